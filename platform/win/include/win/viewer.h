@@ -1,0 +1,103 @@
+// The globe viewer's process.
+//
+// The program starts the viewer with a KML file, asks whether it is still
+// running and closes it. It acts only on the process that it started itself:
+// never on another window or process that happens to carry the same title.
+// Key strokes go only to that process's own window, and only where the
+// display lets us address one window (X11); otherwise none are sent.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace win {
+
+// ---- Key strokes -------------------------------------------------------------
+
+// Virtual-key codes the program sends.
+constexpr std::uint16_t VK_BACK = 0x08;
+constexpr std::uint16_t VK_TAB = 0x09;
+constexpr std::uint16_t VK_RETURN = 0x0D;
+constexpr std::uint16_t VK_SHIFT = 0x10;
+constexpr std::uint16_t VK_CONTROL = 0x11;
+constexpr std::uint16_t VK_MENU = 0x12;
+constexpr std::uint16_t VK_ESCAPE = 0x1B;
+constexpr std::uint16_t VK_DELETE = 0x2E;
+
+// The class library's shift state (only the members used for key strokes).
+enum ShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+using TShiftState = unsigned;
+
+struct KeyEvent {
+    std::uint16_t vk = 0;
+    bool down = true;
+    bool extended = false;
+    bool operator==(const KeyEvent&) const = default;
+};
+
+// The events of one key stroke with modifiers: modifier downs in the order
+// control, shift, alt; the key down and up; modifier ups in reverse order.
+std::vector<KeyEvent> keyStroke(std::uint16_t key, TShiftState shift, bool extended);
+
+// ---- The viewer ----------------------------------------------------------------
+
+class ViewerProcess {
+public:
+    ViewerProcess();
+    ~ViewerProcess();  // leaves a running viewer running
+    ViewerProcess(const ViewerProcess&) = delete;
+    ViewerProcess& operator=(const ViewerProcess&) = delete;
+
+    // The viewer executable as set by the user (a setting); empty: search.
+    void setExecutable(const QString& path) { executable_ = path; }
+    QString executable() const { return executable_; }
+    // Names tried in PATH and in the standard install folders when no
+    // executable is set.
+    void setSearchNames(const QStringList& names) { names_ = names; }
+    void setSearchDirs(const QStringList& dirs) { dirs_ = dirs; }
+    // The executable that start() would run, empty when none is found.
+    QString findExecutable() const;
+
+    // Starts the viewer with `kmlFile` as its one argument. A viewer that
+    // this object started and that still runs is closed first. Returns false
+    // with `error` set when no executable is found or it cannot start.
+    bool start(const QString& kmlFile, QString* error = nullptr);
+    // Is the viewer that we started still running?
+    bool isRunning();
+    std::int64_t pid() const { return pid_; }
+    // Closes our viewer: asks it to end, waits up to `graceMs` (dispatching
+    // events), then kills it. Returns true when a viewer was running.
+    bool close(int graceMs = 1500);
+
+    // Sends key events to our viewer's own window. Returns false, sending
+    // nothing, when no viewer runs or its window cannot be addressed.
+    bool sendKeys(const std::vector<KeyEvent>& events);
+    // Replaces how keys reach the window (tests record them here). The
+    // function gets our viewer's pid and the events and says if they went.
+    using KeySender = std::function<bool(std::int64_t pid, const std::vector<KeyEvent>&)>;
+    void setKeySender(KeySender sender) { sender_ = std::move(sender); }
+
+    static QStringList defaultSearchNames();
+    static QStringList defaultSearchDirs();
+
+private:
+    QString executable_;
+    QStringList names_;
+    QStringList dirs_;
+    std::int64_t pid_ = 0;
+    KeySender sender_;
+};
+
+// The program's one viewer.
+ViewerProcess& viewerProcess();
+
+// Sends key events to the top-level window of process `pid` on the X11
+// display; false when there is no X11 display, no window of that process, or
+// this build has no X11 support.
+bool sendKeysToProcessWindow(std::int64_t pid, const std::vector<KeyEvent>& events);
+
+}  // namespace win
