@@ -46,7 +46,8 @@ std::vector<Drive> drives();
 // Bit i set when letter 'A'+i is a drive.
 std::uint32_t GetLogicalDrives();
 // Type of the drive whose root is "X:\" (or "X:", "x"); DRIVE_NO_ROOT_DIR
-// for a letter that is no drive or whose folder is gone.
+// for a letter that is no drive. A drive whose medium is gone keeps its type
+// (an empty CD-ROM drive is still a CD-ROM drive; entering it fails).
 DriveType GetDriveType(const QString& root);
 // First drive letter of `type` from A upward, QChar() when none.
 QChar findDrive(DriveType type);
@@ -64,10 +65,14 @@ struct MountedMedium {
 // typed from the block devices' "removable" flags below `sysBlock`.
 std::vector<MountedMedium> scanMountedMedia(const QString& mountsFile = QStringLiteral("/proc/mounts"),
                                             const QString& sysBlock = QStringLiteral("/sys/block"));
-// Gives each medium found the first free letter from D upward (C stays
-// the fixed drive of the root folder "/" unless configured). Returns the
-// drives added.
+// Gives each medium found the first free letter from D upward; a medium
+// whose folder is already a drive root is skipped. Returns the drives added.
 std::vector<Drive> addMountedMedia(const QString& mountsFile = QStringLiteral("/proc/mounts"),
                                    const QString& sysBlock = QStringLiteral("/sys/block"));
+
+
+// The program's drives at start: C: as the fixed drive "/" (unless C: is
+// configured already) and the mounted media.
+void setupSystemDrives();
 
 }  // namespace win

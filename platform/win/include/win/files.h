@@ -96,7 +96,8 @@ struct CopyCallbacks {
     // Asked before an existing file is replaced. Unset: replace silently.
     // No skips that file, Cancel ends the copy; both mark it aborted.
     std::function<CopyConfirm(const QString& target)> confirmReplace;
-    // Told before each file is copied, with the bytes done and the total.
+    // Told before each file is copied, with the bytes done and the total,
+    // and once at the end with an empty name and done == total.
     // Returning false ends the copy (the user pressed cancel).
     std::function<bool(const QString& file, std::int64_t done, std::int64_t total)> progress;
 };

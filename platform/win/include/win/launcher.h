@@ -62,7 +62,7 @@ private:
 class RecordingLauncher : public Launcher {
 public:
     struct Call {
-        QString program;      // "open" calls record the opener as ""
+        QString program;
         QStringList args;
         QString workingDir;
         bool wait = false;

@@ -63,7 +63,7 @@ public:
 private:
     QStringList player_;
     QString file_;        // resolved path, empty when closed
-    std::int64_t pid_ = 0;
+    mutable std::int64_t pid_ = 0;  // cleared once the player has ended
 };
 
 // Records the calls; plays nothing. `missing` names files reported missing.

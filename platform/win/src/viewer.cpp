@@ -1,0 +1,123 @@
+#include "win/viewer.h"
+
+#include "process.h"
+#include "win/launcher.h"
+#include "win/path.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace win {
+
+std::vector<KeyEvent> keyStroke(std::uint16_t key, TShiftState shift, bool extended)
+{
+    static constexpr struct {
+        ShiftFlag flag;
+        std::uint16_t vk;
+    } modifiers[] = {{ssCtrl, VK_CONTROL}, {ssShift, VK_SHIFT}, {ssAlt, VK_MENU}};
+    std::vector<KeyEvent> out;
+    for (const auto& m : modifiers) {
+        if (shift & m.flag)
+            out.push_back({m.vk, true, false});
+    }
+    out.push_back({key, true, extended});
+    out.push_back({key, false, extended});
+    for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it) {
+        if (shift & it->flag)
+            out.push_back({it->vk, false, false});
+    }
+    return out;
+}
+
+ViewerProcess::ViewerProcess() : names_(defaultSearchNames()), dirs_(defaultSearchDirs()) {}
+
+ViewerProcess::~ViewerProcess()
+{
+    // Reap it if it has ended; a running viewer stays open for the user.
+    if (pid_)
+        detail::running(pid_);
+}
+
+QStringList ViewerProcess::defaultSearchNames()
+{
+    return {QStringLiteral("trivoknuvra"), QStringLiteral("TrivokNuvra"), QStringLiteral("trivok-nuvra")};
+}
+
+QStringList ViewerProcess::defaultSearchDirs()
+{
+    QStringList dirs{QStringLiteral("/opt/trivoknuvra"), QStringLiteral("/opt/TrivokNuvra"),
+                     QStringLiteral("/opt/trivok/nuvra"), QStringLiteral("/usr/local/trivoknuvra"),
+                     QDir::homePath() + QStringLiteral("/.local/bin")};
+    if (QCoreApplication::instance())
+        dirs << QCoreApplication::applicationDirPath();
+    return dirs;
+}
+
+QString ViewerProcess::findExecutable() const
+{
+    if (!executable_.isEmpty())
+        return findProgram(executable_, dirs_);
+    for (const QString& name : names_) {
+        const QString found = findProgram(name, dirs_);
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+bool ViewerProcess::start(const QString& kmlFile, QString* error)
+{
+    const auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    // One viewer at a time: the one we know of is closed before another
+    // starts, so we never lose track of a process we started.
+    close();
+    const QString exe = findExecutable();
+    if (exe.isEmpty())
+        return fail(QStringLiteral("O visualizador TrivokNuvra não foi encontrado."));
+    const QFileInfo kml(resolvePath(kmlFile));
+    if (!kml.isFile())
+        return fail(QStringLiteral("Arquivo não encontrado: %1").arg(kmlFile));
+    QString why;
+    // The file is the one argument, whole and absolute, whatever blanks it
+    // holds; no command line is put together.
+    pid_ = detail::spawn(exe, {kml.absoluteFilePath()}, QString(), &why);
+    if (!pid_)
+        return fail(why);
+    return true;
+}
+
+bool ViewerProcess::isRunning()
+{
+    if (pid_ && !detail::running(pid_))
+        pid_ = 0;
+    return pid_ != 0;
+}
+
+bool ViewerProcess::close(int graceMs)
+{
+    if (!pid_)
+        return false;
+    const bool wasRunning = detail::terminate(pid_, graceMs, true);
+    pid_ = 0;
+    return wasRunning;
+}
+
+bool ViewerProcess::sendKeys(const std::vector<KeyEvent>& events)
+{
+    if (!isRunning())
+        return false;
+    return sender_ ? sender_(pid_, events) : sendKeysToProcessWindow(pid_, events);
+}
+
+ViewerProcess& viewerProcess()
+{
+    static ViewerProcess v;
+    return v;
+}
+
+}  // namespace win
