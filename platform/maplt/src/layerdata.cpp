@@ -1,0 +1,257 @@
+#include "layerdata.h"
+
+#include <win/text.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace maplt {
+
+// ---- Grid index -------------------------------------------------------------
+
+namespace {
+constexpr int kMaxCellsPerSide = 2048;
+constexpr long kBigFeatureCells = 64;  // features covering more cells are tested always
+}  // namespace
+
+int GridIndex::cellX(double x) const
+{
+    return std::clamp(int((x - extent_.Left) / cw_), 0, nx_ - 1);
+}
+
+int GridIndex::cellY(double y) const
+{
+    return std::clamp(int((y - extent_.Bottom) / ch_), 0, ny_ - 1);
+}
+
+void GridIndex::build(const std::vector<FeatureGeom>& features, const Rectangle& extent)
+{
+    extent_ = extent;
+    const std::size_t n = features.size();
+    stamp_.assign(n, 0);
+    stampValue_ = 0;
+    const double w = std::max(extent.Width(), 1e-12);
+    const double h = std::max(extent.Height(), 1e-12);
+    const double cells = std::max<double>(1.0, double(n));
+    nx_ = std::clamp(int(std::ceil(std::sqrt(cells * w / h))), 1, kMaxCellsPerSide);
+    ny_ = std::clamp(int(std::ceil(cells / nx_)), 1, kMaxCellsPerSide);
+    cw_ = w / nx_;
+    ch_ = h / ny_;
+
+    // Two passes: count per cell, then fill (compressed rows).
+    std::vector<std::uint32_t> counts(std::size_t(nx_) * ny_ + 1, 0);
+    big_.clear();
+    auto forCells = [&](const FeatureGeom& g, auto&& f) {
+        const int x0 = cellX(g.box.Left), x1 = cellX(g.box.Right);
+        const int y0 = cellY(g.box.Bottom), y1 = cellY(g.box.Top);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                f(std::size_t(y) * nx_ + x);
+    };
+    auto isBig = [&](const FeatureGeom& g) {
+        const long cx = cellX(g.box.Right) - cellX(g.box.Left) + 1;
+        const long cy = cellY(g.box.Top) - cellY(g.box.Bottom) + 1;
+        return cx * cy > kBigFeatureCells;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const FeatureGeom& g = features[i];
+        if (g.partCount == 0)
+            continue;
+        if (isBig(g)) {
+            big_.push_back(std::uint32_t(i));
+            continue;
+        }
+        forCells(g, [&](std::size_t c) { ++counts[c]; });
+    }
+    cellStart_.assign(counts.size(), 0);
+    std::uint32_t sum = 0;
+    for (std::size_t c = 0; c + 1 < counts.size(); ++c) {
+        cellStart_[c] = sum;
+        sum += counts[c];
+    }
+    cellStart_.back() = sum;
+    items_.assign(sum, 0);
+    std::vector<std::uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const FeatureGeom& g = features[i];
+        if (g.partCount == 0 || isBig(g))
+            continue;
+        forCells(g, [&](std::size_t c) { items_[fill[c]++] = std::uint32_t(i); });
+    }
+}
+
+std::vector<std::uint32_t> GridIndex::query(const Rectangle& r, const std::vector<FeatureGeom>& features) const
+{
+    std::vector<std::uint32_t> out;
+    if (nx_ == 0 || !r.Intersects(extent_))
+        return out;
+    if (++stampValue_ == 0) {
+        std::fill(stamp_.begin(), stamp_.end(), 0);
+        stampValue_ = 1;
+    }
+    const int x0 = cellX(r.Left), x1 = cellX(r.Right);
+    const int y0 = cellY(r.Bottom), y1 = cellY(r.Top);
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            const std::size_t c = std::size_t(y) * nx_ + x;
+            for (std::uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {
+                const std::uint32_t i = items_[k];
+                if (stamp_[i] == stampValue_)
+                    continue;
+                stamp_[i] = stampValue_;
+                if (features[i].box.Intersects(r))
+                    out.push_back(i);
+            }
+        }
+    }
+    for (std::uint32_t i : big_)
+        if (features[i].box.Intersects(r))
+            out.push_back(i);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// ---- Table --------------------------------------------------------------------
+
+QByteArrayView LayerData::cellBytes(int record, int field) const
+{
+    if (record < 0 || record >= recordCount || field < 0 || field >= int(fieldNames.size()))
+        return {};
+    const char* p = records.constData() + qsizetype(record) * recordLength + fieldOffset[std::size_t(field)];
+    int len = fieldWidth[std::size_t(field)];
+    while (len > 0 && (*p == ' ' || *p == '\0')) {
+        ++p;
+        --len;
+    }
+    while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0'))
+        --len;
+    return QByteArrayView(p, len);
+}
+
+bool LayerData::isNumericField(int field) const
+{
+    const char t = fieldTypes[std::size_t(field)];
+    return t == 'N' || t == 'F';
+}
+
+namespace {
+bool parseNumber(QByteArrayView bytes, double& out)
+{
+    if (bytes.isEmpty())
+        return false;
+    // Table numbers use '.'; a ',' (text fields written by hand) is taken too.
+    char buf[64];
+    const qsizetype n = std::min<qsizetype>(bytes.size(), sizeof buf - 1);
+    for (qsizetype i = 0; i < n; ++i)
+        buf[i] = bytes[i] == ',' ? '.' : bytes[i];
+    const char* b = buf;
+    const char* e = buf + n;
+    if (*b == '+')
+        ++b;
+    const auto r = std::from_chars(b, e, out);
+    return r.ec == std::errc() && r.ptr == e && bytes.size() < qsizetype(sizeof buf);
+}
+}  // namespace
+
+QString LayerData::cellText(int record, int field) const
+{
+    const QByteArrayView bytes = cellBytes(record, field);
+    if (isNumericField(field)) {
+        double v = 0;
+        if (parseNumber(bytes, v))
+            return win::FloatToStr(v);
+    }
+    return win::fromCp1252(bytes);
+}
+
+const std::vector<double>& LayerData::numbers(int field) const
+{
+    if (numberCache_.size() < std::size_t(fieldNames.size()))
+        numberCache_.resize(std::size_t(fieldNames.size()));
+    std::vector<double>& col = numberCache_[std::size_t(field)];
+    if (col.empty() && !features.empty()) {
+        col.assign(features.size(), std::numeric_limits<double>::quiet_NaN());
+        for (int r = 0; r < recordCount && r < int(features.size()); ++r) {
+            double v = 0;
+            if (parseNumber(cellBytes(r, field), v))
+                col[std::size_t(r)] = v;
+        }
+    }
+    return col;
+}
+
+int LayerData::tableField(const QString& name) const
+{
+    const QString wanted = name.trimmed();
+    for (int i = 0; i < int(fieldNames.size()); ++i)
+        if (fieldNames[i].compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// ---- Geometry -------------------------------------------------------------------
+
+bool LayerData::containsPoint(int feature, double x, double y) const
+{
+    const FeatureGeom& g = features[std::size_t(feature)];
+    if (kind != PolygonShapes || g.partCount == 0 || !g.box.Contains({x, y}))
+        return false;
+    // Even-odd rule over all rings: holes and islands need no ring order.
+    bool inside = false;
+    for (std::uint32_t p = g.firstPart; p < g.firstPart + g.partCount; ++p) {
+        const std::uint32_t b = partBegin(p), e = partEnd(p);
+        if (e - b < 3)
+            continue;
+        for (std::uint32_t i = b, j = e - 1; i < e; j = i++) {
+            const XY& a = points[i];
+            const XY& c = points[j];
+            if ((a.y > y) != (c.y > y) && x < (c.x - a.x) * (y - a.y) / (c.y - a.y) + a.x)
+                inside = !inside;
+        }
+    }
+    return inside;
+}
+
+namespace {
+double segmentDistance(const XY& a, const XY& b, double x, double y)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((x - a.x) * dx + (y - a.y) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(a.x + t * dx - x, a.y + t * dy - y);
+}
+}  // namespace
+
+double LayerData::distanceTo(int feature, double x, double y) const
+{
+    const FeatureGeom& g = features[std::size_t(feature)];
+    double best = std::numeric_limits<double>::infinity();
+    for (std::uint32_t p = g.firstPart; p < g.firstPart + g.partCount; ++p) {
+        const std::uint32_t b = partBegin(p), e = partEnd(p);
+        if (kind == PointShapes || e - b == 1) {
+            for (std::uint32_t i = b; i < e; ++i)
+                best = std::min(best, std::hypot(points[i].x - x, points[i].y - y));
+            continue;
+        }
+        for (std::uint32_t i = b + 1; i < e; ++i)
+            best = std::min(best, segmentDistance(points[i - 1], points[i], x, y));
+        if (kind == PolygonShapes && e - b > 2)
+            best = std::min(best, segmentDistance(points[e - 1], points[b], x, y));
+    }
+    return best;
+}
+
+QString shapeKindName(int kind)
+{
+    switch (kind) {
+    case PointShapes: return QStringLiteral("Point");
+    case LineShapes: return QStringLiteral("Line");
+    case PolygonShapes: return QStringLiteral("Polygon");
+    default: return {};
+    }
+}
+
+}  // namespace maplt

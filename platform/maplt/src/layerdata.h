@@ -1,0 +1,88 @@
+// Loaded shapefile set: geometry in flat arrays, the table's records as raw
+// bytes, and a grid index over the feature boxes.
+#pragma once
+
+#include "maplt/layer.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+namespace maplt {
+
+struct XY {
+    double x;
+    double y;
+};
+
+struct FeatureGeom {
+    Rectangle box;
+    std::uint32_t firstPart = 0;
+    std::uint32_t partCount = 0;  // 0: a null shape
+};
+
+// Uniform grid over the layer's extent; each cell lists the features whose
+// box touches it. Features that cover many cells are kept apart and always
+// tested, so one huge polygon does not fill the grid.
+class GridIndex {
+public:
+    void build(const std::vector<FeatureGeom>& features, const Rectangle& extent);
+    // Feature indices whose box meets `r`, ascending.
+    std::vector<std::uint32_t> query(const Rectangle& r, const std::vector<FeatureGeom>& features) const;
+
+private:
+    int cellX(double x) const;
+    int cellY(double y) const;
+    Rectangle extent_{};
+    int nx_ = 0, ny_ = 0;
+    double cw_ = 1, ch_ = 1;
+    std::vector<std::uint32_t> cellStart_;  // nx*ny + 1 offsets into items_
+    std::vector<std::uint32_t> items_;
+    std::vector<std::uint32_t> big_;
+    mutable std::vector<std::uint32_t> stamp_;
+    mutable std::uint32_t stampValue_ = 0;
+};
+
+struct LayerData {
+    int kind = NoShapes;
+    std::vector<FeatureGeom> features;
+    std::vector<std::uint32_t> partStart;  // per part, index of its first point; one extra at the end
+    std::vector<XY> points;
+    Rectangle extent{};
+    GridIndex index;
+
+    // Table.
+    QStringList fieldNames;
+    std::vector<char> fieldTypes;
+    std::vector<int> fieldWidth;
+    std::vector<int> fieldDecimals;
+    std::vector<int> fieldOffset;  // within a record, after the deletion flag
+    int recordLength = 0;
+    int recordCount = 0;
+    QByteArray records;
+
+    // Raw bytes of a table cell, blanks around removed; empty past the table.
+    QByteArrayView cellBytes(int record, int field) const;
+    QString cellText(int record, int field) const;
+    bool isNumericField(int field) const;
+    // Field values as numbers (NaN where a record holds no number), cached.
+    const std::vector<double>& numbers(int field) const;
+    // Table field index by name, any case; -1 when absent.
+    int tableField(const QString& name) const;
+
+    // Geometry helpers.
+    std::uint32_t partBegin(std::uint32_t part) const { return partStart[part]; }
+    std::uint32_t partEnd(std::uint32_t part) const { return partStart[part + 1]; }
+    bool containsPoint(int feature, double x, double y) const;
+    double distanceTo(int feature, double x, double y) const;
+
+private:
+    mutable std::vector<std::vector<double>> numberCache_;
+};
+
+QString shapeKindName(int kind);
+
+}  // namespace maplt

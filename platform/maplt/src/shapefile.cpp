@@ -1,0 +1,259 @@
+// Loading a shapefile set through shapelib. Every count and offset read from
+// the files is checked before use, so a damaged set gives an error text
+// instead of a crash.
+#include "layerdata.h"
+#include "shapefile.h"
+
+#include <win/path.h>
+#include <win/text.h>
+
+#include <shapefil.h>
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace maplt {
+
+namespace {
+
+thread_local QString shapelibError;
+
+SAFile openResolved(const char* filename, const char* access)
+{
+    // shapelib derives the companion names itself (".shx", ".SHX"); look each
+    // of them up without regard to case, as on Windows.
+    const QString resolved = win::resolvePath(QString::fromUtf8(filename));
+    return reinterpret_cast<SAFile>(std::fopen(resolved.toUtf8().constData(), access));
+}
+
+void recordError(const char* message)
+{
+    shapelibError = QString::fromUtf8(message);
+}
+
+SAHooks hooks()
+{
+    SAHooks h;
+    SASetupDefaultHooks(&h);
+    h.FOpen = openResolved;
+    h.Error = recordError;
+    return h;
+}
+
+struct ShpCloser {
+    void operator()(SHPInfo* h) const { SHPClose(h); }
+};
+struct DbfCloser {
+    void operator()(DBFInfo* h) const { DBFClose(h); }
+};
+struct ObjectDeleter {
+    void operator()(SHPObject* o) const { SHPDestroyObject(o); }
+};
+
+int kindOf(int shpType)
+{
+    switch (shpType) {
+    case SHPT_POINT: case SHPT_POINTZ: case SHPT_POINTM:
+    case SHPT_MULTIPOINT: case SHPT_MULTIPOINTZ: case SHPT_MULTIPOINTM:
+        return PointShapes;
+    case SHPT_ARC: case SHPT_ARCZ: case SHPT_ARCM:
+        return LineShapes;
+    case SHPT_POLYGON: case SHPT_POLYGONZ: case SHPT_POLYGONM:
+        return PolygonShapes;
+    default:
+        return NoShapes;
+    }
+}
+
+QString withError(const QString& text)
+{
+    return shapelibError.isEmpty() ? text : text + QStringLiteral(" (") + shapelibError + QLatin1Char(')');
+}
+
+bool readGeometry(LayerData& d, const QString& shpPath, QString& error)
+{
+    SAHooks h = hooks();
+    std::unique_ptr<SHPInfo, ShpCloser> shp(SHPOpenLL(shpPath.toUtf8().constData(), "rb", &h));
+    if (!shp) {
+        error = withError(QStringLiteral("Cannot open the shapefile %1").arg(shpPath));
+        return false;
+    }
+    int count = 0, type = 0;
+    SHPGetInfo(shp.get(), &count, &type, nullptr, nullptr);
+    d.kind = kindOf(type);
+    if (d.kind == NoShapes) {
+        error = QStringLiteral("The shapefile %1 holds an unsupported shape type %2").arg(shpPath).arg(type);
+        return false;
+    }
+    if (count < 0) {
+        error = QStringLiteral("The shapefile %1 is damaged").arg(shpPath);
+        return false;
+    }
+    d.features.reserve(std::size_t(count));
+    d.partStart.reserve(std::size_t(count) + 1);
+    for (int i = 0; i < count; ++i) {
+        std::unique_ptr<SHPObject, ObjectDeleter> obj(SHPReadObject(shp.get(), i));
+        if (!obj) {
+            error = withError(QStringLiteral("Shape %1 of %2 is damaged").arg(i + 1).arg(shpPath));
+            return false;
+        }
+        FeatureGeom g;
+        g.firstPart = std::uint32_t(d.partStart.size());
+        if (obj->nSHPType == SHPT_NULL || obj->nVertices <= 0) {
+            d.features.push_back(g);
+            continue;
+        }
+        if (kindOf(obj->nSHPType) != d.kind) {
+            error = QStringLiteral("Shape %1 of %2 has another shape type than its file").arg(i + 1).arg(shpPath);
+            return false;
+        }
+        const int nv = obj->nVertices;
+        std::vector<int> starts;
+        if (obj->nParts <= 0 || d.kind == PointShapes) {
+            starts.push_back(0);
+        } else {
+            for (int p = 0; p < obj->nParts; ++p) {
+                const int s = obj->panPartStart[p];
+                if (s < 0 || s >= nv || (!starts.empty() && s < starts.back())) {
+                    error = QStringLiteral("Shape %1 of %2 has damaged parts").arg(i + 1).arg(shpPath);
+                    return false;
+                }
+                if (!starts.empty() && s == starts.back())
+                    continue;  // an empty part
+                starts.push_back(s);
+            }
+        }
+        const std::uint32_t base = std::uint32_t(d.points.size());
+        double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+        for (int v = 0; v < nv; ++v) {
+            const double x = obj->padfX[v], y = obj->padfY[v];
+            if (!std::isfinite(x) || !std::isfinite(y)) {
+                error = QStringLiteral("Shape %1 of %2 has invalid coordinates").arg(i + 1).arg(shpPath);
+                return false;
+            }
+            d.points.push_back({x, y});
+            minX = std::min(minX, x); maxX = std::max(maxX, x);
+            minY = std::min(minY, y); maxY = std::max(maxY, y);
+        }
+        for (int s : starts)
+            d.partStart.push_back(base + std::uint32_t(s));
+        g.partCount = std::uint32_t(starts.size());
+        g.box = {minX, maxY, maxX, minY};
+        d.features.push_back(g);
+        d.extent = d.extent.United(g.box);
+    }
+    d.partStart.push_back(std::uint32_t(d.points.size()));
+    return true;
+}
+
+bool readTable(LayerData& d, const QString& dbfPath, QString& error)
+{
+    SAHooks h = hooks();
+    std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFOpenLL(dbfPath.toUtf8().constData(), "rb", &h));
+    if (!dbf) {
+        error = withError(QStringLiteral("Cannot open the table %1").arg(dbfPath));
+        return false;
+    }
+    const int fields = DBFGetFieldCount(dbf.get());
+    const int records = DBFGetRecordCount(dbf.get());
+    const int length = dbf->nRecordLength;
+    if (fields < 0 || records < 0 || length <= 0) {
+        error = QStringLiteral("The table %1 is damaged").arg(dbfPath);
+        return false;
+    }
+    for (int f = 0; f < fields; ++f) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        int width = 0, decimals = 0;
+        DBFGetFieldInfo(dbf.get(), f, name, &width, &decimals);
+        const int offset = dbf->panFieldOffset[f];
+        if (width <= 0 || offset < 1 || offset + width > length) {
+            error = QStringLiteral("Field %1 of the table %2 is damaged").arg(f + 1).arg(dbfPath);
+            return false;
+        }
+        d.fieldNames << win::fromCp1252(QByteArrayView(name, qstrnlen(name, sizeof name)));
+        d.fieldTypes.push_back(DBFGetNativeFieldType(dbf.get(), f));
+        d.fieldWidth.push_back(width);
+        d.fieldDecimals.push_back(decimals);
+        d.fieldOffset.push_back(offset);
+    }
+    // The header's record count must fit the file, or a damaged header
+    // would have us reserve memory for records that are not there.
+    const qint64 available = QFileInfo(dbfPath).size() - dbf->nHeaderLength;
+    if (available < 0 || qint64(records) * length > available) {
+        error = QStringLiteral("The table %1 is damaged: it is shorter than its header says").arg(dbfPath);
+        return false;
+    }
+    d.recordLength = length;
+    d.recordCount = records;
+    d.records.resize(qsizetype(records) * length);
+    for (int r = 0; r < records; ++r) {
+        const char* tuple = DBFReadTuple(dbf.get(), r);
+        if (!tuple) {
+            error = withError(QStringLiteral("Record %1 of the table %2 cannot be read").arg(r + 1).arg(dbfPath));
+            return false;
+        }
+        std::memcpy(d.records.data() + qsizetype(r) * length, tuple, std::size_t(length));
+    }
+    return true;
+}
+
+// The companion file `base` + `ext`, found without regard to case.
+QString companion(const QString& base, const QString& ext)
+{
+    for (const QString& e : {ext.toLower(), ext.toUpper()}) {
+        const QString p = win::resolvePath(base + e);
+        if (QFileInfo::exists(p))
+            return p;
+    }
+    return {};
+}
+
+}  // namespace
+
+QString layerBaseName(const QString& file)
+{
+    QString name = win::ExtractFileName(file);
+    const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+    if (dot > 0) {
+        const QString ext = name.mid(dot).toLower();
+        if (ext == QLatin1String(".shp") || ext == QLatin1String(".shx") || ext == QLatin1String(".dbf"))
+            name.truncate(dot);
+    }
+    return name;
+}
+
+std::shared_ptr<LayerData> loadShapefileSet(const QString& file, QString& error)
+{
+    shapelibError.clear();
+    if (file.trimmed().isEmpty()) {
+        error = QStringLiteral("No file given for the layer");
+        return nullptr;
+    }
+    const QString name = layerBaseName(file);
+    const QString base = win::ExtractFilePath(file) + name;
+    const QString shp = companion(base, QStringLiteral(".shp"));
+    if (shp.isEmpty()) {
+        error = QStringLiteral("File not found: %1.shp").arg(base);
+        return nullptr;
+    }
+    const QString dbf = companion(base, QStringLiteral(".dbf"));
+    if (dbf.isEmpty()) {
+        error = QStringLiteral("File not found: %1.dbf").arg(base);
+        return nullptr;
+    }
+    try {
+        auto d = std::make_shared<LayerData>();
+        if (!readGeometry(*d, shp, error) || !readTable(*d, dbf, error))
+            return nullptr;
+        d->index.build(d->features, d->extent);
+        return d;
+    } catch (const std::bad_alloc&) {
+        error = QStringLiteral("Not enough memory to load %1").arg(shp);
+        return nullptr;
+    }
+}
+
+}  // namespace maplt
