@@ -1,0 +1,22 @@
+#pragma once
+// Message boxes of the simulator go through one replaceable service, so
+// that tests (and hosts without windows) can answer them.
+
+#include <QString>
+
+namespace nuvra::volantra {
+
+class UserPrompt {
+public:
+  virtual ~UserPrompt();
+  // A critical message with one Ok button and no parent.
+  virtual void critical(const QString& caption, const QString& text) = 0;
+};
+
+// The current service; by default Qt message boxes (or standard error
+// when the process has no widgets application).
+UserPrompt& userPrompt();
+// nullptr restores the default. The caller keeps ownership.
+void setUserPrompt(UserPrompt* prompt);
+
+}  // namespace nuvra::volantra
