@@ -1,5 +1,6 @@
 #include "win/clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -31,19 +32,19 @@ void processMessages()
 
 void delay(int ms)
 {
-    // Measured on a 64-bit monotonic clock: no wrap-around, so the wait
-    // never ends early however long the machine has been up.
-    const std::uint64_t start = tickCount();
-    const std::uint64_t wanted = ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
+    // Measured on the monotonic clock at full precision: no wrap-around and
+    // no rounding to whole ticks, so the wait never ends early however long
+    // the machine has been up.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
     for (;;) {
         processMessages();
-        const std::uint64_t elapsed = tickCount() - start;
-        if (elapsed >= wanted)
+        const Clock::time_point now = Clock::now();
+        if (now >= end)
             return;
         // Yield a little between rounds rather than spinning a core; the
         // step is short enough for the windows to stay responsive.
-        const std::uint64_t left = wanted - elapsed;
-        std::this_thread::sleep_for(std::chrono::milliseconds(left < 5 ? left : 5));
+        std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(5)));
     }
 }
 

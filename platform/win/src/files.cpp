@@ -304,7 +304,10 @@ void plan(const fs::path& from, const fs::path& to, std::vector<CopyStep>& steps
             children.push_back(it->path());
         if (ec)
             return;
-        std::sort(children.begin(), children.end());
+        // In the order a folder search gives them: by name, without regard to case.
+        std::sort(children.begin(), children.end(), [](const fs::path& a, const fs::path& b) {
+            return fromFs(a.filename()).compare(fromFs(b.filename()), Qt::CaseInsensitive) < 0;
+        });
         for (const fs::path& c : children) {
             plan(c, to / c.filename(), steps, ec);
             if (ec)
@@ -395,8 +398,12 @@ CopyResult copyFiles(const QString& source, const QString& target, const CopyCal
     result.ok = true;
     bool replaceAll = false;
     std::uintmax_t done = 0;
-    for (const CopyStep& s : steps) {
-        const QString to = fromFs(s.to);
+    for (const CopyStep& step : steps) {
+        // An existing file or folder whose name differs only in case is the
+        // same one on the system the data comes from: replace or fill it.
+        const QString to = resolvePath(fromFs(step.to));
+        CopyStep s = step;
+        s.to = toFs(to);
         switch (s.kind) {
         case CopyStep::Folder:
             if (!fs::is_directory(s.to, ec))
