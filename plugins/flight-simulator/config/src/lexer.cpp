@@ -45,11 +45,31 @@ void lexer::fail(const std::string& message) const {
   throw std::runtime_error(error_prefix() + message);
 }
 
-int lexer::get() {
-  const int c = is_.get();
-  if (c == std::char_traits<char>::eof() && is_.bad()) fail("read error");
-  return c;
+// Characters come straight from the stream buffer: a sentry per
+// character would cost more than the rest of the lexer. A buffer that
+// throws (a failing device) is a read error.
+template <class F>
+int lexer::from_buffer(F f) {
+  std::streambuf* buf = is_.rdbuf();
+  if (is_.bad()) fail("read error");
+  if (!buf || !is_.good()) return std::char_traits<char>::eof();
+  try {
+    return f(buf);
+  } catch (...) {
+    is_.setstate(std::ios::badbit);
+    fail("read error");
+  }
 }
+
+int lexer::get() {
+  return from_buffer([](std::streambuf* b) { return b->sbumpc(); });
+}
+
+int lexer::peek() {
+  return from_buffer([](std::streambuf* b) { return b->sgetc(); });
+}
+
+void lexer::unget() { is_.rdbuf()->sungetc(); }
 
 void lexer::expect(token kind, bool read) {
   if (read) next_token();
@@ -73,7 +93,7 @@ void lexer::skip_block_comment() {
     if (c == std::char_traits<char>::eof()) return;
     if (c == '\n') {
       ++line_;
-    } else if (c == '*' && is_.peek() == '/') {
+    } else if (c == '*' && peek() == '/') {
       get();
       return;
     }
@@ -125,11 +145,8 @@ token lexer::next_token() {
         }
         return current_ = (c == '#') ? NUMBER_SIGN : PERCENT_SIGN;
       case '/': {
-        const int n = is_.peek();
-        if (n == eof) {
-          if (is_.bad()) fail("read error");
-          return current_ = SLASH;
-        }
+        const int n = peek();
+        if (n == eof) return current_ = SLASH;
         if (n == '/' && comment_style_ != 1) {
           get();
           skip_line();
@@ -162,7 +179,7 @@ token lexer::next_token() {
       throw std::runtime_error(std::string("unknown input character: ") + other);
     }
     if (is_digit(c) || c == '.' || c == '+' || c == '-') {
-      is_.unget();
+      unget();
       if (!(is_ >> number_)) fail("error reading floating point value");
       return current_ = NUMBER;
     }
@@ -174,7 +191,7 @@ token lexer::next_token() {
         if (is_letter(d) || is_digit(d) || d == '_') {
           text_ += static_cast<char>(d);
         } else {
-          is_.unget();
+          unget();
           break;
         }
       }

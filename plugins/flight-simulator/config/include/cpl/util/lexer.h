@@ -74,7 +74,11 @@ public:
 
 private:
   [[noreturn]] void fail(const std::string& message) const;
+  template <class F>
+  int from_buffer(F f);
   int get();
+  int peek();
+  void unget();
   void skip_line();
   void skip_block_comment();
   void read_string(char quote);
