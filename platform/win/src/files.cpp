@@ -244,14 +244,17 @@ int FindFirst(const QString& pathMask, int attr, TSearchRec& rec)
 
     const bool folders = attr & faDirectory;
     QStringList names;
-    const QDir dir(folder);
-    const QFileInfoList entries = dir.entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-    for (const QFileInfo& fi : entries) {
-        if (fi.isDir() && !folders)
+    // Names are matched before anything is read about the entry: a folder
+    // of thousands of files costs one pass over its names.
+    std::error_code ec;
+    for (fs::directory_iterator it(toFs(folder), ec), end; !ec && it != end; it.increment(ec)) {
+        const QString name = fromFs(it->path().filename());
+        if (!MatchesMask(name, mask))
             continue;
-        if (MatchesMask(fi.fileName(), mask))
-            names << fi.fileName();
+        std::error_code typeError;
+        if (!folders && it->is_directory(typeError))
+            continue;
+        names << name;
     }
     // The system lists a folder's entries by name without regard to case.
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
