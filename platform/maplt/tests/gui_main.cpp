@@ -1,0 +1,12 @@
+// Test main for tests that draw text or make widgets: they need a Qt
+// application object (QT_QPA_PLATFORM=offscreen in the test environment).
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

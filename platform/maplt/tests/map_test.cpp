@@ -1,0 +1,336 @@
+// The map control: layer list, extents and conversions, the renderer's break
+// rule, drawing into images, events, mouse tools and export.
+#include "fixtures.h"
+
+#include "maplt/map.h"
+
+#include <shapefil.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace maplt;
+using maplt::testing::FieldSpec;
+using maplt::testing::ShapeSpec;
+using maplt::testing::square;
+using maplt::testing::writeShapefile;
+
+namespace {
+
+// Five 10x10 squares in a row (x 0..50, y 0..10) with values 5, 15, 25, 35, 45
+// and names; a point layer and a line layer above them.
+class MapTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        std::vector<ShapeSpec> shapes;
+        for (int i = 0; i < 5; ++i)
+            shapes.push_back({{square(10 * i, 0, 10 * i + 10, 10)},
+                              {QStringLiteral("%1").arg(i + 1), QStringLiteral("Lugar %1").arg(i + 1),
+                               QString::number(10 * i + 5)}});
+        writeShapefile(dir.filePath("faixa"), SHPT_POLYGON, {{"ID_", 'C', 7, 0}, {"NAME1_", 'C', 20, 0}, {"V01", 'N', 10, 0}},
+                       shapes);
+        writeShapefile(dir.filePath("pontos"), SHPT_POINT, {{"NAME", 'C', 20, 0}}, {{{{{5, 20}}}, {"P"}}});
+        writeShapefile(dir.filePath("linha"), SHPT_ARC, {{"NAME", 'C', 20, 0}}, {{{{{0, 15, 50, 15}}}, {"L"}}});
+        map.setSize(500, 100);
+    }
+    std::shared_ptr<MapLayer> layer(const QString& name)
+    {
+        return std::make_shared<MapLayer>(dir.filePath(name + ".dbf"));
+    }
+    // Pixel colour at a map point, as a Windows colour value.
+    TColor colourAt(const QImage& img, Point p)
+    {
+        const QPointF px = map.FromMapPoint(p);
+        return fromQColor(img.pixelColor(int(px.x()), int(px.y())));
+    }
+
+    QTemporaryDir dir;
+    TMapLT map;
+};
+
+TEST_F(MapTest, LayerListKeepsTheLastAddedOnTopAndFindsByNameInAnyCase)
+{
+    EXPECT_TRUE(map.Layers.Add(layer("faixa")));
+    EXPECT_TRUE(map.Layers.Add(layer("pontos")));
+    EXPECT_FALSE(map.Layers.Add(std::make_shared<MapLayer>(dir.filePath("nada.shp"))));
+    ASSERT_EQ(map.Layers.Count(), 2);
+    EXPECT_EQ(map.Layers.Item(0)->Name(), "pontos");
+    EXPECT_EQ(map.Layers.Item("FAIXA"), map.Layers.Item(1));
+    EXPECT_EQ(map.Layers.Item("nada"), nullptr);
+    EXPECT_THROW(map.Layers.Remove(2), EMapError);
+    EXPECT_THROW(map.Layers.Item(-1), EMapError);
+    map.Layers.Remove(1);
+    map.Layers.Remove(0);
+    EXPECT_EQ(map.Layers.Count(), 0);
+}
+
+TEST_F(MapTest, ScaleRectangleKeepsTheCentre)
+{
+    for (double factor : {1.5, 2.0, 5.0, 0.5}) {
+        Rectangle r{-50, 10, -40, 4};
+        r.ScaleRectangle(factor);
+        EXPECT_DOUBLE_EQ(r.Center().x, -45);
+        EXPECT_DOUBLE_EQ(r.Center().Y, 7);
+        EXPECT_DOUBLE_EQ(r.Width(), 10 * factor);
+        EXPECT_DOUBLE_EQ(r.Height(), 6 * factor);
+    }
+}
+
+TEST_F(MapTest, ExtentShowsAtLeastTheRectangleAboutItsCentre)
+{
+    map.Layers.Add(layer("faixa"));
+    // The first layer brings its full extent into view.
+    const Rectangle full = map.FullExtent();
+    EXPECT_EQ(full, (Rectangle{0, 10, 50, 0}));
+    EXPECT_NEAR(map.Extent().Center().x, 25, 1e-9);
+
+    const Rectangle asked{10, 20, 20, 10};  // square, in a 5:1 window
+    map.setExtent(asked);
+    const Rectangle shown = map.Extent();
+    EXPECT_NEAR(shown.Center().x, 15, 1e-9);
+    EXPECT_NEAR(shown.Center().Y, 15, 1e-9);
+    EXPECT_NEAR(shown.Height(), 10, 1e-9);
+    EXPECT_NEAR(shown.Width(), 50, 1e-9);
+    // Setting what was shown shows the same again.
+    map.setExtent(shown);
+    EXPECT_NEAR(map.Extent().Left, shown.Left, 1e-9);
+    EXPECT_NEAR(map.Extent().Top, shown.Top, 1e-9);
+    // A rectangle without area (a click) leaves the view alone.
+    map.setExtent({3, 3, 3, 3});
+    EXPECT_NEAR(map.Extent().Left, shown.Left, 1e-9);
+}
+
+TEST_F(MapTest, PixelAndMapConversionsRoundTrip)
+{
+    map.Layers.Add(layer("faixa"));
+    map.setExtent({0, 10, 50, 0});  // 10 pixels per map unit in 500x100
+    const Point tl = map.ToMapPoint(0, 0);
+    EXPECT_NEAR(tl.x, 0, 1e-9);
+    EXPECT_NEAR(tl.Y, 10, 1e-9);
+    EXPECT_NEAR(map.ToMapDistance(10), 1.0, 1e-9);
+    EXPECT_NEAR(map.FromMapDistance(1.0), 10, 1e-9);
+    for (QPointF px : {QPointF(0, 0), QPointF(123.5, 45), QPointF(499, 99)}) {
+        const QPointF back = map.FromMapPoint(map.ToMapPoint(px.x(), px.y()));
+        EXPECT_NEAR(back.x(), px.x(), 1e-9);
+        EXPECT_NEAR(back.y(), px.y(), 1e-9);
+    }
+    // Identify through the conversions: the pixel over square 3.
+    const Point p = map.ToMapPoint(250, 50);
+    EXPECT_EQ(map.Layers.Item("faixa")->Identify(p, map.ToMapDistance(10)).Item(3), "Lugar 3");
+}
+
+TEST(ClassBreaksRendererTest, ValuesTakeTheSymbolOfTheirClass)
+{
+    ClassBreaksRenderer r;
+    r.setBreakCount(3);
+    r.Break(0, 10);
+    r.Break(1, 20);
+    r.Break(2, 30);
+    EXPECT_EQ(r.SymbolCount(), 4);
+    const std::pair<double, int> cases[] = {{-1e9, 0}, {9.99, 0}, {10, 1}, {19.99, 1}, {20, 2},
+                                            {29.99, 2}, {30, 3}, {1e15, 3}};
+    for (auto [v, symbol] : cases)
+        EXPECT_EQ(r.SymbolIndexFor(v), symbol) << v;
+    EXPECT_THROW(r.Break(3, 1), EMapError);
+    EXPECT_THROW(r.Symbol(4), EMapError);
+}
+
+TEST(ClassBreaksRendererTest, ABreakNeverSetIsNoLimit)
+{
+    // Five classes without special rows: four breaks set of five.
+    ClassBreaksRenderer r;
+    r.setBreakCount(5);
+    for (int i = 0; i < 4; ++i)
+        r.Break(i, 10.0 * (i + 1));
+    EXPECT_EQ(r.SymbolIndexFor(45), 4);
+    EXPECT_EQ(r.SymbolIndexFor(1e12), 4);
+    EXPECT_FALSE(r.BreakIsSet(4));
+}
+
+TEST(ClassBreaksRendererTest, RampColorsInterpolatesFromFirstToLastSymbol)
+{
+    ClassBreaksRenderer r;
+    r.setBreakCount(4);
+    r.RampColors(RGB(255, 255, 0), RGB(0, 0, 128));
+    EXPECT_EQ(r.Symbol(0).Color, RGB(255, 255, 0));
+    EXPECT_EQ(r.Symbol(4).Color, RGB(0, 0, 128));
+    EXPECT_EQ(r.Symbol(2).Color, RGB(128, 128, 64));
+    // Windows colour values: red in the low byte.
+    EXPECT_EQ(toQColor(0x0000FF), QColor(255, 0, 0));
+    EXPECT_EQ(toQColor(0x02FF0000), QColor(0, 0, 255));  // palette-relative flag ignored
+}
+
+TEST_F(MapTest, FiveClassMapIsDrawnInTheClassColours)
+{
+    auto l = layer("faixa");
+    auto r = std::make_shared<ClassBreaksRenderer>();
+    r->Field = "v01";
+    r->setBreakCount(4);
+    for (int i = 0; i < 4; ++i)
+        r->Break(i, 10.0 * (i + 1));
+    const TColor colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 0), RGB(0, 255, 255)};
+    for (int i = 0; i < 5; ++i)
+        r->Symbol(i).Color = colours[i];
+    l->Renderer = r;
+    map.Layers.Add(l);
+    map.BackColor = RGB(128, 128, 128);
+    map.setExtent({0, 10, 50, 0});
+    const QImage img = map.RenderImage();
+    ASSERT_EQ(img.size(), QSize(500, 100));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(colourAt(img, {10.0 * i + 5, 5}), colours[i]) << "class " << i;
+    // Outlines in the outline colour on the shared borders.
+    EXPECT_EQ(fromQColor(img.pixelColor(100, 50)), RGB(0, 0, 0));
+    // Without outlines the border takes the fill.
+    for (int i = 0; i < 5; ++i)
+        r->Symbol(i).Outline = false;
+    map.Refresh();
+    EXPECT_NE(fromQColor(map.Image().pixelColor(100, 50)), RGB(0, 0, 0));
+}
+
+TEST_F(MapTest, UnclassifiedValuesTakeTheLayerSymbolAndStylesChangeTheFill)
+{
+    auto l = layer("faixa");
+    l->Symbol.Color = RGB(10, 20, 30);
+    map.Layers.Add(l);
+    map.setExtent({0, 10, 50, 0});
+    EXPECT_EQ(colourAt(map.RenderImage(), {5, 5}), RGB(10, 20, 30));
+    l->Symbol.style = 1;  // transparent fill
+    map.BackColor = RGB(200, 200, 200);
+    EXPECT_EQ(colourAt(map.RenderImage(), {5, 5}), RGB(200, 200, 200));
+    auto r = std::make_shared<ClassBreaksRenderer>();
+    r->Field = "nosuchfield";
+    l->Renderer = r;
+    l->Symbol.style = 0;
+    EXPECT_EQ(colourAt(map.RenderImage(), {5, 5}), RGB(10, 20, 30));
+}
+
+TEST_F(MapTest, AfterLayerDrawRunsPerLayerBottomFirstAndDrawShapeOverlays)
+{
+    map.Layers.Add(layer("faixa"));
+    map.Layers.Add(layer("linha"));
+    map.setExtent({0, 20, 50, 0});
+    std::vector<int> order;
+    const Feature third = map.Layers.Item("faixa")->FeatureAt(2);
+    map.AfterLayerDraw = [&](int index, QPainter* canvas) {
+        order.push_back(index);
+        ASSERT_NE(canvas, nullptr);
+        Symbol s;
+        s.Color = RGB(255, 0, 255);
+        map.DrawShape(third, s);
+        map.Refresh();  // ignored while drawing
+    };
+    const QImage img = map.RenderImage();
+    EXPECT_EQ(order, (std::vector<int>{1, 0}));
+    EXPECT_EQ(colourAt(img, {25, 5}), RGB(255, 0, 255));
+    EXPECT_NE(colourAt(img, {15, 5}), RGB(255, 0, 255));
+}
+
+TEST_F(MapTest, DrawShapeOutsideDrawingMarksTheShownImageUntilTheNextRedraw)
+{
+    map.Layers.Add(layer("faixa"));
+    map.setExtent({0, 10, 50, 0});
+    Symbol s;
+    s.style = 2;  // outline overlay
+    s.outlineColor = RGB(255, 0, 0);
+    int changes = 0;
+    map.changed = [&] { ++changes; };
+    map.DrawShape(map.Layers.Item(0)->FeatureAt(0), s);  // square x 0..10
+    EXPECT_GE(changes, 1);
+    // The left border of square 1, 2 pixels wide over the layer's black one.
+    EXPECT_EQ(fromQColor(map.Image().pixelColor(0, 50)), RGB(255, 0, 0));
+    map.Refresh();
+    EXPECT_EQ(fromQColor(map.Image().pixelColor(0, 50)), RGB(0, 0, 0));
+}
+
+TEST_F(MapTest, LabelsAreWrittenInTheLabelColour)
+{
+    auto l = layer("faixa");
+    l->Symbol.Color = RGB(255, 255, 255);
+    map.Layers.Add(l);
+    map.setSize(1000, 200);
+    map.setExtent({0, 10, 50, 0});
+    auto countLabelPixels = [&] {
+        const QImage img = map.RenderImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (const QColor c = img.pixelColor(x, y); c.blue() > c.red() + 60 && c.blue() > c.green() + 60)
+                    ++n;  // blue, or blended toward blue at the glyph edges
+        return n;
+    };
+    EXPECT_EQ(countLabelPixels(), 0);
+    l->labelfield = "name1_";
+    l->labelcolor = RGB(0, 0, 255);
+    l->labelFont.Size = 10;
+    const int small = countLabelPixels();
+    EXPECT_GT(small, 5 * 40);  // five names
+    l->labelheight = 2;  // map units: 40 pixels here
+    EXPECT_GT(countLabelPixels(), 3 * small);
+}
+
+TEST_F(MapTest, MouseToolsUseTheTrackersAndRaiseTheEvents)
+{
+    map.Layers.Add(layer("faixa"));
+    map.setExtent({0, 10, 50, 0});
+    std::vector<std::string> events;
+    map.StartDrag = [&] { events.push_back("start"); };
+    map.EndDrag = [&](int, int) { events.push_back("end"); };
+    map.MouseDown = [&](int button, int, int x, int y) {
+        events.push_back("down " + std::to_string(button) + " " + std::to_string(x) + "," + std::to_string(y));
+    };
+    map.rectangleTracker = [] { return QRectF(QPointF(300, 80), QPointF(100, 20)); };
+    map.panTracker = [] { return QPointF(-100, 0); };
+
+    map.mouseDown(mbLeft, ssLeft, 7, 8);
+    const Rectangle r = map.TrackRectangle();
+    EXPECT_NEAR(r.Left, 10, 1e-9);
+    EXPECT_NEAR(r.Right, 30, 1e-9);
+    EXPECT_NEAR(r.Top, 8, 1e-9);
+    EXPECT_NEAR(r.Bottom, 2, 1e-9);
+    map.Pan();  // drag 100 px to the left: the view moves 10 units east
+    EXPECT_NEAR(map.Extent().Left, 10, 1e-9);
+    EXPECT_EQ(events, (std::vector<std::string>{"down 0 7,8", "start", "end"}));
+
+    map.rectangleTracker = nullptr;
+    EXPECT_TRUE(map.TrackRectangle().IsEmpty());
+    const Feature f = map.Layers.Item(0)->FeatureAt(1);
+    map.FlashShape(f, 3);
+    EXPECT_EQ(map.flashCount(), 3);
+    EXPECT_EQ(map.lastFlashed().FeatureID(), 2);
+}
+
+TEST_F(MapTest, ExportWritesTheImageAndTheRecordedDrawing)
+{
+    auto l = layer("faixa");
+    l->Symbol.Color = RGB(0, 128, 0);
+    map.Layers.Add(l);
+    map.setExtent({0, 10, 50, 0});
+    const QString bmp = dir.filePath("mapa.bmp");
+    ASSERT_TRUE(map.ExportMap(1, bmp, 1.0));
+    const QImage img(bmp);
+    ASSERT_EQ(img.size(), QSize(500, 100));
+    EXPECT_EQ(fromQColor(img.pixelColor(50, 50)), RGB(0, 128, 0));
+
+    const QString pic = dir.filePath("mapa.pic");
+    ASSERT_TRUE(map.ExportMap(0, pic, 0.5));
+    QPicture recorded;
+    ASSERT_TRUE(recorded.load(pic));
+    QImage replay(250, 50, QImage::Format_RGB32);
+    replay.fill(Qt::white);
+    QPainter p(&replay);
+    recorded.play(&p);
+    p.end();
+    EXPECT_EQ(fromQColor(replay.pixelColor(25, 25)), RGB(0, 128, 0));
+    EXPECT_FALSE(map.ExportMap(1, dir.filePath("no/such/folder/x.bmp"), 1.0));
+    EXPECT_THROW(map.ExportMap(7, bmp, 1.0), EMapError);
+}
+
+}  // namespace
