@@ -27,10 +27,10 @@ Queue& queue()
     return *q;
 }
 
-void runAndDelete(Timer::SyncMethod* method)
+// The method deletes itself when it has run.
+void runMethod(Timer::SyncMethod* method)
 {
     method->run();
-    delete method;
 }
 
 } // namespace
@@ -39,7 +39,7 @@ void Timer::execute(SyncMethod* method, bool wait)
 {
     if (!method) return;
     if (wait && System::isMainThread()) {
-        runAndDelete(method);
+        runMethod(method);
         return;
     }
     Queue& q = queue();
@@ -69,7 +69,7 @@ int Timer::processPending()
             e = q.entries.front();
             q.entries.pop_front();
         }
-        runAndDelete(e.method);
+        runMethod(e.method);
         ++count;
         if (e.done) {
             std::lock_guard<std::mutex> l(q.mutex);

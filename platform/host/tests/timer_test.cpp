@@ -13,7 +13,11 @@ namespace {
 struct Record : Timer::SyncMethod {
     Record(std::vector<int>& log, int value, int& deleted) : log(log), value(value), deleted(deleted) {}
     ~Record() override { ++deleted; }
-    void run() override { log.push_back(value); }
+    void run() override
+    {
+        log.push_back(value);
+        delete this;
+    }
     std::vector<int>& log;
     int value;
     int& deleted;

@@ -10,7 +10,7 @@ public:
     class SyncMethod {
     public:
         virtual ~SyncMethod() = default;
-        // Runs on the main thread; the method deletes itself afterwards.
+        // Runs on the main thread; the method deletes itself before returning.
         virtual void run() = 0;
     };
 
