@@ -16,8 +16,10 @@
 
 namespace wintest {
 
+#ifdef FAKE_PROGRAM
 // The fake outside program built next to the tests.
 inline QString fakeProgram() { return QStringLiteral(FAKE_PROGRAM); }
+#endif
 
 // Sets an environment variable for this test only.
 class ScopedEnv {
