@@ -1,0 +1,257 @@
+// Controls of the census window layer.
+//
+// A control is a C++ object that owns its state (bounds, caption, visibility,
+// items, ...) with the class library's semantics; tests drive it without a
+// screen. When the Qt front end is attached (Application, once a QApplication
+// exists and a form is shown), every control gets a mirror widget placed at
+// its pixel bounds; model changes are pushed to the mirror, user input on the
+// mirror is fed back into the object as the class library would deliver it.
+//
+// Writing a control in another folder (map, sheet, chart):
+//
+//   class TMapLT : public vcl::TWinControl {
+//   public:
+//       explicit TMapLT(vcl::TComponent* owner) : TWinControl(owner) {}
+//   protected:
+//       QWidget* CreateWidget(QWidget* parent) override;  // your QWidget
+//       void UpdateWidget() override;  // call TWinControl::UpdateWidget(), then
+//                                      // push your own state to Widget()
+//   };
+//
+//   - Construct with the form (or another component) as owner and set
+//     Parent to the form or a panel: `m = new TMapLT(form); m->SetParent(form);`.
+//     The owner deletes it; a parent deletes its child controls first.
+//   - Call Changed() after a state change the screen should show; it does
+//     nothing while the control has no mirror.
+//   - Mouse input on the mirror widget reaches MouseDown / MouseMove /
+//     MouseUp / Click of the object (and so OnMouseDown etc.) through the
+//     base class's event filter, with pixel coordinates of the control.
+//     Override WantsSyntheticClick() to return false when your widget
+//     reports clicks itself.
+//   - Widget() is null while headless; never assume a mirror exists.
+#pragma once
+
+#include "vcl/classes.h"
+#include "vcl/graphics.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+
+namespace vcl {
+
+class TWinControl;
+class TForm;
+class TPopupMenu;
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TShiftFlag : unsigned {
+    ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64
+};
+using TShiftState = unsigned;
+
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TKeyPressEvent = std::function<void(TObject* Sender, char16_t& Key)>;
+using TKeyEvent = std::function<void(TObject* Sender, std::uint16_t& Key, TShiftState Shift)>;
+
+// Cursors. The program adds its own at -28 .. -31 through Screen->SetCursors.
+using TCursor = int;
+constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4,
+                  crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9,
+                  crUpArrow = -10, crHourGlass = -11, crDrag = -12, crNoDrop = -13,
+                  crHSplit = -14, crVSplit = -15, crMultiDrag = -16, crSQLWait = -17,
+                  crNo = -18, crAppStart = -19, crHelp = -20, crHandPoint = -21,
+                  crSizeAll = -22;
+
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* AOwner);
+    ~TControl() override;
+
+    TWinControl* Parent() const { return parent_; }
+    virtual void SetParent(TWinControl* p);
+
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
+    void SetTop(int v) { SetBounds(left_, v, width_, height_); }
+    void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
+    void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
+    // Runs OnResize when the size changes (controls that have one).
+    virtual void SetBounds(int l, int t, int w, int h);
+    TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
+    virtual int ClientWidth() const { return width_; }
+    virtual int ClientHeight() const { return height_; }
+    void SetClientWidth(int v);
+    void SetClientHeight(int v);
+    // Screen position of the control's client point (0, 0).
+    virtual TPoint ClientOrigin() const;
+    TPoint ClientToScreen(TPoint p) const;
+    TPoint ScreenToClient(TPoint p) const;
+
+    // The control's own flag; it is on screen when its parents are shown too.
+    bool Visible() const { return visible_; }
+    virtual void SetVisible(bool v);
+    virtual void Show();
+    virtual void Hide();
+    bool Showing() const;
+    bool Enabled() const { return enabled_; }
+    virtual void SetEnabled(bool v);
+
+    // Caption and Text are one value, as in the class library.
+    QString Caption() const { return text_; }
+    void SetCaption(const QString& v) { SetText(v); }
+    QString Text() const { return text_; }
+    virtual void SetText(const QString& v);
+
+    QString Hint() const { return hint_; }
+    void SetHint(const QString& v);
+    bool ShowHint = true;
+    TColor Color() const { return color_; }
+    void SetColor(TColor v);
+    TFont* Font() { return &font_; }
+    const TFont* Font() const { return &font_; }
+    bool ParentFont() const { return parentFont_; }
+    void SetParentFont(bool v);
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor v);
+    TPopupMenu* PopupMenu = nullptr;
+
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
+    TNotifyEvent OnResize;
+
+    // Runs OnClick (nothing else, as the class library's Click does).
+    virtual void Click();
+    virtual void DblClick();
+    // Mouse input as it arrives from the screen (or a test): coordinates are
+    // pixels of this control. A right button press shows PopupMenu.
+    virtual void MouseDown(TMouseButton b, TShiftState s, int x, int y);
+    virtual void MouseUp(TMouseButton b, TShiftState s, int x, int y);
+    virtual void MouseMove(TShiftState s, int x, int y);
+    // A user's click: what a left press and release on the control do
+    // (grouped buttons change Down, check boxes toggle, ...). Ignored while
+    // the control or its form is disabled.
+    virtual void UserClick();
+
+    // The form this control is on (itself for a form), or nullptr.
+    TForm* ParentForm() const;
+
+    // ---- Front end ----
+    QWidget* Widget() const { return widget_.data(); }
+    // Creates the mirror of this control (and its children) inside `parent`.
+    void Realize(QWidget* parent);
+    // Pushes the model state to the mirror; does nothing when headless.
+    void Changed();
+    bool Syncing() const { return syncing_; }
+
+protected:
+    virtual QWidget* CreateWidget(QWidget* parent);
+    // Derived classes call the base first. Geometry, visibility, enablement,
+    // font, colour, hint and cursor are done here.
+    virtual void UpdateWidget();
+    virtual void RealizeChildren() {}
+    // The base's event filter turns a left press/release on the mirror into
+    // UserClick() unless the widget reports its clicks itself.
+    virtual bool WantsSyntheticClick() const { return true; }
+    virtual void FontChanged();
+    virtual void Resized();
+    virtual void TextChanged() {}
+    // Sets the Visible flag without anything else (forms do their own showing).
+    void SetVisibleFlag(bool v) { visible_ = v; }
+    // Runs a user action so that an exception reaches the application's
+    // error box instead of unwinding through Qt.
+    void guarded(const std::function<void()>& action);
+
+    QPointer<QWidget> widget_;
+    QString text_;
+    TFont font_;
+    TColor color_ = clBtnFace;
+    bool parentFont_ = true;
+
+private:
+    friend class TWinControl;
+    friend class ControlEventFilter;
+    TWinControl* parent_ = nullptr;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    bool visible_ = true;
+    bool enabled_ = true;
+    QString hint_;
+    TCursor cursor_ = crDefault;
+    bool syncing_ = false;
+    bool inFontChange_ = false;
+};
+
+// A control that cannot take the focus (labels, speed buttons, images).
+class TGraphicControl : public TControl {
+public:
+    using TControl::TControl;
+};
+
+// A control that can hold other controls and take the focus.
+class TWinControl : public TControl {
+public:
+    explicit TWinControl(TComponent* AOwner);
+    ~TWinControl() override;
+
+    int ControlCount() const { return int(controls_.size()); }
+    // Throws EListError when out of range.
+    TControl* Controls(int index) const;
+    void InsertControl(TControl* c);
+    void RemoveControl(TControl* c);
+
+    // Focus inside the control's form: OnExit of the control that had it,
+    // then OnEnter of this one. Raises EInvalidOperation ("Cannot focus a
+    // disabled or invisible window") when the control or its form is not
+    // shown and enabled.
+    virtual void SetFocus();
+    bool Focused() const;
+    virtual bool CanFocus() const;
+    int TabOrder = -1;
+    bool TabStop = true;
+
+    TNotifyEvent OnEnter;
+    TNotifyEvent OnExit;
+    TKeyPressEvent OnKeyPress;
+    TKeyEvent OnKeyDown;
+    TKeyEvent OnKeyUp;
+
+    // A typed character: the form's OnKeyPress first when KeyPreview is on,
+    // then this control's. A handler may change the key or set it to 0 to
+    // swallow it. Returns the key that remains.
+    virtual char16_t KeyPress(char16_t key);
+    virtual void KeyDown(std::uint16_t& key, TShiftState s);
+    virtual void KeyUp(std::uint16_t& key, TShiftState s);
+
+    // Called by the front end when its widget gets the keyboard focus.
+    void FocusFromScreen();
+
+    // The widget that holds the mirrors of the child controls.
+    virtual QWidget* ClientWidget() const { return Widget(); }
+
+protected:
+    void RealizeChildren() override;
+    void FontChanged() override;
+    void UpdateWidget() override;
+private:
+    friend class TControl;
+    friend class TForm;
+    std::vector<TControl*> controls_;
+};
+
+// Focus changes within one form (the form's ActiveControl).
+void setFocusedControl(TForm* form, TWinControl* c);
+
+}  // namespace vcl

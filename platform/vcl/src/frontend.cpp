@@ -1,0 +1,175 @@
+// The Qt front end's global parts: font substitutes and Qt prompts.
+#include "frontend.h"
+
+#include "vcl/dialogs.h"
+#include "vcl/forms.h"
+
+#include <win/path.h>
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFont>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+
+namespace vcl::frontend {
+
+namespace {
+bool gServiceSet = false;
+
+QString title() { return Application->Title.isEmpty() ? QCoreApplication::applicationName() : Application->Title; }
+
+class QtPrompts : public TPromptService {
+public:
+    void ShowMessage(const QString& text) override
+    {
+        QMessageBox box(QMessageBox::NoIcon, title(), text, QMessageBox::Ok);
+        box.exec();
+    }
+
+    int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override
+    {
+        static const char* captions[] = {"Warning", "Error", "Information", "Confirm", ""};
+        QMessageBox::Icon icons[] = {QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Information,
+                                     QMessageBox::Question, QMessageBox::NoIcon};
+        QMessageBox box(icons[type], type == mtCustom ? title() : QString::fromLatin1(captions[type]), text);
+        struct B {
+            TMsgDlgBtn b;
+            const char* text;
+            int result;
+        };
+        static const B all[] = {{mbYes, "&Yes", mrYes},         {mbNo, "&No", mrNo},
+                                {mbOK, "OK", mrOk},             {mbCancel, "Cancel", mrCancel},
+                                {mbAbort, "&Abort", mrAbort},   {mbRetry, "&Retry", mrRetry},
+                                {mbIgnore, "&Ignore", mrIgnore}, {mbAll, "&All", mrAll},
+                                {mbNoToAll, "N&o to All", mrNoToAll}, {mbYesToAll, "Yes to &All", mrYesToAll}};
+        std::vector<std::pair<QAbstractButton*, int>> made;
+        for (const B& b : all)
+            if (buttons & b.b) made.emplace_back(box.addButton(QString::fromLatin1(b.text), QMessageBox::AcceptRole), b.result);
+        if (made.empty()) made.emplace_back(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), mrOk);
+        box.setDefaultButton(static_cast<QPushButton*>(made.front().first));
+        box.exec();
+        for (auto& [button, result] : made)
+            if (box.clickedButton() == button) return result;
+        return mrCancel;
+    }
+
+    int MessageBox(const QString& text, const QString& caption, int flags) override
+    {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        switch (flags & 0xF0) {
+        case MB_ICONHAND: icon = QMessageBox::Critical; break;
+        case MB_ICONQUESTION: icon = QMessageBox::Question; break;
+        case MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
+        case MB_ICONASTERISK: icon = QMessageBox::Information; break;
+        }
+        QMessageBox box(icon, caption, text);
+        std::vector<std::pair<QAbstractButton*, int>> made;
+        auto add = [&](const char* t, int r) { made.emplace_back(box.addButton(QString::fromLatin1(t), QMessageBox::AcceptRole), r); };
+        switch (flags & 0xF) {
+        case MB_OKCANCEL: add("OK", IDOK); add("Cancel", IDCANCEL); break;
+        case MB_ABORTRETRYIGNORE: add("&Abort", IDABORT); add("&Retry", IDRETRY); add("&Ignore", IDIGNORE); break;
+        case MB_YESNOCANCEL: add("&Yes", IDYES); add("&No", IDNO); add("Cancel", IDCANCEL); break;
+        case MB_YESNO: add("&Yes", IDYES); add("&No", IDNO); break;
+        case MB_RETRYCANCEL: add("&Retry", IDRETRY); add("Cancel", IDCANCEL); break;
+        default: add("OK", IDOK); break;
+        }
+        box.exec();
+        for (auto& [button, result] : made)
+            if (box.clickedButton() == button) return result;
+        return IDCANCEL;
+    }
+
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override
+    {
+        bool ok = false;
+        const QString v = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, value, &ok);
+        if (ok) value = v;
+        return ok;
+    }
+
+    bool FileDialog(TOpenDialog& d, bool save) override
+    {
+        QStringList filters;
+        for (auto& [desc, patterns] : d.FilterEntries()) {
+            const QString p = QString(patterns).replace(QLatin1Char(';'), QLatin1Char(' '));
+            filters << (desc.contains(QLatin1Char('(')) ? desc : QStringLiteral("%1 (%2)").arg(desc, p));
+        }
+        QFileDialog dlg(nullptr, d.Title, d.InitialDir.isEmpty() ? QString() : win::resolvePath(d.InitialDir));
+        dlg.setNameFilters(filters);
+        if (d.FilterIndex >= 1 && d.FilterIndex <= filters.size()) dlg.selectNameFilter(filters[d.FilterIndex - 1]);
+        dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        if (!save) dlg.setFileMode((d.Options & ofAllowMultiSelect) ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        if (save && !(d.Options & ofOverwritePrompt)) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!d.DefaultExt.isEmpty()) dlg.setDefaultSuffix(d.DefaultExt);
+        if (!d.FileName.isEmpty()) dlg.selectFile(win::ExtractFileName(d.FileName));
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+        d.Files = dlg.selectedFiles();
+        d.FileName = d.Files.front();
+        d.FilterIndex = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
+        return true;
+    }
+
+    bool ColorDialog(TColorDialog& d) override
+    {
+        const QColor c = QColorDialog::getColor(toQColor(d.Color));
+        if (!c.isValid()) return false;
+        d.Color = fromQColor(c);
+        return true;
+    }
+
+    bool FontDialog(TFontDialog& d) override
+    {
+        bool ok = false;
+        const QFont f = QFontDialog::getFont(&ok, d.Font.toQFont());
+        if (!ok) return false;
+        d.Font.SetName(f.family());
+        if (f.pointSize() > 0) d.Font.SetSize(f.pointSize());
+        d.Font.SetStyle((f.bold() ? fsBold : 0) | (f.italic() ? fsItalic : 0) | (f.underline() ? fsUnderline : 0));
+        return true;
+    }
+
+    bool PrintDialog(TPrintDialog& d) override
+    {
+        QPrinter printer;
+        printer.setCopyCount(d.Copies);
+        QPrintDialog dlg(&printer);
+        if (dlg.exec() != QDialog::Accepted) return false;
+        d.Copies = printer.copyCount();
+        d.FileName = printer.outputFileName();
+        d.PrintToFile = !d.FileName.isEmpty();
+        return true;
+    }
+
+    void ShowError(const QString& text, const QString& caption) override
+    {
+        QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+        box.exec();
+    }
+};
+
+}  // namespace
+
+void markPromptServiceSet() { gServiceSet = true; }
+bool promptServiceSet() { return gServiceSet; }
+
+void attach()
+{
+    // The Windows fonts the forms name, drawn with the installed families.
+    for (const char* name : {"MS Sans Serif", "Small Fonts", "Arial", "Tahoma", "System", "Courier New",
+                             "courier new", "Times New Roman"}) {
+        const QString n = QString::fromLatin1(name);
+        QFont::insertSubstitution(n, substituteFamily(n));
+    }
+    if (!gServiceSet) {
+        setPromptService(std::make_unique<QtPrompts>());
+        gServiceSet = false;  // the program or a test may still choose another
+    }
+}
+
+}  // namespace vcl::frontend
