@@ -48,6 +48,7 @@ void write_to_file(const std::string& file_name, const std::string& message) {
   std::string path = file_name;
   if (path.empty()) {
     path = default_death_output_path();
+    if (path.empty()) return;
     const std::size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0) make_folders(path.substr(0, slash));
   }
@@ -80,7 +81,9 @@ std::string default_death_output_path() {
     folder = state;
   } else {
     const std::string home = home_folder();
-    folder = home.empty() ? std::string("/tmp") : home + "/.local/state";
+    // Without a home there is no private folder to write to.
+    if (home.empty()) return std::string();
+    folder = home + "/.local/state";
   }
   return folder + "/CPP_LIB_DIE_OUTPUT";
 }

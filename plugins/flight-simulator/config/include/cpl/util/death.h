@@ -40,8 +40,9 @@ public:
 death& current_death();
 void set_death(death* d);
 
-// Folder of the fallback output file when no file name is given: the
-// per-user state folder ($XDG_STATE_HOME, else ~/.local/state).
+// The fallback output file when no file name is given, in the per-user
+// state folder ($XDG_STATE_HOME, else ~/.local/state); empty when the user
+// has no home folder.
 std::string default_death_output_path();
 
 // Never returns.
