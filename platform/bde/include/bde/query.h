@@ -1,0 +1,70 @@
+// Query texts (`TQuery`) over the dBASE tables of one folder.
+//
+// The texts are those the program writes in the desktop engine's SQL: a
+// single SELECT whose FROM names table files of `DatabaseName`
+// ("from ini_municipio.dbf"), field names in any case, aggregates (min, max,
+// count, sum, avg) and row terms. They run on SQLite over the tables as they
+// are on disk; a table read for one query is kept and reused while its file
+// keeps its size and modification time.
+//
+// Only reading is possible. Table and field names must be plain identifiers
+// (letters, digits, '_'; a table may carry a file extension) and every table
+// must be an existing file of the folder; anything else is refused with
+// EDatabaseError before it reaches the engine.
+#pragma once
+
+#include "bde/dataset.h"
+
+#include <QStringList>
+
+namespace bde {
+
+// The class library's string list as the SQL property uses it.
+class TStrings {
+public:
+    void Clear() { lines_.clear(); }
+    void Add(const QString& line) { lines_.append(line); }
+    int Count() const { return int(lines_.size()); }
+    const QString& operator[](int i) const { return lines_.at(i); }
+    // Lines joined with line breaks.
+    QString Text() const { return lines_.join(QLatin1Char('\n')); }
+    void setText(const QString& text) { lines_ = text.split(QLatin1Char('\n')); }
+
+private:
+    QStringList lines_;
+};
+
+class TQuery : public TDataSet {
+public:
+    TQuery();
+    ~TQuery() override;
+
+    TStrings SQL;
+
+    QString DatabaseName() const { return databaseName_; }
+    void setDatabaseName(const QString& folder) { databaseName_ = folder; }
+
+    QString displayName() const override;
+
+    struct Value;
+
+protected:
+    std::vector<FieldSpec> doOpen() override;
+    void doClose() override;
+    int rowCount() const override;
+    bool fieldIsNull(int field) const override;
+    QString fieldText(int field) const override;
+    double fieldNumber(int field) const override;
+
+private:
+    const Value& cell(int field) const;
+
+    QString databaseName_;
+    int columns_ = 0;
+    std::vector<Value> cells_;  // row-major
+};
+
+// Drops the tables kept for queries (tests and memory pressure).
+void ClearQueryCache();
+
+}  // namespace bde

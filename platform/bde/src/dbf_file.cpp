@@ -1,0 +1,752 @@
+#include "dbf_file.h"
+
+#include "bde/table.h"
+
+#include <win/text.h>
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+
+#include <shapefil.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace bde::detail {
+
+namespace {
+
+QString tr(const char* s) { return QString::fromUtf8(s); }
+
+[[noreturn]] void damaged(const QString& shown, const QString& why) {
+    throw EDatabaseError(tr("Table %1 is damaged: %2.").arg(shown, why));
+}
+
+unsigned u16(const QByteArray& b, int at) {
+    return unsigned(static_cast<unsigned char>(b[at])) |
+           (unsigned(static_cast<unsigned char>(b[at + 1])) << 8);
+}
+
+std::uint32_t u32(const QByteArray& b, int at) {
+    return std::uint32_t(u16(b, at)) | (std::uint32_t(u16(b, at + 2)) << 16);
+}
+
+// ---- Checked layout --------------------------------------------------------
+
+struct Layout {
+    int headerLength = 0;
+    int recordLength = 0;
+    std::uint32_t recordCount = 0;
+    std::vector<FieldInfo> fields;
+};
+
+// Checks a header (at least its first headerLength bytes in `bytes`) against
+// the file size so that every record and field lies inside the file. The
+// widths follow shapelib's reading of the descriptors.
+Layout checkLayout(const QByteArray& bytes, qint64 fileSize, const QString& shown,
+                   bool checkRecords) {
+    if (bytes.size() < 32)
+        damaged(shown, tr("the header is incomplete"));
+    Layout l;
+    l.recordCount = u32(bytes, 4);
+    l.headerLength = int(u16(bytes, 8));
+    l.recordLength = int(u16(bytes, 10));
+    if (l.headerLength < 33)
+        damaged(shown, tr("the header length is invalid"));
+    if (l.headerLength > bytes.size() || l.headerLength > fileSize)
+        damaged(shown, tr("the header is incomplete"));
+    if (l.recordLength < 1)
+        damaged(shown, tr("the record length is invalid"));
+    if (l.recordCount > std::uint32_t(INT32_MAX / 2))
+        damaged(shown, tr("the record count is invalid"));
+    int offset = 1;
+    int d = 32;
+    bool terminated = false;
+    while (d < l.headerLength) {
+        if (bytes[d] == '\r') {
+            terminated = true;
+            break;
+        }
+        if (d + 32 > l.headerLength)
+            damaged(shown, tr("a field description is incomplete"));
+        FieldInfo f;
+        QByteArray name = bytes.mid(d, 11);
+        int nul = name.indexOf('\0');
+        if (nul >= 0)
+            name.truncate(nul);
+        f.name = win::fromCp1252(name).trimmed();
+        f.type = bytes[d + 11];
+        unsigned w = static_cast<unsigned char>(bytes[d + 16]);
+        unsigned dec = static_cast<unsigned char>(bytes[d + 17]);
+        if (f.type == 'N' || f.type == 'F') {
+            f.width = int(w);
+            f.decimals = int(dec);
+        } else {
+            f.width = int(w + dec * 256);
+            f.decimals = 0;
+        }
+        if (f.width < 1)
+            damaged(shown, tr("field %1 has no width").arg(l.fields.size() + 1));
+        f.offset = offset;
+        offset += f.width;
+        if (offset > l.recordLength)
+            damaged(shown, tr("the fields do not fit the record length"));
+        l.fields.push_back(f);
+        d += 32;
+    }
+    if (!terminated && d != l.headerLength)
+        damaged(shown, tr("the field list is not terminated"));
+    if (checkRecords) {
+        qint64 needed = qint64(l.headerLength) + qint64(l.recordCount) * l.recordLength;
+        if (needed > fileSize)
+            damaged(shown, tr("the file is shorter than its %1 records").arg(l.recordCount));
+    }
+    return l;
+}
+
+// ---- shapelib file hooks ---------------------------------------------------
+// Reading goes through a memory image of the checked file; other files
+// (the .cpg beside it, files opened for writing) are real files.
+
+struct HookFile {
+    const QByteArray* image = nullptr;
+    qint64 pos = 0;
+    std::FILE* fp = nullptr;
+};
+
+thread_local const QByteArray* tImage = nullptr;
+thread_local std::string tImagePath;
+thread_local std::string tLastError;
+
+SAFile hookOpen(const char* name, const char* access) {
+    if (tImage && tImagePath == name && access[0] == 'r' && !std::strchr(access, '+')) {
+        auto* h = new HookFile;
+        h->image = tImage;
+        return reinterpret_cast<SAFile>(h);
+    }
+    std::FILE* fp = std::fopen(name, access);
+    if (!fp)
+        return nullptr;
+    auto* h = new HookFile;
+    h->fp = fp;
+    return reinterpret_cast<SAFile>(h);
+}
+
+SAOffset hookRead(void* p, SAOffset size, SAOffset n, SAFile file) {
+    auto* h = reinterpret_cast<HookFile*>(file);
+    if (!h->image)
+        return std::fread(p, size, n, h->fp);
+    if (size == 0)
+        return 0;
+    qint64 want = qint64(size * n);
+    qint64 avail = std::max<qint64>(0, h->image->size() - h->pos);
+    qint64 got = std::min(want, avail);
+    got -= got % qint64(size);
+    if (got > 0)
+        std::memcpy(p, h->image->constData() + h->pos, size_t(got));
+    h->pos += got;
+    return SAOffset(got) / size;
+}
+
+SAOffset hookWrite(void* p, SAOffset size, SAOffset n, SAFile file) {
+    auto* h = reinterpret_cast<HookFile*>(file);
+    return h->fp ? std::fwrite(p, size, n, h->fp) : 0;
+}
+
+SAOffset hookSeek(SAFile file, SAOffset offset, int whence) {
+    auto* h = reinterpret_cast<HookFile*>(file);
+    if (h->fp)
+        return ::fseeko(h->fp, off_t(offset), whence) == 0 ? 0 : SAOffset(-1);
+    qint64 base = whence == SEEK_CUR ? h->pos : whence == SEEK_END ? h->image->size() : 0;
+    h->pos = base + qint64(offset);
+    return 0;
+}
+
+SAOffset hookTell(SAFile file) {
+    auto* h = reinterpret_cast<HookFile*>(file);
+    return h->fp ? SAOffset(::ftello(h->fp)) : SAOffset(h->pos);
+}
+
+int hookFlush(SAFile file) {
+    auto* h = reinterpret_cast<HookFile*>(file);
+    return h->fp ? std::fflush(h->fp) : 0;
+}
+
+int hookClose(SAFile file) {
+    auto* h = reinterpret_cast<HookFile*>(file);
+    int r = h->fp ? std::fclose(h->fp) : 0;
+    delete h;
+    return r;
+}
+
+int hookRemove(const char* name) { return std::remove(name); }
+
+void hookError(const char* message) { tLastError = message ? message : ""; }
+
+double hookAtof(const char* s) {
+    double v = 0;
+    while (*s == ' ')
+        ++s;
+    std::from_chars(s, s + std::strlen(s), v);
+    return v;
+}
+
+SAHooks* hooks() {
+    static SAHooks h = [] {
+        SAHooks x;
+        SASetupDefaultHooks(&x);
+        x.FOpen = hookOpen;
+        x.FRead = hookRead;
+        x.FWrite = hookWrite;
+        x.FSeek = hookSeek;
+        x.FTell = hookTell;
+        x.FFlush = hookFlush;
+        x.FClose = hookClose;
+        x.Remove = hookRemove;
+        x.Error = hookError;
+        x.Atof = hookAtof;
+        return x;
+    }();
+    return &h;
+}
+
+struct ImageScope {
+    ImageScope(const QByteArray* image, const QString& path) {
+        tImage = image;
+        tImagePath = QFile::encodeName(path).toStdString();
+    }
+    ~ImageScope() {
+        tImage = nullptr;
+        tImagePath.clear();
+    }
+};
+
+QByteArray readHeaderBytes(const QString& path, const QString& shown, qint64& size) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EDatabaseError(tr("Cannot open table %1.").arg(shown));
+    size = f.size();
+    QByteArray head = f.read(32);
+    if (head.size() < 32)
+        damaged(shown, tr("the header is incomplete"));
+    int headerLength = int(u16(head, 8));
+    if (headerLength > 32)
+        head += f.read(headerLength - 32);
+    return head;
+}
+
+std::map<QString, std::weak_ptr<TableFile>>& registry() {
+    static std::map<QString, std::weak_ptr<TableFile>> r;
+    return r;
+}
+
+bool equalHeaderLayout(const QByteArray& a, const QByteArray& b) {
+    // Bytes 1-7 (date, record count) change with every write.
+    return a.size() == b.size() && a.size() >= 32 && a.mid(8) == b.mid(8) && a[0] == b[0];
+}
+
+QString dateText(QByteArrayView raw) {
+    QByteArray s = QByteArray(raw.data(), raw.size()).trimmed();
+    QDate d = QDate::fromString(QString::fromLatin1(s), QStringLiteral("yyyyMMdd"));
+    if (!d.isValid())
+        return QString::fromLatin1(s);
+    return d.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+const QDate kDateBase(1899, 12, 30);
+
+}  // namespace
+
+// ---- Values ------------------------------------------------------------------
+
+TFieldType FieldInfo::fieldType() const {
+    switch (type) {
+    case 'N':
+    case 'F':
+        return decimals == 0 && width < 10 ? TFieldType::ftInteger : TFieldType::ftFloat;
+    case 'L':
+        return TFieldType::ftBoolean;
+    case 'D':
+        return TFieldType::ftDate;
+    default:
+        return TFieldType::ftString;
+    }
+}
+
+QByteArrayView trimRight(QByteArrayView v) {
+    qsizetype n = v.size();
+    while (n > 0 && (v[n - 1] == ' ' || v[n - 1] == '\0'))
+        --n;
+    return v.first(n);
+}
+
+bool parseNumber(QByteArrayView raw, double& out) {
+    char buf[64];
+    qsizetype n = 0;
+    for (char c : raw) {
+        if (c == ' ' || c == '\0')
+            continue;
+        if (n >= qsizetype(sizeof buf))
+            return false;
+        buf[n++] = c == ',' ? '.' : c;
+    }
+    if (n == 0)
+        return false;
+    const char* b = buf;
+    if (*b == '+')
+        ++b;
+    auto r = std::from_chars(b, buf + n, out);
+    return r.ec == std::errc() && r.ptr == buf + n && std::isfinite(out);
+}
+
+int findField(const std::vector<FieldInfo>& fields, const QString& name) {
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+bool fieldIsNull(const TableData& t, const char* rec, int field) {
+    QByteArrayView raw = trimRight(t.raw(rec, field));
+    const FieldInfo& f = t.fields[std::size_t(field)];
+    if (f.numeric()) {
+        double v;
+        return !parseNumber(raw, v);
+    }
+    if (f.type == 'L')
+        return raw.isEmpty() || raw[0] == '?';
+    if (f.type == 'D')
+        return raw.isEmpty() || raw == "00000000";
+    return raw.isEmpty();
+}
+
+QString fieldText(const TableData& t, const char* rec, int field) {
+    const FieldInfo& f = t.fields[std::size_t(field)];
+    QByteArrayView raw = trimRight(t.raw(rec, field));
+    switch (f.type) {
+    case 'N':
+    case 'F': {
+        double v;
+        return parseNumber(raw, v) ? win::FloatToStr(v) : QString();
+    }
+    case 'L':
+        if (raw.isEmpty())
+            return {};
+        if (QByteArrayView("TtYySs").contains(raw[0]))
+            return QStringLiteral("True");
+        if (QByteArrayView("FfNn").contains(raw[0]))
+            return QStringLiteral("False");
+        return {};
+    case 'D':
+        return fieldIsNull(t, rec, field) ? QString() : dateText(raw);
+    default:
+        return t.codec.decode(raw);
+    }
+}
+
+double fieldNumber(const TableData& t, const char* rec, int field) {
+    const FieldInfo& f = t.fields[std::size_t(field)];
+    if (fieldIsNull(t, rec, field))
+        return 0;
+    QByteArrayView raw = trimRight(t.raw(rec, field));
+    double v = 0;
+    switch (f.type) {
+    case 'N':
+    case 'F':
+        parseNumber(raw, v);
+        return v;
+    case 'L':
+        return fieldText(t, rec, field) == QLatin1String("True") ? 1 : 0;
+    case 'D': {
+        QDate d = QDate::fromString(QString::fromLatin1(raw.data(), raw.size()),
+                                    QStringLiteral("yyyyMMdd"));
+        return d.isValid() ? double(kDateBase.daysTo(d)) : 0;
+    }
+    default: {
+        QString text = t.codec.decode(raw);
+        if (parseNumber(text.toLatin1(), v))
+            return v;
+        throw EDatabaseError(tr("'%1' is not a valid floating point value for field '%2'.")
+                                 .arg(text.trimmed(), f.name));
+    }
+    }
+}
+
+void storeNull(const TableData& t, char* rec, int field) {
+    const FieldInfo& f = t.fields[std::size_t(field)];
+    std::memset(rec + f.offset, ' ', size_t(f.width));
+}
+
+void storeNumber(const TableData& t, char* rec, int field, double value) {
+    const FieldInfo& f = t.fields[std::size_t(field)];
+    if (!std::isfinite(value))
+        throw EDatabaseError(tr("Invalid value for field '%1'.").arg(f.name));
+    switch (f.type) {
+    case 'N':
+    case 'F': {
+        if (value == 0)
+            value = 0;  // no "-0"
+        char buf[400];
+        auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, f.decimals);
+        int len = r.ec == std::errc() ? int(r.ptr - buf) : int(sizeof buf) + 1;
+        if (len > f.width)
+            throw EDatabaseError(tr("Value %1 does not fit field '%2'.")
+                                     .arg(win::FloatToStr(value), f.name));
+        char* dst = rec + f.offset;
+        std::memset(dst, ' ', size_t(f.width - len));
+        std::memcpy(dst + (f.width - len), buf, size_t(len));
+        return;
+    }
+    case 'L':
+        storeNull(t, rec, field);
+        rec[f.offset] = value != 0 ? 'T' : 'F';
+        return;
+    case 'D': {
+        QDate d = kDateBase.addDays(qint64(std::floor(value)));
+        storeText(t, rec, field, d.toString(QStringLiteral("dd/MM/yyyy")));
+        return;
+    }
+    default:
+        storeText(t, rec, field, win::FloatToStr(value));
+    }
+}
+
+void storeText(const TableData& t, char* rec, int field, const QString& text) {
+    const FieldInfo& f = t.fields[std::size_t(field)];
+    QString trimmed = text.trimmed();
+    switch (f.type) {
+    case 'N':
+    case 'F': {
+        if (trimmed.isEmpty()) {
+            storeNull(t, rec, field);
+            return;
+        }
+        double v;
+        if (!parseNumber(trimmed.toLatin1(), v))
+            throw EDatabaseError(
+                tr("'%1' is not a valid floating point value for field '%2'.").arg(trimmed, f.name));
+        storeNumber(t, rec, field, v);
+        return;
+    }
+    case 'L': {
+        storeNull(t, rec, field);
+        if (trimmed.isEmpty())
+            return;
+        QString u = trimmed.toUpper();
+        if (u == QLatin1String("T") || u == QLatin1String("TRUE") || u == QLatin1String("Y") ||
+            u == QLatin1String("S"))
+            rec[f.offset] = 'T';
+        else if (u == QLatin1String("F") || u == QLatin1String("FALSE") || u == QLatin1String("N"))
+            rec[f.offset] = 'F';
+        else
+            throw EDatabaseError(tr("'%1' is not a valid boolean value for field '%2'.")
+                                     .arg(trimmed, f.name));
+        return;
+    }
+    case 'D': {
+        storeNull(t, rec, field);
+        if (trimmed.isEmpty())
+            return;
+        QDate d = QDate::fromString(trimmed, QStringLiteral("dd/MM/yyyy"));
+        if (!d.isValid())
+            d = QDate::fromString(trimmed, QStringLiteral("yyyyMMdd"));
+        if (!d.isValid())
+            throw EDatabaseError(tr("'%1' is not a valid date for field '%2'.").arg(trimmed, f.name));
+        QByteArray s = d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+        std::memcpy(rec + f.offset, s.constData(), 8);
+        return;
+    }
+    default: {
+        QByteArray bytes = t.codec.encode(text);
+        if (bytes.size() > f.width)
+            bytes.truncate(f.width);
+        std::memset(rec + f.offset, ' ', size_t(f.width));
+        std::memcpy(rec + f.offset, bytes.constData(), size_t(bytes.size()));
+    }
+    }
+}
+
+// ---- Loading -------------------------------------------------------------------
+
+QString canonicalFile(const QString& path) {
+    QFileInfo fi(path);
+    if (!fi.exists() || !fi.isFile())
+        return {};
+    return fi.canonicalFilePath();
+}
+
+std::shared_ptr<TableData> TableData::load(const QString& path, const QString& shownName) {
+    QFileInfo fi(path);
+    if (!fi.exists() || !fi.isFile())
+        throw EDatabaseError(tr("Table does not exist: %1.").arg(shownName));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EDatabaseError(tr("Cannot open table %1.").arg(shownName));
+    QByteArray image = f.readAll();
+    f.close();
+    Layout l = checkLayout(image, image.size(), shownName, true);
+
+    auto t = std::make_shared<TableData>();
+    t->path = path;
+    t->shownName = shownName;
+    t->header = image.left(l.headerLength);
+    t->recordLength = l.recordLength;
+    t->fields = l.fields;
+
+    ImageScope scope(&image, path);
+    tLastError.clear();
+    DBFHandle h = DBFOpenLL(QFile::encodeName(path).constData(), "rb", hooks());
+    if (!h)
+        damaged(shownName, tLastError.empty() ? tr("it cannot be read")
+                                              : QString::fromStdString(tLastError));
+    struct Closer {
+        DBFHandle h;
+        ~Closer() { DBFClose(h); }
+    } closer{h};
+    // shapelib must see the layout that was checked.
+    if (h->nFields != int(l.fields.size()) || h->nRecordLength != l.recordLength ||
+        h->nHeaderLength != l.headerLength || h->nRecords != int(l.recordCount))
+        damaged(shownName, tr("the header is inconsistent"));
+    for (int i = 0; i < h->nFields; ++i) {
+        const FieldInfo& fi2 = l.fields[std::size_t(i)];
+        if (h->panFieldOffset[i] != fi2.offset || h->panFieldSize[i] != fi2.width)
+            damaged(shownName, tr("the header is inconsistent"));
+    }
+    t->codec = Codec::fromCodePage(DBFGetCodePage(h) ? QByteArray(DBFGetCodePage(h)) : QByteArray());
+    t->recordCount = int(l.recordCount);
+    t->records.resize(std::size_t(t->recordCount) * std::size_t(l.recordLength));
+    for (int i = 0; i < t->recordCount; ++i) {
+        const char* rec = DBFReadTuple(h, i);
+        if (!rec)
+            damaged(shownName, tr("record %1 cannot be read").arg(i + 1));
+        std::memcpy(t->record(i), rec, size_t(l.recordLength));
+    }
+    return t;
+}
+
+const TableData::NumberColumn& TableData::numbers(int field) {
+    if (numberCache_.size() != fields.size())
+        numberCache_.resize(fields.size());
+    auto& slot = numberCache_[std::size_t(field)];
+    if (!slot) {
+        slot = std::make_unique<NumberColumn>();
+        slot->values.resize(std::size_t(recordCount));
+        slot->present.resize(std::size_t(recordCount));
+        for (int i = 0; i < recordCount; ++i) {
+            double v = 0;
+            bool ok = parseNumber(trimRight(raw(record(i), field)), v);
+            slot->values[std::size_t(i)] = v;
+            slot->present[std::size_t(i)] = ok;
+        }
+    }
+    return *slot;
+}
+
+// ---- Shared open files ---------------------------------------------------------
+
+namespace {
+DBFHandle handle(void* p) { return static_cast<DBFHandle>(p); }
+}  // namespace
+
+TableFile::~TableFile() {
+    if (writer_)
+        DBFClose(handle(writer_));
+    if (data_) {
+        auto& r = registry();
+        auto it = r.find(data_->path);
+        if (it != r.end() && it->second.expired())
+            r.erase(it);
+    }
+}
+
+bool TableFile::isOpen(const QString& path) {
+    auto& r = registry();
+    auto it = r.find(path);
+    if (it == r.end())
+        return false;
+    auto f = it->second.lock();
+    return f && f->users_ > 0;
+}
+
+std::shared_ptr<TableFile> TableFile::open(const QString& path, const QString& shownName,
+                                           bool exclusive) {
+    auto& r = registry();
+    auto it = r.find(path);
+    if (it != r.end()) {
+        if (auto f = it->second.lock(); f && f->users_ > 0) {
+            if (exclusive || f->exclusive_)
+                throw EDatabaseError(tr("Table is busy: %1.").arg(shownName));
+            ++f->users_;
+            return f;
+        }
+    }
+    std::shared_ptr<TableFile> f(new TableFile);
+    f->data_ = TableData::load(path, shownName);
+    f->exclusive_ = exclusive;
+    f->users_ = 1;
+    r[path] = f;
+    return f;
+}
+
+void TableFile::release() {
+    if (--users_ <= 0) {
+        users_ = 0;
+        if (writer_) {
+            DBFClose(handle(writer_));
+            writer_ = nullptr;
+        }
+        registry().erase(data_->path);
+    }
+}
+
+void TableFile::openWriter() {
+    if (writer_)
+        return;
+    const QString& shown = data_->shownName;
+    qint64 size = 0;
+    QByteArray head = readHeaderBytes(data_->path, shown, size);
+    if (!equalHeaderLayout(head, data_->header) || u32(head, 4) != std::uint32_t(data_->recordCount))
+        throw EDatabaseError(tr("Table %1 was changed by another program; open it again.").arg(shown));
+    tLastError.clear();
+    DBFHandle h = DBFOpenLL(QFile::encodeName(data_->path).constData(), "rb+", hooks());
+    if (!h)
+        throw EDatabaseError(tr("Table %1 is read only.").arg(shown));
+    writer_ = h;
+    if (h->nRecords != data_->recordCount || h->nRecordLength != data_->recordLength) {
+        DBFClose(h);
+        writer_ = nullptr;
+        throw EDatabaseError(tr("Table %1 was changed by another program; open it again.").arg(shown));
+    }
+}
+
+void TableFile::write(int i, const char* rec) {
+    openWriter();
+    TableData& t = *data_;
+    tLastError.clear();
+    if (!DBFWriteTuple(handle(writer_), i, const_cast<char*>(rec)))
+        throw EDatabaseError(tr("Cannot write to table %1.").arg(t.shownName));
+    DBFUpdateHeader(handle(writer_));
+    if (!tLastError.empty())
+        throw EDatabaseError(tr("Cannot write to table %1.").arg(t.shownName));
+    if (i == t.recordCount) {
+        t.records.insert(t.records.end(), rec, rec + t.recordLength);
+        ++t.recordCount;
+        std::uint32_t n = std::uint32_t(t.recordCount);
+        for (int b = 0; b < 4; ++b)
+            t.header[4 + b] = char((n >> (8 * b)) & 0xFF);
+    } else {
+        std::memcpy(t.record(i), rec, size_t(t.recordLength));
+    }
+    ++version_;
+}
+
+void TableFile::empty() {
+    if (writer_) {
+        DBFClose(handle(writer_));
+        writer_ = nullptr;
+    }
+    TableData& t = *data_;
+    emptyTableFile(t.path, t.shownName);
+    t.records.clear();
+    t.recordCount = 0;
+    for (int b = 0; b < 4; ++b)
+        t.header[4 + b] = 0;
+    ++version_;
+}
+
+void emptyTableFile(const QString& path, const QString& shownName) {
+    qint64 size = 0;
+    QByteArray head = readHeaderBytes(path, shownName, size);
+    Layout l = checkLayout(head, size, shownName, false);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        throw EDatabaseError(tr("Table %1 is read only.").arg(shownName));
+    for (int b = 4; b < 8; ++b)
+        head[b] = 0;
+    bool ok = f.write(head.left(l.headerLength)) == l.headerLength && f.putChar('\x1A') &&
+              f.resize(l.headerLength + 1);
+    if (!ok)
+        throw EDatabaseError(tr("Cannot write to table %1.").arg(shownName));
+}
+
+}  // namespace bde::detail
+
+// ---- Creating tables -------------------------------------------------------------
+
+namespace bde {
+
+bool IsValidIdentifier(const QString& name) {
+    if (name.isEmpty())
+        return false;
+    for (QChar c : name) {
+        char16_t u = c.unicode();
+        bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+                  u == '_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+void CreateTable(const QString& path, const QList<TFieldDef>& fields) {
+    using detail::tr;
+    QString shown = QFileInfo(path).fileName();
+    if (fields.isEmpty())
+        throw EDatabaseError(tr("Table %1 needs at least one field.").arg(shown));
+    QStringList seen;
+    for (const TFieldDef& f : fields) {
+        if (!IsValidIdentifier(f.Name) || f.Name.size() > 10)
+            throw EDatabaseError(tr("Invalid field name '%1'.").arg(f.Name));
+        if (seen.contains(f.Name, Qt::CaseInsensitive))
+            throw EDatabaseError(tr("Duplicate field name '%1'.").arg(f.Name));
+        seen << f.Name;
+        bool ok = false;
+        switch (f.Type) {
+        case 'C':
+            ok = f.Size >= 1 && f.Size <= 254 && f.Decimals == 0;
+            break;
+        case 'N':
+        case 'F':
+            ok = f.Size >= 1 && f.Size <= 20 && f.Decimals >= 0 &&
+                 (f.Decimals == 0 || f.Decimals <= f.Size - 2) && f.Decimals <= 15;
+            break;
+        case 'L':
+            ok = f.Size == 1 && f.Decimals == 0;
+            break;
+        case 'D':
+            ok = f.Size == 8 && f.Decimals == 0;
+            break;
+        default:
+            break;
+        }
+        if (!ok)
+            throw EDatabaseError(tr("Invalid type or size for field '%1'.").arg(f.Name));
+    }
+    QString target = QFileInfo(path).absoluteFilePath();
+    if (detail::TableFile::isOpen(detail::canonicalFile(target)))
+        throw EDatabaseError(tr("Table is busy: %1.").arg(shown));
+    detail::tLastError.clear();
+    DBFHandle h = DBFCreateLL(QFile::encodeName(target).constData(), "LDID/87", detail::hooks());
+    if (!h)
+        throw EDatabaseError(tr("Cannot create table %1.").arg(shown));
+    for (const TFieldDef& f : fields) {
+        if (DBFAddNativeFieldType(h, f.Name.toLatin1().constData(), f.Type, f.Size, f.Decimals) < 0) {
+            DBFClose(h);
+            throw EDatabaseError(tr("Cannot create table %1.").arg(shown));
+        }
+    }
+    DBFClose(h);
+    // Readers that take the language byte for Latin-1 would lose the
+    // Windows-1252 characters 0x80-0x9F; the .cpg file names the code page.
+    QFile cpg(QFileInfo(target).path() + QLatin1Char('/') + QFileInfo(target).completeBaseName() +
+              QStringLiteral(".cpg"));
+    if (!cpg.open(QIODevice::WriteOnly | QIODevice::Truncate) || cpg.write("1252") != 4)
+        throw EDatabaseError(tr("Cannot create table %1.").arg(shown));
+}
+
+}  // namespace bde

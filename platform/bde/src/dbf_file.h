@@ -1,0 +1,124 @@
+// dBASE table files: checked loading (shapelib reads the records), field
+// values, writing through shapelib, emptying.
+#pragma once
+
+#include "codec.h"
+
+#include "bde/dataset.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace bde::detail {
+
+struct FieldInfo {
+    QString name;
+    char type = 'C';  // as stored: C N F L D (others read as text)
+    int offset = 0;   // in the record (byte 0 is the deletion flag)
+    int width = 0;
+    int decimals = 0;
+
+    bool numeric() const { return type == 'N' || type == 'F'; }
+    TFieldType fieldType() const;
+};
+
+// Trailing blanks (and NULs, which some writers use) removed.
+QByteArrayView trimRight(QByteArrayView v);
+// A stored number ("  12.50", "-3", "1,5"); false when blank or not a number.
+bool parseNumber(QByteArrayView raw, double& out);
+// Index of the field named `name` (case-insensitive), -1 when absent.
+int findField(const std::vector<FieldInfo>& fields, const QString& name);
+
+// Contents of one table file as read from disk.
+class TableData {
+public:
+    // Reads and checks the file; raises EDatabaseError for a missing,
+    // unreadable or damaged file. `shownName` is used in messages.
+    static std::shared_ptr<TableData> load(const QString& path, const QString& shownName);
+
+    QString path;
+    QString shownName;
+    QByteArray header;  // the first headerLength bytes as read
+    int recordLength = 0;
+    std::vector<FieldInfo> fields;
+    Codec codec;
+    std::vector<char> records;  // recordCount * recordLength bytes
+    int recordCount = 0;
+
+    const char* record(int i) const { return records.data() + std::size_t(i) * recordLength; }
+    char* record(int i) { return records.data() + std::size_t(i) * recordLength; }
+    bool deleted(int i) const { return record(i)[0] == '*'; }
+    QByteArrayView raw(const char* rec, int field) const {
+        const FieldInfo& f = fields[std::size_t(field)];
+        return QByteArrayView(rec + f.offset, f.width);
+    }
+
+    // Numeric values of a column, parsed once (queries).
+    struct NumberColumn {
+        std::vector<double> values;
+        std::vector<std::uint8_t> present;
+    };
+    const NumberColumn& numbers(int field);
+
+private:
+    std::vector<std::unique_ptr<NumberColumn>> numberCache_;
+};
+
+// Value access shared by tables and queries.
+bool fieldIsNull(const TableData& t, const char* rec, int field);
+QString fieldText(const TableData& t, const char* rec, int field);
+// Null gives 0; text fields are converted (raises EDatabaseError).
+double fieldNumber(const TableData& t, const char* rec, int field);
+// Stores a value into a record buffer (text or number); raises for values
+// that do not fit the field.
+void storeText(const TableData& t, char* rec, int field, const QString& text);
+void storeNumber(const TableData& t, char* rec, int field, double value);
+void storeNull(const TableData& t, char* rec, int field);
+
+// A table file opened by TTable objects; shared while any of them has it
+// open so that they see each other's writes.
+class TableFile {
+public:
+    ~TableFile();
+
+    // Opens (or joins) the file at `path` (canonical). Exclusive rules:
+    // see table.h.
+    static std::shared_ptr<TableFile> open(const QString& path, const QString& shownName,
+                                           bool exclusive);
+    // True when some TTable has the file open.
+    static bool isOpen(const QString& path);
+
+    TableData& data() { return *data_; }
+    const TableData& data() const { return *data_; }
+    // Changes whenever a record is written or added.
+    std::uint64_t version() const { return version_; }
+
+    // Writes record `i` (i == recordCount appends) from `rec`.
+    void write(int i, const char* rec);
+    // Removes every record (file and memory).
+    void empty();
+    int users() const { return users_; }
+    void release();
+
+private:
+    TableFile() = default;
+    void openWriter();
+
+    std::shared_ptr<TableData> data_;
+    void* writer_ = nullptr;  // shapelib handle while writing
+    std::uint64_t version_ = 0;
+    int users_ = 0;
+    bool exclusive_ = false;
+};
+
+// Writes the table's header with no records (the file keeps its fields).
+void emptyTableFile(const QString& path, const QString& shownName);
+
+// Canonical path of an existing file, empty when it does not exist.
+QString canonicalFile(const QString& path);
+
+}  // namespace bde::detail

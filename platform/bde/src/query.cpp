@@ -1,0 +1,506 @@
+#include "bde/query.h"
+#include "bde/table.h"
+
+#include "dbf_file.h"
+#include "sql.h"
+
+#include <win/path.h>
+#include <win/text.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <list>
+#include <map>
+#include <string>
+
+namespace bde {
+
+namespace {
+QString tr(const char* s) { return QString::fromUtf8(s); }
+}  // namespace
+
+struct TQuery::Value {
+    enum class Kind : std::uint8_t { Null, Integer, Real, Text };
+    Kind kind = Kind::Null;
+    double number = 0;
+    std::int64_t integer = 0;
+    QString text;
+};
+
+namespace detail {
+namespace {
+
+// ---- The dBASE virtual table ----------------------------------------------------
+
+struct DbfVtab : sqlite3_vtab {
+    std::shared_ptr<TableData> data;
+    std::vector<const TableData::NumberColumn*> numbers;
+};
+
+struct DbfCursor : sqlite3_vtab_cursor {
+    int row = 0;
+    std::string buffer;
+};
+
+// Tables handed to CREATE VIRTUAL TABLE by id.
+std::map<int, std::shared_ptr<TableData>>& pendingTables() {
+    static std::map<int, std::shared_ptr<TableData>> m;
+    return m;
+}
+
+int vtabConnect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_vtab** out,
+                char** err) {
+    if (argc < 4) {
+        *err = sqlite3_mprintf("missing table id");
+        return SQLITE_ERROR;
+    }
+    auto it = pendingTables().find(std::atoi(argv[3]));
+    if (it == pendingTables().end()) {
+        *err = sqlite3_mprintf("unknown table");
+        return SQLITE_ERROR;
+    }
+    std::shared_ptr<TableData> data = it->second;
+    std::string decl = "CREATE TABLE x(";
+    QStringList seen;
+    for (std::size_t i = 0; i < data->fields.size(); ++i) {
+        const FieldInfo& f = data->fields[i];
+        QString name = f.name;
+        // Names a query could never reach (empty, repeated, odd characters)
+        // still get a column so that positions stay right.
+        if (!IsValidIdentifier(name) || seen.contains(name, Qt::CaseInsensitive))
+            name = QStringLiteral("_field%1").arg(i + 1);
+        seen << name;
+        if (i)
+            decl += ",";
+        decl += "\"" + name.toStdString() + "\" ";
+        decl += f.numeric() ? "REAL" : f.type == 'L' ? "INTEGER" : "TEXT";
+    }
+    if (data->fields.empty())
+        decl += "\"_none\" TEXT";
+    decl += ")";
+    int rc = sqlite3_declare_vtab(db, decl.c_str());
+    if (rc != SQLITE_OK)
+        return rc;
+    auto* v = new DbfVtab;
+    v->data = data;
+    v->numbers.assign(data->fields.size(), nullptr);
+    *out = v;
+    return SQLITE_OK;
+}
+
+int vtabBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
+    auto* v = static_cast<DbfVtab*>(vt);
+    info->estimatedCost = double(v->data->recordCount) + 1;
+    info->estimatedRows = v->data->recordCount;
+    return SQLITE_OK;
+}
+
+int vtabDisconnect(sqlite3_vtab* vt) {
+    delete static_cast<DbfVtab*>(vt);
+    return SQLITE_OK;
+}
+
+int vtabOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
+    *out = new DbfCursor;
+    return SQLITE_OK;
+}
+
+int vtabClose(sqlite3_vtab_cursor* c) {
+    delete static_cast<DbfCursor*>(c);
+    return SQLITE_OK;
+}
+
+void skipDeleted(DbfCursor* c) {
+    const TableData& t = *static_cast<DbfVtab*>(c->pVtab)->data;
+    while (c->row < t.recordCount && t.deleted(c->row))
+        ++c->row;
+}
+
+int vtabFilter(sqlite3_vtab_cursor* cur, int, const char*, int, sqlite3_value**) {
+    auto* c = static_cast<DbfCursor*>(cur);
+    c->row = 0;
+    skipDeleted(c);
+    return SQLITE_OK;
+}
+
+int vtabNext(sqlite3_vtab_cursor* cur) {
+    auto* c = static_cast<DbfCursor*>(cur);
+    ++c->row;
+    skipDeleted(c);
+    return SQLITE_OK;
+}
+
+int vtabEof(sqlite3_vtab_cursor* cur) {
+    auto* c = static_cast<DbfCursor*>(cur);
+    return c->row >= static_cast<DbfVtab*>(c->pVtab)->data->recordCount;
+}
+
+int vtabColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col) {
+    auto* c = static_cast<DbfCursor*>(cur);
+    auto* v = static_cast<DbfVtab*>(c->pVtab);
+    TableData& t = *v->data;
+    if (col < 0 || col >= int(t.fields.size())) {
+        sqlite3_result_null(ctx);
+        return SQLITE_OK;
+    }
+    const FieldInfo& f = t.fields[std::size_t(col)];
+    if (f.numeric()) {
+        auto& n = v->numbers[std::size_t(col)];
+        if (!n)
+            n = &t.numbers(col);
+        if (n->present[std::size_t(c->row)])
+            sqlite3_result_double(ctx, n->values[std::size_t(c->row)]);
+        else
+            sqlite3_result_null(ctx);
+        return SQLITE_OK;
+    }
+    const char* rec = t.record(c->row);
+    if (f.type == 'L' || f.type == 'D') {
+        if (fieldIsNull(t, rec, col)) {
+            sqlite3_result_null(ctx);
+        } else if (f.type == 'L') {
+            sqlite3_result_int(ctx, fieldText(t, rec, col) == QLatin1String("True"));
+        } else {
+            QByteArrayView raw = trimRight(t.raw(rec, col));
+            c->buffer.assign(raw.data(), size_t(raw.size()));
+            if (c->buffer.size() == 8)
+                c->buffer = c->buffer.substr(0, 4) + "-" + c->buffer.substr(4, 2) + "-" +
+                            c->buffer.substr(6, 2);
+            sqlite3_result_text(ctx, c->buffer.data(), int(c->buffer.size()), SQLITE_TRANSIENT);
+        }
+        return SQLITE_OK;
+    }
+    QByteArrayView raw = trimRight(t.raw(rec, col));
+    if (raw.isEmpty()) {
+        sqlite3_result_null(ctx);
+        return SQLITE_OK;
+    }
+    bool ascii = true;
+    for (char ch : raw)
+        ascii = ascii && static_cast<unsigned char>(ch) < 0x80 && ch != '\0';
+    if (ascii && t.codec.kind() != Codec::Kind::Other) {
+        sqlite3_result_text(ctx, raw.data(), int(raw.size()), SQLITE_TRANSIENT);
+        return SQLITE_OK;
+    }
+    c->buffer.clear();
+    t.codec.appendUtf8(raw, c->buffer);
+    sqlite3_result_text(ctx, c->buffer.data(), int(c->buffer.size()), SQLITE_TRANSIENT);
+    return SQLITE_OK;
+}
+
+int vtabRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* id) {
+    *id = static_cast<DbfCursor*>(cur)->row;
+    return SQLITE_OK;
+}
+
+sqlite3_module dbfModule() {
+    sqlite3_module m{};
+    m.iVersion = 1;
+    m.xCreate = vtabConnect;
+    m.xConnect = vtabConnect;
+    m.xBestIndex = vtabBestIndex;
+    m.xDisconnect = vtabDisconnect;
+    m.xDestroy = vtabDisconnect;
+    m.xOpen = vtabOpen;
+    m.xClose = vtabClose;
+    m.xFilter = vtabFilter;
+    m.xNext = vtabNext;
+    m.xEof = vtabEof;
+    m.xColumn = vtabColumn;
+    m.xRowid = vtabRowid;
+    return m;
+}
+
+// ---- The engine: one connection, tables kept while their files are unchanged --
+
+struct FileStamp {
+    qint64 size = -1;
+    qint64 mtimeNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const QString& path) {
+    struct stat st {};
+    FileStamp s;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        s.size = st.st_size;
+        s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    }
+    return s;
+}
+
+class Engine {
+public:
+    static Engine& instance() {
+        static Engine e;
+        return e;
+    }
+
+    sqlite3* db() const { return db_; }
+
+    // The SQLite name of the table file `path` (canonical), loading it when
+    // it is new or has changed on disk.
+    std::string tableFor(const QString& path, const QString& shown) {
+        FileStamp stamp = stampOf(path);
+        auto it = std::find_if(entries_.begin(), entries_.end(),
+                               [&](const Entry& e) { return e.path == path; });
+        if (it != entries_.end()) {
+            if (it->stamp == stamp) {
+                entries_.splice(entries_.begin(), entries_, it);
+                inUse_.push_back(path);
+                return it->name;
+            }
+            drop(it->name);
+            entries_.erase(it);
+        }
+        std::shared_ptr<TableData> data = TableData::load(path, shown);
+        int id = ++nextId_;
+        std::string name = "t" + std::to_string(id);
+        pendingTables()[id] = data;
+        std::string sql = "CREATE VIRTUAL TABLE temp." + name + " USING dbf(" + std::to_string(id) + ")";
+        internal_ = true;
+        char* err = nullptr;
+        int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+        internal_ = false;
+        pendingTables().erase(id);
+        if (rc != SQLITE_OK) {
+            QString why = QString::fromUtf8(err ? err : sqlite3_errmsg(db_));
+            sqlite3_free(err);
+            throw EDatabaseError(tr("Table %1 cannot be read: %2.").arg(shown, why));
+        }
+        entries_.push_front({path, stamp, name});
+        inUse_.push_back(path);
+        return name;
+    }
+
+    // Called after each query: keeps at most kKeep tables, never those the
+    // query just used.
+    void trim() {
+        while (int(entries_.size()) > kKeep) {
+            auto victim = entries_.end();
+            for (auto it = entries_.begin(); it != entries_.end(); ++it)
+                if (std::find(inUse_.begin(), inUse_.end(), it->path) == inUse_.end())
+                    victim = it;
+            if (victim == entries_.end())
+                break;
+            drop(victim->name);
+            entries_.erase(victim);
+        }
+        inUse_.clear();
+    }
+
+    void clear() {
+        for (const Entry& e : entries_)
+            drop(e.name);
+        entries_.clear();
+        inUse_.clear();
+    }
+
+    static int authorize(void* self, int action, const char*, const char*, const char*, const char*) {
+        if (static_cast<Engine*>(self)->internal_)
+            return SQLITE_OK;
+        switch (action) {
+        case SQLITE_SELECT:
+        case SQLITE_READ:
+        case SQLITE_FUNCTION:
+            return SQLITE_OK;
+        default:
+            return SQLITE_DENY;
+        }
+    }
+
+private:
+    struct Entry {
+        QString path;
+        FileStamp stamp;
+        std::string name;
+    };
+    static constexpr int kKeep = 4;
+
+    Engine() {
+        if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+            SQLITE_OK)
+            throw EDatabaseError(tr("The query engine cannot start."));
+        static sqlite3_module module = dbfModule();
+        sqlite3_create_module(db_, "dbf", &module, nullptr);
+        // A quoted name that is no field must be an error, not a text.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+        sqlite3_exec(db_, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
+        sqlite3_set_authorizer(db_, &Engine::authorize, this);
+    }
+
+    void drop(const std::string& name) {
+        internal_ = true;
+        std::string sql = "DROP TABLE IF EXISTS temp." + name;
+        sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+        internal_ = false;
+    }
+
+    sqlite3* db_ = nullptr;
+    std::list<Entry> entries_;  // most recently used first
+    std::vector<QString> inUse_;
+    int nextId_ = 0;
+    bool internal_ = false;
+};
+
+QString engineMessage(const QString& raw) {
+    static const QLatin1String noColumn("no such column: ");
+    if (raw.startsWith(noColumn)) {
+        QString name = raw.mid(noColumn.size());
+        name.remove(QLatin1Char('"'));
+        return tr("Field '%1' not found.").arg(name);
+    }
+    if (raw.contains(QLatin1String("not authorized")))
+        return tr("Invalid SQL statement: the operation is not allowed.");
+    return tr("Invalid SQL statement: %1.").arg(raw);
+}
+
+}  // namespace
+}  // namespace detail
+
+void ClearQueryCache() { detail::Engine::instance().clear(); }
+
+// ---- TQuery ---------------------------------------------------------------------------
+
+TQuery::TQuery() = default;
+
+TQuery::~TQuery() {
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+QString TQuery::displayName() const { return QStringLiteral("Query"); }
+
+std::vector<TDataSet::FieldSpec> TQuery::doOpen() {
+    using detail::Engine;
+    Engine& engine = Engine::instance();
+    QString text = SQL.Text().trimmed();
+    if (text.isEmpty())
+        throw EDatabaseError(tr("No SQL statement available."));
+    QString folder = databaseName_.isEmpty() ? QDir::currentPath() : win::resolvePath(databaseName_);
+
+    std::string sql;
+    try {
+        sql = detail::translateQuery(text, [&](const QString& name) {
+            QString file = name;
+            if (win::ExtractFileExt(file).isEmpty())
+                file += QStringLiteral(".dbf");
+            QString canon = detail::canonicalFile(win::resolvePath(win::joinPath(folder, file)));
+            if (canon.isEmpty())
+                throw EDatabaseError(tr("Table does not exist: %1.").arg(name));
+            return engine.tableFor(canon, name);
+        });
+    } catch (...) {
+        engine.trim();
+        throw;
+    }
+
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(engine.db(), sql.c_str(), int(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        QString raw = QString::fromUtf8(sqlite3_errmsg(engine.db()));
+        sqlite3_finalize(stmt);
+        engine.trim();
+        throw EDatabaseError(detail::engineMessage(raw));
+    }
+    columns_ = sqlite3_column_count(stmt);
+    cells_.clear();
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int c = 0; c < columns_; ++c) {
+            Value v;
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                v.kind = Value::Kind::Integer;
+                v.integer = sqlite3_column_int64(stmt, c);
+                v.number = double(v.integer);
+                break;
+            case SQLITE_FLOAT:
+                v.kind = Value::Kind::Real;
+                v.number = sqlite3_column_double(stmt, c);
+                break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB:
+                v.kind = Value::Kind::Text;
+                v.text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                           sqlite3_column_bytes(stmt, c));
+                break;
+            default:
+                break;
+            }
+            cells_.push_back(std::move(v));
+        }
+    }
+    std::vector<FieldSpec> specs;
+    for (int c = 0; c < columns_; ++c) {
+        TFieldType type = TFieldType::ftString;
+        for (std::size_t r = 0; r * std::size_t(columns_) < cells_.size(); ++r) {
+            const Value& v = cells_[r * std::size_t(columns_) + std::size_t(c)];
+            if (v.kind == Value::Kind::Null)
+                continue;
+            type = v.kind == Value::Kind::Text ? TFieldType::ftString
+                   : v.kind == Value::Kind::Integer ? TFieldType::ftInteger
+                                                    : TFieldType::ftFloat;
+            break;
+        }
+        const char* name = sqlite3_column_name(stmt, c);
+        specs.push_back({QString::fromUtf8(name ? name : ""), type, 0, 0});
+    }
+    QString raw = QString::fromUtf8(sqlite3_errmsg(engine.db()));
+    sqlite3_finalize(stmt);
+    engine.trim();
+    if (rc != SQLITE_DONE) {
+        cells_.clear();
+        throw EDatabaseError(detail::engineMessage(raw));
+    }
+    return specs;
+}
+
+void TQuery::doClose() {
+    cells_.clear();
+    cells_.shrink_to_fit();
+    columns_ = 0;
+}
+
+int TQuery::rowCount() const { return columns_ == 0 ? 0 : int(cells_.size() / std::size_t(columns_)); }
+
+const TQuery::Value& TQuery::cell(int field) const {
+    return cells_[std::size_t(row()) * std::size_t(columns_) + std::size_t(field)];
+}
+
+bool TQuery::fieldIsNull(int field) const { return cell(field).kind == Value::Kind::Null; }
+
+QString TQuery::fieldText(int field) const {
+    const Value& v = cell(field);
+    switch (v.kind) {
+    case Value::Kind::Integer:
+        return win::IntToStr(v.integer);
+    case Value::Kind::Real:
+        return win::FloatToStr(v.number);
+    case Value::Kind::Text:
+        return v.text;
+    case Value::Kind::Null:
+        break;
+    }
+    return {};
+}
+
+double TQuery::fieldNumber(int field) const {
+    const Value& v = cell(field);
+    if (v.kind != Value::Kind::Text)
+        return v.number;
+    double d = 0;
+    if (detail::parseNumber(v.text.trimmed().toLatin1(), d))
+        return d;
+    throw EDatabaseError(tr("'%1' is not a valid floating point value for field '%2'.")
+                             .arg(v.text.trimmed(), Fields[field].FieldName()));
+}
+
+}  // namespace bde

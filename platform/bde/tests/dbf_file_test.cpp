@@ -1,0 +1,227 @@
+// Reading and writing dBASE files: field values, code pages, damaged files,
+// and files written here read back by an independent reader.
+#include "dbf_fixture.h"
+
+#include <bde/bde.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace bde;
+using namespace bde_test;
+
+namespace {
+
+class DbfFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    void openTable(TTable& t, const QString& name) {
+        t.setDatabaseName(dir.path());
+        t.setTableName(name);
+        t.Open();
+    }
+};
+
+TEST_F(DbfFileTest, ValuesOfEachFieldType) {
+    writeFile(path("v.dbf"),
+              dbfBytes({{"NOME", 'C', 20}, {"BIG", 'N', 14}, {"DEC", 'N', 10, 2}, {"NEG", 'F', 8, 3},
+                        {"OK", 'L', 1}, {"QUANDO", 'D', 8}},
+                       {{cp1252("São Paulo  "), "99999999999999", "12.50", "-0.125", "T", "20101231"},
+                        {"  lead", "", "", "", "?", ""}}));
+    TTable t;
+    openTable(t, "v.dbf");
+    ASSERT_EQ(t.RecordCount(), 2);
+    ASSERT_EQ(t.FieldCount(), 6);
+    EXPECT_EQ(t.Fields[0].FieldName(), "NOME");
+    EXPECT_EQ(t.Fields[0].AsString(), QString::fromUtf8("São Paulo"));  // trailing blanks dropped
+    EXPECT_EQ(t.Fields[1].AsString(), "99999999999999");
+    EXPECT_EQ(t.Fields[1].AsFloat(), 99999999999999.0);
+    EXPECT_EQ(t.Fields[2].AsString(), "12,5");
+    EXPECT_EQ(t.Fields[2].AsInteger(), 12);
+    EXPECT_EQ(t.Fields[3].AsString(), "-0,125");
+    EXPECT_EQ(t.Fields[4].AsString(), "True");
+    EXPECT_EQ(t.Fields[5].AsString(), "31/12/2010");
+    t.Next();
+    EXPECT_EQ(t.Fields[0].AsString(), "  lead");  // leading blanks kept
+    for (int i = 1; i < 6; ++i) {
+        EXPECT_TRUE(t.Fields[i].IsNull()) << i;
+        EXPECT_EQ(t.Fields[i].AsString(), "") << i;
+        EXPECT_EQ(t.Fields[i].AsFloat(), 0) << i;
+    }
+    EXPECT_THROW(t.Fields[0].AsFloat(), EDatabaseError);  // "  lead" is no number
+    EXPECT_THROW(t.Fields[6], EDatabaseError);
+}
+
+TEST_F(DbfFileTest, CodePageFromCpgFileOrLanguageByte) {
+    struct Case {
+        const char* what;
+        QByteArray stored;
+        unsigned char ldid;
+        const char* cpg;  // nullptr: no .cpg file
+    };
+    const QString expected = QString::fromUtf8("Açaí");
+    const Case cases[] = {
+        {"default", cp1252("Açaí"), 0x00, nullptr},
+        {"ANSI language byte", cp1252("Açaí"), 0x57, nullptr},
+        {"cpg 1252", cp1252("Açaí"), 0x00, "1252"},
+        {"cpg UTF-8 over the language byte", QByteArray("Açaí"), 0x57, "UTF-8"},
+        {"OEM 850 language byte", QByteArray("A\x87" "a\xA1"), 0x02, nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        QString name = QStringLiteral("cp%1").arg(++n);
+        writeFile(path(name + ".dbf"), dbfBytes({{"NOME", 'C', 10}}, {{c.stored}}, c.ldid));
+        if (c.cpg)
+            writeFile(path(name + ".cpg"), c.cpg);
+        TTable t;
+        openTable(t, name + ".dbf");
+        EXPECT_EQ(t.Fields[0].AsString(), expected) << c.what;
+    }
+}
+
+TEST_F(DbfFileTest, DamagedFilesRaiseTheLayerError) {
+    const QByteArray good = dbfBytes({{"ID_", 'C', 6}, {"V", 'N', 5}}, {{"1", "1"}, {"2", "2"}});
+    auto with = [&](int at, QByteArray bytes) {
+        QByteArray b = good;
+        b.replace(at, bytes.size(), bytes);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"empty file", QByteArray()},
+        {"header cut short", good.left(20)},
+        {"descriptors cut short", good.left(50)},
+        {"records cut short", good.left(good.size() - 6)},
+        {"record count beyond the file", with(4, QByteArray("\xFF\xFF\x00\x00", 4))},
+        {"huge record count", with(4, QByteArray("\xFF\xFF\xFF\xFF", 4))},
+        {"header length beyond the file", with(8, QByteArray("\xFF\x7F", 2))},
+        {"header length below the minimum", with(8, QByteArray("\x10\x00", 2))},
+        {"fields wider than the record", with(32 + 16, QByteArray("\xF0", 1))},
+        {"zero record length", with(10, QByteArray("\x00\x00", 2))},
+        {"zero field width", with(32 + 16, QByteArray("\x00", 1))},
+        {"text field width in two bytes", with(32 + 17, QByteArray("\x40", 1))},
+        {"no descriptor terminator", with(32 + 64, QByteArray("X", 1))},
+    };
+    for (const Case& c : cases) {
+        writeFile(path("bad.dbf"), c.bytes);
+        TTable t;
+        t.setDatabaseName(dir.path());
+        t.setTableName("bad.dbf");
+        EXPECT_THROW(t.Open(), EDatabaseError) << c.what;
+        EXPECT_FALSE(t.Active()) << c.what;
+        TQuery q;
+        q.setDatabaseName(dir.path());
+        q.SQL.Add("select * from bad.dbf");
+        EXPECT_THROW(q.Open(), EDatabaseError) << c.what;
+    }
+    try {
+        writeFile(path("bad.dbf"), good.left(good.size() - 6));
+        TTable t;
+        openTable(t, "bad.dbf");
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().startsWith("Table bad.dbf is damaged")) << e.message().toStdString();
+    }
+}
+
+TEST_F(DbfFileTest, WrittenTableReadsBackTheSame) {
+    CreateTable(path("novo.dbf"), {{"ID_", 'C', 7}, {"NAME1_", 'C', 30}, {"V01", 'N', 14},
+                                   {"TAXA", 'N', 10, 2}, {"ATIVO", 'L', 1}, {"DIA", 'D', 8}});
+    struct RowIn {
+        const char* id;
+        const char* name;
+        double v;
+        const char* taxa;
+        bool ativo;
+        const char* dia;
+    };
+    const RowIn rows[] = {
+        {"3550308", "São Paulo", 11253503, "12,34", true, "01/08/2010"},
+        {"3304557", "Niterói – Icaraí", 99999999999998, "-0.5", false, ""},
+    };
+    {
+        TTable t;
+        openTable(t, "novo.dbf");
+        EXPECT_EQ(t.RecordCount(), 0);
+        EXPECT_TRUE(t.Eof());
+        for (const RowIn& r : rows) {
+            t.Append();
+            t.Fields[0].setAsString(r.id);
+            t.Fields[1].setAsString(QString::fromUtf8(r.name));
+            t.Fields[2].setAsFloat(r.v);
+            t.Fields[3].setAsString(r.taxa);
+            t.Fields[4].setAsString(r.ativo ? "True" : "False");
+            t.Fields[5].setAsString(r.dia);
+            t.Post();
+        }
+    }
+    TTable t;
+    openTable(t, "novo.dbf");
+    ASSERT_EQ(t.RecordCount(), 2);
+    EXPECT_EQ(t.Fields[1].AsString(), QString::fromUtf8("São Paulo"));
+    EXPECT_EQ(t.Fields[2].AsString(), "11253503");
+    EXPECT_EQ(t.Fields[3].AsString(), "12,34");
+    EXPECT_EQ(t.Fields[4].AsString(), "True");
+    EXPECT_EQ(t.Fields[5].AsString(), "01/08/2010");
+    t.Next();
+    // "–" is Windows-1252 0x96, outside Latin-1.
+    EXPECT_EQ(t.Fields[1].AsString(), QString::fromUtf8("Niterói – Icaraí"));
+    EXPECT_EQ(t.Fields[2].AsString(), "99999999999998");
+    EXPECT_EQ(t.Fields[3].AsString(), "-0,5");
+    EXPECT_TRUE(t.Fields[5].IsNull());
+    const QByteArray bytes = readFile(path("novo.dbf"));
+    EXPECT_TRUE(bytes.contains(cp1252("Niterói – Icaraí"))) << "stored as Windows-1252";
+
+    const QString ogrinfo = QStandardPaths::findExecutable("ogrinfo");
+    if (ogrinfo.isEmpty())
+        GTEST_SKIP() << "ogrinfo is not installed";
+    QProcess p;
+    p.start(ogrinfo, {"-ro", "-al", "-q", path("novo.dbf")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QString::fromUtf8("NAME1_ (String) = São Paulo"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QString::fromUtf8("NAME1_ (String) = Niterói – Icaraí"))) << out.toStdString();
+    EXPECT_TRUE(out.contains("V01 (Real) = 11253503") || out.contains("V01 (Integer64) = 11253503") ||
+                out.contains("V01 (Integer) = 11253503"))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("TAXA (Real) = 12.34")) << out.toStdString();
+}
+
+TEST_F(DbfFileTest, ValuesThatDoNotFitAreRefused) {
+    CreateTable(path("n.dbf"), {{"N", 'N', 5, 1}, {"C", 'C', 3}});
+    TTable t;
+    openTable(t, "n.dbf");
+    t.Append();
+    EXPECT_THROW(t.Fields[0].setAsFloat(12345.0), EDatabaseError);
+    EXPECT_THROW(t.Fields[0].setAsString("abc"), EDatabaseError);
+    t.Fields[0].setAsString("-9,5");
+    t.Fields[1].setAsString("abcdef");  // text is cut to the width
+    t.Post();
+    EXPECT_EQ(t.Fields[0].AsString(), "-9,5");
+    EXPECT_EQ(t.Fields[1].AsString(), "abc");
+}
+
+TEST_F(DbfFileTest, CreateTableRefusesBadLayouts) {
+    const QList<QList<TFieldDef>> bad = {
+        {},
+        {{"A B", 'C', 5}},
+        {{"ABCDEFGHIJK", 'C', 5}},
+        {{"A", 'C', 5}, {"a", 'N', 5}},
+        {{"A", 'C', 0}},
+        {{"A", 'N', 5, 4}},
+        {{"A", 'M', 10}},
+    };
+    for (const auto& fields : bad)
+        EXPECT_THROW(CreateTable(path("x.dbf"), fields), EDatabaseError);
+    EXPECT_FALSE(QFile::exists(path("x.dbf")));
+}
+
+}  // namespace
