@@ -178,6 +178,15 @@ TEST(Parse, ReadFromLexerLeavesTheEndingTokenForTheCaller) {
   EXPECT_EQ(lex.token_text(), "rest");
 }
 
+TEST(Lexer, BracketSyntaxFields) {
+  const syntax s = bracket_syntax();
+  EXPECT_EQ(s.parser_style.optional_commas, 1);
+  EXPECT_EQ(s.parser_style.list_open, 5);
+  EXPECT_EQ(s.parser_style.call_open, 1);
+  EXPECT_EQ(s.lexer_style.comment_style, 2);
+  EXPECT_EQ(s.lexer_style.quote_style, 0);
+}
+
 TEST(Lexer, TokenNamesAndTheirBound) {
   EXPECT_EQ(token_name(END_OF_FILE), "end of file");
   EXPECT_EQ(token_name(STAR), "`*'");
