@@ -130,14 +130,16 @@ Feature MapLayer::IdentifyFeature(Point point, double tolerance) const
     if (!data_ || !Visible)
         return {};
     const double tol = std::isfinite(tolerance) ? std::max(0.0, tolerance) : 0.0;
-    const Rectangle around{point.x - tol, point.Y + tol, point.x + tol, point.Y - tol};
-    const std::vector<std::uint32_t> candidates = data_->index.query(around, data_->features);
     if (data_->kind == PolygonShapes) {
         // The polygon drawn last (on top) wins among those holding the point.
-        for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
+        const Rectangle at{point.x, point.Y, point.x, point.Y};
+        const std::vector<std::uint32_t> holders = data_->index.query(at, data_->features);
+        for (auto it = holders.rbegin(); it != holders.rend(); ++it)
             if (data_->containsPoint(int(*it), point.x, point.Y))
                 return Feature(data_, int(*it));
     }
+    const Rectangle around{point.x - tol, point.Y + tol, point.x + tol, point.Y - tol};
+    const std::vector<std::uint32_t> candidates = data_->index.query(around, data_->features);
     int best = -1;
     double bestDistance = std::numeric_limits<double>::infinity();
     for (std::uint32_t i : candidates) {

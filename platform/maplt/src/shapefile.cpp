@@ -21,12 +21,73 @@ namespace {
 
 thread_local QString shapelibError;
 
+// Files for shapelib. shapelib seeks before every record even when reading
+// in order; the position is tracked here so those seeks cost nothing.
+struct TrackedFile {
+    std::FILE* f;
+    SAOffset pos;
+};
+
+TrackedFile* tracked(SAFile f)
+{
+    return reinterpret_cast<TrackedFile*>(f);
+}
+
 SAFile openResolved(const char* filename, const char* access)
 {
     // shapelib derives the companion names itself (".shx", ".SHX"); look each
     // of them up without regard to case, as on Windows.
     const QString resolved = win::resolvePath(QString::fromUtf8(filename));
-    return reinterpret_cast<SAFile>(std::fopen(resolved.toUtf8().constData(), access));
+    std::FILE* f = std::fopen(resolved.toUtf8().constData(), access);
+    if (!f)
+        return nullptr;
+    return reinterpret_cast<SAFile>(new TrackedFile{f, 0});
+}
+
+SAOffset readTracked(void* p, SAOffset size, SAOffset n, SAFile file)
+{
+    TrackedFile* t = tracked(file);
+    const SAOffset got = std::fread(p, size, n, t->f);
+    t->pos += got * size;
+    if (got != n)
+        t->pos = SAOffset(std::ftell(t->f));
+    return got;
+}
+
+SAOffset writeTracked(void* p, SAOffset size, SAOffset n, SAFile file)
+{
+    TrackedFile* t = tracked(file);
+    const SAOffset put = std::fwrite(p, size, n, t->f);
+    t->pos = SAOffset(std::ftell(t->f));
+    return put;
+}
+
+SAOffset seekTracked(SAFile file, SAOffset offset, int whence)
+{
+    TrackedFile* t = tracked(file);
+    if (whence == SEEK_SET && offset == t->pos)
+        return 0;
+    const int r = std::fseek(t->f, long(offset), whence);
+    t->pos = SAOffset(std::ftell(t->f));
+    return SAOffset(r);
+}
+
+SAOffset tellTracked(SAFile file)
+{
+    return tracked(file)->pos;
+}
+
+int flushTracked(SAFile file)
+{
+    return std::fflush(tracked(file)->f);
+}
+
+int closeTracked(SAFile file)
+{
+    TrackedFile* t = tracked(file);
+    const int r = std::fclose(t->f);
+    delete t;
+    return r;
 }
 
 void recordError(const char* message)
@@ -39,6 +100,12 @@ SAHooks hooks()
     SAHooks h;
     SASetupDefaultHooks(&h);
     h.FOpen = openResolved;
+    h.FRead = readTracked;
+    h.FWrite = writeTracked;
+    h.FSeek = seekTracked;
+    h.FTell = tellTracked;
+    h.FFlush = flushTracked;
+    h.FClose = closeTracked;
     h.Error = recordError;
     return h;
 }
@@ -93,6 +160,8 @@ bool readGeometry(LayerData& d, const QString& shpPath, QString& error)
         return false;
     }
     d.features.reserve(std::size_t(count));
+    // About 16 bytes a vertex in the file: reserve once instead of growing.
+    d.points.reserve(std::size_t(std::max<qint64>(0, QFileInfo(shpPath).size() / 16)));
     d.partStart.reserve(std::size_t(count) + 1);
     for (int i = 0; i < count; ++i) {
         std::unique_ptr<SHPObject, ObjectDeleter> obj(SHPReadObject(shp.get(), i));
