@@ -70,8 +70,8 @@ protected:
 
 TEST_F(ManagerTest, ManageInitializesThenTellsHandleThenManagerObservers)
 {
+    Recorder onManager("M"), onHandle("H"); // outlive the manager, which tells them on its way out
     ModuleManager manager;
-    Recorder onManager("M"), onHandle("H");
     manager.addObserver(&onManager);
     ModuleHandle* h = makeHandle("A");
     h->addObserver(&onHandle);
@@ -112,8 +112,8 @@ TEST_F(ManagerTest, AModuleThatDoesNotStartIsNotManagedAndObserversHearOfIt)
 {
     for (FakeModule::Start start : {FakeModule::Fails, FakeModule::Throws}) {
         events.clear();
-        ModuleManager manager;
         Recorder onManager("M"), onHandle("H");
+        ModuleManager manager;
         manager.addObserver(&onManager);
         ModuleHandle* h = makeHandle("A", start);
         h->addObserver(&onHandle);
@@ -147,8 +147,8 @@ TEST_F(ManagerTest, DestroyingTheManagerStopsFirstManagedFirstThenDeletesEachOnc
 
 TEST_F(ManagerTest, ObserversMayComeAndGoDuringANotification)
 {
-    ModuleManager manager;
     Recorder first("1"), second("2"), late("3");
+    ModuleManager manager;
     manager.addObserver(&first);
     manager.addObserver(&second);
     first.then = [&](ManageEvent&) {
@@ -169,8 +169,8 @@ TEST_F(ManagerTest, ObserversMayComeAndGoDuringANotification)
 
 TEST_F(ManagerTest, FromAnotherThreadInitRunsAtOnceAndNotificationsComeThroughTheMainQueue)
 {
+    Recorder onManager("M"), onHandle("H"); // outlive the manager, which tells them on its way out
     ModuleManager manager;
-    Recorder onManager("M"), onHandle("H");
     manager.addObserver(&onManager);
     ModuleHandle* h = makeHandle("A");
     h->addObserver(&onHandle);
