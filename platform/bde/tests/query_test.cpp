@@ -1,1 +1,232 @@
+// Query texts as the thematic painters write them, run over dBASE tables.
+#include "dbf_fixture.h"
+
+#include <bde/bde.h>
+
 #include <gtest/gtest.h>
+
+#include <QDir>
+
+using namespace bde;
+using namespace bde_test;
+
+namespace {
+
+// The statistics texts of the numeric painter, line by line.
+void addSentinelConditions(TQuery& q, const QString& f) {
+    q.SQL.Add("where");
+    q.SQL.Add(f + "<> 99999999999999");
+    for (qint64 code = 99999999999998; code >= 99999999999985; --code)
+        q.SQL.Add("and " + f + "<> " + QString::number(code));
+}
+
+void statisticsQuery(TQuery& q, const QString& f, const QString& table) {
+    q.SQL.Clear();
+    q.SQL.Add("Select min(" + f + "), " + "max(" + f + "), " + "count(" + f + ") " + " from " + table);
+    addSentinelConditions(q, f);
+}
+
+void statisticsQueryWithMean(TQuery& q, const QString& f, const QString& table) {
+    q.SQL.Clear();
+    q.SQL.Add("Select min(" + f + "), " + "max(" + f + "), " + "count(" + f + "), " + "sum(" + f +
+              "), " + "avg(" + f + "), " + "((" + f + ") - avg(" + f + ")) * " + "((" + f +
+              ") - avg(" + f + "))" + " as varian " + " from " + table);
+    addSentinelConditions(q, f);
+}
+
+class QueryTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString table = "ini_municipio.dbf";
+
+    void SetUp() override {
+        std::vector<Row> rows = {
+            {"3550308", "Sao Paulo", "1125"},
+            {"3304557", cp1252("Niterói"), "480"},
+            {"2927408", "Salvador", "-35"},
+            {"1100015", "Alta Floresta", "99999999999999"},
+            {"3500000", "Estado SP", "700"},  // a "0000" code counts in the aggregates
+            {"4106902", "Curitiba", "2"},
+        };
+        // Every sentinel code once.
+        for (qint64 code = 99999999999999; code >= 99999999999985; --code)
+            rows.push_back({QByteArray::number(code % 10000000), "Sem dado", QByteArray::number(code)});
+        writeMunicipalTable(dir.filePath(table), rows);
+        ClearQueryCache();
+    }
+
+    void prepare(TQuery& q) {
+        q.setDatabaseName(dir.path());
+        q.Close();
+    }
+};
+
+TEST_F(QueryTest, StatisticsQueriesExcludeTheFifteenCodes) {
+    TSession session("woxs");
+    session.setPrivateDir(dir.path());
+    TQuery q;
+    q.setSessionName("woxs");
+    prepare(q);
+    statisticsQuery(q, "v01", table);
+    ASSERT_EQ(q.SQL[0], "Select min(v01), max(v01), count(v01)  from ini_municipio.dbf");
+    ASSERT_EQ(q.SQL.Count(), 17);
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.Fields[0].AsFloat(), -35);
+    EXPECT_EQ(q.Fields[1].AsFloat(), 1125);
+    EXPECT_EQ(q.Fields[2].AsInteger(), 5);
+
+    prepare(q);
+    statisticsQueryWithMean(q, "v01", table);
+    q.Open();
+    EXPECT_EQ(q.Fields[0].AsFloat(), -35);
+    EXPECT_EQ(q.Fields[1].AsFloat(), 1125);
+    EXPECT_EQ(q.Fields[2].AsInteger(), 5);
+    EXPECT_EQ(q.Fields[3].AsFloat(), 2272);
+    EXPECT_DOUBLE_EQ(q.Fields[4].AsFloat(), 454.4);
+    EXPECT_EQ(q.Fields[4].AsString(), "454,4");
+    EXPECT_EQ(q.FieldCount(), 6);
+    session.Close();
+    EXPECT_FALSE(q.Active());
+}
+
+TEST_F(QueryTest, OrderedValueQueryReturnsEveryRowInValueOrder) {
+    TQuery q;
+    prepare(q);
+    q.SQL.Add("SELECT ID_,NAME1_,v01 from " + table);
+    q.SQL.Add("order by v01");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 21);
+    QStringList ids, values;
+    for (q.First(); !q.Eof(); q.Next()) {
+        ids << q.Fields[0].AsString();
+        values << q.Fields[2].AsString();
+    }
+    EXPECT_EQ(ids.mid(0, 5), (QStringList{"2927408", "4106902", "3304557", "3500000", "3550308"}));
+    EXPECT_EQ(values.mid(0, 5), (QStringList{"-35", "2", "480", "700", "1125"}));
+    // The codes follow, as their texts, the largest last.
+    EXPECT_EQ(values[5], "99999999999985");
+    EXPECT_EQ(values.last(), "99999999999999");
+    q.First();
+    q.Next();
+    q.Next();
+    EXPECT_EQ(q.Fields[1].AsString(), QString::fromUtf8("Niterói"));
+}
+
+TEST_F(QueryTest, CategoryQueryExcludesOnlyTheFirstCode) {
+    TQuery q;
+    prepare(q);
+    q.SQL.Add("SELECT ID_,NAME1_,v01 from " + table);
+    q.SQL.Add("where");
+    q.SQL.Add("v01<> 99999999999999");
+    q.SQL.Add("order by v01");
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 19);
+    q.Last();
+    EXPECT_EQ(q.Fields[2].AsString(), "99999999999998");
+}
+
+TEST_F(QueryTest, NamesMatchWithoutRegardToCase) {
+    TQuery q;
+    prepare(q);
+    q.setDatabaseName(QDir::toNativeSeparators(dir.path()) + "\\");
+    q.SQL.Add("select count(V01), MAX(name1_) from INI_MUNICIPIO.DBF where Id_ = '3550308'");
+    q.Open();
+    EXPECT_EQ(q.Fields[0].AsInteger(), 1);
+    EXPECT_EQ(q.Fields[1].AsString(), "Sao Paulo");
+}
+
+TEST_F(QueryTest, NothingLeftGivesCountZeroAndEmptyAggregates) {
+    writeMunicipalTable(dir.filePath("ini_vazio.dbf"),
+                        {{"1", "a", "99999999999990"}, {"2", "b", "99999999999999"}});
+    TQuery q;
+    prepare(q);
+    statisticsQuery(q, "v01", "ini_vazio.dbf");
+    q.Open();
+    EXPECT_EQ(q.Fields[2].AsInteger(), 0);
+    EXPECT_TRUE(q.Fields[0].IsNull());
+    EXPECT_EQ(q.Fields[0].AsString(), "");
+    EXPECT_EQ(q.Fields[0].AsFloat(), 0);
+}
+
+TEST_F(QueryTest, ChangedFileIsReadAgain) {
+    TQuery q;
+    prepare(q);
+    statisticsQuery(q, "v01", table);
+    q.Open();
+    EXPECT_EQ(q.Fields[1].AsFloat(), 1125);
+
+    TTable t;
+    t.setDatabaseName(dir.path());
+    t.setTableName(table);
+    t.setIndexName("cod");
+    t.Open();
+    ASSERT_TRUE(t.FindKey("3550308"));
+    t.Edit();
+    t.Fields[2].setAsFloat(5000);
+    t.Post();
+    t.Close();
+
+    prepare(q);
+    q.Open();
+    EXPECT_EQ(q.Fields[1].AsFloat(), 5000);
+}
+
+TEST_F(QueryTest, UnsafeOrBrokenTextsAreRefused) {
+    QDir(dir.path()).mkpath("sub");
+    writeMunicipalTable(dir.filePath("sub/outra.dbf"), {{"1", "a", "1"}});
+    writeFile(dir.filePath("notas.txt"), "texto");
+    struct Case {
+        const char* sql;
+        const char* message;  // nullptr: any message
+    };
+    const Case cases[] = {
+        {"select min(v99) from ini_municipio.dbf", "Field 'v99' not found."},
+        {"select v01 from nada.dbf", "Table does not exist: nada.dbf."},
+        {"select v01 from notas.txt", nullptr},  // not a table
+        {"select v01 from sub.outra", "Table does not exist: sub.outra."},
+        {"select v01 from \"sub/outra.dbf\"", nullptr},
+        {"select v01 from \"../ini_municipio.dbf\"", nullptr},
+        {"select v01 from ini_municipio.dbf; drop table x", nullptr},
+        {"select v01 from ini_municipio.dbf -- comment", nullptr},
+        {"select load_extension('x') from ini_municipio.dbf", "Function 'load_extension' is not supported."},
+        {"attach database 'x' as y", "Invalid SQL statement: only SELECT statements can be run."},
+        {"delete from ini_municipio.dbf", "Invalid SQL statement: only SELECT statements can be run."},
+        {"select v01 from ini_municipio.dbf where name1_ = 'a", nullptr},
+        {"select \"v01\" from ini_municipio.dbf where \"nope\" = 1", "Field 'nope' not found."},
+        {"select v01 from ini_municipio.dbf union select v01 from temp.sqlite_master", nullptr},
+        {"select from", nullptr},
+        {"", "No SQL statement available."},
+    };
+    for (const Case& c : cases) {
+        TQuery q;
+        prepare(q);
+        q.SQL.Add(QString::fromUtf8(c.sql));
+        try {
+            q.Open();
+            ADD_FAILURE() << c.sql << ": no error";
+        } catch (const EDatabaseError& e) {
+            if (c.message) {
+                EXPECT_EQ(e.message(), QString::fromUtf8(c.message)) << c.sql;
+            }
+        }
+        EXPECT_FALSE(q.Active()) << c.sql;
+    }
+    // Quoted values are only values.
+    TQuery q;
+    prepare(q);
+    q.SQL.Add("select count(*) from ini_municipio.dbf where NAME1_ = 'x'' or ''1''=''1'");
+    q.Open();
+    EXPECT_EQ(q.Fields[0].AsInteger(), 0);
+}
+
+TEST(QueryIdentifiers, OnlyPlainNamesAreIdentifiers) {
+    const std::pair<const char*, bool> cases[] = {
+        {"v01", true}, {"ID_", true}, {"ini_municipio", true}, {"", false},
+        {"a b", false}, {"a;b", false}, {"a\"b", false}, {"ção", false}, {"../x", false},
+    };
+    for (auto [name, ok] : cases)
+        EXPECT_EQ(IsValidIdentifier(QString::fromUtf8(name)), ok) << name;
+}
+
+}  // namespace
