@@ -82,6 +82,18 @@ TEST_F(DrivesTest, LettersConfiguredOnlyInThePathLayerAreFixedDrives)
     EXPECT_TRUE(win::driveRoot(QLatin1Char('A')).isEmpty());
 }
 
+// At start C: is the system's root folder unless the user configured it.
+TEST_F(DrivesTest, SystemDrivesKeepAConfiguredC)
+{
+    win::setupSystemDrives();
+    EXPECT_EQ(win::driveRoot(QLatin1Char('C')), tmp.filePath(QStringLiteral("disco")));
+    win::clearDrives();
+    win::setupSystemDrives();
+    EXPECT_EQ(win::driveRoot(QLatin1Char('C')), QStringLiteral("/"));
+    EXPECT_EQ(win::GetDriveType(QStringLiteral("C:\\")), win::DRIVE_FIXED);
+    EXPECT_EQ(win::findDrive(win::DRIVE_FIXED), QLatin1Char('C'));
+}
+
 class MountTableTest : public ::testing::Test {
 protected:
     void SetUp() override
