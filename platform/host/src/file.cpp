@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
+#include <system_error>
+
 namespace nuvra::file {
 
 bool exists(const QString& path)
@@ -13,14 +16,26 @@ bool exists(const QString& path)
 
 bool move(const QString& from, const QString& to)
 {
+    namespace fs = std::filesystem;
     if (!QFileInfo(from).isFile()) return false;
     if (from == to) return true;
-    // Replace the target only once the source is known to be there.
-    if (QFileInfo::exists(to) && !QFile::remove(to)) return false;
-    if (QFile::rename(from, to)) return true;
-    // Across file systems: copy, then remove the source.
-    if (!QFile::copy(from, to)) return false;
-    QFile::remove(from);
+    const fs::path source(QFile::encodeName(from).toStdString());
+    const fs::path target(QFile::encodeName(to).toStdString());
+    std::error_code error;
+    // rename replaces the target in one step, so it is never lost halfway.
+    fs::rename(source, target, error);
+    if (!error) return true;
+    if (error != std::errc::cross_device_link) return false;
+    // Another file system: copy next to the target, then rename over it.
+    fs::path staged = target;
+    staged += ".moving";
+    if (!fs::copy_file(source, staged, fs::copy_options::overwrite_existing, error)) return false;
+    fs::rename(staged, target, error);
+    if (error) {
+        fs::remove(staged, error);
+        return false;
+    }
+    fs::remove(source, error);
     return true;
 }
 

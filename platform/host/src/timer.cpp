@@ -60,24 +60,22 @@ void Timer::execute(SyncMethod* method, bool wait)
 int Timer::processPending()
 {
     Queue& q = queue();
-    int count = 0;
-    for (;;) {
-        Entry e;
-        {
-            std::lock_guard<std::mutex> l(q.mutex);
-            if (q.entries.empty()) break;
-            e = q.entries.front();
-            q.entries.pop_front();
-        }
+    // Only what is queued now: a producer that keeps queueing must not
+    // hold the main thread here for ever.
+    std::deque<Entry> batch;
+    {
+        std::lock_guard<std::mutex> l(q.mutex);
+        batch.swap(q.entries);
+    }
+    for (const Entry& e : batch) {
         runMethod(e.method);
-        ++count;
         if (e.done) {
             std::lock_guard<std::mutex> l(q.mutex);
             *e.done = true;
             q.ran.notify_all();
         }
     }
-    return count;
+    return int(batch.size());
 }
 
 int Timer::pendingCount()

@@ -60,3 +60,30 @@ TEST(TimerTest, AWaitingCallerContinuesAfterTheMainThreadRanIt)
     EXPECT_TRUE(returned.load());
     EXPECT_EQ(log, std::vector<int>{7});
 }
+
+namespace {
+
+// Queues a copy of itself each time it runs.
+struct Requeue : Timer::SyncMethod {
+    explicit Requeue(int& runs) : runs(runs) {}
+    void run() override
+    {
+        ++runs;
+        Timer::execute(new Requeue(runs), false);
+        delete this;
+    }
+    int& runs;
+};
+
+} // namespace
+
+TEST(TimerTest, APumpRunsOnlyWhatWasQueuedBeforeIt)
+{
+    int runs = 0;
+    std::thread([&] { Timer::execute(new Requeue(runs), false); }).join();
+    EXPECT_EQ(Timer::processPending(), 1);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(Timer::pendingCount(), 1) << "queued while pumping: left for the next pump";
+    Timer::processPending();
+    EXPECT_EQ(runs, 2);
+}
