@@ -1,0 +1,142 @@
+// The sheet model behind the spreadsheet control: sparse cells addressed
+// 1-based by (row, column), with numbers, texts, formulas and per-cell number
+// formats. Operations cost in proportion to the cells present, not to the
+// size of the block they name.
+#pragma once
+
+#include "f1book/formula.h"
+#include "f1book/value.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace f1book {
+
+// What a cell holds, as the control reports it.
+enum class CellType : std::uint8_t {
+    Empty,
+    Number,
+    Text,
+    Logical,
+    Error,
+    FormulaNumber,
+    FormulaText,
+    FormulaLogical,
+    FormulaError,
+};
+
+// ClearRange kinds.
+enum ClearKind : int { ClearFormats = 1, ClearValues = 2, ClearAll = 3 };
+
+// The format of the "fixed, two decimals" command of the control.
+inline const QString kPresetDecimalFormat = QStringLiteral("0,00");
+
+// Formats `v` with a number format picture; an empty picture (or "General")
+// gives the general form (up to 15 significant digits, comma decimal).
+QString formatNumber(const QString& picture, double v);
+// The text a cell shows for a value under a picture.
+QString formatValue(const Value& v, const QString& picture);
+
+struct Cell {
+    enum class Kind : std::uint8_t { Empty, Number, Text, Formula };
+    Kind kind = Kind::Empty;
+    double number = 0;
+    QString text;
+    std::shared_ptr<const Formula> formula;
+    QString format;  // number format picture; empty = general
+    // Formula result, valid while `cachedGen` equals the sheet's generation.
+    mutable Value cached;
+    mutable std::uint64_t cachedGen = 0;
+    mutable bool evaluating = false;
+};
+
+class Sheet {
+public:
+    static constexpr int kDefaultMaxRow = 16384;
+    static constexpr int kDefaultMaxCol = 256;
+    static constexpr int kLimitRow = 1048576;
+    static constexpr int kLimitCol = 16384;
+    static constexpr int kDefaultColWidth = 2304;  // 1/256 of a character: 9 characters
+
+    Sheet();
+    Sheet(const Sheet&) = delete;
+    Sheet& operator=(const Sheet&) = delete;
+
+    int maxRow() const { return maxRow_; }
+    int maxCol() const { return maxCol_; }
+    void setMaxRow(int n);
+    void setMaxCol(int n);
+
+    // ---- content (all throw EF1BookError for a cell outside the sheet) ----
+    void setNumber(int r, int c, double v);
+    // Stores the text as it is (never converted to a number); "" empties the cell.
+    void setText(int r, int c, const QString& s);
+    // Stores a formula ("=" optional); throws when it does not parse.
+    void setFormula(int r, int c, const QString& f);
+    // As the user types: "=..." a formula, a number in the comma form a
+    // number, anything else text; "" empties the cell.
+    void setEntry(int r, int c, const QString& s);
+    void setValue(int r, int c, const Value& v);  // Empty/Number/Text/Bool/Error as constants
+
+    Value value(int r, int c) const;
+    CellType type(int r, int c) const;
+    QString text(int r, int c) const;      // formatted, as shown
+    QString entry(int r, int c) const;     // as typed; formulas with "="
+    QString formula(int r, int c) const;   // formula without "=", or "" when none
+    double number(int r, int c) const;     // texts read with the comma decimal; 0 otherwise
+
+    void setNumberFormat(int r, int c, const QString& picture);
+    QString numberFormat(int r, int c) const;
+
+    // ---- blocks -------------------------------------------------------------
+    void clearRange(int r1, int c1, int r2, int c2, int kind);
+    void clear();
+    void fillDown(int r1, int c1, int r2, int c2);
+    // Sorts rows r1..r2 (byRows) or columns c1..c2 of the block; only the
+    // block's cells move. Each key is a column (row when !byRows) of the
+    // block, negative for descending order. Blanks go last.
+    void sort(int r1, int c1, int r2, int c2, bool byRows, const std::vector<int>& keys);
+
+    int lastRow() const;  // 0 when the sheet is empty
+    int lastCol() const;
+    std::size_t cellCount() const { return count_; }
+
+    int colWidth(int c) const;
+    void setColWidth(int c, int width);
+    const std::map<int, int>& colWidths() const { return colWidths_; }
+
+    // Visits every present cell in row order.
+    void forEachCell(const std::function<void(int r, int c, const Cell&)>& fn) const;
+    const Cell* find(int r, int c) const;
+
+private:
+    class Source;
+    friend class Source;
+    using Row = std::map<int, Cell>;
+
+    void check(int r, int c) const;
+    Cell& at(int r, int c);
+    void erase(std::map<int, Row>::iterator row, Row::iterator cell);
+    void dropIfEmpty(int r, int c);
+    void changed() { ++gen_; }
+    Value cellValue(const Cell& cell) const;
+    Value evaluate(const Cell& cell) const;
+    void formulaInputs(const Cell& cell, std::vector<const Cell*>& out) const;
+    void evaluateInOrder(const Cell& top) const;
+
+    std::map<int, Row> rows_;
+    std::map<int, int> colUse_;  // column -> number of present cells
+    std::map<int, int> colWidths_;
+    std::size_t count_ = 0;
+    int maxRow_ = kDefaultMaxRow;
+    int maxCol_ = kDefaultMaxCol;
+    std::uint64_t gen_ = 1;
+    mutable int depth_ = 0;
+};
+
+}  // namespace f1book

@@ -1,0 +1,512 @@
+#include "f1book/sheet.h"
+
+#include "win/text.h"
+
+#include <QCollator>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace f1book {
+
+QString formatNumber(const QString& picture, double v) {
+    if (picture.isEmpty() || picture.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
+        return win::FloatToStr(v);
+    return win::FormatFloat(picture, v);
+}
+
+QString formatValue(const Value& v, const QString& picture) {
+    switch (v.type) {
+    case Value::Type::Empty: return {};
+    case Value::Type::Number: return formatNumber(picture, v.number);
+    case Value::Type::Text: return v.text;
+    case Value::Type::Bool: return v.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case Value::Type::Error: return errorText(v.error);
+    }
+    return {};
+}
+
+// The sheet as formulas see it.
+class Sheet::Source : public CellSource {
+public:
+    explicit Source(const Sheet& s) : s_(s) {}
+    int maxRow() const override { return s_.maxRow_; }
+    int maxCol() const override { return s_.maxCol_; }
+    Value cellValue(int row, int col) override {
+        const Cell* c = s_.find(row, col);
+        return c ? s_.cellValue(*c) : Value::empty();
+    }
+    void forEachInRange(int r1, int c1, int r2, int c2,
+                        const std::function<void(const Value&)>& fn) override {
+        for (auto it = s_.rows_.lower_bound(r1); it != s_.rows_.end() && it->first <= r2; ++it)
+            for (auto ct = it->second.lower_bound(c1); ct != it->second.end() && ct->first <= c2; ++ct)
+                fn(s_.cellValue(ct->second));
+    }
+
+private:
+    const Sheet& s_;
+};
+
+Sheet::Sheet() = default;
+
+void Sheet::setMaxRow(int n) {
+    if (n < 1 || n > kLimitRow) throw EF1BookError(QStringLiteral("Número de linhas inválido: %1").arg(n));
+    if (n < lastRow()) clearRange(n + 1, 1, maxRow_, maxCol_, ClearAll);
+    maxRow_ = n;
+    changed();
+}
+
+void Sheet::setMaxCol(int n) {
+    if (n < 1 || n > kLimitCol) throw EF1BookError(QStringLiteral("Número de colunas inválido: %1").arg(n));
+    if (n < lastCol()) clearRange(1, n + 1, maxRow_, maxCol_, ClearAll);
+    maxCol_ = n;
+    changed();
+}
+
+void Sheet::check(int r, int c) const {
+    if (r < 1 || r > maxRow_ || c < 1 || c > maxCol_)
+        throw EF1BookError(QStringLiteral("Célula fora da planilha: linha %1, coluna %2").arg(r).arg(c));
+}
+
+Cell& Sheet::at(int r, int c) {
+    check(r, c);
+    Row& row = rows_[r];
+    auto [it, inserted] = row.try_emplace(c);
+    if (inserted) {
+        ++count_;
+        ++colUse_[c];
+    }
+    return it->second;
+}
+
+const Cell* Sheet::find(int r, int c) const {
+    const auto it = rows_.find(r);
+    if (it == rows_.end()) return nullptr;
+    const auto ct = it->second.find(c);
+    return ct == it->second.end() ? nullptr : &ct->second;
+}
+
+void Sheet::erase(std::map<int, Row>::iterator row, Row::iterator cell) {
+    const int c = cell->first;
+    row->second.erase(cell);
+    --count_;
+    auto u = colUse_.find(c);
+    if (--u->second == 0) colUse_.erase(u);
+    if (row->second.empty()) rows_.erase(row);
+}
+
+void Sheet::dropIfEmpty(int r, int c) {
+    const auto it = rows_.find(r);
+    if (it == rows_.end()) return;
+    const auto ct = it->second.find(c);
+    if (ct != it->second.end() && ct->second.kind == Cell::Kind::Empty && ct->second.format.isEmpty())
+        erase(it, ct);
+}
+
+void Sheet::setNumber(int r, int c, double v) {
+    Cell& cell = at(r, c);
+    cell.kind = Cell::Kind::Number;
+    cell.number = v;
+    cell.text.clear();
+    cell.formula.reset();
+    changed();
+}
+
+void Sheet::setText(int r, int c, const QString& s) {
+    if (s.isEmpty()) {
+        check(r, c);
+        if (Cell* cell = const_cast<Cell*>(find(r, c))) {
+            cell->kind = Cell::Kind::Empty;
+            cell->text.clear();
+            cell->formula.reset();
+            dropIfEmpty(r, c);
+            changed();
+        }
+        return;
+    }
+    Cell& cell = at(r, c);
+    cell.kind = Cell::Kind::Text;
+    cell.text = s;
+    cell.formula.reset();
+    changed();
+}
+
+void Sheet::setFormula(int r, int c, const QString& f) {
+    check(r, c);
+    auto parsed = std::make_shared<const Formula>(parseFormula(f, maxRow_, maxCol_));
+    Cell& cell = at(r, c);
+    cell.kind = Cell::Kind::Formula;
+    cell.formula = std::move(parsed);
+    cell.text.clear();
+    changed();
+}
+
+void Sheet::setEntry(int r, int c, const QString& s) {
+    if (s.startsWith('=') && s.size() > 1) return setFormula(r, c, s);
+    double v;
+    if (!s.trimmed().isEmpty() && win::TryStrToFloat(s, v)) return setNumber(r, c, v);
+    setText(r, c, s);
+}
+
+void Sheet::setValue(int r, int c, const Value& v) {
+    switch (v.type) {
+    case Value::Type::Empty: setText(r, c, {}); break;
+    case Value::Type::Number: setNumber(r, c, v.number); break;
+    case Value::Type::Text: setText(r, c, v.text); break;
+    case Value::Type::Bool: setFormula(r, c, v.number != 0 ? "TRUE" : "FALSE"); break;
+    case Value::Type::Error: setFormula(r, c, errorText(v.error)); break;
+    }
+}
+
+Value Sheet::evaluate(const Cell& cell) const {
+    if (cell.cachedGen == gen_) return cell.cached;
+    if (cell.evaluating) return Value::err(ErrorCode::Ref);  // circular reference
+    struct Guard {
+        const Cell& c;
+        int& depth;
+        Guard(const Cell& cell, int& d) : c(cell), depth(d) { c.evaluating = true; ++depth; }
+        ~Guard() { c.evaluating = false; --depth; }
+    } guard(cell, depth_);
+    Source src(*this);
+    cell.cached = evaluateFormula(*cell.formula, src);
+    cell.cachedGen = gen_;
+    return cell.cached;
+}
+
+void Sheet::formulaInputs(const Cell& cell, std::vector<const Cell*>& out) const {
+    for (const FormulaNode& n : cell.formula->nodes) {
+        if (n.kind == FormulaNode::Kind::Ref) {
+            const Cell* c = find(n.a.row, n.a.col);
+            if (c && c->kind == Cell::Kind::Formula) out.push_back(c);
+        } else if (n.kind == FormulaNode::Kind::Range) {
+            const int r1 = std::min(n.a.row, n.b.row), r2 = std::max(n.a.row, n.b.row);
+            const int c1 = std::min(n.a.col, n.b.col), c2 = std::max(n.a.col, n.b.col);
+            for (auto it = rows_.lower_bound(r1); it != rows_.end() && it->first <= r2; ++it)
+                for (auto ct = it->second.lower_bound(c1); ct != it->second.end() && ct->first <= c2; ++ct)
+                    if (ct->second.kind == Cell::Kind::Formula) out.push_back(&ct->second);
+        }
+    }
+}
+
+void Sheet::evaluateInOrder(const Cell& top) const {
+    // Depth-first over the formulas a cell reads, with an explicit stack, so
+    // that long chains of formulas need no deep recursion: each formula is
+    // evaluated once everything it reads has its value.
+    struct Frame {
+        const Cell* cell;
+        bool expanded;
+    };
+    std::vector<Frame> stack{{&top, false}};
+    std::vector<const Cell*> inputs;
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        const Cell* cell = f.cell;
+        if (cell->cachedGen == gen_) {
+            if (f.expanded) cell->evaluating = false;
+            stack.pop_back();
+            continue;
+        }
+        if (!f.expanded) {
+            if (cell->evaluating) {  // reached again through a cycle
+                stack.pop_back();
+                continue;
+            }
+            f.expanded = true;
+            cell->evaluating = true;
+            inputs.clear();
+            formulaInputs(*cell, inputs);
+            for (const Cell* in : inputs)
+                if (in->cachedGen != gen_ && !in->evaluating) stack.push_back({in, false});
+            continue;
+        }
+        cell->evaluating = false;
+        evaluate(*cell);
+        stack.pop_back();
+    }
+}
+
+Value Sheet::cellValue(const Cell& cell) const {
+    switch (cell.kind) {
+    case Cell::Kind::Empty: return Value::empty();
+    case Cell::Kind::Number: return Value::num(cell.number);
+    case Cell::Kind::Text: return Value::str(cell.text);
+    case Cell::Kind::Formula:
+        if (cell.cachedGen != gen_ && depth_ == 0) evaluateInOrder(cell);
+        return evaluate(cell);
+    }
+    return Value::empty();
+}
+
+Value Sheet::value(int r, int c) const {
+    check(r, c);
+    const Cell* cell = find(r, c);
+    return cell ? cellValue(*cell) : Value::empty();
+}
+
+CellType Sheet::type(int r, int c) const {
+    check(r, c);
+    const Cell* cell = find(r, c);
+    if (!cell) return CellType::Empty;
+    switch (cell->kind) {
+    case Cell::Kind::Empty: return CellType::Empty;
+    case Cell::Kind::Number: return CellType::Number;
+    case Cell::Kind::Text: return CellType::Text;
+    case Cell::Kind::Formula: break;
+    }
+    switch (cellValue(*cell).type) {
+    case Value::Type::Text: return CellType::FormulaText;
+    case Value::Type::Bool: return CellType::FormulaLogical;
+    case Value::Type::Error: return CellType::FormulaError;
+    default: return CellType::FormulaNumber;
+    }
+}
+
+QString Sheet::text(int r, int c) const {
+    check(r, c);
+    const Cell* cell = find(r, c);
+    return cell ? formatValue(cellValue(*cell), cell->format) : QString();
+}
+
+QString Sheet::entry(int r, int c) const {
+    check(r, c);
+    const Cell* cell = find(r, c);
+    if (!cell) return {};
+    switch (cell->kind) {
+    case Cell::Kind::Empty: return {};
+    case Cell::Kind::Number: return win::FloatToStr(cell->number);
+    case Cell::Kind::Text: return cell->text;
+    case Cell::Kind::Formula: return '=' + formulaText(*cell->formula);
+    }
+    return {};
+}
+
+QString Sheet::formula(int r, int c) const {
+    check(r, c);
+    const Cell* cell = find(r, c);
+    return cell && cell->kind == Cell::Kind::Formula ? formulaText(*cell->formula) : QString();
+}
+
+double Sheet::number(int r, int c) const {
+    const Value v = value(r, c);
+    switch (v.type) {
+    case Value::Type::Number:
+    case Value::Type::Bool: return v.number;
+    case Value::Type::Text: {
+        double x;
+        return win::TryStrToFloat(v.text, x) ? x : 0;
+    }
+    default: return 0;
+    }
+}
+
+void Sheet::setNumberFormat(int r, int c, const QString& picture) {
+    if (picture.isEmpty()) {
+        check(r, c);
+        if (Cell* cell = const_cast<Cell*>(find(r, c))) {
+            cell->format.clear();
+            dropIfEmpty(r, c);
+        }
+        return;
+    }
+    at(r, c).format = picture;
+}
+
+QString Sheet::numberFormat(int r, int c) const {
+    check(r, c);
+    const Cell* cell = find(r, c);
+    return cell ? cell->format : QString();
+}
+
+void Sheet::clearRange(int r1, int c1, int r2, int c2, int kind) {
+    if (kind < ClearFormats || kind > ClearAll)
+        throw EF1BookError(QStringLiteral("Tipo de limpeza inválido: %1").arg(kind));
+    if (r1 > r2) std::swap(r1, r2);
+    if (c1 > c2) std::swap(c1, c2);
+    r1 = std::max(r1, 1);
+    c1 = std::max(c1, 1);
+    for (auto it = rows_.lower_bound(r1); it != rows_.end() && it->first <= r2;) {
+        auto next = std::next(it);
+        for (auto ct = it->second.lower_bound(c1); ct != it->second.end() && ct->first <= c2;) {
+            auto cnext = std::next(ct);
+            Cell& cell = ct->second;
+            if (kind & ClearValues) {
+                cell.kind = Cell::Kind::Empty;
+                cell.text.clear();
+                cell.formula.reset();
+            }
+            if (kind & ClearFormats) cell.format.clear();
+            if (cell.kind == Cell::Kind::Empty && cell.format.isEmpty()) {
+                const bool lastInRow = it->second.size() == 1;
+                erase(it, ct);
+                if (lastInRow) break;  // the row is gone
+            }
+            ct = cnext;
+        }
+        it = next;
+    }
+    changed();
+}
+
+void Sheet::clear() {
+    rows_.clear();
+    colUse_.clear();
+    count_ = 0;
+    changed();
+}
+
+void Sheet::fillDown(int r1, int c1, int r2, int c2) {
+    if (r1 > r2) std::swap(r1, r2);
+    if (c1 > c2) std::swap(c1, c2);
+    check(r1, c1);
+    check(r2, c2);
+    for (int c = c1; c <= c2; ++c) {
+        const Cell* src = find(r1, c);
+        if (!src) {
+            clearRange(r1 + 1, c, r2, c, ClearAll);
+            continue;
+        }
+        const Cell source = *src;  // copy: inserting may move nothing, but stay safe
+        for (int r = r1 + 1; r <= r2; ++r) {
+            Cell& dst = at(r, c);
+            dst.kind = source.kind;
+            dst.number = source.number;
+            dst.text = source.text;
+            dst.format = source.format;
+            dst.formula = source.kind == Cell::Kind::Formula
+                              ? std::make_shared<const Formula>(shiftFormula(*source.formula, r - r1, 0, maxRow_, maxCol_))
+                              : nullptr;
+            if (dst.kind == Cell::Kind::Empty && dst.format.isEmpty()) dropIfEmpty(r, c);
+        }
+    }
+    changed();
+}
+
+namespace {
+
+// Sort order of values: numbers, texts, logical values, errors; blanks last
+// in either direction (handled by the caller).
+int compareValues(const Value& a, const Value& b, const QCollator& coll) {
+    auto rank = [](const Value& v) {
+        switch (v.type) {
+        case Value::Type::Number: return 0;
+        case Value::Type::Text: return 1;
+        case Value::Type::Bool: return 2;
+        default: return 3;
+        }
+    };
+    const int ra = rank(a), rb = rank(b);
+    if (ra != rb) return ra < rb ? -1 : 1;
+    switch (a.type) {
+    case Value::Type::Number:
+    case Value::Type::Bool: return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+    case Value::Type::Text: return coll.compare(a.text, b.text);
+    case Value::Type::Error: return int(a.error) - int(b.error);
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+void Sheet::sort(int r1, int c1, int r2, int c2, bool byRows, const std::vector<int>& keysIn) {
+    if (r1 > r2) std::swap(r1, r2);
+    if (c1 > c2) std::swap(c1, c2);
+    check(r1, c1);
+    check(r2, c2);
+    // The items are rows (byRows) or columns; `lo`..`hi` the key range.
+    const int lo = byRows ? c1 : r1, hi = byRows ? c2 : r2;
+    std::vector<int> keys;
+    for (int k : keysIn) {
+        if (k == 0) continue;
+        const int pos = k < 0 ? -k : k;
+        if (pos < lo || pos > hi)
+            throw EF1BookError(QStringLiteral("Chave de ordenação fora do bloco: %1").arg(pos));
+        keys.push_back(k);
+    }
+    if (keys.empty()) keys.push_back(lo);
+
+    struct Item {
+        int pos;                                  // original row (or column)
+        std::vector<std::pair<int, Cell>> cells;  // (column or row, cell)
+        std::vector<Value> keyValues;
+    };
+    std::map<int, Item> items;
+    for (auto it = rows_.lower_bound(r1); it != rows_.end() && it->first <= r2; ++it) {
+        for (auto ct = it->second.lower_bound(c1); ct != it->second.end() && ct->first <= c2; ++ct) {
+            const int item = byRows ? it->first : ct->first;
+            const int other = byRows ? ct->first : it->first;
+            Item& e = items[item];
+            e.pos = item;
+            e.cells.emplace_back(other, ct->second);
+        }
+    }
+    for (auto& [pos, item] : items) {
+        for (int k : keys) {
+            const int key = k < 0 ? -k : k;
+            const Cell* cell = byRows ? find(pos, key) : find(key, pos);
+            item.keyValues.push_back(cell ? cellValue(*cell) : Value::empty());
+        }
+    }
+    std::vector<Item*> order;
+    order.reserve(items.size());
+    for (auto& [pos, item] : items) order.push_back(&item);
+
+    QCollator coll{QLocale(QLocale::Portuguese, QLocale::Brazil)};
+    coll.setCaseSensitivity(Qt::CaseInsensitive);
+    coll.setNumericMode(false);
+    std::stable_sort(order.begin(), order.end(), [&](const Item* a, const Item* b) {
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const Value& va = a->keyValues[i];
+            const Value& vb = b->keyValues[i];
+            const bool ea = va.type == Value::Type::Empty, eb = vb.type == Value::Type::Empty;
+            if (ea || eb) {
+                if (ea != eb) return eb;  // blanks last
+                continue;
+            }
+            int c = compareValues(va, vb, coll);
+            if (keys[i] < 0) c = -c;
+            if (c != 0) return c < 0;
+        }
+        return false;
+    });
+
+    // Take the block's cells out and put them back in the new order. A moved
+    // formula behaves as if copied: its relative references move with it.
+    clearRange(r1, c1, r2, c2, ClearAll);
+    int next = byRows ? r1 : c1;
+    for (Item* item : order) {
+        const int delta = next - item->pos;
+        for (auto& [other, cell] : item->cells) {
+            Cell& dst = byRows ? at(next, other) : at(other, next);
+            dst = cell;
+            dst.cachedGen = 0;
+            if (cell.kind == Cell::Kind::Formula)
+                dst.formula = std::make_shared<const Formula>(
+                    shiftFormula(*cell.formula, byRows ? delta : 0, byRows ? 0 : delta, maxRow_, maxCol_));
+        }
+        ++next;
+    }
+    changed();
+}
+
+int Sheet::lastRow() const { return rows_.empty() ? 0 : rows_.rbegin()->first; }
+int Sheet::lastCol() const { return colUse_.empty() ? 0 : colUse_.rbegin()->first; }
+
+int Sheet::colWidth(int c) const {
+    check(1, c);
+    const auto it = colWidths_.find(c);
+    return it == colWidths_.end() ? kDefaultColWidth : it->second;
+}
+
+void Sheet::setColWidth(int c, int width) {
+    check(1, c);
+    if (width < 0 || width > 65535)
+        throw EF1BookError(QStringLiteral("Largura de coluna inválida: %1").arg(width));
+    colWidths_[c] = width;
+}
+
+void Sheet::forEachCell(const std::function<void(int, int, const Cell&)>& fn) const {
+    for (const auto& [r, row] : rows_)
+        for (const auto& [c, cell] : row) fn(r, c, cell);
+}
+
+}  // namespace f1book
