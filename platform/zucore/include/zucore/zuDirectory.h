@@ -1,0 +1,181 @@
+// Object directories, ZUB files and the ZUB resource manager.
+//
+// ZUB file format (version 1, all numbers little-endian):
+//   header   "ZUB" 0x1A, u32 version (1), u32 flags (0)
+//   classes  u32 n; n x { str className; u32 fieldCount;
+//                         fieldCount x { str fieldName; u8 kind; u32 arrayCount; u32 elementSize } }
+//   externals u32 n; n x { str infoName; str objectName }
+//   objects  u32 n; n x { u32 classIndex; u32 payloadSize; payload }
+//   entries  u32 n; n x { u32 objectIndex; str name }   (roots added by addObject)
+//   infos    u32 n; n x u32 objectIndex
+//   trailer  u32 CRC-32 of every byte before it
+//   str = u32 byte count + bytes (UTF-8, no terminator).
+// A payload holds the values of the class's persistent fields in the order
+// of its class record, then u32 contentSize + content (list elements, and
+// the like; empty for plain objects). Field values: scalars and vectors as
+// their bytes; Bool one byte; String u8 present + str; ObjectRef a reference;
+// arrays u32 count + elements; MemoryRef u32 count + u32 elementSize +
+// bytes. A reference is u32: 0 null, i + 1 the object i of the file,
+// 0x80000000 | k the external reference k. Raw references are not written.
+// Reading matches fields by name and kind, so a class that gained or lost a
+// field still reads older files (missing fields keep their defaults).
+//
+// Reading is checked throughout: every count and size against the bytes
+// left, class names against the registered classes, each reference against
+// the class its field (or list) expects, the file's checksum first. A
+// damaged file gives an error text and no objects, never a crash.
+#pragma once
+
+#include <zucore/zuNamedObject.h>
+
+#include <string>
+
+namespace Qel::Core {
+
+class zuObjectDirEntry : public zuObject {
+    ZU_DECLARE_CLASS(zuObjectDirEntry)
+public:
+    zuObject* getObject() const { return _object; }
+    const char* getName() const { return _name.c_str(); }
+    int getIndex() const { return _index; }
+    // How many references to the object the directory walk found.
+    int getReferenceCount() const { return _references; }
+    bool isShared() const { return _references > 1; }
+    bool isRoot() const { return _root; }
+
+    ZU_FIELD_HANDLE(ObjectRef, object);
+    ZU_FIELD_HANDLE(String, name);
+    ZU_FIELD_HANDLE(Int, index);
+protected:
+    friend class zuDirectory;
+    friend class zuZUBFile;
+    zuSmartPointer<zuObject> _object;
+    zuStringRef _name;
+    int _index;
+    int _references;
+    bool _root;
+};
+
+class zuExternalDirEntry : public zuObject {
+    ZU_DECLARE_CLASS(zuExternalDirEntry)
+public:
+    const char* getInfoName() const { return _infoName.c_str(); }
+    const char* getObjectName() const { return _objectName.c_str(); }
+    zuObject* getObject() const { return _object; }
+
+    ZU_FIELD_HANDLE(String, infoName);
+    ZU_FIELD_HANDLE(String, objectName);
+protected:
+    friend class zuDirectory;
+    friend class zuZUBFile;
+    zuStringRef _infoName;
+    zuStringRef _objectName;
+    zuSmartPointer<zuObject> _object;
+};
+
+// Every object reachable from the roots added, once each, in the order
+// found; the infos of a file; the infos whose objects stay outside.
+class zuDirectory : public zuObject {
+    ZU_DECLARE_CLASS(zuDirectory)
+public:
+    // Adds `root` and every object reachable from it (through object
+    // references and list elements). Answers the root's entry index.
+    int addObject(zuObject* root, const char* name = nullptr, int flags = 0);
+    int getEntryCount() const;
+    zuObjectDirEntry* getEntry(int i) const;
+    zuObjectDirEntry* findEntryByEntryRef(const zuObject* o) const;
+    zuObjectDirEntry* findEntryByName(const char* name) const;
+    zuObject* getObjectByName(const char* name) const;
+    int getSharedEntryCount() const;
+    zuObjectDirEntry* getSharedEntry(int i) const;
+    void removeAll();
+
+    // Infos (also added as roots when the directory is written).
+    void appendInfo(zuInfo* info);
+    bool removeInfo(const char* name);
+    zuInfoList* getInfoList() const { return _infos; }
+    zuInfo* getInfoByName(const char* name) const;
+    // First info of the class named, or of a class derived from it.
+    zuInfo* getInfoByType(const char* typeName) const;
+    // First object of the directory of that class (or derived).
+    zuObject* getByType(const char* typeName) const;
+
+    // Objects reachable from these infos are written as external
+    // references by (info name, object name) when they are named.
+    void addExternalDependency(zuInfo* info);
+    zuInfoList* getExternalDependencies() const { return _dependencies; }
+    int getExternalEntryCount() const;
+    zuExternalDirEntry* getExternalEntry(int i) const;
+
+    void setFileName(const char* n) { _fileName = n; }
+    const char* getFileName() const { return _fileName.c_str(); }
+    bool isLoaded() const { return _loaded; }
+    bool isLoadingInProgress() const { return _loading; }
+
+    // Calls fn(object, data) for each object directly referenced by `o`
+    // (fields and list elements), nulls included when withNulls.
+    typedef void (*ReferenceFn)(zuObject* referenced, void* data);
+    static void forEachReference(zuObject* o, ReferenceFn fn, void* data, bool followRunTime = false);
+
+    ~zuDirectory() override;
+    void userDeallocateFields() override;
+
+protected:
+    friend class zuZUBFile;
+    struct Impl;
+    Impl* impl() const;
+    zuSmartPointer<zuObjectList> _entries;
+    zuSmartPointer<zuInfoList> _infos;
+    zuSmartPointer<zuInfoList> _dependencies;
+    zuSmartPointer<zuObjectList> _externals;
+    zuStringRef _fileName;
+    bool _loaded;
+    bool _loading;
+    mutable Impl* _impl;
+};
+
+class zuZUBFile : public zuDirectory {
+    ZU_DECLARE_CLASS(zuZUBFile)
+public:
+    static constexpr uint32_t kVersion = 1;
+    // Writes the directory's roots and infos (preWrite on each object
+    // first). Answers 1 on success, 0 (and a report) on failure.
+    int write(const char* fileName);
+    int writeToMemory(std::string& out);
+    // Reads a file into this directory (replacing its content); answers 1
+    // on success, 0 on failure with getLastError() telling why. The roots
+    // must be of `expectedType` or derived (null: any engine class).
+    int read(const char* fileName, zuMetaObject* expectedType = nullptr);
+    int readFromMemory(const void* bytes, size_t size, zuMetaObject* expectedType = nullptr);
+    const char* getLastError() const { return _error.c_str(); }
+    // The roots read, in file order.
+    int getRootCount() const;
+    zuObject* getRoot(int i) const;
+
+    ZU_FIELD_HANDLE(String, error);
+protected:
+    zuStringRef _error;
+};
+
+// Loaded ZUB files by name, and the system directory whose infos resolve
+// external references of every file read.
+class zuZUBResource {
+public:
+    static zuZUBResource* getGlobal();
+    // Loads (once; later calls answer the same directory) and answers the
+    // directory, or null with a report.
+    zuDirectory* load(const char* fileName, zuMetaObject* expectedType = nullptr);
+    bool unload(const char* fileName);
+    zuDirectory* getLoaded(const char* fileName) const;
+    zuDirectory* getSystemDirectory();
+    zuInfo* getInfoByType(const char* typeName);
+    // The info of this name among the system directory and the loaded files.
+    zuInfo* findInfo(const char* name);
+    void unloadAll();
+    // Folder where image files referenced by resources are looked up.
+    static const char* imageDirectoryName;
+private:
+    zuZUBResource() = default;
+};
+
+} // namespace Qel::Core

@@ -1,0 +1,664 @@
+// Object lists, data lists, the name map and their file content.
+#include "internal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Qel::Core {
+
+// ---- object lists ----------------------------------------------------------------------
+
+namespace {
+int grownCapacity(int need, int current)
+{
+    long long c = current < 4 ? 4 : current;
+    while (c < need) c *= 2;
+    return int(std::min<long long>(c, 0x7FFFFFFF));
+}
+}
+
+void zuObjectListBase::setCapacity(int n)
+{
+    if (n < _count) n = _count;
+    if (n == _capacity) return;
+    auto* pool = zuMemoryPool::resolve(getMemoryPool());
+    void* p = _data ? zuMemoryPool::poolOf(_data)->reallocate(_data, size_t(n) * sizeof(zuObject*))
+                    : pool->allocate(size_t(n) * sizeof(zuObject*));
+    if (!p && n) { zuReportError("out of memory growing a list to %d elements", n); return; }
+    _data = static_cast<zuObject**>(p);
+    _capacity = n;
+}
+
+void zuObjectListBase::setCount(int n)
+{
+    if (n < 0) n = 0;
+    if (n > _capacity) {
+        setCapacity(grownCapacity(n, _capacity));
+        if (n > _capacity) return;
+    }
+    if (n > _count) {
+        std::memset(_data + _count, 0, size_t(n - _count) * sizeof(zuObject*));
+        _count = n;
+        return;
+    }
+    bool refs = holdsReferences();
+    while (_count > n) {
+        zuObject* o = _data[--_count];
+        _data[_count] = nullptr;
+        if (refs) zuObject::release(o);
+    }
+}
+
+void zuObjectListBase::set(int i, zuObject* o)
+{
+    if (i < 0 || i >= _count) { zuReportError("list index %d out of range (count %d)", i, _count); return; }
+    bool refs = holdsReferences();
+    if (refs) zuObject::ref(o);
+    zuObject* old = _data[i];
+    _data[i] = o;
+    if (refs) zuObject::release(old);
+}
+
+int zuObjectListBase::append(zuObject* o)
+{
+    if (_count == _capacity) {
+        setCapacity(grownCapacity(_count + 1, _capacity));
+        if (_count == _capacity) return -1;
+    }
+    if (holdsReferences()) zuObject::ref(o);
+    _data[_count] = o;
+    return _count++;
+}
+
+bool zuObjectListBase::insert(int i, zuObject* o)
+{
+    if (i < 0 || i > _count) return false;
+    if (_count == _capacity) {
+        setCapacity(grownCapacity(_count + 1, _capacity));
+        if (_count == _capacity) return false;
+    }
+    std::memmove(_data + i + 1, _data + i, size_t(_count - i) * sizeof(zuObject*));
+    if (holdsReferences()) zuObject::ref(o);
+    _data[i] = o;
+    ++_count;
+    return true;
+}
+
+bool zuObjectListBase::remove(int i)
+{
+    if (i < 0 || i >= _count) return false;
+    zuObject* o = _data[i];
+    std::memmove(_data + i, _data + i + 1, size_t(_count - i - 1) * sizeof(zuObject*));
+    _data[--_count] = nullptr;
+    if (holdsReferences()) zuObject::release(o);
+    return true;
+}
+
+int zuObjectListBase::find(const zuObject* o) const
+{
+    for (int i = 0; i < _count; ++i)
+        if (_data[i] == o) return i;
+    return -1;
+}
+
+int zuObjectListBase::removeByValue(zuObject* o)
+{
+    int i = find(o);
+    if (i >= 0) remove(i);
+    return i;
+}
+
+int zuObjectListBase::removeAllByValue(zuObject* o)
+{
+    int n = 0;
+    for (int i = _count - 1; i >= 0; --i)
+        if (_data[i] == o) { remove(i); ++n; }
+    return n;
+}
+
+int zuObjectListBase::appendUnique(zuObject* o, zuObjectCompareFn cmp)
+{
+    for (int i = 0; i < _count; ++i)
+        if (_data[i] == o || (cmp && cmp(_data[i], o) == 0)) return i;
+    return append(o);
+}
+
+void zuObjectListBase::concatenate(const zuObjectListBase* other)
+{
+    if (!other) return;
+    int n = other->_count; // self-concatenation appends the old elements once
+    setCapacity(std::max(_capacity, _count + n));
+    for (int i = 0; i < n; ++i) append(other->_data[i]);
+}
+
+int zuObjectListBase::sortedFind(const zuObject* o, zuObjectCompareFn cmp) const
+{
+    int lo = 0, hi = _count;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        int c = cmp(_data[mid], o);
+        if (c < 0) lo = mid + 1;
+        else if (c > 0) hi = mid;
+        else return mid;
+    }
+    return -lo - 1;
+}
+
+int zuObjectListBase::sortedAdd(zuObject* o, zuObjectCompareFn cmp)
+{
+    int i = sortedFind(o, cmp);
+    if (i >= 0) return i;
+    i = -i - 1;
+    insert(i, o);
+    return i;
+}
+
+int zuObjectListBase::sortedInsert(zuObject* o, zuObjectCompareFn cmp)
+{
+    int lo = 0, hi = _count;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (cmp(_data[mid], o) <= 0) lo = mid + 1;
+        else hi = mid;
+    }
+    insert(lo, o);
+    return lo;
+}
+
+int zuObjectListBase::sortedRemoveByValue(zuObject* o, zuObjectCompareFn cmp)
+{
+    int i = sortedFind(o, cmp);
+    if (i < 0) return -1;
+    // Among equal entries, the one that is this object.
+    int lo = i, hi = i;
+    while (lo > 0 && cmp(_data[lo - 1], o) == 0) --lo;
+    while (hi + 1 < _count && cmp(_data[hi + 1], o) == 0) ++hi;
+    for (int k = lo; k <= hi; ++k)
+        if (_data[k] == o) { remove(k); return k; }
+    return -1;
+}
+
+int zuObjectListBase::sortedRemoveAllByValue(zuObject* o, zuObjectCompareFn cmp)
+{
+    int n = 0;
+    while (sortedRemoveByValue(o, cmp) >= 0) ++n;
+    return n;
+}
+
+void zuObjectListBase::sort(zuObjectCompareFn cmp)
+{
+    if (_count > 1) std::stable_sort(_data, _data + _count, [cmp](zuObject* a, zuObject* b) { return cmp(a, b) < 0; });
+}
+
+zuObject* zuObjectListBase::searchByName(const char* name, const char* fieldName) const
+{
+    if (!name) return nullptr;
+    for (int i = 0; i < _count; ++i) {
+        zuObject* o = _data[i];
+        if (!o || !o->getType()) continue;
+        zuMetaField* f = o->getType()->getMetaField(fieldName);
+        if (f && f->getKind() == zuFieldKind::String && std::strcmp(f->getString(o), name) == 0) return o;
+    }
+    return nullptr;
+}
+
+zuObjectListBase::~zuObjectListBase()
+{
+    // The core empties lists in userDeallocateFields; this covers lists
+    // whose storage outlived that (none should).
+    if (_data) zuMemoryPool::poolOf(_data)->free(_data);
+    _data = nullptr;
+}
+
+namespace {
+void releaseStorage(zuObjectListBase* l, int& count, int& capacity, zuObject**& data)
+{
+    l->setCount(0);
+    if (data) zuMemoryPool::poolOf(data)->free(data);
+    data = nullptr;
+    capacity = 0;
+    count = 0;
+}
+}
+
+struct zuListAccess {
+    static void clear(zuObjectListBase* l) { releaseStorage(l, l->_count, l->_capacity, l->_data); }
+    static void copyElements(zuObjectListBase* d, const zuObjectListBase* s, bool mapCopies)
+    {
+        d->setCount(0);
+        d->setCapacity(s->_count);
+        for (int i = 0; i < s->_count; ++i) d->append(mapCopies ? zuCopyReference(s->_data[i]) : s->_data[i]);
+    }
+    static void clearData(zuDataList* l);
+};
+
+void zuObjectList::userDeallocateFields() { zuListAccess::clear(this); }
+void zuNonRefCountedObjectList::userDeallocateFields() { zuListAccess::clear(this); }
+
+void zuObjectList::userCopyShallow(const zuObject* s)
+{
+    if (auto* src = dynamic_cast<const zuObjectListBase*>(s)) zuListAccess::copyElements(this, src, false);
+}
+void zuObjectList::userCopyDeep(const zuObject* s)
+{
+    if (auto* src = dynamic_cast<const zuObjectListBase*>(s)) zuListAccess::copyElements(this, src, true);
+}
+void zuNonRefCountedObjectList::userCopyShallow(const zuObject* s)
+{
+    if (auto* src = dynamic_cast<const zuObjectListBase*>(s)) zuListAccess::copyElements(this, src, false);
+}
+void zuNonRefCountedObjectList::userCopyDeep(const zuObject* s) { userCopyShallow(s); }
+
+bool zuObjectList::userIsAlikeShallow(const zuObject* o) const
+{
+    auto* other = static_cast<const zuObjectListBase*>(o);
+    if (other->getCount() != getCount()) return false;
+    for (int i = 0; i < getCount(); ++i)
+        if (get(i) != other->get(i)) return false;
+    return true;
+}
+bool zuObjectList::userIsAlikeDeep(const zuObject* o) const
+{
+    auto* other = static_cast<const zuObjectListBase*>(o);
+    if (other->getCount() != getCount()) return false;
+    for (int i = 0; i < getCount(); ++i) {
+        zuObject* a = get(i);
+        zuObject* b = other->get(i);
+        if (a != b && (!a || !b || !a->isAlikeDeep(b))) return false;
+    }
+    return true;
+}
+bool zuNonRefCountedObjectList::userIsAlikeShallow(const zuObject* o) const
+{
+    auto* other = static_cast<const zuObjectListBase*>(o);
+    if (other->getCount() != getCount()) return false;
+    for (int i = 0; i < getCount(); ++i)
+        if (get(i) != other->get(i)) return false;
+    return true;
+}
+
+namespace {
+void writeObjectList(const zuObject* o, zuContentWriter& w)
+{
+    auto* l = static_cast<const zuObjectListBase*>(o);
+    w.writeU32(uint32_t(l->getCount()));
+    for (int i = 0; i < l->getCount(); ++i) w.writeRef(l->get(i));
+}
+bool readObjectList(zuObject* o, zuContentReader& r)
+{
+    auto* l = static_cast<zuObjectListBase*>(o);
+    uint32_t n;
+    if (!r.readCount(n, 4)) return false;
+    l->setCount(0);
+    l->setCapacity(int(n));
+    zuMetaObject* element = o->getType()->getElementType();
+    for (uint32_t i = 0; i < n; ++i) {
+        zuObject* e = nullptr;
+        if (!r.readRef(e, element)) return false;
+        l->append(e);
+    }
+    return true;
+}
+void objectListReferences(zuObject* o, zuReferenceFn fn, void* data)
+{
+    auto* l = static_cast<zuObjectListBase*>(o);
+    for (int i = 0; i < l->getCount(); ++i) fn(l->get(i), data);
+}
+const zuContentHandler kObjectListContent{&writeObjectList, &readObjectList, &objectListReferences};
+}
+
+void zuObjectList::zezRegisterUser() { zuSetContentHandler(_Meta, &kObjectListContent); }
+void zuNonRefCountedObjectList::zezRegisterUser() { zuSetContentHandler(_Meta, &kObjectListContent); }
+
+ZU_CLASS(zuObjectList, zuObject, ZU_CONCRETE | ZU_USER_HOOK)
+ZU_CLASS(zuNonRefCountedObjectList, zuObject, ZU_CONCRETE | ZU_USER_HOOK)
+ZU_CLASS(zuObjectListList, zuObjectList, ZU_CONCRETE)
+
+// ---- data lists ----------------------------------------------------------------------------
+
+size_t zuDataList::getElementSize() const
+{
+    size_t s = getType() ? getType()->getElementSize() : 0;
+    return s ? s : 1;
+}
+
+namespace {
+bool isStringList(const zuDataList* l) { return l->getType() && l->getType()->getElementKind() == zuFieldKind::String; }
+}
+
+void* zuDataList::getElement(int i) const
+{
+    if (i < 0 || i >= _count) return nullptr;
+    return static_cast<char*>(_data) + size_t(i) * getElementSize();
+}
+
+void zuDataList::setCapacity(int n)
+{
+    if (n < _count) n = _count;
+    if (n == _capacity) return;
+    size_t es = getElementSize();
+    void* p = _data ? zuMemoryPool::poolOf(_data)->reallocate(_data, size_t(n) * es)
+                    : zuMemoryPool::resolve(getMemoryPool())->allocate(size_t(n) * es);
+    if (!p && n) { zuReportError("out of memory growing a list to %d elements", n); return; }
+    _data = p;
+    _capacity = n;
+}
+
+void zuDataList::setCount(int n)
+{
+    if (n < 0) n = 0;
+    size_t es = getElementSize();
+    if (n > _capacity) {
+        setCapacity(grownCapacity(n, _capacity));
+        if (n > _capacity) return;
+    }
+    if (n > _count) {
+        std::memset(static_cast<char*>(_data) + size_t(_count) * es, 0, size_t(n - _count) * es);
+    } else if (isStringList(this)) {
+        auto* s = static_cast<zuStringRef*>(_data);
+        for (int i = n; i < _count; ++i) { s[i].~zuStringRef(); std::memset(static_cast<void*>(&s[i]), 0, sizeof(zuStringRef)); }
+    }
+    _count = n;
+}
+
+int zuDataList::appendElement(const void* e)
+{
+    int i = _count;
+    setCount(_count + 1);
+    if (_count != i + 1) return -1;
+    if (isStringList(this)) static_cast<zuStringRef*>(_data)[i] = *static_cast<const zuStringRef*>(e);
+    else std::memcpy(getElement(i), e, getElementSize());
+    return i;
+}
+
+bool zuDataList::insertElement(int i, const void* e)
+{
+    if (i < 0 || i > _count) return false;
+    int old = _count;
+    setCount(_count + 1);
+    if (_count != old + 1) return false;
+    size_t es = getElementSize();
+    char* base = static_cast<char*>(_data);
+    std::memmove(base + size_t(i + 1) * es, base + size_t(i) * es, size_t(old - i) * es);
+    std::memset(base + size_t(i) * es, 0, es);
+    if (isStringList(this)) static_cast<zuStringRef*>(_data)[i] = *static_cast<const zuStringRef*>(e);
+    else std::memcpy(base + size_t(i) * es, e, es);
+    return true;
+}
+
+bool zuDataList::remove(int i)
+{
+    if (i < 0 || i >= _count) return false;
+    size_t es = getElementSize();
+    char* base = static_cast<char*>(_data);
+    if (isStringList(this)) static_cast<zuStringRef*>(_data)[i].~zuStringRef();
+    std::memmove(base + size_t(i) * es, base + size_t(i + 1) * es, size_t(_count - i - 1) * es);
+    --_count;
+    std::memset(base + size_t(_count) * es, 0, es);
+    return true;
+}
+
+int zuDataList::findElement(const void* e) const
+{
+    size_t es = getElementSize();
+    for (int i = 0; i < _count; ++i)
+        if (std::memcmp(static_cast<char*>(_data) + size_t(i) * es, e, es) == 0) return i;
+    return -1;
+}
+
+int zuDataList::sortedFindElement(const void* e, zuDataCompareFn cmp) const
+{
+    size_t es = getElementSize();
+    int lo = 0, hi = _count;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        int c = cmp(static_cast<char*>(_data) + size_t(mid) * es, e);
+        if (c < 0) lo = mid + 1;
+        else if (c > 0) hi = mid;
+        else return mid;
+    }
+    return -lo - 1;
+}
+
+int zuDataList::sortedInsertElement(const void* e, zuDataCompareFn cmp)
+{
+    int i = sortedFindElement(e, cmp);
+    if (i < 0) i = -i - 1;
+    insertElement(i, e);
+    return i;
+}
+
+void zuListAccess::clearData(zuDataList* l)
+{
+    l->setCount(0);
+    if (l->_data) zuMemoryPool::poolOf(l->_data)->free(l->_data);
+    l->_data = nullptr;
+    l->_capacity = 0;
+}
+
+void zuDataList::userDeallocateFields() { zuListAccess::clearData(this); }
+zuDataList::~zuDataList()
+{
+    if (_data) zuMemoryPool::poolOf(_data)->free(_data);
+    _data = nullptr;
+}
+
+void zuDataList::userCopyShallow(const zuObject* s)
+{
+    auto* src = static_cast<const zuDataList*>(s);
+    if (src->getElementSize() != getElementSize()) return;
+    setCount(0);
+    setCapacity(src->_count);
+    if (isStringList(this)) {
+        for (int i = 0; i < src->_count; ++i) appendElement(src->getElement(i));
+    } else {
+        setCount(src->_count);
+        if (src->_count) std::memcpy(_data, src->_data, size_t(src->_count) * getElementSize());
+    }
+}
+
+bool zuDataList::userIsAlikeShallow(const zuObject* o) const
+{
+    auto* other = static_cast<const zuDataList*>(o);
+    if (other->_count != _count) return false;
+    return _count == 0 || std::memcmp(_data, other->_data, size_t(_count) * getElementSize()) == 0;
+}
+
+namespace {
+bool persistentElements(const zuObject* o)
+{
+    zuFieldKind k = o->getType()->getElementKind();
+    return k != zuFieldKind::RawRef;
+}
+void writeDataList(const zuObject* o, zuContentWriter& w)
+{
+    auto* l = static_cast<const zuDataList*>(o);
+    if (!persistentElements(o)) { w.writeU32(0); w.writeU32(uint32_t(l->getElementSize())); return; }
+    w.writeU32(uint32_t(l->getCount()));
+    w.writeU32(uint32_t(l->getElementSize()));
+    if (isStringList(l)) {
+        for (int i = 0; i < l->getCount(); ++i) w.writeString(*static_cast<const zuStringRef*>(l->getElement(i)));
+    } else if (l->getCount()) {
+        w.writeBytes(l->getData(), size_t(l->getCount()) * l->getElementSize());
+    }
+}
+bool readDataList(zuObject* o, zuContentReader& r)
+{
+    auto* l = static_cast<zuDataList*>(o);
+    uint32_t n, es;
+    if (!r.readU32(n) || !r.readU32(es)) return false;
+    if (es != l->getElementSize()) return r.fail("list element size does not match its class");
+    if (!persistentElements(o)) return n == 0 || r.fail("run-time list with elements");
+    if (isStringList(l)) {
+        if (n > r.remaining() / 4) return r.fail("list count exceeds the data");
+        l->setCount(0);
+        l->setCapacity(int(n));
+        for (uint32_t i = 0; i < n; ++i) {
+            zuStringRef s;
+            if (!r.readString(s)) return false;
+            l->appendElement(&s);
+        }
+        return true;
+    }
+    if (es == 0 || n > r.remaining() / es) return r.fail("list count exceeds the data");
+    l->setCount(int(n));
+    if (l->getCount() != int(n)) return r.fail("list too large");
+    if (n && !r.readBytes(l->getData(), size_t(n) * es)) return false;
+    if (o->getType()->getElementKind() == zuFieldKind::Bool) {
+        auto* b = static_cast<unsigned char*>(l->getData());
+        for (uint32_t i = 0; i < n; ++i) b[i] = b[i] ? 1 : 0;
+    }
+    return true;
+}
+const zuContentHandler kDataListContent{&writeDataList, &readDataList, nullptr};
+}
+
+void zuDataList::zezRegisterUser() { zuSetContentHandler(_Meta, &kDataListContent); }
+
+ZU_CLASS(zuDataList, zuObject, ZU_CONCRETE | ZU_USER_HOOK)
+ZU_CLASS(zuIntList, zuDataList, ZU_CONCRETE)
+ZU_CLASS(zuUnsignedIntList, zuDataList, ZU_CONCRETE)
+ZU_CLASS(zuUnsignedShortList, zuDataList, ZU_CONCRETE)
+ZU_CLASS(zuUnsignedCharList, zuDataList, ZU_CONCRETE)
+ZU_CLASS(zuFloatList, zuDataList, ZU_CONCRETE)
+ZU_CLASS(zuDoubleList, zuDataList, ZU_CONCRETE)
+ZU_CLASS(zuLongList, zuDataList, ZU_CONCRETE)
+ZU_CLASS(zuLongStack, zuDataList, ZU_CONCRETE)
+ZU_CLASS(zuBoolList, zuDataList, ZU_CONCRETE)
+ZU_CLASS(zuPointerList, zuDataList, ZU_CONCRETE)
+ZU_CLASS(zuStringRefList, zuDataList, ZU_CONCRETE)
+ZU_CLASS(zuIntListList, zuObjectList, ZU_CONCRETE)
+ZU_CLASS(zuFloatListList, zuObjectList, ZU_CONCRETE)
+ZU_CLASS(zuPointerListList, zuObjectList, ZU_CONCRETE)
+
+// ---- name map ------------------------------------------------------------------------------------
+
+struct zuObjectStringMap::Impl {
+    std::vector<std::pair<zuStringRef, zuObject*>> items;
+    std::unordered_map<const zuStringEntry*, size_t> index;
+};
+
+zuObjectStringMap::Impl* zuObjectStringMap::impl()
+{
+    if (!_impl) _impl = new Impl();
+    return _impl;
+}
+
+void zuObjectStringMap::add(const char* name, zuObject* o)
+{
+    if (!name) return;
+    zuStringRef key(name);
+    Impl* m = impl();
+    zuObject::ref(o);
+    auto it = m->index.find(key.handle());
+    if (it != m->index.end()) {
+        zuObject* old = m->items[it->second].second;
+        m->items[it->second].second = o;
+        zuObject::release(old);
+        return;
+    }
+    m->index[key.handle()] = m->items.size();
+    m->items.emplace_back(key, o);
+}
+
+zuObject* zuObjectStringMap::lookup(const char* name) const
+{
+    if (!_impl || !name) return nullptr;
+    zuStringRef key(name);
+    auto it = _impl->index.find(key.handle());
+    return it == _impl->index.end() ? nullptr : _impl->items[it->second].second;
+}
+
+bool zuObjectStringMap::remove(const char* name)
+{
+    if (!_impl || !name) return false;
+    zuStringRef key(name);
+    auto it = _impl->index.find(key.handle());
+    if (it == _impl->index.end()) return false;
+    size_t at = it->second;
+    zuObject* old = _impl->items[at].second;
+    _impl->items.erase(_impl->items.begin() + long(at));
+    _impl->index.erase(it);
+    for (auto& kv : _impl->index)
+        if (kv.second > at) --kv.second;
+    zuObject::release(old);
+    return true;
+}
+
+void zuObjectStringMap::removeAll()
+{
+    if (!_impl) return;
+    Impl* m = _impl;
+    _impl = nullptr;
+    for (auto& kv : m->items) zuObject::release(kv.second);
+    delete m;
+}
+
+int zuObjectStringMap::getCount() const { return _impl ? int(_impl->items.size()) : 0; }
+const char* zuObjectStringMap::getName(int i) const
+{
+    return (_impl && i >= 0 && size_t(i) < _impl->items.size()) ? _impl->items[size_t(i)].first.c_str() : nullptr;
+}
+zuObject* zuObjectStringMap::getObject(int i) const
+{
+    return (_impl && i >= 0 && size_t(i) < _impl->items.size()) ? _impl->items[size_t(i)].second : nullptr;
+}
+zuObjectStringMap::~zuObjectStringMap() { removeAll(); }
+
+void zuObjectStringMap::userCopyShallow(const zuObject* s)
+{
+    auto* src = static_cast<const zuObjectStringMap*>(s);
+    removeAll();
+    for (int i = 0; i < src->getCount(); ++i) add(src->getName(i), src->getObject(i));
+}
+void zuObjectStringMap::userCopyDeep(const zuObject* s)
+{
+    auto* src = static_cast<const zuObjectStringMap*>(s);
+    removeAll();
+    for (int i = 0; i < src->getCount(); ++i) add(src->getName(i), zuCopyReference(src->getObject(i)));
+}
+
+namespace {
+void writeMap(const zuObject* o, zuContentWriter& w)
+{
+    auto* m = static_cast<const zuObjectStringMap*>(o);
+    w.writeU32(uint32_t(m->getCount()));
+    for (int i = 0; i < m->getCount(); ++i) {
+        const char* n = m->getName(i);
+        w.writeString(n, std::strlen(n));
+        w.writeRef(m->getObject(i));
+    }
+}
+bool readMap(zuObject* o, zuContentReader& r)
+{
+    auto* m = static_cast<zuObjectStringMap*>(o);
+    uint32_t n;
+    if (!r.readCount(n, 8)) return false;
+    m->removeAll();
+    for (uint32_t i = 0; i < n; ++i) {
+        zuStringRef name;
+        zuObject* e = nullptr;
+        if (!r.readString(name) || !r.readRef(e, nullptr)) return false;
+        m->add(name.c_str(), e);
+    }
+    return true;
+}
+void mapReferences(zuObject* o, zuReferenceFn fn, void* data)
+{
+    auto* m = static_cast<zuObjectStringMap*>(o);
+    for (int i = 0; i < m->getCount(); ++i) fn(m->getObject(i), data);
+}
+const zuContentHandler kMapContent{&writeMap, &readMap, &mapReferences};
+}
+
+void zuObjectStringMap::zezRegisterUser() { zuSetContentHandler(_Meta, &kMapContent); }
+ZU_CLASS(zuObjectStringMap, zuObject, ZU_CONCRETE | ZU_USER_HOOK)
+
+} // namespace Qel::Core
+
+namespace Qel::Utils {
+ZU_CLASS(zuNonRefCountedObjectStack, Qel::Core::zuNonRefCountedObjectList, Qel::Core::ZU_CONCRETE)
+}
