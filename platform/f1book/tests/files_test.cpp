@@ -92,7 +92,7 @@ TEST(XlsFiles, LargeSharedStringTablesAreSplitCorrectly) {
 }
 
 QString perlReader() {
-    const QString script = QStringLiteral(F1BOOK_TEST_DATA "/../tools/dump_xls.pl");
+    const QString script = QStringLiteral(F1BOOK_TEST_TOOLS "/dump_xls.pl");
     QProcess probe;
     probe.start("perl", {"-MSpreadsheet::ParseExcel", "-e", "1"});
     if (!probe.waitForFinished(20000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
