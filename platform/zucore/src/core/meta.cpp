@@ -349,7 +349,7 @@ bool zuMetaField::isAlikeValue(const zuObject* a, const zuObject* b, bool deep) 
         auto* rb = static_cast<zuObject* const*>(vb);
         for (int i = 0; i < n; ++i) {
             if (ra[i] == rb[i]) continue;
-            if (!deep || !holdsReference() || !ra[i] || !rb[i]) return false;
+            if (!deep || !ra[i] || !rb[i]) return false;
             if (!ra[i]->isAlikeDeep(rb[i])) return false;
         }
         return true;
@@ -445,6 +445,9 @@ bool zuMetaField::setFromText(zuObject* o, const char* text) const
         p = end;
     }
     if (int(values.size()) != n) return false;
+    bool bytes = _kind == zuFieldKind::Vec3uc || _kind == zuFieldKind::Vec4uc || _kind == zuFieldKind::UnsignedCharArray;
+    for (double v : values)
+        if (bytes && (v < 0 || v > 255)) return false;
     for (int i = 0; i < n; ++i) {
         char* e = static_cast<char*>(slot) + size_t(i) * s.element;
         if (_kind == zuFieldKind::Vec3uc || _kind == zuFieldKind::Vec4uc || _kind == zuFieldKind::UnsignedCharArray) {

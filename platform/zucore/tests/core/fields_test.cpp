@@ -1,0 +1,293 @@
+// Field tables: defaults of every kind, reset, copies, alike tests, text.
+#include "test_classes.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+using namespace Qel::Core;
+using namespace tc;
+
+namespace {
+zuSmartPointer<tcAllKinds> makeAll() { return zuAdopt(tcAllKinds::_instantiate()); }
+
+// Changes every persistent field away from its default.
+void changeAll(tcAllKinds* a, tcNode* n)
+{
+    a->_b = false; a->_c = 5; a->_s = 7; a->_i = -9; a->_l = -1; a->_uc = 1; a->_us = 2; a->_ui = 3; a->_ul = 4;
+    a->_f = 9.5f; a->_d = 1e10; a->_mode = kModeC; a->_text = "changed";
+    tcAllKinds::k_node->setObject(a, n);
+    tcAllKinds::k_nodes->setObject(a, n, 2);
+    a->_fa[5] = -6.f; a->_uca[0] = 0; a->_ia[2] = 77;
+    a->_v2f[0] = 8; a->_v2d[1] = 9; a->_v3f[2] = 10; a->_v3d[0] = 11; a->_v3uc[1] = 12; a->_v4f[3] = 13;
+    a->_v4d[2] = 14; a->_v4uc[0] = 15; a->_m44f[12] = 16; a->_m44d[15] = 17;
+    a->_block._data = static_cast<int32_t*>(zuMemoryPool::getCurrentPool()->allocate(3 * sizeof(int32_t)));
+    a->_block._count = 3;
+    for (int i = 0; i < 3; ++i) a->_block._data[i] = 100 + i;
+    a->_owned->append(5);
+}
+}
+
+TEST(Fields, TableHasEveryKindWithNamesOffsetsAndHandles)
+{
+    zuMetaObject* m = tcAllKinds::getClassMetaSafe();
+    ASSERT_EQ(m->getMetaFieldCount(), 33);
+    struct Row { const char* name; zuFieldKind kind; zuMetaField* handle; size_t offset; };
+    const Row rows[] = {
+        {"_b", zuFieldKind::Bool, tcAllKinds::k_b, offsetof(tcAllKinds, _b)},
+        {"_l", zuFieldKind::Long, tcAllKinds::k_l, offsetof(tcAllKinds, _l)},
+        {"_mode", zuFieldKind::Enum, tcAllKinds::k_mode, offsetof(tcAllKinds, _mode)},
+        {"_text", zuFieldKind::String, tcAllKinds::k_text, offsetof(tcAllKinds, _text)},
+        {"_nodes", zuFieldKind::ObjectRefArray, tcAllKinds::k_nodes, offsetof(tcAllKinds, _nodes)},
+        {"_block", zuFieldKind::MemoryRef, tcAllKinds::k_block, offsetof(tcAllKinds, _block)},
+        {"_uca", zuFieldKind::UnsignedCharArray, tcAllKinds::k_uca, offsetof(tcAllKinds, _uca)},
+        {"_m44d", zuFieldKind::Matrix44d, tcAllKinds::k_m44d, offsetof(tcAllKinds, _m44d)},
+        {"_back", zuFieldKind::ObjectRef, tcAllKinds::k_back, offsetof(tcAllKinds, _back)},
+    };
+    for (const Row& r : rows) {
+        zuMetaField* f = m->getMetaField(r.name);
+        ASSERT_NE(f, nullptr) << r.name;
+        EXPECT_EQ(f, r.handle) << r.name;
+        EXPECT_EQ(f->getKind(), r.kind) << r.name;
+        EXPECT_EQ(f->getOffset(), r.offset) << r.name;
+        EXPECT_EQ(f->getOwner(), m) << r.name;
+    }
+    EXPECT_EQ(tcAllKinds::k_nodes->getArrayCount(), 3);
+    EXPECT_EQ(tcAllKinds::k_fa->getArrayCount(), 6);
+    EXPECT_EQ(tcAllKinds::k_block->getElementSize(), 4u);
+    EXPECT_EQ(tcAllKinds::k_node->getReferencedType(), tcNode::getClassTypeLazy());
+    EXPECT_FALSE(tcAllKinds::k_back->holdsReference());
+    EXPECT_TRUE(tcAllKinds::k_owned->isCreated());
+    EXPECT_FALSE(tcAllKinds::k_scratch->isPersistent());
+    EXPECT_EQ(m->getIndexedMetaField(33), nullptr);
+    // Inherited fields come first.
+    zuMetaObject* shape = tcShape::getClassMetaSafe();
+    EXPECT_STREQ(shape->getIndexedMetaField(0)->getName(), "_name");
+    EXPECT_EQ(shape->getMetaField("_flags"), tcNode::k_flags);
+}
+
+TEST(Fields, NewInstancesCarryTheDefaults)
+{
+    auto a = makeAll();
+    EXPECT_TRUE(a->_b);
+    EXPECT_EQ(a->_c, -3);
+    EXPECT_EQ(a->_s, -300);
+    EXPECT_EQ(a->_i, 42);
+    EXPECT_EQ(a->_l, int64_t(1) << 40);
+    EXPECT_EQ(a->_uc, 200);
+    EXPECT_EQ(a->_us, 60000);
+    EXPECT_EQ(a->_ui, 4000000000u);
+    EXPECT_EQ(a->_ul, uint64_t(1) << 63);
+    EXPECT_FLOAT_EQ(a->_f, 0.5f);
+    EXPECT_DOUBLE_EQ(a->_d, -2.25);
+    EXPECT_EQ(a->_mode, kModeB);
+    EXPECT_STREQ(a->_text.c_str(), "hello");
+    EXPECT_EQ(a->_node.get(), nullptr);
+    EXPECT_EQ(a->_raw, nullptr);
+    EXPECT_EQ(a->_block._count, 0);
+    EXPECT_FLOAT_EQ(a->_fa[5], 6.f);
+    EXPECT_EQ(a->_uca[3], 6);
+    EXPECT_EQ(a->_ia[0], -1);
+    EXPECT_DOUBLE_EQ(a->_v2d[1], 3.5);
+    EXPECT_FLOAT_EQ(a->_v3f[1], 1.f);
+    EXPECT_EQ(a->_v4uc[3], 255);
+    EXPECT_FLOAT_EQ(a->_m44f[15], 1.f);
+    EXPECT_DOUBLE_EQ(a->_m44d[0], 2.0);
+    ASSERT_TRUE(a->_owned);
+    EXPECT_EQ(a->_owned->getRefCount(), 1);
+    EXPECT_EQ(a->_scratch, 11);
+
+    zuSmartPointer<tcShape> s = tcShape::_instantiateRef();
+    EXPECT_EQ(s->_flags, 7);
+    EXPECT_FLOAT_EQ(s->_weight, 1.5f);
+    EXPECT_FLOAT_EQ(s->_size[2], 3.f);
+    EXPECT_TRUE(s->_children);
+}
+
+TEST(Fields, ResetRestoresDefaultsAndDropsReferences)
+{
+    auto a = makeAll();
+    zuSmartPointer<tcNode> n = tcNode::_instantiateRef();
+    changeAll(a, n);
+    EXPECT_EQ(n->getRefCount(), 3);
+    a->_scratch = 99;
+    a->resetFields();
+    EXPECT_EQ(n->getRefCount(), 1);
+    auto fresh = makeAll();
+    EXPECT_TRUE(a->isAlikeShallow(fresh) == false); // the owned lists are different objects
+    EXPECT_EQ(a->_i, 42);
+    EXPECT_STREQ(a->_text.c_str(), "hello");
+    EXPECT_EQ(a->_block._count, 0);
+    EXPECT_EQ(a->_owned->getCount(), 0);
+    EXPECT_EQ(a->_m44d[15], 1.0);
+    EXPECT_EQ(a->_scratch, 99); // run-time fields are not reset
+}
+
+TEST(Fields, ShallowCopySharesReferencesButNotOwnedObjects)
+{
+    auto a = makeAll();
+    zuSmartPointer<tcNode> n = tcNode::_instantiateRef();
+    changeAll(a, n);
+    zuSmartPointer<zuObject> c = a->createCopyRef(kCopyShallow);
+    auto* b = static_cast<tcAllKinds*>(c.get());
+    EXPECT_EQ(b->_node.get(), n.get());
+    EXPECT_EQ(b->_nodes[2].get(), n.get());
+    EXPECT_EQ(n->getRefCount(), 5);
+    EXPECT_STREQ(b->_text.c_str(), "changed");
+    EXPECT_EQ(b->_text, a->_text);
+    ASSERT_EQ(b->_block._count, 3);
+    EXPECT_NE(b->_block._data, a->_block._data);
+    EXPECT_EQ(b->_block._data[2], 102);
+    EXPECT_NE(b->_owned.get(), a->_owned.get());
+    EXPECT_EQ(b->_owned->getCount(), 1);
+    EXPECT_EQ(b->_scratch, 11);
+    EXPECT_EQ(b->_m44f[12], 16.f);
+    EXPECT_TRUE(b->isAlikeDeep(a));
+    EXPECT_FALSE(b->isAlikeShallow(a)); // owned lists differ by identity
+}
+
+TEST(Fields, DeepCopyCopiesTheGraphKeepingSharingAndCycles)
+{
+    zuSmartPointer<tcNode> root = tcNode::_instantiateRef();
+    zuSmartPointer<tcShape> shared = tcShape::_instantiateRef();
+    zuSmartPointer<tcNode> a = tcNode::_instantiateRef();
+    zuSmartPointer<tcNode> b = tcNode::_instantiateRef();
+    root->setName("root");
+    root->addChild(a);
+    root->addChild(b);
+    a->addChild(shared);
+    b->_children->append(shared);
+    shared->_size[0] = 42.f;
+
+    zuSmartPointer<zuObject> c = root->createCopyRef(kCopyDeep);
+    auto* copy = tcNode::dynamicCast(c.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->getName(), "root");
+    ASSERT_EQ(copy->children()->getCount(), 2);
+    tcNode* ca = copy->children()->get(0);
+    tcNode* cb = copy->children()->get(1);
+    EXPECT_NE(ca, a.get());
+    EXPECT_EQ(ca->parent(), copy);                                       // back pointer follows the copy
+    EXPECT_EQ(ca->children()->get(0), cb->children()->get(0));         // still shared
+    EXPECT_NE(ca->children()->get(0), static_cast<tcNode*>(shared.get()));
+    EXPECT_FLOAT_EQ(static_cast<tcShape*>(ca->children()->get(0))->_size[0], 42.f);
+    EXPECT_TRUE(copy->isAlikeDeep(root));
+    shared->_size[0] = 1.f;
+    EXPECT_FALSE(copy->isAlikeDeep(root));
+}
+
+TEST(Fields, AlikeComparesPersistentFieldsOnly)
+{
+    auto a = makeAll();
+    auto b = makeAll();
+    b->_owned = a->_owned;
+    EXPECT_TRUE(a->isAlikeShallow(b));
+    b->_scratch = 1000;
+    EXPECT_TRUE(a->isAlikeShallow(b));
+    struct Change { const char* what; void (*apply)(tcAllKinds*); };
+    const Change changes[] = {
+        {"int", [](tcAllKinds* x) { x->_i = 0; }},
+        {"string", [](tcAllKinds* x) { x->_text = "other"; }},
+        {"vector", [](tcAllKinds* x) { x->_v3uc[2] = 0; }},
+        {"matrix", [](tcAllKinds* x) { x->_m44d[5] = 0; }},
+        {"array", [](tcAllKinds* x) { x->_ia[1] = 3; }},
+    };
+    for (const Change& ch : changes) {
+        auto c = makeAll();
+        c->_owned = a->_owned;
+        ch.apply(c);
+        EXPECT_FALSE(a->isAlikeShallow(c)) << ch.what;
+    }
+    zuSmartPointer<tcShape> s = tcShape::_instantiateRef();
+    EXPECT_FALSE(a->isAlikeShallow(s));
+}
+
+TEST(Fields, TextValuesByKind)
+{
+    auto a = makeAll();
+    struct Row { zuMetaField* f; const char* in; bool ok; const char* out; };
+    const Row rows[] = {
+        {tcAllKinds::k_b, "true", true, "true"},
+        {tcAllKinds::k_b, "maybe", false, "true"},
+        {tcAllKinds::k_c, "-128", true, "-128"},
+        {tcAllKinds::k_c, "300", false, "-128"},
+        {tcAllKinds::k_us, "-1", false, "60000"},
+        {tcAllKinds::k_i, "0x10", true, "16"},
+        {tcAllKinds::k_i, "12abc", false, "16"},
+        {tcAllKinds::k_l, "-9000000000", true, "-9000000000"},
+        {tcAllKinds::k_d, "0.125", true, "0.125"},
+        {tcAllKinds::k_mode, "kModeC", true, "kModeC"},
+        {tcAllKinds::k_mode, "5", true, "kModeB"},
+        {tcAllKinds::k_mode, "kModeZ", false, "kModeB"},
+        {tcAllKinds::k_text, "a b", true, "a b"},
+        {tcAllKinds::k_v3f, "1, 2.5 3", true, "1 2.5 3"},
+        {tcAllKinds::k_v3f, "1 2", false, "1 2.5 3"},
+        {tcAllKinds::k_v4uc, "1 2 3 256", false, "255 0 0 255"},
+        {tcAllKinds::k_node, "x", false, ""},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(r.f->setFromText(a, r.in), r.ok) << r.f->getName() << " " << r.in;
+        EXPECT_EQ(r.f->getAsText(a), r.out) << r.f->getName() << " " << r.in;
+    }
+}
+
+TEST(Fields, ReferenceSettersCheckTheReferencedClass)
+{
+    ReportCatcher reports;
+    auto a = makeAll();
+    zuSmartPointer<tcReferrer> wrong = tcReferrer::_instantiateRef();
+    tcAllKinds::k_node->setObject(a, wrong);
+    EXPECT_EQ(a->_node.get(), nullptr);
+    EXPECT_EQ(reports.count, 1);
+    zuSmartPointer<tcLight> light = tcLight::_instantiateRef();
+    tcAllKinds::k_nodes->setObject(a, light, 3); // out of range: ignored
+    tcAllKinds::k_nodes->setObject(a, light, 1);
+    EXPECT_EQ(tcAllKinds::k_nodes->getObject(a, 1), light.get());
+    EXPECT_EQ(light->getRefCount(), 2);
+    tcAllKinds::k_back->setObject(a, light);
+    EXPECT_EQ(light->getRefCount(), 2); // a back pointer holds no count
+}
+
+TEST(Fields, NarrowedInheritedReference)
+{
+    zuMetaObject* holder = tcShapeHolder::getClassMetaSafe();
+    zuMetaObject* narrowed = tcLightHolder::getClassMetaSafe();
+    EXPECT_EQ(holder->getMetaField("_item")->getReferencedType(), tcNode::getClassTypeLazy());
+    zuMetaField* f = narrowed->getMetaField("_item");
+    EXPECT_EQ(f, tcLightHolder::k_item);
+    EXPECT_EQ(f->getReferencedType(), tcLight::getClassTypeLazy());
+    EXPECT_EQ(f->getOffset(), tcShapeHolder::k_item->getOffset());
+    EXPECT_EQ(narrowed->getMetaFieldCount(), holder->getMetaFieldCount());
+    EXPECT_TRUE(tcLight::getClassMeta()->isRegistered());
+}
+
+TEST(Fields, RunTimeFieldReachesRegisteredDerivedClasses)
+{
+    zuMetaObject* node = tcNode::getClassMetaSafe();
+    zuMetaObject* shape = tcShape::getClassMetaSafe();
+    zuMetaField* f = zuMetaField::_instantiateFromPool(zuFieldKind::Float, nullptr);
+    f->setName("_runtimeWeight");
+    f->setOffset(offsetof(tcNode, _weight));
+    ASSERT_TRUE(node->appendRunTimeField(f));
+    EXPECT_EQ(shape->getMetaField("_runtimeWeight"), f);
+    EXPECT_FALSE(f->isPersistent());
+    ReportCatcher reports;
+    zuMetaField* bad = zuMetaField::_instantiateFromPool(zuFieldKind::Matrix44d, nullptr);
+    bad->setName("_tooBig");
+    bad->setOffset(sizeof(tcNode) - 8);
+    EXPECT_FALSE(node->appendRunTimeField(bad));
+    EXPECT_EQ(reports.count, 1);
+    f->release();
+    bad->release();
+}
+
+TEST(Fields, TraverseFieldsStopsOnAnswerOne)
+{
+    auto a = makeAll();
+    int visited = 0;
+    int r = a->traverseFields([](zuObject*, zuMetaField* f, void* d) {
+        ++*static_cast<int*>(d);
+        return std::strcmp(f->getName(), "_text") == 0 ? 1 : 0;
+    }, &visited);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(visited, 13);
+}
