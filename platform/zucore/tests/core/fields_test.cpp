@@ -234,7 +234,7 @@ TEST(Fields, ReferenceSettersCheckTheReferencedClass)
 {
     ReportCatcher reports;
     auto a = makeAll();
-    zuSmartPointer<tcReferrer> wrong = tcReferrer::_instantiateRef();
+    zuSmartPointer<zuIntList> wrong = zuIntList::_instantiateRef();
     tcAllKinds::k_node->setObject(a, wrong);
     EXPECT_EQ(a->_node.get(), nullptr);
     EXPECT_EQ(reports.count, 1);
