@@ -89,7 +89,7 @@ Level& level(int count, int vertices)
         r->RampColors(RGB(255, 255, 0), RGB(128, 0, 0));
         slot->layer->Renderer = r;
         slot->map = std::make_unique<TMapLT>();
-        slot->map->setSize(1000, 800);
+        slot->map->SetBounds(0, 0, 1000, 800);
         slot->map->Layers.Add(slot->layer);
     }
     return *slot;

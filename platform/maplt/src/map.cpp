@@ -1,5 +1,6 @@
 #include "maplt/map.h"
 
+#include "maplt/mapwidget.h"
 #include "render.h"
 
 #include <win/path.h>
@@ -55,16 +56,34 @@ std::shared_ptr<MapLayer> LayerCollection::Item(int index) const
 
 struct TMapLT::View : ViewTransform {};
 
-TMapLT::TMapLT() = default;
+TMapLT::TMapLT(vcl::TComponent* AOwner) : vcl::TWinControl(AOwner)
+{
+    SetBounds(0, 0, 480, 296);
+}
+
 TMapLT::~TMapLT() = default;
 
-void TMapLT::setSize(int width, int height)
+void TMapLT::Resized()
 {
-    const QSize s(std::max(1, width), std::max(1, height));
-    if (s == size_)
-        return;
-    size_ = s;
     invalidate();
+    vcl::TWinControl::Resized();
+}
+
+MapWidget* TMapLT::mapWidget() const
+{
+    return dynamic_cast<MapWidget*>(Widget());
+}
+
+QWidget* TMapLT::CreateWidget(QWidget* parent)
+{
+    return new MapWidget(*this, parent);
+}
+
+void TMapLT::UpdateWidget()
+{
+    vcl::TWinControl::UpdateWidget();
+    if (QWidget* w = Widget())
+        w->update();
 }
 
 TMapLT::View TMapLT::view(QSize size) const
@@ -87,7 +106,7 @@ TMapLT::View TMapLT::view(QSize size) const
 
 Rectangle TMapLT::Extent() const
 {
-    return view(size_).visible();
+    return view(size()).visible();
 }
 
 void TMapLT::setExtent(const Rectangle& r)
@@ -113,28 +132,32 @@ Rectangle TMapLT::FullExtent() const
 
 Point TMapLT::ToMapPoint(double x, double y) const
 {
-    const View v = view(size_);
+    const View v = view(size());
     return {v.cx + (x - v.halfW) * v.unitsPerPixel, v.cy - (y - v.halfH) * v.unitsPerPixel};
 }
 
 QPointF TMapLT::FromMapPoint(Point p) const
 {
-    return view(size_).toPixel(p.x, p.Y);
+    return view(size()).toPixel(p.x, p.Y);
 }
 
 double TMapLT::ToMapDistance(double pixels) const
 {
-    return pixels * view(size_).unitsPerPixel;
+    return pixels * view(size()).unitsPerPixel;
 }
 
 double TMapLT::FromMapDistance(double distance) const
 {
-    return distance / view(size_).unitsPerPixel;
+    return distance / view(size()).unitsPerPixel;
 }
 
 Rectangle TMapLT::TrackRectangle()
 {
-    const std::optional<QRectF> r = rectangleTracker ? rectangleTracker() : std::nullopt;
+    std::optional<QRectF> r;
+    if (rectangleTracker)
+        r = rectangleTracker();
+    else if (MapWidget* w = mapWidget())
+        r = w->trackRectangle();
     if (!r) {
         const Point c = Extent().Center();
         return {c.x, c.Y, c.x, c.Y};
@@ -147,11 +170,15 @@ Rectangle TMapLT::TrackRectangle()
 
 void TMapLT::Pan()
 {
-    if (StartDrag)
-        StartDrag();
-    const std::optional<QPointF> offset = panTracker ? panTracker() : std::nullopt;
+    if (OnStartDrag)
+        OnStartDrag(this);
+    std::optional<QPointF> offset;
+    if (panTracker)
+        offset = panTracker();
+    else if (MapWidget* w = mapWidget())
+        offset = w->trackPan();
     if (offset && !offset->isNull()) {
-        const View v = view(size_);
+        const View v = view(size());
         Rectangle e = v.visible();
         const double dx = offset->x() * v.unitsPerPixel, dy = offset->y() * v.unitsPerPixel;
         e.Left -= dx;
@@ -160,8 +187,10 @@ void TMapLT::Pan()
         e.Bottom += dy;
         setExtent(e);
     }
-    if (EndDrag)
-        EndDrag(int(std::lround(offset ? offset->x() : 0)), int(std::lround(offset ? offset->y() : 0)));
+    if (OnEndDrag) {
+        const QPoint end = pressAt_ + (offset ? offset->toPoint() : QPoint());
+        OnEndDrag(this, this, end.x(), end.y());
+    }
 }
 
 void TMapLT::FlashShape(const Feature& feature, int times)
@@ -170,8 +199,8 @@ void TMapLT::FlashShape(const Feature& feature, int times)
         return;
     lastFlash_ = feature;
     flashCount_ += times;
-    if (flasher)
-        flasher(feature, times);
+    if (MapWidget* w = mapWidget())
+        w->flash(feature, times);
 }
 
 void TMapLT::DrawShape(const Feature& feature, const Symbol& symbol)
@@ -186,10 +215,12 @@ void TMapLT::DrawShape(const Feature& feature, const Symbol& symbol)
     }
     Image();
     QPainter p(&image_);
-    drawFeature(p, *feature.data(), feature.index(), symbol, view(size_), 1.0);
+    drawFeature(p, *feature.data(), feature.index(), symbol, view(size()), 1.0);
     p.end();
     if (changed)
         changed();
+    if (QWidget* w = Widget())
+        w->update();
 }
 
 void TMapLT::paintShape(QPainter& painter, const Feature& feature, const Symbol& symbol) const
@@ -197,15 +228,19 @@ void TMapLT::paintShape(QPainter& painter, const Feature& feature, const Symbol&
     if (!feature.IsValid())
         return;
     painter.save();
-    drawFeature(painter, *feature.data(), feature.index(), symbol, view(size_), 1.0);
+    drawFeature(painter, *feature.data(), feature.index(), symbol, view(size()), 1.0);
     painter.restore();
 }
 
 void TMapLT::invalidate()
 {
     dirty_ = true;
-    if (changed && !drawing_)
+    if (drawing_)
+        return;
+    if (changed)
         changed();
+    if (QWidget* w = Widget())
+        w->update();
 }
 
 void TMapLT::Refresh()
@@ -252,9 +287,9 @@ void TMapLT::Draw(QPainter& painter, QSize size, double scale)
         drawLayer(painter, *layers[std::size_t(i)], v, scale);
         drawLabels(painter, *layers[std::size_t(i)], v, scale);
         painter.restore();
-        if (AfterLayerDraw) {
+        if (OnAfterLayerDraw) {
             painter.save();
-            AfterLayerDraw(i, &painter);
+            OnAfterLayerDraw(this, i, &painter);
             painter.restore();
         }
     }
@@ -262,11 +297,11 @@ void TMapLT::Draw(QPainter& painter, QSize size, double scale)
 
 const QImage& TMapLT::Image()
 {
-    if (dirty_ || image_.size() != size_) {
-        image_ = QImage(size_, QImage::Format_RGB32);
+    if (dirty_ || image_.size() != size()) {
+        image_ = QImage(size(), QImage::Format_RGB32);
         dirty_ = false;
         QPainter p(&image_);
-        Draw(p, size_);
+        Draw(p, size());
     }
     return image_;
 }
@@ -275,8 +310,8 @@ QImage TMapLT::RenderImage(double scale)
 {
     if (!(scale > 0))
         scale = 1.0;
-    const QSize s(std::max(1, int(std::lround(size_.width() * scale))),
-                  std::max(1, int(std::lround(size_.height() * scale))));
+    const QSize s(std::max(1, int(std::lround(size().width() * scale))),
+                  std::max(1, int(std::lround(size().height() * scale))));
     QImage img(s, QImage::Format_RGB32);
     QPainter p(&img);
     Draw(p, s, scale);
@@ -288,8 +323,8 @@ QPicture TMapLT::RecordPicture(double scale)
 {
     if (!(scale > 0))
         scale = 1.0;
-    const QSize s(std::max(1, int(std::lround(size_.width() * scale))),
-                  std::max(1, int(std::lround(size_.height() * scale))));
+    const QSize s(std::max(1, int(std::lround(size().width() * scale))),
+                  std::max(1, int(std::lround(size().height() * scale))));
     QPicture pic;
     QPainter p(&pic);
     p.setClipRect(QRect(QPoint(0, 0), s));
@@ -308,22 +343,30 @@ bool TMapLT::ExportMap(int type, const QString& file, double scale)
     throw EMapError(QStringLiteral("Invalid export type %1").arg(type));
 }
 
-void TMapLT::mouseDown(int button, int shift, int x, int y)
+void TMapLT::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y)
 {
-    if (MouseDown)
-        MouseDown(button, shift, x, y);
+    pressAt_ = QPoint(x, y);
+    buttonDown_ = true;
+    vcl::TWinControl::MouseDown(button, shift, x, y);
 }
 
-void TMapLT::mouseMove(int shift, int x, int y)
+void TMapLT::MouseMove(vcl::TShiftState shift, int x, int y)
 {
-    if (MouseMove)
-        MouseMove(shift, x, y);
+    if (MapWidget* w = mapWidget(); w && w->dragging()) {
+        w->dragTo(QPoint(x, y));
+        return;
+    }
+    vcl::TWinControl::MouseMove(shift, x, y);
 }
 
-void TMapLT::mouseUp(int button, int shift, int x, int y)
+void TMapLT::MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y)
 {
-    if (MouseUp)
-        MouseUp(button, shift, x, y);
+    buttonDown_ = false;
+    if (MapWidget* w = mapWidget(); w && w->dragging()) {
+        w->endDrag(QPoint(x, y));
+        return;
+    }
+    vcl::TWinControl::MouseUp(button, shift, x, y);
 }
 
 }  // namespace maplt

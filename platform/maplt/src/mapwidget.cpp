@@ -1,63 +1,23 @@
 #include "maplt/mapwidget.h"
 
 #include <QEventLoop>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
 #include <QTimer>
 
 namespace maplt {
 
-namespace {
-
-int buttonOf(Qt::MouseButton b)
-{
-    switch (b) {
-    case Qt::RightButton: return mbRight;
-    case Qt::MiddleButton: return mbMiddle;
-    default: return mbLeft;
-    }
-}
-
-int shiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons b)
-{
-    int s = 0;
-    if (m & Qt::ShiftModifier) s |= ssShift;
-    if (m & Qt::AltModifier) s |= ssAlt;
-    if (m & Qt::ControlModifier) s |= ssCtrl;
-    if (b & Qt::LeftButton) s |= ssLeft;
-    if (b & Qt::RightButton) s |= ssRight;
-    if (b & Qt::MiddleButton) s |= ssMiddle;
-    return s;
-}
-
-}  // namespace
-
 MapWidget::MapWidget(TMapLT& map, QWidget* parent) : QWidget(parent), map_(map)
 {
-    setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    resize(map_.Width(), map_.Height());
-    map_.changed = [this] { update(); };
-    map_.rectangleTracker = [this] { return trackRectangle(); };
-    map_.panTracker = [this] { return trackPan(); };
-    map_.flasher = [this](const Feature& f, int times) { flash(f, times); };
-}
-
-MapWidget::~MapWidget()
-{
-    map_.changed = nullptr;
-    map_.rectangleTracker = nullptr;
-    map_.panTracker = nullptr;
-    map_.flasher = nullptr;
 }
 
 void MapWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    if (loop_ == Loop::Pan) {
+    if (drag_ == Drag::Pan) {
         p.fillRect(rect(), toQColor(map_.BackColor));
-        p.drawImage(panOffset_, map_.Image());
+        p.drawImage(dragAt_ - map_.pressPosition(), map_.Image());
         return;
     }
     p.drawImage(0, 0, map_.Image());
@@ -70,75 +30,58 @@ void MapWidget::paintEvent(QPaintEvent*)
     }
 }
 
-void MapWidget::resizeEvent(QResizeEvent*)
+bool MapWidget::runDrag()
 {
-    map_.setSize(width(), height());
-}
-
-void MapWidget::mousePressEvent(QMouseEvent* e)
-{
-    pressAt_ = lastAt_ = e->position().toPoint();
-    buttonDown_ = true;
-    map_.mouseDown(buttonOf(e->button()), shiftOf(e->modifiers(), e->buttons()), pressAt_.x(), pressAt_.y());
-}
-
-void MapWidget::mouseMoveEvent(QMouseEvent* e)
-{
-    lastAt_ = e->position().toPoint();
-    updateCursor();
-    if (loop_ == Loop::Rectangle && band_) {
-        band_->setGeometry(QRect(pressAt_, lastAt_).normalized());
-        return;
-    }
-    if (loop_ == Loop::Pan) {
-        panOffset_ = lastAt_ - pressAt_;
-        update();
-        return;
-    }
-    map_.mouseMove(shiftOf(e->modifiers(), e->buttons()), lastAt_.x(), lastAt_.y());
-}
-
-void MapWidget::mouseReleaseEvent(QMouseEvent* e)
-{
-    lastAt_ = e->position().toPoint();
-    buttonDown_ = false;
-    if (loop_ != Loop::None) {
-        loopDone_ = true;
-        return;
-    }
-    map_.mouseUp(buttonOf(e->button()), shiftOf(e->modifiers(), e->buttons()), lastAt_.x(), lastAt_.y());
+    dragDone_ = false;
+    dragAt_ = map_.pressPosition();
+    QEventLoop loop;
+    while (!dragDone_ && isVisible() && map_.buttonIsDown())
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    drag_ = Drag::None;
+    return dragDone_ || !map_.buttonIsDown();
 }
 
 std::optional<QRectF> MapWidget::trackRectangle()
 {
-    if (!buttonDown_ || loop_ != Loop::None)
+    if (!map_.buttonIsDown() || dragging() || !isVisible())
         return std::nullopt;
-    loop_ = Loop::Rectangle;
-    loopDone_ = false;
+    drag_ = Drag::Rectangle;
     band_ = new QRubberBand(QRubberBand::Rectangle, this);
-    band_->setGeometry(QRect(pressAt_, QSize()));
+    band_->setGeometry(QRect(map_.pressPosition(), QSize()));
     band_->show();
-    QEventLoop loop;
-    while (!loopDone_ && isVisible())
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    const bool done = runDrag();
     delete band_;
     band_ = nullptr;
-    loop_ = Loop::None;
-    return QRectF(QRect(pressAt_, lastAt_).normalized());
+    if (!done)
+        return std::nullopt;
+    return QRectF(QRect(map_.pressPosition(), dragAt_).normalized());
 }
 
 std::optional<QPointF> MapWidget::trackPan()
 {
-    if (!buttonDown_ || loop_ != Loop::None)
+    if (!map_.buttonIsDown() || dragging() || !isVisible())
         return std::nullopt;
-    loop_ = Loop::Pan;
-    loopDone_ = false;
-    panOffset_ = QPoint();
-    QEventLoop loop;
-    while (!loopDone_ && isVisible())
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
-    loop_ = Loop::None;
-    return QPointF(lastAt_ - pressAt_);
+    drag_ = Drag::Pan;
+    const bool done = runDrag();
+    update();
+    if (!done)
+        return std::nullopt;
+    return QPointF(dragAt_ - map_.pressPosition());
+}
+
+void MapWidget::dragTo(QPoint at)
+{
+    dragAt_ = at;
+    if (band_)
+        band_->setGeometry(QRect(map_.pressPosition(), at).normalized());
+    if (drag_ == Drag::Pan)
+        update();
+}
+
+void MapWidget::endDrag(QPoint at)
+{
+    dragAt_ = at;
+    dragDone_ = true;
 }
 
 void MapWidget::waitMs(int ms)
@@ -160,20 +103,6 @@ void MapWidget::flash(const Feature& feature, int times)
         repaint();
         waitMs(60);
     }
-}
-
-void MapWidget::updateCursor()
-{
-    Qt::CursorShape shape = Qt::ArrowCursor;
-    switch (map_.MousePointer) {
-    case -31: shape = Qt::OpenHandCursor; break;
-    case -28: shape = Qt::CrossCursor; break;
-    case -11: shape = Qt::WaitCursor; break;
-    case -20: shape = Qt::WhatsThisCursor; break;
-    default: break;
-    }
-    if (cursor().shape() != shape)
-        setCursor(shape);
 }
 
 }  // namespace maplt

@@ -38,7 +38,7 @@ protected:
                        shapes);
         writeShapefile(dir.filePath("pontos"), SHPT_POINT, {{"NAME", 'C', 20, 0}}, {{{{{5, 20}}}, {"P"}}});
         writeShapefile(dir.filePath("linha"), SHPT_ARC, {{"NAME", 'C', 20, 0}}, {{{{{0, 15, 50, 15}}}, {"L"}}});
-        map.setSize(500, 100);
+        map.SetBounds(0, 0, 500, 100);
     }
     std::shared_ptr<MapLayer> layer(const QString& name)
     {
@@ -219,7 +219,8 @@ TEST_F(MapTest, AfterLayerDrawRunsPerLayerBottomFirstAndDrawShapeOverlays)
     map.setExtent({0, 20, 50, 0});
     std::vector<int> order;
     const Feature third = map.Layers.Item("faixa")->FeatureAt(2);
-    map.AfterLayerDraw = [&](int index, QPainter* canvas) {
+    map.OnAfterLayerDraw = [&](vcl::TObject* sender, int index, QPainter* canvas) {
+        EXPECT_EQ(sender, &map);
         order.push_back(index);
         ASSERT_NE(canvas, nullptr);
         Symbol s;
@@ -255,7 +256,7 @@ TEST_F(MapTest, LabelsAreWrittenInTheLabelColour)
     auto l = layer("faixa");
     l->Symbol.Color = RGB(255, 255, 255);
     map.Layers.Add(l);
-    map.setSize(1000, 200);
+    map.SetBounds(0, 0, 1000, 200);
     map.setExtent({0, 10, 50, 0});
     auto countLabelPixels = [&] {
         const QImage img = map.RenderImage();
@@ -281,15 +282,17 @@ TEST_F(MapTest, MouseToolsUseTheTrackersAndRaiseTheEvents)
     map.Layers.Add(layer("faixa"));
     map.setExtent({0, 10, 50, 0});
     std::vector<std::string> events;
-    map.StartDrag = [&] { events.push_back("start"); };
-    map.EndDrag = [&](int, int) { events.push_back("end"); };
-    map.MouseDown = [&](int button, int, int x, int y) {
+    map.OnStartDrag = [&](vcl::TObject*) { events.push_back("start"); };
+    map.OnEndDrag = [&](vcl::TObject*, vcl::TObject*, int x, int y) {
+        events.push_back("end " + std::to_string(x) + "," + std::to_string(y));
+    };
+    map.OnMouseDown = [&](vcl::TObject*, vcl::TMouseButton button, vcl::TShiftState, int x, int y) {
         events.push_back("down " + std::to_string(button) + " " + std::to_string(x) + "," + std::to_string(y));
     };
     map.rectangleTracker = [] { return QRectF(QPointF(300, 80), QPointF(100, 20)); };
     map.panTracker = [] { return QPointF(-100, 0); };
 
-    map.mouseDown(mbLeft, ssLeft, 7, 8);
+    map.MouseDown(vcl::mbLeft, vcl::ssLeft, 7, 8);
     const Rectangle r = map.TrackRectangle();
     EXPECT_NEAR(r.Left, 10, 1e-9);
     EXPECT_NEAR(r.Right, 30, 1e-9);
@@ -297,7 +300,7 @@ TEST_F(MapTest, MouseToolsUseTheTrackersAndRaiseTheEvents)
     EXPECT_NEAR(r.Bottom, 2, 1e-9);
     map.Pan();  // drag 100 px to the left: the view moves 10 units east
     EXPECT_NEAR(map.Extent().Left, 10, 1e-9);
-    EXPECT_EQ(events, (std::vector<std::string>{"down 0 7,8", "start", "end"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"down 0 7,8", "start", "end -93,8"}));
 
     map.rectangleTracker = nullptr;
     EXPECT_TRUE(map.TrackRectangle().IsEmpty());

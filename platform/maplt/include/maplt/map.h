@@ -1,18 +1,24 @@
 // The census program's map control (`TMapLT`): a stack of layers drawn with
 // QPainter, the view's extent and its pixel-to-map conversion, the mouse
-// tools that the control runs itself (rectangle tracking, pan), flash and
+// drags that the control runs itself (rectangle tracking, pan), flash and
 // overlay drawing, the control's events and the export of the drawn map.
 //
-// The model works without a window: it draws into its own image, and tests
-// script the mouse tools. A view (MapWidget) shows the image on screen and
-// feeds the mouse back.
+// It is a control of the census window layer (vcl::TWinControl): it owns its
+// state and works without a screen, drawing into its own image, and tests
+// script the drags. When its form is shown, its mirror (MapWidget) shows the
+// image, the window layer brings the mouse back to MouseDown / MouseMove /
+// MouseUp (and so to OnMouseDown / OnMouseMove / OnMouseUp), and the mirror
+// runs the control's drags.
 #pragma once
 
 #include "maplt/layer.h"
 #include "maplt/types.h"
 
+#include <vcl/controls.h>
+
 #include <QImage>
 #include <QPicture>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
@@ -27,6 +33,7 @@ class QPainter;
 namespace maplt {
 
 class TMapLT;
+class MapWidget;
 
 // The control's layer list. Position 0 is the top layer (the last added);
 // the bottom layer is drawn first.
@@ -50,27 +57,16 @@ private:
     std::vector<std::shared_ptr<MapLayer>> layers_;  // [0] is the top
 };
 
-// Mouse buttons and shift state of the control's events (the class
-// library's values).
-enum MouseButton { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
-enum ShiftState { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32 };
-
-class TMapLT {
+class TMapLT : public vcl::TWinControl {
 public:
-    TMapLT();
-    ~TMapLT();
-    TMapLT(const TMapLT&) = delete;
-    TMapLT& operator=(const TMapLT&) = delete;
+    // The drawing area is the control's bounds (480 x 296 to begin with).
+    explicit TMapLT(vcl::TComponent* AOwner = nullptr);
+    ~TMapLT() override;
 
     LayerCollection Layers{*this};
 
-    // Size of the drawing area in pixels.
-    int Width() const { return size_.width(); }
-    int Height() const { return size_.height(); }
-    void setSize(int width, int height);
-
     // The shown map rectangle. Setting it shows at least the given rectangle
-    // about its centre: the longer side fits the window, so the extent read
+    // about its centre: the longer side fits the control, so the extent read
     // back may be larger in one direction. A rectangle without area (a click
     // without a drag) leaves the view as it is.
     Rectangle Extent() const;
@@ -79,8 +75,10 @@ public:
     Rectangle FullExtent() const;
 
     TColor BackColor = RGB(255, 255, 255);
-    // Cursor number shown over the map (0 default, -28 pointing, -31 pan).
-    int MousePointer = 0;
+    // Cursor shown over the map: a cursor number of the window layer
+    // (0 default; -28 pointing and -31 pan are the program's own).
+    int MousePointer() const { return Cursor(); }
+    void SetMousePointer(int cursor) { SetCursor(cursor); }
 
     // Pixel position in the control to map point, and back.
     Point ToMapPoint(double x, double y) const;
@@ -88,24 +86,24 @@ public:
     double ToMapDistance(double pixels) const;
     double FromMapDistance(double distance) const;
 
-    // The user drags a rectangle; returns it in map units. Runs the view's
-    // modal mouse loop (or the scripted tracker); without either it returns
-    // an empty rectangle at the view's centre.
+    // The user drags a rectangle from the point where the button went down;
+    // returns it in map units. Without a screen (and no scripted tracker) it
+    // returns an empty rectangle at the view's centre.
     Rectangle TrackRectangle();
     // The user drags the map; the extent follows the drag.
     void Pan();
 
     // Flashes a feature `times` times.
     void FlashShape(const Feature& feature, int times);
-    // Draws a feature with a symbol over the drawn map. Inside AfterLayerDraw
-    // it draws on the canvas being drawn; otherwise on the shown image, until
-    // the next redraw.
+    // Draws a feature with a symbol over the drawn map. Inside
+    // OnAfterLayerDraw it draws on the canvas being drawn; otherwise on the
+    // shown image, until the next redraw.
     void DrawShape(const Feature& feature, const Symbol& symbol);
     // Draws a feature on `painter` at the control's current view, leaving
-    // the map image alone (the view's flash).
+    // the map image alone (the flash).
     void paintShape(QPainter& painter, const Feature& feature, const Symbol& symbol) const;
 
-    // Redraws the map (the view repaints; the image is drawn again).
+    // Redraws the map (the screen repaints; the image is drawn again).
     void Refresh();
 
     // The drawn map of the current view, drawn again when something changed.
@@ -121,48 +119,60 @@ public:
     QPicture RecordPicture(double scale = 1.0);
     // Writes the current view to `file`: type 1 a bitmap (.bmp) image,
     // type 0 the recorded drawing commands (QPicture file). Returns false
-    // when the file cannot be written.
+    // when the file cannot be written; throws EMapError for another type.
     bool ExportMap(int type, const QString& file, double scale);
 
     // ---- Events --------------------------------------------------------
-    std::function<void(int button, int shift, int x, int y)> MouseDown;
-    std::function<void(int shift, int x, int y)> MouseMove;
-    std::function<void(int button, int shift, int x, int y)> MouseUp;
+    // Mouse: OnMouseDown, OnMouseMove and OnMouseUp of the control, with
+    // pixel positions in the control.
     // After each layer is drawn, with its position and the canvas.
-    std::function<void(int index, QPainter* canvas)> AfterLayerDraw;
-    std::function<void()> StartDrag;
-    std::function<void(int x, int y)> EndDrag;
+    std::function<void(vcl::TObject* Sender, int index, QPainter* canvas)> OnAfterLayerDraw;
+    // Around a drag of the map (Pan).
+    std::function<void(vcl::TObject* Sender)> OnStartDrag;
+    std::function<void(vcl::TObject* Sender, vcl::TObject* Target, int X, int Y)> OnEndDrag;
 
-    // ---- Seams for the on-screen view and for tests ---------------------
-    // Supplies the pixel rectangle of a rectangle drag, or nothing when
-    // the drag was abandoned.
+    // Mouse input (from the screen or a test). While the control runs a
+    // rectangle or pan drag, moves and the release belong to the drag and
+    // raise no events.
+    void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
+    void MouseMove(vcl::TShiftState shift, int x, int y) override;
+    void MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
+
+    // ---- Seams for tests ------------------------------------------------
+    // When set, they stand in for the user's drags on the screen.
+    // The pixel rectangle of a rectangle drag, or nothing when abandoned.
     std::function<std::optional<QRectF>()> rectangleTracker;
-    // Supplies the pixel offset of a pan drag (end minus start).
+    // The pixel offset of a pan drag (end minus start).
     std::function<std::optional<QPointF>()> panTracker;
-    // Shows a flash on screen.
-    std::function<void(const Feature&, int times)> flasher;
-    // Called when the shown picture changed (the view repaints).
+    // Called when the shown picture changed.
     std::function<void()> changed;
 
-    // Feed the mouse (the view calls these; tests may too).
-    void mouseDown(int button, int shift, int x, int y);
-    void mouseMove(int shift, int x, int y);
-    void mouseUp(int button, int shift, int x, int y);
-
-    // Last flash request and the number of flashes so far (for the view
-    // and for tests).
+    // Last flash request and the number of flashes so far.
     Feature lastFlashed() const { return lastFlash_; }
     int flashCount() const { return flashCount_; }
+
+    // Where the mouse button went down last, and whether it is still down.
+    QPoint pressPosition() const { return pressAt_; }
+    bool buttonIsDown() const { return buttonDown_; }
 
     // Called by LayerCollection when the layer list changed.
     void layersChanged(bool firstLayerAdded);
 
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+    void UpdateWidget() override;
+    void Resized() override;
+    bool WantsSyntheticClick() const override { return false; }
+
 private:
     struct View;
     View view(QSize size) const;
+    QSize size() const { return QSize(std::max(1, Width()), std::max(1, Height())); }
     void invalidate();
+    MapWidget* mapWidget() const;
 
-    QSize size_{480, 296};
+    QPoint pressAt_;
+    bool buttonDown_ = false;
     Rectangle extent_{};
     bool hasExtent_ = false;
     QImage image_;

@@ -1,11 +1,13 @@
-// On-screen view of a TMapLT: shows the drawn map, feeds the mouse back to
-// the control's events and runs the control's own mouse loops (rectangle
-// tracking, pan) and its flashes.
+// Mirror of a TMapLT on screen: shows the drawn map, runs the control's own
+// mouse drags (a rubber-band rectangle, a pan that moves the picture) and
+// its flashes. Mouse input reaches the control through the window layer.
 #pragma once
 
 #include "maplt/map.h"
 
 #include <QWidget>
+
+#include <optional>
 
 class QRubberBand;
 
@@ -13,33 +15,30 @@ namespace maplt {
 
 class MapWidget : public QWidget {
 public:
-    explicit MapWidget(TMapLT& map, QWidget* parent = nullptr);
-    ~MapWidget() override;
+    MapWidget(TMapLT& map, QWidget* parent);
 
-    TMapLT& map() { return map_; }
+    // Modal drags, started from a mouse-down handler while the button is
+    // down; they end with the release (or when the widget is hidden).
+    std::optional<QRectF> trackRectangle();
+    std::optional<QPointF> trackPan();
+    bool dragging() const { return drag_ != Drag::None; }
+    void dragTo(QPoint at);
+    void endDrag(QPoint at);
+
+    void flash(const Feature& feature, int times);
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseMoveEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
-    std::optional<QRectF> trackRectangle();
-    std::optional<QPointF> trackPan();
-    void flash(const Feature& feature, int times);
+    bool runDrag();
     void waitMs(int ms);
-    void updateCursor();
 
     TMapLT& map_;
-    QPoint pressAt_;
-    QPoint lastAt_;
-    bool buttonDown_ = false;
-    enum class Loop { None, Rectangle, Pan } loop_ = Loop::None;
-    bool loopDone_ = false;
+    enum class Drag { None, Rectangle, Pan } drag_ = Drag::None;
+    bool dragDone_ = false;
+    QPoint dragAt_;
     QRubberBand* band_ = nullptr;
-    QPoint panOffset_;
     Feature flashing_;
 };
 
