@@ -162,7 +162,10 @@ int TStrings::AddObject(const QString& s, TObject* o)
 {
     const int before = Count();
     const int index = AddRaw(s, o);
-    if (Count() != before) Changed();
+    if (Count() != before) {
+        shifted(index, +1);
+        Changed();
+    }
     return index;
 }
 
@@ -173,6 +176,7 @@ void TStrings::InsertObject(int index, const QString& s, TObject* o)
     if (sorted_) throw EStringListError(QStringLiteral("Operation not allowed on sorted string list"));
     if (index < 0 || index > Count()) throw EStringListError(index);
     items_.insert(items_.begin() + index, Item{s, o});
+    shifted(index, +1);
     Changed();
 }
 
@@ -180,6 +184,7 @@ void TStrings::Delete(int index)
 {
     check(index);
     items_.erase(items_.begin() + index);
+    shifted(index, -1);
     Changed();
 }
 
@@ -187,6 +192,7 @@ void TStrings::Clear()
 {
     if (items_.empty()) return;
     items_.clear();
+    shifted(-1, 0);
     Changed();
 }
 
@@ -195,6 +201,7 @@ void TStrings::Exchange(int a, int b)
     check(a);
     check(b);
     std::swap(items_[size_t(a)], items_[size_t(b)]);
+    shifted(-1, 0);
     Changed();
 }
 
@@ -205,6 +212,7 @@ void TStrings::Move(int from, int to)
     Item it = items_[size_t(from)];
     items_.erase(items_.begin() + from);
     items_.insert(items_.begin() + to, it);
+    shifted(-1, 0);
     Changed();
 }
 
@@ -214,6 +222,7 @@ void TStrings::Assign(const TStrings& other)
     BeginUpdate();
     items_.clear();
     for (const Item& it : other.items_) AddRaw(it.text, it.object);
+    shifted(-1, 0);
     pending_ = true;
     EndUpdate();
 }
@@ -221,7 +230,11 @@ void TStrings::Assign(const TStrings& other)
 void TStrings::AddStrings(const TStrings& other)
 {
     BeginUpdate();
-    for (const Item& it : other.items_) AddRaw(it.text, it.object);
+    for (const Item& it : other.items_) {
+        const int before = Count();
+        const int index = AddRaw(it.text, it.object);
+        if (Count() != before) shifted(index, +1);
+    }
     pending_ = true;
     EndUpdate();
 }
@@ -267,6 +280,7 @@ void TStrings::Sort()
     std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
         return AnsiCompareText(a.text, b.text) < 0;
     });
+    shifted(-1, 0);
     Changed();
 }
 
@@ -301,6 +315,7 @@ void TStrings::SetText(const QString& text)
         if (i < n && text.at(i) == QLatin1Char('\n')) ++i;
         start = i;
     }
+    shifted(-1, 0);
     pending_ = true;
     EndUpdate();
 }
@@ -360,6 +375,7 @@ void TStrings::SetCommaText(const QString& text)
             if (i == n) AddRaw(QString(), nullptr);
         }
     }
+    shifted(-1, 0);
     pending_ = true;
     EndUpdate();
 }
@@ -406,6 +422,7 @@ void TStrings::setStringList(const QStringList& list)
     BeginUpdate();
     items_.clear();
     for (const QString& s : list) AddRaw(s, nullptr);
+    shifted(-1, 0);
     pending_ = true;
     EndUpdate();
 }

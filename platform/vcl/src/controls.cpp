@@ -122,7 +122,18 @@ void TControl::SetBounds(int l, int t, int w, int h)
     width_ = w;
     height_ = h;
     Changed();
-    if (resized) Resized();
+    if (parent_ && align_ != alNone) parent_->Realign();
+    if (resized) {
+        if (auto* w = dynamic_cast<TWinControl*>(this)) w->Realign();
+        Resized();
+    }
+}
+
+void TControl::SetAlign(TAlign v)
+{
+    if (v == align_) return;
+    align_ = v;
+    if (parent_) parent_->Realign();
 }
 
 void TControl::Resized()
@@ -157,6 +168,7 @@ void TControl::SetVisible(bool v)
     if (v == visible_) return;
     visible_ = v;
     Changed();
+    if (parent_ && align_ != alNone) parent_->Realign();
 }
 
 void TControl::Show() { SetVisible(true); }
@@ -358,6 +370,7 @@ void TWinControl::InsertControl(TControl* c)
         c->font_.Assign(font_);
         c->inFontChange_ = false;
     }
+    if (c->align_ != alNone) Realign();
     if (QWidget* client = ClientWidget()) c->Realize(client);
 }
 
@@ -374,6 +387,31 @@ void TWinControl::RemoveControl(TControl* c)
         c->widget_->hide();
         c->widget_->setParent(nullptr);
     }
+}
+
+void TWinControl::Realign()
+{
+    if (realigning_) return;
+    realigning_ = true;
+    int l = 0, t = 0, r = ClientWidth(), b = ClientHeight();
+    try {
+        for (TAlign kind : {alTop, alBottom, alLeft, alRight, alClient}) {
+            for (TControl* c : controls_) {
+                if (c->align_ != kind || !c->visible_) continue;
+                switch (kind) {
+                case alTop: c->SetBounds(l, t, r - l, c->height_); t += c->height_; break;
+                case alBottom: c->SetBounds(l, b - c->height_, r - l, c->height_); b -= c->height_; break;
+                case alLeft: c->SetBounds(l, t, c->width_, b - t); l += c->width_; break;
+                case alRight: c->SetBounds(r - c->width_, t, c->width_, b - t); r -= c->width_; break;
+                default: c->SetBounds(l, t, r - l, b - t); break;
+                }
+            }
+        }
+    } catch (...) {
+        realigning_ = false;
+        throw;
+    }
+    realigning_ = false;
 }
 
 void TWinControl::RealizeChildren()

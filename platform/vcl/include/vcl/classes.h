@@ -164,9 +164,17 @@ public:
 
     // Runs after every change (once per BeginUpdate/EndUpdate pair).
     std::function<void()> OnChange;
+    // Runs before OnChange with where lines came or went: (index, +1) for an
+    // insertion, (index, -1) for a deletion, (-1, 0) when the whole list was
+    // replaced or reordered. List controls keep their selection with it.
+    std::function<void(int index, int delta)> OnShift;
 
 protected:
     void Changed();
+    void shifted(int index, int delta)
+    {
+        if (OnShift) OnShift(index, delta);
+    }
     int AddRaw(const QString& s, TObject* o);
 
 private:

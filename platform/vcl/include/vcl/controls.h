@@ -69,6 +69,7 @@ constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBea
                   crSizeAll = -22;
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 class TControl : public TComponent {
 public:
@@ -89,6 +90,10 @@ public:
     // Runs OnResize when the size changes (controls that have one).
     virtual void SetBounds(int l, int t, int w, int h);
     TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
+    // Docks the control to a side of its parent's client area (or fills it);
+    // the parent places it again whenever its size changes.
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign v);
     virtual int ClientWidth() const { return width_; }
     virtual int ClientHeight() const { return height_; }
     void SetClientWidth(int v);
@@ -190,6 +195,7 @@ private:
     bool enabled_ = true;
     QString hint_;
     TCursor cursor_ = crDefault;
+    TAlign align_ = alNone;
     bool syncing_ = false;
     bool inFontChange_ = false;
 };
@@ -238,6 +244,9 @@ public:
     // Called by the front end when its widget gets the keyboard focus.
     void FocusFromScreen();
 
+    // Places the aligned child controls in the client area.
+    void Realign();
+
     // The widget that holds the mirrors of the child controls.
     virtual QWidget* ClientWidget() const { return Widget(); }
 
@@ -249,6 +258,7 @@ private:
     friend class TControl;
     friend class TForm;
     std::vector<TControl*> controls_;
+    bool realigning_ = false;
 };
 
 // Focus changes within one form (the form's ActiveControl).

@@ -1,0 +1,364 @@
+#include "vcl/grids.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace vcl {
+
+// The Qt view reads the cells straight from the grid.
+class GridModel : public QAbstractTableModel {
+public:
+    explicit GridModel(TStringGrid* g, QObject* parent) : QAbstractTableModel(parent), grid(g) {}
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : grid->rowCount_; }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : grid->colCount_; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return grid->Cell(index.column(), index.row());
+        if (role == Qt::BackgroundRole && (index.column() < grid->fixedCols_ || index.row() < grid->fixedRows_))
+            return QBrush(toQColor(grid->FixedColor));
+        if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
+        return {};
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (role != Qt::EditRole) return false;
+        grid->SetCell(index.column(), index.row(), value.toString());
+        return true;
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags f = Qt::ItemIsEnabled;
+        if (index.column() >= grid->fixedCols_ && index.row() >= grid->fixedRows_) {
+            f |= Qt::ItemIsSelectable;
+            if (grid->options_ & goEditing) f |= Qt::ItemIsEditable;
+        }
+        return f;
+    }
+    void cellChanged(int c, int r)
+    {
+        if (c < grid->colCount_ && r < grid->rowCount_) emit dataChanged(index(r, c), index(r, c));
+    }
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    TStringGrid* grid;
+};
+
+TStringGrid::TStringGrid(TComponent* AOwner) : TWinControl(AOwner)
+{
+    SetBounds(0, 0, 320, 120);
+    color_ = clWindow;
+}
+
+TStringGrid::~TStringGrid() = default;
+
+QString TStringGrid::Cell(int col, int row) const
+{
+    if (col < 0) throw EListError(col);
+    if (row < 0) throw EListError(row);
+    auto it = cells_.find(key(col, row));
+    return it == cells_.end() ? QString() : it->second;
+}
+
+void TStringGrid::SetCell(int col, int row, const QString& v)
+{
+    if (col < 0) throw EListError(col);
+    if (row < 0) throw EListError(row);
+    if (v.isEmpty())
+        cells_.erase(key(col, row));
+    else
+        cells_[key(col, row)] = v;
+    if (model_ && Widget()) model_->cellChanged(col, row);
+}
+
+void TStringGrid::ClearCells()
+{
+    cells_.clear();
+    if (model_ && Widget()) model_->reset();
+}
+
+void TStringGrid::sizeChanged()
+{
+    // The current cell and the scroll position stay inside the grid.
+    col_ = std::clamp(col_, std::min(fixedCols_, colCount_ - 1), colCount_ - 1);
+    row_ = std::clamp(row_, std::min(fixedRows_, rowCount_ - 1), rowCount_ - 1);
+    topRow_ = std::clamp(topRow_, std::min(fixedRows_, rowCount_ - 1), rowCount_ - 1);
+    leftCol_ = std::clamp(leftCol_, std::min(fixedCols_, colCount_ - 1), colCount_ - 1);
+    selection_ = {col_, row_, col_, row_};
+    sizeDirty_ = true;
+    Changed();
+}
+
+void TStringGrid::SetColCount(int v)
+{
+    v = std::max(1, v);
+    if (v == colCount_) return;
+    colCount_ = v;
+    if (fixedCols_ >= v) fixedCols_ = v - 1;
+    sizeChanged();
+}
+
+void TStringGrid::SetRowCount(int v)
+{
+    v = std::max(1, v);
+    if (v == rowCount_) return;
+    rowCount_ = v;
+    if (fixedRows_ >= v) fixedRows_ = v - 1;
+    sizeChanged();
+}
+
+void TStringGrid::SetFixedCols(int v)
+{
+    if (v < 0 || v >= colCount_) throw EInvalidGridOperation(QStringLiteral("Fixed column count must be less than column count"));
+    fixedCols_ = v;
+    if (col_ < v) col_ = v;
+    sizeChanged();
+}
+
+void TStringGrid::SetFixedRows(int v)
+{
+    if (v < 0 || v >= rowCount_) throw EInvalidGridOperation(QStringLiteral("Fixed row count must be less than row count"));
+    fixedRows_ = v;
+    if (row_ < v) row_ = v;
+    sizeChanged();
+}
+
+void TStringGrid::checkIndex(int col, int row) const
+{
+    if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_)
+        throw EInvalidGridOperation(QStringLiteral("Grid index out of range"));
+}
+
+void TStringGrid::focusCell(int col, int row)
+{
+    checkIndex(col, row);
+    bool can = true;
+    if (OnSelectCell) OnSelectCell(this, col, row, can);
+    if (can) {
+        col_ = col;
+        row_ = row;
+        selection_ = {col, row, col, row};
+        // Scroll so that the current row is in view.
+        const int visible = std::max(1, VisibleRowCount());
+        if (row_ >= fixedRows_ && row_ < topRow_) topRow_ = row_;
+        else if (row_ >= topRow_ + visible) topRow_ = std::max(fixedRows_, row_ - visible + 1);
+        Changed();
+    }
+    Click();
+}
+
+void TStringGrid::SetCol(int v)
+{
+    if (v != col_) focusCell(v, row_);
+}
+
+void TStringGrid::SetRow(int v)
+{
+    if (v != row_) focusCell(col_, v);
+}
+
+void TStringGrid::SetTopRow(int v)
+{
+    topRow_ = std::clamp(v, std::min(fixedRows_, rowCount_ - 1), rowCount_ - 1);
+    Changed();
+}
+
+void TStringGrid::SetLeftCol(int v)
+{
+    leftCol_ = std::clamp(v, std::min(fixedCols_, colCount_ - 1), colCount_ - 1);
+    Changed();
+}
+
+void TStringGrid::SetSelection(const TGridRect& r)
+{
+    checkIndex(r.Left, r.Top);
+    checkIndex(r.Right, r.Bottom);
+    selection_ = r;
+    col_ = r.Left;
+    row_ = r.Top;
+    Changed();
+}
+
+int TStringGrid::VisibleRowCount() const
+{
+    int y = 0;
+    for (int r = 0; r < fixedRows_; ++r) y += RowHeights(r) + gridLineWidth_;
+    int n = 0;
+    for (int r = topRow_; r < rowCount_; ++r) {
+        y += RowHeights(r) + gridLineWidth_;
+        if (y > ClientHeight()) break;
+        ++n;
+    }
+    return n;
+}
+
+int TStringGrid::VisibleColCount() const
+{
+    int x = 0;
+    for (int c = 0; c < fixedCols_; ++c) x += ColWidths(c) + gridLineWidth_;
+    int n = 0;
+    for (int c = leftCol_; c < colCount_; ++c) {
+        x += ColWidths(c) + gridLineWidth_;
+        if (x > ClientWidth()) break;
+        ++n;
+    }
+    return n;
+}
+
+void TStringGrid::SetDefaultColWidth(int v)
+{
+    defaultColWidth_ = std::max(0, v);
+    colWidths_.clear();
+    sizeDirty_ = true;
+    Changed();
+}
+
+void TStringGrid::SetDefaultRowHeight(int v)
+{
+    defaultRowHeight_ = std::max(0, v);
+    rowHeights_.clear();
+    sizeDirty_ = true;
+    Changed();
+}
+
+int TStringGrid::ColWidths(int col) const
+{
+    if (col < 0) throw EListError(col);
+    return size_t(col) < colWidths_.size() ? colWidths_[size_t(col)] : defaultColWidth_;
+}
+
+void TStringGrid::SetColWidths(int col, int w)
+{
+    if (col < 0) throw EListError(col);
+    if (size_t(col) >= colWidths_.size()) colWidths_.resize(size_t(col) + 1, defaultColWidth_);
+    colWidths_[size_t(col)] = std::max(0, w);
+    sizeDirty_ = true;
+    Changed();
+}
+
+int TStringGrid::RowHeights(int row) const
+{
+    if (row < 0) throw EListError(row);
+    return size_t(row) < rowHeights_.size() ? rowHeights_[size_t(row)] : defaultRowHeight_;
+}
+
+void TStringGrid::SetRowHeights(int row, int h)
+{
+    if (row < 0) throw EListError(row);
+    if (size_t(row) >= rowHeights_.size()) rowHeights_.resize(size_t(row) + 1, defaultRowHeight_);
+    rowHeights_[size_t(row)] = std::max(0, h);
+    sizeDirty_ = true;
+    Changed();
+}
+
+void TStringGrid::SetGridLineWidth(int v)
+{
+    gridLineWidth_ = std::max(0, v);
+    Changed();
+}
+
+void TStringGrid::SetOptions(TGridOptions v)
+{
+    options_ = v;
+    Changed();
+}
+
+void TStringGrid::MouseToCell(int x, int y, int& ACol, int& ARow) const
+{
+    ACol = ARow = -1;
+    if (x < 0 || y < 0) return;
+    auto find = [this](int pos, int fixed, int first, int count, auto size) {
+        int edge = 0;
+        for (int i = 0; i < fixed; ++i) {
+            edge += size(i) + gridLineWidth_;
+            if (pos < edge) return i;
+        }
+        for (int i = first; i < count; ++i) {
+            edge += size(i) + gridLineWidth_;
+            if (pos < edge) return i;
+        }
+        return -1;
+    };
+    const int c = find(x, fixedCols_, leftCol_, colCount_, [this](int i) { return ColWidths(i); });
+    const int r = find(y, fixedRows_, topRow_, rowCount_, [this](int i) { return RowHeights(i); });
+    if (c < 0 || r < 0) return;
+    ACol = c;
+    ARow = r;
+}
+
+TRect TStringGrid::CellRect(int col, int row) const
+{
+    auto start = [this](int index, int fixed, int first, auto size) {
+        if (index < fixed) {
+            int p = 0;
+            for (int i = 0; i < index; ++i) p += size(i) + gridLineWidth_;
+            return p;
+        }
+        if (index < first) return -1;
+        int p = 0;
+        for (int i = 0; i < fixed; ++i) p += size(i) + gridLineWidth_;
+        for (int i = first; i < index; ++i) p += size(i) + gridLineWidth_;
+        return p;
+    };
+    const int x = start(col, fixedCols_, leftCol_, [this](int i) { return ColWidths(i); });
+    const int y = start(row, fixedRows_, topRow_, [this](int i) { return RowHeights(i); });
+    if (x < 0 || y < 0 || col >= colCount_ || row >= rowCount_) return {};
+    return Bounds(x, y, ColWidths(col), RowHeights(row));
+}
+
+void TStringGrid::UserSelectCell(int col, int row)
+{
+    if (!Enabled() || col < fixedCols_ || row < fixedRows_ || col >= colCount_ || row >= rowCount_) return;
+    focusCell(col, row);
+}
+
+QWidget* TStringGrid::CreateWidget(QWidget* parent)
+{
+    auto* view = new QTableView(parent);
+    model_ = new GridModel(this, view);
+    view->setModel(model_);
+    view->horizontalHeader()->hide();
+    view->verticalHeader()->hide();
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    view->setWordWrap(false);
+    QObject::connect(view, &QTableView::pressed, view, [this](const QModelIndex& i) {
+        guarded([&] { UserSelectCell(i.column(), i.row()); });
+        Changed();
+    });
+    QObject::connect(view, &QTableView::doubleClicked, view, [this](const QModelIndex&) { guarded([&] { DblClick(); }); });
+    QObject::connect(view->verticalScrollBar(), &QScrollBar::valueChanged, view, [this](int v) {
+        if (!Syncing()) topRow_ = std::clamp(v + fixedRows_, fixedRows_, rowCount_ - 1);
+    });
+    return view;
+}
+
+void TStringGrid::UpdateWidget()
+{
+    TWinControl::UpdateWidget();
+    auto* view = static_cast<QTableView*>(Widget());
+    const QSignalBlocker block(view->verticalScrollBar());
+    if (sizeDirty_) {
+        model_->reset();
+        for (int c = 0; c < colCount_; ++c) view->setColumnWidth(c, ColWidths(c) + gridLineWidth_);
+        view->verticalHeader()->setMinimumSectionSize(1);
+        view->verticalHeader()->setDefaultSectionSize(defaultRowHeight_ + gridLineWidth_);
+        for (size_t r = 0; r < rowHeights_.size() && int(r) < rowCount_; ++r)
+            view->setRowHeight(int(r), rowHeights_[r] + gridLineWidth_);
+        sizeDirty_ = false;
+    }
+    view->setShowGrid(options_ & (goVertLine | goHorzLine));
+    view->setSelectionBehavior((options_ & goRowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    view->selectionModel()->setCurrentIndex(model_->index(row_, col_), QItemSelectionModel::ClearAndSelect);
+    view->verticalScrollBar()->setValue(topRow_ - fixedRows_);
+}
+
+}  // namespace vcl
