@@ -1,0 +1,214 @@
+// Object and data lists, the name map, stacks, pools and object lifetime.
+#include "test_classes.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qel::Core;
+using namespace tc;
+
+namespace {
+zuSmartPointer<tcNode> node(int flags)
+{
+    zuSmartPointer<tcNode> n = tcNode::_instantiateRef();
+    n->_flags = flags;
+    return n;
+}
+int byFlags(const zuObject* a, const zuObject* b)
+{
+    int x = static_cast<const tcNode*>(a)->_flags, y = static_cast<const tcNode*>(b)->_flags;
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+std::vector<int> flagsOf(const zuObjectListBase* l)
+{
+    std::vector<int> v;
+    for (int i = 0; i < l->getCount(); ++i) v.push_back(l->get(i) ? static_cast<tcNode*>(l->get(i))->_flags : -1);
+    return v;
+}
+}
+
+TEST(ObjectList, EditsKeepOneReferencePerElement)
+{
+    zuSmartPointer<tcNodeList> list = tcNodeList::_instantiateRef();
+    auto a = node(1), b = node(2), c = node(3);
+    EXPECT_EQ(list->append(a), 0);
+    EXPECT_EQ(list->append(b), 1);
+    EXPECT_TRUE(list->insert(0, c));
+    EXPECT_FALSE(list->insert(5, c));
+    EXPECT_EQ(flagsOf(list), (std::vector<int>{3, 1, 2}));
+    EXPECT_EQ(c->getRefCount(), 2);
+    list->set(0, a);
+    EXPECT_EQ(c->getRefCount(), 1);
+    EXPECT_EQ(a->getRefCount(), 3);
+    EXPECT_EQ(list->removeAllByValue(a), 2);
+    EXPECT_EQ(a->getRefCount(), 1);
+    EXPECT_EQ(list->find(b), 0);
+    EXPECT_EQ(list->find(c), -1);
+    list->setCount(3);
+    EXPECT_EQ(list->get(2), nullptr);
+    EXPECT_EQ(list->get(7), nullptr);
+    list->concatenate(list);
+    EXPECT_EQ(list->getCount(), 6);
+    EXPECT_EQ(b->getRefCount(), 3);
+    list->removeAll();
+    EXPECT_EQ(b->getRefCount(), 1);
+    EXPECT_FALSE(list->remove(0));
+}
+
+TEST(ObjectList, NonCountingListHoldsNoReference)
+{
+    zuSmartPointer<zuNonRefCountedObjectList> list = zuNonRefCountedObjectList::_instantiateRef();
+    auto a = node(1);
+    list->append(a);
+    list->append(a);
+    EXPECT_EQ(a->getRefCount(), 1);
+    list->setCount(0);
+    EXPECT_EQ(a->getRefCount(), 1);
+    zuSmartPointer<Qel::Utils::zuNonRefCountedObjectStack> stack = Qel::Utils::zuNonRefCountedObjectStack::_instantiateRef();
+    auto b = node(2);
+    stack->push(a);
+    stack->push(b);
+    EXPECT_EQ(stack->getTop(), b.get());
+    stack->setTop(a);
+    EXPECT_EQ(stack->getTop(), a.get());
+    stack->pop();
+    stack->pop();
+    stack->pop();
+    EXPECT_EQ(stack->getCount(), 0);
+    EXPECT_TRUE(stack->isOfType(zuNonRefCountedObjectList::getClassMeta()));
+    EXPECT_FALSE(stack->isOfType(zuObjectList::getClassMetaSafe()));
+}
+
+TEST(ObjectList, SortedOperations)
+{
+    zuSmartPointer<tcNodeList> list = tcNodeList::_instantiateRef();
+    std::vector<zuSmartPointer<tcNode>> keep;
+    struct Step { int flags; int expectIndex; std::vector<int> after; };
+    const Step steps[] = {
+        {5, 0, {5}},
+        {1, 0, {1, 5}},
+        {9, 2, {1, 5, 9}},
+        {5, 1, {1, 5, 9}}, // equal entry: nothing added, its index answered
+        {7, 2, {1, 5, 7, 9}},
+    };
+    for (const Step& s : steps) {
+        keep.push_back(node(s.flags));
+        EXPECT_EQ(list->sortedAdd(keep.back(), &byFlags), s.expectIndex) << s.flags;
+        EXPECT_EQ(flagsOf(list), s.after) << s.flags;
+    }
+    auto probe = node(6);
+    EXPECT_EQ(list->sortedFind(probe, &byFlags), -3); // would go at 2
+    EXPECT_EQ(list->sortedFind(keep[4], &byFlags), 2);
+    auto twin = node(5);
+    list->sortedInsert(twin, &byFlags);
+    EXPECT_EQ(flagsOf(list), (std::vector<int>{1, 5, 5, 7, 9}));
+    EXPECT_EQ(list->sortedRemoveByValue(twin, &byFlags), 2); // the object itself among equals
+    EXPECT_EQ(list->find(keep[0]), 1);
+    EXPECT_EQ(list->sortedRemoveByValue(probe, &byFlags), -1);
+    EXPECT_EQ(list->appendUnique(keep[1], nullptr), 0);
+    EXPECT_EQ(list->appendUnique(twin, &byFlags), 1);
+    EXPECT_EQ(list->getCount(), 4);
+    list->sort([](const zuObject* a, const zuObject* b) { return -byFlags(a, b); });
+    EXPECT_EQ(flagsOf(list), (std::vector<int>{9, 7, 5, 1}));
+}
+
+TEST(ObjectList, SearchByNameField)
+{
+    zuSmartPointer<tcNodeList> list = tcNodeList::_instantiateRef();
+    auto a = node(1), b = node(2);
+    a->setName("alpha");
+    b->setName("beta");
+    list->append(a);
+    list->append(nullptr);
+    list->append(b);
+    EXPECT_EQ(list->searchByName("beta"), b.get());
+    EXPECT_EQ(list->searchByName("gamma"), nullptr);
+    EXPECT_EQ(list->getType()->getElementType(), tcNode::getClassMeta());
+}
+
+TEST(DataList, TypedValuesSortedFindAndStrings)
+{
+    zuSmartPointer<zuIntList> ints = zuIntList::_instantiateRef();
+    for (int v : {9, 3, 7, 1}) ints->sortedInsert(v);
+    EXPECT_EQ(ints->getCount(), 4);
+    EXPECT_EQ((*ints)[0], 1);
+    EXPECT_EQ(ints->get(3), 9);
+    EXPECT_EQ(ints->sortedFind(7), 2);
+    EXPECT_EQ(ints->sortedFind(4), -1);
+    ints->setCount(6);
+    EXPECT_EQ(ints->get(5), 0);
+    EXPECT_TRUE(ints->remove(0));
+    EXPECT_EQ(ints->find(9), 2);
+    EXPECT_EQ(ints->getElementSize(), 4u);
+
+    zuSmartPointer<zuLongStack> stack = zuLongStack::_instantiateRef();
+    stack->push(int64_t(1) << 40);
+    stack->push(-1);
+    EXPECT_EQ(stack->pop(), -1);
+    EXPECT_EQ(stack->getTop(), int64_t(1) << 40);
+
+    zuStringRefList::getClassMetaSafe();
+    size_t entries = zuInternalStringPool::getEntryCount();
+    {
+        zuSmartPointer<zuStringRefList> strings = zuStringRefList::_instantiateRef();
+        strings->append(zuStringRef("only-in-this-list"));
+        strings->append(zuStringRef("only-in-this-list"));
+        EXPECT_EQ(zuInternalStringPool::getEntryCount(), entries + 1);
+        EXPECT_EQ(strings->get(0).getRefCount(), 3); // two elements and the copy returned
+        zuSmartPointer<zuObject> copy = strings->createCopyRef();
+        EXPECT_EQ(static_cast<zuStringRefList*>(copy.get())->get(1).getRefCount(), 5);
+        strings->remove(0);
+    }
+    EXPECT_EQ(zuInternalStringPool::getEntryCount(), entries);
+}
+
+TEST(ObjectStringMap, AddLookupRemoveInOrder)
+{
+    zuSmartPointer<zuObjectStringMap> map = zuObjectStringMap::_instantiateRef();
+    auto a = node(1), b = node(2), c = node(3);
+    map->add("b", b);
+    map->add("a", a);
+    map->add("c", c);
+    map->add("a", c); // replaces
+    EXPECT_EQ(a->getRefCount(), 1);
+    EXPECT_EQ(map->lookup("a"), c.get());
+    EXPECT_EQ(map->lookup("zz"), nullptr);
+    EXPECT_TRUE(map->remove("b"));
+    EXPECT_FALSE(map->remove("b"));
+    ASSERT_EQ(map->getCount(), 2);
+    EXPECT_STREQ(map->getName(0), "a");
+    EXPECT_STREQ(map->getName(1), "c");
+    EXPECT_EQ(map->lookup("c"), c.get());
+    EXPECT_EQ(c->getRefCount(), 3);
+    map = nullptr;
+    EXPECT_EQ(c->getRefCount(), 1);
+}
+
+TEST(Lifetime, PoolsCountWhatLivesAndChainsGoWithoutRecursion)
+{
+    zuMemoryPool pool("chain");
+    {
+        zuSmartPointer<tcNode> head = tcNode::_instantiateFromPool(&pool);
+        head.adopt(head.get()); // keep the creation's reference only
+        tcNode* tail = head;
+        for (int i = 0; i < 200000; ++i) {
+            zuSmartPointer<tcNode> next = zuAdopt(tcNode::_instantiateFromPool(&pool));
+            tail->_children->append(next);
+            tail = next;
+        }
+        EXPECT_GE(pool.getAllocationCount(), 400001u);
+    }
+    EXPECT_EQ(pool.getAllocationCount(), 0u);
+    EXPECT_EQ(pool.getAllocatedBytes(), 0u);
+}
+
+TEST(Lifetime, CyclesStayWithoutReports)
+{
+    ReportCatcher reports;
+    zuSmartPointer<tcNode> n = tcNode::_instantiateRef();
+    zuSmartPointer<tcNodeList> l = tcNodeList::_instantiateRef();
+    l->append(n);
+    n->_children->append(n.get()); // a cycle through itself
+    n = nullptr;
+    l = nullptr; // the cycle keeps it; no report, no crash
+    EXPECT_EQ(reports.count, 0);
+}
