@@ -285,7 +285,6 @@ void TMapLT::Draw(QPainter& painter, QSize size, double scale)
     for (int i = int(layers.size()) - 1; i >= 0; --i) {
         painter.save();
         drawLayer(painter, *layers[std::size_t(i)], v, scale);
-        drawLabels(painter, *layers[std::size_t(i)], v, scale);
         painter.restore();
         if (OnAfterLayerDraw) {
             painter.save();
@@ -293,6 +292,10 @@ void TMapLT::Draw(QPainter& painter, QSize size, double scale)
             painter.restore();
         }
     }
+    // Labels over everything, the top layer's first, none over another.
+    LabelSpace space;
+    for (const auto& layer : layers)
+        drawLabels(painter, *layer, v, scale, space);
 }
 
 const QImage& TMapLT::Image()

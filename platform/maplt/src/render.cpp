@@ -284,34 +284,24 @@ QPointF labelPoint(const LayerData& d, int feature)
     return {bx, c.Y};
 }
 
-// Placed label boxes in buckets of 64 pixels, to skip labels that would
-// overlap one already written.
-class LabelSpace {
-public:
-    bool take(const QRectF& r)
-    {
-        const int x0 = int(std::floor(r.left() / kCell)), x1 = int(std::floor(r.right() / kCell));
-        const int y0 = int(std::floor(r.top() / kCell)), y1 = int(std::floor(r.bottom() / kCell));
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x)
-                for (const QRectF& o : cells_[key(x, y)])
-                    if (o.intersects(r))
-                        return false;
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x)
-                cells_[key(x, y)].push_back(r);
-        return true;
-    }
-
-private:
-    static constexpr double kCell = 64;
-    static long long key(int x, int y) { return (static_cast<long long>(x) << 32) ^ static_cast<unsigned>(y); }
-    std::unordered_map<long long, std::vector<QRectF>> cells_;
-};
-
 }  // namespace
 
-void drawLabels(QPainter& painter, const MapLayer& layer, const ViewTransform& view, double scale)
+bool LabelSpace::take(const QRectF& r)
+{
+    const int x0 = int(std::floor(r.left() / kCell)), x1 = int(std::floor(r.right() / kCell));
+    const int y0 = int(std::floor(r.top() / kCell)), y1 = int(std::floor(r.bottom() / kCell));
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            for (const QRectF& o : cells_[key(x, y)])
+                if (o.intersects(r))
+                    return false;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            cells_[key(x, y)].push_back(r);
+    return true;
+}
+
+void drawLabels(QPainter& painter, const MapLayer& layer, const ViewTransform& view, double scale, LabelSpace& space)
 {
     const std::shared_ptr<const LayerData> data = layer.data();
     if (!data || !layer.Visible || layer.labelfield.trimmed().isEmpty())
@@ -334,7 +324,6 @@ void drawLabels(QPainter& painter, const MapLayer& layer, const ViewTransform& v
     painter.setPen(toQColor(layer.labelcolor));
     const QFontMetricsF fm(font, painter.device());
     const Rectangle shown = view.visible();
-    LabelSpace space;
     const double markerGap = ((layer.Symbol.Size > 0 ? layer.Symbol.Size : 7) / 2.0 + 2) * scale;
     for (std::uint32_t i : d.index.query(shown, d.features)) {
         const QString text = layer.Value(int(i), item);

@@ -5,6 +5,10 @@
 #include "maplt/layer.h"
 
 #include <QPointF>
+#include <QRectF>
+
+#include <unordered_map>
+#include <vector>
 
 class QPainter;
 
@@ -31,6 +35,19 @@ struct ViewTransform {
 void drawLayer(QPainter& painter, const MapLayer& layer, const ViewTransform& view, double scale);
 void drawFeature(QPainter& painter, const LayerData& data, int feature, const Symbol& symbol,
                  const ViewTransform& view, double scale);
-void drawLabels(QPainter& painter, const MapLayer& layer, const ViewTransform& view, double scale);
+// Label boxes already written, in buckets of 64 pixels, so that a label
+// that would overlap one written before is left out.
+class LabelSpace {
+public:
+    // Takes the box when it is free.
+    bool take(const QRectF& r);
+
+private:
+    static constexpr double kCell = 64;
+    static long long key(int x, int y) { return (static_cast<long long>(x) << 32) ^ static_cast<unsigned>(y); }
+    std::unordered_map<long long, std::vector<QRectF>> cells_;
+};
+
+void drawLabels(QPainter& painter, const MapLayer& layer, const ViewTransform& view, double scale, LabelSpace& space);
 
 }  // namespace maplt
