@@ -1,0 +1,349 @@
+#include "vcl/vcl.h"
+
+#include <gtest/gtest.h>
+
+using namespace vcl;
+
+namespace {
+
+// A form with one of each control and a log of the events they fire.
+class Controls : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetApplication();
+        useScriptedPrompts();
+        Application->CreateForm(form);
+        form->Name = "Form1";
+        auto name = [](TControl* c, const char* n) { c->Name = n; };
+        edit = new TEdit(form);
+        name(edit, "Edit1");
+        edit2 = new TEdit(form);
+        name(edit2, "Edit2");
+        memo = new TMemo(form);
+        list = new TListBox(form);
+        combo = new TComboBox(form);
+        check = new TCheckBox(form);
+        radio = new TRadioGroup(form);
+        grid = new TStringGrid(form);
+        button = new TButton(form);
+        panel = new TPanel(form);
+        for (TControl* c : std::initializer_list<TControl*>{edit, edit2, memo, list, combo, check, radio, grid, button, panel})
+            c->SetParent(form);
+        for (int i = 0; i < 3; ++i) {
+            auto* b = new TSpeedButton(form);
+            b->SetParent(panel);
+            b->SetGroupIndex(1);
+            b->Name = QStringLiteral("Speed%1").arg(i);
+            speed.push_back(b);
+        }
+        lone = new TSpeedButton(form);
+        lone->SetParent(panel);
+
+        edit->OnChange = log("Edit1.Change");
+        edit->OnKeyPress = [this](TObject*, char16_t& k) {
+            events << QStringLiteral("Edit1.KeyPress ") + QChar(k);
+            if (k == u'x') k = 0;             // swallowed
+            if (k == u'a') k = u'A';          // changed
+        };
+        edit->OnEnter = log("Edit1.Enter");
+        edit->OnExit = log("Edit1.Exit");
+        edit2->OnEnter = log("Edit2.Enter");
+        edit2->OnExit = log("Edit2.Exit");
+        memo->OnChange = log("Memo.Change");
+        list->OnClick = log("List.Click");
+        combo->OnClick = log("Combo.Click");
+        combo->OnChange = log("Combo.Change");
+        check->OnClick = log("Check.Click");
+        radio->OnClick = log("Radio.Click");
+        grid->OnClick = log("Grid.Click");
+        grid->OnSelectCell = [this](TObject*, int c, int r, bool& can) {
+            events << QStringLiteral("Grid.SelectCell %1,%2").arg(c).arg(r);
+            can = r != 3;
+        };
+        button->OnClick = log("Button.Click");
+        for (TSpeedButton* b : speed) b->OnClick = log(b->Name + ".Click");
+        lone->OnClick = log("Lone.Click");
+
+        list->Items()->setStringList({"a", "b", "c"});
+        combo->Items()->setStringList({"Norte", "Sul"});
+        radio->Items()->setStringList({"um", "dois", "três"});
+        form->Show();
+        events.clear();
+    }
+    void TearDown() override { ResetApplication(); }
+
+    TNotifyEvent log(const QString& what)
+    {
+        return [this, what](TObject*) { events << what; };
+    }
+
+    QStringList events;
+    TForm* form = nullptr;
+    TEdit *edit = nullptr, *edit2 = nullptr;
+    TMemo* memo = nullptr;
+    TListBox* list = nullptr;
+    TComboBox* combo = nullptr;
+    TCheckBox* check = nullptr;
+    TRadioGroup* radio = nullptr;
+    TStringGrid* grid = nullptr;
+    TButton* button = nullptr;
+    TPanel* panel = nullptr;
+    std::vector<TSpeedButton*> speed;
+    TSpeedButton* lone = nullptr;
+};
+
+struct Rule {
+    const char* what;
+    std::function<void()> action;
+    QStringList events;
+    std::function<bool()> after;
+};
+
+}  // namespace
+
+TEST_F(Controls, WhichChangesFireWhichEvents)
+{
+    const Rule rules[] = {
+        {"edit text by code", [&] { edit->SetText("abc"); }, {"Edit1.Change"}, [&] { return edit->Text() == "abc"; }},
+        {"edit same text", [&] { edit->SetText("abc"); }, {}, [&] { return true; }},
+        {"typed key replaced", [&] { edit->SetSelStart(3); edit->KeyPress(u'a'); },
+         {"Edit1.KeyPress a", "Edit1.Change"}, [&] { return edit->Text() == "abcA"; }},
+        {"typed key swallowed", [&] { edit->KeyPress(u'x'); }, {"Edit1.KeyPress x"}, [&] { return edit->Text() == "abcA"; }},
+        {"backspace", [&] { edit->KeyPress(8); }, {QStringLiteral("Edit1.KeyPress ") + QChar(8), "Edit1.Change"},
+         [&] { return edit->Text() == "abc"; }},
+        {"read-only edit still reports keys", [&] { edit->SetReadOnly(true); edit->KeyPress(u'z'); edit->SetReadOnly(false); },
+         {"Edit1.KeyPress z"}, [&] { return edit->Text() == "abc"; }},
+        {"memo lines", [&] { memo->Lines()->Add("um"); memo->Lines()->Add("dois"); }, {"Memo.Change", "Memo.Change"},
+         [&] { return memo->Text() == "um\r\ndois"; }},
+        {"memo text splits into lines", [&] { memo->SetText("a\r\nb\r\nc"); }, {"Memo.Change"},
+         [&] { return memo->Lines()->Count() == 3; }},
+        {"list index by code", [&] { list->SetItemIndex(1); }, {}, [&] { return list->ItemIndex() == 1 && list->Selected(1); }},
+        {"list index out of range", [&] { list->SetItemIndex(7); }, {}, [&] { return list->ItemIndex() == -1; }},
+        {"list user choice", [&] { list->UserSelect(2); }, {"List.Click"}, [&] { return list->ItemIndex() == 2; }},
+        {"combo index by code", [&] { combo->SetItemIndex(1); }, {}, [&] { return combo->Text() == "Sul"; }},
+        {"combo text by code", [&] { combo->SetText("Leste"); }, {}, [&] { return combo->ItemIndex() == 1; }},
+        {"combo user choice", [&] { combo->UserSelect(0); }, {"Combo.Click", "Combo.Change"},
+         [&] { return combo->Text() == "Norte" && combo->ItemIndex() == 0; }},
+        {"combo user typing", [&] { combo->UserEdit("No"); }, {"Combo.Change"}, [&] { return combo->Text() == "No"; }},
+        {"check by code", [&] { check->SetChecked(true); }, {"Check.Click"}, [&] { return check->Checked(); }},
+        {"check same value", [&] { check->SetChecked(true); }, {}, [&] { return check->Checked(); }},
+        {"check user click", [&] { check->UserClick(); }, {"Check.Click"}, [&] { return !check->Checked(); }},
+        {"radio group by code", [&] { radio->SetItemIndex(1); }, {"Radio.Click"}, [&] { return radio->ItemIndex() == 1; }},
+        {"radio group same item", [&] { radio->SetItemIndex(1); }, {}, [&] { return radio->ItemIndex() == 1; }},
+        {"radio group past the end", [&] { radio->SetItemIndex(9); }, {"Radio.Click"}, [&] { return radio->ItemIndex() == 2; }},
+        {"radio group to none", [&] { radio->SetItemIndex(-1); }, {}, [&] { return radio->ItemIndex() == -1; }},
+        {"speed button user click", [&] { speed[1]->UserClick(); }, {"Speed1.Click"},
+         [&] { return speed[1]->Down() && !speed[0]->Down(); }},
+        {"another in the group", [&] { speed[0]->UserClick(); }, {"Speed0.Click"},
+         [&] { return speed[0]->Down() && !speed[1]->Down() && !speed[2]->Down(); }},
+        {"down button clicked again stays down", [&] { speed[0]->UserClick(); }, {"Speed0.Click"},
+         [&] { return speed[0]->Down(); }},
+        {"Down by code releases the others, no click", [&] { speed[2]->SetDown(true); }, {},
+         [&] { return speed[2]->Down() && !speed[0]->Down(); }},
+        {"release refused without AllowAllUp", [&] { speed[2]->SetDown(false); }, {}, [&] { return speed[2]->Down(); }},
+        {"AllowAllUp lets the group go up", [&] { speed[0]->SetAllowAllUp(true); speed[2]->UserClick(); },
+         {"Speed2.Click"}, [&] { return !speed[0]->Down() && !speed[1]->Down() && !speed[2]->Down(); }},
+        {"Click in code leaves Down", [&] { speed[1]->Click(); }, {"Speed1.Click"}, [&] { return !speed[1]->Down(); }},
+        {"ungrouped button never stays down", [&] { lone->SetDown(true); lone->UserClick(); }, {"Lone.Click"},
+         [&] { return !lone->Down(); }},
+        {"disabled button ignores the user", [&] { speed[1]->SetEnabled(false); speed[1]->UserClick(); }, {},
+         [&] { return !speed[1]->Down(); }},
+        {"hidden parent ignores the user", [&] { panel->Hide(); speed[0]->UserClick(); panel->Show(); }, {},
+         [&] { return !speed[0]->Down(); }},
+        {"button click sets the form's modal result", [&] { button->ModalResult = mrYes; button->Click(); },
+         {"Button.Click"}, [&] { return form->ModalResult() == mrYes; }},
+        {"grid row by code", [&] { grid->SetRow(2); }, {"Grid.SelectCell 1,2", "Grid.Click"}, [&] { return grid->Row() == 2; }},
+        {"grid row refused", [&] { grid->SetRow(3); }, {"Grid.SelectCell 1,3", "Grid.Click"}, [&] { return grid->Row() == 2; }},
+        {"grid same row", [&] { grid->SetRow(2); }, {}, [&] { return grid->Row() == 2; }},
+        {"focus moves", [&] { edit->SetFocus(); edit2->SetFocus(); }, {"Edit1.Enter", "Edit1.Exit", "Edit2.Enter"},
+         [&] { return form->ActiveControl() == edit2 && edit2->Focused(); }},
+    };
+    for (const Rule& r : rules) {
+        events.clear();
+        r.action();
+        EXPECT_EQ(events, r.events) << r.what;
+        EXPECT_TRUE(r.after()) << r.what;
+    }
+}
+
+TEST_F(Controls, IndexOutOfRangeRaisesTheListIndexError)
+{
+    auto* menu = new TPopupMenu(form);
+    auto* notebook = new TTabbedNotebook(form);
+    notebook->SetParent(form);
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"list item", [&] { (void)list->Items()->Strings(3); }},
+        {"list selected", [&] { (void)list->Selected(-2); }},
+        {"set selected", [&] { list->SetSelected(3, true); }},
+        {"memo line", [&] { (void)memo->Lines()->Strings(0); }},
+        {"combo item", [&] { combo->Items()->Delete(2); }},
+        {"radio item", [&] { (void)radio->Items()->Strings(5); }},
+        {"grid column", [&] { (void)grid->Cells[-1][0].str(); }},
+        {"grid row", [&] { grid->Cells[0][-3] = "x"; }},
+        {"menu item", [&] { (void)menu->Items()->Items(0); }},
+        {"component", [&] { (void)form->Components(500); }},
+        {"control", [&] { (void)form->Controls(-1); }},
+        {"notebook page", [&] { (void)notebook->Page(4); }},
+    };
+    for (auto& [what, op] : cases) {
+        try {
+            op();
+            ADD_FAILURE() << what << ": no exception";
+        } catch (const EListError& e) {
+            EXPECT_TRUE(e.Message().startsWith("List index out of bounds (")) << what << ": " << e.what();
+        }
+    }
+    EXPECT_THROW(grid->SetRow(5), EInvalidGridOperation);
+    EXPECT_THROW(grid->SetCol(-1), EInvalidGridOperation);
+}
+
+TEST_F(Controls, HiddenFormsCannotTakeTheFocus)
+{
+    TForm* other = nullptr;
+    Application->CreateForm(other);
+    auto* e = new TEdit(other);
+    e->SetParent(other);
+    try {
+        e->SetFocus();
+        FAIL();
+    } catch (const EInvalidOperation& ex) {
+        EXPECT_EQ(ex.Message(), "Cannot focus a disabled or invisible window");
+    }
+    other->Show();
+    e->SetEnabled(false);
+    EXPECT_THROW(e->SetFocus(), EInvalidOperation);
+    e->SetEnabled(true);
+    e->SetFocus();
+    EXPECT_EQ(Screen->ActiveControl(), e);
+}
+
+TEST_F(Controls, GridKeepsCellsBeyondItsSizeAndMapsPixelsToCells)
+{
+    grid->SetColCount(3);
+    grid->SetRowCount(4);
+    grid->Cells[4][1499] = QString::fromUtf8("São Luís");
+    grid->Cells[0][0] = "cod";
+    EXPECT_EQ(QString(grid->Cells[4][1499]), QString::fromUtf8("São Luís"));
+    grid->SetRowCount(2);
+    grid->SetRowCount(10);
+    EXPECT_EQ(grid->Cells[4][1499].str(), QString::fromUtf8("São Luís"));
+    EXPECT_TRUE(grid->Cells[2][2].isEmpty());
+
+    // Default 64 x 24 cells with one-pixel lines; rows scroll below the fixed one.
+    grid->SetRowHeights(0, 18);
+    struct Case {
+        int x, y, col, row;
+    };
+    const Case cases[] = {{0, 0, 0, 0}, {64, 18, 0, 0}, {65, 19, 1, 1}, {130, 44, 2, 2}, {195, 10, -1, -1}, {-1, 5, -1, -1}};
+    for (const Case& c : cases) {
+        int col = 9, row = 9;
+        grid->MouseToCell(c.x, c.y, col, row);
+        EXPECT_EQ(col, c.col) << c.x << "," << c.y;
+        EXPECT_EQ(row, c.row) << c.x << "," << c.y;
+    }
+    grid->SetTopRow(5);
+    int col = 0, row = 0;
+    grid->MouseToCell(10, 20, col, row);
+    EXPECT_EQ(row, 5);
+    EXPECT_EQ(grid->CellRect(1, 5), Bounds(65, 19, 64, 24));
+}
+
+TEST_F(Controls, ListSelectionFollowsInsertionsAndDeletions)
+{
+    list->SetItemIndex(1);  // "b"
+    list->Items()->Insert(0, "z");
+    EXPECT_EQ(list->ItemIndex(), 2);
+    list->Items()->Delete(0);
+    EXPECT_EQ(list->ItemIndex(), 1);
+    list->Items()->Delete(1);
+    EXPECT_EQ(list->ItemIndex(), -1);
+
+    list->SetMultiSelect(true);
+    list->Items()->setStringList({"a", "b", "c", "d"});
+    list->SetSelected(1, true);
+    list->SetSelected(3, true);
+    list->Items()->Delete(0);
+    EXPECT_EQ(list->SelCount(), 2);
+    EXPECT_TRUE(list->Selected(0));
+    EXPECT_TRUE(list->Selected(2));
+    list->Clear();
+    EXPECT_EQ(list->SelCount(), 0);
+
+    list->SetMultiSelect(false);
+    list->SetSorted(true);
+    list->Items()->Add("m");
+    list->SetItemIndex(0);
+    list->Items()->Add("b");  // sorted before "m"
+    EXPECT_EQ(list->Items()->Strings(list->ItemIndex()), "m");
+}
+
+TEST_F(Controls, AlignedControlsFollowTheirParent)
+{
+    auto* top = new TPanel(form);
+    top->SetHeight(30);
+    top->SetAlign(alTop);
+    top->SetParent(form);
+    auto* client = new TPanel(form);
+    client->SetParent(form);
+    client->SetAlign(alClient);
+    form->SetClientSize(400, 300);
+    EXPECT_EQ(top->BoundsRect(), Bounds(0, 0, 400, 30));
+    EXPECT_EQ(client->BoundsRect(), Bounds(0, 30, 400, 270));
+    top->Hide();
+    EXPECT_EQ(client->BoundsRect(), Bounds(0, 0, 400, 300));
+}
+
+TEST_F(Controls, ParentFontIsFollowedUntilTheControlSetsItsOwn)
+{
+    form->Font()->SetSize(10);
+    EXPECT_EQ(edit->Font()->Size(), 10);
+    EXPECT_EQ(speed[0]->Font()->Size(), 10);  // through the panel
+    edit->Font()->SetColor(clRed);
+    EXPECT_FALSE(edit->ParentFont());
+    form->Font()->SetSize(12);
+    EXPECT_EQ(edit->Font()->Size(), 10);
+    EXPECT_EQ(memo->Font()->Size(), 12);
+}
+
+TEST_F(Controls, MenusRadioItemsAndDisabledChoices)
+{
+    auto* menu = new TMainMenu(form);
+    form->SetMenu(menu);
+    auto* view = new TMenuItem(form);
+    view->SetCaption("&Ver");
+    menu->Items()->Add(view);
+    std::vector<TMenuItem*> items;
+    for (int i = 0; i < 3; ++i) {
+        auto* it = new TMenuItem(form);
+        it->SetCaption(QStringLiteral("Classe %1").arg(i + 2));
+        it->SetRadioItem(true);
+        it->SetGroupIndex(i < 2 ? 1 : 2);
+        it->OnClick = log(it->Caption());
+        view->Add(it);
+        items.push_back(it);
+    }
+    items[0]->SetChecked(true);
+    items[2]->SetChecked(true);  // another group
+    items[1]->SetChecked(true);
+    EXPECT_FALSE(items[0]->Checked());
+    EXPECT_TRUE(items[1]->Checked());
+    EXPECT_TRUE(items[2]->Checked());
+    items[1]->SetEnabled(false);
+    items[1]->Click();
+    items[0]->Click();
+    EXPECT_EQ(events, QStringList{"Classe 2"});
+    EXPECT_EQ(menu->Items()->Find("Classe 4"), items[2]);
+    delete items[2];
+    EXPECT_EQ(view->Count(), 2);
+
+    auto* popup = new TPopupMenu(form);
+    popup->OnPopup = log("Popup");
+    panel->PopupMenu = popup;
+    panel->SetBounds(10, 20, 100, 50);
+    form->SetBounds(100, 100, 500, 400);
+    panel->MouseDown(mbRight, 0, 5, 6);
+    EXPECT_EQ(events.last(), "Popup");
+    EXPECT_EQ(popup->LastPopup, (TPoint{100 + 4 + 10 + 5, 100 + 4 + 19 + 19 + 20 + 6}));
+    EXPECT_EQ(popup->PopupComponent, panel);
+}
