@@ -148,8 +148,10 @@ public:
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     zuSmartPointer(const zuSmartPointer<U>& o) : _p(o.get()) { zuObject::ref(_p); }
     // Creation from a type tag keeps the reference that creation hands back.
-    zuSmartPointer(const zuTypeWrapper<T>&) : _p(T::_instantiateFromPool(nullptr)) {}
-    zuSmartPointer(const zuTypeWrapperWithMemoryPool<T>& w) : _p(T::_instantiateFromPool(w.pool)) {}
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    zuSmartPointer(const zuTypeWrapper<U>&) : _p(U::_instantiateFromPool(nullptr)) {}
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    zuSmartPointer(const zuTypeWrapperWithMemoryPool<U>& w) : _p(U::_instantiateFromPool(w.pool)) {}
     ~zuSmartPointer() { zuObject::release(_p); }
 
     zuSmartPointer& operator=(T* p) { reset(p); return *this; }
@@ -158,8 +160,12 @@ public:
         if (this != &o) { T* old = _p; _p = o._p; o._p = nullptr; zuObject::release(old); }
         return *this;
     }
-    zuSmartPointer& operator=(const zuTypeWrapper<T>& w) { zuSmartPointer n(w); *this = std::move(n); return *this; }
-    zuSmartPointer& operator=(const zuTypeWrapperWithMemoryPool<T>& w) { zuSmartPointer n(w); *this = std::move(n); return *this; }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    zuSmartPointer& operator=(const zuSmartPointer<U>& o) { reset(o.get()); return *this; }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    zuSmartPointer& operator=(const zuTypeWrapper<U>& w) { zuSmartPointer n(w); *this = std::move(n); return *this; }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    zuSmartPointer& operator=(const zuTypeWrapperWithMemoryPool<U>& w) { zuSmartPointer n(w); *this = std::move(n); return *this; }
 
     void reset(T* p = nullptr) { zuObject::ref(p); T* old = _p; _p = p; zuObject::release(old); }
     // Takes over a reference the caller already holds (from createInstance).

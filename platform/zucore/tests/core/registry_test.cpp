@@ -1,0 +1,141 @@
+// The .ini registry and reports.
+#include "test_classes.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace Qel::Core;
+
+namespace {
+const char* kSettings =
+    "; engine settings\n"
+    "topLevel = 1\n"
+    "[Shaders]\n"
+    "shaderFilePath = shaders/desc\n"
+    "implementations = a.asd, b.asd ,, c.asd\n"
+    "[render]\n"
+    "maxLightStateCount = 64\n"
+    "use3PassGlossMap = yes\n"
+    "ratio = 0.75\n"
+    "label = \"  padded  \"\n"
+    "broken line without equals\n"
+    "[unclosed\n"
+    "count = twelve\n";
+}
+
+TEST(Registry, SectionsKeysAndTypedValuesWithDefaults)
+{
+    tc::ReportCatcher reports;
+    zuRegistry r;
+    ASSERT_TRUE(r.loadFromText(kSettings));
+    EXPECT_EQ(reports.count, 2); // the two malformed lines
+    EXPECT_EQ(r.findSection("Render"), zuRegistry::kSectionRender);
+    EXPECT_STREQ(zuRegistry::getPredefinedSectionName(7), "Render");
+    int shaders = r.findSection("SHADERS");
+    ASSERT_GE(shaders, zuRegistry::kPredefinedCount);
+    EXPECT_EQ(r.findSection("nothing"), -1);
+
+    int i = -5;
+    EXPECT_TRUE(r.getValue(7, "maxlightstatecount", i, 256));
+    EXPECT_EQ(i, 64);
+    EXPECT_FALSE(r.getValue(7, "missing", i, 256));
+    EXPECT_EQ(i, 256);
+    EXPECT_TRUE(r.getValue(7, "count", i, 3)); // there, but not a number
+    EXPECT_EQ(i, 3);
+    bool b = false;
+    EXPECT_TRUE(r.getValue(7, "use3PassGlossMap", b, false));
+    EXPECT_TRUE(b);
+    EXPECT_FALSE(r.getValue(7, "disableBumpDotProduct", b, false));
+    EXPECT_FALSE(b);
+    float f = 0;
+    EXPECT_TRUE(r.getValue(7, "ratio", f, 1.f));
+    EXPECT_FLOAT_EQ(f, 0.75f);
+    std::string s;
+    EXPECT_TRUE(r.getValue(7, "label", s));
+    EXPECT_EQ(s, "  padded  ");
+    zuStringObj path;
+    EXPECT_TRUE(r.getValue(shaders, "shaderFilePath", path, ""));
+    EXPECT_STREQ(path.c_str(), "shaders/desc");
+    zuSmartPointer<zuStringRefList> list = zuStringRefList::_instantiateRef();
+    EXPECT_TRUE(r.getValue(shaders, "implementations", list.get()));
+    ASSERT_EQ(list->getCount(), 3);
+    EXPECT_STREQ(list->get(1).c_str(), "b.asd");
+    EXPECT_TRUE(r.getValue(0, "topLevel", i, 0));
+    EXPECT_EQ(i, 1);
+    EXPECT_FALSE(r.getValue(-1, "topLevel", i, 9));
+    EXPECT_FALSE(r.getValue(99, "topLevel", i, 9));
+    EXPECT_EQ(i, 9);
+}
+
+TEST(Registry, LoadFromFileMergeAndSave)
+{
+    auto dir = std::filesystem::temp_directory_path() / "zucore_registry_test";
+    std::filesystem::create_directories(dir);
+    auto file = dir / "Morvane.ini";
+    std::ofstream(file) << "[OPTIMIZE]\nstats = 1\noptimizationCount = 2\n";
+    zuRegistry r;
+    EXPECT_FALSE(r.load((dir / "missing.ini").c_str()));
+    ASSERT_TRUE(r.load(file.c_str(), "pc."));
+    int n = 0;
+    EXPECT_TRUE(r.getValue(r.findSection("pc.OPTIMIZE"), "optimizationCount", n, 0));
+    EXPECT_EQ(n, 2);
+
+    zuRegistry other;
+    other.loadFromText("[pc.OPTIMIZE]\nstats = 0\n[Importer]\nwarnOnJointGraphs = true\n");
+    r.merge(other);
+    EXPECT_TRUE(r.getValue(r.findSection("pc.optimize"), "stats", n, 5));
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(r.hasKey(r.findSection("Importer"), "warnOnJointGraphs"));
+
+    auto saved = dir / "saved.ini";
+    ASSERT_TRUE(r.save(saved.c_str()));
+    zuRegistry back;
+    ASSERT_TRUE(back.load(saved.c_str()));
+    EXPECT_TRUE(back.getValue(back.findSection("pc.OPTIMIZE"), "optimizationCount", n, 0));
+    EXPECT_EQ(n, 2);
+
+    ZezCore::setMorvanePath(dir.c_str());
+    std::filesystem::copy_file(file, dir / "Global.ini", std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(ZezCore::loadSettings("Global.ini"));
+    EXPECT_TRUE(ZezCore::getGlobalRegistry()->hasKey(ZezCore::getGlobalRegistry()->findSection("OPTIMIZE"), "stats"));
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+int reportFromOneSite() { return zuReportWarning("site %d", 1); }
+}
+
+TEST(Reports, AnswerTwoSilencesOnlyThatCallSite)
+{
+    tc::ReportCatcher reports(2);
+    reportFromOneSite();
+    reportFromOneSite();
+    reportFromOneSite();
+    EXPECT_EQ(reports.count, 1);
+    EXPECT_EQ(reports.last, "site 1");
+    zuReportError("another site %s", "x");
+    EXPECT_EQ(reports.count, 2);
+    EXPECT_EQ(reports.last, "another site x");
+    tc::ReportCatcher::answer = 0;
+    reportFromOneSite();
+    EXPECT_EQ(reports.count, 2); // silenced for the rest of the run
+}
+
+TEST(Reports, HandlerCanBeReplacedAndLevelFilters)
+{
+    zuReportHandler before = zuGetReportHandler();
+    {
+        tc::ReportCatcher reports;
+        EXPECT_EQ(zuGetReportHandler(), &tc::ReportCatcher::handler);
+        zuSetReportLevel(kReportError);
+        zuReportWarning("dropped");
+        zuReportError("kept");
+        zuSetReportLevel(kReportWarning);
+        EXPECT_EQ(reports.count, 1);
+        EXPECT_EQ(reports.last, "kept");
+    }
+    EXPECT_EQ(zuGetReportHandler(), before);
+    zuSetReportHandler(nullptr);
+    EXPECT_EQ(zuGetReportHandler(), zuGetDefaultReportHandler());
+}
