@@ -267,6 +267,7 @@ TEST(Fields, RunTimeFieldReachesRegisteredDerivedClasses)
     zuMetaField* f = zuMetaField::_instantiateFromPool(zuFieldKind::Float, nullptr);
     f->setName("_runtimeWeight");
     f->setOffset(offsetof(tcNode, _weight));
+    f->setDefault(1.5f); // the slot's persistent default, so other tests see no change
     ASSERT_TRUE(node->appendRunTimeField(f));
     EXPECT_EQ(shape->getMetaField("_runtimeWeight"), f);
     EXPECT_FALSE(f->isPersistent());
