@@ -101,7 +101,7 @@ constexpr int kSectors = 300000;
 void BM_DrawFull(benchmark::State& state)
 {
     Level& l = level(int(state.range(0)), int(state.range(1)));
-    l.map->setExtent(l.map->FullExtent());
+    l.map->SetExtent(l.map->FullExtent());
     QImage img(1000, 800, QImage::Format_RGB32);
     for (auto _ : state) {
         QPainter p(&img);
@@ -115,7 +115,7 @@ void BM_DrawZoomedWithLabels(benchmark::State& state)
 {
     Level& l = level(int(state.range(0)), int(state.range(1)));
     l.layer->labelfield = QStringLiteral("NAME1_");
-    l.map->setExtent({-48, -14, -44, -18});  // a state-sized window
+    l.map->SetExtent({-48, -14, -44, -18});  // a state-sized window
     QImage img(1000, 800, QImage::Format_RGB32);
     for (auto _ : state) {
         QPainter p(&img);
@@ -129,7 +129,7 @@ BENCHMARK(BM_DrawZoomedWithLabels)->Args({kMunicipalities, 40})->Args({kSectors,
 void BM_Identify(benchmark::State& state)
 {
     Level& l = level(int(state.range(0)), int(state.range(1)));
-    l.map->setExtent(l.map->FullExtent());
+    l.map->SetExtent(l.map->FullExtent());
     const double tolerance = l.map->ToMapDistance(10);
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> x(kWest, kEast), y(kSouth, kNorth);

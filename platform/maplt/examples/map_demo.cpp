@@ -115,11 +115,11 @@ int main(int argc, char** argv)
     capitals->labelFont.Name = "ESRI Geometric Symbols";
     capitals->labelcolor = RGB(255, 255, 255);
     map->Layers.Add(capitals);
-    map->setExtent(map->FullExtent());
+    map->SetExtent(map->FullExtent());
 
     map->OnMouseDown = [map](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, int x, int y) {
         if (b == vcl::mbLeft) {
-            map->setExtent(map->TrackRectangle());
+            map->SetExtent(map->TrackRectangle());
         } else if (b == vcl::mbRight) {
             map->Pan();
         } else {

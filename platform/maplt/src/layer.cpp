@@ -43,10 +43,10 @@ MapLayer::~MapLayer() = default;
 
 MapLayer::MapLayer(const QString& file)
 {
-    setFile(file);
+    SetFile(file);
 }
 
-void MapLayer::setFile(const QString& file)
+void MapLayer::SetFile(const QString& file)
 {
     file_ = file;
     name_ = layerBaseName(file);
@@ -127,7 +127,7 @@ Feature MapLayer::FeatureAt(int index) const
 
 Feature MapLayer::IdentifyFeature(Point point, double tolerance) const
 {
-    if (!data_ || !Visible)
+    if (!data_)
         return {};
     const double tol = std::isfinite(tolerance) ? std::max(0.0, tolerance) : 0.0;
     if (data_->kind == PolygonShapes) {

@@ -109,7 +109,7 @@ Rectangle TMapLT::Extent() const
     return view(size()).visible();
 }
 
-void TMapLT::setExtent(const Rectangle& r)
+void TMapLT::SetExtent(const Rectangle& r)
 {
     Rectangle n{std::min(r.Left, r.Right), std::max(r.Top, r.Bottom), std::max(r.Left, r.Right),
                 std::min(r.Top, r.Bottom)};
@@ -185,7 +185,7 @@ void TMapLT::Pan()
         e.Right -= dx;
         e.Top += dy;
         e.Bottom += dy;
-        setExtent(e);
+        SetExtent(e);
     }
     if (OnEndDrag) {
         const QPoint end = pressAt_ + (offset ? offset->toPoint() : QPoint());
@@ -309,12 +309,16 @@ const QImage& TMapLT::Image()
     return image_;
 }
 
-QImage TMapLT::RenderImage(double scale)
+QSize TMapLT::scaledSize(double& scale) const
 {
     if (!(scale > 0))
         scale = 1.0;
-    const QSize s(std::max(1, int(std::lround(size().width() * scale))),
-                  std::max(1, int(std::lround(size().height() * scale))));
+    return {std::max(1, int(std::lround(size().width() * scale))), std::max(1, int(std::lround(size().height() * scale)))};
+}
+
+QImage TMapLT::RenderImage(double scale)
+{
+    const QSize s = scaledSize(scale);
     QImage img(s, QImage::Format_RGB32);
     QPainter p(&img);
     Draw(p, s, scale);
@@ -324,10 +328,7 @@ QImage TMapLT::RenderImage(double scale)
 
 QPicture TMapLT::RecordPicture(double scale)
 {
-    if (!(scale > 0))
-        scale = 1.0;
-    const QSize s(std::max(1, int(std::lround(size().width() * scale))),
-                  std::max(1, int(std::lround(size().height() * scale))));
+    const QSize s = scaledSize(scale);
     QPicture pic;
     QPainter p(&pic);
     p.setClipRect(QRect(QPoint(0, 0), s));

@@ -92,25 +92,25 @@ TEST_F(MapTest, ExtentShowsAtLeastTheRectangleAboutItsCentre)
     EXPECT_NEAR(map.Extent().Center().x, 25, 1e-9);
 
     const Rectangle asked{10, 20, 20, 10};  // square, in a 5:1 window
-    map.setExtent(asked);
+    map.SetExtent(asked);
     const Rectangle shown = map.Extent();
     EXPECT_NEAR(shown.Center().x, 15, 1e-9);
     EXPECT_NEAR(shown.Center().Y, 15, 1e-9);
     EXPECT_NEAR(shown.Height(), 10, 1e-9);
     EXPECT_NEAR(shown.Width(), 50, 1e-9);
     // Setting what was shown shows the same again.
-    map.setExtent(shown);
+    map.SetExtent(shown);
     EXPECT_NEAR(map.Extent().Left, shown.Left, 1e-9);
     EXPECT_NEAR(map.Extent().Top, shown.Top, 1e-9);
     // A rectangle without area (a click) leaves the view alone.
-    map.setExtent({3, 3, 3, 3});
+    map.SetExtent({3, 3, 3, 3});
     EXPECT_NEAR(map.Extent().Left, shown.Left, 1e-9);
 }
 
 TEST_F(MapTest, PixelAndMapConversionsRoundTrip)
 {
     map.Layers.Add(layer("faixa"));
-    map.setExtent({0, 10, 50, 0});  // 10 pixels per map unit in 500x100
+    map.SetExtent({0, 10, 50, 0});  // 10 pixels per map unit in 500x100
     const Point tl = map.ToMapPoint(0, 0);
     EXPECT_NEAR(tl.x, 0, 1e-9);
     EXPECT_NEAR(tl.Y, 10, 1e-9);
@@ -181,7 +181,7 @@ TEST_F(MapTest, FiveClassMapIsDrawnInTheClassColours)
     l->Renderer = r;
     map.Layers.Add(l);
     map.BackColor = RGB(128, 128, 128);
-    map.setExtent({0, 10, 50, 0});
+    map.SetExtent({0, 10, 50, 0});
     const QImage img = map.RenderImage();
     ASSERT_EQ(img.size(), QSize(500, 100));
     for (int i = 0; i < 5; ++i)
@@ -200,7 +200,7 @@ TEST_F(MapTest, UnclassifiedValuesTakeTheLayerSymbolAndStylesChangeTheFill)
     auto l = layer("faixa");
     l->Symbol.Color = RGB(10, 20, 30);
     map.Layers.Add(l);
-    map.setExtent({0, 10, 50, 0});
+    map.SetExtent({0, 10, 50, 0});
     EXPECT_EQ(colourAt(map.RenderImage(), {5, 5}), RGB(10, 20, 30));
     l->Symbol.style = 1;  // transparent fill
     map.BackColor = RGB(200, 200, 200);
@@ -216,7 +216,7 @@ TEST_F(MapTest, AfterLayerDrawRunsPerLayerBottomFirstAndDrawShapeOverlays)
 {
     map.Layers.Add(layer("faixa"));
     map.Layers.Add(layer("linha"));
-    map.setExtent({0, 20, 50, 0});
+    map.SetExtent({0, 20, 50, 0});
     std::vector<int> order;
     const Feature third = map.Layers.Item("faixa")->FeatureAt(2);
     map.OnAfterLayerDraw = [&](vcl::TObject* sender, int index, QPainter* canvas) {
@@ -237,7 +237,7 @@ TEST_F(MapTest, AfterLayerDrawRunsPerLayerBottomFirstAndDrawShapeOverlays)
 TEST_F(MapTest, DrawShapeOutsideDrawingMarksTheShownImageUntilTheNextRedraw)
 {
     map.Layers.Add(layer("faixa"));
-    map.setExtent({0, 10, 50, 0});
+    map.SetExtent({0, 10, 50, 0});
     Symbol s;
     s.style = 2;  // outline overlay
     s.outlineColor = RGB(255, 0, 0);
@@ -257,7 +257,7 @@ TEST_F(MapTest, LabelsAreWrittenInTheLabelColour)
     l->Symbol.Color = RGB(255, 255, 255);
     map.Layers.Add(l);
     map.SetBounds(0, 0, 1000, 200);
-    map.setExtent({0, 10, 50, 0});
+    map.SetExtent({0, 10, 50, 0});
     auto countLabelPixels = [&] {
         const QImage img = map.RenderImage();
         int n = 0;
@@ -280,7 +280,7 @@ TEST_F(MapTest, LabelsAreWrittenInTheLabelColour)
 TEST_F(MapTest, MouseToolsUseTheTrackersAndRaiseTheEvents)
 {
     map.Layers.Add(layer("faixa"));
-    map.setExtent({0, 10, 50, 0});
+    map.SetExtent({0, 10, 50, 0});
     std::vector<std::string> events;
     map.OnStartDrag = [&](vcl::TObject*) { events.push_back("start"); };
     map.OnEndDrag = [&](vcl::TObject*, vcl::TObject*, int x, int y) {
@@ -315,7 +315,7 @@ TEST_F(MapTest, ExportWritesTheImageAndTheRecordedDrawing)
     auto l = layer("faixa");
     l->Symbol.Color = RGB(0, 128, 0);
     map.Layers.Add(l);
-    map.setExtent({0, 10, 50, 0});
+    map.SetExtent({0, 10, 50, 0});
     const QString bmp = dir.filePath("mapa.bmp");
     ASSERT_TRUE(map.ExportMap(1, bmp, 1.0));
     const QImage img(bmp);

@@ -39,7 +39,7 @@ protected:
         auto layer = std::make_shared<MapLayer>(dir.filePath("faixa.shp"));
         layer->Symbol.Color = RGB(0, 128, 0);
         map->Layers.Add(layer);
-        map->setExtent({0, 10, 50, 0});
+        map->SetExtent({0, 10, 50, 0});
         form->Show();
     }
     void TearDown() override
@@ -80,7 +80,7 @@ TEST_F(MapOnScreen, MouseReachesTheEventsAndTheRectangleDragZooms)
     std::vector<QPoint> downs;
     map->OnMouseDown = [&](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int x, int y) {
         downs.emplace_back(x, y);
-        map->setExtent(map->TrackRectangle());
+        map->SetExtent(map->TrackRectangle());
     };
     int moves = 0;
     map->OnMouseMove = [&](vcl::TObject*, vcl::TShiftState, int, int) { ++moves; };

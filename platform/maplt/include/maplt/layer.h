@@ -74,7 +74,7 @@ public:
     // extension; Windows-style paths are resolved without regard to case.
     // Loading errors never throw: the layer becomes invalid and ErrorText()
     // says why.
-    void setFile(const QString& file);
+    void SetFile(const QString& file);
     QString File() const { return file_; }
     // The file's base name without extension.
     QString Name() const { return name_; }

@@ -70,7 +70,7 @@ public:
     // back may be larger in one direction. A rectangle without area (a click
     // without a drag) leaves the view as it is.
     Rectangle Extent() const;
-    void setExtent(const Rectangle& r);
+    void SetExtent(const Rectangle& r);
     // The rectangle around all layers.
     Rectangle FullExtent() const;
 
@@ -168,6 +168,8 @@ private:
     struct View;
     View view(QSize size) const;
     QSize size() const { return QSize(std::max(1, Width()), std::max(1, Height())); }
+    // The control's size times `scale` (a scale that is not above 0 becomes 1).
+    QSize scaledSize(double& scale) const;
     void invalidate();
     MapWidget* mapWidget() const;
 
