@@ -431,10 +431,9 @@ QWidget* TEdit::CreateWidget(QWidget* parent)
         guarded([&] {
             // Keep the caret where the user left it.
             QLineEdit* le = static_cast<QLineEdit*>(Widget());
-            const int caret = le->cursorPosition();
-            SetText(t);
-            selStart_ = std::clamp(caret, 0, int(text_.size()));
+            selStart_ = std::clamp(le->cursorPosition(), 0, int(t.size()));
             selLength_ = 0;
+            SetText(t);
         });
     });
     QObject::connect(e, &QLineEdit::cursorPositionChanged, e, [this](int, int pos) {

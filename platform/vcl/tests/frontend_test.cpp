@@ -1,0 +1,321 @@
+// The Qt front end against the model: input on the mirrors reaches the
+// objects as the class library delivers it, and model changes show on screen.
+#include "vcl/vcl.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QComboBox>
+
+using namespace vcl;
+
+namespace {
+
+class FrontEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetApplication();
+        prompts = useScriptedPrompts();
+        Application->Initialize();
+        ASSERT_TRUE(Application->FrontEnd());
+        Application->CreateForm(form);
+        form->SetBounds(40, 30, 500, 400);
+    }
+    void TearDown() override { ResetApplication(); }
+    TForm* form = nullptr;
+    TScriptedPrompts* prompts = nullptr;
+};
+
+template <class W>
+W* mirror(TControl* c)
+{
+    auto* w = qobject_cast<W*>(c->Widget());
+    EXPECT_NE(w, nullptr) << c->Name.toStdString();
+    return w;
+}
+
+}  // namespace
+
+TEST_F(FrontEnd, TypingIntoAnEditFiresKeyPressAndChange)
+{
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    edit->SetBounds(10, 10, 200, 21);
+    QString keys;
+    int changes = 0;
+    edit->OnKeyPress = [&](TObject*, char16_t& k) {
+        keys += QChar(k);
+        if (k == u'1') k = 0;                 // digits refused
+        if (k == u'c') k = QChar(0xE7).unicode();  // c becomes ç
+    };
+    edit->OnChange = [&](TObject*) { ++changes; };
+    form->Show();
+    auto* le = mirror<QLineEdit>(edit);
+    le->setFocus();
+    QTest::keyClicks(le, "a1c");
+    EXPECT_EQ(keys, "a1c");
+    EXPECT_EQ(edit->Text(), QString::fromUtf8("aç"));
+    EXPECT_EQ(le->text(), QString::fromUtf8("aç"));
+    EXPECT_EQ(changes, 2);
+    QTest::keyClick(le, Qt::Key_Backspace);
+    EXPECT_EQ(edit->Text(), "a");
+    EXPECT_EQ(keys.back(), QChar(8));
+    EXPECT_EQ(changes, 3);
+
+    edit->SetText(QString::fromUtf8("Belém"));
+    EXPECT_EQ(le->text(), QString::fromUtf8("Belém"));
+    edit->SetReadOnly(true);
+    QTest::keyClicks(le, "zz");
+    EXPECT_EQ(edit->Text(), QString::fromUtf8("Belém"));
+}
+
+TEST_F(FrontEnd, ClicksOnGroupedSpeedButtonsMoveDown)
+{
+    std::vector<TSpeedButton*> buttons;
+    QStringList clicks;
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new TSpeedButton(form);
+        b->SetParent(form);
+        b->SetBounds(10 + 30 * i, 50, 25, 25);
+        b->SetGroupIndex(3);
+        b->Name = QStringLiteral("B%1").arg(i);
+        b->OnClick = [&clicks, b](TObject*) { clicks << b->Name; };
+        buttons.push_back(b);
+    }
+    buttons[0]->SetDown(true);
+    form->Show();
+    QTest::mouseClick(mirror<QToolButton>(buttons[2]), Qt::LeftButton);
+    EXPECT_TRUE(buttons[2]->Down());
+    EXPECT_FALSE(buttons[0]->Down());
+    EXPECT_TRUE(mirror<QToolButton>(buttons[2])->isChecked());
+    EXPECT_FALSE(mirror<QToolButton>(buttons[0])->isChecked());
+    // A down button stays down when clicked again (no AllowAllUp).
+    QTest::mouseClick(mirror<QToolButton>(buttons[2]), Qt::LeftButton);
+    EXPECT_TRUE(buttons[2]->Down());
+    EXPECT_TRUE(mirror<QToolButton>(buttons[2])->isChecked());
+    buttons[1]->SetEnabled(false);
+    QTest::mouseClick(mirror<QToolButton>(buttons[1]), Qt::LeftButton);
+    EXPECT_EQ(clicks, (QStringList{"B2", "B2"}));
+    EXPECT_EQ(mirror<QToolButton>(buttons[1])->geometry(), QRect(40, 50, 25, 25));
+}
+
+TEST_F(FrontEnd, AMenuChoiceRunsItsHandler)
+{
+    auto* menu = new TMainMenu(form);
+    auto* file = new TMenuItem(form);
+    file->SetCaption("&Arquivo");
+    auto* save = new TMenuItem(form);
+    save->SetCaption("&Salvar");
+    auto* off = new TMenuItem(form);
+    off->SetCaption("Imprimir");
+    off->SetEnabled(false);
+    file->Add(save);
+    file->Add(off);
+    menu->Items()->Add(file);
+    form->SetMenu(menu);
+    int saved = 0;
+    save->OnClick = [&](TObject*) { ++saved; };
+    form->Show();
+
+    auto* bar = form->Widget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->actions().size(), 1);
+    QMenu* sub = bar->actions()[0]->menu();
+    ASSERT_NE(sub, nullptr);
+    ASSERT_EQ(sub->actions().size(), 2);
+    EXPECT_FALSE(sub->actions()[1]->isEnabled());
+    sub->actions()[0]->trigger();
+    EXPECT_EQ(saved, 1);
+
+    // Items added at run time show up.
+    auto* later = new TMenuItem(form);
+    later->SetCaption("Sair");
+    file->Add(later);
+    sub = bar->actions()[0]->menu();
+    EXPECT_EQ(sub->actions().size(), 3);
+}
+
+TEST_F(FrontEnd, ModelChangesShowOnScreen)
+{
+    auto* label = new TLabel(form);
+    label->SetParent(form);
+    label->SetBounds(5, 6, 50, 13);
+    label->SetAutoSize(false);
+    auto* list = new TListBox(form);
+    list->SetParent(form);
+    list->SetBounds(10, 100, 150, 120);
+    auto* grid = new TStringGrid(form);
+    grid->SetParent(form);
+    grid->SetBounds(200, 100, 250, 150);
+    form->SetCaption(QString::fromUtf8("Seleção"));
+    form->Show();
+
+    label->SetCaption(QString::fromUtf8("Município"));
+    EXPECT_EQ(mirror<QLabel>(label)->text(), QString::fromUtf8("Município"));
+    label->Hide();
+    EXPECT_TRUE(mirror<QLabel>(label)->isHidden());
+    label->SetBounds(7, 8, 60, 14);
+    EXPECT_EQ(label->Widget()->geometry(), QRect(7, 8, 60, 14));
+
+    list->Items()->Add("Acre");
+    list->Items()->Add("Bahia");
+    auto* lw = mirror<QListWidget>(list);
+    EXPECT_EQ(lw->count(), 2);
+    int clicks = 0;
+    list->OnClick = [&](TObject*) { ++clicks; };
+    QTest::mouseClick(lw->viewport(), Qt::LeftButton, {}, lw->visualItemRect(lw->item(1)).center());
+    EXPECT_EQ(list->ItemIndex(), 1);
+    EXPECT_EQ(clicks, 1);
+    list->SetItemIndex(0);
+    EXPECT_EQ(lw->currentRow(), 0);
+    EXPECT_EQ(clicks, 1);
+
+    grid->Cells[1][1] = "42";
+    const QModelIndex i = static_cast<QAbstractItemView*>(grid->Widget())->model()->index(1, 1);
+    EXPECT_EQ(i.data().toString(), "42");
+    EXPECT_EQ(form->Widget()->windowTitle(), QString::fromUtf8("Seleção"));
+    // The client area sits at the form's position plus its frame.
+    EXPECT_EQ(form->Widget()->geometry().topLeft(), QPoint(40 + 4, 30 + 4 + 19));
+}
+
+TEST_F(FrontEnd, ComboChoiceAndImageMouse)
+{
+    auto* combo = new TComboBox(form);
+    combo->SetParent(form);
+    combo->SetStyle(csDropDownList);
+    combo->Items()->setStringList({"Norte", "Nordeste"});
+    QStringList events;
+    combo->OnClick = [&](TObject*) { events << "click"; };
+    combo->OnChange = [&](TObject*) { events << "change"; };
+    auto* image = new TImage(form);
+    image->SetParent(form);
+    image->SetBounds(100, 100, 80, 60);
+    image->OnMouseDown = [&](TObject*, TMouseButton b, TShiftState, int x, int y) {
+        events << QStringLiteral("down %1 %2,%3").arg(b == mbLeft ? "left" : "other").arg(x).arg(y);
+    };
+    image->OnClick = [&](TObject*) { events << "image click"; };
+    form->Show();
+    auto* cb = mirror<QComboBox>(combo);
+    emit cb->activated(1);
+    EXPECT_EQ(combo->Text(), "Nordeste");
+    QTest::mouseClick(image->Widget(), Qt::LeftButton, {}, QPoint(12, 34));
+    EXPECT_EQ(events, (QStringList{"click", "change", "down left 12,34", "image click"}));
+}
+
+TEST_F(FrontEnd, ModalFormsRunTheirOwnLoop)
+{
+    TForm* dlg = nullptr;
+    Application->CreateForm(dlg);
+    auto* ok = new TButton(dlg);
+    ok->SetParent(dlg);
+    ok->ModalResult = mrOk;
+    form->Show();
+    QTimer::singleShot(0, [&] { QTest::mouseClick(ok->Widget(), Qt::LeftButton); });
+    EXPECT_EQ(dlg->ShowModal(), mrOk);
+    EXPECT_FALSE(dlg->Widget()->isVisible());
+    EXPECT_TRUE(form->Active());
+}
+
+TEST_F(FrontEnd, CanvasDrawsAndPicturesRoundTrip)
+{
+    QTemporaryDir dir;
+    auto* image = new TImage(form);
+    image->SetBounds(0, 0, 40, 30);
+    TCanvas* c = image->Canvas();
+    c->Brush.Color = clRed;
+    c->FillRect(Rect(0, 0, 40, 30));
+    c->Brush.Color = clYellow;
+    c->Pen.Color = clBlack;
+    c->Rectangle(10, 10, 20, 20);
+    EXPECT_EQ(c->Pixel(10, 10), clBlack);    // outline
+    EXPECT_EQ(c->Pixel(19, 19), clBlack);
+    EXPECT_EQ(c->Pixel(15, 15), clYellow);   // filled
+    EXPECT_EQ(c->Pixel(20, 20), clRed);      // right/bottom exclusive
+    c->Font.SetName("Arial");
+    c->Font.SetSize(8);
+    EXPECT_GT(c->TextWidth(QString::fromUtf8("Ação")), 10);
+    EXPECT_GT(c->TextHeight("A"), 6);
+    c->Brush.Color = clWhite;
+    c->Font.SetColor(clBlack);
+    c->TextOut(1, 1, "M");
+    bool dark = false;
+    for (int y = 1; y < 12; ++y)
+        for (int x = 1; x < 10; ++x) dark |= c->Pixel(x, y) != clWhite && c->Pixel(x, y) != clRed;
+    EXPECT_TRUE(dark);
+
+    image->Picture()->SaveToFile(dir.filePath("mapa.bmp"));
+    TPicture bmp;
+    bmp.LoadFromFile(dir.filePath("MAPA.BMP"));
+    EXPECT_EQ(bmp.Width(), 40);
+    EXPECT_EQ(bmp.Bitmap()->Canvas()->Pixel(15, 15), clYellow);
+
+    TJPEGImage jpg;
+    jpg.Assign(*image->Picture()->Graphic());
+    jpg.CompressionQuality = 100;
+    jpg.SaveToFile(dir.filePath("mapa.jpg"));
+    TPicture back;
+    back.LoadFromFile(dir.filePath("mapa.jpg"));
+    EXPECT_NE(dynamic_cast<TJPEGImage*>(back.Graphic()), nullptr);
+    const QColor px = back.Graphic()->image().pixelColor(2, 25);
+    EXPECT_GT(px.red(), 200);
+    EXPECT_LT(px.green(), 60);
+    auto* jpegImage = new TImage(form);
+    jpegImage->Picture()->Assign(back);
+    EXPECT_THROW(jpegImage->Canvas(), EInvalidOperation);
+
+    QFile broken(dir.filePath("ruim.jpg"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture");
+    broken.close();
+    EXPECT_THROW(back.LoadFromFile(dir.filePath("ruim.jpg")), EInvalidGraphic);
+    EXPECT_THROW(back.LoadFromFile(dir.filePath("nada.bmp")), EFOpenError);
+    EXPECT_NE(dynamic_cast<TJPEGImage*>(back.Graphic()), nullptr);  // the old picture stays
+}
+
+TEST_F(FrontEnd, FormImageHoldsTheChildControls)
+{
+    form->SetClientSize(120, 80);
+    form->SetColor(clWhite);
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(20, 10, 40, 30);
+    panel->SetColor(clBlue);
+    panel->SetBevelOuter(bvNone);
+    const QImage img = form->GetFormImage();
+    EXPECT_EQ(img.size(), QSize(120, 80));
+    EXPECT_EQ(fromQColor(img.pixelColor(30, 20)), clBlue);
+    EXPECT_EQ(fromQColor(img.pixelColor(5, 5)), clWhite);
+}
+
+TEST_F(FrontEnd, CursorsMapToScreenCursors)
+{
+    EXPECT_EQ(Screen->toQCursor(crHourGlass).shape(), Qt::WaitCursor);
+    EXPECT_EQ(Screen->toQCursor(crHelp).shape(), Qt::WhatsThisCursor);
+    Screen->SetCursors(-28, QCursor(Qt::CrossCursor));
+    EXPECT_EQ(Screen->toQCursor(-28).shape(), Qt::CrossCursor);
+    EXPECT_EQ(Screen->Cursors(-29), nullptr);
+    Screen->SetCursor(crHourGlass);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    Screen->SetCursor(crDefault);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+int main(int argc, char** argv)
+{
+    // Test discovery runs this program without the test environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
