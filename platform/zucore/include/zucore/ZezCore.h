@@ -25,6 +25,9 @@ public:
     static zuPluginHelper* getPluginHelper();
     static zuMemoryPool* getMetaPool() { return zuMemoryPool::getMetaPool(); }
     static zuMemoryPool* getDefaultPool() { return zuMemoryPool::getDefaultPool(); }
+    // Registers the core's own classes (lists, named objects, infos,
+    // directories, files, libraries); the ZUB reader does it before reading.
+    static void registerCoreClasses();
     // Runs the class destructors handed to the core (once).
     static void shutdown();
 };

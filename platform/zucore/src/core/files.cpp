@@ -516,6 +516,28 @@ bool ZezCore::loadSettings(const char* fileName)
     return core().registry.load(p.c_str());
 }
 
+void ZezCore::registerCoreClasses()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    const zuVoidFn classes[] = {
+        &zuObject::zezRegister, &zuObjectList::zezRegister, &zuNonRefCountedObjectList::zezRegister,
+        &zuObjectListList::zezRegister, &zuDataList::zezRegister, &zuIntList::zezRegister,
+        &zuUnsignedIntList::zezRegister, &zuUnsignedShortList::zezRegister, &zuUnsignedCharList::zezRegister,
+        &zuFloatList::zezRegister, &zuDoubleList::zezRegister, &zuLongList::zezRegister, &zuLongStack::zezRegister,
+        &zuBoolList::zezRegister, &zuPointerList::zezRegister, &zuStringRefList::zezRegister,
+        &zuIntListList::zezRegister, &zuFloatListList::zezRegister, &zuPointerListList::zezRegister,
+        &zuObjectStringMap::zezRegister, &Qel::Utils::zuNonRefCountedObjectStack::zezRegister,
+        &zuNamedObject::zezRegister, &zuNamedObjectList::zezRegister, &zuMetaObjectList::zezRegister,
+        &zuInfo::zezRegister, &zuInfoList::zezRegister, &zuFolder::zezRegister, &zuFile::zezRegister,
+        &zuMemoryFile::zezRegister, &zuLibrary::zezRegister, &zuLibraryList::zezRegister,
+        &zuObjectDirEntry::zezRegister, &zuExternalDirEntry::zezRegister, &zuDirectory::zezRegister,
+        &zuZUBFile::zezRegister,
+    };
+    for (zuVoidFn f : classes) f();
+}
+
 void ZezCore::shutdown() { zuMetaObject::runClassDestructors(); }
 
 } // namespace Qel::Core

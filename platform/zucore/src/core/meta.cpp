@@ -894,7 +894,7 @@ zuSmartPointer<zuObjectList> zuMetaObject::registerClass(const Record& r)
     // The classes this one refers to register with it.
     if (r.references)
         for (zuVoidFn* p = r.references; *p; ++p) (*p)();
-    for (size_t i = size_t(m->_ownFieldsFirst); i < m->_fields.size(); ++i) {
+    for (size_t i = 0; i < m->_fields.size(); ++i) {
         zuMetaObject* t = m->_fields[i]->getReferencedType();
         if (t && !t->isRegistered() && !(t->_flags & kRegistering) && t->_register) zuZezRegister(t->_register);
     }

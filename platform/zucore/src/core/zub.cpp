@@ -674,6 +674,7 @@ struct Cursor {
 
 int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expectedType)
 {
+    ZezCore::registerCoreClasses();
     removeAll();
     _error = zuStringRef();
     auto failWith = [this](const std::string& why) {

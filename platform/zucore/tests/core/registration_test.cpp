@@ -25,6 +25,7 @@ TEST(Registration, PlaceholderFromLazyLookupIsCompletedInPlace)
 
 TEST(Registration, RegisteringTwiceRegistersOnce)
 {
+    zuObject::getClassMetaSafe();
     int before = zuMetaObject::getRegisteredTypeCount();
     tcTwice::zezRegister();
     zuMetaObject* m = tcTwice::getClassMeta();

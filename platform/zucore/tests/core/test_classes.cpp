@@ -118,4 +118,12 @@ ZU_CLASS(tcLightHolder, tcShapeHolder, ZU_CONCRETE,
 ZU_CLASS(tcScene, zuInfo, ZU_CONCRETE,
     ZU_FIELD(root))
 
+void registerTestClasses()
+{
+    for (zuVoidFn f : {&tcNode::zezRegister, &tcNodeList::zezRegister, &tcShape::zezRegister, &tcLight::zezRegister,
+                       &tcAllKinds::zezRegister, &tcHooked::zezRegister, &tcAbstract::zezRegister, &tcConcrete::zezRegister,
+                       &tcShapeHolder::zezRegister, &tcLightHolder::zezRegister, &tcScene::zezRegister})
+        f();
+}
+
 } // namespace tc

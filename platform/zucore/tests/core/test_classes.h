@@ -194,6 +194,9 @@ public:
     zuSmartPointer<tcNode> _root;
 };
 
+// Registers every class above (what a library's register hook does).
+void registerTestClasses();
+
 // Swallows reports for a test and counts them.
 struct ReportCatcher {
     static int count;

@@ -25,6 +25,7 @@ std::string writeRoots(std::initializer_list<zuObject*> roots, zuInfo* dependenc
 
 zuSmartPointer<zuZUBFile> readBytes(const std::string& bytes, zuMetaObject* expected = nullptr, zuMemoryPool* pool = nullptr)
 {
+    registerTestClasses();
     zuSmartPointer<zuZUBFile> f = zuAdopt(zuZUBFile::_instantiateFromPool(pool));
     f->readFromMemory(bytes.data(), bytes.size(), expected);
     return f;
