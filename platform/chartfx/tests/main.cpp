@@ -1,10 +1,10 @@
-// Printing and text layout need a GUI application (offscreen in tests).
-#include <QGuiApplication>
+// Charts are painted with fonts and shown in widgets: a widget application (offscreen in tests).
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

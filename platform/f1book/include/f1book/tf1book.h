@@ -1,0 +1,32 @@
+// The spreadsheet control of the census windows: a window-layer control
+// holding a Book. Headless it is the Book alone; once the front end realizes
+// it, an F1BookView mirrors it on screen.
+#pragma once
+
+#include "f1book/book.h"
+
+#include <vcl/controls.h>
+
+namespace f1book {
+
+class F1BookView;
+
+class TF1Book : public vcl::TWinControl, public Book {
+public:
+    explicit TF1Book(vcl::TComponent* AOwner = nullptr);
+    ~TF1Book() override;
+
+    // Text of the current cell (the sheet's Text, not a caption).
+    using Book::SetText;
+    using Book::Text;
+
+    F1BookView* view() const;
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+    void UpdateWidget() override;
+    bool WantsSyntheticClick() const override { return false; }
+    void contentChanged() override;
+};
+
+}  // namespace f1book

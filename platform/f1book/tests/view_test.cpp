@@ -1,0 +1,108 @@
+#include "f1book/tf1book.h"
+#include "f1book/view.h"
+
+#include "qt_print.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+using namespace f1book;
+
+namespace {
+
+// The item-sheet layout: headings in 3 fixed rows, codes in 1 fixed column.
+void fillItemSheet(Book& b) {
+    b.SetFixedRows(3);
+    b.SetFixedCols(1);
+    b.SetTextRC(3, 1, "Código");
+    b.SetTextRC(3, 2, "Valor");
+    b.SetTextRC(4, 1, "3550308");
+    b.SetNumberRC(4, 2, 1234.5);
+    b.SetActiveCell(4, 2);
+    b.SetNumberFormat("### ### ##0,00");
+}
+
+QString shown(QTableView* v, int row, int col) { return v->model()->index(row, col).data().toString(); }
+
+TEST(F1BookView, ShowsFormattedCellsBesideTheFixedBands) {
+    Book b;
+    fillItemSheet(b);
+    F1BookView view(b);
+    view.resize(600, 400);
+    QTableView* main = view.mainView();
+    EXPECT_EQ(shown(main, 0, 0), "1 234,50");  // sheet row 4, column 2
+    EXPECT_EQ(main->model()->headerData(0, Qt::Horizontal).toString(), "B");
+    EXPECT_EQ(main->model()->index(0, 0).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
+
+    b.SetNumberRC(4, 2, 5);
+    view.refresh();
+    EXPECT_EQ(shown(main, 0, 0), "5,00");
+
+    EXPECT_TRUE(view.editBar()->isHidden());
+    b.SetShowEditBar(true);
+    b.SetShowVScrollBar(0);
+    view.refresh();
+    EXPECT_FALSE(view.editBar()->isHidden());
+    EXPECT_EQ(view.editBar()->text(), "5");
+    EXPECT_EQ(main->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+TEST(F1BookView, TypingAndSelectingFeedTheSheet) {
+    Book b;
+    fillItemSheet(b);
+    F1BookView view(b);
+    QString error;
+    view.onError = [&](const QString& m) { error = m; };
+    QAbstractItemModel* m = view.mainView()->model();
+    EXPECT_TRUE(m->setData(m->index(1, 1), "3,5", Qt::EditRole));  // sheet C5
+    EXPECT_EQ(b.TypeRC(5, 3), CellType::Number);
+    EXPECT_EQ(b.NumberRC(5, 3), 3.5);
+    EXPECT_FALSE(m->setData(m->index(1, 1), "=SUM(", Qt::EditRole));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(b.NumberRC(5, 3), 3.5);
+
+    auto* sel = view.mainView()->selectionModel();
+    sel->setCurrentIndex(m->index(2, 0), QItemSelectionModel::NoUpdate);
+    sel->select(QItemSelection(m->index(2, 0), m->index(4, 1)), QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(b.SelStartRow(), 6);
+    EXPECT_EQ(b.SelStartCol(), 2);
+    EXPECT_EQ(b.SelEndRow(), 8);
+    EXPECT_EQ(b.SelEndCol(), 3);
+    EXPECT_EQ(b.Row(), 6);
+    EXPECT_EQ(b.Col(), 2);
+}
+
+TEST(TF1Book, WindowControlMirrorsAndReportsMouseMoves) {
+    QWidget parent;
+    parent.resize(800, 600);
+    TF1Book sheet;
+    sheet.SetBounds(10, 20, 500, 300);
+    fillItemSheet(sheet);
+    sheet.SetText("x");  // the current cell, not a caption
+    EXPECT_EQ(sheet.TextRC(4, 2), "x");
+    int moves = 0, lastX = -1, lastY = -1;
+    sheet.OnMouseMove = [&](vcl::TObject*, vcl::TShiftState, int x, int y) {
+        ++moves;
+        lastX = x;
+        lastY = y;
+    };
+    sheet.Realize(&parent);
+    ASSERT_NE(sheet.view(), nullptr);
+    EXPECT_EQ(sheet.view()->geometry(), QRect(10, 20, 500, 300));
+    QApplication::processEvents();
+    EXPECT_EQ(shown(sheet.view()->mainView(), 0, 0), "x");
+
+    QWidget* vp = sheet.view()->mainView()->viewport();
+    const QPoint at(5, 7);
+    QMouseEvent move(QEvent::MouseMove, at, vp->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    EXPECT_GE(moves, 1);
+    EXPECT_EQ(QPoint(lastX, lastY), vp->mapTo(sheet.view(), at));
+}
+
+}  // namespace
