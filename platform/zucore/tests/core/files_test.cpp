@@ -1,0 +1,131 @@
+// Files, memory files, folders and plug-in repositories.
+#include "test_classes.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace Qel::Core;
+namespace fs = std::filesystem;
+
+namespace {
+struct TempDir {
+    fs::path path;
+    explicit TempDir(const char* name) : path(fs::temp_directory_path() / name) { fs::remove_all(path); fs::create_directories(path); }
+    ~TempDir() { fs::remove_all(path); }
+};
+}
+
+TEST(Files, ScanReadsFieldsUntilTheFirstMismatch)
+{
+    struct Row { const char* text; int fields; int i; float f; const char* s; };
+    const Row rows[] = {
+        {"count = 12 scale 0.5 name \"Big Tree\"", 3, 12, 0.5f, "Big Tree"},
+        {"count=-3   scale\t2 name bare", 3, -3, 2.f, "bare"},
+        {"count = x", 0, 0, 0.f, ""},
+        {"count = 4 size 1", 1, 4, 0.f, ""},
+        {"count = 4 scale 1e2 name \"unclosed", 2, 4, 100.f, ""},
+    };
+    for (const Row& r : rows) {
+        zuMemoryFile::setMemoryFile("scan.txt", std::string(r.text));
+        zuSmartPointer<zuMemoryFile> f = zuMemoryFile::_instantiateRef();
+        ASSERT_TRUE(f->open("scan.txt", "r"));
+        int i = 0;
+        float x = 0;
+        zuStringObj s;
+        EXPECT_EQ(f->scanf("count = %d scale %f name %s", &i, &x, &s), r.fields) << r.text;
+        EXPECT_EQ(i, r.i) << r.text;
+        EXPECT_FLOAT_EQ(x, r.f) << r.text;
+        EXPECT_STREQ(s.c_str(), r.s) << r.text;
+    }
+    zuMemoryFile::removeMemoryFile("scan.txt");
+}
+
+TEST(Files, FileClassRedirectedToMemoryFiles)
+{
+    TempDir dir("zucore_files_test");
+    std::string onDisk = (dir.path / "a.txt").string();
+    std::ofstream(onDisk) << "disk";
+    zuMemoryFile::setMemoryFile("mem:a", std::string("memory"));
+    std::string text;
+    EXPECT_TRUE(zuReadWholeFile(onDisk.c_str(), text));
+    EXPECT_EQ(text, "disk");
+    EXPECT_FALSE(zuReadWholeFile("mem:a", text));
+
+    zuFile::getClassMetaSafe()->setConcreteType(zuMemoryFile::getClassMetaSafe());
+    EXPECT_TRUE(zuReadWholeFile("mem:a", text));
+    EXPECT_EQ(text, "memory");
+    EXPECT_FALSE(zuReadWholeFile(onDisk.c_str(), text));
+    zuSmartPointer<zuFile> w = zuFile::_instantiateRef();
+    ASSERT_TRUE(w->open("mem:b", "wb"));
+    w->printf("%d-%s", 5, "five");
+    zuMemoryFile::removeMemoryFile("mem:b"); // open readers and writers keep their bytes
+    EXPECT_EQ(w->getLength(), 6);
+    w->close();
+    zuFile::getClassMeta()->setConcreteType(nullptr);
+    zuMemoryFile::removeAllMemoryFiles();
+}
+
+TEST(Files, FoldersListAndRefuseClimbingOut)
+{
+    TempDir dir("zucore_folder_test");
+    fs::create_directories(dir.path / "plugins" / "optimizations");
+    fs::create_directories(dir.path / "plugins" / "other");
+    std::ofstream(dir.path / "plugins" / "optimizations" / "b.SO") << "";
+    std::ofstream(dir.path / "plugins" / "optimizations" / "a.so") << "";
+    std::ofstream(dir.path / "plugins" / "optimizations" / "c.txt") << "";
+    zuSmartPointer<zuFolder> folder = zuFolder::_instantiateRef();
+    folder->setFolderName("plugins");
+    EXPECT_FALSE(folder->appendRelativePath("../etc"));
+    EXPECT_FALSE(folder->appendRelativePath("/etc"));
+    EXPECT_TRUE(folder->appendRelativePath("optimizations"));
+    EXPECT_STREQ(folder->getFolderName(), "plugins/optimizations");
+    EXPECT_TRUE(folder->exists(dir.path.c_str()));
+    zuSmartPointer<zuStringRefList> names = zuStringRefList::_instantiateRef();
+    EXPECT_EQ(folder->listFiles(names, "so", dir.path.c_str()), 2);
+    EXPECT_STREQ(names->get(0).c_str(), "a.so");
+    EXPECT_STREQ(names->get(1).c_str(), "b.SO");
+    zuSmartPointer<zuFolder> parent = zuFolder::_instantiateRef();
+    parent->setFolderName("plugins");
+    EXPECT_EQ(parent->listSubFolders(names, dir.path.c_str()), 2);
+    EXPECT_STREQ(names->get(1).c_str(), "other");
+}
+
+TEST(Plugins, RepositoryLoadsLibrariesAndRegistersTheirClasses)
+{
+    TempDir dir("zucore_plugin_test");
+    fs::copy_file(fs::path(ZUCORE_TEST_PLUGINS) / "testplugin.so", dir.path / "testplugin.so");
+    fs::copy_file(fs::path(ZUCORE_TEST_PLUGINS) / "noentry.so", dir.path / "noentry.so");
+    std::ofstream(dir.path / "fake.so") << "not an ELF file";
+    fs::create_directories(dir.path / "folder.so");
+
+    tc::ReportCatcher reports;
+    zuPluginHelper* helper = ZezCore::getPluginHelper();
+    EXPECT_FALSE(helper->loadAllPlugins("NoSuchRepository"));
+    EXPECT_EQ(reports.count, 1);
+    ZezCore::setMorvanePath(dir.path.parent_path().c_str());
+    helper->appendRepository("Tests", dir.path.filename().c_str(), zuPluginHelper::LOCATION_MORVANE);
+    EXPECT_EQ(helper->getRepositoryPath("Tests"), dir.path.string());
+    EXPECT_EQ(zuMetaObject::findType("tpPluginNode"), nullptr);
+
+    zuSmartPointer<zuLibraryList> libs = helper->loadAllPlugins("Tests");
+    ASSERT_TRUE(libs);
+    ASSERT_EQ(libs->getCount(), 1);
+    EXPECT_STREQ(libs->get(0)->getName(), "testplugin");
+    EXPECT_TRUE(libs->get(0)->isRegistered());
+    EXPECT_EQ(reports.count, 1 + 3); // no entry point, not an ELF file, a folder
+
+    zuMetaObject* m = zuMetaObject::findType("tpPluginNode");
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->getParent() == zuNamedObject::getClassMeta());
+    zuSmartPointer<zuObject> o = m->createInstanceRef();
+    ASSERT_TRUE(o);
+    EXPECT_EQ(m->getMetaField("_answer")->getAsText(o), "42");
+    EXPECT_TRUE(zuNamedObject::dynamicCast(o.get()));
+
+    // A second load finds nothing new.
+    zuSmartPointer<zuLibraryList> again = helper->loadAllPlugins("Tests");
+    EXPECT_EQ(again->getCount(), 0);
+    EXPECT_TRUE(helper->removeRepository("Tests"));
+    EXPECT_FALSE(helper->removeRepository("Tests"));
+}
