@@ -44,13 +44,16 @@ public:
     {
         Q_UNUSED(watched);
         TControl* c = control_;
+        // Mouse input on a plain control (label, panel, image, form) is its
+        // own: it does not travel on to the parent's mirror as well.
+        const bool own = c->WantsSyntheticClick();
         switch (ev->type()) {
         case QEvent::MouseButtonPress: {
             auto* m = static_cast<QMouseEvent*>(ev);
             const QPoint p = m->position().toPoint();
             pressed_ = m->button() == Qt::LeftButton;
             c->guarded([&] { c->MouseDown(toButton(m->button()), toShift(m->modifiers(), m->buttons()), p.x(), p.y()); });
-            break;
+            return own;
         }
         case QEvent::MouseButtonRelease: {
             auto* m = static_cast<QMouseEvent*>(ev);
@@ -62,19 +65,18 @@ public:
             QPointer<QObject> alive(this);
             c->guarded([&] { c->MouseUp(toButton(m->button()), toShift(m->modifiers(), m->buttons()), p.x(), p.y()); });
             if (click && alive) c->guarded([&] { c->UserClick(); });
-            break;
+            return own;
         }
         case QEvent::MouseButtonDblClick: {
             auto* m = static_cast<QMouseEvent*>(ev);
-            if (m->button() == Qt::LeftButton && c->WantsSyntheticClick())
-                c->guarded([&] { c->DblClick(); });
-            break;
+            if (m->button() == Qt::LeftButton && own) c->guarded([&] { c->DblClick(); });
+            return own;
         }
         case QEvent::MouseMove: {
             auto* m = static_cast<QMouseEvent*>(ev);
             const QPoint p = m->position().toPoint();
             c->guarded([&] { c->MouseMove(toShift(m->modifiers(), m->buttons()), p.x(), p.y()); });
-            break;
+            return own;
         }
         case QEvent::FocusIn:
             if (auto* w = dynamic_cast<TWinControl*>(c)) c->guarded([&] { w->FocusFromScreen(); });
@@ -300,7 +302,11 @@ void TControl::Realize(QWidget* parent)
         widget_ = w;
         w->setAttribute(Qt::WA_MouseTracking, true);
         w->setMouseTracking(true);
-        w->installEventFilter(new ControlEventFilter(this, w));
+        // A form's mouse coordinates are those of its client area.
+        QWidget* input = w;
+        if (auto* wc = dynamic_cast<TWinControl*>(this); wc && dynamic_cast<TForm*>(this)) input = wc->ClientWidget();
+        input->setMouseTracking(true);
+        input->installEventFilter(new ControlEventFilter(this, w));
         if (!Name.isEmpty()) w->setObjectName(Name);
     }
     RealizeChildren();

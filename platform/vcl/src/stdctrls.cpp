@@ -192,6 +192,35 @@ void drawBevel(QPainter& p, QRect r, bool raised, int width)
 
 }  // namespace
 
+// A group frame as the class library draws it: an etched line with the
+// caption set into its top edge.
+class GroupWidget : public QWidget {
+public:
+    GroupWidget(TControl* c, QWidget* parent) : QWidget(parent), control_(c) { setAutoFillBackground(true); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QFont f = control_->Font()->toQFont();
+        const QFontMetrics fm(f);
+        const int top = fm.height() / 2;
+        const QRect r = rect().adjusted(0, top, -1, -1);
+        p.setPen(QColor(128, 128, 128));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        p.setPen(QColor(255, 255, 255));
+        p.drawRect(r.adjusted(1, 1, 0, 0));
+        const QString caption = QString(control_->Caption()).remove(QLatin1Char('&'));
+        if (caption.isEmpty()) return;
+        const QRect text(8, 0, fm.horizontalAdvance(caption) + 4, fm.height());
+        p.fillRect(text, palette().color(QPalette::Window));
+        p.setFont(f);
+        p.setPen(toQColor(control_->Font()->Color()));
+        p.drawText(text, Qt::AlignCenter, caption);
+    }
+
+private:
+    TControl* control_;
+};
+
 class PanelWidget : public QWidget {
 public:
     PanelWidget(TPanel* p, QWidget* parent) : QWidget(parent), panel_(p) { setAutoFillBackground(true); }
@@ -327,12 +356,12 @@ TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner)
     TabStop = false;
 }
 
-QWidget* TGroupBox::CreateWidget(QWidget* parent) { return new QGroupBox(parent); }
+QWidget* TGroupBox::CreateWidget(QWidget* parent) { return new GroupWidget(this, parent); }
 
 void TGroupBox::UpdateWidget()
 {
     TWinControl::UpdateWidget();
-    static_cast<QGroupBox*>(Widget())->setTitle(text_);
+    Widget()->update();
 }
 
 // ---- TEdit -------------------------------------------------------------------------------
@@ -925,24 +954,26 @@ void TRadioGroup::UserSelect(int index)
     if (Enabled()) SetItemIndex(index);
 }
 
-QWidget* TRadioGroup::CreateWidget(QWidget* parent) { return new QGroupBox(parent); }
+QWidget* TRadioGroup::CreateWidget(QWidget* parent) { return new GroupWidget(this, parent); }
 
 void TRadioGroup::UpdateWidget()
 {
     TWinControl::UpdateWidget();
-    auto* g = static_cast<QGroupBox*>(Widget());
-    g->setTitle(QString(text_).remove(QLatin1Char('&')));
+    QWidget* g = Widget();
+    g->update();
     if (itemsDirty_) {
         qDeleteAll(g->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly));
         const int n = items_.Count();
         const int rows = std::max(1, (n + columns_ - 1) / columns_);
-        const int top = 14, left = 8;
+        // Buttons share the room below the caption evenly, as the class library lays them out.
+        const int top = QFontMetrics(font_.toQFont()).height(), left = 8;
         const int colWidth = std::max(1, (Width() - 2 * left) / columns_);
         const int rowHeight = std::max(1, (Height() - top - 4) / rows);
         for (int i = 0; i < n; ++i) {
             auto* r = new QRadioButton(QString(items_.Strings(i)).remove(QLatin1Char('&')), g);
             r->setAutoExclusive(false);
-            r->setGeometry(left + (i / rows) * colWidth, top + (i % rows) * rowHeight, colWidth, std::min(rowHeight, 17));
+            const int h = std::min(rowHeight, 17);
+            r->setGeometry(left + (i / rows) * colWidth, top + (i % rows) * rowHeight + (rowHeight - h) / 2, colWidth, h);
             r->show();
             QObject::connect(r, &QRadioButton::clicked, g, [this, i](bool) {
                 guarded([&] { UserSelect(i); });

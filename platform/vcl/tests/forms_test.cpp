@@ -1,5 +1,7 @@
 #include "vcl/vcl.h"
 
+#include <win/clock.h>
+
 #include <gtest/gtest.h>
 
 using namespace vcl;
@@ -212,6 +214,14 @@ TEST_F(Forms, ProcessMessagesIsReentrant)
     Application->ProcessMessages();
     EXPECT_EQ(order, (QStringList{"first", "second", "posted by second", "first done"}));
     EXPECT_EQ(Application->PendingMessages(), 0);
+}
+
+TEST_F(Forms, WaitsOfThePlatformLayerRunTheApplicationsMessages)
+{
+    int ran = 0;
+    Application->Post([&] { ++ran; });
+    win::delay(0);
+    EXPECT_EQ(ran, 1);
 }
 
 TEST_F(Forms, AnExceptionInAMessageEndsOnlyThatHandlerWithTheErrorBox)

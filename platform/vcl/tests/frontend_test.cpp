@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QComboBox>
+#include <QMouseEvent>
 
 using namespace vcl;
 
@@ -210,6 +211,29 @@ TEST_F(FrontEnd, ComboChoiceAndImageMouse)
     EXPECT_EQ(combo->Text(), "Nordeste");
     QTest::mouseClick(image->Widget(), Qt::LeftButton, {}, QPoint(12, 34));
     EXPECT_EQ(events, (QStringList{"click", "change", "down left 12,34", "image click"}));
+}
+
+TEST_F(FrontEnd, MouseInputBelongsToTheControlUnderIt)
+{
+    form->SetClientSize(300, 200);
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(50, 40, 200, 100);
+    auto* label = new TLabel(form);
+    label->SetParent(panel);
+    label->SetBounds(10, 10, 80, 13);
+    label->SetAutoSize(false);
+    label->SetCaption("Legenda");
+    QStringList events;
+    form->OnMouseMove = [&](TObject*, TShiftState, int x, int y) { events << QStringLiteral("form move %1,%2").arg(x).arg(y); };
+    panel->OnClick = [&](TObject*) { events << "panel click"; };
+    label->OnClick = [&](TObject*) { events << "label click"; };
+    form->Show();
+    QTest::mouseClick(label->Widget(), Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::mouseClick(panel->Widget(), Qt::LeftButton, {}, QPoint(150, 50));
+    QMouseEvent move(QEvent::MouseMove, QPointF(7, 9), QPointF(7, 9), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(form->ClientWidget(), &move);
+    EXPECT_EQ(events, (QStringList{"label click", "panel click", "form move 7,9"}));
 }
 
 TEST_F(FrontEnd, ModalFormsRunTheirOwnLoop)
