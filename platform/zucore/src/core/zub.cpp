@@ -375,15 +375,17 @@ int zuZUBFile::writeToMemory(std::string& out)
 
     std::vector<zuObject*> objects;
     std::vector<zuObject*> stack;
+    st.index.reserve(1024);
     auto discover = [&](zuObject* o) {
-        if (!o || st.index.count(o) || st.externalNames.count(o)) return;
+        if (!o || st.index.count(o)) return;
+        if (st.externalNames.count(o)) { encodeRef(o, &st); return; } // numbered in the order met
         o->preWrite();
         st.index[o] = uint32_t(objects.size());
         objects.push_back(o);
         stack.push_back(o);
     };
     for (zuObject* r : roots) {
-        if (st.externalNames.count(r)) st.externalNames.erase(r); // a root is always written
+        if (st.externalNames.count(r) && !st.index.count(r)) st.externalNames.erase(r); // a root is always written
         discover(r);
         while (!stack.empty()) {
             zuObject* o = stack.back();
@@ -395,57 +397,68 @@ int zuZUBFile::writeToMemory(std::string& out)
     // Class records.
     std::vector<zuMetaObject*> classList;
     std::unordered_map<zuMetaObject*, uint32_t> classIndex;
-    for (zuObject* o : objects)
-        if (classIndex.emplace(o->getType(), uint32_t(classList.size())).second) classList.push_back(o->getType());
+    std::vector<uint32_t> objectClass;
+    objectClass.reserve(objects.size());
+    for (zuObject* o : objects) {
+        auto it = classIndex.emplace(o->getType(), uint32_t(classList.size())).first;
+        if (it->second == classList.size()) classList.push_back(o->getType());
+        objectClass.push_back(it->second);
+    }
 
     std::string body;
+    body.reserve(64 + objects.size() * 64);
     body.append(reinterpret_cast<const char*>(kMagic), 4);
     putU32(body, kVersion);
     putU32(body, 0);
     putU32(body, uint32_t(classList.size()));
-    for (zuMetaObject* m : classList) {
+    std::vector<std::vector<zuMetaField*>> classFields(classList.size());
+    for (size_t c = 0; c < classList.size(); ++c) {
+        zuMetaObject* m = classList[c];
         putStr(body, m->getName(), std::strlen(m->getName()));
-        uint32_t n = 0;
-        for (int i = 0; i < m->getMetaFieldCount(); ++i) n += persisted(m->getIndexedMetaField(i));
-        putU32(body, n);
-        for (int i = 0; i < m->getMetaFieldCount(); ++i) {
-            zuMetaField* f = m->getIndexedMetaField(i);
-            if (!persisted(f)) continue;
+        for (int i = 0; i < m->getMetaFieldCount(); ++i)
+            if (persisted(m->getIndexedMetaField(i))) classFields[c].push_back(m->getIndexedMetaField(i));
+        putU32(body, uint32_t(classFields[c].size()));
+        for (zuMetaField* f : classFields[c]) {
             putStr(body, f->getName(), std::strlen(f->getName()));
             body.push_back(char(f->getKind()));
             putU32(body, uint32_t(f->getArrayCount()));
             putU32(body, uint32_t(f->getElementSize()));
         }
     }
+    putU32(body, uint32_t(st.externals.size()));
+    for (auto& e : st.externals) {
+        putStr(body, e.first.data(), e.first.size());
+        putStr(body, e.second.data(), e.second.size());
+    }
 
-    // Payloads first (they name the externals), then the tables in order.
-    std::string payloads;
-    std::string payload, content;
-    for (zuObject* o : objects) {
-        payload.clear();
-        zuContentWriter w(&payload, &encodeRef, &st);
-        zuMetaObject* m = o->getType();
-        for (int i = 0; i < m->getMetaFieldCount(); ++i) {
-            zuMetaField* f = m->getIndexedMetaField(i);
-            if (!persisted(f)) continue;
+    // Objects: each payload is written in place and its sizes patched after.
+    putU32(body, uint32_t(objects.size()));
+    zuContentWriter w(&body, &encodeRef, &st);
+    auto patch = [&body](size_t at, size_t value) { uint32_t v = uint32_t(value); std::memcpy(&body[at], &v, 4); };
+    for (size_t k = 0; k < objects.size(); ++k) {
+        zuObject* o = objects[k];
+        putU32(body, objectClass[k]);
+        size_t sizeAt = body.size();
+        putU32(body, 0);
+        for (zuMetaField* f : classFields[objectClass[k]]) {
             const void* v = f->getValueAddress(o);
-            zuFieldKind k = f->getKind();
-            if (size_t n = plainBytes(k)) {
-                if (k == zuFieldKind::Bool) w.writeU8(*static_cast<const bool*>(v) ? 1 : 0);
+            zuFieldKind kind = f->getKind();
+            if (size_t n = plainBytes(kind)) {
+                if (kind == zuFieldKind::Bool) w.writeU8(*static_cast<const bool*>(v) ? 1 : 0);
                 else w.writeBytes(v, n);
-            } else if (size_t es = arrayElementBytes(k)) {
+            } else if (size_t es = arrayElementBytes(kind)) {
                 w.writeU32(uint32_t(f->getArrayCount()));
                 w.writeBytes(v, es * size_t(f->getArrayCount()));
-            } else if (k == zuFieldKind::String) {
+            } else if (kind == zuFieldKind::String) {
                 auto* s = static_cast<const zuStringRef*>(v);
                 w.writeU8(s->isNull() ? 0 : 1);
                 if (!s->isNull()) w.writeString(*s);
-            } else if (k == zuFieldKind::ObjectRef) {
+            } else if (kind == zuFieldKind::ObjectRef) {
                 w.writeRef(f->getObject(o));
-            } else if (k == zuFieldKind::ObjectRefArray) {
+            } else if (kind == zuFieldKind::ObjectRefArray) {
                 w.writeU32(uint32_t(f->getArrayCount()));
                 for (int a = 0; a < f->getArrayCount(); ++a) w.writeRef(f->getObject(o, a));
-            } else if (k == zuFieldKind::MemoryRef) {
+            } else if (kind == zuFieldKind::MemoryRef) {
                 auto* mr = static_cast<const zuMemoryRef<unsigned char>*>(v);
                 uint32_t count = mr->_data ? uint32_t(std::max(0, mr->_count)) : 0;
                 w.writeU32(count);
@@ -453,25 +466,12 @@ int zuZUBFile::writeToMemory(std::string& out)
                 if (count) w.writeBytes(mr->_data, size_t(count) * f->getElementSize());
             }
         }
-        content.clear();
-        if (const zuContentHandler* h = zuGetContentHandler(m); h && h->write) {
-            zuContentWriter cw(&content, &encodeRef, &st);
-            h->write(o, cw);
-        }
-        putU32(payload, uint32_t(content.size()));
-        payload += content;
-        putU32(payloads, classIndex[m]);
-        putU32(payloads, uint32_t(payload.size()));
-        payloads += payload;
+        size_t contentAt = body.size();
+        putU32(body, 0);
+        if (const zuContentHandler* h = zuGetContentHandler(o->getType()); h && h->write) h->write(o, w);
+        patch(contentAt, body.size() - contentAt - 4);
+        patch(sizeAt, body.size() - sizeAt - 4);
     }
-
-    putU32(body, uint32_t(st.externals.size()));
-    for (auto& e : st.externals) {
-        putStr(body, e.first.data(), e.first.size());
-        putStr(body, e.second.data(), e.second.size());
-    }
-    putU32(body, uint32_t(objects.size()));
-    body += payloads;
     putU32(body, uint32_t(roots.size()));
     for (size_t i = 0; i < roots.size(); ++i) {
         putU32(body, st.index[roots[i]]);
