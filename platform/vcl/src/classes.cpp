@@ -17,12 +17,23 @@ EListError::EListError(int index)
 namespace {
 
 // Folds the Latin letters with accents to their base letter, upper case.
-QChar baseLetter(QChar c)
+QChar foldSlow(QChar c)
 {
     const QString decomposed = QString(c).normalized(QString::NormalizationForm_D);
     QChar base = decomposed.isEmpty() ? c : decomposed.at(0);
     if (c == QChar(0x00DF)) base = QLatin1Char('S');
     return base.toUpper();
+}
+
+// Lists are compared often (sorted inserts); the Latin range is looked up.
+QChar baseLetter(QChar c)
+{
+    static const auto table = [] {
+        std::vector<char16_t> t(0x250);
+        for (char16_t i = 0; i < t.size(); ++i) t[i] = foldSlow(QChar(i)).unicode();
+        return t;
+    }();
+    return c.unicode() < table.size() ? QChar(table[c.unicode()]) : foldSlow(c);
 }
 
 }  // namespace
@@ -36,9 +47,10 @@ int AnsiCompareText(const QString& a, const QString& b)
     }
     if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
     // Same letters: the unaccented form first.
-    const QString ua = a.toUpper(), ub = b.toUpper();
-    for (int i = 0; i < n; ++i)
-        if (ua.at(i) != ub.at(i)) return ua.at(i).unicode() < ub.at(i).unicode() ? -1 : 1;
+    for (int i = 0; i < n; ++i) {
+        const QChar x = a.at(i).toUpper(), y = b.at(i).toUpper();
+        if (x != y) return x.unicode() < y.unicode() ? -1 : 1;
+    }
     return 0;
 }
 
