@@ -300,9 +300,10 @@ void TMapLT::Draw(QPainter& painter, QSize size, double scale)
 
 const QImage& TMapLT::Image()
 {
-    if (dirty_ || image_.size() != size()) {
+    if (dirty_ || image_.size() != size() || BackColor != drawnBackColor_) {
         image_ = QImage(size(), QImage::Format_RGB32);
         dirty_ = false;
+        drawnBackColor_ = BackColor;
         QPainter p(&image_);
         Draw(p, size());
     }

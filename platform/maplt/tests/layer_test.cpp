@@ -3,6 +3,8 @@
 
 #include "maplt/layer.h"
 
+#include <win/path.h>
+
 #include <shapefil.h>
 
 #include <QDir>
@@ -71,6 +73,12 @@ TEST_F(LayerTest, FileMayNameAnyMemberOfTheSetAndTheNameIsItsBaseName)
         EXPECT_EQ(layer.Symbol.SymbolType, FillSymbol);
     }
     EXPECT_EQ(MapLayer(path("Municipios.dbf")).Name(), "Municipios");
+    // A Windows path on a drive letter mapped to the folder, in another case.
+    win::setDriveRoot(QLatin1Char('K'), dir.path());
+    MapLayer onDrive("K:\\MUNICIPIOS.DBF");
+    win::clearDriveRoots();
+    EXPECT_TRUE(onDrive.Valid()) << onDrive.ErrorText().toStdString();
+    EXPECT_EQ(onDrive.Name(), "MUNICIPIOS");
     EXPECT_EQ(MapLayer(path("pontos.shp")).ShapeType(), PointShapes);
     EXPECT_EQ(MapLayer(path("rio")).ShapeType(), LineShapes);
 }

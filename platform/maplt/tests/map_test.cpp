@@ -210,6 +210,12 @@ TEST_F(MapTest, UnclassifiedValuesTakeTheLayerSymbolAndStylesChangeTheFill)
     l->Renderer = r;
     l->Symbol.style = 0;
     EXPECT_EQ(colourAt(map.RenderImage(), {5, 5}), RGB(10, 20, 30));
+    // The shown image follows a new background without a Refresh.
+    l->Symbol.style = 1;
+    map.Refresh();
+    EXPECT_EQ(colourAt(map.Image(), {5, 5}), RGB(200, 200, 200));
+    map.BackColor = RGB(4, 5, 6);
+    EXPECT_EQ(colourAt(map.Image(), {5, 5}), RGB(4, 5, 6));
 }
 
 TEST_F(MapTest, AfterLayerDrawRunsPerLayerBottomFirstAndDrawShapeOverlays)

@@ -74,6 +74,7 @@ public:
     // The rectangle around all layers.
     Rectangle FullExtent() const;
 
+    // Background; the shown image follows a change at its next drawing.
     TColor BackColor = RGB(255, 255, 255);
     // Cursor shown over the map: a cursor number of the window layer
     // (0 default; -28 pointing and -31 pan are the program's own).
@@ -179,6 +180,7 @@ private:
     bool hasExtent_ = false;
     QImage image_;
     bool dirty_ = true;
+    TColor drawnBackColor_ = 0;  // BackColor of image_
     QPainter* drawing_ = nullptr;  // canvas while Draw runs
     double drawScale_ = 1.0;
     QSize drawSize_;
