@@ -292,3 +292,51 @@ TEST(Fields, TraverseFieldsStopsOnAnswerOne)
     EXPECT_EQ(r, 1);
     EXPECT_EQ(visited, 13);
 }
+
+TEST(MetaEnum, MembersByNameAndValue)
+{
+    const char* names[] = {"TEXTURE_MATRIX_0", "TEXTURE_MATRIX", "TEXTURE_MATRIX_1"};
+    const int values[] = {9, 9, 10};
+    zuMetaEnum* e = zuMetaEnum::createMetaEnum("TARGET", names, values, 3);
+    EXPECT_STREQ(e->getName(), "TARGET");
+    EXPECT_EQ(e->getCount(), 3);
+    int v = -1;
+    EXPECT_EQ(e->getEnumValue("TEXTURE_MATRIX", v), kSuccess);
+    EXPECT_EQ(v, 9);
+    EXPECT_EQ(e->getEnumValue("TEXTURE_MATRIX_0", v), kSuccess);
+    EXPECT_EQ(v, 9);
+    EXPECT_EQ(e->getEnumValue("texture_matrix", v), kFailure);
+    EXPECT_EQ(e->getEnumValue(nullptr, v), kFailure);
+    EXPECT_STREQ(e->getEnumName(9), "TEXTURE_MATRIX_0");
+    EXPECT_EQ(e->getEnumName(11), nullptr);
+    EXPECT_EQ(e->getMemberName(3), nullptr);
+    EXPECT_EQ(getTcModeMetaEnum(), getTcModeMetaEnum());
+    EXPECT_EQ(tcAllKinds::k_mode->getMetaEnum(), getTcModeMetaEnum());
+}
+
+TEST(Directory, WalkFindsEveryReachableObjectOnceAndCountsSharing)
+{
+    zuSmartPointer<tcNode> root = tcNode::_instantiateRef();
+    zuSmartPointer<tcShape> shared = tcShape::_instantiateRef();
+    zuSmartPointer<tcNode> a = tcNode::_instantiateRef();
+    root->setName("root");
+    shared->setName("shared");
+    root->addChild(a);
+    root->addChild(shared);
+    a->addChild(shared);
+    zuSmartPointer<zuDirectory> dir = zuDirectory::_instantiateRef();
+    EXPECT_EQ(dir->addObject(root, "top"), 0);
+    // root, its list, a, a's list, shared, shared's list
+    EXPECT_EQ(dir->getEntryCount(), 6);
+    EXPECT_EQ(dir->getSharedEntryCount(), 1);
+    EXPECT_EQ(dir->getSharedEntry(0)->getObject(), shared.get());
+    EXPECT_EQ(dir->findEntryByEntryRef(shared)->getReferenceCount(), 2);
+    EXPECT_EQ(dir->findEntryByName("top")->getObject(), root.get());
+    EXPECT_EQ(dir->getObjectByName("shared"), shared.get());
+    EXPECT_EQ(dir->addObject(a), dir->findEntryByEntryRef(a)->getIndex());
+    EXPECT_EQ(dir->getEntryCount(), 6);
+    EXPECT_EQ(dir->getByType("tcShape"), shared.get());
+    dir->removeAll();
+    EXPECT_EQ(dir->getEntryCount(), 0);
+    EXPECT_EQ(dir->findEntryByEntryRef(root), nullptr);
+}
