@@ -127,7 +127,7 @@ Feature MapLayer::FeatureAt(int index) const
 
 Feature MapLayer::IdentifyFeature(Point point, double tolerance) const
 {
-    if (!data_)
+    if (!data_ || !std::isfinite(point.x) || !std::isfinite(point.Y))
         return {};
     const double tol = std::isfinite(tolerance) ? std::max(0.0, tolerance) : 0.0;
     if (data_->kind == PolygonShapes) {

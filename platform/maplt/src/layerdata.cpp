@@ -16,14 +16,22 @@ constexpr int kMaxCellsPerSide = 2048;
 constexpr long kBigFeatureCells = 64;  // features covering more cells are tested always
 }  // namespace
 
+namespace {
+// Clamped before the conversion: a far point over a tiny cell would not fit an int.
+int clampedCell(double c, int n)
+{
+    return c > 0 ? int(std::min(c, double(n - 1))) : 0;
+}
+}  // namespace
+
 int GridIndex::cellX(double x) const
 {
-    return std::clamp(int((x - extent_.Left) / cw_), 0, nx_ - 1);
+    return clampedCell((x - extent_.Left) / cw_, nx_);
 }
 
 int GridIndex::cellY(double y) const
 {
-    return std::clamp(int((y - extent_.Bottom) / ch_), 0, ny_ - 1);
+    return clampedCell((y - extent_.Bottom) / ch_, ny_);
 }
 
 void GridIndex::build(const std::vector<FeatureGeom>& features, const Rectangle& extent)

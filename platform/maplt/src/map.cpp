@@ -61,7 +61,11 @@ TMapLT::TMapLT(vcl::TComponent* AOwner) : vcl::TWinControl(AOwner)
     SetBounds(0, 0, 480, 296);
 }
 
-TMapLT::~TMapLT() = default;
+TMapLT::~TMapLT()
+{
+    // The mirror paints from this object; it goes before the members do.
+    delete Widget();
+}
 
 void TMapLT::Resized()
 {

@@ -144,6 +144,8 @@ TEST_F(LayerTest, IdentifyOnPointsAndLinesTakesTheNearestWithinTolerance)
     EXPECT_EQ(points.Identify({51, 50}, 2).Item(2), "Norte");
     EXPECT_EQ(points.Identify({58, 58}, 3).Item(2), "Sul");
     EXPECT_EQ(points.Identify({55, 55}, 2).Count(), 0);
+    EXPECT_EQ(points.Identify({1e300, -1e300}, 1e300).Count(), 0);
+    EXPECT_EQ(points.Identify({NAN, 0}, 1).Count(), 0);
     MapLayer line(path("rio"));
     EXPECT_EQ(line.Identify({20, 41}, 1.5).Item(2), "Rio Grande");
     EXPECT_EQ(line.Identify({20, 43}, 1.5).Count(), 0);
