@@ -312,6 +312,7 @@ TEST(MetaEnum, MembersByNameAndValue)
     EXPECT_EQ(e->getMemberName(3), nullptr);
     EXPECT_EQ(getTcModeMetaEnum(), getTcModeMetaEnum());
     EXPECT_EQ(tcAllKinds::k_mode->getMetaEnum(), getTcModeMetaEnum());
+    delete e;
 }
 
 TEST(Directory, WalkFindsEveryReachableObjectOnceAndCountsSharing)

@@ -208,7 +208,12 @@ TEST(Lifetime, CyclesStayWithoutReports)
     zuSmartPointer<tcNodeList> l = tcNodeList::_instantiateRef();
     l->append(n);
     n->_children->append(n.get()); // a cycle through itself
+    tcNode* raw = n;
+    int live = tcNode::getClassMeta()->getInstanceCount();
     n = nullptr;
     l = nullptr; // the cycle keeps it; no report, no crash
+    EXPECT_EQ(tcNode::getClassMeta()->getInstanceCount(), live);
+    raw->_children->removeAll(); // breaking the cycle lets it go
+    EXPECT_EQ(tcNode::getClassMeta()->getInstanceCount(), live - 1);
     EXPECT_EQ(reports.count, 0);
 }
