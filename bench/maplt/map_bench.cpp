@@ -6,6 +6,7 @@
 
 #include <shapefil.h>
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -157,11 +158,25 @@ BENCHMARK(BM_FindByCode)->Args({kMunicipalities, 40})->Args({kSectors, 12})->Uni
 void BM_Load(benchmark::State& state)
 {
     Level& l = level(int(state.range(0)), int(state.range(1)));
+    // A copy of the set, so the layer on the map does not lend its data.
+    const QString copy = l.dir.filePath(QStringLiteral("copia%1").arg(state.range(0)));
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+        QFile::copy(l.dir.filePath(QStringLiteral("nivel%1").arg(state.range(0))) + ext, copy + ext);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MapLayer(copy + ".dbf"));
+}
+BENCHMARK(BM_Load)->Args({kMunicipalities, 40})->Args({kSectors, 12})->Unit(benchmark::kMillisecond);
+
+// The after-draw handler makes a layer object on the shown layer's files at
+// every redraw.
+void BM_ReopenShownLayer(benchmark::State& state)
+{
+    Level& l = level(int(state.range(0)), int(state.range(1)));
     const QString file = l.layer->File();
     for (auto _ : state)
         benchmark::DoNotOptimize(MapLayer(file));
 }
-BENCHMARK(BM_Load)->Args({kMunicipalities, 40})->Args({kSectors, 12})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReopenShownLayer)->Args({kMunicipalities, 40})->Args({kSectors, 12})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

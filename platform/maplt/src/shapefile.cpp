@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <memory>
 
 namespace maplt {
@@ -280,6 +282,16 @@ QString companion(const QString& base, const QString& ext)
     return {};
 }
 
+// Identity of a file's present content: path, size and modification time.
+QString fileStamp(const QString& path)
+{
+    std::error_code ec;
+    const std::filesystem::path p(path.toStdString());
+    const auto size = std::filesystem::file_size(p, ec);
+    const auto time = std::filesystem::last_write_time(p, ec).time_since_epoch().count();
+    return QStringLiteral("%1|%2|%3;").arg(QFileInfo(path).absoluteFilePath()).arg(qulonglong(size)).arg(qlonglong(time));
+}
+
 }  // namespace
 
 QString layerBaseName(const QString& file)
@@ -294,7 +306,7 @@ QString layerBaseName(const QString& file)
     return name;
 }
 
-std::shared_ptr<LayerData> loadShapefileSet(const QString& file, QString& error)
+std::shared_ptr<const LayerData> loadShapefileSet(const QString& file, QString& error)
 {
     shapelibError.clear();
     if (file.trimmed().isEmpty()) {
@@ -313,11 +325,22 @@ std::shared_ptr<LayerData> loadShapefileSet(const QString& file, QString& error)
         error = QStringLiteral("File not found: %1.dbf").arg(base);
         return nullptr;
     }
+    // Loaded sets are shared while some layer holds them: the program makes
+    // a new layer object on the base layer's files at every redraw.
+    static std::map<QString, std::weak_ptr<const LayerData>> loaded;
+    const QString key = fileStamp(shp) + fileStamp(companion(base, QStringLiteral(".shx"))) + fileStamp(dbf);
+    if (auto it = loaded.find(key); it != loaded.end()) {
+        if (auto shared = it->second.lock())
+            return shared;
+        loaded.erase(it);
+    }
     try {
         auto d = std::make_shared<LayerData>();
         if (!readGeometry(*d, shp, error) || !readTable(*d, dbf, error))
             return nullptr;
         d->index.build(d->features, d->extent);
+        std::erase_if(loaded, [](const auto& entry) { return entry.second.expired(); });
+        loaded[key] = d;
         return d;
     } catch (const std::bad_alloc&) {
         error = QStringLiteral("Not enough memory to load %1").arg(shp);

@@ -207,6 +207,19 @@ TEST_F(LayerTest, FoundFeaturesOutliveTheirLayer)
     EXPECT_EQ(f.Extent(), (Rectangle{10, 10, 20, 0}));
 }
 
+TEST_F(LayerTest, ASetIsReadOnceWhileUnchanged)
+{
+    auto first = std::make_shared<MapLayer>(path("Municipios.dbf"));
+    MapLayer again(path("municipios.shp"));
+    EXPECT_EQ(again.data(), first->data());
+    // Written anew (another size): read again.
+    writeShapefile(path("Municipios"), SHPT_POLYGON, censusFields(), {{{square(0, 0, 1, 1)}, row("1", "Um", "1")}});
+    MapLayer changed(path("Municipios.dbf"));
+    EXPECT_NE(changed.data(), first->data());
+    EXPECT_EQ(changed.FeatureCount(), 1);
+    EXPECT_EQ(first->FeatureCount(), 5);
+}
+
 TEST_F(LayerTest, StringsListAndItsBounds)
 {
     Strings s;
