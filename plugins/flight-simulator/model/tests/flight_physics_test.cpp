@@ -90,6 +90,32 @@ TEST(FlightPhysics, AircraftAtRestOnTheGroundStaysAtRest) {
   }
 }
 
+// Falling level onto the wheels: the struts take a drop of a metre; from
+// 20 m they saturate, which is a crash.
+TEST(FlightPhysics, DropsOntoTheGearCrashOnlyWhenHard) {
+  const struct {
+    double height;
+    bool crash;
+  } cases[] = {{0.3, false}, {1.0, false}, {20, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    Flight f("sr22/sr22.ini");
+    // No air: a long fall would otherwise turn the nose into the airflow.
+    f.model.environment.rho_ratio_coefficients.clear();
+    f.model.setPositionHeading(-0.2, 0.9, 0.3, 10, f.state, f.contacts);
+    f.model.placeAtAltitude(norm(f.state.position) - f.model.environment.R + c.height,
+                            f.state.position);
+    bool crashed = false;
+    for (int i = 0; i < 500 && !crashed; ++i) {
+      step(f.model, f.state, f.contacts, 0.01);
+      crashed = f.model.collision.crash != 0;
+    }
+    EXPECT_EQ(crashed, c.crash);
+    EXPECT_EQ(f.model.collision.saturation != 0, c.crash);
+    EXPECT_TRUE(f.model.collision.contact);
+  }
+}
+
 // Pitch, trim and power that make the rates of speed, climb and pitch rate
 // vanish, by Newton's method on finite differences.
 void trim(Flight& f, double heading, double tas) {

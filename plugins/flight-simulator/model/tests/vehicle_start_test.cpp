@@ -104,6 +104,18 @@ TEST(StartStates, OnTheGroundTheLowestVertexTouches) {
   EXPECT_EQ(m.controls, (Controls{0.1, 0.2, 0.3, 0.4, 0.5, 0.6}));
 }
 
+TEST(StartStates, WithoutContactVerticesTheCentreOfMassRestsOnTheGround) {
+  VehicleModel m = aircraft();
+  m.collision.p_v.clear();
+  m.collision.springDampers.clear();
+  m.collision.patches.clear();
+  VehicleState s;
+  std::vector<ContactState> contacts;
+  m.setPositionHeading(0.1, 0.2, 0, 40, s, contacts);
+  EXPECT_NEAR(norm(s.position), kR + 40, 1e-8);
+  EXPECT_TRUE(contacts.empty());
+}
+
 TEST(StartStates, CruiseFliesAtTrueAirspeedAlongTheNoseWithGearUp) {
   VehicleModel m = aircraft();
   m.controls = {1, 1, 1, 1, 1, 1};
