@@ -2,7 +2,8 @@
 // table), meta enums, class registration, and ZU_CLASS, the one macro that
 // defines a class's registration and field table in its .cpp file.
 //
-// Registering a class (in its .cpp, namespace scope):
+// Registering a class (in its .cpp, at namespace scope inside the class's own
+// namespace, so that the class name string is the bare class name):
 //
 //   ZU_CLASS(zuGroup, zuNode, ZU_CONCRETE,
 //       ZU_FIELD(childList).created(),          // zuSmartPointer<zuNodeList> _childList

@@ -197,8 +197,9 @@ void* zuReadVTablePointer(void* instance, void* asObject);
 
 } // namespace Qel::Core
 
-// The generated members of engine class X; put it first in the class body.
-// Definitions that need the .cpp come from ZU_CLASS (zuMetaObject.h).
+// The generated members of engine class X; put it first in the class body
+// (it ends in `private:`). Definitions that need the .cpp come from ZU_CLASS
+// (zuMetaObject.h).
 #define ZU_DECLARE_CLASS(X)                                                              \
 public:                                                                                  \
     static ::Qel::Core::zuMetaObject* _Meta;                                             \

@@ -4,7 +4,11 @@
 // repository folder that exports the C function
 //     void createLibraryObject(Qel::Core::zuSmartPointer<Qel::Core::zuLibrary>& out);
 // which stores a zuLibrary whose register function registers the library's
-// classes. Files that are not such libraries are skipped with a warning.
+// classes. (A smart pointer is one pointer wide, so the older form
+// `createLibraryObject(zuLibrary** out)` receives the same slot; it must
+// leave one reference in it and release what was there.) Files that are not
+// such libraries are skipped with a warning. Libraries stay loaded for the
+// rest of the run: their classes stay registered.
 #pragma once
 
 #include <zucore/zuNamedObject.h>

@@ -44,12 +44,26 @@ void zuObjectListBase::setCount(int n)
         _count = n;
         return;
     }
-    bool refs = holdsReferences();
-    while (_count > n) {
-        zuObject* o = _data[--_count];
-        _data[_count] = nullptr;
-        if (refs) zuObject::release(o);
+    int old = _count;
+    _count = n;
+    if (!holdsReferences()) {
+        std::memset(_data + n, 0, size_t(old - n) * sizeof(zuObject*));
+        return;
     }
+    // Releasing an element may destroy this very list (its owner goes with
+    // its last reference), so the list is left in order before any release.
+    std::vector<zuObject*> dropped(_data + n, _data + old);
+    std::memset(_data + n, 0, size_t(old - n) * sizeof(zuObject*));
+    for (auto it = dropped.rbegin(); it != dropped.rend(); ++it) zuObject::release(*it);
+}
+
+namespace {
+// Keeps a list alive while an edit that releases several elements runs.
+struct KeepAlive {
+    const zuObject* o;
+    explicit KeepAlive(const zuObject* x) : o(x) { o->ref(); }
+    ~KeepAlive() { o->release(); }
+};
 }
 
 void zuObjectListBase::set(int i, zuObject* o)
@@ -113,6 +127,7 @@ int zuObjectListBase::removeByValue(zuObject* o)
 
 int zuObjectListBase::removeAllByValue(zuObject* o)
 {
+    KeepAlive keep(this);
     int n = 0;
     for (int i = _count - 1; i >= 0; --i)
         if (_data[i] == o) { remove(i); ++n; }
@@ -183,6 +198,7 @@ int zuObjectListBase::sortedRemoveByValue(zuObject* o, zuObjectCompareFn cmp)
 
 int zuObjectListBase::sortedRemoveAllByValue(zuObject* o, zuObjectCompareFn cmp)
 {
+    KeepAlive keep(this);
     int n = 0;
     while (sortedRemoveByValue(o, cmp) >= 0) ++n;
     return n;

@@ -469,6 +469,10 @@ int zuZUBFile::writeToMemory(std::string& out)
         size_t contentAt = body.size();
         putU32(body, 0);
         if (const zuContentHandler* h = zuGetContentHandler(o->getType()); h && h->write) h->write(o, w);
+        if (body.size() - sizeAt - 4 > 0xFFFFFFFFu) {
+            zuReportError("an object of class %s is too large for a ZUB file", o->getType()->getName());
+            return 0;
+        }
         patch(contentAt, body.size() - contentAt - 4);
         patch(sizeAt, body.size() - sizeAt - 4);
     }
@@ -480,7 +484,7 @@ int zuZUBFile::writeToMemory(std::string& out)
     uint32_t infoCount = _infos ? uint32_t(_infos->getCount()) : 0;
     putU32(body, infoCount);
     for (uint32_t i = 0; i < infoCount; ++i) putU32(body, st.index[_infos->get(int(i))]);
-    uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()));
+    uLong crc = crc32_z(0L, reinterpret_cast<const Bytef*>(body.data()), body.size());
     putU32(body, uint32_t(crc));
     out.swap(body);
     return 1;
@@ -688,7 +692,7 @@ int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expe
     if (version != kVersion) return failWith("ZUB version " + std::to_string(version) + " is not supported");
     uint32_t stored;
     std::memcpy(&stored, data + size - 4, 4);
-    if (uint32_t(crc32(0L, data, uInt(size - 4))) != stored) return failWith("the file is damaged (checksum)");
+    if (uint32_t(crc32_z(0L, data, size - 4)) != stored) return failWith("the file is damaged (checksum)");
 
     Cursor c{data + 12, data + size - 4, {}};
     ReadState st;

@@ -201,19 +201,31 @@ TEST(Lifetime, PoolsCountWhatLivesAndChainsGoWithoutRecursion)
     EXPECT_EQ(pool.getAllocatedBytes(), 0u);
 }
 
-TEST(Lifetime, CyclesStayWithoutReports)
+TEST(Lifetime, BreakingACycleMayDestroyTheListBeingEdited)
 {
+    // The node owns the list that holds the node: the edit that drops the
+    // last reference destroys the list in the middle of its own edit.
+    struct Way { const char* what; void (*breakIt)(tcNodeList*, tcNode*); };
+    const Way ways[] = {
+        {"removeAll", [](tcNodeList* l, tcNode*) { l->removeAll(); }},
+        {"setCount", [](tcNodeList* l, tcNode*) { l->setCount(0); }},
+        {"removeAllByValue", [](tcNodeList* l, tcNode* n) { l->removeAllByValue(n); }},
+        {"remove", [](tcNodeList* l, tcNode*) { l->remove(1); }},
+        {"set", [](tcNodeList* l, tcNode*) { l->set(1, nullptr); }},
+    };
     ReportCatcher reports;
-    zuSmartPointer<tcNode> n = tcNode::_instantiateRef();
-    zuSmartPointer<tcNodeList> l = tcNodeList::_instantiateRef();
-    l->append(n);
-    n->_children->append(n.get()); // a cycle through itself
-    tcNode* raw = n;
-    int live = tcNode::getClassMeta()->getInstanceCount();
-    n = nullptr;
-    l = nullptr; // the cycle keeps it; no report, no crash
-    EXPECT_EQ(tcNode::getClassMeta()->getInstanceCount(), live);
-    raw->_children->removeAll(); // breaking the cycle lets it go
-    EXPECT_EQ(tcNode::getClassMeta()->getInstanceCount(), live - 1);
+    for (const Way& w : ways) {
+        zuSmartPointer<tcNode> n = tcNode::_instantiateRef();
+        zuSmartPointer<tcNode> other = tcNode::_instantiateRef();
+        n->_children->append(other);
+        n->_children->append(n.get()); // a cycle through itself
+        tcNode* raw = n;
+        int live = tcNode::getClassMeta()->getInstanceCount();
+        n = nullptr; // the cycle keeps it
+        EXPECT_EQ(tcNode::getClassMeta()->getInstanceCount(), live) << w.what;
+        w.breakIt(raw->children(), raw);
+        EXPECT_EQ(tcNode::getClassMeta()->getInstanceCount(), live - 1) << w.what;
+        EXPECT_EQ(other->getRefCount(), 1) << w.what;
+    }
     EXPECT_EQ(reports.count, 0);
 }
