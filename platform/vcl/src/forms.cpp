@@ -618,7 +618,11 @@ TApplication::~TApplication()
             delete f;
 }
 
-void TApplication::Initialize() { AttachFrontEnd(); }
+void TApplication::Initialize()
+{
+    if (QCoreApplication::instance()) ExeName = QCoreApplication::applicationFilePath();
+    AttachFrontEnd();
+}
 
 void TApplication::formCreated(TForm* f)
 {
@@ -744,8 +748,10 @@ void TApplication::HandleException(const std::exception& e)
 
 void TApplication::ShowException(const std::exception& e)
 {
-    QString text = QString::fromUtf8(e.what()).trimmed();
-    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+    // The class library ends the text with a full stop unless it ends in
+    // punctuation already.
+    QString text = QString::fromUtf8(e.what());
+    if (!text.isEmpty() && text.back() > QLatin1Char('.')) text += QLatin1Char('.');
     promptService().ShowError(text, Title.isEmpty() ? QStringLiteral("Error") : Title);
 }
 

@@ -234,8 +234,27 @@ TEST_F(Forms, AnExceptionInAMessageEndsOnlyThatHandlerWithTheErrorBox)
     EXPECT_TRUE(after);
     ASSERT_EQ(prompts->shown.size(), 1u);
     EXPECT_EQ(prompts->shown[0].kind, "Error");
-    EXPECT_EQ(prompts->shown[0].text, "List index out of bounds (4).");
+    EXPECT_EQ(prompts->shown[0].text, "List index out of bounds (4)");  // ends in punctuation: no full stop
     EXPECT_EQ(prompts->shown[0].caption, "Censo");
+
+    Application->Post([] { throw Exception("Arg ! Could not unregister the event tracking."); });
+    Application->ProcessMessages();
+    EXPECT_EQ(prompts->LastText(), "Arg ! Could not unregister the event tracking.");
+}
+
+TEST_F(Forms, HiddenFormsAreDrawingSurfacesWithoutAScreen)
+{
+    TForm* f = nullptr;
+    Application->CreateForm(f);
+    f->SetClientSize(60, 40);
+    TCanvas* c = f->Canvas();
+    c->Brush.Color = clGray;
+    c->Rectangle(10, 10, 30, 20);
+    const QImage img = f->GetFormImage();
+    EXPECT_EQ(img.size(), QSize(60, 40));
+    EXPECT_EQ(fromQColor(img.pixelColor(10, 10)), clBlack);
+    EXPECT_EQ(fromQColor(img.pixelColor(20, 15)), clGray);
+    EXPECT_EQ(fromQColor(img.pixelColor(30, 15)), ColorToRGB(clBtnFace));
 }
 
 TEST_F(Forms, ApplicationMinimizeRestoreAndActivation)
