@@ -127,6 +127,21 @@ void BM_DrawZoomedWithLabels(benchmark::State& state)
 }
 BENCHMARK(BM_DrawZoomedWithLabels)->Args({kMunicipalities, 40})->Args({kSectors, 12})->Unit(benchmark::kMillisecond);
 
+void BM_DrawFullWithLabels(benchmark::State& state)
+{
+    Level& l = level(int(state.range(0)), int(state.range(1)));
+    l.layer->labelfield = QStringLiteral("NAME1_");
+    l.map->SetExtent(l.map->FullExtent());
+    QImage img(1000, 800, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter p(&img);
+        l.map->Draw(p, img.size());
+    }
+    l.layer->labelfield.clear();
+    state.SetLabel("full extent with labels");
+}
+BENCHMARK(BM_DrawFullWithLabels)->Args({kMunicipalities, 40})->Args({kSectors, 12})->Unit(benchmark::kMillisecond);
+
 void BM_Identify(benchmark::State& state)
 {
     Level& l = level(int(state.range(0)), int(state.range(1)));

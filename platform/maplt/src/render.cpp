@@ -286,15 +286,28 @@ QPointF labelPoint(const LayerData& d, int feature)
 
 }  // namespace
 
-bool LabelSpace::take(const QRectF& r)
+bool LabelSpace::isFree(const QRectF& r) const
 {
     const int x0 = int(std::floor(r.left() / kCell)), x1 = int(std::floor(r.right() / kCell));
     const int y0 = int(std::floor(r.top() / kCell)), y1 = int(std::floor(r.bottom() / kCell));
     for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x)
-            for (const QRectF& o : cells_[key(x, y)])
+        for (int x = x0; x <= x1; ++x) {
+            const auto it = cells_.find(key(x, y));
+            if (it == cells_.end())
+                continue;
+            for (const QRectF& o : it->second)
                 if (o.intersects(r))
                     return false;
+        }
+    return true;
+}
+
+bool LabelSpace::take(const QRectF& r)
+{
+    if (!isFree(r))
+        return false;
+    const int x0 = int(std::floor(r.left() / kCell)), x1 = int(std::floor(r.right() / kCell));
+    const int y0 = int(std::floor(r.top() / kCell)), y1 = int(std::floor(r.bottom() / kCell));
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
             cells_[key(x, y)].push_back(r);
@@ -324,6 +337,8 @@ void drawLabels(QPainter& painter, const MapLayer& layer, const ViewTransform& v
     painter.setPen(toQColor(layer.labelcolor));
     const QFontMetricsF fm(font, painter.device());
     const Rectangle shown = view.visible();
+    const double charWidth = fm.averageCharWidth();
+    const double lineHeight = fm.height();
     const double markerGap = ((layer.Symbol.Size > 0 ? layer.Symbol.Size : 7) / 2.0 + 2) * scale;
     for (std::uint32_t i : d.index.query(shown, d.features)) {
         const QString text = layer.Value(int(i), item);
@@ -331,6 +346,13 @@ void drawLabels(QPainter& painter, const MapLayer& layer, const ViewTransform& v
             continue;
         const QPointF at = labelPoint(d, int(i));
         const QPointF px = view.toPixel(at.x(), at.y());
+        // Most labels of a crowded view do not fit; a guess of the box turns
+        // them away before the text is measured.
+        const double guessWidth = 0.6 * charWidth * text.size();
+        const QPointF guessCentre = d.kind == PointShapes ? QPointF(px.x() + markerGap + guessWidth / 2, px.y()) : px;
+        if (!space.isFree(QRectF(guessCentre.x() - guessWidth / 2, guessCentre.y() - lineHeight / 4, guessWidth,
+                                 lineHeight / 2)))
+            continue;
         QRectF box = fm.boundingRect(text);
         if (d.kind == PointShapes)
             box.moveTopLeft(QPointF(px.x() + markerGap, px.y() - box.height() / 2));

@@ -39,6 +39,7 @@ void drawFeature(QPainter& painter, const LayerData& data, int feature, const Sy
 // that would overlap one written before is left out.
 class LabelSpace {
 public:
+    bool isFree(const QRectF& r) const;
     // Takes the box when it is free.
     bool take(const QRectF& r);
 
