@@ -218,7 +218,10 @@ TEST_F(ReadAircraft, FirstFixedBeyondTheVerticesLeavesNoContactWithGearUp) {
   model.computeForces(s, contacts);
   EXPECT_EQ(model.collision.force, (Vector3{0, 0, 0}));
   EXPECT_EQ(model.collision.crash, 0);
-  model.controls[control::DG] = 1;
+  // A binding writing 1 through "DG" lowers the gear for the next evaluation.
+  ControlVariableMap map;
+  registerControlVariables(map, model.controls.data());
+  *boost::any_cast<double*>(map["DG"]) = 1;
   model.computeForces(s, contacts);
   EXPECT_EQ(model.collision.crash, 1);
 }
