@@ -9,8 +9,8 @@ namespace nuvra::volantra {
 
 namespace {
 
-// Stores row[i] into *targets[i], refusing negative values among the first
-// `checked` (a NaN passes, as the comparison is false for it).
+// Stores row[i] into the i-th member, refusing a negative value among the
+// first `checked` (a NaN passes, as the comparison is false for it).
 template <class T, std::size_t N>
 void parseRow(T& object, const std::vector<double>& row, const char* const (&names)[N],
               double T::*const (&members)[N], std::size_t checked) {
@@ -42,8 +42,8 @@ double SpringDamper::evaluate(double d, double d_dot, const ContactReference& re
   } else {
     ramp = 0;
   }
-  double F = C_0 * ref.F_ref * ramp + C_d * ref.F_ref * ramp * d_dot / ref.v_ref;
-  if (d > 0) F += C_s * ref.F_ref * d / ref.d_ref;
+  const double spring = d > 0 ? C_s * ref.F_ref * d / ref.d_ref : 0;
+  double F = C_0 * ref.F_ref * ramp + spring + C_d * ref.F_ref * ramp * d_dot / ref.v_ref;
   saturated = F > C_max * ref.F_ref;
   if (saturated) F = C_max * ref.F_ref;
   if (F < 0) F = 0;
