@@ -1037,6 +1037,8 @@ void zuObject::zezRegister() { zuZezRegister(&zuObject::zezRegisterInternal); }
 void zuObject::resetFields()
 {
     if (!_zuMeta) return;
+    // Dropping a field's reference may drop the last one to this object.
+    zuSmartPointer<zuObject> keep(this);
     for (int i = 0; i < _zuMeta->getMetaFieldCount(); ++i) {
         zuMetaField* f = _zuMeta->getIndexedMetaField(i);
         if (!f->isPersistent()) continue;
@@ -1069,6 +1071,39 @@ void zuObject::copyFrom(const zuObject* source, int method)
 zuObject* zuObject::createCopy(int method) const
 {
     if (!_zuMeta) return nullptr;
+    if (method == kCopyDeep && t_copy == nullptr) {
+        // A whole graph: every object reachable through counting references
+        // is made first, then each is filled; no recursion along the graph.
+        t_copy = new CopyContext();
+        t_copy->deep = true;
+        std::vector<zuObject*> order;
+        std::vector<zuObject*> stack{const_cast<zuObject*>(this)};
+        std::unordered_set<const zuObject*> seen{this};
+        using WalkState = std::pair<std::vector<zuObject*>*, std::unordered_set<const zuObject*>*>;
+        WalkState walk(&stack, &seen);
+        while (!stack.empty()) {
+            zuObject* o = stack.back();
+            stack.pop_back();
+            order.push_back(o);
+            zuDirectory::forEachReference(o, [](zuObject* r, void* d) {
+                auto* w = static_cast<WalkState*>(d);
+                if (r && w->second->insert(r).second) w->first->push_back(r);
+            }, &walk);
+        }
+        for (zuObject* o : order)
+            if (zuObject* c = o->_zuMeta->createInstance(o->_zuPool)) t_copy->copies[o] = c;
+        for (zuObject* o : order) {
+            auto it = t_copy->copies.find(o);
+            if (it != t_copy->copies.end()) it->second->copyFrom(o, kCopyDeep);
+        }
+        auto self = t_copy->copies.find(this);
+        zuObject* copy = self == t_copy->copies.end() ? nullptr : self->second;
+        if (copy) copy->ref();
+        for (auto& kv : t_copy->copies) kv.second->release();
+        delete t_copy;
+        t_copy = nullptr;
+        return copy;
+    }
     bool outer = t_copy == nullptr;
     if (outer) { t_copy = new CopyContext(); t_copy->deep = method == kCopyDeep; }
     zuObject* copy = _zuMeta->createInstance(_zuPool);

@@ -37,7 +37,7 @@ zuMetaEnum* getZU_GFX_TEXTURE_COORD_SOURCEMetaEnum()
 
 uint32_t zuVertexFormat::make(bool position, bool normal, bool color, int textureSets, int weights, int blendIndices)
 {
-    return (position ? kPosition : 0) | (normal ? kNormal : 0) | (color ? kColor : 0) |
+    return (position ? uint32_t(kPosition) : 0u) | (normal ? uint32_t(kNormal) : 0u) | (color ? uint32_t(kColor) : 0u) |
            (uint32_t(std::clamp(textureSets, 0, 15)) << kTextureShift) |
            (uint32_t(std::clamp(weights, 0, 15)) << kWeightShift) |
            (uint32_t(std::clamp(blendIndices, 0, 15)) << kBlendIndexShift);

@@ -341,3 +341,26 @@ TEST(Directory, WalkFindsEveryReachableObjectOnceAndCountsSharing)
     EXPECT_EQ(dir->getEntryCount(), 0);
     EXPECT_EQ(dir->findEntryByEntryRef(root), nullptr);
 }
+
+TEST(Fields, DeepCopyOfALongChainNeedsNoDeepStack)
+{
+    zuSmartPointer<tcNode> head = tcNode::_instantiateRef();
+    tcNode* tail = head;
+    for (int i = 0; i < 100000; ++i) {
+        zuSmartPointer<tcNode> next = tcNode::_instantiateRef();
+        next->_flags = i;
+        tail->addChild(next);
+        tail = next;
+    }
+    zuSmartPointer<zuObject> copy = head->createCopyRef(kCopyDeep);
+    tcNode* n = static_cast<tcNode*>(copy.get());
+    int depth = 0;
+    while (n->children()->getCount()) {
+        tcNode* child = n->children()->get(0);
+        EXPECT_EQ(child->parent(), n);
+        n = child;
+        ++depth;
+    }
+    EXPECT_EQ(depth, 100000);
+    EXPECT_EQ(n->_flags, 99999);
+}

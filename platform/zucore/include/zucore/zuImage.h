@@ -1,0 +1,212 @@
+// Images and colour tables.
+//
+// Pixels are stored row after row from the top, each row packed tightly
+// (ceil(width x bits / 8) bytes; block-compressed formats by 4 x 4 blocks).
+// Formats are ZU_GFX_TEXTURE_FORMAT values; 24- and 32-bit formats keep
+// their bytes in the image's component order (ZU_GFX_IMAGE_ORDER; the
+// platform order is RGBA, 100). Packed formats hold their channels from the
+// most significant bit down in a little-endian word, in the order the
+// format's name gives (rgb_565_16: red in bits 15-11).
+//
+// Conversions go through 32-bit RGBA and cover every format from 0 to 11
+// and both indexed formats. An indexed target needs an image with no more
+// colours than its table holds (exact palette; quantising is the
+// optimizer's). Formats 12 (rgba_5553_16), 14 and 15 (DXT) and the tiled
+// formats 21-25 are kept and copied as bytes but never converted: convert
+// answers false with a "not converted" report rather than making wrong
+// pixels, and canConvert answers false.
+//
+// Files: load(name) picks the decoder by extension: ".png" (libpng),
+// ".jpg"/".jpeg" (libjpeg), ".tga" (ours: types 1, 2, 3 and their RLE
+// forms 9, 10, 11). save(name) writes the same three; saveAsPNG writes PNG.
+// Files are read with zuReadWholeFile, so named memory files work too. A
+// damaged or unsupported file gives false and a report; the image is left
+// as it was.
+#pragma once
+
+#include <zucore/zuNamedObject.h>
+
+#include <string>
+
+namespace Qel::Gfx {
+
+enum ZU_GFX_TEXTURE_FORMAT {
+    ZU_GFX_TEXTURE_FORMAT_L_8 = 0,
+    ZU_GFX_TEXTURE_FORMAT_A_8 = 1,
+    ZU_GFX_TEXTURE_FORMAT_LA_44_8 = 2,
+    ZU_GFX_TEXTURE_FORMAT_LA_88_16 = 3,
+    ZU_GFX_TEXTURE_FORMAT_RGB_332_8 = 4,
+    ZU_GFX_TEXTURE_FORMAT_RGB_888_24 = 5,
+    ZU_GFX_TEXTURE_FORMAT_RGBA_2222_8 = 6,
+    ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32 = 7,
+    ZU_GFX_TEXTURE_FORMAT_RGBA_5551_16 = 8,
+    ZU_GFX_TEXTURE_FORMAT_RGBA_4444_16 = 9,
+    ZU_GFX_TEXTURE_FORMAT_RGB_565_16 = 10,
+    ZU_GFX_TEXTURE_FORMAT_RGBA_3328_16 = 11,
+    ZU_GFX_TEXTURE_FORMAT_RGBA_5553_16 = 12,
+    ZU_GFX_TEXTURE_FORMAT_DXT1 = 14,
+    ZU_GFX_TEXTURE_FORMAT_DXT3 = 15,
+    ZU_GFX_TEXTURE_FORMAT_TILED_RGBA_5553_16_GAMECUBE = 21,
+    ZU_GFX_TEXTURE_FORMAT_TILED_RGB_565_16_GAMECUBE = 22,
+    ZU_GFX_TEXTURE_FORMAT_TILED_L_8_GAMECUBE = 23,
+    ZU_GFX_TEXTURE_FORMAT_TILED_LA_88_16_GAMECUBE = 24,
+    ZU_GFX_TEXTURE_FORMAT_TILED_LA_44_8_GAMECUBE = 25,
+    ZU_GFX_TEXTURE_FORMAT_X_8 = 0x10000,   // 8-bit indexed, 256 colours
+    ZU_GFX_TEXTURE_FORMAT_X_4 = 0x10001,   // 4-bit indexed, 16 colours (high nibble first)
+};
+Qel::Core::zuMetaEnum* getZU_GFX_TEXTURE_FORMATMetaEnum();
+
+enum ZU_GFX_IMAGE_ORDER {
+    ZU_GFX_IMAGE_ORDER_RGBA = 100,
+    ZU_GFX_IMAGE_ORDER_BGRA = 101,
+    ZU_GFX_IMAGE_ORDER_ARGB = 102,
+};
+Qel::Core::zuMetaEnum* getZU_GFX_IMAGE_ORDERMetaEnum();
+
+// Facts about a format (false / 0 for an unknown one).
+struct zuTextureFormatInfo {
+    static bool isKnown(int format);
+    static bool isIndexed(int format);
+    static bool isPacked(int format);      // channels share bytes
+    static bool isCompressed(int format);  // DXT
+    static bool isConvertible(int format); // convert can make and read it
+    static bool hasAlpha(int format);
+    static int getBitsPerPixel(int format);
+    static int getAlphaBits(int format);
+    // Bits of each channel (r, g, b, a, luminance); 0 when absent.
+    static void getComponentBits(int format, int bits[5]);
+    static int getColorTableSize(int format); // 256, 16 or 0
+    static const char* getName(int format);
+};
+
+// A colour table: up to 256 RGBA entries.
+class zuClut : public Qel::Core::zuObject {
+    ZU_DECLARE_CLASS(zuClut)
+public:
+    static constexpr int kMaxEntries = 256;
+    // n entries (at most 256) of `format` (7, RGBA; the only one kept), zeroed.
+    bool configure(int n, int format = ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32);
+    int getEntryCount() const { return _count; }
+    int getFormat() const { return _format; }
+    // The four bytes (r, g, b, a) of entry i; null out of range.
+    const uint8_t* getEntry(int i) const { return (i >= 0 && i < _count) ? _entries + 4 * i : nullptr; }
+    bool setEntry(int i, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
+    // Keeps the first n entries.
+    void shrink(int n) { if (n >= 0 && n < _count) _count = n; }
+    bool equals(const zuClut* other) const;
+
+    ZU_FIELD_HANDLE(Int, count);
+    ZU_FIELD_HANDLE(Int, format);
+    ZU_FIELD_HANDLE(UnsignedCharArray, entries);
+protected:
+    int _count;
+    int _format;
+    uint8_t _entries[4 * kMaxEntries];
+};
+
+class zuImage : public Qel::Core::zuNamedObject {
+    ZU_DECLARE_CLASS(zuImage)
+public:
+    enum Component { kRed = 0, kGreen = 1, kBlue = 2, kAlpha = 3 };
+
+    int getWidth() const { return _width; }
+    int getHeight() const { return _height; }
+    int getFormat() const { return _format; }
+    // Sets the format field only (the pixels stay as they are); false when
+    // the pixel memory does not fit the new format.
+    bool setFormat(int format);
+    int getComponentOrder() const { return _order ? _order : ZU_GFX_IMAGE_ORDER_RGBA; }
+    void setComponentOrder(int order);           // reorders the bytes of 24/32-bit pixels
+    static int getPlatformSpecificOrder() { return ZU_GFX_IMAGE_ORDER_RGBA; }
+    void setPlatformSpecificOrder() { setComponentOrder(getPlatformSpecificOrder()); }
+    // Byte index of component c (kRed...kAlpha) in a 4-byte pixel of `order`.
+    static int getIndexFromComponentOrder(int order, int component);
+
+    const char* getFileName() const { return _fileName.c_str(); }
+    void setFileName(const char* n) { _fileName = n; }
+
+    int getBitsPerPixel() const { return zuTextureFormatInfo::getBitsPerPixel(_format); }
+    int getTotalBitsPerPixel() const { return getBitsPerPixel(); }
+    // Whole bytes per pixel (component count of the byte formats); 0 for
+    // formats below 8 bits per pixel.
+    int getBytesPerPixel() const { return getBitsPerPixel() / 8; }
+    int getAlphaBits() const { return zuTextureFormatInfo::getAlphaBits(_format); }
+    bool hasAlpha() const { return zuTextureFormatInfo::hasAlpha(_format); }
+    bool isIndexed() const { return zuTextureFormatInfo::isIndexed(_format); }
+    bool isPacked() const { return zuTextureFormatInfo::isPacked(_format); }
+    size_t getRowSize() const;
+    size_t getByteSize() const;
+    static size_t computeByteSize(int format, int width, int height);
+    uint8_t* getPixels() const { return _pixels._data; }
+    uint8_t* getPixelMemory() const { return _pixels._data; }
+
+    zuClut* getClut() const { return _clut; }
+    void setClut(zuClut* c) { _clut = c; }
+
+    // Size and format with zeroed pixel memory; false for bad sizes or
+    // formats (the image is then empty).
+    bool allocateImageMemory(int width, int height, int format);
+    bool allocateImageMemory() { return allocateImageMemory(_width, _height, _format); }
+    // Pixels from a buffer whose rows are padded to a multiple of `rowAlign`
+    // bytes (4, as the callers hand them).
+    bool loadBuffer(int format, int width, int height, const void* bytes, int rowAlign = 4);
+    // Pixel (x, y) as RGBA bytes (through the colour table for indexed
+    // images); false outside the image or for a format that is not converted.
+    bool getPixel(int x, int y, uint8_t rgba[4]) const;
+
+    bool canConvert(int format) const;
+    // Converts in place; false (and unchanged) when not possible.
+    bool convert(int format);
+    // Bilinear (direct formats) or nearest (indexed) resampling in place.
+    bool resample(int width, int height);
+    // A new image (count 1 for the caller) turned by a multiple of 90
+    // degrees counter-clockwise; null for other angles.
+    zuImage* rotate(float degrees) const;
+    // Writes the single-byte pixels of `source` (same size, 8 bits per
+    // pixel) into component c of this 24- or 32-bit image.
+    bool setComponent(int component, const zuImage* source);
+    // A copy (count 1) of this image's class, pixels and fields.
+    zuImage* copy() const { return static_cast<zuImage*>(createCopy(Qel::Core::kCopyDeep)); }
+
+    bool load(const char* fileName);
+    bool loadFromMemory(const void* bytes, size_t size, const char* nameForType);
+    bool save(const char* fileName) const;
+    bool saveAsPNG(const char* fileName) const;
+    bool saveAsTGA(const char* fileName) const;
+    bool saveAsJPEG(const char* fileName, int quality = 90) const;
+
+    void postRead() override; // checks the pixel memory against size and format
+
+    ZU_FIELD_HANDLE(String, fileName);
+    ZU_FIELD_HANDLE(Int, width);
+    ZU_FIELD_HANDLE(Int, height);
+    ZU_FIELD_HANDLE(Enum, format);
+    ZU_FIELD_HANDLE(Enum, order);
+    ZU_FIELD_HANDLE(ObjectRef, clut);
+    ZU_FIELD_HANDLE(MemoryRef, pixels);
+
+protected:
+    friend struct zuImageAccess;
+    Qel::Core::zuStringRef _fileName;
+    int _width;
+    int _height;
+    int _format;
+    int _order;
+    Qel::Core::zuSmartPointer<zuClut> _clut;
+    Qel::Core::zuMemoryRef<uint8_t> _pixels;
+};
+
+class zuImageList : public Qel::Core::zuTObjectList<zuImage> { ZU_DECLARE_CLASS(zuImageList) };
+
+// Helpers of the image tools.
+class zuImageUtils : public Qel::Core::zuObject {
+    ZU_DECLARE_CLASS(zuImageUtils)
+public:
+    // One entry per non-empty line (trimmed); lines starting with '#' are
+    // comments. False when the file cannot be read.
+    static bool parseTextFile(const char* fileName, Qel::Core::zuStringRefList* out);
+    // The file-name part of a path ('/' or '\').
+    static std::string getFileName(const char* path);
+};
+
+} // namespace Qel::Gfx
