@@ -290,7 +290,9 @@ void TMapLT::Draw(QPainter& painter, QSize size, double scale)
         painter.save();
         drawLayer(painter, *layers[std::size_t(i)], v, scale);
         painter.restore();
-        if (OnAfterLayerDraw) {
+        // A drawing made from inside the handler (an export of the view)
+        // does not run the handler again.
+        if (OnAfterLayerDraw && !outer) {
             painter.save();
             OnAfterLayerDraw(this, i, &painter);
             painter.restore();

@@ -236,6 +236,15 @@ TEST_F(MapTest, AfterLayerDrawRunsPerLayerBottomFirstAndDrawShapeOverlays)
     };
     const QImage img = map.RenderImage();
     EXPECT_EQ(order, (std::vector<int>{1, 0}));
+    // An export from inside the handler does not run the handler again.
+    order.clear();
+    const auto handler = map.OnAfterLayerDraw;
+    map.OnAfterLayerDraw = [&](vcl::TObject* sender, int index, QPainter* canvas) {
+        handler(sender, index, canvas);
+        EXPECT_FALSE(map.RenderImage(0.5).isNull());
+    };
+    map.RenderImage();
+    EXPECT_EQ(order, (std::vector<int>{1, 0}));
     EXPECT_EQ(colourAt(img, {25, 5}), RGB(255, 0, 255));
     EXPECT_NE(colourAt(img, {15, 5}), RGB(255, 0, 255));
 }
