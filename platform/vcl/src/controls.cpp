@@ -3,6 +3,8 @@
 #include "vcl/forms.h"
 #include "vcl/menus.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -12,6 +14,8 @@
 namespace vcl {
 
 // ---- Mouse input from a mirror widget ---------------------------------------------
+
+TControl* controlOf(QWidget* w);
 
 namespace {
 
@@ -42,22 +46,45 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* ev) override
     {
-        Q_UNUSED(watched);
         TControl* c = control_;
+        // A scroll area's viewport reports in its own coordinates.
+        auto* from = qobject_cast<QWidget*>(watched);
+        auto posOf = [&](QMouseEvent* m) {
+            QPoint p = m->position().toPoint();
+            if (from && c->Widget() && from != c->Widget() && c->Widget()->isAncestorOf(from)) p = from->mapTo(c->Widget(), p);
+            return p;
+        };
         // Mouse input on a plain control (label, panel, image, form) is its
         // own: it does not travel on to the parent's mirror as well.
         const bool own = c->WantsSyntheticClick();
         switch (ev->type()) {
         case QEvent::MouseButtonPress: {
             auto* m = static_cast<QMouseEvent*>(ev);
-            const QPoint p = m->position().toPoint();
+            const QPoint p = posOf(m);
             pressed_ = m->button() == Qt::LeftButton;
+            pressAt_ = p;
             c->guarded([&] { c->MouseDown(toButton(m->button()), toShift(m->modifiers(), m->buttons()), p.x(), p.y()); });
             return own;
         }
         case QEvent::MouseButtonRelease: {
             auto* m = static_cast<QMouseEvent*>(ev);
-            const QPoint p = m->position().toPoint();
+            const QPoint p = posOf(m);
+            if (c->Dragging() && m->button() == Qt::LeftButton) {
+                pressed_ = false;
+                TControl* target = controlOf(QApplication::widgetAt(m->globalPosition().toPoint()));
+                c->guarded([&] {
+                    if (target && target != c && target->Widget()) {
+                        const QPoint tp = target->Widget()->mapFromGlobal(m->globalPosition().toPoint());
+                        if (target->DragOver(c, tp.x(), tp.y(), dsDragMove)) {
+                            target->DragDrop(c, tp.x(), tp.y());
+                            c->EndDrag(target, tp.x(), tp.y());
+                            return;
+                        }
+                    }
+                    c->EndDrag(nullptr, 0, 0);
+                });
+                return true;
+            }
             const bool click = pressed_ && m->button() == Qt::LeftButton &&
                                c->WantsSyntheticClick() && p.x() >= 0 && p.y() >= 0 &&
                                p.x() < c->Width() && p.y() < c->Height();
@@ -74,7 +101,10 @@ public:
         }
         case QEvent::MouseMove: {
             auto* m = static_cast<QMouseEvent*>(ev);
-            const QPoint p = m->position().toPoint();
+            const QPoint p = posOf(m);
+            if (pressed_ && c->DragMode == dmAutomatic && !c->Dragging() &&
+                (p - pressAt_).manhattanLength() >= QApplication::startDragDistance())
+                c->guarded([&] { c->BeginDrag(true); });
             c->guarded([&] { c->MouseMove(toShift(m->modifiers(), m->buttons()), p.x(), p.y()); });
             return own;
         }
@@ -90,6 +120,7 @@ public:
 private:
     TControl* control_;
     bool pressed_ = false;
+    QPoint pressAt_;
 };
 
 // ---- TControl ------------------------------------------------------------------------
@@ -276,6 +307,57 @@ void TControl::UserClick()
 
 TForm* TControl::ParentForm() const { return GetParentForm(this); }
 
+void TControl::BeginDrag(bool)
+{
+    if (dragging_) return;
+    dragging_ = true;
+    TDragObject* object = nullptr;
+    if (OnStartDrag) OnStartDrag(this, object);
+}
+
+bool TControl::DragOver(TObject* source, int x, int y, TDragState state)
+{
+    if (!OnDragOver) return false;
+    bool accept = true;
+    OnDragOver(this, source, x, y, state, accept);
+    return accept;
+}
+
+void TControl::DragDrop(TObject* source, int x, int y)
+{
+    if (OnDragDrop) OnDragDrop(this, source, x, y);
+}
+
+void TControl::EndDrag(TObject* target, int x, int y)
+{
+    if (!dragging_) return;
+    dragging_ = false;
+    if (OnEndDrag) OnEndDrag(this, target, x, y);
+}
+
+bool TControl::DragTo(TControl* target, int x, int y)
+{
+    BeginDrag(true);
+    const bool accepted = target && target->DragOver(this, x, y, dsDragEnter) && target->DragOver(this, x, y, dsDragMove);
+    if (accepted) {
+        target->DragDrop(this, x, y);
+        EndDrag(target, x, y);
+    } else {
+        if (target) target->DragOver(this, x, y, dsDragLeave);
+        EndDrag(nullptr, 0, 0);
+    }
+    return accepted;
+}
+
+TControl* controlOf(QWidget* w)
+{
+    for (; w; w = w->parentWidget()) {
+        const QVariant v = w->property("vclControl");
+        if (v.isValid()) return reinterpret_cast<TControl*>(v.value<quintptr>());
+    }
+    return nullptr;
+}
+
 void TControl::guarded(const std::function<void()>& action)
 {
     try {
@@ -306,8 +388,14 @@ void TControl::Realize(QWidget* parent)
         QWidget* input = w;
         if (auto* wc = dynamic_cast<TWinControl*>(this); wc && dynamic_cast<TForm*>(this)) input = wc->ClientWidget();
         input->setMouseTracking(true);
-        input->installEventFilter(new ControlEventFilter(this, w));
+        auto* filter = new ControlEventFilter(this, w);
+        input->installEventFilter(filter);
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+            area->viewport()->setMouseTracking(true);
+            area->viewport()->installEventFilter(filter);
+        }
         if (!Name.isEmpty()) w->setObjectName(Name);
+        w->setProperty("vclControl", QVariant::fromValue(quintptr(this)));
     }
     RealizeChildren();
     Changed();

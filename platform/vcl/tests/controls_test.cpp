@@ -347,3 +347,29 @@ TEST_F(Controls, MenusRadioItemsAndDisabledChoices)
     EXPECT_EQ(popup->LastPopup, (TPoint{100 + 4 + 10 + 5, 100 + 4 + 19 + 19 + 20 + 6}));
     EXPECT_EQ(popup->PopupComponent, panel);
 }
+
+TEST_F(Controls, DragAndDropBetweenLists)
+{
+    // The category lists: a list takes a drop from the other list only.
+    auto* chosen = new TListBox(form);
+    chosen->SetParent(form);
+    auto over = [](TObject* sender, TObject* source, int, int, TDragState, bool& accept) {
+        accept = dynamic_cast<TListBox*>(source) && source != sender;
+    };
+    list->OnDragOver = over;
+    chosen->OnDragOver = over;
+    chosen->OnDragDrop = [&](TObject*, TObject* source, int x, int y) {
+        auto* from = static_cast<TListBox*>(source);
+        chosen->Items()->Add(from->Items()->Strings(from->ItemIndex()));
+        events << QStringLiteral("drop %1,%2").arg(x).arg(y);
+    };
+    list->OnStartDrag = [&](TObject*, TDragObject*&) { events << "start"; };
+    list->OnEndDrag = [&](TObject*, TObject* target, int, int) { events << (target == chosen ? "end on chosen" : "end nowhere"); };
+    list->SetItemIndex(1);
+    EXPECT_TRUE(list->DragTo(chosen, 5, 6));
+    EXPECT_FALSE(list->DragTo(list, 1, 1));
+    EXPECT_FALSE(list->DragTo(edit, 1, 1));  // no handler: not accepted
+    EXPECT_EQ(events, (QStringList{"start", "drop 5,6", "end on chosen", "start", "end nowhere", "start", "end nowhere"}));
+    EXPECT_EQ(chosen->Items()->toStringList(), QStringList{"b"});
+    EXPECT_FALSE(list->Dragging());
+}

@@ -236,6 +236,39 @@ TEST_F(FrontEnd, MouseInputBelongsToTheControlUnderIt)
     EXPECT_EQ(events, (QStringList{"label click", "panel click", "form move 7,9"}));
 }
 
+TEST_F(FrontEnd, AUserDragFromAListDropsOnAnother)
+{
+    auto* from = new TListBox(form);
+    from->SetParent(form);
+    from->SetBounds(10, 10, 100, 100);
+    from->DragMode = dmAutomatic;
+    from->Items()->setStringList({"Urbana", "Rural"});
+    auto* to = new TListBox(form);
+    to->SetParent(form);
+    to->SetBounds(200, 10, 100, 100);
+    to->OnDragOver = [&](TObject*, TObject* source, int, int, TDragState, bool& accept) { accept = source == from; };
+    to->OnDragDrop = [&](TObject*, TObject* source, int, int) {
+        to->Items()->Add(static_cast<TListBox*>(source)->Items()->Strings(from->ItemIndex()));
+    };
+    form->Show();
+    auto* lw = mirror<QListWidget>(from);
+    QWidget* vp = lw->viewport();
+    const QPoint start = lw->visualItemRect(lw->item(1)).center();
+    QTest::mousePress(vp, Qt::LeftButton, {}, start);
+    ASSERT_EQ(from->ItemIndex(), 1);
+    const QPoint targetGlobal = to->Widget()->mapToGlobal(QPoint(20, 20));
+    for (QPoint p : {start + QPoint(10, 0), vp->mapFromGlobal(targetGlobal)}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(vp->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+    }
+    EXPECT_TRUE(from->Dragging());
+    const QPoint end = vp->mapFromGlobal(targetGlobal);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(end), QPointF(targetGlobal), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &release);
+    EXPECT_FALSE(from->Dragging());
+    EXPECT_EQ(to->Items()->toStringList(), QStringList{"Rural"});
+}
+
 TEST_F(FrontEnd, ModalFormsRunTheirOwnLoop)
 {
     TForm* dlg = nullptr;

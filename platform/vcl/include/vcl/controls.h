@@ -70,6 +70,16 @@ constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBea
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+
+class TControl;
+class TDragObject : public TObject {};
+
+using TDragOverEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TStartDragEvent = std::function<void(TObject* Sender, TDragObject*& DragObject)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
 
 class TControl : public TComponent {
 public:
@@ -138,6 +148,24 @@ public:
     TMouseMoveEvent OnMouseMove;
     TNotifyEvent OnResize;
 
+    // Drag and drop between controls. With dmAutomatic a user's drag starts
+    // from the control by itself; DragTo plays a whole drag (start, drag over
+    // the target, drop if it accepts, end).
+    TDragMode DragMode = dmManual;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TStartDragEvent OnStartDrag;
+    TEndDragEvent OnEndDrag;
+    void BeginDrag(bool immediate);
+    bool Dragging() const { return dragging_; }
+    // Drops on `target` at its point (x, y); returns whether it accepted.
+    bool DragTo(TControl* target, int x, int y);
+    // The target asked whether it takes `source` (OnDragOver; without a
+    // handler nothing is accepted).
+    bool DragOver(TObject* source, int x, int y, TDragState state);
+    void DragDrop(TObject* source, int x, int y);
+    void EndDrag(TObject* target, int x, int y);
+
     // Runs OnClick (nothing else, as the class library's Click does).
     virtual void Click();
     virtual void DblClick();
@@ -196,6 +224,7 @@ private:
     QString hint_;
     TCursor cursor_ = crDefault;
     TAlign align_ = alNone;
+    bool dragging_ = false;
     bool syncing_ = false;
     bool inFontChange_ = false;
 };
