@@ -331,9 +331,6 @@ void zuMetaField::copyValueRaw(void* dst, const void* src) const
     }
 }
 
-namespace {
-thread_local std::unordered_set<uint64_t>* t_alike = nullptr;
-}
 
 bool zuMetaField::isAlikeValue(const zuObject* a, const zuObject* b, bool deep) const
 {
@@ -1132,23 +1129,46 @@ bool zuObject::isAlikeShallow(const zuObject* other) const
     return userIsAlikeShallow(other);
 }
 
+namespace {
+struct PairHash {
+    size_t operator()(const std::pair<const zuObject*, const zuObject*>& p) const
+    {
+        return std::hash<const void*>()(p.first) * 31u ^ std::hash<const void*>()(p.second);
+    }
+};
+struct AlikeContext {
+    std::unordered_set<std::pair<const zuObject*, const zuObject*>, PairHash> seen;
+    std::vector<std::pair<const zuObject*, const zuObject*>> queue;
+};
+thread_local AlikeContext* t_alikeDeep = nullptr;
+}
+
 bool zuObject::isAlikeDeep(const zuObject* other) const
 {
     if (other == this) return true;
     if (!other || other->_zuMeta != _zuMeta || !_zuMeta) return false;
-    bool outer = t_alike == nullptr;
-    if (outer) t_alike = new std::unordered_set<uint64_t>();
-    // A pair under comparison is taken as alike: cycles end there.
-    uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(this)) * 0x9E3779B97F4A7C15ull ^ uint64_t(reinterpret_cast<uintptr_t>(other));
-    bool result = true;
-    if (t_alike->insert(key).second) {
-        for (int i = 0; i < _zuMeta->getMetaFieldCount() && result; ++i) {
-            zuMetaField* f = _zuMeta->getIndexedMetaField(i);
-            if (f->isPersistent() && !f->isAlikeValue(this, other, true)) result = false;
-        }
-        if (result) result = userIsAlikeDeep(other);
+    // Inside a comparison the pair joins the work list (a pair met before
+    // counts as alike, which closes cycles); the outermost call decides.
+    if (t_alikeDeep) {
+        if (t_alikeDeep->seen.insert({this, other}).second) t_alikeDeep->queue.push_back({this, other});
+        return true;
     }
-    if (outer) { delete t_alike; t_alike = nullptr; }
+    AlikeContext ctx;
+    t_alikeDeep = &ctx;
+    ctx.seen.insert({this, other});
+    ctx.queue.push_back({this, other});
+    bool result = true;
+    while (result && !ctx.queue.empty()) {
+        auto [a, b] = ctx.queue.back();
+        ctx.queue.pop_back();
+        zuMetaObject* m = a->_zuMeta;
+        for (int i = 0; i < m->getMetaFieldCount() && result; ++i) {
+            zuMetaField* f = m->getIndexedMetaField(i);
+            if (f->isPersistent() && !f->isAlikeValue(a, b, true)) result = false;
+        }
+        if (result) result = a->userIsAlikeDeep(b);
+    }
+    t_alikeDeep = nullptr;
     return result;
 }
 

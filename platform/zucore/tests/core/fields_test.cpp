@@ -364,3 +364,28 @@ TEST(Fields, DeepCopyOfALongChainNeedsNoDeepStack)
     EXPECT_EQ(depth, 100000);
     EXPECT_EQ(n->_flags, 99999);
 }
+
+TEST(Fields, DeepAlikeOfLongChainsAndCycles)
+{
+    auto chain = [](int n, int lastFlags) {
+        zuSmartPointer<tcNode> head = tcNode::_instantiateRef();
+        tcNode* tail = head;
+        for (int i = 0; i < n; ++i) {
+            zuSmartPointer<tcNode> next = tcNode::_instantiateRef();
+            next->_flags = i == n - 1 ? lastFlags : i;
+            tail->addChild(next);
+            tail = next;
+        }
+        tail->_children->append(head.get()); // and a cycle back to the head
+        return head;
+    };
+    auto a = chain(100000, 1), b = chain(100000, 1), c = chain(100000, 2);
+    EXPECT_TRUE(a->isAlikeDeep(b));
+    EXPECT_FALSE(a->isAlikeDeep(c));
+    EXPECT_FALSE(a->isAlikeShallow(b));
+    for (auto* h : {a.get(), b.get(), c.get()}) { // break the cycles
+        tcNode* t = h;
+        while (t->children()->getCount() && t->children()->get(0) != h) t = t->children()->get(0);
+        t->children()->removeAll();
+    }
+}
