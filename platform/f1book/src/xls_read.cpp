@@ -12,8 +12,16 @@
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-utils.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <set>
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace f1book {
 
@@ -115,12 +123,8 @@ void addFormulaResults(const QString& path, LoadedSheet& out) {
     }
 }
 
-}  // namespace
-
-LoadedSheet readXls(const QString& path) {
-    if (!QFile::exists(path)) throw EF1BookError(QStringLiteral("Arquivo não encontrado: %1").arg(path));
+LoadedSheet readXlsHere(const QString& path, const QByteArray& native) {
     XlHandle x;
-    const QByteArray native = QFile::encodeName(path);
     if (freexl_open(native.constData(), &x.h) != FREEXL_OK)
         throw EF1BookError(readError(path, QStringLiteral("não é uma planilha Excel válida")));
     unsigned info = 0;
@@ -166,6 +170,160 @@ LoadedSheet readXls(const QString& path) {
     }
     if (version == FREEXL_BIFF_VER_8) addFormulaResults(path, out);
     return out;
+}
+
+// ---- reading in a child process ----------------------------------------------
+// A damaged or hostile workbook may drive the parsers into bad memory
+// accesses or endless work. The file is parsed in a forked child that sends
+// the cells back through a pipe; a child that dies or takes too long gives
+// an error here, and the program goes on.
+
+constexpr int kReadTimeoutMs = 60000;
+
+void put(QByteArray& b, const void* p, size_t n) { b.append(static_cast<const char*>(p), qsizetype(n)); }
+
+QByteArray serialize(const LoadedSheet& s, const QString& error) {
+    QByteArray b;
+    const QByteArray err = error.toUtf8();
+    const quint32 errLen = quint32(err.size());
+    put(b, &errLen, 4);
+    b.append(err);
+    const qint32 type = s.fileType;
+    const quint32 n = quint32(s.cells.size());
+    put(b, &type, 4);
+    put(b, &n, 4);
+    for (const auto& c : s.cells) {
+        const qint32 rc[2] = {c.row, c.col};
+        put(b, rc, 8);
+        const quint8 t = quint8(c.value.type), e = quint8(c.value.error);
+        put(b, &t, 1);
+        put(b, &e, 1);
+        put(b, &c.value.number, 8);
+        const QByteArray text = c.value.text.toUtf8();
+        const quint32 len = quint32(text.size());
+        put(b, &len, 4);
+        b.append(text);
+    }
+    return b;
+}
+
+LoadedSheet deserialize(const QByteArray& b, const QString& path) {
+    qsizetype pos = 0;
+    auto take = [&](void* out, qsizetype n) {
+        if (n < 0 || pos + n > b.size()) throw EF1BookError(readError(path, QStringLiteral("leitura interrompida")));
+        std::memcpy(out, b.constData() + pos, size_t(n));
+        pos += n;
+    };
+    auto takeText = [&] {
+        quint32 len;
+        take(&len, 4);
+        if (qsizetype(len) > b.size() - pos) throw EF1BookError(readError(path, QStringLiteral("leitura interrompida")));
+        const QString s = QString::fromUtf8(b.constData() + pos, qsizetype(len));
+        pos += len;
+        return s;
+    };
+    const QString error = takeText();
+    if (!error.isEmpty()) throw EF1BookError(error);
+    LoadedSheet s;
+    qint32 type;
+    quint32 n;
+    take(&type, 4);
+    take(&n, 4);
+    s.fileType = type;
+    for (quint32 i = 0; i < n; ++i) {
+        LoadedCell c;
+        qint32 rc[2];
+        take(rc, 8);
+        c.row = rc[0];
+        c.col = rc[1];
+        quint8 t, e;
+        take(&t, 1);
+        take(&e, 1);
+        take(&c.value.number, 8);
+        c.value.type = Value::Type(t);
+        c.value.error = ErrorCode(e);
+        c.value.text = takeText();
+        if (c.row < 1 || c.col < 1 || t > quint8(Value::Type::Error))
+            throw EF1BookError(readError(path, QStringLiteral("leitura interrompida")));
+        s.cells.push_back(std::move(c));
+    }
+    return s;
+}
+
+[[noreturn]] void childRead(int fd, const QString& path, const QByteArray& native) {
+#if !defined(__SANITIZE_ADDRESS__)
+    const rlimit mem{rlim_t(4) << 30, rlim_t(4) << 30};  // no runaway allocation
+    setrlimit(RLIMIT_AS, &mem);
+#endif
+    QByteArray out;
+    try {
+        out = serialize(readXlsHere(path, native), {});
+    } catch (const EF1BookError& e) {
+        out = serialize({}, e.message());
+    } catch (...) {
+        out = serialize({}, readError(path, QStringLiteral("arquivo danificado")));
+    }
+    for (qsizetype done = 0; done < out.size();) {
+        const ssize_t w = ::write(fd, out.constData() + done, size_t(out.size() - done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) _exit(1);
+        done += w;
+    }
+    _exit(0);
+}
+
+}  // namespace
+
+LoadedSheet readXls(const QString& path) {
+    if (!QFile::exists(path)) throw EF1BookError(QStringLiteral("Arquivo não encontrado: %1").arg(path));
+    const QByteArray native = QFile::encodeName(path);
+    int fds[2];
+    if (pipe(fds) != 0) throw EF1BookError(readError(path, QStringLiteral("sem recursos do sistema")));
+    const pid_t pid = fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw EF1BookError(readError(path, QStringLiteral("sem recursos do sistema")));
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        childRead(fds[1], path, native);
+    }
+    ::close(fds[1]);
+    QByteArray data;
+    bool timedOut = false;
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (elapsed >= kReadTimeoutMs) {
+            timedOut = true;
+            break;
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        const int r = poll(&p, 1, int(kReadTimeoutMs - elapsed));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            timedOut = r == 0;
+            break;
+        }
+        char buf[65536];
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        data.append(buf, n);
+    }
+    ::close(fds[0]);
+    if (timedOut) kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timedOut) throw EF1BookError(readError(path, QStringLiteral("a leitura não terminou")));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw EF1BookError(readError(path, QStringLiteral("arquivo danificado")));
+    return deserialize(data, path);
 }
 
 LoadedSheet readText(const QString& path) {
