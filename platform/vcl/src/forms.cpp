@@ -2,6 +2,7 @@
 
 #include "vcl/dialogs.h"
 #include "vcl/menus.h"
+#include "vcl/printers.h"
 #include "frontend.h"
 
 #include <win/clock.h>
@@ -383,6 +384,19 @@ QImage TForm::GetFormImage()
     return img;
 }
 
+void TForm::Print()
+{
+    const QImage img = GetFormImage();
+    TPrinter* p = Printer();
+    p->Title = text_;
+    p->BeginDoc();
+    TBitmap bmp;
+    bmp.setImage(img);
+    const double scale = double(p->PixelsPerInch) / Screen->PixelsPerInch();
+    p->Canvas()->StretchDraw(Bounds(0, 0, int(img.width() * scale), int(img.height() * scale)), bmp);
+    p->EndDoc();
+}
+
 void TForm::Resized()
 {
     TControl::Resized();
@@ -729,6 +743,11 @@ void TApplication::BringToFront()
 {
     if (minimized_) Restore();
     if (TForm* f = Screen->ActiveForm()) f->Show();
+}
+
+int TApplication::MessageBox(const QString& text, const QString& caption, int flags)
+{
+    return promptService().MessageBox(text, caption, flags);
 }
 
 bool TApplication::HelpJump(const QString& topic) { return win::helpService().showTopic(HelpFile, topic); }

@@ -159,12 +159,13 @@ void TFont::Assign(const TFont& o)
     changed();
 }
 
-QFont TFont::toQFont() const
+QFont TFont::toQFont(int ppi) const
 {
     QFont f(substituteFamily(name_));
     // Sizes are points at the screen's pixels per inch; Qt's offscreen and X
     // screens differ, so the font is set in pixels.
-    f.setPixelSize(std::max(1, -Height()));
+    const int pixels = ppi > 0 ? int(std::lround(size_ * ppi / 72.0)) : -Height();
+    f.setPixelSize(std::max(1, pixels));
     f.setBold(style_ & fsBold);
     f.setItalic(style_ & fsItalic);
     f.setUnderline(style_ & fsUnderline);
@@ -222,6 +223,11 @@ QBrush qbrush(const TBrush& b)
 TCanvas::TCanvas(std::function<QImage*()> target) : target_(std::move(target))
 {
     Font.SetColor(clBlack);
+}
+
+int TCanvas::pixelHeight() const
+{
+    return PixelsPerInch > 0 ? int(std::lround(Font.Size() * PixelsPerInch / 72.0)) : -Font.Height();
 }
 
 void TCanvas::changed()
@@ -330,9 +336,10 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const QString& text)
     if (!d.ok()) return;
     d.p.setClipRect(r.toQRect());
     if (Brush.Style != bsClear) d.p.fillRect(r.toQRect(), qbrush(Brush));
-    d.p.setFont(Font.toQFont());
+    const QFont font = Font.toQFont(PixelsPerInch);
+    d.p.setFont(font);
     d.p.setPen(toQColor(Font.Color()));
-    const QFontMetrics fm(Font.toQFont());
+    const QFontMetrics fm(font);
     d.p.drawText(x, y + fm.ascent(), text);
     d.p.end();
     changed();
@@ -340,15 +347,15 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const QString& text)
 
 int TCanvas::TextWidth(const QString& text) const
 {
-    if (!haveFonts()) return int(std::lround(text.size() * -Font.Height() * 0.55));
-    return QFontMetrics(Font.toQFont()).horizontalAdvance(text);
+    if (!haveFonts()) return int(std::lround(text.size() * pixelHeight() * 0.55));
+    return QFontMetrics(Font.toQFont(PixelsPerInch)).horizontalAdvance(text);
 }
 
 int TCanvas::TextHeight(const QString& text) const
 {
     Q_UNUSED(text);
-    if (!haveFonts()) return int(std::lround(-Font.Height() * 1.2));
-    return QFontMetrics(Font.toQFont()).height();
+    if (!haveFonts()) return int(std::lround(pixelHeight() * 1.2));
+    return QFontMetrics(Font.toQFont(PixelsPerInch)).height();
 }
 
 void TCanvas::Draw(int x, int y, const TGraphic& g)

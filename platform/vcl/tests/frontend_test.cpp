@@ -354,6 +354,54 @@ TEST_F(FrontEnd, FormImageHoldsTheChildControls)
     EXPECT_EQ(fromQColor(img.pixelColor(5, 5)), clWhite);
 }
 
+TEST_F(FrontEnd, PrintJobsGoOutPageByPage)
+{
+    TPrinter* printer = Printer();
+    std::vector<QImage> pages;
+    QString title;
+    printer->OnJob = [&](const QString& t, const std::vector<QImage>& p) {
+        title = t;
+        pages = p;
+    };
+    EXPECT_THROW(printer->EndDoc(), EPrinter);
+    printer->Title = QString::fromUtf8("Descrição do setor");
+    printer->BeginDoc();
+    EXPECT_THROW(printer->BeginDoc(), EPrinter);
+    TCanvas* c = printer->Canvas();
+    c->Font.SetName("Courier New");
+    c->Font.SetSize(10);
+    const int line = c->TextHeight("A");
+    EXPECT_NEAR(line, 10 * 300 / 72, 12);  // sized for the printer, not the screen
+    c->TextOut(100, 100, QString::fromUtf8("Situação: urbana"));
+    printer->NewPage();
+    c->TextOut(100, 100, "2");
+    EXPECT_EQ(printer->PageNumber(), 2);
+    printer->EndDoc();
+    EXPECT_FALSE(printer->Printing());
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(title, QString::fromUtf8("Descrição do setor"));
+    EXPECT_EQ(pages[0].size(), QSize(printer->PageWidth(), printer->PageHeight()));
+
+    // A form prints as its image, scaled by printer over screen resolution.
+    form->SetClientSize(96, 48);
+    form->SetColor(clNavy);
+    form->Print();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(fromQColor(pages[0].pixelColor(290, 140)), clNavy);
+    EXPECT_EQ(fromQColor(pages[0].pixelColor(310, 160)), clWhite);
+
+    QTemporaryDir dir;
+    printer->OnJob = nullptr;
+    printer->FileName = dir.filePath("mapa.pdf");
+    printer->BeginDoc();
+    printer->Canvas()->TextOut(10, 10, "x");
+    printer->EndDoc();
+    QFile pdf(dir.filePath("mapa.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+    printer->FileName.clear();
+}
+
 TEST_F(FrontEnd, CursorsMapToScreenCursors)
 {
     EXPECT_EQ(Screen->toQCursor(crHourGlass).shape(), Qt::WaitCursor);

@@ -102,6 +102,9 @@ public:
     // The client area with its child controls as a bitmap; with the front
     // end the controls are rendered, headless only the canvas is returned.
     QImage GetFormImage();
+    // Prints the form's image as one job of one page, scaled by the
+    // printer's resolution over the screen's.
+    void Print();
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
@@ -244,6 +247,8 @@ public:
     QString ExeName;
     // Topics go to the help service of platform/win with this file.
     QString HelpFile;
+    // The message box of the application (through the prompt service).
+    int MessageBox(const QString& text, const QString& caption, int flags);
     bool HelpJump(const QString& topic);
     bool HelpContext(int context);
 

@@ -95,8 +95,9 @@ public:
     {
         return name_ == o.name_ && size_ == o.size_ && color_ == o.color_ && style_ == o.style_;
     }
-    // The Qt font, with the family substituted for fonts this machine lacks.
-    QFont toQFont() const;
+    // The Qt font, with the family substituted for fonts this machine lacks,
+    // sized for `ppi` pixels per inch (0: the screen's).
+    QFont toQFont(int ppi = 0) const;
     std::function<void()> OnChange;
 
 private:
@@ -139,6 +140,9 @@ public:
     TPen Pen;
     TBrush Brush;
     TPoint PenPos;
+    // The resolution text sizes are taken at (0: the screen's); a printer's
+    // canvas has the printer's.
+    int PixelsPerInch = 0;
 
     void FillRect(const TRect& r);
     // Filled with the brush and outlined with the pen; right/bottom exclusive.
@@ -169,6 +173,7 @@ public:
 
 private:
     void changed();
+    int pixelHeight() const;
     std::function<QImage*()> target_;
 };
 

@@ -12,4 +12,5 @@
 #include "vcl/grids.h"
 #include "vcl/menus.h"
 #include "vcl/mplayer.h"
+#include "vcl/printers.h"
 #include "vcl/stdctrls.h"
