@@ -452,6 +452,11 @@ public:
     void changeEvent(QEvent* e) override
     {
         QWidget::changeEvent(e);
+        if (e->type() == QEvent::WindowStateChange && !form_->Syncing()) {
+            // Minimized or restored by the user on screen.
+            const TWindowState st = isMinimized() ? wsMinimized : isMaximized() ? wsMaximized : wsNormal;
+            if (st != form_->WindowState()) form_->guarded([&] { form_->SetWindowState(st); });
+        }
         if (e->type() == QEvent::ActivationChange && isActiveWindow() && form_->Visible() &&
             !form_->Syncing() && Screen->ActiveForm() != form_)
             form_->guarded([this] { activateForm(form_); });

@@ -166,6 +166,16 @@ void attach()
         const QString n = QString::fromLatin1(name);
         QFont::insertSubstitution(n, substituteFamily(n));
     }
+    // Switching to another program and back: the application's own events.
+    static bool connected = false;
+    if (!connected) connected = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [](Qt::ApplicationState st) {
+        try {
+            if (st == Qt::ApplicationActive) Application->Activate();
+            else if (st == Qt::ApplicationInactive) Application->Deactivate();
+        } catch (const std::exception& e) {
+            Application->HandleException(e);
+        }
+    });
     if (!gServiceSet) {
         setPromptService(std::make_unique<QtPrompts>());
         gServiceSet = false;  // the program or a test may still choose another
