@@ -3,8 +3,10 @@
 #include "win/path.h"
 #include "win/text.h"
 
+#include <QClipboard>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
@@ -352,6 +354,12 @@ QImage Chart::Image(int width, int height) const {
     Paint(p, QRectF(0, 0, width, height));
     p.end();
     return img;
+}
+
+void Chart::CopyToClipboard(int width, int height) const {
+    QClipboard* clip = QGuiApplication::clipboard();
+    if (!clip) throw EChartError(QStringLiteral("Área de transferência indisponível"));
+    clip->setImage(Image(width, height));
 }
 
 void Chart::SaveBitmap(const QString& path, int width, int height) const {

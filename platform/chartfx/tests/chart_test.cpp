@@ -1,6 +1,8 @@
 #include "chartfx/chart.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -160,6 +162,8 @@ TEST(ChartOutput, BitmapAndPrinterPage) {
     EXPECT_EQ(back.size(), QSize(640, 480));
     EXPECT_THROW(c.SaveBitmap(dir.filePath("nao/existe/g.bmp"), 10, 10), EChartError);
     EXPECT_THROW(c.Image(0, 10), EChartError);
+    c.CopyToClipboard(320, 240);
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(320, 240));
 
     QPrinter pr(QPrinter::HighResolution);
     pr.setOutputFormat(QPrinter::PdfFormat);

@@ -101,6 +101,8 @@ public:
     ChartLayout Layout(const QRectF& area) const;
     void Paint(QPainter& p, const QRectF& area) const;
     QImage Image(int width, int height) const;
+    // Puts the chart on the system clipboard as a picture.
+    void CopyToClipboard(int width, int height) const;
     // Writes the chart as a Windows bitmap; throws EChartError on failure.
     void SaveBitmap(const QString& path, int width, int height) const;
     // One page: the chart painted in `area` (printer pixels).
