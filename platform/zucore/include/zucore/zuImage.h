@@ -186,7 +186,7 @@ public:
     ZU_FIELD_HANDLE(MemoryRef, pixels);
 
 protected:
-    friend struct zuImageAccess;
+    friend struct zuImageCodec;
     Qel::Core::zuStringRef _fileName;
     int _width;
     int _height;

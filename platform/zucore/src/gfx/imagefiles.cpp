@@ -1,0 +1,506 @@
+// Image files: PNG (libpng), JPEG (libjpeg) and TGA (ours).
+#include <zucore/zuImage.h>
+#include <zucore/zuFiles.h>
+#include <zucore/zuReport.h>
+
+#include "gfx/imageinternal.h"
+
+#include <algorithm>
+#include <cctype>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <png.h>
+// jpeglib.h needs the standard types declared first.
+#include <jpeglib.h>
+
+namespace Qel::Gfx {
+
+using namespace Qel::Core;
+
+namespace {
+constexpr int kMaxSide = 32768;
+
+std::string lowerExtension(const char* name)
+{
+    std::string n = zuImageUtils::getFileName(name);
+    size_t dot = n.rfind('.');
+    std::string e = dot == std::string::npos ? "" : n.substr(dot + 1);
+    for (char& c : e) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return e;
+}
+
+// ---- PNG ----
+struct PngReadState { const unsigned char* p; size_t left; };
+
+void pngRead(png_structp png, png_bytep out, png_size_t n)
+{
+    auto* s = static_cast<PngReadState*>(png_get_io_ptr(png));
+    if (n > s->left) png_error(png, "file ends early");
+    std::memcpy(out, s->p, n);
+    s->p += n;
+    s->left -= n;
+}
+
+void pngError(png_structp png, png_const_charp msg)
+{
+    auto* err = static_cast<std::string*>(png_get_error_ptr(png));
+    if (err) *err = msg ? msg : "PNG error";
+    png_longjmp(png, 1);
+}
+void pngWarning(png_structp, png_const_charp) {}
+
+void pngWrite(png_structp png, png_bytep data, png_size_t n)
+{
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
+}
+void pngFlush(png_structp) {}
+} // namespace
+
+bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out)
+{
+    if (size < 8 || png_sig_cmp(data, 0, 8)) { out.error = "not a PNG file"; return false; }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &out.error, &pngError, &pngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_bytep> rows;
+    PngReadState state{data, size};
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        if (out.error.empty()) out.error = "damaged PNG file";
+        return false;
+    }
+    png_set_read_fn(png, &state, &pngRead);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_read_info(png, info);
+    png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    int depth = png_get_bit_depth(png, info), type = png_get_color_type(png, info);
+    if (depth == 16) png_set_strip_16(png);
+    if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (type == PNG_COLOR_TYPE_PALETTE) png_set_packing(png);
+    bool trns = png_get_valid(png, info, PNG_INFO_tRNS);
+    if (trns && type != PNG_COLOR_TYPE_PALETTE) png_set_tRNS_to_alpha(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    int channels = png_get_channels(png, info);
+    if (type == PNG_COLOR_TYPE_PALETTE) {
+        out.format = ZU_GFX_TEXTURE_FORMAT_X_8;
+        png_colorp pal = nullptr;
+        int n = 0;
+        png_get_PLTE(png, info, &pal, &n);
+        png_bytep alpha = nullptr;
+        int na = 0;
+        if (trns) png_get_tRNS(png, info, &alpha, &na, nullptr);
+        for (int i = 0; i < n && i < 256; ++i)
+            out.palette.insert(out.palette.end(), {pal[i].red, pal[i].green, pal[i].blue, uint8_t(i < na ? alpha[i] : 255)});
+    } else {
+        static const int byChannels[5] = {0, ZU_GFX_TEXTURE_FORMAT_L_8, ZU_GFX_TEXTURE_FORMAT_LA_88_16,
+                                          ZU_GFX_TEXTURE_FORMAT_RGB_888_24, ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32};
+        out.format = byChannels[std::clamp(channels, 0, 4)];
+    }
+    size_t rowBytes = png_get_rowbytes(png, info);
+    out.width = int(w);
+    out.height = int(h);
+    out.pixels.assign(rowBytes * h, 0);
+    rows.resize(h);
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = out.pixels.data() + size_t(y) * rowBytes;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+bool zuEncodePNG(const zuDecodedImage& in, std::string& out)
+{
+    int type, channels;
+    switch (in.format) {
+    case ZU_GFX_TEXTURE_FORMAT_L_8: type = PNG_COLOR_TYPE_GRAY; channels = 1; break;
+    case ZU_GFX_TEXTURE_FORMAT_LA_88_16: type = PNG_COLOR_TYPE_GRAY_ALPHA; channels = 2; break;
+    case ZU_GFX_TEXTURE_FORMAT_RGB_888_24: type = PNG_COLOR_TYPE_RGB; channels = 3; break;
+    case ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32: type = PNG_COLOR_TYPE_RGB_ALPHA; channels = 4; break;
+    case ZU_GFX_TEXTURE_FORMAT_X_8: type = PNG_COLOR_TYPE_PALETTE; channels = 1; break;
+    default: return false;
+    }
+    std::string error;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, &pngError, &pngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_set_write_fn(png, &out, &pngWrite, &pngFlush);
+    png_set_IHDR(png, info, png_uint_32(in.width), png_uint_32(in.height), 8, type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (type == PNG_COLOR_TYPE_PALETTE) {
+        std::vector<png_color> pal;
+        std::vector<png_byte> alpha;
+        for (size_t i = 0; i + 3 < in.palette.size(); i += 4) {
+            pal.push_back({in.palette[i], in.palette[i + 1], in.palette[i + 2]});
+            alpha.push_back(in.palette[i + 3]);
+        }
+        if (pal.empty()) pal.push_back({0, 0, 0}), alpha.push_back(255);
+        png_set_PLTE(png, info, pal.data(), int(pal.size()));
+        if (std::any_of(alpha.begin(), alpha.end(), [](png_byte a) { return a != 255; }))
+            png_set_tRNS(png, info, alpha.data(), int(alpha.size()), nullptr);
+    }
+    png_write_info(png, info);
+    const size_t row = size_t(in.width) * size_t(channels);
+    for (int y = 0; y < in.height; ++y) png_write_row(png, const_cast<png_bytep>(in.pixels.data() + size_t(y) * row));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// ---- JPEG ----
+namespace {
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+void jpegExit(j_common_ptr c)
+{
+    auto* e = reinterpret_cast<JpegError*>(c->err);
+    (*c->err->format_message)(c, e->message);
+    std::longjmp(e->jump, 1);
+}
+void jpegOutput(j_common_ptr) {}
+} // namespace
+
+bool zuDecodeJPEG(const unsigned char* data, size_t size, zuDecodedImage& out)
+{
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    err.message[0] = 0;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = &jpegExit;
+    err.mgr.output_message = &jpegOutput;
+    if (setjmp(err.jump)) {
+        out.error = err.message[0] ? err.message : "damaged JPEG file";
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, const_cast<unsigned char*>(data), static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    if (cinfo.image_width > kMaxSide || cinfo.image_height > kMaxSide) {
+        out.error = "JPEG image too large";
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    if (cinfo.jpeg_color_space == JCS_GRAYSCALE) {
+        cinfo.out_color_space = JCS_GRAYSCALE;
+        out.format = ZU_GFX_TEXTURE_FORMAT_L_8;
+    } else if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
+        out.error = "CMYK JPEG files are not supported";
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    } else {
+        cinfo.out_color_space = JCS_RGB;
+        out.format = ZU_GFX_TEXTURE_FORMAT_RGB_888_24;
+    }
+    jpeg_start_decompress(&cinfo);
+    out.width = int(cinfo.output_width);
+    out.height = int(cinfo.output_height);
+    const size_t row = size_t(cinfo.output_width) * size_t(cinfo.output_components);
+    out.pixels.assign(row * cinfo.output_height, 0);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW r = out.pixels.data() + size_t(cinfo.output_scanline) * row;
+        jpeg_read_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+bool zuEncodeJPEG(const zuDecodedImage& in, int quality, std::string& out)
+{
+    if (in.format != ZU_GFX_TEXTURE_FORMAT_L_8 && in.format != ZU_GFX_TEXTURE_FORMAT_RGB_888_24) return false;
+    jpeg_compress_struct cinfo;
+    JpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = &jpegExit;
+    err.mgr.output_message = &jpegOutput;
+    unsigned char* buffer = nullptr;
+    unsigned long bufferSize = 0;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &buffer, &bufferSize);
+    cinfo.image_width = JDIMENSION(in.width);
+    cinfo.image_height = JDIMENSION(in.height);
+    const bool gray = in.format == ZU_GFX_TEXTURE_FORMAT_L_8;
+    cinfo.input_components = gray ? 1 : 3;
+    cinfo.in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, std::clamp(quality, 1, 100), TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    const size_t row = size_t(in.width) * size_t(cinfo.input_components);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW r = const_cast<JSAMPROW>(in.pixels.data() + size_t(cinfo.next_scanline) * row);
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    out.assign(reinterpret_cast<const char*>(buffer), bufferSize);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return true;
+}
+
+// ---- TGA ----
+bool zuDecodeTGA(const unsigned char* d, size_t size, zuDecodedImage& out)
+{
+    auto u16 = [d](size_t at) { return unsigned(d[at] | d[at + 1] << 8); };
+    if (size < 18) { out.error = "TGA file shorter than its header"; return false; }
+    const unsigned idLength = d[0], mapType = d[1], type = d[2];
+    const unsigned mapFirst = u16(3), mapLength = u16(5), mapDepth = d[7];
+    const int w = int(u16(12)), h = int(u16(14));
+    const unsigned depth = d[16], descriptor = d[17];
+    const bool rle = type >= 9;
+    const unsigned base = rle ? type - 8 : type;
+    if (base < 1 || base > 3 || (type > 3 && type < 9) || type > 11) { out.error = "unsupported TGA image type"; return false; }
+    if (w <= 0 || h <= 0) { out.error = "TGA image without pixels"; return false; }
+    if (mapType > 1 || (base == 1 && mapType != 1)) { out.error = "bad TGA colour map"; return false; }
+    size_t at = 18 + idLength;
+    std::vector<uint8_t> palette;
+    if (mapType == 1) {
+        if (mapDepth != 24 && mapDepth != 32 && mapDepth != 15 && mapDepth != 16) { out.error = "unsupported TGA colour map depth"; return false; }
+        const size_t entry = (mapDepth + 7) / 8, bytes = size_t(mapLength) * entry;
+        if (at + bytes > size) { out.error = "TGA colour map exceeds the file"; return false; }
+        if (base == 1) {
+            if (mapFirst + mapLength > 256) { out.error = "TGA colour map too large"; return false; }
+            palette.assign(size_t(mapFirst) * 4, 0);
+            for (unsigned i = 0; i < mapLength; ++i) {
+                const uint8_t* e = d + at + i * entry;
+                if (entry >= 3) palette.insert(palette.end(), {e[2], e[1], e[0], uint8_t(entry == 4 ? e[3] : 255)});
+                else {
+                    unsigned v = unsigned(e[0] | e[1] << 8);
+                    palette.insert(palette.end(), {uint8_t(((v >> 10) & 31) * 255 / 31), uint8_t(((v >> 5) & 31) * 255 / 31),
+                                                   uint8_t((v & 31) * 255 / 31), 255});
+                }
+            }
+        }
+        at += bytes;
+    }
+    unsigned bpp;
+    if (base == 1) {
+        if (depth != 8) { out.error = "unsupported TGA index depth"; return false; }
+        bpp = 1;
+        out.format = ZU_GFX_TEXTURE_FORMAT_X_8;
+    } else if (base == 3) {
+        if (depth != 8) { out.error = "unsupported TGA grey depth"; return false; }
+        bpp = 1;
+        out.format = ZU_GFX_TEXTURE_FORMAT_L_8;
+    } else {
+        if (depth != 16 && depth != 24 && depth != 32) { out.error = "unsupported TGA pixel depth"; return false; }
+        bpp = depth / 8;
+        out.format = depth == 24 ? ZU_GFX_TEXTURE_FORMAT_RGB_888_24 : ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32;
+    }
+    // File pixels, in file order.
+    const size_t count = size_t(w) * size_t(h);
+    std::vector<uint8_t> raw(count * bpp);
+    if (!rle) {
+        if (at + raw.size() > size) { out.error = "TGA pixels exceed the file"; return false; }
+        std::memcpy(raw.data(), d + at, raw.size());
+    } else {
+        size_t i = 0;
+        while (i < count) {
+            if (at >= size) { out.error = "TGA run exceeds the file"; return false; }
+            unsigned head = d[at++], n = (head & 0x7F) + 1;
+            if (i + n > count) { out.error = "TGA run exceeds the image"; return false; }
+            if (head & 0x80) {
+                if (at + bpp > size) { out.error = "TGA run exceeds the file"; return false; }
+                for (unsigned k = 0; k < n; ++k) std::memcpy(&raw[(i + k) * bpp], d + at, bpp);
+                at += bpp;
+            } else {
+                if (at + size_t(n) * bpp > size) { out.error = "TGA run exceeds the file"; return false; }
+                std::memcpy(&raw[i * bpp], d + at, size_t(n) * bpp);
+                at += size_t(n) * bpp;
+            }
+            i += n;
+        }
+    }
+    const bool topDown = descriptor & 0x20, rightToLeft = descriptor & 0x10;
+    const unsigned outBpp = out.format == ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32 ? 4 : bpp;
+    out.width = w;
+    out.height = h;
+    out.pixels.assign(count * outBpp, 0);
+    for (int y = 0; y < h; ++y) {
+        const int sy = topDown ? y : h - 1 - y;
+        for (int x = 0; x < w; ++x) {
+            const int sx = rightToLeft ? w - 1 - x : x;
+            const uint8_t* s = &raw[(size_t(sy) * w + sx) * bpp];
+            uint8_t* o = &out.pixels[(size_t(y) * w + x) * outBpp];
+            if (bpp == 1) o[0] = s[0];
+            else if (bpp == 2) {
+                unsigned v = unsigned(s[0] | s[1] << 8);
+                o[0] = uint8_t(((v >> 10) & 31) * 255 / 31);
+                o[1] = uint8_t(((v >> 5) & 31) * 255 / 31);
+                o[2] = uint8_t((v & 31) * 255 / 31);
+                o[3] = (v & 0x8000) || !(descriptor & 0x0F) ? 255 : 0;
+            } else {
+                o[0] = s[2]; o[1] = s[1]; o[2] = s[0];
+                if (bpp == 4) o[3] = s[3];
+            }
+        }
+    }
+    out.palette = std::move(palette);
+    if (out.format == ZU_GFX_TEXTURE_FORMAT_X_8 && out.palette.size() < 4 * 256) out.palette.resize(4 * 256, 0);
+    return true;
+}
+
+bool zuEncodeTGA(const zuDecodedImage& in, std::string& out)
+{
+    unsigned bpp;
+    uint8_t type;
+    switch (in.format) {
+    case ZU_GFX_TEXTURE_FORMAT_L_8: bpp = 1; type = 3; break;
+    case ZU_GFX_TEXTURE_FORMAT_RGB_888_24: bpp = 3; type = 2; break;
+    case ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32: bpp = 4; type = 2; break;
+    default: return false;
+    }
+    uint8_t h[18] = {};
+    h[2] = type;
+    h[12] = uint8_t(in.width); h[13] = uint8_t(in.width >> 8);
+    h[14] = uint8_t(in.height); h[15] = uint8_t(in.height >> 8);
+    h[16] = uint8_t(bpp * 8);
+    h[17] = uint8_t(0x20 | (bpp == 4 ? 8 : 0)); // rows from the top
+    out.assign(reinterpret_cast<const char*>(h), 18);
+    const size_t count = size_t(in.width) * size_t(in.height);
+    out.reserve(18 + count * bpp);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = &in.pixels[i * bpp];
+        if (bpp == 1) out.push_back(char(p[0]));
+        else {
+            out.push_back(char(p[2])); out.push_back(char(p[1])); out.push_back(char(p[0]));
+            if (bpp == 4) out.push_back(char(p[3]));
+        }
+    }
+    return true;
+}
+
+// ---- zuImage file members ----
+
+bool zuImage::loadFromMemory(const void* bytes, size_t size, const char* nameForType)
+{
+    const std::string ext = lowerExtension(nameForType);
+    zuDecodedImage dec;
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    bool ok;
+    if (ext == "png") ok = zuDecodePNG(p, size, dec);
+    else if (ext == "jpg" || ext == "jpeg") ok = zuDecodeJPEG(p, size, dec);
+    else if (ext == "tga") ok = zuDecodeTGA(p, size, dec);
+    else { ok = false; dec.error = "unknown image file type"; }
+    if (ok && (dec.width <= 0 || dec.height <= 0 || dec.pixels.size() != computeByteSize(dec.format, dec.width, dec.height))) {
+        ok = false;
+        dec.error = "image without pixels";
+    }
+    if (!ok) {
+        zuReportError("cannot load image \"%s\": %s", nameForType ? nameForType : "", dec.error.c_str());
+        return false;
+    }
+    zuSmartPointer<zuClut> clut;
+    if (!dec.palette.empty()) {
+        clut = zuAdopt(zuClut::_instantiate());
+        int n = int(std::min<size_t>(dec.palette.size() / 4, zuClut::kMaxEntries));
+        clut->configure(n);
+        for (int i = 0; i < n; ++i)
+            clut->setEntry(i, dec.palette[4 * i], dec.palette[4 * i + 1], dec.palette[4 * i + 2], dec.palette[4 * i + 3]);
+    }
+    if (!zuImageCodec::setPixels(this, dec.format, dec.width, dec.height, dec.pixels)) return false;
+    _order = ZU_GFX_IMAGE_ORDER_RGBA;
+    _clut = clut;
+    return true;
+}
+
+bool zuImage::load(const char* fileName)
+{
+    std::string bytes;
+    if (!fileName || !zuReadWholeFile(fileName, bytes)) {
+        zuReportError("cannot read image file \"%s\"", fileName ? fileName : "");
+        return false;
+    }
+    if (!loadFromMemory(bytes.data(), bytes.size(), fileName)) return false;
+    _fileName = fileName;
+    if (!hasName()) setName(zuImageUtils::getFileName(fileName).c_str());
+    return true;
+}
+
+namespace {
+// The image's pixels in a form a file writer takes: a file format from
+// `accepted`, RGBA order; converted on a copy when needed.
+bool prepare(const zuImage* img, std::initializer_list<int> accepted, int fallback, zuDecodedImage& out)
+{
+    zuSmartPointer<zuImage> work = zuAdopt(img->copy());
+    if (!work) return false;
+    work->setComponentOrder(ZU_GFX_IMAGE_ORDER_RGBA);
+    if (std::find(accepted.begin(), accepted.end(), work->getFormat()) == accepted.end() && !work->convert(fallback)) return false;
+    if (!work->getPixels() || work->getWidth() <= 0 || work->getHeight() <= 0) return false;
+    out.format = work->getFormat();
+    out.width = work->getWidth();
+    out.height = work->getHeight();
+    out.pixels.assign(work->getPixels(), work->getPixels() + work->getByteSize());
+    if (zuClut* c = work->getClut())
+        for (int i = 0; i < c->getEntryCount(); ++i) out.palette.insert(out.palette.end(), c->getEntry(i), c->getEntry(i) + 4);
+    return true;
+}
+
+bool writeFile(const char* fileName, const std::string& bytes)
+{
+    FILE* f = fileName ? std::fopen(fileName, "wb") : nullptr;
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = (std::fclose(f) == 0) && ok;
+    return ok;
+}
+} // namespace
+
+bool zuImage::saveAsPNG(const char* fileName) const
+{
+    zuDecodedImage d;
+    std::string bytes;
+    bool ok = prepare(this, {ZU_GFX_TEXTURE_FORMAT_L_8, ZU_GFX_TEXTURE_FORMAT_LA_88_16, ZU_GFX_TEXTURE_FORMAT_RGB_888_24,
+                             ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32, ZU_GFX_TEXTURE_FORMAT_X_8},
+                      ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32, d) &&
+              zuEncodePNG(d, bytes) && writeFile(fileName, bytes);
+    if (!ok) zuReportError("cannot save image \"%s\" as PNG file \"%s\"", getName(), fileName ? fileName : "");
+    return ok;
+}
+
+bool zuImage::saveAsTGA(const char* fileName) const
+{
+    zuDecodedImage d;
+    std::string bytes;
+    bool ok = prepare(this, {ZU_GFX_TEXTURE_FORMAT_L_8, ZU_GFX_TEXTURE_FORMAT_RGB_888_24, ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32},
+                      ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32, d) &&
+              zuEncodeTGA(d, bytes) && writeFile(fileName, bytes);
+    if (!ok) zuReportError("cannot save image \"%s\" as TGA file \"%s\"", getName(), fileName ? fileName : "");
+    return ok;
+}
+
+bool zuImage::saveAsJPEG(const char* fileName, int quality) const
+{
+    zuDecodedImage d;
+    std::string bytes;
+    bool ok = prepare(this, {ZU_GFX_TEXTURE_FORMAT_L_8, ZU_GFX_TEXTURE_FORMAT_RGB_888_24}, ZU_GFX_TEXTURE_FORMAT_RGB_888_24, d) &&
+              zuEncodeJPEG(d, quality, bytes) && writeFile(fileName, bytes);
+    if (!ok) zuReportError("cannot save image \"%s\" as JPEG file \"%s\"", getName(), fileName ? fileName : "");
+    return ok;
+}
+
+bool zuImage::save(const char* fileName) const
+{
+    const std::string ext = lowerExtension(fileName);
+    if (ext == "png") return saveAsPNG(fileName);
+    if (ext == "tga") return saveAsTGA(fileName);
+    if (ext == "jpg" || ext == "jpeg") return saveAsJPEG(fileName);
+    zuReportError("cannot save image \"%s\": unknown file type of \"%s\"", getName(), fileName ? fileName : "");
+    return false;
+}
+
+} // namespace Qel::Gfx

@@ -1,0 +1,38 @@
+// Pixel codec shared by the image operations and the file codecs.
+#pragma once
+
+#include <zucore/zuImage.h>
+
+#include <string>
+#include <vector>
+
+namespace Qel::Gfx {
+
+struct zuImageCodec {
+    // All pixels as RGBA bytes; false for formats that are not converted or
+    // pixel memory that does not fit the size.
+    static bool decode(const zuImage* img, std::vector<uint8_t>& rgba);
+    // RGBA bytes to `format` (a new colour table for indexed formats).
+    static bool encode(const std::vector<uint8_t>& rgba, int w, int h, int format, int order,
+                       std::vector<uint8_t>& out, Qel::Core::zuSmartPointer<zuClut>& clut, std::string& why);
+    // Replaces the pixels (tight rows), format and size.
+    static bool setPixels(zuImage* img, int format, int w, int h, std::vector<uint8_t>& bytes);
+};
+
+// Decoded file content.
+struct zuDecodedImage {
+    int format = 0;
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;             // tight rows from the top
+    std::vector<uint8_t> palette;            // RGBA entries for indexed images
+    std::string error;
+};
+
+bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out);
+bool zuDecodeJPEG(const unsigned char* data, size_t size, zuDecodedImage& out);
+bool zuDecodeTGA(const unsigned char* data, size_t size, zuDecodedImage& out);
+bool zuEncodePNG(const zuDecodedImage& in, std::string& out);
+bool zuEncodeJPEG(const zuDecodedImage& in, int quality, std::string& out);
+bool zuEncodeTGA(const zuDecodedImage& in, std::string& out);
+
+} // namespace Qel::Gfx
