@@ -1,1 +1,175 @@
-int main(){}
+// Reading and querying a large dBASE table: 300,000 rows of 20 fields (code,
+// name and 18 numeric variables), as the numeric painter queries it.
+#include <bde/bde.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <random>
+#include <string>
+
+namespace {
+
+constexpr int kRows = 300000;
+constexpr int kVariables = 18;
+
+// Writes the table's bytes directly: the benchmark measures reading.
+QString bigTable() {
+    static QTemporaryDir dir;
+    static QString path;
+    if (!path.isEmpty())
+        return dir.path();
+    path = dir.filePath("ini_setor.dbf");
+    const int recordLength = 1 + 15 + 40 + kVariables * 14;
+    const int fields = 2 + kVariables;
+    const int headerLength = 32 + 32 * fields + 1;
+    std::string out(32, '\0');
+    out[0] = 0x03;
+    out[29] = 0x57;
+    for (int b = 0; b < 4; ++b)
+        out[4 + b] = char((kRows >> (8 * b)) & 0xFF);
+    out[8] = char(headerLength & 0xFF);
+    out[9] = char(headerLength >> 8);
+    out[10] = char(recordLength & 0xFF);
+    out[11] = char(recordLength >> 8);
+    auto field = [&](const std::string& name, char type, int width) {
+        std::string d(32, '\0');
+        d.replace(0, name.size(), name);
+        d[11] = type;
+        d[16] = char(width);
+        out += d;
+    };
+    field("ID_", 'C', 15);
+    field("NAME1_", 'C', 40);
+    for (int v = 1; v <= kVariables; ++v)
+        field(v < 10 ? "v0" + std::to_string(v) : "v" + std::to_string(v), 'N', 14);
+    out += '\r';
+    out.reserve(out.size() + std::size_t(kRows) * recordLength + 1);
+    auto left = [&](const std::string& s, std::size_t w) { out += s + std::string(w - s.size(), ' '); };
+    auto right = [&](const std::string& s, std::size_t w) { out += std::string(w - s.size(), ' ') + s; };
+    std::mt19937 rng(42);
+    std::uniform_int_distribution<int> value(0, 2000000);
+    std::uniform_int_distribution<int> percent(0, 99);
+    for (int r = 0; r < kRows; ++r) {
+        out += ' ';
+        left(std::to_string(355030800000000LL + r), 15);
+        left("Setor " + std::to_string(r * 7919LL % kRows), 40);
+        for (int v = 0; v < kVariables; ++v) {
+            long long x = percent(rng) < 2 ? 99999999999999LL - percent(rng) % 15 : value(rng);
+            right(std::to_string(x), 14);
+        }
+    }
+    out += '\x1A';
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(out.data(), qint64(out.size())) != qint64(out.size()))
+        std::abort();
+    return dir.path();
+}
+
+void addConditions(bde::TQuery& q, const QString& f) {
+    q.SQL.Add("where");
+    q.SQL.Add(f + "<> 99999999999999");
+    for (qint64 code = 99999999999998; code >= 99999999999985; --code)
+        q.SQL.Add("and " + f + "<> " + QString::number(code));
+}
+
+// The statistics queries and the ordered query of the numeric painter, with
+// the walk over the ordered rows that reads each value text. The query
+// object lives as long as the program's window does.
+void paintQueries(bde::TQuery& q, const QString& folder, benchmark::State& state) {
+    const QString f = "v07";
+    const QString table = "ini_setor.dbf";
+    q.Close();
+    q.SQL.Clear();
+    q.setDatabaseName(folder);
+    q.SQL.Add("Select min(" + f + "), max(" + f + "), count(" + f + ")  from " + table);
+    addConditions(q, f);
+    q.Open();
+    double mean = q.Fields[1].AsFloat();
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add("Select min(" + f + "), max(" + f + "), count(" + f + "), sum(" + f + "), avg(" + f +
+              "), ((" + f + ") - avg(" + f + ")) * ((" + f + ") - avg(" + f + ")) as varian  from " +
+              table);
+    addConditions(q, f);
+    q.Open();
+    mean = q.Fields[4].AsFloat();
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add("SELECT ID_,NAME1_," + f + " from " + table);
+    q.SQL.Add("order by " + f);
+    q.Open();
+    qsizetype chars = 0;
+    for (q.First(); !q.Eof(); q.Next())
+        chars += q.Fields[2].AsString().size();
+    if (q.RecordCount() != kRows)
+        state.SkipWithError("wrong row count");
+    q.Close();
+    benchmark::DoNotOptimize(mean);
+    benchmark::DoNotOptimize(chars);
+}
+
+// First paint of a table: the file is read for the queries.
+void BM_PaintQueriesFirstTime(benchmark::State& state) {
+    QString folder = bigTable();
+    bde::TQuery q;
+    for (auto _ : state) {
+        bde::ClearQueryCache();
+        paintQueries(q, folder, state);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_PaintQueriesFirstTime)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Later paints of the same, unchanged table.
+void BM_PaintQueriesTableKept(benchmark::State& state) {
+    QString folder = bigTable();
+    bde::TQuery q;
+    paintQueries(q, folder, state);
+    for (auto _ : state)
+        paintQueries(q, folder, state);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_PaintQueriesTableKept)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Opening the table and walking it reading two fields per record.
+void BM_TableOpenAndWalk(benchmark::State& state) {
+    QString folder = bigTable();
+    const char* index = state.range(0) == 0 ? "" : state.range(0) == 1 ? "cod" : "codNOME";
+    for (auto _ : state) {
+        bde::TTable t;
+        t.setDatabaseName(folder);
+        t.setTableName("ini_setor.dbf");
+        t.setIndexName(index);
+        t.Open();
+        double sum = 0;
+        for (t.First(); !t.Eof(); t.Next())
+            sum += t.Fields[0].AsString().size() + t.Fields[5].AsFloat();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetLabel(index[0] ? index : "file order");
+}
+BENCHMARK(BM_TableOpenAndWalk)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One key search per municipality of a selection.
+void BM_FindKey(benchmark::State& state) {
+    QString folder = bigTable();
+    bde::TTable t;
+    t.setDatabaseName(folder);
+    t.setTableName("ini_setor.dbf");
+    t.setIndexName("cod");
+    t.Open();
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> row(0, kRows - 1);
+    for (auto _ : state) {
+        bool found = t.FindKey(QString::number(355030800000000LL + row(rng)));
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_FindKey);
+
+}  // namespace

@@ -11,9 +11,15 @@
 #include <shapefil.h>
 
 #include <charconv>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -27,12 +33,12 @@ QString tr(const char* s) { return QString::fromUtf8(s); }
     throw EDatabaseError(tr("Table %1 is damaged: %2.").arg(shown, why));
 }
 
-unsigned u16(const QByteArray& b, int at) {
+unsigned u16(QByteArrayView b, int at) {
     return unsigned(static_cast<unsigned char>(b[at])) |
            (unsigned(static_cast<unsigned char>(b[at + 1])) << 8);
 }
 
-std::uint32_t u32(const QByteArray& b, int at) {
+std::uint32_t u32(QByteArrayView b, int at) {
     return std::uint32_t(u16(b, at)) | (std::uint32_t(u16(b, at + 2)) << 16);
 }
 
@@ -48,7 +54,7 @@ struct Layout {
 // Checks a header (at least its first headerLength bytes in `bytes`) against
 // the file size so that every record and field lies inside the file. The
 // widths follow shapelib's reading of the descriptors.
-Layout checkLayout(const QByteArray& bytes, qint64 fileSize, const QString& shown,
+Layout checkLayout(QByteArrayView bytes, qint64 fileSize, const QString& shown,
                    bool checkRecords) {
     if (bytes.size() < 32)
         damaged(shown, tr("the header is incomplete"));
@@ -75,7 +81,7 @@ Layout checkLayout(const QByteArray& bytes, qint64 fileSize, const QString& show
         if (d + 32 > l.headerLength)
             damaged(shown, tr("a field description is incomplete"));
         FieldInfo f;
-        QByteArray name = bytes.mid(d, 11);
+        QByteArray name = bytes.sliced(d, 11).toByteArray();
         int nul = name.indexOf('\0');
         if (nul >= 0)
             name.truncate(nul);
@@ -480,52 +486,134 @@ QString canonicalFile(const QString& path) {
     return fi.canonicalFilePath();
 }
 
+BigBuffer::BigBuffer(std::size_t bytes) {
+    std::size_t len = std::max<std::size_t>(bytes, 1);
+    void* p = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    if (len >= (std::size_t(4) << 20))
+        ::madvise(p, len, MADV_HUGEPAGE);
+    p_ = static_cast<char*>(p);
+    len_ = len;
+}
+
+void BigBuffer::grow(std::size_t bytes) {
+    if (bytes <= len_)
+        return;
+    if (!p_) {
+        *this = BigBuffer(bytes);
+        return;
+    }
+    void* p = ::mremap(p_, len_, bytes, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    if (bytes >= (std::size_t(4) << 20))
+        ::madvise(p, bytes, MADV_HUGEPAGE);
+    p_ = static_cast<char*>(p);
+    len_ = bytes;
+}
+
+BigBuffer::~BigBuffer() {
+    if (p_)
+        ::munmap(p_, len_);
+}
+
+BigBuffer& BigBuffer::operator=(BigBuffer&& o) noexcept {
+    if (this != &o) {
+        if (p_)
+            ::munmap(p_, len_);
+        p_ = o.p_;
+        len_ = o.len_;
+        o.p_ = nullptr;
+        o.len_ = 0;
+    }
+    return *this;
+}
+
+void RecordStore::append(const char* bytes, std::size_t n) {
+    if (size_ + n > cap_) {
+        std::size_t cap = std::max(cap_ + cap_ / 2, size_ + n + 4096);
+        buf_.grow(offset_ + cap);
+        cap_ = cap;
+    }
+    std::memcpy(buf_.get() + offset_ + size_, bytes, n);
+    size_ += n;
+}
+
+namespace {
+
+// The whole file in one buffer (no zero fill: the read writes every byte).
+BigBuffer readWholeFile(const QString& path, const QString& shown, qint64& size) {
+    int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw EDatabaseError(tr("Cannot open table %1.").arg(shown));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw EDatabaseError(tr("Cannot open table %1.").arg(shown));
+    }
+    size = st.st_size;
+    BigBuffer buf(std::size_t(size) + 1);
+    qint64 done = 0;
+    while (done < size) {
+        ssize_t n = ::read(fd, buf.get() + done, std::size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    size = done;  // a file that shrank while read is checked as it is
+    return buf;
+}
+
+}  // namespace
+
 std::shared_ptr<TableData> TableData::load(const QString& path, const QString& shownName) {
     QFileInfo fi(path);
     if (!fi.exists() || !fi.isFile())
         throw EDatabaseError(tr("Table does not exist: %1.").arg(shownName));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EDatabaseError(tr("Cannot open table %1.").arg(shownName));
-    QByteArray image = f.readAll();
-    f.close();
-    Layout l = checkLayout(image, image.size(), shownName, true);
+    qint64 size = 0;
+    BigBuffer buf = readWholeFile(path, shownName, size);
+    const QByteArray image = QByteArray::fromRawData(buf.get(), size);
+    Layout l = checkLayout(image, size, shownName, true);
 
     auto t = std::make_shared<TableData>();
     t->path = path;
     t->shownName = shownName;
-    t->header = image.left(l.headerLength);
+    t->header = QByteArray(buf.get(), l.headerLength);
     t->recordLength = l.recordLength;
     t->fields = l.fields;
 
-    ImageScope scope(&image, path);
-    tLastError.clear();
-    DBFHandle h = DBFOpenLL(QFile::encodeName(path).constData(), "rb", hooks());
-    if (!h)
-        damaged(shownName, tLastError.empty() ? tr("it cannot be read")
-                                              : QString::fromStdString(tLastError));
-    struct Closer {
-        DBFHandle h;
-        ~Closer() { DBFClose(h); }
-    } closer{h};
-    // shapelib must see the layout that was checked.
-    if (h->nFields != int(l.fields.size()) || h->nRecordLength != l.recordLength ||
-        h->nHeaderLength != l.headerLength || h->nRecords != int(l.recordCount))
-        damaged(shownName, tr("the header is inconsistent"));
-    for (int i = 0; i < h->nFields; ++i) {
-        const FieldInfo& fi2 = l.fields[std::size_t(i)];
-        if (h->panFieldOffset[i] != fi2.offset || h->panFieldSize[i] != fi2.width)
+    {
+        // shapelib opens the checked image and must see the same layout.
+        ImageScope scope(&image, path);
+        tLastError.clear();
+        DBFHandle h = DBFOpenLL(QFile::encodeName(path).constData(), "rb", hooks());
+        if (!h)
+            damaged(shownName, tLastError.empty() ? tr("it cannot be read")
+                                                  : QString::fromStdString(tLastError));
+        struct Closer {
+            DBFHandle h;
+            ~Closer() { DBFClose(h); }
+        } closer{h};
+        if (h->nFields != int(l.fields.size()) || h->nRecordLength != l.recordLength ||
+            h->nHeaderLength != l.headerLength || h->nRecords != int(l.recordCount))
             damaged(shownName, tr("the header is inconsistent"));
+        for (int i = 0; i < h->nFields; ++i) {
+            const FieldInfo& f = l.fields[std::size_t(i)];
+            if (h->panFieldOffset[i] != f.offset || h->panFieldSize[i] != f.width)
+                damaged(shownName, tr("the header is inconsistent"));
+        }
+        const char* cp = DBFGetCodePage(h);
+        t->codec = Codec::fromCodePage(cp ? QByteArray(cp) : QByteArray());
     }
-    t->codec = Codec::fromCodePage(DBFGetCodePage(h) ? QByteArray(DBFGetCodePage(h)) : QByteArray());
     t->recordCount = int(l.recordCount);
-    t->records.resize(std::size_t(t->recordCount) * std::size_t(l.recordLength));
-    for (int i = 0; i < t->recordCount; ++i) {
-        const char* rec = DBFReadTuple(h, i);
-        if (!rec)
-            damaged(shownName, tr("record %1 cannot be read").arg(i + 1));
-        std::memcpy(t->record(i), rec, size_t(l.recordLength));
-    }
+    // The records stay where they were read: the table's rows are the bytes
+    // shapelib's record reader would return, without a second copy.
+    std::size_t recordBytes = std::size_t(t->recordCount) * std::size_t(l.recordLength);
+    t->records.adopt(std::move(buf), std::size_t(l.headerLength), recordBytes);
     return t;
 }
 
@@ -543,6 +631,27 @@ const TableData::NumberColumn& TableData::numbers(int field) {
             slot->values[std::size_t(i)] = v;
             slot->present[std::size_t(i)] = ok;
         }
+    }
+    return *slot;
+}
+
+const std::vector<int>& TableData::ascending(int field) {
+    if (orderCache_.size() != fields.size())
+        orderCache_.resize(fields.size());
+    auto& slot = orderCache_[std::size_t(field)];
+    if (!slot) {
+        const NumberColumn& n = numbers(field);
+        slot = std::make_unique<std::vector<int>>();
+        slot->reserve(std::size_t(recordCount));
+        for (int i = 0; i < recordCount; ++i)
+            if (!deleted(i))
+                slot->push_back(i);
+        std::stable_sort(slot->begin(), slot->end(), [&n](int a, int b) {
+            bool pa = n.present[std::size_t(a)], pb = n.present[std::size_t(b)];
+            if (pa != pb)
+                return pb;  // blanks first
+            return pa && n.values[std::size_t(a)] < n.values[std::size_t(b)];
+        });
     }
     return *slot;
 }
@@ -634,7 +743,7 @@ void TableFile::write(int i, const char* rec) {
     if (!tLastError.empty())
         throw EDatabaseError(tr("Cannot write to table %1.").arg(t.shownName));
     if (i == t.recordCount) {
-        t.records.insert(t.records.end(), rec, rec + t.recordLength);
+        t.records.append(rec, std::size_t(t.recordLength));
         ++t.recordCount;
         std::uint32_t n = std::uint32_t(t.recordCount);
         for (int b = 0; b < 4; ++b)

@@ -9,7 +9,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -33,6 +35,82 @@ bool parseNumber(QByteArrayView raw, double& out);
 // Index of the field named `name` (case-insensitive), -1 when absent.
 int findField(const std::vector<FieldInfo>& fields, const QString& name);
 
+// A large block of memory for a table's bytes (huge pages where the system
+// offers them: tables are walked in any order).
+class BigBuffer {
+public:
+    BigBuffer() = default;
+    explicit BigBuffer(std::size_t bytes);
+    ~BigBuffer();
+    BigBuffer(BigBuffer&& o) noexcept : p_(o.p_), len_(o.len_) { o.p_ = nullptr; o.len_ = 0; }
+    BigBuffer& operator=(BigBuffer&& o) noexcept;
+    char* get() const { return p_; }
+    std::size_t size() const { return len_; }
+    // Grows to at least `bytes`, keeping the contents (and the pages
+    // already touched).
+    void grow(std::size_t bytes);
+
+private:
+    char* p_ = nullptr;
+    std::size_t len_ = 0;
+};
+
+// A growing array of plain values in a BigBuffer; `clear` keeps the memory.
+template <typename T>
+class BigArray {
+public:
+    void clear() { n_ = 0; }
+    std::size_t size() const { return n_; }
+    void reserve(std::size_t n) {
+        if (n * sizeof(T) > buf_.size())
+            buf_.grow(n * sizeof(T));
+    }
+    void push_back(const T& v) {
+        if ((n_ + 1) * sizeof(T) > buf_.size())
+            buf_.grow(std::max<std::size_t>(buf_.size() * 2, std::size_t(1) << 16));
+        reinterpret_cast<T*>(buf_.get())[n_++] = v;
+    }
+    void append(const T* p, std::size_t n) {
+        if ((n_ + n) * sizeof(T) > buf_.size())
+            buf_.grow(std::max<std::size_t>(buf_.size() * 2, (n_ + n) * sizeof(T) + (1 << 16)));
+        std::memcpy(buf_.get() + n_ * sizeof(T), p, n * sizeof(T));
+        n_ += n;
+    }
+    const T& operator[](std::size_t i) const { return reinterpret_cast<const T*>(buf_.get())[i]; }
+    const T* data() const { return reinterpret_cast<const T*>(buf_.get()); }
+    void release() {
+        buf_ = BigBuffer();
+        n_ = 0;
+    }
+
+private:
+    BigBuffer buf_;
+    std::size_t n_ = 0;
+};
+
+// Record bytes of a table: the file's own buffer as read, grown on appends.
+class RecordStore {
+public:
+    // Takes `buffer`, whose records start at `offset` and fill `size` bytes.
+    void adopt(BigBuffer buffer, std::size_t offset, std::size_t size) {
+        cap_ = buffer.size() - offset;
+        buf_ = std::move(buffer);
+        offset_ = offset;
+        size_ = size;
+    }
+    char* data() { return buf_.get() + offset_; }
+    const char* data() const { return buf_.get() + offset_; }
+    std::size_t size() const { return size_; }
+    void append(const char* bytes, std::size_t n);
+    void clear() { size_ = 0; }
+
+private:
+    BigBuffer buf_;
+    std::size_t offset_ = 0;
+    std::size_t size_ = 0;
+    std::size_t cap_ = 0;
+};
+
 // Contents of one table file as read from disk.
 class TableData {
 public:
@@ -46,7 +124,7 @@ public:
     int recordLength = 0;
     std::vector<FieldInfo> fields;
     Codec codec;
-    std::vector<char> records;  // recordCount * recordLength bytes
+    RecordStore records;  // recordCount * recordLength bytes
     int recordCount = 0;
 
     const char* record(int i) const { return records.data() + std::size_t(i) * recordLength; }
@@ -63,9 +141,13 @@ public:
         std::vector<std::uint8_t> present;
     };
     const NumberColumn& numbers(int field);
+    // Live records in ascending order of a numeric column (blanks first,
+    // equal values in file order), computed once.
+    const std::vector<int>& ascending(int field);
 
 private:
     std::vector<std::unique_ptr<NumberColumn>> numberCache_;
+    std::vector<std::unique_ptr<std::vector<int>>> orderCache_;
 };
 
 // Value access shared by tables and queries.

@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <list>
 #include <map>
 #include <string>
@@ -23,13 +24,32 @@ namespace {
 QString tr(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
-struct TQuery::Value {
-    enum class Kind : std::uint8_t { Null, Integer, Real, Text };
-    Kind kind = Kind::Null;
-    double number = 0;
-    std::int64_t integer = 0;
-    QString text;
+// One result value: a number or a slice of the text arena.
+struct Cell {
+    std::int64_t bits = 0;  // double, integer, or text offset
+    std::uint32_t length = 0;
+    std::uint8_t kind = 0;  // 0 null, 1 integer, 2 real, 3 text
 };
+
+struct TQuery::Result {
+    detail::BigArray<Cell> cells;  // row-major
+    detail::BigArray<char> text;   // UTF-8 texts of the cells
+
+    const Cell& at(std::size_t row, int columns, int field) const {
+        return cells[row * std::size_t(columns) + std::size_t(field)];
+    }
+};
+
+namespace {
+double cellNumber(const Cell& c) {
+    if (c.kind == 1)
+        return double(c.bits);
+    double d = 0;
+    if (c.kind == 2)
+        std::memcpy(&d, &c.bits, sizeof d);
+    return d;
+}
+}  // namespace
 
 namespace detail {
 namespace {
@@ -43,6 +63,16 @@ struct DbfVtab : sqlite3_vtab {
 
 struct DbfCursor : sqlite3_vtab_cursor {
     int row = 0;
+    // Walk in the order of a numeric column when the query orders by it.
+    const std::vector<int>* order = nullptr;
+    bool descending = false;
+    std::size_t step = 0;
+    // "field <> number" conditions the table applies itself.
+    struct Exclusion {
+        const TableData::NumberColumn* column;
+        std::vector<double> values;
+    };
+    std::vector<Exclusion> exclusions;
     std::string buffer;
 };
 
@@ -96,6 +126,42 @@ int vtabBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
     auto* v = static_cast<DbfVtab*>(vt);
     info->estimatedCost = double(v->data->recordCount) + 1;
     info->estimatedRows = v->data->recordCount;
+    // "order by <numeric field>": the table gives its rows in that order
+    // from a sorted list kept with the table, instead of a sort per query.
+    if (info->nOrderBy == 1) {
+        int col = info->aOrderBy[0].iColumn;
+        if (col >= 0 && col < int(v->data->fields.size()) &&
+            v->data->fields[std::size_t(col)].numeric()) {
+            info->orderByConsumed = 1;
+            info->idxNum = (col + 1) * (info->aOrderBy[0].desc ? -1 : 1);
+        }
+    }
+    // "numeric field <> number" (the painters exclude the special codes so):
+    // checked on the parsed column, which spares the engine a comparison per
+    // condition and row. The row of a blank field fails such a test in SQL
+    // too (the comparison is null), so it is skipped as well.
+    std::string columns;
+    int args = 0;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_NE || c.iColumn < 0 ||
+            c.iColumn >= int(v->data->fields.size()) || !v->data->fields[std::size_t(c.iColumn)].numeric())
+            continue;
+        sqlite3_value* rhs = nullptr;
+        if (sqlite3_vtab_rhs_value(info, i, &rhs) != SQLITE_OK || !rhs)
+            continue;
+        int type = sqlite3_value_type(rhs);
+        if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
+            continue;
+        info->aConstraintUsage[i].argvIndex = ++args;
+        info->aConstraintUsage[i].omit = 1;
+        columns += std::to_string(c.iColumn) + ",";
+    }
+    if (args > 0) {
+        info->idxStr = sqlite3_mprintf("%s", columns.c_str());
+        info->needToFreeIdxStr = 1;
+        info->estimatedCost /= 2;
+    }
     return SQLITE_OK;
 }
 
@@ -114,23 +180,83 @@ int vtabClose(sqlite3_vtab_cursor* c) {
     return SQLITE_OK;
 }
 
-void skipDeleted(DbfCursor* c) {
-    const TableData& t = *static_cast<DbfVtab*>(c->pVtab)->data;
-    while (c->row < t.recordCount && t.deleted(c->row))
-        ++c->row;
+bool excluded(const DbfCursor* c, int row) {
+    for (const auto& e : c->exclusions) {
+        if (!e.column->present[std::size_t(row)])
+            return true;
+        double v = e.column->values[std::size_t(row)];
+        for (double x : e.values)
+            if (v == x)
+                return true;
+    }
+    return false;
 }
 
-int vtabFilter(sqlite3_vtab_cursor* cur, int, const char*, int, sqlite3_value**) {
+// Moves to the record of the current step, or the next one that the table's
+// conditions let through (or past the end).
+void settle(DbfCursor* c) {
+    const TableData& t = *static_cast<DbfVtab*>(c->pVtab)->data;
+    for (;;) {
+        if (c->order) {
+            const std::vector<int>& o = *c->order;
+            if (c->step >= o.size()) {
+                c->row = t.recordCount;
+                return;
+            }
+            c->row = o[c->descending ? o.size() - 1 - c->step : c->step];
+            if (!excluded(c, c->row))
+                return;
+            ++c->step;
+        } else {
+            if (c->row >= t.recordCount)
+                return;
+            if (!t.deleted(c->row) && !excluded(c, c->row))
+                return;
+            ++c->row;
+        }
+    }
+}
+
+int vtabFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
+               sqlite3_value** argv) {
     auto* c = static_cast<DbfCursor*>(cur);
+    auto* v = static_cast<DbfVtab*>(c->pVtab);
     c->row = 0;
-    skipDeleted(c);
+    c->step = 0;
+    c->order = nullptr;
+    c->exclusions.clear();
+    if (idxStr) {
+        const char* p = idxStr;
+        for (int k = 0; k < argc && *p; ++k) {
+            int col = std::atoi(p);
+            while (*p && *p != ',')
+                ++p;
+            if (*p == ',')
+                ++p;
+            const TableData::NumberColumn* n = &v->data->numbers(col);
+            auto it = std::find_if(c->exclusions.begin(), c->exclusions.end(),
+                                   [n](const DbfCursor::Exclusion& e) { return e.column == n; });
+            if (it == c->exclusions.end())
+                it = c->exclusions.insert(c->exclusions.end(), {n, {}});
+            it->values.push_back(sqlite3_value_double(argv[k]));
+        }
+    }
+    if (idxNum != 0) {
+        int col = std::abs(idxNum) - 1;
+        c->order = &v->data->ascending(col);
+        c->descending = idxNum < 0;
+    }
+    settle(c);
     return SQLITE_OK;
 }
 
 int vtabNext(sqlite3_vtab_cursor* cur) {
     auto* c = static_cast<DbfCursor*>(cur);
-    ++c->row;
-    skipDeleted(c);
+    if (c->order)
+        ++c->step;
+    else
+        ++c->row;
+    settle(c);
     return SQLITE_OK;
 }
 
@@ -183,7 +309,8 @@ int vtabColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col) {
     for (char ch : raw)
         ascii = ascii && static_cast<unsigned char>(ch) < 0x80 && ch != '\0';
     if (ascii && t.codec.kind() != Codec::Kind::Other) {
-        sqlite3_result_text(ctx, raw.data(), int(raw.size()), SQLITE_TRANSIENT);
+        // The records do not change while a statement runs.
+        sqlite3_result_text(ctx, raw.data(), int(raw.size()), SQLITE_STATIC);
         return SQLITE_OK;
     }
     c->buffer.clear();
@@ -272,9 +399,18 @@ public:
             sqlite3_free(err);
             throw EDatabaseError(tr("Table %1 cannot be read: %2.").arg(shown, why));
         }
-        entries_.push_front({path, stamp, name});
+        entries_.push_front({path, stamp, name, data->recordCount});
         inUse_.push_back(path);
         return name;
+    }
+
+    // Records of the largest table the current query uses.
+    int largestInUse() const {
+        int n = 0;
+        for (const Entry& e : entries_)
+            if (std::find(inUse_.begin(), inUse_.end(), e.path) != inUse_.end())
+                n = std::max(n, e.records);
+        return n;
     }
 
     // Called after each query: keeps at most kKeep tables, never those the
@@ -318,6 +454,7 @@ private:
         QString path;
         FileStamp stamp;
         std::string name;
+        int records = 0;
     };
     static constexpr int kKeep = 4;
 
@@ -331,7 +468,9 @@ private:
         sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
         sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-        sqlite3_exec(db_, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
+        // Large sorts (ordered value lists of hundreds of thousands of rows)
+        // stay in memory in one piece.
+        sqlite3_exec(db_, "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
         sqlite3_set_authorizer(db_, &Engine::authorize, this);
     }
 
@@ -368,7 +507,7 @@ void ClearQueryCache() { detail::Engine::instance().clear(); }
 
 // ---- TQuery ---------------------------------------------------------------------------
 
-TQuery::TQuery() = default;
+TQuery::TQuery() : result_(std::make_unique<Result>()) {}
 
 TQuery::~TQuery() {
     try {
@@ -412,42 +551,52 @@ std::vector<TDataSet::FieldSpec> TQuery::doOpen() {
         throw EDatabaseError(detail::engineMessage(raw));
     }
     columns_ = sqlite3_column_count(stmt);
-    cells_.clear();
+    Result& res = *result_;
+    res.cells.clear();
+    res.text.clear();
+    // Room for one row per record of the largest table (plain selects);
+    // pages not used are never touched.
+    res.cells.reserve(std::size_t(columns_) * std::size_t(std::min(engine.largestInUse(), 1 << 22)));
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         for (int c = 0; c < columns_; ++c) {
-            Value v;
+            Cell v;
             switch (sqlite3_column_type(stmt, c)) {
             case SQLITE_INTEGER:
-                v.kind = Value::Kind::Integer;
-                v.integer = sqlite3_column_int64(stmt, c);
-                v.number = double(v.integer);
+                v.kind = 1;
+                v.bits = sqlite3_column_int64(stmt, c);
                 break;
-            case SQLITE_FLOAT:
-                v.kind = Value::Kind::Real;
-                v.number = sqlite3_column_double(stmt, c);
+            case SQLITE_FLOAT: {
+                v.kind = 2;
+                double d = sqlite3_column_double(stmt, c);
+                std::memcpy(&v.bits, &d, sizeof d);
                 break;
+            }
             case SQLITE_TEXT:
-            case SQLITE_BLOB:
-                v.kind = Value::Kind::Text;
-                v.text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                           sqlite3_column_bytes(stmt, c));
+            case SQLITE_BLOB: {
+                v.kind = 3;
+                const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                int n = sqlite3_column_bytes(stmt, c);
+                v.bits = std::int64_t(res.text.size());
+                v.length = std::uint32_t(n);
+                res.text.append(p ? p : "", std::size_t(n));
                 break;
+            }
             default:
                 break;
             }
-            cells_.push_back(std::move(v));
+            res.cells.push_back(v);
         }
     }
     std::vector<FieldSpec> specs;
     for (int c = 0; c < columns_; ++c) {
         TFieldType type = TFieldType::ftString;
-        for (std::size_t r = 0; r * std::size_t(columns_) < cells_.size(); ++r) {
-            const Value& v = cells_[r * std::size_t(columns_) + std::size_t(c)];
-            if (v.kind == Value::Kind::Null)
+        for (std::size_t r = 0; r * std::size_t(columns_) < res.cells.size(); ++r) {
+            const Cell& v = res.at(r, columns_, c);
+            if (v.kind == 0)
                 continue;
-            type = v.kind == Value::Kind::Text ? TFieldType::ftString
-                   : v.kind == Value::Kind::Integer ? TFieldType::ftInteger
-                                                    : TFieldType::ftFloat;
+            type = v.kind == 3 ? TFieldType::ftString
+                   : v.kind == 1 ? TFieldType::ftInteger
+                                 : TFieldType::ftFloat;
             break;
         }
         const char* name = sqlite3_column_name(stmt, c);
@@ -457,50 +606,50 @@ std::vector<TDataSet::FieldSpec> TQuery::doOpen() {
     sqlite3_finalize(stmt);
     engine.trim();
     if (rc != SQLITE_DONE) {
-        cells_.clear();
+        doClose();
         throw EDatabaseError(detail::engineMessage(raw));
     }
     return specs;
 }
 
 void TQuery::doClose() {
-    cells_.clear();
-    cells_.shrink_to_fit();
+    result_->cells.clear();
+    result_->text.clear();
     columns_ = 0;
 }
 
-int TQuery::rowCount() const { return columns_ == 0 ? 0 : int(cells_.size() / std::size_t(columns_)); }
-
-const TQuery::Value& TQuery::cell(int field) const {
-    return cells_[std::size_t(row()) * std::size_t(columns_) + std::size_t(field)];
+int TQuery::rowCount() const {
+    return columns_ == 0 ? 0 : int(result_->cells.size() / std::size_t(columns_));
 }
 
-bool TQuery::fieldIsNull(int field) const { return cell(field).kind == Value::Kind::Null; }
+bool TQuery::fieldIsNull(int field) const {
+    return result_->at(std::size_t(row()), columns_, field).kind == 0;
+}
 
 QString TQuery::fieldText(int field) const {
-    const Value& v = cell(field);
-    switch (v.kind) {
-    case Value::Kind::Integer:
-        return win::IntToStr(v.integer);
-    case Value::Kind::Real:
-        return win::FloatToStr(v.number);
-    case Value::Kind::Text:
-        return v.text;
-    case Value::Kind::Null:
-        break;
+    const Cell& c = result_->at(std::size_t(row()), columns_, field);
+    switch (c.kind) {
+    case 1:
+        return win::IntToStr(c.bits);
+    case 2:
+        return win::FloatToStr(cellNumber(c));
+    case 3:
+        return QString::fromUtf8(result_->text.data() + c.bits, qsizetype(c.length));
+    default:
+        return {};
     }
-    return {};
 }
 
 double TQuery::fieldNumber(int field) const {
-    const Value& v = cell(field);
-    if (v.kind != Value::Kind::Text)
-        return v.number;
+    const Cell& c = result_->at(std::size_t(row()), columns_, field);
+    if (c.kind != 3)
+        return cellNumber(c);
+    QString text = fieldText(field).trimmed();
     double d = 0;
-    if (detail::parseNumber(v.text.trimmed().toLatin1(), d))
+    if (detail::parseNumber(text.toLatin1(), d))
         return d;
     throw EDatabaseError(tr("'%1' is not a valid floating point value for field '%2'.")
-                             .arg(v.text.trimmed(), Fields[field].FieldName()));
+                             .arg(text, Fields[field].FieldName()));
 }
 
 }  // namespace bde

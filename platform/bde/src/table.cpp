@@ -48,7 +48,13 @@ int compareKeys(const Key& a, const Key& b, int parts = -1) {
 
 // Names compared without regard to case or accents.
 QByteArray foldName(const QString& s) {
-    QString d = s.trimmed().normalized(QString::NormalizationForm_D);
+    QString trimmed = s.trimmed();
+    bool ascii = true;
+    for (QChar c : trimmed)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        return trimmed.toLatin1().toUpper();
+    QString d = trimmed.normalized(QString::NormalizationForm_D);
     QString out;
     out.reserve(d.size());
     for (QChar c : d)

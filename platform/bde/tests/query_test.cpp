@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSet>
 
 using namespace bde;
 using namespace bde_test;
@@ -218,6 +219,50 @@ TEST_F(QueryTest, UnsafeOrBrokenTextsAreRefused) {
     q.SQL.Add("select count(*) from ini_municipio.dbf where NAME1_ = 'x'' or ''1''=''1'");
     q.Open();
     EXPECT_EQ(q.Fields[0].AsInteger(), 0);
+}
+
+TEST_F(QueryTest, OrderAndConditionsKeepTheirSqlMeaning) {
+    // Blank values, a deleted record, equal values.
+    writeMunicipalTable(dir.filePath("ini_b.dbf"), {{"a", "", "5"},
+                                                    {"b", "", ""},
+                                                    {"c", "", "-1"},
+                                                    {"d", "", "5"},
+                                                    {"e", "", "7"},
+                                                    {"f", "", ""}});
+    QByteArray bytes = readFile(dir.filePath("ini_b.dbf"));
+    const int header = 32 + 3 * 32 + 1, record = 1 + 7 + 40 + 14;
+    bytes[header + 4 * record] = '*';  // "e" is deleted
+    writeFile(dir.filePath("ini_b.dbf"), bytes);
+
+    auto column = [&](const QString& sql) {
+        TQuery q;
+        prepare(q);
+        q.SQL.Add(sql);
+        q.Open();
+        QStringList out;
+        for (; !q.Eof(); q.Next())
+            out << q.Fields[0].AsString();
+        return out;
+    };
+    EXPECT_EQ(column("select ID_ from ini_b.dbf order by v01"), (QStringList{"b", "f", "c", "a", "d"}));
+    // Largest first, blanks last; equal values in either order.
+    const QStringList desc = column("select ID_ from ini_b.dbf order by v01 desc");
+    ASSERT_EQ(desc.size(), 5);
+    EXPECT_EQ(QSet<QString>(desc.begin(), desc.begin() + 2), (QSet<QString>{"a", "d"}));
+    EXPECT_EQ(desc[2], "c");
+    EXPECT_EQ(QSet<QString>(desc.begin() + 3, desc.end()), (QSet<QString>{"b", "f"}));
+    EXPECT_EQ(column("select ID_ from ini_b.dbf where v01 <> 5 order by ID_"), (QStringList{"c"}));
+    EXPECT_EQ(column("select ID_ from ini_b.dbf where v01 <> 5 and v01 <> -1"), QStringList{});
+    EXPECT_EQ(column("select ID_ from ini_b.dbf where v01 <> 5 or ID_ = 'b' order by ID_"),
+              (QStringList{"b", "c"}));
+    EXPECT_EQ(column("select ID_ from ini_b.dbf where v01 <> '5'"), (QStringList{"c"}));
+    EXPECT_EQ(column("select count(*) from ini_b.dbf"), QStringList{"5"});
+
+    TTable t;
+    t.setDatabaseName(dir.path());
+    t.setTableName("ini_b.dbf");
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 5);  // the deleted record is not shown
 }
 
 TEST(QueryIdentifiers, OnlyPlainNamesAreIdentifiers) {

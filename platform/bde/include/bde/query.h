@@ -17,6 +17,8 @@
 
 #include <QStringList>
 
+#include <memory>
+
 namespace bde {
 
 // The class library's string list as the SQL property uses it.
@@ -46,8 +48,6 @@ public:
 
     QString displayName() const override;
 
-    struct Value;
-
 protected:
     std::vector<FieldSpec> doOpen() override;
     void doClose() override;
@@ -57,11 +57,11 @@ protected:
     double fieldNumber(int field) const override;
 
 private:
-    const Value& cell(int field) const;
+    struct Result;  // the rows, kept between opens to reuse their memory
 
     QString databaseName_;
     int columns_ = 0;
-    std::vector<Value> cells_;  // row-major
+    std::unique_ptr<Result> result_;
 };
 
 // Drops the tables kept for queries (tests and memory pressure).
