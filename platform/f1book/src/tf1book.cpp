@@ -2,6 +2,11 @@
 
 #include "f1book/view.h"
 
+#include "win/path.h"
+
+#include <QPrinter>
+#include <QRegularExpression>
+
 #include <vcl/dialogs.h>
 
 namespace f1book {
@@ -21,7 +26,44 @@ vcl::TShiftState shiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
 
 }  // namespace
 
-TF1Book::TF1Book(vcl::TComponent* AOwner) : vcl::TWinControl(AOwner) {}
+void applyPrintDialog(const vcl::TPrintDialog& dialog) {
+    QPrinter& p = printer();
+    if (dialog.PrintToFile && !dialog.FileName.isEmpty()) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(win::resolvePath(dialog.FileName));
+    } else {
+        p.setOutputFormat(QPrinter::NativeFormat);
+        p.setOutputFileName({});
+    }
+    p.setCopyCount(std::max(1, dialog.Copies));
+}
+
+TF1Book::TF1Book(vcl::TComponent* AOwner) : vcl::TWinControl(AOwner) {
+    SortPrompt = [this](SortChoice& c) {
+        if (!Widget()) return true;  // headless: the first column, ascending
+        QString answer = columnName(c.c1);
+        if (!vcl::InputQuery(QStringLiteral("Ordenar"),
+                             QStringLiteral("Coluna da chave (por exemplo A; -A para ordem decrescente):"), answer))
+            return false;
+        static const QRegularExpression re(QStringLiteral("^\\s*(-?)\\s*([A-Za-z]{1,3})\\s*$"));
+        const auto m = re.match(answer);
+        int col = 0;
+        if (m.hasMatch())
+            for (QChar ch : m.captured(2)) col = col * 26 + (ch.toUpper().unicode() - 'A' + 1);
+        if (col < c.c1 || col > c.c2) {
+            vcl::ShowMessage(QStringLiteral("Coluna fora da seleção: %1").arg(answer.trimmed()));
+            return false;
+        }
+        c.keys = {m.captured(1).isEmpty() ? col : -col};
+        return true;
+    };
+    PrintPrompt = [](QPrinter&) {
+        vcl::TPrintDialog dialog(nullptr);
+        if (!dialog.Execute()) return false;
+        applyPrintDialog(dialog);
+        return true;
+    };
+}
 
 TF1Book::~TF1Book() = default;
 

@@ -3,7 +3,11 @@
 
 #include "qt_print.h"
 
+#include <vcl/dialogs.h>
+
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -103,6 +107,45 @@ TEST(TF1Book, WindowControlMirrorsAndReportsMouseMoves) {
     QApplication::sendEvent(vp, &move);
     EXPECT_GE(moves, 1);
     EXPECT_EQ(QPoint(lastX, lastY), vp->mapTo(sheet.view(), at));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TF1Book, SortCommandAndPrintAskThroughThePrompts) {
+    QWidget parent;
+    TF1Book sheet;
+    for (int r = 1; r <= 3; ++r) {
+        sheet.SetNumberRC(r, 1, r);
+        sheet.SetNumberRC(r, 2, 10 - r);
+    }
+    sheet.SetSelection(1, 1, 3, 2);
+    auto* prompts = vcl::useScriptedPrompts();
+    EXPECT_TRUE(sheet.SortSelection());  // headless: no question, first column
+    EXPECT_TRUE(prompts->shown.empty());
+
+    sheet.Realize(&parent);
+    prompts->AnswerText("-b");
+    EXPECT_TRUE(sheet.SortSelection());
+    EXPECT_EQ(sheet.NumberRC(1, 2), 9);
+    prompts->AnswerText("D");
+    EXPECT_FALSE(sheet.SortSelection());
+    EXPECT_EQ(prompts->LastText(), "Coluna fora da seleção: D");
+    EXPECT_FALSE(sheet.SortSelection());  // cancelled
+
+    QTemporaryDir dir;
+    vcl::TPrintDialog dialog(nullptr);
+    dialog.PrintToFile = true;
+    dialog.FileName = dir.filePath("planilha.pdf");
+    applyPrintDialog(dialog);
+    sheet.FilePrint(false);
+    EXPECT_TRUE(QFile::exists(dialog.FileName));
+    prompts->AnswerCancel();
+    dialog.FileName = dir.filePath("outra.pdf");
+    applyPrintDialog(dialog);
+    sheet.FilePrint(true);
+    EXPECT_FALSE(QFile::exists(dialog.FileName));
 }
 
 }  // namespace

@@ -1,13 +1,23 @@
 // The spreadsheet control of the census windows: a window-layer control
 // holding a Book. Headless it is the Book alone; once the front end realizes
-// it, an F1BookView mirrors it on screen.
+// it, an F1BookView mirrors it on screen. On screen, the control's own sort
+// command asks for the key column and FilePrint(true) shows the print
+// dialog, both through the window layer's prompt service.
 #pragma once
 
 #include "f1book/book.h"
 
 #include <vcl/controls.h>
 
+namespace vcl {
+class TPrintDialog;
+}
+
 namespace f1book {
+
+// Points printer() at what the user chose in a print dialog: a PDF file when
+// printing to a file, else the system's printer; the number of copies.
+void applyPrintDialog(const vcl::TPrintDialog& dialog);
 
 class F1BookView;
 
