@@ -3,6 +3,7 @@
 #include <win/path.h>
 #include <win/text.h>
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -98,15 +99,28 @@ TColor StringToColor(const QString& s)
 
 // ---- Fonts -----------------------------------------------------------------------------
 
+namespace {
+
+// Liberation's families have the metrics of the Windows fonts; DejaVu is the
+// fallback that is always installed.
+QString installed(const char* preferred, const char* fallback)
+{
+    const QString p = QString::fromLatin1(preferred);
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QFontDatabase::hasFamily(p)) return p;
+    return QString::fromLatin1(fallback);
+}
+
+}  // namespace
+
 QString substituteFamily(const QString& windowsName)
 {
     const QString n = windowsName.toLower();
     if (n.contains(QLatin1String("courier")) || n.contains(QLatin1String("mono")) ||
         n == QLatin1String("fixedsys") || n == QLatin1String("terminal"))
-        return QStringLiteral("DejaVu Sans Mono");
+        return installed("Liberation Mono", "DejaVu Sans Mono");
     if (n.contains(QLatin1String("times")) || (n.contains(QLatin1String("serif")) && !n.contains(QLatin1String("sans"))))
-        return QStringLiteral("DejaVu Serif");
-    return QStringLiteral("DejaVu Sans");
+        return installed("Liberation Serif", "DejaVu Serif");
+    return installed("Liberation Sans", "DejaVu Sans");
 }
 
 void TFont::changed()

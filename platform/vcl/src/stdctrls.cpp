@@ -774,6 +774,17 @@ void TComboBox::SetItemIndex(int v)
     Changed();
 }
 
+void TComboBox::TextChanged()
+{
+    // A drop-down list shows only its items: text set in code chooses the
+    // item with that text, or is refused.
+    if (style_ != csDropDownList) return;
+    const int i = items_.IndexOf(text_);
+    if (i >= 0) itemIndex_ = i;
+    text_ = itemIndex_ >= 0 ? items_.Strings(itemIndex_) : QString();
+    Changed();
+}
+
 void TComboBox::SetStyle(TComboBoxStyle v)
 {
     style_ = v;

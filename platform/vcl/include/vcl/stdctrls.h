@@ -236,6 +236,8 @@ protected:
     void UpdateWidget() override;
     bool WantsSyntheticClick() const override { return false; }
 
+    void TextChanged() override;
+
 private:
     void shift(int index, int delta);
     TStrings items_;
