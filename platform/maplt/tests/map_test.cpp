@@ -37,6 +37,8 @@ protected:
         writeShapefile(dir.filePath("faixa"), SHPT_POLYGON, {{"ID_", 'C', 7, 0}, {"NAME1_", 'C', 20, 0}, {"V01", 'N', 10, 0}},
                        shapes);
         writeShapefile(dir.filePath("pontos"), SHPT_POINT, {{"NAME", 'C', 20, 0}}, {{{{{5, 20}}}, {"P"}}});
+        writeShapefile(dir.filePath("anel"), SHPT_POLYGON, {{"ID_", 'C', 7, 0}},
+                       {{{square(0, 0, 50, 10), square(20, 2, 30, 8)}, {"1"}}});
         writeShapefile(dir.filePath("linha"), SHPT_ARC, {{"NAME", 'C', 20, 0}}, {{{{{0, 15, 50, 15}}}, {"L"}}});
         map.SetBounds(0, 0, 500, 100);
     }
@@ -216,6 +218,30 @@ TEST_F(MapTest, UnclassifiedValuesTakeTheLayerSymbolAndStylesChangeTheFill)
     EXPECT_EQ(colourAt(map.Image(), {5, 5}), RGB(200, 200, 200));
     map.BackColor = RGB(4, 5, 6);
     EXPECT_EQ(colourAt(map.Image(), {5, 5}), RGB(4, 5, 6));
+}
+
+TEST_F(MapTest, HolesShowWhatIsBelowAndLinesAndMarkersTakeTheirColour)
+{
+    auto ring = layer("anel");
+    ring->Symbol.Color = RGB(0, 0, 255);
+    auto line = layer("linha");
+    line->Symbol.Color = RGB(255, 0, 0);
+    line->Symbol.Size = 3;
+    auto point = layer("pontos");
+    point->Symbol.Color = RGB(0, 255, 0);
+    point->Symbol.Size = 9;
+    map.Layers.Add(ring);
+    map.Layers.Add(line);
+    map.Layers.Add(point);
+    map.BackColor = RGB(50, 50, 50);
+    map.SetBounds(0, 0, 500, 250);
+    map.SetExtent({0, 25, 50, 0});
+    const QImage img = map.RenderImage();
+    EXPECT_EQ(colourAt(img, {10, 5}), RGB(0, 0, 255));
+    EXPECT_EQ(colourAt(img, {25, 5}), RGB(50, 50, 50));  // the hole
+    EXPECT_EQ(colourAt(img, {40, 15}), RGB(255, 0, 0));
+    EXPECT_EQ(colourAt(img, {5, 20}), RGB(0, 255, 0));
+    EXPECT_EQ(colourAt(img, {40, 20}), RGB(50, 50, 50));
 }
 
 TEST_F(MapTest, AfterLayerDrawRunsPerLayerBottomFirstAndDrawShapeOverlays)
