@@ -117,11 +117,19 @@ public:
         p.setPen(Qt::black);
         p.setBrush(Qt::NoBrush);
         p.drawRect(r);
-        if (gauge_->ShowText) {
+        if (gauge_->ShowText && gauge_->Kind != gkPie && gauge_->Kind != gkNeedle) {
+            // The text takes the bar's colour over the empty part and the
+            // background's over the filled part.
+            const QString text = QStringLiteral("%1%").arg(pct);
             p.setFont(gauge_->Font()->toQFont());
-            p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-            p.setPen(Qt::white);
-            p.drawText(rect(), Qt::AlignCenter, QStringLiteral("%1%").arg(pct));
+            p.setPen(toQColor(gauge_->ForeColor));
+            p.drawText(rect(), Qt::AlignCenter, text);
+            const QRect filled = gauge_->Kind == gkVerticalBar
+                                     ? QRect(r.left(), r.bottom() - r.height() * pct / 100, r.width(), r.height() * pct / 100 + 1)
+                                     : QRect(r.left(), r.top(), r.width() * pct / 100, r.height() + 1);
+            p.setClipRect(filled);
+            p.setPen(toQColor(gauge_->BackColor));
+            p.drawText(rect(), Qt::AlignCenter, text);
         }
     }
 
