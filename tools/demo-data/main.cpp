@@ -202,11 +202,12 @@ std::vector<Field> dataFields(int codeWidth, int variableCount)
 
 // The table's dictionary: description, unit, decimals flag, field number and
 // type flag in their fixed columns.
-QStringList dictionaryLines(int variableCount)
+QStringList dictionaryLines(int variableCount, bool categorized = true)
 {
     QStringList lines;
     for (int i = 0; i < variableCount; ++i) {
-        const Variable& v = kVariables[i];
+        Variable v = kVariables[i];
+        if (!categorized && v.type == 'c') v.type = ' ';
         lines << fixed(q(v.description), 199) + fixed(q(v.unit), 35) + QString(5, QLatin1Char(' ')) +
                      QLatin1Char(v.decimals) + QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')) +
                      (v.type == ' ' ? QString() : QString(QLatin1Char(v.type)));
@@ -230,8 +231,11 @@ struct Catalogue {
     }
 };
 
+// `categorized`: the size class (variable 12) is a categorized variable with
+// its category file; bases whose files move between folders as groups of
+// six files keep it numeric.
 void writeDataSet(const QString& folder, const QString& base, const std::vector<Unit>& units,
-                  int variableCount, const QStringList& notes, int codeWidth)
+                  int variableCount, const QStringList& notes, int codeWidth, bool categorized = true)
 {
     std::vector<Record> records;
     std::vector<Polygon> shapes;
@@ -250,9 +254,9 @@ void writeDataSet(const QString& folder, const QString& base, const std::vector<
     const QString path = folder + QLatin1Char('/') + base;
     writeTable(path + QStringLiteral(".dbf"), dataFields(codeWidth, variableCount), records);
     writePolygons(path, shapes);
-    writeText(path + QStringLiteral(".txt"), dictionaryLines(variableCount));
+    writeText(path + QStringLiteral(".txt"), dictionaryLines(variableCount, categorized));
     writeText(path + QStringLiteral(".fonte.txt"), notes);
-    if (variableCount >= 12)
+    if (categorized && variableCount >= 12)
         writeText(path + QStringLiteral("_12.txt"),
                   {QStringLiteral("001 - Até 5.000 habitantes"), QStringLiteral("002 - De 5.001 a 20.000 habitantes"),
                    QStringLiteral("003 - De 20.001 a 100.000 habitantes"),
@@ -553,7 +557,8 @@ int main(int argc, char** argv)
 
         // ---- Information bases --------------------------------------------------------
         auto levelSets = [&](const QString& folder, const QString& prefix, const QString& suffix,
-                             const QString& theme, const QStringList& notes, bool perState) {
+                             const QString& theme, const QStringList& notes, bool perState, bool categorized,
+                             const QStringList& skipped) {
             if (!makePath(folder)) throw std::runtime_error("folder");
             struct L {
                 QString key;
@@ -567,13 +572,14 @@ int main(int argc, char** argv)
                                      {QStringLiteral("microrregiao"), &microUnits, 5},
                                      {QStringLiteral("Brasilmunicipio"), &munis, 7}};
             for (const L& l : levels) {
-                writeDataSet(folder, prefix + l.key + suffix, *l.units, nVars, notes, l.width);
+                if (skipped.contains(l.key)) continue;
+                writeDataSet(folder, prefix + l.key + suffix, *l.units, nVars, notes, l.width, categorized);
                 catalogue.add(l.key + suffix, prefix + l.key + suffix, nVars, theme);
             }
             if (perState)
                 for (size_t s = 0; s < kStates.size(); ++s) {
                     QString key = QString::fromLatin1(kStates[s].word) + suffix;
-                    writeDataSet(folder, prefix + key, unitsOfState(int(s)), nVars, notes, 7);
+                    writeDataSet(folder, prefix + key, unitsOfState(int(s)), nVars, notes, 7, categorized);
                     catalogue.add(key, prefix + key, nVars, theme);
                 }
         };
@@ -583,23 +589,20 @@ int main(int argc, char** argv)
                   QStringLiteral("SINOPSE_"), QStringLiteral("06"), QStringLiteral("Sinopse 2010"),
                   {QStringLiteral("1Fonte: VELQ, Censo Demográfico 2010 - Sinopse (dados de demonstração)"),
                    QStringLiteral("2Nota: resultados preliminares do universo.")},
-                  true);
+                  true, false, {QStringLiteral("Regiao"), QStringLiteral("mesorregiao"), QStringLiteral("microrregiao")});
         levelSets(bases + QStringLiteral("/Base  Censo 2007 - URA/suabarea/Censo 2007"), QStringLiteral("censo2007_"),
                   QStringLiteral("04"), QStringLiteral("Contagem 2007"),
                   {QStringLiteral("1Fonte: VELQ, Contagem da População 2007 (dados de demonstração)"),
                    QStringLiteral("2Nota: subáreas da contagem.")},
-                  true);
-        // The 2007 folder keeps only the 28 area groups it moves; the national
-        // levels of that base are not shipped.
-        for (const char* key : {"Brasil04", "Regiao04", "Unidadefederacao04", "mesorregiao04", "microrregiao04"})
-            for (const char* ext : {".dbf", ".shp", ".shx", ".txt", ".fonte.txt", "_12.txt"})
-                QFile::remove(bases + QStringLiteral("/Base  Censo 2007 - URA/suabarea/Censo 2007/censo2007_") +
-                              QLatin1String(key) + QLatin1String(ext));
+                  true, false,
+                  {QStringLiteral("Brasil"), QStringLiteral("Regiao"), QStringLiteral("Unidadefederacao"),
+                   QStringLiteral("mesorregiao"), QStringLiteral("microrregiao")});
+
         levelSets(bases + QStringLiteral("/Perfil dos Municipios/Perfil 2009"), QStringLiteral("perfil_"), QString(),
                   QStringLiteral("Perfil 2009"),
                   {QStringLiteral("1Fonte: VELQ, Pesquisa de Informações Básicas Municipais (dados de demonstração)"),
                    QStringLiteral("2Nota: perfil dos municípios brasileiros.")},
-                  true);
+                  true, true, {});
 
         // Census sectors of each state capital, named by the municipality's code.
         {

@@ -1,0 +1,17 @@
+// Statistics formulas (`Tformula1`, form variable `formula1`).
+// Created at start with every window; it gains its controls with its own
+// issue.
+#pragma once
+
+#include <vcl/forms.h>
+
+namespace census {
+
+class Tformula1 : public vcl::TForm {
+public:
+    explicit Tformula1(vcl::TComponent* AOwner);
+};
+
+extern Tformula1* formula1;
+
+}  // namespace census

@@ -1,0 +1,17 @@
+// Aggregated variables list 2 (`TForm53`, form variable `Form53`).
+// Created at start with every window; it gains its controls with its own
+// issue.
+#pragma once
+
+#include <vcl/forms.h>
+
+namespace census {
+
+class TForm53 : public vcl::TForm {
+public:
+    explicit TForm53(vcl::TComponent* AOwner);
+};
+
+extern TForm53* Form53;
+
+}  // namespace census

@@ -1,0 +1,17 @@
+// Variable names (`TForm68`, form variable `Form68`).
+// Created at start with every window; it gains its controls with its own
+// issue.
+#pragma once
+
+#include <vcl/forms.h>
+
+namespace census {
+
+class TForm68 : public vcl::TForm {
+public:
+    explicit TForm68(vcl::TComponent* AOwner);
+};
+
+extern TForm68* Form68;
+
+}  // namespace census

@@ -1,0 +1,17 @@
+// Information sheet of the clicked item (`TForm8`, form variable `Form8`).
+// Created at start with every window; it gains its controls with its own
+// issue.
+#pragma once
+
+#include <vcl/forms.h>
+
+namespace census {
+
+class TForm8 : public vcl::TForm {
+public:
+    explicit TForm8(vcl::TComponent* AOwner);
+};
+
+extern TForm8* Form8;
+
+}  // namespace census

@@ -1,0 +1,17 @@
+// Legend canvas (`TForm15`, form variable `Form15`).
+// Created at start with every window; it gains its controls with its own
+// issue.
+#pragma once
+
+#include <vcl/forms.h>
+
+namespace census {
+
+class TForm15 : public vcl::TForm {
+public:
+    explicit TForm15(vcl::TComponent* AOwner);
+};
+
+extern TForm15* Form15;
+
+}  // namespace census

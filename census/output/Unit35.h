@@ -1,0 +1,17 @@
+// Print canvas (`TForm35`, form variable `Form35`).
+// Created at start with every window; it gains its controls with its own
+// issue.
+#pragma once
+
+#include <vcl/forms.h>
+
+namespace census {
+
+class TForm35 : public vcl::TForm {
+public:
+    explicit TForm35(vcl::TComponent* AOwner);
+};
+
+extern TForm35* Form35;
+
+}  // namespace census

@@ -1,0 +1,17 @@
+// Print canvas (`TForm46`, form variable `Form46`).
+// Created at start with every window; it gains its controls with its own
+// issue.
+#pragma once
+
+#include <vcl/forms.h>
+
+namespace census {
+
+class TForm46 : public vcl::TForm {
+public:
+    explicit TForm46(vcl::TComponent* AOwner);
+};
+
+extern TForm46* Form46;
+
+}  // namespace census

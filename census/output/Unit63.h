@@ -1,0 +1,17 @@
+// Globe-viewer legend (`TForm63`, form variable `Form63`).
+// Created at start with every window; it gains its controls with its own
+// issue.
+#pragma once
+
+#include <vcl/forms.h>
+
+namespace census {
+
+class TForm63 : public vcl::TForm {
+public:
+    explicit TForm63(vcl::TComponent* AOwner);
+};
+
+extern TForm63* Form63;
+
+}  // namespace census

@@ -1,0 +1,45 @@
+// Conventions every window of the program follows: screen scaling, centring,
+// the context-help test of command handlers, and small control factories.
+#pragma once
+#include <vcl/buttons.h>
+#include <vcl/extctrls.h>
+#include <vcl/forms.h>
+#include <vcl/stdctrls.h>
+
+#include <QString>
+
+namespace census {
+
+// Windows are designed for a 610 x 466 client area. Sets the window's font
+// size from r = its width / 610 (`small` below `threshold`, 10 below 1.5,
+// else 12) and scales every control whose tag is 0 by width / 610 and
+// height / 466, rounding halves to even.
+void ScaleToForm(vcl::TForm* form, int small = 8, double threshold = 1.25);
+// The font size the rule gives for a ratio.
+int ScaledFontSize(double ratio, int small = 8, double threshold = 1.25);
+// Scales the bounds of one control (the rule above).
+void ScaleBounds(vcl::TControl* control, int width, int height);
+// (screen size - window size) div 2, rounding toward zero.
+void CentreOnScreen(vcl::TForm* form);
+
+// The test every command handler begins with: when context help is armed,
+// opens `topic` of the help file (from AppDir, going back to DataDir
+// afterwards) and returns true; the handler then does nothing else.
+bool ContextHelp(const QString& topic);
+// Opens a topic of the application's help file.
+void OpenHelpTopic(const QString& topic);
+// Changes into `folder`; a failure raises the input/output error.
+void ChangeFolder(const QString& folder);
+
+// Factories: a control owned by `owner`, placed in `parent`, named `name`.
+vcl::TListBox* hiddenList(vcl::TWinControl* owner, const QString& name);
+vcl::TPanel* makePanel(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name,
+                       int left, int top, int width, int height);
+vcl::TLabel* makeLabel(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name,
+                       const QString& caption, int left, int top);
+vcl::TEdit* makeEdit(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name,
+                     bool visible);
+vcl::TSpeedButton* makeSpeedButton(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name,
+                                   int left, int top, const QString& hint);
+
+}  // namespace census

@@ -1,0 +1,26 @@
+// The program's shared state as a whole, and the rules of the file-name
+// family that every road that opens data follows.
+#pragma once
+#include <QString>
+
+namespace census {
+
+// Restores the start values of every unit's globals (tests run each case
+// from them).
+void ResetSharedState();
+
+// The base table's names, set together: BaseFileName, BaseDbfName,
+// DictionaryFile and SourceNoteFile.
+void SetBaseNames(const QString& baseFileName);
+// The level's names, set together: GeoFileName and the four level tables
+// DtbTable, XlsTable, IndTable and VarTable.
+void SetLevelNames(const QString& level);
+// The municipal defaults. `withLevelBase`: LevelBaseName too (only the start
+// sequence sets it). VarTable is left alone, as the start roads do.
+void SetMunicipalDefaults(bool withLevelBase);
+
+// `folder` + "\" + `name`: a file named by the family in a folder. The
+// separator is the program's own; the path layer resolves it.
+QString InFolder(const QString& folder, const QString& name);
+
+}  // namespace census

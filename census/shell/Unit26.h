@@ -1,0 +1,17 @@
+// Wait window (`TForm26`, form variable `Form26`).
+// Created at start with every window; it gains its controls with its own
+// issue.
+#pragma once
+
+#include <vcl/forms.h>
+
+namespace census {
+
+class TForm26 : public vcl::TForm {
+public:
+    explicit TForm26(vcl::TComponent* AOwner);
+};
+
+extern TForm26* Form26;
+
+}  // namespace census

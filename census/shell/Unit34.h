@@ -1,0 +1,17 @@
+// Toponimias (`TForm34`, form variable `Form34`).
+// Created at start with every window; it gains its controls with its own
+// issue.
+#pragma once
+
+#include <vcl/forms.h>
+
+namespace census {
+
+class TForm34 : public vcl::TForm {
+public:
+    explicit TForm34(vcl::TComponent* AOwner);
+};
+
+extern TForm34* Form34;
+
+}  // namespace census

@@ -1,0 +1,17 @@
+// Remote update (`TForm43`, form variable `Form43`).
+// Created at start with every window; it gains its controls with its own
+// issue.
+#pragma once
+
+#include <vcl/forms.h>
+
+namespace census {
+
+class TForm43 : public vcl::TForm {
+public:
+    explicit TForm43(vcl::TComponent* AOwner);
+};
+
+extern TForm43* Form43;
+
+}  // namespace census

@@ -1,0 +1,17 @@
+// Empty window (`TForm45`, form variable `Form45`).
+// Created at start with every window; it gains its controls with its own
+// issue.
+#pragma once
+
+#include <vcl/forms.h>
+
+namespace census {
+
+class TForm45 : public vcl::TForm {
+public:
+    explicit TForm45(vcl::TComponent* AOwner);
+};
+
+extern TForm45* Form45;
+
+}  // namespace census

@@ -1,0 +1,17 @@
+// Selected geographic items (`TForm47`, form variable `Form47`).
+// Created at start with every window; it gains its controls with its own
+// issue.
+#pragma once
+
+#include <vcl/forms.h>
+
+namespace census {
+
+class TForm47 : public vcl::TForm {
+public:
+    explicit TForm47(vcl::TComponent* AOwner);
+};
+
+extern TForm47* Form47;
+
+}  // namespace census

@@ -1,0 +1,17 @@
+// Selection name (`TForm48`, form variable `Form48`).
+// Created at start with every window; it gains its controls with its own
+// issue.
+#pragma once
+
+#include <vcl/forms.h>
+
+namespace census {
+
+class TForm48 : public vcl::TForm {
+public:
+    explicit TForm48(vcl::TComponent* AOwner);
+};
+
+extern TForm48* Form48;
+
+}  // namespace census

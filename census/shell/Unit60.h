@@ -1,0 +1,17 @@
+// Hint strip (`TForm60`, form variable `Form60`).
+// Created at start with every window; it gains its controls with its own
+// issue.
+#pragma once
+
+#include <vcl/forms.h>
+
+namespace census {
+
+class TForm60 : public vcl::TForm {
+public:
+    explicit TForm60(vcl::TComponent* AOwner);
+};
+
+extern TForm60* Form60;
+
+}  // namespace census

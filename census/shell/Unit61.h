@@ -1,0 +1,17 @@
+// Small panel over the map (`TForm61`, form variable `Form61`).
+// Created at start with every window; it gains its controls with its own
+// issue.
+#pragma once
+
+#include <vcl/forms.h>
+
+namespace census {
+
+class TForm61 : public vcl::TForm {
+public:
+    explicit TForm61(vcl::TComponent* AOwner);
+};
+
+extern TForm61* Form61;
+
+}  // namespace census

@@ -1,0 +1,17 @@
+// Update instructions (`TForm65`, form variable `Form65`).
+// Created at start with every window; it gains its controls with its own
+// issue.
+#pragma once
+
+#include <vcl/forms.h>
+
+namespace census {
+
+class TForm65 : public vcl::TForm {
+public:
+    explicit TForm65(vcl::TComponent* AOwner);
+};
+
+extern TForm65* Form65;
+
+}  // namespace census

@@ -1,0 +1,12 @@
+#include "shell/tela1Globals.h"
+
+namespace census {
+
+CENSUS_TELA1_GLOBALS(CENSUS_DEFINE_GLOBAL)
+
+void Resettela1Globals()
+{
+    CENSUS_TELA1_GLOBALS(CENSUS_RESET_GLOBAL)
+}
+
+}  // namespace census

@@ -1,0 +1,17 @@
+// Video tutorials (`Tdemo1`, form variable `demo1`).
+// Created at start with every window; it gains its controls with its own
+// issue.
+#pragma once
+
+#include <vcl/forms.h>
+
+namespace census {
+
+class Tdemo1 : public vcl::TForm {
+public:
+    explicit Tdemo1(vcl::TComponent* AOwner);
+};
+
+extern Tdemo1* demo1;
+
+}  // namespace census

@@ -1,0 +1,17 @@
+// Globals of the category chooser's unit (Unit30).
+#pragma once
+#include "shell/GlobalsSupport.h"
+
+
+
+namespace census {
+
+#define CENSUS_UNIT30_GLOBALS(X) \
+    X(int, ChosenCategoryCount, 0)
+
+CENSUS_UNIT30_GLOBALS(CENSUS_DECLARE_GLOBAL)
+
+// Restores the start values of this unit's globals.
+void ResetUnit30Globals();
+
+}  // namespace census
