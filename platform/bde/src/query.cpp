@@ -456,7 +456,8 @@ private:
         std::string name;
         int records = 0;
     };
-    static constexpr int kKeep = 4;
+    // Tables of a few hundred thousand records take tens of megabytes each.
+    static constexpr int kKeep = 2;
 
     Engine() {
         if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=

@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <random>
+
 using namespace bde;
 using namespace bde_test;
 
@@ -71,6 +73,7 @@ TEST_F(DbfFileTest, CodePageFromCpgFileOrLanguageByte) {
         {"cpg 1252", cp1252("Açaí"), 0x00, "1252"},
         {"cpg UTF-8 over the language byte", QByteArray("Açaí"), 0x57, "UTF-8"},
         {"OEM 850 language byte", QByteArray("A\x87" "a\xA1"), 0x02, nullptr},
+        {"unknown code page", cp1252("Açaí"), 0x00, "NO-SUCH-PAGE"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -129,6 +132,33 @@ TEST_F(DbfFileTest, DamagedFilesRaiseTheLayerError) {
         FAIL() << "no error";
     } catch (const EDatabaseError& e) {
         EXPECT_TRUE(e.message().startsWith("Table bad.dbf is damaged")) << e.message().toStdString();
+    }
+}
+
+TEST_F(DbfFileTest, RandomlyDamagedHeadersNeverCrash) {
+    const QByteArray good =
+        dbfBytes({{"ID_", 'C', 6}, {"V", 'N', 5, 1}, {"OK", 'L', 1}}, {{"1", "1.5", "T"}, {"2", "-2", "F"}});
+    std::mt19937 rng(2024);
+    for (int round = 0; round < 300; ++round) {
+        QByteArray b = good;
+        int changes = 1 + int(rng() % 4);
+        for (int k = 0; k < changes; ++k)
+            b[int(rng() % 130)] = char(rng() & 0xFF);  // header and descriptors
+        if (rng() % 4 == 0)
+            b.truncate(int(rng() % b.size()));
+        writeFile(path("fuzz.dbf"), b);
+        try {
+            TTable t;
+            openTable(t, "fuzz.dbf");
+            for (t.First(); !t.Eof(); t.Next())
+                for (int i = 0; i < t.FieldCount(); ++i)
+                    (void)t.Fields[i].AsString();
+            TQuery q;
+            q.setDatabaseName(dir.path());
+            q.SQL.Add("select * from fuzz.dbf");
+            q.Open();
+        } catch (const EDatabaseError&) {
+        }
     }
 }
 
