@@ -172,4 +172,30 @@ void BM_FindKey(benchmark::State& state) {
 }
 BENCHMARK(BM_FindKey);
 
+// The import's staging table: 5,570 municipalities, code and 20 values,
+// appended and posted one by one in "cod" order.
+void BM_AppendStaging(benchmark::State& state) {
+    QTemporaryDir dir;
+    QList<bde::TFieldDef> fields{{"ID_", 'C', 7, 0}};
+    for (int v = 1; v <= 20; ++v)
+        fields.append({QString("V%1").arg(v, 2, 10, QChar('0')), 'N', 14, 0});
+    for (auto _ : state) {
+        bde::CreateTable(dir.filePath("importa_dados.DBF"), fields);
+        bde::TTable t;
+        t.setDatabaseName(dir.path());
+        t.setTableName("importa_dados.DBF");
+        t.setIndexName("cod");
+        t.Open();
+        for (int r = 0; r < 5570; ++r) {
+            t.Append();
+            t.Fields[0].setAsString(QString::number(1100015 + (r * 7919) % 5570));
+            for (int v = 1; v <= 20; ++v)
+                t.Fields[v].setAsString(QString::number(r * v));
+            t.Post();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 5570);
+}
+BENCHMARK(BM_AppendStaging)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

@@ -751,6 +751,7 @@ void TableFile::write(int i, const char* rec) {
     } else {
         std::memcpy(t.record(i), rec, size_t(t.recordLength));
     }
+    t.changed();
     ++version_;
 }
 
@@ -765,6 +766,7 @@ void TableFile::empty() {
     t.recordCount = 0;
     for (int b = 0; b < 4; ++b)
         t.header[4 + b] = 0;
+    t.changed();
     ++version_;
 }
 

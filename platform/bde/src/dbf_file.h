@@ -144,6 +144,11 @@ public:
     // Live records in ascending order of a numeric column (blanks first,
     // equal values in file order), computed once.
     const std::vector<int>& ascending(int field);
+    // Forgets what was derived from the records (after a write).
+    void changed() {
+        numberCache_.clear();
+        orderCache_.clear();
+    }
 
 private:
     std::vector<std::unique_ptr<NumberColumn>> numberCache_;
