@@ -175,50 +175,60 @@ private:
 };
 
 // Typed handles: one class per kind. `Value` is the C++ type of one element.
+// Each meta field is made as the class of its kind.
 template <zuFieldKind K, class Value, int N = 1>
 class zuTMetaField : public zuMetaField {
 public:
     static constexpr zuFieldKind kKind = K;
     using ValueType = Value;
     static constexpr int kElements = N;
-    static zuTMetaField* _instantiateFromPool(zuMemoryPool* pool)
-    { return static_cast<zuTMetaField*>(zuMetaField::_instantiateFromPool(K, pool)); }
-    static zuMetaField* create(zuMemoryPool* pool) { return _instantiateFromPool(pool); }
+    explicit zuTMetaField(zuMemoryPool* pool) : zuMetaField(K, pool) {}
     using zuMetaField::setDefault;
 };
 
-#define ZU_META_FIELD_KIND(Kind, Value, N) \
-    class zu##Kind##MetaField : public zuTMetaField<zuFieldKind::Kind, Value, N> {};
-ZU_META_FIELD_KIND(Bool, bool, 1)
-ZU_META_FIELD_KIND(Char, int8_t, 1)
-ZU_META_FIELD_KIND(Short, int16_t, 1)
-ZU_META_FIELD_KIND(Int, int32_t, 1)
-ZU_META_FIELD_KIND(Long, int64_t, 1)
-ZU_META_FIELD_KIND(UnsignedChar, uint8_t, 1)
-ZU_META_FIELD_KIND(UnsignedShort, uint16_t, 1)
-ZU_META_FIELD_KIND(UnsignedInt, uint32_t, 1)
-ZU_META_FIELD_KIND(UnsignedLong, uint64_t, 1)
-ZU_META_FIELD_KIND(Float, float, 1)
-ZU_META_FIELD_KIND(Double, double, 1)
-ZU_META_FIELD_KIND(Enum, int32_t, 1)
-ZU_META_FIELD_KIND(String, zuStringRef, 1)
-ZU_META_FIELD_KIND(ObjectRef, zuObject*, 1)
-ZU_META_FIELD_KIND(ObjectRefArray, zuObject*, 0)
-ZU_META_FIELD_KIND(RawRef, void*, 1)
-ZU_META_FIELD_KIND(MemoryRef, zuMemoryRef<unsigned char>, 1)
-ZU_META_FIELD_KIND(FloatArray, float, 0)
-ZU_META_FIELD_KIND(UnsignedCharArray, uint8_t, 0)
-ZU_META_FIELD_KIND(IntArray, int32_t, 0)
-ZU_META_FIELD_KIND(Vec2f, float, 2)
-ZU_META_FIELD_KIND(Vec2d, double, 2)
-ZU_META_FIELD_KIND(Vec3f, float, 3)
-ZU_META_FIELD_KIND(Vec3d, double, 3)
-ZU_META_FIELD_KIND(Vec3uc, uint8_t, 3)
-ZU_META_FIELD_KIND(Vec4f, float, 4)
-ZU_META_FIELD_KIND(Vec4d, double, 4)
-ZU_META_FIELD_KIND(Vec4uc, uint8_t, 4)
-ZU_META_FIELD_KIND(Matrix44f, float, 16)
-ZU_META_FIELD_KIND(Matrix44d, double, 16)
+#define ZU_META_FIELD_KIND(Kind, Value, N)                                                      \
+    class zu##Kind##MetaField : public zuTMetaField<zuFieldKind::Kind, Value, N> {              \
+    public:                                                                                     \
+        explicit zu##Kind##MetaField(zuMemoryPool* pool) : zuTMetaField(pool) {}                \
+        static zu##Kind##MetaField* _instantiateFromPool(zuMemoryPool* pool)                    \
+        {                                                                                       \
+            pool = pool ? pool : zuMemoryPool::getMetaPool();                                   \
+            return new (pool) zu##Kind##MetaField(pool);                                        \
+        }                                                                                       \
+        static zuMetaField* create(zuMemoryPool* pool) { return _instantiateFromPool(pool); }   \
+    };
+#define ZU_META_FIELD_KINDS(X)                    \
+    X(Bool, bool, 1)                              \
+    X(Char, int8_t, 1)                            \
+    X(Short, int16_t, 1)                          \
+    X(Int, int32_t, 1)                            \
+    X(Long, int64_t, 1)                           \
+    X(UnsignedChar, uint8_t, 1)                   \
+    X(UnsignedShort, uint16_t, 1)                 \
+    X(UnsignedInt, uint32_t, 1)                   \
+    X(UnsignedLong, uint64_t, 1)                  \
+    X(Float, float, 1)                            \
+    X(Double, double, 1)                          \
+    X(Enum, int32_t, 1)                           \
+    X(String, zuStringRef, 1)                     \
+    X(ObjectRef, zuObject*, 1)                    \
+    X(ObjectRefArray, zuObject*, 0)               \
+    X(RawRef, void*, 1)                           \
+    X(MemoryRef, zuMemoryRef<unsigned char>, 1)   \
+    X(FloatArray, float, 0)                       \
+    X(UnsignedCharArray, uint8_t, 0)              \
+    X(IntArray, int32_t, 0)                       \
+    X(Vec2f, float, 2)                            \
+    X(Vec2d, double, 2)                           \
+    X(Vec3f, float, 3)                            \
+    X(Vec3d, double, 3)                           \
+    X(Vec3uc, uint8_t, 3)                         \
+    X(Vec4f, float, 4)                            \
+    X(Vec4d, double, 4)                           \
+    X(Vec4uc, uint8_t, 4)                         \
+    X(Matrix44f, float, 16)                       \
+    X(Matrix44d, double, 16)
+ZU_META_FIELD_KINDS(ZU_META_FIELD_KIND)
 #undef ZU_META_FIELD_KIND
 
 typedef zuMetaField* (*zuMetaFieldFactory)(zuMemoryPool*);

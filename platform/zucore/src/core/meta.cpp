@@ -115,6 +115,13 @@ zuMetaField::~zuMetaField() = default;
 
 zuMetaField* zuMetaField::_instantiateFromPool(zuFieldKind kind, zuMemoryPool* pool)
 {
+    switch (kind) {
+#define ZU_CREATE_KIND(Kind, Value, N) \
+    case zuFieldKind::Kind: return zu##Kind##MetaField::_instantiateFromPool(pool);
+    ZU_META_FIELD_KINDS(ZU_CREATE_KIND)
+#undef ZU_CREATE_KIND
+    default: break;
+    }
     pool = pool ? pool : zuMemoryPool::getMetaPool();
     return new (pool) zuMetaField(kind, pool);
 }

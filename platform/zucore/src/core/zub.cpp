@@ -1,12 +1,17 @@
 // Directories, the ZUB writer and reader, and the ZUB resource manager.
 #include "internal.h"
 
+#include <bit>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 #include <zlib.h>
+
+// Numbers are copied as they lie in memory: the files are little-endian
+// because this machine is.
+static_assert(std::endian::native == std::endian::little, "ZUB files are written little-endian");
 
 namespace Qel::Core {
 
