@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <win/path.h>
+
 using namespace bde;
 using namespace bde_test;
 
@@ -291,6 +293,14 @@ TEST_F(TableTest, WindowsStylePathsFindTheTable) {
     t.setTableName("numcd.dbf");
     t.Open();
     EXPECT_EQ(t.Fields[1].AsInteger(), 4);
+
+    win::setDriveRoot('C', dir.path());
+    TQuery q;
+    q.setDatabaseName("C:\\BASE DE DADOS");
+    q.SQL.Add("select DISCO from NUMCD.dbf where MUN = '3550308'");
+    q.Open();
+    EXPECT_EQ(q.Fields[0].AsInteger(), 4);
+    win::clearDriveRoots();
 }
 
 TEST_F(TableTest, SessionCloseClosesItsDataSets) {
