@@ -27,6 +27,12 @@ TPromptService& promptService()
     return *s;
 }
 
+void resetPromptService()
+{
+    slot().reset();
+    frontend::clearPromptServiceSet();
+}
+
 void setPromptService(std::unique_ptr<TPromptService> service)
 {
     slot() = std::move(service);

@@ -28,7 +28,6 @@ namespace vcl {
 namespace {
 TApplication* gApplication = nullptr;
 TScreen* gScreen = nullptr;
-bool gTearingDown = false;
 int gProcessDepth = 0;
 
 constexpr int kCaptionHeight = 19;
@@ -57,13 +56,12 @@ TScreen* ScreenRef::operator->() const
 
 void ResetApplication()
 {
-    gTearingDown = true;
     delete gApplication;
     gApplication = nullptr;
     delete gScreen;
     gScreen = nullptr;
-    gTearingDown = false;
     win::setProcessMessagesHook({});
+    resetPromptService();
 }
 
 TForm* GetParentForm(const TControl* c)

@@ -157,6 +157,7 @@ public:
 
 void markPromptServiceSet() { gServiceSet = true; }
 bool promptServiceSet() { return gServiceSet; }
+void clearPromptServiceSet() { gServiceSet = false; }
 
 void attach()
 {
@@ -176,7 +177,9 @@ void attach()
             Application->HandleException(e);
         }
     });
-    if (!gServiceSet) {
+    // Nobody can answer a dialog on the offscreen platform (tests): prompts
+    // stay with the scripted responder there.
+    if (!gServiceSet && QGuiApplication::platformName() != QLatin1String("offscreen")) {
         setPromptService(std::make_unique<QtPrompts>());
         gServiceSet = false;  // the program or a test may still choose another
     }

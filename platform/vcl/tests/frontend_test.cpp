@@ -402,6 +402,17 @@ TEST_F(FrontEnd, PrintJobsGoOutPageByPage)
     printer->FileName.clear();
 }
 
+TEST(FrontEndPrompts, OffscreenRunsKeepTheScriptedResponder)
+{
+    ResetApplication();
+    Application->Initialize();  // no service chosen before
+    ShowMessage("sem tela");     // must not wait for a dialog nobody sees
+    auto* scripted = dynamic_cast<TScriptedPrompts*>(&promptService());
+    ASSERT_NE(scripted, nullptr);
+    EXPECT_EQ(scripted->LastText(), "sem tela");
+    ResetApplication();
+}
+
 TEST_F(FrontEnd, CursorsMapToScreenCursors)
 {
     EXPECT_EQ(Screen->toQCursor(crHourGlass).shape(), Qt::WaitCursor);

@@ -1,7 +1,9 @@
 // Prompts and standard dialogs.
 //
 // Every message and dialog goes through one replaceable prompt service:
-// Qt dialogs when the front end runs, a scripted responder otherwise. Tests
+// Qt dialogs when the front end runs on a screen, a scripted responder
+// otherwise (headless, and on the offscreen platform where nobody could
+// answer). Tests
 // install a TScriptedPrompts, queue the answers and read back every text shown:
 //
 //   auto* p = vcl::useScriptedPrompts();

@@ -301,8 +301,8 @@ struct ScreenRef {
 inline constexpr ApplicationRef Application{};
 inline constexpr ScreenRef Screen{};
 
-// Deletes the application (and every form it owns) and the screen; the next
-// use makes fresh ones. For tests.
+// Deletes the application (and every form it owns) and the screen, and puts
+// the default prompt responder back; the next use makes fresh ones. For tests.
 void ResetApplication();
 
 }  // namespace vcl
