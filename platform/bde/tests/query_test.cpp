@@ -137,6 +137,23 @@ TEST_F(QueryTest, NamesMatchWithoutRegardToCase) {
     EXPECT_EQ(q.Fields[1].AsString(), "Sao Paulo");
 }
 
+TEST_F(QueryTest, TableNamesMayBeginWithDigits) {
+    writeMunicipalTable(dir.filePath("3550308.dbf"), {{"1", "a", "4"}, {"2", "b", "6"}});
+    writeMunicipalTable(dir.filePath("3550308U2010.DBF"), {{"1", "a", "8"}});
+    const std::pair<const char*, double> cases[] = {
+        {"select avg(v01) from 3550308.dbf", 5},
+        {"select avg(v01) from 3550308", 5},
+        {"select max(v01) from 3550308u2010.dbf", 8},
+    };
+    for (auto [sql, expected] : cases) {
+        TQuery q;
+        prepare(q);
+        q.SQL.Add(sql);
+        q.Open();
+        EXPECT_EQ(q.Fields[0].AsFloat(), expected) << sql;
+    }
+}
+
 TEST_F(QueryTest, NothingLeftGivesCountZeroAndEmptyAggregates) {
     writeMunicipalTable(dir.filePath("ini_vazio.dbf"),
                         {{"1", "a", "99999999999990"}, {"2", "b", "99999999999999"}});
