@@ -1,7 +1,7 @@
 // Matrix and value objects, vector packing, data pumps.
 #include <zucore/zuUtils.h>
 #include <zucore/zuReport.h>
-#include <zucore/zuDirectory.h>
+#include "../zub_roundtrip.h"
 
 #include <gtest/gtest.h>
 
@@ -110,12 +110,10 @@ TEST(DataPump, InfoPersistsWithItsBindings)
     info->setName("scenePumps");
     info->appendDataPump(pump);
 
-    zuSmartPointer<zuZUBFile> w = zuAdopt(zuZUBFile::_instantiate());
-    w->appendInfo(info);
-    std::string bytes;
-    ASSERT_EQ(w->writeToMemory(bytes), 1);
-    zuSmartPointer<zuZUBFile> r = zuAdopt(zuZUBFile::_instantiate());
-    ASSERT_EQ(r->readFromMemory(bytes.data(), bytes.size()), 1) << r->getLastError();
+    const std::string bytes = zutest::zubBytes({}, info);
+    ASSERT_FALSE(bytes.empty());
+    zuSmartPointer<zuZUBFile> r = zutest::zubRead(bytes);
+    ASSERT_EQ(r->getLastError(), std::string());
     auto* back = zuDataPumpInfo::dynamicCast(r->getInfoByName("scenePumps"));
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->getDataPumpCount(), 1);

@@ -1,6 +1,6 @@
 // Boxes, rays, and their intersection tests, including misses and edges.
 #include <zucore/zuVolume.h>
-#include <zucore/zuDirectory.h>
+#include "../zub_roundtrip.h"
 
 #include <gtest/gtest.h>
 
@@ -161,12 +161,8 @@ TEST(Volume, ClassHandlesAndFilesRoundTrip)
     EXPECT_EQ(zuVolume::getVolumeClass(-1), nullptr);
     EXPECT_EQ(zuVolume::getClassMetaSafe()->createInstance(), nullptr); // abstract
 
-    zuSmartPointer<zuZUBFile> w = zuAdopt(zuZUBFile::_instantiate());
-    w->addObject(b, "bound");
-    std::string bytes;
-    ASSERT_EQ(w->writeToMemory(bytes), 1);
-    zuSmartPointer<zuZUBFile> r = zuAdopt(zuZUBFile::_instantiate());
-    ASSERT_EQ(r->readFromMemory(bytes.data(), bytes.size(), zuVolume::getClassMeta()), 1) << r->getLastError();
+    zuSmartPointer<zuZUBFile> r = zutest::zubRead(zutest::zubBytes({b}), zuVolume::getClassMeta());
+    ASSERT_EQ(r->getRootCount(), 1) << r->getLastError();
     auto* back = zuAABox::dynamicCast(r->getRoot(0));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->getMin(), zuVec3f(1, 2, 3));

@@ -1,0 +1,341 @@
+// Render attributes: field tables and defaults, copies, files, units and
+// defaults per capability, geometry queries, and what the recording visual
+// context writes down.
+#include <zucore/zuAttr.h>
+#include "../zub_roundtrip.h"
+#include <zucore/zuReport.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace Qel::Core;
+using namespace Qel::Attrs;
+using namespace Qel::Gfx;
+using Qel::Math::zuAABox;
+using Qel::Math::zuRay;
+
+namespace {
+
+int quiet(int, const char*) { return 0; }
+
+TEST(AttrFields, DefaultsTable)
+{
+    struct Case { zuMetaObject* (*meta)(); const char* field; const char* text; };
+    const Case cases[] = {
+        {&zuColorAttr::getClassMetaSafe, "_color", "1 1 1 1"},
+        {&zuMaterialAttr::getClassMetaSafe, "_diffuse", "0.8 0.8 0.8 1"},
+        {&zuMaterialAttr::getClassMetaSafe, "_ambient", "0.2 0.2 0.2 1"},
+        {&zuLightAttr::getClassMetaSafe, "_type", "1"},
+        {&zuLightAttr::getClassMetaSafe, "_direction", "0 0 -1"},
+        {&zuLightAttr::getClassMetaSafe, "_attenuation", "1 0 0"},
+        {&zuLightAttr::getClassMetaSafe, "_cutoff", "180"},
+        {&zuLightStateAttr::getClassMetaSafe, "_enabled", "true"},
+        {&zuBlendFunctionAttr::getClassMetaSafe, "_source", "ZU_GFX_BLEND_ONE"},
+        {&zuBlendFunctionAttr::getClassMetaSafe, "_destination", "ZU_GFX_BLEND_ZERO"},
+        {&zuTextureAttr::getClassMetaSafe, "_minFilter", "ZU_GFX_TEXTURE_FILTER_LINEAR"},
+        {&zuTextureAttr::getClassMetaSafe, "_wrapS", "1"},
+        {&zuGeometryAttr::getClassMetaSafe, "_primitiveType", "ZU_GFX_DRAW_TRIANGLES"},
+        {&zuCullFaceAttr::getClassMetaSafe, "_face", "1"},
+        {&zuCullFaceAttr::getClassMetaSafe, "_state", "true"},
+        {&zuClearAttr::getClassMetaSafe, "_depth", "1"},
+        {&zuShadeModelAttr::getClassMetaSafe, "_model", "1"},
+        {&zuTextureMatrixAttr::getClassMetaSafe, "_coordCount", "2"},
+        {&zuVertexBlendMatrixAttr::getClassMetaSafe, "_unit", "1"},
+        {&zuModelViewMatrixAttr::getClassMetaSafe, "_m", "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1"},
+        {&zuStencilFunctionAttr::getClassMetaSafe, "_mask", "4294967295"},
+    };
+    for (const Case& c : cases) {
+        zuMetaObject* m = c.meta();
+        SCOPED_TRACE(std::string(m->getName()) + "." + c.field);
+        zuSmartPointer<zuObject> o = m->createInstanceRef();
+        zuMetaField* f = m->getMetaField(c.field);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->getAsText(o), c.text);
+    }
+}
+
+TEST(AttrFields, SetCopyCompareReset)
+{
+    zuSmartPointer<zuLightAttr> l = zuAdopt(zuLightAttr::_instantiate());
+    l->setType(zuLightAttr::kSpot);
+    l->setPosition({1, 2, 3});
+    l->setCutoff(30);
+    l->setWorldPosition({9, 9, 9}); // run-time: not part of likeness or files
+    zuSmartPointer<zuObject> c = l->createCopyRef();
+    auto* copy = static_cast<zuLightAttr*>(c.get());
+    EXPECT_EQ(copy->getType(), zuLightAttr::kSpot);
+    EXPECT_EQ(copy->getPosition(), Qel::Math::zuVec3f(1, 2, 3));
+    EXPECT_TRUE(copy->isAlikeShallow(l));
+    copy->setCutoff(31);
+    EXPECT_FALSE(copy->isAlikeShallow(l));
+    l->reset();
+    EXPECT_EQ(l->getType(), zuLightAttr::kPoint);
+    EXPECT_EQ(l->getCutoff(), 180.0f);
+
+    // Values by field name, as scripts and data pumps set them.
+    zuSmartPointer<zuBlendFunctionAttr> b = zuAdopt(zuBlendFunctionAttr::_instantiate());
+    ASSERT_TRUE(zuBlendFunctionAttr::k_source->setFromText(b, "ZU_GFX_BLEND_SRC_ALPHA"));
+    ASSERT_TRUE(zuBlendFunctionAttr::k_destination->setFromText(b, "5"));
+    EXPECT_EQ(b->getSource(), ZU_GFX_BLEND_SRC_ALPHA);
+    EXPECT_EQ(b->getDestination(), ZU_GFX_BLEND_ONE_MINUS_SRC_ALPHA);
+
+    // A shallow copy shares referenced objects, a deep copy copies them.
+    zuSmartPointer<zuTextureAttr> t = zuAdopt(zuTextureAttr::_instantiate());
+    zuSmartPointer<zuTextureBindAttr> bind = zuAdopt(zuTextureBindAttr::_instantiate());
+    bind->setTexture(t);
+    bind->setUnit(2);
+    zuSmartPointer<zuObject> shallow = bind->createCopyRef(kCopyShallow);
+    zuSmartPointer<zuObject> deep = bind->createCopyRef(kCopyDeep);
+    EXPECT_EQ(static_cast<zuTextureBindAttr*>(shallow.get())->getTexture(), t.get());
+    EXPECT_NE(static_cast<zuTextureBindAttr*>(deep.get())->getTexture(), t.get());
+    EXPECT_EQ(static_cast<zuTextureBindAttr*>(deep.get())->getUnit(), 2);
+}
+
+TEST(AttrFields, GraphOfAttributesRoundTripsThroughZub)
+{
+    zuSmartPointer<zuImage> img = zuAdopt(zuImage::_instantiate());
+    const uint8_t px[4] = {1, 2, 3, 4};
+    img->loadBuffer(ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32, 1, 1, px);
+    img->setName("pixel");
+    zuSmartPointer<zuTextureCubeAttr> cube = zuAdopt(zuTextureCubeAttr::_instantiate());
+    cube->setImage(img, 0);
+    cube->setCubeImage(zuTextureCubeAttr::kUp, img); // shared
+    cube->setMapping(2);
+    zuSmartPointer<zuGeometryAttr> g = zuAdopt(zuGeometryAttr::_instantiate());
+    g->configureVertexArray(zuVertexFormat::make(true, false, false), 3);
+    g->getVertexArray()->setPosition(2, {1, 1, 1});
+    g->configureIndexArray(3);
+    g->getIndexArray()->set(0, 2);
+    g->setPrimitive(ZU_GFX_DRAW_TRIANGLES, 1);
+    zuSmartPointer<zuDisplayListAttr> dl = zuAdopt(zuDisplayListAttr::_instantiate());
+    dl->append(cube);
+    dl->append(g);
+    zuSmartPointer<zuVertexBlendMatrixListAttr> vb = zuAdopt(zuVertexBlendMatrixListAttr::_instantiate());
+    vb->setMatrixCount(2);
+    vb->getMatrixPointer(1)->makeTranslation(0, 5, 0);
+    dl->append(vb);
+
+    zuSmartPointer<zuZUBFile> r = zutest::zubRead(zutest::zubBytes({dl}), zuAttr::getClassMeta());
+    ASSERT_EQ(r->getRootCount(), 1) << r->getLastError();
+    auto* back = zuDisplayListAttr::dynamicCast(r->getRoot(0));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->getCount(), 3);
+    auto* cb = zuTextureCubeAttr::dynamicCast(back->get(0));
+    ASSERT_NE(cb, nullptr);
+    EXPECT_EQ(cb->getMapping(), 2);
+    EXPECT_EQ(cb->getImage(0), cb->getCubeImage(zuTextureCubeAttr::kUp)); // still one image
+    EXPECT_STREQ(cb->getImage(0)->getName(), "pixel");
+    auto* gb = zuGeometryAttr::dynamicCast(back->get(1));
+    ASSERT_NE(gb, nullptr);
+    EXPECT_EQ(gb->getVertexArray()->getPosition(2), Qel::Math::zuVec3f(1, 1, 1));
+    EXPECT_EQ(gb->getIndexArray()->get(0), 2u);
+    auto* vbb = zuVertexBlendMatrixListAttr::dynamicCast(back->get(2));
+    ASSERT_NE(vbb, nullptr);
+    EXPECT_EQ(vbb->getMatrixCount(), 2);
+    EXPECT_EQ(vbb->getMatrixPointer(1)->getTranslation(), Qel::Math::zuVec3f(0, 5, 0));
+}
+
+TEST(AttrUnits, CountsFollowTheCapabilities)
+{
+    zuSmartPointer<zuCapabilityManager> caps = zuAdopt(zuCapabilityManager::_instantiate());
+    EXPECT_EQ(caps->query(zuCapabilityManager::kTextureStages), 4);
+    EXPECT_EQ(caps->query(99, -7), -7);
+    caps->setCapability(zuCapabilityManager::kTextureStages, 8);
+    caps->setCapability(zuCapabilityManager::kCubeTextures, 0);
+    EXPECT_FALSE(caps->isSupported(zuCapabilityManager::kCubeTextures));
+
+    zuSmartPointer<zuAttrDefaultManager> defaults = zuAdopt(zuAttrDefaultManager::_instantiate());
+    struct Case { zuMetaObject* type; int units; };
+    const Case cases[] = {
+        {zuTextureBindAttr::getClassMetaSafe(), 8},
+        {zuTextureCoordSourceAttr::getClassMetaSafe(), 8},
+        {zuTextureStateAttr::getClassMetaSafe(), 8},
+        {zuVertexBlendMatrixAttr::getClassMetaSafe(), 9},
+        {zuColorAttr::getClassMetaSafe(), 1},
+        {zuImage::getClassMetaSafe(), 0}, // not an attribute
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type->getName());
+        EXPECT_EQ(defaults->getUnitCount(c.type, caps), c.units);
+    }
+    zuAttr* d3 = defaults->getDefaultAttr(zuTextureBindAttr::getClassMeta(), 3);
+    ASSERT_NE(d3, nullptr);
+    EXPECT_EQ(d3->getUnit(), 3);
+    EXPECT_EQ(defaults->getDefaultAttr(zuTextureBindAttr::getClassMeta(), 3), d3); // kept
+    EXPECT_NE(defaults->getDefaultAttr(zuTextureBindAttr::getClassMeta(), 0), d3);
+}
+
+TEST(Geometry, StripsIndicesBoundsAndRays)
+{
+    // A strip of 4 vertices: two triangles making the unit square in z = 0.
+    zuSmartPointer<zuGeometryAttr> g = zuAdopt(zuGeometryAttr::_instantiate());
+    ASSERT_TRUE(g->configureVertexArray(zuVertexFormat::make(true, true, false), 5));
+    zuVertexArray* va = g->getVertexArray();
+    const Qel::Math::zuVec3f pts[5] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {50, 50, 50}};
+    for (int i = 0; i < 5; ++i) { va->setPosition(i, pts[i]); va->setNormal(i, {0, 0, 1}); }
+    g->setPrimitive(ZU_GFX_DRAW_TRIANGLE_STRIP, 1);
+    zuSmartPointer<zuPrimLengthArray> lengths = zuAdopt(zuPrimLengthArray::_instantiate());
+    lengths->append(4);
+    g->setPrimitiveLengths(lengths);
+    EXPECT_EQ(g->getTriangleCount(), 2);
+    int c[3];
+    ASSERT_TRUE(g->getTriangle(1, c));
+    EXPECT_EQ(c[0], 3); // odd triangle turned: (3, 2, 1) keeps the winding
+    EXPECT_EQ(c[1], 2);
+    EXPECT_EQ(c[2], 1);
+
+    Qel::Math::zuVec3f mn, mx;
+    ASSERT_TRUE(g->getMinMax(mn, mx)); // vertex 4 is not used
+    EXPECT_EQ(mx, Qel::Math::zuVec3f(1, 1, 0));
+    zuSmartPointer<zuAABox> box = zuAdopt(zuAABox::_instantiate());
+    g->getBoundingBox(box);
+    EXPECT_EQ(box->getMin(), Qel::Math::zuVec3f(0, 0, 0));
+
+    zuSmartPointer<zuRay> ray = zuAdopt(zuRay::_instantiate());
+    ray->set({0.75f, 0.75f, 5}, {0, 0, -1}, 10);
+    float d = 0;
+    EXPECT_EQ(g->intersectRay(ray, zuRay::ISET_FRONT, &d), 1);
+    EXPECT_FLOAT_EQ(d, 5);
+    EXPECT_EQ(g->intersectRay(ray, zuRay::ISET_BACK), -1);
+
+    // Indexed triangle list over the same vertices, from offset 3.
+    g->setPrimitiveLengths(nullptr);
+    ASSERT_TRUE(g->configureIndexArray(6));
+    const int idx[6] = {9, 9, 9, 0, 1, 4};
+    for (int i = 0; i < 6; ++i) g->getIndexArray()->set(i, uint32_t(idx[i] == 9 ? 0 : idx[i]));
+    g->setPrimitive(ZU_GFX_DRAW_TRIANGLES, 1, 3);
+    ASSERT_TRUE(g->getMinMax(mn, mx));
+    EXPECT_EQ(mx, Qel::Math::zuVec3f(50, 50, 50));
+
+    // A transform moves positions as points and keeps normals unit length.
+    zuMatrix44f m;
+    m.makeScale(2, 2, 2);
+    m.setTranslation(1, 0, 0);
+    g->transformVertices(m);
+    EXPECT_EQ(va->getPosition(1), Qel::Math::zuVec3f(3, 0, 0));
+    EXPECT_TRUE(va->getNormal(1).equals({0, 0, 1}, 1e-6f));
+    // Primitive counts beyond the data are clamped, not read past the end.
+    g->setPrimitive(ZU_GFX_DRAW_TRIANGLES, 100, 0);
+    EXPECT_EQ(g->getTriangleCount(), 2);
+}
+
+TEST(Geometry, MorphTargetsBlend)
+{
+    uint32_t f = zuVertexFormat::make(true, false, false);
+    zuSmartPointer<zuVertexArray> base = zuAdopt(zuVertexArray::create(f, 1));
+    zuSmartPointer<zuVertexArray> up = zuAdopt(zuVertexArray::create(f, 1));
+    zuSmartPointer<zuVertexArray> right = zuAdopt(zuVertexArray::create(f, 1));
+    up->setPosition(0, {0, 2, 0});
+    right->setPosition(0, {4, 0, 0});
+    zuSmartPointer<zuMorphedGeometryAttr> m = zuAdopt(zuMorphedGeometryAttr::_instantiate());
+    m->setBaseArray(base);
+    m->appendMorphTarget(0.5f, up);
+    m->appendMorphTarget(0.25f, right);
+    ASSERT_TRUE(m->update());
+    EXPECT_EQ(m->getVertexArray()->getPosition(0), Qel::Math::zuVec3f(1, 1, 0));
+    zuSmartPointer<zuVertexArray> wrong = zuAdopt(zuVertexArray::create(f, 2));
+    m->appendMorphTarget(1, wrong);
+    zuReportHandler old = zuSetReportHandler(&quiet);
+    EXPECT_FALSE(m->update());
+    zuSetReportHandler(old);
+}
+
+TEST(DisplayList, FlattenKeepsOrderAndStopsAtCycles)
+{
+    zuSmartPointer<zuColorAttr> a = zuAdopt(zuColorAttr::_instantiate());
+    zuSmartPointer<zuBlendStateAttr> b = zuAdopt(zuBlendStateAttr::_instantiate());
+    zuSmartPointer<zuCullFaceAttr> c = zuAdopt(zuCullFaceAttr::_instantiate());
+    zuSmartPointer<zuDisplayListAttr> outer = zuAdopt(zuDisplayListAttr::_instantiate());
+    zuSmartPointer<zuDisplayListAttr> inner = zuAdopt(zuDisplayListAttr::_instantiate());
+    inner->append(b);
+    inner->append(outer); // a cycle
+    outer->append(a);
+    outer->append(inner);
+    outer->append(c);
+    outer->flatten();
+    ASSERT_EQ(outer->getCount(), 3);
+    EXPECT_EQ(outer->get(0), a.get());
+    EXPECT_EQ(outer->get(1), b.get());
+    EXPECT_EQ(outer->get(2), c.get());
+    inner->removeAll(); // break the cycle for the release
+}
+
+TEST(VisualContext, RecordsAttributesDrawsAndClears)
+{
+    zuSmartPointer<zuVisualContext> vc = zuAdopt(zuVisualContext::_instantiate());
+    EXPECT_EQ(vc->getWindowWidth(), 640);
+    EXPECT_EQ(vc->getClearDepth(), 1.0f);
+    EXPECT_EQ(vc->queryCapability(zuCapabilityManager::kTextureStages), 4);
+
+    zuSmartPointer<zuClearAttr> clear = zuAdopt(zuClearAttr::_instantiate());
+    clear->setColor({0, 0, 1, 1});
+    clear->setDepth(0.5f);
+    zuSmartPointer<zuColorAttr> color = zuAdopt(zuColorAttr::_instantiate());
+    color->setColor({1, 0, 0, 1});
+    zuSmartPointer<zuTextureAttr> tex = zuAdopt(zuTextureAttr::_instantiate());
+    zuSmartPointer<zuImage> img = zuAdopt(zuImage::_instantiate());
+    img->setName("brick");
+    tex->setImage(img);
+    zuSmartPointer<zuTextureBindAttr> bind = zuAdopt(zuTextureBindAttr::_instantiate());
+    bind->setTexture(tex);
+    bind->setUnit(1);
+    zuSmartPointer<zuGeometryAttr> g = zuAdopt(zuGeometryAttr::_instantiate());
+    g->configureVertexArray(zuVertexFormat::make(true, false, false), 6);
+    g->setPrimitive(ZU_GFX_DRAW_TRIANGLES, 2);
+    zuSmartPointer<zuDisplayListAttr> dl = zuAdopt(zuDisplayListAttr::_instantiate());
+    for (zuAttr* a : std::initializer_list<zuAttr*>{clear, color, bind, g}) dl->append(a);
+    dl->draw(vc);
+
+    EXPECT_EQ(vc->getLog(),
+              "clear color=0 0 1 1 depth=0.5\n"
+              "apply zuColorAttr unit=0 _color=1,0,0,1\n"
+              "apply zuTextureBindAttr unit=1 _texture=zuTextureAttr\n"
+              "draw zuGeometryAttr ZU_GFX_DRAW_TRIANGLES primitives=2 offset=0 vertices=6 format=0x1 indices=0\n");
+    EXPECT_EQ(vc->getClearColor(), zuVec4f(0, 0, 1, 1));
+    EXPECT_EQ(vc->getAppliedAttr(zuTextureBindAttr::getClassMeta(), 1), bind.get());
+    EXPECT_EQ(vc->getAppliedAttr(zuTextureBindAttr::getClassMeta(), 0), nullptr);
+    EXPECT_EQ(vc->getDrawCount(), 1);
+    EXPECT_EQ(zuVisualContext::describe(tex),
+              "zuTextureAttr unit=0 _images=zuImageList _imageSource=0 _minFilter=ZU_GFX_TEXTURE_FILTER_LINEAR "
+              "_magFilter=ZU_GFX_TEXTURE_FILTER_LINEAR _wrapS=1 _wrapT=1 _mipmapped=false _mipmapTag=0");
+}
+
+TEST(VisualContext, RenderListsRecordOnceAndReplay)
+{
+    zuSmartPointer<zuVisualContext> vc = zuAdopt(zuVisualContext::_instantiate());
+    zuSmartPointer<zuGeometrySetAttr> set = zuAdopt(zuGeometrySetAttr::_instantiate());
+    set->setUsage(1);
+    zuSmartPointer<zuGeometryAttr> g = zuAdopt(zuGeometryAttr::_instantiate());
+    g->setPrimitive(ZU_GFX_DRAW_POINTS, 0);
+    set->appendGeometryAttr(g);
+    set->draw(vc);
+    set->draw(vc);
+    const int h = set->getRenderListHandle();
+    ASSERT_GT(h, 0);
+    const std::string draw = "draw zuGeometryAttr ZU_GFX_DRAW_POINTS primitives=0 offset=0 vertices=0 format=0x0 indices=0";
+    const std::string n = std::to_string(h);
+    EXPECT_EQ(vc->getLog(), "begin list " + n + "\n" + draw + "\nend list " + n + "\ncall list " + n + "\n  " + draw +
+                                "\ncall list " + n + "\n  " + draw + "\n");
+    // Reset forgets the list in its context.
+    set->resetRenderList();
+    EXPECT_FALSE(vc->isRenderList(h));
+    EXPECT_EQ(set->getRenderListHandle(), 0);
+
+    // Render-list rules: no nesting, no calling or deleting the open list.
+    int a = vc->newRenderList(), b = vc->newRenderList();
+    EXPECT_TRUE(vc->beginRenderList(a));
+    EXPECT_FALSE(vc->beginRenderList(b));
+    EXPECT_FALSE(vc->callRenderList(a));
+    EXPECT_FALSE(vc->deleteRenderList(a));
+    EXPECT_TRUE(vc->endRenderList());
+    EXPECT_FALSE(vc->endRenderList());
+    EXPECT_FALSE(vc->callRenderList(12345));
+    zuSmartPointer<zuRenderListAttr> rl = zuAdopt(zuRenderListAttr::_instantiate());
+    rl->setHandle(a);
+    vc->clearLog();
+    rl->draw(vc);
+    EXPECT_EQ(vc->getLog(), "call list " + std::to_string(a) + "\n");
+}
+
+} // namespace
