@@ -346,6 +346,8 @@ void drawLabels(QPainter& painter, const MapLayer& layer, const ViewTransform& v
             continue;
         const QPointF at = labelPoint(d, int(i));
         const QPointF px = view.toPixel(at.x(), at.y());
+        if (std::abs(px.x() - view.halfW) > 4 * view.halfW + 1000 || std::abs(px.y() - view.halfH) > 4 * view.halfH + 1000)
+            continue;  // written far out of sight
         // Most labels of a crowded view do not fit; a guess of the box turns
         // them away before the text is measured.
         const double guessWidth = 0.6 * charWidth * text.size();

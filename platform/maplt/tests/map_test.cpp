@@ -244,6 +244,26 @@ TEST_F(MapTest, HolesShowWhatIsBelowAndLinesAndMarkersTakeTheirColour)
     EXPECT_EQ(colourAt(img, {40, 20}), RGB(50, 50, 50));
 }
 
+TEST_F(MapTest, DeepZoomStillFillsAndOutlines)
+{
+    auto ring = layer("anel");
+    ring->Symbol.Color = RGB(0, 0, 255);
+    ring->labelfield = "ID_";
+    map.Layers.Add(ring);
+    map.BackColor = RGB(50, 50, 50);
+    // A window of a billionth of a unit: the polygon is 5e10 pixels wide.
+    map.SetExtent({10, 5.000000001, 10.000000001, 5});
+    QImage img = map.RenderImage();
+    EXPECT_EQ(fromQColor(img.pixelColor(250, 50)), RGB(0, 0, 255));
+    EXPECT_EQ(fromQColor(img.pixelColor(1, 1)), RGB(0, 0, 255));
+    // At the hole's edge: the outline, the ring and the hole.
+    map.SetExtent({19.9999999995, 5.0000000005, 20.0000000005, 4.9999999995});
+    img = map.RenderImage();
+    EXPECT_EQ(fromQColor(img.pixelColor(100, 50)), RGB(0, 0, 255));
+    EXPECT_EQ(fromQColor(img.pixelColor(250, 50)), RGB(0, 0, 0));
+    EXPECT_EQ(fromQColor(img.pixelColor(400, 50)), RGB(50, 50, 50));
+}
+
 TEST_F(MapTest, AfterLayerDrawRunsPerLayerBottomFirstAndDrawShapeOverlays)
 {
     map.Layers.Add(layer("faixa"));
