@@ -3,6 +3,7 @@
 #include "vcl/dialogs.h"
 #include "vcl/menus.h"
 #include "vcl/printers.h"
+#include "vcl/stdctrls.h"
 #include "frontend.h"
 
 #include <win/clock.h>
@@ -14,6 +15,7 @@
 #include <QEventLoop>
 #include <QFont>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
@@ -441,6 +443,32 @@ public:
         }
         TForm* form;
     };
+
+    // Enter and Esc that no control took press the form's default and
+    // cancel buttons.
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        const bool escape = e->key() == Qt::Key_Escape;
+        if (enter || escape) {
+            if (TButton* b = findButton(form_, enter)) {
+                form_->guarded([&] { b->UserClick(); });
+                return;
+            }
+        }
+        QWidget::keyPressEvent(e);
+    }
+    static TButton* findButton(TWinControl* parent, bool isDefault)
+    {
+        for (int i = 0; i < parent->ControlCount(); ++i) {
+            TControl* c = parent->Controls(i);
+            if (!c->Visible() || !c->Enabled()) continue;
+            if (auto* b = dynamic_cast<TButton*>(c); b && (isDefault ? b->Default : b->Cancel)) return b;
+            if (auto* w = dynamic_cast<TWinControl*>(c))
+                if (TButton* b = findButton(w, isDefault)) return b;
+        }
+        return nullptr;
+    }
 
     void closeEvent(QCloseEvent* e) override
     {

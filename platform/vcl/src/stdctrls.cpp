@@ -728,6 +728,8 @@ void TListBox::UpdateWidget()
     if (itemsDirty_) {
         l->clear();
         l->addItems(items_.toStringList());
+        // Rows as high as ItemHeight, so that ItemAtPos agrees with the screen.
+        if (l->count() > 0) l->item(0)->setSizeHint(QSize(-1, ItemHeight));
         itemsDirty_ = false;
     }
     l->setSelectionMode(!multiSelect_ ? QAbstractItemView::SingleSelection

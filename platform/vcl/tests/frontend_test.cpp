@@ -269,6 +269,31 @@ TEST_F(FrontEnd, AUserDragFromAListDropsOnAnother)
     EXPECT_EQ(to->Items()->toStringList(), QStringList{"Rural"});
 }
 
+TEST_F(FrontEnd, EnterAndEscPressTheDefaultAndCancelButtons)
+{
+    TForm* dlg = nullptr;
+    Application->CreateForm(dlg);
+    auto* edit = new TEdit(dlg);
+    edit->SetParent(dlg);
+    auto* ok = new TButton(dlg);
+    ok->SetParent(dlg);
+    ok->ModalResult = mrOk;
+    ok->Default = true;
+    auto* cancel = new TButton(dlg);
+    cancel->SetParent(dlg);
+    cancel->ModalResult = mrCancel;
+    cancel->Cancel = true;
+    form->Show();
+    for (auto [key, result] : {std::pair{Qt::Key_Return, mrOk}, std::pair{Qt::Key_Escape, mrCancel}}) {
+        const Qt::Key k = key;
+        QTimer::singleShot(0, [&, k] {
+            edit->SetFocus();
+            QTest::keyClick(edit->Widget(), k);
+        });
+        EXPECT_EQ(dlg->ShowModal(), result);
+    }
+}
+
 TEST_F(FrontEnd, ModalFormsRunTheirOwnLoop)
 {
     TForm* dlg = nullptr;
