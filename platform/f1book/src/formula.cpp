@@ -251,6 +251,13 @@ private:
         return l;
     }
     int unary() {
+        // Nesting is bounded so that parsing and evaluating stay shallow.
+        struct Depth {
+            int& d;
+            explicit Depth(int& v) : d(v) { ++d; }
+            ~Depth() { --d; }
+        } depth(depth_);
+        if (depth_ > kMaxNesting) fail(QStringLiteral("expressão aninhada demais"));
         if (isOp("-") || isOp("+")) {
             const bool neg = isOp("-");
             advance();
@@ -367,6 +374,8 @@ private:
     Token tok_;
     int maxRow_, maxCol_;
     int callDepth_ = 0;
+    int depth_ = 0;
+    static constexpr int kMaxNesting = 200;
     Formula f_;
 };
 
@@ -647,6 +656,9 @@ bool errorFromText(const QString& text, ErrorCode& out) {
 }
 
 Formula parseFormula(const QString& text, int maxRow, int maxCol) {
+    // Excel's limit; it also bounds the depth of operator chains.
+    constexpr int kMaxLength = 8192;
+    if (text.size() > kMaxLength) throw EF1BookError(QStringLiteral("Fórmula inválida: longa demais"));
     QString t = text.trimmed();
     if (t.startsWith('=')) t.remove(0, 1);
     return Parser(t, maxRow, maxCol).parse();

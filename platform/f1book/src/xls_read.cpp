@@ -29,6 +29,7 @@ namespace {
 
 // Sheets larger than this are refused rather than read cell by cell.
 constexpr unsigned kMaxReadCells = 64u * 1024u * 1024u;
+constexpr qint64 kMaxTextBytes = qint64(512) << 20;
 
 struct XlHandle {
     const void* h = nullptr;
@@ -329,6 +330,7 @@ LoadedSheet readXls(const QString& path) {
 LoadedSheet readText(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) throw EF1BookError(QStringLiteral("Arquivo não encontrado: %1").arg(path));
+    if (f.size() > kMaxTextBytes) throw EF1BookError(readError(path, QStringLiteral("arquivo grande demais")));
     QByteArray bytes = f.readAll();
     if (bytes.contains('\0')) throw EF1BookError(readError(path, QStringLiteral("não é um arquivo de texto")));
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);

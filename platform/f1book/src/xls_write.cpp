@@ -73,13 +73,22 @@ void record(Buf& out, unsigned type, const Buf& body) {
 // a string header never splits, and the characters continuing in the next
 // record are preceded by their encoding byte.
 void writeSst(Buf& out, const QStringList& strings, std::uint32_t totalRefs) {
+    // Every `perBucket`-th string is listed in EXTSST with its position.
+    const int perBucket = std::max(8, int((strings.size() + 127) / 128));
+    struct Mark {
+        size_t rec;
+        int offset;
+    };
+    std::vector<Mark> marks;
     std::vector<Buf> recs(1);
     recs[0].u32(totalRefs);
     recs[0].u32(std::uint32_t(strings.size()));
-    for (const QString& s : strings) {
+    for (int k = 0; k < strings.size(); ++k) {
+        const QString& s = strings[k];
         const bool compressed = fitsLatin1(s);
         const int charBytes = compressed ? 1 : 2;
         if (recs.back().size() + 3 + charBytes > kMaxRecordData) recs.emplace_back();
+        if (k % perBucket == 0) marks.push_back({recs.size() - 1, recs.back().size()});
         recs.back().u16(s.size());
         recs.back().u8(compressed ? 0 : 1);
         int i = 0;
@@ -95,7 +104,19 @@ void writeSst(Buf& out, const QStringList& strings, std::uint32_t totalRefs) {
             i += n;
         }
     }
-    for (size_t k = 0; k < recs.size(); ++k) record(out, k == 0 ? 0x00FC : 0x003C, recs[k]);
+    std::vector<std::uint32_t> recStart;
+    for (size_t k = 0; k < recs.size(); ++k) {
+        recStart.push_back(std::uint32_t(out.size()));
+        record(out, k == 0 ? 0x00FC : 0x003C, recs[k]);
+    }
+    Buf ext;
+    ext.u16(perBucket);
+    for (const Mark& m : marks) {
+        ext.u32(recStart[m.rec] + 4 + std::uint32_t(m.offset));
+        ext.u16(4 + m.offset);
+        ext.u16(0);
+    }
+    record(out, 0x00FF, ext);
 }
 
 // Our pictures take ',' as the decimal separator when they have no '.';

@@ -108,9 +108,13 @@ TEST_F(FormulaTest, TextLogicalAndErrorResults) {
 
 TEST_F(FormulaTest, MalformedFormulasAreRefusedAndTheCellKept) {
     s.setNumber(5, 5, 42);
-    for (const char* bad : {"=1+", "=(1", "=SUM(1", "=1 2", "=\"abc", "=ROUND(1)", "=@", "=A1:", "=IF(1)"}) {
-        EXPECT_THROW(s.setFormula(5, 5, bad), EF1BookError) << bad;
-        EXPECT_EQ(s.number(5, 5), 42) << bad;
+    const QString deep = "=" + QString(5000, '(') + "1" + QString(5000, ')');
+    const QString deepMinus = "=" + QString(100000, '-') + "1";
+    const QString longChain = "=1" + QString("+1").repeated(50000);
+    for (const QString& bad : {QString("=1+"), QString("=(1"), QString("=SUM(1"), QString("=1 2"), QString("=\"abc"),
+                               QString("=ROUND(1)"), QString("=@"), QString("=A1:"), QString("=IF(1)"), deep, deepMinus, longChain}) {
+        EXPECT_THROW(s.setFormula(5, 5, bad), EF1BookError) << bad.left(20).toStdString();
+        EXPECT_EQ(s.number(5, 5), 42) << bad.left(20).toStdString();
     }
 }
 
@@ -148,6 +152,9 @@ TEST_F(FormulaTest, LongChainsEvaluateWithoutDeepRecursion) {
     s.setNumber(n, 9, 1);
     for (int r = n - 1; r >= 1; --r) s.setFormula(r, 9, QStringLiteral("=I%1+1").arg(r + 1));
     EXPECT_EQ(s.number(1, 9), n);
+    // The longest operator chain a formula can hold.
+    s.setFormula(1, 10, "=1" + QString("+1").repeated(4000));
+    EXPECT_EQ(s.number(1, 10), 4001);
 }
 
 TEST_F(FormulaTest, FillDownMovesRelativeReferencesOnly) {

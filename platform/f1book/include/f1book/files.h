@@ -39,8 +39,10 @@ struct LoadedSheet {
     std::vector<LoadedCell> cells;
 };
 
-// Reads the first sheet of a workbook (BIFF2 to BIFF8). Throws EF1BookError
-// for a missing, damaged, protected or foreign file.
+// Reads the first sheet of a workbook (BIFF2 to BIFF8): the cells' values,
+// formula cells with their stored results. The file is parsed in a child
+// process, so a damaged file costs an error, never the program. Throws
+// EF1BookError for a missing, damaged, protected or foreign file.
 LoadedSheet readXls(const QString& path);
 
 // Tab-delimited text: one row per line; ';' or ',' is taken as the
