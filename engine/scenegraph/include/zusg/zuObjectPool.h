@@ -1,0 +1,52 @@
+// Object pools: lists of reusable objects that hand out instances without
+// creating one per use (per-frame work allocates nothing in steady state)
+// and take them back with their fields reset. Slots below _freeIndex are in
+// use, the others free. The pool never shrinks.
+#pragma once
+
+#include <zusg/zuSgEnums.h>
+#include <zucore/zuUtils.h>
+
+namespace Qel::Sg {
+
+
+class zuObjectPool : public Qel::Core::zuObjectList {
+    ZU_DECLARE_CLASS(zuObjectPool)
+public:
+    int getFreeIndex() const { return _freeIndex; }
+    int getCapabilityIncrease() const { return _capabilityIncrease; }
+    void setCapabilityIncrease(int n) { _capabilityIncrease = n; }
+
+    // A pooled instance of `type`, now in use.
+    zuObject* allocateOf(zuMetaObject* type);
+    // Marks the next n instances in use (reached by index from the old free
+    // index on).
+    void allocateToOf(zuMetaObject* type, int n);
+    // Gives one instance back (fields reset). An object that the pool does
+    // not hold, or holds as free, is left alone.
+    void deallocate(zuObject* object);
+    // Gives every instance back at once; nothing is reset.
+    void reset() { _freeIndex = 0; }
+
+    ZU_FIELD_HANDLE(Int, freeIndex);
+    ZU_FIELD_HANDLE(Int, capabilityIncrease);
+
+protected:
+    void fill(zuMetaObject* type, int from, int newCount);
+    int _freeIndex;
+    int _capabilityIncrease;
+};
+
+// The pool of one element class.
+template <class T>
+class zuTObjectPool : public zuObjectPool {
+public:
+    T* allocate() { return static_cast<T*>(allocateOf(T::getClassMetaSafe())); }
+    void allocateTo(int n) { allocateToOf(T::getClassMetaSafe(), n); }
+    void deallocate(T* object) { zuObjectPool::deallocate(object); }
+    T* get(int i) const { return static_cast<T*>(zuObjectList::get(i)); }
+};
+
+class zuMatrixObjectPool : public zuTObjectPool<Qel::Utils::zuMatrixObject> { ZU_DECLARE_CLASS(zuMatrixObjectPool) };
+
+} // namespace Qel::Sg

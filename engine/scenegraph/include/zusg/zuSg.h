@@ -1,0 +1,44 @@
+// The scene-graph library: its entry points and all of its headers.
+//
+// libZUSg_zezRegister registers every class of the library with the engine
+// core in the library's fixed order (classes also register on first use, so
+// calling it is optional for code that names its classes). The engine core's
+// plug-in loader reaches it through createLibraryObject.
+#pragma once
+
+#include <zusg/zuSgEnums.h>
+#include <zusg/zuNode.h>
+#include <zusg/zuGroup.h>
+#include <zusg/zuTraversal.h>
+#include <zusg/zuSelectors.h>
+#include <zusg/zuObjectPool.h>
+
+namespace Qel {
+
+// Registers the library's classes in their fixed order (once each).
+void libZUSg_zezRegister();
+// Sets the library-initialized flag.
+void _libZUSg_Init();
+bool _libZUSg_IsInitialized();
+
+namespace Sg {
+
+// One entry of the registration order: the class name and its register
+// function, null while the class is not part of the library yet.
+struct zuSgRegistration {
+    const char* name;
+    Qel::Core::zuVoidFn zezRegister;
+};
+int zuSgGetRegistrationCount();
+const zuSgRegistration& zuSgGetRegistration(int index);
+
+// Everything needed before reading or writing scene files.
+void zuZezRegisterForZUBFiles();
+
+} // namespace Sg
+} // namespace Qel
+
+// Called by the engine core's plug-in loader: stores a library object whose
+// register function is Qel::libZUSg_zezRegister (the only reference left in
+// `out`; what `out` held before is released).
+extern "C" void createLibraryObject(Qel::Core::zuSmartPointer<Qel::Core::zuLibrary>& out);

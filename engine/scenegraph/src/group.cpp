@@ -1,0 +1,228 @@
+#include <zusg/zuGroup.h>
+
+namespace Qel::Sg {
+
+// ---- zuGroup ------------------------------------------------------------------
+
+int zuGroup::getChildCount() const { return _childList ? _childList->getCount() : 0; }
+
+zuNode* zuGroup::getChild(int index) const { return _childList ? _childList->get(index) : nullptr; }
+
+int zuGroup::getChild(const zuNode* child) const { return _childList ? _childList->find(child) : -1; }
+
+bool zuGroup::addChildAt(int index, zuNode* child)
+{
+    if (!child || !_childList || index < 0 || index > _childList->getCount()) return false;
+    if (!child->addParent(this)) return false;
+    _childList->insert(index, child);
+    propagateFlagsUp(unsigned(child->getFlags()));
+    return true;
+}
+
+int zuGroup::appendChild(zuNode* child)
+{
+    return addChildAt(getChildCount(), child) ? getChildCount() : -1;
+}
+
+bool zuGroup::insertChild(int index, zuNode* child) { return addChildAt(index, child); }
+
+zuSmartPointer<zuNode> zuGroup::removeChild(int index)
+{
+    if (index < 0 || index >= getChildCount()) return {};
+    zuSmartPointer<zuNode> child(_childList->get(index));
+    if (child) child->removeParent(this);
+    _childList->remove(index);
+    if (child) removeFlagsUp(unsigned(child->getFlags()));
+    return child;
+}
+
+int zuGroup::removeChild(zuNode* child)
+{
+    int index = getChild(child);
+    if (index < 0 || !child) return -1;
+    removeChild(index);
+    return index;
+}
+
+void zuGroup::removeFlagsUp(unsigned int flags)
+{
+    unsigned int c = flags & flagMask & ~getInherantFlags();
+    if (!c) return;
+    unsigned int carried = 0;
+    for (int i = 0, n = getChildCount(); i < n; ++i)
+        if (zuNode* ch = getChild(i)) carried |= unsigned(ch->getFlags());
+    c &= ~carried;
+    if (!c) return;
+    setFlags(int(c), false);
+    for (int i = 0; i < getParentCount(); ++i)
+        if (zuGroup* p = zuGroup::dynamicCast(getParent(i))) p->removeFlagsUp(c);
+}
+
+bool zuGroup::hasChildren() { return getChildCount() > 0; }
+
+bool zuGroup::isTransformable() const
+{
+    if (getParentCount() >= 2) return false;
+    for (int i = 0, n = getChildCount(); i < n; ++i)
+        if (zuNode* ch = getChild(i); ch && !ch->isTransformable()) return false;
+    return true;
+}
+
+void zuGroup::transform(const zuMatrix44f& m)
+{
+    for (int i = 0, n = getChildCount(); i < n; ++i)
+        if (zuNode* ch = getChild(i)) ch->transform(m);
+}
+
+void zuGroup::postFileRead()
+{
+    zuNode::postFileRead();
+    if (!_childList) {
+        // A file may name no list; keep the invariant that a group has one.
+        _childList = Qel::Core::zuAdopt(zuNodeList::_instantiateFromPool(getMemoryPool()));
+        return;
+    }
+    const int n = _childList->getCount();
+    for (int i = 0; i < n; ++i) {
+        zuNode* child = _childList->get(i);
+        if (!child) continue;
+        // Each distinct child once: its first entry.
+        if (_childList->find(child) != i) continue;
+        int j = 0;
+        for (int k = i; k < n; ++k) j += _childList->get(k) == child;
+        int k = 0;
+        for (int p = 0, pc = child->getParentCount(); p < pc; ++p) k += child->getParent(p) == this;
+        for (; k < j; ++k) child->addParent(this);
+        for (; k > j; --k) child->removeParent(this);
+    }
+}
+
+void zuGroup::userRelease()
+{
+    for (int i = 0, n = getChildCount(); i < n; ++i)
+        if (zuNode* ch = getChild(i)) ch->removeParent(this);
+    zuNode::userRelease();
+}
+
+// ---- zuBitMask ------------------------------------------------------------------
+
+namespace {
+inline unsigned wordsFor(unsigned bits) { return (bits + 31u) / 32u; }
+}
+
+void zuBitMask::setBit(unsigned int i)
+{
+    if (i / 32 < unsigned(getCount())) getData()[i / 32] |= 1u << (i % 32);
+}
+
+void zuBitMask::clearBit(unsigned int i)
+{
+    if (i / 32 < unsigned(getCount())) getData()[i / 32] &= ~(1u << (i % 32));
+}
+
+void zuBitMask::toggleBit(unsigned int i)
+{
+    if (i / 32 < unsigned(getCount())) getData()[i / 32] ^= 1u << (i % 32);
+}
+
+bool zuBitMask::isOn(unsigned int i) const
+{
+    return i / 32 < unsigned(getCount()) && (getData()[i / 32] >> (i % 32)) & 1u;
+}
+
+void zuBitMask::setAll()
+{
+    for (int w = 0; w < getCount(); ++w) getData()[w] = 0xFFFFFFFFu;
+}
+
+void zuBitMask::clearAll()
+{
+    for (int w = 0; w < getCount(); ++w) getData()[w] = 0;
+}
+
+void zuBitMask::setBitCount(unsigned int n)
+{
+    unsigned old = _bitCount;
+    if (n > old && old % 32 && old / 32 < unsigned(getCount()))
+        getData()[old / 32] &= (1u << (old % 32)) - 1u; // bits above the old count start cleared
+    setCount(int(wordsFor(n)));                          // new words are zero
+    _bitCount = n;
+}
+
+void zuBitMask::setBitCountUnsafe(unsigned int n)
+{
+    setCount(int(wordsFor(n)));
+    _bitCount = n;
+}
+
+void zuBitMask::addBit(bool on)
+{
+    unsigned i = _bitCount;
+    setBitCount(i + 1);
+    setBit(i, on);
+}
+
+void zuBitMask::removeBit(unsigned int i)
+{
+    if (i >= _bitCount) return;
+    for (unsigned b = i; b + 1 < _bitCount; ++b) setBit(b, isOn(b + 1));
+    setBitCount(_bitCount - 1);
+}
+
+void zuBitMask::postFileRead()
+{
+    zuUnsignedIntList::postFileRead();
+    if (unsigned(getCount()) != wordsFor(_bitCount)) setCount(int(wordsFor(_bitCount)));
+}
+
+// ---- zuSwitch ---------------------------------------------------------------------
+
+void zuSwitch::fitMask()
+{
+    if (!_childMask) _childMask = Qel::Core::zuAdopt(zuBitMask::_instantiateFromPool(getMemoryPool()));
+    _childMask->setBitCount(unsigned(getChildCount()));
+}
+
+int zuSwitch::appendChild(zuNode* child)
+{
+    int r = zuGroup::appendChild(child);
+    fitMask();
+    return r;
+}
+
+bool zuSwitch::insertChild(int index, zuNode* child)
+{
+    bool r = zuGroup::insertChild(index, child);
+    fitMask();
+    return r;
+}
+
+zuSmartPointer<zuNode> zuSwitch::removeChild(int index)
+{
+    zuSmartPointer<zuNode> r = zuGroup::removeChild(index);
+    fitMask();
+    return r;
+}
+
+void zuSwitch::activateChild(unsigned int i) { if (_childMask) _childMask->setBit(i); }
+void zuSwitch::deactivateChild(unsigned int i) { if (_childMask) _childMask->clearBit(i); }
+void zuSwitch::activateAllChildren() { if (_childMask) _childMask->setAll(); }
+void zuSwitch::deactivateAllChildren() { if (_childMask) _childMask->clearAll(); }
+bool zuSwitch::isChildActive(unsigned int i) const { return _childMask && _childMask->isOn(i); }
+
+void zuSwitch::postFileRead()
+{
+    zuGroup::postFileRead();
+    // A mask from a file may be missing or sized for other children.
+    if (!_childMask || _childMask->getBitCount() != unsigned(getChildCount())) fitMask();
+}
+
+ZU_CLASS(zuGroup, zuNode, ZU_CONCRETE,
+    ZU_FIELD(childList).created())
+ZU_CLASS(zuBitMask, Qel::Core::zuUnsignedIntList, ZU_CONCRETE,
+    ZU_FIELD(bitCount))
+ZU_CLASS(zuSwitch, zuGroup, ZU_CONCRETE,
+    ZU_FIELD(childMask).created())
+ZU_CLASS(zuSegment, zuGroup, ZU_CONCRETE)
+
+} // namespace Qel::Sg

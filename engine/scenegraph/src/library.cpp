@@ -1,0 +1,250 @@
+#include <zusg/zuSg.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace Qel {
+
+namespace {
+std::atomic<bool> gLibraryInitialized{false};
+} // namespace
+
+void _libZUSg_Init() { gLibraryInitialized.store(true); }
+bool _libZUSg_IsInitialized() { return gLibraryInitialized.load(); }
+
+namespace Sg {
+namespace {
+
+#define ZUSG_CLASS_ENTRY(X) zuSgRegistration{#X, &X::zezRegister}
+#define ZUSG_PENDING(X) zuSgRegistration{#X, nullptr}
+
+// The fixed registration order of the library's classes. Entries without a
+// register function are classes the library does not carry yet; they are
+// skipped.
+const zuSgRegistration kRegistrationOrder[] = {
+    ZUSG_PENDING(zuVertexArrayHelper),
+    ZUSG_PENDING(zuUserInfo),
+    ZUSG_CLASS_ENTRY(zuTraversal),
+    ZUSG_PENDING(zuTransientShaderData),
+    ZUSG_PENDING(zuTransformSourceParameters),
+    ZUSG_PENDING(zuTransformSource),
+    ZUSG_PENDING(zuTransformSequence1_5),
+    ZUSG_PENDING(zuTransformSequence),
+    ZUSG_PENDING(zuTransformRecorder),
+    ZUSG_PENDING(zuTransform),
+    ZUSG_PENDING(zuTransformStack),
+    ZUSG_PENDING(zuTransformList),
+    ZUSG_PENDING(zuTransformListList),
+    ZUSG_PENDING(zuNonRefCountedTransformList),
+    ZUSG_PENDING(zuTimeTransform1_5),
+    ZUSG_PENDING(zuTimeTransform),
+    ZUSG_CLASS_ENTRY(zuSpecialDoubleList),
+    ZUSG_CLASS_ENTRY(zuTimeSwitch),
+    ZUSG_PENDING(zuTextureTransformMovieProcessor),
+    ZUSG_CLASS_ENTRY(zuObjectPool),
+    ZUSG_CLASS_ENTRY(zuSwitch),
+    ZUSG_PENDING(zuStringValue),
+    ZUSG_PENDING(zuStringKey),
+    ZUSG_PENDING(zuRenderPackage),
+    ZUSG_PENDING(zuRenderPackagePool),
+    ZUSG_PENDING(zuRenderPackageList),
+    ZUSG_PENDING(zuSorter),
+    ZUSG_PENDING(zuSkin),
+    ZUSG_PENDING(zuSkinList),
+    ZUSG_PENDING(zuSkeletonBoneInfo),
+    ZUSG_PENDING(zuSkeletonBoneInfoList),
+    ZUSG_PENDING(zuSkeleton),
+    ZUSG_PENDING(zuSkeletonList),
+    ZUSG_PENDING(zuSimpleUserInfo),
+    ZUSG_PENDING(zuSimpleShader),
+    ZUSG_PENDING(zuShaderProcessor),
+    ZUSG_PENDING(zuShaderInfo),
+    ZUSG_PENDING(zuShaderFunction),
+    ZUSG_PENDING(zuShaderFactory),
+    ZUSG_PENDING(zuShaderFactoryList),
+    ZUSG_PENDING(zuShaderData),
+    ZUSG_PENDING(zuShader2),
+    ZUSG_PENDING(zuShader),
+    ZUSG_CLASS_ENTRY(zuTraversalFunctionList),
+    ZUSG_PENDING(zuAttrStackManagerPopFunctionList),
+    ZUSG_PENDING(zuLightStateAttrPool),
+    ZUSG_PENDING(zuModelViewMatrixAttrPool),
+    ZUSG_PENDING(zuTimeAttrPool),
+    ZUSG_PENDING(zuProjectionMatrixAttrPool),
+    ZUSG_PENDING(zuVertexBlendMatrixAttrPool),
+    ZUSG_PENDING(zuVertexBlendMatrixListAttrPool),
+    ZUSG_CLASS_ENTRY(zuMatrixObjectPool),
+    ZUSG_PENDING(zuTextureMatrixAttrPool),
+    ZUSG_PENDING(zuBlendMatricesAttrPool),
+    ZUSG_PENDING(zuSelfShadowShader),
+    ZUSG_CLASS_ENTRY(zuSegment),
+    ZUSG_PENDING(zuSceneInfo),
+    ZUSG_PENDING(zuPropertyValue),
+    ZUSG_PENDING(zuPropertyKey),
+    ZUSG_PENDING(zuProperty),
+    ZUSG_PENDING(zuPropertyList),
+    ZUSG_PENDING(zuProjectiveTextureProcessor),
+    ZUSG_PENDING(zuProjectiveShadowShader),
+    ZUSG_PENDING(zuPlanarShadowShader),
+    ZUSG_PENDING(zuPlanarShadowProcessor),
+    ZUSG_PENDING(zuOverrideAttrSet),
+    ZUSG_CLASS_ENTRY(zuNode),
+    ZUSG_CLASS_ENTRY(zuNodeList),
+    ZUSG_CLASS_ENTRY(zuNodeListList),
+    ZUSG_CLASS_ENTRY(zuNonRefCountedNodeList),
+    ZUSG_CLASS_ENTRY(zuIntersectPathList),
+    ZUSG_PENDING(zuMultiTextureShader),
+    ZUSG_PENDING(_vertex),
+    ZUSG_PENDING(_vertexList),
+    ZUSG_PENDING(_face),
+    ZUSG_PENDING(_faceList),
+    ZUSG_PENDING(_edge),
+    ZUSG_PENDING(_edgeList),
+    ZUSG_PENDING(zuMultiResolutionMeshCore),
+    ZUSG_PENDING(zuMultiResolutionMeshInstance),
+    ZUSG_PENDING(zuMorphSequenceData),
+    ZUSG_PENDING(zuMorphSequenceDataList),
+    ZUSG_PENDING(zuMorphSequence),
+    ZUSG_PENDING(zuMorphInstance2),
+    ZUSG_PENDING(zuMorphInstance),
+    ZUSG_PENDING(zuMorphBase),
+    ZUSG_PENDING(zuModelViewMatrixBoneSelect),
+    ZUSG_PENDING(zuModelViewMatrixBoneSelectList),
+    ZUSG_CLASS_ENTRY(zuLod),
+    ZUSG_PENDING(zuLightStateSet),
+    ZUSG_PENDING(zuLightSet),
+    ZUSG_PENDING(zuJoint),
+    ZUSG_PENDING(zuInverseKinematicsSource),
+    ZUSG_PENDING(zuInverseKinematicsSolver),
+    ZUSG_PENDING(zuInverseKinematicsJointList),
+    ZUSG_PENDING(zuInverseKinematicsJoint),
+    ZUSG_PENDING(zuInverseKinematicsHandleList),
+    ZUSG_PENDING(zuInverseKinematicsHandle),
+    ZUSG_PENDING(zuInverseKinematicsAnimation),
+    ZUSG_PENDING(zuProbe),
+    ZUSG_PENDING(zuIntersectTraversal),
+    ZUSG_PENDING(zuInterpretedShaderProcessor),
+    ZUSG_PENDING(zuInterpretedShaderData),
+    ZUSG_PENDING(zuInterpretedShader),
+    ZUSG_PENDING(zuIniShaderManager),
+    ZUSG_PENDING(zuIniShaderFactory),
+    ZUSG_PENDING(zuHeapable),
+    ZUSG_PENDING(zuHeapableList),
+    ZUSG_PENDING(zuHeap),
+    ZUSG_PENDING(zuHashedUserInfo),
+    ZUSG_CLASS_ENTRY(zuGroup),
+    ZUSG_PENDING(zuGraphPath),
+    ZUSG_PENDING(zuGraphPathList),
+    ZUSG_PENDING(zuGeometry),
+    ZUSG_PENDING(zuGeometryList),
+    ZUSG_PENDING(zuFrustCullTraversal),
+    ZUSG_PENDING(zuEnvironmentMapShader2),
+    ZUSG_PENDING(zuEnvironmentMapShader2List),
+    ZUSG_PENDING(zuDOFShader),
+    ZUSG_PENDING(zuCompressedTransformSequence1_5Data),
+    ZUSG_PENDING(zuCompressedBezierAnimationSequenceQS),
+    ZUSG_PENDING(zuCompressedAnimationSequenceQS),
+    ZUSG_PENDING(zuBlendListRecord),
+    ZUSG_PENDING(zuBlendListRecordList),
+    ZUSG_PENDING(zuCompiledGraph),
+    ZUSG_PENDING(zuCompiledTransform),
+    ZUSG_PENDING(zuCompiledTransformList),
+    ZUSG_PENDING(zuCompileTraversal),
+    ZUSG_PENDING(zuCommonTraversal),
+    ZUSG_PENDING(zuCartoonShaderProcessor),
+    ZUSG_PENDING(zuCartoonShader),
+    ZUSG_PENDING(zuCamera),
+    ZUSG_PENDING(zuDOFCamera),
+    ZUSG_PENDING(zuBumpMapShader),
+    ZUSG_PENDING(zuBoundingBoxesMaker),
+    ZUSG_PENDING(zuBlendMatrixSelect),
+    ZUSG_CLASS_ENTRY(zuBitMask),
+    ZUSG_PENDING(zuBillboardProcessor),
+    ZUSG_CLASS_ENTRY(zuBillboard),
+    ZUSG_PENDING(zuAttrStack),
+    ZUSG_PENDING(zuAttrStackList),
+    ZUSG_PENDING(zuAttrStackManager),
+    ZUSG_PENDING(zuNonRefCountedAttrStackManagerList),
+    ZUSG_PENDING(zuAttrSet),
+    ZUSG_PENDING(zuNonRefCountedAttrSetList),
+    ZUSG_PENDING(zuAppearance),
+    ZUSG_PENDING(zuAppearanceList),
+    ZUSG_PENDING(zuAnimationSystem),
+    ZUSG_PENDING(zuAnimationState),
+    ZUSG_PENDING(zuAnimationStateList),
+    ZUSG_PENDING(zuAnimationStatePool),
+    ZUSG_PENDING(zuAnimationSequence),
+    ZUSG_PENDING(zuAnimationToken),
+    ZUSG_PENDING(zuAnimationTokenList),
+    ZUSG_PENDING(zuAnimationInfo),
+    ZUSG_PENDING(zuAnimationModifier),
+    ZUSG_PENDING(zuAnimationModifierList),
+    ZUSG_PENDING(zuAnimationHierarchy),
+    ZUSG_PENDING(zuAnimationDatabase),
+    ZUSG_PENDING(zuAnimationDatabaseList),
+    ZUSG_PENDING(zuAnimationCombinerBoneInfo),
+    ZUSG_PENDING(zuAnimationCombinerBoneInfoList),
+    ZUSG_PENDING(zuAnimationCombinerBoneInfoListList),
+    ZUSG_PENDING(zuAnimationCombinerBoneInfoPool),
+    ZUSG_PENDING(zuAnimationCombiner),
+    ZUSG_PENDING(zuAnimationCombinerList),
+    ZUSG_PENDING(zuAnimationBinding),
+    ZUSG_PENDING(zuAnimationBindingList),
+    ZUSG_PENDING(zuAnimationTrack),
+    ZUSG_PENDING(zuAnimationTrackList),
+    ZUSG_PENDING(zuAnimationTransitionParams),
+    ZUSG_PENDING(zuAnimationTransitionPoint),
+    ZUSG_PENDING(zuAnimationTransitionPointList),
+    ZUSG_PENDING(zuAnimationTransitionDefinition),
+    ZUSG_PENDING(zuAnimationTransitionDefinitionList),
+    ZUSG_PENDING(zuAnimation),
+    ZUSG_PENDING(zuAnimationList),
+    ZUSG_PENDING(zuActorInfo),
+    ZUSG_PENDING(zuActorInfoList),
+    ZUSG_PENDING(zuActor),
+    ZUSG_PENDING(zuActorList),
+    ZUSG_PENDING(zuDx8EnvironmentMapShader),
+};
+
+#undef ZUSG_CLASS_ENTRY
+#undef ZUSG_PENDING
+
+constexpr int kRegistrationCount = int(sizeof(kRegistrationOrder) / sizeof(kRegistrationOrder[0]));
+
+} // namespace
+
+int zuSgGetRegistrationCount() { return kRegistrationCount; }
+
+const zuSgRegistration& zuSgGetRegistration(int index)
+{
+    static const zuSgRegistration none{nullptr, nullptr};
+    return (index >= 0 && index < kRegistrationCount) ? kRegistrationOrder[index] : none;
+}
+
+void zuZezRegisterForZUBFiles()
+{
+    Qel::Core::ZezCore::registerCoreClasses();
+    libZUSg_zezRegister();
+}
+
+} // namespace Sg
+
+void libZUSg_zezRegister()
+{
+    // Registration touches process-wide tables: one caller at a time (a
+    // plug-in's register function may call back in on the same thread).
+    static std::recursive_mutex mutex;
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    _libZUSg_Init();
+    for (int i = 0; i < Sg::zuSgGetRegistrationCount(); ++i)
+        if (Qel::Core::zuVoidFn reg = Sg::zuSgGetRegistration(i).zezRegister) reg();
+}
+
+} // namespace Qel
+
+extern "C" void createLibraryObject(Qel::Core::zuSmartPointer<Qel::Core::zuLibrary>& out)
+{
+    Qel::Core::zuLibrary* library = Qel::Core::zuLibrary::_instantiateFromPool(nullptr);
+    library->setRegisterFunction(&Qel::libZUSg_zezRegister);
+    out.adopt(library);
+}

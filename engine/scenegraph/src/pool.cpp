@@ -1,0 +1,59 @@
+#include <zusg/zuObjectPool.h>
+
+namespace Qel::Sg {
+
+void zuObjectPool::fill(zuMetaObject* type, int from, int newCount)
+{
+    setCount(newCount);
+    for (int i = from; i < newCount; ++i) {
+        // The list takes its own reference; the creation's one is dropped.
+        zuSmartPointer<zuObject> o = Qel::Core::zuAdopt(type->createInstance(getMemoryPool()));
+        set(i, o);
+    }
+}
+
+zuObject* zuObjectPool::allocateOf(zuMetaObject* type)
+{
+    if (!type) return nullptr;
+    if (_freeIndex < 0) _freeIndex = 0;
+    if (_freeIndex >= getCount()) {
+        int grow = _capabilityIncrease > 0 ? _capabilityIncrease : 1;
+        fill(type, _freeIndex, getCount() + grow);
+    }
+    return get(_freeIndex++);
+}
+
+void zuObjectPool::allocateToOf(zuMetaObject* type, int n)
+{
+    if (!type || n <= 0) return;
+    if (_freeIndex < 0) _freeIndex = 0;
+    if (_freeIndex + n >= getCount()) {
+        int grow = _capabilityIncrease > 0 ? _capabilityIncrease : 0;
+        fill(type, _freeIndex, _freeIndex + n + grow);
+    }
+    _freeIndex += n;
+}
+
+void zuObjectPool::deallocate(zuObject* object)
+{
+    int index = object ? find(object) : -1;
+    // Only objects in use come back; a free one given back twice would
+    // break the split between used and free slots.
+    if (index < 0 || index >= _freeIndex) return;
+    object->resetFields();
+    int last = _freeIndex - 1;
+    if (index != last) {
+        zuSmartPointer<zuObject> moved(get(last));
+        zuSmartPointer<zuObject> given(object);
+        set(index, moved);
+        set(last, given);
+    }
+    --_freeIndex;
+}
+
+ZU_CLASS(zuObjectPool, Qel::Core::zuObjectList, ZU_CONCRETE,
+    ZU_FIELD(freeIndex),
+    ZU_FIELD(capabilityIncrease).setDefault(50))
+ZU_CLASS(zuMatrixObjectPool, zuObjectPool, ZU_CONCRETE)
+
+} // namespace Qel::Sg
