@@ -82,6 +82,15 @@ public:
     virtual void draw(zuVisualContext* vc) const;
     void apply(zuVisualContext* vc) const { draw(vc); }
     void reset() { resetFields(); }
+
+    // Room for run-time fields that tools append to every attribute class
+    // (appendRunTimeField wants offsets inside the instances): 16 bytes at
+    // this offset, zero until such a field uses them.
+    static size_t getRunTimeFieldOffset();
+    static constexpr size_t kRunTimeFieldBytes = 16;
+protected:
+    friend struct zuAttrLayout;
+    uint32_t _runTimeFieldRoom[kRunTimeFieldBytes / 4];
 };
 
 class zuAttrList : public Qel::Core::zuTObjectList<zuAttr> { ZU_DECLARE_CLASS(zuAttrList) };
@@ -718,3 +727,8 @@ class zuModelViewMatrixAttrList : public Qel::Core::zuTObjectList<zuModelViewMat
 class zuBlendMatrixPaletteAttrList : public Qel::Core::zuTObjectList<zuBlendMatrixPaletteAttr> { ZU_DECLARE_CLASS(zuBlendMatrixPaletteAttrList) };
 
 } // namespace Qel::Attrs
+
+namespace Qel {
+// Registers every render-attribute class.
+void libZUAttrs_zezRegister();
+}

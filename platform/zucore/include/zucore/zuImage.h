@@ -209,4 +209,12 @@ public:
     static std::string getFileName(const char* path);
 };
 
+// Registers the graphics classes that ZUB files hold (images, colour
+// tables, vertex and index arrays, capability managers, visual contexts).
+void zuZezRegisterForZUBFiles();
+
 } // namespace Qel::Gfx
+
+namespace Qel {
+void libZUGfx_zezRegister(); // the same as Gfx::zuZezRegisterForZUBFiles
+}

@@ -329,3 +329,9 @@ public:
 };
 
 } // namespace Qel::Math
+
+namespace Qel {
+// Registers every class of the math library (value lists, volumes, rays,
+// the matrix stack), so that files naming them can be read.
+void libZUMath_zezRegister();
+}

@@ -138,3 +138,8 @@ protected:
 };
 
 } // namespace Qel::Utils
+
+namespace Qel {
+// Registers every class of the utilities (matrix and value objects, data pumps).
+void libZUUtils_zezRegister();
+}

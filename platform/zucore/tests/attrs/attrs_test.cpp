@@ -339,3 +339,29 @@ TEST(VisualContext, RenderListsRecordOnceAndReplay)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AttrLibrary, RegistersEveryClassAndHasRoomForRunTimeFields)
+{
+    Qel::libZUAttrs_zezRegister();
+    for (const char* name : {"zuMorphedGeometryAttr", "zuPixelShaderConstantAttr", "zuImage", "zuAABox", "zuDataPumpInfo",
+                             "zuCapabilityManager", "zuVertexArray2", "zuMatrixStack"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(zuMetaObject::findType(name), nullptr);
+    }
+    // A run-time Int in the reserved room of every attribute.
+    zuMetaObject* attr = zuAttr::getClassMetaSafe();
+    zuSmartPointer<zuMetaField> f = zuAdopt(zuMetaField::_instantiateFromPool(zuFieldKind::Int, nullptr));
+    f->setName("attrInstanceNumber");
+    f->setOffset(zuAttr::getRunTimeFieldOffset());
+    ASSERT_TRUE(attr->appendRunTimeField(f));
+    zuSmartPointer<zuColorAttr> c = zuAdopt(zuColorAttr::_instantiate());
+    zuMetaField* onColor = zuColorAttr::getClassMeta()->getMetaField("attrInstanceNumber");
+    ASSERT_NE(onColor, nullptr);
+    ASSERT_TRUE(onColor->setFromText(c, "3"));
+    EXPECT_EQ(onColor->getAsText(c), "3");
+    EXPECT_EQ(c->getColor(), zuVec4f(1, 1, 1, 1)); // the field's own values untouched
+}
+
+} // namespace
