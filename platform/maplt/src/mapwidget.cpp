@@ -10,6 +10,9 @@ namespace maplt {
 MapWidget::MapWidget(TMapLT& map, QWidget* parent) : QWidget(parent), map_(map)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    flashTimer_ = new QTimer(this);
+    flashTimer_->setInterval(70);
+    connect(flashTimer_, &QTimer::timeout, this, [this] { flashStep(); });
 }
 
 void MapWidget::paintEvent(QPaintEvent*)
@@ -21,7 +24,7 @@ void MapWidget::paintEvent(QPaintEvent*)
         return;
     }
     p.drawImage(0, 0, map_.Image());
-    if (flashing_.IsValid()) {
+    if (flashOn_ && flashing_.IsValid()) {
         Symbol s;
         s.Color = RGB(255, 255, 0);
         s.outlineColor = RGB(255, 0, 0);
@@ -84,25 +87,29 @@ void MapWidget::endDrag(QPoint at)
     dragDone_ = true;
 }
 
-void MapWidget::waitMs(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
 void MapWidget::flash(const Feature& feature, int times)
 {
-    if (!isVisible())
+    if (!isVisible() || times <= 0)
         return;
-    for (int i = 0; i < times; ++i) {
-        flashing_ = feature;
-        repaint();
-        waitMs(90);
+    flashing_ = feature;
+    flashSteps_ = 2 * times;
+    flashOn_ = false;
+    flashStep();
+    flashTimer_->start();
+}
+
+void MapWidget::flashStep()
+{
+    if (flashSteps_ <= 0) {
+        flashTimer_->stop();
+        flashOn_ = false;
         flashing_ = Feature{};
-        repaint();
-        waitMs(60);
+        update();
+        return;
     }
+    --flashSteps_;
+    flashOn_ = !flashOn_;
+    update();
 }
 
 }  // namespace maplt

@@ -3,6 +3,7 @@
 #include "fixtures.h"
 
 #include "maplt/map.h"
+#include "maplt/mapwidget.h"
 
 #include <vcl/forms.h>
 
@@ -103,6 +104,22 @@ TEST_F(MapOnScreen, PanDragMovesTheView)
     drag(QPoint(300, 50), QPoint(200, 50));  // 100 px left: 10 map units east
     EXPECT_NEAR(map->Extent().Left, 10, 1e-6);
     EXPECT_EQ(ends, 1);
+}
+
+TEST_F(MapOnScreen, FlashShowsTheFeatureWithoutHoldingTheCaller)
+{
+    auto* view = dynamic_cast<MapWidget*>(map->Widget());
+    ASSERT_NE(view, nullptr);
+    const Feature third = map->Layers.Item(0)->FeatureAt(2);
+    map->FlashShape(third, 3);
+    EXPECT_TRUE(view->flashing());
+    const QImage during = view->grab().toImage();
+    EXPECT_EQ(fromQColor(during.pixelColor(250, 50)), RGB(255, 255, 0));
+    EXPECT_EQ(fromQColor(during.pixelColor(50, 50)), RGB(0, 128, 0));
+    QTest::qWaitFor([&] { return !view->flashing(); }, 3000);
+    EXPECT_FALSE(view->flashing());
+    EXPECT_EQ(fromQColor(view->grab().toImage().pixelColor(250, 50)), RGB(0, 128, 0));
+    EXPECT_EQ(map->flashCount(), 3);
 }
 
 }  // namespace

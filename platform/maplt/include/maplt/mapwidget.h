@@ -10,6 +10,7 @@
 #include <optional>
 
 class QRubberBand;
+class QTimer;
 
 namespace maplt {
 
@@ -25,14 +26,17 @@ public:
     void dragTo(QPoint at);
     void endDrag(QPoint at);
 
+    // Flashes without holding the caller: the program flashes the feature
+    // under the pointer on every mouse move. A new flash replaces a running one.
     void flash(const Feature& feature, int times);
+    bool flashing() const { return flashSteps_ > 0; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     bool runDrag();
-    void waitMs(int ms);
+    void flashStep();
 
     TMapLT& map_;
     enum class Drag { None, Rectangle, Pan } drag_ = Drag::None;
@@ -40,6 +44,9 @@ private:
     QPoint dragAt_;
     QRubberBand* band_ = nullptr;
     Feature flashing_;
+    bool flashOn_ = false;
+    int flashSteps_ = 0;  // on and off phases left
+    QTimer* flashTimer_ = nullptr;
 };
 
 }  // namespace maplt
