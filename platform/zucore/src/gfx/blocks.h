@@ -37,4 +37,22 @@ bool zuResizeBlock(Qel::Core::zuMemoryRef<T>& block, size_t n, size_t keep = 0)
 
 template <class T> void zuFreeBlock(Qel::Core::zuMemoryRef<T>& block) { zuResizeBlock(block, 0); }
 
+// A new block of n elements, not cleared (the caller fills every element);
+// empty when memory runs out.
+template <class T> Qel::Core::zuMemoryRef<T> zuNewBlock(size_t n)
+{
+    Qel::Core::zuMemoryRef<T> b{};
+    if (n == 0 || n > 0x7FFFFFFFu) return b;
+    b._data = static_cast<T*>(Qel::Core::zuMemoryPool::getCurrentPool()->allocate(n * sizeof(T)));
+    b._count = b._data ? int32_t(n) : 0;
+    return b;
+}
+
+// Frees `block` and puts `fresh` in its place.
+template <class T> void zuReplaceBlock(Qel::Core::zuMemoryRef<T>& block, Qel::Core::zuMemoryRef<T> fresh)
+{
+    zuFreeBlock(block);
+    block = fresh;
+}
+
 } // namespace Qel::Gfx

@@ -313,12 +313,13 @@ bool zuImageCodec::encode(const std::vector<uint8_t>& rgba, int w, int h, int f,
 
 bool zuImageCodec::setPixels(zuImage* img, int format, int w, int h, std::vector<uint8_t>& bytes)
 {
-    if (!zuResizeBlock(img->_pixels, bytes.size())) {
+    zuMemoryRef<uint8_t> fresh = zuNewBlock<uint8_t>(bytes.size());
+    if (!bytes.empty() && !fresh._data) {
         zuReportError("image \"%s\": out of memory for %dx%d pixels", img->getName(), w, h);
-        img->_width = img->_height = 0;
-        return false;
+        return false; // the image keeps what it had
     }
-    if (!bytes.empty()) std::memcpy(img->_pixels._data, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(fresh._data, bytes.data(), bytes.size());
+    zuReplaceBlock(img->_pixels, fresh);
     img->_format = format;
     img->_width = w;
     img->_height = h;
@@ -479,9 +480,18 @@ bool zuImage::resample(int w, int h)
             }
         }
     } else if (!(d->flags & kPacked)) {
+        // Straight into a new block: no intermediate buffer to clear and copy.
         const int n = d->bpp / 8;
-        out.resize(size_t(w) * size_t(h) * size_t(n));
-        bilinear(_pixels._data, _width, _height, out.data(), w, h, n);
+        zuMemoryRef<uint8_t> fresh = zuNewBlock<uint8_t>(size_t(w) * size_t(h) * size_t(n));
+        if (!fresh._data) {
+            zuReportError("image \"%s\": out of memory resampling to %dx%d", getName(), w, h);
+            return false;
+        }
+        bilinear(_pixels._data, _width, _height, fresh._data, w, h, n);
+        zuReplaceBlock(_pixels, fresh);
+        _width = w;
+        _height = h;
+        return true;
     } else {
         std::vector<uint8_t> rgba, scaled(size_t(w) * size_t(h) * 4);
         zuSmartPointer<zuClut> none;
