@@ -35,6 +35,7 @@ void zuObjectListBase::setCapacity(int n)
 void zuObjectListBase::setCount(int n)
 {
     if (n < 0) n = 0;
+    if (n == _count) return;
     if (n > _capacity) {
         setCapacity(grownCapacity(n, _capacity));
         if (n > _capacity) return;
