@@ -120,6 +120,10 @@ TEST(Reports, AnswerTwoSilencesOnlyThatCallSite)
     tc::ReportCatcher::answer = 0;
     reportFromOneSite();
     EXPECT_EQ(reports.count, 2); // silenced for the rest of the run
+    // Answer 1 asks for a debugger break: without a debugger the run goes on.
+    tc::ReportCatcher::answer = 1;
+    EXPECT_EQ(zuReportWarning("break here"), 1);
+    EXPECT_EQ(reports.count, 3);
 }
 
 TEST(Reports, HandlerCanBeReplacedAndLevelFilters)
