@@ -311,6 +311,7 @@ TEST(MetaEnum, MembersByNameAndValue)
     EXPECT_EQ(e->getEnumName(11), nullptr);
     EXPECT_EQ(e->getMemberName(3), nullptr);
     EXPECT_EQ(getTcModeMetaEnum(), getTcModeMetaEnum());
+    tcAllKinds::zezRegister();
     EXPECT_EQ(tcAllKinds::k_mode->getMetaEnum(), getTcModeMetaEnum());
     delete e;
 }
