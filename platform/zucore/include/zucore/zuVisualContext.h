@@ -22,6 +22,8 @@ namespace Qel::Attrs { class zuAttr; class zuGeometryAttr; }
 
 namespace Qel::Gfx {
 
+class zuDriverDatabase;
+
 class zuCapabilityManager : public Qel::Core::zuObject {
     ZU_DECLARE_CLASS(zuCapabilityManager)
 public:
@@ -57,6 +59,9 @@ public:
     // Back to the default table (a plain fixed-function device with 4
     // texture stages, programs 1.1, dot3 and cube textures).
     void setDefaults();
+    // Hands a driver database over: its capability conditions then read
+    // this manager's table.
+    virtual void setDriverDatabase(zuDriverDatabase* database);
 
     void userConstruct() override { setDefaults(); }
     ZU_FIELD_HANDLE(IntArray, values);

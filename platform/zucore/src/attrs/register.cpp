@@ -1,6 +1,7 @@
 // Registration of the math, graphics, attribute and utility classes as
 // libraries (the hooks that readers of scene files call first).
 #include <zucore/zuAttr.h>
+#include <zucore/zuDriverDatabase.h>
 
 #include <cstddef>
 
@@ -43,6 +44,7 @@ void Gfx::zuZezRegisterForZUBFiles()
     zuVertexArray::zezRegister(); zuVertexArray2::zezRegister(); zuIndexArray::zezRegister(); zuPrimLengthArray::zezRegister();
     zuCapabilityManager::zezRegister(); zuGenericCapabilityManager::zezRegister();
     zuVisualContextCapabilityManager::zezRegister(); zuVisualContext::zezRegister();
+    zuDriverToken::zezRegister(); zuDriverDatabase::zezRegister();
 }
 
 void libZUGfx_zezRegister() { Gfx::zuZezRegisterForZUBFiles(); }
