@@ -130,6 +130,17 @@ F1BookView::F1BookView(Book& book, QWidget* parent) : QWidget(parent), book_(boo
         views_[k]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         views_[k]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
+    auto scrolled = [this] {
+        if (syncing_) return;
+        QTableView* v = views_[3];
+        const int r = v->rowAt(0), c = v->columnAt(0);
+        if (r < 0 || c < 0) return;
+        book_.SetTopLeft(models_[3]->sheetRow(r), models_[3]->sheetCol(c));
+        appliedTop_ = book_.TopRow();
+        appliedLeft_ = book_.LeftCol();
+    };
+    connect(main->verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
+    connect(main->horizontalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
     connect(main->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionFromScreen(); });
     connect(main->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { selectionFromScreen(); });
     connect(edit_, &QLineEdit::returnPressed, this, [this] { commitEdit(); });
@@ -227,9 +238,15 @@ void F1BookView::refresh() {
         const QModelIndex cur = m->index(book_.Row() - m->firstRow(), book_.Col() - m->firstCol());
         main->selectionModel()->setCurrentIndex(cur, QItemSelectionModel::NoUpdate);
     }
-    if (book_.TopRow() >= m->firstRow() && book_.LeftCol() >= m->firstCol())
+    // Scroll only when the program moved the view (ShowActiveCell), so that
+    // the user's own scrolling stays where it is.
+    if ((book_.TopRow() != appliedTop_ || book_.LeftCol() != appliedLeft_) && book_.TopRow() >= m->firstRow() &&
+        book_.LeftCol() >= m->firstCol()) {
         main->scrollTo(m->index(book_.TopRow() - m->firstRow(), book_.LeftCol() - m->firstCol()),
                        QAbstractItemView::PositionAtTop);
+    }
+    appliedTop_ = book_.TopRow();
+    appliedLeft_ = book_.LeftCol();
     const int visibleRows = std::max(1, main->viewport()->height() / rowHeight);
     book_.SetVisibleExtent(visibleRows, std::max(1, main->viewport()->width() / std::max(1, int(64 * scale))));
     syncing_ = false;

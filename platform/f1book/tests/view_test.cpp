@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,27 @@ TEST(F1BookView, ShowsFormattedCellsBesideTheFixedBands) {
     EXPECT_FALSE(view.editBar()->isHidden());
     EXPECT_EQ(view.editBar()->text(), "5");
     EXPECT_EQ(main->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+TEST(F1BookView, ProgramScrollsOnlyThroughShowActiveCell) {
+    Book b;
+    for (int r = 1; r <= 500; ++r) b.SetNumberRC(r, 1, r);
+    F1BookView view(b);
+    view.resize(400, 300);
+    view.show();
+    QApplication::processEvents();
+    QTableView* main = view.mainView();
+    b.SetActiveCell(300, 1);
+    b.ShowActiveCell();
+    view.refresh();
+    EXPECT_EQ(main->rowAt(0) + 1, b.TopRow());
+    EXPECT_GT(b.TopRow(), 250);
+
+    main->verticalScrollBar()->setValue(0);  // the user scrolls back up
+    EXPECT_EQ(b.TopRow(), 1);
+    b.SetNumberRC(2, 1, 7);                  // and a cell changes
+    view.refresh();
+    EXPECT_EQ(main->rowAt(0), 0);
 }
 
 TEST(F1BookView, TypingAndSelectingFeedTheSheet) {

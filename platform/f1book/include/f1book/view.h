@@ -53,6 +53,7 @@ private:
     QTableView* views_[4];  // corner, top, left, main
     bool refreshPending_ = false;
     bool syncing_ = false;
+    int appliedTop_ = -1, appliedLeft_ = -1;
     int appliedFixedRows_ = -1, appliedFixedCols_ = -1, appliedMaxRow_ = -1, appliedMaxCol_ = -1;
 };
 
