@@ -139,6 +139,8 @@ public:
     static size_t computeByteSize(int format, int width, int height);
     uint8_t* getPixels() const { return _pixels._data; }
     uint8_t* getPixelMemory() const { return _pixels._data; }
+    // Bytes the pixel memory holds (getByteSize when the image is sound).
+    size_t getMemorySize() const { return size_t(_pixels._count > 0 ? _pixels._count : 0); }
 
     zuClut* getClut() const { return _clut; }
     void setClut(zuClut* c) { _clut = c; }
@@ -157,6 +159,10 @@ public:
     bool canConvert(int format) const;
     // Converts in place; false (and unchanged) when not possible.
     bool convert(int format);
+    // A packed image to the byte format that keeps its channels (la_44_8 to
+    // la_88_16, others to rgba_8888_32 with alpha or rgb_888_24 without);
+    // true and unchanged for an image that is not packed.
+    bool unpack();
     // Bilinear (direct formats) or nearest (indexed) resampling in place.
     bool resample(int width, int height);
     // A new image (count 1 for the caller) turned by a multiple of 90

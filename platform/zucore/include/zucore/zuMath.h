@@ -148,6 +148,9 @@ struct zuQuaternionf {
     // Rotation by `radians` about `axis` (need not be unit length).
     void makeRotationRadians(float radians, const zuVec3f& axis);
     void getRotationRadians(float& radians, zuVec3f& axis) const;
+    // Euler angles (x, y, z) of the rotation, as zuMatrix44f::getRotationRadians.
+    void getRotationRadians(zuVec3f& euler) const;
+    void setRotationRadians(float x, float y, float z);
     // From the rotation part of a matrix (scale-free rows expected).
     void setMatrix(const zuMatrix44f& m);
     // The rotation matrix (translation row 0 0 0 1).

@@ -55,6 +55,17 @@ void zuCompressVec3fList(const Qel::Math::zuVec3fList* list, Qel::Core::zuUnsign
 void zuCompressVec4fList(const Qel::Math::zuVec4fList* list, Qel::Core::zuUnsignedShortList* out, float& base, float& range);
 void zuUncompressVec3fArray(const uint16_t* shorts, float base, float range, zuVec3f* out, int count);
 void zuUncompressVec4fArray(const uint16_t* shorts, float base, float range, zuVec4f* out, int count);
+// The same functions under the utility's class name.
+struct zuCompression {
+    static void compressVec3fList(const Qel::Math::zuVec3fList* l, Qel::Core::zuUnsignedShortList* out, float& base, float& range)
+    { zuCompressVec3fList(l, out, base, range); }
+    static void compressVec4fList(const Qel::Math::zuVec4fList* l, Qel::Core::zuUnsignedShortList* out, float& base, float& range)
+    { zuCompressVec4fList(l, out, base, range); }
+    static void uncompressVec3fArray(const uint16_t* s, float base, float range, zuVec3f* out, int count)
+    { zuUncompressVec3fArray(s, base, range, out, count); }
+    static void uncompressVec4fArray(const uint16_t* s, float base, float range, zuVec4f* out, int count)
+    { zuUncompressVec4fArray(s, base, range, out, count); }
+};
 
 // ---- data pumps ------------------------------------------------------------
 class zuDataPump;

@@ -186,57 +186,75 @@ size_t zuImage::computeByteSize(int format, int w, int h)
 size_t zuImage::getRowSize() const { return (size_t(std::max(_width, 0)) * size_t(getBitsPerPixel()) + 7) / 8; }
 size_t zuImage::getByteSize() const { return computeByteSize(_format, _width, _height); }
 
+namespace {
+// Reads single pixels of one image as RGBA bytes.
+class PixelReader {
+public:
+    explicit PixelReader(const zuImage* img)
+        : _d(def(img->getFormat())), _format(img->getFormat()), _clut(img->getClut()),
+          _row(img->getRowSize()), _px(img->getPixels())
+    {
+        if (!_d || !(_d->flags & kConv) || !_px || img->getByteSize() != size_t(img->getMemorySize())) { _d = nullptr; return; }
+        _bytes = _d->bpp / 8;
+        if (!(_d->flags & (kPacked | kIndexed)))
+            for (int c = 0; c < 5; ++c) _idx[c] = fieldBits(_d, c) ? byteIndex(_format, img->getComponentOrder(), c) : -1;
+        _hasRgb = fieldBits(_d, R) > 0;
+        _hasL = fieldBits(_d, L) > 0;
+        _hasA = fieldBits(_d, A) > 0;
+    }
+    bool valid() const { return _d != nullptr; }
+    void read(int x, int y, uint8_t* o) const
+    {
+        const uint8_t* r = _px + size_t(y) * _row;
+        if (_d->flags & kIndexed) {
+            int idx = _format == ZU_GFX_TEXTURE_FORMAT_X_8 ? r[x] : ((x & 1) ? r[x / 2] & 0x0F : r[x / 2] >> 4);
+            const uint8_t* e = _clut ? _clut->getEntry(idx) : nullptr;
+            if (e) std::memcpy(o, e, 4);
+            else { o[0] = o[1] = o[2] = 0; o[3] = 255; }
+            return;
+        }
+        const uint8_t* p = r + size_t(x) * size_t(_bytes);
+        uint8_t ch[5] = {255, 255, 255, 255, 0};
+        if (_d->flags & kPacked) {
+            uint32_t v = _bytes == 2 ? uint32_t(p[0] | p[1] << 8) : p[0];
+            int shift = _d->bpp;
+            for (int i = 0; i < _d->n; ++i) {
+                shift -= _d->f[i].bits;
+                ch[_d->f[i].channel] = expand((v >> shift) & ((1u << _d->f[i].bits) - 1), _d->f[i].bits);
+            }
+        } else {
+            for (int c = 0; c < 5; ++c)
+                if (_idx[c] >= 0) ch[c] = p[_idx[c]];
+        }
+        if (_hasL && !_hasRgb) ch[R] = ch[G] = ch[B] = ch[L];
+        if (!_hasA) ch[A] = 255;
+        o[0] = ch[R]; o[1] = ch[G]; o[2] = ch[B]; o[3] = ch[A];
+    }
+private:
+    const FormatDef* _d;
+    int _format;
+    const zuClut* _clut;
+    size_t _row;
+    const uint8_t* _px;
+    int _bytes = 0;
+    int _idx[5] = {-1, -1, -1, -1, -1};
+    bool _hasRgb = false, _hasL = false, _hasA = false;
+};
+} // namespace
+
 bool zuImageCodec::decode(const zuImage* img, std::vector<uint8_t>& out)
 {
-    const int f = img->getFormat(), w = img->getWidth(), h = img->getHeight();
-    const FormatDef* d = def(f);
-    if (!d || !(d->flags & kConv) || !img->getPixels() || img->getByteSize() != size_t(img->_pixels._count)) return false;
+    PixelReader reader(img);
+    if (!reader.valid()) return false;
+    const int w = img->getWidth(), h = img->getHeight();
     out.resize(size_t(w) * size_t(h) * 4);
-    const size_t row = img->getRowSize();
-    const uint8_t* px = img->getPixels();
+    if (img->getFormat() == ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32 && img->getComponentOrder() == ZU_GFX_IMAGE_ORDER_RGBA) {
+        std::memcpy(out.data(), img->getPixels(), out.size());
+        return true;
+    }
     uint8_t* o = out.data();
-    const int order = img->getComponentOrder();
-    if (d->flags & kIndexed) {
-        const zuClut* clut = img->getClut();
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x, o += 4) {
-                const uint8_t* r = px + size_t(y) * row;
-                int idx = f == ZU_GFX_TEXTURE_FORMAT_X_8 ? r[x] : ((x & 1) ? r[x / 2] & 0x0F : r[x / 2] >> 4);
-                const uint8_t* e = clut ? clut->getEntry(idx) : nullptr;
-                if (e) std::memcpy(o, e, 4);
-                else { o[0] = o[1] = o[2] = 0; o[3] = 255; }
-            }
-        return true;
-    }
-    if (f == ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32 && order == ZU_GFX_IMAGE_ORDER_RGBA) {
-        std::memcpy(o, px, out.size());
-        return true;
-    }
-    const int bytes = d->bpp / 8;
-    int idx[5] = {-1, -1, -1, -1, -1};
-    if (!(d->flags & kPacked))
-        for (int c = 0; c < 5; ++c) idx[c] = fieldBits(d, c) ? byteIndex(f, order, c) : -1;
-    const bool hasRgb = fieldBits(d, R) > 0, hasL = fieldBits(d, L) > 0, hasA = fieldBits(d, A) > 0;
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* p = px + size_t(y) * row;
-        for (int x = 0; x < w; ++x, p += bytes, o += 4) {
-            uint8_t ch[5] = {255, 255, 255, 255, 0};
-            if (d->flags & kPacked) {
-                uint32_t v = bytes == 2 ? uint32_t(p[0] | p[1] << 8) : p[0];
-                int shift = d->bpp;
-                for (int i = 0; i < d->n; ++i) {
-                    shift -= d->f[i].bits;
-                    ch[d->f[i].channel] = expand((v >> shift) & ((1u << d->f[i].bits) - 1), d->f[i].bits);
-                }
-            } else {
-                for (int c = 0; c < 5; ++c)
-                    if (idx[c] >= 0) ch[c] = p[idx[c]];
-            }
-            if (hasL && !hasRgb) ch[R] = ch[G] = ch[B] = ch[L];
-            if (!hasA) ch[A] = 255;
-            o[0] = ch[R]; o[1] = ch[G]; o[2] = ch[B]; o[3] = ch[A];
-        }
-    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x, o += 4) reader.read(x, y, o);
     return true;
 }
 
@@ -378,21 +396,10 @@ bool zuImage::loadBuffer(int format, int w, int h, const void* bytes, int rowAli
 
 bool zuImage::getPixel(int x, int y, uint8_t rgba[4]) const
 {
-    if (x < 0 || y < 0 || x >= _width || y >= _height || !zuTextureFormatInfo::isConvertible(_format)) return false;
-    // One pixel through the codec: a 1 x 1 view of this pixel.
-    zuSmartPointer<zuImage> one = zuAdopt(zuImage::_instantiate());
-    std::vector<uint8_t> bytes(4, 0);
-    const int bpp = getBitsPerPixel();
-    const uint8_t* row = _pixels._data + size_t(y) * getRowSize();
-    if (bpp == 4) bytes[0] = uint8_t(((x & 1) ? row[x / 2] & 0x0F : row[x / 2] >> 4) << 4);
-    else std::memcpy(bytes.data(), row + size_t(x) * size_t(bpp / 8), size_t(bpp / 8));
-    bytes.resize(size_t((bpp + 7) / 8));
-    zuImageCodec::setPixels(one, _format, 1, 1, bytes);
-    one->_order = _order;
-    one->_clut = _clut;
-    std::vector<uint8_t> out;
-    if (!zuImageCodec::decode(one, out)) return false;
-    std::memcpy(rgba, out.data(), 4);
+    if (x < 0 || y < 0 || x >= _width || y >= _height) return false;
+    PixelReader reader(this);
+    if (!reader.valid()) return false;
+    reader.read(x, y, rgba);
     return true;
 }
 
@@ -420,6 +427,15 @@ bool zuImage::convert(int format)
     if (!zuImageCodec::setPixels(this, format, _width, _height, out)) return false;
     _clut = clut;
     return true;
+}
+
+bool zuImage::unpack()
+{
+    const FormatDef* d = def(_format);
+    if (!d || !(d->flags & (kPacked | kCompressed))) return true;
+    int target = fieldBits(d, L) ? ZU_GFX_TEXTURE_FORMAT_LA_88_16
+               : fieldBits(d, A) ? ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32 : ZU_GFX_TEXTURE_FORMAT_RGB_888_24;
+    return convert(target);
 }
 
 namespace {

@@ -99,6 +99,20 @@ void zuQuaternionf::getRotationRadians(float& radians, zuVec3f& axis) const
     if (axis.normalize() <= 1e-12f) axis.set(1, 0, 0);
 }
 
+void zuQuaternionf::getRotationRadians(zuVec3f& euler) const
+{
+    zuMatrix44f m;
+    getMatrix(m);
+    m.getRotationRadians(euler);
+}
+
+void zuQuaternionf::setRotationRadians(float x, float y, float z)
+{
+    zuMatrix44f m = zuMatrix44f::identity();
+    m.setRotationRadians(x, y, z);
+    setMatrix(m);
+}
+
 void zuQuaternionf::multiply(const zuQuaternionf& a, const zuQuaternionf& b)
 {
     zuQuaternionf r(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,

@@ -467,3 +467,26 @@ TEST(ImageUtils, TextFileListsAndFileNames)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ImageConvert, UnpackTable)
+{
+    struct Case { int from, to; };
+    const Case cases[] = {
+        {ZU_GFX_TEXTURE_FORMAT_RGB_565_16, ZU_GFX_TEXTURE_FORMAT_RGB_888_24},
+        {ZU_GFX_TEXTURE_FORMAT_RGBA_4444_16, ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32},
+        {ZU_GFX_TEXTURE_FORMAT_LA_44_8, ZU_GFX_TEXTURE_FORMAT_LA_88_16},
+        {ZU_GFX_TEXTURE_FORMAT_L_8, ZU_GFX_TEXTURE_FORMAT_L_8}, // not packed: unchanged
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(zuTextureFormatInfo::getName(c.from));
+        zuSmartPointer<zuImage> img = rgbaImage(1, 1, {0xFFFFFFFFu});
+        ASSERT_TRUE(img->convert(c.from));
+        EXPECT_TRUE(img->unpack());
+        EXPECT_EQ(img->getFormat(), c.to);
+        EXPECT_EQ(pixel(img, 0, 0), 0xFFFFFFFFu);
+    }
+}
+
+} // namespace

@@ -425,3 +425,18 @@ TEST(MatrixStack, PushMultipliedAppliesTheOperandFirst)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Rotation, QuaternionEulerRoundTrip)
+{
+    zuQuaternionf q;
+    q.setRotationRadians(0.2f, -0.4f, 1.1f);
+    zuVec3f e;
+    q.getRotationRadians(e);
+    EXPECT_NEAR(e.x, 0.2f, 1e-5f);
+    EXPECT_NEAR(e.y, -0.4f, 1e-5f);
+    EXPECT_NEAR(e.z, 1.1f, 1e-5f);
+}
+
+} // namespace
