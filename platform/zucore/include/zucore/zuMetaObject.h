@@ -184,6 +184,21 @@ public:
     static constexpr int kElements = N;
     explicit zuTMetaField(zuMemoryPool* pool) : zuMetaField(K, pool) {}
     using zuMetaField::setDefault;
+
+    // The value on an instance, for kinds of plain values (numbers, enums,
+    // vectors and matrices as any type of the same size). set runs the
+    // field's change callback.
+    template <class V = Value> V get(const zuObject* o) const {
+        static_assert(std::is_trivially_copyable_v<V> && N > 0 && sizeof(V) == sizeof(Value) * N, "not a plain value of this kind");
+        V v;
+        std::memcpy(&v, getValueAddress(o), sizeof(V));
+        return v;
+    }
+    template <class V = Value> void set(zuObject* o, const V& v) {
+        static_assert(std::is_trivially_copyable_v<V> && N > 0 && sizeof(V) == sizeof(Value) * N, "not a plain value of this kind");
+        std::memcpy(getValueAddress(o), &v, sizeof(V));
+        notifyChanged(o);
+    }
 };
 
 #define ZU_META_FIELD_KIND(Kind, Value, N)                                                      \

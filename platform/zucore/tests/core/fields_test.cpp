@@ -390,3 +390,25 @@ TEST(Fields, DeepAlikeOfLongChainsAndCycles)
         t->children()->removeAll();
     }
 }
+
+namespace {
+int changes = 0;
+void countChange(zuObject*, zuMetaField*) { ++changes; }
+}
+
+TEST(Fields, TypedHandlesReadAndWriteValues)
+{
+    auto a = makeAll();
+    EXPECT_EQ(tcAllKinds::k_i->get(a), 42);
+    EXPECT_EQ(tcAllKinds::k_mode->get<tcMode>(a), kModeB);
+    struct V3 { float x, y, z; };
+    V3 v = tcAllKinds::k_v3f->get<V3>(a);
+    EXPECT_FLOAT_EQ(v.y, 1.f);
+    tcAllKinds::k_v3f->set(a, V3{4.f, 5.f, 6.f});
+    EXPECT_FLOAT_EQ(a->_v3f[2], 6.f);
+    tcAllKinds::k_d->setChangeCallback(&countChange);
+    tcAllKinds::k_d->set(a, 8.5);
+    tcAllKinds::k_d->setChangeCallback(nullptr);
+    EXPECT_DOUBLE_EQ(a->_d, 8.5);
+    EXPECT_EQ(changes, 1);
+}
