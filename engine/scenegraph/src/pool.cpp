@@ -55,5 +55,13 @@ ZU_CLASS(zuObjectPool, Qel::Core::zuObjectList, ZU_CONCRETE,
     ZU_FIELD(freeIndex),
     ZU_FIELD(capabilityIncrease).setDefault(50))
 ZU_CLASS(zuMatrixObjectPool, zuObjectPool, ZU_CONCRETE)
+ZU_CLASS(zuLightStateAttrPool, zuObjectPool, ZU_CONCRETE)
+ZU_CLASS(zuModelViewMatrixAttrPool, zuObjectPool, ZU_CONCRETE)
+ZU_CLASS(zuProjectionMatrixAttrPool, zuObjectPool, ZU_CONCRETE)
+ZU_CLASS(zuTextureMatrixAttrPool, zuObjectPool, ZU_CONCRETE)
+ZU_CLASS(zuTimeAttrPool, zuObjectPool, ZU_CONCRETE)
+ZU_CLASS(zuVertexBlendMatrixAttrPool, zuObjectPool, ZU_CONCRETE)
+ZU_CLASS(zuVertexBlendMatrixListAttrPool, zuObjectPool, ZU_CONCRETE)
+ZU_CLASS(zuBlendMatricesAttrPool, zuObjectPool, ZU_CONCRETE)
 
 } // namespace Qel::Sg

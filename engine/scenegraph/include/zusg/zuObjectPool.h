@@ -5,6 +5,7 @@
 #pragma once
 
 #include <zusg/zuSgEnums.h>
+#include <zucore/zuAttr.h>
 #include <zucore/zuUtils.h>
 
 namespace Qel::Sg {
@@ -47,6 +48,16 @@ public:
     T* get(int i) const { return static_cast<T*>(zuObjectList::get(i)); }
 };
 
-class zuMatrixObjectPool : public zuTObjectPool<Qel::Utils::zuMatrixObject> { ZU_DECLARE_CLASS(zuMatrixObjectPool) };
+#define ZUSG_POOL(Name, T) class Name : public zuTObjectPool<T> { ZU_DECLARE_CLASS(Name) };
+ZUSG_POOL(zuMatrixObjectPool, Qel::Utils::zuMatrixObject)
+ZUSG_POOL(zuLightStateAttrPool, Qel::Attrs::zuLightStateAttr)
+ZUSG_POOL(zuModelViewMatrixAttrPool, Qel::Attrs::zuModelViewMatrixAttr)
+ZUSG_POOL(zuProjectionMatrixAttrPool, Qel::Attrs::zuProjectionMatrixAttr)
+ZUSG_POOL(zuTextureMatrixAttrPool, Qel::Attrs::zuTextureMatrixAttr)
+ZUSG_POOL(zuTimeAttrPool, Qel::Attrs::zuTimeAttr)
+ZUSG_POOL(zuVertexBlendMatrixAttrPool, Qel::Attrs::zuVertexBlendMatrixAttr)
+ZUSG_POOL(zuVertexBlendMatrixListAttrPool, Qel::Attrs::zuVertexBlendMatrixListAttr)
+ZUSG_POOL(zuBlendMatricesAttrPool, Qel::Attrs::zuBlendMatricesAttr)
+#undef ZUSG_POOL
 
 } // namespace Qel::Sg

@@ -4,6 +4,7 @@
 // (children turned to face the eye). Matrices use row vectors.
 #pragma once
 
+#include <zucore/zuAttr.h>
 #include <zusg/zuGroup.h>
 
 namespace Qel::Sg {
@@ -117,8 +118,8 @@ public:
     const zuVec3f& getOrigin() const { return _origin; }
     void setOrigin(const zuVec3f& o) { _origin = o; }
     // The model-view attribute a render traversal made for it last.
-    zuObject* getCachedAttr() const { return _mvm; }
-    void setCachedAttr(zuObject* attr) { _mvm = attr; }
+    Qel::Attrs::zuModelViewMatrixAttr* getCachedAttr() const { return _mvm; }
+    void setCachedAttr(Qel::Attrs::zuModelViewMatrixAttr* attr) { _mvm = attr; }
 
     ZU_FIELD_HANDLE(Int, mode);
     ZU_FIELD_HANDLE(Vec3f, axis);
@@ -129,7 +130,7 @@ protected:
     int _mode;
     zuVec3f _axis;
     zuVec3f _origin;
-    zuSmartPointer<zuObject> _mvm;
+    zuSmartPointer<Qel::Attrs::zuModelViewMatrixAttr> _mvm;
 };
 
 } // namespace Qel::Sg

@@ -12,6 +12,7 @@
 #include <zusg/zuTraversal.h>
 #include <zusg/zuSelectors.h>
 #include <zusg/zuObjectPool.h>
+#include <zusg/zuAttrSet.h>
 
 namespace Qel {
 
