@@ -490,3 +490,49 @@ TEST(ImageConvert, UnpackTable)
 }
 
 } // namespace
+
+namespace {
+
+// Damaged copies of good files: every decoder answers, none crashes, and a
+// refused file leaves the image as it was.
+TEST(ImageFiles, MutatedFilesNeverCrash)
+{
+    QuietReports quiet;
+    std::vector<std::pair<std::string, std::string>> seeds;
+    for (const char* f : {"rgba3x2.png", "palette2x2.png", "grey4bit.png"}) {
+        std::string bytes;
+        ASSERT_TRUE(zuReadWholeFile((kData + f).c_str(), bytes));
+        seeds.emplace_back(f, bytes);
+    }
+    // A JPEG and an RLE TGA made here.
+    zuSmartPointer<zuImage> src = zuAdopt(zuImage::_instantiate());
+    src->allocateImageMemory(8, 8, ZU_GFX_TEXTURE_FORMAT_RGB_888_24);
+    for (size_t i = 0; i < src->getByteSize(); ++i) src->getPixels()[i] = uint8_t(i * 7);
+    for (const char* ext : {"jpg", "tga"}) {
+        std::string path = tempPath((std::string("seed.") + ext).c_str()), bytes;
+        ASSERT_TRUE(src->save(path.c_str()));
+        ASSERT_TRUE(zuReadWholeFile(path.c_str(), bytes));
+        std::filesystem::remove(path);
+        seeds.emplace_back(std::string("seed.") + ext, bytes);
+    }
+    uint32_t rng = 12345;
+    auto next = [&rng] { rng = rng * 1664525u + 1013904223u; return rng >> 8; };
+    zuSmartPointer<zuImage> img = rgbaImage(1, 1, {0x01020304u});
+    for (const auto& [name, bytes] : seeds) {
+        for (int round = 0; round < 200; ++round) {
+            std::string m = bytes;
+            int edits = 1 + int(next() % 4);
+            for (int e = 0; e < edits; ++e) m[next() % m.size()] = char(next());
+            if (next() % 4 == 0) m.resize(next() % m.size());
+            if (!img->loadFromMemory(m.data(), m.size(), name.c_str())) {
+                EXPECT_EQ(img->getWidth(), 1);
+                EXPECT_EQ(pixel(img, 0, 0), 0x01020304u);
+            } else {
+                EXPECT_EQ(img->getMemorySize(), img->getByteSize());
+                img = rgbaImage(1, 1, {0x01020304u});
+            }
+        }
+    }
+}
+
+} // namespace
