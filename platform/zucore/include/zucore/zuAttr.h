@@ -404,7 +404,8 @@ public:
 protected:
     Qel::Core::zuSmartPointer<zuAttrList> _geometryAttrs; // created
     mutable int _renderList;        // not persistent
-    mutable zuVisualContext* _renderListContext;
+    // The context that holds the list (kept alive while the list is).
+    mutable Qel::Core::zuSmartPointer<zuVisualContext> _renderListContext;
 };
 
 // A render list of a context, called when drawn.

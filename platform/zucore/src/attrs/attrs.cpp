@@ -348,7 +348,7 @@ void zuGeometrySetAttr::resetRenderList()
 {
     if (_renderList && _renderListContext) _renderListContext->deleteRenderList(_renderList);
     _renderList = 0;
-    _renderListContext = nullptr;
+    _renderListContext.reset();
 }
 
 void zuGeometrySetAttr::draw(zuVisualContext* vc) const

@@ -321,6 +321,13 @@ TEST(VisualContext, RenderListsRecordOnceAndReplay)
     set->resetRenderList();
     EXPECT_FALSE(vc->isRenderList(h));
     EXPECT_EQ(set->getRenderListHandle(), 0);
+    // A list made in a context the caller lets go: the set keeps that context.
+    {
+        zuSmartPointer<zuVisualContext> other = zuAdopt(zuVisualContext::_instantiate());
+        set->draw(other);
+        EXPECT_TRUE(other->isRenderList(set->getRenderListHandle()));
+    }
+    set->resetRenderList();
 
     // Render-list rules: no nesting, no calling or deleting the open list.
     int a = vc->newRenderList(), b = vc->newRenderList();
