@@ -13,6 +13,7 @@
 #include <zusg/zuSelectors.h>
 #include <zusg/zuObjectPool.h>
 #include <zusg/zuAttrSet.h>
+#include <zusg/zuUserInfo.h>
 
 namespace Qel {
 
