@@ -1,0 +1,183 @@
+// The data chooser's listing and search, and opening a data set.
+#include "window_fixture.h"
+
+#include "catalogue/Unit11.h"
+#include "catalogue/Unit12.h"
+#include "indicators/variavelGlobals.h"
+#include "shell/StarterMap.h"
+#include "shell/Unit32.h"
+#include "shell/Unit7.h"
+#include "shell/tela1.h"
+#include "thematic/procura.h"
+
+#include <win/path.h>
+
+#include <QFile>
+
+namespace census::test {
+namespace {
+
+class Chooser : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(createWindows());
+        Form22->Panel1Click(Form22);
+        Form11->Show();
+    }
+    void openFolder(const QString& folder) { Form11->DirectoryListBox1->SetDirectory(folder); }
+    QStringList levels() const { return Form11->ListBox1->Items()->toStringList(); }
+    // Double click on the level caption `caption`.
+    void open(const QString& caption)
+    {
+        const int i = Form11->ListBox1->Items()->IndexOf(caption);
+        ASSERT_GE(i, 0) << caption.toStdString();
+        Form11->ListBox1->SetItemIndex(i);
+        Form11->ListBox1Click(Form11->ListBox1);
+    }
+    QStringList converterArgs() const
+    {
+        QFile f(app.path(QStringLiteral("ogr2ogr.args")));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+};
+
+TEST_F(Chooser, ListsTheTablesOfAFolderByTheirLevelCaptions)
+{
+    openFolder(app.bases + QStringLiteral("/Perfil"));
+    EXPECT_EQ(levels(), (QStringList{QStringLiteral("Brasil - Geral"), QStringLiteral("Brasil - Toda as Subareas"),
+                                     QStringLiteral("Brasil - Todo os municípios Brasil"), QStringLiteral("Mercosul"),
+                                     QStringLiteral("Rio Grande do Sul")}));
+    EXPECT_EQ(Form11->LevelFile(1), QStringLiteral("perfil_Brasilmunicipio04.dbf"));
+    EXPECT_EQ(Form11->LevelFile(4), QStringLiteral("perfil_RioGrandeSul.dbf"));
+}
+
+TEST_F(Chooser, SearchMatchesNamesWhereTheyBeginInTheCaptions)
+{
+    openFolder(app.bases + QStringLiteral("/Setores"));
+    ASSERT_EQ(levels(), (QStringList{QStringLiteral("4305108 - Caxias do Sul - Todos os Setores(Sinopse)"),
+                                     QStringLiteral("4314902 - Porto Alegre - Bairros do município "),
+                                     QStringLiteral("4314902 - Porto Alegre - Todos os Setores(Sinopse)")}));
+    Form11->Edit5->SetText(QStringLiteral("porto"));
+    EXPECT_EQ(Form11->ListBox1->ItemIndex(), 1);
+    Form11->SpeedButton2Click(Form11);
+    EXPECT_EQ(Form11->ListBox1->ItemIndex(), 2);
+    Form11->SpeedButton2Click(Form11);  // nothing after it: the choice stays
+    EXPECT_EQ(Form11->ListBox1->ItemIndex(), 2);
+    Form11->SpeedButton3Click(Form11);
+    EXPECT_EQ(Form11->Edit5->Text(), QString());
+    EXPECT_EQ(Form11->ListBox1->ItemIndex(), 0);
+    Form11->Edit5->SetText(QStringLiteral("4314"));  // codes are not where names begin
+    EXPECT_EQ(Form11->ListBox1->ItemIndex(), 0);
+}
+
+TEST_F(Chooser, OpeningSetsTheFamilyConvertsTheLayerAndRebuildsTheMap)
+{
+    installFakeConverter(app.root);
+    openFolder(app.bases + QStringLiteral("/Perfil"));
+    open(QStringLiteral("Rio Grande do Sul"));
+
+    EXPECT_EQ(LevelCaption, QStringLiteral("Rio Grande do Sul"));
+    EXPECT_EQ(DataDir, win::resolvePath(app.bases + QStringLiteral("/Perfil")));
+    EXPECT_EQ(BaseFileName, QStringLiteral("perfil_RioGrandeSul"));
+    EXPECT_EQ(BaseDbfName, QStringLiteral("perfil_RioGrandeSul.dbf"));
+    EXPECT_EQ(MapDbfName, BaseDbfName);
+    EXPECT_EQ(LevelBaseName, BaseFileName);
+    EXPECT_EQ(DictionaryFile, QStringLiteral("\\perfil_RioGrandeSul.txt"));
+    EXPECT_EQ(SourceNoteFile, QStringLiteral("\\perfil_RioGrandeSul.fonte.txt"));
+    EXPECT_EQ(GeoFileName, QStringLiteral("RioGrandeSul"));
+    EXPECT_EQ(DtbTable, QStringLiteral("dtb_RioGrandeSul"));
+    EXPECT_EQ(XlsTable, QStringLiteral("xls_RioGrandeSul"));
+    EXPECT_EQ(IndTable, QStringLiteral("ind_RioGrandeSul"));
+    EXPECT_EQ(VarTable, QStringLiteral("var_RioGrandeSul"));
+    EXPECT_EQ(SavedGeoFileName, GeoFileName);
+    EXPECT_EQ(SavedDictionaryFile, DictionaryFile);
+
+    const QString work = win::resolvePath(app.root) + QStringLiteral("/perfil_RioGrandeSul");
+    EXPECT_EQ(converterArgs(), (QStringList{QStringLiteral("-f"), QStringLiteral("KML"), work + QStringLiteral(".kml"),
+                                            work + QStringLiteral(".shp")}));
+    EXPECT_TRUE(QFile::exists(work + QStringLiteral(".kml")));
+    for (const char* ext : {".shp", ".shx", ".dbf"}) EXPECT_FALSE(QFile::exists(work + QLatin1String(ext))) << ext;
+
+    EXPECT_FALSE(Form11->Visible());
+    EXPECT_TRUE(rea->Visible());
+    ASSERT_EQ(Form7->MapLT1->Layers.Count(), 1);
+    auto layer = Form7->MapLT1->Layers.Item(0);
+    EXPECT_EQ(layer->Name(), QStringLiteral("perfil_RioGrandeSul"));
+    EXPECT_EQ(layer->Symbol.Color, 0xFFFFFFu);
+    EXPECT_EQ(layer->Symbol.outlineColor, 0u);
+    EXPECT_EQ(layer->FeatureCount(), 4);
+    ASSERT_EQ(Form32->ListBox1->Items()->Count(), 1);
+    EXPECT_EQ(Form32->ListBox1->Items()->Strings(0), DataDir + QStringLiteral("\\perfil_RioGrandeSul.shp"));
+    EXPECT_TRUE(Form1->SpeedButton(34)->Enabled());  // profile tools for a known level
+    EXPECT_FALSE(Form1->SpeedButton(12)->Enabled());
+    EXPECT_EQ(SelectionActive, 0);
+}
+
+TEST_F(Chooser, ShippedFilesBesideTheProgramAreNeverDeleted)
+{
+    installFakeConverter(app.root);
+    // The same base name in the application folder: not copied, not deleted.
+    writeMunicipalSet(app.root, QStringLiteral("perfil_RioGrandeSul"));
+    openFolder(app.bases + QStringLiteral("/Perfil"));
+    open(QStringLiteral("Rio Grande do Sul"));
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+        EXPECT_TRUE(QFile::exists(app.path(QStringLiteral("perfil_RioGrandeSul") + QLatin1String(ext)))) << ext;
+    EXPECT_EQ(converterArgs().size(), 4);
+}
+
+TEST_F(Chooser, TableWithoutLayerKeepsTheOpenDataSet)
+{
+    installFakeConverter(app.root);
+    openFolder(app.bases + QStringLiteral("/Perfil"));
+    const QString dataDir = DataDir, geo = GeoFileName, caption = LevelCaption;
+    open(QStringLiteral("Mercosul"));
+    EXPECT_EQ(prompts->LastText(), QStringLiteral("Arquivo não contêm leias"));
+    EXPECT_EQ(BaseFileName, QStringLiteral("ini_municipio"));
+    EXPECT_EQ(DataDir, dataDir);
+    EXPECT_EQ(GeoFileName, geo);
+    EXPECT_EQ(LevelCaption, caption);
+    EXPECT_TRUE(converterArgs().isEmpty());
+    EXPECT_EQ(Form7->MapLT1->Layers.Item(0)->Name(), QStringLiteral("ini_municipio"));
+}
+
+TEST_F(Chooser, FailedConversionIsToldAndTheDataSetStillOpens)
+{
+    installFakeConverter(app.root, 1);
+    openFolder(app.bases + QStringLiteral("/Perfil"));
+    open(QStringLiteral("Brasil - Geral"));
+    EXPECT_TRUE(messages().contains(QStringLiteral("Falha na conversão da camada para KML")));
+    EXPECT_EQ(BaseFileName, QStringLiteral("perfil_Brasil"));
+    EXPECT_EQ(Form7->MapLT1->Layers.Item(0)->Name(), QStringLiteral("perfil_Brasil"));
+}
+
+TEST_F(Chooser, NeighbourhoodSectorsAreNotConvertedAndLoseTheSectorTools)
+{
+    installFakeConverter(app.root);
+    openFolder(app.bases + QStringLiteral("/Setores"));
+    open(QStringLiteral("4314902 - Porto Alegre - Bairros do município "));
+    EXPECT_TRUE(converterArgs().isEmpty());
+    EXPECT_EQ(GeoFileName, QStringLiteral("4314902B"));
+    EXPECT_EQ(ItemNamePrefix, QStringLiteral("Porto Alegre "));
+    for (int b : {31, 33, 45}) EXPECT_FALSE(Form1->SpeedButton(b)->Enabled()) << b;
+    EXPECT_FALSE(Form1->Visualizamapadosetorcensitriourbano1->Enabled());
+    EXPECT_TRUE(Form1->SpeedButton(5)->Enabled());
+}
+
+TEST_F(Chooser, RealConverterWritesThePlainKml)
+{
+    if (win::findProgram(QStringLiteral("ogr2ogr")).isEmpty()) GTEST_SKIP() << "ogr2ogr is not installed";
+    openFolder(app.bases + QStringLiteral("/Setores"));
+    open(QStringLiteral("4314902 - Porto Alegre - Todos os Setores(Sinopse)"));
+    QFile kml(app.path(QStringLiteral("setores_4314902X.kml")));
+    ASSERT_TRUE(kml.open(QIODevice::ReadOnly)) << messages().join(QLatin1Char('|')).toStdString();
+    const QString text = QString::fromUtf8(kml.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("<Placemark")), 4);
+    EXPECT_TRUE(text.contains(QStringLiteral("Pau D'Arco"))) << "text decoded from Windows-1252";
+    EXPECT_FALSE(QFile::exists(app.path(QStringLiteral("setores_4314902X.shp"))));
+}
+
+}  // namespace
+}  // namespace census::test

@@ -1,0 +1,33 @@
+// Small application folders for the census program's tests, written into a
+// temporary folder: the municipal base, the lists the toolbar reads, the
+// territorial tables and a few data sets with their layers.
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace census::test {
+
+// Four square municipalities (Porto Alegre, Caxias do Sul, Pelotas and one
+// with an apostrophe) with two variables.
+void writeMunicipalSet(const QString& folder, const QString& base, bool withShapes = true);
+
+struct AppFolder {
+    AppFolder();
+    QTemporaryDir dir;
+    QString root;                 // the application folder
+    QString bases;                // root + "/Base de Informaçoes"
+    QString path(const QString& relative) const { return root + QLatin1Char('/') + relative; }
+};
+
+// A text file with CR LF line ends, Windows-1252.
+void writeLines(const QString& path, const QStringList& lines);
+
+// A fake converter in root/gdalwin32-1.6/bin/ogr2ogr: a script that records
+// its arguments in root/ogr2ogr.args and writes a small KML at its output
+// argument; `exitCode` is what it returns.
+void installFakeConverter(const QString& root, int exitCode = 0);
+
+}  // namespace census::test

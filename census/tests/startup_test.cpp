@@ -1,0 +1,119 @@
+// Program start-up: the display check, the start sequence and what it shows.
+#include "window_fixture.h"
+
+#include "catalogue/Unit11.h"
+#include "shell/StarterMap.h"
+#include "shell/Unit21.h"
+#include "shell/Unit32.h"
+#include "shell/Unit49.h"
+#include "shell/Unit7.h"
+#include "output/Unit70.h"
+#include "shell/inicio.h"
+#include "shell/tela1.h"
+
+#include <QFile>
+
+namespace census::test {
+namespace {
+
+using StartUp = ProgramTest;
+
+TEST_F(StartUp, DisplayCheckAcceptsAndRefusesScreens)
+{
+    struct Case {
+        int ppi, width;
+        bool created;     // every window was created
+        bool splashShown;
+        const char* message;
+    };
+    const Case cases[] = {
+        {120, 1024, false, false, "Configurar tamanho de fonte para fontes pequenas no painel de controle, video."},
+        {96, 762, true, false, "Configurar área de tela para (800 X 600) ou (1024 X 768) no painel de controle, video."},
+        {96, 763, true, true, nullptr},
+        {96, 1280, true, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        vcl::ResetApplication();
+        prompts = vcl::useScriptedPrompts();
+        vcl::Screen->SetPixelsPerInch(c.ppi);
+        vcl::Screen->SetSize(c.width, 768);
+        EXPECT_EQ(createWindows(), c.created) << c.width;
+        EXPECT_EQ(vcl::Screen->FormCount() == 81, c.created) << c.width;
+        if (c.created) Form21->Show();
+        EXPECT_EQ(c.created && Form22->Visible(), c.splashShown) << c.width;
+        if (c.message)
+            EXPECT_TRUE(messages().contains(QString::fromUtf8(c.message))) << c.width;
+        EXPECT_EQ(vcl::Application->Terminated(), c.message != nullptr) << c.width;
+    }
+}
+
+TEST_F(StartUp, StartSequenceShowsToolbarChooserAndMap)
+{
+    ASSERT_TRUE(createWindows());
+    Form21->Show();
+    Form22->Panel1Click(Form22);
+    EXPECT_TRUE(Form1->Visible());
+    EXPECT_TRUE(Form11->Visible());
+    EXPECT_TRUE(Form7->Visible());
+    EXPECT_FALSE(Form5->Visible());
+    EXPECT_FALSE(Form49->Visible());
+    EXPECT_FALSE(Form21->Visible());
+    EXPECT_EQ(vcl::Screen->ActiveForm(), Form7);
+    EXPECT_EQ(ThemeTabIndex, 95);
+    EXPECT_EQ(ThemeChooserUsed, 1);
+    EXPECT_EQ(AppDir, win::GetCurrentDir());  // the chooser's first action
+    EXPECT_EQ(DataDir, StartDir);
+    EXPECT_EQ(LevelBaseName, QStringLiteral("ini_municipio"));
+    EXPECT_EQ(SourceNoteFile, QStringLiteral("\\ini_municipio.fonte.txt"));
+    ASSERT_EQ(Form32->ListBox1->Items()->Count(), 1);
+    EXPECT_EQ(Form32->ListBox1->Items()->Strings(0), DataDir + QStringLiteral("\\ini_municipio.shp"));
+    // The base layer is drawn, and the notes of the base are in their boxes.
+    ASSERT_EQ(Form7->MapLT1->Layers.Count(), 1);
+    EXPECT_EQ(Form7->MapLT1->Layers.Item(0)->Name(), QStringLiteral("ini_municipio"));
+    EXPECT_EQ(Form7->Memo2->Lines()->Text().trimmed(), QStringLiteral("Fonte: VELQ, teste"));
+    EXPECT_EQ(Form1->Memo2->Lines()->Text().trimmed(), QStringLiteral("Nota do teste"));
+    EXPECT_FALSE(messages().contains(QStringLiteral(
+        "Os dados não foram instalados no seu disco rígido - Favor direcionar para a sua unidade de CD_ROM")));
+}
+
+TEST_F(StartUp, MissingDataFolderIsToldAndTheStartEnds)
+{
+    QDir(app.bases).removeRecursively();
+    ASSERT_TRUE(createWindows());
+    Form22->Panel1Click(Form22);
+    EXPECT_TRUE(messages().contains(QStringLiteral(
+        "Os dados não foram instalados no seu disco rígido - Favor direcionar para a sua unidade de CD_ROM")));
+    EXPECT_TRUE(Form7->Visible());
+}
+
+TEST_F(StartUp, MissingIntroAndVariableNamesAreToldAndTheStartGoesOn)
+{
+    QFile::remove(app.path(QStringLiteral("var_Brasilmunicipio.txt")));
+    ASSERT_TRUE(createWindows());
+    EXPECT_NE(Form70, nullptr);  // the last window was created
+    EXPECT_EQ(Form1->ListBox4->Items()->Count(), 0);
+    Form21->Show();
+    EXPECT_TRUE(Form22->Visible());
+    EXPECT_EQ(IntroPlayed, 1);
+    Form22->Panel1Click(Form22);
+    EXPECT_TRUE(Form7->Visible());
+    const QStringList shown = messages();
+    EXPECT_EQ(shown.filter(QStringLiteral("var_Brasilmunicipio.txt")).size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(shown.filter(QStringLiteral("velqjce.avi")).size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(StartUp, ToolbarCreationLoadsTheMunicipalVariableNames)
+{
+    ASSERT_TRUE(createWindows());
+    ASSERT_EQ(Form1->ListBox4->Items()->Count(), 3);
+    EXPECT_EQ(Form1->ListBox4->Items()->Strings(2), QStringLiteral("Área"));
+    EXPECT_EQ(Form1->Width(), vcl::Screen->Width());
+    EXPECT_EQ(Form1->Top(), 0);
+    EXPECT_FALSE(Form1->TodosMesorregiesdedeterminadasUnidadesdaFederao1->Enabled());
+    EXPECT_EQ(Form1->Edit8->Left() + Form1->Edit8->Width(), Form1->MapToolbar->Width() - 6);
+    EXPECT_EQ(Form1->Label11->Left() + Form1->Label11->Width(), Form1->Edit8->Left() - 6);
+    EXPECT_EQ(Form1->Edit5->Left() + Form1->Edit5->Width(), Form1->Label11->Left() - 6);
+}
+
+}  // namespace
+}  // namespace census::test

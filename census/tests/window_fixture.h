@@ -1,0 +1,52 @@
+// A fresh program for each window test: the window layer reset, the shared
+// state at its start values, scripted prompts, recorded help and a small
+// application folder as the current folder.
+#pragma once
+#include "fixture.h"
+
+#include "shell/Program.h"
+#include "shell/SharedState.h"
+#include "shell/WorkingCopies.h"
+
+#include <vcl/dialogs.h>
+#include <vcl/forms.h>
+#include <win/files.h>
+#include <win/help.h>
+#include <win/launcher.h>
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace census::test {
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vcl::ResetApplication();
+        ResetSharedState();
+        ForgetWorkingCopies();
+        prompts = vcl::useScriptedPrompts();
+        win::setHelpService(&help);
+        previousDir = QDir::currentPath();
+        win::ChDir(app.root);
+    }
+    void TearDown() override
+    {
+        vcl::ResetApplication();
+        win::setHelpService(nullptr);
+        win::setLauncher(nullptr);
+        QDir::setCurrent(previousDir);
+    }
+    // All windows created; false when the display check refused.
+    bool createWindows() { return CreateAllForms(); }
+    QStringList messages() const { return prompts->Texts(); }
+
+    AppFolder app;
+    vcl::TScriptedPrompts* prompts = nullptr;
+    win::RecordingHelpService help;
+    QString previousDir;
+};
+
+}  // namespace census::test
