@@ -36,7 +36,16 @@ constexpr int kReadTimeoutMs = 60000;
 constexpr qint64 kMaxTextBytes = qint64(512) << 20;
 const char kReaderName[] = "f1book-xlsread";
 
+QString& readerOverride() {
+    static QString path;
+    return path;
+}
+
 QString readerPath() {
+    if (!readerOverride().isEmpty()) {
+        const QFileInfo f(readerOverride());
+        return f.isFile() && f.isExecutable() ? f.absoluteFilePath() : QString();
+    }
     QStringList dirs;
     if (QCoreApplication::instance()) dirs << QCoreApplication::applicationDirPath();
 #ifdef F1BOOK_READER_DIR
@@ -66,6 +75,8 @@ pid_t startReader(const QString& reader, const QByteArray& native, int outFd, in
 }
 
 }  // namespace
+
+void setXlsReaderPath(const QString& path) { readerOverride() = path; }
 
 LoadedSheet readXls(const QString& path) {
     if (!QFile::exists(path)) throw EF1BookError(QStringLiteral("Arquivo não encontrado: %1").arg(path));

@@ -183,6 +183,46 @@ TEST(XlsFiles, DamagedFilesGiveAnErrorAndLeaveTheSheet) {
     EXPECT_THROW(b.Write(dir.filePath("sem/pasta/x.xls"), FileExcel97), EF1BookError);
 }
 
+// Parsing happens in a reader process (or a forked child when the reader
+// program is missing); a reader that dies or answers nonsense is an error.
+TEST(XlsFiles, ReaderProcessFailuresAreErrors) {
+    QTemporaryDir dir;
+    Book good;
+    fillSample(good);
+    const QString xls = dir.filePath("tabela.xls");
+    good.Write(xls, FileExcel97);
+    auto script = [&](const char* name, const QByteArray& body) {
+        const QString path = dir.filePath(name);
+        writeFile(path, "#!/bin/sh\n" + body + "\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    };
+    struct Case {
+        QString reader;
+        bool reads;
+    };
+    const Case cases[] = {
+        {dir.filePath("nao_existe"), true},  // forked child
+        {script("morre.sh", "kill -SEGV $$"), false},
+        {script("lixo.sh", "printf 'xyz'"), false},
+        {script("vazio.sh", "exit 0"), false},
+    };
+    for (const auto& c : cases) {
+        setXlsReaderPath(c.reader);
+        Book b;
+        b.SetTextRC(1, 1, "mantido");
+        int type = 0;
+        if (c.reads) {
+            b.Read(xls, type);
+            EXPECT_EQ(cellsOf(b), cellsOf(good)) << c.reader.toStdString();
+        } else {
+            EXPECT_THROW(b.Read(xls, type), EF1BookError) << c.reader.toStdString();
+            EXPECT_EQ(b.TextRC(1, 1), "mantido");
+        }
+    }
+    setXlsReaderPath({});
+}
+
 TEST(TextFiles, DelimitersQuotesAndEncodings) {
     QTemporaryDir dir;
     struct Case {

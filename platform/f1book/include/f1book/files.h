@@ -44,6 +44,10 @@ struct LoadedSheet {
 // process, so a damaged file costs an error, never the program. Throws
 // EF1BookError for a missing, damaged, protected or foreign file.
 LoadedSheet readXls(const QString& path);
+// The reader program readXls starts: empty (the default) for f1book-xlsread
+// beside the program or in the build; a path that is not a program makes
+// readXls parse in a forked child instead.
+void setXlsReaderPath(const QString& path);
 
 // Tab-delimited text: one row per line; ';' or ',' is taken as the
 // delimiter when the first line holds no tab. UTF-8, or Windows-1252 when the bytes
