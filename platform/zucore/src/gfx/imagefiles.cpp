@@ -22,6 +22,19 @@ using namespace Qel::Core;
 namespace {
 constexpr int kMaxSide = 32768;
 
+// Whether a file of `fileSize` bytes can plausibly hold `pixelBytes` of
+// pixels: no format here packs more than about 1000 pixel bytes into one
+// file byte, and no image is worth more than 1 GiB. Checked before any
+// pixel memory is taken, so a hostile header cannot ask for gigabytes.
+bool plausibleSize(size_t pixelBytes, size_t fileSize, std::string& error)
+{
+    if (pixelBytes > (size_t(1) << 30) || pixelBytes / 1100 > fileSize) {
+        error = "image larger than its file can hold";
+        return false;
+    }
+    return true;
+}
+
 std::string lowerExtension(const char* name)
 {
     std::string n = zuImageUtils::getFileName(name);
@@ -100,6 +113,7 @@ bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out)
         out.format = byChannels[std::clamp(channels, 0, 4)];
     }
     size_t rowBytes = png_get_rowbytes(png, info);
+    if (!plausibleSize(rowBytes * h, size, out.error)) png_error(png, "image larger than its file can hold");
     out.width = int(w);
     out.height = int(h);
     out.pixels.assign(rowBytes * h, 0);
@@ -201,6 +215,10 @@ bool zuDecodeJPEG(const unsigned char* data, size_t size, zuDecodedImage& out)
         cinfo.out_color_space = JCS_RGB;
         out.format = ZU_GFX_TEXTURE_FORMAT_RGB_888_24;
     }
+    if (!plausibleSize(size_t(cinfo.image_width) * cinfo.image_height * 3, size, out.error)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
     jpeg_start_decompress(&cinfo);
     out.width = int(cinfo.output_width);
     out.height = int(cinfo.output_height);
@@ -301,11 +319,13 @@ bool zuDecodeTGA(const unsigned char* d, size_t size, zuDecodedImage& out)
         bpp = depth / 8;
         out.format = depth == 24 ? ZU_GFX_TEXTURE_FORMAT_RGB_888_24 : ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32;
     }
-    // File pixels, in file order.
+    // File pixels, in file order. A run packet of bpp + 1 bytes gives at
+    // most 128 pixels, so the data left bounds the pixel count.
     const size_t count = size_t(w) * size_t(h);
+    const size_t left = size > at ? size - at : 0;
+    if (rle ? count / 128 > left : count * bpp > left) { out.error = "TGA pixels exceed the file"; return false; }
     std::vector<uint8_t> raw(count * bpp);
     if (!rle) {
-        if (at + raw.size() > size) { out.error = "TGA pixels exceed the file"; return false; }
         std::memcpy(raw.data(), d + at, raw.size());
     } else {
         size_t i = 0;

@@ -6,6 +6,7 @@
 #include <zucore/zuReport.h>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -533,6 +534,35 @@ TEST(ImageFiles, MutatedFilesNeverCrash)
             }
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Headers that claim huge images in small files are refused before any
+// pixel memory is taken.
+TEST(ImageFiles, HugeClaimsInSmallFilesAreRefused)
+{
+    QuietReports quiet;
+    zuSmartPointer<zuImage> img = rgbaImage(1, 1, {0x01020304u});
+    std::string tga(18, '\0');
+    tga[2] = 10; // RLE true colour
+    tga[12] = tga[13] = tga[14] = tga[15] = char(0xFF);
+    tga[16] = 32;
+    tga += std::string("\xFF\x01\x02\x03\x04", 5);
+    EXPECT_FALSE(img->loadFromMemory(tga.data(), tga.size(), "huge.tga"));
+
+    std::string png;
+    ASSERT_TRUE(zuReadWholeFile((kData + "rgba3x2.png").c_str(), png));
+    // IHDR data at 16..28: width and height big-endian; fix its CRC.
+    const unsigned char big[8] = {0, 0, 0x7F, 0xFF, 0, 0, 0x7F, 0xFF};
+    std::memcpy(&png[16], big, 8);
+    uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(&png[12]), 17));
+    const unsigned char c[4] = {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)};
+    std::memcpy(&png[29], c, 4);
+    EXPECT_FALSE(img->loadFromMemory(png.data(), png.size(), "huge.png"));
+    EXPECT_EQ(pixel(img, 0, 0), 0x01020304u);
 }
 
 } // namespace
