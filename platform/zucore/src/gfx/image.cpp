@@ -377,8 +377,16 @@ bool zuImage::allocateImageMemory(int w, int h, int format)
         zuReportError("image \"%s\": cannot hold %dx%d pixels of format %d", getName(), w, h, format);
         return false;
     }
-    std::vector<uint8_t> zero(computeByteSize(format, w, h), 0);
-    return zuImageCodec::setPixels(this, format, w, h, zero);
+    zuMemoryRef<uint8_t> fresh{};
+    if (!zuResizeBlock(fresh, computeByteSize(format, w, h))) {
+        zuReportError("image \"%s\": out of memory for %dx%d pixels", getName(), w, h);
+        return false;
+    }
+    zuReplaceBlock(_pixels, fresh);
+    _format = format;
+    _width = w;
+    _height = h;
+    return true;
 }
 
 bool zuImage::loadBuffer(int format, int w, int h, const void* bytes, int rowAlign)
