@@ -580,17 +580,23 @@ template <class T> constexpr zuFieldKind zuKindOfElement() {
 template <class T, class = void> struct zuHasElementType : std::false_type {};
 template <class T> struct zuHasElementType<T, std::void_t<typename T::ElementType>> : std::true_type {};
 
+// Befriended by every engine class (ZU_DECLARE_CLASS), so that protected
+// constructors and destructors do for the throw-away instance.
+struct zuClassAccess {
+    template <class X> static X* construct(void* mem) { return ::new (mem) X(); }
+    template <class X> static void destroy(X* x) { x->~X(); }
+};
+
 template <class X, unsigned F>
 void* zuRetrieveVTable() {
     if constexpr ((F & ZU_ABSTRACT) != 0) {
         return nullptr;
     } else {
-        static_assert(std::is_default_constructible_v<X>, "a concrete engine class needs a default constructor");
         void* mem = zuObject::operator new(sizeof(X), nullptr);
         if (!mem) return nullptr;
-        X* x = ::new (mem) X();
+        X* x = zuClassAccess::construct<X>(mem);
         void* vt = zuReadVTablePointer(x, static_cast<zuObject*>(x));
-        x->~X();
+        zuClassAccess::destroy(x);
         zuObject::operator delete(mem);
         return vt;
     }

@@ -21,6 +21,8 @@ TEST(Registration, PlaceholderFromLazyLookupIsCompletedInPlace)
     EXPECT_STREQ(registered->getName(), "tcLazy");
     EXPECT_EQ(registered->getParent(), zuObject::getClassMeta());
     EXPECT_EQ(zuMetaObject::findType("tcLazy"), registered);
+    zuSmartPointer<tcLazy> made = tcLazy::_instantiateRef(); // a protected constructor is enough
+    EXPECT_TRUE(made);
 }
 
 TEST(Registration, RegisteringTwiceRegistersOnce)

@@ -164,7 +164,11 @@ public:
     ZU_FIELD_HANDLE(ObjectRef, target);
     zuSmartPointer<tcReferenced> _target;
 };
-class tcLazy : public zuObject { ZU_DECLARE_CLASS(tcLazy) };
+class tcLazy : public zuObject {
+    ZU_DECLARE_CLASS(tcLazy)
+protected:
+    tcLazy() = default; // only the core makes instances
+};
 class tcTwice : public zuObject { ZU_DECLARE_CLASS(tcTwice) };
 class tcUserHooked : public zuObject {
     ZU_DECLARE_CLASS(tcUserHooked)
