@@ -1,6 +1,30 @@
 #include <zusg/zuGroup.h>
 
+#include <unordered_set>
+#include <vector>
+
 namespace Qel::Sg {
+
+namespace {
+
+// Whether `target` can be reached from `start` through child lists.
+bool reaches(zuNode* start, const zuNode* target)
+{
+    std::unordered_set<const zuNode*> seen;
+    std::vector<zuNode*> todo{start};
+    while (!todo.empty()) {
+        zuNode* n = todo.back();
+        todo.pop_back();
+        if (n == target) return true;
+        if (!seen.insert(n).second) continue;
+        if (zuGroup* g = zuGroup::dynamicCast(n))
+            for (int i = 0, c = g->getChildCount(); i < c; ++i)
+                if (zuNode* ch = g->getChild(i)) todo.push_back(ch);
+    }
+    return false;
+}
+
+} // namespace
 
 // ---- zuGroup ------------------------------------------------------------------
 
@@ -81,6 +105,14 @@ void zuGroup::postFileRead()
         // A file may name no list; keep the invariant that a group has one.
         _childList = Qel::Core::zuAdopt(zuNodeList::_instantiateFromPool(getMemoryPool()));
         return;
+    }
+    // A file can make a group its own descendant; walks would never end.
+    for (int i = _childList->getCount() - 1; i >= 0; --i) {
+        zuNode* child = _childList->get(i);
+        if (child && reaches(child, this)) {
+            zuReportWarning("group \"%s\": child %d closes a cycle in the graph and is left out", getName(), i);
+            _childList->remove(i);
+        }
     }
     const int n = _childList->getCount();
     for (int i = 0; i < n; ++i) {

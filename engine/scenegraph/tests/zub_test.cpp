@@ -132,6 +132,44 @@ TEST(SceneFiles, DamagedFilesFailCleanly)
     }
 }
 
+TEST(SceneFiles, CyclesFromAFileAreBroken)
+{
+    auto g1 = make<zuGroup>("g1"), g2 = make<zuGroup>("g2");
+    g1->appendChild(g2);
+    g2->appendChild(make<zuNode>("leaf"));
+    // Only a file (or code going around the group) can close the loop.
+    g2->getChildList()->append(g1.get());
+    std::string bytes = writeGraph(g1);
+    g2->getChildList()->remove(1);
+
+    static std::string warnings;
+    warnings.clear();
+    auto old = Qel::Core::zuSetReportHandler([](int, const char* message) {
+        warnings += message;
+        return 0;
+    });
+    auto f = make<zuZUBFile>();
+    int ok = f->readFromMemory(bytes.data(), bytes.size(), zuNode::getClassMetaSafe());
+    Qel::Core::zuSetReportHandler(old);
+    ASSERT_EQ(ok, 1) << f->getLastError();
+    EXPECT_NE(warnings.find("cycle"), std::string::npos) << warnings;
+    zuGroup* back = zuGroup::dynamicCast(f->getRoot(0));
+    ASSERT_NE(back, nullptr);
+    int visited = 0;
+    std::vector<zuNode*> todo{back};
+    while (!todo.empty() && visited < 100) {
+        zuNode* n = todo.back();
+        todo.pop_back();
+        ++visited;
+        if (zuGroup* g = zuGroup::dynamicCast(n))
+            for (int i = 0; i < g->getChildCount(); ++i) todo.push_back(g->getChild(i));
+    }
+    EXPECT_LT(visited, 100);
+    zuNode::findNamedNodeOfType(back, "nowhere", zuNode::getClassMeta()); // ends
+    zuSmartPointer<zuTraversal> t = make<zuTraversal>();
+    t->apply(back); // ends
+}
+
 TEST(SceneFiles, ReadingExpectsNodes)
 {
     auto pool = make<zuMatrixObjectPool>();
