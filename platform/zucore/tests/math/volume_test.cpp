@@ -1,5 +1,6 @@
 // Boxes, rays, and their intersection tests, including misses and edges.
 #include <zucore/zuVolume.h>
+#include <zucore/zuReport.h>
 #include "../zub_roundtrip.h"
 
 #include <gtest/gtest.h>
@@ -159,7 +160,9 @@ TEST(Volume, ClassHandlesAndFilesRoundTrip)
     ASSERT_GE(h, 0);
     EXPECT_EQ(zuVolume::getVolumeClass(h), zuAABox::getClassMeta());
     EXPECT_EQ(zuVolume::getVolumeClass(-1), nullptr);
-    EXPECT_EQ(zuVolume::getClassMetaSafe()->createInstance(), nullptr); // abstract
+    zuReportHandler old = zuSetReportHandler([](int, const char*) { return 0; });
+    EXPECT_EQ(zuVolume::getClassMetaSafe()->createInstance(), nullptr); // abstract, with a report
+    zuSetReportHandler(old);
 
     zuSmartPointer<zuZUBFile> r = zutest::zubRead(zutest::zubBytes({b}), zuVolume::getClassMeta());
     ASSERT_EQ(r->getRootCount(), 1) << r->getLastError();
