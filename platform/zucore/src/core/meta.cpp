@@ -725,14 +725,23 @@ void zuMetaObject::instantiateAndAppendFields(const zuMetaFieldFactory* table, i
 bool zuMetaObject::setMetaFieldBasicPropertiesAndValidateAll(const char* const* names, void* const* handles,
                                                              const size_t* offsets, int first)
 {
+    std::vector<zuMetaField*> added;
     for (int i = first; i < getMetaFieldCount(); ++i) {
         zuMetaField* f = _fields[size_t(i)].get();
         int k = i - first;
         if (names) f->setName(names[k]);
         if (offsets) f->_offset = offsets[k];
-        if (handles && handles[k]) *static_cast<zuMetaField**>(handles[k]) = f;
+        added.push_back(f);
     }
-    return validateFields();
+    bool ok = validateFields();
+    // Handles are filled only for the fields that stayed in the table.
+    for (size_t k = 0; handles && k < added.size(); ++k) {
+        if (!handles[k]) continue;
+        bool kept = false;
+        for (auto& f : _fields) kept = kept || f.get() == added[k];
+        *static_cast<zuMetaField**>(handles[k]) = kept ? added[k] : nullptr;
+    }
+    return ok;
 }
 
 bool zuMetaObject::validateFields()

@@ -198,3 +198,27 @@ TEST(Registration, DynamicClassAppendsFieldsInAValueBlock)
     ReportCatcher reports;
     EXPECT_EQ(m->appendDynamicField(zuFieldKind::Int, "_late"), nullptr);
 }
+
+TEST(Registration, UnsoundFieldTablesAreRefusedBeforeTheyTouchMemory)
+{
+    zuMetaObject* m = zuMetaObject::createDynamic("tcHandBuilt", tcNode::getClassMetaSafe());
+    ASSERT_NE(m, nullptr);
+    int first = m->getMetaFieldCount();
+    const zuMetaFieldFactory table[] = {&zuIntMetaField::create, &zuDoubleMetaField::create, &zuIntMetaField::create};
+    m->instantiateAndAppendFields(table, 3);
+    zuIntMetaField* handles[3] = {};
+    void* handleAddresses[] = {&handles[0], &handles[1], &handles[2]};
+    const char* names[] = {"_inside", "_beyondTheEnd", "_misaligned"};
+    const size_t offsets[] = {offsetof(tcNode, _flags), sizeof(tcNode), offsetof(tcNode, _flags) + 1};
+    ReportCatcher reports;
+    EXPECT_FALSE(m->setMetaFieldBasicPropertiesAndValidateAll(names, handleAddresses, offsets, first));
+    EXPECT_EQ(reports.count, 2);
+    EXPECT_EQ(handles[0], m->getMetaField("_inside"));
+    EXPECT_EQ(handles[1], nullptr);
+    EXPECT_EQ(handles[2], nullptr);
+    EXPECT_EQ(m->getMetaField("_beyondTheEnd"), nullptr);
+    EXPECT_EQ(m->getMetaField("_misaligned"), nullptr);
+    EXPECT_EQ(m->getMetaFieldCount(), first + 1);
+    zuSmartPointer<zuObject> o = m->createInstanceRef();
+    EXPECT_TRUE(o);
+}
