@@ -204,6 +204,52 @@ protected:
 
 class zuImageList : public Qel::Core::zuTObjectList<zuImage> { ZU_DECLARE_CLASS(zuImageList) };
 
+// An image kept in its own file beside a ZUB file: the directory (the
+// image folder), the file name of the entry, two reference-mode values kept
+// for the writer, and the image object. The entry name is a plain file
+// name: one that holds a folder separator or "..", or is empty, gives no
+// path, so a file cannot point the loader outside its image folder.
+class zuExternalImageEntry : public Qel::Core::zuObject {
+    ZU_DECLARE_CLASS(zuExternalImageEntry)
+public:
+    void setDirectoryName(const char* n) { _directoryName = n; }
+    const char* getDirectoryName() const { return _directoryName.c_str(); }
+    void setEntryName(const char* n) { _entryName = n; }
+    const char* getEntryName() const { return _entryName.c_str(); }
+    void setReferenceModes(int first, int second) { _referenceMode0 = first; _referenceMode1 = second; }
+    int getReferenceMode(int i) const { return i == 0 ? _referenceMode0 : i == 1 ? _referenceMode1 : 0; }
+    void setObject(zuImage* image) { _object = image; }
+    zuImage* getObject() const { return _object; }
+    // directory + "/" + entry name, under `base` when given; "" when the
+    // entry name is not a plain file name.
+    std::string getPath(const char* base = nullptr) const;
+    // Loads the image from the path with `loader` (null: the PNG loader).
+    bool load(zuImage* (*loader)(const char* path, Qel::Core::zuMemoryPool* pool) = nullptr,
+              const char* base = nullptr, Qel::Core::zuMemoryPool* pool = nullptr);
+    // Writes the image as PNG at the path.
+    bool save(const char* base = nullptr) const;
+
+    ZU_FIELD_HANDLE(String, directoryName);
+    ZU_FIELD_HANDLE(String, entryName);
+    ZU_FIELD_HANDLE(Int, referenceMode0);
+    ZU_FIELD_HANDLE(Int, referenceMode1);
+    ZU_FIELD_HANDLE(ObjectRef, object);
+protected:
+    Qel::Core::zuStringRef _directoryName;
+    Qel::Core::zuStringRef _entryName;
+    int _referenceMode0;
+    int _referenceMode1;
+    Qel::Core::zuSmartPointer<zuImage> _object;
+};
+
+// The PNG loader that ZUB readers hand external image entries to.
+class zuFileImagePng {
+public:
+    // A new image (count 1) read from the PNG file, or null with a report.
+    static zuImage* zuLoadPngFunction(const char* path, Qel::Core::zuMemoryPool* pool);
+};
+typedef zuImage* (*zuImageLoaderFn)(const char* path, Qel::Core::zuMemoryPool* pool);
+
 // Helpers of the image tools.
 class zuImageUtils : public Qel::Core::zuObject {
     ZU_DECLARE_CLASS(zuImageUtils)

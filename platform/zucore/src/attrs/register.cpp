@@ -40,7 +40,7 @@ void Gfx::zuZezRegisterForZUBFiles()
 {
     using namespace Gfx;
     libZUMath_zezRegister();
-    zuClut::zezRegister(); zuImage::zezRegister(); zuImageList::zezRegister(); zuImageUtils::zezRegister();
+    zuClut::zezRegister(); zuImage::zezRegister(); zuExternalImageEntry::zezRegister(); zuImageList::zezRegister(); zuImageUtils::zezRegister();
     zuVertexArray::zezRegister(); zuVertexArray2::zezRegister(); zuIndexArray::zezRegister(); zuPrimLengthArray::zezRegister();
     zuCapabilityManager::zezRegister(); zuGenericCapabilityManager::zezRegister();
     zuVisualContextCapabilityManager::zezRegister(); zuVisualContext::zezRegister();

@@ -566,3 +566,40 @@ TEST(ImageFiles, HugeClaimsInSmallFilesAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ExternalImage, PathsStayInTheImageFolder)
+{
+    zuSmartPointer<zuExternalImageEntry> e = zuAdopt(zuExternalImageEntry::_instantiate());
+    e->setDirectoryName("images");
+    struct Case { const char* entry; const char* path; };
+    const Case cases[] = {
+        {"brick.png", "root/images/brick.png"},
+        {"../secret.png", ""}, {"a/b.png", ""}, {"c:\\x.png", ""}, {"", ""}, {"..", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        e->setEntryName(c.entry);
+        EXPECT_EQ(e->getPath("root"), c.path);
+    }
+
+    // Saved beside, loaded back through the PNG loader.
+    const std::string folder = tempPath("images_base");
+    std::filesystem::create_directories(folder + "/images");
+    e->setEntryName("brick.png");
+    e->setReferenceModes(2, 0);
+    e->setObject(rgbaImage(1, 1, {0x11223344u}));
+    ASSERT_TRUE(e->save(folder.c_str()));
+    zuSmartPointer<zuExternalImageEntry> back = zuAdopt(static_cast<zuExternalImageEntry*>(e->createCopy()));
+    back->setObject(nullptr);
+    ASSERT_TRUE(back->load(nullptr, folder.c_str()));
+    EXPECT_EQ(pixel(back->getObject(), 0, 0), 0x11223344u);
+    EXPECT_EQ(back->getReferenceMode(0), 2);
+    QuietReports quiet;
+    back->setEntryName("../brick.png");
+    EXPECT_FALSE(back->load(nullptr, folder.c_str()));
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
