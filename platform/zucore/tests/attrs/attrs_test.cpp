@@ -372,3 +372,23 @@ TEST(AttrLibrary, RegistersEveryClassAndHasRoomForRunTimeFields)
 }
 
 } // namespace
+
+namespace {
+
+// The binding the scene builders make: a material's diffuse colour drives
+// a colour attribute through a data pump.
+TEST(AttrPumps, MaterialDiffuseDrivesColor)
+{
+    zuSmartPointer<zuMaterialAttr> material = zuAdopt(zuMaterialAttr::_instantiate());
+    material->setDiffuse({0.1f, 0.2f, 0.3f, 1});
+    zuSmartPointer<zuColorAttr> color = zuAdopt(zuColorAttr::_instantiate());
+    zuSmartPointer<Qel::Utils::zuDataPumpInterface> source = zuAdopt(Qel::Utils::zuDataPumpInterface::_instantiate());
+    source->setSource(material, "_diffuse");
+    zuSmartPointer<Qel::Utils::zuDataPump> pump = zuAdopt(Qel::Utils::zuDataPump::_instantiate());
+    pump->setInterface(source);
+    pump->setDestination(color, "_color");
+    ASSERT_TRUE(pump->update(0));
+    EXPECT_EQ(color->getColor(), zuVec4f(0.1f, 0.2f, 0.3f, 1));
+}
+
+} // namespace
