@@ -232,12 +232,13 @@ void TStringGrid::SetDefaultRowHeight(int v)
 int TStringGrid::ColWidths(int col) const
 {
     if (col < 0) throw EListError(col);
-    return size_t(col) < colWidths_.size() ? colWidths_[size_t(col)] : defaultColWidth_;
+    return col < colCount_ && size_t(col) < colWidths_.size() ? colWidths_[size_t(col)] : defaultColWidth_;
 }
 
 void TStringGrid::SetColWidths(int col, int w)
 {
     if (col < 0) throw EListError(col);
+    if (col >= colCount_) throw EInvalidGridOperation(QStringLiteral("Grid index out of range"));
     if (size_t(col) >= colWidths_.size()) colWidths_.resize(size_t(col) + 1, defaultColWidth_);
     colWidths_[size_t(col)] = std::max(0, w);
     sizeDirty_ = true;
@@ -247,12 +248,13 @@ void TStringGrid::SetColWidths(int col, int w)
 int TStringGrid::RowHeights(int row) const
 {
     if (row < 0) throw EListError(row);
-    return size_t(row) < rowHeights_.size() ? rowHeights_[size_t(row)] : defaultRowHeight_;
+    return row < rowCount_ && size_t(row) < rowHeights_.size() ? rowHeights_[size_t(row)] : defaultRowHeight_;
 }
 
 void TStringGrid::SetRowHeights(int row, int h)
 {
     if (row < 0) throw EListError(row);
+    if (row >= rowCount_) throw EInvalidGridOperation(QStringLiteral("Grid index out of range"));
     if (size_t(row) >= rowHeights_.size()) rowHeights_.resize(size_t(row) + 1, defaultRowHeight_);
     rowHeights_[size_t(row)] = std::max(0, h);
     sizeDirty_ = true;

@@ -199,6 +199,8 @@ TEST_F(Controls, IndexOutOfRangeRaisesTheListIndexError)
         }
     }
     EXPECT_THROW(grid->SetRow(5), EInvalidGridOperation);
+    EXPECT_THROW(grid->SetColWidths(1 << 30, 10), EInvalidGridOperation);
+    EXPECT_EQ(grid->RowHeights(1 << 30), grid->DefaultRowHeight());
     EXPECT_THROW(grid->SetCol(-1), EInvalidGridOperation);
 }
 

@@ -106,6 +106,8 @@ public:
     void SetDefaultColWidth(int v);
     int DefaultRowHeight() const { return defaultRowHeight_; }
     void SetDefaultRowHeight(int v);
+    // Columns and rows past the grid's size have the default size; setting
+    // one raises EInvalidGridOperation.
     int ColWidths(int col) const;
     void SetColWidths(int col, int w);
     int RowHeights(int row) const;
