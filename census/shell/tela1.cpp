@@ -57,7 +57,8 @@ void TForm22::FormActivate(vcl::TObject*)
         MediaPlayer1->DisplayRect = vcl::Bounds(0, 0, Panel1->Width(), Panel1->Height());
         MediaPlayer1->Play();
     } catch (const vcl::Exception&) {
-        vcl::ShowMessage(QStringLiteral("Não foi possível abrir o vídeo de abertura ") + MediaPlayer1->FileName);
+        vcl::ShowMessage(QStringLiteral("Não foi possível abrir o vídeo de abertura ") +
+                         win::toNativeSeparators(MediaPlayer1->FileName));
     }
     Panel1->SetCursor(vcl::crHandPoint);
 }

@@ -1,0 +1,101 @@
+// The census program on the generated national demo data (5,570
+// municipalities): the paths a user waits on at start and when opening data.
+#include "catalogue/Unit11.h"
+#include "shell/Program.h"
+#include "shell/SharedState.h"
+#include "shell/StarterMap.h"
+#include "shell/Unit7.h"
+#include "shell/WorkingCopies.h"
+#include "shell/tela1.h"
+
+#include <vcl/dialogs.h>
+#include <vcl/forms.h>
+#include <win/files.h>
+#include <win/launcher.h>
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// The demo folder, written once per run of the benchmarks.
+const QString& demoFolder()
+{
+    static int argc = 1;
+    static char name[] = "census_bench";
+    static char* argv[] = {name, nullptr};
+    // No screen is needed: the windows are drawn offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(argc, argv);
+    static QTemporaryDir dir;
+    static const QString folder = [] {
+        const QString f = dir.path() + QStringLiteral("/demo");
+        QProcess::execute(QStringLiteral(DEMO_DATA_PROGRAM), {f});
+        return f;
+    }();
+    return folder;
+}
+
+// A fresh program with its windows created, started from the demo folder.
+void startProgram()
+{
+    vcl::ResetApplication();
+    census::ResetSharedState();
+    census::ForgetWorkingCopies();
+    vcl::useScriptedPrompts();
+    win::ChDir(demoFolder());
+    census::CreateAllForms();
+    census::Form22->Panel1Click(census::Form22);
+}
+
+void BM_StartToDrawnMap(benchmark::State& state)
+{
+    demoFolder();
+    for (auto _ : state) {
+        startProgram();
+        benchmark::DoNotOptimize(census::Form7->MapLT1->Image().width());
+    }
+}
+BENCHMARK(BM_StartToDrawnMap)->Unit(benchmark::kMillisecond);
+
+void BM_ToolbarActivation(benchmark::State& state)
+{
+    startProgram();
+    for (auto _ : state) census::Form1->FormActivate(census::Form1);
+    state.counters["dictionary lines"] = census::Form1->ListBox4->Items()->Count();
+}
+BENCHMARK(BM_ToolbarActivation)->Unit(benchmark::kMicrosecond);
+
+// 27 census-sector tables, each caption looked up in the municipal table.
+void BM_ListSectorFolder(benchmark::State& state)
+{
+    startProgram();
+    const QString folder = demoFolder() + QStringLiteral("/Base de Informaçoes/Setores Censitarios/Setores 2010");
+    for (auto _ : state) {
+        census::Form11->DirectoryListBox1->SetDirectory(demoFolder());
+        census::Form11->DirectoryListBox1->SetDirectory(folder);
+    }
+    state.counters["captions"] = census::Form11->ListBox1->Items()->Count();
+}
+BENCHMARK(BM_ListSectorFolder)->Unit(benchmark::kMillisecond);
+
+// Opening the municipalities of one state: copies, ogr2ogr to KML, the new
+// base layer drawn.
+void BM_OpenStateDataSet(benchmark::State& state)
+{
+    startProgram();
+    const QString folder = demoFolder() + QStringLiteral("/Base de Informaçoes/Perfil dos Municipios/Perfil 2009");
+    for (auto _ : state) {
+        census::Form11->DirectoryListBox1->SetDirectory(folder);
+        auto* list = census::Form11->ListBox1;
+        list->SetItemIndex(list->Items()->IndexOf(QStringLiteral("Rio Grande do Sul")));
+        census::Form11->ListBox1Click(list);
+        benchmark::DoNotOptimize(census::Form7->MapLT1->Image().width());
+    }
+}
+BENCHMARK(BM_OpenStateDataSet)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
