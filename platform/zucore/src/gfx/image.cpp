@@ -307,10 +307,11 @@ bool zuImageCodec::encode(const std::vector<uint8_t>& rgba, int w, int h, int f,
     int idx[5] = {-1, -1, -1, -1, -1};
     if (!(d->flags & kPacked))
         for (int c = 0; c < 5; ++c) idx[c] = fieldBits(d, c) ? byteIndex(f, order, c) : -1;
+    const bool needsL = fieldBits(d, L) > 0;
     for (int y = 0; y < h; ++y) {
         uint8_t* p = out.data() + size_t(y) * row;
         for (int x = 0; x < w; ++x, p += bytes, in += 4) {
-            const uint8_t ch[5] = {in[0], in[1], in[2], in[3], luminance(in)};
+            const uint8_t ch[5] = {in[0], in[1], in[2], in[3], needsL ? luminance(in) : uint8_t(0)};
             if (d->flags & kPacked) {
                 uint32_t v = 0;
                 int shift = d->bpp;
