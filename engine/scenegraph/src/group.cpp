@@ -204,7 +204,11 @@ void zuBitMask::removeBit(unsigned int i)
 void zuBitMask::postFileRead()
 {
     zuUnsignedIntList::postFileRead();
-    if (unsigned(getCount()) != wordsFor(_bitCount)) setCount(int(wordsFor(_bitCount)));
+    // Trust the words read, not the count: a count beyond them shrinks
+    // (growing would let a file ask for any amount of memory).
+    const unsigned words = unsigned(getCount());
+    if (wordsFor(_bitCount) > words) _bitCount = words * 32u;
+    else if (wordsFor(_bitCount) < words) setCount(int(wordsFor(_bitCount)));
 }
 
 // ---- zuSwitch ---------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include <zusg/zuObjectPool.h>
 
+#include <climits>
+
 namespace Qel::Sg {
 
 void zuObjectPool::fill(zuMetaObject* type, int from, int newCount)
@@ -12,13 +14,21 @@ void zuObjectPool::fill(zuMetaObject* type, int from, int newCount)
     }
 }
 
+void zuObjectPool::postFileRead()
+{
+    zuObjectList::postFileRead();
+    if (_freeIndex < 0) _freeIndex = 0;
+    if (_freeIndex > getCount()) _freeIndex = getCount();
+}
+
 zuObject* zuObjectPool::allocateOf(zuMetaObject* type)
 {
     if (!type) return nullptr;
-    if (_freeIndex < 0) _freeIndex = 0;
     if (_freeIndex >= getCount()) {
-        int grow = _capabilityIncrease > 0 ? _capabilityIncrease : 1;
-        fill(type, _freeIndex, getCount() + grow);
+        long long grow = _capabilityIncrease > 0 ? _capabilityIncrease : 1;
+        long long count = (long long)_freeIndex + grow;
+        if (count > INT_MAX) return nullptr;
+        fill(type, _freeIndex, int(count));
     }
     return get(_freeIndex++);
 }
@@ -26,10 +36,11 @@ zuObject* zuObjectPool::allocateOf(zuMetaObject* type)
 void zuObjectPool::allocateToOf(zuMetaObject* type, int n)
 {
     if (!type || n <= 0) return;
-    if (_freeIndex < 0) _freeIndex = 0;
-    if (_freeIndex + n >= getCount()) {
-        int grow = _capabilityIncrease > 0 ? _capabilityIncrease : 0;
-        fill(type, _freeIndex, _freeIndex + n + grow);
+    if ((long long)_freeIndex + n >= getCount()) {
+        long long grow = _capabilityIncrease > 0 ? _capabilityIncrease : 0;
+        long long count = (long long)_freeIndex + n + grow;
+        if (count > INT_MAX) return;
+        fill(type, _freeIndex, int(count));
     }
     _freeIndex += n;
 }

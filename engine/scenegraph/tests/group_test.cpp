@@ -311,6 +311,20 @@ TEST(SwitchMask, BitMaskOperations)
     EXPECT_EQ(r->getCount(), 1);
 }
 
+TEST(SwitchMask, CountsReadFromAFileAreHeldToTheWords)
+{
+    auto m = make<zuBitMask>();
+    m->setBitCount(40); // 2 words
+    ASSERT_TRUE(zuBitMask::k_bitCount->setFromText(m, "4000000000"));
+    m->postFileRead();
+    EXPECT_EQ(m->getBitCount(), 64u);
+    EXPECT_EQ(m->getCount(), 2);
+    ASSERT_TRUE(zuBitMask::k_bitCount->setFromText(m, "3"));
+    m->postFileRead();
+    EXPECT_EQ(m->getBitCount(), 3u);
+    EXPECT_EQ(m->getCount(), 1);
+}
+
 TEST(Segment, IsNeverTransformable)
 {
     auto s = make<zuSegment>("seg");

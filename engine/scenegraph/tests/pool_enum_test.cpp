@@ -78,6 +78,11 @@ TEST(ObjectPool, ResetReusesObjectsUnchanged)
     tight->setCapabilityIncrease(0);
     EXPECT_NE(tight->allocate(), nullptr);
     EXPECT_EQ(tight->getCount(), 1);
+    // A free index read from a file stays inside the list.
+    ASSERT_TRUE(zuObjectPool::k_freeIndex->setFromText(pool, "999"));
+    pool->postFileRead();
+    EXPECT_EQ(pool->getFreeIndex(), pool->getCount());
+    EXPECT_NE(pool->allocate(), nullptr);
 }
 
 TEST(MetaEnums, TablesAndLookups)

@@ -29,6 +29,9 @@ public:
     // Gives every instance back at once; nothing is reset.
     void reset() { _freeIndex = 0; }
 
+    // The free index read from a file is kept inside the list.
+    void postFileRead() override;
+
     ZU_FIELD_HANDLE(Int, freeIndex);
     ZU_FIELD_HANDLE(Int, capabilityIncrease);
 
