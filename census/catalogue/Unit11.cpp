@@ -290,10 +290,12 @@ void TForm11::ListBox1Click(vcl::TObject* Sender)
     FileListBox1Click(Sender);
 }
 
-void TForm11::Edit5Change(vcl::TObject*) { search(); }
-void TForm11::SpeedButton2Click(vcl::TObject*) { search(); }
+// Typing keeps the current match while it still fits, so each letter
+// narrows the search; find-next goes on after the match.
+void TForm11::Edit5Change(vcl::TObject*) { search(std::max(0, LevelSearchStart - 1)); }
+void TForm11::SpeedButton2Click(vcl::TObject*) { search(LevelSearchStart); }
 
-void TForm11::search()
+void TForm11::search(int from)
 {
     const QString s = Edit5->Text().toUpper();
     const int n = s.size();
@@ -307,7 +309,7 @@ void TForm11::search()
             place = c.mid(12, 8) == QLatin1String("distrito") ? 22 : 13;
     }
     const vcl::TStrings* items = ListBox1->Items();
-    for (int i = LevelSearchStart; i < items->Count(); ++i) {
+    for (int i = from; i < items->Count(); ++i) {
         if (items->Strings(i).toUpper().mid(place - 1, n) == s) {
             ListBox1->SetItemIndex(i);
             LevelSearchStart = i + 1;

@@ -56,7 +56,9 @@ public:
     QString LevelFile(int index) const;
 
 private:
-    void search();
+    // Selects the first entry from `from` on whose name part begins with the
+    // search text.
+    void search(int from);
     std::vector<std::unique_ptr<vcl::TObject>> fileTags_;
 };
 

@@ -1,5 +1,6 @@
 #include "shell/Unit28.h"
 #include "shell/FormSupport.h"
+
 namespace census {
 
 TForm28* Form28 = nullptr;

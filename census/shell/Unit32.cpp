@@ -1,5 +1,6 @@
 #include "shell/Unit32.h"
 #include "shell/FormSupport.h"
+
 namespace census {
 
 TForm32* Form32 = nullptr;

@@ -73,6 +73,17 @@ TEST_F(Chooser, SearchMatchesNamesWhereTheyBeginInTheCaptions)
     EXPECT_EQ(Form11->ListBox1->ItemIndex(), 0);
 }
 
+TEST_F(Chooser, TypingNarrowsTheSearchLetterByLetter)
+{
+    openFolder(app.bases + QStringLiteral("/Perfil"));
+    for (const QString& typed : {QStringLiteral("B"), QStringLiteral("Br"), QStringLiteral("Brasil - To"),
+                                 QStringLiteral("Brasil - Tod")})
+        Form11->Edit5->SetText(typed);
+    EXPECT_EQ(Form11->ListBox1->ItemIndex(), 1);  // "Brasil - Toda as Subareas"
+    Form11->SpeedButton2Click(Form11);
+    EXPECT_EQ(Form11->ListBox1->ItemIndex(), 2);  // "Brasil - Todo os municípios Brasil"
+}
+
 TEST_F(Chooser, OpeningSetsTheFamilyConvertsTheLayerAndRebuildsTheMap)
 {
     installFakeConverter(app.root);

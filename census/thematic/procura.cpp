@@ -1,5 +1,8 @@
 #include "thematic/procura.h"
+
+#include "shell/StarterMap.h"
 #include "shell/FormSupport.h"
+
 namespace census {
 
 Trea* rea = nullptr;
@@ -14,6 +17,14 @@ Trea::Trea(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Label4->Name = QStringLiteral("Label4");
     Label4->SetParent(this);
     Label4->SetVisible(false);
+    OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
+}
+
+void Trea::FormCreate(vcl::TObject*)
+{
+    SetHeight(vcl::Screen->Height() - Form1->Height());
+    SetTop(Form1->Height());
+    SetLeft(Form1->Left());
 }
 
 void Trea::SpeedButton2Click(vcl::TObject*)

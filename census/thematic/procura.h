@@ -20,6 +20,8 @@ public:
     // Reloads the variable dictionary of the current table; lands with the
     // variable window's own issue, until then it has nothing to reload.
     void SpeedButton2Click(vcl::TObject* Sender);
+    // Places the window below the toolbar, down to the bottom of the screen.
+    void FormCreate(vcl::TObject* Sender);
 };
 
 extern Trea* rea;
