@@ -52,13 +52,19 @@ enum class zuFieldKind : uint8_t {
     Float, Double, Enum, String, ObjectRef, ObjectRefArray, RawRef, MemoryRef,
     FloatArray, UnsignedCharArray, IntArray,
     Vec2f, Vec2d, Vec3f, Vec3d, Vec3uc, Vec4f, Vec4d, Vec4uc, Matrix44f, Matrix44d,
-    Last = Matrix44d
+    Last = Matrix44d,
+    // A record of member fields (zuCompoundMetaField); not written to files.
+    Compound = 31
 };
 const char* zuFieldKindName(zuFieldKind kind);
 
 // ---- meta fields ------------------------------------------------------------
 
+// Meta fields are engine objects of the core: the kinds are made by the core
+// with their C++ constructors; zuCompoundMetaField and the classes derived
+// from it are registered classes made like any engine object.
 class zuMetaField : public zuObject {
+    ZU_DECLARE_CLASS(zuMetaField)
 public:
     enum Flags : uint32_t {
         kRunTime = 1,     // not persistent: not written, not compared, not copied by files
@@ -119,7 +125,7 @@ public:
     void setDefaultBytes(const void* bytes, size_t size);
     const unsigned char* getDefaultBytes() const { return _default; }
     bool hasDefault() const { return _hasDefault; }
-    void setDefaultString(const char* text) { _defaultString = text; _hasDefault = true; }
+    void setDefaultString(const char* text) { _defaultString = text ? zuStringRef(text) : zuStringRef(); _hasDefault = true; }
     const char* getDefaultString() const { return _defaultString.c_str(); }
 
     // Value access on an instance.
@@ -141,6 +147,10 @@ public:
     bool isAlikeValue(const zuObject* a, const zuObject* b, bool deep) const;
     // Copies the value between two value blocks of this field's kind.
     void copyValueRaw(void* dst, const void* src) const;
+    // The same on a value's own address (records of compound fields).
+    void initValueAt(void* slot, zuMemoryPool* pool) const;
+    void destroyValueAt(void* slot) const;
+    bool isAlikeAt(const void* a, const void* b, bool deep) const;
 
     // A copy of this field (copy method 1), to be set with
     // validateAndSetMetaField on a derived class.
@@ -171,7 +181,48 @@ private:
     zuMetaObject* _owner = nullptr;
     bool _hasDefault = false;
     unsigned char _default[128] = {};
-    std::string _defaultString;
+    zuStringRef _defaultString;
+
+protected:
+    zuMetaField() : _kind(zuFieldKind::None) {}
+    friend class zuCompoundMetaField;
+};
+
+// A record of member fields laid out in one block (the value of a compound
+// field, or an element of a compound list). Derived classes append their
+// members when constructed (userConstruct) and may compute the size.
+class zuCompoundMetaField : public zuMetaField {
+    ZU_DECLARE_CLASS(zuCompoundMetaField)
+public:
+    // The record's bytes; the base answers the end of the last member,
+    // rounded up to 8.
+    virtual size_t computeSize() const;
+    // Appends a member at `offset` of the record (null when it does not fit
+    // the record's declared size, or the name is taken).
+    zuMetaField* appendMemberField(zuFieldKind kind, const char* name, size_t offset, int arrayCount = 1);
+    int getMemberFieldCount() const { return _memberCount; }
+    zuMetaField* getMemberField(int i) const { return (i >= 0 && i < _memberCount) ? static_cast<zuMetaField*>(_members[i]) : nullptr; }
+    zuMetaField* getMemberField(const char* name) const;
+    // Record life cycle: defaults (and created references), release, copy.
+    void initRecord(void* record) const;
+    void destroyRecord(void* record) const;
+    void copyRecord(void* dst, const void* src) const;
+    bool isAlikeRecord(const void* a, const void* b, bool deep) const;
+
+    void userAllocateFields() override { _kind = zuFieldKind::Compound; }
+    void userDeallocateFields() override;
+    ~zuCompoundMetaField() override;
+
+    // The core's list of meta fields (compound fields keep their generic
+    // instance there); answers the index.
+    static int appendGlobalMetaField(zuMetaField* f);
+    static int getGlobalMetaFieldCount();
+    static zuMetaField* getGlobalMetaField(int i);
+
+private:
+    zuObject** _members;
+    int _memberCount;
+    int _memberCapacity;
 };
 
 // Typed handles: one class per kind. `Value` is the C++ type of one element.

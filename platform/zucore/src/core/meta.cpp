@@ -120,6 +120,7 @@ zuMetaField* zuMetaField::_instantiateFromPool(zuFieldKind kind, zuMemoryPool* p
     case zuFieldKind::Kind: return zu##Kind##MetaField::_instantiateFromPool(pool);
     ZU_META_FIELD_KINDS(ZU_CREATE_KIND)
 #undef ZU_CREATE_KIND
+    case zuFieldKind::Compound: return zuCompoundMetaField::_instantiateFromPool(pool ? pool : zuMemoryPool::getMetaPool());
     default: break;
     }
     pool = pool ? pool : zuMemoryPool::getMetaPool();
@@ -128,6 +129,7 @@ zuMetaField* zuMetaField::_instantiateFromPool(zuFieldKind kind, zuMemoryPool* p
 
 size_t zuMetaField::getSize() const
 {
+    if (_kind == zuFieldKind::Compound) return static_cast<const zuCompoundMetaField*>(this)->computeSize();
     KindShape s = shapeOf(_kind);
     return s.element * size_t(s.elements ? s.elements : _arrayCount);
 }
@@ -135,7 +137,7 @@ size_t zuMetaField::getSize() const
 size_t zuMetaField::getAlignment() const
 {
     size_t a = shapeOf(_kind).element;
-    if (_kind == zuFieldKind::MemoryRef) a = 8;
+    if (_kind == zuFieldKind::MemoryRef || _kind == zuFieldKind::Compound) a = 8;
     return a ? a : 1;
 }
 
@@ -177,7 +179,12 @@ void zuMetaField::setDefault(double v)
 
 zuMetaField* zuMetaField::createCopy(int) const
 {
-    zuMetaField* c = _instantiateFromPool(_kind, zuMemoryPool::getMetaPool());
+    // A compound field is copied as a new instance of its class, which
+    // declares its members again.
+    zuMetaField* c = (_kind == zuFieldKind::Compound && getType())
+        ? static_cast<zuMetaField*>(getType()->createInstance(zuMemoryPool::getMetaPool()))
+        : _instantiateFromPool(_kind, zuMemoryPool::getMetaPool());
+    if (!c) return nullptr;
     c->_name = _name;
     c->_offset = _offset;
     c->_arrayCount = _arrayCount;
@@ -227,9 +234,14 @@ void zuMetaField::setString(zuObject* o, const char* text) const
     *static_cast<zuStringRef*>(getValueAddress(o)) = text ? zuStringRef(text) : zuStringRef();
 }
 
-void zuMetaField::initValue(zuObject* o) const
+void zuMetaField::initValue(zuObject* o) const { initValueAt(getValueAddress(o), o->getMemoryPool()); }
+
+void zuMetaField::initValueAt(void* slot, zuMemoryPool* pool) const
 {
-    void* slot = getValueAddress(o);
+    if (_kind == zuFieldKind::Compound) {
+        static_cast<const zuCompoundMetaField*>(this)->initRecord(slot);
+        return;
+    }
     if (isPlainKind(_kind)) {
         size_t n = getSize();
         if (_hasDefault) std::memcpy(slot, _default, std::min(n, sizeof _default));
@@ -238,7 +250,7 @@ void zuMetaField::initValue(zuObject* o) const
     }
     switch (_kind) {
     case zuFieldKind::String:
-        new (slot) zuStringRef(_hasDefault && !_defaultString.empty() ? zuStringRef(_defaultString) : zuStringRef());
+        new (slot) zuStringRef(_hasDefault && !_defaultString.isEmpty() ? _defaultString : zuStringRef());
         break;
     case zuFieldKind::ObjectRef: {
         zuObject* created = nullptr;
@@ -249,7 +261,7 @@ void zuMetaField::initValue(zuObject* o) const
             } else {
                 ++depth;
                 if (!_refType->isRegistered() && _refType->getRegisterFunction()) zuZezRegister(_refType->getRegisterFunction());
-                created = _refType->createInstance(o->getMemoryPool());
+                created = _refType->createInstance(pool);
                 --depth;
             }
         }
@@ -261,10 +273,14 @@ void zuMetaField::initValue(zuObject* o) const
     }
 }
 
-void zuMetaField::destroyValue(zuObject* o) const
+void zuMetaField::destroyValue(zuObject* o) const { destroyValueAt(getValueAddress(o)); }
+
+void zuMetaField::destroyValueAt(void* slot) const
 {
-    void* slot = getValueAddress(o);
     switch (_kind) {
+    case zuFieldKind::Compound:
+        static_cast<const zuCompoundMetaField*>(this)->destroyRecord(slot);
+        break;
     case zuFieldKind::String:
         static_cast<zuStringRef*>(slot)->~zuStringRef();
         std::memset(slot, 0, sizeof(zuStringRef));
@@ -295,6 +311,9 @@ void zuMetaField::destroyValue(zuObject* o) const
 void zuMetaField::copyValueRaw(void* dst, const void* src) const
 {
     switch (_kind) {
+    case zuFieldKind::Compound:
+        static_cast<const zuCompoundMetaField*>(this)->copyRecord(dst, src);
+        break;
     case zuFieldKind::String:
         *static_cast<zuStringRef*>(dst) = *static_cast<const zuStringRef*>(src);
         break;
@@ -341,9 +360,14 @@ void zuMetaField::copyValueRaw(void* dst, const void* src) const
 
 bool zuMetaField::isAlikeValue(const zuObject* a, const zuObject* b, bool deep) const
 {
-    const void* va = getValueAddress(a);
-    const void* vb = getValueAddress(b);
+    return isAlikeAt(getValueAddress(a), getValueAddress(b), deep);
+}
+
+bool zuMetaField::isAlikeAt(const void* va, const void* vb, bool deep) const
+{
     switch (_kind) {
+    case zuFieldKind::Compound:
+        return static_cast<const zuCompoundMetaField*>(this)->isAlikeRecord(va, vb, deep);
     case zuFieldKind::String:
         return *static_cast<const zuStringRef*>(va) == *static_cast<const zuStringRef*>(vb);
     case zuFieldKind::ObjectRef:
@@ -1025,6 +1049,114 @@ void zuSetContentHandler(zuMetaObject* meta, const zuContentHandler* handler)
 }
 
 const zuContentHandler* zuGetContentHandler(const zuMetaObject* meta) { return meta ? meta->_content : nullptr; }
+
+// ---- compound meta fields ------------------------------------------------------------------------
+
+ZU_CLASS(zuMetaField, zuObject, ZU_CONCRETE)
+ZU_CLASS(zuCompoundMetaField, zuMetaField, ZU_CONCRETE)
+
+size_t zuCompoundMetaField::computeSize() const
+{
+    size_t end = 0;
+    for (int i = 0; i < _memberCount; ++i) {
+        const zuMetaField* f = getMemberField(i);
+        end = std::max(end, f->getOffset() + f->getSize());
+    }
+    return (end + 7) / 8 * 8;
+}
+
+zuMetaField* zuCompoundMetaField::getMemberField(const char* name) const
+{
+    for (int i = 0; name && i < _memberCount; ++i)
+        if (std::strcmp(getMemberField(i)->getName(), name) == 0) return getMemberField(i);
+    return nullptr;
+}
+
+zuMetaField* zuCompoundMetaField::appendMemberField(zuFieldKind kind, const char* name, size_t offset, int arrayCount)
+{
+    if (!name || getMemberField(name) || kind == zuFieldKind::None || kind == zuFieldKind::Compound) {
+        zuReportError("compound field: cannot append the member %s", name ? name : "(null)");
+        return nullptr;
+    }
+    zuMetaField* f = zuMetaField::_instantiateFromPool(kind, nullptr);
+    f->setName(name);
+    f->setArrayCount(arrayCount);
+    f->setOffset(offset);
+    if (offset % f->getAlignment() != 0) {
+        zuReportError("compound field: member %s is not aligned", name);
+        f->release();
+        return nullptr;
+    }
+    if (_memberCount == _memberCapacity) {
+        int cap = _memberCapacity ? _memberCapacity * 2 : 4;
+        void* p = zuMemoryPool::getMetaPool()->reallocate(_members, size_t(cap) * sizeof(zuObject*));
+        if (!p) { f->release(); return nullptr; }
+        _members = static_cast<zuObject**>(p);
+        _memberCapacity = cap;
+    }
+    _members[_memberCount++] = f; // the list holds the creation's reference
+    return f;
+}
+
+void zuCompoundMetaField::initRecord(void* record) const
+{
+    std::memset(record, 0, computeSize());
+    for (int i = 0; i < _memberCount; ++i) {
+        const zuMetaField* f = getMemberField(i);
+        f->initValueAt(static_cast<char*>(record) + f->getOffset(), nullptr);
+    }
+}
+
+void zuCompoundMetaField::destroyRecord(void* record) const
+{
+    for (int i = _memberCount - 1; i >= 0; --i) {
+        const zuMetaField* f = getMemberField(i);
+        f->destroyValueAt(static_cast<char*>(record) + f->getOffset());
+    }
+}
+
+void zuCompoundMetaField::copyRecord(void* dst, const void* src) const
+{
+    for (int i = 0; i < _memberCount; ++i) {
+        const zuMetaField* f = getMemberField(i);
+        f->copyValueRaw(static_cast<char*>(dst) + f->getOffset(), static_cast<const char*>(src) + f->getOffset());
+    }
+}
+
+bool zuCompoundMetaField::isAlikeRecord(const void* a, const void* b, bool deep) const
+{
+    for (int i = 0; i < _memberCount; ++i) {
+        const zuMetaField* f = getMemberField(i);
+        if (!f->isAlikeAt(static_cast<const char*>(a) + f->getOffset(), static_cast<const char*>(b) + f->getOffset(), deep))
+            return false;
+    }
+    return true;
+}
+
+void zuCompoundMetaField::userDeallocateFields()
+{
+    for (int i = 0; i < _memberCount; ++i) _members[i]->release();
+    if (_members) zuMemoryPool::poolOf(_members)->free(_members);
+    _members = nullptr;
+    _memberCount = _memberCapacity = 0;
+}
+
+zuCompoundMetaField::~zuCompoundMetaField() { userDeallocateFields(); }
+
+namespace {
+std::vector<zuSmartPointer<zuMetaField>>& globalFields() { static auto* v = new std::vector<zuSmartPointer<zuMetaField>>(); return *v; }
+}
+int zuCompoundMetaField::appendGlobalMetaField(zuMetaField* f)
+{
+    if (!f) return -1;
+    globalFields().emplace_back(f);
+    return int(globalFields().size()) - 1;
+}
+int zuCompoundMetaField::getGlobalMetaFieldCount() { return int(globalFields().size()); }
+zuMetaField* zuCompoundMetaField::getGlobalMetaField(int i)
+{
+    return (i >= 0 && size_t(i) < globalFields().size()) ? globalFields()[size_t(i)].get() : nullptr;
+}
 
 // ---- zuObject services ----------------------------------------------------------------------------------
 

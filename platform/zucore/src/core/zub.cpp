@@ -290,7 +290,8 @@ constexpr uint32_t kMaxName = 4096;
 
 bool persisted(const zuMetaField* f)
 {
-    return f->isPersistent() && f->getKind() != zuFieldKind::RawRef && f->getKind() != zuFieldKind::None;
+    return f->isPersistent() && f->getKind() != zuFieldKind::RawRef && f->getKind() != zuFieldKind::None &&
+           f->getKind() <= zuFieldKind::Last;
 }
 
 size_t plainBytes(zuFieldKind k)

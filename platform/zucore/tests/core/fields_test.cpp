@@ -412,3 +412,44 @@ TEST(Fields, TypedHandlesReadAndWriteValues)
     EXPECT_DOUBLE_EQ(a->_d, 8.5);
     EXPECT_EQ(changes, 1);
 }
+
+TEST(Fields, CompoundFieldDescribesRecords)
+{
+    zuSmartPointer<tcRecordField> f = tcRecordField::_instantiateRef();
+    EXPECT_EQ(f->getKind(), zuFieldKind::Compound);
+    ASSERT_EQ(f->getMemberFieldCount(), 3);
+    EXPECT_EQ(f->computeSize(), sizeof(tcRecord));
+    EXPECT_EQ(f->getSize(), sizeof(tcRecord));
+    EXPECT_EQ(f->getMemberField("_count")->getOffset(), offsetof(tcRecord, count));
+    ReportCatcher reports;
+    EXPECT_EQ(f->appendMemberField(zuFieldKind::Int, "_count", 0), nullptr);
+    EXPECT_EQ(f->appendMemberField(zuFieldKind::Double, "_odd", 4), nullptr);
+    EXPECT_EQ(reports.count, 2);
+
+    alignas(8) unsigned char a[sizeof(tcRecord)], b[sizeof(tcRecord)];
+    f->initRecord(a);
+    f->initRecord(b);
+    auto* ra = reinterpret_cast<tcRecord*>(a);
+    auto* rb = reinterpret_cast<tcRecord*>(b);
+    EXPECT_STREQ(ra->name.c_str(), "unnamed");
+    EXPECT_EQ(ra->count, 4);
+    ASSERT_TRUE(ra->node);
+    EXPECT_FALSE(f->isAlikeRecord(a, b, false)); // two created nodes
+    EXPECT_TRUE(f->isAlikeRecord(a, b, true));
+    zuSmartPointer<tcNode> keep = ra->node;
+    f->copyRecord(b, a);
+    EXPECT_NE(rb->node.get(), keep.get()); // an object created with its owner is not shared by a copy
+    EXPECT_TRUE(rb->node->isAlikeDeep(keep));
+    EXPECT_EQ(keep->getRefCount(), 2);
+    f->destroyRecord(a);
+    f->destroyRecord(b);
+    EXPECT_EQ(keep->getRefCount(), 1);
+
+    zuSmartPointer<zuMetaField> copy = zuAdopt(f->createCopy(kCopyDeep));
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->isOfType(tcRecordField::getClassMeta()));
+    EXPECT_EQ(static_cast<zuCompoundMetaField*>(copy.get())->getMemberFieldCount(), 3);
+    int index = zuCompoundMetaField::appendGlobalMetaField(f);
+    EXPECT_EQ(zuCompoundMetaField::getGlobalMetaField(index), f.get());
+    EXPECT_EQ(index, zuCompoundMetaField::getGlobalMetaFieldCount() - 1);
+}

@@ -118,6 +118,16 @@ ZU_CLASS(tcLightHolder, tcShapeHolder, ZU_CONCRETE,
 ZU_CLASS(tcScene, zuInfo, ZU_CONCRETE,
     ZU_FIELD(root))
 
+void tcRecordField::userConstruct()
+{
+    appendMemberField(zuFieldKind::String, "_name", offsetof(tcRecord, name))->setDefault("unnamed");
+    zuMetaField* node = appendMemberField(zuFieldKind::ObjectRef, "_node", offsetof(tcRecord, node));
+    node->setReferencedType(tcNode::getClassMetaSafe());
+    node->setCreated(true);
+    appendMemberField(zuFieldKind::Int, "_count", offsetof(tcRecord, count))->setDefault(4);
+}
+ZU_CLASS(tcRecordField, zuCompoundMetaField, ZU_CONCRETE)
+
 void registerTestClasses()
 {
     for (zuVoidFn f : {&tcNode::zezRegister, &tcNodeList::zezRegister, &tcShape::zezRegister, &tcLight::zezRegister,

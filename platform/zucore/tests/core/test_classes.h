@@ -198,6 +198,18 @@ public:
     zuSmartPointer<tcNode> _root;
 };
 
+// A record described by a compound meta field.
+struct tcRecord {
+    zuStringRef name;
+    zuSmartPointer<tcNode> node;
+    int32_t count;
+};
+class tcRecordField : public zuCompoundMetaField {
+    ZU_DECLARE_CLASS(tcRecordField)
+public:
+    void userConstruct() override;
+};
+
 // Registers every class above (what a library's register hook does).
 void registerTestClasses();
 
