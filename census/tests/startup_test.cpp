@@ -12,6 +12,9 @@
 #include "shell/tela1.h"
 
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <win/drives.h>
 
 namespace census::test {
 namespace {
@@ -113,6 +116,55 @@ TEST_F(StartUp, ToolbarCreationLoadsTheMunicipalVariableNames)
     EXPECT_EQ(Form1->Edit8->Left() + Form1->Edit8->Width(), Form1->MapToolbar->Width() - 6);
     EXPECT_EQ(Form1->Label11->Left() + Form1->Label11->Width(), Form1->Edit8->Left() - 6);
     EXPECT_EQ(Form1->Edit5->Left() + Form1->Edit5->Width(), Form1->Label11->Left() - 6);
+}
+
+}  // namespace
+}  // namespace census::test
+
+namespace census::test {
+namespace {
+
+TEST_F(StartUp, StartMenuFindsTheSynopsisDrive)
+{
+    QTemporaryDir cd;
+    QDir().mkpath(cd.path() + QStringLiteral("/VELQ/SINOPSE"));
+    win::clearDrives();
+    win::addDrive(QLatin1Char('C'), QStringLiteral("/"), win::DRIVE_FIXED);
+    win::addDrive(QLatin1Char('E'), cd.path(), win::DRIVE_CDROM);
+    ASSERT_TRUE(createWindows());
+    Form5->Show();
+    EXPECT_EQ(BaseDriveFound, 1);
+    EXPECT_EQ(Form5->DriveComboBox1->Drive(), QLatin1Char('e'));
+    EXPECT_FALSE(messages().contains(QStringLiteral("DRIVE VAZIO OU DRIVE ESPECIFICADO INCORRETO ")));
+
+    // With a drive chosen for updates no drive is examined.
+    Form5->Hide();
+    BaseDriveFound = 0;
+    UpdateDriveChosen = 1;
+    Form5->Show();
+    EXPECT_EQ(BaseDriveFound, 0);
+    EXPECT_TRUE(messages().contains(QStringLiteral("DRIVE VAZIO OU DRIVE ESPECIFICADO INCORRETO ")));
+    win::clearDrives();
+}
+
+TEST_F(StartUp, ThemesPutTheBaseLayerBackAfterAConsultation)
+{
+    ASSERT_TRUE(createWindows());
+    Form22->Panel1Click(Form22);
+    Form7->MapLT1->Layers.Clear();
+    Form7->Panel2->SetVisible(true);
+    VariableSource = 3;
+    Form5->Temas1Click(Form5);
+    EXPECT_EQ(VariableSource, 0);
+    EXPECT_FALSE(Form7->Panel2->Visible());
+    ASSERT_EQ(Form7->MapLT1->Layers.Count(), 1);
+    EXPECT_EQ(Form7->MapLT1->Layers.Item(0)->Name(), QStringLiteral("ini_municipio"));
+    EXPECT_FALSE(Form1->SpeedButton(24)->Enabled());
+
+    // Without a consultation the layers stay as they are.
+    Form7->MapLT1->Layers.Clear();
+    Form5->Temas1Click(Form5);
+    EXPECT_EQ(Form7->MapLT1->Layers.Count(), 0);
 }
 
 }  // namespace
