@@ -277,6 +277,9 @@ public:
     ZU_ATTR_VALUE(Vec3f, zuVec3f, worldDirection, WorldDirection)
 public:
     bool isPositional() const { return _type == kPoint || _type == kSpot; }
+    // World position and direction from the light's placement matrix
+    // (position as a point, direction as a normalised vector).
+    void updateWorld(const zuMatrix44f& m);
 };
 
 class zuLightList : public Qel::Core::zuTObjectList<zuLightAttr> { ZU_DECLARE_CLASS(zuLightList) };

@@ -139,6 +139,13 @@ void zuBlendMatricesAttr::setMatricesUsingPalette(const zuMatrixObjectList* list
     }
 }
 
+void zuLightAttr::updateWorld(const zuMatrix44f& m)
+{
+    _worldPosition = m.transformPoint(_position);
+    _worldDirection = m.transformVector(_direction);
+    _worldDirection.normalize();
+}
+
 // ---- geometry --------------------------------------------------------------------------------------
 
 bool zuGeometryAttr::configureVertexArray(uint32_t format, int count, int usage)

@@ -69,6 +69,13 @@ TEST(AttrFields, SetCopyCompareReset)
     EXPECT_TRUE(copy->isAlikeShallow(l));
     copy->setCutoff(31);
     EXPECT_FALSE(copy->isAlikeShallow(l));
+    zuMatrix44f place;
+    place.makeRotation(90, {0, 0, 1});
+    place.setTranslation(10, 0, 0);
+    l->setDirection({2, 0, 0});
+    l->updateWorld(place);
+    EXPECT_TRUE(l->getWorldPosition().equals({8, 1, 3}, 1e-5f));
+    EXPECT_TRUE(l->getWorldDirection().equals({0, 1, 0}, 1e-6f));
     l->reset();
     EXPECT_EQ(l->getType(), zuLightAttr::kPoint);
     EXPECT_EQ(l->getCutoff(), 180.0f);
