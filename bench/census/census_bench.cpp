@@ -1,5 +1,6 @@
 // The census program on the generated national demo data (5,570
-// municipalities): the paths a user waits on at start and when opening data.
+// municipalities, and the ~300,000 census sectors for the last benchmark):
+// the paths a user waits on at start and when opening data.
 #include "catalogue/Unit11.h"
 #include "shell/Program.h"
 #include "shell/SharedState.h"
@@ -39,14 +40,28 @@ const QString& demoFolder()
     return folder;
 }
 
+// The demo folder with the census-sector level of the whole country
+// (about 300,000 sectors), written on first use only.
+const QString& sectorFolder()
+{
+    demoFolder();
+    static QTemporaryDir dir;
+    static const QString folder = [] {
+        const QString f = dir.path() + QStringLiteral("/demo");
+        QProcess::execute(QStringLiteral(DEMO_DATA_PROGRAM), {f, QStringLiteral("--setores")});
+        return f;
+    }();
+    return folder;
+}
+
 // A fresh program with its windows created, started from the demo folder.
-void startProgram()
+void startProgram(const QString& folder = demoFolder())
 {
     vcl::ResetApplication();
     census::ResetSharedState();
     census::ForgetWorkingCopies();
     vcl::useScriptedPrompts();
-    win::ChDir(demoFolder());
+    win::ChDir(folder);
     census::CreateAllForms();
     census::Form22->Panel1Click(census::Form22);
 }
@@ -99,3 +114,20 @@ void BM_OpenStateDataSet(benchmark::State& state)
 BENCHMARK(BM_OpenStateDataSet)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+// Opening the sector level of the whole country: no KML conversion for this
+// level, the layer of about 300,000 sectors read and drawn.
+void BM_OpenNationalSectors(benchmark::State& state)
+{
+    startProgram(sectorFolder());
+    const QString folder = sectorFolder() + QStringLiteral("/Base de Informaçoes/Setores Censitarios/Setores Brasil");
+    for (auto _ : state) {
+        census::Form11->DirectoryListBox1->SetDirectory(folder);
+        auto* list = census::Form11->ListBox1;
+        list->SetItemIndex(list->Items()->IndexOf(QStringLiteral("Setor")));
+        census::Form11->ListBox1Click(list);
+        benchmark::DoNotOptimize(census::Form7->MapLT1->Image().width());
+    }
+    state.counters["sectors"] = census::Form7->MapLT1->Layers.Item(0)->FeatureCount();
+}
+BENCHMARK(BM_OpenNationalSectors)->Unit(benchmark::kMillisecond)->Iterations(2);
