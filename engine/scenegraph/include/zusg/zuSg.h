@@ -14,6 +14,7 @@
 #include <zusg/zuObjectPool.h>
 #include <zusg/zuAttrSet.h>
 #include <zusg/zuUserInfo.h>
+#include <zusg/zuSceneInfo.h>
 
 namespace Qel {
 

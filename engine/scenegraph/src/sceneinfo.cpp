@@ -1,0 +1,129 @@
+#include <zusg/zuSceneInfo.h>
+
+#include <cstring>
+#include <vector>
+
+namespace Qel::Sg {
+
+// ---- zuGraphPath -------------------------------------------------------------------
+
+void zuGraphPath::configure(zuNode* node)
+{
+    if (node && _path) _path->append(node);
+}
+
+void zuGraphPath::configure(const zuGraphPath* other)
+{
+    if (other && other != this) configure(other->getPath());
+}
+
+void zuGraphPath::configure(const zuNodeList* nodes)
+{
+    if (!_path || !nodes || nodes == _path.get()) return;
+    _path->removeAll();
+    for (int i = 0, n = nodes->getCount(); i < n; ++i) _path->append(nodes->get(i));
+}
+
+bool zuGraphPath::pushNode(int index)
+{
+    zuGroup* top = zuGroup::dynamicCast(getTop());
+    zuNode* child = top ? top->getChild(index) : nullptr;
+    if (!child) return false;
+    _path->append(child);
+    return true;
+}
+
+zuSmartPointer<zuNode> zuGraphPath::popNode()
+{
+    if (getNodeCount() <= 1) return {};
+    zuSmartPointer<zuNode> top(getTop());
+    _path->pop();
+    return top;
+}
+
+zuGroup* zuGraphPath::getParent() const
+{
+    int n = getNodeCount();
+    return n >= 2 ? zuGroup::dynamicCast(_path->get(n - 2)) : nullptr;
+}
+
+int zuGraphPath::getTopIndex() const
+{
+    zuGroup* parent = getParent();
+    return parent ? parent->getChild(getTop()) : -1;
+}
+
+// ---- zuSceneInfo ---------------------------------------------------------------------
+
+zuObject* zuSceneInfo::resolve(const char* name)
+{
+    if (name && hasName() && std::strcmp(name, getName()) == 0) return _sceneGraph;
+    return zuInfo::resolve(name);
+}
+
+void zuSceneInfo::updateTextureList()
+{
+    _textures = Qel::Core::zuAdopt(Qel::Attrs::zuTextureList::_instantiateFromPool(getMemoryPool()));
+    if (!_sceneGraph) return;
+    zuSmartPointer<Qel::Core::zuDirectory> dir = Qel::Core::zuAdopt(Qel::Core::zuDirectory::_instantiate());
+    dir->addObject(_sceneGraph);
+    for (int i = 0, n = dir->getEntryCount(); i < n; ++i) {
+        Qel::Core::zuObjectDirEntry* e = dir->getEntry(i);
+        if (auto* t = e ? Qel::Attrs::zuTextureAttr::dynamicCast(e->getObject()) : nullptr) _textures->append(t);
+    }
+}
+
+void zuSceneInfo::updateCameraList()
+{
+    _cameras = Qel::Core::zuAdopt(zuGraphPathList::_instantiateFromPool(getMemoryPool()));
+    if (!_sceneGraph) return;
+    // Depth first without recursion, so deep graphs cannot exhaust the
+    // stack; the working path holds the nodes from the root down.
+    std::vector<zuNode*> path{_sceneGraph.get()};
+    std::vector<int> next{0};
+    auto visit = [&](zuNode* n) {
+        if (!zuCamera::dynamicCast(n)) return;
+        zuSmartPointer<zuGraphPath> p = Qel::Core::zuAdopt(zuGraphPath::_instantiateFromPool(getMemoryPool()));
+        for (zuNode* step : path) p->configure(step);
+        _cameras->append(p);
+    };
+    visit(_sceneGraph);
+    while (!path.empty()) {
+        zuGroup* g = zuGroup::dynamicCast(path.back());
+        int i = next.back()++;
+        if (!g || i >= g->getChildCount()) {
+            path.pop_back();
+            next.pop_back();
+            continue;
+        }
+        zuNode* child = g->getChild(i);
+        if (!child) continue;
+        path.push_back(child);
+        next.push_back(0);
+        visit(child);
+    }
+}
+
+ZU_CLASS(zuCamera, zuNode, ZU_CONCRETE,
+    ZU_FIELD(cameraType).setDefault(int(CameraPoint)).setEnum(&getCameraTypeMetaEnum),
+    ZU_FIELD(horizontalFieldOfView).setDefault(45.0f),
+    ZU_FIELD(nearPlane),
+    ZU_FIELD(farPlane),
+    ZU_FIELD(deadfield1),
+    ZU_FIELD(deadfield2),
+    ZU_FIELD(deadfield3))
+ZU_CLASS(zuGraphPath, zuObject, ZU_CONCRETE,
+    ZU_FIELD(path).created(),
+    ZU_FIELD(center),
+    ZU_FIELD(length).setDefault(1.0f))
+ZU_CLASS(zuGraphPathList, Qel::Core::zuObjectList, ZU_CONCRETE)
+ZU_CLASS(zuSceneInfo, Qel::Core::zuInfo, ZU_CONCRETE,
+    ZU_FIELD(sceneGraph),
+    ZU_FIELD(textures).created(),
+    ZU_FIELD(cameras).created(),
+    ZU_FIELD(animationBegin),
+    ZU_FIELD(animationEnd),
+    ZU_FIELD(upVector).setDefaultElements({0.f, 1.f, 0.f}),
+    ZU_FIELD(sceneGraphList).created())
+
+} // namespace Qel::Sg

@@ -1,0 +1,136 @@
+#include "sg_test.h"
+
+namespace sgtest {
+namespace {
+
+std::string pathText(const zuGraphPath* p)
+{
+    std::string s;
+    for (int i = 0; i < p->getNodeCount(); ++i) s += std::string(i ? "/" : "") + p->getNode(i)->getName();
+    return s;
+}
+
+TEST(SceneInfo, CameraListHoldsOnePathPerCameraInWalkOrder)
+{
+    auto root = make<zuGroup>("root"), a = make<zuGroup>("a"), b = make<zuGroup>("b");
+    auto cam1 = make<zuCamera>("cam1"), cam2 = make<zuCamera>("cam2");
+    root->appendChild(a);
+    a->appendChild(b);
+    b->appendChild(cam1);
+    root->appendChild(cam2);
+    auto info = make<zuSceneInfo>("scene");
+    info->updateCameraList();
+    EXPECT_EQ(info->getCameras()->getCount(), 0); // no graph
+    info->setSceneGraph(root);
+    info->updateCameraList();
+    ASSERT_EQ(info->getCameras()->getCount(), 2);
+    EXPECT_EQ(pathText(info->getCameras()->get(0)), "root/a/b/cam1");
+    EXPECT_EQ(pathText(info->getCameras()->get(1)), "root/cam2");
+    // A shared camera is listed once per path to it.
+    root->appendChild(b);
+    info->updateCameraList();
+    ASSERT_EQ(info->getCameras()->getCount(), 3);
+    EXPECT_EQ(pathText(info->getCameras()->get(2)), "root/b/cam1");
+    // A camera at the root is a path of one node.
+    info->setSceneGraph(cam2);
+    info->updateCameraList();
+    ASSERT_EQ(info->getCameras()->getCount(), 1);
+    EXPECT_TRUE(info->getCameras()->get(0)->isTop());
+}
+
+TEST(SceneInfo, DeepGraphsDoNotExhaustTheStack)
+{
+    auto root = make<zuGroup>("root");
+    zuGroup* g = root;
+    for (int i = 0; i < 200000; ++i) {
+        auto next = make<zuGroup>();
+        g->appendChild(next);
+        g = next;
+    }
+    g->appendChild(make<zuCamera>("deep"));
+    auto info = make<zuSceneInfo>();
+    info->setSceneGraph(root);
+    info->updateCameraList();
+    ASSERT_EQ(info->getCameras()->getCount(), 1);
+    EXPECT_EQ(info->getCameras()->get(0)->getNodeCount(), 200002);
+    info->setSceneGraph(nullptr);
+    info->updateCameraList();
+}
+
+TEST(SceneInfo, TexturesResolveAndDefaults)
+{
+    auto info = make<zuSceneInfo>("scene");
+    EXPECT_EQ(info->getUpVector(), zuVec3f(0, 1, 0));
+    auto root = make<zuGroup>("root");
+    auto set = make<zuAttrSet>("set");
+    auto tex = make<Qel::Attrs::zuTextureAttr>();
+    set->appendAttr(tex);
+    set->appendAttr(make<Qel::Attrs::zuMaterialAttr>());
+    root->appendChild(set);
+    info->setSceneGraph(root);
+    info->updateTextureList();
+    ASSERT_EQ(info->getTextures()->getCount(), 1);
+    EXPECT_EQ(info->getTextures()->get(0), tex.get());
+    EXPECT_EQ(info->resolve("scene"), root.get());
+    EXPECT_NE(info->resolve("Scene"), root.get());
+}
+
+TEST(GraphPath, NavigatesFromTheTop)
+{
+    GraphText g("r(a b(c d))");
+    auto path = make<zuGraphPath>();
+    EXPECT_EQ(path->getLength(), 1.0f);
+    path->configure(g.root.get());
+    EXPECT_TRUE(path->isTop());
+    EXPECT_FALSE(path->popNode());
+    EXPECT_EQ(path->getParent(), nullptr);
+    EXPECT_EQ(path->getTopIndex(), -1);
+    EXPECT_TRUE(path->pushNode(1));
+    EXPECT_TRUE(path->pushNode(1));
+    EXPECT_FALSE(path->pushNode(0)); // d has no children
+    EXPECT_FALSE(path->pushNode(-1));
+    EXPECT_EQ(pathText(path), "r/b/d");
+    EXPECT_EQ(path->getParent(), g.byName["b"]);
+    EXPECT_EQ(path->getTopIndex(), 1);
+    zuSmartPointer<zuNode> top = path->popNode();
+    EXPECT_EQ(top.get(), g.byName["d"]);
+    auto copy = make<zuGraphPath>();
+    copy->configure(path.get());
+    EXPECT_EQ(pathText(copy), "r/b");
+    copy->configure(copy.get()); // itself: unchanged
+    EXPECT_EQ(pathText(copy), "r/b");
+}
+
+TEST(SceneFiles, SceneInfoAndCamerasRoundTrip)
+{
+    auto root = make<zuGroup>("root");
+    auto cam = make<zuCamera>("cam");
+    EXPECT_EQ(cam->getHorizontalFieldOfView(), 45.f);
+    EXPECT_FALSE(cam->isTransformable());
+    cam->setCameraType(CameraTarget);
+    cam->setFarPlane(1000.f);
+    root->appendChild(cam);
+    auto info = make<zuSceneInfo>("scene");
+    info->setSceneGraph(root);
+    info->setAnimationEnd(3000000000LL);
+    info->updateCameraList();
+
+    auto out = make<Qel::Core::zuZUBFile>();
+    out->appendInfo(info);
+    std::string bytes;
+    ASSERT_EQ(out->writeToMemory(bytes), 1) << out->getLastError();
+    auto in = make<Qel::Core::zuZUBFile>();
+    ASSERT_EQ(in->readFromMemory(bytes.data(), bytes.size()), 1) << in->getLastError();
+    auto* back = zuSceneInfo::dynamicCast(in->getInfoByType("zuSceneInfo"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isAlikeDeep(info));
+    ASSERT_EQ(back->getCameras()->getCount(), 1);
+    auto* camBack = zuCamera::dynamicCast(back->getCameras()->get(0)->getTop());
+    ASSERT_NE(camBack, nullptr);
+    EXPECT_EQ(camBack->getCameraType(), CameraTarget);
+    EXPECT_EQ(camBack->getParent(0), back->getSceneGraph());
+    EXPECT_EQ(back->getAnimationEnd(), 3000000000LL);
+}
+
+} // namespace
+} // namespace sgtest
