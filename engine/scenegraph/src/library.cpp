@@ -1,5 +1,7 @@
 #include <zusg/zuSg.h>
 
+#include <zucore/zuGraphics.h>
+
 #include <atomic>
 #include <mutex>
 
@@ -224,7 +226,10 @@ const zuSgRegistration& zuSgGetRegistration(int index)
 void zuZezRegisterForZUBFiles()
 {
     Qel::Core::ZezCore::registerCoreClasses();
-    libZUSg_zezRegister();
+    Qel::Gfx::zuZezRegisterForZUBFiles();
+    Qel::libZUAttrs_zezRegister();
+    Qel::libZUSg_zezRegister();
+    Qel::libZUUtils_zezRegister();
 }
 
 } // namespace Sg

@@ -350,6 +350,21 @@ TEST(Registration, ClassesRegisterOnFirstUseAndPlaceholdersAreCompleted)
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST(Registration, SceneFileClassesRegisterTogether)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            zuZezRegisterForZUBFiles();
+            bool ok = true;
+            for (const char* name : {"zuGroup", "zuGeometry", "zuGeometryAttr", "zuVertexArray", "zuImage",
+                                     "zuMatrixObject", "zuAABox", "zuNamedObject"})
+                ok = ok && zuMetaObject::findType(name) != nullptr;
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(Registration, LibraryObjectCarriesTheRegisterFunction)
 {
     zuSmartPointer<Qel::Core::zuLibrary> lib = make<Qel::Core::zuLibrary>();
