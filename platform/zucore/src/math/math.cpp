@@ -240,15 +240,20 @@ void zuMatrix44f::multiply(const zuMatrix44f& a, const zuMatrix44f& b)
 void zuMatrix44f::multiply(const zuMatrix44f& a) { multiply(a, *this); }
 void zuMatrix44f::postMultiply(const zuMatrix44f& b) { multiply(*this, b); }
 
-float zuMatrix44f::determinant() const
+namespace {
+// Determinant of 16 values in row order, by 2 x 2 minors of the top and
+// bottom row pairs.
+template <class T> T determinant16(const T* a)
 {
-    const float* a = &m[0][0];
-    float s0 = a[0] * a[5] - a[4] * a[1], s1 = a[0] * a[6] - a[4] * a[2], s2 = a[0] * a[7] - a[4] * a[3];
-    float s3 = a[1] * a[6] - a[5] * a[2], s4 = a[1] * a[7] - a[5] * a[3], s5 = a[2] * a[7] - a[6] * a[3];
-    float c5 = a[10] * a[15] - a[14] * a[11], c4 = a[9] * a[15] - a[13] * a[11], c3 = a[9] * a[14] - a[13] * a[10];
-    float c2 = a[8] * a[15] - a[12] * a[11], c1 = a[8] * a[14] - a[12] * a[10], c0 = a[8] * a[13] - a[12] * a[9];
+    T s0 = a[0] * a[5] - a[4] * a[1], s1 = a[0] * a[6] - a[4] * a[2], s2 = a[0] * a[7] - a[4] * a[3];
+    T s3 = a[1] * a[6] - a[5] * a[2], s4 = a[1] * a[7] - a[5] * a[3], s5 = a[2] * a[7] - a[6] * a[3];
+    T c5 = a[10] * a[15] - a[14] * a[11], c4 = a[9] * a[15] - a[13] * a[11], c3 = a[9] * a[14] - a[13] * a[10];
+    T c2 = a[8] * a[15] - a[12] * a[11], c1 = a[8] * a[14] - a[12] * a[10], c0 = a[8] * a[13] - a[12] * a[9];
     return s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
 }
+} // namespace
+
+float zuMatrix44f::determinant() const { return determinant16(&m[0][0]); }
 
 zuResult zuMatrix44f::invert(const zuMatrix44f& src)
 {
@@ -552,15 +557,7 @@ void zuMatrix44d::transpose()
     for (int i = 0; i < 4; ++i)
         for (int j = i + 1; j < 4; ++j) std::swap(m[i][j], m[j][i]);
 }
-double zuMatrix44d::determinant() const
-{
-    const double* a = &m[0][0];
-    double s0 = a[0] * a[5] - a[4] * a[1], s1 = a[0] * a[6] - a[4] * a[2], s2 = a[0] * a[7] - a[4] * a[3];
-    double s3 = a[1] * a[6] - a[5] * a[2], s4 = a[1] * a[7] - a[5] * a[3], s5 = a[2] * a[7] - a[6] * a[3];
-    double c5 = a[10] * a[15] - a[14] * a[11], c4 = a[9] * a[15] - a[13] * a[11], c3 = a[9] * a[14] - a[13] * a[10];
-    double c2 = a[8] * a[15] - a[12] * a[11], c1 = a[8] * a[14] - a[12] * a[10], c0 = a[8] * a[13] - a[12] * a[9];
-    return s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
-}
+double zuMatrix44d::determinant() const { return determinant16(&m[0][0]); }
 zuResult zuMatrix44d::invert()
 {
     // Gauss-Jordan with partial pivoting.
