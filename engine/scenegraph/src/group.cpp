@@ -36,7 +36,8 @@ int zuGroup::getChild(const zuNode* child) const { return _childList ? _childLis
 
 bool zuGroup::addChildAt(int index, zuNode* child)
 {
-    if (!child || !_childList || index < 0 || index > _childList->getCount()) return false;
+    // A group inside itself would make every walk endless.
+    if (!child || child == this || !_childList || index < 0 || index > _childList->getCount()) return false;
     if (!child->addParent(this)) return false;
     _childList->insert(index, child);
     propagateFlagsUp(unsigned(child->getFlags()));

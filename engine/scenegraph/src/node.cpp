@@ -40,7 +40,7 @@ bool zuNode::removeParent(zuNode* parent)
 
 void zuNode::insertGroupAbove(zuGroup* group)
 {
-    if (!group) return;
+    if (!group || group == this) return;
     zuSmartPointer<zuNode> self(this);
     // The parents at the call; the loop below edits the parent list.
     int n = getParentCount();

@@ -67,6 +67,7 @@ TEST(ChildManagement, RefusedNullAndOutOfRangeLeaveTheGroupUnchanged)
     g->appendChild(a);
     EXPECT_EQ(g->appendChild(nullptr), -1);
     EXPECT_EQ(g->appendChild(refusing), -1);
+    EXPECT_EQ(g->appendChild(g.get()), -1);
     EXPECT_FALSE(g->insertChild(0, nullptr));
     EXPECT_FALSE(g->insertChild(0, refusing));
     EXPECT_FALSE(g->insertChild(2, make<zuNode>("far")));

@@ -15,8 +15,8 @@ public:
     // that reorder or merge children leave the group alone.
     virtual bool isChildrenOrdered() const { return false; }
 
-    // The new child count, or -1 when the child is null or refuses this
-    // group as a parent.
+    // The new child count, or -1 when the child is null, the group itself
+    // or refuses this group as a parent.
     virtual int appendChild(zuNode* child);
     // Inserts before `index` (0 .. count); false on null, refusal or an
     // index out of range.
