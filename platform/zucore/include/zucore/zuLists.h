@@ -8,7 +8,9 @@
 #include <zucore/zuMetaObject.h>
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <new>
 
 namespace Qel::Core {
 
@@ -196,6 +198,73 @@ ZU_DATA_LIST(zuStringRefList, zuStringRef)
 class zuIntListList : public zuTObjectList<zuIntList> { ZU_DECLARE_CLASS(zuIntListList) };
 class zuFloatListList : public zuTObjectList<zuFloatList> { ZU_DECLARE_CLASS(zuFloatListList) };
 class zuPointerListList : public zuTObjectList<zuPointerList> { ZU_DECLARE_CLASS(zuPointerListList) };
+
+// Records with C++ semantics (constructors, copies, destructors), moved in
+// the block as raw bytes. Not written to files: records may hold pointers.
+class zuCompoundList : public zuObject {
+    ZU_DECLARE_CLASS(zuCompoundList)
+public:
+    int getCount() const { return _count; }
+    int getCapacity() const { return _capacity; }
+    void* getData() const { return _data; }
+    // New records are default-constructed; dropped ones are destroyed.
+    void setCount(int n);
+    void setCapacity(int n);
+    bool remove(int i);
+    void removeAll() { setCount(0); }
+    void userCopyShallow(const zuObject* source) override;
+    void userCopyDeep(const zuObject* source) override { userCopyShallow(source); }
+    void userDeallocateFields() override;
+    ~zuCompoundList() override;
+
+protected:
+    virtual size_t recordSize() const { return 1; }
+    virtual void constructRecords(void* at, int n) const { std::memset(at, 0, size_t(n) * recordSize()); }
+    virtual void destroyRecords(void*, int) const {}
+    virtual void copyRecord(void* dst, const void* src) const { std::memcpy(dst, src, recordSize()); }
+    bool openGap(int i, int n); // n default-constructed records at i
+    int _count;
+    int _capacity;
+    void* _data;
+};
+
+template <class T>
+class zuTCompoundList : public zuCompoundList {
+public:
+    using RecordType = T;
+    T& operator[](int i) const { return static_cast<T*>(_data)[i]; }
+    T* get(int i) const { return (i >= 0 && i < _count) ? static_cast<T*>(_data) + i : nullptr; }
+    T* getData() const { return static_cast<T*>(_data); }
+    int append(const T& v) { return insert(_count, v) ? _count - 1 : -1; }
+    bool insert(int i, const T& v) { return insert(i, 1, &v); }
+    bool insert(int i, int n, const T* values) {
+        if (!openGap(i, n)) return false;
+        for (int k = 0; k < n; ++k) (*this)[i + k] = values[k];
+        return true;
+    }
+    // Ascending by operator<; the index of an equal record, or -1.
+    int sortedFind(const T& key) const {
+        int lo = lowerBound(key);
+        return (lo < _count && !(key < (*this)[lo])) ? lo : -1;
+    }
+    // Inserts in order (after equal records); answers the index.
+    int binaryInsert(const T& v) {
+        int lo = 0, hi = _count;
+        while (lo < hi) { int m = (lo + hi) / 2; if (v < (*this)[m]) hi = m; else lo = m + 1; }
+        return insert(lo, v) ? lo : -1;
+    }
+
+protected:
+    int lowerBound(const T& key) const {
+        int lo = 0, hi = _count;
+        while (lo < hi) { int m = (lo + hi) / 2; if ((*this)[m] < key) lo = m + 1; else hi = m; }
+        return lo;
+    }
+    size_t recordSize() const override { return sizeof(T); }
+    void constructRecords(void* at, int n) const override { for (int k = 0; k < n; ++k) ::new (static_cast<T*>(at) + k) T(); }
+    void destroyRecords(void* at, int n) const override { for (int k = 0; k < n; ++k) (static_cast<T*>(at) + k)->~T(); }
+    void copyRecord(void* dst, const void* src) const override { *static_cast<T*>(dst) = *static_cast<const T*>(src); }
+};
 
 // Name -> object, iterated in the order of addition; holds a reference per
 // object. Adding a name that is there replaces its object.

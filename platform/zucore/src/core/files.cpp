@@ -528,7 +528,7 @@ void ZezCore::registerCoreClasses()
         &zuFloatList::zezRegister, &zuDoubleList::zezRegister, &zuLongList::zezRegister, &zuLongStack::zezRegister,
         &zuBoolList::zezRegister, &zuPointerList::zezRegister, &zuStringRefList::zezRegister,
         &zuIntListList::zezRegister, &zuFloatListList::zezRegister, &zuPointerListList::zezRegister,
-        &zuObjectStringMap::zezRegister, &Qel::Utils::zuNonRefCountedObjectStack::zezRegister,
+        &zuObjectStringMap::zezRegister, &zuCompoundList::zezRegister, &Qel::Utils::zuNonRefCountedObjectStack::zezRegister,
         &zuNamedObject::zezRegister, &zuNamedObjectList::zezRegister, &zuMetaObjectList::zezRegister,
         &zuInfo::zezRegister, &zuInfoList::zezRegister, &zuFolder::zezRegister, &zuFile::zezRegister,
         &zuMemoryFile::zezRegister, &zuLibrary::zezRegister, &zuLibraryList::zezRegister,

@@ -551,6 +551,86 @@ ZU_CLASS(zuIntListList, zuObjectList, ZU_CONCRETE)
 ZU_CLASS(zuFloatListList, zuObjectList, ZU_CONCRETE)
 ZU_CLASS(zuPointerListList, zuObjectList, ZU_CONCRETE)
 
+// ---- compound lists ---------------------------------------------------------------------------
+
+void zuCompoundList::setCapacity(int n)
+{
+    if (n < _count) n = _count;
+    if (n == _capacity) return;
+    size_t rs = recordSize();
+    void* p = _data ? zuMemoryPool::poolOf(_data)->reallocate(_data, size_t(n) * rs)
+                    : zuMemoryPool::resolve(getMemoryPool())->allocate(size_t(n) * rs);
+    if (!p && n) { zuReportError("out of memory growing a list to %d records", n); return; }
+    _data = p;
+    _capacity = n;
+}
+
+void zuCompoundList::setCount(int n)
+{
+    if (n < 0) n = 0;
+    if (n == _count) return;
+    size_t rs = recordSize();
+    if (n > _capacity) {
+        setCapacity(grownCapacity(n, _capacity));
+        if (n > _capacity) return;
+    }
+    if (n > _count) constructRecords(static_cast<char*>(_data) + size_t(_count) * rs, n - _count);
+    else destroyRecords(static_cast<char*>(_data) + size_t(n) * rs, _count - n);
+    _count = n;
+}
+
+bool zuCompoundList::openGap(int i, int n)
+{
+    if (i < 0 || i > _count || n < 0) return false;
+    if (_count + n > _capacity) {
+        setCapacity(grownCapacity(_count + n, _capacity));
+        if (_count + n > _capacity) return false;
+    }
+    size_t rs = recordSize();
+    char* base = static_cast<char*>(_data);
+    std::memmove(base + size_t(i + n) * rs, base + size_t(i) * rs, size_t(_count - i) * rs);
+    constructRecords(base + size_t(i) * rs, n);
+    _count += n;
+    return true;
+}
+
+bool zuCompoundList::remove(int i)
+{
+    if (i < 0 || i >= _count) return false;
+    size_t rs = recordSize();
+    char* base = static_cast<char*>(_data);
+    destroyRecords(base + size_t(i) * rs, 1);
+    std::memmove(base + size_t(i) * rs, base + size_t(i + 1) * rs, size_t(_count - i - 1) * rs);
+    --_count;
+    return true;
+}
+
+void zuCompoundList::userCopyShallow(const zuObject* s)
+{
+    auto* src = static_cast<const zuCompoundList*>(s);
+    setCount(0);
+    setCount(src->_count);
+    size_t rs = recordSize();
+    for (int i = 0; i < _count && i < src->_count; ++i)
+        copyRecord(static_cast<char*>(_data) + size_t(i) * rs, static_cast<const char*>(src->_data) + size_t(i) * rs);
+}
+
+void zuCompoundList::userDeallocateFields()
+{
+    setCount(0);
+    if (_data) zuMemoryPool::poolOf(_data)->free(_data);
+    _data = nullptr;
+    _capacity = 0;
+}
+
+zuCompoundList::~zuCompoundList()
+{
+    if (_data) zuMemoryPool::poolOf(_data)->free(_data);
+    _data = nullptr;
+}
+
+ZU_CLASS(zuCompoundList, zuObject, ZU_CONCRETE)
+
 // ---- name map ------------------------------------------------------------------------------------
 
 struct zuObjectStringMap::Impl {

@@ -229,3 +229,40 @@ TEST(Lifetime, BreakingACycleMayDestroyTheListBeingEdited)
     }
     EXPECT_EQ(reports.count, 0);
 }
+
+namespace {
+struct Keyed {
+    int key = -1;
+    zuSmartPointer<tcNode> node;
+    bool operator<(const Keyed& o) const { return key < o.key; }
+};
+class tcKeyedList : public zuTCompoundList<Keyed> { ZU_DECLARE_CLASS(tcKeyedList) };
+ZU_CLASS(tcKeyedList, zuCompoundList, ZU_CONCRETE)
+}
+
+TEST(CompoundList, RecordsKeepTheirCppSemantics)
+{
+    zuSmartPointer<tcKeyedList> list = tcKeyedList::_instantiateRef();
+    auto n = node(1);
+    for (int k : {5, 1, 9, 5}) list->binaryInsert(Keyed{k, n});
+    EXPECT_EQ(n->getRefCount(), 5);
+    ASSERT_EQ(list->getCount(), 4);
+    EXPECT_EQ((*list)[0].key, 1);
+    EXPECT_EQ((*list)[3].key, 9);
+    EXPECT_EQ(list->sortedFind(Keyed{9, nullptr}), 3);
+    EXPECT_EQ(list->sortedFind(Keyed{4, nullptr}), -1);
+    Keyed two[2] = {{20, n}, {21, nullptr}};
+    EXPECT_TRUE(list->insert(4, 2, two));
+    EXPECT_FALSE(list->insert(9, 1, two));
+    EXPECT_EQ(n->getRefCount(), 7);
+    list->setCount(8);
+    EXPECT_EQ((*list)[7].key, -1); // default-constructed
+    zuSmartPointer<zuObject> copy = list->createCopyRef();
+    EXPECT_EQ(n->getRefCount(), 12);
+    EXPECT_TRUE(list->remove(0));
+    list->setCount(2); // drops the records 9 and 20, which hold the node
+    EXPECT_EQ(n->getRefCount(), 9);
+    copy = nullptr;
+    list = nullptr;
+    EXPECT_EQ(n->getRefCount(), 2); // the local and two[0]
+}
