@@ -223,7 +223,17 @@ void Book::Read(const QString& path, int& fileType) {
     sheet_.clear();
     if (rows > sheet_.maxRow()) sheet_.setMaxRow(rows);
     if (cols > sheet_.maxCol()) sheet_.setMaxCol(cols);
-    for (const auto& c : loaded.cells) sheet_.setValue(c.row, c.col, c.value);
+    for (const auto& c : loaded.cells) {
+        if (!c.formula.isEmpty()) {
+            try {
+                sheet_.setFormula(c.row, c.col, c.formula);
+                continue;
+            } catch (const EF1BookError&) {
+                // keep the stored result
+            }
+        }
+        sheet_.setValue(c.row, c.col, c.value);
+    }
     FileName = path;
     fileType = loaded.fileType;
     row_ = col_ = 1;

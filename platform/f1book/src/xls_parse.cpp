@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <cmath>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -32,6 +33,100 @@ struct XlHandle {
     }
 };
 
+
+// The formula text of a cell's parsed tokens (the functions and operators
+// the sheet knows); empty when the tokens hold anything else.
+QString formulaFromTokens(const char* t, qsizetype n) {
+    QStringList stack;
+    auto u16 = [&](qsizetype at) { return unsigned(quint8(t[at])) | unsigned(quint8(t[at + 1])) << 8; };
+    auto ref = [&](qsizetype at, qsizetype colAt) {
+        const unsigned row = u16(at), col = u16(colAt);
+        return ((col & 0x4000) ? "" : "$") + columnName(int(col & 0x3FFF) + 1) + ((col & 0x8000) ? "" : "$") +
+               QString::number(row + 1);
+    };
+    auto pop = [&](int k, QStringList& args) {
+        if (stack.size() < k) return false;
+        args = stack.mid(stack.size() - k);
+        stack.resize(stack.size() - k);
+        return true;
+    };
+    static const char* const binary[] = {nullptr, nullptr, nullptr, "+", "-", "*", "/", "^", nullptr,
+                                         "<", "<=", "=", ">=", ">", "<>"};
+    for (qsizetype i = 0; i < n;) {
+        const unsigned tok = quint8(t[i]);
+        const unsigned base = tok >= 0x20 ? (tok & 0x1F) | 0x20 : tok;  // drop the token class
+        QStringList args;
+        if (tok >= 0x03 && tok <= 0x0E && binary[tok]) {
+            if (!pop(2, args)) return {};
+            stack << args[0] + QLatin1String(binary[tok]) + args[1];
+            i += 1;
+        } else if (tok == 0x12 || tok == 0x13) {
+            if (!pop(1, args)) return {};
+            stack << (tok == 0x13 ? "-" : "+") + args[0];
+            i += 1;
+        } else if (tok == 0x15) {
+            if (!pop(1, args)) return {};
+            stack << '(' + args[0] + ')';
+            i += 1;
+        } else if (tok == 0x1E && i + 3 <= n) {
+            stack << QString::number(u16(i + 1));
+            i += 3;
+        } else if (tok == 0x1F && i + 9 <= n) {
+            double d;
+            std::memcpy(&d, t + i + 1, 8);
+            if (!std::isfinite(d)) return {};
+            stack << QString::number(d, 'g', 17);
+            i += 9;
+        } else if (tok == 0x1D && i + 2 <= n) {
+            stack << (t[i + 1] ? "TRUE" : "FALSE");
+            i += 2;
+        } else if (tok == 0x1C && i + 2 <= n) {
+            stack << errorText(ErrorCode(quint8(t[i + 1])));
+            i += 2;
+        } else if (tok == 0x17 && i + 3 <= n) {
+            const unsigned cch = quint8(t[i + 1]);
+            const bool wide = quint8(t[i + 2]) & 1;
+            const qsizetype bytes = qsizetype(cch) * (wide ? 2 : 1);
+            if (i + 3 + bytes > n) return {};
+            QString text;
+            for (unsigned k = 0; k < cch; ++k)
+                text += wide ? QChar(char16_t(u16(i + 3 + 2 * k))) : QChar(quint8(t[i + 3 + k]));
+            stack << '"' + text.replace('"', "\"\"") + '"';
+            i += 3 + bytes;
+        } else if (base == 0x24 && i + 5 <= n) {
+            stack << ref(i + 1, i + 3);
+            i += 5;
+        } else if (base == 0x25 && i + 9 <= n) {
+            stack << ref(i + 1, i + 5) + ':' + ref(i + 3, i + 7);
+            i += 9;
+        } else if ((base == 0x21 || base == 0x22) && i + (base == 0x22 ? 4 : 3) <= n) {
+            const bool var = base == 0x22;
+            const unsigned index = u16(i + (var ? 2 : 1));
+            int argc = var ? quint8(t[i + 1]) & 0x7F : -1;
+            QString name;
+            for (Func f : {Func::Sum, Func::Average, Func::Min, Func::Max, Func::Stdev, Func::Var, Func::Abs,
+                           Func::Round, Func::If})
+                if (funcExcelIndex(f) == int(index)) name = funcName(f);
+            if (name.isEmpty()) return {};
+            if (argc < 0) argc = name == QLatin1String("ROUND") ? 2 : 1;
+            if (!pop(argc, args)) return {};
+            stack << name + '(' + args.join(',') + ')';
+            i += var ? 4 : 3;
+        } else if (tok == 0x19 && i + 4 <= n) {  // attributes: only a one-argument SUM matters
+            const unsigned kind = quint8(t[i + 1]);
+            if (kind == 0x10) {
+                if (!pop(1, args)) return {};
+                stack << "SUM(" + args[0] + ')';
+            } else if (kind & 0x04) {
+                return {};  // CHOOSE jump tables are not ours
+            }
+            i += 4;
+        } else {
+            return {};
+        }
+    }
+    return stack.size() == 1 ? stack[0] : QString();
+}
 
 // FreeXL skips formula cells; their stored results are taken from the
 // first sheet's FORMULA records (and the STRING records after them).
@@ -72,6 +167,7 @@ void addFormulaResults(const QString& path, LoadedSheet& out) {
     };
     int bofs = 0;
     int pendingRow = -1, pendingCol = -1;
+    QString pendingFormula;
     for (qsizetype pos = 0; pos + 4 <= data.size();) {
         const unsigned type = u16(pos), len = u16(pos + 2);
         const qsizetype body = pos + 4;
@@ -87,6 +183,11 @@ void addFormulaResults(const QString& path, LoadedSheet& out) {
             const int row = int(u16(body)) + 1, col = int(u16(body + 2)) + 1;
             pendingRow = -1;
             if (present(row, col)) continue;
+            QString formula;
+            if (len >= 22) {
+                const unsigned cce = u16(body + 20);
+                if (qsizetype(cce) <= qsizetype(len) - 22) formula = formulaFromTokens(data.constData() + body + 22, cce);
+            }
             Value v;
             const bool special = u16(body + 12) == 0xFFFF;
             const unsigned kind = quint8(data[body + 6]);
@@ -97,6 +198,7 @@ void addFormulaResults(const QString& path, LoadedSheet& out) {
             } else if (kind == 0x00) {
                 pendingRow = row;
                 pendingCol = col;
+                pendingFormula = formula;
                 continue;
             } else if (kind == 0x01) {
                 v = Value::boolean(quint8(data[body + 8]) != 0);
@@ -105,7 +207,7 @@ void addFormulaResults(const QString& path, LoadedSheet& out) {
             } else {
                 continue;
             }
-            out.cells.push_back({row, col, v});
+            out.cells.push_back({row, col, v, formula});
         } else if (type == 0x0207 && pendingRow > 0 && len >= 3) {
             const unsigned cch = u16(body);
             const bool wide = quint8(data[body + 2]) & 1;
@@ -114,7 +216,7 @@ void addFormulaResults(const QString& path, LoadedSheet& out) {
             QString text;
             for (qsizetype i = 0; i < n; ++i)
                 text += wide ? QChar(char16_t(u16(body + 3 + 2 * i))) : QChar(quint8(data[body + 3 + i]));
-            out.cells.push_back({pendingRow, pendingCol, Value::str(text)});
+            out.cells.push_back({pendingRow, pendingCol, Value::str(text), pendingFormula});
             pendingRow = -1;
         }
     }
@@ -170,7 +272,7 @@ LoadedSheet parseXls(const QString& path) {
                 break;
             default: break;
             }
-            if (value.type != Value::Type::Empty) out.cells.push_back({int(r) + 1, int(c) + 1, value});
+            if (value.type != Value::Type::Empty) out.cells.push_back({int(r) + 1, int(c) + 1, value, {}});
         }
     }
     if (version == FREEXL_BIFF_VER_8) addFormulaResults(path, out);
@@ -198,10 +300,12 @@ QByteArray serializeLoaded(const LoadedSheet& s, const QString& error) {
         put(b, &t, 1);
         put(b, &e, 1);
         put(b, &c.value.number, 8);
-        const QByteArray text = c.value.text.toUtf8();
-        const quint32 len = quint32(text.size());
-        put(b, &len, 4);
-        b.append(text);
+        for (const QString* str : {&c.value.text, &c.formula}) {
+            const QByteArray text = str->toUtf8();
+            const quint32 len = quint32(text.size());
+            put(b, &len, 4);
+            b.append(text);
+        }
     }
     return b;
 }
@@ -242,6 +346,7 @@ LoadedSheet deserializeLoaded(const QByteArray& b, const QString& path) {
         c.value.type = Value::Type(t);
         c.value.error = ErrorCode(e);
         c.value.text = takeText();
+        c.formula = takeText();
         if (c.row < 1 || c.col < 1 || t > quint8(Value::Type::Error))
             throw EF1BookError(readError(path, QStringLiteral("leitura interrompida")));
         s.cells.push_back(std::move(c));

@@ -182,7 +182,7 @@ LoadedSheet readText(const QString& path) {
             const QString& s = fields[c];
             if (s.isEmpty()) continue;
             double v;
-            out.cells.push_back({row, c + 1, win::TryStrToFloat(s, v) ? Value::num(v) : Value::str(s)});
+            out.cells.push_back({row, c + 1, win::TryStrToFloat(s, v) ? Value::num(v) : Value::str(s), {}});
         }
     }
     return out;

@@ -72,6 +72,10 @@ TEST(XlsFiles, WrittenWorkbookReadsBackWithTheSameCells) {
     EXPECT_EQ(back.TextRC(2, 2), "São Paulo");
     EXPECT_EQ(back.TextRC(2, 1), "3550308");
     EXPECT_EQ(back.TypeRC(2, 1), CellType::Text);  // codes stay texts
+    // Formulas come back as formulas.
+    for (int r = 5; r <= 7; ++r) EXPECT_EQ(back.FormulaRC(r, 3), b.FormulaRC(r, 3)) << r;
+    back.SetNumberRC(2, 3, 1);
+    EXPECT_EQ(back.NumberRC(5, 3), (1 - 0.125) / 2);
 }
 
 TEST(XlsFiles, LargeSharedStringTablesAreSplitCorrectly) {

@@ -32,6 +32,7 @@ void writeXls(const Sheet& sheet, const QString& path);
 struct LoadedCell {
     int row, col;
     Value value;
+    QString formula;  // for a formula cell whose formula the sheet knows
 };
 
 struct LoadedSheet {
@@ -40,7 +41,8 @@ struct LoadedSheet {
 };
 
 // Reads the first sheet of a workbook (BIFF2 to BIFF8): the cells' values,
-// formula cells with their stored results. The file is parsed in a child
+// formula cells with their stored results and, when made of what the sheet
+// knows, their formulas. The file is parsed in a child
 // process, so a damaged file costs an error, never the program. Throws
 // EF1BookError for a missing, damaged, protected or foreign file.
 LoadedSheet readXls(const QString& path);
