@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 using namespace Qel::Sg;
 using Qel::Core::zuAdopt;
 using Qel::Core::zuSmartPointer;
@@ -81,8 +83,40 @@ void BM_Build1MNodes(benchmark::State& state)
         benchmark::Counter(1111111.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Reading scene files (the parent lists are rebuilt and every group is
+// checked for cycles after reading).
+void readGraph(benchmark::State& state, zuNode* root)
+{
+    zuSmartPointer<Qel::Core::zuZUBFile> out = zuAdopt(Qel::Core::zuZUBFile::_instantiate());
+    out->addObject(root);
+    std::string bytes;
+    if (out->writeToMemory(bytes) != 1) state.SkipWithError("write failed");
+    for (auto _ : state) {
+        zuSmartPointer<Qel::Core::zuZUBFile> in = zuAdopt(Qel::Core::zuZUBFile::_instantiate());
+        if (in->readFromMemory(bytes.data(), bytes.size()) != 1) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(in->getRoot(0));
+    }
+    state.counters["nodes_per_second"] =
+        benchmark::Counter(double(countNodes(root)) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_ReadGraph100kNodes(benchmark::State& state)
+{
+    Qel::Sg::zuZezRegisterForZUBFiles();
+    readGraph(state, buildTree(10, 5));
+}
+
+// One group of 100,000 children.
+void BM_ReadWideGroup100kNodes(benchmark::State& state)
+{
+    Qel::Sg::zuZezRegisterForZUBFiles();
+    readGraph(state, buildTree(100000, 1));
+}
+
 } // namespace
 
+BENCHMARK(BM_ReadGraph100kNodes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWideGroup100kNodes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Walk1MNodes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Walk1MNodesWithNodeSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Walk1MNodesDefaultTable)->Unit(benchmark::kMillisecond);

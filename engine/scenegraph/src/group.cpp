@@ -1,5 +1,6 @@
 #include <zusg/zuGroup.h>
 
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -7,11 +8,10 @@ namespace Qel::Sg {
 
 namespace {
 
-// Whether `target` can be reached from `start` through child lists.
-bool reaches(zuNode* start, const zuNode* target)
+// Whether `target` can be reached from the start nodes through child lists.
+bool reaches(std::vector<zuNode*> todo, const zuNode* target)
 {
     std::unordered_set<const zuNode*> seen;
-    std::vector<zuNode*> todo{start};
     while (!todo.empty()) {
         zuNode* n = todo.back();
         todo.pop_back();
@@ -108,21 +108,25 @@ void zuGroup::postFileRead()
         return;
     }
     // A file can make a group its own descendant; walks would never end.
-    for (int i = _childList->getCount() - 1; i >= 0; --i) {
-        zuNode* child = _childList->get(i);
-        if (child && reaches(child, this)) {
-            zuReportWarning("group \"%s\": child %d closes a cycle in the graph and is left out", getName(), i);
-            _childList->remove(i);
+    // One walk below all children finds out; only then each child is tried.
+    std::vector<zuNode*> children;
+    for (int i = 0, n = _childList->getCount(); i < n; ++i)
+        if (zuNode* c = _childList->get(i)) children.push_back(c);
+    if (reaches(children, this)) {
+        for (int i = _childList->getCount() - 1; i >= 0; --i) {
+            zuNode* child = _childList->get(i);
+            if (child && reaches({child}, this)) {
+                zuReportWarning("group \"%s\": child %d closes a cycle in the graph and is left out", getName(), i);
+                _childList->remove(i);
+            }
         }
     }
-    const int n = _childList->getCount();
-    for (int i = 0; i < n; ++i) {
-        zuNode* child = _childList->get(i);
-        if (!child) continue;
-        // Each distinct child once: its first entry.
-        if (_childList->find(child) != i) continue;
-        int j = 0;
-        for (int k = i; k < n; ++k) j += _childList->get(k) == child;
+    // Each parent list holds this group as often as this group holds the
+    // child (counted in one pass: groups may have very many children).
+    std::unordered_map<zuNode*, int> held;
+    for (int i = 0, n = _childList->getCount(); i < n; ++i)
+        if (zuNode* c = _childList->get(i)) ++held[c];
+    for (const auto& [child, j] : held) {
         int k = 0;
         for (int p = 0, pc = child->getParentCount(); p < pc; ++p) k += child->getParent(p) == this;
         for (; k < j; ++k) child->addParent(this);
