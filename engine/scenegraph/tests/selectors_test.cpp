@@ -136,6 +136,20 @@ TEST(TimeSwitch, StartsAtTheFirstCallAndKeepsTimesInOrder)
     EXPECT_EQ(ts->getTime(0), 3.0);
 }
 
+TEST(TimeSwitch, TimeListSearches)
+{
+    auto times = make<zuSpecialDoubleList>();
+    EXPECT_EQ(times->findIndex(1.0), 0);
+    EXPECT_EQ(times->lowerBound(1.0), 0);
+    times->append({1.0, 2.0, 2.0, 3.0});
+    struct Case { double x; int find, lower; };
+    const Case cases[] = {{0.5, 0, 0}, {1.0, 0, 0}, {1.5, 1, 1}, {2.0, 2, 1}, {2.5, 3, 3}, {3.0, 3, 3}, {9.0, 4, 4}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(times->findIndex(c.x), c.find) << c.x;
+        EXPECT_EQ(times->lowerBound(c.x), c.lower) << c.x;
+    }
+}
+
 TEST(TimeSwitch, DegenerateTimesHoldTheLastChild)
 {
     auto zero = timeSwitch({0}, zuTimeSwitch::REPEAT);
