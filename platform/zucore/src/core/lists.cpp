@@ -20,16 +20,30 @@ int grownCapacity(int need, int current)
 }
 }
 
+namespace {
+// Moves a list's block to room for n elements (n at least the count);
+// false when memory runs out (the block is unchanged then).
+bool resizeBlock(void*& data, int& capacity, int count, int n, size_t elementSize, zuMemoryPool* pool)
+{
+    if (n < count) n = count;
+    if (n == capacity) return true;
+    void* p = data ? zuMemoryPool::poolOf(data)->reallocate(data, size_t(n) * elementSize)
+                   : zuMemoryPool::resolve(pool)->allocate(size_t(n) * elementSize);
+    if (!p && n) {
+        zuReportError("out of memory growing a list to %d elements", n);
+        return false;
+    }
+    data = p;
+    capacity = n;
+    return true;
+}
+}
+
 void zuObjectListBase::setCapacity(int n)
 {
-    if (n < _count) n = _count;
-    if (n == _capacity) return;
-    auto* pool = zuMemoryPool::resolve(getMemoryPool());
-    void* p = _data ? zuMemoryPool::poolOf(_data)->reallocate(_data, size_t(n) * sizeof(zuObject*))
-                    : pool->allocate(size_t(n) * sizeof(zuObject*));
-    if (!p && n) { zuReportError("out of memory growing a list to %d elements", n); return; }
-    _data = static_cast<zuObject**>(p);
-    _capacity = n;
+    void* block = _data;
+    resizeBlock(block, _capacity, _count, n, sizeof(zuObject*), getMemoryPool());
+    _data = static_cast<zuObject**>(block);
 }
 
 void zuObjectListBase::setCount(int n)
@@ -352,17 +366,7 @@ void* zuDataList::getElement(int i) const
     return static_cast<char*>(_data) + size_t(i) * getElementSize();
 }
 
-void zuDataList::setCapacity(int n)
-{
-    if (n < _count) n = _count;
-    if (n == _capacity) return;
-    size_t es = getElementSize();
-    void* p = _data ? zuMemoryPool::poolOf(_data)->reallocate(_data, size_t(n) * es)
-                    : zuMemoryPool::resolve(getMemoryPool())->allocate(size_t(n) * es);
-    if (!p && n) { zuReportError("out of memory growing a list to %d elements", n); return; }
-    _data = p;
-    _capacity = n;
-}
+void zuDataList::setCapacity(int n) { resizeBlock(_data, _capacity, _count, n, getElementSize(), getMemoryPool()); }
 
 void zuDataList::setCount(int n)
 {
@@ -553,17 +557,7 @@ ZU_CLASS(zuPointerListList, zuObjectList, ZU_CONCRETE)
 
 // ---- compound lists ---------------------------------------------------------------------------
 
-void zuCompoundList::setCapacity(int n)
-{
-    if (n < _count) n = _count;
-    if (n == _capacity) return;
-    size_t rs = recordSize();
-    void* p = _data ? zuMemoryPool::poolOf(_data)->reallocate(_data, size_t(n) * rs)
-                    : zuMemoryPool::resolve(getMemoryPool())->allocate(size_t(n) * rs);
-    if (!p && n) { zuReportError("out of memory growing a list to %d records", n); return; }
-    _data = p;
-    _capacity = n;
-}
+void zuCompoundList::setCapacity(int n) { resizeBlock(_data, _capacity, _count, n, recordSize(), getMemoryPool()); }
 
 void zuCompoundList::setCount(int n)
 {
