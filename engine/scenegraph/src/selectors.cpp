@@ -61,7 +61,7 @@ double zuTimeSwitch::getTime(int index) const
 zuNode* zuTimeSwitch::getNode(double seconds)
 {
     if (_startTime < 0) _startTime = seconds;
-    // Times and children from a file need not agree: use the common part.
+    // Times and children from a file need not agree: use the common length.
     int count = getChildCount();
     if (!_timeList || _timeList->getCount() < count) count = _timeList ? _timeList->getCount() : 0;
     if (count <= 0) return nullptr;
