@@ -218,6 +218,30 @@ void zuBillboard::computeTransform(zuMatrix44f& out, const zuMatrix44f& model, c
                       pivot.x, pivot.y, pivot.z, 1);
 }
 
+// ---- traversal functions ----------------------------------------------------------
+
+ZU_TRAVERSAL_RETURN zuCommonTraverseSwitch(zuTraversal* traversal, zuObject* object)
+{
+    zuSwitch* sw = static_cast<zuSwitch*>(object);
+    for (int i = 0; i < sw->getChildCount(); ++i) {
+        zuNode* child = sw->getChild(i);
+        if (!child || !sw->isChildActive(unsigned(i))) continue;
+        ZU_TRAVERSAL_RETURN r = traversal->dispatch(child);
+        if (r == ZU_TRAVERSAL_PRUNE) break;
+        if (r == ZU_TRAVERSAL_STOP) return ZU_TRAVERSAL_STOP;
+    }
+    return ZU_TRAVERSAL_CONTINUE;
+}
+
+ZU_TRAVERSAL_RETURN zuCommonTraverseTimeSwitch(zuTraversal* traversal, zuObject* object)
+{
+    const int64_t t = traversal->getTimeAsLong();
+    // Whole seconds and the rest apart, so large times keep their nanoseconds.
+    const double seconds = double(t % 1000000000) * 1e-9 + double(t / 1000000000);
+    zuSmartPointer<zuNode> child(static_cast<zuTimeSwitch*>(object)->getNode(seconds));
+    return child ? traversal->dispatch(child) : ZU_TRAVERSAL_CONTINUE;
+}
+
 ZU_CLASS(zuSpecialDoubleList, Qel::Core::zuDataList, ZU_CONCRETE)
 ZU_CLASS(zuTimeSwitch, zuGroup, ZU_CONCRETE,
     ZU_FIELD(timeList).created(),

@@ -186,3 +186,49 @@ TEST(TraversalProtocol, NewTraversalStartsWithItsDefaults)
 
 } // namespace
 } // namespace sgtest
+
+namespace sgtest {
+namespace {
+
+TEST(SelectingTraversal, SwitchAndTimeSwitchVisitTheirSelectedChildren)
+{
+    Script script;
+    gScript = &script;
+    zuSmartPointer<zuTraversal> t = recordingTraversal();
+    t->setNodeSelectFunctionState(false);
+    zuTraversal::_setFunction(t->getTraversalFunctions(), zuSwitch::getClassMetaSafe(), &zuCommonTraverseSwitch);
+    zuTraversal::_setFunction(t->getTraversalFunctions(), zuTimeSwitch::getClassMetaSafe(), &zuCommonTraverseTimeSwitch);
+
+    auto sw = make<zuSwitch>("s");
+    for (const char* n : {"a", "b", "c", "d"}) sw->appendChild(make<zuNode>(n));
+    auto ts = make<zuTimeSwitch>("ts");
+    ts->appendChild(make<zuNode>("t0"), 1.0);
+    ts->appendChild(make<zuNode>("t1"), 2.0);
+    auto root = make<zuGroup>("r");
+    root->appendChild(sw);
+    root->appendChild(ts);
+    root->appendChild(make<zuNode>("z"));
+    t->setUserTimeState(true);
+
+    struct Case { const char* what; const char* mask; int64_t ns; std::map<std::string, ZU_TRAVERSAL_RETURN> codes; const char* expected; };
+    const Case cases[] = {
+        {"nothing active, time switch started", "0000", 0, {}, "r t0 z"},
+        {"active children in order", "1011", 1500000000, {}, "r a c d t1 z"},
+        {"prune inside the switch", "1111", 2500000000, {{"b", ZU_TRAVERSAL_PRUNE}}, "r a b t0 z"},
+        {"stop inside the switch", "1111", 0, {{"b", ZU_TRAVERSAL_STOP}}, "r a b"},
+        {"stop from the time switch's child", "0000", 1200000000, {{"t1", ZU_TRAVERSAL_STOP}}, "r t1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (unsigned i = 0; i < 4; ++i) sw->getChildMask()->setBit(i, c.mask[i] == '1');
+        t->setTime(c.ns);
+        script.visited.clear();
+        script.codes = c.codes;
+        t->apply(root);
+        EXPECT_EQ(script.visited, c.expected);
+    }
+    gScript = nullptr;
+}
+
+} // namespace
+} // namespace sgtest

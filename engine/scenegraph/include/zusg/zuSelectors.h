@@ -5,7 +5,7 @@
 #pragma once
 
 #include <zucore/zuAttr.h>
-#include <zusg/zuGroup.h>
+#include <zusg/zuTraversal.h>
 
 namespace Qel::Sg {
 
@@ -132,5 +132,12 @@ protected:
     zuVec3f _origin;
     zuSmartPointer<Qel::Attrs::zuModelViewMatrixAttr> _mvm;
 };
+
+// Render-traversal functions of the selecting groups that need nothing but
+// the walk itself. A switch visits its active children in order; a time
+// switch visits the child shown at the traversal's time. PRUNE and STOP
+// behave as in a group walk.
+ZU_TRAVERSAL_RETURN zuCommonTraverseSwitch(zuTraversal* traversal, zuObject* sw);
+ZU_TRAVERSAL_RETURN zuCommonTraverseTimeSwitch(zuTraversal* traversal, zuObject* timeSwitch);
 
 } // namespace Qel::Sg
