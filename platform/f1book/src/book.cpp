@@ -234,6 +234,11 @@ void Book::Read(const QString& path, int& fileType) {
         }
         sheet_.setValue(c.row, c.col, c.value);
     }
+    for (const auto& c : loaded.cells)
+        if (!c.format.isEmpty()) sheet_.setNumberFormat(c.row, c.col, c.format);
+    sheet_.resetColWidths();
+    for (const auto& [col, width] : loaded.colWidths)
+        if (col <= sheet_.maxCol()) sheet_.setColWidth(col, width);
     FileName = path;
     fileType = loaded.fileType;
     row_ = col_ = 1;

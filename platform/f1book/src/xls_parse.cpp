@@ -13,7 +13,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <QHash>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <sys/resource.h>
@@ -128,8 +131,9 @@ QString formulaFromTokens(const char* t, qsizetype n) {
     return stack.size() == 1 ? stack[0] : QString();
 }
 
-// FreeXL skips formula cells; their stored results are taken from the
-// first sheet's FORMULA records (and the STRING records after them).
+// What FreeXL leaves out, from the workbook's records: formula cells (their
+// stored results, from FORMULA and STRING records, and their formulas),
+// number formats and column widths of the first sheet.
 void addFormulaResults(const QString& path, LoadedSheet& out) {
     GError* err = nullptr;
     QFile file(path);
@@ -168,6 +172,16 @@ void addFormulaResults(const QString& path, LoadedSheet& out) {
     int bofs = 0;
     int pendingRow = -1, pendingCol = -1;
     QString pendingFormula;
+    QHash<unsigned, QString> formats = {{1, "0"}, {2, "0.00"}, {3, "#,##0"}, {4, "#,##0.00"}};
+    std::vector<unsigned> xfFormat;                // XF index -> format index
+    std::vector<std::array<unsigned, 3>> cellXf;  // row, column, XF of numeric cells
+    auto text = [&](qsizetype at, qsizetype end, unsigned cch, unsigned flags) {
+        QString out;
+        const bool wide = flags & 1;
+        for (unsigned k = 0; k < cch && at + (wide ? 2 : 1) <= end; ++k, at += wide ? 2 : 1)
+            out += wide ? QChar(char16_t(u16(at))) : QChar(quint8(data[at]));
+        return out;
+    };
     for (qsizetype pos = 0; pos + 4 <= data.size();) {
         const unsigned type = u16(pos), len = u16(pos + 2);
         const qsizetype body = pos + 4;
@@ -177,8 +191,28 @@ void addFormulaResults(const QString& path, LoadedSheet& out) {
             if (++bofs > 2) break;
             continue;
         }
-        if (bofs < 2) continue;
+        if (bofs < 2) {
+            if (type == 0x041E && len >= 5) {  // FORMAT
+                const unsigned flags = quint8(data[body + 4]);
+                const qsizetype at = body + 5 + ((flags & 0x08) ? 2 : 0) + ((flags & 0x04) ? 4 : 0);
+                formats.insert(u16(body), text(at, body + len, u16(body + 2), flags));
+            } else if (type == 0x00E0 && len >= 4 && xfFormat.size() < 65536) {  // XF
+                xfFormat.push_back(u16(body + 2));
+            }
+            continue;
+        }
         if (type == 0x000A) break;  // end of the first sheet
+        if (type == 0x007D && len >= 6) {  // COLINFO
+            const unsigned first = u16(body), last = std::min(u16(body + 2), first + 255u);
+            for (unsigned c = first; c <= last && c < unsigned(Sheet::kLimitCol); ++c)
+                out.colWidths.emplace_back(int(c) + 1, int(u16(body + 4)));
+        } else if ((type == 0x0203 || type == 0x027E || type == 0x0006) && len >= 6) {  // NUMBER, RK, FORMULA
+            cellXf.push_back({u16(body) + 1, u16(body + 2) + 1, u16(body + 4)});
+        } else if (type == 0x00BD && len >= 6) {  // MULRK
+            const unsigned row = u16(body) + 1, first = u16(body + 2) + 1;
+            for (qsizetype k = 0; body + 4 + 6 * k + 6 <= body + len - 2; ++k)
+                cellXf.push_back({row, first + unsigned(k), u16(body + 4 + 6 * k)});
+        }
         if (type == 0x0006 && len >= 20) {
             const int row = int(u16(body)) + 1, col = int(u16(body + 2)) + 1;
             pendingRow = -1;
@@ -207,7 +241,7 @@ void addFormulaResults(const QString& path, LoadedSheet& out) {
             } else {
                 continue;
             }
-            out.cells.push_back({row, col, v, formula});
+            out.cells.push_back({row, col, v, formula, {}});
         } else if (type == 0x0207 && pendingRow > 0 && len >= 3) {
             const unsigned cch = u16(body);
             const bool wide = quint8(data[body + 2]) & 1;
@@ -216,9 +250,29 @@ void addFormulaResults(const QString& path, LoadedSheet& out) {
             QString text;
             for (qsizetype i = 0; i < n; ++i)
                 text += wide ? QChar(char16_t(u16(body + 3 + 2 * i))) : QChar(quint8(data[body + 3 + i]));
-            out.cells.push_back({pendingRow, pendingCol, Value::str(text), pendingFormula});
+            out.cells.push_back({pendingRow, pendingCol, Value::str(text), pendingFormula, {}});
             pendingRow = -1;
         }
+    }
+
+    // Number formats of numeric cells, where the sheet can show them.
+    auto usable = [](const QString& code) {
+        if (code.isEmpty() || !(code.contains('0') || code.contains('#'))) return false;
+        for (QChar ch : code)
+            if (!QStringLiteral("#0., ").contains(ch)) return false;
+        return true;
+    };
+    std::sort(out.cells.begin(), out.cells.end(),
+              [](const LoadedCell& a, const LoadedCell& b) { return std::pair{a.row, a.col} < std::pair{b.row, b.col}; });
+    for (const auto& [row, col, xf] : cellXf) {
+        if (xf >= xfFormat.size()) continue;
+        const QString code = formats.value(xfFormat[xf]);
+        if (!usable(code)) continue;
+        const auto it = std::lower_bound(out.cells.begin(), out.cells.end(), std::pair{int(row), int(col)},
+                                         [](const LoadedCell& c, const std::pair<int, int>& k) {
+                                             return std::pair{c.row, c.col} < k;
+                                         });
+        if (it != out.cells.end() && it->row == int(row) && it->col == int(col)) it->format = code;
     }
 }
 
@@ -272,7 +326,7 @@ LoadedSheet parseXls(const QString& path) {
                 break;
             default: break;
             }
-            if (value.type != Value::Type::Empty) out.cells.push_back({int(r) + 1, int(c) + 1, value, {}});
+            if (value.type != Value::Type::Empty) out.cells.push_back({int(r) + 1, int(c) + 1, value, {}, {}});
         }
     }
     if (version == FREEXL_BIFF_VER_8) addFormulaResults(path, out);
@@ -300,12 +354,18 @@ QByteArray serializeLoaded(const LoadedSheet& s, const QString& error) {
         put(b, &t, 1);
         put(b, &e, 1);
         put(b, &c.value.number, 8);
-        for (const QString* str : {&c.value.text, &c.formula}) {
+        for (const QString* str : {&c.value.text, &c.formula, &c.format}) {
             const QByteArray text = str->toUtf8();
             const quint32 len = quint32(text.size());
             put(b, &len, 4);
             b.append(text);
         }
+    }
+    const quint32 widths = quint32(s.colWidths.size());
+    put(b, &widths, 4);
+    for (const auto& [col, width] : s.colWidths) {
+        const qint32 cw[2] = {col, width};
+        put(b, cw, 8);
     }
     return b;
 }
@@ -347,9 +407,17 @@ LoadedSheet deserializeLoaded(const QByteArray& b, const QString& path) {
         c.value.error = ErrorCode(e);
         c.value.text = takeText();
         c.formula = takeText();
+        c.format = takeText();
         if (c.row < 1 || c.col < 1 || t > quint8(Value::Type::Error))
             throw EF1BookError(readError(path, QStringLiteral("leitura interrompida")));
         s.cells.push_back(std::move(c));
+    }
+    quint32 widths;
+    take(&widths, 4);
+    for (quint32 i = 0; i < widths; ++i) {
+        qint32 cw[2];
+        take(cw, 8);
+        if (cw[0] >= 1 && cw[0] <= Sheet::kLimitCol && cw[1] >= 0 && cw[1] <= 65535) s.colWidths.emplace_back(cw[0], cw[1]);
     }
     return s;
 }

@@ -66,6 +66,8 @@ pid_t startReader(const QString& reader, const QByteArray& native, int outFd, in
     posix_spawn_file_actions_addclose(&actions, outFd);
     posix_spawn_file_actions_addclose(&actions, otherFd);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // The parsers' complaints about a damaged file become our one error.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const QByteArray exe = QFile::encodeName(reader);
     char* argv[] = {const_cast<char*>(exe.constData()), const_cast<char*>(native.constData()), nullptr};
     pid_t pid = -1;
@@ -182,7 +184,7 @@ LoadedSheet readText(const QString& path) {
             const QString& s = fields[c];
             if (s.isEmpty()) continue;
             double v;
-            out.cells.push_back({row, c + 1, win::TryStrToFloat(s, v) ? Value::num(v) : Value::str(s), {}});
+            out.cells.push_back({row, c + 1, win::TryStrToFloat(s, v) ? Value::num(v) : Value::str(s), {}, {}});
         }
     }
     return out;

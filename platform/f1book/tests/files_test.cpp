@@ -72,6 +72,12 @@ TEST(XlsFiles, WrittenWorkbookReadsBackWithTheSameCells) {
     EXPECT_EQ(back.TextRC(2, 2), "São Paulo");
     EXPECT_EQ(back.TextRC(2, 1), "3550308");
     EXPECT_EQ(back.TypeRC(2, 1), CellType::Text);  // codes stay texts
+    // Formats and widths too: the cells read as they were shown.
+    for (int r = 1; r <= 7; ++r)
+        for (int c = 1; c <= 3; ++c) EXPECT_EQ(back.TextRC(r, c), b.TextRC(r, c)) << r << "," << c;
+    EXPECT_EQ(back.TextRC(2, 3), "11 253 503");
+    EXPECT_EQ(back.ColWidth(2), 10000);
+    EXPECT_EQ(back.ColWidth(3), Sheet::kDefaultColWidth);
     // Formulas come back as formulas.
     for (int r = 5; r <= 7; ++r) EXPECT_EQ(back.FormulaRC(r, 3), b.FormulaRC(r, 3)) << r;
     back.SetNumberRC(2, 3, 1);

@@ -33,11 +33,13 @@ struct LoadedCell {
     int row, col;
     Value value;
     QString formula;  // for a formula cell whose formula the sheet knows
+    QString format;   // number format picture, when the sheet can show it
 };
 
 struct LoadedSheet {
     int fileType = 0;
     std::vector<LoadedCell> cells;
+    std::vector<std::pair<int, int>> colWidths;  // column, width
 };
 
 // Reads the first sheet of a workbook (BIFF2 to BIFF8): the cells' values,

@@ -109,6 +109,7 @@ public:
     int colWidth(int c) const;
     void setColWidth(int c, int width);
     const std::map<int, int>& colWidths() const { return colWidths_; }
+    void resetColWidths() { colWidths_.clear(); }
 
     // Visits every present cell in row order.
     void forEachCell(const std::function<void(int r, int c, const Cell&)>& fn) const;
