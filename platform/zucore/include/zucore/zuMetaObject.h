@@ -544,7 +544,7 @@ struct zuFieldSpec {
         std::memcpy(def, &v, sizeof(V)); defSize = sizeof(V); hasDefault = true; return *this;
     }
 
-    // Builds the spec of member `M` with handle type H, checking that the
+    // Builds the field description of member `M` with handle type H, checking that the
     // member's C++ type fits the handle's kind.
     template <class H, class C, class M>
     static zuFieldSpec make(H** handle, M C::*, const char* name, size_t offset) {
