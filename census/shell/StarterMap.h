@@ -4,6 +4,8 @@
 #pragma once
 #include "shell/StarterMapGlobals.h"
 
+#include <bde/query.h>
+#include <bde/session.h>
 #include <maplt/map.h>
 #include <vcl/buttons.h>
 #include <vcl/dialogs.h>
@@ -14,6 +16,7 @@
 #include <vcl/stdctrls.h>
 
 #include <map>
+#include <memory>
 
 namespace census {
 
@@ -84,6 +87,11 @@ public:
     void PopupMenu8Click(vcl::TObject* Sender);
     void Edit1KeyPress(vcl::TObject* Sender, char16_t& Key);
     void Panel2Resize(vcl::TObject* Sender);
+    // Paints the current variable as a numeric thematic map (the hidden
+    // RenderBtn; thematic/NumericPainter.cpp).
+    void RenderBtnClick(vcl::TObject* Sender);
+    std::unique_ptr<bde::TQuery> Query1 = std::make_unique<bde::TQuery>();
+    std::unique_ptr<bde::TSession> Session1 = std::make_unique<bde::TSession>();
     // A hint text of a button shown in the map window's hint line.
     void ShowHintText(const QString& text);
 

@@ -1,17 +1,34 @@
-// Statistics of the painted map (`TForm14`, form variable `Form14`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Statistics of the mapped variable (`TForm14`, form variable `Form14`,
+// caption "Estatísticas"): minimum, maximum, mean, standard deviation and
+// coefficient of variation, written by the numeric painter.
 #pragma once
 
 #include <vcl/forms.h>
+#include <vcl/stdctrls.h>
 
 namespace census {
 
 class TForm14 : public vcl::TForm {
 public:
     explicit TForm14(vcl::TComponent* AOwner);
+    vcl::TLabel* Label8;
+    vcl::TMemo* Memo1;  // the variable's caption
+    vcl::TPanel* Panel1;  // "Mínimo"
+    vcl::TPanel* Panel2;  // "Máximo"
+    vcl::TPanel* Panel3;  // "Média"
+    vcl::TPanel* Panel4;  // "Desvio Padrão"
+    vcl::TPanel* Panel5;  // "Coef. de Variação %"
+    vcl::TButton* Button1;  // takes the focus
+
+    void FormCreate(vcl::TObject* Sender);
+    void FormActivate(vcl::TObject* Sender);
+    void FormMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
 };
 
 extern TForm14* Form14;
+
+// Places a window centred under the variable window, its bottom just above
+// the bottom of the screen column.
+void PlaceUnderVariableWindow(vcl::TForm* form);
 
 }  // namespace census

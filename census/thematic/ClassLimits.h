@@ -1,0 +1,69 @@
+// The numeric thematic map's business rules: special values, the texts of
+// statistics and limits, the query texts, the class limits, the counts per
+// class and the colours of the class-breaks renderer. They work on the
+// program's shared state, as the painter does.
+#pragma once
+#include <maplt/symbol.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace census {
+
+// The fifteen codes that stand in numeric fields instead of a value,
+// 99999999999999 down to 99999999999985, and their hundredths forms
+// "999999999999.99" .. "999999999999.85".
+const QStringList& SentinelTexts();
+const QStringList& SentinelHundredthsTexts();
+bool IsSentinelText(const QString& text);
+constexpr double kSpecialLow = 99999999999985.0;
+constexpr double kSpecialHigh = 100000000000000.0;
+
+// A row that stands for no value: a code value, or an item code with "0000"
+// in characters 3 to 6.
+bool IsSpecialRow(const QString& code, const QString& valueText);
+
+// A number cut (not rounded) to two decimals.
+double CutTwoDecimals(double x);
+// The two-decimal text of a limit, comma decimal separator, cut.
+QString TwoDecimalText(double x);
+
+// The statistics query: minimum, maximum and count (or, `withMean`, also sum,
+// mean and the row's squared deviation) of `field` in `table`, without the
+// code values.
+QStringList StatisticsQueryLines(const QString& field, const QString& table, bool withMean);
+// The rows of `table` in ascending order of `field`: code, name, value.
+QStringList OrderedValueQueryLines(const QString& field, const QString& table);
+
+// The user's ranges as numbers: index n is Form18.Edit<n> (1..9).
+using RangeValues = std::array<double, 10>;
+
+// The class limits (ClassBreaks) and the limits that count units per class
+// (CountLimits) from SortedValueTexts. `count` is the number of units with a
+// value. May change ClassCount (few units, automatic classes).
+void ComputeClassLimits(int count, const RangeValues& ranges);
+// Makes the counting limits grow from class to class.
+void AdjustCountLimits();
+// Counts the entries of SortedValueTexts per class and outside the classes.
+void CountByLimits();
+// Counts one row into the user's ranges (with UserRangesOn).
+void CountIntoRanges(double value, const RangeValues& ranges);
+
+// The class colour of each swatch after the renderer is coloured.
+struct Swatches {
+    std::array<maplt::TColor, 6> colour{};  // index 1..5
+    int shown = 0;                          // swatches written
+};
+
+// Breaks, outlines and colours of a renderer whose BreakCount is set, from
+// ClassBreaks, ClassCount, SpecialRowsPresent, OutlineOn, DivergingScheme,
+// the ramp colours and VariableTypeFlag; returns the legend swatches.
+Swatches ColourRenderer(maplt::ClassBreaksRenderer& renderer);
+// The renderer's number of breaks for the class count in force.
+int RendererBreakCount();
+// The five colours of the diverging schemes.
+const std::array<maplt::TColor, 5>& DivergingPalette();
+
+}  // namespace census
