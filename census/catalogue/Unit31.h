@@ -3,6 +3,7 @@
 // issue.
 #pragma once
 
+#include <f1book/tf1book.h>
 #include <vcl/forms.h>
 
 namespace census {
@@ -10,6 +11,8 @@ namespace census {
 class TForm31 : public vcl::TForm {
 public:
     explicit TForm31(vcl::TComponent* AOwner);
+    // The items of the chosen categories, from row 9.
+    f1book::TF1Book* F1Book1;
 };
 
 extern TForm31* Form31;

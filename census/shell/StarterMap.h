@@ -90,6 +90,21 @@ public:
     // Paints the current variable as a numeric thematic map (the hidden
     // RenderBtn; thematic/NumericPainter.cpp).
     void RenderBtnClick(vcl::TObject* Sender);
+    // The twelve colour schemes: four ramps and two diverging schemes, with
+    // and without outline; each repaints the current variable
+    // (thematic/ColourSchemes.cpp).
+    void comcontorno1Click(vcl::TObject* Sender);
+    void semcontorno1Click(vcl::TObject* Sender);
+    void comcontorno2Click(vcl::TObject* Sender);
+    void semcontorno2Click(vcl::TObject* Sender);
+    void comcontorno3Click(vcl::TObject* Sender);
+    void semcontorno3Click(vcl::TObject* Sender);
+    void comcontorno4Click(vcl::TObject* Sender);
+    void semcontorno4Click(vcl::TObject* Sender);
+    void comcontorno9Click(vcl::TObject* Sender);
+    void semcontorno9Click(vcl::TObject* Sender);
+    void comcontorno11Click(vcl::TObject* Sender);
+    void semcontorno11Click(vcl::TObject* Sender);
     std::unique_ptr<bde::TQuery> Query1 = std::make_unique<bde::TQuery>();
     std::unique_ptr<bde::TSession> Session1 = std::make_unique<bde::TSession>();
     // A hint text of a button shown in the map window's hint line.

@@ -3,6 +3,8 @@
 // class and the colours of the class-breaks renderer. They work on the
 // program's shared state, as the painter does.
 #pragma once
+#include <f1book/tf1book.h>
+#include <maplt/layer.h>
 #include <maplt/symbol.h>
 
 #include <QString>
@@ -63,6 +65,12 @@ struct Swatches {
 Swatches ColourRenderer(maplt::ClassBreaksRenderer& renderer);
 // The renderer's number of breaks for the class count in force.
 int RendererBreakCount();
+// The layer field the renderer classifies, by VariableSource; empty when the
+// source names none. Raises EMapError when the layer lacks it.
+QString RendererField(const maplt::MapLayer& layer);
+// Empties a sheet the painters write (all rows and columns).
+void ClearSheet(f1book::TF1Book* sheet);
+
 // The five colours of the diverging schemes.
 const std::array<maplt::TColor, 5>& DivergingPalette();
 

@@ -114,8 +114,9 @@ int classCount(int k)
     return counts[k - 1];
 }
 
-// The renderer's field, checked against the layer's fields.
-QString rendererField(const maplt::MapLayer& layer)
+}  // namespace
+
+QString RendererField(const maplt::MapLayer& layer)
 {
     int item;
     switch (VariableSource) {
@@ -134,6 +135,14 @@ QString rendererField(const maplt::MapLayer& layer)
         throw maplt::EMapError(QStringLiteral("Variável não encontrada na tabela %1").arg(BaseDbfName));
     return fields.Item(item);
 }
+
+void ClearSheet(f1book::TF1Book* sheet)
+{
+    sheet->SetShowVScrollBar(1);
+    sheet->ClearAll();
+}
+
+namespace {
 
 void writeSheetRow(f1book::TF1Book* sheet, const SheetRow& r)
 {
@@ -257,7 +266,7 @@ void paint()
     auto shown = Form7->MapLT1->Layers.Item(BaseFileName);
     if (!shown) throw maplt::EMapError(QStringLiteral("Camada %1 não encontrada").arg(BaseFileName));
     auto renderer = std::make_shared<maplt::ClassBreaksRenderer>();
-    const QString rField = rendererField(*shown);
+    const QString rField = RendererField(*shown);
     if (!rField.isEmpty()) renderer->Field = rField;
     renderer->setBreakCount(RendererBreakCount());
     if (UserRangesOn == 0) {

@@ -7,7 +7,11 @@
 namespace census {
 
 #define CENSUS_UNIT18_GLOBALS(X) \
-    X(std::uint16_t, TextScanPos, 0)
+    X(std::uint16_t, TextScanPos, 0) \
+    X(bool, KeepRangeEntries, false) \
+    X(bool, SkipNextRangeExit, false) \
+    X(int, FirstRangeRefused, 0) \
+    X(int, RangesWindowClosed, 0)
 
 CENSUS_UNIT18_GLOBALS(CENSUS_DECLARE_GLOBAL)
 

@@ -1,15 +1,41 @@
-// Category legend (`TForm29`, form variable `Form29`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Category legend (`TForm29`, form variable `Form29`, caption "Legenda"):
+// the legend of a categorical map; the painter adds one row per category.
 #pragma once
 
+#include <vcl/extctrls.h>
 #include <vcl/forms.h>
+#include <vcl/stdctrls.h>
+
+#include <vector>
 
 namespace census {
 
 class TForm29 : public vcl::TForm {
 public:
     explicit TForm29(vcl::TComponent* AOwner);
+    vcl::TEdit* Edit1;   // "Variável"
+    vcl::TMemo* Memo1;   // description of the painted variable
+    vcl::TEdit* Edit2;   // "Categoriais"
+    vcl::TLabel* Label5; // "Obs:"
+    vcl::TButton* Button1;
+
+    // One legend row: colour box, name and count.
+    struct Row {
+        vcl::TPanel* colour;
+        vcl::TLabel* name;
+        vcl::TLabel* count;
+    };
+    std::vector<Row> Rows;
+    // Hides every row of the last paint.
+    void HideRows();
+    // Adds a row below the others.
+    void AddRow(std::uint32_t colour, const QString& name, int count);
+
+    void FormCreate(vcl::TObject* Sender);
+    void FormActivate(vcl::TObject* Sender);
+
+private:
+    int shownRows_ = 0;
 };
 
 extern TForm29* Form29;

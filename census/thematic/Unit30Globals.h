@@ -2,12 +2,16 @@
 #pragma once
 #include "shell/GlobalsSupport.h"
 
-
+#include <QStringList>
 
 namespace census {
 
 #define CENSUS_UNIT30_GLOBALS(X) \
-    X(int, ChosenCategoryCount, 0)
+    X(int, ChosenCategoryCount, 0) \
+    X(int, CategoryClickIndex, -1) \
+    X(int, CategoryHoverRow, 0) \
+    X(int, CategoryHoverIndex, 0) \
+    X(QStringList, CategoryScratchList, {})
 
 CENSUS_UNIT30_GLOBALS(CENSUS_DECLARE_GLOBAL)
 

@@ -89,6 +89,15 @@ public:
     void FormMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
     // Reloads the variable list from the dictionary.
     void SpeedButton2Click(vcl::TObject* Sender);
+    // "Seleciona Variável": checks the chosen row and paints it
+    // (thematic/SelectVariable.cpp).
+    void SpeedButton4Click(vcl::TObject* Sender);
+    // Paints the current categorized variable, all categories or the chosen
+    // ones (thematic/CategoryMap.cpp).
+    void PaintCategoryMap();
+    // Copies the painted items' codes and value texts from the items sheet
+    // into the value sheet, one row per item from row 1.
+    void FillValueSheet(int rows);
 
     // The list that is shown (StringGrid4 unless the hits are).
     vcl::TStringGrid* VisibleList() const;
