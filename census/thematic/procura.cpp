@@ -165,6 +165,9 @@ Trea::Trea(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Query1->setSessionName(QStringLiteral("wox1"));
 
     SpeedButton2->OnClick = [this](vcl::TObject* s) { SpeedButton2Click(s); };
+    SpeedButton4->OnClick = [this](vcl::TObject* s) { SpeedButton4Click(s); };
+    StringGrid4->OnDblClick = [this](vcl::TObject* s) { SpeedButton4Click(s); };
+    StringGrid5->OnDblClick = [this](vcl::TObject* s) { SpeedButton4Click(s); };
     SpeedButton6->OnClick = [this](vcl::TObject* s) { SpeedButton6Click(s); };
     OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
     OnActivate = [this](vcl::TObject* s) { FormActivate(s); };

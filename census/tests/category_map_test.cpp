@@ -1,0 +1,170 @@
+// The categorical map: the category file, counts by exact code, colours,
+// the "without information" row, the chosen categories, and the chooser's
+// commands.
+#include "thematic_fixture.h"
+#include "window_fixture.h"
+
+#include "catalogue/Unit31.h"
+#include "catalogue/tabela.h"
+#include "shell/StarterMap.h"
+#include "shell/Unit7.h"
+#include "shell/tela1Globals.h"
+#include "thematic/Unit29.h"
+#include "thematic/Unit30.h"
+#include "thematic/faixasGlobals.h"
+#include "thematic/procura.h"
+
+namespace census::test {
+namespace {
+
+class CategoryMap : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(createWindows());
+        AppDir = DataDir = app.root;
+        SetBaseNames(QStringLiteral("teste_municipio"));
+        CurrentVariable = QStringLiteral("v01");
+        VariableSource = 3;
+        VariableFieldNumber = ChosenVariableIndex = 1;
+        VariableTypeFlag = QStringLiteral("c");
+        writeNumericTable(app.root, QStringLiteral("teste_municipio"),
+                          {{"4311001", "Um", 1}, {"4311002", "Dois", 2}, {"4311003", "Tres", 2}, {"4311004", "Quatro", 3},
+                           {"4311005", "Cinco", 5}, {"4311006", "Seis", 99999999999992.0},
+                           {"4311007", "Sete", 99999999999999.0}});
+        // Out of order in the file; the list keeps them by code.
+        writeLines(app.path(QStringLiteral("teste_municipio_1.txt")),
+                   {QStringLiteral("003 - Leste"), QStringLiteral("001 - Norte"), QStringLiteral("002 - Sul")});
+        Form1->ListBox8->Items()->setStringList({QStringLiteral("99999999999992  SEM DECLARAÇÃO")});
+    }
+    QStringList legend() const
+    {
+        QStringList rows;
+        for (const TForm29::Row& r : Form29->Rows)
+            if (r.name->Visible()) rows << r.name->Caption().trimmed() + QLatin1Char(' ') + r.count->Caption();
+        return rows;
+    }
+    std::shared_ptr<maplt::ClassBreaksRenderer> renderer() const
+    {
+        auto layer = Form7->MapLT1->Layers.Item(BaseFileName);
+        return layer ? layer->Renderer : nullptr;
+    }
+};
+
+TEST_F(CategoryMap, AllCategoriesByExactCode)
+{
+    rea->PaintCategoryMap();
+    ASSERT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(MapPainted, 1);
+    EXPECT_EQ(Form30->ListBox1->Items()->toStringList(),
+              (QStringList{QStringLiteral("001 - Norte"), QStringLiteral("002 - Sul"), QStringLiteral("003 - Leste")}));
+    EXPECT_EQ(PaintedRowCount.toInt(), 6);  // the 99999999999999 item is left out
+    EXPECT_EQ(CategoryCounts[0], 1);
+    EXPECT_EQ(CategoryCounts[1], 2);
+    EXPECT_EQ(CategoryCounts[2], 1);
+    // The item coded 5 is in no category: without information, like 99999999999992.
+    EXPECT_EQ(SpecialRowCount, 2);
+    const f1book::TF1Book* sheet = Form4->F1Book1;
+    const QStringList texts = {"Norte", "Sul", "Sul", "Leste", "", "SEM DECLARAÇÃO"};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(sheet->TextRC(i + 9, 3), texts[i]) << i;
+    // Colours: a ramp over the categories; everything else white.
+    auto r = renderer();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Field, QStringLiteral("V01"));
+    ASSERT_EQ(CategoryColors.size(), 3u);
+    EXPECT_EQ(CategoryColors[0], RampStartColor);
+    EXPECT_EQ(CategoryColors[2], RampEndColor);
+    const std::pair<double, maplt::TColor> drawn[] = {
+        {1, CategoryColors[0]}, {2, CategoryColors[1]}, {3, CategoryColors[2]}, {5, 0xFFFFFF}, {4, 0xFFFFFF},
+        {99999999999992.0, 0xFFFFFF}, {99999999999991.0, 0xFFFFFF}};
+    for (const auto& [value, colour] : drawn) EXPECT_EQ(r->Symbol(r->SymbolIndexFor(value)).Color, colour) << value;
+    EXPECT_EQ(legend(), (QStringList{"Norte (1)", "Sul (2)", "Leste (1)", "não existe informação (2)"}));
+    // The value sheet: code and category text of every item.
+    EXPECT_EQ(rea->F1Book1->TextRC(2, 1), QStringLiteral("4311002"));
+    EXPECT_EQ(rea->F1Book1->TextRC(2, 2), QStringLiteral("Sul"));
+    EXPECT_EQ(rea->F1Book1->TextRC(6, 2), QStringLiteral("SEM DECLARAÇÃO"));
+}
+
+TEST_F(CategoryMap, DivergingSchemesUseThePaletteAndItGrows)
+{
+    QStringList lines;
+    for (int c = 1; c <= 90; ++c) lines << QStringLiteral("%1 - Cat %1").arg(c, 3, 10, QLatin1Char('0'));
+    writeLines(app.path(QStringLiteral("teste_municipio_1.txt")), lines);
+    DivergingScheme = 1;
+    rea->PaintCategoryMap();
+    ASSERT_EQ(CategoryColors.size(), 90u);
+    EXPECT_EQ(CategoryColors[0], 0xDFDF00u);
+    EXPECT_EQ(CategoryColors[35], 0xDFDF00u);  // the palette repeats
+    EXPECT_EQ(CategoryColors[81], CategoryColors[0]);
+    EXPECT_EQ(CategoryCounts.size(), 91u);
+}
+
+TEST_F(CategoryMap, BrokenCategoryFileChangesNothing)
+{
+    rea->PaintCategoryMap();
+    const auto layer = Form7->MapLT1->Layers.Item(0);
+    writeLines(app.path(QStringLiteral("teste_municipio_1.txt")), {QStringLiteral("xx - Nada")});
+    rea->PaintCategoryMap();
+    EXPECT_EQ(messages().size(), 1);
+    ASSERT_EQ(Form7->MapLT1->Layers.Count(), 1);
+    EXPECT_EQ(Form7->MapLT1->Layers.Item(0), layer);
+    EXPECT_EQ(Form30->ListBox1->Items()->Count(), 3);
+}
+
+TEST_F(CategoryMap, ChooserAddsRemovesAndPaintsTheChosen)
+{
+    rea->PaintCategoryMap();
+    TForm30* f = Form30;
+    // ">" with a clicked category; twice gives the message.
+    f->ListBox1->SetItemIndex(1);
+    f->ListBox1Click(f->ListBox1);
+    f->Button1Click(f);
+    f->ListBox1DblClick(f->ListBox1);
+    EXPECT_EQ(messages(), (QStringList{QStringLiteral("Categoria já selecionada")}));
+    EXPECT_EQ(ChosenCategoryCount, 1);
+    // ">>" with nothing selected adds nothing.
+    f->ListBox1->SetItemIndex(-1);
+    f->Button2Click(f);
+    EXPECT_EQ(ChosenCategoryCount, 1);
+    // ">>" with a selection adds what is not chosen yet.
+    f->ListBox1->SetSelected(0, true);
+    f->ListBox1->SetSelected(1, true);
+    f->Button2Click(f);
+    EXPECT_EQ(f->ListBox2->Items()->toStringList(), (QStringList{QStringLiteral("001 - Norte"), QStringLiteral("002 - Sul")}));
+    EXPECT_EQ(ChosenCategoryCount, 2);
+    // Removing with nothing highlighted tells; with a highlight removes.
+    f->ListBox2->SetItemIndex(-1);
+    f->Button3Click(f);
+    EXPECT_EQ(messages().last(), QStringLiteral("Não houve seleção de categoria"));
+    f->ListBox2->SetItemIndex(0);
+    f->Button3Click(f);
+    EXPECT_EQ(f->ListBox2->Items()->toStringList(), (QStringList{QStringLiteral("002 - Sul")}));
+
+    // "Pinta Cartograma ": only Sul in colour, the others in one row.
+    f->Show();
+    f->SpeedButton1Click(f);
+    EXPECT_EQ(CategoryMapPainted, 1);
+    EXPECT_EQ(rea->ListBox3->Items()->toStringList(), (QStringList{QStringLiteral("002 - Sul")}));
+    EXPECT_EQ(CategoryColors[0], 0xFFFFFFu);
+    EXPECT_NE(CategoryColors[1], 0xFFFFFFu);
+    EXPECT_EQ(CategoryColors[2], 0xFFFFFFu);
+    EXPECT_EQ(legend(), (QStringList{"Sul (2)", "outras categorias (2)", "não existe informação (2)"}));
+    EXPECT_EQ(Form29->Height(), 133 + 20);
+    // The sheet of the chosen items.
+    EXPECT_EQ(Form31->F1Book1->TextRC(9, 1), QStringLiteral("4311002"));
+    EXPECT_EQ(Form31->F1Book1->TextRC(10, 1), QStringLiteral("4311003"));
+    EXPECT_TRUE(Form31->F1Book1->TextRC(11, 1).isEmpty());
+    EXPECT_FALSE(f->Visible());
+    EXPECT_EQ(f->ListBox2->Items()->Count(), 0);
+    EXPECT_EQ(ChosenCategoryCount, 0);
+
+    // Nothing chosen: the map is not touched.
+    const auto layer = Form7->MapLT1->Layers.Item(0);
+    f->SpeedButton1Click(f);
+    EXPECT_EQ(messages().last(), QStringLiteral("Não houve seleção de categoria"));
+    EXPECT_EQ(Form7->MapLT1->Layers.Item(0), layer);
+}
+
+}  // namespace
+}  // namespace census::test
