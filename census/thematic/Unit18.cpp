@@ -318,7 +318,11 @@ bool CheckUserRanges()
         if (f->Bound(n)->Text().isEmpty()) {
             f->Shown(n)->SetVisible(false);
             f->Bound(n)->SetVisible(true);
+            // The program moves the focus here: the bound being left is not
+            // confirmed on the way.
+            SkipNextRangeExit = true;
             focus(f->Bound(n));
+            SkipNextRangeExit = false;
             break;
         }
     vcl::Screen->SetCursor(vcl::crDefault);
