@@ -1,0 +1,240 @@
+// Choosing a variable: each refusal with its own message and nothing
+// changed; a paint in the scheme in force with the value sheet filled; the
+// colour schemes; and the whole road on the demo data.
+#include "thematic_fixture.h"
+#include "window_fixture.h"
+
+#include "catalogue/tabela.h"
+#include "shell/StarterMap.h"
+#include "shell/Unit28.h"
+#include "shell/Unit7.h"
+#include "shell/tela1.h"
+#include "shell/tela1Globals.h"
+#include "thematic/Unit18.h"
+#include "thematic/Unit29.h"
+#include "thematic/faixas.h"
+#include "thematic/procura.h"
+
+#include <QProcess>
+
+namespace census::test {
+namespace {
+
+class SelectVariable : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(createWindows());
+        AppDir = DataDir = app.root;
+        SetBaseNames(QStringLiteral("teste_municipio"));
+        std::vector<Unit> units;
+        for (int i = 0; i < 12; ++i)
+            units.push_back({QStringLiteral("43110%1").arg(i + 10), QStringLiteral("M%1").arg(i), double(i + 1)});
+        writeNumericTable(app.root, QStringLiteral("teste_municipio"), units);
+        writeLines(app.path(QStringLiteral("teste_municipio.txt")),
+                   {dictionaryLine(QStringLiteral("População residente   (pessoas)"), QStringLiteral("pessoas"), '1', 1),
+                    dictionaryLine(QStringLiteral("Nome do prefeito"), QStringLiteral("texto"), '1', 2, 's'),
+                    dictionaryLine(QStringLiteral("Latitude do distrito sede do município"), QStringLiteral("graus"), '1', 1),
+                    dictionaryLine(QStringLiteral("Área plantada"), QStringLiteral("ha"), '1', 4),
+                    dictionaryLine(QStringLiteral("Longitude do distrito sede do município"), QStringLiteral("graus"), '1', 1)});
+        writeLines(app.path(QStringLiteral("teste_municipio.fonte.txt")), {QStringLiteral("2Nota")});
+        rea->FormActivate(rea);
+        ASSERT_TRUE(messages().isEmpty());
+    }
+    void choose(int row)
+    {
+        rea->StringGrid4->SetRow(row);
+        rea->StringGrid4Click(rea->StringGrid4);
+        rea->SpeedButton4Click(rea);
+    }
+};
+
+TEST_F(SelectVariable, RefusalsChangeNothing)
+{
+    struct Case {
+        const char* what;
+        int row;
+        const char* message;  // "" for none
+        int listsLoaded;
+    };
+    const Case cases[] = {{"type s", 1, "Cartograma Impossível", 0},
+                          {"latitude", 2, "Cartograma Impossível", 0},
+                          {"longitude", 4, "Cartograma Impossível", 0},
+                          {"a field the table lacks", 3, "Variável não encontrada na tabela teste_municipio.dbf", 0},
+                          {"another layer identified", 0, "A camada principal não contem arquivo de dados", 1},
+                          {"an empty row", 7, "", 0}};
+    for (const Case& c : cases) {
+        prompts->ClearShown();
+        ListsLoaded = c.listsLoaded;
+        Form28->ListBox1->Items()->setStringList({QStringLiteral("rios.shp")});
+        CurrentVariable = QStringLiteral("v09");
+        VariableSource = 2;
+        const int layers = Form7->MapLT1->Layers.Count();
+        rea->StringGrid4->SetRow(c.row);
+        rea->Edit3->SetText(QStringLiteral("x"));  // a row was clicked before
+        rea->SpeedButton4Click(rea);
+        const QStringList expected = *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{};
+        EXPECT_EQ(messages(), expected) << c.what;
+        EXPECT_EQ(Form28->ListBox1->Items()->Count(), 1) << c.what;
+        EXPECT_EQ(CurrentVariable, QStringLiteral("v09")) << c.what;
+        EXPECT_EQ(VariableSource, 2) << c.what;
+        EXPECT_EQ(Form7->MapLT1->Layers.Count(), layers) << c.what;
+        EXPECT_EQ(MapPainted, 0) << c.what;
+        EXPECT_EQ(vcl::Screen->Cursor(), vcl::crDefault) << c.what;
+    }
+    // Empty user ranges are refused before anything changes too.
+    ListsLoaded = 0;
+    prompts->ClearShown();
+    UserRangesOn = 1;
+    ClassCount = 2;
+    choose(0);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("valor de faixa incorreto ou em branco")});
+    EXPECT_EQ(Form28->ListBox1->Items()->Count(), 1);
+    EXPECT_EQ(MapPainted, 0);
+}
+
+TEST_F(SelectVariable, PaintsAndFillsTheValueSheet)
+{
+    Form28->ListBox1->Items()->setStringList({QStringLiteral("rios.shp")});
+    choose(0);
+    ASSERT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(MapPainted, 1);
+    EXPECT_EQ(CurrentVariable, QStringLiteral("v01"));
+    EXPECT_EQ(VariableSource, 3);
+    EXPECT_EQ(VariableFieldNumber, 1);
+    EXPECT_EQ(HintGridRow, 0);
+    EXPECT_EQ(Form28->ListBox1->Items()->Count(), 0);
+    EXPECT_EQ(Form3->Edit16->Text(), QStringLiteral("População residente"));  // cut before three blanks
+    EXPECT_EQ(Form7->Panel9->Caption().trimmed(), QStringLiteral("em pessoas"));
+    ASSERT_EQ(Form7->MapLT1->Layers.Count(), 1);
+    EXPECT_TRUE(Form7->MapLT1->Layers.Item(0)->Renderer);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(rea->F1Book1->TextRC(i + 1, 1), QStringLiteral("43110%1").arg(i + 10));
+        EXPECT_EQ(rea->F1Book1->TextRC(i + 1, 2), QString::number(i + 1));
+    }
+
+    // One class: the value sheet is rewritten with the painted items only.
+    ClassCount = 1;
+    UserRangesOn = 1;
+    KeepRangeEntries = true;
+    Form18->Show();
+    Form18->Edit1->SetText(QStringLiteral("3"));
+    Form18->Edit2->SetText(QStringLiteral("4"));
+    choose(0);
+    ASSERT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(rea->F1Book1->TextRC(1, 2), QStringLiteral("3"));
+    EXPECT_EQ(rea->F1Book1->TextRC(2, 2), QStringLiteral("4"));
+    EXPECT_TRUE(rea->F1Book1->TextRC(3, 1).isEmpty());
+}
+
+TEST_F(SelectVariable, ColourSchemesAreStoredAndPainted)
+{
+    choose(0);
+    struct Case {
+        void (TForm1::*handler)(vcl::TObject*);
+        int outline, diverging;
+        std::uint32_t start, end;
+    };
+    const Case cases[] = {{&TForm1::comcontorno3Click, 1, 0, 0x80FF80, 0x004000},
+                          {&TForm1::semcontorno11Click, 0, 2, 0x80FF80, 0x004000},  // keeps the ramp
+                          {&TForm1::comcontorno9Click, 1, 1, 0x80FF80, 0x004000},
+                          {&TForm1::semcontorno2Click, 0, 0, 0x80FFFF, 0x4B4B98},
+                          {&TForm1::comcontorno4Click, 1, 0, 0xE3E3FF, 0x0000D2},
+                          {&TForm1::semcontorno1Click, 0, 0, 0xFFFF00, 0x800000}};
+    for (const Case& c : cases) {
+        (Form1->*c.handler)(Form1);
+        EXPECT_EQ(OutlineOn, c.outline);
+        EXPECT_EQ(DivergingScheme, c.diverging);
+        EXPECT_EQ(RampStartColor, c.start);
+        EXPECT_EQ(RampEndColor, c.end);
+        ASSERT_EQ(Form7->MapLT1->Layers.Count(), 1);
+        auto r = Form7->MapLT1->Layers.Item(0)->Renderer;
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->Symbol(0).Outline, c.outline == 1);
+        EXPECT_EQ(r->Symbol(0).Color, c.diverging == 0 ? c.start : c.diverging == 1 ? 0x1C19D7u : 0xB67B2Cu);
+    }
+    EXPECT_TRUE(messages().isEmpty());
+    // The select command repaints in the scheme in force.
+    Form1->comcontorno9Click(Form1);
+    choose(0);
+    EXPECT_EQ(Form7->MapLT1->Layers.Item(0)->Renderer->Symbol(0).Color, 0x1C19D7u);
+
+    // Empty ranges: told, and the scheme and the map stay.
+    const auto layer = Form7->MapLT1->Layers.Item(0);
+    UserRangesOn = 1;
+    ClassCount = 1;
+    Form18->Edit1->SetText(QString());
+    Form1->comcontorno2Click(Form1);
+    EXPECT_EQ(messages().last(), QStringLiteral("Valor da primeira faixa incorreto"));
+    EXPECT_EQ(DivergingScheme, 1);
+    EXPECT_EQ(Form7->MapLT1->Layers.Item(0), layer);
+}
+
+TEST_F(SelectVariable, CategorizedVariablesGoToTheCategoryPainter)
+{
+    writeLines(app.path(QStringLiteral("teste_municipio.txt")),
+               {dictionaryLine(QStringLiteral("Faixa de população"), QStringLiteral("classe"), '1', 1, 'c')});
+    writeLines(app.path(QStringLiteral("teste_municipio_1.txt")), {QStringLiteral("001 - Pequeno"), QStringLiteral("002 - Médio")});
+    rea->SpeedButton2Click(rea);
+    choose(0);
+    ASSERT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(VariableTypeFlag, QStringLiteral("c"));
+    EXPECT_EQ(CategoryColors.size(), 2u);
+    EXPECT_EQ(Form29->Rows.size(), 3u);  // two categories and the items without information
+    EXPECT_EQ(rea->F1Book1->TextRC(1, 2), QStringLiteral("Pequeno"));
+    // A colour scheme repaints it as categories as well.
+    Form1->semcontorno9Click(Form1);
+    EXPECT_EQ(CategoryColors[0], 0xDFDF00u);
+}
+
+TEST_F(SelectVariable, AChoiceFromElsewhereSelectsItsRow)
+{
+    VariableSource = 5;
+    VariableFieldNumber = 1;
+    rea->Edit3->SetText(QStringLiteral("pessoas"));
+    rea->StringGrid4->SetRow(3);
+    rea->SpeedButton4Click(rea);
+    EXPECT_EQ(rea->StringGrid4->Row(), 0);
+    EXPECT_EQ(CurrentVariable, QStringLiteral("v01"));
+    EXPECT_EQ(MapPainted, 1);
+}
+
+#ifdef DEMO_DATA_PROGRAM
+// The main road on the generated demo data: start, pick the first variable
+// in the variable window, get a painted map and a filled value sheet.
+TEST(SelectVariableOnDemoData, PicksAVariableAndPaintsIt)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/demo");
+    ASSERT_EQ(QProcess::execute(QStringLiteral(DEMO_DATA_PROGRAM), {folder}), 0);
+    vcl::ResetApplication();
+    ResetSharedState();
+    vcl::TScriptedPrompts* prompts = vcl::useScriptedPrompts();
+    const QString previous = QDir::currentPath();
+    win::ChDir(folder);
+    ASSERT_TRUE(CreateAllForms());
+    Form22->Panel1Click(Form22);
+    rea->Show();
+    rea->SpeedButton2Click(rea);
+    ASSERT_FALSE(rea->StringGrid4->Cell(0, 0).trimmed().isEmpty());
+    rea->StringGrid4->SetRow(0);
+    rea->StringGrid4Click(rea->StringGrid4);
+    rea->StringGrid4->OnDblClick(rea->StringGrid4);
+    EXPECT_EQ(prompts->Texts(), QStringList{});
+    EXPECT_EQ(MapPainted, 1);
+    const int rows = PaintedRowCount.toInt();
+    EXPECT_GT(rows, 5000);
+    EXPECT_FALSE(rea->F1Book1->TextRC(1, 1).isEmpty());
+    EXPECT_FALSE(rea->F1Book1->TextRC(rows, 2).isEmpty());
+    auto layer = Form7->MapLT1->Layers.Item(BaseFileName);
+    ASSERT_TRUE(layer);
+    ASSERT_TRUE(layer->Renderer);
+    EXPECT_FALSE(Form7->MapLT1->Image().isNull());
+    vcl::ResetApplication();
+    QDir::setCurrent(previous);
+}
+#endif
+
+}  // namespace
+}  // namespace census::test
