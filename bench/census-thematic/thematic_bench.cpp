@@ -65,7 +65,11 @@ void paintFirstVariable(benchmark::State& state)
         benchmark::DoNotOptimize(census::Form7->MapLT1->Image().width());
     }
     state.counters["units"] = census::PaintedRowCount.toInt();
-    if (!prompts->Texts().isEmpty()) state.SkipWithError("the paint failed");
+    if (!prompts->Texts().isEmpty()) {
+        static std::string message;
+        message = prompts->Texts().join(QLatin1Char(' ')).toStdString();
+        state.SkipWithError(message.c_str());
+    }
 }
 
 void BM_PaintMunicipalVariable(benchmark::State& state)

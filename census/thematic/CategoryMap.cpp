@@ -129,6 +129,7 @@ void paintCategories()
         q.SQL.Add(QStringLiteral("order by ") + CurrentVariable);
         q.Open();
         const int rows = q.RecordCount();
+        FitSheetRows(sheet, rows + 10 + Form1->Memo2->Lines()->Count());
         PaintedRowCount = rows;
         SortedValueTexts->Clear();
         SpecialRowsPresent = 0;

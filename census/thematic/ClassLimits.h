@@ -70,6 +70,9 @@ int RendererBreakCount();
 QString RendererField(const maplt::MapLayer& layer);
 // Empties a sheet the painters write (all rows and columns).
 void ClearSheet(f1book::TF1Book* sheet);
+// Makes room for `lastRow` rows: the sector levels have far more items than
+// a sheet's usual 16,384 rows.
+void FitSheetRows(f1book::TF1Book* sheet, int lastRow);
 
 // The five colours of the diverging schemes.
 const std::array<maplt::TColor, 5>& DivergingPalette();

@@ -136,6 +136,11 @@ QString RendererField(const maplt::MapLayer& layer)
     return fields.Item(item);
 }
 
+void FitSheetRows(f1book::TF1Book* sheet, int lastRow)
+{
+    if (lastRow > sheet->MaxRow()) sheet->SetMaxRow(lastRow);
+}
+
 void ClearSheet(f1book::TF1Book* sheet)
 {
     sheet->SetShowVScrollBar(1);
@@ -322,6 +327,7 @@ void paint()
 
     // Items sheet.
     f1book::TF1Book* sheet = Form4->F1Book1;
+    FitSheetRows(sheet, rows + 10 + Form1->Memo2->Lines()->Count());
     for (const SheetRow& r : sheetRows) writeSheetRow(sheet, r);
     SheetRowCount = ClassCount == 1 ? int(sheetRows.size()) : rows;
     for (int j = 0; j < Form1->Memo2->Lines()->Count(); ++j)

@@ -60,6 +60,7 @@ void Trea::FillValueSheet(int rows)
     ClearSheet(F1Book1);
     F1Book1->SetColWidth(1, 5000);
     F1Book1->SetColWidth(2, 800);
+    FitSheetRows(F1Book1, rows);
     const f1book::TF1Book* items = Form4->F1Book1;
     for (int i = 0; i < rows; ++i) {
         F1Book1->SetTextRC(i + 1, 1, items->TextRC(i + 9, 1));
