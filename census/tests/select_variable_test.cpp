@@ -15,6 +15,8 @@
 #include "thematic/faixas.h"
 #include "thematic/procura.h"
 
+#include <vcl/menus.h>
+
 #include <QProcess>
 
 namespace census::test {
@@ -169,6 +171,16 @@ TEST_F(SelectVariable, ColourSchemesAreStoredAndPainted)
     EXPECT_EQ(messages().last(), QStringLiteral("Valor da primeira faixa incorreto"));
     EXPECT_EQ(DivergingScheme, 1);
     EXPECT_EQ(Form7->MapLT1->Layers.Item(0), layer);
+
+    // The colour pop-up runs the same schemes: "Verde", "com contorno".
+    auto* popup = dynamic_cast<vcl::TPopupMenu*>(Form1->FindComponent(QStringLiteral("PopupMenu1")));
+    ASSERT_TRUE(popup);
+    ASSERT_EQ(popup->Items()->Count(), 6);
+    UserRangesOn = 0;
+    popup->Items()->Items(2)->Items(0)->Click();
+    EXPECT_EQ(RampStartColor, 0x80FF80u);
+    EXPECT_EQ(OutlineOn, 1);
+    EXPECT_EQ(DivergingScheme, 0);
 }
 
 TEST_F(SelectVariable, CategorizedVariablesGoToTheCategoryPainter)

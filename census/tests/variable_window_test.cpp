@@ -9,6 +9,9 @@
 #include "shell/Unit7.h"
 #include "shell/tela1Globals.h"
 #include "thematic/Commands.h"
+#include "thematic/Unit14.h"
+#include "thematic/Unit57.h"
+#include "thematic/faixas.h"
 #include "thematic/procura.h"
 
 #include <QFile>
@@ -31,6 +34,16 @@ protected:
     void dictionary(const QStringList& lines) { writeLines(app.path(QStringLiteral("teste_municipio.txt")), lines); }
     void notes(const QStringList& lines) { writeLines(app.path(QStringLiteral("teste_municipio.fonte.txt")), lines); }
 };
+
+TEST_F(VariableWindow, StatisticsWindowsAndTheStoreArePlacedAtStart)
+{
+    EXPECT_EQ(Form14->Left(), (rea->Width() - Form14->Width()) / 2);
+    EXPECT_EQ(Form14->Top(), rea->Height() + Form1->Height() - Form14->Height() - 2);
+    EXPECT_EQ(Form57->Left(), (vcl::Screen->Width() - Form57->Width()) / 2);
+    EXPECT_EQ(Form57->Top(), (vcl::Screen->Height() - Form57->Height()) / 2);
+    EXPECT_EQ(RampStartColor, 0xFFFF00u);
+    EXPECT_EQ(Form3->Top(), Form1->Height());
+}
 
 TEST_F(VariableWindow, FieldNamesByNumber)
 {

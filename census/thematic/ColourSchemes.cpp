@@ -71,6 +71,59 @@ bool PaintInCurrentScheme(vcl::TObject* Sender)
     return false;
 }
 
+void BuildColourMenus()
+{
+    if (Form1->FindComponent(QStringLiteral("PopupMenu1"))) return;
+    using Handler = void (TForm1::*)(vcl::TObject*);
+    struct Group {
+        const char* popupName;
+        const char* mainName;
+        const char* caption;
+        int popupNumber, mainNumber;
+        Handler with, without;
+    };
+    const Group groups[] = {
+        {"Cor1", "Azul2", "Azul", 1, 5, &TForm1::comcontorno1Click, &TForm1::semcontorno1Click},
+        {"azul1", "Amarelo1", "Amarelo", 2, 6, &TForm1::comcontorno2Click, &TForm1::semcontorno2Click},
+        {"Verde1", "Verde2", "Verde", 3, 7, &TForm1::comcontorno3Click, &TForm1::semcontorno3Click},
+        {"Lilas1", "Vermelho1", "Vermelho", 4, 8, &TForm1::comcontorno4Click, &TForm1::semcontorno4Click},
+        {"Coresdivergentes1", "Coresdivergentes2", "Cores divergentes 1", 9, 10, &TForm1::comcontorno9Click,
+         &TForm1::semcontorno9Click},
+        {"Coresdivergentes3", "Coresdivergentes21", "Cores divergentes 2", 11, 12, &TForm1::comcontorno11Click,
+         &TForm1::semcontorno11Click}};
+    auto* popup = new vcl::TPopupMenu(Form1);
+    popup->Name = QStringLiteral("PopupMenu1");
+    vcl::TMenuItem* main = ToolbarItem(QStringLiteral("Selecionanovacor1"));
+    main->SetCaption(QStringLiteral("Altera cor do cartograma "));
+    auto item = [](const QString& name, const QString& caption) {
+        auto* i = new vcl::TMenuItem(Form1);
+        i->Name = name;
+        i->SetCaption(caption);
+        return i;
+    };
+    for (const Group& g : groups) {
+        vcl::TMenuItem* parents[] = {item(QString::fromLatin1(g.popupName), QString::fromUtf8(g.caption)),
+                                     item(QString::fromLatin1(g.mainName), QString::fromUtf8(g.caption))};
+        const int numbers[] = {g.popupNumber, g.mainNumber};
+        for (int m = 0; m < 2; ++m) {
+            vcl::TMenuItem* with = item(QStringLiteral("comcontorno%1").arg(numbers[m]), QStringLiteral("com contorno"));
+            vcl::TMenuItem* without = item(QStringLiteral("semcontorno%1").arg(numbers[m]), QStringLiteral("sem contorno"));
+            const Handler w = g.with, wo = g.without;
+            with->OnClick = [w](vcl::TObject* s) { (Form1->*w)(s); };
+            without->OnClick = [wo](vcl::TObject* s) { (Form1->*wo)(s); };
+            parents[m]->Add(with);
+            parents[m]->Add(without);
+        }
+        popup->Items()->Add(parents[0]);
+        main->Add(parents[1]);
+    }
+    vcl::TSpeedButton* button = ToolbarButton(3);
+    if (!button->OnClick)
+        button->OnClick = [popup, button](vcl::TObject*) {
+            popup->Popup(Form1->Left() + button->Left(), Form1->Top() + button->Top() + button->Height());
+        };
+}
+
 void TForm1::comcontorno1Click(vcl::TObject* Sender) { PaintInScheme(ramp(1, 1), Sender); }
 void TForm1::semcontorno1Click(vcl::TObject* Sender) { PaintInScheme(ramp(1, 0), Sender); }
 void TForm1::comcontorno2Click(vcl::TObject* Sender) { PaintInScheme(ramp(2, 1), Sender); }

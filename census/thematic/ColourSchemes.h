@@ -22,4 +22,10 @@ void PaintInScheme(const ColourScheme& scheme, vcl::TObject* Sender);
 // false when the remembered ramp is none of the four.
 bool PaintInCurrentScheme(vcl::TObject* Sender);
 
+// The colour menus of the toolbar window: the pop-up of "Altera Cor do
+// Cartograma " (PopupMenu1) and the group "Altera cor do cartograma " of the
+// main menu, six groups of "com contorno" / "sem contorno" each, bound to
+// the twelve schemes. Made once.
+void BuildColourMenus();
+
 }  // namespace census

@@ -17,6 +17,26 @@ void PlaceUnderVariableWindow(vcl::TForm* form)
     form->SetTop(rea->Height() + Form1->Height() - form->Height() - 2);
 }
 
+StatisticsLayout BuildStatisticsLayout(vcl::TForm* form, const char* const (&captions)[5], int width)
+{
+    StatisticsLayout l;
+    l.memo = new vcl::TMemo(form);
+    l.memo->Name = QStringLiteral("Memo1");
+    l.memo->SetParent(form);
+    l.memo->SetBounds(8, 22, width - 16, 40);
+    l.memo->SetReadOnly(true);
+    for (int i = 0; i < 5; ++i) {
+        makeLabel(form, form, QStringLiteral("Caption%1").arg(i + 1), QString::fromUtf8(captions[i]), 8, 74 + i * 28);
+        l.panels[i] = makePanel(form, form, QStringLiteral("Panel%1").arg(i + 1), width - 128, 70 + i * 28, 120, 22);
+        l.panels[i]->SetAlignment(vcl::taRightJustify);
+    }
+    l.button = new vcl::TButton(form);
+    l.button->Name = QStringLiteral("Button1");
+    l.button->SetParent(form);
+    l.button->SetBounds(0, 0, 1, 1);
+    return l;
+}
+
 TForm14::TForm14(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
     Name = QStringLiteral("Form14");
@@ -24,22 +44,15 @@ TForm14::TForm14(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SetBorderStyle(vcl::bsToolWindow);
     SetClientSize(258, 222);
     Label8 = makeLabel(this, this, QStringLiteral("Label8"), QStringLiteral("Estatísticas da Distribuição da Variável"), 8, 4);
-    Memo1 = new vcl::TMemo(this);
-    Memo1->Name = QStringLiteral("Memo1");
-    Memo1->SetParent(this);
-    Memo1->SetBounds(8, 22, 242, 40);
-    Memo1->SetReadOnly(true);
-    const char* captions[] = {"Mínimo", "Máximo", "Média", "Desvio Padrão", "Coef. de Variação %"};
-    vcl::TPanel** panels[] = {&Panel1, &Panel2, &Panel3, &Panel4, &Panel5};
-    for (int i = 0; i < 5; ++i) {
-        makeLabel(this, this, QStringLiteral("Caption%1").arg(i + 1), QString::fromUtf8(captions[i]), 8, 74 + i * 28);
-        *panels[i] = makePanel(this, this, QStringLiteral("Panel%1").arg(i + 1), 130, 70 + i * 28, 120, 22);
-        (*panels[i])->SetAlignment(vcl::taRightJustify);
-    }
-    Button1 = new vcl::TButton(this);
-    Button1->Name = QStringLiteral("Button1");
-    Button1->SetParent(this);
-    Button1->SetBounds(0, 0, 1, 1);
+    const char* const captions[] = {"Mínimo", "Máximo", "Média", "Desvio Padrão", "Coef. de Variação %"};
+    const StatisticsLayout l = BuildStatisticsLayout(this, captions, 258);
+    Memo1 = l.memo;
+    Panel1 = l.panels[0];
+    Panel2 = l.panels[1];
+    Panel3 = l.panels[2];
+    Panel4 = l.panels[3];
+    Panel5 = l.panels[4];
+    Button1 = l.button;
     OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
     OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
     OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) { FormMouseMove(s, sh, x, y); };

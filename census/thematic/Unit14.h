@@ -27,6 +27,17 @@ public:
 
 extern TForm14* Form14;
 
+// The statistics layout, shared with the column statistics: the caption
+// memo, five labelled value panels (right-aligned) and the 1-pixel button
+// that takes the focus. `captions` label the panels; `width` is the window's
+// client width.
+struct StatisticsLayout {
+    vcl::TMemo* memo;
+    vcl::TPanel* panels[5];
+    vcl::TButton* button;
+};
+StatisticsLayout BuildStatisticsLayout(vcl::TForm* form, const char* const (&captions)[5], int width);
+
 // Places a window centred under the variable window, its bottom just above
 // the bottom of the screen column.
 void PlaceUnderVariableWindow(vcl::TForm* form);

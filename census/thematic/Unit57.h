@@ -1,15 +1,27 @@
-// Column statistics (`TForm57`, form variable `Form57`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Statistics of a spreadsheet column (`TForm57`, form variable `Form57`):
+// the layout of the map statistics with the variance in the last panel,
+// filled and shown by the column-statistics command of the sheet windows.
 #pragma once
 
 #include <vcl/forms.h>
+#include <vcl/stdctrls.h>
 
 namespace census {
 
 class TForm57 : public vcl::TForm {
 public:
     explicit TForm57(vcl::TComponent* AOwner);
+    vcl::TMemo* Memo1;    // the column
+    vcl::TPanel* Panel1;  // "Mínimo"
+    vcl::TPanel* Panel2;  // "Máximo"
+    vcl::TPanel* Panel3;  // "Média"
+    vcl::TPanel* Panel4;  // "Desvio Padrão"
+    vcl::TPanel* Panel5;  // "Variancia"
+    vcl::TButton* Button1;
+
+    void FormCreate(vcl::TObject* Sender);
+    void FormActivate(vcl::TObject* Sender);
+    void FormMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
 };
 
 extern TForm57* Form57;

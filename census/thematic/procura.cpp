@@ -11,6 +11,7 @@
 #include "shell/Unit60.h"
 #include "shell/Unit7.h"
 #include "shell/tela1Globals.h"
+#include "thematic/ColourSchemes.h"
 #include "thematic/Commands.h"
 #include "thematic/Unit18.h"
 #include "thematic/Unit30Globals.h"
@@ -177,6 +178,9 @@ Trea::Trea(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 
 void Trea::FormCreate(vcl::TObject*)
 {
+    // The toolbar window is made before this one; its colour menus run the
+    // painters of this window.
+    BuildColourMenus();
     RampStartColor = 0xFFFF00;
     RampEndColor = 0x800000;
     for (int n = 1; n <= 250; ++n) DictionaryFieldNames[n] = FieldNameOf(n);
