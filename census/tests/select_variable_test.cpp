@@ -6,6 +6,7 @@
 
 #include "catalogue/tabela.h"
 #include "shell/StarterMap.h"
+#include "shell/Unit10.h"
 #include "shell/Unit28.h"
 #include "shell/Unit7.h"
 #include "shell/tela1.h"
@@ -198,6 +199,37 @@ TEST_F(SelectVariable, CategorizedVariablesGoToTheCategoryPainter)
     // A colour scheme repaints it as categories as well.
     Form1->semcontorno9Click(Form1);
     EXPECT_EQ(CategoryColors[0], 0xDFDF00u);
+}
+
+TEST_F(SelectVariable, PendingBoundsAreConfirmedFirst)
+{
+    // Two user classes; the first upper bound typed but not confirmed.
+    ClassCount = 2;
+    UserRangesOn = 1;
+    VariableDecimals = 1;
+    KeepRangeEntries = true;
+    Form18->Show();
+    Form18->Edit1->SetText(QStringLiteral("1"));
+    Form18->Edit2->SetVisible(true);
+    Form18->Edit2->SetText(QStringLiteral("6"));
+    choose(0);
+    ASSERT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Form18->Panel2->Caption(), QStringLiteral("6"));
+    EXPECT_EQ(Form18->Panel3->Caption(), QStringLiteral("7"));
+    EXPECT_EQ(MapPainted, 1);
+    EXPECT_EQ(Form10->Label22->Caption(), QStringLiteral("(6)"));  // 1 .. 6
+    EXPECT_EQ(Form10->Label23->Caption(), QStringLiteral("(6)"));  // 7 .. 12
+    // A refused first bound stops the command before anything changes.
+    MapPainted = 0;
+    Form18->Panel2->SetVisible(false);
+    Form18->Edit2->SetVisible(true);
+    Form18->Edit2->SetText(QStringLiteral("0"));
+    Form28->ListBox1->Items()->setStringList({QStringLiteral("rios.shp")});
+    choose(0);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Valor da primeira faixa incorreto")});
+    EXPECT_EQ(FirstRangeRefused, 1);
+    EXPECT_EQ(MapPainted, 0);
+    EXPECT_EQ(Form28->ListBox1->Items()->Count(), 1);
 }
 
 TEST_F(SelectVariable, AChoiceFromElsewhereSelectsItsRow)

@@ -181,6 +181,7 @@ void Trea::FormCreate(vcl::TObject*)
     // The toolbar window is made before this one; its colour menus run the
     // painters of this window.
     BuildColourMenus();
+    ToolbarNamedButton(QStringLiteral("RenderBtn"))->OnClick = [](vcl::TObject* s) { Form1->RenderBtnClick(s); };
     RampStartColor = 0xFFFF00;
     RampEndColor = 0x800000;
     for (int n = 1; n <= 250; ++n) DictionaryFieldNames[n] = FieldNameOf(n);
