@@ -17,6 +17,7 @@
 #include "thematic/procura.h"
 
 #include <vcl/menus.h>
+#include <win/text.h>
 
 #include <QProcess>
 
@@ -274,7 +275,27 @@ TEST(SelectVariableOnDemoData, PicksAVariableAndPaintsIt)
     auto layer = Form7->MapLT1->Layers.Item(BaseFileName);
     ASSERT_TRUE(layer);
     ASSERT_TRUE(layer->Renderer);
-    EXPECT_FALSE(Form7->MapLT1->Image().isNull());
+    // The drawn map shows each item in its class's colour: checked at the
+    // centre of the items large enough on screen to hold their centre.
+    maplt::TMapLT* map = Form7->MapLT1;
+    map->SetExtent(map->FullExtent());
+    const QImage image = map->Image();
+    const int field = layer->FieldIndex(layer->Renderer->Field);
+    ASSERT_GE(field, 0);
+    int checked = 0;
+    for (int i = 0; i < layer->FeatureCount() && checked < 40; i += 37) {
+        const maplt::Feature f = layer->FeatureAt(i);
+        const maplt::Point centre = f.Extent().Center();
+        if (map->FromMapDistance(f.Extent().Width()) < 8 || map->FromMapDistance(f.Extent().Height()) < 8) continue;
+        if (layer->IdentifyFeature(centre, 0).index() != i) continue;
+        double value = 0;
+        win::TryStrToFloat(layer->Value(i, field), value);
+        const QPoint p = map->FromMapPoint(centre).toPoint();
+        const maplt::TColor expected = layer->Renderer->Symbol(layer->Renderer->SymbolIndexFor(value)).Color;
+        EXPECT_EQ(maplt::fromQColor(image.pixelColor(p)), expected) << i;
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
     vcl::ResetApplication();
     QDir::setCurrent(previous);
 }
