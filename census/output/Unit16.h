@@ -3,6 +3,7 @@
 // issue.
 #pragma once
 
+#include <vcl/extctrls.h>
 #include <vcl/forms.h>
 
 namespace census {
@@ -10,6 +11,8 @@ namespace census {
 class TForm16 : public vcl::TForm {
 public:
     explicit TForm16(vcl::TComponent* AOwner);
+    // The legend picture of the categorical map, drawn by its painter.
+    vcl::TImage* Image1;
 };
 
 extern TForm16* Form16;

@@ -6,6 +6,7 @@
 
 #include "catalogue/Unit31.h"
 #include "catalogue/tabela.h"
+#include "output/Unit16.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
 #include "shell/tela1Globals.h"
@@ -80,6 +81,13 @@ TEST_F(CategoryMap, AllCategoriesByExactCode)
         {99999999999992.0, 0xFFFFFF}, {99999999999991.0, 0xFFFFFF}};
     for (const auto& [value, colour] : drawn) EXPECT_EQ(r->Symbol(r->SymbolIndexFor(value)).Color, colour) << value;
     EXPECT_EQ(legend(), (QStringList{"Norte (1)", "Sul (2)", "Leste (1)", "não existe informação (2)"}));
+    // The legend picture: the rows' boxes on a grey ground, from y 65.
+    EXPECT_EQ(Form16->Height(), 50 * 3 + 20);
+    const QImage* picture = Form16->Image1->Canvas()->image();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(maplt::fromQColor(picture->pixelColor(5, 5)), 0x808080u);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(maplt::fromQColor(picture->pixelColor(24, 65 + 15 * row + 5)), CategoryColors[size_t(row)]) << row;
     // The value sheet: code and category text of every item.
     EXPECT_EQ(rea->F1Book1->TextRC(2, 1), QStringLiteral("4311002"));
     EXPECT_EQ(rea->F1Book1->TextRC(2, 2), QStringLiteral("Sul"));

@@ -3,6 +3,7 @@
 // white), the category legend, the items sheet and the value sheet.
 #include "catalogue/Unit11Globals.h"
 #include "catalogue/tabela.h"
+#include "output/Unit16.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
 #include "shell/tela1Globals.h"
@@ -218,26 +219,63 @@ void paintCategories()
 
     // 17. Legend rows and the colour table.
     CategoryColors.assign(colours.begin(), colours.end());
-    int rowsShown = 0;
+    struct LegendRow {
+        maplt::TColor colour;
+        QString name, pictureName;
+        int count;
+    };
+    std::vector<LegendRow> rows;
+    int categoryRows = 0;
     if (chosenMode) {
         ClassUnitCount1 = 0;
         for (int j = 0; j < n; ++j)
             if (colours[size_t(j)] != kWhite) {
-                Form29->AddRow(colours[size_t(j)], categoryName(categories->Strings(j)), CategoryCounts[size_t(j)]);
+                const QString name = categoryName(categories->Strings(j));
+                rows.push_back({colours[size_t(j)], name, name, CategoryCounts[size_t(j)]});
                 ClassUnitCount1 += CategoryCounts[size_t(j)];
-                ++rowsShown;
+                ++categoryRows;
             }
         const int others = PaintedRowCount.toInt() - ClassUnitCount1 - SpecialRowCount;
         CategoryCounts[size_t(n)] = others > 0 ? others : 0;
-        Form29->AddRow(kWhite, QStringLiteral("outras categorias  "), CategoryCounts[size_t(n)]);
+        rows.push_back({kWhite, QStringLiteral("outras categorias  "), QStringLiteral(" outras categorias "),
+                        CategoryCounts[size_t(n)]});
     } else {
         for (int j = 0; j < n; ++j) {
-            Form29->AddRow(colours[size_t(j)], categoryName(categories->Strings(j)), CategoryCounts[size_t(j)]);
-            ++rowsShown;
+            const QString name = categoryName(categories->Strings(j));
+            rows.push_back({colours[size_t(j)], name, name, CategoryCounts[size_t(j)]});
+            ++categoryRows;
         }
     }
-    if (SpecialRowsPresent == 1) Form29->AddRow(kWhite, QStringLiteral("não existe informação "), SpecialRowCount);
-    Form29->SetHeight((chosenMode ? 133 : 113) + 20 * rowsShown);
+    if (SpecialRowsPresent == 1)
+        rows.push_back({kWhite, QStringLiteral("não existe informação "), QStringLiteral("não existe informação "),
+                        SpecialRowCount});
+    Form29->SetHeight((chosenMode ? 133 : 113) + 20 * categoryRows);
+
+    // 16. The legend picture: the same rows on a grey ground.
+    Form16->SetWidth(Form29->Width());
+    Form16->SetHeight(n >= 5 ? 25 * n + 30 : 50 * n + 20);
+    vcl::TCanvas* canvas = Form16->Image1->Canvas();
+    canvas->Brush.Color = 0x808080;
+    canvas->Brush.Style = vcl::bsSolid;
+    canvas->FillRect({0, 0, 378, 378});
+    canvas->Font.SetName(QStringLiteral("Small Fonts"));
+    canvas->Font.SetSize(6);
+    canvas->Font.SetColor(0xFFFFFF);
+    const vcl::TStrings* memo = Form29->Memo1->Lines();
+    const bool second = memo->Count() > 1 && !memo->Strings(1).isEmpty();
+    const bool third = memo->Count() > 2 && !memo->Strings(2).isEmpty();
+    int y = second && third ? 85 : second ? 75 : 65;
+    for (const LegendRow& r : rows) {
+        Form29->AddRow(r.colour, r.name, r.count);
+        canvas->Brush.Style = vcl::bsClear;
+        canvas->TextOut(40, y, QStringLiteral("  ") + r.pictureName);
+        canvas->TextOut(230, y, QStringLiteral("(%1)").arg(r.count));
+        canvas->Brush.Style = vcl::bsSolid;
+        canvas->Brush.Color = r.colour;
+        canvas->Rectangle(16, y, 33, y + 10);
+        y += 15;
+    }
+
     // 18-19. The value sheet always follows the paint.
     MapPainted = 1;
     rea->FillValueSheet(PaintedRowCount.toInt());
