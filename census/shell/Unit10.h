@@ -22,6 +22,8 @@ public:
     vcl::TLabel* Label26;
     vcl::TLabel* Label27;
     vcl::TPanel* Panel7;
+    // The caption line: " em " and the unit of the painted variable.
+    vcl::TPanel* Panel3;
     // Label21 .. Label27 by number.
     vcl::TLabel* CountLabel(int n) const;
 };

@@ -110,7 +110,8 @@ TEST_F(SelectVariable, PaintsAndFillsTheValueSheet)
     EXPECT_EQ(HintGridRow, 0);
     EXPECT_EQ(Form28->ListBox1->Items()->Count(), 0);
     EXPECT_EQ(Form3->Edit16->Text(), QStringLiteral("População residente"));  // cut before three blanks
-    EXPECT_EQ(Form7->Panel9->Caption().trimmed(), QStringLiteral("em pessoas"));
+    for (vcl::TPanel* title : {Form7->Panel9, Form10->Panel3})
+        EXPECT_TRUE(title->Caption().startsWith(QStringLiteral(" em pessoas")));
     ASSERT_EQ(Form7->MapLT1->Layers.Count(), 1);
     EXPECT_TRUE(Form7->MapLT1->Layers.Item(0)->Renderer);
     for (int i = 0; i < 12; ++i) {

@@ -168,6 +168,7 @@ void Trea::SpeedButton4Click(vcl::TObject* Sender)
     VariableTypeFlag = c.typeFlag;
     MappedTypeFlag = VariableTypeFlag;
     Form7->Panel9->SetCaption(QStringLiteral(" em ") + c.unit);
+    Form10->Panel3->SetCaption(QStringLiteral(" em ") + c.unit);
     Memo1->Lines()->setStringList({c.description});
     Edit4->SetText(c.fieldText);
     Form3->Edit16->SetText(c.description);

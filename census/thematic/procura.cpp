@@ -5,6 +5,7 @@
 #include "shell/FormSupport.h"
 #include "shell/SharedState.h"
 #include "shell/StarterMap.h"
+#include "shell/Unit10.h"
 #include "shell/Unit28.h"
 #include "shell/Unit32.h"
 #include "shell/Unit58.h"
@@ -299,6 +300,7 @@ void Trea::FormActivate(vcl::TObject*)
         Edit3->SetText(StringGrid1->Cell(1, VariableFieldNumber - 1));
         const QString unit = QStringLiteral(" em ") + Edit3->Text();
         Form7->Panel9->SetCaption(unit);
+        Form10->Panel3->SetCaption(unit);
     }
 }
 
