@@ -399,34 +399,37 @@ void TForm1::SpeedButton44Click(vcl::TObject*)
     MigrateSynopsis2010();
 }
 
-void TForm1::PopupMenu7Click(vcl::TObject* Sender)
+namespace {
+
+// The help menus' common start: with context help armed the general topic is
+// opened and true returned (the handler ends); otherwise the application
+// folder becomes current for the chosen topic.
+bool HelpMenuStart()
 {
+    vcl::Screen->SetCursor(vcl::crDefault);
     if (ContextHelpMode == 1) {
-        vcl::Screen->SetCursor(vcl::crDefault);
         ContextHelpMode = 0;
         OpenHelpTopic(QStringLiteral("help"));
-        return;
+        return true;
     }
-    vcl::Screen->SetCursor(vcl::crDefault);
     ChangeFolder(AppDir);
-    auto* item = static_cast<vcl::TMenuItem*>(Sender);
-    const int index = PopupMenu7->Items()->IndexOf(item);
+    return false;
+}
+
+}  // namespace
+
+void TForm1::PopupMenu7Click(vcl::TObject* Sender)
+{
+    if (HelpMenuStart()) return;
+    const int index = PopupMenu7->Items()->IndexOf(static_cast<vcl::TMenuItem*>(Sender));
     const QString topic = ListBox9->Items()->Strings(index).left(3);
     OpenHelpTopic(topic != QLatin1String("001") ? topic : QStringLiteral("ajuda"));
 }
 
 void TForm1::PopupMenu8Click(vcl::TObject* Sender)
 {
-    if (ContextHelpMode == 1) {
-        vcl::Screen->SetCursor(vcl::crDefault);
-        ContextHelpMode = 0;
-        OpenHelpTopic(QStringLiteral("help"));
-        return;
-    }
-    vcl::Screen->SetCursor(vcl::crDefault);
-    ChangeFolder(AppDir);
-    auto* item = static_cast<vcl::TMenuItem*>(Sender);
-    const int index = PopupMenu8->Items()->IndexOf(item);
+    if (HelpMenuStart()) return;
+    const int index = PopupMenu8->Items()->IndexOf(static_cast<vcl::TMenuItem*>(Sender));
     OpenHelpTopic(ListBox9->Items()->Strings(index + 1).left(3));
 }
 
@@ -438,14 +441,7 @@ void TForm1::SobreasBasedeInformaes1Click(vcl::TObject*)
 
 void TForm1::SpeedButton29Click(vcl::TObject*)
 {
-    if (ContextHelpMode == 1) {
-        vcl::Screen->SetCursor(vcl::crDefault);
-        ContextHelpMode = 0;
-        ChangeFolder(AppDir);
-        OpenHelpTopic(QStringLiteral("HELP1"));
-        ChangeFolder(DataDir);
-        return;
-    }
+    if (ContextHelp(QStringLiteral("HELP1"))) return;
     vcl::Screen->SetCursor(vcl::crDefault);
     vcl::Screen->SetCursor(vcl::crHelp);
     ContextHelpMode = 1;
