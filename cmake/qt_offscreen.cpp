@@ -6,4 +6,4 @@ namespace {
 struct OffscreenByDefault {
     OffscreenByDefault() { setenv("QT_QPA_PLATFORM", "offscreen", 0); }
 } offscreenByDefault;
-}  // namespace
+} // namespace

@@ -17,11 +17,11 @@ constexpr int kRows = 300000;
 constexpr int kVariables = 18;
 
 // Writes the table's bytes directly: the benchmark measures reading.
-QString bigTable() {
+QString bigTable()
+{
     static QTemporaryDir dir;
     static QString path;
-    if (!path.isEmpty())
-        return dir.path();
+    if (!path.isEmpty()) return dir.path();
     path = dir.filePath("ini_setor.dbf");
     const int recordLength = 1 + 15 + 40 + kVariables * 14;
     const int fields = 2 + kVariables;
@@ -29,8 +29,7 @@ QString bigTable() {
     std::string out(32, '\0');
     out[0] = 0x03;
     out[29] = 0x57;
-    for (int b = 0; b < 4; ++b)
-        out[4 + b] = char((kRows >> (8 * b)) & 0xFF);
+    for (int b = 0; b < 4; ++b) out[4 + b] = char((kRows >> (8 * b)) & 0xFF);
     out[8] = char(headerLength & 0xFF);
     out[9] = char(headerLength >> 8);
     out[10] = char(recordLength & 0xFF);
@@ -69,7 +68,8 @@ QString bigTable() {
     return dir.path();
 }
 
-void addConditions(bde::TQuery& q, const QString& f) {
+void addConditions(bde::TQuery& q, const QString& f)
+{
     q.SQL.Add("where");
     q.SQL.Add(f + "<> 99999999999999");
     for (qint64 code = 99999999999998; code >= 99999999999985; --code)
@@ -79,7 +79,8 @@ void addConditions(bde::TQuery& q, const QString& f) {
 // The statistics queries and the ordered query of the numeric painter, with
 // the walk over the ordered rows that reads each value text. The query
 // object lives as long as the program's window does.
-void paintQueries(bde::TQuery& q, const QString& folder, benchmark::State& state) {
+void paintQueries(bde::TQuery& q, const QString& folder, benchmark::State& state)
+{
     const QString f = "v07";
     const QString table = "ini_setor.dbf";
     q.Close();
@@ -91,9 +92,8 @@ void paintQueries(bde::TQuery& q, const QString& folder, benchmark::State& state
     double mean = q.Fields[1].AsFloat();
     q.Close();
     q.SQL.Clear();
-    q.SQL.Add("Select min(" + f + "), max(" + f + "), count(" + f + "), sum(" + f + "), avg(" + f +
-              "), ((" + f + ") - avg(" + f + ")) * ((" + f + ") - avg(" + f + ")) as varian  from " +
-              table);
+    q.SQL.Add("Select min(" + f + "), max(" + f + "), count(" + f + "), sum(" + f + "), avg(" + f + "), ((" +
+              f + ") - avg(" + f + ")) * ((" + f + ") - avg(" + f + ")) as varian  from " + table);
     addConditions(q, f);
     q.Open();
     mean = q.Fields[4].AsFloat();
@@ -103,17 +103,16 @@ void paintQueries(bde::TQuery& q, const QString& folder, benchmark::State& state
     q.SQL.Add("order by " + f);
     q.Open();
     qsizetype chars = 0;
-    for (q.First(); !q.Eof(); q.Next())
-        chars += q.Fields[2].AsString().size();
-    if (q.RecordCount() != kRows)
-        state.SkipWithError("wrong row count");
+    for (q.First(); !q.Eof(); q.Next()) chars += q.Fields[2].AsString().size();
+    if (q.RecordCount() != kRows) state.SkipWithError("wrong row count");
     q.Close();
     benchmark::DoNotOptimize(mean);
     benchmark::DoNotOptimize(chars);
 }
 
 // First paint of a table: the file is read for the queries.
-void BM_PaintQueriesFirstTime(benchmark::State& state) {
+void BM_PaintQueriesFirstTime(benchmark::State& state)
+{
     QString folder = bigTable();
     bde::TQuery q;
     for (auto _ : state) {
@@ -125,18 +124,19 @@ void BM_PaintQueriesFirstTime(benchmark::State& state) {
 BENCHMARK(BM_PaintQueriesFirstTime)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Later paints of the same, unchanged table.
-void BM_PaintQueriesTableKept(benchmark::State& state) {
+void BM_PaintQueriesTableKept(benchmark::State& state)
+{
     QString folder = bigTable();
     bde::TQuery q;
     paintQueries(q, folder, state);
-    for (auto _ : state)
-        paintQueries(q, folder, state);
+    for (auto _ : state) paintQueries(q, folder, state);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_PaintQueriesTableKept)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Opening the table and walking it reading two fields per record.
-void BM_TableOpenAndWalk(benchmark::State& state) {
+void BM_TableOpenAndWalk(benchmark::State& state)
+{
     QString folder = bigTable();
     const char* index = state.range(0) == 0 ? "" : state.range(0) == 1 ? "cod" : "codNOME";
     for (auto _ : state) {
@@ -146,8 +146,7 @@ void BM_TableOpenAndWalk(benchmark::State& state) {
         t.setIndexName(index);
         t.Open();
         double sum = 0;
-        for (t.First(); !t.Eof(); t.Next())
-            sum += t.Fields[0].AsString().size() + t.Fields[5].AsFloat();
+        for (t.First(); !t.Eof(); t.Next()) sum += t.Fields[0].AsString().size() + t.Fields[5].AsFloat();
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kRows);
@@ -156,7 +155,8 @@ void BM_TableOpenAndWalk(benchmark::State& state) {
 BENCHMARK(BM_TableOpenAndWalk)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One key search per municipality of a selection.
-void BM_FindKey(benchmark::State& state) {
+void BM_FindKey(benchmark::State& state)
+{
     QString folder = bigTable();
     bde::TTable t;
     t.setDatabaseName(folder);
@@ -174,11 +174,11 @@ BENCHMARK(BM_FindKey);
 
 // The import's staging table: 5,570 municipalities, code and 20 values,
 // appended and posted one by one in "cod" order.
-void BM_AppendStaging(benchmark::State& state) {
+void BM_AppendStaging(benchmark::State& state)
+{
     QTemporaryDir dir;
     QList<bde::TFieldDef> fields{{"ID_", 'C', 7, 0}};
-    for (int v = 1; v <= 20; ++v)
-        fields.append({QString("V%1").arg(v, 2, 10, QChar('0')), 'N', 14, 0});
+    for (int v = 1; v <= 20; ++v) fields.append({QString("V%1").arg(v, 2, 10, QChar('0')), 'N', 14, 0});
     for (auto _ : state) {
         bde::CreateTable(dir.filePath("importa_dados.DBF"), fields);
         bde::TTable t;
@@ -189,8 +189,7 @@ void BM_AppendStaging(benchmark::State& state) {
         for (int r = 0; r < 5570; ++r) {
             t.Append();
             t.Fields[0].setAsString(QString::number(1100015 + (r * 7919) % 5570));
-            for (int v = 1; v <= 20; ++v)
-                t.Fields[v].setAsString(QString::number(r * v));
+            for (int v = 1; v <= 20; ++v) t.Fields[v].setAsString(QString::number(r * v));
             t.Post();
         }
     }
@@ -198,4 +197,4 @@ void BM_AppendStaging(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendStaging)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace

@@ -82,7 +82,8 @@ BENCHMARK(BM_PaintMunicipalVariable)->Unit(benchmark::kMillisecond);
 void BM_PaintNationalSectorVariable(benchmark::State& state)
 {
     startProgram();
-    const QString folder = demoFolder() + QStringLiteral("/Base de Informaçoes/Setores Censitarios/Setores Brasil");
+    const QString folder =
+        demoFolder() + QStringLiteral("/Base de Informaçoes/Setores Censitarios/Setores Brasil");
     census::Form11->DirectoryListBox1->SetDirectory(folder);
     auto* list = census::Form11->ListBox1;
     list->SetItemIndex(list->Items()->IndexOf(QStringLiteral("Setor")));
@@ -91,4 +92,4 @@ void BM_PaintNationalSectorVariable(benchmark::State& state)
 }
 BENCHMARK(BM_PaintNationalSectorVariable)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-}  // namespace
+} // namespace

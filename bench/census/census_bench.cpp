@@ -88,7 +88,8 @@ BENCHMARK(BM_ToolbarActivation)->Unit(benchmark::kMicrosecond);
 void BM_ListSectorFolder(benchmark::State& state)
 {
     startProgram();
-    const QString folder = demoFolder() + QStringLiteral("/Base de Informaçoes/Setores Censitarios/Setores 2010");
+    const QString folder =
+        demoFolder() + QStringLiteral("/Base de Informaçoes/Setores Censitarios/Setores 2010");
     for (auto _ : state) {
         census::Form11->DirectoryListBox1->SetDirectory(demoFolder());
         census::Form11->DirectoryListBox1->SetDirectory(folder);
@@ -102,7 +103,8 @@ BENCHMARK(BM_ListSectorFolder)->Unit(benchmark::kMillisecond);
 void BM_OpenStateDataSet(benchmark::State& state)
 {
     startProgram();
-    const QString folder = demoFolder() + QStringLiteral("/Base de Informaçoes/Perfil dos Municipios/Perfil 2009");
+    const QString folder =
+        demoFolder() + QStringLiteral("/Base de Informaçoes/Perfil dos Municipios/Perfil 2009");
     for (auto _ : state) {
         census::Form11->DirectoryListBox1->SetDirectory(folder);
         auto* list = census::Form11->ListBox1;
@@ -113,14 +115,15 @@ void BM_OpenStateDataSet(benchmark::State& state)
 }
 BENCHMARK(BM_OpenStateDataSet)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-}  // namespace
+} // namespace
 
 // Opening the sector level of the whole country: no KML conversion for this
 // level, the layer of about 300,000 sectors read and drawn.
 void BM_OpenNationalSectors(benchmark::State& state)
 {
     startProgram(sectorFolder());
-    const QString folder = sectorFolder() + QStringLiteral("/Base de Informaçoes/Setores Censitarios/Setores Brasil");
+    const QString folder =
+        sectorFolder() + QStringLiteral("/Base de Informaçoes/Setores Censitarios/Setores Brasil");
     for (auto _ : state) {
         census::Form11->DirectoryListBox1->SetDirectory(folder);
         auto* list = census::Form11->ListBox1;

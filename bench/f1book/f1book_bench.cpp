@@ -11,7 +11,8 @@ namespace {
 constexpr int kRows = 5570;
 constexpr int kCols = 20;
 
-void fill(f1book::Book& b) {
+void fill(f1book::Book& b)
+{
     for (int r = 1; r <= kRows; ++r) {
         b.SetRow(r);
         b.SetCol(1);
@@ -27,7 +28,8 @@ void fill(f1book::Book& b) {
 }
 
 // Fill, format and write as .xls: what "Grava Planilha Excel" costs the user.
-void BM_FillFormatWriteXls(benchmark::State& state) {
+void BM_FillFormatWriteXls(benchmark::State& state)
+{
     QTemporaryDir dir;
     const QString path = dir.filePath("tabela.XLS");
     for (auto _ : state) {
@@ -39,7 +41,8 @@ void BM_FillFormatWriteXls(benchmark::State& state) {
 }
 BENCHMARK(BM_FillFormatWriteXls)->Unit(benchmark::kMillisecond);
 
-void BM_FormattedTextOfEveryCell(benchmark::State& state) {
+void BM_FormattedTextOfEveryCell(benchmark::State& state)
+{
     f1book::Book b;
     fill(b);
     for (auto _ : state) {
@@ -51,7 +54,8 @@ void BM_FormattedTextOfEveryCell(benchmark::State& state) {
 }
 BENCHMARK(BM_FormattedTextOfEveryCell)->Unit(benchmark::kMillisecond);
 
-void BM_SortByNameThenClearWholeSheet(benchmark::State& state) {
+void BM_SortByNameThenClearWholeSheet(benchmark::State& state)
+{
     for (auto _ : state) {
         state.PauseTiming();
         f1book::Book b;
@@ -63,7 +67,8 @@ void BM_SortByNameThenClearWholeSheet(benchmark::State& state) {
 }
 BENCHMARK(BM_SortByNameThenClearWholeSheet)->Unit(benchmark::kMillisecond);
 
-void BM_ReadXls(benchmark::State& state) {
+void BM_ReadXls(benchmark::State& state)
+{
     QTemporaryDir dir;
     const QString path = dir.filePath("tabela.xls");
     {
@@ -80,4 +85,4 @@ void BM_ReadXls(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadXls)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

@@ -46,7 +46,7 @@ void writeGrid(const QString& base, int count, int vertices)
         const int gx = k % nx, gy = k / nx;
         const double cx = kWest + (gx + 0.5) * cw, cy = kSouth + (gy + 0.5) * ch;
         for (int v = 0; v < vertices; ++v) {
-            const double a = -2 * M_PI * v / vertices;  // clockwise outer ring
+            const double a = -2 * M_PI * v / vertices; // clockwise outer ring
             const double r = wobble(rng) / 2;
             xs[std::size_t(v)] = cx + r * cw * std::cos(a);
             ys[std::size_t(v)] = cy + r * ch * std::sin(a);
@@ -80,13 +80,11 @@ Level& level(int count, int vertices)
         const QString base = slot->dir.filePath(QStringLiteral("nivel%1").arg(count));
         writeGrid(base, count, vertices);
         slot->layer = std::make_shared<MapLayer>(base + ".dbf");
-        if (!slot->layer->Valid())
-            qFatal("layer: %s", qPrintable(slot->layer->ErrorText()));
+        if (!slot->layer->Valid()) qFatal("layer: %s", qPrintable(slot->layer->ErrorText()));
         auto r = std::make_shared<ClassBreaksRenderer>();
         r->Field = QStringLiteral("V01");
         r->setBreakCount(4);
-        for (int i = 0; i < 4; ++i)
-            r->Break(i, 20000.0 * (i + 1));
+        for (int i = 0; i < 4; ++i) r->Break(i, 20000.0 * (i + 1));
         r->RampColors(RGB(255, 255, 0), RGB(128, 0, 0));
         slot->layer->Renderer = r;
         slot->map = std::make_unique<TMapLT>();
@@ -116,7 +114,7 @@ void BM_DrawZoomedWithLabels(benchmark::State& state)
 {
     Level& l = level(int(state.range(0)), int(state.range(1)));
     l.layer->labelfield = QStringLiteral("NAME1_");
-    l.map->SetExtent({-48, -14, -44, -18});  // a state-sized window
+    l.map->SetExtent({-48, -14, -44, -18}); // a state-sized window
     QImage img(1000, 800, QImage::Format_RGB32);
     for (auto _ : state) {
         QPainter p(&img);
@@ -125,7 +123,10 @@ void BM_DrawZoomedWithLabels(benchmark::State& state)
     l.layer->labelfield.clear();
     state.SetLabel("4x4 degrees with labels");
 }
-BENCHMARK(BM_DrawZoomedWithLabels)->Args({kMunicipalities, 40})->Args({kSectors, 12})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawZoomedWithLabels)
+    ->Args({kMunicipalities, 40})
+    ->Args({kSectors, 12})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DrawFullWithLabels(benchmark::State& state)
 {
@@ -140,7 +141,10 @@ void BM_DrawFullWithLabels(benchmark::State& state)
     l.layer->labelfield.clear();
     state.SetLabel("full extent with labels");
 }
-BENCHMARK(BM_DrawFullWithLabels)->Args({kMunicipalities, 40})->Args({kSectors, 12})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawFullWithLabels)
+    ->Args({kMunicipalities, 40})
+    ->Args({kSectors, 12})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Identify(benchmark::State& state)
 {
@@ -177,8 +181,7 @@ void BM_Load(benchmark::State& state)
     const QString copy = l.dir.filePath(QStringLiteral("copia%1").arg(state.range(0)));
     for (const char* ext : {".shp", ".shx", ".dbf"})
         QFile::copy(l.dir.filePath(QStringLiteral("nivel%1").arg(state.range(0))) + ext, copy + ext);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(MapLayer(copy + ".dbf"));
+    for (auto _ : state) benchmark::DoNotOptimize(MapLayer(copy + ".dbf"));
 }
 BENCHMARK(BM_Load)->Args({kMunicipalities, 40})->Args({kSectors, 12})->Unit(benchmark::kMillisecond);
 
@@ -188,12 +191,14 @@ void BM_ReopenShownLayer(benchmark::State& state)
 {
     Level& l = level(int(state.range(0)), int(state.range(1)));
     const QString file = l.layer->File();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(MapLayer(file));
+    for (auto _ : state) benchmark::DoNotOptimize(MapLayer(file));
 }
-BENCHMARK(BM_ReopenShownLayer)->Args({kMunicipalities, 40})->Args({kSectors, 12})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReopenShownLayer)
+    ->Args({kMunicipalities, 40})
+    ->Args({kSectors, 12})
+    ->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

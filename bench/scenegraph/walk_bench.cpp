@@ -30,8 +30,16 @@ int64_t countNodes(zuNode* n)
 }
 
 int64_t gVisited = 0;
-ZU_TRAVERSAL_RETURN countNode(zuTraversal*, Qel::Core::zuObject*) { ++gVisited; return ZU_TRAVERSAL_CONTINUE; }
-ZU_TRAVERSAL_RETURN countGroup(zuTraversal* t, Qel::Core::zuObject* o) { ++gVisited; return zuTraverseGroup(t, o); }
+ZU_TRAVERSAL_RETURN countNode(zuTraversal*, Qel::Core::zuObject*)
+{
+    ++gVisited;
+    return ZU_TRAVERSAL_CONTINUE;
+}
+ZU_TRAVERSAL_RETURN countGroup(zuTraversal* t, Qel::Core::zuObject* o)
+{
+    ++gVisited;
+    return zuTraverseGroup(t, o);
+}
 ZU_TRAVERSAL_SELECT_NODE_RETURN selectAll(zuTraversal*, zuNode*) { return ZU_SELECT_NODE_TRAVERSE; }
 
 void walk(benchmark::State& state, bool withSelect)
@@ -96,8 +104,8 @@ void readGraph(benchmark::State& state, zuNode* root)
         if (in->readFromMemory(bytes.data(), bytes.size()) != 1) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(in->getRoot(0));
     }
-    state.counters["nodes_per_second"] =
-        benchmark::Counter(double(countNodes(root)) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["nodes_per_second"] = benchmark::Counter(
+        double(countNodes(root)) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_ReadGraph100kNodes(benchmark::State& state)

@@ -12,7 +12,7 @@ namespace {
 
 QString name(int i) { return QStringLiteral("Município %1 de São José").arg((i * 7919) % 100000); }
 
-}  // namespace
+} // namespace
 
 // A sheet window's grid: 5500 rows of five cells, written then read.
 static void BM_GridFillAndRead(benchmark::State& state)

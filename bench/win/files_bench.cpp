@@ -30,11 +30,12 @@ void makeTree(const QString& root, int folders, int files)
 void search(const QString& mask, int& hits)
 {
     win::TSearchRec rec;
-    for (int rc = win::FindFirst(mask, 0, rec); rc == 0; rc = win::FindNext(rec))
-        ++hits;
+    for (int rc = win::FindFirst(mask, 0, rec); rc == 0; rc = win::FindNext(rec)) ++hits;
     win::FindClose(rec);
-    for (int rc = win::FindFirst(QStringLiteral("*.*"), win::faDirectory, rec); rc == 0; rc = win::FindNext(rec)) {
-        if (!(rec.Attr & win::faDirectory) || rec.Name == QLatin1String(".") || rec.Name == QLatin1String(".."))
+    for (int rc = win::FindFirst(QStringLiteral("*.*"), win::faDirectory, rec); rc == 0;
+         rc = win::FindNext(rec)) {
+        if (!(rec.Attr & win::faDirectory) || rec.Name == QLatin1String(".") ||
+            rec.Name == QLatin1String(".."))
             continue;
         win::ChDir(rec.Name);
         search(mask, hits);
@@ -69,8 +70,7 @@ void BM_FolderListing(benchmark::State& state)
     for (auto _ : state) {
         int n = 0;
         win::TSearchRec rec;
-        for (int rc = win::FindFirst(mask, 0, rec); rc == 0; rc = win::FindNext(rec))
-            ++n;
+        for (int rc = win::FindFirst(mask, 0, rec); rc == 0; rc = win::FindNext(rec)) ++n;
         win::FindClose(rec);
         benchmark::DoNotOptimize(n);
     }
@@ -90,10 +90,11 @@ void BM_TreeCopy(benchmark::State& state)
         state.ResumeTiming();
         win::CopyCallbacks cb;
         cb.progress = [](const QString&, std::int64_t, std::int64_t) { return true; };
-        copied = win::copyFiles(src + QStringLiteral("\\*.*"), tmp.filePath(QStringLiteral("app")), cb).filesCopied;
+        copied = win::copyFiles(src + QStringLiteral("\\*.*"), tmp.filePath(QStringLiteral("app")), cb)
+                     .filesCopied;
     }
     state.counters["files"] = copied;
 }
 BENCHMARK(BM_TreeCopy)->Arg(50)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

@@ -22,14 +22,12 @@ public:
     zuSmartPointer<bnItem> _link;
 };
 
-ZU_CLASS(bnItem, zuNamedObject, ZU_CONCRETE,
-    ZU_FIELD(id),
-    ZU_FIELD(weight).setDefault(1.f),
-    ZU_FIELD(position),
-    ZU_FIELD(transform),
-    ZU_FIELD(link))
+ZU_CLASS(bnItem, zuNamedObject, ZU_CONCRETE, ZU_FIELD(id), ZU_FIELD(weight).setDefault(1.f),
+         ZU_FIELD(position), ZU_FIELD(transform), ZU_FIELD(link))
 
-class bnItemList : public zuTObjectList<bnItem> { ZU_DECLARE_CLASS(bnItemList) };
+class bnItemList : public zuTObjectList<bnItem> {
+    ZU_DECLARE_CLASS(bnItemList)
+};
 ZU_CLASS(bnItemList, zuObjectList, ZU_CONCRETE)
 
 } // namespace bn
@@ -46,7 +44,11 @@ zuSmartPointer<bn::bnItemList> makeGraph()
         item->_id = i;
         item->_position[0] = float(i);
         item->_transform[0] = item->_transform[5] = item->_transform[10] = item->_transform[15] = 1.f;
-        if (i % 10 == 0) { char name[32]; std::snprintf(name, sizeof name, "item%d", i); item->setName(name); }
+        if (i % 10 == 0) {
+            char name[32];
+            std::snprintf(name, sizeof name, "item%d", i);
+            item->setName(name);
+        }
         if (i > 0 && i % 3 == 0) item->_link = static_cast<bn::bnItem*>(list->get(i - 1)); // shared objects
         list->append(item);
     }
@@ -103,7 +105,7 @@ void BM_ZubFileRoundTrip100k(benchmark::State& state)
     }
     std::remove(path.c_str());
 }
-}
+} // namespace
 
 BENCHMARK(BM_ZubWrite100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZubRead100k)->Unit(benchmark::kMillisecond);

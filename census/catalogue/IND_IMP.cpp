@@ -4,9 +4,6 @@ namespace census {
 
 Tindimp* indimp = nullptr;
 
-Tindimp::Tindimp(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("indimp");
-}
+Tindimp::Tindimp(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("indimp"); }
 
-}  // namespace census
+} // namespace census

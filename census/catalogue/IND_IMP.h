@@ -14,4 +14,4 @@ public:
 
 extern Tindimp* indimp;
 
-}  // namespace census
+} // namespace census

@@ -92,13 +92,13 @@ bool isStateWord(const QString& key)
 enum Table { Municipio, Distrito, UnidadeFederacao };
 
 struct SectorRule {
-    int place;           // 0: the key has exactly 7 characters; 8 or 10: tag place
-    const char* tag;     // tag at that place
+    int place;       // 0: the key has exactly 7 characters; 8 or 10: tag place
+    const char* tag; // tag at that place
     Table table;
-    int prefixLength;    // 0: the whole key
+    int prefixLength; // 0: the whole key
     const char* separator;
-    const char* suffix;  // variant Chooser
-    bool stateWide = false;  // and characters 3-6 are "0000"
+    const char* suffix;     // variant Chooser
+    bool stateWide = false; // and characters 3-6 are "0000"
 };
 
 const char* const kSepWide = " -   ";
@@ -127,7 +127,7 @@ const std::array<SectorRule, 31> kSectorRules = {{
     {10, "Y1", Distrito, 9, kSep, " - Todos os Setores(Universo)"},
     {10, "Y2", Distrito, 9, kSep, " - Todos os Setores(Universo)"},
     {10, "Y3", Distrito, 9, kSep, " - Todos os Setores(Universo)"},
-    {10, "Y4", Distrito, 9, kSep, " - Todos os Setores(Universo/Rendimento)"},  // VariableEntry only
+    {10, "Y4", Distrito, 9, kSep, " - Todos os Setores(Universo/Rendimento)"}, // VariableEntry only
     {10, "Y", Distrito, 9, kSepDistrict, " - Todos os Setores(Universo) "},
     {10, "M", Distrito, 9, kSep, "(Distrito) - MDS - Todos os Setores "},
     {8, "R", UnidadeFederacao, 7, kSep, " - Setores Rurais ", true},
@@ -147,9 +147,11 @@ bool ruleText(int index, CaptionVariant v, QString& separator, QString& suffix)
     separator = QString::fromUtf8(r.separator);
     suffix = QString::fromUtf8(r.suffix);
     const bool chooser = v == CaptionVariant::Chooser;
-    const int s = index + 1;  // the rule's number S1..S31
+    const int s = index + 1; // the rule's number S1..S31
     auto universo = [&](const char* what) {
-        if (!chooser) suffix = QStringLiteral(" - Todos os Setores(Universo/") + QString::fromUtf8(what) + QLatin1Char(')');
+        if (!chooser)
+            suffix =
+                QStringLiteral(" - Todos os Setores(Universo/") + QString::fromUtf8(what) + QLatin1Char(')');
     };
     switch (s) {
     case 1:
@@ -157,12 +159,17 @@ bool ruleText(int index, CaptionVariant v, QString& separator, QString& suffix)
         if (v == CaptionVariant::VariableEntry || v == CaptionVariant::ImportEntry ||
             v == CaptionVariant::IndicatorInclusion)
             separator = QString::fromUtf8(kSep);
-        if (s == 2 && v == CaptionVariant::IndicatorInclusion) suffix = QStringLiteral(" - MDS - Todos Setores ");
+        if (s == 2 && v == CaptionVariant::IndicatorInclusion)
+            suffix = QStringLiteral(" - MDS - Todos Setores ");
         break;
-    case 4: case 18: universo("Cor e Raça"); break;
-    case 5: case 19: universo("Idade"); break;
-    case 6: case 20: universo("Instrução"); break;
-    case 7: case 21: universo("Responsável"); break;
+    case 4:
+    case 18: universo("Cor e Raça"); break;
+    case 5:
+    case 19: universo("Idade"); break;
+    case 6:
+    case 20: universo("Instrução"); break;
+    case 7:
+    case 21: universo("Responsável"); break;
     case 8: universo("Rendimento"); break;
     case 9: universo(" Domicílio"); break;
     case 10:
@@ -210,7 +217,7 @@ const char* tableName(Table t)
     return "";
 }
 
-}  // namespace
+} // namespace
 
 QString LevelKeyOf(const QString& fileName)
 {
@@ -222,13 +229,25 @@ QString LevelKeyOf(const QString& fileName)
 
 bool IsKnownLevel(const QString& levelKey)
 {
-    static const char* const kKnown[] = {
-        "Brasil", "Unidadefederacao", "mesorregiao", "microrregiao", "Brasilmunicipio", "Regiao",
-        "MinasGerais", "Regioesmetropolitanas", "RMseparadosride", "Acre", "Alagoas", "Amapa",
-        "Amazonas", "Bahia", "Ceara", "DistritoFederal", "EspiritoSanto", "Goias", "Maranhao",
-        "MatoGrosso", "MatoGrossoSul", "Para", "Paraiba", "Parana", "Pernambuco", "Piaui",
-        "RioJaneiro", "RioGrandeNorte", "RioGrandeSul", "MercoSul", "Rondonia", "Roraima",
-        "SantaCatarina", "Mundo", "SaoPaulo", "Sergipe", "Tocantins"};
+    static const char* const kKnown[] = {"Brasil",          "Unidadefederacao",
+                                         "mesorregiao",     "microrregiao",
+                                         "Brasilmunicipio", "Regiao",
+                                         "MinasGerais",     "Regioesmetropolitanas",
+                                         "RMseparadosride", "Acre",
+                                         "Alagoas",         "Amapa",
+                                         "Amazonas",        "Bahia",
+                                         "Ceara",           "DistritoFederal",
+                                         "EspiritoSanto",   "Goias",
+                                         "Maranhao",        "MatoGrosso",
+                                         "MatoGrossoSul",   "Para",
+                                         "Paraiba",         "Parana",
+                                         "Pernambuco",      "Piaui",
+                                         "RioJaneiro",      "RioGrandeNorte",
+                                         "RioGrandeSul",    "MercoSul",
+                                         "Rondonia",        "Roraima",
+                                         "SantaCatarina",   "Mundo",
+                                         "SaoPaulo",        "Sergipe",
+                                         "Tocantins"};
     for (const char* w : kKnown)
         if (startsWith(levelKey, w, false)) return true;
     return false;
@@ -259,7 +278,8 @@ NameLookup TerritorialNames()
     };
 }
 
-std::optional<QString> DescribeLevel(const QString& levelKey, CaptionVariant variant, const NameLookup& lookup)
+std::optional<QString> DescribeLevel(const QString& levelKey, CaptionVariant variant,
+                                     const NameLookup& lookup)
 {
     for (size_t i = 0; i < kWordRules.size(); ++i) {
         const WordRule& r = kWordRules[i];
@@ -270,7 +290,8 @@ std::optional<QString> DescribeLevel(const QString& levelKey, CaptionVariant var
     return std::nullopt;
 }
 
-std::optional<QString> DescribeSectorFile(const QString& levelKey, CaptionVariant variant, const NameLookup& lookup)
+std::optional<QString> DescribeSectorFile(const QString& levelKey, CaptionVariant variant,
+                                          const NameLookup& lookup)
 {
     for (size_t i = 0; i < kSectorRules.size(); ++i) {
         const SectorRule& r = kSectorRules[i];
@@ -379,4 +400,4 @@ LevelTools ToolsForLevel(const QString& key)
     return all;
 }
 
-}  // namespace census
+} // namespace census

@@ -60,4 +60,4 @@ struct LevelTools {
 };
 LevelTools ToolsForLevel(const QString& levelKey);
 
-}  // namespace census
+} // namespace census

@@ -14,4 +14,4 @@ public:
 
 extern TForm24* Form24;
 
-}  // namespace census
+} // namespace census

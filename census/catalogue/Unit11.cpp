@@ -69,7 +69,7 @@ struct FamilySnapshot {
     }
 };
 
-}  // namespace
+} // namespace
 
 QChar FindFixedDrive() { return win::findDrive(win::DRIVE_FIXED); }
 
@@ -94,7 +94,9 @@ TForm11::TForm11(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Panel1 = makePanel(this, this, QStringLiteral("Panel1"), 0, 0, 233, 357);
     Panel1->SetAlign(vcl::alClient);
     Panel1->OnClick = [this](vcl::TObject* s) { Panel1Click(s); };
-    Panel1->OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) { Panel1MouseMove(s, sh, x, y); };
+    Panel1->OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) {
+        Panel1MouseMove(s, sh, x, y);
+    };
     Bevel1 = new vcl::TBevel(this);
     Bevel1->Name = QStringLiteral("Bevel1");
     Bevel1->SetParent(Panel1);
@@ -139,10 +141,12 @@ TForm11::TForm11(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     ListBox1->OnDblClick = [this](vcl::TObject* s) { ListBox1Click(s); };
     Edit5 = makeEdit(this, Panel1, QStringLiteral("Edit5"), true);
     Edit5->OnChange = [this](vcl::TObject* s) { Edit5Change(s); };
-    SpeedButton2 = makeSpeedButton(this, Panel1, QStringLiteral("SpeedButton2"), 0, 0, QStringLiteral("Próximo"));
+    SpeedButton2 =
+        makeSpeedButton(this, Panel1, QStringLiteral("SpeedButton2"), 0, 0, QStringLiteral("Próximo"));
     SpeedButton2->SetCaption(QStringLiteral(">"));
     SpeedButton2->OnClick = [this](vcl::TObject* s) { SpeedButton2Click(s); };
-    SpeedButton3 = makeSpeedButton(this, Panel1, QStringLiteral("SpeedButton3"), 0, 0, QStringLiteral("Limpa"));
+    SpeedButton3 =
+        makeSpeedButton(this, Panel1, QStringLiteral("SpeedButton3"), 0, 0, QStringLiteral("Limpa"));
     SpeedButton3->SetCaption(QStringLiteral("x"));
     SpeedButton3->OnClick = [this](vcl::TObject* s) { SpeedButton3Click(s); };
     SpeedButton1 = makeSpeedButton(this, Panel1, QStringLiteral("SpeedButton1"), 0, 0, QString());
@@ -163,8 +167,11 @@ void TForm11::FormCreate(vcl::TObject*)
     Panel1->SetBounds(0, 0, ClientWidth(), ClientHeight());
     Bevel1->SetBounds(10, 10, Panel1->Width() - 20, Panel1->Height() - 20);
     const int inner = Bevel1->Width() - 20;
-    auto centre = [this](vcl::TControl* c) { c->SetLeft(Bevel1->Left() + (Bevel1->Width() - c->Width()) / 2); };
-    for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{DriveComboBox1, DirectoryListBox1, FileListBox1})
+    auto centre = [this](vcl::TControl* c) {
+        c->SetLeft(Bevel1->Left() + (Bevel1->Width() - c->Width()) / 2);
+    };
+    for (vcl::TControl* c :
+         std::initializer_list<vcl::TControl*>{DriveComboBox1, DirectoryListBox1, FileListBox1})
         c->SetWidth(inner);
     DriveComboBox1->SetHeight(21);
     const int spacing = vcl::Screen->Width() / 610.0 < 1.25 ? 2 : 20;
@@ -172,15 +179,16 @@ void TForm11::FormCreate(vcl::TObject*)
     const int free = Bevel1->Height() - 3 * Label3->Height() - DriveComboBox1->Height() - 7 * spacing - 20;
     DirectoryListBox1->SetHeight(std::max(60, free / 3));
     int top = Bevel1->Top() + spacing;
-    for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{Label3, DriveComboBox1, Label19, DirectoryListBox1,
-                                                                   Label20, FileListBox1}) {
+    for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{Label3, DriveComboBox1, Label19,
+                                                                  DirectoryListBox1, Label20, FileListBox1}) {
         centre(c);
         c->SetTop(top);
         top = c->Top() + c->Height() + spacing;
     }
     FileListBox1->SetTop(FileListBox1->Top() + 20);
     FileListBox1->SetHeight(std::max(40, Bevel1->Top() + Bevel1->Height() - spacing - FileListBox1->Top()));
-    ListBox1->SetBounds(FileListBox1->Left(), FileListBox1->Top(), FileListBox1->Width(), FileListBox1->Height());
+    ListBox1->SetBounds(FileListBox1->Left(), FileListBox1->Top(), FileListBox1->Width(),
+                        FileListBox1->Height());
     Edit5->SetBounds(FileListBox1->Left(), FileListBox1->Top() - 25, FileListBox1->Width() - 45, 21);
     SpeedButton2->SetBounds(Edit5->Left() + Edit5->Width() + 2, Edit5->Top(), 20, 21);
     SpeedButton3->SetBounds(SpeedButton2->Left() + SpeedButton2->Width() + 2, Edit5->Top(), 20, 21);
@@ -199,7 +207,8 @@ void TForm11::FormActivate(vcl::TObject*)
     Form1->SpeedButton(31)->SetEnabled(false);
     Form1->SpeedButton(33)->SetEnabled(false);
     Form1->SpeedButton(45)->SetEnabled(false);
-    const QString d = DirectoryListBox1->Items()->Count() ? DirectoryListBox1->Items()->Strings(0).left(3) : QString();
+    const QString d =
+        DirectoryListBox1->Items()->Count() ? DirectoryListBox1->Items()->Strings(0).left(3) : QString();
     // The drive-rooted filter of the original lists the drive's root; the
     // file list keeps the folder's own tables.
     FilterComboBox1->SetFilter(QStringLiteral("All files(") + d + QStringLiteral("*.dbf)|*.dbf"));
@@ -329,8 +338,8 @@ void TForm11::SpeedButton3Click(vcl::TObject*)
 void TForm11::SpeedButton1Click(vcl::TObject*)
 {
     if (!win::DirectoryExists(AppDir + QStringLiteral("\\Base de Informaçoes")))
-        vcl::ShowMessage(QStringLiteral(
-            "Os dados não foram instalados no seu disco rígido - Favor direcionar para a sua unidade de CD_ROM"));
+        vcl::ShowMessage(QStringLiteral("Os dados não foram instalados no seu disco rígido - Favor "
+                                        "direcionar para a sua unidade de CD_ROM"));
     ChangeFolder(AppDir);
 }
 
@@ -349,7 +358,7 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
     // 1.
     if (ContextHelp(QStringLiteral("pasta"))) return;
     const int chosen = FileListBox1->ItemIndex();
-    if (chosen < 0) return;  // nothing chosen in the chooser: nothing to open
+    if (chosen < 0) return; // nothing chosen in the chooser: nothing to open
     const FamilySnapshot before;
     // 2.-4.
     if (ListBox1->ItemIndex() >= 0) LevelCaption = ListBox1->Items()->Strings(ListBox1->ItemIndex());
@@ -396,15 +405,18 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
         const QString program = ConverterProgram();
         const QString kml = win::resolvePath(target + QStringLiteral(".kml"));
         if (program.isEmpty()) {
-            vcl::ShowMessage(QStringLiteral("Conversor ogr2ogr não encontrado: a camada não foi convertida para KML"));
+            vcl::ShowMessage(
+                QStringLiteral("Conversor ogr2ogr não encontrado: a camada não foi convertida para KML"));
         } else {
             win::LaunchOptions options;
             options.wait = true;
             options.timeoutMs = ConverterTimeoutMs;
             options.processMessages = true;
-            const win::LaunchResult r = win::launcher().start(
-                program, {QStringLiteral("-f"), QStringLiteral("KML"), kml, win::resolvePath(target + QStringLiteral(".shp"))},
-                options);
+            const win::LaunchResult r =
+                win::launcher().start(program,
+                                      {QStringLiteral("-f"), QStringLiteral("KML"), kml,
+                                       win::resolvePath(target + QStringLiteral(".shp"))},
+                                      options);
             if (win::FileExists(kml)) RememberWorkingCopy(kml);
             if (!r.started)
                 vcl::ShowMessage(QStringLiteral("Conversor ogr2ogr não pôde ser iniciado: ") + r.error);
@@ -445,14 +457,15 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
     setTool(Form1->SpeedButton(33), tools.sectorButtons);
     // 12. The standard dictionary serves tables that ship without one; a
     // table's own dictionary is never overwritten.
-    if (IsCodeNamed(GeoFileName) && GeoFileName.size() == 7 && DictionaryFile.mid(1, 9) == QLatin1String("responsav")) {
+    if (IsCodeNamed(GeoFileName) && GeoFileName.size() == 7 &&
+        DictionaryFile.mid(1, 9) == QLatin1String("responsav")) {
         const QString standard = InFolder(AppDir, QStringLiteral("padrao.txt"));
         const QString own = DataDir + DictionaryFile;
         if (win::FileExists(standard) && !win::FileExists(own)) win::CopyFile(standard, own, true);
     }
     // 13.
     IndicatorColumn = 0;
-    form12->StringGrid7->ClearCells();  // the grid holds only the two columns
+    form12->StringGrid7->ClearCells(); // the grid holds only the two columns
     if (form12->StringGrid7->RowCount() > 0) form12->StringGrid7->SetRow(0);
     Form7->Panel15->SetVisible(false);
     Form1->Mostratabeladosmunicpiosselecionados1->SetEnabled(false);
@@ -469,4 +482,4 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
     Form7->AddBaseLayer(InFolder(DataDir, BaseDbfName));
 }
 
-}  // namespace census
+} // namespace census

@@ -29,8 +29,8 @@ public:
     vcl::TLabel* Label19;
     vcl::TLabel* Label20;
     vcl::TBevel* Bevel1;
-    vcl::TListBox* ListBox1;  // the level list
-    vcl::TEdit* Edit5;        // search box
+    vcl::TListBox* ListBox1; // the level list
+    vcl::TEdit* Edit5;       // search box
     vcl::TSpeedButton* SpeedButton1;
     vcl::TSpeedButton* SpeedButton2;
     vcl::TSpeedButton* SpeedButton3;
@@ -43,11 +43,11 @@ public:
     void DirectoryListBox1Change(vcl::TObject* Sender);
     void FileListBox1Change(vcl::TObject* Sender);
     void ListBox1Click(vcl::TObject* Sender);
-    void FileListBox1Click(vcl::TObject* Sender);  // opens the chosen table
+    void FileListBox1Click(vcl::TObject* Sender); // opens the chosen table
     void Edit5Change(vcl::TObject* Sender);
     void SpeedButton2Click(vcl::TObject* Sender);
     void SpeedButton3Click(vcl::TObject* Sender);
-    void SpeedButton1Click(vcl::TObject* Sender);  // installed-data check
+    void SpeedButton1Click(vcl::TObject* Sender); // installed-data check
     void Panel1Click(vcl::TObject* Sender);
     void Panel1MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
 
@@ -72,4 +72,4 @@ QString ConverterProgram();
 // How long the converter may run before it is stopped, in milliseconds.
 extern int ConverterTimeoutMs;
 
-}  // namespace census
+} // namespace census

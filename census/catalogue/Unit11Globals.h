@@ -6,9 +6,9 @@
 
 namespace census {
 
-#define CENSUS_UNIT11_GLOBALS(X) \
-    X(QString, ItemNamePrefix, {}) \
-    X(QString, LevelCaption, {}) \
+#define CENSUS_UNIT11_GLOBALS(X)                                                                             \
+    X(QString, ItemNamePrefix, {})                                                                           \
+    X(QString, LevelCaption, {})                                                                             \
     X(int, LevelSearchStart, 0)
 
 CENSUS_UNIT11_GLOBALS(CENSUS_DECLARE_GLOBAL)
@@ -16,4 +16,4 @@ CENSUS_UNIT11_GLOBALS(CENSUS_DECLARE_GLOBAL)
 // Restores the start values of this unit's globals.
 void ResetUnit11Globals();
 
-}  // namespace census
+} // namespace census

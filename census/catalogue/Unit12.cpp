@@ -13,4 +13,4 @@ Tform12::Tform12(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     StringGrid7->SetVisible(false);
 }
 
-}  // namespace census
+} // namespace census

@@ -18,4 +18,4 @@ public:
 
 extern Tform12* form12;
 
-}  // namespace census
+} // namespace census

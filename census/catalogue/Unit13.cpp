@@ -4,9 +4,6 @@ namespace census {
 
 TForm13* Form13 = nullptr;
 
-TForm13::TForm13(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("Form13");
-}
+TForm13::TForm13(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form13"); }
 
-}  // namespace census
+} // namespace census

@@ -14,4 +14,4 @@ public:
 
 extern TForm13* Form13;
 
-}  // namespace census
+} // namespace census

@@ -12,4 +12,4 @@ TForm31::TForm31(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     F1Book1->SetParent(this);
 }
 
-}  // namespace census
+} // namespace census

@@ -17,4 +17,4 @@ public:
 
 extern TForm31* Form31;
 
-}  // namespace census
+} // namespace census

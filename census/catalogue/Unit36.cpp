@@ -4,9 +4,6 @@ namespace census {
 
 TForm36* Form36 = nullptr;
 
-TForm36::TForm36(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("Form36");
-}
+TForm36::TForm36(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form36"); }
 
-}  // namespace census
+} // namespace census

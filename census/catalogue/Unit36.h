@@ -15,4 +15,4 @@ public:
 
 extern TForm36* Form36;
 
-}  // namespace census
+} // namespace census

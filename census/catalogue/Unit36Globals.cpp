@@ -4,9 +4,6 @@ namespace census {
 
 CENSUS_UNIT36_GLOBALS(CENSUS_DEFINE_GLOBAL)
 
-void ResetUnit36Globals()
-{
-    CENSUS_UNIT36_GLOBALS(CENSUS_RESET_GLOBAL)
-}
+void ResetUnit36Globals() { CENSUS_UNIT36_GLOBALS(CENSUS_RESET_GLOBAL) }
 
-}  // namespace census
+} // namespace census

@@ -6,12 +6,11 @@
 
 namespace census {
 
-#define CENSUS_UNIT36_GLOBALS(X) \
-    X(QString, GroupTableName, {})
+#define CENSUS_UNIT36_GLOBALS(X) X(QString, GroupTableName, {})
 
 CENSUS_UNIT36_GLOBALS(CENSUS_DECLARE_GLOBAL)
 
 // Restores the start values of this unit's globals.
 void ResetUnit36Globals();
 
-}  // namespace census
+} // namespace census

@@ -14,4 +14,4 @@ public:
 
 extern TForm50* Form50;
 
-}  // namespace census
+} // namespace census

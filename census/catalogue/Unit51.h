@@ -14,4 +14,4 @@ public:
 
 extern Tformula1* formula1;
 
-}  // namespace census
+} // namespace census

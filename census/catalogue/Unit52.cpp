@@ -4,9 +4,6 @@ namespace census {
 
 TForm52* Form52 = nullptr;
 
-TForm52::TForm52(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("Form52");
-}
+TForm52::TForm52(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form52"); }
 
-}  // namespace census
+} // namespace census

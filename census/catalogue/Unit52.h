@@ -14,4 +14,4 @@ public:
 
 extern TForm52* Form52;
 
-}  // namespace census
+} // namespace census

@@ -4,9 +4,6 @@ namespace census {
 
 TForm53* Form53 = nullptr;
 
-TForm53::TForm53(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("Form53");
-}
+TForm53::TForm53(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form53"); }
 
-}  // namespace census
+} // namespace census

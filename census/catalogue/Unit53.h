@@ -14,4 +14,4 @@ public:
 
 extern TForm53* Form53;
 
-}  // namespace census
+} // namespace census

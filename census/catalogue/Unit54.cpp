@@ -4,9 +4,6 @@ namespace census {
 
 TForm54* Form54 = nullptr;
 
-TForm54::TForm54(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("Form54");
-}
+TForm54::TForm54(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form54"); }
 
-}  // namespace census
+} // namespace census

@@ -14,4 +14,4 @@ public:
 
 extern TForm54* Form54;
 
-}  // namespace census
+} // namespace census

@@ -4,9 +4,6 @@ namespace census {
 
 TForm55* Form55 = nullptr;
 
-TForm55::TForm55(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("Form55");
-}
+TForm55::TForm55(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form55"); }
 
-}  // namespace census
+} // namespace census

@@ -14,4 +14,4 @@ public:
 
 extern TForm55* Form55;
 
-}  // namespace census
+} // namespace census

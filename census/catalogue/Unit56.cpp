@@ -4,9 +4,6 @@ namespace census {
 
 TForm56* Form56 = nullptr;
 
-TForm56::TForm56(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("Form56");
-}
+TForm56::TForm56(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form56"); }
 
-}  // namespace census
+} // namespace census

@@ -14,4 +14,4 @@ public:
 
 extern TForm56* Form56;
 
-}  // namespace census
+} // namespace census

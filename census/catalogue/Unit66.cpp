@@ -4,9 +4,6 @@ namespace census {
 
 TForm66* Form66 = nullptr;
 
-TForm66::TForm66(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("Form66");
-}
+TForm66::TForm66(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form66"); }
 
-}  // namespace census
+} // namespace census

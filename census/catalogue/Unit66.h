@@ -14,4 +14,4 @@ public:
 
 extern TForm66* Form66;
 
-}  // namespace census
+} // namespace census

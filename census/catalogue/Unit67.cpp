@@ -4,9 +4,6 @@ namespace census {
 
 TForm67* Form67 = nullptr;
 
-TForm67::TForm67(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("Form67");
-}
+TForm67::TForm67(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form67"); }
 
-}  // namespace census
+} // namespace census

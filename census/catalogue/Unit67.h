@@ -14,4 +14,4 @@ public:
 
 extern TForm67* Form67;
 
-}  // namespace census
+} // namespace census

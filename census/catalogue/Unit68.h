@@ -14,4 +14,4 @@ public:
 
 extern TForm68* Form68;
 
-}  // namespace census
+} // namespace census

@@ -4,9 +4,6 @@ namespace census {
 
 TForm20* Form20 = nullptr;
 
-TForm20::TForm20(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("Form20");
-}
+TForm20::TForm20(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form20"); }
 
-}  // namespace census
+} // namespace census

@@ -14,4 +14,4 @@ public:
 
 extern TForm20* Form20;
 
-}  // namespace census
+} // namespace census

@@ -4,9 +4,6 @@ namespace census {
 
 Tsele* sele = nullptr;
 
-Tsele::Tsele(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("sele");
-}
+Tsele::Tsele(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("sele"); }
 
-}  // namespace census
+} // namespace census

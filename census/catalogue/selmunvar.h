@@ -15,4 +15,4 @@ public:
 
 extern Tsele* sele;
 
-}  // namespace census
+} // namespace census

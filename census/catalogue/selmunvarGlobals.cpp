@@ -4,9 +4,6 @@ namespace census {
 
 CENSUS_SELMUNVAR_GLOBALS(CENSUS_DEFINE_GLOBAL)
 
-void ResetselmunvarGlobals()
-{
-    CENSUS_SELMUNVAR_GLOBALS(CENSUS_RESET_GLOBAL)
-}
+void ResetselmunvarGlobals() { CENSUS_SELMUNVAR_GLOBALS(CENSUS_RESET_GLOBAL) }
 
-}  // namespace census
+} // namespace census

@@ -2,16 +2,13 @@
 #pragma once
 #include "shell/GlobalsSupport.h"
 
-
-
 namespace census {
 
-#define CENSUS_SELMUNVAR_GLOBALS(X) \
-    X(int, SelectedUnitCount, 0)
+#define CENSUS_SELMUNVAR_GLOBALS(X) X(int, SelectedUnitCount, 0)
 
 CENSUS_SELMUNVAR_GLOBALS(CENSUS_DECLARE_GLOBAL)
 
 // Restores the start values of this unit's globals.
 void ResetselmunvarGlobals();
 
-}  // namespace census
+} // namespace census

@@ -17,4 +17,4 @@ public:
 
 extern TForm4* Form4;
 
-}  // namespace census
+} // namespace census

@@ -4,9 +4,6 @@ namespace census {
 
 Tjunta* junta = nullptr;
 
-Tjunta::Tjunta(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("junta");
-}
+Tjunta::Tjunta(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("junta"); }
 
-}  // namespace census
+} // namespace census

@@ -14,4 +14,4 @@ public:
 
 extern Tjunta* junta;
 
-}  // namespace census
+} // namespace census

@@ -14,4 +14,4 @@ public:
 
 extern TForm8* Form8;
 
-}  // namespace census
+} // namespace census

@@ -4,9 +4,6 @@ namespace census {
 
 TFgrafico* Fgrafico = nullptr;
 
-TFgrafico::TFgrafico(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("Fgrafico");
-}
+TFgrafico::TFgrafico(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Fgrafico"); }
 
-}  // namespace census
+} // namespace census

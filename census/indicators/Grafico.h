@@ -14,4 +14,4 @@ public:
 
 extern TFgrafico* Fgrafico;
 
-}  // namespace census
+} // namespace census

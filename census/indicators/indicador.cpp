@@ -4,9 +4,6 @@ namespace census {
 
 Tind* ind = nullptr;
 
-Tind::Tind(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("ind");
-}
+Tind::Tind(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("ind"); }
 
-}  // namespace census
+} // namespace census

@@ -14,4 +14,4 @@ public:
 
 extern Tind* ind;
 
-}  // namespace census
+} // namespace census

@@ -4,9 +4,6 @@ namespace census {
 
 Tfleg* fleg = nullptr;
 
-Tfleg::Tfleg(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("fleg");
-}
+Tfleg::Tfleg(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("fleg"); }
 
-}  // namespace census
+} // namespace census

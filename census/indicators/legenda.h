@@ -14,4 +14,4 @@ public:
 
 extern Tfleg* fleg;
 
-}  // namespace census
+} // namespace census

@@ -4,9 +4,6 @@ namespace census {
 
 Tfind* find = nullptr;
 
-Tfind::Tfind(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("find");
-}
+Tfind::Tfind(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("find"); }
 
-}  // namespace census
+} // namespace census

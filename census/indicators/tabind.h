@@ -14,4 +14,4 @@ public:
 
 extern Tfind* find;
 
-}  // namespace census
+} // namespace census

@@ -15,4 +15,4 @@ public:
 
 extern Tvari1* vari1;
 
-}  // namespace census
+} // namespace census

@@ -6,14 +6,14 @@
 
 namespace census {
 
-#define CENSUS_VARIAVEL_GLOBALS(X) \
-    X(QString, SavedDtbTable, {}) \
-    X(QString, SavedXlsTable, {}) \
-    X(QString, SavedIndTable, {}) \
-    X(QString, SavedGeoFileName, {}) \
-    X(QString, SavedBaseFileName, {}) \
-    X(QString, SavedBaseDbfName, {}) \
-    X(QString, SavedDictionaryFile, {}) \
+#define CENSUS_VARIAVEL_GLOBALS(X)                                                                           \
+    X(QString, SavedDtbTable, {})                                                                            \
+    X(QString, SavedXlsTable, {})                                                                            \
+    X(QString, SavedIndTable, {})                                                                            \
+    X(QString, SavedGeoFileName, {})                                                                         \
+    X(QString, SavedBaseFileName, {})                                                                        \
+    X(QString, SavedBaseDbfName, {})                                                                         \
+    X(QString, SavedDictionaryFile, {})                                                                      \
     X(QString, SavedSourceNoteFile, {})
 
 CENSUS_VARIAVEL_GLOBALS(CENSUS_DECLARE_GLOBAL)
@@ -21,4 +21,4 @@ CENSUS_VARIAVEL_GLOBALS(CENSUS_DECLARE_GLOBAL)
 // Restores the start values of this unit's globals.
 void ResetvariavelGlobals();
 
-}  // namespace census
+} // namespace census

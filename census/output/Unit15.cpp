@@ -4,9 +4,6 @@ namespace census {
 
 TForm15* Form15 = nullptr;
 
-TForm15::TForm15(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("Form15");
-}
+TForm15::TForm15(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form15"); }
 
-}  // namespace census
+} // namespace census

@@ -14,4 +14,4 @@ public:
 
 extern TForm15* Form15;
 
-}  // namespace census
+} // namespace census

@@ -13,4 +13,4 @@ TForm16::TForm16(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Image1->SetBounds(0, 0, 378, 378);
 }
 
-}  // namespace census
+} // namespace census

@@ -17,4 +17,4 @@ public:
 
 extern TForm16* Form16;
 
-}  // namespace census
+} // namespace census

@@ -4,9 +4,6 @@ namespace census {
 
 TForm17* Form17 = nullptr;
 
-TForm17::TForm17(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("Form17");
-}
+TForm17::TForm17(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form17"); }
 
-}  // namespace census
+} // namespace census

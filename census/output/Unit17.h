@@ -14,4 +14,4 @@ public:
 
 extern TForm17* Form17;
 
-}  // namespace census
+} // namespace census

@@ -4,9 +4,6 @@ namespace census {
 
 TForm35* Form35 = nullptr;
 
-TForm35::TForm35(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("Form35");
-}
+TForm35::TForm35(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form35"); }
 
-}  // namespace census
+} // namespace census

@@ -14,4 +14,4 @@ public:
 
 extern TForm35* Form35;
 
-}  // namespace census
+} // namespace census

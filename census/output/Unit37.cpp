@@ -4,9 +4,6 @@ namespace census {
 
 TForm37* Form37 = nullptr;
 
-TForm37::TForm37(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("Form37");
-}
+TForm37::TForm37(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form37"); }
 
-}  // namespace census
+} // namespace census

@@ -14,4 +14,4 @@ public:
 
 extern TForm37* Form37;
 
-}  // namespace census
+} // namespace census

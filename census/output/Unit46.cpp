@@ -4,9 +4,6 @@ namespace census {
 
 TForm46* Form46 = nullptr;
 
-TForm46::TForm46(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("Form46");
-}
+TForm46::TForm46(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form46"); }
 
-}  // namespace census
+} // namespace census

@@ -14,4 +14,4 @@ public:
 
 extern TForm46* Form46;
 
-}  // namespace census
+} // namespace census

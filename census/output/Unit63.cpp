@@ -4,9 +4,6 @@ namespace census {
 
 TForm63* Form63 = nullptr;
 
-TForm63::TForm63(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("Form63");
-}
+TForm63::TForm63(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form63"); }
 
-}  // namespace census
+} // namespace census

@@ -14,4 +14,4 @@ public:
 
 extern TForm63* Form63;
 
-}  // namespace census
+} // namespace census

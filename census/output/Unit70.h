@@ -14,4 +14,4 @@ public:
 
 extern TForm70* Form70;
 
-}  // namespace census
+} // namespace census

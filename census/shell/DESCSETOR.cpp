@@ -4,9 +4,6 @@ namespace census {
 
 TDesetor* Desetor = nullptr;
 
-TDesetor::TDesetor(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("Desetor");
-}
+TDesetor::TDesetor(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Desetor"); }
 
-}  // namespace census
+} // namespace census

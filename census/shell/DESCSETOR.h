@@ -14,4 +14,4 @@ public:
 
 extern TDesetor* Desetor;
 
-}  // namespace census
+} // namespace census

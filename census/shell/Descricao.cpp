@@ -9,4 +9,4 @@ Ttextosetor::Ttextosetor(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Name = QStringLiteral("textosetor");
 }
 
-}  // namespace census
+} // namespace census

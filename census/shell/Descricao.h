@@ -14,4 +14,4 @@ public:
 
 extern Ttextosetor* textosetor;
 
-}  // namespace census
+} // namespace census

@@ -63,21 +63,25 @@ void removeIfEmpty(const QString& dir)
     if (win::DirectoryExists(dir)) win::RemoveDir(dir);
 }
 
-}  // namespace
+} // namespace
 
 const QStringList& AreaNames()
 {
-    static const QStringList names = {
-        QStringLiteral("Acre"), QStringLiteral("Alagoas"), QStringLiteral("Amapa"), QStringLiteral("Amazonas"),
-        QStringLiteral("Bahia"), QStringLiteral("Brasilmunicipio"), QStringLiteral("Ceara"),
-        QStringLiteral("DistritoFederal"), QStringLiteral("EspiritoSanto"), QStringLiteral("Goias"),
-        QStringLiteral("Maranhao"), QStringLiteral("MatoGrosso"), QStringLiteral("MatoGrossoSul"),
-        QStringLiteral("MinasGerais"), QStringLiteral("Para"), QStringLiteral("Paraiba"), QStringLiteral("Parana"),
-        QStringLiteral("Pernambuco"), QStringLiteral("Piaui"), QStringLiteral("RioJaneiro"),
-        QStringLiteral("RioGrandeNorte"), QStringLiteral("RioGrandeSul"), QStringLiteral("Rondonia"),
-        QStringLiteral("Roraima"), QStringLiteral("SantaCatarina"), QStringLiteral("SaoPaulo"),
-        QStringLiteral("Sergipe"), QStringLiteral("Tocantins"), QStringLiteral("Brasil"),
-        QStringLiteral("Unidadefederacao")};
+    static const QStringList names = {QStringLiteral("Acre"),           QStringLiteral("Alagoas"),
+                                      QStringLiteral("Amapa"),          QStringLiteral("Amazonas"),
+                                      QStringLiteral("Bahia"),          QStringLiteral("Brasilmunicipio"),
+                                      QStringLiteral("Ceara"),          QStringLiteral("DistritoFederal"),
+                                      QStringLiteral("EspiritoSanto"),  QStringLiteral("Goias"),
+                                      QStringLiteral("Maranhao"),       QStringLiteral("MatoGrosso"),
+                                      QStringLiteral("MatoGrossoSul"),  QStringLiteral("MinasGerais"),
+                                      QStringLiteral("Para"),           QStringLiteral("Paraiba"),
+                                      QStringLiteral("Parana"),         QStringLiteral("Pernambuco"),
+                                      QStringLiteral("Piaui"),          QStringLiteral("RioJaneiro"),
+                                      QStringLiteral("RioGrandeNorte"), QStringLiteral("RioGrandeSul"),
+                                      QStringLiteral("Rondonia"),       QStringLiteral("Roraima"),
+                                      QStringLiteral("SantaCatarina"),  QStringLiteral("SaoPaulo"),
+                                      QStringLiteral("Sergipe"),        QStringLiteral("Tocantins"),
+                                      QStringLiteral("Brasil"),         QStringLiteral("Unidadefederacao")};
     return names;
 }
 
@@ -132,10 +136,10 @@ void MigrateSynopsis2010()
             if (!win::FileExists(b))
                 win::RenameFile(a, b);
             else if (sameContent(a, b))
-                win::DeleteFile(a);  // the new folder has this very file already
+                win::DeleteFile(a); // the new folder has this very file already
         }
     }
     removeIfEmpty(oldDir);
 }
 
-}  // namespace census
+} // namespace census

@@ -23,4 +23,4 @@ void RestoreSubareaFolder();
 // Census-2010 synopsis groups from the old folder into "Sinopse".
 void MigrateSynopsis2010();
 
-}  // namespace census
+} // namespace census

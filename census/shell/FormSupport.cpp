@@ -41,15 +41,9 @@ void CentreOnScreen(vcl::TForm* form)
     form->SetTop((vcl::Screen->Height() - form->Height()) / 2);
 }
 
-void ChangeFolder(const QString& folder)
-{
-    win::ChDir(folder);
-}
+void ChangeFolder(const QString& folder) { win::ChDir(folder); }
 
-void OpenHelpTopic(const QString& topic)
-{
-    vcl::Application->HelpJump(topic);
-}
+void OpenHelpTopic(const QString& topic) { vcl::Application->HelpJump(topic); }
 
 bool ContextHelp(const QString& topic)
 {
@@ -115,4 +109,4 @@ vcl::TSpeedButton* makeSpeedButton(vcl::TComponent* owner, vcl::TWinControl* par
     return b;
 }
 
-}  // namespace census
+} // namespace census

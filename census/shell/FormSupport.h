@@ -33,13 +33,12 @@ void ChangeFolder(const QString& folder);
 
 // Factories: a control owned by `owner`, placed in `parent`, named `name`.
 vcl::TListBox* hiddenList(vcl::TWinControl* owner, const QString& name);
-vcl::TPanel* makePanel(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name,
-                       int left, int top, int width, int height);
+vcl::TPanel* makePanel(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name, int left,
+                       int top, int width, int height);
 vcl::TLabel* makeLabel(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name,
                        const QString& caption, int left, int top);
-vcl::TEdit* makeEdit(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name,
-                     bool visible);
+vcl::TEdit* makeEdit(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name, bool visible);
 vcl::TSpeedButton* makeSpeedButton(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name,
                                    int left, int top, const QString& hint);
 
-}  // namespace census
+} // namespace census

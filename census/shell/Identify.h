@@ -14,4 +14,4 @@ public:
 
 extern TForm2* Form2;
 
-}  // namespace census
+} // namespace census

@@ -11,4 +11,4 @@ bool CreateAllForms();
 // Initializes the application, creates the windows and runs the event loop.
 int RunProgram();
 
-}  // namespace census
+} // namespace census

@@ -64,9 +64,6 @@ void SetMunicipalDefaults(bool withLevelBase)
     if (withLevelBase) LevelBaseName = QStringLiteral("ini_municipio");
 }
 
-QString InFolder(const QString& folder, const QString& name)
-{
-    return folder + QStringLiteral("\\") + name;
-}
+QString InFolder(const QString& folder, const QString& name) { return folder + QStringLiteral("\\") + name; }
 
-}  // namespace census
+} // namespace census

@@ -23,4 +23,4 @@ void SetMunicipalDefaults(bool withLevelBase);
 // separator is the program's own; the path layer resolves it.
 QString InFolder(const QString& folder, const QString& name);
 
-}  // namespace census
+} // namespace census

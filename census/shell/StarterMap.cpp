@@ -74,7 +74,7 @@ const ButtonSpec kButtons[] = {
     {42, true, "Importa indicador"},
 };
 
-}  // namespace
+} // namespace
 
 TForm1::TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
@@ -125,7 +125,8 @@ TForm1::TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 
     Edit8 = makeEdit(this, MapToolbar, QStringLiteral("Edit8"), false);
     Edit8->SetBounds(0, 8, 60, 21);
-    Label11 = makeLabel(this, MapToolbar, QStringLiteral("Label11"), QStringLiteral("Graus e decimais de graus"), 0, 12);
+    Label11 = makeLabel(this, MapToolbar, QStringLiteral("Label11"),
+                        QStringLiteral("Graus e decimais de graus"), 0, 12);
     Label11->SetVisible(false);
     Edit5 = makeEdit(this, MapToolbar, QStringLiteral("Edit5"), false);
     Edit5->SetBounds(0, 8, 80, 21);
@@ -186,14 +187,18 @@ TForm1::TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SetMenu(MainMenu1);
     // Items whose commands land with their own issues; the built ones only
     // switch them on and off.
-    Legendadascamadas1 = item(nullptr, QStringLiteral("Legendadascamadas1"), QStringLiteral("Legenda das camadas"));
+    Legendadascamadas1 =
+        item(nullptr, QStringLiteral("Legendadascamadas1"), QStringLiteral("Legenda das camadas"));
     Imprimemapa1 = item(nullptr, QStringLiteral("Imprimemapa1"), QStringLiteral("Imprime mapa"));
     Gravamapa1 = item(nullptr, QStringLiteral("Gravamapa1"), QStringLiteral("Grava mapa"));
     Calculadistncia1 = item(nullptr, QStringLiteral("Calculadistncia1"), QStringLiteral("Calcula distância"));
-    Perfildomunicpio1 = item(nullptr, QStringLiteral("Perfildomunicpio1"), QStringLiteral("Perfil do município"));
-    Calculaindicador1 = item(nullptr, QStringLiteral("Calculaindicador1"), QStringLiteral("Calcula indicador"));
-    Visualizamapadosetorcensitriourbano1 = item(nullptr, QStringLiteral("Visualizamapadosetorcensitriourbano1"),
-                                                QStringLiteral("Visualiza mapa do setor censitário urbano"));
+    Perfildomunicpio1 =
+        item(nullptr, QStringLiteral("Perfildomunicpio1"), QStringLiteral("Perfil do município"));
+    Calculaindicador1 =
+        item(nullptr, QStringLiteral("Calculaindicador1"), QStringLiteral("Calcula indicador"));
+    Visualizamapadosetorcensitriourbano1 =
+        item(nullptr, QStringLiteral("Visualizamapadosetorcensitriourbano1"),
+             QStringLiteral("Visualiza mapa do setor censitário urbano"));
     Descriodosetorurbano1 =
         item(nullptr, QStringLiteral("Descriodosetorurbano1"), QStringLiteral("Descrição do setor urbano"));
     Mostratabeladosmunicpiosselecionados1 =
@@ -271,7 +276,8 @@ void TForm1::FormCreate(vcl::TObject*)
     Panel4->SetWidth(MapToolbar->Width() - 3);
     // The read-out, right to left with 6-pixel gaps.
     int right = MapToolbar->Width() - 6;
-    for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{Edit8, Label11, Edit5, Label3, Edit4, Label2}) {
+    for (vcl::TControl* c :
+         std::initializer_list<vcl::TControl*>{Edit8, Label11, Edit5, Label3, Edit4, Label2}) {
         c->SetLeft(right - c->Width());
         right = c->Left() - 6;
     }
@@ -394,10 +400,7 @@ void TForm1::FormActivate(vcl::TObject*)
     SpeedButton44Click(this);
 }
 
-void TForm1::SpeedButton44Click(vcl::TObject*)
-{
-    MigrateSynopsis2010();
-}
+void TForm1::SpeedButton44Click(vcl::TObject*) { MigrateSynopsis2010(); }
 
 namespace {
 
@@ -416,7 +419,7 @@ bool HelpMenuStart()
     return false;
 }
 
-}  // namespace
+} // namespace
 
 void TForm1::PopupMenu7Click(vcl::TObject* Sender)
 {
@@ -488,10 +491,7 @@ void TForm1::Edit1KeyPress(vcl::TObject*, char16_t& Key)
     for (const maplt::Feature& f : found.features()) Form7->MapLT1->FlashShape(f, 3);
 }
 
-void TForm1::Panel2Resize(vcl::TObject*)
-{
-    MapLT1->SetBounds(0, 0, Panel2->Width(), Panel2->Height());
-}
+void TForm1::Panel2Resize(vcl::TObject*) { MapLT1->SetBounds(0, 0, Panel2->Width(), Panel2->Height()); }
 
 void TForm1::ShowHintText(const QString& text)
 {
@@ -500,8 +500,11 @@ void TForm1::ShowHintText(const QString& text)
 
 void TForm1::delay(int ms) { Delay(ms); }
 
-void TForm1::PostKeyEx32(std::uint16_t key, unsigned shift, bool special) { census::PostKeyEx32(key, shift, special); }
+void TForm1::PostKeyEx32(std::uint16_t key, unsigned shift, bool special)
+{
+    census::PostKeyEx32(key, shift, special);
+}
 
 void TForm1::verifica() { CloseRunningViewer(); }
 
-}  // namespace census
+} // namespace census

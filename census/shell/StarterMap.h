@@ -42,14 +42,14 @@ public:
     // Hidden working controls.
     vcl::TPanel* Panel2;
     maplt::TMapLT* MapLT1;
-    vcl::TEdit* Edit1;  // the hidden search box (first in the tab order)
+    vcl::TEdit* Edit1; // the hidden search box (first in the tab order)
     vcl::TEdit* Edit3;
     vcl::TEdit* Edit6;
     vcl::TEdit* Edit7;
-    vcl::TListBox* ListBox4;  // variable descriptions
-    vcl::TListBox* ListBox8;  // codigos.txt
-    vcl::TListBox* ListBox9;  // base.txt
-    vcl::TMemo* Memo2;        // notes of the table
+    vcl::TListBox* ListBox4; // variable descriptions
+    vcl::TListBox* ListBox8; // codigos.txt
+    vcl::TListBox* ListBox9; // base.txt
+    vcl::TMemo* Memo2;       // notes of the table
     vcl::TFileListBox* FileListBox3;
     vcl::TDirectoryListBox* DirectoryListBox1;
     vcl::TDriveComboBox* DriveComboBox1;
@@ -79,9 +79,9 @@ public:
     void FormDeactivate(vcl::TObject* Sender);
     void ApplicationActivate(vcl::TObject* Sender);
     void ConnectToDB();
-    void SpeedButton29Click(vcl::TObject* Sender);  // "Ajuda de Contexto"
-    void SpeedButton28Click(vcl::TObject* Sender);  // "Cursor Original"
-    void SpeedButton44Click(vcl::TObject* Sender);  // census-2010 synopsis move
+    void SpeedButton29Click(vcl::TObject* Sender); // "Ajuda de Contexto"
+    void SpeedButton28Click(vcl::TObject* Sender); // "Cursor Original"
+    void SpeedButton44Click(vcl::TObject* Sender); // census-2010 synopsis move
     void SobreasBasedeInformaes1Click(vcl::TObject* Sender);
     void PopupMenu7Click(vcl::TObject* Sender);
     void PopupMenu8Click(vcl::TObject* Sender);
@@ -128,4 +128,4 @@ extern TForm1* Form1;
 // is reported and leaves the list empty.
 void LoadVariableNames();
 
-}  // namespace census
+} // namespace census

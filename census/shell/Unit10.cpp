@@ -16,7 +16,8 @@ TForm10::TForm10(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Label21 = makeLabel(this, this, QStringLiteral("Label21"), QStringLiteral("Obs."), 190, 40);
     vcl::TLabel** counts[] = {&Label22, &Label23, &Label24, &Label25, &Label26, &Label27};
     for (int i = 0; i < 6; ++i)
-        *counts[i] = makeLabel(this, this, QStringLiteral("Label%1").arg(22 + i), QString(), 190, 60 + i * 18);
+        *counts[i] =
+            makeLabel(this, this, QStringLiteral("Label%1").arg(22 + i), QString(), 190, 60 + i * 18);
 }
 
 vcl::TLabel* TForm10::CountLabel(int n) const
@@ -25,4 +26,4 @@ vcl::TLabel* TForm10::CountLabel(int n) const
     return labels[n - 21];
 }
 
-}  // namespace census
+} // namespace census

@@ -30,4 +30,4 @@ public:
 
 extern TForm10* Form10;
 
-}  // namespace census
+} // namespace census

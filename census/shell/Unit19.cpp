@@ -4,9 +4,6 @@ namespace census {
 
 TForm19* Form19 = nullptr;
 
-TForm19::TForm19(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("Form19");
-}
+TForm19::TForm19(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form19"); }
 
-}  // namespace census
+} // namespace census

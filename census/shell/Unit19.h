@@ -14,4 +14,4 @@ public:
 
 extern TForm19* Form19;
 
-}  // namespace census
+} // namespace census

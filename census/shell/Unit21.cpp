@@ -22,7 +22,8 @@ TForm21::TForm21(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 void TForm21::FormCreate(vcl::TObject*)
 {
     if (vcl::Screen->PixelsPerInch() > 96) {
-        vcl::ShowMessage(QStringLiteral("Configurar tamanho de fonte para fontes pequenas no painel de controle, video."));
+        vcl::ShowMessage(
+            QStringLiteral("Configurar tamanho de fonte para fontes pequenas no painel de controle, video."));
         Refused = true;
         vcl::Application->Terminate();
         return;
@@ -34,12 +35,12 @@ void TForm21::FormActivate(vcl::TObject*)
 {
     const double ratio = vcl::Screen->Width() / 610.0;
     if (ratio < 1.25) {
-        vcl::ShowMessage(
-            QStringLiteral("Configurar área de tela para (800 X 600) ou (1024 X 768) no painel de controle, video."));
+        vcl::ShowMessage(QStringLiteral(
+            "Configurar área de tela para (800 X 600) ou (1024 X 768) no painel de controle, video."));
         Close();
         return;
     }
     Form22->Show();
 }
 
-}  // namespace census
+} // namespace census

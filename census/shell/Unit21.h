@@ -16,4 +16,4 @@ public:
 
 extern TForm21* Form21;
 
-}  // namespace census
+} // namespace census

@@ -15,4 +15,4 @@ TForm23::TForm23(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     RadioGroup2->SetItemIndex(0);
 }
 
-}  // namespace census
+} // namespace census

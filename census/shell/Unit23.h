@@ -18,4 +18,4 @@ public:
 
 extern TForm23* Form23;
 
-}  // namespace census
+} // namespace census

@@ -6,12 +6,11 @@
 
 namespace census {
 
-#define CENSUS_UNIT23_GLOBALS(X) \
-    X(QString, HomeDir, {})
+#define CENSUS_UNIT23_GLOBALS(X) X(QString, HomeDir, {})
 
 CENSUS_UNIT23_GLOBALS(CENSUS_DECLARE_GLOBAL)
 
 // Restores the start values of this unit's globals.
 void ResetUnit23Globals();
 
-}  // namespace census
+} // namespace census

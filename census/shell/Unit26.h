@@ -14,4 +14,4 @@ public:
 
 extern TForm26* Form26;
 
-}  // namespace census
+} // namespace census

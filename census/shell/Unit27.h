@@ -14,4 +14,4 @@ public:
 
 extern TForm27* Form27;
 
-}  // namespace census
+} // namespace census

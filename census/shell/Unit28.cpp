@@ -13,4 +13,4 @@ TForm28::TForm28(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     ListBox3 = hiddenList(this, QStringLiteral("ListBox3"));
 }
 
-}  // namespace census
+} // namespace census

@@ -19,4 +19,4 @@ public:
 
 extern TForm28* Form28;
 
-}  // namespace census
+} // namespace census

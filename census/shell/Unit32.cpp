@@ -11,4 +11,4 @@ TForm32::TForm32(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     ListBox1 = hiddenList(this, QStringLiteral("ListBox1"));
 }
 
-}  // namespace census
+} // namespace census

@@ -18,4 +18,4 @@ public:
 
 extern TForm32* Form32;
 
-}  // namespace census
+} // namespace census

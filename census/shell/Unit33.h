@@ -14,4 +14,4 @@ public:
 
 extern TForm33* Form33;
 
-}  // namespace census
+} // namespace census

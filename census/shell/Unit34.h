@@ -14,4 +14,4 @@ public:
 
 extern TForm34* Form34;
 
-}  // namespace census
+} // namespace census

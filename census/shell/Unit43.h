@@ -14,4 +14,4 @@ public:
 
 extern TForm43* Form43;
 
-}  // namespace census
+} // namespace census

@@ -14,4 +14,4 @@ public:
 
 extern TForm44* Form44;
 
-}  // namespace census
+} // namespace census

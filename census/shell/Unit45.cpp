@@ -4,9 +4,6 @@ namespace census {
 
 TForm45* Form45 = nullptr;
 
-TForm45::TForm45(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("Form45");
-}
+TForm45::TForm45(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form45"); }
 
-}  // namespace census
+} // namespace census

@@ -14,4 +14,4 @@ public:
 
 extern TForm45* Form45;
 
-}  // namespace census
+} // namespace census

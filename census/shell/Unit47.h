@@ -14,4 +14,4 @@ public:
 
 extern TForm47* Form47;
 
-}  // namespace census
+} // namespace census

@@ -14,4 +14,4 @@ public:
 
 extern TForm48* Form48;
 
-}  // namespace census
+} // namespace census

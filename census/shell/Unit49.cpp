@@ -12,4 +12,4 @@ TForm49::TForm49(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SetWindowState(vcl::wsMaximized);
 }
 
-}  // namespace census
+} // namespace census

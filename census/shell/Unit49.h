@@ -12,4 +12,4 @@ public:
 
 extern TForm49* Form49;
 
-}  // namespace census
+} // namespace census

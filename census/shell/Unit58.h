@@ -14,4 +14,4 @@ public:
 
 extern TForm58* Form58;
 
-}  // namespace census
+} // namespace census

@@ -14,4 +14,4 @@ public:
 
 extern TForm59* Form59;
 
-}  // namespace census
+} // namespace census

@@ -14,4 +14,4 @@ public:
 
 extern TForm6* Form6;
 
-}  // namespace census
+} // namespace census

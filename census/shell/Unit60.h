@@ -14,4 +14,4 @@ public:
 
 extern TForm60* Form60;
 
-}  // namespace census
+} // namespace census

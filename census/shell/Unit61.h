@@ -14,4 +14,4 @@ public:
 
 extern TForm61* Form61;
 
-}  // namespace census
+} // namespace census

@@ -14,4 +14,4 @@ public:
 
 extern TForm62* Form62;
 
-}  // namespace census
+} // namespace census

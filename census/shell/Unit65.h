@@ -14,4 +14,4 @@ public:
 
 extern TForm65* Form65;
 
-}  // namespace census
+} // namespace census

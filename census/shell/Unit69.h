@@ -14,4 +14,4 @@ public:
 
 extern TForm69* Form69;
 
-}  // namespace census
+} // namespace census

@@ -37,7 +37,7 @@ void smallFont(vcl::TControl* c, int height)
     c->Font()->SetColor(vcl::clWhite);
 }
 
-}  // namespace
+} // namespace
 
 TForm7::TForm7(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
@@ -64,7 +64,9 @@ TForm7::TForm7(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Panel3->SetColor(vcl::clGray);
     Panel3->SetAlignment(vcl::taLeftJustify);
     smallFont(Panel3, 9);
-    Panel3->OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) { Panel3MouseMove(s, sh, x, y); };
+    Panel3->OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) {
+        Panel3MouseMove(s, sh, x, y);
+    };
 
     // Legend box of the painted map (filled by the painters and after each draw).
     Panel2 = makePanel(this, Panel1, QStringLiteral("Panel2"), 1, 100, 210, 177);
@@ -87,13 +89,16 @@ TForm7::TForm7(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     for (int i = 0; i < 5; ++i) {
         const int top = 88 + i * 14;
         ClassSwatches[i] = makePanel(this, Panel2, QStringLiteral("Panel%1").arg(4 + i), 4, top, 20, 12);
-        LowerLabels[i] = boxLabel(this, Panel2, QString::fromLatin1(lower[i]), i == 4 ? QStringLiteral("= ou >") : QString(), 30, top);
-        DashLabels[i] = boxLabel(this, Panel2, QStringLiteral("Label%1").arg(15 + i), QStringLiteral("-"), 110, top);
+        LowerLabels[i] = boxLabel(this, Panel2, QString::fromLatin1(lower[i]),
+                                  i == 4 ? QStringLiteral("= ou >") : QString(), 30, top);
+        DashLabels[i] =
+            boxLabel(this, Panel2, QStringLiteral("Label%1").arg(15 + i), QStringLiteral("-"), 110, top);
         UpperLabels[i] = boxLabel(this, Panel2, QString::fromLatin1(upper[i]), QString(), 120, top);
     }
     Panel10 = makePanel(this, Panel2, QStringLiteral("Panel10"), 4, 160, 20, 12);
     Panel10->SetColor(vcl::clWhite);
-    Label1 = boxLabel(this, Panel2, QStringLiteral("Label1"), QStringLiteral("sem informação          "), 30, 160);
+    Label1 =
+        boxLabel(this, Panel2, QStringLiteral("Label1"), QStringLiteral("sem informação          "), 30, 160);
     Panel11 = makePanel(this, Panel2, QStringLiteral("Panel11"), 110, 160, 20, 12);
     Panel11->SetColor(vcl::clWhite);
     Label14 = boxLabel(this, Panel2, QStringLiteral("Label14"), QStringLiteral("outros   "), 136, 160);
@@ -126,7 +131,8 @@ TForm7::TForm7(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Panel15 = makePanel(this, Panel1, QStringLiteral("Panel15"), 5, 280, 113, 11);
     Panel15->SetVisible(false);
     Panel16 = makePanel(this, Panel15, QStringLiteral("Panel16"), 1, 1, 12, 9);
-    Label20 = boxLabel(this, Panel15, QStringLiteral("Label20"), QStringLiteral("Seleçao de municípios "), 16, 0);
+    Label20 =
+        boxLabel(this, Panel15, QStringLiteral("Label20"), QStringLiteral("Seleçao de municípios "), 16, 0);
 
     Edit[0] = nullptr;
     for (int i = 1; i <= 13; ++i) {
@@ -226,9 +232,10 @@ void TForm7::readSourceNotes(const QString& file)
         if (line.endsWith('\r')) line.chop(1);
         if (line.startsWith('1')) {
             if (education)
-                Memo2->Lines()->Add(line.size() > 1 && line[1] == 'F'
-                                        ? QStringLiteral("Fontes: Ministério da Educação - INEP, Censo Educacional 2002;")
-                                        : QString::fromUtf8(kMapSourceCitation));
+                Memo2->Lines()->Add(
+                    line.size() > 1 && line[1] == 'F'
+                        ? QStringLiteral("Fontes: Ministério da Educação - INEP, Censo Educacional 2002;")
+                        : QString::fromUtf8(kMapSourceCitation));
             else
                 Memo2->Lines()->Add(win::column(line, 2, 250));
         } else {
@@ -273,7 +280,8 @@ void TForm7::FormActivate(vcl::TObject*)
     if (!SourceNoteFile.isEmpty()) {
         Memo2->Clear();
         Form1->Memo2->Clear();
-        if (ExitInProgress == 0 && win::FileExists(DataDir + SourceNoteFile)) readSourceNotes(DataDir + SourceNoteFile);
+        if (ExitInProgress == 0 && win::FileExists(DataDir + SourceNoteFile))
+            readSourceNotes(DataDir + SourceNoteFile);
     }
 }
 
@@ -299,4 +307,4 @@ void TForm7::PostKeyEx32(std::uint16_t key, unsigned shift, bool extended)
     census::PostKeyEx32(key, shift, extended);
 }
 
-}  // namespace census
+} // namespace census

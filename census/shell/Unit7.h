@@ -21,28 +21,28 @@ public:
 
     vcl::TPanel* Panel1;
     maplt::TMapLT* MapLT1;
-    vcl::TPanel* Panel3;   // hint line
-    vcl::TPanel* Panel2;   // legend box of the painted map
+    vcl::TPanel* Panel3; // hint line
+    vcl::TPanel* Panel2; // legend box of the painted map
     vcl::TLabel* Label13;
     vcl::TMemo* Memo1;
     vcl::TPanel* Panel9;
     vcl::TLabel* Label8;
-    vcl::TPanel* ClassSwatches[5];   // Panel4 .. Panel8
-    vcl::TLabel* LowerLabels[5];     // Label2, Label4, Label6, Label10, Label9
-    vcl::TLabel* DashLabels[5];      // Label15 .. Label19
-    vcl::TLabel* UpperLabels[5];     // Label3, Label5, Label7, Label11, Label12
+    vcl::TPanel* ClassSwatches[5]; // Panel4 .. Panel8
+    vcl::TLabel* LowerLabels[5];   // Label2, Label4, Label6, Label10, Label9
+    vcl::TLabel* DashLabels[5];    // Label15 .. Label19
+    vcl::TLabel* UpperLabels[5];   // Label3, Label5, Label7, Label11, Label12
     vcl::TPanel* Panel10;
     vcl::TLabel* Label1;
     vcl::TPanel* Panel11;
     vcl::TLabel* Label14;
-    vcl::TPanel* Panel12;  // source-notes box
+    vcl::TPanel* Panel12; // source-notes box
     vcl::TMemo* Memo2;
     vcl::TPanel* Panel13;
     vcl::TPanel* Panel14;
-    vcl::TPanel* Panel15;  // selection legend
+    vcl::TPanel* Panel15; // selection legend
     vcl::TPanel* Panel16;
     vcl::TLabel* Label20;
-    vcl::TEdit* Edit[14];  // hidden scratch edits Edit1 .. Edit13 (index = number)
+    vcl::TEdit* Edit[14]; // hidden scratch edits Edit1 .. Edit13 (index = number)
     vcl::TListBox* ListBox1;
     vcl::TListBox* ListBox2;
     std::unique_ptr<bde::TTable> Table1;
@@ -70,4 +70,4 @@ private:
 
 extern TForm7* Form7;
 
-}  // namespace census
+} // namespace census

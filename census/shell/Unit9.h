@@ -17,4 +17,4 @@ public:
 
 extern TForm9* Form9;
 
-}  // namespace census
+} // namespace census

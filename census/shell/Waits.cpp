@@ -39,7 +39,8 @@ namespace {
 
 QString withSeparator(QString folder)
 {
-    if (!folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('\\');
+    if (!folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('\\');
     return folder;
 }
 
@@ -60,7 +61,8 @@ bool search(const QString& pattern, vcl::TEdit* folderShown, vcl::TEdit* result)
     QStringList subfolders;
     if (win::FindFirst(QStringLiteral("*.*"), win::faDirectory, dir) == 0) {
         do {
-            if ((dir.Attr & win::faDirectory) && dir.Name != QLatin1String(".") && dir.Name != QLatin1String(".."))
+            if ((dir.Attr & win::faDirectory) && dir.Name != QLatin1String(".") &&
+                dir.Name != QLatin1String(".."))
                 subfolders << dir.Name;
         } while (win::FindNext(dir) == 0);
     }
@@ -82,7 +84,8 @@ void walk(vcl::TEdit* folderShown, vcl::TFileListBox* fileList)
     QStringList subfolders;
     if (win::FindFirst(QStringLiteral("*.*"), win::faDirectory, dir) == 0) {
         do {
-            if ((dir.Attr & win::faDirectory) && dir.Name != QLatin1String(".") && dir.Name != QLatin1String(".."))
+            if ((dir.Attr & win::faDirectory) && dir.Name != QLatin1String(".") &&
+                dir.Name != QLatin1String(".."))
                 subfolders << dir.Name;
         } while (win::FindNext(dir) == 0);
     }
@@ -95,7 +98,7 @@ void walk(vcl::TEdit* folderShown, vcl::TFileListBox* fileList)
     win::ChDir(folder);
 }
 
-}  // namespace
+} // namespace
 
 bool FindFileOnDisk(const QString& pattern, vcl::TEdit* folderShown, vcl::TEdit* result)
 {
@@ -121,4 +124,4 @@ void FolderWalk(vcl::TEdit* folderShown, vcl::TFileListBox* fileList)
     }
 }
 
-}  // namespace census
+} // namespace census

@@ -12,7 +12,7 @@
 namespace vcl {
 class TEdit;
 class TFileListBox;
-}
+} // namespace vcl
 
 namespace census {
 
@@ -42,4 +42,4 @@ bool FindFileOnDisk(const QString& pattern, vcl::TEdit* folderShown, vcl::TEdit*
 // end at the last folder visited.
 void FolderWalk(vcl::TEdit* folderShown, vcl::TFileListBox* fileList);
 
-}  // namespace census
+} // namespace census

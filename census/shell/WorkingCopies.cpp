@@ -17,12 +17,9 @@ QSet<QString>& copies()
 }
 
 // One key per file whatever case or separators the name was given in.
-QString key(const QString& path)
-{
-    return QFileInfo(win::resolvePath(path)).absoluteFilePath().toLower();
-}
+QString key(const QString& path) { return QFileInfo(win::resolvePath(path)).absoluteFilePath().toLower(); }
 
-}  // namespace
+} // namespace
 
 void RememberWorkingCopy(const QString& path) { copies().insert(key(path)); }
 
@@ -39,4 +36,4 @@ bool DeleteWorkingCopy(const QString& path)
 
 void ForgetWorkingCopies() { copies().clear(); }
 
-}  // namespace census
+} // namespace census

@@ -13,4 +13,4 @@ bool DeleteWorkingCopy(const QString& path);
 // Forgets every working copy (the files stay).
 void ForgetWorkingCopies();
 
-}  // namespace census
+} // namespace census

@@ -4,9 +4,6 @@ namespace census {
 
 TForm38* Form38 = nullptr;
 
-TForm38::TForm38(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("Form38");
-}
+TForm38::TForm38(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form38"); }
 
-}  // namespace census
+} // namespace census

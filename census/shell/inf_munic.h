@@ -14,4 +14,4 @@ public:
 
 extern TForm38* Form38;
 
-}  // namespace census
+} // namespace census

@@ -113,7 +113,8 @@ void TForm5::FormActivate(vcl::TObject*)
             win::DirectoryExists(QString(letter) + QStringLiteral(":\\VELQ\\SINOPSE"))) {
             BaseDriveFound = 1;
             DriveComboBox1->SetDrive(letter);
-            if (Form1->DriveComboBox1->Drive() != QChar()) Form1->DirectoryListBox1->SetDrive(Form1->DriveComboBox1->Drive());
+            if (Form1->DriveComboBox1->Drive() != QChar())
+                Form1->DirectoryListBox1->SetDrive(Form1->DriveComboBox1->Drive());
             break;
         }
     }
@@ -230,4 +231,4 @@ void TForm5::Variveis1Click(vcl::TObject*)
     vari1->Show();
 }
 
-}  // namespace census
+} // namespace census

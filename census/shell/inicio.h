@@ -37,4 +37,4 @@ extern TForm5* Form5;
 // changed the map's layers.
 void ResetMapLayers(const QString& folder);
 
-}  // namespace census
+} // namespace census

@@ -4,9 +4,6 @@ namespace census {
 
 CENSUS_INICIO_GLOBALS(CENSUS_DEFINE_GLOBAL)
 
-void ResetinicioGlobals()
-{
-    CENSUS_INICIO_GLOBALS(CENSUS_RESET_GLOBAL)
-}
+void ResetinicioGlobals() { CENSUS_INICIO_GLOBALS(CENSUS_RESET_GLOBAL) }
 
-}  // namespace census
+} // namespace census

@@ -6,8 +6,8 @@
 
 namespace census {
 
-#define CENSUS_INICIO_GLOBALS(X) \
-    X(QString, StartDir, {}) \
+#define CENSUS_INICIO_GLOBALS(X)                                                                             \
+    X(QString, StartDir, {})                                                                                 \
     X(int, ThemeChooserUsed, 0)
 
 CENSUS_INICIO_GLOBALS(CENSUS_DECLARE_GLOBAL)
@@ -15,4 +15,4 @@ CENSUS_INICIO_GLOBALS(CENSUS_DECLARE_GLOBAL)
 // Restores the start values of this unit's globals.
 void ResetinicioGlobals();
 
-}  // namespace census
+} // namespace census

@@ -14,4 +14,4 @@ public:
 
 extern TForm40* Form40;
 
-}  // namespace census
+} // namespace census

@@ -4,9 +4,6 @@ namespace census {
 
 TForm41* Form41 = nullptr;
 
-TForm41::TForm41(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("Form41");
-}
+TForm41::TForm41(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form41"); }
 
-}  // namespace census
+} // namespace census

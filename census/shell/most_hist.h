@@ -14,4 +14,4 @@ public:
 
 extern TForm41* Form41;
 
-}  // namespace census
+} // namespace census

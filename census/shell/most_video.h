@@ -14,4 +14,4 @@ public:
 
 extern TForm42* Form42;
 
-}  // namespace census
+} // namespace census

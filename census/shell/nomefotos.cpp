@@ -4,9 +4,6 @@ namespace census {
 
 TForm39* Form39 = nullptr;
 
-TForm39::TForm39(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("Form39");
-}
+TForm39::TForm39(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form39"); }
 
-}  // namespace census
+} // namespace census

@@ -14,4 +14,4 @@ public:
 
 extern TForm39* Form39;
 
-}  // namespace census
+} // namespace census

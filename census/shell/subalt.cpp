@@ -4,9 +4,6 @@ namespace census {
 
 Tselecao* selecao = nullptr;
 
-Tselecao::Tselecao(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("selecao");
-}
+Tselecao::Tselecao(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("selecao"); }
 
-}  // namespace census
+} // namespace census

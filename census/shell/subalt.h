@@ -14,4 +14,4 @@ public:
 
 extern Tselecao* selecao;
 
-}  // namespace census
+} // namespace census

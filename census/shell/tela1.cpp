@@ -68,8 +68,7 @@ void TForm22::Panel1Click(vcl::TObject*)
     // 1. The intro ends (a player that never opened has nothing to stop).
     try {
         MediaPlayer1->Stop();
-    } catch (const vcl::Exception&) {
-    }
+    } catch (const vcl::Exception&) {}
     MediaPlayer1->Close();
     // 2.
     const QString reader = InFolder(AppDir, QStringLiteral("Reader"));
@@ -96,4 +95,4 @@ void TForm22::Panel1Click(vcl::TObject*)
     Form5->Temas1Click(this);
 }
 
-}  // namespace census
+} // namespace census

@@ -22,4 +22,4 @@ public:
 
 extern TForm22* Form22;
 
-}  // namespace census
+} // namespace census

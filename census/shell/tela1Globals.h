@@ -6,8 +6,8 @@
 
 namespace census {
 
-#define CENSUS_TELA1_GLOBALS(X) \
-    X(QString, AppDir, {}) \
+#define CENSUS_TELA1_GLOBALS(X)                                                                              \
+    X(QString, AppDir, {})                                                                                   \
     X(int, IntroPlayed, 0)
 
 CENSUS_TELA1_GLOBALS(CENSUS_DECLARE_GLOBAL)
@@ -15,4 +15,4 @@ CENSUS_TELA1_GLOBALS(CENSUS_DECLARE_GLOBAL)
 // Restores the start values of this unit's globals.
 void Resettela1Globals();
 
-}  // namespace census
+} // namespace census

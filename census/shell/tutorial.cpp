@@ -4,9 +4,6 @@ namespace census {
 
 Tdemo1* demo1 = nullptr;
 
-Tdemo1::Tdemo1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
-{
-    Name = QStringLiteral("demo1");
-}
+Tdemo1::Tdemo1(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("demo1"); }
 
-}  // namespace census
+} // namespace census

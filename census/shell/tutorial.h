@@ -14,4 +14,4 @@ public:
 
 extern Tdemo1* demo1;
 
-}  // namespace census
+} // namespace census

@@ -17,7 +17,8 @@ NameLookup fakeTables()
     static const std::map<std::pair<QString, QString>, QString> names = {
         {{QStringLiteral("dtb_municipio"), QStringLiteral("431490")}, QStringLiteral("Porto Alegre")},
         {{QStringLiteral("dtb_distrito"), QStringLiteral("431490205")}, QStringLiteral("Sede")},
-        {{QStringLiteral("Dtb_Unidadefederacao"), QStringLiteral("430000")}, QStringLiteral("Rio Grande do Sul")},
+        {{QStringLiteral("Dtb_Unidadefederacao"), QStringLiteral("430000")},
+         QStringLiteral("Rio Grande do Sul")},
     };
     return [](const QString& table, const QString& key) -> std::optional<QString> {
         auto it = names.find({table, key});
@@ -35,7 +36,8 @@ TEST(LevelKey, TextBetweenLastUnderscoreAndNextDot)
         {"x_4314902.dbf", "4314902"},
         {"x_Acre", "Acre"},
     };
-    for (auto [name, key] : cases) EXPECT_EQ(LevelKeyOf(QString::fromLatin1(name)), QString::fromLatin1(key)) << name;
+    for (auto [name, key] : cases)
+        EXPECT_EQ(LevelKeyOf(QString::fromLatin1(name)), QString::fromLatin1(key)) << name;
 }
 
 TEST(LevelKey, KnownAndCodeNamedLevels)
@@ -70,12 +72,14 @@ TEST(Captions, LevelWordsInRuleOrder)
         {"Setor", "Setor"},
     };
     for (auto [key, caption] : cases)
-        EXPECT_EQ(DescribeLevel(QString::fromLatin1(key), CaptionVariant::Chooser, fakeTables()), QString::fromUtf8(caption))
+        EXPECT_EQ(DescribeLevel(QString::fromLatin1(key), CaptionVariant::Chooser, fakeTables()),
+                  QString::fromUtf8(caption))
             << key;
     for (const char* none : {"parana", "MercoSul", "", "xyz"})
         EXPECT_FALSE(DescribeLevel(QString::fromLatin1(none), CaptionVariant::Chooser, fakeTables())) << none;
-    EXPECT_EQ(DescribeLevel(QStringLiteral("Brasilmunicipio04"), CaptionVariant::IndicatorInclusion, fakeTables()),
-              QStringLiteral("Brasil - Todo os municípios Brasil"));
+    EXPECT_EQ(
+        DescribeLevel(QStringLiteral("Brasilmunicipio04"), CaptionVariant::IndicatorInclusion, fakeTables()),
+        QStringLiteral("Brasil - Todo os municípios Brasil"));
 }
 
 TEST(Captions, SectorDataSetsByVariant)
@@ -92,12 +96,17 @@ TEST(Captions, SectorDataSetsByVariant)
         {"4314902", V::VariableEntry, "4314902 - Porto Alegre -  Setores Urbanos ", "dtb_municipio"},
         {"4314902X", V::Chooser, "4314902 - Porto Alegre - Todos os Setores(Sinopse)", "dtb_municipio"},
         {"4314902Y0", V::Chooser, "4314902 - Porto Alegre - Todos os Setores(Universo)", "dtb_municipio"},
-        {"4314902Y0", V::IndicatorEntry, "4314902 - Porto Alegre - Todos os Setores(Universo/Cor e Raça)", "dtb_municipio"},
+        {"4314902Y0", V::IndicatorEntry, "4314902 - Porto Alegre - Todos os Setores(Universo/Cor e Raça)",
+         "dtb_municipio"},
         {"431490205Y", V::Chooser, "431490205 - distrito Sede - Todos os Setores(Universo) ", "dtb_distrito"},
-        {"431490205Y4", V::VariableEntry, "431490205 - Sede - Todos os Setores(Universo/Rendimento)", "dtb_distrito"},
-        {"431490205Y4", V::Chooser, "431490205 - distrito Sede - Todos os Setores(Universo) ", "dtb_distrito"},
-        {"4314902A2010", V::Chooser, "4314902 - Porto Alegre - Área de ponderação(Amostra) - 2010 ", "dtb_municipio"},
-        {"4314902A2010", V::ImportEntry, "4314902 -  Porto Alegre - Área de ponderação(Amostra) - 2010 ", "dtb_municipio"},
+        {"431490205Y4", V::VariableEntry, "431490205 - Sede - Todos os Setores(Universo/Rendimento)",
+         "dtb_distrito"},
+        {"431490205Y4", V::Chooser, "431490205 - distrito Sede - Todos os Setores(Universo) ",
+         "dtb_distrito"},
+        {"4314902A2010", V::Chooser, "4314902 - Porto Alegre - Área de ponderação(Amostra) - 2010 ",
+         "dtb_municipio"},
+        {"4314902A2010", V::ImportEntry, "4314902 -  Porto Alegre - Área de ponderação(Amostra) - 2010 ",
+         "dtb_municipio"},
         {"4300000R", V::Chooser, "4300000 - Rio Grande do Sul - Setores Rurais ", "Dtb_Unidadefederacao"},
         {"4314902M", V::IndicatorInclusion, "4314902 - Porto Alegre - MDS - Todos Setores ", "dtb_municipio"},
         {"4314902B", V::Chooser, "4314902 - Porto Alegre - Bairros do município ", "dtb_municipio"},
@@ -106,7 +115,9 @@ TEST(Captions, SectorDataSetsByVariant)
     };
     for (const Case& c : cases) {
         ResetSharedState();
-        EXPECT_EQ(DescribeLevel(QString::fromLatin1(c.key), c.variant, fakeTables()), QString::fromUtf8(c.caption)) << c.key;
+        EXPECT_EQ(DescribeLevel(QString::fromLatin1(c.key), c.variant, fakeTables()),
+                  QString::fromUtf8(c.caption))
+            << c.key;
         EXPECT_EQ(DtbTable, QString::fromLatin1(c.table)) << c.key;
     }
 }
@@ -124,19 +135,27 @@ TEST(Captions, UnknownSectorTagLeavesTheTableAlone)
 TEST(Captions, UnitNouns)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"Brasilmunicipio", "Município"}, {"RioGrandeSul", "Município"}, {"Mundo", "País"},
-        {"Unidadefederacao", "Unidade da Federação"}, {"4314902", "Setor"}, {"4314902B", "Bairro"},
-        {"431490205X", "Setor"}, {"4314902F", "Favela"},
+        {"Brasilmunicipio", "Município"},
+        {"RioGrandeSul", "Município"},
+        {"Mundo", "País"},
+        {"Unidadefederacao", "Unidade da Federação"},
+        {"4314902", "Setor"},
+        {"4314902B", "Bairro"},
+        {"431490205X", "Setor"},
+        {"4314902F", "Favela"},
     };
-    for (auto [key, noun] : cases) EXPECT_EQ(LevelUnitNoun(QString::fromLatin1(key)), QString::fromUtf8(noun)) << key;
+    for (auto [key, noun] : cases)
+        EXPECT_EQ(LevelUnitNoun(QString::fromLatin1(key)), QString::fromUtf8(noun)) << key;
     EXPECT_FALSE(LevelUnitNoun(QStringLiteral("municipio")));
 }
 
 TEST(OpeningTags, ConvertibleSectorKeys)
 {
-    for (const char* yes : {"4314902", "4314902M", "4314902X", "4314902Y3", "4314902U2010", "431490205Y", "431490205E2010"})
+    for (const char* yes :
+         {"4314902", "4314902M", "4314902X", "4314902Y3", "4314902U2010", "431490205Y", "431490205E2010"})
         EXPECT_TRUE(IsConvertibleSectorKey(QString::fromLatin1(yes))) << yes;
-    for (const char* no : {"4314902R", "4314902B", "4314902S", "4314902F", "4314902A", "4314902D", "RioGrandeSul"})
+    for (const char* no :
+         {"4314902R", "4314902B", "4314902S", "4314902F", "4314902A", "4314902D", "RioGrandeSul"})
         EXPECT_FALSE(IsConvertibleSectorKey(QString::fromLatin1(no))) << no;
 }
 
@@ -158,5 +177,5 @@ TEST(OpeningTags, ToolsFollowTheLevelTable)
     for (const auto& [key, tools] : cases) EXPECT_EQ(ToolsForLevel(QString::fromLatin1(key)), tools) << key;
 }
 
-}  // namespace
-}  // namespace census
+} // namespace
+} // namespace census

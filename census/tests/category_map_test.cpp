@@ -31,19 +31,25 @@ protected:
         VariableFieldNumber = ChosenVariableIndex = 1;
         VariableTypeFlag = QStringLiteral("c");
         writeNumericTable(app.root, QStringLiteral("teste_municipio"),
-                          {{"4311001", "Um", 1}, {"4311002", "Dois", 2}, {"4311003", "Tres", 2}, {"4311004", "Quatro", 3},
-                           {"4311005", "Cinco", 5}, {"4311006", "Seis", 99999999999992.0},
+                          {{"4311001", "Um", 1},
+                           {"4311002", "Dois", 2},
+                           {"4311003", "Tres", 2},
+                           {"4311004", "Quatro", 3},
+                           {"4311005", "Cinco", 5},
+                           {"4311006", "Seis", 99999999999992.0},
                            {"4311007", "Sete", 99999999999999.0}});
         // Out of order in the file; the list keeps them by code.
-        writeLines(app.path(QStringLiteral("teste_municipio_1.txt")),
-                   {QStringLiteral("003 - Leste"), QStringLiteral("001 - Norte"), QStringLiteral("002 - Sul")});
+        writeLines(
+            app.path(QStringLiteral("teste_municipio_1.txt")),
+            {QStringLiteral("003 - Leste"), QStringLiteral("001 - Norte"), QStringLiteral("002 - Sul")});
         Form1->ListBox8->Items()->setStringList({QStringLiteral("99999999999992  SEM DECLARAÇÃO")});
     }
     QStringList legend() const
     {
         QStringList rows;
         for (const TForm29::Row& r : Form29->Rows)
-            if (r.name->Visible()) rows << r.name->Caption().trimmed() + QLatin1Char(' ') + r.count->Caption();
+            if (r.name->Visible())
+                rows << r.name->Caption().trimmed() + QLatin1Char(' ') + r.count->Caption();
         return rows;
     }
     std::shared_ptr<maplt::ClassBreaksRenderer> renderer() const
@@ -59,8 +65,9 @@ TEST_F(CategoryMap, AllCategoriesByExactCode)
     ASSERT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(MapPainted, 1);
     EXPECT_EQ(Form30->ListBox1->Items()->toStringList(),
-              (QStringList{QStringLiteral("001 - Norte"), QStringLiteral("002 - Sul"), QStringLiteral("003 - Leste")}));
-    EXPECT_EQ(PaintedRowCount.toInt(), 6);  // the 99999999999999 item is left out
+              (QStringList{QStringLiteral("001 - Norte"), QStringLiteral("002 - Sul"),
+                           QStringLiteral("003 - Leste")}));
+    EXPECT_EQ(PaintedRowCount.toInt(), 6); // the 99999999999999 item is left out
     EXPECT_EQ(CategoryCounts[0], 1);
     EXPECT_EQ(CategoryCounts[1], 2);
     EXPECT_EQ(CategoryCounts[2], 1);
@@ -77,9 +84,10 @@ TEST_F(CategoryMap, AllCategoriesByExactCode)
     EXPECT_EQ(CategoryColors[0], RampStartColor);
     EXPECT_EQ(CategoryColors[2], RampEndColor);
     const std::pair<double, maplt::TColor> drawn[] = {
-        {1, CategoryColors[0]}, {2, CategoryColors[1]}, {3, CategoryColors[2]}, {5, 0xFFFFFF}, {4, 0xFFFFFF},
-        {99999999999992.0, 0xFFFFFF}, {99999999999991.0, 0xFFFFFF}};
-    for (const auto& [value, colour] : drawn) EXPECT_EQ(r->Symbol(r->SymbolIndexFor(value)).Color, colour) << value;
+        {1, CategoryColors[0]}, {2, CategoryColors[1]},       {3, CategoryColors[2]},      {5, 0xFFFFFF},
+        {4, 0xFFFFFF},          {99999999999992.0, 0xFFFFFF}, {99999999999991.0, 0xFFFFFF}};
+    for (const auto& [value, colour] : drawn)
+        EXPECT_EQ(r->Symbol(r->SymbolIndexFor(value)).Color, colour) << value;
     EXPECT_EQ(legend(), (QStringList{"Norte (1)", "Sul (2)", "Leste (1)", "não existe informação (2)"}));
     // The legend picture: the rows' boxes on a grey ground, from y 65.
     EXPECT_EQ(Form16->Height(), 50 * 3 + 20);
@@ -87,7 +95,8 @@ TEST_F(CategoryMap, AllCategoriesByExactCode)
     ASSERT_TRUE(picture);
     EXPECT_EQ(maplt::fromQColor(picture->pixelColor(5, 5)), 0x808080u);
     for (int row = 0; row < 3; ++row)
-        EXPECT_EQ(maplt::fromQColor(picture->pixelColor(24, 65 + 15 * row + 5)), CategoryColors[size_t(row)]) << row;
+        EXPECT_EQ(maplt::fromQColor(picture->pixelColor(24, 65 + 15 * row + 5)), CategoryColors[size_t(row)])
+            << row;
     // The value sheet: code and category text of every item.
     EXPECT_EQ(rea->F1Book1->TextRC(2, 1), QStringLiteral("4311002"));
     EXPECT_EQ(rea->F1Book1->TextRC(2, 2), QStringLiteral("Sul"));
@@ -103,7 +112,7 @@ TEST_F(CategoryMap, DivergingSchemesUseThePaletteAndItGrows)
     rea->PaintCategoryMap();
     ASSERT_EQ(CategoryColors.size(), 90u);
     EXPECT_EQ(CategoryColors[0], 0xDFDF00u);
-    EXPECT_EQ(CategoryColors[35], 0xDFDF00u);  // the palette repeats
+    EXPECT_EQ(CategoryColors[35], 0xDFDF00u); // the palette repeats
     EXPECT_EQ(CategoryColors[81], CategoryColors[0]);
     EXPECT_EQ(CategoryCounts.size(), 91u);
 }
@@ -139,7 +148,8 @@ TEST_F(CategoryMap, ChooserAddsRemovesAndPaintsTheChosen)
     f->ListBox1->SetSelected(0, true);
     f->ListBox1->SetSelected(1, true);
     f->Button2Click(f);
-    EXPECT_EQ(f->ListBox2->Items()->toStringList(), (QStringList{QStringLiteral("001 - Norte"), QStringLiteral("002 - Sul")}));
+    EXPECT_EQ(f->ListBox2->Items()->toStringList(),
+              (QStringList{QStringLiteral("001 - Norte"), QStringLiteral("002 - Sul")}));
     EXPECT_EQ(ChosenCategoryCount, 2);
     // Removing with nothing highlighted tells; with a highlight removes.
     f->ListBox2->SetItemIndex(-1);
@@ -174,5 +184,5 @@ TEST_F(CategoryMap, ChooserAddsRemovesAndPaintsTheChosen)
     EXPECT_EQ(Form7->MapLT1->Layers.Item(0), layer);
 }
 
-}  // namespace
-}  // namespace census::test
+} // namespace
+} // namespace census::test

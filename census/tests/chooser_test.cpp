@@ -47,9 +47,10 @@ protected:
 TEST_F(Chooser, ListsTheTablesOfAFolderByTheirLevelCaptions)
 {
     openFolder(app.bases + QStringLiteral("/Perfil"));
-    EXPECT_EQ(levels(), (QStringList{QStringLiteral("Brasil - Geral"), QStringLiteral("Brasil - Toda as Subareas"),
-                                     QStringLiteral("Brasil - Todo os municípios Brasil"), QStringLiteral("Mercosul"),
-                                     QStringLiteral("Rio Grande do Sul")}));
+    EXPECT_EQ(levels(),
+              (QStringList{QStringLiteral("Brasil - Geral"), QStringLiteral("Brasil - Toda as Subareas"),
+                           QStringLiteral("Brasil - Todo os municípios Brasil"), QStringLiteral("Mercosul"),
+                           QStringLiteral("Rio Grande do Sul")}));
     EXPECT_EQ(Form11->LevelFile(1), QStringLiteral("perfil_Brasilmunicipio04.dbf"));
     EXPECT_EQ(Form11->LevelFile(4), QStringLiteral("perfil_RioGrandeSul.dbf"));
 }
@@ -64,12 +65,12 @@ TEST_F(Chooser, SearchMatchesNamesWhereTheyBeginInTheCaptions)
     EXPECT_EQ(Form11->ListBox1->ItemIndex(), 1);
     Form11->SpeedButton2Click(Form11);
     EXPECT_EQ(Form11->ListBox1->ItemIndex(), 2);
-    Form11->SpeedButton2Click(Form11);  // nothing after it: the choice stays
+    Form11->SpeedButton2Click(Form11); // nothing after it: the choice stays
     EXPECT_EQ(Form11->ListBox1->ItemIndex(), 2);
     Form11->SpeedButton3Click(Form11);
     EXPECT_EQ(Form11->Edit5->Text(), QString());
     EXPECT_EQ(Form11->ListBox1->ItemIndex(), 0);
-    Form11->Edit5->SetText(QStringLiteral("4314"));  // codes are not where names begin
+    Form11->Edit5->SetText(QStringLiteral("4314")); // codes are not where names begin
     EXPECT_EQ(Form11->ListBox1->ItemIndex(), 0);
 }
 
@@ -79,9 +80,9 @@ TEST_F(Chooser, TypingNarrowsTheSearchLetterByLetter)
     for (const QString& typed : {QStringLiteral("B"), QStringLiteral("Br"), QStringLiteral("Brasil - To"),
                                  QStringLiteral("Brasil - Tod")})
         Form11->Edit5->SetText(typed);
-    EXPECT_EQ(Form11->ListBox1->ItemIndex(), 1);  // "Brasil - Toda as Subareas"
+    EXPECT_EQ(Form11->ListBox1->ItemIndex(), 1); // "Brasil - Toda as Subareas"
     Form11->SpeedButton2Click(Form11);
-    EXPECT_EQ(Form11->ListBox1->ItemIndex(), 2);  // "Brasil - Todo os municípios Brasil"
+    EXPECT_EQ(Form11->ListBox1->ItemIndex(), 2); // "Brasil - Todo os municípios Brasil"
 }
 
 TEST_F(Chooser, OpeningSetsTheFamilyConvertsTheLayerAndRebuildsTheMap)
@@ -107,10 +108,11 @@ TEST_F(Chooser, OpeningSetsTheFamilyConvertsTheLayerAndRebuildsTheMap)
     EXPECT_EQ(SavedDictionaryFile, DictionaryFile);
 
     const QString work = win::resolvePath(app.root) + QStringLiteral("/perfil_RioGrandeSul");
-    EXPECT_EQ(converterArgs(), (QStringList{QStringLiteral("-f"), QStringLiteral("KML"), work + QStringLiteral(".kml"),
-                                            work + QStringLiteral(".shp")}));
+    EXPECT_EQ(converterArgs(), (QStringList{QStringLiteral("-f"), QStringLiteral("KML"),
+                                            work + QStringLiteral(".kml"), work + QStringLiteral(".shp")}));
     EXPECT_TRUE(QFile::exists(work + QStringLiteral(".kml")));
-    for (const char* ext : {".shp", ".shx", ".dbf"}) EXPECT_FALSE(QFile::exists(work + QLatin1String(ext))) << ext;
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+        EXPECT_FALSE(QFile::exists(work + QLatin1String(ext))) << ext;
 
     EXPECT_FALSE(Form11->Visible());
     EXPECT_TRUE(rea->Visible());
@@ -122,7 +124,7 @@ TEST_F(Chooser, OpeningSetsTheFamilyConvertsTheLayerAndRebuildsTheMap)
     EXPECT_EQ(layer->FeatureCount(), 4);
     ASSERT_EQ(Form32->ListBox1->Items()->Count(), 1);
     EXPECT_EQ(Form32->ListBox1->Items()->Strings(0), DataDir + QStringLiteral("\\perfil_RioGrandeSul.shp"));
-    EXPECT_TRUE(Form1->SpeedButton(34)->Enabled());  // profile tools for a known level
+    EXPECT_TRUE(Form1->SpeedButton(34)->Enabled()); // profile tools for a known level
     EXPECT_FALSE(Form1->SpeedButton(12)->Enabled());
     EXPECT_EQ(SelectionActive, 0);
 }
@@ -135,7 +137,8 @@ TEST_F(Chooser, ShippedFilesBesideTheProgramAreNeverDeleted)
     openFolder(app.bases + QStringLiteral("/Perfil"));
     open(QStringLiteral("Rio Grande do Sul"));
     for (const char* ext : {".shp", ".shx", ".dbf"})
-        EXPECT_TRUE(QFile::exists(app.path(QStringLiteral("perfil_RioGrandeSul") + QLatin1String(ext)))) << ext;
+        EXPECT_TRUE(QFile::exists(app.path(QStringLiteral("perfil_RioGrandeSul") + QLatin1String(ext))))
+            << ext;
     EXPECT_EQ(converterArgs().size(), 4);
 }
 
@@ -190,5 +193,5 @@ TEST_F(Chooser, RealConverterWritesThePlainKml)
     EXPECT_FALSE(QFile::exists(app.path(QStringLiteral("setores_4314902X.shp"))));
 }
 
-}  // namespace
-}  // namespace census::test
+} // namespace
+} // namespace census::test

@@ -39,8 +39,8 @@ TEST_F(Rules, NumbersAreCutToTwoDecimalsWithTheComma)
         const char* text;
         double cut;
     };
-    const Case cases[] = {{5, "5,00", 5},        {12345, "12345,00", 12345}, {3.5, "3,50", 3.5},
-                          {3.14159, "3,14", 3.14}, {2.999, "2,99", 2.99},   {0.001, "0,00", 0},
+    const Case cases[] = {{5, "5,00", 5},          {12345, "12345,00", 12345}, {3.5, "3,50", 3.5},
+                          {3.14159, "3,14", 3.14}, {2.999, "2,99", 2.99},      {0.001, "0,00", 0},
                           {-1.257, "-1,25", -1.25}};
     for (const Case& c : cases) {
         EXPECT_EQ(TwoDecimalText(c.x), QString::fromLatin1(c.text)) << c.x;
@@ -61,7 +61,8 @@ TEST_F(Rules, SpecialRowsAreCodeValuesOrCodesWithFourZeros)
 
 TEST_F(Rules, QueryTextsLeaveTheCodesOut)
 {
-    const QStringList first = StatisticsQueryLines(QStringLiteral("v01"), QStringLiteral("ini_municipio.dbf"), false);
+    const QStringList first =
+        StatisticsQueryLines(QStringLiteral("v01"), QStringLiteral("ini_municipio.dbf"), false);
     ASSERT_EQ(first.size(), 17);
     EXPECT_EQ(first[0], QStringLiteral("Select min(v01), max(v01), count(v01)  from ini_municipio.dbf"));
     EXPECT_EQ(first[1], QStringLiteral("where"));
@@ -70,8 +71,9 @@ TEST_F(Rules, QueryTextsLeaveTheCodesOut)
     const QStringList second = StatisticsQueryLines(QStringLiteral("v01"), QStringLiteral("t.dbf"), true);
     EXPECT_EQ(second[0], QStringLiteral("Select min(v01), max(v01), count(v01), sum(v01), avg(v01), "
                                         "((v01) - avg(v01)) * ((v01) - avg(v01)) as varian  from t.dbf"));
-    EXPECT_EQ(OrderedValueQueryLines(QStringLiteral("v07"), QStringLiteral("t.dbf")),
-              (QStringList{QStringLiteral("SELECT ID_,NAME1_,v07 from t.dbf"), QStringLiteral("order by v07")}));
+    EXPECT_EQ(
+        OrderedValueQueryLines(QStringLiteral("v07"), QStringLiteral("t.dbf")),
+        (QStringList{QStringLiteral("SELECT ID_,NAME1_,v07 from t.dbf"), QStringLiteral("order by v07")}));
 }
 
 TEST_F(Rules, AutomaticLimitsFollowThePositionsAndTheirRepairs)
@@ -83,7 +85,7 @@ TEST_F(Rules, AutomaticLimitsFollowThePositionsAndTheirRepairs)
         int decimals;
         int special;
         int classCount;
-        std::vector<double> breaks;  // ClassBreaks[1..]
+        std::vector<double> breaks; // ClassBreaks[1..]
         int classCountAfter;
     };
     const QStringList ties = {"1", "1", "1", "1", "1", "5", "5", "5", "5", "5"};
@@ -94,8 +96,14 @@ TEST_F(Rules, AutomaticLimitsFollowThePositionsAndTheirRepairs)
         {"ties in hundredths", ties, 10, 0, 0, 5, {2, 202, 402, 602}, 5},
         {"three units", {"10", "20", "30"}, 3, 1, 0, 5, {20, 30}, 3},
         {"seven units, two classes", range(11, 17), 7, 1, 0, 2, {14}, 2},
-        {"special range after the limits", QStringList{"2", "3", "4", "99999999999999"}, 3, 1, 1, 2,
-         {4, 99999999999985.0, 100000000000000.0}, 2},
+        {"special range after the limits",
+         QStringList{"2", "3", "4", "99999999999999"},
+         3,
+         1,
+         1,
+         2,
+         {4, 99999999999985.0, 100000000000000.0},
+         2},
     };
     for (const Case& c : cases) {
         ResetSharedState();
@@ -106,7 +114,8 @@ TEST_F(Rules, AutomaticLimitsFollowThePositionsAndTheirRepairs)
         ClassCount = c.classCount;
         ComputeClassLimits(c.count, {});
         EXPECT_EQ(ClassCount, c.classCountAfter) << c.what;
-        for (size_t k = 0; k < c.breaks.size(); ++k) EXPECT_DOUBLE_EQ(ClassBreaks[k + 1], c.breaks[k]) << c.what << k;
+        for (size_t k = 0; k < c.breaks.size(); ++k)
+            EXPECT_DOUBLE_EQ(ClassBreaks[k + 1], c.breaks[k]) << c.what << k;
     }
 }
 
@@ -115,7 +124,7 @@ TEST_F(Rules, UserRangesGiveTheLimits)
     RangeValues ranges{};
     ranges[1] = 1;
     ranges[2] = 2;
-    ranges[3] = 0;  // class 2 starts at 0
+    ranges[3] = 0; // class 2 starts at 0
     sorted(range(1, 4));
     UserRangesOn = 1;
     ClassCount = 2;
@@ -123,7 +132,7 @@ TEST_F(Rules, UserRangesGiveTheLimits)
         VariableDecimals = decimals;
         ComputeClassLimits(4, ranges);
         EXPECT_DOUBLE_EQ(ClassBreaks[1], decimals == 0 ? 200.0 : 2.0);
-        EXPECT_EQ(ClassCount, 2);  // user ranges keep the class count
+        EXPECT_EQ(ClassCount, 2); // user ranges keep the class count
     }
 
     struct Single {
@@ -157,11 +166,11 @@ TEST_F(Rules, CountingLimitsRiseAndCountsFillTheLastClass)
     const double expected[] = {0, 2, 4, 6, 8, 10};
     for (int k = 1; k <= 5; ++k) EXPECT_DOUBLE_EQ(CountLimits[k], expected[k]) << k;
     CountByLimits();
-    EXPECT_EQ(ClassUnitCount1, 7);  // -5 .. 1
-    EXPECT_EQ(ClassUnitCount2, 2);  // 2, 3
-    EXPECT_EQ(ClassUnitCount3, 1);  // 4
+    EXPECT_EQ(ClassUnitCount1, 7); // -5 .. 1
+    EXPECT_EQ(ClassUnitCount2, 2); // 2, 3
+    EXPECT_EQ(ClassUnitCount3, 1); // 4
     EXPECT_EQ(ClassUnitCount4, 0);
-    EXPECT_EQ(ClassUnitCount5, 0);  // the remainder
+    EXPECT_EQ(ClassUnitCount5, 0); // the remainder
     EXPECT_EQ(OtherUnitCount, 1);
 
     // Hundredths: the first counting limit 100, then steps of 200.
@@ -185,7 +194,7 @@ TEST_F(Rules, UserRangeCountsTakeTheFirstMatchingClass)
 
     ResetSharedState();
     ClassCount = 3;
-    VariableDecimals = 0;  // the typed bounds are shown values
+    VariableDecimals = 0; // the typed bounds are shown values
     r = {0, 0, 1, 1.01, 2};
     for (double v : {0.0, 100.0, 101.0, 200.0, 500.0, 99999999999999.0}) CountIntoRanges(v, r);
     EXPECT_EQ(ClassUnitCount1, 2);
@@ -205,7 +214,8 @@ struct ColourCase {
 
 TEST_F(Rules, DivergingSchemesPlaceThePalette)
 {
-    const maplt::TColor c1 = 0x1C19D7, c2 = 0x61AEFD, c3 = 0xBFFFFF, c4 = 0xE9D9A8, c5 = 0xB67B2C, w = 0xFFFFFF;
+    const maplt::TColor c1 = 0x1C19D7, c2 = 0x61AEFD, c3 = 0xBFFFFF, c4 = 0xE9D9A8, c5 = 0xB67B2C,
+                        w = 0xFFFFFF;
     const ColourCase cases[] = {
         {"scheme 1, three classes", 1, 3, 0, {c1, c2, c3, c3}, {c1, c2, c3}},
         {"scheme 1, three classes, special", 1, 3, 1, {c1, c2, c3, w, c3}, {c1, c2, c3}},
@@ -223,9 +233,11 @@ TEST_F(Rules, DivergingSchemesPlaceThePalette)
         r.setBreakCount(RendererBreakCount());
         const Swatches sw = ColourRenderer(r);
         ASSERT_EQ(r.SymbolCount(), int(c.symbols.size())) << c.what;
-        for (int i = 0; i < r.SymbolCount(); ++i) EXPECT_EQ(r.Symbol(i).Color, c.symbols[size_t(i)]) << c.what << " " << i;
+        for (int i = 0; i < r.SymbolCount(); ++i)
+            EXPECT_EQ(r.Symbol(i).Color, c.symbols[size_t(i)]) << c.what << " " << i;
         ASSERT_EQ(sw.shown, int(c.swatches.size())) << c.what;
-        for (int k = 1; k <= sw.shown; ++k) EXPECT_EQ(sw.colour[size_t(k)], c.swatches[size_t(k - 1)]) << c.what << k;
+        for (int k = 1; k <= sw.shown; ++k)
+            EXPECT_EQ(sw.colour[size_t(k)], c.swatches[size_t(k - 1)]) << c.what << k;
     }
 }
 
@@ -240,7 +252,7 @@ TEST_F(Rules, RampsRunFromStartToEndAndBreaksFollowTheLimits)
             RampEndColor = end;
             SpecialRowsPresent = special;
             ClassCount = 5;
-            OutlineOn = special;  // both outline settings
+            OutlineOn = special; // both outline settings
             maplt::ClassBreaksRenderer r;
             r.setBreakCount(RendererBreakCount());
             const Swatches sw = ColourRenderer(r);
@@ -263,5 +275,5 @@ TEST_F(Rules, RampsRunFromStartToEndAndBreaksFollowTheLimits)
         }
 }
 
-}  // namespace
-}  // namespace census::test
+} // namespace
+} // namespace census::test

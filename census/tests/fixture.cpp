@@ -22,28 +22,41 @@ void writeMunicipalSet(const QString& folder, const QString& base, bool withShap
                        {"4305108", "Caxias do Sul", -51.2, -29.2, 435564, 99999999999999.0},
                        {"4314407", "Pelotas", -52.4, -31.7, 328275, 500},
                        {"4300034", "Pau D'Arco", -53.9, -31.6, 4500, 120}};
-    std::vector<demo::Field> fields = {{"ID_", 'C', 7},       {"NAME1_", 'C', 60}, {"SIGLA_UF", 'C', 2},
-                                       {"COD_UF", 'C', 2},    {"COD_MESO", 'C', 4}, {"COD_MICRO", 'C', 5},
+    std::vector<demo::Field> fields = {{"ID_", 'C', 7},          {"NAME1_", 'C', 60},  {"SIGLA_UF", 'C', 2},
+                                       {"COD_UF", 'C', 2},       {"COD_MESO", 'C', 4}, {"COD_MICRO", 'C', 5},
                                        {"AREA_KM2", 'N', 14, 2}, {"LONG", 'N', 11, 5}, {"LAT", 'N', 11, 5},
-                                       {"V01", 'N', 18},      {"V02", 'N', 18}};
+                                       {"V01", 'N', 18},         {"V02", 'N', 18}};
     std::vector<demo::Record> records;
     std::vector<demo::Polygon> shapes;
     for (const M& m : munis) {
-        records.push_back({{QString::fromLatin1(m.code)}, {QString::fromUtf8(m.name)}, {QStringLiteral("RS")},
-                           {QStringLiteral("43")}, {QStringLiteral("4301")}, {QStringLiteral("43001")},
-                           {QString(), 100.5}, {QString(), m.x}, {QString(), m.y}, {QString(), m.v1}, {QString(), m.v2}});
+        records.push_back({{QString::fromLatin1(m.code)},
+                           {QString::fromUtf8(m.name)},
+                           {QStringLiteral("RS")},
+                           {QStringLiteral("43")},
+                           {QStringLiteral("4301")},
+                           {QStringLiteral("43001")},
+                           {QString(), 100.5},
+                           {QString(), m.x},
+                           {QString(), m.y},
+                           {QString(), m.v1},
+                           {QString(), m.v2}});
         const double h = 0.4;
-        shapes.push_back({{{m.x - h, m.y + h}, {m.x + h, m.y + h}, {m.x + h, m.y - h}, {m.x - h, m.y - h}, {m.x - h, m.y + h}}});
+        shapes.push_back({{{m.x - h, m.y + h},
+                           {m.x + h, m.y + h},
+                           {m.x + h, m.y - h},
+                           {m.x - h, m.y - h},
+                           {m.x - h, m.y + h}}});
     }
     const QString p = folder + QLatin1Char('/') + base;
     demo::writeTable(p + QStringLiteral(".dbf"), fields, records);
     if (withShapes) demo::writePolygons(p, shapes);
     writeLines(p + QStringLiteral(".txt"),
-               {demo::fixed(QStringLiteral("População residente"), 199) + demo::fixed(QStringLiteral("pessoas"), 35) +
-                    QStringLiteral("     1001"),
-                demo::fixed(QStringLiteral("Domicílios"), 199) + demo::fixed(QStringLiteral("domicílios"), 35) +
-                    QStringLiteral("     0002")});
-    writeLines(p + QStringLiteral(".fonte.txt"), {QStringLiteral("1Fonte: VELQ, teste"), QStringLiteral("2Nota do teste")});
+               {demo::fixed(QStringLiteral("População residente"), 199) +
+                    demo::fixed(QStringLiteral("pessoas"), 35) + QStringLiteral("     1001"),
+                demo::fixed(QStringLiteral("Domicílios"), 199) +
+                    demo::fixed(QStringLiteral("domicílios"), 35) + QStringLiteral("     0002")});
+    writeLines(p + QStringLiteral(".fonte.txt"),
+               {QStringLiteral("1Fonte: VELQ, teste"), QStringLiteral("2Nota do teste")});
 }
 
 AppFolder::AppFolder()
@@ -56,17 +69,19 @@ AppFolder::AppFolder()
     writeLines(path(QStringLiteral("codigos.txt")),
                {demo::fixed(QStringLiteral("99999999999999"), 16) + QStringLiteral("NÃO DISPONÍVEL"),
                 demo::fixed(QStringLiteral("99999999999998"), 16) + QStringLiteral("NÃO INFORMADO")});
-    writeLines(path(QStringLiteral("base.txt")), {QStringLiteral("001   Ajuda geral"), QStringLiteral("002   Censo 2010"),
-                                                 QStringLiteral("004   Perfil dos Municípios")});
+    writeLines(path(QStringLiteral("base.txt")),
+               {QStringLiteral("001   Ajuda geral"), QStringLiteral("002   Censo 2010"),
+                QStringLiteral("004   Perfil dos Municípios")});
     demo::writeTable(path(QStringLiteral("dtb_municipio.dbf")), {{"ID_", 'C', 6}, {"NOME", 'C', 60}},
                      {{{QStringLiteral("431490")}, {QStringLiteral("Porto Alegre")}},
                       {{QStringLiteral("430510")}, {QStringLiteral("Caxias do Sul")}}});
     demo::writeTable(path(QStringLiteral("dtb_distrito.dbf")), {{"ID_", 'C', 9}, {"NOME", 'C', 60}},
                      {{{QStringLiteral("431490205")}, {QStringLiteral("Porto Alegre")}}});
     const QString perfil = bases + QStringLiteral("/Perfil");
-    for (const char* b : {"perfil_Brasil", "perfil_Brasilmunicipio", "perfil_Brasilmunicipio04", "perfil_RioGrandeSul"})
+    for (const char* b :
+         {"perfil_Brasil", "perfil_Brasilmunicipio", "perfil_Brasilmunicipio04", "perfil_RioGrandeSul"})
         writeMunicipalSet(perfil, QString::fromLatin1(b));
-    writeMunicipalSet(perfil, QStringLiteral("perfil_Mercosul"), false);  // a table without a layer
+    writeMunicipalSet(perfil, QStringLiteral("perfil_Mercosul"), false); // a table without a layer
     const QString setores = bases + QStringLiteral("/Setores");
     for (const char* b : {"setores_4314902X", "setores_4305108X", "setores_4314902B"})
         writeMunicipalSet(setores, QString::fromLatin1(b));
@@ -89,4 +104,4 @@ void installFakeConverter(const QString& root, int exitCode)
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-}  // namespace census::test
+} // namespace census::test

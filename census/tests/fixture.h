@@ -17,8 +17,8 @@ void writeMunicipalSet(const QString& folder, const QString& base, bool withShap
 struct AppFolder {
     AppFolder();
     QTemporaryDir dir;
-    QString root;                 // the application folder
-    QString bases;                // root + "/Base de Informaçoes"
+    QString root;  // the application folder
+    QString bases; // root + "/Base de Informaçoes"
     QString path(const QString& relative) const { return root + QLatin1Char('/') + relative; }
 };
 
@@ -30,4 +30,4 @@ void writeLines(const QString& path, const QStringList& lines);
 // argument; `exitCode` is what it returns.
 void installFakeConverter(const QString& root, int exitCode = 0);
 
-}  // namespace census::test
+} // namespace census::test

@@ -16,8 +16,8 @@ namespace census {
 namespace {
 
 const QString kU = QStringLiteral("/Base de Informaçoes/Base  Censo 2007 - URA");
-const QString kS = QStringLiteral(
-    "/Base de Informaçoes/Populaçao e Condiçao de Vida/Caracteristicas das pessoas e dos domicilios/Censo Demografico 2010");
+const QString kS = QStringLiteral("/Base de Informaçoes/Populaçao e Condiçao de Vida/Caracteristicas das "
+                                  "pessoas e dos domicilios/Censo Demografico 2010");
 
 void touch(const QString& path, const QByteArray& content = "x")
 {
@@ -48,8 +48,8 @@ protected:
     {
         for (const char* e : {".txt", ".dbf", ".shp", ".shx", ".fonte.txt"}) {
             if (!withTxt && QLatin1String(e) == QLatin1String(".txt")) continue;
-            touch(dir.path() + kU + folder + QStringLiteral("/Censo 2007/censo2007_") + area + QStringLiteral("04") +
-                  QLatin1String(e));
+            touch(dir.path() + kU + folder + QStringLiteral("/Censo 2007/censo2007_") + area +
+                  QStringLiteral("04") + QLatin1String(e));
         }
     }
     QTemporaryDir dir;
@@ -59,12 +59,12 @@ TEST_F(Maintenance, StartThenExitLeavesTheFilesWhereTheyWere)
 {
     group2007(QStringLiteral("/suabarea"), QStringLiteral("Acre"));
     group2007(QStringLiteral("/suabarea"), QStringLiteral("Tocantins"));
-    group2007(QStringLiteral("/suabarea"), QStringLiteral("Brasil"));  // stopped the original start
+    group2007(QStringLiteral("/suabarea"), QStringLiteral("Brasil")); // stopped the original start
     const QStringList before = tree(dir.path());
     FixSubareaFolder();
     EXPECT_FALSE(QDir(dir.path() + kU + QStringLiteral("/suabarea")).exists());
     EXPECT_TRUE(QFile::exists(dir.path() + kU + QStringLiteral("/Subarea/Censo 2007/censo2007_Acre04.dbf")));
-    FixSubareaFolder();  // a second start finds nothing to do
+    FixSubareaFolder(); // a second start finds nothing to do
     RestoreSubareaFolder();
     // The restore writes "Suabarea"; the next start finds it through the
     // path layer whatever its case.
@@ -73,7 +73,8 @@ TEST_F(Maintenance, StartThenExitLeavesTheFilesWhereTheyWere)
     EXPECT_EQ(after, before);
     EXPECT_FALSE(QDir(dir.path() + kU + QStringLiteral("/Subarea")).exists());
     FixSubareaFolder();
-    EXPECT_TRUE(QFile::exists(dir.path() + kU + QStringLiteral("/Subarea/Censo 2007/censo2007_Brasil04.shp")));
+    EXPECT_TRUE(
+        QFile::exists(dir.path() + kU + QStringLiteral("/Subarea/Censo 2007/censo2007_Brasil04.shp")));
 }
 
 TEST_F(Maintenance, ExitLeavesAnAreaWithoutItsTextAlone)
@@ -82,7 +83,8 @@ TEST_F(Maintenance, ExitLeavesAnAreaWithoutItsTextAlone)
     group2007(QStringLiteral("/Subarea"), QStringLiteral("Goias"));
     RestoreSubareaFolder();
     EXPECT_TRUE(QFile::exists(dir.path() + kU + QStringLiteral("/Subarea/Censo 2007/censo2007_Bahia04.dbf")));
-    EXPECT_TRUE(QFile::exists(dir.path() + kU + QStringLiteral("/Suabarea/Censo 2007/censo2007_Goias04.dbf")));
+    EXPECT_TRUE(
+        QFile::exists(dir.path() + kU + QStringLiteral("/Suabarea/Censo 2007/censo2007_Goias04.dbf")));
 }
 
 TEST_F(Maintenance, SynopsisMovesOnceAndNeverDeletesADifferentFile)
@@ -97,8 +99,8 @@ TEST_F(Maintenance, SynopsisMovesOnceAndNeverDeletesADifferentFile)
     touch(newDir + QStringLiteral("/SINOPSE_Bahia06.dbf"), "new");
     MigrateSynopsis2010();
     EXPECT_TRUE(QFile::exists(newDir + QStringLiteral("/SINOPSE_Acre06.dbf")));
-    EXPECT_FALSE(QFile::exists(oldDir + QStringLiteral("/SINOPSE_Bahia06.txt")));  // identical copy
-    EXPECT_TRUE(QFile::exists(oldDir + QStringLiteral("/SINOPSE_Bahia06.dbf")));   // differs: kept
+    EXPECT_FALSE(QFile::exists(oldDir + QStringLiteral("/SINOPSE_Bahia06.txt"))); // identical copy
+    EXPECT_TRUE(QFile::exists(oldDir + QStringLiteral("/SINOPSE_Bahia06.dbf")));  // differs: kept
     const QStringList once = tree(dir.path());
     MigrateSynopsis2010();
     EXPECT_EQ(tree(dir.path()), once);
@@ -118,5 +120,5 @@ TEST_F(Maintenance, OnlyTheProgramsOwnCopiesAreDeleted)
     EXPECT_FALSE(QFile::exists(made));
 }
 
-}  // namespace
-}  // namespace census
+} // namespace
+} // namespace census

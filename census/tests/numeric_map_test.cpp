@@ -31,8 +31,8 @@ protected:
         CurrentVariable = QStringLiteral("v01");
         VariableSource = 3;
         VariableFieldNumber = 1;
-        Form1->ListBox8->Items()->setStringList(
-            {QStringLiteral("99999999999999  NÃO DISPONÍVEL"), QStringLiteral("99999999999998  NÃO INFORMADO")});
+        Form1->ListBox8->Items()->setStringList({QStringLiteral("99999999999999  NÃO DISPONÍVEL"),
+                                                 QStringLiteral("99999999999998  NÃO INFORMADO")});
     }
     void paint(const std::vector<Unit>& units, int decimals)
     {
@@ -56,12 +56,18 @@ protected:
     // Twelve units in hundredths, two code values and one "0000" code.
     static std::vector<Unit> twelve()
     {
-        return {{"4311001", "Um", 100},       {"4311002", "Dois", 250},
-                {"4311003", "Três", 314},     {"4311004", "Quatro", 500},
-                {"4311005", "Cinco", 720},    {"4311006", "Seis", 1000},
-                {"4311007", "Sete", 1234},    {"4311008", "Oito", 1500},
-                {"4311009", "Nove", 2000},    {"4300000", "Estado", 2500},
-                {"4311011", "Onze", 99999999999999.0}, {"4311012", "Doze", 99999999999998.0}};
+        return {{"4311001", "Um", 100},
+                {"4311002", "Dois", 250},
+                {"4311003", "Três", 314},
+                {"4311004", "Quatro", 500},
+                {"4311005", "Cinco", 720},
+                {"4311006", "Seis", 1000},
+                {"4311007", "Sete", 1234},
+                {"4311008", "Oito", 1500},
+                {"4311009", "Nove", 2000},
+                {"4300000", "Estado", 2500},
+                {"4311011", "Onze", 99999999999999.0},
+                {"4311012", "Doze", 99999999999998.0}};
     }
 };
 
@@ -81,8 +87,8 @@ TEST_F(NumericMap, TwelveUnitsInHundredths)
     // Every row, ascending.
     EXPECT_EQ(PaintedRowCount.toInt(), 12);
     EXPECT_EQ(SortedValueTexts->list(),
-              (QStringList{"100", "250", "314", "500", "720", "1000", "1234", "1500", "2000", "2500", "99999999999998",
-                           "99999999999999"}));
+              (QStringList{"100", "250", "314", "500", "720", "1000", "1234", "1500", "2000", "2500",
+                           "99999999999998", "99999999999999"}));
     EXPECT_EQ(SpecialRowsPresent, 1);
     EXPECT_EQ(SpecialRowCount, 3);
     // Limits at positions 2, 4, 6 and 8 of the ten counted units, then the
@@ -98,7 +104,8 @@ TEST_F(NumericMap, TwelveUnitsInHundredths)
     }
     // Limit texts, with the comma.
     const char* limits[] = {"1,00", "3,13", "3,14", "7,19", "7,20", "12,33", "12,34", "19,99", "20,00"};
-    for (int n = 7; n <= 15; ++n) EXPECT_EQ(Form3->LimitEdit(n)->Text(), QString::fromLatin1(limits[n - 7])) << n;
+    for (int n = 7; n <= 15; ++n)
+        EXPECT_EQ(Form3->LimitEdit(n)->Text(), QString::fromLatin1(limits[n - 7])) << n;
     EXPECT_EQ(Form18->Edit1->Text(), QStringLiteral("1,00"));
     // Items sheet from row 9; code values show their description.
     EXPECT_EQ(sheet(9, 1), QStringLiteral("4311001"));
@@ -131,7 +138,7 @@ TEST_F(NumericMap, OneUserClassCountsAndListsOnlyItsUnits)
     EXPECT_EQ(sheet(9, 1), QStringLiteral("4311002"));
     EXPECT_EQ(sheet(9, 3), QStringLiteral("15"));
     EXPECT_EQ(SheetRowCount, 1);
-    EXPECT_EQ(sheet(11, 1), QStringLiteral("Fonte: teste"));  // one empty row after the data
+    EXPECT_EQ(sheet(11, 1), QStringLiteral("Fonte: teste")); // one empty row after the data
     EXPECT_EQ(Form10->Label22->Caption(), QStringLiteral("(1)"));
     EXPECT_EQ(Form10->Label27->Caption(), QStringLiteral("(2)"));
     EXPECT_TRUE(Form10->Label27->Visible());
@@ -156,7 +163,7 @@ TEST_F(NumericMap, FewUnitsAndNegativesGiveZeroFirstLimits)
     EXPECT_EQ(ClassCount, 3);
     EXPECT_EQ(Form3->Edit7->Text(), QStringLiteral("0"));
     EXPECT_EQ(Form18->Edit1->Text(), QStringLiteral("0"));
-    EXPECT_EQ(sheet(9, 3), QStringLiteral("-7"));  // a negative value shows its own text
+    EXPECT_EQ(sheet(9, 3), QStringLiteral("-7")); // a negative value shows its own text
     // Hundredths show the zero with the comma.
     ClassCount = 5;
     paint({{"4311001", "A", -700}, {"4311002", "B", 1200}}, 0);
@@ -180,7 +187,7 @@ TEST_F(NumericMap, FailingPaintLeavesThePreviousMapAndTellsOnce)
                           {"a dictionary number past the table's fields", QStringLiteral("v01"), 7}};
     for (const Case& c : cases) {
         prompts->ClearShown();
-        MapPainted = 0;  // as after a reset
+        MapPainted = 0; // as after a reset
         CurrentVariable = c.variable;
         VariableFieldNumber = c.fieldNumber;
         vcl::Screen->SetCursor(vcl::crHourGlass);
@@ -213,5 +220,5 @@ TEST_F(NumericMap, DrawnMapShowsEachClassInItsColour)
     }
 }
 
-}  // namespace
-}  // namespace census::test
+} // namespace
+} // namespace census::test

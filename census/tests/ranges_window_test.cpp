@@ -47,8 +47,8 @@ protected:
 TEST_F(RangesWindow, CompletionOfTypedBounds)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"7", "7,00"}, {"12,", "12,00"}, {"12,5", "12,50"}, {"123", "123,00"}, {"1,234", "1,23"}, {"12345", "12345"},
-        {"-5", "-5,00"}};
+        {"7", "7,00"},     {"12,", "12,00"},   {"12,5", "12,50"}, {"123", "123,00"},
+        {"1,234", "1,23"}, {"12345", "12345"}, {"-5", "-5,00"}};
     for (const auto& [typed, confirmed] : cases)
         EXPECT_EQ(RangeTextCompletion(QString::fromLatin1(typed)), QString::fromLatin1(confirmed)) << typed;
 }
@@ -61,9 +61,9 @@ TEST_F(RangesWindow, KeyFilter)
         int decimals;
         bool passes;
     };
-    const Case cases[] = {{"", u'5', 0, true},    {"1", u',', 0, true},   {"1,", u',', 0, false}, {"1", u',', 1, false},
-                          {"", u'-', 1, true},    {"1-", u'-', 1, false}, {"1", u'a', 0, false},  {"1", u'.', 0, false},
-                          {"12", 8, 1, true}};
+    const Case cases[] = {{"", u'5', 0, true},   {"1", u',', 0, true},  {"1,", u',', 0, false},
+                          {"1", u',', 1, false}, {"", u'-', 1, true},   {"1-", u'-', 1, false},
+                          {"1", u'a', 0, false}, {"1", u'.', 0, false}, {"12", 8, 1, true}};
     for (const Case& c : cases) {
         VariableDecimals = c.decimals;
         Form18->Edit2->SetText(QString::fromLatin1(c.text));
@@ -102,7 +102,7 @@ TEST_F(RangesWindow, RefusedAndMalformedBoundsStayOpen)
         const char* message;
     };
     const Case cases[] = {{"5", "Valor da primeira faixa incorreto"},
-                          {"10", "Valor da primeira faixa incorreto"},  // equal is refused
+                          {"10", "Valor da primeira faixa incorreto"}, // equal is refused
                           {"-", "Valor da primeira faixa incorreto"},
                           {"5-3", "Valor da primeira faixa incorreto"}};
     for (const Case& c : cases) {
@@ -164,7 +164,7 @@ TEST_F(RangesWindow, LayoutFollowsTheClassCount)
         EXPECT_EQ(Form18->Label6->Caption(), QStringLiteral("Seleciona faixas novas :"));
         Form18->Close();
     }
-    EXPECT_EQ(RangesWindowClosed, 0);  // user ranges were on
+    EXPECT_EQ(RangesWindowClosed, 0); // user ranges were on
 }
 
 TEST_F(RangesWindow, RangeCheckTellsAndOpensTheFirstEmptyBound)
@@ -175,7 +175,7 @@ TEST_F(RangesWindow, RangeCheckTellsAndOpensTheFirstEmptyBound)
         const char* panel1;
         const char* upper1;
         const char* message;
-        int focused;  // 0: none
+        int focused; // 0: none
     };
     const Case cases[] = {{1, "1", "", "", "Valor da primeira faixa incorreto", 2},
                           {5, "1", "", "2", "valor de faixa incorreto ou em branco", 4},
@@ -186,7 +186,7 @@ TEST_F(RangesWindow, RangeCheckTellsAndOpensTheFirstEmptyBound)
         ClassCount = c.classes;
         UserRangesOn = 1;
         showKeeping();
-        SkipNextRangeExit = true;  // no bound is being typed
+        SkipNextRangeExit = true; // no bound is being typed
         Form18->Button1->SetFocus();
         SkipNextRangeExit = false;
         for (int n = 1; n <= 9; ++n) {
@@ -222,5 +222,5 @@ TEST_F(RangesWindow, RangeCheckTellsAndOpensTheFirstEmptyBound)
     EXPECT_TRUE(CheckUserRanges());
 }
 
-}  // namespace
-}  // namespace census::test
+} // namespace
+} // namespace census::test

@@ -34,14 +34,18 @@ protected:
         SetBaseNames(QStringLiteral("teste_municipio"));
         std::vector<Unit> units;
         for (int i = 0; i < 12; ++i)
-            units.push_back({QStringLiteral("43110%1").arg(i + 10), QStringLiteral("M%1").arg(i), double(i + 1)});
+            units.push_back(
+                {QStringLiteral("43110%1").arg(i + 10), QStringLiteral("M%1").arg(i), double(i + 1)});
         writeNumericTable(app.root, QStringLiteral("teste_municipio"), units);
         writeLines(app.path(QStringLiteral("teste_municipio.txt")),
-                   {dictionaryLine(QStringLiteral("População residente   (pessoas)"), QStringLiteral("pessoas"), '1', 1),
+                   {dictionaryLine(QStringLiteral("População residente   (pessoas)"),
+                                   QStringLiteral("pessoas"), '1', 1),
                     dictionaryLine(QStringLiteral("Nome do prefeito"), QStringLiteral("texto"), '1', 2, 's'),
-                    dictionaryLine(QStringLiteral("Latitude do distrito sede do município"), QStringLiteral("graus"), '1', 1),
+                    dictionaryLine(QStringLiteral("Latitude do distrito sede do município"),
+                                   QStringLiteral("graus"), '1', 1),
                     dictionaryLine(QStringLiteral("Área plantada"), QStringLiteral("ha"), '1', 4),
-                    dictionaryLine(QStringLiteral("Longitude do distrito sede do município"), QStringLiteral("graus"), '1', 1)});
+                    dictionaryLine(QStringLiteral("Longitude do distrito sede do município"),
+                                   QStringLiteral("graus"), '1', 1)});
         writeLines(app.path(QStringLiteral("teste_municipio.fonte.txt")), {QStringLiteral("2Nota")});
         rea->FormActivate(rea);
         ASSERT_TRUE(messages().isEmpty());
@@ -59,15 +63,16 @@ TEST_F(SelectVariable, RefusalsChangeNothing)
     struct Case {
         const char* what;
         int row;
-        const char* message;  // "" for none
+        const char* message; // "" for none
         int listsLoaded;
     };
-    const Case cases[] = {{"type s", 1, "Cartograma Impossível", 0},
-                          {"latitude", 2, "Cartograma Impossível", 0},
-                          {"longitude", 4, "Cartograma Impossível", 0},
-                          {"a field the table lacks", 3, "Variável não encontrada na tabela teste_municipio.dbf", 0},
-                          {"another layer identified", 0, "A camada principal não contem arquivo de dados", 1},
-                          {"an empty row", 7, "", 0}};
+    const Case cases[] = {
+        {"type s", 1, "Cartograma Impossível", 0},
+        {"latitude", 2, "Cartograma Impossível", 0},
+        {"longitude", 4, "Cartograma Impossível", 0},
+        {"a field the table lacks", 3, "Variável não encontrada na tabela teste_municipio.dbf", 0},
+        {"another layer identified", 0, "A camada principal não contem arquivo de dados", 1},
+        {"an empty row", 7, "", 0}};
     for (const Case& c : cases) {
         prompts->ClearShown();
         ListsLoaded = c.listsLoaded;
@@ -76,7 +81,7 @@ TEST_F(SelectVariable, RefusalsChangeNothing)
         VariableSource = 2;
         const int layers = Form7->MapLT1->Layers.Count();
         rea->StringGrid4->SetRow(c.row);
-        rea->Edit3->SetText(QStringLiteral("x"));  // a row was clicked before
+        rea->Edit3->SetText(QStringLiteral("x")); // a row was clicked before
         rea->SpeedButton4Click(rea);
         const QStringList expected = *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{};
         EXPECT_EQ(messages(), expected) << c.what;
@@ -109,7 +114,7 @@ TEST_F(SelectVariable, PaintsAndFillsTheValueSheet)
     EXPECT_EQ(VariableFieldNumber, 1);
     EXPECT_EQ(HintGridRow, 0);
     EXPECT_EQ(Form28->ListBox1->Items()->Count(), 0);
-    EXPECT_EQ(Form3->Edit16->Text(), QStringLiteral("População residente"));  // cut before three blanks
+    EXPECT_EQ(Form3->Edit16->Text(), QStringLiteral("População residente")); // cut before three blanks
     for (vcl::TPanel* title : {Form7->Panel9, Form10->Panel3})
         EXPECT_TRUE(title->Caption().startsWith(QStringLiteral(" em pessoas")));
     ASSERT_EQ(Form7->MapLT1->Layers.Count(), 1);
@@ -142,7 +147,7 @@ TEST_F(SelectVariable, ColourSchemesAreStoredAndPainted)
         std::uint32_t start, end;
     };
     const Case cases[] = {{&TForm1::comcontorno3Click, 1, 0, 0x80FF80, 0x004000},
-                          {&TForm1::semcontorno11Click, 0, 2, 0x80FF80, 0x004000},  // keeps the ramp
+                          {&TForm1::semcontorno11Click, 0, 2, 0x80FF80, 0x004000}, // keeps the ramp
                           {&TForm1::comcontorno9Click, 1, 1, 0x80FF80, 0x004000},
                           {&TForm1::semcontorno2Click, 0, 0, 0x80FFFF, 0x4B4B98},
                           {&TForm1::comcontorno4Click, 1, 0, 0xE3E3FF, 0x0000D2},
@@ -190,13 +195,14 @@ TEST_F(SelectVariable, CategorizedVariablesGoToTheCategoryPainter)
 {
     writeLines(app.path(QStringLiteral("teste_municipio.txt")),
                {dictionaryLine(QStringLiteral("Faixa de população"), QStringLiteral("classe"), '1', 1, 'c')});
-    writeLines(app.path(QStringLiteral("teste_municipio_1.txt")), {QStringLiteral("001 - Pequeno"), QStringLiteral("002 - Médio")});
+    writeLines(app.path(QStringLiteral("teste_municipio_1.txt")),
+               {QStringLiteral("001 - Pequeno"), QStringLiteral("002 - Médio")});
     rea->SpeedButton2Click(rea);
     choose(0);
     ASSERT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(VariableTypeFlag, QStringLiteral("c"));
     EXPECT_EQ(CategoryColors.size(), 2u);
-    EXPECT_EQ(Form29->Rows.size(), 3u);  // two categories and the items without information
+    EXPECT_EQ(Form29->Rows.size(), 3u); // two categories and the items without information
     EXPECT_EQ(rea->F1Book1->TextRC(1, 2), QStringLiteral("Pequeno"));
     // A colour scheme repaints it as categories as well.
     Form1->semcontorno9Click(Form1);
@@ -219,8 +225,8 @@ TEST_F(SelectVariable, PendingBoundsAreConfirmedFirst)
     EXPECT_EQ(Form18->Panel2->Caption(), QStringLiteral("6"));
     EXPECT_EQ(Form18->Panel3->Caption(), QStringLiteral("7"));
     EXPECT_EQ(MapPainted, 1);
-    EXPECT_EQ(Form10->Label22->Caption(), QStringLiteral("(6)"));  // 1 .. 6
-    EXPECT_EQ(Form10->Label23->Caption(), QStringLiteral("(6)"));  // 7 .. 12
+    EXPECT_EQ(Form10->Label22->Caption(), QStringLiteral("(6)")); // 1 .. 6
+    EXPECT_EQ(Form10->Label23->Caption(), QStringLiteral("(6)")); // 7 .. 12
     // A refused first bound stops the command before anything changes.
     MapPainted = 0;
     Form18->Panel2->SetVisible(false);
@@ -287,7 +293,8 @@ TEST(SelectVariableOnDemoData, PicksAVariableAndPaintsIt)
     for (int i = 0; i < layer->FeatureCount() && checked < 40; i += 37) {
         const maplt::Feature f = layer->FeatureAt(i);
         const maplt::Point centre = f.Extent().Center();
-        if (map->FromMapDistance(f.Extent().Width()) < 8 || map->FromMapDistance(f.Extent().Height()) < 8) continue;
+        if (map->FromMapDistance(f.Extent().Width()) < 8 || map->FromMapDistance(f.Extent().Height()) < 8)
+            continue;
         if (layer->IdentifyFeature(centre, 0).index() != i) continue;
         double value = 0;
         win::TryStrToFloat(layer->Value(i, field), value);
@@ -302,5 +309,5 @@ TEST(SelectVariableOnDemoData, PicksAVariableAndPaintsIt)
 }
 #endif
 
-}  // namespace
-}  // namespace census::test
+} // namespace
+} // namespace census::test

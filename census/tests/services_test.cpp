@@ -82,15 +82,16 @@ TEST(YearCodes, DataFolderFirstThenTheApplicationFolder)
     vcl::TStrings codes;
     EXPECT_FALSE(ReadYearCodes(codes));
     EXPECT_EQ(prompts->LastText(), QStringLiteral("Não contêm arquivo de códigos de ano"));
-    test::writeLines(app.path() + QStringLiteral("/codigo_ano.txt"),
-                     {QStringLiteral("07 Contagem"), QStringLiteral("10 Censo Demográfico 2010 - Universo completo")});
+    test::writeLines(
+        app.path() + QStringLiteral("/codigo_ano.txt"),
+        {QStringLiteral("07 Contagem"), QStringLiteral("10 Censo Demográfico 2010 - Universo completo")});
     ASSERT_TRUE(ReadYearCodes(codes));
-    EXPECT_EQ(codes.toStringList(), (QStringList{QStringLiteral("07 Contagem"),
-                                                 QStringLiteral("10 Censo Demográfico 2010 - Un")}));
+    EXPECT_EQ(codes.toStringList(),
+              (QStringList{QStringLiteral("07 Contagem"), QStringLiteral("10 Censo Demográfico 2010 - Un")}));
     test::writeLines(data.path() + QStringLiteral("/codigo_ano.txt"), {QStringLiteral("00")});
     ASSERT_TRUE(ReadYearCodes(codes));
     EXPECT_EQ(codes.toStringList(), QStringList{QStringLiteral("00")});
 }
 
-}  // namespace
-}  // namespace census
+} // namespace
+} // namespace census

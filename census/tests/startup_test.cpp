@@ -25,13 +25,15 @@ TEST_F(StartUp, DisplayCheckAcceptsAndRefusesScreens)
 {
     struct Case {
         int ppi, width;
-        bool created;     // every window was created
+        bool created; // every window was created
         bool splashShown;
         const char* message;
     };
     const Case cases[] = {
-        {120, 1024, false, false, "Configurar tamanho de fonte para fontes pequenas no painel de controle, video."},
-        {96, 762, true, false, "Configurar área de tela para (800 X 600) ou (1024 X 768) no painel de controle, video."},
+        {120, 1024, false, false,
+         "Configurar tamanho de fonte para fontes pequenas no painel de controle, video."},
+        {96, 762, true, false,
+         "Configurar área de tela para (800 X 600) ou (1024 X 768) no painel de controle, video."},
         {96, 763, true, true, nullptr},
         {96, 1280, true, true, nullptr},
     };
@@ -44,8 +46,7 @@ TEST_F(StartUp, DisplayCheckAcceptsAndRefusesScreens)
         EXPECT_EQ(vcl::Screen->FormCount() == 81, c.created) << c.width;
         if (c.created) Form21->Show();
         EXPECT_EQ(c.created && Form22->Visible(), c.splashShown) << c.width;
-        if (c.message)
-            EXPECT_TRUE(messages().contains(QString::fromUtf8(c.message))) << c.width;
+        if (c.message) EXPECT_TRUE(messages().contains(QString::fromUtf8(c.message))) << c.width;
         EXPECT_EQ(vcl::Application->Terminated(), c.message != nullptr) << c.width;
     }
 }
@@ -64,7 +65,7 @@ TEST_F(StartUp, StartSequenceShowsToolbarChooserAndMap)
     EXPECT_EQ(vcl::Screen->ActiveForm(), Form7);
     EXPECT_EQ(ThemeTabIndex, 95);
     EXPECT_EQ(ThemeChooserUsed, 1);
-    EXPECT_EQ(AppDir, win::GetCurrentDir());  // the chooser's first action
+    EXPECT_EQ(AppDir, win::GetCurrentDir()); // the chooser's first action
     EXPECT_EQ(DataDir, StartDir);
     EXPECT_EQ(LevelBaseName, QStringLiteral("ini_municipio"));
     EXPECT_EQ(SourceNoteFile, QStringLiteral("\\ini_municipio.fonte.txt"));
@@ -75,8 +76,8 @@ TEST_F(StartUp, StartSequenceShowsToolbarChooserAndMap)
     EXPECT_EQ(Form7->MapLT1->Layers.Item(0)->Name(), QStringLiteral("ini_municipio"));
     EXPECT_EQ(Form7->Memo2->Lines()->Text().trimmed(), QStringLiteral("Fonte: VELQ, teste"));
     EXPECT_EQ(Form1->Memo2->Lines()->Text().trimmed(), QStringLiteral("Nota do teste"));
-    EXPECT_FALSE(messages().contains(QStringLiteral(
-        "Os dados não foram instalados no seu disco rígido - Favor direcionar para a sua unidade de CD_ROM")));
+    EXPECT_FALSE(messages().contains(QStringLiteral("Os dados não foram instalados no seu disco rígido - "
+                                                    "Favor direcionar para a sua unidade de CD_ROM")));
 }
 
 TEST_F(StartUp, MissingDataFolderIsToldAndTheStartEnds)
@@ -84,8 +85,8 @@ TEST_F(StartUp, MissingDataFolderIsToldAndTheStartEnds)
     QDir(app.bases).removeRecursively();
     ASSERT_TRUE(createWindows());
     Form22->Panel1Click(Form22);
-    EXPECT_TRUE(messages().contains(QStringLiteral(
-        "Os dados não foram instalados no seu disco rígido - Favor direcionar para a sua unidade de CD_ROM")));
+    EXPECT_TRUE(messages().contains(QStringLiteral("Os dados não foram instalados no seu disco rígido - "
+                                                   "Favor direcionar para a sua unidade de CD_ROM")));
     EXPECT_TRUE(Form7->Visible());
 }
 
@@ -93,7 +94,7 @@ TEST_F(StartUp, MissingIntroAndVariableNamesAreToldAndTheStartGoesOn)
 {
     QFile::remove(app.path(QStringLiteral("var_Brasilmunicipio.txt")));
     ASSERT_TRUE(createWindows());
-    EXPECT_NE(Form70, nullptr);  // the last window was created
+    EXPECT_NE(Form70, nullptr); // the last window was created
     EXPECT_EQ(Form1->ListBox4->Items()->Count(), 0);
     Form21->Show();
     EXPECT_TRUE(Form22->Visible());
@@ -101,8 +102,10 @@ TEST_F(StartUp, MissingIntroAndVariableNamesAreToldAndTheStartGoesOn)
     Form22->Panel1Click(Form22);
     EXPECT_TRUE(Form7->Visible());
     const QStringList shown = messages();
-    EXPECT_EQ(shown.filter(QStringLiteral("var_Brasilmunicipio.txt")).size(), 1) << shown.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(shown.filter(QStringLiteral("velqjce.avi")).size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(shown.filter(QStringLiteral("var_Brasilmunicipio.txt")).size(), 1)
+        << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(shown.filter(QStringLiteral("velqjce.avi")).size(), 1)
+        << shown.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(StartUp, ToolbarCreationLoadsTheMunicipalVariableNames)
@@ -118,8 +121,8 @@ TEST_F(StartUp, ToolbarCreationLoadsTheMunicipalVariableNames)
     EXPECT_EQ(Form1->Edit5->Left() + Form1->Edit5->Width(), Form1->Label11->Left() - 6);
 }
 
-}  // namespace
-}  // namespace census::test
+} // namespace
+} // namespace census::test
 
 namespace census::test {
 namespace {
@@ -167,5 +170,5 @@ TEST_F(StartUp, ThemesPutTheBaseLayerBackAfterAConsultation)
     EXPECT_EQ(Form7->MapLT1->Layers.Count(), 0);
 }
 
-}  // namespace
-}  // namespace census::test
+} // namespace
+} // namespace census::test

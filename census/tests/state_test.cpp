@@ -87,11 +87,11 @@ TEST(FileNameFamily, MunicipalDefaultsKeepLevelBaseUnlessTheStartSetsIt)
     EXPECT_EQ(DictionaryFile, QStringLiteral("\\ini_municipio.txt"));
     EXPECT_EQ(GeoFileName, QStringLiteral("municipio"));
     EXPECT_EQ(DtbTable, QStringLiteral("dtb_municipio"));
-    EXPECT_EQ(VarTable, QStringLiteral("var_Acre"));  // not part of the defaults
+    EXPECT_EQ(VarTable, QStringLiteral("var_Acre")); // not part of the defaults
     EXPECT_EQ(LevelBaseName, QStringLiteral("perfil_Acre"));
     SetMunicipalDefaults(true);
     EXPECT_EQ(LevelBaseName, QStringLiteral("ini_municipio"));
 }
 
-}  // namespace
-}  // namespace census
+} // namespace
+} // namespace census

@@ -16,7 +16,8 @@ struct Unit {
 
 // Writes `folder`/`base`.dbf/.shp/.shx; `decimals` is the number field's
 // decimals.
-void writeNumericTable(const QString& folder, const QString& base, const std::vector<Unit>& units, int decimals = 0);
+void writeNumericTable(const QString& folder, const QString& base, const std::vector<Unit>& units,
+                       int decimals = 0);
 // The centre of unit `index`'s square in map units.
 struct Centre {
     double x, y;
@@ -24,6 +25,7 @@ struct Centre {
 Centre unitCentre(int index);
 
 // A dictionary line: description, unit, decimals flag, field number, type.
-QString dictionaryLine(const QString& description, const QString& unit, char decimals, int field, char type = ' ');
+QString dictionaryLine(const QString& description, const QString& unit, char decimals, int field,
+                       char type = ' ');
 
-}  // namespace census::test
+} // namespace census::test

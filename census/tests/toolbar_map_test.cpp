@@ -36,7 +36,8 @@ TEST_F(Toolbar, ActivationReadsDictionaryCodesAndBases)
     EXPECT_EQ(Form1->ListBox4->Items()->Strings(1).trimmed(), QStringLiteral("Domicílios"));
     ASSERT_EQ(rea->ListBox1->Items()->Count(), 2);
     EXPECT_EQ(rea->ListBox1->Items()->Strings(0).trimmed(), QStringLiteral("pessoas"));
-    EXPECT_EQ(rea->ListBox2->Items()->toStringList(), (QStringList{QStringLiteral("1"), QStringLiteral("0")}));
+    EXPECT_EQ(rea->ListBox2->Items()->toStringList(),
+              (QStringList{QStringLiteral("1"), QStringLiteral("0")}));
     ASSERT_EQ(Form1->ListBox8->Items()->Count(), 2);
     EXPECT_TRUE(Form1->ListBox8->Items()->Strings(0).startsWith(QStringLiteral("99999999999999")));
     EXPECT_EQ(Form1->ListBox9->Items()->Count(), 3);
@@ -46,8 +47,9 @@ TEST_F(Toolbar, ActivationReadsDictionaryCodesAndBases)
     EXPECT_EQ(captions(Form1->PopupMenu8).size(), 2);
 
     // Later activations read the lists again but build the menus once.
-    writeLines(app.path(QStringLiteral("base.txt")), {QStringLiteral("001   Ajuda geral"), QStringLiteral("002   Censo 2010"),
-                                                     QStringLiteral("004   Perfil"), QStringLiteral("005   Setores")});
+    writeLines(app.path(QStringLiteral("base.txt")),
+               {QStringLiteral("001   Ajuda geral"), QStringLiteral("002   Censo 2010"),
+                QStringLiteral("004   Perfil"), QStringLiteral("005   Setores")});
     Form1->Show();
     EXPECT_EQ(Form1->ListBox9->Items()->Count(), 4);
     EXPECT_EQ(captions(Form1->PopupMenu7).size(), 3);
@@ -74,7 +76,7 @@ TEST_F(Toolbar, ContextHelpOpensTheTopicInsteadOfActing)
     EXPECT_EQ(help.requests[0].topic, QStringLiteral("pasta"));
     EXPECT_TRUE(help.requests[0].helpFile.endsWith(QStringLiteral("Ajuda.HLP")));
     EXPECT_EQ(ContextHelpMode, 0);
-    EXPECT_EQ(Form11->FileListBox1->Mask(), mask);  // the command did not run
+    EXPECT_EQ(Form11->FileListBox1->Mask(), mask); // the command did not run
     EXPECT_EQ(win::GetCurrentDir(), DataDir);
 
     // Pressed twice, the button opens its own topic and disarms.
@@ -116,7 +118,8 @@ TEST_F(Toolbar, MapWindowSizeAndLayoutFollowTheScreen)
         int mapWidth;
         int fontSize;
     };
-    const Case cases[] = {{1024, 768, 744, 6}, {1043, 768, 763, 10}, {1280, 1024, 1000, 12}, {800, 600, 520, 6}};
+    const Case cases[] = {
+        {1024, 768, 744, 6}, {1043, 768, 763, 10}, {1280, 1024, 1000, 12}, {800, 600, 520, 6}};
     for (const Case& c : cases) {
         vcl::ResetApplication();
         prompts = vcl::useScriptedPrompts();
@@ -150,11 +153,11 @@ TEST_F(Toolbar, MapWindowOnA480LineScreen)
         const bool small = height == 480;
         EXPECT_EQ(Form7->Memo2->Font()->Size() == 5, small) << height;
         EXPECT_EQ(Form7->Panel13->Font()->Size() == 5, small) << height;
-        EXPECT_EQ(Form7->Panel1->Height(),
-                  small ? Form7->Height() - 2 * Form7->Panel3->Height() - 9 : Form7->Height() - Form7->Panel3->Height())
+        EXPECT_EQ(Form7->Panel1->Height(), small ? Form7->Height() - 2 * Form7->Panel3->Height() - 9
+                                                 : Form7->Height() - Form7->Panel3->Height())
             << height;
     }
 }
 
-}  // namespace
-}  // namespace census::test
+} // namespace
+} // namespace census::test

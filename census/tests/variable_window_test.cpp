@@ -28,11 +28,18 @@ protected:
         AppDir = app.root;
         DataDir = app.root;
         SetBaseNames(QStringLiteral("teste_municipio"));
-        writeNumericTable(app.root, QStringLiteral("teste_municipio"), {{"4311001", "Um", 1}, {"4311002", "Dois", 2}});
+        writeNumericTable(app.root, QStringLiteral("teste_municipio"),
+                          {{"4311001", "Um", 1}, {"4311002", "Dois", 2}});
         notes({QStringLiteral("2Nota")});
     }
-    void dictionary(const QStringList& lines) { writeLines(app.path(QStringLiteral("teste_municipio.txt")), lines); }
-    void notes(const QStringList& lines) { writeLines(app.path(QStringLiteral("teste_municipio.fonte.txt")), lines); }
+    void dictionary(const QStringList& lines)
+    {
+        writeLines(app.path(QStringLiteral("teste_municipio.txt")), lines);
+    }
+    void notes(const QStringList& lines)
+    {
+        writeLines(app.path(QStringLiteral("teste_municipio.fonte.txt")), lines);
+    }
 };
 
 TEST_F(VariableWindow, StatisticsWindowsAndTheStoreArePlacedAtStart)
@@ -76,7 +83,8 @@ TEST_F(VariableWindow, DictionaryLinesFillTheListsAndNotesTheMemos)
     EXPECT_EQ(rea->ListBox1->Items()->Count(), 3);
     EXPECT_EQ(rea->ListBox2->Items()->toStringList(), (QStringList{"1", "", "1"}));
     EXPECT_EQ(Form1->ListBox4->Items()->Count(), 3);
-    EXPECT_EQ(rea->Memo3->Lines()->toStringList(), (QStringList{QStringLiteral("Nota de rodapé"), QStringLiteral("Última")}));
+    EXPECT_EQ(rea->Memo3->Lines()->toStringList(),
+              (QStringList{QStringLiteral("Nota de rodapé"), QStringLiteral("Última")}));
     EXPECT_EQ(rea->Memo2->Lines()->toStringList(), (QStringList{QStringLiteral("Outra nota")}));
 
     // A click puts the row's attributes in the hidden edits.
@@ -102,9 +110,9 @@ TEST_F(VariableWindow, LoadsOnceAndReadsAgainAfterAFailedRead)
     dictionary({dictionaryLine(QStringLiteral("Primeira"), QStringLiteral("u"), '1', 1)});
     rea->FormActivate(rea);
     dictionary({dictionaryLine(QStringLiteral("Mudou"), QStringLiteral("u"), '1', 1)});
-    rea->FormActivate(rea);  // same dictionary: the lists are current
+    rea->FormActivate(rea); // same dictionary: the lists are current
     EXPECT_EQ(rea->StringGrid4->Cell(0, 0).trimmed(), QStringLiteral("Primeira"));
-    rea->SpeedButton2Click(rea);  // a forced reload
+    rea->SpeedButton2Click(rea); // a forced reload
     EXPECT_EQ(rea->StringGrid4->Cell(0, 0).trimmed(), QStringLiteral("Mudou"));
 
     // Another table whose dictionary is missing: one error, nothing of the
@@ -115,7 +123,8 @@ TEST_F(VariableWindow, LoadsOnceAndReadsAgainAfterAFailedRead)
     EXPECT_EQ(LoadedDictionaryFile, QStringLiteral("        "));
     EXPECT_TRUE(rea->StringGrid4->Cell(0, 0).isEmpty());
     EXPECT_EQ(rea->ListBox1->Items()->Count(), 0);
-    writeLines(app.path(QStringLiteral("outra.txt")), {dictionaryLine(QStringLiteral("Outra"), QStringLiteral("u"), '1', 1)});
+    writeLines(app.path(QStringLiteral("outra.txt")),
+               {dictionaryLine(QStringLiteral("Outra"), QStringLiteral("u"), '1', 1)});
     writeLines(app.path(QStringLiteral("outra.fonte.txt")), {QStringLiteral("2Nota")});
     rea->FormActivate(rea);
     EXPECT_EQ(rea->StringGrid4->Cell(0, 0).trimmed(), QStringLiteral("Outra"));
@@ -152,17 +161,19 @@ TEST_F(VariableWindow, ResetRemovesThePaintedMap)
     EXPECT_EQ(VariableTypeFlag, QStringLiteral(" "));
     EXPECT_EQ(Form28->ListBox1->Items()->Count(), 0);
     EXPECT_FALSE(ToolbarItem(QStringLiteral("Faixas1"))->Enabled());
-    EXPECT_EQ(Form32->ListBox1->Items()->toStringList(), (QStringList{AppDir + QStringLiteral("\\teste_municipio.shp")}));
+    EXPECT_EQ(Form32->ListBox1->Items()->toStringList(),
+              (QStringList{AppDir + QStringLiteral("\\teste_municipio.shp")}));
 
     // Census 2007/2010 bases name the level in the entry, or get none.
     SetBaseNames(QStringLiteral("censo2010_x"));
     GeoFileName = QStringLiteral("censo03");
     SetMainLayerEntry(QStringLiteral("C:"));
-    EXPECT_EQ(Form32->ListBox1->Items()->toStringList(), (QStringList{QStringLiteral("C:\\censo2010_x.shp  - Municípios")}));
+    EXPECT_EQ(Form32->ListBox1->Items()->toStringList(),
+              (QStringList{QStringLiteral("C:\\censo2010_x.shp  - Municípios")}));
     GeoFileName = QStringLiteral("censo05");
     SetMainLayerEntry(QStringLiteral("C:"));
     EXPECT_EQ(Form32->ListBox1->Items()->Count(), 0);
 }
 
-}  // namespace
-}  // namespace census::test
+} // namespace
+} // namespace census::test

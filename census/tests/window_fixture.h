@@ -49,4 +49,4 @@ protected:
     QString previousDir;
 };
 
-}  // namespace census::test
+} // namespace census::test

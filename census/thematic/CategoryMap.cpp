@@ -30,11 +30,11 @@ constexpr maplt::TColor kWhite = 0xFFFFFF;
 const std::vector<maplt::TColor>& categoryPalette()
 {
     static const std::vector<maplt::TColor> palette = [] {
-        const maplt::TColor base[35] = {
-            0xDFDF00, 0xC4FFFF, 0xECB3DC, 0x4080FF, 0xFFBC79, 0x6FB7FF, 0x03DA94, 0xFFCEFF, 0xD6D6D6,
-            0xB58BB6, 0xD9FFD9, 0x3CFFFF, 0x000080, 0x800000, 0x0000FF, 0x949494, 0xFF00FF, 0x3FFCBE,
-            0x808000, 0xFF8204, 0xBFD5FF, 0xFFE7CE, 0x9494C9, 0xFFFF95, 0xC08000, 0x0000B3, 0x9F009F,
-            0x8080FF, 0xC080FF, 0xFFFFFF, 0x008000, 0xDFDFFF, 0x000000, 0x939300, 0x02AE76};
+        const maplt::TColor base[35] = {0xDFDF00, 0xC4FFFF, 0xECB3DC, 0x4080FF, 0xFFBC79, 0x6FB7FF, 0x03DA94,
+                                        0xFFCEFF, 0xD6D6D6, 0xB58BB6, 0xD9FFD9, 0x3CFFFF, 0x000080, 0x800000,
+                                        0x0000FF, 0x949494, 0xFF00FF, 0x3FFCBE, 0x808000, 0xFF8204, 0xBFD5FF,
+                                        0xFFE7CE, 0x9494C9, 0xFFFF95, 0xC08000, 0x0000B3, 0x9F009F, 0x8080FF,
+                                        0xC080FF, 0xFFFFFF, 0x008000, 0xDFDFFF, 0x000000, 0x939300, 0x02AE76};
         std::vector<maplt::TColor> p(base, base + 35);
         p.insert(p.end(), base, base + 35);
         p.insert(p.end(), base + 25, base + 35);
@@ -51,10 +51,7 @@ int categoryCode(const QString& line)
     return win::TryStrToInt(line.left(3).trimmed(), code) ? code : -1;
 }
 
-QString categoryName(const QString& line)
-{
-    return line.mid(6, 74);
-}
+QString categoryName(const QString& line) { return line.mid(6, 74); }
 
 // The lines of the category file, each cut to 80 characters.
 QStringList readCategoryFile(const QString& file)
@@ -124,7 +121,8 @@ void paintCategories()
         q.SQL.Clear();
         q.Close();
         q.setDatabaseName(DataDir);
-        q.SQL.Add(QStringLiteral("SELECT ID_,NAME1_,") + CurrentVariable + QStringLiteral(" from ") + BaseDbfName);
+        q.SQL.Add(QStringLiteral("SELECT ID_,NAME1_,") + CurrentVariable + QStringLiteral(" from ") +
+                  BaseDbfName);
         q.SQL.Add(QStringLiteral("where"));
         q.SQL.Add(CurrentVariable + QStringLiteral("<> 99999999999999"));
         q.SQL.Add(QStringLiteral("order by ") + CurrentVariable);
@@ -135,7 +133,8 @@ void paintCategories()
         SortedValueTexts->Clear();
         SpecialRowsPresent = 0;
         CategoryCounts.assign(size_t(n) + 1, 0);
-        ClassUnitCount1 = ClassUnitCount2 = ClassUnitCount3 = ClassUnitCount4 = ClassUnitCount5 = OtherUnitCount = 0;
+        ClassUnitCount1 = ClassUnitCount2 = ClassUnitCount3 = ClassUnitCount4 = ClassUnitCount5 =
+            OtherUnitCount = 0;
         SpecialRowCount = 0;
         vcl::TStrings* codeList = Form1->ListBox8->Items();
         int i = 0;
@@ -205,12 +204,14 @@ void paintCategories()
     const auto& palette = categoryPalette();
     std::vector<maplt::TColor> colours(static_cast<size_t>(n));
     for (int j = 0; j < n; ++j)
-        colours[size_t(j)] = diverging ? palette[size_t(j) % palette.size()] : rampColour(RampStartColor, RampEndColor, j, n);
+        colours[size_t(j)] =
+            diverging ? palette[size_t(j) % palette.size()] : rampColour(RampStartColor, RampEndColor, j, n);
     if (chosenMode) {
         vcl::TStrings* chosen = rea->ListBox3->Items();
         for (int j = 0; j < n; ++j) {
             bool kept = false;
-            for (int k = 0; k < chosen->Count(); ++k) kept = kept || categoryCode(chosen->Strings(k)) == codes[size_t(j)];
+            for (int k = 0; k < chosen->Count(); ++k)
+                kept = kept || categoryCode(chosen->Strings(k)) == codes[size_t(j)];
             if (!kept) colours[size_t(j)] = kWhite;
         }
     }
@@ -247,8 +248,8 @@ void paintCategories()
         }
     }
     if (SpecialRowsPresent == 1)
-        rows.push_back({kWhite, QStringLiteral("não existe informação "), QStringLiteral("não existe informação "),
-                        SpecialRowCount});
+        rows.push_back({kWhite, QStringLiteral("não existe informação "),
+                        QStringLiteral("não existe informação "), SpecialRowCount});
     Form29->SetHeight((chosenMode ? 133 : 113) + 20 * categoryRows);
 
     // 16. The legend picture: the same rows on a grey ground.
@@ -282,7 +283,7 @@ void paintCategories()
     map->Refresh();
 }
 
-}  // namespace
+} // namespace
 
 void Trea::PaintCategoryMap()
 {
@@ -296,4 +297,4 @@ void Trea::PaintCategoryMap()
     }
 }
 
-}  // namespace census
+} // namespace census

@@ -24,15 +24,9 @@ int& classCounter(int k)
 }
 
 // Stored units: hundredths when the variable has decimals.
-double stored(double shown)
-{
-    return VariableDecimals == 0 ? shown * 100 : shown;
-}
+double stored(double shown) { return VariableDecimals == 0 ? shown * 100 : shown; }
 
-bool inSpecialRange(double v)
-{
-    return v >= 99999999999985.0 && v <= 99999999999999.0;
-}
+bool inSpecialRange(double v) { return v >= 99999999999985.0 && v <= 99999999999999.0; }
 
 // The renderer's members that the class count reaches; a count raised after
 // the break count was set reaches past them and is left out.
@@ -54,7 +48,7 @@ maplt::TColor colourOf(maplt::ClassBreaksRenderer& r, int index)
     return s ? s->Color : 0xFFFFFF;
 }
 
-}  // namespace
+} // namespace
 
 const QStringList& SentinelTexts()
 {
@@ -76,10 +70,7 @@ const QStringList& SentinelHundredthsTexts()
     return texts;
 }
 
-bool IsSentinelText(const QString& text)
-{
-    return SentinelTexts().contains(text);
-}
+bool IsSentinelText(const QString& text) { return SentinelTexts().contains(text); }
 
 bool IsSpecialRow(const QString& code, const QString& valueText)
 {
@@ -122,7 +113,8 @@ QStringList StatisticsQueryLines(const QString& f, const QString& table, bool wi
     lines << QStringLiteral("where");
     const QStringList& codes = SentinelTexts();
     lines << f + QStringLiteral("<> ") + codes[0];
-    for (int i = 1; i < codes.size(); ++i) lines << QStringLiteral("and ") + f + QStringLiteral("<> ") + codes[i];
+    for (int i = 1; i < codes.size(); ++i)
+        lines << QStringLiteral("and ") + f + QStringLiteral("<> ") + codes[i];
     return lines;
 }
 
@@ -223,7 +215,8 @@ void AdjustCountLimits()
     }
     if (CountLimits[1] == 0) CountLimits[1] = first;
     for (int k = 1; k <= 4; ++k)
-        if (CountLimits[k] >= CountLimits[k + 1] || CountLimits[k + 1] == 0) CountLimits[k + 1] = CountLimits[k] + step;
+        if (CountLimits[k] >= CountLimits[k + 1] || CountLimits[k + 1] == 0)
+            CountLimits[k + 1] = CountLimits[k] + step;
 }
 
 void CountByLimits()
@@ -238,10 +231,14 @@ void CountByLimits()
             continue;
         }
         const double v = valueOf(t);
-        if (v <= CountLimits[1] - 1) ++ClassUnitCount1;
-        else if (CountLimits[1] <= v && v <= CountLimits[2] - 1) ++ClassUnitCount2;
-        else if (CountLimits[2] <= v && v <= CountLimits[3] - 1) ++ClassUnitCount3;
-        else if (CountLimits[3] <= v && v <= CountLimits[4] - 1) ++ClassUnitCount4;
+        if (v <= CountLimits[1] - 1)
+            ++ClassUnitCount1;
+        else if (CountLimits[1] <= v && v <= CountLimits[2] - 1)
+            ++ClassUnitCount2;
+        else if (CountLimits[2] <= v && v <= CountLimits[3] - 1)
+            ++ClassUnitCount3;
+        else if (CountLimits[3] <= v && v <= CountLimits[4] - 1)
+            ++ClassUnitCount4;
     }
     if (UserRangesOn == 0 && ClassCount >= 2 && ClassCount <= 5) {
         int rest = sorted.Count() - OtherUnitCount;
@@ -261,12 +258,16 @@ void CountIntoRanges(double v, const RangeValues& ranges)
                 ++classCounter(k);
                 return;
             }
-        if (inSpecialRange(v)) ++OtherUnitCount;
-        else ++classCounter(c);
+        if (inSpecialRange(v))
+            ++OtherUnitCount;
+        else
+            ++classCounter(c);
         return;
     }
-    if (inSpecialRange(v)) ++OtherUnitCount;
-    else if (low(1) <= v && v <= high(1)) ++ClassUnitCount1;
+    if (inSpecialRange(v))
+        ++OtherUnitCount;
+    else if (low(1) <= v && v <= high(1))
+        ++ClassUnitCount1;
 }
 
 const std::array<maplt::TColor, 5>& DivergingPalette()
@@ -303,8 +304,10 @@ Swatches ColourRenderer(maplt::ClassBreaksRenderer& r)
     const auto& c = DivergingPalette();
     auto placePalette = [&] {
         for (int i = 0; i < r.SymbolCount(); ++i) {
-            if (DivergingScheme == 1) r.Symbol(i).Color = i < cc ? c[i] : c[cc - 1];
-            else r.Symbol(i).Color = i < cc ? c[cc - i - 1] : c[0];
+            if (DivergingScheme == 1)
+                r.Symbol(i).Color = i < cc ? c[i] : c[cc - 1];
+            else
+                r.Symbol(i).Color = i < cc ? c[cc - i - 1] : c[0];
         }
     };
     const bool diverging = DivergingScheme == 1 || DivergingScheme == 2;
@@ -371,4 +374,4 @@ Swatches ColourRenderer(maplt::ClassBreaksRenderer& r)
     return sw;
 }
 
-}  // namespace census
+} // namespace census

@@ -55,8 +55,8 @@ void CountIntoRanges(double value, const RangeValues& ranges);
 
 // The class colour of each swatch after the renderer is coloured.
 struct Swatches {
-    std::array<maplt::TColor, 6> colour{};  // index 1..5
-    int shown = 0;                          // swatches written
+    std::array<maplt::TColor, 6> colour{}; // index 1..5
+    int shown = 0;                         // swatches written
 };
 
 // Breaks, outlines and colours of a renderer whose BreakCount is set, from
@@ -77,4 +77,4 @@ void FitSheetRows(f1book::TF1Book* sheet, int lastRow);
 // The five colours of the diverging schemes.
 const std::array<maplt::TColor, 5>& DivergingPalette();
 
-}  // namespace census
+} // namespace census

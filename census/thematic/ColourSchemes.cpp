@@ -20,7 +20,7 @@ ColourScheme ramp(int number, int outline)
     return {outline, 0, kRamps[number - 1][0], kRamps[number - 1][1]};
 }
 
-}  // namespace
+} // namespace
 
 void PaintInScheme(const ColourScheme& scheme, vcl::TObject* Sender)
 {
@@ -89,8 +89,8 @@ void BuildColourMenus()
         {"Lilas1", "Vermelho1", "Vermelho", 4, 8, &TForm1::comcontorno4Click, &TForm1::semcontorno4Click},
         {"Coresdivergentes1", "Coresdivergentes2", "Cores divergentes 1", 9, 10, &TForm1::comcontorno9Click,
          &TForm1::semcontorno9Click},
-        {"Coresdivergentes3", "Coresdivergentes21", "Cores divergentes 2", 11, 12, &TForm1::comcontorno11Click,
-         &TForm1::semcontorno11Click}};
+        {"Coresdivergentes3", "Coresdivergentes21", "Cores divergentes 2", 11, 12,
+         &TForm1::comcontorno11Click, &TForm1::semcontorno11Click}};
     auto* popup = new vcl::TPopupMenu(Form1);
     popup->Name = QStringLiteral("PopupMenu1");
     vcl::TMenuItem* main = ToolbarItem(QStringLiteral("Selecionanovacor1"));
@@ -106,8 +106,10 @@ void BuildColourMenus()
                                      item(QString::fromLatin1(g.mainName), QString::fromUtf8(g.caption))};
         const int numbers[] = {g.popupNumber, g.mainNumber};
         for (int m = 0; m < 2; ++m) {
-            vcl::TMenuItem* with = item(QStringLiteral("comcontorno%1").arg(numbers[m]), QStringLiteral("com contorno"));
-            vcl::TMenuItem* without = item(QStringLiteral("semcontorno%1").arg(numbers[m]), QStringLiteral("sem contorno"));
+            vcl::TMenuItem* with =
+                item(QStringLiteral("comcontorno%1").arg(numbers[m]), QStringLiteral("com contorno"));
+            vcl::TMenuItem* without =
+                item(QStringLiteral("semcontorno%1").arg(numbers[m]), QStringLiteral("sem contorno"));
             const Handler w = g.with, wo = g.without;
             with->OnClick = [w](vcl::TObject* s) { (Form1->*w)(s); };
             without->OnClick = [wo](vcl::TObject* s) { (Form1->*wo)(s); };
@@ -137,4 +139,4 @@ void TForm1::semcontorno9Click(vcl::TObject* Sender) { PaintInScheme({0, 1, 0, 0
 void TForm1::comcontorno11Click(vcl::TObject* Sender) { PaintInScheme({1, 2, 0, 0}, Sender); }
 void TForm1::semcontorno11Click(vcl::TObject* Sender) { PaintInScheme({0, 2, 0, 0}, Sender); }
 
-}  // namespace census
+} // namespace census

@@ -8,9 +8,9 @@
 namespace census {
 
 struct ColourScheme {
-    int outline;           // OutlineOn
-    int diverging;         // DivergingScheme (0 a ramp)
-    std::uint32_t start;   // ramp colours (ramps only)
+    int outline;         // OutlineOn
+    int diverging;       // DivergingScheme (0 a ramp)
+    std::uint32_t start; // ramp colours (ramps only)
     std::uint32_t end;
 };
 
@@ -28,4 +28,4 @@ bool PaintInCurrentScheme(vcl::TObject* Sender);
 // the twelve schemes. Made once.
 void BuildColourMenus();
 
-}  // namespace census
+} // namespace census

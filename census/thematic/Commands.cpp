@@ -32,4 +32,4 @@ vcl::TMenuItem* ToolbarItem(const QString& name)
     return i;
 }
 
-}  // namespace census
+} // namespace census

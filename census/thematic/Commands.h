@@ -17,4 +17,4 @@ vcl::TSpeedButton* ToolbarNamedButton(const QString& name);
 // A menu item of the toolbar window by its name ("Faixas1").
 vcl::TMenuItem* ToolbarItem(const QString& name);
 
-}  // namespace census
+} // namespace census

@@ -36,12 +36,23 @@ struct PaintState {
 
     static PaintState capture()
     {
-        PaintState s{MapPainted, MapDrawState, ClassCount, UnitCount, SpecialRowsPresent, SpecialRowCount,
-                     OthersRowShown, SheetRowCount,
+        PaintState s{MapPainted,
+                     MapDrawState,
+                     ClassCount,
+                     UnitCount,
+                     SpecialRowsPresent,
+                     SpecialRowCount,
+                     OthersRowShown,
+                     SheetRowCount,
                      {ClassUnitCount1, ClassUnitCount2, ClassUnitCount3, ClassUnitCount4, ClassUnitCount5,
                       OtherUnitCount},
-                     ClassBreaks, CountLimits, PaintedRowCount, *SortedValueTexts, {}};
-        for (int i = 0; i < Form7->MapLT1->Layers.Count(); ++i) s.layers.push_back(Form7->MapLT1->Layers.Item(i));
+                     ClassBreaks,
+                     CountLimits,
+                     PaintedRowCount,
+                     *SortedValueTexts,
+                     {}};
+        for (int i = 0; i < Form7->MapLT1->Layers.Count(); ++i)
+            s.layers.push_back(Form7->MapLT1->Layers.Item(i));
         return s;
     }
     void restore() const
@@ -100,21 +111,20 @@ QString plainOrTwoDecimals(double v)
 
 QString upperLimitText(double lowerOfNext)
 {
-    return VariableDecimals == 0 ? TwoDecimalText(lowerOfNext / 100 - 0.01) : win::FloatToStr(lowerOfNext - 1);
+    return VariableDecimals == 0 ? TwoDecimalText(lowerOfNext / 100 - 0.01)
+                                 : win::FloatToStr(lowerOfNext - 1);
 }
 
-QString countText(int n)
-{
-    return QStringLiteral("(") + win::IntToStr(n) + QStringLiteral(")");
-}
+QString countText(int n) { return QStringLiteral("(") + win::IntToStr(n) + QStringLiteral(")"); }
 
 int classCount(int k)
 {
-    const int counts[] = {ClassUnitCount1, ClassUnitCount2, ClassUnitCount3, ClassUnitCount4, ClassUnitCount5};
+    const int counts[] = {ClassUnitCount1, ClassUnitCount2, ClassUnitCount3, ClassUnitCount4,
+                          ClassUnitCount5};
     return counts[k - 1];
 }
 
-}  // namespace
+} // namespace
 
 QString RendererField(const maplt::MapLayer& layer)
 {
@@ -219,7 +229,8 @@ void paint()
     PaintedRowCount = rows;
     SortedValueTexts->Clear();
     SpecialRowsPresent = 0;
-    ClassUnitCount1 = ClassUnitCount2 = ClassUnitCount3 = ClassUnitCount4 = ClassUnitCount5 = OtherUnitCount = 0;
+    ClassUnitCount1 = ClassUnitCount2 = ClassUnitCount3 = ClassUnitCount4 = ClassUnitCount5 = OtherUnitCount =
+        0;
     SpecialRowCount = 0;
 
     // 5. Per unit.
@@ -251,9 +262,10 @@ void paint()
         }
     }
     // The user-range counts, shown as they are now.
-    const int rangeCounts[6] = {0, ClassUnitCount1, ClassUnitCount2, ClassUnitCount3, ClassUnitCount4, ClassUnitCount5};
-    const int rangeOthers = rows - (ClassUnitCount1 + ClassUnitCount2 + ClassUnitCount3 + ClassUnitCount4 +
-                                    ClassUnitCount5);
+    const int rangeCounts[6] = {
+        0, ClassUnitCount1, ClassUnitCount2, ClassUnitCount3, ClassUnitCount4, ClassUnitCount5};
+    const int rangeOthers =
+        rows - (ClassUnitCount1 + ClassUnitCount2 + ClassUnitCount3 + ClassUnitCount4 + ClassUnitCount5);
 
     // 6. Dispersion (a single unit, or none, is taken as two).
     const int n = count <= 1 ? 2 : count;
@@ -275,7 +287,8 @@ void paint()
     if (!rField.isEmpty()) renderer->Field = rField;
     renderer->setBreakCount(RendererBreakCount());
     if (UserRangesOn == 0) {
-        ClassUnitCount1 = ClassUnitCount2 = ClassUnitCount3 = ClassUnitCount4 = ClassUnitCount5 = OtherUnitCount = 0;
+        ClassUnitCount1 = ClassUnitCount2 = ClassUnitCount3 = ClassUnitCount4 = ClassUnitCount5 =
+            OtherUnitCount = 0;
         CountLimits.fill(0);
     }
 
@@ -337,8 +350,10 @@ void paint()
     const QString zero = VariableDecimals == 0 ? QStringLiteral("0,00") : QStringLiteral("0");
     if (UserRangesOn == 1) {
         const double e1 = ranges[1];
-        if (VariableDecimals == 0) Form3->Edit7->SetText(TwoDecimalText(e1));
-        else Form3->Edit7->SetText(e1 < 0 ? QStringLiteral("0") : Form18->Edit1->Text());
+        if (VariableDecimals == 0)
+            Form3->Edit7->SetText(TwoDecimalText(e1));
+        else
+            Form3->Edit7->SetText(e1 < 0 ? QStringLiteral("0") : Form18->Edit1->Text());
         Form3->Edit8->SetText(plainOrTwoDecimals(ranges[2]));
     } else {
         const QString e = SortedValueTexts->Count() > 0 ? SortedValueTexts->Item(0) : QString();
@@ -384,7 +399,8 @@ void paint()
     ToolbarItem(QStringLiteral("Faixas1"))->SetEnabled(true);
     const bool numeric = VariableTypeFlag != QLatin1String("c");
     ToolbarButton(24)->SetEnabled(numeric);
-    for (const char* name : {"Estatsticas1", "N21", "Percentis1", "N31", "Faixa1", "Valorunitrio1", "Novasfaixais1"})
+    for (const char* name :
+         {"Estatsticas1", "N21", "Percentis1", "N31", "Faixa1", "Valorunitrio1", "Novasfaixais1"})
         ToolbarItem(QString::fromLatin1(name))->SetEnabled(numeric);
     ToolbarItem(QStringLiteral("Selcionacategorias1"))->SetEnabled(!numeric);
     ToolbarItem(QStringLiteral("Selecionacategorias1"))->SetEnabled(!numeric);
@@ -392,7 +408,7 @@ void paint()
     Form7->MapLT1->Refresh();
 }
 
-}  // namespace
+} // namespace
 
 void TForm1::RenderBtnClick(vcl::TObject*)
 {
@@ -412,4 +428,4 @@ void TForm1::RenderBtnClick(vcl::TObject*)
     vcl::Screen->SetCursor(vcl::crDefault);
 }
 
-}  // namespace census
+} // namespace census

@@ -53,7 +53,7 @@ void refuse(const QString& message)
     vcl::ShowMessage(message);
 }
 
-}  // namespace
+} // namespace
 
 void Trea::FillValueSheet(int rows)
 {
@@ -77,7 +77,8 @@ void Trea::SpeedButton4Click(vcl::TObject* Sender)
     Form1->SpeedButton(12)->SetEnabled(false);
     ChangeFolder(DataDir);
     Form7->MapLT1->BackColor =
-        GeoFileName == QLatin1String("Mundo") || GeoFileName == QLatin1String("MercoSul") ? 0xFFF8F0 : 0x808080;
+        GeoFileName == QLatin1String("Mundo") || GeoFileName == QLatin1String("MercoSul") ? 0xFFF8F0
+                                                                                          : 0x808080;
     // 5-7.
     if (RangesWindowClosed == 1) {
         ClassCount = 5;
@@ -97,7 +98,8 @@ void Trea::SpeedButton4Click(vcl::TObject* Sender)
     // 10. Pending bounds typed in the ranges window are confirmed first.
     if (Form18->Visible()) {
         for (int n : {1, 2, 4, 6, 8}) {
-            if (!Form18->Bound(n)->Visible() || Form18->Bound(n)->Text().isEmpty() || Form18->Shown(n)->Visible())
+            if (!Form18->Bound(n)->Visible() || Form18->Bound(n)->Text().isEmpty() ||
+                Form18->Shown(n)->Visible())
                 continue;
             KeepRangeEntries = true;
             Form18->EditExit(n);
@@ -172,7 +174,8 @@ void Trea::SpeedButton4Click(vcl::TObject* Sender)
     Memo1->Lines()->setStringList({c.description});
     Edit4->SetText(c.fieldText);
     Form3->Edit16->SetText(c.description);
-    for (vcl::TMemo* m : {Form7->Memo1, Form29->Memo1, Form14->Memo1}) m->Lines()->setStringList({c.description});
+    for (vcl::TMemo* m : {Form7->Memo1, Form29->Memo1, Form14->Memo1})
+        m->Lines()->setStringList({c.description});
     // 13-14.
     Form7->Panel2->SetVisible(false);
     EnablePaintedMapCommands(true);
@@ -181,7 +184,8 @@ void Trea::SpeedButton4Click(vcl::TObject* Sender)
     Form1->Legendadascamadas1->SetEnabled(false);
     const bool numeric = VariableTypeFlag != QLatin1String("c");
     ToolbarButton(24)->SetEnabled(numeric);
-    for (const char* name : {"Estatsticas1", "N21", "Percentis1", "N31", "Faixa1", "Valorunitrio1", "Novasfaixais1"})
+    for (const char* name :
+         {"Estatsticas1", "N21", "Percentis1", "N31", "Faixa1", "Valorunitrio1", "Novasfaixais1"})
         ToolbarItem(QString::fromLatin1(name))->SetEnabled(numeric);
     ToolbarItem(QStringLiteral("Selcionacategorias1"))->SetEnabled(!numeric);
     ToolbarItem(QStringLiteral("Selecionacategorias1"))->SetEnabled(!numeric);
@@ -207,7 +211,7 @@ void Trea::SpeedButton4Click(vcl::TObject* Sender)
         vcl::Screen->SetCursor(vcl::crDefault);
         return;
     }
-    if (MapPainted != 1) return;  // the painter told why
+    if (MapPainted != 1) return; // the painter told why
     ToolbarButton(5)->SetEnabled(true);
     ToolbarItem(QStringLiteral("N5"))->SetEnabled(true);
     if (SelectedItemCount > 0) {
@@ -226,4 +230,4 @@ void Trea::SpeedButton4Click(vcl::TObject* Sender)
     FillValueSheet(ClassCount == 1 ? SheetRowCount : PaintedRowCount.toInt());
 }
 
-}  // namespace census
+} // namespace census

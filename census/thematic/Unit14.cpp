@@ -26,8 +26,10 @@ StatisticsLayout BuildStatisticsLayout(vcl::TForm* form, const char* const (&cap
     l.memo->SetBounds(8, 22, width - 16, 40);
     l.memo->SetReadOnly(true);
     for (int i = 0; i < 5; ++i) {
-        makeLabel(form, form, QStringLiteral("Caption%1").arg(i + 1), QString::fromUtf8(captions[i]), 8, 74 + i * 28);
-        l.panels[i] = makePanel(form, form, QStringLiteral("Panel%1").arg(i + 1), width - 128, 70 + i * 28, 120, 22);
+        makeLabel(form, form, QStringLiteral("Caption%1").arg(i + 1), QString::fromUtf8(captions[i]), 8,
+                  74 + i * 28);
+        l.panels[i] =
+            makePanel(form, form, QStringLiteral("Panel%1").arg(i + 1), width - 128, 70 + i * 28, 120, 22);
         l.panels[i]->SetAlignment(vcl::taRightJustify);
     }
     l.button = new vcl::TButton(form);
@@ -43,7 +45,8 @@ TForm14::TForm14(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SetCaption(QStringLiteral("Estatísticas"));
     SetBorderStyle(vcl::bsToolWindow);
     SetClientSize(258, 222);
-    Label8 = makeLabel(this, this, QStringLiteral("Label8"), QStringLiteral("Estatísticas da Distribuição da Variável"), 8, 4);
+    Label8 = makeLabel(this, this, QStringLiteral("Label8"),
+                       QStringLiteral("Estatísticas da Distribuição da Variável"), 8, 4);
     const char* const captions[] = {"Mínimo", "Máximo", "Média", "Desvio Padrão", "Coef. de Variação %"};
     const StatisticsLayout l = BuildStatisticsLayout(this, captions, 258);
     Memo1 = l.memo;
@@ -58,15 +61,9 @@ TForm14::TForm14(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) { FormMouseMove(s, sh, x, y); };
 }
 
-void TForm14::FormCreate(vcl::TObject*)
-{
-    PlaceUnderVariableWindow(this);
-}
+void TForm14::FormCreate(vcl::TObject*) { PlaceUnderVariableWindow(this); }
 
-void TForm14::FormActivate(vcl::TObject*)
-{
-    Button1->SetFocus();
-}
+void TForm14::FormActivate(vcl::TObject*) { Button1->SetFocus(); }
 
 void TForm14::FormMouseMove(vcl::TObject*, vcl::TShiftState, int, int)
 {
@@ -76,4 +73,4 @@ void TForm14::FormMouseMove(vcl::TObject*, vcl::TShiftState, int, int)
     Form60->Hide();
 }
 
-}  // namespace census
+} // namespace census

@@ -12,13 +12,13 @@ class TForm14 : public vcl::TForm {
 public:
     explicit TForm14(vcl::TComponent* AOwner);
     vcl::TLabel* Label8;
-    vcl::TMemo* Memo1;  // the variable's caption
-    vcl::TPanel* Panel1;  // "Mínimo"
-    vcl::TPanel* Panel2;  // "Máximo"
-    vcl::TPanel* Panel3;  // "Média"
-    vcl::TPanel* Panel4;  // "Desvio Padrão"
-    vcl::TPanel* Panel5;  // "Coef. de Variação %"
-    vcl::TButton* Button1;  // takes the focus
+    vcl::TMemo* Memo1;     // the variable's caption
+    vcl::TPanel* Panel1;   // "Mínimo"
+    vcl::TPanel* Panel2;   // "Máximo"
+    vcl::TPanel* Panel3;   // "Média"
+    vcl::TPanel* Panel4;   // "Desvio Padrão"
+    vcl::TPanel* Panel5;   // "Coef. de Variação %"
+    vcl::TButton* Button1; // takes the focus
 
     void FormCreate(vcl::TObject* Sender);
     void FormActivate(vcl::TObject* Sender);
@@ -42,4 +42,4 @@ StatisticsLayout BuildStatisticsLayout(vcl::TForm* form, const char* const (&cap
 // the bottom of the screen column.
 void PlaceUnderVariableWindow(vcl::TForm* form);
 
-}  // namespace census
+} // namespace census

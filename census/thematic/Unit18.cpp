@@ -23,10 +23,7 @@ namespace {
 // The window's rows: the left (lower bound) and right (upper bound) columns.
 constexpr int kLeft = 30, kRight = 150, kFirstRow = 40, kRowStep = 28;
 
-int rowTop(int row)
-{
-    return kFirstRow + (row - 1) * kRowStep;
-}
+int rowTop(int row) { return kFirstRow + (row - 1) * kRowStep; }
 
 void focus(vcl::TWinControl* c)
 {
@@ -43,7 +40,7 @@ const char* refusal(int n)
     }
 }
 
-}  // namespace
+} // namespace
 
 QString RangeTextCompletion(const QString& s)
 {
@@ -65,7 +62,8 @@ TForm18::TForm18(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SetFormStyle(vcl::fsStayOnTop);
     SetClientSize(275, 217);
     vcl::TEdit** edits[] = {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6, &Edit7, &Edit8, &Edit9};
-    vcl::TPanel** panels[] = {&Panel1, &Panel2, &Panel3, &Panel4, &Panel5, &Panel6, &Panel7, &Panel8, &Panel9};
+    vcl::TPanel** panels[] = {&Panel1, &Panel2, &Panel3, &Panel4, &Panel5,
+                              &Panel6, &Panel7, &Panel8, &Panel9};
     for (int i = 0; i < 9; ++i) {
         const int n = i + 1;
         const int row = (n + 1) / 2;
@@ -85,13 +83,15 @@ TForm18::TForm18(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     }
     RowLabel[0] = nullptr;
     for (int r = 1; r <= 5; ++r)
-        RowLabel[r] = makeLabel(this, this, QStringLiteral("Label%1").arg(r), QStringLiteral("%1 - ").arg(r), 8,
-                                rowTop(r) + 3);
-    Label6 = makeLabel(this, this, QStringLiteral("Label6"), QStringLiteral("Seleciona faixas novas :"), 8, 18);
+        RowLabel[r] = makeLabel(this, this, QStringLiteral("Label%1").arg(r), QStringLiteral("%1 - ").arg(r),
+                                8, rowTop(r) + 3);
+    Label6 =
+        makeLabel(this, this, QStringLiteral("Label6"), QStringLiteral("Seleciona faixas novas :"), 8, 18);
     Label7 = makeLabel(this, this, QStringLiteral("Label7"), QStringLiteral("= ou >"), 100, rowTop(2) + 3);
-    SpeedButton1 = makeSpeedButton(this, this, QStringLiteral("SpeedButton1"), 0, 0, QStringLiteral("Pinta Cartograma "));
-    SpeedButton2 =
-        makeSpeedButton(this, this, QStringLiteral("SpeedButton2"), 25, 0, QStringLiteral("Retorna à Tela Anterior"));
+    SpeedButton1 = makeSpeedButton(this, this, QStringLiteral("SpeedButton1"), 0, 0,
+                                   QStringLiteral("Pinta Cartograma "));
+    SpeedButton2 = makeSpeedButton(this, this, QStringLiteral("SpeedButton2"), 25, 0,
+                                   QStringLiteral("Retorna à Tela Anterior"));
     SpeedButton1->OnClick = [this](vcl::TObject* s) { SpeedButton1Click(s); };
     SpeedButton2->OnClick = [this](vcl::TObject* s) { SpeedButton2Click(s); };
     Button1 = new vcl::TButton(this);
@@ -172,7 +172,8 @@ void TForm18::confirm(int n, bool leaving)
     double value = 0;
     if (!win::TryStrToFloat(text, value)) {
         // Not a number ("-", "5-3"): said once, and the bound stays open.
-        vcl::ShowMessage(n == 1 ? QStringLiteral("valor de faixa incorreto ou em branco") : QString::fromUtf8(refusal(n)));
+        vcl::ShowMessage(n == 1 ? QStringLiteral("valor de faixa incorreto ou em branco")
+                                : QString::fromUtf8(refusal(n)));
         KeepRangeEntries = true;
         if (n == 2) FirstRangeRefused = 1;
         focus(edit);
@@ -288,10 +289,7 @@ void TForm18::SpeedButton1Click(vcl::TObject* Sender)
     rea->SpeedButton4Click(Sender);
 }
 
-void TForm18::SpeedButton2Click(vcl::TObject*)
-{
-    Close();
-}
+void TForm18::SpeedButton2Click(vcl::TObject*) { Close(); }
 
 bool CheckUserRanges()
 {
@@ -329,4 +327,4 @@ bool CheckUserRanges()
     return false;
 }
 
-}  // namespace census
+} // namespace census

@@ -37,14 +37,14 @@ public:
     vcl::TPanel* Panel7;
     vcl::TPanel* Panel8;
     vcl::TPanel* Panel9;
-    vcl::TLabel* RowLabel[6];  // Label1 .. Label5 (index = row)
-    vcl::TLabel* Label6;       // title line
-    vcl::TLabel* Label7;       // "= ou >"
-    vcl::TSpeedButton* SpeedButton1;  // "Pinta Cartograma "
-    vcl::TSpeedButton* SpeedButton2;  // "Retorna à Tela Anterior"
+    vcl::TLabel* RowLabel[6];        // Label1 .. Label5 (index = row)
+    vcl::TLabel* Label6;             // title line
+    vcl::TLabel* Label7;             // "= ou >"
+    vcl::TSpeedButton* SpeedButton1; // "Pinta Cartograma "
+    vcl::TSpeedButton* SpeedButton2; // "Retorna à Tela Anterior"
     vcl::TButton* Button1;
-    vcl::TEdit* Bound(int n) const;   // Edit1 .. Edit9
-    vcl::TPanel* Shown(int n) const;  // Panel1 .. Panel9
+    vcl::TEdit* Bound(int n) const;  // Edit1 .. Edit9
+    vcl::TPanel* Shown(int n) const; // Panel1 .. Panel9
 
     // Key filter and Enter of the bound edits 1, 2, 4, 6 and 8.
     void EditKeyPress(int n, char16_t& Key);
@@ -75,4 +75,4 @@ extern TForm18* Form18;
 // brings the ranges window up on the first empty bound and returns false.
 bool CheckUserRanges();
 
-}  // namespace census
+} // namespace census

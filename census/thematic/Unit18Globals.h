@@ -6,11 +6,11 @@
 
 namespace census {
 
-#define CENSUS_UNIT18_GLOBALS(X) \
-    X(std::uint16_t, TextScanPos, 0) \
-    X(bool, KeepRangeEntries, false) \
-    X(bool, SkipNextRangeExit, false) \
-    X(int, FirstRangeRefused, 0) \
+#define CENSUS_UNIT18_GLOBALS(X)                                                                             \
+    X(std::uint16_t, TextScanPos, 0)                                                                         \
+    X(bool, KeepRangeEntries, false)                                                                         \
+    X(bool, SkipNextRangeExit, false)                                                                        \
+    X(int, FirstRangeRefused, 0)                                                                             \
     X(int, RangesWindowClosed, 0)
 
 CENSUS_UNIT18_GLOBALS(CENSUS_DECLARE_GLOBAL)
@@ -18,4 +18,4 @@ CENSUS_UNIT18_GLOBALS(CENSUS_DECLARE_GLOBAL)
 // Restores the start values of this unit's globals.
 void ResetUnit18Globals();
 
-}  // namespace census
+} // namespace census

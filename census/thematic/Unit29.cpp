@@ -16,7 +16,7 @@ void whiteSmall(vcl::TControl* c)
     c->Font()->SetColor(0xFFFFFF);
 }
 
-}  // namespace
+} // namespace
 
 TForm29::TForm29(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
@@ -82,14 +82,12 @@ void TForm29::AddRow(std::uint32_t colour, const QString& name, int count)
     r.name->SetCaption(QStringLiteral("  ") + name);
     r.count->SetTop(top);
     r.count->SetCaption(QStringLiteral("(%1)").arg(count));
-    for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{r.colour, r.name, r.count}) c->SetVisible(true);
+    for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{r.colour, r.name, r.count})
+        c->SetVisible(true);
     ++shownRows_;
 }
 
-void TForm29::FormCreate(vcl::TObject*)
-{
-    PlaceUnderVariableWindow(this);
-}
+void TForm29::FormCreate(vcl::TObject*) { PlaceUnderVariableWindow(this); }
 
 void TForm29::FormActivate(vcl::TObject*)
 {
@@ -98,4 +96,4 @@ void TForm29::FormActivate(vcl::TObject*)
     Label5->SetVisible(true);
 }
 
-}  // namespace census
+} // namespace census

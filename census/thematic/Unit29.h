@@ -40,4 +40,4 @@ private:
 
 extern TForm29* Form29;
 
-}  // namespace census
+} // namespace census

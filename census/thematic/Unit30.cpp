@@ -39,7 +39,7 @@ void closeLegend()
     if (Form29->Visible()) Form29->Close();
 }
 
-}  // namespace
+} // namespace
 
 TForm30::TForm30(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
@@ -47,13 +47,18 @@ TForm30::TForm30(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SetCaption(QStringLiteral("Categorias"));
     SetBorderStyle(vcl::bsToolWindow);
     SetClientSize(528, 212);
-    SpeedButton2 = makeSpeedButton(this, this, QStringLiteral("SpeedButton2"), 0, 0, QStringLiteral("Retorna à Tela Anterior"));
-    SpeedButton1 = makeSpeedButton(this, this, QStringLiteral("SpeedButton1"), 24, 0, QStringLiteral("Pinta Cartograma "));
-    SpeedButton6 = makeSpeedButton(this, this, QStringLiteral("SpeedButton6"), 48, 0, QStringLiteral("Ajuda"));
-    SpeedButton16 = makeSpeedButton(this, this, QStringLiteral("SpeedButton16"), 128, 0,
-                                    QStringLiteral("Mostra Planilha dos Ítens Geográficos para Variável Selecionada"));
+    SpeedButton2 = makeSpeedButton(this, this, QStringLiteral("SpeedButton2"), 0, 0,
+                                   QStringLiteral("Retorna à Tela Anterior"));
+    SpeedButton1 = makeSpeedButton(this, this, QStringLiteral("SpeedButton1"), 24, 0,
+                                   QStringLiteral("Pinta Cartograma "));
+    SpeedButton6 =
+        makeSpeedButton(this, this, QStringLiteral("SpeedButton6"), 48, 0, QStringLiteral("Ajuda"));
+    SpeedButton16 =
+        makeSpeedButton(this, this, QStringLiteral("SpeedButton16"), 128, 0,
+                        QStringLiteral("Mostra Planilha dos Ítens Geográficos para Variável Selecionada"));
     SpeedButton16->SetVisible(false);
-    Label1 = makeLabel(this, this, QStringLiteral("Label1"), QStringLiteral("Seleciona as categorias desejadas :"), 16, 32);
+    Label1 = makeLabel(this, this, QStringLiteral("Label1"),
+                       QStringLiteral("Seleciona as categorias desejadas :"), 16, 32);
     ListBox1 = list(this, QStringLiteral("ListBox1"), 8);
     ListBox1->SetMultiSelect(true);
     ListBox2 = list(this, QStringLiteral("ListBox2"), 248);
@@ -90,10 +95,7 @@ void TForm30::FormClose(vcl::TObject*, vcl::TCloseAction&)
     ListBox2->Clear();
 }
 
-void TForm30::ListBox1Click(vcl::TObject*)
-{
-    CategoryClickIndex = ListBox1->ItemIndex();
-}
+void TForm30::ListBox1Click(vcl::TObject*) { CategoryClickIndex = ListBox1->ItemIndex(); }
 
 void TForm30::addOne(int index)
 {
@@ -131,7 +133,8 @@ void TForm30::addSelected(vcl::TListBox* target)
     CategoryScratchList.clear();
     for (int i = 0; i < ListBox1->Items()->Count(); ++i) {
         const QString line = ListBox1->Items()->Strings(i);
-        if (ListBox1->Selected(i) && !CategoryScratchList.contains(line) && ListBox2->Items()->IndexOf(line) < 0)
+        if (ListBox1->Selected(i) && !CategoryScratchList.contains(line) &&
+            ListBox2->Items()->IndexOf(line) < 0)
             CategoryScratchList << line;
     }
     for (const QString& line : CategoryScratchList) target->Items()->Add(line);
@@ -141,15 +144,9 @@ void TForm30::addSelected(vcl::TListBox* target)
     ChosenCategoryCount = ListBox2->Items()->Count();
 }
 
-void TForm30::Button2Click(vcl::TObject*)
-{
-    addSelected(ListBox2);
-}
+void TForm30::Button2Click(vcl::TObject*) { addSelected(ListBox2); }
 
-void TForm30::ListBox1DragDrop(vcl::TListBox* target)
-{
-    addSelected(target);
-}
+void TForm30::ListBox1DragDrop(vcl::TListBox* target) { addSelected(target); }
 
 void TForm30::Button3Click(vcl::TObject*)
 {
@@ -179,7 +176,8 @@ void TForm30::SpeedButton1Click(vcl::TObject*)
         return;
     }
     rea->ListBox3->Clear();
-    for (int i = 0; i < ListBox2->Items()->Count(); ++i) rea->ListBox3->Items()->Add(ListBox2->Items()->Strings(i));
+    for (int i = 0; i < ListBox2->Items()->Count(); ++i)
+        rea->ListBox3->Items()->Add(ListBox2->Items()->Strings(i));
     CategoryMapPainted = 1;
     closeLegend();
     rea->PaintCategoryMap();
@@ -206,10 +204,7 @@ void TForm30::SpeedButton1Click(vcl::TObject*)
     Close();
 }
 
-void TForm30::SpeedButton2Click(vcl::TObject*)
-{
-    Close();
-}
+void TForm30::SpeedButton2Click(vcl::TObject*) { Close(); }
 
 void TForm30::SpeedButton6Click(vcl::TObject*)
 {
@@ -219,4 +214,4 @@ void TForm30::SpeedButton6Click(vcl::TObject*)
     ChangeFolder(DataDir);
 }
 
-}  // namespace census
+} // namespace census

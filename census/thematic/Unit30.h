@@ -13,16 +13,16 @@ namespace census {
 class TForm30 : public vcl::TForm {
 public:
     explicit TForm30(vcl::TComponent* AOwner);
-    vcl::TListBox* ListBox1;  // the category list (sorted, multi-selection)
-    vcl::TListBox* ListBox2;  // the chosen list (sorted)
-    vcl::TButton* Button1;    // ">"  add the clicked category
-    vcl::TButton* Button2;    // ">>" add the selected categories
-    vcl::TButton* Button3;    // ">"  remove the highlighted chosen category
-    vcl::TButton* Button4;    // ">>" empty the chosen list
-    vcl::TSpeedButton* SpeedButton1;   // "Pinta Cartograma "
-    vcl::TSpeedButton* SpeedButton2;   // "Retorna à Tela Anterior"
-    vcl::TSpeedButton* SpeedButton6;   // "Ajuda"
-    vcl::TSpeedButton* SpeedButton16;  // hidden: the sheet of the chosen items
+    vcl::TListBox* ListBox1;          // the category list (sorted, multi-selection)
+    vcl::TListBox* ListBox2;          // the chosen list (sorted)
+    vcl::TButton* Button1;            // ">"  add the clicked category
+    vcl::TButton* Button2;            // ">>" add the selected categories
+    vcl::TButton* Button3;            // ">"  remove the highlighted chosen category
+    vcl::TButton* Button4;            // ">>" empty the chosen list
+    vcl::TSpeedButton* SpeedButton1;  // "Pinta Cartograma "
+    vcl::TSpeedButton* SpeedButton2;  // "Retorna à Tela Anterior"
+    vcl::TSpeedButton* SpeedButton6;  // "Ajuda"
+    vcl::TSpeedButton* SpeedButton16; // hidden: the sheet of the chosen items
     vcl::TLabel* Label1;
 
     void FormCreate(vcl::TObject* Sender);
@@ -46,4 +46,4 @@ private:
 
 extern TForm30* Form30;
 
-}  // namespace census
+} // namespace census

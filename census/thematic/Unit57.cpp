@@ -29,15 +29,9 @@ TForm57::TForm57(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) { FormMouseMove(s, sh, x, y); };
 }
 
-void TForm57::FormCreate(vcl::TObject*)
-{
-    CentreOnScreen(this);
-}
+void TForm57::FormCreate(vcl::TObject*) { CentreOnScreen(this); }
 
-void TForm57::FormActivate(vcl::TObject*)
-{
-    Button1->SetFocus();
-}
+void TForm57::FormActivate(vcl::TObject*) { Button1->SetFocus(); }
 
 void TForm57::FormMouseMove(vcl::TObject*, vcl::TShiftState, int, int)
 {
@@ -45,4 +39,4 @@ void TForm57::FormMouseMove(vcl::TObject*, vcl::TShiftState, int, int)
     Form60->Hide();
 }
 
-}  // namespace census
+} // namespace census

@@ -11,12 +11,12 @@ namespace census {
 class TForm57 : public vcl::TForm {
 public:
     explicit TForm57(vcl::TComponent* AOwner);
-    vcl::TMemo* Memo1;    // the column
-    vcl::TPanel* Panel1;  // "Mínimo"
-    vcl::TPanel* Panel2;  // "Máximo"
-    vcl::TPanel* Panel3;  // "Média"
-    vcl::TPanel* Panel4;  // "Desvio Padrão"
-    vcl::TPanel* Panel5;  // "Variancia"
+    vcl::TMemo* Memo1;   // the column
+    vcl::TPanel* Panel1; // "Mínimo"
+    vcl::TPanel* Panel2; // "Máximo"
+    vcl::TPanel* Panel3; // "Média"
+    vcl::TPanel* Panel4; // "Desvio Padrão"
+    vcl::TPanel* Panel5; // "Variancia"
     vcl::TButton* Button1;
 
     void FormCreate(vcl::TObject* Sender);
@@ -26,4 +26,4 @@ public:
 
 extern TForm57* Form57;
 
-}  // namespace census
+} // namespace census

@@ -27,7 +27,8 @@ TForm3::TForm3(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     vcl::TPanel** panels[] = {&Panel1, &Panel2, &Panel4, &Panel5, &Panel6};
     const int numbers[] = {1, 2, 4, 5, 6};
     for (int i = 0; i < 5; ++i)
-        *panels[i] = makePanel(this, Panel3, QStringLiteral("Panel%1").arg(numbers[i]), 140, 40 + i * 22, 20, 20);
+        *panels[i] =
+            makePanel(this, Panel3, QStringLiteral("Panel%1").arg(numbers[i]), 140, 40 + i * 22, 20, 20);
     OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
 }
 
@@ -52,4 +53,4 @@ void TForm3::FormCreate(vcl::TObject*)
     SetLeft(Form1->Left());
 }
 
-}  // namespace census
+} // namespace census

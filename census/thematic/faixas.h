@@ -32,14 +32,14 @@ public:
     vcl::TPanel* Panel4;
     vcl::TPanel* Panel5;
     vcl::TPanel* Panel6;
-    vcl::TPanel* Panel3;  // holds the limit grid
+    vcl::TPanel* Panel3; // holds the limit grid
     // The limit edits in class order (Edit7 .. Edit15) and the swatches.
-    vcl::TEdit* LimitEdit(int n) const;  // n = 7 .. 15
-    vcl::TPanel* Swatch(int classNumber) const;  // 1 .. 5
+    vcl::TEdit* LimitEdit(int n) const;         // n = 7 .. 15
+    vcl::TPanel* Swatch(int classNumber) const; // 1 .. 5
 
     void FormCreate(vcl::TObject* Sender);
 };
 
 extern TForm3* Form3;
 
-}  // namespace census
+} // namespace census

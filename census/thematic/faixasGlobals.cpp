@@ -4,9 +4,6 @@ namespace census {
 
 CENSUS_FAIXAS_GLOBALS(CENSUS_DEFINE_GLOBAL)
 
-void ResetfaixasGlobals()
-{
-    CENSUS_FAIXAS_GLOBALS(CENSUS_RESET_GLOBAL)
-}
+void ResetfaixasGlobals() { CENSUS_FAIXAS_GLOBALS(CENSUS_RESET_GLOBAL) }
 
-}  // namespace census
+} // namespace census

@@ -2,16 +2,13 @@
 #pragma once
 #include "shell/GlobalsSupport.h"
 
-
-
 namespace census {
 
-#define CENSUS_FAIXAS_GLOBALS(X) \
-    X(int, ChosenVariableIndex, 0)
+#define CENSUS_FAIXAS_GLOBALS(X) X(int, ChosenVariableIndex, 0)
 
 CENSUS_FAIXAS_GLOBALS(CENSUS_DECLARE_GLOBAL)
 
 // Restores the start values of this unit's globals.
 void ResetfaixasGlobals();
 
-}  // namespace census
+} // namespace census

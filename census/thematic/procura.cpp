@@ -79,12 +79,9 @@ QList<QByteArray> readAllLines(const QString& file)
     return lines;
 }
 
-void scrollToTop(vcl::TStringGrid* g)
-{
-    g->SetTopRow(0);
-}
+void scrollToTop(vcl::TStringGrid* g) { g->SetTopRow(0); }
 
-}  // namespace
+} // namespace
 
 DictionaryLine ParseDictionaryLine(const QByteArray& line)
 {
@@ -109,11 +106,13 @@ Trea::Trea(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
                                    QStringLiteral("Volta à Tela de Anterior"));
     SpeedButton2 = makeSpeedButton(this, Panel1, QStringLiteral("SpeedButton2"), 25, 3,
                                    QStringLiteral("Recarrega Lista de Variáveis"));
-    SpeedButton6 = makeSpeedButton(this, Panel1, QStringLiteral("SpeedButton6"), 51, 3, QStringLiteral("Ajuda"));
+    SpeedButton6 =
+        makeSpeedButton(this, Panel1, QStringLiteral("SpeedButton6"), 51, 3, QStringLiteral("Ajuda"));
     SpeedButton4 = makeSpeedButton(this, Panel1, QStringLiteral("SpeedButton4"), 106, 3,
                                    QStringLiteral("Seleciona Variável"));
     SpeedButton4->SetVisible(false);
-    Label1 = makeLabel(this, this, QStringLiteral("Label1"), QStringLiteral("Digite a palavra a ser pesquisada:"), 8, 42);
+    Label1 = makeLabel(this, this, QStringLiteral("Label1"),
+                       QStringLiteral("Digite a palavra a ser pesquisada:"), 8, 42);
     Edit1 = makeEdit(this, this, QStringLiteral("Edit1"), true);
     Edit1->SetBounds(5, 66, 220, 22);
     Button4 = makeButton(this, QStringLiteral("Button4"), QStringLiteral("Busca"), true);
@@ -182,7 +181,9 @@ void Trea::FormCreate(vcl::TObject*)
     // The toolbar window is made before this one; its colour menus run the
     // painters of this window.
     BuildColourMenus();
-    ToolbarNamedButton(QStringLiteral("RenderBtn"))->OnClick = [](vcl::TObject* s) { Form1->RenderBtnClick(s); };
+    ToolbarNamedButton(QStringLiteral("RenderBtn"))->OnClick = [](vcl::TObject* s) {
+        Form1->RenderBtnClick(s);
+    };
     RampStartColor = 0xFFFF00;
     RampEndColor = 0x800000;
     for (int n = 1; n <= 250; ++n) DictionaryFieldNames[n] = FieldNameOf(n);
@@ -197,10 +198,7 @@ void Trea::FormCreate(vcl::TObject*)
     VariableFieldNumber = 0;
 }
 
-vcl::TStringGrid* Trea::VisibleList() const
-{
-    return StringGrid4->Visible() ? StringGrid4 : StringGrid5;
-}
+vcl::TStringGrid* Trea::VisibleList() const { return StringGrid4->Visible() ? StringGrid4 : StringGrid5; }
 
 void Trea::FormActivate(vcl::TObject*)
 {
@@ -227,9 +225,12 @@ void Trea::FormActivate(vcl::TObject*)
     ToolbarItem(QStringLiteral("TodosMesorregiesdedeterminadasUnidadesdaFederao1"))->SetEnabled(false);
     ToolbarItem(QStringLiteral("Seleodetensgeogrficoporunidadesgeogrfica2"))->SetEnabled(false);
     // 8.
-    if (BaseFileName.left(9) == QLatin1String("censo2007") || BaseFileName.left(9) == QLatin1String("censo2010")) {
-        if (GeoFileName.right(2) == QLatin1String("03")) Label4->SetCaption(QStringLiteral("Municípios"));
-        else if (GeoFileName.right(2) == QLatin1String("04")) Label4->SetCaption(QStringLiteral("Subarea"));
+    if (BaseFileName.left(9) == QLatin1String("censo2007") ||
+        BaseFileName.left(9) == QLatin1String("censo2010")) {
+        if (GeoFileName.right(2) == QLatin1String("03"))
+            Label4->SetCaption(QStringLiteral("Municípios"));
+        else if (GeoFileName.right(2) == QLatin1String("04"))
+            Label4->SetCaption(QStringLiteral("Subarea"));
     }
     // 9.
     if (IndicatorColumn != 0) {
@@ -269,8 +270,8 @@ void Trea::FormActivate(vcl::TObject*)
         scrollToTop(g);
     }
     if (!StringGrid4->Visible()) VariableFieldNumber = 0;
-    for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{Label2, Label3, StringGrid1, StringGrid2, StringGrid3,
-                                                                  StringGrid5})
+    for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{Label2, Label3, StringGrid1, StringGrid2,
+                                                                  StringGrid3, StringGrid5})
         c->SetVisible(false);
     StringGrid4->SetVisible(true);
     // 11. A failed read leaves nothing loaded, so the next activation
@@ -341,8 +342,10 @@ void Trea::LoadDictionary()
         Memo3->Lines()->Clear();
         Memo2->Lines()->Clear();
         for (const QByteArray& l : notes) {
-            if (l.startsWith('2')) Memo3->Lines()->Add(win::column(l, 2, 250));
-            else if (l.startsWith('3')) Memo2->Lines()->Add(win::column(l, 2, 250));
+            if (l.startsWith('2'))
+                Memo3->Lines()->Add(win::column(l, 2, 250));
+            else if (l.startsWith('3'))
+                Memo2->Lines()->Add(win::column(l, 2, 250));
         }
     }
 }
@@ -358,15 +361,9 @@ void Trea::listClicked()
     Edit4->SetText(StringGrid1->Cell(2, r));
 }
 
-void Trea::StringGrid4Click(vcl::TObject*)
-{
-    listClicked();
-}
+void Trea::StringGrid4Click(vcl::TObject*) { listClicked(); }
 
-void Trea::StringGrid5Click(vcl::TObject*)
-{
-    listClicked();
-}
+void Trea::StringGrid5Click(vcl::TObject*) { listClicked(); }
 
 void Trea::SpeedButton6Click(vcl::TObject*)
 {
@@ -405,10 +402,10 @@ void EnablePaintedMapCommands(bool enabled)
 {
     for (int n : {2, 3, 16, 20, 24}) ToolbarButton(n)->SetEnabled(enabled);
     ToolbarNamedButton(QStringLiteral("IdentifyBtn"))->SetEnabled(enabled);
-    for (const char* name :
-         {"Cartogramaporcamadas1", "Selecionanovacor1", "Mostratabelademunicpios1", "Informaodotemselecionada1",
-          "Estatsticas1", "Faixas1", "N31", "Novasfaixais1", "Faixa1", "Valorunitrio1",
-          "TodosMesorregiesdedeterminadasUnidadesdaFederao1", "Seleodetensgeogrficoporunidadesgeogrfica2"})
+    for (const char* name : {"Cartogramaporcamadas1", "Selecionanovacor1", "Mostratabelademunicpios1",
+                             "Informaodotemselecionada1", "Estatsticas1", "Faixas1", "N31", "Novasfaixais1",
+                             "Faixa1", "Valorunitrio1", "TodosMesorregiesdedeterminadasUnidadesdaFederao1",
+                             "Seleodetensgeogrficoporunidadesgeogrfica2"})
         ToolbarItem(QString::fromLatin1(name))->SetEnabled(enabled);
 }
 
@@ -419,8 +416,10 @@ void SetMainLayerEntry(const QString& folder)
     const QString entry = folder + QStringLiteral("\\") + BaseFileName + QStringLiteral(".shp");
     const QString prefix = BaseFileName.left(9);
     if (prefix == QLatin1String("censo2007") || prefix == QLatin1String("censo2010")) {
-        if (GeoFileName.right(2) == QLatin1String("03")) items->Add(entry + QStringLiteral("  - Municípios"));
-        else if (GeoFileName.right(2) == QLatin1String("04")) items->Add(entry + QStringLiteral("  - Subarea"));
+        if (GeoFileName.right(2) == QLatin1String("03"))
+            items->Add(entry + QStringLiteral("  - Municípios"));
+        else if (GeoFileName.right(2) == QLatin1String("04"))
+            items->Add(entry + QStringLiteral("  - Subarea"));
         return;
     }
     items->Add(entry);
@@ -457,4 +456,4 @@ void Trea::ResetPaintedMap()
     SetMainLayerEntry(AppDir);
 }
 
-}  // namespace census
+} // namespace census

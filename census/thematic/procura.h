@@ -20,11 +20,11 @@ namespace census {
 
 // One line of a variable dictionary, cut into its columns.
 struct DictionaryLine {
-    QString description;  // columns 1-199
-    QString unit;         // columns 200-234
-    QString decimals;     // column 240
-    QString fieldNumber;  // columns 241-243
-    QString typeFlag;     // column 244
+    QString description; // columns 1-199
+    QString unit;        // columns 200-234
+    QString decimals;    // column 240
+    QString fieldNumber; // columns 241-243
+    QString typeFlag;    // column 244
 };
 DictionaryLine ParseDictionaryLine(const QByteArray& line);
 
@@ -36,27 +36,27 @@ public:
     explicit Trea(vcl::TComponent* AOwner);
 
     vcl::TPanel* Panel1;
-    vcl::TSpeedButton* SpeedButton1;  // "Volta à Tela de Anterior"
-    vcl::TSpeedButton* SpeedButton2;  // "Recarrega Lista de Variáveis"
-    vcl::TSpeedButton* SpeedButton6;  // "Ajuda"
-    vcl::TSpeedButton* SpeedButton4;  // "Seleciona Variável" (hidden)
+    vcl::TSpeedButton* SpeedButton1; // "Volta à Tela de Anterior"
+    vcl::TSpeedButton* SpeedButton2; // "Recarrega Lista de Variáveis"
+    vcl::TSpeedButton* SpeedButton6; // "Ajuda"
+    vcl::TSpeedButton* SpeedButton4; // "Seleciona Variável" (hidden)
     vcl::TLabel* Label1;
-    vcl::TEdit* Edit1;     // search text
-    vcl::TButton* Button4; // "Busca"
-    vcl::TButton* Button5; // "Busca" within the hits (hidden)
-    vcl::TLabel* Label4;   // table kind title
-    vcl::TEdit* Edit9;     // level caption
-    vcl::TStringGrid* StringGrid1;  // data of the listed rows (5 columns)
-    vcl::TStringGrid* StringGrid2;  // scratch of the refining search
-    vcl::TStringGrid* StringGrid3;  // scratch words of a search
-    vcl::TStringGrid* StringGrid4;  // the full list
-    vcl::TStringGrid* StringGrid5;  // the search hits
+    vcl::TEdit* Edit1;             // search text
+    vcl::TButton* Button4;         // "Busca"
+    vcl::TButton* Button5;         // "Busca" within the hits (hidden)
+    vcl::TLabel* Label4;           // table kind title
+    vcl::TEdit* Edit9;             // level caption
+    vcl::TStringGrid* StringGrid1; // data of the listed rows (5 columns)
+    vcl::TStringGrid* StringGrid2; // scratch of the refining search
+    vcl::TStringGrid* StringGrid3; // scratch words of a search
+    vcl::TStringGrid* StringGrid4; // the full list
+    vcl::TStringGrid* StringGrid5; // the search hits
     vcl::TGauge* Gauge1;
     vcl::TLabel* Label2;
     vcl::TLabel* Label3;
-    vcl::TMemo* Memo1;  // description of the chosen variable
-    vcl::TMemo* Memo2;  // source notes marked "3"
-    vcl::TMemo* Memo3;  // source notes marked "2"
+    vcl::TMemo* Memo1; // description of the chosen variable
+    vcl::TMemo* Memo2; // source notes marked "3"
+    vcl::TMemo* Memo3; // source notes marked "2"
     // Hidden edits: the clicked row's description, unit and field number, the
     // number of hits, the chosen row, the dictionary and the checked text.
     vcl::TEdit* Edit2;
@@ -71,7 +71,7 @@ public:
     vcl::TListBox* ListBox2;
     vcl::TListBox* ListBox3;  // chosen categories (sorted)
     vcl::TButton* Button1;    // "recomeça pesquisa"
-    f1book::TF1Book* F1Book1;  // value sheet of the painted map
+    f1book::TF1Book* F1Book1; // value sheet of the painted map
     std::unique_ptr<bde::TQuery> Query1;
     std::unique_ptr<bde::TSession> Session1;
 
@@ -113,4 +113,4 @@ void EnablePaintedMapCommands(bool enabled);
 // The main layer's entry of the identify-layer chooser, with `folder`.
 void SetMainLayerEntry(const QString& folder);
 
-}  // namespace census
+} // namespace census

@@ -4,9 +4,6 @@ namespace census {
 
 CENSUS_PROCURA_GLOBALS(CENSUS_DEFINE_GLOBAL)
 
-void ResetprocuraGlobals()
-{
-    CENSUS_PROCURA_GLOBALS(CENSUS_RESET_GLOBAL)
-}
+void ResetprocuraGlobals() { CENSUS_PROCURA_GLOBALS(CENSUS_RESET_GLOBAL) }
 
-}  // namespace census
+} // namespace census

@@ -45,15 +45,15 @@ namespace {
 
 // A rough outline of the country (longitude, latitude).
 const std::vector<Point> kOutline = {
-    {-73.9, -7.4}, {-72.5, -4.5}, {-70.0, -4.2}, {-69.4, -1.2}, {-69.9, 1.0}, {-67.5, 2.0},
-    {-66.8, 1.2},  {-63.5, 2.2},  {-64.0, 4.0},  {-62.0, 4.2},  {-60.5, 5.2}, {-59.6, 1.7},
-    {-56.5, 1.9},  {-54.0, 2.3},  {-51.6, 4.4},  {-50.0, 1.8},  {-48.5, -0.6}, {-44.5, -2.3},
-    {-41.0, -2.9}, {-37.5, -4.7}, {-35.2, -5.5}, {-34.8, -7.5}, {-35.5, -9.8}, {-37.0, -11.5},
+    {-73.9, -7.4},  {-72.5, -4.5},  {-70.0, -4.2},  {-69.4, -1.2},  {-69.9, 1.0},   {-67.5, 2.0},
+    {-66.8, 1.2},   {-63.5, 2.2},   {-64.0, 4.0},   {-62.0, 4.2},   {-60.5, 5.2},   {-59.6, 1.7},
+    {-56.5, 1.9},   {-54.0, 2.3},   {-51.6, 4.4},   {-50.0, 1.8},   {-48.5, -0.6},  {-44.5, -2.3},
+    {-41.0, -2.9},  {-37.5, -4.7},  {-35.2, -5.5},  {-34.8, -7.5},  {-35.5, -9.8},  {-37.0, -11.5},
     {-38.8, -13.5}, {-39.0, -17.8}, {-40.0, -20.0}, {-41.0, -22.0}, {-43.0, -23.0}, {-44.7, -23.3},
     {-48.0, -25.5}, {-48.6, -28.5}, {-50.0, -31.0}, {-52.5, -33.7}, {-53.5, -33.6}, {-55.8, -30.9},
     {-57.6, -30.2}, {-56.0, -28.1}, {-54.6, -25.6}, {-54.3, -24.0}, {-55.6, -22.6}, {-57.8, -22.1},
     {-58.2, -19.9}, {-57.5, -18.2}, {-58.4, -16.3}, {-60.2, -16.2}, {-60.5, -13.8}, {-62.5, -13.0},
-    {-65.0, -11.9}, {-66.5, -9.9},  {-68.6, -11.1}, {-70.6, -11.0}, {-70.6, -9.5}, {-72.5, -9.5},
+    {-65.0, -11.9}, {-66.5, -9.9},  {-68.6, -11.1}, {-70.6, -11.0}, {-70.6, -9.5},  {-72.5, -9.5},
 };
 
 bool inside(const std::vector<Point>& poly, Point p)
@@ -62,8 +62,7 @@ bool inside(const std::vector<Point>& poly, Point p)
     for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
         const Point& a = poly[i];
         const Point& b = poly[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
-            in = !in;
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
     }
     return in;
 }
@@ -137,26 +136,28 @@ std::vector<int> cluster(const std::vector<Point>& items, int k, std::mt19937& r
 // ---- Names -------------------------------------------------------------------
 
 const char* const kFirst[] = {
-    "São José", "Santa Rita", "Nova", "Santo Antônio", "Bom Jesus", "Porto", "Campo", "Rio",
-    "Serra", "Vila", "Lagoa", "Barra", "Alto", "Passo", "Cachoeira", "Monte", "Ponte", "Cruz",
-    "Pedra", "Palmeira", "Boa Vista", "Conceição", "Santa Luzia", "São Francisco", "São Pedro",
-    "Sant'Ana", "Olho d'Água", "Água", "Ribeirão", "Morro", "Bela Vista", "Capela", "Jardim",
-    "Riacho", "Fazenda", "Itapé", "Ibirá", "Jacaré", "Taquara", "Buriti", "Piracema", "Itaú",
-    "Guará", "Araçá", "Juruá", "Caraí", "Tapera", "Coqueiro", "Floresta", "Estrela",
+    "São José",  "Santa Rita",  "Nova",          "Santo Antônio", "Bom Jesus", "Porto",       "Campo",
+    "Rio",       "Serra",       "Vila",          "Lagoa",         "Barra",     "Alto",        "Passo",
+    "Cachoeira", "Monte",       "Ponte",         "Cruz",          "Pedra",     "Palmeira",    "Boa Vista",
+    "Conceição", "Santa Luzia", "São Francisco", "São Pedro",     "Sant'Ana",  "Olho d'Água", "Água",
+    "Ribeirão",  "Morro",       "Bela Vista",    "Capela",        "Jardim",    "Riacho",      "Fazenda",
+    "Itapé",     "Ibirá",       "Jacaré",        "Taquara",       "Buriti",    "Piracema",    "Itaú",
+    "Guará",     "Araçá",       "Juruá",         "Caraí",         "Tapera",    "Coqueiro",    "Floresta",
+    "Estrela",
 };
 const char* const kSecond[] = {
-    "", "Alegre", "Verde", "Bonito", "Grande", "Novo", "Velho", "Branco", "Preto", "Formoso",
-    "Claro", "Seco", "Fundo", "Redondo", "Dourado", "Azul", "Feliz", "Sereno", "Belo", "Real",
-    "Mirim", "Açu", "Guaçu", "Mirim", "Pequeno", "Comprido", "Torto", "Bravo",
+    "",      "Alegre", "Verde", "Bonito",  "Grande",  "Novo",     "Velho", "Branco", "Preto", "Formoso",
+    "Claro", "Seco",   "Fundo", "Redondo", "Dourado", "Azul",     "Feliz", "Sereno", "Belo",  "Real",
+    "Mirim", "Açu",    "Guaçu", "Mirim",   "Pequeno", "Comprido", "Torto", "Bravo",
 };
 const char* const kThird[] = {
-    "", "", "", "", "do Sul", "do Norte", "de Minas", "da Serra", "do Oeste", "d'Oeste",
-    "do Campo", "das Flores", "dos Campos", "do Rio", "da Mata", "do Piauí", "de Goiás",
-    "das Pedras", "do Araguaia", "do Sertão", "da Estrela", "dos Índios",
+    "",           "",         "",         "",           "do Sul",      "do Norte",   "de Minas",
+    "da Serra",   "do Oeste", "d'Oeste",  "do Campo",   "das Flores",  "dos Campos", "do Rio",
+    "da Mata",    "do Piauí", "de Goiás", "das Pedras", "do Araguaia", "do Sertão",  "da Estrela",
+    "dos Índios",
 };
 
-template <size_t N>
-const char* pick(const char* const (&list)[N], std::mt19937& rng)
+template <size_t N> const char* pick(const char* const (&list)[N], std::mt19937& rng)
 {
     return list[std::uniform_int_distribution<size_t>(0, N - 1)(rng)];
 }
@@ -170,7 +171,7 @@ std::string makeName(std::mt19937& rng, std::set<std::string>& used)
         if (!s.empty()) n += " " + s;
         if (!t.empty()) n += " " + t;
         if (attempt > 20) n += attempt % 2 ? " de Cima" : " de Baixo";
-        if (attempt > 60) n += " " + std::to_string(attempt);  // never reached in practice
+        if (attempt > 60) n += " " + std::to_string(attempt); // never reached in practice
         if (used.insert(n).second) return n;
     }
 }
@@ -187,7 +188,7 @@ char checkDigit(const std::string& six)
     return char('0' + (10 - sum % 10) % 10);
 }
 
-}  // namespace
+} // namespace
 
 Geography::Geography(double cellDegrees, std::uint32_t seed) : seed_(seed)
 {
@@ -299,10 +300,10 @@ Geography::Geography(double cellDegrees, std::uint32_t seed) : seed_(seed)
             std::snprintf(code, sizeof code, "%02d%02d", st.code, k + 1);
             mesos.push_back(Region{int(s), code, std::string(pick(kFirst, rng)) + " " + st.name});
             // Mesoregion names follow the "Norte Goiano" habit loosely.
-            static const char* const dirs[] = {"Norte", "Sul", "Leste", "Oeste", "Centro",
+            static const char* const dirs[] = {"Norte",    "Sul",      "Leste",    "Oeste",  "Centro",
                                                "Noroeste", "Nordeste", "Sudoeste", "Sudeste"};
-            mesos.back().name = std::string(dirs[k % 9]) + (k >= 9 ? " " + std::to_string(k / 9 + 1) : "") +
-                                " de " + st.name;
+            mesos.back().name =
+                std::string(dirs[k % 9]) + (k >= 9 ? " " + std::to_string(k / 9 + 1) : "") + " de " + st.name;
         }
         const int firstMicro = int(micros.size());
         for (int k = 0; k < nMicro; ++k) {
@@ -401,7 +402,7 @@ double polygonArea(const Polygon& p)
     double a = 0;
     for (const Ring& r : p)
         for (size_t i = 0; i + 1 < r.size(); ++i) a += r[i].x * r[i + 1].y - r[i + 1].x * r[i].y;
-    return -a / 2;  // clockwise positive
+    return -a / 2; // clockwise positive
 }
 
-}  // namespace demo
+} // namespace demo

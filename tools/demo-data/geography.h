@@ -56,12 +56,12 @@ public:
 
     int cols = 0, rows = 0;
     double x0 = 0, y0 = 0, d = 0;
-    std::vector<int> cellState;  // -1 outside
-    std::vector<int> cellMuni;   // -1 outside
+    std::vector<int> cellState; // -1 outside
+    std::vector<int> cellMuni;  // -1 outside
     std::vector<Municipality> munis;
     std::vector<Region> micros, mesos;
 
-    Point vertex(int i, int j) const;  // lattice vertex, jittered
+    Point vertex(int i, int j) const; // lattice vertex, jittered
     Point cellCentre(int cell) const;
     double cellAreaKm2(int cell) const;
 
@@ -80,4 +80,4 @@ private:
 // positive value).
 double polygonArea(const Polygon& p);
 
-}  // namespace demo
+} // namespace demo

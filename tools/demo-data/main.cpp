@@ -35,19 +35,35 @@ struct Base {
     void add(const Base& b)
     {
         units += b.units;
-        pop += b.pop; urban += b.urban; men += b.men; households += b.households; area += b.area;
-        young += b.young; old += b.old; literate += b.literate; adults15 += b.adults15;
-        incomeSum += b.incomeSum; water += b.water; sewer += b.sewer; garbage += b.garbage;
-        electric += b.electric; pop2000 += b.pop2000; altitudeSum += b.altitudeSum;
-        health += b.health; schools += b.schools; enrolment += b.enrolment; pib += b.pib;
-        lonSum += b.lonSum; latSum += b.latSum;
+        pop += b.pop;
+        urban += b.urban;
+        men += b.men;
+        households += b.households;
+        area += b.area;
+        young += b.young;
+        old += b.old;
+        literate += b.literate;
+        adults15 += b.adults15;
+        incomeSum += b.incomeSum;
+        water += b.water;
+        sewer += b.sewer;
+        garbage += b.garbage;
+        electric += b.electric;
+        pop2000 += b.pop2000;
+        altitudeSum += b.altitudeSum;
+        health += b.health;
+        schools += b.schools;
+        enrolment += b.enrolment;
+        pib += b.pib;
+        lonSum += b.lonSum;
+        latSum += b.latSum;
     }
     Base scaled(double f) const
     {
         Base b = *this;
-        for (double* v : {&b.pop, &b.urban, &b.men, &b.households, &b.area, &b.young, &b.old,
-                          &b.literate, &b.adults15, &b.incomeSum, &b.water, &b.sewer, &b.garbage,
-                          &b.electric, &b.pop2000, &b.health, &b.schools, &b.enrolment, &b.pib})
+        for (double* v : {&b.pop, &b.urban, &b.men, &b.households, &b.area, &b.young, &b.old, &b.literate,
+                          &b.adults15, &b.incomeSum, &b.water, &b.sewer, &b.garbage, &b.electric, &b.pop2000,
+                          &b.health, &b.schools, &b.enrolment, &b.pib})
             *v = std::round(*v * f);
         return b;
     }
@@ -56,8 +72,8 @@ struct Base {
 struct Variable {
     const char* description;
     const char* unit;
-    char decimals;  // '0': stored in hundredths; '1': whole numbers
-    char type;      // ' ' numeric, 'c' categorized, 's' not mappable
+    char decimals; // '0': stored in hundredths; '1': whole numbers
+    char type;     // ' ' numeric, 'c' categorized, 's' not mappable
 };
 
 const std::vector<Variable> kVariables = {
@@ -94,9 +110,9 @@ const std::vector<Variable> kVariables = {
 };
 
 // The special values of numeric fields.
-constexpr double kNotAvailable = 99999999999999.0;   // "Não disponível"
-constexpr double kNotInformed = 99999999999998.0;    // "Não informado"
-constexpr double kNoInformation = 99999999999992.0;  // categorized: no information
+constexpr double kNotAvailable = 99999999999999.0;  // "Não disponível"
+constexpr double kNotInformed = 99999999999998.0;   // "Não informado"
+constexpr double kNoInformation = 99999999999992.0; // categorized: no information
 
 std::uint32_t mix(std::uint32_t a, std::uint32_t b)
 {
@@ -120,15 +136,35 @@ std::vector<double> values(const Base& b, int count, std::uint32_t unitKey)
     double adults = b.pop - b.young - b.old;
     double growth = b.pop2000 > 0 ? (std::pow(b.pop / b.pop2000, 0.1) - 1) * 100 : 0;
     std::vector<double> v = {
-        b.pop, b.urban, b.pop - b.urban, b.men, women, b.households,
-        b.area * 100, ratio(b.pop, b.area) * 100, ratio(b.urban, b.pop) * 10000,
-        ratio(b.men, women) * 10000, ratio(b.pop, b.households) * 100,
+        b.pop,
+        b.urban,
+        b.pop - b.urban,
+        b.men,
+        women,
+        b.households,
+        b.area * 100,
+        ratio(b.pop, b.area) * 100,
+        ratio(b.urban, b.pop) * 10000,
+        ratio(b.men, women) * 10000,
+        ratio(b.pop, b.households) * 100,
         double(b.units > 1 ? sizeClass(b.pop / b.units) : sizeClass(b.pop)),
-        b.young, adults, b.old, ratio(b.literate, b.adults15) * 10000,
-        ratio(b.incomeSum, b.households) * 100, b.water, b.sewer, b.garbage,
-        ratio(b.electric, b.households) * 10000, ratio(b.old, b.young) * 10000, growth * 100,
-        ratio(b.latSum, b.units) * 100, ratio(b.lonSum, b.units) * 100,
-        std::round(ratio(b.altitudeSum, b.units)), b.health, b.schools, b.enrolment,
+        b.young,
+        adults,
+        b.old,
+        ratio(b.literate, b.adults15) * 10000,
+        ratio(b.incomeSum, b.households) * 100,
+        b.water,
+        b.sewer,
+        b.garbage,
+        ratio(b.electric, b.households) * 10000,
+        ratio(b.old, b.young) * 10000,
+        growth * 100,
+        ratio(b.latSum, b.units) * 100,
+        ratio(b.lonSum, b.units) * 100,
+        std::round(ratio(b.altitudeSum, b.units)),
+        b.health,
+        b.schools,
+        b.enrolment,
         ratio(b.pib, b.pop) * 100,
     };
     for (double& x : v) x = std::round(x);
@@ -191,9 +227,9 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 std::vector<Field> dataFields(int codeWidth, int variableCount)
 {
     std::vector<Field> f = {
-        {"ID_", 'C', codeWidth}, {"NAME1_", 'C', 60}, {"SIGLA_UF", 'C', 2}, {"COD_UF", 'C', 2},
-        {"COD_MESO", 'C', 4}, {"COD_MICRO", 'C', 5}, {"AREA_KM2", 'N', 14, 2}, {"LONG", 'N', 11, 5},
-        {"LAT", 'N', 11, 5},
+        {"ID_", 'C', codeWidth},  {"NAME1_", 'C', 60},  {"SIGLA_UF", 'C', 2},
+        {"COD_UF", 'C', 2},       {"COD_MESO", 'C', 4}, {"COD_MICRO", 'C', 5},
+        {"AREA_KM2", 'N', 14, 2}, {"LONG", 'N', 11, 5}, {"LAT", 'N', 11, 5},
     };
     for (int i = 1; i <= variableCount; ++i)
         f.push_back({QStringLiteral("V%1").arg(i, 2, 10, QLatin1Char('0')), 'N', 18});
@@ -242,8 +278,14 @@ void writeDataSet(const QString& folder, const QString& base, const std::vector<
     records.reserve(units.size());
     shapes.reserve(units.size());
     for (const Unit& u : units) {
-        Record r = {{u.code}, {u.name}, {u.uf}, {u.codUf}, {u.meso}, {u.micro},
-                    {QString(), u.base.area}, {QString(), u.base.units ? u.base.lonSum / u.base.units : 0},
+        Record r = {{u.code},
+                    {u.name},
+                    {u.uf},
+                    {u.codUf},
+                    {u.meso},
+                    {u.micro},
+                    {QString(), u.base.area},
+                    {QString(), u.base.units ? u.base.lonSum / u.base.units : 0},
                     {QString(), u.base.units ? u.base.latSum / u.base.units : 0}};
         std::uint32_t key = 0;
         for (QChar c : u.code) key = key * 31 + c.unicode();
@@ -257,11 +299,11 @@ void writeDataSet(const QString& folder, const QString& base, const std::vector<
     writeText(path + QStringLiteral(".txt"), dictionaryLines(variableCount, categorized));
     writeText(path + QStringLiteral(".fonte.txt"), notes);
     if (categorized && variableCount >= 12)
-        writeText(path + QStringLiteral("_12.txt"),
-                  {QStringLiteral("001 - Até 5.000 habitantes"), QStringLiteral("002 - De 5.001 a 20.000 habitantes"),
-                   QStringLiteral("003 - De 20.001 a 100.000 habitantes"),
-                   QStringLiteral("004 - De 100.001 a 500.000 habitantes"),
-                   QStringLiteral("005 - Mais de 500.000 habitantes")});
+        writeText(path + QStringLiteral("_12.txt"), {QStringLiteral("001 - Até 5.000 habitantes"),
+                                                     QStringLiteral("002 - De 5.001 a 20.000 habitantes"),
+                                                     QStringLiteral("003 - De 20.001 a 100.000 habitantes"),
+                                                     QStringLiteral("004 - De 100.001 a 500.000 habitantes"),
+                                                     QStringLiteral("005 - Mais de 500.000 habitantes")});
 }
 
 void writeNameTable(const QString& path, const std::vector<Unit>& units, int codeWidth, int cut = 0)
@@ -280,7 +322,7 @@ bool makePath(const QString& p)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -323,14 +365,15 @@ int main(int argc, char** argv)
         Geography geo(cell, seed);
         std::mt19937 rng(seed + 1);
         const int nMuni = int(geo.munis.size());
-        std::printf("demo-data: %d cells of %.3f degrees, %d municipalities\n",
-                    int(std::count_if(geo.cellMuni.begin(), geo.cellMuni.end(), [](int m) { return m >= 0; })),
-                    cell, nMuni);
+        std::printf(
+            "demo-data: %d cells of %.3f degrees, %d municipalities\n",
+            int(std::count_if(geo.cellMuni.begin(), geo.cellMuni.end(), [](int m) { return m >= 0; })), cell,
+            nMuni);
 
         // Municipal units and their groups.
         std::vector<Unit> munis(nMuni);
-        std::vector<Base> mesoBase(geo.mesos.size()), microBase(geo.micros.size()),
-            stateBase(kStates.size()), regionBase(6), countryBase(1);
+        std::vector<Base> mesoBase(geo.mesos.size()), microBase(geo.micros.size()), stateBase(kStates.size()),
+            regionBase(6), countryBase(1);
         for (int m = 0; m < nMuni; ++m) {
             const Municipality& mu = geo.munis[m];
             const StateInfo& st = kStates[mu.state];
@@ -371,7 +414,8 @@ int main(int argc, char** argv)
             countryCells[0].push_back(c);
         }
         auto groupUnits = [&](auto&& info, const std::vector<Base>& bases,
-                              const std::vector<std::vector<int>>& groupCells, const std::vector<int>& labels) {
+                              const std::vector<std::vector<int>>& groupCells,
+                              const std::vector<int>& labels) {
             std::vector<Unit> out;
             for (size_t g = 0; g < bases.size(); ++g) {
                 if (groupCells[g].empty()) continue;
@@ -386,7 +430,9 @@ int main(int argc, char** argv)
             [&](int g) {
                 const Region& r = geo.mesos[g];
                 const StateInfo& st = kStates[r.state];
-                return Unit{q(r.code), q(r.name), QString::fromLatin1(st.uf), QString::number(st.code), q(r.code), {}, {}, {}};
+                return Unit{
+                    q(r.code), q(r.name), QString::fromLatin1(st.uf), QString::number(st.code), q(r.code), {},
+                    {},        {}};
             },
             mesoBase, mesoCells, mesoOf);
         std::vector<Unit> microUnits = groupUnits(
@@ -399,13 +445,27 @@ int main(int argc, char** argv)
                         meso = geo.mesos[mu.meso].code;
                         break;
                     }
-                return Unit{q(r.code), q(r.name), QString::fromLatin1(st.uf), QString::number(st.code), q(meso), q(r.code), {}, {}};
+                return Unit{q(r.code),
+                            q(r.name),
+                            QString::fromLatin1(st.uf),
+                            QString::number(st.code),
+                            q(meso),
+                            q(r.code),
+                            {},
+                            {}};
             },
             microBase, microCells, microOf);
         std::vector<Unit> stateUnits = groupUnits(
             [&](int g) {
                 const StateInfo& st = kStates[g];
-                return Unit{QString::number(st.code), q(st.name), QString::fromLatin1(st.uf), QString::number(st.code), {}, {}, {}, {}};
+                return Unit{QString::number(st.code),
+                            q(st.name),
+                            QString::fromLatin1(st.uf),
+                            QString::number(st.code),
+                            {},
+                            {},
+                            {},
+                            {}};
             },
             stateBase, stateCells, stateOf);
         std::vector<Unit> regionUnits = groupUnits(
@@ -434,7 +494,8 @@ int main(int argc, char** argv)
                 for (int c : mu.cells)
                     for (int half = 0; half < 2; ++half) {
                         Unit u = munis[m];
-                        u.code = u.code + QStringLiteral("0500") + QStringLiteral("%1").arg(++seq, 4, 10, QLatin1Char('0'));
+                        u.code = u.code + QStringLiteral("0500") +
+                                 QStringLiteral("%1").arg(++seq, 4, 10, QLatin1Char('0'));
                         u.name = munis[m].name;
                         u.base = munis[m].base.scaled(share(srng) / n);
                         u.base.units = 1;
@@ -456,30 +517,39 @@ int main(int argc, char** argv)
 
         // ---- The application folder ------------------------------------------------
         makePath(app + QStringLiteral("/Reader"));
-        writeDataSet(app, QStringLiteral("ini_municipio"), munis, nVars,
-                     {QStringLiteral("1Fonte: VELQ, Malha municipal digital do Brasil (dados de demonstração)"),
-                      QStringLiteral("2Nota: valores sintéticos para demonstração do sistema.")},
-                     7);
+        writeDataSet(
+            app, QStringLiteral("ini_municipio"), munis, nVars,
+            {QStringLiteral("1Fonte: VELQ, Malha municipal digital do Brasil (dados de demonstração)"),
+             QStringLiteral("2Nota: valores sintéticos para demonstração do sistema.")},
+            7);
         // Variable names of the municipal base, read when the toolbar window is created.
         {
             QStringList lines;
             for (int i = 0; i < nVars; ++i)
-                lines << fixed(q(kVariables[i].description), 199) + fixed(QStringLiteral("ini_municipio.txt"), 35) +
-                             QString(5, QLatin1Char(' ')) + QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')) +
+                lines << fixed(q(kVariables[i].description), 199) +
+                             fixed(QStringLiteral("ini_municipio.txt"), 35) + QString(5, QLatin1Char(' ')) +
+                             QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')) +
                              QLatin1Char(kVariables[i].decimals) +
-                             (kVariables[i].type == ' ' ? QString() : QString(QLatin1Char(kVariables[i].type)));
+                             (kVariables[i].type == ' ' ? QString()
+                                                        : QString(QLatin1Char(kVariables[i].type)));
             writeText(app + QStringLiteral("/var_Brasilmunicipio.txt"), lines);
         }
         writeText(app + QStringLiteral("/padrao.txt"), dictionaryLines(nVars));
         {
             // Special values: the stored code and its text as the sheets show it.
-            const char* const labels[] = {"NÃO DISPONÍVEL", "NÃO INFORMADO", "IGNORADO", "NÃO EXISTENTE",
-                                          "ÁREA URBANA", "SIGILO ESTATÍSTICO", "NÃO SE APLICA", "SEM DECLARAÇÃO"};
+            const char* const labels[] = {"NÃO DISPONÍVEL", "NÃO INFORMADO", "IGNORADO",
+                                          "NÃO EXISTENTE",  "ÁREA URBANA",   "SIGILO ESTATÍSTICO",
+                                          "NÃO SE APLICA",  "SEM DECLARAÇÃO"};
             QStringList lines;
             for (int i = 0; i < 8; ++i) {
-                QString code = QStringLiteral("999999999999%1").arg(99 - (i == 6 ? 7 : i == 7 ? 6 : i), 2, 10, QLatin1Char('0'));
+                QString code = QStringLiteral("999999999999%1")
+                                   .arg(99 - (i == 6   ? 7
+                                              : i == 7 ? 6
+                                                       : i),
+                                        2, 10, QLatin1Char('0'));
                 lines << fixed(code, 16) + QString::fromUtf8(labels[i]);
-                lines << fixed(code.left(12) + QLatin1Char(',') + code.right(2), 16) + QString::fromUtf8(labels[i]);
+                lines << fixed(code.left(12) + QLatin1Char(',') + code.right(2), 16) +
+                             QString::fromUtf8(labels[i]);
             }
             writeText(app + QStringLiteral("/codigos.txt"), lines);
         }
@@ -498,9 +568,9 @@ int main(int argc, char** argv)
         writeText(app + QStringLiteral("/var_geral_tema.txt"),
                   {QStringLiteral("00210 SINOPSE_"), QStringLiteral("00307 censo2007_"),
                    QStringLiteral("00300 perfil_"), QStringLiteral("00400 perfil_")});
-        writeText(app + QStringLiteral("/codigo_ano.txt"),
-                  {QStringLiteral("00 Sem ano de referência"), QStringLiteral("07 Contagem da População 2007"),
-                   QStringLiteral("10 Censo Demográfico 2010")});
+        writeText(app + QStringLiteral("/codigo_ano.txt"), {QStringLiteral("00 Sem ano de referência"),
+                                                            QStringLiteral("07 Contagem da População 2007"),
+                                                            QStringLiteral("10 Censo Demográfico 2010")});
 
         // Territorial name tables.
         writeNameTable(app + QStringLiteral("/dtb_municipio.dbf"), munis, 6, 6);
@@ -516,41 +586,48 @@ int main(int argc, char** argv)
         writeNameTable(app + QStringLiteral("/dtb_Regiao.dbf"), regionUnits, 1);
         writeNameTable(app + QStringLiteral("/dtb_Brasil.dbf"), countryUnits, 1);
         for (size_t s = 0; s < kStates.size(); ++s)
-            writeNameTable(app + QStringLiteral("/dtb_") + QString::fromLatin1(kStates[s].word) + QStringLiteral(".dbf"),
+            writeNameTable(app + QStringLiteral("/dtb_") + QString::fromLatin1(kStates[s].word) +
+                               QStringLiteral(".dbf"),
                            unitsOfState(int(s)), 7);
 
         // KML templates and the colour table of the globe-viewer export.
         writeText(app + QStringLiteral("/padrao1.kml"),
                   {QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>"),
-                   QStringLiteral("<kml xmlns=\"http://www.opengis.net/kml/2.2\">"), QStringLiteral("<Document>"),
-                   QStringLiteral("<name>VIRDANTEX</name>"), QStringLiteral("</Document>"), QStringLiteral("</kml>")});
+                   QStringLiteral("<kml xmlns=\"http://www.opengis.net/kml/2.2\">"),
+                   QStringLiteral("<Document>"), QStringLiteral("<name>VIRDANTEX</name>"),
+                   QStringLiteral("</Document>"), QStringLiteral("</kml>")});
         writeText(app + QStringLiteral("/padrao2.txt"),
                   {QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>"),
-                   QStringLiteral("<kml xmlns=\"http://www.opengis.net/kml/2.2\">"), QStringLiteral("<Document>"),
-                   QStringLiteral("<name>Área do ítem selecionado</name>"),
-                   QStringLiteral("<Style id=\"area\"><LineStyle><color>ff0000ff</color><width>2</width></LineStyle>"
-                                  "<PolyStyle><color>4f0000ff</color></PolyStyle></Style>"),
+                   QStringLiteral("<kml xmlns=\"http://www.opengis.net/kml/2.2\">"),
+                   QStringLiteral("<Document>"), QStringLiteral("<name>Área do ítem selecionado</name>"),
+                   QStringLiteral(
+                       "<Style id=\"area\"><LineStyle><color>ff0000ff</color><width>2</width></LineStyle>"
+                       "<PolyStyle><color>4f0000ff</color></PolyStyle></Style>"),
                    QStringLiteral("<Placemark>"), QStringLiteral("<styleUrl>#area</styleUrl>"),
-                   QStringLiteral("<Polygon>"), QStringLiteral("<outerBoundaryIs>"), QStringLiteral("<LinearRing>"),
-                   QStringLiteral("<coordinates>"), QStringLiteral("</coordinates>"), QStringLiteral("</LinearRing>"),
-                   QStringLiteral("</outerBoundaryIs>"), QStringLiteral("</Polygon>"), QStringLiteral("</Placemark>"),
-                   QStringLiteral("</Document>"), QStringLiteral("</kml>")});
-        writeText(app + QStringLiteral("/imagem.kml"),
-                  {QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>"),
-                   QStringLiteral("<kml xmlns=\"http://www.opengis.net/kml/2.2\">"), QStringLiteral("<Document>"),
-                   QStringLiteral("<ScreenOverlay>"), QStringLiteral("<name>Legenda</name>"),
-                   QStringLiteral("<Icon><href>CARTO1.JPG</href></Icon>"),
-                   QStringLiteral("<overlayXY x=\"0\" y=\"0\" xunits=\"fraction\" yunits=\"fraction\"/>"),
-                   QStringLiteral("<screenXY x=\"0.01\" y=\"0.05\" xunits=\"fraction\" yunits=\"fraction\"/>"),
-                   QStringLiteral("</ScreenOverlay>"), QStringLiteral("</Document>"), QStringLiteral("</kml>")});
+                   QStringLiteral("<Polygon>"), QStringLiteral("<outerBoundaryIs>"),
+                   QStringLiteral("<LinearRing>"), QStringLiteral("<coordinates>"),
+                   QStringLiteral("</coordinates>"), QStringLiteral("</LinearRing>"),
+                   QStringLiteral("</outerBoundaryIs>"), QStringLiteral("</Polygon>"),
+                   QStringLiteral("</Placemark>"), QStringLiteral("</Document>"), QStringLiteral("</kml>")});
+        writeText(
+            app + QStringLiteral("/imagem.kml"),
+            {QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>"),
+             QStringLiteral("<kml xmlns=\"http://www.opengis.net/kml/2.2\">"), QStringLiteral("<Document>"),
+             QStringLiteral("<ScreenOverlay>"), QStringLiteral("<name>Legenda</name>"),
+             QStringLiteral("<Icon><href>CARTO1.JPG</href></Icon>"),
+             QStringLiteral("<overlayXY x=\"0\" y=\"0\" xunits=\"fraction\" yunits=\"fraction\"/>"),
+             QStringLiteral("<screenXY x=\"0.01\" y=\"0.05\" xunits=\"fraction\" yunits=\"fraction\"/>"),
+             QStringLiteral("</ScreenOverlay>"), QStringLiteral("</Document>"), QStringLiteral("</kml>")});
         writeTable(app + QStringLiteral("/trivok.dbf"), {{"COD", 'C', 15}, {"COR", 'C', 20}}, {});
         {
             std::vector<Record> discs;
             int disc = 0;
             for (const Municipality& mu : geo.munis)
                 if (mu.capital)
-                    discs.push_back({{q(mu.code7)}, {q(mu.code7) + QStringLiteral("05000001")},
-                                     {q(mu.code7) + QStringLiteral("05009999")}, {QString::number(++disc / 4 + 1)}});
+                    discs.push_back({{q(mu.code7)},
+                                     {q(mu.code7) + QStringLiteral("05000001")},
+                                     {q(mu.code7) + QStringLiteral("05009999")},
+                                     {QString::number(++disc / 4 + 1)}});
             writeTable(app + QStringLiteral("/numcd.dbf"),
                        {{"MUNIC", 'C', 7}, {"INICIO", 'C', 15}, {"FIM", 'C', 15}, {"DISCO", 'C', 2}}, discs);
         }
@@ -583,24 +660,27 @@ int main(int argc, char** argv)
                     catalogue.add(key, prefix + key, nVars, theme);
                 }
         };
-        const QString synopsisRoot = bases + QStringLiteral(
-            "/Populaçao e Condiçao de Vida/Caracteristicas das pessoas e dos domicilios/Censo Demografico 2010");
+        const QString synopsisRoot =
+            bases + QStringLiteral("/Populaçao e Condiçao de Vida/Caracteristicas das pessoas e dos "
+                                   "domicilios/Censo Demografico 2010");
         levelSets(synopsisRoot + QStringLiteral("/Sinopse - Resultados Preliminares Universo"),
                   QStringLiteral("SINOPSE_"), QStringLiteral("06"), QStringLiteral("Sinopse 2010"),
                   {QStringLiteral("1Fonte: VELQ, Censo Demográfico 2010 - Sinopse (dados de demonstração)"),
                    QStringLiteral("2Nota: resultados preliminares do universo.")},
-                  true, false, {QStringLiteral("Regiao"), QStringLiteral("mesorregiao"), QStringLiteral("microrregiao")});
-        levelSets(bases + QStringLiteral("/Base  Censo 2007 - URA/suabarea/Censo 2007"), QStringLiteral("censo2007_"),
-                  QStringLiteral("04"), QStringLiteral("Contagem 2007"),
+                  true, false,
+                  {QStringLiteral("Regiao"), QStringLiteral("mesorregiao"), QStringLiteral("microrregiao")});
+        levelSets(bases + QStringLiteral("/Base  Censo 2007 - URA/suabarea/Censo 2007"),
+                  QStringLiteral("censo2007_"), QStringLiteral("04"), QStringLiteral("Contagem 2007"),
                   {QStringLiteral("1Fonte: VELQ, Contagem da População 2007 (dados de demonstração)"),
                    QStringLiteral("2Nota: subáreas da contagem.")},
                   true, false,
                   {QStringLiteral("Brasil"), QStringLiteral("Regiao"), QStringLiteral("Unidadefederacao"),
                    QStringLiteral("mesorregiao"), QStringLiteral("microrregiao")});
 
-        levelSets(bases + QStringLiteral("/Perfil dos Municipios/Perfil 2009"), QStringLiteral("perfil_"), QString(),
-                  QStringLiteral("Perfil 2009"),
-                  {QStringLiteral("1Fonte: VELQ, Pesquisa de Informações Básicas Municipais (dados de demonstração)"),
+        levelSets(bases + QStringLiteral("/Perfil dos Municipios/Perfil 2009"), QStringLiteral("perfil_"),
+                  QString(), QStringLiteral("Perfil 2009"),
+                  {QStringLiteral(
+                       "1Fonte: VELQ, Pesquisa de Informações Básicas Municipais (dados de demonstração)"),
                    QStringLiteral("2Nota: perfil dos municípios brasileiros.")},
                   true, true, {});
 
@@ -611,10 +691,11 @@ int main(int argc, char** argv)
             for (int m = 0; m < nMuni; ++m) {
                 if (!geo.munis[m].capital) continue;
                 QString key = q(geo.munis[m].code7) + QLatin1Char('X');
-                writeDataSet(folder, QStringLiteral("setores_") + key, sectorUnits({m}), 12,
-                             {QStringLiteral("1Fonte: VELQ, Censo Demográfico 2010 - Setores (dados de demonstração)"),
-                              QStringLiteral("2Nota: setores censitários da capital.")},
-                             15);
+                writeDataSet(
+                    folder, QStringLiteral("setores_") + key, sectorUnits({m}), 12,
+                    {QStringLiteral("1Fonte: VELQ, Censo Demográfico 2010 - Setores (dados de demonstração)"),
+                     QStringLiteral("2Nota: setores censitários da capital.")},
+                    15);
                 catalogue.add(key, QStringLiteral("setores_") + key, 12, QStringLiteral("Setores 2010"));
             }
         }
@@ -624,10 +705,11 @@ int main(int argc, char** argv)
             std::vector<int> all(nMuni);
             for (int m = 0; m < nMuni; ++m) all[m] = m;
             std::vector<Unit> allSectors = sectorUnits(all);
-            writeDataSet(folder, QStringLiteral("setores_Setor"), allSectors, 10,
-                         {QStringLiteral("1Fonte: VELQ, Censo Demográfico 2010 - Setores (dados de demonstração)"),
-                          QStringLiteral("2Nota: todos os setores censitários do país.")},
-                         15);
+            writeDataSet(
+                folder, QStringLiteral("setores_Setor"), allSectors, 10,
+                {QStringLiteral("1Fonte: VELQ, Censo Demográfico 2010 - Setores (dados de demonstração)"),
+                 QStringLiteral("2Nota: todos os setores censitários do país.")},
+                15);
             std::printf("demo-data: %d census sectors\n", int(allSectors.size()));
         }
         for (const auto& [level, lines] : catalogue.lines)

@@ -20,8 +20,7 @@ void writeText(const QString& path, const QStringList& lines)
         bytes += win::toCp1252(l);
         bytes += "\r\n";
     }
-    if (f.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write " + path.toStdString());
+    if (f.write(bytes) != bytes.size()) throw std::runtime_error("cannot write " + path.toStdString());
 }
 
 QString fixed(const QString& text, int width)
@@ -83,4 +82,4 @@ void writePolygons(const QString& pathWithoutExtension, const std::vector<Polygo
     SHPClose(h);
 }
 
-}  // namespace demo
+} // namespace demo

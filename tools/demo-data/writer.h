@@ -38,4 +38,4 @@ void writeTable(const QString& path, const std::vector<Field>& fields, const std
 // Writes `path` + ".shp" / ".shx" with one polygon per entry.
 void writePolygons(const QString& pathWithoutExtension, const std::vector<Polygon>& polygons);
 
-}  // namespace demo
+} // namespace demo

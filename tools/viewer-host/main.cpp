@@ -28,10 +28,7 @@ void say(const QString& text)
     std::fflush(stdout);
 }
 
-void complain(const QString& text)
-{
-    std::fprintf(stderr, "viewer-host: %s\n", qPrintable(text));
-}
+void complain(const QString& text) { std::fprintf(stderr, "viewer-host: %s\n", qPrintable(text)); }
 
 QString idOf(const ManageEvent& e)
 {
@@ -58,22 +55,23 @@ bool parse(const QStringList& args, Options& o)
         const QString& a = args[i];
         if (i + 1 >= args.size()) return false;
         const QString& value = args[++i];
-        if (a == "--install") o.install = value;
-        else if (a == "--manifests") o.manifests = value;
-        else if (a == "--settings") o.settings = value;
+        if (a == "--install")
+            o.install = value;
+        else if (a == "--manifests")
+            o.manifests = value;
+        else if (a == "--settings")
+            o.settings = value;
         else if (a == "--frames") {
             bool ok = false;
             o.frames = value.toInt(&ok);
             if (!ok || o.frames < 0) return false;
-        } else return false;
+        } else
+            return false;
     }
     return true;
 }
 
-QString plainText(QString html)
-{
-    return html.remove(QRegularExpression("<[^>]*>")).trimmed();
-}
+QString plainText(QString html) { return html.remove(QRegularExpression("<[^>]*>")).trimmed(); }
 
 void pump()
 {
@@ -94,11 +92,13 @@ int main(int argc, char** argv)
     }
     if (!options.install.isEmpty()) System::setInstallDirectory(QDir(options.install).absolutePath());
     if (!options.settings.isEmpty()) VersionInfo::setUserSettingsFile(options.settings);
-    QString manifests = options.manifests.isEmpty() ? System::getInstallDirectory() + "/modules" : options.manifests;
+    QString manifests =
+        options.manifests.isEmpty() ? System::getInstallDirectory() + "/modules" : options.manifests;
 
     // Work queued for the main thread runs from the event loop.
     nuvra::Timer::setWakeHook([&app] {
-        QMetaObject::invokeMethod(&app, [] { nuvra::Timer::processPending(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &app, [] { nuvra::Timer::processPending(); }, Qt::QueuedConnection);
     });
 
     ModuleContext* context = nullptr;
@@ -108,7 +108,8 @@ int main(int argc, char** argv)
         complain(plainText(message));
         return 1;
     }
-    say("render target " + nuvra::vorn::Fenwary::getRenderTargetName(nuvra::vorn::Fenwary::getRenderTarget()));
+    say("render target " +
+        nuvra::vorn::Fenwary::getRenderTargetName(nuvra::vorn::Fenwary::getRenderTarget()));
 
     Reporter reporter;
     IModuleManager* manager = context->getManager();

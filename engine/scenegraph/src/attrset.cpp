@@ -10,8 +10,8 @@ namespace {
 // Blend weights in a vertex format mean the vertices follow a skeleton.
 bool isSkinned(const zuAttr* a)
 {
-    if (zuGeometryAttr2::getClassMeta() && a->getType() == zuGeometryAttr2::getClassMeta()
-        && static_cast<const zuGeometryAttr2*>(a)->getVertexData(zuGeometryAttr2::kBlendWeightData))
+    if (zuGeometryAttr2::getClassMeta() && a->getType() == zuGeometryAttr2::getClassMeta() &&
+        static_cast<const zuGeometryAttr2*>(a)->getVertexData(zuGeometryAttr2::kBlendWeightData))
         return true;
     const zuGeometryAttr* g = zuGeometryAttr::dynamicCast(a);
     return g && (g->getVertexFormat() & zuVertexFormat::kWeightMask);
@@ -42,8 +42,10 @@ void zuGeometry::updateRenderListUsage()
     if (!_geoSet) return;
     int usage = USAGE_NONE;
     if (!hasSkinnedAttr()) {
-        if (_flags & USE_RENDER_LIST_DELETE_ORIGINAL) usage = USAGE_RENDER_LIST_DELETE_ORIGINAL;
-        else if (_flags & USE_RENDER_LIST) usage = USAGE_RENDER_LIST;
+        if (_flags & USE_RENDER_LIST_DELETE_ORIGINAL)
+            usage = USAGE_RENDER_LIST_DELETE_ORIGINAL;
+        else if (_flags & USE_RENDER_LIST)
+            usage = USAGE_RENDER_LIST;
     }
     _geoSet->setUsage(usage);
 }
@@ -103,7 +105,8 @@ unsigned int zuGeometry::getTotalTriangles() const
     for (int i = 0, n = getAttrCount(); i < n; ++i) {
         const zuGeometryAttr* g = zuGeometryAttr::dynamicCast(getAttr(i));
         if (!g) continue;
-        if (g->getPrimitiveType() == 3) total += g->getPrimitiveCount() > 0 ? g->getPrimitiveCount() : 0;
+        if (g->getPrimitiveType() == 3)
+            total += g->getPrimitiveCount() > 0 ? g->getPrimitiveCount() : 0;
         else if (g->getPrimitiveType() == 4) {
             long long t = (long long)g->getUsedVertexCount() - 2LL * g->getPrimitiveCount();
             if (t > 0) total += t;
@@ -144,7 +147,8 @@ void zuGeometry::zezRegisterUser()
     zuMetaObject* meta = getClassMeta();
     int index = meta->getMetaFieldIndex("_trigger");
     if (index < 0) return;
-    zuSmartPointer<Qel::Core::zuMetaField> copy = Qel::Core::zuAdopt(meta->getIndexedMetaField(index)->createCopy());
+    zuSmartPointer<Qel::Core::zuMetaField> copy =
+        Qel::Core::zuAdopt(meta->getIndexedMetaField(index)->createCopy());
     copy->setDefault(true);
     meta->validateAndSetMetaField(index, copy);
 }
@@ -186,18 +190,13 @@ void zuLightStateSet::reset()
         if (zuLightStateAttr* e = getLightStateAttr(i)) e->reset();
 }
 
-ZU_CLASS(zuAttrSet, zuGroup, ZU_CONCRETE,
-    ZU_FIELD(attributes).created(),
-    ZU_FIELD(trigger))
+ZU_CLASS(zuAttrSet, zuGroup, ZU_CONCRETE, ZU_FIELD(attributes).created(), ZU_FIELD(trigger))
 ZU_CLASS(zuOverrideAttrSet, zuAttrSet, ZU_CONCRETE)
 ZU_CLASS(zuNonRefCountedAttrSetList, Qel::Core::zuNonRefCountedObjectList, ZU_CONCRETE)
-ZU_CLASS(zuGeometry, zuAttrSet, ZU_CONCRETE | ZU_USER_HOOK,
-    ZU_FIELD(renderList).runTime(),
-    ZU_FIELD(geoSet).created().runTime())
+ZU_CLASS(zuGeometry, zuAttrSet, ZU_CONCRETE | ZU_USER_HOOK, ZU_FIELD(renderList).runTime(),
+         ZU_FIELD(geoSet).created().runTime())
 ZU_CLASS(zuGeometryList, Qel::Core::zuObjectList, ZU_CONCRETE)
-ZU_CLASS(zuLightSet, zuNode, ZU_CONCRETE,
-    ZU_FIELD(lights).created())
-ZU_CLASS(zuLightStateSet, zuGroup, ZU_CONCRETE,
-    ZU_FIELD(lightEnables).created())
+ZU_CLASS(zuLightSet, zuNode, ZU_CONCRETE, ZU_FIELD(lights).created())
+ZU_CLASS(zuLightStateSet, zuGroup, ZU_CONCRETE, ZU_FIELD(lightEnables).created())
 
 } // namespace Qel::Sg

@@ -44,10 +44,7 @@ bool zuGroup::addChildAt(int index, zuNode* child)
     return true;
 }
 
-int zuGroup::appendChild(zuNode* child)
-{
-    return addChildAt(getChildCount(), child) ? getChildCount() : -1;
-}
+int zuGroup::appendChild(zuNode* child) { return addChildAt(getChildCount(), child) ? getChildCount() : -1; }
 
 bool zuGroup::insertChild(int index, zuNode* child) { return addChildAt(index, child); }
 
@@ -116,7 +113,8 @@ void zuGroup::postFileRead()
         for (int i = _childList->getCount() - 1; i >= 0; --i) {
             zuNode* child = _childList->get(i);
             if (child && reaches({child}, this)) {
-                zuReportWarning("group \"%s\": child %d closes a cycle in the graph and is left out", getName(), i);
+                zuReportWarning("group \"%s\": child %d closes a cycle in the graph and is left out",
+                                getName(), i);
                 _childList->remove(i);
             }
         }
@@ -145,7 +143,7 @@ void zuGroup::userRelease()
 
 namespace {
 inline unsigned wordsFor(unsigned bits) { return (bits + 31u) / 32u; }
-}
+} // namespace
 
 void zuBitMask::setBit(unsigned int i)
 {
@@ -182,7 +180,7 @@ void zuBitMask::setBitCount(unsigned int n)
     unsigned old = _bitCount;
     if (n > old && old % 32 && old / 32 < unsigned(getCount()))
         getData()[old / 32] &= (1u << (old % 32)) - 1u; // bits above the old count start cleared
-    setCount(int(wordsFor(n)));                          // new words are zero
+    setCount(int(wordsFor(n)));                         // new words are zero
     _bitCount = n;
 }
 
@@ -212,8 +210,10 @@ void zuBitMask::postFileRead()
     // Trust the words read, not the count: a count beyond them shrinks
     // (growing would let a file ask for any amount of memory).
     const unsigned words = unsigned(getCount());
-    if (wordsFor(_bitCount) > words) _bitCount = words * 32u;
-    else if (wordsFor(_bitCount) < words) setCount(int(wordsFor(_bitCount)));
+    if (wordsFor(_bitCount) > words)
+        _bitCount = words * 32u;
+    else if (wordsFor(_bitCount) < words)
+        setCount(int(wordsFor(_bitCount)));
 }
 
 // ---- zuSwitch ---------------------------------------------------------------------
@@ -245,10 +245,22 @@ zuSmartPointer<zuNode> zuSwitch::removeChild(int index)
     return r;
 }
 
-void zuSwitch::activateChild(unsigned int i) { if (_childMask) _childMask->setBit(i); }
-void zuSwitch::deactivateChild(unsigned int i) { if (_childMask) _childMask->clearBit(i); }
-void zuSwitch::activateAllChildren() { if (_childMask) _childMask->setAll(); }
-void zuSwitch::deactivateAllChildren() { if (_childMask) _childMask->clearAll(); }
+void zuSwitch::activateChild(unsigned int i)
+{
+    if (_childMask) _childMask->setBit(i);
+}
+void zuSwitch::deactivateChild(unsigned int i)
+{
+    if (_childMask) _childMask->clearBit(i);
+}
+void zuSwitch::activateAllChildren()
+{
+    if (_childMask) _childMask->setAll();
+}
+void zuSwitch::deactivateAllChildren()
+{
+    if (_childMask) _childMask->clearAll();
+}
 bool zuSwitch::isChildActive(unsigned int i) const { return _childMask && _childMask->isOn(i); }
 
 void zuSwitch::postFileRead()
@@ -258,12 +270,9 @@ void zuSwitch::postFileRead()
     if (!_childMask || _childMask->getBitCount() != unsigned(getChildCount())) fitMask();
 }
 
-ZU_CLASS(zuGroup, zuNode, ZU_CONCRETE,
-    ZU_FIELD(childList).created())
-ZU_CLASS(zuBitMask, Qel::Core::zuUnsignedIntList, ZU_CONCRETE,
-    ZU_FIELD(bitCount))
-ZU_CLASS(zuSwitch, zuGroup, ZU_CONCRETE,
-    ZU_FIELD(childMask).created())
+ZU_CLASS(zuGroup, zuNode, ZU_CONCRETE, ZU_FIELD(childList).created())
+ZU_CLASS(zuBitMask, Qel::Core::zuUnsignedIntList, ZU_CONCRETE, ZU_FIELD(bitCount))
+ZU_CLASS(zuSwitch, zuGroup, ZU_CONCRETE, ZU_FIELD(childMask).created())
 ZU_CLASS(zuSegment, zuGroup, ZU_CONCRETE)
 
 } // namespace Qel::Sg

@@ -17,8 +17,10 @@ bool _libZUSg_IsInitialized() { return gLibraryInitialized.load(); }
 namespace Sg {
 namespace {
 
-#define ZUSG_CLASS_ENTRY(X) zuSgRegistration{#X, &X::zezRegister}
-#define ZUSG_PENDING(X) zuSgRegistration{#X, nullptr}
+#define ZUSG_CLASS_ENTRY(X)                                                                                  \
+    zuSgRegistration { #X, &X::zezRegister }
+#define ZUSG_PENDING(X)                                                                                      \
+    zuSgRegistration { #X, nullptr }
 
 // The fixed registration order of the library's classes. Entries without a
 // register function are classes the library does not carry yet; they are

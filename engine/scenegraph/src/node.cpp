@@ -44,7 +44,8 @@ void zuNode::insertGroupAbove(zuGroup* group)
     zuSmartPointer<zuNode> self(this);
     // The parents at the call; the loop below edits the parent list.
     int n = getParentCount();
-    zuSmartPointer<zuNonRefCountedNodeList> parents = Qel::Core::zuAdopt(zuNonRefCountedNodeList::_instantiate());
+    zuSmartPointer<zuNonRefCountedNodeList> parents =
+        Qel::Core::zuAdopt(zuNonRefCountedNodeList::_instantiate());
     for (int i = 0; i < n; ++i) parents->append(getParent(i));
     for (int i = 0; i < n; ++i) {
         zuGroup* parent = zuGroup::dynamicCast(parents->get(i));
@@ -91,10 +92,8 @@ zuNode* zuNode::findNamedNodeOfType(zuNode* root, const char* name, zuMetaObject
     return nullptr;
 }
 
-ZU_CLASS(zuNode, Qel::Core::zuNamedObject, ZU_CONCRETE,
-    ZU_FIELD(bound),
-    ZU_FIELD(parentList).created().runTime(),
-    ZU_FIELD(flags))
+ZU_CLASS(zuNode, Qel::Core::zuNamedObject, ZU_CONCRETE, ZU_FIELD(bound),
+         ZU_FIELD(parentList).created().runTime(), ZU_FIELD(flags))
 ZU_CLASS(zuNodeList, Qel::Core::zuObjectList, ZU_CONCRETE)
 ZU_CLASS(zuNodeListList, Qel::Core::zuObjectList, ZU_CONCRETE)
 ZU_CLASS(zuNonRefCountedNodeList, Qel::Core::zuNonRefCountedObjectList, ZU_CONCRETE)

@@ -62,9 +62,8 @@ void zuObjectPool::deallocate(zuObject* object)
     --_freeIndex;
 }
 
-ZU_CLASS(zuObjectPool, Qel::Core::zuObjectList, ZU_CONCRETE,
-    ZU_FIELD(freeIndex),
-    ZU_FIELD(capabilityIncrease).setDefault(50))
+ZU_CLASS(zuObjectPool, Qel::Core::zuObjectList, ZU_CONCRETE, ZU_FIELD(freeIndex),
+         ZU_FIELD(capabilityIncrease).setDefault(50))
 ZU_CLASS(zuMatrixObjectPool, zuObjectPool, ZU_CONCRETE)
 ZU_CLASS(zuLightStateAttrPool, zuObjectPool, ZU_CONCRETE)
 ZU_CLASS(zuModelViewMatrixAttrPool, zuObjectPool, ZU_CONCRETE)

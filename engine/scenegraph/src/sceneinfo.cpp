@@ -69,7 +69,8 @@ void zuSceneInfo::updateTextureList()
     dir->addObject(_sceneGraph);
     for (int i = 0, n = dir->getEntryCount(); i < n; ++i) {
         Qel::Core::zuObjectDirEntry* e = dir->getEntry(i);
-        if (auto* t = e ? Qel::Attrs::zuTextureAttr::dynamicCast(e->getObject()) : nullptr) _textures->append(t);
+        if (auto* t = e ? Qel::Attrs::zuTextureAttr::dynamicCast(e->getObject()) : nullptr)
+            _textures->append(t);
     }
 }
 
@@ -83,7 +84,8 @@ void zuSceneInfo::updateCameraList()
     std::vector<int> next{0};
     auto visit = [&](zuNode* n) {
         if (!zuCamera::dynamicCast(n)) return;
-        zuSmartPointer<zuGraphPath> p = Qel::Core::zuAdopt(zuGraphPath::_instantiateFromPool(getMemoryPool()));
+        zuSmartPointer<zuGraphPath> p =
+            Qel::Core::zuAdopt(zuGraphPath::_instantiateFromPool(getMemoryPool()));
         for (zuNode* step : path) p->configure(step);
         _cameras->append(p);
     };
@@ -105,25 +107,14 @@ void zuSceneInfo::updateCameraList()
 }
 
 ZU_CLASS(zuCamera, zuNode, ZU_CONCRETE,
-    ZU_FIELD(cameraType).setDefault(int(CameraPoint)).setEnum(&getCameraTypeMetaEnum),
-    ZU_FIELD(horizontalFieldOfView).setDefault(45.0f),
-    ZU_FIELD(nearPlane),
-    ZU_FIELD(farPlane),
-    ZU_FIELD(deadfield1),
-    ZU_FIELD(deadfield2),
-    ZU_FIELD(deadfield3))
-ZU_CLASS(zuGraphPath, zuObject, ZU_CONCRETE,
-    ZU_FIELD(path).created(),
-    ZU_FIELD(center),
-    ZU_FIELD(length).setDefault(1.0f))
+         ZU_FIELD(cameraType).setDefault(int(CameraPoint)).setEnum(&getCameraTypeMetaEnum),
+         ZU_FIELD(horizontalFieldOfView).setDefault(45.0f), ZU_FIELD(nearPlane), ZU_FIELD(farPlane),
+         ZU_FIELD(deadfield1), ZU_FIELD(deadfield2), ZU_FIELD(deadfield3))
+ZU_CLASS(zuGraphPath, zuObject, ZU_CONCRETE, ZU_FIELD(path).created(), ZU_FIELD(center),
+         ZU_FIELD(length).setDefault(1.0f))
 ZU_CLASS(zuGraphPathList, Qel::Core::zuObjectList, ZU_CONCRETE)
-ZU_CLASS(zuSceneInfo, Qel::Core::zuInfo, ZU_CONCRETE,
-    ZU_FIELD(sceneGraph),
-    ZU_FIELD(textures).created(),
-    ZU_FIELD(cameras).created(),
-    ZU_FIELD(animationBegin),
-    ZU_FIELD(animationEnd),
-    ZU_FIELD(upVector).setDefaultElements({0.f, 1.f, 0.f}),
-    ZU_FIELD(sceneGraphList).created())
+ZU_CLASS(zuSceneInfo, Qel::Core::zuInfo, ZU_CONCRETE, ZU_FIELD(sceneGraph), ZU_FIELD(textures).created(),
+         ZU_FIELD(cameras).created(), ZU_FIELD(animationBegin), ZU_FIELD(animationEnd),
+         ZU_FIELD(upVector).setDefaultElements({0.f, 1.f, 0.f}), ZU_FIELD(sceneGraphList).created())
 
 } // namespace Qel::Sg

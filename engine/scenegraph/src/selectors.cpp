@@ -14,8 +14,10 @@ int zuSpecialDoubleList::findIndex(double x) const
     int lo = 0, hi = getCount() - 1;
     while (lo < hi) {
         int mid = (lo + hi + 1) / 2;
-        if (x < v[mid]) hi = mid - 1;
-        else lo = mid;
+        if (x < v[mid])
+            hi = mid - 1;
+        else
+            lo = mid;
     }
     return v[lo] < x ? lo + 1 : lo;
 }
@@ -26,8 +28,10 @@ int zuSpecialDoubleList::lowerBound(double x) const
     int lo = 0, hi = getCount();
     while (lo < hi) {
         int mid = (lo + hi) / 2;
-        if (v[mid] < x) lo = mid + 1;
-        else hi = mid;
+        if (v[mid] < x)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo;
 }
@@ -41,7 +45,8 @@ int zuTimeSwitch::appendChild(zuNode* child, double seconds)
     int index = _timeList ? _timeList->lowerBound(seconds) : 0;
     if (index > getChildCount()) index = getChildCount();
     if (!addChildAt(index, child)) return -1;
-    if (!_timeList) _timeList = Qel::Core::zuAdopt(zuSpecialDoubleList::_instantiateFromPool(getMemoryPool()));
+    if (!_timeList)
+        _timeList = Qel::Core::zuAdopt(zuSpecialDoubleList::_instantiateFromPool(getMemoryPool()));
     _timeList->insert(index, seconds);
     return getChildCount();
 }
@@ -94,13 +99,15 @@ int zuLod::getLastSelectedLod() { return _lastRange ? _lastIndex : -1; }
 
 void zuLod::appendRange(float distance)
 {
-    if (!_rangeList) _rangeList = Qel::Core::zuAdopt(Qel::Core::zuFloatList::_instantiateFromPool(getMemoryPool()));
+    if (!_rangeList)
+        _rangeList = Qel::Core::zuAdopt(Qel::Core::zuFloatList::_instantiateFromPool(getMemoryPool()));
     _rangeList->append(distance * distance);
 }
 
 void zuLod::insertRange(int index, float distance)
 {
-    if (!_rangeList) _rangeList = Qel::Core::zuAdopt(Qel::Core::zuFloatList::_instantiateFromPool(getMemoryPool()));
+    if (!_rangeList)
+        _rangeList = Qel::Core::zuAdopt(Qel::Core::zuFloatList::_instantiateFromPool(getMemoryPool()));
     _rangeList->insert(index, distance * distance);
 }
 
@@ -181,21 +188,15 @@ void zuBillboard::computeTransform(zuMatrix44f& out, const zuMatrix44f& model, c
     const zuVec3f look = eye.getTranslation() - pivot;
     zuVec3f up;
     switch (_mode) {
-    case ABOUT_AXIS:
-        up = model.transformVector(_axis);
-        break;
-    case ABOUT_POINT_WORLD_UP:
-        up = look.cross(worldUp.cross(look));
-        break;
+    case ABOUT_AXIS: up = model.transformVector(_axis); break;
+    case ABOUT_POINT_WORLD_UP: up = look.cross(worldUp.cross(look)); break;
     case ABOUT_POINT_EYE_UP: {
         zuVec3f v = eye.transformVector(worldUp);
         zuVec3f r = v.cross(look).normalized();
         up = look.cross(r).normalized();
         break;
     }
-    default:
-        up = worldUp;
-        break;
+    default: up = worldUp; break;
     }
     zuVec3f Y = up.normalized();
     zuVec3f F = look.normalized();
@@ -212,10 +213,7 @@ void zuBillboard::computeTransform(zuMatrix44f& out, const zuMatrix44f& model, c
         X = Y.cross(F).normalized();
         Z = X.cross(up).normalized();
     }
-    out = zuMatrix44f(X.x, X.y, X.z, 0,
-                      Y.x, Y.y, Y.z, 0,
-                      Z.x, Z.y, Z.z, 0,
-                      pivot.x, pivot.y, pivot.z, 1);
+    out = zuMatrix44f(X.x, X.y, X.z, 0, Y.x, Y.y, Y.z, 0, Z.x, Z.y, Z.z, 0, pivot.x, pivot.y, pivot.z, 1);
 }
 
 // ---- traversal functions ----------------------------------------------------------
@@ -243,22 +241,13 @@ ZU_TRAVERSAL_RETURN zuCommonTraverseTimeSwitch(zuTraversal* traversal, zuObject*
 }
 
 ZU_CLASS(zuSpecialDoubleList, Qel::Core::zuDataList, ZU_CONCRETE)
-ZU_CLASS(zuTimeSwitch, zuGroup, ZU_CONCRETE,
-    ZU_FIELD(timeList).created(),
-    ZU_FIELD(startTime).setDefault(-1.0),
+ZU_CLASS(
+    zuTimeSwitch, zuGroup, ZU_CONCRETE, ZU_FIELD(timeList).created(), ZU_FIELD(startTime).setDefault(-1.0),
     ZU_FIELD(playMode).setDefault(int(zuTimeSwitch::REPEAT)).setEnum(&zuTimeSwitch::getPLAY_MODEMetaEnum))
-ZU_CLASS(zuLod, zuGroup, ZU_CONCRETE,
-    ZU_FIELD(rangeList).created(),
-    ZU_FIELD(lastRange).runTime(),
-    ZU_FIELD(lastIndex).setDefault(-1).runTime(),
-    ZU_FIELD(lastLower).runTime(),
-    ZU_FIELD(lastUpper).runTime(),
-    ZU_FIELD(center),
-    ZU_FIELD(hysteresisList))
-ZU_CLASS(zuBillboard, zuGroup, ZU_CONCRETE,
-    ZU_FIELD(mode),
-    ZU_FIELD(axis).setDefaultElements({0.f, 0.f, 1.f}),
-    ZU_FIELD(origin),
-    ZU_FIELD(mvm).runTime())
+ZU_CLASS(zuLod, zuGroup, ZU_CONCRETE, ZU_FIELD(rangeList).created(), ZU_FIELD(lastRange).runTime(),
+         ZU_FIELD(lastIndex).setDefault(-1).runTime(), ZU_FIELD(lastLower).runTime(),
+         ZU_FIELD(lastUpper).runTime(), ZU_FIELD(center), ZU_FIELD(hysteresisList))
+ZU_CLASS(zuBillboard, zuGroup, ZU_CONCRETE, ZU_FIELD(mode),
+         ZU_FIELD(axis).setDefaultElements({0.f, 0.f, 1.f}), ZU_FIELD(origin), ZU_FIELD(mvm).runTime())
 
 } // namespace Qel::Sg

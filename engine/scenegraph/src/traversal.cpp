@@ -44,30 +44,32 @@ ZU_TRAVERSAL_RETURN zuTraversal::dispatch(zuObject* object)
     if (!object) return ZU_TRAVERSAL_CONTINUE;
     if (_nodeSelectProcEnabled && _nodeSelectProc) {
         switch (_nodeSelectProc(this, static_cast<zuNode*>(object))) {
-        case ZU_SELECT_NODE_TRAVERSE:
-            break;
+        case ZU_SELECT_NODE_TRAVERSE: break;
         case ZU_SELECT_NODE_PASS_THROUGH:
             if (object->getType() == zuNode::getClassMeta()) break;
             // Only groups have children to pass to.
             if (!zuGroup::dynamicCast(object)) return ZU_TRAVERSAL_CONTINUE;
-            return zuTraverseGroup(this, object) == ZU_TRAVERSAL_STOP ? ZU_TRAVERSAL_STOP : ZU_TRAVERSAL_CONTINUE;
-        default:
-            return ZU_TRAVERSAL_CONTINUE;
+            return zuTraverseGroup(this, object) == ZU_TRAVERSAL_STOP ? ZU_TRAVERSAL_STOP
+                                                                      : ZU_TRAVERSAL_CONTINUE;
+        default: return ZU_TRAVERSAL_CONTINUE;
         }
     }
     return _dispatch(_travProcs, this, object);
 }
 
-zuTraversalFunction zuTraversal::_getFunction(const zuTraversalFunctionList* table, const zuMetaObject* nodeClass)
+zuTraversalFunction zuTraversal::_getFunction(const zuTraversalFunctionList* table,
+                                              const zuMetaObject* nodeClass)
 {
     if (!table || !nodeClass) return nullptr;
     unsigned h = unsigned(nodeClass->getClassHandle());
     return h < unsigned(table->getCount()) ? table->getData()[h] : nullptr;
 }
 
-void zuTraversal::_setFunction(zuTraversalFunctionList* table, zuMetaObject* nodeClass, zuTraversalFunction fn)
+void zuTraversal::_setFunction(zuTraversalFunctionList* table, zuMetaObject* nodeClass,
+                               zuTraversalFunction fn)
 {
-    if (!table || !nodeClass || !zuNode::getClassMeta() || !nodeClass->isDerivedFrom(zuNode::getClassMeta())) return;
+    if (!table || !nodeClass || !zuNode::getClassMeta() || !nodeClass->isDerivedFrom(zuNode::getClassMeta()))
+        return;
     int h = nodeClass->getClassHandle();
     if (h < 0) {
         h = table->getCount();
@@ -124,10 +126,7 @@ void zuTraversal::postFileRead()
 
 ZU_CLASS(zuTraversalFunctionList, Qel::Core::zuDataList, ZU_CONCRETE)
 ZU_CLASS(zuTraversal, zuObject, ZU_CONCRETE | ZU_USER_HOOK | ZU_CLASS_DESTRUCTOR,
-    ZU_FIELD(nodeSelectProcEnabled),
-    ZU_FIELD(nodeSelectProc),
-    ZU_FIELD(timeLong).setDefault(int64_t(-1)),
-    ZU_FIELD(userTimeState),
-    ZU_FIELD(travProcs))
+         ZU_FIELD(nodeSelectProcEnabled), ZU_FIELD(nodeSelectProc),
+         ZU_FIELD(timeLong).setDefault(int64_t(-1)), ZU_FIELD(userTimeState), ZU_FIELD(travProcs))
 
 } // namespace Qel::Sg

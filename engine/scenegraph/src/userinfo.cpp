@@ -71,7 +71,8 @@ zuResult zuSimpleUserInfo::insertProperty(zuProperty* property)
 
 zuProperty* zuHashedUserInfo::getSearchProperty() const
 {
-    if (!_searchProperty) _searchProperty = Qel::Core::zuAdopt(zuProperty::_instantiateFromPool(getMemoryPool()));
+    if (!_searchProperty)
+        _searchProperty = Qel::Core::zuAdopt(zuProperty::_instantiateFromPool(getMemoryPool()));
     return _searchProperty;
 }
 
@@ -125,18 +126,12 @@ void zuHashedUserInfo::postFileRead()
 
 ZU_CLASS(zuPropertyKey, zuObject, ZU_ABSTRACT)
 ZU_CLASS(zuPropertyValue, zuObject, ZU_ABSTRACT)
-ZU_CLASS(zuStringKey, zuPropertyKey, ZU_CONCRETE,
-    ZU_FIELD(value))
-ZU_CLASS(zuStringValue, zuPropertyValue, ZU_CONCRETE,
-    ZU_FIELD(value))
-ZU_CLASS(zuProperty, zuObject, ZU_CONCRETE,
-    ZU_FIELD(key),
-    ZU_FIELD(value))
+ZU_CLASS(zuStringKey, zuPropertyKey, ZU_CONCRETE, ZU_FIELD(value))
+ZU_CLASS(zuStringValue, zuPropertyValue, ZU_CONCRETE, ZU_FIELD(value))
+ZU_CLASS(zuProperty, zuObject, ZU_CONCRETE, ZU_FIELD(key), ZU_FIELD(value))
 ZU_CLASS(zuPropertyList, Qel::Core::zuObjectList, ZU_CONCRETE)
-ZU_CLASS(zuUserInfo, zuGroup, ZU_ABSTRACT,
-    ZU_FIELD(propertyList).created())
+ZU_CLASS(zuUserInfo, zuGroup, ZU_ABSTRACT, ZU_FIELD(propertyList).created())
 ZU_CLASS(zuSimpleUserInfo, zuUserInfo, ZU_CONCRETE)
-ZU_CLASS(zuHashedUserInfo, zuUserInfo, ZU_CONCRETE,
-    ZU_FIELD(searchProperty).runTime())
+ZU_CLASS(zuHashedUserInfo, zuUserInfo, ZU_CONCRETE, ZU_FIELD(searchProperty).runTime())
 
 } // namespace Qel::Sg

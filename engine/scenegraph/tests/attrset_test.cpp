@@ -25,7 +25,10 @@ zuSmartPointer<zuGeometryAttr> strips(std::initializer_list<int> lengths)
     auto g = make<zuGeometryAttr>();
     int total = 0;
     auto l = make<zuPrimLengthArray>();
-    for (int n : lengths) { l->append(n); total += n; }
+    for (int n : lengths) {
+        l->append(n);
+        total += n;
+    }
     g->configureVertexArray(kRigid, total);
     g->setPrimitive(4, int(lengths.size()));
     g->setPrimitiveLengths(l);
@@ -58,7 +61,10 @@ TEST(AttributeSets, TriggerDefaultsAndAttributeList)
 
 TEST(Geometry, RenderListUsageFollowsTheFlags)
 {
-    struct Case { int flags; int usage; };
+    struct Case {
+        int flags;
+        int usage;
+    };
     const Case cases[] = {
         {0, 0},
         {zuNode::USE_RENDER_LIST, 1},
@@ -228,11 +234,13 @@ TEST(SceneFiles, AttributeSetsGeometryAndLightsRoundTrip)
     std::string bytes;
     ASSERT_EQ(out->writeToMemory(bytes), 1) << out->getLastError();
     auto in = make<Qel::Core::zuZUBFile>();
-    ASSERT_EQ(in->readFromMemory(bytes.data(), bytes.size(), zuNode::getClassMetaSafe()), 1) << in->getLastError();
+    ASSERT_EQ(in->readFromMemory(bytes.data(), bytes.size(), zuNode::getClassMetaSafe()), 1)
+        << in->getLastError();
     zuGroup* back = zuGroup::dynamicCast(in->getRoot(0));
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->isAlikeDeep(root));
-    auto* geoBack = zuGeometry::dynamicCast(zuNode::findNamedNodeOfType(back, "geo", zuGeometry::getClassMeta()));
+    auto* geoBack =
+        zuGeometry::dynamicCast(zuNode::findNamedNodeOfType(back, "geo", zuGeometry::getClassMeta()));
     ASSERT_NE(geoBack, nullptr);
     EXPECT_EQ(geoBack->getTotalTriangles(), 2u);
     EXPECT_EQ(geoBack->getGeoSet()->getUsage(), 1); // recomputed after reading

@@ -118,7 +118,8 @@ TEST(NodeFlags, PropagatedFlagsTravelUpAndAreWithdrawn)
     auto t = make<tsInherent>("t");
     EXPECT_EQ(t->getFlags(), zuNode::HAS_TRANSFORM); // inherent flags at creation
     low->appendChild(t);
-    for (zuGroup* g : {root.get(), mid.get(), low.get()}) EXPECT_EQ(g->getFlags() & zuNode::HAS_TRANSFORM, zuNode::HAS_TRANSFORM);
+    for (zuGroup* g : {root.get(), mid.get(), low.get()})
+        EXPECT_EQ(g->getFlags() & zuNode::HAS_TRANSFORM, zuNode::HAS_TRANSFORM);
 
     // A sibling still carrying the flag keeps it on the way up.
     auto side = make<tsInherent>("side");

@@ -89,7 +89,11 @@ TEST(MetaEnums, TablesAndLookups)
 {
     EXPECT_EQ(zuNode::getNODE_FLAGSMetaEnum(), zuNode::getNODE_FLAGSMetaEnum());
     EXPECT_STREQ(zuNode::getNODE_FLAGSMetaEnum()->getName(), "NODE_FLAGS");
-    struct Lookup { zuSgEnum which; const char* name; int value; };
+    struct Lookup {
+        zuSgEnum which;
+        const char* name;
+        int value;
+    };
     const Lookup found[] = {
         {zuSgEnum::TransformTarget, "TEXTURE_MATRIX", 9},
         {zuSgEnum::TransformTarget, "TEXTURE_MATRIX_0", 9},
@@ -111,7 +115,8 @@ TEST(MetaEnums, TablesAndLookups)
         EXPECT_EQ(v, l.value);
     }
     int v = 0;
-    EXPECT_EQ(zuGetSgMetaEnum(zuSgEnum::TransformTarget)->getEnumValue("TEXTURE_MATRIX_8", v), Qel::Core::kFailure);
+    EXPECT_EQ(zuGetSgMetaEnum(zuSgEnum::TransformTarget)->getEnumValue("TEXTURE_MATRIX_8", v),
+              Qel::Core::kFailure);
     EXPECT_EQ(zuGetSgMetaEnum(zuSgEnum::TransformTarget)->getCount(), 18);
     EXPECT_EQ(zuGetSgMetaEnum(zuSgEnum::Count), nullptr);
 }

@@ -25,7 +25,8 @@ TEST(LevelOfDetail, SelectsByDistance)
     EXPECT_FLOAT_EQ(lod->getRange(1), 10.f);
     EXPECT_FLOAT_EQ(lod->getRangeList()->get(2), 10000.f);
     // Sweeps up and down, and jumps, through the cached choice.
-    const std::pair<float, int> steps[] = {{5, 0}, {50, 1}, {500, 2}, {99, 1}, {0, 0}, {10, 1}, {1e6f, 2}, {9.99f, 0}};
+    const std::pair<float, int> steps[] = {{5, 0}, {50, 1}, {500, 2},  {99, 1},
+                                           {0, 0}, {10, 1}, {1e6f, 2}, {9.99f, 0}};
     for (auto [d, expected] : steps) {
         SCOPED_TRACE(d);
         EXPECT_EQ(chosen(lod, d), expected);
@@ -98,12 +99,24 @@ int shown(zuTimeSwitch* ts, double seconds)
 
 TEST(TimeSwitch, SelectsTheChildByLocalTime)
 {
-    struct Case { int mode; double at; int expected; };
+    struct Case {
+        int mode;
+        double at;
+        int expected;
+    };
     const Case cases[] = {
-        {zuTimeSwitch::REPEAT, 0.5, 0}, {zuTimeSwitch::REPEAT, 1.0, 0}, {zuTimeSwitch::REPEAT, 1.5, 1},
-        {zuTimeSwitch::REPEAT, 2.5, 2}, {zuTimeSwitch::REPEAT, 3.5, 0}, {zuTimeSwitch::REPEAT, 7.5, 1},
-        {zuTimeSwitch::BOUNCE, 2.5, 2}, {zuTimeSwitch::BOUNCE, 3.5, 2}, {zuTimeSwitch::BOUNCE, 4.5, 1},
-        {zuTimeSwitch::BOUNCE, 6.5, 0}, {zuTimeSwitch::CLAMP, 1.5, 1}, {zuTimeSwitch::CLAMP, 30, 2},
+        {zuTimeSwitch::REPEAT, 0.5, 0},
+        {zuTimeSwitch::REPEAT, 1.0, 0},
+        {zuTimeSwitch::REPEAT, 1.5, 1},
+        {zuTimeSwitch::REPEAT, 2.5, 2},
+        {zuTimeSwitch::REPEAT, 3.5, 0},
+        {zuTimeSwitch::REPEAT, 7.5, 1},
+        {zuTimeSwitch::BOUNCE, 2.5, 2},
+        {zuTimeSwitch::BOUNCE, 3.5, 2},
+        {zuTimeSwitch::BOUNCE, 4.5, 1},
+        {zuTimeSwitch::BOUNCE, 6.5, 0},
+        {zuTimeSwitch::CLAMP, 1.5, 1},
+        {zuTimeSwitch::CLAMP, 30, 2},
         {7, 3.5, 0}, // an unknown mode repeats
     };
     for (const Case& c : cases) {
@@ -142,8 +155,12 @@ TEST(TimeSwitch, TimeListSearches)
     EXPECT_EQ(times->findIndex(1.0), 0);
     EXPECT_EQ(times->lowerBound(1.0), 0);
     times->append({1.0, 2.0, 2.0, 3.0});
-    struct Case { double x; int find, lower; };
-    const Case cases[] = {{0.5, 0, 0}, {1.0, 0, 0}, {1.5, 1, 1}, {2.0, 2, 1}, {2.5, 3, 3}, {3.0, 3, 3}, {9.0, 4, 4}};
+    struct Case {
+        double x;
+        int find, lower;
+    };
+    const Case cases[] = {{0.5, 0, 0}, {1.0, 0, 0}, {1.5, 1, 1}, {2.0, 2, 1},
+                          {2.5, 3, 3}, {3.0, 3, 3}, {9.0, 4, 4}};
     for (const Case& c : cases) {
         EXPECT_EQ(times->findIndex(c.x), c.find) << c.x;
         EXPECT_EQ(times->lowerBound(c.x), c.lower) << c.x;
@@ -164,7 +181,8 @@ TEST(TimeSwitch, DegenerateTimesHoldTheLastChild)
     EXPECT_EQ(ts->getNode(1.0), nullptr);
 }
 
-void expectRowsNear(const zuMatrix44f& m, const zuVec3f& x, const zuVec3f& y, const zuVec3f& z, const zuVec3f& p)
+void expectRowsNear(const zuMatrix44f& m, const zuVec3f& x, const zuVec3f& y, const zuVec3f& z,
+                    const zuVec3f& p)
 {
     const zuVec3f rows[4] = {x, y, z, p};
     for (int r = 0; r < 4; ++r)
@@ -186,20 +204,68 @@ TEST(Billboard, FacesTheEye)
     EXPECT_EQ(bb->getAxis(), zuVec3f(0, 0, 1));
     EXPECT_FALSE(bb->isTransformable());
     zuMatrix44f out;
-    struct Case { const char* what; int mode; zuVec3f axis; zuMatrix44f model, eye; zuVec3f x, y, z, p; };
+    struct Case {
+        const char* what;
+        int mode;
+        zuVec3f axis;
+        zuMatrix44f model, eye;
+        zuVec3f x, y, z, p;
+    };
     const Case cases[] = {
-        {"about up, eye in front", zuBillboard::ABOUT_UP, {0, 0, 1}, zuMatrix44f::identity(), translation(0, 0, 10),
-         {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}},
-        {"about up, eye to the side", zuBillboard::ABOUT_UP, {0, 0, 1}, translation(1, 2, 3), translation(11, 2, 3),
-         {0, 0, -1}, {0, 1, 0}, {1, 0, 0}, {1, 2, 3}},
-        {"about an axis", zuBillboard::ABOUT_AXIS, {1, 0, 0}, zuMatrix44f::identity(), translation(0, 10, 0),
-         {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}},
-        {"about the point, world up", zuBillboard::ABOUT_POINT_WORLD_UP, {0, 0, 1}, zuMatrix44f::identity(),
-         translation(0, 0, 5), {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}},
-        {"up parallel to the look", zuBillboard::ABOUT_UP, {0, 0, 1}, zuMatrix44f::identity(), translation(0, 10, 0),
-         {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}},
-        {"axis along x, parallel to the look", zuBillboard::ABOUT_AXIS, {1, 0, 0}, zuMatrix44f::identity(),
-         translation(5, 0, 0), {0, -1, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}},
+        {"about up, eye in front",
+         zuBillboard::ABOUT_UP,
+         {0, 0, 1},
+         zuMatrix44f::identity(),
+         translation(0, 0, 10),
+         {1, 0, 0},
+         {0, 1, 0},
+         {0, 0, 1},
+         {0, 0, 0}},
+        {"about up, eye to the side",
+         zuBillboard::ABOUT_UP,
+         {0, 0, 1},
+         translation(1, 2, 3),
+         translation(11, 2, 3),
+         {0, 0, -1},
+         {0, 1, 0},
+         {1, 0, 0},
+         {1, 2, 3}},
+        {"about an axis",
+         zuBillboard::ABOUT_AXIS,
+         {1, 0, 0},
+         zuMatrix44f::identity(),
+         translation(0, 10, 0),
+         {0, 0, 1},
+         {1, 0, 0},
+         {0, 1, 0},
+         {0, 0, 0}},
+        {"about the point, world up",
+         zuBillboard::ABOUT_POINT_WORLD_UP,
+         {0, 0, 1},
+         zuMatrix44f::identity(),
+         translation(0, 0, 5),
+         {1, 0, 0},
+         {0, 1, 0},
+         {0, 0, 1},
+         {0, 0, 0}},
+        {"up parallel to the look",
+         zuBillboard::ABOUT_UP,
+         {0, 0, 1},
+         zuMatrix44f::identity(),
+         translation(0, 10, 0),
+         {1, 0, 0},
+         {0, 1, 0},
+         {0, 0, 1},
+         {0, 0, 0}},
+        {"axis along x, parallel to the look",
+         zuBillboard::ABOUT_AXIS,
+         {1, 0, 0},
+         zuMatrix44f::identity(),
+         translation(5, 0, 0),
+         {0, -1, 0},
+         {1, 0, 0},
+         {0, 0, 1},
+         {0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,10 +282,7 @@ TEST(Billboard, EyeUpFollowsTheCameraRollAndOriginMovesThePivot)
     bb->setMode(zuBillboard::ABOUT_POINT_EYE_UP);
     bb->setOrigin(zuVec3f(0, 1, 0));
     // Camera at (0, 0, 10) rolled so that its up is world X.
-    zuMatrix44f eye(0, -1, 0, 0,
-                    1, 0, 0, 0,
-                    0, 0, 1, 0,
-                    0, 0, 10, 1);
+    zuMatrix44f eye(0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 10, 1);
     zuMatrix44f out;
     bb->computeTransform(out, zuMatrix44f::identity(), eye);
     zuVec3f y(out[1][0], out[1][1], out[1][2]);

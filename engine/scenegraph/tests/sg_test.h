@@ -15,8 +15,7 @@ using namespace Qel::Sg;
 using Qel::Core::zuAdopt;
 using Qel::Core::zuSmartPointer;
 
-template <class T>
-zuSmartPointer<T> make(const char* name = nullptr)
+template <class T> zuSmartPointer<T> make(const char* name = nullptr)
 {
     zuSmartPointer<T> p = zuAdopt(T::_instantiate());
     if constexpr (std::is_base_of_v<Qel::Core::zuNamedObject, T>)
@@ -38,7 +37,10 @@ struct GraphText {
     }
 
 private:
-    static void skip(const std::string& t, size_t& pos) { while (pos < t.size() && t[pos] == ' ') ++pos; }
+    static void skip(const std::string& t, size_t& pos)
+    {
+        while (pos < t.size() && t[pos] == ' ') ++pos;
+    }
     zuSmartPointer<zuNode> parse(const std::string& t, size_t& pos)
     {
         skip(t, pos);

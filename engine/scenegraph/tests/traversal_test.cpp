@@ -65,17 +65,34 @@ TEST(TraversalProtocol, VisitOrderOfSmallGraphs)
 {
     const WalkCase cases[] = {
         {"depth first, children in order", "r(a b(c d) e)", {}, {}, "r a b c d e"},
-        {"prune on the 2nd of 3 skips the 3rd, not the parent's siblings", "r(g(a b c) d)", {{"b", P}}, {},
+        {"prune on the 2nd of 3 skips the 3rd, not the parent's siblings",
+         "r(g(a b c) d)",
+         {{"b", P}},
+         {},
          "r g a b d"},
-        {"prune by a group skips its children and its later siblings", "r(a g(b) c)", {{"g", P}}, {}, "r a g"},
+        {"prune by a group skips its children and its later siblings",
+         "r(a g(b) c)",
+         {{"g", P}},
+         {},
+         "r a g"},
         {"stop deep in the graph ends the walk", "r(g(a h(b c) d) e)", {{"b", S}}, {}, "r g a h b"},
         {"continue is the default", "r(a(b) c)", {{"a", C}}, {}, "r a b c"},
-        {"ignore skips the subgraph and goes on with the next sibling", "r(a g(b c) d)", {}, {{"g", IGNORE}},
+        {"ignore skips the subgraph and goes on with the next sibling",
+         "r(a g(b c) d)",
+         {},
+         {{"g", IGNORE}},
          "r a d"},
-        {"pass-through visits the children without the group's function", "r(g(a b) c)", {{"g", S}},
-         {{"g", PASS}}, "r a b c"},
+        {"pass-through visits the children without the group's function",
+         "r(g(a b) c)",
+         {{"g", S}},
+         {{"g", PASS}},
+         "r a b c"},
         {"stop under a pass-through group passes up", "r(g(a b) c)", {{"a", S}}, {{"g", PASS}}, "r a"},
-        {"prune under a pass-through group stays inside it", "r(g(a b) c)", {{"a", P}}, {{"g", PASS}}, "r a c"},
+        {"prune under a pass-through group stays inside it",
+         "r(g(a b) c)",
+         {{"a", P}},
+         {{"g", PASS}},
+         "r a c"},
         {"pass-through on a plain node runs its function", "r(a b)", {}, {{"a", PASS}}, "r a b"},
         {"ignoring the root visits nothing", "r(a)", {}, {{"r", IGNORE}}, ""},
     };
@@ -112,8 +129,12 @@ TEST(TraversalProtocol, DispatchAnswersTheNodeFunctionsCode)
 }
 
 // A node class that registers after the traversal classes.
-class tsLateGroup : public zuGroup { ZU_DECLARE_CLASS(tsLateGroup) };
-class tsLateNode : public zuNode { ZU_DECLARE_CLASS(tsLateNode) };
+class tsLateGroup : public zuGroup {
+    ZU_DECLARE_CLASS(tsLateGroup)
+};
+class tsLateNode : public zuNode {
+    ZU_DECLARE_CLASS(tsLateNode)
+};
 ZU_CLASS(tsLateGroup, zuGroup, Qel::Core::ZU_CONCRETE)
 ZU_CLASS(tsLateNode, zuNode, Qel::Core::ZU_CONCRETE)
 
@@ -122,13 +143,16 @@ TEST(TraversalProtocol, ClassTableCoversEveryNodeClassEarlierOrLater)
     Qel::libZUSg_zezRegister();
     zuTraversalFunctionList* table = zuTraversal::_getTraversalFunctions();
     ASSERT_NE(table, nullptr);
-    struct Row { zuMetaObject* type; zuTraversalFunction fn; };
+    struct Row {
+        zuMetaObject* type;
+        zuTraversalFunction fn;
+    };
     tsLateGroup::zezRegister();
     tsLateNode::zezRegister();
     const Row rows[] = {
-        {zuNode::getClassMeta(), &zuTraverseNode},       {zuGroup::getClassMeta(), &zuTraverseGroup},
-        {zuSwitch::getClassMeta(), &zuTraverseGroup},    {zuLod::getClassMeta(), &zuTraverseGroup},
-        {zuSegment::getClassMeta(), &zuTraverseGroup},   {tsLateGroup::getClassMeta(), &zuTraverseGroup},
+        {zuNode::getClassMeta(), &zuTraverseNode},     {zuGroup::getClassMeta(), &zuTraverseGroup},
+        {zuSwitch::getClassMeta(), &zuTraverseGroup},  {zuLod::getClassMeta(), &zuTraverseGroup},
+        {zuSegment::getClassMeta(), &zuTraverseGroup}, {tsLateGroup::getClassMeta(), &zuTraverseGroup},
         {tsLateNode::getClassMeta(), &zuTraverseNode},
     };
     for (const Row& r : rows) {
@@ -196,8 +220,10 @@ TEST(SelectingTraversal, SwitchAndTimeSwitchVisitTheirSelectedChildren)
     gScript = &script;
     zuSmartPointer<zuTraversal> t = recordingTraversal();
     t->setNodeSelectFunctionState(false);
-    zuTraversal::_setFunction(t->getTraversalFunctions(), zuSwitch::getClassMetaSafe(), &zuCommonTraverseSwitch);
-    zuTraversal::_setFunction(t->getTraversalFunctions(), zuTimeSwitch::getClassMetaSafe(), &zuCommonTraverseTimeSwitch);
+    zuTraversal::_setFunction(t->getTraversalFunctions(), zuSwitch::getClassMetaSafe(),
+                              &zuCommonTraverseSwitch);
+    zuTraversal::_setFunction(t->getTraversalFunctions(), zuTimeSwitch::getClassMetaSafe(),
+                              &zuCommonTraverseTimeSwitch);
 
     auto sw = make<zuSwitch>("s");
     for (const char* n : {"a", "b", "c", "d"}) sw->appendChild(make<zuNode>(n));
@@ -210,7 +236,13 @@ TEST(SelectingTraversal, SwitchAndTimeSwitchVisitTheirSelectedChildren)
     root->appendChild(make<zuNode>("z"));
     t->setUserTimeState(true);
 
-    struct Case { const char* what; const char* mask; int64_t ns; std::map<std::string, ZU_TRAVERSAL_RETURN> codes; const char* expected; };
+    struct Case {
+        const char* what;
+        const char* mask;
+        int64_t ns;
+        std::map<std::string, ZU_TRAVERSAL_RETURN> codes;
+        const char* expected;
+    };
     const Case cases[] = {
         {"nothing active, time switch started", "0000", 0, {}, "r t0 z"},
         {"active children in order", "1011", 1500000000, {}, "r a c d t1 z"},

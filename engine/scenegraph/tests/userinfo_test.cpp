@@ -28,7 +28,10 @@ std::string keys(zuUserInfo* info)
     return s;
 }
 
-const char* valueOf(zuProperty* p) { return p ? static_cast<zuStringValue*>(p->getValue())->getValue() : nullptr; }
+const char* valueOf(zuProperty* p)
+{
+    return p ? static_cast<zuStringValue*>(p->getValue())->getValue() : nullptr;
+}
 
 TEST(UserInfo, SimpleKeepsInsertionOrderAndFindsTheFirstAlikeKey)
 {
@@ -48,7 +51,8 @@ TEST(UserInfo, SimpleKeepsInsertionOrderAndFindsTheFirstAlikeKey)
 TEST(UserInfo, HashedKeepsKeysSortedAndUnique)
 {
     auto info = make<zuHashedUserInfo>();
-    for (const char* k : {"b", "a", "c"}) EXPECT_EQ(info->insertProperty(property(k, k)), Qel::Core::kSuccess);
+    for (const char* k : {"b", "a", "c"})
+        EXPECT_EQ(info->insertProperty(property(k, k)), Qel::Core::kSuccess);
     EXPECT_EQ(keys(info), "abc");
     EXPECT_EQ(info->insertProperty(property("b", "again")), Qel::Core::kFailure);
     EXPECT_EQ(info->getPropertyCount(), 3);
@@ -91,7 +95,8 @@ TEST(UserInfo, HashedListReadFromAFileIsPutInOrder)
     std::string bytes;
     ASSERT_EQ(out->writeToMemory(bytes), 1);
     auto in = make<Qel::Core::zuZUBFile>();
-    ASSERT_EQ(in->readFromMemory(bytes.data(), bytes.size(), zuNode::getClassMetaSafe()), 1) << in->getLastError();
+    ASSERT_EQ(in->readFromMemory(bytes.data(), bytes.size(), zuNode::getClassMetaSafe()), 1)
+        << in->getLastError();
     auto* back = zuHashedUserInfo::dynamicCast(in->getRoot(0));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(keys(back), "abc");

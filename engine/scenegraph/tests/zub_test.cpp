@@ -46,8 +46,8 @@ zuSmartPointer<zuGroup> sampleGraph()
     seg->appendChild(shared);
     bb->appendChild(seg);
 
-    for (zuNode* n : {static_cast<zuNode*>(sw.get()), static_cast<zuNode*>(lod.get()), static_cast<zuNode*>(ts.get()),
-                      static_cast<zuNode*>(bb.get())})
+    for (zuNode* n : {static_cast<zuNode*>(sw.get()), static_cast<zuNode*>(lod.get()),
+                      static_cast<zuNode*>(ts.get()), static_cast<zuNode*>(bb.get())})
         root->appendChild(n);
     return root;
 }
@@ -69,7 +69,8 @@ TEST(SceneFiles, GraphWrittenAndReadBackIsEqual)
     std::string bytes = writeGraph(root);
 
     auto f = make<zuZUBFile>();
-    ASSERT_EQ(f->readFromMemory(bytes.data(), bytes.size(), zuNode::getClassMetaSafe()), 1) << f->getLastError();
+    ASSERT_EQ(f->readFromMemory(bytes.data(), bytes.size(), zuNode::getClassMetaSafe()), 1)
+        << f->getLastError();
     ASSERT_EQ(f->getRootCount(), 1);
     zuGroup* back = zuGroup::dynamicCast(f->getRoot(0));
     ASSERT_NE(back, nullptr);

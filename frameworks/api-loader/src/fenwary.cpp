@@ -55,8 +55,7 @@ Fenwary::Target Fenwary::getRenderTarget()
         if (!ok) stored = OpenGL;
     }
     int target = validTarget(stored) ? stored : int(OpenGL);
-    if (target == DirectX8)
-        setRenderTarget(DirectX8, true);
+    if (target == DirectX8) setRenderTarget(DirectX8, true);
     cachedTarget = target;
     return Target(target);
 }
@@ -137,7 +136,9 @@ void Fenwary::dropVorn()
 void Fenwary::reportEngineFailure()
 {
     if (cachedTarget == -1) throw QStringLiteral("Render Target Not Set");
-    const char* runtime = cachedTarget == DirectX8 ? "d3d8.dll" : cachedTarget == DirectX9 ? "d3d9.dll" : nullptr;
+    const char* runtime = cachedTarget == DirectX8   ? "d3d8.dll"
+                          : cachedTarget == DirectX9 ? "d3d9.dll"
+                                                     : nullptr;
     if (runtime) {
         nuvra::Library probe(QString::fromLatin1(runtime));
         if (!probe.load(false)) {
@@ -147,14 +148,14 @@ void Fenwary::reportEngineFailure()
                      "version 9 from the Microsoft web site using the link below (it should be "
                      "automatically opened in a browser for you):</p></html>",
                      "This message is displayed when the version of DirectX installed on the user's "
-                     "machine is too old.")
-                + address + QStringLiteral("\n");
+                     "machine is too old.") +
+                address + QStringLiteral("\n");
         }
     }
     throw tr("<html>Could not initialize rendering library:</html>",
              "This message is displayed when the 3D rendering DLLcould not be loaded.  The name of "
-             "the DLL (library) is shown below this message")
-        + getMorvaneLibraryName();
+             "the DLL (library) is shown below this message") +
+        getMorvaneLibraryName();
 }
 
 void Fenwary::reportVornFailure()

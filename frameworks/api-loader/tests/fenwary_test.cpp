@@ -39,7 +39,10 @@ protected:
         System::setBrowserHook({});
     }
 
-    void useInstall(const char* name) { System::setInstallDirectory(QStringLiteral(INSTALL_ROOT "/") + name); }
+    void useInstall(const char* name)
+    {
+        System::setInstallDirectory(QStringLiteral(INSTALL_ROOT "/") + name);
+    }
     void store(const QVariant& value)
     {
         QSettings s(settingsFile, QSettings::IniFormat);
@@ -77,12 +80,8 @@ TEST_F(FenwaryTest, TargetComesFromTheUserSetting)
         Fenwary::Target expected;
     };
     const Case cases[] = {
-        {std::nullopt, Fenwary::OpenGL},
-        {QVariant(7), Fenwary::OpenGL},
-        {QVariant(-1), Fenwary::OpenGL},
-        {QVariant("abc"), Fenwary::OpenGL},
-        {QVariant(1), Fenwary::OpenGL},
-        {QVariant(2), Fenwary::DirectX9},
+        {std::nullopt, Fenwary::OpenGL},    {QVariant(7), Fenwary::OpenGL}, {QVariant(-1), Fenwary::OpenGL},
+        {QVariant("abc"), Fenwary::OpenGL}, {QVariant(1), Fenwary::OpenGL}, {QVariant(2), Fenwary::DirectX9},
     };
     for (const Case& c : cases) {
         QString label = c.storedValue ? c.storedValue->toString() : "none";

@@ -12,10 +12,7 @@ ComponentContext* ComponentContext::GetSingleton()
     return sSingleton;
 }
 
-ComponentContext* ComponentContext::CheckSingleton()
-{
-    return sSingleton;
-}
+ComponentContext* ComponentContext::CheckSingleton() { return sSingleton; }
 
 void ComponentContext::DeleteSingleton()
 {
@@ -28,8 +25,7 @@ void ComponentContext::DeleteSingleton()
 
 ComponentContext::ComponentContext()
     : manager(new LibraryManager), factory(new LibraryFactory), registry(new Registry)
-{
-}
+{}
 
 ComponentContext::~ComponentContext()
 {
@@ -45,17 +41,11 @@ ILibraryFactory* ComponentContext::getFactory() { return factory; }
 ILibraryManager* ComponentContext::getManager() { return manager; }
 IRegistry* ComponentContext::getRegistry() { return registry; }
 
-ILibraryHandle* LibraryFactory::create(const QString& path)
-{
-    return new LibraryHandle(path);
-}
+ILibraryHandle* LibraryFactory::create(const QString& path) { return new LibraryHandle(path); }
 
 LibraryHandle::LibraryHandle(const QString& path) : file(path) {}
 
-LibraryHandle::~LibraryHandle()
-{
-    unload();
-}
+LibraryHandle::~LibraryHandle() { unload(); }
 
 namespace {
 
@@ -161,23 +151,20 @@ bool LibraryManager::remove(ILibraryHandle* handle)
 
 namespace {
 
-template <class T>
-bool addUnique(std::vector<T*>& list, T* entry)
+template <class T> bool addUnique(std::vector<T*>& list, T* entry)
 {
     if (!entry || std::find(list.begin(), list.end(), entry) != list.end()) return false;
     list.push_back(entry);
     return true;
 }
 
-template <class T>
-bool removeAll(std::vector<T*>& list, T* entry)
+template <class T> bool removeAll(std::vector<T*>& list, T* entry)
 {
     list.erase(std::remove(list.begin(), list.end(), entry), list.end());
     return true;
 }
 
-template <class T>
-T* findById(const std::vector<T*>& list, const QString& id)
+template <class T> T* findById(const std::vector<T*>& list, const QString& id)
 {
     for (T* entry : list)
         if (entry->getId() == id) return entry;

@@ -32,8 +32,7 @@ void recordClose(const char* plugin)
 }
 
 // Calls an exported test hook of a plug-in through a second reference to it.
-template <class F>
-F pluginFunction(nuvra::Library& lib, const char* symbol)
+template <class F> F pluginFunction(nuvra::Library& lib, const char* symbol)
 {
     EXPECT_TRUE(lib.load(false));
     return reinterpret_cast<F>(lib.resolve(symbol));

@@ -18,10 +18,7 @@ ModuleContext* ModuleContext::GetSingleton()
     return sSingleton;
 }
 
-ModuleContext* ModuleContext::CheckSingleton()
-{
-    return sSingleton;
-}
+ModuleContext* ModuleContext::CheckSingleton() { return sSingleton; }
 
 void ModuleContext::DeleteSingleton()
 {
@@ -77,10 +74,7 @@ void ModuleContext::unmanageAll()
 IModuleManager* ModuleContext::getManager() { return manager; }
 IModuleFactory* ModuleContext::getFactory() { return factory; }
 
-ModuleFactory::~ModuleFactory()
-{
-    ComponentContext::DeleteSingleton();
-}
+ModuleFactory::~ModuleFactory() { ComponentContext::DeleteSingleton(); }
 
 IModuleHandle* ModuleFactory::createHandle(const QString& manifestPath)
 {
@@ -131,7 +125,8 @@ IModuleManifest* ModuleFactory::readManifest(const QString& path)
         int index = 0;
         for (const auto& child : objects->getChildren()) {
             if (child->getName() != QLatin1String("window")) continue;
-            manifest->setWindowId(index++, nuvra::XmlTree(child.get()).getValue(QStringLiteral("/window/id")));
+            manifest->setWindowId(index++,
+                                  nuvra::XmlTree(child.get()).getValue(QStringLiteral("/window/id")));
         }
     }
     return manifest;

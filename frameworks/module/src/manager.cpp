@@ -29,8 +29,7 @@ bool ModuleManifest::setWindowId(int index, const QString& id)
 ModuleHandle::ModuleHandle(IModule* module, IModuleManifest* manifest,
                            nuvra::component::ILibraryHandle* library)
     : module(module), manifest(manifest), libraryHandle(library)
-{
-}
+{}
 
 ModuleHandle::~ModuleHandle()
 {
@@ -129,10 +128,7 @@ void ModuleManager::notifyUnmanageAll()
     observers.send(&IManageObserver::onUnmanageAll, ManageEvent(nullptr, this));
 }
 
-bool ModuleManager::isManaged(IModuleHandle* h)
-{
-    return h && contains(managed, h);
-}
+bool ModuleManager::isManaged(IModuleHandle* h) { return h && contains(managed, h); }
 
 IModuleHandle* ModuleManager::getHandle(int index)
 {

@@ -59,7 +59,8 @@ protected:
     QString moduleManifest(const char* library, const char* id)
     {
         return manifest(id, QByteArray("<manifest><name>") + id + "</name><fileName>plugins/lib" + library +
-                                ".so</fileName><objects><module><id>" + id + "</id></module></objects></manifest>");
+                                ".so</fileName><objects><module><id>" + id +
+                                "</id></module></objects></manifest>");
     }
     IModuleHandle* create(const QString& manifestPath, Log* log = nullptr)
     {
@@ -100,7 +101,8 @@ TEST_F(ContextTest, ManifestsAreReadFieldByField)
     EXPECT_EQ(full->getWindowId(2), "third");
     EXPECT_EQ(full->getUserPointer(), nullptr);
 
-    std::unique_ptr<IModuleManifest> bare(factory.readManifest(manifest("bare", "<manifest><name>x</name></manifest>")));
+    std::unique_ptr<IModuleManifest> bare(
+        factory.readManifest(manifest("bare", "<manifest><name>x</name></manifest>")));
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->getWindowCount(), 0);
     EXPECT_EQ(bare->getModuleId(), "");
@@ -143,11 +145,15 @@ TEST_F(ContextTest, ManifestsThatLeadToNoModuleGiveNoHandle)
         QByteArray text;
     };
     const Case cases[] = {
-        {"empty module id", "<manifest><fileName>plugins/libalpha.so</fileName><objects><module><id></id></module></objects></manifest>"},
-        {"unknown module id", "<manifest><fileName>plugins/libalpha.so</fileName><objects><module><id>Nobody</id></module></objects></manifest>"},
+        {"empty module id", "<manifest><fileName>plugins/libalpha.so</fileName><objects><module><id></id></"
+                            "module></objects></manifest>"},
+        {"unknown module id", "<manifest><fileName>plugins/libalpha.so</"
+                              "fileName><objects><module><id>Nobody</id></module></objects></manifest>"},
         {"no file name", "<manifest><objects><module><id>Alpha</id></module></objects></manifest>"},
-        {"missing plug-in", "<manifest><fileName>plugins/libabsent.so</fileName><objects><module><id>Absent</id></module></objects></manifest>"},
-        {"not a plug-in", "<manifest><fileName>libvorn.so</fileName><objects><module><id>Alpha</id></module></objects></manifest>"},
+        {"missing plug-in", "<manifest><fileName>plugins/libabsent.so</fileName><objects><module><id>Absent</"
+                            "id></module></objects></manifest>"},
+        {"not a plug-in", "<manifest><fileName>libvorn.so</fileName><objects><module><id>Alpha</id></"
+                          "module></objects></manifest>"},
         {"broken manifest", "<manifest>"},
     };
     for (const Case& c : cases) EXPECT_EQ(create(manifest("m", c.text)), nullptr) << c.what;

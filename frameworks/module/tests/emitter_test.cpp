@@ -35,7 +35,6 @@ struct Named : Listener {
 
 class EmitterTest : public ::testing::Test {
 public: // the case table below reaches the fixture's members
-
     void SetUp() override
     {
         calls.clear();
@@ -76,9 +75,14 @@ TEST_F(EmitterTest, ChangesDuringAPassKeepThePassGoing)
         {"A removes itself", [](EmitterTest& t) { t.a.action = [&t] { t.emitter.remove(&t.a); }; }, "ABC"},
         {"C removes A", [](EmitterTest& t) { t.c.action = [&t] { t.emitter.remove(&t.a); }; }, "ABC"},
         {"A adds D", [](EmitterTest& t) { t.a.action = [&t] { t.emitter.add(&t.d); }; }, "ABCD"},
-        {"B removes C and adds D", [](EmitterTest& t) {
-             t.b.action = [&t] { t.emitter.remove(&t.c); t.emitter.add(&t.d); };
-         }, "ABD"},
+        {"B removes C and adds D",
+         [](EmitterTest& t) {
+             t.b.action = [&t] {
+                 t.emitter.remove(&t.c);
+                 t.emitter.add(&t.d);
+             };
+         },
+         "ABD"},
     };
     for (const Case& k : cases) {
         calls.clear();
@@ -100,7 +104,9 @@ TEST_F(EmitterTest, ANestedPassReachesEveryoneAndTheOuterPassContinues)
         if (depth++ == 0) send();
     };
     send();
-    EXPECT_EQ(calls, "AB" "ABC" "C");
+    EXPECT_EQ(calls, "AB"
+                     "ABC"
+                     "C");
 }
 
 TEST_F(EmitterTest, OffTheMainThreadNotificationsWaitForThePump)

@@ -141,8 +141,8 @@ TEST_F(ManagerTest, DestroyingTheManagerStopsFirstManagedFirstThenDeletesEachOnc
         manager.manage(a);
         events.clear();
     }
-    EXPECT_EQ(events, (QStringList{"shutdown B", "shutdown C", "shutdown A",
-                                   "delete B", "delete C", "delete A"}));
+    EXPECT_EQ(events,
+              (QStringList{"shutdown B", "shutdown C", "shutdown A", "delete B", "delete C", "delete A"}));
 }
 
 TEST_F(ManagerTest, ObserversMayComeAndGoDuringANotification)

@@ -30,7 +30,7 @@ public:
 
 private:
     Kind kind_ = Kind::Cp1252;
-    QByteArray name_ = "CP1252";  // iconv name for Kind::Other
+    QByteArray name_ = "CP1252"; // iconv name for Kind::Other
 };
 
-}  // namespace bde::detail
+} // namespace bde::detail

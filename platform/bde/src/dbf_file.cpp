@@ -29,16 +29,19 @@ namespace {
 
 QString tr(const char* s) { return QString::fromUtf8(s); }
 
-[[noreturn]] void damaged(const QString& shown, const QString& why) {
+[[noreturn]] void damaged(const QString& shown, const QString& why)
+{
     throw EDatabaseError(tr("Table %1 is damaged: %2.").arg(shown, why));
 }
 
-unsigned u16(QByteArrayView b, int at) {
+unsigned u16(QByteArrayView b, int at)
+{
     return unsigned(static_cast<unsigned char>(b[at])) |
            (unsigned(static_cast<unsigned char>(b[at + 1])) << 8);
 }
 
-std::uint32_t u32(QByteArrayView b, int at) {
+std::uint32_t u32(QByteArrayView b, int at)
+{
     return std::uint32_t(u16(b, at)) | (std::uint32_t(u16(b, at + 2)) << 16);
 }
 
@@ -54,22 +57,18 @@ struct Layout {
 // Checks a header (at least its first headerLength bytes in `bytes`) against
 // the file size so that every record and field lies inside the file. The
 // widths follow shapelib's reading of the descriptors.
-Layout checkLayout(QByteArrayView bytes, qint64 fileSize, const QString& shown,
-                   bool checkRecords) {
-    if (bytes.size() < 32)
-        damaged(shown, tr("the header is incomplete"));
+Layout checkLayout(QByteArrayView bytes, qint64 fileSize, const QString& shown, bool checkRecords)
+{
+    if (bytes.size() < 32) damaged(shown, tr("the header is incomplete"));
     Layout l;
     l.recordCount = u32(bytes, 4);
     l.headerLength = int(u16(bytes, 8));
     l.recordLength = int(u16(bytes, 10));
-    if (l.headerLength < 33)
-        damaged(shown, tr("the header length is invalid"));
+    if (l.headerLength < 33) damaged(shown, tr("the header length is invalid"));
     if (l.headerLength > bytes.size() || l.headerLength > fileSize)
         damaged(shown, tr("the header is incomplete"));
-    if (l.recordLength < 1)
-        damaged(shown, tr("the record length is invalid"));
-    if (l.recordCount > std::uint32_t(INT32_MAX / 2))
-        damaged(shown, tr("the record count is invalid"));
+    if (l.recordLength < 1) damaged(shown, tr("the record length is invalid"));
+    if (l.recordCount > std::uint32_t(INT32_MAX / 2)) damaged(shown, tr("the record count is invalid"));
     int offset = 1;
     int d = 32;
     bool terminated = false;
@@ -78,13 +77,11 @@ Layout checkLayout(QByteArrayView bytes, qint64 fileSize, const QString& shown,
             terminated = true;
             break;
         }
-        if (d + 32 > l.headerLength)
-            damaged(shown, tr("a field description is incomplete"));
+        if (d + 32 > l.headerLength) damaged(shown, tr("a field description is incomplete"));
         FieldInfo f;
         QByteArray name = bytes.sliced(d, 11).toByteArray();
         int nul = name.indexOf('\0');
-        if (nul >= 0)
-            name.truncate(nul);
+        if (nul >= 0) name.truncate(nul);
         f.name = win::fromCp1252(name).trimmed();
         f.type = bytes[d + 11];
         unsigned w = static_cast<unsigned char>(bytes[d + 16]);
@@ -96,17 +93,14 @@ Layout checkLayout(QByteArrayView bytes, qint64 fileSize, const QString& shown,
             f.width = int(w + dec * 256);
             f.decimals = 0;
         }
-        if (f.width < 1)
-            damaged(shown, tr("field %1 has no width").arg(l.fields.size() + 1));
+        if (f.width < 1) damaged(shown, tr("field %1 has no width").arg(l.fields.size() + 1));
         f.offset = offset;
         offset += f.width;
-        if (offset > l.recordLength)
-            damaged(shown, tr("the fields do not fit the record length"));
+        if (offset > l.recordLength) damaged(shown, tr("the fields do not fit the record length"));
         l.fields.push_back(f);
         d += 32;
     }
-    if (!terminated && d != l.headerLength)
-        damaged(shown, tr("the field list is not terminated"));
+    if (!terminated && d != l.headerLength) damaged(shown, tr("the field list is not terminated"));
     if (checkRecords) {
         qint64 needed = qint64(l.headerLength) + qint64(l.recordCount) * l.recordLength;
         if (needed > fileSize)
@@ -129,61 +123,63 @@ thread_local const QByteArray* tImage = nullptr;
 thread_local std::string tImagePath;
 thread_local std::string tLastError;
 
-SAFile hookOpen(const char* name, const char* access) {
+SAFile hookOpen(const char* name, const char* access)
+{
     if (tImage && tImagePath == name && access[0] == 'r' && !std::strchr(access, '+')) {
         auto* h = new HookFile;
         h->image = tImage;
         return reinterpret_cast<SAFile>(h);
     }
     std::FILE* fp = std::fopen(name, access);
-    if (!fp)
-        return nullptr;
+    if (!fp) return nullptr;
     auto* h = new HookFile;
     h->fp = fp;
     return reinterpret_cast<SAFile>(h);
 }
 
-SAOffset hookRead(void* p, SAOffset size, SAOffset n, SAFile file) {
+SAOffset hookRead(void* p, SAOffset size, SAOffset n, SAFile file)
+{
     auto* h = reinterpret_cast<HookFile*>(file);
-    if (!h->image)
-        return std::fread(p, size, n, h->fp);
-    if (size == 0)
-        return 0;
+    if (!h->image) return std::fread(p, size, n, h->fp);
+    if (size == 0) return 0;
     qint64 want = qint64(size * n);
     qint64 avail = std::max<qint64>(0, h->image->size() - h->pos);
     qint64 got = std::min(want, avail);
     got -= got % qint64(size);
-    if (got > 0)
-        std::memcpy(p, h->image->constData() + h->pos, size_t(got));
+    if (got > 0) std::memcpy(p, h->image->constData() + h->pos, size_t(got));
     h->pos += got;
     return SAOffset(got) / size;
 }
 
-SAOffset hookWrite(void* p, SAOffset size, SAOffset n, SAFile file) {
+SAOffset hookWrite(void* p, SAOffset size, SAOffset n, SAFile file)
+{
     auto* h = reinterpret_cast<HookFile*>(file);
     return h->fp ? std::fwrite(p, size, n, h->fp) : 0;
 }
 
-SAOffset hookSeek(SAFile file, SAOffset offset, int whence) {
+SAOffset hookSeek(SAFile file, SAOffset offset, int whence)
+{
     auto* h = reinterpret_cast<HookFile*>(file);
-    if (h->fp)
-        return ::fseeko(h->fp, off_t(offset), whence) == 0 ? 0 : SAOffset(-1);
+    if (h->fp) return ::fseeko(h->fp, off_t(offset), whence) == 0 ? 0 : SAOffset(-1);
     qint64 base = whence == SEEK_CUR ? h->pos : whence == SEEK_END ? h->image->size() : 0;
     h->pos = base + qint64(offset);
     return 0;
 }
 
-SAOffset hookTell(SAFile file) {
+SAOffset hookTell(SAFile file)
+{
     auto* h = reinterpret_cast<HookFile*>(file);
     return h->fp ? SAOffset(::ftello(h->fp)) : SAOffset(h->pos);
 }
 
-int hookFlush(SAFile file) {
+int hookFlush(SAFile file)
+{
     auto* h = reinterpret_cast<HookFile*>(file);
     return h->fp ? std::fflush(h->fp) : 0;
 }
 
-int hookClose(SAFile file) {
+int hookClose(SAFile file)
+{
     auto* h = reinterpret_cast<HookFile*>(file);
     int r = h->fp ? std::fclose(h->fp) : 0;
     delete h;
@@ -194,15 +190,16 @@ int hookRemove(const char* name) { return std::remove(name); }
 
 void hookError(const char* message) { tLastError = message ? message : ""; }
 
-double hookAtof(const char* s) {
+double hookAtof(const char* s)
+{
     double v = 0;
-    while (*s == ' ')
-        ++s;
+    while (*s == ' ') ++s;
     std::from_chars(s, s + std::strlen(s), v);
     return v;
 }
 
-SAHooks* hooks() {
+SAHooks* hooks()
+{
     static SAHooks h = [] {
         SAHooks x;
         SASetupDefaultHooks(&x);
@@ -222,116 +219,112 @@ SAHooks* hooks() {
 }
 
 struct ImageScope {
-    ImageScope(const QByteArray* image, const QString& path) {
+    ImageScope(const QByteArray* image, const QString& path)
+    {
         tImage = image;
         tImagePath = QFile::encodeName(path).toStdString();
     }
-    ~ImageScope() {
+    ~ImageScope()
+    {
         tImage = nullptr;
         tImagePath.clear();
     }
 };
 
-QByteArray readHeaderBytes(const QString& path, const QString& shown, qint64& size) {
+QByteArray readHeaderBytes(const QString& path, const QString& shown, qint64& size)
+{
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EDatabaseError(tr("Cannot open table %1.").arg(shown));
+    if (!f.open(QIODevice::ReadOnly)) throw EDatabaseError(tr("Cannot open table %1.").arg(shown));
     size = f.size();
     QByteArray head = f.read(32);
-    if (head.size() < 32)
-        damaged(shown, tr("the header is incomplete"));
+    if (head.size() < 32) damaged(shown, tr("the header is incomplete"));
     int headerLength = int(u16(head, 8));
-    if (headerLength > 32)
-        head += f.read(headerLength - 32);
+    if (headerLength > 32) head += f.read(headerLength - 32);
     return head;
 }
 
-std::map<QString, std::weak_ptr<TableFile>>& registry() {
+std::map<QString, std::weak_ptr<TableFile>>& registry()
+{
     static std::map<QString, std::weak_ptr<TableFile>> r;
     return r;
 }
 
-bool equalHeaderLayout(const QByteArray& a, const QByteArray& b) {
+bool equalHeaderLayout(const QByteArray& a, const QByteArray& b)
+{
     // Bytes 1-7 (date, record count) change with every write.
     return a.size() == b.size() && a.size() >= 32 && a.mid(8) == b.mid(8) && a[0] == b[0];
 }
 
-QString dateText(QByteArrayView raw) {
+QString dateText(QByteArrayView raw)
+{
     QByteArray s = QByteArray(raw.data(), raw.size()).trimmed();
     QDate d = QDate::fromString(QString::fromLatin1(s), QStringLiteral("yyyyMMdd"));
-    if (!d.isValid())
-        return QString::fromLatin1(s);
+    if (!d.isValid()) return QString::fromLatin1(s);
     return d.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
 const QDate kDateBase(1899, 12, 30);
 
-}  // namespace
+} // namespace
 
 // ---- Values ------------------------------------------------------------------
 
-TFieldType FieldInfo::fieldType() const {
+TFieldType FieldInfo::fieldType() const
+{
     switch (type) {
     case 'N':
-    case 'F':
-        return decimals == 0 && width < 10 ? TFieldType::ftInteger : TFieldType::ftFloat;
-    case 'L':
-        return TFieldType::ftBoolean;
-    case 'D':
-        return TFieldType::ftDate;
-    default:
-        return TFieldType::ftString;
+    case 'F': return decimals == 0 && width < 10 ? TFieldType::ftInteger : TFieldType::ftFloat;
+    case 'L': return TFieldType::ftBoolean;
+    case 'D': return TFieldType::ftDate;
+    default: return TFieldType::ftString;
     }
 }
 
-QByteArrayView trimRight(QByteArrayView v) {
+QByteArrayView trimRight(QByteArrayView v)
+{
     qsizetype n = v.size();
-    while (n > 0 && (v[n - 1] == ' ' || v[n - 1] == '\0'))
-        --n;
+    while (n > 0 && (v[n - 1] == ' ' || v[n - 1] == '\0')) --n;
     return v.first(n);
 }
 
-bool parseNumber(QByteArrayView raw, double& out) {
+bool parseNumber(QByteArrayView raw, double& out)
+{
     char buf[64];
     qsizetype n = 0;
     for (char c : raw) {
-        if (c == ' ' || c == '\0')
-            continue;
-        if (n >= qsizetype(sizeof buf))
-            return false;
+        if (c == ' ' || c == '\0') continue;
+        if (n >= qsizetype(sizeof buf)) return false;
         buf[n++] = c == ',' ? '.' : c;
     }
-    if (n == 0)
-        return false;
+    if (n == 0) return false;
     const char* b = buf;
-    if (*b == '+')
-        ++b;
+    if (*b == '+') ++b;
     auto r = std::from_chars(b, buf + n, out);
     return r.ec == std::errc() && r.ptr == buf + n && std::isfinite(out);
 }
 
-int findField(const std::vector<FieldInfo>& fields, const QString& name) {
+int findField(const std::vector<FieldInfo>& fields, const QString& name)
+{
     for (std::size_t i = 0; i < fields.size(); ++i)
-        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
+        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
     return -1;
 }
 
-bool fieldIsNull(const TableData& t, const char* rec, int field) {
+bool fieldIsNull(const TableData& t, const char* rec, int field)
+{
     QByteArrayView raw = trimRight(t.raw(rec, field));
     const FieldInfo& f = t.fields[std::size_t(field)];
     if (f.numeric()) {
         double v;
         return !parseNumber(raw, v);
     }
-    if (f.type == 'L')
-        return raw.isEmpty() || raw[0] == '?';
-    if (f.type == 'D')
-        return raw.isEmpty() || raw == "00000000";
+    if (f.type == 'L') return raw.isEmpty() || raw[0] == '?';
+    if (f.type == 'D') return raw.isEmpty() || raw == "00000000";
     return raw.isEmpty();
 }
 
-QString fieldText(const TableData& t, const char* rec, int field) {
+QString fieldText(const TableData& t, const char* rec, int field)
+{
     const FieldInfo& f = t.fields[std::size_t(field)];
     QByteArrayView raw = trimRight(t.raw(rec, field));
     switch (f.type) {
@@ -341,68 +334,57 @@ QString fieldText(const TableData& t, const char* rec, int field) {
         return parseNumber(raw, v) ? win::FloatToStr(v) : QString();
     }
     case 'L':
-        if (raw.isEmpty())
-            return {};
-        if (QByteArrayView("TtYySs").contains(raw[0]))
-            return QStringLiteral("True");
-        if (QByteArrayView("FfNn").contains(raw[0]))
-            return QStringLiteral("False");
+        if (raw.isEmpty()) return {};
+        if (QByteArrayView("TtYySs").contains(raw[0])) return QStringLiteral("True");
+        if (QByteArrayView("FfNn").contains(raw[0])) return QStringLiteral("False");
         return {};
-    case 'D':
-        return fieldIsNull(t, rec, field) ? QString() : dateText(raw);
-    default:
-        return t.codec.decode(raw);
+    case 'D': return fieldIsNull(t, rec, field) ? QString() : dateText(raw);
+    default: return t.codec.decode(raw);
     }
 }
 
-double fieldNumber(const TableData& t, const char* rec, int field) {
+double fieldNumber(const TableData& t, const char* rec, int field)
+{
     const FieldInfo& f = t.fields[std::size_t(field)];
-    if (fieldIsNull(t, rec, field))
-        return 0;
+    if (fieldIsNull(t, rec, field)) return 0;
     QByteArrayView raw = trimRight(t.raw(rec, field));
     double v = 0;
     switch (f.type) {
     case 'N':
-    case 'F':
-        parseNumber(raw, v);
-        return v;
-    case 'L':
-        return fieldText(t, rec, field) == QLatin1String("True") ? 1 : 0;
+    case 'F': parseNumber(raw, v); return v;
+    case 'L': return fieldText(t, rec, field) == QLatin1String("True") ? 1 : 0;
     case 'D': {
-        QDate d = QDate::fromString(QString::fromLatin1(raw.data(), raw.size()),
-                                    QStringLiteral("yyyyMMdd"));
+        QDate d = QDate::fromString(QString::fromLatin1(raw.data(), raw.size()), QStringLiteral("yyyyMMdd"));
         return d.isValid() ? double(kDateBase.daysTo(d)) : 0;
     }
     default: {
         QString text = t.codec.decode(raw);
-        if (parseNumber(text.toLatin1(), v))
-            return v;
-        throw EDatabaseError(tr("'%1' is not a valid floating point value for field '%2'.")
-                                 .arg(text.trimmed(), f.name));
+        if (parseNumber(text.toLatin1(), v)) return v;
+        throw EDatabaseError(
+            tr("'%1' is not a valid floating point value for field '%2'.").arg(text.trimmed(), f.name));
     }
     }
 }
 
-void storeNull(const TableData& t, char* rec, int field) {
+void storeNull(const TableData& t, char* rec, int field)
+{
     const FieldInfo& f = t.fields[std::size_t(field)];
     std::memset(rec + f.offset, ' ', size_t(f.width));
 }
 
-void storeNumber(const TableData& t, char* rec, int field, double value) {
+void storeNumber(const TableData& t, char* rec, int field, double value)
+{
     const FieldInfo& f = t.fields[std::size_t(field)];
-    if (!std::isfinite(value))
-        throw EDatabaseError(tr("Invalid value for field '%1'.").arg(f.name));
+    if (!std::isfinite(value)) throw EDatabaseError(tr("Invalid value for field '%1'.").arg(f.name));
     switch (f.type) {
     case 'N':
     case 'F': {
-        if (value == 0)
-            value = 0;  // no "-0"
+        if (value == 0) value = 0; // no "-0"
         char buf[400];
         auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, f.decimals);
         int len = r.ec == std::errc() ? int(r.ptr - buf) : int(sizeof buf) + 1;
         if (len > f.width)
-            throw EDatabaseError(tr("Value %1 does not fit field '%2'.")
-                                     .arg(win::FloatToStr(value), f.name));
+            throw EDatabaseError(tr("Value %1 does not fit field '%2'.").arg(win::FloatToStr(value), f.name));
         char* dst = rec + f.offset;
         std::memset(dst, ' ', size_t(f.width - len));
         std::memcpy(dst + (f.width - len), buf, size_t(len));
@@ -417,12 +399,12 @@ void storeNumber(const TableData& t, char* rec, int field, double value) {
         storeText(t, rec, field, d.toString(QStringLiteral("dd/MM/yyyy")));
         return;
     }
-    default:
-        storeText(t, rec, field, win::FloatToStr(value));
+    default: storeText(t, rec, field, win::FloatToStr(value));
     }
 }
 
-void storeText(const TableData& t, char* rec, int field, const QString& text) {
+void storeText(const TableData& t, char* rec, int field, const QString& text)
+{
     const FieldInfo& f = t.fields[std::size_t(field)];
     QString trimmed = text.trimmed();
     switch (f.type) {
@@ -441,8 +423,7 @@ void storeText(const TableData& t, char* rec, int field, const QString& text) {
     }
     case 'L': {
         storeNull(t, rec, field);
-        if (trimmed.isEmpty())
-            return;
+        if (trimmed.isEmpty()) return;
         QString u = trimmed.toUpper();
         if (u == QLatin1String("T") || u == QLatin1String("TRUE") || u == QLatin1String("Y") ||
             u == QLatin1String("S"))
@@ -450,17 +431,15 @@ void storeText(const TableData& t, char* rec, int field, const QString& text) {
         else if (u == QLatin1String("F") || u == QLatin1String("FALSE") || u == QLatin1String("N"))
             rec[f.offset] = 'F';
         else
-            throw EDatabaseError(tr("'%1' is not a valid boolean value for field '%2'.")
-                                     .arg(trimmed, f.name));
+            throw EDatabaseError(
+                tr("'%1' is not a valid boolean value for field '%2'.").arg(trimmed, f.name));
         return;
     }
     case 'D': {
         storeNull(t, rec, field);
-        if (trimmed.isEmpty())
-            return;
+        if (trimmed.isEmpty()) return;
         QDate d = QDate::fromString(trimmed, QStringLiteral("dd/MM/yyyy"));
-        if (!d.isValid())
-            d = QDate::fromString(trimmed, QStringLiteral("yyyyMMdd"));
+        if (!d.isValid()) d = QDate::fromString(trimmed, QStringLiteral("yyyyMMdd"));
         if (!d.isValid())
             throw EDatabaseError(tr("'%1' is not a valid date for field '%2'.").arg(trimmed, f.name));
         QByteArray s = d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
@@ -469,8 +448,7 @@ void storeText(const TableData& t, char* rec, int field, const QString& text) {
     }
     default: {
         QByteArray bytes = t.codec.encode(text);
-        if (bytes.size() > f.width)
-            bytes.truncate(f.width);
+        if (bytes.size() > f.width) bytes.truncate(f.width);
         std::memset(rec + f.offset, ' ', size_t(f.width));
         std::memcpy(rec + f.offset, bytes.constData(), size_t(bytes.size()));
     }
@@ -479,49 +457,46 @@ void storeText(const TableData& t, char* rec, int field, const QString& text) {
 
 // ---- Loading -------------------------------------------------------------------
 
-QString canonicalFile(const QString& path) {
+QString canonicalFile(const QString& path)
+{
     QFileInfo fi(path);
-    if (!fi.exists() || !fi.isFile())
-        return {};
+    if (!fi.exists() || !fi.isFile()) return {};
     return fi.canonicalFilePath();
 }
 
-BigBuffer::BigBuffer(std::size_t bytes) {
+BigBuffer::BigBuffer(std::size_t bytes)
+{
     std::size_t len = std::max<std::size_t>(bytes, 1);
     void* p = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        throw std::bad_alloc();
-    if (len >= (std::size_t(4) << 20))
-        ::madvise(p, len, MADV_HUGEPAGE);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    if (len >= (std::size_t(4) << 20)) ::madvise(p, len, MADV_HUGEPAGE);
     p_ = static_cast<char*>(p);
     len_ = len;
 }
 
-void BigBuffer::grow(std::size_t bytes) {
-    if (bytes <= len_)
-        return;
+void BigBuffer::grow(std::size_t bytes)
+{
+    if (bytes <= len_) return;
     if (!p_) {
         *this = BigBuffer(bytes);
         return;
     }
     void* p = ::mremap(p_, len_, bytes, MREMAP_MAYMOVE);
-    if (p == MAP_FAILED)
-        throw std::bad_alloc();
-    if (bytes >= (std::size_t(4) << 20))
-        ::madvise(p, bytes, MADV_HUGEPAGE);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    if (bytes >= (std::size_t(4) << 20)) ::madvise(p, bytes, MADV_HUGEPAGE);
     p_ = static_cast<char*>(p);
     len_ = bytes;
 }
 
-BigBuffer::~BigBuffer() {
-    if (p_)
-        ::munmap(p_, len_);
+BigBuffer::~BigBuffer()
+{
+    if (p_) ::munmap(p_, len_);
 }
 
-BigBuffer& BigBuffer::operator=(BigBuffer&& o) noexcept {
+BigBuffer& BigBuffer::operator=(BigBuffer&& o) noexcept
+{
     if (this != &o) {
-        if (p_)
-            ::munmap(p_, len_);
+        if (p_) ::munmap(p_, len_);
         p_ = o.p_;
         len_ = o.len_;
         o.p_ = nullptr;
@@ -530,7 +505,8 @@ BigBuffer& BigBuffer::operator=(BigBuffer&& o) noexcept {
     return *this;
 }
 
-void RecordStore::append(const char* bytes, std::size_t n) {
+void RecordStore::append(const char* bytes, std::size_t n)
+{
     if (size_ + n > cap_) {
         std::size_t cap = std::max(cap_ + cap_ / 2, size_ + n + 4096);
         buf_.grow(offset_ + cap);
@@ -543,10 +519,10 @@ void RecordStore::append(const char* bytes, std::size_t n) {
 namespace {
 
 // The whole file in one buffer (no zero fill: the read writes every byte).
-BigBuffer readWholeFile(const QString& path, const QString& shown, qint64& size) {
+BigBuffer readWholeFile(const QString& path, const QString& shown, qint64& size)
+{
     int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw EDatabaseError(tr("Cannot open table %1.").arg(shown));
+    if (fd < 0) throw EDatabaseError(tr("Cannot open table %1.").arg(shown));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -557,23 +533,21 @@ BigBuffer readWholeFile(const QString& path, const QString& shown, qint64& size)
     qint64 done = 0;
     while (done < size) {
         ssize_t n = ::read(fd, buf.get() + done, std::size_t(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
         done += n;
     }
     ::close(fd);
-    size = done;  // a file that shrank while read is checked as it is
+    size = done; // a file that shrank while read is checked as it is
     return buf;
 }
 
-}  // namespace
+} // namespace
 
-std::shared_ptr<TableData> TableData::load(const QString& path, const QString& shownName) {
+std::shared_ptr<TableData> TableData::load(const QString& path, const QString& shownName)
+{
     QFileInfo fi(path);
-    if (!fi.exists() || !fi.isFile())
-        throw EDatabaseError(tr("Table does not exist: %1.").arg(shownName));
+    if (!fi.exists() || !fi.isFile()) throw EDatabaseError(tr("Table does not exist: %1.").arg(shownName));
     qint64 size = 0;
     BigBuffer buf = readWholeFile(path, shownName, size);
     const QByteArray image = QByteArray::fromRawData(buf.get(), size);
@@ -592,8 +566,8 @@ std::shared_ptr<TableData> TableData::load(const QString& path, const QString& s
         tLastError.clear();
         DBFHandle h = DBFOpenLL(QFile::encodeName(path).constData(), "rb", hooks());
         if (!h)
-            damaged(shownName, tLastError.empty() ? tr("it cannot be read")
-                                                  : QString::fromStdString(tLastError));
+            damaged(shownName,
+                    tLastError.empty() ? tr("it cannot be read") : QString::fromStdString(tLastError));
         struct Closer {
             DBFHandle h;
             ~Closer() { DBFClose(h); }
@@ -617,9 +591,9 @@ std::shared_ptr<TableData> TableData::load(const QString& path, const QString& s
     return t;
 }
 
-const TableData::NumberColumn& TableData::numbers(int field) {
-    if (numberCache_.size() != fields.size())
-        numberCache_.resize(fields.size());
+const TableData::NumberColumn& TableData::numbers(int field)
+{
+    if (numberCache_.size() != fields.size()) numberCache_.resize(fields.size());
     auto& slot = numberCache_[std::size_t(field)];
     if (!slot) {
         slot = std::make_unique<NumberColumn>();
@@ -635,21 +609,19 @@ const TableData::NumberColumn& TableData::numbers(int field) {
     return *slot;
 }
 
-const std::vector<int>& TableData::ascending(int field) {
-    if (orderCache_.size() != fields.size())
-        orderCache_.resize(fields.size());
+const std::vector<int>& TableData::ascending(int field)
+{
+    if (orderCache_.size() != fields.size()) orderCache_.resize(fields.size());
     auto& slot = orderCache_[std::size_t(field)];
     if (!slot) {
         const NumberColumn& n = numbers(field);
         slot = std::make_unique<std::vector<int>>();
         slot->reserve(std::size_t(recordCount));
         for (int i = 0; i < recordCount; ++i)
-            if (!deleted(i))
-                slot->push_back(i);
+            if (!deleted(i)) slot->push_back(i);
         std::stable_sort(slot->begin(), slot->end(), [&n](int a, int b) {
             bool pa = n.present[std::size_t(a)], pb = n.present[std::size_t(b)];
-            if (pa != pb)
-                return pb;  // blanks first
+            if (pa != pb) return pb; // blanks first
             return pa && n.values[std::size_t(a)] < n.values[std::size_t(b)];
         });
     }
@@ -660,36 +632,34 @@ const std::vector<int>& TableData::ascending(int field) {
 
 namespace {
 DBFHandle handle(void* p) { return static_cast<DBFHandle>(p); }
-}  // namespace
+} // namespace
 
-TableFile::~TableFile() {
-    if (writer_)
-        DBFClose(handle(writer_));
+TableFile::~TableFile()
+{
+    if (writer_) DBFClose(handle(writer_));
     if (data_) {
         auto& r = registry();
         auto it = r.find(data_->path);
-        if (it != r.end() && it->second.expired())
-            r.erase(it);
+        if (it != r.end() && it->second.expired()) r.erase(it);
     }
 }
 
-bool TableFile::isOpen(const QString& path) {
+bool TableFile::isOpen(const QString& path)
+{
     auto& r = registry();
     auto it = r.find(path);
-    if (it == r.end())
-        return false;
+    if (it == r.end()) return false;
     auto f = it->second.lock();
     return f && f->users_ > 0;
 }
 
-std::shared_ptr<TableFile> TableFile::open(const QString& path, const QString& shownName,
-                                           bool exclusive) {
+std::shared_ptr<TableFile> TableFile::open(const QString& path, const QString& shownName, bool exclusive)
+{
     auto& r = registry();
     auto it = r.find(path);
     if (it != r.end()) {
         if (auto f = it->second.lock(); f && f->users_ > 0) {
-            if (exclusive || f->exclusive_)
-                throw EDatabaseError(tr("Table is busy: %1.").arg(shownName));
+            if (exclusive || f->exclusive_) throw EDatabaseError(tr("Table is busy: %1.").arg(shownName));
             ++f->users_;
             return f;
         }
@@ -702,7 +672,8 @@ std::shared_ptr<TableFile> TableFile::open(const QString& path, const QString& s
     return f;
 }
 
-void TableFile::release() {
+void TableFile::release()
+{
     if (--users_ <= 0) {
         users_ = 0;
         if (writer_) {
@@ -713,9 +684,9 @@ void TableFile::release() {
     }
 }
 
-void TableFile::openWriter() {
-    if (writer_)
-        return;
+void TableFile::openWriter()
+{
+    if (writer_) return;
     const QString& shown = data_->shownName;
     qint64 size = 0;
     QByteArray head = readHeaderBytes(data_->path, shown, size);
@@ -723,8 +694,7 @@ void TableFile::openWriter() {
         throw EDatabaseError(tr("Table %1 was changed by another program; open it again.").arg(shown));
     tLastError.clear();
     DBFHandle h = DBFOpenLL(QFile::encodeName(data_->path).constData(), "rb+", hooks());
-    if (!h)
-        throw EDatabaseError(tr("Table %1 is read only.").arg(shown));
+    if (!h) throw EDatabaseError(tr("Table %1 is read only.").arg(shown));
     writer_ = h;
     if (h->nRecords != data_->recordCount || h->nRecordLength != data_->recordLength) {
         DBFClose(h);
@@ -733,21 +703,20 @@ void TableFile::openWriter() {
     }
 }
 
-void TableFile::write(int i, const char* rec) {
+void TableFile::write(int i, const char* rec)
+{
     openWriter();
     TableData& t = *data_;
     tLastError.clear();
     if (!DBFWriteTuple(handle(writer_), i, const_cast<char*>(rec)))
         throw EDatabaseError(tr("Cannot write to table %1.").arg(t.shownName));
     DBFUpdateHeader(handle(writer_));
-    if (!tLastError.empty())
-        throw EDatabaseError(tr("Cannot write to table %1.").arg(t.shownName));
+    if (!tLastError.empty()) throw EDatabaseError(tr("Cannot write to table %1.").arg(t.shownName));
     if (i == t.recordCount) {
         t.records.append(rec, std::size_t(t.recordLength));
         ++t.recordCount;
         std::uint32_t n = std::uint32_t(t.recordCount);
-        for (int b = 0; b < 4; ++b)
-            t.header[4 + b] = char((n >> (8 * b)) & 0xFF);
+        for (int b = 0; b < 4; ++b) t.header[4 + b] = char((n >> (8 * b)) & 0xFF);
     } else {
         std::memcpy(t.record(i), rec, size_t(t.recordLength));
     }
@@ -755,7 +724,8 @@ void TableFile::write(int i, const char* rec) {
     ++version_;
 }
 
-void TableFile::empty() {
+void TableFile::empty()
+{
     if (writer_) {
         DBFClose(handle(writer_));
         writer_ = nullptr;
@@ -764,51 +734,46 @@ void TableFile::empty() {
     emptyTableFile(t.path, t.shownName);
     t.records.clear();
     t.recordCount = 0;
-    for (int b = 0; b < 4; ++b)
-        t.header[4 + b] = 0;
+    for (int b = 0; b < 4; ++b) t.header[4 + b] = 0;
     t.changed();
     ++version_;
 }
 
-void emptyTableFile(const QString& path, const QString& shownName) {
+void emptyTableFile(const QString& path, const QString& shownName)
+{
     qint64 size = 0;
     QByteArray head = readHeaderBytes(path, shownName, size);
     Layout l = checkLayout(head, size, shownName, false);
     QFile f(path);
-    if (!f.open(QIODevice::ReadWrite))
-        throw EDatabaseError(tr("Table %1 is read only.").arg(shownName));
-    for (int b = 4; b < 8; ++b)
-        head[b] = 0;
+    if (!f.open(QIODevice::ReadWrite)) throw EDatabaseError(tr("Table %1 is read only.").arg(shownName));
+    for (int b = 4; b < 8; ++b) head[b] = 0;
     bool ok = f.write(head.left(l.headerLength)) == l.headerLength && f.putChar('\x1A') &&
               f.resize(l.headerLength + 1);
-    if (!ok)
-        throw EDatabaseError(tr("Cannot write to table %1.").arg(shownName));
+    if (!ok) throw EDatabaseError(tr("Cannot write to table %1.").arg(shownName));
 }
 
-}  // namespace bde::detail
+} // namespace bde::detail
 
 // ---- Creating tables -------------------------------------------------------------
 
 namespace bde {
 
-bool IsValidIdentifier(const QString& name) {
-    if (name.isEmpty())
-        return false;
+bool IsValidIdentifier(const QString& name)
+{
+    if (name.isEmpty()) return false;
     for (QChar c : name) {
         char16_t u = c.unicode();
-        bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
-                  u == '_';
-        if (!ok)
-            return false;
+        bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_';
+        if (!ok) return false;
     }
     return true;
 }
 
-void CreateTable(const QString& path, const QList<TFieldDef>& fields) {
+void CreateTable(const QString& path, const QList<TFieldDef>& fields)
+{
     using detail::tr;
     QString shown = QFileInfo(path).fileName();
-    if (fields.isEmpty())
-        throw EDatabaseError(tr("Table %1 needs at least one field.").arg(shown));
+    if (fields.isEmpty()) throw EDatabaseError(tr("Table %1 needs at least one field.").arg(shown));
     QStringList seen;
     for (const TFieldDef& f : fields) {
         if (!IsValidIdentifier(f.Name) || f.Name.size() > 10)
@@ -818,33 +783,24 @@ void CreateTable(const QString& path, const QList<TFieldDef>& fields) {
         seen << f.Name;
         bool ok = false;
         switch (f.Type) {
-        case 'C':
-            ok = f.Size >= 1 && f.Size <= 254 && f.Decimals == 0;
-            break;
+        case 'C': ok = f.Size >= 1 && f.Size <= 254 && f.Decimals == 0; break;
         case 'N':
         case 'F':
             ok = f.Size >= 1 && f.Size <= 20 && f.Decimals >= 0 &&
                  (f.Decimals == 0 || f.Decimals <= f.Size - 2) && f.Decimals <= 15;
             break;
-        case 'L':
-            ok = f.Size == 1 && f.Decimals == 0;
-            break;
-        case 'D':
-            ok = f.Size == 8 && f.Decimals == 0;
-            break;
-        default:
-            break;
+        case 'L': ok = f.Size == 1 && f.Decimals == 0; break;
+        case 'D': ok = f.Size == 8 && f.Decimals == 0; break;
+        default: break;
         }
-        if (!ok)
-            throw EDatabaseError(tr("Invalid type or size for field '%1'.").arg(f.Name));
+        if (!ok) throw EDatabaseError(tr("Invalid type or size for field '%1'.").arg(f.Name));
     }
     QString target = QFileInfo(path).absoluteFilePath();
     if (detail::TableFile::isOpen(detail::canonicalFile(target)))
         throw EDatabaseError(tr("Table is busy: %1.").arg(shown));
     detail::tLastError.clear();
     DBFHandle h = DBFCreateLL(QFile::encodeName(target).constData(), "LDID/87", detail::hooks());
-    if (!h)
-        throw EDatabaseError(tr("Cannot create table %1.").arg(shown));
+    if (!h) throw EDatabaseError(tr("Cannot create table %1.").arg(shown));
     for (const TFieldDef& f : fields) {
         if (DBFAddNativeFieldType(h, f.Name.toLatin1().constData(), f.Type, f.Size, f.Decimals) < 0) {
             DBFClose(h);
@@ -860,4 +816,4 @@ void CreateTable(const QString& path, const QList<TFieldDef>& fields) {
         throw EDatabaseError(tr("Cannot create table %1.").arg(shown));
 }
 
-}  // namespace bde
+} // namespace bde

@@ -19,8 +19,8 @@ namespace bde::detail {
 
 struct FieldInfo {
     QString name;
-    char type = 'C';  // as stored: C N F L D (others read as text)
-    int offset = 0;   // in the record (byte 0 is the deletion flag)
+    char type = 'C'; // as stored: C N F L D (others read as text)
+    int offset = 0;  // in the record (byte 0 is the deletion flag)
     int width = 0;
     int decimals = 0;
 
@@ -42,7 +42,11 @@ public:
     BigBuffer() = default;
     explicit BigBuffer(std::size_t bytes);
     ~BigBuffer();
-    BigBuffer(BigBuffer&& o) noexcept : p_(o.p_), len_(o.len_) { o.p_ = nullptr; o.len_ = 0; }
+    BigBuffer(BigBuffer&& o) noexcept : p_(o.p_), len_(o.len_)
+    {
+        o.p_ = nullptr;
+        o.len_ = 0;
+    }
     BigBuffer& operator=(BigBuffer&& o) noexcept;
     char* get() const { return p_; }
     std::size_t size() const { return len_; }
@@ -56,21 +60,22 @@ private:
 };
 
 // A growing array of plain values in a BigBuffer; `clear` keeps the memory.
-template <typename T>
-class BigArray {
+template <typename T> class BigArray {
 public:
     void clear() { n_ = 0; }
     std::size_t size() const { return n_; }
-    void reserve(std::size_t n) {
-        if (n * sizeof(T) > buf_.size())
-            buf_.grow(n * sizeof(T));
+    void reserve(std::size_t n)
+    {
+        if (n * sizeof(T) > buf_.size()) buf_.grow(n * sizeof(T));
     }
-    void push_back(const T& v) {
+    void push_back(const T& v)
+    {
         if ((n_ + 1) * sizeof(T) > buf_.size())
             buf_.grow(std::max<std::size_t>(buf_.size() * 2, std::size_t(1) << 16));
         reinterpret_cast<T*>(buf_.get())[n_++] = v;
     }
-    void append(const T* p, std::size_t n) {
+    void append(const T* p, std::size_t n)
+    {
         if ((n_ + n) * sizeof(T) > buf_.size())
             buf_.grow(std::max<std::size_t>(buf_.size() * 2, (n_ + n) * sizeof(T) + (1 << 16)));
         std::memcpy(buf_.get() + n_ * sizeof(T), p, n * sizeof(T));
@@ -78,7 +83,8 @@ public:
     }
     const T& operator[](std::size_t i) const { return reinterpret_cast<const T*>(buf_.get())[i]; }
     const T* data() const { return reinterpret_cast<const T*>(buf_.get()); }
-    void release() {
+    void release()
+    {
         buf_ = BigBuffer();
         n_ = 0;
     }
@@ -92,7 +98,8 @@ private:
 class RecordStore {
 public:
     // Takes `buffer`, whose records start at `offset` and fill `size` bytes.
-    void adopt(BigBuffer buffer, std::size_t offset, std::size_t size) {
+    void adopt(BigBuffer buffer, std::size_t offset, std::size_t size)
+    {
         cap_ = buffer.size() - offset;
         buf_ = std::move(buffer);
         offset_ = offset;
@@ -120,17 +127,18 @@ public:
 
     QString path;
     QString shownName;
-    QByteArray header;  // the first headerLength bytes as read
+    QByteArray header; // the first headerLength bytes as read
     int recordLength = 0;
     std::vector<FieldInfo> fields;
     Codec codec;
-    RecordStore records;  // recordCount * recordLength bytes
+    RecordStore records; // recordCount * recordLength bytes
     int recordCount = 0;
 
     const char* record(int i) const { return records.data() + std::size_t(i) * recordLength; }
     char* record(int i) { return records.data() + std::size_t(i) * recordLength; }
     bool deleted(int i) const { return record(i)[0] == '*'; }
-    QByteArrayView raw(const char* rec, int field) const {
+    QByteArrayView raw(const char* rec, int field) const
+    {
         const FieldInfo& f = fields[std::size_t(field)];
         return QByteArrayView(rec + f.offset, f.width);
     }
@@ -145,7 +153,8 @@ public:
     // equal values in file order), computed once.
     const std::vector<int>& ascending(int field);
     // Forgets what was derived from the records (after a write).
-    void changed() {
+    void changed()
+    {
         numberCache_.clear();
         orderCache_.clear();
     }
@@ -174,8 +183,7 @@ public:
 
     // Opens (or joins) the file at `path` (canonical). Exclusive rules:
     // see table.h.
-    static std::shared_ptr<TableFile> open(const QString& path, const QString& shownName,
-                                           bool exclusive);
+    static std::shared_ptr<TableFile> open(const QString& path, const QString& shownName, bool exclusive);
     // True when some TTable has the file open.
     static bool isOpen(const QString& path);
 
@@ -196,7 +204,7 @@ private:
     void openWriter();
 
     std::shared_ptr<TableData> data_;
-    void* writer_ = nullptr;  // shapelib handle while writing
+    void* writer_ = nullptr; // shapelib handle while writing
     std::uint64_t version_ = 0;
     int users_ = 0;
     bool exclusive_ = false;
@@ -208,4 +216,4 @@ void emptyTableFile(const QString& path, const QString& shownName);
 // Canonical path of an existing file, empty when it does not exist.
 QString canonicalFile(const QString& path);
 
-}  // namespace bde::detail
+} // namespace bde::detail

@@ -22,34 +22,34 @@ namespace bde {
 
 namespace {
 QString tr(const char* s) { return QString::fromUtf8(s); }
-}  // namespace
+} // namespace
 
 // One result value: a number or a slice of the text arena.
 struct Cell {
-    std::int64_t bits = 0;  // double, integer, or text offset
+    std::int64_t bits = 0; // double, integer, or text offset
     std::uint32_t length = 0;
-    std::uint8_t kind = 0;  // 0 null, 1 integer, 2 real, 3 text
+    std::uint8_t kind = 0; // 0 null, 1 integer, 2 real, 3 text
 };
 
 struct TQuery::Result {
-    detail::BigArray<Cell> cells;  // row-major
-    detail::BigArray<char> text;   // UTF-8 texts of the cells
+    detail::BigArray<Cell> cells; // row-major
+    detail::BigArray<char> text;  // UTF-8 texts of the cells
 
-    const Cell& at(std::size_t row, int columns, int field) const {
+    const Cell& at(std::size_t row, int columns, int field) const
+    {
         return cells[row * std::size_t(columns) + std::size_t(field)];
     }
 };
 
 namespace {
-double cellNumber(const Cell& c) {
-    if (c.kind == 1)
-        return double(c.bits);
+double cellNumber(const Cell& c)
+{
+    if (c.kind == 1) return double(c.bits);
     double d = 0;
-    if (c.kind == 2)
-        std::memcpy(&d, &c.bits, sizeof d);
+    if (c.kind == 2) std::memcpy(&d, &c.bits, sizeof d);
     return d;
 }
-}  // namespace
+} // namespace
 
 namespace detail {
 namespace {
@@ -77,13 +77,14 @@ struct DbfCursor : sqlite3_vtab_cursor {
 };
 
 // Tables handed to CREATE VIRTUAL TABLE by id.
-std::map<int, std::shared_ptr<TableData>>& pendingTables() {
+std::map<int, std::shared_ptr<TableData>>& pendingTables()
+{
     static std::map<int, std::shared_ptr<TableData>> m;
     return m;
 }
 
-int vtabConnect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_vtab** out,
-                char** err) {
+int vtabConnect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_vtab** out, char** err)
+{
     if (argc < 4) {
         *err = sqlite3_mprintf("missing table id");
         return SQLITE_ERROR;
@@ -104,17 +105,14 @@ int vtabConnect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_v
         if (!IsValidIdentifier(name) || seen.contains(name, Qt::CaseInsensitive))
             name = QStringLiteral("_field%1").arg(i + 1);
         seen << name;
-        if (i)
-            decl += ",";
+        if (i) decl += ",";
         decl += "\"" + name.toStdString() + "\" ";
         decl += f.numeric() ? "REAL" : f.type == 'L' ? "INTEGER" : "TEXT";
     }
-    if (data->fields.empty())
-        decl += "\"_none\" TEXT";
+    if (data->fields.empty()) decl += "\"_none\" TEXT";
     decl += ")";
     int rc = sqlite3_declare_vtab(db, decl.c_str());
-    if (rc != SQLITE_OK)
-        return rc;
+    if (rc != SQLITE_OK) return rc;
     auto* v = new DbfVtab;
     v->data = data;
     v->numbers.assign(data->fields.size(), nullptr);
@@ -122,7 +120,8 @@ int vtabConnect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_v
     return SQLITE_OK;
 }
 
-int vtabBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
+int vtabBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info)
+{
     auto* v = static_cast<DbfVtab*>(vt);
     info->estimatedCost = double(v->data->recordCount) + 1;
     info->estimatedRows = v->data->recordCount;
@@ -130,8 +129,7 @@ int vtabBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
     // from a sorted list kept with the table, instead of a sort per query.
     if (info->nOrderBy == 1) {
         int col = info->aOrderBy[0].iColumn;
-        if (col >= 0 && col < int(v->data->fields.size()) &&
-            v->data->fields[std::size_t(col)].numeric()) {
+        if (col >= 0 && col < int(v->data->fields.size()) && v->data->fields[std::size_t(col)].numeric()) {
             info->orderByConsumed = 1;
             info->idxNum = (col + 1) * (info->aOrderBy[0].desc ? -1 : 1);
         }
@@ -148,11 +146,9 @@ int vtabBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
             c.iColumn >= int(v->data->fields.size()) || !v->data->fields[std::size_t(c.iColumn)].numeric())
             continue;
         sqlite3_value* rhs = nullptr;
-        if (sqlite3_vtab_rhs_value(info, i, &rhs) != SQLITE_OK || !rhs)
-            continue;
+        if (sqlite3_vtab_rhs_value(info, i, &rhs) != SQLITE_OK || !rhs) continue;
         int type = sqlite3_value_type(rhs);
-        if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
-            continue;
+        if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) continue;
         info->aConstraintUsage[i].argvIndex = ++args;
         info->aConstraintUsage[i].omit = 1;
         columns += std::to_string(c.iColumn) + ",";
@@ -165,36 +161,39 @@ int vtabBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
     return SQLITE_OK;
 }
 
-int vtabDisconnect(sqlite3_vtab* vt) {
+int vtabDisconnect(sqlite3_vtab* vt)
+{
     delete static_cast<DbfVtab*>(vt);
     return SQLITE_OK;
 }
 
-int vtabOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
+int vtabOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out)
+{
     *out = new DbfCursor;
     return SQLITE_OK;
 }
 
-int vtabClose(sqlite3_vtab_cursor* c) {
+int vtabClose(sqlite3_vtab_cursor* c)
+{
     delete static_cast<DbfCursor*>(c);
     return SQLITE_OK;
 }
 
-bool excluded(const DbfCursor* c, int row) {
+bool excluded(const DbfCursor* c, int row)
+{
     for (const auto& e : c->exclusions) {
-        if (!e.column->present[std::size_t(row)])
-            return true;
+        if (!e.column->present[std::size_t(row)]) return true;
         double v = e.column->values[std::size_t(row)];
         for (double x : e.values)
-            if (v == x)
-                return true;
+            if (v == x) return true;
     }
     return false;
 }
 
 // Moves to the record of the current step, or the next one that the table's
 // conditions let through (or past the end).
-void settle(DbfCursor* c) {
+void settle(DbfCursor* c)
+{
     const TableData& t = *static_cast<DbfVtab*>(c->pVtab)->data;
     for (;;) {
         if (c->order) {
@@ -204,21 +203,18 @@ void settle(DbfCursor* c) {
                 return;
             }
             c->row = o[c->descending ? o.size() - 1 - c->step : c->step];
-            if (!excluded(c, c->row))
-                return;
+            if (!excluded(c, c->row)) return;
             ++c->step;
         } else {
-            if (c->row >= t.recordCount)
-                return;
-            if (!t.deleted(c->row) && !excluded(c, c->row))
-                return;
+            if (c->row >= t.recordCount) return;
+            if (!t.deleted(c->row) && !excluded(c, c->row)) return;
             ++c->row;
         }
     }
 }
 
-int vtabFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
-               sqlite3_value** argv) {
+int vtabFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, sqlite3_value** argv)
+{
     auto* c = static_cast<DbfCursor*>(cur);
     auto* v = static_cast<DbfVtab*>(c->pVtab);
     c->row = 0;
@@ -229,15 +225,12 @@ int vtabFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int arg
         const char* p = idxStr;
         for (int k = 0; k < argc && *p; ++k) {
             int col = std::atoi(p);
-            while (*p && *p != ',')
-                ++p;
-            if (*p == ',')
-                ++p;
+            while (*p && *p != ',') ++p;
+            if (*p == ',') ++p;
             const TableData::NumberColumn* n = &v->data->numbers(col);
             auto it = std::find_if(c->exclusions.begin(), c->exclusions.end(),
                                    [n](const DbfCursor::Exclusion& e) { return e.column == n; });
-            if (it == c->exclusions.end())
-                it = c->exclusions.insert(c->exclusions.end(), {n, {}});
+            if (it == c->exclusions.end()) it = c->exclusions.insert(c->exclusions.end(), {n, {}});
             it->values.push_back(sqlite3_value_double(argv[k]));
         }
     }
@@ -250,7 +243,8 @@ int vtabFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int arg
     return SQLITE_OK;
 }
 
-int vtabNext(sqlite3_vtab_cursor* cur) {
+int vtabNext(sqlite3_vtab_cursor* cur)
+{
     auto* c = static_cast<DbfCursor*>(cur);
     if (c->order)
         ++c->step;
@@ -260,12 +254,14 @@ int vtabNext(sqlite3_vtab_cursor* cur) {
     return SQLITE_OK;
 }
 
-int vtabEof(sqlite3_vtab_cursor* cur) {
+int vtabEof(sqlite3_vtab_cursor* cur)
+{
     auto* c = static_cast<DbfCursor*>(cur);
     return c->row >= static_cast<DbfVtab*>(c->pVtab)->data->recordCount;
 }
 
-int vtabColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col) {
+int vtabColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col)
+{
     auto* c = static_cast<DbfCursor*>(cur);
     auto* v = static_cast<DbfVtab*>(c->pVtab);
     TableData& t = *v->data;
@@ -276,8 +272,7 @@ int vtabColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col) {
     const FieldInfo& f = t.fields[std::size_t(col)];
     if (f.numeric()) {
         auto& n = v->numbers[std::size_t(col)];
-        if (!n)
-            n = &t.numbers(col);
+        if (!n) n = &t.numbers(col);
         if (n->present[std::size_t(c->row)])
             sqlite3_result_double(ctx, n->values[std::size_t(c->row)]);
         else
@@ -294,8 +289,8 @@ int vtabColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col) {
             QByteArrayView raw = trimRight(t.raw(rec, col));
             c->buffer.assign(raw.data(), size_t(raw.size()));
             if (c->buffer.size() == 8)
-                c->buffer = c->buffer.substr(0, 4) + "-" + c->buffer.substr(4, 2) + "-" +
-                            c->buffer.substr(6, 2);
+                c->buffer =
+                    c->buffer.substr(0, 4) + "-" + c->buffer.substr(4, 2) + "-" + c->buffer.substr(6, 2);
             sqlite3_result_text(ctx, c->buffer.data(), int(c->buffer.size()), SQLITE_TRANSIENT);
         }
         return SQLITE_OK;
@@ -306,8 +301,7 @@ int vtabColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col) {
         return SQLITE_OK;
     }
     bool ascii = true;
-    for (char ch : raw)
-        ascii = ascii && static_cast<unsigned char>(ch) < 0x80 && ch != '\0';
+    for (char ch : raw) ascii = ascii && static_cast<unsigned char>(ch) < 0x80 && ch != '\0';
     if (ascii && t.codec.kind() != Codec::Kind::Other) {
         // The records do not change while a statement runs.
         sqlite3_result_text(ctx, raw.data(), int(raw.size()), SQLITE_STATIC);
@@ -319,12 +313,14 @@ int vtabColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col) {
     return SQLITE_OK;
 }
 
-int vtabRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* id) {
+int vtabRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* id)
+{
     *id = static_cast<DbfCursor*>(cur)->row;
     return SQLITE_OK;
 }
 
-sqlite3_module dbfModule() {
+sqlite3_module dbfModule()
+{
     sqlite3_module m{};
     m.iVersion = 1;
     m.xCreate = vtabConnect;
@@ -350,7 +346,8 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
-FileStamp stampOf(const QString& path) {
+FileStamp stampOf(const QString& path)
+{
     struct stat st {};
     FileStamp s;
     if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
@@ -362,7 +359,8 @@ FileStamp stampOf(const QString& path) {
 
 class Engine {
 public:
-    static Engine& instance() {
+    static Engine& instance()
+    {
         static Engine e;
         return e;
     }
@@ -371,10 +369,11 @@ public:
 
     // The SQLite name of the table file `path` (canonical), loading it when
     // it is new or has changed on disk.
-    std::string tableFor(const QString& path, const QString& shown) {
+    std::string tableFor(const QString& path, const QString& shown)
+    {
         FileStamp stamp = stampOf(path);
-        auto it = std::find_if(entries_.begin(), entries_.end(),
-                               [&](const Entry& e) { return e.path == path; });
+        auto it =
+            std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.path == path; });
         if (it != entries_.end()) {
             if (it->stamp == stamp) {
                 entries_.splice(entries_.begin(), entries_, it);
@@ -405,47 +404,44 @@ public:
     }
 
     // Records of the largest table the current query uses.
-    int largestInUse() const {
+    int largestInUse() const
+    {
         int n = 0;
         for (const Entry& e : entries_)
-            if (std::find(inUse_.begin(), inUse_.end(), e.path) != inUse_.end())
-                n = std::max(n, e.records);
+            if (std::find(inUse_.begin(), inUse_.end(), e.path) != inUse_.end()) n = std::max(n, e.records);
         return n;
     }
 
     // Called after each query: keeps at most kKeep tables, never those the
     // query just used.
-    void trim() {
+    void trim()
+    {
         while (int(entries_.size()) > kKeep) {
             auto victim = entries_.end();
             for (auto it = entries_.begin(); it != entries_.end(); ++it)
-                if (std::find(inUse_.begin(), inUse_.end(), it->path) == inUse_.end())
-                    victim = it;
-            if (victim == entries_.end())
-                break;
+                if (std::find(inUse_.begin(), inUse_.end(), it->path) == inUse_.end()) victim = it;
+            if (victim == entries_.end()) break;
             drop(victim->name);
             entries_.erase(victim);
         }
         inUse_.clear();
     }
 
-    void clear() {
-        for (const Entry& e : entries_)
-            drop(e.name);
+    void clear()
+    {
+        for (const Entry& e : entries_) drop(e.name);
         entries_.clear();
         inUse_.clear();
     }
 
-    static int authorize(void* self, int action, const char*, const char*, const char*, const char*) {
-        if (static_cast<Engine*>(self)->internal_)
-            return SQLITE_OK;
+    static int authorize(void* self, int action, const char*, const char*, const char*, const char*)
+    {
+        if (static_cast<Engine*>(self)->internal_) return SQLITE_OK;
         switch (action) {
         case SQLITE_SELECT:
         case SQLITE_READ:
-        case SQLITE_FUNCTION:
-            return SQLITE_OK;
-        default:
-            return SQLITE_DENY;
+        case SQLITE_FUNCTION: return SQLITE_OK;
+        default: return SQLITE_DENY;
         }
     }
 
@@ -459,7 +455,8 @@ private:
     // Tables of a few hundred thousand records take tens of megabytes each.
     static constexpr int kKeep = 2;
 
-    Engine() {
+    Engine()
+    {
         if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
             SQLITE_OK)
             throw EDatabaseError(tr("The query engine cannot start."));
@@ -475,7 +472,8 @@ private:
         sqlite3_set_authorizer(db_, &Engine::authorize, this);
     }
 
-    void drop(const std::string& name) {
+    void drop(const std::string& name)
+    {
         internal_ = true;
         std::string sql = "DROP TABLE IF EXISTS temp." + name;
         sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
@@ -483,13 +481,14 @@ private:
     }
 
     sqlite3* db_ = nullptr;
-    std::list<Entry> entries_;  // most recently used first
+    std::list<Entry> entries_; // most recently used first
     std::vector<QString> inUse_;
     int nextId_ = 0;
     bool internal_ = false;
 };
 
-QString engineMessage(const QString& raw) {
+QString engineMessage(const QString& raw)
+{
     static const QLatin1String noColumn("no such column: ");
     if (raw.startsWith(noColumn)) {
         QString name = raw.mid(noColumn.size());
@@ -501,8 +500,8 @@ QString engineMessage(const QString& raw) {
     return tr("Invalid SQL statement: %1.").arg(raw);
 }
 
-}  // namespace
-}  // namespace detail
+} // namespace
+} // namespace detail
 
 void ClearQueryCache() { detail::Engine::instance().clear(); }
 
@@ -510,32 +509,30 @@ void ClearQueryCache() { detail::Engine::instance().clear(); }
 
 TQuery::TQuery() : result_(std::make_unique<Result>()) {}
 
-TQuery::~TQuery() {
+TQuery::~TQuery()
+{
     try {
         Close();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QString TQuery::displayName() const { return QStringLiteral("Query"); }
 
-std::vector<TDataSet::FieldSpec> TQuery::doOpen() {
+std::vector<TDataSet::FieldSpec> TQuery::doOpen()
+{
     using detail::Engine;
     Engine& engine = Engine::instance();
     QString text = SQL.Text().trimmed();
-    if (text.isEmpty())
-        throw EDatabaseError(tr("No SQL statement available."));
+    if (text.isEmpty()) throw EDatabaseError(tr("No SQL statement available."));
     QString folder = databaseName_.isEmpty() ? QDir::currentPath() : win::resolvePath(databaseName_);
 
     std::string sql;
     try {
         sql = detail::translateQuery(text, [&](const QString& name) {
             QString file = name;
-            if (win::ExtractFileExt(file).isEmpty())
-                file += QStringLiteral(".dbf");
+            if (win::ExtractFileExt(file).isEmpty()) file += QStringLiteral(".dbf");
             QString canon = detail::canonicalFile(win::resolvePath(win::joinPath(folder, file)));
-            if (canon.isEmpty())
-                throw EDatabaseError(tr("Table does not exist: %1.").arg(name));
+            if (canon.isEmpty()) throw EDatabaseError(tr("Table does not exist: %1.").arg(name));
             return engine.tableFor(canon, name);
         });
     } catch (...) {
@@ -582,8 +579,7 @@ std::vector<TDataSet::FieldSpec> TQuery::doOpen() {
                 res.text.append(p ? p : "", std::size_t(n));
                 break;
             }
-            default:
-                break;
+            default: break;
             }
             res.cells.push_back(v);
         }
@@ -593,9 +589,8 @@ std::vector<TDataSet::FieldSpec> TQuery::doOpen() {
         TFieldType type = TFieldType::ftString;
         for (std::size_t r = 0; r * std::size_t(columns_) < res.cells.size(); ++r) {
             const Cell& v = res.at(r, columns_, c);
-            if (v.kind == 0)
-                continue;
-            type = v.kind == 3 ? TFieldType::ftString
+            if (v.kind == 0) continue;
+            type = v.kind == 3   ? TFieldType::ftString
                    : v.kind == 1 ? TFieldType::ftInteger
                                  : TFieldType::ftFloat;
             break;
@@ -613,44 +608,43 @@ std::vector<TDataSet::FieldSpec> TQuery::doOpen() {
     return specs;
 }
 
-void TQuery::doClose() {
+void TQuery::doClose()
+{
     result_->cells.clear();
     result_->text.clear();
     columns_ = 0;
 }
 
-int TQuery::rowCount() const {
+int TQuery::rowCount() const
+{
     return columns_ == 0 ? 0 : int(result_->cells.size() / std::size_t(columns_));
 }
 
-bool TQuery::fieldIsNull(int field) const {
+bool TQuery::fieldIsNull(int field) const
+{
     return result_->at(std::size_t(row()), columns_, field).kind == 0;
 }
 
-QString TQuery::fieldText(int field) const {
+QString TQuery::fieldText(int field) const
+{
     const Cell& c = result_->at(std::size_t(row()), columns_, field);
     switch (c.kind) {
-    case 1:
-        return win::IntToStr(c.bits);
-    case 2:
-        return win::FloatToStr(cellNumber(c));
-    case 3:
-        return QString::fromUtf8(result_->text.data() + c.bits, qsizetype(c.length));
-    default:
-        return {};
+    case 1: return win::IntToStr(c.bits);
+    case 2: return win::FloatToStr(cellNumber(c));
+    case 3: return QString::fromUtf8(result_->text.data() + c.bits, qsizetype(c.length));
+    default: return {};
     }
 }
 
-double TQuery::fieldNumber(int field) const {
+double TQuery::fieldNumber(int field) const
+{
     const Cell& c = result_->at(std::size_t(row()), columns_, field);
-    if (c.kind != 3)
-        return cellNumber(c);
+    if (c.kind != 3) return cellNumber(c);
     QString text = fieldText(field).trimmed();
     double d = 0;
-    if (detail::parseNumber(text.toLatin1(), d))
-        return d;
-    throw EDatabaseError(tr("'%1' is not a valid floating point value for field '%2'.")
-                             .arg(text, Fields[field].FieldName()));
+    if (detail::parseNumber(text.toLatin1(), d)) return d;
+    throw EDatabaseError(
+        tr("'%1' is not a valid floating point value for field '%2'.").arg(text, Fields[field].FieldName()));
 }
 
-}  // namespace bde
+} // namespace bde

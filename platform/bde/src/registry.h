@@ -7,10 +7,11 @@ namespace bde {
 class TDataSet;
 namespace detail {
 
-inline std::vector<TDataSet*>& dataSets() {
+inline std::vector<TDataSet*>& dataSets()
+{
     static std::vector<TDataSet*> all;
     return all;
 }
 
-}  // namespace detail
-}  // namespace bde
+} // namespace detail
+} // namespace bde

@@ -5,12 +5,12 @@
 
 namespace bde {
 
-void TSession::Close() {
+void TSession::Close()
+{
     // Copy: closing does not add or remove data sets, but stay safe.
     std::vector<TDataSet*> all = detail::dataSets();
     for (TDataSet* d : all)
-        if (d->Active() && d->SessionName() == name_)
-            d->Close();
+        if (d->Active() && d->SessionName() == name_) d->Close();
 }
 
-}  // namespace bde
+} // namespace bde

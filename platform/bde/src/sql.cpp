@@ -20,25 +20,28 @@ struct Token {
     QString text;
 };
 
-[[noreturn]] void invalid(const QString& why) {
+[[noreturn]] void invalid(const QString& why)
+{
     throw EDatabaseError(tr("Invalid SQL statement: %1.").arg(why));
 }
 
-bool isWordChar(QChar c) {
+bool isWordChar(QChar c)
+{
     char16_t u = c.unicode();
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_';
 }
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
-bool allDigits(const QString& s) {
+bool allDigits(const QString& s)
+{
     for (QChar c : s)
-        if (!isDigit(c))
-            return false;
+        if (!isDigit(c)) return false;
     return !s.isEmpty();
 }
 
-std::vector<Token> lex(const QString& text) {
+std::vector<Token> lex(const QString& text)
+{
     std::vector<Token> out;
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -50,15 +53,13 @@ std::vector<Token> lex(const QString& text) {
         }
         if (isWordChar(c)) {
             qsizetype j = i;
-            while (j < n && isWordChar(text[j]))
-                ++j;
+            while (j < n && isWordChar(text[j])) ++j;
             QString w = text.mid(i, j - i);
             if (allDigits(w)) {
                 // 12.5 is one number.
                 if (j + 1 < n && text[j] == u'.' && isDigit(text[j + 1])) {
                     qsizetype k = j + 1;
-                    while (k < n && isDigit(text[k]))
-                        ++k;
+                    while (k < n && isDigit(text[k])) ++k;
                     w = text.mid(i, k - i);
                     j = k;
                 }
@@ -72,8 +73,7 @@ std::vector<Token> lex(const QString& text) {
         if (c == u'.' && i + 1 < n && isDigit(text[i + 1]) &&
             (out.empty() || (out.back().kind != Tok::Word && out.back().kind != Tok::Quoted))) {
             qsizetype k = i + 1;
-            while (k < n && isDigit(text[k]))
-                ++k;
+            while (k < n && isDigit(text[k])) ++k;
             out.push_back({Tok::Number, QStringLiteral("0") + text.mid(i, k - i)});
             i = k;
             continue;
@@ -95,8 +95,7 @@ std::vector<Token> lex(const QString& text) {
                 s.append(text[j]);
                 ++j;
             }
-            if (!closed)
-                invalid(tr("unterminated quoted text"));
+            if (!closed) invalid(tr("unterminated quoted text"));
             out.push_back({c == u'\'' ? Tok::String : Tok::Quoted, s});
             i = j + 1;
             continue;
@@ -111,8 +110,7 @@ std::vector<Token> lex(const QString& text) {
                 break;
             }
         }
-        if (matched)
-            continue;
+        if (matched) continue;
         if (QStringLiteral("=<>+-*/(),.").contains(c)) {
             // Comments are not part of the language.
             if ((c == u'-' && i + 1 < n && text[i + 1] == u'-') ||
@@ -128,15 +126,17 @@ std::vector<Token> lex(const QString& text) {
     return out;
 }
 
-const QSet<QString>& keywords() {
+const QSet<QString>& keywords()
+{
     static const QSet<QString> k = {
-        "SELECT", "DISTINCT", "ALL", "FROM", "WHERE", "AND", "OR", "NOT", "ORDER", "BY",
-        "ASC", "DESC", "GROUP", "HAVING", "AS", "IS", "NULL", "IN", "BETWEEN", "LIKE", "ESCAPE",
+        "SELECT", "DISTINCT", "ALL",    "FROM", "WHERE", "AND",  "OR", "NOT",     "ORDER", "BY",     "ASC",
+        "DESC",   "GROUP",    "HAVING", "AS",   "IS",    "NULL", "IN", "BETWEEN", "LIKE",  "ESCAPE",
     };
     return k;
 }
 
-const QSet<QString>& functions() {
+const QSet<QString>& functions()
+{
     static const QSet<QString> f = {
         "MIN", "MAX", "COUNT", "SUM", "AVG", "UPPER", "LOWER", "TRIM", "ABS",
     };
@@ -144,34 +144,34 @@ const QSet<QString>& functions() {
 }
 
 // Words that end the FROM list.
-bool endsFromList(const Token& t) {
-    if (t.kind == Tok::End)
-        return true;
-    if (t.kind == Tok::Op && t.text == QLatin1String(")"))
-        return true;
-    if (t.kind != Tok::Word)
-        return false;
+bool endsFromList(const Token& t)
+{
+    if (t.kind == Tok::End) return true;
+    if (t.kind == Tok::Op && t.text == QLatin1String(")")) return true;
+    if (t.kind != Tok::Word) return false;
     QString u = t.text.toUpper();
-    return u == QLatin1String("WHERE") || u == QLatin1String("ORDER") ||
-           u == QLatin1String("GROUP") || u == QLatin1String("HAVING");
+    return u == QLatin1String("WHERE") || u == QLatin1String("ORDER") || u == QLatin1String("GROUP") ||
+           u == QLatin1String("HAVING");
 }
 
-std::string quoteIdentifier(const QString& s) {
-    return "\"" + s.toStdString() + "\"";  // checked identifiers hold no quote
+std::string quoteIdentifier(const QString& s)
+{
+    return "\"" + s.toStdString() + "\""; // checked identifiers hold no quote
 }
 
-std::string quoteString(const QString& s) {
+std::string quoteString(const QString& s)
+{
     std::string out = "'";
     for (char ch : s.toStdString()) {
         out.push_back(ch);
-        if (ch == '\'')
-            out.push_back('\'');
+        if (ch == '\'') out.push_back('\'');
     }
     out.push_back('\'');
     return out;
 }
 
-QString fileNameOf(const QString& s) {
+QString fileNameOf(const QString& s)
+{
     // "x" or "x.ext" with plain names only: no folder can be named.
     QStringList parts = s.split(QLatin1Char('.'));
     if (parts.size() > 2 || !IsValidIdentifier(parts[0]) ||
@@ -180,17 +180,17 @@ QString fileNameOf(const QString& s) {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 std::string translateQuery(const QString& text,
-                           const std::function<std::string(const QString&)>& resolveTable) {
+                           const std::function<std::string(const QString&)>& resolveTable)
+{
     std::vector<Token> toks = lex(text);
     if (toks.front().kind != Tok::Word || toks.front().text.toUpper() != QLatin1String("SELECT"))
         invalid(tr("only SELECT statements can be run"));
     std::string out;
     auto put = [&out](const std::string& s) {
-        if (!out.empty())
-            out.push_back(' ');
+        if (!out.empty()) out.push_back(' ');
         out += s;
     };
     std::size_t i = 0;
@@ -221,8 +221,7 @@ std::string translateQuery(const QString& text,
                         invalid(tr("a table name is missing after FROM"));
                     }
                     put(resolveTable(name));
-                    if (toks[i].kind == Tok::Word && toks[i].text.toUpper() == QLatin1String("AS"))
-                        ++i;
+                    if (toks[i].kind == Tok::Word && toks[i].text.toUpper() == QLatin1String("AS")) ++i;
                     if (toks[i].kind == Tok::Word && !endsFromList(toks[i]) &&
                         !keywords().contains(toks[i].text.toUpper())) {
                         put("AS " + quoteIdentifier(toks[i].text));
@@ -250,26 +249,18 @@ std::string translateQuery(const QString& text,
             }
             break;
         }
-        case Tok::Number:
-            put(t.text.toStdString());
-            break;
-        case Tok::String:
-            put(quoteString(t.text));
-            break;
+        case Tok::Number: put(t.text.toStdString()); break;
+        case Tok::String: put(quoteString(t.text)); break;
         case Tok::Quoted:
-            if (!IsValidIdentifier(t.text))
-                invalid(tr("'%1' is not a valid field name").arg(t.text));
+            if (!IsValidIdentifier(t.text)) invalid(tr("'%1' is not a valid field name").arg(t.text));
             put(quoteIdentifier(t.text));
             break;
-        case Tok::Op:
-            put(t.text.toStdString());
-            break;
-        case Tok::End:
-            break;
+        case Tok::Op: put(t.text.toStdString()); break;
+        case Tok::End: break;
         }
         ++i;
     }
     return out;
 }
 
-}  // namespace bde::detail
+} // namespace bde::detail

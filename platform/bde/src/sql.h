@@ -21,4 +21,4 @@ namespace bde::detail {
 std::string translateQuery(const QString& text,
                            const std::function<std::string(const QString&)>& resolveTable);
 
-}  // namespace bde::detail
+} // namespace bde::detail

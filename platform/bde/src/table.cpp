@@ -14,7 +14,7 @@ namespace bde {
 
 namespace {
 QString tr(const char* s) { return QString::fromUtf8(s); }
-}  // namespace
+} // namespace
 
 namespace detail {
 
@@ -26,40 +26,36 @@ struct KeyPart {
 };
 using Key = std::vector<KeyPart>;
 
-int comparePart(const KeyPart& a, const KeyPart& b) {
-    if (a.null != b.null)
-        return a.null ? -1 : 1;
-    if (a.null)
-        return 0;
-    if (a.number != b.number)
-        return a.number < b.number ? -1 : 1;
+int comparePart(const KeyPart& a, const KeyPart& b)
+{
+    if (a.null != b.null) return a.null ? -1 : 1;
+    if (a.null) return 0;
+    if (a.number != b.number) return a.number < b.number ? -1 : 1;
     int c = a.text.compare(b.text);
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 // Compares the first `parts` parts (all when -1).
-int compareKeys(const Key& a, const Key& b, int parts = -1) {
+int compareKeys(const Key& a, const Key& b, int parts = -1)
+{
     std::size_t n = parts < 0 ? a.size() : std::size_t(parts);
     for (std::size_t i = 0; i < n && i < a.size() && i < b.size(); ++i)
-        if (int c = comparePart(a[i], b[i]))
-            return c;
+        if (int c = comparePart(a[i], b[i])) return c;
     return 0;
 }
 
 // Names compared without regard to case or accents.
-QByteArray foldName(const QString& s) {
+QByteArray foldName(const QString& s)
+{
     QString trimmed = s.trimmed();
     bool ascii = true;
-    for (QChar c : trimmed)
-        ascii = ascii && c.unicode() < 0x80;
-    if (ascii)
-        return trimmed.toLatin1().toUpper();
+    for (QChar c : trimmed) ascii = ascii && c.unicode() < 0x80;
+    if (ascii) return trimmed.toLatin1().toUpper();
     QString d = trimmed.normalized(QString::NormalizationForm_D);
     QString out;
     out.reserve(d.size());
     for (QChar c : d)
-        if (c.category() != QChar::Mark_NonSpacing)
-            out.append(c.toUpper());
+        if (c.category() != QChar::Mark_NonSpacing) out.append(c.toUpper());
     return out.toUtf8();
 }
 
@@ -70,14 +66,15 @@ struct SortField {
 
 struct Order {
     bool physical = true;
-    std::vector<SortField> sort;  // key fields first, then tie breakers
-    int keyParts = 0;             // how many of `sort` are the index key
+    std::vector<SortField> sort; // key fields first, then tie breakers
+    int keyParts = 0;            // how many of `sort` are the index key
     bool unique = false;
-    std::vector<int> rows;        // record numbers in order
-    std::vector<Key> keys;        // per record number (keyed orders)
+    std::vector<int> rows; // record numbers in order
+    std::vector<Key> keys; // per record number (keyed orders)
     std::uint64_t version = 0;
 
-    Key keyOf(const TableData& t, const char* rec) const {
+    Key keyOf(const TableData& t, const char* rec) const
+    {
         Key k(sort.size());
         for (std::size_t i = 0; i < sort.size(); ++i) {
             const SortField& s = sort[i];
@@ -97,56 +94,55 @@ struct Order {
         return k;
     }
 
-    bool less(int a, int b) const {
+    bool less(int a, int b) const
+    {
         int c = compareKeys(keys[std::size_t(a)], keys[std::size_t(b)]);
         return c != 0 ? c < 0 : a < b;
     }
 
-    void build(const TableData& t) {
+    void build(const TableData& t)
+    {
         rows.clear();
         keys.clear();
         for (int i = 0; i < t.recordCount; ++i)
-            if (!t.deleted(i))
-                rows.push_back(i);
-        if (physical)
-            return;
+            if (!t.deleted(i)) rows.push_back(i);
+        if (physical) return;
         keys.resize(std::size_t(t.recordCount));
-        for (int i : rows)
-            keys[std::size_t(i)] = keyOf(t, t.record(i));
+        for (int i : rows) keys[std::size_t(i)] = keyOf(t, t.record(i));
         std::sort(rows.begin(), rows.end(), [this](int a, int b) { return less(a, b); });
     }
 
     // Position of a record in `rows`, -1 when absent.
-    int positionOf(int rec) const {
+    int positionOf(int rec) const
+    {
         if (physical) {
             auto it = std::lower_bound(rows.begin(), rows.end(), rec);
             return it != rows.end() && *it == rec ? int(it - rows.begin()) : -1;
         }
         if (rec < int(keys.size())) {
-            auto it = std::lower_bound(rows.begin(), rows.end(), rec,
-                                       [this](int a, int b) { return less(a, b); });
-            if (it != rows.end() && *it == rec)
-                return int(it - rows.begin());
+            auto it =
+                std::lower_bound(rows.begin(), rows.end(), rec, [this](int a, int b) { return less(a, b); });
+            if (it != rows.end() && *it == rec) return int(it - rows.begin());
         }
         auto it = std::find(rows.begin(), rows.end(), rec);
         return it == rows.end() ? -1 : int(it - rows.begin());
     }
 
     // A record other than `self` whose index key equals `key`, or -1.
-    int duplicateOf(const Key& key, int self) const {
+    int duplicateOf(const Key& key, int self) const
+    {
         auto it = std::lower_bound(rows.begin(), rows.end(), key, [this](int r, const Key& k) {
             return compareKeys(keys[std::size_t(r)], k, keyParts) < 0;
         });
         for (; it != rows.end(); ++it) {
-            if (compareKeys(keys[std::size_t(*it)], key, keyParts) != 0)
-                break;
-            if (*it != self)
-                return *it;
+            if (compareKeys(keys[std::size_t(*it)], key, keyParts) != 0) break;
+            if (*it != self) return *it;
         }
         return -1;
     }
 
-    bool hasDuplicates() const {
+    bool hasDuplicates() const
+    {
         for (std::size_t i = 1; i < rows.size(); ++i)
             if (compareKeys(keys[std::size_t(rows[i - 1])], keys[std::size_t(rows[i])], keyParts) == 0)
                 return true;
@@ -154,40 +150,39 @@ struct Order {
     }
 
     // Record `rec` was added or rewritten; returns its new position.
-    int update(const TableData& t, int rec, bool added) {
+    int update(const TableData& t, int rec, bool added)
+    {
         if (physical) {
-            if (added)
-                rows.push_back(rec);
+            if (added) rows.push_back(rec);
             return positionOf(rec);
         }
         if (!added) {
             int pos = positionOf(rec);
-            if (pos >= 0)
-                rows.erase(rows.begin() + pos);
+            if (pos >= 0) rows.erase(rows.begin() + pos);
         }
-        if (keys.size() < std::size_t(t.recordCount))
-            keys.resize(std::size_t(t.recordCount));
+        if (keys.size() < std::size_t(t.recordCount)) keys.resize(std::size_t(t.recordCount));
         keys[std::size_t(rec)] = keyOf(t, t.record(rec));
-        auto it = std::upper_bound(rows.begin(), rows.end(), rec,
-                                   [this](int a, int b) { return less(a, b); });
+        auto it =
+            std::upper_bound(rows.begin(), rows.end(), rec, [this](int a, int b) { return less(a, b); });
         return int(rows.insert(it, rec) - rows.begin());
     }
 };
 
-}  // namespace detail
+} // namespace detail
 
 using detail::Order;
 
 // ---- Index definitions ---------------------------------------------------------------
 
-const TIndexDef* TIndexDefs::find(const QString& name) const {
+const TIndexDef* TIndexDefs::find(const QString& name) const
+{
     for (const TIndexDef& d : defs_)
-        if (d.Name.compare(name, Qt::CaseInsensitive) == 0)
-            return &d;
+        if (d.Name.compare(name, Qt::CaseInsensitive) == 0) return &d;
     return nullptr;
 }
 
-void TIndexDefs::AddIndex(const QString& name, const QString& fields, TIndexOptions options) {
+void TIndexDefs::AddIndex(const QString& name, const QString& fields, TIndexOptions options)
+{
     if (name.trimmed().isEmpty() || fields.trimmed().isEmpty())
         throw EDatabaseError(tr("An index needs a name and fields."));
     TIndexDef def{name, fields, options};
@@ -211,32 +206,35 @@ void TIndexDefs::AddIndex(const QString& name, const QString& fields, TIndexOpti
 
 TTable::TTable() { IndexDefs.owner_ = this; }
 
-TTable::~TTable() {
+TTable::~TTable()
+{
     try {
         Close();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
-void TTable::setDatabaseName(const QString& folder) {
+void TTable::setDatabaseName(const QString& folder)
+{
     if (Active())
         throw EDatabaseError(tr("%1: cannot change the database of an open table.").arg(displayName()));
     databaseName_ = folder;
 }
 
-void TTable::setTableName(const QString& name) {
-    if (Active())
-        throw EDatabaseError(tr("%1: cannot change the name of an open table.").arg(displayName()));
+void TTable::setTableName(const QString& name)
+{
+    if (Active()) throw EDatabaseError(tr("%1: cannot change the name of an open table.").arg(displayName()));
     tableName_ = name;
 }
 
-void TTable::setExclusive(bool on) {
+void TTable::setExclusive(bool on)
+{
     if (Active())
         throw EDatabaseError(tr("%1: cannot change the access of an open table.").arg(displayName()));
     exclusive_ = on;
 }
 
-void TTable::setIndexName(const QString& name) {
+void TTable::setIndexName(const QString& name)
+{
     if (!Active()) {
         indexName_ = name;
         return;
@@ -254,26 +252,23 @@ void TTable::setIndexName(const QString& name) {
     resetPosition();
 }
 
-QString TTable::filePath() const {
+QString TTable::filePath() const
+{
     QString name = tableName_;
-    if (win::ExtractFileExt(name).isEmpty())
-        name += QStringLiteral(".dbf");
+    if (win::ExtractFileExt(name).isEmpty()) name += QStringLiteral(".dbf");
     QString full = databaseName_.isEmpty() ? name : win::joinPath(databaseName_, name);
     return win::resolvePath(full);
 }
 
-QString TTable::displayName() const {
-    return tableName_.isEmpty() ? QStringLiteral("Table") : tableName_;
-}
+QString TTable::displayName() const { return tableName_.isEmpty() ? QStringLiteral("Table") : tableName_; }
 
 bool TTable::Exists() const { return !detail::canonicalFile(filePath()).isEmpty(); }
 
-std::vector<TDataSet::FieldSpec> TTable::doOpen() {
-    if (tableName_.trimmed().isEmpty())
-        throw EDatabaseError(tr("Missing table name."));
+std::vector<TDataSet::FieldSpec> TTable::doOpen()
+{
+    if (tableName_.trimmed().isEmpty()) throw EDatabaseError(tr("Missing table name."));
     QString canon = detail::canonicalFile(filePath());
-    if (canon.isEmpty())
-        throw EDatabaseError(tr("Table does not exist: %1.").arg(displayName()));
+    if (canon.isEmpty()) throw EDatabaseError(tr("Table does not exist: %1.").arg(displayName()));
     file_ = detail::TableFile::open(canon, displayName(), exclusive_);
     try {
         buildOrder();
@@ -288,7 +283,8 @@ std::vector<TDataSet::FieldSpec> TTable::doOpen() {
     return specs;
 }
 
-void TTable::doClose() {
+void TTable::doClose()
+{
     order_.reset();
     buffer_.clear();
     editRecord_ = -1;
@@ -298,7 +294,8 @@ void TTable::doClose() {
     }
 }
 
-void TTable::buildOrder() {
+void TTable::buildOrder()
+{
     const detail::TableData& t = file_->data();
     auto o = std::make_unique<Order>();
     auto fieldOr = [&](const char* name, int fallback) {
@@ -317,8 +314,7 @@ void TTable::buildOrder() {
         o->unique = def->Options & (ixUnique | ixPrimary);
         for (const QString& fn : def->Fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             int i = detail::findField(t.fields, fn.trimmed());
-            if (i < 0)
-                throw EDatabaseError(tr("%1: field '%2' not found.").arg(displayName(), fn.trimmed()));
+            if (i < 0) throw EDatabaseError(tr("%1: field '%2' not found.").arg(displayName(), fn.trimmed()));
             o->sort.push_back({i, false});
         }
         o->keyParts = int(o->sort.size());
@@ -329,16 +325,14 @@ void TTable::buildOrder() {
             field = fieldOr("ID_", 0);
         } else if (n == QLatin1String("codnome")) {
             int nameField = fieldOr("NAME1_", fieldOr("NOME", 1));
-            if (nameField >= nFields)
-                throw notFound();
+            if (nameField >= nFields) throw notFound();
             o->physical = false;
             o->sort.push_back({nameField, true});
             o->keyParts = 1;
             o->sort.push_back({fieldOr("ID_", 0), false});
         } else if (n == QLatin1String("cont")) {
             field = detail::findField(t.fields, QStringLiteral("CONT"));
-            if (field < 0)
-                o->physical = true;
+            if (field < 0) o->physical = true;
         } else if (n == QLatin1String("uf") || n == QLatin1String("rm")) {
             field = 0;
         } else if (n == QLatin1String("meso")) {
@@ -348,8 +342,7 @@ void TTable::buildOrder() {
         } else {
             throw notFound();
         }
-        if (field >= nFields)
-            throw notFound();
+        if (field >= nFields) throw notFound();
         if (field >= 0) {
             o->physical = false;
             o->sort.push_back({field, false});
@@ -357,18 +350,18 @@ void TTable::buildOrder() {
         }
     }
     o->build(t);
-    if (o->unique && o->hasDuplicates())
-        throw EDatabaseError(tr("%1: key violation.").arg(displayName()));
+    if (o->unique && o->hasDuplicates()) throw EDatabaseError(tr("%1: key violation.").arg(displayName()));
     o->version = file_->version();
     order_ = std::move(o);
 }
 
-void TTable::indexAdded(const TIndexDef& def) {
+void TTable::indexAdded(const TIndexDef& def)
+{
     checkBrowseMode();
     QString saved = indexName_;
     indexName_ = def.Name;
     try {
-        buildOrder();  // checks the fields and, with ixUnique, the keys
+        buildOrder(); // checks the fields and, with ixUnique, the keys
     } catch (...) {
         indexName_ = saved;
         buildOrder();
@@ -378,10 +371,10 @@ void TTable::indexAdded(const TIndexDef& def) {
     buildOrder();
 }
 
-void TTable::syncOrder() const {
+void TTable::syncOrder() const
+{
     // Another TTable on the same file wrote: rebuild, keep the record.
-    if (!order_ || order_->version == file_->version())
-        return;
+    if (!order_ || order_->version == file_->version()) return;
     auto* self = const_cast<TTable*>(this);
     int rec = currentRecord();
     self->buildOrder();
@@ -392,42 +385,42 @@ void TTable::syncOrder() const {
         self->resetPosition();
 }
 
-int TTable::rowCount() const {
-    if (!order_)
-        return 0;
+int TTable::rowCount() const
+{
+    if (!order_) return 0;
     syncOrder();
     return int(order_->rows.size());
 }
 
-int TTable::currentRecord() const {
-    if (!order_ || row() < 0 || row() >= int(order_->rows.size()))
-        return -1;
+int TTable::currentRecord() const
+{
+    if (!order_ || row() < 0 || row() >= int(order_->rows.size())) return -1;
     return order_->rows[std::size_t(row())];
 }
 
-const char* TTable::currentBytes() const {
-    if (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert)
-        return buffer_.constData();
+const char* TTable::currentBytes() const
+{
+    if (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert) return buffer_.constData();
     syncOrder();
     int rec = currentRecord();
-    if (rec < 0)
-        throw EDatabaseError(tr("%1: no current record.").arg(displayName()));
+    if (rec < 0) throw EDatabaseError(tr("%1: no current record.").arg(displayName()));
     return file_->data().record(rec);
 }
 
-bool TTable::fieldIsNull(int field) const {
+bool TTable::fieldIsNull(int field) const
+{
     return detail::fieldIsNull(file_->data(), currentBytes(), field);
 }
 
-QString TTable::fieldText(int field) const {
-    return detail::fieldText(file_->data(), currentBytes(), field);
-}
+QString TTable::fieldText(int field) const { return detail::fieldText(file_->data(), currentBytes(), field); }
 
-double TTable::fieldNumber(int field) const {
+double TTable::fieldNumber(int field) const
+{
     return detail::fieldNumber(file_->data(), currentBytes(), field);
 }
 
-void TTable::fieldWrite(int field, const QString* text, const double* number) {
+void TTable::fieldWrite(int field, const QString* text, const double* number)
+{
     const detail::TableData& t = file_->data();
     char* rec = buffer_.data();
     if (text)
@@ -438,25 +431,23 @@ void TTable::fieldWrite(int field, const QString* text, const double* number) {
         detail::storeNull(t, rec, field);
 }
 
-bool TTable::FindKey(const QStringList& values) {
+bool TTable::FindKey(const QStringList& values)
+{
     checkBrowseMode();
     syncOrder();
     if (order_->physical || order_->keyParts == 0)
         throw EDatabaseError(tr("%1: no index is active for the key search.").arg(displayName()));
     const detail::TableData& t = file_->data();
     int parts = std::min<int>(int(values.size()), order_->keyParts);
-    if (parts == 0)
-        return false;
+    if (parts == 0) return false;
     detail::Key probe(static_cast<std::size_t>(parts));
     for (int i = 0; i < parts; ++i) {
         const detail::SortField& s = order_->sort[std::size_t(i)];
         detail::KeyPart& p = probe[std::size_t(i)];
         QString v = values[i];
         if (t.fields[std::size_t(s.field)].numeric()) {
-            if (v.trimmed().isEmpty())
-                continue;
-            if (!detail::parseNumber(v.toLatin1(), p.number))
-                return false;
+            if (v.trimmed().isEmpty()) continue;
+            if (!detail::parseNumber(v.toLatin1(), p.number)) return false;
             p.null = false;
         } else if (s.folded) {
             p.text = detail::foldName(v);
@@ -478,10 +469,10 @@ bool TTable::FindKey(const QStringList& values) {
     return true;
 }
 
-void TTable::Edit() {
+void TTable::Edit()
+{
     checkActive();
-    if (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert)
-        return;
+    if (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert) return;
     if (rowCount() == 0) {
         Append();
         return;
@@ -493,7 +484,8 @@ void TTable::Edit() {
     setState(TDataSetState::dsEdit);
 }
 
-void TTable::Append() {
+void TTable::Append()
+{
     checkBrowseMode();
     const detail::TableData& t = file_->data();
     buffer_ = QByteArray(t.recordLength, ' ');
@@ -501,7 +493,8 @@ void TTable::Append() {
     setState(TDataSetState::dsInsert);
 }
 
-void TTable::doPost() {
+void TTable::doPost()
+{
     syncOrder();
     detail::TableData& t = file_->data();
     bool added = State() == TDataSetState::dsInsert;
@@ -520,15 +513,16 @@ void TTable::doPost() {
     setRow(pos);
 }
 
-void TTable::doCancel() {
+void TTable::doCancel()
+{
     buffer_.clear();
     editRecord_ = -1;
 }
 
-void TTable::EmptyTable() {
+void TTable::EmptyTable()
+{
     if (Active()) {
-        if (file_->users() > 1)
-            throw EDatabaseError(tr("Table is busy: %1.").arg(displayName()));
+        if (file_->users() > 1) throw EDatabaseError(tr("Table is busy: %1.").arg(displayName()));
         Cancel();
         file_->empty();
         buildOrder();
@@ -536,17 +530,15 @@ void TTable::EmptyTable() {
         return;
     }
     QString canon = detail::canonicalFile(filePath());
-    if (canon.isEmpty())
-        throw EDatabaseError(tr("Table does not exist: %1.").arg(displayName()));
-    if (detail::TableFile::isOpen(canon))
-        throw EDatabaseError(tr("Table is busy: %1.").arg(displayName()));
+    if (canon.isEmpty()) throw EDatabaseError(tr("Table does not exist: %1.").arg(displayName()));
+    if (detail::TableFile::isOpen(canon)) throw EDatabaseError(tr("Table is busy: %1.").arg(displayName()));
     detail::emptyTableFile(canon, displayName());
 }
 
-void TTable::CreateTable(const QList<TFieldDef>& fields) {
-    if (Active())
-        throw EDatabaseError(tr("%1: cannot create an open table.").arg(displayName()));
+void TTable::CreateTable(const QList<TFieldDef>& fields)
+{
+    if (Active()) throw EDatabaseError(tr("%1: cannot create an open table.").arg(displayName()));
     bde::CreateTable(filePath(), fields);
 }
 
-}  // namespace bde
+} // namespace bde

@@ -22,17 +22,23 @@ protected:
     QTemporaryDir dir;
     QString path(const QString& name) const { return dir.filePath(name); }
 
-    void openTable(TTable& t, const QString& name) {
+    void openTable(TTable& t, const QString& name)
+    {
         t.setDatabaseName(dir.path());
         t.setTableName(name);
         t.Open();
     }
 };
 
-TEST_F(DbfFileTest, ValuesOfEachFieldType) {
+TEST_F(DbfFileTest, ValuesOfEachFieldType)
+{
     writeFile(path("v.dbf"),
-              dbfBytes({{"NOME", 'C', 20}, {"BIG", 'N', 14}, {"DEC", 'N', 10, 2}, {"NEG", 'F', 8, 3},
-                        {"OK", 'L', 1}, {"QUANDO", 'D', 8}},
+              dbfBytes({{"NOME", 'C', 20},
+                        {"BIG", 'N', 14},
+                        {"DEC", 'N', 10, 2},
+                        {"NEG", 'F', 8, 3},
+                        {"OK", 'L', 1},
+                        {"QUANDO", 'D', 8}},
                        {{cp1252("São Paulo  "), "99999999999999", "12.50", "-0.125", "T", "20101231"},
                         {"  lead", "", "", "", "?", ""}}));
     TTable t;
@@ -40,7 +46,7 @@ TEST_F(DbfFileTest, ValuesOfEachFieldType) {
     ASSERT_EQ(t.RecordCount(), 2);
     ASSERT_EQ(t.FieldCount(), 6);
     EXPECT_EQ(t.Fields[0].FieldName(), "NOME");
-    EXPECT_EQ(t.Fields[0].AsString(), QString::fromUtf8("São Paulo"));  // trailing blanks dropped
+    EXPECT_EQ(t.Fields[0].AsString(), QString::fromUtf8("São Paulo")); // trailing blanks dropped
     EXPECT_EQ(t.Fields[1].AsString(), "99999999999999");
     EXPECT_EQ(t.Fields[1].AsFloat(), 99999999999999.0);
     EXPECT_EQ(t.Fields[2].AsString(), "12,5");
@@ -49,22 +55,23 @@ TEST_F(DbfFileTest, ValuesOfEachFieldType) {
     EXPECT_EQ(t.Fields[4].AsString(), "True");
     EXPECT_EQ(t.Fields[5].AsString(), "31/12/2010");
     t.Next();
-    EXPECT_EQ(t.Fields[0].AsString(), "  lead");  // leading blanks kept
+    EXPECT_EQ(t.Fields[0].AsString(), "  lead"); // leading blanks kept
     for (int i = 1; i < 6; ++i) {
         EXPECT_TRUE(t.Fields[i].IsNull()) << i;
         EXPECT_EQ(t.Fields[i].AsString(), "") << i;
         EXPECT_EQ(t.Fields[i].AsFloat(), 0) << i;
     }
-    EXPECT_THROW(t.Fields[0].AsFloat(), EDatabaseError);  // "  lead" is no number
+    EXPECT_THROW(t.Fields[0].AsFloat(), EDatabaseError); // "  lead" is no number
     EXPECT_THROW(t.Fields[6], EDatabaseError);
 }
 
-TEST_F(DbfFileTest, CodePageFromCpgFileOrLanguageByte) {
+TEST_F(DbfFileTest, CodePageFromCpgFileOrLanguageByte)
+{
     struct Case {
         const char* what;
         QByteArray stored;
         unsigned char ldid;
-        const char* cpg;  // nullptr: no .cpg file
+        const char* cpg; // nullptr: no .cpg file
     };
     const QString expected = QString::fromUtf8("Açaí");
     const Case cases[] = {
@@ -72,22 +79,25 @@ TEST_F(DbfFileTest, CodePageFromCpgFileOrLanguageByte) {
         {"ANSI language byte", cp1252("Açaí"), 0x57, nullptr},
         {"cpg 1252", cp1252("Açaí"), 0x00, "1252"},
         {"cpg UTF-8 over the language byte", QByteArray("Açaí"), 0x57, "UTF-8"},
-        {"OEM 850 language byte", QByteArray("A\x87" "a\xA1"), 0x02, nullptr},
+        {"OEM 850 language byte",
+         QByteArray("A\x87"
+                    "a\xA1"),
+         0x02, nullptr},
         {"unknown code page", cp1252("Açaí"), 0x00, "NO-SUCH-PAGE"},
     };
     int n = 0;
     for (const Case& c : cases) {
         QString name = QStringLiteral("cp%1").arg(++n);
         writeFile(path(name + ".dbf"), dbfBytes({{"NOME", 'C', 10}}, {{c.stored}}, c.ldid));
-        if (c.cpg)
-            writeFile(path(name + ".cpg"), c.cpg);
+        if (c.cpg) writeFile(path(name + ".cpg"), c.cpg);
         TTable t;
         openTable(t, name + ".dbf");
         EXPECT_EQ(t.Fields[0].AsString(), expected) << c.what;
     }
 }
 
-TEST_F(DbfFileTest, DamagedFilesRaiseTheLayerError) {
+TEST_F(DbfFileTest, DamagedFilesRaiseTheLayerError)
+{
     const QByteArray good = dbfBytes({{"ID_", 'C', 6}, {"V", 'N', 5}}, {{"1", "1"}, {"2", "2"}});
     auto with = [&](int at, QByteArray bytes) {
         QByteArray b = good;
@@ -135,36 +145,38 @@ TEST_F(DbfFileTest, DamagedFilesRaiseTheLayerError) {
     }
 }
 
-TEST_F(DbfFileTest, RandomlyDamagedHeadersNeverCrash) {
+TEST_F(DbfFileTest, RandomlyDamagedHeadersNeverCrash)
+{
     const QByteArray good =
         dbfBytes({{"ID_", 'C', 6}, {"V", 'N', 5, 1}, {"OK", 'L', 1}}, {{"1", "1.5", "T"}, {"2", "-2", "F"}});
     std::mt19937 rng(2024);
     for (int round = 0; round < 300; ++round) {
         QByteArray b = good;
         int changes = 1 + int(rng() % 4);
-        for (int k = 0; k < changes; ++k)
-            b[int(rng() % 130)] = char(rng() & 0xFF);  // header and descriptors
-        if (rng() % 4 == 0)
-            b.truncate(int(rng() % b.size()));
+        for (int k = 0; k < changes; ++k) b[int(rng() % 130)] = char(rng() & 0xFF); // header and descriptors
+        if (rng() % 4 == 0) b.truncate(int(rng() % b.size()));
         writeFile(path("fuzz.dbf"), b);
         try {
             TTable t;
             openTable(t, "fuzz.dbf");
             for (t.First(); !t.Eof(); t.Next())
-                for (int i = 0; i < t.FieldCount(); ++i)
-                    (void)t.Fields[i].AsString();
+                for (int i = 0; i < t.FieldCount(); ++i) (void)t.Fields[i].AsString();
             TQuery q;
             q.setDatabaseName(dir.path());
             q.SQL.Add("select * from fuzz.dbf");
             q.Open();
-        } catch (const EDatabaseError&) {
-        }
+        } catch (const EDatabaseError&) {}
     }
 }
 
-TEST_F(DbfFileTest, WrittenTableReadsBackTheSame) {
-    CreateTable(path("novo.dbf"), {{"ID_", 'C', 7}, {"NAME1_", 'C', 30}, {"V01", 'N', 14},
-                                   {"TAXA", 'N', 10, 2}, {"ATIVO", 'L', 1}, {"DIA", 'D', 8}});
+TEST_F(DbfFileTest, WrittenTableReadsBackTheSame)
+{
+    CreateTable(path("novo.dbf"), {{"ID_", 'C', 7},
+                                   {"NAME1_", 'C', 30},
+                                   {"V01", 'N', 14},
+                                   {"TAXA", 'N', 10, 2},
+                                   {"ATIVO", 'L', 1},
+                                   {"DIA", 'D', 8}});
     struct RowIn {
         const char* id;
         const char* name;
@@ -211,8 +223,7 @@ TEST_F(DbfFileTest, WrittenTableReadsBackTheSame) {
     EXPECT_TRUE(bytes.contains(cp1252("Niterói – Icaraí"))) << "stored as Windows-1252";
 
     const QString ogrinfo = QStandardPaths::findExecutable("ogrinfo");
-    if (ogrinfo.isEmpty())
-        GTEST_SKIP() << "ogrinfo is not installed";
+    if (ogrinfo.isEmpty()) GTEST_SKIP() << "ogrinfo is not installed";
     QProcess p;
     p.start(ogrinfo, {"-ro", "-al", "-q", path("novo.dbf")});
     ASSERT_TRUE(p.waitForFinished(30000));
@@ -225,7 +236,8 @@ TEST_F(DbfFileTest, WrittenTableReadsBackTheSame) {
     EXPECT_TRUE(out.contains("TAXA (Real) = 12.34")) << out.toStdString();
 }
 
-TEST_F(DbfFileTest, ValuesThatDoNotFitAreRefused) {
+TEST_F(DbfFileTest, ValuesThatDoNotFitAreRefused)
+{
     CreateTable(path("n.dbf"), {{"N", 'N', 5, 1}, {"C", 'C', 3}});
     TTable t;
     openTable(t, "n.dbf");
@@ -233,13 +245,14 @@ TEST_F(DbfFileTest, ValuesThatDoNotFitAreRefused) {
     EXPECT_THROW(t.Fields[0].setAsFloat(12345.0), EDatabaseError);
     EXPECT_THROW(t.Fields[0].setAsString("abc"), EDatabaseError);
     t.Fields[0].setAsString("-9,5");
-    t.Fields[1].setAsString("abcdef");  // text is cut to the width
+    t.Fields[1].setAsString("abcdef"); // text is cut to the width
     t.Post();
     EXPECT_EQ(t.Fields[0].AsString(), "-9,5");
     EXPECT_EQ(t.Fields[1].AsString(), "abc");
 }
 
-TEST_F(DbfFileTest, CreateTableRefusesBadLayouts) {
+TEST_F(DbfFileTest, CreateTableRefusesBadLayouts)
+{
     const QList<QList<TFieldDef>> bad = {
         {},
         {{"A B", 'C', 5}},
@@ -249,9 +262,8 @@ TEST_F(DbfFileTest, CreateTableRefusesBadLayouts) {
         {{"A", 'N', 5, 4}},
         {{"A", 'M', 10}},
     };
-    for (const auto& fields : bad)
-        EXPECT_THROW(CreateTable(path("x.dbf"), fields), EDatabaseError);
+    for (const auto& fields : bad) EXPECT_THROW(CreateTable(path("x.dbf"), fields), EDatabaseError);
     EXPECT_FALSE(QFile::exists(path("x.dbf")));
 }
 
-}  // namespace
+} // namespace

@@ -9,10 +9,10 @@
 namespace bde_test {
 
 QByteArray dbfBytes(const std::vector<Field>& fields, const std::vector<Row>& rows,
-                    unsigned char languageDriver) {
+                    unsigned char languageDriver)
+{
     int recordLength = 1;
-    for (const Field& f : fields)
-        recordLength += f.width;
+    for (const Field& f : fields) recordLength += f.width;
     int headerLength = 32 + 32 * int(fields.size()) + 1;
     QByteArray out(32, '\0');
     out[0] = 0x03;
@@ -20,8 +20,7 @@ QByteArray dbfBytes(const std::vector<Field>& fields, const std::vector<Row>& ro
     out[2] = 1;
     out[3] = 1;
     auto put32 = [&](int at, quint32 v) {
-        for (int b = 0; b < 4; ++b)
-            out[at + b] = char((v >> (8 * b)) & 0xFF);
+        for (int b = 0; b < 4; ++b) out[at + b] = char((v >> (8 * b)) & 0xFF);
     };
     put32(4, quint32(rows.size()));
     out[8] = char(headerLength & 0xFF);
@@ -40,8 +39,7 @@ QByteArray dbfBytes(const std::vector<Field>& fields, const std::vector<Row>& ro
     }
     out += '\r';
     for (const Row& r : rows) {
-        if (r.size() != fields.size())
-            throw std::logic_error("row and fields differ");
+        if (r.size() != fields.size()) throw std::logic_error("row and fields differ");
         QByteArray rec(" ");
         for (std::size_t i = 0; i < fields.size(); ++i) {
             QByteArray v = r[i].left(fields[i].width);
@@ -55,23 +53,25 @@ QByteArray dbfBytes(const std::vector<Field>& fields, const std::vector<Row>& ro
     return out;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+void writeFile(const QString& path, const QByteArray& bytes)
+{
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write fixture");
 }
 
-QByteArray readFile(const QString& path) {
+QByteArray readFile(const QString& path)
+{
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }
 
 QByteArray cp1252(const char* utf8) { return win::toCp1252(QString::fromUtf8(utf8)); }
 
-void writeMunicipalTable(const QString& path, const std::vector<Row>& rows) {
+void writeMunicipalTable(const QString& path, const std::vector<Row>& rows)
+{
     writeFile(path, dbfBytes({{"ID_", 'C', 7}, {"NAME1_", 'C', 40}, {"v01", 'N', 14}}, rows));
 }
 
-}  // namespace bde_test
+} // namespace bde_test

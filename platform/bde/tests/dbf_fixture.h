@@ -34,4 +34,4 @@ QByteArray cp1252(const char* utf8);
 // Values are stored texts; the sentinel codes 99999999999999..85 are kept.
 void writeMunicipalTable(const QString& path, const std::vector<Row>& rows);
 
-}  // namespace bde_test
+} // namespace bde_test

@@ -14,24 +14,27 @@ using namespace bde_test;
 namespace {
 
 // The statistics texts of the numeric painter, line by line.
-void addSentinelConditions(TQuery& q, const QString& f) {
+void addSentinelConditions(TQuery& q, const QString& f)
+{
     q.SQL.Add("where");
     q.SQL.Add(f + "<> 99999999999999");
     for (qint64 code = 99999999999998; code >= 99999999999985; --code)
         q.SQL.Add("and " + f + "<> " + QString::number(code));
 }
 
-void statisticsQuery(TQuery& q, const QString& f, const QString& table) {
+void statisticsQuery(TQuery& q, const QString& f, const QString& table)
+{
     q.SQL.Clear();
     q.SQL.Add("Select min(" + f + "), " + "max(" + f + "), " + "count(" + f + ") " + " from " + table);
     addSentinelConditions(q, f);
 }
 
-void statisticsQueryWithMean(TQuery& q, const QString& f, const QString& table) {
+void statisticsQueryWithMean(TQuery& q, const QString& f, const QString& table)
+{
     q.SQL.Clear();
-    q.SQL.Add("Select min(" + f + "), " + "max(" + f + "), " + "count(" + f + "), " + "sum(" + f +
-              "), " + "avg(" + f + "), " + "((" + f + ") - avg(" + f + ")) * " + "((" + f +
-              ") - avg(" + f + "))" + " as varian " + " from " + table);
+    q.SQL.Add("Select min(" + f + "), " + "max(" + f + "), " + "count(" + f + "), " + "sum(" + f + "), " +
+              "avg(" + f + "), " + "((" + f + ") - avg(" + f + ")) * " + "((" + f + ") - avg(" + f + "))" +
+              " as varian " + " from " + table);
     addSentinelConditions(q, f);
 }
 
@@ -40,13 +43,12 @@ protected:
     QTemporaryDir dir;
     QString table = "ini_municipio.dbf";
 
-    void SetUp() override {
+    void SetUp() override
+    {
         std::vector<Row> rows = {
-            {"3550308", "Sao Paulo", "1125"},
-            {"3304557", cp1252("Niterói"), "480"},
-            {"2927408", "Salvador", "-35"},
-            {"1100015", "Alta Floresta", "99999999999999"},
-            {"3500000", "Estado SP", "700"},  // a "0000" code counts in the aggregates
+            {"3550308", "Sao Paulo", "1125"}, {"3304557", cp1252("Niterói"), "480"},
+            {"2927408", "Salvador", "-35"},   {"1100015", "Alta Floresta", "99999999999999"},
+            {"3500000", "Estado SP", "700"}, // a "0000" code counts in the aggregates
             {"4106902", "Curitiba", "2"},
         };
         // Every sentinel code once.
@@ -56,13 +58,15 @@ protected:
         ClearQueryCache();
     }
 
-    void prepare(TQuery& q) {
+    void prepare(TQuery& q)
+    {
         q.setDatabaseName(dir.path());
         q.Close();
     }
 };
 
-TEST_F(QueryTest, StatisticsQueriesExcludeTheFifteenCodes) {
+TEST_F(QueryTest, StatisticsQueriesExcludeTheFifteenCodes)
+{
     TSession session("woxs");
     session.setPrivateDir(dir.path());
     TQuery q;
@@ -91,7 +95,8 @@ TEST_F(QueryTest, StatisticsQueriesExcludeTheFifteenCodes) {
     EXPECT_FALSE(q.Active());
 }
 
-TEST_F(QueryTest, OrderedValueQueryReturnsEveryRowInValueOrder) {
+TEST_F(QueryTest, OrderedValueQueryReturnsEveryRowInValueOrder)
+{
     TQuery q;
     prepare(q);
     q.SQL.Add("SELECT ID_,NAME1_,v01 from " + table);
@@ -114,7 +119,8 @@ TEST_F(QueryTest, OrderedValueQueryReturnsEveryRowInValueOrder) {
     EXPECT_EQ(q.Fields[1].AsString(), QString::fromUtf8("Niterói"));
 }
 
-TEST_F(QueryTest, CategoryQueryExcludesOnlyTheFirstCode) {
+TEST_F(QueryTest, CategoryQueryExcludesOnlyTheFirstCode)
+{
     TQuery q;
     prepare(q);
     q.SQL.Add("SELECT ID_,NAME1_,v01 from " + table);
@@ -127,7 +133,8 @@ TEST_F(QueryTest, CategoryQueryExcludesOnlyTheFirstCode) {
     EXPECT_EQ(q.Fields[2].AsString(), "99999999999998");
 }
 
-TEST_F(QueryTest, NamesMatchWithoutRegardToCase) {
+TEST_F(QueryTest, NamesMatchWithoutRegardToCase)
+{
     TQuery q;
     prepare(q);
     q.setDatabaseName(QDir::toNativeSeparators(dir.path()) + "\\");
@@ -137,7 +144,8 @@ TEST_F(QueryTest, NamesMatchWithoutRegardToCase) {
     EXPECT_EQ(q.Fields[1].AsString(), "Sao Paulo");
 }
 
-TEST_F(QueryTest, TableNamesMayBeginWithDigits) {
+TEST_F(QueryTest, TableNamesMayBeginWithDigits)
+{
     writeMunicipalTable(dir.filePath("3550308.dbf"), {{"1", "a", "4"}, {"2", "b", "6"}});
     writeMunicipalTable(dir.filePath("3550308U2010.DBF"), {{"1", "a", "8"}});
     const std::pair<const char*, double> cases[] = {
@@ -154,7 +162,8 @@ TEST_F(QueryTest, TableNamesMayBeginWithDigits) {
     }
 }
 
-TEST_F(QueryTest, NothingLeftGivesCountZeroAndEmptyAggregates) {
+TEST_F(QueryTest, NothingLeftGivesCountZeroAndEmptyAggregates)
+{
     writeMunicipalTable(dir.filePath("ini_vazio.dbf"),
                         {{"1", "a", "99999999999990"}, {"2", "b", "99999999999999"}});
     TQuery q;
@@ -167,7 +176,8 @@ TEST_F(QueryTest, NothingLeftGivesCountZeroAndEmptyAggregates) {
     EXPECT_EQ(q.Fields[0].AsFloat(), 0);
 }
 
-TEST_F(QueryTest, ChangedFileIsReadAgain) {
+TEST_F(QueryTest, ChangedFileIsReadAgain)
+{
     TQuery q;
     prepare(q);
     statisticsQuery(q, "v01", table);
@@ -190,18 +200,19 @@ TEST_F(QueryTest, ChangedFileIsReadAgain) {
     EXPECT_EQ(q.Fields[1].AsFloat(), 5000);
 }
 
-TEST_F(QueryTest, UnsafeOrBrokenTextsAreRefused) {
+TEST_F(QueryTest, UnsafeOrBrokenTextsAreRefused)
+{
     QDir(dir.path()).mkpath("sub");
     writeMunicipalTable(dir.filePath("sub/outra.dbf"), {{"1", "a", "1"}});
     writeFile(dir.filePath("notas.txt"), "texto");
     struct Case {
         const char* sql;
-        const char* message;  // nullptr: any message
+        const char* message; // nullptr: any message
     };
     const Case cases[] = {
         {"select min(v99) from ini_municipio.dbf", "Field 'v99' not found."},
         {"select v01 from nada.dbf", "Table does not exist: nada.dbf."},
-        {"select v01 from notas.txt", nullptr},  // not a table
+        {"select v01 from notas.txt", nullptr}, // not a table
         {"select v01 from sub.outra", "Table does not exist: sub.outra."},
         {"select v01 from \"sub/outra.dbf\"", nullptr},
         {"select v01 from \"../ini_municipio.dbf\"", nullptr},
@@ -238,17 +249,15 @@ TEST_F(QueryTest, UnsafeOrBrokenTextsAreRefused) {
     EXPECT_EQ(q.Fields[0].AsInteger(), 0);
 }
 
-TEST_F(QueryTest, OrderAndConditionsKeepTheirSqlMeaning) {
+TEST_F(QueryTest, OrderAndConditionsKeepTheirSqlMeaning)
+{
     // Blank values, a deleted record, equal values.
-    writeMunicipalTable(dir.filePath("ini_b.dbf"), {{"a", "", "5"},
-                                                    {"b", "", ""},
-                                                    {"c", "", "-1"},
-                                                    {"d", "", "5"},
-                                                    {"e", "", "7"},
-                                                    {"f", "", ""}});
+    writeMunicipalTable(
+        dir.filePath("ini_b.dbf"),
+        {{"a", "", "5"}, {"b", "", ""}, {"c", "", "-1"}, {"d", "", "5"}, {"e", "", "7"}, {"f", "", ""}});
     QByteArray bytes = readFile(dir.filePath("ini_b.dbf"));
     const int header = 32 + 3 * 32 + 1, record = 1 + 7 + 40 + 14;
-    bytes[header + 4 * record] = '*';  // "e" is deleted
+    bytes[header + 4 * record] = '*'; // "e" is deleted
     writeFile(dir.filePath("ini_b.dbf"), bytes);
 
     auto column = [&](const QString& sql) {
@@ -257,8 +266,7 @@ TEST_F(QueryTest, OrderAndConditionsKeepTheirSqlMeaning) {
         q.SQL.Add(sql);
         q.Open();
         QStringList out;
-        for (; !q.Eof(); q.Next())
-            out << q.Fields[0].AsString();
+        for (; !q.Eof(); q.Next()) out << q.Fields[0].AsString();
         return out;
     };
     EXPECT_EQ(column("select ID_ from ini_b.dbf order by v01"), (QStringList{"b", "f", "c", "a", "d"}));
@@ -279,16 +287,16 @@ TEST_F(QueryTest, OrderAndConditionsKeepTheirSqlMeaning) {
     t.setDatabaseName(dir.path());
     t.setTableName("ini_b.dbf");
     t.Open();
-    EXPECT_EQ(t.RecordCount(), 5);  // the deleted record is not shown
+    EXPECT_EQ(t.RecordCount(), 5); // the deleted record is not shown
 }
 
-TEST(QueryIdentifiers, OnlyPlainNamesAreIdentifiers) {
+TEST(QueryIdentifiers, OnlyPlainNamesAreIdentifiers)
+{
     const std::pair<const char*, bool> cases[] = {
-        {"v01", true}, {"ID_", true}, {"ini_municipio", true}, {"", false},
-        {"a b", false}, {"a;b", false}, {"a\"b", false}, {"ção", false}, {"../x", false},
+        {"v01", true},  {"ID_", true},   {"ini_municipio", true}, {"", false},     {"a b", false},
+        {"a;b", false}, {"a\"b", false}, {"ção", false},          {"../x", false},
     };
-    for (auto [name, ok] : cases)
-        EXPECT_EQ(IsValidIdentifier(QString::fromUtf8(name)), ok) << name;
+    for (auto [name, ok] : cases) EXPECT_EQ(IsValidIdentifier(QString::fromUtf8(name)), ok) << name;
 }
 
-}  // namespace
+} // namespace

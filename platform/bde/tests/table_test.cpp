@@ -19,7 +19,8 @@ class TableTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         // A territorial table: code, name, second text.
         writeFile(dir.filePath("dtb_municipio.dbf"),
                   dbfBytes({{"ID_", 'C', 7}, {"NAME1_", 'C', 30}, {"UF", 'C', 2}},
@@ -37,26 +38,28 @@ protected:
                             {"33", "3306", "33018", "3304557"}}));
     }
 
-    void open(TTable& t, const QString& name, const QString& index = {}) {
+    void open(TTable& t, const QString& name, const QString& index = {})
+    {
         t.setDatabaseName(dir.path());
         t.setTableName(name);
         t.setIndexName(index);
         t.Open();
     }
 
-    static QStringList walk(TTable& t, int field) {
+    static QStringList walk(TTable& t, int field)
+    {
         QStringList out;
-        for (t.First(); !t.Eof(); t.Next())
-            out << t.Fields[field].AsString();
+        for (t.First(); !t.Eof(); t.Next()) out << t.Fields[field].AsString();
         return out;
     }
 };
 
-TEST_F(TableTest, NamedOrdersWalkInTheirOrder) {
+TEST_F(TableTest, NamedOrdersWalkInTheirOrder)
+{
     struct Case {
         const char* table;
         const char* index;
-        int field;  // field whose texts are compared
+        int field; // field whose texts are compared
         QStringList expected;
     };
     const Case cases[] = {
@@ -78,18 +81,18 @@ TEST_F(TableTest, NamedOrdersWalkInTheirOrder) {
     }
 }
 
-TEST_F(TableTest, CodeOrderUsesTheIdFieldAndNumbersCompareAsNumbers) {
-    writeFile(dir.filePath("ind.dbf"),
-              dbfBytes({{"NOME", 'C', 10}, {"ID_", 'N', 6}, {"CONT", 'N', 4}},
-                       {{"c", "100", "3"}, {"a", "20", "1"}, {"b", "3", "2"}}));
+TEST_F(TableTest, CodeOrderUsesTheIdFieldAndNumbersCompareAsNumbers)
+{
+    writeFile(dir.filePath("ind.dbf"), dbfBytes({{"NOME", 'C', 10}, {"ID_", 'N', 6}, {"CONT", 'N', 4}},
+                                                {{"c", "100", "3"}, {"a", "20", "1"}, {"b", "3", "2"}}));
     TTable t;
     open(t, "ind.dbf", "cod");
     EXPECT_EQ(walk(t, 1), (QStringList{"3", "20", "100"}));
     t.setIndexName("cont");
     EXPECT_EQ(walk(t, 0), (QStringList{"a", "b", "c"}));
-    t.setIndexName("codNOME");  // NOME is the name field
+    t.setIndexName("codNOME"); // NOME is the name field
     EXPECT_EQ(walk(t, 0), (QStringList{"a", "b", "c"}));
-    EXPECT_TRUE(t.FindKey("B"));  // names match without regard to case
+    EXPECT_TRUE(t.FindKey("B")); // names match without regard to case
     EXPECT_EQ(t.Fields[1].AsInteger(), 3);
     t.setIndexName("cod");
     EXPECT_TRUE(t.FindKey("20"));
@@ -98,7 +101,8 @@ TEST_F(TableTest, CodeOrderUsesTheIdFieldAndNumbersCompareAsNumbers) {
     EXPECT_FALSE(t.FindKey("x"));
 }
 
-TEST_F(TableTest, FindKeyFindsExactKeysAndLeavesTheCursorOnAMiss) {
+TEST_F(TableTest, FindKeyFindsExactKeysAndLeavesTheCursorOnAMiss)
+{
     TTable t;
     open(t, "dtb_municipio.dbf", "cod");
     ASSERT_TRUE(t.FindKey("2927408"));
@@ -109,7 +113,7 @@ TEST_F(TableTest, FindKeyFindsExactKeysAndLeavesTheCursorOnAMiss) {
         EXPECT_FALSE(t.FindKey(key)) << key.toStdString();
         EXPECT_EQ(t.Fields[1].AsString(), "Salvador") << key.toStdString();
     }
-    t.Next();  // the walk goes on in index order from the found record
+    t.Next(); // the walk goes on in index order from the found record
     EXPECT_EQ(t.Fields[0].AsString(), "3304557");
 
     TTable plain;
@@ -117,7 +121,8 @@ TEST_F(TableTest, FindKeyFindsExactKeysAndLeavesTheCursorOnAMiss) {
     EXPECT_THROW(plain.FindKey("2927408"), EDatabaseError);
 }
 
-TEST_F(TableTest, EditAndAppendAreWrittenAndSeenByOtherTables) {
+TEST_F(TableTest, EditAndAppendAreWrittenAndSeenByOtherTables)
+{
     TTable t;
     open(t, "dtb_municipio.dbf", "cod");
     TTable other;
@@ -130,10 +135,9 @@ TEST_F(TableTest, EditAndAppendAreWrittenAndSeenByOtherTables) {
     t.Fields[0].setAsString("1500107");
     t.Fields[1].setAsString(QString::fromUtf8("Abaetetuba"));
     t.Post();
-    EXPECT_EQ(t.Fields[0].AsString(), "1500107");  // the cursor is on the new record
+    EXPECT_EQ(t.Fields[0].AsString(), "1500107"); // the cursor is on the new record
     EXPECT_EQ(t.RecordCount(), 6);
-    EXPECT_EQ(walk(t, 0),
-              (QStringList{"1100015", "1200013", "1500107", "2927408", "3304557", "3550308"}));
+    EXPECT_EQ(walk(t, 0), (QStringList{"1100015", "1200013", "1500107", "2927408", "3304557", "3550308"}));
 
     EXPECT_EQ(other.RecordCount(), 6);
     other.First();
@@ -147,27 +151,29 @@ TEST_F(TableTest, EditAndAppendAreWrittenAndSeenByOtherTables) {
               (QStringList{"1500107", "1200013", "3304557", "1100015", "2927408", "3550308"}));
 }
 
-TEST_F(TableTest, PendingEditIsPostedOnMoveAndDiscardedOnClose) {
+TEST_F(TableTest, PendingEditIsPostedOnMoveAndDiscardedOnClose)
+{
     {
         TTable t;
         open(t, "dtb_municipio.dbf");
         t.Edit();
         t.Fields[2].setAsString("XX");
-        t.Next();  // posts
+        t.Next(); // posts
         t.Edit();
         t.Fields[2].setAsString("YY");
-        t.Close();  // discards
+        t.Close(); // discards
     }
     TTable t;
     open(t, "dtb_municipio.dbf");
     EXPECT_EQ(walk(t, 2), (QStringList{"XX", "RO", "BA", "RJ", "AC"}));
 }
 
-TEST_F(TableTest, EmptyTableRemovesEveryRecord) {
+TEST_F(TableTest, EmptyTableRemovesEveryRecord)
+{
     TTable t;
     t.setDatabaseName(dir.path());
     t.setTableName("dtb_municipio.dbf");
-    t.EmptyTable();  // closed table
+    t.EmptyTable(); // closed table
     t.setIndexName("cod");
     t.Open();
     EXPECT_EQ(t.RecordCount(), 0);
@@ -177,18 +183,19 @@ TEST_F(TableTest, EmptyTableRemovesEveryRecord) {
     t.Append();
     t.Fields[0].setAsString("1");
     t.Post();
-    t.EmptyTable();  // open by this object alone
+    t.EmptyTable(); // open by this object alone
     EXPECT_EQ(t.RecordCount(), 0);
     t.Close();
     EXPECT_EQ(readFile(dir.filePath("dtb_municipio.dbf")).size(), 32 + 3 * 32 + 1 + 1);
 }
 
-TEST_F(TableTest, ExclusiveAccessIsRefusedWhileOthersHaveTheTable) {
+TEST_F(TableTest, ExclusiveAccessIsRefusedWhileOthersHaveTheTable)
+{
     TTable a;
     open(a, "mun.dbf");
     TTable b;
     b.setDatabaseName(dir.path());
-    b.setTableName("MUN.DBF");  // the same file, another spelling
+    b.setTableName("MUN.DBF"); // the same file, another spelling
     b.setExclusive(true);
     EXPECT_THROW(b.Open(), EDatabaseError);
     EXPECT_THROW(b.EmptyTable(), EDatabaseError);
@@ -203,11 +210,12 @@ TEST_F(TableTest, ExclusiveAccessIsRefusedWhileOthersHaveTheTable) {
     EXPECT_EQ(c.RecordCount(), 4);
 }
 
-TEST_F(TableTest, UniqueIndexRefusesDuplicateKeys) {
+TEST_F(TableTest, UniqueIndexRefusesDuplicateKeys)
+{
     TTable t;
     open(t, "mun.dbf");
     t.IndexDefs.Clear();
-    EXPECT_THROW(t.IndexDefs.AddIndex("uf2", "C9", ixUnique), EDatabaseError);  // no such field
+    EXPECT_THROW(t.IndexDefs.AddIndex("uf2", "C9", ixUnique), EDatabaseError); // no such field
     t.IndexDefs.AddIndex("cod", "C3", ixUnique);
     t.setIndexName("cod");
     EXPECT_EQ(walk(t, 3), (QStringList{"1100015", "2927408", "3304557", "3550308"}));
@@ -225,7 +233,8 @@ TEST_F(TableTest, UniqueIndexRefusesDuplicateKeys) {
     EXPECT_EQ(t.IndexDefs.Count(), 1);
 }
 
-TEST_F(TableTest, ErrorsHaveOneSentenceMessages) {
+TEST_F(TableTest, ErrorsHaveOneSentenceMessages)
+{
     struct Case {
         const char* what;
         std::function<void()> run;
@@ -263,8 +272,7 @@ TEST_F(TableTest, ErrorsHaveOneSentenceMessages) {
          "two.dbf: index 'micro' not found."},
         {"writing while browsing", [&] { open1.Fields[0].setAsString("x"); },
          "dtb_municipio.dbf: dataset not in edit or insert mode."},
-        {"missing field", [&] { open1.FieldByName("v99"); },
-         "dtb_municipio.dbf: field 'v99' not found."},
+        {"missing field", [&] { open1.FieldByName("v99"); }, "dtb_municipio.dbf: field 'v99' not found."},
         {"closed table",
          [&] {
              TTable t;
@@ -284,7 +292,8 @@ TEST_F(TableTest, ErrorsHaveOneSentenceMessages) {
     EXPECT_EQ(open1.FieldByName("name1_").AsString(), "Sao Paulo");
 }
 
-TEST_F(TableTest, WindowsStylePathsFindTheTable) {
+TEST_F(TableTest, WindowsStylePathsFindTheTable)
+{
     QDir(dir.path()).mkpath("Base de Dados");
     writeFile(dir.filePath("Base de Dados/Numcd.DBF"),
               dbfBytes({{"MUN", 'C', 7}, {"DISCO", 'N', 2}}, {{"3550308", "4"}}));
@@ -303,7 +312,8 @@ TEST_F(TableTest, WindowsStylePathsFindTheTable) {
     win::clearDriveRoots();
 }
 
-TEST_F(TableTest, SessionCloseClosesItsDataSets) {
+TEST_F(TableTest, SessionCloseClosesItsDataSets)
+{
     TSession session("woxs");
     session.setPrivateDir(dir.path());
     TTable a;
@@ -316,4 +326,4 @@ TEST_F(TableTest, SessionCloseClosesItsDataSets) {
     EXPECT_TRUE(b.Active());
 }
 
-}  // namespace
+} // namespace

@@ -19,14 +19,15 @@ namespace chartfx {
 
 namespace {
 
-constexpr int kMaxCells = 1 << 22;  // series x points
+constexpr int kMaxCells = 1 << 22; // series x points
 constexpr int kLegendChars = 199;
 const double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
 QColor toQColor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 // A step of 1, 2 or 5 times a power of ten giving about ten intervals.
-double niceStep(double span) {
+double niceStep(double span)
+{
     if (!(span > 0) || !std::isfinite(span)) return 1;
     const double raw = span / 10;
     const double mag = std::pow(10.0, std::floor(std::log10(raw)));
@@ -35,22 +36,28 @@ double niceStep(double span) {
     return 10 * mag;
 }
 
-}  // namespace
+} // namespace
 
-Chart::Chart() {
+Chart::Chart()
+{
     // Default palette (Windows colours $00BBGGRR).
-    colors_ = {0x00FF0000, 0x000000FF, 0x0000C000, 0x0000FFFF, 0x00FF00FF, 0x00FFFF00, 0x00800000, 0x00000080,
-               0x00008000, 0x00008080, 0x00800080, 0x00808000, 0x00C0C0C0, 0x00808080, 0x00404040, 0x00FF8080};
+    colors_ = {0x00FF0000, 0x000000FF, 0x0000C000, 0x0000FFFF, 0x00FF00FF, 0x00FFFF00,
+               0x00800000, 0x00000080, 0x00008000, 0x00008080, 0x00800080, 0x00808000,
+               0x00C0C0C0, 0x00808080, 0x00404040, 0x00FF8080};
 }
 
-void Chart::contentChanged() {
+void Chart::contentChanged()
+{
     if (OnChange) OnChange();
 }
 
-void Chart::OpenData(int kind, int nSeries, int nPoints) {
-    if (kind != COD_VALUES) throw EChartError(QStringLiteral("Tipo de dados do gráfico inválido: %1").arg(kind));
+void Chart::OpenData(int kind, int nSeries, int nPoints)
+{
+    if (kind != COD_VALUES)
+        throw EChartError(QStringLiteral("Tipo de dados do gráfico inválido: %1").arg(kind));
     if (nSeries < 0 || nPoints < 0 || (nPoints > 0 && nSeries > kMaxCells / nPoints))
-        throw EChartError(QStringLiteral("Dimensões do gráfico inválidas: %1 x %2").arg(nSeries).arg(nPoints));
+        throw EChartError(
+            QStringLiteral("Dimensões do gráfico inválidas: %1 x %2").arg(nSeries).arg(nPoints));
     open_ = true;
     nSeries_ = nSeries;
     nPoints_ = nPoints;
@@ -64,41 +71,51 @@ void Chart::OpenData(int kind, int nSeries, int nPoints) {
     serLegs_ = serLegs_.mid(0, nSeries);
 }
 
-void Chart::CloseData(int kind) {
-    if (kind != COD_VALUES) throw EChartError(QStringLiteral("Tipo de dados do gráfico inválido: %1").arg(kind));
+void Chart::CloseData(int kind)
+{
+    if (kind != COD_VALUES)
+        throw EChartError(QStringLiteral("Tipo de dados do gráfico inválido: %1").arg(kind));
     open_ = false;
     contentChanged();
 }
 
-void Chart::checkPoint(int p) const {
-    if (p < 0 || p >= nPoints_) throw EChartError(QStringLiteral("Ponto do gráfico fora do intervalo: %1").arg(p));
+void Chart::checkPoint(int p) const
+{
+    if (p < 0 || p >= nPoints_)
+        throw EChartError(QStringLiteral("Ponto do gráfico fora do intervalo: %1").arg(p));
 }
 
-void Chart::checkSeries(int s) const {
-    if (s < 0 || s >= nSeries_) throw EChartError(QStringLiteral("Série do gráfico fora do intervalo: %1").arg(s));
+void Chart::checkSeries(int s) const
+{
+    if (s < 0 || s >= nSeries_)
+        throw EChartError(QStringLiteral("Série do gráfico fora do intervalo: %1").arg(s));
 }
 
-void Chart::SetThisSerie(int s) {
+void Chart::SetThisSerie(int s)
+{
     checkSeries(s);
     thisSerie_ = s;
 }
 
 double Chart::Value(int p) const { return ValueOf(thisSerie_, p); }
 
-double Chart::ValueOf(int s, int p) const {
+double Chart::ValueOf(int s, int p) const
+{
     checkSeries(s);
     checkPoint(p);
     return values_[size_t(s) * size_t(nPoints_) + size_t(p)];
 }
 
-void Chart::SetValue(int p, double v) {
+void Chart::SetValue(int p, double v)
+{
     checkSeries(thisSerie_);
     checkPoint(p);
     values_[size_t(thisSerie_) * size_t(nPoints_) + size_t(p)] = v;
     if (!open_) contentChanged();
 }
 
-double Chart::Adm(int setting) const {
+double Chart::Adm(int setting) const
+{
     switch (setting) {
     case Min: return min_;
     case Max: return max_;
@@ -107,66 +124,87 @@ double Chart::Adm(int setting) const {
     }
 }
 
-void Chart::SetAdm(int setting, double v) {
+void Chart::SetAdm(int setting, double v)
+{
     if (!std::isfinite(v)) throw EChartError(QStringLiteral("Valor de eixo inválido"));
     switch (setting) {
-    case Min: min_ = v; minSet_ = true; break;
-    case Max: max_ = v; maxSet_ = true; break;
-    case STEP: step_ = v; stepSet_ = true; break;
+    case Min:
+        min_ = v;
+        minSet_ = true;
+        break;
+    case Max:
+        max_ = v;
+        maxSet_ = true;
+        break;
+    case STEP:
+        step_ = v;
+        stepSet_ = true;
+        break;
     default: throw EChartError(QStringLiteral("Ajuste de eixo inválido: %1").arg(setting));
     }
     contentChanged();
 }
 
-QString Chart::KeyLeg(int p) const {
+QString Chart::KeyLeg(int p) const
+{
     checkPoint(p);
     return keyLegs_[p];
 }
-void Chart::SetKeyLeg(int p, const QString& s) {
+void Chart::SetKeyLeg(int p, const QString& s)
+{
     checkPoint(p);
     keyLegs_[p] = s;
     contentChanged();
 }
-QString Chart::Legend(int p) const {
+QString Chart::Legend(int p) const
+{
     checkPoint(p);
     return legends_[p];
 }
-void Chart::SetLegend(int p, const QString& s) {
+void Chart::SetLegend(int p, const QString& s)
+{
     checkPoint(p);
     legends_[p] = s.left(kLegendChars);
     contentChanged();
 }
-QString Chart::SerLeg(int s) const {
+QString Chart::SerLeg(int s) const
+{
     checkSeries(s);
     return serLegs_[s];
 }
-void Chart::SetSerLeg(int s, const QString& text) {
+void Chart::SetSerLeg(int s, const QString& text)
+{
     checkSeries(s);
     serLegs_[s] = text;
     contentChanged();
 }
-QString Chart::Title(int slot) const {
+QString Chart::Title(int slot) const
+{
     if (slot < 0 || slot > 3) throw EChartError(QStringLiteral("Título inválido: %1").arg(slot));
     return titles_[slot];
 }
-void Chart::SetTitle(int slot, const QString& s) {
+void Chart::SetTitle(int slot, const QString& s)
+{
     if (slot < 0 || slot > 3) throw EChartError(QStringLiteral("Título inválido: %1").arg(slot));
     titles_[slot] = s;
     contentChanged();
 }
 
-TColor Chart::Color(int i) const {
+TColor Chart::Color(int i) const
+{
     if (i < 0 || i >= int(colors_.size())) throw EChartError(QStringLiteral("Cor inválida: %1").arg(i));
     return colors_[size_t(i)];
 }
-void Chart::SetColor(int i, TColor c) {
+void Chart::SetColor(int i, TColor c)
+{
     if (i < 0 || i >= 256) throw EChartError(QStringLiteral("Cor inválida: %1").arg(i));
     if (i >= int(colors_.size())) colors_.resize(size_t(i) + 1, 0x00808080);
     colors_[size_t(i)] = c & 0x00FFFFFF;
     contentChanged();
 }
 
-void Chart::axis(double& lo, double& hi, double& step) const {
+void Chart::axis(double& lo, double& hi, double& step) const
+{
     double mn = 0, mx = 0;
     bool any = false;
     for (double v : values_)
@@ -183,16 +221,17 @@ void Chart::axis(double& lo, double& hi, double& step) const {
     if (!(step > 0) || (hi - lo) / step > 100) step = niceStep(hi - lo);
 }
 
-ChartLayout Chart::Layout(const QRectF& area) const {
+ChartLayout Chart::Layout(const QRectF& area) const
+{
     ChartLayout l;
     axis(l.axisMin, l.axisMax, l.axisStep);
-    const double u = std::max(0.25, area.height() / 400.0);  // 1 at 400 pixels high
+    const double u = std::max(0.25, area.height() / 400.0); // 1 at 400 pixels high
     const double margin = 8 * u;
     const double line = 14 * u;
     double top = area.top() + margin;
     if (!titles_[TitleTop].isEmpty()) top += line * 1.3;
     if (!titles_[TitleSub].isEmpty()) top += line;
-    double bottom = area.bottom() - margin - line * 1.2;  // key labels
+    double bottom = area.bottom() - margin - line * 1.2; // key labels
     if (!titles_[TitleBottom].isEmpty()) bottom -= line;
     double right = area.right() - margin;
     bool hasLegend = false;
@@ -203,7 +242,7 @@ ChartLayout Chart::Layout(const QRectF& area) const {
         l.legend = QRectF(right - w, top, w, bottom - top);
         right -= w + margin;
     }
-    double left = area.left() + margin + 50 * u;  // value labels
+    double left = area.left() + margin + 50 * u; // value labels
     if (!titles_[TitleLeft].isEmpty()) left += line;
     l.plot = QRectF(QPointF(left, top), QPointF(std::max(left + 1, right), std::max(top + 1, bottom)));
 
@@ -227,7 +266,8 @@ ChartLayout Chart::Layout(const QRectF& area) const {
                 l.bars[size_t(s)][size_t(p)] = QRectF(cx - 3 * u, y - 3 * u, 6 * u, 6 * u);
             } else {
                 const double x = l.plot.left() + group * p + gap / 2 + barW * s;
-                l.bars[size_t(s)][size_t(p)] = QRectF(QPointF(x, std::min(y, base)), QPointF(x + barW, std::max(y, base)));
+                l.bars[size_t(s)][size_t(p)] =
+                    QRectF(QPointF(x, std::min(y, base)), QPointF(x + barW, std::max(y, base)));
             }
         }
     for (int p = 0; p < nPoints_; ++p)
@@ -235,7 +275,8 @@ ChartLayout Chart::Layout(const QRectF& area) const {
     return l;
 }
 
-void Chart::Paint(QPainter& p, const QRectF& area) const {
+void Chart::Paint(QPainter& p, const QRectF& area) const
+{
     const ChartLayout l = Layout(area);
     const double u = std::max(0.25, area.height() / 400.0);
     const double line = 14 * u;
@@ -267,12 +308,14 @@ void Chart::Paint(QPainter& p, const QRectF& area) const {
         p.save();
         p.translate(area.left() + 8 * u + line / 2, l.plot.center().y());
         p.rotate(-90);
-        p.drawText(QRectF(-l.plot.height() / 2, -line / 2, l.plot.height(), line), Qt::AlignCenter, titles_[TitleLeft]);
+        p.drawText(QRectF(-l.plot.height() / 2, -line / 2, l.plot.height(), line), Qt::AlignCenter,
+                   titles_[TitleLeft]);
         p.restore();
     }
 
     // Value axis: grid lines and labels.
-    const QString picture = Decimals > 0 ? "### ### ##0," + QString(std::min(Decimals, 10), '0') : "### ### ##0";
+    const QString picture =
+        Decimals > 0 ? "### ### ##0," + QString(std::min(Decimals, 10), '0') : "### ### ##0";
     const auto yOf = [&](double v) {
         return l.plot.bottom() - (v - l.axisMin) / (l.axisMax - l.axisMin) * l.plot.height();
     };
@@ -329,7 +372,8 @@ void Chart::Paint(QPainter& p, const QRectF& area) const {
         const double lw = l.legend.width() - 8 * u;
         for (int s = 0; s < nSeries_ && ly + line <= l.legend.bottom(); ++s) {
             if (serLegs_[s].trimmed().isEmpty()) continue;
-            p.fillRect(QRectF(lx, ly + 2 * u, line - 4 * u, line - 4 * u), toQColor(colors_[size_t(s) % colors_.size()]));
+            p.fillRect(QRectF(lx, ly + 2 * u, line - 4 * u, line - 4 * u),
+                       toQColor(colors_[size_t(s) % colors_.size()]));
             p.drawText(QRectF(lx + line, ly, lw - line, line), Qt::AlignLeft | Qt::AlignVCenter, serLegs_[s]);
             ly += line;
         }
@@ -345,7 +389,8 @@ void Chart::Paint(QPainter& p, const QRectF& area) const {
     p.restore();
 }
 
-QImage Chart::Image(int width, int height) const {
+QImage Chart::Image(int width, int height) const
+{
     if (width < 1 || height < 1 || width > 20000 || height > 20000)
         throw EChartError(QStringLiteral("Tamanho de imagem inválido: %1 x %2").arg(width).arg(height));
     QImage img(width, height, QImage::Format_RGB32);
@@ -356,23 +401,26 @@ QImage Chart::Image(int width, int height) const {
     return img;
 }
 
-void Chart::CopyToClipboard(int width, int height) const {
+void Chart::CopyToClipboard(int width, int height) const
+{
     QClipboard* clip = QGuiApplication::clipboard();
     if (!clip) throw EChartError(QStringLiteral("Área de transferência indisponível"));
     clip->setImage(Image(width, height));
 }
 
-void Chart::SaveBitmap(const QString& path, int width, int height) const {
+void Chart::SaveBitmap(const QString& path, int width, int height) const
+{
     const QImage img = Image(width, height);
     if (!img.save(win::resolvePath(path), "BMP"))
         throw EChartError(QStringLiteral("Não foi possível gravar a imagem %1").arg(path));
 }
 
-void Chart::Print(QPrinter& printer, const QRectF& area) const {
+void Chart::Print(QPrinter& printer, const QRectF& area) const
+{
     QPainter p;
     if (!p.begin(&printer)) throw EChartError(QStringLiteral("Não foi possível iniciar a impressão"));
     Paint(p, area);
     p.end();
 }
 
-}  // namespace chartfx
+} // namespace chartfx

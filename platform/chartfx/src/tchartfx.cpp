@@ -9,12 +9,14 @@ namespace {
 
 class ChartWidget : public QWidget {
 public:
-    ChartWidget(const Chart& chart, QWidget* parent) : QWidget(parent), chart_(chart) {
+    ChartWidget(const Chart& chart, QWidget* parent) : QWidget(parent), chart_(chart)
+    {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent*) override
+    {
         QPainter p(this);
         chart_.Paint(p, QRectF(rect()));
     }
@@ -23,7 +25,7 @@ private:
     const Chart& chart_;
 };
 
-}  // namespace
+} // namespace
 
 TChartfx::TChartfx(vcl::TComponent* AOwner) : vcl::TWinControl(AOwner) {}
 
@@ -31,14 +33,16 @@ TChartfx::~TChartfx() = default;
 
 QWidget* TChartfx::CreateWidget(QWidget* parent) { return new ChartWidget(*this, parent); }
 
-void TChartfx::UpdateWidget() {
+void TChartfx::UpdateWidget()
+{
     vcl::TWinControl::UpdateWidget();
     if (QWidget* w = Widget()) w->update();
 }
 
-void TChartfx::contentChanged() {
+void TChartfx::contentChanged()
+{
     if (QWidget* w = Widget()) w->update();
     Chart::contentChanged();
 }
 
-}  // namespace chartfx
+} // namespace chartfx

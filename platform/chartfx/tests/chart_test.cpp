@@ -16,7 +16,8 @@ using namespace chartfx;
 namespace {
 
 // One series of three values, as the chart of a sheet selection builds it.
-void buildSelectionChart(Chart& c, const std::vector<double>& values) {
+void buildSelectionChart(Chart& c, const std::vector<double>& values)
+{
     c.OpenData(COD_VALUES, 1, int(values.size()));
     c.SetThisSerie(0);
     double largest = 0;
@@ -34,12 +35,13 @@ void buildSelectionChart(Chart& c, const std::vector<double>& values) {
     c.SetAdm(STEP, largest / 10);
     c.SetTitle(TitleTop, "VELQ - VELQUARA");
     c.SetTitle(TitleSub, " ");
-    for (int i : {0, 1, 2, 3}) c.SetColor(i, 0x00FF0000);  // blue
+    for (int i : {0, 1, 2, 3}) c.SetColor(i, 0x00FF0000); // blue
 }
 
 bool isDark(QRgb c) { return qGray(c) < 128; }
 
-int darkPixels(const QImage& img, const QRectF& r) {
+int darkPixels(const QImage& img, const QRectF& r)
+{
     int n = 0;
     const QRect box = r.toAlignedRect().intersected(img.rect());
     for (int y = box.top(); y <= box.bottom(); ++y)
@@ -47,13 +49,14 @@ int darkPixels(const QImage& img, const QRectF& r) {
     return n;
 }
 
-TEST(ChartData, SeriesPointsAndBounds) {
+TEST(ChartData, SeriesPointsAndBounds)
+{
     Chart c;
     c.OpenData(COD_VALUES, 2, 3);
     c.SetThisSerie(1);
     c.SetValue(2, 5.5);
     EXPECT_EQ(c.Value(2), 5.5);
-    EXPECT_TRUE(std::isnan(c.Value(0)));  // a point never given has no value
+    EXPECT_TRUE(std::isnan(c.Value(0))); // a point never given has no value
     EXPECT_TRUE(std::isnan(c.ValueOf(0, 2)));
     EXPECT_THROW(c.SetValue(3, 1), EChartError);
     EXPECT_THROW(c.SetThisSerie(2), EChartError);
@@ -65,20 +68,20 @@ TEST(ChartData, SeriesPointsAndBounds) {
     EXPECT_EQ(c.Legend(0).size(), 199);
 }
 
-TEST(ChartAxis, SettingsAndUnusableSteps) {
+TEST(ChartAxis, SettingsAndUnusableSteps)
+{
     struct Case {
         std::vector<double> values;
-        double min, max, step;  // as set by the caller; NaN: not set
+        double min, max, step; // as set by the caller; NaN: not set
         double wantMin, wantMax, wantStep;
     };
     const double no = std::nan("");
     const Case cases[] = {
-        {{5, 12, 30}, 0, 40, 3, 0, 40, 3},
-        {{-4, 6}, -5, 16, 0.6, -5, 16, 0.6},
-        {{0, 0}, 0, 10, 0, 0, 10, 1},          // step 0: a usable step instead of endless lines
-        {{1, 2}, 0, 1000, 0.5, 0, 1000, 100},  // thousands of lines: a usable step
-        {{3, 8}, 10, 10, no, 10, 11, 0.1},     // max not above min
-        {{3, 8}, no, no, no, 0, 8, 1},         // automatic
+        {{5, 12, 30}, 0, 40, 3, 0, 40, 3},    {{-4, 6}, -5, 16, 0.6, -5, 16, 0.6},
+        {{0, 0}, 0, 10, 0, 0, 10, 1},         // step 0: a usable step instead of endless lines
+        {{1, 2}, 0, 1000, 0.5, 0, 1000, 100}, // thousands of lines: a usable step
+        {{3, 8}, 10, 10, no, 10, 11, 0.1},    // max not above min
+        {{3, 8}, no, no, no, 0, 8, 1},        // automatic
     };
     for (const auto& k : cases) {
         Chart c;
@@ -95,7 +98,8 @@ TEST(ChartAxis, SettingsAndUnusableSteps) {
     }
 }
 
-TEST(ChartRender, BarsAndLabelsOffscreen) {
+TEST(ChartRender, BarsAndLabelsOffscreen)
+{
     Chart c;
     buildSelectionChart(c, {5, 12, 30});
     const QImage img = c.Image(600, 400);
@@ -124,21 +128,22 @@ TEST(ChartRender, BarsAndLabelsOffscreen) {
     EXPECT_EQ(img.copy(l.plot.toAlignedRect()), img2.copy(l.plot.toAlignedRect()));
 }
 
-TEST(ChartRender, SeveralSeriesAndLines) {
+TEST(ChartRender, SeveralSeriesAndLines)
+{
     Chart c;
     c.OpenData(COD_VALUES, 2, 2);
     c.SetThisSerie(0);
     c.SetValue(0, 10);
     c.SetValue(1, 20);
     c.SetThisSerie(1);
-    c.SetValue(0, 15);  // point 1 of series 2 stays without value
+    c.SetValue(0, 15); // point 1 of series 2 stays without value
     c.CloseData(COD_VALUES);
-    c.SetColor(1, 0x000000FF);  // red
+    c.SetColor(1, 0x000000FF); // red
     c.SetSerLeg(0, "Variável 1");
     c.SetSerLeg(1, "Result1");
     ChartLayout l = c.Layout(QRectF(0, 0, 500, 400));
     EXPECT_TRUE(l.bars[1][1].isNull());
-    EXPECT_LT(l.bars[0][0].right(), l.bars[1][0].left() + 0.01);  // side by side
+    EXPECT_LT(l.bars[0][0].right(), l.bars[1][0].left() + 0.01); // side by side
     const QImage img = c.Image(500, 400);
     EXPECT_EQ(img.pixelColor(l.bars[1][0].center().toPoint()), QColor(255, 0, 0));
 
@@ -148,7 +153,8 @@ TEST(ChartRender, SeveralSeriesAndLines) {
     EXPECT_EQ(lines.pixelColor(l.bars[0][1].center().toPoint()), QColor(0, 0, 255));
 }
 
-TEST(ChartOutput, BitmapAndPrinterPage) {
+TEST(ChartOutput, BitmapAndPrinterPage)
+{
     QTemporaryDir dir;
     Chart c;
     buildSelectionChart(c, {-4, 6});
@@ -175,4 +181,4 @@ TEST(ChartOutput, BitmapAndPrinterPage) {
     EXPECT_TRUE(p.read(4) == "%PDF");
 }
 
-}  // namespace
+} // namespace

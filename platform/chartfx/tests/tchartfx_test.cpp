@@ -10,7 +10,8 @@ using namespace chartfx;
 
 namespace {
 
-TEST(TChartfx, ShowsTheChartItHolds) {
+TEST(TChartfx, ShowsTheChartItHolds)
+{
     QWidget parent;
     parent.resize(700, 500);
     TChartfx chart;
@@ -19,8 +20,8 @@ TEST(TChartfx, ShowsTheChartItHolds) {
     chart.SetValue(0, 10);
     chart.SetValue(1, 20);
     chart.CloseData(COD_VALUES);
-    chart.SetColor(0, 0x000000FF);              // indexed colour 0: red
-    chart.vcl::TControl::SetColor(0x00FFFFFF);  // the control's own colour
+    chart.SetColor(0, 0x000000FF);             // indexed colour 0: red
+    chart.vcl::TControl::SetColor(0x00FFFFFF); // the control's own colour
     EXPECT_EQ(chart.Color(0), 0x000000FFu);
     chart.Realize(&parent);
     ASSERT_NE(chart.Widget(), nullptr);
@@ -31,4 +32,4 @@ TEST(TChartfx, ShowsTheChartItHolds) {
     EXPECT_EQ(shot.pixelColor(l.bars[0][1].center().toPoint()), QColor(255, 0, 0));
 }
 
-}  // namespace
+} // namespace

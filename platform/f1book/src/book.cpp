@@ -15,7 +15,8 @@ namespace {
 QPrinter* customPrinter = nullptr;
 }
 
-QPrinter& printer() {
+QPrinter& printer()
+{
     if (customPrinter) return *customPrinter;
     static std::unique_ptr<QPrinter> def = std::make_unique<QPrinter>(QPrinter::HighResolution);
     return *def;
@@ -26,21 +27,25 @@ void setPrinter(QPrinter* p) { customPrinter = p; }
 Book::Book() = default;
 Book::~Book() = default;
 
-void Book::contentChanged() {
+void Book::contentChanged()
+{
     if (OnChange) OnChange();
 }
 
-void Book::checkCell(int r, int c) const {
+void Book::checkCell(int r, int c) const
+{
     if (r < 1 || r > sheet_.maxRow() || c < 1 || c > sheet_.maxCol())
         throw EF1BookError(QStringLiteral("Célula fora da planilha: linha %1, coluna %2").arg(r).arg(c));
 }
 
-void Book::SetRow(int r) {
+void Book::SetRow(int r)
+{
     checkCell(r, col_);
     row_ = r;
 }
 
-void Book::SetCol(int c) {
+void Book::SetCol(int c)
+{
     checkCell(row_, c);
     col_ = c;
 }
@@ -50,29 +55,35 @@ void Book::SetNumber(double v) { SetNumberRC(row_, col_, v); }
 void Book::SetEntry(const QString& s) { SetEntryRC(row_, col_, s); }
 void Book::SetFormula(const QString& f) { SetFormulaRC(row_, col_, f); }
 
-void Book::SetNumberFormat(const QString& picture) {
+void Book::SetNumberFormat(const QString& picture)
+{
     sheet_.setNumberFormat(row_, col_, picture);
     contentChanged();
 }
 
-void Book::SetTextRC(int r, int c, const QString& s) {
+void Book::SetTextRC(int r, int c, const QString& s)
+{
     sheet_.setText(r, c, s);
     contentChanged();
 }
-void Book::SetNumberRC(int r, int c, double v) {
+void Book::SetNumberRC(int r, int c, double v)
+{
     sheet_.setNumber(r, c, v);
     contentChanged();
 }
-void Book::SetEntryRC(int r, int c, const QString& s) {
+void Book::SetEntryRC(int r, int c, const QString& s)
+{
     sheet_.setEntry(r, c, s);
     contentChanged();
 }
-void Book::SetFormulaRC(int r, int c, const QString& f) {
+void Book::SetFormulaRC(int r, int c, const QString& f)
+{
     sheet_.setFormula(r, c, f);
     contentChanged();
 }
 
-void Book::SetMaxRow(int n) {
+void Book::SetMaxRow(int n)
+{
     sheet_.setMaxRow(n);
     row_ = std::min(row_, n);
     selR1_ = std::min(selR1_, n);
@@ -80,7 +91,8 @@ void Book::SetMaxRow(int n) {
     contentChanged();
 }
 
-void Book::SetMaxCol(int n) {
+void Book::SetMaxCol(int n)
+{
     sheet_.setMaxCol(n);
     col_ = std::min(col_, n);
     selC1_ = std::min(selC1_, n);
@@ -88,7 +100,8 @@ void Book::SetMaxCol(int n) {
     contentChanged();
 }
 
-void Book::SetSelection(int r1, int c1, int r2, int c2) {
+void Book::SetSelection(int r1, int c1, int r2, int c2)
+{
     if (r1 > r2) std::swap(r1, r2);
     if (c1 > c2) std::swap(c1, c2);
     checkCell(r1, c1);
@@ -100,39 +113,48 @@ void Book::SetSelection(int r1, int c1, int r2, int c2) {
     contentChanged();
 }
 
-void Book::SetActiveCell(int r, int c) {
+void Book::SetActiveCell(int r, int c)
+{
     checkCell(r, c);
     row_ = r;
     col_ = c;
     contentChanged();
 }
 
-void Book::ShowActiveCell() {
+void Book::ShowActiveCell()
+{
     const int firstRow = fixedRows_ + 1, firstCol = fixedCols_ + 1;
     if (row_ > fixedRows_) {
-        if (row_ < topRow_) topRow_ = row_;
-        else if (row_ >= topRow_ + visibleRows_) topRow_ = row_ - visibleRows_ + 1;
+        if (row_ < topRow_)
+            topRow_ = row_;
+        else if (row_ >= topRow_ + visibleRows_)
+            topRow_ = row_ - visibleRows_ + 1;
     }
     if (col_ > fixedCols_) {
-        if (col_ < leftCol_) leftCol_ = col_;
-        else if (col_ >= leftCol_ + visibleCols_) leftCol_ = col_ - visibleCols_ + 1;
+        if (col_ < leftCol_)
+            leftCol_ = col_;
+        else if (col_ >= leftCol_ + visibleCols_)
+            leftCol_ = col_ - visibleCols_ + 1;
     }
     topRow_ = std::max(topRow_, firstRow);
     leftCol_ = std::max(leftCol_, firstCol);
     contentChanged();
 }
 
-void Book::SetTopLeft(int topRow, int leftCol) {
+void Book::SetTopLeft(int topRow, int leftCol)
+{
     topRow_ = std::clamp(topRow, 1, sheet_.maxRow());
     leftCol_ = std::clamp(leftCol, 1, sheet_.maxCol());
 }
 
-void Book::SetVisibleExtent(int rows, int cols) {
+void Book::SetVisibleExtent(int rows, int cols)
+{
     visibleRows_ = std::max(1, rows);
     visibleCols_ = std::max(1, cols);
 }
 
-void Book::ClearRange(int r1, int c1, int r2, int c2, int kind) {
+void Book::ClearRange(int r1, int c1, int r2, int c2, int kind)
+{
     if (r1 == -1 && c1 == -1 && r2 == -1 && c2 == -1) {
         r1 = selR1_;
         c1 = selC1_;
@@ -143,7 +165,8 @@ void Book::ClearRange(int r1, int c1, int r2, int c2, int kind) {
     contentChanged();
 }
 
-void Book::ClearAll() {
+void Book::ClearAll()
+{
     sheet_.clear();
     row_ = col_ = 1;
     selR1_ = selC1_ = selR2_ = selC2_ = 1;
@@ -151,17 +174,20 @@ void Book::ClearAll() {
     contentChanged();
 }
 
-void Book::FillDown() {
+void Book::FillDown()
+{
     sheet_.fillDown(selR1_, selC1_, selR2_, selC2_);
     contentChanged();
 }
 
-void Book::Sort(int r1, int c1, int r2, int c2, bool byRows, const std::vector<int>& keys) {
+void Book::Sort(int r1, int c1, int r2, int c2, bool byRows, const std::vector<int>& keys)
+{
     sheet_.sort(r1, c1, r2, c2, byRows, keys);
     contentChanged();
 }
 
-bool Book::SortSelection() {
+bool Book::SortSelection()
+{
     SortChoice choice;
     choice.r1 = selR1_;
     choice.c1 = selC1_;
@@ -173,39 +199,48 @@ bool Book::SortSelection() {
     return true;
 }
 
-void Book::SetFixedRows(int n) {
+void Book::SetFixedRows(int n)
+{
     fixedRows_ = std::clamp(n, 0, sheet_.maxRow() - 1);
     contentChanged();
 }
-void Book::SetFixedCols(int n) {
+void Book::SetFixedCols(int n)
+{
     fixedCols_ = std::clamp(n, 0, sheet_.maxCol() - 1);
     contentChanged();
 }
-void Book::SetShowVScrollBar(int v) {
+void Book::SetShowVScrollBar(int v)
+{
     showV_ = std::clamp(v, 0, 2);
     contentChanged();
 }
-void Book::SetShowHScrollBar(int v) {
+void Book::SetShowHScrollBar(int v)
+{
     showH_ = std::clamp(v, 0, 2);
     contentChanged();
 }
-void Book::SetShowEditBar(bool v) {
+void Book::SetShowEditBar(bool v)
+{
     showEditBar_ = v;
     contentChanged();
 }
-void Book::SetViewScale(int percent) {
+void Book::SetViewScale(int percent)
+{
     viewScale_ = std::clamp(percent, 10, 400);
     contentChanged();
 }
-void Book::SetColWidth(int c, int width) {
+void Book::SetColWidth(int c, int width)
+{
     sheet_.setColWidth(c, width);
     contentChanged();
 }
 
-void Book::Read(const QString& path, int& fileType) {
+void Book::Read(const QString& path, int& fileType)
+{
     const QString local = win::resolvePath(path);
     QFile f(local);
-    if (!f.open(QIODevice::ReadOnly)) throw EF1BookError(QStringLiteral("Arquivo não encontrado: %1").arg(path));
+    if (!f.open(QIODevice::ReadOnly))
+        throw EF1BookError(QStringLiteral("Arquivo não encontrado: %1").arg(path));
     const QByteArray head = f.read(8);
     f.close();
     static const QByteArray compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
@@ -247,26 +282,30 @@ void Book::Read(const QString& path, int& fileType) {
     contentChanged();
 }
 
-void Book::Write(const QString& path, int fileType) const {
+void Book::Write(const QString& path, int fileType) const
+{
     const QString local = win::resolvePath(path);
     switch (fileType) {
     case FileExcel97: writeXls(sheet_, local); break;
     case FileTabbedText: saveBytes(local, textBytes(sheet_)); break;
-    default: throw EF1BookError(QStringLiteral("Tipo de arquivo não suportado na gravação: %1").arg(fileType));
+    default:
+        throw EF1BookError(QStringLiteral("Tipo de arquivo não suportado na gravação: %1").arg(fileType));
     }
 }
 
-void Book::SetPrintScale(int scale, bool fitToPage, int pagesWide, int pagesTall) {
+void Book::SetPrintScale(int scale, bool fitToPage, int pagesWide, int pagesTall)
+{
     printScale_ = std::clamp(scale, 10, 400);
     printFit_ = fitToPage;
     pagesWide_ = std::max(1, pagesWide);
     pagesTall_ = std::max(1, pagesTall);
 }
 
-void Book::FilePrint(bool showDialog) {
+void Book::FilePrint(bool showDialog)
+{
     QPrinter& p = printer();
     if (showDialog && PrintPrompt && !PrintPrompt(p)) return;
     PrintTo(p);
 }
 
-}  // namespace f1book
+} // namespace f1book

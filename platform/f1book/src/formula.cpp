@@ -22,14 +22,13 @@ struct FuncInfo {
 };
 
 constexpr FuncInfo kFuncs[] = {
-    {Func::Sum, "SUM", 4, 1, 30},       {Func::Average, "AVERAGE", 5, 1, 30},
-    {Func::Min, "MIN", 6, 1, 30},       {Func::Max, "MAX", 7, 1, 30},
-    {Func::Stdev, "STDEV", 12, 1, 30},  {Func::Var, "VAR", 46, 1, 30},
-    {Func::Abs, "ABS", 24, 1, 1},       {Func::Round, "ROUND", 27, 2, 2},
-    {Func::If, "IF", 1, 2, 3},
+    {Func::Sum, "SUM", 4, 1, 30}, {Func::Average, "AVERAGE", 5, 1, 30}, {Func::Min, "MIN", 6, 1, 30},
+    {Func::Max, "MAX", 7, 1, 30}, {Func::Stdev, "STDEV", 12, 1, 30},    {Func::Var, "VAR", 46, 1, 30},
+    {Func::Abs, "ABS", 24, 1, 1}, {Func::Round, "ROUND", 27, 2, 2},     {Func::If, "IF", 1, 2, 3},
 };
 
-const FuncInfo& info(Func f) {
+const FuncInfo& info(Func f)
+{
     for (const auto& i : kFuncs)
         if (i.func == f) return i;
     return kFuncs[0];
@@ -53,19 +52,21 @@ public:
     // inside them the comma separates arguments.
     bool commaDecimal = true;
 
-    Token next() {
+    Token next()
+    {
         while (i_ < s_.size() && s_[i_].isSpace()) ++i_;
         Token t;
         t.pos = i_;
         if (i_ >= s_.size()) return t;
         const QChar c = s_[i_];
-        if (c.isDigit() || (c == '.' && i_ + 1 < s_.size() && s_[i_ + 1].isDigit()))
-            return number(t);
+        if (c.isDigit() || (c == '.' && i_ + 1 < s_.size() && s_[i_ + 1].isDigit())) return number(t);
         if (c == '"') return string(t);
         if (c == '#') return errorLit(t);
         if (c.isLetter() || c == '$' || c == '_') {
             int j = i_;
-            while (j < s_.size() && (s_[j].isLetterOrNumber() || s_[j] == '$' || s_[j] == '_' || s_[j] == '.')) ++j;
+            while (j < s_.size() &&
+                   (s_[j].isLetterOrNumber() || s_[j] == '$' || s_[j] == '_' || s_[j] == '.'))
+                ++j;
             t.kind = Tok::Ident;
             t.text = s_.mid(i_, j - i_);
             i_ = j;
@@ -75,37 +76,48 @@ public:
         switch (c.unicode()) {
         case '(': t.kind = Tok::LParen; return t;
         case ')': t.kind = Tok::RParen; return t;
-        case ',': case ';': t.kind = Tok::Sep; return t;
+        case ',':
+        case ';': t.kind = Tok::Sep; return t;
         case ':': t.kind = Tok::Colon; return t;
-        case '+': case '-': case '*': case '/': case '^': case '=':
-            t.kind = Tok::Op; t.text = c; return t;
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '^':
+        case '=':
+            t.kind = Tok::Op;
+            t.text = c;
+            return t;
         case '<':
-            t.kind = Tok::Op; t.text = "<";
+            t.kind = Tok::Op;
+            t.text = "<";
             if (i_ < s_.size() && (s_[i_] == '=' || s_[i_] == '>')) t.text += s_[i_++];
             return t;
         case '>':
-            t.kind = Tok::Op; t.text = ">";
+            t.kind = Tok::Op;
+            t.text = ">";
             if (i_ < s_.size() && s_[i_] == '=') t.text += s_[i_++];
             return t;
-        default:
-            throw EF1BookError(QStringLiteral("Fórmula inválida: caractere '%1' inesperado").arg(c));
+        default: throw EF1BookError(QStringLiteral("Fórmula inválida: caractere '%1' inesperado").arg(c));
         }
     }
 
 private:
-    Token number(Token t) {
+    Token number(Token t)
+    {
         QString digits;
         bool point = false;
         while (i_ < s_.size()) {
             const QChar c = s_[i_];
             if (c.isDigit()) {
                 digits += c;
-            } else if (!point && (c == '.' || (c == ',' && commaDecimal)) && i_ + 1 < s_.size() && s_[i_ + 1].isDigit()) {
+            } else if (!point && (c == '.' || (c == ',' && commaDecimal)) && i_ + 1 < s_.size() &&
+                       s_[i_ + 1].isDigit()) {
                 point = true;
                 digits += '.';
             } else if ((c == 'E' || c == 'e') && i_ + 1 < s_.size() &&
-                       (s_[i_ + 1].isDigit() ||
-                        ((s_[i_ + 1] == '+' || s_[i_ + 1] == '-') && i_ + 2 < s_.size() && s_[i_ + 2].isDigit()))) {
+                       (s_[i_ + 1].isDigit() || ((s_[i_ + 1] == '+' || s_[i_ + 1] == '-') &&
+                                                 i_ + 2 < s_.size() && s_[i_ + 2].isDigit()))) {
                 digits += 'e';
                 ++i_;
                 if (s_[i_] == '+' || s_[i_] == '-') digits += s_[i_++];
@@ -122,13 +134,19 @@ private:
         return t;
     }
 
-    Token string(Token t) {
+    Token string(Token t)
+    {
         ++i_;
         QString out;
         for (;;) {
-            if (i_ >= s_.size()) throw EF1BookError(QStringLiteral("Fórmula inválida: texto sem aspas finais"));
+            if (i_ >= s_.size())
+                throw EF1BookError(QStringLiteral("Fórmula inválida: texto sem aspas finais"));
             if (s_[i_] == '"') {
-                if (i_ + 1 < s_.size() && s_[i_ + 1] == '"') { out += '"'; i_ += 2; continue; }
+                if (i_ + 1 < s_.size() && s_[i_ + 1] == '"') {
+                    out += '"';
+                    i_ += 2;
+                    continue;
+                }
                 ++i_;
                 break;
             }
@@ -139,7 +157,8 @@ private:
         return t;
     }
 
-    Token errorLit(Token t) {
+    Token errorLit(Token t)
+    {
         static const char* names[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
         for (const char* n : names) {
             const QString name = QString::fromLatin1(n);
@@ -159,7 +178,8 @@ private:
 
 // ---- Parser --------------------------------------------------------------------
 
-bool parseRef(const QString& text, int maxRow, int maxCol, CellRef& out, bool& inRange) {
+bool parseRef(const QString& text, int maxRow, int maxCol, CellRef& out, bool& inRange)
+{
     static const QRegularExpression re(QStringLiteral("^(\\$?)([A-Za-z]{1,3})(\\$?)([0-9]{1,7})$"));
     const auto m = re.match(text);
     if (!m.hasMatch()) return false;
@@ -176,11 +196,13 @@ bool parseRef(const QString& text, int maxRow, int maxCol, CellRef& out, bool& i
 
 class Parser {
 public:
-    Parser(const QString& text, int maxRow, int maxCol) : lex_(text), maxRow_(maxRow), maxCol_(maxCol) {
+    Parser(const QString& text, int maxRow, int maxCol) : lex_(text), maxRow_(maxRow), maxCol_(maxCol)
+    {
         tok_ = lex_.next();
     }
 
-    Formula parse() {
+    Formula parse()
+    {
         if (tok_.kind == Tok::End) fail(QStringLiteral("fórmula vazia"));
         f_.root = comparison();
         if (tok_.kind != Tok::End) fail(QStringLiteral("sobra texto após a expressão"));
@@ -188,20 +210,24 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const QString& why) {
+    [[noreturn]] void fail(const QString& why)
+    {
         throw EF1BookError(QStringLiteral("Fórmula inválida: %1").arg(why));
     }
-    void advance() {
+    void advance()
+    {
         lex_.commaDecimal = callDepth_ == 0;
         tok_ = lex_.next();
     }
     bool isOp(const char* op) const { return tok_.kind == Tok::Op && tok_.text == QLatin1String(op); }
 
-    int add(FormulaNode n) {
+    int add(FormulaNode n)
+    {
         f_.nodes.push_back(std::move(n));
         return int(f_.nodes.size()) - 1;
     }
-    int binary(FormulaNode::Op op, int l, int r) {
+    int binary(FormulaNode::Op op, int l, int r)
+    {
         FormulaNode n;
         n.kind = FormulaNode::Kind::Binary;
         n.op = op;
@@ -209,22 +235,31 @@ private:
         return add(std::move(n));
     }
 
-    int comparison() {
+    int comparison()
+    {
         int l = additive();
         for (;;) {
             FormulaNode::Op op;
-            if (isOp("=")) op = FormulaNode::Op::Eq;
-            else if (isOp("<>")) op = FormulaNode::Op::Ne;
-            else if (isOp("<")) op = FormulaNode::Op::Lt;
-            else if (isOp("<=")) op = FormulaNode::Op::Le;
-            else if (isOp(">")) op = FormulaNode::Op::Gt;
-            else if (isOp(">=")) op = FormulaNode::Op::Ge;
-            else return l;
+            if (isOp("="))
+                op = FormulaNode::Op::Eq;
+            else if (isOp("<>"))
+                op = FormulaNode::Op::Ne;
+            else if (isOp("<"))
+                op = FormulaNode::Op::Lt;
+            else if (isOp("<="))
+                op = FormulaNode::Op::Le;
+            else if (isOp(">"))
+                op = FormulaNode::Op::Gt;
+            else if (isOp(">="))
+                op = FormulaNode::Op::Ge;
+            else
+                return l;
             advance();
             l = binary(op, l, additive());
         }
     }
-    int additive() {
+    int additive()
+    {
         int l = multiplicative();
         while (isOp("+") || isOp("-")) {
             const auto op = isOp("+") ? FormulaNode::Op::Add : FormulaNode::Op::Sub;
@@ -233,7 +268,8 @@ private:
         }
         return l;
     }
-    int multiplicative() {
+    int multiplicative()
+    {
         int l = power();
         while (isOp("*") || isOp("/")) {
             const auto op = isOp("*") ? FormulaNode::Op::Mul : FormulaNode::Op::Div;
@@ -242,7 +278,8 @@ private:
         }
         return l;
     }
-    int power() {
+    int power()
+    {
         int l = unary();
         while (isOp("^")) {
             advance();
@@ -250,7 +287,8 @@ private:
         }
         return l;
     }
-    int unary() {
+    int unary()
+    {
         // Nesting is bounded so that parsing and evaluating stay shallow.
         struct Depth {
             int& d;
@@ -268,7 +306,8 @@ private:
         }
         return primary();
     }
-    int primary() {
+    int primary()
+    {
         FormulaNode n;
         switch (tok_.kind) {
         case Tok::Number:
@@ -294,15 +333,15 @@ private:
             advance();
             return add(std::move(n));
         }
-        case Tok::Ident:
-            return identifier();
+        case Tok::Ident: return identifier();
         default:
             fail(tok_.kind == Tok::End ? QStringLiteral("expressão incompleta")
                                        : QStringLiteral("operando esperado"));
         }
     }
 
-    int identifier() {
+    int identifier()
+    {
         const QString name = tok_.text;
         advance();
         if (tok_.kind == Tok::LParen) return call(name);
@@ -314,7 +353,8 @@ private:
                 advance();
                 if (tok_.kind != Tok::Ident) fail(QStringLiteral("intervalo incompleto"));
                 bool inRange2 = false;
-                if (!parseRef(tok_.text, maxRow_, maxCol_, n.b, inRange2)) fail(QStringLiteral("intervalo inválido"));
+                if (!parseRef(tok_.text, maxRow_, maxCol_, n.b, inRange2))
+                    fail(QStringLiteral("intervalo inválido"));
                 advance();
                 ok = ok && inRange2;
                 n.kind = FormulaNode::Kind::Range;
@@ -338,14 +378,18 @@ private:
         return add(std::move(n));
     }
 
-    int call(const QString& name) {
+    int call(const QString& name)
+    {
         ++callDepth_;
-        advance();  // '('
+        advance(); // '('
         std::vector<int> args;
         if (tok_.kind != Tok::RParen) {
             for (;;) {
                 args.push_back(comparison());
-                if (tok_.kind == Tok::Sep) { advance(); continue; }
+                if (tok_.kind == Tok::Sep) {
+                    advance();
+                    continue;
+                }
                 break;
             }
         }
@@ -365,7 +409,7 @@ private:
         }
         n.kind = FormulaNode::Kind::Error;
         n.error = ErrorCode::Name;
-        n.text = name;  // kept so that the formula prints as typed
+        n.text = name; // kept so that the formula prints as typed
         n.args = std::move(args);
         return add(std::move(n));
     }
@@ -381,16 +425,19 @@ private:
 
 // ---- Printing ------------------------------------------------------------------
 
-QString refText(const CellRef& r) {
+QString refText(const CellRef& r)
+{
     return (r.colAbs ? "$" : "") + columnName(r.col) + (r.rowAbs ? "$" : "") + QString::number(r.row);
 }
 
-QString numberText(double v) {
+QString numberText(double v)
+{
     QString s = QString::number(v, 'g', 15);
     return s;
 }
 
-void print(const Formula& f, int i, QString& out) {
+void print(const Formula& f, int i, QString& out)
+{
     const FormulaNode& n = f.nodes[size_t(i)];
     using K = FormulaNode::Kind;
     switch (n.kind) {
@@ -398,7 +445,7 @@ void print(const Formula& f, int i, QString& out) {
     case K::Text: out += '"' + QString(n.text).replace('"', "\"\"") + '"'; break;
     case K::Bool: out += n.number != 0 ? "TRUE" : "FALSE"; break;
     case K::Error:
-        if (!n.text.isEmpty()) {  // unknown function
+        if (!n.text.isEmpty()) { // unknown function
             out += n.text + '(';
             for (size_t k = 0; k < n.args.size(); ++k) {
                 if (k) out += ',';
@@ -411,9 +458,19 @@ void print(const Formula& f, int i, QString& out) {
         break;
     case K::Ref: out += refText(n.a); break;
     case K::Range: out += refText(n.a) + ':' + refText(n.b); break;
-    case K::Neg: out += '-'; print(f, n.args[0], out); break;
-    case K::Plus: out += '+'; print(f, n.args[0], out); break;
-    case K::Paren: out += '('; print(f, n.args[0], out); out += ')'; break;
+    case K::Neg:
+        out += '-';
+        print(f, n.args[0], out);
+        break;
+    case K::Plus:
+        out += '+';
+        print(f, n.args[0], out);
+        break;
+    case K::Paren:
+        out += '(';
+        print(f, n.args[0], out);
+        out += ')';
+        break;
     case K::Binary: {
         static const char* ops[] = {"+", "-", "*", "/", "^", "=", "<>", "<", "<=", ">", ">="};
         print(f, n.args[0], out);
@@ -434,7 +491,8 @@ void print(const Formula& f, int i, QString& out) {
 
 // ---- Evaluation ----------------------------------------------------------------
 
-bool toNumber(const Value& v, double& out, ErrorCode& err) {
+bool toNumber(const Value& v, double& out, ErrorCode& err)
+{
     switch (v.type) {
     case Value::Type::Empty: out = 0; return true;
     case Value::Type::Number:
@@ -449,7 +507,8 @@ bool toNumber(const Value& v, double& out, ErrorCode& err) {
 }
 
 // Order of mixed types in comparisons: numbers < texts < logical values.
-int typeRank(const Value& v) {
+int typeRank(const Value& v)
+{
     switch (v.type) {
     case Value::Type::Text: return 1;
     case Value::Type::Bool: return 2;
@@ -461,7 +520,8 @@ class Evaluator {
 public:
     Evaluator(const Formula& f, CellSource& src) : f_(f), src_(src) {}
 
-    Value eval(int i) {
+    Value eval(int i)
+    {
         const FormulaNode& n = f_.nodes[size_t(i)];
         using K = FormulaNode::Kind;
         switch (n.kind) {
@@ -486,7 +546,8 @@ public:
     }
 
 private:
-    Value binary(const FormulaNode& n) {
+    Value binary(const FormulaNode& n)
+    {
         const Value l = eval(n.args[0]);
         const Value r = eval(n.args[1]);
         if (l.isError()) return l;
@@ -515,14 +576,18 @@ private:
         return Value::num(z);
     }
 
-    static bool compare(FormulaNode::Op op, Value l, Value r) {
+    static bool compare(FormulaNode::Op op, Value l, Value r)
+    {
         // An empty cell compares as 0 against numbers and as "" against texts.
         if (l.type == Value::Type::Empty) l = r.type == Value::Type::Text ? Value::str({}) : Value::num(0);
         if (r.type == Value::Type::Empty) r = l.type == Value::Type::Text ? Value::str({}) : Value::num(0);
         int c;
-        if (typeRank(l) != typeRank(r)) c = typeRank(l) < typeRank(r) ? -1 : 1;
-        else if (l.type == Value::Type::Text) c = l.text.compare(r.text, Qt::CaseInsensitive);
-        else c = l.number < r.number ? -1 : (l.number > r.number ? 1 : 0);
+        if (typeRank(l) != typeRank(r))
+            c = typeRank(l) < typeRank(r) ? -1 : 1;
+        else if (l.type == Value::Type::Text)
+            c = l.text.compare(r.text, Qt::CaseInsensitive);
+        else
+            c = l.number < r.number ? -1 : (l.number > r.number ? 1 : 0);
         using O = FormulaNode::Op;
         switch (op) {
         case O::Eq: return c == 0;
@@ -538,7 +603,8 @@ private:
     // Numbers of the aggregate's arguments: from ranges and references only
     // numbers count (texts, logical values and blanks are skipped); a direct
     // argument must be a number or convertible to one.
-    bool collect(const FormulaNode& n, std::vector<double>& out, ErrorCode& err) {
+    bool collect(const FormulaNode& n, std::vector<double>& out, ErrorCode& err)
+    {
         for (int a : n.args) {
             const FormulaNode& arg = f_.nodes[size_t(a)];
             if (arg.kind == FormulaNode::Kind::Range || arg.kind == FormulaNode::Kind::Ref) {
@@ -548,8 +614,12 @@ private:
                 src_.forEachInRange(std::min(p.row, q.row), std::min(p.col, q.col), std::max(p.row, q.row),
                                     std::max(p.col, q.col), [&](const Value& v) {
                                         if (failed) return;
-                                        if (v.type == Value::Type::Number) out.push_back(v.number);
-                                        else if (v.type == Value::Type::Error) { failed = true; err = v.error; }
+                                        if (v.type == Value::Type::Number)
+                                            out.push_back(v.number);
+                                        else if (v.type == Value::Type::Error) {
+                                            failed = true;
+                                            err = v.error;
+                                        }
                                     });
                 if (failed) return false;
             } else {
@@ -562,7 +632,8 @@ private:
         return true;
     }
 
-    static Value variance(const std::vector<double>& xs, bool root) {
+    static Value variance(const std::vector<double>& xs, bool root)
+    {
         if (xs.size() < 2) return Value::err(ErrorCode::Div0);
         double mean = 0;
         for (double x : xs) mean += x;
@@ -573,7 +644,8 @@ private:
         return Value::num(root ? std::sqrt(var) : var);
     }
 
-    Value call(const FormulaNode& n) {
+    Value call(const FormulaNode& n)
+    {
         switch (n.func) {
         case Func::If: {
             const Value c = eval(n.args[0]);
@@ -620,7 +692,8 @@ private:
     }
 
     // A branch of IF that is a plain reference to an empty cell gives 0.
-    static Value result(Value v) {
+    static Value result(Value v)
+    {
         if (v.type == Value::Type::Empty) return Value::num(0);
         return v;
     }
@@ -629,9 +702,10 @@ private:
     CellSource& src_;
 };
 
-}  // namespace
+} // namespace
 
-QString errorText(ErrorCode e) {
+QString errorText(ErrorCode e)
+{
     switch (e) {
     case ErrorCode::Null: return QStringLiteral("#NULL!");
     case ErrorCode::Div0: return QStringLiteral("#DIV/0!");
@@ -644,7 +718,8 @@ QString errorText(ErrorCode e) {
     return QStringLiteral("#VALUE!");
 }
 
-bool errorFromText(const QString& text, ErrorCode& out) {
+bool errorFromText(const QString& text, ErrorCode& out)
+{
     for (ErrorCode e : {ErrorCode::Null, ErrorCode::Div0, ErrorCode::Value, ErrorCode::Ref, ErrorCode::Name,
                         ErrorCode::Num, ErrorCode::NA}) {
         if (text.compare(errorText(e), Qt::CaseInsensitive) == 0) {
@@ -655,7 +730,8 @@ bool errorFromText(const QString& text, ErrorCode& out) {
     return false;
 }
 
-Formula parseFormula(const QString& text, int maxRow, int maxCol) {
+Formula parseFormula(const QString& text, int maxRow, int maxCol)
+{
     // Excel's limit; it also bounds the depth of operator chains.
     constexpr int kMaxLength = 8192;
     if (text.size() > kMaxLength) throw EF1BookError(QStringLiteral("Fórmula inválida: longa demais"));
@@ -664,13 +740,15 @@ Formula parseFormula(const QString& text, int maxRow, int maxCol) {
     return Parser(t, maxRow, maxCol).parse();
 }
 
-QString formulaText(const Formula& f) {
+QString formulaText(const Formula& f)
+{
     QString out;
     if (f.root >= 0) print(f, f.root, out);
     return out;
 }
 
-Formula shiftFormula(const Formula& f, int dRow, int dCol, int maxRow, int maxCol) {
+Formula shiftFormula(const Formula& f, int dRow, int dCol, int maxRow, int maxCol)
+{
     Formula g = f;
     auto move = [&](CellRef& r) {
         if (!r.rowAbs) r.row += dRow;
@@ -679,9 +757,12 @@ Formula shiftFormula(const Formula& f, int dRow, int dCol, int maxRow, int maxCo
     };
     for (FormulaNode& n : g.nodes) {
         bool ok = true;
-        if (n.kind == FormulaNode::Kind::Ref) ok = move(n.a);
-        else if (n.kind == FormulaNode::Kind::Range) ok = move(n.a) & move(n.b);
-        else continue;
+        if (n.kind == FormulaNode::Kind::Ref)
+            ok = move(n.a);
+        else if (n.kind == FormulaNode::Kind::Range)
+            ok = move(n.a) & move(n.b);
+        else
+            continue;
         if (!ok) {
             n.kind = FormulaNode::Kind::Error;
             n.error = ErrorCode::Ref;
@@ -690,17 +771,19 @@ Formula shiftFormula(const Formula& f, int dRow, int dCol, int maxRow, int maxCo
     return g;
 }
 
-Value evaluateFormula(const Formula& f, CellSource& src) {
+Value evaluateFormula(const Formula& f, CellSource& src)
+{
     if (f.root < 0) return Value::err(ErrorCode::Value);
     Value v = Evaluator(f, src).eval(f.root);
-    if (v.type == Value::Type::Empty) v = Value::num(0);  // "=A1" of an empty A1 shows 0
+    if (v.type == Value::Type::Empty) v = Value::num(0); // "=A1" of an empty A1 shows 0
     return v;
 }
 
 QString funcName(Func f) { return QLatin1String(info(f).name); }
 int funcExcelIndex(Func f) { return info(f).excelIndex; }
 
-QString columnName(int col) {
+QString columnName(int col)
+{
     QString s;
     while (col > 0) {
         const int r = (col - 1) % 26;
@@ -710,7 +793,8 @@ QString columnName(int col) {
     return s;
 }
 
-double roundHalfAway(double v, int digits) {
+double roundHalfAway(double v, int digits)
+{
     if (!std::isfinite(v)) return v;
     digits = std::clamp(digits, -308, 308);
     // Go through 15 significant digits first, so that 2.675 (stored as
@@ -722,8 +806,8 @@ double roundHalfAway(double v, int digits) {
     double scaled = clean * p;
     std::snprintf(buf, sizeof buf, "%.14e", scaled);
     scaled = std::strtod(buf, nullptr);
-    const double r = std::round(scaled) / p;  // std::round is half away from zero
+    const double r = std::round(scaled) / p; // std::round is half away from zero
     return std::isfinite(r) ? r : v;
 }
 
-}  // namespace f1book
+} // namespace f1book

@@ -13,12 +13,13 @@ namespace f1book {
 
 namespace {
 
-constexpr double kRowHeight = 12.75;   // points
-constexpr double kHeaderHeight = 24;   // points
-constexpr double kPointsPerWidthUnit = 7.0 * 0.75 / 256.0;  // 7 pixels a character at 96 dpi
+constexpr double kRowHeight = 12.75;                       // points
+constexpr double kHeaderHeight = 24;                       // points
+constexpr double kPointsPerWidthUnit = 7.0 * 0.75 / 256.0; // 7 pixels a character at 96 dpi
 
 // Splits sizes into runs that fit `room`; each run holds at least one item.
-std::vector<std::pair<int, int>> paginate(const std::vector<double>& sizes, double room) {
+std::vector<std::pair<int, int>> paginate(const std::vector<double>& sizes, double room)
+{
     std::vector<std::pair<int, int>> runs;
     int start = 0;
     double used = 0;
@@ -35,9 +36,10 @@ std::vector<std::pair<int, int>> paginate(const std::vector<double>& sizes, doub
     return runs;
 }
 
-}  // namespace
+} // namespace
 
-void Book::PrintTo(QPrinter& printer) const {
+void Book::PrintTo(QPrinter& printer) const
+{
     QPainter p;
     if (!p.begin(&printer)) throw EF1BookError(QStringLiteral("Não foi possível iniciar a impressão"));
 
@@ -73,12 +75,13 @@ void Book::PrintTo(QPrinter& printer) const {
             if (!first) printer.newPage();
             first = false;
             p.resetTransform();
-            p.scale(res / 72.0, res / 72.0);  // points
+            p.scale(res / 72.0, res / 72.0); // points
             if (!PrintHeader.isEmpty()) {
                 QFont hf = font;
                 hf.setPointSizeF(10);
                 p.setFont(hf);
-                p.drawText(QRectF(0, 0, pageW, kHeaderHeight), Qt::AlignHCenter | Qt::AlignVCenter, PrintHeader);
+                p.drawText(QRectF(0, 0, pageW, kHeaderHeight), Qt::AlignHCenter | Qt::AlignVCenter,
+                           PrintHeader);
                 p.translate(0, kHeaderHeight);
             }
             p.scale(scale, scale);
@@ -101,7 +104,8 @@ void Book::PrintTo(QPrinter& printer) const {
                         const bool right = v.type == Value::Type::Number;
                         p.setPen(Qt::black);
                         p.drawText(cell.adjusted(2, 0, -2, 0),
-                                   Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine,
+                                   Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft) |
+                                       Qt::TextSingleLine,
                                    sheet_.text(row, col));
                     }
                     x += widths[size_t(c)];
@@ -113,4 +117,4 @@ void Book::PrintTo(QPrinter& printer) const {
     p.end();
 }
 
-}  // namespace f1book
+} // namespace f1book

@@ -9,13 +9,15 @@
 
 namespace f1book {
 
-QString formatNumber(const QString& picture, double v) {
+QString formatNumber(const QString& picture, double v)
+{
     if (picture.isEmpty() || picture.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
         return win::FloatToStr(v);
     return win::FormatFloat(picture, v);
 }
 
-QString formatValue(const Value& v, const QString& picture) {
+QString formatValue(const Value& v, const QString& picture)
+{
     switch (v.type) {
     case Value::Type::Empty: return {};
     case Value::Type::Number: return formatNumber(picture, v.number);
@@ -32,12 +34,13 @@ public:
     explicit Source(const Sheet& s) : s_(s) {}
     int maxRow() const override { return s_.maxRow_; }
     int maxCol() const override { return s_.maxCol_; }
-    Value cellValue(int row, int col) override {
+    Value cellValue(int row, int col) override
+    {
         const Cell* c = s_.find(row, col);
         return c ? s_.cellValue(*c) : Value::empty();
     }
-    void forEachInRange(int r1, int c1, int r2, int c2,
-                        const std::function<void(const Value&)>& fn) override {
+    void forEachInRange(int r1, int c1, int r2, int c2, const std::function<void(const Value&)>& fn) override
+    {
         for (auto it = s_.rows_.lower_bound(r1); it != s_.rows_.end() && it->first <= r2; ++it)
             for (auto ct = it->second.lower_bound(c1); ct != it->second.end() && ct->first <= c2; ++ct)
                 fn(s_.cellValue(ct->second));
@@ -49,26 +52,30 @@ private:
 
 Sheet::Sheet() = default;
 
-void Sheet::setMaxRow(int n) {
+void Sheet::setMaxRow(int n)
+{
     if (n < 1 || n > kLimitRow) throw EF1BookError(QStringLiteral("Número de linhas inválido: %1").arg(n));
     if (n < lastRow()) clearRange(n + 1, 1, maxRow_, maxCol_, ClearAll);
     maxRow_ = n;
     changed();
 }
 
-void Sheet::setMaxCol(int n) {
+void Sheet::setMaxCol(int n)
+{
     if (n < 1 || n > kLimitCol) throw EF1BookError(QStringLiteral("Número de colunas inválido: %1").arg(n));
     if (n < lastCol()) clearRange(1, n + 1, maxRow_, maxCol_, ClearAll);
     maxCol_ = n;
     changed();
 }
 
-void Sheet::check(int r, int c) const {
+void Sheet::check(int r, int c) const
+{
     if (r < 1 || r > maxRow_ || c < 1 || c > maxCol_)
         throw EF1BookError(QStringLiteral("Célula fora da planilha: linha %1, coluna %2").arg(r).arg(c));
 }
 
-Cell& Sheet::at(int r, int c) {
+Cell& Sheet::at(int r, int c)
+{
     check(r, c);
     Row& row = rows_[r];
     auto [it, inserted] = row.try_emplace(c);
@@ -79,14 +86,16 @@ Cell& Sheet::at(int r, int c) {
     return it->second;
 }
 
-const Cell* Sheet::find(int r, int c) const {
+const Cell* Sheet::find(int r, int c) const
+{
     const auto it = rows_.find(r);
     if (it == rows_.end()) return nullptr;
     const auto ct = it->second.find(c);
     return ct == it->second.end() ? nullptr : &ct->second;
 }
 
-void Sheet::erase(std::map<int, Row>::iterator row, Row::iterator cell) {
+void Sheet::erase(std::map<int, Row>::iterator row, Row::iterator cell)
+{
     const int c = cell->first;
     row->second.erase(cell);
     --count_;
@@ -95,7 +104,8 @@ void Sheet::erase(std::map<int, Row>::iterator row, Row::iterator cell) {
     if (row->second.empty()) rows_.erase(row);
 }
 
-void Sheet::dropIfEmpty(int r, int c) {
+void Sheet::dropIfEmpty(int r, int c)
+{
     const auto it = rows_.find(r);
     if (it == rows_.end()) return;
     const auto ct = it->second.find(c);
@@ -103,7 +113,8 @@ void Sheet::dropIfEmpty(int r, int c) {
         erase(it, ct);
 }
 
-void Sheet::setNumber(int r, int c, double v) {
+void Sheet::setNumber(int r, int c, double v)
+{
     Cell& cell = at(r, c);
     cell.kind = Cell::Kind::Number;
     cell.number = v;
@@ -112,7 +123,8 @@ void Sheet::setNumber(int r, int c, double v) {
     changed();
 }
 
-void Sheet::setText(int r, int c, const QString& s) {
+void Sheet::setText(int r, int c, const QString& s)
+{
     if (s.isEmpty()) {
         check(r, c);
         if (Cell* cell = const_cast<Cell*>(find(r, c))) {
@@ -131,7 +143,8 @@ void Sheet::setText(int r, int c, const QString& s) {
     changed();
 }
 
-void Sheet::setFormula(int r, int c, const QString& f) {
+void Sheet::setFormula(int r, int c, const QString& f)
+{
     check(r, c);
     auto parsed = std::make_shared<const Formula>(parseFormula(f, maxRow_, maxCol_));
     Cell& cell = at(r, c);
@@ -141,14 +154,16 @@ void Sheet::setFormula(int r, int c, const QString& f) {
     changed();
 }
 
-void Sheet::setEntry(int r, int c, const QString& s) {
+void Sheet::setEntry(int r, int c, const QString& s)
+{
     if (s.startsWith('=') && s.size() > 1) return setFormula(r, c, s);
     double v;
     if (!s.trimmed().isEmpty() && win::TryStrToFloat(s, v)) return setNumber(r, c, v);
     setText(r, c, s);
 }
 
-void Sheet::setValue(int r, int c, const Value& v) {
+void Sheet::setValue(int r, int c, const Value& v)
+{
     switch (v.type) {
     case Value::Type::Empty: setText(r, c, {}); break;
     case Value::Type::Number: setNumber(r, c, v.number); break;
@@ -158,14 +173,23 @@ void Sheet::setValue(int r, int c, const Value& v) {
     }
 }
 
-Value Sheet::evaluate(const Cell& cell) const {
+Value Sheet::evaluate(const Cell& cell) const
+{
     if (cell.cachedGen == gen_) return cell.cached;
-    if (cell.evaluating) return Value::err(ErrorCode::Ref);  // circular reference
+    if (cell.evaluating) return Value::err(ErrorCode::Ref); // circular reference
     struct Guard {
         const Cell& c;
         int& depth;
-        Guard(const Cell& cell, int& d) : c(cell), depth(d) { c.evaluating = true; ++depth; }
-        ~Guard() { c.evaluating = false; --depth; }
+        Guard(const Cell& cell, int& d) : c(cell), depth(d)
+        {
+            c.evaluating = true;
+            ++depth;
+        }
+        ~Guard()
+        {
+            c.evaluating = false;
+            --depth;
+        }
     } guard(cell, depth_);
     Source src(*this);
     cell.cached = evaluateFormula(*cell.formula, src);
@@ -173,7 +197,8 @@ Value Sheet::evaluate(const Cell& cell) const {
     return cell.cached;
 }
 
-void Sheet::formulaInputs(const Cell& cell, std::vector<const Cell*>& out) const {
+void Sheet::formulaInputs(const Cell& cell, std::vector<const Cell*>& out) const
+{
     for (const FormulaNode& n : cell.formula->nodes) {
         if (n.kind == FormulaNode::Kind::Ref) {
             const Cell* c = find(n.a.row, n.a.col);
@@ -188,7 +213,8 @@ void Sheet::formulaInputs(const Cell& cell, std::vector<const Cell*>& out) const
     }
 }
 
-void Sheet::evaluateInOrder(const Cell& top) const {
+void Sheet::evaluateInOrder(const Cell& top) const
+{
     // Depth-first over the formulas a cell reads, with an explicit stack, so
     // that long chains of formulas need no deep recursion: each formula is
     // evaluated once everything it reads has its value.
@@ -207,7 +233,7 @@ void Sheet::evaluateInOrder(const Cell& top) const {
             continue;
         }
         if (!f.expanded) {
-            if (cell->evaluating) {  // reached again through a cycle
+            if (cell->evaluating) { // reached again through a cycle
                 stack.pop_back();
                 continue;
             }
@@ -225,7 +251,8 @@ void Sheet::evaluateInOrder(const Cell& top) const {
     }
 }
 
-Value Sheet::cellValue(const Cell& cell) const {
+Value Sheet::cellValue(const Cell& cell) const
+{
     switch (cell.kind) {
     case Cell::Kind::Empty: return Value::empty();
     case Cell::Kind::Number: return Value::num(cell.number);
@@ -237,13 +264,15 @@ Value Sheet::cellValue(const Cell& cell) const {
     return Value::empty();
 }
 
-Value Sheet::value(int r, int c) const {
+Value Sheet::value(int r, int c) const
+{
     check(r, c);
     const Cell* cell = find(r, c);
     return cell ? cellValue(*cell) : Value::empty();
 }
 
-CellType Sheet::type(int r, int c) const {
+CellType Sheet::type(int r, int c) const
+{
     check(r, c);
     const Cell* cell = find(r, c);
     if (!cell) return CellType::Empty;
@@ -261,13 +290,15 @@ CellType Sheet::type(int r, int c) const {
     }
 }
 
-QString Sheet::text(int r, int c) const {
+QString Sheet::text(int r, int c) const
+{
     check(r, c);
     const Cell* cell = find(r, c);
     return cell ? formatValue(cellValue(*cell), cell->format) : QString();
 }
 
-QString Sheet::entry(int r, int c) const {
+QString Sheet::entry(int r, int c) const
+{
     check(r, c);
     const Cell* cell = find(r, c);
     if (!cell) return {};
@@ -280,13 +311,15 @@ QString Sheet::entry(int r, int c) const {
     return {};
 }
 
-QString Sheet::formula(int r, int c) const {
+QString Sheet::formula(int r, int c) const
+{
     check(r, c);
     const Cell* cell = find(r, c);
     return cell && cell->kind == Cell::Kind::Formula ? formulaText(*cell->formula) : QString();
 }
 
-double Sheet::number(int r, int c) const {
+double Sheet::number(int r, int c) const
+{
     const Value v = value(r, c);
     switch (v.type) {
     case Value::Type::Number:
@@ -299,7 +332,8 @@ double Sheet::number(int r, int c) const {
     }
 }
 
-void Sheet::setNumberFormat(int r, int c, const QString& picture) {
+void Sheet::setNumberFormat(int r, int c, const QString& picture)
+{
     if (picture.isEmpty()) {
         check(r, c);
         if (Cell* cell = const_cast<Cell*>(find(r, c))) {
@@ -311,13 +345,15 @@ void Sheet::setNumberFormat(int r, int c, const QString& picture) {
     at(r, c).format = picture;
 }
 
-QString Sheet::numberFormat(int r, int c) const {
+QString Sheet::numberFormat(int r, int c) const
+{
     check(r, c);
     const Cell* cell = find(r, c);
     return cell ? cell->format : QString();
 }
 
-void Sheet::clearRange(int r1, int c1, int r2, int c2, int kind) {
+void Sheet::clearRange(int r1, int c1, int r2, int c2, int kind)
+{
     if (kind < ClearFormats || kind > ClearAll)
         throw EF1BookError(QStringLiteral("Tipo de limpeza inválido: %1").arg(kind));
     if (r1 > r2) std::swap(r1, r2);
@@ -338,7 +374,7 @@ void Sheet::clearRange(int r1, int c1, int r2, int c2, int kind) {
             if (cell.kind == Cell::Kind::Empty && cell.format.isEmpty()) {
                 const bool lastInRow = it->second.size() == 1;
                 erase(it, ct);
-                if (lastInRow) break;  // the row is gone
+                if (lastInRow) break; // the row is gone
             }
             ct = cnext;
         }
@@ -347,14 +383,16 @@ void Sheet::clearRange(int r1, int c1, int r2, int c2, int kind) {
     changed();
 }
 
-void Sheet::clear() {
+void Sheet::clear()
+{
     rows_.clear();
     colUse_.clear();
     count_ = 0;
     changed();
 }
 
-void Sheet::fillDown(int r1, int c1, int r2, int c2) {
+void Sheet::fillDown(int r1, int c1, int r2, int c2)
+{
     if (r1 > r2) std::swap(r1, r2);
     if (c1 > c2) std::swap(c1, c2);
     check(r1, c1);
@@ -365,7 +403,7 @@ void Sheet::fillDown(int r1, int c1, int r2, int c2) {
             clearRange(r1 + 1, c, r2, c, ClearAll);
             continue;
         }
-        const Cell source = *src;  // copy: inserting may move nothing, but stay safe
+        const Cell source = *src; // copy: inserting may move nothing, but stay safe
         for (int r = r1 + 1; r <= r2; ++r) {
             Cell& dst = at(r, c);
             dst.kind = source.kind;
@@ -373,7 +411,8 @@ void Sheet::fillDown(int r1, int c1, int r2, int c2) {
             dst.text = source.text;
             dst.format = source.format;
             dst.formula = source.kind == Cell::Kind::Formula
-                              ? std::make_shared<const Formula>(shiftFormula(*source.formula, r - r1, 0, maxRow_, maxCol_))
+                              ? std::make_shared<const Formula>(
+                                    shiftFormula(*source.formula, r - r1, 0, maxRow_, maxCol_))
                               : nullptr;
             if (dst.kind == Cell::Kind::Empty && dst.format.isEmpty()) dropIfEmpty(r, c);
         }
@@ -385,7 +424,8 @@ namespace {
 
 // Sort order of values: numbers, texts, logical values, errors; blanks last
 // in either direction (handled by the caller).
-int compareValues(const Value& a, const Value& b, const QCollator& coll) {
+int compareValues(const Value& a, const Value& b, const QCollator& coll)
+{
     auto rank = [](const Value& v) {
         switch (v.type) {
         case Value::Type::Number: return 0;
@@ -405,9 +445,10 @@ int compareValues(const Value& a, const Value& b, const QCollator& coll) {
     }
 }
 
-}  // namespace
+} // namespace
 
-void Sheet::sort(int r1, int c1, int r2, int c2, bool byRows, const std::vector<int>& keysIn) {
+void Sheet::sort(int r1, int c1, int r2, int c2, bool byRows, const std::vector<int>& keysIn)
+{
     if (r1 > r2) std::swap(r1, r2);
     if (c1 > c2) std::swap(c1, c2);
     check(r1, c1);
@@ -425,8 +466,8 @@ void Sheet::sort(int r1, int c1, int r2, int c2, bool byRows, const std::vector<
     if (keys.empty()) keys.push_back(lo);
 
     struct Item {
-        int pos;                                  // original row (or column)
-        std::vector<std::pair<int, Cell>> cells;  // (column or row, cell)
+        int pos;                                 // original row (or column)
+        std::vector<std::pair<int, Cell>> cells; // (column or row, cell)
         std::vector<Value> keyValues;
     };
     std::map<int, Item> items;
@@ -459,7 +500,7 @@ void Sheet::sort(int r1, int c1, int r2, int c2, bool byRows, const std::vector<
             const Value& vb = b->keyValues[i];
             const bool ea = va.type == Value::Type::Empty, eb = vb.type == Value::Type::Empty;
             if (ea || eb) {
-                if (ea != eb) return eb;  // blanks last
+                if (ea != eb) return eb; // blanks last
                 continue;
             }
             int c = compareValues(va, vb, coll);
@@ -491,22 +532,25 @@ void Sheet::sort(int r1, int c1, int r2, int c2, bool byRows, const std::vector<
 int Sheet::lastRow() const { return rows_.empty() ? 0 : rows_.rbegin()->first; }
 int Sheet::lastCol() const { return colUse_.empty() ? 0 : colUse_.rbegin()->first; }
 
-int Sheet::colWidth(int c) const {
+int Sheet::colWidth(int c) const
+{
     check(1, c);
     const auto it = colWidths_.find(c);
     return it == colWidths_.end() ? kDefaultColWidth : it->second;
 }
 
-void Sheet::setColWidth(int c, int width) {
+void Sheet::setColWidth(int c, int width)
+{
     check(1, c);
     if (width < 0 || width > 65535)
         throw EF1BookError(QStringLiteral("Largura de coluna inválida: %1").arg(width));
     colWidths_[c] = width;
 }
 
-void Sheet::forEachCell(const std::function<void(int, int, const Cell&)>& fn) const {
+void Sheet::forEachCell(const std::function<void(int, int, const Cell&)>& fn) const
+{
     for (const auto& [r, row] : rows_)
         for (const auto& [c, cell] : row) fn(r, c, cell);
 }
 
-}  // namespace f1book
+} // namespace f1book

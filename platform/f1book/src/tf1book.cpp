@@ -13,7 +13,8 @@ namespace f1book {
 
 namespace {
 
-vcl::TShiftState shiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
+vcl::TShiftState shiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons)
+{
     vcl::TShiftState s = 0;
     if (mods & Qt::ShiftModifier) s |= vcl::ssShift;
     if (mods & Qt::AltModifier) s |= vcl::ssAlt;
@@ -24,9 +25,10 @@ vcl::TShiftState shiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
     return s;
 }
 
-}  // namespace
+} // namespace
 
-void applyPrintDialog(const vcl::TPrintDialog& dialog) {
+void applyPrintDialog(const vcl::TPrintDialog& dialog)
+{
     QPrinter& p = printer();
     if (dialog.PrintToFile && !dialog.FileName.isEmpty()) {
         p.setOutputFormat(QPrinter::PdfFormat);
@@ -38,12 +40,14 @@ void applyPrintDialog(const vcl::TPrintDialog& dialog) {
     p.setCopyCount(std::max(1, dialog.Copies));
 }
 
-TF1Book::TF1Book(vcl::TComponent* AOwner) : vcl::TWinControl(AOwner) {
+TF1Book::TF1Book(vcl::TComponent* AOwner) : vcl::TWinControl(AOwner)
+{
     SortPrompt = [this](SortChoice& c) {
-        if (!Widget()) return true;  // headless: the first column, ascending
+        if (!Widget()) return true; // headless: the first column, ascending
         QString answer = columnName(c.c1);
         if (!vcl::InputQuery(QStringLiteral("Ordenar"),
-                             QStringLiteral("Coluna da chave (por exemplo A; -A para ordem decrescente):"), answer))
+                             QStringLiteral("Coluna da chave (por exemplo A; -A para ordem decrescente):"),
+                             answer))
             return false;
         static const QRegularExpression re(QStringLiteral("^\\s*(-?)\\s*([A-Za-z]{1,3})\\s*$"));
         const auto m = re.match(answer);
@@ -69,7 +73,8 @@ TF1Book::~TF1Book() = default;
 
 F1BookView* TF1Book::view() const { return dynamic_cast<F1BookView*>(Widget()); }
 
-QWidget* TF1Book::CreateWidget(QWidget* parent) {
+QWidget* TF1Book::CreateWidget(QWidget* parent)
+{
     auto* v = new F1BookView(*this, parent);
     // Mouse movement over the cells reaches the control (OnMouseMove) in
     // the control's coordinates.
@@ -80,15 +85,17 @@ QWidget* TF1Book::CreateWidget(QWidget* parent) {
     return v;
 }
 
-void TF1Book::UpdateWidget() {
+void TF1Book::UpdateWidget()
+{
     vcl::TWinControl::UpdateWidget();
     if (F1BookView* v = view()) v->scheduleRefresh();
 }
 
-void TF1Book::contentChanged() {
+void TF1Book::contentChanged()
+{
     // Cell writes come in bursts: the view catches up once per burst.
     if (F1BookView* v = view()) v->scheduleRefresh();
     Book::contentChanged();
 }
 
-}  // namespace f1book
+} // namespace f1book

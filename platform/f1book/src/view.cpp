@@ -25,7 +25,8 @@ class SheetModel : public QAbstractTableModel {
 public:
     explicit SheetModel(Book& b) : book_(b) {}
 
-    void setWindow(int row0, int rows, int col0, int cols) {
+    void setWindow(int row0, int rows, int col0, int cols)
+    {
         beginResetModel();
         row0_ = row0;
         rows_ = rows;
@@ -37,21 +38,25 @@ public:
     int sheetCol(int c) const { return col0_ + c; }
     int firstRow() const { return row0_; }
     int firstCol() const { return col0_; }
-    void contentChanged() {
+    void contentChanged()
+    {
         if (rowCount() > 0 && columnCount() > 0)
             emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
         emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
     }
 
-    int rowCount(const QModelIndex& parent = {}) const override {
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
         if (parent.isValid()) return 0;
         return std::max(0, rows_ >= 0 ? rows_ : book_.MaxRow() - row0_ + 1);
     }
-    int columnCount(const QModelIndex& parent = {}) const override {
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
         if (parent.isValid()) return 0;
         return std::max(0, cols_ >= 0 ? cols_ : book_.MaxCol() - col0_ + 1);
     }
-    QVariant data(const QModelIndex& i, int role) const override {
+    QVariant data(const QModelIndex& i, int role) const override
+    {
         const int r = sheetRow(i.row()), c = sheetCol(i.column());
         switch (role) {
         case Qt::DisplayRole: return book_.TextRC(r, c);
@@ -64,7 +69,8 @@ public:
         default: return {};
         }
     }
-    bool setData(const QModelIndex& i, const QVariant& v, int role) override {
+    bool setData(const QModelIndex& i, const QVariant& v, int role) override
+    {
         if (role != Qt::EditRole) return false;
         try {
             book_.SetEntryRC(sheetRow(i.row()), sheetCol(i.column()), v.toString());
@@ -75,10 +81,12 @@ public:
         emit dataChanged(i, i);
         return true;
     }
-    Qt::ItemFlags flags(const QModelIndex&) const override {
+    Qt::ItemFlags flags(const QModelIndex&) const override
+    {
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
     }
-    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
         if (role != Qt::DisplayRole) return {};
         return o == Qt::Horizontal ? columnName(sheetCol(section)) : QVariant(sheetRow(section));
     }
@@ -90,7 +98,8 @@ private:
     int row0_ = 1, rows_ = -1, col0_ = 1, cols_ = -1;
 };
 
-F1BookView::F1BookView(Book& book, QWidget* parent) : QWidget(parent), book_(book) {
+F1BookView::F1BookView(Book& book, QWidget* parent) : QWidget(parent), book_(book)
+{
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -109,8 +118,10 @@ F1BookView::F1BookView(Book& book, QWidget* parent) : QWidget(parent), book_(boo
         models_[k] = new SheetModel(book_);
         models_[k]->setParent(this);
         models_[k]->onError = [this](const QString& m) {
-            if (onError) onError(m);
-            else QMessageBox::warning(this, windowTitle(), m);
+            if (onError)
+                onError(m);
+            else
+                QMessageBox::warning(this, windowTitle(), m);
         };
         auto* v = new QTableView(this);
         v->setModel(models_[k]);
@@ -124,8 +135,10 @@ F1BookView::F1BookView(Book& book, QWidget* parent) : QWidget(parent), book_(boo
     }
     // The fixed parts follow the scrolling of the main part.
     QTableView* main = views_[3];
-    connect(main->horizontalScrollBar(), &QScrollBar::valueChanged, views_[1]->horizontalScrollBar(), &QScrollBar::setValue);
-    connect(main->verticalScrollBar(), &QScrollBar::valueChanged, views_[2]->verticalScrollBar(), &QScrollBar::setValue);
+    connect(main->horizontalScrollBar(), &QScrollBar::valueChanged, views_[1]->horizontalScrollBar(),
+            &QScrollBar::setValue);
+    connect(main->verticalScrollBar(), &QScrollBar::valueChanged, views_[2]->verticalScrollBar(),
+            &QScrollBar::setValue);
     for (int k = 0; k < 3; ++k) {
         views_[k]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         views_[k]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -141,8 +154,10 @@ F1BookView::F1BookView(Book& book, QWidget* parent) : QWidget(parent), book_(boo
     };
     connect(main->verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
     connect(main->horizontalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
-    connect(main->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionFromScreen(); });
-    connect(main->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { selectionFromScreen(); });
+    connect(main->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { selectionFromScreen(); });
+    connect(main->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { selectionFromScreen(); });
     connect(edit_, &QLineEdit::returnPressed, this, [this] { commitEdit(); });
     connect(main->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
         if (syncing_) return;
@@ -154,13 +169,15 @@ F1BookView::F1BookView(Book& book, QWidget* parent) : QWidget(parent), book_(boo
 
 F1BookView::~F1BookView() = default;
 
-void F1BookView::scheduleRefresh() {
+void F1BookView::scheduleRefresh()
+{
     if (refreshPending_) return;
     refreshPending_ = true;
     QTimer::singleShot(0, this, [this] { refresh(); });
 }
 
-void F1BookView::applyLayout() {
+void F1BookView::applyLayout()
+{
     const int fr = book_.FixedRows(), fc = book_.FixedCols();
     if (fr == appliedFixedRows_ && fc == appliedFixedCols_ && book_.MaxRow() == appliedMaxRow_ &&
         book_.MaxCol() == appliedMaxCol_)
@@ -187,7 +204,8 @@ void F1BookView::applyLayout() {
     views_[3]->verticalHeader()->setVisible(fc == 0);
 }
 
-void F1BookView::refresh() {
+void F1BookView::refresh()
+{
     refreshPending_ = false;
     syncing_ = true;
     applyLayout();
@@ -223,16 +241,19 @@ void F1BookView::refresh() {
     cellName_->setVisible(book_.ShowEditBar());
     edit_->setVisible(book_.ShowEditBar());
     cellName_->setText(columnName(book_.Col()) + QString::number(book_.Row()));
-    if (!edit_->hasFocus() || !edit_->isModified()) edit_->setText(book_.Entry());  // keep what the user is typing
+    if (!edit_->hasFocus() || !edit_->isModified())
+        edit_->setText(book_.Entry()); // keep what the user is typing
 
     // Selection and active cell of the main part.
     QTableView* main = views_[3];
     SheetModel* m = models_[3];
-    const int r1 = std::max(book_.SelStartRow(), m->firstRow()), c1 = std::max(book_.SelStartCol(), m->firstCol());
+    const int r1 = std::max(book_.SelStartRow(), m->firstRow()),
+              c1 = std::max(book_.SelStartCol(), m->firstCol());
     const int r2 = book_.SelEndRow(), c2 = book_.SelEndCol();
     QItemSelection sel;
     if (r2 >= r1 && c2 >= c1)
-        sel.select(m->index(r1 - m->firstRow(), c1 - m->firstCol()), m->index(r2 - m->firstRow(), c2 - m->firstCol()));
+        sel.select(m->index(r1 - m->firstRow(), c1 - m->firstCol()),
+                   m->index(r2 - m->firstRow(), c2 - m->firstCol()));
     main->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
     if (book_.Row() >= m->firstRow() && book_.Col() >= m->firstCol()) {
         const QModelIndex cur = m->index(book_.Row() - m->firstRow(), book_.Col() - m->firstCol());
@@ -240,19 +261,21 @@ void F1BookView::refresh() {
     }
     // Scroll only when the program moved the view (ShowActiveCell), so that
     // the user's own scrolling stays where it is.
-    if ((book_.TopRow() != appliedTop_ || book_.LeftCol() != appliedLeft_) && book_.TopRow() >= m->firstRow() &&
-        book_.LeftCol() >= m->firstCol()) {
+    if ((book_.TopRow() != appliedTop_ || book_.LeftCol() != appliedLeft_) &&
+        book_.TopRow() >= m->firstRow() && book_.LeftCol() >= m->firstCol()) {
         main->scrollTo(m->index(book_.TopRow() - m->firstRow(), book_.LeftCol() - m->firstCol()),
                        QAbstractItemView::PositionAtTop);
     }
     appliedTop_ = book_.TopRow();
     appliedLeft_ = book_.LeftCol();
     const int visibleRows = std::max(1, main->viewport()->height() / rowHeight);
-    book_.SetVisibleExtent(visibleRows, std::max(1, main->viewport()->width() / std::max(1, int(64 * scale))));
+    book_.SetVisibleExtent(visibleRows,
+                           std::max(1, main->viewport()->width() / std::max(1, int(64 * scale))));
     syncing_ = false;
 }
 
-void F1BookView::selectionFromScreen() {
+void F1BookView::selectionFromScreen()
+{
     if (syncing_) return;
     QTableView* main = views_[3];
     SheetModel* m = models_[3];
@@ -275,17 +298,21 @@ void F1BookView::selectionFromScreen() {
     syncing_ = false;
 }
 
-void F1BookView::commitEdit() {
+void F1BookView::commitEdit()
+{
     try {
         book_.SetEntry(edit_->text());
         edit_->setModified(false);
     } catch (const EF1BookError& e) {
-        if (onError) onError(e.message());
-        else QMessageBox::warning(this, windowTitle(), e.message());
+        if (onError)
+            onError(e.message());
+        else
+            QMessageBox::warning(this, windowTitle(), e.message());
     }
 }
 
-bool F1BookView::eventFilter(QObject* watched, QEvent* ev) {
+bool F1BookView::eventFilter(QObject* watched, QEvent* ev)
+{
     if (ev->type() == QEvent::MouseMove && onMouseMove) {
         auto* w = qobject_cast<QWidget*>(watched);
         auto* m = static_cast<QMouseEvent*>(ev);
@@ -294,4 +321,4 @@ bool F1BookView::eventFilter(QObject* watched, QEvent* ev) {
     return QWidget::eventFilter(watched, ev);
 }
 
-}  // namespace f1book
+} // namespace f1book

@@ -31,15 +31,16 @@ constexpr unsigned kMaxReadCells = 64u * 1024u * 1024u;
 
 struct XlHandle {
     const void* h = nullptr;
-    ~XlHandle() {
+    ~XlHandle()
+    {
         if (h) freexl_close(h);
     }
 };
 
-
 // The formula text of a cell's parsed tokens (the functions and operators
 // the sheet knows); empty when the tokens hold anything else.
-QString formulaFromTokens(const char* t, qsizetype n) {
+QString formulaFromTokens(const char* t, qsizetype n)
+{
     QStringList stack;
     auto u16 = [&](qsizetype at) { return unsigned(quint8(t[at])) | unsigned(quint8(t[at + 1])) << 8; };
     auto ref = [&](qsizetype at, qsizetype colAt) {
@@ -53,11 +54,11 @@ QString formulaFromTokens(const char* t, qsizetype n) {
         stack.resize(stack.size() - k);
         return true;
     };
-    static const char* const binary[] = {nullptr, nullptr, nullptr, "+", "-", "*", "/", "^", nullptr,
-                                         "<", "<=", "=", ">=", ">", "<>"};
+    static const char* const binary[] = {nullptr, nullptr, nullptr, "+", "-",  "*", "/", "^",
+                                         nullptr, "<",     "<=",    "=", ">=", ">", "<>"};
     for (qsizetype i = 0; i < n;) {
         const unsigned tok = quint8(t[i]);
-        const unsigned base = tok >= 0x20 ? (tok & 0x1F) | 0x20 : tok;  // drop the token class
+        const unsigned base = tok >= 0x20 ? (tok & 0x1F) | 0x20 : tok; // drop the token class
         QStringList args;
         if (tok >= 0x03 && tok <= 0x0E && binary[tok]) {
             if (!pop(2, args)) return {};
@@ -115,13 +116,13 @@ QString formulaFromTokens(const char* t, qsizetype n) {
             if (!pop(argc, args)) return {};
             stack << name + '(' + args.join(',') + ')';
             i += var ? 4 : 3;
-        } else if (tok == 0x19 && i + 4 <= n) {  // attributes: only a one-argument SUM matters
+        } else if (tok == 0x19 && i + 4 <= n) { // attributes: only a one-argument SUM matters
             const unsigned kind = quint8(t[i + 1]);
             if (kind == 0x10) {
                 if (!pop(1, args)) return {};
                 stack << "SUM(" + args[0] + ')';
             } else if (kind & 0x04) {
-                return {};  // CHOOSE jump tables are not ours
+                return {}; // CHOOSE jump tables are not ours
             }
             i += 4;
         } else {
@@ -134,12 +135,14 @@ QString formulaFromTokens(const char* t, qsizetype n) {
 // What FreeXL leaves out, from the workbook's records: formula cells (their
 // stored results, from FORMULA and STRING records, and their formulas),
 // number formats and column widths of the first sheet.
-void addFormulaResults(const QString& path, LoadedSheet& out) {
+void addFormulaResults(const QString& path, LoadedSheet& out)
+{
     GError* err = nullptr;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > (qint64(1) << 30)) return;
-    const QByteArray whole = file.readAll();  // one read instead of many small ones
-    GsfInput* in = gsf_input_memory_new(reinterpret_cast<const guint8*>(whole.constData()), gsf_off_t(whole.size()), FALSE);
+    const QByteArray whole = file.readAll(); // one read instead of many small ones
+    GsfInput* in = gsf_input_memory_new(reinterpret_cast<const guint8*>(whole.constData()),
+                                        gsf_off_t(whole.size()), FALSE);
     if (!in) return;
     GsfInfile* ole = gsf_infile_msole_new(in, &err);
     g_object_unref(in);
@@ -173,8 +176,8 @@ void addFormulaResults(const QString& path, LoadedSheet& out) {
     int pendingRow = -1, pendingCol = -1;
     QString pendingFormula;
     QHash<unsigned, QString> formats = {{1, "0"}, {2, "0.00"}, {3, "#,##0"}, {4, "#,##0.00"}};
-    std::vector<unsigned> xfFormat;                // XF index -> format index
-    std::vector<std::array<unsigned, 3>> cellXf;  // row, column, XF of numeric cells
+    std::vector<unsigned> xfFormat;              // XF index -> format index
+    std::vector<std::array<unsigned, 3>> cellXf; // row, column, XF of numeric cells
     auto text = [&](qsizetype at, qsizetype end, unsigned cch, unsigned flags) {
         QString out;
         const bool wide = flags & 1;
@@ -192,23 +195,23 @@ void addFormulaResults(const QString& path, LoadedSheet& out) {
             continue;
         }
         if (bofs < 2) {
-            if (type == 0x041E && len >= 5) {  // FORMAT
+            if (type == 0x041E && len >= 5) { // FORMAT
                 const unsigned flags = quint8(data[body + 4]);
                 const qsizetype at = body + 5 + ((flags & 0x08) ? 2 : 0) + ((flags & 0x04) ? 4 : 0);
                 formats.insert(u16(body), text(at, body + len, u16(body + 2), flags));
-            } else if (type == 0x00E0 && len >= 4 && xfFormat.size() < 65536) {  // XF
+            } else if (type == 0x00E0 && len >= 4 && xfFormat.size() < 65536) { // XF
                 xfFormat.push_back(u16(body + 2));
             }
             continue;
         }
-        if (type == 0x000A) break;  // end of the first sheet
-        if (type == 0x007D && len >= 6) {  // COLINFO
+        if (type == 0x000A) break;        // end of the first sheet
+        if (type == 0x007D && len >= 6) { // COLINFO
             const unsigned first = u16(body), last = std::min(u16(body + 2), first + 255u);
             for (unsigned c = first; c <= last && c < unsigned(Sheet::kLimitCol); ++c)
                 out.colWidths.emplace_back(int(c) + 1, int(u16(body + 4)));
-        } else if ((type == 0x0203 || type == 0x027E || type == 0x0006) && len >= 6) {  // NUMBER, RK, FORMULA
+        } else if ((type == 0x0203 || type == 0x027E || type == 0x0006) && len >= 6) { // NUMBER, RK, FORMULA
             cellXf.push_back({u16(body) + 1, u16(body + 2) + 1, u16(body + 4)});
-        } else if (type == 0x00BD && len >= 6) {  // MULRK
+        } else if (type == 0x00BD && len >= 6) { // MULRK
             const unsigned row = u16(body) + 1, first = u16(body + 2) + 1;
             for (qsizetype k = 0; body + 4 + 6 * k + 6 <= body + len - 2; ++k)
                 cellXf.push_back({row, first + unsigned(k), u16(body + 4 + 6 * k)});
@@ -220,7 +223,8 @@ void addFormulaResults(const QString& path, LoadedSheet& out) {
             QString formula;
             if (len >= 22) {
                 const unsigned cce = u16(body + 20);
-                if (qsizetype(cce) <= qsizetype(len) - 22) formula = formulaFromTokens(data.constData() + body + 22, cce);
+                if (qsizetype(cce) <= qsizetype(len) - 22)
+                    formula = formulaFromTokens(data.constData() + body + 22, cce);
             }
             Value v;
             const bool special = u16(body + 12) == 0xFFFF;
@@ -262,8 +266,9 @@ void addFormulaResults(const QString& path, LoadedSheet& out) {
             if (!QStringLiteral("#0., ").contains(ch)) return false;
         return true;
     };
-    std::sort(out.cells.begin(), out.cells.end(),
-              [](const LoadedCell& a, const LoadedCell& b) { return std::pair{a.row, a.col} < std::pair{b.row, b.col}; });
+    std::sort(out.cells.begin(), out.cells.end(), [](const LoadedCell& a, const LoadedCell& b) {
+        return std::pair{a.row, a.col} < std::pair{b.row, b.col};
+    });
     for (const auto& [row, col, xf] : cellXf) {
         if (xf >= xfFormat.size()) continue;
         const QString code = formats.value(xfFormat[xf]);
@@ -276,13 +281,15 @@ void addFormulaResults(const QString& path, LoadedSheet& out) {
     }
 }
 
-}  // namespace
+} // namespace
 
-QString readError(const QString& path, const QString& why) {
+QString readError(const QString& path, const QString& why)
+{
     return QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(path, why);
 }
 
-LoadedSheet parseXls(const QString& path) {
+LoadedSheet parseXls(const QString& path)
+{
     const QByteArray native = QFile::encodeName(path);
     XlHandle x;
     if (freexl_open(native.constData(), &x.h) != FREEXL_OK)
@@ -306,7 +313,9 @@ LoadedSheet parseXls(const QString& path) {
 
     LoadedSheet out;
     out.cells.reserve(std::min<size_t>(size_t(rows) * cols, size_t(1) << 20));
-    out.fileType = version == FREEXL_BIFF_VER_8 ? FileExcel97 : version == FREEXL_BIFF_VER_5 ? FileExcel5 : FileExcelOld;
+    out.fileType = version == FREEXL_BIFF_VER_8   ? FileExcel97
+                   : version == FREEXL_BIFF_VER_5 ? FileExcel5
+                                                  : FileExcelOld;
     for (unsigned r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < cols; ++c) {
             FreeXL_CellValue v;
@@ -326,17 +335,21 @@ LoadedSheet parseXls(const QString& path) {
                 break;
             default: break;
             }
-            if (value.type != Value::Type::Empty) out.cells.push_back({int(r) + 1, int(c) + 1, value, {}, {}});
+            if (value.type != Value::Type::Empty)
+                out.cells.push_back({int(r) + 1, int(c) + 1, value, {}, {}});
         }
     }
     if (version == FREEXL_BIFF_VER_8) addFormulaResults(path, out);
     return out;
 }
 
+static void put(QByteArray& b, const void* p, size_t n)
+{
+    b.append(static_cast<const char*>(p), qsizetype(n));
+}
 
-static void put(QByteArray& b, const void* p, size_t n) { b.append(static_cast<const char*>(p), qsizetype(n)); }
-
-QByteArray serializeLoaded(const LoadedSheet& s, const QString& error) {
+QByteArray serializeLoaded(const LoadedSheet& s, const QString& error)
+{
     QByteArray b;
     b.reserve(qsizetype(64 + s.cells.size() * 32));
     const QByteArray err = error.toUtf8();
@@ -370,17 +383,20 @@ QByteArray serializeLoaded(const LoadedSheet& s, const QString& error) {
     return b;
 }
 
-LoadedSheet deserializeLoaded(const QByteArray& b, const QString& path) {
+LoadedSheet deserializeLoaded(const QByteArray& b, const QString& path)
+{
     qsizetype pos = 0;
     auto take = [&](void* out, qsizetype n) {
-        if (n < 0 || pos + n > b.size()) throw EF1BookError(readError(path, QStringLiteral("leitura interrompida")));
+        if (n < 0 || pos + n > b.size())
+            throw EF1BookError(readError(path, QStringLiteral("leitura interrompida")));
         std::memcpy(out, b.constData() + pos, size_t(n));
         pos += n;
     };
     auto takeText = [&] {
         quint32 len;
         take(&len, 4);
-        if (qsizetype(len) > b.size() - pos) throw EF1BookError(readError(path, QStringLiteral("leitura interrompida")));
+        if (qsizetype(len) > b.size() - pos)
+            throw EF1BookError(readError(path, QStringLiteral("leitura interrompida")));
         const QString s = QString::fromUtf8(b.constData() + pos, qsizetype(len));
         pos += len;
         return s;
@@ -417,19 +433,22 @@ LoadedSheet deserializeLoaded(const QByteArray& b, const QString& path) {
     for (quint32 i = 0; i < widths; ++i) {
         qint32 cw[2];
         take(cw, 8);
-        if (cw[0] >= 1 && cw[0] <= Sheet::kLimitCol && cw[1] >= 0 && cw[1] <= 65535) s.colWidths.emplace_back(cw[0], cw[1]);
+        if (cw[0] >= 1 && cw[0] <= Sheet::kLimitCol && cw[1] >= 0 && cw[1] <= 65535)
+            s.colWidths.emplace_back(cw[0], cw[1]);
     }
     return s;
 }
 
-void limitResources() {
+void limitResources()
+{
 #if !defined(__SANITIZE_ADDRESS__)
-    const rlimit mem{rlim_t(4) << 30, rlim_t(4) << 30};  // no runaway allocation
+    const rlimit mem{rlim_t(4) << 30, rlim_t(4) << 30}; // no runaway allocation
     setrlimit(RLIMIT_AS, &mem);
 #endif
 }
 
-QByteArray parseXlsReply(const QString& path) {
+QByteArray parseXlsReply(const QString& path)
+{
     // Only reader processes call this, and they end right after sending the
     // reply: the cells are left to the end of the process instead of being
     // freed one by one while the program waits.
@@ -444,7 +463,8 @@ QByteArray parseXlsReply(const QString& path) {
     }
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
+bool writeAll(int fd, const QByteArray& bytes)
+{
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t w = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (w < 0 && errno == EINTR) continue;
@@ -454,7 +474,8 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-int xlsReaderMain(int argc, char** argv) {
+int xlsReaderMain(int argc, char** argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "uso: %s arquivo.xls\n", argv[0]);
         return 2;
@@ -464,4 +485,4 @@ int xlsReaderMain(int argc, char** argv) {
     _exit(ok ? 0 : 1);
 }
 
-}  // namespace f1book
+} // namespace f1book

@@ -27,4 +27,4 @@ bool writeAll(int fd, const QByteArray& bytes);
 // The reader process: parses argv[1], writes the reply to stdout and ends.
 int xlsReaderMain(int argc, char** argv);
 
-}  // namespace f1book
+} // namespace f1book

@@ -36,12 +36,14 @@ constexpr int kReadTimeoutMs = 60000;
 constexpr qint64 kMaxTextBytes = qint64(512) << 20;
 const char kReaderName[] = "f1book-xlsread";
 
-QString& readerOverride() {
+QString& readerOverride()
+{
     static QString path;
     return path;
 }
 
-QString readerPath() {
+QString readerPath()
+{
     if (!readerOverride().isEmpty()) {
         const QFileInfo f(readerOverride());
         return f.isFile() && f.isExecutable() ? f.absoluteFilePath() : QString();
@@ -59,7 +61,8 @@ QString readerPath() {
 }
 
 // Starts the reader with its output on the pipe; -1 when it cannot start.
-pid_t startReader(const QString& reader, const QByteArray& native, int outFd, int otherFd) {
+pid_t startReader(const QString& reader, const QByteArray& native, int outFd, int otherFd)
+{
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
@@ -76,17 +79,20 @@ pid_t startReader(const QString& reader, const QByteArray& native, int outFd, in
     return rc == 0 ? pid : -1;
 }
 
-}  // namespace
+} // namespace
 
 void setXlsReaderPath(const QString& path) { readerOverride() = path; }
 
-LoadedSheet readXls(const QString& path) {
+LoadedSheet readXls(const QString& path)
+{
     if (!QFile::exists(path)) throw EF1BookError(QStringLiteral("Arquivo não encontrado: %1").arg(path));
     const QByteArray native = QFile::encodeName(path);
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) throw EF1BookError(readError(path, QStringLiteral("sem recursos do sistema")));
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        throw EF1BookError(readError(path, QStringLiteral("sem recursos do sistema")));
     pid_t pid = -1;
-    if (const QString reader = readerPath(); !reader.isEmpty()) pid = startReader(reader, native, fds[1], fds[0]);
+    if (const QString reader = readerPath(); !reader.isEmpty())
+        pid = startReader(reader, native, fds[1], fds[0]);
     if (pid < 0) {
         pid = fork();
         if (pid == 0) {
@@ -128,20 +134,23 @@ LoadedSheet readXls(const QString& path) {
     ::close(fds[0]);
     if (timedOut) kill(pid, SIGKILL);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (timedOut) throw EF1BookError(readError(path, QStringLiteral("a leitura não terminou")));
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw EF1BookError(readError(path, QStringLiteral("arquivo danificado")));
     return deserializeLoaded(data, path);
 }
 
-LoadedSheet readText(const QString& path) {
+LoadedSheet readText(const QString& path)
+{
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw EF1BookError(QStringLiteral("Arquivo não encontrado: %1").arg(path));
-    if (f.size() > kMaxTextBytes) throw EF1BookError(readError(path, QStringLiteral("arquivo grande demais")));
+    if (!f.open(QIODevice::ReadOnly))
+        throw EF1BookError(QStringLiteral("Arquivo não encontrado: %1").arg(path));
+    if (f.size() > kMaxTextBytes)
+        throw EF1BookError(readError(path, QStringLiteral("arquivo grande demais")));
     QByteArray bytes = f.readAll();
-    if (bytes.contains('\0')) throw EF1BookError(readError(path, QStringLiteral("não é um arquivo de texto")));
+    if (bytes.contains('\0'))
+        throw EF1BookError(readError(path, QStringLiteral("não é um arquivo de texto")));
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
@@ -152,7 +161,8 @@ LoadedSheet readText(const QString& path) {
     const QStringList lines = text.split('\n');
     // The delimiter is that of the first line: tab, else ';', else ','.
     QChar delim = '\t';
-    if (!lines.isEmpty() && !lines[0].contains('\t')) delim = lines[0].contains(';') ? QChar(';') : QChar(',');
+    if (!lines.isEmpty() && !lines[0].contains('\t'))
+        delim = lines[0].contains(';') ? QChar(';') : QChar(',');
     int row = 0;
     for (QString line : lines) {
         ++row;
@@ -166,9 +176,13 @@ LoadedSheet readText(const QString& path) {
         for (int i = 0; i < line.size(); ++i) {
             const QChar ch = line[i];
             if (quoted) {
-                if (ch == '"' && i + 1 < line.size() && line[i + 1] == '"') { cur += '"'; ++i; }
-                else if (ch == '"') quoted = false;
-                else cur += ch;
+                if (ch == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                    cur += '"';
+                    ++i;
+                } else if (ch == '"')
+                    quoted = false;
+                else
+                    cur += ch;
             } else if (ch == '"' && cur.isEmpty()) {
                 quoted = true;
             } else if (ch == delim) {
@@ -179,18 +193,21 @@ LoadedSheet readText(const QString& path) {
             }
         }
         fields.push_back(cur);
-        if (fields.size() > Sheet::kLimitCol) throw EF1BookError(readError(path, QStringLiteral("colunas demais")));
+        if (fields.size() > Sheet::kLimitCol)
+            throw EF1BookError(readError(path, QStringLiteral("colunas demais")));
         for (int c = 0; c < fields.size(); ++c) {
             const QString& s = fields[c];
             if (s.isEmpty()) continue;
             double v;
-            out.cells.push_back({row, c + 1, win::TryStrToFloat(s, v) ? Value::num(v) : Value::str(s), {}, {}});
+            out.cells.push_back(
+                {row, c + 1, win::TryStrToFloat(s, v) ? Value::num(v) : Value::str(s), {}, {}});
         }
     }
     return out;
 }
 
-QByteArray textBytes(const Sheet& sheet) {
+QByteArray textBytes(const Sheet& sheet)
+{
     QByteArray out;
     const int lastRow = sheet.lastRow(), lastCol = sheet.lastCol();
     for (int r = 1; r <= lastRow; ++r) {
@@ -207,4 +224,4 @@ QByteArray textBytes(const Sheet& sheet) {
     return out;
 }
 
-}  // namespace f1book
+} // namespace f1book

@@ -22,15 +22,24 @@ constexpr int kMaxRecordData = 8224;
 constexpr int kXlsRows = 65536;
 constexpr int kXlsCols = 256;
 constexpr int kFirstCustomFormat = 164;
-constexpr int kFirstCellXf = 16;  // XFs 0-15: style XFs and the default cell XF
+constexpr int kFirstCellXf = 16; // XFs 0-15: style XFs and the default cell XF
 
 class Buf {
 public:
     QByteArray data;
     void u8(unsigned v) { data.append(char(v & 0xFF)); }
-    void u16(unsigned v) { u8(v); u8(v >> 8); }
-    void u32(std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); }
-    void f64(double v) {
+    void u16(unsigned v)
+    {
+        u8(v);
+        u8(v >> 8);
+    }
+    void u32(std::uint32_t v)
+    {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    }
+    void f64(double v)
+    {
         std::uint64_t bits;
         std::memcpy(&bits, &v, 8);
         u32(std::uint32_t(bits));
@@ -40,30 +49,38 @@ public:
     int size() const { return int(data.size()); }
 };
 
-bool fitsLatin1(const QString& s) {
+bool fitsLatin1(const QString& s)
+{
     for (QChar c : s)
         if (c.unicode() > 0xFF) return false;
     return true;
 }
 
 // The characters of a string in the compressed (8-bit) or UTF-16 form.
-void chars(Buf& b, const QString& s, bool compressed) {
+void chars(Buf& b, const QString& s, bool compressed)
+{
     for (QChar c : s) {
-        if (compressed) b.u8(c.unicode());
-        else b.u16(c.unicode());
+        if (compressed)
+            b.u8(c.unicode());
+        else
+            b.u16(c.unicode());
     }
 }
 
 // XLUnicodeString with a 16-bit count (8-bit count when `shortCount`).
-void unicodeString(Buf& b, const QString& s, bool shortCount = false) {
+void unicodeString(Buf& b, const QString& s, bool shortCount = false)
+{
     const bool compressed = fitsLatin1(s);
-    if (shortCount) b.u8(s.size());
-    else b.u16(s.size());
+    if (shortCount)
+        b.u8(s.size());
+    else
+        b.u16(s.size());
     b.u8(compressed ? 0 : 1);
     chars(b, s, compressed);
 }
 
-void record(Buf& out, unsigned type, const Buf& body) {
+void record(Buf& out, unsigned type, const Buf& body)
+{
     out.u16(type);
     out.u16(body.size());
     out.raw(body.data);
@@ -72,7 +89,8 @@ void record(Buf& out, unsigned type, const Buf& body) {
 // The shared string table, split over CONTINUE records as the format asks:
 // a string header never splits, and the characters continuing in the next
 // record are preceded by their encoding byte.
-void writeSst(Buf& out, const QStringList& strings, std::uint32_t totalRefs) {
+void writeSst(Buf& out, const QStringList& strings, std::uint32_t totalRefs)
+{
     // Every `perBucket`-th string is listed in EXTSST with its position.
     const int perBucket = std::max(8, int((strings.size() + 127) / 128));
     struct Mark {
@@ -121,7 +139,8 @@ void writeSst(Buf& out, const QStringList& strings, std::uint32_t totalRefs) {
 
 // Our pictures take ',' as the decimal separator when they have no '.';
 // workbooks store format codes with '.'.
-QString excelFormatCode(const QString& picture) {
+QString excelFormatCode(const QString& picture)
+{
     if (picture.contains('.')) return picture;
     QString s = picture;
     return s.replace(',', '.');
@@ -133,14 +152,16 @@ class TokenWriter {
 public:
     explicit TokenWriter(const Formula& f) : f_(f) {}
     // False when the formula cannot be stored (it is then written as its value).
-    bool write(Buf& out) {
+    bool write(Buf& out)
+    {
         ok_ = true;
         node(f_.root, false, out);
         return ok_ && out.size() < 1800;
     }
 
 private:
-    static void ref(Buf& b, const CellRef& r) {
+    static void ref(Buf& b, const CellRef& r)
+    {
         b.u16(r.row - 1);
         unsigned col = unsigned(r.col - 1) & 0x3FFF;
         if (!r.colAbs) col |= 0x4000;
@@ -148,7 +169,8 @@ private:
         b.u16(col);
     }
 
-    void node(int i, bool refClass, Buf& b) {
+    void node(int i, bool refClass, Buf& b)
+    {
         const FormulaNode& n = f_.nodes[size_t(i)];
         using K = FormulaNode::Kind;
         switch (n.kind) {
@@ -162,13 +184,25 @@ private:
             }
             break;
         case K::Text:
-            if (n.text.size() > 255) { ok_ = false; return; }
+            if (n.text.size() > 255) {
+                ok_ = false;
+                return;
+            }
             b.u8(0x17);
             unicodeString(b, n.text, true);
             break;
-        case K::Bool: b.u8(0x1D); b.u8(n.number != 0 ? 1 : 0); break;
-        case K::Error: b.u8(0x1C); b.u8(unsigned(n.error)); break;
-        case K::Ref: b.u8(refClass ? 0x24 : 0x44); ref(b, n.a); break;
+        case K::Bool:
+            b.u8(0x1D);
+            b.u8(n.number != 0 ? 1 : 0);
+            break;
+        case K::Error:
+            b.u8(0x1C);
+            b.u8(unsigned(n.error));
+            break;
+        case K::Ref:
+            b.u8(refClass ? 0x24 : 0x44);
+            ref(b, n.a);
+            break;
         case K::Range: {
             b.u8(refClass ? 0x25 : 0x45);
             const CellRef& p = n.a;
@@ -185,9 +219,18 @@ private:
             b.u16(col(q));
             break;
         }
-        case K::Neg: node(n.args[0], false, b); b.u8(0x13); break;
-        case K::Plus: node(n.args[0], false, b); b.u8(0x12); break;
-        case K::Paren: node(n.args[0], refClass, b); b.u8(0x15); break;
+        case K::Neg:
+            node(n.args[0], false, b);
+            b.u8(0x13);
+            break;
+        case K::Plus:
+            node(n.args[0], false, b);
+            b.u8(0x12);
+            break;
+        case K::Paren:
+            node(n.args[0], refClass, b);
+            b.u8(0x15);
+            break;
         case K::Binary: {
             static const unsigned ops[] = {0x03, 0x04, 0x05, 0x06, 0x07, 0x0B, 0x0E, 0x09, 0x0A, 0x0D, 0x0C};
             node(n.args[0], false, b);
@@ -217,14 +260,16 @@ private:
 
 std::once_flag gsfInit;
 
-}  // namespace
+} // namespace
 
-QByteArray xlsBytes(const Sheet& sheet) {
+QByteArray xlsBytes(const Sheet& sheet)
+{
     if (sheet.lastRow() > kXlsRows || sheet.lastCol() > kXlsCols)
-        throw EF1BookError(QStringLiteral("A planilha excede o tamanho do formato Excel (65536 linhas, 256 colunas)"));
+        throw EF1BookError(
+            QStringLiteral("A planilha excede o tamanho do formato Excel (65536 linhas, 256 colunas)"));
 
     // Number formats and shared strings used by the cells.
-    QHash<QString, int> formatIndex;  // picture -> cell XF index
+    QHash<QString, int> formatIndex; // picture -> cell XF index
     QStringList formats;
     QHash<QString, std::uint32_t> sstIndex;
     QStringList strings;
@@ -257,16 +302,15 @@ QByteArray xlsBytes(const Sheet& sheet) {
         b.u16(c - 1);
         b.u16(xf);
         switch (cell.kind) {
-        case Cell::Kind::Empty:
-            record(cells, 0x0201, b);
-            return;
+        case Cell::Kind::Empty: record(cells, 0x0201, b); return;
         case Cell::Kind::Number:
             b.f64(cell.number);
             record(cells, 0x0203, b);
             return;
         case Cell::Kind::Text:
             if (cell.text.size() > 32767)
-                throw EF1BookError(QStringLiteral("Texto longo demais para o formato Excel na linha %1").arg(r));
+                throw EF1BookError(
+                    QStringLiteral("Texto longo demais para o formato Excel na linha %1").arg(r));
             b.u32(sstOf(cell.text));
             record(cells, 0x00FD, b);
             return;
@@ -287,20 +331,29 @@ QByteArray xlsBytes(const Sheet& sheet) {
         }
         switch (v.type) {
         case Value::Type::Text:
-            b.u16(0x0000); b.u16(0); b.u16(0); b.u16(0xFFFF);
-            if (v.text.isEmpty()) { b.data[6] = 0x03; }
+            b.u16(0x0000);
+            b.u16(0);
+            b.u16(0);
+            b.u16(0xFFFF);
+            if (v.text.isEmpty()) {
+                b.data[6] = 0x03;
+            }
             break;
         case Value::Type::Bool:
-            b.u16(0x0001); b.u16(v.number != 0 ? 1 : 0); b.u16(0); b.u16(0xFFFF);
+            b.u16(0x0001);
+            b.u16(v.number != 0 ? 1 : 0);
+            b.u16(0);
+            b.u16(0xFFFF);
             break;
         case Value::Type::Error:
-            b.u16(0x0002); b.u16(unsigned(v.error)); b.u16(0); b.u16(0xFFFF);
+            b.u16(0x0002);
+            b.u16(unsigned(v.error));
+            b.u16(0);
+            b.u16(0xFFFF);
             break;
-        default:
-            b.f64(v.number);
-            break;
+        default: b.f64(v.number); break;
         }
-        b.u16(0x0002);  // recalculate on load
+        b.u16(0x0002); // recalculate on load
         b.u32(0);
         b.u16(tokens.size());
         b.raw(tokens.data);
@@ -316,18 +369,43 @@ QByteArray xlsBytes(const Sheet& sheet) {
     Buf g;
     {
         Buf b;
-        b.u16(0x0600); b.u16(0x0005); b.u16(0x0DBB); b.u16(0x07CC); b.u32(0); b.u32(0x00000006);
+        b.u16(0x0600);
+        b.u16(0x0005);
+        b.u16(0x0DBB);
+        b.u16(0x07CC);
+        b.u32(0);
+        b.u32(0x00000006);
         record(g, 0x0809, b);
     }
-    { Buf b; b.u16(1200); record(g, 0x0042, b); }  // CODEPAGE: UTF-16
     {
         Buf b;
-        b.u16(0); b.u16(0); b.u16(0x4000); b.u16(0x2000); b.u16(0x0038); b.u16(0); b.u16(0); b.u16(1); b.u16(0x0258);
+        b.u16(1200);
+        record(g, 0x0042, b);
+    } // CODEPAGE: UTF-16
+    {
+        Buf b;
+        b.u16(0);
+        b.u16(0);
+        b.u16(0x4000);
+        b.u16(0x2000);
+        b.u16(0x0038);
+        b.u16(0);
+        b.u16(0);
+        b.u16(1);
+        b.u16(0x0258);
         record(g, 0x003D, b);
     }
-    for (int i = 0; i < 5; ++i) {  // FONT 0-3 and 5 (index 4 is never used)
+    for (int i = 0; i < 5; ++i) { // FONT 0-3 and 5 (index 4 is never used)
         Buf b;
-        b.u16(200); b.u16(0); b.u16(0x7FFF); b.u16(400); b.u16(0); b.u8(0); b.u8(0); b.u8(0); b.u8(0);
+        b.u16(200);
+        b.u16(0);
+        b.u16(0x7FFF);
+        b.u16(400);
+        b.u16(0);
+        b.u8(0);
+        b.u8(0);
+        b.u8(0);
+        b.u8(0);
         unicodeString(b, QStringLiteral("Arial"), true);
         record(g, 0x0031, b);
     }
@@ -339,27 +417,37 @@ QByteArray xlsBytes(const Sheet& sheet) {
     }
     auto xf = [&](int fmt, bool style, unsigned used) {
         Buf b;
-        b.u16(0);                          // font
+        b.u16(0); // font
         b.u16(fmt);
-        b.u16(style ? 0xFFF5 : 0x0001);    // locked; style XFs have no parent
-        b.u8(0x20);                        // bottom aligned
-        b.u8(0); b.u8(0); b.u8(used);
-        b.u32(0); b.u32(0);
-        b.u16(0x20C0);                     // automatic colours
+        b.u16(style ? 0xFFF5 : 0x0001); // locked; style XFs have no parent
+        b.u8(0x20);                     // bottom aligned
+        b.u8(0);
+        b.u8(0);
+        b.u8(used);
+        b.u32(0);
+        b.u32(0);
+        b.u16(0x20C0); // automatic colours
         record(g, 0x00E0, b);
     };
     xf(0, true, 0);
     for (int i = 1; i < 15; ++i) xf(0, true, 0xF4);
     xf(0, false, 0);
     for (int i = 0; i < formats.size(); ++i) xf(kFirstCustomFormat + i, false, 0x04);
-    { Buf b; b.u16(0x8000); b.u8(0); b.u8(0xFF); record(g, 0x0293, b); }  // STYLE "Normal"
+    {
+        Buf b;
+        b.u16(0x8000);
+        b.u8(0);
+        b.u8(0xFF);
+        record(g, 0x0293, b);
+    } // STYLE "Normal"
 
     const QString sheetName = QStringLiteral("Plan1");
     const int boundsheetPos = g.size();
     {
         Buf b;
-        b.u32(0);  // patched below
-        b.u8(0); b.u8(0);
+        b.u32(0); // patched below
+        b.u8(0);
+        b.u8(0);
         unicodeString(b, sheetName, true);
         record(g, 0x0085, b);
     }
@@ -368,28 +456,49 @@ QByteArray xlsBytes(const Sheet& sheet) {
 
     // ---- the sheet substream ----
     const std::uint32_t sheetPos = std::uint32_t(g.size());
-    std::memcpy(g.data.data() + boundsheetPos + 4, &sheetPos, 4);  // little-endian host
+    std::memcpy(g.data.data() + boundsheetPos + 4, &sheetPos, 4); // little-endian host
     Buf s;
     {
         Buf b;
-        b.u16(0x0600); b.u16(0x0010); b.u16(0x0DBB); b.u16(0x07CC); b.u32(0); b.u32(0x00000006);
+        b.u16(0x0600);
+        b.u16(0x0010);
+        b.u16(0x0DBB);
+        b.u16(0x07CC);
+        b.u32(0);
+        b.u32(0x00000006);
         record(s, 0x0809, b);
     }
     for (const auto& [col, width] : sheet.colWidths()) {
         if (col > kXlsCols) continue;
         Buf b;
-        b.u16(col - 1); b.u16(col - 1); b.u16(width); b.u16(15); b.u16(0); b.u16(0);
+        b.u16(col - 1);
+        b.u16(col - 1);
+        b.u16(width);
+        b.u16(15);
+        b.u16(0);
+        b.u16(0);
         record(s, 0x007D, b);
     }
     {
         Buf b;
-        b.u32(0); b.u32(std::uint32_t(sheet.lastRow())); b.u16(0); b.u16(sheet.lastCol()); b.u16(0);
+        b.u32(0);
+        b.u32(std::uint32_t(sheet.lastRow()));
+        b.u16(0);
+        b.u16(sheet.lastCol());
+        b.u16(0);
         record(s, 0x0200, b);
     }
     s.raw(cells.data);
     {
         Buf b;
-        b.u16(0x06B6); b.u16(0); b.u16(0); b.u16(0x40); b.u16(0); b.u16(0); b.u16(0); b.u32(0);
+        b.u16(0x06B6);
+        b.u16(0);
+        b.u16(0);
+        b.u16(0x40);
+        b.u16(0);
+        b.u16(0);
+        b.u16(0);
+        b.u32(0);
         record(s, 0x023E, b);
     }
     record(s, 0x000A, Buf{});
@@ -400,7 +509,8 @@ QByteArray xlsBytes(const Sheet& sheet) {
     GsfOutput* mem = gsf_output_memory_new();
     GsfOutfile* ole = gsf_outfile_msole_new(mem);
     GsfOutput* stream = gsf_outfile_new_child(ole, "Workbook", FALSE);
-    const bool ok = gsf_output_write(stream, gsize(g.size()), reinterpret_cast<const guint8*>(g.data.constData()));
+    const bool ok =
+        gsf_output_write(stream, gsize(g.size()), reinterpret_cast<const guint8*>(g.data.constData()));
     gsf_output_close(stream);
     g_object_unref(stream);
     gsf_output_close(GSF_OUTPUT(ole));
@@ -411,11 +521,13 @@ QByteArray xlsBytes(const Sheet& sheet) {
         result = QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(gsf_output_size(mem)));
     }
     g_object_unref(mem);
-    if (!ok || result.isEmpty()) throw EF1BookError(QStringLiteral("Não foi possível montar o arquivo Excel"));
+    if (!ok || result.isEmpty())
+        throw EF1BookError(QStringLiteral("Não foi possível montar o arquivo Excel"));
     return result;
 }
 
-void saveBytes(const QString& path, const QByteArray& bytes) {
+void saveBytes(const QString& path, const QByteArray& bytes)
+{
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         throw EF1BookError(QStringLiteral("Não foi possível gravar o arquivo %1").arg(path));
@@ -423,4 +535,4 @@ void saveBytes(const QString& path, const QByteArray& bytes) {
 
 void writeXls(const Sheet& sheet, const QString& path) { saveBytes(path, xlsBytes(sheet)); }
 
-}  // namespace f1book
+} // namespace f1book

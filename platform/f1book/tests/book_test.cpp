@@ -13,7 +13,8 @@ using namespace f1book;
 
 namespace {
 
-TEST(Book, CurrentCellAccess) {
+TEST(Book, CurrentCellAccess)
+{
     Book b;
     b.SetRow(3);
     b.SetCol(2);
@@ -33,11 +34,12 @@ TEST(Book, CurrentCellAccess) {
     EXPECT_EQ(b.Col(), 3);
 }
 
-TEST(Book, SelectionAndClearingIt) {
+TEST(Book, SelectionAndClearingIt)
+{
     Book b;
     for (int r = 1; r <= 6; ++r)
         for (int c = 1; c <= 4; ++c) b.SetNumberRC(r, c, r * 10 + c);
-    b.SetSelection(5, 3, 2, 2);  // given backwards
+    b.SetSelection(5, 3, 2, 2); // given backwards
     EXPECT_EQ(b.SelStartRow(), 2);
     EXPECT_EQ(b.SelStartCol(), 2);
     EXPECT_EQ(b.SelEndRow(), 5);
@@ -56,7 +58,8 @@ TEST(Book, SelectionAndClearingIt) {
     EXPECT_EQ(b.Row(), 1);
 }
 
-TEST(Book, FillDownTheSelectedColumn) {
+TEST(Book, FillDownTheSelectedColumn)
+{
     Book b;
     for (int r = 4; r <= 9; ++r) {
         b.SetNumberRC(r, 3, r);
@@ -73,7 +76,8 @@ TEST(Book, FillDownTheSelectedColumn) {
     EXPECT_EQ(b.TypeRC(9, 8), CellType::FormulaError);
 }
 
-TEST(Book, SortCommandOverTheSelection) {
+TEST(Book, SortCommandOverTheSelection)
+{
     Book b;
     const double values[] = {3, 1, 2};
     for (int i = 0; i < 3; ++i) {
@@ -82,7 +86,7 @@ TEST(Book, SortCommandOverTheSelection) {
     }
     b.SetTextRC(13, 1, "Total");
     b.SetSelection(9, 1, 11, 3);
-    EXPECT_TRUE(b.SortSelection());  // no prompt: first column ascending
+    EXPECT_TRUE(b.SortSelection()); // no prompt: first column ascending
     EXPECT_EQ(b.NumberRC(9, 1), 1);
     EXPECT_EQ(b.NumberRC(11, 2), 30);
 
@@ -100,7 +104,8 @@ TEST(Book, SortCommandOverTheSelection) {
     EXPECT_EQ(b.TextRC(13, 1), "Total");
 }
 
-TEST(Book, ShowActiveCellScrollsPastTheFixedRows) {
+TEST(Book, ShowActiveCellScrollsPastTheFixedRows)
+{
     Book b;
     b.SetFixedRows(3);
     b.SetVisibleExtent(10, 5);
@@ -110,19 +115,21 @@ TEST(Book, ShowActiveCellScrollsPastTheFixedRows) {
     b.SetActiveCell(4, 2);
     b.ShowActiveCell();
     EXPECT_EQ(b.TopRow(), 4);
-    b.SetActiveCell(2, 2);  // a fixed row is always in view
+    b.SetActiveCell(2, 2); // a fixed row is always in view
     b.ShowActiveCell();
     EXPECT_EQ(b.TopRow(), 4);
 }
 
-int pdfPages(const QString& path) {
+int pdfPages(const QString& path)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return -1;
     const QString pdf = QString::fromLatin1(f.readAll());
     return int(pdf.count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))));
 }
 
-TEST(Book, PrintsToPdfWithScaleAndFit) {
+TEST(Book, PrintsToPdfWithScaleAndFit)
+{
     QTemporaryDir dir;
     Book b;
     for (int r = 1; r <= 200; ++r) {
@@ -145,8 +152,10 @@ TEST(Book, PrintsToPdfWithScaleAndFit) {
         b.SetPrintScale(85, c.fit, 1, 1);
         b.FilePrint(false);
         const int pages = pdfPages(path);
-        if (c.morePages) EXPECT_GT(pages, 1);
-        else EXPECT_EQ(pages, 1);
+        if (c.morePages)
+            EXPECT_GT(pages, 1);
+        else
+            EXPECT_EQ(pages, 1);
     }
     // A cancelled prompt prints nothing.
     const QString none = dir.filePath("none.pdf");
@@ -157,4 +166,4 @@ TEST(Book, PrintsToPdfWithScaleAndFit) {
     setPrinter(nullptr);
 }
 
-}  // namespace
+} // namespace

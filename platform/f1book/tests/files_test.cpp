@@ -16,7 +16,8 @@ using namespace f1book;
 namespace {
 
 // A sheet with every kind of cell the census program writes.
-void fillSample(Book& b) {
+void fillSample(Book& b)
+{
     b.SetTextRC(1, 1, "Código");
     b.SetTextRC(1, 2, "Nome");
     b.SetTextRC(1, 3, "Valor");
@@ -39,7 +40,8 @@ void fillSample(Book& b) {
     b.SetColWidth(2, 10000);
 }
 
-std::map<std::pair<int, int>, QString> cellsOf(const Book& b) {
+std::map<std::pair<int, int>, QString> cellsOf(const Book& b)
+{
     std::map<std::pair<int, int>, QString> out;
     b.sheet().forEachCell([&](int r, int c, const Cell& cell) {
         if (cell.kind == Cell::Kind::Empty) return;
@@ -49,13 +51,15 @@ std::map<std::pair<int, int>, QString> cellsOf(const Book& b) {
     return out;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+void writeFile(const QString& path, const QByteArray& bytes)
+{
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
 
-TEST(XlsFiles, WrittenWorkbookReadsBackWithTheSameCells) {
+TEST(XlsFiles, WrittenWorkbookReadsBackWithTheSameCells)
+{
     QTemporaryDir dir;
     Book b;
     fillSample(b);
@@ -71,7 +75,7 @@ TEST(XlsFiles, WrittenWorkbookReadsBackWithTheSameCells) {
     EXPECT_EQ(cellsOf(back), cellsOf(b));
     EXPECT_EQ(back.TextRC(2, 2), "São Paulo");
     EXPECT_EQ(back.TextRC(2, 1), "3550308");
-    EXPECT_EQ(back.TypeRC(2, 1), CellType::Text);  // codes stay texts
+    EXPECT_EQ(back.TypeRC(2, 1), CellType::Text); // codes stay texts
     // Formats and widths too: the cells read as they were shown.
     for (int r = 1; r <= 7; ++r)
         for (int c = 1; c <= 3; ++c) EXPECT_EQ(back.TextRC(r, c), b.TextRC(r, c)) << r << "," << c;
@@ -84,7 +88,8 @@ TEST(XlsFiles, WrittenWorkbookReadsBackWithTheSameCells) {
     EXPECT_EQ(back.NumberRC(5, 3), (1 - 0.125) / 2);
 }
 
-TEST(XlsFiles, LargeSharedStringTablesAreSplitCorrectly) {
+TEST(XlsFiles, LargeSharedStringTablesAreSplitCorrectly)
+{
     QTemporaryDir dir;
     Book b;
     // About 40 KB of strings: the table spans several CONTINUE records, and
@@ -101,7 +106,8 @@ TEST(XlsFiles, LargeSharedStringTablesAreSplitCorrectly) {
     EXPECT_EQ(cellsOf(back), cellsOf(b));
 }
 
-QString perlReader() {
+QString perlReader()
+{
     const QString script = QStringLiteral(F1BOOK_TEST_TOOLS "/dump_xls.pl");
     QProcess probe;
     probe.start("perl", {"-MSpreadsheet::ParseExcel", "-e", "1"});
@@ -110,7 +116,8 @@ QString perlReader() {
     return script;
 }
 
-std::map<std::pair<int, int>, QString> perlCells(const QString& script, const QString& path) {
+std::map<std::pair<int, int>, QString> perlCells(const QString& script, const QString& path)
+{
     QProcess p;
     p.start("perl", {script, path});
     EXPECT_TRUE(p.waitForFinished(60000));
@@ -127,7 +134,8 @@ std::map<std::pair<int, int>, QString> perlCells(const QString& script, const QS
     return out;
 }
 
-TEST(XlsFiles, AnIndependentReaderSeesTheSameCells) {
+TEST(XlsFiles, AnIndependentReaderSeesTheSameCells)
+{
     const QString script = perlReader();
     if (script.isEmpty()) GTEST_SKIP() << "perl Spreadsheet::ParseExcel is not installed";
     QTemporaryDir dir;
@@ -146,13 +154,15 @@ TEST(XlsFiles, AnIndependentReaderSeesTheSameCells) {
     EXPECT_EQ(perlCells(script, path), expected);
 
     Book many;
-    for (int r = 1; r <= 1500; ++r) many.SetTextRC(r, 1, QStringLiteral("Município número %1").arg(r) + QString(r % 7 * 40, u'ã'));
+    for (int r = 1; r <= 1500; ++r)
+        many.SetTextRC(r, 1, QStringLiteral("Município número %1").arg(r) + QString(r % 7 * 40, u'ã'));
     const QString path2 = dir.filePath("muitos.xls");
     many.Write(path2, FileExcel97);
     EXPECT_EQ(perlCells(script, path2), cellsOf(many));
 }
 
-TEST(XlsFiles, DamagedFilesGiveAnErrorAndLeaveTheSheet) {
+TEST(XlsFiles, DamagedFilesGiveAnErrorAndLeaveTheSheet)
+{
     QTemporaryDir dir;
     Book good;
     fillSample(good);
@@ -195,7 +205,8 @@ TEST(XlsFiles, DamagedFilesGiveAnErrorAndLeaveTheSheet) {
 
 // Parsing happens in a reader process (or a forked child when the reader
 // program is missing); a reader that dies or answers nonsense is an error.
-TEST(XlsFiles, ReaderProcessFailuresAreErrors) {
+TEST(XlsFiles, ReaderProcessFailuresAreErrors)
+{
     QTemporaryDir dir;
     Book good;
     fillSample(good);
@@ -212,7 +223,7 @@ TEST(XlsFiles, ReaderProcessFailuresAreErrors) {
         bool reads;
     };
     const Case cases[] = {
-        {dir.filePath("nao_existe"), true},  // forked child
+        {dir.filePath("nao_existe"), true}, // forked child
         {script("morre.sh", "kill -SEGV $$"), false},
         {script("lixo.sh", "printf 'xyz'"), false},
         {script("vazio.sh", "exit 0"), false},
@@ -233,15 +244,18 @@ TEST(XlsFiles, ReaderProcessFailuresAreErrors) {
     setXlsReaderPath({});
 }
 
-TEST(TextFiles, DelimitersQuotesAndEncodings) {
+TEST(TextFiles, DelimitersQuotesAndEncodings)
+{
     QTemporaryDir dir;
     struct Case {
         const char* name;
         QByteArray bytes;
     };
     const Case cases[] = {
-        {"tab.txt", "C\xc3\xb3" "digo\tValor\r\n3550308\t3,5\r\n\"a\tb\"\t-2\r\n"},
-        {"ponto.csv", "C\xf3" "digo;Valor\n3550308;3,5\n\"a\tb\";-2\n"},  // Windows-1252
+        {"tab.txt", "C\xc3\xb3"
+                    "digo\tValor\r\n3550308\t3,5\r\n\"a\tb\"\t-2\r\n"},
+        {"ponto.csv", "C\xf3"
+                      "digo;Valor\n3550308;3,5\n\"a\tb\";-2\n"}, // Windows-1252
     };
     for (const auto& c : cases) {
         const QString path = dir.filePath(c.name);
@@ -265,7 +279,7 @@ TEST(TextFiles, DelimitersQuotesAndEncodings) {
     int type = 0;
     back.Read(path, type);
     EXPECT_EQ(back.TextRC(2, 2), "São Paulo");
-    EXPECT_EQ(back.NumberRC(3, 3), -0.13);  // as shown with two decimals
+    EXPECT_EQ(back.NumberRC(3, 3), -0.13); // as shown with two decimals
 }
 
-}  // namespace
+} // namespace

@@ -12,7 +12,8 @@ using namespace f1book;
 
 namespace {
 
-TEST(SheetFormats, BrazilianTexts) {
+TEST(SheetFormats, BrazilianTexts)
+{
     struct Case {
         QString picture;
         double value;
@@ -36,16 +37,17 @@ TEST(SheetFormats, BrazilianTexts) {
         s.setNumber(1, 1, c.value);
         s.setNumberFormat(1, 1, c.picture);
         EXPECT_EQ(s.text(1, 1), c.text) << c.picture.toStdString() << " " << c.value;
-        EXPECT_EQ(s.number(1, 1), c.value);  // the format changes the text only
+        EXPECT_EQ(s.number(1, 1), c.value); // the format changes the text only
     }
 }
 
-TEST(SheetCells, TextNumberAndEntry) {
+TEST(SheetCells, TextNumberAndEntry)
+{
     Sheet s;
-    s.setText(1, 1, "12,50");          // stored as written
+    s.setText(1, 1, "12,50"); // stored as written
     EXPECT_EQ(s.type(1, 1), CellType::Text);
     EXPECT_EQ(s.text(1, 1), "12,50");
-    EXPECT_EQ(s.number(1, 1), 12.5);   // read with the decimal comma
+    EXPECT_EQ(s.number(1, 1), 12.5); // read with the decimal comma
     s.setText(1, 2, "São Paulo");
     EXPECT_EQ(s.number(1, 2), 0);
 
@@ -73,7 +75,8 @@ TEST(SheetCells, TextNumberAndEntry) {
     }
 }
 
-TEST(SheetCells, OutsideTheSheetIsAnError) {
+TEST(SheetCells, OutsideTheSheetIsAnError)
+{
     Sheet s;
     EXPECT_THROW(s.setNumber(0, 1, 1), EF1BookError);
     EXPECT_THROW(s.setText(1, 257, "x"), EF1BookError);
@@ -83,12 +86,14 @@ TEST(SheetCells, OutsideTheSheetIsAnError) {
     EXPECT_EQ(s.lastRow(), 65536);
 }
 
-TEST(SheetClear, KindsOfClearing) {
+TEST(SheetClear, KindsOfClearing)
+{
     struct Case {
         int kind;
         bool valueLeft, formatLeft;
     };
-    for (const Case& c : {Case{ClearFormats, true, false}, Case{ClearValues, false, true}, Case{ClearAll, false, false}}) {
+    for (const Case& c :
+         {Case{ClearFormats, true, false}, Case{ClearValues, false, true}, Case{ClearAll, false, false}}) {
         Sheet s;
         s.setNumber(2, 2, 1234.5);
         s.setNumberFormat(2, 2, "### ### ##0,00");
@@ -101,7 +106,8 @@ TEST(SheetClear, KindsOfClearing) {
     EXPECT_THROW(s.clearRange(1, 1, 2, 2, 7), EF1BookError);
 }
 
-TEST(SheetClear, HugeRangesCostOnlyThePresentCells) {
+TEST(SheetClear, HugeRangesCostOnlyThePresentCells)
+{
     Sheet s;
     s.setMaxRow(Sheet::kLimitRow);
     s.setMaxCol(Sheet::kLimitCol);
@@ -117,13 +123,14 @@ TEST(SheetClear, HugeRangesCostOnlyThePresentCells) {
     EXPECT_EQ(s.lastCol(), 0);
 }
 
-TEST(SheetClear, LastUsedRowAndColumnFollowTheCells) {
+TEST(SheetClear, LastUsedRowAndColumnFollowTheCells)
+{
     Sheet s;
     s.setText(5, 2, "a");
     s.setNumber(3, 7, 1);
     EXPECT_EQ(s.lastRow(), 5);
     EXPECT_EQ(s.lastCol(), 7);
-    s.setText(5, 2, "");  // emptying one cell
+    s.setText(5, 2, ""); // emptying one cell
     EXPECT_EQ(s.lastRow(), 3);
     s.clearRange(3, 3, 3, 256, ClearAll);
     EXPECT_EQ(s.lastCol(), 0);
@@ -132,7 +139,8 @@ TEST(SheetClear, LastUsedRowAndColumnFollowTheCells) {
 // Sorting: rows of the block move, cells outside it stay.
 class SheetSort : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         s.clear();
         // rows 2..6: code (col 1), name (col 2), untouched col 3
         const char* names[] = {"Bola", "ábaco", "Casa", "abacaxi", ""};
@@ -142,10 +150,11 @@ protected:
             if (*names[i]) s.setText(i + 2, 2, QString::fromUtf8(names[i]));
             s.setNumber(i + 2, 3, i + 2);
         }
-        s.setText(6, 1, "texto");  // text sorts after numbers
+        s.setText(6, 1, "texto"); // text sorts after numbers
         s.setText(1, 1, "Código");
     }
-    QStringList column(int c) {
+    QStringList column(int c)
+    {
         QStringList out;
         for (int r = 1; r <= 7; ++r) out << s.text(r, c);
         return out;
@@ -153,17 +162,26 @@ protected:
     Sheet s;
 };
 
-TEST_F(SheetSort, ByKeyColumnsAndDirections) {
+TEST_F(SheetSort, ByKeyColumnsAndDirections)
+{
     struct Case {
         std::vector<int> keys;
         QStringList col1, col2;
     };
     const Case cases[] = {
-        {{1}, {"Código", "10", "20", "30", "50", "texto", ""}, {"", "ábaco", "abacaxi", "Bola", "Casa", "", ""}},
-        {{-1}, {"Código", "texto", "50", "30", "20", "10", ""}, {"", "", "Casa", "Bola", "abacaxi", "ábaco", ""}},
+        {{1},
+         {"Código", "10", "20", "30", "50", "texto", ""},
+         {"", "ábaco", "abacaxi", "Bola", "Casa", "", ""}},
+        {{-1},
+         {"Código", "texto", "50", "30", "20", "10", ""},
+         {"", "", "Casa", "Bola", "abacaxi", "ábaco", ""}},
         // accents and case count only to break ties: "abacaxi" < "ábaco" < "Bola"
-        {{2}, {"Código", "20", "10", "30", "50", "texto", ""}, {"", "abacaxi", "ábaco", "Bola", "Casa", "", ""}},
-        {{-2, 1}, {"Código", "50", "30", "10", "20", "texto", ""}, {"", "Casa", "Bola", "ábaco", "abacaxi", "", ""}},
+        {{2},
+         {"Código", "20", "10", "30", "50", "texto", ""},
+         {"", "abacaxi", "ábaco", "Bola", "Casa", "", ""}},
+        {{-2, 1},
+         {"Código", "50", "30", "10", "20", "texto", ""},
+         {"", "Casa", "Bola", "ábaco", "abacaxi", "", ""}},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -174,7 +192,8 @@ TEST_F(SheetSort, ByKeyColumnsAndDirections) {
     }
 }
 
-TEST_F(SheetSort, MovedFormulasKeepPointingAtTheirRow) {
+TEST_F(SheetSort, MovedFormulasKeepPointingAtTheirRow)
+{
     s.setFormula(2, 2, "=A2*2");
     s.setFormula(3, 2, "=A3*2");
     s.sort(2, 1, 3, 2, true, {1});
@@ -183,7 +202,8 @@ TEST_F(SheetSort, MovedFormulasKeepPointingAtTheirRow) {
     EXPECT_EQ(s.number(3, 2), 60);
 }
 
-TEST_F(SheetSort, ByColumnsAndBadKeys) {
+TEST_F(SheetSort, ByColumnsAndBadKeys)
+{
     Sheet t;
     t.setNumber(1, 1, 3);
     t.setNumber(1, 2, 1);
@@ -198,4 +218,4 @@ TEST_F(SheetSort, ByColumnsAndBadKeys) {
     EXPECT_THROW(s.sort(2, 1, 6, 2, true, {3}), EF1BookError);
 }
 
-}  // namespace
+} // namespace

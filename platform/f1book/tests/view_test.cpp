@@ -21,7 +21,8 @@ using namespace f1book;
 namespace {
 
 // The item-sheet layout: headings in 3 fixed rows, codes in 1 fixed column.
-void fillItemSheet(Book& b) {
+void fillItemSheet(Book& b)
+{
     b.SetFixedRows(3);
     b.SetFixedCols(1);
     b.SetTextRC(3, 1, "Código");
@@ -34,15 +35,17 @@ void fillItemSheet(Book& b) {
 
 QString shown(QTableView* v, int row, int col) { return v->model()->index(row, col).data().toString(); }
 
-TEST(F1BookView, ShowsFormattedCellsBesideTheFixedBands) {
+TEST(F1BookView, ShowsFormattedCellsBesideTheFixedBands)
+{
     Book b;
     fillItemSheet(b);
     F1BookView view(b);
     view.resize(600, 400);
     QTableView* main = view.mainView();
-    EXPECT_EQ(shown(main, 0, 0), "1 234,50");  // sheet row 4, column 2
+    EXPECT_EQ(shown(main, 0, 0), "1 234,50"); // sheet row 4, column 2
     EXPECT_EQ(main->model()->headerData(0, Qt::Horizontal).toString(), "B");
-    EXPECT_EQ(main->model()->index(0, 0).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
+    EXPECT_EQ(main->model()->index(0, 0).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight,
+              int(Qt::AlignRight));
 
     b.SetNumberRC(4, 2, 5);
     view.refresh();
@@ -57,7 +60,8 @@ TEST(F1BookView, ShowsFormattedCellsBesideTheFixedBands) {
     EXPECT_EQ(main->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
-TEST(F1BookView, ProgramScrollsOnlyThroughShowActiveCell) {
+TEST(F1BookView, ProgramScrollsOnlyThroughShowActiveCell)
+{
     Book b;
     for (int r = 1; r <= 500; ++r) b.SetNumberRC(r, 1, r);
     F1BookView view(b);
@@ -71,21 +75,22 @@ TEST(F1BookView, ProgramScrollsOnlyThroughShowActiveCell) {
     EXPECT_EQ(main->rowAt(0) + 1, b.TopRow());
     EXPECT_GT(b.TopRow(), 250);
 
-    main->verticalScrollBar()->setValue(0);  // the user scrolls back up
+    main->verticalScrollBar()->setValue(0); // the user scrolls back up
     EXPECT_EQ(b.TopRow(), 1);
-    b.SetNumberRC(2, 1, 7);                  // and a cell changes
+    b.SetNumberRC(2, 1, 7); // and a cell changes
     view.refresh();
     EXPECT_EQ(main->rowAt(0), 0);
 }
 
-TEST(F1BookView, TypingAndSelectingFeedTheSheet) {
+TEST(F1BookView, TypingAndSelectingFeedTheSheet)
+{
     Book b;
     fillItemSheet(b);
     F1BookView view(b);
     QString error;
     view.onError = [&](const QString& m) { error = m; };
     QAbstractItemModel* m = view.mainView()->model();
-    EXPECT_TRUE(m->setData(m->index(1, 1), "3,5", Qt::EditRole));  // sheet C5
+    EXPECT_TRUE(m->setData(m->index(1, 1), "3,5", Qt::EditRole)); // sheet C5
     EXPECT_EQ(b.TypeRC(5, 3), CellType::Number);
     EXPECT_EQ(b.NumberRC(5, 3), 3.5);
     EXPECT_FALSE(m->setData(m->index(1, 1), "=SUM(", Qt::EditRole));
@@ -103,13 +108,14 @@ TEST(F1BookView, TypingAndSelectingFeedTheSheet) {
     EXPECT_EQ(b.Col(), 2);
 }
 
-TEST(TF1Book, WindowControlMirrorsAndReportsMouseMoves) {
+TEST(TF1Book, WindowControlMirrorsAndReportsMouseMoves)
+{
     QWidget parent;
     parent.resize(800, 600);
     TF1Book sheet;
     sheet.SetBounds(10, 20, 500, 300);
     fillItemSheet(sheet);
-    sheet.SetText("x");  // the current cell, not a caption
+    sheet.SetText("x"); // the current cell, not a caption
     EXPECT_EQ(sheet.TextRC(4, 2), "x");
     int moves = 0, lastX = -1, lastY = -1;
     sheet.OnMouseMove = [&](vcl::TObject*, vcl::TShiftState, int x, int y) {
@@ -131,11 +137,12 @@ TEST(TF1Book, WindowControlMirrorsAndReportsMouseMoves) {
     EXPECT_EQ(QPoint(lastX, lastY), vp->mapTo(sheet.view(), at));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
-TEST(TF1Book, SortCommandAndPrintAskThroughThePrompts) {
+TEST(TF1Book, SortCommandAndPrintAskThroughThePrompts)
+{
     QWidget parent;
     TF1Book sheet;
     for (int r = 1; r <= 3; ++r) {
@@ -144,7 +151,7 @@ TEST(TF1Book, SortCommandAndPrintAskThroughThePrompts) {
     }
     sheet.SetSelection(1, 1, 3, 2);
     auto* prompts = vcl::useScriptedPrompts();
-    EXPECT_TRUE(sheet.SortSelection());  // headless: no question, first column
+    EXPECT_TRUE(sheet.SortSelection()); // headless: no question, first column
     EXPECT_TRUE(prompts->shown.empty());
 
     sheet.Realize(&parent);
@@ -154,7 +161,7 @@ TEST(TF1Book, SortCommandAndPrintAskThroughThePrompts) {
     prompts->AnswerText("D");
     EXPECT_FALSE(sheet.SortSelection());
     EXPECT_EQ(prompts->LastText(), "Coluna fora da seleção: D");
-    EXPECT_FALSE(sheet.SortSelection());  // cancelled
+    EXPECT_FALSE(sheet.SortSelection()); // cancelled
 
     QTemporaryDir dir;
     vcl::TPrintDialog dialog(nullptr);
@@ -170,4 +177,4 @@ TEST(TF1Book, SortCommandAndPrintAskThroughThePrompts) {
     EXPECT_FALSE(QFile::exists(dialog.FileName));
 }
 
-}  // namespace
+} // namespace

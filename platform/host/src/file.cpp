@@ -9,10 +9,7 @@
 
 namespace nuvra::file {
 
-bool exists(const QString& path)
-{
-    return !path.isEmpty() && QFileInfo::exists(path);
-}
+bool exists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
 
 bool move(const QString& from, const QString& to)
 {

@@ -11,10 +11,7 @@ namespace nuvra {
 
 Library::Library(const QString& name) : name(name), path(resolvePath(name)) {}
 
-Library::~Library()
-{
-    unload();
-}
+Library::~Library() { unload(); }
 
 QString Library::resolvePath(const QString& name)
 {

@@ -11,10 +11,9 @@ Mat4d& Mat4d::identity()
     return *this;
 }
 
-Mat4d& Mat4d::inline_set(double m00, double m01, double m02, double m03,
-                         double m10, double m11, double m12, double m13,
-                         double m20, double m21, double m22, double m23,
-                         double m30, double m31, double m32, double m33)
+Mat4d& Mat4d::inline_set(double m00, double m01, double m02, double m03, double m10, double m11, double m12,
+                         double m13, double m20, double m21, double m22, double m23, double m30, double m31,
+                         double m32, double m33)
 {
     const double v[16] = {m00, m01, m02, m03, m10, m11, m12, m13, m20, m21, m22, m23, m30, m31, m32, m33};
     for (int i = 0; i < 16; ++i) m[i / 4][i % 4] = v[i];
@@ -31,9 +30,15 @@ Mat4d& Mat4d::buildRotation(double x, double y, double z, double angle)
     z /= length;
     double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
     // The transpose of the column-vector rotation, for row vectors.
-    m[0][0] = t * x * x + c;     m[0][1] = t * x * y + s * z; m[0][2] = t * x * z - s * y;
-    m[1][0] = t * x * y - s * z; m[1][1] = t * y * y + c;     m[1][2] = t * y * z + s * x;
-    m[2][0] = t * x * z + s * y; m[2][1] = t * y * z - s * x; m[2][2] = t * z * z + c;
+    m[0][0] = t * x * x + c;
+    m[0][1] = t * x * y + s * z;
+    m[0][2] = t * x * z - s * y;
+    m[1][0] = t * x * y - s * z;
+    m[1][1] = t * y * y + c;
+    m[1][2] = t * y * z + s * x;
+    m[2][0] = t * x * z + s * y;
+    m[2][1] = t * y * z - s * x;
+    m[2][2] = t * z * z + c;
     return *this;
 }
 

@@ -12,9 +12,6 @@ void* doNew(std::size_t size, MemoryManager*)
     return block;
 }
 
-void doDelete(void* block, MemoryManager*)
-{
-    std::free(block);
-}
+void doDelete(void* block, MemoryManager*) { std::free(block); }
 
 } // namespace nuvra

@@ -20,9 +20,21 @@ void PerfTimer::stop()
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 }
 
-int PerfTimer::getRunCount() const { std::lock_guard<std::mutex> l(mutex); return runs; }
-double PerfTimer::getTotalSeconds() const { std::lock_guard<std::mutex> l(mutex); return total; }
-bool PerfTimer::isRunning() const { std::lock_guard<std::mutex> l(mutex); return running; }
+int PerfTimer::getRunCount() const
+{
+    std::lock_guard<std::mutex> l(mutex);
+    return runs;
+}
+double PerfTimer::getTotalSeconds() const
+{
+    std::lock_guard<std::mutex> l(mutex);
+    return total;
+}
+bool PerfTimer::isRunning() const
+{
+    std::lock_guard<std::mutex> l(mutex);
+    return running;
+}
 
 void PerfTimer::reset()
 {

@@ -165,10 +165,7 @@ void System::setDefaultSupportAnswerUrl(const QString& base)
     state().supportBase = base;
 }
 
-QString System::computeSupportUrl(const QString& base, int answer)
-{
-    return base + QString::number(answer);
-}
+QString System::computeSupportUrl(const QString& base, int answer) { return base + QString::number(answer); }
 
 bool System::LaunchExternalBrowser(const QString& address, bool, bool)
 {

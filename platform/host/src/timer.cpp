@@ -28,10 +28,7 @@ Queue& queue()
 }
 
 // The method deletes itself when it has run.
-void runMethod(Timer::SyncMethod* method)
-{
-    method->run();
-}
+void runMethod(Timer::SyncMethod* method) { method->run(); }
 
 } // namespace
 

@@ -16,8 +16,8 @@ QSettings* VersionInfo::createUserAppSettings()
 {
     std::lock_guard<std::mutex> l(settingsMutex);
     if (!settingsFile.isEmpty()) return new QSettings(settingsFile, QSettings::IniFormat);
-    return new QSettings(QSettings::IniFormat, QSettings::UserScope,
-                         QStringLiteral("Trivok"), QStringLiteral("Nuvra"));
+    return new QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Trivok"),
+                         QStringLiteral("Nuvra"));
 }
 
 void VersionInfo::setUserSettingsFile(const QString& path)

@@ -111,10 +111,7 @@ void XmlReader::parse(const QByteArray& bytes)
 
 namespace {
 
-QStringList steps(const QString& path)
-{
-    return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-}
+QStringList steps(const QString& path) { return path.split(QLatin1Char('/'), Qt::SkipEmptyParts); }
 
 } // namespace
 

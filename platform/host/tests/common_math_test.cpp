@@ -10,12 +10,15 @@ using namespace nuvra;
 
 TEST(CommonTest, KeyNamesTranslateToKeyCodes)
 {
-    struct Case { const char* name; int code; };
+    struct Case {
+        const char* name;
+        int code;
+    };
     const Case cases[] = {
-        {"Shift", 4128}, {"Ctrl", 4129}, {"control", 4129}, {"Meta", 4130}, {"ALT", 4131},
-        {"Esc", 0x1000}, {"PgUp", 0x1016}, {"F1", 0x1030}, {"f12", 0x103b}, {"Space", 0x20},
-        {"a", 0x41}, {"R", 0x52}, {"7", 0x37}, {"+", 0x2b},
-        {"", 65535}, {"NoSuchKey", 65535}, {"F36", 65535},
+        {"Shift", 4128},      {"Ctrl", 4129},   {"control", 4129}, {"Meta", 4130},  {"ALT", 4131},
+        {"Esc", 0x1000},      {"PgUp", 0x1016}, {"F1", 0x1030},    {"f12", 0x103b}, {"Space", 0x20},
+        {"a", 0x41},          {"R", 0x52},      {"7", 0x37},       {"+", 0x2b},     {"", 65535},
+        {"NoSuchKey", 65535}, {"F36", 65535},
     };
     for (const Case& c : cases) EXPECT_EQ(common::TranslateKeyName(c.name), c.code) << c.name;
 }
@@ -23,7 +26,10 @@ TEST(CommonTest, KeyNamesTranslateToKeyCodes)
 TEST(CommonTest, NavigatingOpensTheAddressThroughTheBrowserHook)
 {
     QString opened;
-    System::setBrowserHook([&](const QString& url) { opened = url; return true; });
+    System::setBrowserHook([&](const QString& url) {
+        opened = url;
+        return true;
+    });
     EXPECT_TRUE(common::navigateToURL("https://help.example/keys", nullptr, QString(), false));
     EXPECT_EQ(opened, "https://help.example/keys");
     System::setBrowserHook({});

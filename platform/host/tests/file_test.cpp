@@ -34,7 +34,10 @@ TEST(FileTest, MoveReplacesTheTargetOnlyWhenTheSourceExists)
 
 TEST(FileTest, CleanupPathname)
 {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
         {"a\\b\\..\\c.dae", "a/c.dae"},
         {"/x//y/./z", "/x/y/z"},

@@ -9,14 +9,14 @@ using nuvra::System;
 TEST(LibraryTest, NamesResolveInsideTheInstallFolder)
 {
     System::setInstallDirectory("/opt/viewer");
-    struct Case { const char* name; const char* path; };
+    struct Case {
+        const char* name;
+        const char* path;
+    };
     const Case cases[] = {
-        {"vorn", "/opt/viewer/libvorn.so"},
-        {"morvane\\ogl\\libZUSg", "/opt/viewer/morvane/ogl/libZUSg.so"},
-        {"d3d9.dll", "/opt/viewer/d3d9.dll"},
-        {"plugins/libflight.so", "/opt/viewer/plugins/libflight.so"},
-        {"/usr/lib/x.so", "/usr/lib/x.so"},
-        {"..\\..\\etc\\libevil", "/etc/libevil.so"},
+        {"vorn", "/opt/viewer/libvorn.so"},   {"morvane\\ogl\\libZUSg", "/opt/viewer/morvane/ogl/libZUSg.so"},
+        {"d3d9.dll", "/opt/viewer/d3d9.dll"}, {"plugins/libflight.so", "/opt/viewer/plugins/libflight.so"},
+        {"/usr/lib/x.so", "/usr/lib/x.so"},   {"..\\..\\etc\\libevil", "/etc/libevil.so"},
     };
     for (const Case& c : cases) EXPECT_EQ(Library::resolvePath(c.name), c.path) << c.name;
     EXPECT_EQ(Library::resolvePath(""), "");

@@ -45,7 +45,10 @@ TEST(System, OnlyTheMainThreadIsMain)
 TEST(System, BrowserAddressesAreRecordedAndHandedToTheHook)
 {
     QString opened;
-    System::setBrowserHook([&](const QString& url) { opened = url; return true; });
+    System::setBrowserHook([&](const QString& url) {
+        opened = url;
+        return true;
+    });
     System::clearLaunchedUrls();
     QString url = System::computeSupportUrl("https://support.example/answer?id=", 5173);
     EXPECT_EQ(url, "https://support.example/answer?id=5173");

@@ -26,10 +26,16 @@ TEST(SpinLockTest, HolderMayRelockAndOthersWait)
     {
         CSMutex inner(lock); // the holder takes it again without deadlock
         bool otherGotIt = true;
-        std::thread([&] { otherGotIt = lock.tryLock(); if (otherGotIt) lock.unlock(); }).join();
+        std::thread([&] {
+            otherGotIt = lock.tryLock();
+            if (otherGotIt) lock.unlock();
+        }).join();
         EXPECT_FALSE(otherGotIt);
     }
     bool stillHeld = true;
-    std::thread([&] { stillHeld = !lock.tryLock(); if (!stillHeld) lock.unlock(); }).join();
+    std::thread([&] {
+        stillHeld = !lock.tryLock();
+        if (!stillHeld) lock.unlock();
+    }).join();
     EXPECT_TRUE(stillHeld) << "one unlock must not release a lock taken twice";
 }

@@ -28,8 +28,8 @@ void writeMap(const QString& dir)
     DBFAddField(dbf, "ID_", FTString, 7, 0);
     DBFAddField(dbf, "NAME1_", FTString, 30, 0);
     DBFAddField(dbf, "V01", FTDouble, 10, 0);
-    const char* names[] = {"Araçá", "Boa Vista", "Cajuru", "Dourados", "Estrela", "Fortaleza",
-                           "Goiás Velho", "Horizonte", "Itaúna", "Jequié", "Lajes", "Maués"};
+    const char* names[] = {"Araçá",       "Boa Vista", "Cajuru", "Dourados", "Estrela", "Fortaleza",
+                           "Goiás Velho", "Horizonte", "Itaúna", "Jequié",   "Lajes",   "Maués"};
     for (int k = 0; k < 12; ++k) {
         const double x0 = -50 + (k % 4) * 5, y0 = -20 + (k / 4) * 5;
         double xs[] = {x0, x0, x0 + 5, x0 + 5, x0};
@@ -74,7 +74,7 @@ void writeMap(const QString& dir)
     DBFClose(dbf);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -94,8 +94,7 @@ int main(int argc, char** argv)
     auto r = std::make_shared<ClassBreaksRenderer>();
     r->Field = "V01";
     r->setBreakCount(4);
-    for (int i = 0; i < 4; ++i)
-        r->Break(i, 25.0 * (i + 1));
+    for (int i = 0; i < 4; ++i) r->Break(i, 25.0 * (i + 1));
     r->RampColors(0x00FFFF, 0x000080);
     regions->Renderer = r;
     regions->labelfield = "name1_";
@@ -126,8 +125,7 @@ int main(int argc, char** argv)
             const auto layer = map->Layers.Item("regioes");
             const Strings v = layer->Identify(map->ToMapPoint(x, y), map->ToMapDistance(10));
             std::printf("%s\n", qPrintable(v.list().join(" | ")));
-            if (v.Count() > 0)
-                map->FlashShape(layer->Find("FeatureID = " + v.Item(0)).Item(0), 3);
+            if (v.Count() > 0) map->FlashShape(layer->Find("FeatureID = " + v.Item(0)).Item(0), 3);
         }
     };
     form->Show();

@@ -13,26 +13,17 @@ namespace maplt {
 
 namespace {
 constexpr int kMaxCellsPerSide = 2048;
-constexpr long kBigFeatureCells = 64;  // features covering more cells are tested always
-}  // namespace
+constexpr long kBigFeatureCells = 64; // features covering more cells are tested always
+} // namespace
 
 namespace {
 // Clamped before the conversion: a far point over a tiny cell would not fit an int.
-int clampedCell(double c, int n)
-{
-    return c > 0 ? int(std::min(c, double(n - 1))) : 0;
-}
-}  // namespace
+int clampedCell(double c, int n) { return c > 0 ? int(std::min(c, double(n - 1))) : 0; }
+} // namespace
 
-int GridIndex::cellX(double x) const
-{
-    return clampedCell((x - extent_.Left) / cw_, nx_);
-}
+int GridIndex::cellX(double x) const { return clampedCell((x - extent_.Left) / cw_, nx_); }
 
-int GridIndex::cellY(double y) const
-{
-    return clampedCell((y - extent_.Bottom) / ch_, ny_);
-}
+int GridIndex::cellY(double y) const { return clampedCell((y - extent_.Bottom) / ch_, ny_); }
 
 void GridIndex::build(const std::vector<FeatureGeom>& features, const Rectangle& extent)
 {
@@ -55,8 +46,7 @@ void GridIndex::build(const std::vector<FeatureGeom>& features, const Rectangle&
         const int x0 = cellX(g.box.Left), x1 = cellX(g.box.Right);
         const int y0 = cellY(g.box.Bottom), y1 = cellY(g.box.Top);
         for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x)
-                f(std::size_t(y) * nx_ + x);
+            for (int x = x0; x <= x1; ++x) f(std::size_t(y) * nx_ + x);
     };
     auto isBig = [&](const FeatureGeom& g) {
         const long cx = cellX(g.box.Right) - cellX(g.box.Left) + 1;
@@ -65,8 +55,7 @@ void GridIndex::build(const std::vector<FeatureGeom>& features, const Rectangle&
     };
     for (std::size_t i = 0; i < n; ++i) {
         const FeatureGeom& g = features[i];
-        if (g.partCount == 0)
-            continue;
+        if (g.partCount == 0) continue;
         if (isBig(g)) {
             big_.push_back(std::uint32_t(i));
             continue;
@@ -84,17 +73,16 @@ void GridIndex::build(const std::vector<FeatureGeom>& features, const Rectangle&
     std::vector<std::uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
     for (std::size_t i = 0; i < n; ++i) {
         const FeatureGeom& g = features[i];
-        if (g.partCount == 0 || isBig(g))
-            continue;
+        if (g.partCount == 0 || isBig(g)) continue;
         forCells(g, [&](std::size_t c) { items_[fill[c]++] = std::uint32_t(i); });
     }
 }
 
-std::vector<std::uint32_t> GridIndex::query(const Rectangle& r, const std::vector<FeatureGeom>& features) const
+std::vector<std::uint32_t> GridIndex::query(const Rectangle& r,
+                                            const std::vector<FeatureGeom>& features) const
 {
     std::vector<std::uint32_t> out;
-    if (nx_ == 0 || !r.Intersects(extent_))
-        return out;
+    if (nx_ == 0 || !r.Intersects(extent_)) return out;
     if (++stampValue_ == 0) {
         std::fill(stamp_.begin(), stamp_.end(), 0);
         stampValue_ = 1;
@@ -106,17 +94,14 @@ std::vector<std::uint32_t> GridIndex::query(const Rectangle& r, const std::vecto
             const std::size_t c = std::size_t(y) * nx_ + x;
             for (std::uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {
                 const std::uint32_t i = items_[k];
-                if (stamp_[i] == stampValue_)
-                    continue;
+                if (stamp_[i] == stampValue_) continue;
                 stamp_[i] = stampValue_;
-                if (features[i].box.Intersects(r))
-                    out.push_back(i);
+                if (features[i].box.Intersects(r)) out.push_back(i);
             }
         }
     }
     for (std::uint32_t i : big_)
-        if (features[i].box.Intersects(r))
-            out.push_back(i);
+        if (features[i].box.Intersects(r)) out.push_back(i);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -125,16 +110,14 @@ std::vector<std::uint32_t> GridIndex::query(const Rectangle& r, const std::vecto
 
 QByteArrayView LayerData::cellBytes(int record, int field) const
 {
-    if (record < 0 || record >= recordCount || field < 0 || field >= int(fieldNames.size()))
-        return {};
+    if (record < 0 || record >= recordCount || field < 0 || field >= int(fieldNames.size())) return {};
     const char* p = records.constData() + qsizetype(record) * recordLength + fieldOffset[std::size_t(field)];
     int len = fieldWidth[std::size_t(field)];
     while (len > 0 && (*p == ' ' || *p == '\0')) {
         ++p;
         --len;
     }
-    while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0'))
-        --len;
+    while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0')) --len;
     return QByteArrayView(p, len);
 }
 
@@ -147,29 +130,25 @@ bool LayerData::isNumericField(int field) const
 namespace {
 bool parseNumber(QByteArrayView bytes, double& out)
 {
-    if (bytes.isEmpty())
-        return false;
+    if (bytes.isEmpty()) return false;
     // Table numbers use '.'; a ',' (text fields written by hand) is taken too.
     char buf[64];
     const qsizetype n = std::min<qsizetype>(bytes.size(), sizeof buf - 1);
-    for (qsizetype i = 0; i < n; ++i)
-        buf[i] = bytes[i] == ',' ? '.' : bytes[i];
+    for (qsizetype i = 0; i < n; ++i) buf[i] = bytes[i] == ',' ? '.' : bytes[i];
     const char* b = buf;
     const char* e = buf + n;
-    if (*b == '+')
-        ++b;
+    if (*b == '+') ++b;
     const auto r = std::from_chars(b, e, out);
     return r.ec == std::errc() && r.ptr == e && bytes.size() < qsizetype(sizeof buf);
 }
-}  // namespace
+} // namespace
 
 QString LayerData::cellText(int record, int field) const
 {
     const QByteArrayView bytes = cellBytes(record, field);
     if (isNumericField(field)) {
         double v = 0;
-        if (parseNumber(bytes, v))
-            return win::FloatToStr(v);
+        if (parseNumber(bytes, v)) return win::FloatToStr(v);
     }
     return win::fromCp1252(bytes);
 }
@@ -183,8 +162,7 @@ const std::vector<double>& LayerData::numbers(int field) const
         col.assign(features.size(), std::numeric_limits<double>::quiet_NaN());
         for (int r = 0; r < recordCount && r < int(features.size()); ++r) {
             double v = 0;
-            if (parseNumber(cellBytes(r, field), v))
-                col[std::size_t(r)] = v;
+            if (parseNumber(cellBytes(r, field), v)) col[std::size_t(r)] = v;
         }
     }
     return col;
@@ -194,8 +172,7 @@ int LayerData::tableField(const QString& name) const
 {
     const QString wanted = name.trimmed();
     for (int i = 0; i < int(fieldNames.size()); ++i)
-        if (fieldNames[i].compare(wanted, Qt::CaseInsensitive) == 0)
-            return i;
+        if (fieldNames[i].compare(wanted, Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
 
@@ -204,19 +181,16 @@ int LayerData::tableField(const QString& name) const
 bool LayerData::containsPoint(int feature, double x, double y) const
 {
     const FeatureGeom& g = features[std::size_t(feature)];
-    if (kind != PolygonShapes || g.partCount == 0 || !g.box.Contains({x, y}))
-        return false;
+    if (kind != PolygonShapes || g.partCount == 0 || !g.box.Contains({x, y})) return false;
     // Even-odd rule over all rings: holes and islands need no ring order.
     bool inside = false;
     for (std::uint32_t p = g.firstPart; p < g.firstPart + g.partCount; ++p) {
         const std::uint32_t b = partBegin(p), e = partEnd(p);
-        if (e - b < 3)
-            continue;
+        if (e - b < 3) continue;
         for (std::uint32_t i = b, j = e - 1; i < e; j = i++) {
             const XY& a = points[i];
             const XY& c = points[j];
-            if ((a.y > y) != (c.y > y) && x < (c.x - a.x) * (y - a.y) / (c.y - a.y) + a.x)
-                inside = !inside;
+            if ((a.y > y) != (c.y > y) && x < (c.x - a.x) * (y - a.y) / (c.y - a.y) + a.x) inside = !inside;
         }
     }
     return inside;
@@ -231,7 +205,7 @@ double segmentDistance(const XY& a, const XY& b, double x, double y)
     t = std::clamp(t, 0.0, 1.0);
     return std::hypot(a.x + t * dx - x, a.y + t * dy - y);
 }
-}  // namespace
+} // namespace
 
 double LayerData::distanceTo(int feature, double x, double y) const
 {
@@ -262,4 +236,4 @@ QString shapeKindName(int kind)
     }
 }
 
-}  // namespace maplt
+} // namespace maplt

@@ -21,7 +21,7 @@ struct XY {
 struct FeatureGeom {
     Rectangle box;
     std::uint32_t firstPart = 0;
-    std::uint32_t partCount = 0;  // 0: a null shape
+    std::uint32_t partCount = 0; // 0: a null shape
 };
 
 // Uniform grid over the layer's extent; each cell lists the features whose
@@ -39,7 +39,7 @@ private:
     Rectangle extent_{};
     int nx_ = 0, ny_ = 0;
     double cw_ = 1, ch_ = 1;
-    std::vector<std::uint32_t> cellStart_;  // nx*ny + 1 offsets into items_
+    std::vector<std::uint32_t> cellStart_; // nx*ny + 1 offsets into items_
     std::vector<std::uint32_t> items_;
     std::vector<std::uint32_t> big_;
     mutable std::vector<std::uint32_t> stamp_;
@@ -49,7 +49,7 @@ private:
 struct LayerData {
     int kind = NoShapes;
     std::vector<FeatureGeom> features;
-    std::vector<std::uint32_t> partStart;  // per part, index of its first point; one extra at the end
+    std::vector<std::uint32_t> partStart; // per part, index of its first point; one extra at the end
     std::vector<XY> points;
     Rectangle extent{};
     GridIndex index;
@@ -59,7 +59,7 @@ struct LayerData {
     std::vector<char> fieldTypes;
     std::vector<int> fieldWidth;
     std::vector<int> fieldDecimals;
-    std::vector<int> fieldOffset;  // within a record, after the deletion flag
+    std::vector<int> fieldOffset; // within a record, after the deletion flag
     int recordLength = 0;
     int recordCount = 0;
     QByteArray records;
@@ -85,4 +85,4 @@ private:
 
 QString shapeKindName(int kind);
 
-}  // namespace maplt
+} // namespace maplt

@@ -15,8 +15,7 @@ namespace maplt {
 
 bool LayerCollection::Add(std::shared_ptr<MapLayer> layer)
 {
-    if (!layer || !layer->Valid())
-        return false;
+    if (!layer || !layer->Valid()) return false;
     const bool first = layers_.empty();
     layers_.insert(layers_.begin(), std::move(layer));
     map_.layersChanged(first);
@@ -26,7 +25,8 @@ bool LayerCollection::Add(std::shared_ptr<MapLayer> layer)
 void LayerCollection::Remove(int index)
 {
     if (index < 0 || index >= Count())
-        throw EMapError(QStringLiteral("Invalid layer index %1 (the map has %2 layers)").arg(index).arg(Count()));
+        throw EMapError(
+            QStringLiteral("Invalid layer index %1 (the map has %2 layers)").arg(index).arg(Count()));
     layers_.erase(layers_.begin() + index);
     map_.layersChanged(false);
 }
@@ -40,15 +40,15 @@ void LayerCollection::Clear()
 std::shared_ptr<MapLayer> LayerCollection::Item(const QString& name) const
 {
     for (const auto& l : layers_)
-        if (l->Name().compare(name, Qt::CaseInsensitive) == 0)
-            return l;
+        if (l->Name().compare(name, Qt::CaseInsensitive) == 0) return l;
     return nullptr;
 }
 
 std::shared_ptr<MapLayer> LayerCollection::Item(int index) const
 {
     if (index < 0 || index >= Count())
-        throw EMapError(QStringLiteral("Invalid layer index %1 (the map has %2 layers)").arg(index).arg(Count()));
+        throw EMapError(
+            QStringLiteral("Invalid layer index %1 (the map has %2 layers)").arg(index).arg(Count()));
     return layers_[std::size_t(index)];
 }
 
@@ -56,10 +56,7 @@ std::shared_ptr<MapLayer> LayerCollection::Item(int index) const
 
 struct TMapLT::View : ViewTransform {};
 
-TMapLT::TMapLT(vcl::TComponent* AOwner) : vcl::TWinControl(AOwner)
-{
-    SetBounds(0, 0, 480, 296);
-}
+TMapLT::TMapLT(vcl::TComponent* AOwner) : vcl::TWinControl(AOwner) { SetBounds(0, 0, 480, 296); }
 
 TMapLT::~TMapLT()
 {
@@ -73,21 +70,14 @@ void TMapLT::Resized()
     vcl::TWinControl::Resized();
 }
 
-MapWidget* TMapLT::mapWidget() const
-{
-    return dynamic_cast<MapWidget*>(Widget());
-}
+MapWidget* TMapLT::mapWidget() const { return dynamic_cast<MapWidget*>(Widget()); }
 
-QWidget* TMapLT::CreateWidget(QWidget* parent)
-{
-    return new MapWidget(*this, parent);
-}
+QWidget* TMapLT::CreateWidget(QWidget* parent) { return new MapWidget(*this, parent); }
 
 void TMapLT::UpdateWidget()
 {
     vcl::TWinControl::UpdateWidget();
-    if (QWidget* w = Widget())
-        w->update();
+    if (QWidget* w = Widget()) w->update();
 }
 
 TMapLT::View TMapLT::view(QSize size) const
@@ -104,23 +94,21 @@ TMapLT::View TMapLT::view(QSize size) const
     v.cy = c.Y;
     v.halfW = size.width() / 2.0;
     v.halfH = size.height() / 2.0;
-    v.unitsPerPixel = std::max(e.Width() / std::max(1, size.width()), e.Height() / std::max(1, size.height()));
+    v.unitsPerPixel =
+        std::max(e.Width() / std::max(1, size.width()), e.Height() / std::max(1, size.height()));
     return v;
 }
 
-Rectangle TMapLT::Extent() const
-{
-    return view(size()).visible();
-}
+Rectangle TMapLT::Extent() const { return view(size()).visible(); }
 
 void TMapLT::SetExtent(const Rectangle& r)
 {
     Rectangle n{std::min(r.Left, r.Right), std::max(r.Top, r.Bottom), std::max(r.Left, r.Right),
                 std::min(r.Top, r.Bottom)};
-    if (!std::isfinite(n.Left) || !std::isfinite(n.Right) || !std::isfinite(n.Top) || !std::isfinite(n.Bottom))
+    if (!std::isfinite(n.Left) || !std::isfinite(n.Right) || !std::isfinite(n.Top) ||
+        !std::isfinite(n.Bottom))
         return;
-    if (n.Width() <= 0 && n.Height() <= 0)
-        return;
+    if (n.Width() <= 0 && n.Height() <= 0) return;
     extent_ = n;
     hasExtent_ = true;
     invalidate();
@@ -129,8 +117,7 @@ void TMapLT::SetExtent(const Rectangle& r)
 Rectangle TMapLT::FullExtent() const
 {
     Rectangle r{};
-    for (int i = 0; i < Layers.Count(); ++i)
-        r = r.United(Layers.Item(i)->Extent());
+    for (int i = 0; i < Layers.Count(); ++i) r = r.United(Layers.Item(i)->Extent());
     return r;
 }
 
@@ -140,20 +127,11 @@ Point TMapLT::ToMapPoint(double x, double y) const
     return {v.cx + (x - v.halfW) * v.unitsPerPixel, v.cy - (y - v.halfH) * v.unitsPerPixel};
 }
 
-QPointF TMapLT::FromMapPoint(Point p) const
-{
-    return view(size()).toPixel(p.x, p.Y);
-}
+QPointF TMapLT::FromMapPoint(Point p) const { return view(size()).toPixel(p.x, p.Y); }
 
-double TMapLT::ToMapDistance(double pixels) const
-{
-    return pixels * view(size()).unitsPerPixel;
-}
+double TMapLT::ToMapDistance(double pixels) const { return pixels * view(size()).unitsPerPixel; }
 
-double TMapLT::FromMapDistance(double distance) const
-{
-    return distance / view(size()).unitsPerPixel;
-}
+double TMapLT::FromMapDistance(double distance) const { return distance / view(size()).unitsPerPixel; }
 
 Rectangle TMapLT::TrackRectangle()
 {
@@ -174,8 +152,7 @@ Rectangle TMapLT::TrackRectangle()
 
 void TMapLT::Pan()
 {
-    if (OnStartDrag)
-        OnStartDrag(this);
+    if (OnStartDrag) OnStartDrag(this);
     std::optional<QPointF> offset;
     if (panTracker)
         offset = panTracker();
@@ -199,18 +176,15 @@ void TMapLT::Pan()
 
 void TMapLT::FlashShape(const Feature& feature, int times)
 {
-    if (!feature.IsValid() || times <= 0)
-        return;
+    if (!feature.IsValid() || times <= 0) return;
     lastFlash_ = feature;
     flashCount_ += times;
-    if (MapWidget* w = mapWidget())
-        w->flash(feature, times);
+    if (MapWidget* w = mapWidget()) w->flash(feature, times);
 }
 
 void TMapLT::DrawShape(const Feature& feature, const Symbol& symbol)
 {
-    if (!feature.IsValid())
-        return;
+    if (!feature.IsValid()) return;
     if (drawing_) {
         drawing_->save();
         drawFeature(*drawing_, *feature.data(), feature.index(), symbol, view(drawSize_), drawScale_);
@@ -221,16 +195,13 @@ void TMapLT::DrawShape(const Feature& feature, const Symbol& symbol)
     QPainter p(&image_);
     drawFeature(p, *feature.data(), feature.index(), symbol, view(size()), 1.0);
     p.end();
-    if (changed)
-        changed();
-    if (QWidget* w = Widget())
-        w->update();
+    if (changed) changed();
+    if (QWidget* w = Widget()) w->update();
 }
 
 void TMapLT::paintShape(QPainter& painter, const Feature& feature, const Symbol& symbol) const
 {
-    if (!feature.IsValid())
-        return;
+    if (!feature.IsValid()) return;
     painter.save();
     drawFeature(painter, *feature.data(), feature.index(), symbol, view(size()), 1.0);
     painter.restore();
@@ -239,20 +210,16 @@ void TMapLT::paintShape(QPainter& painter, const Feature& feature, const Symbol&
 void TMapLT::invalidate()
 {
     dirty_ = true;
-    if (drawing_)
-        return;
-    if (changed)
-        changed();
-    if (QWidget* w = Widget())
-        w->update();
+    if (drawing_) return;
+    if (changed) changed();
+    if (QWidget* w = Widget()) w->update();
 }
 
 void TMapLT::Refresh()
 {
     // A redraw asked for from inside the drawing (an after-draw handler)
     // would start the drawing again and again.
-    if (drawing_)
-        return;
+    if (drawing_) return;
     invalidate();
 }
 
@@ -279,13 +246,20 @@ void TMapLT::Draw(QPainter& painter, QSize size, double scale)
     drawSize_ = size;
     drawScale_ = scale;
     struct Restore {
-        TMapLT& m; QPainter* p; QSize s; double k;
-        ~Restore() { m.drawing_ = p; m.drawSize_ = s; m.drawScale_ = k; }
+        TMapLT& m;
+        QPainter* p;
+        QSize s;
+        double k;
+        ~Restore()
+        {
+            m.drawing_ = p;
+            m.drawSize_ = s;
+            m.drawScale_ = k;
+        }
     } restore{*this, outer, outerSize, outerScale};
     // Bottom layer first; the handler may remove layers, so the list is copied.
     std::vector<std::shared_ptr<MapLayer>> layers;
-    for (int i = 0; i < Layers.Count(); ++i)
-        layers.push_back(Layers.Item(i));
+    for (int i = 0; i < Layers.Count(); ++i) layers.push_back(Layers.Item(i));
     for (int i = int(layers.size()) - 1; i >= 0; --i) {
         painter.save();
         drawLayer(painter, *layers[std::size_t(i)], v, scale);
@@ -300,8 +274,7 @@ void TMapLT::Draw(QPainter& painter, QSize size, double scale)
     }
     // Labels over everything, the top layer's first, none over another.
     LabelSpace space;
-    for (const auto& layer : layers)
-        drawLabels(painter, *layer, v, scale, space);
+    for (const auto& layer : layers) drawLabels(painter, *layer, v, scale, space);
 }
 
 const QImage& TMapLT::Image()
@@ -318,9 +291,9 @@ const QImage& TMapLT::Image()
 
 QSize TMapLT::scaledSize(double& scale) const
 {
-    if (!(scale > 0))
-        scale = 1.0;
-    return {std::max(1, int(std::lround(size().width() * scale))), std::max(1, int(std::lround(size().height() * scale)))};
+    if (!(scale > 0)) scale = 1.0;
+    return {std::max(1, int(std::lround(size().width() * scale))),
+            std::max(1, int(std::lround(size().height() * scale)))};
 }
 
 QImage TMapLT::RenderImage(double scale)
@@ -347,10 +320,8 @@ QPicture TMapLT::RecordPicture(double scale)
 bool TMapLT::ExportMap(int type, const QString& file, double scale)
 {
     const QString path = win::resolvePath(file);
-    if (type == 1)
-        return RenderImage(scale).save(path, "BMP");
-    if (type == 0)
-        return RecordPicture(scale).save(path);
+    if (type == 1) return RenderImage(scale).save(path, "BMP");
+    if (type == 0) return RecordPicture(scale).save(path);
     throw EMapError(QStringLiteral("Invalid export type %1").arg(type));
 }
 
@@ -380,4 +351,4 @@ void TMapLT::MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, in
     vcl::TWinControl::MouseUp(button, shift, x, y);
 }
 
-}  // namespace maplt
+} // namespace maplt

@@ -46,8 +46,7 @@ bool MapWidget::runDrag()
 
 std::optional<QRectF> MapWidget::trackRectangle()
 {
-    if (!map_.buttonIsDown() || dragging() || !isVisible())
-        return std::nullopt;
+    if (!map_.buttonIsDown() || dragging() || !isVisible()) return std::nullopt;
     drag_ = Drag::Rectangle;
     band_ = new QRubberBand(QRubberBand::Rectangle, this);
     band_->setGeometry(QRect(map_.pressPosition(), QSize()));
@@ -55,30 +54,25 @@ std::optional<QRectF> MapWidget::trackRectangle()
     const bool done = runDrag();
     delete band_;
     band_ = nullptr;
-    if (!done)
-        return std::nullopt;
+    if (!done) return std::nullopt;
     return QRectF(QRect(map_.pressPosition(), dragAt_).normalized());
 }
 
 std::optional<QPointF> MapWidget::trackPan()
 {
-    if (!map_.buttonIsDown() || dragging() || !isVisible())
-        return std::nullopt;
+    if (!map_.buttonIsDown() || dragging() || !isVisible()) return std::nullopt;
     drag_ = Drag::Pan;
     const bool done = runDrag();
     update();
-    if (!done)
-        return std::nullopt;
+    if (!done) return std::nullopt;
     return QPointF(dragAt_ - map_.pressPosition());
 }
 
 void MapWidget::dragTo(QPoint at)
 {
     dragAt_ = at;
-    if (band_)
-        band_->setGeometry(QRect(map_.pressPosition(), at).normalized());
-    if (drag_ == Drag::Pan)
-        update();
+    if (band_) band_->setGeometry(QRect(map_.pressPosition(), at).normalized());
+    if (drag_ == Drag::Pan) update();
 }
 
 void MapWidget::endDrag(QPoint at)
@@ -89,8 +83,7 @@ void MapWidget::endDrag(QPoint at)
 
 void MapWidget::flash(const Feature& feature, int times)
 {
-    if (!isVisible() || times <= 0)
-        return;
+    if (!isVisible() || times <= 0) return;
     flashing_ = feature;
     flashSteps_ = 2 * times;
     flashOn_ = false;
@@ -112,4 +105,4 @@ void MapWidget::flashStep()
     update();
 }
 
-}  // namespace maplt
+} // namespace maplt

@@ -14,7 +14,7 @@ namespace {
 QPen outlinePen(TColor c, double width)
 {
     QPen pen(toQColor(c));
-    pen.setWidthF(width <= 1.0 ? 0.0 : width);  // 0: the fast one-pixel pen
+    pen.setWidthF(width <= 1.0 ? 0.0 : width); // 0: the fast one-pixel pen
     return pen;
 }
 
@@ -38,8 +38,7 @@ QColor applySymbol(QPainter& p, const Symbol& s, int kind, double k)
         case 7: p.setBrush(QBrush(toQColor(s.outlineColor), Qt::DiagCrossPattern)); break;
         default: p.setBrush(toQColor(s.Color)); break;
         }
-        if (s.style >= 1 && s.style <= 7)
-            return toQColor(s.outlineColor);
+        if (s.style >= 1 && s.style <= 7) return toQColor(s.outlineColor);
         return toQColor(s.Outline ? s.outlineColor : s.Color);
     }
     case LineShapes: {
@@ -71,12 +70,9 @@ Marker markerFor(const Symbol& s, const QString& layerFont)
     case 3: return Marker::Cross;
     case 4: {
         const QString font = (s.Font.isEmpty() ? layerFont : s.Font).toLower();
-        if (font.contains(QLatin1String("geometric")))
-            return Marker::Star;
-        if (font.contains(QLatin1String("transportation")))
-            return Marker::Square;
-        if (font.contains(QLatin1String("environmental")))
-            return Marker::Triangle;
+        if (font.contains(QLatin1String("geometric"))) return Marker::Star;
+        if (font.contains(QLatin1String("transportation"))) return Marker::Square;
+        if (font.contains(QLatin1String("environmental"))) return Marker::Triangle;
         return Marker::Diamond;
     }
     default: return Marker::Circle;
@@ -90,11 +86,12 @@ void drawMarker(QPainter& p, QPointF c, double size, Marker m, const Symbol& s)
     case Marker::Circle: p.drawEllipse(c, r, r); break;
     case Marker::Square: p.drawRect(QRectF(c.x() - r, c.y() - r, size, size)); break;
     case Marker::Triangle:
-        p.drawPolygon(QPolygonF({QPointF(c.x(), c.y() - r), QPointF(c.x() + r, c.y() + r), QPointF(c.x() - r, c.y() + r)}));
+        p.drawPolygon(QPolygonF(
+            {QPointF(c.x(), c.y() - r), QPointF(c.x() + r, c.y() + r), QPointF(c.x() - r, c.y() + r)}));
         break;
     case Marker::Diamond:
-        p.drawPolygon(QPolygonF({QPointF(c.x(), c.y() - r), QPointF(c.x() + r, c.y()), QPointF(c.x(), c.y() + r),
-                                 QPointF(c.x() - r, c.y())}));
+        p.drawPolygon(QPolygonF({QPointF(c.x(), c.y() - r), QPointF(c.x() + r, c.y()),
+                                 QPointF(c.x(), c.y() + r), QPointF(c.x() - r, c.y())}));
         break;
     case Marker::Star: {
         QPolygonF star;
@@ -126,8 +123,7 @@ void toPixels(const LayerData& d, std::uint32_t b, std::uint32_t e, const ViewTr
     for (std::uint32_t i = b; i < e; ++i) {
         const double x = v.halfW + (d.points[i].x - v.cx) / v.unitsPerPixel;
         const double y = v.halfH - (d.points[i].y - v.cy) / v.unitsPerPixel;
-        if (std::abs(x - lx) < 0.5 && std::abs(y - ly) < 0.5 && i + 1 != e)
-            continue;
+        if (std::abs(x - lx) < 0.5 && std::abs(y - ly) < 0.5 && i + 1 != e) continue;
         out.append(QPointF(x, y));
         lx = x;
         ly = y;
@@ -138,8 +134,7 @@ void drawGeometry(QPainter& p, const LayerData& d, int feature, const Symbol& s,
                   const ViewTransform& v, double k, const QString& layerFont)
 {
     const FeatureGeom& g = d.features[std::size_t(feature)];
-    if (g.partCount == 0)
-        return;
+    if (g.partCount == 0) return;
     if (d.kind == PointShapes) {
         const double size = (s.Size > 0 ? s.Size : 7) * k;
         const Marker m = markerFor(s, layerFont);
@@ -179,29 +174,26 @@ void drawGeometry(QPainter& p, const LayerData& d, int feature, const Symbol& s,
 
 // Values of the renderer's field per feature, or null when the renderer
 // classifies nothing on this layer.
-const std::vector<double>* classifiedValues(const MapLayer& layer, const LayerData& d, std::vector<double>& ids)
+const std::vector<double>* classifiedValues(const MapLayer& layer, const LayerData& d,
+                                            std::vector<double>& ids)
 {
-    if (!layer.Renderer || layer.Renderer->Field.trimmed().isEmpty())
-        return nullptr;
+    if (!layer.Renderer || layer.Renderer->Field.trimmed().isEmpty()) return nullptr;
     const int item = layer.FieldIndex(layer.Renderer->Field);
     if (item == 0) {
         ids.resize(d.features.size());
-        for (std::size_t i = 0; i < ids.size(); ++i)
-            ids[i] = double(i + 1);
+        for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = double(i + 1);
         return &ids;
     }
-    if (item < 2)
-        return nullptr;
+    if (item < 2) return nullptr;
     return &d.numbers(item - 2);
 }
 
-}  // namespace
+} // namespace
 
 void drawFeature(QPainter& painter, const LayerData& data, int feature, const Symbol& symbol,
                  const ViewTransform& view, double scale)
 {
-    if (feature < 0 || feature >= int(data.features.size()))
-        return;
+    if (feature < 0 || feature >= int(data.features.size())) return;
     const QColor dot = applySymbol(painter, symbol, data.kind, scale);
     drawGeometry(painter, data, feature, symbol, dot, view, scale, QString());
 }
@@ -209,8 +201,7 @@ void drawFeature(QPainter& painter, const LayerData& data, int feature, const Sy
 void drawLayer(QPainter& painter, const MapLayer& layer, const ViewTransform& view, double scale)
 {
     const std::shared_ptr<const LayerData> data = layer.data();
-    if (!data || !layer.Visible)
-        return;
+    if (!data || !layer.Visible) return;
     const LayerData& d = *data;
     const std::vector<std::uint32_t> visible = d.index.query(view.visible(), d.features);
     std::vector<double> ids;
@@ -221,8 +212,7 @@ void drawLayer(QPainter& painter, const MapLayer& layer, const ViewTransform& vi
     base.SymbolType = d.kind;
     if (!values) {
         const QColor dot = applySymbol(painter, base, d.kind, scale);
-        for (std::uint32_t i : visible)
-            drawGeometry(painter, d, int(i), base, dot, view, scale, font);
+        for (std::uint32_t i : visible) drawGeometry(painter, d, int(i), base, dot, view, scale, font);
         return;
     }
     // Classified: set the pen and brush only when the class changes.
@@ -262,16 +252,14 @@ QPointF labelPoint(const LayerData& d, int feature)
         const XY& m = d.points[b + (e - b) / 2];
         return {m.x, m.y};
     }
-    if (d.containsPoint(feature, c.x, c.Y))
-        return {c.x, c.Y};
+    if (d.containsPoint(feature, c.x, c.Y)) return {c.x, c.Y};
     std::vector<double> xs;
     for (std::uint32_t part = g.firstPart; part < g.firstPart + g.partCount; ++part) {
         const std::uint32_t b = d.partBegin(part), e = d.partEnd(part);
         for (std::uint32_t i = b, j = e - 1; i < e; j = i++) {
             const XY& a = d.points[i];
             const XY& o = d.points[j];
-            if ((a.y > c.Y) != (o.y > c.Y))
-                xs.push_back(a.x + (c.Y - a.y) * (o.x - a.x) / (o.y - a.y));
+            if ((a.y > c.Y) != (o.y > c.Y)) xs.push_back(a.x + (c.Y - a.y) * (o.x - a.x) / (o.y - a.y));
         }
     }
     std::sort(xs.begin(), xs.end());
@@ -284,7 +272,7 @@ QPointF labelPoint(const LayerData& d, int feature)
     return {bx, c.Y};
 }
 
-}  // namespace
+} // namespace
 
 bool LabelSpace::isFree(const QRectF& r) const
 {
@@ -293,35 +281,30 @@ bool LabelSpace::isFree(const QRectF& r) const
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const auto it = cells_.find(key(x, y));
-            if (it == cells_.end())
-                continue;
+            if (it == cells_.end()) continue;
             for (const QRectF& o : it->second)
-                if (o.intersects(r))
-                    return false;
+                if (o.intersects(r)) return false;
         }
     return true;
 }
 
 bool LabelSpace::take(const QRectF& r)
 {
-    if (!isFree(r))
-        return false;
+    if (!isFree(r)) return false;
     const int x0 = int(std::floor(r.left() / kCell)), x1 = int(std::floor(r.right() / kCell));
     const int y0 = int(std::floor(r.top() / kCell)), y1 = int(std::floor(r.bottom() / kCell));
     for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x)
-            cells_[key(x, y)].push_back(r);
+        for (int x = x0; x <= x1; ++x) cells_[key(x, y)].push_back(r);
     return true;
 }
 
-void drawLabels(QPainter& painter, const MapLayer& layer, const ViewTransform& view, double scale, LabelSpace& space)
+void drawLabels(QPainter& painter, const MapLayer& layer, const ViewTransform& view, double scale,
+                LabelSpace& space)
 {
     const std::shared_ptr<const LayerData> data = layer.data();
-    if (!data || !layer.Visible || layer.labelfield.trimmed().isEmpty())
-        return;
+    if (!data || !layer.Visible || layer.labelfield.trimmed().isEmpty()) return;
     const int item = layer.FieldIndex(layer.labelfield);
-    if (item < 0)
-        return;
+    if (item < 0) return;
     const LayerData& d = *data;
 
     QFont font(layer.labelFont.Name);
@@ -342,29 +325,29 @@ void drawLabels(QPainter& painter, const MapLayer& layer, const ViewTransform& v
     const double markerGap = ((layer.Symbol.Size > 0 ? layer.Symbol.Size : 7) / 2.0 + 2) * scale;
     for (std::uint32_t i : d.index.query(shown, d.features)) {
         const QString text = layer.Value(int(i), item);
-        if (text.isEmpty())
-            continue;
+        if (text.isEmpty()) continue;
         const QPointF at = labelPoint(d, int(i));
         const QPointF px = view.toPixel(at.x(), at.y());
-        if (std::abs(px.x() - view.halfW) > 4 * view.halfW + 1000 || std::abs(px.y() - view.halfH) > 4 * view.halfH + 1000)
-            continue;  // written far out of sight
+        if (std::abs(px.x() - view.halfW) > 4 * view.halfW + 1000 ||
+            std::abs(px.y() - view.halfH) > 4 * view.halfH + 1000)
+            continue; // written far out of sight
         // Most labels of a crowded view do not fit; a guess of the box turns
         // them away before the text is measured.
         const double guessWidth = 0.6 * charWidth * text.size();
-        const QPointF guessCentre = d.kind == PointShapes ? QPointF(px.x() + markerGap + guessWidth / 2, px.y()) : px;
-        if (!space.isFree(QRectF(guessCentre.x() - guessWidth / 2, guessCentre.y() - lineHeight / 4, guessWidth,
-                                 lineHeight / 2)))
+        const QPointF guessCentre =
+            d.kind == PointShapes ? QPointF(px.x() + markerGap + guessWidth / 2, px.y()) : px;
+        if (!space.isFree(QRectF(guessCentre.x() - guessWidth / 2, guessCentre.y() - lineHeight / 4,
+                                 guessWidth, lineHeight / 2)))
             continue;
         QRectF box = fm.boundingRect(text);
         if (d.kind == PointShapes)
             box.moveTopLeft(QPointF(px.x() + markerGap, px.y() - box.height() / 2));
         else
             box.moveCenter(px);
-        if (!space.take(box))
-            continue;
+        if (!space.take(box)) continue;
         painter.drawText(QPointF(box.left(), box.top() + fm.ascent()), text);
     }
     painter.restore();
 }
 
-}  // namespace maplt
+} // namespace maplt

@@ -16,9 +16,9 @@ namespace maplt {
 
 // Map rectangle fitted into a pixel area: map units per pixel and centres.
 struct ViewTransform {
-    double cx = 0, cy = 0;  // map centre
+    double cx = 0, cy = 0; // map centre
     double unitsPerPixel = 1;
-    double halfW = 0, halfH = 0;  // pixel centre
+    double halfW = 0, halfH = 0; // pixel centre
 
     QPointF toPixel(double x, double y) const
     {
@@ -45,10 +45,14 @@ public:
 
 private:
     static constexpr double kCell = 64;
-    static long long key(int x, int y) { return (static_cast<long long>(x) << 32) ^ static_cast<unsigned>(y); }
+    static long long key(int x, int y)
+    {
+        return (static_cast<long long>(x) << 32) ^ static_cast<unsigned>(y);
+    }
     std::unordered_map<long long, std::vector<QRectF>> cells_;
 };
 
-void drawLabels(QPainter& painter, const MapLayer& layer, const ViewTransform& view, double scale, LabelSpace& space);
+void drawLabels(QPainter& painter, const MapLayer& layer, const ViewTransform& view, double scale,
+                LabelSpace& space);
 
-}  // namespace maplt
+} // namespace maplt

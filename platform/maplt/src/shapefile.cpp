@@ -30,10 +30,7 @@ struct TrackedFile {
     SAOffset pos;
 };
 
-TrackedFile* tracked(SAFile f)
-{
-    return reinterpret_cast<TrackedFile*>(f);
-}
+TrackedFile* tracked(SAFile f) { return reinterpret_cast<TrackedFile*>(f); }
 
 SAFile openResolved(const char* filename, const char* access)
 {
@@ -41,8 +38,7 @@ SAFile openResolved(const char* filename, const char* access)
     // of them up without regard to case, as on Windows.
     const QString resolved = win::resolvePath(QString::fromUtf8(filename));
     std::FILE* f = std::fopen(resolved.toUtf8().constData(), access);
-    if (!f)
-        return nullptr;
+    if (!f) return nullptr;
     return reinterpret_cast<SAFile>(new TrackedFile{f, 0});
 }
 
@@ -51,8 +47,7 @@ SAOffset readTracked(void* p, SAOffset size, SAOffset n, SAFile file)
     TrackedFile* t = tracked(file);
     const SAOffset got = std::fread(p, size, n, t->f);
     t->pos += got * size;
-    if (got != n)
-        t->pos = SAOffset(std::ftell(t->f));
+    if (got != n) t->pos = SAOffset(std::ftell(t->f));
     return got;
 }
 
@@ -67,22 +62,15 @@ SAOffset writeTracked(void* p, SAOffset size, SAOffset n, SAFile file)
 SAOffset seekTracked(SAFile file, SAOffset offset, int whence)
 {
     TrackedFile* t = tracked(file);
-    if (whence == SEEK_SET && offset == t->pos)
-        return 0;
+    if (whence == SEEK_SET && offset == t->pos) return 0;
     const int r = std::fseek(t->f, long(offset), whence);
     t->pos = SAOffset(std::ftell(t->f));
     return SAOffset(r);
 }
 
-SAOffset tellTracked(SAFile file)
-{
-    return tracked(file)->pos;
-}
+SAOffset tellTracked(SAFile file) { return tracked(file)->pos; }
 
-int flushTracked(SAFile file)
-{
-    return std::fflush(tracked(file)->f);
-}
+int flushTracked(SAFile file) { return std::fflush(tracked(file)->f); }
 
 int closeTracked(SAFile file)
 {
@@ -92,10 +80,7 @@ int closeTracked(SAFile file)
     return r;
 }
 
-void recordError(const char* message)
-{
-    shapelibError = QString::fromUtf8(message);
-}
+void recordError(const char* message) { shapelibError = QString::fromUtf8(message); }
 
 SAHooks hooks()
 {
@@ -125,15 +110,19 @@ struct ObjectDeleter {
 int kindOf(int shpType)
 {
     switch (shpType) {
-    case SHPT_POINT: case SHPT_POINTZ: case SHPT_POINTM:
-    case SHPT_MULTIPOINT: case SHPT_MULTIPOINTZ: case SHPT_MULTIPOINTM:
-        return PointShapes;
-    case SHPT_ARC: case SHPT_ARCZ: case SHPT_ARCM:
-        return LineShapes;
-    case SHPT_POLYGON: case SHPT_POLYGONZ: case SHPT_POLYGONM:
-        return PolygonShapes;
-    default:
-        return NoShapes;
+    case SHPT_POINT:
+    case SHPT_POINTZ:
+    case SHPT_POINTM:
+    case SHPT_MULTIPOINT:
+    case SHPT_MULTIPOINTZ:
+    case SHPT_MULTIPOINTM: return PointShapes;
+    case SHPT_ARC:
+    case SHPT_ARCZ:
+    case SHPT_ARCM: return LineShapes;
+    case SHPT_POLYGON:
+    case SHPT_POLYGONZ:
+    case SHPT_POLYGONM: return PolygonShapes;
+    default: return NoShapes;
     }
 }
 
@@ -178,7 +167,8 @@ bool readGeometry(LayerData& d, const QString& shpPath, QString& error)
             continue;
         }
         if (kindOf(obj->nSHPType) != d.kind) {
-            error = QStringLiteral("Shape %1 of %2 has another shape type than its file").arg(i + 1).arg(shpPath);
+            error =
+                QStringLiteral("Shape %1 of %2 has another shape type than its file").arg(i + 1).arg(shpPath);
             return false;
         }
         const int nv = obj->nVertices;
@@ -192,8 +182,7 @@ bool readGeometry(LayerData& d, const QString& shpPath, QString& error)
                     error = QStringLiteral("Shape %1 of %2 has damaged parts").arg(i + 1).arg(shpPath);
                     return false;
                 }
-                if (!starts.empty() && s == starts.back())
-                    continue;  // an empty part
+                if (!starts.empty() && s == starts.back()) continue; // an empty part
                 starts.push_back(s);
             }
         }
@@ -206,11 +195,12 @@ bool readGeometry(LayerData& d, const QString& shpPath, QString& error)
                 return false;
             }
             d.points.push_back({x, y});
-            minX = std::min(minX, x); maxX = std::max(maxX, x);
-            minY = std::min(minY, y); maxY = std::max(maxY, y);
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
         }
-        for (int s : starts)
-            d.partStart.push_back(base + std::uint32_t(s));
+        for (int s : starts) d.partStart.push_back(base + std::uint32_t(s));
         g.partCount = std::uint32_t(starts.size());
         g.box = {minX, maxY, maxX, minY};
         d.features.push_back(g);
@@ -263,7 +253,8 @@ bool readTable(LayerData& d, const QString& dbfPath, QString& error)
     for (int r = 0; r < records; ++r) {
         const char* tuple = DBFReadTuple(dbf.get(), r);
         if (!tuple) {
-            error = withError(QStringLiteral("Record %1 of the table %2 cannot be read").arg(r + 1).arg(dbfPath));
+            error =
+                withError(QStringLiteral("Record %1 of the table %2 cannot be read").arg(r + 1).arg(dbfPath));
             return false;
         }
         std::memcpy(d.records.data() + qsizetype(r) * length, tuple, std::size_t(length));
@@ -276,8 +267,7 @@ QString companion(const QString& base, const QString& ext)
 {
     for (const QString& e : {ext.toLower(), ext.toUpper()}) {
         const QString p = win::resolvePath(base + e);
-        if (QFileInfo::exists(p))
-            return p;
+        if (QFileInfo::exists(p)) return p;
     }
     return {};
 }
@@ -289,10 +279,13 @@ QString fileStamp(const QString& path)
     const std::filesystem::path p(path.toStdString());
     const auto size = std::filesystem::file_size(p, ec);
     const auto time = std::filesystem::last_write_time(p, ec).time_since_epoch().count();
-    return QStringLiteral("%1|%2|%3;").arg(QFileInfo(path).absoluteFilePath()).arg(qulonglong(size)).arg(qlonglong(time));
+    return QStringLiteral("%1|%2|%3;")
+        .arg(QFileInfo(path).absoluteFilePath())
+        .arg(qulonglong(size))
+        .arg(qlonglong(time));
 }
 
-}  // namespace
+} // namespace
 
 QString layerBaseName(const QString& file)
 {
@@ -330,14 +323,12 @@ std::shared_ptr<const LayerData> loadShapefileSet(const QString& file, QString& 
     static std::map<QString, std::weak_ptr<const LayerData>> loaded;
     const QString key = fileStamp(shp) + fileStamp(companion(base, QStringLiteral(".shx"))) + fileStamp(dbf);
     if (auto it = loaded.find(key); it != loaded.end()) {
-        if (auto shared = it->second.lock())
-            return shared;
+        if (auto shared = it->second.lock()) return shared;
         loaded.erase(it);
     }
     try {
         auto d = std::make_shared<LayerData>();
-        if (!readGeometry(*d, shp, error) || !readTable(*d, dbf, error))
-            return nullptr;
+        if (!readGeometry(*d, shp, error) || !readTable(*d, dbf, error)) return nullptr;
         d->index.build(d->features, d->extent);
         std::erase_if(loaded, [](const auto& entry) { return entry.second.expired(); });
         loaded[key] = d;
@@ -348,4 +339,4 @@ std::shared_ptr<const LayerData> loadShapefileSet(const QString& file, QString& 
     }
 }
 
-}  // namespace maplt
+} // namespace maplt

@@ -13,4 +13,4 @@ QString layerBaseName(const QString& file);
 // that is loaded already (and unchanged on disk) is shared, not read again.
 std::shared_ptr<const LayerData> loadShapefileSet(const QString& file, QString& error);
 
-}  // namespace maplt
+} // namespace maplt

@@ -13,8 +13,7 @@ Symbol ClassBreaksRenderer::whiteSymbol()
 
 void ClassBreaksRenderer::setBreakCount(int n)
 {
-    if (n < 0)
-        throw EMapError(QStringLiteral("Invalid break count %1").arg(n));
+    if (n < 0) throw EMapError(QStringLiteral("Invalid break count %1").arg(n));
     breaks_.resize(std::size_t(n), 0.0);
     set_.resize(std::size_t(n), false);
     symbols_.resize(std::size_t(n) + 1, whiteSymbol());
@@ -23,7 +22,9 @@ void ClassBreaksRenderer::setBreakCount(int n)
 void ClassBreaksRenderer::checkBreak(int index) const
 {
     if (index < 0 || index >= BreakCount())
-        throw EMapError(QStringLiteral("Invalid break index %1 (the renderer has %2 breaks)").arg(index).arg(BreakCount()));
+        throw EMapError(QStringLiteral("Invalid break index %1 (the renderer has %2 breaks)")
+                            .arg(index)
+                            .arg(BreakCount()));
 }
 
 double ClassBreaksRenderer::Break(int index) const
@@ -48,7 +49,9 @@ bool ClassBreaksRenderer::BreakIsSet(int index) const
 Symbol& ClassBreaksRenderer::Symbol(int index)
 {
     if (index < 0 || index >= SymbolCount())
-        throw EMapError(QStringLiteral("Invalid symbol index %1 (the renderer has %2 symbols)").arg(index).arg(SymbolCount()));
+        throw EMapError(QStringLiteral("Invalid symbol index %1 (the renderer has %2 symbols)")
+                            .arg(index)
+                            .arg(SymbolCount()));
     return symbols_[std::size_t(index)];
 }
 
@@ -74,15 +77,13 @@ void ClassBreaksRenderer::RampColors(TColor start, TColor end)
 int ClassBreaksRenderer::SymbolIndexFor(double value) const
 {
     // Breaks are walked upwards; the first set break above the value decides.
-    int last = -1;  // index of the last set break at or below the value
+    int last = -1; // index of the last set break at or below the value
     for (int i = 0; i < BreakCount(); ++i) {
-        if (!set_[std::size_t(i)])
-            continue;
-        if (value < breaks_[std::size_t(i)])
-            return i;
+        if (!set_[std::size_t(i)]) continue;
+        if (value < breaks_[std::size_t(i)]) return i;
         last = i;
     }
     return last + 1;
 }
 
-}  // namespace maplt
+} // namespace maplt

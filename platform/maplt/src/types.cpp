@@ -6,15 +6,9 @@ namespace maplt {
 
 EMapError::EMapError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
-QColor toQColor(TColor c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
+QColor toQColor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
-TColor fromQColor(const QColor& c)
-{
-    return RGB(c.red(), c.green(), c.blue());
-}
+TColor fromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
 
 void Rectangle::ScaleRectangle(double factor)
 {
@@ -30,11 +24,10 @@ void Rectangle::ScaleRectangle(double factor)
 Rectangle Rectangle::United(const Rectangle& r) const
 {
     const auto isNothing = [](const Rectangle& a) { return a == Rectangle{}; };
-    if (isNothing(*this))
-        return r;
-    if (isNothing(r))
-        return *this;
-    return {std::min(Left, r.Left), std::max(Top, r.Top), std::max(Right, r.Right), std::min(Bottom, r.Bottom)};
+    if (isNothing(*this)) return r;
+    if (isNothing(r)) return *this;
+    return {std::min(Left, r.Left), std::max(Top, r.Top), std::max(Right, r.Right),
+            std::min(Bottom, r.Bottom)};
 }
 
 QString Strings::Item(int index) const
@@ -44,4 +37,4 @@ QString Strings::Item(int index) const
     return items_.at(index);
 }
 
-}  // namespace maplt
+} // namespace maplt

@@ -19,10 +19,10 @@ void writeShapefile(const QString& base, int shpType, const std::vector<FieldSpe
     const QByteArray path = base.toUtf8();
     SHPHandle shp = SHPCreate(path.constData(), shpType);
     DBFHandle dbf = DBFCreate(path.constData());
-    if (!shp || !dbf)
-        throw std::runtime_error("cannot create the test shapefile");
+    if (!shp || !dbf) throw std::runtime_error("cannot create the test shapefile");
     for (const FieldSpec& f : fields)
-        DBFAddField(dbf, f.name.toLatin1().constData(), f.type == 'N' ? FTDouble : FTString, f.width, f.decimals);
+        DBFAddField(dbf, f.name.toLatin1().constData(), f.type == 'N' ? FTDouble : FTString, f.width,
+                    f.decimals);
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         std::vector<double> xs, ys;
         std::vector<int> starts;
@@ -34,8 +34,9 @@ void writeShapefile(const QString& base, int shpType, const std::vector<FieldSpe
             }
         }
         const bool single = shpType == SHPT_POINT;
-        SHPObject* o = SHPCreateObject(shpType, -1, single ? 0 : int(starts.size()), single ? nullptr : starts.data(),
-                                       nullptr, int(xs.size()), xs.data(), ys.data(), nullptr, nullptr);
+        SHPObject* o =
+            SHPCreateObject(shpType, -1, single ? 0 : int(starts.size()), single ? nullptr : starts.data(),
+                            nullptr, int(xs.size()), xs.data(), ys.data(), nullptr, nullptr);
         SHPWriteObject(shp, -1, o);
         SHPDestroyObject(o);
         for (int f = 0; f < int(fields.size()); ++f) {
@@ -54,4 +55,4 @@ void writeShapefile(const QString& base, int shpType, const std::vector<FieldSpe
     DBFClose(dbf);
 }
 
-}  // namespace maplt::testing
+} // namespace maplt::testing

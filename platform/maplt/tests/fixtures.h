@@ -8,25 +8,22 @@
 #include <vector>
 
 // Readable QString values in test failures.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace maplt::testing {
 
 struct Ring {
-    std::vector<double> xy;  // x0, y0, x1, y1, ...
+    std::vector<double> xy; // x0, y0, x1, y1, ...
 };
 
 struct ShapeSpec {
-    std::vector<Ring> parts;  // points: one part with the point(s)
-    QStringList values;       // one text per field
+    std::vector<Ring> parts; // points: one part with the point(s)
+    QStringList values;      // one text per field
 };
 
 struct FieldSpec {
     QString name;
-    char type;  // 'C' or 'N'
+    char type; // 'C' or 'N'
     int width;
     int decimals;
 };
@@ -39,4 +36,4 @@ void writeShapefile(const QString& base, int shpType, const std::vector<FieldSpe
 // An axis-aligned square ring (clockwise, as shapefiles keep outer rings).
 Ring square(double left, double bottom, double right, double top);
 
-}  // namespace maplt::testing
+} // namespace maplt::testing

@@ -26,8 +26,7 @@ namespace {
 std::vector<FieldSpec> censusFields()
 {
     std::vector<FieldSpec> f{{"ID_", 'C', 7, 0}, {"NAME1_", 'C', 40, 0}};
-    for (int i = 2; i <= 8; ++i)
-        f.push_back({QStringLiteral("D%1").arg(i), 'C', 12, 0});
+    for (int i = 2; i <= 8; ++i) f.push_back({QStringLiteral("D%1").arg(i), 'C', 12, 0});
     f.push_back({"V01", 'N', 12, 0});
     f.push_back({"V02", 'N', 12, 2});
     return f;
@@ -54,7 +53,8 @@ protected:
                         {{square(7, 17, 13, 23)}, row("1100056", "Ilha", "45")}});
         writeShapefile(path("pontos"), SHPT_POINT, {{"NAME", 'C', 20, 0}},
                        {{{{{50, 50}}}, {"Norte"}}, {{{{60, 60}}}, {"Sul"}}});
-        writeShapefile(path("rio"), SHPT_ARC, {{"NAME", 'C', 20, 0}}, {{{{{0, 40, 40, 40}}}, {"Rio Grande"}}});
+        writeShapefile(path("rio"), SHPT_ARC, {{"NAME", 'C', 20, 0}},
+                       {{{{{0, 40, 40, 40}}}, {"Rio Grande"}}});
     }
     QString path(const QString& name) const { return dir.filePath(name); }
 
@@ -108,9 +108,9 @@ TEST_F(LayerTest, IdentifyGivesTheFieldTextsOfThePolygonUnderThePoint)
     const Case cases[] = {
         {{5, 5}, "1", "1100015", "Alta Floresta D'Oeste", "KEY1100015", "5"},
         {{15, 5}, "2", "3550308", "São Paulo", "KEY3550308", "15"},
-        {{2, 12}, "3", "1100031", "Buraco", "KEY1100031", "25"},    // in the ring around the hole
-        {{10, 20}, "5", "1100056", "Ilha", "KEY1100056", "45"},     // the island inside the hole
-        {{32, 22}, "4", "1100049", "Duas Partes", "KEY1100049", "35"},  // second part
+        {{2, 12}, "3", "1100031", "Buraco", "KEY1100031", "25"},       // in the ring around the hole
+        {{10, 20}, "5", "1100056", "Ilha", "KEY1100056", "45"},        // the island inside the hole
+        {{32, 22}, "4", "1100049", "Duas Partes", "KEY1100049", "35"}, // second part
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -130,8 +130,8 @@ TEST_F(LayerTest, IdentifyGivesTheFieldTextsOfThePolygonUnderThePoint)
 TEST_F(LayerTest, IdentifyInTheHoleWithoutAnIslandAndOutsideFindsNothing)
 {
     MapLayer layer(path("Municipios.dbf"));
-    EXPECT_EQ(layer.Identify({6, 16}, 0.1).Count(), 0);   // in the hole, off the island
-    EXPECT_EQ(layer.Identify({32, 10}, 0.1).Count(), 0);  // between the two parts
+    EXPECT_EQ(layer.Identify({6, 16}, 0.1).Count(), 0);  // in the hole, off the island
+    EXPECT_EQ(layer.Identify({32, 10}, 0.1).Count(), 0); // between the two parts
     EXPECT_EQ(layer.Identify({100, 100}, 5).Count(), 0);
     // Just outside a polygon but within the tolerance of its border.
     EXPECT_EQ(layer.Identify({36, 2}, 1.5).Item(0), "4");
@@ -149,7 +149,7 @@ TEST_F(LayerTest, IdentifyOnPointsAndLinesTakesTheNearestWithinTolerance)
     MapLayer line(path("rio"));
     EXPECT_EQ(line.Identify({20, 41}, 1.5).Item(2), "Rio Grande");
     EXPECT_EQ(line.Identify({20, 43}, 1.5).Count(), 0);
-    EXPECT_EQ(line.Identify({41, 40}, 1.5).Item(0), "1");  // past the end, near the last point
+    EXPECT_EQ(line.Identify({41, 40}, 1.5).Item(0), "1"); // past the end, near the last point
 }
 
 TEST_F(LayerTest, FindByEachExpressionForm)
@@ -160,24 +160,18 @@ TEST_F(LayerTest, FindByEachExpressionForm)
         std::vector<int> ids;
     };
     const Case cases[] = {
-        {"FeatureID = 3", {3}},
-        {"featureid=5", {5}},
-        {"FeatureID = 9", {}},
-        {"ID_ = '3550308'", {2}},
-        {"id_ = '1100015'", {1}},
-        {"name1_ = 'Alta Floresta D''Oeste'", {1}},
-        {"NAME1_ = 'São Paulo'", {2}},
-        {"NAME1_ = 'são paulo'", {}},
-        {"NAME1_ = 'Nowhere'", {}},
-        {"V01 = 15", {2}},
+        {"FeatureID = 3", {3}},        {"featureid=5", {5}},
+        {"FeatureID = 9", {}},         {"ID_ = '3550308'", {2}},
+        {"id_ = '1100015'", {1}},      {"name1_ = 'Alta Floresta D''Oeste'", {1}},
+        {"NAME1_ = 'São Paulo'", {2}}, {"NAME1_ = 'são paulo'", {}},
+        {"NAME1_ = 'Nowhere'", {}},    {"V01 = 15", {2}},
         {"D5 = 'KEY1100049'", {4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression.toStdString());
         const Recordset found = layer.Find(c.expression);
         std::vector<int> ids;
-        for (const Feature& f : found.features())
-            ids.push_back(f.FeatureID());
+        for (const Feature& f : found.features()) ids.push_back(f.FeatureID());
         EXPECT_EQ(ids, c.ids);
     }
     const Rectangle e = layer.Find("ID_ = '1100049'").Extent();
@@ -213,7 +207,8 @@ TEST_F(LayerTest, ASetIsReadOnceWhileUnchanged)
     MapLayer again(path("municipios.shp"));
     EXPECT_EQ(again.data(), first->data());
     // Written anew (another size): read again.
-    writeShapefile(path("Municipios"), SHPT_POLYGON, censusFields(), {{{square(0, 0, 1, 1)}, row("1", "Um", "1")}});
+    writeShapefile(path("Municipios"), SHPT_POLYGON, censusFields(),
+                   {{{square(0, 0, 1, 1)}, row("1", "Um", "1")}});
     MapLayer changed(path("Municipios.dbf"));
     EXPECT_NE(changed.data(), first->data());
     EXPECT_EQ(changed.FeatureCount(), 1);
@@ -263,10 +258,10 @@ TEST_F(DamagedSetTest, MissingOrBrokenFilesMakeTheLayerInvalidWithItsError)
         {"no such set", [] {}},
         {"truncated shp", [&] { write("Municipios.shp", shp.left(shp.size() / 2)); }},
         {"empty shp", [&] { write("Municipios.shp", {}); }},
-        {"shx offsets past the end", [&] {
+        {"shx offsets past the end",
+         [&] {
              QByteArray b = shx;
-             for (int i = 100; i + 4 <= b.size(); i += 8)
-                 b[i] = char(0x7F);
+             for (int i = 100; i + 4 <= b.size(); i += 8) b[i] = char(0x7F);
              write("Municipios.shx", b);
          }},
         {"missing dbf", [&] { QFile::remove(path("Municipios.dbf")); }},
@@ -310,4 +305,4 @@ TEST_F(DamagedSetTest, RandomlyCorruptedFilesNeverCrash)
     }
 }
 
-}  // namespace
+} // namespace

@@ -34,12 +34,13 @@ protected:
             shapes.push_back({{square(10 * i, 0, 10 * i + 10, 10)},
                               {QStringLiteral("%1").arg(i + 1), QStringLiteral("Lugar %1").arg(i + 1),
                                QString::number(10 * i + 5)}});
-        writeShapefile(dir.filePath("faixa"), SHPT_POLYGON, {{"ID_", 'C', 7, 0}, {"NAME1_", 'C', 20, 0}, {"V01", 'N', 10, 0}},
-                       shapes);
+        writeShapefile(dir.filePath("faixa"), SHPT_POLYGON,
+                       {{"ID_", 'C', 7, 0}, {"NAME1_", 'C', 20, 0}, {"V01", 'N', 10, 0}}, shapes);
         writeShapefile(dir.filePath("pontos"), SHPT_POINT, {{"NAME", 'C', 20, 0}}, {{{{{5, 20}}}, {"P"}}});
         writeShapefile(dir.filePath("anel"), SHPT_POLYGON, {{"ID_", 'C', 7, 0}},
                        {{{square(0, 0, 50, 10), square(20, 2, 30, 8)}, {"1"}}});
-        writeShapefile(dir.filePath("linha"), SHPT_ARC, {{"NAME", 'C', 20, 0}}, {{{{{0, 15, 50, 15}}}, {"L"}}});
+        writeShapefile(dir.filePath("linha"), SHPT_ARC, {{"NAME", 'C', 20, 0}},
+                       {{{{{0, 15, 50, 15}}}, {"L"}}});
         map.SetBounds(0, 0, 500, 100);
     }
     std::shared_ptr<MapLayer> layer(const QString& name)
@@ -93,7 +94,7 @@ TEST_F(MapTest, ExtentShowsAtLeastTheRectangleAboutItsCentre)
     EXPECT_EQ(full, (Rectangle{0, 10, 50, 0}));
     EXPECT_NEAR(map.Extent().Center().x, 25, 1e-9);
 
-    const Rectangle asked{10, 20, 20, 10};  // square, in a 5:1 window
+    const Rectangle asked{10, 20, 20, 10}; // square, in a 5:1 window
     map.SetExtent(asked);
     const Rectangle shown = map.Extent();
     EXPECT_NEAR(shown.Center().x, 15, 1e-9);
@@ -112,7 +113,7 @@ TEST_F(MapTest, ExtentShowsAtLeastTheRectangleAboutItsCentre)
 TEST_F(MapTest, PixelAndMapConversionsRoundTrip)
 {
     map.Layers.Add(layer("faixa"));
-    map.SetExtent({0, 10, 50, 0});  // 10 pixels per map unit in 500x100
+    map.SetExtent({0, 10, 50, 0}); // 10 pixels per map unit in 500x100
     const Point tl = map.ToMapPoint(0, 0);
     EXPECT_NEAR(tl.x, 0, 1e-9);
     EXPECT_NEAR(tl.Y, 10, 1e-9);
@@ -136,10 +137,9 @@ TEST(ClassBreaksRendererTest, ValuesTakeTheSymbolOfTheirClass)
     r.Break(1, 20);
     r.Break(2, 30);
     EXPECT_EQ(r.SymbolCount(), 4);
-    const std::pair<double, int> cases[] = {{-1e9, 0}, {9.99, 0}, {10, 1}, {19.99, 1}, {20, 2},
-                                            {29.99, 2}, {30, 3}, {1e15, 3}};
-    for (auto [v, symbol] : cases)
-        EXPECT_EQ(r.SymbolIndexFor(v), symbol) << v;
+    const std::pair<double, int> cases[] = {{-1e9, 0}, {9.99, 0},  {10, 1}, {19.99, 1},
+                                            {20, 2},   {29.99, 2}, {30, 3}, {1e15, 3}};
+    for (auto [v, symbol] : cases) EXPECT_EQ(r.SymbolIndexFor(v), symbol) << v;
     EXPECT_THROW(r.Break(3, 1), EMapError);
     EXPECT_THROW(r.Symbol(4), EMapError);
 }
@@ -149,8 +149,7 @@ TEST(ClassBreaksRendererTest, ABreakNeverSetIsNoLimit)
     // Five classes without special rows: four breaks set of five.
     ClassBreaksRenderer r;
     r.setBreakCount(5);
-    for (int i = 0; i < 4; ++i)
-        r.Break(i, 10.0 * (i + 1));
+    for (int i = 0; i < 4; ++i) r.Break(i, 10.0 * (i + 1));
     EXPECT_EQ(r.SymbolIndexFor(45), 4);
     EXPECT_EQ(r.SymbolIndexFor(1e12), 4);
     EXPECT_FALSE(r.BreakIsSet(4));
@@ -166,7 +165,7 @@ TEST(ClassBreaksRendererTest, RampColorsInterpolatesFromFirstToLastSymbol)
     EXPECT_EQ(r.Symbol(2).Color, RGB(128, 128, 64));
     // Windows colour values: red in the low byte.
     EXPECT_EQ(toQColor(0x0000FF), QColor(255, 0, 0));
-    EXPECT_EQ(toQColor(0x02FF0000), QColor(0, 0, 255));  // palette-relative flag ignored
+    EXPECT_EQ(toQColor(0x02FF0000), QColor(0, 0, 255)); // palette-relative flag ignored
 }
 
 TEST_F(MapTest, FiveClassMapIsDrawnInTheClassColours)
@@ -175,24 +174,21 @@ TEST_F(MapTest, FiveClassMapIsDrawnInTheClassColours)
     auto r = std::make_shared<ClassBreaksRenderer>();
     r->Field = "v01";
     r->setBreakCount(4);
-    for (int i = 0; i < 4; ++i)
-        r->Break(i, 10.0 * (i + 1));
-    const TColor colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 0), RGB(0, 255, 255)};
-    for (int i = 0; i < 5; ++i)
-        r->Symbol(i).Color = colours[i];
+    for (int i = 0; i < 4; ++i) r->Break(i, 10.0 * (i + 1));
+    const TColor colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 0),
+                              RGB(0, 255, 255)};
+    for (int i = 0; i < 5; ++i) r->Symbol(i).Color = colours[i];
     l->Renderer = r;
     map.Layers.Add(l);
     map.BackColor = RGB(128, 128, 128);
     map.SetExtent({0, 10, 50, 0});
     const QImage img = map.RenderImage();
     ASSERT_EQ(img.size(), QSize(500, 100));
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(colourAt(img, {10.0 * i + 5, 5}), colours[i]) << "class " << i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(colourAt(img, {10.0 * i + 5, 5}), colours[i]) << "class " << i;
     // Outlines in the outline colour on the shared borders.
     EXPECT_EQ(fromQColor(img.pixelColor(100, 50)), RGB(0, 0, 0));
     // Without outlines the border takes the fill.
-    for (int i = 0; i < 5; ++i)
-        r->Symbol(i).Outline = false;
+    for (int i = 0; i < 5; ++i) r->Symbol(i).Outline = false;
     map.Refresh();
     EXPECT_NE(fromQColor(map.Image().pixelColor(100, 50)), RGB(0, 0, 0));
 }
@@ -204,7 +200,7 @@ TEST_F(MapTest, UnclassifiedValuesTakeTheLayerSymbolAndStylesChangeTheFill)
     map.Layers.Add(l);
     map.SetExtent({0, 10, 50, 0});
     EXPECT_EQ(colourAt(map.RenderImage(), {5, 5}), RGB(10, 20, 30));
-    l->Symbol.style = 1;  // transparent fill
+    l->Symbol.style = 1; // transparent fill
     map.BackColor = RGB(200, 200, 200);
     EXPECT_EQ(colourAt(map.RenderImage(), {5, 5}), RGB(200, 200, 200));
     auto r = std::make_shared<ClassBreaksRenderer>();
@@ -238,7 +234,7 @@ TEST_F(MapTest, HolesShowWhatIsBelowAndLinesAndMarkersTakeTheirColour)
     map.SetExtent({0, 25, 50, 0});
     const QImage img = map.RenderImage();
     EXPECT_EQ(colourAt(img, {10, 5}), RGB(0, 0, 255));
-    EXPECT_EQ(colourAt(img, {25, 5}), RGB(50, 50, 50));  // the hole
+    EXPECT_EQ(colourAt(img, {25, 5}), RGB(50, 50, 50)); // the hole
     EXPECT_EQ(colourAt(img, {40, 15}), RGB(255, 0, 0));
     EXPECT_EQ(colourAt(img, {5, 20}), RGB(0, 255, 0));
     EXPECT_EQ(colourAt(img, {40, 20}), RGB(50, 50, 50));
@@ -278,7 +274,7 @@ TEST_F(MapTest, AfterLayerDrawRunsPerLayerBottomFirstAndDrawShapeOverlays)
         Symbol s;
         s.Color = RGB(255, 0, 255);
         map.DrawShape(third, s);
-        map.Refresh();  // ignored while drawing
+        map.Refresh(); // ignored while drawing
     };
     const QImage img = map.RenderImage();
     EXPECT_EQ(order, (std::vector<int>{1, 0}));
@@ -300,11 +296,11 @@ TEST_F(MapTest, DrawShapeOutsideDrawingMarksTheShownImageUntilTheNextRedraw)
     map.Layers.Add(layer("faixa"));
     map.SetExtent({0, 10, 50, 0});
     Symbol s;
-    s.style = 2;  // outline overlay
+    s.style = 2; // outline overlay
     s.outlineColor = RGB(255, 0, 0);
     int changes = 0;
     map.changed = [&] { ++changes; };
-    map.DrawShape(map.Layers.Item(0)->FeatureAt(0), s);  // square x 0..10
+    map.DrawShape(map.Layers.Item(0)->FeatureAt(0), s); // square x 0..10
     EXPECT_GE(changes, 1);
     // The left border of square 1, 2 pixels wide over the layer's black one.
     EXPECT_EQ(fromQColor(map.Image().pixelColor(0, 50)), RGB(255, 0, 0));
@@ -324,8 +320,9 @@ TEST_F(MapTest, LabelsAreWrittenInTheLabelColour)
         int n = 0;
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
-                if (const QColor c = img.pixelColor(x, y); c.blue() > c.red() + 60 && c.blue() > c.green() + 60)
-                    ++n;  // blue, or blended toward blue at the glyph edges
+                if (const QColor c = img.pixelColor(x, y);
+                    c.blue() > c.red() + 60 && c.blue() > c.green() + 60)
+                    ++n; // blue, or blended toward blue at the glyph edges
         return n;
     };
     EXPECT_EQ(countLabelPixels(), 0);
@@ -333,8 +330,8 @@ TEST_F(MapTest, LabelsAreWrittenInTheLabelColour)
     l->labelcolor = RGB(0, 0, 255);
     l->labelFont.Size = 10;
     const int small = countLabelPixels();
-    EXPECT_GT(small, 5 * 40);  // five names
-    l->labelheight = 2;  // map units: 40 pixels here
+    EXPECT_GT(small, 5 * 40); // five names
+    l->labelheight = 2;       // map units: 40 pixels here
     EXPECT_GT(countLabelPixels(), 3 * small);
 }
 
@@ -348,7 +345,8 @@ TEST_F(MapTest, MouseToolsUseTheTrackersAndRaiseTheEvents)
         events.push_back("end " + std::to_string(x) + "," + std::to_string(y));
     };
     map.OnMouseDown = [&](vcl::TObject*, vcl::TMouseButton button, vcl::TShiftState, int x, int y) {
-        events.push_back("down " + std::to_string(button) + " " + std::to_string(x) + "," + std::to_string(y));
+        events.push_back("down " + std::to_string(button) + " " + std::to_string(x) + "," +
+                         std::to_string(y));
     };
     map.rectangleTracker = [] { return QRectF(QPointF(300, 80), QPointF(100, 20)); };
     map.panTracker = [] { return QPointF(-100, 0); };
@@ -359,7 +357,7 @@ TEST_F(MapTest, MouseToolsUseTheTrackersAndRaiseTheEvents)
     EXPECT_NEAR(r.Right, 30, 1e-9);
     EXPECT_NEAR(r.Top, 8, 1e-9);
     EXPECT_NEAR(r.Bottom, 2, 1e-9);
-    map.Pan();  // drag 100 px to the left: the view moves 10 units east
+    map.Pan(); // drag 100 px to the left: the view moves 10 units east
     EXPECT_NEAR(map.Extent().Left, 10, 1e-9);
     EXPECT_EQ(events, (std::vector<std::string>{"down 0 7,8", "start", "end -93,8"}));
 
@@ -397,4 +395,4 @@ TEST_F(MapTest, ExportWritesTheImageAndTheRecordedDrawing)
     EXPECT_THROW(map.ExportMap(7, bmp, 1.0), EMapError);
 }
 
-}  // namespace
+} // namespace

@@ -87,7 +87,7 @@ TEST_F(MapOnScreen, MouseReachesTheEventsAndTheRectangleDragZooms)
     map->OnMouseMove = [&](vcl::TObject*, vcl::TShiftState, int, int) { ++moves; };
     drag(QPoint(100, 20), QPoint(300, 80));
     EXPECT_EQ(downs, (std::vector<QPoint>{QPoint(100, 20)}));
-    EXPECT_EQ(moves, 0);  // the drag's moves belong to the drag
+    EXPECT_EQ(moves, 0); // the drag's moves belong to the drag
     const Rectangle e = map->Extent();
     EXPECT_NEAR(e.Center().x, 20, 0.2);
     EXPECT_NEAR(e.Center().Y, 5, 0.2);
@@ -101,7 +101,7 @@ TEST_F(MapOnScreen, PanDragMovesTheView)
     int ends = 0;
     map->OnEndDrag = [&](vcl::TObject*, vcl::TObject*, int, int) { ++ends; };
     map->OnMouseDown = [&](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int, int) { map->Pan(); };
-    drag(QPoint(300, 50), QPoint(200, 50));  // 100 px left: 10 map units east
+    drag(QPoint(300, 50), QPoint(200, 50)); // 100 px left: 10 map units east
     EXPECT_NEAR(map->Extent().Left, 10, 1e-6);
     EXPECT_EQ(ends, 1);
 }
@@ -122,4 +122,4 @@ TEST_F(MapOnScreen, FlashShowsTheFeatureWithoutHoldingTheCaller)
     EXPECT_EQ(map->flashCount(), 3);
 }
 
-}  // namespace
+} // namespace

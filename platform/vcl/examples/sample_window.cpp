@@ -90,8 +90,8 @@ public:
         grid->SetColWidths(1, 170);
         grid->SetColWidths(2, 100);
         const char* rows[][3] = {{"Código", "Município", "População"}, {"2111300", "São Luís", "1 014 837"},
-                                 {"2211001", "Teresina", "814 230"},     {"2304400", "Fortaleza", "2 452 185"},
-                                 {"2704302", "Maceió", "932 748"},       {"2507507", "João Pessoa", "723 515"},
+                                 {"2211001", "Teresina", "814 230"},   {"2304400", "Fortaleza", "2 452 185"},
+                                 {"2704302", "Maceió", "932 748"},     {"2507507", "João Pessoa", "723 515"},
                                  {"2800308", "Aracaju", "571 149"}};
         for (int r = 0; r < 7; ++r)
             for (int c = 0; c < 3; ++c) grid->Cells[c][r] = QString::fromUtf8(rows[r][c]);
@@ -103,7 +103,8 @@ public:
         canvas->Brush.Color = clWhite;
         canvas->FillRect(Rect(0, 0, 240, 120));
         const TColor ramp[] = {RGB(255, 255, 204), RGB(161, 218, 180), RGB(65, 182, 196), RGB(34, 94, 168)};
-        const char* limits[] = {"até 100 000", "100 000 – 500 000", "500 000 – 1 000 000", "acima de 1 000 000"};
+        const char* limits[] = {"até 100 000", "100 000 – 500 000", "500 000 – 1 000 000",
+                                "acima de 1 000 000"};
         canvas->Font.SetName("Arial");
         canvas->Font.SetSize(8);
         for (int i = 0; i < 4; ++i) {
@@ -144,7 +145,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QString grab;
     for (int i = 1; i + 1 < argc; ++i)
-        if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--grab")) grab = QString::fromLocal8Bit(argv[i + 1]);
+        if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--grab"))
+            grab = QString::fromLocal8Bit(argv[i + 1]);
     Application->Initialize();
     Application->Title = QString::fromUtf8("Virdantex — exemplo");
     TSampleForm* form = nullptr;

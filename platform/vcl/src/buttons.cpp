@@ -23,7 +23,7 @@ QIcon glyphIcon(const TBitmap& glyph, int numGlyphs)
     return QIcon(pm);
 }
 
-}  // namespace
+} // namespace
 
 TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner)
 {
@@ -99,7 +99,7 @@ QWidget* TSpeedButton::CreateWidget(QWidget* parent)
     b->setFocusPolicy(Qt::NoFocus);
     QObject::connect(b, &QToolButton::clicked, b, [this](bool) {
         guarded([&] { UserClick(); });
-        Changed();  // the widget toggled itself; show the model's state
+        Changed(); // the widget toggled itself; show the model's state
     });
     return b;
 }
@@ -115,9 +115,13 @@ void TSpeedButton::UpdateWidget()
     const QIcon icon = glyphIcon(glyph_, numGlyphs_);
     b->setIcon(icon);
     if (!icon.isNull()) b->setIconSize(QSize(glyph_.Width() / numGlyphs_, glyph_.Height()));
-    if (icon.isNull()) b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    else if (text_.isEmpty()) b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    else b->setToolButtonStyle(Layout == blGlyphTop || Layout == blGlyphBottom ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
+    if (icon.isNull())
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    else if (text_.isEmpty())
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    else
+        b->setToolButtonStyle(Layout == blGlyphTop || Layout == blGlyphBottom ? Qt::ToolButtonTextUnderIcon
+                                                                              : Qt::ToolButtonTextBesideIcon);
 }
 
 // ---- TBitBtn ------------------------------------------------------------------------------------
@@ -134,9 +138,10 @@ void TBitBtn::SetKind(TBitBtnKind v)
         const char* caption;
         int result;
     };
-    static const K kinds[] = {{"", mrNone},       {"OK", mrOk},         {"Cancel", mrCancel}, {"&Help", mrNone},
-                              {"&Yes", mrYes},    {"&No", mrNo},        {"&Close", mrNone},   {"Abort", mrAbort},
-                              {"&Retry", mrRetry}, {"&Ignore", mrIgnore}, {"&All", mrAll}};
+    static const K kinds[] = {{"", mrNone},          {"OK", mrOk},       {"Cancel", mrCancel},
+                              {"&Help", mrNone},     {"&Yes", mrYes},    {"&No", mrNo},
+                              {"&Close", mrNone},    {"Abort", mrAbort}, {"&Retry", mrRetry},
+                              {"&Ignore", mrIgnore}, {"&All", mrAll}};
     if (v != bkCustom) {
         SetCaption(QString::fromLatin1(kinds[v].caption));
         ModalResult = kinds[v].result;
@@ -165,4 +170,4 @@ void TBitBtn::UpdateWidget()
     if (!glyph_.Empty()) b->setIconSize(QSize(glyph_.Width() / std::max(1, NumGlyphs), glyph_.Height()));
 }
 
-}  // namespace vcl
+} // namespace vcl

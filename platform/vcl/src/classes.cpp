@@ -11,8 +11,7 @@ namespace vcl {
 
 Exception::Exception(const QString& message) : std::runtime_error(message.toStdString()) {}
 
-EListError::EListError(int index)
-    : Exception(QStringLiteral("List index out of bounds (%1)").arg(index)) {}
+EListError::EListError(int index) : Exception(QStringLiteral("List index out of bounds (%1)").arg(index)) {}
 
 namespace {
 
@@ -36,7 +35,7 @@ QChar baseLetter(QChar c)
     return c.unicode() < table.size() ? QChar(table[c.unicode()]) : foldSlow(c);
 }
 
-}  // namespace
+} // namespace
 
 int AnsiCompareText(const QString& a, const QString& b)
 {
@@ -112,7 +111,8 @@ void TComponent::RemoveComponent(TComponent* c)
 // ---- TStrings ---------------------------------------------------------------------
 
 TStrings::TStrings(const TStrings& other)
-    : TObject(), Duplicates(other.Duplicates), items_(other.items_), sorted_(other.sorted_) {}
+    : TObject(), Duplicates(other.Duplicates), items_(other.items_), sorted_(other.sorted_)
+{}
 
 TStrings& TStrings::operator=(const TStrings& other)
 {
@@ -289,9 +289,8 @@ bool TStrings::Find(const QString& s, int& index) const
 
 void TStrings::Sort()
 {
-    std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
-        return AnsiCompareText(a.text, b.text) < 0;
-    });
+    std::stable_sort(items_.begin(), items_.end(),
+                     [](const Item& a, const Item& b) { return AnsiCompareText(a.text, b.text) < 0; });
     shifted(-1, 0);
     Changed();
 }
@@ -357,7 +356,9 @@ void TStrings::SetCommaText(const QString& text)
     items_.clear();
     int i = 0;
     const int n = text.size();
-    auto skipBlanks = [&] { while (i < n && text.at(i).unicode() <= ' ') ++i; };
+    auto skipBlanks = [&] {
+        while (i < n && text.at(i).unicode() <= ' ') ++i;
+    };
     skipBlanks();
     while (i < n) {
         QString item;
@@ -395,8 +396,7 @@ void TStrings::SetCommaText(const QString& text)
 void TStrings::LoadFromFile(const QString& fileName)
 {
     QFile f(win::resolvePath(fileName));
-    if (!f.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file %1").arg(fileName));
+    if (!f.open(QIODevice::ReadOnly)) throw EFOpenError(QStringLiteral("Cannot open file %1").arg(fileName));
     SetText(win::fromCp1252(f.readAll()));
 }
 
@@ -448,4 +448,4 @@ void TStrings::Changed()
     if (OnChange) OnChange();
 }
 
-}  // namespace vcl
+} // namespace vcl

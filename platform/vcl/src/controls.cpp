@@ -38,7 +38,7 @@ TShiftState toShift(Qt::KeyboardModifiers m, Qt::MouseButtons buttons)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 class ControlEventFilter : public QObject {
 public:
@@ -51,7 +51,8 @@ public:
         auto* from = qobject_cast<QWidget*>(watched);
         auto posOf = [&](QMouseEvent* m) {
             QPoint p = m->position().toPoint();
-            if (from && c->Widget() && from != c->Widget() && c->Widget()->isAncestorOf(from)) p = from->mapTo(c->Widget(), p);
+            if (from && c->Widget() && from != c->Widget() && c->Widget()->isAncestorOf(from))
+                p = from->mapTo(c->Widget(), p);
             return p;
         };
         // Mouse input on a plain control (label, panel, image, form) is its
@@ -63,7 +64,9 @@ public:
             const QPoint p = posOf(m);
             pressed_ = m->button() == Qt::LeftButton;
             pressAt_ = p;
-            c->guarded([&] { c->MouseDown(toButton(m->button()), toShift(m->modifiers(), m->buttons()), p.x(), p.y()); });
+            c->guarded([&] {
+                c->MouseDown(toButton(m->button()), toShift(m->modifiers(), m->buttons()), p.x(), p.y());
+            });
             return own;
         }
         case QEvent::MouseButtonRelease: {
@@ -85,12 +88,13 @@ public:
                 });
                 return true;
             }
-            const bool click = pressed_ && m->button() == Qt::LeftButton &&
-                               c->WantsSyntheticClick() && p.x() >= 0 && p.y() >= 0 &&
-                               p.x() < c->Width() && p.y() < c->Height();
+            const bool click = pressed_ && m->button() == Qt::LeftButton && c->WantsSyntheticClick() &&
+                               p.x() >= 0 && p.y() >= 0 && p.x() < c->Width() && p.y() < c->Height();
             pressed_ = false;
             QPointer<QObject> alive(this);
-            c->guarded([&] { c->MouseUp(toButton(m->button()), toShift(m->modifiers(), m->buttons()), p.x(), p.y()); });
+            c->guarded([&] {
+                c->MouseUp(toButton(m->button()), toShift(m->modifiers(), m->buttons()), p.x(), p.y());
+            });
             if (click && alive) c->guarded([&] { c->UserClick(); });
             return own;
         }
@@ -111,8 +115,7 @@ public:
         case QEvent::FocusIn:
             if (auto* w = dynamic_cast<TWinControl*>(c)) c->guarded([&] { w->FocusFromScreen(); });
             break;
-        default:
-            break;
+        default: break;
         }
         return false;
     }
@@ -338,7 +341,8 @@ void TControl::EndDrag(TObject* target, int x, int y)
 bool TControl::DragTo(TControl* target, int x, int y)
 {
     BeginDrag(true);
-    const bool accepted = target && target->DragOver(this, x, y, dsDragEnter) && target->DragOver(this, x, y, dsDragMove);
+    const bool accepted =
+        target && target->DragOver(this, x, y, dsDragEnter) && target->DragOver(this, x, y, dsDragMove);
     if (accepted) {
         target->DragDrop(this, x, y);
         EndDrag(target, x, y);
@@ -386,7 +390,8 @@ void TControl::Realize(QWidget* parent)
         w->setMouseTracking(true);
         // A form's mouse coordinates are those of its client area.
         QWidget* input = w;
-        if (auto* wc = dynamic_cast<TWinControl*>(this); wc && dynamic_cast<TForm*>(this)) input = wc->ClientWidget();
+        if (auto* wc = dynamic_cast<TWinControl*>(this); wc && dynamic_cast<TForm*>(this))
+            input = wc->ClientWidget();
         input->setMouseTracking(true);
         auto* filter = new ControlEventFilter(this, w);
         input->installEventFilter(filter);
@@ -493,10 +498,22 @@ void TWinControl::Realign()
             for (TControl* c : controls_) {
                 if (c->align_ != kind || !c->visible_) continue;
                 switch (kind) {
-                case alTop: c->SetBounds(l, t, r - l, c->height_); t += c->height_; break;
-                case alBottom: c->SetBounds(l, b - c->height_, r - l, c->height_); b -= c->height_; break;
-                case alLeft: c->SetBounds(l, t, c->width_, b - t); l += c->width_; break;
-                case alRight: c->SetBounds(r - c->width_, t, c->width_, b - t); r -= c->width_; break;
+                case alTop:
+                    c->SetBounds(l, t, r - l, c->height_);
+                    t += c->height_;
+                    break;
+                case alBottom:
+                    c->SetBounds(l, b - c->height_, r - l, c->height_);
+                    b -= c->height_;
+                    break;
+                case alLeft:
+                    c->SetBounds(l, t, c->width_, b - t);
+                    l += c->width_;
+                    break;
+                case alRight:
+                    c->SetBounds(r - c->width_, t, c->width_, b - t);
+                    r -= c->width_;
+                    break;
                 default: c->SetBounds(l, t, r - l, b - t); break;
                 }
             }
@@ -601,4 +618,4 @@ void setFocusedControl(TForm* form, TWinControl* c)
     if (c && form->activeControl_ == c && c->OnEnter) c->OnEnter(c);
 }
 
-}  // namespace vcl
+} // namespace vcl

@@ -18,7 +18,7 @@ std::unique_ptr<TPromptService>& slot()
     static std::unique_ptr<TPromptService> s;
     return s;
 }
-}  // namespace
+} // namespace
 
 TPromptService& promptService()
 {
@@ -74,7 +74,10 @@ bool TScriptedPrompts::take(AnswerT& out)
     return true;
 }
 
-void TScriptedPrompts::ShowMessage(const QString& text) { shown.push_back({QStringLiteral("ShowMessage"), text, {}}); }
+void TScriptedPrompts::ShowMessage(const QString& text)
+{
+    shown.push_back({QStringLiteral("ShowMessage"), text, {}});
+}
 
 int TScriptedPrompts::MessageDlg(const QString& text, TMsgDlgType, TMsgDlgButtons buttons)
 {
@@ -122,7 +125,8 @@ bool TScriptedPrompts::InputQuery(const QString& caption, const QString& prompt,
 
 bool TScriptedPrompts::FileDialog(TOpenDialog& dialog, bool save)
 {
-    shown.push_back({save ? QStringLiteral("SaveDialog") : QStringLiteral("OpenDialog"), dialog.Title, dialog.Filter});
+    shown.push_back(
+        {save ? QStringLiteral("SaveDialog") : QStringLiteral("OpenDialog"), dialog.Title, dialog.Filter});
     AnswerT a;
     if (take(a)) {
         if (auto* f = std::get_if<FileAnswer>(&a)) {
@@ -243,4 +247,4 @@ bool TColorDialog::Execute() { return promptService().ColorDialog(*this); }
 bool TFontDialog::Execute() { return promptService().FontDialog(*this); }
 bool TPrintDialog::Execute() { return promptService().PrintDialog(*this); }
 
-}  // namespace vcl
+} // namespace vcl

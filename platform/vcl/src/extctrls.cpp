@@ -31,9 +31,12 @@ public:
             }
             img = a;
         }
-        if (image_->stretch_) p.drawImage(rect(), img);
-        else if (image_->center_) p.drawImage((width() - img.width()) / 2, (height() - img.height()) / 2, img);
-        else p.drawImage(0, 0, img);
+        if (image_->stretch_)
+            p.drawImage(rect(), img);
+        else if (image_->center_)
+            p.drawImage((width() - img.width()) / 2, (height() - img.height()) / 2, img);
+        else
+            p.drawImage(0, 0, img);
     }
 
 private:
@@ -106,10 +109,12 @@ public:
         p.fillRect(r, toQColor(gauge_->BackColor));
         const int pct = gauge_->PercentDone();
         if (gauge_->Kind == gkHorizontalBar)
-            p.fillRect(QRect(r.left(), r.top(), r.width() * pct / 100, r.height()), toQColor(gauge_->ForeColor));
-        else if (gauge_->Kind == gkVerticalBar)
-            p.fillRect(QRect(r.left(), r.bottom() - r.height() * pct / 100, r.width(), r.height() * pct / 100),
+            p.fillRect(QRect(r.left(), r.top(), r.width() * pct / 100, r.height()),
                        toQColor(gauge_->ForeColor));
+        else if (gauge_->Kind == gkVerticalBar)
+            p.fillRect(
+                QRect(r.left(), r.bottom() - r.height() * pct / 100, r.width(), r.height() * pct / 100),
+                toQColor(gauge_->ForeColor));
         else if (gauge_->Kind == gkPie || gauge_->Kind == gkNeedle) {
             p.setBrush(toQColor(gauge_->ForeColor));
             p.drawPie(r, 90 * 16, -pct * 360 * 16 / 100);
@@ -125,7 +130,8 @@ public:
             p.setPen(toQColor(gauge_->ForeColor));
             p.drawText(rect(), Qt::AlignCenter, text);
             const QRect filled = gauge_->Kind == gkVerticalBar
-                                     ? QRect(r.left(), r.bottom() - r.height() * pct / 100, r.width(), r.height() * pct / 100 + 1)
+                                     ? QRect(r.left(), r.bottom() - r.height() * pct / 100, r.width(),
+                                             r.height() * pct / 100 + 1)
                                      : QRect(r.left(), r.top(), r.width() * pct / 100, r.height() + 1);
             p.setClipRect(filled);
             p.setPen(toQColor(gauge_->BackColor));
@@ -137,7 +143,7 @@ private:
     TGauge* gauge_;
 };
 
-}  // namespace
+} // namespace
 
 TGauge::TGauge(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, 100, 100); }
 
@@ -191,12 +197,13 @@ public:
     void resizeEvent(QResizeEvent*) override
     {
         tabs->setGeometry(0, 0, width(), kTabHeight);
-        client->setGeometry(kBorder, kTabHeight + kBorder, width() - 2 * kBorder, height() - kTabHeight - 2 * kBorder);
+        client->setGeometry(kBorder, kTabHeight + kBorder, width() - 2 * kBorder,
+                            height() - kTabHeight - 2 * kBorder);
     }
     QTabBar* tabs;
     QWidget* client;
 };
-}  // namespace
+} // namespace
 
 TTabbedNotebook::TTabbedNotebook(TComponent* AOwner) : TWinControl(AOwner)
 {
@@ -270,7 +277,8 @@ QWidget* TTabbedNotebook::ClientWidget() const
 QWidget* TTabbedNotebook::CreateWidget(QWidget* parent)
 {
     auto* w = new NotebookWidget(parent);
-    QObject::connect(w->tabs, &QTabBar::tabBarClicked, w, [this](int i) { guarded([&] { UserSelectPage(i); }); });
+    QObject::connect(w->tabs, &QTabBar::tabBarClicked, w,
+                     [this](int i) { guarded([&] { UserSelectPage(i); }); });
     return w;
 }
 
@@ -281,11 +289,13 @@ void TTabbedNotebook::UpdateWidget()
     const QSignalBlocker block(w->tabs);
     while (w->tabs->count() > pages_.Count()) w->tabs->removeTab(w->tabs->count() - 1);
     for (int i = 0; i < pages_.Count(); ++i) {
-        if (i >= w->tabs->count()) w->tabs->addTab(pages_.Strings(i));
-        else w->tabs->setTabText(i, pages_.Strings(i));
+        if (i >= w->tabs->count())
+            w->tabs->addTab(pages_.Strings(i));
+        else
+            w->tabs->setTabText(i, pages_.Strings(i));
     }
     w->tabs->setCurrentIndex(pageIndex_);
     for (TTabPage* p : pageControls_) p->SetBounds(0, 0, ClientWidth(), ClientHeight());
 }
 
-}  // namespace vcl
+} // namespace vcl

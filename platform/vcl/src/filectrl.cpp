@@ -34,7 +34,7 @@ bool driveOf(const QString& dir, win::Drive& drive, QString& rest)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 // ---- TFileListBox ----------------------------------------------------------------------------
 
@@ -117,7 +117,9 @@ void TDirectoryListBox::build()
         itemPaths_ << path;
     }
     const int current = int(labels.size()) - 1;
-    QStringList subs = QDir(directory_).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    QStringList subs =
+        QDir(directory_)
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
     for (const QString& s : subs) {
         labels << s;
         itemPaths_ << QDir::cleanPath(directory_ + QLatin1Char('/') + s);
@@ -177,8 +179,10 @@ TDriveComboBox::TDriveComboBox(TComponent* AOwner) : TComboBox(AOwner)
     BuildList();
     win::Drive d;
     QString rest;
-    if (driveOf(cleanDir(win::GetCurrentDir()), d, rest)) drive_ = d.letter.toLower();
-    else if (Items()->Count() > 0) drive_ = Items()->Strings(0).at(0);
+    if (driveOf(cleanDir(win::GetCurrentDir()), d, rest))
+        drive_ = d.letter.toLower();
+    else if (Items()->Count() > 0)
+        drive_ = Items()->Strings(0).at(0);
     for (int i = 0; i < Items()->Count(); ++i)
         if (Items()->Strings(i).at(0) == drive_) SetItemIndex(i);
 }
@@ -255,4 +259,4 @@ void TFilterComboBox::apply()
     if (FileList) FileList->SetMask(Mask());
 }
 
-}  // namespace vcl
+} // namespace vcl

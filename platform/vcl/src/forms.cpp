@@ -34,7 +34,7 @@ int gProcessDepth = 0;
 
 constexpr int kCaptionHeight = 19;
 constexpr int kMenuHeight = 19;
-}  // namespace
+} // namespace
 
 int screenPixelsPerInch() { return gScreen ? gScreen->PixelsPerInch() : 96; }
 
@@ -85,7 +85,7 @@ void activateForm(TForm* f)
     TForm* old = s.activeForm_;
     s.activeForm_ = f;
     if (old && old->OnDeactivate) old->OnDeactivate(old);
-    if (s.activeForm_ != f) return;  // a handler moved the activation on
+    if (s.activeForm_ != f) return; // a handler moved the activation on
     if (f->OnActivate) f->OnActivate(f);
 }
 
@@ -129,7 +129,9 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner)
 TForm::~TForm()
 {
     if (TScreen* s = gScreen) {
-        auto drop = [this](std::vector<TForm*>& v) { v.erase(std::remove(v.begin(), v.end(), this), v.end()); };
+        auto drop = [this](std::vector<TForm*>& v) {
+            v.erase(std::remove(v.begin(), v.end(), this), v.end());
+        };
         drop(s->forms_);
         drop(s->zorder_);
         if (s->activeForm_ == this) s->activeForm_ = nullptr;
@@ -152,7 +154,8 @@ int TForm::frameX() const
 {
     switch (borderStyle_) {
     case bsNone: return 0;
-    case bsSizeable: case bsSizeToolWin: return 4;
+    case bsSizeable:
+    case bsSizeToolWin: return 4;
     default: return 3;
     }
 }
@@ -167,7 +170,10 @@ int TForm::frameTop() const
 int TForm::ClientWidth() const { return std::max(0, Width() - 2 * frameX()); }
 int TForm::ClientHeight() const { return std::max(0, Height() - frameTop() - frameX()); }
 
-void TForm::SetClientSize(int w, int h) { SetBounds(Left(), Top(), w + 2 * frameX(), h + frameTop() + frameX()); }
+void TForm::SetClientSize(int w, int h)
+{
+    SetBounds(Left(), Top(), w + 2 * frameX(), h + frameTop() + frameX());
+}
 
 TPoint TForm::ClientOrigin() const { return {Left() + frameX(), Top() + frameTop()}; }
 
@@ -230,7 +236,7 @@ void TForm::SetVisible(bool v)
         SetVisibleFlag(true);
         showWindow();
         if (OnShow) OnShow(this);
-        if (!Visible()) return;  // OnShow hid it again
+        if (!Visible()) return; // OnShow hid it again
         if (windowState_ != wsMinimized) activateForm(this);
     } else {
         if (OnHide) OnHide(this);
@@ -281,8 +287,7 @@ void TForm::Release()
 
 TModalResult TForm::ShowModal()
 {
-    if (Visible() || modal_)
-        throw EInvalidOperation(QStringLiteral("Cannot make a visible window modal"));
+    if (Visible() || modal_) throw EInvalidOperation(QStringLiteral("Cannot make a visible window modal"));
     DoCreate();
     TApplication& app = *Application;
     std::vector<TForm*> disabled;
@@ -397,10 +402,7 @@ void TForm::Print()
     p->EndDoc();
 }
 
-void TForm::Resized()
-{
-    TControl::Resized();
-}
+void TForm::Resized() { TControl::Resized(); }
 
 void TForm::TextChanged() {}
 
@@ -533,8 +535,10 @@ void TForm::UpdateWidget()
     const int barHeight = menu_ ? kMenuHeight : 0;
     w->setGeometry(ClientOrigin().x, ClientOrigin().y - barHeight, ClientWidth(), ClientHeight() + barHeight);
     if (w->isVisible()) {
-        if (windowState_ == wsMinimized && !w->isMinimized()) w->showMinimized();
-        else if (windowState_ == wsNormal && (w->isMinimized() || w->isMaximized())) w->showNormal();
+        if (windowState_ == wsMinimized && !w->isMinimized())
+            w->showMinimized();
+        else if (windowState_ == wsNormal && (w->isMinimized() || w->isMaximized()))
+            w->showNormal();
     }
 }
 
@@ -546,9 +550,12 @@ void TForm::showWindow()
     Realize(nullptr);
     QWidget* w = Widget();
     if (!w) return;
-    if (windowState_ == wsMinimized) w->showMinimized();
-    else if (windowState_ == wsMaximized) w->showMaximized();
-    else w->show();
+    if (windowState_ == wsMinimized)
+        w->showMinimized();
+    else if (windowState_ == wsMaximized)
+        w->showMaximized();
+    else
+        w->show();
     w->raise();
     w->activateWindow();
 }
@@ -619,13 +626,18 @@ QCursor TScreen::toQCursor(TCursor c) const
     case crCross: return QCursor(Qt::CrossCursor);
     case crIBeam: return QCursor(Qt::IBeamCursor);
     case crSizeNESW: return QCursor(Qt::SizeBDiagCursor);
-    case crSizeNS: case crVSplit: return QCursor(Qt::SizeVerCursor);
+    case crSizeNS:
+    case crVSplit: return QCursor(Qt::SizeVerCursor);
     case crSizeNWSE: return QCursor(Qt::SizeFDiagCursor);
-    case crSizeWE: case crHSplit: return QCursor(Qt::SizeHorCursor);
+    case crSizeWE:
+    case crHSplit: return QCursor(Qt::SizeHorCursor);
     case crUpArrow: return QCursor(Qt::UpArrowCursor);
-    case crHourGlass: case crSQLWait: return QCursor(Qt::WaitCursor);
-    case crDrag: case crMultiDrag: return QCursor(Qt::DragCopyCursor);
-    case crNoDrop: case crNo: return QCursor(Qt::ForbiddenCursor);
+    case crHourGlass:
+    case crSQLWait: return QCursor(Qt::WaitCursor);
+    case crDrag:
+    case crMultiDrag: return QCursor(Qt::DragCopyCursor);
+    case crNoDrop:
+    case crNo: return QCursor(Qt::ForbiddenCursor);
     case crAppStart: return QCursor(Qt::BusyCursor);
     case crHelp: return QCursor(Qt::WhatsThisCursor);
     case crHandPoint: return QCursor(Qt::PointingHandCursor);
@@ -654,8 +666,7 @@ TApplication::~TApplication()
             if (f->OnDestroy) {
                 try {
                     f->OnDestroy(f);
-                } catch (const std::exception&) {
-                }
+                } catch (const std::exception&) {}
             }
     while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
     for (TForm* f : released_)
@@ -814,4 +825,4 @@ bool TApplication::AttachFrontEnd()
     return true;
 }
 
-}  // namespace vcl
+} // namespace vcl

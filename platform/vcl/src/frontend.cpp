@@ -22,7 +22,10 @@ namespace vcl::frontend {
 namespace {
 bool gServiceSet = false;
 
-QString title() { return Application->Title.isEmpty() ? QCoreApplication::applicationName() : Application->Title; }
+QString title()
+{
+    return Application->Title.isEmpty() ? QCoreApplication::applicationName() : Application->Title;
+}
 
 class QtPrompts : public TPromptService {
 public:
@@ -43,15 +46,23 @@ public:
             const char* text;
             int result;
         };
-        static const B all[] = {{mbYes, "&Yes", mrYes},         {mbNo, "&No", mrNo},
-                                {mbOK, "OK", mrOk},             {mbCancel, "Cancel", mrCancel},
-                                {mbAbort, "&Abort", mrAbort},   {mbRetry, "&Retry", mrRetry},
-                                {mbIgnore, "&Ignore", mrIgnore}, {mbAll, "&All", mrAll},
-                                {mbNoToAll, "N&o to All", mrNoToAll}, {mbYesToAll, "Yes to &All", mrYesToAll}};
+        static const B all[] = {{mbYes, "&Yes", mrYes},
+                                {mbNo, "&No", mrNo},
+                                {mbOK, "OK", mrOk},
+                                {mbCancel, "Cancel", mrCancel},
+                                {mbAbort, "&Abort", mrAbort},
+                                {mbRetry, "&Retry", mrRetry},
+                                {mbIgnore, "&Ignore", mrIgnore},
+                                {mbAll, "&All", mrAll},
+                                {mbNoToAll, "N&o to All", mrNoToAll},
+                                {mbYesToAll, "Yes to &All", mrYesToAll}};
         std::vector<std::pair<QAbstractButton*, int>> made;
         for (const B& b : all)
-            if (buttons & b.b) made.emplace_back(box.addButton(QString::fromLatin1(b.text), QMessageBox::AcceptRole), b.result);
-        if (made.empty()) made.emplace_back(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), mrOk);
+            if (buttons & b.b)
+                made.emplace_back(box.addButton(QString::fromLatin1(b.text), QMessageBox::AcceptRole),
+                                  b.result);
+        if (made.empty())
+            made.emplace_back(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), mrOk);
         box.setDefaultButton(static_cast<QPushButton*>(made.front().first));
         box.exec();
         for (auto& [button, result] : made)
@@ -70,13 +81,32 @@ public:
         }
         QMessageBox box(icon, caption, text);
         std::vector<std::pair<QAbstractButton*, int>> made;
-        auto add = [&](const char* t, int r) { made.emplace_back(box.addButton(QString::fromLatin1(t), QMessageBox::AcceptRole), r); };
+        auto add = [&](const char* t, int r) {
+            made.emplace_back(box.addButton(QString::fromLatin1(t), QMessageBox::AcceptRole), r);
+        };
         switch (flags & 0xF) {
-        case MB_OKCANCEL: add("OK", IDOK); add("Cancel", IDCANCEL); break;
-        case MB_ABORTRETRYIGNORE: add("&Abort", IDABORT); add("&Retry", IDRETRY); add("&Ignore", IDIGNORE); break;
-        case MB_YESNOCANCEL: add("&Yes", IDYES); add("&No", IDNO); add("Cancel", IDCANCEL); break;
-        case MB_YESNO: add("&Yes", IDYES); add("&No", IDNO); break;
-        case MB_RETRYCANCEL: add("&Retry", IDRETRY); add("Cancel", IDCANCEL); break;
+        case MB_OKCANCEL:
+            add("OK", IDOK);
+            add("Cancel", IDCANCEL);
+            break;
+        case MB_ABORTRETRYIGNORE:
+            add("&Abort", IDABORT);
+            add("&Retry", IDRETRY);
+            add("&Ignore", IDIGNORE);
+            break;
+        case MB_YESNOCANCEL:
+            add("&Yes", IDYES);
+            add("&No", IDNO);
+            add("Cancel", IDCANCEL);
+            break;
+        case MB_YESNO:
+            add("&Yes", IDYES);
+            add("&No", IDNO);
+            break;
+        case MB_RETRYCANCEL:
+            add("&Retry", IDRETRY);
+            add("Cancel", IDCANCEL);
+            break;
         default: add("OK", IDOK); break;
         }
         box.exec();
@@ -100,11 +130,15 @@ public:
             const QString p = QString(patterns).replace(QLatin1Char(';'), QLatin1Char(' '));
             filters << (desc.contains(QLatin1Char('(')) ? desc : QStringLiteral("%1 (%2)").arg(desc, p));
         }
-        QFileDialog dlg(nullptr, d.Title, d.InitialDir.isEmpty() ? QString() : win::resolvePath(d.InitialDir));
+        QFileDialog dlg(nullptr, d.Title,
+                        d.InitialDir.isEmpty() ? QString() : win::resolvePath(d.InitialDir));
         dlg.setNameFilters(filters);
-        if (d.FilterIndex >= 1 && d.FilterIndex <= filters.size()) dlg.selectNameFilter(filters[d.FilterIndex - 1]);
+        if (d.FilterIndex >= 1 && d.FilterIndex <= filters.size())
+            dlg.selectNameFilter(filters[d.FilterIndex - 1]);
         dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        if (!save) dlg.setFileMode((d.Options & ofAllowMultiSelect) ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        if (!save)
+            dlg.setFileMode((d.Options & ofAllowMultiSelect) ? QFileDialog::ExistingFiles
+                                                             : QFileDialog::ExistingFile);
         if (save && !(d.Options & ofOverwritePrompt)) dlg.setOption(QFileDialog::DontConfirmOverwrite);
         if (!d.DefaultExt.isEmpty()) dlg.setDefaultSuffix(d.DefaultExt);
         if (!d.FileName.isEmpty()) dlg.selectFile(win::ExtractFileName(d.FileName));
@@ -130,7 +164,8 @@ public:
         if (!ok) return false;
         d.Font.SetName(f.family());
         if (f.pointSize() > 0) d.Font.SetSize(f.pointSize());
-        d.Font.SetStyle((f.bold() ? fsBold : 0) | (f.italic() ? fsItalic : 0) | (f.underline() ? fsUnderline : 0));
+        d.Font.SetStyle((f.bold() ? fsBold : 0) | (f.italic() ? fsItalic : 0) |
+                        (f.underline() ? fsUnderline : 0));
         return true;
     }
 
@@ -153,7 +188,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 void markPromptServiceSet() { gServiceSet = true; }
 bool promptServiceSet() { return gServiceSet; }
@@ -169,20 +204,24 @@ void attach()
     }
     // Switching to another program and back: the application's own events.
     static bool connected = false;
-    if (!connected) connected = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [](Qt::ApplicationState st) {
-        try {
-            if (st == Qt::ApplicationActive) Application->Activate();
-            else if (st == Qt::ApplicationInactive) Application->Deactivate();
-        } catch (const std::exception& e) {
-            Application->HandleException(e);
-        }
-    });
+    if (!connected)
+        connected = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp,
+                                     [](Qt::ApplicationState st) {
+                                         try {
+                                             if (st == Qt::ApplicationActive)
+                                                 Application->Activate();
+                                             else if (st == Qt::ApplicationInactive)
+                                                 Application->Deactivate();
+                                         } catch (const std::exception& e) {
+                                             Application->HandleException(e);
+                                         }
+                                     });
     // Nobody can answer a dialog on the offscreen platform (tests): prompts
     // stay with the scripted responder there.
     if (!gServiceSet && QGuiApplication::platformName() != QLatin1String("offscreen")) {
         setPromptService(std::make_unique<QtPrompts>());
-        gServiceSet = false;  // the program or a test may still choose another
+        gServiceSet = false; // the program or a test may still choose another
     }
 }
 
-}  // namespace vcl::frontend
+} // namespace vcl::frontend

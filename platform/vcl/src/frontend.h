@@ -4,7 +4,7 @@
 namespace vcl {
 // Back to the default responder, as if no service had been chosen.
 void resetPromptService();
-}  // namespace vcl
+} // namespace vcl
 
 namespace vcl::frontend {
 
@@ -15,4 +15,4 @@ void markPromptServiceSet();
 bool promptServiceSet();
 void clearPromptServiceSet();
 
-}  // namespace vcl::frontend
+} // namespace vcl::frontend

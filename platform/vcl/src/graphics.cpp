@@ -15,7 +15,7 @@
 
 namespace vcl {
 
-int screenPixelsPerInch();  // forms.cpp
+int screenPixelsPerInch(); // forms.cpp
 
 namespace {
 
@@ -24,19 +24,41 @@ struct NamedColor {
     const char* name;
 };
 constexpr NamedColor kNamedColors[] = {
-    {clBlack, "clBlack"},   {clMaroon, "clMaroon"},       {clGreen, "clGreen"},
-    {clOlive, "clOlive"},   {clNavy, "clNavy"},           {clPurple, "clPurple"},
-    {clTeal, "clTeal"},     {clGray, "clGray"},           {clSilver, "clSilver"},
-    {clRed, "clRed"},       {clLime, "clLime"},           {clYellow, "clYellow"},
-    {clBlue, "clBlue"},     {clFuchsia, "clFuchsia"},     {clAqua, "clAqua"},
-    {clWhite, "clWhite"},   {clScrollBar, "clScrollBar"}, {clBackground, "clBackground"},
-    {clActiveCaption, "clActiveCaption"}, {clMenu, "clMenu"}, {clWindow, "clWindow"},
-    {clWindowFrame, "clWindowFrame"}, {clMenuText, "clMenuText"},
-    {clWindowText, "clWindowText"}, {clCaptionText, "clCaptionText"},
-    {clHighlight, "clHighlight"}, {clHighlightText, "clHighlightText"},
-    {clBtnFace, "clBtnFace"}, {clBtnShadow, "clBtnShadow"}, {clGrayText, "clGrayText"},
-    {clBtnText, "clBtnText"}, {clBtnHighlight, "clBtnHighlight"},
-    {clInfoText, "clInfoText"}, {clInfoBk, "clInfoBk"}, {clNone, "clNone"},
+    {clBlack, "clBlack"},
+    {clMaroon, "clMaroon"},
+    {clGreen, "clGreen"},
+    {clOlive, "clOlive"},
+    {clNavy, "clNavy"},
+    {clPurple, "clPurple"},
+    {clTeal, "clTeal"},
+    {clGray, "clGray"},
+    {clSilver, "clSilver"},
+    {clRed, "clRed"},
+    {clLime, "clLime"},
+    {clYellow, "clYellow"},
+    {clBlue, "clBlue"},
+    {clFuchsia, "clFuchsia"},
+    {clAqua, "clAqua"},
+    {clWhite, "clWhite"},
+    {clScrollBar, "clScrollBar"},
+    {clBackground, "clBackground"},
+    {clActiveCaption, "clActiveCaption"},
+    {clMenu, "clMenu"},
+    {clWindow, "clWindow"},
+    {clWindowFrame, "clWindowFrame"},
+    {clMenuText, "clMenuText"},
+    {clWindowText, "clWindowText"},
+    {clCaptionText, "clCaptionText"},
+    {clHighlight, "clHighlight"},
+    {clHighlightText, "clHighlightText"},
+    {clBtnFace, "clBtnFace"},
+    {clBtnShadow, "clBtnShadow"},
+    {clGrayText, "clGrayText"},
+    {clBtnText, "clBtnText"},
+    {clBtnHighlight, "clBtnHighlight"},
+    {clInfoText, "clInfoText"},
+    {clInfoBk, "clInfoBk"},
+    {clNone, "clNone"},
     {clDefault, "clDefault"},
 };
 
@@ -47,17 +69,21 @@ TColor systemColor(int index)
     case 0: return RGB(0xC0, 0xC0, 0xC0);
     case 1: return RGB(0x00, 0x80, 0x80);
     case 2: return RGB(0x00, 0x00, 0x80);
-    case 4: case 15: return RGB(0xC0, 0xC0, 0xC0);
+    case 4:
+    case 15: return RGB(0xC0, 0xC0, 0xC0);
     case 5: return RGB(0xFF, 0xFF, 0xFF);
     case 13: return RGB(0x00, 0x00, 0x80);
-    case 9: case 14: case 20: return RGB(0xFF, 0xFF, 0xFF);
-    case 16: case 17: return RGB(0x80, 0x80, 0x80);
+    case 9:
+    case 14:
+    case 20: return RGB(0xFF, 0xFF, 0xFF);
+    case 16:
+    case 17: return RGB(0x80, 0x80, 0x80);
     case 24: return RGB(0xFF, 0xFF, 0xE1);
     default: return RGB(0, 0, 0);
     }
 }
 
-}  // namespace
+} // namespace
 
 TColor ColorToRGB(TColor c)
 {
@@ -110,7 +136,7 @@ QString installed(const char* preferred, const char* fallback)
     return QString::fromLatin1(fallback);
 }
 
-}  // namespace
+} // namespace
 
 QString substituteFamily(const QString& windowsName)
 {
@@ -118,7 +144,8 @@ QString substituteFamily(const QString& windowsName)
     if (n.contains(QLatin1String("courier")) || n.contains(QLatin1String("mono")) ||
         n == QLatin1String("fixedsys") || n == QLatin1String("terminal"))
         return installed("Liberation Mono", "DejaVu Sans Mono");
-    if (n.contains(QLatin1String("times")) || (n.contains(QLatin1String("serif")) && !n.contains(QLatin1String("sans"))))
+    if (n.contains(QLatin1String("times")) ||
+        (n.contains(QLatin1String("serif")) && !n.contains(QLatin1String("sans"))))
         return installed("Liberation Serif", "DejaVu Serif");
     return installed("Liberation Sans", "DejaVu Sans");
 }
@@ -144,10 +171,7 @@ void TFont::SetSize(int v)
 
 int TFont::Height() const { return -int(std::lround(size_ * screenPixelsPerInch() / 72.0)); }
 
-void TFont::SetHeight(int v)
-{
-    SetSize(int(std::lround(std::abs(v) * 72.0 / screenPixelsPerInch())));
-}
+void TFont::SetHeight(int v) { SetSize(int(std::lround(std::abs(v) * 72.0 / screenPixelsPerInch()))); }
 
 void TFont::SetColor(TColor v)
 {
@@ -232,12 +256,9 @@ QBrush qbrush(const TBrush& b)
     }
 }
 
-}  // namespace
+} // namespace
 
-TCanvas::TCanvas(std::function<QImage*()> target) : target_(std::move(target))
-{
-    Font.SetColor(clBlack);
-}
+TCanvas::TCanvas(std::function<QImage*()> target) : target_(std::move(target)) { Font.SetColor(clBlack); }
 
 int TCanvas::pixelHeight() const
 {
@@ -550,4 +571,4 @@ void TPicture::Assign(const TPicture& other)
 
 void TPicture::Clear() { adopt(nullptr); }
 
-}  // namespace vcl
+} // namespace vcl

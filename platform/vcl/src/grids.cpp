@@ -16,11 +16,15 @@ class GridModel : public QAbstractTableModel {
 public:
     explicit GridModel(TStringGrid* g, QObject* parent) : QAbstractTableModel(parent), grid(g) {}
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : grid->rowCount_; }
-    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : grid->colCount_; }
+    int columnCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : grid->colCount_;
+    }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role == Qt::DisplayRole || role == Qt::EditRole) return grid->Cell(index.column(), index.row());
-        if (role == Qt::BackgroundRole && (index.column() < grid->fixedCols_ || index.row() < grid->fixedRows_))
+        if (role == Qt::BackgroundRole &&
+            (index.column() < grid->fixedCols_ || index.row() < grid->fixedRows_))
             return QBrush(toQColor(grid->FixedColor));
         if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
         return {};
@@ -117,7 +121,8 @@ void TStringGrid::SetRowCount(int v)
 
 void TStringGrid::SetFixedCols(int v)
 {
-    if (v < 0 || v >= colCount_) throw EInvalidGridOperation(QStringLiteral("Fixed column count must be less than column count"));
+    if (v < 0 || v >= colCount_)
+        throw EInvalidGridOperation(QStringLiteral("Fixed column count must be less than column count"));
     fixedCols_ = v;
     if (col_ < v) col_ = v;
     sizeChanged();
@@ -125,7 +130,8 @@ void TStringGrid::SetFixedCols(int v)
 
 void TStringGrid::SetFixedRows(int v)
 {
-    if (v < 0 || v >= rowCount_) throw EInvalidGridOperation(QStringLiteral("Fixed row count must be less than row count"));
+    if (v < 0 || v >= rowCount_)
+        throw EInvalidGridOperation(QStringLiteral("Fixed row count must be less than row count"));
     fixedRows_ = v;
     if (row_ < v) row_ = v;
     sizeChanged();
@@ -148,8 +154,10 @@ void TStringGrid::focusCell(int col, int row)
         selection_ = {col, row, col, row};
         // Scroll so that the current row is in view.
         const int visible = std::max(1, VisibleRowCount());
-        if (row_ >= fixedRows_ && row_ < topRow_) topRow_ = row_;
-        else if (row_ >= topRow_ + visible) topRow_ = std::max(fixedRows_, row_ - visible + 1);
+        if (row_ >= fixedRows_ && row_ < topRow_)
+            topRow_ = row_;
+        else if (row_ >= topRow_ + visible)
+            topRow_ = std::max(fixedRows_, row_ - visible + 1);
         Changed();
     }
     Click();
@@ -336,7 +344,8 @@ QWidget* TStringGrid::CreateWidget(QWidget* parent)
         guarded([&] { UserSelectCell(i.column(), i.row()); });
         Changed();
     });
-    QObject::connect(view, &QTableView::doubleClicked, view, [this](const QModelIndex&) { guarded([&] { DblClick(); }); });
+    QObject::connect(view, &QTableView::doubleClicked, view,
+                     [this](const QModelIndex&) { guarded([&] { DblClick(); }); });
     QObject::connect(view->verticalScrollBar(), &QScrollBar::valueChanged, view, [this](int v) {
         if (!Syncing()) topRow_ = std::clamp(v + fixedRows_, fixedRows_, rowCount_ - 1);
     });
@@ -358,9 +367,10 @@ void TStringGrid::UpdateWidget()
         sizeDirty_ = false;
     }
     view->setShowGrid(options_ & (goVertLine | goHorzLine));
-    view->setSelectionBehavior((options_ & goRowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    view->setSelectionBehavior((options_ & goRowSelect) ? QAbstractItemView::SelectRows
+                                                        : QAbstractItemView::SelectItems);
     view->selectionModel()->setCurrentIndex(model_->index(row_, col_), QItemSelectionModel::ClearAndSelect);
     view->verticalScrollBar()->setValue(topRow_ - fixedRows_);
 }
 
-}  // namespace vcl
+} // namespace vcl

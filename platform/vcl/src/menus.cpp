@@ -148,7 +148,7 @@ void connectChoice(QAction* a, TMenuItem* item)
     });
 }
 
-}  // namespace
+} // namespace
 
 TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), items_(new TMenuItem(nullptr))
 {
@@ -226,4 +226,4 @@ void TPopupMenu::Popup(int x, int y)
     menu_->popup(QPoint(x, y));
 }
 
-}  // namespace vcl
+} // namespace vcl

@@ -99,7 +99,8 @@ void TMediaPlayer::UserButton(TMPBtnType button)
     case btPause: Pause(); break;
     case btStop: Stop(); break;
     case btEject: Eject(); break;
-    case btPrev: case btBack: Rewind(); break;
+    case btPrev:
+    case btBack: Rewind(); break;
     default: break;
     }
 }
@@ -111,7 +112,7 @@ QWidget* TMediaPlayer::CreateWidget(QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     const std::pair<const char*, TMPBtnType> buttons[] = {
-        {"\u25B6", btPlay}, {"\u2016", btPause}, {"\u25A0", btStop}, {"\u23ED", btNext}, {"\u23EE", btPrev},
+        {"\u25B6", btPlay}, {"\u2016", btPause}, {"\u25A0", btStop},   {"\u23ED", btNext}, {"\u23EE", btPrev},
         {"\u25B8", btStep}, {"\u25C2", btBack},  {"\u25CF", btRecord}, {"\u23CF", btEject}};
     for (auto& [text, kind] : buttons) {
         auto* b = new QToolButton(w);
@@ -124,4 +125,4 @@ QWidget* TMediaPlayer::CreateWidget(QWidget* parent)
     return w;
 }
 
-}  // namespace vcl
+} // namespace vcl

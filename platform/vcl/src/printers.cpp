@@ -71,7 +71,8 @@ void TPrinter::EndDoc()
         OnJob(Title, LastJob);
         return;
     }
-    const QPageLayout::Orientation orient = Orientation == poPortrait ? QPageLayout::Portrait : QPageLayout::Landscape;
+    const QPageLayout::Orientation orient =
+        Orientation == poPortrait ? QPageLayout::Portrait : QPageLayout::Landscape;
     auto paint = [this](QPaintDevice& device, auto nextPage) {
         QPainter p(&device);
         for (size_t i = 0; i < LastJob.size(); ++i) {
@@ -103,4 +104,4 @@ TPrinter* Printer()
     return &printer;
 }
 
-}  // namespace vcl
+} // namespace vcl

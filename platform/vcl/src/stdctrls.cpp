@@ -42,7 +42,8 @@ char16_t typedKey(const QKeyEvent* e)
 {
     switch (e->key()) {
     case Qt::Key_Backspace: return 8;
-    case Qt::Key_Return: case Qt::Key_Enter: return 13;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
     case Qt::Key_Escape: return 27;
     case Qt::Key_Tab: return 0;
     default: break;
@@ -57,7 +58,8 @@ char16_t typedKey(const QKeyEvent* e)
 class KeyPressFilter : public QObject {
 public:
     KeyPressFilter(TWinControl* c, QObject* parent, std::function<void(QChar)> insert)
-        : QObject(parent), control_(c), insert_(std::move(insert)) {}
+        : QObject(parent), control_(c), insert_(std::move(insert))
+    {}
     bool eventFilter(QObject*, QEvent* ev) override
     {
         if (ev->type() != QEvent::KeyPress) return false;
@@ -93,14 +95,11 @@ private:
     std::function<void(QChar)> insert_;
 };
 
-}  // namespace
+} // namespace
 
 // ---- TLabel -------------------------------------------------------------------------------
 
-TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner)
-{
-    SetBounds(0, 0, 65, 13);
-}
+TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, 65, 13); }
 
 void TLabel::SetAutoSize(bool v)
 {
@@ -138,11 +137,15 @@ void TLabel::adjustSize()
     if (!autoSize_ || wordWrap_) return;
     // Text with '&' shows the accelerator, not the ampersand.
     QString shown = text_;
-    shown.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QChar(1), QLatin1Char('&'));
+    shown.replace(QStringLiteral("&&"), QStringLiteral("\x01"))
+        .remove(QLatin1Char('&'))
+        .replace(QChar(1), QLatin1Char('&'));
     const TPoint e = textExtent(font_, shown.isEmpty() ? QStringLiteral(" ") : shown);
     int w = shown.isEmpty() ? Width() : e.x;
-    if (alignment_ == taRightJustify) SetBounds(Left() + Width() - w, Top(), w, e.y);
-    else SetBounds(Left(), Top(), w, e.y);
+    if (alignment_ == taRightJustify)
+        SetBounds(Left() + Width() - w, Top(), w, e.y);
+    else
+        SetBounds(Left(), Top(), w, e.y);
 }
 
 void TLabel::TextChanged() { adjustSize(); }
@@ -160,12 +163,16 @@ void TLabel::UpdateWidget()
     TGraphicControl::UpdateWidget();
     auto* l = static_cast<QLabel*>(Widget());
     QString shown = text_;
-    shown.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QChar(1), QLatin1Char('&'));
+    shown.replace(QStringLiteral("&&"), QStringLiteral("\x01"))
+        .remove(QLatin1Char('&'))
+        .replace(QChar(1), QLatin1Char('&'));
     l->setTextFormat(Qt::PlainText);
     l->setText(shown);
     l->setWordWrap(wordWrap_);
     l->setAutoFillBackground(!transparent_);
-    Qt::Alignment a = alignment_ == taCenter ? Qt::AlignHCenter : alignment_ == taRightJustify ? Qt::AlignRight : Qt::AlignLeft;
+    Qt::Alignment a = alignment_ == taCenter         ? Qt::AlignHCenter
+                      : alignment_ == taRightJustify ? Qt::AlignRight
+                                                     : Qt::AlignLeft;
     a |= layout_ == tlCenter ? Qt::AlignVCenter : layout_ == tlBottom ? Qt::AlignBottom : Qt::AlignTop;
     l->setAlignment(a);
     l->setContentsMargins(0, 0, 0, 0);
@@ -190,7 +197,7 @@ void drawBevel(QPainter& p, QRect r, bool raised, int width)
     }
 }
 
-}  // namespace
+} // namespace
 
 // A group frame as the class library draws it: an etched line with the
 // caption set into its top edge.
@@ -240,8 +247,9 @@ public:
         if (panel_->Caption().isEmpty()) return;
         p.setFont(panel_->Font()->toQFont());
         p.setPen(toQColor(panel_->Font()->Color()));
-        const int h = panel_->Alignment() == taCenter ? Qt::AlignHCenter
-                      : panel_->Alignment() == taRightJustify ? Qt::AlignRight : Qt::AlignLeft;
+        const int h = panel_->Alignment() == taCenter         ? Qt::AlignHCenter
+                      : panel_->Alignment() == taRightJustify ? Qt::AlignRight
+                                                              : Qt::AlignLeft;
         p.drawText(r, h | Qt::AlignVCenter, panel_->Caption());
     }
 
@@ -488,8 +496,10 @@ void TEdit::UpdateWidget()
     e->setReadOnly(readOnly_);
     e->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
     e->setEchoMode(PasswordChar.isNull() ? QLineEdit::Normal : QLineEdit::Password);
-    if (selLength_ > 0) e->setSelection(selStart_, selLength_);
-    else e->setCursorPosition(selStart_);
+    if (selLength_ > 0)
+        e->setSelection(selStart_, selLength_);
+    else
+        e->setCursorPosition(selStart_);
     e->setFrame(true);
 }
 
@@ -576,8 +586,11 @@ void TMemo::UpdateWidget()
     if (e->toPlainText() != shown) e->setPlainText(shown);
     e->setReadOnly(readOnly_);
     e->setLineWrapMode(wordWrap_ ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    e->setVerticalScrollBarPolicy(scrollBars_ == ssVertical || scrollBars_ == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    e->setHorizontalScrollBarPolicy(scrollBars_ == ssHorizontal || scrollBars_ == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    e->setVerticalScrollBarPolicy(
+        scrollBars_ == ssVertical || scrollBars_ == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    e->setHorizontalScrollBarPolicy(scrollBars_ == ssHorizontal || scrollBars_ == ssBoth
+                                        ? Qt::ScrollBarAlwaysOn
+                                        : Qt::ScrollBarAlwaysOff);
     QTextCursor c = e->textCursor();
     // Positions count CR LF as two characters, as the Windows control does.
     auto toPlain = [&](int pos) { return int(text_.left(pos).count(QLatin1String("\r\n"))); };
@@ -614,8 +627,10 @@ void TListBox::shift(int index, int delta)
         if (itemIndex_ >= index) ++itemIndex_;
     } else {
         if (size_t(index) < selected_.size()) selected_.erase(selected_.begin() + index);
-        if (itemIndex_ == index) itemIndex_ = multiSelect_ ? std::min(index, items_.Count() - 1) : -1;
-        else if (itemIndex_ > index) --itemIndex_;
+        if (itemIndex_ == index)
+            itemIndex_ = multiSelect_ ? std::min(index, items_.Count() - 1) : -1;
+        else if (itemIndex_ > index)
+            --itemIndex_;
     }
     selected_.resize(size_t(items_.Count()), 0);
     topIndex_ = std::clamp(topIndex_, 0, std::max(0, items_.Count() - 1));
@@ -644,8 +659,10 @@ void TListBox::SetSelected(int index, bool v)
 {
     if (index < 0 || index >= items_.Count()) throw EListError(index);
     if (!multiSelect_) {
-        if (v) SetItemIndex(index);
-        else if (itemIndex_ == index) SetItemIndex(-1);
+        if (v)
+            SetItemIndex(index);
+        else if (itemIndex_ == index)
+            SetItemIndex(-1);
         return;
     }
     selected_[size_t(index)] = v ? 1 : 0;
@@ -712,7 +729,8 @@ QWidget* TListBox::CreateWidget(QWidget* parent)
             Click();
         });
     });
-    QObject::connect(l, &QListWidget::itemDoubleClicked, l, [this](QListWidgetItem*) { guarded([&] { DblClick(); }); });
+    QObject::connect(l, &QListWidget::itemDoubleClicked, l,
+                     [this](QListWidgetItem*) { guarded([&] { DblClick(); }); });
     QObject::connect(l->verticalScrollBar(), &QScrollBar::valueChanged, l, [this](int v) {
         if (!Syncing()) topIndex_ = v;
     });
@@ -732,10 +750,11 @@ void TListBox::UpdateWidget()
         if (l->count() > 0) l->item(0)->setSizeHint(QSize(-1, ItemHeight));
         itemsDirty_ = false;
     }
-    l->setSelectionMode(!multiSelect_ ? QAbstractItemView::SingleSelection
+    l->setSelectionMode(!multiSelect_    ? QAbstractItemView::SingleSelection
                         : ExtendedSelect ? QAbstractItemView::ExtendedSelection
                                          : QAbstractItemView::MultiSelection);
-    for (int i = 0; i < l->count() && size_t(i) < selected_.size(); ++i) l->item(i)->setSelected(selected_[size_t(i)] != 0);
+    for (int i = 0; i < l->count() && size_t(i) < selected_.size(); ++i)
+        l->item(i)->setSelected(selected_[size_t(i)] != 0);
     l->setCurrentRow(itemIndex_, QItemSelectionModel::NoUpdate);
     l->verticalScrollBar()->setValue(topIndex_);
 }
@@ -821,7 +840,8 @@ QWidget* TComboBox::CreateWidget(QWidget* parent)
 {
     auto* c = new QComboBox(parent);
     c->setInsertPolicy(QComboBox::NoInsert);
-    QObject::connect(c, qOverload<int>(&QComboBox::activated), c, [this](int i) { guarded([&] { UserSelect(i); }); });
+    QObject::connect(c, qOverload<int>(&QComboBox::activated), c,
+                     [this](int i) { guarded([&] { UserSelect(i); }); });
     return c;
 }
 
@@ -834,8 +854,10 @@ void TComboBox::UpdateWidget()
     if (c->isEditable() != editable) {
         c->setEditable(editable);
         if (editable) {
-            c->installEventFilter(new KeyPressFilter(this, c, [c](QChar ch) { c->lineEdit()->insert(QString(ch)); }));
-            QObject::connect(c->lineEdit(), &QLineEdit::textEdited, c, [this](const QString& t) { guarded([&] { UserEdit(t); }); });
+            c->installEventFilter(
+                new KeyPressFilter(this, c, [c](QChar ch) { c->lineEdit()->insert(QString(ch)); }));
+            QObject::connect(c->lineEdit(), &QLineEdit::textEdited, c,
+                             [this](const QString& t) { guarded([&] { UserEdit(t); }); });
         }
     }
     if (itemsDirty_) {
@@ -888,7 +910,9 @@ void TCheckBox::UpdateWidget()
     const QSignalBlocker block(c);
     c->setText(QString(text_).remove(QLatin1Char('&')));
     c->setTristate(AllowGrayed);
-    c->setCheckState(state_ == cbChecked ? Qt::Checked : state_ == cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
+    c->setCheckState(state_ == cbChecked  ? Qt::Checked
+                     : state_ == cbGrayed ? Qt::PartiallyChecked
+                                          : Qt::Unchecked);
     c->setLayoutDirection(Alignment == taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
@@ -986,7 +1010,8 @@ void TRadioGroup::UpdateWidget()
             auto* r = new QRadioButton(QString(items_.Strings(i)).remove(QLatin1Char('&')), g);
             r->setAutoExclusive(false);
             const int h = std::min(rowHeight, 17);
-            r->setGeometry(left + (i / rows) * colWidth, top + (i % rows) * rowHeight + (rowHeight - h) / 2, colWidth, h);
+            r->setGeometry(left + (i / rows) * colWidth, top + (i % rows) * rowHeight + (rowHeight - h) / 2,
+                           colWidth, h);
             r->show();
             QObject::connect(r, &QRadioButton::clicked, g, [this, i](bool) {
                 guarded([&] { UserSelect(i); });
@@ -1027,4 +1052,4 @@ void TButton::UpdateWidget()
     b->setDefault(Default);
 }
 
-}  // namespace vcl
+} // namespace vcl

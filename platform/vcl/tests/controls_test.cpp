@@ -28,7 +28,8 @@ protected:
         grid = new TStringGrid(form);
         button = new TButton(form);
         panel = new TPanel(form);
-        for (TControl* c : std::initializer_list<TControl*>{edit, edit2, memo, list, combo, check, radio, grid, button, panel})
+        for (TControl* c : std::initializer_list<TControl*>{edit, edit2, memo, list, combo, check, radio,
+                                                            grid, button, panel})
             c->SetParent(form);
         for (int i = 0; i < 3; ++i) {
             auto* b = new TSpeedButton(form);
@@ -43,8 +44,8 @@ protected:
         edit->OnChange = log("Edit1.Change");
         edit->OnKeyPress = [this](TObject*, char16_t& k) {
             events << QStringLiteral("Edit1.KeyPress ") + QChar(k);
-            if (k == u'x') k = 0;             // swallowed
-            if (k == u'a') k = u'A';          // changed
+            if (k == u'x') k = 0;    // swallowed
+            if (k == u'a') k = u'A'; // changed
         };
         edit->OnEnter = log("Edit1.Enter");
         edit->OnExit = log("Edit1.Exit");
@@ -100,67 +101,183 @@ struct Rule {
     std::function<bool()> after;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Controls, WhichChangesFireWhichEvents)
 {
     const Rule rules[] = {
-        {"edit text by code", [&] { edit->SetText("abc"); }, {"Edit1.Change"}, [&] { return edit->Text() == "abc"; }},
-        {"edit same text", [&] { edit->SetText("abc"); }, {}, [&] { return true; }},
-        {"typed key replaced", [&] { edit->SetSelStart(3); edit->KeyPress(u'a'); },
-         {"Edit1.KeyPress a", "Edit1.Change"}, [&] { return edit->Text() == "abcA"; }},
-        {"typed key swallowed", [&] { edit->KeyPress(u'x'); }, {"Edit1.KeyPress x"}, [&] { return edit->Text() == "abcA"; }},
-        {"backspace", [&] { edit->KeyPress(8); }, {QStringLiteral("Edit1.KeyPress ") + QChar(8), "Edit1.Change"},
+        {"edit text by code",
+         [&] { edit->SetText("abc"); },
+         {"Edit1.Change"},
          [&] { return edit->Text() == "abc"; }},
-        {"read-only edit still reports keys", [&] { edit->SetReadOnly(true); edit->KeyPress(u'z'); edit->SetReadOnly(false); },
-         {"Edit1.KeyPress z"}, [&] { return edit->Text() == "abc"; }},
-        {"memo lines", [&] { memo->Lines()->Add("um"); memo->Lines()->Add("dois"); }, {"Memo.Change", "Memo.Change"},
+        {"edit same text", [&] { edit->SetText("abc"); }, {}, [&] { return true; }},
+        {"typed key replaced",
+         [&] {
+             edit->SetSelStart(3);
+             edit->KeyPress(u'a');
+         },
+         {"Edit1.KeyPress a", "Edit1.Change"},
+         [&] { return edit->Text() == "abcA"; }},
+        {"typed key swallowed",
+         [&] { edit->KeyPress(u'x'); },
+         {"Edit1.KeyPress x"},
+         [&] { return edit->Text() == "abcA"; }},
+        {"backspace",
+         [&] { edit->KeyPress(8); },
+         {QStringLiteral("Edit1.KeyPress ") + QChar(8), "Edit1.Change"},
+         [&] { return edit->Text() == "abc"; }},
+        {"read-only edit still reports keys",
+         [&] {
+             edit->SetReadOnly(true);
+             edit->KeyPress(u'z');
+             edit->SetReadOnly(false);
+         },
+         {"Edit1.KeyPress z"},
+         [&] { return edit->Text() == "abc"; }},
+        {"memo lines",
+         [&] {
+             memo->Lines()->Add("um");
+             memo->Lines()->Add("dois");
+         },
+         {"Memo.Change", "Memo.Change"},
          [&] { return memo->Text() == "um\r\ndois"; }},
-        {"memo text splits into lines", [&] { memo->SetText("a\r\nb\r\nc"); }, {"Memo.Change"},
+        {"memo text splits into lines",
+         [&] { memo->SetText("a\r\nb\r\nc"); },
+         {"Memo.Change"},
          [&] { return memo->Lines()->Count() == 3; }},
-        {"list index by code", [&] { list->SetItemIndex(1); }, {}, [&] { return list->ItemIndex() == 1 && list->Selected(1); }},
-        {"list index out of range", [&] { list->SetItemIndex(7); }, {}, [&] { return list->ItemIndex() == -1; }},
-        {"list user choice", [&] { list->UserSelect(2); }, {"List.Click"}, [&] { return list->ItemIndex() == 2; }},
+        {"list index by code",
+         [&] { list->SetItemIndex(1); },
+         {},
+         [&] { return list->ItemIndex() == 1 && list->Selected(1); }},
+        {"list index out of range",
+         [&] { list->SetItemIndex(7); },
+         {},
+         [&] { return list->ItemIndex() == -1; }},
+        {"list user choice",
+         [&] { list->UserSelect(2); },
+         {"List.Click"},
+         [&] { return list->ItemIndex() == 2; }},
         {"combo index by code", [&] { combo->SetItemIndex(1); }, {}, [&] { return combo->Text() == "Sul"; }},
         {"combo text by code", [&] { combo->SetText("Leste"); }, {}, [&] { return combo->ItemIndex() == 1; }},
-        {"combo user choice", [&] { combo->UserSelect(0); }, {"Combo.Click", "Combo.Change"},
+        {"combo user choice",
+         [&] { combo->UserSelect(0); },
+         {"Combo.Click", "Combo.Change"},
          [&] { return combo->Text() == "Norte" && combo->ItemIndex() == 0; }},
-        {"combo user typing", [&] { combo->UserEdit("No"); }, {"Combo.Change"}, [&] { return combo->Text() == "No"; }},
-        {"drop-down list text chooses an item", [&] { combo->SetStyle(csDropDownList); combo->SetText("sul"); }, {},
+        {"combo user typing",
+         [&] { combo->UserEdit("No"); },
+         {"Combo.Change"},
+         [&] { return combo->Text() == "No"; }},
+        {"drop-down list text chooses an item",
+         [&] {
+             combo->SetStyle(csDropDownList);
+             combo->SetText("sul");
+         },
+         {},
          [&] { return combo->ItemIndex() == 1 && combo->Text() == "Sul"; }},
-        {"drop-down list refuses other text", [&] { combo->SetText("Leste"); combo->SetStyle(csDropDown); }, {},
+        {"drop-down list refuses other text",
+         [&] {
+             combo->SetText("Leste");
+             combo->SetStyle(csDropDown);
+         },
+         {},
          [&] { return combo->ItemIndex() == 1 && combo->Text() == "Sul"; }},
-        {"check by code", [&] { check->SetChecked(true); }, {"Check.Click"}, [&] { return check->Checked(); }},
+        {"check by code",
+         [&] { check->SetChecked(true); },
+         {"Check.Click"},
+         [&] { return check->Checked(); }},
         {"check same value", [&] { check->SetChecked(true); }, {}, [&] { return check->Checked(); }},
         {"check user click", [&] { check->UserClick(); }, {"Check.Click"}, [&] { return !check->Checked(); }},
-        {"radio group by code", [&] { radio->SetItemIndex(1); }, {"Radio.Click"}, [&] { return radio->ItemIndex() == 1; }},
-        {"radio group same item", [&] { radio->SetItemIndex(1); }, {}, [&] { return radio->ItemIndex() == 1; }},
-        {"radio group past the end", [&] { radio->SetItemIndex(9); }, {"Radio.Click"}, [&] { return radio->ItemIndex() == 2; }},
-        {"radio group to none", [&] { radio->SetItemIndex(-1); }, {}, [&] { return radio->ItemIndex() == -1; }},
-        {"speed button user click", [&] { speed[1]->UserClick(); }, {"Speed1.Click"},
+        {"radio group by code",
+         [&] { radio->SetItemIndex(1); },
+         {"Radio.Click"},
+         [&] { return radio->ItemIndex() == 1; }},
+        {"radio group same item",
+         [&] { radio->SetItemIndex(1); },
+         {},
+         [&] { return radio->ItemIndex() == 1; }},
+        {"radio group past the end",
+         [&] { radio->SetItemIndex(9); },
+         {"Radio.Click"},
+         [&] { return radio->ItemIndex() == 2; }},
+        {"radio group to none",
+         [&] { radio->SetItemIndex(-1); },
+         {},
+         [&] { return radio->ItemIndex() == -1; }},
+        {"speed button user click",
+         [&] { speed[1]->UserClick(); },
+         {"Speed1.Click"},
          [&] { return speed[1]->Down() && !speed[0]->Down(); }},
-        {"another in the group", [&] { speed[0]->UserClick(); }, {"Speed0.Click"},
+        {"another in the group",
+         [&] { speed[0]->UserClick(); },
+         {"Speed0.Click"},
          [&] { return speed[0]->Down() && !speed[1]->Down() && !speed[2]->Down(); }},
-        {"down button clicked again stays down", [&] { speed[0]->UserClick(); }, {"Speed0.Click"},
+        {"down button clicked again stays down",
+         [&] { speed[0]->UserClick(); },
+         {"Speed0.Click"},
          [&] { return speed[0]->Down(); }},
-        {"Down by code releases the others, no click", [&] { speed[2]->SetDown(true); }, {},
+        {"Down by code releases the others, no click",
+         [&] { speed[2]->SetDown(true); },
+         {},
          [&] { return speed[2]->Down() && !speed[0]->Down(); }},
-        {"release refused without AllowAllUp", [&] { speed[2]->SetDown(false); }, {}, [&] { return speed[2]->Down(); }},
-        {"AllowAllUp lets the group go up", [&] { speed[0]->SetAllowAllUp(true); speed[2]->UserClick(); },
-         {"Speed2.Click"}, [&] { return !speed[0]->Down() && !speed[1]->Down() && !speed[2]->Down(); }},
-        {"Click in code leaves Down", [&] { speed[1]->Click(); }, {"Speed1.Click"}, [&] { return !speed[1]->Down(); }},
-        {"ungrouped button never stays down", [&] { lone->SetDown(true); lone->UserClick(); }, {"Lone.Click"},
-         [&] { return !lone->Down(); }},
-        {"disabled button ignores the user", [&] { speed[1]->SetEnabled(false); speed[1]->UserClick(); }, {},
+        {"release refused without AllowAllUp",
+         [&] { speed[2]->SetDown(false); },
+         {},
+         [&] { return speed[2]->Down(); }},
+        {"AllowAllUp lets the group go up",
+         [&] {
+             speed[0]->SetAllowAllUp(true);
+             speed[2]->UserClick();
+         },
+         {"Speed2.Click"},
+         [&] { return !speed[0]->Down() && !speed[1]->Down() && !speed[2]->Down(); }},
+        {"Click in code leaves Down",
+         [&] { speed[1]->Click(); },
+         {"Speed1.Click"},
          [&] { return !speed[1]->Down(); }},
-        {"hidden parent ignores the user", [&] { panel->Hide(); speed[0]->UserClick(); panel->Show(); }, {},
+        {"ungrouped button never stays down",
+         [&] {
+             lone->SetDown(true);
+             lone->UserClick();
+         },
+         {"Lone.Click"},
+         [&] { return !lone->Down(); }},
+        {"disabled button ignores the user",
+         [&] {
+             speed[1]->SetEnabled(false);
+             speed[1]->UserClick();
+         },
+         {},
+         [&] { return !speed[1]->Down(); }},
+        {"hidden parent ignores the user",
+         [&] {
+             panel->Hide();
+             speed[0]->UserClick();
+             panel->Show();
+         },
+         {},
          [&] { return !speed[0]->Down(); }},
-        {"button click sets the form's modal result", [&] { button->ModalResult = mrYes; button->Click(); },
-         {"Button.Click"}, [&] { return form->ModalResult() == mrYes; }},
-        {"grid row by code", [&] { grid->SetRow(2); }, {"Grid.SelectCell 1,2", "Grid.Click"}, [&] { return grid->Row() == 2; }},
-        {"grid row refused", [&] { grid->SetRow(3); }, {"Grid.SelectCell 1,3", "Grid.Click"}, [&] { return grid->Row() == 2; }},
+        {"button click sets the form's modal result",
+         [&] {
+             button->ModalResult = mrYes;
+             button->Click();
+         },
+         {"Button.Click"},
+         [&] { return form->ModalResult() == mrYes; }},
+        {"grid row by code",
+         [&] { grid->SetRow(2); },
+         {"Grid.SelectCell 1,2", "Grid.Click"},
+         [&] { return grid->Row() == 2; }},
+        {"grid row refused",
+         [&] { grid->SetRow(3); },
+         {"Grid.SelectCell 1,3", "Grid.Click"},
+         [&] { return grid->Row() == 2; }},
         {"grid same row", [&] { grid->SetRow(2); }, {}, [&] { return grid->Row() == 2; }},
-        {"focus moves", [&] { edit->SetFocus(); edit2->SetFocus(); }, {"Edit1.Enter", "Edit1.Exit", "Edit2.Enter"},
+        {"focus moves",
+         [&] {
+             edit->SetFocus();
+             edit2->SetFocus();
+         },
+         {"Edit1.Enter", "Edit1.Exit", "Edit2.Enter"},
          [&] { return form->ActiveControl() == edit2 && edit2->Focused(); }},
     };
     for (const Rule& r : rules) {
@@ -241,7 +358,8 @@ TEST_F(Controls, GridKeepsCellsBeyondItsSizeAndMapsPixelsToCells)
     struct Case {
         int x, y, col, row;
     };
-    const Case cases[] = {{0, 0, 0, 0}, {64, 18, 0, 0}, {65, 19, 1, 1}, {130, 44, 2, 2}, {195, 10, -1, -1}, {-1, 5, -1, -1}};
+    const Case cases[] = {{0, 0, 0, 0},    {64, 18, 0, 0},    {65, 19, 1, 1},
+                          {130, 44, 2, 2}, {195, 10, -1, -1}, {-1, 5, -1, -1}};
     for (const Case& c : cases) {
         int col = 9, row = 9;
         grid->MouseToCell(c.x, c.y, col, row);
@@ -257,7 +375,7 @@ TEST_F(Controls, GridKeepsCellsBeyondItsSizeAndMapsPixelsToCells)
 
 TEST_F(Controls, ListSelectionFollowsInsertionsAndDeletions)
 {
-    list->SetItemIndex(1);  // "b"
+    list->SetItemIndex(1); // "b"
     list->Items()->Insert(0, "z");
     EXPECT_EQ(list->ItemIndex(), 2);
     list->Items()->Delete(0);
@@ -280,7 +398,7 @@ TEST_F(Controls, ListSelectionFollowsInsertionsAndDeletions)
     list->SetSorted(true);
     list->Items()->Add("m");
     list->SetItemIndex(0);
-    list->Items()->Add("b");  // sorted before "m"
+    list->Items()->Add("b"); // sorted before "m"
     EXPECT_EQ(list->Items()->Strings(list->ItemIndex()), "m");
 }
 
@@ -304,7 +422,7 @@ TEST_F(Controls, ParentFontIsFollowedUntilTheControlSetsItsOwn)
 {
     form->Font()->SetSize(10);
     EXPECT_EQ(edit->Font()->Size(), 10);
-    EXPECT_EQ(speed[0]->Font()->Size(), 10);  // through the panel
+    EXPECT_EQ(speed[0]->Font()->Size(), 10); // through the panel
     edit->Font()->SetColor(clRed);
     EXPECT_FALSE(edit->ParentFont());
     form->Font()->SetSize(12);
@@ -330,7 +448,7 @@ TEST_F(Controls, MenusRadioItemsAndDisabledChoices)
         items.push_back(it);
     }
     items[0]->SetChecked(true);
-    items[2]->SetChecked(true);  // another group
+    items[2]->SetChecked(true); // another group
     items[1]->SetChecked(true);
     EXPECT_FALSE(items[0]->Checked());
     EXPECT_TRUE(items[1]->Checked());
@@ -370,12 +488,15 @@ TEST_F(Controls, DragAndDropBetweenLists)
         events << QStringLiteral("drop %1,%2").arg(x).arg(y);
     };
     list->OnStartDrag = [&](TObject*, TDragObject*&) { events << "start"; };
-    list->OnEndDrag = [&](TObject*, TObject* target, int, int) { events << (target == chosen ? "end on chosen" : "end nowhere"); };
+    list->OnEndDrag = [&](TObject*, TObject* target, int, int) {
+        events << (target == chosen ? "end on chosen" : "end nowhere");
+    };
     list->SetItemIndex(1);
     EXPECT_TRUE(list->DragTo(chosen, 5, 6));
     EXPECT_FALSE(list->DragTo(list, 1, 1));
-    EXPECT_FALSE(list->DragTo(edit, 1, 1));  // no handler: not accepted
-    EXPECT_EQ(events, (QStringList{"start", "drop 5,6", "end on chosen", "start", "end nowhere", "start", "end nowhere"}));
+    EXPECT_FALSE(list->DragTo(edit, 1, 1)); // no handler: not accepted
+    EXPECT_EQ(events, (QStringList{"start", "drop 5,6", "end on chosen", "start", "end nowhere", "start",
+                                   "end nowhere"}));
     EXPECT_EQ(chosen->Items()->toStringList(), QStringList{"b"});
     EXPECT_FALSE(list->Dragging());
 }

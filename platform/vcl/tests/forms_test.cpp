@@ -53,7 +53,7 @@ protected:
     TScriptedPrompts* prompts = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Forms, CreateFormRunsOnCreateInOrderAndTheFirstIsTheMainForm)
 {
@@ -89,7 +89,10 @@ TEST_F(Forms, ShowingAndHidingMovesActivation)
         {"b in front again", [&] { b->SetFocus(); }, {"F1.Deactivate", "F2.Activate"}, b},
         {"close b", [&] { b->Close(); }, {"F2.Close", "F2.Hide", "F2.Deactivate", "F1.Activate"}, a},
         {"show b again", [&] { b->Show(); }, {"F2.Show", "F1.Deactivate", "F2.Activate"}, b},
-        {"hide b", [&] { b->Visible() ? b->Hide() : void(); }, {"F2.Hide", "F2.Deactivate", "F1.Activate"}, a},
+        {"hide b",
+         [&] { b->Visible() ? b->Hide() : void(); },
+         {"F2.Hide", "F2.Deactivate", "F1.Activate"},
+         a},
     };
     for (const Step& s : steps) {
         log.events.clear();
@@ -147,7 +150,7 @@ TEST_F(Forms, ClosingTheMainFormEndsTheProgramAndReleaseFreesLater)
     new Watch(other, &destroyed);
     other->Close();
     EXPECT_FALSE(other->Visible());
-    EXPECT_FALSE(destroyed);  // not inside the handler that closed it
+    EXPECT_FALSE(destroyed); // not inside the handler that closed it
     Application->ProcessMessages();
     EXPECT_TRUE(destroyed);
     EXPECT_EQ(Screen->FormCount(), 1);
@@ -234,7 +237,7 @@ TEST_F(Forms, AnExceptionInAMessageEndsOnlyThatHandlerWithTheErrorBox)
     EXPECT_TRUE(after);
     ASSERT_EQ(prompts->shown.size(), 1u);
     EXPECT_EQ(prompts->shown[0].kind, "Error");
-    EXPECT_EQ(prompts->shown[0].text, "List index out of bounds (4)");  // ends in punctuation: no full stop
+    EXPECT_EQ(prompts->shown[0].text, "List index out of bounds (4)"); // ends in punctuation: no full stop
     EXPECT_EQ(prompts->shown[0].caption, "Censo");
 
     Application->Post([] { throw Exception("Arg ! Could not unregister the event tracking."); });

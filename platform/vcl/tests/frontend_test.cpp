@@ -37,15 +37,14 @@ protected:
     TScriptedPrompts* prompts = nullptr;
 };
 
-template <class W>
-W* mirror(TControl* c)
+template <class W> W* mirror(TControl* c)
 {
     auto* w = qobject_cast<W*>(c->Widget());
     EXPECT_NE(w, nullptr) << c->Name.toStdString();
     return w;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(FrontEnd, TypingIntoAnEditFiresKeyPressAndChange)
 {
@@ -56,8 +55,8 @@ TEST_F(FrontEnd, TypingIntoAnEditFiresKeyPressAndChange)
     int changes = 0;
     edit->OnKeyPress = [&](TObject*, char16_t& k) {
         keys += QChar(k);
-        if (k == u'1') k = 0;                 // digits refused
-        if (k == u'c') k = QChar(0xE7).unicode();  // c becomes ç
+        if (k == u'1') k = 0;                     // digits refused
+        if (k == u'c') k = QChar(0xE7).unicode(); // c becomes ç
     };
     edit->OnChange = [&](TObject*) { ++changes; };
     form->Show();
@@ -225,13 +224,16 @@ TEST_F(FrontEnd, MouseInputBelongsToTheControlUnderIt)
     label->SetAutoSize(false);
     label->SetCaption("Legenda");
     QStringList events;
-    form->OnMouseMove = [&](TObject*, TShiftState, int x, int y) { events << QStringLiteral("form move %1,%2").arg(x).arg(y); };
+    form->OnMouseMove = [&](TObject*, TShiftState, int x, int y) {
+        events << QStringLiteral("form move %1,%2").arg(x).arg(y);
+    };
     panel->OnClick = [&](TObject*) { events << "panel click"; };
     label->OnClick = [&](TObject*) { events << "label click"; };
     form->Show();
     QTest::mouseClick(label->Widget(), Qt::LeftButton, {}, QPoint(3, 3));
     QTest::mouseClick(panel->Widget(), Qt::LeftButton, {}, QPoint(150, 50));
-    QMouseEvent move(QEvent::MouseMove, QPointF(7, 9), QPointF(7, 9), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(7, 9), QPointF(7, 9), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(form->ClientWidget(), &move);
     EXPECT_EQ(events, (QStringList{"label click", "panel click", "form move 7,9"}));
 }
@@ -246,7 +248,9 @@ TEST_F(FrontEnd, AUserDragFromAListDropsOnAnother)
     auto* to = new TListBox(form);
     to->SetParent(form);
     to->SetBounds(200, 10, 100, 100);
-    to->OnDragOver = [&](TObject*, TObject* source, int, int, TDragState, bool& accept) { accept = source == from; };
+    to->OnDragOver = [&](TObject*, TObject* source, int, int, TDragState, bool& accept) {
+        accept = source == from;
+    };
     to->OnDragDrop = [&](TObject*, TObject* source, int, int) {
         to->Items()->Add(static_cast<TListBox*>(source)->Items()->Strings(from->ItemIndex()));
     };
@@ -258,12 +262,14 @@ TEST_F(FrontEnd, AUserDragFromAListDropsOnAnother)
     ASSERT_EQ(from->ItemIndex(), 1);
     const QPoint targetGlobal = to->Widget()->mapToGlobal(QPoint(20, 20));
     for (QPoint p : {start + QPoint(10, 0), vp->mapFromGlobal(targetGlobal)}) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(vp->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(vp->mapToGlobal(p)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(vp, &move);
     }
     EXPECT_TRUE(from->Dragging());
     const QPoint end = vp->mapFromGlobal(targetGlobal);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(end), QPointF(targetGlobal), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(end), QPointF(targetGlobal), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(vp, &release);
     EXPECT_FALSE(from->Dragging());
     EXPECT_EQ(to->Items()->toStringList(), QStringList{"Rural"});
@@ -319,10 +325,10 @@ TEST_F(FrontEnd, CanvasDrawsAndPicturesRoundTrip)
     c->Brush.Color = clYellow;
     c->Pen.Color = clBlack;
     c->Rectangle(10, 10, 20, 20);
-    EXPECT_EQ(c->Pixel(10, 10), clBlack);    // outline
+    EXPECT_EQ(c->Pixel(10, 10), clBlack); // outline
     EXPECT_EQ(c->Pixel(19, 19), clBlack);
-    EXPECT_EQ(c->Pixel(15, 15), clYellow);   // filled
-    EXPECT_EQ(c->Pixel(20, 20), clRed);      // right/bottom exclusive
+    EXPECT_EQ(c->Pixel(15, 15), clYellow); // filled
+    EXPECT_EQ(c->Pixel(20, 20), clRed);    // right/bottom exclusive
     c->Font.SetName("Arial");
     c->Font.SetSize(8);
     EXPECT_GT(c->TextWidth(QString::fromUtf8("Ação")), 10);
@@ -361,7 +367,7 @@ TEST_F(FrontEnd, CanvasDrawsAndPicturesRoundTrip)
     broken.close();
     EXPECT_THROW(back.LoadFromFile(dir.filePath("ruim.jpg")), EInvalidGraphic);
     EXPECT_THROW(back.LoadFromFile(dir.filePath("nada.bmp")), EFOpenError);
-    EXPECT_NE(dynamic_cast<TJPEGImage*>(back.Graphic()), nullptr);  // the old picture stays
+    EXPECT_NE(dynamic_cast<TJPEGImage*>(back.Graphic()), nullptr); // the old picture stays
 }
 
 TEST_F(FrontEnd, FormImageHoldsTheChildControls)
@@ -396,7 +402,7 @@ TEST_F(FrontEnd, PrintJobsGoOutPageByPage)
     c->Font.SetName("Courier New");
     c->Font.SetSize(10);
     const int line = c->TextHeight("A");
-    EXPECT_NEAR(line, 10 * 300 / 72, 12);  // sized for the printer, not the screen
+    EXPECT_NEAR(line, 10 * 300 / 72, 12); // sized for the printer, not the screen
     c->TextOut(100, 100, QString::fromUtf8("Situação: urbana"));
     printer->NewPage();
     c->TextOut(100, 100, "2");
@@ -430,8 +436,8 @@ TEST_F(FrontEnd, PrintJobsGoOutPageByPage)
 TEST(FrontEndPrompts, OffscreenRunsKeepTheScriptedResponder)
 {
     ResetApplication();
-    Application->Initialize();  // no service chosen before
-    ShowMessage("sem tela");     // must not wait for a dialog nobody sees
+    Application->Initialize(); // no service chosen before
+    ShowMessage("sem tela");   // must not wait for a dialog nobody sees
     auto* scripted = dynamic_cast<TScriptedPrompts*>(&promptService());
     ASSERT_NE(scripted, nullptr);
     EXPECT_EQ(scripted->LastText(), "sem tela");

@@ -44,7 +44,7 @@ protected:
     QString start;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Services, ScriptedPromptsRecordTextsAndAnswerInOrder)
 {
@@ -57,7 +57,8 @@ TEST_F(Services, ScriptedPromptsRecordTextsAndAnswerInOrder)
     EXPECT_EQ(MessageDlg("Continuar?", mtConfirmation, mbYes | mbNo), mrYes);
     EXPECT_EQ(MessageBox("Apagar?", "Censo", MB_YESNO | MB_ICONQUESTION), IDYES);
     EXPECT_EQ(InputBox("Camada", "Nome:", "padrao"), "padrao");
-    EXPECT_EQ(prompts->Texts(), (QStringList{"Nomeie a camada", "Deseja sair?", "Nome:", "Continuar?", "Apagar?", "Nome:"}));
+    EXPECT_EQ(prompts->Texts(),
+              (QStringList{"Nomeie a camada", "Deseja sair?", "Nome:", "Continuar?", "Apagar?", "Nome:"}));
     EXPECT_EQ(prompts->shown[4].caption, "Censo");
 }
 
@@ -70,7 +71,7 @@ TEST_F(Services, FileDialogsAnswerAndMoveTheCurrentFolder)
     auto* open = new TOpenDialog(f);
     open->Filter = "Planilhas (*.xls)|*.xls|Todos|*.*";
     EXPECT_EQ(open->FilterEntries().size(), 2u);
-    EXPECT_FALSE(open->Execute());  // nothing queued: cancelled
+    EXPECT_FALSE(open->Execute()); // nothing queued: cancelled
     prompts->AnswerFile(dir.filePath("DADOS/tab.xls"));
     ASSERT_TRUE(open->Execute());
     EXPECT_EQ(QDir::currentPath(), QDir(dir.filePath("dados")).canonicalPath());
@@ -117,7 +118,11 @@ TEST_F(Services, MediaPlayerFailsAtOnceWithoutAFileOrDevice)
     const Case cases[] = {
         {"play before open", [&] { player->Play(); }, "No MCI device open"},
         {"stop before open", [&] { player->Stop(); }, "No MCI device open"},
-        {"open missing", [&] { player->FileName = "intro.avi"; player->Open(); },
+        {"open missing",
+         [&] {
+             player->FileName = "intro.avi";
+             player->Open();
+         },
          "Cannot find the specified file. Make sure the path and filename are correct."},
     };
     for (const Case& c : cases) {
@@ -128,7 +133,7 @@ TEST_F(Services, MediaPlayerFailsAtOnceWithoutAFileOrDevice)
             EXPECT_EQ(e.Message(), c.error) << c.what;
         }
     }
-    player->Close();  // closing a closed player is fine
+    player->Close(); // closing a closed player is fine
     EXPECT_EQ(player->Mode(), mpNotReady);
 
     player->FileName = "tutorial.avi";
@@ -213,8 +218,11 @@ TEST_F(Services, ColoursAsText)
         TColor c;
         const char* text;
     };
-    const Case cases[] = {{clWhite, "clWhite"}, {clTeal, "clTeal"}, {RGB(1, 2, 3), "$00030201"},
-                          {TColor(0x0200FF00), "$0200FF00"}, {clBtnFace, "clBtnFace"}};
+    const Case cases[] = {{clWhite, "clWhite"},
+                          {clTeal, "clTeal"},
+                          {RGB(1, 2, 3), "$00030201"},
+                          {TColor(0x0200FF00), "$0200FF00"},
+                          {clBtnFace, "clBtnFace"}};
     for (const Case& c : cases) {
         EXPECT_EQ(ColorToString(c.c), c.text);
         EXPECT_EQ(StringToColor(c.text), c.c);

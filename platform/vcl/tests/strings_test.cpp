@@ -19,7 +19,7 @@ TStrings list(std::initializer_list<const char*> items)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 TEST(StringList, BadIndexRaisesListErrorWithTheIndex)
 {
@@ -30,10 +30,8 @@ TEST(StringList, BadIndexRaisesListErrorWithTheIndex)
         int index;
     };
     const Case cases[] = {
-        {"read past end", [&] { (void)s.Strings(2); }, 2},
-        {"read negative", [&] { (void)s[-1]; }, -1},
-        {"delete past end", [&] { s.Delete(5); }, 5},
-        {"insert past end", [&] { s.Insert(3, "x"); }, 3},
+        {"read past end", [&] { (void)s.Strings(2); }, 2}, {"read negative", [&] { (void)s[-1]; }, -1},
+        {"delete past end", [&] { s.Delete(5); }, 5},      {"insert past end", [&] { s.Insert(3, "x"); }, 3},
         {"objects", [&] { (void)s.Objects(7); }, 7},
     };
     for (const Case& c : cases) {
@@ -51,9 +49,11 @@ TEST(StringList, SortedListsPlaceAndFindIgnoringCaseAndAccents)
 {
     TStrings s;
     s.SetSorted(true);
-    for (const char* t : {"banana", "Água", "abacate", "ameixa", "Acerola", "agua"}) s.Add(QString::fromUtf8(t));
+    for (const char* t : {"banana", "Água", "abacate", "ameixa", "Acerola", "agua"})
+        s.Add(QString::fromUtf8(t));
     // Duplicates are ignored by default; "agua" differs from "Água" by its accent only.
-    EXPECT_EQ(s.toStringList(), (QStringList{"abacate", "Acerola", "agua", QString::fromUtf8("Água"), "ameixa", "banana"}));
+    EXPECT_EQ(s.toStringList(),
+              (QStringList{"abacate", "Acerola", "agua", QString::fromUtf8("Água"), "ameixa", "banana"}));
     EXPECT_EQ(s.IndexOf("BANANA"), 5);
     EXPECT_EQ(s.IndexOf("caju"), -1);
     EXPECT_EQ(s.Add("Banana"), 5);
@@ -95,7 +95,7 @@ TEST(StringList, ChangeNotificationsAreBatchedByUpdates)
     EXPECT_EQ(changes, 2);
     s.EndUpdate();
     EXPECT_EQ(changes, 3);
-    s.Clear();  // already empty: nothing changes
+    s.Clear(); // already empty: nothing changes
     EXPECT_EQ(changes, 3);
 }
 
@@ -112,7 +112,7 @@ TEST(StringList, FilesAreWindows1252WithCrLf)
     EXPECT_EQ(f.readAll(), QByteArray("S\xE3o Paulo\r\nGoi\xE2nia\r\n"));
 
     TStrings back;
-    back.LoadFromFile(dir.filePath("lista.txt"));  // case-insensitive lookup
+    back.LoadFromFile(dir.filePath("lista.txt")); // case-insensitive lookup
     EXPECT_EQ(back.toStringList(), s.toStringList());
 
     TStrings keep = list({"x"});

@@ -12,7 +12,7 @@ std::function<void()>& hook()
     static std::function<void()> h;
     return h;
 }
-}  // namespace
+} // namespace
 
 std::uint64_t tickCount()
 {
@@ -26,8 +26,7 @@ void setProcessMessagesHook(std::function<void()> h) { hook() = std::move(h); }
 void processMessages()
 {
     // A copy, so a hook that replaces itself while running stays alive.
-    if (auto h = hook())
-        h();
+    if (auto h = hook()) h();
 }
 
 void delay(int ms)
@@ -40,12 +39,11 @@ void delay(int ms)
     for (;;) {
         processMessages();
         const Clock::time_point now = Clock::now();
-        if (now >= end)
-            return;
+        if (now >= end) return;
         // Yield a little between rounds rather than spinning a core; the
         // step is short enough for the windows to stay responsive.
         std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(5)));
     }
 }
 
-}  // namespace win
+} // namespace win

@@ -20,13 +20,10 @@ std::map<QChar, Drive>& registry()
 
 QChar letterOf(const QString& root)
 {
-    if (root.isEmpty())
-        return {};
+    if (root.isEmpty()) return {};
     const QChar c = root.at(0).toUpper();
-    if (c < QLatin1Char('A') || c > QLatin1Char('Z'))
-        return {};
-    if (root.size() > 1 && root.at(1) != QLatin1Char(':'))
-        return {};
+    if (c < QLatin1Char('A') || c > QLatin1Char('Z')) return {};
+    if (root.size() > 1 && root.at(1) != QLatin1Char(':')) return {};
     return c;
 }
 
@@ -54,11 +51,9 @@ QStringList diskCandidates(const QString& name)
 {
     QStringList out{name};
     QString n = name;
-    while (!n.isEmpty() && n.back().isDigit())
-        n.chop(1);
+    while (!n.isEmpty() && n.back().isDigit()) n.chop(1);
     if (n != name && !n.isEmpty()) {
-        if (n.back() == QLatin1Char('p') && n.size() > 1 && n.at(n.size() - 2).isDigit())
-            out << n.chopped(1);
+        if (n.back() == QLatin1Char('p') && n.size() > 1 && n.at(n.size() - 2).isDigit()) out << n.chopped(1);
         out << n;
     }
     return out;
@@ -69,19 +64,17 @@ bool removableFlag(const QString& sysBlock, const QString& device)
     const QString name = QFileInfo(device).fileName();
     for (const QString& disk : diskCandidates(name)) {
         QFile f(QDir(sysBlock).filePath(disk + QLatin1String("/removable")));
-        if (f.open(QIODevice::ReadOnly))
-            return f.readAll().trimmed() == "1";
+        if (f.open(QIODevice::ReadOnly)) return f.readAll().trimmed() == "1";
     }
     return false;
 }
 
-}  // namespace
+} // namespace
 
 void addDrive(QChar letter, const QString& root, DriveType type)
 {
     letter = letter.toUpper();
-    if (letter < QLatin1Char('A') || letter > QLatin1Char('Z'))
-        return;
+    if (letter < QLatin1Char('A') || letter > QLatin1Char('Z')) return;
     registry()[letter] = Drive{letter, root, type};
     setDriveRoot(letter, root);
 }
@@ -97,31 +90,26 @@ std::vector<Drive> drives()
     std::map<QChar, Drive> all = registry();
     for (const QChar c : configuredDrives()) {
         const QChar letter = c.toUpper();
-        if (!all.count(letter))
-            all[letter] = Drive{letter, driveRoot(letter), DRIVE_FIXED};
+        if (!all.count(letter)) all[letter] = Drive{letter, driveRoot(letter), DRIVE_FIXED};
     }
     std::vector<Drive> out;
-    for (const auto& [letter, d] : all)
-        out.push_back(d);
+    for (const auto& [letter, d] : all) out.push_back(d);
     return out;
 }
 
 std::uint32_t GetLogicalDrives()
 {
     std::uint32_t mask = 0;
-    for (const Drive& d : drives())
-        mask |= 1u << (d.letter.unicode() - 'A');
+    for (const Drive& d : drives()) mask |= 1u << (d.letter.unicode() - 'A');
     return mask;
 }
 
 DriveType GetDriveType(const QString& root)
 {
     const QChar letter = letterOf(root);
-    if (letter.isNull())
-        return DRIVE_NO_ROOT_DIR;
+    if (letter.isNull()) return DRIVE_NO_ROOT_DIR;
     for (const Drive& d : drives()) {
-        if (d.letter == letter)
-            return d.type;
+        if (d.letter == letter) return d.type;
     }
     return DRIVE_NO_ROOT_DIR;
 }
@@ -132,8 +120,7 @@ QChar findDrive(DriveType type)
     const std::uint32_t mask = GetLogicalDrives();
     for (int i = 0; i < 26; ++i) {
         const QChar letter(QLatin1Char(static_cast<char>('A' + i)));
-        if ((mask & (1u << i)) && GetDriveType(QString(letter) + QLatin1String(":\\")) == type)
-            return letter;
+        if ((mask & (1u << i)) && GetDriveType(QString(letter) + QLatin1String(":\\")) == type) return letter;
     }
     return {};
 }
@@ -142,18 +129,15 @@ std::vector<MountedMedium> scanMountedMedia(const QString& mountsFile, const QSt
 {
     std::vector<MountedMedium> out;
     QFile f(mountsFile);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
+    if (!f.open(QIODevice::ReadOnly)) return out;
     while (!f.atEnd()) {
         const QList<QByteArray> fields = f.readLine().simplified().split(' ');
-        if (fields.size() < 3 || !fields.at(0).startsWith("/dev/"))
-            continue;
+        if (fields.size() < 3 || !fields.at(0).startsWith("/dev/")) continue;
         QString device = unescapeMount(fields.at(0));
         const QString mountPoint = unescapeMount(fields.at(1));
         const QByteArray fsType = fields.at(2);
         const QFileInfo devInfo(device);
-        if (devInfo.isSymLink())
-            device = devInfo.canonicalFilePath();
+        if (devInfo.isSymLink()) device = devInfo.canonicalFilePath();
         const QString devName = QFileInfo(device).fileName();
         DriveType type;
         if (devName.startsWith(QLatin1String("sr")) || fsType == "iso9660" || fsType == "udf")
@@ -178,8 +162,7 @@ std::vector<Drive> addMountedMedia(const QString& mountsFile, const QString& sys
             known = known || QDir::cleanPath(d.root) == QDir::cleanPath(m.mountPoint);
             used |= 1u << (d.letter.unicode() - 'A');
         }
-        if (known)
-            continue;
+        if (known) continue;
         for (int i = 'D' - 'A'; i < 26; ++i) {
             if (!(used & (1u << i))) {
                 const QChar letter(QLatin1Char(static_cast<char>('A' + i)));
@@ -194,9 +177,8 @@ std::vector<Drive> addMountedMedia(const QString& mountsFile, const QString& sys
 
 void setupSystemDrives()
 {
-    if (driveRoot(QLatin1Char('C')).isEmpty())
-        addDrive(QLatin1Char('C'), QStringLiteral("/"), DRIVE_FIXED);
+    if (driveRoot(QLatin1Char('C')).isEmpty()) addDrive(QLatin1Char('C'), QStringLiteral("/"), DRIVE_FIXED);
     addMountedMedia();
 }
 
-}  // namespace win
+} // namespace win

@@ -41,13 +41,10 @@ int codeOfErrno(int e, bool folder)
 {
     switch (e) {
     case ENOENT:
-    case ENOTDIR:
-        return folder ? kPathNotFound : kFileNotFound;
+    case ENOTDIR: return folder ? kPathNotFound : kFileNotFound;
     case EACCES:
-    case EPERM:
-        return kAccessDenied;
-    default:
-        return e;
+    case EPERM: return kAccessDenied;
+    default: return e;
     }
 }
 
@@ -58,39 +55,32 @@ QString fromFs(const fs::path& p) { return QFile::decodeName(QByteArray::fromStd
 // (the system says the device is not ready). C: is the system drive.
 bool missingDrive(const QString& path)
 {
-    if (path.size() < 2 || path.at(1) != QLatin1Char(':') || !path.at(0).isLetter())
-        return false;
+    if (path.size() < 2 || path.at(1) != QLatin1Char(':') || !path.at(0).isLetter()) return false;
     const QChar letter = path.at(0).toUpper();
     return letter != QLatin1Char('C') && driveRoot(letter).isEmpty();
 }
 
-}  // namespace
+} // namespace
 
 EInOutError::EInOutError(const QString& message, int errorCode)
     : std::runtime_error(message.toStdString()), ErrorCode(errorCode)
-{
-}
+{}
 
 // ---- Current folder -----------------------------------------------------------
 
 static int changeDir(const QString& dir)
 {
-    if (dir.isEmpty())
-        return kPathNotFound;
-    if (missingDrive(dir))
-        return kNotReady;
+    if (dir.isEmpty()) return kPathNotFound;
+    if (missingDrive(dir)) return kNotReady;
     const QString native = resolvePath(dir);
-    if (!QFileInfo(native).isDir())
-        return kPathNotFound;
-    if (!QDir::setCurrent(native))
-        return kAccessDenied;
+    if (!QFileInfo(native).isDir()) return kPathNotFound;
+    if (!QDir::setCurrent(native)) return kAccessDenied;
     return 0;
 }
 
 void ChDir(const QString& dir)
 {
-    if (const int code = changeDir(dir))
-        throw EInOutError(inOutText(code), code);
+    if (const int code = changeDir(dir)) throw EInOutError(inOutText(code), code);
 }
 
 bool SetCurrentDir(const QString& dir) { return changeDir(dir) == 0; }
@@ -122,8 +112,7 @@ bool RenameFile(const QString& from, const QString& to)
 {
     const QString src = resolvePath(from);
     const QString dst = resolvePath(to);
-    if (!QFileInfo::exists(src) || QFileInfo::exists(dst))
-        return false;
+    if (!QFileInfo::exists(src) || QFileInfo::exists(dst)) return false;
     std::error_code ec;
     fs::rename(toFs(src), toFs(dst), ec);
     return !ec;
@@ -133,11 +122,9 @@ bool CopyFile(const QString& from, const QString& to, bool failIfExists)
 {
     const QString src = resolvePath(from);
     const QString dst = resolvePath(to);
-    if (!QFileInfo(src).isFile())
-        return false;
+    if (!QFileInfo(src).isFile()) return false;
     std::error_code ec;
-    if (fs::equivalent(toFs(src), toFs(dst), ec))
-        return false;  // a file cannot replace itself
+    if (fs::equivalent(toFs(src), toFs(dst), ec)) return false; // a file cannot replace itself
     fs::copy_file(toFs(src), toFs(dst),
                   failIfExists ? fs::copy_options::none : fs::copy_options::overwrite_existing, ec);
     return !ec;
@@ -148,8 +135,7 @@ bool CopyFile(const QString& from, const QString& to, bool failIfExists)
 static int attrOf(const QFileInfo& fi)
 {
     int attr = fi.isDir() ? faDirectory : faArchive;
-    if (!fi.isWritable())
-        attr |= faReadOnly;
+    if (!fi.isWritable()) attr |= faReadOnly;
     return attr;
 }
 
@@ -162,8 +148,7 @@ int FileGetAttr(const QString& path)
 int FileSetAttr(const QString& path, int attr)
 {
     const QString native = resolvePath(path);
-    if (!QFileInfo::exists(native))
-        return kFileNotFound;
+    if (!QFileInfo::exists(native)) return kFileNotFound;
     std::error_code ec;
     const auto write = fs::perms::owner_write;
     fs::permissions(toFs(native), write,
@@ -178,20 +163,15 @@ static bool matchFrom(const QString& name, qsizetype n, const QString& mask, qsi
     while (m < mask.size()) {
         const QChar c = mask.at(m);
         if (c == QLatin1Char('*')) {
-            while (m < mask.size() && mask.at(m) == QLatin1Char('*'))
-                ++m;
-            if (m == mask.size())
-                return true;
+            while (m < mask.size() && mask.at(m) == QLatin1Char('*')) ++m;
+            if (m == mask.size()) return true;
             for (qsizetype k = n; k <= name.size(); ++k) {
-                if (matchFrom(name, k, mask, m))
-                    return true;
+                if (matchFrom(name, k, mask, m)) return true;
             }
             return false;
         }
-        if (n == name.size())
-            return false;
-        if (c != QLatin1Char('?') && c.toCaseFolded() != name.at(n).toCaseFolded())
-            return false;
+        if (n == name.size()) return false;
+        if (c != QLatin1Char('?') && c.toCaseFolded() != name.at(n).toCaseFolded()) return false;
         ++n;
         ++m;
     }
@@ -200,8 +180,7 @@ static bool matchFrom(const QString& name, qsizetype n, const QString& mask, qsi
 
 bool MatchesMask(const QString& name, const QString& mask)
 {
-    if (matchFrom(name, 0, mask, 0))
-        return true;
+    if (matchFrom(name, 0, mask, 0)) return true;
     // As on the system: "x.*" also finds "x" (a name without extension), so
     // "*.*" finds every name.
     if (mask.endsWith(QLatin1String(".*")) && !name.contains(QLatin1Char('.')))
@@ -218,8 +197,7 @@ struct SearchState {
 static int fill(TSearchRec& rec)
 {
     SearchState& s = *rec.state;
-    if (s.next >= s.names.size())
-        return kNoMoreFiles;
+    if (s.next >= s.names.size()) return kNoMoreFiles;
     const QString name = s.names.at(s.next++);
     const QFileInfo fi(QDir(s.folder).filePath(name));
     rec.Name = name;
@@ -234,13 +212,10 @@ int FindFirst(const QString& pathMask, int attr, TSearchRec& rec)
     rec.state.reset();
     QString mask = ExtractFileName(pathMask);
     const QString dirPart = ExtractFilePath(pathMask);
-    if (mask.isEmpty())
-        mask = QStringLiteral("*");
-    if (!dirPart.isEmpty() && missingDrive(dirPart))
-        return kPathNotFound;
+    if (mask.isEmpty()) mask = QStringLiteral("*");
+    if (!dirPart.isEmpty() && missingDrive(dirPart)) return kPathNotFound;
     const QString folder = dirPart.isEmpty() ? QDir::currentPath() : resolvePath(dirPart);
-    if (!QFileInfo(folder).isDir())
-        return kPathNotFound;
+    if (!QFileInfo(folder).isDir()) return kPathNotFound;
 
     const bool folders = attr & faDirectory;
     QStringList names;
@@ -249,11 +224,9 @@ int FindFirst(const QString& pathMask, int attr, TSearchRec& rec)
     std::error_code ec;
     for (fs::directory_iterator it(toFs(folder), ec), end; !ec && it != end; it.increment(ec)) {
         const QString name = fromFs(it->path().filename());
-        if (!MatchesMask(name, mask))
-            continue;
+        if (!MatchesMask(name, mask)) continue;
         std::error_code typeError;
-        if (!folders && it->is_directory(typeError))
-            continue;
+        if (!folders && it->is_directory(typeError)) continue;
         names << name;
     }
     // The system lists a folder's entries by name without regard to case.
@@ -263,20 +236,17 @@ int FindFirst(const QString& pathMask, int attr, TSearchRec& rec)
     });
     if (folders) {
         for (const QString& dot : {QStringLiteral(".."), QStringLiteral(".")}) {
-            if (MatchesMask(dot, mask))
-                names.prepend(dot);
+            if (MatchesMask(dot, mask)) names.prepend(dot);
         }
     }
-    if (names.isEmpty())
-        return kFileNotFound;
+    if (names.isEmpty()) return kFileNotFound;
     rec.state = std::make_shared<SearchState>(SearchState{folder, names, 0});
     return fill(rec);
 }
 
 int FindNext(TSearchRec& rec)
 {
-    if (!rec.state)
-        return kNoMoreFiles;
+    if (!rec.state) return kNoMoreFiles;
     return fill(rec);
 }
 
@@ -296,8 +266,7 @@ struct CopyStep {
 void plan(const fs::path& from, const fs::path& to, std::vector<CopyStep>& steps, std::error_code& ec)
 {
     const fs::file_status st = fs::symlink_status(from, ec);
-    if (ec)
-        return;
+    if (ec) return;
     if (fs::is_symlink(st)) {
         steps.push_back({from, to, CopyStep::Link});
     } else if (fs::is_directory(st)) {
@@ -305,16 +274,14 @@ void plan(const fs::path& from, const fs::path& to, std::vector<CopyStep>& steps
         std::vector<fs::path> children;
         for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec))
             children.push_back(it->path());
-        if (ec)
-            return;
+        if (ec) return;
         // In the order a folder search gives them: by name, without regard to case.
         std::sort(children.begin(), children.end(), [](const fs::path& a, const fs::path& b) {
             return fromFs(a.filename()).compare(fromFs(b.filename()), Qt::CaseInsensitive) < 0;
         });
         for (const fs::path& c : children) {
             plan(c, to / c.filename(), steps, ec);
-            if (ec)
-                return;
+            if (ec) return;
         }
     } else {
         CopyStep s{from, to, CopyStep::File};
@@ -330,15 +297,13 @@ bool inside(const fs::path& inner, const fs::path& outer)
     const fs::path b = fs::weakly_canonical(outer, ec);
     auto ai = a.begin();
     for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
-        if (bi->empty())
-            continue;
-        if (ai == a.end() || *ai != *bi)
-            return false;
+        if (bi->empty()) continue;
+        if (ai == a.end() || *ai != *bi) return false;
     }
     return true;
 }
 
-}  // namespace
+} // namespace
 
 CopyResult copyFiles(const QString& source, const QString& target, const CopyCallbacks& callbacks)
 {
@@ -348,8 +313,7 @@ CopyResult copyFiles(const QString& source, const QString& target, const CopyCal
         result.error = text;
         return result;
     };
-    if (source.isEmpty() || target.isEmpty())
-        return fail(QStringLiteral("Nenhum arquivo para copiar"));
+    if (source.isEmpty() || target.isEmpty()) return fail(QStringLiteral("Nenhum arquivo para copiar"));
 
     // What to copy, as (source, destination) pairs.
     std::vector<std::pair<fs::path, fs::path>> roots;
@@ -367,8 +331,7 @@ CopyResult copyFiles(const QString& source, const QString& target, const CopyCal
                 roots.emplace_back(folder / toFs(rec.Name), dest / toFs(rec.Name));
         }
         FindClose(rec);
-        if (roots.empty())
-            return fail(QStringLiteral("Arquivo não encontrado: %1").arg(source));
+        if (roots.empty()) return fail(QStringLiteral("Arquivo não encontrado: %1").arg(source));
     } else {
         const fs::path from = toFs(resolvePath(source));
         if (!fs::exists(fs::symlink_status(from, ec)))
@@ -379,23 +342,21 @@ CopyResult copyFiles(const QString& source, const QString& target, const CopyCal
     std::vector<CopyStep> steps;
     for (const auto& [from, to] : roots) {
         if (fs::is_directory(fs::symlink_status(from, ec)) && inside(to, from))
-            return fail(QStringLiteral("A pasta de destino está dentro da pasta de origem: %1").arg(fromFs(from)));
+            return fail(
+                QStringLiteral("A pasta de destino está dentro da pasta de origem: %1").arg(fromFs(from)));
         if (fs::equivalent(from, to, ec))
             return fail(QStringLiteral("Origem e destino são o mesmo arquivo: %1").arg(fromFs(from)));
         ec.clear();
         plan(from, to, steps, ec);
-        if (ec)
-            return fail(QStringLiteral("%1: %2").arg(fromFs(from), QString::fromStdString(ec.message())));
+        if (ec) return fail(QStringLiteral("%1: %2").arg(fromFs(from), QString::fromStdString(ec.message())));
     }
     std::uintmax_t total = 0;
-    for (const CopyStep& s : steps)
-        total += s.size;
+    for (const CopyStep& s : steps) total += s.size;
 
     if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) {
         // The matches go into the target folder, made when missing.
         fs::create_directories(dest, ec);
-        if (ec)
-            return fail(QStringLiteral("%1: %2").arg(target, QString::fromStdString(ec.message())));
+        if (ec) return fail(QStringLiteral("%1: %2").arg(target, QString::fromStdString(ec.message())));
     }
 
     result.ok = true;
@@ -409,13 +370,12 @@ CopyResult copyFiles(const QString& source, const QString& target, const CopyCal
         s.to = toFs(to);
         switch (s.kind) {
         case CopyStep::Folder:
-            if (!fs::is_directory(s.to, ec))
-                fs::create_directories(s.to, ec);
+            if (!fs::is_directory(s.to, ec)) fs::create_directories(s.to, ec);
             break;
         case CopyStep::Link:
         case CopyStep::File: {
-            if (callbacks.progress
-                && !callbacks.progress(to, static_cast<std::int64_t>(done), static_cast<std::int64_t>(total))) {
+            if (callbacks.progress &&
+                !callbacks.progress(to, static_cast<std::int64_t>(done), static_cast<std::int64_t>(total))) {
                 result.aborted = true;
                 return result;
             }
@@ -438,18 +398,16 @@ CopyResult copyFiles(const QString& source, const QString& target, const CopyCal
             } else {
                 fs::copy_file(s.from, s.to, fs::copy_options::overwrite_existing, ec);
             }
-            if (!ec)
-                ++result.filesCopied;
+            if (!ec) ++result.filesCopied;
             done += s.size;
             break;
         }
         }
-        if (ec)
-            return fail(QStringLiteral("%1: %2").arg(to, QString::fromStdString(ec.message())));
+        if (ec) return fail(QStringLiteral("%1: %2").arg(to, QString::fromStdString(ec.message())));
     }
     if (callbacks.progress)
         callbacks.progress(QString(), static_cast<std::int64_t>(done), static_cast<std::int64_t>(total));
     return result;
 }
 
-}  // namespace win
+} // namespace win

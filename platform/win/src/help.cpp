@@ -32,10 +32,10 @@ void notify(const QString& message)
 // A topic names a page; keep it to one plain file name.
 bool safeTopic(const QString& topic)
 {
-    return !topic.contains(QLatin1Char('/')) && !topic.contains(QLatin1Char('\\'))
-        && topic != QLatin1String(".") && topic != QLatin1String("..");
+    return !topic.contains(QLatin1Char('/')) && !topic.contains(QLatin1Char('\\')) &&
+           topic != QLatin1String(".") && topic != QLatin1String("..");
 }
-}  // namespace
+} // namespace
 
 HelpService& helpService() { return current ? *current : systemService(); }
 void setHelpService(HelpService* service) { current = service; }
@@ -43,8 +43,7 @@ void setHelpNoticeHook(std::function<void(const QString&)> hook) { noticeHook() 
 
 QString helpUnavailableMessage(const QString& helpFile)
 {
-    return QStringLiteral("A ajuda (%1) não pode ser exibida neste sistema.")
-        .arg(ExtractFileName(helpFile));
+    return QStringLiteral("A ajuda (%1) não pode ser exibida neste sistema.").arg(ExtractFileName(helpFile));
 }
 
 bool RecordingHelpService::showTopic(const QString& helpFile, const QString& topic)
@@ -55,20 +54,17 @@ bool RecordingHelpService::showTopic(const QString& helpFile, const QString& top
 
 QString SystemHelpService::topicDocument(const QString& helpFile, const QString& topic)
 {
-    if (helpFile.isEmpty())
-        return {};
+    if (helpFile.isEmpty()) return {};
     const QString base = ChangeFileExt(helpFile, QString());
     QStringList candidates;
     if (!topic.isEmpty() && safeTopic(topic)) {
         candidates << joinPath(base, topic + QLatin1String(".html"))
                    << joinPath(base, topic + QLatin1String(".htm"));
     }
-    candidates << joinPath(base, QStringLiteral("index.html"))
-               << base + QLatin1String(".html") << base + QLatin1String(".htm")
-               << base + QLatin1String(".pdf");
+    candidates << joinPath(base, QStringLiteral("index.html")) << base + QLatin1String(".html")
+               << base + QLatin1String(".htm") << base + QLatin1String(".pdf");
     for (const QString& c : candidates) {
-        if (FileExists(c))
-            return resolvePath(c);
+        if (FileExists(c)) return resolvePath(c);
     }
     return {};
 }
@@ -77,16 +73,13 @@ bool SystemHelpService::showTopic(const QString& helpFile, const QString& topic)
 {
     if (!viewer_.isEmpty() && FileExists(helpFile)) {
         QStringList args{resolvePath(helpFile)};
-        if (!topic.isEmpty())
-            args << topic;
-        if (launcher().start(viewer_, args).started)
-            return true;
+        if (!topic.isEmpty()) args << topic;
+        if (launcher().start(viewer_, args).started) return true;
     }
     const QString doc = topicDocument(helpFile, topic);
-    if (!doc.isEmpty() && launcher().open(doc).started)
-        return true;
+    if (!doc.isEmpty() && launcher().open(doc).started) return true;
     notify(helpUnavailableMessage(helpFile));
     return false;
 }
 
-}  // namespace win
+} // namespace win

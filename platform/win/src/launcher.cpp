@@ -16,7 +16,7 @@ ProcessLauncher& systemLauncher()
     static ProcessLauncher l;
     return l;
 }
-}  // namespace
+} // namespace
 
 Launcher& launcher() { return current ? *current : systemLauncher(); }
 void setLauncher(Launcher* l) { current = l; }
@@ -24,14 +24,13 @@ void setLauncher(Launcher* l) { current = l; }
 bool isWebAddress(const QString& text)
 {
     const QString t = text.trimmed();
-    return t.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        || t.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    return t.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           t.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
 QString findProgram(const QString& nameOrPath, const QStringList& extraDirs)
 {
-    if (nameOrPath.isEmpty())
-        return {};
+    if (nameOrPath.isEmpty()) return {};
     if (nameOrPath.contains(QLatin1Char('/')) || nameOrPath.contains(QLatin1Char('\\'))) {
         const QFileInfo fi(resolvePath(nameOrPath));
         return fi.isFile() && fi.isExecutable() ? fi.absoluteFilePath() : QString();
@@ -39,8 +38,7 @@ QString findProgram(const QString& nameOrPath, const QStringList& extraDirs)
     QString found = QStandardPaths::findExecutable(nameOrPath);
     if (found.isEmpty() && !extraDirs.isEmpty()) {
         QStringList dirs;
-        for (const QString& d : extraDirs)
-            dirs << resolvePath(d);
+        for (const QString& d : extraDirs) dirs << resolvePath(d);
         found = QStandardPaths::findExecutable(nameOrPath, dirs);
     }
     return found;
@@ -57,8 +55,7 @@ LaunchResult ProcessLauncher::start(const QString& program, const QStringList& a
     }
     const QString dir = options.workingDir.isEmpty() ? QString() : resolvePath(options.workingDir);
     r.pid = detail::spawn(exe, args, dir, &r.error);
-    if (r.pid == 0)
-        return r;
+    if (r.pid == 0) return r;
     r.started = true;
     if (!options.wait) {
         detail::adoptChild(r.pid);
@@ -111,4 +108,4 @@ LaunchResult RecordingLauncher::open(const QString& documentOrUrl)
     return result;
 }
 
-}  // namespace win
+} // namespace win

@@ -13,7 +13,7 @@ OutsideMediaPlayer& defaultPlayer()
     static OutsideMediaPlayer p;
     return p;
 }
-}  // namespace
+} // namespace
 
 MediaService& mediaService() { return current ? *current : defaultPlayer(); }
 void setMediaService(MediaService* service) { current = service; }
@@ -21,16 +21,12 @@ void setMediaService(MediaService* service) { current = service; }
 QString mediaStatusText(MediaStatus status, const QString& file)
 {
     switch (status) {
-    case MediaStatus::Ok:
-        return {};
-    case MediaStatus::FileMissing:
-        return QStringLiteral("Arquivo não encontrado: %1").arg(file);
+    case MediaStatus::Ok: return {};
+    case MediaStatus::FileMissing: return QStringLiteral("Arquivo não encontrado: %1").arg(file);
     case MediaStatus::PlayerMissing:
         return QStringLiteral("Nenhum programa para exibir o vídeo %1").arg(file);
-    case MediaStatus::StartFailed:
-        return QStringLiteral("Não foi possível exibir o vídeo %1").arg(file);
-    case MediaStatus::NotOpen:
-        return QStringLiteral("Nenhum vídeo aberto");
+    case MediaStatus::StartFailed: return QStringLiteral("Não foi possível exibir o vídeo %1").arg(file);
+    case MediaStatus::NotOpen: return QStringLiteral("Nenhum vídeo aberto");
     }
     return {};
 }
@@ -40,8 +36,7 @@ OutsideMediaPlayer::OutsideMediaPlayer() : player_{QStringLiteral("xdg-open")} {
 OutsideMediaPlayer::~OutsideMediaPlayer()
 {
     // Ending the program ends its videos.
-    if (pid_)
-        detail::terminate(pid_, 200, false);
+    if (pid_) detail::terminate(pid_, 200, false);
 }
 
 void OutsideMediaPlayer::setPlayer(const QStringList& programAndArgs) { player_ = programAndArgs; }
@@ -49,20 +44,16 @@ void OutsideMediaPlayer::setPlayer(const QStringList& programAndArgs) { player_ 
 MediaStatus OutsideMediaPlayer::open(const QString& file)
 {
     close();
-    if (!FileExists(file))
-        return MediaStatus::FileMissing;
+    if (!FileExists(file)) return MediaStatus::FileMissing;
     file_ = resolvePath(file);
     return MediaStatus::Ok;
 }
 
 MediaStatus OutsideMediaPlayer::play()
 {
-    if (file_.isEmpty())
-        return MediaStatus::NotOpen;
-    if (!FileExists(file_))
-        return MediaStatus::FileMissing;
-    if (player_.isEmpty() || findProgram(player_.front()).isEmpty())
-        return MediaStatus::PlayerMissing;
+    if (file_.isEmpty()) return MediaStatus::NotOpen;
+    if (!FileExists(file_)) return MediaStatus::FileMissing;
+    if (player_.isEmpty() || findProgram(player_.front()).isEmpty()) return MediaStatus::PlayerMissing;
     stop();
     QString error;
     // The file goes last and absolute, so it never reads as an option.
@@ -86,8 +77,7 @@ void OutsideMediaPlayer::close()
 
 bool OutsideMediaPlayer::isPlaying() const
 {
-    if (pid_ && !detail::running(pid_))
-        pid_ = 0;
+    if (pid_ && !detail::running(pid_)) pid_ = 0;
     return pid_ != 0;
 }
 
@@ -108,8 +98,7 @@ MediaStatus RecordingMediaService::open(const QString& file)
 MediaStatus RecordingMediaService::play()
 {
     calls << QStringLiteral("play");
-    if (!open_)
-        return MediaStatus::NotOpen;
+    if (!open_) return MediaStatus::NotOpen;
     playing_ = playStatus == MediaStatus::Ok;
     return playStatus;
 }
@@ -128,4 +117,4 @@ void RecordingMediaService::close()
     file_.clear();
 }
 
-}  // namespace win
+} // namespace win

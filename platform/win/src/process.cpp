@@ -18,25 +18,21 @@ extern char** environ;
 
 namespace win::detail {
 
-std::int64_t spawn(const QString& program, const QStringList& args,
-                   const QString& workingDir, QString* error)
+std::int64_t spawn(const QString& program, const QStringList& args, const QString& workingDir, QString* error)
 {
     reapAdopted();
     std::vector<QByteArray> storage;
     storage.reserve(args.size() + 1);
     storage.push_back(QFile::encodeName(program));
-    for (const QString& a : args)
-        storage.push_back(QFile::encodeName(a));
+    for (const QString& a : args) storage.push_back(QFile::encodeName(a));
     std::vector<char*> argv;
-    for (QByteArray& s : storage)
-        argv.push_back(s.data());
+    for (QByteArray& s : storage) argv.push_back(s.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const QByteArray dir = QFile::encodeName(workingDir);
-    if (!workingDir.isEmpty())
-        posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
+    if (!workingDir.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
     // The child starts with default signal handling whatever we changed.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -49,13 +45,11 @@ std::int64_t spawn(const QString& program, const QStringList& args,
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, storage.front().constData(), &actions, &attr,
-                               argv.data(), environ);
+    const int rc = posix_spawn(&pid, storage.front().constData(), &actions, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(program, QString::fromLocal8Bit(std::strerror(rc)));
+        if (error) *error = QStringLiteral("%1: %2").arg(program, QString::fromLocal8Bit(std::strerror(rc)));
         return 0;
     }
     return pid;
@@ -63,44 +57,35 @@ std::int64_t spawn(const QString& program, const QStringList& args,
 
 static int exitCodeOf(int status)
 {
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
 }
 
 bool running(std::int64_t pid, int* exitCode)
 {
-    if (pid <= 0)
-        return false;
+    if (pid <= 0) return false;
     int status = 0;
     const pid_t r = ::waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
-    if (r == 0)
-        return true;
-    if (r == static_cast<pid_t>(pid) && exitCode)
-        *exitCode = exitCodeOf(status);
-    return false;  // ended now, or no child of ours (already reaped)
+    if (r == 0) return true;
+    if (r == static_cast<pid_t>(pid) && exitCode) *exitCode = exitCodeOf(status);
+    return false; // ended now, or no child of ours (already reaped)
 }
 
 bool waitFor(std::int64_t pid, int timeoutMs, bool pump, int* exitCode)
 {
     const std::uint64_t start = tickCount();
     for (;;) {
-        if (!running(pid, exitCode))
-            return true;
-        if (timeoutMs >= 0 && tickCount() - start >= static_cast<std::uint64_t>(timeoutMs))
-            return false;
-        if (pump)
-            processMessages();
+        if (!running(pid, exitCode)) return true;
+        if (timeoutMs >= 0 && tickCount() - start >= static_cast<std::uint64_t>(timeoutMs)) return false;
+        if (pump) processMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
 bool terminate(std::int64_t pid, int graceMs, bool pump)
 {
-    if (!running(pid))
-        return false;
+    if (!running(pid)) return false;
     ::kill(static_cast<pid_t>(pid), SIGTERM);
     if (!waitFor(pid, graceMs, pump)) {
         ::kill(static_cast<pid_t>(pid), SIGKILL);
@@ -116,7 +101,7 @@ std::vector<std::int64_t>& adopted()
     static std::vector<std::int64_t> list;
     return list;
 }
-}  // namespace
+} // namespace
 
 void adoptChild(std::int64_t pid)
 {
@@ -131,4 +116,4 @@ void reapAdopted()
     std::erase_if(list, [](std::int64_t pid) { return !running(pid); });
 }
 
-}  // namespace win::detail
+} // namespace win::detail

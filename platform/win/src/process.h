@@ -10,8 +10,8 @@ namespace win::detail {
 
 // Starts `program` (a full path) with `args` through posix_spawn; no shell.
 // Returns the pid, or 0 with `error` set.
-std::int64_t spawn(const QString& program, const QStringList& args,
-                   const QString& workingDir, QString* error);
+std::int64_t spawn(const QString& program, const QStringList& args, const QString& workingDir,
+                   QString* error);
 
 // Checks a child without blocking: true while it runs. When it has ended it
 // is reaped and `exitCode` receives its code (128 + signal when killed).
@@ -30,4 +30,4 @@ bool terminate(std::int64_t pid, int graceMs, bool pump);
 void adoptChild(std::int64_t pid);
 void reapAdopted();
 
-}  // namespace win::detail
+} // namespace win::detail

@@ -19,26 +19,25 @@ namespace {
 
 // Bytes 0x80-0x9F of Windows-1252. The five undefined bytes map to the C1
 // control of the same value, as Windows itself does, so every byte round-trips.
-constexpr std::array<char16_t, 32> kHigh = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<char16_t, 32> kHigh = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                            0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-int toCp1252Byte(char16_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return c;
+int toCp1252Byte(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
     for (int i = 0; i < 32; ++i)
-        if (kHigh[i] == c)
-            return 0x80 + i;
+        if (kHigh[i] == c) return 0x80 + i;
     return -1;
 }
 
 bool blank(QChar c) { return c.unicode() <= ' '; }
 
-}  // namespace
+} // namespace
 
-QString fromCp1252(QByteArrayView bytes) {
+QString fromCp1252(QByteArrayView bytes)
+{
     QString out(bytes.size(), Qt::Uninitialized);
     QChar* d = out.data();
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -48,7 +47,8 @@ QString fromCp1252(QByteArrayView bytes) {
     return out;
 }
 
-QByteArray toCp1252(QStringView text) {
+QByteArray toCp1252(QStringView text)
+{
     QByteArray out(text.size(), Qt::Uninitialized);
     char* d = out.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -58,92 +58,94 @@ QByteArray toCp1252(QStringView text) {
     return out;
 }
 
-bool isCp1252(QStringView text) {
+bool isCp1252(QStringView text)
+{
     for (QChar c : text)
-        if (toCp1252Byte(c.unicode()) < 0)
-            return false;
+        if (toCp1252Byte(c.unicode()) < 0) return false;
     return true;
 }
 
-QString AnsiLowerCase(const QString& s) {
+QString AnsiLowerCase(const QString& s)
+{
     QString out = s;
     for (QChar& c : out) {
         QChar l = c.toLower();
-        if (toCp1252Byte(l.unicode()) >= 0)
-            c = l;
+        if (toCp1252Byte(l.unicode()) >= 0) c = l;
     }
     return out;
 }
 
-QString AnsiUpperCase(const QString& s) {
+QString AnsiUpperCase(const QString& s)
+{
     QString out = s;
     for (QChar& c : out) {
         QChar u = c.toUpper();
-        if (toCp1252Byte(u.unicode()) >= 0)
-            c = u;
+        if (toCp1252Byte(u.unicode()) >= 0) c = u;
     }
     return out;
 }
 
-QString LowerCase(const QString& s) {
+QString LowerCase(const QString& s)
+{
     QString out = s;
     for (QChar& c : out)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
     return out;
 }
 
-QString UpperCase(const QString& s) {
+QString UpperCase(const QString& s)
+{
     QString out = s;
     for (QChar& c : out)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
+        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
     return out;
 }
 
 bool AnsiSameText(const QString& a, const QString& b) { return AnsiLowerCase(a) == AnsiLowerCase(b); }
 
-QByteArrayView columnBytes(QByteArrayView line, int first, int count) {
+QByteArrayView columnBytes(QByteArrayView line, int first, int count)
+{
     if (first < 1) {
         count -= 1 - first;
         first = 1;
     }
-    if (count <= 0 || first > line.size())
-        return {};
+    if (count <= 0 || first > line.size()) return {};
     qsizetype start = first - 1;
     qsizetype n = std::min<qsizetype>(count, line.size() - start);
     return line.sliced(start, n);
 }
 
-QString column(QByteArrayView line, int first, int count) { return fromCp1252(columnBytes(line, first, count)); }
+QString column(QByteArrayView line, int first, int count)
+{
+    return fromCp1252(columnBytes(line, first, count));
+}
 
 QString columns(QByteArrayView line, int first, int last) { return column(line, first, last - first + 1); }
 
-QString Copy(const QString& s, int index, int count) {
-    if (index < 1)
-        index = 1;
-    if (count <= 0 || index > s.size())
-        return {};
+QString Copy(const QString& s, int index, int count)
+{
+    if (index < 1) index = 1;
+    if (count <= 0 || index > s.size()) return {};
     return s.mid(index - 1, count);
 }
 
-int Pos(const QString& sub, const QString& s) {
-    if (sub.isEmpty())
-        return 0;
+int Pos(const QString& sub, const QString& s)
+{
+    if (sub.isEmpty()) return 0;
     return static_cast<int>(s.indexOf(sub)) + 1;
 }
 
-QString TrimLeft(const QString& s) {
+QString TrimLeft(const QString& s)
+{
     qsizetype i = 0;
-    while (i < s.size() && blank(s[i]))
-        ++i;
+    while (i < s.size() && blank(s[i])) ++i;
     return s.mid(i);
 }
 
-QString TrimRight(const QString& s) {
+QString TrimRight(const QString& s)
+{
     qsizetype n = s.size();
-    while (n > 0 && blank(s[n - 1]))
-        --n;
+    while (n > 0 && blank(s[n - 1])) --n;
     return s.left(n);
 }
 
@@ -153,28 +155,23 @@ QString Trim(const QString& s) { return TrimLeft(TrimRight(s)); }
 
 QString IntToStr(std::int64_t v) { return QString::number(v); }
 
-QString FloatToStr(double v) {
-    if (std::isnan(v))
-        return QStringLiteral("NAN");
-    if (std::isinf(v))
-        return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    if (v == 0)
-        return QStringLiteral("0");
+QString FloatToStr(double v)
+{
+    if (std::isnan(v)) return QStringLiteral("NAN");
+    if (std::isinf(v)) return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (v == 0) return QStringLiteral("0");
     char buf[40];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
     std::string s(buf, r.ptr);
     for (char& c : s)
-        if (c == '.')
-            c = ',';
+        if (c == '.') c = ',';
     auto e = s.find('e');
     if (e != std::string::npos) {
         std::string mant = s.substr(0, e);
         std::string exp = s.substr(e + 1);
         bool neg = !exp.empty() && exp[0] == '-';
-        if (!exp.empty() && (exp[0] == '+' || exp[0] == '-'))
-            exp.erase(0, 1);
-        while (exp.size() > 1 && exp[0] == '0')
-            exp.erase(0, 1);
+        if (!exp.empty() && (exp[0] == '+' || exp[0] == '-')) exp.erase(0, 1);
+        while (exp.size() > 1 && exp[0] == '0') exp.erase(0, 1);
         s = mant + "E" + (neg ? "-" : "") + exp;
     }
     return QString::fromLatin1(s.c_str());
@@ -184,13 +181,13 @@ namespace {
 
 // The class library's text-to-float: blanks around, optional sign, digits
 // with ',' as decimal separator, optional exponent. At least one digit.
-bool parseFloat(const QString& text, double& out) {
+bool parseFloat(const QString& text, double& out)
+{
     QString s = Trim(text);
     std::string a;
     a.reserve(s.size());
     qsizetype i = 0;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
-        a += static_cast<char>(s[i++].unicode());
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) a += static_cast<char>(s[i++].unicode());
     int digits = 0;
     while (i < s.size() && s[i].isDigit() && s[i].unicode() < 128) {
         a += static_cast<char>(s[i++].unicode());
@@ -204,40 +201,34 @@ bool parseFloat(const QString& text, double& out) {
             ++digits;
         }
     }
-    if (digits == 0)
-        return false;
+    if (digits == 0) return false;
     if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
         a += 'e';
         ++i;
-        if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
-            a += static_cast<char>(s[i++].unicode());
+        if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) a += static_cast<char>(s[i++].unicode());
         int ed = 0;
         while (i < s.size() && s[i].unicode() >= '0' && s[i].unicode() <= '9') {
             a += static_cast<char>(s[i++].unicode());
             ++ed;
         }
-        if (ed == 0)
-            return false;
+        if (ed == 0) return false;
     }
-    if (i != s.size())
-        return false;
+    if (i != s.size()) return false;
     const char* b = a.data();
-    if (*b == '+')
-        ++b;
+    if (*b == '+') ++b;
     double v = 0;
     auto r = std::from_chars(b, a.data() + a.size(), v);
-    if (r.ec != std::errc() || r.ptr != a.data() + a.size())
-        return false;
+    if (r.ec != std::errc() || r.ptr != a.data() + a.size()) return false;
     out = v;
     return true;
 }
 
-bool parseInt(const QString& text, std::int64_t& out) {
+bool parseInt(const QString& text, std::int64_t& out)
+{
     QString s = TrimLeft(text);
     qsizetype i = 0;
     bool neg = false;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
-        neg = s[i++] == u'-';
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) neg = s[i++] == u'-';
     int base = 10;
     if (i < s.size() && s[i] == u'$') {
         base = 16;
@@ -246,33 +237,29 @@ bool parseInt(const QString& text, std::int64_t& out) {
         base = 16;
         i += 2;
     }
-    if (i >= s.size())
-        return false;
+    if (i >= s.size()) return false;
     unsigned long long v = 0;
     for (; i < s.size(); ++i) {
         int d = QChar(s[i]).unicode() < 128 ? QChar(s[i]).digitValue() : -1;
         if (base == 16 && d < 0) {
             char16_t c = s[i].toLower().unicode();
-            if (c >= 'a' && c <= 'f')
-                d = c - 'a' + 10;
+            if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
         }
-        if (d < 0 || d >= base)
-            return false;
+        if (d < 0 || d >= base) return false;
         v = v * base + d;
-        if (v > 9223372036854775808ULL)
-            return false;
+        if (v > 9223372036854775808ULL) return false;
     }
-    if (!neg && v > 9223372036854775807ULL)
-        return false;
+    if (!neg && v > 9223372036854775807ULL) return false;
     out = neg ? static_cast<std::int64_t>(0 - v) : static_cast<std::int64_t>(v);
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool TryStrToFloat(const QString& s, double& out) { return parseFloat(s, out); }
 
-double StrToFloat(const QString& s) {
+double StrToFloat(const QString& s)
+{
     double v;
     if (!parseFloat(s, v))
         throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
@@ -281,29 +268,30 @@ double StrToFloat(const QString& s) {
 
 bool TryStrToInt64(const QString& s, std::int64_t& out) { return parseInt(s, out); }
 
-bool TryStrToInt(const QString& s, int& out) {
+bool TryStrToInt(const QString& s, int& out)
+{
     std::int64_t v;
-    if (!parseInt(s, v) || v < INT32_MIN || v > INT32_MAX)
-        return false;
+    if (!parseInt(s, v) || v < INT32_MIN || v > INT32_MAX) return false;
     out = static_cast<int>(v);
     return true;
 }
 
-std::int64_t StrToInt64(const QString& s) {
+std::int64_t StrToInt64(const QString& s)
+{
     std::int64_t v;
-    if (!parseInt(s, v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+    if (!parseInt(s, v)) throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
     return v;
 }
 
-int StrToInt(const QString& s) {
+int StrToInt(const QString& s)
+{
     int v;
-    if (!TryStrToInt(s, v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+    if (!TryStrToInt(s, v)) throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
     return v;
 }
 
-int StrToIntDef(const QString& s, int def) {
+int StrToIntDef(const QString& s, int def)
+{
     int v;
     return TryStrToInt(s, v) ? v : def;
 }
@@ -317,7 +305,8 @@ bool isPlace(QChar c) { return c == u'0' || c == u'#'; }
 // |v| as decimal digits rounded half away from zero at `decimals` places,
 // working on the 15 significant digits the value carries (so 2,675 with two
 // places gives 2,68 as a user expects, not the binary 2,67).
-void decimalDigits(double v, int decimals, std::string& intPart, std::string& fracPart) {
+void decimalDigits(double v, int decimals, std::string& intPart, std::string& fracPart)
+{
     v = std::fabs(v);
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, 14);
@@ -326,11 +315,10 @@ void decimalDigits(double v, int decimals, std::string& intPart, std::string& fr
     std::string digits;
     const char* p = buf;
     for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            digits += *p;
+        if (*p >= '0' && *p <= '9') digits += *p;
     int exp = std::atoi(p + 1);
     // value = 0.digits * 10^(exp+1)
-    int point = exp + 1;  // digits before the decimal point
+    int point = exp + 1; // digits before the decimal point
     if (v == 0) {
         digits = "0";
         point = 1;
@@ -345,8 +333,7 @@ void decimalDigits(double v, int decimals, std::string& intPart, std::string& fr
         digits.resize(keep);
         if (up) {
             int i = keep - 1;
-            while (i >= 0 && digits[i] == '9')
-                digits[i--] = '0';
+            while (i >= 0 && digits[i] == '9') digits[i--] = '0';
             if (i >= 0)
                 ++digits[i];
             else {
@@ -376,7 +363,8 @@ void decimalDigits(double v, int decimals, std::string& intPart, std::string& fr
     intPart = nz == std::string::npos ? "" : intPart.substr(nz);
 }
 
-QString formatSection(const QString& pic, double v, bool withSign) {
+QString formatSection(const QString& pic, double v, bool withSign)
+{
     // Where is the decimal point of the picture?
     qsizetype dec = pic.indexOf(u'.');
     bool thousands = false;
@@ -385,11 +373,9 @@ QString formatSection(const QString& pic, double v, bool withSign) {
         if (comma >= 0) {
             bool onlyPlacesAfter = comma + 1 < pic.size();
             for (qsizetype i = comma + 1; i < pic.size(); ++i)
-                if (!isPlace(pic[i]))
-                    onlyPlacesAfter = false;
+                if (!isPlace(pic[i])) onlyPlacesAfter = false;
             bool otherComma = pic.indexOf(u',') != comma;
-            if (onlyPlacesAfter && !otherComma)
-                dec = comma;
+            if (onlyPlacesAfter && !otherComma) dec = comma;
         }
     }
     QString intPic = dec < 0 ? pic : pic.left(dec);
@@ -403,22 +389,19 @@ QString formatSection(const QString& pic, double v, bool withSign) {
     for (QChar c : fracPic)
         if (isPlace(c)) {
             ++maxDec;
-            if (c == u'0')
-                minDec = maxDec;
+            if (c == u'0') minDec = maxDec;
         }
 
     std::string ip, fp;
     decimalDigits(v, maxDec, ip, fp);
-    while (static_cast<int>(fp.size()) > minDec && fp.back() == '0')
-        fp.pop_back();
+    while (static_cast<int>(fp.size()) > minDec && fp.back() == '0') fp.pop_back();
     bool zero = ip.empty() && fp.find_first_not_of('0') == std::string::npos;
 
     // Integer part, right to left over the picture.
     qsizetype firstPlace = -1, lastPlace = -1;
     for (qsizetype i = 0; i < intPic.size(); ++i)
         if (isPlace(intPic[i])) {
-            if (firstPlace < 0)
-                firstPlace = i;
+            if (firstPlace < 0) firstPlace = i;
             lastPlace = i;
         }
     QString body;
@@ -426,8 +409,7 @@ QString formatSection(const QString& pic, double v, bool withSign) {
         int d = static_cast<int>(ip.size()) - 1;
         // Zero places left of position i decide whether a literal there shows.
         std::vector<bool> zeroLeft(intPic.size() + 1, false);
-        for (qsizetype i = 0; i < intPic.size(); ++i)
-            zeroLeft[i + 1] = zeroLeft[i] || intPic[i] == u'0';
+        for (qsizetype i = 0; i < intPic.size(); ++i) zeroLeft[i + 1] = zeroLeft[i] || intPic[i] == u'0';
         int placesSeen = 0;
         for (qsizetype i = lastPlace; i >= firstPlace; --i) {
             QChar c = intPic[i];
@@ -435,10 +417,8 @@ QString formatSection(const QString& pic, double v, bool withSign) {
                 if (i == firstPlace) {
                     // The leftmost place takes every remaining digit.
                     QString rest;
-                    for (; d >= 0; --d)
-                        rest.prepend(QChar(ip[d]));
-                    if (rest.isEmpty() && c == u'0')
-                        rest = QStringLiteral("0");
+                    for (; d >= 0; --d) rest.prepend(QChar(ip[d]));
+                    if (rest.isEmpty() && c == u'0') rest = QStringLiteral("0");
                     body.prepend(rest);
                 } else if (d >= 0) {
                     body.prepend(QChar(ip[d--]));
@@ -470,8 +450,7 @@ QString formatSection(const QString& pic, double v, bool withSign) {
     size_t k = 0;
     for (QChar c : fracPic) {
         if (isPlace(c)) {
-            if (k < fp.size())
-                frac += QChar(fp[k]);
+            if (k < fp.size()) frac += QChar(fp[k]);
             ++k;
         } else {
             frac += c;
@@ -482,24 +461,20 @@ QString formatSection(const QString& pic, double v, bool withSign) {
         out += u',' + frac;
     else if (!frac.isEmpty() && maxDec == 0)
         out += frac;
-    if (withSign && v < 0 && !zero)
-        out.prepend(u'-');
+    if (withSign && v < 0 && !zero) out.prepend(u'-');
     return out;
 }
 
-}  // namespace
+} // namespace
 
-QString FormatFloat(const QString& picture, double v) {
-    if (std::isnan(v))
-        return QStringLiteral("NAN");
-    if (std::isinf(v))
-        return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+QString FormatFloat(const QString& picture, double v)
+{
+    if (std::isnan(v)) return QStringLiteral("NAN");
+    if (std::isinf(v)) return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     QStringList sections = picture.split(u';');
-    if (sections.size() >= 3 && v == 0)
-        return formatSection(sections[2], v, false);
-    if (sections.size() >= 2 && v < 0 && !sections[1].isEmpty())
-        return formatSection(sections[1], v, false);
+    if (sections.size() >= 3 && v == 0) return formatSection(sections[2], v, false);
+    if (sections.size() >= 2 && v < 0 && !sections[1].isEmpty()) return formatSection(sections[1], v, false);
     return formatSection(sections[0], v, true);
 }
 
-}  // namespace win
+} // namespace win

@@ -18,14 +18,12 @@ std::vector<KeyEvent> keyStroke(std::uint16_t key, TShiftState shift, bool exten
     } modifiers[] = {{ssCtrl, VK_CONTROL}, {ssShift, VK_SHIFT}, {ssAlt, VK_MENU}};
     std::vector<KeyEvent> out;
     for (const auto& m : modifiers) {
-        if (shift & m.flag)
-            out.push_back({m.vk, true, false});
+        if (shift & m.flag) out.push_back({m.vk, true, false});
     }
     out.push_back({key, true, extended});
     out.push_back({key, false, extended});
     for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it) {
-        if (shift & it->flag)
-            out.push_back({it->vk, false, false});
+        if (shift & it->flag) out.push_back({it->vk, false, false});
     }
     return out;
 }
@@ -35,8 +33,7 @@ ViewerProcess::ViewerProcess() : names_(defaultSearchNames()), dirs_(defaultSear
 ViewerProcess::~ViewerProcess()
 {
     // Reap it if it has ended; a running viewer stays open for the user.
-    if (pid_)
-        detail::running(pid_);
+    if (pid_) detail::running(pid_);
 }
 
 QStringList ViewerProcess::defaultSearchNames()
@@ -49,19 +46,16 @@ QStringList ViewerProcess::defaultSearchDirs()
     QStringList dirs{QStringLiteral("/opt/trivoknuvra"), QStringLiteral("/opt/TrivokNuvra"),
                      QStringLiteral("/opt/trivok/nuvra"), QStringLiteral("/usr/local/trivoknuvra"),
                      QDir::homePath() + QStringLiteral("/.local/bin")};
-    if (QCoreApplication::instance())
-        dirs << QCoreApplication::applicationDirPath();
+    if (QCoreApplication::instance()) dirs << QCoreApplication::applicationDirPath();
     return dirs;
 }
 
 QString ViewerProcess::findExecutable() const
 {
-    if (!executable_.isEmpty())
-        return findProgram(executable_, dirs_);
+    if (!executable_.isEmpty()) return findProgram(executable_, dirs_);
     for (const QString& name : names_) {
         const QString found = findProgram(name, dirs_);
-        if (!found.isEmpty())
-            return found;
+        if (!found.isEmpty()) return found;
     }
     return {};
 }
@@ -69,39 +63,33 @@ QString ViewerProcess::findExecutable() const
 bool ViewerProcess::start(const QString& kmlFile, QString* error)
 {
     const auto fail = [&](const QString& text) {
-        if (error)
-            *error = text;
+        if (error) *error = text;
         return false;
     };
     // One viewer at a time: the one we know of is closed before another
     // starts, so we never lose track of a process we started.
     close();
     const QString exe = findExecutable();
-    if (exe.isEmpty())
-        return fail(QStringLiteral("O visualizador TrivokNuvra não foi encontrado."));
+    if (exe.isEmpty()) return fail(QStringLiteral("O visualizador TrivokNuvra não foi encontrado."));
     const QFileInfo kml(resolvePath(kmlFile));
-    if (!kml.isFile())
-        return fail(QStringLiteral("Arquivo não encontrado: %1").arg(kmlFile));
+    if (!kml.isFile()) return fail(QStringLiteral("Arquivo não encontrado: %1").arg(kmlFile));
     QString why;
     // The file is the one argument, whole and absolute, whatever blanks it
     // holds; no command line is put together.
     pid_ = detail::spawn(exe, {kml.absoluteFilePath()}, QString(), &why);
-    if (!pid_)
-        return fail(why);
+    if (!pid_) return fail(why);
     return true;
 }
 
 bool ViewerProcess::isRunning()
 {
-    if (pid_ && !detail::running(pid_))
-        pid_ = 0;
+    if (pid_ && !detail::running(pid_)) pid_ = 0;
     return pid_ != 0;
 }
 
 bool ViewerProcess::close(int graceMs)
 {
-    if (!pid_)
-        return false;
+    if (!pid_) return false;
     const bool wasRunning = detail::terminate(pid_, graceMs, true);
     pid_ = 0;
     return wasRunning;
@@ -109,8 +97,7 @@ bool ViewerProcess::close(int graceMs)
 
 bool ViewerProcess::sendKeys(const std::vector<KeyEvent>& events)
 {
-    if (!isRunning())
-        return false;
+    if (!isRunning()) return false;
     return sender_ ? sender_(pid_, events) : sendKeysToProcessWindow(pid_, events);
 }
 
@@ -120,4 +107,4 @@ ViewerProcess& viewerProcess()
     return v;
 }
 
-}  // namespace win
+} // namespace win

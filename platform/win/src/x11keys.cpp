@@ -17,11 +17,9 @@ namespace {
 
 KeySym keySymOf(std::uint16_t vk)
 {
-    if (vk >= 'A' && vk <= 'Z')
-        return XK_a + (vk - 'A');
-    if (vk >= '0' && vk <= '9')
-        return XK_0 + (vk - '0');
-    if (vk >= 0x70 && vk <= 0x7B)  // F1..F12
+    if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
+    if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
+    if (vk >= 0x70 && vk <= 0x7B) // F1..F12
         return XK_F1 + (vk - 0x70);
     switch (vk) {
     case VK_BACK: return XK_BackSpace;
@@ -57,12 +55,12 @@ bool windowPid(Display* dpy, Window w, Atom pidAtom, long& pid)
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count,
-                           &after, &data) != Success || !data)
+    if (XGetWindowProperty(dpy, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) != Success ||
+        !data)
         return false;
     const bool ok = type == XA_CARDINAL && format == 32 && count == 1;
-    if (ok)
-        pid = *reinterpret_cast<long*>(data);
+    if (ok) pid = *reinterpret_cast<long*>(data);
     XFree(data);
     return ok;
 }
@@ -71,36 +69,29 @@ bool windowPid(Display* dpy, Window w, Atom pidAtom, long& pid)
 Window findWindow(Display* dpy, Window w, Atom pidAtom, long pid, int depth)
 {
     long owner = 0;
-    if (windowPid(dpy, w, pidAtom, owner) && owner == pid)
-        return w;
-    if (depth > 4)
-        return None;
+    if (windowPid(dpy, w, pidAtom, owner) && owner == pid) return w;
+    if (depth > 4) return None;
     Window root = None, parent = None;
     Window* children = nullptr;
     unsigned n = 0;
-    if (!XQueryTree(dpy, w, &root, &parent, &children, &n))
-        return None;
+    if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return None;
     Window found = None;
     for (unsigned i = 0; i < n && found == None; ++i)
         found = findWindow(dpy, children[i], pidAtom, pid, depth + 1);
-    if (children)
-        XFree(children);
+    if (children) XFree(children);
     return found;
 }
 
-}  // namespace
+} // namespace
 
 bool sendKeysToProcessWindow(std::int64_t pid, const std::vector<KeyEvent>& events)
 {
-    if (pid <= 0 || !std::getenv("DISPLAY"))
-        return false;
+    if (pid <= 0 || !std::getenv("DISPLAY")) return false;
     Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy)
-        return false;
+    if (!dpy) return false;
     const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", True);
-    const Window target = pidAtom == None
-        ? None
-        : findWindow(dpy, DefaultRootWindow(dpy), pidAtom, static_cast<long>(pid), 0);
+    const Window target =
+        pidAtom == None ? None : findWindow(dpy, DefaultRootWindow(dpy), pidAtom, static_cast<long>(pid), 0);
     if (target == None) {
         XCloseDisplay(dpy);
         return false;
@@ -109,8 +100,7 @@ bool sendKeysToProcessWindow(std::int64_t pid, const std::vector<KeyEvent>& even
     for (const KeyEvent& e : events) {
         const KeySym sym = keySymOf(e.vk);
         const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(dpy, sym);
-        if (code == 0)
-            continue;
+        if (code == 0) continue;
         XKeyEvent k{};
         k.type = e.down ? KeyPress : KeyRelease;
         k.display = dpy;
@@ -121,8 +111,7 @@ bool sendKeysToProcessWindow(std::int64_t pid, const std::vector<KeyEvent>& even
         k.same_screen = True;
         k.keycode = code;
         k.state = state;
-        XSendEvent(dpy, target, True, e.down ? KeyPressMask : KeyReleaseMask,
-                   reinterpret_cast<XEvent*>(&k));
+        XSendEvent(dpy, target, True, e.down ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&k));
         if (e.down)
             state |= modifierMask(e.vk);
         else
@@ -133,7 +122,7 @@ bool sendKeysToProcessWindow(std::int64_t pid, const std::vector<KeyEvent>& even
     return true;
 }
 
-}  // namespace win
+} // namespace win
 
 #else
 
@@ -142,6 +131,6 @@ namespace win {
 // Built without X11: no window can be addressed, so no keys are sent.
 bool sendKeysToProcessWindow(std::int64_t, const std::vector<KeyEvent>&) { return false; }
 
-}  // namespace win
+} // namespace win
 
 #endif

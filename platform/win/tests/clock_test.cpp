@@ -28,7 +28,10 @@ struct EventQueue {
 
 class DelayTest : public ::testing::Test {
 protected:
-    void SetUp() override { win::setProcessMessagesHook([this] { queue.run(); }); }
+    void SetUp() override
+    {
+        win::setProcessMessagesHook([this] { queue.run(); });
+    }
     void TearDown() override { win::setProcessMessagesHook({}); }
     EventQueue queue;
 };
@@ -90,4 +93,4 @@ TEST(Delay, WorksWithoutAHook)
     EXPECT_GE(msSince(t0), 30);
 }
 
-}  // namespace
+} // namespace

@@ -37,12 +37,11 @@ TEST_F(DrivesTest, TypesAndMaskOfFakeRoots)
         const char* root;
         win::DriveType type;
     } cases[] = {
-        {"A:\\", win::DRIVE_REMOVABLE}, {"a:", win::DRIVE_REMOVABLE}, {"C:\\", win::DRIVE_FIXED},
-        {"c", win::DRIVE_FIXED},        {"D:\\", win::DRIVE_CDROM},   {"E:\\", win::DRIVE_NO_ROOT_DIR},
+        {"A:\\", win::DRIVE_REMOVABLE}, {"a:", win::DRIVE_REMOVABLE},     {"C:\\", win::DRIVE_FIXED},
+        {"c", win::DRIVE_FIXED},        {"D:\\", win::DRIVE_CDROM},       {"E:\\", win::DRIVE_NO_ROOT_DIR},
         {"", win::DRIVE_NO_ROOT_DIR},   {"1:\\", win::DRIVE_NO_ROOT_DIR}, {"/tmp", win::DRIVE_NO_ROOT_DIR},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(win::GetDriveType(QString::fromLatin1(c.root)), c.type) << c.root;
+    for (const Case& c : cases) EXPECT_EQ(win::GetDriveType(QString::fromLatin1(c.root)), c.type) << c.root;
     EXPECT_EQ(win::GetLogicalDrives(), 0b1101u);
     EXPECT_EQ(win::findDrive(win::DRIVE_REMOVABLE), QLatin1Char('A'));
     EXPECT_EQ(win::findDrive(win::DRIVE_FIXED), QLatin1Char('C'));
@@ -101,21 +100,20 @@ protected:
         ASSERT_TRUE(tmp.isValid());
         win::clearDrives();
         sys = tmp.filePath(QStringLiteral("sys/block"));
-        for (auto [disk, flag] : {std::pair{"sda", "0"}, {"sdb", "1"}, {"sr0", "1"}, {"mmcblk0", "1"},
-                                  {"nvme0n1", "0"}})
+        for (auto [disk, flag] :
+             {std::pair{"sda", "0"}, {"sdb", "1"}, {"sr0", "1"}, {"mmcblk0", "1"}, {"nvme0n1", "0"}})
             writeFile(sys + QLatin1Char('/') + QString::fromLatin1(disk) + QStringLiteral("/removable"),
                       QByteArray(flag) + "\n");
         mounts = tmp.filePath(QStringLiteral("mounts"));
-        writeFile(mounts,
-                  "sysfs /sys sysfs rw,nosuid 0 0\n"
-                  "/dev/sda1 / ext4 rw,relatime 0 0\n"
-                  "tmpfs /run tmpfs rw 0 0\n"
-                  "/dev/nvme0n1p2 /home ext4 rw 0 0\n"
-                  "/dev/sdb1 /media/ana/PEN\\040DRIVE vfat rw,nosuid 0 0\n"
-                  "/dev/sr0 /media/cdrom iso9660 ro 0 0\n"
-                  "/dev/mmcblk0p1 /media/ana/SD vfat rw 0 0\n"
-                  "broken line\n"
-                  "\n");
+        writeFile(mounts, "sysfs /sys sysfs rw,nosuid 0 0\n"
+                          "/dev/sda1 / ext4 rw,relatime 0 0\n"
+                          "tmpfs /run tmpfs rw 0 0\n"
+                          "/dev/nvme0n1p2 /home ext4 rw 0 0\n"
+                          "/dev/sdb1 /media/ana/PEN\\040DRIVE vfat rw,nosuid 0 0\n"
+                          "/dev/sr0 /media/cdrom iso9660 ro 0 0\n"
+                          "/dev/mmcblk0p1 /media/ana/SD vfat rw 0 0\n"
+                          "broken line\n"
+                          "\n");
     }
     void TearDown() override { win::clearDrives(); }
     QTemporaryDir tmp;
@@ -150,4 +148,4 @@ TEST_F(MountTableTest, MediaTakeTheFreeLettersFromD)
     EXPECT_TRUE(win::addMountedMedia(mounts, sys).empty());
 }
 
-}  // namespace
+} // namespace

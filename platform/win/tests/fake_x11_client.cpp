@@ -15,8 +15,7 @@ int main()
 {
     const char* log = std::getenv("FAKE_LOG");
     Display* dpy = XOpenDisplay(nullptr);
-    if (!log || !dpy)
-        return 2;
+    if (!log || !dpy) return 2;
     const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 200, 100, 0, 0, 0);
     const long pid = getpid();
     XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
@@ -28,8 +27,7 @@ int main()
         XEvent e;
         XNextEvent(dpy, &e);
         if (e.type == MapNotify) {
-            if (FILE* f = std::fopen((std::string(log) + ".ready").c_str(), "w"))
-                std::fclose(f);
+            if (FILE* f = std::fopen((std::string(log) + ".ready").c_str(), "w")) std::fclose(f);
         } else if (e.type == KeyPress || e.type == KeyRelease) {
             const KeySym sym = XLookupKeysym(&e.xkey, 0);
             const char* name = XKeysymToString(sym);

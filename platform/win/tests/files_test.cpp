@@ -19,14 +19,22 @@ TEST(MatchesMask, CaseInsensitiveWildcards)
         const char* mask;
         bool match;
     } cases[] = {
-        {"VAR01.TXT", "VAR*.TXT", true},   {"var01.txt", "VAR*.TXT", true},
-        {"Variáveis.txt", "VARIÁVEIS.TXT", true}, {"xvar01.txt", "VAR*.TXT", false},
-        {"VAR01.TXT.bak", "VAR*.TXT", false}, {"a.kml", "?.KML", true},
-        {"ab.kml", "?.KML", false},        {"LEIAME", "*.*", true},
-        {"a.b.c", "*.*", true},            {"Subarea", "subarea", true},
-        {"sub", "sub.*", true},            {"subx", "sub.*", false},
-        {"", "*", true},                   {"abc", "a*b*c", true},
-        {"abcb", "a*b", true},             {"acb", "a*bc", false},
+        {"VAR01.TXT", "VAR*.TXT", true},
+        {"var01.txt", "VAR*.TXT", true},
+        {"Variáveis.txt", "VARIÁVEIS.TXT", true},
+        {"xvar01.txt", "VAR*.TXT", false},
+        {"VAR01.TXT.bak", "VAR*.TXT", false},
+        {"a.kml", "?.KML", true},
+        {"ab.kml", "?.KML", false},
+        {"LEIAME", "*.*", true},
+        {"a.b.c", "*.*", true},
+        {"Subarea", "subarea", true},
+        {"sub", "sub.*", true},
+        {"subx", "sub.*", false},
+        {"", "*", true},
+        {"abc", "a*b*c", true},
+        {"abcb", "a*b", true},
+        {"acb", "a*bc", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(win::MatchesMask(QString::fromUtf8(c.name), QString::fromUtf8(c.mask)), c.match)
@@ -59,10 +67,8 @@ QStringList findAll(const QString& mask, int attr, int* firstCode = nullptr)
     QStringList names;
     win::TSearchRec rec;
     int rc = win::FindFirst(mask, attr, rec);
-    if (firstCode)
-        *firstCode = rc;
-    for (; rc == 0; rc = win::FindNext(rec))
-        names << rec.Name;
+    if (firstCode) *firstCode = rc;
+    for (; rc == 0; rc = win::FindNext(rec)) names << rec.Name;
     EXPECT_EQ(rc, firstCode && *firstCode ? *firstCode : 18);
     win::FindClose(rec);
     return names;
@@ -85,8 +91,7 @@ TEST_F(FilesTest, FindFirstListsMatchesInNameOrder)
         {"X:\\Dados\\*.*", win::faAnyFile, {".", "..", "outro.dbf", "Var Pasta", "VAR01.TXT", "var02.txt"}},
         {"X:\\Dados\\*.*", 0, {"outro.dbf", "VAR01.TXT", "var02.txt"}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(findAll(QString::fromLatin1(c.mask), c.attr), c.names) << c.mask;
+    for (const Case& c : cases) EXPECT_EQ(findAll(QString::fromLatin1(c.mask), c.attr), c.names) << c.mask;
 
     win::TSearchRec rec;
     ASSERT_EQ(win::FindFirst(QStringLiteral("X:\\Dados\\var02.TXT"), win::faAnyFile, rec), 0);
@@ -145,7 +150,7 @@ TEST_F(FilesTest, PlainFileOperations)
     EXPECT_TRUE(win::CopyFile(QStringLiteral("X:\\a.DBF"), QStringLiteral("X:\\B.DBF"), false));
     EXPECT_EQ(readFile(path(QStringLiteral("b.dbf"))), "novo");
     EXPECT_FALSE(win::CopyFile(QStringLiteral("X:\\a.dbf"), QStringLiteral("X:\\A.DBF"), false));
-    EXPECT_EQ(readFile(path(QStringLiteral("A.dbf"))), "novo");  // not emptied by copying onto itself
+    EXPECT_EQ(readFile(path(QStringLiteral("A.dbf"))), "novo"); // not emptied by copying onto itself
     EXPECT_FALSE(win::CopyFile(QStringLiteral("X:\\falta.dbf"), QStringLiteral("X:\\c.dbf"), false));
 
     EXPECT_TRUE(win::CreateDir(QStringLiteral("X:\\Importa")));
@@ -153,7 +158,7 @@ TEST_F(FilesTest, PlainFileOperations)
     EXPECT_TRUE(win::RenameFile(QStringLiteral("X:\\b.DBF"), QStringLiteral("X:\\Importa\\c.dbf")));
     EXPECT_FALSE(win::RenameFile(QStringLiteral("X:\\a.dbf"), QStringLiteral("X:\\importa\\C.DBF")));
     EXPECT_FALSE(win::DeleteFile(QStringLiteral("X:\\importa")));
-    EXPECT_FALSE(win::RemoveDir(QStringLiteral("X:\\importa")));  // not empty
+    EXPECT_FALSE(win::RemoveDir(QStringLiteral("X:\\importa"))); // not empty
     EXPECT_TRUE(win::DeleteFile(QStringLiteral("X:\\IMPORTA\\c.dbf")));
     EXPECT_TRUE(win::RemoveDir(QStringLiteral("X:\\importa")));
     EXPECT_FALSE(win::DirectoryExists(QStringLiteral("X:\\Importa")));
@@ -167,8 +172,8 @@ TEST_F(FilesTest, AttributesReadOnlyOnlyHiddenIgnored)
     EXPECT_EQ(win::FileGetAttr(QStringLiteral("X:\\none")), -1);
     EXPECT_EQ(win::FileSetAttr(QStringLiteral("X:\\f.txt"), win::faHidden), 0);
     EXPECT_EQ(win::FileGetAttr(QStringLiteral("X:\\f.txt")) & win::faHidden, 0);
-    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("f.txt"))));  // name unchanged
-    if (::geteuid() != 0) {  // root writes anything
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("f.txt")))); // name unchanged
+    if (::geteuid() != 0) {                                        // root writes anything
         EXPECT_EQ(win::FileSetAttr(QStringLiteral("X:\\f.txt"), win::faReadOnly), 0);
         EXPECT_EQ(win::FileGetAttr(QStringLiteral("X:\\f.txt")), win::faArchive | win::faReadOnly);
         EXPECT_EQ(win::FileSetAttr(QStringLiteral("X:\\f.txt"), 0), 0);
@@ -208,8 +213,8 @@ protected:
 
 TEST_F(CopyTest, CopiesATreeReportingProgress)
 {
-    const win::CopyResult r =
-        win::copyFiles(QStringLiteral("X:\\CD\\virdantex\\*.*"), QStringLiteral("X:\\App"), recordingProgress());
+    const win::CopyResult r = win::copyFiles(QStringLiteral("X:\\CD\\virdantex\\*.*"),
+                                             QStringLiteral("X:\\App"), recordingProgress());
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_FALSE(r.aborted);
     EXPECT_EQ(r.filesCopied, 3);
@@ -218,7 +223,7 @@ TEST_F(CopyTest, CopiesATreeReportingProgress)
     EXPECT_EQ(readFile(path(QStringLiteral("app/Base/Censo 2007/São José.dbf"))), "abc");
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("app/Vazia"))).isDir());
 
-    ASSERT_EQ(progress.size(), 4u);  // one per file, then the end
+    ASSERT_EQ(progress.size(), 4u); // one per file, then the end
     std::int64_t last = -1;
     for (const Progress& p : progress) {
         EXPECT_EQ(p.total, 18);
@@ -253,11 +258,11 @@ TEST_F(CopyTest, SingleFilesAndFolders)
 TEST_F(CopyTest, RefusedCopiesReportAnErrorAndWriteNothing)
 {
     const char* cases[][2] = {
-        {"X:\\app\\falta.kml", "X:\\app\\x.kml"},        // no source
-        {"X:\\nada\\*.*", "X:\\app"},                     // no source folder
-        {"X:\\cd\\virdantex\\*.zip", "X:\\app"},          // nothing matches
-        {"X:\\cd", "X:\\cd\\virdantex\\dentro"},          // into itself
-        {"X:\\cd\\virdantex\\leiame.txt", "X:\\CD\\VIRDANTEX\\LEIAME.TXT"},  // onto itself
+        {"X:\\app\\falta.kml", "X:\\app\\x.kml"},                           // no source
+        {"X:\\nada\\*.*", "X:\\app"},                                       // no source folder
+        {"X:\\cd\\virdantex\\*.zip", "X:\\app"},                            // nothing matches
+        {"X:\\cd", "X:\\cd\\virdantex\\dentro"},                            // into itself
+        {"X:\\cd\\virdantex\\leiame.txt", "X:\\CD\\VIRDANTEX\\LEIAME.TXT"}, // onto itself
         {"", "X:\\app"},
     };
     for (const auto& c : cases) {
@@ -281,7 +286,7 @@ TEST_F(CopyTest, ConfirmationDecidesOverExistingFiles)
         int asked;
         bool aborted;
         QByteArray leiame, mapa;
-        bool vazia;  // the last entry (in name order) got copied
+        bool vazia; // the last entry (in name order) got copied
     } cases[] = {
         // Order of the copy: Base\Censo 2007\..., Base\mapa.shp, leiame.txt, Vazia.
         {"yes", {win::CopyConfirm::Yes, win::CopyConfirm::Yes}, 2, false, "12345", "1234567890", true},
@@ -299,7 +304,8 @@ TEST_F(CopyTest, ConfirmationDecidesOverExistingFiles)
             asked << target;
             return c.answers.at(std::min<size_t>(asked.size() - 1, c.answers.size() - 1));
         };
-        const win::CopyResult r = win::copyFiles(QStringLiteral("X:\\cd\\Virdantex\\*.*"), QStringLiteral("X:\\app"), cb);
+        const win::CopyResult r =
+            win::copyFiles(QStringLiteral("X:\\cd\\Virdantex\\*.*"), QStringLiteral("X:\\app"), cb);
         EXPECT_TRUE(r.ok) << c.name;
         EXPECT_EQ(r.aborted, c.aborted) << c.name;
         EXPECT_EQ(asked.size(), c.asked) << c.name;
@@ -318,7 +324,8 @@ TEST_F(CopyTest, CancelFromTheProgressStopsTheCopy)
     win::CopyCallbacks cb;
     int calls = 0;
     cb.progress = [&](const QString&, std::int64_t, std::int64_t) { return ++calls < 2; };
-    const win::CopyResult r = win::copyFiles(QStringLiteral("X:\\cd\\Virdantex\\*.*"), QStringLiteral("X:\\app"), cb);
+    const win::CopyResult r =
+        win::copyFiles(QStringLiteral("X:\\cd\\Virdantex\\*.*"), QStringLiteral("X:\\app"), cb);
     EXPECT_TRUE(r.aborted);
     EXPECT_EQ(r.filesCopied, 1);
     EXPECT_EQ(calls, 2);
@@ -329,11 +336,12 @@ TEST_F(CopyTest, LinksAreCopiedAsLinksNotFollowed)
     writeFile(path(QStringLiteral("fora/segredo.txt")), "s");
     std::filesystem::create_directory_symlink(path(QStringLiteral("fora")).toStdString(),
                                               path(QStringLiteral("cd/Virdantex/atalho")).toStdString());
-    const win::CopyResult r = win::copyFiles(QStringLiteral("X:\\cd\\Virdantex\\*.*"), QStringLiteral("X:\\app"));
+    const win::CopyResult r =
+        win::copyFiles(QStringLiteral("X:\\cd\\Virdantex\\*.*"), QStringLiteral("X:\\app"));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     const QFileInfo link(path(QStringLiteral("app/atalho")));
     EXPECT_TRUE(link.isSymLink());
     EXPECT_EQ(link.symLinkTarget(), path(QStringLiteral("fora")));
 }
 
-}  // namespace
+} // namespace

@@ -44,7 +44,7 @@ TEST_F(HelpTest, TopicPagesNextToTheHelpFileAreOpened)
     } cases[] = {
         {QStringLiteral("procura"), tmp.filePath(QStringLiteral("ajuda/Procura.html"))},
         {QStringLiteral("TABSEL"), tmp.filePath(QStringLiteral("ajuda/tabsel.htm"))},
-        {QStringLiteral("3.fg2."), tmp.filePath(QStringLiteral("ajuda/index.html"))},  // no page: contents
+        {QStringLiteral("3.fg2."), tmp.filePath(QStringLiteral("ajuda/index.html"))}, // no page: contents
         {QStringLiteral("../Ajuda"), tmp.filePath(QStringLiteral("ajuda/index.html"))},
         {QString(), tmp.filePath(QStringLiteral("ajuda/index.html"))},
     };
@@ -137,7 +137,7 @@ TEST_F(MediaTest, FailuresComeBackAsAStatus)
     EXPECT_FALSE(player.isOpen());
 
     ASSERT_EQ(player.open(video), win::MediaStatus::Ok);
-    QFile::remove(video);  // the medium went away after opening
+    QFile::remove(video); // the medium went away after opening
     EXPECT_EQ(player.play(), win::MediaStatus::FileMissing);
 
     writeFile(video, "RIFF");
@@ -161,4 +161,4 @@ TEST_F(MediaTest, APlayerThatEndsIsNoLongerPlaying)
     EXPECT_FALSE(player.isPlaying());
 }
 
-}  // namespace
+} // namespace

@@ -100,10 +100,9 @@ TEST_F(LauncherTest, TimeoutKillsAHangingProgramWhileEventsRun)
 
 TEST_F(LauncherTest, MissingProgramIsReported)
 {
-    for (const QString& program : {QStringLiteral("no-such-program-here"),
-                                   tmp.filePath(QStringLiteral("missing")),
-                                   QStringLiteral("C:\\Arquivos de programas\\x.exe"),
-                                   QString()}) {
+    for (const QString& program :
+         {QStringLiteral("no-such-program-here"), tmp.filePath(QStringLiteral("missing")),
+          QStringLiteral("C:\\Arquivos de programas\\x.exe"), QString()}) {
         const win::LaunchResult r = win::ProcessLauncher().start(program, {QStringLiteral("a")});
         EXPECT_FALSE(r.started) << program.toStdString();
         EXPECT_FALSE(r.error.isEmpty()) << program.toStdString();
@@ -119,12 +118,13 @@ TEST_F(LauncherTest, OpenHandsDocumentsAndAddressesToTheOpener)
     ASSERT_TRUE(QDir::setCurrent(tmp.path()));
     struct Case {
         QString given;
-        QString expected;  // empty: refused
+        QString expected; // empty: refused
     } cases[] = {
         {QStringLiteral("https://www.exemplo.gov.br/censo?a=1&b=2"),
          QStringLiteral("https://www.exemplo.gov.br/censo?a=1&b=2")},
         {QStringLiteral("HTTP://exemplo.gov.br"), QStringLiteral("HTTP://exemplo.gov.br")},
-        {tmp.path() + QStringLiteral("\\manual técnico.pdf"), tmp.filePath(QStringLiteral("Manual Técnico.PDF"))},
+        {tmp.path() + QStringLiteral("\\manual técnico.pdf"),
+         tmp.filePath(QStringLiteral("Manual Técnico.PDF"))},
         {QStringLiteral("-rf"), tmp.filePath(QStringLiteral("-rf"))},
         {QStringLiteral("file:///etc/passwd"), QString()},
         {QStringLiteral("javascript:alert(1)"), QString()},
@@ -166,15 +166,19 @@ TEST(RecordingLauncher, StandsInForTheProcessLauncher)
 {
     win::RecordingLauncher rec;
     win::setLauncher(&rec);
-    win::launcher().start(QStringLiteral("ogr2ogr"), {QStringLiteral("-f"), QStringLiteral("KML"), QStringLiteral("São Paulo.kml")},
+    win::launcher().start(QStringLiteral("ogr2ogr"),
+                          {QStringLiteral("-f"), QStringLiteral("KML"), QStringLiteral("São Paulo.kml")},
                           {QStringLiteral("C:\\dados"), true});
     win::launcher().open(QStringLiteral("http://censo"));
     win::setLauncher(nullptr);
     ASSERT_EQ(rec.calls.size(), 1u);
     EXPECT_EQ(rec.calls[0], (win::RecordingLauncher::Call{QStringLiteral("ogr2ogr"),
-        {QStringLiteral("-f"), QStringLiteral("KML"), QStringLiteral("São Paulo.kml")}, QStringLiteral("C:\\dados"), true}));
+                                                          {QStringLiteral("-f"), QStringLiteral("KML"),
+                                                           QStringLiteral("São Paulo.kml")},
+                                                          QStringLiteral("C:\\dados"),
+                                                          true}));
     EXPECT_EQ(rec.opened, QStringList{QStringLiteral("http://censo")});
     EXPECT_NE(&win::launcher(), static_cast<win::Launcher*>(&rec));
 }
 
-}  // namespace
+} // namespace

@@ -12,7 +12,8 @@ namespace {
 
 class PathLayer : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(tmp.isValid());
         root = tmp.path();
         QDir(root).mkpath(QString::fromUtf8("base de informaçoes/censo 2007/subarea"));
@@ -22,7 +23,8 @@ protected:
         setDriveRoot(u'd', root);
     }
     void TearDown() override { clearDriveRoots(); }
-    void touch(const QString& rel) {
+    void touch(const QString& rel)
+    {
         QFile f(root + "/" + rel);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
@@ -30,10 +32,11 @@ protected:
     QString root;
 };
 
-TEST_F(PathLayer, FindsComponentsWithoutRegardToCase) {
+TEST_F(PathLayer, FindsComponentsWithoutRegardToCase)
+{
     struct Case {
-        const char* given;  // relative to the temporary root unless it has a drive
-        const char* found;  // relative to the temporary root
+        const char* given; // relative to the temporary root unless it has a drive
+        const char* found; // relative to the temporary root
     } cases[] = {
         {"Base de Informaçoes\\Censo 2007\\SubArea", "base de informaçoes/censo 2007/subarea"},
         {"BASE DE INFORMAÇOES/CENSO 2007/SUBAREA/INI_MUNICIPIO.DBF",
@@ -46,13 +49,13 @@ TEST_F(PathLayer, FindsComponentsWithoutRegardToCase) {
     };
     for (const auto& c : cases) {
         QString given = QString::fromUtf8(c.given);
-        if (!given.startsWith("D:", Qt::CaseInsensitive))
-            given = root + "/" + given;
+        if (!given.startsWith("D:", Qt::CaseInsensitive)) given = root + "/" + given;
         EXPECT_EQ(resolvePath(given), root + "/" + QString::fromUtf8(c.found)) << c.given;
     }
 }
 
-TEST_F(PathLayer, RelativePathsResolveAgainstTheCurrentFolder) {
+TEST_F(PathLayer, RelativePathsResolveAgainstTheCurrentFolder)
+{
     const QString old = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(root));
     EXPECT_EQ(resolvePath(QString::fromUtf8("BASE DE INFORMAÇOES\\Censo 2007")),
@@ -61,7 +64,8 @@ TEST_F(PathLayer, RelativePathsResolveAgainstTheCurrentFolder) {
     QDir::setCurrent(old);
 }
 
-TEST_F(PathLayer, ExistenceChecksTellFilesFromFolders) {
+TEST_F(PathLayer, ExistenceChecksTellFilesFromFolders)
+{
     EXPECT_TRUE(FileExists("D:\\AJUDA.HLP"));
     EXPECT_FALSE(DirectoryExists("D:\\AJUDA.HLP"));
     EXPECT_TRUE(DirectoryExists(QString::fromUtf8("d:\\Base de Informaçoes")));
@@ -69,7 +73,8 @@ TEST_F(PathLayer, ExistenceChecksTellFilesFromFolders) {
     EXPECT_FALSE(FileExists(""));
 }
 
-TEST_F(PathLayer, DriveLetters) {
+TEST_F(PathLayer, DriveLetters)
+{
     EXPECT_EQ(driveRoot(u'D'), root);
     EXPECT_EQ(configuredDrives(), "D");
     EXPECT_EQ(toNativeSeparators("d:\\x\\y"), root + "/x/y");
@@ -78,14 +83,15 @@ TEST_F(PathLayer, DriveLetters) {
     EXPECT_EQ(toNativeSeparators("a\\\\b//c"), "a/b/c");
 }
 
-TEST(PathNames, ExtractFamily) {
+TEST(PathNames, ExtractFamily)
+{
     struct Case {
         const char* path;
         const char* dir;
         const char* filePath;
         const char* name;
         const char* ext;
-        const char* changed;  // ChangeFileExt(path, ".kml")
+        const char* changed; // ChangeFileExt(path, ".kml")
     } cases[] = {
         {"C:\\dados\\ini_municipio.dbf", "C:\\dados", "C:\\dados\\", "ini_municipio.dbf", ".dbf",
          "C:\\dados\\ini_municipio.kml"},
@@ -111,4 +117,4 @@ TEST(PathNames, ExtractFamily) {
     EXPECT_EQ(joinPath(longDir, "b.txt").size(), longDir.size() + 6);
 }
 
-}  // namespace
+} // namespace

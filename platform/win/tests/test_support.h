@@ -24,8 +24,8 @@ inline QString fakeProgram() { return QStringLiteral(FAKE_PROGRAM); }
 // Sets an environment variable for this test only.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const QByteArray& value) : name_(name), had_(qEnvironmentVariableIsSet(name)),
-        old_(qgetenv(name))
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
     {
         qputenv(name, value);
     }
@@ -55,27 +55,22 @@ inline bool readFakeLog(const QString& path, FakeLog& out)
     for (int i = 0; i < 500 && !QFile::exists(path); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
+    if (!f.open(QIODevice::ReadOnly)) return false;
     QList<QByteArray> parts = f.readAll().split('\0');
-    if (parts.isEmpty())
-        return false;
-    parts.removeLast();  // after the last NUL
+    if (parts.isEmpty()) return false;
+    parts.removeLast(); // after the last NUL
     out.cwd = QFile::decodeName(parts.takeFirst());
     out.args.clear();
-    for (const QByteArray& p : parts)
-        out.args << QFile::decodeName(p);
+    for (const QByteArray& p : parts) out.args << QFile::decodeName(p);
     return true;
 }
 
 // Is a process alive (and not a zombie of ours)?
 inline bool processAlive(std::int64_t pid)
 {
-    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) != 0)
-        return false;
+    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) != 0) return false;
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
+    if (!stat.open(QIODevice::ReadOnly)) return false;
     const QByteArray s = stat.readAll();
     const qsizetype close = s.lastIndexOf(')');
     return close < 0 || s.mid(close + 2, 1) != "Z";
@@ -96,4 +91,4 @@ inline QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-}  // namespace wintest
+} // namespace wintest

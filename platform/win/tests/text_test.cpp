@@ -9,26 +9,31 @@ using namespace win;
 
 namespace {
 
-TEST(Cp1252, DecodesAccentsAndHighBytes) {
+TEST(Cp1252, DecodesAccentsAndHighBytes)
+{
     // "Informações" as written by a Windows program, plus the euro and quotes.
-    const QByteArray bytes("Informa\xE7\xF5" "es \x80 \x93x\x94 \x8A\x9F", 20);
+    const QByteArray bytes("Informa\xE7\xF5"
+                           "es \x80 \x93x\x94 \x8A\x9F",
+                           20);
     EXPECT_EQ(fromCp1252(bytes), QString::fromUtf8("Informações € “x” ŠŸ"));
 }
 
-TEST(Cp1252, EveryByteRoundTrips) {
+TEST(Cp1252, EveryByteRoundTrips)
+{
     QByteArray all;
-    for (int b = 0; b < 256; ++b)
-        all.append(static_cast<char>(b));
+    for (int b = 0; b < 256; ++b) all.append(static_cast<char>(b));
     EXPECT_EQ(toCp1252(fromCp1252(all)), all);
 }
 
-TEST(Cp1252, UnmappableCharactersBecomeQuestionMarks) {
+TEST(Cp1252, UnmappableCharactersBecomeQuestionMarks)
+{
     EXPECT_EQ(toCp1252(QString::fromUtf8("São Paulo ✓ Ω")), QByteArray("S\xE3o Paulo ? ?"));
     EXPECT_TRUE(isCp1252(QString::fromUtf8("Goiânia – “GO”")));
     EXPECT_FALSE(isCp1252(QString::fromUtf8("Ω")));
 }
 
-TEST(CaseMapping, AnsiAndAsciiForms) {
+TEST(CaseMapping, AnsiAndAsciiForms)
+{
     struct Case {
         const char* in;
         const char* lower;
@@ -38,7 +43,7 @@ TEST(CaseMapping, AnsiAndAsciiForms) {
         {"São Paulo", "são paulo", "SÃO PAULO", "SãO PAULO"},
         {"ÇÉÍÓÚ àèìòù", "çéíóú àèìòù", "ÇÉÍÓÚ ÀÈÌÒÙ", "ÇÉÍÓÚ àèìòù"},
         {"Šœÿ", "šœÿ", "ŠŒŸ", "Šœÿ"},
-        {"µß", "µß", "µß", "µß"},  // no single-character form in Windows-1252
+        {"µß", "µß", "µß", "µß"}, // no single-character form in Windows-1252
     };
     for (const auto& c : cases) {
         const QString in = QString::fromUtf8(c.in);
@@ -49,25 +54,26 @@ TEST(CaseMapping, AnsiAndAsciiForms) {
     EXPECT_TRUE(AnsiSameText(QString::fromUtf8("INFORMAÇÕES"), QString::fromUtf8("informações")));
 }
 
-TEST(FixedColumns, CutBytesThenDecode) {
+TEST(FixedColumns, CutBytesThenDecode)
+{
     // Column positions count bytes of the Windows-1252 line.
     QByteArray line = QByteArray("12345") + "Jo\xE3o" + "XYZ";
     struct Case {
         int first, count;
         const char* expected;
     } cases[] = {
-        {1, 5, "12345"},  {6, 4, "João"}, {10, 3, "XYZ"},
-        {10, 50, "XYZ"},  // short line: what it has
-        {13, 3, ""},      // start past the end
-        {0, 2, "1"},      // start below 1 counts from 1
-        {5, 0, ""},       {5, -2, ""},
+        {1, 5, "12345"}, {6, 4, "João"}, {10, 3, "XYZ"}, {10, 50, "XYZ"}, // short line: what it has
+        {13, 3, ""},                                                      // start past the end
+        {0, 2, "1"},                                                      // start below 1 counts from 1
+        {5, 0, ""},      {5, -2, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(column(line, c.first, c.count), QString::fromUtf8(c.expected)) << c.first << "," << c.count;
     EXPECT_EQ(columns(line, 6, 9), QString::fromUtf8("João"));
 }
 
-TEST(FixedColumns, DictionaryLayoutColumns240To244) {
+TEST(FixedColumns, DictionaryLayoutColumns240To244)
+{
     QByteArray line(239, ' ');
     line += "0121N";
     EXPECT_EQ(columns(line, 240, 242), "012");
@@ -76,7 +82,8 @@ TEST(FixedColumns, DictionaryLayoutColumns240To244) {
     EXPECT_EQ(column(QByteArray(100, 'x'), 240, 3), "");
 }
 
-TEST(Strings, CopyPosTrim) {
+TEST(Strings, CopyPosTrim)
+{
     EXPECT_EQ(Copy("abcdef", 2, 3), "bcd");
     EXPECT_EQ(Copy("abcdef", 5, 10), "ef");
     EXPECT_EQ(Copy("abcdef", 7, 1), "");
@@ -90,7 +97,8 @@ TEST(Strings, CopyPosTrim) {
     EXPECT_EQ(TrimRight("  ab "), "  ab");
 }
 
-TEST(Numbers, FloatToStrGeneralForm) {
+TEST(Numbers, FloatToStrGeneralForm)
+{
     struct Case {
         double v;
         const char* text;
@@ -100,7 +108,7 @@ TEST(Numbers, FloatToStrGeneralForm) {
         {-0.0, "0"},
         {1234567.5, "1234567,5"},
         {-2.5, "-2,5"},
-        {0.1 + 0.2, "0,3"},  // 15 significant digits hide the binary noise
+        {0.1 + 0.2, "0,3"}, // 15 significant digits hide the binary noise
         {99999999999999.0, "99999999999999"},
         {123456789012345.0, "123456789012345"},
         {1e15, "1E15"},
@@ -109,20 +117,31 @@ TEST(Numbers, FloatToStrGeneralForm) {
         {0.00001, "1E-5"},
         {-1.25e-7, "-1,25E-7"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(FloatToStr(c.v), c.text) << c.v;
+    for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.v), c.text) << c.v;
 }
 
-TEST(Numbers, StrToFloatAcceptsCommaAndRejectsTheRest) {
+TEST(Numbers, StrToFloatAcceptsCommaAndRejectsTheRest)
+{
     struct Case {
         const char* text;
         bool ok;
         double v;
     } cases[] = {
-        {"3,14159", true, 3.14159}, {" 3,5 ", true, 3.5},  {"-2", true, -2},     {"+7,", true, 7},
-        {",5", true, 0.5},          {"1,5E3", true, 1500}, {"2e-2", true, 0.02}, {"3.5", false, 0},
-        {"", false, 0},             {"-", false, 0},       {"5-3", false, 0},    {"1,2,3", false, 0},
-        {"1E", false, 0},           {"abc", false, 0},     {"1 000", false, 0},
+        {"3,14159", true, 3.14159},
+        {" 3,5 ", true, 3.5},
+        {"-2", true, -2},
+        {"+7,", true, 7},
+        {",5", true, 0.5},
+        {"1,5E3", true, 1500},
+        {"2e-2", true, 0.02},
+        {"3.5", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"5-3", false, 0},
+        {"1,2,3", false, 0},
+        {"1E", false, 0},
+        {"abc", false, 0},
+        {"1 000", false, 0},
     };
     for (const auto& c : cases) {
         double v = -1;
@@ -139,15 +158,24 @@ TEST(Numbers, StrToFloatAcceptsCommaAndRejectsTheRest) {
     }
 }
 
-TEST(Numbers, StrToIntForms) {
+TEST(Numbers, StrToIntForms)
+{
     struct Case {
         const char* text;
         bool ok;
         long long v;
     } cases[] = {
-        {"42", true, 42},   {"-17", true, -17}, {"  8", true, 8},     {"$1F", true, 31},
-        {"0x10", true, 16}, {"8 ", false, 0},   {"", false, 0},       {"1,5", false, 0},
-        {"+", false, 0},    {"99999999999999", true, 99999999999999}, {"9223372036854775808", false, 0},
+        {"42", true, 42},
+        {"-17", true, -17},
+        {"  8", true, 8},
+        {"$1F", true, 31},
+        {"0x10", true, 16},
+        {"8 ", false, 0},
+        {"", false, 0},
+        {"1,5", false, 0},
+        {"+", false, 0},
+        {"99999999999999", true, 99999999999999},
+        {"9223372036854775808", false, 0},
     };
     for (const auto& c : cases) {
         std::int64_t v = -1;
@@ -157,13 +185,14 @@ TEST(Numbers, StrToIntForms) {
         }
     }
     int i = 0;
-    EXPECT_FALSE(TryStrToInt("99999999999999", i));  // beyond 32 bits
+    EXPECT_FALSE(TryStrToInt("99999999999999", i)); // beyond 32 bits
     EXPECT_EQ(StrToIntDef("x", -5), -5);
     EXPECT_THROW(StrToInt("12a"), EConvertError);
     EXPECT_EQ(IntToStr(-99999999999985LL), "-99999999999985");
 }
 
-TEST(Numbers, FormatFloatPictures) {
+TEST(Numbers, FormatFloatPictures)
+{
     struct Case {
         const char* picture;
         double v;
@@ -197,7 +226,8 @@ TEST(Numbers, FormatFloatPictures) {
         EXPECT_EQ(FormatFloat(c.picture, c.v), QString::fromUtf8(c.text)) << c.picture << " " << c.v;
 }
 
-TEST(Numbers, IndependentOfProcessLocale) {
+TEST(Numbers, IndependentOfProcessLocale)
+{
     const char* old = std::setlocale(LC_ALL, nullptr);
     std::string saved = old ? old : "C";
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr && std::setlocale(LC_ALL, "C.UTF-8") == nullptr)
@@ -209,4 +239,4 @@ TEST(Numbers, IndependentOfProcessLocale) {
     std::setlocale(LC_ALL, saved.c_str());
 }
 
-}  // namespace
+} // namespace

@@ -27,16 +27,29 @@ TEST(KeyStroke, ModifiersWrapTheKeyInTheirFixedOrder)
         std::vector<K> expected;
     } cases[] = {
         {E, win::ssAlt, false, {{win::VK_MENU, true}, {E, true}, {E, false}, {win::VK_MENU, false}}},
-        {V, win::ssCtrl | win::ssShift, false,
-         {{win::VK_CONTROL, true}, {win::VK_SHIFT, true}, {V, true}, {V, false},
-          {win::VK_SHIFT, false}, {win::VK_CONTROL, false}}},
-        {win::VK_TAB, win::ssAlt | win::ssShift | win::ssCtrl, false,
-         {{win::VK_CONTROL, true}, {win::VK_SHIFT, true}, {win::VK_MENU, true}, {win::VK_TAB, true},
-          {win::VK_TAB, false}, {win::VK_MENU, false}, {win::VK_SHIFT, false}, {win::VK_CONTROL, false}}},
+        {V,
+         win::ssCtrl | win::ssShift,
+         false,
+         {{win::VK_CONTROL, true},
+          {win::VK_SHIFT, true},
+          {V, true},
+          {V, false},
+          {win::VK_SHIFT, false},
+          {win::VK_CONTROL, false}}},
+        {win::VK_TAB,
+         win::ssAlt | win::ssShift | win::ssCtrl,
+         false,
+         {{win::VK_CONTROL, true},
+          {win::VK_SHIFT, true},
+          {win::VK_MENU, true},
+          {win::VK_TAB, true},
+          {win::VK_TAB, false},
+          {win::VK_MENU, false},
+          {win::VK_SHIFT, false},
+          {win::VK_CONTROL, false}}},
         {win::VK_DELETE, 0, true, {{win::VK_DELETE, true, true}, {win::VK_DELETE, false, true}}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(win::keyStroke(c.key, c.shift, c.extended), c.expected) << c.key;
+    for (const Case& c : cases) EXPECT_EQ(win::keyStroke(c.key, c.shift, c.extended), c.expected) << c.key;
 }
 
 class ViewerTest : public ::testing::Test {
@@ -81,7 +94,8 @@ TEST_F(ViewerTest, StartsWithTheKmlRunsAndCloses)
     win::setDriveRoot(QLatin1Char('D'), tmp.path());
     QString error;
     // The path as the program writes it: a drive letter, backslashes, any case.
-    ASSERT_TRUE(viewer.start(QStringLiteral("d:\\CENSO 2007\\são tomé a.KML"), &error)) << error.toStdString();
+    ASSERT_TRUE(viewer.start(QStringLiteral("d:\\CENSO 2007\\são tomé a.KML"), &error))
+        << error.toStdString();
     EXPECT_TRUE(viewer.isRunning());
     FakeLog got;
     ASSERT_TRUE(readFakeLog(log, got));
@@ -90,7 +104,7 @@ TEST_F(ViewerTest, StartsWithTheKmlRunsAndCloses)
     EXPECT_TRUE(viewer.close());
     EXPECT_FALSE(viewer.isRunning());
     EXPECT_FALSE(processAlive(pid));
-    EXPECT_FALSE(viewer.close());  // nothing left to close
+    EXPECT_FALSE(viewer.close()); // nothing left to close
 }
 
 TEST_F(ViewerTest, AViewerThatIgnoresTheRequestIsKilledAfterTheGraceTime)
@@ -99,7 +113,7 @@ TEST_F(ViewerTest, AViewerThatIgnoresTheRequestIsKilledAfterTheGraceTime)
     ScopedEnv env("FAKE_LOG", QFile::encodeName(log));
     ASSERT_TRUE(viewer.start(kml));
     FakeLog got;
-    ASSERT_TRUE(readFakeLog(log, got));  // it has set up its signal handling
+    ASSERT_TRUE(readFakeLog(log, got)); // it has set up its signal handling
     int pumped = 0;
     win::setProcessMessagesHook([&] { ++pumped; });
     const std::int64_t pid = viewer.pid();
@@ -137,8 +151,7 @@ TEST_F(ViewerTest, AViewerThatEndsOnItsOwnIsNoLongerRunning)
 {
     ScopedEnv quick("FAKE_EXIT", "0");
     ASSERT_TRUE(viewer.start(kml));
-    for (int i = 0; i < 500 && viewer.isRunning(); ++i)
-        win::delay(10);
+    for (int i = 0; i < 500 && viewer.isRunning(); ++i) win::delay(10);
     EXPECT_FALSE(viewer.isRunning());
     EXPECT_EQ(viewer.pid(), 0);
 }
@@ -184,11 +197,11 @@ TEST_F(ViewerTest, KeysGoOnlyToOurRunningViewer)
         return true;
     });
     const auto keys = win::keyStroke('E', win::ssAlt, false);
-    EXPECT_FALSE(viewer.sendKeys(keys));  // not started
+    EXPECT_FALSE(viewer.sendKeys(keys)); // not started
     ASSERT_TRUE(viewer.start(kml));
     EXPECT_TRUE(viewer.sendKeys(keys));
     viewer.close(0);
-    EXPECT_FALSE(viewer.sendKeys(keys));  // closed
+    EXPECT_FALSE(viewer.sendKeys(keys)); // closed
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_GT(sent[0].first, 0);
     EXPECT_EQ(sent[0].second, keys);
@@ -202,4 +215,4 @@ TEST(ProcessWindowKeys, NothingIsSentWithoutADisplayOrWindow)
     EXPECT_FALSE(win::sendKeysToProcessWindow(::getpid(), win::keyStroke('E', 0, false)));
 }
 
-}  // namespace
+} // namespace

@@ -24,18 +24,15 @@ protected:
     {
         ASSERT_TRUE(tmp.isValid());
         const QString xvfb = win::findProgram(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            GTEST_SKIP() << "Xvfb is not installed";
+        if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
         // A display number of our own; parallel test processes pick others.
         for (int n = 100 + ::getpid() % 300; n < 1000 && display.isEmpty(); n += 7) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                continue;
+            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) continue;
             const QString name = QStringLiteral(":%1").arg(n);
             const win::LaunchResult r = win::ProcessLauncher().start(
                 xvfb, {name, QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
                        QStringLiteral("0"), QStringLiteral("640x480x24")});
-            if (!r.started)
-                continue;
+            if (!r.started) continue;
             for (int i = 0; i < 300; ++i) {
                 if (Display* d = XOpenDisplay(name.toLatin1().constData())) {
                     XCloseDisplay(d);
@@ -45,11 +42,9 @@ protected:
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-            if (display.isEmpty())
-                ::kill(static_cast<pid_t>(r.pid), SIGKILL);
+            if (display.isEmpty()) ::kill(static_cast<pid_t>(r.pid), SIGKILL);
         }
-        if (display.isEmpty())
-            GTEST_SKIP() << "no virtual display could be started";
+        if (display.isEmpty()) GTEST_SKIP() << "no virtual display could be started";
         env = std::make_unique<ScopedEnv>("DISPLAY", display.toLatin1());
         viewer.setExecutable(QStringLiteral(FAKE_X11_CLIENT));
         kml = tmp.filePath(QStringLiteral("mapa.kml"));
@@ -62,8 +57,7 @@ protected:
             ::kill(static_cast<pid_t>(foreign), SIGKILL);
             ::waitpid(static_cast<pid_t>(foreign), nullptr, 0);
         }
-        if (xvfbPid > 0)
-            ::kill(static_cast<pid_t>(xvfbPid), SIGTERM);
+        if (xvfbPid > 0) ::kill(static_cast<pid_t>(xvfbPid), SIGTERM);
     }
     static bool waitFor(const QString& file)
     {
@@ -76,8 +70,7 @@ protected:
         QStringList lines;
         for (int i = 0; i < 300; ++i) {
             lines = QString::fromLatin1(readFile(file)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            if (lines.size() >= wanted)
-                break;
+            if (lines.size() >= wanted) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return lines;
@@ -116,9 +109,10 @@ TEST_F(X11KeysTest, KeysReachOnlyOurViewersWindow)
     ASSERT_TRUE(viewer.sendKeys(win::keyStroke('E', win::ssAlt, false)));
     ASSERT_TRUE(viewer.sendKeys({{win::VK_DELETE, true, true}, {win::VK_RETURN, true, false}}));
     const QString alt = QString::number(Mod1Mask);
-    EXPECT_EQ(linesOf(ourLog, 6), (QStringList{
-        QStringLiteral("down Alt_L 0"), QStringLiteral("down e ") + alt, QStringLiteral("up e ") + alt,
-        QStringLiteral("up Alt_L ") + alt, QStringLiteral("down Delete 0"), QStringLiteral("down Return 0")}));
+    EXPECT_EQ(linesOf(ourLog, 6),
+              (QStringList{QStringLiteral("down Alt_L 0"), QStringLiteral("down e ") + alt,
+                           QStringLiteral("up e ") + alt, QStringLiteral("up Alt_L ") + alt,
+                           QStringLiteral("down Delete 0"), QStringLiteral("down Return 0")}));
     EXPECT_TRUE(readFile(otherLog).isEmpty());
 }
 
@@ -127,4 +121,4 @@ TEST_F(X11KeysTest, AProcessWithoutAWindowGetsNothing)
     EXPECT_FALSE(win::sendKeysToProcessWindow(::getpid(), win::keyStroke('E', 0, false)));
 }
 
-}  // namespace
+} // namespace

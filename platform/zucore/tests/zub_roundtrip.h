@@ -10,7 +10,8 @@
 namespace zutest {
 
 // The bytes of a file holding these roots (empty when writing fails).
-inline std::string zubBytes(std::initializer_list<Qel::Core::zuObject*> roots, Qel::Core::zuInfo* info = nullptr)
+inline std::string zubBytes(std::initializer_list<Qel::Core::zuObject*> roots,
+                            Qel::Core::zuInfo* info = nullptr)
 {
     using namespace Qel::Core;
     zuSmartPointer<zuZUBFile> w = zuAdopt(zuZUBFile::_instantiate());
@@ -21,7 +22,8 @@ inline std::string zubBytes(std::initializer_list<Qel::Core::zuObject*> roots, Q
 }
 
 // The file read from the bytes; check getLastError when a root is missing.
-inline Qel::Core::zuSmartPointer<Qel::Core::zuZUBFile> zubRead(const std::string& bytes, Qel::Core::zuMetaObject* expected = nullptr)
+inline Qel::Core::zuSmartPointer<Qel::Core::zuZUBFile> zubRead(const std::string& bytes,
+                                                               Qel::Core::zuMetaObject* expected = nullptr)
 {
     using namespace Qel::Core;
     zuSmartPointer<zuZUBFile> r = zuAdopt(zuZUBFile::_instantiate());

@@ -6,13 +6,12 @@
 
 namespace nuvra::volantra {
 
-QString resourceFolder() {
-  return nuvra::System::getResourceDirectory() + QStringLiteral("/volantra/");
+QString resourceFolder() { return nuvra::System::getResourceDirectory() + QStringLiteral("/volantra/"); }
+
+QString displayName()
+{
+    return QCoreApplication::translate("nuvra::volantra", "Flight Simulator",
+                                       "This identifies the flight simulator component of TN.");
 }
 
-QString displayName() {
-  return QCoreApplication::translate("nuvra::volantra", "Flight Simulator",
-                                     "This identifies the flight simulator component of TN.");
-}
-
-}  // namespace nuvra::volantra
+} // namespace nuvra::volantra

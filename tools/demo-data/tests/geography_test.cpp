@@ -46,7 +46,7 @@ TEST(Geography, LevelsTileTheCountry)
         std::vector<int> label(g.cellState.begin(), g.cellState.end());
         stateArea += polygonArea(g.outline(cells, label));
     }
-    EXPECT_GT(countryArea, 500.0);  // square degrees: a country-sized shape
+    EXPECT_GT(countryArea, 500.0); // square degrees: a country-sized shape
     EXPECT_NEAR(muniArea, countryArea, 1e-6 * countryArea);
     EXPECT_NEAR(stateArea, countryArea, 1e-6 * countryArea);
 }
@@ -79,20 +79,24 @@ TEST(Writer, TablesKeepWindows1252TextAndFixedColumns)
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/t.dbf");
     writeTable(path, {{"ID_", 'C', 7}, {"NAME1_", 'C', 60}, {"V01", 'N', 18}},
-               {{{QStringLiteral("4300034")}, {QStringLiteral("Pau D'Arco do Araguaia")}, {QString(), 99999999999999.0}},
+               {{{QStringLiteral("4300034")},
+                 {QStringLiteral("Pau D'Arco do Araguaia")},
+                 {QString(), 99999999999999.0}},
                 {{QStringLiteral("4314902")}, {QStringLiteral("São José")}, {QString(), 12}}});
     DBFHandle h = DBFOpen(QFile::encodeName(path).constData(), "rb");
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(DBFGetRecordCount(h), 2);
     EXPECT_EQ(win::fromCp1252(DBFReadStringAttribute(h, 1, 1)), QStringLiteral("São José"));
-    EXPECT_EQ(QString::fromLatin1(DBFReadStringAttribute(h, 0, 2)).trimmed(), QStringLiteral("99999999999999"));
+    EXPECT_EQ(QString::fromLatin1(DBFReadStringAttribute(h, 0, 2)).trimmed(),
+              QStringLiteral("99999999999999"));
     DBFClose(h);
 
-    writeText(dir.path() + QStringLiteral("/d.txt"), {fixed(QStringLiteral("Área"), 5) + QStringLiteral("x")});
+    writeText(dir.path() + QStringLiteral("/d.txt"),
+              {fixed(QStringLiteral("Área"), 5) + QStringLiteral("x")});
     QFile f(dir.path() + QStringLiteral("/d.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("\xC1rea x\r\n"));
 }
 
-}  // namespace
-}  // namespace demo
+} // namespace
+} // namespace demo

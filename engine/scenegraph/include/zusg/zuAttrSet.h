@@ -25,10 +25,16 @@ public:
 
     zuAttrList* getAttrs() const { return _attributes; }
     int getAttrCount() const { return _attributes ? _attributes->getCount() : 0; }
-    void setAttrCount(int n) { if (_attributes && n >= 0) _attributes->setCount(n); }
+    void setAttrCount(int n)
+    {
+        if (_attributes && n >= 0) _attributes->setCount(n);
+    }
     // Null for an index out of range.
     zuAttr* getAttr(int i) const { return _attributes ? _attributes->get(i) : nullptr; }
-    void setAttr(int i, zuAttr* a) { if (_attributes && i >= 0 && i < _attributes->getCount()) _attributes->set(i, a); }
+    void setAttr(int i, zuAttr* a)
+    {
+        if (_attributes && i >= 0 && i < _attributes->getCount()) _attributes->set(i, a);
+    }
     int appendAttr(zuAttr* a) { return _attributes ? _attributes->append(a) : -1; }
     bool removeAttr(int i) { return _attributes && _attributes->remove(i); }
     // Removes the first entry equal to `a`; its index or -1.
@@ -47,7 +53,9 @@ protected:
 };
 
 // Its attributes override those set further down.
-class zuOverrideAttrSet : public zuAttrSet { ZU_DECLARE_CLASS(zuOverrideAttrSet) };
+class zuOverrideAttrSet : public zuAttrSet {
+    ZU_DECLARE_CLASS(zuOverrideAttrSet)
+};
 
 class zuNonRefCountedAttrSetList : public Qel::Core::zuTNonRefCountedObjectList<zuAttrSet> {
     ZU_DECLARE_CLASS(zuNonRefCountedAttrSetList)
@@ -103,16 +111,24 @@ protected:
     zuSmartPointer<Qel::Attrs::zuGeometrySetAttr> _geoSet;
 };
 
-class zuGeometryList : public Qel::Core::zuTObjectList<zuGeometry> { ZU_DECLARE_CLASS(zuGeometryList) };
+class zuGeometryList : public Qel::Core::zuTObjectList<zuGeometry> {
+    ZU_DECLARE_CLASS(zuGeometryList)
+};
 
 class zuLightSet : public zuNode {
     ZU_DECLARE_CLASS(zuLightSet)
 public:
     Qel::Attrs::zuLightList* getLightAttrs() const { return _lights; }
     int getLightCount() const { return _lights ? _lights->getCount() : 0; }
-    void setLightCount(int n) { if (_lights && n >= 0) _lights->setCount(n); }
+    void setLightCount(int n)
+    {
+        if (_lights && n >= 0) _lights->setCount(n);
+    }
     zuLightAttr* getLight(int i) const { return _lights ? _lights->get(i) : nullptr; }
-    void setLight(int i, zuLightAttr* l) { if (_lights && i >= 0 && i < _lights->getCount()) _lights->set(i, l); }
+    void setLight(int i, zuLightAttr* l)
+    {
+        if (_lights && i >= 0 && i < _lights->getCount()) _lights->set(i, l);
+    }
     int appendLightAttr(zuLightAttr* l) { return _lights ? _lights->append(l) : -1; }
     int removeLightAttr(zuLightAttr* l) { return _lights ? _lights->removeByValue(l) : -1; }
 
@@ -133,14 +149,23 @@ public:
     Qel::Attrs::zuLightStateAttrList* getLightStateAttrs() const { return _lightEnables; }
     void setLightStateAttrs(Qel::Attrs::zuLightStateAttrList* l) { _lightEnables = l; }
     int getLightStateAttrCount() const { return _lightEnables ? _lightEnables->getCount() : 0; }
-    void setLightStateAttrCount(int n) { if (_lightEnables && n >= 0) _lightEnables->setCount(n); }
-    zuLightStateAttr* getLightStateAttr(int i) const { return _lightEnables ? _lightEnables->get(i) : nullptr; }
+    void setLightStateAttrCount(int n)
+    {
+        if (_lightEnables && n >= 0) _lightEnables->setCount(n);
+    }
+    zuLightStateAttr* getLightStateAttr(int i) const
+    {
+        return _lightEnables ? _lightEnables->get(i) : nullptr;
+    }
     void setLightStateAttr(int i, zuLightStateAttr* e)
     {
         if (_lightEnables && i >= 0 && i < _lightEnables->getCount()) _lightEnables->set(i, e);
     }
     int appendLightStateAttr(zuLightStateAttr* e) { return _lightEnables ? _lightEnables->append(e) : -1; }
-    int removeLightStateAttr(zuLightStateAttr* e) { return _lightEnables ? _lightEnables->removeByValue(e) : -1; }
+    int removeLightStateAttr(zuLightStateAttr* e)
+    {
+        return _lightEnables ? _lightEnables->removeByValue(e) : -1;
+    }
 
     // From `node` up through first parents: the light of the first entry
     // that is on and has a light, of the nearest light-state set that has

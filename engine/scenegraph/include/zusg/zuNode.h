@@ -81,12 +81,18 @@ protected:
 
 // Child lists (one reference per child), lists of them, and parent lists
 // (no references).
-class zuNodeList : public Qel::Core::zuTObjectList<zuNode> { ZU_DECLARE_CLASS(zuNodeList) };
-class zuNodeListList : public Qel::Core::zuTObjectList<zuNodeList> { ZU_DECLARE_CLASS(zuNodeListList) };
+class zuNodeList : public Qel::Core::zuTObjectList<zuNode> {
+    ZU_DECLARE_CLASS(zuNodeList)
+};
+class zuNodeListList : public Qel::Core::zuTObjectList<zuNodeList> {
+    ZU_DECLARE_CLASS(zuNodeListList)
+};
 class zuNonRefCountedNodeList : public Qel::Core::zuTNonRefCountedObjectList<zuNode> {
     ZU_DECLARE_CLASS(zuNonRefCountedNodeList)
 };
 // Paths of nodes met by an intersection.
-class zuIntersectPathList : public Qel::Core::zuTObjectList<zuNodeList> { ZU_DECLARE_CLASS(zuIntersectPathList) };
+class zuIntersectPathList : public Qel::Core::zuTObjectList<zuNodeList> {
+    ZU_DECLARE_CLASS(zuIntersectPathList)
+};
 
 } // namespace Qel::Sg

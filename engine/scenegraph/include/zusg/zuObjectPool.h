@@ -10,7 +10,6 @@
 
 namespace Qel::Sg {
 
-
 class zuObjectPool : public Qel::Core::zuObjectList {
     ZU_DECLARE_CLASS(zuObjectPool)
 public:
@@ -42,8 +41,7 @@ protected:
 };
 
 // The pool of one element class.
-template <class T>
-class zuTObjectPool : public zuObjectPool {
+template <class T> class zuTObjectPool : public zuObjectPool {
 public:
     T* allocate() { return static_cast<T*>(allocateOf(T::getClassMetaSafe())); }
     void allocateTo(int n) { allocateToOf(T::getClassMetaSafe(), n); }
@@ -51,7 +49,10 @@ public:
     T* get(int i) const { return static_cast<T*>(zuObjectList::get(i)); }
 };
 
-#define ZUSG_POOL(Name, T) class Name : public zuTObjectPool<T> { ZU_DECLARE_CLASS(Name) };
+#define ZUSG_POOL(Name, T)                                                                                   \
+    class Name : public zuTObjectPool<T> {                                                                   \
+        ZU_DECLARE_CLASS(Name)                                                                               \
+    };
 ZUSG_POOL(zuMatrixObjectPool, Qel::Utils::zuMatrixObject)
 ZUSG_POOL(zuLightStateAttrPool, Qel::Attrs::zuLightStateAttr)
 ZUSG_POOL(zuModelViewMatrixAttrPool, Qel::Attrs::zuModelViewMatrixAttr)

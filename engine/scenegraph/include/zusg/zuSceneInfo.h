@@ -84,7 +84,9 @@ protected:
     float _length;
 };
 
-class zuGraphPathList : public Qel::Core::zuTObjectList<zuGraphPath> { ZU_DECLARE_CLASS(zuGraphPathList) };
+class zuGraphPathList : public Qel::Core::zuTObjectList<zuGraphPath> {
+    ZU_DECLARE_CLASS(zuGraphPathList)
+};
 
 class zuSceneInfo : public Qel::Core::zuInfo {
     ZU_DECLARE_CLASS(zuSceneInfo)

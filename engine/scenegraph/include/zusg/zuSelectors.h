@@ -73,9 +73,17 @@ public:
     // range widened by the hysteresis.
     zuNode* select(float squaredDistance);
     Qel::Core::zuFloatList* getRangeList() const { return _rangeList; }
-    void setRangeList(Qel::Core::zuFloatList* l) { _rangeList = l; reset(); }
+    void setRangeList(Qel::Core::zuFloatList* l)
+    {
+        _rangeList = l;
+        reset();
+    }
     Qel::Core::zuFloatList* getHysteresisList() const { return _hysteresisList; }
-    void setHysteresisList(Qel::Core::zuFloatList* l) { _hysteresisList = l; reset(); }
+    void setHysteresisList(Qel::Core::zuFloatList* l)
+    {
+        _hysteresisList = l;
+        reset();
+    }
     const zuVec3f& getCenter() const { return _center; }
     void setCenter(const zuVec3f& c) { _center = c; }
 

@@ -1,6 +1,6 @@
-// Names the whole library uses, and the scene graph's named enumerations: the namespace-level enums with their
-// meta enums, and the table of every meta enum of the library. Each meta enum
-// is built on the first call of its getter and lives for the rest of the run.
+// Names the whole library uses, and the scene graph's named enumerations: the namespace-level enums with
+// their meta enums, and the table of every meta enum of the library. Each meta enum is built on the first
+// call of its getter and lives for the rest of the run.
 #pragma once
 
 #include <zucore/zuCore.h>
@@ -12,10 +12,10 @@ using Qel::Core::zuMetaObject;
 using Qel::Core::zuObject;
 using Qel::Core::zuSmartPointer;
 // Class flags of the registration macro.
-using Qel::Core::ZU_CONCRETE;
 using Qel::Core::ZU_ABSTRACT;
-using Qel::Core::ZU_USER_HOOK;
 using Qel::Core::ZU_CLASS_DESTRUCTOR;
+using Qel::Core::ZU_CONCRETE;
+using Qel::Core::ZU_USER_HOOK;
 
 enum ZU_TRAVERSAL_SELECT_NODE_RETURN {
     ZU_SELECT_NODE_TRAVERSE = 0,
@@ -42,21 +42,39 @@ zuMetaEnum* getCameraTypeMetaEnum();
 // theirs through a static get<NAME>MetaEnum that forwards here; the
 // enums of classes still to come are reachable here already.
 enum class zuSgEnum : int {
-    TraversalSelectNodeReturn, TraversalReturn, FieldMode, CameraType,
-    NodeFlags, TransformTarget,
-    TransformSequenceDrivenChannel, TransformSequenceInterpolationMethod, TransformSequencePlayMode,
-    AnimationSequenceDrivenChannel, AnimationSequencePlayMode,
-    MorphSequenceInterpolationMethod, MorphSequencePlayMode,
+    TraversalSelectNodeReturn,
+    TraversalReturn,
+    FieldMode,
+    CameraType,
+    NodeFlags,
+    TransformTarget,
+    TransformSequenceDrivenChannel,
+    TransformSequenceInterpolationMethod,
+    TransformSequencePlayMode,
+    AnimationSequenceDrivenChannel,
+    AnimationSequencePlayMode,
+    MorphSequenceInterpolationMethod,
+    MorphSequencePlayMode,
     TimeSwitchPlayMode,
-    SorterTransparencyDrawMode, SorterMode,
-    ShaderFactoryFileCachingMode, ShaderChildMode,
+    SorterTransparencyDrawMode,
+    SorterMode,
+    ShaderFactoryFileCachingMode,
+    ShaderChildMode,
     MultiResolutionMeshDetailEvaluationPolicy,
-    MultiResolutionMeshAttributeWeightingPolicy, MultiResolutionMeshVertexPlacementPolicy,
-    IntersectTraversalMode, FrustCullTraversalFlag, CommonTraversalFlag,
-    CompiledGraphCompileError, CompiledGraphPriorStateUsage,
-    BillboardMode, BillboardProcessorMode,
-    AnimationStateStatus, AnimationStateTransitionMode, AnimationStateCombineMode,
-    AnimationModifierType, AnimationBindingReflectionType,
+    MultiResolutionMeshAttributeWeightingPolicy,
+    MultiResolutionMeshVertexPlacementPolicy,
+    IntersectTraversalMode,
+    FrustCullTraversalFlag,
+    CommonTraversalFlag,
+    CompiledGraphCompileError,
+    CompiledGraphPriorStateUsage,
+    BillboardMode,
+    BillboardProcessorMode,
+    AnimationStateStatus,
+    AnimationStateTransitionMode,
+    AnimationStateCombineMode,
+    AnimationModifierType,
+    AnimationBindingReflectionType,
     Count
 };
 constexpr int kSgMetaEnumCount = int(zuSgEnum::Count);

@@ -45,10 +45,16 @@ public:
     // (CONTINUE).
     ZU_TRAVERSAL_RETURN dispatch(zuObject* object);
 
-    zuTraversalFunction getFunction(zuMetaObject* nodeClass) const { return _getFunction(_travProcs, nodeClass); }
+    zuTraversalFunction getFunction(zuMetaObject* nodeClass) const
+    {
+        return _getFunction(_travProcs, nodeClass);
+    }
     // Changes the instance's table, which is the class's shared table
     // unless the instance was given one of its own.
-    void setFunction(zuMetaObject* nodeClass, zuTraversalFunction fn) { _setFunction(_travProcs, nodeClass, fn); }
+    void setFunction(zuMetaObject* nodeClass, zuTraversalFunction fn)
+    {
+        _setFunction(_travProcs, nodeClass, fn);
+    }
     zuTraversalFunctionList* getTraversalFunctions() const { return _travProcs; }
     void setTraversalFunctions(zuTraversalFunctionList* table) { _travProcs = table; }
 
@@ -63,11 +69,13 @@ public:
     bool getUserTimeState() const { return _userTimeState; }
 
     // ---- class-wide tables ----
-    static zuTraversalFunction _getFunction(const zuTraversalFunctionList* table, const zuMetaObject* nodeClass);
+    static zuTraversalFunction _getFunction(const zuTraversalFunctionList* table,
+                                            const zuMetaObject* nodeClass);
     // Ignores classes that are not nodes; gives a class without a handle the
     // table's count as its handle; grows the table to cover the handle.
     static void _setFunction(zuTraversalFunctionList* table, zuMetaObject* nodeClass, zuTraversalFunction fn);
-    static ZU_TRAVERSAL_RETURN _dispatch(const zuTraversalFunctionList* table, zuTraversal* traversal, zuObject* object)
+    static ZU_TRAVERSAL_RETURN _dispatch(const zuTraversalFunctionList* table, zuTraversal* traversal,
+                                         zuObject* object)
     {
         const zuMetaObject* m = object->getType();
         unsigned h = unsigned(m->getClassHandle());
@@ -79,10 +87,19 @@ public:
     static void _registerClass(zuTraversalFunctionList* table, zuMetaObject* nodeClass);
     // The class-registration callback handed to the core.
     static void registerClass(zuMetaObject* nodeClass);
-    static int getNodeHandle(const zuMetaObject* nodeClass) { return nodeClass ? nodeClass->getClassHandle() : -1; }
+    static int getNodeHandle(const zuMetaObject* nodeClass)
+    {
+        return nodeClass ? nodeClass->getClassHandle() : -1;
+    }
     static int getNodeHandle(const zuNode* node) { return node ? node->getType()->getClassHandle() : -1; }
-    static void setNodeHandle(zuMetaObject* nodeClass, int h) { if (nodeClass) nodeClass->setClassHandle(h); }
-    static void setNodeHandle(zuNode* node, int h) { if (node) node->getType()->setClassHandle(h); }
+    static void setNodeHandle(zuMetaObject* nodeClass, int h)
+    {
+        if (nodeClass) nodeClass->setClassHandle(h);
+    }
+    static void setNodeHandle(zuNode* node, int h)
+    {
+        if (node) node->getType()->setClassHandle(h);
+    }
     static zuTraversalFunctionList* _getTraversalFunctions() { return travProcs; }
     static void _setTraversalFunctions(zuTraversalFunctionList* table) { travProcs = table; }
 

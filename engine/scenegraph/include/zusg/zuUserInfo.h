@@ -17,7 +17,9 @@ public:
     virtual int compare(const zuPropertyKey* other) const = 0;
 };
 
-class zuPropertyValue : public zuObject { ZU_DECLARE_CLASS(zuPropertyValue) };
+class zuPropertyValue : public zuObject {
+    ZU_DECLARE_CLASS(zuPropertyValue)
+};
 
 class zuStringKey : public zuPropertyKey {
     ZU_DECLARE_CLASS(zuStringKey)
@@ -30,6 +32,7 @@ public:
     // classes order by class name, so a mixed list still has one order.
     int compare(const zuPropertyKey* other) const override;
     ZU_FIELD_HANDLE(String, value);
+
 protected:
     Qel::Core::zuStringRef _value;
 };
@@ -40,6 +43,7 @@ public:
     const char* getValue() const { return _value.c_str(); }
     void setValue(const char* v) { _value = v ? Qel::Core::zuStringRef(v) : Qel::Core::zuStringRef(); }
     ZU_FIELD_HANDLE(String, value);
+
 protected:
     Qel::Core::zuStringRef _value;
 };
@@ -53,12 +57,15 @@ public:
     void setValue(zuPropertyValue* v) { _value = v; }
     ZU_FIELD_HANDLE(ObjectRef, key);
     ZU_FIELD_HANDLE(ObjectRef, value);
+
 protected:
     zuSmartPointer<zuPropertyKey> _key;
     zuSmartPointer<zuPropertyValue> _value;
 };
 
-class zuPropertyList : public Qel::Core::zuTObjectList<zuProperty> { ZU_DECLARE_CLASS(zuPropertyList) };
+class zuPropertyList : public Qel::Core::zuTObjectList<zuProperty> {
+    ZU_DECLARE_CLASS(zuPropertyList)
+};
 
 class zuUserInfo : public zuGroup {
     ZU_DECLARE_CLASS(zuUserInfo)
@@ -83,7 +90,10 @@ protected:
 class zuSimpleUserInfo : public zuUserInfo {
     ZU_DECLARE_CLASS(zuSimpleUserInfo)
 public:
-    void setPropertyCount(int n) { if (_propertyList && n >= 0) _propertyList->setCount(n); }
+    void setPropertyCount(int n)
+    {
+        if (_propertyList && n >= 0) _propertyList->setCount(n);
+    }
     void setProperty(int index, zuProperty* p)
     {
         if (_propertyList && index >= 0 && index < _propertyList->getCount()) _propertyList->set(index, p);

@@ -34,7 +34,7 @@ class ILibrary {
 public:
     virtual ~ILibrary() = default;
     virtual int getInfoCount() = 0;
-    virtual IComponentInfo* getInfo(int index) = 0;       // null out of range
+    virtual IComponentInfo* getInfo(int index) = 0; // null out of range
     virtual int getCreatorCount() = 0;
     virtual IComponentCreator* getCreator(int index) = 0; // null out of range
     virtual void addRef() = 0;

@@ -95,13 +95,11 @@ private:
         return r;
     }
 
-    template <class T>
-    static void remember(std::vector<T*>& list, T* entry)
+    template <class T> static void remember(std::vector<T*>& list, T* entry)
     {
         if (std::find(list.begin(), list.end(), entry) == list.end()) list.push_back(entry);
     }
-    template <class T>
-    static T* at(const std::vector<T*>& list, int index)
+    template <class T> static T* at(const std::vector<T*>& list, int index)
     {
         return index < 0 || index >= int(list.size()) ? nullptr : list[std::size_t(index)];
     }
@@ -135,7 +133,9 @@ inline bool sameType(const std::type_info& a, const std::type_info& b)
 } // namespace detail
 
 template <class Trait>
-class BRUNDLE_PLUGIN_LOCAL ComponentInfo : public IComponentInfo, public ComponentInfoBase, public nuvra::HostAllocated {
+class BRUNDLE_PLUGIN_LOCAL ComponentInfo : public IComponentInfo,
+                                           public ComponentInfoBase,
+                                           public nuvra::HostAllocated {
 public:
     // The one info object of the component; made on first request and
     // deleted when the plug-in is unloaded.
@@ -185,8 +185,7 @@ private:
 };
 
 // Lists the component's info and creator with the plug-in's Library.
-template <class Trait>
-struct BRUNDLE_PLUGIN_LOCAL ComponentRegistration {
+template <class Trait> struct BRUNDLE_PLUGIN_LOCAL ComponentRegistration {
     ComponentRegistration()
     {
         Library* library = Library::GetSingleton();
@@ -201,22 +200,21 @@ struct BRUNDLE_PLUGIN_LOCAL ComponentRegistration {
 #define BRUNDLE_CONCAT(a, b) BRUNDLE_CONCAT_INNER(a, b)
 
 // Registers a component while the plug-in is being loaded.
-#define BRUNDLE_REGISTER_COMPONENT(Trait)                                                    \
-    namespace {                                                                              \
-    const ::nuvra::component::ComponentRegistration<Trait> BRUNDLE_CONCAT(brundleComponent_, \
-                                                                          __LINE__);         \
+#define BRUNDLE_REGISTER_COMPONENT(Trait)                                                                    \
+    namespace {                                                                                              \
+    const ::nuvra::component::ComponentRegistration<Trait> BRUNDLE_CONCAT(brundleComponent_, __LINE__);      \
     }
 
 // The two entry points every plug-in exports.
-#define BRUNDLE_LIBRARY_ENTRY_POINTS()                                                       \
-    extern "C" __attribute__((visibility("default"))) ::nuvra::component::ILibrary* OpenLibrary() \
-    {                                                                                        \
-        ::nuvra::component::Library* library = ::nuvra::component::Library::GetSingleton(); \
-        library->addRef();                                                                   \
-        return library;                                                                      \
-    }                                                                                        \
-    extern "C" __attribute__((visibility("default"))) void CloseLibrary()                   \
-    {                                                                                        \
-        if (::nuvra::component::Library* library = ::nuvra::component::Library::sLibrary)    \
-            library->release();                                                              \
+#define BRUNDLE_LIBRARY_ENTRY_POINTS()                                                                       \
+    extern "C" __attribute__((visibility("default"))) ::nuvra::component::ILibrary* OpenLibrary()            \
+    {                                                                                                        \
+        ::nuvra::component::Library* library = ::nuvra::component::Library::GetSingleton();                  \
+        library->addRef();                                                                                   \
+        return library;                                                                                      \
+    }                                                                                                        \
+    extern "C" __attribute__((visibility("default"))) void CloseLibrary()                                    \
+    {                                                                                                        \
+        if (::nuvra::component::Library* library = ::nuvra::component::Library::sLibrary)                    \
+            library->release();                                                                              \
     }

@@ -26,8 +26,7 @@ using Offered = IOther;
 using Offered = ISample;
 #endif
 
-template <int N>
-struct Trait {
+template <int N> struct Trait {
     using Interface = Offered;
     static const QString& id()
     {

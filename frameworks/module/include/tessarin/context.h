@@ -8,7 +8,9 @@
 
 #include <vector>
 
-namespace nuvra::vorn { class Fenwary; }
+namespace nuvra::vorn {
+class Fenwary;
+}
 
 namespace nuvra::module {
 
@@ -69,18 +71,38 @@ public:
 
 class ModuleManifest : public IModuleManifest, public nuvra::HostAllocated {
 public:
-    bool setFileName(const QString& value) override { fileName = value; return true; }
+    bool setFileName(const QString& value) override
+    {
+        fileName = value;
+        return true;
+    }
     const QString& getFileName() override { return fileName; }
-    bool setName(const QString& value) override { name = value; return true; }
+    bool setName(const QString& value) override
+    {
+        name = value;
+        return true;
+    }
     const QString& getName() override { return name; }
-    bool setUserPointer(void* pointer) override { userPointer = pointer; return true; }
+    bool setUserPointer(void* pointer) override
+    {
+        userPointer = pointer;
+        return true;
+    }
     void* getUserPointer() override { return userPointer; }
-    bool setModuleId(const QString& value) override { moduleId = value; return true; }
+    bool setModuleId(const QString& value) override
+    {
+        moduleId = value;
+        return true;
+    }
     const QString& getModuleId() override { return moduleId; }
     bool setWindowId(int index, const QString& id) override;
     const QString& getWindowId(int index) override { return windowIds.at(std::size_t(index)); }
     int getWindowCount() override { return int(windowIds.size()); }
-    bool setStatusId(const QString& value) override { statusId = value; return true; }
+    bool setStatusId(const QString& value) override
+    {
+        statusId = value;
+        return true;
+    }
     const QString& getStatusId() override { return statusId; }
 
 private:

@@ -15,8 +15,7 @@
 
 namespace nuvra {
 
-template <class Observer, class Event>
-struct EmitterDefaultTrait {
+template <class Observer, class Event> struct EmitterDefaultTrait {
     using Notification = void (Observer::*)(Event&);
     static void call(Observer* observer, Notification notification, Event& event)
     {
@@ -24,8 +23,7 @@ struct EmitterDefaultTrait {
     }
 };
 
-template <class Observer, class Event, class Trait = EmitterDefaultTrait<Observer, Event>>
-class Emitter;
+template <class Observer, class Event, class Trait = EmitterDefaultTrait<Observer, Event>> class Emitter;
 
 // A notification on its way to the main thread. It holds only a weak
 // reference to its emitter, so when the emitter is gone by the time it
@@ -34,11 +32,10 @@ template <class Observer, class Event, class Trait = EmitterDefaultTrait<Observe
 class SyncNotify : public Timer::SyncMethod, public HostAllocated {
 public:
     using EmitterType = Emitter<Observer, Event, Trait>;
-    SyncNotify(EmitterType* emitter, std::weak_ptr<void> alive,
-               typename Trait::Notification notification, const Event& event)
+    SyncNotify(EmitterType* emitter, std::weak_ptr<void> alive, typename Trait::Notification notification,
+               const Event& event)
         : emitter(emitter), alive(std::move(alive)), notification(notification), event(event)
-    {
-    }
+    {}
     void run() override
     {
         if (!alive.expired()) emitter->pass(notification, event);
@@ -52,8 +49,7 @@ private:
     Event event; // a copy: the pointers of the moment of sending
 };
 
-template <class Observer, class Event, class Trait>
-class Emitter {
+template <class Observer, class Event, class Trait> class Emitter {
 public:
     using Notification = typename Trait::Notification;
 

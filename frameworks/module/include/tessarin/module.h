@@ -42,8 +42,7 @@ class ManageEvent {
 public:
     ManageEvent(IModuleHandle* handle = nullptr, IModuleManager* manager = nullptr)
         : handle(handle), manager(manager)
-    {
-    }
+    {}
     virtual ~ManageEvent() = default;
     IModuleHandle* handle;
     IModuleManager* manager;

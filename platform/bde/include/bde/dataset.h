@@ -29,7 +29,8 @@ namespace bde {
 class EDatabaseError : public std::runtime_error {
 public:
     explicit EDatabaseError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+        : std::runtime_error(message.toStdString()), message_(message)
+    {}
     const QString& message() const { return message_; }
 
 private:
@@ -46,8 +47,8 @@ class TDataSet;
 class TField {
 public:
     TField(TDataSet* owner, int index, QString name, TFieldType type, int size, int decimals)
-        : owner_(owner), index_(index), name_(std::move(name)), type_(type), size_(size),
-          decimals_(decimals) {}
+        : owner_(owner), index_(index), name_(std::move(name)), type_(type), size_(size), decimals_(decimals)
+    {}
 
     QString FieldName() const { return name_; }
     int Index() const { return index_; }
@@ -174,4 +175,4 @@ private:
     QString sessionName_;
 };
 
-}  // namespace bde
+} // namespace bde

@@ -57,7 +57,7 @@ protected:
     double fieldNumber(int field) const override;
 
 private:
-    struct Result;  // the rows, kept between opens to reuse their memory
+    struct Result; // the rows, kept between opens to reuse their memory
 
     QString databaseName_;
     int columns_ = 0;
@@ -67,4 +67,4 @@ private:
 // Drops the tables kept for queries (tests and memory pressure).
 void ClearQueryCache();
 
-}  // namespace bde
+} // namespace bde

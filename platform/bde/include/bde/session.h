@@ -25,4 +25,4 @@ private:
     QString privateDir_;
 };
 
-}  // namespace bde
+} // namespace bde

@@ -46,14 +46,14 @@ namespace bde {
 namespace detail {
 class TableFile;
 struct Order;
-}
+} // namespace detail
 
 enum TIndexOption : unsigned { ixPrimary = 1, ixUnique = 2 };
 using TIndexOptions = unsigned;
 
 struct TIndexDef {
     QString Name;
-    QString Fields;  // field names separated by ';'
+    QString Fields; // field names separated by ';'
     TIndexOptions Options = 0;
 };
 
@@ -77,7 +77,7 @@ private:
 // (Size digits including sign and point, Decimals after the point),
 // 'F' float (as 'N'), 'L' logical, 'D' date (Size 8).
 struct TFieldDef {
-    QString Name;  // 1-10 characters A-Z, a-z, 0-9, '_'
+    QString Name; // 1-10 characters A-Z, a-z, 0-9, '_'
     char Type = 'C';
     int Size = 10;
     int Decimals = 0;
@@ -155,8 +155,8 @@ private:
     bool exclusive_ = false;
     std::shared_ptr<detail::TableFile> file_;
     std::unique_ptr<detail::Order> order_;
-    QByteArray buffer_;  // record being edited or appended
+    QByteArray buffer_; // record being edited or appended
     int editRecord_ = -1;
 };
 
-}  // namespace bde
+} // namespace bde

@@ -21,7 +21,8 @@ namespace chartfx {
 class EChartError : public std::runtime_error {
 public:
     explicit EChartError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+        : std::runtime_error(message.toStdString()), message_(message)
+    {}
     const QString& message() const { return message_; }
 
 private:
@@ -45,10 +46,10 @@ using TColor = std::uint32_t;
 
 // Where things land in an area (for painting and for tests).
 struct ChartLayout {
-    QRectF plot;                          // the value area
-    QRectF legend;                        // point legend box (may be empty)
-    std::vector<std::vector<QRectF>> bars;  // [series][point], empty rect when no value
-    std::vector<QRectF> keyLabels;        // under each point
+    QRectF plot;                           // the value area
+    QRectF legend;                         // point legend box (may be empty)
+    std::vector<std::vector<QRectF>> bars; // [series][point], empty rect when no value
+    std::vector<QRectF> keyLabels;         // under each point
     double axisMin = 0, axisMax = 1, axisStep = 1;
 };
 
@@ -79,7 +80,7 @@ public:
     QString KeyLeg(int p) const;
     void SetKeyLeg(int p, const QString& s);
     QString Legend(int p) const;
-    void SetLegend(int p, const QString& s);  // at most 199 characters kept
+    void SetLegend(int p, const QString& s); // at most 199 characters kept
     QString SerLeg(int s) const;
     void SetSerLeg(int s, const QString& text);
     QString Title(int slot) const;
@@ -90,7 +91,7 @@ public:
     int Style = -1;
     bool ToolBar = false;
     int CustTool = 0;
-    int LegendWidth = 150;  // pixels at 100 %
+    int LegendWidth = 150; // pixels at 100 %
     int FixedGap = 0;
     bool PaletteBar = false;
     int Decimals = 0;
@@ -122,7 +123,7 @@ private:
     bool open_ = false;
     int nSeries_ = 0, nPoints_ = 0;
     int thisSerie_ = 0;
-    std::vector<double> values_;  // series-major
+    std::vector<double> values_; // series-major
     double min_ = 0, max_ = 0, step_ = 0;
     bool minSet_ = false, maxSet_ = false, stepSet_ = false;
     QStringList keyLegs_, legends_, serLegs_;
@@ -130,4 +131,4 @@ private:
     std::vector<TColor> colors_;
 };
 
-}  // namespace chartfx
+} // namespace chartfx

@@ -25,4 +25,4 @@ protected:
     void contentChanged() override;
 };
 
-}  // namespace chartfx
+} // namespace chartfx

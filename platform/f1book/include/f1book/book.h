@@ -25,7 +25,7 @@ struct SortChoice {
 // The printer FilePrint prints on; callers (the print dialog) configure it.
 // Until one is set a default QPrinter is made on first use.
 QPrinter& printer();
-void setPrinter(QPrinter* p);  // not owned; nullptr returns to the default
+void setPrinter(QPrinter* p); // not owned; nullptr returns to the default
 
 class Book {
 public:
@@ -109,15 +109,15 @@ public:
     void SetFixedRows(int n);
     int FixedCols() const { return fixedCols_; }
     void SetFixedCols(int n);
-    int ShowVScrollBar() const { return showV_; }  // 0 off, 1 on, 2 automatic
+    int ShowVScrollBar() const { return showV_; } // 0 off, 1 on, 2 automatic
     void SetShowVScrollBar(int v);
     int ShowHScrollBar() const { return showH_; }
     void SetShowHScrollBar(int v);
     bool ShowEditBar() const { return showEditBar_; }
     void SetShowEditBar(bool v);
-    int ViewScale() const { return viewScale_; }  // per cent
+    int ViewScale() const { return viewScale_; } // per cent
     void SetViewScale(int percent);
-    int ColWidth(int c) const { return sheet_.colWidth(c); }  // 1/256 of a character
+    int ColWidth(int c) const { return sheet_.colWidth(c); } // 1/256 of a character
     void SetColWidth(int c, int width);
 
     // ---- files ----
@@ -168,4 +168,4 @@ private:
     int pagesWide_ = 1, pagesTall_ = 1;
 };
 
-}  // namespace f1book
+} // namespace f1book

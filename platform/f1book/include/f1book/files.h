@@ -13,12 +13,11 @@ namespace f1book {
 
 // File types that Read reports and Write takes.
 enum FileType : int {
-    FileExcel97 = 1,   // Excel 97-2003 workbook (BIFF8), the type the program writes
-    FileExcel5 = 2,    // Excel 5/95 workbook (BIFF5), read only
-    FileExcelOld = 3,  // Excel 2.1 to 4 sheets (BIFF2-4), read only
+    FileExcel97 = 1,  // Excel 97-2003 workbook (BIFF8), the type the program writes
+    FileExcel5 = 2,   // Excel 5/95 workbook (BIFF5), read only
+    FileExcelOld = 3, // Excel 2.1 to 4 sheets (BIFF2-4), read only
     FileTabbedText = 4,
 };
-
 
 // The bytes of an Excel 97-2003 workbook holding the sheet: values,
 // formulas with their current results, number formats and column widths.
@@ -32,14 +31,14 @@ void writeXls(const Sheet& sheet, const QString& path);
 struct LoadedCell {
     int row, col;
     Value value;
-    QString formula;  // for a formula cell whose formula the sheet knows
-    QString format;   // number format picture, when the sheet can show it
+    QString formula; // for a formula cell whose formula the sheet knows
+    QString format;  // number format picture, when the sheet can show it
 };
 
 struct LoadedSheet {
     int fileType = 0;
     std::vector<LoadedCell> cells;
-    std::vector<std::pair<int, int>> colWidths;  // column, width
+    std::vector<std::pair<int, int>> colWidths; // column, width
 };
 
 // Reads the first sheet of a workbook (BIFF2 to BIFF8): the cells' values,
@@ -57,9 +56,9 @@ void setXlsReaderPath(const QString& path);
 // delimiter when the first line holds no tab. UTF-8, or Windows-1252 when the bytes
 // are not valid UTF-8. Numbers in the comma form become numbers.
 LoadedSheet readText(const QString& path);
-QByteArray textBytes(const Sheet& sheet);  // tab-delimited, Windows-1252, CRLF
+QByteArray textBytes(const Sheet& sheet); // tab-delimited, Windows-1252, CRLF
 
 // Writes bytes atomically; throws EF1BookError on failure.
 void saveBytes(const QString& path, const QByteArray& bytes);
 
-}  // namespace f1book
+} // namespace f1book

@@ -19,8 +19,8 @@
 namespace f1book {
 
 struct CellRef {
-    int row = 0;  // 1-based
-    int col = 0;  // 1-based
+    int row = 0; // 1-based
+    int col = 0; // 1-based
     bool rowAbs = false;
     bool colAbs = false;
 };
@@ -29,7 +29,17 @@ enum class Func : std::uint8_t { Sum, Average, Min, Max, Stdev, Var, Abs, Round,
 
 struct FormulaNode {
     enum class Kind : std::uint8_t {
-        Number, Text, Bool, Error, Ref, Range, Neg, Plus, Binary, Call, Paren,
+        Number,
+        Text,
+        Bool,
+        Error,
+        Ref,
+        Range,
+        Neg,
+        Plus,
+        Binary,
+        Call,
+        Paren,
     };
     enum class Op : std::uint8_t { Add, Sub, Mul, Div, Pow, Eq, Ne, Lt, Le, Gt, Ge };
 
@@ -39,8 +49,8 @@ struct FormulaNode {
     double number = 0;
     QString text;
     ErrorCode error = ErrorCode::Value;
-    CellRef a, b;             // Ref uses a; Range uses a..b
-    std::vector<int> args;    // children (operands or arguments)
+    CellRef a, b;          // Ref uses a; Range uses a..b
+    std::vector<int> args; // children (operands or arguments)
 };
 
 struct Formula {
@@ -84,4 +94,4 @@ QString columnName(int col);
 // Round half away from zero to `digits` decimals (negative: tens, hundreds...).
 double roundHalfAway(double v, int digits);
 
-}  // namespace f1book
+} // namespace f1book

@@ -48,7 +48,7 @@ struct Cell {
     double number = 0;
     QString text;
     std::shared_ptr<const Formula> formula;
-    QString format;  // number format picture; empty = general
+    QString format; // number format picture; empty = general
     // Formula result, valid while `cachedGen` equals the sheet's generation.
     mutable Value cached;
     mutable std::uint64_t cachedGen = 0;
@@ -61,7 +61,7 @@ public:
     static constexpr int kDefaultMaxCol = 256;
     static constexpr int kLimitRow = 1048576;
     static constexpr int kLimitCol = 16384;
-    static constexpr int kDefaultColWidth = 2304;  // 1/256 of a character: 9 characters
+    static constexpr int kDefaultColWidth = 2304; // 1/256 of a character: 9 characters
 
     Sheet();
     Sheet(const Sheet&) = delete;
@@ -81,14 +81,14 @@ public:
     // As the user types: "=..." a formula, a number in the comma form a
     // number, anything else text; "" empties the cell.
     void setEntry(int r, int c, const QString& s);
-    void setValue(int r, int c, const Value& v);  // Empty/Number/Text/Bool/Error as constants
+    void setValue(int r, int c, const Value& v); // Empty/Number/Text/Bool/Error as constants
 
     Value value(int r, int c) const;
     CellType type(int r, int c) const;
-    QString text(int r, int c) const;      // formatted, as shown
-    QString entry(int r, int c) const;     // as typed; formulas with "="
-    QString formula(int r, int c) const;   // formula without "=", or "" when none
-    double number(int r, int c) const;     // texts read with the comma decimal; 0 otherwise
+    QString text(int r, int c) const;    // formatted, as shown
+    QString entry(int r, int c) const;   // as typed; formulas with "="
+    QString formula(int r, int c) const; // formula without "=", or "" when none
+    double number(int r, int c) const;   // texts read with the comma decimal; 0 otherwise
 
     void setNumberFormat(int r, int c, const QString& picture);
     QString numberFormat(int r, int c) const;
@@ -102,7 +102,7 @@ public:
     // block, negative for descending order. Blanks go last.
     void sort(int r1, int c1, int r2, int c2, bool byRows, const std::vector<int>& keys);
 
-    int lastRow() const;  // 0 when the sheet is empty
+    int lastRow() const; // 0 when the sheet is empty
     int lastCol() const;
     std::size_t cellCount() const { return count_; }
 
@@ -131,7 +131,7 @@ private:
     void evaluateInOrder(const Cell& top) const;
 
     std::map<int, Row> rows_;
-    std::map<int, int> colUse_;  // column -> number of present cells
+    std::map<int, int> colUse_; // column -> number of present cells
     std::map<int, int> colWidths_;
     std::size_t count_ = 0;
     int maxRow_ = kDefaultMaxRow;
@@ -140,4 +140,4 @@ private:
     mutable int depth_ = 0;
 };
 
-}  // namespace f1book
+} // namespace f1book

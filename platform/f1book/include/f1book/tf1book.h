@@ -39,4 +39,4 @@ protected:
     void contentChanged() override;
 };
 
-}  // namespace f1book
+} // namespace f1book

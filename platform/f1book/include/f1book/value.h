@@ -26,15 +26,39 @@ bool errorFromText(const QString& text, ErrorCode& out);
 struct Value {
     enum class Type : std::uint8_t { Empty, Number, Text, Bool, Error };
     Type type = Type::Empty;
-    double number = 0;  // Number, Bool (0/1)
-    QString text;       // Text
+    double number = 0; // Number, Bool (0/1)
+    QString text;      // Text
     ErrorCode error = ErrorCode::Value;
 
     static Value empty() { return {}; }
-    static Value num(double v) { Value r; r.type = Type::Number; r.number = v; return r; }
-    static Value str(const QString& s) { Value r; r.type = Type::Text; r.text = s; return r; }
-    static Value boolean(bool b) { Value r; r.type = Type::Bool; r.number = b ? 1 : 0; return r; }
-    static Value err(ErrorCode e) { Value r; r.type = Type::Error; r.error = e; return r; }
+    static Value num(double v)
+    {
+        Value r;
+        r.type = Type::Number;
+        r.number = v;
+        return r;
+    }
+    static Value str(const QString& s)
+    {
+        Value r;
+        r.type = Type::Text;
+        r.text = s;
+        return r;
+    }
+    static Value boolean(bool b)
+    {
+        Value r;
+        r.type = Type::Bool;
+        r.number = b ? 1 : 0;
+        return r;
+    }
+    static Value err(ErrorCode e)
+    {
+        Value r;
+        r.type = Type::Error;
+        r.error = e;
+        return r;
+    }
 
     bool isError() const { return type == Type::Error; }
 };
@@ -44,11 +68,12 @@ struct Value {
 class EF1BookError : public std::runtime_error {
 public:
     explicit EF1BookError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+        : std::runtime_error(message.toStdString()), message_(message)
+    {}
     const QString& message() const { return message_; }
 
 private:
     QString message_;
 };
 
-}  // namespace f1book
+} // namespace f1book

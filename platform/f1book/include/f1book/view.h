@@ -50,11 +50,11 @@ private:
     QLineEdit* edit_;
     QGridLayout* grid_;
     SheetModel* models_[4];
-    QTableView* views_[4];  // corner, top, left, main
+    QTableView* views_[4]; // corner, top, left, main
     bool refreshPending_ = false;
     bool syncing_ = false;
     int appliedTop_ = -1, appliedLeft_ = -1;
     int appliedFixedRows_ = -1, appliedFixedCols_ = -1, appliedMaxRow_ = -1, appliedMaxCol_ = -1;
 };
 
-}  // namespace f1book
+} // namespace f1book

@@ -10,10 +10,9 @@ public:
 
     Mat4d& identity();
     // The 16 values row by row.
-    Mat4d& inline_set(double m00, double m01, double m02, double m03,
-                      double m10, double m11, double m12, double m13,
-                      double m20, double m21, double m22, double m23,
-                      double m30, double m31, double m32, double m33);
+    Mat4d& inline_set(double m00, double m01, double m02, double m03, double m10, double m11, double m12,
+                      double m13, double m20, double m21, double m22, double m23, double m30, double m31,
+                      double m32, double m33);
     // Rotation by angle (radians) about the axis (x, y, z), which need not be
     // of unit length; counter-clockwise looking down the axis. A zero axis
     // gives the identity.

@@ -10,7 +10,8 @@ namespace nuvra {
 class RefCounted : public HostAllocated {
 public:
     void ref() const { count.fetch_add(1, std::memory_order_relaxed); }
-    void unref() const {
+    void unref() const
+    {
         if (count.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
     }
     int refCount() const { return count.load(); }
@@ -25,16 +26,28 @@ private:
     mutable std::atomic<int> count{0};
 };
 
-template <class T>
-class RefPtr {
+template <class T> class RefPtr {
 public:
     RefPtr() = default;
-    RefPtr(T* object) : p(object) { if (p) p->ref(); }
-    RefPtr(const RefPtr& other) : p(other.p) { if (p) p->ref(); }
+    RefPtr(T* object) : p(object)
+    {
+        if (p) p->ref();
+    }
+    RefPtr(const RefPtr& other) : p(other.p)
+    {
+        if (p) p->ref();
+    }
     RefPtr(RefPtr&& other) noexcept : p(std::exchange(other.p, nullptr)) {}
-    ~RefPtr() { if (p) p->unref(); }
+    ~RefPtr()
+    {
+        if (p) p->unref();
+    }
 
-    RefPtr& operator=(RefPtr other) noexcept { std::swap(p, other.p); return *this; }
+    RefPtr& operator=(RefPtr other) noexcept
+    {
+        std::swap(p, other.p);
+        return *this;
+    }
 
     T* get() const { return p; }
     T* operator->() const { return p; }

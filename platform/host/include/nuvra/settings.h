@@ -42,17 +42,28 @@ private:
     bool inUse = false;
 };
 
-template <class T>
-class TypedSetting : public Setting {
+template <class T> class TypedSetting : public Setting {
 public:
-    TypedSetting(SettingGroup* group, const QString& name, const T& defaultValue,
-                 bool statistic, bool hidden)
-        : Setting(group, name, statistic, hidden), value(defaultValue), defaultValue(defaultValue) {}
+    TypedSetting(SettingGroup* group, const QString& name, const T& defaultValue, bool statistic, bool hidden)
+        : Setting(group, name, statistic, hidden), value(defaultValue), defaultValue(defaultValue)
+    {}
 
-    T get() const { std::lock_guard<std::mutex> l(mutex); return value; }
+    T get() const
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        return value;
+    }
     operator T() const { return get(); }
-    void set(const T& v) { std::lock_guard<std::mutex> l(mutex); value = v; }
-    TypedSetting& operator=(const T& v) { set(v); return *this; }
+    void set(const T& v)
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        value = v;
+    }
+    TypedSetting& operator=(const T& v)
+    {
+        set(v);
+        return *this;
+    }
     const T& getDefault() const { return defaultValue; }
 
     QVariant toVariant() const override { return QVariant::fromValue(get()); }
@@ -67,8 +78,17 @@ class IntSetting : public TypedSetting<int> {
 public:
     using TypedSetting<int>::TypedSetting;
     using TypedSetting<int>::operator=;
-    IntSetting& operator++() { std::lock_guard<std::mutex> l(mutex); ++value; return *this; }
-    int operator++(int) { std::lock_guard<std::mutex> l(mutex); return value++; }
+    IntSetting& operator++()
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        ++value;
+        return *this;
+    }
+    int operator++(int)
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        return value++;
+    }
 };
 
 // A usage counter.

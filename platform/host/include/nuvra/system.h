@@ -26,7 +26,7 @@ public:
     static unsigned advanceFrame();
 
     // Folders, without a trailing separator.
-    static QString getInstallDirectory();   // where the host's libraries live
+    static QString getInstallDirectory(); // where the host's libraries live
     static QString getCacheDirectory();
     static QString getResourceDirectory();
     static void setInstallDirectory(const QString& folder);

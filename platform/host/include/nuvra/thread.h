@@ -42,8 +42,14 @@ private:
 class CSMutex {
 public:
     explicit CSMutex(SpinLock& lock) : held(&lock) { held->lock(); }
-    explicit CSMutex(SpinLock* lock) : held(lock) { if (held) held->lock(); }
-    ~CSMutex() { if (held) held->unlock(); }
+    explicit CSMutex(SpinLock* lock) : held(lock)
+    {
+        if (held) held->lock();
+    }
+    ~CSMutex()
+    {
+        if (held) held->unlock();
+    }
     CSMutex(const CSMutex&) = delete;
     CSMutex& operator=(const CSMutex&) = delete;
 

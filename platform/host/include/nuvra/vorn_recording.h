@@ -48,7 +48,8 @@ public:
 
     int count(Call::Kind kind) const
     {
-        return int(std::count_if(calls.begin(), calls.end(), [kind](const Call& c) { return c.kind == kind; }));
+        return int(
+            std::count_if(calls.begin(), calls.end(), [kind](const Call& c) { return c.kind == kind; }));
     }
 
     std::vector<Call> calls;

@@ -13,7 +13,7 @@
 
 namespace maplt {
 
-struct LayerData;  // geometry, table and index of a loaded shapefile set
+struct LayerData; // geometry, table and index of a loaded shapefile set
 
 // Kinds of geometry a layer holds (`ShapeType`), matching `SymbolType`.
 enum ShapeKind { NoShapes = -1, PointShapes = 0, LineShapes = 1, PolygonShapes = 2 };
@@ -81,7 +81,7 @@ public:
     bool Valid() const { return data_ != nullptr; }
     QString ErrorText() const { return error_; }
 
-    int ShapeType() const;  // a ShapeKind
+    int ShapeType() const; // a ShapeKind
     int FeatureCount() const;
     Rectangle Extent() const;
 
@@ -129,4 +129,4 @@ private:
     std::shared_ptr<const LayerData> data_;
 };
 
-}  // namespace maplt
+} // namespace maplt

@@ -54,7 +54,7 @@ public:
 
 private:
     TMapLT& map_;
-    std::vector<std::shared_ptr<MapLayer>> layers_;  // [0] is the top
+    std::vector<std::shared_ptr<MapLayer>> layers_; // [0] is the top
 };
 
 class TMapLT : public vcl::TWinControl {
@@ -180,12 +180,12 @@ private:
     bool hasExtent_ = false;
     QImage image_;
     bool dirty_ = true;
-    TColor drawnBackColor_ = 0;  // BackColor of image_
-    QPainter* drawing_ = nullptr;  // canvas while Draw runs
+    TColor drawnBackColor_ = 0;   // BackColor of image_
+    QPainter* drawing_ = nullptr; // canvas while Draw runs
     double drawScale_ = 1.0;
     QSize drawSize_;
     Feature lastFlash_;
     int flashCount_ = 0;
 };
 
-}  // namespace maplt
+} // namespace maplt

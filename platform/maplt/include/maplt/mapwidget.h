@@ -45,8 +45,8 @@ private:
     QRubberBand* band_ = nullptr;
     Feature flashing_;
     bool flashOn_ = false;
-    int flashSteps_ = 0;  // on and off phases left
+    int flashSteps_ = 0; // on and off phases left
     QTimer* flashTimer_ = nullptr;
 };
 
-}  // namespace maplt
+} // namespace maplt

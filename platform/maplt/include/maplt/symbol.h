@@ -32,14 +32,14 @@ struct Symbol {
     bool Outline = true;
     int style = 0;
     int SymbolType = FillSymbol;
-    int Size = 0;  // 0: the kind's default (1 px lines, 7 px markers)
+    int Size = 0; // 0: the kind's default (1 px lines, 7 px markers)
     // Font of character markers (style 4 of point symbols).
     QString Font;
 };
 
 struct LabelFont {
     QString Name = QStringLiteral("Arial");
-    int Size = 8;  // points
+    int Size = 8; // points
     bool Bold = false;
 };
 
@@ -58,7 +58,7 @@ public:
     void setBreakCount(int n);
 
     double Break(int index) const;
-    void Break(int index, double value);  // the program's Break(i, v)
+    void Break(int index, double value); // the program's Break(i, v)
     bool BreakIsSet(int index) const;
 
     // Symbols 0..BreakCount(). Throws EMapError outside that range.
@@ -81,4 +81,4 @@ private:
     static maplt::Symbol whiteSymbol();
 };
 
-}  // namespace maplt
+} // namespace maplt

@@ -80,4 +80,4 @@ private:
     QStringList items_;
 };
 
-}  // namespace maplt
+} // namespace maplt

@@ -53,7 +53,19 @@ private:
     TBitmap glyph_;
 };
 
-enum TBitBtnKind { bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry, bkIgnore, bkAll };
+enum TBitBtnKind {
+    bkCustom,
+    bkOK,
+    bkCancel,
+    bkHelp,
+    bkYes,
+    bkNo,
+    bkClose,
+    bkAbort,
+    bkRetry,
+    bkIgnore,
+    bkAll
+};
 
 class TBitBtn : public TButton {
 public:
@@ -75,4 +87,4 @@ private:
     TBitmap glyph_;
 };
 
-}  // namespace vcl
+} // namespace vcl

@@ -191,4 +191,4 @@ private:
 
 using TStringList = TStrings;
 
-}  // namespace vcl
+} // namespace vcl

@@ -27,8 +27,17 @@ namespace vcl {
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn : unsigned {
-    mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8, mbAbort = 16, mbRetry = 32, mbIgnore = 64,
-    mbAll = 128, mbNoToAll = 256, mbYesToAll = 512, mbHelp = 1024
+    mbYes = 1,
+    mbNo = 2,
+    mbOK = 4,
+    mbCancel = 8,
+    mbAbort = 16,
+    mbRetry = 32,
+    mbIgnore = 64,
+    mbAll = 128,
+    mbNoToAll = 256,
+    mbYesToAll = 512,
+    mbHelp = 1024
 };
 using TMsgDlgButtons = unsigned;
 constexpr TMsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
@@ -36,10 +45,10 @@ constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
 constexpr TMsgDlgButtons mbAbortRetryIgnore = mbAbort | mbRetry | mbIgnore;
 
 // Windows message box flags and answers.
-constexpr int MB_OK = 0, MB_OKCANCEL = 1, MB_ABORTRETRYIGNORE = 2, MB_YESNOCANCEL = 3,
-              MB_YESNO = 4, MB_RETRYCANCEL = 5, MB_ICONHAND = 0x10, MB_ICONSTOP = 0x10,
-              MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30,
-              MB_ICONWARNING = 0x30, MB_ICONASTERISK = 0x40, MB_ICONINFORMATION = 0x40;
+constexpr int MB_OK = 0, MB_OKCANCEL = 1, MB_ABORTRETRYIGNORE = 2, MB_YESNOCANCEL = 3, MB_YESNO = 4,
+              MB_RETRYCANCEL = 5, MB_ICONHAND = 0x10, MB_ICONSTOP = 0x10, MB_ICONERROR = 0x10,
+              MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30, MB_ICONWARNING = 0x30,
+              MB_ICONASTERISK = 0x40, MB_ICONINFORMATION = 0x40;
 constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
 
 class TOpenDialog;
@@ -74,9 +83,9 @@ void setPromptService(std::unique_ptr<TPromptService> service);
 class TScriptedPrompts : public TPromptService {
 public:
     struct Shown {
-        QString kind;     // "ShowMessage", "MessageDlg", "MessageBox", "InputQuery",
-                          // "OpenDialog", "SaveDialog", "ColorDialog", "FontDialog",
-                          // "PrintDialog", "Error"
+        QString kind; // "ShowMessage", "MessageDlg", "MessageBox", "InputQuery",
+                      // "OpenDialog", "SaveDialog", "ColorDialog", "FontDialog",
+                      // "PrintDialog", "Error"
         QString text;
         QString caption;
     };
@@ -85,13 +94,13 @@ public:
     QString LastText() const;
     void ClearShown() { shown.clear(); }
 
-    void Answer(int result);                        // MessageDlg / MessageBox
-    void AnswerText(const QString& text);           // InputQuery (OK)
-    void AnswerFile(const QString& fileName);       // open / save dialog
+    void Answer(int result);                  // MessageDlg / MessageBox
+    void AnswerText(const QString& text);     // InputQuery (OK)
+    void AnswerFile(const QString& fileName); // open / save dialog
     void AnswerColor(TColor color);
     void AnswerFont(const TFont& font);
-    void AnswerOk();                                // print dialog
-    void AnswerCancel();                            // any dialog or input box
+    void AnswerOk();     // print dialog
+    void AnswerCancel(); // any dialog or input box
     int Pending() const { return int(answers_.size()); }
 
     void ShowMessage(const QString& text) override;
@@ -107,8 +116,12 @@ public:
 private:
     struct Cancel {};
     struct Ok {};
-    struct FileAnswer { QString name; };
-    struct ColorAnswer { TColor color; };
+    struct FileAnswer {
+        QString name;
+    };
+    struct ColorAnswer {
+        TColor color;
+    };
     using AnswerT = std::variant<int, QString, FileAnswer, ColorAnswer, TFont, Ok, Cancel>;
     bool take(AnswerT& out);
     std::deque<AnswerT> answers_;
@@ -128,8 +141,13 @@ bool InputQuery(const QString& caption, const QString& prompt, QString& value);
 // ---- Dialog components --------------------------------------------------------------
 
 enum TOpenOption : unsigned {
-    ofReadOnly = 1, ofOverwritePrompt = 2, ofHideReadOnly = 4, ofNoChangeDir = 8,
-    ofAllowMultiSelect = 0x200, ofPathMustExist = 0x800, ofFileMustExist = 0x1000
+    ofReadOnly = 1,
+    ofOverwritePrompt = 2,
+    ofHideReadOnly = 4,
+    ofNoChangeDir = 8,
+    ofAllowMultiSelect = 0x200,
+    ofPathMustExist = 0x800,
+    ofFileMustExist = 0x1000
 };
 
 class TOpenDialog : public TComponent {
@@ -187,4 +205,4 @@ public:
     bool Execute();
 };
 
-}  // namespace vcl
+} // namespace vcl

@@ -108,4 +108,4 @@ private:
     int pageIndex_ = -1;
 };
 
-}  // namespace vcl
+} // namespace vcl

@@ -96,4 +96,4 @@ private:
     QStringList masks_;
 };
 
-}  // namespace vcl
+} // namespace vcl

@@ -41,13 +41,19 @@ class TApplication;
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
-enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter };
+enum TPosition {
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poDesktopCenter
+};
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 
 using TModalResult = int;
-constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4,
-                       mrIgnore = 5, mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9,
-                       mrYesToAll = 10;
+constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
+                       mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
 
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
@@ -194,8 +200,8 @@ private:
     TCursor cursor_ = crDefault;
     std::map<TCursor, std::unique_ptr<QCursor>> cursors_;
     TForm* activeForm_ = nullptr;
-    std::vector<TForm*> forms_;     // creation order
-    std::vector<TForm*> zorder_;    // last activated last
+    std::vector<TForm*> forms_;  // creation order
+    std::vector<TForm*> zorder_; // last activated last
 };
 
 // ---- Application ----------------------------------------------------------------------
@@ -208,8 +214,7 @@ public:
     void Initialize();
     // Constructs a form owned by the application, stores it in `ref`, runs
     // OnCreate. The first form created becomes the main form.
-    template <class T>
-    void CreateForm(T*& ref)
+    template <class T> void CreateForm(T*& ref)
     {
         T* form = new T(this);
         ref = form;
@@ -305,4 +310,4 @@ inline constexpr ScreenRef Screen{};
 // the default prompt responder back; the next use makes fresh ones. For tests.
 void ResetApplication();
 
-}  // namespace vcl
+} // namespace vcl

@@ -40,12 +40,11 @@ inline TRect Bounds(int l, int t, int w, int h) { return TRect{l, t, l + w, t + 
 // of 2 (palette-relative) is read as the plain colour.
 using TColor = std::int32_t;
 
-constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000,
-                 clOlive = 0x008080, clNavy = 0x800000, clPurple = 0x800080,
-                 clTeal = 0x808000, clGray = 0x808080, clSilver = 0xC0C0C0,
-                 clRed = 0x0000FF, clLime = 0x00FF00, clYellow = 0x00FFFF,
-                 clBlue = 0xFF0000, clFuchsia = 0xFF00FF, clAqua = 0xFFFF00,
-                 clLtGray = 0xC0C0C0, clDkGray = 0x808080, clWhite = 0xFFFFFF;
+constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, clOlive = 0x008080,
+                 clNavy = 0x800000, clPurple = 0x800080, clTeal = 0x808000, clGray = 0x808080,
+                 clSilver = 0xC0C0C0, clRed = 0x0000FF, clLime = 0x00FF00, clYellow = 0x00FFFF,
+                 clBlue = 0xFF0000, clFuchsia = 0xFF00FF, clAqua = 0xFFFF00, clLtGray = 0xC0C0C0,
+                 clDkGray = 0x808080, clWhite = 0xFFFFFF;
 constexpr TColor clNone = 0x1FFFFFFF, clDefault = 0x20000000;
 constexpr TColor clScrollBar = TColor(0x80000000), clBackground = TColor(0x80000001),
                  clActiveCaption = TColor(0x80000002), clMenu = TColor(0x80000004),
@@ -84,7 +83,7 @@ public:
     void SetName(const QString& v);
     int Size() const { return size_; }
     void SetSize(int v);
-    int Height() const;      // negative pixel height, as the class library reports it
+    int Height() const; // negative pixel height, as the class library reports it
     void SetHeight(int v);
     TColor Color() const { return color_; }
     void SetColor(TColor v);
@@ -120,7 +119,16 @@ struct TPen {
     TPenStyle Style = psSolid;
     TPenMode Mode = pmCopy;
 };
-enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+enum TBrushStyle {
+    bsSolid,
+    bsClear,
+    bsHorizontal,
+    bsVertical,
+    bsFDiagonal,
+    bsBDiagonal,
+    bsCross,
+    bsDiagCross
+};
 struct TBrush {
     TColor Color = clWhite;
     TBrushStyle Style = bsSolid;
@@ -208,7 +216,7 @@ public:
     void SetSize(int w, int h);
     TCanvas* Canvas() { return &canvas_; }
     bool Transparent = false;
-    void SaveToFile(const QString& fileName) const override;  // BMP
+    void SaveToFile(const QString& fileName) const override; // BMP
 
 private:
     TCanvas canvas_;
@@ -216,7 +224,7 @@ private:
 
 class TJPEGImage : public TGraphic {
 public:
-    int CompressionQuality = 90;  // the class library's default
+    int CompressionQuality = 90; // the class library's default
     void SaveToFile(const QString& fileName) const override;
 };
 
@@ -242,4 +250,4 @@ private:
     std::unique_ptr<TGraphic> graphic_;
 };
 
-}  // namespace vcl
+} // namespace vcl

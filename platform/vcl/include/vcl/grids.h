@@ -25,10 +25,21 @@ struct TGridRect {
 };
 
 enum TGridOption : unsigned {
-    goFixedVertLine = 1, goFixedHorzLine = 2, goVertLine = 4, goHorzLine = 8, goRangeSelect = 16,
-    goDrawFocusSelected = 32, goRowSizing = 64, goColSizing = 128, goRowMoving = 256,
-    goColMoving = 512, goEditing = 1024, goTabs = 2048, goRowSelect = 4096,
-    goAlwaysShowEditor = 8192, goThumbTracking = 16384
+    goFixedVertLine = 1,
+    goFixedHorzLine = 2,
+    goVertLine = 4,
+    goHorzLine = 8,
+    goRangeSelect = 16,
+    goDrawFocusSelected = 32,
+    goRowSizing = 64,
+    goColSizing = 128,
+    goRowMoving = 256,
+    goColMoving = 512,
+    goEditing = 1024,
+    goTabs = 2048,
+    goRowSelect = 4096,
+    goAlwaysShowEditor = 8192,
+    goThumbTracking = 16384
 };
 using TGridOptions = unsigned;
 
@@ -137,7 +148,10 @@ private:
     void focusCell(int col, int row);
     void checkIndex(int col, int row) const;
     void sizeChanged();
-    static std::uint64_t key(int c, int r) { return (std::uint64_t(std::uint32_t(c)) << 32) | std::uint32_t(r); }
+    static std::uint64_t key(int c, int r)
+    {
+        return (std::uint64_t(std::uint32_t(c)) << 32) | std::uint32_t(r);
+    }
     std::unordered_map<std::uint64_t, QString> cells_;
     int colCount_ = 5, rowCount_ = 5, fixedCols_ = 1, fixedRows_ = 1;
     int col_ = 1, row_ = 1, topRow_ = 1, leftCol_ = 1;
@@ -149,4 +163,4 @@ private:
     bool sizeDirty_ = true;
 };
 
-}  // namespace vcl
+} // namespace vcl

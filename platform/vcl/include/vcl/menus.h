@@ -69,7 +69,7 @@ private:
     bool checked_ = false, radio_ = false, enabled_ = true, visible_ = true;
     int group_ = 0;
     TMenuItem* parent_ = nullptr;
-    TMenu* menu_ = nullptr;  // set on the root item only
+    TMenu* menu_ = nullptr; // set on the root item only
     std::vector<TMenuItem*> items_;
 };
 
@@ -114,4 +114,4 @@ private:
     QPointer<QMenu> menu_;
 };
 
-}  // namespace vcl
+} // namespace vcl

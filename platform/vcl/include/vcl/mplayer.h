@@ -15,11 +15,35 @@ public:
 };
 
 enum TMPBtnType { btPlay, btPause, btStop, btNext, btPrev, btStep, btBack, btRecord, btEject };
-enum TMPDeviceTypes { dtAutoSelect, dtAVIVideo, dtCDAudio, dtDAT, dtDigitalVideo, dtMMMovie, dtOther,
-                      dtOverlay, dtScanner, dtSequencer, dtVCR, dtVideodisc, dtWaveAudio };
+enum TMPDeviceTypes {
+    dtAutoSelect,
+    dtAVIVideo,
+    dtCDAudio,
+    dtDAT,
+    dtDigitalVideo,
+    dtMMMovie,
+    dtOther,
+    dtOverlay,
+    dtScanner,
+    dtSequencer,
+    dtVCR,
+    dtVideodisc,
+    dtWaveAudio
+};
 enum TMPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen };
-enum TMPTimeFormats { tfMilliseconds, tfHMS, tfMSF, tfFrames, tfSMPTE24, tfSMPTE25, tfSMPTE30,
-                      tfSMPTE30Drop, tfBytes, tfSamples, tfTMSF };
+enum TMPTimeFormats {
+    tfMilliseconds,
+    tfHMS,
+    tfMSF,
+    tfFrames,
+    tfSMPTE24,
+    tfSMPTE25,
+    tfSMPTE30,
+    tfSMPTE30Drop,
+    tfBytes,
+    tfSamples,
+    tfTMSF
+};
 
 using TMPBtnEvent = std::function<void(TObject* Sender, TMPBtnType Button, bool& DoDefault)>;
 
@@ -68,4 +92,4 @@ private:
     QString errorMessage_;
 };
 
-}  // namespace vcl
+} // namespace vcl

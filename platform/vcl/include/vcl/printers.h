@@ -59,4 +59,4 @@ private:
 // The program's printer.
 TPrinter* Printer();
 
-}  // namespace vcl
+} // namespace vcl

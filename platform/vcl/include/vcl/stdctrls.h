@@ -349,4 +349,4 @@ private:
 // Pixel size of a text in a font (the screen's fonts; an estimate headless).
 TPoint textExtent(const TFont& font, const QString& text);
 
-}  // namespace vcl
+} // namespace vcl

@@ -25,4 +25,4 @@ void processMessages();
 // wait may call delay() themselves; each call waits its own time.
 void delay(int ms);
 
-}  // namespace win
+} // namespace win

@@ -28,8 +28,8 @@ enum DriveType : unsigned {
 };
 
 struct Drive {
-    QChar letter;        // 'A'..'Z'
-    QString root;        // folder on this machine
+    QChar letter; // 'A'..'Z'
+    QString root; // folder on this machine
     DriveType type = DRIVE_FIXED;
     bool operator==(const Drive&) const = default;
 };
@@ -56,8 +56,8 @@ QChar findDrive(DriveType type);
 
 struct MountedMedium {
     QString mountPoint;
-    QString device;      // e.g. "/dev/sr0"
-    DriveType type;      // DRIVE_REMOVABLE or DRIVE_CDROM
+    QString device; // e.g. "/dev/sr0"
+    DriveType type; // DRIVE_REMOVABLE or DRIVE_CDROM
     bool operator==(const MountedMedium&) const = default;
 };
 
@@ -70,9 +70,8 @@ std::vector<MountedMedium> scanMountedMedia(const QString& mountsFile = QStringL
 std::vector<Drive> addMountedMedia(const QString& mountsFile = QStringLiteral("/proc/mounts"),
                                    const QString& sysBlock = QStringLiteral("/sys/block"));
 
-
 // The program's drives at start: C: as the fixed drive "/" (unless C: is
 // configured already) and the mounted media.
 void setupSystemDrives();
 
-}  // namespace win
+} // namespace win

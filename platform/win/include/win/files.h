@@ -70,11 +70,11 @@ struct SearchState;
 
 // The class library's search record.
 struct TSearchRec {
-    QString Name;          // name only, as on disk
+    QString Name; // name only, as on disk
     std::int64_t Size = 0;
     int Attr = 0;
     QDateTime Time;
-    std::shared_ptr<SearchState> state;  // the open search
+    std::shared_ptr<SearchState> state; // the open search
 };
 
 // Starts a search for `pathMask` ("C:\dados\*.dbf", "*.*") returning the
@@ -103,10 +103,10 @@ struct CopyCallbacks {
 };
 
 struct CopyResult {
-    bool ok = false;        // no error (an aborted copy can still be ok)
-    bool aborted = false;   // the user said no or cancelled somewhere
+    bool ok = false;      // no error (an aborted copy can still be ok)
+    bool aborted = false; // the user said no or cancelled somewhere
     int filesCopied = 0;
-    QString error;          // first error, empty when none
+    QString error; // first error, empty when none
 };
 
 // Copies what `source` names into `target`, as the shell's copy does:
@@ -117,7 +117,6 @@ struct CopyResult {
 // - a file: into `target` when that is an existing folder, otherwise to the
 //   file `target`.
 // Never follows symbolic links out of the tree; a link is copied as a link.
-CopyResult copyFiles(const QString& source, const QString& target,
-                     const CopyCallbacks& callbacks = {});
+CopyResult copyFiles(const QString& source, const QString& target, const CopyCallbacks& callbacks = {});
 
-}  // namespace win
+} // namespace win

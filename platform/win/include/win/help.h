@@ -33,12 +33,12 @@ class RecordingHelpService : public HelpService {
 public:
     struct Request {
         QString helpFile;
-        QString topic;   // empty for the contents page
+        QString topic; // empty for the contents page
         bool operator==(const Request&) const = default;
     };
     bool showTopic(const QString& helpFile, const QString& topic) override;
     std::vector<Request> requests;
-    bool answer = true;  // what showTopic returns
+    bool answer = true; // what showTopic returns
 };
 
 // The system service. A help file "X.HLP" is shown when one of these exists
@@ -67,4 +67,4 @@ void setHelpNoticeHook(std::function<void(const QString& message)> hook);
 // The text shown when `helpFile` cannot be shown.
 QString helpUnavailableMessage(const QString& helpFile);
 
-}  // namespace win
+} // namespace win

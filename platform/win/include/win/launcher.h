@@ -15,19 +15,19 @@
 namespace win {
 
 struct LaunchResult {
-    bool started = false;     // the program is running or ran
-    bool finished = false;    // waited for and ended within the time
-    bool timedOut = false;    // the wait ran out; the program was killed
-    int exitCode = -1;        // when finished (128 + signal when killed)
+    bool started = false;  // the program is running or ran
+    bool finished = false; // waited for and ended within the time
+    bool timedOut = false; // the wait ran out; the program was killed
+    int exitCode = -1;     // when finished (128 + signal when killed)
     std::int64_t pid = 0;
-    QString error;            // why it did not start
+    QString error; // why it did not start
 };
 
 struct LaunchOptions {
-    QString workingDir;       // empty: the current folder
-    bool wait = false;        // wait for the end
-    int timeoutMs = -1;       // with wait: kill after this (-1: no limit)
-    bool processMessages = true;  // with wait: dispatch events while waiting
+    QString workingDir;          // empty: the current folder
+    bool wait = false;           // wait for the end
+    int timeoutMs = -1;          // with wait: kill after this (-1: no limit)
+    bool processMessages = true; // with wait: dispatch events while waiting
 };
 
 class Launcher {
@@ -73,8 +73,8 @@ public:
     LaunchResult open(const QString& documentOrUrl) override;
 
     std::vector<Call> calls;
-    QStringList opened;       // documents and addresses given to open()
-    LaunchResult result{true, true, false, 0, 0, {}};  // what every call returns
+    QStringList opened;                               // documents and addresses given to open()
+    LaunchResult result{true, true, false, 0, 0, {}}; // what every call returns
 };
 
 // Finds a program: a path with a separator is taken as it is (when it is an
@@ -85,4 +85,4 @@ QString findProgram(const QString& nameOrPath, const QStringList& extraDirs = {}
 // Is `text` an http or https address?
 bool isWebAddress(const QString& text);
 
-}  // namespace win
+} // namespace win

@@ -15,10 +15,10 @@ namespace win {
 
 enum class MediaStatus {
     Ok,
-    FileMissing,    // the media file does not exist
-    PlayerMissing,  // the player program cannot be found
-    StartFailed,    // the player could not be started
-    NotOpen,        // play/stop without an open file
+    FileMissing,   // the media file does not exist
+    PlayerMissing, // the player program cannot be found
+    StartFailed,   // the player could not be started
+    NotOpen,       // play/stop without an open file
 };
 
 // The text of a status, for messages ("" for Ok).
@@ -27,7 +27,7 @@ QString mediaStatusText(MediaStatus status, const QString& file = QString());
 class MediaService {
 public:
     virtual ~MediaService() = default;
-    virtual MediaStatus open(const QString& file) = 0;  // Windows-style path
+    virtual MediaStatus open(const QString& file) = 0; // Windows-style path
     virtual MediaStatus play() = 0;
     virtual void stop() = 0;
     virtual void close() = 0;
@@ -62,8 +62,8 @@ public:
 
 private:
     QStringList player_;
-    QString file_;        // resolved path, empty when closed
-    mutable std::int64_t pid_ = 0;  // cleared once the player has ended
+    QString file_;                 // resolved path, empty when closed
+    mutable std::int64_t pid_ = 0; // cleared once the player has ended
 };
 
 // Records the calls; plays nothing. `missing` names files reported missing.
@@ -77,7 +77,7 @@ public:
     bool isPlaying() const override { return playing_; }
     QString fileName() const override { return file_; }
 
-    QStringList calls;    // "open <file>", "play", "stop", "close"
+    QStringList calls; // "open <file>", "play", "stop", "close"
     QStringList missing;
     MediaStatus playStatus = MediaStatus::Ok;
 
@@ -87,4 +87,4 @@ private:
     bool playing_ = false;
 };
 
-}  // namespace win
+} // namespace win

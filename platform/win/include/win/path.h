@@ -38,16 +38,16 @@ QString toNativeSeparators(const QString& path);
 // (to the current folder).
 QString resolvePath(const QString& path);
 
-bool FileExists(const QString& path);     // an existing file (not a folder)
+bool FileExists(const QString& path); // an existing file (not a folder)
 bool DirectoryExists(const QString& path);
 
 // ---- Names (the class library's ExtractFileName family) -----------------------
 // All accept either separator and work on the file-name part only.
 
-QString ExtractFilePath(const QString& path);  // with the trailing separator
-QString ExtractFileDir(const QString& path);   // without it
+QString ExtractFilePath(const QString& path); // with the trailing separator
+QString ExtractFileDir(const QString& path);  // without it
 QString ExtractFileName(const QString& path);
-QString ExtractFileExt(const QString& path);   // with the dot, "" when none
+QString ExtractFileExt(const QString& path); // with the dot, "" when none
 QString ChangeFileExt(const QString& path, const QString& ext);
 // Adds a trailing backslash unless the path already ends with a separator.
 QString IncludeTrailingBackslash(const QString& path);
@@ -56,4 +56,4 @@ QString joinPath(const QString& dir, const QString& name);
 // Short (8.3) names do not exist here: a path is its own short name.
 inline QString ExtractShortPathName(const QString& path) { return path; }
 
-}  // namespace win
+} // namespace win

@@ -92,4 +92,4 @@ int StrToIntDef(const QString& s, int def);
 // from zero.
 QString FormatFloat(const QString& picture, double v);
 
-}  // namespace win
+} // namespace win

@@ -48,7 +48,7 @@ std::vector<KeyEvent> keyStroke(std::uint16_t key, TShiftState shift, bool exten
 class ViewerProcess {
 public:
     ViewerProcess();
-    ~ViewerProcess();  // leaves a running viewer running
+    ~ViewerProcess(); // leaves a running viewer running
     ViewerProcess(const ViewerProcess&) = delete;
     ViewerProcess& operator=(const ViewerProcess&) = delete;
 
@@ -100,4 +100,4 @@ ViewerProcess& viewerProcess();
 // this build has no X11 support.
 bool sendKeysToProcessWindow(std::int64_t pid, const std::vector<KeyEvent>& events);
 
-}  // namespace win
+} // namespace win

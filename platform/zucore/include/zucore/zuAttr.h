@@ -42,9 +42,16 @@ enum ZU_GFX_TEXTURE_FILTER {
 Qel::Core::zuMetaEnum* getZU_GFX_TEXTURE_FILTERMetaEnum();
 
 enum ZU_GFX_BLENDING_FUNCTION {
-    ZU_GFX_BLEND_ZERO = 0, ZU_GFX_BLEND_ONE = 1, ZU_GFX_BLEND_SRC_COLOR = 2, ZU_GFX_BLEND_ONE_MINUS_SRC_COLOR = 3,
-    ZU_GFX_BLEND_SRC_ALPHA = 4, ZU_GFX_BLEND_ONE_MINUS_SRC_ALPHA = 5, ZU_GFX_BLEND_DST_ALPHA = 6,
-    ZU_GFX_BLEND_ONE_MINUS_DST_ALPHA = 7, ZU_GFX_BLEND_DST_COLOR = 8, ZU_GFX_BLEND_ONE_MINUS_DST_COLOR = 9,
+    ZU_GFX_BLEND_ZERO = 0,
+    ZU_GFX_BLEND_ONE = 1,
+    ZU_GFX_BLEND_SRC_COLOR = 2,
+    ZU_GFX_BLEND_ONE_MINUS_SRC_COLOR = 3,
+    ZU_GFX_BLEND_SRC_ALPHA = 4,
+    ZU_GFX_BLEND_ONE_MINUS_SRC_ALPHA = 5,
+    ZU_GFX_BLEND_DST_ALPHA = 6,
+    ZU_GFX_BLEND_ONE_MINUS_DST_ALPHA = 7,
+    ZU_GFX_BLEND_DST_COLOR = 8,
+    ZU_GFX_BLEND_ONE_MINUS_DST_COLOR = 9,
     ZU_GFX_BLEND_SRC_ALPHA_SATURATE = 10,
 };
 Qel::Core::zuMetaEnum* getZU_GFX_BLENDING_FUNCTIONMetaEnum();
@@ -54,21 +61,23 @@ Qel::Core::zuMetaEnum* getZU_GFX_BLENDING_FUNCTIONMetaEnum();
 Qel::Core::zuMetaEnum* getTEXTURE_FUNCTIONMetaEnum();
 
 // A value field with its getter and setter.
-#define ZU_ATTR_VALUE(Kind, Type, name, Name)                               \
-public:                                                                     \
-    const Type& get##Name() const { return _##name; }                       \
-    void set##Name(const Type& v) { _##name = v; }                          \
-    ZU_FIELD_HANDLE(Kind, name);                                            \
-protected:                                                                  \
+#define ZU_ATTR_VALUE(Kind, Type, name, Name)                                                                \
+public:                                                                                                      \
+    const Type& get##Name() const { return _##name; }                                                        \
+    void set##Name(const Type& v) { _##name = v; }                                                           \
+    ZU_FIELD_HANDLE(Kind, name);                                                                             \
+                                                                                                             \
+protected:                                                                                                   \
     Type _##name;
 
 // A unit field (16 bits) that getUnit reports.
-#define ZU_ATTR_UNIT()                                                      \
-public:                                                                     \
-    uint16_t getUnit() const override { return _unit; }                     \
-    void setUnit(uint16_t u) override { _unit = u; }                        \
-    ZU_FIELD_HANDLE(UnsignedShort, unit);                                   \
-protected:                                                                  \
+#define ZU_ATTR_UNIT()                                                                                       \
+public:                                                                                                      \
+    uint16_t getUnit() const override { return _unit; }                                                      \
+    void setUnit(uint16_t u) override { _unit = u; }                                                         \
+    ZU_FIELD_HANDLE(UnsignedShort, unit);                                                                    \
+                                                                                                             \
+protected:                                                                                                   \
     uint16_t _unit;
 
 class zuAttr : public Qel::Core::zuObject {
@@ -88,14 +97,21 @@ public:
     // this offset, zero until such a field uses them.
     static size_t getRunTimeFieldOffset();
     static constexpr size_t kRunTimeFieldBytes = 16;
+
 protected:
     friend struct zuAttrLayout;
     uint32_t _runTimeFieldRoom[kRunTimeFieldBytes / 4];
 };
 
-class zuAttrList : public Qel::Core::zuTObjectList<zuAttr> { ZU_DECLARE_CLASS(zuAttrList) };
-class zuNonRefCountedAttrList : public Qel::Core::zuTNonRefCountedObjectList<zuAttr> { ZU_DECLARE_CLASS(zuNonRefCountedAttrList) };
-class zuAttrListList : public Qel::Core::zuTObjectList<zuAttrList> { ZU_DECLARE_CLASS(zuAttrListList) };
+class zuAttrList : public Qel::Core::zuTObjectList<zuAttr> {
+    ZU_DECLARE_CLASS(zuAttrList)
+};
+class zuNonRefCountedAttrList : public Qel::Core::zuTNonRefCountedObjectList<zuAttr> {
+    ZU_DECLARE_CLASS(zuNonRefCountedAttrList)
+};
+class zuAttrListList : public Qel::Core::zuTObjectList<zuAttrList> {
+    ZU_DECLARE_CLASS(zuAttrListList)
+};
 
 // The default attribute of each (class, unit): an instance with the field
 // defaults, made on first request and kept.
@@ -107,11 +123,16 @@ public:
     int getUnitCount(Qel::Core::zuMetaObject* type, const zuCapabilityManager* capabilities);
     void removeAll();
     ZU_FIELD_HANDLE(ObjectRef, defaults);
+
 protected:
     Qel::Core::zuSmartPointer<Qel::Core::zuObjectStringMap> _defaults; // created; "class#unit" -> attribute
 };
-class zuGenericAttrDefaultManager : public zuAttrDefaultManager { ZU_DECLARE_CLASS(zuGenericAttrDefaultManager) };
-class zuVisualContextAttrDefaultManager : public zuAttrDefaultManager { ZU_DECLARE_CLASS(zuVisualContextAttrDefaultManager) };
+class zuGenericAttrDefaultManager : public zuAttrDefaultManager {
+    ZU_DECLARE_CLASS(zuGenericAttrDefaultManager)
+};
+class zuVisualContextAttrDefaultManager : public zuAttrDefaultManager {
+    ZU_DECLARE_CLASS(zuVisualContextAttrDefaultManager)
+};
 
 // Base of the attributes that only switch something on or off (`_state`).
 class zuStateAttr : public zuAttr {
@@ -122,11 +143,15 @@ public:
     void enable() { _state = true; }
     void disable() { _state = false; }
     ZU_FIELD_HANDLE(Bool, state);
+
 protected:
     bool _state;
 };
 
-#define ZU_STATE_ATTR(Name) class Name : public zuStateAttr { ZU_DECLARE_CLASS(Name) };
+#define ZU_STATE_ATTR(Name)                                                                                  \
+    class Name : public zuStateAttr {                                                                        \
+        ZU_DECLARE_CLASS(Name)                                                                               \
+    };
 ZU_STATE_ATTR(zuMatrixOptStateAttr)
 ZU_STATE_ATTR(zuNormalizeNormalsStateAttr)
 ZU_STATE_ATTR(zuClippingStateAttr)
@@ -154,7 +179,9 @@ public:
 
 // ---- matrices and time ----------------------------------------------------------
 
-class zuVisualAttribute : public zuAttr { ZU_DECLARE_CLASS(zuVisualAttribute) };
+class zuVisualAttribute : public zuAttr {
+    ZU_DECLARE_CLASS(zuVisualAttribute)
+};
 
 // A matrix attribute: `_m`, the identity by default.
 class zuMatrixAttr : public zuVisualAttribute {
@@ -164,6 +191,7 @@ public:
     zuMatrix44f& getMatrix() { return _m; }
     void setMatrix(const zuMatrix44f& m) { _m = m; }
     ZU_FIELD_HANDLE(Matrix44f, m);
+
 protected:
     zuMatrix44f _m;
 };
@@ -174,7 +202,9 @@ public:
     // One shared attribute holding the identity.
     static zuModelViewMatrixAttr* getIdentityAttr();
 };
-class zuProjectionMatrixAttr : public zuMatrixAttr { ZU_DECLARE_CLASS(zuProjectionMatrixAttr) };
+class zuProjectionMatrixAttr : public zuMatrixAttr {
+    ZU_DECLARE_CLASS(zuProjectionMatrixAttr)
+};
 
 class zuTextureMatrixAttr : public zuMatrixAttr {
     ZU_DECLARE_CLASS(zuTextureMatrixAttr)
@@ -218,7 +248,11 @@ public:
     void setMatrixCount(int n);
     Qel::Utils::zuMatrixObject* getMatrix(int i) const { return _matrices->get(i); }
     void setMatrix(int i, Qel::Utils::zuMatrixObject* m);
-    zuMatrix44f* getMatrixPointer(int i) const { auto* m = getMatrix(i); return m ? &m->getMatrix() : nullptr; }
+    zuMatrix44f* getMatrixPointer(int i) const
+    {
+        auto* m = getMatrix(i);
+        return m ? &m->getMatrix() : nullptr;
+    }
     const zuMatrix44f& getSkeletonTransform() const { return _skeletonTransform; }
     const zuMatrix44f& getSkeletonInverseTransform() const { return _skeletonInverseTransform; }
     // Sets the transform and its inverse (identity when it has none).
@@ -226,6 +260,7 @@ public:
     ZU_FIELD_HANDLE(ObjectRef, matrices);
     ZU_FIELD_HANDLE(Matrix44f, skeletonTransform);
     ZU_FIELD_HANDLE(Matrix44f, skeletonInverseTransform);
+
 protected:
     Qel::Core::zuSmartPointer<Qel::Utils::zuMatrixObjectList> _matrices; // created
     zuMatrix44f _skeletonTransform;
@@ -238,11 +273,16 @@ public:
     void resize(int n) { _matrices->setCount(n); }
     int getCount() const { return _matrices->getCount(); }
     zuMatrix44f& getEntry(int i) const { return (*_matrices)[i]; }
-    void setEntry(int i, const zuMatrix44f& m) { if (i >= 0 && i < getCount()) _matrices->set(i, m); }
+    void setEntry(int i, const zuMatrix44f& m)
+    {
+        if (i >= 0 && i < getCount()) _matrices->set(i, m);
+    }
     // Entry i = matrix palette[i] of `list` (identity for a bad index).
-    void setMatricesUsingPalette(const Qel::Utils::zuMatrixObjectList* list, const Qel::Core::zuIntList* palette);
+    void setMatricesUsingPalette(const Qel::Utils::zuMatrixObjectList* list,
+                                 const Qel::Core::zuIntList* palette);
     void setMatricesUsingList(const Qel::Utils::zuMatrixObjectList* list);
     ZU_FIELD_HANDLE(ObjectRef, matrices);
+
 protected:
     Qel::Core::zuSmartPointer<Qel::Math::zuMatrix44fList> _matrices; // created
 };
@@ -252,6 +292,7 @@ class zuBlendMatrixPaletteAttr : public zuAttr {
 public:
     Qel::Core::zuIntList* getPalette() const { return _palette; }
     ZU_FIELD_HANDLE(ObjectRef, palette);
+
 protected:
     Qel::Core::zuSmartPointer<Qel::Core::zuIntList> _palette; // created: matrix index per slot
 };
@@ -264,11 +305,11 @@ public:
     enum Type { kDirectional = 0, kPoint = 1, kSpot = 2 };
     ZU_ATTR_VALUE(Int, int32_t, type, Type)
     ZU_ATTR_VALUE(Vec3f, zuVec3f, position, Position)
-    ZU_ATTR_VALUE(Vec3f, zuVec3f, direction, Direction)     // (0, 0, -1)
-    ZU_ATTR_VALUE(Vec4f, zuVec4f, ambient, Ambient)         // (0, 0, 0, 1)
-    ZU_ATTR_VALUE(Vec4f, zuVec4f, diffuse, Diffuse)         // (1, 1, 1, 1)
-    ZU_ATTR_VALUE(Vec4f, zuVec4f, specular, Specular)       // (1, 1, 1, 1)
-    ZU_ATTR_VALUE(Float, float, cutoff, Cutoff)             // degrees, 180
+    ZU_ATTR_VALUE(Vec3f, zuVec3f, direction, Direction) // (0, 0, -1)
+    ZU_ATTR_VALUE(Vec4f, zuVec4f, ambient, Ambient)     // (0, 0, 0, 1)
+    ZU_ATTR_VALUE(Vec4f, zuVec4f, diffuse, Diffuse)     // (1, 1, 1, 1)
+    ZU_ATTR_VALUE(Vec4f, zuVec4f, specular, Specular)   // (1, 1, 1, 1)
+    ZU_ATTR_VALUE(Float, float, cutoff, Cutoff)         // degrees, 180
     ZU_ATTR_VALUE(Float, float, falloff, Falloff)
     ZU_ATTR_VALUE(Vec3f, zuVec3f, attenuation, Attenuation) // constant, linear, quadratic: (1, 0, 0)
     ZU_ATTR_VALUE(Float, float, intensity, Intensity)       // 1
@@ -282,7 +323,9 @@ public:
     void updateWorld(const zuMatrix44f& m);
 };
 
-class zuLightList : public Qel::Core::zuTObjectList<zuLightAttr> { ZU_DECLARE_CLASS(zuLightList) };
+class zuLightList : public Qel::Core::zuTObjectList<zuLightAttr> {
+    ZU_DECLARE_CLASS(zuLightList)
+};
 
 class zuLightStateAttr : public zuAttr {
     ZU_DECLARE_CLASS(zuLightStateAttr)
@@ -291,10 +334,13 @@ public:
     zuLightAttr* getLight() const { return _light; }
     void setLight(zuLightAttr* l) { _light = l; }
     ZU_FIELD_HANDLE(ObjectRef, light);
+
 protected:
     Qel::Core::zuSmartPointer<zuLightAttr> _light;
 };
-class zuLightStateAttrList : public Qel::Core::zuTObjectList<zuLightStateAttr> { ZU_DECLARE_CLASS(zuLightStateAttrList) };
+class zuLightStateAttrList : public Qel::Core::zuTObjectList<zuLightStateAttr> {
+    ZU_DECLARE_CLASS(zuLightStateAttrList)
+};
 
 // ---- geometry ------------------------------------------------------------------------
 
@@ -307,7 +353,12 @@ public:
     void setPrimitiveType(int t) { _primitiveType = t; }
     void setPrimitiveCount(int n) { _primitiveCount = n; }
     void setStartOffset(int o) { _startOffset = o; }
-    void setPrimitive(int type, int count, int offset = 0) { _primitiveType = type; _primitiveCount = count; _startOffset = offset; }
+    void setPrimitive(int type, int count, int offset = 0)
+    {
+        _primitiveType = type;
+        _primitiveCount = count;
+        _startOffset = offset;
+    }
     Qel::Gfx::zuPrimLengthArray* getPrimitiveLengths() const { return _primitiveLengths; }
     void setPrimitiveLengths(Qel::Gfx::zuPrimLengthArray* l) { _primitiveLengths = l; }
 
@@ -346,6 +397,7 @@ public:
     ZU_FIELD_HANDLE(ObjectRef, primitiveLengths);
     ZU_FIELD_HANDLE(ObjectRef, vertexArray);
     ZU_FIELD_HANDLE(ObjectRef, indexArray);
+
 protected:
     int32_t _primitiveType;
     int _primitiveCount;
@@ -355,12 +407,21 @@ protected:
     Qel::Core::zuSmartPointer<zuIndexArray> _indexArray;
 };
 
-class zuGeometryAttr1_5 : public zuGeometryAttr { ZU_DECLARE_CLASS(zuGeometryAttr1_5) };
+class zuGeometryAttr1_5 : public zuGeometryAttr {
+    ZU_DECLARE_CLASS(zuGeometryAttr1_5)
+};
 
 class zuGeometryAttr2 : public zuGeometryAttr {
     ZU_DECLARE_CLASS(zuGeometryAttr2)
 public:
-    enum VertexDataKind { kPositionData = 1, kNormalData = 2, kColorData = 3, kTextureData = 4, kBlendWeightData = 5, kBlendIndexData = 6 };
+    enum VertexDataKind {
+        kPositionData = 1,
+        kNormalData = 2,
+        kColorData = 3,
+        kTextureData = 4,
+        kBlendWeightData = 5,
+        kBlendIndexData = 6
+    };
     // The component block of a kind (stride in bytes), null when absent.
     void* getVertexData(int kind, int* stride = nullptr) const;
 };
@@ -373,21 +434,30 @@ public:
     zuVertexArray* getBaseArray() const { return _baseArray; }
     int appendMorphTarget(float weight, zuVertexArray* target);
     int getMorphTargetCount() const { return _morphTargets->getCount(); }
-    void setMorphWeight(int i, float w) { if (i >= 0 && i < _morphWeights->getCount()) _morphWeights->set(i, w); }
-    float getMorphWeight(int i) const { return (i >= 0 && i < _morphWeights->getCount()) ? _morphWeights->get(i) : 0.0f; }
+    void setMorphWeight(int i, float w)
+    {
+        if (i >= 0 && i < _morphWeights->getCount()) _morphWeights->set(i, w);
+    }
+    float getMorphWeight(int i) const
+    {
+        return (i >= 0 && i < _morphWeights->getCount()) ? _morphWeights->get(i) : 0.0f;
+    }
     // The vertex array = base + sum of weight x (target - base) for
     // positions and normals (normals normalised); false when a target does not fit.
     bool update();
     ZU_FIELD_HANDLE(ObjectRef, baseArray);
     ZU_FIELD_HANDLE(ObjectRef, morphWeights);
     ZU_FIELD_HANDLE(ObjectRef, morphTargets);
+
 protected:
     Qel::Core::zuSmartPointer<zuVertexArray> _baseArray;
-    Qel::Core::zuSmartPointer<Qel::Core::zuFloatList> _morphWeights; // created
+    Qel::Core::zuSmartPointer<Qel::Core::zuFloatList> _morphWeights;  // created
     Qel::Core::zuSmartPointer<Qel::Core::zuObjectList> _morphTargets; // created, vertex arrays
 };
 
-class zuParticleAttr : public zuAttr { ZU_DECLARE_CLASS(zuParticleAttr) };
+class zuParticleAttr : public zuAttr {
+    ZU_DECLARE_CLASS(zuParticleAttr)
+};
 
 // Several geometry attributes drawn together; usage 0 draws them each
 // time, 1 and 2 record them once into a render list of the context and
@@ -404,9 +474,10 @@ public:
     void resetRenderList();
     void userDestruct() override { resetRenderList(); }
     ZU_FIELD_HANDLE(ObjectRef, geometryAttrs);
+
 protected:
     Qel::Core::zuSmartPointer<zuAttrList> _geometryAttrs; // created
-    mutable int _renderList;        // not persistent
+    mutable int _renderList;                              // not persistent
     // The context that holds the list (kept alive while the list is).
     mutable Qel::Core::zuSmartPointer<zuVisualContext> _renderListContext;
 };
@@ -434,6 +505,7 @@ public:
     void flatten();
     void draw(zuVisualContext* vc) const override;
     ZU_FIELD_HANDLE(ObjectRef, attributes);
+
 protected:
     Qel::Core::zuSmartPointer<zuAttrList> _attributes; // created
 };
@@ -443,12 +515,12 @@ protected:
 class zuTextureAttr : public zuAttr {
     ZU_DECLARE_CLASS(zuTextureAttr)
     ZU_ATTR_VALUE(Int, int32_t, imageSource, ImageSource)
-    ZU_ATTR_VALUE(Enum, int32_t, minFilter, MinFilter)  // ZU_GFX_TEXTURE_FILTER, linear
-    ZU_ATTR_VALUE(Enum, int32_t, magFilter, MagFilter)  // linear
-    ZU_ATTR_VALUE(Int, int32_t, wrapS, WrapS)           // 1 repeat, 0 clamp
+    ZU_ATTR_VALUE(Enum, int32_t, minFilter, MinFilter) // ZU_GFX_TEXTURE_FILTER, linear
+    ZU_ATTR_VALUE(Enum, int32_t, magFilter, MagFilter) // linear
+    ZU_ATTR_VALUE(Int, int32_t, wrapS, WrapS)          // 1 repeat, 0 clamp
     ZU_ATTR_VALUE(Int, int32_t, wrapT, WrapT)
     ZU_ATTR_VALUE(Bool, bool, mipmapped, Mipmapped)
-    ZU_ATTR_VALUE(Int, int32_t, mipmapTag, MipmapTag)   // bit 0: mip-maps wanted
+    ZU_ATTR_VALUE(Int, int32_t, mipmapTag, MipmapTag) // bit 0: mip-maps wanted
 public:
     // Image of mip level l (null when none).
     zuImage* getImage(int level = 0) const { return _images->get(level); }
@@ -460,11 +532,14 @@ public:
     void touch() { ++_changeCount; }
     uint32_t getChangeCount() const { return _changeCount; }
     ZU_FIELD_HANDLE(ObjectRef, images);
+
 protected:
     Qel::Core::zuSmartPointer<Qel::Gfx::zuImageList> _images; // created
     uint32_t _changeCount;
 };
-class zuTextureList : public Qel::Core::zuTObjectList<zuTextureAttr> { ZU_DECLARE_CLASS(zuTextureList) };
+class zuTextureList : public Qel::Core::zuTObjectList<zuTextureAttr> {
+    ZU_DECLARE_CLASS(zuTextureList)
+};
 
 // Six cube faces besides the texture's own image 0 (a sphere map, or the
 // image of the other mappings).
@@ -473,12 +548,19 @@ class zuTextureCubeAttr : public zuTextureAttr {
     ZU_ATTR_VALUE(Int, int32_t, mapping, Mapping) // 0 cube faces, 1 sphere map (image 0), 2 both
 public:
     enum Face { kRight = 0, kLeft = 1, kUp = 2, kDown = 3, kFront = 4, kBack = 5 };
-    zuImage* getCubeImage(int face) const { return (face >= 0 && face < 6) ? _cubeImages[face].get() : nullptr; }
-    void setCubeImage(int face, zuImage* image) { if (face >= 0 && face < 6) _cubeImages[face] = image; }
+    zuImage* getCubeImage(int face) const
+    {
+        return (face >= 0 && face < 6) ? _cubeImages[face].get() : nullptr;
+    }
+    void setCubeImage(int face, zuImage* image)
+    {
+        if (face >= 0 && face < 6) _cubeImages[face] = image;
+    }
     // Drops the images a mapping does not use: mapping 1 keeps only image
     // 0, mapping 0 keeps only the faces, 2 keeps all.
     void releaseImage(int mapping);
     ZU_FIELD_HANDLE(ObjectRefArray, cubeImages);
+
 protected:
     Qel::Core::zuSmartPointer<zuImage> _cubeImages[6];
 };
@@ -491,6 +573,7 @@ public:
     void setTexture(zuTextureAttr* t) { _texture = t; }
     int getUnitCount(const zuCapabilityManager* c) const override;
     ZU_FIELD_HANDLE(ObjectRef, texture);
+
 protected:
     Qel::Core::zuSmartPointer<zuTextureAttr> _texture;
 };
@@ -501,9 +584,13 @@ class zuTextureFunctionAttr : public zuAttr {
     ZU_ATTR_VALUE(Enum, int32_t, function, Function) // 0-22, 0 modulate
 public:
     int getArgument(int i) const { return (i >= 0 && i < 3) ? _arguments[i] : 0; }
-    void setArgument(int i, int v) { if (i >= 0 && i < 3) _arguments[i] = v; }
+    void setArgument(int i, int v)
+    {
+        if (i >= 0 && i < 3) _arguments[i] = v;
+    }
     int getUnitCount(const zuCapabilityManager* c) const override;
     ZU_FIELD_HANDLE(IntArray, arguments);
+
 protected:
     int32_t _arguments[3];
 };
@@ -523,6 +610,7 @@ public:
     zuTextureAttr* getTexture() const { return _texture; }
     void setTexture(zuTextureAttr* t) { _texture = t; }
     ZU_FIELD_HANDLE(ObjectRef, texture);
+
 protected:
     Qel::Core::zuSmartPointer<zuTextureAttr> _texture;
 };
@@ -553,12 +641,14 @@ class zuBlendFunctionAttr : public zuAttr {
     ZU_DECLARE_CLASS(zuBlendFunctionAttr)
     ZU_ATTR_VALUE(Enum, int32_t, source, Source)           // ZU_GFX_BLENDING_FUNCTION, one
     ZU_ATTR_VALUE(Enum, int32_t, destination, Destination) // zero
-    ZU_ATTR_VALUE(Int, int32_t, equation, Equation)        // 0 add, 1 subtract, 2 reverse subtract, 3 min, 4 max
+    ZU_ATTR_VALUE(Int, int32_t, equation, Equation) // 0 add, 1 subtract, 2 reverse subtract, 3 min, 4 max
 };
 
 class zuAlphaFunctionAttr : public zuAttr {
     ZU_DECLARE_CLASS(zuAlphaFunctionAttr)
-    ZU_ATTR_VALUE(Int, int32_t, function, Function) // 0 never, 1 less, 2 equal, 3 less-equal, 4 greater, 5 not-equal, 6 greater-equal, 7 always
+    ZU_ATTR_VALUE(
+        Int, int32_t, function,
+        Function) // 0 never, 1 less, 2 equal, 3 less-equal, 4 greater, 5 not-equal, 6 greater-equal, 7 always
     ZU_ATTR_VALUE(Float, float, reference, Reference)
 };
 
@@ -605,10 +695,11 @@ class zuMaterialModeAttr : public zuAttr {
 
 class zuStencilFunctionAttr : public zuAttr {
     ZU_DECLARE_CLASS(zuStencilFunctionAttr)
-    ZU_ATTR_VALUE(Int, int32_t, function, Function)     // as the alpha functions; 7 always
+    ZU_ATTR_VALUE(Int, int32_t, function, Function) // as the alpha functions; 7 always
     ZU_ATTR_VALUE(Int, int32_t, reference, Reference)
-    ZU_ATTR_VALUE(UnsignedInt, uint32_t, mask, Mask)    // 0xFFFFFFFF
-    ZU_ATTR_VALUE(Int, int32_t, failOperation, FailOperation)   // 0 keep, 1 zero, 2 replace, 3 increment, 4 decrement, 5 invert
+    ZU_ATTR_VALUE(UnsignedInt, uint32_t, mask, Mask) // 0xFFFFFFFF
+    ZU_ATTR_VALUE(Int, int32_t, failOperation,
+                  FailOperation) // 0 keep, 1 zero, 2 replace, 3 increment, 4 decrement, 5 invert
     ZU_ATTR_VALUE(Int, int32_t, depthFailOperation, DepthFailOperation)
     ZU_ATTR_VALUE(Int, int32_t, passOperation, PassOperation)
 };
@@ -616,9 +707,9 @@ class zuStencilFunctionAttr : public zuAttr {
 // Clears the frame: sets the context's clear colour and depth and clears.
 class zuClearAttr : public zuAttr {
     ZU_DECLARE_CLASS(zuClearAttr)
-    ZU_ATTR_VALUE(Int, int32_t, flags, Flags)       // zuVisualContext::ClearFlags, colour and depth
-    ZU_ATTR_VALUE(Vec4f, zuVec4f, color, Color)     // (0, 0, 0, 1)
-    ZU_ATTR_VALUE(Float, float, depth, Depth)       // 1
+    ZU_ATTR_VALUE(Int, int32_t, flags, Flags)   // zuVisualContext::ClearFlags, colour and depth
+    ZU_ATTR_VALUE(Vec4f, zuVec4f, color, Color) // (0, 0, 0, 1)
+    ZU_ATTR_VALUE(Float, float, depth, Depth)   // 1
 public:
     void draw(zuVisualContext* vc) const override;
 };
@@ -627,7 +718,7 @@ class zuViewportAttr : public zuAttr {
     ZU_DECLARE_CLASS(zuViewportAttr)
     ZU_ATTR_VALUE(Int, int32_t, x, X)
     ZU_ATTR_VALUE(Int, int32_t, y, Y)
-    ZU_ATTR_VALUE(Int, int32_t, width, Width)   // 0: the window's
+    ZU_ATTR_VALUE(Int, int32_t, width, Width) // 0: the window's
     ZU_ATTR_VALUE(Int, int32_t, height, Height)
 };
 
@@ -643,6 +734,7 @@ public:
     zuTextureAttr* getTexture() const { return _texture; }
     void setTexture(zuTextureAttr* t) { _texture = t; }
     ZU_FIELD_HANDLE(ObjectRef, texture);
+
 protected:
     Qel::Core::zuSmartPointer<zuTextureAttr> _texture;
 };
@@ -653,6 +745,7 @@ public:
     zuRenderDestinationAttr* getDestination() const { return _destination; }
     void setDestination(zuRenderDestinationAttr* d) { _destination = d; }
     ZU_FIELD_HANDLE(ObjectRef, destination);
+
 protected:
     Qel::Core::zuSmartPointer<zuRenderDestinationAttr> _destination;
 };
@@ -663,6 +756,7 @@ public:
     zuImage* getImage() const { return _image; }
     void setImage(zuImage* i) { _image = i; }
     ZU_FIELD_HANDLE(ObjectRef, image);
+
 protected:
     Qel::Core::zuSmartPointer<zuImage> _image;
 };
@@ -689,9 +783,10 @@ public:
     Qel::Core::zuIntList* getTrackedElements() const { return _trackedElements; }
     ZU_FIELD_HANDLE(ObjectRef, program);
     ZU_FIELD_HANDLE(ObjectRef, trackedElements);
+
 protected:
-    Qel::Core::zuSmartPointer<Qel::Core::zuUnsignedIntList> _program;        // created
-    Qel::Core::zuSmartPointer<Qel::Core::zuIntList> _trackedElements;       // created
+    Qel::Core::zuSmartPointer<Qel::Core::zuUnsignedIntList> _program; // created
+    Qel::Core::zuSmartPointer<Qel::Core::zuIntList> _trackedElements; // created
 };
 
 class zuPixelShaderAttr : public zuAttr {
@@ -700,6 +795,7 @@ public:
     void setProgram(const void* bytes, int size);
     Qel::Core::zuUnsignedCharList* getProgram() const { return _program; }
     ZU_FIELD_HANDLE(ObjectRef, program);
+
 protected:
     Qel::Core::zuSmartPointer<Qel::Core::zuUnsignedCharList> _program; // created
 };
@@ -710,6 +806,7 @@ public:
     zuPixelShaderAttr* getShader() const { return _shader; }
     void setShader(zuPixelShaderAttr* s) { _shader = s; }
     ZU_FIELD_HANDLE(ObjectRef, shader);
+
 protected:
     Qel::Core::zuSmartPointer<zuPixelShaderAttr> _shader;
 };
@@ -727,12 +824,16 @@ class zuVectorConstantAttr : public zuAttr {
 };
 
 // ---- typed lists ------------------------------------------------------------------------------
-class zuModelViewMatrixAttrList : public Qel::Core::zuTObjectList<zuModelViewMatrixAttr> { ZU_DECLARE_CLASS(zuModelViewMatrixAttrList) };
-class zuBlendMatrixPaletteAttrList : public Qel::Core::zuTObjectList<zuBlendMatrixPaletteAttr> { ZU_DECLARE_CLASS(zuBlendMatrixPaletteAttrList) };
+class zuModelViewMatrixAttrList : public Qel::Core::zuTObjectList<zuModelViewMatrixAttr> {
+    ZU_DECLARE_CLASS(zuModelViewMatrixAttrList)
+};
+class zuBlendMatrixPaletteAttrList : public Qel::Core::zuTObjectList<zuBlendMatrixPaletteAttr> {
+    ZU_DECLARE_CLASS(zuBlendMatrixPaletteAttrList)
+};
 
 } // namespace Qel::Attrs
 
 namespace Qel {
 // Registers every render-attribute class.
 void libZUAttrs_zezRegister();
-}
+} // namespace Qel

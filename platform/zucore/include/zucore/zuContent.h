@@ -27,6 +27,7 @@ public:
     // Internal: set up by the file writer.
     typedef uint32_t (*RefEncoder)(const zuObject*, void*);
     zuContentWriter(std::string* out, RefEncoder enc, void* ctx) : _out(out), _enc(enc), _ctx(ctx) {}
+
 private:
     std::string* _out;
     RefEncoder _enc;
@@ -60,8 +61,10 @@ public:
     // Internal: set up by the file reader.
     typedef bool (*RefDecoder)(uint32_t, zuObject*&, void*);
     zuContentReader(const unsigned char* p, const unsigned char* end, RefDecoder dec, void* ctx)
-        : _p(p), _end(end), _dec(dec), _ctx(ctx) {}
+        : _p(p), _end(end), _dec(dec), _ctx(ctx)
+    {}
     const unsigned char* position() const { return _p; }
+
 private:
     const unsigned char* _p;
     const unsigned char* _end;

@@ -46,6 +46,7 @@ public:
     ZU_FIELD_HANDLE(ObjectRef, object);
     ZU_FIELD_HANDLE(String, name);
     ZU_FIELD_HANDLE(Int, index);
+
 protected:
     friend class zuDirectory;
     friend class zuZUBFile;
@@ -65,6 +66,7 @@ public:
 
     ZU_FIELD_HANDLE(String, infoName);
     ZU_FIELD_HANDLE(String, objectName);
+
 protected:
     friend class zuDirectory;
     friend class zuZUBFile;
@@ -153,6 +155,7 @@ public:
     zuObject* getRoot(int i) const;
 
     ZU_FIELD_HANDLE(String, error);
+
 protected:
     zuStringRef _error;
 };
@@ -174,6 +177,7 @@ public:
     void unloadAll();
     // Folder where image files referenced by resources are looked up.
     static const char* imageDirectoryName;
+
 private:
     zuZUBResource() = default;
 };

@@ -42,6 +42,7 @@ public:
     ZU_FIELD_HANDLE(String, name);
     ZU_FIELD_HANDLE(String, value);
     ZU_FIELD_HANDLE(ObjectRef, children);
+
 protected:
     friend class zuDriverDatabase;
     int _kind;
@@ -85,13 +86,14 @@ public:
     ZU_FIELD_HANDLE(ObjectRef, parameterNames);
     ZU_FIELD_HANDLE(ObjectRef, parameterValues);
     ZU_FIELD_HANDLE(ObjectRef, parameterKinds);
+
 protected:
     Qel::Core::zuStringRef _sourceName;
-    Qel::Core::zuSmartPointer<Qel::Core::zuObjectList> _tokens;              // created
-    Qel::Core::zuSmartPointer<Qel::Core::zuStringRefList> _parameterNames;   // created
-    Qel::Core::zuSmartPointer<Qel::Core::zuStringRefList> _parameterValues;  // created
-    Qel::Core::zuSmartPointer<Qel::Core::zuIntList> _parameterKinds;         // created
-    const zuCapabilityManager* _capabilities; // not persistent
+    Qel::Core::zuSmartPointer<Qel::Core::zuObjectList> _tokens;             // created
+    Qel::Core::zuSmartPointer<Qel::Core::zuStringRefList> _parameterNames;  // created
+    Qel::Core::zuSmartPointer<Qel::Core::zuStringRefList> _parameterValues; // created
+    Qel::Core::zuSmartPointer<Qel::Core::zuIntList> _parameterKinds;        // created
+    const zuCapabilityManager* _capabilities;                               // not persistent
 };
 
 } // namespace Qel::Gfx

@@ -28,6 +28,7 @@ public:
     int listFiles(zuStringRefList* out, const char* extension = nullptr, const char* base = nullptr) const;
 
     ZU_FIELD_HANDLE(String, folderName);
+
 protected:
     zuStringRef _folderName;
 };
@@ -73,7 +74,10 @@ class zuMemoryFile : public zuFile {
 public:
     // The named in-memory files (process-wide, by exact name).
     static void setMemoryFile(const char* name, const void* bytes, size_t size);
-    static void setMemoryFile(const char* name, const std::string& bytes) { setMemoryFile(name, bytes.data(), bytes.size()); }
+    static void setMemoryFile(const char* name, const std::string& bytes)
+    {
+        setMemoryFile(name, bytes.data(), bytes.size());
+    }
     static bool removeMemoryFile(const char* name);
     static bool hasMemoryFile(const char* name);
     static void removeAllMemoryFiles();

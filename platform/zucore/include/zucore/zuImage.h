@@ -51,8 +51,8 @@ enum ZU_GFX_TEXTURE_FORMAT {
     ZU_GFX_TEXTURE_FORMAT_TILED_L_8_GAMECUBE = 23,
     ZU_GFX_TEXTURE_FORMAT_TILED_LA_88_16_GAMECUBE = 24,
     ZU_GFX_TEXTURE_FORMAT_TILED_LA_44_8_GAMECUBE = 25,
-    ZU_GFX_TEXTURE_FORMAT_X_8 = 0x10000,   // 8-bit indexed, 256 colours
-    ZU_GFX_TEXTURE_FORMAT_X_4 = 0x10001,   // 4-bit indexed, 16 colours (high nibble first)
+    ZU_GFX_TEXTURE_FORMAT_X_8 = 0x10000, // 8-bit indexed, 256 colours
+    ZU_GFX_TEXTURE_FORMAT_X_4 = 0x10001, // 4-bit indexed, 16 colours (high nibble first)
 };
 Qel::Core::zuMetaEnum* getZU_GFX_TEXTURE_FORMATMetaEnum();
 
@@ -92,12 +92,16 @@ public:
     const uint8_t* getEntry(int i) const { return (i >= 0 && i < _count) ? _entries + 4 * i : nullptr; }
     bool setEntry(int i, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
     // Keeps the first n entries.
-    void shrink(int n) { if (n >= 0 && n < _count) _count = n; }
+    void shrink(int n)
+    {
+        if (n >= 0 && n < _count) _count = n;
+    }
     bool equals(const zuClut* other) const;
 
     ZU_FIELD_HANDLE(Int, count);
     ZU_FIELD_HANDLE(Int, format);
     ZU_FIELD_HANDLE(UnsignedCharArray, entries);
+
 protected:
     int _count;
     int _format;
@@ -116,7 +120,7 @@ public:
     // the pixel memory does not fit the new format.
     bool setFormat(int format);
     int getComponentOrder() const { return _order ? _order : ZU_GFX_IMAGE_ORDER_RGBA; }
-    void setComponentOrder(int order);           // reorders the bytes of 24/32-bit pixels
+    void setComponentOrder(int order); // reorders the bytes of 24/32-bit pixels
     static int getPlatformSpecificOrder() { return ZU_GFX_IMAGE_ORDER_RGBA; }
     void setPlatformSpecificOrder() { setComponentOrder(getPlatformSpecificOrder()); }
     // Byte index of component c (kRed...kAlpha) in a 4-byte pixel of `order`.
@@ -202,7 +206,9 @@ protected:
     Qel::Core::zuMemoryRef<uint8_t> _pixels;
 };
 
-class zuImageList : public Qel::Core::zuTObjectList<zuImage> { ZU_DECLARE_CLASS(zuImageList) };
+class zuImageList : public Qel::Core::zuTObjectList<zuImage> {
+    ZU_DECLARE_CLASS(zuImageList)
+};
 
 // An image kept in its own file beside a ZUB file: the directory (the
 // image folder), the file name of the entry, two reference-mode values kept
@@ -216,7 +222,11 @@ public:
     const char* getDirectoryName() const { return _directoryName.c_str(); }
     void setEntryName(const char* n) { _entryName = n; }
     const char* getEntryName() const { return _entryName.c_str(); }
-    void setReferenceModes(int first, int second) { _referenceMode0 = first; _referenceMode1 = second; }
+    void setReferenceModes(int first, int second)
+    {
+        _referenceMode0 = first;
+        _referenceMode1 = second;
+    }
     int getReferenceMode(int i) const { return i == 0 ? _referenceMode0 : i == 1 ? _referenceMode1 : 0; }
     void setObject(zuImage* image) { _object = image; }
     zuImage* getObject() const { return _object; }
@@ -234,6 +244,7 @@ public:
     ZU_FIELD_HANDLE(Int, referenceMode0);
     ZU_FIELD_HANDLE(Int, referenceMode1);
     ZU_FIELD_HANDLE(ObjectRef, object);
+
 protected:
     Qel::Core::zuStringRef _directoryName;
     Qel::Core::zuStringRef _entryName;

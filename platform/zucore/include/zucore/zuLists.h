@@ -31,13 +31,13 @@ public:
     void setCount(int n);
     void setCapacity(int n);
     void set(int i, zuObject* o);
-    int append(zuObject* o);                 // answers the new index
-    bool insert(int i, zuObject* o);         // i in [0, count]
+    int append(zuObject* o);         // answers the new index
+    bool insert(int i, zuObject* o); // i in [0, count]
     bool remove(int i);
-    int removeByValue(zuObject* o);          // first occurrence; index or -1
-    int removeAllByValue(zuObject* o);       // answers how many
+    int removeByValue(zuObject* o);    // first occurrence; index or -1
+    int removeAllByValue(zuObject* o); // answers how many
     void removeAll() { setCount(0); }
-    int find(const zuObject* o) const;       // identity; index or -1
+    int find(const zuObject* o) const; // identity; index or -1
     // Appends unless an equal element (identity, or cmp == 0) is there;
     // answers the index of the element in the list.
     int appendUnique(zuObject* o, zuObjectCompareFn cmp = nullptr);
@@ -55,9 +55,15 @@ public:
     zuObject* searchByName(const char* name, const char* fieldName = "_name") const;
     // Stack view: the top is the last element.
     zuObject* getTop() const { return getLast(); }
-    void setTop(zuObject* o) { if (_count) set(_count - 1, o); }
+    void setTop(zuObject* o)
+    {
+        if (_count) set(_count - 1, o);
+    }
     void push(zuObject* o) { append(o); }
-    void pop() { if (_count) setCount(_count - 1); }
+    void pop()
+    {
+        if (_count) setCount(_count - 1);
+    }
 
     virtual bool holdsReferences() const { return true; }
     ~zuObjectListBase() override;
@@ -92,8 +98,7 @@ public:
 };
 
 // Typed views: element access and edits in the element's type.
-template <class T, class Base = zuObjectList>
-class zuTObjectList : public Base {
+template <class T, class Base = zuObjectList> class zuTObjectList : public Base {
 public:
     using ElementType = T;
     T* get(int i) const { return static_cast<T*>(Base::get(i)); }
@@ -102,8 +107,7 @@ public:
     T* getTop() const { return static_cast<T*>(Base::getTop()); }
     T* const* getData() const { return reinterpret_cast<T* const*>(this->_data); }
 };
-template <class T>
-using zuTNonRefCountedObjectList = zuTObjectList<T, zuNonRefCountedObjectList>;
+template <class T> using zuTNonRefCountedObjectList = zuTObjectList<T, zuNonRefCountedObjectList>;
 
 class zuObjectListList : public zuTObjectList<zuObjectList> {
     ZU_DECLARE_CLASS(zuObjectListList)
@@ -126,7 +130,7 @@ public:
     bool insertElement(int i, const void* e);
     bool remove(int i);
     void removeAll() { setCount(0); }
-    int findElement(const void* e) const;         // bytewise; index or -1
+    int findElement(const void* e) const;                            // bytewise; index or -1
     int sortedFindElement(const void* e, zuDataCompareFn cmp) const; // -(ins)-1 when absent
     int sortedInsertElement(const void* e, zuDataCompareFn cmp);
     void clean() override {}
@@ -146,8 +150,7 @@ protected:
     void* _data;
 };
 
-template <class T, class Base = zuDataList>
-class zuTDataList : public Base {
+template <class T, class Base = zuDataList> class zuTDataList : public Base {
 public:
     using ElementType = T;
     T& operator[](int i) const { return static_cast<T*>(this->_data)[i]; }
@@ -156,33 +159,59 @@ public:
     T* getData() const { return static_cast<T*>(this->_data); }
     T* getArray() const { return getData(); }
     int append(const T& v) { return this->appendElement(&v); }
-    void append(std::initializer_list<T> vs) { for (const T& v : vs) append(v); }
+    void append(std::initializer_list<T> vs)
+    {
+        for (const T& v : vs) append(v);
+    }
     bool insert(int i, const T& v) { return this->insertElement(i, &v); }
-    int find(const T& v) const {
-        for (int i = 0; i < this->_count; ++i) if (getData()[i] == v) return i;
+    int find(const T& v) const
+    {
+        for (int i = 0; i < this->_count; ++i)
+            if (getData()[i] == v) return i;
         return -1;
     }
     // Ascending order by operator<; -1 when absent.
-    int sortedFind(const T& v) const {
+    int sortedFind(const T& v) const
+    {
         int lo = 0, hi = this->_count;
-        while (lo < hi) { int m = (lo + hi) / 2; if (getData()[m] < v) lo = m + 1; else hi = m; }
+        while (lo < hi) {
+            int m = (lo + hi) / 2;
+            if (getData()[m] < v)
+                lo = m + 1;
+            else
+                hi = m;
+        }
         return (lo < this->_count && !(v < getData()[lo])) ? lo : -1;
     }
-    int sortedInsert(const T& v) {
+    int sortedInsert(const T& v)
+    {
         int lo = 0, hi = this->_count;
-        while (lo < hi) { int m = (lo + hi) / 2; if (getData()[m] < v) lo = m + 1; else hi = m; }
+        while (lo < hi) {
+            int m = (lo + hi) / 2;
+            if (getData()[m] < v)
+                lo = m + 1;
+            else
+                hi = m;
+        }
         this->insert(lo, v);
         return lo;
     }
     T getLast() const { return getData()[this->_count - 1]; }
     // Stack view.
     void push(const T& v) { append(v); }
-    T pop() { T v = getLast(); this->setCount(this->_count - 1); return v; }
+    T pop()
+    {
+        T v = getLast();
+        this->setCount(this->_count - 1);
+        return v;
+    }
     T getTop() const { return getLast(); }
 };
 
-#define ZU_DATA_LIST(Name, T)                                   \
-    class Name : public zuTDataList<T> { ZU_DECLARE_CLASS(Name) };
+#define ZU_DATA_LIST(Name, T)                                                                                \
+    class Name : public zuTDataList<T> {                                                                     \
+        ZU_DECLARE_CLASS(Name)                                                                               \
+    };
 ZU_DATA_LIST(zuIntList, int32_t)
 ZU_DATA_LIST(zuUnsignedIntList, uint32_t)
 ZU_DATA_LIST(zuUnsignedShortList, uint16_t)
@@ -192,12 +221,18 @@ ZU_DATA_LIST(zuDoubleList, double)
 ZU_DATA_LIST(zuLongList, int64_t)
 ZU_DATA_LIST(zuLongStack, int64_t)
 ZU_DATA_LIST(zuBoolList, bool)
-ZU_DATA_LIST(zuPointerList, void*)   // run-time only: pointers are not written to files
+ZU_DATA_LIST(zuPointerList, void*) // run-time only: pointers are not written to files
 ZU_DATA_LIST(zuStringRefList, zuStringRef)
 
-class zuIntListList : public zuTObjectList<zuIntList> { ZU_DECLARE_CLASS(zuIntListList) };
-class zuFloatListList : public zuTObjectList<zuFloatList> { ZU_DECLARE_CLASS(zuFloatListList) };
-class zuPointerListList : public zuTObjectList<zuPointerList> { ZU_DECLARE_CLASS(zuPointerListList) };
+class zuIntListList : public zuTObjectList<zuIntList> {
+    ZU_DECLARE_CLASS(zuIntListList)
+};
+class zuFloatListList : public zuTObjectList<zuFloatList> {
+    ZU_DECLARE_CLASS(zuFloatListList)
+};
+class zuPointerListList : public zuTObjectList<zuPointerList> {
+    ZU_DECLARE_CLASS(zuPointerListList)
+};
 
 // Records with C++ semantics (constructors, copies, destructors), moved in
 // the block as raw bytes. Not written to files: records may hold pointers.
@@ -228,8 +263,7 @@ protected:
     void* _data;
 };
 
-template <class T>
-class zuTCompoundList : public zuCompoundList {
+template <class T> class zuTCompoundList : public zuCompoundList {
 public:
     using RecordType = T;
     T& operator[](int i) const { return static_cast<T*>(_data)[i]; }
@@ -237,33 +271,58 @@ public:
     T* getData() const { return static_cast<T*>(_data); }
     int append(const T& v) { return insert(_count, v) ? _count - 1 : -1; }
     bool insert(int i, const T& v) { return insert(i, 1, &v); }
-    bool insert(int i, int n, const T* values) {
+    bool insert(int i, int n, const T* values)
+    {
         if (!openGap(i, n)) return false;
         for (int k = 0; k < n; ++k) (*this)[i + k] = values[k];
         return true;
     }
     // Ascending by operator<; the index of an equal record, or -1.
-    int sortedFind(const T& key) const {
+    int sortedFind(const T& key) const
+    {
         int lo = lowerBound(key);
         return (lo < _count && !(key < (*this)[lo])) ? lo : -1;
     }
     // Inserts in order (after equal records); answers the index.
-    int binaryInsert(const T& v) {
+    int binaryInsert(const T& v)
+    {
         int lo = 0, hi = _count;
-        while (lo < hi) { int m = (lo + hi) / 2; if (v < (*this)[m]) hi = m; else lo = m + 1; }
+        while (lo < hi) {
+            int m = (lo + hi) / 2;
+            if (v < (*this)[m])
+                hi = m;
+            else
+                lo = m + 1;
+        }
         return insert(lo, v) ? lo : -1;
     }
 
 protected:
-    int lowerBound(const T& key) const {
+    int lowerBound(const T& key) const
+    {
         int lo = 0, hi = _count;
-        while (lo < hi) { int m = (lo + hi) / 2; if ((*this)[m] < key) lo = m + 1; else hi = m; }
+        while (lo < hi) {
+            int m = (lo + hi) / 2;
+            if ((*this)[m] < key)
+                lo = m + 1;
+            else
+                hi = m;
+        }
         return lo;
     }
     size_t recordSize() const override { return sizeof(T); }
-    void constructRecords(void* at, int n) const override { for (int k = 0; k < n; ++k) ::new (static_cast<T*>(at) + k) T(); }
-    void destroyRecords(void* at, int n) const override { for (int k = 0; k < n; ++k) (static_cast<T*>(at) + k)->~T(); }
-    void copyRecord(void* dst, const void* src) const override { *static_cast<T*>(dst) = *static_cast<const T*>(src); }
+    void constructRecords(void* at, int n) const override
+    {
+        for (int k = 0; k < n; ++k) ::new (static_cast<T*>(at) + k) T();
+    }
+    void destroyRecords(void* at, int n) const override
+    {
+        for (int k = 0; k < n; ++k) (static_cast<T*>(at) + k)->~T();
+    }
+    void copyRecord(void* dst, const void* src) const override
+    {
+        *static_cast<T*>(dst) = *static_cast<const T*>(src);
+    }
 };
 
 // Name -> object, iterated in the order of addition; holds a reference per
@@ -276,7 +335,7 @@ public:
     bool remove(const char* name);
     void removeAll();
     int getCount() const;
-    const char* getName(int i) const;   // iteration in order
+    const char* getName(int i) const; // iteration in order
     zuObject* getObject(int i) const;
     ~zuObjectStringMap() override;
     void userCopyShallow(const zuObject* source) override;

@@ -31,9 +31,9 @@
 
 namespace Qel::Math {
 
-using Qel::Core::zuResult;
-using Qel::Core::kSuccess;
 using Qel::Core::kFailure;
+using Qel::Core::kSuccess;
+using Qel::Core::zuResult;
 
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kDegToRad = 0.017453292f;
@@ -43,7 +43,11 @@ struct zuVec2f {
     float x = 0, y = 0;
     zuVec2f() = default;
     constexpr zuVec2f(float x_, float y_) : x(x_), y(y_) {}
-    void set(float x_, float y_) { x = x_; y = y_; }
+    void set(float x_, float y_)
+    {
+        x = x_;
+        y = y_;
+    }
     float& operator[](int i) { return (&x)[i]; }
     float operator[](int i) const { return (&x)[i]; }
     float* getArray() { return &x; }
@@ -65,20 +69,33 @@ struct zuVec3f {
     float x = 0, y = 0, z = 0;
     zuVec3f() = default;
     constexpr zuVec3f(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
-    void set(float x_, float y_, float z_) { x = x_; y = y_; z = z_; }
+    void set(float x_, float y_, float z_)
+    {
+        x = x_;
+        y = y_;
+        z = z_;
+    }
     float& operator[](int i) { return (&x)[i]; }
     float operator[](int i) const { return (&x)[i]; }
     float* getArray() { return &x; }
     const float* getArray() const { return &x; }
 
     float dot(const zuVec3f& o) const { return x * o.x + y * o.y + z * o.z; }
-    zuVec3f cross(const zuVec3f& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
+    zuVec3f cross(const zuVec3f& o) const
+    {
+        return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x};
+    }
     float length() const { return std::sqrt(dot(*this)); }
     float lengthSquared() const { return dot(*this); }
     float distance(const zuVec3f& o) const { return (*this - o).length(); }
     // Scales to length 1 and answers the old length; a zero vector stays zero.
     float normalize();
-    zuVec3f normalized() const { zuVec3f v = *this; v.normalize(); return v; }
+    zuVec3f normalized() const
+    {
+        zuVec3f v = *this;
+        v.normalize();
+        return v;
+    }
     // Angle to `o` in radians, in [0, pi]; 0 when either is zero.
     float angle(const zuVec3f& o) const;
     // (1 - t) a + t b.
@@ -93,9 +110,27 @@ struct zuVec3f {
     zuVec3f operator-() const { return {-x, -y, -z}; }
     zuVec3f operator*(float s) const { return {x * s, y * s, z * s}; }
     zuVec3f operator/(float s) const { return {x / s, y / s, z / s}; }
-    zuVec3f& operator+=(const zuVec3f& o) { x += o.x; y += o.y; z += o.z; return *this; }
-    zuVec3f& operator-=(const zuVec3f& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    zuVec3f& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
+    zuVec3f& operator+=(const zuVec3f& o)
+    {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    zuVec3f& operator-=(const zuVec3f& o)
+    {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
+    zuVec3f& operator*=(float s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
     bool operator==(const zuVec3f& o) const { return x == o.x && y == o.y && z == o.z; }
     bool operator!=(const zuVec3f& o) const { return !(*this == o); }
     bool equals(const zuVec3f& o, float tolerance) const;
@@ -106,7 +141,13 @@ struct zuVec4f {
     zuVec4f() = default;
     constexpr zuVec4f(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
     constexpr zuVec4f(const zuVec3f& v, float w_) : x(v.x), y(v.y), z(v.z), w(w_) {}
-    void set(float x_, float y_, float z_, float w_) { x = x_; y = y_; z = z_; w = w_; }
+    void set(float x_, float y_, float z_, float w_)
+    {
+        x = x_;
+        y = y_;
+        z = z_;
+        w = w_;
+    }
     float& operator[](int i) { return (&x)[i]; }
     float operator[](int i) const { return (&x)[i]; }
     float* getArray() { return &x; }
@@ -136,7 +177,13 @@ struct zuQuaternionf {
     float x = 0, y = 0, z = 0, w = 0;
     zuQuaternionf() = default;
     constexpr zuQuaternionf(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
-    void set(float x_, float y_, float z_, float w_) { x = x_; y = y_; z = z_; w = w_; }
+    void set(float x_, float y_, float z_, float w_)
+    {
+        x = x_;
+        y = y_;
+        z = z_;
+        w = w_;
+    }
     void makeIdentity() { set(0, 0, 0, 1); }
     float& operator[](int i) { return (&x)[i]; }
     float operator[](int i) const { return (&x)[i]; }
@@ -158,7 +205,12 @@ struct zuQuaternionf {
     void getRotationMatrix(zuMatrix44f& m) const { getMatrix(m); }
     // this = a * b (Hamilton; b's rotation first).
     void multiply(const zuQuaternionf& a, const zuQuaternionf& b);
-    zuQuaternionf operator*(const zuQuaternionf& b) const { zuQuaternionf r; r.multiply(*this, b); return r; }
+    zuQuaternionf operator*(const zuQuaternionf& b) const
+    {
+        zuQuaternionf r;
+        r.multiply(*this, b);
+        return r;
+    }
     zuVec3f rotate(const zuVec3f& v) const;
 
     // Spherical interpolation along the shorter arc; t = 0 gives a,
@@ -176,12 +228,15 @@ public:
     float m[4][4] = {};
 
     zuMatrix44f() = default;
-    zuMatrix44f(float a00, float a01, float a02, float a03,
-                float a10, float a11, float a12, float a13,
-                float a20, float a21, float a22, float a23,
-                float a30, float a31, float a32, float a33);
+    zuMatrix44f(float a00, float a01, float a02, float a03, float a10, float a11, float a12, float a13,
+                float a20, float a21, float a22, float a23, float a30, float a31, float a32, float a33);
     explicit zuMatrix44f(const float* sixteen) { set(sixteen); }
-    static zuMatrix44f identity() { zuMatrix44f r; r.makeIdentity(); return r; }
+    static zuMatrix44f identity()
+    {
+        zuMatrix44f r;
+        r.makeIdentity();
+        return r;
+    }
 
     void set(const float* sixteen);
     float* operator[](int row) { return m[row]; }
@@ -198,14 +253,19 @@ public:
     bool operator!=(const zuMatrix44f& o) const { return !equals(o); }
 
     // ---- products (see the conventions at the top) ----
-    void multiply(const zuMatrix44f& a, const zuMatrix44f& b);       // this = a x b
-    void multiply(const zuMatrix44f& a);                               // this = a x this
-    void preMultiply(const zuMatrix44f& a) { multiply(a); }            // this = a x this
-    void postMultiply(const zuMatrix44f& b);                           // this = this x b
+    void multiply(const zuMatrix44f& a, const zuMatrix44f& b); // this = a x b
+    void multiply(const zuMatrix44f& a);                       // this = a x this
+    void preMultiply(const zuMatrix44f& a) { multiply(a); }    // this = a x this
+    void postMultiply(const zuMatrix44f& b);                   // this = this x b
     // The same products; kept for callers that choose by alignment.
     void multiplyAligned(const zuMatrix44f& a, const zuMatrix44f& b) { multiply(a, b); }
     void multiplyUnaligned(const zuMatrix44f& a, const zuMatrix44f& b) { multiply(a, b); }
-    zuMatrix44f operator*(const zuMatrix44f& b) const { zuMatrix44f r; r.multiply(*this, b); return r; }
+    zuMatrix44f operator*(const zuMatrix44f& b) const
+    {
+        zuMatrix44f r;
+        r.multiply(*this, b);
+        return r;
+    }
 
     // ---- inverses and the like ----
     // General inverse; kFailure (and the matrix unchanged) when singular.
@@ -217,7 +277,7 @@ public:
     void transpose();
     void transpose(const zuMatrix44f& source);
     float determinant() const;
-    void subtract(const zuMatrix44f& a, const zuMatrix44f& b);          // this = a - b
+    void subtract(const zuMatrix44f& a, const zuMatrix44f& b); // this = a - b
     void subtract(const zuMatrix44f& b) { subtract(*this, b); }
     // The element of largest magnitude, as its absolute value (so that a
     // difference made only of negative entries still counts).
@@ -228,11 +288,16 @@ public:
     void makeTranslation(const zuVec3f& t) { makeTranslation(t.x, t.y, t.z); }
     void makeScale(float x, float y, float z);
     void makeScale(const zuVec3f& s) { makeScale(s.x, s.y, s.z); }
-    void preScale(float x, float y, float z);                          // this = S x this
+    void preScale(float x, float y, float z); // this = S x this
     void preScale(const zuVec3f& s) { preScale(s.x, s.y, s.z); }
-    void preTranslate(float x, float y, float z);                      // this = T x this
-    void postTranslate(float x, float y, float z);                     // this = this x T
-    void setTranslation(float x, float y, float z) { m[3][0] = x; m[3][1] = y; m[3][2] = z; }
+    void preTranslate(float x, float y, float z);  // this = T x this
+    void postTranslate(float x, float y, float z); // this = this x T
+    void setTranslation(float x, float y, float z)
+    {
+        m[3][0] = x;
+        m[3][1] = y;
+        m[3][2] = z;
+    }
     void setTranslation(const zuVec3f& t) { setTranslation(t.x, t.y, t.z); }
     zuVec3f getTranslation() const { return {m[3][0], m[3][1], m[3][2]}; }
     void getTranslation(zuVec3f& t) const { t = getTranslation(); }
@@ -249,7 +314,7 @@ public:
     // Euler angles of the rotation part (scale removed first).
     void getRotationRadians(zuVec3f& r) const;
     void getRotation(zuQuaternionf& q) const { q.setMatrix(*this); }
-    void setRotation(const zuQuaternionf& q);   // keeps the translation row
+    void setRotation(const zuQuaternionf& q); // keeps the translation row
     // Per-axis scale (lengths of rows 0-2).
     zuVec3f getScale() const;
 
@@ -287,19 +352,26 @@ public:
     double* operator[](int row) { return m[row]; }
     const double* operator[](int row) const { return m[row]; }
     void makeIdentity();
-    void multiply(const zuMatrix44d& a, const zuMatrix44d& b);         // this = a x b
-    void multiply(const zuMatrix44d& a);                               // this = a x this
+    void multiply(const zuMatrix44d& a, const zuMatrix44d& b); // this = a x b
+    void multiply(const zuMatrix44d& a);                       // this = a x this
     void postMultiply(const zuMatrix44d& b);
     zuResult invert();
     void transpose();
     double determinant() const;
     void convert(const zuMatrix44f& f);
-    zuMatrix44f toFloat() const { zuMatrix44f r; r.convert(*this); return r; }
+    zuMatrix44f toFloat() const
+    {
+        zuMatrix44f r;
+        r.convert(*this);
+        return r;
+    }
 };
 
 // Cubic Bezier through p0 (t = 0) and p3 (t = 1) with control points c1, c2.
-zuVec3f bezierInterpolate(float t, const zuVec3f& p0, const zuVec3f& c1, const zuVec3f& c2, const zuVec3f& p3);
-void bezierInterpolate(zuVec3f& out, float t, const zuVec3f& p0, const zuVec3f& c1, const zuVec3f& c2, const zuVec3f& p3);
+zuVec3f bezierInterpolate(float t, const zuVec3f& p0, const zuVec3f& c1, const zuVec3f& c2,
+                          const zuVec3f& p3);
+void bezierInterpolate(zuVec3f& out, float t, const zuVec3f& p0, const zuVec3f& c1, const zuVec3f& c2,
+                       const zuVec3f& p3);
 // acos clamped to [-1, 1] so rounding never gives NaN.
 float zuArcCos(float c);
 
@@ -314,8 +386,12 @@ ZU_DATA_LIST(zuVec3fList, zuVec3f)
 ZU_DATA_LIST(zuVec4fList, zuVec4f)
 ZU_DATA_LIST(zuQuaternionfList, zuQuaternionf)
 ZU_DATA_LIST(zuMatrix44fList, zuMatrix44f)
-class zuVec3fListList : public Qel::Core::zuTObjectList<zuVec3fList> { ZU_DECLARE_CLASS(zuVec3fListList) };
-class zuVec4fListList : public Qel::Core::zuTObjectList<zuVec4fList> { ZU_DECLARE_CLASS(zuVec4fListList) };
+class zuVec3fListList : public Qel::Core::zuTObjectList<zuVec3fList> {
+    ZU_DECLARE_CLASS(zuVec3fListList)
+};
+class zuVec4fListList : public Qel::Core::zuTObjectList<zuVec4fList> {
+    ZU_DECLARE_CLASS(zuVec4fListList)
+};
 
 // A stack of matrices (top = last); the stack itself is a data list.
 class zuMatrixStack : public zuTDataList<zuMatrix44f> {
@@ -337,4 +413,4 @@ namespace Qel {
 // Registers every class of the math library (value lists, volumes, rays,
 // the matrix stack), so that files naming them can be read.
 void libZUMath_zezRegister();
-}
+} // namespace Qel

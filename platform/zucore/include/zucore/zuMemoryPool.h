@@ -44,8 +44,7 @@ private:
 
 // A block of elements owned by an object, allocated in the current pool.
 // One pointer plus a count; all-zero is the empty block, so it may be a field.
-template <class T>
-struct zuMemoryRef {
+template <class T> struct zuMemoryRef {
     T* _data;
     int32_t _count;
     int32_t _spare;

@@ -48,10 +48,36 @@ typedef void (*zuClassCallback)(zuMetaObject*);
 // Field kinds; the numbers are stored in ZUB files and never change.
 enum class zuFieldKind : uint8_t {
     None = 0,
-    Bool = 1, Char, Short, Int, Long, UnsignedChar, UnsignedShort, UnsignedInt, UnsignedLong,
-    Float, Double, Enum, String, ObjectRef, ObjectRefArray, RawRef, MemoryRef,
-    FloatArray, UnsignedCharArray, IntArray,
-    Vec2f, Vec2d, Vec3f, Vec3d, Vec3uc, Vec4f, Vec4d, Vec4uc, Matrix44f, Matrix44d,
+    Bool = 1,
+    Char,
+    Short,
+    Int,
+    Long,
+    UnsignedChar,
+    UnsignedShort,
+    UnsignedInt,
+    UnsignedLong,
+    Float,
+    Double,
+    Enum,
+    String,
+    ObjectRef,
+    ObjectRefArray,
+    RawRef,
+    MemoryRef,
+    FloatArray,
+    UnsignedCharArray,
+    IntArray,
+    Vec2f,
+    Vec2d,
+    Vec3f,
+    Vec3d,
+    Vec3uc,
+    Vec4f,
+    Vec4d,
+    Vec4uc,
+    Matrix44f,
+    Matrix44d,
     Last = Matrix44d,
     // A record of member fields (zuCompoundMetaField); not written to files.
     Compound = 31
@@ -67,11 +93,11 @@ class zuMetaField : public zuObject {
     ZU_DECLARE_CLASS(zuMetaField)
 public:
     enum Flags : uint32_t {
-        kRunTime = 1,     // not persistent: not written, not compared, not copied by files
-        kCreated = 2,     // object reference created together with its owner
-        kNoRefCount = 4,  // object reference that holds no count (back pointer)
-        kSetting2 = 8,    // per-field setting kept for the classes that ask for it
-        kReadOnly = 16,   // not set from text (scripts, settings)
+        kRunTime = 1,    // not persistent: not written, not compared, not copied by files
+        kCreated = 2,    // object reference created together with its owner
+        kNoRefCount = 4, // object reference that holds no count (back pointer)
+        kSetting2 = 8,   // per-field setting kept for the classes that ask for it
+        kReadOnly = 16,  // not set from text (scripts, settings)
     };
 
     zuMetaField(zuFieldKind kind, zuMemoryPool* pool);
@@ -104,7 +130,10 @@ public:
     void setCreated(bool on) { setFlag(kCreated, on); }
     bool holdsReference() const { return !(_flags & kNoRefCount); }
     void setHoldsReference(bool on) { setFlag(kNoRefCount, !on); }
-    bool isReference() const { return _kind == zuFieldKind::ObjectRef || _kind == zuFieldKind::ObjectRefArray; }
+    bool isReference() const
+    {
+        return _kind == zuFieldKind::ObjectRef || _kind == zuFieldKind::ObjectRefArray;
+    }
 
     // Referenced class of an object reference (null: any engine object).
     zuMetaObject* getReferencedType() const { return _refType; }
@@ -118,19 +147,29 @@ public:
     void setChangeCallback(ChangeCallback cb) { _changeCallback = cb; }
     ChangeCallback getChangeCallback() const { return _changeCallback; }
     // Called by setters that go through the field; runs the change callback.
-    void notifyChanged(zuObject* o) { if (_changeCallback) _changeCallback(o, this); }
+    void notifyChanged(zuObject* o)
+    {
+        if (_changeCallback) _changeCallback(o, this);
+    }
     zuMetaObject* getOwner() const { return _owner; }
 
     // Default value: raw bytes of the slot (scalars, vectors, arrays) or text.
     void setDefaultBytes(const void* bytes, size_t size);
     const unsigned char* getDefaultBytes() const { return _default; }
     bool hasDefault() const { return _hasDefault; }
-    void setDefaultString(const char* text) { _defaultString = text ? zuStringRef(text) : zuStringRef(); _hasDefault = true; }
+    void setDefaultString(const char* text)
+    {
+        _defaultString = text ? zuStringRef(text) : zuStringRef();
+        _hasDefault = true;
+    }
     const char* getDefaultString() const { return _defaultString.c_str(); }
 
     // Value access on an instance.
     void* getValueAddress(zuObject* o) const { return reinterpret_cast<char*>(o) + _offset; }
-    const void* getValueAddress(const zuObject* o) const { return reinterpret_cast<const char*>(o) + _offset; }
+    const void* getValueAddress(const zuObject* o) const
+    {
+        return reinterpret_cast<const char*>(o) + _offset;
+    }
     // Object references (index for arrays).
     zuObject* getObject(const zuObject* o, int index = 0) const;
     void setObject(zuObject* o, zuObject* value, int index = 0) const;
@@ -142,8 +181,8 @@ public:
     bool setFromText(zuObject* o, const char* text) const;
     std::string getAsText(const zuObject* o) const;
     // Value life cycle (used by the core; callable for run-time fields too).
-    void initValue(zuObject* o) const;     // default, created reference
-    void destroyValue(zuObject* o) const;  // drop references, strings, blocks
+    void initValue(zuObject* o) const;    // default, created reference
+    void destroyValue(zuObject* o) const; // drop references, strings, blocks
     bool isAlikeValue(const zuObject* a, const zuObject* b, bool deep) const;
     // Copies the value between two value blocks of this field's kind.
     void copyValueRaw(void* dst, const void* src) const;
@@ -157,7 +196,8 @@ public:
     zuMetaField* createCopy(int method = kCopyDeep) const;
 
     // Typed defaults for every kind (the slot's bytes).
-    template <class V> void setDefault(const V& v) {
+    template <class V> void setDefault(const V& v)
+    {
         static_assert(std::is_trivially_copyable_v<V>);
         setDefaultBytes(&v, sizeof(V));
     }
@@ -201,7 +241,10 @@ public:
     // the record's declared size, or the name is taken).
     zuMetaField* appendMemberField(zuFieldKind kind, const char* name, size_t offset, int arrayCount = 1);
     int getMemberFieldCount() const { return _memberCount; }
-    zuMetaField* getMemberField(int i) const { return (i >= 0 && i < _memberCount) ? static_cast<zuMetaField*>(_members[i]) : nullptr; }
+    zuMetaField* getMemberField(int i) const
+    {
+        return (i >= 0 && i < _memberCount) ? static_cast<zuMetaField*>(_members[i]) : nullptr;
+    }
     zuMetaField* getMemberField(const char* name) const;
     // Record life cycle: defaults (and created references), release, copy.
     void initRecord(void* record) const;
@@ -227,8 +270,7 @@ private:
 
 // Typed handles: one class per kind. `Value` is the C++ type of one element.
 // Each meta field is made as the class of its kind.
-template <zuFieldKind K, class Value, int N = 1>
-class zuTMetaField : public zuMetaField {
+template <zuFieldKind K, class Value, int N = 1> class zuTMetaField : public zuMetaField {
 public:
     static constexpr zuFieldKind kKind = K;
     using ValueType = Value;
@@ -239,60 +281,64 @@ public:
     // The value on an instance, for kinds of plain values (numbers, enums,
     // vectors and matrices as any type of the same size). set runs the
     // field's change callback.
-    template <class V = Value> V get(const zuObject* o) const {
-        static_assert(std::is_trivially_copyable_v<V> && N > 0 && sizeof(V) == sizeof(Value) * N, "not a plain value of this kind");
+    template <class V = Value> V get(const zuObject* o) const
+    {
+        static_assert(std::is_trivially_copyable_v<V> && N > 0 && sizeof(V) == sizeof(Value) * N,
+                      "not a plain value of this kind");
         V v;
         std::memcpy(&v, getValueAddress(o), sizeof(V));
         return v;
     }
-    template <class V = Value> void set(zuObject* o, const V& v) {
-        static_assert(std::is_trivially_copyable_v<V> && N > 0 && sizeof(V) == sizeof(Value) * N, "not a plain value of this kind");
+    template <class V = Value> void set(zuObject* o, const V& v)
+    {
+        static_assert(std::is_trivially_copyable_v<V> && N > 0 && sizeof(V) == sizeof(Value) * N,
+                      "not a plain value of this kind");
         std::memcpy(getValueAddress(o), &v, sizeof(V));
         notifyChanged(o);
     }
 };
 
-#define ZU_META_FIELD_KIND(Kind, Value, N)                                                      \
-    class zu##Kind##MetaField : public zuTMetaField<zuFieldKind::Kind, Value, N> {              \
-    public:                                                                                     \
-        explicit zu##Kind##MetaField(zuMemoryPool* pool) : zuTMetaField(pool) {}                \
-        static zu##Kind##MetaField* _instantiateFromPool(zuMemoryPool* pool)                    \
-        {                                                                                       \
-            pool = pool ? pool : zuMemoryPool::getMetaPool();                                   \
-            return new (pool) zu##Kind##MetaField(pool);                                        \
-        }                                                                                       \
-        static zuMetaField* create(zuMemoryPool* pool) { return _instantiateFromPool(pool); }   \
+#define ZU_META_FIELD_KIND(Kind, Value, N)                                                                   \
+    class zu##Kind##MetaField : public zuTMetaField<zuFieldKind::Kind, Value, N> {                           \
+    public:                                                                                                  \
+        explicit zu##Kind##MetaField(zuMemoryPool* pool) : zuTMetaField(pool) {}                             \
+        static zu##Kind##MetaField* _instantiateFromPool(zuMemoryPool* pool)                                 \
+        {                                                                                                    \
+            pool = pool ? pool : zuMemoryPool::getMetaPool();                                                \
+            return new (pool) zu##Kind##MetaField(pool);                                                     \
+        }                                                                                                    \
+        static zuMetaField* create(zuMemoryPool* pool) { return _instantiateFromPool(pool); }                \
     };
-#define ZU_META_FIELD_KINDS(X)                    \
-    X(Bool, bool, 1)                              \
-    X(Char, int8_t, 1)                            \
-    X(Short, int16_t, 1)                          \
-    X(Int, int32_t, 1)                            \
-    X(Long, int64_t, 1)                           \
-    X(UnsignedChar, uint8_t, 1)                   \
-    X(UnsignedShort, uint16_t, 1)                 \
-    X(UnsignedInt, uint32_t, 1)                   \
-    X(UnsignedLong, uint64_t, 1)                  \
-    X(Float, float, 1)                            \
-    X(Double, double, 1)                          \
-    X(Enum, int32_t, 1)                           \
-    X(String, zuStringRef, 1)                     \
-    X(ObjectRef, zuObject*, 1)                    \
-    X(ObjectRefArray, zuObject*, 0)               \
-    X(RawRef, void*, 1)                           \
-    X(MemoryRef, zuMemoryRef<unsigned char>, 1)   \
-    X(FloatArray, float, 0)                       \
-    X(UnsignedCharArray, uint8_t, 0)              \
-    X(IntArray, int32_t, 0)                       \
-    X(Vec2f, float, 2)                            \
-    X(Vec2d, double, 2)                           \
-    X(Vec3f, float, 3)                            \
-    X(Vec3d, double, 3)                           \
-    X(Vec3uc, uint8_t, 3)                         \
-    X(Vec4f, float, 4)                            \
-    X(Vec4d, double, 4)                           \
-    X(Vec4uc, uint8_t, 4)                         \
-    X(Matrix44f, float, 16)                       \
+#define ZU_META_FIELD_KINDS(X)                                                                               \
+    X(Bool, bool, 1)                                                                                         \
+    X(Char, int8_t, 1)                                                                                       \
+    X(Short, int16_t, 1)                                                                                     \
+    X(Int, int32_t, 1)                                                                                       \
+    X(Long, int64_t, 1)                                                                                      \
+    X(UnsignedChar, uint8_t, 1)                                                                              \
+    X(UnsignedShort, uint16_t, 1)                                                                            \
+    X(UnsignedInt, uint32_t, 1)                                                                              \
+    X(UnsignedLong, uint64_t, 1)                                                                             \
+    X(Float, float, 1)                                                                                       \
+    X(Double, double, 1)                                                                                     \
+    X(Enum, int32_t, 1)                                                                                      \
+    X(String, zuStringRef, 1)                                                                                \
+    X(ObjectRef, zuObject*, 1)                                                                               \
+    X(ObjectRefArray, zuObject*, 0)                                                                          \
+    X(RawRef, void*, 1)                                                                                      \
+    X(MemoryRef, zuMemoryRef<unsigned char>, 1)                                                              \
+    X(FloatArray, float, 0)                                                                                  \
+    X(UnsignedCharArray, uint8_t, 0)                                                                         \
+    X(IntArray, int32_t, 0)                                                                                  \
+    X(Vec2f, float, 2)                                                                                       \
+    X(Vec2d, double, 2)                                                                                      \
+    X(Vec3f, float, 3)                                                                                       \
+    X(Vec3d, double, 3)                                                                                      \
+    X(Vec3uc, uint8_t, 3)                                                                                    \
+    X(Vec4f, float, 4)                                                                                       \
+    X(Vec4d, double, 4)                                                                                      \
+    X(Vec4uc, uint8_t, 4)                                                                                    \
+    X(Matrix44f, float, 16)                                                                                  \
     X(Matrix44d, double, 16)
 ZU_META_FIELD_KINDS(ZU_META_FIELD_KIND)
 #undef ZU_META_FIELD_KIND
@@ -303,8 +349,8 @@ typedef zuMetaField* (*zuMetaFieldFactory)(zuMemoryPool*);
 
 class zuMetaEnum {
 public:
-    static zuMetaEnum* createMetaEnum(const char* name, const char* const* names,
-                                      const int* values, int count);
+    static zuMetaEnum* createMetaEnum(const char* name, const char* const* names, const int* values,
+                                      int count);
     const char* getName() const { return _name.c_str(); }
     int getCount() const { return int(_names.size()); }
     const char* getMemberName(int i) const;
@@ -441,7 +487,10 @@ public:
     // Registration function recorded by getClassTypeLazy, so that a class
     // referenced by a field registers with its referrer.
     zuRegisterInternalFn getRegisterFunction() const { return _register; }
-    void setRegisterFunction(zuRegisterInternalFn f) { if (!_register) _register = f; }
+    void setRegisterFunction(zuRegisterInternalFn f)
+    {
+        if (!_register) _register = f;
+    }
 
     // Instance life cycle (core use).
     void destroyInstance(zuObject* o);
@@ -477,16 +526,21 @@ private:
 
 // The 12-argument registration call and the one-argument form (zuObject.h).
 zuSmartPointer<zuObjectList> zuZezRegister(bool abstract, zuMetaObject** meta,
-    zuRegisterInternalFn parentRegister, zuGetMetaFn parentGetMeta, zuGetMetaFn getMetaSafe,
-    const char* name, size_t size, zuVTableFn retrieveVTablePointer, zuFactoryFn factory,
-    zuVoidFn initialize, zuVoidFn user, zuVoidFn* references);
+                                           zuRegisterInternalFn parentRegister, zuGetMetaFn parentGetMeta,
+                                           zuGetMetaFn getMetaSafe, const char* name, size_t size,
+                                           zuVTableFn retrieveVTablePointer, zuFactoryFn factory,
+                                           zuVoidFn initialize, zuVoidFn user, zuVoidFn* references);
 
 // ---- field specifications used by ZU_CLASS ------------------------------------
 
 template <class T> struct zuIsSmartPointer : std::false_type {};
-template <class T> struct zuIsSmartPointer<zuSmartPointer<T>> : std::true_type { using type = T; };
+template <class T> struct zuIsSmartPointer<zuSmartPointer<T>> : std::true_type {
+    using type = T;
+};
 template <class T> struct zuIsMemoryRef : std::false_type {};
-template <class T> struct zuIsMemoryRef<zuMemoryRef<T>> : std::true_type { using type = T; };
+template <class T> struct zuIsMemoryRef<zuMemoryRef<T>> : std::true_type {
+    using type = T;
+};
 
 struct zuFieldSpec {
     zuMetaFieldFactory factory = nullptr;
@@ -507,26 +561,71 @@ struct zuFieldSpec {
     zuMetaField::ChangeCallback changeCallback = nullptr;
     bool restrictInherited = false; // narrows an inherited field (same name)
 
-    zuFieldSpec& created() { setFlags |= zuMetaField::kCreated; return *this; }
-    zuFieldSpec& runTime() { setFlags |= zuMetaField::kRunTime; return *this; }
-    zuFieldSpec& noRefCount() { setFlags |= zuMetaField::kNoRefCount; return *this; }
-    zuFieldSpec& setting2() { setFlags |= zuMetaField::kSetting2; return *this; }
-    zuFieldSpec& readOnly() { setFlags |= zuMetaField::kReadOnly; return *this; }
-    zuFieldSpec& setEnum(zuMetaEnumGetter g) { enumGetter = g; return *this; }
-    zuFieldSpec& invariance(zuMetaField::InvarianceFunction f) { invarianceFn = f; return *this; }
-    zuFieldSpec& onChange(zuMetaField::ChangeCallback f) { changeCallback = f; return *this; }
-    template <class T> zuFieldSpec& ref() { refLazy = &T::getClassTypeLazy; return *this; }
-    zuFieldSpec& setDefault(const char* text) { defString = text; hasDefault = true; return *this; }
+    zuFieldSpec& created()
+    {
+        setFlags |= zuMetaField::kCreated;
+        return *this;
+    }
+    zuFieldSpec& runTime()
+    {
+        setFlags |= zuMetaField::kRunTime;
+        return *this;
+    }
+    zuFieldSpec& noRefCount()
+    {
+        setFlags |= zuMetaField::kNoRefCount;
+        return *this;
+    }
+    zuFieldSpec& setting2()
+    {
+        setFlags |= zuMetaField::kSetting2;
+        return *this;
+    }
+    zuFieldSpec& readOnly()
+    {
+        setFlags |= zuMetaField::kReadOnly;
+        return *this;
+    }
+    zuFieldSpec& setEnum(zuMetaEnumGetter g)
+    {
+        enumGetter = g;
+        return *this;
+    }
+    zuFieldSpec& invariance(zuMetaField::InvarianceFunction f)
+    {
+        invarianceFn = f;
+        return *this;
+    }
+    zuFieldSpec& onChange(zuMetaField::ChangeCallback f)
+    {
+        changeCallback = f;
+        return *this;
+    }
+    template <class T> zuFieldSpec& ref()
+    {
+        refLazy = &T::getClassTypeLazy;
+        return *this;
+    }
+    zuFieldSpec& setDefault(const char* text)
+    {
+        defString = text;
+        hasDefault = true;
+        return *this;
+    }
     zuFieldSpec& setDefault(bool v) { return setDefaultValue(v); }
-    template <class V> zuFieldSpec& setDefault(const V& v) {
+    template <class V> zuFieldSpec& setDefault(const V& v)
+    {
         if constexpr (std::is_arithmetic_v<V> || std::is_enum_v<V>) {
             switch (kind) {
             case zuFieldKind::Float: return setDefaultValue(float(v));
             case zuFieldKind::Double: return setDefaultValue(double(v));
             case zuFieldKind::Bool: return setDefaultValue(bool(v));
-            case zuFieldKind::Char: case zuFieldKind::UnsignedChar: return setDefaultValue(uint8_t(v));
-            case zuFieldKind::Short: case zuFieldKind::UnsignedShort: return setDefaultValue(uint16_t(v));
-            case zuFieldKind::Long: case zuFieldKind::UnsignedLong: return setDefaultValue(int64_t(v));
+            case zuFieldKind::Char:
+            case zuFieldKind::UnsignedChar: return setDefaultValue(uint8_t(v));
+            case zuFieldKind::Short:
+            case zuFieldKind::UnsignedShort: return setDefaultValue(uint16_t(v));
+            case zuFieldKind::Long:
+            case zuFieldKind::UnsignedLong: return setDefaultValue(int64_t(v));
             default: return setDefaultValue(int32_t(v));
             }
         } else {
@@ -534,20 +633,32 @@ struct zuFieldSpec {
         }
     }
     // Several elements (arrays, vectors, matrices): the values in order.
-    template <class E> zuFieldSpec& setDefaultElements(std::initializer_list<E> values) {
+    template <class E> zuFieldSpec& setDefaultElements(std::initializer_list<E> values)
+    {
         size_t n = 0;
-        for (const E& e : values) { if (n + sizeof(E) > sizeof(def)) break; std::memcpy(def + n, &e, sizeof(E)); n += sizeof(E); }
-        defSize = n; hasDefault = true; return *this;
+        for (const E& e : values) {
+            if (n + sizeof(E) > sizeof(def)) break;
+            std::memcpy(def + n, &e, sizeof(E));
+            n += sizeof(E);
+        }
+        defSize = n;
+        hasDefault = true;
+        return *this;
     }
-    template <class V> zuFieldSpec& setDefaultValue(const V& v) {
+    template <class V> zuFieldSpec& setDefaultValue(const V& v)
+    {
         static_assert(std::is_trivially_copyable_v<V> && sizeof(V) <= 128);
-        std::memcpy(def, &v, sizeof(V)); defSize = sizeof(V); hasDefault = true; return *this;
+        std::memcpy(def, &v, sizeof(V));
+        defSize = sizeof(V);
+        hasDefault = true;
+        return *this;
     }
 
     // Builds the field description of member `M` with handle type H, checking that the
     // member's C++ type fits the handle's kind.
     template <class H, class C, class M>
-    static zuFieldSpec make(H** handle, M C::*, const char* name, size_t offset) {
+    static zuFieldSpec make(H** handle, M C::*, const char* name, size_t offset)
+    {
         zuFieldSpec s;
         s.factory = &H::create;
         s.kind = H::kKind;
@@ -560,7 +671,8 @@ struct zuFieldSpec {
             if constexpr (zuIsSmartPointer<M>::value) {
                 s.refLazy = &zuIsSmartPointer<M>::type::getClassTypeLazy;
             } else {
-                static_assert(std::is_pointer_v<M> && std::is_base_of_v<zuObject, std::remove_cv_t<std::remove_pointer_t<M>>>,
+                static_assert(std::is_pointer_v<M> &&
+                                  std::is_base_of_v<zuObject, std::remove_cv_t<std::remove_pointer_t<M>>>,
                               "an ObjectRef field is a zuSmartPointer<T> or a T* of an engine class");
                 s.refLazy = &std::remove_cv_t<std::remove_pointer_t<M>>::getClassTypeLazy;
                 s.setFlags |= zuMetaField::kNoRefCount;
@@ -572,21 +684,25 @@ struct zuFieldSpec {
             s.refLazy = &zuIsSmartPointer<E>::type::getClassTypeLazy;
             s.arrayCount = int(std::extent_v<M>);
         } else if constexpr (K == zuFieldKind::RawRef) {
-            static_assert(std::is_pointer_v<M> || std::is_member_function_pointer_v<M> || sizeof(M) == sizeof(void*),
+            static_assert(std::is_pointer_v<M> || std::is_member_function_pointer_v<M> ||
+                              sizeof(M) == sizeof(void*),
                           "a RawRef field is pointer-sized");
         } else if constexpr (K == zuFieldKind::MemoryRef) {
             static_assert(zuIsMemoryRef<M>::value, "a MemoryRef field is a zuMemoryRef<T>");
             s.elementSize = sizeof(typename zuIsMemoryRef<M>::type);
         } else if constexpr (K == zuFieldKind::String) {
             static_assert(std::is_same_v<M, zuStringRef>, "a String field is a zuStringRef");
-        } else if constexpr (K == zuFieldKind::FloatArray || K == zuFieldKind::UnsignedCharArray || K == zuFieldKind::IntArray) {
+        } else if constexpr (K == zuFieldKind::FloatArray || K == zuFieldKind::UnsignedCharArray ||
+                             K == zuFieldKind::IntArray) {
             static_assert(std::is_array_v<M> && sizeof(std::remove_extent_t<M>) == sizeof(V),
                           "an array field is a fixed array of its element type");
             s.arrayCount = int(std::extent_v<M>);
         } else if constexpr (K == zuFieldKind::Enum) {
-            static_assert((std::is_enum_v<M> || std::is_integral_v<M>) && sizeof(M) == 4, "an Enum field is 32 bits");
+            static_assert((std::is_enum_v<M> || std::is_integral_v<M>)&&sizeof(M) == 4,
+                          "an Enum field is 32 bits");
         } else if constexpr (K == zuFieldKind::Bool) {
-            static_assert(sizeof(M) == 1 && (std::is_same_v<M, bool> || std::is_integral_v<M>), "a Bool field is a bool");
+            static_assert(sizeof(M) == 1 && (std::is_same_v<M, bool> || std::is_integral_v<M>),
+                          "a Bool field is a bool");
         } else {
             static_assert(sizeof(M) == sizeof(V) * H::kElements && std::is_trivially_copyable_v<M>,
                           "the member's size does not fit the field kind");
@@ -594,7 +710,8 @@ struct zuFieldSpec {
         return s;
     }
     // Narrows an inherited object-reference field to class T.
-    template <class T> static zuFieldSpec restrict(const char* name, void* handle) {
+    template <class T> static zuFieldSpec restrict(const char* name, void* handle)
+    {
         zuFieldSpec s;
         s.restrictInherited = true;
         s.name = name;
@@ -615,17 +732,28 @@ enum : unsigned {
     ZU_CLASS_DESTRUCTOR = 4,
 };
 
-template <class T> constexpr zuFieldKind zuKindOfElement() {
-    if constexpr (std::is_same_v<T, bool>) return zuFieldKind::Bool;
-    else if constexpr (std::is_same_v<T, zuStringRef>) return zuFieldKind::String;
-    else if constexpr (std::is_same_v<T, float>) return zuFieldKind::Float;
-    else if constexpr (std::is_same_v<T, double>) return zuFieldKind::Double;
-    else if constexpr (std::is_integral_v<T> && sizeof(T) == 1) return std::is_signed_v<T> ? zuFieldKind::Char : zuFieldKind::UnsignedChar;
-    else if constexpr (std::is_integral_v<T> && sizeof(T) == 2) return std::is_signed_v<T> ? zuFieldKind::Short : zuFieldKind::UnsignedShort;
-    else if constexpr (std::is_integral_v<T> && sizeof(T) == 4) return std::is_signed_v<T> ? zuFieldKind::Int : zuFieldKind::UnsignedInt;
-    else if constexpr (std::is_integral_v<T> && sizeof(T) == 8) return std::is_signed_v<T> ? zuFieldKind::Long : zuFieldKind::UnsignedLong;
-    else if constexpr (std::is_pointer_v<T>) return zuFieldKind::RawRef;
-    else return zuFieldKind::None; // structured values (vectors, matrices): stored as bytes
+template <class T> constexpr zuFieldKind zuKindOfElement()
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return zuFieldKind::Bool;
+    else if constexpr (std::is_same_v<T, zuStringRef>)
+        return zuFieldKind::String;
+    else if constexpr (std::is_same_v<T, float>)
+        return zuFieldKind::Float;
+    else if constexpr (std::is_same_v<T, double>)
+        return zuFieldKind::Double;
+    else if constexpr (std::is_integral_v<T> && sizeof(T) == 1)
+        return std::is_signed_v<T> ? zuFieldKind::Char : zuFieldKind::UnsignedChar;
+    else if constexpr (std::is_integral_v<T> && sizeof(T) == 2)
+        return std::is_signed_v<T> ? zuFieldKind::Short : zuFieldKind::UnsignedShort;
+    else if constexpr (std::is_integral_v<T> && sizeof(T) == 4)
+        return std::is_signed_v<T> ? zuFieldKind::Int : zuFieldKind::UnsignedInt;
+    else if constexpr (std::is_integral_v<T> && sizeof(T) == 8)
+        return std::is_signed_v<T> ? zuFieldKind::Long : zuFieldKind::UnsignedLong;
+    else if constexpr (std::is_pointer_v<T>)
+        return zuFieldKind::RawRef;
+    else
+        return zuFieldKind::None; // structured values (vectors, matrices): stored as bytes
 }
 
 template <class T, class = void> struct zuHasElementType : std::false_type {};
@@ -638,8 +766,8 @@ struct zuClassAccess {
     template <class X> static void destroy(X* x) { x->~X(); }
 };
 
-template <class X, unsigned F>
-void* zuRetrieveVTable() {
+template <class X, unsigned F> void* zuRetrieveVTable()
+{
     if constexpr ((F & ZU_ABSTRACT) != 0) {
         return nullptr;
     } else {
@@ -654,9 +782,12 @@ void* zuRetrieveVTable() {
 }
 
 template <class X, class P, unsigned F>
-zuSmartPointer<zuObjectList> zuRegisterClass(const char* name, zuVoidFn initialize) {
-    static_assert(std::is_base_of_v<zuObject, X> && std::is_polymorphic_v<X>, "engine classes derive from zuObject");
-    static_assert(std::is_base_of_v<P, X> || std::is_same_v<P, zuObject>, "the parent must be a base of the class");
+zuSmartPointer<zuObjectList> zuRegisterClass(const char* name, zuVoidFn initialize)
+{
+    static_assert(std::is_base_of_v<zuObject, X> && std::is_polymorphic_v<X>,
+                  "engine classes derive from zuObject");
+    static_assert(std::is_base_of_v<P, X> || std::is_same_v<P, zuObject>,
+                  "the parent must be a base of the class");
     zuMetaObject::Record r;
     r.abstract = (F & ZU_ABSTRACT) != 0;
     r.meta = &X::_Meta;
@@ -690,28 +821,25 @@ zuSmartPointer<zuObjectList> zuRegisterClass(const char* name, zuVoidFn initiali
 #define ZU_OFFSETOF(C, m) offsetof(C, m)
 
 // One field entry of ZU_CLASS: member _name, handle k_name.
-#define ZU_FIELD(name) \
+#define ZU_FIELD(name)                                                                                       \
     ::Qel::Core::zuFieldSpec::make(&_zuX::k_##name, &_zuX::_##name, "_" #name, ZU_OFFSETOF(_zuX, _##name))
 // Narrows an inherited object reference to class T (the class declares its
 // own handle k_name for it).
-#define ZU_RESTRICT(name, T) \
-    ::Qel::Core::zuFieldSpec::restrict<T>("_" #name, &_zuX::k_##name)
+#define ZU_RESTRICT(name, T) ::Qel::Core::zuFieldSpec::restrict<T>("_" #name, &_zuX::k_##name)
 
 // Defines _Meta, zezRegisterInternal, retrieveVTablePointer and (when fields
 // are listed) zezRegisterInitialize of class X with parent P.
-#define ZU_CLASS(X, P, flags, ...)                                                         \
-    ::Qel::Core::zuMetaObject* X::_Meta = nullptr;                                         \
-    void* X::retrieveVTablePointer() { return ::Qel::Core::zuRetrieveVTable<X, (flags)>(); } \
-    __VA_OPT__(                                                                            \
-    _Pragma("GCC diagnostic push")                                                         \
-    _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")                               \
-    void X::zezRegisterInitialize() {                                                      \
-        using _zuX = X;                                                                    \
-        const ::Qel::Core::zuFieldSpec _zuSpecs[] = { __VA_ARGS__ };                       \
-        ::Qel::Core::zuInitializeFieldTable(_Meta, _zuSpecs, int(sizeof(_zuSpecs) / sizeof(_zuSpecs[0]))); \
-    }                                                                                      \
-    _Pragma("GCC diagnostic pop"))                                                         \
-    ::Qel::Core::zuSmartPointer<::Qel::Core::zuObjectList> X::zezRegisterInternal() {      \
-        return ::Qel::Core::zuRegisterClass<X, P, (flags)>(#X,                             \
-            ZU_PP_FIRST(__VA_OPT__(&X::zezRegisterInitialize, ) nullptr));                 \
+#define ZU_CLASS(X, P, flags, ...)                                                                           \
+    ::Qel::Core::zuMetaObject* X::_Meta = nullptr;                                                           \
+    void* X::retrieveVTablePointer() { return ::Qel::Core::zuRetrieveVTable<X, (flags)>(); }                 \
+    __VA_OPT__(_Pragma("GCC diagnostic push") _Pragma(                                                       \
+        "GCC diagnostic ignored \"-Winvalid-offsetof\"") void X::zezRegisterInitialize() {                   \
+        using _zuX = X;                                                                                      \
+        const ::Qel::Core::zuFieldSpec _zuSpecs[] = {__VA_ARGS__};                                           \
+        ::Qel::Core::zuInitializeFieldTable(_Meta, _zuSpecs, int(sizeof(_zuSpecs) / sizeof(_zuSpecs[0])));   \
+    } _Pragma("GCC diagnostic pop"))                                                                         \
+    ::Qel::Core::zuSmartPointer<::Qel::Core::zuObjectList> X::zezRegisterInternal()                          \
+    {                                                                                                        \
+        return ::Qel::Core::zuRegisterClass<X, P, (flags)>(                                                  \
+            #X, ZU_PP_FIRST(__VA_OPT__(&X::zezRegisterInitialize, ) nullptr));                               \
     }

@@ -19,11 +19,14 @@ public:
     bool hasName() const { return !_name.isEmpty(); }
 
     ZU_FIELD_HANDLE(String, name);
+
 protected:
     zuStringRef _name;
 };
 
-class zuNamedObjectList : public zuTObjectList<zuNamedObject> { ZU_DECLARE_CLASS(zuNamedObjectList) };
+class zuNamedObjectList : public zuTObjectList<zuNamedObject> {
+    ZU_DECLARE_CLASS(zuNamedObjectList)
+};
 class zuMetaObjectList : public zuObjectList {
     ZU_DECLARE_CLASS(zuMetaObjectList)
 public:
@@ -43,6 +46,8 @@ public:
     virtual bool attemptResolve(zuDirectory* directory, void* data);
 };
 
-class zuInfoList : public zuTObjectList<zuInfo> { ZU_DECLARE_CLASS(zuInfoList) };
+class zuInfoList : public zuTObjectList<zuInfo> {
+    ZU_DECLARE_CLASS(zuInfoList)
+};
 
 } // namespace Qel::Core

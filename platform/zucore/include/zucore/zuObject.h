@@ -75,8 +75,14 @@ public:
     void ref() const;
     void release() const;
     void internalRelease() const { release(); }
-    static void ref(const zuObject* o) { if (o) o->ref(); }
-    static void release(const zuObject* o) { if (o) o->release(); }
+    static void ref(const zuObject* o)
+    {
+        if (o) o->ref();
+    }
+    static void release(const zuObject* o)
+    {
+        if (o) o->release();
+    }
     int getRefCount() const { return int(_zuCount & kCountMask); }
     // The top 9 bits belong to the core.
     uint32_t getCoreBits() const { return _zuCount >> 23; }
@@ -87,7 +93,7 @@ public:
     bool isOfType(const zuMetaObject* type) const;
 
     // ---- generic services driven by the field table ----
-    void resetFields();                       // persistent fields to defaults
+    void resetFields();                                    // persistent fields to defaults
     zuObject* createCopy(int method = kCopyShallow) const; // count 1 for caller
     zuSmartPointer<zuObject> createCopyRef(int method = kCopyShallow) const;
     void copyFrom(const zuObject* source, int method = kCopyShallow);
@@ -100,7 +106,10 @@ public:
 
     // Raw memory of the core's allocator (null pool: the default pool).
     static void* operator new(size_t size, zuMemoryPool* pool);
-    static void* operator new(size_t size, int /*null pool*/) { return operator new(size, (zuMemoryPool*)nullptr); }
+    static void* operator new(size_t size, int /*null pool*/)
+    {
+        return operator new(size, (zuMemoryPool*)nullptr);
+    }
     static void operator delete(void* p);
     static void operator delete(void* p, zuMemoryPool*) { operator delete(p); }
     static void operator delete(void* p, int) { operator delete(p); }
@@ -134,43 +143,93 @@ static_assert(sizeof(void*) == 8, "the object header is laid out for 64-bit");
 // ---- reference-holding pointer ---------------------------------------------
 
 template <class T> struct zuTypeWrapper {};
-template <class T> struct zuTypeWrapperWithMemoryPool { zuMemoryPool* pool = nullptr; };
+template <class T> struct zuTypeWrapperWithMemoryPool {
+    zuMemoryPool* pool = nullptr;
+};
 
 // One pointer wide, all-zero is null: may be a member of an engine class and
 // the object-reference meta field reads and writes it as a raw slot.
-template <class T>
-class zuSmartPointer {
+template <class T> class zuSmartPointer {
 public:
     zuSmartPointer() = default;
     zuSmartPointer(T* p) : _p(p) { zuObject::ref(p); }
     zuSmartPointer(const zuSmartPointer& o) : _p(o._p) { zuObject::ref(_p); }
     zuSmartPointer(zuSmartPointer&& o) noexcept : _p(o._p) { o._p = nullptr; }
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    zuSmartPointer(const zuSmartPointer<U>& o) : _p(o.get()) { zuObject::ref(_p); }
+    zuSmartPointer(const zuSmartPointer<U>& o) : _p(o.get())
+    {
+        zuObject::ref(_p);
+    }
     // Creation from a type tag keeps the reference that creation hands back.
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    zuSmartPointer(const zuTypeWrapper<U>&) : _p(U::_instantiateFromPool(nullptr)) {}
+    zuSmartPointer(const zuTypeWrapper<U>&) : _p(U::_instantiateFromPool(nullptr))
+    {}
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    zuSmartPointer(const zuTypeWrapperWithMemoryPool<U>& w) : _p(U::_instantiateFromPool(w.pool)) {}
+    zuSmartPointer(const zuTypeWrapperWithMemoryPool<U>& w) : _p(U::_instantiateFromPool(w.pool))
+    {}
     ~zuSmartPointer() { zuObject::release(_p); }
 
-    zuSmartPointer& operator=(T* p) { reset(p); return *this; }
-    zuSmartPointer& operator=(const zuSmartPointer& o) { reset(o._p); return *this; }
-    zuSmartPointer& operator=(zuSmartPointer&& o) noexcept {
-        if (this != &o) { T* old = _p; _p = o._p; o._p = nullptr; zuObject::release(old); }
+    zuSmartPointer& operator=(T* p)
+    {
+        reset(p);
+        return *this;
+    }
+    zuSmartPointer& operator=(const zuSmartPointer& o)
+    {
+        reset(o._p);
+        return *this;
+    }
+    zuSmartPointer& operator=(zuSmartPointer&& o) noexcept
+    {
+        if (this != &o) {
+            T* old = _p;
+            _p = o._p;
+            o._p = nullptr;
+            zuObject::release(old);
+        }
         return *this;
     }
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    zuSmartPointer& operator=(const zuSmartPointer<U>& o) { reset(o.get()); return *this; }
+    zuSmartPointer& operator=(const zuSmartPointer<U>& o)
+    {
+        reset(o.get());
+        return *this;
+    }
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    zuSmartPointer& operator=(const zuTypeWrapper<U>& w) { zuSmartPointer n(w); *this = std::move(n); return *this; }
+    zuSmartPointer& operator=(const zuTypeWrapper<U>& w)
+    {
+        zuSmartPointer n(w);
+        *this = std::move(n);
+        return *this;
+    }
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    zuSmartPointer& operator=(const zuTypeWrapperWithMemoryPool<U>& w) { zuSmartPointer n(w); *this = std::move(n); return *this; }
+    zuSmartPointer& operator=(const zuTypeWrapperWithMemoryPool<U>& w)
+    {
+        zuSmartPointer n(w);
+        *this = std::move(n);
+        return *this;
+    }
 
-    void reset(T* p = nullptr) { zuObject::ref(p); T* old = _p; _p = p; zuObject::release(old); }
+    void reset(T* p = nullptr)
+    {
+        zuObject::ref(p);
+        T* old = _p;
+        _p = p;
+        zuObject::release(old);
+    }
     // Takes over a reference the caller already holds (from createInstance).
-    void adopt(T* p) { T* old = _p; _p = p; zuObject::release(old); }
-    T* detach() { T* p = _p; _p = nullptr; return p; }
+    void adopt(T* p)
+    {
+        T* old = _p;
+        _p = p;
+        zuObject::release(old);
+    }
+    T* detach()
+    {
+        T* p = _p;
+        _p = nullptr;
+        return p;
+    }
 
     T* get() const { return _p; }
     operator T*() const { return _p; }
@@ -183,7 +242,12 @@ private:
 };
 
 // Takes over a reference that creation handed back.
-template <class T> zuSmartPointer<T> zuAdopt(T* p) { zuSmartPointer<T> s; s.adopt(p); return s; }
+template <class T> zuSmartPointer<T> zuAdopt(T* p)
+{
+    zuSmartPointer<T> s;
+    s.adopt(p);
+    return s;
+}
 
 // The notice the deprecated `_instantiate(pool)` forms give (once per run).
 void zuInstantiateRefDeprecated();
@@ -200,40 +264,61 @@ void* zuReadVTablePointer(void* instance, void* asObject);
 // The generated members of engine class X; put it first in the class body
 // (it ends in `private:`). Definitions that need the .cpp come from ZU_CLASS
 // (zuMetaObject.h).
-#define ZU_DECLARE_CLASS(X)                                                              \
-public:                                                                                  \
-    static ::Qel::Core::zuMetaObject* _Meta;                                             \
-    static ::Qel::Core::zuMetaObject* getClassMeta() { return _Meta; }                   \
-    static ::Qel::Core::zuMetaObject* getClassType() { return _Meta; }                   \
-    static ::Qel::Core::zuMetaObject* getClassMetaSafe()                                 \
-    { return ::Qel::Core::zuClassMetaSafe(&_Meta, &X::zezRegisterInternal); }            \
-    static ::Qel::Core::zuMetaObject* getClassTypeSafe() { return getClassMetaSafe(); }  \
-    static ::Qel::Core::zuMetaObject* getClassTypeLazy()                                 \
-    { return ::Qel::Core::zuClassTypeLazy(&_Meta, &X::zezRegisterInternal); }            \
-    static X* dynamicCast(::Qel::Core::zuObject* o)                                      \
-    { return (o && o->isOfType(_Meta)) ? static_cast<X*>(o) : nullptr; }                 \
-    static const X* dynamicCast(const ::Qel::Core::zuObject* o)                          \
-    { return (o && o->isOfType(_Meta)) ? static_cast<const X*>(o) : nullptr; }           \
-    static X* _instantiateFromPool(::Qel::Core::zuMemoryPool* pool)                      \
-    { return static_cast<X*>(::Qel::Core::zuClassCreate(&_Meta, &X::zezRegisterInternal, pool)); } \
-    static X* _instantiate() { return _instantiateFromPool(nullptr); }                   \
-    static X* _instantiate(::Qel::Core::zuMemoryPool* pool)                              \
-    { ::Qel::Core::zuInstantiateRefDeprecated(); return _instantiateFromPool(pool); }    \
-    static ::Qel::Core::zuTypeWrapper<X> _instantiateRef() { return {}; }                \
-    static ::Qel::Core::zuTypeWrapperWithMemoryPool<X> _instantiateRef(::Qel::Core::zuMemoryPool* pool) \
-    { ::Qel::Core::zuInstantiateRefDeprecated(); return {pool}; }                        \
-    static ::Qel::Core::zuTypeWrapperWithMemoryPool<X> _instantiateRefFromPool(::Qel::Core::zuMemoryPool* pool) \
-    { return {pool}; }                                                                   \
-    static void zezRegister() { ::Qel::Core::zuZezRegister(&X::zezRegisterInternal); }   \
-    static ::Qel::Core::zuSmartPointer<::Qel::Core::zuObjectList> zezRegisterInternal(); \
-    static void* retrieveVTablePointer();                                                \
-    static void zezRegisterInitialize();                                                 \
-    friend struct ::Qel::Core::zuClassAccess;                                            \
+#define ZU_DECLARE_CLASS(X)                                                                                  \
+public:                                                                                                      \
+    static ::Qel::Core::zuMetaObject* _Meta;                                                                 \
+    static ::Qel::Core::zuMetaObject* getClassMeta() { return _Meta; }                                       \
+    static ::Qel::Core::zuMetaObject* getClassType() { return _Meta; }                                       \
+    static ::Qel::Core::zuMetaObject* getClassMetaSafe()                                                     \
+    {                                                                                                        \
+        return ::Qel::Core::zuClassMetaSafe(&_Meta, &X::zezRegisterInternal);                                \
+    }                                                                                                        \
+    static ::Qel::Core::zuMetaObject* getClassTypeSafe() { return getClassMetaSafe(); }                      \
+    static ::Qel::Core::zuMetaObject* getClassTypeLazy()                                                     \
+    {                                                                                                        \
+        return ::Qel::Core::zuClassTypeLazy(&_Meta, &X::zezRegisterInternal);                                \
+    }                                                                                                        \
+    static X* dynamicCast(::Qel::Core::zuObject* o)                                                          \
+    {                                                                                                        \
+        return (o && o->isOfType(_Meta)) ? static_cast<X*>(o) : nullptr;                                     \
+    }                                                                                                        \
+    static const X* dynamicCast(const ::Qel::Core::zuObject* o)                                              \
+    {                                                                                                        \
+        return (o && o->isOfType(_Meta)) ? static_cast<const X*>(o) : nullptr;                               \
+    }                                                                                                        \
+    static X* _instantiateFromPool(::Qel::Core::zuMemoryPool* pool)                                          \
+    {                                                                                                        \
+        return static_cast<X*>(::Qel::Core::zuClassCreate(&_Meta, &X::zezRegisterInternal, pool));           \
+    }                                                                                                        \
+    static X* _instantiate() { return _instantiateFromPool(nullptr); }                                       \
+    static X* _instantiate(::Qel::Core::zuMemoryPool* pool)                                                  \
+    {                                                                                                        \
+        ::Qel::Core::zuInstantiateRefDeprecated();                                                           \
+        return _instantiateFromPool(pool);                                                                   \
+    }                                                                                                        \
+    static ::Qel::Core::zuTypeWrapper<X> _instantiateRef() { return {}; }                                    \
+    static ::Qel::Core::zuTypeWrapperWithMemoryPool<X> _instantiateRef(::Qel::Core::zuMemoryPool* pool)      \
+    {                                                                                                        \
+        ::Qel::Core::zuInstantiateRefDeprecated();                                                           \
+        return {pool};                                                                                       \
+    }                                                                                                        \
+    static ::Qel::Core::zuTypeWrapperWithMemoryPool<X> _instantiateRefFromPool(                              \
+        ::Qel::Core::zuMemoryPool* pool)                                                                     \
+    {                                                                                                        \
+        return {pool};                                                                                       \
+    }                                                                                                        \
+    static void zezRegister() { ::Qel::Core::zuZezRegister(&X::zezRegisterInternal); }                       \
+    static ::Qel::Core::zuSmartPointer<::Qel::Core::zuObjectList> zezRegisterInternal();                     \
+    static void* retrieveVTablePointer();                                                                    \
+    static void zezRegisterInitialize();                                                                     \
+    friend struct ::Qel::Core::zuClassAccess;                                                                \
+                                                                                                             \
 private:
 
-namespace Qel::Core { struct zuClassAccess; }
+namespace Qel::Core {
+struct zuClassAccess;
+}
 
 // A persistent field's handle, named after the field without its underscore:
 // ZU_FIELD_HANDLE(Int, freeIndex) declares `static zuIntMetaField* k_freeIndex`.
-#define ZU_FIELD_HANDLE(Kind, name) \
-    inline static ::Qel::Core::zu##Kind##MetaField* k_##name = nullptr
+#define ZU_FIELD_HANDLE(Kind, name) inline static ::Qel::Core::zu##Kind##MetaField* k_##name = nullptr

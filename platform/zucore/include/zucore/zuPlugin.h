@@ -28,6 +28,7 @@ public:
     const char* getFileName() const { return _fileName.c_str(); }
 
     ZU_FIELD_HANDLE(RawRef, registerFunction);
+
 protected:
     friend class zuPluginHelper;
     void* _registerFunction;
@@ -35,7 +36,9 @@ protected:
     bool _registered;
 };
 
-class zuLibraryList : public zuTObjectList<zuLibrary> { ZU_DECLARE_CLASS(zuLibraryList) };
+class zuLibraryList : public zuTObjectList<zuLibrary> {
+    ZU_DECLARE_CLASS(zuLibraryList)
+};
 
 typedef void (*zuCreateLibraryObjectFn)(zuSmartPointer<zuLibrary>&);
 
@@ -44,7 +47,12 @@ public:
     // Where a repository folder is: absolute folders are taken as they are;
     // relative ones under the engine folder, the application folder or the
     // working folder.
-    enum LOCATION_TYPE { LOCATION_ABSOLUTE = 0, LOCATION_MORVANE = 1, LOCATION_APPLICATION = 2, LOCATION_WORKING = 3 };
+    enum LOCATION_TYPE {
+        LOCATION_ABSOLUTE = 0,
+        LOCATION_MORVANE = 1,
+        LOCATION_APPLICATION = 2,
+        LOCATION_WORKING = 3
+    };
 
     // Adds or replaces the repository `name`.
     void appendRepository(const char* name, const char* folder, int locationType);

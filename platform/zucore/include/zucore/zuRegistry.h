@@ -22,14 +22,14 @@ public:
     // The predefined sections, created in every registry in this order, so
     // that they have fixed indices (settings of the engine libraries).
     enum PredefinedSection {
-        kSectionNone = 0,      // ""
-        kSectionCore = 1,      // "Core"
-        kSectionMemory = 2,    // "Memory"
-        kSectionFiles = 3,     // "Files"
-        kSectionSceneGraph = 4,// "SceneGraph" (generateCompileGraphBounds, ...)
-        kSectionOptimizer = 5, // "Optimizer"
-        kSectionImages = 6,    // "Images"
-        kSectionRender = 7,    // "Render" (maxLightStateCount, use3PassGlossMap, ...)
+        kSectionNone = 0,       // ""
+        kSectionCore = 1,       // "Core"
+        kSectionMemory = 2,     // "Memory"
+        kSectionFiles = 3,      // "Files"
+        kSectionSceneGraph = 4, // "SceneGraph" (generateCompileGraphBounds, ...)
+        kSectionOptimizer = 5,  // "Optimizer"
+        kSectionImages = 6,     // "Images"
+        kSectionRender = 7,     // "Render" (maxLightStateCount, use3PassGlossMap, ...)
         kPredefinedCount = 8
     };
     static const char* getPredefinedSectionName(int index);
@@ -62,13 +62,16 @@ public:
     bool getValue(int section, const char* key, bool& out, bool def = false, bool flag = false) const;
     bool getValue(int section, const char* key, float& out, float def = 0.f, bool flag = false) const;
     bool getValue(int section, const char* key, double& out, double def = 0.0, bool flag = false) const;
-    bool getValue(int section, const char* key, zuStringObj& out, const char* def = "", bool flag = false) const;
-    bool getValue(int section, const char* key, zuStringRef& out, const char* def = "", bool flag = false) const;
-    bool getValue(int section, const char* key, std::string& out, const char* def = "", bool flag = false) const;
+    bool getValue(int section, const char* key, zuStringObj& out, const char* def = "",
+                  bool flag = false) const;
+    bool getValue(int section, const char* key, zuStringRef& out, const char* def = "",
+                  bool flag = false) const;
+    bool getValue(int section, const char* key, std::string& out, const char* def = "",
+                  bool flag = false) const;
     bool getValue(int section, const char* key, zuStringRefList* out, bool flag = false) const;
     // By section name.
-    template <class T, class D>
-    bool getValue(const char* section, const char* key, T& out, D def) const {
+    template <class T, class D> bool getValue(const char* section, const char* key, T& out, D def) const
+    {
         return getValue(findSection(section), key, out, def);
     }
 

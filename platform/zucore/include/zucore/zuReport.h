@@ -33,7 +33,8 @@ int zuReportAt(zuReportSite& site, int type, const char* format, ...) __attribut
 int zuReportAtV(zuReportSite& site, int type, const char* format, va_list args);
 int zuReportWarningAt(zuReportSite& site, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int zuReportErrorAt(zuReportSite& site, const char* format, ...) __attribute__((format(printf, 2, 3)));
-int zuReportInternalErrorAt(zuReportSite& site, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int zuReportInternalErrorAt(zuReportSite& site, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 class zuOutput {
 public:
@@ -49,6 +50,7 @@ public:
     void stop();
     double getElapsedSeconds() const; // running: up to now
     int64_t getElapsedNanoseconds() const;
+
 private:
     int64_t _start = 0, _stop = 0;
     bool _running = false;
@@ -56,12 +58,15 @@ private:
 
 } // namespace Qel::Core
 
-using Qel::Core::zuReportWarningAt;
 using Qel::Core::zuReportErrorAt;
 using Qel::Core::zuReportInternalErrorAt;
+using Qel::Core::zuReportWarningAt;
 
-#define ZU_REPORT_SITE \
-    ([]() -> ::Qel::Core::zuReportSite& { static ::Qel::Core::zuReportSite s{__FILE__, __LINE__, false}; return s; }())
+#define ZU_REPORT_SITE                                                                                       \
+    ([]() -> ::Qel::Core::zuReportSite& {                                                                    \
+        static ::Qel::Core::zuReportSite s{__FILE__, __LINE__, false};                                       \
+        return s;                                                                                            \
+    }())
 #define zuReportWarning(...) zuReportWarningAt(ZU_REPORT_SITE, __VA_ARGS__)
 #define zuReportError(...) zuReportErrorAt(ZU_REPORT_SITE, __VA_ARGS__)
 #define zuReportInternalError(...) zuReportInternalErrorAt(ZU_REPORT_SITE, __VA_ARGS__)

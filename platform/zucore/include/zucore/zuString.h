@@ -74,15 +74,15 @@ public:
 
     // Path helpers: '/' and '\' are both separators; the extension is the
     // part after the last '.' of the file-name part only.
-    void appendFileExtension(const char* ext);       // "x" + "zub" or ".zub" -> "x.zub"
+    void appendFileExtension(const char* ext); // "x" + "zub" or ".zub" -> "x.zub"
     // Removes the extension when it is at most maxLength characters long
     // (0: any length).
     void removeFileExtension(int maxLength = 0);
-    void keepFileExtension();                         // "a/b.zub" -> "zub"
-    void keepPathFromFileName();                      // "a/b.zub" -> "a/"
-    void removePathFromFileName();                    // "a/b.zub" -> "b.zub"
-    std::string getFileName() const;                  // file-name part
-    bool checkFileExtension(const char* ext) const;   // case-insensitive
+    void keepFileExtension();                       // "a/b.zub" -> "zub"
+    void keepPathFromFileName();                    // "a/b.zub" -> "a/"
+    void removePathFromFileName();                  // "a/b.zub" -> "b.zub"
+    std::string getFileName() const;                // file-name part
+    bool checkFileExtension(const char* ext) const; // case-insensitive
 
 private:
     std::string _s;

@@ -25,20 +25,23 @@ public:
     zuMatrix44f _m; // identity by default
 };
 
-class zuMatrixObjectList : public Qel::Core::zuTObjectList<zuMatrixObject> { ZU_DECLARE_CLASS(zuMatrixObjectList) };
-class zuNonRefCountedMatrixObjectList : public Qel::Core::zuTNonRefCountedObjectList<zuMatrixObject>
-{ ZU_DECLARE_CLASS(zuNonRefCountedMatrixObjectList) };
+class zuMatrixObjectList : public Qel::Core::zuTObjectList<zuMatrixObject> {
+    ZU_DECLARE_CLASS(zuMatrixObjectList)
+};
+class zuNonRefCountedMatrixObjectList : public Qel::Core::zuTNonRefCountedObjectList<zuMatrixObject> {
+    ZU_DECLARE_CLASS(zuNonRefCountedMatrixObjectList)
+};
 
 // Value objects: one persistent field "_value" each, so that a value can be
 // copied field to field by name.
-#define ZU_VALUE_OBJECT(Name, Kind, Type)                                   \
-    class Name : public Qel::Core::zuObject {                               \
-        ZU_DECLARE_CLASS(Name)                                              \
-    public:                                                                 \
-        const Type& getValue() const { return _value; }                     \
-        void setValue(const Type& v) { _value = v; }                        \
-        ZU_FIELD_HANDLE(Kind, value);                                       \
-        Type _value;                                                        \
+#define ZU_VALUE_OBJECT(Name, Kind, Type)                                                                    \
+    class Name : public Qel::Core::zuObject {                                                                \
+        ZU_DECLARE_CLASS(Name)                                                                               \
+    public:                                                                                                  \
+        const Type& getValue() const { return _value; }                                                      \
+        void setValue(const Type& v) { _value = v; }                                                         \
+        ZU_FIELD_HANDLE(Kind, value);                                                                        \
+        Type _value;                                                                                         \
     };
 ZU_VALUE_OBJECT(zuIntObject, Int, int32_t)
 ZU_VALUE_OBJECT(zuFloatObject, Float, float)
@@ -51,20 +54,32 @@ ZU_VALUE_OBJECT(zuVec4fObject, Vec4f, zuVec4f)
 // Each component c becomes q = round((c - base) / range x 65535); it
 // decodes as base + q x range / 65535. An empty list gives base 0, range 0;
 // a list of equal components gives range 0 (all q are 0).
-void zuCompressVec3fList(const Qel::Math::zuVec3fList* list, Qel::Core::zuUnsignedShortList* out, float& base, float& range);
-void zuCompressVec4fList(const Qel::Math::zuVec4fList* list, Qel::Core::zuUnsignedShortList* out, float& base, float& range);
+void zuCompressVec3fList(const Qel::Math::zuVec3fList* list, Qel::Core::zuUnsignedShortList* out, float& base,
+                         float& range);
+void zuCompressVec4fList(const Qel::Math::zuVec4fList* list, Qel::Core::zuUnsignedShortList* out, float& base,
+                         float& range);
 void zuUncompressVec3fArray(const uint16_t* shorts, float base, float range, zuVec3f* out, int count);
 void zuUncompressVec4fArray(const uint16_t* shorts, float base, float range, zuVec4f* out, int count);
 // The same functions under the utility's class name.
 struct zuCompression {
-    static void compressVec3fList(const Qel::Math::zuVec3fList* l, Qel::Core::zuUnsignedShortList* out, float& base, float& range)
-    { zuCompressVec3fList(l, out, base, range); }
-    static void compressVec4fList(const Qel::Math::zuVec4fList* l, Qel::Core::zuUnsignedShortList* out, float& base, float& range)
-    { zuCompressVec4fList(l, out, base, range); }
+    static void compressVec3fList(const Qel::Math::zuVec3fList* l, Qel::Core::zuUnsignedShortList* out,
+                                  float& base, float& range)
+    {
+        zuCompressVec3fList(l, out, base, range);
+    }
+    static void compressVec4fList(const Qel::Math::zuVec4fList* l, Qel::Core::zuUnsignedShortList* out,
+                                  float& base, float& range)
+    {
+        zuCompressVec4fList(l, out, base, range);
+    }
     static void uncompressVec3fArray(const uint16_t* s, float base, float range, zuVec3f* out, int count)
-    { zuUncompressVec3fArray(s, base, range, out, count); }
+    {
+        zuUncompressVec3fArray(s, base, range, out, count);
+    }
     static void uncompressVec4fArray(const uint16_t* s, float base, float range, zuVec4f* out, int count)
-    { zuUncompressVec4fArray(s, base, range, out, count); }
+    {
+        zuUncompressVec4fArray(s, base, range, out, count);
+    }
 };
 
 // ---- data pumps ------------------------------------------------------------
@@ -83,12 +98,17 @@ public:
     // answers false when the kinds differ or nothing is set.
     virtual bool pumpValue(Qel::Core::zuObject* destination, Qel::Core::zuMetaField* field, int64_t time);
 
-    void setSource(Qel::Core::zuObject* source, const char* fieldName) { _source = source; _sourceField = fieldName; }
+    void setSource(Qel::Core::zuObject* source, const char* fieldName)
+    {
+        _source = source;
+        _sourceField = fieldName;
+    }
     Qel::Core::zuObject* getSource() const { return _source; }
     const char* getSourceFieldName() const { return _sourceField.c_str(); }
 
     ZU_FIELD_HANDLE(ObjectRef, source);
     ZU_FIELD_HANDLE(String, sourceField);
+
 protected:
     Qel::Core::zuSmartPointer<Qel::Core::zuObject> _source;
     Qel::Core::zuStringRef _sourceField;
@@ -100,7 +120,11 @@ class zuDataPump : public Qel::Core::zuObject {
 public:
     void setInterface(zuDataPumpInterface* i) { _interface = i; }
     zuDataPumpInterface* getInterface() const { return _interface; }
-    void setDestination(Qel::Core::zuObject* object, const char* fieldName) { _destObj = object; _destField = fieldName; }
+    void setDestination(Qel::Core::zuObject* object, const char* fieldName)
+    {
+        _destObj = object;
+        _destField = fieldName;
+    }
     Qel::Core::zuObject* getDestObj() const { return _destObj; }
     const char* getDestFieldName() const { return _destField.c_str(); }
     Qel::Core::zuMetaField* getDestMetaField() const;
@@ -111,13 +135,16 @@ public:
     ZU_FIELD_HANDLE(ObjectRef, interface);
     ZU_FIELD_HANDLE(ObjectRef, destObj);
     ZU_FIELD_HANDLE(String, destField);
+
 protected:
     Qel::Core::zuSmartPointer<zuDataPumpInterface> _interface;
     Qel::Core::zuSmartPointer<Qel::Core::zuObject> _destObj;
     Qel::Core::zuStringRef _destField;
 };
 
-class zuDataPumpList : public Qel::Core::zuTObjectList<zuDataPump> { ZU_DECLARE_CLASS(zuDataPumpList) };
+class zuDataPumpList : public Qel::Core::zuTObjectList<zuDataPump> {
+    ZU_DECLARE_CLASS(zuDataPumpList)
+};
 
 // A named record of pump bindings (kept with a scene or shader data).
 class zuDataPumpInfo : public Qel::Core::zuInfo {
@@ -128,22 +155,29 @@ public:
     zuDataPump* getDataPump(int i) const { return _dataPumps->get(i); }
     zuDataPumpList* getDataPumps() const { return _dataPumps; }
     ZU_FIELD_HANDLE(ObjectRef, dataPumps);
+
 protected:
     Qel::Core::zuSmartPointer<zuDataPumpList> _dataPumps; // created
 };
 
-class zuDataPumpInfoList : public Qel::Core::zuTObjectList<zuDataPumpInfo> { ZU_DECLARE_CLASS(zuDataPumpInfoList) };
+class zuDataPumpInfoList : public Qel::Core::zuTObjectList<zuDataPumpInfo> {
+    ZU_DECLARE_CLASS(zuDataPumpInfoList)
+};
 
 // Runs every pump of the infos appended to it.
 class zuDataPumpManager : public Qel::Core::zuObject {
     ZU_DECLARE_CLASS(zuDataPumpManager)
 public:
-    void appendInfo(zuDataPumpInfo* info) { if (info && _infos->find(info) < 0) _infos->append(info); }
+    void appendInfo(zuDataPumpInfo* info)
+    {
+        if (info && _infos->find(info) < 0) _infos->append(info);
+    }
     bool removeInfo(zuDataPumpInfo* info) { return _infos->removeByValue(info) >= 0; }
     int getInfoCount() const { return _infos->getCount(); }
     // Updates every pump at `time` (ns); answers how many moved a value.
     int update(int64_t time);
     ZU_FIELD_HANDLE(ObjectRef, infos);
+
 protected:
     Qel::Core::zuSmartPointer<zuDataPumpInfoList> _infos; // created
 };
@@ -153,4 +187,4 @@ protected:
 namespace Qel {
 // Registers every class of the utilities (matrix and value objects, data pumps).
 void libZUUtils_zezRegister();
-}
+} // namespace Qel

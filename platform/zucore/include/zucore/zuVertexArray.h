@@ -25,15 +25,19 @@ using Qel::Math::zuVec4f;
 
 // Primitive types of a geometry attribute (the numbers are stored).
 enum ZU_GFX_DRAW {
-    ZU_GFX_DRAW_POINTS = 0, ZU_GFX_DRAW_LINES = 1, ZU_GFX_DRAW_LINE_STRIP = 2,
-    ZU_GFX_DRAW_TRIANGLES = 3, ZU_GFX_DRAW_TRIANGLE_STRIP = 4, ZU_GFX_DRAW_TRIANGLE_FAN = 5,
+    ZU_GFX_DRAW_POINTS = 0,
+    ZU_GFX_DRAW_LINES = 1,
+    ZU_GFX_DRAW_LINE_STRIP = 2,
+    ZU_GFX_DRAW_TRIANGLES = 3,
+    ZU_GFX_DRAW_TRIANGLE_STRIP = 4,
+    ZU_GFX_DRAW_TRIANGLE_FAN = 5,
 };
 Qel::Core::zuMetaEnum* getZU_GFX_DRAWMetaEnum();
 
 // Where texture coordinates come from.
 enum ZU_GFX_TEXTURE_COORD_SOURCE {
-    ZU_GFX_TEXTURE_COORD_SOURCE_VERTEX = 0,      // the vertex's coordinate set
-    ZU_GFX_TEXTURE_COORD_SOURCE_EYE_POSITION = 1,// camera-space position
+    ZU_GFX_TEXTURE_COORD_SOURCE_VERTEX = 0,       // the vertex's coordinate set
+    ZU_GFX_TEXTURE_COORD_SOURCE_EYE_POSITION = 1, // camera-space position
     ZU_GFX_TEXTURE_COORD_SOURCE_SPHERE_MAP = 2,
     ZU_GFX_TEXTURE_COORD_SOURCE_REFLECTION = 4,
 };
@@ -42,12 +46,19 @@ Qel::Core::zuMetaEnum* getZU_GFX_TEXTURE_COORD_SOURCEMetaEnum();
 class zuVertexFormat {
 public:
     enum : uint32_t {
-        kPosition = 1, kNormal = 2, kColor = 4,
-        kWeightMask = 0xF0, kWeightShift = 4,
-        kBlendIndexMask = 0xF00, kBlendIndexShift = 8,
-        kTextureMask = 0xF0000, kTextureShift = 16,
-        kPointSizeMask = 0x300000, kPointSizeShift = 20,
-        kTangent = 0x400000, kBinormal = 0x800000,
+        kPosition = 1,
+        kNormal = 2,
+        kColor = 4,
+        kWeightMask = 0xF0,
+        kWeightShift = 4,
+        kBlendIndexMask = 0xF00,
+        kBlendIndexShift = 8,
+        kTextureMask = 0xF0000,
+        kTextureShift = 16,
+        kPointSizeMask = 0x300000,
+        kPointSizeShift = 20,
+        kTangent = 0x400000,
+        kBinormal = 0x800000,
     };
     zuVertexFormat(uint32_t f = 0) : _f(f) {}
     operator uint32_t() const { return _f; }
@@ -61,12 +72,14 @@ public:
     int getBlendIndexCount() const { return int((_f & kBlendIndexMask) >> kBlendIndexShift); }
     int getTextureSetCount() const { return int((_f & kTextureMask) >> kTextureShift); }
     int getPointSizeCount() const { return int((_f & kPointSizeMask) >> kPointSizeShift); } // 3 is taken as 2
-    static uint32_t make(bool position, bool normal, bool color, int textureSets = 0, int weights = 0, int blendIndices = 0);
+    static uint32_t make(bool position, bool normal, bool color, int textureSets = 0, int weights = 0,
+                         int blendIndices = 0);
     // The components of both (counts: the smaller) / of either (the larger).
     static uint32_t AND(uint32_t a, uint32_t b);
     static uint32_t OR(uint32_t a, uint32_t b);
     // Bytes one vertex takes.
     static size_t getVertexSize(uint32_t f);
+
 private:
     uint32_t _f;
 };
@@ -75,8 +88,14 @@ class zuVertexArray : public Qel::Core::zuObject {
     ZU_DECLARE_CLASS(zuVertexArray)
 public:
     enum Component {
-        kPositionComponent = 0, kNormalComponent = 1, kColorComponent = 2, kWeightComponent = 3,
-        kBlendIndexComponent = 4, kPointSizeComponent = 5, kTangentComponent = 7, kBinormalComponent = 8,
+        kPositionComponent = 0,
+        kNormalComponent = 1,
+        kColorComponent = 2,
+        kWeightComponent = 3,
+        kBlendIndexComponent = 4,
+        kPointSizeComponent = 5,
+        kTangentComponent = 7,
+        kBinormalComponent = 8,
         kTextureComponent0 = 16, // texture set i is component 16 + i
     };
     enum OpenMode { kRead = 1, kWrite = 2, kReadWrite = 3 };
@@ -170,7 +189,9 @@ protected:
     uint32_t _changeCount;
 };
 
-class zuVertexArray2 : public zuVertexArray { ZU_DECLARE_CLASS(zuVertexArray2) };
+class zuVertexArray2 : public zuVertexArray {
+    ZU_DECLARE_CLASS(zuVertexArray2)
+};
 
 class zuIndexArray : public Qel::Core::zuObject {
     ZU_DECLARE_CLASS(zuIndexArray)
@@ -189,7 +210,10 @@ public:
     bool set(int i, uint32_t value);
     uint16_t* getData16() const { return is32Bit() ? nullptr : _indices16._data; }
     uint32_t* getData32() const { return is32Bit() ? _indices32._data : nullptr; }
-    void* getData() const { return is32Bit() ? static_cast<void*>(_indices32._data) : static_cast<void*>(_indices16._data); }
+    void* getData() const
+    {
+        return is32Bit() ? static_cast<void*>(_indices32._data) : static_cast<void*>(_indices16._data);
+    }
     int getStorage() const { return _storage; }
     void setStorage(int s) { _storage = s; }
     void postRead() override;
@@ -199,6 +223,7 @@ public:
     ZU_FIELD_HANDLE(Int, storage);
     ZU_FIELD_HANDLE(MemoryRef, indices16);
     ZU_FIELD_HANDLE(MemoryRef, indices32);
+
 protected:
     int _indexType;
     int _count;

@@ -18,7 +18,10 @@
 
 #include <string>
 
-namespace Qel::Attrs { class zuAttr; class zuGeometryAttr; }
+namespace Qel::Attrs {
+class zuAttr;
+class zuGeometryAttr;
+} // namespace Qel::Attrs
 
 namespace Qel::Gfx {
 
@@ -28,22 +31,22 @@ class zuCapabilityManager : public Qel::Core::zuObject {
     ZU_DECLARE_CLASS(zuCapabilityManager)
 public:
     enum Capability {
-        kMaxTextureSize = 1,        // texels on a side
+        kMaxTextureSize = 1, // texels on a side
         kMaxLights = 2,
         kMaxClipPlanes = 3,
-        kVertexBlending = 4,        // blend matrices per vertex
+        kVertexBlending = 4, // blend matrices per vertex
         kMaxVertexBlendMatrices = 5,
         kRenderToTexture = 6,
         kStencilBits = 7,
         kTextureStages = 8,
         kAnisotropicFiltering = 9,
-        kTextureCompression = 10,   // DXT formats in hardware
+        kTextureCompression = 10, // DXT formats in hardware
         kPointSprites = 11,
         kMaxVertexShaderConstants = 12,
         kMaxPrimitiveCount = 13,
         kMaxIndex = 14,
-        kVertexShaders = 15,        // vertex program version x 100 (0: none)
-        kPixelShaders = 16,         // pixel program version x 100 (0: none)
+        kVertexShaders = 15, // vertex program version x 100 (0: none)
+        kPixelShaders = 16,  // pixel program version x 100 (0: none)
         kDot3 = 17,
         kNonPowerOfTwoTextures = 18,
         kMipMapGeneration = 19,
@@ -65,12 +68,17 @@ public:
 
     void userConstruct() override { setDefaults(); }
     ZU_FIELD_HANDLE(IntArray, values);
+
 protected:
     int32_t _values[kCapabilityCount];
 };
 
-class zuGenericCapabilityManager : public zuCapabilityManager { ZU_DECLARE_CLASS(zuGenericCapabilityManager) };
-class zuVisualContextCapabilityManager : public zuCapabilityManager { ZU_DECLARE_CLASS(zuVisualContextCapabilityManager) };
+class zuGenericCapabilityManager : public zuCapabilityManager {
+    ZU_DECLARE_CLASS(zuGenericCapabilityManager)
+};
+class zuVisualContextCapabilityManager : public zuCapabilityManager {
+    ZU_DECLARE_CLASS(zuVisualContextCapabilityManager)
+};
 
 class zuVisualContext : public Qel::Core::zuObject {
     ZU_DECLARE_CLASS(zuVisualContext)
@@ -79,10 +87,20 @@ public:
 
     zuCapabilityManager* getCapabilityManager() const { return _capabilities; }
     int queryCapability(int capability, int fallback = 0) const
-    { return _capabilities ? _capabilities->query(capability, fallback) : fallback; }
+    {
+        return _capabilities ? _capabilities->query(capability, fallback) : fallback;
+    }
 
-    void setWindowSize(int width, int height) { _width = width; _height = height; }
-    void getCurrentWindowSize(int& width, int& height) const { width = _width; height = _height; }
+    void setWindowSize(int width, int height)
+    {
+        _width = width;
+        _height = height;
+    }
+    void getCurrentWindowSize(int& width, int& height) const
+    {
+        width = _width;
+        height = _height;
+    }
     int getWindowWidth() const { return _width; }
     int getWindowHeight() const { return _height; }
 
@@ -125,6 +143,7 @@ public:
     ZU_FIELD_HANDLE(Int, height);
     ZU_FIELD_HANDLE(Vec4f, clearColor);
     ZU_FIELD_HANDLE(Float, clearDepth);
+
 protected:
     struct Impl;
     Impl* impl() const;

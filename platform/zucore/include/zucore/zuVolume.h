@@ -58,7 +58,11 @@ public:
     const zuVec3f& getMax() const { return _max; }
     void setMin(const zuVec3f& v) { _min = v; }
     void setMax(const zuVec3f& v) { _max = v; }
-    void set(const zuVec3f& min, const zuVec3f& max) { _min = min; _max = max; }
+    void set(const zuVec3f& min, const zuVec3f& max)
+    {
+        _min = min;
+        _max = max;
+    }
     zuVec3f getExtent() const { return _max - _min; }
 
     bool isEmpty() const override;
@@ -66,7 +70,11 @@ public:
     void extendBy(const zuVec3f& point) override;
     void extendBy(const zuVolume* other) override;
     zuVec3f getCenter() const override;
-    void getMinMax(zuVec3f& min, zuVec3f& max) const override { min = _min; max = _max; }
+    void getMinMax(zuVec3f& min, zuVec3f& max) const override
+    {
+        min = _min;
+        max = _max;
+    }
     void transform(const zuMatrix44f& m, zuVolume* out) const override;
     bool containsPoint(const zuVec3f& p) const override;
     bool intersects(const zuVolume* other) const override;
@@ -75,6 +83,7 @@ public:
 
     ZU_FIELD_HANDLE(Vec3f, min);
     ZU_FIELD_HANDLE(Vec3f, max);
+
 protected:
     zuVec3f _min;
     zuVec3f _max;
@@ -89,7 +98,11 @@ public:
     enum ISET_SIDES { ISET_FRONT = 1, ISET_BACK = 2, ISET_BOTH = 3 };
 
     void set(const zuVec3f& origin, const zuVec3f& direction, float length)
-    { _origin = origin; _direction = direction; _length = length; }
+    {
+        _origin = origin;
+        _direction = direction;
+        _length = length;
+    }
     const zuVec3f& getOrigin() const { return _origin; }
     const zuVec3f& getDirection() const { return _direction; }
     float getLength() const { return _length; }
@@ -111,13 +124,18 @@ public:
     ZU_FIELD_HANDLE(Vec3f, origin);
     ZU_FIELD_HANDLE(Vec3f, direction);
     ZU_FIELD_HANDLE(Float, length);
+
 protected:
     zuVec3f _origin;
     zuVec3f _direction;
     float _length;
 };
 
-class zuVolumeList : public Qel::Core::zuTObjectList<zuVolume> { ZU_DECLARE_CLASS(zuVolumeList) };
-class zuRayList : public Qel::Core::zuTObjectList<zuRay> { ZU_DECLARE_CLASS(zuRayList) };
+class zuVolumeList : public Qel::Core::zuTObjectList<zuVolume> {
+    ZU_DECLARE_CLASS(zuVolumeList)
+};
+class zuRayList : public Qel::Core::zuTObjectList<zuRay> {
+    ZU_DECLARE_CLASS(zuRayList)
+};
 
 } // namespace Qel::Math

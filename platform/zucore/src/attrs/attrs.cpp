@@ -18,13 +18,23 @@ using Qel::Utils::zuMatrixObject;
 using Qel::Utils::zuMatrixObjectList;
 
 namespace {
-const char* const kFilterNames[] = {"ZU_GFX_TEXTURE_FILTER_NEAREST", "ZU_GFX_TEXTURE_FILTER_LINEAR",
-    "ZU_GFX_TEXTURE_FILTER_NEAREST_MIPMAP_NEAREST", "ZU_GFX_TEXTURE_FILTER_LINEAR_MIPMAP_NEAREST",
-    "ZU_GFX_TEXTURE_FILTER_NEAREST_MIPMAP_LINEAR", "ZU_GFX_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR"};
-const char* const kBlendNames[] = {"ZU_GFX_BLEND_ZERO", "ZU_GFX_BLEND_ONE", "ZU_GFX_BLEND_SRC_COLOR",
-    "ZU_GFX_BLEND_ONE_MINUS_SRC_COLOR", "ZU_GFX_BLEND_SRC_ALPHA", "ZU_GFX_BLEND_ONE_MINUS_SRC_ALPHA",
-    "ZU_GFX_BLEND_DST_ALPHA", "ZU_GFX_BLEND_ONE_MINUS_DST_ALPHA", "ZU_GFX_BLEND_DST_COLOR",
-    "ZU_GFX_BLEND_ONE_MINUS_DST_COLOR", "ZU_GFX_BLEND_SRC_ALPHA_SATURATE"};
+const char* const kFilterNames[] = {"ZU_GFX_TEXTURE_FILTER_NEAREST",
+                                    "ZU_GFX_TEXTURE_FILTER_LINEAR",
+                                    "ZU_GFX_TEXTURE_FILTER_NEAREST_MIPMAP_NEAREST",
+                                    "ZU_GFX_TEXTURE_FILTER_LINEAR_MIPMAP_NEAREST",
+                                    "ZU_GFX_TEXTURE_FILTER_NEAREST_MIPMAP_LINEAR",
+                                    "ZU_GFX_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR"};
+const char* const kBlendNames[] = {"ZU_GFX_BLEND_ZERO",
+                                   "ZU_GFX_BLEND_ONE",
+                                   "ZU_GFX_BLEND_SRC_COLOR",
+                                   "ZU_GFX_BLEND_ONE_MINUS_SRC_COLOR",
+                                   "ZU_GFX_BLEND_SRC_ALPHA",
+                                   "ZU_GFX_BLEND_ONE_MINUS_SRC_ALPHA",
+                                   "ZU_GFX_BLEND_DST_ALPHA",
+                                   "ZU_GFX_BLEND_ONE_MINUS_DST_ALPHA",
+                                   "ZU_GFX_BLEND_DST_COLOR",
+                                   "ZU_GFX_BLEND_ONE_MINUS_DST_COLOR",
+                                   "ZU_GFX_BLEND_SRC_ALPHA_SATURATE"};
 const char* const kFunctionNames[] = {"MODULATE", "REPLACE", "ADD", "DECAL", "BLEND"};
 const int kSequence[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
@@ -60,7 +70,8 @@ void zuAttr::draw(zuVisualContext* vc) const
 
 zuAttr* zuAttrDefaultManager::getDefaultAttr(zuMetaObject* type, int unit)
 {
-    if (!type || !type->isDerivedFrom(zuAttr::getClassMetaSafe()) || unit < 0 || unit > 0xFFFF) return nullptr;
+    if (!type || !type->isDerivedFrom(zuAttr::getClassMetaSafe()) || unit < 0 || unit > 0xFFFF)
+        return nullptr;
     const std::string key = std::string(type->getName()) + "#" + std::to_string(unit);
     if (zuObject* o = _defaults->lookup(key.c_str())) return static_cast<zuAttr*>(o);
     zuSmartPointer<zuObject> made = type->createInstanceRef(getMemoryPool());
@@ -102,7 +113,8 @@ void zuVertexBlendMatrixListAttr::setMatrixCount(int n)
     if (n < 0) n = 0;
     int old = _matrices->getCount();
     _matrices->setCount(n);
-    for (int i = old; i < n; ++i) _matrices->set(i, zuAdopt(zuMatrixObject::_instantiateFromPool(getMemoryPool())));
+    for (int i = old; i < n; ++i)
+        _matrices->set(i, zuAdopt(zuMatrixObject::_instantiateFromPool(getMemoryPool())));
 }
 
 void zuVertexBlendMatrixListAttr::setMatrix(int i, zuMatrixObject* m)
@@ -162,15 +174,17 @@ bool zuGeometryAttr::configureIndexArray(int count, int type)
 
 namespace {
 int verticesPerPrimitive(int type) { return type == 0 ? 1 : type == 1 ? 2 : type == 3 ? 3 : 0; }
-}
+} // namespace
 
 int zuGeometryAttr::getUsedVertexCount() const
 {
     int n = 0;
     const int per = verticesPerPrimitive(_primitiveType);
-    if (per) n = _primitiveCount * per;
+    if (per)
+        n = _primitiveCount * per;
     else if (_primitiveLengths && _primitiveLengths->getCount()) {
-        for (int i = 0; i < std::min(_primitiveCount, _primitiveLengths->getCount()); ++i) n += std::max(0, _primitiveLengths->get(i));
+        for (int i = 0; i < std::min(_primitiveCount, _primitiveLengths->getCount()); ++i)
+            n += std::max(0, _primitiveLengths->get(i));
     } else if (_primitiveCount > 0) {
         // A single strip or fan without lengths: primitives + 2 vertices (lines + 1).
         n = _primitiveCount + (_primitiveType == 2 ? 1 : 2);
@@ -204,7 +218,9 @@ bool zuGeometryAttr::getTriangle(int t, int c[3]) const
     if (t < 0 || t >= getTriangleCount()) return false;
     int k0, k1, k2;
     if (_primitiveType == 3) {
-        k0 = 3 * t; k1 = k0 + 1; k2 = k0 + 2;
+        k0 = 3 * t;
+        k1 = k0 + 1;
+        k2 = k0 + 2;
     } else {
         // Find the strip or fan holding triangle t.
         int start = 0, local = t;
@@ -222,7 +238,9 @@ bool zuGeometryAttr::getTriangle(int t, int c[3]) const
             k1 = start + local + 1;
             k2 = start + local + ((local & 1) ? 0 : 2);
         } else {
-            k0 = start; k1 = start + local + 1; k2 = start + local + 2;
+            k0 = start;
+            k1 = start + local + 1;
+            k2 = start + local + 2;
         }
     }
     c[0] = getUsedVertex(k0);
@@ -262,13 +280,16 @@ void zuGeometryAttr::transformVertices(const zuMatrix44f& m)
 {
     if (!_vertexArray) return;
     int stride, count;
-    if (auto* p = static_cast<zuVec3f*>(_vertexArray->openComponent(zuVertexArray::kPositionComponent, zuVertexArray::kReadWrite, &stride, &count)))
+    if (auto* p = static_cast<zuVec3f*>(_vertexArray->openComponent(
+            zuVertexArray::kPositionComponent, zuVertexArray::kReadWrite, &stride, &count)))
         m.transformPoints(p, p, count);
     zuMatrix44f normalMatrix;
     if (normalMatrix.invert(m) != kSuccess) normalMatrix = m;
     normalMatrix.transpose();
-    for (int c : {int(zuVertexArray::kNormalComponent), int(zuVertexArray::kTangentComponent), int(zuVertexArray::kBinormalComponent)}) {
-        auto* p = static_cast<zuVec3f*>(_vertexArray->openComponent(c, zuVertexArray::kReadWrite, &stride, &count));
+    for (int c : {int(zuVertexArray::kNormalComponent), int(zuVertexArray::kTangentComponent),
+                  int(zuVertexArray::kBinormalComponent)}) {
+        auto* p =
+            static_cast<zuVec3f*>(_vertexArray->openComponent(c, zuVertexArray::kReadWrite, &stride, &count));
         if (!p) continue;
         // Normals take the inverse transpose; tangent frames follow the surface.
         const zuMatrix44f& use = c == zuVertexArray::kNormalComponent ? normalMatrix : m;
@@ -288,8 +309,9 @@ int zuGeometryAttr::intersectRay(const zuRay* ray, int sides, float* distance) c
         int c[3];
         float d;
         if (!getTriangle(t, c)) continue;
-        if (ray->intersectTriangle(_vertexArray->getPosition(c[0]), _vertexArray->getPosition(c[1]), _vertexArray->getPosition(c[2]),
-                                   sides, &d) && (best < 0 || d < bestT)) {
+        if (ray->intersectTriangle(_vertexArray->getPosition(c[0]), _vertexArray->getPosition(c[1]),
+                                   _vertexArray->getPosition(c[2]), sides, &d) &&
+            (best < 0 || d < bestT)) {
             best = t;
             bestT = d;
         }
@@ -305,9 +327,13 @@ void zuGeometryAttr::draw(zuVisualContext* vc) const
 
 void* zuGeometryAttr2::getVertexData(int kind, int* stride) const
 {
-    static const int components[] = {-1, zuVertexArray::kPositionComponent, zuVertexArray::kNormalComponent,
-                                     zuVertexArray::kColorComponent, zuVertexArray::kTextureComponent0,
-                                     zuVertexArray::kWeightComponent, zuVertexArray::kBlendIndexComponent};
+    static const int components[] = {-1,
+                                     zuVertexArray::kPositionComponent,
+                                     zuVertexArray::kNormalComponent,
+                                     zuVertexArray::kColorComponent,
+                                     zuVertexArray::kTextureComponent0,
+                                     zuVertexArray::kWeightComponent,
+                                     zuVertexArray::kBlendIndexComponent};
     if (stride) *stride = 0;
     if (!_vertexArray || kind < 1 || kind > 6) return nullptr;
     return _vertexArray->openComponent(components[kind], zuVertexArray::kRead, stride);
@@ -330,7 +356,8 @@ bool zuMorphedGeometryAttr::update()
             return false;
         }
     }
-    if (!_vertexArray || _vertexArray->getVertexCount() != n || _vertexArray->getFormat() != _baseArray->getFormat()) {
+    if (!_vertexArray || _vertexArray->getVertexCount() != n ||
+        _vertexArray->getFormat() != _baseArray->getFormat()) {
         _vertexArray = zuAdopt(static_cast<zuVertexArray*>(_baseArray->createCopy(kCopyShallow)));
         if (!_vertexArray) return false;
     }
@@ -345,7 +372,10 @@ bool zuMorphedGeometryAttr::update()
             if (normals) nn += (va->getNormal(i) - bn) * w;
         }
         _vertexArray->setPosition(i, p);
-        if (normals) { nn.normalize(); _vertexArray->setNormal(i, nn); }
+        if (normals) {
+            nn.normalize();
+            _vertexArray->setNormal(i, nn);
+        }
     }
     _vertexArray->finish();
     return true;
@@ -381,7 +411,8 @@ void zuGeometrySetAttr::draw(zuVisualContext* vc) const
 
 void zuRenderListAttr::draw(zuVisualContext* vc) const
 {
-    if (vc && !vc->callRenderList(_handle)) zuReportWarning("render list %d is not a list of this context", _handle);
+    if (vc && !vc->callRenderList(_handle))
+        zuReportWarning("render list %d is not a list of this context", _handle);
 }
 
 void zuDisplayListAttr::flatten()
@@ -392,7 +423,11 @@ void zuDisplayListAttr::flatten()
     std::vector<std::pair<const zuDisplayListAttr*, int>> stack{{this, 0}};
     while (!stack.empty()) {
         auto& [list, i] = stack.back();
-        if (i >= list->getCount()) { stack.pop_back(); open.pop_back(); continue; }
+        if (i >= list->getCount()) {
+            stack.pop_back();
+            open.pop_back();
+            continue;
+        }
         zuAttr* a = list->get(i++);
         auto* nested = zuDisplayListAttr::dynamicCast(a);
         if (nested && std::find(open.begin(), open.end(), nested) == open.end()) {
@@ -454,7 +489,9 @@ void zuPixelShaderAttr::setProgram(const void* bytes, int size)
 
 // ---- registration ------------------------------------------------------------------------------------
 
-#define ZU_IDENTITY_DEFAULT setDefaultElements({1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+#define ZU_IDENTITY_DEFAULT                                                                                  \
+    setDefaultElements(                                                                                      \
+        {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f})
 #define ZU_WHITE setDefaultElements({1.0f, 1.0f, 1.0f, 1.0f})
 #define ZU_BLACK setDefaultElements({0.0f, 0.0f, 0.0f, 1.0f})
 
@@ -483,84 +520,90 @@ ZU_CLASS(zuVisualAttribute, zuAttr, ZU_CONCRETE)
 ZU_CLASS(zuMatrixAttr, zuVisualAttribute, ZU_CONCRETE, ZU_FIELD(m).ZU_IDENTITY_DEFAULT)
 ZU_CLASS(zuModelViewMatrixAttr, zuMatrixAttr, ZU_CONCRETE)
 ZU_CLASS(zuProjectionMatrixAttr, zuMatrixAttr, ZU_CONCRETE)
-ZU_CLASS(zuTextureMatrixAttr, zuMatrixAttr, ZU_CONCRETE,
-    ZU_FIELD(unit), ZU_FIELD(coordCount).setDefault(2), ZU_FIELD(enable).setDefault(true))
+ZU_CLASS(zuTextureMatrixAttr, zuMatrixAttr, ZU_CONCRETE, ZU_FIELD(unit), ZU_FIELD(coordCount).setDefault(2),
+         ZU_FIELD(enable).setDefault(true))
 ZU_CLASS(zuTexGenMatrixAttr, zuMatrixAttr, ZU_CONCRETE, ZU_FIELD(unit))
 ZU_CLASS(zuVertexBlendMatrixAttr, zuMatrixAttr, ZU_CONCRETE, ZU_FIELD(unit).setDefault(1))
 ZU_CLASS(zuTimeAttr, zuVisualAttribute, ZU_CONCRETE, ZU_FIELD(time))
 ZU_CLASS(zuVertexBlendStateAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(state))
-ZU_CLASS(zuVertexBlendMatrixListAttr, zuAttr, ZU_CONCRETE,
-    ZU_FIELD(matrices).created(), ZU_FIELD(skeletonTransform).ZU_IDENTITY_DEFAULT,
-    ZU_FIELD(skeletonInverseTransform).ZU_IDENTITY_DEFAULT)
+ZU_CLASS(zuVertexBlendMatrixListAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(matrices).created(),
+         ZU_FIELD(skeletonTransform).ZU_IDENTITY_DEFAULT,
+         ZU_FIELD(skeletonInverseTransform).ZU_IDENTITY_DEFAULT)
 ZU_CLASS(zuBlendMatricesAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(matrices).created())
 ZU_CLASS(zuBlendMatrixPaletteAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(palette).created())
 
-ZU_CLASS(zuLightAttr, zuAttr, ZU_CONCRETE,
-    ZU_FIELD(type).setDefault(1), ZU_FIELD(position), ZU_FIELD(direction).setDefaultElements({0.0f, 0.0f, -1.0f}),
-    ZU_FIELD(ambient).ZU_BLACK, ZU_FIELD(diffuse).ZU_WHITE, ZU_FIELD(specular).ZU_WHITE,
-    ZU_FIELD(cutoff).setDefault(180.0f), ZU_FIELD(falloff), ZU_FIELD(attenuation).setDefaultElements({1.0f, 0.0f, 0.0f}),
-    ZU_FIELD(intensity).setDefault(1.0f), ZU_FIELD(worldPosition).runTime(), ZU_FIELD(worldDirection).runTime())
+ZU_CLASS(zuLightAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(type).setDefault(1), ZU_FIELD(position),
+         ZU_FIELD(direction).setDefaultElements({0.0f, 0.0f, -1.0f}), ZU_FIELD(ambient).ZU_BLACK,
+         ZU_FIELD(diffuse).ZU_WHITE, ZU_FIELD(specular).ZU_WHITE, ZU_FIELD(cutoff).setDefault(180.0f),
+         ZU_FIELD(falloff), ZU_FIELD(attenuation).setDefaultElements({1.0f, 0.0f, 0.0f}),
+         ZU_FIELD(intensity).setDefault(1.0f), ZU_FIELD(worldPosition).runTime(),
+         ZU_FIELD(worldDirection).runTime())
 ZU_CLASS(zuLightList, zuObjectList, ZU_CONCRETE)
 ZU_CLASS(zuLightStateAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(enabled).setDefault(true), ZU_FIELD(light))
 ZU_CLASS(zuLightStateAttrList, zuObjectList, ZU_CONCRETE)
 
 ZU_CLASS(zuGeometryAttr, zuAttr, ZU_CONCRETE,
-    ZU_FIELD(primitiveType).setDefault(3).setEnum(&Qel::Gfx::getZU_GFX_DRAWMetaEnum), ZU_FIELD(primitiveCount),
-    ZU_FIELD(startOffset), ZU_FIELD(primitiveLengths), ZU_FIELD(vertexArray), ZU_FIELD(indexArray))
+         ZU_FIELD(primitiveType).setDefault(3).setEnum(&Qel::Gfx::getZU_GFX_DRAWMetaEnum),
+         ZU_FIELD(primitiveCount), ZU_FIELD(startOffset), ZU_FIELD(primitiveLengths), ZU_FIELD(vertexArray),
+         ZU_FIELD(indexArray))
 ZU_CLASS(zuGeometryAttr1_5, zuGeometryAttr, ZU_CONCRETE)
 ZU_CLASS(zuGeometryAttr2, zuGeometryAttr, ZU_CONCRETE)
-ZU_CLASS(zuMorphedGeometryAttr, zuGeometryAttr, ZU_CONCRETE,
-    ZU_FIELD(baseArray), ZU_FIELD(morphWeights).created(), ZU_FIELD(morphTargets).created())
+ZU_CLASS(zuMorphedGeometryAttr, zuGeometryAttr, ZU_CONCRETE, ZU_FIELD(baseArray),
+         ZU_FIELD(morphWeights).created(), ZU_FIELD(morphTargets).created())
 ZU_CLASS(zuParticleAttr, zuAttr, ZU_CONCRETE)
 ZU_CLASS(zuGeometrySetAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(usage), ZU_FIELD(geometryAttrs).created())
 ZU_CLASS(zuRenderListAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(handle).runTime())
 ZU_CLASS(zuDisplayListAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(attributes).created())
 
-ZU_CLASS(zuTextureAttr, zuAttr, ZU_CONCRETE,
-    ZU_FIELD(images).created(), ZU_FIELD(imageSource),
-    ZU_FIELD(minFilter).setDefault(1).setEnum(&getZU_GFX_TEXTURE_FILTERMetaEnum),
-    ZU_FIELD(magFilter).setDefault(1).setEnum(&getZU_GFX_TEXTURE_FILTERMetaEnum),
-    ZU_FIELD(wrapS).setDefault(1), ZU_FIELD(wrapT).setDefault(1), ZU_FIELD(mipmapped), ZU_FIELD(mipmapTag))
+ZU_CLASS(zuTextureAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(images).created(), ZU_FIELD(imageSource),
+         ZU_FIELD(minFilter).setDefault(1).setEnum(&getZU_GFX_TEXTURE_FILTERMetaEnum),
+         ZU_FIELD(magFilter).setDefault(1).setEnum(&getZU_GFX_TEXTURE_FILTERMetaEnum),
+         ZU_FIELD(wrapS).setDefault(1), ZU_FIELD(wrapT).setDefault(1), ZU_FIELD(mipmapped),
+         ZU_FIELD(mipmapTag))
 ZU_CLASS(zuTextureList, zuObjectList, ZU_CONCRETE)
 ZU_CLASS(zuTextureCubeAttr, zuTextureAttr, ZU_CONCRETE, ZU_FIELD(mapping), ZU_FIELD(cubeImages))
 ZU_CLASS(zuTextureBindAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(unit), ZU_FIELD(texture))
-ZU_CLASS(zuTextureFunctionAttr, zuAttr, ZU_CONCRETE,
-    ZU_FIELD(unit), ZU_FIELD(function).setEnum(&getTEXTURE_FUNCTIONMetaEnum), ZU_FIELD(arguments))
-ZU_CLASS(zuTextureCoordSourceAttr, zuAttr, ZU_CONCRETE,
-    ZU_FIELD(unit), ZU_FIELD(source).setEnum(&Qel::Gfx::getZU_GFX_TEXTURE_COORD_SOURCEMetaEnum), ZU_FIELD(coordSet))
+ZU_CLASS(zuTextureFunctionAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(unit),
+         ZU_FIELD(function).setEnum(&getTEXTURE_FUNCTIONMetaEnum), ZU_FIELD(arguments))
+ZU_CLASS(zuTextureCoordSourceAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(unit),
+         ZU_FIELD(source).setEnum(&Qel::Gfx::getZU_GFX_TEXTURE_COORD_SOURCEMetaEnum), ZU_FIELD(coordSet))
 ZU_CLASS(zuTextureUnloadAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(texture))
 ZU_CLASS(zuMipMapAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(l), ZU_FIELD(k))
-ZU_CLASS(zuTextureAddressModeAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(unit), ZU_FIELD(modeS).setDefault(1), ZU_FIELD(modeT).setDefault(1))
-ZU_CLASS(zuMacroTextureRegionAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(region).setDefaultElements({0.0f, 0.0f, 1.0f, 1.0f}))
+ZU_CLASS(zuTextureAddressModeAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(unit), ZU_FIELD(modeS).setDefault(1),
+         ZU_FIELD(modeT).setDefault(1))
+ZU_CLASS(zuMacroTextureRegionAttr, zuAttr, ZU_CONCRETE,
+         ZU_FIELD(region).setDefaultElements({0.0f, 0.0f, 1.0f, 1.0f}))
 
 ZU_CLASS(zuBlendFunctionAttr, zuAttr, ZU_CONCRETE,
-    ZU_FIELD(source).setDefault(1).setEnum(&getZU_GFX_BLENDING_FUNCTIONMetaEnum),
-    ZU_FIELD(destination).setDefault(0).setEnum(&getZU_GFX_BLENDING_FUNCTIONMetaEnum), ZU_FIELD(equation))
+         ZU_FIELD(source).setDefault(1).setEnum(&getZU_GFX_BLENDING_FUNCTIONMetaEnum),
+         ZU_FIELD(destination).setDefault(0).setEnum(&getZU_GFX_BLENDING_FUNCTIONMetaEnum),
+         ZU_FIELD(equation))
 ZU_CLASS(zuAlphaFunctionAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(function).setDefault(7), ZU_FIELD(reference))
 ZU_CLASS(zuCullFaceAttr, zuStateAttr, ZU_CONCRETE, ZU_FIELD(face).setDefault(1))
 ZU_CLASS(zuColorAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(color).ZU_WHITE)
 ZU_CLASS(zuColorMaskAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(mask).setDefault(15))
-ZU_CLASS(zuMaterialAttr, zuAttr, ZU_CONCRETE,
-    ZU_FIELD(diffuse).setDefaultElements({0.8f, 0.8f, 0.8f, 1.0f}), ZU_FIELD(ambient).setDefaultElements({0.2f, 0.2f, 0.2f, 1.0f}),
-    ZU_FIELD(specular).ZU_BLACK, ZU_FIELD(emission).ZU_BLACK, ZU_FIELD(shininess))
+ZU_CLASS(zuMaterialAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(diffuse).setDefaultElements({0.8f, 0.8f, 0.8f, 1.0f}),
+         ZU_FIELD(ambient).setDefaultElements({0.2f, 0.2f, 0.2f, 1.0f}), ZU_FIELD(specular).ZU_BLACK,
+         ZU_FIELD(emission).ZU_BLACK, ZU_FIELD(shininess))
 ZU_CLASS(zuPolygonModeAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(mode))
 ZU_CLASS(zuShadeModelAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(model).setDefault(1))
 ZU_CLASS(zuMaterialModeAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(mode))
-ZU_CLASS(zuStencilFunctionAttr, zuAttr, ZU_CONCRETE,
-    ZU_FIELD(function).setDefault(7), ZU_FIELD(reference), ZU_FIELD(mask).setDefault(0xFFFFFFFFu),
-    ZU_FIELD(failOperation), ZU_FIELD(depthFailOperation), ZU_FIELD(passOperation))
-ZU_CLASS(zuClearAttr, zuAttr, ZU_CONCRETE,
-    ZU_FIELD(flags).setDefault(3), ZU_FIELD(color).ZU_BLACK, ZU_FIELD(depth).setDefault(1.0f))
+ZU_CLASS(zuStencilFunctionAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(function).setDefault(7), ZU_FIELD(reference),
+         ZU_FIELD(mask).setDefault(0xFFFFFFFFu), ZU_FIELD(failOperation), ZU_FIELD(depthFailOperation),
+         ZU_FIELD(passOperation))
+ZU_CLASS(zuClearAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(flags).setDefault(3), ZU_FIELD(color).ZU_BLACK,
+         ZU_FIELD(depth).setDefault(1.0f))
 ZU_CLASS(zuViewportAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(x), ZU_FIELD(y), ZU_FIELD(width), ZU_FIELD(height))
 
-ZU_CLASS(zuRenderDestinationAttr, zuAttr, ZU_CONCRETE,
-    ZU_FIELD(destination), ZU_FIELD(width), ZU_FIELD(height), ZU_FIELD(texture))
+ZU_CLASS(zuRenderDestinationAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(destination), ZU_FIELD(width),
+         ZU_FIELD(height), ZU_FIELD(texture))
 ZU_CLASS(zuSetRenderDestinationAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(destination))
 ZU_CLASS(zuCopyRenderDestinationAttr, zuSetRenderDestinationAttr, ZU_CONCRETE, ZU_FIELD(image))
 
 ZU_CLASS(zuVertexPipelineModeAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(mode))
 ZU_CLASS(zuPixelPipelineModeAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(mode))
-ZU_CLASS(zuVertexShaderBindAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(program).created(), ZU_FIELD(trackedElements).created())
+ZU_CLASS(zuVertexShaderBindAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(program).created(),
+         ZU_FIELD(trackedElements).created())
 ZU_CLASS(zuPixelShaderAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(program).created())
 ZU_CLASS(zuPixelShaderBindAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(shader))
 ZU_CLASS(zuPixelShaderConstantAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(register), ZU_FIELD(value))

@@ -72,14 +72,16 @@ static int listEntries(const std::string& dir, zuStringRefList* out, bool folder
     return int(names.size());
 }
 
-int zuFolder::listSubFolders(zuStringRefList* out, const char* base) const { return listEntries(getFullName(base), out, true, nullptr); }
+int zuFolder::listSubFolders(zuStringRefList* out, const char* base) const
+{
+    return listEntries(getFullName(base), out, true, nullptr);
+}
 int zuFolder::listFiles(zuStringRefList* out, const char* extension, const char* base) const
 {
     return listEntries(getFullName(base), out, false, extension);
 }
 
-ZU_CLASS(zuFolder, zuObject, ZU_CONCRETE,
-    ZU_FIELD(folderName))
+ZU_CLASS(zuFolder, zuObject, ZU_CONCRETE, ZU_FIELD(folderName))
 
 // ---- files ----------------------------------------------------------------------------------
 
@@ -150,11 +152,17 @@ int zuFile::scanf(const char* pattern, ...)
         unreadChar(c);
     };
     for (const char* p = pattern; *p; ++p) {
-        if (std::isspace(static_cast<unsigned char>(*p))) { skipBlanks(); continue; }
+        if (std::isspace(static_cast<unsigned char>(*p))) {
+            skipBlanks();
+            continue;
+        }
         if (*p != '%' || p[1] == '%') {
             if (*p == '%') ++p;
             int c = readChar();
-            if (c != static_cast<unsigned char>(*p)) { unreadChar(c); break; }
+            if (c != static_cast<unsigned char>(*p)) {
+                unreadChar(c);
+                break;
+            }
             continue;
         }
         ++p;
@@ -162,13 +170,22 @@ int zuFile::scanf(const char* pattern, ...)
         std::string tok;
         int c = readChar();
         if (*p == 'd') {
-            if (c == '-' || c == '+') { tok += char(c); c = readChar(); }
-            while (c >= 0 && std::isdigit(c)) { tok += char(c); c = readChar(); }
+            if (c == '-' || c == '+') {
+                tok += char(c);
+                c = readChar();
+            }
+            while (c >= 0 && std::isdigit(c)) {
+                tok += char(c);
+                c = readChar();
+            }
             unreadChar(c);
             if (tok.empty() || tok == "-" || tok == "+") break;
             *va_arg(ap, int*) = int(std::strtol(tok.c_str(), nullptr, 10));
         } else if (*p == 'f') {
-            while (c >= 0 && (std::isdigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E')) { tok += char(c); c = readChar(); }
+            while (c >= 0 && (std::isdigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E')) {
+                tok += char(c);
+                c = readChar();
+            }
             unreadChar(c);
             char* end = nullptr;
             double v = std::strtod(tok.c_str(), &end);
@@ -179,7 +196,10 @@ int zuFile::scanf(const char* pattern, ...)
                 while ((c = readChar()) >= 0 && c != '"') tok += char(c);
                 if (c != '"') break;
             } else {
-                while (c >= 0 && !std::isspace(c)) { tok += char(c); c = readChar(); }
+                while (c >= 0 && !std::isspace(c)) {
+                    tok += char(c);
+                    c = readChar();
+                }
                 unreadChar(c);
                 if (tok.empty()) break;
             }
@@ -212,7 +232,7 @@ std::map<std::string, std::shared_ptr<std::string>>& memoryFiles()
     static auto* m = new std::map<std::string, std::shared_ptr<std::string>>();
     return *m;
 }
-}
+} // namespace
 
 void zuMemoryFile::setMemoryFile(const char* name, const void* bytes, size_t size)
 {
@@ -252,7 +272,10 @@ void zuMemoryFile::close()
     _pos = 0;
 }
 
-size_t zuMemoryFile::_size() const { return _data ? (*static_cast<std::shared_ptr<std::string>*>(_data))->size() : 0; }
+size_t zuMemoryFile::_size() const
+{
+    return _data ? (*static_cast<std::shared_ptr<std::string>*>(_data))->size() : 0;
+}
 
 size_t zuMemoryFile::read(void* buffer, size_t size)
 {
@@ -308,8 +331,7 @@ bool zuReadWholeFile(const char* fileName, std::string& out)
 
 // ---- named objects and infos ---------------------------------------------------------------------
 
-ZU_CLASS(zuNamedObject, zuObject, ZU_CONCRETE,
-    ZU_FIELD(name))
+ZU_CLASS(zuNamedObject, zuObject, ZU_CONCRETE, ZU_FIELD(name))
 ZU_CLASS(zuNamedObjectList, zuObjectList, ZU_CONCRETE)
 ZU_CLASS(zuMetaObjectList, zuObjectList, ZU_CONCRETE)
 
@@ -340,17 +362,20 @@ void zuLibrary::registerLibrary()
     if (zuVoidFn f = getRegisterFunction()) f();
 }
 
-ZU_CLASS(zuLibrary, zuNamedObject, ZU_CONCRETE,
-    ZU_FIELD(registerFunction))
+ZU_CLASS(zuLibrary, zuNamedObject, ZU_CONCRETE, ZU_FIELD(registerFunction))
 ZU_CLASS(zuLibraryList, zuObjectList, ZU_CONCRETE)
 
 namespace {
 struct PluginState {
     std::vector<std::pair<std::string, std::string>> repositories; // name, path
-    std::map<std::string, void*> loaded;                            // canonical path -> handle
+    std::map<std::string, void*> loaded;                           // canonical path -> handle
     std::vector<zuSmartPointer<zuLibrary>> libraries;
 };
-PluginState& plugins() { static auto* s = new PluginState(); return *s; }
+PluginState& plugins()
+{
+    static auto* s = new PluginState();
+    return *s;
+}
 
 std::string resolveFolder(const std::string& folder, int locationType)
 {
@@ -376,9 +401,10 @@ bool isElfSharedObject(const fs::path& p)
     size_t n = std::fread(h, 1, sizeof h, f);
     std::fclose(f);
     // ELF magic, 64-bit, little-endian, type ET_DYN.
-    return n == sizeof h && h[0] == 0x7F && h[1] == 'E' && h[2] == 'L' && h[3] == 'F' && h[4] == 2 && h[5] == 1 && h[16] == 3 && h[17] == 0;
+    return n == sizeof h && h[0] == 0x7F && h[1] == 'E' && h[2] == 'L' && h[3] == 'F' && h[4] == 2 &&
+           h[5] == 1 && h[16] == 3 && h[17] == 0;
 }
-}
+} // namespace
 
 void zuPluginHelper::appendRepository(const char* name, const char* folder, int locationType)
 {
@@ -386,7 +412,10 @@ void zuPluginHelper::appendRepository(const char* name, const char* folder, int 
     std::string path = resolveFolder(folder, locationType);
     auto& repos = plugins().repositories;
     for (auto& r : repos)
-        if (r.first == name) { r.second = path; return; }
+        if (r.first == name) {
+            r.second = path;
+            return;
+        }
     repos.emplace_back(name, path);
 }
 
@@ -399,7 +428,10 @@ bool zuPluginHelper::removeRepository(const char* name)
 {
     auto& repos = plugins().repositories;
     for (auto it = repos.begin(); it != repos.end(); ++it)
-        if (name && it->first == name) { repos.erase(it); return true; }
+        if (name && it->first == name) {
+            repos.erase(it);
+            return true;
+        }
     return false;
 }
 
@@ -495,7 +527,7 @@ CoreState& core()
     }();
     return *c;
 }
-}
+} // namespace
 
 const char* ZezCore::getMorvanePath()
 {
@@ -522,17 +554,41 @@ void ZezCore::registerCoreClasses()
     if (done) return;
     done = true;
     const zuVoidFn classes[] = {
-        &zuObject::zezRegister, &zuObjectList::zezRegister, &zuNonRefCountedObjectList::zezRegister,
-        &zuObjectListList::zezRegister, &zuDataList::zezRegister, &zuIntList::zezRegister,
-        &zuUnsignedIntList::zezRegister, &zuUnsignedShortList::zezRegister, &zuUnsignedCharList::zezRegister,
-        &zuFloatList::zezRegister, &zuDoubleList::zezRegister, &zuLongList::zezRegister, &zuLongStack::zezRegister,
-        &zuBoolList::zezRegister, &zuPointerList::zezRegister, &zuStringRefList::zezRegister,
-        &zuIntListList::zezRegister, &zuFloatListList::zezRegister, &zuPointerListList::zezRegister,
-        &zuObjectStringMap::zezRegister, &zuCompoundList::zezRegister, &Qel::Utils::zuNonRefCountedObjectStack::zezRegister,
-        &zuNamedObject::zezRegister, &zuNamedObjectList::zezRegister, &zuMetaObjectList::zezRegister,
-        &zuInfo::zezRegister, &zuInfoList::zezRegister, &zuFolder::zezRegister, &zuFile::zezRegister,
-        &zuMemoryFile::zezRegister, &zuLibrary::zezRegister, &zuLibraryList::zezRegister,
-        &zuObjectDirEntry::zezRegister, &zuExternalDirEntry::zezRegister, &zuDirectory::zezRegister,
+        &zuObject::zezRegister,
+        &zuObjectList::zezRegister,
+        &zuNonRefCountedObjectList::zezRegister,
+        &zuObjectListList::zezRegister,
+        &zuDataList::zezRegister,
+        &zuIntList::zezRegister,
+        &zuUnsignedIntList::zezRegister,
+        &zuUnsignedShortList::zezRegister,
+        &zuUnsignedCharList::zezRegister,
+        &zuFloatList::zezRegister,
+        &zuDoubleList::zezRegister,
+        &zuLongList::zezRegister,
+        &zuLongStack::zezRegister,
+        &zuBoolList::zezRegister,
+        &zuPointerList::zezRegister,
+        &zuStringRefList::zezRegister,
+        &zuIntListList::zezRegister,
+        &zuFloatListList::zezRegister,
+        &zuPointerListList::zezRegister,
+        &zuObjectStringMap::zezRegister,
+        &zuCompoundList::zezRegister,
+        &Qel::Utils::zuNonRefCountedObjectStack::zezRegister,
+        &zuNamedObject::zezRegister,
+        &zuNamedObjectList::zezRegister,
+        &zuMetaObjectList::zezRegister,
+        &zuInfo::zezRegister,
+        &zuInfoList::zezRegister,
+        &zuFolder::zezRegister,
+        &zuFile::zezRegister,
+        &zuMemoryFile::zezRegister,
+        &zuLibrary::zezRegister,
+        &zuLibraryList::zezRegister,
+        &zuObjectDirEntry::zezRegister,
+        &zuExternalDirEntry::zezRegister,
+        &zuDirectory::zezRegister,
         &zuZUBFile::zezRegister,
     };
     for (zuVoidFn f : classes) f();

@@ -18,7 +18,7 @@ int grownCapacity(int need, int current)
     while (c < need) c *= 2;
     return int(std::min<long long>(c, 0x7FFFFFFF));
 }
-}
+} // namespace
 
 namespace {
 // Moves a list's block to room for n elements (n at least the count);
@@ -37,7 +37,7 @@ bool resizeBlock(void*& data, int& capacity, int count, int n, size_t elementSiz
     capacity = n;
     return true;
 }
-}
+} // namespace
 
 void zuObjectListBase::setCapacity(int n)
 {
@@ -79,11 +79,14 @@ struct KeepAlive {
     explicit KeepAlive(const zuObject* x) : o(x) { o->ref(); }
     ~KeepAlive() { o->release(); }
 };
-}
+} // namespace
 
 void zuObjectListBase::set(int i, zuObject* o)
 {
-    if (i < 0 || i >= _count) { zuReportError("list index %d out of range (count %d)", i, _count); return; }
+    if (i < 0 || i >= _count) {
+        zuReportError("list index %d out of range (count %d)", i, _count);
+        return;
+    }
     bool refs = holdsReferences();
     if (refs) zuObject::ref(o);
     zuObject* old = _data[i];
@@ -145,7 +148,10 @@ int zuObjectListBase::removeAllByValue(zuObject* o)
     KeepAlive keep(this);
     int n = 0;
     for (int i = _count - 1; i >= 0; --i)
-        if (_data[i] == o) { remove(i); ++n; }
+        if (_data[i] == o) {
+            remove(i);
+            ++n;
+        }
     return n;
 }
 
@@ -170,9 +176,12 @@ int zuObjectListBase::sortedFind(const zuObject* o, zuObjectCompareFn cmp) const
     while (lo < hi) {
         int mid = lo + (hi - lo) / 2;
         int c = cmp(_data[mid], o);
-        if (c < 0) lo = mid + 1;
-        else if (c > 0) hi = mid;
-        else return mid;
+        if (c < 0)
+            lo = mid + 1;
+        else if (c > 0)
+            hi = mid;
+        else
+            return mid;
     }
     return -lo - 1;
 }
@@ -191,8 +200,10 @@ int zuObjectListBase::sortedInsert(zuObject* o, zuObjectCompareFn cmp)
     int lo = 0, hi = _count;
     while (lo < hi) {
         int mid = lo + (hi - lo) / 2;
-        if (cmp(_data[mid], o) <= 0) lo = mid + 1;
-        else hi = mid;
+        if (cmp(_data[mid], o) <= 0)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     insert(lo, o);
     return lo;
@@ -207,7 +218,10 @@ int zuObjectListBase::sortedRemoveByValue(zuObject* o, zuObjectCompareFn cmp)
     while (lo > 0 && cmp(_data[lo - 1], o) == 0) --lo;
     while (hi + 1 < _count && cmp(_data[hi + 1], o) == 0) ++hi;
     for (int k = lo; k <= hi; ++k)
-        if (_data[k] == o) { remove(k); return k; }
+        if (_data[k] == o) {
+            remove(k);
+            return k;
+        }
     return -1;
 }
 
@@ -221,7 +235,8 @@ int zuObjectListBase::sortedRemoveAllByValue(zuObject* o, zuObjectCompareFn cmp)
 
 void zuObjectListBase::sort(zuObjectCompareFn cmp)
 {
-    if (_count > 1) std::stable_sort(_data, _data + _count, [cmp](zuObject* a, zuObject* b) { return cmp(a, b) < 0; });
+    if (_count > 1)
+        std::stable_sort(_data, _data + _count, [cmp](zuObject* a, zuObject* b) { return cmp(a, b) < 0; });
 }
 
 zuObject* zuObjectListBase::searchByName(const char* name, const char* fieldName) const
@@ -253,7 +268,7 @@ void releaseStorage(zuObjectListBase* l, int& count, int& capacity, zuObject**& 
     capacity = 0;
     count = 0;
 }
-}
+} // namespace
 
 struct zuListAccess {
     static void clear(zuObjectListBase* l) { releaseStorage(l, l->_count, l->_capacity, l->_data); }
@@ -339,7 +354,7 @@ void objectListReferences(zuObject* o, zuReferenceFn fn, void* data)
     for (int i = 0; i < l->getCount(); ++i) fn(l->get(i), data);
 }
 const zuContentHandler kObjectListContent{&writeObjectList, &readObjectList, &objectListReferences};
-}
+} // namespace
 
 void zuObjectList::zezRegisterUser() { zuSetContentHandler(_Meta, &kObjectListContent); }
 void zuNonRefCountedObjectList::zezRegisterUser() { zuSetContentHandler(_Meta, &kObjectListContent); }
@@ -357,8 +372,11 @@ size_t zuDataList::getElementSize() const
 }
 
 namespace {
-bool isStringList(const zuDataList* l) { return l->getType() && l->getType()->getElementKind() == zuFieldKind::String; }
+bool isStringList(const zuDataList* l)
+{
+    return l->getType() && l->getType()->getElementKind() == zuFieldKind::String;
 }
+} // namespace
 
 void* zuDataList::getElement(int i) const
 {
@@ -366,7 +384,10 @@ void* zuDataList::getElement(int i) const
     return static_cast<char*>(_data) + size_t(i) * getElementSize();
 }
 
-void zuDataList::setCapacity(int n) { resizeBlock(_data, _capacity, _count, n, getElementSize(), getMemoryPool()); }
+void zuDataList::setCapacity(int n)
+{
+    resizeBlock(_data, _capacity, _count, n, getElementSize(), getMemoryPool());
+}
 
 void zuDataList::setCount(int n)
 {
@@ -380,7 +401,10 @@ void zuDataList::setCount(int n)
         std::memset(static_cast<char*>(_data) + size_t(_count) * es, 0, size_t(n - _count) * es);
     } else if (isStringList(this)) {
         auto* s = static_cast<zuStringRef*>(_data);
-        for (int i = n; i < _count; ++i) { s[i].~zuStringRef(); std::memset(static_cast<void*>(&s[i]), 0, sizeof(zuStringRef)); }
+        for (int i = n; i < _count; ++i) {
+            s[i].~zuStringRef();
+            std::memset(static_cast<void*>(&s[i]), 0, sizeof(zuStringRef));
+        }
     }
     _count = n;
 }
@@ -390,8 +414,10 @@ int zuDataList::appendElement(const void* e)
     int i = _count;
     setCount(_count + 1);
     if (_count != i + 1) return -1;
-    if (isStringList(this)) static_cast<zuStringRef*>(_data)[i] = *static_cast<const zuStringRef*>(e);
-    else std::memcpy(getElement(i), e, getElementSize());
+    if (isStringList(this))
+        static_cast<zuStringRef*>(_data)[i] = *static_cast<const zuStringRef*>(e);
+    else
+        std::memcpy(getElement(i), e, getElementSize());
     return i;
 }
 
@@ -405,8 +431,10 @@ bool zuDataList::insertElement(int i, const void* e)
     char* base = static_cast<char*>(_data);
     std::memmove(base + size_t(i + 1) * es, base + size_t(i) * es, size_t(old - i) * es);
     std::memset(base + size_t(i) * es, 0, es);
-    if (isStringList(this)) static_cast<zuStringRef*>(_data)[i] = *static_cast<const zuStringRef*>(e);
-    else std::memcpy(base + size_t(i) * es, e, es);
+    if (isStringList(this))
+        static_cast<zuStringRef*>(_data)[i] = *static_cast<const zuStringRef*>(e);
+    else
+        std::memcpy(base + size_t(i) * es, e, es);
     return true;
 }
 
@@ -437,9 +465,12 @@ int zuDataList::sortedFindElement(const void* e, zuDataCompareFn cmp) const
     while (lo < hi) {
         int mid = lo + (hi - lo) / 2;
         int c = cmp(static_cast<char*>(_data) + size_t(mid) * es, e);
-        if (c < 0) lo = mid + 1;
-        else if (c > 0) hi = mid;
-        else return mid;
+        if (c < 0)
+            lo = mid + 1;
+        else if (c > 0)
+            hi = mid;
+        else
+            return mid;
     }
     return -lo - 1;
 }
@@ -497,11 +528,16 @@ bool persistentElements(const zuObject* o)
 void writeDataList(const zuObject* o, zuContentWriter& w)
 {
     auto* l = static_cast<const zuDataList*>(o);
-    if (!persistentElements(o)) { w.writeU32(0); w.writeU32(uint32_t(l->getElementSize())); return; }
+    if (!persistentElements(o)) {
+        w.writeU32(0);
+        w.writeU32(uint32_t(l->getElementSize()));
+        return;
+    }
     w.writeU32(uint32_t(l->getCount()));
     w.writeU32(uint32_t(l->getElementSize()));
     if (isStringList(l)) {
-        for (int i = 0; i < l->getCount(); ++i) w.writeString(*static_cast<const zuStringRef*>(l->getElement(i)));
+        for (int i = 0; i < l->getCount(); ++i)
+            w.writeString(*static_cast<const zuStringRef*>(l->getElement(i)));
     } else if (l->getCount()) {
         w.writeBytes(l->getData(), size_t(l->getCount()) * l->getElementSize());
     }
@@ -535,7 +571,7 @@ bool readDataList(zuObject* o, zuContentReader& r)
     return true;
 }
 const zuContentHandler kDataListContent{&writeDataList, &readDataList, nullptr};
-}
+} // namespace
 
 void zuDataList::zezRegisterUser() { zuSetContentHandler(_Meta, &kDataListContent); }
 
@@ -557,7 +593,10 @@ ZU_CLASS(zuPointerListList, zuObjectList, ZU_CONCRETE)
 
 // ---- compound lists ---------------------------------------------------------------------------
 
-void zuCompoundList::setCapacity(int n) { resizeBlock(_data, _capacity, _count, n, recordSize(), getMemoryPool()); }
+void zuCompoundList::setCapacity(int n)
+{
+    resizeBlock(_data, _capacity, _count, n, recordSize(), getMemoryPool());
+}
 
 void zuCompoundList::setCount(int n)
 {
@@ -568,8 +607,10 @@ void zuCompoundList::setCount(int n)
         setCapacity(grownCapacity(n, _capacity));
         if (n > _capacity) return;
     }
-    if (n > _count) constructRecords(static_cast<char*>(_data) + size_t(_count) * rs, n - _count);
-    else destroyRecords(static_cast<char*>(_data) + size_t(n) * rs, _count - n);
+    if (n > _count)
+        constructRecords(static_cast<char*>(_data) + size_t(_count) * rs, n - _count);
+    else
+        destroyRecords(static_cast<char*>(_data) + size_t(n) * rs, _count - n);
     _count = n;
 }
 
@@ -606,7 +647,8 @@ void zuCompoundList::userCopyShallow(const zuObject* s)
     setCount(src->_count);
     size_t rs = recordSize();
     for (int i = 0; i < _count && i < src->_count; ++i)
-        copyRecord(static_cast<char*>(_data) + size_t(i) * rs, static_cast<const char*>(src->_data) + size_t(i) * rs);
+        copyRecord(static_cast<char*>(_data) + size_t(i) * rs,
+                   static_cast<const char*>(src->_data) + size_t(i) * rs);
 }
 
 void zuCompoundList::userDeallocateFields()
@@ -691,7 +733,8 @@ void zuObjectStringMap::removeAll()
 int zuObjectStringMap::getCount() const { return _impl ? int(_impl->items.size()) : 0; }
 const char* zuObjectStringMap::getName(int i) const
 {
-    return (_impl && i >= 0 && size_t(i) < _impl->items.size()) ? _impl->items[size_t(i)].first.c_str() : nullptr;
+    return (_impl && i >= 0 && size_t(i) < _impl->items.size()) ? _impl->items[size_t(i)].first.c_str()
+                                                                : nullptr;
 }
 zuObject* zuObjectStringMap::getObject(int i) const
 {
@@ -743,7 +786,7 @@ void mapReferences(zuObject* o, zuReferenceFn fn, void* data)
     for (int i = 0; i < m->getCount(); ++i) fn(m->getObject(i), data);
 }
 const zuContentHandler kMapContent{&writeMap, &readMap, &mapReferences};
-}
+} // namespace
 
 void zuObjectStringMap::zezRegisterUser() { zuSetContentHandler(_Meta, &kMapContent); }
 ZU_CLASS(zuObjectStringMap, zuObject, ZU_CONCRETE | ZU_USER_HOOK)

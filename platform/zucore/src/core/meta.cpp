@@ -24,36 +24,57 @@ struct ClassRegistry {
     std::vector<zuClassCallback> callbacks;
     bool destructorsRun = false;
 };
-ClassRegistry& classes() { static auto* r = new ClassRegistry(); return *r; }
+ClassRegistry& classes()
+{
+    static auto* r = new ClassRegistry();
+    return *r;
 }
+} // namespace
 
 // ---- field kinds --------------------------------------------------------------------
 
 const char* zuFieldKindName(zuFieldKind kind)
 {
-    static const char* names[] = {"None", "Bool", "Char", "Short", "Int", "Long", "UnsignedChar",
-        "UnsignedShort", "UnsignedInt", "UnsignedLong", "Float", "Double", "Enum", "String",
-        "ObjectRef", "ObjectRefArray", "RawRef", "MemoryRef", "FloatArray", "UnsignedCharArray",
-        "IntArray", "Vec2f", "Vec2d", "Vec3f", "Vec3d", "Vec3uc", "Vec4f", "Vec4d", "Vec4uc",
-        "Matrix44f", "Matrix44d"};
+    static const char* names[] = {"None",        "Bool",         "Char",         "Short",
+                                  "Int",         "Long",         "UnsignedChar", "UnsignedShort",
+                                  "UnsignedInt", "UnsignedLong", "Float",        "Double",
+                                  "Enum",        "String",       "ObjectRef",    "ObjectRefArray",
+                                  "RawRef",      "MemoryRef",    "FloatArray",   "UnsignedCharArray",
+                                  "IntArray",    "Vec2f",        "Vec2d",        "Vec3f",
+                                  "Vec3d",       "Vec3uc",       "Vec4f",        "Vec4d",
+                                  "Vec4uc",      "Matrix44f",    "Matrix44d"};
     unsigned k = unsigned(kind);
     return k <= unsigned(zuFieldKind::Last) ? names[k] : "?";
 }
 
 namespace {
 // Bytes of one element of a kind, and elements per value (0: array count).
-struct KindShape { size_t element; int elements; };
+struct KindShape {
+    size_t element;
+    int elements;
+};
 KindShape shapeOf(zuFieldKind k)
 {
     switch (k) {
-    case zuFieldKind::Bool: case zuFieldKind::Char: case zuFieldKind::UnsignedChar: return {1, 1};
-    case zuFieldKind::Short: case zuFieldKind::UnsignedShort: return {2, 1};
-    case zuFieldKind::Int: case zuFieldKind::UnsignedInt: case zuFieldKind::Enum: case zuFieldKind::Float: return {4, 1};
-    case zuFieldKind::Long: case zuFieldKind::UnsignedLong: case zuFieldKind::Double: return {8, 1};
-    case zuFieldKind::String: case zuFieldKind::ObjectRef: case zuFieldKind::RawRef: return {8, 1};
+    case zuFieldKind::Bool:
+    case zuFieldKind::Char:
+    case zuFieldKind::UnsignedChar: return {1, 1};
+    case zuFieldKind::Short:
+    case zuFieldKind::UnsignedShort: return {2, 1};
+    case zuFieldKind::Int:
+    case zuFieldKind::UnsignedInt:
+    case zuFieldKind::Enum:
+    case zuFieldKind::Float: return {4, 1};
+    case zuFieldKind::Long:
+    case zuFieldKind::UnsignedLong:
+    case zuFieldKind::Double: return {8, 1};
+    case zuFieldKind::String:
+    case zuFieldKind::ObjectRef:
+    case zuFieldKind::RawRef: return {8, 1};
     case zuFieldKind::ObjectRefArray: return {8, 0};
     case zuFieldKind::MemoryRef: return {16, 1};
-    case zuFieldKind::FloatArray: case zuFieldKind::IntArray: return {4, 0};
+    case zuFieldKind::FloatArray:
+    case zuFieldKind::IntArray: return {4, 0};
     case zuFieldKind::UnsignedCharArray: return {1, 0};
     case zuFieldKind::Vec2f: return {4, 2};
     case zuFieldKind::Vec2d: return {8, 2};
@@ -73,7 +94,7 @@ bool isPlainKind(zuFieldKind k)
     return k != zuFieldKind::String && k != zuFieldKind::ObjectRef && k != zuFieldKind::ObjectRefArray &&
            k != zuFieldKind::MemoryRef && k != zuFieldKind::RawRef && k != zuFieldKind::None;
 }
-}
+} // namespace
 
 // ---- copy context ----------------------------------------------------------------------
 
@@ -83,7 +104,7 @@ struct CopyContext {
     std::unordered_map<const zuObject*, zuObject*> copies;
 };
 thread_local CopyContext* t_copy = nullptr;
-}
+} // namespace
 
 bool zuCopyIsDeep() { return t_copy && t_copy->deep; }
 
@@ -93,7 +114,7 @@ zuObject* zuCopyReference(zuObject* referenced)
     auto it = t_copy->copies.find(referenced);
     if (it != t_copy->copies.end()) return it->second;
     zuObject* c = referenced->createCopy(kCopyDeep); // registers itself in the map
-    if (c) c->release();                              // the map's owner holds it now
+    if (c) c->release();                             // the map's owner holds it now
     return c;
 }
 
@@ -116,11 +137,12 @@ zuMetaField::~zuMetaField() = default;
 zuMetaField* zuMetaField::_instantiateFromPool(zuFieldKind kind, zuMemoryPool* pool)
 {
     switch (kind) {
-#define ZU_CREATE_KIND(Kind, Value, N) \
+#define ZU_CREATE_KIND(Kind, Value, N)                                                                       \
     case zuFieldKind::Kind: return zu##Kind##MetaField::_instantiateFromPool(pool);
-    ZU_META_FIELD_KINDS(ZU_CREATE_KIND)
+        ZU_META_FIELD_KINDS(ZU_CREATE_KIND)
 #undef ZU_CREATE_KIND
-    case zuFieldKind::Compound: return zuCompoundMetaField::_instantiateFromPool(pool ? pool : zuMemoryPool::getMetaPool());
+    case zuFieldKind::Compound:
+        return zuCompoundMetaField::_instantiateFromPool(pool ? pool : zuMemoryPool::getMetaPool());
     default: break;
     }
     pool = pool ? pool : zuMemoryPool::getMetaPool();
@@ -151,19 +173,48 @@ void zuMetaField::setDefaultBytes(const void* bytes, size_t size)
 
 void zuMetaField::setDefault(bool v)
 {
-    if (_kind == zuFieldKind::Bool) setDefaultBytes(&v, 1);
-    else setDefault(int(v));
+    if (_kind == zuFieldKind::Bool)
+        setDefaultBytes(&v, 1);
+    else
+        setDefault(int(v));
 }
 
 void zuMetaField::setDefault(int v)
 {
     switch (_kind) {
-    case zuFieldKind::Float: { float f = float(v); setDefaultBytes(&f, 4); break; }
-    case zuFieldKind::Double: { double d = v; setDefaultBytes(&d, 8); break; }
-    case zuFieldKind::Long: case zuFieldKind::UnsignedLong: { int64_t l = v; setDefaultBytes(&l, 8); break; }
-    case zuFieldKind::Bool: { bool b = v != 0; setDefaultBytes(&b, 1); break; }
-    case zuFieldKind::Char: case zuFieldKind::UnsignedChar: { uint8_t c = uint8_t(v); setDefaultBytes(&c, 1); break; }
-    case zuFieldKind::Short: case zuFieldKind::UnsignedShort: { uint16_t s = uint16_t(v); setDefaultBytes(&s, 2); break; }
+    case zuFieldKind::Float: {
+        float f = float(v);
+        setDefaultBytes(&f, 4);
+        break;
+    }
+    case zuFieldKind::Double: {
+        double d = v;
+        setDefaultBytes(&d, 8);
+        break;
+    }
+    case zuFieldKind::Long:
+    case zuFieldKind::UnsignedLong: {
+        int64_t l = v;
+        setDefaultBytes(&l, 8);
+        break;
+    }
+    case zuFieldKind::Bool: {
+        bool b = v != 0;
+        setDefaultBytes(&b, 1);
+        break;
+    }
+    case zuFieldKind::Char:
+    case zuFieldKind::UnsignedChar: {
+        uint8_t c = uint8_t(v);
+        setDefaultBytes(&c, 1);
+        break;
+    }
+    case zuFieldKind::Short:
+    case zuFieldKind::UnsignedShort: {
+        uint16_t s = uint16_t(v);
+        setDefaultBytes(&s, 2);
+        break;
+    }
     default: setDefaultBytes(&v, 4);
     }
 }
@@ -171,7 +222,11 @@ void zuMetaField::setDefault(int v)
 void zuMetaField::setDefault(double v)
 {
     switch (_kind) {
-    case zuFieldKind::Float: { float f = float(v); setDefaultBytes(&f, 4); break; }
+    case zuFieldKind::Float: {
+        float f = float(v);
+        setDefaultBytes(&f, 4);
+        break;
+    }
     case zuFieldKind::Double: setDefaultBytes(&v, 8); break;
     default: setDefault(int(v));
     }
@@ -182,8 +237,8 @@ zuMetaField* zuMetaField::createCopy(int) const
     // A compound field is copied as a new instance of its class, which
     // declares its members again.
     zuMetaField* c = (_kind == zuFieldKind::Compound && getType())
-        ? static_cast<zuMetaField*>(getType()->createInstance(zuMemoryPool::getMetaPool()))
-        : _instantiateFromPool(_kind, zuMemoryPool::getMetaPool());
+                         ? static_cast<zuMetaField*>(getType()->createInstance(zuMemoryPool::getMetaPool()))
+                         : _instantiateFromPool(_kind, zuMemoryPool::getMetaPool());
     if (!c) return nullptr;
     c->_name = _name;
     c->_offset = _offset;
@@ -203,13 +258,15 @@ zuMetaField* zuMetaField::createCopy(int) const
 
 zuObject* zuMetaField::getObject(const zuObject* o, int index) const
 {
-    if (!isReference() || index < 0 || index >= (_kind == zuFieldKind::ObjectRefArray ? _arrayCount : 1)) return nullptr;
+    if (!isReference() || index < 0 || index >= (_kind == zuFieldKind::ObjectRefArray ? _arrayCount : 1))
+        return nullptr;
     return static_cast<zuObject* const*>(getValueAddress(o))[index];
 }
 
 void zuMetaField::setObject(zuObject* o, zuObject* value, int index) const
 {
-    if (!isReference() || index < 0 || index >= (_kind == zuFieldKind::ObjectRefArray ? _arrayCount : 1)) return;
+    if (!isReference() || index < 0 || index >= (_kind == zuFieldKind::ObjectRefArray ? _arrayCount : 1))
+        return;
     if (value && _refType && !value->isOfType(_refType)) {
         zuReportError("field %s takes objects of class %s, not %s", getName(), _refType->getName(),
                       value->getType() ? value->getType()->getName() : "?");
@@ -244,8 +301,10 @@ void zuMetaField::initValueAt(void* slot, zuMemoryPool* pool) const
     }
     if (isPlainKind(_kind)) {
         size_t n = getSize();
-        if (_hasDefault) std::memcpy(slot, _default, std::min(n, sizeof _default));
-        else std::memset(slot, 0, n);
+        if (_hasDefault)
+            std::memcpy(slot, _default, std::min(n, sizeof _default));
+        else
+            std::memset(slot, 0, n);
         return;
     }
     switch (_kind) {
@@ -260,7 +319,8 @@ void zuMetaField::initValueAt(void* slot, zuMemoryPool* pool) const
                 zuReportError("field %s: objects created with their owner nest too deep", getName());
             } else {
                 ++depth;
-                if (!_refType->isRegistered() && _refType->getRegisterFunction()) zuZezRegister(_refType->getRegisterFunction());
+                if (!_refType->isRegistered() && _refType->getRegisterFunction())
+                    zuZezRegister(_refType->getRegisterFunction());
                 created = _refType->createInstance(pool);
                 --depth;
             }
@@ -268,8 +328,7 @@ void zuMetaField::initValueAt(void* slot, zuMemoryPool* pool) const
         *static_cast<zuObject**>(slot) = created;
         break;
     }
-    default:
-        std::memset(slot, 0, getSize());
+    default: std::memset(slot, 0, getSize());
     }
 }
 
@@ -278,9 +337,7 @@ void zuMetaField::destroyValue(zuObject* o) const { destroyValueAt(getValueAddre
 void zuMetaField::destroyValueAt(void* slot) const
 {
     switch (_kind) {
-    case zuFieldKind::Compound:
-        static_cast<const zuCompoundMetaField*>(this)->destroyRecord(slot);
-        break;
+    case zuFieldKind::Compound: static_cast<const zuCompoundMetaField*>(this)->destroyRecord(slot); break;
     case zuFieldKind::String:
         static_cast<zuStringRef*>(slot)->~zuStringRef();
         std::memset(slot, 0, sizeof(zuStringRef));
@@ -303,20 +360,15 @@ void zuMetaField::destroyValueAt(void* slot) const
         m->_count = 0;
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
 void zuMetaField::copyValueRaw(void* dst, const void* src) const
 {
     switch (_kind) {
-    case zuFieldKind::Compound:
-        static_cast<const zuCompoundMetaField*>(this)->copyRecord(dst, src);
-        break;
-    case zuFieldKind::String:
-        *static_cast<zuStringRef*>(dst) = *static_cast<const zuStringRef*>(src);
-        break;
+    case zuFieldKind::Compound: static_cast<const zuCompoundMetaField*>(this)->copyRecord(dst, src); break;
+    case zuFieldKind::String: *static_cast<zuStringRef*>(dst) = *static_cast<const zuStringRef*>(src); break;
     case zuFieldKind::ObjectRef:
     case zuFieldKind::ObjectRefArray: {
         auto** d = static_cast<zuObject**>(dst);
@@ -325,12 +377,14 @@ void zuMetaField::copyValueRaw(void* dst, const void* src) const
         for (int i = 0; i < n; ++i) {
             zuObject* v;
             bool adopted = false;
-            if (!holdsReference()) v = copyLookup(s[i]);
+            if (!holdsReference())
+                v = copyLookup(s[i]);
             else if (isCreated() && s[i] && !zuCopyIsDeep()) {
                 // An object owned by its owner is not shared by a shallow copy.
                 v = s[i]->createCopy(kCopyShallow);
                 adopted = true;
-            } else v = zuCopyReference(s[i]);
+            } else
+                v = zuCopyReference(s[i]);
             if (holdsReference() && !adopted) zuObject::ref(v);
             zuObject* old = d[i];
             d[i] = v;
@@ -348,15 +402,16 @@ void zuMetaField::copyValueRaw(void* dst, const void* src) const
         if (s->_data && s->_count > 0) {
             size_t bytes = size_t(s->_count) * _elementSize;
             d->_data = static_cast<unsigned char*>(zuMemoryPool::getCurrentPool()->allocate(bytes));
-            if (d->_data) { std::memcpy(d->_data, s->_data, bytes); d->_count = s->_count; }
+            if (d->_data) {
+                std::memcpy(d->_data, s->_data, bytes);
+                d->_count = s->_count;
+            }
         }
         break;
     }
-    default:
-        std::memmove(dst, src, getSize());
+    default: std::memmove(dst, src, getSize());
     }
 }
-
 
 bool zuMetaField::isAlikeValue(const zuObject* a, const zuObject* b, bool deep) const
 {
@@ -388,8 +443,7 @@ bool zuMetaField::isAlikeAt(const void* va, const void* vb, bool deep) const
         if (ma->_count != mb->_count) return false;
         return ma->_count == 0 || std::memcmp(ma->_data, mb->_data, size_t(ma->_count) * _elementSize) == 0;
     }
-    default:
-        return std::memcmp(va, vb, getSize()) == 0;
+    default: return std::memcmp(va, vb, getSize()) == 0;
     }
 }
 
@@ -415,8 +469,14 @@ bool parseDouble(const char* t, double& out)
 bool parseBool(const char* t, bool& out)
 {
     if (!t) return false;
-    if (!strcasecmp(t, "true") || !strcasecmp(t, "yes") || !strcasecmp(t, "on") || !std::strcmp(t, "1")) { out = true; return true; }
-    if (!strcasecmp(t, "false") || !strcasecmp(t, "no") || !strcasecmp(t, "off") || !std::strcmp(t, "0")) { out = false; return true; }
+    if (!strcasecmp(t, "true") || !strcasecmp(t, "yes") || !strcasecmp(t, "on") || !std::strcmp(t, "1")) {
+        out = true;
+        return true;
+    }
+    if (!strcasecmp(t, "false") || !strcasecmp(t, "no") || !strcasecmp(t, "off") || !std::strcmp(t, "0")) {
+        out = false;
+        return true;
+    }
     return false;
 }
 template <class T> bool storeInt(void* slot, long long v)
@@ -428,7 +488,7 @@ template <class T> bool storeInt(void* slot, long long v)
     std::memcpy(slot, &x, sizeof(T));
     return true;
 }
-}
+} // namespace
 
 bool zuMetaField::setFromText(zuObject* o, const char* text) const
 {
@@ -437,7 +497,10 @@ bool zuMetaField::setFromText(zuObject* o, const char* text) const
     double d;
     bool b;
     switch (_kind) {
-    case zuFieldKind::Bool: if (!parseBool(text, b)) return false; *static_cast<bool*>(slot) = b; return true;
+    case zuFieldKind::Bool:
+        if (!parseBool(text, b)) return false;
+        *static_cast<bool*>(slot) = b;
+        return true;
     case zuFieldKind::Char: return parseLong(text, l) && storeInt<int8_t>(slot, l);
     case zuFieldKind::Short: return parseLong(text, l) && storeInt<int16_t>(slot, l);
     case zuFieldKind::Int: return parseLong(text, l) && storeInt<int32_t>(slot, l);
@@ -446,12 +509,21 @@ bool zuMetaField::setFromText(zuObject* o, const char* text) const
     case zuFieldKind::UnsignedShort: return parseLong(text, l) && storeInt<uint16_t>(slot, l);
     case zuFieldKind::UnsignedInt: return parseLong(text, l) && storeInt<uint32_t>(slot, l);
     case zuFieldKind::UnsignedLong: return parseLong(text, l) && storeInt<uint64_t>(slot, l);
-    case zuFieldKind::Float: if (!parseDouble(text, d)) return false; *static_cast<float*>(slot) = float(d); return true;
-    case zuFieldKind::Double: if (!parseDouble(text, d)) return false; *static_cast<double*>(slot) = d; return true;
+    case zuFieldKind::Float:
+        if (!parseDouble(text, d)) return false;
+        *static_cast<float*>(slot) = float(d);
+        return true;
+    case zuFieldKind::Double:
+        if (!parseDouble(text, d)) return false;
+        *static_cast<double*>(slot) = d;
+        return true;
     case zuFieldKind::Enum: {
         int v = 0;
         zuMetaEnum* e = getMetaEnum();
-        if (e && text && e->getEnumValue(text, v) == kSuccess) { *static_cast<int32_t*>(slot) = v; return true; }
+        if (e && text && e->getEnumValue(text, v) == kSuccess) {
+            *static_cast<int32_t*>(slot) = v;
+            return true;
+        }
         return parseLong(text, l) && storeInt<int32_t>(slot, l);
     }
     case zuFieldKind::String: setString(o, text); return true;
@@ -463,22 +535,29 @@ bool zuMetaField::setFromText(zuObject* o, const char* text) const
     int n = s.elements ? s.elements : _arrayCount;
     std::vector<double> values;
     std::string t(text);
-    for (char& c : t) if (c == ',') c = ' ';
+    for (char& c : t)
+        if (c == ',') c = ' ';
     const char* p = t.c_str();
     while (*p) {
         char* end = nullptr;
         double v = std::strtod(p, &end);
-        if (end == p) { while (*p == ' ' || *p == '\t') ++p; if (*p) return false; break; }
+        if (end == p) {
+            while (*p == ' ' || *p == '\t') ++p;
+            if (*p) return false;
+            break;
+        }
         values.push_back(v);
         p = end;
     }
     if (int(values.size()) != n) return false;
-    bool bytes = _kind == zuFieldKind::Vec3uc || _kind == zuFieldKind::Vec4uc || _kind == zuFieldKind::UnsignedCharArray;
+    bool bytes = _kind == zuFieldKind::Vec3uc || _kind == zuFieldKind::Vec4uc ||
+                 _kind == zuFieldKind::UnsignedCharArray;
     for (double v : values)
         if (bytes && (v < 0 || v > 255)) return false;
     for (int i = 0; i < n; ++i) {
         char* e = static_cast<char*>(slot) + size_t(i) * s.element;
-        if (_kind == zuFieldKind::Vec3uc || _kind == zuFieldKind::Vec4uc || _kind == zuFieldKind::UnsignedCharArray) {
+        if (_kind == zuFieldKind::Vec3uc || _kind == zuFieldKind::Vec4uc ||
+            _kind == zuFieldKind::UnsignedCharArray) {
             if (values[i] < 0 || values[i] > 255) return false;
             *reinterpret_cast<uint8_t*>(e) = uint8_t(values[i]);
         } else if (_kind == zuFieldKind::IntArray) {
@@ -506,8 +585,12 @@ std::string zuMetaField::getAsText(const zuObject* o) const
     case zuFieldKind::UnsignedShort: return std::to_string(*static_cast<const uint16_t*>(slot));
     case zuFieldKind::UnsignedInt: return std::to_string(*static_cast<const uint32_t*>(slot));
     case zuFieldKind::UnsignedLong: return std::to_string(*static_cast<const uint64_t*>(slot));
-    case zuFieldKind::Float: std::snprintf(buf, sizeof buf, "%g", *static_cast<const float*>(slot)); return buf;
-    case zuFieldKind::Double: std::snprintf(buf, sizeof buf, "%.17g", *static_cast<const double*>(slot)); return buf;
+    case zuFieldKind::Float:
+        std::snprintf(buf, sizeof buf, "%g", *static_cast<const float*>(slot));
+        return buf;
+    case zuFieldKind::Double:
+        std::snprintf(buf, sizeof buf, "%.17g", *static_cast<const double*>(slot));
+        return buf;
     case zuFieldKind::Enum: {
         int v = *static_cast<const int32_t*>(slot);
         zuMetaEnum* e = getMetaEnum();
@@ -524,12 +607,15 @@ std::string zuMetaField::getAsText(const zuObject* o) const
     for (int i = 0; i < n; ++i) {
         const char* e = static_cast<const char*>(slot) + size_t(i) * s.element;
         if (i) out += ' ';
-        if (_kind == zuFieldKind::Vec3uc || _kind == zuFieldKind::Vec4uc || _kind == zuFieldKind::UnsignedCharArray)
+        if (_kind == zuFieldKind::Vec3uc || _kind == zuFieldKind::Vec4uc ||
+            _kind == zuFieldKind::UnsignedCharArray)
             out += std::to_string(*reinterpret_cast<const uint8_t*>(e));
         else if (_kind == zuFieldKind::IntArray)
             out += std::to_string(*reinterpret_cast<const int32_t*>(e));
         else {
-            std::snprintf(buf, sizeof buf, "%g", s.element == 4 ? double(*reinterpret_cast<const float*>(e)) : *reinterpret_cast<const double*>(e));
+            std::snprintf(buf, sizeof buf, "%g",
+                          s.element == 4 ? double(*reinterpret_cast<const float*>(e))
+                                         : *reinterpret_cast<const double*>(e));
             out += buf;
         }
     }
@@ -538,7 +624,8 @@ std::string zuMetaField::getAsText(const zuObject* o) const
 
 // ---- meta enums ---------------------------------------------------------------------------------
 
-zuMetaEnum* zuMetaEnum::createMetaEnum(const char* name, const char* const* names, const int* values, int count)
+zuMetaEnum* zuMetaEnum::createMetaEnum(const char* name, const char* const* names, const int* values,
+                                       int count)
 {
     auto* e = new zuMetaEnum();
     e->_name = name ? name : "";
@@ -549,14 +636,20 @@ zuMetaEnum* zuMetaEnum::createMetaEnum(const char* name, const char* const* name
     return e;
 }
 
-const char* zuMetaEnum::getMemberName(int i) const { return (i >= 0 && i < getCount()) ? _names[size_t(i)].c_str() : nullptr; }
+const char* zuMetaEnum::getMemberName(int i) const
+{
+    return (i >= 0 && i < getCount()) ? _names[size_t(i)].c_str() : nullptr;
+}
 int zuMetaEnum::getMemberValue(int i) const { return (i >= 0 && i < getCount()) ? _values[size_t(i)] : 0; }
 
 zuResult zuMetaEnum::getEnumValue(const char* name, int& value) const
 {
     if (!name) return kFailure;
     for (size_t i = 0; i < _names.size(); ++i)
-        if (_names[i] == name) { value = _values[i]; return kSuccess; }
+        if (_names[i] == name) {
+            value = _values[i];
+            return kSuccess;
+        }
     return kFailure;
 }
 
@@ -575,10 +668,7 @@ zuMetaEnum* zuMetaEnum::getGenericMetaEnum()
 
 // ---- meta objects ---------------------------------------------------------------------------------
 
-zuMetaObject::zuMetaObject(zuMemoryPool* pool)
-{
-    zuObjectAccess::initCoreObject(this, pool);
-}
+zuMetaObject::zuMetaObject(zuMemoryPool* pool) { zuObjectAccess::initCoreObject(this, pool); }
 
 zuMetaObject::~zuMetaObject() = default;
 
@@ -600,7 +690,8 @@ zuObject* zuMetaObject::makeInstance(zuMemoryPool* pool, bool fromFile)
     zuMetaObject* m = this;
     for (int hops = 0; m->_concrete && m->_concrete != m && hops < 8; ++hops) m = m->_concrete;
     if (!m->isRegistered()) {
-        zuReportError("cannot create an instance of %s: the class is not registered", m->getName()[0] ? m->getName() : "(unnamed class)");
+        zuReportError("cannot create an instance of %s: the class is not registered",
+                      m->getName()[0] ? m->getName() : "(unnamed class)");
         return nullptr;
     }
     if (m->isAbstract() || !m->_vtable) {
@@ -730,7 +821,10 @@ int zuMetaObject::getMetaFieldIndex(const char* name) const
     return -1;
 }
 
-zuMetaField* zuMetaObject::getMetaField(const char* name) const { return getIndexedMetaField(getMetaFieldIndex(name)); }
+zuMetaField* zuMetaObject::getMetaField(const char* name) const
+{
+    return getIndexedMetaField(getMetaFieldIndex(name));
+}
 
 void zuMetaObject::instantiateAndAppendFields(const zuMetaFieldFactory* table, int n)
 {
@@ -774,7 +868,10 @@ bool zuMetaObject::validateFields()
     size_t header = sizeof(zuObject);
     for (size_t i = 0; i < _fields.size(); ++i) {
         zuMetaField* f = _fields[i].get();
-        if (!*f->getName()) { zuReportError("class %s: field %zu has no name", getName(), i); ok = false; }
+        if (!*f->getName()) {
+            zuReportError("class %s: field %zu has no name", getName(), i);
+            ok = false;
+        }
         if (f->getOffset() < header || f->getOffset() + f->getSize() > _size) {
             zuReportError("class %s: field %s lies outside the instance (offset %zu, size %zu, instance %zu)",
                           getName(), f->getName(), f->getOffset(), f->getSize(), _size);
@@ -793,7 +890,8 @@ bool zuMetaObject::validateFields()
         // An unsound table must not drive memory: such fields become inert.
         std::vector<zuSmartPointer<zuMetaField>> kept;
         for (auto& f : _fields)
-            if (f->getOffset() >= header && f->getOffset() + f->getSize() <= _size && f->getOffset() % f->getAlignment() == 0)
+            if (f->getOffset() >= header && f->getOffset() + f->getSize() <= _size &&
+                f->getOffset() % f->getAlignment() == 0)
                 kept.push_back(f);
         _fields.swap(kept);
     }
@@ -919,7 +1017,10 @@ zuSmartPointer<zuObjectList> zuMetaObject::registerClass(const Record& r)
     }
     m->_ownFieldsFirst = int(m->_fields.size());
     if (r.elementLazy) m->_elementType = r.elementLazy();
-    if (r.elementSize) { m->_elementSize = r.elementSize; m->_elementKind = r.elementKind; }
+    if (r.elementSize) {
+        m->_elementSize = r.elementSize;
+        m->_elementKind = r.elementKind;
+    }
 
     if (r.initialize) r.initialize();
 
@@ -933,7 +1034,8 @@ zuSmartPointer<zuObjectList> zuMetaObject::registerClass(const Record& r)
         for (zuVoidFn* p = r.references; *p; ++p) (*p)();
     for (size_t i = 0; i < m->_fields.size(); ++i) {
         zuMetaObject* t = m->_fields[i]->getReferencedType();
-        if (t && !t->isRegistered() && !(t->_flags & kRegistering) && t->_register) zuZezRegister(t->_register);
+        if (t && !t->isRegistered() && !(t->_flags & kRegistering) && t->_register)
+            zuZezRegister(t->_register);
     }
     if (m->_elementType && !m->_elementType->isRegistered() && m->_elementType->_register)
         zuZezRegister(m->_elementType->_register);
@@ -945,9 +1047,11 @@ zuSmartPointer<zuObjectList> zuMetaObject::registerClass(const Record& r)
     return {};
 }
 
-zuSmartPointer<zuObjectList> zuZezRegister(bool abstract, zuMetaObject** meta, zuRegisterInternalFn parentRegister,
-    zuGetMetaFn parentGetMeta, zuGetMetaFn getMetaSafe, const char* name, size_t size, zuVTableFn retrieveVTablePointer,
-    zuFactoryFn factory, zuVoidFn initialize, zuVoidFn user, zuVoidFn* references)
+zuSmartPointer<zuObjectList> zuZezRegister(bool abstract, zuMetaObject** meta,
+                                           zuRegisterInternalFn parentRegister, zuGetMetaFn parentGetMeta,
+                                           zuGetMetaFn getMetaSafe, const char* name, size_t size,
+                                           zuVTableFn retrieveVTablePointer, zuFactoryFn factory,
+                                           zuVoidFn initialize, zuVoidFn user, zuVoidFn* references)
 {
     zuMetaObject::Record r;
     r.abstract = abstract;
@@ -1014,8 +1118,10 @@ void zuInitializeFieldTable(zuMetaObject* meta, const zuFieldSpec* specs, int co
         f->setArrayCount(s.arrayCount);
         f->setElementSize(s.elementSize);
         f->setFlags((f->getFlags() | s.setFlags) & ~s.clearFlags);
-        if (s.defString) f->setDefaultString(s.defString);
-        else if (s.hasDefault) f->setDefaultBytes(s.def, s.defSize);
+        if (s.defString)
+            f->setDefaultString(s.defString);
+        else if (s.hasDefault)
+            f->setDefaultBytes(s.def, s.defSize);
         if (s.refLazy) f->setReferencedType(s.refLazy());
         if (s.enumGetter) f->setMetaEnumGetter(s.enumGetter);
         if (s.invarianceFn) f->_invarianceFunction = s.invarianceFn;
@@ -1033,7 +1139,8 @@ void zuInitializeFieldTable(zuMetaObject* meta, const zuFieldSpec* specs, int co
         }
         zuMetaField* copy = f->createCopy(kCopyDeep);
         copy->setReferencedType(s.refLazy ? s.refLazy() : nullptr);
-        if (meta->validateAndSetMetaField(index, copy) && s.handle) *static_cast<zuMetaField**>(s.handle) = copy;
+        if (meta->validateAndSetMetaField(index, copy) && s.handle)
+            *static_cast<zuMetaField**>(s.handle) = copy;
         copy->release();
     }
 }
@@ -1048,7 +1155,10 @@ void zuSetContentHandler(zuMetaObject* meta, const zuContentHandler* handler)
         if (m != meta && m->isDerivedFrom(meta) && m->_content == old) m->_content = handler;
 }
 
-const zuContentHandler* zuGetContentHandler(const zuMetaObject* meta) { return meta ? meta->_content : nullptr; }
+const zuContentHandler* zuGetContentHandler(const zuMetaObject* meta)
+{
+    return meta ? meta->_content : nullptr;
+}
 
 // ---- compound meta fields ------------------------------------------------------------------------
 
@@ -1072,7 +1182,8 @@ zuMetaField* zuCompoundMetaField::getMemberField(const char* name) const
     return nullptr;
 }
 
-zuMetaField* zuCompoundMetaField::appendMemberField(zuFieldKind kind, const char* name, size_t offset, int arrayCount)
+zuMetaField* zuCompoundMetaField::appendMemberField(zuFieldKind kind, const char* name, size_t offset,
+                                                    int arrayCount)
 {
     if (!name || getMemberField(name) || kind == zuFieldKind::None || kind == zuFieldKind::Compound) {
         zuReportError("compound field: cannot append the member %s", name ? name : "(null)");
@@ -1090,7 +1201,10 @@ zuMetaField* zuCompoundMetaField::appendMemberField(zuFieldKind kind, const char
     if (_memberCount == _memberCapacity) {
         int cap = _memberCapacity ? _memberCapacity * 2 : 4;
         void* p = zuMemoryPool::getMetaPool()->reallocate(_members, size_t(cap) * sizeof(zuObject*));
-        if (!p) { f->release(); return nullptr; }
+        if (!p) {
+            f->release();
+            return nullptr;
+        }
         _members = static_cast<zuObject**>(p);
         _memberCapacity = cap;
     }
@@ -1119,7 +1233,8 @@ void zuCompoundMetaField::copyRecord(void* dst, const void* src) const
 {
     for (int i = 0; i < _memberCount; ++i) {
         const zuMetaField* f = getMemberField(i);
-        f->copyValueRaw(static_cast<char*>(dst) + f->getOffset(), static_cast<const char*>(src) + f->getOffset());
+        f->copyValueRaw(static_cast<char*>(dst) + f->getOffset(),
+                        static_cast<const char*>(src) + f->getOffset());
     }
 }
 
@@ -1127,7 +1242,8 @@ bool zuCompoundMetaField::isAlikeRecord(const void* a, const void* b, bool deep)
 {
     for (int i = 0; i < _memberCount; ++i) {
         const zuMetaField* f = getMemberField(i);
-        if (!f->isAlikeAt(static_cast<const char*>(a) + f->getOffset(), static_cast<const char*>(b) + f->getOffset(), deep))
+        if (!f->isAlikeAt(static_cast<const char*>(a) + f->getOffset(),
+                          static_cast<const char*>(b) + f->getOffset(), deep))
             return false;
     }
     return true;
@@ -1144,8 +1260,12 @@ void zuCompoundMetaField::userDeallocateFields()
 zuCompoundMetaField::~zuCompoundMetaField() { userDeallocateFields(); }
 
 namespace {
-std::vector<zuSmartPointer<zuMetaField>>& globalFields() { static auto* v = new std::vector<zuSmartPointer<zuMetaField>>(); return *v; }
+std::vector<zuSmartPointer<zuMetaField>>& globalFields()
+{
+    static auto* v = new std::vector<zuSmartPointer<zuMetaField>>();
+    return *v;
 }
+} // namespace
 int zuCompoundMetaField::appendGlobalMetaField(zuMetaField* f)
 {
     if (!f) return -1;
@@ -1202,15 +1322,23 @@ void zuObject::copyFrom(const zuObject* source, int method)
         return;
     }
     bool outer = t_copy == nullptr;
-    if (outer) { t_copy = new CopyContext(); t_copy->deep = method == kCopyDeep; }
+    if (outer) {
+        t_copy = new CopyContext();
+        t_copy->deep = method == kCopyDeep;
+    }
     for (int i = 0; i < _zuMeta->getMetaFieldCount(); ++i) {
         zuMetaField* f = _zuMeta->getIndexedMetaField(i);
         if (!f->isPersistent()) continue;
         f->copyValueRaw(f->getValueAddress(this), f->getValueAddress(source));
     }
-    if (t_copy->deep) userCopyDeep(source);
-    else userCopyShallow(source);
-    if (outer) { delete t_copy; t_copy = nullptr; }
+    if (t_copy->deep)
+        userCopyDeep(source);
+    else
+        userCopyShallow(source);
+    if (outer) {
+        delete t_copy;
+        t_copy = nullptr;
+    }
 }
 
 zuObject* zuObject::createCopy(int method) const
@@ -1230,10 +1358,13 @@ zuObject* zuObject::createCopy(int method) const
             zuObject* o = stack.back();
             stack.pop_back();
             order.push_back(o);
-            zuDirectory::forEachReference(o, [](zuObject* r, void* d) {
-                auto* w = static_cast<WalkState*>(d);
-                if (r && w->second->insert(r).second) w->first->push_back(r);
-            }, &walk);
+            zuDirectory::forEachReference(
+                o,
+                [](zuObject* r, void* d) {
+                    auto* w = static_cast<WalkState*>(d);
+                    if (r && w->second->insert(r).second) w->first->push_back(r);
+                },
+                &walk);
         }
         for (zuObject* o : order)
             if (zuObject* c = o->_zuMeta->createInstance(o->_zuPool)) t_copy->copies[o] = c;
@@ -1250,10 +1381,16 @@ zuObject* zuObject::createCopy(int method) const
         return copy;
     }
     bool outer = t_copy == nullptr;
-    if (outer) { t_copy = new CopyContext(); t_copy->deep = method == kCopyDeep; }
+    if (outer) {
+        t_copy = new CopyContext();
+        t_copy->deep = method == kCopyDeep;
+    }
     zuObject* copy = _zuMeta->createInstance(_zuPool);
     if (copy) {
-        if (t_copy->deep) { t_copy->copies[this] = copy; copy->ref(); } // the map holds one
+        if (t_copy->deep) {
+            t_copy->copies[this] = copy;
+            copy->ref();
+        } // the map holds one
         copy->copyFrom(this, method);
     }
     if (outer) {
@@ -1289,7 +1426,7 @@ struct AlikeContext {
     std::vector<std::pair<const zuObject*, const zuObject*>> queue;
 };
 thread_local AlikeContext* t_alikeDeep = nullptr;
-}
+} // namespace
 
 bool zuObject::isAlikeDeep(const zuObject* other) const
 {

@@ -22,12 +22,9 @@ struct BlockHeader {
     size_t size;
 };
 static_assert(sizeof(BlockHeader) == 16, "keeps blocks 16-byte aligned");
-}
+} // namespace
 
-zuMemoryPool::zuMemoryPool(const char* name)
-{
-    std::snprintf(_name, sizeof _name, "%s", name ? name : "");
-}
+zuMemoryPool::zuMemoryPool(const char* name) { std::snprintf(_name, sizeof _name, "%s", name ? name : ""); }
 
 zuMemoryPool::~zuMemoryPool() = default;
 
@@ -80,9 +77,21 @@ zuMemoryPool* zuMemoryPool::poolOf(const void* block)
 
 // The process-wide pools are never destroyed: objects may outlive static
 // destruction order (plug-ins, class statics).
-zuMemoryPool* zuMemoryPool::getDefaultPool() { static auto* p = new zuMemoryPool("default"); return p; }
-zuMemoryPool* zuMemoryPool::getCorePool() { static auto* p = new zuMemoryPool("core"); return p; }
-zuMemoryPool* zuMemoryPool::getMetaPool() { static auto* p = new zuMemoryPool("meta"); return p; }
+zuMemoryPool* zuMemoryPool::getDefaultPool()
+{
+    static auto* p = new zuMemoryPool("default");
+    return p;
+}
+zuMemoryPool* zuMemoryPool::getCorePool()
+{
+    static auto* p = new zuMemoryPool("core");
+    return p;
+}
+zuMemoryPool* zuMemoryPool::getMetaPool()
+{
+    static auto* p = new zuMemoryPool("meta");
+    return p;
+}
 static zuMemoryPool* g_currentPool = nullptr;
 zuMemoryPool* zuMemoryPool::getCurrentPool() { return g_currentPool ? g_currentPool : getDefaultPool(); }
 void zuMemoryPool::setCurrentPool(zuMemoryPool* pool) { g_currentPool = pool; }
@@ -107,7 +116,8 @@ void zuObject::ref() const
 {
     uint32_t c = _zuCount & kCountMask;
     if (c >= kCountMask) {
-        zuReportInternalError("reference count overflow on an object of class %s", _zuMeta ? _zuMeta->getName() : "?");
+        zuReportInternalError("reference count overflow on an object of class %s",
+                              _zuMeta ? _zuMeta->getName() : "?");
         return;
     }
     _zuCount = (_zuCount & ~kCountMask) | (c + 1);
@@ -117,18 +127,16 @@ namespace {
 thread_local bool t_destroying = false;
 thread_local std::vector<zuObject*>* t_pending = nullptr;
 
-void destroyOne(zuObject* o)
-{
-    zuObjectAccess::destroy(o);
-}
-}
+void destroyOne(zuObject* o) { zuObjectAccess::destroy(o); }
+} // namespace
 
 void zuObject::release() const
 {
     uint32_t c = _zuCount & kCountMask;
     if (c == 0) {
         if (!(_zuCount & kDyingBit))
-            zuReportInternalError("release of an object with no reference (class %s)", _zuMeta ? _zuMeta->getName() : "?");
+            zuReportInternalError("release of an object with no reference (class %s)",
+                                  _zuMeta ? _zuMeta->getName() : "?");
         return;
     }
     _zuCount = (_zuCount & ~kCountMask) | (c - 1);
@@ -178,7 +186,8 @@ bool zuObject::isOfType(const zuMetaObject* type) const
 void* zuReadVTablePointer(void* instance, void* asObject)
 {
     if (instance != asObject) {
-        zuReportInternalError("engine classes must derive from zuObject alone (the object part is not at offset 0)");
+        zuReportInternalError(
+            "engine classes must derive from zuObject alone (the object part is not at offset 0)");
         return nullptr;
     }
     return *static_cast<void**>(instance);
@@ -189,7 +198,8 @@ void zuInstantiateRefDeprecated()
     static bool told = false;
     if (!told) {
         told = true;
-        zuReportWarning("_instantiate(pool) and _instantiateRef(pool) are deprecated; use the FromPool forms");
+        zuReportWarning(
+            "_instantiate(pool) and _instantiateRef(pool) are deprecated; use the FromPool forms");
     }
 }
 
@@ -204,7 +214,10 @@ struct zuStringEntry {
 namespace {
 struct EntryHash {
     using is_transparent = void;
-    size_t operator()(const zuStringEntry* e) const { return std::hash<std::string_view>()({e->text, e->length}); }
+    size_t operator()(const zuStringEntry* e) const
+    {
+        return std::hash<std::string_view>()({e->text, e->length});
+    }
     size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
 };
 struct EntryEq {
@@ -215,14 +228,21 @@ struct EntryEq {
     bool operator()(const zuStringEntry* a, std::string_view b) const { return view(a) == b; }
 };
 using StringPool = std::unordered_set<zuStringEntry*, EntryHash, EntryEq>;
-StringPool& stringPool() { static auto* p = new StringPool(); return *p; }
+StringPool& stringPool()
+{
+    static auto* p = new StringPool();
+    return *p;
+}
 
 zuStringEntry* intern(const char* text, size_t n)
 {
     auto& pool = stringPool();
     std::string_view v(text, n);
     auto it = pool.find(v);
-    if (it != pool.end()) { ++(*it)->refs; return *it; }
+    if (it != pool.end()) {
+        ++(*it)->refs;
+        return *it;
+    }
     auto* e = static_cast<zuStringEntry*>(std::malloc(sizeof(zuStringEntry) + n));
     if (!e) throw std::bad_alloc();
     e->refs = 1;
@@ -240,11 +260,14 @@ void unref(zuStringEntry* e)
         std::free(e);
     }
 }
-}
+} // namespace
 
 zuStringRef::zuStringRef(const char* text) : _e(text ? intern(text, std::strlen(text)) : nullptr) {}
 zuStringRef::zuStringRef(const char* text, size_t length) : _e(text ? intern(text, length) : nullptr) {}
-zuStringRef::zuStringRef(const zuStringRef& o) : _e(o._e) { if (_e) ++_e->refs; }
+zuStringRef::zuStringRef(const zuStringRef& o) : _e(o._e)
+{
+    if (_e) ++_e->refs;
+}
 zuStringRef::~zuStringRef() { unref(_e); }
 zuStringRef& zuStringRef::operator=(const zuStringRef& o)
 {
@@ -255,7 +278,11 @@ zuStringRef& zuStringRef::operator=(const zuStringRef& o)
 }
 zuStringRef& zuStringRef::operator=(zuStringRef&& o) noexcept
 {
-    if (this != &o) { unref(_e); _e = o._e; o._e = nullptr; }
+    if (this != &o) {
+        unref(_e);
+        _e = o._e;
+        o._e = nullptr;
+    }
     return *this;
 }
 const char* zuStringRef::c_str() const { return _e ? _e->text : ""; }
@@ -279,7 +306,10 @@ void zuStringObj::vprintf(const char* format, va_list args)
     va_copy(copy, args);
     int n = std::vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
-    if (n < 0) { _s.clear(); return; }
+    if (n < 0) {
+        _s.clear();
+        return;
+    }
     std::string out(size_t(n) + 1, '\0');
     std::vsnprintf(out.data(), out.size(), format, args);
     out.resize(size_t(n));
@@ -377,8 +407,10 @@ int zuReportAtV(zuReportSite& site, int type, const char* format, va_list args)
     zuStringObj text;
     text.vprintf(format ? format : "", args);
     int answer = g_handler(type, text.c_str());
-    if (answer == 2) site.silenced = true;
-    else if (answer == 1 && debuggerAttached()) std::raise(SIGTRAP);
+    if (answer == 2)
+        site.silenced = true;
+    else if (answer == 1 && debuggerAttached())
+        std::raise(SIGTRAP);
     return answer;
 }
 
@@ -391,16 +423,19 @@ int zuReportAt(zuReportSite& site, int type, const char* format, ...)
     return r;
 }
 
-#define ZU_REPORT_BODY(type)                          \
-    va_list ap;                                       \
-    va_start(ap, format);                             \
-    int r = zuReportAtV(site, type, format, ap);      \
-    va_end(ap);                                       \
+#define ZU_REPORT_BODY(type)                                                                                 \
+    va_list ap;                                                                                              \
+    va_start(ap, format);                                                                                    \
+    int r = zuReportAtV(site, type, format, ap);                                                             \
+    va_end(ap);                                                                                              \
     return r;
 
 int zuReportWarningAt(zuReportSite& site, const char* format, ...) { ZU_REPORT_BODY(kReportWarning) }
 int zuReportErrorAt(zuReportSite& site, const char* format, ...) { ZU_REPORT_BODY(kReportError) }
-int zuReportInternalErrorAt(zuReportSite& site, const char* format, ...) { ZU_REPORT_BODY(kReportInternalError) }
+int zuReportInternalErrorAt(zuReportSite& site, const char* format, ...)
+{
+    ZU_REPORT_BODY(kReportInternalError)
+}
 
 void zuOutput::toStandardOut(const char* format, ...)
 {
@@ -418,8 +453,18 @@ int64_t zuTimer::getGlobalTimeAsLong()
     using namespace std::chrono;
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
-void zuTimer::start() { _start = getGlobalTimeAsLong(); _running = true; }
-void zuTimer::stop() { if (_running) { _stop = getGlobalTimeAsLong(); _running = false; } }
+void zuTimer::start()
+{
+    _start = getGlobalTimeAsLong();
+    _running = true;
+}
+void zuTimer::stop()
+{
+    if (_running) {
+        _stop = getGlobalTimeAsLong();
+        _running = false;
+    }
+}
 int64_t zuTimer::getElapsedNanoseconds() const { return (_running ? getGlobalTimeAsLong() : _stop) - _start; }
 double zuTimer::getElapsedSeconds() const { return double(getElapsedNanoseconds()) * 1e-9; }
 

@@ -11,7 +11,8 @@
 namespace Qel::Core {
 
 namespace {
-const char* kPredefined[zuRegistry::kPredefinedCount] = {"", "Core", "Memory", "Files", "SceneGraph", "Optimizer", "Images", "Render"};
+const char* kPredefined[zuRegistry::kPredefinedCount] = {"",           "Core",      "Memory", "Files",
+                                                         "SceneGraph", "Optimizer", "Images", "Render"};
 
 std::string trim(const std::string& s)
 {
@@ -20,7 +21,7 @@ std::string trim(const std::string& s)
     while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r' || s[b - 1] == '\n')) --b;
     return s.substr(a, b - a);
 }
-}
+} // namespace
 
 const char* zuRegistry::getPredefinedSectionName(int index)
 {
@@ -92,7 +93,8 @@ bool zuRegistry::loadFromText(const char* text, const char* prefix)
         }
         std::string key = trim(t.substr(0, eq));
         std::string value = trim(t.substr(eq + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
         if (key.empty()) continue;
         setValue(section, key.c_str(), value.c_str());
     }
@@ -122,7 +124,8 @@ bool zuRegistry::save(const char* path) const
 
 int zuRegistry::getKeyCount(int section) const
 {
-    return (section >= 0 && size_t(section) < _sections.size()) ? int(_sections[size_t(section)].keys.size()) : 0;
+    return (section >= 0 && size_t(section) < _sections.size()) ? int(_sections[size_t(section)].keys.size())
+                                                                : 0;
 }
 const char* zuRegistry::getKeyName(int section, int i) const
 {
@@ -153,9 +156,12 @@ bool zuRegistry::getValue(int section, const char* key, int& out, int def, bool)
     errno = 0;
     char* end = nullptr;
     long l = std::strtol(v->c_str(), &end, 0);
-    if (end != v->c_str() && *end == 0 && errno == 0 && l >= INT32_MIN && l <= INT32_MAX) out = int(l);
-    else if (!strcasecmp(v->c_str(), "true")) out = 1;
-    else if (!strcasecmp(v->c_str(), "false")) out = 0;
+    if (end != v->c_str() && *end == 0 && errno == 0 && l >= INT32_MIN && l <= INT32_MAX)
+        out = int(l);
+    else if (!strcasecmp(v->c_str(), "true"))
+        out = 1;
+    else if (!strcasecmp(v->c_str(), "false"))
+        out = 0;
     return true;
 }
 
@@ -165,8 +171,10 @@ bool zuRegistry::getValue(int section, const char* key, bool& out, bool def, boo
     const std::string* v = find(section, key);
     if (!v) return false;
     const char* t = v->c_str();
-    if (!strcasecmp(t, "true") || !strcasecmp(t, "yes") || !strcasecmp(t, "on")) out = true;
-    else if (!strcasecmp(t, "false") || !strcasecmp(t, "no") || !strcasecmp(t, "off")) out = false;
+    if (!strcasecmp(t, "true") || !strcasecmp(t, "yes") || !strcasecmp(t, "on"))
+        out = true;
+    else if (!strcasecmp(t, "false") || !strcasecmp(t, "no") || !strcasecmp(t, "off"))
+        out = false;
     else {
         char* end = nullptr;
         long l = std::strtol(t, &end, 0);
@@ -225,7 +233,8 @@ bool zuRegistry::getValue(int section, const char* key, zuStringRefList* out, bo
     size_t start = 0;
     while (start <= v->size()) {
         size_t comma = v->find(',', start);
-        std::string item = trim(v->substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        std::string item =
+            trim(v->substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (!item.empty()) out->append(zuStringRef(item));
         if (comma == std::string::npos) break;
         start = comma + 1;
@@ -238,18 +247,27 @@ void zuRegistry::setValue(int section, const char* key, const char* value)
     if (section < 0 || size_t(section) >= _sections.size() || !key) return;
     auto& keys = _sections[size_t(section)].keys;
     for (auto& kv : keys)
-        if (strcasecmp(kv.first.c_str(), key) == 0) { kv.second = value ? value : ""; return; }
+        if (strcasecmp(kv.first.c_str(), key) == 0) {
+            kv.second = value ? value : "";
+            return;
+        }
     keys.emplace_back(key, value ? value : "");
 }
 
-void zuRegistry::setValue(int section, const char* key, int value) { setValue(section, key, std::to_string(value).c_str()); }
+void zuRegistry::setValue(int section, const char* key, int value)
+{
+    setValue(section, key, std::to_string(value).c_str());
+}
 
 bool zuRegistry::removeKey(int section, const char* key)
 {
     if (section < 0 || size_t(section) >= _sections.size() || !key) return false;
     auto& keys = _sections[size_t(section)].keys;
     for (auto it = keys.begin(); it != keys.end(); ++it)
-        if (strcasecmp(it->first.c_str(), key) == 0) { keys.erase(it); return true; }
+        if (strcasecmp(it->first.c_str(), key) == 0) {
+            keys.erase(it);
+            return true;
+        }
     return false;
 }
 

@@ -27,7 +27,10 @@ void zuContentWriter::writeRef(const zuObject* o) { writeU32(_enc ? _enc(o, _ctx
 
 bool zuContentReader::fail(const char* why)
 {
-    if (!_failed) { _failed = true; _error = why ? why : "damaged data"; }
+    if (!_failed) {
+        _failed = true;
+        _error = why ? why : "damaged data";
+    }
     return false;
 }
 
@@ -114,7 +117,7 @@ void visitField(zuObject* o, zuMetaField* f, zuReferenceFn fn, void* data)
     int n = f->getKind() == zuFieldKind::ObjectRef ? 1 : f->getArrayCount();
     for (int i = 0; i < n; ++i) fn(f->getObject(o, i), data);
 }
-}
+} // namespace
 
 void zuDirectory::forEachReference(zuObject* o, ReferenceFn fn, void* data, bool followRunTime)
 {
@@ -153,22 +156,31 @@ int zuDirectory::addObject(zuObject* root, const char* name, int)
     auto* rootEntry = static_cast<zuObjectDirEntry*>(_entries->get(rootIndex));
     rootEntry->_root = true;
     if (name) rootEntry->_name = name;
-    struct Ctx { decltype(add)* addFn; zuDirectory* dir; } ctx{&add, this};
+    struct Ctx {
+        decltype(add)* addFn;
+        zuDirectory* dir;
+    } ctx{&add, this};
     while (!stack.empty()) {
         zuObject* o = stack.back();
         stack.pop_back();
-        forEachReference(o, [](zuObject* r, void* d) {
-            if (!r) return;
-            auto* c = static_cast<Ctx*>(d);
-            int i = (*c->addFn)(r);
-            static_cast<zuObjectDirEntry*>(c->dir->_entries->get(i))->_references++;
-        }, &ctx);
+        forEachReference(
+            o,
+            [](zuObject* r, void* d) {
+                if (!r) return;
+                auto* c = static_cast<Ctx*>(d);
+                int i = (*c->addFn)(r);
+                static_cast<zuObjectDirEntry*>(c->dir->_entries->get(i))->_references++;
+            },
+            &ctx);
     }
     return rootIndex;
 }
 
 int zuDirectory::getEntryCount() const { return _entries ? _entries->getCount() : 0; }
-zuObjectDirEntry* zuDirectory::getEntry(int i) const { return _entries ? static_cast<zuObjectDirEntry*>(_entries->get(i)) : nullptr; }
+zuObjectDirEntry* zuDirectory::getEntry(int i) const
+{
+    return _entries ? static_cast<zuObjectDirEntry*>(_entries->get(i)) : nullptr;
+}
 
 zuObjectDirEntry* zuDirectory::findEntryByEntryRef(const zuObject* o) const
 {
@@ -229,7 +241,10 @@ bool zuDirectory::removeInfo(const char* name)
 {
     if (!_infos || !name) return false;
     for (int i = 0; i < _infos->getCount(); ++i)
-        if (std::strcmp(_infos->get(i)->getName(), name) == 0) { _infos->remove(i); return true; }
+        if (std::strcmp(_infos->get(i)->getName(), name) == 0) {
+            _infos->remove(i);
+            return true;
+        }
     return false;
 }
 
@@ -272,13 +287,8 @@ zuExternalDirEntry* zuDirectory::getExternalEntry(int i) const
     return _externals ? static_cast<zuExternalDirEntry*>(_externals->get(i)) : nullptr;
 }
 
-ZU_CLASS(zuObjectDirEntry, zuObject, ZU_CONCRETE,
-    ZU_FIELD(object),
-    ZU_FIELD(name),
-    ZU_FIELD(index))
-ZU_CLASS(zuExternalDirEntry, zuObject, ZU_CONCRETE,
-    ZU_FIELD(infoName),
-    ZU_FIELD(objectName))
+ZU_CLASS(zuObjectDirEntry, zuObject, ZU_CONCRETE, ZU_FIELD(object), ZU_FIELD(name), ZU_FIELD(index))
+ZU_CLASS(zuExternalDirEntry, zuObject, ZU_CONCRETE, ZU_FIELD(infoName), ZU_FIELD(objectName))
 ZU_CLASS(zuDirectory, zuObject, ZU_CONCRETE)
 
 // ---- ZUB writer -----------------------------------------------------------------------------------
@@ -297,10 +307,18 @@ bool persisted(const zuMetaField* f)
 size_t plainBytes(zuFieldKind k)
 {
     switch (k) {
-    case zuFieldKind::Bool: case zuFieldKind::Char: case zuFieldKind::UnsignedChar: return 1;
-    case zuFieldKind::Short: case zuFieldKind::UnsignedShort: return 2;
-    case zuFieldKind::Int: case zuFieldKind::UnsignedInt: case zuFieldKind::Enum: case zuFieldKind::Float: return 4;
-    case zuFieldKind::Long: case zuFieldKind::UnsignedLong: case zuFieldKind::Double: return 8;
+    case zuFieldKind::Bool:
+    case zuFieldKind::Char:
+    case zuFieldKind::UnsignedChar: return 1;
+    case zuFieldKind::Short:
+    case zuFieldKind::UnsignedShort: return 2;
+    case zuFieldKind::Int:
+    case zuFieldKind::UnsignedInt:
+    case zuFieldKind::Enum:
+    case zuFieldKind::Float: return 4;
+    case zuFieldKind::Long:
+    case zuFieldKind::UnsignedLong:
+    case zuFieldKind::Double: return 8;
     case zuFieldKind::Vec2f: return 8;
     case zuFieldKind::Vec2d: return 16;
     case zuFieldKind::Vec3f: return 12;
@@ -317,15 +335,16 @@ size_t plainBytes(zuFieldKind k)
 size_t arrayElementBytes(zuFieldKind k)
 {
     switch (k) {
-    case zuFieldKind::FloatArray: case zuFieldKind::IntArray: return 4;
+    case zuFieldKind::FloatArray:
+    case zuFieldKind::IntArray: return 4;
     case zuFieldKind::UnsignedCharArray: return 1;
     default: return 0;
     }
 }
 
 struct WriteState {
-    std::unordered_map<const zuObject*, uint32_t> index;             // object -> index
-    std::unordered_map<const zuObject*, uint32_t> externalIndex;     // object -> external k
+    std::unordered_map<const zuObject*, uint32_t> index;         // object -> index
+    std::unordered_map<const zuObject*, uint32_t> externalIndex; // object -> external k
     std::vector<std::pair<std::string, std::string>> externals;
     std::unordered_map<const zuObject*, std::pair<std::string, std::string>> externalNames;
 };
@@ -347,8 +366,12 @@ uint32_t encodeRef(const zuObject* o, void* ctx)
 }
 
 void putU32(std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
-void putStr(std::string& s, const char* t, size_t n) { putU32(s, uint32_t(n)); s.append(t, n); }
+void putStr(std::string& s, const char* t, size_t n)
+{
+    putU32(s, uint32_t(n));
+    s.append(t, n);
 }
+} // namespace
 
 int zuZUBFile::writeToMemory(std::string& out)
 {
@@ -375,28 +398,39 @@ int zuZUBFile::writeToMemory(std::string& out)
     std::vector<zuObject*> roots;
     std::vector<std::string> rootNames;
     for (int i = 0; i < getEntryCount(); ++i)
-        if (getEntry(i)->isRoot()) { roots.push_back(getEntry(i)->getObject()); rootNames.emplace_back(getEntry(i)->getName()); }
+        if (getEntry(i)->isRoot()) {
+            roots.push_back(getEntry(i)->getObject());
+            rootNames.emplace_back(getEntry(i)->getName());
+        }
     if (_infos)
-        for (int i = 0; i < _infos->getCount(); ++i) { roots.push_back(_infos->get(i)); rootNames.emplace_back(""); }
+        for (int i = 0; i < _infos->getCount(); ++i) {
+            roots.push_back(_infos->get(i));
+            rootNames.emplace_back("");
+        }
 
     std::vector<zuObject*> objects;
     std::vector<zuObject*> stack;
     st.index.reserve(1024);
     auto discover = [&](zuObject* o) {
         if (!o || st.index.count(o)) return;
-        if (st.externalNames.count(o)) { encodeRef(o, &st); return; } // numbered in the order met
+        if (st.externalNames.count(o)) {
+            encodeRef(o, &st);
+            return;
+        } // numbered in the order met
         o->preWrite();
         st.index[o] = uint32_t(objects.size());
         objects.push_back(o);
         stack.push_back(o);
     };
     for (zuObject* r : roots) {
-        if (st.externalNames.count(r) && !st.index.count(r)) st.externalNames.erase(r); // a root is always written
+        if (st.externalNames.count(r) && !st.index.count(r))
+            st.externalNames.erase(r); // a root is always written
         discover(r);
         while (!stack.empty()) {
             zuObject* o = stack.back();
             stack.pop_back();
-            forEachReference(o, [](zuObject* x, void* d) { (*static_cast<decltype(discover)*>(d))(x); }, &discover);
+            forEachReference(
+                o, [](zuObject* x, void* d) { (*static_cast<decltype(discover)*>(d))(x); }, &discover);
         }
     }
 
@@ -440,7 +474,10 @@ int zuZUBFile::writeToMemory(std::string& out)
     // Objects: each payload is written in place and its sizes patched after.
     putU32(body, uint32_t(objects.size()));
     zuContentWriter w(&body, &encodeRef, &st);
-    auto patch = [&body](size_t at, size_t value) { uint32_t v = uint32_t(value); std::memcpy(&body[at], &v, 4); };
+    auto patch = [&body](size_t at, size_t value) {
+        uint32_t v = uint32_t(value);
+        std::memcpy(&body[at], &v, 4);
+    };
     for (size_t k = 0; k < objects.size(); ++k) {
         zuObject* o = objects[k];
         putU32(body, objectClass[k]);
@@ -450,8 +487,10 @@ int zuZUBFile::writeToMemory(std::string& out)
             const void* v = f->getValueAddress(o);
             zuFieldKind kind = f->getKind();
             if (size_t n = plainBytes(kind)) {
-                if (kind == zuFieldKind::Bool) w.writeU8(*static_cast<const bool*>(v) ? 1 : 0);
-                else w.writeBytes(v, n);
+                if (kind == zuFieldKind::Bool)
+                    w.writeU8(*static_cast<const bool*>(v) ? 1 : 0);
+                else
+                    w.writeBytes(v, n);
             } else if (size_t es = arrayElementBytes(kind)) {
                 w.writeU32(uint32_t(f->getArrayCount()));
                 w.writeBytes(v, es * size_t(f->getArrayCount()));
@@ -526,8 +565,8 @@ struct FileField {
     zuMetaField* own; // the class's field of that name and kind, or null
 };
 struct FileClass {
-    zuMetaObject* stored;  // the class named in the file
-    zuMetaObject* made;    // the class made (its concrete class when abstract)
+    zuMetaObject* stored; // the class named in the file
+    zuMetaObject* made;   // the class made (its concrete class when abstract)
     std::vector<FileField> fields;
 };
 struct ReadObject {
@@ -626,13 +665,15 @@ bool readFields(ReadState& st, const FileClass& fc, zuContentReader& r, zuObject
         } else if (k == zuFieldKind::MemoryRef) {
             uint32_t count, es;
             if (!r.readU32(count) || !r.readU32(es)) return false;
-            if (count && (es == 0 || es > 65536 || count > r.remaining() / es)) return r.fail("a memory block exceeds the data");
+            if (count && (es == 0 || es > 65536 || count > r.remaining() / es))
+                return r.fail("a memory block exceeds the data");
             const unsigned char* src = r.position();
             if (!r.skip(size_t(count) * es)) return false;
             if (slot && es == own->getElementSize() && count > 0 && count <= 0x7FFFFFFF) {
                 auto* mr = static_cast<zuMemoryRef<unsigned char>*>(slot);
                 own->destroyValue(target);
-                mr->_data = static_cast<unsigned char*>(zuMemoryPool::getCurrentPool()->allocate(size_t(count) * es));
+                mr->_data =
+                    static_cast<unsigned char*>(zuMemoryPool::getCurrentPool()->allocate(size_t(count) * es));
                 if (!mr->_data) return r.fail("out of memory");
                 std::memcpy(mr->_data, src, size_t(count) * es);
                 mr->_count = int32_t(count);
@@ -665,11 +706,31 @@ struct Cursor {
     const unsigned char* p;
     const unsigned char* end;
     std::string error;
-    bool fail(const std::string& why) { if (error.empty()) error = why; return false; }
+    bool fail(const std::string& why)
+    {
+        if (error.empty()) error = why;
+        return false;
+    }
     size_t left() const { return size_t(end - p); }
-    bool u8(uint8_t& v) { if (left() < 1) return fail("the file ends early"); v = *p++; return true; }
-    bool u32(uint32_t& v) { if (left() < 4) return fail("the file ends early"); std::memcpy(&v, p, 4); p += 4; return true; }
-    bool count(uint32_t& n, size_t minBytes) { if (!u32(n)) return false; if (minBytes && n > left() / minBytes) return fail("a count exceeds the file"); return true; }
+    bool u8(uint8_t& v)
+    {
+        if (left() < 1) return fail("the file ends early");
+        v = *p++;
+        return true;
+    }
+    bool u32(uint32_t& v)
+    {
+        if (left() < 4) return fail("the file ends early");
+        std::memcpy(&v, p, 4);
+        p += 4;
+        return true;
+    }
+    bool count(uint32_t& n, size_t minBytes)
+    {
+        if (!u32(n)) return false;
+        if (minBytes && n > left() / minBytes) return fail("a count exceeds the file");
+        return true;
+    }
     bool str(std::string& s, uint32_t limit)
     {
         uint32_t n;
@@ -680,7 +741,7 @@ struct Cursor {
         return true;
     }
 };
-}
+} // namespace
 
 int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expectedType)
 {
@@ -713,7 +774,8 @@ int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expe
         fc.stored = zuMetaObject::findType(name.c_str());
         if (!fc.stored || !fc.stored->isRegistered()) return failWith("unknown class \"" + name + "\"");
         fc.made = fc.stored;
-        for (int hops = 0; fc.made->getConcreteType() && fc.made->getConcreteType() != fc.made && hops < 8; ++hops)
+        for (int hops = 0; fc.made->getConcreteType() && fc.made->getConcreteType() != fc.made && hops < 8;
+             ++hops)
             fc.made = fc.made->getConcreteType();
         if (fc.made->isAbstract() || !fc.made->getVTablePointer())
             return failWith("class \"" + name + "\" is abstract and has no concrete class");
@@ -721,7 +783,8 @@ int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expe
         for (FileField& ff : fc.fields) {
             std::string fname;
             uint8_t kind;
-            if (!c.str(fname, kMaxName) || !c.u8(kind) || !c.u32(ff.arrayCount) || !c.u32(ff.elementSize)) return failWith(c.error);
+            if (!c.str(fname, kMaxName) || !c.u8(kind) || !c.u32(ff.arrayCount) || !c.u32(ff.elementSize))
+                return failWith(c.error);
             if (kind == 0 || kind > uint8_t(zuFieldKind::Last) || kind == uint8_t(zuFieldKind::RawRef))
                 return failWith("field \"" + fname + "\" of class \"" + name + "\" has an unknown kind");
             ff.name = zuStringRef(fname);
@@ -741,10 +804,12 @@ int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expe
             info->attemptResolve(this, nullptr);
             o = objectName.empty() ? info : info->resolve(objectName.c_str());
         }
-        if (!o) return failWith("external reference \"" + infoName + ":" + objectName + "\" cannot be resolved");
+        if (!o)
+            return failWith("external reference \"" + infoName + ":" + objectName + "\" cannot be resolved");
         st.externals.emplace_back(o);
         if (!_externals) _externals = zuAdopt(zuObjectList::_instantiateFromPool(getMemoryPool()));
-        zuSmartPointer<zuExternalDirEntry> e = zuAdopt(zuExternalDirEntry::_instantiateFromPool(getMemoryPool()));
+        zuSmartPointer<zuExternalDirEntry> e =
+            zuAdopt(zuExternalDirEntry::_instantiateFromPool(getMemoryPool()));
         e->_infoName = infoName;
         e->_objectName = objectName;
         e->_object = o;
@@ -755,7 +820,8 @@ int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expe
     st.records.resize(n);
     for (ReadObject& ro : st.records) {
         if (!c.u32(ro.classIndex) || !c.u32(ro.size)) return failWith(c.error);
-        if (ro.classIndex >= st.classes.size()) return failWith("an object names a class that is not in the file");
+        if (ro.classIndex >= st.classes.size())
+            return failWith("an object names a class that is not in the file");
         if (ro.size > c.left() || ro.size < 4) return failWith("an object exceeds the file");
         ro.payload = c.p;
         c.p += ro.size;
@@ -770,7 +836,8 @@ int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expe
         if (index >= st.records.size()) return failWith("a root is not in the file");
         zuMetaObject* m = st.classes[st.records[index].classIndex].made;
         if (expectedType && !m->isDerivedFrom(expectedType))
-            return failWith(std::string("a root is of class ") + m->getName() + ", not " + expectedType->getName());
+            return failWith(std::string("a root is of class ") + m->getName() + ", not " +
+                            expectedType->getName());
         roots.emplace_back(index, name);
     }
     std::vector<uint32_t> infos;
@@ -778,7 +845,8 @@ int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expe
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t index;
         if (!c.u32(index)) return failWith(c.error);
-        if (index >= st.records.size() || !st.classes[st.records[index].classIndex].made->isDerivedFrom(zuInfo::getClassMetaSafe()))
+        if (index >= st.records.size() ||
+            !st.classes[st.records[index].classIndex].made->isDerivedFrom(zuInfo::getClassMetaSafe()))
             return failWith("an info of the file is not an info");
         infos.push_back(index);
     }
@@ -790,7 +858,8 @@ int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expe
         zuContentReader r(ro.payload, ro.payload + ro.size, &decodeRef, &st);
         uint32_t contentSize;
         if (!readFields(st, fc, r, nullptr) || !r.readU32(contentSize) || contentSize != r.remaining())
-            return failWith(std::string("damaged object of class ") + fc.stored->getName() + ": " + (r.failed() ? r.error() : "bad content size"));
+            return failWith(std::string("damaged object of class ") + fc.stored->getName() + ": " +
+                            (r.failed() ? r.error() : "bad content size"));
     }
 
     // Make the objects, then fill them.
@@ -801,7 +870,8 @@ int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expe
         if (!o) {
             dismantle(st.objects);
             _loading = false;
-            return failWith(std::string("cannot make an object of class ") + st.classes[ro.classIndex].made->getName());
+            return failWith(std::string("cannot make an object of class ") +
+                            st.classes[ro.classIndex].made->getName());
         }
         st.objects.push_back(zuAdopt(o));
     }
@@ -821,7 +891,8 @@ int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expe
             }
         }
         if (!ok) {
-            std::string why = std::string("damaged object of class ") + fc.stored->getName() + ": " + (r.failed() ? r.error() : "bad content");
+            std::string why = std::string("damaged object of class ") + fc.stored->getName() + ": " +
+                              (r.failed() ? r.error() : "bad content");
             dismantle(st.objects);
             _loading = false;
             return failWith(why);
@@ -882,7 +953,8 @@ zuObject* zuZUBFile::getRoot(int i) const
 
 ZU_CLASS(zuZUBFile, zuDirectory, ZU_CONCRETE)
 
-// ---- resources ----------------------------------------------------------------------------------------------
+// ---- resources
+// ----------------------------------------------------------------------------------------------
 
 const char* zuZUBResource::imageDirectoryName = "images";
 
@@ -891,8 +963,12 @@ struct ResourceState {
     std::map<std::string, zuSmartPointer<zuDirectory>> loaded;
     zuSmartPointer<zuDirectory> system;
 };
-ResourceState& resources() { static auto* r = new ResourceState(); return *r; }
+ResourceState& resources()
+{
+    static auto* r = new ResourceState();
+    return *r;
 }
+} // namespace
 
 zuZUBResource* zuZUBResource::getGlobal()
 {
@@ -915,7 +991,10 @@ zuDirectory* zuZUBResource::load(const char* fileName, zuMetaObject* expectedTyp
     return f;
 }
 
-bool zuZUBResource::unload(const char* fileName) { return fileName && resources().loaded.erase(fileName) > 0; }
+bool zuZUBResource::unload(const char* fileName)
+{
+    return fileName && resources().loaded.erase(fileName) > 0;
+}
 
 zuDirectory* zuZUBResource::getLoaded(const char* fileName) const
 {
@@ -931,7 +1010,10 @@ zuDirectory* zuZUBResource::getSystemDirectory()
     return st.system;
 }
 
-zuInfo* zuZUBResource::getInfoByType(const char* typeName) { return getSystemDirectory()->getInfoByType(typeName); }
+zuInfo* zuZUBResource::getInfoByType(const char* typeName)
+{
+    return getSystemDirectory()->getInfoByType(typeName);
+}
 
 zuInfo* zuZUBResource::findInfo(const char* name)
 {

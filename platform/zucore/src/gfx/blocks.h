@@ -11,8 +11,7 @@ namespace Qel::Gfx {
 // (at most the old and new counts). Memory comes from the current pool, as
 // the core's copies and file reads do. False when memory runs out (the
 // block is then empty).
-template <class T>
-bool zuResizeBlock(Qel::Core::zuMemoryRef<T>& block, size_t n, size_t keep = 0)
+template <class T> bool zuResizeBlock(Qel::Core::zuMemoryRef<T>& block, size_t n, size_t keep = 0)
 {
     using Qel::Core::zuMemoryPool;
     if (n > 0x7FFFFFFFu) n = 0, keep = 0;

@@ -28,8 +28,14 @@ std::string trim(const std::string& s)
 
 bool parseNumber(const std::string& t, double& v)
 {
-    if (t == "true") { v = 1; return true; }
-    if (t == "false") { v = 0; return true; }
+    if (t == "true") {
+        v = 1;
+        return true;
+    }
+    if (t == "false") {
+        v = 0;
+        return true;
+    }
     if (t.empty()) return false;
     char* end = nullptr;
     errno = 0;
@@ -52,15 +58,21 @@ bool compare(double a, const std::string& op, double b, bool& ok)
 
 int capabilityByName(const std::string& n)
 {
-    static const struct { const char* name; int id; } names[] = {
-        {"textureStages", zuCapabilityManager::kTextureStages}, {"vertexShaders", zuCapabilityManager::kVertexShaders},
-        {"pixelShaders", zuCapabilityManager::kPixelShaders},   {"dot3", zuCapabilityManager::kDot3},
+    static const struct {
+        const char* name;
+        int id;
+    } names[] = {
+        {"textureStages", zuCapabilityManager::kTextureStages},
+        {"vertexShaders", zuCapabilityManager::kVertexShaders},
+        {"pixelShaders", zuCapabilityManager::kPixelShaders},
+        {"dot3", zuCapabilityManager::kDot3},
         {"cubeTextures", zuCapabilityManager::kCubeTextures},
     };
     for (const auto& e : names)
         if (n == e.name) return e.id;
     double v;
-    if (parseNumber(n, v) && v >= 0 && v < zuCapabilityManager::kCapabilityCount && v == double(int(v))) return int(v);
+    if (parseNumber(n, v) && v >= 0 && v < zuCapabilityManager::kCapabilityCount && v == double(int(v)))
+        return int(v);
     return -1;
 }
 
@@ -107,14 +119,19 @@ bool zuDriverDatabase::load(const char* text, const char* sourceName)
             continue;
         }
         size_t eq = t.find('=');
-        if (eq == std::string::npos || eq == 0) return fail("expected \"key = value\", \"when <condition> {\" or \"}\"");
+        if (eq == std::string::npos || eq == 0)
+            return fail("expected \"key = value\", \"when <condition> {\" or \"}\"");
         std::string key = trim(t.substr(0, eq)), value = trim(t.substr(eq + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
         zuDriverToken* p = newToken(zuDriverToken::kProperty, key, value, getMemoryPool());
         open.back()->append(p);
         p->release();
     }
-    if (open.size() != 1) { ++lineNo; return fail("a group is not closed"); }
+    if (open.size() != 1) {
+        ++lineNo;
+        return fail("a group is not closed");
+    }
     // Check every condition now, so that applying never meets a bad one.
     std::vector<zuObjectList*> lists{top.get()};
     while (!lists.empty()) {
@@ -126,12 +143,15 @@ bool zuDriverDatabase::load(const char* text, const char* sourceName)
             std::istringstream c(tok->getName());
             std::string what, subject, op, value, extra;
             c >> what >> subject >> op >> value;
-            bool ok = what == "always" ? subject.empty()
+            bool ok =
+                what == "always"
+                    ? subject.empty()
                     : (what == "capability" || what == "parameter") && !value.empty() && !(c >> extra) &&
-                      (op == "==" || op == "!=" || op == "<" || op == "<=" || op == ">" || op == ">=") &&
-                      (what == "parameter" || capabilityByName(subject) >= 0);
+                          (op == "==" || op == "!=" || op == "<" || op == "<=" || op == ">" || op == ">=") &&
+                          (what == "parameter" || capabilityByName(subject) >= 0);
             if (!ok) {
-                zuReportError("driver database %s: condition \"%s\" not understood", source.c_str(), tok->getName());
+                zuReportError("driver database %s: condition \"%s\" not understood", source.c_str(),
+                              tok->getName());
                 return false;
             }
             lists.push_back(tok->_children);
@@ -147,11 +167,13 @@ bool zuDriverDatabase::setSubProperty(int kind, const char* name, const char* te
     if (!name || !*name || !text) return false;
     double v;
     std::string t = trim(text);
-    bool ok = kind == kBoolParameter ? (t == "true" || t == "false" || t == "1" || t == "0")
-            : (kind == kIntParameter || kind == kFloatParameter) && parseNumber(t, v) && t != "true" && t != "false" &&
-                  (kind == kFloatParameter || v == double(int64_t(v)));
+    bool ok = kind == kBoolParameter
+                  ? (t == "true" || t == "false" || t == "1" || t == "0")
+                  : (kind == kIntParameter || kind == kFloatParameter) && parseNumber(t, v) && t != "true" &&
+                        t != "false" && (kind == kFloatParameter || v == double(int64_t(v)));
     if (!ok) {
-        zuReportWarning("driver database: value \"%s\" of \"%s\" does not fit property kind %d", text, name, kind);
+        zuReportWarning("driver database: value \"%s\" of \"%s\" does not fit property kind %d", text, name,
+                        kind);
         return false;
     }
     if (kind == kBoolParameter) t = (t == "true" || t == "1") ? "true" : "false";
@@ -197,7 +219,8 @@ bool zuDriverDatabase::evaluate(const char* condition) const
                 if (_capabilities) {
                     lhs = _capabilities->query(id);
                 } else {
-                    zuSmartPointer<zuCapabilityManager> defaults = zuAdopt(zuCapabilityManager::_instantiate());
+                    zuSmartPointer<zuCapabilityManager> defaults =
+                        zuAdopt(zuCapabilityManager::_instantiate());
                     lhs = defaults->query(id);
                 }
                 bool result = compare(lhs, op, rhs, ok);
@@ -225,7 +248,10 @@ int zuDriverDatabase::applySettings(zuRegistry* registry, int section, bool over
     std::vector<std::pair<const zuObjectList*, int>> stack{{_tokens.get(), 0}};
     while (!stack.empty()) {
         auto& [list, i] = stack.back();
-        if (i >= list->getCount()) { stack.pop_back(); continue; }
+        if (i >= list->getCount()) {
+            stack.pop_back();
+            continue;
+        }
         auto* tok = static_cast<const zuDriverToken*>(list->get(i++));
         if (!tok) continue;
         if (tok->getKind() == zuDriverToken::kGroup) {
@@ -243,10 +269,10 @@ void zuCapabilityManager::setDriverDatabase(zuDriverDatabase* db)
     if (db) db->setCapabilityManager(this);
 }
 
-ZU_CLASS(zuDriverToken, zuObject, ZU_CONCRETE,
-    ZU_FIELD(kind), ZU_FIELD(name), ZU_FIELD(value), ZU_FIELD(children).created())
-ZU_CLASS(zuDriverDatabase, zuObject, ZU_CONCRETE,
-    ZU_FIELD(sourceName), ZU_FIELD(tokens).created(), ZU_FIELD(parameterNames).created(),
-    ZU_FIELD(parameterValues).created(), ZU_FIELD(parameterKinds).created())
+ZU_CLASS(zuDriverToken, zuObject, ZU_CONCRETE, ZU_FIELD(kind), ZU_FIELD(name), ZU_FIELD(value),
+         ZU_FIELD(children).created())
+ZU_CLASS(zuDriverDatabase, zuObject, ZU_CONCRETE, ZU_FIELD(sourceName), ZU_FIELD(tokens).created(),
+         ZU_FIELD(parameterNames).created(), ZU_FIELD(parameterValues).created(),
+         ZU_FIELD(parameterKinds).created())
 
 } // namespace Qel::Gfx

@@ -19,7 +19,8 @@ zuImage* zuFileImagePng::zuLoadPngFunction(const char* path, zuMemoryPool* pool)
 std::string zuExternalImageEntry::getPath(const char* base) const
 {
     const std::string entry = _entryName.c_str();
-    if (entry.empty() || entry == "." || entry.find_first_of("/\\") != std::string::npos || entry.find("..") != std::string::npos)
+    if (entry.empty() || entry == "." || entry.find_first_of("/\\") != std::string::npos ||
+        entry.find("..") != std::string::npos)
         return std::string();
     std::string path = base && *base ? std::string(base) : std::string();
     const std::string dir = _directoryName.c_str();
@@ -28,7 +29,8 @@ std::string zuExternalImageEntry::getPath(const char* base) const
     return path + entry;
 }
 
-bool zuExternalImageEntry::load(zuImage* (*loader)(const char*, zuMemoryPool*), const char* base, zuMemoryPool* pool)
+bool zuExternalImageEntry::load(zuImage* (*loader)(const char*, zuMemoryPool*), const char* base,
+                                zuMemoryPool* pool)
 {
     const std::string path = getPath(base);
     if (path.empty()) {
@@ -52,7 +54,7 @@ bool zuExternalImageEntry::save(const char* base) const
     return _object->saveAsPNG(path.c_str());
 }
 
-ZU_CLASS(zuExternalImageEntry, zuObject, ZU_CONCRETE,
-    ZU_FIELD(directoryName), ZU_FIELD(entryName), ZU_FIELD(referenceMode0), ZU_FIELD(referenceMode1), ZU_FIELD(object))
+ZU_CLASS(zuExternalImageEntry, zuObject, ZU_CONCRETE, ZU_FIELD(directoryName), ZU_FIELD(entryName),
+         ZU_FIELD(referenceMode0), ZU_FIELD(referenceMode1), ZU_FIELD(object))
 
 } // namespace Qel::Gfx

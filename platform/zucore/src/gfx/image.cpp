@@ -21,7 +21,9 @@ using namespace Qel::Core;
 namespace {
 enum Channel { R = 0, G = 1, B = 2, A = 3, L = 4 };
 enum Flags { kConv = 1, kPacked = 2, kIndexed = 4, kCompressed = 8 };
-struct Field { int channel, bits; };
+struct Field {
+    int channel, bits;
+};
 struct FormatDef {
     int code;
     const char* name;
@@ -87,9 +89,13 @@ uint32_t reduce(uint8_t v, int bits)
     return (uint32_t(v) * maxv + 127) / 255;
 }
 
-uint8_t luminance(const uint8_t* p) { return uint8_t((299u * p[0] + 587u * p[1] + 114u * p[2] + 500u) / 1000u); }
+uint8_t luminance(const uint8_t* p)
+{
+    return uint8_t((299u * p[0] + 587u * p[1] + 114u * p[2] + 500u) / 1000u);
+}
 
-const char* const kOrderNames[] = {"ZU_GFX_IMAGE_ORDER_RGBA", "ZU_GFX_IMAGE_ORDER_BGRA", "ZU_GFX_IMAGE_ORDER_ARGB"};
+const char* const kOrderNames[] = {"ZU_GFX_IMAGE_ORDER_RGBA", "ZU_GFX_IMAGE_ORDER_BGRA",
+                                   "ZU_GFX_IMAGE_ORDER_ARGB"};
 const int kOrderValues[] = {100, 101, 102};
 } // namespace
 
@@ -99,7 +105,10 @@ zuMetaEnum* getZU_GFX_TEXTURE_FORMATMetaEnum()
         const int n = int(sizeof(kFormats) / sizeof(kFormats[0]));
         const char* names[n];
         int values[n];
-        for (int i = 0; i < n; ++i) { names[i] = kFormats[i].name; values[i] = kFormats[i].code; }
+        for (int i = 0; i < n; ++i) {
+            names[i] = kFormats[i].name;
+            values[i] = kFormats[i].code;
+        }
         return zuMetaEnum::createMetaEnum("ZU_GFX_TEXTURE_FORMAT", names, values, n);
     }();
     return e;
@@ -112,19 +121,46 @@ zuMetaEnum* getZU_GFX_IMAGE_ORDERMetaEnum()
 }
 
 bool zuTextureFormatInfo::isKnown(int f) { return def(f) != nullptr; }
-bool zuTextureFormatInfo::isIndexed(int f) { const FormatDef* d = def(f); return d && (d->flags & kIndexed); }
-bool zuTextureFormatInfo::isPacked(int f) { const FormatDef* d = def(f); return d && (d->flags & (kPacked | kCompressed)); }
-bool zuTextureFormatInfo::isCompressed(int f) { const FormatDef* d = def(f); return d && (d->flags & kCompressed); }
-bool zuTextureFormatInfo::isConvertible(int f) { const FormatDef* d = def(f); return d && (d->flags & kConv); }
+bool zuTextureFormatInfo::isIndexed(int f)
+{
+    const FormatDef* d = def(f);
+    return d && (d->flags & kIndexed);
+}
+bool zuTextureFormatInfo::isPacked(int f)
+{
+    const FormatDef* d = def(f);
+    return d && (d->flags & (kPacked | kCompressed));
+}
+bool zuTextureFormatInfo::isCompressed(int f)
+{
+    const FormatDef* d = def(f);
+    return d && (d->flags & kCompressed);
+}
+bool zuTextureFormatInfo::isConvertible(int f)
+{
+    const FormatDef* d = def(f);
+    return d && (d->flags & kConv);
+}
 bool zuTextureFormatInfo::hasAlpha(int f) { return getAlphaBits(f) > 0 || isIndexed(f); }
-int zuTextureFormatInfo::getBitsPerPixel(int f) { const FormatDef* d = def(f); return d ? d->bpp : 0; }
+int zuTextureFormatInfo::getBitsPerPixel(int f)
+{
+    const FormatDef* d = def(f);
+    return d ? d->bpp : 0;
+}
 int zuTextureFormatInfo::getAlphaBits(int f) { return isIndexed(f) ? 8 : fieldBits(def(f), A); }
 void zuTextureFormatInfo::getComponentBits(int f, int bits[5])
 {
     for (int c = 0; c < 5; ++c) bits[c] = isIndexed(f) ? (c < 4 ? 8 : 0) : fieldBits(def(f), c);
 }
-int zuTextureFormatInfo::getColorTableSize(int f) { return f == ZU_GFX_TEXTURE_FORMAT_X_8 ? 256 : f == ZU_GFX_TEXTURE_FORMAT_X_4 ? 16 : 0; }
-const char* zuTextureFormatInfo::getName(int f) { const FormatDef* d = def(f); return d ? d->name : nullptr; }
+int zuTextureFormatInfo::getColorTableSize(int f)
+{
+    return f == ZU_GFX_TEXTURE_FORMAT_X_8 ? 256 : f == ZU_GFX_TEXTURE_FORMAT_X_4 ? 16 : 0;
+}
+const char* zuTextureFormatInfo::getName(int f)
+{
+    const FormatDef* d = def(f);
+    return d ? d->name : nullptr;
+}
 
 // ---- colour tables ----------------------------------------------------------------------------
 
@@ -144,7 +180,10 @@ bool zuClut::setEntry(int i, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
     if (i < 0 || i >= _count) return false;
     uint8_t* e = _entries + 4 * i;
-    e[0] = r; e[1] = g; e[2] = b; e[3] = a;
+    e[0] = r;
+    e[1] = g;
+    e[2] = b;
+    e[3] = a;
     return true;
 }
 
@@ -183,7 +222,10 @@ size_t zuImage::computeByteSize(int format, int w, int h)
     return (size_t(w) * size_t(d->bpp) + 7) / 8 * size_t(h);
 }
 
-size_t zuImage::getRowSize() const { return (size_t(std::max(_width, 0)) * size_t(getBitsPerPixel()) + 7) / 8; }
+size_t zuImage::getRowSize() const
+{
+    return (size_t(std::max(_width, 0)) * size_t(getBitsPerPixel()) + 7) / 8;
+}
 size_t zuImage::getByteSize() const { return computeByteSize(_format, _width, _height); }
 
 namespace {
@@ -194,10 +236,14 @@ public:
         : _d(def(img->getFormat())), _format(img->getFormat()), _clut(img->getClut()),
           _row(img->getRowSize()), _px(img->getPixels())
     {
-        if (!_d || !(_d->flags & kConv) || !_px || img->getByteSize() != size_t(img->getMemorySize())) { _d = nullptr; return; }
+        if (!_d || !(_d->flags & kConv) || !_px || img->getByteSize() != size_t(img->getMemorySize())) {
+            _d = nullptr;
+            return;
+        }
         _bytes = _d->bpp / 8;
         if (!(_d->flags & (kPacked | kIndexed)))
-            for (int c = 0; c < 5; ++c) _idx[c] = fieldBits(_d, c) ? byteIndex(_format, img->getComponentOrder(), c) : -1;
+            for (int c = 0; c < 5; ++c)
+                _idx[c] = fieldBits(_d, c) ? byteIndex(_format, img->getComponentOrder(), c) : -1;
         _hasRgb = fieldBits(_d, R) > 0;
         _hasL = fieldBits(_d, L) > 0;
         _hasA = fieldBits(_d, A) > 0;
@@ -207,10 +253,15 @@ public:
     {
         const uint8_t* r = _px + size_t(y) * _row;
         if (_d->flags & kIndexed) {
-            int idx = _format == ZU_GFX_TEXTURE_FORMAT_X_8 ? r[x] : ((x & 1) ? r[x / 2] & 0x0F : r[x / 2] >> 4);
+            int idx =
+                _format == ZU_GFX_TEXTURE_FORMAT_X_8 ? r[x] : ((x & 1) ? r[x / 2] & 0x0F : r[x / 2] >> 4);
             const uint8_t* e = _clut ? _clut->getEntry(idx) : nullptr;
-            if (e) std::memcpy(o, e, 4);
-            else { o[0] = o[1] = o[2] = 0; o[3] = 255; }
+            if (e)
+                std::memcpy(o, e, 4);
+            else {
+                o[0] = o[1] = o[2] = 0;
+                o[3] = 255;
+            }
             return;
         }
         const uint8_t* p = r + size_t(x) * size_t(_bytes);
@@ -228,8 +279,12 @@ public:
         }
         if (_hasL && !_hasRgb) ch[R] = ch[G] = ch[B] = ch[L];
         if (!_hasA) ch[A] = 255;
-        o[0] = ch[R]; o[1] = ch[G]; o[2] = ch[B]; o[3] = ch[A];
+        o[0] = ch[R];
+        o[1] = ch[G];
+        o[2] = ch[B];
+        o[3] = ch[A];
     }
+
 private:
     const FormatDef* _d;
     int _format;
@@ -248,7 +303,8 @@ bool zuImageCodec::decode(const zuImage* img, std::vector<uint8_t>& out)
     if (!reader.valid()) return false;
     const int w = img->getWidth(), h = img->getHeight();
     out.resize(size_t(w) * size_t(h) * 4);
-    if (img->getFormat() == ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32 && img->getComponentOrder() == ZU_GFX_IMAGE_ORDER_RGBA) {
+    if (img->getFormat() == ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32 &&
+        img->getComponentOrder() == ZU_GFX_IMAGE_ORDER_RGBA) {
         std::memcpy(out.data(), img->getPixels(), out.size());
         return true;
     }
@@ -262,7 +318,10 @@ bool zuImageCodec::encode(const std::vector<uint8_t>& rgba, int w, int h, int f,
                           std::vector<uint8_t>& out, zuSmartPointer<zuClut>& clut, std::string& why)
 {
     const FormatDef* d = def(f);
-    if (!d || !(d->flags & kConv)) { why = "the target format is not converted"; return false; }
+    if (!d || !(d->flags & kConv)) {
+        why = "the target format is not converted";
+        return false;
+    }
     out.assign(zuImage::computeByteSize(f, w, h), 0);
     const size_t row = (size_t(w) * size_t(d->bpp) + 7) / 8;
     const uint8_t* in = rgba.data();
@@ -276,7 +335,10 @@ bool zuImageCodec::encode(const std::vector<uint8_t>& rgba, int w, int h, int f,
             std::memcpy(&c, in + 4 * i, 4);
             auto it = colours.find(c);
             if (it == colours.end()) {
-                if (int(order_.size()) >= cap) { why = "the image has more colours than the table holds"; return false; }
+                if (int(order_.size()) >= cap) {
+                    why = "the image has more colours than the table holds";
+                    return false;
+                }
                 it = colours.emplace(c, int(order_.size())).first;
                 order_.push_back(c);
             }
@@ -293,8 +355,10 @@ bool zuImageCodec::encode(const std::vector<uint8_t>& rgba, int w, int h, int f,
             for (int x = 0; x < w; ++x) {
                 uint8_t v = idx[size_t(y) * w + x];
                 uint8_t* r = out.data() + size_t(y) * row;
-                if (f == ZU_GFX_TEXTURE_FORMAT_X_8) r[x] = v;
-                else r[x / 2] |= (x & 1) ? v : uint8_t(v << 4);
+                if (f == ZU_GFX_TEXTURE_FORMAT_X_8)
+                    r[x] = v;
+                else
+                    r[x / 2] |= (x & 1) ? v : uint8_t(v << 4);
             }
         return true;
     }
@@ -356,12 +420,17 @@ bool zuImage::setFormat(int format)
 
 void zuImage::setComponentOrder(int order)
 {
-    if (order != ZU_GFX_IMAGE_ORDER_RGBA && order != ZU_GFX_IMAGE_ORDER_BGRA && order != ZU_GFX_IMAGE_ORDER_ARGB) return;
+    if (order != ZU_GFX_IMAGE_ORDER_RGBA && order != ZU_GFX_IMAGE_ORDER_BGRA &&
+        order != ZU_GFX_IMAGE_ORDER_ARGB)
+        return;
     if ((_format == ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32 || _format == ZU_GFX_TEXTURE_FORMAT_RGB_888_24) &&
         order != getComponentOrder() && _pixels._data && size_t(_pixels._count) == getByteSize()) {
         const int n = getBytesPerPixel();
         int from[4], to[4];
-        for (int c = 0; c < n; ++c) { from[c] = byteIndex(_format, getComponentOrder(), c); to[c] = byteIndex(_format, order, c); }
+        for (int c = 0; c < n; ++c) {
+            from[c] = byteIndex(_format, getComponentOrder(), c);
+            to[c] = byteIndex(_format, order, c);
+        }
         uint8_t* p = _pixels._data;
         for (size_t i = 0, count = size_t(_width) * size_t(_height); i < count; ++i, p += n) {
             uint8_t t[4];
@@ -374,7 +443,8 @@ void zuImage::setComponentOrder(int order)
 
 bool zuImage::allocateImageMemory(int w, int h, int format)
 {
-    if (!def(format) || w < 0 || h < 0 || w > 65536 || h > 65536 || computeByteSize(format, w, h) > 0x7FFFFFFFu) {
+    if (!def(format) || w < 0 || h < 0 || w > 65536 || h > 65536 ||
+        computeByteSize(format, w, h) > 0x7FFFFFFFu) {
         zuReportError("image \"%s\": cannot hold %dx%d pixels of format %d", getName(), w, h, format);
         return false;
     }
@@ -398,8 +468,11 @@ bool zuImage::loadBuffer(int format, int w, int h, const void* bytes, int rowAli
         std::memcpy(_pixels._data, bytes, getByteSize());
         return true;
     }
-    const size_t row = getRowSize(), srcRow = (row + size_t(rowAlign) - 1) / size_t(rowAlign) * size_t(rowAlign);
-    for (int y = 0; y < h; ++y) std::memcpy(_pixels._data + size_t(y) * row, static_cast<const uint8_t*>(bytes) + size_t(y) * srcRow, row);
+    const size_t row = getRowSize(),
+                 srcRow = (row + size_t(rowAlign) - 1) / size_t(rowAlign) * size_t(rowAlign);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(_pixels._data + size_t(y) * row, static_cast<const uint8_t*>(bytes) + size_t(y) * srcRow,
+                    row);
     return true;
 }
 
@@ -442,8 +515,9 @@ bool zuImage::unpack()
 {
     const FormatDef* d = def(_format);
     if (!d || !(d->flags & (kPacked | kCompressed))) return true;
-    int target = fieldBits(d, L) ? ZU_GFX_TEXTURE_FORMAT_LA_88_16
-               : fieldBits(d, A) ? ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32 : ZU_GFX_TEXTURE_FORMAT_RGB_888_24;
+    int target = fieldBits(d, L)   ? ZU_GFX_TEXTURE_FORMAT_LA_88_16
+                 : fieldBits(d, A) ? ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32
+                                   : ZU_GFX_TEXTURE_FORMAT_RGB_888_24;
     return convert(target);
 }
 
@@ -482,8 +556,8 @@ void bilinear(const uint8_t* src, int sw, int sh, uint8_t* dst, int dw, int dh, 
 bool zuImage::resample(int w, int h)
 {
     if (w == _width && h == _height) return true;
-    if (w <= 0 || h <= 0 || w > 65536 || h > 65536 || _width <= 0 || _height <= 0 || !zuTextureFormatInfo::isConvertible(_format) ||
-        size_t(_pixels._count) != getByteSize()) {
+    if (w <= 0 || h <= 0 || w > 65536 || h > 65536 || _width <= 0 || _height <= 0 ||
+        !zuTextureFormatInfo::isConvertible(_format) || size_t(_pixels._count) != getByteSize()) {
         zuReportWarning("image \"%s\" not resampled to %dx%d", getName(), w, h);
         return false;
     }
@@ -500,8 +574,10 @@ bool zuImage::resample(int w, int h)
                 const uint8_t* r = _pixels._data + size_t(sy) * srow;
                 uint8_t v = d->bpp == 8 ? r[sx] : ((sx & 1) ? r[sx / 2] & 0x0F : r[sx / 2] >> 4);
                 uint8_t* o = out.data() + size_t(y) * drow;
-                if (d->bpp == 8) o[x] = v;
-                else o[x / 2] |= (x & 1) ? v : uint8_t(v << 4);
+                if (d->bpp == 8)
+                    o[x] = v;
+                else
+                    o[x / 2] |= (x & 1) ? v : uint8_t(v << 4);
             }
         }
     } else if (!(d->flags & kPacked)) {
@@ -549,9 +625,16 @@ zuImage* zuImage::rotate(float degrees) const
         for (int x = 0; x < w; ++x) {
             // Counter-clockwise quarter turns (y grows downwards).
             int dx, dy;
-            if (k == 1) { dx = y; dy = w - 1 - x; }
-            else if (k == 2) { dx = w - 1 - x; dy = h - 1 - y; }
-            else { dx = h - 1 - y; dy = x; }
+            if (k == 1) {
+                dx = y;
+                dy = w - 1 - x;
+            } else if (k == 2) {
+                dx = w - 1 - x;
+                dy = h - 1 - y;
+            } else {
+                dx = h - 1 - y;
+                dy = x;
+            }
             const uint8_t* s = _pixels._data + size_t(y) * srow;
             uint8_t* o = out.data() + size_t(dy) * drow;
             if (bpp == 4) {
@@ -568,10 +651,11 @@ zuImage* zuImage::rotate(float degrees) const
 
 bool zuImage::setComponent(int c, const zuImage* src)
 {
-    const bool direct = _format == ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32 || (_format == ZU_GFX_TEXTURE_FORMAT_RGB_888_24 && c < 3);
+    const bool direct = _format == ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32 ||
+                        (_format == ZU_GFX_TEXTURE_FORMAT_RGB_888_24 && c < 3);
     if (!src || !direct || c < 0 || c > 3 || src->getWidth() != _width || src->getHeight() != _height ||
-        src->getBitsPerPixel() != 8 || !src->getPixels() || size_t(src->_pixels._count) != src->getByteSize() ||
-        size_t(_pixels._count) != getByteSize()) {
+        src->getBitsPerPixel() != 8 || !src->getPixels() ||
+        size_t(src->_pixels._count) != src->getByteSize() || size_t(_pixels._count) != getByteSize()) {
         zuReportWarning("image \"%s\": component %d not set", getName(), c);
         return false;
     }
@@ -584,7 +668,8 @@ bool zuImage::setComponent(int c, const zuImage* src)
 
 void zuImage::postRead()
 {
-    if (_width < 0 || _height < 0 || !def(_format) || size_t(std::max(0, int(_pixels._count))) != getByteSize() ||
+    if (_width < 0 || _height < 0 || !def(_format) ||
+        size_t(std::max(0, int(_pixels._count))) != getByteSize() ||
         (_order != 0 && !getZU_GFX_IMAGE_ORDERMetaEnum()->getEnumName(_order))) {
         zuReportError("image \"%s\" read from a file does not match its size and format; emptied", getName());
         zuFreeBlock(_pixels);
@@ -619,13 +704,14 @@ std::string zuImageUtils::getFileName(const char* path)
     return s == std::string::npos ? p : p.substr(s + 1);
 }
 
-ZU_CLASS(zuClut, zuObject, ZU_CONCRETE,
-    ZU_FIELD(count), ZU_FIELD(format).setDefault(int(ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32)), ZU_FIELD(entries))
-ZU_CLASS(zuImage, zuNamedObject, ZU_CONCRETE,
-    ZU_FIELD(fileName), ZU_FIELD(width), ZU_FIELD(height),
-    ZU_FIELD(format).setDefault(int(ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32)).setEnum(&getZU_GFX_TEXTURE_FORMATMetaEnum),
-    ZU_FIELD(order).setDefault(int(ZU_GFX_IMAGE_ORDER_RGBA)).setEnum(&getZU_GFX_IMAGE_ORDERMetaEnum),
-    ZU_FIELD(clut), ZU_FIELD(pixels))
+ZU_CLASS(zuClut, zuObject, ZU_CONCRETE, ZU_FIELD(count),
+         ZU_FIELD(format).setDefault(int(ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32)), ZU_FIELD(entries))
+ZU_CLASS(zuImage, zuNamedObject, ZU_CONCRETE, ZU_FIELD(fileName), ZU_FIELD(width), ZU_FIELD(height),
+         ZU_FIELD(format)
+             .setDefault(int(ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32))
+             .setEnum(&getZU_GFX_TEXTURE_FORMATMetaEnum),
+         ZU_FIELD(order).setDefault(int(ZU_GFX_IMAGE_ORDER_RGBA)).setEnum(&getZU_GFX_IMAGE_ORDERMetaEnum),
+         ZU_FIELD(clut), ZU_FIELD(pixels))
 ZU_CLASS(zuImageList, zuObjectList, ZU_CONCRETE)
 ZU_CLASS(zuImageUtils, zuObject, ZU_CONCRETE)
 

@@ -45,7 +45,10 @@ std::string lowerExtension(const char* name)
 }
 
 // ---- PNG ----
-struct PngReadState { const unsigned char* p; size_t left; };
+struct PngReadState {
+    const unsigned char* p;
+    size_t left;
+};
 
 void pngRead(png_structp png, png_bytep out, png_size_t n)
 {
@@ -73,7 +76,10 @@ void pngFlush(png_structp) {}
 
 bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out)
 {
-    if (size < 8 || png_sig_cmp(data, 0, 8)) { out.error = "not a PNG file"; return false; }
+    if (size < 8 || png_sig_cmp(data, 0, 8)) {
+        out.error = "not a PNG file";
+        return false;
+    }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &out.error, &pngError, &pngWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -106,10 +112,12 @@ bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out)
         int na = 0;
         if (trns) png_get_tRNS(png, info, &alpha, &na, nullptr);
         for (int i = 0; i < n && i < 256; ++i)
-            out.palette.insert(out.palette.end(), {pal[i].red, pal[i].green, pal[i].blue, uint8_t(i < na ? alpha[i] : 255)});
+            out.palette.insert(out.palette.end(),
+                               {pal[i].red, pal[i].green, pal[i].blue, uint8_t(i < na ? alpha[i] : 255)});
     } else {
         static const int byChannels[5] = {0, ZU_GFX_TEXTURE_FORMAT_L_8, ZU_GFX_TEXTURE_FORMAT_LA_88_16,
-                                          ZU_GFX_TEXTURE_FORMAT_RGB_888_24, ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32};
+                                          ZU_GFX_TEXTURE_FORMAT_RGB_888_24,
+                                          ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32};
         out.format = byChannels[std::clamp(channels, 0, 4)];
     }
     size_t rowBytes = png_get_rowbytes(png, info);
@@ -129,11 +137,26 @@ bool zuEncodePNG(const zuDecodedImage& in, std::string& out)
 {
     int type, channels;
     switch (in.format) {
-    case ZU_GFX_TEXTURE_FORMAT_L_8: type = PNG_COLOR_TYPE_GRAY; channels = 1; break;
-    case ZU_GFX_TEXTURE_FORMAT_LA_88_16: type = PNG_COLOR_TYPE_GRAY_ALPHA; channels = 2; break;
-    case ZU_GFX_TEXTURE_FORMAT_RGB_888_24: type = PNG_COLOR_TYPE_RGB; channels = 3; break;
-    case ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32: type = PNG_COLOR_TYPE_RGB_ALPHA; channels = 4; break;
-    case ZU_GFX_TEXTURE_FORMAT_X_8: type = PNG_COLOR_TYPE_PALETTE; channels = 1; break;
+    case ZU_GFX_TEXTURE_FORMAT_L_8:
+        type = PNG_COLOR_TYPE_GRAY;
+        channels = 1;
+        break;
+    case ZU_GFX_TEXTURE_FORMAT_LA_88_16:
+        type = PNG_COLOR_TYPE_GRAY_ALPHA;
+        channels = 2;
+        break;
+    case ZU_GFX_TEXTURE_FORMAT_RGB_888_24:
+        type = PNG_COLOR_TYPE_RGB;
+        channels = 3;
+        break;
+    case ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32:
+        type = PNG_COLOR_TYPE_RGB_ALPHA;
+        channels = 4;
+        break;
+    case ZU_GFX_TEXTURE_FORMAT_X_8:
+        type = PNG_COLOR_TYPE_PALETTE;
+        channels = 1;
+        break;
     default: return false;
     }
     std::string error;
@@ -161,7 +184,8 @@ bool zuEncodePNG(const zuDecodedImage& in, std::string& out)
     }
     png_write_info(png, info);
     const size_t row = size_t(in.width) * size_t(channels);
-    for (int y = 0; y < in.height; ++y) png_write_row(png, const_cast<png_bytep>(in.pixels.data() + size_t(y) * row));
+    for (int y = 0; y < in.height; ++y)
+        png_write_row(png, const_cast<png_bytep>(in.pixels.data() + size_t(y) * row));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -274,32 +298,55 @@ bool zuEncodeJPEG(const zuDecodedImage& in, int quality, std::string& out)
 bool zuDecodeTGA(const unsigned char* d, size_t size, zuDecodedImage& out)
 {
     auto u16 = [d](size_t at) { return unsigned(d[at] | d[at + 1] << 8); };
-    if (size < 18) { out.error = "TGA file shorter than its header"; return false; }
+    if (size < 18) {
+        out.error = "TGA file shorter than its header";
+        return false;
+    }
     const unsigned idLength = d[0], mapType = d[1], type = d[2];
     const unsigned mapFirst = u16(3), mapLength = u16(5), mapDepth = d[7];
     const int w = int(u16(12)), h = int(u16(14));
     const unsigned depth = d[16], descriptor = d[17];
     const bool rle = type >= 9;
     const unsigned base = rle ? type - 8 : type;
-    if (base < 1 || base > 3 || (type > 3 && type < 9) || type > 11) { out.error = "unsupported TGA image type"; return false; }
-    if (w <= 0 || h <= 0) { out.error = "TGA image without pixels"; return false; }
-    if (mapType > 1 || (base == 1 && mapType != 1)) { out.error = "bad TGA colour map"; return false; }
+    if (base < 1 || base > 3 || (type > 3 && type < 9) || type > 11) {
+        out.error = "unsupported TGA image type";
+        return false;
+    }
+    if (w <= 0 || h <= 0) {
+        out.error = "TGA image without pixels";
+        return false;
+    }
+    if (mapType > 1 || (base == 1 && mapType != 1)) {
+        out.error = "bad TGA colour map";
+        return false;
+    }
     size_t at = 18 + idLength;
     std::vector<uint8_t> palette;
     if (mapType == 1) {
-        if (mapDepth != 24 && mapDepth != 32 && mapDepth != 15 && mapDepth != 16) { out.error = "unsupported TGA colour map depth"; return false; }
+        if (mapDepth != 24 && mapDepth != 32 && mapDepth != 15 && mapDepth != 16) {
+            out.error = "unsupported TGA colour map depth";
+            return false;
+        }
         const size_t entry = (mapDepth + 7) / 8, bytes = size_t(mapLength) * entry;
-        if (at + bytes > size) { out.error = "TGA colour map exceeds the file"; return false; }
+        if (at + bytes > size) {
+            out.error = "TGA colour map exceeds the file";
+            return false;
+        }
         if (base == 1) {
-            if (mapFirst + mapLength > 256) { out.error = "TGA colour map too large"; return false; }
+            if (mapFirst + mapLength > 256) {
+                out.error = "TGA colour map too large";
+                return false;
+            }
             palette.assign(size_t(mapFirst) * 4, 0);
             for (unsigned i = 0; i < mapLength; ++i) {
                 const uint8_t* e = d + at + i * entry;
-                if (entry >= 3) palette.insert(palette.end(), {e[2], e[1], e[0], uint8_t(entry == 4 ? e[3] : 255)});
+                if (entry >= 3)
+                    palette.insert(palette.end(), {e[2], e[1], e[0], uint8_t(entry == 4 ? e[3] : 255)});
                 else {
                     unsigned v = unsigned(e[0] | e[1] << 8);
-                    palette.insert(palette.end(), {uint8_t(((v >> 10) & 31) * 255 / 31), uint8_t(((v >> 5) & 31) * 255 / 31),
-                                                   uint8_t((v & 31) * 255 / 31), 255});
+                    palette.insert(palette.end(),
+                                   {uint8_t(((v >> 10) & 31) * 255 / 31), uint8_t(((v >> 5) & 31) * 255 / 31),
+                                    uint8_t((v & 31) * 255 / 31), 255});
                 }
             }
         }
@@ -307,15 +354,24 @@ bool zuDecodeTGA(const unsigned char* d, size_t size, zuDecodedImage& out)
     }
     unsigned bpp;
     if (base == 1) {
-        if (depth != 8) { out.error = "unsupported TGA index depth"; return false; }
+        if (depth != 8) {
+            out.error = "unsupported TGA index depth";
+            return false;
+        }
         bpp = 1;
         out.format = ZU_GFX_TEXTURE_FORMAT_X_8;
     } else if (base == 3) {
-        if (depth != 8) { out.error = "unsupported TGA grey depth"; return false; }
+        if (depth != 8) {
+            out.error = "unsupported TGA grey depth";
+            return false;
+        }
         bpp = 1;
         out.format = ZU_GFX_TEXTURE_FORMAT_L_8;
     } else {
-        if (depth != 16 && depth != 24 && depth != 32) { out.error = "unsupported TGA pixel depth"; return false; }
+        if (depth != 16 && depth != 24 && depth != 32) {
+            out.error = "unsupported TGA pixel depth";
+            return false;
+        }
         bpp = depth / 8;
         out.format = depth == 24 ? ZU_GFX_TEXTURE_FORMAT_RGB_888_24 : ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32;
     }
@@ -323,22 +379,37 @@ bool zuDecodeTGA(const unsigned char* d, size_t size, zuDecodedImage& out)
     // most 128 pixels, so the data left bounds the pixel count.
     const size_t count = size_t(w) * size_t(h);
     const size_t left = size > at ? size - at : 0;
-    if (rle ? count / 128 > left : count * bpp > left) { out.error = "TGA pixels exceed the file"; return false; }
+    if (rle ? count / 128 > left : count * bpp > left) {
+        out.error = "TGA pixels exceed the file";
+        return false;
+    }
     std::vector<uint8_t> raw(count * bpp);
     if (!rle) {
         std::memcpy(raw.data(), d + at, raw.size());
     } else {
         size_t i = 0;
         while (i < count) {
-            if (at >= size) { out.error = "TGA run exceeds the file"; return false; }
+            if (at >= size) {
+                out.error = "TGA run exceeds the file";
+                return false;
+            }
             unsigned head = d[at++], n = (head & 0x7F) + 1;
-            if (i + n > count) { out.error = "TGA run exceeds the image"; return false; }
+            if (i + n > count) {
+                out.error = "TGA run exceeds the image";
+                return false;
+            }
             if (head & 0x80) {
-                if (at + bpp > size) { out.error = "TGA run exceeds the file"; return false; }
+                if (at + bpp > size) {
+                    out.error = "TGA run exceeds the file";
+                    return false;
+                }
                 for (unsigned k = 0; k < n; ++k) std::memcpy(&raw[(i + k) * bpp], d + at, bpp);
                 at += bpp;
             } else {
-                if (at + size_t(n) * bpp > size) { out.error = "TGA run exceeds the file"; return false; }
+                if (at + size_t(n) * bpp > size) {
+                    out.error = "TGA run exceeds the file";
+                    return false;
+                }
                 std::memcpy(&raw[i * bpp], d + at, size_t(n) * bpp);
                 at += size_t(n) * bpp;
             }
@@ -356,7 +427,8 @@ bool zuDecodeTGA(const unsigned char* d, size_t size, zuDecodedImage& out)
             const int sx = rightToLeft ? w - 1 - x : x;
             const uint8_t* s = &raw[(size_t(sy) * w + sx) * bpp];
             uint8_t* o = &out.pixels[(size_t(y) * w + x) * outBpp];
-            if (bpp == 1) o[0] = s[0];
+            if (bpp == 1)
+                o[0] = s[0];
             else if (bpp == 2) {
                 unsigned v = unsigned(s[0] | s[1] << 8);
                 o[0] = uint8_t(((v >> 10) & 31) * 255 / 31);
@@ -364,13 +436,16 @@ bool zuDecodeTGA(const unsigned char* d, size_t size, zuDecodedImage& out)
                 o[2] = uint8_t((v & 31) * 255 / 31);
                 o[3] = (v & 0x8000) || !(descriptor & 0x0F) ? 255 : 0;
             } else {
-                o[0] = s[2]; o[1] = s[1]; o[2] = s[0];
+                o[0] = s[2];
+                o[1] = s[1];
+                o[2] = s[0];
                 if (bpp == 4) o[3] = s[3];
             }
         }
     }
     out.palette = std::move(palette);
-    if (out.format == ZU_GFX_TEXTURE_FORMAT_X_8 && out.palette.size() < 4 * 256) out.palette.resize(4 * 256, 0);
+    if (out.format == ZU_GFX_TEXTURE_FORMAT_X_8 && out.palette.size() < 4 * 256)
+        out.palette.resize(4 * 256, 0);
     return true;
 }
 
@@ -379,15 +454,26 @@ bool zuEncodeTGA(const zuDecodedImage& in, std::string& out)
     unsigned bpp;
     uint8_t type;
     switch (in.format) {
-    case ZU_GFX_TEXTURE_FORMAT_L_8: bpp = 1; type = 3; break;
-    case ZU_GFX_TEXTURE_FORMAT_RGB_888_24: bpp = 3; type = 2; break;
-    case ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32: bpp = 4; type = 2; break;
+    case ZU_GFX_TEXTURE_FORMAT_L_8:
+        bpp = 1;
+        type = 3;
+        break;
+    case ZU_GFX_TEXTURE_FORMAT_RGB_888_24:
+        bpp = 3;
+        type = 2;
+        break;
+    case ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32:
+        bpp = 4;
+        type = 2;
+        break;
     default: return false;
     }
     uint8_t h[18] = {};
     h[2] = type;
-    h[12] = uint8_t(in.width); h[13] = uint8_t(in.width >> 8);
-    h[14] = uint8_t(in.height); h[15] = uint8_t(in.height >> 8);
+    h[12] = uint8_t(in.width);
+    h[13] = uint8_t(in.width >> 8);
+    h[14] = uint8_t(in.height);
+    h[15] = uint8_t(in.height >> 8);
     h[16] = uint8_t(bpp * 8);
     h[17] = uint8_t(0x20 | (bpp == 4 ? 8 : 0)); // rows from the top
     out.assign(reinterpret_cast<const char*>(h), 18);
@@ -395,9 +481,12 @@ bool zuEncodeTGA(const zuDecodedImage& in, std::string& out)
     out.reserve(18 + count * bpp);
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* p = &in.pixels[i * bpp];
-        if (bpp == 1) out.push_back(char(p[0]));
+        if (bpp == 1)
+            out.push_back(char(p[0]));
         else {
-            out.push_back(char(p[2])); out.push_back(char(p[1])); out.push_back(char(p[0]));
+            out.push_back(char(p[2]));
+            out.push_back(char(p[1]));
+            out.push_back(char(p[0]));
             if (bpp == 4) out.push_back(char(p[3]));
         }
     }
@@ -412,11 +501,18 @@ bool zuImage::loadFromMemory(const void* bytes, size_t size, const char* nameFor
     zuDecodedImage dec;
     const auto* p = static_cast<const unsigned char*>(bytes);
     bool ok;
-    if (ext == "png") ok = zuDecodePNG(p, size, dec);
-    else if (ext == "jpg" || ext == "jpeg") ok = zuDecodeJPEG(p, size, dec);
-    else if (ext == "tga") ok = zuDecodeTGA(p, size, dec);
-    else { ok = false; dec.error = "unknown image file type"; }
-    if (ok && (dec.width <= 0 || dec.height <= 0 || dec.pixels.size() != computeByteSize(dec.format, dec.width, dec.height))) {
+    if (ext == "png")
+        ok = zuDecodePNG(p, size, dec);
+    else if (ext == "jpg" || ext == "jpeg")
+        ok = zuDecodeJPEG(p, size, dec);
+    else if (ext == "tga")
+        ok = zuDecodeTGA(p, size, dec);
+    else {
+        ok = false;
+        dec.error = "unknown image file type";
+    }
+    if (ok && (dec.width <= 0 || dec.height <= 0 ||
+               dec.pixels.size() != computeByteSize(dec.format, dec.width, dec.height))) {
         ok = false;
         dec.error = "image without pixels";
     }
@@ -430,7 +526,8 @@ bool zuImage::loadFromMemory(const void* bytes, size_t size, const char* nameFor
         int n = int(std::min<size_t>(dec.palette.size() / 4, zuClut::kMaxEntries));
         clut->configure(n);
         for (int i = 0; i < n; ++i)
-            clut->setEntry(i, dec.palette[4 * i], dec.palette[4 * i + 1], dec.palette[4 * i + 2], dec.palette[4 * i + 3]);
+            clut->setEntry(i, dec.palette[4 * i], dec.palette[4 * i + 1], dec.palette[4 * i + 2],
+                           dec.palette[4 * i + 3]);
     }
     if (!zuImageCodec::setPixels(this, dec.format, dec.width, dec.height, dec.pixels)) return false;
     _order = ZU_GFX_IMAGE_ORDER_RGBA;
@@ -459,14 +556,17 @@ bool prepare(const zuImage* img, std::initializer_list<int> accepted, int fallba
     zuSmartPointer<zuImage> work = zuAdopt(img->copy());
     if (!work) return false;
     work->setComponentOrder(ZU_GFX_IMAGE_ORDER_RGBA);
-    if (std::find(accepted.begin(), accepted.end(), work->getFormat()) == accepted.end() && !work->convert(fallback)) return false;
+    if (std::find(accepted.begin(), accepted.end(), work->getFormat()) == accepted.end() &&
+        !work->convert(fallback))
+        return false;
     if (!work->getPixels() || work->getWidth() <= 0 || work->getHeight() <= 0) return false;
     out.format = work->getFormat();
     out.width = work->getWidth();
     out.height = work->getHeight();
     out.pixels.assign(work->getPixels(), work->getPixels() + work->getByteSize());
     if (zuClut* c = work->getClut())
-        for (int i = 0; i < c->getEntryCount(); ++i) out.palette.insert(out.palette.end(), c->getEntry(i), c->getEntry(i) + 4);
+        for (int i = 0; i < c->getEntryCount(); ++i)
+            out.palette.insert(out.palette.end(), c->getEntry(i), c->getEntry(i) + 4);
     return true;
 }
 
@@ -484,11 +584,14 @@ bool zuImage::saveAsPNG(const char* fileName) const
 {
     zuDecodedImage d;
     std::string bytes;
-    bool ok = prepare(this, {ZU_GFX_TEXTURE_FORMAT_L_8, ZU_GFX_TEXTURE_FORMAT_LA_88_16, ZU_GFX_TEXTURE_FORMAT_RGB_888_24,
-                             ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32, ZU_GFX_TEXTURE_FORMAT_X_8},
-                      ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32, d) &&
-              zuEncodePNG(d, bytes) && writeFile(fileName, bytes);
-    if (!ok) zuReportError("cannot save image \"%s\" as PNG file \"%s\"", getName(), fileName ? fileName : "");
+    bool ok =
+        prepare(this,
+                {ZU_GFX_TEXTURE_FORMAT_L_8, ZU_GFX_TEXTURE_FORMAT_LA_88_16, ZU_GFX_TEXTURE_FORMAT_RGB_888_24,
+                 ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32, ZU_GFX_TEXTURE_FORMAT_X_8},
+                ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32, d) &&
+        zuEncodePNG(d, bytes) && writeFile(fileName, bytes);
+    if (!ok)
+        zuReportError("cannot save image \"%s\" as PNG file \"%s\"", getName(), fileName ? fileName : "");
     return ok;
 }
 
@@ -496,10 +599,13 @@ bool zuImage::saveAsTGA(const char* fileName) const
 {
     zuDecodedImage d;
     std::string bytes;
-    bool ok = prepare(this, {ZU_GFX_TEXTURE_FORMAT_L_8, ZU_GFX_TEXTURE_FORMAT_RGB_888_24, ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32},
+    bool ok = prepare(this,
+                      {ZU_GFX_TEXTURE_FORMAT_L_8, ZU_GFX_TEXTURE_FORMAT_RGB_888_24,
+                       ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32},
                       ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32, d) &&
               zuEncodeTGA(d, bytes) && writeFile(fileName, bytes);
-    if (!ok) zuReportError("cannot save image \"%s\" as TGA file \"%s\"", getName(), fileName ? fileName : "");
+    if (!ok)
+        zuReportError("cannot save image \"%s\" as TGA file \"%s\"", getName(), fileName ? fileName : "");
     return ok;
 }
 
@@ -507,9 +613,11 @@ bool zuImage::saveAsJPEG(const char* fileName, int quality) const
 {
     zuDecodedImage d;
     std::string bytes;
-    bool ok = prepare(this, {ZU_GFX_TEXTURE_FORMAT_L_8, ZU_GFX_TEXTURE_FORMAT_RGB_888_24}, ZU_GFX_TEXTURE_FORMAT_RGB_888_24, d) &&
+    bool ok = prepare(this, {ZU_GFX_TEXTURE_FORMAT_L_8, ZU_GFX_TEXTURE_FORMAT_RGB_888_24},
+                      ZU_GFX_TEXTURE_FORMAT_RGB_888_24, d) &&
               zuEncodeJPEG(d, quality, bytes) && writeFile(fileName, bytes);
-    if (!ok) zuReportError("cannot save image \"%s\" as JPEG file \"%s\"", getName(), fileName ? fileName : "");
+    if (!ok)
+        zuReportError("cannot save image \"%s\" as JPEG file \"%s\"", getName(), fileName ? fileName : "");
     return ok;
 }
 
@@ -519,7 +627,8 @@ bool zuImage::save(const char* fileName) const
     if (ext == "png") return saveAsPNG(fileName);
     if (ext == "tga") return saveAsTGA(fileName);
     if (ext == "jpg" || ext == "jpeg") return saveAsJPEG(fileName);
-    zuReportError("cannot save image \"%s\": unknown file type of \"%s\"", getName(), fileName ? fileName : "");
+    zuReportError("cannot save image \"%s\": unknown file type of \"%s\"", getName(),
+                  fileName ? fileName : "");
     return false;
 }
 

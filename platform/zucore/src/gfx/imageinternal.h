@@ -23,8 +23,8 @@ struct zuImageCodec {
 struct zuDecodedImage {
     int format = 0;
     int width = 0, height = 0;
-    std::vector<uint8_t> pixels;             // tight rows from the top
-    std::vector<uint8_t> palette;            // RGBA entries for indexed images
+    std::vector<uint8_t> pixels;  // tight rows from the top
+    std::vector<uint8_t> palette; // RGBA entries for indexed images
     std::string error;
 };
 

@@ -96,11 +96,14 @@ void zuVisualContext::clear(int flags)
     std::string line = "clear";
     char buf[128];
     if (flags & kClearColor) {
-        std::snprintf(buf, sizeof buf, " color=%g %g %g %g", double(_clearColor.x), double(_clearColor.y), double(_clearColor.z),
-                      double(_clearColor.w));
+        std::snprintf(buf, sizeof buf, " color=%g %g %g %g", double(_clearColor.x), double(_clearColor.y),
+                      double(_clearColor.z), double(_clearColor.w));
         line += buf;
     }
-    if (flags & kClearDepth) { std::snprintf(buf, sizeof buf, " depth=%g", double(_clearDepth)); line += buf; }
+    if (flags & kClearDepth) {
+        std::snprintf(buf, sizeof buf, " depth=%g", double(_clearDepth));
+        line += buf;
+    }
     if (flags & kClearStencil) line += " stencil";
     record(line);
 }
@@ -158,7 +161,8 @@ std::string refText(const zuObject* o)
 {
     if (!o) return "null";
     std::string s = o->getType()->getName();
-    if (const auto* n = zuNamedObject::dynamicCast(o); n && n->hasName()) s += std::string("(\"") + n->getName() + "\")";
+    if (const auto* n = zuNamedObject::dynamicCast(o); n && n->hasName())
+        s += std::string("(\"") + n->getName() + "\")";
     return s;
 }
 } // namespace
@@ -171,7 +175,9 @@ std::string zuVisualContext::describe(const zuObject* o)
     const zuMetaObject* m = o->getType();
     for (int k = 0; k < m->getMetaFieldCount(); ++k) {
         const zuMetaField* f = m->getIndexedMetaField(k);
-        if (!f->isPersistent() || f->getKind() == zuFieldKind::RawRef || f->getKind() == zuFieldKind::MemoryRef) continue;
+        if (!f->isPersistent() || f->getKind() == zuFieldKind::RawRef ||
+            f->getKind() == zuFieldKind::MemoryRef)
+            continue;
         if (std::strcmp(f->getName(), "_unit") == 0) continue;
         s += " ";
         s += f->getName();
@@ -182,7 +188,8 @@ std::string zuVisualContext::describe(const zuObject* o)
             s += std::string("\"") + f->getString(o) + "\"";
         } else {
             std::string v = f->getAsText(o);
-            for (char& c : v) if (c == ' ') c = ',';
+            for (char& c : v)
+                if (c == ' ') c = ',';
             s += v;
         }
     }
@@ -210,8 +217,9 @@ void zuVisualContext::drawGeometry(const zuGeometryAttr* g)
     const char* type = e->getEnumName(g->getPrimitiveType());
     char buf[256];
     std::snprintf(buf, sizeof buf, "draw %s %s primitives=%d offset=%d vertices=%d format=0x%x indices=%d",
-                  g->getType()->getName(), type ? type : "?", g->getPrimitiveCount(), g->getStartOffset(), g->getVertexCount(),
-                  g->getVertexFormat(), g->getIndexArray() ? g->getIndexArray()->getCount() : 0);
+                  g->getType()->getName(), type ? type : "?", g->getPrimitiveCount(), g->getStartOffset(),
+                  g->getVertexCount(), g->getVertexFormat(),
+                  g->getIndexArray() ? g->getIndexArray()->getCount() : 0);
     record(buf);
 }
 
@@ -220,8 +228,9 @@ int zuVisualContext::getDrawCount() const { return impl()->draws; }
 ZU_CLASS(zuCapabilityManager, zuObject, ZU_CONCRETE, ZU_FIELD(values))
 ZU_CLASS(zuGenericCapabilityManager, zuCapabilityManager, ZU_CONCRETE)
 ZU_CLASS(zuVisualContextCapabilityManager, zuCapabilityManager, ZU_CONCRETE)
-ZU_CLASS(zuVisualContext, zuObject, ZU_CONCRETE,
-    ZU_FIELD(capabilities).created(), ZU_FIELD(width).setDefault(640), ZU_FIELD(height).setDefault(480),
-    ZU_FIELD(clearColor).setDefaultElements({0.0f, 0.0f, 0.0f, 1.0f}), ZU_FIELD(clearDepth).setDefault(1.0f))
+ZU_CLASS(zuVisualContext, zuObject, ZU_CONCRETE, ZU_FIELD(capabilities).created(),
+         ZU_FIELD(width).setDefault(640), ZU_FIELD(height).setDefault(480),
+         ZU_FIELD(clearColor).setDefaultElements({0.0f, 0.0f, 0.0f, 1.0f}),
+         ZU_FIELD(clearDepth).setDefault(1.0f))
 
 } // namespace Qel::Gfx

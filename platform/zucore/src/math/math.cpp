@@ -17,14 +17,21 @@ float zuArcCos(float c) { return std::acos(std::clamp(c, -1.0f, 1.0f)); }
 float zuVec2f::normalize()
 {
     float l = length();
-    if (l > kTiny) { x /= l; y /= l; }
+    if (l > kTiny) {
+        x /= l;
+        y /= l;
+    }
     return l;
 }
 
 float zuVec3f::normalize()
 {
     float l = length();
-    if (l > kTiny) { x /= l; y /= l; z /= l; }
+    if (l > kTiny) {
+        x /= l;
+        y /= l;
+        z /= l;
+    }
     return l;
 }
 
@@ -47,7 +54,12 @@ zuVec3f zuVec3f::transformVector(const zuMatrix44f& m) const { return m.transfor
 float zuVec4f::normalize()
 {
     float l = length();
-    if (l > kTiny) { x /= l; y /= l; z /= l; w /= l; }
+    if (l > kTiny) {
+        x /= l;
+        y /= l;
+        z /= l;
+        w /= l;
+    }
     return l;
 }
 
@@ -60,8 +72,10 @@ void zuVec4f::unpackColor(uint32_t p, int space)
     float hi = float((p >> 16) & 0xFF) / 255.0f;
     float mid = float((p >> 8) & 0xFF) / 255.0f;
     float lo = float(p & 0xFF) / 255.0f;
-    if (space == kColorARGB) set(hi, mid, lo, a);
-    else set(lo, mid, hi, a);
+    if (space == kColorARGB)
+        set(hi, mid, lo, a);
+    else
+        set(lo, mid, hi, a);
 }
 
 uint32_t zuVec4f::packColor(int space) const
@@ -76,15 +90,23 @@ uint32_t zuVec4f::packColor(int space) const
 float zuQuaternionf::normalize()
 {
     float l = length();
-    if (l > kTiny) { x /= l; y /= l; z /= l; w /= l; }
-    else makeIdentity();
+    if (l > kTiny) {
+        x /= l;
+        y /= l;
+        z /= l;
+        w /= l;
+    } else
+        makeIdentity();
     return l;
 }
 
 void zuQuaternionf::makeRotationRadians(float radians, const zuVec3f& axis)
 {
     zuVec3f a = axis;
-    if (a.normalize() <= kTiny) { makeIdentity(); return; }
+    if (a.normalize() <= kTiny) {
+        makeIdentity();
+        return;
+    }
     float s = std::sin(radians * 0.5f);
     set(a.x * s, a.y * s, a.z * s, std::cos(radians * 0.5f));
 }
@@ -115,10 +137,9 @@ void zuQuaternionf::setRotationRadians(float x, float y, float z)
 
 void zuQuaternionf::multiply(const zuQuaternionf& a, const zuQuaternionf& b)
 {
-    zuQuaternionf r(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-                    a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                    a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
-                    a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+    zuQuaternionf r(
+        a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+        a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
     *this = r;
 }
 
@@ -138,10 +159,8 @@ void zuQuaternionf::getMatrix(zuMatrix44f& r) const
     float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
     // The transpose of the column-vector rotation matrix: rows are the
     // images of the axes.
-    r = zuMatrix44f(1 - 2 * (yy + zz), 2 * (xy + wz), 2 * (xz - wy), 0,
-                    2 * (xy - wz), 1 - 2 * (xx + zz), 2 * (yz + wx), 0,
-                    2 * (xz + wy), 2 * (yz - wx), 1 - 2 * (xx + yy), 0,
-                    0, 0, 0, 1);
+    r = zuMatrix44f(1 - 2 * (yy + zz), 2 * (xy + wz), 2 * (xz - wy), 0, 2 * (xy - wz), 1 - 2 * (xx + zz),
+                    2 * (yz + wx), 0, 2 * (xz + wy), 2 * (yz - wx), 1 - 2 * (xx + yy), 0, 0, 0, 0, 1);
 }
 
 void zuQuaternionf::setMatrix(const zuMatrix44f& mat)
@@ -169,7 +188,10 @@ void zuQuaternionf::slerp(float t, const zuQuaternionf& a, const zuQuaternionf& 
 {
     zuQuaternionf b = b0;
     float c = a.dot(b);
-    if (c < 0) { b = {-b.x, -b.y, -b.z, -b.w}; c = -c; }
+    if (c < 0) {
+        b = {-b.x, -b.y, -b.z, -b.w};
+        c = -c;
+    }
     float ka, kb;
     if (c > 0.9995f) {
         // Nearly the same rotation: the straight line is exact enough.
@@ -195,8 +217,9 @@ void zuQuaternionf::lerp(float t, const zuQuaternionf& a, const zuQuaternionf& b
 
 // ---- 4x4 float matrices ---------------------------------------------------------------------------
 
-zuMatrix44f::zuMatrix44f(float a00, float a01, float a02, float a03, float a10, float a11, float a12, float a13,
-                         float a20, float a21, float a22, float a23, float a30, float a31, float a32, float a33)
+zuMatrix44f::zuMatrix44f(float a00, float a01, float a02, float a03, float a10, float a11, float a12,
+                         float a13, float a20, float a21, float a22, float a23, float a30, float a31,
+                         float a32, float a33)
 {
     const float v[16] = {a00, a01, a02, a03, a10, a11, a12, a13, a20, a21, a22, a23, a30, a31, a32, a33};
     set(v);
@@ -228,7 +251,7 @@ inline void product(float out[4][4], const float a[4][4], const float b[4][4])
         for (int j = 0; j < 4; ++j) out[i][j] = a0 * b[0][j] + a1 * b[1][j] + a2 * b[2][j] + a3 * b[3][j];
     }
 }
-}
+} // namespace
 
 void zuMatrix44f::multiply(const zuMatrix44f& a, const zuMatrix44f& b)
 {
@@ -247,7 +270,8 @@ template <class T> T determinant16(const T* a)
 {
     T s0 = a[0] * a[5] - a[4] * a[1], s1 = a[0] * a[6] - a[4] * a[2], s2 = a[0] * a[7] - a[4] * a[3];
     T s3 = a[1] * a[6] - a[5] * a[2], s4 = a[1] * a[7] - a[5] * a[3], s5 = a[2] * a[7] - a[6] * a[3];
-    T c5 = a[10] * a[15] - a[14] * a[11], c4 = a[9] * a[15] - a[13] * a[11], c3 = a[9] * a[14] - a[13] * a[10];
+    T c5 = a[10] * a[15] - a[14] * a[11], c4 = a[9] * a[15] - a[13] * a[11],
+      c3 = a[9] * a[14] - a[13] * a[10];
     T c2 = a[8] * a[15] - a[12] * a[11], c1 = a[8] * a[14] - a[12] * a[10], c0 = a[8] * a[13] - a[12] * a[9];
     return s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
 }
@@ -262,20 +286,21 @@ zuResult zuMatrix44f::invert(const zuMatrix44f& src)
     for (int i = 0; i < 16; ++i) a[i] = (&src.m[0][0])[i];
     double s0 = a[0] * a[5] - a[4] * a[1], s1 = a[0] * a[6] - a[4] * a[2], s2 = a[0] * a[7] - a[4] * a[3];
     double s3 = a[1] * a[6] - a[5] * a[2], s4 = a[1] * a[7] - a[5] * a[3], s5 = a[2] * a[7] - a[6] * a[3];
-    double c5 = a[10] * a[15] - a[14] * a[11], c4 = a[9] * a[15] - a[13] * a[11], c3 = a[9] * a[14] - a[13] * a[10];
-    double c2 = a[8] * a[15] - a[12] * a[11], c1 = a[8] * a[14] - a[12] * a[10], c0 = a[8] * a[13] - a[12] * a[9];
+    double c5 = a[10] * a[15] - a[14] * a[11], c4 = a[9] * a[15] - a[13] * a[11],
+           c3 = a[9] * a[14] - a[13] * a[10];
+    double c2 = a[8] * a[15] - a[12] * a[11], c1 = a[8] * a[14] - a[12] * a[10],
+           c0 = a[8] * a[13] - a[12] * a[9];
     double det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
     if (!std::isfinite(det) || std::fabs(det) < 1e-30) return kFailure;
     double k = 1.0 / det;
-    double r[16] = {
-        (a[5] * c5 - a[6] * c4 + a[7] * c3) * k, (-a[1] * c5 + a[2] * c4 - a[3] * c3) * k,
-        (a[13] * s5 - a[14] * s4 + a[15] * s3) * k, (-a[9] * s5 + a[10] * s4 - a[11] * s3) * k,
-        (-a[4] * c5 + a[6] * c2 - a[7] * c1) * k, (a[0] * c5 - a[2] * c2 + a[3] * c1) * k,
-        (-a[12] * s5 + a[14] * s2 - a[15] * s1) * k, (a[8] * s5 - a[10] * s2 + a[11] * s1) * k,
-        (a[4] * c4 - a[5] * c2 + a[7] * c0) * k, (-a[0] * c4 + a[1] * c2 - a[3] * c0) * k,
-        (a[12] * s4 - a[13] * s2 + a[15] * s0) * k, (-a[8] * s4 + a[9] * s2 - a[11] * s0) * k,
-        (-a[4] * c3 + a[5] * c1 - a[6] * c0) * k, (a[0] * c3 - a[1] * c1 + a[2] * c0) * k,
-        (-a[12] * s3 + a[13] * s1 - a[14] * s0) * k, (a[8] * s3 - a[9] * s1 + a[10] * s0) * k};
+    double r[16] = {(a[5] * c5 - a[6] * c4 + a[7] * c3) * k,     (-a[1] * c5 + a[2] * c4 - a[3] * c3) * k,
+                    (a[13] * s5 - a[14] * s4 + a[15] * s3) * k,  (-a[9] * s5 + a[10] * s4 - a[11] * s3) * k,
+                    (-a[4] * c5 + a[6] * c2 - a[7] * c1) * k,    (a[0] * c5 - a[2] * c2 + a[3] * c1) * k,
+                    (-a[12] * s5 + a[14] * s2 - a[15] * s1) * k, (a[8] * s5 - a[10] * s2 + a[11] * s1) * k,
+                    (a[4] * c4 - a[5] * c2 + a[7] * c0) * k,     (-a[0] * c4 + a[1] * c2 - a[3] * c0) * k,
+                    (a[12] * s4 - a[13] * s2 + a[15] * s0) * k,  (-a[8] * s4 + a[9] * s2 - a[11] * s0) * k,
+                    (-a[4] * c3 + a[5] * c1 - a[6] * c0) * k,    (a[0] * c3 - a[1] * c1 + a[2] * c0) * k,
+                    (-a[12] * s3 + a[13] * s1 - a[14] * s0) * k, (a[8] * s3 - a[9] * s1 + a[10] * s0) * k};
     for (int i = 0; i < 16; ++i) (&m[0][0])[i] = float(r[i]);
     return kSuccess;
 }
@@ -285,9 +310,9 @@ zuResult zuMatrix44f::invert() { return invert(zuMatrix44f(*this)); }
 zuResult zuMatrix44f::affineInvert(const zuMatrix44f& s)
 {
     if (s.m[0][3] != 0 || s.m[1][3] != 0 || s.m[2][3] != 0 || s.m[3][3] != 1) return kFailure;
-    double det = double(s.m[0][0]) * (double(s.m[1][1]) * s.m[2][2] - double(s.m[1][2]) * s.m[2][1])
-               - double(s.m[0][1]) * (double(s.m[1][0]) * s.m[2][2] - double(s.m[1][2]) * s.m[2][0])
-               + double(s.m[0][2]) * (double(s.m[1][0]) * s.m[2][1] - double(s.m[1][1]) * s.m[2][0]);
+    double det = double(s.m[0][0]) * (double(s.m[1][1]) * s.m[2][2] - double(s.m[1][2]) * s.m[2][1]) -
+                 double(s.m[0][1]) * (double(s.m[1][0]) * s.m[2][2] - double(s.m[1][2]) * s.m[2][0]) +
+                 double(s.m[0][2]) * (double(s.m[1][0]) * s.m[2][1] - double(s.m[1][1]) * s.m[2][0]);
     if (!std::isfinite(det) || std::fabs(det) < 1e-30) return kFailure;
     double k = 1.0 / det;
     zuMatrix44f r;
@@ -349,7 +374,11 @@ void zuMatrix44f::makeScale(float x, float y, float z)
 void zuMatrix44f::preScale(float x, float y, float z)
 {
     // S x M scales the rows of M.
-    for (int j = 0; j < 4; ++j) { m[0][j] *= x; m[1][j] *= y; m[2][j] *= z; }
+    for (int j = 0; j < 4; ++j) {
+        m[0][j] *= x;
+        m[1][j] *= y;
+        m[2][j] *= z;
+    }
 }
 
 void zuMatrix44f::preTranslate(float x, float y, float z)
@@ -360,7 +389,11 @@ void zuMatrix44f::preTranslate(float x, float y, float z)
 
 void zuMatrix44f::postTranslate(float x, float y, float z)
 {
-    for (int i = 0; i < 4; ++i) { m[i][0] += m[i][3] * x; m[i][1] += m[i][3] * y; m[i][2] += m[i][3] * z; }
+    for (int i = 0; i < 4; ++i) {
+        m[i][0] += m[i][3] * x;
+        m[i][1] += m[i][3] * y;
+        m[i][2] += m[i][3] * z;
+    }
 }
 
 void zuMatrix44f::makeRotationRadians(float radians, const zuVec3f& axis)
@@ -383,11 +416,18 @@ void zuMatrix44f::makeRotation(float xDeg, float yDeg, float zDeg)
 
 void zuMatrix44f::setRotationRadians(float x, float y, float z)
 {
-    float cx = std::cos(x), sx = std::sin(x), cy = std::cos(y), sy = std::sin(y), cz = std::cos(z), sz = std::sin(z);
+    float cx = std::cos(x), sx = std::sin(x), cy = std::cos(y), sy = std::sin(y), cz = std::cos(z),
+          sz = std::sin(z);
     // Rx x Ry x Rz with row vectors.
-    m[0][0] = cy * cz;                 m[0][1] = cy * sz;                 m[0][2] = -sy;
-    m[1][0] = sx * sy * cz - cx * sz;  m[1][1] = sx * sy * sz + cx * cz;  m[1][2] = sx * cy;
-    m[2][0] = cx * sy * cz + sx * sz;  m[2][1] = cx * sy * sz - sx * cz;  m[2][2] = cx * cy;
+    m[0][0] = cy * cz;
+    m[0][1] = cy * sz;
+    m[0][2] = -sy;
+    m[1][0] = sx * sy * cz - cx * sz;
+    m[1][1] = sx * sy * sz + cx * cz;
+    m[1][2] = sx * cy;
+    m[2][0] = cx * sy * cz + sx * sz;
+    m[2][1] = cx * sy * sz - sx * cz;
+    m[2][2] = cx * cy;
     m[0][3] = m[1][3] = m[2][3] = 0;
     m[3][3] = 1;
 }
@@ -433,8 +473,7 @@ zuVec3f zuMatrix44f::transformPoint(const zuVec3f& p) const
 
 zuVec3f zuMatrix44f::transformVector(const zuVec3f& p) const
 {
-    return {p.x * m[0][0] + p.y * m[1][0] + p.z * m[2][0],
-            p.x * m[0][1] + p.y * m[1][1] + p.z * m[2][1],
+    return {p.x * m[0][0] + p.y * m[1][0] + p.z * m[2][0], p.x * m[0][1] + p.y * m[1][1] + p.z * m[2][1],
             p.x * m[0][2] + p.y * m[1][2] + p.z * m[2][2]};
 }
 
@@ -506,7 +545,8 @@ void zuMatrix44f::makeOrthographicProjection(float l, float r, float b, float t,
     m[3][2] = -(f + n) / (f - n);
 }
 
-zuResult zuMatrix44f::makeLookAtDirection(const zuVec3f& position, const zuVec3f& direction, const zuVec3f& up)
+zuResult zuMatrix44f::makeLookAtDirection(const zuVec3f& position, const zuVec3f& direction,
+                                          const zuVec3f& up)
 {
     zuVec3f back = -direction;
     if (back.normalize() <= kTiny) return kFailure;
@@ -516,7 +556,11 @@ zuResult zuMatrix44f::makeLookAtDirection(const zuVec3f& position, const zuVec3f
     // Rows of the camera-to-world rotation are right, up, back; world to
     // eye is its inverse: the transpose, then the translation.
     makeIdentity();
-    for (int i = 0; i < 3; ++i) { m[i][0] = right[i]; m[i][1] = upv[i]; m[i][2] = back[i]; }
+    for (int i = 0; i < 3; ++i) {
+        m[i][0] = right[i];
+        m[i][1] = upv[i];
+        m[i][2] = back[i];
+    }
     m[3][0] = -position.dot(right);
     m[3][1] = -position.dot(upv);
     m[3][2] = -position.dot(back);
@@ -547,7 +591,8 @@ void zuMatrix44d::multiply(const zuMatrix44d& a, const zuMatrix44d& b)
     double t[4][4];
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            t[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+            t[i][j] =
+                a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
     std::memcpy(m, t, sizeof m);
 }
 void zuMatrix44d::multiply(const zuMatrix44d& a) { multiply(a, *this); }
@@ -563,13 +608,17 @@ zuResult zuMatrix44d::invert()
     // Gauss-Jordan with partial pivoting.
     double a[4][8];
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) { a[i][j] = m[i][j]; a[i][j + 4] = i == j ? 1 : 0; }
+        for (int j = 0; j < 4; ++j) {
+            a[i][j] = m[i][j];
+            a[i][j + 4] = i == j ? 1 : 0;
+        }
     for (int c = 0; c < 4; ++c) {
         int p = c;
         for (int r = c + 1; r < 4; ++r)
             if (std::fabs(a[r][c]) > std::fabs(a[p][c])) p = r;
         if (!(std::fabs(a[p][c]) > 1e-300)) return kFailure;
-        if (p != c) for (int j = 0; j < 8; ++j) std::swap(a[p][j], a[c][j]);
+        if (p != c)
+            for (int j = 0; j < 8; ++j) std::swap(a[p][j], a[c][j]);
         double k = 1.0 / a[c][c];
         for (int j = 0; j < 8; ++j) a[c][j] *= k;
         for (int r = 0; r < 4; ++r) {
@@ -596,17 +645,15 @@ zuVec3f bezierInterpolate(float t, const zuVec3f& p0, const zuVec3f& c1, const z
     return p0 * (u * u * u) + c1 * (3 * u * u * t) + c2 * (3 * u * t * t) + p3 * (t * t * t);
 }
 
-void bezierInterpolate(zuVec3f& out, float t, const zuVec3f& p0, const zuVec3f& c1, const zuVec3f& c2, const zuVec3f& p3)
+void bezierInterpolate(zuVec3f& out, float t, const zuVec3f& p0, const zuVec3f& c1, const zuVec3f& c2,
+                       const zuVec3f& p3)
 {
     out = bezierInterpolate(t, p0, c1, c2, p3);
 }
 
 // ---- matrix stack -------------------------------------------------------------------------------------
 
-zuMatrix44f zuMatrixStack::getTopMatrix() const
-{
-    return getCount() ? getLast() : zuMatrix44f::identity();
-}
+zuMatrix44f zuMatrixStack::getTopMatrix() const { return getCount() ? getLast() : zuMatrix44f::identity(); }
 
 void zuMatrixStack::pushMultiplied(const zuMatrix44f& m)
 {

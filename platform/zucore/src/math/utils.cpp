@@ -21,7 +21,10 @@ void compressFloats(const float* v, size_t n, zuUnsignedShortList* out, float& b
     if (out) out->setCount(int(n));
     if (!n || !out || out->getCount() != int(n)) return;
     float lo = std::numeric_limits<float>::max(), hi = -lo;
-    for (size_t i = 0; i < n; ++i) { lo = std::min(lo, v[i]); hi = std::max(hi, v[i]); }
+    for (size_t i = 0; i < n; ++i) {
+        lo = std::min(lo, v[i]);
+        hi = std::max(hi, v[i]);
+    }
     base = lo;
     range = hi - lo;
     uint16_t* q = out->getData();
@@ -70,7 +73,8 @@ zuMetaField* zuDataPumpInterface::getSourceMetaField() const
 bool zuDataPumpInterface::pumpValue(zuObject* dst, zuMetaField* field, int64_t /*time*/)
 {
     zuMetaField* src = getSourceMetaField();
-    if (!src || !dst || !field || src->getKind() != field->getKind() || src->getArrayCount() != field->getArrayCount())
+    if (!src || !dst || !field || src->getKind() != field->getKind() ||
+        src->getArrayCount() != field->getArrayCount())
         return false;
     if (field->isReference()) {
         for (int i = 0; i < field->getArrayCount(); ++i) field->setObject(dst, src->getObject(_source, i), i);
@@ -114,8 +118,8 @@ int zuDataPumpManager::update(int64_t time)
 }
 
 ZU_CLASS(zuMatrixObject, zuObject, ZU_CONCRETE,
-    ZU_FIELD(m).setDefaultElements({1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
-                                    0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}))
+         ZU_FIELD(m).setDefaultElements({1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f,
+                                         0.0f, 0.0f, 0.0f, 0.0f, 1.0f}))
 ZU_CLASS(zuMatrixObjectList, zuObjectList, ZU_CONCRETE)
 ZU_CLASS(zuNonRefCountedMatrixObjectList, zuNonRefCountedObjectList, ZU_CONCRETE)
 ZU_CLASS(zuIntObject, zuObject, ZU_CONCRETE, ZU_FIELD(value))

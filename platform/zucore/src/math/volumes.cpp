@@ -73,7 +73,10 @@ void zuAABox::transform(const zuMatrix44f& m, zuVolume* outVolume) const
         zuReportError("a box can only be transformed into a box");
         return;
     }
-    if (isEmpty()) { out->makeEmpty(); return; }
+    if (isEmpty()) {
+        out->makeEmpty();
+        return;
+    }
     // Each output axis is the translation plus, per input axis, the smaller
     // and the larger of min and max times the matrix element.
     zuVec3f lo = m.getTranslation(), hi = lo;
@@ -139,8 +142,8 @@ void zuRay::transform(const zuMatrix44f& m, zuRay* out) const
     out->set(m.transformPoint(_origin), m.transformVector(_direction), _length);
 }
 
-bool zuRay::intersectTriangle(const zuVec3f& v0, const zuVec3f& v1, const zuVec3f& v2, int sides,
-                              float* tOut, float* uOut, float* vOut) const
+bool zuRay::intersectTriangle(const zuVec3f& v0, const zuVec3f& v1, const zuVec3f& v2, int sides, float* tOut,
+                              float* uOut, float* vOut) const
 {
     // Moller-Trumbore.
     zuVec3f e1 = v1 - v0, e2 = v2 - v0;
@@ -166,12 +169,10 @@ bool zuRay::intersectTriangle(const zuVec3f& v0, const zuVec3f& v1, const zuVec3
 
 ZU_CLASS(zuVolume, zuObject, ZU_ABSTRACT | ZU_USER_HOOK)
 ZU_CLASS(zuAABox, zuVolume, ZU_CONCRETE,
-    ZU_FIELD(min).setDefaultElements({zuAABox::kEmptyMin, zuAABox::kEmptyMin, zuAABox::kEmptyMin}),
-    ZU_FIELD(max).setDefaultElements({-zuAABox::kEmptyMin, -zuAABox::kEmptyMin, -zuAABox::kEmptyMin}))
-ZU_CLASS(zuRay, zuObject, ZU_CONCRETE,
-    ZU_FIELD(origin),
-    ZU_FIELD(direction).setDefaultElements({0.0f, 0.0f, -1.0f}),
-    ZU_FIELD(length).setDefault(1e20f))
+         ZU_FIELD(min).setDefaultElements({zuAABox::kEmptyMin, zuAABox::kEmptyMin, zuAABox::kEmptyMin}),
+         ZU_FIELD(max).setDefaultElements({-zuAABox::kEmptyMin, -zuAABox::kEmptyMin, -zuAABox::kEmptyMin}))
+ZU_CLASS(zuRay, zuObject, ZU_CONCRETE, ZU_FIELD(origin),
+         ZU_FIELD(direction).setDefaultElements({0.0f, 0.0f, -1.0f}), ZU_FIELD(length).setDefault(1e20f))
 ZU_CLASS(zuVolumeList, zuObjectList, ZU_CONCRETE)
 ZU_CLASS(zuRayList, zuObjectList, ZU_CONCRETE)
 

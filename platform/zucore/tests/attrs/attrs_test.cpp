@@ -21,7 +21,11 @@ int quiet(int, const char*) { return 0; }
 
 TEST(AttrFields, DefaultsTable)
 {
-    struct Case { zuMetaObject* (*meta)(); const char* field; const char* text; };
+    struct Case {
+        zuMetaObject* (*meta)();
+        const char* field;
+        const char* text;
+    };
     const Case cases[] = {
         {&zuColorAttr::getClassMetaSafe, "_color", "1 1 1 1"},
         {&zuMaterialAttr::getClassMetaSafe, "_diffuse", "0.8 0.8 0.8 1"},
@@ -153,14 +157,14 @@ TEST(AttrUnits, CountsFollowTheCapabilities)
     EXPECT_FALSE(caps->isSupported(zuCapabilityManager::kCubeTextures));
 
     zuSmartPointer<zuAttrDefaultManager> defaults = zuAdopt(zuAttrDefaultManager::_instantiate());
-    struct Case { zuMetaObject* type; int units; };
+    struct Case {
+        zuMetaObject* type;
+        int units;
+    };
     const Case cases[] = {
-        {zuTextureBindAttr::getClassMetaSafe(), 8},
-        {zuTextureCoordSourceAttr::getClassMetaSafe(), 8},
-        {zuTextureStateAttr::getClassMetaSafe(), 8},
-        {zuVertexBlendMatrixAttr::getClassMetaSafe(), 9},
-        {zuColorAttr::getClassMetaSafe(), 1},
-        {zuImage::getClassMetaSafe(), 0}, // not an attribute
+        {zuTextureBindAttr::getClassMetaSafe(), 8},  {zuTextureCoordSourceAttr::getClassMetaSafe(), 8},
+        {zuTextureStateAttr::getClassMetaSafe(), 8}, {zuVertexBlendMatrixAttr::getClassMetaSafe(), 9},
+        {zuColorAttr::getClassMetaSafe(), 1},        {zuImage::getClassMetaSafe(), 0}, // not an attribute
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type->getName());
@@ -180,7 +184,10 @@ TEST(Geometry, StripsIndicesBoundsAndRays)
     ASSERT_TRUE(g->configureVertexArray(zuVertexFormat::make(true, true, false), 5));
     zuVertexArray* va = g->getVertexArray();
     const Qel::Math::zuVec3f pts[5] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {50, 50, 50}};
-    for (int i = 0; i < 5; ++i) { va->setPosition(i, pts[i]); va->setNormal(i, {0, 0, 1}); }
+    for (int i = 0; i < 5; ++i) {
+        va->setPosition(i, pts[i]);
+        va->setNormal(i, {0, 0, 1});
+    }
     g->setPrimitive(ZU_GFX_DRAW_TRIANGLE_STRIP, 1);
     zuSmartPointer<zuPrimLengthArray> lengths = zuAdopt(zuPrimLengthArray::_instantiate());
     lengths->append(4);
@@ -294,18 +301,20 @@ TEST(VisualContext, RecordsAttributesDrawsAndClears)
     for (zuAttr* a : std::initializer_list<zuAttr*>{clear, color, bind, g}) dl->append(a);
     dl->draw(vc);
 
-    EXPECT_EQ(vc->getLog(),
-              "clear color=0 0 1 1 depth=0.5\n"
-              "apply zuColorAttr unit=0 _color=1,0,0,1\n"
-              "apply zuTextureBindAttr unit=1 _texture=zuTextureAttr\n"
-              "draw zuGeometryAttr ZU_GFX_DRAW_TRIANGLES primitives=2 offset=0 vertices=6 format=0x1 indices=0\n");
+    EXPECT_EQ(
+        vc->getLog(),
+        "clear color=0 0 1 1 depth=0.5\n"
+        "apply zuColorAttr unit=0 _color=1,0,0,1\n"
+        "apply zuTextureBindAttr unit=1 _texture=zuTextureAttr\n"
+        "draw zuGeometryAttr ZU_GFX_DRAW_TRIANGLES primitives=2 offset=0 vertices=6 format=0x1 indices=0\n");
     EXPECT_EQ(vc->getClearColor(), zuVec4f(0, 0, 1, 1));
     EXPECT_EQ(vc->getAppliedAttr(zuTextureBindAttr::getClassMeta(), 1), bind.get());
     EXPECT_EQ(vc->getAppliedAttr(zuTextureBindAttr::getClassMeta(), 0), nullptr);
     EXPECT_EQ(vc->getDrawCount(), 1);
-    EXPECT_EQ(zuVisualContext::describe(tex),
-              "zuTextureAttr unit=0 _images=zuImageList _imageSource=0 _minFilter=ZU_GFX_TEXTURE_FILTER_LINEAR "
-              "_magFilter=ZU_GFX_TEXTURE_FILTER_LINEAR _wrapS=1 _wrapT=1 _mipmapped=false _mipmapTag=0");
+    EXPECT_EQ(
+        zuVisualContext::describe(tex),
+        "zuTextureAttr unit=0 _images=zuImageList _imageSource=0 _minFilter=ZU_GFX_TEXTURE_FILTER_LINEAR "
+        "_magFilter=ZU_GFX_TEXTURE_FILTER_LINEAR _wrapS=1 _wrapT=1 _mipmapped=false _mipmapTag=0");
 }
 
 TEST(VisualContext, RenderListsRecordOnceAndReplay)
@@ -320,10 +329,11 @@ TEST(VisualContext, RenderListsRecordOnceAndReplay)
     set->draw(vc);
     const int h = set->getRenderListHandle();
     ASSERT_GT(h, 0);
-    const std::string draw = "draw zuGeometryAttr ZU_GFX_DRAW_POINTS primitives=0 offset=0 vertices=0 format=0x0 indices=0";
+    const std::string draw =
+        "draw zuGeometryAttr ZU_GFX_DRAW_POINTS primitives=0 offset=0 vertices=0 format=0x0 indices=0";
     const std::string n = std::to_string(h);
-    EXPECT_EQ(vc->getLog(), "begin list " + n + "\n" + draw + "\nend list " + n + "\ncall list " + n + "\n  " + draw +
-                                "\ncall list " + n + "\n  " + draw + "\n");
+    EXPECT_EQ(vc->getLog(), "begin list " + n + "\n" + draw + "\nend list " + n + "\ncall list " + n +
+                                "\n  " + draw + "\ncall list " + n + "\n  " + draw + "\n");
     // Reset forgets the list in its context.
     set->resetRenderList();
     EXPECT_FALSE(vc->isRenderList(h));
@@ -359,8 +369,8 @@ namespace {
 TEST(AttrLibrary, RegistersEveryClassAndHasRoomForRunTimeFields)
 {
     Qel::libZUAttrs_zezRegister();
-    for (const char* name : {"zuMorphedGeometryAttr", "zuPixelShaderConstantAttr", "zuImage", "zuAABox", "zuDataPumpInfo",
-                             "zuCapabilityManager", "zuVertexArray2", "zuMatrixStack"}) {
+    for (const char* name : {"zuMorphedGeometryAttr", "zuPixelShaderConstantAttr", "zuImage", "zuAABox",
+                             "zuDataPumpInfo", "zuCapabilityManager", "zuVertexArray2", "zuMatrixStack"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(zuMetaObject::findType(name), nullptr);
     }
@@ -389,7 +399,8 @@ TEST(AttrPumps, MaterialDiffuseDrivesColor)
     zuSmartPointer<zuMaterialAttr> material = zuAdopt(zuMaterialAttr::_instantiate());
     material->setDiffuse({0.1f, 0.2f, 0.3f, 1});
     zuSmartPointer<zuColorAttr> color = zuAdopt(zuColorAttr::_instantiate());
-    zuSmartPointer<Qel::Utils::zuDataPumpInterface> source = zuAdopt(Qel::Utils::zuDataPumpInterface::_instantiate());
+    zuSmartPointer<Qel::Utils::zuDataPumpInterface> source =
+        zuAdopt(Qel::Utils::zuDataPumpInterface::_instantiate());
     source->setSource(material, "_diffuse");
     zuSmartPointer<Qel::Utils::zuDataPump> pump = zuAdopt(Qel::Utils::zuDataPump::_instantiate());
     pump->setInterface(source);

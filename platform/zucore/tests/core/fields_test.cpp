@@ -13,25 +13,51 @@ zuSmartPointer<tcAllKinds> makeAll() { return zuAdopt(tcAllKinds::_instantiate()
 // Changes every persistent field away from its default.
 void changeAll(tcAllKinds* a, tcNode* n)
 {
-    a->_b = false; a->_c = 5; a->_s = 7; a->_i = -9; a->_l = -1; a->_uc = 1; a->_us = 2; a->_ui = 3; a->_ul = 4;
-    a->_f = 9.5f; a->_d = 1e10; a->_mode = kModeC; a->_text = "changed";
+    a->_b = false;
+    a->_c = 5;
+    a->_s = 7;
+    a->_i = -9;
+    a->_l = -1;
+    a->_uc = 1;
+    a->_us = 2;
+    a->_ui = 3;
+    a->_ul = 4;
+    a->_f = 9.5f;
+    a->_d = 1e10;
+    a->_mode = kModeC;
+    a->_text = "changed";
     tcAllKinds::k_node->setObject(a, n);
     tcAllKinds::k_nodes->setObject(a, n, 2);
-    a->_fa[5] = -6.f; a->_uca[0] = 0; a->_ia[2] = 77;
-    a->_v2f[0] = 8; a->_v2d[1] = 9; a->_v3f[2] = 10; a->_v3d[0] = 11; a->_v3uc[1] = 12; a->_v4f[3] = 13;
-    a->_v4d[2] = 14; a->_v4uc[0] = 15; a->_m44f[12] = 16; a->_m44d[15] = 17;
+    a->_fa[5] = -6.f;
+    a->_uca[0] = 0;
+    a->_ia[2] = 77;
+    a->_v2f[0] = 8;
+    a->_v2d[1] = 9;
+    a->_v3f[2] = 10;
+    a->_v3d[0] = 11;
+    a->_v3uc[1] = 12;
+    a->_v4f[3] = 13;
+    a->_v4d[2] = 14;
+    a->_v4uc[0] = 15;
+    a->_m44f[12] = 16;
+    a->_m44d[15] = 17;
     a->_block._data = static_cast<int32_t*>(zuMemoryPool::getCurrentPool()->allocate(3 * sizeof(int32_t)));
     a->_block._count = 3;
     for (int i = 0; i < 3; ++i) a->_block._data[i] = 100 + i;
     a->_owned->append(5);
 }
-}
+} // namespace
 
 TEST(Fields, TableHasEveryKindWithNamesOffsetsAndHandles)
 {
     zuMetaObject* m = tcAllKinds::getClassMetaSafe();
     ASSERT_EQ(m->getMetaFieldCount(), 33);
-    struct Row { const char* name; zuFieldKind kind; zuMetaField* handle; size_t offset; };
+    struct Row {
+        const char* name;
+        zuFieldKind kind;
+        zuMetaField* handle;
+        size_t offset;
+    };
     const Row rows[] = {
         {"_b", zuFieldKind::Bool, tcAllKinds::k_b, offsetof(tcAllKinds, _b)},
         {"_l", zuFieldKind::Long, tcAllKinds::k_l, offsetof(tcAllKinds, _l)},
@@ -166,8 +192,8 @@ TEST(Fields, DeepCopyCopiesTheGraphKeepingSharingAndCycles)
     tcNode* ca = copy->children()->get(0);
     tcNode* cb = copy->children()->get(1);
     EXPECT_NE(ca, a.get());
-    EXPECT_EQ(ca->parent(), copy);                                       // back pointer follows the copy
-    EXPECT_EQ(ca->children()->get(0), cb->children()->get(0));         // still shared
+    EXPECT_EQ(ca->parent(), copy);                             // back pointer follows the copy
+    EXPECT_EQ(ca->children()->get(0), cb->children()->get(0)); // still shared
     EXPECT_NE(ca->children()->get(0), static_cast<tcNode*>(shared.get()));
     EXPECT_FLOAT_EQ(static_cast<tcShape*>(ca->children()->get(0))->_size[0], 42.f);
     EXPECT_TRUE(copy->isAlikeDeep(root));
@@ -183,7 +209,10 @@ TEST(Fields, AlikeComparesPersistentFieldsOnly)
     EXPECT_TRUE(a->isAlikeShallow(b));
     b->_scratch = 1000;
     EXPECT_TRUE(a->isAlikeShallow(b));
-    struct Change { const char* what; void (*apply)(tcAllKinds*); };
+    struct Change {
+        const char* what;
+        void (*apply)(tcAllKinds*);
+    };
     const Change changes[] = {
         {"int", [](tcAllKinds* x) { x->_i = 0; }},
         {"string", [](tcAllKinds* x) { x->_text = "other"; }},
@@ -204,24 +233,21 @@ TEST(Fields, AlikeComparesPersistentFieldsOnly)
 TEST(Fields, TextValuesByKind)
 {
     auto a = makeAll();
-    struct Row { zuMetaField* f; const char* in; bool ok; const char* out; };
+    struct Row {
+        zuMetaField* f;
+        const char* in;
+        bool ok;
+        const char* out;
+    };
     const Row rows[] = {
-        {tcAllKinds::k_b, "true", true, "true"},
-        {tcAllKinds::k_b, "maybe", false, "true"},
-        {tcAllKinds::k_c, "-128", true, "-128"},
-        {tcAllKinds::k_c, "300", false, "-128"},
-        {tcAllKinds::k_us, "-1", false, "60000"},
-        {tcAllKinds::k_i, "0x10", true, "16"},
-        {tcAllKinds::k_i, "12abc", false, "16"},
-        {tcAllKinds::k_l, "-9000000000", true, "-9000000000"},
-        {tcAllKinds::k_d, "0.125", true, "0.125"},
-        {tcAllKinds::k_mode, "kModeC", true, "kModeC"},
-        {tcAllKinds::k_mode, "5", true, "kModeB"},
-        {tcAllKinds::k_mode, "kModeZ", false, "kModeB"},
-        {tcAllKinds::k_text, "a b", true, "a b"},
-        {tcAllKinds::k_v3f, "1, 2.5 3", true, "1 2.5 3"},
-        {tcAllKinds::k_v3f, "1 2", false, "1 2.5 3"},
-        {tcAllKinds::k_v4uc, "1 2 3 256", false, "255 0 0 255"},
+        {tcAllKinds::k_b, "true", true, "true"},      {tcAllKinds::k_b, "maybe", false, "true"},
+        {tcAllKinds::k_c, "-128", true, "-128"},      {tcAllKinds::k_c, "300", false, "-128"},
+        {tcAllKinds::k_us, "-1", false, "60000"},     {tcAllKinds::k_i, "0x10", true, "16"},
+        {tcAllKinds::k_i, "12abc", false, "16"},      {tcAllKinds::k_l, "-9000000000", true, "-9000000000"},
+        {tcAllKinds::k_d, "0.125", true, "0.125"},    {tcAllKinds::k_mode, "kModeC", true, "kModeC"},
+        {tcAllKinds::k_mode, "5", true, "kModeB"},    {tcAllKinds::k_mode, "kModeZ", false, "kModeB"},
+        {tcAllKinds::k_text, "a b", true, "a b"},     {tcAllKinds::k_v3f, "1, 2.5 3", true, "1 2.5 3"},
+        {tcAllKinds::k_v3f, "1 2", false, "1 2.5 3"}, {tcAllKinds::k_v4uc, "1 2 3 256", false, "255 0 0 255"},
         {tcAllKinds::k_node, "x", false, ""},
     };
     for (const Row& r : rows) {
@@ -285,10 +311,12 @@ TEST(Fields, TraverseFieldsStopsOnAnswerOne)
 {
     auto a = makeAll();
     int visited = 0;
-    int r = a->traverseFields([](zuObject*, zuMetaField* f, void* d) {
-        ++*static_cast<int*>(d);
-        return std::strcmp(f->getName(), "_text") == 0 ? 1 : 0;
-    }, &visited);
+    int r = a->traverseFields(
+        [](zuObject*, zuMetaField* f, void* d) {
+            ++*static_cast<int*>(d);
+            return std::strcmp(f->getName(), "_text") == 0 ? 1 : 0;
+        },
+        &visited);
     EXPECT_EQ(r, 1);
     EXPECT_EQ(visited, 13);
 }
@@ -394,14 +422,16 @@ TEST(Fields, DeepAlikeOfLongChainsAndCycles)
 namespace {
 int changes = 0;
 void countChange(zuObject*, zuMetaField*) { ++changes; }
-}
+} // namespace
 
 TEST(Fields, TypedHandlesReadAndWriteValues)
 {
     auto a = makeAll();
     EXPECT_EQ(tcAllKinds::k_i->get(a), 42);
     EXPECT_EQ(tcAllKinds::k_mode->get<tcMode>(a), kModeB);
-    struct V3 { float x, y, z; };
+    struct V3 {
+        float x, y, z;
+    };
     V3 v = tcAllKinds::k_v3f->get<V3>(a);
     EXPECT_FLOAT_EQ(v.y, 1.f);
     tcAllKinds::k_v3f->set(a, V3{4.f, 5.f, 6.f});

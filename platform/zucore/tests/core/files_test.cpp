@@ -11,14 +11,24 @@ namespace fs = std::filesystem;
 namespace {
 struct TempDir {
     fs::path path;
-    explicit TempDir(const char* name) : path(fs::temp_directory_path() / name) { fs::remove_all(path); fs::create_directories(path); }
+    explicit TempDir(const char* name) : path(fs::temp_directory_path() / name)
+    {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
     ~TempDir() { fs::remove_all(path); }
 };
-}
+} // namespace
 
 TEST(Files, ScanReadsFieldsUntilTheFirstMismatch)
 {
-    struct Row { const char* text; int fields; int i; float f; const char* s; };
+    struct Row {
+        const char* text;
+        int fields;
+        int i;
+        float f;
+        const char* s;
+    };
     const Row rows[] = {
         {"count = 12 scale 0.5 name \"Big Tree\"", 3, 12, 0.5f, "Big Tree"},
         {"count=-3   scale\t2 name bare", 3, -3, 2.f, "bare"},

@@ -21,10 +21,11 @@ int byFlags(const zuObject* a, const zuObject* b)
 std::vector<int> flagsOf(const zuObjectListBase* l)
 {
     std::vector<int> v;
-    for (int i = 0; i < l->getCount(); ++i) v.push_back(l->get(i) ? static_cast<tcNode*>(l->get(i))->_flags : -1);
+    for (int i = 0; i < l->getCount(); ++i)
+        v.push_back(l->get(i) ? static_cast<tcNode*>(l->get(i))->_flags : -1);
     return v;
 }
-}
+} // namespace
 
 TEST(ObjectList, EditsKeepOneReferencePerElement)
 {
@@ -63,7 +64,8 @@ TEST(ObjectList, NonCountingListHoldsNoReference)
     EXPECT_EQ(a->getRefCount(), 1);
     list->setCount(0);
     EXPECT_EQ(a->getRefCount(), 1);
-    zuSmartPointer<Qel::Utils::zuNonRefCountedObjectStack> stack = Qel::Utils::zuNonRefCountedObjectStack::_instantiateRef();
+    zuSmartPointer<Qel::Utils::zuNonRefCountedObjectStack> stack =
+        Qel::Utils::zuNonRefCountedObjectStack::_instantiateRef();
     auto b = node(2);
     stack->push(a);
     stack->push(b);
@@ -82,12 +84,14 @@ TEST(ObjectList, SortedOperations)
 {
     zuSmartPointer<tcNodeList> list = tcNodeList::_instantiateRef();
     std::vector<zuSmartPointer<tcNode>> keep;
-    struct Step { int flags; int expectIndex; std::vector<int> after; };
+    struct Step {
+        int flags;
+        int expectIndex;
+        std::vector<int> after;
+    };
     const Step steps[] = {
-        {5, 0, {5}},
-        {1, 0, {1, 5}},
-        {9, 2, {1, 5, 9}},
-        {5, 1, {1, 5, 9}}, // equal entry: nothing added, its index answered
+        {5, 0, {5}},          {1, 0, {1, 5}},
+        {9, 2, {1, 5, 9}},    {5, 1, {1, 5, 9}}, // equal entry: nothing added, its index answered
         {7, 2, {1, 5, 7, 9}},
     };
     for (const Step& s : steps) {
@@ -205,7 +209,10 @@ TEST(Lifetime, BreakingACycleMayDestroyTheListBeingEdited)
 {
     // The node owns the list that holds the node: the edit that drops the
     // last reference destroys the list in the middle of its own edit.
-    struct Way { const char* what; void (*breakIt)(tcNodeList*, tcNode*); };
+    struct Way {
+        const char* what;
+        void (*breakIt)(tcNodeList*, tcNode*);
+    };
     const Way ways[] = {
         {"removeAll", [](tcNodeList* l, tcNode*) { l->removeAll(); }},
         {"setCount", [](tcNodeList* l, tcNode*) { l->setCount(0); }},
@@ -236,9 +243,11 @@ struct Keyed {
     zuSmartPointer<tcNode> node;
     bool operator<(const Keyed& o) const { return key < o.key; }
 };
-class tcKeyedList : public zuTCompoundList<Keyed> { ZU_DECLARE_CLASS(tcKeyedList) };
+class tcKeyedList : public zuTCompoundList<Keyed> {
+    ZU_DECLARE_CLASS(tcKeyedList)
+};
 ZU_CLASS(tcKeyedList, zuCompoundList, ZU_CONCRETE)
-}
+} // namespace
 
 TEST(CompoundList, RecordsKeepTheirCppSemantics)
 {

@@ -134,7 +134,8 @@ TEST(Registration, DerivedTypesAndLookupByName)
     tcShape::zezRegister();
     tcLight::zezRegister();
     std::vector<std::string> derived;
-    for (int i = 0; i < node->getDerivedTypeCount(); ++i) derived.push_back(node->getDerivedType(i)->getName());
+    for (int i = 0; i < node->getDerivedTypeCount(); ++i)
+        derived.push_back(node->getDerivedType(i)->getName());
     EXPECT_NE(std::find(derived.begin(), derived.end(), "tcShape"), derived.end());
     EXPECT_NE(std::find(derived.begin(), derived.end(), "tcLight"), derived.end());
     EXPECT_EQ(std::find(derived.begin(), derived.end(), "tcNode"), derived.end());
@@ -148,7 +149,7 @@ TEST(Registration, DerivedTypesAndLookupByName)
 namespace {
 std::vector<std::string> seen;
 void recordClass(zuMetaObject* m) { seen.push_back(m->getName()); }
-}
+} // namespace
 
 TEST(Registration, CallbacksSeeEarlierAndLaterClasses)
 {
@@ -204,7 +205,8 @@ TEST(Registration, UnsoundFieldTablesAreRefusedBeforeTheyTouchMemory)
     zuMetaObject* m = zuMetaObject::createDynamic("tcHandBuilt", tcNode::getClassMetaSafe());
     ASSERT_NE(m, nullptr);
     int first = m->getMetaFieldCount();
-    const zuMetaFieldFactory table[] = {&zuIntMetaField::create, &zuDoubleMetaField::create, &zuIntMetaField::create};
+    const zuMetaFieldFactory table[] = {&zuIntMetaField::create, &zuDoubleMetaField::create,
+                                        &zuIntMetaField::create};
     m->instantiateAndAppendFields(table, 3);
     zuIntMetaField* handles[3] = {};
     void* handleAddresses[] = {&handles[0], &handles[1], &handles[2]};

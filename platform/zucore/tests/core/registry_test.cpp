@@ -8,20 +8,19 @@
 using namespace Qel::Core;
 
 namespace {
-const char* kSettings =
-    "; engine settings\n"
-    "topLevel = 1\n"
-    "[Shaders]\n"
-    "shaderFilePath = shaders/desc\n"
-    "implementations = a.asd, b.asd ,, c.asd\n"
-    "[render]\n"
-    "maxLightStateCount = 64\n"
-    "use3PassGlossMap = yes\n"
-    "ratio = 0.75\n"
-    "label = \"  padded  \"\n"
-    "broken line without equals\n"
-    "[unclosed\n"
-    "count = twelve\n";
+const char* kSettings = "; engine settings\n"
+                        "topLevel = 1\n"
+                        "[Shaders]\n"
+                        "shaderFilePath = shaders/desc\n"
+                        "implementations = a.asd, b.asd ,, c.asd\n"
+                        "[render]\n"
+                        "maxLightStateCount = 64\n"
+                        "use3PassGlossMap = yes\n"
+                        "ratio = 0.75\n"
+                        "label = \"  padded  \"\n"
+                        "broken line without equals\n"
+                        "[unclosed\n"
+                        "count = twelve\n";
 }
 
 TEST(Registry, SectionsKeysAndTypedValuesWithDefaults)
@@ -98,13 +97,14 @@ TEST(Registry, LoadFromFileMergeAndSave)
     ZezCore::setMorvanePath(dir.c_str());
     std::filesystem::copy_file(file, dir / "Global.ini", std::filesystem::copy_options::overwrite_existing);
     EXPECT_TRUE(ZezCore::loadSettings("Global.ini"));
-    EXPECT_TRUE(ZezCore::getGlobalRegistry()->hasKey(ZezCore::getGlobalRegistry()->findSection("OPTIMIZE"), "stats"));
+    EXPECT_TRUE(
+        ZezCore::getGlobalRegistry()->hasKey(ZezCore::getGlobalRegistry()->findSection("OPTIMIZE"), "stats"));
     std::filesystem::remove_all(dir);
 }
 
 namespace {
 int reportFromOneSite() { return zuReportWarning("site %d", 1); }
-}
+} // namespace
 
 TEST(Reports, AnswerTwoSilencesOnlyThatCallSite)
 {

@@ -33,7 +33,12 @@ TEST(StringRef, OneEntryPerTextWithCounts)
 
 TEST(StringObj, PathHelpers)
 {
-    struct Row { const char* in; const char* op; const char* arg; const char* out; };
+    struct Row {
+        const char* in;
+        const char* op;
+        const char* arg;
+        const char* out;
+    };
     const Row rows[] = {
         {"scene", "append", "zub", "scene.zub"},
         {"scene", "append", ".zub", "scene.zub"},
@@ -50,11 +55,16 @@ TEST(StringObj, PathHelpers)
     for (const Row& r : rows) {
         zuStringObj s(r.in);
         std::string op = r.op;
-        if (op == "append") s.appendFileExtension(r.arg);
-        else if (op == "remove") s.removeFileExtension(std::atoi(r.arg));
-        else if (op == "keepExt") s.keepFileExtension();
-        else if (op == "keepPath") s.keepPathFromFileName();
-        else s.removePathFromFileName();
+        if (op == "append")
+            s.appendFileExtension(r.arg);
+        else if (op == "remove")
+            s.removeFileExtension(std::atoi(r.arg));
+        else if (op == "keepExt")
+            s.keepFileExtension();
+        else if (op == "keepPath")
+            s.keepPathFromFileName();
+        else
+            s.removePathFromFileName();
         EXPECT_STREQ(s.c_str(), r.out) << r.in << " " << r.op;
     }
     zuStringObj f("Models/Tree.ZUB");

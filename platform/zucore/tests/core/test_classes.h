@@ -8,7 +8,8 @@ namespace tc {
 using namespace Qel::Core;
 
 struct HookLog {
-    static int instantiate, instantiateFromFile, construct, release, preWrite, postRead, postFileRead, makeConcrete, resetFields;
+    static int instantiate, instantiateFromFile, construct, release, preWrite, postRead, postFileRead,
+        makeConcrete, resetFields;
     static zuMetaObject* concreteFrom;
     static void clear();
 };
@@ -31,7 +32,9 @@ public:
     tcNode* _parent;
 };
 
-class tcNodeList : public zuTObjectList<tcNode> { ZU_DECLARE_CLASS(tcNodeList) };
+class tcNodeList : public zuTObjectList<tcNode> {
+    ZU_DECLARE_CLASS(tcNodeList)
+};
 
 class tcShape : public tcNode {
     ZU_DECLARE_CLASS(tcShape)
@@ -118,9 +121,9 @@ public:
     uint8_t _v4uc[4];
     float _m44f[16];
     double _m44d[16];
-    zuSmartPointer<zuIntList> _owned;  // created with the object
-    tcNode* _back;                     // holds no count
-    int _scratch;                      // run-time
+    zuSmartPointer<zuIntList> _owned; // created with the object
+    tcNode* _back;                    // holds no count
+    int _scratch;                     // run-time
 };
 
 // Hooks, abstract class and its concrete stand-in.
@@ -157,7 +160,9 @@ public:
 };
 
 // Registration order tests use classes nobody touches before them.
-class tcReferenced : public zuObject { ZU_DECLARE_CLASS(tcReferenced) };
+class tcReferenced : public zuObject {
+    ZU_DECLARE_CLASS(tcReferenced)
+};
 class tcReferrer : public zuObject {
     ZU_DECLARE_CLASS(tcReferrer)
 public:
@@ -169,7 +174,9 @@ class tcLazy : public zuObject {
 protected:
     tcLazy() = default; // only the core makes instances
 };
-class tcTwice : public zuObject { ZU_DECLARE_CLASS(tcTwice) };
+class tcTwice : public zuObject {
+    ZU_DECLARE_CLASS(tcTwice)
+};
 class tcUserHooked : public zuObject {
     ZU_DECLARE_CLASS(tcUserHooked)
 public:
@@ -218,9 +225,20 @@ struct ReportCatcher {
     static int count;
     static int answer;
     static std::string last;
-    static int handler(int, const char* m) { ++count; last = m; return answer; }
+    static int handler(int, const char* m)
+    {
+        ++count;
+        last = m;
+        return answer;
+    }
     zuReportHandler previous;
-    explicit ReportCatcher(int a = 0) { count = 0; answer = a; last.clear(); previous = zuSetReportHandler(&handler); }
+    explicit ReportCatcher(int a = 0)
+    {
+        count = 0;
+        answer = a;
+        last.clear();
+        previous = zuSetReportHandler(&handler);
+    }
     ~ReportCatcher() { zuSetReportHandler(previous); }
 };
 

@@ -12,7 +12,8 @@ using namespace tc;
 
 namespace {
 
-std::string writeRoots(std::initializer_list<zuObject*> roots, zuInfo* dependency = nullptr, zuInfo* info = nullptr)
+std::string writeRoots(std::initializer_list<zuObject*> roots, zuInfo* dependency = nullptr,
+                       zuInfo* info = nullptr)
 {
     zuSmartPointer<zuZUBFile> f = zuAdopt(zuZUBFile::_instantiate());
     for (zuObject* r : roots) f->addObject(r);
@@ -23,7 +24,8 @@ std::string writeRoots(std::initializer_list<zuObject*> roots, zuInfo* dependenc
     return bytes;
 }
 
-zuSmartPointer<zuZUBFile> readBytes(const std::string& bytes, zuMetaObject* expected = nullptr, zuMemoryPool* pool = nullptr)
+zuSmartPointer<zuZUBFile> readBytes(const std::string& bytes, zuMetaObject* expected = nullptr,
+                                    zuMemoryPool* pool = nullptr)
 {
     registerTestClasses();
     zuSmartPointer<zuZUBFile> f = zuAdopt(zuZUBFile::_instantiateFromPool(pool));
@@ -33,11 +35,19 @@ zuSmartPointer<zuZUBFile> readBytes(const std::string& bytes, zuMetaObject* expe
 
 // Builds ZUB bytes by hand, for files our writer would not make.
 struct ZubBuilder {
-    struct Field { std::string name; zuFieldKind kind; uint32_t count = 1, elementSize = 1; };
+    struct Field {
+        std::string name;
+        zuFieldKind kind;
+        uint32_t count = 1, elementSize = 1;
+    };
     std::string classes, externals, objects, roots, infos;
     uint32_t nClasses = 0, nExternals = 0, nObjects = 0, nRoots = 0, nInfos = 0;
     static void u32(std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
-    static void str(std::string& s, const std::string& t) { u32(s, uint32_t(t.size())); s += t; }
+    static void str(std::string& s, const std::string& t)
+    {
+        u32(s, uint32_t(t.size()));
+        s += t;
+    }
     uint32_t cls(const std::string& name, const std::vector<Field>& fields)
     {
         str(classes, name);
@@ -59,18 +69,32 @@ struct ZubBuilder {
         objects += payload;
         return nObjects++;
     }
-    void root(uint32_t index, const std::string& name = "") { u32(roots, index); str(roots, name); ++nRoots; }
-    void info(uint32_t index) { u32(infos, index); ++nInfos; }
+    void root(uint32_t index, const std::string& name = "")
+    {
+        u32(roots, index);
+        str(roots, name);
+        ++nRoots;
+    }
+    void info(uint32_t index)
+    {
+        u32(infos, index);
+        ++nInfos;
+    }
     std::string finish() const
     {
         std::string s("ZUB\x1a", 4);
         u32(s, 1);
         u32(s, 0);
-        u32(s, nClasses); s += classes;
-        u32(s, nExternals); s += externals;
-        u32(s, nObjects); s += objects;
-        u32(s, nRoots); s += roots;
-        u32(s, nInfos); s += infos;
+        u32(s, nClasses);
+        s += classes;
+        u32(s, nExternals);
+        s += externals;
+        u32(s, nObjects);
+        s += objects;
+        u32(s, nRoots);
+        s += roots;
+        u32(s, nInfos);
+        s += infos;
         return withChecksum(s);
     }
     static std::string withChecksum(std::string s)
@@ -80,7 +104,10 @@ struct ZubBuilder {
     }
 };
 
-template <class T> std::string bytesOf(const T& v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); }
+template <class T> std::string bytesOf(const T& v)
+{
+    return std::string(reinterpret_cast<const char*>(&v), sizeof v);
+}
 
 } // namespace
 
@@ -89,17 +116,42 @@ TEST(Zub, RoundTripOfEveryFieldKind)
     zuSmartPointer<tcAllKinds> a = zuAdopt(tcAllKinds::_instantiate());
     zuSmartPointer<tcShape> n = tcShape::_instantiateRef();
     n->setName("target");
-    a->_b = false; a->_c = -7; a->_s = 12345; a->_i = -99; a->_l = -(int64_t(1) << 50);
-    a->_uc = 7; a->_us = 65535; a->_ui = 0xFFFFFFFFu; a->_ul = ~uint64_t(0);
-    a->_f = 3.25f; a->_d = 1.0 / 3.0; a->_mode = kModeC; a->_text = "round trip";
-    a->_node = n; a->_nodes[1] = n; a->_back = n;
+    a->_b = false;
+    a->_c = -7;
+    a->_s = 12345;
+    a->_i = -99;
+    a->_l = -(int64_t(1) << 50);
+    a->_uc = 7;
+    a->_us = 65535;
+    a->_ui = 0xFFFFFFFFu;
+    a->_ul = ~uint64_t(0);
+    a->_f = 3.25f;
+    a->_d = 1.0 / 3.0;
+    a->_mode = kModeC;
+    a->_text = "round trip";
+    a->_node = n;
+    a->_nodes[1] = n;
+    a->_back = n;
     a->_raw = a.get();
     a->_block._data = static_cast<int32_t*>(zuMemoryPool::getCurrentPool()->allocate(2 * sizeof(int32_t)));
-    a->_block._count = 2; a->_block._data[0] = 11; a->_block._data[1] = -11;
+    a->_block._count = 2;
+    a->_block._data[0] = 11;
+    a->_block._data[1] = -11;
     for (int i = 0; i < 6; ++i) a->_fa[i] = float(i) / 4;
-    a->_uca[2] = 99; a->_ia[1] = 123456; a->_v2f[1] = 2.f; a->_v2d[0] = 5.5; a->_v3f[0] = 9.f; a->_v3d[2] = 7.25;
-    a->_v3uc[0] = 250; a->_v4f[2] = -1.f; a->_v4d[3] = 0.5; a->_v4uc[1] = 128;
-    for (int i = 0; i < 16; ++i) { a->_m44f[i] = float(i); a->_m44d[i] = -double(i); }
+    a->_uca[2] = 99;
+    a->_ia[1] = 123456;
+    a->_v2f[1] = 2.f;
+    a->_v2d[0] = 5.5;
+    a->_v3f[0] = 9.f;
+    a->_v3d[2] = 7.25;
+    a->_v3uc[0] = 250;
+    a->_v4f[2] = -1.f;
+    a->_v4d[3] = 0.5;
+    a->_v4uc[1] = 128;
+    for (int i = 0; i < 16; ++i) {
+        a->_m44f[i] = float(i);
+        a->_m44d[i] = -double(i);
+    }
     a->_owned->append(3);
     a->_owned->append(4);
     a->_scratch = 500;
@@ -109,8 +161,8 @@ TEST(Zub, RoundTripOfEveryFieldKind)
     auto* b = tcAllKinds::dynamicCast(f->getRoot(0));
     ASSERT_NE(b, nullptr);
     EXPECT_NE(b, a.get());
-    EXPECT_EQ(b->_raw, nullptr);    // raw references are not written
-    EXPECT_EQ(b->_scratch, 11);     // run-time fields keep their default
+    EXPECT_EQ(b->_raw, nullptr); // raw references are not written
+    EXPECT_EQ(b->_scratch, 11);  // run-time fields keep their default
     ASSERT_NE(b->_node.get(), nullptr);
     EXPECT_STREQ(b->_node->getName(), "target");
     EXPECT_EQ(b->_node.get(), b->_nodes[1].get());
@@ -239,12 +291,13 @@ TEST(Zub, FieldsMatchByNameSoClassesMayChange)
 {
     ZubBuilder b;
     uint32_t c = b.cls("tcNode", {
-        {"_flags", zuFieldKind::Int},
-        {"_retired", zuFieldKind::Matrix44d},   // no longer in the class
-        {"_weight", zuFieldKind::Double},       // changed kind: ignored
-        {"_name", zuFieldKind::String},
-    });                                          // _children and _parent missing
-    std::string fields = bytesOf(int32_t(77)) + std::string(128, '\x11') + bytesOf(9.0) + std::string("\x01\x02\0\0\0ok", 7);
+                                     {"_flags", zuFieldKind::Int},
+                                     {"_retired", zuFieldKind::Matrix44d}, // no longer in the class
+                                     {"_weight", zuFieldKind::Double},     // changed kind: ignored
+                                     {"_name", zuFieldKind::String},
+                                 }); // _children and _parent missing
+    std::string fields =
+        bytesOf(int32_t(77)) + std::string(128, '\x11') + bytesOf(9.0) + std::string("\x01\x02\0\0\0ok", 7);
     b.root(b.object(c, fields));
     zuSmartPointer<zuZUBFile> f = readBytes(b.finish());
     ASSERT_STREQ(f->getLastError(), "");
@@ -309,14 +362,19 @@ TEST(Zub, FilesOnDiskAndTheResourceManager)
 
 TEST(Zub, HostileContentIsRefusedBeforeObjectsAreMade)
 {
-    struct Case { const char* what; std::string bytes; zuMetaObject* expected; const char* error; };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        zuMetaObject* expected;
+        const char* error;
+    };
     std::vector<Case> cases;
     {
         ZubBuilder b;
         b.root(b.object(b.cls("noSuchClass", {}), ""));
         cases.push_back({"unknown class", b.finish(), nullptr, "unknown class"});
     }
-    {   // a field that takes tcNode objects refers to an int list
+    { // a field that takes tcNode objects refers to an int list
         ZubBuilder b;
         uint32_t holder = b.cls("tcShapeHolder", {{"_item", zuFieldKind::ObjectRef}});
         uint32_t list = b.cls("zuIntList", {});
@@ -327,7 +385,8 @@ TEST(Zub, HostileContentIsRefusedBeforeObjectsAreMade)
     {
         ZubBuilder b;
         b.root(b.object(b.cls("tcHooked", {}), ""));
-        cases.push_back({"root of an unexpected class", b.finish(), tcNode::getClassMetaSafe(), "a root is of class"});
+        cases.push_back(
+            {"root of an unexpected class", b.finish(), tcNode::getClassMetaSafe(), "a root is of class"});
     }
     {
         ZubBuilder b;
@@ -336,7 +395,8 @@ TEST(Zub, HostileContentIsRefusedBeforeObjectsAreMade)
     }
     {
         ZubBuilder b;
-        b.root(b.object(b.cls("tcAllKinds", {{"_fa", zuFieldKind::FloatArray, 6, 4}}), bytesOf(uint32_t(0x40000000))));
+        b.root(b.object(b.cls("tcAllKinds", {{"_fa", zuFieldKind::FloatArray, 6, 4}}),
+                        bytesOf(uint32_t(0x40000000))));
         cases.push_back({"array count beyond the data", b.finish(), nullptr, "count exceeds"});
     }
     {
@@ -359,7 +419,8 @@ TEST(Zub, HostileContentIsRefusedBeforeObjectsAreMade)
     }
     {
         ZubBuilder b;
-        b.root(b.object(b.cls("zuIntList", {}), "", bytesOf(uint32_t(3)) + bytesOf(uint32_t(8)) + std::string(24, 'x')));
+        b.root(b.object(b.cls("zuIntList", {}), "",
+                        bytesOf(uint32_t(3)) + bytesOf(uint32_t(8)) + std::string(24, 'x')));
         cases.push_back({"list element size", b.finish(), nullptr, "element size"});
     }
     {
@@ -373,7 +434,8 @@ TEST(Zub, HostileContentIsRefusedBeforeObjectsAreMade)
         b.cls("tcNode", {});
         std::string s = b.finish();
         s[4] = 2;
-        cases.push_back({"newer version", ZubBuilder::withChecksum(s.substr(0, s.size() - 4)), nullptr, "version"});
+        cases.push_back(
+            {"newer version", ZubBuilder::withChecksum(s.substr(0, s.size() - 4)), nullptr, "version"});
     }
     {
         ZubBuilder b;
@@ -384,15 +446,17 @@ TEST(Zub, HostileContentIsRefusedBeforeObjectsAreMade)
     cases.push_back({"not a file", "hello, world", nullptr, "not a ZUB file"});
 
     ReportCatcher reports;
-    int before = tcShapeHolder::getClassMetaSafe()->getInstanceCount() + tcNode::getClassMetaSafe()->getInstanceCount() +
+    int before = tcShapeHolder::getClassMetaSafe()->getInstanceCount() +
+                 tcNode::getClassMetaSafe()->getInstanceCount() +
                  tcHooked::getClassMetaSafe()->getInstanceCount();
     for (const Case& c : cases) {
         zuSmartPointer<zuZUBFile> f = readBytes(c.bytes, c.expected);
-        EXPECT_NE(std::string(f->getLastError()).find(c.error), std::string::npos) << c.what << ": " << f->getLastError();
+        EXPECT_NE(std::string(f->getLastError()).find(c.error), std::string::npos)
+            << c.what << ": " << f->getLastError();
         EXPECT_EQ(f->getEntryCount(), 0) << c.what;
     }
-    int after = tcShapeHolder::getClassMeta()->getInstanceCount() + tcNode::getClassMeta()->getInstanceCount() +
-                tcHooked::getClassMeta()->getInstanceCount();
+    int after = tcShapeHolder::getClassMeta()->getInstanceCount() +
+                tcNode::getClassMeta()->getInstanceCount() + tcHooked::getClassMeta()->getInstanceCount();
     EXPECT_EQ(after, before);
 }
 
@@ -414,7 +478,7 @@ std::string sampleFile()
     scene->_root = root;
     return writeRoots({a, map}, nullptr, scene);
 }
-}
+} // namespace
 
 TEST(Zub, EveryTruncationIsAnError)
 {
@@ -446,13 +510,19 @@ TEST(Zub, CorruptedFilesNeverCrashTheReader)
             switch (rng() % 4) {
             case 0: bad[at] = char(rng()); break;
             case 1: bad[at] ^= char(1 << (rng() % 8)); break;
-            case 2: { uint32_t v = rng() % 3 == 0 ? 0xFFFFFFFFu : uint32_t(rng() % 64); if (at + 4 <= bad.size()) std::memcpy(&bad[at], &v, 4); break; }
+            case 2: {
+                uint32_t v = rng() % 3 == 0 ? 0xFFFFFFFFu : uint32_t(rng() % 64);
+                if (at + 4 <= bad.size()) std::memcpy(&bad[at], &v, 4);
+                break;
+            }
             default: bad.erase(at, 1 + rng() % 8); break;
             }
         }
         zuSmartPointer<zuZUBFile> f = readBytes(ZubBuilder::withChecksum(bad));
-        if (!*f->getLastError()) ++accepted; // a change may still leave a sound file
-        else EXPECT_EQ(f->getEntryCount(), 0);
+        if (!*f->getLastError())
+            ++accepted; // a change may still leave a sound file
+        else
+            EXPECT_EQ(f->getEntryCount(), 0);
     }
     EXPECT_LT(accepted, 4000);
 }

@@ -12,21 +12,20 @@ namespace {
 
 int quiet(int, const char*) { return 0; }
 
-const char* kRules =
-    "# shader implementation choice\n"
-    "implementation = fixed\n"
-    "when capability pixelShaders >= 110 {\n"
-    "  implementation = ps11\n"
-    "  when parameter glossy == true {\n"
-    "    implementation = \"ps11 gloss\"\n"
-    "  }\n"
-    "}\n"
-    "when capability 8 < 2 {\n"
-    "  passes = 2\n"
-    "}\n"
-    "when parameter level > 2.5 {\n"
-    "  detail = high\n"
-    "}\n";
+const char* kRules = "# shader implementation choice\n"
+                     "implementation = fixed\n"
+                     "when capability pixelShaders >= 110 {\n"
+                     "  implementation = ps11\n"
+                     "  when parameter glossy == true {\n"
+                     "    implementation = \"ps11 gloss\"\n"
+                     "  }\n"
+                     "}\n"
+                     "when capability 8 < 2 {\n"
+                     "  passes = 2\n"
+                     "}\n"
+                     "when parameter level > 2.5 {\n"
+                     "  detail = high\n"
+                     "}\n";
 
 TEST(DriverDatabase, TokenStreamOfGroupsAndProperties)
 {
@@ -45,7 +44,14 @@ TEST(DriverDatabase, TokenStreamOfGroupsAndProperties)
 
 TEST(DriverDatabase, SettingsFollowCapabilitiesAndParameters)
 {
-    struct Case { int pixelShaders, stages; const char* glossy; const char* level; const char* impl; const char* passes; const char* detail; };
+    struct Case {
+        int pixelShaders, stages;
+        const char* glossy;
+        const char* level;
+        const char* impl;
+        const char* passes;
+        const char* detail;
+    };
     const Case cases[] = {
         {0, 4, nullptr, nullptr, "fixed", nullptr, nullptr},
         {110, 4, nullptr, nullptr, "ps11", nullptr, nullptr},
@@ -102,13 +108,13 @@ TEST(DriverDatabase, BadTextsAddNothing)
     zuSmartPointer<zuDriverDatabase> db = zuAdopt(zuDriverDatabase::_instantiate());
     ASSERT_TRUE(db->load("a = 1\n"));
     const char* bad[] = {
-        "when capability 8 >= 2 {\n b = 1\n",            // not closed
-        "}\n",                                           // closes nothing
+        "when capability 8 >= 2 {\n b = 1\n", // not closed
+        "}\n",                                // closes nothing
         "just words\n",
-        "when capability 8 >= {\n}\n",                    // no value
+        "when capability 8 >= {\n}\n", // no value
         "when capability nosuch > 1 {\n}\n",
         "when parameter x ~ 1 {\n}\n",
-        "when capability 8 > 1\n",                        // no brace
+        "when capability 8 > 1\n", // no brace
     };
     for (const char* t : bad) {
         SCOPED_TRACE(t);

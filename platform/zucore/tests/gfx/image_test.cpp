@@ -23,7 +23,11 @@ const std::string kData = std::string(ZUCORE_TEST_DATA) + "/gfx/";
 
 // Reports are expected in these tests; keep them off the console and count them.
 int gReports = 0;
-int quietHandler(int, const char*) { ++gReports; return 0; }
+int quietHandler(int, const char*)
+{
+    ++gReports;
+    return 0;
+}
 struct QuietReports {
     zuReportHandler old;
     QuietReports() : old(zuSetReportHandler(&quietHandler)) { gReports = 0; }
@@ -34,7 +38,8 @@ zuSmartPointer<zuImage> rgbaImage(int w, int h, std::initializer_list<uint32_t> 
 {
     zuSmartPointer<zuImage> img = zuAdopt(zuImage::_instantiate());
     std::vector<uint8_t> bytes;
-    for (uint32_t p : pixels) bytes.insert(bytes.end(), {uint8_t(p >> 24), uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+    for (uint32_t p : pixels)
+        bytes.insert(bytes.end(), {uint8_t(p >> 24), uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
     EXPECT_TRUE(img->loadBuffer(ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32, w, h, bytes.data()));
     return img;
 }
@@ -48,12 +53,18 @@ uint32_t pixel(const zuImage* img, int x, int y)
 
 std::string tempPath(const char* name)
 {
-    return (std::filesystem::temp_directory_path() / ("zucore_gfx_" + std::to_string(::getpid()) + "_" + name)).string();
+    return (std::filesystem::temp_directory_path() /
+            ("zucore_gfx_" + std::to_string(::getpid()) + "_" + name))
+        .string();
 }
 
 TEST(ImageFormats, FactsTable)
 {
-    struct Case { int format; int bits; bool alpha, indexed, packed, convertible; };
+    struct Case {
+        int format;
+        int bits;
+        bool alpha, indexed, packed, convertible;
+    };
     const Case cases[] = {
         {ZU_GFX_TEXTURE_FORMAT_L_8, 8, false, false, false, true},
         {ZU_GFX_TEXTURE_FORMAT_A_8, 8, true, false, false, true},
@@ -77,7 +88,7 @@ TEST(ImageFormats, FactsTable)
     }
     EXPECT_FALSE(zuTextureFormatInfo::isKnown(13));
     EXPECT_EQ(zuImage::computeByteSize(ZU_GFX_TEXTURE_FORMAT_X_4, 3, 2), 4u);   // 2 bytes a row
-    EXPECT_EQ(zuImage::computeByteSize(ZU_GFX_TEXTURE_FORMAT_DXT1, 5, 5), 32u);  // 2 x 2 blocks of 8
+    EXPECT_EQ(zuImage::computeByteSize(ZU_GFX_TEXTURE_FORMAT_DXT1, 5, 5), 32u); // 2 x 2 blocks of 8
     int order100 = zuImage::getIndexFromComponentOrder(ZU_GFX_IMAGE_ORDER_BGRA, zuImage::kRed);
     EXPECT_EQ(order100, 2);
 }
@@ -86,7 +97,10 @@ TEST(ImageConvert, DirectFormatsTable)
 {
     // One opaque orange pixel and one half-transparent blue one, through each
     // format and back to RGBA: the expected values are the quantised ones.
-    struct Case { int format; uint32_t orange, blue; };
+    struct Case {
+        int format;
+        uint32_t orange, blue;
+    };
     const Case cases[] = {
         {ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32, 0xFF8000FFu, 0x0000FF80u},
         {ZU_GFX_TEXTURE_FORMAT_RGB_888_24, 0xFF8000FFu, 0x0000FFFFu},
@@ -164,7 +178,8 @@ TEST(ImageConvert, UnsupportedFormatsAreNotConverted)
 TEST(Image, BufferRowsArePaddedToFour)
 {
     // 3 pixels of 3 bytes: 9-byte rows padded to 12.
-    const uint8_t buf[24] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE, 10, 11, 12, 13, 14, 15, 16, 17, 18, 0xEE, 0xEE, 0xEE};
+    const uint8_t buf[24] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  0xEE, 0xEE, 0xEE,
+                             10, 11, 12, 13, 14, 15, 16, 17, 18, 0xEE, 0xEE, 0xEE};
     zuSmartPointer<zuImage> img = zuAdopt(zuImage::_instantiate());
     ASSERT_TRUE(img->loadBuffer(ZU_GFX_TEXTURE_FORMAT_RGB_888_24, 3, 2, buf));
     EXPECT_EQ(img->getRowSize(), 9u);
@@ -218,8 +233,12 @@ TEST(Image, RotateQuarterTurns)
 {
     // 2 x 1: A B. A quarter turn counter-clockwise puts B on top.
     zuSmartPointer<zuImage> img = rgbaImage(2, 1, {0xAAAAAAFFu, 0xBBBBBBFFu});
-    struct Case { float degrees; int w, h; uint32_t first; };
-    const Case cases[] = {{0, 2, 1, 0xAAAAAAFFu}, {90, 1, 2, 0xBBBBBBFFu}, {180, 2, 1, 0xBBBBBBFFu},
+    struct Case {
+        float degrees;
+        int w, h;
+        uint32_t first;
+    };
+    const Case cases[] = {{0, 2, 1, 0xAAAAAAFFu},   {90, 1, 2, 0xBBBBBBFFu},  {180, 2, 1, 0xBBBBBBFFu},
                           {270, 1, 2, 0xAAAAAAFFu}, {-90, 1, 2, 0xAAAAAAFFu}, {450, 1, 2, 0xBBBBBBFFu}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.degrees);
@@ -310,7 +329,8 @@ TEST(ImageFiles, DamagedFilesGiveAnErrorAndKeepTheImage)
 
 TEST(ImageFiles, TgaVariantsTable)
 {
-    auto header = [](uint8_t type, int w, int h, int depth, uint8_t descriptor, int mapLength = 0, int mapDepth = 0) {
+    auto header = [](uint8_t type, int w, int h, int depth, uint8_t descriptor, int mapLength = 0,
+                     int mapDepth = 0) {
         std::string s(18, '\0');
         s[1] = char(mapLength ? 1 : 0);
         s[2] = char(type);
@@ -323,12 +343,27 @@ TEST(ImageFiles, TgaVariantsTable)
         return s;
     };
     // 2 x 2, bottom-up file order: bottom row first. Top row red, blue; bottom green, white.
-    std::string raw24 = header(2, 2, 2, 24, 0) + std::string("\x00\xFF\x00" "\xFF\xFF\xFF" "\x00\x00\xFF" "\xFF\x00\x00", 12);
-    std::string rle24 = header(10, 2, 2, 24, 0) + std::string("\x01\x00\xFF\x00\xFF\xFF\xFF" "\x00\x00\x00\xFF" "\x00\xFF\x00\x00", 15);
+    std::string raw24 = header(2, 2, 2, 24, 0) + std::string("\x00\xFF\x00"
+                                                             "\xFF\xFF\xFF"
+                                                             "\x00\x00\xFF"
+                                                             "\xFF\x00\x00",
+                                                             12);
+    std::string rle24 = header(10, 2, 2, 24, 0) + std::string("\x01\x00\xFF\x00\xFF\xFF\xFF"
+                                                              "\x00\x00\x00\xFF"
+                                                              "\x00\xFF\x00\x00",
+                                                              15);
     std::string top32 = header(2, 1, 1, 32, 0x28) + std::string("\x01\x02\x03\x80", 4);
     std::string grey = header(11, 3, 1, 8, 0x20) + std::string("\x82\x40", 2); // run of 3
-    std::string mapped = header(1, 2, 1, 8, 0x20, 2, 24) + std::string("\x00\x00\xFF" "\xFF\x00\x00" "\x01\x00", 8);
-    struct Case { const char* name; std::string bytes; int format; uint32_t topLeft; };
+    std::string mapped = header(1, 2, 1, 8, 0x20, 2, 24) + std::string("\x00\x00\xFF"
+                                                                       "\xFF\x00\x00"
+                                                                       "\x01\x00",
+                                                                       8);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int format;
+        uint32_t topLeft;
+    };
     const Case cases[] = {
         {"raw 24", raw24, ZU_GFX_TEXTURE_FORMAT_RGB_888_24, 0xFF0000FFu},
         {"rle 24", rle24, ZU_GFX_TEXTURE_FORMAT_RGB_888_24, 0xFF0000FFu},
@@ -351,11 +386,11 @@ TEST(ImageFiles, TgaVariantsTable)
     // Damaged: runs past the image or the file, pixels missing, bad depth.
     QuietReports quiet;
     const std::string damaged[] = {
-        header(10, 2, 2, 24, 0) + std::string("\x84\x00\x00\xFF", 4),  // run of 5 in a 4-pixel image
-        header(10, 2, 2, 24, 0) + std::string("\x83\x00", 2),          // run value cut off
+        header(10, 2, 2, 24, 0) + std::string("\x84\x00\x00\xFF", 4), // run of 5 in a 4-pixel image
+        header(10, 2, 2, 24, 0) + std::string("\x83\x00", 2),         // run value cut off
         raw24.substr(0, raw24.size() - 1),
         header(2, 2, 2, 12, 0) + std::string(12, '\0'),
-        header(1, 2, 1, 8, 0, 0, 0) + std::string(2, '\0'),           // colour-mapped without a map
+        header(1, 2, 1, 8, 0, 0, 0) + std::string(2, '\0'), // colour-mapped without a map
         header(2, 0, 2, 24, 0),
     };
     for (const std::string& d : damaged) EXPECT_FALSE(img->loadFromMemory(d.data(), d.size(), "d.tga"));
@@ -364,7 +399,8 @@ TEST(ImageFiles, TgaVariantsTable)
 
 TEST(ImageFiles, SaveAndLoadRoundTrips)
 {
-    zuSmartPointer<zuImage> img = rgbaImage(3, 2, {0xFF0000FFu, 0x00FF0080u, 0x0000FFFFu, 0xFFFFFFFFu, 0x000000FFu, 0x80808040u});
+    zuSmartPointer<zuImage> img =
+        rgbaImage(3, 2, {0xFF0000FFu, 0x00FF0080u, 0x0000FFFFu, 0xFFFFFFFFu, 0x000000FFu, 0x80808040u});
     img->setName("round");
     for (const char* ext : {"png", "tga"}) {
         SCOPED_TRACE(ext);
@@ -380,7 +416,11 @@ TEST(ImageFiles, SaveAndLoadRoundTrips)
     // JPEG is lossy: a flat colour comes back close; alpha is dropped.
     zuSmartPointer<zuImage> flat = zuAdopt(zuImage::_instantiate());
     flat->allocateImageMemory(16, 16, ZU_GFX_TEXTURE_FORMAT_RGB_888_24);
-    for (size_t i = 0; i < flat->getByteSize(); i += 3) { flat->getPixels()[i] = 200; flat->getPixels()[i + 1] = 100; flat->getPixels()[i + 2] = 50; }
+    for (size_t i = 0; i < flat->getByteSize(); i += 3) {
+        flat->getPixels()[i] = 200;
+        flat->getPixels()[i + 1] = 100;
+        flat->getPixels()[i + 2] = 50;
+    }
     std::string jpg = tempPath("flat.jpg");
     ASSERT_TRUE(flat->save(jpg.c_str()));
     zuSmartPointer<zuImage> back = zuAdopt(zuImage::_instantiate());
@@ -473,7 +513,9 @@ namespace {
 
 TEST(ImageConvert, UnpackTable)
 {
-    struct Case { int from, to; };
+    struct Case {
+        int from, to;
+    };
     const Case cases[] = {
         {ZU_GFX_TEXTURE_FORMAT_RGB_565_16, ZU_GFX_TEXTURE_FORMAT_RGB_888_24},
         {ZU_GFX_TEXTURE_FORMAT_RGBA_4444_16, ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32},
@@ -517,7 +559,10 @@ TEST(ImageFiles, MutatedFilesNeverCrash)
         seeds.emplace_back(std::string("seed.") + ext, bytes);
     }
     uint32_t rng = 12345;
-    auto next = [&rng] { rng = rng * 1664525u + 1013904223u; return rng >> 8; };
+    auto next = [&rng] {
+        rng = rng * 1664525u + 1013904223u;
+        return rng >> 8;
+    };
     zuSmartPointer<zuImage> img = rgbaImage(1, 1, {0x01020304u});
     for (const auto& [name, bytes] : seeds) {
         for (int round = 0; round < 200; ++round) {
@@ -573,10 +618,17 @@ TEST(ExternalImage, PathsStayInTheImageFolder)
 {
     zuSmartPointer<zuExternalImageEntry> e = zuAdopt(zuExternalImageEntry::_instantiate());
     e->setDirectoryName("images");
-    struct Case { const char* entry; const char* path; };
+    struct Case {
+        const char* entry;
+        const char* path;
+    };
     const Case cases[] = {
         {"brick.png", "root/images/brick.png"},
-        {"../secret.png", ""}, {"a/b.png", ""}, {"c:\\x.png", ""}, {"", ""}, {"..", ""},
+        {"../secret.png", ""},
+        {"a/b.png", ""},
+        {"c:\\x.png", ""},
+        {"", ""},
+        {"..", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);

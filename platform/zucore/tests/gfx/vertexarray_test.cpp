@@ -71,12 +71,14 @@ TEST(VertexArray, ComponentsPerVertex)
 
     // Direct access: pointer, stride, count.
     int stride = 0, count = 0;
-    auto* tex = static_cast<zuVec2f*>(va->openComponent(zuVertexArray::kTextureComponent0 + 1, zuVertexArray::kRead, &stride, &count));
+    auto* tex = static_cast<zuVec2f*>(
+        va->openComponent(zuVertexArray::kTextureComponent0 + 1, zuVertexArray::kRead, &stride, &count));
     ASSERT_NE(tex, nullptr);
     EXPECT_EQ(stride, 8);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(tex[2], zuVec2f(0.25f, 0.75f));
-    auto* weights = static_cast<float*>(va->openComponent(zuVertexArray::kWeightComponent, zuVertexArray::kRead, &stride));
+    auto* weights = static_cast<float*>(
+        va->openComponent(zuVertexArray::kWeightComponent, zuVertexArray::kRead, &stride));
     EXPECT_EQ(stride, 8);
     EXPECT_FLOAT_EQ(weights[2 * 2 + 1], 0.7f);
     EXPECT_EQ(va->openComponent(zuVertexArray::kTangentComponent, zuVertexArray::kRead, &stride), nullptr);
@@ -85,7 +87,8 @@ TEST(VertexArray, ComponentsPerVertex)
 
 TEST(VertexArray, ReconfigureKeepsSharedComponents)
 {
-    zuSmartPointer<zuVertexArray> va = zuAdopt(zuVertexArray::create(zuVertexFormat::make(true, false, false, 2, 1, 0), 3));
+    zuSmartPointer<zuVertexArray> va =
+        zuAdopt(zuVertexArray::create(zuVertexFormat::make(true, false, false, 2, 1, 0), 3));
     for (int i = 0; i < 3; ++i) {
         va->setPosition(i, {float(i), 0, 0});
         va->setTextureCoord(1, i, {float(i), 1});
@@ -127,7 +130,8 @@ TEST(VertexArray, CopyVertexUnderAFormat)
 
 TEST(VertexArray, FilesAndCopiesKeepTheData)
 {
-    zuSmartPointer<zuVertexArray> va = zuAdopt(zuVertexArray::create(zuVertexFormat::make(true, false, true, 1, 1, 1), 2));
+    zuSmartPointer<zuVertexArray> va =
+        zuAdopt(zuVertexArray::create(zuVertexFormat::make(true, false, true, 1, 1, 1), 2));
     va->setPosition(1, {4, 5, 6});
     va->setColor(0, 0xFF00FF00u);
     va->setTextureCoord(0, 1, {0.5f, 0.5f});
@@ -147,7 +151,8 @@ TEST(VertexArray, FilesAndCopiesKeepTheData)
     EXPECT_EQ(back->getBlendIndex(1, 0), 3);
 
     // A file that claims more vertices than its blocks hold is emptied.
-    zuSmartPointer<zuVertexArray> liar = zuAdopt(zuVertexArray::create(zuVertexFormat::make(true, false, false), 2));
+    zuSmartPointer<zuVertexArray> liar =
+        zuAdopt(zuVertexArray::create(zuVertexFormat::make(true, false, false), 2));
     zuVertexArray::k_vertexCount->setFromText(liar, "1000000");
     zuReportHandler old = zuSetReportHandler(&quiet);
     r = zutest::zubRead(zutest::zubBytes({liar}));

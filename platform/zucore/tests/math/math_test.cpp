@@ -25,23 +25,11 @@ void expectMat(const zuMatrix44f& got, const zuMatrix44f& want, float eps = kEps
         for (int j = 0; j < 4; ++j) EXPECT_NEAR(got[i][j], want[i][j], eps) << "element " << i << "," << j;
 }
 
-const zuMatrix44f A(1, 2, 0, 0,
-                    0, 1, 0, 0,
-                    0, 0, 1, 0,
-                    3, 4, 5, 1);
-const zuMatrix44f B(0, 1, 0, 0,
-                    -1, 0, 0, 0,
-                    0, 0, 2, 0,
-                    0, 0, 0, 1);
+const zuMatrix44f A(1, 2, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1);
+const zuMatrix44f B(0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1);
 // A x B and B x A, multiplied out by hand.
-const zuMatrix44f AB(-2, 1, 0, 0,
-                     -1, 0, 0, 0,
-                     0, 0, 2, 0,
-                     -4, 3, 10, 1);
-const zuMatrix44f BA(0, 1, 0, 0,
-                     -1, -2, 0, 0,
-                     0, 0, 2, 0,
-                     3, 4, 5, 1);
+const zuMatrix44f AB(-2, 1, 0, 0, -1, 0, 0, 0, 0, 0, 2, 0, -4, 3, 10, 1);
+const zuMatrix44f BA(0, 1, 0, 0, -1, -2, 0, 0, 0, 0, 2, 0, 3, 4, 5, 1);
 
 TEST(Matrix, ProductsInBothOrders)
 {
@@ -90,14 +78,20 @@ TEST(Matrix, RowVectorsAndTranslationRow)
 
 TEST(Matrix, InverseTransposeDeterminant)
 {
-    struct Case { const char* name; zuMatrix44f m; };
+    struct Case {
+        const char* name;
+        zuMatrix44f m;
+    };
     zuMatrix44f rot;
     rot.makeRotation(30, 40, 50);
     rot.setTranslation(1, -2, 3);
     zuMatrix44f proj;
     proj.makePerspectiveProjection(-1, 1, -1, 1, 1, 10);
     const Case cases[] = {
-        {"A", A}, {"B", B}, {"rigid", rot}, {"perspective", proj},
+        {"A", A},
+        {"B", B},
+        {"rigid", rot},
+        {"perspective", proj},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,7 +120,8 @@ TEST(Matrix, InverseTransposeDeterminant)
 
     // A singular matrix is refused and left as it was.
     zuMatrix44f singular = A;
-    singular[1][0] = 2; singular[1][1] = 4; // row 1 = 2 x row 0
+    singular[1][0] = 2;
+    singular[1][1] = 4; // row 1 = 2 x row 0
     zuMatrix44f keep = singular;
     EXPECT_EQ(singular.invert(), kFailure);
     expectMat(singular, keep, 0);
@@ -157,7 +152,12 @@ TEST(Matrix, BuildingBlocks)
 
     zuMatrix44f s;
     s.makeScale(2, 3, 4);
-    expectMat(t, s * [] { zuMatrix44f m; m.makeTranslation(1, 2, 3); return m; }());
+    expectMat(
+        t, s * [] {
+            zuMatrix44f m;
+            m.makeTranslation(1, 2, 3);
+            return m;
+        }());
 
     zuMatrix44f pt = zuMatrix44f::identity();
     pt.preTranslate(1, 0, 0);
@@ -167,12 +167,13 @@ TEST(Matrix, BuildingBlocks)
 
 TEST(Rotation, AxisAngleTable)
 {
-    struct Case { float degrees; zuVec3f axis, in, out; };
+    struct Case {
+        float degrees;
+        zuVec3f axis, in, out;
+    };
     const Case cases[] = {
-        {90, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
-        {90, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-        {90, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
-        {180, {0, 0, 1}, {1, 2, 3}, {-1, -2, 3}},
+        {90, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {90, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {90, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {180, {0, 0, 1}, {1, 2, 3}, {-1, -2, 3}},
         {120, {1, 1, 1}, {1, 0, 0}, {0, 1, 0}}, // cycles the axes
         {-90, {0, 0, 2}, {0, 1, 0}, {1, 0, 0}}, // axis length does not matter
         {0, {0, 1, 0}, {4, 5, 6}, {4, 5, 6}},

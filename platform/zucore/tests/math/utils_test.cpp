@@ -36,8 +36,8 @@ TEST(Compression, RoundTripWithinOneStep)
     EXPECT_FLOAT_EQ(base, -2);
     EXPECT_FLOAT_EQ(range, 8);
     ASSERT_EQ(q->getCount(), 9);
-    EXPECT_EQ(q->get(0), 0);      // the minimum
-    EXPECT_EQ(q->get(3), 65535);  // the maximum
+    EXPECT_EQ(q->get(0), 0);     // the minimum
+    EXPECT_EQ(q->get(3), 65535); // the maximum
     zuVec3f back[3];
     zuUncompressVec3fArray(q->getData(), base, range, back, 3);
     for (int i = 0; i < 3; ++i)

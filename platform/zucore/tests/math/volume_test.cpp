@@ -64,7 +64,12 @@ TEST(Box, TransformEnclosesTheMovedCorners)
 
 TEST(Box, IntersectAndContainTable)
 {
-    struct Case { const char* name; zuVec3f lo, hi; bool intersects; int contains; };
+    struct Case {
+        const char* name;
+        zuVec3f lo, hi;
+        bool intersects;
+        int contains;
+    };
     const zuSmartPointer<zuAABox> c = box({0, 0, 0}, {10, 10, 10});
     const Case cases[] = {
         {"inside", {1, 1, 1}, {2, 2, 2}, true, zuVolume::kInside},
@@ -91,7 +96,13 @@ TEST(Box, IntersectAndContainTable)
 TEST(Ray, AgainstBoxTable)
 {
     const zuSmartPointer<zuAABox> b = box({0, 0, 0}, {1, 1, 1});
-    struct Case { const char* name; zuVec3f o, d; float len; bool hit; float t; };
+    struct Case {
+        const char* name;
+        zuVec3f o, d;
+        float len;
+        bool hit;
+        float t;
+    };
     const Case cases[] = {
         {"straight in", {0.5f, 0.5f, -2}, {0, 0, 1}, 10, true, 2},
         {"too short", {0.5f, 0.5f, -2}, {0, 0, 1}, 1.5f, false, 0},
@@ -106,7 +117,9 @@ TEST(Ray, AgainstBoxTable)
         SCOPED_TRACE(k.name);
         float t = -1;
         EXPECT_EQ(b->intersectRay(ray(k.o, k.d, k.len), &t), k.hit);
-        if (k.hit) { EXPECT_NEAR(t, k.t, 1e-5f); }
+        if (k.hit) {
+            EXPECT_NEAR(t, k.t, 1e-5f);
+        }
     }
 }
 
@@ -114,7 +127,13 @@ TEST(Ray, AgainstTriangleWithSides)
 {
     // Counter-clockwise seen from +Z: the front faces +Z.
     const zuVec3f v0(0, 0, 0), v1(1, 0, 0), v2(0, 1, 0);
-    struct Case { const char* name; zuVec3f o, d; float len; int sides; bool hit; };
+    struct Case {
+        const char* name;
+        zuVec3f o, d;
+        float len;
+        int sides;
+        bool hit;
+    };
     const Case cases[] = {
         {"front, front wanted", {0.25f, 0.25f, 1}, {0, 0, -1}, 5, zuRay::ISET_FRONT, true},
         {"front, back wanted", {0.25f, 0.25f, 1}, {0, 0, -1}, 5, zuRay::ISET_BACK, false},
@@ -133,7 +152,8 @@ TEST(Ray, AgainstTriangleWithSides)
         EXPECT_EQ(ray(k.o, k.d, k.len)->intersectTriangle(v0, v1, v2, k.sides), k.hit);
     }
     float t, u, v;
-    ASSERT_TRUE(ray({0.25f, 0.5f, 2}, {0, 0, -1}, 5)->intersectTriangle(v0, v1, v2, zuRay::ISET_BOTH, &t, &u, &v));
+    ASSERT_TRUE(
+        ray({0.25f, 0.5f, 2}, {0, 0, -1}, 5)->intersectTriangle(v0, v1, v2, zuRay::ISET_BOTH, &t, &u, &v));
     EXPECT_NEAR(t, 2, 1e-6f);
     EXPECT_NEAR(u, 0.25f, 1e-6f);
     EXPECT_NEAR(v, 0.5f, 1e-6f);

@@ -6,9 +6,10 @@
 namespace nuvra::volantra {
 
 // Master configuration file and its keys.
-inline const QString& masterConfigFileName() {
-  static const QString name = QStringLiteral("volantra.ini");
-  return name;
+inline const QString& masterConfigFileName()
+{
+    static const QString name = QStringLiteral("volantra.ini");
+    return name;
 }
 // The host's resource directory followed by "/volantra/".
 QString resourceFolder();
@@ -26,7 +27,7 @@ constexpr const char* AGL_LIMIT = "agl_limit";
 constexpr const char* DT = "dt";
 constexpr const char* V_ANGLE_MIN = "VAngleMin";
 constexpr const char* V_ANGLE_MAX = "VAngleMax";
-}  // namespace keys
+} // namespace keys
 
 // User-settings keys of the display switches (top level, no group).
 inline QString hudEnabledKey() { return QStringLiteral("hud_enabled"); }
@@ -35,4 +36,4 @@ inline QString showControlsKey() { return QStringLiteral("show_controls"); }
 // The simulator's display name, the title of its message boxes.
 QString displayName();
 
-}  // namespace nuvra::volantra
+} // namespace nuvra::volantra

@@ -8,9 +8,9 @@ namespace nuvra::volantra {
 
 class UserPrompt {
 public:
-  virtual ~UserPrompt();
-  // A critical message with one Ok button and no parent.
-  virtual void critical(const QString& caption, const QString& text) = 0;
+    virtual ~UserPrompt();
+    // A critical message with one Ok button and no parent.
+    virtual void critical(const QString& caption, const QString& text) = 0;
 };
 
 // The current service; by default Qt message boxes (or standard error
@@ -19,4 +19,4 @@ UserPrompt& userPrompt();
 // nullptr restores the default. The caller keeps ownership.
 void setUserPrompt(UserPrompt* prompt);
 
-}  // namespace nuvra::volantra
+} // namespace nuvra::volantra

@@ -4,4 +4,4 @@ namespace nuvra::volantra {
 
 InitialState::~InitialState() = default;
 
-}  // namespace nuvra::volantra
+} // namespace nuvra::volantra

@@ -10,8 +10,7 @@ public:
     int _answer;
 };
 
-ZU_CLASS(tpPluginNode, Qel::Core::zuNamedObject, Qel::Core::ZU_CONCRETE,
-    ZU_FIELD(answer).setDefault(42))
+ZU_CLASS(tpPluginNode, Qel::Core::zuNamedObject, Qel::Core::ZU_CONCRETE, ZU_FIELD(answer).setDefault(42))
 
 void pluginRegister() { tpPluginNode::zezRegister(); }
 

@@ -22,4 +22,4 @@ void registerFreezeVariables(ControlVariableMap& map, double* freeze);
 void registerIndexedVariables(ControlVariableMap& map, const std::string& prefix,
                               std::vector<double>& values);
 
-}  // namespace nuvra::volantra
+} // namespace nuvra::volantra

@@ -16,23 +16,22 @@ namespace cpl::util {
 // Thrown by the default death object; carries the message and the status.
 class fatal_error : public std::runtime_error {
 public:
-  fatal_error(const std::string& message, int status)
-      : std::runtime_error(message), status_(status) {}
-  int status() const { return status_; }
+    fatal_error(const std::string& message, int status) : std::runtime_error(message), status_(status) {}
+    int status() const { return status_; }
 
 private:
-  int status_;
+    int status_;
 };
 
 class death {
 public:
-  explicit death(std::ostream* output = nullptr) : output(output) {}
-  virtual ~death();
-  // Ends the caller's work with the given status. The default throws
-  // fatal_error; a subclass may end the process instead.
-  virtual void exit(int status);
+    explicit death(std::ostream* output = nullptr) : output(output) {}
+    virtual ~death();
+    // Ends the caller's work with the given status. The default throws
+    // fatal_error; a subclass may end the process instead.
+    virtual void exit(int status);
 
-  std::ostream* output;
+    std::ostream* output;
 };
 
 // The death object fatal() uses; never null. set_death(nullptr) restores
@@ -46,14 +45,11 @@ void set_death(death* d);
 std::string default_death_output_path();
 
 // Never returns.
-[[noreturn]] void fatal(const std::string& message,
-                        const std::string& file_name = std::string(),
+[[noreturn]] void fatal(const std::string& message, const std::string& file_name = std::string(),
                         int status = 1);
 
-void check_invariant(bool condition, const char* expression,
-                     const char* source, int line);
+void check_invariant(bool condition, const char* expression, const char* source, int line);
 
-}  // namespace cpl::util
+} // namespace cpl::util
 
-#define CPL_CHECK_INVARIANT(cond) \
-  ::cpl::util::check_invariant((cond), #cond, __FILE__, __LINE__)
+#define CPL_CHECK_INVARIANT(cond) ::cpl::util::check_invariant((cond), #cond, __FILE__, __LINE__)

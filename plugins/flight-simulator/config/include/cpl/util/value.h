@@ -10,8 +10,8 @@
 namespace cpl::util {
 
 struct expression {
-  std::string name;
-  std::vector<boost::any> arguments;
+    std::string name;
+    std::vector<boost::any> arguments;
 };
 
-}  // namespace cpl::util
+} // namespace cpl::util
