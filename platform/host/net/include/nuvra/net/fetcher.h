@@ -1,0 +1,105 @@
+#pragma once
+// Fetching the bytes of a URL: local files ("file:" URLs and plain paths),
+// entries of ".kmz" (zip) archives named by a path through the archive
+// ("/m/town.kmz/doc/house.dae"), and web URLs (http, https).
+//
+// Every fetch runs on a thread of its own and ends with one call of the
+// parameters' callback on that thread (a web-table reply marked silent
+// never calls back). What a fetch reads is capped (maxBytes); archive entry
+// names are looked up in the archive, never turned into paths.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include "nuvra/refptr.h"
+
+namespace nuvra::net {
+
+class Fetcher;
+class WebTable;
+
+using FetchCallback = void (*)(Fetcher* fetcher);
+
+struct FetchParams {
+    QString url;
+    QString user; // credentials of web URLs; null: none
+    QString password;
+    QStringList headers; // extra request headers, "Name: value"
+    FetchCallback callback = nullptr;
+    // Kept by the fetcher until it is released (the callback finds it there).
+    RefPtr<RefCounted> callbackArgument;
+    bool followRedirects = true;
+    int timeoutMs = 0;   // web URLs; 0: kDefaultTimeoutMs
+    qint64 maxBytes = 0; // 0: kDefaultMaxBytes
+};
+
+class Fetcher : public RefCounted {
+public:
+    enum State { kPending = 0, kFinished = 1, kCanceled = 2 };
+    enum Error {
+        kNone = 0,
+        kBadUrl,     // empty, unsupported protocol, malformed
+        kNotFound,   // no such file, archive entry or page
+        kReadFailed, // the source could not be read to its end
+        kTooLarge,   // more than maxBytes
+        kNetwork,    // connection or protocol failure
+        kTimeout,    // the web server did not answer in time
+        kStopped,    // cancel() stopped the fetch
+    };
+    static constexpr int kDefaultTimeoutMs = 60000;
+    static constexpr qint64 kDefaultMaxBytes = qint64(256) << 20;
+
+    // Starts fetching; the callback comes later on the fetch's own thread.
+    static RefPtr<Fetcher> fetch(const FetchParams& params);
+
+    // The protocol of a URL in lower case ("" for a plain path).
+    static QString Scheme(const QString& url);
+    // True for plain paths and "file:" URLs.
+    static bool IsLocal(const QString& url);
+    // The path of a local URL: "file:" URLs lose the protocol and have their
+    // escapes decoded; plain paths stand as they are. Empty when the URL is
+    // not local or names another host ("file://server/...").
+    static QString LocalPath(const QString& url);
+    // Splits at the first ".kmz" followed by "/" or "\" (any case): archive is
+    // the text up to and including ".kmz", entry what follows the separator
+    // with backslashes turned into slashes. False (both null) when there is none.
+    static bool SplitArchivePath(const QString& path, QString& archive, QString& entry);
+
+    // Tests: answers web URLs from this table instead of the network (null
+    // goes back to the network).
+    static void setWebTable(std::shared_ptr<WebTable> table);
+
+    int getState() const { return state.load(std::memory_order_acquire); }
+    int getError() const { return error.load(std::memory_order_acquire); }
+    // The bytes of a finished fetch (empty before).
+    qint64 getSize() const;
+    const char* getBytes() const;
+    const QString& getUrl() const { return params.url; }
+    RefCounted* getCallbackArgument() const { return params.callbackArgument.get(); }
+
+    // Asks the fetch to stop; its callback still comes (state kCanceled).
+    void cancel();
+    bool isCancelRequested() const { return canceled.load(std::memory_order_acquire); }
+    // Waits up to the time given for cancel(); true when it was called.
+    bool waitForCancel(int milliseconds);
+
+private:
+    explicit Fetcher(const FetchParams& params);
+    static void run(RefPtr<Fetcher> self, std::shared_ptr<WebTable> table);
+    // One source read: the bytes and an error; false when no callback may come.
+    bool read(WebTable* table, QByteArray& bytes, int& failure);
+    void finish(QByteArray bytes, int failure);
+
+    FetchParams params;
+    QByteArray bytes;
+    std::atomic<int> state{kPending};
+    std::atomic<int> error{kNone};
+    std::atomic<bool> canceled{false};
+    std::mutex cancelMutex;
+    std::condition_variable cancelSignal;
+};
+
+} // namespace nuvra::net

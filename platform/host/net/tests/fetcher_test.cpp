@@ -1,0 +1,199 @@
+#include "nuvra/net/fetcher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <gtest/gtest.h>
+
+#include "fetch_wait.h"
+#include "nuvra/net/web_table.h"
+#include "zip_writer.h"
+
+using namespace nuvra;
+using namespace nuvra::net;
+using namespace nuvra::net::fixtures;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TEST(FetcherUrlTest, SchemesAndLocalPaths)
+{
+    struct Case {
+        const char* url;
+        const char* scheme;
+        bool local;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"/m/house.dae", "", true, "/m/house.dae"},
+        {"models/house.dae", "", true, "models/house.dae"},
+        {"file:///m/a%20b.dae", "file", true, "/m/a b.dae"},
+        {"FILE://localhost/m/x.zub", "file", true, "/m/x.zub"},
+        {"file:/m/x.zub", "file", true, "/m/x.zub"},
+        {"file://server/share/x.zub", "file", true, ""},
+        {"http://h/m.dae", "http", false, ""},
+        {"HTTPS://h/m.dae", "https", false, ""},
+        {"c:/models/x.dae", "c", false, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Fetcher::Scheme(c.url), c.scheme) << c.url;
+        EXPECT_EQ(Fetcher::IsLocal(c.url), c.local) << c.url;
+        EXPECT_EQ(Fetcher::LocalPath(c.url), c.path) << c.url;
+    }
+}
+
+TEST(FetcherUrlTest, SplitArchivePath)
+{
+    struct Case {
+        const char* path;
+        bool split;
+        const char* archive;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {"/Models/Town.KMZ\\doc\\house.dae", true, "/Models/Town.KMZ", "doc/house.dae"},
+        {"/m/a.kmz/b.kmz/c.dae", true, "/m/a.kmz", "b.kmz/c.dae"},
+        {"/m/a.kmz", false, "", ""},
+        {"/m/a.kmzx/b.dae", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        QString archive = "x", entry = "x";
+        EXPECT_EQ(Fetcher::SplitArchivePath(c.path, archive, entry), c.split) << c.path;
+        EXPECT_EQ(archive, c.archive) << c.path;
+        EXPECT_EQ(entry, c.entry) << c.path;
+        EXPECT_EQ(archive.isNull() && entry.isNull(), !c.split) << c.path << ": no split gives null strings";
+    }
+}
+
+class FetcherFilesTest : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.filePath(name); }
+};
+
+TEST_F(FetcherFilesTest, LocalFilesAndTheirFailures)
+{
+    const QByteArray bytes("ZUB\x1a payload with a \0 inside", 27);
+    writeFile(path("model.zub"), bytes);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.dae"));
+    struct Case {
+        QString url;
+        qint64 maxBytes;
+        int error;
+    };
+    const Case cases[] = {
+        {path("model.zub"), 0, Fetcher::kNone},
+        {"file://" + path("model.zub"), 0, Fetcher::kNone},
+        {"file://localhost" + path("model.zub"), 27, Fetcher::kNone},
+        {path("model.zub"), 26, Fetcher::kTooLarge},
+        {path("missing.zub"), 0, Fetcher::kNotFound},
+        {path("folder.dae"), 0, Fetcher::kNotFound},
+        {"file://elsewhere" + path("model.zub"), 0, Fetcher::kBadUrl},
+        {"ftp://h/model.zub", 0, Fetcher::kBadUrl},
+        {"", 0, Fetcher::kBadUrl},
+    };
+    for (const Case& c : cases) {
+        RefPtr<Fetcher> f = fetchAndWait(c.url, c.maxBytes);
+        ASSERT_TRUE(f) << "no callback for " << c.url.toStdString();
+        EXPECT_EQ(f->getState(), Fetcher::kFinished) << c.url.toStdString();
+        EXPECT_EQ(f->getError(), c.error) << c.url.toStdString();
+        const QByteArray expected = c.error == Fetcher::kNone ? bytes : QByteArray();
+        EXPECT_EQ(QByteArray(f->getBytes(), f->getSize()), expected) << c.url.toStdString();
+    }
+}
+
+TEST_F(FetcherFilesTest, ArchiveEntriesAreLookedUpNeverTurnedIntoPaths)
+{
+    const QByteArray dae("<COLLADA/>"), big(4096, 'x');
+    ASSERT_TRUE(writeZip(path("Town.kmz"), {{"doc/house.dae", dae}, {"big.bin", big}}));
+    writeFile(path("outside.txt"), "secret");
+    writeFile(path("damaged.kmz"), "PK\x03\x04 not really an archive");
+    struct Case {
+        QString url;
+        qint64 maxBytes;
+        int error;
+    };
+    const Case cases[] = {
+        {path("Town.kmz") + "/doc/house.dae", 0, Fetcher::kNone},
+        {path("Town.kmz") + "\\doc\\house.dae", 0, Fetcher::kNone},
+        {path("Town.kmz") + "/doc/../outside.txt", 0, Fetcher::kNotFound},
+        {path("Town.kmz") + "/../outside.txt", 0, Fetcher::kNotFound},
+        {path("Town.kmz") + "/DOC/house.dae", 0, Fetcher::kNotFound},
+        {path("Town.kmz") + "/", 0, Fetcher::kNotFound},
+        {path("Town.kmz") + "/big.bin", 4095, Fetcher::kTooLarge},
+        {path("Missing.kmz") + "/doc/house.dae", 0, Fetcher::kNotFound},
+        {path("damaged.kmz") + "/doc/house.dae", 0, Fetcher::kReadFailed},
+    };
+    for (const Case& c : cases) {
+        RefPtr<Fetcher> f = fetchAndWait(c.url, c.maxBytes);
+        ASSERT_TRUE(f) << "no callback for " << c.url.toStdString();
+        EXPECT_EQ(f->getError(), c.error) << c.url.toStdString();
+        const QByteArray expected = c.error == Fetcher::kNone ? dae : QByteArray();
+        EXPECT_EQ(QByteArray(f->getBytes(), f->getSize()), expected) << c.url.toStdString();
+    }
+}
+
+class FetcherWebTableTest : public testing::Test {
+protected:
+    void SetUp() override { Fetcher::setWebTable(web); }
+    void TearDown() override { Fetcher::setWebTable(nullptr); }
+    std::shared_ptr<WebTable> web = std::make_shared<WebTable>();
+};
+
+TEST_F(FetcherWebTableTest, RepliesFailuresAndTheCallbackThread)
+{
+    web->setBytes("http://h/m.dae", "<COLLADA/>");
+    web->set("https://h/broken.dae", {QByteArray(), 0, Fetcher::kNetwork, false});
+    Started ok = startFetch("http://h/m.dae");
+    ASSERT_TRUE(ok.completion->waitMs(kCallbackWaitMs));
+    EXPECT_EQ(ok.fetcher->getError(), Fetcher::kNone);
+    EXPECT_EQ(QByteArray(ok.fetcher->getBytes(), ok.fetcher->getSize()), "<COLLADA/>");
+    EXPECT_TRUE(ok.completion->onOtherThread) << "the callback runs on the fetch's own thread";
+    EXPECT_EQ(fetchAndWait("https://h/broken.dae")->getError(), Fetcher::kNetwork);
+    EXPECT_EQ(fetchAndWait("http://h/unknown.dae")->getError(), Fetcher::kNotFound);
+    EXPECT_EQ(web->requestCount("http://h/m.dae"), 1);
+}
+
+TEST_F(FetcherWebTableTest, CancelEndsADelayedReplyAndTheCallbackStillComesOnce)
+{
+    web->setBytes("http://h/slow.dae", "late", 60000);
+    Started s = startFetch("http://h/slow.dae");
+    EXPECT_FALSE(s.completion->waitMs(50));
+    const auto before = std::chrono::steady_clock::now();
+    s.fetcher->cancel();
+    ASSERT_TRUE(s.completion->waitMs(kCallbackWaitMs));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    EXPECT_EQ(s.fetcher->getState(), Fetcher::kCanceled);
+    EXPECT_EQ(s.fetcher->getError(), Fetcher::kStopped);
+    EXPECT_EQ(s.fetcher->getBytes(), nullptr);
+    EXPECT_FALSE(s.completion->waitMs(50));
+    EXPECT_EQ(s.completion->calls, 1);
+}
+
+TEST_F(FetcherWebTableTest, SilentReplyNeverCallsBackAndReleasesItsArgumentWithTheFetcher)
+{
+    WebTable::Reply silent;
+    silent.silent = true;
+    web->set("http://h/never.dae", silent);
+    Started s = startFetch("http://h/never.dae");
+    s.fetcher->cancel();
+    EXPECT_FALSE(s.completion->waitMs(200));
+    EXPECT_EQ(s.fetcher->getState(), Fetcher::kPending);
+    // The fetch thread has let go of the fetcher: ours is the last reference
+    // besides the completion's own.
+    for (int i = 0; i < 100 && s.fetcher->refCount() > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(s.fetcher->refCount(), 1);
+    EXPECT_EQ(s.completion->refCount(), 2) << "held by the test and by the fetcher";
+    s.fetcher.reset();
+    EXPECT_EQ(s.completion->refCount(), 1);
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+// Web fetches through libcurl against a small HTTP server on the loopback interface.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+
+#include "fetch_wait.h"
+
+using namespace nuvra;
+using namespace nuvra::net;
+using namespace nuvra::net::fixtures;
+
+namespace {
+
+// Answers each connection with the reply the handler gives for the request
+// line; an empty reply holds the connection open until the server stops.
+class LoopbackServer {
+public:
+    using Handler = std::function<std::string(const std::string& requestLine)>;
+
+    explicit LoopbackServer(Handler handler) : handler(std::move(handler))
+    {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(listener, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(listener, 4) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port = ntohs(a.sin_port);
+        worker = std::thread([this] { serve(); });
+    }
+    ~LoopbackServer()
+    {
+        stopping = true;
+        shutdown(listener, SHUT_RDWR);
+        close(listener);
+        if (worker.joinable()) worker.join();
+    }
+
+    QString url(const char* path) const { return QString("http://127.0.0.1:%1%2").arg(port).arg(path); }
+    int port = 0;
+
+private:
+    void serve()
+    {
+        for (;;) {
+            const int c = accept(listener, nullptr, nullptr);
+            if (c < 0) return;
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = recv(c, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                request.append(buffer, size_t(n));
+            }
+            const std::string reply = handler(request.substr(0, request.find("\r\n")));
+            if (reply.empty()) {
+                while (!stopping) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            } else {
+                send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+            }
+            close(c);
+        }
+    }
+
+    Handler handler;
+    int listener = -1;
+    std::atomic<bool> stopping{false};
+    std::thread worker;
+};
+
+std::string ok(const std::string& body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+std::string route(const std::string& requestLine)
+{
+    if (requestLine.find(" /model.dae ") != std::string::npos) return ok("<COLLADA>\n</COLLADA>");
+    if (requestLine.find(" /big.zub ") != std::string::npos) return ok(std::string(100000, 'z'));
+    if (requestLine.find(" /a%20b.dae ") != std::string::npos) return ok("spaced");
+    if (requestLine.find(" /stall ") != std::string::npos) return std::string();
+    return "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
+TEST(FetcherWebTest, ServerRepliesAndFailures)
+{
+    LoopbackServer server(&route);
+    ASSERT_NE(server.port, 0);
+    struct Case {
+        const char* path;
+        qint64 maxBytes;
+        int error;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"/model.dae", 0, Fetcher::kNone, "<COLLADA>\n</COLLADA>"},
+        {"/a b.dae", 0, Fetcher::kNone, "spaced"},
+        {"/big.zub", 99999, Fetcher::kTooLarge, ""},
+        {"/missing.dae", 0, Fetcher::kNotFound, ""},
+    };
+    for (const Case& c : cases) {
+        RefPtr<Fetcher> f = fetchAndWait(server.url(c.path), c.maxBytes);
+        ASSERT_TRUE(f) << c.path;
+        EXPECT_EQ(f->getError(), c.error) << c.path;
+        EXPECT_EQ(std::string(f->getBytes() ? f->getBytes() : "", f->getSize()), c.body) << c.path;
+    }
+}
+
+TEST(FetcherWebTest, ServerThatNeverAnswersTimesOutOrIsCanceled)
+{
+    LoopbackServer server(&route);
+    ASSERT_NE(server.port, 0);
+    RefPtr<Fetcher> timedOut = fetchAndWait(server.url("/stall"), 0, 300);
+    ASSERT_TRUE(timedOut);
+    EXPECT_EQ(timedOut->getError(), Fetcher::kTimeout);
+
+    Started s = startFetch(server.url("/stall"));
+    EXPECT_FALSE(s.completion->waitMs(200));
+    const auto before = std::chrono::steady_clock::now();
+    s.fetcher->cancel();
+    ASSERT_TRUE(s.completion->waitMs(kCallbackWaitMs));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(2500));
+    EXPECT_EQ(s.fetcher->getState(), Fetcher::kCanceled);
+}
+
+} // namespace
