@@ -26,7 +26,7 @@ namespace {
 // register function are classes the library does not carry yet; they are
 // skipped.
 const zuSgRegistration kRegistrationOrder[] = {
-    ZUSG_PENDING(zuVertexArrayHelper),
+    ZUSG_CLASS_ENTRY(zuVertexArrayHelper),
     ZUSG_CLASS_ENTRY(zuUserInfo),
     ZUSG_CLASS_ENTRY(zuTraversal),
     ZUSG_PENDING(zuTransientShaderData),
