@@ -29,7 +29,6 @@ struct Triangle {
     int neighbour[3];
     // Links of the bin the triangle waits in.
     int previous, next;
-    uint32_t vertex[3];
     // Neighbours when last counted; the bin it waits in.
     int neighbourCount;
     // Neither degenerate nor used yet.
@@ -50,7 +49,9 @@ struct Strips {
 
 class Stripper {
 public:
-    explicit Stripper(const std::vector<uint32_t>& corners) { makeRecords(corners); }
+    // `corners` holds three vertex numbers a triangle and outlives the
+    // stripper.
+    Stripper(const uint32_t* corners, size_t triangles) : _corners(corners) { makeRecords(triangles); }
 
     Strips run()
     {
@@ -61,6 +62,7 @@ public:
     }
 
 private:
+    const uint32_t* _corners;
     std::vector<Triangle> _t;
     // Triangles of each vertex, in triangle order: _uses[_useStart[v]] ...
     std::vector<int> _useStart, _uses;
@@ -70,22 +72,23 @@ private:
     // Triangles of every strip one after another, and where each strip ends.
     std::vector<int> _stripTriangles, _stripEnds;
 
-    void makeRecords(const std::vector<uint32_t>& corners)
+    const uint32_t* vertexOf(int t) const { return _corners + 3 * size_t(t); }
+
+    void makeRecords(size_t n)
     {
-        const size_t n = corners.size() / 3;
         // Vertex records reach the largest vertex number in use.
-        const uint32_t vertices = corners.empty() ? 0 : *std::max_element(corners.begin(), corners.end()) + 1;
+        const uint32_t vertices = n ? *std::max_element(_corners, _corners + 3 * n) + 1 : 0;
         _t.resize(n);
         _useStart.assign(size_t(vertices) + 1, 0);
         _liveUses.assign(vertices, 0);
         for (size_t t = 0; t < n; ++t) {
-            Triangle& tri = _t[t];
-            const uint32_t a = corners[3 * t], b = corners[3 * t + 1], c = corners[3 * t + 2];
-            tri = {{kNone, kNone, kNone}, kNone, kNone, {a, b, c}, 0, a != b && b != c && a != c};
-            if (!tri.live) continue;
-            for (uint32_t v : tri.vertex) {
-                ++_useStart[v + 1];
-                ++_liveUses[v];
+            const uint32_t* v = vertexOf(int(t));
+            const bool live = v[0] != v[1] && v[1] != v[2] && v[0] != v[2];
+            _t[t] = {{kNone, kNone, kNone}, kNone, kNone, 0, live};
+            if (!live) continue;
+            for (int k = 0; k < 3; ++k) {
+                ++_useStart[v[k] + 1];
+                ++_liveUses[v[k]];
             }
         }
         for (size_t v = 0; v < vertices; ++v) _useStart[v + 1] += _useStart[v];
@@ -93,7 +96,7 @@ private:
         std::vector<int> fill(_useStart.begin(), _useStart.end() - 1);
         for (size_t t = 0; t < n; ++t)
             if (_t[t].live)
-                for (uint32_t v : _t[t].vertex) _uses[size_t(fill[v]++)] = int(t);
+                for (int k = 0; k < 3; ++k) _uses[size_t(fill[vertexOf(int(t))[k]]++)] = int(t);
     }
 
     // Each edge a -> b of a live triangle meets the first live triangle of
@@ -102,15 +105,16 @@ private:
     {
         for (int t = 0; t < int(_t.size()); ++t) {
             if (!_t[size_t(t)].live) continue;
+            const uint32_t* v = vertexOf(t);
             for (int e = 0; e < 3; ++e) {
                 Triangle& tri = _t[size_t(t)];
                 if (tri.neighbour[e] != kNone) continue;
-                const uint32_t a = tri.vertex[e], b = tri.vertex[nextCorner(e)];
+                const uint32_t a = v[e], b = v[nextCorner(e)];
                 for (int u = _useStart[a]; u < _useStart[a + 1]; ++u) {
                     const int h = _uses[size_t(u)];
                     Triangle& other = _t[size_t(h)];
                     if (h == t || !other.live) continue;
-                    const int k = matchingFreeEdge(other, b, a);
+                    const int k = freeEdge(h, b, a);
                     if (k == kNone) continue;
                     tri.neighbour[e] = h;
                     other.neighbour[k] = t;
@@ -122,11 +126,12 @@ private:
         }
     }
 
-    static int matchingFreeEdge(const Triangle& tri, uint32_t from, uint32_t to)
+    // The edge of triangle t from vertex `from` to `to` without neighbour.
+    int freeEdge(int t, uint32_t from, uint32_t to) const
     {
+        const uint32_t* v = vertexOf(t);
         for (int k = 0; k < 3; ++k)
-            if (tri.neighbour[k] == kNone && tri.vertex[k] == from && tri.vertex[nextCorner(k)] == to)
-                return k;
+            if (_t[size_t(t)].neighbour[k] == kNone && v[k] == from && v[nextCorner(k)] == to) return k;
         return kNone;
     }
 
@@ -171,21 +176,23 @@ private:
         return kNone;
     }
 
-    // The step costs of leaving `c` (entered from `previous` across edge
-    // i) through each edge: vertex weights, neighbour weights and the swap
-    // penalty of exits other than the natural one. All zero at a strip's
-    // start.
+    // The step costs of leaving triangle c (entered from `previous` across
+    // edge i) through each edge: vertex weights, neighbour weights and the
+    // swap penalty of exits other than the natural one. All zero at a
+    // strip's start.
     struct ExitCosts {
         int weight[3] = {0, 0, 0};
         int penalty[3] = {0, 0, 0};
     };
-    ExitCosts exitCosts(const Triangle& c, int previous, int swapMark, int length) const
+    ExitCosts exitCosts(int c, int previous, int swapMark, int length) const
     {
         ExitCosts costs;
         if (previous == kNone) return costs;
-        const int i = c.edgeTo(previous), j1 = nextCorner(i), j2 = prevCorner(i);
-        const int ui = _liveUses[c.vertex[i]], uj1 = _liveUses[c.vertex[j1]];
-        const int across = c.neighbour[j1];
+        const Triangle& tri = _t[size_t(c)];
+        const uint32_t* v = vertexOf(c);
+        const int i = tri.edgeTo(previous), j1 = nextCorner(i), j2 = prevCorner(i);
+        const int ui = _liveUses[v[i]], uj1 = _liveUses[v[j1]];
+        const int across = tri.neighbour[j1];
         costs.weight[j1] = 1 + (ui <= uj1 ? 1 : 0);
         costs.weight[j2] =
             (ui >= uj1 ? 1 : 0) + (across != kNone && _t[size_t(across)].neighbourCount > 0 ? 1 : 0);
@@ -196,6 +203,7 @@ private:
 
     void buildStrips()
     {
+        _stripTriangles.reserve(_t.size());
         int previous = kNone, next = kNone, length = 0, swapMark = 0;
         for (;;) {
             if (next == kNone) {
@@ -210,7 +218,7 @@ private:
             takeFromBin(c);
             tri.live = false;
             tri.neighbourCount = 0;
-            const ExitCosts costs = exitCosts(tri, previous, swapMark, length);
+            const ExitCosts costs = exitCosts(c, previous, swapMark, length);
             float best = kNoCandidateCost;
             int choice = kNone, choiceSwap = 0;
             for (int e = 0; e < 3; ++e) {
@@ -233,7 +241,7 @@ private:
             }
             _stripTriangles.push_back(c);
             ++length;
-            for (uint32_t v : tri.vertex) --_liveUses[v];
+            for (int k = 0; k < 3; ++k) --_liveUses[vertexOf(c)[k]];
             if (choice != kNone) {
                 previous = c;
                 next = choice;
@@ -248,38 +256,42 @@ private:
     // The indices of one strip of triangles s[0] ... s[n - 1].
     void writeStrip(const int* s, int n, std::vector<uint32_t>& out) const
     {
-        const Triangle& first = _t[size_t(s[0])];
+        const uint32_t* first = vertexOf(s[0]);
         if (n == 1) {
-            out.insert(out.end(), first.vertex, first.vertex + 3);
+            out.insert(out.end(), first, first + 3);
             return;
         }
-        const int j = first.edgeTo(s[1]);
-        out.insert(out.end(), {first.vertex[prevCorner(j)], first.vertex[j], first.vertex[nextCorner(j)]});
+        const int j = _t[size_t(s[0])].edgeTo(s[1]);
+        out.insert(out.end(), {first[prevCorner(j)], first[j], first[nextCorner(j)]});
         bool swapped = false;
         int position = 1;
         for (int k = 1; k + 1 < n; ++k) {
             const Triangle& h = _t[size_t(s[k])];
+            const uint32_t* v = vertexOf(s[k]);
             const int l = h.edgeTo(s[k - 1]);
             const bool odd = position % 2 == 1;
             if (h.neighbour[nextCorner(l)] == s[k + 1]) {
                 if (odd != swapped) {
-                    out.push_back(h.vertex[nextCorner(l)]);
+                    out.push_back(v[nextCorner(l)]);
                     swapped = !swapped;
                 }
             } else if (odd == swapped) {
-                out.push_back(h.vertex[l]);
+                out.push_back(v[l]);
                 swapped = !swapped;
             }
-            out.push_back(h.vertex[prevCorner(l)]);
+            out.push_back(v[prevCorner(l)]);
             ++position;
         }
-        const Triangle& last = _t[size_t(s[n - 1])];
-        out.push_back(last.vertex[prevCorner(last.edgeTo(s[n - 2]))]);
+        const int m = _t[size_t(s[n - 1])].edgeTo(s[n - 2]);
+        out.push_back(vertexOf(s[n - 1])[prevCorner(m)]);
     }
 
     Strips writeStrips() const
     {
         Strips strips;
+        // A strip of k triangles takes k + 2 indices and one per swap.
+        strips.indices.reserve(_stripTriangles.size() + 3 * _stripEnds.size());
+        strips.lengths.reserve(_stripEnds.size());
         int begin = 0;
         for (int end : _stripEnds) {
             const size_t before = strips.indices.size();
@@ -306,23 +318,28 @@ void zuVertexArrayHelper::strip(zuGeometryAttr* triangles, zuSmartPointer<zuGeom
         result = triangles;
         return;
     }
-    const IndexReader indices(triangles->getIndexArray());
-    std::vector<uint32_t> corners(size_t(3) * size_t(triangles->getPrimitiveCount()));
-    forEachTriangle(triangles, [&, t = size_t(0)](int64_t a, int64_t b, int64_t c) mutable {
-        corners[t++] = indices[a];
-        corners[t++] = indices[b];
-        corners[t++] = indices[c];
-    });
-    const Strips strips = Stripper(corners).run();
+    // A 32-bit list is read in place; other index arrays are copied out.
+    const zuIndexArray* ia = triangles->getIndexArray();
+    const size_t count = size_t(triangles->getPrimitiveCount());
+    const int64_t start = triangles->getStartOffset();
+    std::vector<uint32_t> copied;
+    const uint32_t* corners = ia->getData32() ? ia->getData32() + start : nullptr;
+    if (!corners) {
+        const IndexReader indices(ia);
+        copied.resize(3 * count);
+        for (size_t i = 0; i < copied.size(); ++i) copied[i] = indices[start + int64_t(i)];
+        corners = copied.data();
+    }
+    const Strips strips = Stripper(corners, count).run();
 
     constexpr size_t kMostIndicesFor16Bit = 65534;
     zuSmartPointer<zuGeometryAttr> out =
         newGeometryAttr(getMemoryPool(), kTriangleStrip, int(strips.lengths.size()));
-    zuSmartPointer<zuIndexArray> ia =
+    zuSmartPointer<zuIndexArray> written =
         newIndexArray(getMemoryPool(), strips.indices, strips.indices.size() > kMostIndicesFor16Bit);
-    if (!out || !ia) return;
+    if (!out || !written) return;
     out->setPrimitiveLengths(newLengths(getMemoryPool(), strips.lengths));
-    out->setIndexArray(ia);
+    out->setIndexArray(written);
     out->setVertexArray(va);
     va->finish();
     result = out;

@@ -4,6 +4,7 @@
 // scope that collects warning reports.
 #pragma once
 
+#include "procedural_meshes.h"
 #include "sg_test.h"
 
 #include <algorithm>
@@ -83,43 +84,10 @@ inline std::vector<zuVec3f> numbered(int n)
     return p;
 }
 
-// A grid of w x h quads in the plane z = 0, two triangles a quad, vertex
-// (x, y) at number y (w + 1) + x; counter-clockwise seen from +z.
-struct Grid {
-    std::vector<zuVec3f> positions;
-    std::vector<uint32_t> corners;
-};
-inline Grid grid(int w, int h)
-{
-    Grid g;
-    for (int y = 0; y <= h; ++y)
-        for (int x = 0; x <= w; ++x) g.positions.emplace_back(float(x), float(y), 0.0f);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t a = uint32_t(y * (w + 1) + x), b = a + 1, c = a + uint32_t(w) + 1, d = c + 1;
-            g.corners.insert(g.corners.end(), {a, b, d, a, d, c});
-        }
-    return g;
-}
-
-// The unit cube as 12 triangles over 8 shared corners, faces outwards.
-inline Grid cube()
-{
-    Grid g;
-    for (int i = 0; i < 8; ++i)
-        g.positions.emplace_back(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1));
-    g.corners = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
-                 2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
-    return g;
-}
-
-// The corners of `corners` written out one vertex per corner.
-inline std::vector<zuVec3f> writtenOut(const Grid& g)
-{
-    std::vector<zuVec3f> out;
-    for (uint32_t c : g.corners) out.push_back(g.positions[c]);
-    return out;
-}
+using Grid = meshes::Mesh;
+using meshes::cube;
+using meshes::grid;
+using meshes::writtenOut;
 
 inline std::vector<int> lengthsOf(const zuGeometryAttr* g)
 {
