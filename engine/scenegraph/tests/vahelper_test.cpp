@@ -20,6 +20,72 @@ TEST(VertexArrayHelper, IsARegisteredToolObject)
     EXPECT_NE(zuVertexArrayHelper::dynamicCast(made.get()), nullptr);
 }
 
+// A helper that counts the steps other operations take through it.
+class CountingHelper : public zuVertexArrayHelper {
+    ZU_DECLARE_CLASS(CountingHelper)
+public:
+    static inline std::map<std::string, int> calls;
+    void copyVertex(const zuVertexArray* s, zuVertexArray* d, int si, int di, uint32_t f) override
+    {
+        ++calls["copyVertex"];
+        zuVertexArrayHelper::copyVertex(s, d, si, di, f);
+    }
+    void copyPrimitives(zuGeometryAttr* s, zuGeometryAttr* d, const zuIntList* l) override
+    {
+        ++calls["copyPrimitives"];
+        zuVertexArrayHelper::copyPrimitives(s, d, l);
+    }
+    void copyStripsToTriangle(zuGeometryAttr* s, zuGeometryAttr* t, const zuIntList* l) override
+    {
+        ++calls["copyStripsToTriangle"];
+        zuVertexArrayHelper::copyStripsToTriangle(s, t, l);
+    }
+    void deleteStrips(zuGeometryAttr* s, const zuIntList* l) override
+    {
+        ++calls["deleteStrips"];
+        zuVertexArrayHelper::deleteStrips(s, l);
+    }
+    void reindexTriangles(const zuVertexArray* s, zuSmartPointer<zuVertexArray>& v,
+                          zuSmartPointer<zuIndexArray>& i) override
+    {
+        ++calls["reindexTriangles"];
+        zuVertexArrayHelper::reindexTriangles(s, v, i);
+    }
+    void interpolateVertex(const zuVertexArray* s, zuVertexArray* d, int a, int b, int c, float t,
+                           uint32_t f) override
+    {
+        ++calls["interpolateVertex"];
+        zuVertexArrayHelper::interpolateVertex(s, d, a, b, c, t, f);
+    }
+};
+ZU_CLASS(CountingHelper, zuVertexArrayHelper, ZU_CONCRETE)
+
+TEST(VertexArrayHelper, OperationsTakeTheirStepsThroughTheVirtualSlots)
+{
+    auto h = make<CountingHelper>();
+    auto& calls = CountingHelper::calls;
+    calls.clear();
+    auto triangles = drawable(3, numbered(3), 1);
+    h->appendTriangle(triangles, 1);
+    h->splitTriangle(triangles, 0, 0.5f, 0.5f, 0.5f);
+    auto geometry = make<zuGeometry>();
+    geometry->addGeometryAttr(drawable(4, numbered(4), 0, {4}));
+    h->unStripGeometry(geometry);
+    h->reindex(geometry);
+    h->extractEdges(drawable(3, numbered(3), 1), 0, -1);
+    const std::map<std::string, int> expected = {
+        {"copyPrimitives", 1},
+        {"interpolateVertex", 3},
+        {"copyStripsToTriangle", 1},
+        {"deleteStrips", 1},
+        {"reindexTriangles", 2},
+        // appendTriangle's 6, splitTriangle's 3 others and 9 corners,
+        // unstripping's 6 triangle corners and 0 strip vertices left.
+        {"copyVertex", 6 + 3 + 9 + 6},
+    };
+    EXPECT_EQ(calls, expected);
+}
+
 // ---- vertices -----------------------------------------------------------------------------
 
 TEST(VertexArrayHelperVertices, InterpolationBlendsEachComponentAndKeepsTheOthers)
