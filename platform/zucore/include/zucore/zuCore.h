@@ -16,10 +16,11 @@
 //   persistent field table). Registration is idempotent and registers the
 //   parent, the referenced classes and list elements with the class.
 //   Class-registration callbacks see every class, earlier and later ones.
-// - Field tables: one meta field per member, kinds of zuFieldKind, handles
-//   k_<name>, defaults, referenced classes, enum getters, run-time fields,
-//   created and non-counting references. They drive reset, copy (shallow,
-//   deep with sharing kept), alike tests, text settings and ZUB files.
+// - Field tables (entries written with zuFieldSpec.h): one meta field per
+//   member, kinds of zuFieldKind, handles k_<name>, defaults, referenced
+//   classes, enum getters, run-time fields, created and non-counting
+//   references. They drive reset, copy (shallow, deep with sharing kept),
+//   alike tests, text settings and ZUB files.
 // - Lists (zuLists.h): object lists (counted or not), data lists, typed
 //   views, stacks, name map. Strings (zuString.h): interned zuStringRef and
 //   zuStringObj with path helpers.

@@ -12,6 +12,34 @@ namespace Qel::Core {
 // ---- object lists ----------------------------------------------------------------------
 
 namespace {
+// Hands every object a container holds to fn: a list's elements, a map's
+// values (the references of their file content).
+template <class Container, zuObject* (Container::*ObjectAt)(int) const>
+void containerReferences(zuObject* o, zuReferenceFn fn, void* data)
+{
+    auto* c = static_cast<Container*>(o);
+    for (int i = 0; i < c->getCount(); ++i) fn((c->*ObjectAt)(i), data);
+}
+
+// Binary search over `count` entries in ascending order, compareAt(i)
+// comparing entry i with the key: the index of an equal entry, or
+// -(insertion point)-1.
+template <class CompareAt> int binarySearch(int count, CompareAt compareAt)
+{
+    int lo = 0, hi = count;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        int c = compareAt(mid);
+        if (c < 0)
+            lo = mid + 1;
+        else if (c > 0)
+            hi = mid;
+        else
+            return mid;
+    }
+    return -lo - 1;
+}
+
 int grownCapacity(int need, int current)
 {
     long long c = current < 4 ? 4 : current;
@@ -172,18 +200,7 @@ void zuObjectListBase::concatenate(const zuObjectListBase* other)
 
 int zuObjectListBase::sortedFind(const zuObject* o, zuObjectCompareFn cmp) const
 {
-    int lo = 0, hi = _count;
-    while (lo < hi) {
-        int mid = lo + (hi - lo) / 2;
-        int c = cmp(_data[mid], o);
-        if (c < 0)
-            lo = mid + 1;
-        else if (c > 0)
-            hi = mid;
-        else
-            return mid;
-    }
-    return -lo - 1;
+    return binarySearch(_count, [&](int i) { return cmp(_data[i], o); });
 }
 
 int zuObjectListBase::sortedAdd(zuObject* o, zuObjectCompareFn cmp)
@@ -348,12 +365,8 @@ bool readObjectList(zuObject* o, zuContentReader& r)
     }
     return true;
 }
-void objectListReferences(zuObject* o, zuReferenceFn fn, void* data)
-{
-    auto* l = static_cast<zuObjectListBase*>(o);
-    for (int i = 0; i < l->getCount(); ++i) fn(l->get(i), data);
-}
-const zuContentHandler kObjectListContent{&writeObjectList, &readObjectList, &objectListReferences};
+const zuContentHandler kObjectListContent{&writeObjectList, &readObjectList,
+                                          &containerReferences<zuObjectListBase, &zuObjectListBase::get>};
 } // namespace
 
 void zuObjectList::zezRegisterUser() { zuSetContentHandler(_Meta, &kObjectListContent); }
@@ -461,18 +474,7 @@ int zuDataList::findElement(const void* e) const
 int zuDataList::sortedFindElement(const void* e, zuDataCompareFn cmp) const
 {
     size_t es = getElementSize();
-    int lo = 0, hi = _count;
-    while (lo < hi) {
-        int mid = lo + (hi - lo) / 2;
-        int c = cmp(static_cast<char*>(_data) + size_t(mid) * es, e);
-        if (c < 0)
-            lo = mid + 1;
-        else if (c > 0)
-            hi = mid;
-        else
-            return mid;
-    }
-    return -lo - 1;
+    return binarySearch(_count, [&](int i) { return cmp(static_cast<char*>(_data) + size_t(i) * es, e); });
 }
 
 int zuDataList::sortedInsertElement(const void* e, zuDataCompareFn cmp)
@@ -780,12 +782,8 @@ bool readMap(zuObject* o, zuContentReader& r)
     }
     return true;
 }
-void mapReferences(zuObject* o, zuReferenceFn fn, void* data)
-{
-    auto* m = static_cast<zuObjectStringMap*>(o);
-    for (int i = 0; i < m->getCount(); ++i) fn(m->getObject(i), data);
-}
-const zuContentHandler kMapContent{&writeMap, &readMap, &mapReferences};
+const zuContentHandler kMapContent{&writeMap, &readMap,
+                                   &containerReferences<zuObjectStringMap, &zuObjectStringMap::getObject>};
 } // namespace
 
 void zuObjectStringMap::zezRegisterUser() { zuSetContentHandler(_Meta, &kMapContent); }

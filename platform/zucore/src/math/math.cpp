@@ -8,7 +8,16 @@ namespace Qel::Math {
 
 namespace {
 constexpr float kTiny = 1e-30f;
+
+// Divides the four components by the length when the length is above
+// kTiny (vectors and quaternions alike); answers the length.
+template <class Four> float divideByLength(Four& v)
+{
+    float l = v.length();
+    if (l > kTiny) v.set(v.x / l, v.y / l, v.z / l, v.w / l);
+    return l;
 }
+} // namespace
 
 float zuArcCos(float c) { return std::acos(std::clamp(c, -1.0f, 1.0f)); }
 
@@ -51,17 +60,7 @@ bool zuVec3f::equals(const zuVec3f& o, float tol) const
 zuVec3f zuVec3f::transformPoint(const zuMatrix44f& m) const { return m.transformPoint(*this); }
 zuVec3f zuVec3f::transformVector(const zuMatrix44f& m) const { return m.transformVector(*this); }
 
-float zuVec4f::normalize()
-{
-    float l = length();
-    if (l > kTiny) {
-        x /= l;
-        y /= l;
-        z /= l;
-        w /= l;
-    }
-    return l;
-}
+float zuVec4f::normalize() { return divideByLength(*this); }
 
 void zuVec4f::lerp(float t, const zuVec4f& a, const zuVec4f& b) { *this = a + (b - a) * t; }
 zuVec4f zuVec4f::transform(const zuMatrix44f& m) const { return m.transform(*this); }
@@ -89,14 +88,8 @@ uint32_t zuVec4f::packColor(int space) const
 
 float zuQuaternionf::normalize()
 {
-    float l = length();
-    if (l > kTiny) {
-        x /= l;
-        y /= l;
-        z /= l;
-        w /= l;
-    } else
-        makeIdentity();
+    float l = divideByLength(*this);
+    if (l <= kTiny) makeIdentity();
     return l;
 }
 

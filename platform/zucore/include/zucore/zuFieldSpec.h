@@ -1,0 +1,219 @@
+// Field specifications: the entries of a ZU_CLASS field table. ZU_FIELD(name)
+// describes member _name with handle k_name and checks at compile time that
+// the member's C++ type fits the handle's kind; the chained settings
+// (created(), runTime(), setDefault(...), setEnum(...), ...) adjust the
+// entry; ZU_RESTRICT narrows an inherited object reference. Included by
+// zuMetaObject.h, which declares the fields and classes these refer to.
+#pragma once
+
+#include <zucore/zuMetaObject.h>
+
+#include <cstddef>
+#include <cstring>
+#include <initializer_list>
+#include <type_traits>
+
+namespace Qel::Core {
+
+template <class T> struct zuIsSmartPointer : std::false_type {};
+template <class T> struct zuIsSmartPointer<zuSmartPointer<T>> : std::true_type {
+    using type = T;
+};
+template <class T> struct zuIsMemoryRef : std::false_type {};
+template <class T> struct zuIsMemoryRef<zuMemoryRef<T>> : std::true_type {
+    using type = T;
+};
+
+struct zuFieldSpec {
+    zuMetaFieldFactory factory = nullptr;
+    zuFieldKind kind = zuFieldKind::None;
+    const char* name = nullptr;
+    size_t offset = 0;
+    void* handle = nullptr;
+    int arrayCount = 1;
+    size_t elementSize = 1;
+    zuGetMetaFn refLazy = nullptr;
+    zuMetaEnumGetter enumGetter = nullptr;
+    uint32_t setFlags = 0, clearFlags = 0;
+    bool hasDefault = false;
+    unsigned char def[128] = {};
+    size_t defSize = 0;
+    const char* defString = nullptr;
+    zuMetaField::InvarianceFunction invarianceFn = nullptr;
+    zuMetaField::ChangeCallback changeCallback = nullptr;
+    bool restrictInherited = false; // narrows an inherited field (same name)
+
+    zuFieldSpec& created()
+    {
+        setFlags |= zuMetaField::kCreated;
+        return *this;
+    }
+    zuFieldSpec& runTime()
+    {
+        setFlags |= zuMetaField::kRunTime;
+        return *this;
+    }
+    zuFieldSpec& noRefCount()
+    {
+        setFlags |= zuMetaField::kNoRefCount;
+        return *this;
+    }
+    zuFieldSpec& setting2()
+    {
+        setFlags |= zuMetaField::kSetting2;
+        return *this;
+    }
+    zuFieldSpec& readOnly()
+    {
+        setFlags |= zuMetaField::kReadOnly;
+        return *this;
+    }
+    zuFieldSpec& setEnum(zuMetaEnumGetter g)
+    {
+        enumGetter = g;
+        return *this;
+    }
+    zuFieldSpec& invariance(zuMetaField::InvarianceFunction f)
+    {
+        invarianceFn = f;
+        return *this;
+    }
+    zuFieldSpec& onChange(zuMetaField::ChangeCallback f)
+    {
+        changeCallback = f;
+        return *this;
+    }
+    template <class T> zuFieldSpec& ref()
+    {
+        refLazy = &T::getClassTypeLazy;
+        return *this;
+    }
+    zuFieldSpec& setDefault(const char* text)
+    {
+        defString = text;
+        hasDefault = true;
+        return *this;
+    }
+    zuFieldSpec& setDefault(bool v) { return setDefaultValue(v); }
+    template <class V> zuFieldSpec& setDefault(const V& v)
+    {
+        if constexpr (std::is_arithmetic_v<V> || std::is_enum_v<V>) {
+            switch (kind) {
+            case zuFieldKind::Float: return setDefaultValue(float(v));
+            case zuFieldKind::Double: return setDefaultValue(double(v));
+            case zuFieldKind::Bool: return setDefaultValue(bool(v));
+            case zuFieldKind::Char:
+            case zuFieldKind::UnsignedChar: return setDefaultValue(uint8_t(v));
+            case zuFieldKind::Short:
+            case zuFieldKind::UnsignedShort: return setDefaultValue(uint16_t(v));
+            case zuFieldKind::Long:
+            case zuFieldKind::UnsignedLong: return setDefaultValue(int64_t(v));
+            default: return setDefaultValue(int32_t(v));
+            }
+        } else {
+            return setDefaultValue(v);
+        }
+    }
+    // Several elements (arrays, vectors, matrices): the values in order.
+    template <class E> zuFieldSpec& setDefaultElements(std::initializer_list<E> values)
+    {
+        size_t n = 0;
+        for (const E& e : values) {
+            if (n + sizeof(E) > sizeof(def)) break;
+            std::memcpy(def + n, &e, sizeof(E));
+            n += sizeof(E);
+        }
+        defSize = n;
+        hasDefault = true;
+        return *this;
+    }
+    template <class V> zuFieldSpec& setDefaultValue(const V& v)
+    {
+        static_assert(std::is_trivially_copyable_v<V> && sizeof(V) <= 128);
+        std::memcpy(def, &v, sizeof(V));
+        defSize = sizeof(V);
+        hasDefault = true;
+        return *this;
+    }
+
+    // Builds the field description of member `M` with handle type H, checking that the
+    // member's C++ type fits the handle's kind.
+    template <class H, class C, class M>
+    static zuFieldSpec make(H** handle, M C::*, const char* name, size_t offset)
+    {
+        zuFieldSpec s;
+        s.factory = &H::create;
+        s.kind = H::kKind;
+        s.name = name;
+        s.offset = offset;
+        s.handle = handle;
+        constexpr zuFieldKind K = H::kKind;
+        using V = typename H::ValueType;
+        if constexpr (K == zuFieldKind::ObjectRef) {
+            if constexpr (zuIsSmartPointer<M>::value) {
+                s.refLazy = &zuIsSmartPointer<M>::type::getClassTypeLazy;
+            } else {
+                static_assert(std::is_pointer_v<M> &&
+                                  std::is_base_of_v<zuObject, std::remove_cv_t<std::remove_pointer_t<M>>>,
+                              "an ObjectRef field is a zuSmartPointer<T> or a T* of an engine class");
+                s.refLazy = &std::remove_cv_t<std::remove_pointer_t<M>>::getClassTypeLazy;
+                s.setFlags |= zuMetaField::kNoRefCount;
+            }
+        } else if constexpr (K == zuFieldKind::ObjectRefArray) {
+            static_assert(std::is_array_v<M>, "an ObjectRefArray field is a fixed array");
+            using E = std::remove_extent_t<M>;
+            static_assert(zuIsSmartPointer<E>::value, "ObjectRefArray elements are zuSmartPointer<T>");
+            s.refLazy = &zuIsSmartPointer<E>::type::getClassTypeLazy;
+            s.arrayCount = int(std::extent_v<M>);
+        } else if constexpr (K == zuFieldKind::RawRef) {
+            static_assert(std::is_pointer_v<M> || std::is_member_function_pointer_v<M> ||
+                              sizeof(M) == sizeof(void*),
+                          "a RawRef field is pointer-sized");
+        } else if constexpr (K == zuFieldKind::MemoryRef) {
+            static_assert(zuIsMemoryRef<M>::value, "a MemoryRef field is a zuMemoryRef<T>");
+            s.elementSize = sizeof(typename zuIsMemoryRef<M>::type);
+        } else if constexpr (K == zuFieldKind::String) {
+            static_assert(std::is_same_v<M, zuStringRef>, "a String field is a zuStringRef");
+        } else if constexpr (K == zuFieldKind::FloatArray || K == zuFieldKind::UnsignedCharArray ||
+                             K == zuFieldKind::IntArray) {
+            static_assert(std::is_array_v<M> && sizeof(std::remove_extent_t<M>) == sizeof(V),
+                          "an array field is a fixed array of its element type");
+            s.arrayCount = int(std::extent_v<M>);
+        } else if constexpr (K == zuFieldKind::Enum) {
+            static_assert((std::is_enum_v<M> || std::is_integral_v<M>)&&sizeof(M) == 4,
+                          "an Enum field is 32 bits");
+        } else if constexpr (K == zuFieldKind::Bool) {
+            static_assert(sizeof(M) == 1 && (std::is_same_v<M, bool> || std::is_integral_v<M>),
+                          "a Bool field is a bool");
+        } else {
+            static_assert(sizeof(M) == sizeof(V) * H::kElements && std::is_trivially_copyable_v<M>,
+                          "the member's size does not fit the field kind");
+        }
+        return s;
+    }
+    // Narrows an inherited object-reference field to class T.
+    template <class T> static zuFieldSpec restrict(const char* name, void* handle)
+    {
+        zuFieldSpec s;
+        s.restrictInherited = true;
+        s.name = name;
+        s.handle = handle;
+        s.refLazy = &T::getClassTypeLazy;
+        return s;
+    }
+};
+
+// Runs the table algorithm (factory table, append, per-field settings,
+// names/handles/offsets, restrictions) on `meta`.
+void zuInitializeFieldTable(zuMetaObject* meta, const zuFieldSpec* specs, int count);
+
+} // namespace Qel::Core
+
+#define ZU_OFFSETOF(C, m) offsetof(C, m)
+
+// One field entry of ZU_CLASS: member _name, handle k_name.
+#define ZU_FIELD(name)                                                                                       \
+    ::Qel::Core::zuFieldSpec::make(&_zuX::k_##name, &_zuX::_##name, "_" #name, ZU_OFFSETOF(_zuX, _##name))
+// Narrows an inherited object reference to class T (the class declares its
+// own handle k_name for it).
+#define ZU_RESTRICT(name, T) ::Qel::Core::zuFieldSpec::restrict<T>("_" #name, &_zuX::k_##name)

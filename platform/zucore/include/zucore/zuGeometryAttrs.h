@@ -1,0 +1,175 @@
+// Geometry attributes (vertex and index arrays with their primitives, morphed
+// geometry), geometry sets, render lists and display lists.
+#pragma once
+
+#include <zucore/zuAttrBase.h>
+
+namespace Qel::Attrs {
+
+class zuGeometryAttr : public zuAttr {
+    ZU_DECLARE_CLASS(zuGeometryAttr)
+public:
+    int getPrimitiveType() const { return _primitiveType; }
+    int getPrimitiveCount() const { return _primitiveCount; }
+    int getStartOffset() const { return _startOffset; }
+    void setPrimitiveType(int t) { _primitiveType = t; }
+    void setPrimitiveCount(int n) { _primitiveCount = n; }
+    void setStartOffset(int o) { _startOffset = o; }
+    void setPrimitive(int type, int count, int offset = 0)
+    {
+        _primitiveType = type;
+        _primitiveCount = count;
+        _startOffset = offset;
+    }
+    Qel::Gfx::zuPrimLengthArray* getPrimitiveLengths() const { return _primitiveLengths; }
+    void setPrimitiveLengths(Qel::Gfx::zuPrimLengthArray* l) { _primitiveLengths = l; }
+
+    zuVertexArray* getVertexArray() const { return _vertexArray; }
+    void setVertexArray(zuVertexArray* va) { _vertexArray = va; }
+    zuIndexArray* getIndexArray() const { return _indexArray; }
+    void setIndexArray(zuIndexArray* ia) { _indexArray = ia; }
+    uint32_t getVertexFormat() const { return _vertexArray ? _vertexArray->getFormat() : 0; }
+    int getVertexCount() const { return _vertexArray ? _vertexArray->getVertexCount() : 0; }
+    // Makes the arrays when missing (from the attribute's pool) and lays them out.
+    bool configureVertexArray(uint32_t format, int count, int usage = 0);
+    bool configureIndexArray(int count, int type = zuIndexArray::k16Bit);
+
+    // Vertices the primitives use (one per index when indexed), from the start offset.
+    int getUsedVertexCount() const;
+    // The vertex number of used vertex k (through the index array).
+    int getUsedVertex(int k) const;
+    int getTriangleCount() const;
+    // Corners of triangle t as vertex numbers; false when t is out of range.
+    bool getTriangle(int t, int corners[3]) const;
+    // Extent of the used positions; false (min 1e20, max -1e20) when none.
+    bool getMinMax(zuVec3f& min, zuVec3f& max) const;
+    void getBoundingBox(Qel::Math::zuAABox* box) const;
+    // Positions as points, normals and tangent frames as directions (with
+    // the inverse transpose), normals normalised again.
+    void transformVertices(const zuMatrix44f& m);
+    // The nearest triangle the ray's segment meets (sides as zuRay::ISET_SIDES):
+    // triangle number or -1, with its distance.
+    int intersectRay(const Qel::Math::zuRay* ray, int sides, float* distance = nullptr) const;
+
+    void draw(zuVisualContext* vc) const override;
+
+    ZU_FIELD_HANDLE(Enum, primitiveType);
+    ZU_FIELD_HANDLE(Int, primitiveCount);
+    ZU_FIELD_HANDLE(Int, startOffset);
+    ZU_FIELD_HANDLE(ObjectRef, primitiveLengths);
+    ZU_FIELD_HANDLE(ObjectRef, vertexArray);
+    ZU_FIELD_HANDLE(ObjectRef, indexArray);
+
+protected:
+    int32_t _primitiveType;
+    int _primitiveCount;
+    int _startOffset;
+    Qel::Core::zuSmartPointer<Qel::Gfx::zuPrimLengthArray> _primitiveLengths;
+    Qel::Core::zuSmartPointer<zuVertexArray> _vertexArray;
+    Qel::Core::zuSmartPointer<zuIndexArray> _indexArray;
+};
+
+class zuGeometryAttr1_5 : public zuGeometryAttr {
+    ZU_DECLARE_CLASS(zuGeometryAttr1_5)
+};
+
+class zuGeometryAttr2 : public zuGeometryAttr {
+    ZU_DECLARE_CLASS(zuGeometryAttr2)
+public:
+    enum VertexDataKind {
+        kPositionData = 1,
+        kNormalData = 2,
+        kColorData = 3,
+        kTextureData = 4,
+        kBlendWeightData = 5,
+        kBlendIndexData = 6
+    };
+    // The component block of a kind (stride in bytes), null when absent.
+    void* getVertexData(int kind, int* stride = nullptr) const;
+};
+
+class zuMorphedGeometryAttr : public zuGeometryAttr {
+    ZU_DECLARE_CLASS(zuMorphedGeometryAttr)
+public:
+    // Targets hold positions (and normals) of the same count as the base.
+    void setBaseArray(zuVertexArray* base) { _baseArray = base; }
+    zuVertexArray* getBaseArray() const { return _baseArray; }
+    int appendMorphTarget(float weight, zuVertexArray* target);
+    int getMorphTargetCount() const { return _morphTargets->getCount(); }
+    void setMorphWeight(int i, float w)
+    {
+        if (i >= 0 && i < _morphWeights->getCount()) _morphWeights->set(i, w);
+    }
+    float getMorphWeight(int i) const
+    {
+        return (i >= 0 && i < _morphWeights->getCount()) ? _morphWeights->get(i) : 0.0f;
+    }
+    // The vertex array = base + sum of weight x (target - base) for
+    // positions and normals (normals normalised); false when a target does not fit.
+    bool update();
+    ZU_FIELD_HANDLE(ObjectRef, baseArray);
+    ZU_FIELD_HANDLE(ObjectRef, morphWeights);
+    ZU_FIELD_HANDLE(ObjectRef, morphTargets);
+
+protected:
+    Qel::Core::zuSmartPointer<zuVertexArray> _baseArray;
+    Qel::Core::zuSmartPointer<Qel::Core::zuFloatList> _morphWeights;  // created
+    Qel::Core::zuSmartPointer<Qel::Core::zuObjectList> _morphTargets; // created, vertex arrays
+};
+
+class zuParticleAttr : public zuAttr {
+    ZU_DECLARE_CLASS(zuParticleAttr)
+};
+
+// Several geometry attributes drawn together; usage 0 draws them each
+// time, 1 and 2 record them once into a render list of the context and
+// call it (2 records again after every reset).
+class zuGeometrySetAttr : public zuAttr {
+    ZU_DECLARE_CLASS(zuGeometrySetAttr)
+    ZU_ATTR_VALUE(Int, int32_t, usage, Usage)
+public:
+    zuAttrList* getGeometryAttrs() const { return _geometryAttrs; }
+    int appendGeometryAttr(zuGeometryAttr* g) { return _geometryAttrs->append(g); }
+    int getRenderListHandle() const { return _renderList; }
+    void draw(zuVisualContext* vc) const override;
+    // Forgets the render list (deleted from the context it was made in).
+    void resetRenderList();
+    void userDestruct() override { resetRenderList(); }
+    ZU_FIELD_HANDLE(ObjectRef, geometryAttrs);
+
+protected:
+    Qel::Core::zuSmartPointer<zuAttrList> _geometryAttrs; // created
+    mutable int _renderList;                              // not persistent
+    // The context that holds the list (kept alive while the list is).
+    mutable Qel::Core::zuSmartPointer<zuVisualContext> _renderListContext;
+};
+
+// A render list of a context, called when drawn.
+class zuRenderListAttr : public zuAttr {
+    ZU_DECLARE_CLASS(zuRenderListAttr)
+    ZU_ATTR_VALUE(Int, int32_t, handle, Handle) // run-time: handles live with their context
+public:
+    void draw(zuVisualContext* vc) const override;
+};
+
+// An ordered list of attributes drawn one after another; may nest.
+class zuDisplayListAttr : public zuAttr {
+    ZU_DECLARE_CLASS(zuDisplayListAttr)
+public:
+    int append(zuAttr* a) { return _attributes->append(a); }
+    int getCount() const { return _attributes->getCount(); }
+    zuAttr* get(int i) const { return _attributes->get(i); }
+    bool isEmpty() const { return getCount() == 0; }
+    void removeAll() { _attributes->removeAll(); }
+    zuAttrList* getAttrs() const { return _attributes; }
+    // Replaces nested display lists by their attributes, in order (a list
+    // that contains itself is not expanded again).
+    void flatten();
+    void draw(zuVisualContext* vc) const override;
+    ZU_FIELD_HANDLE(ObjectRef, attributes);
+
+protected:
+    Qel::Core::zuSmartPointer<zuAttrList> _attributes; // created
+};
+
+} // namespace Qel::Attrs

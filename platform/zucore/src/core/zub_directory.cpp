@@ -1,0 +1,217 @@
+// Object directories: the objects reachable from the roots, their entries,
+// infos and external dependencies.
+#include "zub_internal.h"
+
+#include <cstring>
+#include <vector>
+
+namespace Qel::Core {
+
+zuDirectory::Impl* zuDirectory::impl() const
+{
+    if (!_impl) _impl = new Impl();
+    return _impl;
+}
+
+zuDirectory::~zuDirectory()
+{
+    delete _impl;
+    _impl = nullptr;
+}
+
+void zuDirectory::userDeallocateFields()
+{
+    delete _impl;
+    _impl = nullptr;
+    _entries = nullptr;
+    _infos = nullptr;
+    _dependencies = nullptr;
+    _externals = nullptr;
+}
+
+namespace {
+struct WalkFn {
+    zuReferenceFn fn;
+    void* data;
+};
+
+void visitField(zuObject* o, zuMetaField* f, zuReferenceFn fn, void* data)
+{
+    int n = f->getKind() == zuFieldKind::ObjectRef ? 1 : f->getArrayCount();
+    for (int i = 0; i < n; ++i) fn(f->getObject(o, i), data);
+}
+} // namespace
+
+void zuDirectory::forEachReference(zuObject* o, ReferenceFn fn, void* data, bool followRunTime)
+{
+    if (!o || !o->getType()) return;
+    zuMetaObject* m = o->getType();
+    for (int i = 0; i < m->getMetaFieldCount(); ++i) {
+        zuMetaField* f = m->getIndexedMetaField(i);
+        if (!f->isReference() || !f->holdsReference()) continue;
+        if (!f->isPersistent() && !followRunTime) continue;
+        visitField(o, f, fn, data);
+    }
+    if (const zuContentHandler* h = zuGetContentHandler(m); h && h->references) {
+        auto* list = dynamic_cast<zuObjectListBase*>(o);
+        if (!list || list->holdsReferences()) h->references(o, fn, data);
+    }
+}
+
+int zuDirectory::addObject(zuObject* root, const char* name, int)
+{
+    if (!root) return -1;
+    if (!_entries) _entries = zuAdopt(zuObjectList::_instantiateFromPool(getMemoryPool()));
+    Impl* im = impl();
+    std::vector<zuObject*> stack;
+    auto add = [&](zuObject* o) -> int {
+        auto it = im->index.find(o);
+        if (it != im->index.end()) return it->second;
+        zuSmartPointer<zuObjectDirEntry> e = zuAdopt(zuObjectDirEntry::_instantiateFromPool(getMemoryPool()));
+        e->_object = o;
+        e->_index = _entries->getCount();
+        _entries->append(e);
+        im->index[o] = e->_index;
+        stack.push_back(o);
+        return e->_index;
+    };
+    int rootIndex = add(root);
+    auto* rootEntry = static_cast<zuObjectDirEntry*>(_entries->get(rootIndex));
+    rootEntry->_root = true;
+    if (name) rootEntry->_name = name;
+    struct Ctx {
+        decltype(add)* addFn;
+        zuDirectory* dir;
+    } ctx{&add, this};
+    while (!stack.empty()) {
+        zuObject* o = stack.back();
+        stack.pop_back();
+        forEachReference(
+            o,
+            [](zuObject* r, void* d) {
+                if (!r) return;
+                auto* c = static_cast<Ctx*>(d);
+                int i = (*c->addFn)(r);
+                static_cast<zuObjectDirEntry*>(c->dir->_entries->get(i))->_references++;
+            },
+            &ctx);
+    }
+    return rootIndex;
+}
+
+int zuDirectory::getEntryCount() const { return _entries ? _entries->getCount() : 0; }
+zuObjectDirEntry* zuDirectory::getEntry(int i) const
+{
+    return _entries ? static_cast<zuObjectDirEntry*>(_entries->get(i)) : nullptr;
+}
+
+zuObjectDirEntry* zuDirectory::findEntryByEntryRef(const zuObject* o) const
+{
+    if (!_impl) return nullptr;
+    auto it = _impl->index.find(o);
+    return it == _impl->index.end() ? nullptr : getEntry(it->second);
+}
+
+zuObjectDirEntry* zuDirectory::findEntryByName(const char* name) const
+{
+    if (!name) return nullptr;
+    for (int i = 0; i < getEntryCount(); ++i)
+        if (std::strcmp(getEntry(i)->getName(), name) == 0 && *name) return getEntry(i);
+    return nullptr;
+}
+
+zuObject* zuDirectory::getObjectByName(const char* name) const
+{
+    if (zuObjectDirEntry* e = findEntryByName(name)) return e->getObject();
+    for (int i = 0; i < getEntryCount(); ++i) {
+        auto* n = zuNamedObject::dynamicCast(getEntry(i)->getObject());
+        if (n && name && *name && std::strcmp(n->getName(), name) == 0) return n;
+    }
+    return nullptr;
+}
+
+int zuDirectory::getSharedEntryCount() const
+{
+    int n = 0;
+    for (int i = 0; i < getEntryCount(); ++i) n += getEntry(i)->isShared();
+    return n;
+}
+
+zuObjectDirEntry* zuDirectory::getSharedEntry(int i) const
+{
+    for (int k = 0; k < getEntryCount(); ++k)
+        if (getEntry(k)->isShared() && i-- == 0) return getEntry(k);
+    return nullptr;
+}
+
+void zuDirectory::removeAll()
+{
+    if (_entries) _entries->removeAll();
+    if (_infos) _infos->removeAll();
+    if (_externals) _externals->removeAll();
+    if (_impl) _impl->index.clear();
+    _loaded = false;
+}
+
+void zuDirectory::appendInfo(zuInfo* info)
+{
+    if (!info) return;
+    if (!_infos) _infos = zuAdopt(zuInfoList::_instantiateFromPool(getMemoryPool()));
+    if (_infos->find(info) < 0) _infos->append(info);
+}
+
+bool zuDirectory::removeInfo(const char* name)
+{
+    if (!_infos || !name) return false;
+    for (int i = 0; i < _infos->getCount(); ++i)
+        if (std::strcmp(_infos->get(i)->getName(), name) == 0) {
+            _infos->remove(i);
+            return true;
+        }
+    return false;
+}
+
+zuInfo* zuDirectory::getInfoByName(const char* name) const
+{
+    if (!_infos || !name) return nullptr;
+    for (int i = 0; i < _infos->getCount(); ++i)
+        if (std::strcmp(_infos->get(i)->getName(), name) == 0) return _infos->get(i);
+    return nullptr;
+}
+
+zuInfo* zuDirectory::getInfoByType(const char* typeName) const
+{
+    zuMetaObject* t = zuMetaObject::findType(typeName);
+    if (!_infos || !t) return nullptr;
+    for (int i = 0; i < _infos->getCount(); ++i)
+        if (_infos->get(i)->isOfType(t)) return _infos->get(i);
+    return nullptr;
+}
+
+zuObject* zuDirectory::getByType(const char* typeName) const
+{
+    zuMetaObject* t = zuMetaObject::findType(typeName);
+    if (!t) return nullptr;
+    for (int i = 0; i < getEntryCount(); ++i)
+        if (getEntry(i)->getObject()->isOfType(t)) return getEntry(i)->getObject();
+    return nullptr;
+}
+
+void zuDirectory::addExternalDependency(zuInfo* info)
+{
+    if (!info) return;
+    if (!_dependencies) _dependencies = zuAdopt(zuInfoList::_instantiateFromPool(getMemoryPool()));
+    if (_dependencies->find(info) < 0) _dependencies->append(info);
+}
+
+int zuDirectory::getExternalEntryCount() const { return _externals ? _externals->getCount() : 0; }
+zuExternalDirEntry* zuDirectory::getExternalEntry(int i) const
+{
+    return _externals ? static_cast<zuExternalDirEntry*>(_externals->get(i)) : nullptr;
+}
+
+ZU_CLASS(zuObjectDirEntry, zuObject, ZU_CONCRETE, ZU_FIELD(object), ZU_FIELD(name), ZU_FIELD(index))
+ZU_CLASS(zuExternalDirEntry, zuObject, ZU_CONCRETE, ZU_FIELD(infoName), ZU_FIELD(objectName))
+ZU_CLASS(zuDirectory, zuObject, ZU_CONCRETE)
+
+} // namespace Qel::Core

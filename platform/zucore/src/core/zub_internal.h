@@ -1,0 +1,75 @@
+// What the directory, the ZUB writer and the ZUB reader share: the
+// directory's index of its objects, the file's magic bytes, the bit of an
+// external reference, the longest name, and the bytes a field kind takes.
+#pragma once
+
+#include "internal.h"
+
+#include <bit>
+#include <cstdint>
+#include <unordered_map>
+
+// Numbers are copied as they lie in memory: the files are little-endian
+// because this machine is.
+static_assert(std::endian::native == std::endian::little, "ZUB files are written little-endian");
+
+namespace Qel::Core {
+
+// The entry number of every object in a directory.
+struct zuDirectory::Impl {
+    std::unordered_map<const zuObject*, int> index;
+};
+
+} // namespace Qel::Core
+
+namespace Qel::Core::zub {
+
+inline constexpr unsigned char kMagic[4] = {'Z', 'U', 'B', 0x1A};
+inline constexpr uint32_t kExternalBit = 0x80000000u;
+inline constexpr uint32_t kMaxName = 4096;
+
+inline bool persisted(const zuMetaField* f)
+{
+    return f->isPersistent() && f->getKind() != zuFieldKind::RawRef && f->getKind() != zuFieldKind::None &&
+           f->getKind() <= zuFieldKind::Last;
+}
+
+inline size_t plainBytes(zuFieldKind k)
+{
+    switch (k) {
+    case zuFieldKind::Bool:
+    case zuFieldKind::Char:
+    case zuFieldKind::UnsignedChar: return 1;
+    case zuFieldKind::Short:
+    case zuFieldKind::UnsignedShort: return 2;
+    case zuFieldKind::Int:
+    case zuFieldKind::UnsignedInt:
+    case zuFieldKind::Enum:
+    case zuFieldKind::Float: return 4;
+    case zuFieldKind::Long:
+    case zuFieldKind::UnsignedLong:
+    case zuFieldKind::Double: return 8;
+    case zuFieldKind::Vec2f: return 8;
+    case zuFieldKind::Vec2d: return 16;
+    case zuFieldKind::Vec3f: return 12;
+    case zuFieldKind::Vec3d: return 24;
+    case zuFieldKind::Vec3uc: return 3;
+    case zuFieldKind::Vec4f: return 16;
+    case zuFieldKind::Vec4d: return 32;
+    case zuFieldKind::Vec4uc: return 4;
+    case zuFieldKind::Matrix44f: return 64;
+    case zuFieldKind::Matrix44d: return 128;
+    default: return 0;
+    }
+}
+inline size_t arrayElementBytes(zuFieldKind k)
+{
+    switch (k) {
+    case zuFieldKind::FloatArray:
+    case zuFieldKind::IntArray: return 4;
+    case zuFieldKind::UnsignedCharArray: return 1;
+    default: return 0;
+    }
+}
+
+} // namespace Qel::Core::zub

@@ -1,0 +1,237 @@
+// The ZUB writer: external dependencies, objects numbered from the roots,
+// class records, object payloads, roots and infos, then the checksum.
+#include "zub_internal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include <zlib.h>
+
+namespace Qel::Core {
+
+// ---- content writer ---------------------------------------------------------------------------
+
+void zuContentWriter::writeString(const char* s, size_t n)
+{
+    writeU32(uint32_t(n));
+    if (n) writeBytes(s, n);
+}
+
+void zuContentWriter::writeRef(const zuObject* o) { writeU32(_enc ? _enc(o, _ctx) : 0); }
+
+namespace {
+struct WriteState {
+    std::unordered_map<const zuObject*, uint32_t> index;         // object -> index
+    std::unordered_map<const zuObject*, uint32_t> externalIndex; // object -> external k
+    std::vector<std::pair<std::string, std::string>> externals;
+    std::unordered_map<const zuObject*, std::pair<std::string, std::string>> externalNames;
+};
+
+uint32_t encodeRef(const zuObject* o, void* ctx)
+{
+    if (!o) return 0;
+    auto* st = static_cast<WriteState*>(ctx);
+    auto it = st->index.find(o);
+    if (it != st->index.end()) return it->second + 1;
+    auto ext = st->externalNames.find(o);
+    if (ext == st->externalNames.end()) return 0; // not in the file (a non-counting reference)
+    auto k = st->externalIndex.find(o);
+    if (k == st->externalIndex.end()) {
+        k = st->externalIndex.emplace(o, uint32_t(st->externals.size())).first;
+        st->externals.push_back(ext->second);
+    }
+    return zub::kExternalBit | k->second;
+}
+
+void putU32(std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
+void putStr(std::string& s, const char* t, size_t n)
+{
+    putU32(s, uint32_t(n));
+    s.append(t, n);
+}
+} // namespace
+
+int zuZUBFile::writeToMemory(std::string& out)
+{
+    WriteState st;
+    // Objects of the external dependencies that can be named stay outside.
+    if (_dependencies) {
+        for (int d = 0; d < _dependencies->getCount(); ++d) {
+            zuInfo* info = _dependencies->get(d);
+            if (!info->hasName()) {
+                zuReportError("an external dependency of a ZUB file has no name");
+                return 0;
+            }
+            st.externalNames[info] = {info->getName(), ""};
+            zuSmartPointer<zuDirectory> dir = zuAdopt(zuDirectory::_instantiateFromPool(nullptr));
+            dir->addObject(info);
+            for (int i = 0; i < dir->getEntryCount(); ++i) {
+                auto* n = zuNamedObject::dynamicCast(dir->getEntry(i)->getObject());
+                if (n && n != info && n->hasName() && !st.externalNames.count(n))
+                    st.externalNames[n] = {info->getName(), n->getName()};
+            }
+        }
+    }
+    // Roots: the directory's roots, then its infos.
+    std::vector<zuObject*> roots;
+    std::vector<std::string> rootNames;
+    for (int i = 0; i < getEntryCount(); ++i)
+        if (getEntry(i)->isRoot()) {
+            roots.push_back(getEntry(i)->getObject());
+            rootNames.emplace_back(getEntry(i)->getName());
+        }
+    if (_infos)
+        for (int i = 0; i < _infos->getCount(); ++i) {
+            roots.push_back(_infos->get(i));
+            rootNames.emplace_back("");
+        }
+
+    std::vector<zuObject*> objects;
+    std::vector<zuObject*> stack;
+    st.index.reserve(1024);
+    auto discover = [&](zuObject* o) {
+        if (!o || st.index.count(o)) return;
+        if (st.externalNames.count(o)) {
+            encodeRef(o, &st);
+            return;
+        } // numbered in the order met
+        o->preWrite();
+        st.index[o] = uint32_t(objects.size());
+        objects.push_back(o);
+        stack.push_back(o);
+    };
+    for (zuObject* r : roots) {
+        if (st.externalNames.count(r) && !st.index.count(r))
+            st.externalNames.erase(r); // a root is always written
+        discover(r);
+        while (!stack.empty()) {
+            zuObject* o = stack.back();
+            stack.pop_back();
+            forEachReference(
+                o, [](zuObject* x, void* d) { (*static_cast<decltype(discover)*>(d))(x); }, &discover);
+        }
+    }
+
+    // Class records.
+    std::vector<zuMetaObject*> classList;
+    std::unordered_map<zuMetaObject*, uint32_t> classIndex;
+    std::vector<uint32_t> objectClass;
+    objectClass.reserve(objects.size());
+    for (zuObject* o : objects) {
+        auto it = classIndex.emplace(o->getType(), uint32_t(classList.size())).first;
+        if (it->second == classList.size()) classList.push_back(o->getType());
+        objectClass.push_back(it->second);
+    }
+
+    std::string body;
+    body.reserve(64 + objects.size() * 64);
+    body.append(reinterpret_cast<const char*>(zub::kMagic), 4);
+    putU32(body, kVersion);
+    putU32(body, 0);
+    putU32(body, uint32_t(classList.size()));
+    std::vector<std::vector<zuMetaField*>> classFields(classList.size());
+    for (size_t c = 0; c < classList.size(); ++c) {
+        zuMetaObject* m = classList[c];
+        putStr(body, m->getName(), std::strlen(m->getName()));
+        for (int i = 0; i < m->getMetaFieldCount(); ++i)
+            if (zub::persisted(m->getIndexedMetaField(i)))
+                classFields[c].push_back(m->getIndexedMetaField(i));
+        putU32(body, uint32_t(classFields[c].size()));
+        for (zuMetaField* f : classFields[c]) {
+            putStr(body, f->getName(), std::strlen(f->getName()));
+            body.push_back(char(f->getKind()));
+            putU32(body, uint32_t(f->getArrayCount()));
+            putU32(body, uint32_t(f->getElementSize()));
+        }
+    }
+    putU32(body, uint32_t(st.externals.size()));
+    for (auto& e : st.externals) {
+        putStr(body, e.first.data(), e.first.size());
+        putStr(body, e.second.data(), e.second.size());
+    }
+
+    // Objects: each payload is written in place and its sizes patched after.
+    putU32(body, uint32_t(objects.size()));
+    zuContentWriter w(&body, &encodeRef, &st);
+    auto patch = [&body](size_t at, size_t value) {
+        uint32_t v = uint32_t(value);
+        std::memcpy(&body[at], &v, 4);
+    };
+    for (size_t k = 0; k < objects.size(); ++k) {
+        zuObject* o = objects[k];
+        putU32(body, objectClass[k]);
+        size_t sizeAt = body.size();
+        putU32(body, 0);
+        for (zuMetaField* f : classFields[objectClass[k]]) {
+            const void* v = f->getValueAddress(o);
+            zuFieldKind kind = f->getKind();
+            if (size_t n = zub::plainBytes(kind)) {
+                if (kind == zuFieldKind::Bool)
+                    w.writeU8(*static_cast<const bool*>(v) ? 1 : 0);
+                else
+                    w.writeBytes(v, n);
+            } else if (size_t es = zub::arrayElementBytes(kind)) {
+                w.writeU32(uint32_t(f->getArrayCount()));
+                w.writeBytes(v, es * size_t(f->getArrayCount()));
+            } else if (kind == zuFieldKind::String) {
+                auto* s = static_cast<const zuStringRef*>(v);
+                w.writeU8(s->isNull() ? 0 : 1);
+                if (!s->isNull()) w.writeString(*s);
+            } else if (kind == zuFieldKind::ObjectRef) {
+                w.writeRef(f->getObject(o));
+            } else if (kind == zuFieldKind::ObjectRefArray) {
+                w.writeU32(uint32_t(f->getArrayCount()));
+                for (int a = 0; a < f->getArrayCount(); ++a) w.writeRef(f->getObject(o, a));
+            } else if (kind == zuFieldKind::MemoryRef) {
+                auto* mr = static_cast<const zuMemoryRef<unsigned char>*>(v);
+                uint32_t count = mr->_data ? uint32_t(std::max(0, mr->_count)) : 0;
+                w.writeU32(count);
+                w.writeU32(uint32_t(f->getElementSize()));
+                if (count) w.writeBytes(mr->_data, size_t(count) * f->getElementSize());
+            }
+        }
+        size_t contentAt = body.size();
+        putU32(body, 0);
+        if (const zuContentHandler* h = zuGetContentHandler(o->getType()); h && h->write) h->write(o, w);
+        if (body.size() - sizeAt - 4 > 0xFFFFFFFFu) {
+            zuReportError("an object of class %s is too large for a ZUB file", o->getType()->getName());
+            return 0;
+        }
+        patch(contentAt, body.size() - contentAt - 4);
+        patch(sizeAt, body.size() - sizeAt - 4);
+    }
+    putU32(body, uint32_t(roots.size()));
+    for (size_t i = 0; i < roots.size(); ++i) {
+        putU32(body, st.index[roots[i]]);
+        putStr(body, rootNames[i].data(), rootNames[i].size());
+    }
+    uint32_t infoCount = _infos ? uint32_t(_infos->getCount()) : 0;
+    putU32(body, infoCount);
+    for (uint32_t i = 0; i < infoCount; ++i) putU32(body, st.index[_infos->get(int(i))]);
+    uLong crc = crc32_z(0L, reinterpret_cast<const Bytef*>(body.data()), body.size());
+    putU32(body, uint32_t(crc));
+    out.swap(body);
+    return 1;
+}
+
+int zuZUBFile::write(const char* fileName)
+{
+    std::string bytes;
+    if (!fileName || !writeToMemory(bytes)) return 0;
+    zuSmartPointer<zuFile> f = zuAdopt(zuFile::_instantiateFromPool(nullptr));
+    if (!f || !f->open(fileName, "wb")) {
+        zuReportError("cannot write the ZUB file \"%s\"", fileName);
+        return 0;
+    }
+    bool ok = f->write(bytes.data(), bytes.size()) == bytes.size();
+    f->close();
+    if (!ok) {
+        zuReportError("writing the ZUB file \"%s\" failed", fileName);
+        return 0;
+    }
+    setFileName(fileName);
+    return 1;
+}
+} // namespace Qel::Core
