@@ -71,7 +71,8 @@ int capabilityByName(const std::string& n)
     for (const auto& e : names)
         if (n == e.name) return e.id;
     double v;
-    if (parseNumber(n, v) && v >= 0 && v < zuCapabilityManager::kCapabilityCount && v == double(int(v)))
+    if (parseNumber(n, v) && v >= 0 && v < double(zuCapabilityManager::kCapabilityCount) &&
+        v == double(int(v)))
         return int(v);
     return -1;
 }

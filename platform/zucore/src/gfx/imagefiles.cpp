@@ -135,7 +135,7 @@ bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out)
 
 bool zuEncodePNG(const zuDecodedImage& in, std::string& out)
 {
-    int type, channels;
+    volatile int type, channels; // read after setjmp
     switch (in.format) {
     case ZU_GFX_TEXTURE_FORMAT_L_8:
         type = PNG_COLOR_TYPE_GRAY;

@@ -6,6 +6,10 @@
 using namespace Qel::Core;
 using namespace tc;
 
+// Engine classes are not standard-layout (they have a dispatch table); the
+// offsets of their members are what field tables hold, as ZU_CLASS takes them.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
 TEST(Registration, PlaceholderFromLazyLookupIsCompletedInPlace)
 {
     EXPECT_EQ(tcLazy::getClassMeta(), nullptr);

@@ -67,8 +67,12 @@ TEST(DriverDatabase, SettingsFollowCapabilitiesAndParameters)
         caps->setCapability(zuCapabilityManager::kPixelShaders, c.pixelShaders);
         caps->setCapability(zuCapabilityManager::kTextureStages, c.stages);
         caps->setDriverDatabase(db);
-        if (c.glossy) ASSERT_TRUE(db->setSubProperty(zuDriverDatabase::kBoolParameter, "glossy", c.glossy));
-        if (c.level) ASSERT_TRUE(db->setSubProperty(zuDriverDatabase::kFloatParameter, "level", c.level));
+        if (c.glossy) {
+            ASSERT_TRUE(db->setSubProperty(zuDriverDatabase::kBoolParameter, "glossy", c.glossy));
+        }
+        if (c.level) {
+            ASSERT_TRUE(db->setSubProperty(zuDriverDatabase::kFloatParameter, "level", c.level));
+        }
         zuRegistry reg;
         int section = reg.findSection("configuration", true);
         db->applySettings(&reg, section);
@@ -76,7 +80,9 @@ TEST(DriverDatabase, SettingsFollowCapabilitiesAndParameters)
         EXPECT_TRUE(reg.getValue(section, "implementation", v));
         EXPECT_EQ(v, c.impl);
         EXPECT_EQ(reg.getValue(section, "passes", v), c.passes != nullptr);
-        if (c.passes) EXPECT_EQ(v, c.passes);
+        if (c.passes) {
+            EXPECT_EQ(v, c.passes);
+        }
         EXPECT_EQ(reg.getValue(section, "detail", v), c.detail != nullptr);
     }
 }
