@@ -1,0 +1,31 @@
+#pragma once
+// One flight's fixed-step integrator: explicit Euler steps of the flight
+// model's state, in host-clock seconds.
+
+#include <vector>
+
+#include "volantra/VehicleModel.h"
+
+namespace nuvra::volantra {
+
+class StateIntegrator {
+public:
+    // Time 0; the state at rest at the planet's centre with the attitude
+    // quaternion (1, 0, 0, 0); one zero contact state per contact patch.
+    StateIntegrator(double dt, VehicleModel* model);
+
+    // prepare, forces, contact update, derivative; state += derivative * dt;
+    // time += dt. Throws what the model throws (the state keeps the last
+    // completed step).
+    void step();
+
+    double time = 0;
+    long stepCount = 0; // steps taken since construction
+    double dt;
+    VehicleModel* model; // not owned
+    VehicleState state;  // element 16: vertical view angle, 18: horizontal
+    std::vector<ContactState> contacts;
+    VehicleState derivative; // scratch of the last step
+};
+
+} // namespace nuvra::volantra

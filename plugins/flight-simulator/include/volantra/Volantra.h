@@ -1,0 +1,214 @@
+#pragma once
+// The flight simulator as the viewer's engine and host see it: the engine
+// calls update once per frame and delivers input; the host's menus enter
+// and leave flights and switch flight-simulator mode on and off. The
+// object owns the aircraft's flight model, the fixed-step integrator, the
+// binding tables, the start dialog and the copies of the host state it
+// changes while flying. This class is headless: the start dialog lives in
+// its own sources (VolantraStartDlg), and so does the code that runs it.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "nuvra/IVolantra.h"
+#include "nuvra/IVolantraInput.h"
+#include "nuvra/vorn.h"
+#include "volantra/FrameRules.h"
+#include "volantra/Manipulator.h"
+#include "volantra/MasterConfig.h"
+#include "volantra/StateIntegrator.h"
+#include "volantra/TerrainItems.h"
+#include "volantra/VehicleModel.h"
+
+class VolantraStartDlg;
+
+namespace nuvra::volantra {
+
+class HUDRenderer; // the module's head-up-display renderer
+
+// Deletes the start dialog (defined with the dialog's sources).
+struct StartDialogDeleter {
+    void operator()(VolantraStartDlg* dialog) const;
+};
+
+enum class CrashState { None = 0, BrokeApart = 1, Crashed = 2 };
+
+// The pilot's view targets and the rates that bindings set and each frame
+// applies (control variables "VAngle", "HAngle", "dVAngle", "dHAngle",
+// "dDP_<i>", "dDA", "dDR", "dDE", "dDE_T").
+struct PilotInputs {
+    double vAngle = 0; // radians
+    double hAngle = 0;
+    double vAngleRate = 0; // radians per second
+    double hAngleRate = 0;
+    std::vector<double> powerRates; // per engine, per second
+    double aileronRate = 0;         // per second
+    double rudderRate = 0;
+    double elevatorRate = 0;
+    double elevatorTrimRate = 0;
+};
+
+// What the head-up display reads of the flight.
+struct HudReadouts {
+    static constexpr double STALL_THRESHOLD = 1e-5;
+
+    Controls controls{}; // DA, DE, DR, DE_T, DF, DG
+    double power0 = 0;   // engine 0, 0 when not above 0
+    double equivalentAirspeed = 0;
+    double altitude = 0; // above the planet sphere
+    double yaw = 0, pitch = 0, roll = 0;
+    Vector3 velocityBody{};
+    Vector3 acceleration{}; // force over mass
+    double climbRate = 0;
+    bool stalled = false;
+    double crashFade = 0;
+    double verticalView = 0; // the integrator's view angles
+    double horizontalView = 0;
+};
+
+class Volantra : public nuvra::IVolantra, public nuvra::IVolantraInput {
+public:
+    static constexpr int NO_CONTROLLER = -1;
+    // Navigation modes: the simulator's own, and "nothing to give back".
+    static constexpr int FLIGHT_NAVIGATION_MODE = 4;
+    static constexpr int NO_NAVIGATION_MODE = 7;
+    static constexpr float UNSET_VIEW_VALUE = -1.0f;
+    // User settings: the group and its keys.
+    static const QString SETTINGS_GROUP;      // "Volantra"
+    static const QString ENABLED_KEY;         // "IsEnabled"
+    static const QString UNLOCK_WORD_KEY;     // "UnlockWord"
+    static const QString DEFAULT_UNLOCK_WORD; // "quorvandex"
+
+    // The engine interface gives the view and the application window.
+    // Reads "IsEnabled" from the user settings.
+    explicit Volantra(nuvra::vorn::API* api);
+    ~Volantra() override;
+    Volantra(const Volantra&) = delete;
+    Volantra& operator=(const Volantra&) = delete;
+
+    // The process's simulator (set by the constructor), or null.
+    static Volantra* GetInstance();
+    // The word that checkText looks for: the user setting "UnlockWord" in
+    // "/Volantra", DEFAULT_UNLOCK_WORD when it is not set. It only enables
+    // the simulator; an empty word unlocks nothing.
+    static QString unlockWord();
+
+    // nuvra::IVolantra
+    nuvra::IVolantraInput* getInput() override;
+    bool update(nuvra::Mat4d& view) override;
+    void requestActivation() override;
+    void requestDeactivation() override;
+    void activate() override;
+    void deactivate() override;
+    void unusedHookA() override {}
+    void unusedHookB() override {}
+    bool isMouseControlOn() override { return mouseControl; }
+    bool isHudVisible() override;
+    void enter(const int& choice, int locationIndex) override;
+    void leave(bool keepAsValid) override;
+    bool isEnabled() override { return enabled; }
+    bool isAvailable() override { return available; }
+    void setAvailable(bool on) override;
+    void enable() override;
+    bool checkText(const QString& text) override;
+    // The engine view's viewport size; the viewport query's result.
+    virtual int queryView(int& width, int& height);
+
+    // nuvra::IVolantraInput
+    void mouseButton(const nuvra::MouseButtonEvent& event) override;
+    void mouseMove(const nuvra::MouseMoveEvent& event) override;
+    void markHandled(nuvra::HostEvent& event) override;
+    void ignoreEvent(nuvra::HostEvent& event) override;
+    bool keyPress(const nuvra::KeyEvent& event) override;
+    bool keyRelease(const nuvra::KeyEvent& event) override;
+    void controllerButton(const nuvra::ControllerButtonEvent& event) override;
+    void controllerAxis(const nuvra::ControllerAxisEvent& event) override;
+    void controllerPov(const nuvra::ControllerPovEvent& event) override;
+    void controllerRemoved(const nuvra::ControllerEvent& event) override;
+    void controllersChanged(const nuvra::ControllerEvent& event) override;
+
+    // Flight start: a fresh aircraft and integrator from the current
+    // configuration's files; true when they were read.
+    bool startFlight();
+    bool loadConfigurationFiles();
+    // Places the aircraft at the master configuration's start position.
+    void restart();
+    // Terrain height (metres) under a latitude and longitude in radians.
+    double terrainHeight(double latitude, double longitude) const;
+    // appText followed by the keyboard-shortcuts address.
+    QString helpUrl() const;
+
+    void setHudRenderer(HUDRenderer* renderer) { hudRenderer = renderer; }
+    HUDRenderer* getHudRenderer() const { return hudRenderer; }
+    HudReadouts readouts() const;
+
+    // State, for the display, the host glue and tests.
+    bool isActive() const { return active; }
+    bool isFlying() const { return flying; }
+    CrashState getCrashState() const { return crashState; }
+    VehicleModel& getModel() { return model; }
+    StateIntegrator* getIntegrator() { return integrator.get(); }
+    PilotInputs& pilot() { return pilotInputs; }
+    const ViewSnapshot& getSnapshot() const { return snapshot; }
+    float getSavedViewValue() const { return savedViewValue; }
+    const std::vector<TerrainItemPath>& getSavedTerrainItems() const { return savedTerrainItems; }
+    int getActiveController() const { return activeController; }
+    VolantraStartDlg* getStartDialog() const { return startDialog.get(); }
+    const QString& getAppText() const { return appText; }
+
+private:
+    void advanceTo(double now);
+    // Steps the integrator to now, at most one catch-up's worth; records a crash.
+    void stepTo(double now);
+    void applyControlRates(double frameTime);
+    void placeAtStart(const InitialState& start);
+    void startOnGround(double latitude, double longitude, double heading, double terrain);
+    void loadAircraft(const QString& aircraftFile, const QString& environmentFile);
+    ViewSnapshot takeSnapshot(const nuvra::Mat4d& view) const;
+    nuvra::Mat4d flightView();
+
+    void takeOverHost();
+    void restoreHost();
+    void driveControllerOutputs(const std::function<double(int channel, double value)>& output);
+    void showStartDialog(int locationIndex);
+
+    HUDRenderer* hudRenderer = nullptr; // not owned
+    double lastControlTime = 0;
+    bool flying = false;
+    OneShotFlag resetClock;
+    KeyBindingTable keyPressBindings, keyReleaseBindings;
+    ButtonBindingTable buttonPressBindings, buttonReleaseBindings;
+    AxisBindingTable axisBindings, povBindings;
+    int activeController = NO_CONTROLLER;
+    std::unique_ptr<StateIntegrator> integrator;
+    VehicleModel model;
+    float savedViewValue = UNSET_VIEW_VALUE;
+    bool controllerPresent = false;
+    bool hostRequested = false;
+    bool active = false;
+    bool mouseControl = false;
+    nuvra::vorn::API* api;
+    nuvra::vorn::View* view;
+    nuvra::vorn::AppWindow* appWindow;
+    bool savedNavFlag = false;
+    int savedNavValue = 0;
+    PilotInputs pilotInputs;
+    ViewSnapshot snapshot;
+    double crashTime;
+    double crashFade = 0;
+    QString appText;
+    int savedNavigationMode = NO_NAVIGATION_MODE;
+    bool enteredInteractively = false;
+    std::vector<TerrainItemPath> savedTerrainItems;
+    CrashState crashState = CrashState::None;
+    bool enabled = false;
+    bool available = true;
+    std::unique_ptr<VolantraStartDlg, StartDialogDeleter> startDialog;
+
+    static Volantra* sInstance;
+};
+
+} // namespace nuvra::volantra

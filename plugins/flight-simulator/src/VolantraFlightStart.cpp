@@ -1,0 +1,166 @@
+// Starting a flight: a fresh aircraft read from the current
+// configuration's files, and its placement at the start position.
+#include "volantra/Volantra.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "cpl/util/registry.h"
+#include "nuvra/system.h"
+#include "volantra/MasterConfig.h"
+#include "volantra/Shared.h"
+#include "volantra/UserPrompt.h"
+
+namespace nuvra::volantra {
+
+namespace {
+
+// InitialState kinds.
+constexpr int POSITION_HEADING = 0;
+constexpr int POSITION_FOR_CRUISE = 1;
+constexpr int SIX_DOF = 2;
+
+QString aircraftFileMessage()
+{
+    return QCoreApplication::translate(
+        "nuvra::volantra::Volantra",
+        "Bad flight simulator aircraft-specific config file.  Flight simulator mode will be disabled.",
+        "Message shown when a flight simulatoraircraft-specific config file is broken.");
+}
+
+void readConfigurationFile(cpl::util::registry& store, const QString& path)
+{
+    const cpl::util::syntax syn = cpl::util::bracket_syntax();
+    store.read_from_file(QFile::encodeName(path).toStdString(), syn.lexer_style, syn.parser_style, true);
+}
+
+// True when the aircraft would reach the ground within the crash-time
+// threshold at approach speed, or starts lower than the AGL limit: it
+// then starts on the ground instead.
+bool tooLowForFlight(double pitch, double heightAboveTerrain, double approachSpeed, double crashTimeThreshold,
+                     double aglLimit)
+{
+    return std::sin(-pitch) * approachSpeed * crashTimeThreshold > heightAboveTerrain ||
+           heightAboveTerrain < aglLimit;
+}
+
+} // namespace
+
+bool Volantra::startFlight()
+{
+    MasterConfig* config = MasterConfig::GetSingleton();
+    if (!config->valid()) {
+        config->reportLoadError();
+        return false;
+    }
+    model = VehicleModel();
+    integrator = std::make_unique<StateIntegrator>(config->dt(), &model);
+    if (!loadConfigurationFiles()) return false;
+    config->initialStateChanged.set();
+    return true;
+}
+
+bool Volantra::loadConfigurationFiles()
+{
+    const AircraftConfiguration& files = MasterConfig::GetSingleton()->currentFiles();
+    try {
+        loadAircraft(files.aircraftFile, files.environmentFile);
+    } catch (const std::exception& e) {
+        userPrompt().critical(displayName(), aircraftFileMessage() + QStringLiteral("\n\n") +
+                                                 QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    // One rate per engine, all at rest.
+    pilotInputs.powerRates.assign(model.powerInputs.size(), 0.0);
+    return true;
+}
+
+void Volantra::loadAircraft(const QString& aircraftFile, const QString& environmentFile)
+{
+    cpl::util::registry aircraft, environment;
+    readConfigurationFile(aircraft, aircraftFile);
+    readConfigurationFile(environment, environmentFile);
+    model.readAircraft(aircraft, environment);
+    model.validate();
+}
+
+void Volantra::restart()
+{
+    if (!integrator) return;
+    model.resetFreezeFlags();
+    mouseControl = false;
+
+    crashState = CrashState::None;
+    if (const InitialState* start = MasterConfig::GetSingleton()->startPosition()) {
+        try {
+            placeAtStart(*start);
+        } catch (const std::exception&) {
+            // A start the flight model cannot place (at the planet's centre)
+            // ends like a failed step.
+            crashState = CrashState::BrokeApart;
+            crashTime = nuvra::System::getTime();
+        }
+    }
+
+    const double now = nuvra::System::getTime();
+    lastControlTime = now;
+    PilotInputs& p = pilotInputs;
+    p.vAngle = p.hAngle = p.vAngleRate = p.hAngleRate = 0;
+    std::fill(p.powerRates.begin(), p.powerRates.end(), 0.0);
+    p.aileronRate = p.rudderRate = p.elevatorRate = p.elevatorTrimRate = 0;
+    integrator->time = now;
+    if (crashState == CrashState::None) model.computeForces(integrator->state, integrator->contacts);
+}
+
+void Volantra::startOnGround(double latitude, double longitude, double heading, double terrain)
+{
+    model.controls[control::DG] = 1;
+    for (double& power : model.powerInputs) power = 0;
+    model.setPositionHeading(latitude, longitude, heading, terrain, integrator->state, integrator->contacts);
+}
+
+void Volantra::placeAtStart(const InitialState& start)
+{
+    VehicleState& state = integrator->state;
+    std::vector<ContactState>& contacts = integrator->contacts;
+    switch (start.kind()) {
+    case POSITION_HEADING: {
+        const auto& s = static_cast<const PositionHeading&>(start);
+        startOnGround(s.latitude, s.longitude, s.heading, terrainHeight(s.latitude, s.longitude));
+        break;
+    }
+    case POSITION_FOR_CRUISE: {
+        const auto& s = static_cast<const PositionForCruise&>(start);
+        model.setPositionForCruise(s.latitude, s.longitude, s.altitude, s.heading,
+                                   terrainHeight(s.latitude, s.longitude), state, contacts);
+        break;
+    }
+    case SIX_DOF: {
+        const auto& s = static_cast<const SixDOF&>(start);
+        EnvironmentModel scratch;
+        scratch.R = nuvra::System::sPlanetRadius;
+        scratch.update(s.position, 0);
+        const double terrain = terrainHeight(scratch.latitude, scratch.longitude);
+        const EulerAngles attitude = eulerAngles(mul(s.orientation, scratch.NED));
+        const double height = scratch.altitude - terrain;
+        const MasterConfig* config = MasterConfig::GetSingleton();
+        if (tooLowForFlight(attitude.pitch, height, model.V_approach, config->crashTimeThreshold(),
+                            config->aglLimit())) {
+            startOnGround(scratch.latitude, scratch.longitude, attitude.yaw, terrain);
+            break;
+        }
+        model.setSixDof(s.position, s.orientation, terrain, state, contacts);
+        model.computeForces(state, contacts);
+        if (model.environment.altitude > model.environment.ALT_ref)
+            model.placeAtAltitude(model.environment.ALT_ref, state.position);
+        break;
+    }
+    default: break;
+    }
+}
+
+} // namespace nuvra::volantra
