@@ -53,6 +53,18 @@ public:
 
     void draw(zuVisualContext* vc) const override;
 
+    // Write the vectors into the vertex array's tangent (binormal)
+    // component, vertex by vertex from vertex 0 as far as both reach; false
+    // when there is no vertex array or list, or the format lacks the component.
+    bool setTangents(const Qel::Math::zuVec3fList* tangents)
+    {
+        return writeFrameVectors(tangents, zuVertexArray::kTangentComponent);
+    }
+    bool setBinormals(const Qel::Math::zuVec3fList* binormals)
+    {
+        return writeFrameVectors(binormals, zuVertexArray::kBinormalComponent);
+    }
+
     ZU_FIELD_HANDLE(Enum, primitiveType);
     ZU_FIELD_HANDLE(Int, primitiveCount);
     ZU_FIELD_HANDLE(Int, startOffset);
@@ -61,6 +73,18 @@ public:
     ZU_FIELD_HANDLE(ObjectRef, indexArray);
 
 protected:
+    bool writeFrameVectors(const Qel::Math::zuVec3fList* vectors, int component)
+    {
+        int count = 0;
+        auto* out = _vertexArray && vectors ? static_cast<zuVec3f*>(_vertexArray->openComponent(
+                                                  component, zuVertexArray::kWrite, nullptr, &count))
+                                            : nullptr;
+        if (!out) return false;
+        for (int i = 0; i < count && i < vectors->getCount(); ++i) out[i] = vectors->get(i);
+        _vertexArray->closeComponent(component);
+        return true;
+    }
+
     int32_t _primitiveType;
     int _primitiveCount;
     int _startOffset;
