@@ -5,6 +5,7 @@
 
 #include "primitivelayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Qel::Sg {
@@ -12,6 +13,7 @@ namespace Qel::Sg {
 using namespace Layout;
 using Qel::Gfx::zuVertexFormat;
 using Qel::Math::zuVec2f;
+using Qel::Math::zuVec3fList;
 
 namespace {
 
@@ -60,6 +62,14 @@ TangentFrames tangentFrames(const zuVec3f* positions, const zuVec2f* uvs, int ve
     return frames;
 }
 
+zuSmartPointer<zuVec3fList> toList(Qel::Core::zuMemoryPool* pool, const std::vector<zuVec3f>& values)
+{
+    zuSmartPointer<zuVec3fList> list = Qel::Core::zuAdopt(zuVec3fList::_instantiateFromPool(pool));
+    list->setCount(int(values.size()));
+    std::copy(values.begin(), values.end(), list->getData());
+    return list;
+}
+
 } // namespace
 
 void zuVertexArrayHelper::generateTangentsAndBinormals(zuGeometryAttr* attr, int textureUnit)
@@ -97,10 +107,8 @@ void zuVertexArrayHelper::generateTangentsAndBinormals(zuGeometryAttr* attr, int
     const TangentFrames frames = tangentFrames(positions, uvs, va->getVertexCount(), corners);
     va->closeComponent(zuVertexArray::kPositionComponent);
     va->closeComponent(textureComponent);
-    for (int i = 0; i < va->getVertexCount(); ++i) {
-        va->setTangent(i, frames.tangents[size_t(i)]);
-        va->setBinormal(i, frames.binormals[size_t(i)]);
-    }
+    attr->setTangents(toList(getMemoryPool(), frames.tangents));
+    attr->setBinormals(toList(getMemoryPool(), frames.binormals));
     va->finish();
 }
 
