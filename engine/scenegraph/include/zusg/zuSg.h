@@ -13,6 +13,8 @@
 #include <zusg/zuSelectors.h>
 #include <zusg/zuObjectPool.h>
 #include <zusg/zuAttrSet.h>
+#include <zusg/zuAttrStack.h>
+#include <zusg/zuSorter.h>
 #include <zusg/zuUserInfo.h>
 #include <zusg/zuSceneInfo.h>
 #include <zusg/zuVertexArrayHelper.h>

@@ -1,0 +1,108 @@
+// Fixtures of the render-state tests: an attribute stack manager set up
+// with generic managers, named attributes, and display lists written as
+// text ("mat:red tex0:a geo:g1 default:zuMaterialAttr").
+#pragma once
+
+#include "sg_test.h"
+
+#include <zusg/zuAttrStack.h>
+#include <zusg/zuSorter.h>
+
+#include <sstream>
+
+namespace sgtest {
+
+using namespace Qel::Attrs;
+
+inline void registerRenderClasses()
+{
+    static bool done = [] {
+        zuZezRegisterForZUBFiles();
+        zuAttrStackManager::zezRegister();
+        zuSorter::zezRegister();
+        return true;
+    }();
+    (void)done;
+}
+
+struct RenderFixture : ::testing::Test {
+    zuSmartPointer<zuAttrStackManager> manager;
+    zuSmartPointer<zuGenericAttrDefaultManager> defaults;
+    zuSmartPointer<Qel::Gfx::zuGenericCapabilityManager> capabilities;
+    std::vector<zuSmartPointer<zuAttr>> kept;
+    std::map<const zuAttr*, std::string> names;
+
+    void SetUp() override
+    {
+        registerRenderClasses();
+        defaults = make<zuGenericAttrDefaultManager>();
+        capabilities = make<Qel::Gfx::zuGenericCapabilityManager>();
+        // The core's state attributes default to on; blending starts off on a device.
+        static_cast<zuStateAttr*>(defaults->getDefaultAttr(zuBlendStateAttr::getClassMeta()))
+            ->setState(false);
+        manager = make<zuAttrStackManager>();
+        manager->setup(nullptr, defaults, capabilities);
+    }
+
+    template <class T> T* named(const std::string& name, int unit = 0)
+    {
+        zuSmartPointer<T> a = make<T>();
+        a->setUnit(uint16_t(unit));
+        names[a.get()] = name;
+        kept.push_back(a);
+        return a.get();
+    }
+    zuMaterialAttr* material(const std::string& name) { return named<zuMaterialAttr>("mat:" + name); }
+    zuTextureBindAttr* texture(const std::string& name, int unit = 0)
+    {
+        return named<zuTextureBindAttr>("tex" + std::to_string(unit) + ":" + name, unit);
+    }
+    zuBlendStateAttr* blend(bool on)
+    {
+        zuBlendStateAttr* b = named<zuBlendStateAttr>(on ? "blend:on" : "blend:off");
+        b->setState(on);
+        return b;
+    }
+    // A geometry node drawing one named geometry attribute.
+    zuSmartPointer<zuGeometry> geometry(const std::string& name, zuVec3f centre = zuVec3f(0, 0, 0))
+    {
+        zuSmartPointer<zuGeometry> g = make<zuGeometry>(name.c_str());
+        g->appendAttr(named<zuGeometryAttr>("geo:" + name));
+        zuSmartPointer<Qel::Math::zuAABox> box = make<Qel::Math::zuAABox>();
+        box->extendBy(centre);
+        g->setBound(box);
+        return g;
+    }
+
+    std::string nameOf(const zuAttr* a) const
+    {
+        if (!a) return "null";
+        auto it = names.find(a);
+        if (it != names.end()) return it->second;
+        if (manager && manager->getDefaultAttr(a->getType(), a->getUnit()) == a)
+            return std::string("default:") + a->getType()->getName();
+        return a->getType()->getName();
+    }
+    // Entries in order, nested display lists expanded.
+    void dumpInto(const Qel::Core::zuObjectListBase* list, std::ostringstream& out) const
+    {
+        for (int i = 0; i < list->getCount(); ++i) {
+            auto* a = static_cast<const zuAttr*>((*list)[i]);
+            if (auto* d = zuDisplayListAttr::dynamicCast(a)) {
+                dumpInto(d->getAttrs(), out);
+                continue;
+            }
+            if (out.tellp() > 0) out << ' ';
+            out << nameOf(a);
+        }
+    }
+    std::string dump(const Qel::Core::zuObjectListBase* list) const
+    {
+        std::ostringstream out;
+        dumpInto(list, out);
+        return out.str();
+    }
+    std::string dump(const zuDisplayListAttr* d) const { return dump(d->getAttrs()); }
+};
+
+} // namespace sgtest
