@@ -1,0 +1,89 @@
+#include "collada/CacheRules.h"
+
+#include <QDir>
+#include <QFile>
+#include <sys/stat.h>
+#include <QHash>
+#include <QRegularExpression>
+#include <zlib.h>
+
+#include "nuvra/net/fetcher.h"
+
+namespace collada {
+
+using nuvra::net::Fetcher;
+
+const QString kDiskCacheTempSuffix = QStringLiteral("_temp");
+
+QString memoryCacheKey(const QString& url)
+{
+    if (!Fetcher::IsLocal(url)) return url;
+    const QString path = Fetcher::LocalPath(url);
+    return path.isEmpty() ? QString() : QDir(path).absolutePath();
+}
+
+std::optional<qint64> sourceTime(const QString& url, const QString& key, qint64 remoteTime)
+{
+    if (key.isEmpty()) return std::nullopt;
+    if (!Fetcher::IsLocal(url)) return remoteTime;
+    QString archive, entry;
+    const QString file = Fetcher::SplitArchivePath(key, archive, entry) ? archive : key;
+    // The file system's own seconds: no time-zone conversion on this path.
+    struct stat status;
+    if (::stat(QFile::encodeName(file).constData(), &status) != 0) return std::nullopt;
+    return qint64(status.st_mtim.tv_sec);
+}
+
+quint32 documentKey(const QByteArray& bytes)
+{
+    static const uLong seed = crc32(0L, reinterpret_cast<const Bytef*>("1.0"), 3);
+    return quint32(crc32_z(seed, reinterpret_cast<const Bytef*>(bytes.constData()), size_t(bytes.size())));
+}
+
+QString diskCacheFileName(const QString& url, quint32 key)
+{
+    if (!url.isEmpty()) {
+        const QByteArray utf8 = url.toUtf8();
+        key = quint32(crc32_z(key, reinterpret_cast<const Bytef*>(utf8.constData()), size_t(utf8.size())));
+    }
+    return QString::asprintf("%08X.zub", key);
+}
+
+bool isDiskCacheFileName(const QString& name)
+{
+    static const QRegularExpression cacheName(QStringLiteral("^[0-9A-F]{8}\\.zub(_temp)?$"));
+    return cacheName.match(name).hasMatch();
+}
+
+EvictionPlan planEviction(std::vector<EvictionCandidate> entries, int maxReleasable)
+{
+    // References to each node, and how many of them the cache entries hold.
+    QHash<const void*, int> references, holders;
+    for (const EvictionCandidate& e : entries) {
+        references[e.node] = e.refCount;
+        ++holders[e.node];
+    }
+    EvictionPlan plan;
+    std::size_t i = 0;
+    while (i < entries.size()) {
+        const void* node = entries[i].node;
+        if (references.value(node) != holders.value(node)) {
+            ++i; // in use outside the cache
+            continue;
+        }
+        if (plan.survivors < maxReleasable) {
+            ++plan.survivors;
+            ++i;
+            continue;
+        }
+        plan.removals.push_back(int(i));
+        // The dropped entry's reference goes with it.
+        --references[node];
+        --holders[node];
+        entries[i] = entries.back();
+        entries.pop_back();
+    }
+    return plan;
+}
+
+} // namespace collada

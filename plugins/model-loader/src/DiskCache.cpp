@@ -1,0 +1,135 @@
+// The disk cache: converted models kept as ZUB files in "<cache>/models"
+// from one run of the host to the next, named after their document and URL.
+#include <QDir>
+#include <QFile>
+#include <exception>
+#include <string>
+#include <zucore/zuDirectory.h>
+#include <zusg/zuSg.h>
+
+#include "collada/CacheRules.h"
+#include "collada/ModelLoader.h"
+#include "nuvra/file.h"
+#include "SceneRecord.h"
+
+namespace collada {
+
+namespace {
+
+using Qel::Core::zuAdopt;
+using Qel::Core::zuZUBFile;
+using Qel::Sg::zuSceneInfo;
+
+// The first scene record of a cache file, when it was written for this URL.
+zuSmartPointer<zuSceneInfo> cachedRecordFor(const QByteArray& bytes, const QString& url)
+{
+    zuSmartPointer<zuSceneInfo> record = readSceneRecord(bytes);
+    if (!record || QString::fromUtf8(record->getName()) != url || !record->getSceneGraph()) return {};
+    return record;
+}
+
+bool writeWholeFile(const QString& path, const std::string& bytes)
+{
+    QString name = nuvra::file::getCompatName(path, false);
+    if (name.isEmpty()) name = path;
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const bool written = file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
+QString ModelLoader::diskCachePath(const QString& url, quint32 key) const
+{
+    return cacheDirectory + QLatin1Char('/') + diskCacheFileName(url, key);
+}
+
+zuSmartPointer<zuNode> ModelLoader::readDiskCache(const ModelLoadRequest& request, quint32 key,
+                                                  zuObject* target)
+{
+    const QString path = diskCachePath(request.url, key);
+    if (!nuvra::file::exists(path)) return {};
+    if (zuNode* cached = lookupMemoryCache(path, target, request.url)) {
+        SceneLocks locks(*this);
+        return cached;
+    }
+    zuSmartPointer<zuNode> node;
+    QByteArray bytes;
+    try {
+        zuSmartPointer<zuSceneInfo> record;
+        if (fetch(bytes, path, false)) record = cachedRecordFor(bytes, request.url);
+        if (record) {
+            node = record->getSceneGraph();
+            attachToTarget(target, node, record->getTextures(), false, nullptr);
+            storeMemoryCache(path, node, record->getTextures(), request.url);
+            SceneLocks locks(*this);
+            record = nullptr;
+        }
+    } catch (const std::exception&) {
+        SceneLocks locks(*this);
+        node = nullptr;
+    }
+    if (!node) {
+        // Unreadable, damaged or made for another URL: never used again.
+        QFile::remove(path);
+        return {};
+    }
+    settings.modelDiskCacheHitCount++;
+    SceneLocks locks(*this);
+    storeMemoryCache(request.url, node, targetTextures(target));
+    return node;
+}
+
+void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, zuNode* node, zuObject* target)
+{
+    if (!settings.enableDiskCacheWrites || key == 0 || !node) return;
+    const QString path = diskCachePath(request.url, key);
+    const QString temporary = path + kDiskCacheTempSuffix;
+    QFile::remove(path);
+
+    // The record and the file object reach shared scene data: they are made,
+    // written to memory and dropped under both locks. The file itself is
+    // written without them.
+    std::string bytes;
+    bool serialised = false;
+    zuSmartPointer<zuTextureList> textures;
+    try {
+        SceneLocks locks(*this);
+        zuSmartPointer<zuSceneInfo> record = zuAdopt(zuSceneInfo::_instantiate());
+        record->setName(request.url.toUtf8().constData());
+        record->setSceneGraph(node);
+        if (zuSceneInfo* targetRecord = zuSceneInfo::dynamicCast(target)) {
+            record->setTextures(targetRecord->getTextures());
+            record->setAnimationBegin(targetRecord->getAnimationBegin());
+            record->setAnimationEnd(targetRecord->getAnimationEnd());
+        }
+        zuSmartPointer<zuZUBFile> file = zuAdopt(zuZUBFile::_instantiate());
+        file->appendInfo(record);
+        serialised = file->writeToMemory(bytes) == 1;
+        textures = record->getTextures();
+    } catch (const std::exception&) {
+        serialised = false;
+    }
+    const bool stored = serialised && writeWholeFile(temporary, bytes) && nuvra::file::move(temporary, path);
+    if (!stored) {
+        QFile::remove(temporary);
+        QFile::remove(path);
+    }
+    SceneLocks locks(*this);
+    if (stored) storeMemoryCache(path, node, textures, request.url);
+    textures = nullptr;
+}
+
+void ModelLoader::clearDiskCache()
+{
+    // Only the cache's own files go; no scene data is touched, so the host
+    // lock is not needed.
+    nuvra::CSMutex own(lock);
+    const QDir folder(cacheDirectory);
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (isDiskCacheFileName(name)) QFile::remove(folder.filePath(name));
+}
+
+} // namespace collada

@@ -1,0 +1,36 @@
+#include "collada/LoaderRules.h"
+
+#include <cmath>
+
+namespace collada {
+
+namespace {
+
+struct PhaseShare {
+    float factor;
+    int offset;
+};
+
+constexpr PhaseShare kPhaseShares[] = {
+    {0.2f, 0},   // reading the document's XML
+    {0.05f, 20}, // building the document
+    {0.65f, 25}, // importing into builders
+};
+
+} // namespace
+
+QString cutUrl(const QString& url) { return url.left(kMaxUrlLength); }
+
+std::optional<int> loadPercent(int phase, int percent)
+{
+    if (phase < 0 || phase >= int(std::size(kPhaseShares))) return std::nullopt;
+    const PhaseShare& share = kPhaseShares[phase];
+    return int(std::floor(float(percent) * share.factor + 0.5f)) + share.offset;
+}
+
+bool isAgedOut(quint32 stamp, quint32 currentFrame, quint32 maxAge)
+{
+    return quint32(currentFrame - stamp) > maxAge;
+}
+
+} // namespace collada

@@ -1,0 +1,98 @@
+// ZUB models read from memory, attached to the host's scene records, their
+// textures bound to the host's texture resources.
+#include <exception>
+#include <zucore/zuDirectory.h>
+#include <zusg/zuSg.h>
+
+#include "collada/ModelLoader.h"
+#include "collada/TextureReferences.h"
+#include "SceneRecord.h"
+#include "nuvra/morvaneext/texture_attr.h"
+#include "nuvra/morvaneext/texture_resource.h"
+
+namespace collada {
+
+namespace {
+
+using nuvra::morvaneext::TNTextureAttr;
+using Qel::Core::zuAdopt;
+using Qel::Core::zuZUBFile;
+using Qel::Sg::zuGroup;
+using Qel::Sg::zuSceneInfo;
+
+} // namespace
+
+zuSmartPointer<zuSceneInfo> readSceneRecord(const QByteArray& bytes)
+{
+    zuSmartPointer<zuZUBFile> file = zuAdopt(zuZUBFile::_instantiate());
+    if (file->readFromMemory(bytes.constData(), size_t(bytes.size()), zuSceneInfo::getClassMetaSafe()) != 1)
+        return {};
+    Qel::Core::zuInfoList* infos = file->getInfoList();
+    for (int i = 0; infos && i < infos->getCount(); ++i)
+        if (zuSceneInfo* record = zuSceneInfo::dynamicCast(infos->get(i))) return record;
+    return {};
+}
+
+zuSmartPointer<zuNode> ModelLoader::loadZubFromMemory(const QByteArray& bytes,
+                                                      const ModelLoadRequest& request, bool renameTextures)
+{
+    try {
+        zuSmartPointer<zuSceneInfo> record = readSceneRecord(bytes);
+        if (!record || !record->getSceneGraph()) return {};
+        zuSmartPointer<zuNode> node = record->getSceneGraph();
+        attachToTarget(request.target.get(), node, record->getTextures(), renameTextures, &request);
+        storeMemoryCache(request.url, node, record->getTextures());
+        // The record's references now reach shared scene data.
+        SceneLocks locks(*this);
+        record = nullptr;
+        return node;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+bool ModelLoader::attachToTarget(zuObject* target, zuNode* node, zuTextureList* textures, bool renameTextures,
+                                 const ModelLoadRequest* request)
+{
+    zuGroup* model = zuGroup::dynamicCast(node);
+    zuSceneInfo* record = zuSceneInfo::dynamicCast(target);
+    if (!model || !record) return false;
+    SceneLocks locks(*this);
+    zuGroup* root = zuGroup::dynamicCast(record->getSceneGraph());
+    if (!root || root->appendChild(model) < 0) return false;
+    if (textures)
+        record->setTextures(textures);
+    else
+        record->updateTextureList();
+    if (renameTextures && request)
+        renameTargetTextures(record->getTextures(), *request, request->dictionary.get());
+    bindTextureResources(record->getTextures());
+    return true;
+}
+
+void ModelLoader::bindTextureResources(zuTextureList* list)
+{
+    nuvra::morvaneext::TextureResourceFactory* resources = textureResourceFactory();
+    if (!list || !resources) return;
+    SceneLocks locks(*this);
+    for (int i = 0; i < list->getCount(); ++i) {
+        Qel::Attrs::zuTextureAttr* texture = list->get(i);
+        if (!texture || !texture->isOfType(TNTextureAttr::getClassMetaSafe())) continue;
+        auto* bound = static_cast<TNTextureAttr*>(texture);
+        if (bound->getTextureResource()) continue;
+        nuvra::morvaneext::ITextureResource* resource = resources->create(bound);
+        if (!resource) continue;
+        if (resource->text().isEmpty())
+            resource->release();
+        else
+            bound->setTextureResource(resource);
+    }
+}
+
+zuTextureList* ModelLoader::targetTextures(zuObject* target) const
+{
+    zuSceneInfo* record = zuSceneInfo::dynamicCast(target);
+    return record ? record->getTextures() : nullptr;
+}
+
+} // namespace collada

@@ -1,0 +1,197 @@
+// The memory and disk caches of converted models.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "collada/CacheRules.h"
+#include "loader_fixture.h"
+#include "zip_writer.h"
+
+using namespace collada;
+using namespace collada::fixtures;
+
+namespace {
+
+void touchLater(const QString& path, int seconds)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        f.setFileTime(QFileInfo(path).lastModified().addSecs(seconds), QFileDevice::FileModificationTime));
+}
+
+int childCount(zuSceneInfo* target) { return zuGroup::dynamicCast(target->getSceneGraph())->getChildCount(); }
+
+using MemoryCacheTest = LoaderTest;
+
+TEST_F(MemoryCacheTest, ALocalModelChangedOnDiskIsStale)
+{
+    const QString file = modelPath("m.dae"), kmz = modelPath("Town.kmz");
+    writeFile(file, "<COLLADA/>");
+    ASSERT_TRUE(nuvra::net::fixtures::writeZip(kmz, {{"doc/m.dae", "<COLLADA/>"}}));
+    for (const QString& url : {file, "file://" + file, kmz + "/doc/m.dae"}) {
+        auto target = makeTarget();
+        loader->storeMemoryCache(url, makeModel(), nullptr);
+        EXPECT_TRUE(loader->lookupMemoryCache(url, target)) << url.toStdString();
+        touchLater(url.startsWith(kmz) ? kmz : file, 10);
+        EXPECT_FALSE(loader->lookupMemoryCache(url, target)) << url.toStdString();
+        EXPECT_EQ(loader->memoryCacheSize(), 0) << "the stale entry is removed";
+        EXPECT_EQ(childCount(target), 1);
+    }
+    EXPECT_EQ(modelsSettings().modelMemCacheHitCount, 3);
+}
+
+TEST_F(MemoryCacheTest, RemoteModelsNeverGoStaleAndLocalOnesNeedTheirFile)
+{
+    auto target = makeTarget();
+    loader->storeMemoryCache("http://h/m.dae", makeModel(), nullptr);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(loader->lookupMemoryCache("http://h/m.dae", target));
+    loader->storeMemoryCache(modelPath("missing.dae"), makeModel(), nullptr);
+    EXPECT_EQ(loader->memoryCacheSize(), 1) << "a local model without its file has no source time";
+    EXPECT_EQ(modelsSettings().currentTotalMemCacheEntries, 1);
+}
+
+TEST_F(MemoryCacheTest, SwitchedOffItMissesAndStoresNothingButKeepsItsEntries)
+{
+    auto target = makeTarget();
+    loader->storeMemoryCache("http://h/kept.dae", makeModel(), nullptr);
+    modelsSettings().enableMemoryCache = false;
+    EXPECT_FALSE(loader->lookupMemoryCache("http://h/kept.dae", target));
+    loader->storeMemoryCache("http://h/new.dae", makeModel(), nullptr);
+    EXPECT_EQ(loader->memoryCacheSize(), 1);
+    modelsSettings().enableMemoryCache = true;
+    EXPECT_TRUE(loader->lookupMemoryCache("http://h/kept.dae", target));
+}
+
+TEST_F(MemoryCacheTest, StoringAKeyAgainReplacesADifferentModel)
+{
+    auto first = makeModel(), second = makeModel();
+    loader->storeMemoryCache("http://h/m.dae", first, nullptr);
+    loader->storeMemoryCache("http://h/m.dae", second, nullptr);
+    EXPECT_EQ(loader->memoryCacheSize(), 1);
+    auto target = makeTarget();
+    EXPECT_EQ(loader->lookupMemoryCache("http://h/m.dae", target), second.get());
+}
+
+TEST_F(MemoryCacheTest, LimitZeroRemovesEveryReleasableEntryAtTheNextNewKey)
+{
+    auto shown = makeTarget();
+    loader->storeMemoryCache("http://h/a.dae", makeModel(), nullptr);
+    loader->storeMemoryCache("http://h/b.dae", makeModel(), nullptr);
+    auto attached = makeModel();
+    loader->storeMemoryCache("http://h/shown.dae", attached, nullptr);
+    ASSERT_TRUE(loader->attachToTarget(shown, attached, nullptr, false, nullptr));
+    attached = nullptr;
+    // One model held under two keys (a disk-cache path and its URL), by nothing else.
+    auto twice = makeModel();
+    loader->storeMemoryCache("http://h/path.zub", twice, nullptr);
+    loader->storeMemoryCache("http://h/twice.dae", twice, nullptr);
+    twice = nullptr;
+    ASSERT_EQ(loader->memoryCacheSize(), 5);
+
+    modelsSettings().maxReleasableMemCacheEntries = 0;
+    loader->storeMemoryCache("http://h/new.dae", makeModel(), nullptr);
+    EXPECT_EQ(loader->memoryCacheSize(), 2) << "left: the model shown and the new one";
+    EXPECT_EQ(modelsSettings().modelMemCacheEvictionCount, 4);
+    EXPECT_EQ(modelsSettings().releasableMemCacheEntries, 0);
+    EXPECT_EQ(modelsSettings().currentTotalMemCacheEntries, 2);
+    auto target = makeTarget();
+    EXPECT_TRUE(loader->lookupMemoryCache("http://h/shown.dae", target));
+}
+
+TEST_F(MemoryCacheTest, AnEntryMadeForAnotherRequestDoesNotAnswer)
+{
+    auto target = makeTarget();
+    loader->storeMemoryCache("http://h/cache/72AE05A7.zub", makeModel(), nullptr, "http://h/m.dae");
+    EXPECT_FALSE(loader->lookupMemoryCache("http://h/cache/72AE05A7.zub", target, "http://h/other.dae"));
+    EXPECT_TRUE(loader->lookupMemoryCache("http://h/cache/72AE05A7.zub", target, "http://h/m.dae"));
+}
+
+class DiskCacheTest : public LoaderTest {
+protected:
+    ModelLoadRequest requestFor(const QString& url)
+    {
+        ModelLoadRequest r;
+        r.url = url;
+        return r;
+    }
+    QStringList cacheFiles() const
+    {
+        return QDir(loader->cacheFolder())
+            .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    const quint32 key = documentKey("<COLLADA/>");
+};
+
+TEST_F(DiskCacheTest, PathsAreTheGoldenNamesInTheModelsFolder)
+{
+    EXPECT_EQ(loader->diskCachePath("http://h/m.dae", 0x2997CEFDu),
+              cacheRoot.path() + "/models/72AE05A7.zub");
+}
+
+TEST_F(DiskCacheTest, AWrittenModelIsReadBackForItsUrl)
+{
+    const ModelLoadRequest request = requestFor("http://h/m.dae");
+    auto model = makeModel("roof");
+    auto target = makeTarget();
+    model->setName("converted");
+    ASSERT_TRUE(loader->attachToTarget(target, model, nullptr, false, nullptr));
+    target->setAnimationEnd(42);
+    loader->writeDiskCache(request, key, model, target);
+    EXPECT_EQ(cacheFiles(), QStringList{diskCacheFileName(request.url, key)}) << "no temporary file is left";
+    EXPECT_EQ(loader->memoryCacheSize(), 1) << "kept in memory under the file's path";
+
+    loader->clearMemoryCache();
+    auto reader = makeTarget();
+    zuSmartPointer<Qel::Sg::zuNode> read = loader->readDiskCache(request, key, reader);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(QString::fromUtf8(read->getName()), "converted");
+    EXPECT_EQ(childCount(reader), 1);
+    EXPECT_EQ(reader->getTextures()->getCount(), 1);
+    EXPECT_EQ(modelsSettings().modelDiskCacheHitCount, 1);
+    EXPECT_EQ(loader->memoryCacheSize(), 2) << "under the path and under the URL";
+
+    auto again = makeTarget();
+    EXPECT_EQ(loader->readDiskCache(request, key, again).get(), read.get()) << "now answered from memory";
+    EXPECT_EQ(modelsSettings().modelDiskCacheHitCount, 1);
+    EXPECT_FALSE(loader->readDiskCache(requestFor("http://h/other.dae"), key, again))
+        << "no file for that URL";
+}
+
+TEST_F(DiskCacheTest, KeyZeroAndSwitchedOffWritesWriteNothing)
+{
+    auto model = makeModel();
+    auto target = makeTarget();
+    loader->writeDiskCache(requestFor("http://h/m.dae"), 0, model, target);
+    modelsSettings().enableDiskCacheWrites = false;
+    loader->writeDiskCache(requestFor("http://h/m.dae"), key, model, target);
+    EXPECT_TRUE(cacheFiles().isEmpty());
+}
+
+TEST_F(DiskCacheTest, AFileMadeForAnotherUrlOrDamagedIsAMissAndIsDeleted)
+{
+    const ModelLoadRequest request = requestFor("http://h/m.dae");
+    const QString path = loader->diskCachePath(request.url, key);
+    const QByteArray planted = zubOf(makeModel(), "http://elsewhere/planted.dae");
+    for (const QByteArray& bytes : {planted, planted.left(planted.size() / 2), QByteArray("junk")}) {
+        writeFile(path, bytes);
+        auto target = makeTarget();
+        EXPECT_FALSE(loader->readDiskCache(request, key, target));
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_EQ(childCount(target), 0);
+    }
+    EXPECT_EQ(modelsSettings().modelDiskCacheHitCount, 0);
+    EXPECT_EQ(loader->memoryCacheSize(), 0);
+}
+
+TEST_F(DiskCacheTest, ClearingDeletesOnlyCacheFiles)
+{
+    const QDir folder(loader->cacheFolder());
+    for (const char* name : {"0123ABCD.zub", "0123ABCD.zub_temp", "mine.zub", "notes.txt", "0123abcd.zub"})
+        writeFile(folder.filePath(name), "x");
+    ASSERT_TRUE(folder.mkdir("89ABCDEF.zub"));
+    loader->clearDiskCache();
+    EXPECT_EQ(cacheFiles(), (QStringList{"0123abcd.zub", "89ABCDEF.zub", "mine.zub", "notes.txt"}));
+}
+
+} // namespace

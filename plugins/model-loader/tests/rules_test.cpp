@@ -1,0 +1,119 @@
+// The loader's rules as functions of values: progress phases, request age,
+// URL length, disk-cache names and memory-cache eviction.
+#include <gtest/gtest.h>
+
+#include "collada/CacheRules.h"
+#include "collada/LoaderRules.h"
+
+using namespace collada;
+
+namespace {
+
+TEST(LoaderRulesTest, ProgressPhasesCoverZeroToNinety)
+{
+    struct Case {
+        int phase, percent;
+        std::optional<int> total;
+    };
+    const Case cases[] = {
+        {kPhaseReadingXml, 0, 0},          {kPhaseReadingXml, 2, 0},        {kPhaseReadingXml, 3, 1},
+        {kPhaseReadingXml, 100, 20},       {kPhaseBuildingDocument, 0, 20}, {kPhaseBuildingDocument, 10, 21},
+        {kPhaseBuildingDocument, 100, 25}, {kPhaseImporting, 0, 25},        {kPhaseImporting, 50, 58},
+        {kPhaseImporting, 100, 90},        {3, 50, std::nullopt},           {-1, 50, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(loadPercent(c.phase, c.percent), c.total) << c.phase << " " << c.percent;
+}
+
+TEST(LoaderRulesTest, RequestsAgeInUnsignedFrames)
+{
+    struct Case {
+        quint32 stamp, frame, maxAge;
+        bool aged;
+    };
+    const Case cases[] = {
+        {5, 5, 0, false},           // stamped in this very frame
+        {4, 5, 0, true},            // one frame older than allowed
+        {90, 100, 10, false},       // exactly maxAge
+        {10, 5, 1000, true},        // a stamp above the frame wraps to a huge age
+        {0xFFFFFFFFu, 2, 3, false}, // the frame counter wrapped: three frames
+        {0xFFFFFFFFu, 3, 3, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isAgedOut(c.stamp, c.frame, c.maxAge), c.aged) << c.stamp << " " << c.frame;
+}
+
+TEST(LoaderRulesTest, UrlsAreCutToTheirFirst1024Characters)
+{
+    const QString longUrl = "http://h/" + QString(1500, QLatin1Char('a'));
+    EXPECT_EQ(cutUrl(longUrl), longUrl.left(1024));
+    EXPECT_EQ(cutUrl("http://h/m.dae"), "http://h/m.dae");
+}
+
+TEST(CacheRulesTest, DiskCacheNamesAreGolden)
+{
+    // Values of zlib's CRC-32 computed independently (Python's zlib).
+    const QByteArray document("<COLLADA/>", 11); // with the zero byte the fetch appends
+    EXPECT_EQ(documentKey(document), 0x2997CEFDu);
+    EXPECT_EQ(documentKey(QByteArray()), 0xF7366F35u) << "the seed: CRC-32 of \"1.0\"";
+    EXPECT_EQ(diskCacheFileName("http://h/m.dae", 0x2997CEFDu), "72AE05A7.zub");
+    EXPECT_EQ(diskCacheFileName("", 0x2997CEFDu), "2997CEFD.zub") << "an empty URL adds nothing";
+    EXPECT_EQ(diskCacheFileName(QString::fromUtf8("http://h/casa-\xC3\xA3.dae"), 0x2997CEFDu),
+              "EB8E439C.zub");
+    EXPECT_EQ(diskCacheFileName("", 0xABu), "000000AB.zub") << "eight upper-case digits";
+}
+
+TEST(CacheRulesTest, OnlyCacheFileNamesAreCacheFiles)
+{
+    struct Case {
+        const char* name;
+        bool cache;
+    };
+    const Case cases[] = {
+        {"72AE05A7.zub", true}, {"72AE05A7.zub_temp", true}, {"72ae05a7.zub", false},  {"72AE05A.zub", false},
+        {"mine.zub", false},    {"72AE05A7.zub.bak", false}, {"x72AE05A7.zub", false}, {"notes.txt", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isDiskCacheFileName(c.name), c.cache) << c.name;
+}
+
+struct EvictionCase {
+    const char* name;
+    std::vector<EvictionCandidate> entries;
+    int maxReleasable;
+    std::vector<int> removals;
+    int survivors;
+};
+
+void PrintTo(const EvictionCase& c, std::ostream* os) { *os << c.name; }
+
+class EvictionTest : public ::testing::TestWithParam<EvictionCase> {};
+
+TEST_P(EvictionTest, RemovesReleasableEntriesBeyondTheLimit)
+{
+    const EvictionCase& c = GetParam();
+    const EvictionPlan plan = planEviction(c.entries, c.maxReleasable);
+    EXPECT_EQ(plan.removals, c.removals);
+    EXPECT_EQ(plan.survivors, c.survivors);
+}
+
+// Node identities for the table.
+int nodes[6];
+const void *const A = &nodes[0], *const B = &nodes[1], *const C = &nodes[2], *const D = &nodes[3],
+                  *const N = &nodes[4], *const M = &nodes[5];
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, EvictionTest,
+    ::testing::Values(
+        EvictionCase{"limit_zero_empties_the_releasable_part", {{A, 1}, {B, 1}, {C, 1}}, 0, {0, 0, 0}, 0},
+        EvictionCase{"entries_in_use_are_skipped_and_moved_entries_examined",
+                     {{A, 2}, {B, 1}, {C, 1}, {D, 1}},
+                     1,
+                     {2, 2},
+                     1},
+        EvictionCase{
+            "a_node_held_by_two_entries_only_is_releasable", {{N, 2}, {M, 1}, {N, 2}}, 0, {0, 0, 0}, 0},
+        EvictionCase{"a_node_held_twice_and_by_a_target_stays", {{N, 3}, {N, 3}}, 0, {}, 0},
+        EvictionCase{"within_the_limit_nothing_goes", {{A, 1}, {B, 2}, {C, 1}}, 1024, {}, 2}),
+    [](const ::testing::TestParamInfo<EvictionCase>& info) { return std::string(info.param.name); });
+
+} // namespace
