@@ -40,7 +40,7 @@ class BuildViewMatrix : public ::testing::TestWithParam<ViewMatrixCase> {};
 
 } // namespace
 
-TEST_P(BuildViewMatrix, GivesTheEyeFrameInTheEngineAxesWithTheTranslationInPlanetRadii)
+TEST_P(BuildViewMatrix, GivesTheEyeFrameInEngineAxesAndPlanetRadii)
 {
     const ViewMatrixCase& c = GetParam();
     expectMatrix(buildViewMatrix(c.eye, c.orientation, c.radius), c.expected);
@@ -108,7 +108,7 @@ void bothSwitchesOff(ViewSnapshot& s)
 
 } // namespace
 
-TEST_P(ViewChanged, ComparesEachShownValueWithItsThreshold)
+TEST_P(ViewChanged, ComparesShownValuesWithThresholds)
 {
     ViewSnapshot last = shown();
     if (GetParam().switchesOff) bothSwitchesOff(last);
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](ViewSnapshot& s) { s.readings[ViewSnapshot::ElevatorDE] += 0.004; }, false},
         ChangeCase{"ControlReadingAboveThreshold",
                    [](ViewSnapshot& s) { s.readings[ViewSnapshot::ElevatorDE] += 0.006; }, true},
-        ChangeCase{"ControlReadingWhileBothSwitchesOff",
+        ChangeCase{"ControlReadingWithSwitchesOff",
                    [](ViewSnapshot& s) {
                        s.readings[ViewSnapshot::Power0] += 0.5;
                        s.readings[ViewSnapshot::GearDG] += 1;
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](ViewSnapshot& s) { s.readings[ViewSnapshot::EquivalentAirspeed] += 0.02; }, false},
         ChangeCase{"AirspeedAboveThreshold",
                    [](ViewSnapshot& s) { s.readings[ViewSnapshot::EquivalentAirspeed] += 0.03; }, true},
-        ChangeCase{"AltitudeAndClimbRateAreNotCompared",
+        ChangeCase{"AltitudeAndClimbNotCompared",
                    [](ViewSnapshot& s) {
                        s.readings[ViewSnapshot::AltitudeAboveSphere] += 1000;
                        s.readings[ViewSnapshot::ClimbRate] += 1000;
