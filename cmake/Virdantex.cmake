@@ -34,3 +34,36 @@ function(virdantex_add_bench name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# virdantex_add_subfolders(): adds every subfolder of the current folder
+# that has a CMakeLists.txt, in name order. A subfolder named in
+# VIRDANTEX_FOLDERS is left to the top level, which adds it in its place.
+function(virdantex_add_subfolders)
+  file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(dir IN LISTS dirs)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${dir})
+    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt AND NOT folder IN_LIST VIRDANTEX_FOLDERS)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# virdantex_find_shapelib(): the imported target Shapelib::shp (shapelib's
+# library with the folder of shapefil.h), found once for the whole build:
+# through pkg-config where shapelib lists itself, else by its file names.
+function(virdantex_find_shapelib)
+  if(TARGET Shapelib::shp)
+    return()
+  endif()
+  pkg_check_modules(SHAPELIB QUIET IMPORTED_TARGET GLOBAL shapelib)
+  if(SHAPELIB_FOUND)
+    add_library(Shapelib::shp ALIAS PkgConfig::SHAPELIB)
+  else()
+    find_library(SHAPELIB_LIBRARY shp REQUIRED)
+    find_path(SHAPELIB_INCLUDE_DIR shapefil.h REQUIRED)
+    add_library(Shapelib::shp UNKNOWN IMPORTED GLOBAL)
+    set_target_properties(Shapelib::shp PROPERTIES
+      IMPORTED_LOCATION ${SHAPELIB_LIBRARY}
+      INTERFACE_INCLUDE_DIRECTORIES ${SHAPELIB_INCLUDE_DIR})
+  endif()
+endfunction()

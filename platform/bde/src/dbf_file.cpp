@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <shapefil.h>
+#include <shpio/hooks.h>
 
 #include <charconv>
 #include <cerrno>
@@ -108,128 +109,6 @@ Layout checkLayout(QByteArrayView bytes, qint64 fileSize, const QString& shown, 
     }
     return l;
 }
-
-// ---- shapelib file hooks ---------------------------------------------------
-// Reading goes through a memory image of the checked file; other files
-// (the .cpg beside it, files opened for writing) are real files.
-
-struct HookFile {
-    const QByteArray* image = nullptr;
-    qint64 pos = 0;
-    std::FILE* fp = nullptr;
-};
-
-thread_local const QByteArray* tImage = nullptr;
-thread_local std::string tImagePath;
-thread_local std::string tLastError;
-
-SAFile hookOpen(const char* name, const char* access)
-{
-    if (tImage && tImagePath == name && access[0] == 'r' && !std::strchr(access, '+')) {
-        auto* h = new HookFile;
-        h->image = tImage;
-        return reinterpret_cast<SAFile>(h);
-    }
-    std::FILE* fp = std::fopen(name, access);
-    if (!fp) return nullptr;
-    auto* h = new HookFile;
-    h->fp = fp;
-    return reinterpret_cast<SAFile>(h);
-}
-
-SAOffset hookRead(void* p, SAOffset size, SAOffset n, SAFile file)
-{
-    auto* h = reinterpret_cast<HookFile*>(file);
-    if (!h->image) return std::fread(p, size, n, h->fp);
-    if (size == 0) return 0;
-    qint64 want = qint64(size * n);
-    qint64 avail = std::max<qint64>(0, h->image->size() - h->pos);
-    qint64 got = std::min(want, avail);
-    got -= got % qint64(size);
-    if (got > 0) std::memcpy(p, h->image->constData() + h->pos, size_t(got));
-    h->pos += got;
-    return SAOffset(got) / size;
-}
-
-SAOffset hookWrite(void* p, SAOffset size, SAOffset n, SAFile file)
-{
-    auto* h = reinterpret_cast<HookFile*>(file);
-    return h->fp ? std::fwrite(p, size, n, h->fp) : 0;
-}
-
-SAOffset hookSeek(SAFile file, SAOffset offset, int whence)
-{
-    auto* h = reinterpret_cast<HookFile*>(file);
-    if (h->fp) return ::fseeko(h->fp, off_t(offset), whence) == 0 ? 0 : SAOffset(-1);
-    qint64 base = whence == SEEK_CUR ? h->pos : whence == SEEK_END ? h->image->size() : 0;
-    h->pos = base + qint64(offset);
-    return 0;
-}
-
-SAOffset hookTell(SAFile file)
-{
-    auto* h = reinterpret_cast<HookFile*>(file);
-    return h->fp ? SAOffset(::ftello(h->fp)) : SAOffset(h->pos);
-}
-
-int hookFlush(SAFile file)
-{
-    auto* h = reinterpret_cast<HookFile*>(file);
-    return h->fp ? std::fflush(h->fp) : 0;
-}
-
-int hookClose(SAFile file)
-{
-    auto* h = reinterpret_cast<HookFile*>(file);
-    int r = h->fp ? std::fclose(h->fp) : 0;
-    delete h;
-    return r;
-}
-
-int hookRemove(const char* name) { return std::remove(name); }
-
-void hookError(const char* message) { tLastError = message ? message : ""; }
-
-double hookAtof(const char* s)
-{
-    double v = 0;
-    while (*s == ' ') ++s;
-    std::from_chars(s, s + std::strlen(s), v);
-    return v;
-}
-
-SAHooks* hooks()
-{
-    static SAHooks h = [] {
-        SAHooks x;
-        SASetupDefaultHooks(&x);
-        x.FOpen = hookOpen;
-        x.FRead = hookRead;
-        x.FWrite = hookWrite;
-        x.FSeek = hookSeek;
-        x.FTell = hookTell;
-        x.FFlush = hookFlush;
-        x.FClose = hookClose;
-        x.Remove = hookRemove;
-        x.Error = hookError;
-        x.Atof = hookAtof;
-        return x;
-    }();
-    return &h;
-}
-
-struct ImageScope {
-    ImageScope(const QByteArray* image, const QString& path)
-    {
-        tImage = image;
-        tImagePath = QFile::encodeName(path).toStdString();
-    }
-    ~ImageScope()
-    {
-        tImage = nullptr;
-        tImagePath.clear();
-    }
-};
 
 QByteArray readHeaderBytes(const QString& path, const QString& shown, qint64& size)
 {
@@ -562,12 +441,13 @@ std::shared_ptr<TableData> TableData::load(const QString& path, const QString& s
 
     {
         // shapelib opens the checked image and must see the same layout.
-        ImageScope scope(&image, path);
-        tLastError.clear();
-        DBFHandle h = DBFOpenLL(QFile::encodeName(path).constData(), "rb", hooks());
+        const QByteArray name = QFile::encodeName(path);
+        shpio::ReadImageScope scope(name.toStdString(), std::string_view(image.constData(), image.size()));
+        shpio::clearError();
+        DBFHandle h = DBFOpenLL(name.constData(), "rb", shpio::hooks());
         if (!h)
-            damaged(shownName,
-                    tLastError.empty() ? tr("it cannot be read") : QString::fromStdString(tLastError));
+            damaged(shownName, shpio::lastError().empty() ? tr("it cannot be read")
+                                                          : QString::fromStdString(shpio::lastError()));
         struct Closer {
             DBFHandle h;
             ~Closer() { DBFClose(h); }
@@ -692,8 +572,8 @@ void TableFile::openWriter()
     QByteArray head = readHeaderBytes(data_->path, shown, size);
     if (!equalHeaderLayout(head, data_->header) || u32(head, 4) != std::uint32_t(data_->recordCount))
         throw EDatabaseError(tr("Table %1 was changed by another program; open it again.").arg(shown));
-    tLastError.clear();
-    DBFHandle h = DBFOpenLL(QFile::encodeName(data_->path).constData(), "rb+", hooks());
+    shpio::clearError();
+    DBFHandle h = DBFOpenLL(QFile::encodeName(data_->path).constData(), "rb+", shpio::hooks());
     if (!h) throw EDatabaseError(tr("Table %1 is read only.").arg(shown));
     writer_ = h;
     if (h->nRecords != data_->recordCount || h->nRecordLength != data_->recordLength) {
@@ -707,11 +587,11 @@ void TableFile::write(int i, const char* rec)
 {
     openWriter();
     TableData& t = *data_;
-    tLastError.clear();
+    shpio::clearError();
     if (!DBFWriteTuple(handle(writer_), i, const_cast<char*>(rec)))
         throw EDatabaseError(tr("Cannot write to table %1.").arg(t.shownName));
     DBFUpdateHeader(handle(writer_));
-    if (!tLastError.empty()) throw EDatabaseError(tr("Cannot write to table %1.").arg(t.shownName));
+    if (!shpio::lastError().empty()) throw EDatabaseError(tr("Cannot write to table %1.").arg(t.shownName));
     if (i == t.recordCount) {
         t.records.append(rec, std::size_t(t.recordLength));
         ++t.recordCount;
@@ -798,8 +678,8 @@ void CreateTable(const QString& path, const QList<TFieldDef>& fields)
     QString target = QFileInfo(path).absoluteFilePath();
     if (detail::TableFile::isOpen(detail::canonicalFile(target)))
         throw EDatabaseError(tr("Table is busy: %1.").arg(shown));
-    detail::tLastError.clear();
-    DBFHandle h = DBFCreateLL(QFile::encodeName(target).constData(), "LDID/87", detail::hooks());
+    shpio::clearError();
+    DBFHandle h = DBFCreateLL(QFile::encodeName(target).constData(), "LDID/87", shpio::hooks());
     if (!h) throw EDatabaseError(tr("Cannot create table %1.").arg(shown));
     for (const TFieldDef& f : fields) {
         if (DBFAddNativeFieldType(h, f.Name.toLatin1().constData(), f.Type, f.Size, f.Decimals) < 0) {

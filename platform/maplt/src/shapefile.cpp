@@ -8,6 +8,7 @@
 #include <win/text.h>
 
 #include <shapefil.h>
+#include <shpio/hooks.h>
 
 #include <QFileInfo>
 
@@ -20,82 +21,6 @@
 namespace maplt {
 
 namespace {
-
-thread_local QString shapelibError;
-
-// Files for shapelib. shapelib seeks before every record even when reading
-// in order; the position is tracked here so those seeks cost nothing.
-struct TrackedFile {
-    std::FILE* f;
-    SAOffset pos;
-};
-
-TrackedFile* tracked(SAFile f) { return reinterpret_cast<TrackedFile*>(f); }
-
-SAFile openResolved(const char* filename, const char* access)
-{
-    // shapelib derives the companion names itself (".shx", ".SHX"); look each
-    // of them up without regard to case, as on Windows.
-    const QString resolved = win::resolvePath(QString::fromUtf8(filename));
-    std::FILE* f = std::fopen(resolved.toUtf8().constData(), access);
-    if (!f) return nullptr;
-    return reinterpret_cast<SAFile>(new TrackedFile{f, 0});
-}
-
-SAOffset readTracked(void* p, SAOffset size, SAOffset n, SAFile file)
-{
-    TrackedFile* t = tracked(file);
-    const SAOffset got = std::fread(p, size, n, t->f);
-    t->pos += got * size;
-    if (got != n) t->pos = SAOffset(std::ftell(t->f));
-    return got;
-}
-
-SAOffset writeTracked(void* p, SAOffset size, SAOffset n, SAFile file)
-{
-    TrackedFile* t = tracked(file);
-    const SAOffset put = std::fwrite(p, size, n, t->f);
-    t->pos = SAOffset(std::ftell(t->f));
-    return put;
-}
-
-SAOffset seekTracked(SAFile file, SAOffset offset, int whence)
-{
-    TrackedFile* t = tracked(file);
-    if (whence == SEEK_SET && offset == t->pos) return 0;
-    const int r = std::fseek(t->f, long(offset), whence);
-    t->pos = SAOffset(std::ftell(t->f));
-    return SAOffset(r);
-}
-
-SAOffset tellTracked(SAFile file) { return tracked(file)->pos; }
-
-int flushTracked(SAFile file) { return std::fflush(tracked(file)->f); }
-
-int closeTracked(SAFile file)
-{
-    TrackedFile* t = tracked(file);
-    const int r = std::fclose(t->f);
-    delete t;
-    return r;
-}
-
-void recordError(const char* message) { shapelibError = QString::fromUtf8(message); }
-
-SAHooks hooks()
-{
-    SAHooks h;
-    SASetupDefaultHooks(&h);
-    h.FOpen = openResolved;
-    h.FRead = readTracked;
-    h.FWrite = writeTracked;
-    h.FSeek = seekTracked;
-    h.FTell = tellTracked;
-    h.FFlush = flushTracked;
-    h.FClose = closeTracked;
-    h.Error = recordError;
-    return h;
-}
 
 struct ShpCloser {
     void operator()(SHPInfo* h) const { SHPClose(h); }
@@ -128,13 +53,16 @@ int kindOf(int shpType)
 
 QString withError(const QString& text)
 {
-    return shapelibError.isEmpty() ? text : text + QStringLiteral(" (") + shapelibError + QLatin1Char(')');
+    const std::string& shapelibError = shpio::lastError();
+    return shapelibError.empty()
+               ? text
+               : text + QStringLiteral(" (") + QString::fromStdString(shapelibError) + QLatin1Char(')');
 }
 
 bool readGeometry(LayerData& d, const QString& shpPath, QString& error)
 {
-    SAHooks h = hooks();
-    std::unique_ptr<SHPInfo, ShpCloser> shp(SHPOpenLL(shpPath.toUtf8().constData(), "rb", &h));
+    std::unique_ptr<SHPInfo, ShpCloser> shp(
+        SHPOpenLL(shpPath.toUtf8().constData(), "rb", shpio::hooks(shpio::Names::CaseInsensitive)));
     if (!shp) {
         error = withError(QStringLiteral("Cannot open the shapefile %1").arg(shpPath));
         return false;
@@ -212,8 +140,8 @@ bool readGeometry(LayerData& d, const QString& shpPath, QString& error)
 
 bool readTable(LayerData& d, const QString& dbfPath, QString& error)
 {
-    SAHooks h = hooks();
-    std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFOpenLL(dbfPath.toUtf8().constData(), "rb", &h));
+    std::unique_ptr<DBFInfo, DbfCloser> dbf(
+        DBFOpenLL(dbfPath.toUtf8().constData(), "rb", shpio::hooks(shpio::Names::CaseInsensitive)));
     if (!dbf) {
         error = withError(QStringLiteral("Cannot open the table %1").arg(dbfPath));
         return false;
@@ -301,7 +229,7 @@ QString layerBaseName(const QString& file)
 
 std::shared_ptr<const LayerData> loadShapefileSet(const QString& file, QString& error)
 {
-    shapelibError.clear();
+    shpio::clearError();
     if (file.trimmed().isEmpty()) {
         error = QStringLiteral("No file given for the layer");
         return nullptr;
