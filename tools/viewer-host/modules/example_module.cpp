@@ -1,7 +1,6 @@
 // An example module for the host program: says when it starts and stops.
-#include "brundle/plugin.h"
 #include "nuvra/system.h"
-#include "tessarin/module.h"
+#include "tessarin/module_trait.h"
 
 #include <cstdio>
 
@@ -9,8 +8,8 @@ using namespace nuvra::module;
 
 namespace {
 
-struct ExampleModule : IModule, nuvra::HostAllocated {
-    const QString& getId() override;
+struct ExampleModule : ModuleWithId<ExampleModule>, nuvra::HostAllocated {
+    static constexpr const char* componentId = MODULE_ID;
     bool init(IModuleHandle*) override
     {
         std::printf("%s: init at frame %u\n", qPrintable(getId()), nuvra::System::getCurrentFrame());
@@ -23,20 +22,7 @@ struct ExampleModule : IModule, nuvra::HostAllocated {
     }
 };
 
-struct Trait {
-    using Interface = IModule;
-    static const QString& id()
-    {
-        static const QString text = QStringLiteral(MODULE_ID);
-        return text;
-    }
-    static const char* interfaceName() { return "IModule"; }
-    static Interface* create() { return new ExampleModule; }
-};
-
-const QString& ExampleModule::getId() { return Trait::id(); }
-
 } // namespace
 
-BRUNDLE_REGISTER_COMPONENT(Trait)
+TESSARIN_REGISTER_MODULE(ExampleModule)
 BRUNDLE_LIBRARY_ENTRY_POINTS()

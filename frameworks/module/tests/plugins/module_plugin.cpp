@@ -1,8 +1,7 @@
 // A module plug-in for the tests: MODULE_ID names its component,
 // INIT_FAILS makes its init report failure.
-#include "brundle/plugin.h"
 #include "module_log.h"
-#include "tessarin/module.h"
+#include "tessarin/module_trait.h"
 
 using namespace nuvra::module;
 
@@ -14,8 +13,8 @@ ModuleLog* logOf(IModuleHandle* handle)
                                            : nullptr;
 }
 
-struct TestModule : IModule, nuvra::HostAllocated {
-    const QString& getId() override;
+struct TestModule : ModuleWithId<TestModule>, nuvra::HostAllocated {
+    static constexpr const char* componentId = MODULE_ID;
     bool init(IModuleHandle* handle) override
     {
         log = logOf(handle);
@@ -38,20 +37,7 @@ struct TestModule : IModule, nuvra::HostAllocated {
     ModuleLog* log = nullptr;
 };
 
-struct Trait {
-    using Interface = IModule;
-    static const QString& id()
-    {
-        static const QString text = QStringLiteral(MODULE_ID);
-        return text;
-    }
-    static const char* interfaceName() { return "IModule"; }
-    static Interface* create() { return new TestModule; }
-};
-
-const QString& TestModule::getId() { return Trait::id(); }
-
 } // namespace
 
-BRUNDLE_REGISTER_COMPONENT(Trait)
+TESSARIN_REGISTER_MODULE(TestModule)
 BRUNDLE_LIBRARY_ENTRY_POINTS()
