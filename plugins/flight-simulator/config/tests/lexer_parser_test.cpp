@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -56,6 +57,32 @@ struct Case {
     std::string text;
     std::string expected; // dump of the store, or the exact error message
 };
+
+// A case shows as the start of its input text in test lists and failure
+// messages (its name is the test's name): quoted, escaped, on one line.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    constexpr std::size_t kShownLength = 20;
+    std::string shown;
+    std::size_t i = 0;
+    for (; i < c.text.size() && shown.size() < kShownLength; ++i) {
+        const unsigned char ch = static_cast<unsigned char>(c.text[i]);
+        if (ch == '\n') {
+            shown += "\\n";
+        } else if (ch == '\r') {
+            shown += "\\r";
+        } else if (ch == '\\') {
+            shown += "\\\\";
+        } else if (ch < 0x20 || ch >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", unsigned(ch));
+            shown += hex;
+        } else {
+            shown += char(ch);
+        }
+    }
+    *os << '"' << shown << (i < c.text.size() ? "\"..." : "\"");
+}
 
 const syntax BRACKET = bracket_syntax();
 const syntax C_STYLE = {{0, LEFT_BRACKET, LEFT_PARENTHESIS}, {0, 1}};    // commas, //, /* */, "
