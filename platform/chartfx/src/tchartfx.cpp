@@ -1,5 +1,7 @@
 #include "chartfx/tchartfx.h"
 
+#include <vcl/qt/widgetmirror.h>
+
 #include <QPainter>
 #include <QWidget>
 
@@ -25,19 +27,15 @@ private:
     const Chart& chart_;
 };
 
+// The front end shows every chart with a ChartWidget, repainted after each change.
+[[maybe_unused]] const bool kChartMirror = vcl::qt::addWidgetMirror<TChartfx>(
+    [](TChartfx& chart, QWidget* parent) -> QWidget* { return new ChartWidget(chart, parent); });
+
 } // namespace
 
 TChartfx::TChartfx(vcl::TComponent* AOwner) : vcl::TWinControl(AOwner) {}
 
 TChartfx::~TChartfx() = default;
-
-QWidget* TChartfx::CreateWidget(QWidget* parent) { return new ChartWidget(*this, parent); }
-
-void TChartfx::UpdateWidget()
-{
-    vcl::TWinControl::UpdateWidget();
-    if (QWidget* w = Widget()) w->update();
-}
 
 void TChartfx::contentChanged()
 {

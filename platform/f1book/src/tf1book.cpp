@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <vcl/dialogs.h>
+#include <vcl/qt/widgetmirror.h>
 
 namespace f1book {
 
@@ -24,6 +25,22 @@ vcl::TShiftState shiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons)
     if (buttons & Qt::MiddleButton) s |= vcl::ssMiddle;
     return s;
 }
+
+// The front end shows every sheet with an F1BookView; mouse movement over
+// the cells reaches the control (OnMouseMove) in the control's coordinates.
+// After each change the view catches up once.
+QWidget* makeView(TF1Book& book, QWidget* parent)
+{
+    auto* v = new F1BookView(book, parent);
+    v->onMouseMove = [&book](Qt::KeyboardModifiers mods, Qt::MouseButtons buttons, QPoint p) {
+        book.guarded([&] { book.MouseMove(shiftOf(mods, buttons), p.x(), p.y()); });
+    };
+    v->onError = [](const QString& message) { vcl::promptService().ShowMessage(message); };
+    return v;
+}
+
+[[maybe_unused]] const bool kSheetMirror = vcl::qt::addWidgetMirror<TF1Book>(
+    makeView, [](TF1Book&, QWidget* w) { static_cast<F1BookView*>(w)->scheduleRefresh(); });
 
 } // namespace
 
@@ -72,24 +89,6 @@ TF1Book::TF1Book(vcl::TComponent* AOwner) : vcl::TWinControl(AOwner)
 TF1Book::~TF1Book() = default;
 
 F1BookView* TF1Book::view() const { return dynamic_cast<F1BookView*>(Widget()); }
-
-QWidget* TF1Book::CreateWidget(QWidget* parent)
-{
-    auto* v = new F1BookView(*this, parent);
-    // Mouse movement over the cells reaches the control (OnMouseMove) in
-    // the control's coordinates.
-    v->onMouseMove = [this](Qt::KeyboardModifiers mods, Qt::MouseButtons buttons, QPoint p) {
-        guarded([&] { MouseMove(shiftOf(mods, buttons), p.x(), p.y()); });
-    };
-    v->onError = [](const QString& message) { vcl::promptService().ShowMessage(message); };
-    return v;
-}
-
-void TF1Book::UpdateWidget()
-{
-    vcl::TWinControl::UpdateWidget();
-    if (F1BookView* v = view()) v->scheduleRefresh();
-}
 
 void TF1Book::contentChanged()
 {

@@ -3,6 +3,7 @@
 #include "maplt/mapwidget.h"
 #include "render.h"
 
+#include <vcl/qt/widgetmirror.h>
 #include <win/path.h>
 
 #include <QPainter>
@@ -72,13 +73,11 @@ void TMapLT::Resized()
 
 MapWidget* TMapLT::mapWidget() const { return dynamic_cast<MapWidget*>(Widget()); }
 
-QWidget* TMapLT::CreateWidget(QWidget* parent) { return new MapWidget(*this, parent); }
-
-void TMapLT::UpdateWidget()
-{
-    vcl::TWinControl::UpdateWidget();
-    if (QWidget* w = Widget()) w->update();
-}
+namespace {
+// The front end shows every map with a MapWidget, repainted after each change.
+[[maybe_unused]] const bool kMapMirror = vcl::qt::addWidgetMirror<TMapLT>(
+    [](TMapLT& map, QWidget* parent) -> QWidget* { return new MapWidget(map, parent); });
+} // namespace
 
 TMapLT::View TMapLT::view(QSize size) const
 {

@@ -2,28 +2,9 @@
 
 #include "vcl/forms.h"
 
-#include <QBitmap>
-#include <QPixmap>
-#include <QPushButton>
-#include <QToolButton>
+#include <algorithm>
 
 namespace vcl {
-
-namespace {
-
-QIcon glyphIcon(const TBitmap& glyph, int numGlyphs)
-{
-    if (glyph.Empty()) return QIcon();
-    const QImage& img = glyph.image();
-    const int w = img.width() / std::max(1, numGlyphs);
-    QImage first = img.copy(0, 0, w, img.height()).convertToFormat(QImage::Format_ARGB32);
-    const QRgb transparent = first.pixel(0, first.height() - 1);
-    QPixmap pm = QPixmap::fromImage(first);
-    pm.setMask(QBitmap::fromImage(first.createMaskFromColor(transparent, Qt::MaskInColor)));
-    return QIcon(pm);
-}
-
-} // namespace
 
 TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner)
 {
@@ -93,37 +74,6 @@ void TSpeedButton::UserClick()
     Click();
 }
 
-QWidget* TSpeedButton::CreateWidget(QWidget* parent)
-{
-    auto* b = new QToolButton(parent);
-    b->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(b, &QToolButton::clicked, b, [this](bool) {
-        guarded([&] { UserClick(); });
-        Changed(); // the widget toggled itself; show the model's state
-    });
-    return b;
-}
-
-void TSpeedButton::UpdateWidget()
-{
-    TGraphicControl::UpdateWidget();
-    auto* b = static_cast<QToolButton*>(Widget());
-    b->setCheckable(groupIndex_ != 0);
-    b->setChecked(down_);
-    b->setAutoRaise(flat_);
-    b->setText(QString(text_).remove(QLatin1Char('&')));
-    const QIcon icon = glyphIcon(glyph_, numGlyphs_);
-    b->setIcon(icon);
-    if (!icon.isNull()) b->setIconSize(QSize(glyph_.Width() / numGlyphs_, glyph_.Height()));
-    if (icon.isNull())
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    else if (text_.isEmpty())
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    else
-        b->setToolButtonStyle(Layout == blGlyphTop || Layout == blGlyphBottom ? Qt::ToolButtonTextUnderIcon
-                                                                              : Qt::ToolButtonTextBesideIcon);
-}
-
 // ---- TBitBtn ------------------------------------------------------------------------------------
 
 TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner)
@@ -159,15 +109,6 @@ void TBitBtn::Click()
         return;
     }
     TButton::Click();
-}
-
-void TBitBtn::UpdateWidget()
-{
-    TButton::UpdateWidget();
-    auto* b = static_cast<QPushButton*>(Widget());
-    b->setText(QString(text_).remove(QLatin1Char('&')));
-    b->setIcon(glyphIcon(glyph_, NumGlyphs));
-    if (!glyph_.Empty()) b->setIconSize(QSize(glyph_.Width() / std::max(1, NumGlyphs), glyph_.Height()));
 }
 
 } // namespace vcl

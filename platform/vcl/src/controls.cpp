@@ -1,130 +1,13 @@
 #include "vcl/controls.h"
 
+#include "backend.h"
+
 #include "vcl/forms.h"
 #include "vcl/menus.h"
-
-#include <QAbstractScrollArea>
-#include <QApplication>
-#include <QEvent>
-#include <QMouseEvent>
-#include <QWidget>
 
 #include <algorithm>
 
 namespace vcl {
-
-// ---- Mouse input from a mirror widget ---------------------------------------------
-
-TControl* controlOf(QWidget* w);
-
-namespace {
-
-TMouseButton toButton(Qt::MouseButton b)
-{
-    if (b == Qt::RightButton) return mbRight;
-    if (b == Qt::MiddleButton) return mbMiddle;
-    return mbLeft;
-}
-
-TShiftState toShift(Qt::KeyboardModifiers m, Qt::MouseButtons buttons)
-{
-    TShiftState s = 0;
-    if (m & Qt::ShiftModifier) s |= ssShift;
-    if (m & Qt::AltModifier) s |= ssAlt;
-    if (m & Qt::ControlModifier) s |= ssCtrl;
-    if (buttons & Qt::LeftButton) s |= ssLeft;
-    if (buttons & Qt::RightButton) s |= ssRight;
-    if (buttons & Qt::MiddleButton) s |= ssMiddle;
-    return s;
-}
-
-} // namespace
-
-class ControlEventFilter : public QObject {
-public:
-    ControlEventFilter(TControl* c, QObject* parent) : QObject(parent), control_(c) {}
-
-    bool eventFilter(QObject* watched, QEvent* ev) override
-    {
-        TControl* c = control_;
-        // A scroll area's viewport reports in its own coordinates.
-        auto* from = qobject_cast<QWidget*>(watched);
-        auto posOf = [&](QMouseEvent* m) {
-            QPoint p = m->position().toPoint();
-            if (from && c->Widget() && from != c->Widget() && c->Widget()->isAncestorOf(from))
-                p = from->mapTo(c->Widget(), p);
-            return p;
-        };
-        // Mouse input on a plain control (label, panel, image, form) is its
-        // own: it does not travel on to the parent's mirror as well.
-        const bool own = c->WantsSyntheticClick();
-        switch (ev->type()) {
-        case QEvent::MouseButtonPress: {
-            auto* m = static_cast<QMouseEvent*>(ev);
-            const QPoint p = posOf(m);
-            pressed_ = m->button() == Qt::LeftButton;
-            pressAt_ = p;
-            c->guarded([&] {
-                c->MouseDown(toButton(m->button()), toShift(m->modifiers(), m->buttons()), p.x(), p.y());
-            });
-            return own;
-        }
-        case QEvent::MouseButtonRelease: {
-            auto* m = static_cast<QMouseEvent*>(ev);
-            const QPoint p = posOf(m);
-            if (c->Dragging() && m->button() == Qt::LeftButton) {
-                pressed_ = false;
-                TControl* target = controlOf(QApplication::widgetAt(m->globalPosition().toPoint()));
-                c->guarded([&] {
-                    if (target && target != c && target->Widget()) {
-                        const QPoint tp = target->Widget()->mapFromGlobal(m->globalPosition().toPoint());
-                        if (target->DragOver(c, tp.x(), tp.y(), dsDragMove)) {
-                            target->DragDrop(c, tp.x(), tp.y());
-                            c->EndDrag(target, tp.x(), tp.y());
-                            return;
-                        }
-                    }
-                    c->EndDrag(nullptr, 0, 0);
-                });
-                return true;
-            }
-            const bool click = pressed_ && m->button() == Qt::LeftButton && c->WantsSyntheticClick() &&
-                               p.x() >= 0 && p.y() >= 0 && p.x() < c->Width() && p.y() < c->Height();
-            pressed_ = false;
-            QPointer<QObject> alive(this);
-            c->guarded([&] {
-                c->MouseUp(toButton(m->button()), toShift(m->modifiers(), m->buttons()), p.x(), p.y());
-            });
-            if (click && alive) c->guarded([&] { c->UserClick(); });
-            return own;
-        }
-        case QEvent::MouseButtonDblClick: {
-            auto* m = static_cast<QMouseEvent*>(ev);
-            if (m->button() == Qt::LeftButton && own) c->guarded([&] { c->DblClick(); });
-            return own;
-        }
-        case QEvent::MouseMove: {
-            auto* m = static_cast<QMouseEvent*>(ev);
-            const QPoint p = posOf(m);
-            if (pressed_ && c->DragMode == dmAutomatic && !c->Dragging() &&
-                (p - pressAt_).manhattanLength() >= QApplication::startDragDistance())
-                c->guarded([&] { c->BeginDrag(true); });
-            c->guarded([&] { c->MouseMove(toShift(m->modifiers(), m->buttons()), p.x(), p.y()); });
-            return own;
-        }
-        case QEvent::FocusIn:
-            if (auto* w = dynamic_cast<TWinControl*>(c)) c->guarded([&] { w->FocusFromScreen(); });
-            break;
-        default: break;
-        }
-        return false;
-    }
-
-private:
-    TControl* control_;
-    bool pressed_ = false;
-    QPoint pressAt_;
-};
 
 // ---- TControl ------------------------------------------------------------------------
 
@@ -136,7 +19,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner)
 TControl::~TControl()
 {
     if (parent_) parent_->RemoveControl(this);
-    delete widget_.data();
+    view_.reset();
 }
 
 void TControl::SetParent(TWinControl* p)
@@ -353,15 +236,6 @@ bool TControl::DragTo(TControl* target, int x, int y)
     return accepted;
 }
 
-TControl* controlOf(QWidget* w)
-{
-    for (; w; w = w->parentWidget()) {
-        const QVariant v = w->property("vclControl");
-        if (v.isValid()) return reinterpret_cast<TControl*>(v.value<quintptr>());
-    }
-    return nullptr;
-}
-
 void TControl::guarded(const std::function<void()>& action)
 {
     try {
@@ -373,34 +247,16 @@ void TControl::guarded(const std::function<void()>& action)
 
 // ---- Front end ---------------------------------------------------------------------------
 
-QWidget* TControl::CreateWidget(QWidget* parent)
-{
-    auto* w = new QWidget(parent);
-    w->setAutoFillBackground(true);
-    return w;
-}
+ControlView* TControl::View() const { return view_ && view_->widget() ? view_.get() : nullptr; }
+
+QWidget* TControl::Widget() const { return view_ ? view_->widget() : nullptr; }
 
 void TControl::Realize(QWidget* parent)
 {
-    if (!widget_) {
-        QWidget* w = CreateWidget(parent);
-        if (!w) return;
-        widget_ = w;
-        w->setAttribute(Qt::WA_MouseTracking, true);
-        w->setMouseTracking(true);
-        // A form's mouse coordinates are those of its client area.
-        QWidget* input = w;
-        if (auto* wc = dynamic_cast<TWinControl*>(this); wc && dynamic_cast<TForm*>(this))
-            input = wc->ClientWidget();
-        input->setMouseTracking(true);
-        auto* filter = new ControlEventFilter(this, w);
-        input->installEventFilter(filter);
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
-            area->viewport()->setMouseTracking(true);
-            area->viewport()->installEventFilter(filter);
-        }
-        if (!Name.isEmpty()) w->setObjectName(Name);
-        w->setProperty("vclControl", QVariant::fromValue(quintptr(this)));
+    if (!Widget()) {
+        view_.reset(); // a mirror whose widget the toolkit destroyed
+        view_ = backend::createView(*this, parent);
+        if (!Widget()) return;
     }
     RealizeChildren();
     Changed();
@@ -408,35 +264,16 @@ void TControl::Realize(QWidget* parent)
 
 void TControl::Changed()
 {
-    if (!widget_ || syncing_) return;
+    ControlView* v = View();
+    if (!v || syncing_) return;
     syncing_ = true;
     try {
-        UpdateWidget();
+        v->update();
     } catch (...) {
         syncing_ = false;
         throw;
     }
     syncing_ = false;
-}
-
-void TControl::UpdateWidget()
-{
-    QWidget* w = widget_;
-    if (!w->isWindow()) w->setGeometry(left_, top_, width_, height_);
-    w->setEnabled(enabled_);
-    w->setFont(font_.toQFont());
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, toQColor(color_));
-    pal.setColor(QPalette::WindowText, toQColor(font_.Color()));
-    pal.setColor(QPalette::Text, toQColor(font_.Color()));
-    pal.setColor(QPalette::ButtonText, toQColor(font_.Color()));
-    w->setPalette(pal);
-    w->setToolTip(ShowHint ? hint_ : QString());
-    if (cursor_ != crDefault)
-        w->setCursor(Screen->toQCursor(cursor_));
-    else
-        w->unsetCursor();
-    if (!w->isWindow()) w->setVisible(visible_);
 }
 
 // ---- TWinControl ---------------------------------------------------------------------------
@@ -482,10 +319,7 @@ void TWinControl::RemoveControl(TControl* c)
     if (TForm* f = GetParentForm(this)) {
         if (f->activeControl_ == c) f->activeControl_ = nullptr;
     }
-    if (c->widget_ && !c->widget_->isWindow()) {
-        c->widget_->hide();
-        c->widget_->setParent(nullptr);
-    }
+    if (ControlView* v = c->View()) v->detach();
 }
 
 void TWinControl::Realign()
@@ -543,10 +377,10 @@ void TWinControl::FontChanged()
     }
 }
 
-void TWinControl::UpdateWidget()
+QWidget* TWinControl::ClientWidget() const
 {
-    TControl::UpdateWidget();
-    if (QWidget* w = Widget()) w->setFocusPolicy(TabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    ControlView* v = View();
+    return v ? v->clientWidget() : nullptr;
 }
 
 bool TWinControl::CanFocus() const
@@ -568,7 +402,7 @@ void TWinControl::SetFocus()
     if (!CanFocus()) throw EInvalidOperation(QStringLiteral("Cannot focus a disabled or invisible window"));
     setFocusedControl(f, this);
     if (!f->Active()) f->Show();
-    if (QWidget* w = Widget()) w->setFocus(Qt::OtherFocusReason);
+    if (ControlView* v = View()) v->setFocus();
 }
 
 bool TWinControl::Focused() const

@@ -1,7 +1,8 @@
 #include "vcl/dialogs.h"
 
+#include "backend.h"
+
 #include "vcl/forms.h"
-#include "frontend.h"
 
 #include <win/path.h>
 
@@ -18,6 +19,7 @@ std::unique_ptr<TPromptService>& slot()
     static std::unique_ptr<TPromptService> s;
     return s;
 }
+bool gChosen = false;
 } // namespace
 
 TPromptService& promptService()
@@ -30,14 +32,17 @@ TPromptService& promptService()
 void resetPromptService()
 {
     slot().reset();
-    frontend::clearPromptServiceSet();
+    gChosen = false;
 }
 
 void setPromptService(std::unique_ptr<TPromptService> service)
 {
     slot() = std::move(service);
-    frontend::markPromptServiceSet();
+    gChosen = true;
 }
+
+bool promptServiceChosen() { return gChosen; }
+void forgetPromptServiceChoice() { gChosen = false; }
 
 TScriptedPrompts* useScriptedPrompts()
 {

@@ -1,47 +1,10 @@
 #include "vcl/extctrls.h"
 
-#include <QPainter>
-#include <QSignalBlocker>
-#include <QTabBar>
-#include <QVBoxLayout>
-
 #include <algorithm>
 
 namespace vcl {
 
 // ---- TImage --------------------------------------------------------------------------------
-
-class ImageWidget : public QWidget {
-public:
-    ImageWidget(TImage* i, QWidget* parent) : QWidget(parent), image_(i) {}
-    void paintEvent(QPaintEvent*) override
-    {
-        const TGraphic* g = image_->picture_.Graphic();
-        if (!g || g->Empty()) return;
-        QPainter p(this);
-        QImage img = g->image();
-        if (image_->transparent_) {
-            // The bottom-left pixel's colour is see-through, as for bitmaps.
-            QImage a = img.convertToFormat(QImage::Format_ARGB32);
-            const QRgb key = a.pixel(0, a.height() - 1);
-            for (int y = 0; y < a.height(); ++y) {
-                auto* line = reinterpret_cast<QRgb*>(a.scanLine(y));
-                for (int x = 0; x < a.width(); ++x)
-                    if (line[x] == key) line[x] = 0;
-            }
-            img = a;
-        }
-        if (image_->stretch_)
-            p.drawImage(rect(), img);
-        else if (image_->center_)
-            p.drawImage((width() - img.width()) / 2, (height() - img.height()) / 2, img);
-        else
-            p.drawImage(0, 0, img);
-    }
-
-private:
-    TImage* image_;
-};
 
 TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner)
 {
@@ -54,7 +17,7 @@ TImage::~TImage() { picture_.OnChange = nullptr; }
 void TImage::pictureChanged()
 {
     if (autoSize_ && picture_.Width() > 0) SetBounds(Left(), Top(), picture_.Width(), picture_.Height());
-    if (QWidget* w = Widget()) w->update();
+    Changed();
 }
 
 TCanvas* TImage::Canvas()
@@ -72,19 +35,18 @@ void TImage::SetStretch(bool v)
 {
     stretch_ = v;
     Changed();
-    if (QWidget* w = Widget()) w->update();
 }
 
 void TImage::SetTransparent(bool v)
 {
     transparent_ = v;
-    if (QWidget* w = Widget()) w->update();
+    Changed();
 }
 
 void TImage::SetCenter(bool v)
 {
     center_ = v;
-    if (QWidget* w = Widget()) w->update();
+    Changed();
 }
 
 void TImage::SetAutoSize(bool v)
@@ -93,57 +55,7 @@ void TImage::SetAutoSize(bool v)
     pictureChanged();
 }
 
-QWidget* TImage::CreateWidget(QWidget* parent) { return new ImageWidget(this, parent); }
-
 // ---- TGauge --------------------------------------------------------------------------------
-
-namespace {
-
-class GaugeWidget : public QWidget {
-public:
-    GaugeWidget(TGauge* g, QWidget* parent) : QWidget(parent), gauge_(g) {}
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        const QRect r = rect().adjusted(0, 0, -1, -1);
-        p.fillRect(r, toQColor(gauge_->BackColor));
-        const int pct = gauge_->PercentDone();
-        if (gauge_->Kind == gkHorizontalBar)
-            p.fillRect(QRect(r.left(), r.top(), r.width() * pct / 100, r.height()),
-                       toQColor(gauge_->ForeColor));
-        else if (gauge_->Kind == gkVerticalBar)
-            p.fillRect(
-                QRect(r.left(), r.bottom() - r.height() * pct / 100, r.width(), r.height() * pct / 100),
-                toQColor(gauge_->ForeColor));
-        else if (gauge_->Kind == gkPie || gauge_->Kind == gkNeedle) {
-            p.setBrush(toQColor(gauge_->ForeColor));
-            p.drawPie(r, 90 * 16, -pct * 360 * 16 / 100);
-        }
-        p.setPen(Qt::black);
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(r);
-        if (gauge_->ShowText && gauge_->Kind != gkPie && gauge_->Kind != gkNeedle) {
-            // The text takes the bar's colour over the empty part and the
-            // background's over the filled part.
-            const QString text = QStringLiteral("%1%").arg(pct);
-            p.setFont(gauge_->Font()->toQFont());
-            p.setPen(toQColor(gauge_->ForeColor));
-            p.drawText(rect(), Qt::AlignCenter, text);
-            const QRect filled = gauge_->Kind == gkVerticalBar
-                                     ? QRect(r.left(), r.bottom() - r.height() * pct / 100, r.width(),
-                                             r.height() * pct / 100 + 1)
-                                     : QRect(r.left(), r.top(), r.width() * pct / 100, r.height() + 1);
-            p.setClipRect(filled);
-            p.setPen(toQColor(gauge_->BackColor));
-            p.drawText(rect(), Qt::AlignCenter, text);
-        }
-    }
-
-private:
-    TGauge* gauge_;
-};
-
-} // namespace
 
 TGauge::TGauge(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, 100, 100); }
 
@@ -152,7 +64,6 @@ void TGauge::SetMinValue(int v)
     min_ = std::min(v, max_);
     progress_ = std::max(progress_, min_);
     Changed();
-    if (QWidget* w = Widget()) w->update();
 }
 
 void TGauge::SetMaxValue(int v)
@@ -160,7 +71,6 @@ void TGauge::SetMaxValue(int v)
     max_ = std::max(v, min_);
     progress_ = std::min(progress_, max_);
     Changed();
-    if (QWidget* w = Widget()) w->update();
 }
 
 void TGauge::SetProgress(int v)
@@ -168,7 +78,7 @@ void TGauge::SetProgress(int v)
     v = std::clamp(v, min_, max_);
     if (v == progress_) return;
     progress_ = v;
-    if (QWidget* w = Widget()) w->update();
+    Changed();
 }
 
 int TGauge::PercentDone() const
@@ -177,33 +87,7 @@ int TGauge::PercentDone() const
     return int((qint64(progress_) - min_) * 100 / (qint64(max_) - min_));
 }
 
-QWidget* TGauge::CreateWidget(QWidget* parent) { return new GaugeWidget(this, parent); }
-
 // ---- TTabbedNotebook --------------------------------------------------------------------------
-
-namespace {
-constexpr int kTabHeight = 22;
-constexpr int kBorder = 4;
-
-class NotebookWidget : public QWidget {
-public:
-    explicit NotebookWidget(QWidget* parent) : QWidget(parent)
-    {
-        tabs = new QTabBar(this);
-        tabs->setDrawBase(true);
-        client = new QWidget(this);
-        client->setAutoFillBackground(true);
-    }
-    void resizeEvent(QResizeEvent*) override
-    {
-        tabs->setGeometry(0, 0, width(), kTabHeight);
-        client->setGeometry(kBorder, kTabHeight + kBorder, width() - 2 * kBorder,
-                            height() - kTabHeight - 2 * kBorder);
-    }
-    QTabBar* tabs;
-    QWidget* client;
-};
-} // namespace
 
 TTabbedNotebook::TTabbedNotebook(TComponent* AOwner) : TWinControl(AOwner)
 {
@@ -223,10 +107,8 @@ void TTabbedNotebook::syncPages()
         delete pageControls_.back();
         pageControls_.pop_back();
     }
-    for (size_t i = 0; i < pageControls_.size(); ++i) {
-        pageControls_[i]->SetCaption(pages_.Strings(int(i)));
-        pageControls_[i]->SetBounds(0, 0, ClientWidth(), ClientHeight());
-    }
+    for (size_t i = 0; i < pageControls_.size(); ++i) pageControls_[i]->SetCaption(pages_.Strings(int(i)));
+    fitPages();
     if (pageIndex_ >= pages_.Count() || pageIndex_ < 0) pageIndex_ = pages_.Count() > 0 ? 0 : -1;
     for (size_t i = 0; i < pageControls_.size(); ++i) pageControls_[i]->SetVisible(int(i) == pageIndex_);
     Changed();
@@ -265,37 +147,18 @@ void TTabbedNotebook::UserSelectPage(int index)
     Click();
 }
 
-int TTabbedNotebook::ClientWidth() const { return std::max(0, Width() - 2 * kBorder); }
-int TTabbedNotebook::ClientHeight() const { return std::max(0, Height() - kTabHeight - 2 * kBorder); }
+int TTabbedNotebook::ClientWidth() const { return std::max(0, Width() - 2 * BorderWidth); }
+int TTabbedNotebook::ClientHeight() const { return std::max(0, Height() - TabHeight - 2 * BorderWidth); }
 
-QWidget* TTabbedNotebook::ClientWidget() const
+void TTabbedNotebook::fitPages()
 {
-    auto* w = static_cast<NotebookWidget*>(Widget());
-    return w ? w->client : nullptr;
-}
-
-QWidget* TTabbedNotebook::CreateWidget(QWidget* parent)
-{
-    auto* w = new NotebookWidget(parent);
-    QObject::connect(w->tabs, &QTabBar::tabBarClicked, w,
-                     [this](int i) { guarded([&] { UserSelectPage(i); }); });
-    return w;
-}
-
-void TTabbedNotebook::UpdateWidget()
-{
-    TWinControl::UpdateWidget();
-    auto* w = static_cast<NotebookWidget*>(Widget());
-    const QSignalBlocker block(w->tabs);
-    while (w->tabs->count() > pages_.Count()) w->tabs->removeTab(w->tabs->count() - 1);
-    for (int i = 0; i < pages_.Count(); ++i) {
-        if (i >= w->tabs->count())
-            w->tabs->addTab(pages_.Strings(i));
-        else
-            w->tabs->setTabText(i, pages_.Strings(i));
-    }
-    w->tabs->setCurrentIndex(pageIndex_);
     for (TTabPage* p : pageControls_) p->SetBounds(0, 0, ClientWidth(), ClientHeight());
+}
+
+void TTabbedNotebook::Resized()
+{
+    fitPages();
+    TWinControl::Resized();
 }
 
 } // namespace vcl

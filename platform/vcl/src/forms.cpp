@@ -1,27 +1,22 @@
 #include "vcl/forms.h"
 
+#include "backend.h"
+
 #include "vcl/dialogs.h"
 #include "vcl/menus.h"
 #include "vcl/printers.h"
 #include "vcl/stdctrls.h"
-#include "frontend.h"
 
 #include <win/clock.h>
 #include <win/help.h>
 
-#include <QApplication>
-#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEventLoop>
-#include <QFont>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <algorithm>
 
@@ -33,7 +28,6 @@ TScreen* gScreen = nullptr;
 int gProcessDepth = 0;
 
 constexpr int kCaptionHeight = 19;
-constexpr int kMenuHeight = 19;
 } // namespace
 
 int screenPixelsPerInch() { return gScreen ? gScreen->PixelsPerInch() : 96; }
@@ -140,7 +134,6 @@ TForm::~TForm()
     if (menu_ && menu_->form == this) menu_->form = nullptr;
     // Children go before the client widget they are placed in.
     while (ControlCount() > 0) delete Controls(ControlCount() - 1);
-    delete client_.data();
 }
 
 void TForm::DoCreate()
@@ -164,7 +157,7 @@ int TForm::frameTop() const
 {
     if (borderStyle_ == bsNone) return 0;
     const int caption = (borderStyle_ == bsToolWindow || borderStyle_ == bsSizeToolWin) ? 16 : kCaptionHeight;
-    return frameX() + caption + (menu_ ? kMenuHeight : 0);
+    return frameX() + caption + (menu_ ? MenuBarHeight : 0);
 }
 
 int TForm::ClientWidth() const { return std::max(0, Width() - 2 * frameX()); }
@@ -220,7 +213,7 @@ void TForm::SetActiveControl(TWinControl* c)
     if (c && (GetParentForm(c) != this || (Visible() && !c->CanFocus())))
         throw EInvalidOperation(QStringLiteral("Cannot focus a disabled or invisible window"));
     setFocusedControl(this, c);
-    if (c && c->Widget() && Visible()) c->Widget()->setFocus(Qt::OtherFocusReason);
+    if (ControlView* v = c ? c->View() : nullptr; v && Visible()) v->setFocus();
 }
 
 void TForm::SetVisible(bool v)
@@ -365,7 +358,7 @@ TCanvas* TForm::Canvas()
         canvas_->Font.Assign(font_);
         canvas_->Brush.Color = color_;
         canvas_->OnChange = [this] {
-            if (client_) client_->update();
+            if (FormView* v = formView()) v->repaint();
         };
     }
     return canvas_.get();
@@ -375,10 +368,7 @@ QImage TForm::GetFormImage()
 {
     if (Application->FrontEnd()) {
         Realize(nullptr);
-        if (QWidget* c = ClientWidget()) {
-            c->resize(ClientWidth(), ClientHeight());
-            return c->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        }
+        if (FormView* v = formView()) return v->grabClient();
     }
     QImage img(std::max(1, ClientWidth()), std::max(1, ClientHeight()), QImage::Format_RGB32);
     img.fill(toQColor(color_));
@@ -406,141 +396,28 @@ void TForm::Resized() { TControl::Resized(); }
 
 void TForm::TextChanged() {}
 
-void TForm::fromScreenClose()
+namespace {
+
+// Depth first through the visible, enabled controls, in creation order.
+TButton* findDialogButton(const TWinControl& parent, bool enter)
 {
-    guarded([this] { Close(); });
+    for (int i = 0; i < parent.ControlCount(); ++i) {
+        TControl* c = parent.Controls(i);
+        if (!c->Visible() || !c->Enabled()) continue;
+        if (auto* b = dynamic_cast<TButton*>(c); b && (enter ? b->Default : b->Cancel)) return b;
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+            if (TButton* b = findDialogButton(*w, enter)) return b;
+    }
+    return nullptr;
 }
 
-// ---- Form front end ---------------------------------------------------------------------
+} // namespace
 
-class FormWidget : public QWidget {
-public:
-    explicit FormWidget(TForm* form) : QWidget(nullptr), form_(form)
-    {
-        setAttribute(Qt::WA_QuitOnClose, false);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        bar = new QMenuBar(this);
-        bar->setNativeMenuBar(false);
-        bar->setFixedHeight(kMenuHeight);
-        bar->hide();
-        layout->addWidget(bar);
-        client = new ClientArea(form);
-        client->setParent(this);
-        layout->addWidget(client, 1);
-    }
+TButton* TForm::DialogButton(bool enter) const { return findDialogButton(*this, enter); }
 
-    class ClientArea : public QWidget {
-    public:
-        explicit ClientArea(TForm* f) : form(f) { setAutoFillBackground(true); }
-        void paintEvent(QPaintEvent* e) override
-        {
-            QWidget::paintEvent(e);
-            if (form->canvas_ && !form->canvasImage_.isNull()) {
-                QPainter p(this);
-                p.drawImage(0, 0, form->canvasImage_);
-            }
-            if (form->OnPaint) form->guarded([this] { form->OnPaint(form); });
-        }
-        TForm* form;
-    };
+// ---- Form window ------------------------------------------------------------------------
 
-    // Enter and Esc that no control took press the form's default and
-    // cancel buttons.
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-        const bool escape = e->key() == Qt::Key_Escape;
-        if (enter || escape) {
-            if (TButton* b = findButton(form_, enter)) {
-                form_->guarded([&] { b->UserClick(); });
-                return;
-            }
-        }
-        QWidget::keyPressEvent(e);
-    }
-    static TButton* findButton(TWinControl* parent, bool isDefault)
-    {
-        for (int i = 0; i < parent->ControlCount(); ++i) {
-            TControl* c = parent->Controls(i);
-            if (!c->Visible() || !c->Enabled()) continue;
-            if (auto* b = dynamic_cast<TButton*>(c); b && (isDefault ? b->Default : b->Cancel)) return b;
-            if (auto* w = dynamic_cast<TWinControl*>(c))
-                if (TButton* b = findButton(w, isDefault)) return b;
-        }
-        return nullptr;
-    }
-
-    void closeEvent(QCloseEvent* e) override
-    {
-        e->ignore();
-        form_->fromScreenClose();
-    }
-    void changeEvent(QEvent* e) override
-    {
-        QWidget::changeEvent(e);
-        if (e->type() == QEvent::WindowStateChange && !form_->Syncing()) {
-            // Minimized or restored by the user on screen.
-            const TWindowState st = isMinimized() ? wsMinimized : isMaximized() ? wsMaximized : wsNormal;
-            if (st != form_->WindowState()) form_->guarded([&] { form_->SetWindowState(st); });
-        }
-        if (e->type() == QEvent::ActivationChange && isActiveWindow() && form_->Visible() &&
-            !form_->Syncing() && Screen->ActiveForm() != form_)
-            form_->guarded([this] { activateForm(form_); });
-    }
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QWidget::resizeEvent(e);
-        if (form_->Syncing() || !isVisible()) return;
-        const int h = e->size().height() - (bar->isVisible() ? kMenuHeight : 0);
-        if (e->size().width() != form_->ClientWidth() || h != form_->ClientHeight())
-            form_->guarded([&] { form_->SetClientSize(e->size().width(), h); });
-    }
-
-    QMenuBar* bar;
-    ClientArea* client;
-
-private:
-    TForm* form_;
-};
-
-QWidget* TForm::CreateWidget(QWidget*)
-{
-    auto* w = new FormWidget(this);
-    client_ = w->client;
-    return w;
-}
-
-QWidget* TForm::ClientWidget() const { return client_.data(); }
-
-void TForm::UpdateWidget()
-{
-    TWinControl::UpdateWidget();
-    auto* w = static_cast<FormWidget*>(Widget());
-    w->setWindowTitle(text_);
-    const bool onTop = formStyle_ == fsStayOnTop;
-    if (bool(w->windowFlags() & Qt::WindowStaysOnTopHint) != onTop) {
-        const bool shown = w->isVisible();
-        w->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-        if (shown) w->show();
-    }
-    if (menu_) {
-        menu_->fillMenuBar(w->bar);
-        w->bar->show();
-    } else {
-        w->bar->hide();
-    }
-    w->client->setPalette(w->palette());
-    const int barHeight = menu_ ? kMenuHeight : 0;
-    w->setGeometry(ClientOrigin().x, ClientOrigin().y - barHeight, ClientWidth(), ClientHeight() + barHeight);
-    if (w->isVisible()) {
-        if (windowState_ == wsMinimized && !w->isMinimized())
-            w->showMinimized();
-        else if (windowState_ == wsNormal && (w->isMinimized() || w->isMaximized()))
-            w->showNormal();
-    }
-}
+FormView* TForm::formView() const { return dynamic_cast<FormView*>(View()); }
 
 void TForm::showWindow()
 {
@@ -548,21 +425,12 @@ void TForm::showWindow()
     if (!app.FrontEnd()) app.AttachFrontEnd();
     if (!app.FrontEnd()) return;
     Realize(nullptr);
-    QWidget* w = Widget();
-    if (!w) return;
-    if (windowState_ == wsMinimized)
-        w->showMinimized();
-    else if (windowState_ == wsMaximized)
-        w->showMaximized();
-    else
-        w->show();
-    w->raise();
-    w->activateWindow();
+    if (FormView* v = formView()) v->showWindow();
 }
 
 void TForm::hideWindow()
 {
-    if (QWidget* w = Widget()) w->hide();
+    if (FormView* v = formView()) v->hideWindow();
 }
 
 // ---- TScreen ---------------------------------------------------------------------------------
@@ -699,7 +567,7 @@ void TApplication::Run()
 void TApplication::Terminate()
 {
     terminated_ = true;
-    if (frontEnd_) QTimer::singleShot(0, qApp, [] {});
+    wake();
 }
 
 void TApplication::runPosted()
@@ -742,7 +610,7 @@ void TApplication::HandleMessage()
 void TApplication::Post(std::function<void()> action)
 {
     queue_.push_back(std::move(action));
-    if (frontEnd_) QTimer::singleShot(0, qApp, [] {});
+    wake();
 }
 
 void TApplication::Activate()
@@ -766,7 +634,7 @@ void TApplication::Minimize()
     Deactivate();
     if (frontEnd_)
         for (TForm* f : Screen->forms_)
-            if (f->Visible() && f->Widget()) f->Widget()->showMinimized();
+            if (FormView* v = f->formView(); v && f->Visible()) v->minimize();
     if (OnMinimize) OnMinimize(this);
 }
 
@@ -776,7 +644,8 @@ void TApplication::Restore()
     minimized_ = false;
     if (frontEnd_)
         for (TForm* f : Screen->forms_)
-            if (f->Visible() && f->Widget() && f->WindowState() != wsMinimized) f->Widget()->showNormal();
+            if (FormView* v = f->formView(); v && f->Visible() && f->WindowState() != wsMinimized)
+                v->restore();
     if (OnRestore) OnRestore(this);
     Activate();
 }
@@ -816,12 +685,18 @@ void TApplication::ShowException(const std::exception& e)
     promptService().ShowError(text, Title.isEmpty() ? QStringLiteral("Error") : Title);
 }
 
+void TApplication::wake()
+{
+    // The event loop waiting in HandleMessage returns to run the queue.
+    if (frontEnd_) QTimer::singleShot(0, QCoreApplication::instance(), [] {});
+}
+
 bool TApplication::AttachFrontEnd()
 {
     if (frontEnd_) return true;
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    if (!backend::available()) return false;
     frontEnd_ = true;
-    frontend::attach();
+    backend::attach();
     return true;
 }
 

@@ -1,60 +1,8 @@
 #include "vcl/grids.h"
 
-#include <QAbstractTableModel>
-#include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QScrollBar>
-#include <QSignalBlocker>
-#include <QTableView>
-
 #include <algorithm>
 
 namespace vcl {
-
-// The Qt view reads the cells straight from the grid.
-class GridModel : public QAbstractTableModel {
-public:
-    explicit GridModel(TStringGrid* g, QObject* parent) : QAbstractTableModel(parent), grid(g) {}
-    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : grid->rowCount_; }
-    int columnCount(const QModelIndex& parent) const override
-    {
-        return parent.isValid() ? 0 : grid->colCount_;
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (role == Qt::DisplayRole || role == Qt::EditRole) return grid->Cell(index.column(), index.row());
-        if (role == Qt::BackgroundRole &&
-            (index.column() < grid->fixedCols_ || index.row() < grid->fixedRows_))
-            return QBrush(toQColor(grid->FixedColor));
-        if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
-        return {};
-    }
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override
-    {
-        if (role != Qt::EditRole) return false;
-        grid->SetCell(index.column(), index.row(), value.toString());
-        return true;
-    }
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        Qt::ItemFlags f = Qt::ItemIsEnabled;
-        if (index.column() >= grid->fixedCols_ && index.row() >= grid->fixedRows_) {
-            f |= Qt::ItemIsSelectable;
-            if (grid->options_ & goEditing) f |= Qt::ItemIsEditable;
-        }
-        return f;
-    }
-    void cellChanged(int c, int r)
-    {
-        if (c < grid->colCount_ && r < grid->rowCount_) emit dataChanged(index(r, c), index(r, c));
-    }
-    void reset()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-    TStringGrid* grid;
-};
 
 TStringGrid::TStringGrid(TComponent* AOwner) : TWinControl(AOwner)
 {
@@ -80,13 +28,21 @@ void TStringGrid::SetCell(int col, int row, const QString& v)
         cells_.erase(key(col, row));
     else
         cells_[key(col, row)] = v;
-    if (model_ && Widget()) model_->cellChanged(col, row);
+    if (GridView* v = gridView()) v->cellChanged(col, row);
 }
 
 void TStringGrid::ClearCells()
 {
     cells_.clear();
-    if (model_ && Widget()) model_->reset();
+    if (GridView* v = gridView()) v->cellsCleared();
+}
+
+GridView* TStringGrid::gridView() const { return dynamic_cast<GridView*>(View()); }
+
+void TStringGrid::layoutChanged()
+{
+    if (GridView* v = gridView()) v->layoutChanged();
+    Changed();
 }
 
 void TStringGrid::sizeChanged()
@@ -97,8 +53,7 @@ void TStringGrid::sizeChanged()
     topRow_ = std::clamp(topRow_, std::min(fixedRows_, rowCount_ - 1), rowCount_ - 1);
     leftCol_ = std::clamp(leftCol_, std::min(fixedCols_, colCount_ - 1), colCount_ - 1);
     selection_ = {col_, row_, col_, row_};
-    sizeDirty_ = true;
-    Changed();
+    layoutChanged();
 }
 
 void TStringGrid::SetColCount(int v)
@@ -225,16 +180,14 @@ void TStringGrid::SetDefaultColWidth(int v)
 {
     defaultColWidth_ = std::max(0, v);
     colWidths_.clear();
-    sizeDirty_ = true;
-    Changed();
+    layoutChanged();
 }
 
 void TStringGrid::SetDefaultRowHeight(int v)
 {
     defaultRowHeight_ = std::max(0, v);
     rowHeights_.clear();
-    sizeDirty_ = true;
-    Changed();
+    layoutChanged();
 }
 
 int TStringGrid::ColWidths(int col) const
@@ -249,8 +202,7 @@ void TStringGrid::SetColWidths(int col, int w)
     if (col >= colCount_) throw EInvalidGridOperation(QStringLiteral("Grid index out of range"));
     if (size_t(col) >= colWidths_.size()) colWidths_.resize(size_t(col) + 1, defaultColWidth_);
     colWidths_[size_t(col)] = std::max(0, w);
-    sizeDirty_ = true;
-    Changed();
+    layoutChanged();
 }
 
 int TStringGrid::RowHeights(int row) const
@@ -265,8 +217,7 @@ void TStringGrid::SetRowHeights(int row, int h)
     if (row >= rowCount_) throw EInvalidGridOperation(QStringLiteral("Grid index out of range"));
     if (size_t(row) >= rowHeights_.size()) rowHeights_.resize(size_t(row) + 1, defaultRowHeight_);
     rowHeights_[size_t(row)] = std::max(0, h);
-    sizeDirty_ = true;
-    Changed();
+    layoutChanged();
 }
 
 void TStringGrid::SetGridLineWidth(int v)
@@ -330,47 +281,6 @@ void TStringGrid::UserSelectCell(int col, int row)
     focusCell(col, row);
 }
 
-QWidget* TStringGrid::CreateWidget(QWidget* parent)
-{
-    auto* view = new QTableView(parent);
-    model_ = new GridModel(this, view);
-    view->setModel(model_);
-    view->horizontalHeader()->hide();
-    view->verticalHeader()->hide();
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    view->setWordWrap(false);
-    QObject::connect(view, &QTableView::pressed, view, [this](const QModelIndex& i) {
-        guarded([&] { UserSelectCell(i.column(), i.row()); });
-        Changed();
-    });
-    QObject::connect(view, &QTableView::doubleClicked, view,
-                     [this](const QModelIndex&) { guarded([&] { DblClick(); }); });
-    QObject::connect(view->verticalScrollBar(), &QScrollBar::valueChanged, view, [this](int v) {
-        if (!Syncing()) topRow_ = std::clamp(v + fixedRows_, fixedRows_, rowCount_ - 1);
-    });
-    return view;
-}
-
-void TStringGrid::UpdateWidget()
-{
-    TWinControl::UpdateWidget();
-    auto* view = static_cast<QTableView*>(Widget());
-    const QSignalBlocker block(view->verticalScrollBar());
-    if (sizeDirty_) {
-        model_->reset();
-        for (int c = 0; c < colCount_; ++c) view->setColumnWidth(c, ColWidths(c) + gridLineWidth_);
-        view->verticalHeader()->setMinimumSectionSize(1);
-        view->verticalHeader()->setDefaultSectionSize(defaultRowHeight_ + gridLineWidth_);
-        for (size_t r = 0; r < rowHeights_.size() && int(r) < rowCount_; ++r)
-            view->setRowHeight(int(r), rowHeights_[r] + gridLineWidth_);
-        sizeDirty_ = false;
-    }
-    view->setShowGrid(options_ & (goVertLine | goHorzLine));
-    view->setSelectionBehavior((options_ & goRowSelect) ? QAbstractItemView::SelectRows
-                                                        : QAbstractItemView::SelectItems);
-    view->selectionModel()->setCurrentIndex(model_->index(row_, col_), QItemSelectionModel::ClearAndSelect);
-    view->verticalScrollBar()->setValue(topRow_ - fixedRows_);
-}
+void TStringGrid::UserScroll(int topRow) { topRow_ = std::clamp(topRow, fixedRows_, rowCount_ - 1); }
 
 } // namespace vcl

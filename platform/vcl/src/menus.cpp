@@ -1,11 +1,8 @@
 #include "vcl/menus.h"
 
-#include "vcl/forms.h"
+#include "backend.h"
 
-#include <QAction>
-#include <QActionGroup>
-#include <QMenu>
-#include <QMenuBar>
+#include "vcl/forms.h"
 
 #include <algorithm>
 
@@ -136,77 +133,12 @@ void TMenuItem::Click()
 
 // ---- Menus ---------------------------------------------------------------------------
 
-namespace {
-
-// A choice on screen runs the item's Click as a message: the handler may
-// rebuild the menu whose action is still signalling.
-void connectChoice(QAction* a, TMenuItem* item)
-{
-    QObject::connect(a, &QAction::triggered, a, [item](bool) {
-        Application->Post([item] { item->Click(); });
-        Application->ProcessMessages();
-    });
-}
-
-} // namespace
-
 TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), items_(new TMenuItem(nullptr))
 {
     items_->menu_ = this;
 }
 
 TMenu::~TMenu() { delete items_; }
-
-void TMenu::fillQMenu(QMenu* menu, TMenuItem* from) const
-{
-    QActionGroup* group = nullptr;
-    int groupIndex = -1;
-    for (int i = 0; i < from->Count(); ++i) {
-        TMenuItem* item = from->Items(i);
-        if (!item->Visible()) continue;
-        if (item->IsLine()) {
-            menu->addSeparator();
-            continue;
-        }
-        if (item->Count() > 0) {
-            QMenu* sub = menu->addMenu(item->Caption());
-            sub->setEnabled(item->Enabled());
-            fillQMenu(sub, item);
-            continue;
-        }
-        QAction* a = menu->addAction(item->Caption());
-        a->setEnabled(item->Enabled());
-        a->setCheckable(item->Checked() || item->RadioItem() || item->AutoCheck);
-        a->setChecked(item->Checked());
-        a->setStatusTip(item->Hint);
-        if (item->RadioItem()) {
-            if (!group || groupIndex != item->GroupIndex()) {
-                group = new QActionGroup(menu);
-                groupIndex = item->GroupIndex();
-            }
-            group->addAction(a);
-        }
-        connectChoice(a, item);
-    }
-}
-
-void TMainMenu::fillMenuBar(QMenuBar* bar) const
-{
-    bar->clear();
-    for (int i = 0; i < items_->Count(); ++i) {
-        TMenuItem* item = items_->Items(i);
-        if (!item->Visible() || item->IsLine()) continue;
-        if (item->Count() == 0) {
-            QAction* a = bar->addAction(item->Caption());
-            a->setEnabled(item->Enabled());
-            connectChoice(a, item);
-            continue;
-        }
-        QMenu* m = bar->addMenu(item->Caption());
-        m->setEnabled(item->Enabled());
-        fillQMenu(m, item);
-    }
-}
 
 void TMainMenu::itemsChanged()
 {
@@ -218,12 +150,7 @@ void TPopupMenu::Popup(int x, int y)
     LastPopup = {x, y};
     ++PopupCount;
     if (OnPopup) OnPopup(this);
-    if (!Application->FrontEnd()) return;
-    delete menu_.data();
-    menu_ = new QMenu();
-    menu_->setAttribute(Qt::WA_DeleteOnClose);
-    fillQMenu(menu_, items_);
-    menu_->popup(QPoint(x, y));
+    if (Application->FrontEnd()) backend::popup(*this, x, y);
 }
 
 } // namespace vcl

@@ -2,9 +2,6 @@
 
 #include <win/media.h>
 
-#include <QHBoxLayout>
-#include <QToolButton>
-
 namespace vcl {
 
 namespace {
@@ -103,26 +100,6 @@ void TMediaPlayer::UserButton(TMPBtnType button)
     case btBack: Rewind(); break;
     default: break;
     }
-}
-
-QWidget* TMediaPlayer::CreateWidget(QWidget* parent)
-{
-    auto* w = new QWidget(parent);
-    auto* row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    const std::pair<const char*, TMPBtnType> buttons[] = {
-        {"\u25B6", btPlay}, {"\u2016", btPause}, {"\u25A0", btStop},   {"\u23ED", btNext}, {"\u23EE", btPrev},
-        {"\u25B8", btStep}, {"\u25C2", btBack},  {"\u25CF", btRecord}, {"\u23CF", btEject}};
-    for (auto& [text, kind] : buttons) {
-        auto* b = new QToolButton(w);
-        b->setText(QString::fromUtf8(text));
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        row->addWidget(b);
-        const TMPBtnType k = kind;
-        QObject::connect(b, &QToolButton::clicked, w, [this, k](bool) { guarded([&] { UserButton(k); }); });
-    }
-    return w;
 }
 
 } // namespace vcl

@@ -1,5 +1,7 @@
 #include "vcl/printers.h"
 
+#include "backend.h"
+
 #include "vcl/forms.h"
 
 #include <win/path.h>
@@ -7,9 +9,17 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 
 namespace vcl {
+
+void paintPages(QPagedPaintDevice& device, const std::vector<QImage>& pages)
+{
+    QPainter p(&device);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0) device.newPage();
+        p.drawImage(QRect(0, 0, device.width(), device.height()), pages[i]);
+    }
+}
 
 TPrinter::TPrinter() : canvas_([this] { return pages_.empty() ? nullptr : &pages_.back(); }) {}
 
@@ -71,31 +81,16 @@ void TPrinter::EndDoc()
         OnJob(Title, LastJob);
         return;
     }
-    const QPageLayout::Orientation orient =
-        Orientation == poPortrait ? QPageLayout::Portrait : QPageLayout::Landscape;
-    auto paint = [this](QPaintDevice& device, auto nextPage) {
-        QPainter p(&device);
-        for (size_t i = 0; i < LastJob.size(); ++i) {
-            if (i > 0) nextPage();
-            p.drawImage(QRect(0, 0, device.width(), device.height()), LastJob[i]);
-        }
-    };
     if (!FileName.isEmpty()) {
         QPdfWriter pdf(win::resolvePath(FileName));
         pdf.setTitle(Title);
         pdf.setResolution(PixelsPerInch);
         pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setPageOrientation(orient);
-        paint(pdf, [&] { pdf.newPage(); });
+        pdf.setPageOrientation(Orientation == poPortrait ? QPageLayout::Portrait : QPageLayout::Landscape);
+        paintPages(pdf, LastJob);
         return;
     }
-    if (Application->FrontEnd()) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setDocName(Title);
-        printer.setCopyCount(Copies);
-        printer.setPageOrientation(orient);
-        paint(printer, [&] { printer.newPage(); });
-    }
+    if (Application->FrontEnd()) backend::print(Title, Copies, Orientation == poLandscape, LastJob);
 }
 
 TPrinter* Printer()

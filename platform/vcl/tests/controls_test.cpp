@@ -402,6 +402,67 @@ TEST_F(Controls, ListSelectionFollowsInsertionsAndDeletions)
     EXPECT_EQ(list->Items()->Strings(list->ItemIndex()), "m");
 }
 
+TEST_F(Controls, InputFromTheScreenReachesTheModel)
+{
+    // Text typed on screen arrives whole, with the caret where the user left it.
+    edit->UserEdit(QString::fromUtf8("Bagé"), 2);
+    EXPECT_EQ(edit->Text(), QString::fromUtf8("Bagé"));
+    EXPECT_EQ(edit->SelStart(), 2);
+    edit->UserEdit(QString::fromUtf8("Bagé"), 3); // the same text: no change
+    edit->UserSelect(1, 2);
+    EXPECT_EQ(edit->SelText(), "ag");
+    edit->UserEdit("ab", 9);
+    EXPECT_EQ(edit->SelStart(), 2);
+    EXPECT_EQ(edit->SelLength(), 0);
+
+    // A selection made on screen; a current item left unselected is none.
+    list->UserChangeSelection({0, 1, 0}, 1);
+    EXPECT_EQ(list->ItemIndex(), 1);
+    EXPECT_TRUE(list->Selected(1));
+    list->UserChangeSelection({0, 0, 0}, 2);
+    EXPECT_EQ(list->ItemIndex(), -1);
+    list->UserScroll(2);
+    EXPECT_EQ(list->TopIndex(), 2);
+
+    // Scrolling a grid keeps the top row among its scrollable rows.
+    grid->SetRowCount(10);
+    grid->UserScroll(0);
+    EXPECT_EQ(grid->TopRow(), grid->FixedRows());
+    grid->UserScroll(50);
+    EXPECT_EQ(grid->TopRow(), 9);
+    EXPECT_EQ(events, (QStringList{"Edit1.Change", "Edit1.Change", "List.Click", "List.Click"}));
+}
+
+TEST_F(Controls, EnterAndEscFindTheFormsDialogButtons)
+{
+    EXPECT_EQ(form->DialogButton(true), nullptr);
+    auto* hidden = new TButton(form);
+    hidden->SetParent(form);
+    hidden->Default = true;
+    hidden->Hide();
+    auto* ok = new TButton(form);
+    ok->SetParent(panel);
+    ok->Default = true;
+    auto* cancel = new TBitBtn(form);
+    cancel->SetParent(form);
+    cancel->SetKind(bkCancel);
+    EXPECT_EQ(form->DialogButton(true), ok); // inside the panel, past the hidden one
+    EXPECT_EQ(form->DialogButton(false), cancel);
+    panel->SetEnabled(false);
+    EXPECT_EQ(form->DialogButton(true), nullptr);
+}
+
+TEST_F(Controls, NotebookPagesFillItsClientArea)
+{
+    auto* notebook = new TTabbedNotebook(form);
+    notebook->SetParent(form);
+    notebook->Pages()->setStringList({"Mapa", "Tabela"});
+    notebook->SetBounds(0, 0, 300, 200);
+    const TRect client = Bounds(0, 0, 300 - 2 * TTabbedNotebook::BorderWidth,
+                                200 - TTabbedNotebook::TabHeight - 2 * TTabbedNotebook::BorderWidth);
+    for (int i = 0; i < notebook->PageCount(); ++i) EXPECT_EQ(notebook->Page(i)->BoundsRect(), client) << i;
+}
+
 TEST_F(Controls, AlignedControlsFollowTheirParent)
 {
     auto* top = new TPanel(form);

@@ -1,5 +1,6 @@
 // The Qt front end against the model: input on the mirrors reaches the
 // objects as the class library delivers it, and model changes show on screen.
+#include "vcl/qt/widgetmirror.h"
 #include "vcl/vcl.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <QToolButton>
 #include <QComboBox>
 #include <QMouseEvent>
+#include <QPointer>
 
 using namespace vcl;
 
@@ -431,6 +433,92 @@ TEST_F(FrontEnd, PrintJobsGoOutPageByPage)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
     printer->FileName.clear();
+}
+
+TEST_F(FrontEnd, WindowsFollowTheirBorderStyle)
+{
+    struct Case {
+        TFormBorderStyle style;
+        const char* name;
+        bool frameless, fixed;
+    };
+    // In this order every change between fixed and sizeable happens once.
+    const Case cases[] = {{bsSingle, "single", false, true},
+                          {bsSizeable, "sizeable", false, false},
+                          {bsNone, "none", true, false},
+                          {bsDialog, "dialog", false, true},
+                          {bsSizeToolWin, "size tool", false, false},
+                          {bsToolWindow, "tool", false, true}};
+    form->Show();
+    QWidget* w = form->Widget();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->SetBorderStyle(c.style);
+        form->SetClientSize(300, 200);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(bool(w->windowFlags() & Qt::FramelessWindowHint), c.frameless);
+        EXPECT_EQ(w->size(), QSize(300, 200));
+        if (c.fixed) {
+            EXPECT_EQ(w->minimumSize(), QSize(300, 200));
+            EXPECT_EQ(w->maximumSize(), QSize(300, 200));
+            EXPECT_EQ(w->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        } else {
+            EXPECT_EQ(w->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+            EXPECT_NE(w->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        }
+    }
+    // A fixed window still takes the size the program gives it.
+    form->SetClientSize(320, 240);
+    EXPECT_EQ(w->size(), QSize(320, 240));
+    EXPECT_EQ(w->maximumSize(), QSize(320, 240));
+}
+
+namespace {
+// A control of another folder and one derived from it.
+class TDial : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+    int Value = 0;
+};
+class TBigDial : public TDial {
+public:
+    using TDial::TDial;
+};
+} // namespace
+
+TEST_F(FrontEnd, ControlsOfOtherFoldersGetTheWidgetOfTheirRow)
+{
+    qt::addWidgetMirror<TDial>(
+        [](TDial&, QWidget* parent) -> QWidget* { return new QLabel(parent); },
+        [](TDial& d, QWidget* w) { static_cast<QLabel*>(w)->setText(QString::number(d.Value)); });
+    auto* dial = new TBigDial(form);
+    dial->SetParent(form);
+    dial->SetBounds(5, 6, 70, 20);
+    QStringList events;
+    dial->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) {
+        events << QStringLiteral("down %1,%2").arg(x).arg(y);
+    };
+    dial->OnClick = [&](TObject*) { events << "click"; };
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    form->Show();
+
+    auto* label = mirror<QLabel>(dial);
+    EXPECT_EQ(label->geometry(), QRect(5, 6, 70, 20)); // placed by the front end
+    dial->Value = 42;
+    dial->Changed();
+    EXPECT_EQ(label->text(), "42");
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(3, 4));
+    EXPECT_EQ(events, (QStringList{"down 3,4", "click"}));
+    EXPECT_NE(mirror<QLineEdit>(edit), nullptr); // the layer's own kinds keep their mirrors
+
+    // The mirror leaves its parent with the control and goes with it.
+    QPointer<QWidget> shown = label;
+    dial->SetParent(nullptr);
+    EXPECT_TRUE(shown->isHidden());
+    EXPECT_EQ(shown->parentWidget(), nullptr);
+    delete dial;
+    EXPECT_TRUE(shown.isNull());
 }
 
 TEST(FrontEndPrompts, OffscreenRunsKeepTheScriptedResponder)

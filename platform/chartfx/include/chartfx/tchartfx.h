@@ -20,8 +20,6 @@ public:
     using vcl::TControl::SetColor;
 
 protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-    void UpdateWidget() override;
     void contentChanged() override;
 };
 

@@ -33,8 +33,6 @@ public:
     F1BookView* view() const;
 
 protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-    void UpdateWidget() override;
     bool WantsSyntheticClick() const override { return false; }
     void contentChanged() override;
 };

@@ -160,8 +160,6 @@ public:
     void layersChanged(bool firstLayerAdded);
 
 protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-    void UpdateWidget() override;
     void Resized() override;
     bool WantsSyntheticClick() const override { return false; }
 

@@ -41,8 +41,6 @@ public:
     void UserClick() override;
 
 protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-    void UpdateWidget() override;
     bool WantsSyntheticClick() const override { return false; }
 
 private:
@@ -78,9 +76,6 @@ public:
     TButtonLayout Layout = blGlyphLeft;
     // A bkClose button closes its form.
     void Click() override;
-
-protected:
-    void UpdateWidget() override;
 
 private:
     TBitBtnKind kind_ = bkCustom;

@@ -3,20 +3,20 @@
 // A control is a C++ object that owns its state (bounds, caption, visibility,
 // items, ...) with the class library's semantics; tests drive it without a
 // screen. When the Qt front end is attached (Application, once a QApplication
-// exists and a form is shown), every control gets a mirror widget placed at
-// its pixel bounds; model changes are pushed to the mirror, user input on the
-// mirror is fed back into the object as the class library would deliver it.
+// exists and a form is shown), every control gets a mirror (a ControlView,
+// vcl/controlview.h) chosen by the control's kind; model changes reach the
+// mirror through Changed(), user input on the mirror comes back into the
+// object as the class library would deliver it (the User... methods).
 //
 // Writing a control in another folder (map, sheet, chart):
 //
 //   class TMapLT : public vcl::TWinControl {
 //   public:
 //       explicit TMapLT(vcl::TComponent* owner) : TWinControl(owner) {}
-//   protected:
-//       QWidget* CreateWidget(QWidget* parent) override;  // your QWidget
-//       void UpdateWidget() override;  // call TWinControl::UpdateWidget(), then
-//                                      // push your own state to Widget()
 //   };
+//
+//   and, in the source that defines it, its row in the front end's table of
+//   mirrors: the widget that shows it (vcl/qt/widgetmirror.h).
 //
 //   - Construct with the form (or another component) as owner and set
 //     Parent to the form or a panel: `m = new TMapLT(form); m->SetParent(form);`.
@@ -25,21 +25,22 @@
 //     nothing while the control has no mirror.
 //   - Mouse input on the mirror widget reaches MouseDown / MouseMove /
 //     MouseUp / Click of the object (and so OnMouseDown etc.) through the
-//     base class's event filter, with pixel coordinates of the control.
+//     front end's input filter, with pixel coordinates of the control.
 //     Override WantsSyntheticClick() to return false when your widget
 //     reports clicks itself.
 //   - Widget() is null while headless; never assume a mirror exists.
 #pragma once
 
 #include "vcl/classes.h"
+#include "vcl/controlview.h"
 #include "vcl/graphics.h"
-
-#include <QPointer>
-#include <QWidget>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class QWidget;
 
 namespace vcl {
 
@@ -189,32 +190,33 @@ public:
     TForm* ParentForm() const;
 
     // ---- Front end ----
-    QWidget* Widget() const { return widget_.data(); }
-    // Creates the mirror of this control (and its children) inside `parent`.
+    // The mirror on screen; nullptr while headless (and once the toolkit
+    // destroyed its widget).
+    ControlView* View() const;
+    QWidget* Widget() const;
+    // Creates the mirror of this control (and its children) inside `parent`
+    // through the front end, unless it has one.
     void Realize(QWidget* parent);
-    // Pushes the model state to the mirror; does nothing when headless.
+    // Tells the mirror to show the model's state; does nothing when headless.
     void Changed();
+    // True while the mirror shows the model's state (its widget's signals
+    // then come from the model, not from the user).
     bool Syncing() const { return syncing_; }
+    // Whether the front end turns a left press and release on the mirror
+    // into UserClick(); false for controls whose widget reports its clicks.
+    virtual bool WantsSyntheticClick() const { return true; }
+    // Runs a user action so that an exception reaches the application's
+    // error box instead of unwinding through the toolkit.
+    void guarded(const std::function<void()>& action);
 
 protected:
-    virtual QWidget* CreateWidget(QWidget* parent);
-    // Derived classes call the base first. Geometry, visibility, enablement,
-    // font, colour, hint and cursor are done here.
-    virtual void UpdateWidget();
     virtual void RealizeChildren() {}
-    // The base's event filter turns a left press/release on the mirror into
-    // UserClick() unless the widget reports its clicks itself.
-    virtual bool WantsSyntheticClick() const { return true; }
     virtual void FontChanged();
     virtual void Resized();
     virtual void TextChanged() {}
     // Sets the Visible flag without anything else (forms do their own showing).
     void SetVisibleFlag(bool v) { visible_ = v; }
-    // Runs a user action so that an exception reaches the application's
-    // error box instead of unwinding through Qt.
-    void guarded(const std::function<void()>& action);
 
-    QPointer<QWidget> widget_;
     QString text_;
     TFont font_;
     TColor color_ = clBtnFace;
@@ -222,7 +224,7 @@ protected:
 
 private:
     friend class TWinControl;
-    friend class ControlEventFilter;
+    std::unique_ptr<ControlView> view_;
     TWinControl* parent_ = nullptr;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool visible_ = true;
@@ -283,12 +285,11 @@ public:
     void Realign();
 
     // The widget that holds the mirrors of the child controls.
-    virtual QWidget* ClientWidget() const { return Widget(); }
+    QWidget* ClientWidget() const;
 
 protected:
     void RealizeChildren() override;
     void FontChanged() override;
-    void UpdateWidget() override;
 
 private:
     friend class TControl;

@@ -29,11 +29,7 @@ public:
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool v);
 
-protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-
 private:
-    friend class ImageWidget;
     void pictureChanged();
     TPicture picture_;
     bool stretch_ = false, transparent_ = false, center_ = false, autoSize_ = false;
@@ -58,9 +54,6 @@ public:
     TColor BackColor = clWhite;
     bool ShowText = true;
 
-protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-
 private:
     int min_ = 0, max_ = 100, progress_ = 0;
 };
@@ -75,6 +68,10 @@ using TPageChangeEvent = std::function<void(TObject* Sender, int NewTab, bool& A
 
 class TTabbedNotebook : public TWinControl {
 public:
+    // The tabs' height above the pages and the border around them, in pixels.
+    static constexpr int TabHeight = 22;
+    static constexpr int BorderWidth = 4;
+
     explicit TTabbedNotebook(TComponent* AOwner);
     // Tab captions; a page exists for each line.
     TStrings* Pages() { return &pages_; }
@@ -94,15 +91,15 @@ public:
 
     int ClientWidth() const override;
     int ClientHeight() const override;
-    QWidget* ClientWidget() const override;
 
 protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-    void UpdateWidget() override;
     bool WantsSyntheticClick() const override { return false; }
+    // The pages fill the client area.
+    void Resized() override;
 
 private:
     void syncPages();
+    void fitPages();
     TStrings pages_;
     std::vector<TTabPage*> pageControls_;
     int pageIndex_ = -1;

@@ -37,6 +37,10 @@ namespace vcl {
 
 class TMainMenu;
 class TApplication;
+class TButton;
+
+// The height of a form's menu bar, in pixels.
+constexpr int MenuBarHeight = 19;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
@@ -111,6 +115,12 @@ public:
     // Prints the form's image as one job of one page, scaled by the
     // printer's resolution over the screen's.
     void Print();
+    // What the canvas holds (nullptr until Canvas was first used); the
+    // screen shows it under what OnPaint draws.
+    const QImage* CanvasImage() const { return canvas_ ? &canvasImage_ : nullptr; }
+    // The button that Enter (enter true) or Esc presses when no control took
+    // the key: the first visible, enabled default (cancel) button.
+    TButton* DialogButton(bool enter) const;
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
@@ -122,24 +132,19 @@ public:
     TCloseQueryEvent OnCloseQuery;
     TNotifyEvent OnPaint;
 
-    QWidget* ClientWidget() const override;
-
 protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-    void UpdateWidget() override;
     void Resized() override;
     void TextChanged() override;
 
 private:
     friend class TApplication;
     friend class TWinControl;
-    friend class FormWidget;
     friend void setFocusedControl(TForm*, TWinControl*);
+    FormView* formView() const;
     void showWindow();
     void hideWindow();
     int frameX() const;
     int frameTop() const;
-    void fromScreenClose();
 
     bool created_ = false;
     bool modal_ = false;
@@ -152,7 +157,6 @@ private:
     TMainMenu* menu_ = nullptr;
     std::unique_ptr<TCanvas> canvas_;
     QImage canvasImage_;
-    QPointer<QWidget> client_;
 };
 
 // The form a control sits on, or nullptr.
@@ -282,6 +286,7 @@ private:
     friend class TForm;
     void formCreated(TForm* f);
     void runPosted();
+    void wake();
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
     bool minimized_ = false;

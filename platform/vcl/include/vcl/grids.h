@@ -45,8 +45,6 @@ using TGridOptions = unsigned;
 
 using TSelectCellEvent = std::function<void(TObject* Sender, int ACol, int ARow, bool& CanSelect)>;
 
-class TStringGrid;
-
 class TStringGrid : public TWinControl {
 public:
     explicit TStringGrid(TComponent* AOwner);
@@ -137,14 +135,16 @@ public:
     // A user's click on a cell: the current cell moves there (OnSelectCell,
     // then OnClick). Fixed cells are not selectable.
     void UserSelectCell(int col, int row);
+    // The user scrolled the grid so that `topRow` is the first scrollable
+    // row shown.
+    void UserScroll(int topRow);
 
 protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-    void UpdateWidget() override;
     bool WantsSyntheticClick() const override { return false; }
 
 private:
-    friend class GridModel;
+    GridView* gridView() const;
+    void layoutChanged();
     void focusCell(int col, int row);
     void checkIndex(int col, int row) const;
     void sizeChanged();
@@ -159,8 +159,6 @@ private:
     int defaultColWidth_ = 64, defaultRowHeight_ = 24, gridLineWidth_ = 1;
     std::vector<int> colWidths_, rowHeights_;
     TGridOptions options_ = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
-    class GridModel* model_ = nullptr;
-    bool sizeDirty_ = true;
 };
 
 } // namespace vcl

@@ -4,12 +4,7 @@
 #include "vcl/classes.h"
 #include "vcl/graphics.h"
 
-#include <QPointer>
-
 #include <vector>
-
-class QMenu;
-class QMenuBar;
 
 namespace vcl {
 
@@ -80,8 +75,7 @@ public:
     // The root item; the menu's entries are its sub-items.
     TMenuItem* Items() const { return items_; }
 
-    // Front end: fills a Qt menu with the items (actions run Click).
-    void fillQMenu(QMenu* menu, TMenuItem* from) const;
+    // An item below the menu changed (the form showing it shows it again).
     virtual void itemsChanged() {}
 
 protected:
@@ -93,7 +87,6 @@ public:
     using TMenu::TMenu;
     // The form showing this menu (set by TForm::SetMenu).
     TForm* form = nullptr;
-    void fillMenuBar(QMenuBar* bar) const;
     void itemsChanged() override;
 };
 
@@ -109,9 +102,6 @@ public:
     void Popup(int x, int y);
     TPoint LastPopup;
     int PopupCount = 0;
-
-private:
-    QPointer<QMenu> menu_;
 };
 
 } // namespace vcl

@@ -80,7 +80,6 @@ public:
     void UserButton(TMPBtnType button);
 
 protected:
-    QWidget* CreateWidget(QWidget* parent) override;
     bool WantsSyntheticClick() const override { return false; }
 
 private:

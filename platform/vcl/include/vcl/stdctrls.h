@@ -36,10 +36,10 @@ public:
     TTextLayout Layout() const { return layout_; }
     void SetLayout(TTextLayout v);
     TWinControl* FocusControl = nullptr;
+    // The caption as shown: '&' marks the accelerator and "&&" is one '&'.
+    QString ShownText() const;
 
 protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-    void UpdateWidget() override;
     void TextChanged() override;
     void FontChanged() override;
 
@@ -64,11 +64,7 @@ public:
     TAlignment Alignment() const { return alignment_; }
     void SetAlignment(TAlignment v);
 
-protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-
 private:
-    friend class PanelWidget;
     TPanelBevel bevelInner_ = bvNone, bevelOuter_ = bvRaised;
     int bevelWidth_ = 1;
     TAlignment alignment_ = taCenter;
@@ -77,10 +73,6 @@ private:
 class TGroupBox : public TWinControl {
 public:
     explicit TGroupBox(TComponent* AOwner);
-
-protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-    void UpdateWidget() override;
 };
 
 class TEdit : public TWinControl {
@@ -109,10 +101,13 @@ public:
     char16_t KeyPress(char16_t key) override;
     // Types each character of `text` through KeyPress.
     void TypeText(const QString& text);
+    // The user changed the text on screen, leaving the caret at `caret`:
+    // OnChange runs when the text differs.
+    void UserEdit(const QString& text, int caret);
+    // The user moved the caret or the selection on screen.
+    void UserSelect(int start, int length);
 
 protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-    void UpdateWidget() override;
     bool WantsSyntheticClick() const override { return false; }
     void TextChanged() override;
     void Change();
@@ -146,8 +141,6 @@ public:
     TNotifyEvent OnChange;
 
 protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-    void UpdateWidget() override;
     bool WantsSyntheticClick() const override { return false; }
     void TextChanged() override;
 
@@ -187,10 +180,13 @@ public:
     // The user selects an item (with ctrl for multi-selection): the selection
     // changes, then OnClick.
     void UserSelect(int index, bool toggle = false);
+    // The user changed the selection on screen: `selected` holds a flag per
+    // item, `current` the focused item; then OnClick.
+    void UserChangeSelection(const std::vector<char>& selected, int current);
+    // The user scrolled the list so that `topIndex` is the first item shown.
+    void UserScroll(int topIndex);
 
 protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-    void UpdateWidget() override;
     bool WantsSyntheticClick() const override { return false; }
 
 private:
@@ -200,7 +196,6 @@ private:
     int itemIndex_ = -1;
     int topIndex_ = 0;
     bool multiSelect_ = false;
-    bool itemsDirty_ = true;
 };
 
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
@@ -232,10 +227,7 @@ public:
     void UserEdit(const QString& text);
 
 protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-    void UpdateWidget() override;
     bool WantsSyntheticClick() const override { return false; }
-
     void TextChanged() override;
 
 private:
@@ -244,7 +236,6 @@ private:
     int itemIndex_ = -1;
     int droppedWidth_ = 0;
     TComboBoxStyle style_ = csDropDown;
-    bool itemsDirty_ = true;
 };
 
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
@@ -262,8 +253,6 @@ public:
     void UserClick() override;
 
 protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-    void UpdateWidget() override;
     bool WantsSyntheticClick() const override { return false; }
 
 private:
@@ -279,8 +268,6 @@ public:
     void UserClick() override;
 
 protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-    void UpdateWidget() override;
     bool WantsSyntheticClick() const override { return false; }
 
 private:
@@ -300,15 +287,12 @@ public:
     void UserSelect(int index);
 
 protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-    void UpdateWidget() override;
     bool WantsSyntheticClick() const override { return false; }
 
 private:
     TStrings items_;
     int itemIndex_ = -1;
     int columns_ = 1;
-    bool itemsDirty_ = true;
 };
 
 class TButton : public TWinControl {
@@ -321,8 +305,6 @@ public:
     void Click() override;
 
 protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-    void UpdateWidget() override;
     bool WantsSyntheticClick() const override { return false; }
 };
 
@@ -337,11 +319,7 @@ public:
     TBevelStyle Style() const { return style_; }
     void SetStyle(TBevelStyle v);
 
-protected:
-    QWidget* CreateWidget(QWidget* parent) override;
-
 private:
-    friend class BevelWidget;
     TBevelShape shape_ = bsBox;
     TBevelStyle style_ = bsLowered;
 };

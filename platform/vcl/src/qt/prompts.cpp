@@ -1,5 +1,5 @@
-// The Qt front end's global parts: font substitutes and Qt prompts.
-#include "frontend.h"
+// The prompts of the Qt front end: message boxes and the standard dialogs.
+#include "prompts.h"
 
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
@@ -17,14 +17,49 @@
 #include <QPrinter>
 #include <QPushButton>
 
-namespace vcl::frontend {
+#include <utility>
+#include <vector>
+
+namespace vcl::qt {
 
 namespace {
-bool gServiceSet = false;
 
 QString title()
 {
     return Application->Title.isEmpty() ? QCoreApplication::applicationName() : Application->Title;
+}
+
+// A button of a message box and the answer it gives.
+struct Choice {
+    const char* text;
+    int result;
+};
+
+// Runs the box with one button per choice; the answer of the button
+// clicked, `dismissed` when the box was closed otherwise.
+int ask(QMessageBox& box, const std::vector<Choice>& choices, int dismissed, bool firstIsDefault)
+{
+    std::vector<std::pair<QAbstractButton*, int>> made;
+    for (const Choice& c : choices)
+        made.emplace_back(box.addButton(QString::fromLatin1(c.text), QMessageBox::AcceptRole), c.result);
+    if (firstIsDefault) box.setDefaultButton(static_cast<QPushButton*>(made.front().first));
+    box.exec();
+    for (auto& [button, result] : made)
+        if (box.clickedButton() == button) return result;
+    return dismissed;
+}
+
+// The buttons of a Windows message box for its MB_ button flags.
+std::vector<Choice> messageBoxChoices(int flags)
+{
+    switch (flags & 0xF) {
+    case MB_OKCANCEL: return {{"OK", IDOK}, {"Cancel", IDCANCEL}};
+    case MB_ABORTRETRYIGNORE: return {{"&Abort", IDABORT}, {"&Retry", IDRETRY}, {"&Ignore", IDIGNORE}};
+    case MB_YESNOCANCEL: return {{"&Yes", IDYES}, {"&No", IDNO}, {"Cancel", IDCANCEL}};
+    case MB_YESNO: return {{"&Yes", IDYES}, {"&No", IDNO}};
+    case MB_RETRYCANCEL: return {{"&Retry", IDRETRY}, {"Cancel", IDCANCEL}};
+    default: return {{"OK", IDOK}};
+    }
 }
 
 class QtPrompts : public TPromptService {
@@ -43,31 +78,23 @@ public:
         QMessageBox box(icons[type], type == mtCustom ? title() : QString::fromLatin1(captions[type]), text);
         struct B {
             TMsgDlgBtn b;
-            const char* text;
-            int result;
+            Choice choice;
         };
-        static const B all[] = {{mbYes, "&Yes", mrYes},
-                                {mbNo, "&No", mrNo},
-                                {mbOK, "OK", mrOk},
-                                {mbCancel, "Cancel", mrCancel},
-                                {mbAbort, "&Abort", mrAbort},
-                                {mbRetry, "&Retry", mrRetry},
-                                {mbIgnore, "&Ignore", mrIgnore},
-                                {mbAll, "&All", mrAll},
-                                {mbNoToAll, "N&o to All", mrNoToAll},
-                                {mbYesToAll, "Yes to &All", mrYesToAll}};
-        std::vector<std::pair<QAbstractButton*, int>> made;
+        static const B all[] = {{mbYes, {"&Yes", mrYes}},
+                                {mbNo, {"&No", mrNo}},
+                                {mbOK, {"OK", mrOk}},
+                                {mbCancel, {"Cancel", mrCancel}},
+                                {mbAbort, {"&Abort", mrAbort}},
+                                {mbRetry, {"&Retry", mrRetry}},
+                                {mbIgnore, {"&Ignore", mrIgnore}},
+                                {mbAll, {"&All", mrAll}},
+                                {mbNoToAll, {"N&o to All", mrNoToAll}},
+                                {mbYesToAll, {"Yes to &All", mrYesToAll}}};
+        std::vector<Choice> choices;
         for (const B& b : all)
-            if (buttons & b.b)
-                made.emplace_back(box.addButton(QString::fromLatin1(b.text), QMessageBox::AcceptRole),
-                                  b.result);
-        if (made.empty())
-            made.emplace_back(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), mrOk);
-        box.setDefaultButton(static_cast<QPushButton*>(made.front().first));
-        box.exec();
-        for (auto& [button, result] : made)
-            if (box.clickedButton() == button) return result;
-        return mrCancel;
+            if (buttons & b.b) choices.push_back(b.choice);
+        if (choices.empty()) choices.push_back({"OK", mrOk});
+        return ask(box, choices, mrCancel, true);
     }
 
     int MessageBox(const QString& text, const QString& caption, int flags) override
@@ -80,39 +107,7 @@ public:
         case MB_ICONASTERISK: icon = QMessageBox::Information; break;
         }
         QMessageBox box(icon, caption, text);
-        std::vector<std::pair<QAbstractButton*, int>> made;
-        auto add = [&](const char* t, int r) {
-            made.emplace_back(box.addButton(QString::fromLatin1(t), QMessageBox::AcceptRole), r);
-        };
-        switch (flags & 0xF) {
-        case MB_OKCANCEL:
-            add("OK", IDOK);
-            add("Cancel", IDCANCEL);
-            break;
-        case MB_ABORTRETRYIGNORE:
-            add("&Abort", IDABORT);
-            add("&Retry", IDRETRY);
-            add("&Ignore", IDIGNORE);
-            break;
-        case MB_YESNOCANCEL:
-            add("&Yes", IDYES);
-            add("&No", IDNO);
-            add("Cancel", IDCANCEL);
-            break;
-        case MB_YESNO:
-            add("&Yes", IDYES);
-            add("&No", IDNO);
-            break;
-        case MB_RETRYCANCEL:
-            add("&Retry", IDRETRY);
-            add("Cancel", IDCANCEL);
-            break;
-        default: add("OK", IDOK); break;
-        }
-        box.exec();
-        for (auto& [button, result] : made)
-            if (box.clickedButton() == button) return result;
-        return IDCANCEL;
+        return ask(box, messageBoxChoices(flags), IDCANCEL, false);
     }
 
     bool InputQuery(const QString& caption, const QString& prompt, QString& value) override
@@ -190,38 +185,6 @@ public:
 
 } // namespace
 
-void markPromptServiceSet() { gServiceSet = true; }
-bool promptServiceSet() { return gServiceSet; }
-void clearPromptServiceSet() { gServiceSet = false; }
+std::unique_ptr<TPromptService> makeQtPrompts() { return std::make_unique<QtPrompts>(); }
 
-void attach()
-{
-    // The Windows fonts the forms name, drawn with the installed families.
-    for (const char* name : {"MS Sans Serif", "Small Fonts", "Arial", "Tahoma", "System", "Courier New",
-                             "courier new", "Times New Roman"}) {
-        const QString n = QString::fromLatin1(name);
-        QFont::insertSubstitution(n, substituteFamily(n));
-    }
-    // Switching to another program and back: the application's own events.
-    static bool connected = false;
-    if (!connected)
-        connected = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp,
-                                     [](Qt::ApplicationState st) {
-                                         try {
-                                             if (st == Qt::ApplicationActive)
-                                                 Application->Activate();
-                                             else if (st == Qt::ApplicationInactive)
-                                                 Application->Deactivate();
-                                         } catch (const std::exception& e) {
-                                             Application->HandleException(e);
-                                         }
-                                     });
-    // Nobody can answer a dialog on the offscreen platform (tests): prompts
-    // stay with the scripted responder there.
-    if (!gServiceSet && QGuiApplication::platformName() != QLatin1String("offscreen")) {
-        setPromptService(std::make_unique<QtPrompts>());
-        gServiceSet = false; // the program or a test may still choose another
-    }
-}
-
-} // namespace vcl::frontend
+} // namespace vcl::qt

@@ -1,0 +1,142 @@
+// The string grid's mirror: a QTableView over a table model that reads the
+// cells straight from the grid.
+#include "mirror.h"
+#include "mirrors.h"
+
+#include "vcl/grids.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTableView>
+
+namespace vcl::qt {
+
+namespace {
+
+class GridModel : public QAbstractTableModel {
+public:
+    GridModel(TStringGrid& g, QObject* parent) : QAbstractTableModel(parent), grid_(g) {}
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : grid_.RowCount(); }
+    int columnCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : grid_.ColCount();
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return grid_.Cell(index.column(), index.row());
+        if (role == Qt::BackgroundRole && fixed(index)) return QBrush(toQColor(grid_.FixedColor));
+        if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
+        return {};
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (role != Qt::EditRole) return false;
+        grid_.SetCell(index.column(), index.row(), value.toString());
+        return true;
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags f = Qt::ItemIsEnabled;
+        if (!fixed(index)) {
+            f |= Qt::ItemIsSelectable;
+            if (grid_.Options() & goEditing) f |= Qt::ItemIsEditable;
+        }
+        return f;
+    }
+    void cellChanged(int c, int r)
+    {
+        if (c < grid_.ColCount() && r < grid_.RowCount()) emit dataChanged(index(r, c), index(r, c));
+    }
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    bool fixed(const QModelIndex& index) const
+    {
+        return index.column() < grid_.FixedCols() || index.row() < grid_.FixedRows();
+    }
+    TStringGrid& grid_;
+};
+
+class GridMirror : public ControlMirror, public GridView {
+public:
+    GridMirror(TStringGrid& grid, QWidget* parent) : ControlMirror(grid, new QTableView(parent)), grid_(grid)
+    {
+        auto* view = table();
+        model_ = new GridModel(grid, view);
+        view->setModel(model_);
+        view->horizontalHeader()->hide();
+        view->verticalHeader()->hide();
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+        view->setWordWrap(false);
+        QObject::connect(view, &QTableView::pressed, view, [this](const QModelIndex& i) {
+            grid_.guarded([&] { grid_.UserSelectCell(i.column(), i.row()); });
+            grid_.Changed();
+        });
+        QObject::connect(view, &QTableView::doubleClicked, view,
+                         [this](const QModelIndex&) { grid_.guarded([&] { grid_.DblClick(); }); });
+        QObject::connect(view->verticalScrollBar(), &QScrollBar::valueChanged, view, [this](int v) {
+            if (!grid_.Syncing()) grid_.UserScroll(v + grid_.FixedRows());
+        });
+    }
+
+    void cellChanged(int col, int row) override
+    {
+        if (widget()) model_->cellChanged(col, row);
+    }
+    void cellsCleared() override
+    {
+        if (widget()) model_->reset();
+    }
+    void layoutChanged() override { layoutDirty_ = true; }
+
+protected:
+    void refresh() override
+    {
+        QTableView* view = table();
+        const QSignalBlocker block(view->verticalScrollBar());
+        if (layoutDirty_) {
+            layOut(view);
+            layoutDirty_ = false;
+        }
+        const TGridOptions options = grid_.Options();
+        view->setShowGrid(options & (goVertLine | goHorzLine));
+        view->setSelectionBehavior((options & goRowSelect) ? QAbstractItemView::SelectRows
+                                                           : QAbstractItemView::SelectItems);
+        view->selectionModel()->setCurrentIndex(model_->index(grid_.Row(), grid_.Col()),
+                                                QItemSelectionModel::ClearAndSelect);
+        view->verticalScrollBar()->setValue(grid_.TopRow() - grid_.FixedRows());
+    }
+
+private:
+    // Columns and rows as wide and high as the grid's, with its grid lines.
+    void layOut(QTableView* view)
+    {
+        model_->reset();
+        const int line = grid_.GridLineWidth();
+        for (int c = 0; c < grid_.ColCount(); ++c) view->setColumnWidth(c, grid_.ColWidths(c) + line);
+        view->verticalHeader()->setMinimumSectionSize(1);
+        view->verticalHeader()->setDefaultSectionSize(grid_.DefaultRowHeight() + line);
+        for (int r = 0; r < grid_.RowCount(); ++r)
+            if (grid_.RowHeights(r) != grid_.DefaultRowHeight())
+                view->setRowHeight(r, grid_.RowHeights(r) + line);
+    }
+
+    QTableView* table() const { return static_cast<QTableView*>(widget()); }
+    TStringGrid& grid_;
+    GridModel* model_ = nullptr;
+    bool layoutDirty_ = true;
+};
+
+} // namespace
+
+const MirrorFactory gridMirror = makeMirror<GridMirror, TStringGrid>;
+
+} // namespace vcl::qt

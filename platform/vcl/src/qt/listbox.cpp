@@ -1,0 +1,68 @@
+// The list box's mirror: a QListWidget whose rows are ItemHeight high, so
+// that the control's ItemAtPos agrees with the screen.
+#include "mirror.h"
+#include "mirrors.h"
+
+#include "vcl/stdctrls.h"
+
+#include <QListWidget>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include <vector>
+
+namespace vcl::qt {
+
+namespace {
+
+class ListBoxMirror : public ControlMirror {
+public:
+    ListBoxMirror(TListBox& list, QWidget* parent) : ControlMirror(list, new QListWidget(parent)), list_(list)
+    {
+        auto* l = listWidget();
+        l->setUniformItemSizes(true);
+        QObject::connect(l, &QListWidget::itemSelectionChanged, l, [this] {
+            if (list_.Syncing()) return;
+            QListWidget* lw = listWidget();
+            std::vector<char> selected(size_t(lw->count()));
+            for (int i = 0; i < lw->count(); ++i) selected[size_t(i)] = lw->item(i)->isSelected() ? 1 : 0;
+            list_.guarded([&] { list_.UserChangeSelection(selected, lw->currentRow()); });
+        });
+        QObject::connect(l, &QListWidget::itemDoubleClicked, l,
+                         [this](QListWidgetItem*) { list_.guarded([&] { list_.DblClick(); }); });
+        QObject::connect(l->verticalScrollBar(), &QScrollBar::valueChanged, l, [this](int v) {
+            if (!list_.Syncing()) list_.UserScroll(v);
+        });
+    }
+
+protected:
+    void refresh() override
+    {
+        QListWidget* l = listWidget();
+        const QSignalBlocker block(l);
+        const QSignalBlocker blockBar(l->verticalScrollBar());
+        if (shown_.replace(list_.Items()->toStringList())) {
+            l->clear();
+            l->addItems(list_.Items()->toStringList());
+            if (l->count() > 0) l->item(0)->setSizeHint(QSize(-1, list_.ItemHeight));
+        }
+        l->setSelectionMode(!list_.MultiSelect()   ? QAbstractItemView::SingleSelection
+                            : list_.ExtendedSelect ? QAbstractItemView::ExtendedSelection
+                                                   : QAbstractItemView::MultiSelection);
+        for (int i = 0; i < l->count() && i < list_.Items()->Count(); ++i)
+            l->item(i)->setSelected(list_.Selected(i));
+        l->setCurrentRow(list_.ItemIndex(), QItemSelectionModel::NoUpdate);
+        l->verticalScrollBar()->setValue(list_.TopIndex());
+    }
+
+private:
+    QListWidget* listWidget() const { return static_cast<QListWidget*>(widget()); }
+    TListBox& list_;
+    ShownItems shown_;
+};
+
+} // namespace
+
+const MirrorFactory listBoxMirror = makeMirror<ListBoxMirror, TListBox>;
+
+} // namespace vcl::qt
