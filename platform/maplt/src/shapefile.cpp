@@ -22,6 +22,10 @@ namespace maplt {
 
 namespace {
 
+// shapelib derives the companion names itself (".shx", ".SHX"); they are
+// found without regard to case, as on Windows.
+SAHooks* fileHooks() { return shpio::hooks(shpio::Names::CaseInsensitive); }
+
 struct ShpCloser {
     void operator()(SHPInfo* h) const { SHPClose(h); }
 };
@@ -61,8 +65,7 @@ QString withError(const QString& text)
 
 bool readGeometry(LayerData& d, const QString& shpPath, QString& error)
 {
-    std::unique_ptr<SHPInfo, ShpCloser> shp(
-        SHPOpenLL(shpPath.toUtf8().constData(), "rb", shpio::hooks(shpio::Names::CaseInsensitive)));
+    std::unique_ptr<SHPInfo, ShpCloser> shp(SHPOpenLL(shpPath.toUtf8().constData(), "rb", fileHooks()));
     if (!shp) {
         error = withError(QStringLiteral("Cannot open the shapefile %1").arg(shpPath));
         return false;
@@ -140,8 +143,7 @@ bool readGeometry(LayerData& d, const QString& shpPath, QString& error)
 
 bool readTable(LayerData& d, const QString& dbfPath, QString& error)
 {
-    std::unique_ptr<DBFInfo, DbfCloser> dbf(
-        DBFOpenLL(dbfPath.toUtf8().constData(), "rb", shpio::hooks(shpio::Names::CaseInsensitive)));
+    std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFOpenLL(dbfPath.toUtf8().constData(), "rb", fileHooks()));
     if (!dbf) {
         error = withError(QStringLiteral("Cannot open the table %1").arg(dbfPath));
         return false;
