@@ -4,8 +4,10 @@
 // Every attribute reports a 16-bit unit through getUnit (texture stage,
 // blend-matrix slot, ...; 0 for attributes without units) and applies itself
 // to a visual context with draw (the recording context writes it down);
-// geometry attributes draw themselves. reset() puts the fields back to
-// their defaults. The default attribute of a class and unit, and how many
+// geometry attributes draw themselves. reset() releases what the device
+// holds for the attribute (a geometry set's render list; a texture is
+// marked changed; a render destination's target); resetFields() puts the
+// fields back to their defaults. The default attribute of a class and unit, and how many
 // units a class has under a capability manager, come from
 // zuAttrDefaultManager.
 //

@@ -80,7 +80,9 @@ public:
     // Applies the attribute to the device (recorded by the visual context).
     virtual void draw(zuVisualContext* vc) const;
     void apply(zuVisualContext* vc) const { draw(vc); }
-    void reset() { resetFields(); }
+    // Releases device-side state (render lists, loaded textures, targets);
+    // the fields stay as they are (resetFields gives the defaults back).
+    virtual void reset() {}
 
     // Room for run-time fields that tools append to every attribute class
     // (appendRunTimeField wants offsets inside the instances): 16 bytes at
@@ -120,8 +122,16 @@ protected:
 class zuGenericAttrDefaultManager : public zuAttrDefaultManager {
     ZU_DECLARE_CLASS(zuGenericAttrDefaultManager)
 };
+// The defaults of one visual context (held while the manager lives).
 class zuVisualContextAttrDefaultManager : public zuAttrDefaultManager {
     ZU_DECLARE_CLASS(zuVisualContextAttrDefaultManager)
+public:
+    zuVisualContext* getVisualContext() const { return _visualContext; }
+    void setVisualContext(zuVisualContext* vc) { _visualContext = vc; }
+    ZU_FIELD_HANDLE(ObjectRef, visualContext);
+
+protected:
+    Qel::Core::zuSmartPointer<zuVisualContext> _visualContext; // run-time
 };
 
 } // namespace Qel::Attrs

@@ -147,17 +147,23 @@ class zuParticleAttr : public zuAttr {
 
 // Several geometry attributes drawn together; usage 0 draws them each
 // time, 1 and 2 record them once into a render list of the context and
-// call it (2 records again after every reset).
+// call it (reset releases the list; the next draw records it again).
 class zuGeometrySetAttr : public zuAttr {
     ZU_DECLARE_CLASS(zuGeometrySetAttr)
     ZU_ATTR_VALUE(Int, int32_t, usage, Usage)
 public:
     zuAttrList* getGeometryAttrs() const { return _geometryAttrs; }
     int appendGeometryAttr(zuGeometryAttr* g) { return _geometryAttrs->append(g); }
-    int getRenderListHandle() const { return _renderList; }
+    // The render list's handle, -1 when there is none.
+    int getRenderListHandle() const { return _renderList > 0 ? _renderList : -1; }
+    zuVisualContext* getRenderListContext() const { return _renderListContext; }
     void draw(zuVisualContext* vc) const override;
     // Forgets the render list (deleted from the context it was made in).
     void resetRenderList();
+    // Takes over a list recorded elsewhere in `vc` (handle -1: none); the
+    // list it held before is deleted.
+    void adoptRenderList(int handle, zuVisualContext* vc);
+    void reset() override { resetRenderList(); }
     void userDestruct() override { resetRenderList(); }
     ZU_FIELD_HANDLE(ObjectRef, geometryAttrs);
 

@@ -325,6 +325,11 @@ protected:
     }
 };
 
+// Owned texts (segment names and the like); not written to files.
+class zuStringObjList : public zuTCompoundList<zuStringObj> {
+    ZU_DECLARE_CLASS(zuStringObjList)
+};
+
 // Name -> object, iterated in the order of addition; holds a reference per
 // object. Adding a name that is there replaces its object.
 class zuObjectStringMap : public zuObject {

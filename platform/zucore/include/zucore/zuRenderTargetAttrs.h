@@ -12,6 +12,11 @@ class zuRenderDestinationAttr : public zuAttr {
     ZU_ATTR_VALUE(Int, int32_t, height, Height)
 public:
     enum { kFrameBuffer = 0, kTexture = 1 };
+    // Releases the target: its texture is loaded again.
+    void reset() override
+    {
+        if (_texture) _texture->touch();
+    }
     zuTextureAttr* getTexture() const { return _texture; }
     void setTexture(zuTextureAttr* t) { _texture = t; }
     ZU_FIELD_HANDLE(ObjectRef, texture);

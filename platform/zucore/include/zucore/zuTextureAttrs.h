@@ -24,6 +24,7 @@ public:
     Qel::Gfx::zuImageList* getImages() const { return _images; }
     // Marks the texture changed (the device reloads it).
     void touch() { ++_changeCount; }
+    void reset() override { touch(); }
     uint32_t getChangeCount() const { return _changeCount; }
     ZU_FIELD_HANDLE(ObjectRef, images);
 

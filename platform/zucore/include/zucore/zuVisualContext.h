@@ -76,9 +76,6 @@ protected:
 class zuGenericCapabilityManager : public zuCapabilityManager {
     ZU_DECLARE_CLASS(zuGenericCapabilityManager)
 };
-class zuVisualContextCapabilityManager : public zuCapabilityManager {
-    ZU_DECLARE_CLASS(zuVisualContextCapabilityManager)
-};
 
 class zuVisualContext : public Qel::Core::zuObject {
     ZU_DECLARE_CLASS(zuVisualContext)
@@ -153,6 +150,20 @@ protected:
     Qel::Math::zuVec4f _clearColor;
     float _clearDepth;
     mutable Impl* _impl;
+};
+
+// The capabilities of one visual context: queries go to the context's own
+// manager while one is set.
+class zuVisualContextCapabilityManager : public zuCapabilityManager {
+    ZU_DECLARE_CLASS(zuVisualContextCapabilityManager)
+public:
+    int query(int capability, int fallback = 0) const override;
+    zuVisualContext* getVisualContext() const { return _visualContext; }
+    void setVisualContext(zuVisualContext* vc) { _visualContext = vc; }
+    ZU_FIELD_HANDLE(ObjectRef, visualContext);
+
+protected:
+    Qel::Core::zuSmartPointer<zuVisualContext> _visualContext; // run-time
 };
 
 } // namespace Qel::Gfx

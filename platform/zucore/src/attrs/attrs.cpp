@@ -383,9 +383,19 @@ bool zuMorphedGeometryAttr::update()
 
 void zuGeometrySetAttr::resetRenderList()
 {
-    if (_renderList && _renderListContext) _renderListContext->deleteRenderList(_renderList);
+    if (_renderList > 0 && _renderListContext && _renderListContext->isRenderList(_renderList))
+        _renderListContext->deleteRenderList(_renderList);
     _renderList = 0;
     _renderListContext.reset();
+}
+
+void zuGeometrySetAttr::adoptRenderList(int handle, zuVisualContext* vc)
+{
+    if (handle == _renderList && vc == _renderListContext.get()) return;
+    resetRenderList();
+    if (handle <= 0 || !vc) return;
+    _renderList = handle;
+    _renderListContext = vc;
 }
 
 void zuGeometrySetAttr::draw(zuVisualContext* vc) const
@@ -405,8 +415,9 @@ void zuGeometrySetAttr::draw(zuVisualContext* vc) const
             if (zuAttr* a = _geometryAttrs->get(i)) a->draw(vc);
         vc->endRenderList();
     }
+    // Usage 2 keeps its list too: the vertex data may be shared, so none is
+    // deleted here.
     vc->callRenderList(_renderList);
-    if (_usage == 2) const_cast<zuGeometrySetAttr*>(this)->resetRenderList();
 }
 
 void zuRenderListAttr::draw(zuVisualContext* vc) const
@@ -501,7 +512,8 @@ ZU_CLASS(zuNonRefCountedAttrList, zuNonRefCountedObjectList, ZU_CONCRETE)
 ZU_CLASS(zuAttrListList, zuObjectList, ZU_CONCRETE)
 ZU_CLASS(zuAttrDefaultManager, zuObject, ZU_CONCRETE, ZU_FIELD(defaults).created().runTime())
 ZU_CLASS(zuGenericAttrDefaultManager, zuAttrDefaultManager, ZU_CONCRETE)
-ZU_CLASS(zuVisualContextAttrDefaultManager, zuAttrDefaultManager, ZU_CONCRETE)
+ZU_CLASS(zuVisualContextAttrDefaultManager, zuAttrDefaultManager, ZU_CONCRETE,
+         ZU_FIELD(visualContext).runTime())
 
 ZU_CLASS(zuStateAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(state).setDefault(true))
 ZU_CLASS(zuMatrixOptStateAttr, zuStateAttr, ZU_CONCRETE)

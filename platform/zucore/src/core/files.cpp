@@ -575,6 +575,7 @@ void ZezCore::registerCoreClasses()
         &zuPointerListList::zezRegister,
         &zuObjectStringMap::zezRegister,
         &zuCompoundList::zezRegister,
+        &zuStringObjList::zezRegister,
         &Qel::Utils::zuNonRefCountedObjectStack::zezRegister,
         &zuNamedObject::zezRegister,
         &zuNamedObjectList::zezRegister,

@@ -668,6 +668,7 @@ zuCompoundList::~zuCompoundList()
 }
 
 ZU_CLASS(zuCompoundList, zuObject, ZU_CONCRETE)
+ZU_CLASS(zuStringObjList, zuCompoundList, ZU_CONCRETE)
 
 // ---- name map ------------------------------------------------------------------------------------
 

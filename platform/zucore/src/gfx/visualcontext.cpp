@@ -227,7 +227,14 @@ int zuVisualContext::getDrawCount() const { return impl()->draws; }
 
 ZU_CLASS(zuCapabilityManager, zuObject, ZU_CONCRETE, ZU_FIELD(values))
 ZU_CLASS(zuGenericCapabilityManager, zuCapabilityManager, ZU_CONCRETE)
-ZU_CLASS(zuVisualContextCapabilityManager, zuCapabilityManager, ZU_CONCRETE)
+int zuVisualContextCapabilityManager::query(int q, int fallback) const
+{
+    const zuCapabilityManager* own = _visualContext ? _visualContext->getCapabilityManager() : nullptr;
+    return own && own != this ? own->query(q, fallback) : zuCapabilityManager::query(q, fallback);
+}
+
+ZU_CLASS(zuVisualContextCapabilityManager, zuCapabilityManager, ZU_CONCRETE,
+         ZU_FIELD(visualContext).runTime())
 ZU_CLASS(zuVisualContext, zuObject, ZU_CONCRETE, ZU_FIELD(capabilities).created(),
          ZU_FIELD(width).setDefault(640), ZU_FIELD(height).setDefault(480),
          ZU_FIELD(clearColor).setDefaultElements({0.0f, 0.0f, 0.0f, 1.0f}),

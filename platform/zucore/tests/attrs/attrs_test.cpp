@@ -80,7 +80,10 @@ TEST(AttrFields, SetCopyCompareReset)
     l->updateWorld(place);
     EXPECT_TRUE(l->getWorldPosition().equals({8, 1, 3}, 1e-5f));
     EXPECT_TRUE(l->getWorldDirection().equals({0, 1, 0}, 1e-6f));
+    // reset releases device state only; resetFields gives the defaults back.
     l->reset();
+    EXPECT_EQ(l->getType(), zuLightAttr::kSpot);
+    l->resetFields();
     EXPECT_EQ(l->getType(), zuLightAttr::kPoint);
     EXPECT_EQ(l->getCutoff(), 180.0f);
 
@@ -335,9 +338,17 @@ TEST(VisualContext, RenderListsRecordOnceAndReplay)
     EXPECT_EQ(vc->getLog(), "begin list " + n + "\n" + draw + "\nend list " + n + "\ncall list " + n +
                                 "\n  " + draw + "\ncall list " + n + "\n  " + draw + "\n");
     // Reset forgets the list in its context.
-    set->resetRenderList();
+    set->reset();
     EXPECT_FALSE(vc->isRenderList(h));
-    EXPECT_EQ(set->getRenderListHandle(), 0);
+    EXPECT_EQ(set->getRenderListHandle(), -1);
+    // A list recorded elsewhere is adopted, replayed, and deleted with the set's next list.
+    const int recorded = vc->newRenderList();
+    set->adoptRenderList(recorded, vc);
+    EXPECT_EQ(set->getRenderListHandle(), recorded);
+    EXPECT_EQ(set->getRenderListContext(), vc.get());
+    set->adoptRenderList(-1, nullptr);
+    EXPECT_FALSE(vc->isRenderList(recorded));
+    EXPECT_EQ(set->getRenderListHandle(), -1);
     // A list made in a context the caller lets go: the set keeps that context.
     {
         zuSmartPointer<zuVisualContext> other = zuAdopt(zuVisualContext::_instantiate());
