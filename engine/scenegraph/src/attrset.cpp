@@ -28,7 +28,7 @@ void zuAttrSet::reset()
 
 // ---- zuGeometry ---------------------------------------------------------------------
 
-int zuGeometry::getRenderListHandle() const { return _renderList ? _renderList->getHandle() : -1; }
+int zuGeometry::getRenderListHandle() const { return _geoSet ? _geoSet->getRenderListHandle() : -1; }
 
 bool zuGeometry::hasSkinnedAttr() const
 {
@@ -71,7 +71,7 @@ void zuGeometry::postFileRead()
 bool zuGeometry::createRenderList(zuVisualContext* vc)
 {
     if (getRenderListHandle() != -1) return true;
-    if (!vc || hasSkinnedAttr()) return false;
+    if (!vc || !_geoSet || hasSkinnedAttr()) return false;
     int handle = vc->newRenderList();
     if (handle < 0) return false;
     bool ok = vc->beginRenderList(handle);
@@ -84,9 +84,8 @@ bool zuGeometry::createRenderList(zuVisualContext* vc)
         vc->deleteRenderList(handle);
         return false;
     }
-    if (!_renderList)
-        _renderList = Qel::Core::zuAdopt(Qel::Attrs::zuRenderListAttr::_instantiateFromPool(getMemoryPool()));
-    _renderList->setHandle(handle);
+    // The geometry set holds the list (and its context) from now on.
+    _geoSet->adoptRenderList(handle, vc);
     return true;
 }
 
@@ -94,9 +93,9 @@ void zuGeometry::deleteRenderList(zuVisualContext* vc)
 {
     int handle = getRenderListHandle();
     if (handle == -1) return;
-    if (vc) vc->deleteRenderList(handle);
+    if (vc && vc != _geoSet->getRenderListContext()) vc->deleteRenderList(handle);
     // A deleted list is never drawn again: createRenderList rebuilds.
-    _renderList->setHandle(-1);
+    _geoSet->adoptRenderList(-1, nullptr);
 }
 
 unsigned int zuGeometry::getTotalTriangles() const
@@ -108,7 +107,14 @@ unsigned int zuGeometry::getTotalTriangles() const
         if (g->getPrimitiveType() == 3)
             total += g->getPrimitiveCount() > 0 ? g->getPrimitiveCount() : 0;
         else if (g->getPrimitiveType() == 4) {
-            long long t = (long long)g->getUsedVertexCount() - 2LL * g->getPrimitiveCount();
+            // Strips: their vertices minus twice their count (without a
+            // length array, every vertex from the start offset on).
+            long long vertices = g->getUsedVertexCount();
+            if (!g->getPrimitiveLengths() || g->getPrimitiveLengths()->getCount() == 0)
+                vertices =
+                    (long long)(g->getIndexArray() ? g->getIndexArray()->getCount() : g->getVertexCount()) -
+                    g->getStartOffset();
+            long long t = vertices - 2LL * g->getPrimitiveCount();
             if (t > 0) total += t;
         }
     }

@@ -98,6 +98,29 @@ TEST(Geometry, TrianglesAreCountedFromListsAndStrips)
     geo->addGeometryAttr(strips({6, 6}));
     geo->addGeometryAttr(make<zuMaterialAttr>()); // not geometry
     EXPECT_EQ(geo->getTotalTriangles(), 18u);
+    // Without a length array the strips count every vertex: 12 - 2 x 2.
+    static_cast<zuGeometryAttr*>(geo->getGeometryAttr(1))->setPrimitiveLengths(nullptr);
+    EXPECT_EQ(geo->getTotalTriangles(), 18u);
+}
+
+TEST(Geometry, ResetReleasesDeviceStateAndKeepsAttributeData)
+{
+    auto vc = make<zuVisualContext>();
+    auto geo = make<zuGeometry>();
+    auto tris = triangles(2);
+    geo->addGeometryAttr(tris);
+    auto lights = make<zuLightSet>();
+    auto sun = make<zuLightAttr>();
+    sun->setCutoff(30);
+    lights->appendLightAttr(sun);
+    ASSERT_TRUE(geo->createRenderList(vc));
+    int handle = geo->getRenderListHandle();
+    geo->reset();
+    lights->reset();
+    EXPECT_FALSE(vc->isRenderList(handle));
+    EXPECT_EQ(geo->getRenderListHandle(), -1);
+    EXPECT_EQ(tris->getPrimitiveCount(), 2);
+    EXPECT_EQ(sun->getCutoff(), 30.0f);
 }
 
 TEST(Geometry, TransformMovesRigidAttributesOnly)

@@ -41,7 +41,8 @@ public:
     int removeAttr(zuAttr* a) { return _attributes ? _attributes->removeByValue(a) : -1; }
     bool getTriggerState() const { return _trigger; }
 
-    // Resets each attribute, in list order.
+    // Releases each attribute's device-side state, in list order; the
+    // attributes keep their values.
     void reset() override;
 
     ZU_FIELD_HANDLE(ObjectRef, attributes);
