@@ -94,10 +94,18 @@ void zuObjectListBase::setCount(int n)
         return;
     }
     // Releasing an element may destroy this very list (its owner goes with
-    // its last reference), so the list is left in order before any release.
-    std::vector<zuObject*> dropped(_data + n, _data + old);
-    std::memset(_data + n, 0, size_t(old - n) * sizeof(zuObject*));
-    for (auto it = dropped.rbegin(); it != dropped.rend(); ++it) zuObject::release(*it);
+    // its last reference): the list holds itself meanwhile (unless it is
+    // being destroyed already), and each dropped slot is cleared before its
+    // element is released. No scratch copy is made, so lists emptied every
+    // frame allocate nothing.
+    const bool keepAlive = getRefCount() > 0;
+    if (keepAlive) ref();
+    for (int i = old; i-- > n;) {
+        zuObject* o = _data[i];
+        _data[i] = nullptr;
+        zuObject::release(o);
+    }
+    if (keepAlive) release();
 }
 
 namespace {
