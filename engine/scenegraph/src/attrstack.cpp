@@ -72,7 +72,8 @@ int findLight(const zuNonRefCountedAttrList* lights, const zuLightAttr* light)
 // Makes room for `extra` more entries at once, so that filling allocates once.
 template <class List> void reserveMore(List* list, int extra)
 {
-    if (list->getCount() + extra > list->getCapacity()) list->setCapacity(list->getCount() + extra);
+    if (list->getCount() + extra > list->getCapacity())
+        list->setCapacity(std::max(list->getCount() + extra, 2 * list->getCapacity()));
 }
 
 } // namespace

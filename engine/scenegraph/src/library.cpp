@@ -154,7 +154,7 @@ const zuSgRegistration kRegistrationOrder[] = {
     ZUSG_PENDING(zuCompiledTransform),
     ZUSG_PENDING(zuCompiledTransformList),
     ZUSG_PENDING(zuCompileTraversal),
-    ZUSG_PENDING(zuCommonTraversal),
+    ZUSG_CLASS_ENTRY(zuCommonTraversal),
     ZUSG_PENDING(zuCartoonShaderProcessor),
     ZUSG_PENDING(zuCartoonShader),
     ZUSG_CLASS_ENTRY(zuCamera),

@@ -47,7 +47,8 @@ template <class Less> void sortOrder(zuIntList* order, Less less)
 void appendAll(zuObjectListBase* out, const zuObjectListBase* in)
 {
     const int n = in->getCount();
-    if (out->getCount() + n > out->getCapacity()) out->setCapacity(out->getCount() + n);
+    if (out->getCount() + n > out->getCapacity())
+        out->setCapacity(std::max(out->getCount() + n, 2 * out->getCapacity()));
     for (int i = 0; i < n; ++i) out->append((*in)[i]);
 }
 
@@ -424,8 +425,8 @@ void zuSorter::reduceOne(zuRenderPackage* p, const zuNonRefCountedAttrList*& pre
     const zuNonRefCountedAttrList* state = p->_cachedStateAttrs;
     if (state != previousState || !previousState) {
         const int n = state ? state->getCount() : 0;
-        if (out->getCount() + n + _prevList->getCount() > out->getCapacity())
-            out->setCapacity(out->getCount() + n + _prevList->getCount());
+        const int needed = out->getCount() + n + _prevList->getCount();
+        if (needed > out->getCapacity()) out->setCapacity(std::max(needed, 2 * out->getCapacity()));
         for (int i = 0; i < n; ++i) {
             zuAttr* a = (*state)[i];
             int handle = manager->getAttrHandleSafe(a);

@@ -81,6 +81,14 @@ struct RenderFixture : ::testing::Test {
         if (it != names.end()) return it->second;
         if (manager && manager->getDefaultAttr(a->getType(), a->getUnit()) == a)
             return std::string("default:") + a->getType()->getName();
+        if (auto* mv = zuModelViewMatrixAttr::dynamicCast(a)) {
+            // Pooled model-view attributes by their translation.
+            zuVec3f t = mv->getMatrix().getTranslation();
+            std::ostringstream s;
+            s << "mv(" << t.x << ',' << t.y << ',' << t.z << ')';
+            return s.str();
+        }
+        if (zuTimeAttr::dynamicCast(a)) return "time";
         return a->getType()->getName();
     }
     // Entries in order, nested display lists expanded.

@@ -15,6 +15,7 @@
 #include <zusg/zuAttrSet.h>
 #include <zusg/zuAttrStack.h>
 #include <zusg/zuSorter.h>
+#include <zusg/zuCommonTraversal.h>
 #include <zusg/zuUserInfo.h>
 #include <zusg/zuSceneInfo.h>
 #include <zusg/zuVertexArrayHelper.h>

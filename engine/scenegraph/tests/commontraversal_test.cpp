@@ -1,0 +1,313 @@
+// The render traversal: the class table, dispatch codes, time, view and
+// projection, segment overrides, each node function as a display list, and
+// steady frames without allocations.
+#include "alloc_counter.h"
+#include "render_fixture.h"
+
+#include <cmath>
+
+namespace sgtest {
+namespace {
+
+// A node class of the tests' own, registered after the traversal classes.
+class zuProbeNode : public zuNode {
+    ZU_DECLARE_CLASS(zuProbeNode)
+};
+class zuLateGeometry : public zuGeometry {
+    ZU_DECLARE_CLASS(zuLateGeometry)
+};
+ZU_CLASS(zuProbeNode, zuNode, ZU_CONCRETE)
+ZU_CLASS(zuLateGeometry, zuGeometry, ZU_CONCRETE)
+
+const char* const kFrameEnd = "default:zuModelViewMatrixAttr default:zuTimeAttr default:zuClearAttr";
+
+struct Render : RenderFixture {
+    zuSmartPointer<zuCommonTraversal> t;
+    void SetUp() override
+    {
+        registerRenderClasses();
+        zuCommonTraversal::zezRegister();
+        t = make<zuCommonTraversal>();
+        t->setVisualContext(nullptr);
+        manager = t->getAttrStackManager();
+        static_cast<zuStateAttr*>(t->getDefaultManager()->getDefaultAttr(zuBlendStateAttr::getClassMeta()))
+            ->setState(false);
+        t->setUserTimeState(true);
+        t->setTime(0);
+    }
+    void TearDown() override { manager.reset(); }
+    // One full frame: reset, walk, output.
+    zuDisplayListAttr* step(zuNode* root)
+    {
+        t->reset();
+        t->apply(root);
+        return t->getOutput();
+    }
+    std::string frame(zuNode* root) { return dump(step(root)); }
+    zuSmartPointer<zuAttrSet> attrSet(std::initializer_list<zuAttr*> attrs,
+                                      std::initializer_list<zuNode*> children)
+    {
+        zuSmartPointer<zuAttrSet> s = make<zuAttrSet>();
+        for (zuAttr* a : attrs) s->appendAttr(a);
+        for (zuNode* c : children) s->appendChild(c);
+        return s;
+    }
+    template <class G = zuGroup>
+    zuSmartPointer<G> group(std::initializer_list<zuNode*> children, const char* name = "")
+    {
+        zuSmartPointer<G> g = make<G>(name);
+        for (zuNode* c : children) g->appendChild(c);
+        return g;
+    }
+};
+
+TEST_F(Render, TableIsWrittenInOrderAndTheFirstMatchingRowWins)
+{
+    ASSERT_EQ(zuCommonTraversal::getTableRowCount(), 34);
+    EXPECT_STREQ(zuCommonTraversal::getTableRow(0).className, "zuActor");
+    EXPECT_STREQ(zuCommonTraversal::getTableRow(4).className, "zuSegment");
+    EXPECT_STREQ(zuCommonTraversal::getTableRow(19).className, "zuGeometry");
+    EXPECT_STREQ(zuCommonTraversal::getTableRow(24).className, "zuOverrideAttrSet");
+    EXPECT_STREQ(zuCommonTraversal::getTableRow(25).className, "zuAttrSet");
+    EXPECT_STREQ(zuCommonTraversal::getTableRow(33).className, "zuTimeSwitch");
+    struct Case {
+        zuMetaObject* type;
+        zuTraversalFunction expected;
+    };
+    zuLateGeometry::zezRegister();
+    zuProbeNode::zezRegister();
+    const Case cases[] = {
+        {zuGeometry::getClassMeta(), &zuCommonTraverseGeometry},
+        {zuLateGeometry::getClassMeta(), &zuCommonTraverseGeometry}, // late, inherits row 20
+        {zuOverrideAttrSet::getClassMeta(), &zuCommonTraverseOverrideAttributeSet},
+        {zuAttrSet::getClassMeta(), &zuCommonTraverseAttributeSet},
+        {zuSegment::getClassMeta(), &zuCommonTraverseSegment},
+        {zuSwitch::getClassMeta(), &zuCommonTraverseSwitch},
+        {zuLod::getClassMeta(), &zuCommonTraverseLod},
+        {zuBillboard::getClassMeta(), &zuCommonTraverseBillboard},
+        {zuLightSet::getClassMeta(), &zuCommonTraverseLightSet},
+        {zuLightStateSet::getClassMeta(), &zuCommonTraverseLightStateSet},
+        {zuTimeSwitch::getClassMeta(), &zuCommonTraverseTimeSwitch},
+        {zuGroup::getClassMeta(), &zuTraverseGroup},
+        {zuProbeNode::getClassMeta(), &zuTraverseNode},
+        {zuCamera::getClassMeta(), &zuTraverseNode},
+    };
+    for (const Case& c : cases) EXPECT_EQ(t->getFunction(c.type), c.expected) << c.type->getName();
+}
+
+ZU_TRAVERSAL_RETURN probeCode = ZU_TRAVERSAL_CONTINUE;
+ZU_TRAVERSAL_RETURN probeFunction(zuTraversal*, zuObject*) { return probeCode; }
+
+TEST_F(Render, DispatchCodesAndASharedSetFunction)
+{
+    zuProbeNode::zezRegister();
+    zuSmartPointer<zuCommonTraversal> other = make<zuCommonTraversal>();
+    zuTraversalFunction before = t->getFunction(zuProbeNode::getClassMeta());
+    other->setFunction(zuProbeNode::getClassMeta(), &probeFunction); // shared by all render traversals
+    EXPECT_EQ(t->getFunction(zuProbeNode::getClassMeta()), &probeFunction);
+
+    zuSmartPointer<zuProbeNode> probe = make<zuProbeNode>();
+    auto inner = group({geometry("a"), probe, geometry("b")});
+    auto root = group({inner, geometry("c")});
+    probeCode = ZU_TRAVERSAL_PRUNE; // the probe's later siblings only
+    EXPECT_EQ(frame(root), "mv(0,0,0) time geo:a geo:c " + std::string(kFrameEnd));
+    probeCode = ZU_TRAVERSAL_STOP; // the whole walk
+    EXPECT_EQ(frame(root), "mv(0,0,0) time geo:a " + std::string(kFrameEnd));
+    t->setFunction(zuProbeNode::getClassMeta(), before);
+}
+
+ZU_TRAVERSAL_SELECT_NODE_RETURN passThroughSets(zuTraversal*, zuNode* n)
+{
+    return zuAttrSet::dynamicCast(n) && !zuGeometry::dynamicCast(n) ? ZU_SELECT_NODE_PASS_THROUGH
+                                                                    : ZU_SELECT_NODE_TRAVERSE;
+}
+
+TEST_F(Render, PassThroughWalksChildrenWithoutTheNodesOwnState)
+{
+    zuMaterialAttr* red = material("red");
+    auto root = group({attrSet({red}, {geometry("a")})});
+    t->setNodeSelectFunction(&passThroughSets);
+    t->setNodeSelectFunctionState(true);
+    EXPECT_EQ(frame(root), "mv(0,0,0) time geo:a " + std::string(kFrameEnd));
+}
+
+TEST_F(Render, AttributeSetsOverridesAndTriggers)
+{
+    zuMaterialAttr* red = material("red");
+    zuMaterialAttr* blue = material("blue");
+    zuMaterialAttr* green = material("green");
+    auto over = make<zuOverrideAttrSet>();
+    over->appendAttr(red);
+    over->appendChild(attrSet({blue}, {geometry("a")}));
+    auto trig = attrSet({green}, {});
+    trig->setTriggerState(true);
+    auto root = group({over, geometry("b"), trig});
+    // The override holds below it; the trigger set flushes at once.
+    EXPECT_EQ(frame(root), "mv(0,0,0) time mat:red geo:a default:zuMaterialAttr geo:b mat:green "
+                           "default:zuMaterialAttr " +
+                               std::string(kFrameEnd));
+}
+
+TEST_F(Render, GeometryIsSkippedWhenOffOrInvisible)
+{
+    auto off = geometry("off");
+    off->setTriggerState(false);
+    auto hidden = geometry("hidden");
+    hidden->setFlags(zuNode::IS_INVISIBLE, true);
+    EXPECT_EQ(frame(group({off, hidden, geometry("shown")})),
+              "mv(0,0,0) time geo:shown " + std::string(kFrameEnd));
+}
+
+TEST_F(Render, SwitchLodAndTimeSwitchChooseChildren)
+{
+    auto sw = group<zuSwitch>({geometry("s0"), geometry("s1")});
+    sw->activateChild(1);
+    auto lod = group<zuLod>({geometry("near"), geometry("far")});
+    lod->appendRange(0);
+    lod->appendRange(10);
+    lod->appendRange(100);
+    lod->setCenter(zuVec3f(0, 0, -20));
+    auto ts = make<zuTimeSwitch>();
+    ts->setStartTime(0);
+    ts->appendChild(geometry("t0"), 1.0);
+    ts->appendChild(geometry("t1"), 2.0);
+    t->setTime(1500000000); // 1.5 s
+    EXPECT_EQ(frame(group({sw, lod, ts})), "mv(0,0,0) time geo:s1 geo:far geo:t1 " + std::string(kFrameEnd));
+}
+
+TEST_F(Render, TimeIsSampledOncePerWalk)
+{
+    t->setUserTimeState(false);
+    t->reset();
+    int64_t first = t->getTimeAsLong();
+    int64_t again = t->getTimeAsLong();
+    EXPECT_EQ(first, again);
+    t->pushTime(42);
+    EXPECT_EQ(t->getTimeAsLong(), 42);
+    t->setTimeAsLong(43); // changes only the pushed time
+    EXPECT_EQ(t->getTimeAsLong(), 43);
+    t->popTime();
+    EXPECT_EQ(t->getTimeAsLong(), first);
+    t->reset();
+    EXPECT_GE(t->getTimeAsLong(), first);
+}
+
+TEST_F(Render, PerspectiveDerivesTheMissingAngle)
+{
+    struct Case {
+        float h, v, aspect;
+        float expectedH, expectedV; // radians
+    };
+    const float d = 0.017453292f;
+    const Case cases[] = {
+        {60, 0, 1.5f, 60 * d, 2 * std::atan(std::tan(30 * d) / 1.5f)},
+        {-1, 45, 2, 2 * std::atan(std::tan(22.5f * d) * 2), 45 * d},
+    };
+    for (const Case& c : cases) {
+        t->setPerspective(c.h, c.v, c.aspect, 1, 100);
+        zuMatrix44f expected;
+        float x = std::tan(c.expectedH / 2), y = std::tan(c.expectedV / 2);
+        expected.makePerspectiveProjection(-x, x, -y, y, 1, 100);
+        EXPECT_TRUE(t->getProjectionMatrix().equals(expected, 1e-5f)) << c.h;
+    }
+}
+
+TEST_F(Render, SegmentOverridesMatchNamesAnyCase)
+{
+    auto replacement = geometry("replacement");
+    auto segment = group<zuSegment>({geometry("own")}, "Arm");
+    auto inner = group<zuSegment>({geometry("inner")}, "arm");
+    auto wrapper = group({inner});
+    t->pushSegmentOverride("ARM", wrapper);
+    EXPECT_EQ(t->getSegmentOverride("arm"), wrapper.get());
+    EXPECT_EQ(t->getSegmentOverrideCount("Arm"), 1);
+    // The override replaces the segment; a segment of the same name inside
+    // the override walks its own children.
+    EXPECT_EQ(frame(group({segment})), "mv(0,0,0) time geo:inner " + std::string(kFrameEnd));
+    zuSmartPointer<zuNode> popped = t->popSegmentOverride("aRm");
+    EXPECT_EQ(popped.get(), wrapper.get());
+    EXPECT_EQ(t->getSegmentOverrideCount("arm"), 0);
+    EXPECT_FALSE(t->popSegmentOverride("arm"));
+    // A null override hides the names below it.
+    t->pushSegmentOverride("arm", nullptr);
+    EXPECT_EQ(t->getSegmentOverride("arm"), nullptr);
+    EXPECT_EQ(frame(group({segment})), "mv(0,0,0) time geo:own " + std::string(kFrameEnd));
+    t->popSegmentOverride("arm");
+}
+
+TEST_F(Render, LightsLeadAndGetWorldPlaces)
+{
+    t->setSorter(make<zuSorter>());
+    t->getSorter()->setMode(zuSorter::PACKAGE_OPAQUE);
+    zuMatrix44f view = zuMatrix44f::identity();
+    view.setTranslation(0, 0, -5);
+    t->setViewMatrix(view);
+    auto lights = make<zuLightSet>();
+    zuLightAttr* sun = named<zuLightAttr>("light:sun");
+    sun->setPosition(zuVec3f(1, 2, 3));
+    lights->appendLightAttr(sun);
+    zuSmartPointer<zuLightAttr> lamp = make<zuLightAttr>();
+    auto on = make<zuLightStateAttr>();
+    on->setLight(lamp);
+    auto states = make<zuLightStateSet>();
+    states->appendLightStateAttr(on);
+    states->appendChild(geometry("lit"));
+    EXPECT_EQ(frame(group({lights, states})),
+              "mv(0,0,-5) light:sun mv(0,0,-5) time zuLightStateAttr geo:lit default:zuModelViewMatrixAttr "
+              "default:zuTimeAttr default:zuLightStateAttr default:zuClearAttr");
+    EXPECT_TRUE(sun->getWorldPosition().equals(zuVec3f(1, 2, 3), 1e-5f));
+}
+
+TEST_F(Render, BillboardFacesTheEye)
+{
+    auto board = group<zuBillboard>({geometry("quad")});
+    board->setMode(zuBillboard::ABOUT_POINT_EYE_UP);
+    std::string out = frame(group({board}));
+    ASSERT_TRUE(board->getCachedAttr());
+    EXPECT_EQ(out, "mv(0,0,0) time geo:quad " + std::string(kFrameEnd));
+}
+
+TEST_F(Render, SkinnedGeometryDrawsUnderItsPalette)
+{
+    zuMatrix44f palette[2] = {zuMatrix44f::identity(), zuMatrix44f::identity()};
+    palette[0].setTranslation(7, 0, 0);
+    auto blendOn = named<zuVertexBlendStateAttr>("blend:2");
+    blendOn->setState(2);
+    auto root = attrSet({blendOn}, {geometry("skin")});
+    t->reset();
+    t->pushBoneMatrixPalette(palette);
+    t->apply(root);
+    EXPECT_EQ(dump(t->getOutput()), "mv(7,0,0) time blend:2 geo:skin default:zuModelViewMatrixAttr "
+                                    "default:zuVertexBlendStateAttr default:zuTimeAttr default:zuClearAttr");
+    EXPECT_EQ(t->getCurrentBlendMatrixPaletteLength(), -1);
+    t->pushBlendMatrixPalette(palette, 2);
+    EXPECT_EQ(t->getCurrentBlendMatrixPaletteLength(), 2);
+    EXPECT_EQ(t->getCurrentBlendMatrixPalette(), palette);
+}
+
+TEST_F(Render, SteadyFramesAllocateNothing)
+{
+    for (int mode : {0, int(zuSorter::SORT_OPAQUE_TEXTURE), int(zuSorter::SORT_TRANSPARENT_DISTANCE)}) {
+        SCOPED_TRACE(mode);
+        t->getSorter()->clearMode(zuSorter::REQUIRE_RENDER_PACKAGE);
+        t->getSorter()->setMode(mode);
+        std::vector<zuSmartPointer<zuNode>> sets;
+        auto root = make<zuGroup>();
+        for (int i = 0; i < 20; ++i) {
+            zuAttr* tex = texture(std::to_string(i % 4));
+            auto set = attrSet({tex, blend(i % 2 == 0)}, {geometry("g" + std::to_string(i))});
+            root->appendChild(set);
+        }
+        auto segment = group<zuSegment>({geometry("limb")}, "LongSegmentNameThatNeedsNoCopy");
+        root->appendChild(segment);
+        std::string first = frame(root);
+        step(root);
+        AllocationCount count;
+        step(root);
+        EXPECT_EQ(count.count(), 0u);
+        EXPECT_EQ(frame(root), first);
+    }
+}
+
+} // namespace
+} // namespace sgtest
