@@ -285,6 +285,54 @@ TEST_F(Render, SkinnedGeometryDrawsUnderItsPalette)
     EXPECT_EQ(t->getCurrentBlendMatrixPalette(), palette);
 }
 
+template <class T> zuSmartPointer<T> roundTrip(T* object)
+{
+    auto out = make<Qel::Core::zuZUBFile>();
+    out->addObject(object);
+    std::string bytes;
+    EXPECT_EQ(out->writeToMemory(bytes), 1) << out->getLastError();
+    auto in = make<Qel::Core::zuZUBFile>();
+    EXPECT_EQ(in->readFromMemory(bytes.data(), bytes.size(), T::getClassMetaSafe()), 1) << in->getLastError();
+    return zuSmartPointer<T>(T::dynamicCast(in->getRoot(0)));
+}
+
+TEST_F(Render, TraversalAndSorterRoundTripThroughZub)
+{
+    zuMatrix44f view = zuMatrix44f::identity();
+    view.setTranslation(1, 2, 3);
+    t->setViewMatrix(view);
+    t->setPerspective(60, 0, 1.5f, 1, 100);
+    t->setMode(zuCommonTraversal::TEX2);
+    t->getSorter()->setMode(zuSorter::SORT_TRANSPARENT_DISTANCE | zuSorter::SORT_OPAQUE_TEXTURE);
+    t->getSorter()->setTransparencyDrawMode(zuSorter::TRANSPARENCY_DRAW_NO_DEPTH_WRITE);
+    auto root = group({attrSet({material("red"), blend(true)}, {geometry("a")}), geometry("b")});
+    const std::string expected = frame(root);
+
+    zuSmartPointer<zuCommonTraversal> back = roundTrip(t.get());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->getViewMatrix().equals(view));
+    EXPECT_TRUE(back->getInverseViewMatrix().equals(t->getInverseViewMatrix(), 1e-6f));
+    EXPECT_TRUE(back->getProjectionMatrix().equals(t->getProjectionMatrix()));
+    EXPECT_EQ(back->getMode(), zuCommonTraversal::TEX2);
+    ASSERT_TRUE(back->getSorter());
+    EXPECT_EQ(back->getSorter()->getMode(), t->getSorter()->getMode());
+    EXPECT_EQ(back->getSorter()->getTransparencyDrawMode(), zuSorter::TRANSPARENCY_DRAW_NO_DEPTH_WRITE);
+    EXPECT_EQ(back->getFunction(zuGeometry::getClassMeta()), &zuCommonTraverseGeometry);
+    // The read traversal draws the same frame with the same managers.
+    back->setup(t->getDefaultManager(), t->getCapabilityManager());
+    back->setUserTimeState(true);
+    back->setTime(0);
+    back->reset();
+    back->apply(root);
+    EXPECT_EQ(dump(back->getOutput()), expected);
+
+    zuSmartPointer<zuSorter> sorter = roundTrip(t->getSorter());
+    ASSERT_TRUE(sorter);
+    EXPECT_EQ(sorter->getMode(), t->getSorter()->getMode());
+    EXPECT_FALSE(sorter->getOutputCreated());
+    EXPECT_EQ(sorter->getDisplayList()->getCount(), 2); // lights and first packages only
+}
+
 TEST_F(Render, SteadyFramesAllocateNothing)
 {
     for (int mode : {0, int(zuSorter::SORT_OPAQUE_TEXTURE), int(zuSorter::SORT_TRANSPARENT_DISTANCE)}) {
