@@ -88,7 +88,7 @@ void PrintTo(const EvictionCase& c, std::ostream* os) { *os << c.name; }
 
 class EvictionTest : public ::testing::TestWithParam<EvictionCase> {};
 
-TEST_P(EvictionTest, RemovesReleasableEntriesBeyondTheLimit)
+TEST_P(EvictionTest, RemovesReleasableEntriesPastTheLimit)
 {
     const EvictionCase& c = GetParam();
     const EvictionPlan plan = planEviction(c.entries, c.maxReleasable);
@@ -103,17 +103,12 @@ const void *const A = &nodes[0], *const B = &nodes[1], *const C = &nodes[2], *co
 
 INSTANTIATE_TEST_SUITE_P(
     Plans, EvictionTest,
-    ::testing::Values(
-        EvictionCase{"limit_zero_empties_the_releasable_part", {{A, 1}, {B, 1}, {C, 1}}, 0, {0, 0, 0}, 0},
-        EvictionCase{"entries_in_use_are_skipped_and_moved_entries_examined",
-                     {{A, 2}, {B, 1}, {C, 1}, {D, 1}},
-                     1,
-                     {2, 2},
-                     1},
-        EvictionCase{
-            "a_node_held_by_two_entries_only_is_releasable", {{N, 2}, {M, 1}, {N, 2}}, 0, {0, 0, 0}, 0},
-        EvictionCase{"a_node_held_twice_and_by_a_target_stays", {{N, 3}, {N, 3}}, 0, {}, 0},
-        EvictionCase{"within_the_limit_nothing_goes", {{A, 1}, {B, 2}, {C, 1}}, 1024, {}, 2}),
+    ::testing::Values(EvictionCase{"limit_zero", {{A, 1}, {B, 1}, {C, 1}}, 0, {0, 0, 0}, 0},
+                      EvictionCase{
+                          "in_use_skipped_moved_examined", {{A, 2}, {B, 1}, {C, 1}, {D, 1}}, 1, {2, 2}, 1},
+                      EvictionCase{"held_by_two_entries_only", {{N, 2}, {M, 1}, {N, 2}}, 0, {0, 0, 0}, 0},
+                      EvictionCase{"held_twice_and_shown", {{N, 3}, {N, 3}}, 0, {}, 0},
+                      EvictionCase{"within_the_limit", {{A, 1}, {B, 2}, {C, 1}}, 1024, {}, 2}),
     [](const ::testing::TestParamInfo<EvictionCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -38,6 +38,7 @@ struct FetchParams {
 
 class Fetcher : public RefCounted {
 public:
+    using FetchParams = net::FetchParams;
     enum State { kPending = 0, kFinished = 1, kCanceled = 2 };
     enum Error {
         kNone = 0,
