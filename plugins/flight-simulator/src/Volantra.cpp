@@ -178,4 +178,17 @@ HudReadouts Volantra::readouts() const
     return r;
 }
 
+HudFrame Volantra::hudFrame()
+{
+    const MasterConfig* config = MasterConfig::GetSingleton();
+    HudFrame frame;
+    frame.visible = isHudVisible();
+    frame.hudEnabled = config->hudEnabled() != 0;
+    frame.showControls = config->showControls() != 0;
+    int width = 0, height = 0;
+    if (queryView(width, height) == 0) frame.viewportWidth = width;
+    frame.readouts = readouts();
+    return frame;
+}
+
 } // namespace nuvra::volantra

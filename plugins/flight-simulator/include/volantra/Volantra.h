@@ -17,6 +17,7 @@
 #include "nuvra/IVolantraInput.h"
 #include "nuvra/vorn.h"
 #include "volantra/FrameRules.h"
+#include "volantra/HudFrame.h"
 #include "volantra/Manipulator.h"
 #include "volantra/MasterConfig.h"
 #include "volantra/StateIntegrator.h"
@@ -51,25 +52,7 @@ struct PilotInputs {
     double elevatorTrimRate = 0;
 };
 
-// What the head-up display reads of the flight.
-struct HudReadouts {
-    static constexpr double STALL_THRESHOLD = 1e-5;
-
-    Controls controls{}; // DA, DE, DR, DE_T, DF, DG
-    double power0 = 0;   // engine 0, 0 when not above 0
-    double equivalentAirspeed = 0;
-    double altitude = 0; // above the planet sphere
-    double yaw = 0, pitch = 0, roll = 0;
-    Vector3 velocityBody{};
-    Vector3 acceleration{}; // force over mass
-    double climbRate = 0;
-    bool stalled = false;
-    double crashFade = 0;
-    double verticalView = 0; // the integrator's view angles
-    double horizontalView = 0;
-};
-
-class Volantra : public nuvra::IVolantra, public nuvra::IVolantraInput {
+class Volantra : public nuvra::IVolantra, public nuvra::IVolantraInput, public HudSource {
 public:
     static constexpr int NO_CONTROLLER = -1;
     // Navigation modes: the simulator's own, and "nothing to give back".
@@ -144,6 +127,8 @@ public:
     void setHudRenderer(HUDRenderer* renderer) { hudRenderer = renderer; }
     HUDRenderer* getHudRenderer() const { return hudRenderer; }
     HudReadouts readouts() const;
+    // HudSource: the readings, the switches and the viewport width.
+    HudFrame hudFrame() override;
 
     // State, for the display, the host glue and tests.
     bool isActive() const { return active; }
