@@ -50,7 +50,9 @@ std::vector<Piece> planPieces(int type, const std::vector<int>& lengths)
     for (int length : lengths) total += length;
     const int64_t count = std::max<int64_t>(2, (total + kPieceSize - 1) / kPieceSize);
     int64_t target = total / count;
-    if (type == kLines) target -= target % 2;
+    // A cut triangle strip goes on from an even vertex so that every
+    // triangle keeps its winding.
+    if (type == kLines || type == kTriangleStrip) target -= target % 2;
     if (type == kTriangles) target -= target % 3;
     const int limit = type == kTriangles ? kTriangleChunkLimit : kChunkLimit;
 

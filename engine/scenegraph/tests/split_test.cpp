@@ -102,6 +102,19 @@ TEST(GeometrySplit, CutStripsShareTheirJointsAndFansGoOnFromTheHub)
     }
 }
 
+TEST(GeometrySplit, ACutTriangleStripKeepsTheWindingOfEveryTriangle)
+{
+    // 70,002 vertices give an odd piece size of 35,001; the second piece must
+    // still start on an even vertex, or all its triangles would turn over.
+    const std::vector<zuVec3f> positions = distinct(70002);
+    auto source = drawable(4, positions, 0, {70002});
+    auto geometry = holding({source});
+    split(geometry);
+    const auto parts = attrsOf(geometry);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(drawnFaces(parts), drawnFaces(source));
+}
+
 TEST(GeometrySplit, SmallStripsArePackedIntoPieces)
 {
     // 70 strips of 1,000 vertices: two pieces of whole strips.
