@@ -5,6 +5,19 @@
 
 namespace nuvra {
 
+XmlNode::~XmlNode()
+{
+    // Children are taken apart level by level into a work list, so a deep tree
+    // never recurses through the destructors.
+    std::vector<std::unique_ptr<XmlNode>> pending = std::move(children);
+    while (!pending.empty()) {
+        std::unique_ptr<XmlNode> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : node->children) pending.push_back(std::move(child));
+        node->children.clear();
+    }
+}
+
 XmlNode* XmlNode::findChild(const QString& childName) const
 {
     for (const auto& c : children)
@@ -30,8 +43,10 @@ namespace {
 
 struct ParseState {
     std::unique_ptr<XmlNode>* root;
+    XML_Parser parser;
     XmlNode* current = nullptr;
     std::vector<QString> texts; // raw character data per open element
+    bool tooDeep = false;
 };
 
 } // namespace
@@ -42,6 +57,11 @@ struct XmlBuilder {
     static void start(void* data, const XML_Char* name, const XML_Char** attrs)
     {
         auto* s = static_cast<ParseState*>(data);
+        if (s->texts.size() >= size_t(XmlReader::kMaxDepth)) {
+            s->tooDeep = true;
+            XML_StopParser(s->parser, XML_FALSE);
+            return;
+        }
         auto node = std::make_unique<XmlNode>(QString::fromUtf8(name));
         for (int i = 0; attrs[i] && attrs[i + 1]; i += 2)
             node->attributes.emplace_back(QString::fromUtf8(attrs[i]), QString::fromUtf8(attrs[i + 1]));
@@ -96,14 +116,19 @@ void XmlReader::parse(const QByteArray& bytes)
         error = QStringLiteral("out of memory");
         return;
     }
-    ParseState s{&root, nullptr, {}};
+    ParseState s{&root, parser, nullptr, {}, false};
     XML_SetUserData(parser, &s);
     XML_SetElementHandler(parser, &XmlBuilder::start, &XmlBuilder::end);
     XML_SetCharacterDataHandler(parser, &XmlBuilder::characters);
     if (XML_Parse(parser, bytes.constData(), int(bytes.size()), 1) == XML_STATUS_ERROR) {
-        error = QStringLiteral("%1 at line %2")
-                    .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser))))
-                    .arg(XML_GetCurrentLineNumber(parser));
+        if (s.tooDeep)
+            error = QStringLiteral("elements nested deeper than %1 at line %2")
+                        .arg(kMaxDepth)
+                        .arg(XML_GetCurrentLineNumber(parser));
+        else
+            error = QStringLiteral("%1 at line %2")
+                        .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser))))
+                        .arg(XML_GetCurrentLineNumber(parser));
         root.reset(); // a broken document gives no root at all
     }
     XML_ParserFree(parser);

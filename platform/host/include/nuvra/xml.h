@@ -2,6 +2,10 @@
 // A small XML document model read with expat, and path look-ups in it.
 // Paths are element names separated by "/", the first naming the node the
 // look-up starts from: "/manifest/objects/module/id" on the root <manifest>.
+//
+// Limits of the reader: elements nest at most XmlReader::kMaxDepth (256) deep;
+// a deeper document is refused with an error and gives no root. The element
+// tree is destroyed without recursion.
 #include <QString>
 #include <memory>
 #include <utility>
@@ -14,6 +18,10 @@ struct XmlBuilder;
 class XmlNode {
 public:
     explicit XmlNode(const QString& name) : name(name) {}
+    // Destroys the subtree one node at a time (no recursion over the depth).
+    ~XmlNode();
+    XmlNode(const XmlNode&) = delete;
+    XmlNode& operator=(const XmlNode&) = delete;
 
     const QString& getName() const { return name; }
     // Character data directly inside the element, trimmed.
@@ -37,6 +45,9 @@ private:
 
 class XmlReader {
 public:
+    // Deepest element nesting accepted (as the configuration language).
+    static constexpr int kMaxDepth = 256;
+
     // Reads the file; a missing, unreadable or malformed file gives no root.
     explicit XmlReader(const QString& path);
     static std::unique_ptr<XmlReader> fromText(const QByteArray& text);
