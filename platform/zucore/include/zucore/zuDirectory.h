@@ -90,6 +90,8 @@ public:
     zuObject* getObjectByName(const char* name) const;
     int getSharedEntryCount() const;
     zuObjectDirEntry* getSharedEntry(int i) const;
+    // Drops every entry. For a read file, objects that only the file's own
+    // objects hold (reference cycles) are taken apart first so that they go.
     void removeAll();
 
     // Infos (also added as roots when the directory is written).
@@ -126,6 +128,8 @@ protected:
     friend class zuZUBFile;
     struct Impl;
     Impl* impl() const;
+    // Takes apart the read objects that nothing outside the file holds.
+    void releaseUnreachableCycles();
     zuSmartPointer<zuObjectList> _entries;
     zuSmartPointer<zuInfoList> _infos;
     zuSmartPointer<zuInfoList> _dependencies;

@@ -97,6 +97,10 @@ public:
         if (n >= 0 && n < _count) _count = n;
     }
     bool equals(const zuClut* other) const;
+    // A table read from a file keeps its entries only when its count fits the
+    // table's bytes (0 to kMaxEntries) and its format is RGBA; otherwise it is
+    // reported and emptied.
+    void postRead() override;
 
     ZU_FIELD_HANDLE(Int, count);
     ZU_FIELD_HANDLE(Int, format);
@@ -214,7 +218,9 @@ class zuImageList : public Qel::Core::zuTObjectList<zuImage> {
 // image folder), the file name of the entry, two reference-mode values kept
 // for the writer, and the image object. The entry name is a plain file
 // name: one that holds a folder separator or "..", or is empty, gives no
-// path, so a file cannot point the loader outside its image folder.
+// path; the folder name is relative (no leading "/", no drive, no "\\")
+// and none of its steps is ".." — otherwise there is no path either, so a
+// file cannot point the loader outside its base folder.
 class zuExternalImageEntry : public Qel::Core::zuObject {
     ZU_DECLARE_CLASS(zuExternalImageEntry)
 public:

@@ -3,6 +3,7 @@
 #include "zub_internal.h"
 
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace Qel::Core {
@@ -21,6 +22,7 @@ zuDirectory::~zuDirectory()
 
 void zuDirectory::userDeallocateFields()
 {
+    if (_loaded) releaseUnreachableCycles();
     delete _impl;
     _impl = nullptr;
     _entries = nullptr;
@@ -144,8 +146,88 @@ zuObjectDirEntry* zuDirectory::getSharedEntry(int i) const
     return nullptr;
 }
 
+void zub::dismantle(const std::vector<zuObject*>& objects)
+{
+    for (zuObject* o : objects) {
+        if (!o) continue;
+        zuMetaObject* m = o->getType();
+        for (int i = 0; i < m->getMetaFieldCount(); ++i) {
+            zuMetaField* f = m->getIndexedMetaField(i);
+            if (f->isReference()) f->destroyValue(o);
+        }
+        if (auto* l = dynamic_cast<zuObjectListBase*>(o)) l->removeAll();
+        if (auto* map = dynamic_cast<zuObjectStringMap*>(o)) map->removeAll();
+    }
+}
+
+namespace {
+
+// The objects of a read file that nothing outside the file holds: a count of
+// the references each object gets from the file's entries, infos and other
+// objects is compared with its reference count; an object holding more is
+// held from outside, and everything it reaches stays.
+std::vector<zuObject*> unreachableObjects(const std::vector<zuObject*>& objects,
+                                          const std::vector<zuObject*>& holders)
+{
+    struct Count {
+        std::unordered_map<zuObject*, int> inside;
+    } counts;
+    for (zuObject* o : objects) counts.inside.emplace(o, 0);
+    auto countFrom = [&counts](zuObject* holder) {
+        zuDirectory::forEachReference(
+            holder,
+            [](zuObject* r, void* d) {
+                auto* c = static_cast<Count*>(d);
+                auto it = c->inside.find(r);
+                if (it != c->inside.end()) ++it->second;
+            },
+            &counts, true);
+    };
+    for (zuObject* h : holders) countFrom(h);
+    for (zuObject* o : objects) countFrom(o);
+
+    struct Reach {
+        std::unordered_map<zuObject*, int>* inside;
+        std::unordered_map<zuObject*, bool> kept;
+        std::vector<zuObject*> stack;
+    } reach{&counts.inside, {}, {}};
+    for (zuObject* o : objects)
+        if (o->getRefCount() != counts.inside[o] && reach.kept.emplace(o, true).second)
+            reach.stack.push_back(o);
+    while (!reach.stack.empty()) {
+        zuObject* o = reach.stack.back();
+        reach.stack.pop_back();
+        zuDirectory::forEachReference(
+            o,
+            [](zuObject* r, void* d) {
+                auto* c = static_cast<Reach*>(d);
+                if (c->inside->count(r) && c->kept.emplace(r, true).second) c->stack.push_back(r);
+            },
+            &reach, true);
+    }
+    std::vector<zuObject*> unreachable;
+    for (zuObject* o : objects)
+        if (!reach.kept.count(o)) unreachable.push_back(o);
+    return unreachable;
+}
+
+} // namespace
+
+void zuDirectory::releaseUnreachableCycles()
+{
+    std::vector<zuObject*> objects, holders;
+    for (int i = 0; i < getEntryCount(); ++i) {
+        zuObjectDirEntry* e = getEntry(i);
+        holders.push_back(e);
+        if (e->getObject()) objects.push_back(e->getObject());
+    }
+    if (_infos) holders.push_back(_infos);
+    zub::dismantle(unreachableObjects(objects, holders));
+}
+
 void zuDirectory::removeAll()
 {
+    if (_loaded) releaseUnreachableCycles();
     if (_entries) _entries->removeAll();
     if (_infos) _infos->removeAll();
     if (_externals) _externals->removeAll();

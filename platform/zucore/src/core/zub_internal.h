@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 // Numbers are copied as they lie in memory: the files are little-endian
 // because this machine is.
@@ -23,6 +24,10 @@ struct zuDirectory::Impl {
 } // namespace Qel::Core
 
 namespace Qel::Core::zub {
+
+// Drops every reference the objects hold (reference fields, list and map
+// elements), so that objects referring to each other in a cycle go.
+void dismantle(const std::vector<zuObject*>& objects);
 
 inline constexpr unsigned char kMagic[4] = {'Z', 'U', 'B', 0x1A};
 inline constexpr uint32_t kExternalBit = 0x80000000u;

@@ -202,16 +202,10 @@ bool readFields(ReadState& st, const FileClass& fc, zuContentReader& r, zuObject
 // read go even when they refer to each other.
 void dismantle(std::vector<zuSmartPointer<zuObject>>& objects)
 {
-    for (auto& o : objects) {
-        if (!o) continue;
-        zuMetaObject* m = o->getType();
-        for (int i = 0; i < m->getMetaFieldCount(); ++i) {
-            zuMetaField* f = m->getIndexedMetaField(i);
-            if (f->isReference()) f->destroyValue(o);
-        }
-        if (auto* l = dynamic_cast<zuObjectListBase*>(o.get())) l->removeAll();
-        if (auto* map = dynamic_cast<zuObjectStringMap*>(o.get())) map->removeAll();
-    }
+    std::vector<zuObject*> raw;
+    raw.reserve(objects.size());
+    for (auto& o : objects) raw.push_back(o.get());
+    zub::dismantle(raw);
     objects.clear();
 }
 

@@ -16,11 +16,31 @@ zuImage* zuFileImagePng::zuLoadPngFunction(const char* path, zuMemoryPool* pool)
     return img;
 }
 
+namespace {
+
+// Whether a folder name read from a file stays below the folder it is taken
+// in: relative, with forward slashes only, and no step "..".
+bool staysInside(const std::string& dir)
+{
+    if (dir.empty()) return true;
+    if (dir.front() == '/' || dir.find_first_of("\\:") != std::string::npos) return false;
+    size_t start = 0;
+    while (start <= dir.size()) {
+        size_t end = dir.find('/', start);
+        if (end == std::string::npos) end = dir.size();
+        if (dir.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 std::string zuExternalImageEntry::getPath(const char* base) const
 {
     const std::string entry = _entryName.c_str();
     if (entry.empty() || entry == "." || entry.find_first_of("/\\") != std::string::npos ||
-        entry.find("..") != std::string::npos)
+        entry.find("..") != std::string::npos || !staysInside(_directoryName.c_str()))
         return std::string();
     std::string path = base && *base ? std::string(base) : std::string();
     const std::string dir = _directoryName.c_str();
@@ -34,7 +54,9 @@ bool zuExternalImageEntry::load(zuImage* (*loader)(const char*, zuMemoryPool*), 
 {
     const std::string path = getPath(base);
     if (path.empty()) {
-        zuReportError("external image entry \"%s\" is not a plain file name", _entryName.c_str());
+        zuReportError("external image entry \"%s\" in folder \"%s\" leaves its base folder or is not a plain "
+                      "file name",
+                      _entryName.c_str(), _directoryName.c_str());
         return false;
     }
     zuImage* img = (loader ? loader : &zuFileImagePng::zuLoadPngFunction)(path.c_str(), pool);

@@ -187,6 +187,18 @@ bool zuClut::setEntry(int i, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
     return true;
 }
 
+void zuClut::postRead()
+{
+    if (_count < 0 || _count > kMaxEntries || _format != ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32) {
+        zuReportError("colour table read from a file has %d entries of format %d (at most %d of format %d); "
+                      "emptied",
+                      _count, _format, kMaxEntries, int(ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32));
+        std::memset(_entries, 0, sizeof _entries);
+        _count = 0;
+        _format = ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32;
+    }
+}
+
 bool zuClut::equals(const zuClut* o) const
 {
     return o && o->_count == _count && std::memcmp(o->_entries, _entries, size_t(4 * _count)) == 0;

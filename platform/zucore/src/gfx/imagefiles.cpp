@@ -20,7 +20,14 @@ namespace Qel::Gfx {
 using namespace Qel::Core;
 
 namespace {
+// Limits of the image readers: a side of at most kMaxSide pixels, at most
+// 1 GiB of pixels (and no more than the file can plausibly hold); every PNG
+// chunk lies within the file (checked before libpng reads it), ancillary
+// chunks take at most kMaxPngChunkBytes once decompressed and at most
+// kMaxPngCachedChunks of them are kept.
 constexpr int kMaxSide = 32768;
+constexpr png_alloc_size_t kMaxPngChunkBytes = png_alloc_size_t(8) << 20;
+constexpr png_uint_32 kMaxPngCachedChunks = 1000;
 
 // Whether a file of `fileSize` bytes can plausibly hold `pixelBytes` of
 // pixels: no format here packs more than about 1000 pixel bytes into one
@@ -67,6 +74,25 @@ void pngError(png_structp png, png_const_charp msg)
 }
 void pngWarning(png_structp, png_const_charp) {}
 
+// Whether every chunk up to IEND lies within the file: libpng takes memory
+// for a text chunk as long as its stated length before reading it.
+bool pngChunksWithinFile(const unsigned char* data, size_t size, std::string& error)
+{
+    constexpr size_t kSignatureBytes = 8, kChunkHeaderBytes = 8, kChunkCrcBytes = 4;
+    size_t at = kSignatureBytes;
+    while (size - at >= kChunkHeaderBytes) {
+        const uint32_t length = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 |
+                                uint32_t(data[at + 2]) << 8 | uint32_t(data[at + 3]);
+        if (uint64_t(length) + kChunkHeaderBytes + kChunkCrcBytes > size - at) {
+            error = "PNG chunk longer than the file";
+            return false;
+        }
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0) break;
+        at += kChunkHeaderBytes + length + kChunkCrcBytes;
+    }
+    return true;
+}
+
 void pngWrite(png_structp png, png_bytep data, png_size_t n)
 {
     static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
@@ -80,6 +106,7 @@ bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out)
         out.error = "not a PNG file";
         return false;
     }
+    if (!pngChunksWithinFile(data, size, out.error)) return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &out.error, &pngError, &pngWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -92,6 +119,10 @@ bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out)
     }
     png_set_read_fn(png, &state, &pngRead);
     png_set_user_limits(png, kMaxSide, kMaxSide);
+    // No text or profile chunk is worth more than kMaxPngChunkBytes, read
+    // or decompressed; a longer one is refused before memory is taken.
+    png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+    png_set_chunk_cache_max(png, kMaxPngCachedChunks);
     png_read_info(png, info);
     png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
     int depth = png_get_bit_depth(png, info), type = png_get_color_type(png, info);
@@ -295,6 +326,23 @@ bool zuEncodeJPEG(const zuDecodedImage& in, int quality, std::string& out)
 }
 
 // ---- TGA ----
+namespace {
+// The pixels the run packets in `data` give, counted up to `want` (stops at
+// a packet that runs past the data).
+size_t tgaRunPixels(const unsigned char* data, size_t size, unsigned bpp, size_t want)
+{
+    size_t at = 0, pixels = 0;
+    while (pixels < want && at < size) {
+        const unsigned head = data[at++], n = (head & 0x7F) + 1;
+        const size_t bytes = (head & 0x80) ? bpp : size_t(n) * bpp;
+        if (bytes > size - at) break;
+        at += bytes;
+        pixels += n;
+    }
+    return pixels;
+}
+} // namespace
+
 bool zuDecodeTGA(const unsigned char* d, size_t size, zuDecodedImage& out)
 {
     auto u16 = [d](size_t at) { return unsigned(d[at] | d[at + 1] << 8); };
@@ -375,11 +423,17 @@ bool zuDecodeTGA(const unsigned char* d, size_t size, zuDecodedImage& out)
         bpp = depth / 8;
         out.format = depth == 24 ? ZU_GFX_TEXTURE_FORMAT_RGB_888_24 : ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32;
     }
-    // File pixels, in file order. A run packet of bpp + 1 bytes gives at
-    // most 128 pixels, so the data left bounds the pixel count.
+    // File pixels, in file order. The size is capped, then the packets are
+    // counted without decoding, so that no memory is taken for pixels the
+    // file does not hold.
+    if (w > kMaxSide || h > kMaxSide) {
+        out.error = "TGA image larger than " + std::to_string(kMaxSide) + " pixels a side";
+        return false;
+    }
     const size_t count = size_t(w) * size_t(h);
     const size_t left = size > at ? size - at : 0;
-    if (rle ? count / 128 > left : count * bpp > left) {
+    if (!plausibleSize(count * 4, size, out.error)) return false;
+    if (rle ? tgaRunPixels(d + at, left, bpp, count) < count : count * bpp > left) {
         out.error = "TGA pixels exceed the file";
         return false;
     }
