@@ -2,54 +2,22 @@
 // statistics, the ordered values, the class limits, the items sheet and the
 // drawn map, for the 5,570 municipalities and for about 300,000 sectors.
 #include "catalogue/Unit11.h"
-#include "shell/Program.h"
-#include "shell/SharedState.h"
+#include "census_fixture.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
-#include "shell/WorkingCopies.h"
-#include "shell/tela1.h"
 
 #include <vcl/dialogs.h>
-#include <vcl/forms.h>
-#include <win/files.h>
-
-#include <QGuiApplication>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
 // The demo folder with the sector level, written once per run.
-const QString& demoFolder()
-{
-    static int argc = 1;
-    static char name[] = "census_thematic_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-    static QTemporaryDir dir;
-    static const QString folder = [] {
-        const QString f = dir.path() + QStringLiteral("/demo");
-        QProcess::execute(QStringLiteral(DEMO_DATA_PROGRAM), {f, QStringLiteral("--setores")});
-        return f;
-    }();
-    return folder;
-}
+const QString& demoFolder() { return census::bench::DemoFolder(true); }
 
 vcl::TScriptedPrompts* prompts = nullptr;
 
-void startProgram()
-{
-    vcl::ResetApplication();
-    census::ResetSharedState();
-    census::ForgetWorkingCopies();
-    prompts = vcl::useScriptedPrompts();
-    win::ChDir(demoFolder());
-    census::CreateAllForms();
-    census::Form22->Panel1Click(census::Form22);
-}
+void startProgram() { prompts = census::bench::StartProgram(demoFolder()); }
 
 // The first variable of the open table, painted as the select command does.
 void paintFirstVariable(benchmark::State& state)

@@ -2,69 +2,21 @@
 // municipalities, and the ~300,000 census sectors for the last benchmark):
 // the paths a user waits on at start and when opening data.
 #include "catalogue/Unit11.h"
-#include "shell/Program.h"
-#include "shell/SharedState.h"
+#include "census_fixture.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
-#include "shell/WorkingCopies.h"
-#include "shell/tela1.h"
-
-#include <vcl/dialogs.h>
-#include <vcl/forms.h>
-#include <win/files.h>
-#include <win/launcher.h>
-
-#include <QGuiApplication>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-// The demo folder, written once per run of the benchmarks.
-const QString& demoFolder()
-{
-    static int argc = 1;
-    static char name[] = "census_bench";
-    static char* argv[] = {name, nullptr};
-    // No screen is needed: the windows are drawn offscreen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-    static QTemporaryDir dir;
-    static const QString folder = [] {
-        const QString f = dir.path() + QStringLiteral("/demo");
-        QProcess::execute(QStringLiteral(DEMO_DATA_PROGRAM), {f});
-        return f;
-    }();
-    return folder;
-}
+using census::bench::DemoFolder;
 
-// The demo folder with the census-sector level of the whole country
-// (about 300,000 sectors), written on first use only.
-const QString& sectorFolder()
-{
-    demoFolder();
-    static QTemporaryDir dir;
-    static const QString folder = [] {
-        const QString f = dir.path() + QStringLiteral("/demo");
-        QProcess::execute(QStringLiteral(DEMO_DATA_PROGRAM), {f, QStringLiteral("--setores")});
-        return f;
-    }();
-    return folder;
-}
+const QString& demoFolder() { return DemoFolder(); }
+const QString& sectorFolder() { return DemoFolder(true); }
 
 // A fresh program with its windows created, started from the demo folder.
-void startProgram(const QString& folder = demoFolder())
-{
-    vcl::ResetApplication();
-    census::ResetSharedState();
-    census::ForgetWorkingCopies();
-    vcl::useScriptedPrompts();
-    win::ChDir(folder);
-    census::CreateAllForms();
-    census::Form22->Panel1Click(census::Form22);
-}
+void startProgram(const QString& folder = demoFolder()) { census::bench::StartProgram(folder); }
 
 void BM_StartToDrawnMap(benchmark::State& state)
 {

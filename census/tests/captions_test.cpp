@@ -1,8 +1,9 @@
 // Level keys, known levels, captions of levels and census-sector data sets,
 // unit nouns and the tag tables of opening a data set.
-#include "catalogue/LevelCaptions.h"
-#include "shell/SharedState.h"
-#include "shell/StarterMapGlobals.h"
+#include "app/Program.h"
+#include "common/LevelCaptions.h"
+#include "common/SharedState.h"
+#include "common/StarterMapGlobals.h"
 
 #include <gtest/gtest.h>
 

@@ -4,15 +4,15 @@
 #include "thematic_fixture.h"
 #include "window_fixture.h"
 
-#include "catalogue/Unit31.h"
-#include "catalogue/tabela.h"
-#include "output/Unit16.h"
+#include "shell/Unit31.h"
+#include "shell/tabela.h"
+#include "shell/Unit16.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
-#include "shell/tela1Globals.h"
+#include "common/tela1Globals.h"
 #include "thematic/Unit29.h"
 #include "thematic/Unit30.h"
-#include "thematic/faixasGlobals.h"
+#include "common/faixasGlobals.h"
 #include "thematic/procura.h"
 
 namespace census::test {

@@ -3,11 +3,12 @@
 
 #include "catalogue/Unit11.h"
 #include "catalogue/Unit12.h"
-#include "indicators/variavelGlobals.h"
+#include "common/variavelGlobals.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit32.h"
 #include "shell/Unit7.h"
 #include "shell/tela1.h"
+#include "shell/Toolbar.h"
 #include "thematic/procura.h"
 
 #include <win/path.h>
@@ -124,8 +125,8 @@ TEST_F(Chooser, OpeningSetsTheFamilyConvertsTheLayerAndRebuildsTheMap)
     EXPECT_EQ(layer->FeatureCount(), 4);
     ASSERT_EQ(Form32->ListBox1->Items()->Count(), 1);
     EXPECT_EQ(Form32->ListBox1->Items()->Strings(0), DataDir + QStringLiteral("\\perfil_RioGrandeSul.shp"));
-    EXPECT_TRUE(Form1->SpeedButton(34)->Enabled()); // profile tools for a known level
-    EXPECT_FALSE(Form1->SpeedButton(12)->Enabled());
+    EXPECT_TRUE(toolbarButton(ToolbarButton::MunicipalProfile)->Enabled()); // profile tools for a known level
+    EXPECT_FALSE(toolbarButton(ToolbarButton::ItemsSheet)->Enabled());
     EXPECT_EQ(SelectionActive, 0);
 }
 
@@ -175,9 +176,11 @@ TEST_F(Chooser, NeighbourhoodSectorsAreNotConvertedAndLoseTheSectorTools)
     EXPECT_TRUE(converterArgs().isEmpty());
     EXPECT_EQ(GeoFileName, QStringLiteral("4314902B"));
     EXPECT_EQ(ItemNamePrefix, QStringLiteral("Porto Alegre "));
-    for (int b : {31, 33, 45}) EXPECT_FALSE(Form1->SpeedButton(b)->Enabled()) << b;
+    for (ToolbarButton b :
+         {ToolbarButton::SectorMap, ToolbarButton::SectorDescription, ToolbarButton::GlobeViewer})
+        EXPECT_FALSE(toolbarButton(b)->Enabled()) << int(b);
     EXPECT_FALSE(Form1->Visualizamapadosetorcensitriourbano1->Enabled());
-    EXPECT_TRUE(Form1->SpeedButton(5)->Enabled());
+    EXPECT_TRUE(toolbarButton(ToolbarButton::Indicator)->Enabled());
 }
 
 TEST_F(Chooser, RealConverterWritesThePlainKml)

@@ -1,9 +1,10 @@
 // The numeric map's business rules: texts of numbers, query texts, class
 // limits, counting limits, counts per class and the renderer's colours.
-#include "shell/SharedState.h"
-#include "shell/StarterMapGlobals.h"
-#include "thematic/ClassLimits.h"
-#include "thematic/procuraGlobals.h"
+#include "app/Program.h"
+#include "common/SharedState.h"
+#include "common/StarterMapGlobals.h"
+#include "common/ClassLimits.h"
+#include "common/procuraGlobals.h"
 
 #include <gtest/gtest.h>
 

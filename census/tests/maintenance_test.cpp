@@ -1,9 +1,10 @@
 // Data-folder maintenance: the census-2007 area files between "suabarea" and
 // "Subarea", and the census-2010 synopsis move, on a case-sensitive disk.
-#include "shell/FolderMaintenance.h"
-#include "shell/SharedState.h"
-#include "shell/WorkingCopies.h"
-#include "shell/tela1Globals.h"
+#include "app/Program.h"
+#include "common/FolderMaintenance.h"
+#include "common/SharedState.h"
+#include "common/WorkingCopies.h"
+#include "common/tela1Globals.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -4,15 +4,15 @@
 #include "thematic_fixture.h"
 #include "window_fixture.h"
 
-#include "catalogue/tabela.h"
+#include "shell/tabela.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit10.h"
 #include "shell/Unit7.h"
-#include "shell/tela1Globals.h"
-#include "thematic/ClassLimits.h"
+#include "common/tela1Globals.h"
+#include "common/ClassLimits.h"
 #include "thematic/Unit14.h"
 #include "thematic/Unit18.h"
-#include "thematic/faixas.h"
+#include "shell/faixas.h"
 
 #include <maplt/layer.h>
 

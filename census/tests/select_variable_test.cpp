@@ -4,16 +4,16 @@
 #include "thematic_fixture.h"
 #include "window_fixture.h"
 
-#include "catalogue/tabela.h"
+#include "shell/tabela.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit10.h"
 #include "shell/Unit28.h"
 #include "shell/Unit7.h"
 #include "shell/tela1.h"
-#include "shell/tela1Globals.h"
+#include "common/tela1Globals.h"
 #include "thematic/Unit18.h"
 #include "thematic/Unit29.h"
-#include "thematic/faixas.h"
+#include "shell/faixas.h"
 #include "thematic/procura.h"
 
 #include <vcl/menus.h>

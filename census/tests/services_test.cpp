@@ -1,9 +1,10 @@
 // Drive finders, waits, the whole-tree file search and the year codes.
-#include "catalogue/LevelCaptions.h"
-#include "shell/SharedState.h"
-#include "shell/StarterMapGlobals.h"
-#include "shell/Waits.h"
-#include "shell/tela1Globals.h"
+#include "app/Program.h"
+#include "common/LevelCaptions.h"
+#include "common/SharedState.h"
+#include "common/StarterMapGlobals.h"
+#include "common/Waits.h"
+#include "common/tela1Globals.h"
 
 #include "fixture.h"
 

@@ -10,6 +10,7 @@
 #include "output/Unit70.h"
 #include "shell/inicio.h"
 #include "shell/tela1.h"
+#include "shell/Toolbar.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -162,7 +163,7 @@ TEST_F(StartUp, ThemesPutTheBaseLayerBackAfterAConsultation)
     EXPECT_FALSE(Form7->Panel2->Visible());
     ASSERT_EQ(Form7->MapLT1->Layers.Count(), 1);
     EXPECT_EQ(Form7->MapLT1->Layers.Item(0)->Name(), QStringLiteral("ini_municipio"));
-    EXPECT_FALSE(Form1->SpeedButton(24)->Enabled());
+    EXPECT_FALSE(toolbarButton(ToolbarButton::Statistics)->Enabled());
 
     // Without a consultation the layers stay as they are.
     Form7->MapLT1->Layers.Clear();

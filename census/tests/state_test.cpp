@@ -1,9 +1,10 @@
 // The shared state's start values and the rules of the file-name family.
-#include "catalogue/Unit11Globals.h"
-#include "shell/SharedState.h"
-#include "shell/StarterMapGlobals.h"
-#include "shell/Unit7Globals.h"
-#include "shell/tela1Globals.h"
+#include "app/Program.h"
+#include "common/Unit11Globals.h"
+#include "common/SharedState.h"
+#include "common/StarterMapGlobals.h"
+#include "common/Unit7Globals.h"
+#include "common/tela1Globals.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 #include "shell/Unit28.h"
 #include "shell/Unit32.h"
 #include "shell/Unit7.h"
-#include "shell/tela1Globals.h"
-#include "thematic/Commands.h"
+#include "common/tela1Globals.h"
+#include "shell/Toolbar.h"
 #include "thematic/Unit14.h"
 #include "thematic/Unit57.h"
-#include "thematic/faixas.h"
+#include "shell/faixas.h"
 #include "thematic/procura.h"
 
 #include <QFile>

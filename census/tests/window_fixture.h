@@ -1,12 +1,12 @@
 // A fresh program for each window test: the window layer reset, the shared
-// state at its start values, scripted prompts, recorded help and a small
-// application folder as the current folder.
+// state at its start values, the command table filled, scripted prompts,
+// recorded help and a small application folder as the current folder.
 #pragma once
 #include "fixture.h"
 
-#include "shell/Program.h"
-#include "shell/SharedState.h"
-#include "shell/WorkingCopies.h"
+#include "app/Program.h"
+#include "common/SharedState.h"
+#include "common/WorkingCopies.h"
 
 #include <vcl/dialogs.h>
 #include <vcl/forms.h>
@@ -26,6 +26,7 @@ protected:
     {
         vcl::ResetApplication();
         ResetSharedState();
+        InstallCommands();
         ForgetWorkingCopies();
         prompts = vcl::useScriptedPrompts();
         win::setHelpService(&help);

@@ -1,0 +1,65 @@
+#include "census_fixture.h"
+
+#include "app/Program.h"
+#include "common/WorkingCopies.h"
+#include "shell/tela1.h"
+
+#include <vcl/dialogs.h>
+#include <vcl/forms.h>
+#include <win/files.h>
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace census::bench {
+
+namespace {
+
+// The GUI application of the benchmark program; no screen is needed, the
+// windows are drawn offscreen.
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "census_bench";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(argc, argv);
+}
+
+QString writeDemoFolder(const QTemporaryDir& dir, const QStringList& options)
+{
+    const QString folder = dir.path() + QStringLiteral("/demo");
+    QProcess::execute(QStringLiteral(DEMO_DATA_PROGRAM), QStringList{folder} + options);
+    return folder;
+}
+
+} // namespace
+
+const QString& DemoFolder(bool withSectors)
+{
+    ensureApplication();
+    if (withSectors) {
+        static QTemporaryDir dir;
+        static const QString folder = writeDemoFolder(dir, {QStringLiteral("--setores")});
+        return folder;
+    }
+    static QTemporaryDir dir;
+    static const QString folder = writeDemoFolder(dir, {});
+    return folder;
+}
+
+vcl::TScriptedPrompts* StartProgram(const QString& folder)
+{
+    vcl::ResetApplication();
+    ResetSharedState();
+    ForgetWorkingCopies();
+    vcl::TScriptedPrompts* prompts = vcl::useScriptedPrompts();
+    win::ChDir(folder);
+    CreateAllForms();
+    Form22->Panel1Click(Form22);
+    return prompts;
+}
+
+} // namespace census::bench

@@ -1,0 +1,23 @@
+// The start-up fixture of the census benchmarks: the demo folders written by
+// the demo generator once per run, and a fresh program started in one of
+// them as the user starts it (windows created, the splash clicked).
+#pragma once
+#include <QString>
+
+namespace vcl {
+class TScriptedPrompts;
+} // namespace vcl
+
+namespace census::bench {
+
+// The generated national demo folder (5,570 municipalities); with
+// `withSectors`, a second folder that has the census-sector level of the
+// whole country too (about 300,000 sectors). Each is written on first use.
+// The first call makes the offscreen GUI application the windows draw in.
+const QString& DemoFolder(bool withSectors = false);
+
+// A fresh program with its windows created, started from `folder`. The
+// prompts it shows are scripted; the returned object records them.
+vcl::TScriptedPrompts* StartProgram(const QString& folder);
+
+} // namespace census::bench

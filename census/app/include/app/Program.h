@@ -1,0 +1,20 @@
+// The program as a whole: every window created in its fixed order, the
+// command table filled, the shared state reset, and the event loop.
+#pragma once
+
+namespace census {
+
+// Fills every slot of the command table (common/Commands.h) with the
+// windows of the feature layers. Filling it again changes nothing.
+void InstallCommands();
+// Restores the start values of every unit's globals (tests run each case
+// from them).
+void ResetSharedState();
+// Fills the command table, then creates the windows in order (each creation
+// runs the window's creation handler). Stops early, returning false, when
+// the display check refuses the screen.
+bool CreateAllForms();
+// Initializes the application, creates the windows and runs the event loop.
+int RunProgram();
+
+} // namespace census

@@ -1,0 +1,153 @@
+#include "app/Program.h"
+
+#include "catalogue/IND_IMP.h"
+#include "catalogue/UF.h"
+#include "catalogue/Unit11.h"
+#include "catalogue/Unit12.h"
+#include "shell/Unit13.h"
+#include "shell/Unit31.h"
+#include "catalogue/Unit36.h"
+#include "catalogue/Unit50.h"
+#include "catalogue/Unit51.h"
+#include "catalogue/Unit52.h"
+#include "catalogue/Unit53.h"
+#include "catalogue/Unit54.h"
+#include "catalogue/Unit55.h"
+#include "catalogue/Unit56.h"
+#include "catalogue/Unit66.h"
+#include "catalogue/Unit67.h"
+#include "catalogue/Unit68.h"
+#include "catalogue/pasta.h"
+#include "catalogue/selmunvar.h"
+#include "shell/tabela.h"
+#include "catalogue/tabjunta.h"
+#include "shell/valor.h"
+#include "indicators/Grafico.h"
+#include "indicators/indicador.h"
+#include "indicators/legenda.h"
+#include "indicators/tabind.h"
+#include "indicators/variavel.h"
+#include "output/Unit15.h"
+#include "shell/Unit16.h"
+#include "output/Unit17.h"
+#include "output/Unit35.h"
+#include "output/Unit37.h"
+#include "output/Unit46.h"
+#include "output/Unit63.h"
+#include "output/Unit70.h"
+#include "shell/DESCSETOR.h"
+#include "shell/Descricao.h"
+#include "shell/Identify.h"
+#include "shell/StarterMap.h"
+#include "shell/Unit10.h"
+#include "shell/Unit19.h"
+#include "shell/Unit21.h"
+#include "shell/Unit23.h"
+#include "shell/Unit26.h"
+#include "shell/Unit27.h"
+#include "shell/Unit28.h"
+#include "shell/Unit32.h"
+#include "shell/Unit33.h"
+#include "shell/Unit34.h"
+#include "shell/Unit43.h"
+#include "shell/Unit44.h"
+#include "shell/Unit45.h"
+#include "shell/Unit47.h"
+#include "shell/Unit48.h"
+#include "shell/Unit49.h"
+#include "shell/Unit58.h"
+#include "shell/Unit59.h"
+#include "shell/Unit6.h"
+#include "shell/Unit60.h"
+#include "shell/Unit61.h"
+#include "shell/Unit62.h"
+#include "shell/Unit65.h"
+#include "shell/Unit69.h"
+#include "shell/Unit7.h"
+#include "shell/Unit9.h"
+#include "shell/inf_munic.h"
+#include "shell/inicio.h"
+#include "shell/most_foto.h"
+#include "shell/most_hist.h"
+#include "shell/most_video.h"
+#include "shell/nomefotos.h"
+#include "shell/subalt.h"
+#include "shell/tela1.h"
+#include "shell/tutorial.h"
+#include "thematic/Unit14.h"
+#include "thematic/Unit18.h"
+#include "thematic/Unit29.h"
+#include "thematic/Unit30.h"
+#include "thematic/Unit57.h"
+#include "shell/faixas.h"
+#include "thematic/procura.h"
+
+#include <vcl/forms.h>
+
+#include <functional>
+
+namespace census {
+
+bool CreateAllForms()
+{
+    InstallCommands();
+    // The first window created is the main form: closing it ends the program.
+    const std::function<void()> creations[] = {
+        {[] { vcl::Application->CreateForm(Form21); }},     {[] { vcl::Application->CreateForm(Form22); }},
+        {[] { vcl::Application->CreateForm(Form5); }},      {[] { vcl::Application->CreateForm(Form4); }},
+        {[] { vcl::Application->CreateForm(Form32); }},     {[] { vcl::Application->CreateForm(Form1); }},
+        {[] { vcl::Application->CreateForm(Form3); }},      {[] { vcl::Application->CreateForm(rea); }},
+        {[] { vcl::Application->CreateForm(Form6); }},      {[] { vcl::Application->CreateForm(Form7); }},
+        {[] { vcl::Application->CreateForm(Form9); }},      {[] { vcl::Application->CreateForm(Form10); }},
+        {[] { vcl::Application->CreateForm(Form8); }},      {[] { vcl::Application->CreateForm(form12); }},
+        {[] { vcl::Application->CreateForm(Form13); }},     {[] { vcl::Application->CreateForm(Form14); }},
+        {[] { vcl::Application->CreateForm(Form15); }},     {[] { vcl::Application->CreateForm(Form16); }},
+        {[] { vcl::Application->CreateForm(Form17); }},     {[] { vcl::Application->CreateForm(fleg); }},
+        {[] { vcl::Application->CreateForm(indimp); }},     {[] { vcl::Application->CreateForm(find); }},
+        {[] { vcl::Application->CreateForm(Form19); }},     {[] { vcl::Application->CreateForm(Form20); }},
+        {[] { vcl::Application->CreateForm(Form23); }},     {[] { vcl::Application->CreateForm(Form24); }},
+        {[] { vcl::Application->CreateForm(Form26); }},     {[] { vcl::Application->CreateForm(sele); }},
+        {[] { vcl::Application->CreateForm(junta); }},      {[] { vcl::Application->CreateForm(Form28); }},
+        {[] { vcl::Application->CreateForm(Form29); }},     {[] { vcl::Application->CreateForm(Form30); }},
+        {[] { vcl::Application->CreateForm(Form31); }},     {[] { vcl::Application->CreateForm(Form34); }},
+        {[] { vcl::Application->CreateForm(Form27); }},     {[] { vcl::Application->CreateForm(Form33); }},
+        {[] { vcl::Application->CreateForm(Form35); }},     {[] { vcl::Application->CreateForm(selecao); }},
+        {[] { vcl::Application->CreateForm(vari1); }},      {[] { vcl::Application->CreateForm(ind); }},
+        {[] { vcl::Application->CreateForm(Form11); }},     {[] { vcl::Application->CreateForm(Form36); }},
+        {[] { vcl::Application->CreateForm(Form37); }},     {[] { vcl::Application->CreateForm(Form18); }},
+        {[] { vcl::Application->CreateForm(textosetor); }}, {[] { vcl::Application->CreateForm(Desetor); }},
+        {[] { vcl::Application->CreateForm(Form38); }},     {[] { vcl::Application->CreateForm(Form2); }},
+        {[] { vcl::Application->CreateForm(Form39); }},     {[] { vcl::Application->CreateForm(Form40); }},
+        {[] { vcl::Application->CreateForm(Form41); }},     {[] { vcl::Application->CreateForm(Form42); }},
+        {[] { vcl::Application->CreateForm(Form43); }},     {[] { vcl::Application->CreateForm(Form44); }},
+        {[] { vcl::Application->CreateForm(Form45); }},     {[] { vcl::Application->CreateForm(Form46); }},
+        {[] { vcl::Application->CreateForm(Form47); }},     {[] { vcl::Application->CreateForm(Form48); }},
+        {[] { vcl::Application->CreateForm(Form49); }},     {[] { vcl::Application->CreateForm(Form50); }},
+        {[] { vcl::Application->CreateForm(Form52); }},     {[] { vcl::Application->CreateForm(Form53); }},
+        {[] { vcl::Application->CreateForm(Form54); }},     {[] { vcl::Application->CreateForm(Form55); }},
+        {[] { vcl::Application->CreateForm(Form56); }},     {[] { vcl::Application->CreateForm(demo1); }},
+        {[] { vcl::Application->CreateForm(formula1); }},   {[] { vcl::Application->CreateForm(Form57); }},
+        {[] { vcl::Application->CreateForm(Form58); }},     {[] { vcl::Application->CreateForm(Fgrafico); }},
+        {[] { vcl::Application->CreateForm(Form59); }},     {[] { vcl::Application->CreateForm(Form60); }},
+        {[] { vcl::Application->CreateForm(Form61); }},     {[] { vcl::Application->CreateForm(Form62); }},
+        {[] { vcl::Application->CreateForm(Form65); }},     {[] { vcl::Application->CreateForm(Form63); }},
+        {[] { vcl::Application->CreateForm(Form66); }},     {[] { vcl::Application->CreateForm(Form67); }},
+        {[] { vcl::Application->CreateForm(Form68); }},     {[] { vcl::Application->CreateForm(Form69); }},
+        {[] { vcl::Application->CreateForm(Form70); }},
+    };
+    for (const auto& create : creations) {
+        create();
+        if (Form21 && Form21->Refused) return false;
+    }
+    return true;
+}
+
+int RunProgram()
+{
+    vcl::Application->Initialize();
+    if (!CreateAllForms()) return 1;
+    vcl::Application->Run();
+    return 0;
+}
+
+} // namespace census

@@ -1,0 +1,75 @@
+// The data chooser (`TForm11`, form variable `Form11`, caption "Abrir"):
+// drive, folder and the data tables of the folder listed by their level
+// captions; a double click opens a table.
+#pragma once
+#include "common/Unit11Globals.h"
+
+#include <vcl/buttons.h>
+#include <vcl/dialogs.h>
+#include <vcl/extctrls.h>
+#include <vcl/filectrl.h>
+#include <vcl/forms.h>
+#include <vcl/stdctrls.h>
+
+#include <memory>
+#include <vector>
+
+namespace census {
+
+class TForm11 : public vcl::TForm {
+public:
+    explicit TForm11(vcl::TComponent* AOwner);
+
+    vcl::TPanel* Panel1;
+    vcl::TDriveComboBox* DriveComboBox1;
+    vcl::TDirectoryListBox* DirectoryListBox1;
+    vcl::TFileListBox* FileListBox1;
+    vcl::TFilterComboBox* FilterComboBox1;
+    vcl::TLabel* Label3;
+    vcl::TLabel* Label19;
+    vcl::TLabel* Label20;
+    vcl::TBevel* Bevel1;
+    vcl::TListBox* ListBox1; // the level list
+    vcl::TEdit* Edit5;       // search box
+    vcl::TSpeedButton* SpeedButton1;
+    vcl::TSpeedButton* SpeedButton2;
+    vcl::TSpeedButton* SpeedButton3;
+    vcl::TOpenDialog* OpenDialog1;
+
+    void FormCreate(vcl::TObject* Sender);
+    void FormActivate(vcl::TObject* Sender);
+    void DriveComboBox1Click(vcl::TObject* Sender);
+    void DirectoryListBox1Click(vcl::TObject* Sender);
+    void DirectoryListBox1Change(vcl::TObject* Sender);
+    void FileListBox1Change(vcl::TObject* Sender);
+    void ListBox1Click(vcl::TObject* Sender);
+    void FileListBox1Click(vcl::TObject* Sender); // opens the chosen table
+    void Edit5Change(vcl::TObject* Sender);
+    void SpeedButton2Click(vcl::TObject* Sender);
+    void SpeedButton3Click(vcl::TObject* Sender);
+    void SpeedButton1Click(vcl::TObject* Sender); // installed-data check
+    void Panel1Click(vcl::TObject* Sender);
+    void Panel1MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+
+    void delay(int ms);
+    // The table file paired with entry `index` of the level list.
+    QString LevelFile(int index) const;
+
+private:
+    // Selects the first entry from `from` on whose name part begins with the
+    // search text.
+    void search(int from);
+    std::vector<std::unique_ptr<vcl::TObject>> fileTags_;
+};
+
+extern TForm11* Form11;
+
+// The first fixed drive, QChar() when there is none.
+QChar FindFixedDrive();
+// The outside converter: the copy shipped under the application folder
+// ("gdalwin32-1.6\bin"), else ogr2ogr of this system. Empty when none.
+QString ConverterProgram();
+// How long the converter may run before it is stopped, in milliseconds.
+extern int ConverterTimeoutMs;
+
+} // namespace census

@@ -1,0 +1,485 @@
+#include "catalogue/Unit11.h"
+
+#include "common/LevelCaptions.h"
+#include "catalogue/Unit12.h"
+#include "common/variavelGlobals.h"
+#include "common/Commands.h"
+#include "common/FormSupport.h"
+#include "common/SharedState.h"
+#include "shell/StarterMap.h"
+#include "shell/Unit28.h"
+#include "shell/Unit32.h"
+#include "shell/Unit60.h"
+#include "shell/Unit7.h"
+#include "shell/Toolbar.h"
+#include "common/Waits.h"
+#include "common/WorkingCopies.h"
+#include "common/tela1Globals.h"
+
+#include <vcl/dialogs.h>
+#include <win/drives.h>
+#include <win/files.h>
+#include <win/launcher.h>
+#include <win/path.h>
+
+namespace census {
+
+TForm11* Form11 = nullptr;
+int ConverterTimeoutMs = 10 * 60 * 1000;
+
+namespace {
+
+// The table file behind an entry of the sorted level list.
+class FileTag : public vcl::TObject {
+public:
+    explicit FileTag(QString f) : file(std::move(f)) {}
+    QString file;
+};
+
+void setTool(vcl::TSpeedButton* b, ToolState s)
+{
+    if (s != ToolState::Unchanged) b->SetEnabled(s == ToolState::Enabled);
+}
+
+void setTool(vcl::TMenuItem* m, ToolState s)
+{
+    if (s != ToolState::Unchanged) m->SetEnabled(s == ToolState::Enabled);
+}
+
+// The file-name state an opening replaces, kept to be put back when the
+// opening ends early.
+struct FamilySnapshot {
+    QString levelCaption = LevelCaption, dataDir = DataDir, geo = GeoFileName, baseDbf = BaseDbfName,
+            base = BaseFileName, mapDbf = MapDbfName, levelBase = LevelBaseName, dict = DictionaryFile,
+            notes = SourceNoteFile, dtb = DtbTable, xls = XlsTable, ind = IndTable, var = VarTable;
+    void restore() const
+    {
+        LevelCaption = levelCaption;
+        DataDir = dataDir;
+        GeoFileName = geo;
+        BaseDbfName = baseDbf;
+        BaseFileName = base;
+        MapDbfName = mapDbf;
+        LevelBaseName = levelBase;
+        DictionaryFile = dict;
+        SourceNoteFile = notes;
+        DtbTable = dtb;
+        XlsTable = xls;
+        IndTable = ind;
+        VarTable = var;
+    }
+};
+
+} // namespace
+
+QChar FindFixedDrive() { return win::findDrive(win::DRIVE_FIXED); }
+
+QString ConverterProgram()
+{
+    for (const char* name : {"ogr2ogr.exe", "ogr2ogr"}) {
+        const QString shipped = AppDir + QStringLiteral("\\gdalwin32-1.6\\bin\\") + QLatin1String(name);
+        if (win::FileExists(shipped)) return win::resolvePath(shipped);
+    }
+    return win::findProgram(QStringLiteral("ogr2ogr"));
+}
+
+TForm11::TForm11(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
+{
+    Name = QStringLiteral("Form11");
+    SetCaption(QStringLiteral("Abrir"));
+    SetBorderStyle(vcl::bsSizeToolWin);
+    SetClientSize(233, 357);
+    Font()->SetName(QStringLiteral("MS Sans Serif"));
+    Font()->SetSize(8);
+
+    Panel1 = makePanel(this, this, QStringLiteral("Panel1"), 0, 0, 233, 357);
+    Panel1->SetAlign(vcl::alClient);
+    Panel1->OnClick = [this](vcl::TObject* s) { Panel1Click(s); };
+    Panel1->OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) {
+        Panel1MouseMove(s, sh, x, y);
+    };
+    Bevel1 = new vcl::TBevel(this);
+    Bevel1->Name = QStringLiteral("Bevel1");
+    Bevel1->SetParent(Panel1);
+    auto caption = [this](const QString& name, const QString& text) {
+        auto* l = makeLabel(this, Panel1, name, text, 0, 0);
+        l->Font()->SetName(QStringLiteral("Arial"));
+        l->Font()->SetSize(8);
+        l->Font()->SetStyle(vcl::fsBold);
+        return l;
+    };
+    Label3 = caption(QStringLiteral("Label3"), QStringLiteral("Escolha o drive :"));
+    Label19 = caption(QStringLiteral("Label19"), QStringLiteral("Escolha o diretório :"));
+    Label20 = caption(QStringLiteral("Label20"), QStringLiteral("Escolha o nivel geográfico :"));
+
+    FileListBox1 = new vcl::TFileListBox(this);
+    FileListBox1->Name = QStringLiteral("FileListBox1");
+    FileListBox1->SetParent(Panel1);
+    FileListBox1->SetMask(QStringLiteral("*.dbf"));
+    FileListBox1->OnClick = [this](vcl::TObject* s) { FileListBox1Click(s); };
+    FileListBox1->OnChange = [this](vcl::TObject* s) { FileListBox1Change(s); };
+    DirectoryListBox1 = new vcl::TDirectoryListBox(this);
+    DirectoryListBox1->Name = QStringLiteral("DirectoryListBox1");
+    DirectoryListBox1->SetParent(Panel1);
+    DirectoryListBox1->FileList = FileListBox1;
+    DirectoryListBox1->OnClick = [this](vcl::TObject* s) { DirectoryListBox1Click(s); };
+    DirectoryListBox1->OnChange = [this](vcl::TObject* s) { DirectoryListBox1Change(s); };
+    DriveComboBox1 = new vcl::TDriveComboBox(this);
+    DriveComboBox1->Name = QStringLiteral("DriveComboBox1");
+    DriveComboBox1->SetParent(Panel1);
+    DriveComboBox1->DirList = DirectoryListBox1;
+    DriveComboBox1->OnClick = [this](vcl::TObject* s) { DriveComboBox1Click(s); };
+    FilterComboBox1 = new vcl::TFilterComboBox(this);
+    FilterComboBox1->Name = QStringLiteral("FilterComboBox1");
+    FilterComboBox1->SetParent(Panel1);
+    FilterComboBox1->SetVisible(false);
+    FilterComboBox1->FileList = FileListBox1;
+
+    ListBox1 = new vcl::TListBox(this);
+    ListBox1->Name = QStringLiteral("ListBox1");
+    ListBox1->SetParent(Panel1);
+    ListBox1->SetSorted(true);
+    ListBox1->OnDblClick = [this](vcl::TObject* s) { ListBox1Click(s); };
+    Edit5 = makeEdit(this, Panel1, QStringLiteral("Edit5"), true);
+    Edit5->OnChange = [this](vcl::TObject* s) { Edit5Change(s); };
+    SpeedButton2 =
+        makeSpeedButton(this, Panel1, QStringLiteral("SpeedButton2"), 0, 0, QStringLiteral("Próximo"));
+    SpeedButton2->SetCaption(QStringLiteral(">"));
+    SpeedButton2->OnClick = [this](vcl::TObject* s) { SpeedButton2Click(s); };
+    SpeedButton3 =
+        makeSpeedButton(this, Panel1, QStringLiteral("SpeedButton3"), 0, 0, QStringLiteral("Limpa"));
+    SpeedButton3->SetCaption(QStringLiteral("x"));
+    SpeedButton3->OnClick = [this](vcl::TObject* s) { SpeedButton3Click(s); };
+    SpeedButton1 = makeSpeedButton(this, Panel1, QStringLiteral("SpeedButton1"), 0, 0, QString());
+    SpeedButton1->SetVisible(false);
+    OpenDialog1 = new vcl::TOpenDialog(this);
+    OpenDialog1->Title = QStringLiteral("Seleciona arquivo");
+
+    OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
+    OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
+}
+
+void TForm11::FormCreate(vcl::TObject*)
+{
+    SetHeight(vcl::Screen->Height() - Form1->Height());
+    SetTop(Form1->Height());
+    SetLeft(Form1->Left());
+    SetWidth(Commands().variableWindowWidth());
+    Panel1->SetBounds(0, 0, ClientWidth(), ClientHeight());
+    Bevel1->SetBounds(10, 10, Panel1->Width() - 20, Panel1->Height() - 20);
+    const int inner = Bevel1->Width() - 20;
+    auto centre = [this](vcl::TControl* c) {
+        c->SetLeft(Bevel1->Left() + (Bevel1->Width() - c->Width()) / 2);
+    };
+    for (vcl::TControl* c :
+         std::initializer_list<vcl::TControl*>{DriveComboBox1, DirectoryListBox1, FileListBox1})
+        c->SetWidth(inner);
+    DriveComboBox1->SetHeight(21);
+    const int spacing = vcl::Screen->Width() / 610.0 < 1.25 ? 2 : 20;
+    // The folder list takes about a third of the height, the level list the rest.
+    const int free = Bevel1->Height() - 3 * Label3->Height() - DriveComboBox1->Height() - 7 * spacing - 20;
+    DirectoryListBox1->SetHeight(std::max(60, free / 3));
+    int top = Bevel1->Top() + spacing;
+    for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{Label3, DriveComboBox1, Label19,
+                                                                  DirectoryListBox1, Label20, FileListBox1}) {
+        centre(c);
+        c->SetTop(top);
+        top = c->Top() + c->Height() + spacing;
+    }
+    FileListBox1->SetTop(FileListBox1->Top() + 20);
+    FileListBox1->SetHeight(std::max(40, Bevel1->Top() + Bevel1->Height() - spacing - FileListBox1->Top()));
+    ListBox1->SetBounds(FileListBox1->Left(), FileListBox1->Top(), FileListBox1->Width(),
+                        FileListBox1->Height());
+    Edit5->SetBounds(FileListBox1->Left(), FileListBox1->Top() - 25, FileListBox1->Width() - 45, 21);
+    SpeedButton2->SetBounds(Edit5->Left() + Edit5->Width() + 2, Edit5->Top(), 20, 21);
+    SpeedButton3->SetBounds(SpeedButton2->Left() + SpeedButton2->Width() + 2, Edit5->Top(), 20, 21);
+    // The folder list starts at the current folder, as the control does.
+    DirectoryListBox1->SetDirectory(win::GetCurrentDir());
+    SourceNoteFile.clear();
+    NameListSource.clear();
+}
+
+void TForm11::FormActivate(vcl::TObject*)
+{
+    SetTop(Form1->Height());
+    SetLeft(Form1->Left());
+    Form1->Visualizamapadosetorcensitriourbano1->SetEnabled(false);
+    Form1->Descriodosetorurbano1->SetEnabled(false);
+    toolbarButton(ToolbarButton::SectorMap)->SetEnabled(false);
+    toolbarButton(ToolbarButton::SectorDescription)->SetEnabled(false);
+    toolbarButton(ToolbarButton::GlobeViewer)->SetEnabled(false);
+    const QString d =
+        DirectoryListBox1->Items()->Count() ? DirectoryListBox1->Items()->Strings(0).left(3) : QString();
+    // The drive-rooted filter of the original lists the drive's root; the
+    // file list keeps the folder's own tables.
+    FilterComboBox1->SetFilter(QStringLiteral("All files(") + d + QStringLiteral("*.dbf)|*.dbf"));
+}
+
+void TForm11::DriveComboBox1Click(vcl::TObject*)
+{
+    // The combo box has changed into the chosen drive already; a drive that
+    // cannot be entered shows the message and goes back to the fixed disk.
+    const QString entry = DriveComboBox1->ItemIndex() >= 0
+                              ? DriveComboBox1->Items()->Strings(DriveComboBox1->ItemIndex())
+                              : QString();
+    if (!entry.isEmpty() && win::SetCurrentDir(entry.left(2) + QStringLiteral("\\"))) return;
+    vcl::ShowMessage(QStringLiteral("Drive de CD_ROM vazio"));
+    const QChar fixed = FindFixedDrive();
+    if (!fixed.isNull()) DriveComboBox1->SetDrive(fixed);
+    vcl::Screen->SetCursor(vcl::crDefault);
+}
+
+void TForm11::DirectoryListBox1Click(vcl::TObject*)
+{
+    if (ContextHelp(QStringLiteral("pasta"))) return;
+    const int i = DirectoryListBox1->ItemIndex();
+    const QString t = i >= 0 ? DirectoryListBox1->Items()->Strings(i) : QString();
+    QString p = t.left(2);
+    if (t.mid(14, 3) == QLatin1String("Uni")) p = QStringLiteral("Un");
+    if (t.mid(9, 3) == QLatin1String("Pec")) p = QStringLiteral("pr");
+    if (t.mid(17, 3) == QLatin1String("ssa")) p = QStringLiteral("as");
+    Commands().setVariableTableTitle(t);
+    FilterComboBox1->SetFilter(QStringLiteral("All files( *.dbf)|*") + p + QStringLiteral("*.dbf"));
+    FileListBox1->SetMask(QStringLiteral("*") + p + QStringLiteral("*.dbf"));
+    // Stale working copies of the current base go; only copies this program
+    // made are deleted.
+    const QString base = InFolder(AppDir, BaseFileName);
+    if (win::FileExists(base + QStringLiteral(".KML"))) {
+        for (const char* ext : {".KML", "A.kml", ".shp", ".shx", ".dbf"})
+            DeleteWorkingCopy(base + QLatin1String(ext));
+    }
+}
+
+void TForm11::FileListBox1Change(vcl::TObject*)
+{
+    ListBox1->Clear();
+    fileTags_.clear();
+}
+
+void TForm11::DirectoryListBox1Change(vcl::TObject*)
+{
+    GeoFileName.clear();
+    ListBox1->Clear();
+    fileTags_.clear();
+    LevelCaption = QStringLiteral(" ");
+    if (DirectoryListBox1->Items()->Count() != 3) {
+        const NameLookup lookup = TerritorialNames();
+        const vcl::TStrings* files = FileListBox1->Items();
+        for (int i = files->Count() - 1; i >= 0; --i) {
+            const QString file = files->Strings(i);
+            if (auto caption = DescribeLevel(LevelKeyOf(file), CaptionVariant::Chooser, lookup))
+                LevelCaption = *caption;
+            fileTags_.push_back(std::make_unique<FileTag>(file));
+            ListBox1->Items()->AddObject(LevelCaption, fileTags_.back().get());
+        }
+    }
+    Edit5->SetText(QString());
+    LevelSearchStart = 0;
+    QString level = DtbTable.mid(4);
+    const int dash = level.lastIndexOf(QLatin1Char('-'));
+    if (dash >= 0) level = level.left(dash);
+    GeoFileName = level;
+}
+
+QString TForm11::LevelFile(int index) const
+{
+    auto* tag = dynamic_cast<FileTag*>(ListBox1->Items()->Objects(index));
+    return tag ? tag->file : QString();
+}
+
+void TForm11::ListBox1Click(vcl::TObject* Sender)
+{
+    const int i = ListBox1->ItemIndex();
+    if (i < 0) return;
+    const QString file = LevelFile(i);
+    const int f = FileListBox1->Items()->IndexOf(file);
+    FileListBox1->SetItemIndex(f);
+    const QString caption = ListBox1->Items()->Strings(i);
+    const int dash = caption.lastIndexOf(QLatin1Char('-'));
+    ItemNamePrefix = dash > 10 ? caption.mid(10, dash - 10) : QString();
+    FileListBox1Click(Sender);
+}
+
+// Typing keeps the current match while it still fits, so each letter
+// narrows the search; find-next goes on after the match.
+void TForm11::Edit5Change(vcl::TObject*) { search(std::max(0, LevelSearchStart - 1)); }
+void TForm11::SpeedButton2Click(vcl::TObject*) { search(LevelSearchStart); }
+
+void TForm11::search(int from)
+{
+    const QString s = Edit5->Text().toUpper();
+    const int n = s.size();
+    if (n == 0) return;
+    int place = 1;
+    const QString c = LevelCaption;
+    if (!c.isEmpty() && c[0] >= QLatin1Char('1') && c[0] <= QLatin1Char('9')) {
+        if (c.mid(7, 1) == QLatin1String(" "))
+            place = 11;
+        else
+            place = c.mid(12, 8) == QLatin1String("distrito") ? 22 : 13;
+    }
+    const vcl::TStrings* items = ListBox1->Items();
+    for (int i = from; i < items->Count(); ++i) {
+        if (items->Strings(i).toUpper().mid(place - 1, n) == s) {
+            ListBox1->SetItemIndex(i);
+            LevelSearchStart = i + 1;
+            return;
+        }
+    }
+}
+
+void TForm11::SpeedButton3Click(vcl::TObject*)
+{
+    Edit5->SetText(QString());
+    if (Edit5->CanFocus()) Edit5->SetFocus();
+    LevelSearchStart = 0;
+    if (ListBox1->Items()->Count()) ListBox1->SetItemIndex(0);
+}
+
+void TForm11::SpeedButton1Click(vcl::TObject*)
+{
+    if (!win::DirectoryExists(AppDir + QStringLiteral("\\Base de Informaçoes")))
+        vcl::ShowMessage(QStringLiteral("Os dados não foram instalados no seu disco rígido - Favor "
+                                        "direcionar para a sua unidade de CD_ROM"));
+    ChangeFolder(AppDir);
+}
+
+void TForm11::Panel1Click(vcl::TObject*) { ContextHelp(QStringLiteral("pasta")); }
+
+void TForm11::Panel1MouseMove(vcl::TObject*, vcl::TShiftState, int, int)
+{
+    if (Form7) Form7->Panel3->SetCaption(QString());
+    if (Form60) Form60->Hide();
+}
+
+void TForm11::delay(int ms) { Delay(ms); }
+
+void TForm11::FileListBox1Click(vcl::TObject* Sender)
+{
+    // 1.
+    if (ContextHelp(QStringLiteral("pasta"))) return;
+    const int chosen = FileListBox1->ItemIndex();
+    if (chosen < 0) return; // nothing chosen in the chooser: nothing to open
+    const FamilySnapshot before;
+    // 2.-4.
+    if (ListBox1->ItemIndex() >= 0) LevelCaption = ListBox1->Items()->Strings(ListBox1->ItemIndex());
+    DataDir = DirectoryListBox1->Directory();
+    const QString fileName = FileListBox1->Items()->Strings(chosen);
+    const QString p = InFolder(DataDir, fileName);
+    GeoFileName = LevelKeyOf(p);
+    // 5.
+    const bool profile = IsKnownLevel(GeoFileName) || IsCodeNamed(GeoFileName);
+    Form1->Perfildomunicpio1->SetEnabled(profile);
+    toolbarButton(ToolbarButton::MunicipalProfile)->SetEnabled(profile);
+    // 6. The opening ends with the earlier data set still in force.
+    if (!win::FileExists(win::ChangeFileExt(p, QStringLiteral(".shp")))) {
+        before.restore();
+        vcl::ShowMessage(QStringLiteral("Arquivo não contêm leias"));
+        return;
+    }
+    // 7.
+    BaseDbfName = fileName;
+    SetBaseNames(win::ChangeFileExt(fileName, QString()));
+    MapDbfName = BaseDbfName;
+    LevelBaseName = BaseFileName;
+    SetLevelNames(GeoFileName);
+    // 8.
+    if (IsConvertibleSectorKey(GeoFileName) || IsKnownLevel(GeoFileName)) {
+        ShownKmlFile.clear();
+        const QString target = InFolder(AppDir, BaseFileName);
+        DeleteWorkingCopy(target + QStringLiteral(".kml"));
+        DeleteWorkingCopy(target + QStringLiteral("A.kml"));
+        QStringList made;
+        for (const char* ext : {".shp", ".shx", ".dbf"}) {
+            const QString to = target + QLatin1String(ext);
+            if (win::FileExists(to)) continue;
+            if (!win::CopyFile(InFolder(DataDir, BaseFileName + QLatin1String(ext)), to, true)) {
+                for (const QString& m : made) DeleteWorkingCopy(m);
+                before.restore();
+                vcl::ShowMessage(QStringLiteral("Cancelado"));
+                vcl::Screen->SetCursor(vcl::crDefault);
+                return;
+            }
+            RememberWorkingCopy(to);
+            made << to;
+        }
+        const QString program = ConverterProgram();
+        const QString kml = win::resolvePath(target + QStringLiteral(".kml"));
+        if (program.isEmpty()) {
+            vcl::ShowMessage(
+                QStringLiteral("Conversor ogr2ogr não encontrado: a camada não foi convertida para KML"));
+        } else {
+            win::LaunchOptions options;
+            options.wait = true;
+            options.timeoutMs = ConverterTimeoutMs;
+            options.processMessages = true;
+            const win::LaunchResult r =
+                win::launcher().start(program,
+                                      {QStringLiteral("-f"), QStringLiteral("KML"), kml,
+                                       win::resolvePath(target + QStringLiteral(".shp"))},
+                                      options);
+            if (win::FileExists(kml)) RememberWorkingCopy(kml);
+            if (!r.started)
+                vcl::ShowMessage(QStringLiteral("Conversor ogr2ogr não pôde ser iniciado: ") + r.error);
+            else if (r.timedOut)
+                vcl::ShowMessage(QStringLiteral("Conversão da camada para KML interrompida: tempo esgotado"));
+            else if (r.exitCode != 0 || !win::FileExists(kml))
+                vcl::ShowMessage(QStringLiteral("Falha na conversão da camada para KML"));
+        }
+        for (const QString& m : made) DeleteWorkingCopy(m);
+    }
+    // 9.
+    SavedDtbTable = DtbTable;
+    SavedXlsTable = XlsTable;
+    SavedIndTable = IndTable;
+    SavedGeoFileName = GeoFileName;
+    SavedBaseFileName = BaseFileName;
+    SavedBaseDbfName = BaseDbfName;
+    SavedDictionaryFile = DictionaryFile;
+    SavedSourceNoteFile = SourceNoteFile;
+    // 10.
+    Form28->ListBox1->Clear();
+    Form28->ListBox2->Clear();
+    Form28->ListBox3->Clear();
+    InsertedLayerCount = 0;
+    Form32->ListBox1->Clear();
+    toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(false);
+    Form1->Legendadascamadas1->SetEnabled(false);
+    ThemeLayerShown = 0;
+    Form32->ListBox1->Items()->Add(InFolder(DataDir, BaseFileName + QStringLiteral(".shp")));
+    // 11.
+    const LevelTools tools = ToolsForLevel(GeoFileName);
+    setTool(toolbarButton(ToolbarButton::Indicator), tools.indicator);
+    setTool(Form1->Calculaindicador1, tools.indicator);
+    setTool(Form1->Visualizamapadosetorcensitriourbano1, tools.sectorMenus);
+    setTool(Form1->Descriodosetorurbano1, tools.sectorMenus);
+    setTool(toolbarButton(ToolbarButton::SectorMap), tools.sectorButtons);
+    setTool(toolbarButton(ToolbarButton::GlobeViewer), tools.sectorButtons);
+    setTool(toolbarButton(ToolbarButton::SectorDescription), tools.sectorButtons);
+    // 12. The standard dictionary serves tables that ship without one; a
+    // table's own dictionary is never overwritten.
+    if (IsCodeNamed(GeoFileName) && GeoFileName.size() == 7 &&
+        DictionaryFile.mid(1, 9) == QLatin1String("responsav")) {
+        const QString standard = InFolder(AppDir, QStringLiteral("padrao.txt"));
+        const QString own = DataDir + DictionaryFile;
+        if (win::FileExists(standard) && !win::FileExists(own)) win::CopyFile(standard, own, true);
+    }
+    // 13.
+    IndicatorColumn = 0;
+    form12->StringGrid7->ClearCells(); // the grid holds only the two columns
+    if (form12->StringGrid7->RowCount() > 0) form12->StringGrid7->SetRow(0);
+    Form7->Panel15->SetVisible(false);
+    Form1->Mostratabeladosmunicpiosselecionados1->SetEnabled(false);
+    toolbarButton(ToolbarButton::ItemsSheet)->SetEnabled(false);
+    SelectionActive = 0;
+    // 14.
+    Commands().showVariableList(Sender);
+    // 15.
+    Close();
+    Form7->Panel2->SetVisible(false);
+    Form7->Panel12->SetVisible(false);
+    for (int i = Form7->MapLT1->Layers.Count() - 1; i >= 0; --i) Form7->MapLT1->Layers.Remove(i);
+    Form7->AddBaseLayer(InFolder(DataDir, BaseDbfName));
+}
+
+} // namespace census

@@ -1,0 +1,23 @@
+// The rules of the file-name family that every road that opens data
+// follows. Every unit's globals return to their start values together with
+// ResetSharedState (app/Program.h).
+#pragma once
+#include <QString>
+
+namespace census {
+
+// The base table's names, set together: BaseFileName, BaseDbfName,
+// DictionaryFile and SourceNoteFile.
+void SetBaseNames(const QString& baseFileName);
+// The level's names, set together: GeoFileName and the four level tables
+// DtbTable, XlsTable, IndTable and VarTable.
+void SetLevelNames(const QString& level);
+// The municipal defaults. `withLevelBase`: LevelBaseName too (only the start
+// sequence sets it). VarTable is left alone, as the start roads do.
+void SetMunicipalDefaults(bool withLevelBase);
+
+// `folder` + "\" + `name`: a file named by the family in a folder. The
+// separator is the program's own; the path layer resolves it.
+QString InFolder(const QString& folder, const QString& name);
+
+} // namespace census

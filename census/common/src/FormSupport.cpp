@@ -1,0 +1,112 @@
+#include "common/FormSupport.h"
+
+#include "common/StarterMapGlobals.h"
+#include "common/tela1Globals.h"
+
+#include <win/files.h>
+#include <win/help.h>
+
+#include <cmath>
+
+namespace census {
+
+int ScaledFontSize(double ratio, int small, double threshold)
+{
+    return ratio < threshold ? small : ratio < 1.5 ? 10 : 12;
+}
+
+void ScaleBounds(vcl::TControl* c, int width, int height)
+{
+    // Products in integers, the division in floating point, halves to even.
+    auto sx = [&](int v) { return int(std::rint(double(v * width) / 610.0)); };
+    auto sy = [&](int v) { return int(std::rint(double(v * height) / 466.0)); };
+    const int left = sx(c->Left()), top = sy(c->Top());
+    const int right = sx(c->Left() + c->Width()), bottom = sy(c->Top() + c->Height());
+    c->SetBounds(left, top, right - left, bottom - top);
+}
+
+void ScaleToForm(vcl::TForm* form, int small, double threshold)
+{
+    const double ratio = form->Width() / 610.0;
+    form->Font()->SetSize(ScaledFontSize(ratio, small, threshold));
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+        auto* c = dynamic_cast<vcl::TControl*>(form->Components(i));
+        if (c && c->Tag == 0) ScaleBounds(c, form->Width(), form->Height());
+    }
+}
+
+void CentreOnScreen(vcl::TForm* form)
+{
+    form->SetLeft((vcl::Screen->Width() - form->Width()) / 2);
+    form->SetTop((vcl::Screen->Height() - form->Height()) / 2);
+}
+
+void ChangeFolder(const QString& folder) { win::ChDir(folder); }
+
+void OpenHelpTopic(const QString& topic) { vcl::Application->HelpJump(topic); }
+
+bool ContextHelp(const QString& topic)
+{
+    if (ContextHelpMode != 1) return false;
+    vcl::Screen->SetCursor(vcl::crDefault);
+    ContextHelpMode = 0;
+    ChangeFolder(AppDir);
+    OpenHelpTopic(topic);
+    ChangeFolder(DataDir);
+    return true;
+}
+
+vcl::TListBox* hiddenList(vcl::TWinControl* owner, const QString& name)
+{
+    auto* l = new vcl::TListBox(owner);
+    l->Name = name;
+    l->SetParent(owner);
+    l->SetVisible(false);
+    return l;
+}
+
+vcl::TPanel* makePanel(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name, int left,
+                       int top, int width, int height)
+{
+    auto* p = new vcl::TPanel(owner);
+    p->Name = name;
+    p->SetParent(parent);
+    p->SetBounds(left, top, width, height);
+    p->SetCaption(QString());
+    return p;
+}
+
+vcl::TLabel* makeLabel(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name,
+                       const QString& caption, int left, int top)
+{
+    auto* l = new vcl::TLabel(owner);
+    l->Name = name;
+    l->SetParent(parent);
+    l->SetCaption(caption);
+    l->SetLeft(left);
+    l->SetTop(top);
+    return l;
+}
+
+vcl::TEdit* makeEdit(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name, bool visible)
+{
+    auto* e = new vcl::TEdit(owner);
+    e->Name = name;
+    e->SetParent(parent);
+    e->SetVisible(visible);
+    return e;
+}
+
+vcl::TSpeedButton* makeSpeedButton(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name,
+                                   int left, int top, const QString& hint)
+{
+    auto* b = new vcl::TSpeedButton(owner);
+    b->Name = name;
+    b->SetParent(parent);
+    b->SetBounds(left, top, 25, 25);
+    b->SetFlat(true);
+    b->SetHint(hint);
+    return b;
+}
+
+} // namespace census

@@ -1,0 +1,131 @@
+// The toolbar window (`TForm1`, form variable `Form1`): the program's command
+// strip across the top of the screen, the owner of most of the shared state
+// and of hidden working controls that other windows use as state.
+#pragma once
+#include "common/StarterMapGlobals.h"
+#include "shell/Toolbar.h"
+
+#include <bde/query.h>
+#include <bde/session.h>
+#include <maplt/map.h>
+#include <vcl/buttons.h>
+#include <vcl/dialogs.h>
+#include <vcl/extctrls.h>
+#include <vcl/filectrl.h>
+#include <vcl/forms.h>
+#include <vcl/menus.h>
+#include <vcl/stdctrls.h>
+
+#include <map>
+#include <memory>
+
+namespace census {
+
+class TForm1 : public vcl::TForm {
+public:
+    explicit TForm1(vcl::TComponent* AOwner);
+
+    // ---- Controls -------------------------------------------------------------
+    vcl::TPanel* MapToolbar;
+    vcl::TBevel* Bevel2;
+    vcl::TPanel* Panel4;
+    // The buttons (reached with toolbarButton(), shell/Toolbar.h).
+    std::map<ToolbarButton, vcl::TSpeedButton*> SpeedButtons;
+    vcl::TSpeedButton* PanBtn;
+    // Coordinate read-out of the distance and position tools.
+    vcl::TEdit* Edit4;
+    vcl::TEdit* Edit5;
+    vcl::TEdit* Edit8;
+    vcl::TLabel* Label2;
+    vcl::TLabel* Label3;
+    vcl::TLabel* Label11;
+    // Hidden working controls.
+    vcl::TPanel* Panel2;
+    maplt::TMapLT* MapLT1;
+    vcl::TEdit* Edit1; // the hidden search box (first in the tab order)
+    vcl::TEdit* Edit3;
+    vcl::TEdit* Edit6;
+    vcl::TEdit* Edit7;
+    vcl::TListBox* ListBox4; // variable descriptions
+    vcl::TListBox* ListBox8; // codigos.txt
+    vcl::TListBox* ListBox9; // base.txt
+    vcl::TMemo* Memo2;       // notes of the table
+    vcl::TFileListBox* FileListBox3;
+    vcl::TDirectoryListBox* DirectoryListBox1;
+    vcl::TDriveComboBox* DriveComboBox1;
+    vcl::TPanel* Panel5;
+    // Menus.
+    vcl::TMainMenu* MainMenu1;
+    vcl::TMenuItem* AjudadeContexto1;
+    vcl::TMenuItem* CursorOriginal1;
+    vcl::TMenuItem* SobreasBasedeInformaes1;
+    vcl::TMenuItem* Legendadascamadas1;
+    vcl::TMenuItem* Imprimemapa1;
+    vcl::TMenuItem* Gravamapa1;
+    vcl::TMenuItem* Calculadistncia1;
+    vcl::TMenuItem* Perfildomunicpio1;
+    vcl::TMenuItem* Calculaindicador1;
+    vcl::TMenuItem* Visualizamapadosetorcensitriourbano1;
+    vcl::TMenuItem* Descriodosetorurbano1;
+    vcl::TMenuItem* Mostratabeladosmunicpiosselecionados1;
+    vcl::TMenuItem* TodosMesorregiesdedeterminadasUnidadesdaFederao1;
+    vcl::TMenuItem* Seleodetensgeogrficoporunidadesgeogrfica2;
+    vcl::TPopupMenu* PopupMenu7;
+    vcl::TPopupMenu* PopupMenu8;
+
+    // ---- Handlers ---------------------------------------------------------------
+    void FormCreate(vcl::TObject* Sender);
+    void FormActivate(vcl::TObject* Sender);
+    void FormDeactivate(vcl::TObject* Sender);
+    void ApplicationActivate(vcl::TObject* Sender);
+    void ConnectToDB();
+    void SpeedButton29Click(vcl::TObject* Sender); // "Ajuda de Contexto"
+    void SpeedButton28Click(vcl::TObject* Sender); // "Cursor Original"
+    void SpeedButton44Click(vcl::TObject* Sender); // census-2010 synopsis move
+    void SobreasBasedeInformaes1Click(vcl::TObject* Sender);
+    void PopupMenu7Click(vcl::TObject* Sender);
+    void PopupMenu8Click(vcl::TObject* Sender);
+    void Edit1KeyPress(vcl::TObject* Sender, char16_t& Key);
+    void Panel2Resize(vcl::TObject* Sender);
+    // Paints the current variable as a numeric thematic map (the hidden
+    // RenderBtn; thematic/src/NumericPainter.cpp).
+    void RenderBtnClick(vcl::TObject* Sender);
+    // The twelve colour schemes: four ramps and two diverging schemes, with
+    // and without outline; each repaints the current variable
+    // (thematic/src/ColourSchemes.cpp).
+    void comcontorno1Click(vcl::TObject* Sender);
+    void semcontorno1Click(vcl::TObject* Sender);
+    void comcontorno2Click(vcl::TObject* Sender);
+    void semcontorno2Click(vcl::TObject* Sender);
+    void comcontorno3Click(vcl::TObject* Sender);
+    void semcontorno3Click(vcl::TObject* Sender);
+    void comcontorno4Click(vcl::TObject* Sender);
+    void semcontorno4Click(vcl::TObject* Sender);
+    void comcontorno9Click(vcl::TObject* Sender);
+    void semcontorno9Click(vcl::TObject* Sender);
+    void comcontorno11Click(vcl::TObject* Sender);
+    void semcontorno11Click(vcl::TObject* Sender);
+    std::unique_ptr<bde::TQuery> Query1 = std::make_unique<bde::TQuery>();
+    std::unique_ptr<bde::TSession> Session1 = std::make_unique<bde::TSession>();
+    // A hint text of a button shown in the map window's hint line.
+    void ShowHintText(const QString& text);
+
+    // Waits and key strokes, as the globe-viewer road calls them.
+    void delay(int ms);
+    void PostKeyEx32(std::uint16_t key, unsigned shift, bool special);
+    void verifica();
+
+private:
+    // Reads a text file's lines, cut to their first `width` characters, into
+    // `list`; false when it cannot be opened.
+    bool readColumns(const QString& file, vcl::TListBox* list, int first, int width);
+    void readDictionary(const QString& file);
+};
+
+extern TForm1* Form1;
+
+// Fills Form1.ListBox4 from AppDir\var_Brasilmunicipio.txt; a missing file
+// is reported and leaves the list empty.
+void LoadVariableNames();
+
+} // namespace census

@@ -1,0 +1,73 @@
+// The map window (`TForm7`, form variable `Form7`): the borderless window
+// right of the variable window and below the toolbar, holding the map
+// control, the hint line, the legend and source-notes boxes and two caption
+// lines.
+#pragma once
+#include "common/Unit7Globals.h"
+
+#include <bde/table.h>
+#include <maplt/map.h>
+#include <vcl/extctrls.h>
+#include <vcl/forms.h>
+#include <vcl/stdctrls.h>
+
+#include <memory>
+
+namespace census {
+
+class TForm7 : public vcl::TForm {
+public:
+    explicit TForm7(vcl::TComponent* AOwner);
+
+    vcl::TPanel* Panel1;
+    maplt::TMapLT* MapLT1;
+    vcl::TPanel* Panel3; // hint line
+    vcl::TPanel* Panel2; // legend box of the painted map
+    vcl::TLabel* Label13;
+    vcl::TMemo* Memo1;
+    vcl::TPanel* Panel9;
+    vcl::TLabel* Label8;
+    vcl::TPanel* ClassSwatches[5]; // Panel4 .. Panel8
+    vcl::TLabel* LowerLabels[5];   // Label2, Label4, Label6, Label10, Label9
+    vcl::TLabel* DashLabels[5];    // Label15 .. Label19
+    vcl::TLabel* UpperLabels[5];   // Label3, Label5, Label7, Label11, Label12
+    vcl::TPanel* Panel10;
+    vcl::TLabel* Label1;
+    vcl::TPanel* Panel11;
+    vcl::TLabel* Label14;
+    vcl::TPanel* Panel12; // source-notes box
+    vcl::TMemo* Memo2;
+    vcl::TPanel* Panel13;
+    vcl::TPanel* Panel14;
+    vcl::TPanel* Panel15; // selection legend
+    vcl::TPanel* Panel16;
+    vcl::TLabel* Label20;
+    vcl::TEdit* Edit[14]; // hidden scratch edits Edit1 .. Edit13 (index = number)
+    vcl::TListBox* ListBox1;
+    vcl::TListBox* ListBox2;
+    std::unique_ptr<bde::TTable> Table1;
+
+    void FormCreate(vcl::TObject* Sender);
+    void FormActivate(vcl::TObject* Sender);
+    void FormResize(vcl::TObject* Sender);
+    void FormMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+    void Panel3MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+    void MapLT1StartDrag(vcl::TObject* Sender);
+    void MapLT1EndDrag(vcl::TObject* Sender, vcl::TObject* Target, int X, int Y);
+
+    void delay(int ms);
+    void PostKeyEx32(std::uint16_t key, unsigned shift, bool extended);
+
+    // Adds the base layer of the current table: `file` with a white fill and
+    // a black outline.
+    void AddBaseLayer(const QString& file);
+
+private:
+    void layout(bool activation);
+    void adjustFor480(bool resize);
+    void readSourceNotes(const QString& file);
+};
+
+extern TForm7* Form7;
+
+} // namespace census

@@ -1,0 +1,40 @@
+// The start menu (`TForm5`, form variable `Form5`): its "Temas" action ends
+// the start-up by showing the toolbar, the data chooser and the map window.
+#pragma once
+#include "common/inicioGlobals.h"
+
+#include <vcl/extctrls.h>
+#include <vcl/filectrl.h>
+#include <vcl/forms.h>
+#include <vcl/menus.h>
+
+namespace census {
+
+class TForm5 : public vcl::TForm {
+public:
+    explicit TForm5(vcl::TComponent* AOwner);
+    vcl::TImage* Image1;
+    vcl::TDirectoryListBox* DirectoryListBox1;
+    vcl::TDriveComboBox* DriveComboBox1;
+    vcl::TMainMenu* MainMenu1;
+
+    void FormCreate(vcl::TObject* Sender);
+    void FormActivate(vcl::TObject* Sender);
+    void FormClose(vcl::TObject* Sender, vcl::TCloseAction& Action);
+    void Temas1Click(vcl::TObject* Sender);
+    void Municpios1Click(vcl::TObject* Sender);
+    void Variveis1Click(vcl::TObject* Sender);
+    void Sada1Click(vcl::TObject* Sender);
+
+private:
+    // Steps 1 to 4 of "Municípios"; false when the road stops.
+    bool chooseSynopsisDrive(int returnAction);
+};
+
+extern TForm5* Form5;
+
+// Puts the table's own layer alone on the map again after a consultation
+// changed the map's layers.
+void ResetMapLayers(const QString& folder);
+
+} // namespace census

@@ -1,0 +1,508 @@
+#include "shell/StarterMap.h"
+
+#include "common/Unit12Globals.h"
+#include "common/Commands.h"
+#include "common/FolderMaintenance.h"
+#include "common/FormSupport.h"
+#include "common/SharedState.h"
+#include "shell/Unit7.h"
+#include "common/Waits.h"
+#include "shell/inicio.h"
+#include "shell/Toolbar.h"
+#include "common/tela1Globals.h"
+
+#include <win/files.h>
+#include <win/path.h>
+#include <win/text.h>
+
+#include <QCursor>
+#include <QFile>
+
+namespace census {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// The lines of a text file as raw bytes: every line once, the last one
+// included; an empty file gives one empty line.
+bool readLines(const QString& file, QList<QByteArray>& lines)
+{
+    QFile f(win::resolvePath(file));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray all = f.readAll();
+    lines = all.split('\n');
+    if (lines.size() > 1 && lines.back().isEmpty()) lines.removeLast();
+    for (QByteArray& l : lines)
+        if (l.endsWith('\r')) l.chop(1);
+    return true;
+}
+
+// Two letters standing for a button whose picture is a product resource.
+QString initials(const QString& hint)
+{
+    QString s;
+    for (const QString& w : hint.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (w.size() > 2 && s.size() < 2) s += w[0].toUpper();
+    return s;
+}
+
+struct ButtonSpec {
+    ToolbarButton button;
+    bool lowerRow;
+    const char* hint;
+};
+
+// The buttons that the built commands reach, in strip order.
+const ButtonSpec kButtons[] = {
+    {ToolbarButton::ContextHelp, false, "Ajuda de Contexto"},
+    {ToolbarButton::OriginalCursor, false, "Cursor Original"},
+    {ToolbarButton::PrintMap, false, "Imprime Cartograma"},
+    {ToolbarButton::SaveMap, false, "Grava Cartograma"},
+    {ToolbarButton::Distance, false, "Calcula distância"},
+    {ToolbarButton::Statistics, false, "Mostra as Estatísticas"},
+    {ToolbarButton::LayerLegend, false, "Legenda das Camadas"},
+    {ToolbarButton::ItemsSheet, false, "Visualiza planilha das unidades geográficos selecionados"},
+    {ToolbarButton::GlobeViewer, false, "visualiza mapa no Trivok Nuvra"},
+    {ToolbarButton::AboutBases, true, "Sobre as Base de Informações"},
+    {ToolbarButton::Indicator, true, "Calcula Indicador"},
+    {ToolbarButton::MunicipalProfile, true, "Perfil do município"},
+    {ToolbarButton::SectorMap, true, "visualiza mapa do setor censitário "},
+    {ToolbarButton::SectorDescription, true, "descrição do setor censitário "},
+    {ToolbarButton::Tutorial, true, "Tutorial do Sistema"},
+    {ToolbarButton::CopyBase, true, "Copia da Base de Informações do CD_ROM para o disco rígido"},
+    {ToolbarButton::Internet, true, "Conectar Internet"},
+    {ToolbarButton::ImportIndicator, true, "Importa indicador"},
+};
+
+} // namespace
+
+TForm1::TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
+{
+    Name = QStringLiteral("Form1");
+    SetBorderStyle(vcl::bsSingle);
+    SetClientSize(646, 73);
+    SetCaption(QStringLiteral("Velquara - Instituto de Estatística e Cartografia - VIRDANTEX"));
+
+    // The hidden search box comes first, so typing in the window reaches it.
+    Edit1 = makeEdit(this, this, QStringLiteral("Edit1"), true);
+    Edit1->SetBounds(-200, -200, 121, 21);
+    Edit1->TabOrder = 0;
+    Edit1->OnKeyPress = [this](vcl::TObject* s, char16_t& k) { Edit1KeyPress(s, k); };
+
+    MapToolbar = makePanel(this, this, QStringLiteral("MapToolbar"), 0, 0, 646, 73);
+    MapToolbar->SetAlign(vcl::alTop);
+    MapToolbar->SetBevelOuter(vcl::bvNone);
+    Bevel2 = new vcl::TBevel(this);
+    Bevel2->Name = QStringLiteral("Bevel2");
+    Bevel2->SetParent(MapToolbar);
+    Bevel2->SetShape(vcl::bsTopLine);
+    Bevel2->SetBounds(0, 34, 646, 2);
+    Panel4 = makePanel(this, MapToolbar, QStringLiteral("Panel4"), 0, 40, 643, 30);
+    Panel4->SetBevelOuter(vcl::bvNone);
+
+    int upper = 4, lower = 4;
+    for (const ButtonSpec& b : kButtons) {
+        const QString hint = QString::fromUtf8(b.hint);
+        auto* button = makeSpeedButton(this, b.lowerRow ? Panel4 : MapToolbar,
+                                       QStringLiteral("SpeedButton%1").arg(int(b.button)),
+                                       b.lowerRow ? lower : upper, b.lowerRow ? 2 : 6, hint);
+        button->SetCaption(initials(hint));
+        (b.lowerRow ? lower : upper) += 27;
+        SpeedButtons[b.button] = button;
+        // Pointing at a button puts its hint in the map window's hint line.
+        button->OnMouseMove = [this, hint](vcl::TObject*, vcl::TShiftState, int, int) { ShowHintText(hint); };
+    }
+    auto* hidden44 = makeSpeedButton(this, MapToolbar, QStringLiteral("SpeedButton44"), 0, 0, QString());
+    hidden44->SetVisible(false);
+    hidden44->OnClick = [this](vcl::TObject* s) { SpeedButton44Click(s); };
+    SpeedButtons[ToolbarButton::MoveSynopsis2010] = hidden44;
+    PanBtn = makeSpeedButton(this, MapToolbar, QStringLiteral("PanBtn"), 0, 0, QString());
+    PanBtn->SetVisible(false);
+    PanBtn->SetGroupIndex(1);
+    PanBtn->SetAllowAllUp(true);
+    SpeedButtons.at(ToolbarButton::ContextHelp)->OnClick = [this](vcl::TObject* s) { SpeedButton29Click(s); };
+    SpeedButtons.at(ToolbarButton::OriginalCursor)->OnClick = [this](vcl::TObject* s) {
+        SpeedButton28Click(s);
+    };
+
+    Edit8 = makeEdit(this, MapToolbar, QStringLiteral("Edit8"), false);
+    Edit8->SetBounds(0, 8, 60, 21);
+    Label11 = makeLabel(this, MapToolbar, QStringLiteral("Label11"),
+                        QStringLiteral("Graus e decimais de graus"), 0, 12);
+    Label11->SetVisible(false);
+    Edit5 = makeEdit(this, MapToolbar, QStringLiteral("Edit5"), false);
+    Edit5->SetBounds(0, 8, 80, 21);
+    Label3 = makeLabel(this, MapToolbar, QStringLiteral("Label3"), QStringLiteral("Y:"), 0, 12);
+    Label3->SetVisible(false);
+    Edit4 = makeEdit(this, MapToolbar, QStringLiteral("Edit4"), false);
+    Edit4->SetBounds(0, 8, 80, 21);
+    Label2 = makeLabel(this, MapToolbar, QStringLiteral("Label2"), QStringLiteral("X:"), 0, 12);
+    Label2->SetVisible(false);
+
+    Panel2 = makePanel(this, this, QStringLiteral("Panel2"), -400, -400, 200, 150);
+    Panel2->SetVisible(false);
+    Panel2->OnResize = [this](vcl::TObject* s) { Panel2Resize(s); };
+    MapLT1 = new maplt::TMapLT(this);
+    MapLT1->Name = QStringLiteral("MapLT1");
+    MapLT1->SetParent(Panel2);
+    Edit3 = makeEdit(this, this, QStringLiteral("Edit3"), false);
+    Edit6 = makeEdit(this, this, QStringLiteral("Edit6"), false);
+    Edit7 = makeEdit(this, this, QStringLiteral("Edit7"), false);
+    ListBox4 = hiddenList(this, QStringLiteral("ListBox4"));
+    ListBox8 = hiddenList(this, QStringLiteral("ListBox8"));
+    ListBox9 = hiddenList(this, QStringLiteral("ListBox9"));
+    Memo2 = new vcl::TMemo(this);
+    Memo2->Name = QStringLiteral("Memo2");
+    Memo2->SetParent(this);
+    Memo2->SetVisible(false);
+    FileListBox3 = new vcl::TFileListBox(this);
+    FileListBox3->Name = QStringLiteral("FileListBox3");
+    FileListBox3->SetParent(this);
+    FileListBox3->SetVisible(false);
+    DirectoryListBox1 = new vcl::TDirectoryListBox(this);
+    DirectoryListBox1->Name = QStringLiteral("DirectoryListBox1");
+    DirectoryListBox1->SetParent(this);
+    DirectoryListBox1->SetVisible(false);
+    DriveComboBox1 = new vcl::TDriveComboBox(this);
+    DriveComboBox1->Name = QStringLiteral("DriveComboBox1");
+    DriveComboBox1->SetParent(this);
+    DriveComboBox1->SetVisible(false);
+    Panel5 = makePanel(this, this, QStringLiteral("Panel5"), 0, 0, 10, 10);
+    Panel5->SetVisible(false);
+
+    MainMenu1 = new vcl::TMainMenu(this);
+    auto item = [this](vcl::TMenuItem* parent, const QString& name, const QString& caption) {
+        auto* i = new vcl::TMenuItem(this);
+        i->Name = name;
+        i->SetCaption(caption);
+        if (parent) parent->Add(i);
+        return i;
+    };
+    auto* help = item(MainMenu1->Items(), QStringLiteral("Ajuda1"), QStringLiteral("Ajuda"));
+    AjudadeContexto1 = item(help, QStringLiteral("AjudadeContexto1"), QStringLiteral("Ajuda de Contexto"));
+    AjudadeContexto1->OnClick = [this](vcl::TObject* s) { SpeedButton29Click(s); };
+    CursorOriginal1 = item(help, QStringLiteral("CursorOriginal1"), QStringLiteral("Cursor Original"));
+    CursorOriginal1->OnClick = [this](vcl::TObject* s) { SpeedButton28Click(s); };
+    SobreasBasedeInformaes1 =
+        item(help, QStringLiteral("SobreasBasedeInformaes1"), QStringLiteral("Sobre as Base de Informações"));
+    SobreasBasedeInformaes1->OnClick = [this](vcl::TObject* s) { SobreasBasedeInformaes1Click(s); };
+    SetMenu(MainMenu1);
+    // Items whose commands land with their own issues; the built ones only
+    // switch them on and off.
+    Legendadascamadas1 =
+        item(nullptr, QStringLiteral("Legendadascamadas1"), QStringLiteral("Legenda das camadas"));
+    Imprimemapa1 = item(nullptr, QStringLiteral("Imprimemapa1"), QStringLiteral("Imprime mapa"));
+    Gravamapa1 = item(nullptr, QStringLiteral("Gravamapa1"), QStringLiteral("Grava mapa"));
+    Calculadistncia1 = item(nullptr, QStringLiteral("Calculadistncia1"), QStringLiteral("Calcula distância"));
+    Perfildomunicpio1 =
+        item(nullptr, QStringLiteral("Perfildomunicpio1"), QStringLiteral("Perfil do município"));
+    Calculaindicador1 =
+        item(nullptr, QStringLiteral("Calculaindicador1"), QStringLiteral("Calcula indicador"));
+    Visualizamapadosetorcensitriourbano1 =
+        item(nullptr, QStringLiteral("Visualizamapadosetorcensitriourbano1"),
+             QStringLiteral("Visualiza mapa do setor censitário urbano"));
+    Descriodosetorurbano1 =
+        item(nullptr, QStringLiteral("Descriodosetorurbano1"), QStringLiteral("Descrição do setor urbano"));
+    Mostratabeladosmunicpiosselecionados1 =
+        item(nullptr, QStringLiteral("Mostratabeladosmunicpiosselecionados1"),
+             QStringLiteral("Visualiza planilha das unidades geográficos selecionados"));
+    TodosMesorregiesdedeterminadasUnidadesdaFederao1 =
+        item(nullptr, QStringLiteral("TodosMesorregiesdedeterminadasUnidadesdaFederao1"),
+             QStringLiteral("Seleção de unidades geográficas por um nível geográfico"));
+    Seleodetensgeogrficoporunidadesgeogrfica2 =
+        item(nullptr, QStringLiteral("Seleodetensgeogrficoporunidadesgeogrfica2"),
+             QStringLiteral("Seleção de unidades geográficas por um nível geográfico"));
+    PopupMenu7 = new vcl::TPopupMenu(this);
+    PopupMenu7->Name = QStringLiteral("PopupMenu7");
+    PopupMenu8 = new vcl::TPopupMenu(this);
+    PopupMenu8->Name = QStringLiteral("PopupMenu8");
+
+    OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
+    OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
+    OnDeactivate = [this](vcl::TObject* s) { FormDeactivate(s); };
+}
+
+void LoadVariableNames()
+{
+    const QString file = InFolder(AppDir, QStringLiteral("var_Brasilmunicipio.txt"));
+    Form1->ListBox4->Clear();
+    QList<QByteArray> lines;
+    if (!readLines(file, lines)) {
+        // The program goes on without the municipal variable names.
+        vcl::ShowMessage(QStringLiteral("Não contêm arquivo de variáveis var_Brasilmunicipio.txt"));
+        return;
+    }
+    Form1->ListBox4->Items()->BeginUpdate();
+    for (const QByteArray& l : lines) Form1->ListBox4->Items()->Add(win::column(l, 1, 150));
+    Form1->ListBox4->Items()->EndUpdate();
+}
+
+void TForm1::ConnectToDB()
+{
+    LoadVariableNames();
+    if (CurrentVariable.isEmpty()) CurrentVariable = QStringLiteral("v01");
+}
+
+void TForm1::FormCreate(vcl::TObject*)
+{
+    vcl::Application->OnActivate = [this](vcl::TObject* s) { ApplicationActivate(s); };
+    // The program's own cursors (its cursor resources are pictures of the
+    // product; the system's nearest shapes stand in for them).
+    vcl::Screen->SetCursors(-29, QCursor(Qt::CrossCursor));
+    vcl::Screen->SetCursors(-28, QCursor(Qt::PointingHandCursor));
+    vcl::Screen->SetCursors(-30, QCursor(Qt::SizeAllCursor));
+    vcl::Screen->SetCursors(-31, QCursor(Qt::OpenHandCursor));
+    SortedValueTexts = std::make_shared<maplt::Strings>();
+    ConnectToDB();
+
+    ThemeTableOpen = SingleValueMode = HelpPopupsBuilt = DivergingScheme = SelectionFromKey = 0;
+    SelectionPainted = SectorToolUsed = SelectionTotalsDone = VariableFromConsult = 0;
+    LegendRebuildPending = RangesChanged = UserRangesPainted = PaintedKmlShown = PlainKmlShown = 0;
+    ViewerStartedFromMap = ContextHelpMode = ListsLoaded = InsertedLayerCount = MapDrawState = 0;
+    BaseDriveFound = ToponymsOn = OthersRowShown = UpdateDriveChosen = ReturningToStart = 0;
+    VariableSource = OutlineOn = UserRangesOn = SelectionActive = PdfReaderFound = DistanceClickCount = 0;
+    ExitInProgress = SingleClassChosen = ZoomLevel = 0.0;
+    HintsEnabled = IdentifyLayerHasData = 1;
+    ClassCount = 5;
+    RampStartColor = 0xFFFF00;
+    RampEndColor = 0x800000;
+
+    TodosMesorregiesdedeterminadasUnidadesdaFederao1->SetEnabled(false);
+    Seleodetensgeogrficoporunidadesgeogrfica2->SetEnabled(false);
+    SetMunicipalDefaults(false);
+
+    SetWidth(vcl::Screen->Width());
+    SetLeft((vcl::Screen->Width() - Width()) / 2);
+    SetTop(0);
+    Bevel2->SetWidth(MapToolbar->Width());
+    Panel4->SetWidth(MapToolbar->Width() - 3);
+    // The read-out, right to left with 6-pixel gaps.
+    int right = MapToolbar->Width() - 6;
+    for (vcl::TControl* c :
+         std::initializer_list<vcl::TControl*>{Edit8, Label11, Edit5, Label3, Edit4, Label2}) {
+        c->SetLeft(right - c->Width());
+        right = c->Left() - 6;
+    }
+}
+
+void TForm1::ApplicationActivate(vcl::TObject*)
+{
+    if (vcl::Application->Minimized()) vcl::Application->Restore();
+    SetWindowState(vcl::wsNormal);
+}
+
+void TForm1::FormDeactivate(vcl::TObject*)
+{
+    // The minimize tool of the toolbar lands with its own issue; it sets
+    // SectorToolUsed as the minimized window does here.
+    if (WindowState() == vcl::wsMinimized) {
+        vcl::Application->Minimize();
+        SectorToolUsed = 1;
+    }
+}
+
+bool TForm1::readColumns(const QString& file, vcl::TListBox* list, int first, int width)
+{
+    QList<QByteArray> lines;
+    if (!readLines(file, lines)) throw win::EInOutError(QStringLiteral("I/O error 2"), 2);
+    list->Items()->BeginUpdate();
+    list->Clear();
+    for (const QByteArray& l : lines) list->Items()->Add(win::column(l, first, width));
+    list->Items()->EndUpdate();
+    return true;
+}
+
+void TForm1::readDictionary(const QString& file)
+{
+    QList<QByteArray> lines;
+    if (!readLines(file, lines)) throw win::EInOutError(QStringLiteral("I/O error 2"), 2);
+    ListBox4->Clear();
+    for (const QByteArray& l : lines) ListBox4->Items()->Add(win::column(l, 1, 199));
+    Commands().setVariableUnits(lines);
+}
+
+void TForm1::FormActivate(vcl::TObject*)
+{
+    if (SectorToolUsed == 1) ChangeFolder(DataDir);
+    SectorToolUsed = 0;
+
+    if (ListsLoaded == 0) {
+        if (BaseFileName != QLatin1String("ini_municipio")) {
+            ChangeFolder(DataDir);
+        } else {
+            ChangeFolder(AppDir);
+            GeoFileName = QStringLiteral("municipio");
+        }
+        if (Form5) Form5->Hide();
+        DataDir = win::GetCurrentDir();
+        QString dictionary = DataDir + DictionaryFile;
+        if (!win::FileExists(dictionary)) {
+            ChangeFolder(AppDir);
+            dictionary = AppDir + DictionaryFile;
+            if (!win::FileExists(dictionary)) {
+                ChangeFolder(DataDir);
+                vcl::Screen->SetCursor(vcl::crDefault);
+                return;
+            }
+            ChangeFolder(DataDir);
+        }
+        readDictionary(dictionary);
+    }
+
+    // The code list and the list of bases, from DataDir or else AppDir.
+    struct ListFile {
+        const char* name;
+        vcl::TListBox* list;
+        const char* missing;
+    };
+    for (const ListFile& lf : {ListFile{"codigos.txt", ListBox8, "Não contêm arquivo de códigos"},
+                               ListFile{"base.txt", ListBox9, "Não contêm arquivo de variaveis"}}) {
+        const QString name = QString::fromLatin1(lf.name);
+        if (win::FileExists(InFolder(DataDir, name))) {
+            readColumns(InFolder(DataDir, name), lf.list, 1, 199);
+            continue;
+        }
+        ChangeFolder(AppDir);
+        if (win::FileExists(InFolder(AppDir, name))) {
+            readColumns(InFolder(AppDir, name), lf.list, 1, 199);
+            ChangeFolder(DataDir);
+            continue;
+        }
+        vcl::ShowMessage(QString::fromUtf8(lf.missing));
+        ChangeFolder(DataDir);
+        vcl::Screen->SetCursor(vcl::crDefault);
+        return;
+    }
+
+    if (HelpPopupsBuilt == 0) {
+        for (int i = 0; i < ListBox9->Items()->Count(); ++i) {
+            auto* it = new vcl::TMenuItem(PopupMenu7);
+            it->SetCaption(i == 0 ? QStringLiteral("Ajuda")
+                                  : QStringLiteral("Sobre - ") + ListBox9->Items()->Strings(i).mid(6, 192));
+            PopupMenu7->Items()->Add(it);
+            it->SetRadioItem(true);
+            it->SetGroupIndex(1);
+            it->OnClick = [this](vcl::TObject* s) { PopupMenu7Click(s); };
+        }
+        for (int i = 1; i < ListBox9->Items()->Count(); ++i) {
+            auto* it = new vcl::TMenuItem(PopupMenu8);
+            it->SetCaption(QStringLiteral("Sobre - ") + ListBox9->Items()->Strings(i).mid(6, 192));
+            PopupMenu8->Items()->Add(it);
+            it->SetRadioItem(true);
+            it->SetGroupIndex(1);
+            it->OnClick = [this](vcl::TObject* s) { PopupMenu8Click(s); };
+        }
+        HelpPopupsBuilt = 1;
+    }
+    SpeedButton44Click(this);
+}
+
+void TForm1::SpeedButton44Click(vcl::TObject*) { MigrateSynopsis2010(); }
+
+namespace {
+
+// The help menus' common start: with context help armed the general topic is
+// opened and true returned (the handler ends); otherwise the application
+// folder becomes current for the chosen topic.
+bool HelpMenuStart()
+{
+    vcl::Screen->SetCursor(vcl::crDefault);
+    if (ContextHelpMode == 1) {
+        ContextHelpMode = 0;
+        OpenHelpTopic(QStringLiteral("help"));
+        return true;
+    }
+    ChangeFolder(AppDir);
+    return false;
+}
+
+} // namespace
+
+void TForm1::PopupMenu7Click(vcl::TObject* Sender)
+{
+    if (HelpMenuStart()) return;
+    const int index = PopupMenu7->Items()->IndexOf(static_cast<vcl::TMenuItem*>(Sender));
+    const QString topic = ListBox9->Items()->Strings(index).left(3);
+    OpenHelpTopic(topic != QLatin1String("001") ? topic : QStringLiteral("ajuda"));
+}
+
+void TForm1::PopupMenu8Click(vcl::TObject* Sender)
+{
+    if (HelpMenuStart()) return;
+    const int index = PopupMenu8->Items()->IndexOf(static_cast<vcl::TMenuItem*>(Sender));
+    OpenHelpTopic(ListBox9->Items()->Strings(index + 1).left(3));
+}
+
+void TForm1::SobreasBasedeInformaes1Click(vcl::TObject*)
+{
+    vcl::TSpeedButton* b = SpeedButtons.at(ToolbarButton::AboutBases);
+    PopupMenu8->Popup(b->Left() - 10, b->Top() + b->Height() + 10);
+}
+
+void TForm1::SpeedButton29Click(vcl::TObject*)
+{
+    if (ContextHelp(QStringLiteral("HELP1"))) return;
+    vcl::Screen->SetCursor(vcl::crDefault);
+    vcl::Screen->SetCursor(vcl::crHelp);
+    ContextHelpMode = 1;
+}
+
+void TForm1::SpeedButton28Click(vcl::TObject*)
+{
+    PanBtn->SetDown(false);
+    if (Form7) Form7->MapLT1->SetCursor(vcl::crDefault);
+    vcl::Screen->SetCursor(vcl::crDefault);
+    ContextHelpMode = 0;
+}
+
+void TForm1::Edit1KeyPress(vcl::TObject*, char16_t& Key)
+{
+    if (Key != u'\r') return;
+    const QString text = Edit1->Text();
+    // The base layer is on the visible map; the value is matched as it is,
+    // so names with an apostrophe are found too.
+    auto layer = Form7 ? Form7->MapLT1->Layers.Item(BaseFileName) : nullptr;
+    Edit1->SetText(QString());
+    if (!layer) return;
+    layer->labelfield = QStringLiteral("name1_");
+    layer->labelheight = 0.03;
+    maplt::Recordset found;
+    try {
+        found = layer->FindValue(QStringLiteral("name1_"), text);
+    } catch (const std::exception&) {
+        // A layer without the name field finds nothing.
+    }
+    if (found.IsEmpty()) {
+        vcl::ShowMessage(QStringLiteral("'") + text + QStringLiteral("' não achou. Tente outra vez."));
+        return;
+    }
+    maplt::Rectangle r = found.Extent();
+    const double cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
+    const double w = (r.Right - r.Left), h = (r.Top - r.Bottom);
+    r.Left = cx - w;
+    r.Right = cx + w;
+    r.Top = cy + h;
+    r.Bottom = cy - h;
+    Form7->MapLT1->SetExtent(r);
+    Form7->MapLT1->Refresh();
+    for (const maplt::Feature& f : found.features()) Form7->MapLT1->FlashShape(f, 3);
+}
+
+void TForm1::Panel2Resize(vcl::TObject*) { MapLT1->SetBounds(0, 0, Panel2->Width(), Panel2->Height()); }
+
+void TForm1::ShowHintText(const QString& text)
+{
+    if (Form7) Form7->Panel3->SetCaption(text);
+}
+
+void TForm1::delay(int ms) { Delay(ms); }
+
+void TForm1::PostKeyEx32(std::uint16_t key, unsigned shift, bool special)
+{
+    census::PostKeyEx32(key, shift, special);
+}
+
+void TForm1::verifica() { CloseRunningViewer(); }
+
+} // namespace census

@@ -1,0 +1,233 @@
+#include "shell/inicio.h"
+
+#include "common/Commands.h"
+#include "common/FormSupport.h"
+#include "common/SharedState.h"
+#include "shell/StarterMap.h"
+#include "shell/Unit21.h"
+#include "shell/Unit23.h"
+#include "shell/Unit28.h"
+#include "shell/Unit32.h"
+#include "shell/Unit49.h"
+#include "shell/Unit7.h"
+#include "shell/Unit9.h"
+#include "shell/tela1.h"
+#include "shell/Toolbar.h"
+
+#include <vcl/dialogs.h>
+#include <win/files.h>
+#include <win/path.h>
+
+namespace census {
+
+TForm5* Form5 = nullptr;
+
+TForm5::TForm5(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
+{
+    Name = QStringLiteral("Form5");
+    SetBorderStyle(vcl::bsSizeToolWin);
+    SetCaption(QStringLiteral("Velquara - Instituto de Estatística e Cartografia - VIRDANTEX"));
+    SetClientSize(610, 466);
+    Image1 = new vcl::TImage(this);
+    Image1->Name = QStringLiteral("Image1");
+    Image1->SetParent(this);
+    Image1->SetBounds(0, 0, 610, 466);
+    Image1->SetStretch(true);
+    DirectoryListBox1 = new vcl::TDirectoryListBox(this);
+    DirectoryListBox1->Name = QStringLiteral("DirectoryListBox1");
+    DirectoryListBox1->SetParent(this);
+    DirectoryListBox1->SetVisible(false);
+    DriveComboBox1 = new vcl::TDriveComboBox(this);
+    DriveComboBox1->Name = QStringLiteral("DriveComboBox1");
+    DriveComboBox1->SetParent(this);
+    DriveComboBox1->SetVisible(false);
+    DriveComboBox1->DirList = DirectoryListBox1;
+
+    MainMenu1 = new vcl::TMainMenu(this);
+    auto item = [this](vcl::TMenuItem* parent, const QString& caption, vcl::TNotifyEvent click) {
+        auto* i = new vcl::TMenuItem(this);
+        i->SetCaption(caption);
+        i->OnClick = std::move(click);
+        parent->Add(i);
+        return i;
+    };
+    auto* consulta = item(MainMenu1->Items(), QStringLiteral("Consulta"), nullptr);
+    item(consulta, QStringLiteral("Temas"), [this](vcl::TObject* s) { Temas1Click(s); });
+    item(consulta, QStringLiteral("Variáveis"), [this](vcl::TObject* s) { Variveis1Click(s); });
+    item(consulta, QStringLiteral("Municípios"), [this](vcl::TObject* s) { Municpios1Click(s); });
+    item(consulta, QStringLiteral("-"), nullptr);
+    item(consulta, QStringLiteral("Saída"), [this](vcl::TObject* s) { Sada1Click(s); });
+    item(MainMenu1->Items(), QStringLiteral("Demo"), nullptr);
+    item(MainMenu1->Items(), QStringLiteral("Ajuda"), nullptr);
+    SetMenu(MainMenu1);
+
+    OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
+    OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
+    OnClose = [this](vcl::TObject* s, vcl::TCloseAction& a) { FormClose(s, a); };
+}
+
+void TForm5::FormCreate(vcl::TObject*)
+{
+    StartDir = win::GetCurrentDir();
+    BaseDriveFound = 0;
+    UpdateDriveChosen = 0;
+    ThemeChooserUsed = 0;
+    SetBounds(Left(), Top(), vcl::Screen->Width(), vcl::Screen->Height());
+    ScaleToForm(this);
+    CentreOnScreen(this);
+    Image1->SetLeft((ClientWidth() - Image1->Width()) / 2);
+    Image1->SetTop((ClientHeight() - Image1->Height()) / 2);
+}
+
+// Steps 5 and 6 of the start sequence: the layer lists emptied and the base
+// layer as the first layer that can be identified.
+static void resetLayerLists()
+{
+    ThemeLayerShown = 0;
+    Form28->ListBox2->Clear();
+    Form28->ListBox1->Clear();
+    Form32->ListBox1->Clear();
+    Form28->ListBox3->Clear();
+    toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(false);
+    Form1->Legendadascamadas1->SetEnabled(false);
+    InsertedLayerCount = 0;
+    Form32->ListBox1->Items()->Add(InFolder(DataDir, BaseFileName + QStringLiteral(".shp")));
+    ThemeLayerShown = 0;
+}
+
+void TForm5::FormActivate(vcl::TObject*)
+{
+    Form22->Close();
+    ReturningToStart = 0;
+    ChangeFolder(StartDir);
+    DataDir = StartDir;
+    ThemeTableOpen = 0;
+    ListsLoaded = 0;
+    SetMunicipalDefaults(false);
+    resetLayerLists();
+    DriveComboBox1->BuildList();
+    for (int i = 0; i < DriveComboBox1->Items()->Count(); ++i) {
+        const QChar letter = DriveComboBox1->Items()->Strings(i).at(0);
+        if (UpdateDriveChosen == 0 &&
+            win::DirectoryExists(QString(letter) + QStringLiteral(":\\VELQ\\SINOPSE"))) {
+            BaseDriveFound = 1;
+            DriveComboBox1->SetDrive(letter);
+            if (Form1->DriveComboBox1->Drive() != QChar())
+                Form1->DirectoryListBox1->SetDrive(Form1->DriveComboBox1->Drive());
+            break;
+        }
+    }
+    if (BaseDriveFound == 0) vcl::ShowMessage(QStringLiteral("DRIVE VAZIO OU DRIVE ESPECIFICADO INCORRETO "));
+}
+
+void TForm5::FormClose(vcl::TObject*, vcl::TCloseAction&)
+{
+    if (ThemeChooserUsed == 0) vcl::Application->Terminate();
+}
+
+void TForm5::Sada1Click(vcl::TObject*) { vcl::Application->Terminate(); }
+
+void ResetMapLayers(const QString& folder)
+{
+    for (int i = Form7->MapLT1->Layers.Count() - 1; i >= 0; --i) Form7->MapLT1->Layers.Remove(i);
+    Form7->Panel2->SetVisible(false);
+    Form7->Panel12->SetVisible(false);
+    Form7->AddBaseLayer(InFolder(folder, BaseDbfName));
+    VariableSource = 0;
+    toolbarButton(ToolbarButton::Statistics)->SetEnabled(false);
+}
+
+void TForm5::Temas1Click(vcl::TObject* Sender)
+{
+    VariableWindowMode = 0;
+    HomeDir = win::GetCurrentDir();
+    Form21->Hide();
+    ThemeTabIndex = 0;
+    if (VariableSource >= 1 && VariableSource <= 4) ResetMapLayers(HomeDir);
+    ThemeTabIndex = 95;
+    vcl::Screen->SetCursor(vcl::crDefault);
+    ThemeRadioIndex = 1;
+    ThemeChooserUsed = 1;
+    Close();
+    Commands().closeThemeQuery();
+    Form22->Close();
+    Form1->Show();
+    Commands().showDataChooser();
+    Form7->Show();
+    Form49->Close();
+    Commands().startDataChooser(Sender);
+}
+
+bool TForm5::chooseSynopsisDrive(int returnAction)
+{
+    VariableWindowMode = 0;
+    if (Form23->RadioGroup2->ItemIndex() == 1) {
+        vcl::ShowMessage(QStringLiteral("Escolha o diretório onde estão os arquivos de atualização"));
+        return false;
+    }
+    const QChar d = DriveComboBox1->Drive();
+    const QString synopsis = QString(d) + QStringLiteral(":\\VELQ\\SINOPSE");
+    if (d.isNull() || !win::DirectoryExists(synopsis)) {
+        vcl::ShowMessage(QStringLiteral("DRIVE VAZIO OU DRIVE ESPECIFICADO INCORRETO "));
+        UpdateReturnAction = returnAction;
+        Form23->Show();
+        return false;
+    }
+    DirectoryListBox1->SetDrive(d);
+    if (DirectoryListBox1->Items()->Count() == 0) {
+        vcl::ShowMessage(QStringLiteral("DRIVE ESPECIFICADO INCORRETO"));
+        UpdateReturnAction = returnAction;
+        Form23->Show();
+        return false;
+    }
+    DirectoryListBox1->SetDirectory(win::resolvePath(synopsis));
+    HomeDir = DirectoryListBox1->Directory();
+    return true;
+}
+
+void TForm5::Municpios1Click(vcl::TObject*)
+{
+    if (!chooseSynopsisDrive(1)) return;
+    Form21->Hide();
+    Hide();
+    Form1->Show();
+    Commands().showDataChooser();
+    if (VariableSource >= 1 && VariableSource <= 4) ResetMapLayers(HomeDir);
+    if (!Form7->Visible()) {
+        Form7->Panel12->SetVisible(false);
+        Form7->Show();
+    }
+    if (BaseDbfName != NameListSource) {
+        Form9->LoadNameList();
+        NameListSource = BaseDbfName;
+    }
+    Form9->Show();
+}
+
+void TForm5::Variveis1Click(vcl::TObject*)
+{
+    if (!chooseSynopsisDrive(2)) return;
+    Form21->Hide();
+    Hide();
+    Form1->Show();
+    Form7->Show();
+    Commands().showDataChooser();
+    VarTable = QStringLiteral("var_") + GeoFileName;
+    if (ThemeTableOpen == 1) {
+        // The theme's folder is the one the theme table was opened from.
+        const QString themeFolder = ThemeDir.isEmpty() ? win::GetCurrentDir() : ThemeDir;
+        if (!win::FileExists(VarTable + QStringLiteral(".txt"))) {
+            ChangeFolder(HomeDir);
+            if (!win::FileExists(VarTable + QStringLiteral(".txt"))) {
+                vcl::ShowMessage(QStringLiteral("Nível Geográfico sem arquivo de variáveis"));
+                ChangeFolder(themeFolder);
+                vcl::Screen->SetCursor(vcl::crDefault);
+                return;
+            }
+        }
+        ChangeFolder(themeFolder);
+    }
+    Commands().showVariableQuery();
+}
+
+} // namespace census

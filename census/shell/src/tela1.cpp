@@ -1,0 +1,99 @@
+#include "shell/tela1.h"
+
+#include "common/FolderMaintenance.h"
+#include "common/FormSupport.h"
+#include "common/SharedState.h"
+#include "shell/StarterMap.h"
+#include "shell/Unit28.h"
+#include "shell/Unit32.h"
+#include "shell/Unit49.h"
+#include "shell/inicio.h"
+#include "shell/Toolbar.h"
+
+#include <vcl/dialogs.h>
+#include <win/files.h>
+#include <win/path.h>
+
+namespace census {
+
+TForm22* Form22 = nullptr;
+
+TForm22::TForm22(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
+{
+    Name = QStringLiteral("Form22");
+    SetBorderStyle(vcl::bsNone);
+    SetClientSize(392, 273);
+    Panel1 = makePanel(this, this, QStringLiteral("Panel1"), 0, 0, 392, 273);
+    Panel1->SetAlign(vcl::alClient);
+    Panel1->SetColor(vcl::clBlack);
+    Panel1->OnClick = [this](vcl::TObject* s) { Panel1Click(s); };
+    MediaPlayer1 = new vcl::TMediaPlayer(this);
+    MediaPlayer1->Name = QStringLiteral("MediaPlayer1");
+    MediaPlayer1->SetParent(this);
+    MediaPlayer1->SetVisible(false);
+    OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
+    OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
+}
+
+void TForm22::FormCreate(vcl::TObject*)
+{
+    IntroPlayed = 0;
+    Font()->SetSize(8);
+    CentreOnScreen(this);
+    // The whole folder: a cut path would point into another folder.
+    AppDir = win::GetCurrentDir();
+    vcl::Application->HelpFile = InFolder(AppDir, QStringLiteral("Ajuda.HLP"));
+    MediaPlayer1->Display = Panel1;
+}
+
+void TForm22::FormActivate(vcl::TObject*)
+{
+    if (IntroPlayed != 0) return;
+    MediaPlayer1->FileName = InFolder(win::GetCurrentDir(), QStringLiteral("velqjce.avi"));
+    // The video is not needed to start: a missing one is told once and the
+    // click on the splash still starts the program.
+    IntroPlayed = 1;
+    try {
+        MediaPlayer1->Open();
+        MediaPlayer1->DisplayRect = vcl::Bounds(0, 0, Panel1->Width(), Panel1->Height());
+        MediaPlayer1->Play();
+    } catch (const vcl::Exception&) {
+        vcl::ShowMessage(QStringLiteral("Não foi possível abrir o vídeo de abertura ") +
+                         win::toNativeSeparators(MediaPlayer1->FileName));
+    }
+    Panel1->SetCursor(vcl::crHandPoint);
+}
+
+void TForm22::Panel1Click(vcl::TObject*)
+{
+    // 1. The intro ends (a player that never opened has nothing to stop).
+    try {
+        MediaPlayer1->Stop();
+    } catch (const vcl::Exception&) {}
+    MediaPlayer1->Close();
+    // 2.
+    const QString reader = InFolder(AppDir, QStringLiteral("Reader"));
+    if (win::DirectoryExists(reader)) win::FileSetAttr(reader, win::faHidden | win::faDirectory);
+    // 3.-4.
+    DataDir = StartDir;
+    ThemeTableOpen = 0;
+    ListsLoaded = 0;
+    SetMunicipalDefaults(true);
+    // 5.-6.
+    ThemeLayerShown = 0;
+    Form28->ListBox2->Clear();
+    Form28->ListBox1->Clear();
+    Form32->ListBox1->Clear();
+    Form28->ListBox3->Clear();
+    toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(false);
+    Form1->Legendadascamadas1->SetEnabled(false);
+    InsertedLayerCount = 0;
+    Form32->ListBox1->Items()->Add(InFolder(DataDir, BaseFileName + QStringLiteral(".shp")));
+    ThemeLayerShown = 0;
+    // 7.-8.
+    FixSubareaFolder();
+    Form49->Show();
+    Form5->Temas1Click(this);
+}
+
+} // namespace census

@@ -1,0 +1,142 @@
+#include "thematic/ColourSchemes.h"
+
+#include "shell/StarterMap.h"
+#include "shell/Unit28.h"
+#include "shell/Unit32.h"
+#include "shell/Unit7.h"
+#include "shell/Toolbar.h"
+#include "thematic/Unit18.h"
+#include "thematic/procura.h"
+
+namespace census {
+
+namespace {
+
+constexpr std::uint32_t kRamps[4][2] = {
+    {0xFFFF00, 0x800000}, {0x80FFFF, 0x4B4B98}, {0x80FF80, 0x004000}, {0xE3E3FF, 0x0000D2}};
+
+ColourScheme ramp(int number, int outline)
+{
+    return {outline, 0, kRamps[number - 1][0], kRamps[number - 1][1]};
+}
+
+} // namespace
+
+void PaintInScheme(const ColourScheme& scheme, vcl::TObject* Sender)
+{
+    // 1. Nothing changes when the ranges are not all there.
+    if (!CheckUserRanges()) return;
+    // 2-3.
+    Form28->ListBox2->Clear();
+    Form28->ListBox1->Clear();
+    Form32->ListBox1->Clear();
+    Form28->ListBox3->Clear();
+    toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(false);
+    Form1->Legendadascamadas1->SetEnabled(false);
+    InsertedLayerCount = 0;
+    ThemeLayerShown = 0;
+    SetMainLayerEntry(DataDir);
+    // 4-5.
+    OutlineOn = scheme.outline;
+    Form7->Panel2->SetVisible(false);
+    Form7->Panel12->SetVisible(false);
+    vcl::Screen->SetCursor(vcl::crHourGlass);
+    if (scheme.diverging == 0) {
+        RampStartColor = scheme.start;
+        RampEndColor = scheme.end;
+    }
+    DivergingScheme = scheme.diverging;
+    // 6-7.
+    maplt::TMapLT* map = Form7->MapLT1;
+    for (int i = map->Layers.Count() - 1; i >= 0; --i) map->Layers.Remove(i);
+    if (VariableTypeFlag == QLatin1String("c")) {
+        rea->PaintCategoryMap();
+        vcl::Screen->SetCursor(vcl::crDefault);
+    } else {
+        Form1->RenderBtnClick(Sender);
+    }
+}
+
+bool PaintInCurrentScheme(vcl::TObject* Sender)
+{
+    if (DivergingScheme == 1 || DivergingScheme == 2) {
+        PaintInScheme({OutlineOn == 1 ? 1 : 0, DivergingScheme, 0, 0}, Sender);
+        return true;
+    }
+    for (int r = 1; r <= 4; ++r)
+        if (RampStartColor == kRamps[r - 1][0]) {
+            PaintInScheme(ramp(r, OutlineOn == 1 ? 1 : 0), Sender);
+            return true;
+        }
+    return false;
+}
+
+void BuildColourMenus()
+{
+    if (Form1->FindComponent(QStringLiteral("PopupMenu1"))) return;
+    using Handler = void (TForm1::*)(vcl::TObject*);
+    struct Group {
+        const char* popupName;
+        const char* mainName;
+        const char* caption;
+        int popupNumber, mainNumber;
+        Handler with, without;
+    };
+    const Group groups[] = {
+        {"Cor1", "Azul2", "Azul", 1, 5, &TForm1::comcontorno1Click, &TForm1::semcontorno1Click},
+        {"azul1", "Amarelo1", "Amarelo", 2, 6, &TForm1::comcontorno2Click, &TForm1::semcontorno2Click},
+        {"Verde1", "Verde2", "Verde", 3, 7, &TForm1::comcontorno3Click, &TForm1::semcontorno3Click},
+        {"Lilas1", "Vermelho1", "Vermelho", 4, 8, &TForm1::comcontorno4Click, &TForm1::semcontorno4Click},
+        {"Coresdivergentes1", "Coresdivergentes2", "Cores divergentes 1", 9, 10, &TForm1::comcontorno9Click,
+         &TForm1::semcontorno9Click},
+        {"Coresdivergentes3", "Coresdivergentes21", "Cores divergentes 2", 11, 12,
+         &TForm1::comcontorno11Click, &TForm1::semcontorno11Click}};
+    auto* popup = new vcl::TPopupMenu(Form1);
+    popup->Name = QStringLiteral("PopupMenu1");
+    vcl::TMenuItem* main = ToolbarItem(QStringLiteral("Selecionanovacor1"));
+    main->SetCaption(QStringLiteral("Altera cor do cartograma "));
+    auto item = [](const QString& name, const QString& caption) {
+        auto* i = new vcl::TMenuItem(Form1);
+        i->Name = name;
+        i->SetCaption(caption);
+        return i;
+    };
+    for (const Group& g : groups) {
+        vcl::TMenuItem* parents[] = {item(QString::fromLatin1(g.popupName), QString::fromUtf8(g.caption)),
+                                     item(QString::fromLatin1(g.mainName), QString::fromUtf8(g.caption))};
+        const int numbers[] = {g.popupNumber, g.mainNumber};
+        for (int m = 0; m < 2; ++m) {
+            vcl::TMenuItem* with =
+                item(QStringLiteral("comcontorno%1").arg(numbers[m]), QStringLiteral("com contorno"));
+            vcl::TMenuItem* without =
+                item(QStringLiteral("semcontorno%1").arg(numbers[m]), QStringLiteral("sem contorno"));
+            const Handler w = g.with, wo = g.without;
+            with->OnClick = [w](vcl::TObject* s) { (Form1->*w)(s); };
+            without->OnClick = [wo](vcl::TObject* s) { (Form1->*wo)(s); };
+            parents[m]->Add(with);
+            parents[m]->Add(without);
+        }
+        popup->Items()->Add(parents[0]);
+        main->Add(parents[1]);
+    }
+    vcl::TSpeedButton* button = toolbarButton(ToolbarButton::NewColour);
+    if (!button->OnClick)
+        button->OnClick = [popup, button](vcl::TObject*) {
+            popup->Popup(Form1->Left() + button->Left(), Form1->Top() + button->Top() + button->Height());
+        };
+}
+
+void TForm1::comcontorno1Click(vcl::TObject* Sender) { PaintInScheme(ramp(1, 1), Sender); }
+void TForm1::semcontorno1Click(vcl::TObject* Sender) { PaintInScheme(ramp(1, 0), Sender); }
+void TForm1::comcontorno2Click(vcl::TObject* Sender) { PaintInScheme(ramp(2, 1), Sender); }
+void TForm1::semcontorno2Click(vcl::TObject* Sender) { PaintInScheme(ramp(2, 0), Sender); }
+void TForm1::comcontorno3Click(vcl::TObject* Sender) { PaintInScheme(ramp(3, 1), Sender); }
+void TForm1::semcontorno3Click(vcl::TObject* Sender) { PaintInScheme(ramp(3, 0), Sender); }
+void TForm1::comcontorno4Click(vcl::TObject* Sender) { PaintInScheme(ramp(4, 1), Sender); }
+void TForm1::semcontorno4Click(vcl::TObject* Sender) { PaintInScheme(ramp(4, 0), Sender); }
+void TForm1::comcontorno9Click(vcl::TObject* Sender) { PaintInScheme({1, 1, 0, 0}, Sender); }
+void TForm1::semcontorno9Click(vcl::TObject* Sender) { PaintInScheme({0, 1, 0, 0}, Sender); }
+void TForm1::comcontorno11Click(vcl::TObject* Sender) { PaintInScheme({1, 2, 0, 0}, Sender); }
+void TForm1::semcontorno11Click(vcl::TObject* Sender) { PaintInScheme({0, 2, 0, 0}, Sender); }
+
+} // namespace census

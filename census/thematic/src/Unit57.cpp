@@ -1,0 +1,42 @@
+#include "thematic/Unit57.h"
+
+#include "common/FormSupport.h"
+#include "thematic/Unit14.h"
+#include "shell/Unit58.h"
+#include "shell/Unit60.h"
+
+namespace census {
+
+TForm57* Form57 = nullptr;
+
+TForm57::TForm57(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
+{
+    Name = QStringLiteral("Form57");
+    SetCaption(QStringLiteral("     "));
+    SetBorderStyle(vcl::bsToolWindow);
+    SetClientSize(286, 237);
+    const char* const captions[] = {"Mínimo", "Máximo", "Média", "Desvio Padrão", "Variancia"};
+    const StatisticsLayout l = BuildStatisticsLayout(this, captions, 286);
+    Memo1 = l.memo;
+    Panel1 = l.panels[0];
+    Panel2 = l.panels[1];
+    Panel3 = l.panels[2];
+    Panel4 = l.panels[3];
+    Panel5 = l.panels[4];
+    Button1 = l.button;
+    OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
+    OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
+    OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) { FormMouseMove(s, sh, x, y); };
+}
+
+void TForm57::FormCreate(vcl::TObject*) { CentreOnScreen(this); }
+
+void TForm57::FormActivate(vcl::TObject*) { Button1->SetFocus(); }
+
+void TForm57::FormMouseMove(vcl::TObject*, vcl::TShiftState, int, int)
+{
+    Form58->Hide();
+    Form60->Hide();
+}
+
+} // namespace census
