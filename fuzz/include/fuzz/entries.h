@@ -1,0 +1,62 @@
+// Entry functions that hand one input to one reader of outside data, shared
+// by the libFuzzer targets and the replay tests. Each takes the input's
+// bytes, never throws and answers what the reader made of them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vfuzz {
+
+// What a reader made of one input: accepted, or refused with its message.
+struct Outcome {
+    bool accepted = false;
+    std::string error;
+
+    static Outcome ok() { return {true, {}}; }
+    static Outcome refused(std::string message) { return {false, std::move(message)}; }
+};
+
+// dBASE table (platform/bde TTable): opens the bytes as a .dbf and reads
+// every field of every record.
+Outcome readDbfTable(std::string_view bytes);
+
+// Local SQL query text (platform/bde TQuery) over a fixed folder of small
+// tables (queryTableFolder), reading every row of the result.
+Outcome runQueryText(std::string_view bytes);
+// The folder the query texts run against (made on first use).
+std::string queryTableFolder();
+
+// Shapefile set (platform/maplt layer): u32 .shp length, u32 .shx length
+// (little-endian), then the .shp, .shx and .dbf bytes. Loads the layer and
+// reads its extent and every attribute.
+Outcome loadShapefileSet(std::string_view bytes);
+// The blob loadShapefileSet takes, from the three files' bytes.
+std::string shapefileSetBlob(std::string_view shp, std::string_view shx, std::string_view dbf);
+
+// The workbook reader process's reply (platform/f1book), as the program
+// decodes it.
+Outcome decodeXlsReply(std::string_view bytes);
+// A workbook read by the spreadsheet control (through its reader process;
+// replay only: one process per input is too slow for fuzzing).
+Outcome readXlsWorkbook(std::string_view bytes);
+
+// Engine object file (ZUB, platform/zucore) read from memory.
+Outcome readZub(std::string_view bytes);
+
+// Images (platform/zucore image readers).
+Outcome readPng(std::string_view bytes);
+Outcome readJpeg(std::string_view bytes);
+Outcome readTga(std::string_view bytes);
+
+// The flight simulator's configuration language: one file's statements.
+Outcome readConfigText(std::string_view bytes);
+// An aircraft file: read, then taken by the flight model against the
+// standard planet file and validated.
+Outcome readAircraftText(std::string_view bytes);
+
+// XML (platform/host reader): the document, and the paths a module
+// manifest is read with.
+Outcome readXmlText(std::string_view bytes);
+
+} // namespace vfuzz

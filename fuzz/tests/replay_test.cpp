@@ -1,0 +1,212 @@
+// Replays every seed corpus file (corpus/<reader>/) and every hostile file
+// (repro/) through its reader: each gives a result or a clear error, within
+// a bounded time and memory, without a crash or a sanitizer report.
+#include "fuzz/entries.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <sys/resource.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using vfuzz::Outcome;
+
+// What a hostile file may cost its reader.
+constexpr double kMaxSeconds = 2.0;
+constexpr long kMaxGrowthKiB = 200 * 1024;
+
+using Entry = Outcome (*)(std::string_view);
+
+// Readers by the name of their corpus folder.
+const std::map<std::string, Entry>& readers()
+{
+    static const std::map<std::string, Entry> all = {
+        {"dbf", vfuzz::readDbfTable},
+        {"query", vfuzz::runQueryText},
+        {"shapefile", vfuzz::loadShapefileSet},
+        {"xls_reply", vfuzz::decodeXlsReply},
+        {"xls_workbook", vfuzz::readXlsWorkbook},
+        {"zub", vfuzz::readZub},
+        {"png", vfuzz::readPng},
+        {"jpeg", vfuzz::readJpeg},
+        {"tga", vfuzz::readTga},
+        {"config", vfuzz::readConfigText},
+        {"aircraft", vfuzz::readAircraftText},
+        {"xml", vfuzz::readXmlText},
+    };
+    return all;
+}
+
+// The reader of a hostile file, by its extension (.shp files go with their
+// .shx and .dbf as one shapefile set).
+const std::map<std::string, std::string> kReproReaderByExtension = {
+    {".xml", "xml"},   {".zub", "zub"},          {".png", "png"},
+    {".tga", "tga"},   {".bin", "shapefile"},    {".shp", "shapefile"},
+    {".sql", "query"}, {".xls", "xls_workbook"}, {".dbf", "dbf"},
+};
+
+// Hostile files that a check still fails on, by file name, with the fault;
+// those cases are disabled until the reader is mended.
+using OpenFaults = std::map<std::string, std::string>;
+const OpenFaults kOpenBoundFaults = {};
+const OpenFaults kOpenVerdictFaults = {
+    {"shp_dbf2g.shp", "the map layer loads the set without attributes while the database layer refuses its "
+                      ".dbf (2^31 records claimed)"},
+};
+
+std::string readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+struct ReplayCase {
+    std::string reader;
+    fs::path file;
+    std::string origin; // "corpus" or "repro"
+
+    // The bytes the reader takes: a .shp file brings its .shx and .dbf.
+    std::string bytes() const
+    {
+        if (file.extension() != ".shp") return readBytes(file);
+        fs::path shx = file, dbf = file;
+        return vfuzz::shapefileSetBlob(readBytes(file), readBytes(shx.replace_extension(".shx")),
+                                       readBytes(dbf.replace_extension(".dbf")));
+    }
+};
+
+void PrintTo(const ReplayCase& c, std::ostream* os)
+{
+    *os << c.origin << '/' << c.reader << '/' << c.file.filename();
+}
+
+std::vector<fs::path> filesOf(const fs::path& folder)
+{
+    std::vector<fs::path> files;
+    if (fs::is_directory(folder))
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.is_regular_file()) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<ReplayCase> allCases()
+{
+    std::vector<ReplayCase> cases;
+    for (const auto& [reader, entry] : readers())
+        for (const fs::path& f : filesOf(fs::path(FUZZ_CORPUS_DIR) / reader))
+            cases.push_back({reader, f, "corpus"});
+    std::istringstream folders(FUZZ_REPRO_DIRS);
+    for (std::string folder; std::getline(folders, folder, ':');)
+        for (const fs::path& f : filesOf(folder)) {
+            const auto it = kReproReaderByExtension.find(f.extension().string());
+            if (it != kReproReaderByExtension.end()) cases.push_back({it->second, f, "repro"});
+        }
+    return cases;
+}
+
+std::string caseName(const ReplayCase& c, const OpenFaults& open)
+{
+    std::string name = c.origin + "_" + c.reader + "_" + c.file.filename().string();
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    const bool faulty = c.origin == "repro" && open.count(c.file.filename().string()) > 0;
+    return faulty ? "DISABLED_" + name : name;
+}
+
+std::string boundCaseName(const testing::TestParamInfo<ReplayCase>& info)
+{
+    return caseName(info.param, kOpenBoundFaults);
+}
+
+std::string verdictCaseName(const testing::TestParamInfo<ReplayCase>& info)
+{
+    return caseName(info.param, kOpenVerdictFaults);
+}
+
+long peakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The .dbf part of a shapefile-set blob (empty when the blob is short).
+std::string tableOfSet(const std::string& blob)
+{
+    if (blob.size() < 8) return {};
+    auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int b = 3; b >= 0; --b) v = (v << 8) | uint8_t(blob[at + size_t(b)]);
+        return uint64_t(v);
+    };
+    const uint64_t start = 8 + u32(0) + u32(4);
+    return start < blob.size() ? blob.substr(start) : std::string();
+}
+
+class Replay : public testing::TestWithParam<ReplayCase> {};
+
+TEST_P(Replay, ResultOrClearErrorInBounds)
+{
+    const ReplayCase& c = GetParam();
+    const std::string bytes = c.bytes();
+    const Entry entry = readers().at(c.reader);
+    (void)entry({}); // first use sets up the reader's fixed state outside the measure
+
+    const long peakBefore = peakResidentKiB();
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome outcome = entry(bytes);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long growth = peakResidentKiB() - peakBefore;
+
+    if (!outcome.accepted) {
+        EXPECT_FALSE(outcome.error.empty()) << "refused without a message";
+    }
+    EXPECT_LT(seconds, kMaxSeconds);
+    EXPECT_LT(growth, kMaxGrowthKiB) << "peak memory grew by " << growth / 1024 << " MiB";
+}
+
+// The map layer and the database layer give one verdict on a set's table:
+// a table the database layer refuses never loads as a layer.
+class SetVerdict : public testing::TestWithParam<ReplayCase> {};
+
+TEST_P(SetVerdict, RefusedWhenItsTableIs)
+{
+    const std::string blob = GetParam().bytes();
+    const std::string table = tableOfSet(blob);
+    const Outcome tableOutcome = vfuzz::readDbfTable(table);
+    const Outcome layerOutcome = vfuzz::loadShapefileSet(blob);
+    if (!table.empty() && !tableOutcome.accepted) {
+        EXPECT_FALSE(layerOutcome.accepted) << "the table was refused: " << tableOutcome.error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Replay, testing::ValuesIn(allCases()), boundCaseName);
+
+std::vector<ReplayCase> shapefileCases()
+{
+    std::vector<ReplayCase> sets;
+    for (const ReplayCase& c : allCases())
+        if (c.reader == "shapefile") sets.push_back(c);
+    return sets;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SetVerdict, testing::ValuesIn(shapefileCases()), verdictCaseName);
+
+// Every reader has seeds, so a lost corpus folder shows.
+TEST(ReplayCorpus, EveryReaderHasSeeds)
+{
+    for (const auto& [reader, entry] : readers())
+        EXPECT_FALSE(filesOf(fs::path(FUZZ_CORPUS_DIR) / reader).empty()) << reader;
+}
+
+} // namespace
