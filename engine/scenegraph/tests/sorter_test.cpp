@@ -96,6 +96,21 @@ TEST_F(Sorter, TextureSortsOrderByBinding)
     }
 }
 
+TEST_F(Sorter, TransparentTextureSortAscends)
+{
+    sorter->setMode(zuSorter::SORT_TRANSPARENT_TEXTURE);
+    zuTextureBindAttr* t1 = texture("one");
+    zuTextureBindAttr* t2 = texture("two");
+    const bool oneFirst = std::less<const void*>()(t1, t2);
+    zuBlendStateAttr* on = blend(true);
+    draw({on, oneFirst ? t2 : t1}, geometry("high"));
+    draw({on, oneFirst ? t1 : t2}, geometry("low"));
+    const std::string low = oneFirst ? "one" : "two", high = oneFirst ? "two" : "one";
+    EXPECT_EQ(output(),
+              "blend:on tex0:" + low + " geo:low tex0:" + high +
+                  " geo:high default:zuBlendStateAttr default:zuTextureBindAttr default:zuClearAttr");
+}
+
 TEST_F(Sorter, SecondFrameReusesTheOrderAndTheOutputIsStable)
 {
     sorter->setMode(zuSorter::SORT_OPAQUE_TEXTURE);
