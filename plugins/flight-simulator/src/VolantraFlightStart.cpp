@@ -32,12 +32,6 @@ QString aircraftFileMessage()
         "Message shown when a flight simulatoraircraft-specific config file is broken.");
 }
 
-void readConfigurationFile(cpl::util::registry& store, const QString& path)
-{
-    const cpl::util::syntax syn = cpl::util::bracket_syntax();
-    store.read_from_file(QFile::encodeName(path).toStdString(), syn.lexer_style, syn.parser_style, true);
-}
-
 // True when the aircraft would reach the ground within the crash-time
 // threshold at approach speed, or starts lower than the AGL limit: it
 // then starts on the ground instead.
@@ -57,6 +51,8 @@ bool Volantra::startFlight()
         config->reportLoadError();
         return false;
     }
+    // No binding may outlive the model it points into.
+    clearBindings();
     model = VehicleModel();
     integrator = std::make_unique<StateIntegrator>(config->dt(), &model);
     if (!loadConfigurationFiles()) return false;
@@ -67,20 +63,26 @@ bool Volantra::startFlight()
 bool Volantra::loadConfigurationFiles()
 {
     const AircraftConfiguration& files = MasterConfig::GetSingleton()->currentFiles();
+    // The bindings point into the model that the aircraft file resizes:
+    // they are rebuilt after every load, and stay empty when it fails.
+    clearBindings();
     try {
         loadAircraft(files.aircraftFile, files.environmentFile);
+        // One rate per engine, all at rest.
+        pilotInputs.powerRates.assign(model.powerInputs.size(), 0.0);
+        loadBindings(files.keyboardFile, files.controllerFolder, files.defaultControllerFile);
+        loadHudLayout(files.hudLayoutFile);
     } catch (const std::exception& e) {
         userPrompt().critical(displayName(), aircraftFileMessage() + QStringLiteral("\n\n") +
                                                  QString::fromLocal8Bit(e.what()));
         return false;
     }
-    // One rate per engine, all at rest.
-    pilotInputs.powerRates.assign(model.powerInputs.size(), 0.0);
     return true;
 }
 
 void Volantra::loadAircraft(const QString& aircraftFile, const QString& environmentFile)
 {
+    if (!convertsTo8Bit(aircraftFile) || !convertsTo8Bit(environmentFile)) return;
     cpl::util::registry aircraft, environment;
     readConfigurationFile(aircraft, aircraftFile);
     readConfigurationFile(environment, environmentFile);

@@ -1,7 +1,8 @@
 #pragma once
 // What the simulator reads from disk, made fresh in a temporary folder for
-// tests and benchmarks: the resource folder with "volantra.ini" and the
-// sample aircraft (VOLANTRA_DATA), and the user settings file.
+// tests and benchmarks: the resource folder with "volantra.ini", the
+// sample aircraft, the F16's HUD layout, the keyboard file and the
+// controller folder (VOLANTRA_DATA), and the user settings file.
 
 #include <QByteArray>
 #include <QDir>
@@ -46,8 +47,13 @@ public:
     explicit SimulatorResources(const QByteArray& masterConfig = sampleMasterConfig())
     {
         QDir().mkpath(folder());
-        for (const char* file : {"f16/f16.ini", "sr22/sr22.ini", "earth.ini"})
+        for (const char* file : {"f16/f16.ini", "sr22/sr22.ini", "earth.ini", "keyboard.ini"})
             QFile::copy(QStringLiteral(VOLANTRA_DATA "/") + file, folder() + QFileInfo(file).fileName());
+        QFile::copy(QStringLiteral(VOLANTRA_DATA "/f16/hud.ini"), folder() + "hud.ini");
+        QDir().mkpath(folder() + "controllers");
+        for (const char* file : {"default.ini", "twist-stick.ini", "yoke.ini"})
+            QFile::copy(QStringLiteral(VOLANTRA_DATA "/controllers/") + file,
+                        folder() + "controllers/" + file);
         if (!masterConfig.isEmpty()) write("volantra.ini", masterConfig);
         nuvra::System::setResourceDirectory(dir.path());
         VersionInfo::setUserSettingsFile(settingsFile());

@@ -2,8 +2,8 @@
 // The actions of the binding tables and the tables themselves. A key or
 // button binding holds a Manipulator, an axis or hat binding an
 // AxisManipulator; the tables own them and delete them through these
-// bases. The concrete actions (toggle, set, add, set from an axis) come
-// with the binding files' readers.
+// bases. The concrete actions toggle, set, add and set from an axis write
+// through a pointer to their control variable (a double, or an int).
 
 #include <cstdint>
 #include <map>
@@ -22,6 +22,63 @@ class AxisManipulator {
 public:
     virtual ~AxisManipulator() = default;
     virtual void apply(double value) = 0;
+};
+
+// If the target is below low it becomes low; step is added; if it is then
+// above high it becomes low.
+template <class T> class Toggler : public Manipulator {
+public:
+    Toggler(T* target, T low, T high, T step) : target(target), low(low), high(high), step(step) {}
+    void apply() override
+    {
+        if (*target < low) *target = low;
+        *target += step;
+        if (*target > high) *target = low;
+    }
+
+private:
+    T* target;
+    T low, high, step;
+};
+
+template <class T> class Setter : public Manipulator {
+public:
+    Setter(T* target, T value) : target(target), value(value) {}
+    void apply() override { *target = value; }
+
+private:
+    T* target;
+    T value;
+};
+
+// Adds step, then holds the target within [minimum, maximum].
+template <class T> class Adder : public Manipulator {
+public:
+    Adder(T* target, T step, T minimum, T maximum)
+        : target(target), step(step), minimum(minimum), maximum(maximum)
+    {}
+    void apply() override
+    {
+        *target += step;
+        if (*target >= maximum) *target = maximum;
+        if (*target <= minimum) *target = minimum;
+    }
+
+private:
+    T* target;
+    T step, minimum, maximum;
+};
+
+// The target becomes value x factor + offset.
+class AxisSetter : public AxisManipulator {
+public:
+    AxisSetter(double* target, double factor, double offset) : target(target), factor(factor), offset(offset)
+    {}
+    void apply(double value) override { *target = value * factor + offset; }
+
+private:
+    double* target;
+    double factor, offset;
 };
 
 // (key code, modifier bits & 0xf00), ordered by key code, then modifiers.

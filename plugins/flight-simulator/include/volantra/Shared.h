@@ -3,6 +3,10 @@
 
 #include <QString>
 
+namespace cpl::util {
+class registry;
+}
+
 namespace nuvra::volantra {
 
 // Master configuration file and its keys.
@@ -35,5 +39,11 @@ inline QString showControlsKey() { return QStringLiteral("show_controls"); }
 
 // The simulator's display name, the title of its message boxes.
 QString displayName();
+
+// True when the name survives the conversion to 8-bit file-name text.
+bool convertsTo8Bit(const QString& name);
+// Reads a file of the configuration language in the simulator's file
+// style, refusing redefinitions; the store's errors pass out.
+void readConfigurationFile(cpl::util::registry& store, const QString& path);
 
 } // namespace nuvra::volantra

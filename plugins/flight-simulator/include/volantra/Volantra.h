@@ -16,6 +16,7 @@
 #include "nuvra/IVolantra.h"
 #include "nuvra/IVolantraInput.h"
 #include "nuvra/vorn.h"
+#include "volantra/ControlVariables.h"
 #include "volantra/FrameRules.h"
 #include "volantra/HudFrame.h"
 #include "volantra/Manipulator.h"
@@ -117,6 +118,23 @@ public:
     // configuration's files; true when they were read.
     bool startFlight();
     bool loadConfigurationFiles();
+    // Rebuilds the six binding tables from the keyboard file and the
+    // controller file chosen for the active controller. Errors of reading
+    // the files pass out; bad entries are reported by the section readers.
+    void loadBindings(const QString& keyboardFile, const QString& controllerFolder,
+                      const QString& defaultControllerFile);
+    // The controller file of the folder that the active controller matches,
+    // else the default file.
+    QString chooseControllerFile(const QString& folder, const QString& defaultFile);
+    bool controllerFileSupports(const QString& path);
+    // The named variables that bindings act on; resets the power rates to
+    // one per engine, all at rest.
+    ControlVariableMap buildControlVariables();
+    // Empties the six binding tables.
+    void clearBindings();
+    // Reads the HUD layout file into the HUD renderer's layout (into a
+    // scratch layout when there is no renderer, so that errors still show).
+    void loadHudLayout(const QString& layoutFile);
     // Places the aircraft at the master configuration's start position.
     void restart();
     // Terrain height (metres) under a latitude and longitude in radians.
@@ -141,6 +159,13 @@ public:
     float getSavedViewValue() const { return savedViewValue; }
     const std::vector<TerrainItemPath>& getSavedTerrainItems() const { return savedTerrainItems; }
     int getActiveController() const { return activeController; }
+    void setActiveController(int controller) { activeController = controller; }
+    const KeyBindingTable& getKeyPressBindings() const { return keyPressBindings; }
+    const KeyBindingTable& getKeyReleaseBindings() const { return keyReleaseBindings; }
+    const ButtonBindingTable& getButtonPressBindings() const { return buttonPressBindings; }
+    const ButtonBindingTable& getButtonReleaseBindings() const { return buttonReleaseBindings; }
+    const AxisBindingTable& getAxisBindings() const { return axisBindings; }
+    const AxisBindingTable& getPovBindings() const { return povBindings; }
     VolantraStartDlg* getStartDialog() const { return startDialog.get(); }
     const QString& getAppText() const { return appText; }
 
