@@ -121,6 +121,11 @@ public:
     typedef void (*ReferenceFn)(zuObject* referenced, void* data);
     static void forEachReference(zuObject* o, ReferenceFn fn, void* data, bool followRunTime = false);
 
+    // Drops every reference held by `root` and by each object reachable from
+    // it, so that a graph whose objects refer to each other in cycles goes
+    // once its last outside holder lets go.
+    static void releaseGraph(zuObject* root);
+
     ~zuDirectory() override;
     void userDeallocateFields() override;
 

@@ -213,6 +213,32 @@ std::vector<zuObject*> unreachableObjects(const std::vector<zuObject*>& objects,
 
 } // namespace
 
+void zuDirectory::releaseGraph(zuObject* root)
+{
+    if (!root) return;
+    struct Walk {
+        std::unordered_map<zuObject*, bool> seen;
+        std::vector<zuObject*> order, stack;
+    } walk;
+    walk.seen.emplace(root, true);
+    walk.stack.push_back(root);
+    while (!walk.stack.empty()) {
+        zuObject* o = walk.stack.back();
+        walk.stack.pop_back();
+        walk.order.push_back(o);
+        forEachReference(
+            o,
+            [](zuObject* r, void* d) {
+                auto* w = static_cast<Walk*>(d);
+                if (r && w->seen.emplace(r, true).second) w->stack.push_back(r);
+            },
+            &walk, true);
+    }
+    // Held while taken apart, so that no object goes while its fields are cleared.
+    std::vector<zuSmartPointer<zuObject>> held(walk.order.begin(), walk.order.end());
+    zub::dismantle(walk.order);
+}
+
 void zuDirectory::releaseUnreachableCycles()
 {
     std::vector<zuObject*> objects, holders;

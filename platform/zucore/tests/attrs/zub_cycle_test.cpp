@@ -54,5 +54,7 @@ TEST(ZubCycles, ObjectsHeldFromOutsideStay)
         zuDirectory::forEachReference(
             kept, [](zuObject* r, void* d) { *static_cast<int*>(d) += r != nullptr; }, &references, true);
         EXPECT_GT(references, 0); // what the kept root refers to is still there
+        zuDirectory::releaseGraph(kept);
     }
+    EXPECT_EQ(pool.getAllocationCount(), 0u);
 }
