@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <shapefil.h>
+#include <shpio/dbf_header.h>
 #include <shpio/hooks.h>
 
 #include <charconv>
@@ -56,56 +57,26 @@ struct Layout {
 };
 
 // Checks a header (at least its first headerLength bytes in `bytes`) against
-// the file size so that every record and field lies inside the file. The
-// widths follow shapelib's reading of the descriptors.
+// the file size so that every record and field lies inside the file, with
+// the check the map layers use too (shpio::checkDbfHeader).
 Layout checkLayout(QByteArrayView bytes, qint64 fileSize, const QString& shown, bool checkRecords)
 {
-    if (bytes.size() < 32) damaged(shown, tr("the header is incomplete"));
+    shpio::DbfHeader h;
+    const std::string why = shpio::checkDbfHeader(std::string_view(bytes.data(), size_t(bytes.size())),
+                                                  fileSize, checkRecords, h);
+    if (!why.empty()) damaged(shown, QString::fromStdString(why));
     Layout l;
-    l.recordCount = u32(bytes, 4);
-    l.headerLength = int(u16(bytes, 8));
-    l.recordLength = int(u16(bytes, 10));
-    if (l.headerLength < 33) damaged(shown, tr("the header length is invalid"));
-    if (l.headerLength > bytes.size() || l.headerLength > fileSize)
-        damaged(shown, tr("the header is incomplete"));
-    if (l.recordLength < 1) damaged(shown, tr("the record length is invalid"));
-    if (l.recordCount > std::uint32_t(INT32_MAX / 2)) damaged(shown, tr("the record count is invalid"));
-    int offset = 1;
-    int d = 32;
-    bool terminated = false;
-    while (d < l.headerLength) {
-        if (bytes[d] == '\r') {
-            terminated = true;
-            break;
-        }
-        if (d + 32 > l.headerLength) damaged(shown, tr("a field description is incomplete"));
+    l.headerLength = h.headerLength;
+    l.recordLength = h.recordLength;
+    l.recordCount = h.recordCount;
+    for (const shpio::DbfField& d : h.fields) {
         FieldInfo f;
-        QByteArray name = bytes.sliced(d, 11).toByteArray();
-        int nul = name.indexOf('\0');
-        if (nul >= 0) name.truncate(nul);
-        f.name = win::fromCp1252(name).trimmed();
-        f.type = bytes[d + 11];
-        unsigned w = static_cast<unsigned char>(bytes[d + 16]);
-        unsigned dec = static_cast<unsigned char>(bytes[d + 17]);
-        if (f.type == 'N' || f.type == 'F') {
-            f.width = int(w);
-            f.decimals = int(dec);
-        } else {
-            f.width = int(w + dec * 256);
-            f.decimals = 0;
-        }
-        if (f.width < 1) damaged(shown, tr("field %1 has no width").arg(l.fields.size() + 1));
-        f.offset = offset;
-        offset += f.width;
-        if (offset > l.recordLength) damaged(shown, tr("the fields do not fit the record length"));
+        f.name = win::fromCp1252(QByteArray::fromStdString(d.name)).trimmed();
+        f.type = d.type;
+        f.width = d.width;
+        f.decimals = d.decimals;
+        f.offset = d.offset;
         l.fields.push_back(f);
-        d += 32;
-    }
-    if (!terminated && d != l.headerLength) damaged(shown, tr("the field list is not terminated"));
-    if (checkRecords) {
-        qint64 needed = qint64(l.headerLength) + qint64(l.recordCount) * l.recordLength;
-        if (needed > fileSize)
-            damaged(shown, tr("the file is shorter than its %1 records").arg(l.recordCount));
     }
     return l;
 }

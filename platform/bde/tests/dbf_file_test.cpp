@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -267,3 +268,17 @@ TEST_F(DbfFileTest, CreateTableRefusesBadLayouts)
 }
 
 } // namespace
+
+// The table of a shapefile set claiming 2^31 records: refused with the
+// reason the map layers give for it too (one shared check).
+TEST_F(DbfFileTest, ATableClaimingTwoBillionRecordsIsDamaged)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BDE_TEST_DATA "/shp_dbf2g.dbf"), path("shp_dbf2g.dbf")));
+    try {
+        TTable t;
+        openTable(t, "shp_dbf2g.dbf");
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.message(), "Table shp_dbf2g.dbf is damaged: the record count is invalid.");
+    }
+}

@@ -19,6 +19,16 @@ constexpr long kBigFeatureCells = 64; // features covering more cells are tested
 namespace {
 // Clamped before the conversion: a far point over a tiny cell would not fit an int.
 int clampedCell(double c, int n) { return c > 0 ? int(std::min(c, double(n - 1))) : 0; }
+
+// A count of cells along a side, from 1 to kMaxCellsPerSide, rounded up;
+// clamped before the conversion, so infinite or undefined ratios (points at
+// +-1e300 over a flat extent) give a bound instead of an overflow.
+int cellsAlongSide(double wanted)
+{
+    if (!(wanted > 1)) return 1;
+    if (!(wanted < kMaxCellsPerSide)) return kMaxCellsPerSide;
+    return int(std::ceil(wanted));
+}
 } // namespace
 
 int GridIndex::cellX(double x) const { return clampedCell((x - extent_.Left) / cw_, nx_); }
@@ -34,8 +44,8 @@ void GridIndex::build(const std::vector<FeatureGeom>& features, const Rectangle&
     const double w = std::max(extent.Width(), 1e-12);
     const double h = std::max(extent.Height(), 1e-12);
     const double cells = std::max<double>(1.0, double(n));
-    nx_ = std::clamp(int(std::ceil(std::sqrt(cells * w / h))), 1, kMaxCellsPerSide);
-    ny_ = std::clamp(int(std::ceil(cells / nx_)), 1, kMaxCellsPerSide);
+    nx_ = cellsAlongSide(std::sqrt(cells * w / h));
+    ny_ = cellsAlongSide(cells / nx_);
     cw_ = w / nx_;
     ch_ = h / ny_;
 

@@ -1,5 +1,10 @@
 // Loaded shapefile set: geometry in flat arrays, the table's records as raw
 // bytes, and a grid index over the feature boxes.
+//
+// Limits: the .dbf header passes shpio::checkDbfFile (the dBASE tables' own
+// check: at most 2^30 - 1 records, header and records within the file); the
+// grid has 1 to 2048 cells a side whatever the coordinates (far or infinite
+// extents included).
 #pragma once
 
 #include "maplt/layer.h"

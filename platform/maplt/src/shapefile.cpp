@@ -8,6 +8,7 @@
 #include <win/text.h>
 
 #include <shapefil.h>
+#include <shpio/dbf_header.h>
 #include <shpio/hooks.h>
 
 #include <QFileInfo>
@@ -143,6 +144,12 @@ bool readGeometry(LayerData& d, const QString& shpPath, QString& error)
 
 bool readTable(LayerData& d, const QString& dbfPath, QString& error)
 {
+    // The header check the dBASE tables make, so both give one verdict.
+    shpio::DbfHeader header;
+    if (const std::string why = shpio::checkDbfFile(dbfPath.toStdString(), header); !why.empty()) {
+        error = QStringLiteral("The table %1 is damaged: %2").arg(dbfPath, QString::fromStdString(why));
+        return false;
+    }
     std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFOpenLL(dbfPath.toUtf8().constData(), "rb", fileHooks()));
     if (!dbf) {
         error = withError(QStringLiteral("Cannot open the table %1").arg(dbfPath));

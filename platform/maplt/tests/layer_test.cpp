@@ -181,10 +181,10 @@ TEST_F(LayerTest, FindByEachExpressionForm)
 TEST_F(LayerTest, MalformedOrForeignExpressionsAreRefused)
 {
     MapLayer layer(path("Municipios.dbf"));
-    for (const QString& bad : {"ID_ = '1100015", "ID_ 1100015", "= 3", "ID_ = '1' OR NAME1_ = 'x'",
-                               "ID_ = 1100015; DROP", "nosuch = 1", "Shape = 1", "", "ID_ = abc"}) {
-        SCOPED_TRACE(bad.toStdString());
-        EXPECT_THROW(layer.Find(bad), EMapError);
+    for (const char* bad : {"ID_ = '1100015", "ID_ 1100015", "= 3", "ID_ = '1' OR NAME1_ = 'x'",
+                            "ID_ = 1100015; DROP", "nosuch = 1", "Shape = 1", "", "ID_ = abc"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(layer.Find(QString::fromUtf8(bad)), EMapError);
     }
     // A quote inside a parameterised search is just a character.
     EXPECT_EQ(layer.FindValue("NAME1_", "Alta Floresta D'Oeste").Count(), 1);
@@ -306,3 +306,23 @@ TEST_F(DamagedSetTest, RandomlyCorruptedFilesNeverCrash)
 }
 
 } // namespace
+
+// Hostile sets: a table claiming 2^31 records is refused as the dBASE tables
+// refuse it; points at +-1e300 load and are found without overflow.
+TEST(HostileSets, ATableTheDatabaseRefusesMakesTheLayerInvalid)
+{
+    MapLayer layer(QStringLiteral(MAPLT_TEST_DATA "/shp_dbf2g.shp"));
+    EXPECT_FALSE(layer.Valid());
+    EXPECT_TRUE(layer.ErrorText().contains("is damaged: the record count is invalid"))
+        << layer.ErrorText().toStdString();
+    EXPECT_EQ(layer.FeatureCount(), 0);
+}
+
+TEST(HostileSets, FarPointsAreIndexedWithinTheGrid)
+{
+    MapLayer layer(QStringLiteral(MAPLT_TEST_DATA "/far_points.shp"));
+    ASSERT_TRUE(layer.Valid()) << layer.ErrorText().toStdString();
+    EXPECT_GT(layer.FeatureCount(), 0);
+    for (double x : {-1e300, 0.0, 1e300})
+        for (double y : {-1e300, 0.0, 1e300}) layer.Identify({x, y}, 1);
+}
