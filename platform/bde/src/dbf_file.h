@@ -76,6 +76,7 @@ public:
     }
     void append(const T* p, std::size_t n)
     {
+        if (n == 0) return; // an empty text adds nothing (and the buffer may not exist yet)
         if ((n_ + n) * sizeof(T) > buf_.size())
             buf_.grow(std::max<std::size_t>(buf_.size() * 2, (n_ + n) * sizeof(T) + (1 << 16)));
         std::memcpy(buf_.get() + n_ * sizeof(T), p, n * sizeof(T));

@@ -528,13 +528,19 @@ std::vector<TDataSet::FieldSpec> TQuery::doOpen()
 
     std::string sql;
     try {
-        sql = detail::translateQuery(text, [&](const QString& name) {
+        auto fileOf = [&folder](const QString& name) {
             QString file = name;
             if (win::ExtractFileExt(file).isEmpty()) file += QStringLiteral(".dbf");
-            QString canon = detail::canonicalFile(win::resolvePath(win::joinPath(folder, file)));
-            if (canon.isEmpty()) throw EDatabaseError(tr("Table does not exist: %1.").arg(name));
-            return engine.tableFor(canon, name);
-        });
+            return detail::canonicalFile(win::resolvePath(win::joinPath(folder, file)));
+        };
+        sql = detail::translateQuery(
+            text,
+            [&](const QString& name) {
+                QString canon = fileOf(name);
+                if (canon.isEmpty()) throw EDatabaseError(tr("Table does not exist: %1.").arg(name));
+                return engine.tableFor(canon, name);
+            },
+            [&](const QString& name) { return !fileOf(name).isEmpty(); });
     } catch (...) {
         engine.trim();
         throw;
@@ -552,10 +558,15 @@ std::vector<TDataSet::FieldSpec> TQuery::doOpen()
     Result& res = *result_;
     res.cells.clear();
     res.text.clear();
-    // Room for one row per record of the largest table (plain selects);
-    // pages not used are never touched.
-    res.cells.reserve(std::size_t(columns_) * std::size_t(std::min(engine.largestInUse(), 1 << 22)));
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    // Room for one row per record of the largest table (plain selects), within
+    // the memory limit; pages not used are never touched.
+    const std::size_t limit = ResultMemoryLimit();
+    res.cells.reserve(std::min(std::size_t(columns_) * std::size_t(std::min(engine.largestInUse(), 1 << 22)),
+                               limit / sizeof(Cell)));
+    bool overLimit = false;
+    while (!overLimit && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        overLimit = (res.cells.size() + std::size_t(columns_)) * sizeof(Cell) + res.text.size() > limit;
+        if (overLimit) break;
         for (int c = 0; c < columns_; ++c) {
             Cell v;
             switch (sqlite3_column_type(stmt, c)) {
@@ -601,12 +612,28 @@ std::vector<TDataSet::FieldSpec> TQuery::doOpen()
     QString raw = QString::fromUtf8(sqlite3_errmsg(engine.db()));
     sqlite3_finalize(stmt);
     engine.trim();
+    if (overLimit) {
+        doClose();
+        throw EDatabaseError(
+            tr("The query result is larger than the memory limit of %1 bytes.").arg(qulonglong(limit)));
+    }
     if (rc != SQLITE_DONE) {
         doClose();
         throw EDatabaseError(detail::engineMessage(raw));
     }
     return specs;
 }
+
+namespace {
+std::size_t& resultMemoryLimit()
+{
+    static std::size_t limit = TQuery::kDefaultResultMemoryLimit;
+    return limit;
+}
+} // namespace
+
+void TQuery::SetResultMemoryLimit(std::size_t bytes) { resultMemoryLimit() = bytes; }
+std::size_t TQuery::ResultMemoryLimit() { return resultMemoryLimit(); }
 
 void TQuery::doClose()
 {

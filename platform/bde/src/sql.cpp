@@ -183,7 +183,8 @@ QString fileNameOf(const QString& s)
 } // namespace
 
 std::string translateQuery(const QString& text,
-                           const std::function<std::string(const QString&)>& resolveTable)
+                           const std::function<std::string(const QString&)>& resolveTable,
+                           const std::function<bool(const QString&)>& isTableFile)
 {
     std::vector<Token> toks = lex(text);
     if (toks.front().kind != Tok::Word || toks.front().text.toUpper() != QLatin1String("SELECT"))
@@ -203,22 +204,31 @@ std::string translateQuery(const QString& text,
                 put("FROM");
                 ++i;
                 // table [alias] {, table [alias]}
+                // One table name at toks[at] ("x", "x.ext" or quoted); empty when none.
+                auto tableNameAt = [&toks](std::size_t& at) -> QString {
+                    if (toks[at].kind == Tok::Quoted) return fileNameOf(toks[at++].text);
+                    if (toks[at].kind != Tok::Word && toks[at].kind != Tok::Number) return QString();
+                    QString n = toks[at++].text;
+                    if (toks[at].kind == Tok::Op && toks[at].text == QLatin1String(".") &&
+                        (toks[at + 1].kind == Tok::Word || toks[at + 1].kind == Tok::Number)) {
+                        n += QLatin1Char('.') + toks[at + 1].text;
+                        at += 2;
+                    }
+                    return fileNameOf(n);
+                };
                 while (true) {
-                    QString name;
-                    if (toks[i].kind == Tok::Quoted) {
-                        name = fileNameOf(toks[i].text);
-                        ++i;
-                    } else if (toks[i].kind == Tok::Word || toks[i].kind == Tok::Number) {
-                        name = toks[i].text;
-                        ++i;
-                        if (toks[i].kind == Tok::Op && toks[i].text == QLatin1String(".") &&
-                            (toks[i + 1].kind == Tok::Word || toks[i + 1].kind == Tok::Number)) {
-                            name += QLatin1Char('.') + toks[i + 1].text;
-                            i += 2;
-                        }
-                        fileNameOf(name);
-                    } else {
-                        invalid(tr("a table name is missing after FROM"));
+                    QString name = tableNameAt(i);
+                    if (name.isEmpty()) invalid(tr("a table name is missing after FROM"));
+                    // "a.dbf, b.dbf" naming one file of the folder stays that file.
+                    while (isTableFile && toks[i].kind == Tok::Op && toks[i].text == QLatin1String(",")) {
+                        std::size_t next = i + 1;
+                        const QString part = toks[next].kind == Tok::Word || toks[next].kind == Tok::Number
+                                                 ? tableNameAt(next)
+                                                 : QString();
+                        const QString joined = name + QLatin1String(", ") + part;
+                        if (part.isEmpty() || !isTableFile(joined)) break;
+                        name = joined;
+                        i = next;
                     }
                     put(resolveTable(name));
                     if (toks[i].kind == Tok::Word && toks[i].text.toUpper() == QLatin1String("AS")) ++i;

@@ -17,8 +17,12 @@
 namespace bde::detail {
 
 // `resolveTable` receives the file name as written (extension included when
-// given) and returns the engine's table name.
+// given) and returns the engine's table name. `isTableFile` tells whether a
+// name is an existing table file of the folder: names in the FROM list that,
+// joined with ", ", name such a file are that one file, never a join of its
+// parts (a file may be called "a.dbf, b.dbf").
 std::string translateQuery(const QString& text,
-                           const std::function<std::string(const QString&)>& resolveTable);
+                           const std::function<std::string(const QString&)>& resolveTable,
+                           const std::function<bool(const QString&)>& isTableFile = {});
 
 } // namespace bde::detail

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QSet>
 
 using namespace bde;
@@ -300,3 +301,77 @@ TEST(QueryIdentifiers, OnlyPlainNamesAreIdentifiers)
 }
 
 } // namespace
+
+// ---- Hostile query texts and table names ------------------------------------------------
+
+namespace {
+
+QString dataText(const char* name)
+{
+    QFile f(QStringLiteral(BDE_TEST_DATA "/") + name);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+struct ResultLimitScope {
+    explicit ResultLimitScope(std::size_t bytes) { TQuery::SetResultMemoryLimit(bytes); }
+    ~ResultLimitScope() { TQuery::SetResultMemoryLimit(TQuery::kDefaultResultMemoryLimit); }
+};
+
+} // namespace
+
+TEST_F(QueryTest, AnEmptyTextIsAnEmptyValue)
+{
+    TQuery q;
+    prepare(q);
+    q.SQL.setText(dataText("sql_empty_text.sql").trimmed());
+    ASSERT_EQ(q.SQL[0], "select ''");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.Fields[0].AsString(), "");
+}
+
+TEST_F(QueryTest, ATableFileNamedWithACommaIsOneTableNeverAJoin)
+{
+    writeMunicipalTable(dir.filePath("y.dbf"), {{"1", "Um", "1"}, {"2", "Dois", "2"}});
+    writeMunicipalTable(dir.filePath("ini_municipio.dbf, y.dbf"),
+                        {{"1", "Um", "10"}, {"2", "Dois", "20"}, {"3", "Tres", "30"}});
+    TQuery q;
+    prepare(q);
+    q.SQL.setText(dataText("sql_table_comma_join.sql").trimmed());
+    ASSERT_TRUE(q.SQL[0].endsWith("from ini_municipio.dbf, y.dbf")) << q.SQL[0].toStdString();
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.Fields[0].AsFloat(), 10);
+    EXPECT_EQ(q.Fields[1].AsFloat(), 30);
+    EXPECT_EQ(q.Fields[2].AsInteger(), 3);
+
+    // Without such a file the two names are still two tables.
+    QFile::remove(dir.filePath("ini_municipio.dbf, y.dbf"));
+    prepare(q);
+    q.SQL.setText("select count(*) from ini_municipio.dbf, y.dbf");
+    q.Open();
+    EXPECT_EQ(q.Fields[0].AsInteger(), 21 * 2);
+}
+
+TEST_F(QueryTest, AResultOverTheMemoryLimitStopsWithAClearError)
+{
+    EXPECT_EQ(TQuery::ResultMemoryLimit(), std::size_t(1) << 30);
+    writeMunicipalTable(dir.filePath("y.dbf"), {{"1", "Um", "1"}, {"2", "Dois", "2"}});
+    ResultLimitScope limit(4096);
+    TQuery q;
+    prepare(q);
+    q.SQL.setText("select a.v01, b.v01 from ini_municipio.dbf a, ini_municipio.dbf b, ini_municipio.dbf c");
+    try {
+        q.Open();
+        FAIL() << "a result over the limit was kept";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains("larger than the memory limit of 4096 bytes"))
+            << e.message().toStdString();
+    }
+    EXPECT_FALSE(q.Active());
+    // A small result stays within the limit.
+    prepare(q);
+    q.SQL.setText("select count(*) from y.dbf");
+    q.Open();
+    EXPECT_EQ(q.Fields[0].AsInteger(), 2);
+}

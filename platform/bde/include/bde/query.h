@@ -10,13 +10,19 @@
 // Only reading is possible. Table and field names must be plain identifiers
 // (letters, digits, '_'; a table may carry a file extension) and every table
 // must be an existing file of the folder; anything else is refused with
-// EDatabaseError before it reaches the engine.
+// EDatabaseError before it reaches the engine. A FROM list whose names,
+// joined with ", ", name one existing file is that file, never a join.
+//
+// Limits: a query's result (rows and texts) takes at most
+// ResultMemoryLimit() bytes (1 GiB unless set); a larger result stops the
+// query with EDatabaseError.
 #pragma once
 
 #include "bde/dataset.h"
 
 #include <QStringList>
 
+#include <cstddef>
 #include <memory>
 
 namespace bde {
@@ -47,6 +53,11 @@ public:
     void setDatabaseName(const QString& folder) { databaseName_ = folder; }
 
     QString displayName() const override;
+
+    // The most memory a query's result may take, for every query.
+    static constexpr std::size_t kDefaultResultMemoryLimit = std::size_t(1) << 30;
+    static void SetResultMemoryLimit(std::size_t bytes);
+    static std::size_t ResultMemoryLimit();
 
 protected:
     std::vector<FieldSpec> doOpen() override;
