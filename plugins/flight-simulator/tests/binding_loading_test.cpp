@@ -65,6 +65,25 @@ TEST_F(BindingLoadingTest, AFlightLoadsTheKeyboardTheDefaultControllerFileAndThe
     EXPECT_EQ(sim.getPovBindings().size(), 1u);
 }
 
+TEST_F(BindingLoadingTest, TheEngineDrawsTheHudFromTheSimulatorsReadingsOnlyWhileFlying)
+{
+    HUDRenderer hud(&sim);
+    sim.setHudRenderer(&hud);
+    ASSERT_TRUE(engine.addHUDRenderer(&hud));
+    nuvra::vorn::RecordingCanvas idle;
+    engine.drawFrame(idle);
+    EXPECT_TRUE(idle.calls.empty());
+
+    sim.activate();
+    frame(); // on the ground at the default airport, gear down
+    nuvra::vorn::RecordingCanvas flying;
+    engine.drawFrame(flying);
+    EXPECT_EQ(flying.count(nuvra::vorn::RecordingCanvas::Call::LineStyle), 1);
+    bool gearShown = false;
+    for (const auto& call : flying.calls) gearShown = gearShown || call.text == "GEAR";
+    EXPECT_TRUE(gearShown);
+}
+
 TEST_F(BindingLoadingTest, TheControlVariablesNameTheModelTheSimulatorAndTheSwitches)
 {
     sim.activate();
