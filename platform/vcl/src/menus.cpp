@@ -140,6 +140,11 @@ TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), items_(new TMenuItem(null
 
 TMenu::~TMenu() { delete items_; }
 
+TMainMenu::~TMainMenu()
+{
+    if (form) form->SetMenu(nullptr);
+}
+
 void TMainMenu::itemsChanged()
 {
     if (form) form->Changed();

@@ -297,3 +297,17 @@ TEST_F(Forms, ClientAreaExcludesFrameCaptionAndMenu)
     f.SetBounds(10, 20, f.Width(), f.Height());
     EXPECT_EQ(f.ClientOrigin(), (TPoint{10 + 3, 20 + 3 + 19 + 19}));
 }
+
+TEST_F(Forms, AMenuDestroyedBeforeItsFormLeavesTheForm)
+{
+    TForm f(nullptr);
+    f.SetBorderStyle(bsSingle);
+    f.SetClientSize(200, 100);
+    auto* menu = new TMainMenu(&f);
+    f.SetMenu(menu);
+    const int withMenu = f.Height();
+    delete menu;
+    EXPECT_EQ(f.Menu(), nullptr);
+    EXPECT_EQ(f.ClientHeight(), 100);
+    EXPECT_EQ(f.Height(), withMenu - MenuBarHeight);
+}

@@ -85,6 +85,8 @@ protected:
 class TMainMenu : public TMenu {
 public:
     using TMenu::TMenu;
+    // A menu destroyed while a form shows it leaves that form first.
+    ~TMainMenu() override;
     // The form showing this menu (set by TForm::SetMenu).
     TForm* form = nullptr;
     void itemsChanged() override;
