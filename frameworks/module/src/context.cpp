@@ -4,6 +4,10 @@
 #include "fenwary/fenwary.h"
 #include "nuvra/xml.h"
 
+#include <QDir>
+#include <QStringList>
+
+#include <cstdio>
 #include <memory>
 
 namespace nuvra::module {
@@ -76,10 +80,34 @@ IModuleFactory* ModuleContext::getFactory() { return factory; }
 
 ModuleFactory::~ModuleFactory() { ComponentContext::DeleteSingleton(); }
 
+QString ModuleFactory::libraryNameProblem(const QString& fileName)
+{
+    QString name = fileName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.isEmpty()) return QStringLiteral("no library is named");
+    if (QDir::isAbsolutePath(name) || name.contains(QLatin1Char(':')))
+        return QStringLiteral("the library \"%1\" is named by an absolute path").arg(fileName);
+    const QStringList steps = name.split(QLatin1Char('/'));
+    for (const QString& step : steps)
+        if (step.isEmpty() || step == QLatin1String(".") || step == QLatin1String(".."))
+            return QStringLiteral("the library \"%1\" has an empty, \".\" or \"..\" step").arg(fileName);
+    if (steps.size() < 2 || steps.front() != QLatin1String(kPluginFolder))
+        return QStringLiteral("the library \"%1\" is not in the plug-in folder \"%2\"")
+            .arg(fileName, QLatin1String(kPluginFolder));
+    return QString();
+}
+
 IModuleHandle* ModuleFactory::createHandle(const QString& manifestPath)
 {
+    lastError.clear();
     std::unique_ptr<IModuleManifest> manifest(readManifest(manifestPath));
     if (!manifest) return nullptr;
+    // Libraries load only from the plug-in folders.
+    if (const QString problem = libraryNameProblem(manifest->getFileName()); !problem.isEmpty()) {
+        lastError = QStringLiteral("module manifest \"%1\" refused: %2").arg(manifestPath, problem);
+        std::fprintf(stderr, "%s\n", qPrintable(lastError));
+        return nullptr;
+    }
 
     ComponentContext* components = ComponentContext::GetSingleton();
     nuvra::component::ILibraryHandle* library = components->getFactory()->create(manifest->getFileName());

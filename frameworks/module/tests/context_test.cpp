@@ -152,11 +152,16 @@ TEST_F(ContextTest, ManifestsThatLeadToNoModuleGiveNoHandle)
         {"no file name", "<manifest><objects><module><id>Alpha</id></module></objects></manifest>"},
         {"missing plug-in", "<manifest><fileName>plugins/libabsent.so</fileName><objects><module><id>Absent</"
                             "id></module></objects></manifest>"},
-        {"not a plug-in", "<manifest><fileName>libvorn.so</fileName><objects><module><id>Alpha</id></"
-                          "module></objects></manifest>"},
+        {"not a plug-in",
+         "<manifest><fileName>plugins/libnotaplugin.so</fileName><objects><module><id>Alpha</"
+         "id></module></objects></manifest>"},
         {"broken manifest", "<manifest>"},
     };
+    // A library of the install folder that is no plug-in, placed among the plug-ins.
+    QFile::remove(VIEWER_DIR "/plugins/libnotaplugin.so");
+    ASSERT_TRUE(QFile::copy(VIEWER_DIR "/libvorn.so", VIEWER_DIR "/plugins/libnotaplugin.so"));
     for (const Case& c : cases) EXPECT_EQ(create(manifest("m", c.text)), nullptr) << c.what;
+    QFile::remove(VIEWER_DIR "/plugins/libnotaplugin.so");
     // The plug-in named by the first manifest stays loaded with its components.
     EXPECT_NE(ComponentContext::GetSingleton()->getRegistry()->findCreator("Alpha"), nullptr);
 }
@@ -198,4 +203,46 @@ TEST_F(ContextTest, AMissingBackEndLeavesNoContext)
     EXPECT_EQ(ModuleContext::CheckSingleton(), nullptr);
     System::setInstallDirectory(VIEWER_DIR);
     EXPECT_NE(ModuleContext::GetSingleton(), nullptr) << "a later attempt tries again";
+}
+
+TEST_F(ContextTest, LibrariesLoadOnlyFromThePluginFolder)
+{
+    struct Case {
+        const char* fileName;
+        const char* problem; // a part of the reason; empty: accepted
+    };
+    const Case cases[] = {
+        {"plugins/libalpha.so", ""},
+        {"plugins/sub/libx.so", ""},
+        {"plugins\\libalpha.so", ""},
+        {"/usr/lib/libc.so.6", "absolute path"},
+        {"C:/plugins/libalpha.so", "absolute path"},
+        {"plugins/../libvorn.so", "\"..\" step"},
+        {"../viewer/plugins/libalpha.so", "\"..\" step"},
+        {"plugins/./libalpha.so", "\"..\" step"},
+        {"libvorn.so", "not in the plug-in folder"},
+        {"other/libalpha.so", "not in the plug-in folder"},
+        {"", "no library"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        const QString problem = ModuleFactory::libraryNameProblem(QString::fromUtf8(c.fileName));
+        if (*c.problem == '\0')
+            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+        else
+            EXPECT_TRUE(problem.contains(QString::fromUtf8(c.problem))) << problem.toStdString();
+    }
+
+    // A manifest naming a library by an absolute path or with ".." gives no handle and says why.
+    auto* factory = dynamic_cast<ModuleFactory*>(ModuleContext::GetSingleton()->getFactory());
+    ASSERT_NE(factory, nullptr);
+    for (const char* fileName : {VIEWER_DIR "/plugins/libalpha.so", "plugins/../plugins/libalpha.so"}) {
+        SCOPED_TRACE(fileName);
+        const QString path = manifest("outside", QByteArray("<manifest><fileName>") + fileName +
+                                                     "</fileName><objects><module><id>Alpha</id></module>"
+                                                     "</objects></manifest>");
+        EXPECT_EQ(factory->createHandle(path), nullptr);
+        EXPECT_TRUE(factory->getLastError().contains("refused")) << factory->getLastError().toStdString();
+    }
+    EXPECT_EQ(ComponentContext::GetSingleton()->getRegistry()->findCreator("Alpha"), nullptr);
 }

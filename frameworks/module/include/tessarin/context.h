@@ -62,11 +62,26 @@ public:
 
     // Reads the manifest, loads its plug-in, creates the module registered
     // under the manifest's module id and wraps both in a new handle. Null
-    // when any step fails; a plug-in that was loaded stays loaded.
+    // when any step fails; a plug-in that was loaded stays loaded. A library
+    // outside the plug-in folders is refused (getLastError says why).
     IModuleHandle* createHandle(const QString& manifestPath) override;
     virtual IModule* createModule(IModuleManifest* manifest);
     // A new manifest the caller owns, or null when the file cannot be read.
     virtual IModuleManifest* readManifest(const QString& path);
+
+    // The folder of the install directory that holds the plug-ins; a
+    // manifest's library is named relative to the install directory and must
+    // lie in this folder or below it.
+    static constexpr const char* kPluginFolder = "plugins";
+    // Why a manifest's library name is refused (absolute, with a drive, a
+    // ".." or "." step, or outside the plug-in folder); empty when it is
+    // accepted.
+    static QString libraryNameProblem(const QString& fileName);
+    // Why the last createHandle refused a manifest's library; empty when none.
+    const QString& getLastError() const { return lastError; }
+
+private:
+    QString lastError;
 };
 
 class ModuleManifest : public IModuleManifest, public nuvra::HostAllocated {
