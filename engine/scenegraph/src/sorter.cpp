@@ -1,6 +1,7 @@
 #include <zusg/zuSorter.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace Qel::Sg {
@@ -23,6 +24,11 @@ constexpr int kTransparentBits =
     zuSorter::SORT_TRANSPARENT | zuSorter::SORT_TRANSPARENT_DISTANCE | zuSorter::SORT_TRANSPARENT_TEXTURE;
 constexpr int kOpaqueBits = zuSorter::PACKAGE_OPAQUE | zuSorter::SORT_OPAQUE;
 constexpr int kOpaqueSortBits = zuSorter::SORT_OPAQUE;
+// How many packages ahead the reduction fetches a package, its lists and
+// their entries.
+constexpr int kPrefetchPackage = 12;
+constexpr int kPrefetchLists = 8;
+constexpr int kPrefetchEntries = 4;
 
 // Three-way comparison of texture keys (address order of the bindings).
 int compareKeys(const void* a, const void* b)
@@ -154,13 +160,18 @@ void zuSorter::reset()
 {
     _isCompoundPackageOpen = false;
     _compoundPackageNestCount = 0;
+    if (_compoundPackage) _compoundPackage->_theMass->removeAll();
     _compoundPackage.reset();
     _outputCreated = false;
     _transpPackages->removeAll();
     _opaquePackages->removeAll();
     _firstPackages->removeAll();
-    for (int i = 0, n = _renderPackagePool->getCount(); i < n; ++i)
-        if (zuRenderPackage* p = _renderPackagePool->get(i)) p->_theMass->removeAll();
+    // Only packages that closed as compound packages hold sub-packages.
+    if (_closedCompounds) {
+        for (int i = 0, n = _closedCompounds->getCount(); i < n; ++i)
+            (*_closedCompounds)[i]->_theMass->removeAll();
+        _closedCompounds->removeAll();
+    }
     _renderPackagePool->reset();
     _firstAttrs->removeAll();
     _transpAttrs->removeAll();
@@ -179,6 +190,7 @@ zuRenderPackage* zuSorter::allocateRenderPackage()
     zuRenderPackage* p = _renderPackagePool->allocate();
     p->_cachedStateAttrs = p->_stateAttrs;
     p->_distance = 0.0f;
+    p->_isCompound = false;
     return p;
 }
 
@@ -289,6 +301,10 @@ void zuSorter::endCompoundRenderPackage()
     zuRenderPackage* first = (*compound->_theMass)[0];
     compound->_sortingCache = first->_sortingCache;
     compound->_distance = first->_distance;
+    compound->_isCompound = true;
+    if (!_closedCompounds)
+        _closedCompounds = Qel::Core::zuAdopt(zuRenderPackageList::_instantiateFromPool(getMemoryPool()));
+    _closedCompounds->append(compound);
     if (_isCompoundPackageTransparent)
         _transpPackages->append(compound);
     else if (_isCompoundPackageFirst)
@@ -387,6 +403,27 @@ void zuSorter::bubbleSortCompareCachedValue()
     }
 }
 
+void zuSorter::sortByDistance(zuIntList* order, const zuRenderPackageList* packages)
+{
+    // Key: the distance's bits (distances are squares, never negative, so
+    // their bits order like the numbers) over the complement of the index,
+    // sorted descending: farthest first, equal distances in list order.
+    if (!_sortKeys)
+        _sortKeys = Qel::Core::zuAdopt(Qel::Core::zuLongList::_instantiateFromPool(getMemoryPool()));
+    const int n = order->getCount();
+    _sortKeys->setCount(n);
+    int64_t* keys = _sortKeys->getData();
+    int32_t* d = order->getData();
+    for (int i = 0; i < n; ++i) {
+        float distance = std::max(0.0f, (*packages)[d[i]]->_distance);
+        uint32_t bits;
+        std::memcpy(&bits, &distance, sizeof bits);
+        keys[i] = int64_t((uint64_t(bits) << 32) | (0xFFFFFFFFu - uint32_t(d[i])));
+    }
+    std::sort(keys, keys + n, std::greater<int64_t>());
+    for (int i = 0; i < n; ++i) d[i] = int32_t(0xFFFFFFFFu - uint32_t(uint64_t(keys[i]) & 0xFFFFFFFFu));
+}
+
 void zuSorter::orderOpaquePackages()
 {
     const int n = _opaquePackages->getCount();
@@ -396,7 +433,7 @@ void zuSorter::orderOpaquePackages()
     if (_mode & SORT_OPAQUE_TEXTURE) {
         kept ? bubbleSortCompareCachedValue() : quickSortCompareCachedValue();
     } else if (_mode & SORT_OPAQUE_DISTANCE_FTB) {
-        sortOrder(_opaquePackageIndices, [&](int a, int b) { return p[a]->_distance > p[b]->_distance; });
+        sortByDistance(_opaquePackageIndices, _opaquePackages);
     } else if (_mode & SORT_OPAQUE_TEXTURE_DISTANCE_FTB) {
         sortOrder(_opaquePackageIndices, [&](int a, int b) {
             int c = compareKeys(p[a]->_sortingCache, p[b]->_sortingCache);
@@ -411,7 +448,7 @@ void zuSorter::orderTransparentPackages()
     fillOrder(_transpPackageIndices, _transpPackages->getCount());
     const zuRenderPackageList& p = *_transpPackages;
     if (_mode & SORT_TRANSPARENT_DISTANCE)
-        sortOrder(_transpPackageIndices, [&](int a, int b) { return p[a]->_distance > p[b]->_distance; });
+        sortByDistance(_transpPackageIndices, _transpPackages);
     else if (_mode & SORT_TRANSPARENT_TEXTURE)
         sortOrder(_transpPackageIndices,
                   [&](int a, int b) { return compareKeys(p[a]->_sortingCache, p[b]->_sortingCache) < 0; });
@@ -465,11 +502,26 @@ void zuSorter::reduceInto(const zuRenderPackageList* packages, const zuIntList* 
                           zuAttrStackManager* manager)
 {
     const zuNonRefCountedAttrList* previousState = nullptr;
-    for (int i = 0, n = order->getCount(); i < n; ++i) {
-        int index = (*order)[i];
-        zuRenderPackage* p = packages->get(index);
+    const int n = order->getCount();
+    const int32_t* d = order->getData();
+    const int count = packages->getCount();
+    // Sorted packages are met in no particular memory order: the package,
+    // then its lists, then their entries are fetched ahead, each a few
+    // steps before it is read.
+    auto at = [&](int i) -> zuRenderPackage* {
+        return (i < n && unsigned(d[i]) < unsigned(count)) ? (*packages)[d[i]] : nullptr;
+    };
+    for (int i = 0; i < n; ++i) {
+        if (zuRenderPackage* ahead = at(i + kPrefetchPackage)) __builtin_prefetch(ahead);
+        if (zuRenderPackage* ahead = at(i + kPrefetchLists)) {
+            __builtin_prefetch(ahead->_geomAttrs.get());
+            __builtin_prefetch(ahead->_cachedStateAttrs);
+        }
+        if (zuRenderPackage* ahead = at(i + kPrefetchEntries))
+            __builtin_prefetch(ahead->_geomAttrs->getData());
+        zuRenderPackage* p = at(i);
         if (!p) continue;
-        if (p->_theMass->getCount()) {
+        if (p->_isCompound) {
             for (int k = 0, m = p->_theMass->getCount(); k < m; ++k)
                 if (zuRenderPackage* sub = (*p->_theMass)[k]) reduceOne(sub, previousState, list, manager);
         } else {

@@ -57,6 +57,9 @@ public:
     const void* _sortingCache;
     float _distance;
     zuSmartPointer<zuRenderPackageList> _theMass;
+    // Not persistent: the package has sub-packages (read without touching
+    // the sub-package list).
+    bool _isCompound;
 };
 
 class zuRenderPackagePool : public zuTObjectPool<zuRenderPackage> {
@@ -204,6 +207,8 @@ protected:
     void reduceInto(const zuRenderPackageList* packages, const Qel::Core::zuIntList* order,
                     Qel::Core::zuObjectListBase* out, zuAttrStackManager* manager);
     void orderOpaquePackages();
+    // Farthest first (ties in list order), over contiguous keys.
+    void sortByDistance(Qel::Core::zuIntList* order, const zuRenderPackageList* packages);
     void orderTransparentPackages();
     void writeTransparentPackages(zuAttrStackManager* manager);
 
@@ -243,6 +248,12 @@ protected:
     bool _useZSort;
     bool _forceNoSeparate;
     bool _printOutputState;
+    // Not persistent: distance-and-index keys of the distance sorts, kept
+    // between frames.
+    zuSmartPointer<Qel::Core::zuLongList> _sortKeys;
+    // Not persistent: the compound packages closed this frame (the only
+    // pooled packages with sub-packages to empty at reset).
+    zuSmartPointer<zuRenderPackageList> _closedCompounds;
 };
 
 // Appends the drawables of a geometry node: its geometry set when it uses a
