@@ -56,10 +56,7 @@ const std::map<std::string, std::string> kReproReaderByExtension = {
 // those cases are disabled until the reader is mended.
 using OpenFaults = std::map<std::string, std::string>;
 const OpenFaults kOpenBoundFaults = {};
-const OpenFaults kOpenVerdictFaults = {
-    {"shp_dbf2g.shp", "the map layer loads the set without attributes while the database layer refuses its "
-                      ".dbf (2^31 records claimed)"},
-};
+const OpenFaults kOpenVerdictFaults = {};
 
 std::string readBytes(const fs::path& path)
 {
