@@ -184,4 +184,6 @@ TEST_F(BindingLoadingTest, AFailedReloadLeavesNoBindings)
     EXPECT_FALSE(sim.isFlying());
     EXPECT_TRUE(sim.getKeyPressBindings().empty());
     EXPECT_TRUE(sim.getAxisBindings().empty());
+    // A key press reaches nothing of the destroyed model.
+    EXPECT_EQ(applyKeyBindings(sim.getKeyPressBindings(), PAGE_UP, ShiftBit), 0);
 }
