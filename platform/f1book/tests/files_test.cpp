@@ -244,6 +244,34 @@ TEST(XlsFiles, ReaderProcessFailuresAreErrors)
     setXlsReaderPath({});
 }
 
+// A workbook on which FreeXL itself faults (a stack underflow in its text
+// conversion): the fault stays in the reader process (the reader program, or
+// the forked child when it is missing) and the sheet reports the error and
+// keeps its contents.
+TEST(XlsFiles, AFaultOfTheParserStaysInTheReaderProcess)
+{
+    const QString hostile = QStringLiteral(F1BOOK_TEST_DATA "/xls_freexl_iconv.xls");
+    QTemporaryDir dir;
+    for (const QString& reader : {QString(), dir.filePath("nao_existe")}) {
+        SCOPED_TRACE(reader.isEmpty() ? "reader program" : "forked child");
+        setXlsReaderPath(reader);
+        Book b;
+        b.SetTextRC(1, 1, "mantido");
+        b.SetNumberRC(2, 3, 42);
+        int type = -1;
+        try {
+            b.Read(hostile, type);
+            FAIL() << "the damaged workbook was read";
+        } catch (const EF1BookError& e) {
+            EXPECT_TRUE(e.message().contains("xls_freexl_iconv.xls")) << e.message().toStdString();
+        }
+        EXPECT_EQ(type, -1);
+        EXPECT_EQ(b.TextRC(1, 1), "mantido");
+        EXPECT_EQ(b.NumberRC(2, 3), 42);
+    }
+    setXlsReaderPath({});
+}
+
 TEST(TextFiles, DelimitersQuotesAndEncodings)
 {
     QTemporaryDir dir;
