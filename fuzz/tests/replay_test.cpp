@@ -69,7 +69,7 @@ std::string readBytes(const fs::path& path)
 struct ReplayCase {
     std::string reader;
     fs::path file;
-    std::string origin; // "corpus" or "repro"
+    std::string origin; // "corpus", "repro" or the library keeping the hostile file
 
     // The bytes the reader takes: a .shp file brings its .shx and .dbf.
     std::string bytes() const
@@ -96,6 +96,15 @@ std::vector<fs::path> filesOf(const fs::path& folder)
     return files;
 }
 
+// "repro" for fuzz/repro, else the library whose tests keep the folder
+// ("maplt" for platform/maplt/tests/data).
+std::string keeperOf(const fs::path& folder)
+{
+    for (fs::path p = folder; p.has_relative_path(); p = p.parent_path())
+        if (p.filename() == "tests") return p.parent_path().filename().string();
+    return "repro";
+}
+
 std::vector<ReplayCase> allCases()
 {
     std::vector<ReplayCase> cases;
@@ -106,7 +115,7 @@ std::vector<ReplayCase> allCases()
     for (std::string folder; std::getline(folders, folder, ':');)
         for (const fs::path& f : filesOf(folder)) {
             const auto it = kReproReaderByExtension.find(f.extension().string());
-            if (it != kReproReaderByExtension.end()) cases.push_back({it->second, f, "repro"});
+            if (it != kReproReaderByExtension.end()) cases.push_back({it->second, f, keeperOf(folder)});
         }
     return cases;
 }
@@ -116,7 +125,7 @@ std::string caseName(const ReplayCase& c, const OpenFaults& open)
     std::string name = c.origin + "_" + c.reader + "_" + c.file.filename().string();
     for (char& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    const bool faulty = c.origin == "repro" && open.count(c.file.filename().string()) > 0;
+    const bool faulty = c.origin != "corpus" && open.count(c.file.filename().string()) > 0;
     return faulty ? "DISABLED_" + name : name;
 }
 
