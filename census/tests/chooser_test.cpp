@@ -5,10 +5,10 @@
 #include "catalogue/Unit12.h"
 #include "common/variavelGlobals.h"
 #include "shell/StarterMap.h"
+#include "shell/Toolbar.h"
 #include "shell/Unit32.h"
 #include "shell/Unit7.h"
 #include "shell/tela1.h"
-#include "shell/Toolbar.h"
 #include "thematic/procura.h"
 
 #include <win/path.h>

@@ -2,15 +2,15 @@
 #include "window_fixture.h"
 
 #include "catalogue/Unit11.h"
+#include "output/Unit70.h"
 #include "shell/StarterMap.h"
+#include "shell/Toolbar.h"
 #include "shell/Unit21.h"
 #include "shell/Unit32.h"
 #include "shell/Unit49.h"
 #include "shell/Unit7.h"
-#include "output/Unit70.h"
 #include "shell/inicio.h"
 #include "shell/tela1.h"
-#include "shell/Toolbar.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -176,7 +176,10 @@ std::string makeName(std::mt19937& rng, std::set<std::string>& used)
     }
 }
 
-// IBGE-style check digit of a six-digit municipality code.
+// The check digit of a six-digit municipality code: the digits are weighted
+// 1, 2, 1, 2, 1, 2 from the left, the digits of each product are summed
+// (a product of 14 counts 1 + 4), and the check digit is what the sum lacks
+// to reach the next multiple of ten (0 when it is one already).
 char checkDigit(const std::string& six)
 {
     static const int w[6] = {1, 2, 1, 2, 1, 2};

@@ -1,20 +1,19 @@
 #include "catalogue/Unit11.h"
 
-#include "common/LevelCaptions.h"
 #include "catalogue/Unit12.h"
-#include "common/variavelGlobals.h"
 #include "common/Commands.h"
 #include "common/FormSupport.h"
+#include "common/LevelCaptions.h"
 #include "common/SharedState.h"
-#include "shell/StarterMap.h"
-#include "shell/Unit28.h"
-#include "shell/Unit32.h"
-#include "shell/Unit60.h"
-#include "shell/Unit7.h"
-#include "shell/Toolbar.h"
 #include "common/Waits.h"
 #include "common/WorkingCopies.h"
 #include "common/tela1Globals.h"
+#include "common/variavelGlobals.h"
+#include "shell/StarterMap.h"
+#include "shell/Toolbar.h"
+#include "shell/Unit28.h"
+#include "shell/Unit60.h"
+#include "shell/Unit7.h"
 
 #include <vcl/dialogs.h>
 #include <win/drives.h>
@@ -438,15 +437,7 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
     SavedDictionaryFile = DictionaryFile;
     SavedSourceNoteFile = SourceNoteFile;
     // 10.
-    Form28->ListBox1->Clear();
-    Form28->ListBox2->Clear();
-    Form28->ListBox3->Clear();
-    InsertedLayerCount = 0;
-    Form32->ListBox1->Clear();
-    toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(false);
-    Form1->Legendadascamadas1->SetEnabled(false);
-    ThemeLayerShown = 0;
-    Form32->ListBox1->Items()->Add(InFolder(DataDir, BaseFileName + QStringLiteral(".shp")));
+    ResetLayerLists();
     // 11.
     const LevelTools tools = ToolsForLevel(GeoFileName);
     setTool(toolbarButton(ToolbarButton::Indicator), tools.indicator);

@@ -45,24 +45,25 @@ void ChangeFolder(const QString& folder) { win::ChDir(folder); }
 
 void OpenHelpTopic(const QString& topic) { vcl::Application->HelpJump(topic); }
 
-bool ContextHelp(const QString& topic)
+void OpenHelpFromAppDir(const QString& topic)
 {
-    if (ContextHelpMode != 1) return false;
     vcl::Screen->SetCursor(vcl::crDefault);
-    ContextHelpMode = 0;
     ChangeFolder(AppDir);
     OpenHelpTopic(topic);
     ChangeFolder(DataDir);
+}
+
+bool ContextHelp(const QString& topic)
+{
+    if (ContextHelpMode != 1) return false;
+    ContextHelpMode = 0;
+    OpenHelpFromAppDir(topic);
     return true;
 }
 
 vcl::TListBox* hiddenList(vcl::TWinControl* owner, const QString& name)
 {
-    auto* l = new vcl::TListBox(owner);
-    l->Name = name;
-    l->SetParent(owner);
-    l->SetVisible(false);
-    return l;
+    return hiddenControl<vcl::TListBox>(owner, name);
 }
 
 vcl::TPanel* makePanel(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name, int left,

@@ -44,6 +44,22 @@ QString withSeparator(QString folder)
     return folder;
 }
 
+// The names of the folders in the current folder ("." and ".." left out).
+QStringList subfoldersHere()
+{
+    win::TSearchRec dir;
+    QStringList subfolders;
+    if (win::FindFirst(QStringLiteral("*.*"), win::faDirectory, dir) == 0) {
+        do {
+            if ((dir.Attr & win::faDirectory) && dir.Name != QLatin1String(".") &&
+                dir.Name != QLatin1String(".."))
+                subfolders << dir.Name;
+        } while (win::FindNext(dir) == 0);
+    }
+    win::FindClose(dir);
+    return subfolders;
+}
+
 bool search(const QString& pattern, vcl::TEdit* folderShown, vcl::TEdit* result)
 {
     bool found = false;
@@ -57,17 +73,7 @@ bool search(const QString& pattern, vcl::TEdit* folderShown, vcl::TEdit* result)
         } while (win::FindNext(rec) == 0);
     }
     win::FindClose(rec);
-    win::TSearchRec dir;
-    QStringList subfolders;
-    if (win::FindFirst(QStringLiteral("*.*"), win::faDirectory, dir) == 0) {
-        do {
-            if ((dir.Attr & win::faDirectory) && dir.Name != QLatin1String(".") &&
-                dir.Name != QLatin1String(".."))
-                subfolders << dir.Name;
-        } while (win::FindNext(dir) == 0);
-    }
-    win::FindClose(dir);
-    for (const QString& sub : subfolders) {
+    for (const QString& sub : subfoldersHere()) {
         win::ChDir(sub);
         found = search(pattern, folderShown, result) || found;
         win::ChDir(QStringLiteral(".."));
@@ -80,17 +86,7 @@ void walk(vcl::TEdit* folderShown, vcl::TFileListBox* fileList)
     const QString folder = win::GetCurrentDir();
     if (folderShown) folderShown->SetText(folder);
     if (fileList) fileList->SetDirectory(folder);
-    win::TSearchRec dir;
-    QStringList subfolders;
-    if (win::FindFirst(QStringLiteral("*.*"), win::faDirectory, dir) == 0) {
-        do {
-            if ((dir.Attr & win::faDirectory) && dir.Name != QLatin1String(".") &&
-                dir.Name != QLatin1String(".."))
-                subfolders << dir.Name;
-        } while (win::FindNext(dir) == 0);
-    }
-    win::FindClose(dir);
-    for (const QString& sub : subfolders) {
+    for (const QString& sub : subfoldersHere()) {
         win::ChDir(sub);
         walk(folderShown, fileList);
         win::ChDir(QStringLiteral(".."));

@@ -1,15 +1,15 @@
 #include "shell/StarterMap.h"
 
-#include "common/Unit12Globals.h"
 #include "common/Commands.h"
 #include "common/FolderMaintenance.h"
 #include "common/FormSupport.h"
 #include "common/SharedState.h"
-#include "shell/Unit7.h"
+#include "common/Unit12Globals.h"
 #include "common/Waits.h"
-#include "shell/inicio.h"
-#include "shell/Toolbar.h"
 #include "common/tela1Globals.h"
+#include "shell/Toolbar.h"
+#include "shell/Unit7.h"
+#include "shell/inicio.h"
 
 #include <win/files.h>
 #include <win/path.h>
@@ -152,22 +152,10 @@ TForm1::TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     ListBox4 = hiddenList(this, QStringLiteral("ListBox4"));
     ListBox8 = hiddenList(this, QStringLiteral("ListBox8"));
     ListBox9 = hiddenList(this, QStringLiteral("ListBox9"));
-    Memo2 = new vcl::TMemo(this);
-    Memo2->Name = QStringLiteral("Memo2");
-    Memo2->SetParent(this);
-    Memo2->SetVisible(false);
-    FileListBox3 = new vcl::TFileListBox(this);
-    FileListBox3->Name = QStringLiteral("FileListBox3");
-    FileListBox3->SetParent(this);
-    FileListBox3->SetVisible(false);
-    DirectoryListBox1 = new vcl::TDirectoryListBox(this);
-    DirectoryListBox1->Name = QStringLiteral("DirectoryListBox1");
-    DirectoryListBox1->SetParent(this);
-    DirectoryListBox1->SetVisible(false);
-    DriveComboBox1 = new vcl::TDriveComboBox(this);
-    DriveComboBox1->Name = QStringLiteral("DriveComboBox1");
-    DriveComboBox1->SetParent(this);
-    DriveComboBox1->SetVisible(false);
+    Memo2 = hiddenControl<vcl::TMemo>(this, QStringLiteral("Memo2"));
+    FileListBox3 = hiddenControl<vcl::TFileListBox>(this, QStringLiteral("FileListBox3"));
+    DirectoryListBox1 = hiddenControl<vcl::TDirectoryListBox>(this, QStringLiteral("DirectoryListBox1"));
+    DriveComboBox1 = hiddenControl<vcl::TDriveComboBox>(this, QStringLiteral("DriveComboBox1"));
     Panel5 = makePanel(this, this, QStringLiteral("Panel5"), 0, 0, 10, 10);
     Panel5->SetVisible(false);
 
@@ -188,8 +176,8 @@ TForm1::TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
         item(help, QStringLiteral("SobreasBasedeInformaes1"), QStringLiteral("Sobre as Base de Informações"));
     SobreasBasedeInformaes1->OnClick = [this](vcl::TObject* s) { SobreasBasedeInformaes1Click(s); };
     SetMenu(MainMenu1);
-    // Items whose commands land with their own issues; the built ones only
-    // switch them on and off.
+    // Items whose commands are not built yet; the built commands only switch
+    // them on and off.
     Legendadascamadas1 =
         item(nullptr, QStringLiteral("Legendadascamadas1"), QStringLiteral("Legenda das camadas"));
     Imprimemapa1 = item(nullptr, QStringLiteral("Imprimemapa1"), QStringLiteral("Imprime mapa"));
@@ -294,8 +282,8 @@ void TForm1::ApplicationActivate(vcl::TObject*)
 
 void TForm1::FormDeactivate(vcl::TObject*)
 {
-    // The minimize tool of the toolbar lands with its own issue; it sets
-    // SectorToolUsed as the minimized window does here.
+    // The toolbar's minimize tool is not built yet; it sets SectorToolUsed
+    // as the minimized window does here.
     if (WindowState() == vcl::wsMinimized) {
         vcl::Application->Minimize();
         SectorToolUsed = 1;

@@ -3,12 +3,12 @@
 #include "common/Commands.h"
 #include "common/FormSupport.h"
 #include "common/SharedState.h"
-#include "shell/StarterMap.h"
-#include "shell/Unit58.h"
 #include "common/Waits.h"
 #include "common/tela1Globals.h"
-#include "shell/faixas.h"
+#include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
+#include "shell/Unit58.h"
+#include "shell/faixas.h"
 
 #include <win/files.h>
 #include <win/path.h>

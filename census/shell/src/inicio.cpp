@@ -4,15 +4,14 @@
 #include "common/FormSupport.h"
 #include "common/SharedState.h"
 #include "shell/StarterMap.h"
+#include "shell/Toolbar.h"
 #include "shell/Unit21.h"
 #include "shell/Unit23.h"
 #include "shell/Unit28.h"
-#include "shell/Unit32.h"
 #include "shell/Unit49.h"
 #include "shell/Unit7.h"
 #include "shell/Unit9.h"
 #include "shell/tela1.h"
-#include "shell/Toolbar.h"
 
 #include <vcl/dialogs.h>
 #include <win/files.h>
@@ -33,14 +32,8 @@ TForm5::TForm5(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Image1->SetParent(this);
     Image1->SetBounds(0, 0, 610, 466);
     Image1->SetStretch(true);
-    DirectoryListBox1 = new vcl::TDirectoryListBox(this);
-    DirectoryListBox1->Name = QStringLiteral("DirectoryListBox1");
-    DirectoryListBox1->SetParent(this);
-    DirectoryListBox1->SetVisible(false);
-    DriveComboBox1 = new vcl::TDriveComboBox(this);
-    DriveComboBox1->Name = QStringLiteral("DriveComboBox1");
-    DriveComboBox1->SetParent(this);
-    DriveComboBox1->SetVisible(false);
+    DirectoryListBox1 = hiddenControl<vcl::TDirectoryListBox>(this, QStringLiteral("DirectoryListBox1"));
+    DriveComboBox1 = hiddenControl<vcl::TDriveComboBox>(this, QStringLiteral("DriveComboBox1"));
     DriveComboBox1->DirList = DirectoryListBox1;
 
     MainMenu1 = new vcl::TMainMenu(this);
@@ -79,22 +72,6 @@ void TForm5::FormCreate(vcl::TObject*)
     Image1->SetTop((ClientHeight() - Image1->Height()) / 2);
 }
 
-// Steps 5 and 6 of the start sequence: the layer lists emptied and the base
-// layer as the first layer that can be identified.
-static void resetLayerLists()
-{
-    ThemeLayerShown = 0;
-    Form28->ListBox2->Clear();
-    Form28->ListBox1->Clear();
-    Form32->ListBox1->Clear();
-    Form28->ListBox3->Clear();
-    toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(false);
-    Form1->Legendadascamadas1->SetEnabled(false);
-    InsertedLayerCount = 0;
-    Form32->ListBox1->Items()->Add(InFolder(DataDir, BaseFileName + QStringLiteral(".shp")));
-    ThemeLayerShown = 0;
-}
-
 void TForm5::FormActivate(vcl::TObject*)
 {
     Form22->Close();
@@ -104,7 +81,7 @@ void TForm5::FormActivate(vcl::TObject*)
     ThemeTableOpen = 0;
     ListsLoaded = 0;
     SetMunicipalDefaults(false);
-    resetLayerLists();
+    ResetLayerLists();
     DriveComboBox1->BuildList();
     for (int i = 0; i < DriveComboBox1->Items()->Count(); ++i) {
         const QChar letter = DriveComboBox1->Items()->Strings(i).at(0);

@@ -4,11 +4,10 @@
 #include "common/FormSupport.h"
 #include "common/SharedState.h"
 #include "shell/StarterMap.h"
+#include "shell/Toolbar.h"
 #include "shell/Unit28.h"
-#include "shell/Unit32.h"
 #include "shell/Unit49.h"
 #include "shell/inicio.h"
-#include "shell/Toolbar.h"
 
 #include <vcl/dialogs.h>
 #include <win/files.h>
@@ -80,16 +79,7 @@ void TForm22::Panel1Click(vcl::TObject*)
     ListsLoaded = 0;
     SetMunicipalDefaults(true);
     // 5.-6.
-    ThemeLayerShown = 0;
-    Form28->ListBox2->Clear();
-    Form28->ListBox1->Clear();
-    Form32->ListBox1->Clear();
-    Form28->ListBox3->Clear();
-    toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(false);
-    Form1->Legendadascamadas1->SetEnabled(false);
-    InsertedLayerCount = 0;
-    Form32->ListBox1->Items()->Add(InFolder(DataDir, BaseFileName + QStringLiteral(".shp")));
-    ThemeLayerShown = 0;
+    ResetLayerLists();
     // 7.-8.
     FixSubareaFolder();
     Form49->Show();

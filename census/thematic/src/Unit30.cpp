@@ -1,11 +1,11 @@
 #include "thematic/Unit30.h"
 
-#include "shell/Unit31.h"
-#include "shell/tabela.h"
 #include "common/FormSupport.h"
+#include "common/tela1Globals.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
-#include "common/tela1Globals.h"
+#include "shell/Unit31.h"
+#include "shell/tabela.h"
 #include "thematic/Unit29.h"
 #include "thematic/procura.h"
 
@@ -207,12 +207,6 @@ void TForm30::SpeedButton1Click(vcl::TObject*)
 
 void TForm30::SpeedButton2Click(vcl::TObject*) { Close(); }
 
-void TForm30::SpeedButton6Click(vcl::TObject*)
-{
-    vcl::Screen->SetCursor(vcl::crDefault);
-    ChangeFolder(AppDir);
-    OpenHelpTopic(QStringLiteral("moscat"));
-    ChangeFolder(DataDir);
-}
+void TForm30::SpeedButton6Click(vcl::TObject*) { OpenHelpFromAppDir(QStringLiteral("moscat")); }
 
 } // namespace census

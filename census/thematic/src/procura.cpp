@@ -1,21 +1,21 @@
 #include "thematic/procura.h"
 
-#include "common/Unit11Globals.h"
-#include "common/Unit12Globals.h"
 #include "common/FormSupport.h"
 #include "common/SharedState.h"
+#include "common/Unit11Globals.h"
+#include "common/Unit12Globals.h"
+#include "common/Unit30Globals.h"
+#include "common/tela1Globals.h"
 #include "shell/StarterMap.h"
+#include "shell/Toolbar.h"
 #include "shell/Unit10.h"
 #include "shell/Unit28.h"
 #include "shell/Unit32.h"
 #include "shell/Unit58.h"
 #include "shell/Unit60.h"
 #include "shell/Unit7.h"
-#include "common/tela1Globals.h"
 #include "thematic/ColourSchemes.h"
-#include "shell/Toolbar.h"
 #include "thematic/Unit18.h"
-#include "common/Unit30Globals.h"
 
 #include <win/files.h>
 #include <win/path.h>
@@ -376,13 +376,7 @@ void Trea::StringGrid4Click(vcl::TObject*) { listClicked(); }
 
 void Trea::StringGrid5Click(vcl::TObject*) { listClicked(); }
 
-void Trea::SpeedButton6Click(vcl::TObject*)
-{
-    vcl::Screen->SetCursor(vcl::crDefault);
-    ChangeFolder(AppDir);
-    OpenHelpTopic(QStringLiteral("ajuda"));
-    ChangeFolder(DataDir);
-}
+void Trea::SpeedButton6Click(vcl::TObject*) { OpenHelpFromAppDir(QStringLiteral("ajuda")); }
 
 void Trea::FormClick(vcl::TObject*)
 {

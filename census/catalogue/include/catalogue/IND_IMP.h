@@ -1,6 +1,5 @@
 // Indicator import choices (`Tindimp`, form variable `indimp`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

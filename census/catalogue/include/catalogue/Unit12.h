@@ -1,6 +1,5 @@
 // Selection sheet (`Tform12`, form variable `form12`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet, except those other windows use (below).
 #pragma once
 #include "common/Unit12Globals.h"
 

@@ -1,6 +1,5 @@
 // Group selection (`TForm36`, form variable `Form36`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 #include "common/Unit36Globals.h"
 

@@ -1,6 +1,5 @@
 // Selection by code prefix (`TForm50`, form variable `Form50`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

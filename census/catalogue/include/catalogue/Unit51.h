@@ -1,6 +1,5 @@
 // Statistics formulas (`Tformula1`, form variable `formula1`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

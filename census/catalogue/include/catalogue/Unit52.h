@@ -1,6 +1,5 @@
 // Aggregated variables list 1 (`TForm52`, form variable `Form52`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

@@ -1,6 +1,5 @@
 // Variable names (`TForm66`, form variable `Form66`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

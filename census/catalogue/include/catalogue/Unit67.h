@@ -1,6 +1,5 @@
 // External file (`TForm67`, form variable `Form67`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

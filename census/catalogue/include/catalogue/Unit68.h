@@ -1,6 +1,5 @@
 // Variable names (`TForm68`, form variable `Form68`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

@@ -1,6 +1,5 @@
 // Consulta por Temas (`TForm20`, form variable `Form20`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

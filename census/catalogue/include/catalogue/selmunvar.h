@@ -1,6 +1,5 @@
 // Selection of municipalities and variables (`Tsele`, form variable `sele`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 #include "common/selmunvarGlobals.h"
 

@@ -1,6 +1,5 @@
 // Comparison table (`Tjunta`, form variable `junta`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

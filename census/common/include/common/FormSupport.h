@@ -28,10 +28,22 @@ void CentreOnScreen(vcl::TForm* form);
 bool ContextHelp(const QString& topic);
 // Opens a topic of the application's help file.
 void OpenHelpTopic(const QString& topic);
+// Opens `topic` as the help buttons do: the default cursor back, the topic
+// opened from AppDir, DataDir current again afterwards.
+void OpenHelpFromAppDir(const QString& topic);
 // Changes into `folder`; a failure raises the input/output error.
 void ChangeFolder(const QString& folder);
 
 // Factories: a control owned by `owner`, placed in `parent`, named `name`.
+// The hidden ones (hiddenControl<T>, hiddenList) are placed in their owner.
+template <class T> T* hiddenControl(vcl::TWinControl* owner, const QString& name)
+{
+    auto* c = new T(owner);
+    c->Name = name;
+    c->SetParent(owner);
+    c->SetVisible(false);
+    return c;
+}
 vcl::TListBox* hiddenList(vcl::TWinControl* owner, const QString& name);
 vcl::TPanel* makePanel(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name, int left,
                        int top, int width, int height);

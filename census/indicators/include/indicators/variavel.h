@@ -1,6 +1,5 @@
 // Consulta por Variaveis (`Tvari1`, form variable `vari1`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 #include "common/variavelGlobals.h"
 

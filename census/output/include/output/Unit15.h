@@ -1,6 +1,5 @@
 // Legend canvas (`TForm15`, form variable `Form15`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

@@ -1,6 +1,5 @@
 // Compared legend (`TForm17`, form variable `Form17`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

@@ -1,6 +1,5 @@
 // Print canvas (`TForm37`, form variable `Form37`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

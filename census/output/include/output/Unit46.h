@@ -1,6 +1,5 @@
 // Print canvas (`TForm46`, form variable `Form46`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

@@ -1,6 +1,5 @@
 // Globe-viewer legend (`TForm63`, form variable `Form63`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

@@ -1,6 +1,5 @@
 // Globe-viewer host (`TForm70`, form variable `Form70`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

@@ -1,6 +1,5 @@
 // Identify attribute list (`TForm2`, form variable `Form2`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

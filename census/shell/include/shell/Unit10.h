@@ -1,6 +1,5 @@
 // Legenda do Cartograma (`TForm10`, form variable `Form10`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet, except those other windows use (below).
 #pragma once
 
 #include <vcl/forms.h>

@@ -1,6 +1,5 @@
 // Table of one geographic item (`TForm13`, form variable `Form13`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

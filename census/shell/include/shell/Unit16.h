@@ -1,6 +1,5 @@
 // Legend picture (`TForm16`, form variable `Form16`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet, except those other windows use (below).
 #pragma once
 
 #include <vcl/extctrls.h>

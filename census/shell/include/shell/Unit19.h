@@ -1,6 +1,5 @@
 // Distance result (`TForm19`, form variable `Form19`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

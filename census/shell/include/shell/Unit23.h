@@ -1,6 +1,5 @@
 // Local update (`TForm23`, form variable `Form23`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet, except those other windows use (below).
 #pragma once
 #include "common/Unit23Globals.h"
 

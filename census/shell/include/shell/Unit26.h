@@ -1,6 +1,5 @@
 // Wait window (`TForm26`, form variable `Form26`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

@@ -1,6 +1,5 @@
 // Name of an inserted layer (`TForm27`, form variable `Form27`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

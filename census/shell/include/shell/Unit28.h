@@ -1,6 +1,5 @@
 // Inserted layers (`TForm28`, form variable `Form28`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet, except those other windows use (below).
 #pragma once
 
 #include <vcl/forms.h>
@@ -18,5 +17,10 @@ public:
 };
 
 extern TForm28* Form28;
+
+// The layer lists as a new table finds them: the inserted-layer lists
+// (Form28) emptied, the layer legend's commands off, and the table's own
+// layer (DataDir\BaseFileName.shp) the only layer to identify (Form32).
+void ResetLayerLists();
 
 } // namespace census

@@ -1,6 +1,5 @@
 // Camadas: the layer to identify (`TForm32`, form variable `Form32`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet, except those other windows use (below).
 #pragma once
 #include "common/Unit32Globals.h"
 

@@ -1,6 +1,5 @@
 // Legenda das Camadas (`TForm33`, form variable `Form33`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

@@ -1,6 +1,5 @@
 // Toponimias (`TForm34`, form variable `Form34`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

@@ -1,6 +1,5 @@
 // Remote update (`TForm43`, form variable `Form43`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

@@ -1,6 +1,5 @@
 // About box (`TForm44`, form variable `Form44`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

@@ -1,6 +1,5 @@
 // Empty window (`TForm45`, form variable `Form45`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

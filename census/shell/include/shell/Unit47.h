@@ -1,6 +1,5 @@
 // Selected geographic items (`TForm47`, form variable `Form47`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

@@ -1,6 +1,5 @@
 // Selection name (`TForm48`, form variable `Form48`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

@@ -1,6 +1,5 @@
 // Hint strip (`TForm58`, form variable `Form58`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

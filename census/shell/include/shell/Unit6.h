@@ -1,6 +1,5 @@
 // Cartograma por camadas (`TForm6`, form variable `Form6`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

@@ -1,6 +1,5 @@
 // Hint strip (`TForm60`, form variable `Form60`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

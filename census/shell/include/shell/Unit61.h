@@ -1,6 +1,5 @@
 // Small panel over the map (`TForm61`, form variable `Form61`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

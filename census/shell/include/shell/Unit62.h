@@ -1,6 +1,5 @@
 // Unused window (`TForm62`, form variable `Form62`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

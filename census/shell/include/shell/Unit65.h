@@ -1,6 +1,5 @@
 // Update instructions (`TForm65`, form variable `Form65`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

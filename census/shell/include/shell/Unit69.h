@@ -1,6 +1,5 @@
 // Unused window (`TForm69`, form variable `Form69`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

@@ -1,6 +1,5 @@
 // Find an item by name (`TForm9`, form variable `Form9`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>
@@ -10,8 +9,8 @@ namespace census {
 class TForm9 : public vcl::TForm {
 public:
     explicit TForm9(vcl::TComponent* AOwner);
-    // Rebuilds the name list from the level's territorial table; lands with
-    // the finder's own issue.
+    // Rebuilds the name list from the level's territorial table (not built
+    // yet: it changes nothing).
     void LoadNameList();
 };
 

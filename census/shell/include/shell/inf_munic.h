@@ -1,6 +1,5 @@
 // Municipal data (`TForm38`, form variable `Form38`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

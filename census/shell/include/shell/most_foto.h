@@ -1,6 +1,5 @@
 // Photos (`TForm40`, form variable `Form40`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

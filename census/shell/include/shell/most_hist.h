@@ -1,6 +1,5 @@
 // History (`TForm41`, form variable `Form41`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

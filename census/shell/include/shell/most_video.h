@@ -1,6 +1,5 @@
 // Videos (`TForm42`, form variable `Form42`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

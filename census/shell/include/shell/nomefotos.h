@@ -1,6 +1,5 @@
 // Photo names (`TForm39`, form variable `Form39`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

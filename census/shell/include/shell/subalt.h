@@ -1,6 +1,5 @@
 // Test window (`Tselecao`, form variable `selecao`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

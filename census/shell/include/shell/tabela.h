@@ -1,6 +1,5 @@
 // Table of geographic items (`TForm4`, form variable `Form4`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet, except those other windows use (below).
 #pragma once
 
 #include <f1book/tf1book.h>

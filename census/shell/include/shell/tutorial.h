@@ -1,6 +1,5 @@
 // Video tutorials (`Tdemo1`, form variable `demo1`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>

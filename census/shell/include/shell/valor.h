@@ -1,6 +1,5 @@
 // Information sheet of the clicked item (`TForm8`, form variable `Form8`).
-// Created at start with every window; it gains its controls with its own
-// issue.
+// Controls not built yet.
 #pragma once
 
 #include <vcl/forms.h>
