@@ -285,6 +285,106 @@ TEST_F(Render, SkinnedGeometryDrawsUnderItsPalette)
     EXPECT_EQ(t->getCurrentBlendMatrixPalette(), palette);
 }
 
+// The geometry function's skinning steps: a matrix list in force is drawn
+// as a pooled copy under the identity model-view; otherwise, with vertex
+// blending on and a bone palette, the palette's first matrix is the
+// model-view. Whatever was pushed is popped after the geometry.
+struct SkinCase {
+    const char* name;
+    bool matrixList, blendOn, bonePalette;
+    const char* expected; // before the frame end
+};
+void PrintTo(const SkinCase& c, std::ostream* os) { *os << c.name; }
+
+struct Skinning : Render, ::testing::WithParamInterface<SkinCase> {
+    zuMatrix44f bones[2] = {zuMatrix44f::identity(), zuMatrix44f::identity()};
+    zuVertexBlendMatrixListAttr* source = nullptr;
+    zuVertexBlendStateAttr* blendOn = nullptr;
+    void SetUp() override
+    {
+        Render::SetUp();
+        zuMatrix44f view = zuMatrix44f::identity();
+        view.setTranslation(0, 0, -5);
+        t->setViewMatrix(view);
+        bones[0].setTranslation(7, 0, 0);
+        source = named<zuVertexBlendMatrixListAttr>("mats:source");
+        source->setMatrixCount(2);
+        source->getMatrixPointer(0)->setTranslation(1, 0, 0);
+        source->getMatrixPointer(1)->setTranslation(2, 0, 0);
+        zuMatrix44f skeleton = zuMatrix44f::identity();
+        skeleton.setTranslation(0, 3, 0);
+        source->setSkeletonTransform(skeleton);
+        blendOn = named<zuVertexBlendStateAttr>("blend:2");
+        blendOn->setState(2);
+    }
+    // The skinned geometry under its attribute set, then a plain sibling.
+    zuSmartPointer<zuGroup> scene(const SkinCase& c)
+    {
+        auto skinSet = attrSet({}, {geometry("skin")});
+        if (c.blendOn) skinSet->appendAttr(blendOn);
+        if (c.matrixList) skinSet->appendAttr(source);
+        return group({skinSet, geometry("plain")});
+    }
+    std::string skinnedFrame(const SkinCase& c, zuNode* root)
+    {
+        t->reset();
+        if (c.bonePalette) t->pushBoneMatrixPalette(bones);
+        t->apply(root);
+        return dump(t->getOutput());
+    }
+};
+
+TEST_P(Skinning, DisplayListHoldsThePaletteState)
+{
+    const SkinCase& c = GetParam();
+    auto root = scene(c);
+    const std::string expected = std::string(c.expected) + " " + kFrameEnd;
+    EXPECT_EQ(skinnedFrame(c, root), expected);
+    // Pools rewind: the next frame draws the same.
+    EXPECT_EQ(skinnedFrame(c, root), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Render, Skinning,
+    ::testing::Values(
+        // The view's model-view is flushed only at the first geometry, so
+        // the skinned geometry's replaces it.
+        SkinCase{
+            "MatrixList", true, false, false,
+            "mv(0,0,0) time mats(1,2) geo:skin default:zuVertexBlendMatrixListAttr mv(0,0,-5) geo:plain"},
+        SkinCase{"MatrixListBeforeBonePalette", true, true, true,
+                 "mv(0,0,0) time blend:2 mats(1,2) geo:skin default:zuVertexBlendMatrixListAttr mv(0,0,-5) "
+                 "default:zuVertexBlendStateAttr geo:plain"},
+        SkinCase{"BonePalette", false, true, true,
+                 "mv(7,0,0) time blend:2 geo:skin mv(0,0,-5) default:zuVertexBlendStateAttr geo:plain"},
+        SkinCase{"BlendingWithoutPalette", false, true, false,
+                 "mv(0,0,-5) time blend:2 geo:skin default:zuVertexBlendStateAttr geo:plain"},
+        SkinCase{"PaletteWithoutBlending", false, false, true, "mv(0,0,-5) time geo:skin geo:plain"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Skinning, TheDrawnMatrixListIsAPooledCopy)
+{
+    const SkinCase c{"MatrixList", true, false, false, ""};
+    auto root = scene(c);
+    skinnedFrame(c, root);
+    const Qel::Core::zuObjectListBase* out = t->getOutput()->getAttrs();
+    zuVertexBlendMatrixListAttr* drawn = nullptr;
+    for (int i = 0; i < out->getCount() && !drawn; ++i)
+        drawn = zuVertexBlendMatrixListAttr::dynamicCast(static_cast<zuAttr*>((*out)[i]));
+    ASSERT_TRUE(drawn);
+    EXPECT_NE(drawn, source);
+    ASSERT_EQ(drawn->getMatrixCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NE(drawn->getMatrix(i), source->getMatrix(i));
+        EXPECT_TRUE(drawn->getMatrixPointer(i)->equals(*source->getMatrixPointer(i), 0.0f));
+    }
+    EXPECT_TRUE(drawn->getSkeletonTransform().equals(source->getSkeletonTransform(), 0.0f));
+    EXPECT_TRUE(drawn->getSkeletonInverseTransform().equals(source->getSkeletonInverseTransform(), 0.0f));
+    // Changing the source later leaves this frame's copy alone.
+    source->getMatrixPointer(0)->setTranslation(9, 0, 0);
+    EXPECT_FLOAT_EQ(drawn->getMatrixPointer(0)->getTranslation().x, 1.0f);
+}
+
 template <class T> zuSmartPointer<T> roundTrip(T* object)
 {
     auto out = make<Qel::Core::zuZUBFile>();

@@ -89,6 +89,17 @@ struct RenderFixture : ::testing::Test {
             return s.str();
         }
         if (zuTimeAttr::dynamicCast(a)) return "time";
+        if (auto* list = zuVertexBlendMatrixListAttr::dynamicCast(a)) {
+            // Unnamed matrix lists by the x translation of each matrix.
+            std::ostringstream s;
+            s << "mats(";
+            for (int i = 0; i < list->getMatrixCount(); ++i) {
+                const zuMatrix44f* m = list->getMatrixPointer(i);
+                s << (i ? "," : "") << (m ? m->getTranslation().x : 0.0f);
+            }
+            s << ')';
+            return s.str();
+        }
         return a->getType()->getName();
     }
     // Entries in order, nested display lists expanded.

@@ -192,6 +192,113 @@ TEST_F(Sorter, CompoundPackagesNestAndReduceLikeTheirMembers)
     EXPECT_EQ(output(), "mat:red geo:a mat:blue geo:b default:zuMaterialAttr geo:c default:zuClearAttr");
 }
 
+// Where a closed compound package goes is decided by the outermost begin;
+// the flags of an inner begin are ignored.
+struct NestedCompoundCase {
+    const char* name;
+    bool transparent, first;
+    const char* expected; // with "LO"/"HI" for the lower and higher texture key
+};
+void PrintTo(const NestedCompoundCase& c, std::ostream* os) { *os << c.name; }
+
+struct NestedCompound : Sorter, ::testing::WithParamInterface<NestedCompoundCase> {};
+
+TEST_P(NestedCompound, MembersReduceInPlaceOfTheCompoundPackage)
+{
+    const NestedCompoundCase& c = GetParam();
+    sorter->setMode(zuSorter::SORT_OPAQUE_TEXTURE);
+    zuMaterialAttr* red = material("red");
+    zuTextureBindAttr* t1 = texture("one");
+    zuTextureBindAttr* t2 = texture("two");
+    const bool oneLow = std::less<const void*>()(t1, t2);
+    zuTextureBindAttr* lo = oneLow ? t1 : t2;
+    zuTextureBindAttr* hi = oneLow ? t2 : t1;
+
+    draw({hi}, geometry("a"));
+    sorter->beginCompoundRenderPackage(c.transparent, c.first);
+    sorter->beginCompoundRenderPackage(!c.transparent, !c.first);
+    draw({red, lo}, geometry("b"));
+    sorter->endCompoundRenderPackage(); // inner end: still collecting
+    draw({}, geometry("c"));
+    sorter->endCompoundRenderPackage();
+    // Same state as the last member, but the compound package is closed.
+    sorter->addGeometry(geometry("e"), manager);
+
+    zuRenderPackageList* lists[] = {sorter->getOpaqueRenderPackages(), sorter->getTransparentRenderPackages(),
+                                    sorter->getFirstRenderPackages()};
+    zuRenderPackageList* home = c.transparent ? lists[1] : c.first ? lists[2] : lists[0];
+    ASSERT_EQ(home->getCount(), home == lists[0] ? 3 : 1);
+    zuRenderPackage* compound = (*home)[home == lists[0] ? 1 : 0]; // opaque arrivals: a, compound, e
+    EXPECT_EQ(compound->getSubPackages()->getCount(), 2);
+    EXPECT_EQ(compound->getSortingKey(), lo); // taken from its first member
+    EXPECT_EQ(lists[0]->getCount() + lists[1]->getCount() + lists[2]->getCount(), 3);
+
+    std::string expected = c.expected;
+    for (auto [from, to] :
+         {std::pair<std::string, std::string>{"LO", "tex0:" + std::string(oneLow ? "one" : "two")},
+          {"HI", "tex0:" + std::string(oneLow ? "two" : "one")}})
+        for (size_t at; (at = expected.find(from)) != std::string::npos;) expected.replace(at, 2, to);
+    EXPECT_EQ(output(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sorter, NestedCompound,
+    ::testing::Values(
+        // Sorted by key among the opaque packages: e (none), the compound (LO), a (HI).
+        NestedCompoundCase{
+            "Opaque", false, false,
+            "geo:e LO mat:red geo:b default:zuTextureBindAttr default:zuMaterialAttr geo:c HI geo:a "
+            "default:zuTextureBindAttr default:zuClearAttr"},
+        NestedCompoundCase{
+            "Transparent", true, false,
+            "geo:e HI geo:a LO mat:red geo:b default:zuTextureBindAttr default:zuMaterialAttr geo:c "
+            "default:zuClearAttr"},
+        // First packages lead, reduced from and back to the default state.
+        NestedCompoundCase{
+            "First", false, true,
+            "LO mat:red geo:b default:zuTextureBindAttr default:zuMaterialAttr geo:c geo:e HI geo:a "
+            "default:zuTextureBindAttr default:zuClearAttr"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Sorter, ASecondGetOutputInTheFrameAnswersTheSameList)
+{
+    sorter->setMode(zuSorter::PACKAGE_OPAQUE);
+    sorter->setMode(zuSorter::SORT_TRANSPARENT_DISTANCE);
+    sorter->setTransparencyDrawMode(zuSorter::TRANSPARENCY_DRAW_NO_DEPTH_WRITE);
+    zuMaterialAttr* red = material("red");
+    zuBlendStateAttr* on = blend(true);
+    sorter->beginCompoundRenderPackage(false, true);
+    draw({red}, geometry("first"));
+    sorter->endCompoundRenderPackage();
+    draw({red}, geometry("solid"));
+    draw({on}, geometry("glass", zuVec3f(0, 0, -3)));
+    EXPECT_FALSE(sorter->getOutputCreated());
+    const std::string expected =
+        "mat:red geo:first default:zuMaterialAttr mat:red geo:solid zuDepthWriteStateAttr "
+        "blend:on default:zuMaterialAttr geo:glass default:zuDepthWriteStateAttr "
+        "default:zuBlendStateAttr default:zuClearAttr";
+    zuDisplayListAttr* first = sorter->getOutput(manager);
+    const int entries = first->getAttrs()->getCount();
+    EXPECT_EQ(dump(first), expected);
+    EXPECT_TRUE(sorter->getOutputCreated());
+
+    // Geometry arriving after the output is not drawn this frame, and
+    // nothing is sorted or reduced again.
+    draw({red}, geometry("late"));
+    zuDisplayListAttr* second = sorter->getOutput(manager);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(second->getAttrs()->getCount(), entries);
+    EXPECT_EQ(dump(second), expected);
+
+    // The next frame draws afresh.
+    sorter->reset();
+    manager->reset();
+    EXPECT_FALSE(sorter->getOutputCreated());
+    draw({red}, geometry("solid"));
+    EXPECT_EQ(output(), "mat:red geo:solid zuDepthWriteStateAttr default:zuDepthWriteStateAttr "
+                        "default:zuMaterialAttr default:zuClearAttr");
+}
+
 TEST_F(Sorter, LightsLeadTheOutput)
 {
     sorter->setMode(zuSorter::PACKAGE_OPAQUE);
