@@ -28,6 +28,7 @@ struct NamedCase {
     const char* text;
 };
 std::string caseName(const testing::TestParamInfo<NamedCase>& info) { return info.param.name; }
+void PrintTo(const NamedCase& c, std::ostream* os) { *os << c.text; }
 
 class BindingTest : public testing::Test {
 protected:
