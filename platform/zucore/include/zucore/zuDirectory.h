@@ -24,6 +24,10 @@
 // left, class names against the registered classes, each reference against
 // the class its field (or list) expects, the file's checksum first. A
 // damaged file gives an error text and no objects, never a crash.
+// Limits: names of at most 4096 bytes, memory blocks of elements of at most
+// 65536 bytes, no count larger than the bytes that follow can hold; objects
+// that refer to each other in cycles are taken apart when the read fails and
+// when the file lets its objects go (unless something outside holds them).
 #pragma once
 
 #include <zucore/zuNamedObject.h>
