@@ -47,8 +47,8 @@ protected:
 TEST_F(RangesWindow, CompletionOfTypedBounds)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"7", "7,00"},     {"12,", "12,00"},   {"12,5", "12,50"}, {"123", "123,00"},
-        {"1,234", "1,23"}, {"12345", "12345"}, {"-5", "-5,00"}};
+        {"7", "7,00"},      {"12,", "12,00"}, {"12,5", "12,50"}, {"123", "123,00"}, {"1,234", "1,23"},
+        {"12345", "12345"}, {"-5", "-5,00"},  {"12", "12,00"},   {"", ""}};
     for (const auto& [typed, confirmed] : cases)
         EXPECT_EQ(RangeTextCompletion(QString::fromLatin1(typed)), QString::fromLatin1(confirmed)) << typed;
 }

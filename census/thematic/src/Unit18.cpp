@@ -46,10 +46,13 @@ QString RangeTextCompletion(const QString& s)
 {
     const int l = int(s.size());
     TextScanPos = std::uint16_t(l);
+    // A position before the text holds no character (texts of one or two).
+    auto at = [&s](int i) { return i >= 0 && i < s.size() ? s[i] : QChar(); };
+    if (l == 0) return s;
     if (l == 1) return s + QStringLiteral(",00");
     if (s.endsWith(QLatin1Char(','))) return s + QStringLiteral("00");
-    if (s[l - 2] == QLatin1Char(',')) return s + QStringLiteral("0");
-    if (l < 5 && s[l - 3] != QLatin1Char(',')) return s + QStringLiteral(",00");
+    if (at(l - 2) == QLatin1Char(',')) return s + QStringLiteral("0");
+    if (l < 5 && at(l - 3) != QLatin1Char(',')) return s + QStringLiteral(",00");
     const int comma = s.indexOf(QLatin1Char(','));
     return comma < 0 ? s : s.left(comma + 3);
 }
