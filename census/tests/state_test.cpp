@@ -5,13 +5,222 @@
 #include "common/StarterMapGlobals.h"
 #include "common/Unit7Globals.h"
 #include "common/tela1Globals.h"
+#include "common/FileNameState.h"
+#include "common/FolderState.h"
+#include "common/IndicatorState.h"
+#include "common/MapViewState.h"
+#include "common/SelectionState.h"
+#include "common/SessionState.h"
+#include "common/ThematicState.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 
 namespace census {
 namespace {
+
+// Read while this file's statics are made, before main: the groups that
+// hold the globals are made before any file that names them.
+const int classCountAtStart = ClassCount;
+const QString baseFileNameAtStart = BaseFileName;
+const int hintsAtStart = HintsEnabled;
+
+TEST(SharedState, GlobalsHoldTheirStartValuesWhileStaticsAreMade)
+{
+    EXPECT_EQ(classCountAtStart, 5);
+    EXPECT_EQ(baseFileNameAtStart, QStringLiteral("ini_municipio"));
+    EXPECT_EQ(hintsAtStart, 1);
+}
+
+// Where a global name leads: its address and its group's bytes.
+struct Name {
+    const char* name;
+    std::uintptr_t address;
+    std::uintptr_t group;
+    size_t groupSize;
+};
+
+template <class Group, class T> Name global(const char* name, const Group& group, const T& member)
+{
+    return {name, reinterpret_cast<std::uintptr_t>(&member), reinterpret_cast<std::uintptr_t>(&group),
+            sizeof(group)};
+}
+
+// Every global name is a member of its group, and no two names share one.
+TEST(SharedState, EachNameHoldsItsOwnMemberOfItsGroup)
+{
+#define GLOBAL(group, name) global(#name, group, name)
+    const Name names[] = {
+        // FolderState
+        GLOBAL(folderState, AppDir),
+        GLOBAL(folderState, StartDir),
+        GLOBAL(folderState, HomeDir),
+        GLOBAL(folderState, DataDir),
+        GLOBAL(folderState, ThemeDir),
+        GLOBAL(folderState, PdfReaderPath),
+        GLOBAL(folderState, ViewerExePath),
+        // FileNameState
+        GLOBAL(fileNameState, BaseFileName),
+        GLOBAL(fileNameState, BaseDbfName),
+        GLOBAL(fileNameState, LevelBaseName),
+        GLOBAL(fileNameState, DictionaryFile),
+        GLOBAL(fileNameState, SourceNoteFile),
+        GLOBAL(fileNameState, GeoFileName),
+        GLOBAL(fileNameState, DtbTable),
+        GLOBAL(fileNameState, XlsTable),
+        GLOBAL(fileNameState, IndTable),
+        GLOBAL(fileNameState, VarTable),
+        GLOBAL(fileNameState, MapDbfName),
+        GLOBAL(fileNameState, CurrentVariable),
+        GLOBAL(fileNameState, LevelCaption),
+        GLOBAL(fileNameState, ItemNamePrefix),
+        GLOBAL(fileNameState, NameListSource),
+        GLOBAL(fileNameState, GroupTableName),
+        GLOBAL(fileNameState, ThemeName),
+        GLOBAL(fileNameState, ImportLevelName),
+        GLOBAL(fileNameState, ImportTableName),
+        // ThematicState
+        GLOBAL(thematicState, MapPainted),
+        GLOBAL(thematicState, ClassCount),
+        GLOBAL(thematicState, ClassBreaks),
+        GLOBAL(thematicState, CountLimits),
+        GLOBAL(thematicState, ClassUnitCount1),
+        GLOBAL(thematicState, ClassUnitCount2),
+        GLOBAL(thematicState, ClassUnitCount3),
+        GLOBAL(thematicState, ClassUnitCount4),
+        GLOBAL(thematicState, ClassUnitCount5),
+        GLOBAL(thematicState, OtherUnitCount),
+        GLOBAL(thematicState, UnitCount),
+        GLOBAL(thematicState, PaintedRowCount),
+        GLOBAL(thematicState, SortedValueTexts),
+        GLOBAL(thematicState, SpecialRowCount),
+        GLOBAL(thematicState, SpecialRowsPresent),
+        GLOBAL(thematicState, OthersRowShown),
+        GLOBAL(thematicState, SheetRowCount),
+        GLOBAL(thematicState, UserRangesOn),
+        GLOBAL(thematicState, UserRangesPainted),
+        GLOBAL(thematicState, LegendRebuildPending),
+        GLOBAL(thematicState, RangesFromTrea),
+        GLOBAL(thematicState, RangesChanged),
+        GLOBAL(thematicState, SingleValueMode),
+        GLOBAL(thematicState, SingleClassChosen),
+        GLOBAL(thematicState, TextScanPos),
+        GLOBAL(thematicState, KeepRangeEntries),
+        GLOBAL(thematicState, SkipNextRangeExit),
+        GLOBAL(thematicState, FirstRangeRefused),
+        GLOBAL(thematicState, RangesWindowClosed),
+        GLOBAL(thematicState, RampStartColor),
+        GLOBAL(thematicState, RampEndColor),
+        GLOBAL(thematicState, DivergingScheme),
+        GLOBAL(thematicState, OutlineOn),
+        GLOBAL(thematicState, ItemValue),
+        GLOBAL(thematicState, VariableDecimals),
+        GLOBAL(thematicState, VariableTypeFlag),
+        GLOBAL(thematicState, MappedTypeFlag),
+        GLOBAL(thematicState, ChosenVariableIndex),
+        GLOBAL(thematicState, HintGridRow),
+        GLOBAL(thematicState, LoadedDictionaryFile),
+        GLOBAL(thematicState, DictionaryFieldNames),
+        GLOBAL(thematicState, CategoryMapPainted),
+        GLOBAL(thematicState, CategoryColors),
+        GLOBAL(thematicState, CategoryCounts),
+        GLOBAL(thematicState, ChosenCategoryCount),
+        GLOBAL(thematicState, CategoryClickIndex),
+        GLOBAL(thematicState, CategoryHoverRow),
+        GLOBAL(thematicState, CategoryHoverIndex),
+        GLOBAL(thematicState, CategoryScratchList),
+        // MapViewState
+        GLOBAL(mapViewState, MapDrawState),
+        GLOBAL(mapViewState, ZoomLevel),
+        GLOBAL(mapViewState, ZoomRectangle),
+        GLOBAL(mapViewState, MapIdle),
+        GLOBAL(mapViewState, ContextHelpMode),
+        GLOBAL(mapViewState, HintsEnabled),
+        GLOBAL(mapViewState, HelpPopupsBuilt),
+        GLOBAL(mapViewState, ToponymsOn),
+        GLOBAL(mapViewState, SectorToolUsed),
+        GLOBAL(mapViewState, ListsLoaded),
+        GLOBAL(mapViewState, HoverLabel),
+        GLOBAL(mapViewState, InsertedLayerCount),
+        GLOBAL(mapViewState, InsertedLayerColors),
+        GLOBAL(mapViewState, ActiveLayerName),
+        GLOBAL(mapViewState, ActiveLayerFile),
+        GLOBAL(mapViewState, ThemeLayerShown),
+        GLOBAL(mapViewState, ThemeTableOpen),
+        GLOBAL(mapViewState, CoordinateLayerActive),
+        GLOBAL(mapViewState, IdentifyLayerHasData),
+        GLOBAL(mapViewState, IdentifyLayerChosen),
+        GLOBAL(mapViewState, IdentifyLayerPath),
+        GLOBAL(mapViewState, FoundFeatures),
+        GLOBAL(mapViewState, ClickedItemKey),
+        GLOBAL(mapViewState, ClickedItemText),
+        GLOBAL(mapViewState, ClickedItemCode),
+        GLOBAL(mapViewState, ProfileKey),
+        GLOBAL(mapViewState, DistanceClickCount),
+        GLOBAL(mapViewState, DistanceLabel1),
+        GLOBAL(mapViewState, DistanceLabel2),
+        GLOBAL(mapViewState, SectorPdfFile),
+        GLOBAL(mapViewState, PdfReaderFound),
+        GLOBAL(mapViewState, AreaKmlName),
+        GLOBAL(mapViewState, ShownKmlFile),
+        GLOBAL(mapViewState, KmlAlpha),
+        GLOBAL(mapViewState, PaintedKmlShown),
+        GLOBAL(mapViewState, PlainKmlShown),
+        GLOBAL(mapViewState, ViewerWindow),
+        GLOBAL(mapViewState, ViewerStartedFromMap),
+        // SelectionState
+        GLOBAL(selectionState, SelectionActive),
+        GLOBAL(selectionState, SelectionPainted),
+        GLOBAL(selectionState, SelectionFromKey),
+        GLOBAL(selectionState, SelectionListCount),
+        GLOBAL(selectionState, SavedSelectionCount),
+        GLOBAL(selectionState, SelectionGridRows),
+        GLOBAL(selectionState, SelectedItemCount),
+        GLOBAL(selectionState, SelectionRowCount),
+        GLOBAL(selectionState, SelectionTotalsDone),
+        GLOBAL(selectionState, SelectedUnitCount),
+        GLOBAL(selectionState, LevelSearchStart),
+        GLOBAL(selectionState, VariableSource),
+        GLOBAL(selectionState, VariableFieldNumber),
+        GLOBAL(selectionState, VariableWindowMode),
+        GLOBAL(selectionState, VariableFromConsult),
+        GLOBAL(selectionState, ComparisonMode),
+        GLOBAL(selectionState, ThemeTabIndex),
+        GLOBAL(selectionState, ThemeRadioIndex),
+        GLOBAL(selectionState, SheetFileType),
+        // IndicatorState
+        GLOBAL(indicatorState, IndicatorColumn),
+        GLOBAL(indicatorState, IndicatorImported),
+        GLOBAL(indicatorState, IndicatorFromToolbar),
+        GLOBAL(indicatorState, ImportVariableCount),
+        GLOBAL(indicatorState, SavedDtbTable),
+        GLOBAL(indicatorState, SavedXlsTable),
+        GLOBAL(indicatorState, SavedIndTable),
+        GLOBAL(indicatorState, SavedGeoFileName),
+        GLOBAL(indicatorState, SavedBaseFileName),
+        GLOBAL(indicatorState, SavedBaseDbfName),
+        GLOBAL(indicatorState, SavedDictionaryFile),
+        GLOBAL(indicatorState, SavedSourceNoteFile),
+        // SessionState
+        GLOBAL(sessionState, IntroPlayed),
+        GLOBAL(sessionState, ThemeChooserUsed),
+        GLOBAL(sessionState, BaseDriveFound),
+        GLOBAL(sessionState, UpdateDriveChosen),
+        GLOBAL(sessionState, UpdateReturnAction),
+        GLOBAL(sessionState, ReturningToStart),
+        GLOBAL(sessionState, ExitInProgress),
+    };
+#undef GLOBAL
+    std::map<std::uintptr_t, const char*> owner;
+    for (const Name& n : names) {
+        EXPECT_TRUE(n.address >= n.group && n.address < n.group + n.groupSize) << n.name;
+        const auto [it, fresh] = owner.emplace(n.address, n.name);
+        EXPECT_TRUE(fresh) << n.name << " shares its member with " << it->second;
+    }
+}
 
 TEST(SharedState, ResetRestoresEveryStartValue)
 {

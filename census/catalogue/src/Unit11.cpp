@@ -2,7 +2,9 @@
 
 #include "catalogue/Unit12.h"
 #include "common/Commands.h"
+#include "common/FileNameState.h"
 #include "common/FormSupport.h"
+#include "common/IndicatorState.h"
 #include "common/LevelCaptions.h"
 #include "common/SharedState.h"
 #include "common/Waits.h"
@@ -48,24 +50,14 @@ void setTool(vcl::TMenuItem* m, ToolState s)
 // The file-name state an opening replaces, kept to be put back when the
 // opening ends early.
 struct FamilySnapshot {
-    QString levelCaption = LevelCaption, dataDir = DataDir, geo = GeoFileName, baseDbf = BaseDbfName,
-            base = BaseFileName, mapDbf = MapDbfName, levelBase = LevelBaseName, dict = DictionaryFile,
-            notes = SourceNoteFile, dtb = DtbTable, xls = XlsTable, ind = IndTable, var = VarTable;
+    FileNameFamily family = fileNameState.family;
+    QString levelCaption = LevelCaption;
+    QString dataDir = DataDir;
     void restore() const
     {
+        fileNameState.family = family;
         LevelCaption = levelCaption;
         DataDir = dataDir;
-        GeoFileName = geo;
-        BaseDbfName = baseDbf;
-        BaseFileName = base;
-        MapDbfName = mapDbf;
-        LevelBaseName = levelBase;
-        DictionaryFile = dict;
-        SourceNoteFile = notes;
-        DtbTable = dtb;
-        XlsTable = xls;
-        IndTable = ind;
-        VarTable = var;
     }
 };
 
@@ -355,34 +347,36 @@ void TForm11::delay(int ms) { Delay(ms); }
 
 void TForm11::FileListBox1Click(vcl::TObject* Sender)
 {
-    // 1.
+    // A click in context-help mode shows the help and opens nothing.
     if (ContextHelp(QStringLiteral("pasta"))) return;
     const int chosen = FileListBox1->ItemIndex();
     if (chosen < 0) return; // nothing chosen in the chooser: nothing to open
     const FamilySnapshot before;
-    // 2.-4.
+    // The chosen level, folder and table; the level key comes from the table's name.
     if (ListBox1->ItemIndex() >= 0) LevelCaption = ListBox1->Items()->Strings(ListBox1->ItemIndex());
     DataDir = DirectoryListBox1->Directory();
     const QString fileName = FileListBox1->Items()->Strings(chosen);
     const QString p = InFolder(DataDir, fileName);
     GeoFileName = LevelKeyOf(p);
-    // 5.
+    // The municipal profile is offered for the known levels and the code-named tables.
     const bool profile = IsKnownLevel(GeoFileName) || IsCodeNamed(GeoFileName);
     Form1->Perfildomunicpio1->SetEnabled(profile);
     toolbarButton(ToolbarButton::MunicipalProfile)->SetEnabled(profile);
-    // 6. The opening ends with the earlier data set still in force.
+    // A table without a shapefile ends the opening with the earlier data set
+    // still in force.
     if (!win::FileExists(win::ChangeFileExt(p, QStringLiteral(".shp")))) {
         before.restore();
         vcl::ShowMessage(QStringLiteral("Arquivo não contêm leias"));
         return;
     }
-    // 7.
+    // The file-name family of the chosen table.
     BaseDbfName = fileName;
     SetBaseNames(win::ChangeFileExt(fileName, QString()));
     MapDbfName = BaseDbfName;
     LevelBaseName = BaseFileName;
     SetLevelNames(GeoFileName);
-    // 8.
+    // Sector and known levels: the table's layer becomes a KML file in the
+    // application folder, converted from working copies that go afterwards.
     if (IsConvertibleSectorKey(GeoFileName) || IsKnownLevel(GeoFileName)) {
         ShownKmlFile.clear();
         const QString target = InFolder(AppDir, BaseFileName);
@@ -427,18 +421,11 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
         }
         for (const QString& m : made) DeleteWorkingCopy(m);
     }
-    // 9.
-    SavedDtbTable = DtbTable;
-    SavedXlsTable = XlsTable;
-    SavedIndTable = IndTable;
-    SavedGeoFileName = GeoFileName;
-    SavedBaseFileName = BaseFileName;
-    SavedBaseDbfName = BaseDbfName;
-    SavedDictionaryFile = DictionaryFile;
-    SavedSourceNoteFile = SourceNoteFile;
-    // 10.
+    // The variable consultation keeps the opened data set's names.
+    indicatorState.saved = fileNameState.family;
+    // The layer lists start again with the table's own layer.
     ResetLayerLists();
-    // 11.
+    // The indicator and sector tools the level allows.
     const LevelTools tools = ToolsForLevel(GeoFileName);
     setTool(toolbarButton(ToolbarButton::Indicator), tools.indicator);
     setTool(Form1->Calculaindicador1, tools.indicator);
@@ -447,7 +434,7 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
     setTool(toolbarButton(ToolbarButton::SectorMap), tools.sectorButtons);
     setTool(toolbarButton(ToolbarButton::GlobeViewer), tools.sectorButtons);
     setTool(toolbarButton(ToolbarButton::SectorDescription), tools.sectorButtons);
-    // 12. The standard dictionary serves tables that ship without one; a
+    // The standard dictionary serves tables that ship without one; a
     // table's own dictionary is never overwritten.
     if (IsCodeNamed(GeoFileName) && GeoFileName.size() == 7 &&
         DictionaryFile.mid(1, 9) == QLatin1String("responsav")) {
@@ -455,7 +442,7 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
         const QString own = DataDir + DictionaryFile;
         if (win::FileExists(standard) && !win::FileExists(own)) win::CopyFile(standard, own, true);
     }
-    // 13.
+    // No indicator column and no selection carry over to the new table.
     IndicatorColumn = 0;
     form12->StringGrid7->ClearCells(); // the grid holds only the two columns
     if (form12->StringGrid7->RowCount() > 0) form12->StringGrid7->SetRow(0);
@@ -463,9 +450,9 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
     Form1->Mostratabeladosmunicpiosselecionados1->SetEnabled(false);
     toolbarButton(ToolbarButton::ItemsSheet)->SetEnabled(false);
     SelectionActive = 0;
-    // 14.
+    // The variable window shows the table's variables.
     Commands().showVariableList(Sender);
-    // 15.
+    // The chooser closes and the map shows the table's layer alone.
     Close();
     Form7->Panel2->SetVisible(false);
     Form7->Panel12->SetVisible(false);

@@ -7,6 +7,8 @@
 #include "shell/Unit7.h"
 #include "common/tela1Globals.h"
 #include "common/ClassLimits.h"
+#include "common/MapViewState.h"
+#include "common/ThematicState.h"
 #include "shell/Toolbar.h"
 #include "thematic/Unit14.h"
 #include "thematic/Unit18.h"
@@ -23,58 +25,25 @@ namespace census {
 namespace {
 
 // The state a paint writes, kept so a paint that fails leaves the map as it
-// was.
+// was: the painted figures (the sorted texts by their contents), the map's
+// draw state and its layers.
 struct PaintState {
-    int mapPainted, mapDrawState, classCount, unitCount, specialRowsPresent, specialRowCount, othersRowShown,
-        sheetRowCount;
-    int counters[6];
-    ClassLimits breaks;
-    CountLimitArray countLimits;
-    QVariant paintedRowCount;
-    maplt::Strings sorted;
-    std::vector<std::shared_ptr<maplt::MapLayer>> layers;
+    PaintedMap painted = thematicState.painted;
+    maplt::Strings sorted = *SortedValueTexts;
+    int mapDrawState = MapDrawState;
+    std::vector<std::shared_ptr<maplt::MapLayer>> layers = mapLayers();
 
-    static PaintState capture()
+    static std::vector<std::shared_ptr<maplt::MapLayer>> mapLayers()
     {
-        PaintState s{MapPainted,
-                     MapDrawState,
-                     ClassCount,
-                     UnitCount,
-                     SpecialRowsPresent,
-                     SpecialRowCount,
-                     OthersRowShown,
-                     SheetRowCount,
-                     {ClassUnitCount1, ClassUnitCount2, ClassUnitCount3, ClassUnitCount4, ClassUnitCount5,
-                      OtherUnitCount},
-                     ClassBreaks,
-                     CountLimits,
-                     PaintedRowCount,
-                     *SortedValueTexts,
-                     {}};
-        for (int i = 0; i < Form7->MapLT1->Layers.Count(); ++i)
-            s.layers.push_back(Form7->MapLT1->Layers.Item(i));
-        return s;
+        std::vector<std::shared_ptr<maplt::MapLayer>> l;
+        for (int i = 0; i < Form7->MapLT1->Layers.Count(); ++i) l.push_back(Form7->MapLT1->Layers.Item(i));
+        return l;
     }
     void restore() const
     {
-        MapPainted = mapPainted;
-        MapDrawState = mapDrawState;
-        ClassCount = classCount;
-        UnitCount = unitCount;
-        SpecialRowsPresent = specialRowsPresent;
-        SpecialRowCount = specialRowCount;
-        OthersRowShown = othersRowShown;
-        SheetRowCount = sheetRowCount;
-        ClassUnitCount1 = counters[0];
-        ClassUnitCount2 = counters[1];
-        ClassUnitCount3 = counters[2];
-        ClassUnitCount4 = counters[3];
-        ClassUnitCount5 = counters[4];
-        OtherUnitCount = counters[5];
-        ClassBreaks = breaks;
-        CountLimits = countLimits;
-        PaintedRowCount = paintedRowCount;
+        thematicState.painted = painted;
         *SortedValueTexts = sorted;
+        MapDrawState = mapDrawState;
         maplt::LayerCollection& l = Form7->MapLT1->Layers;
         l.Clear();
         for (auto it = layers.rbegin(); it != layers.rend(); ++it) l.Add(*it);
@@ -413,7 +382,7 @@ void paint()
 void TForm1::RenderBtnClick(vcl::TObject*)
 {
     if (!SortedValueTexts) SortedValueTexts = std::make_shared<maplt::Strings>();
-    const PaintState before = PaintState::capture();
+    const PaintState before;
     try {
         paint();
     } catch (const std::exception& e) {

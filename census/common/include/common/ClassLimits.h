@@ -11,8 +11,27 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
 
 namespace census {
+
+using Colour = std::uint32_t;                  // Windows colour value $00BBGGRR
+using ClassLimits = std::array<double, 7>;     // used 1..6
+using CountLimitArray = std::array<double, 6>; // used 1..5
+
+// The classes of a numeric map: how many, the renderer's limits (breaks,
+// 1..6) and the limits that count the units per class (1..5).
+struct ClassLimitSet {
+    int classCount = 5;
+    ClassLimits breaks{};
+    CountLimitArray countLimits{};
+};
+
+// Units per class (index 1..5) and outside the classes.
+struct ClassCounts {
+    std::array<int, 6> perClass{};
+    int others = 0;
+};
 
 // The fifteen codes that stand in numeric fields instead of a value,
 // 99999999999999 down to 99999999999985, and their hundredths forms

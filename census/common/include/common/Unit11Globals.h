@@ -1,19 +1,6 @@
-// Globals of the data chooser's unit (Unit11).
+// The globals of the data chooser's unit (Unit11), held by the groups of the shared state:
+// the file names (ItemNamePrefix, LevelCaption);
+// the selection state (LevelSearchStart).
 #pragma once
-#include "common/GlobalsSupport.h"
-
-#include <QString>
-
-namespace census {
-
-#define CENSUS_UNIT11_GLOBALS(X)                                                                             \
-    X(QString, ItemNamePrefix, {})                                                                           \
-    X(QString, LevelCaption, {})                                                                             \
-    X(int, LevelSearchStart, 0)
-
-CENSUS_UNIT11_GLOBALS(CENSUS_DECLARE_GLOBAL)
-
-// Restores the start values of this unit's globals.
-void ResetUnit11Globals();
-
-} // namespace census
+#include "common/FileNameState.h"
+#include "common/SelectionState.h"

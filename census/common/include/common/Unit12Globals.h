@@ -1,17 +1,4 @@
-// Globals of the selection sheet's unit (Unit12).
+// The globals of the selection sheet's unit (Unit12), held by the groups of the shared state:
+// the selection state (SelectedItemCount, SelectionRowCount, SelectionTotalsDone).
 #pragma once
-#include "common/GlobalsSupport.h"
-
-namespace census {
-
-#define CENSUS_UNIT12_GLOBALS(X)                                                                             \
-    X(int, SelectedItemCount, 0)                                                                             \
-    X(int, SelectionRowCount, 0)                                                                             \
-    X(int, SelectionTotalsDone, 0)
-
-CENSUS_UNIT12_GLOBALS(CENSUS_DECLARE_GLOBAL)
-
-// Restores the start values of this unit's globals.
-void ResetUnit12Globals();
-
-} // namespace census
+#include "common/SelectionState.h"

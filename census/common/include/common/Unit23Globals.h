@@ -1,16 +1,4 @@
-// Globals of the local update window's unit (Unit23).
+// The globals of the local update window's unit (Unit23), held by the groups of the shared state:
+// the folders (HomeDir).
 #pragma once
-#include "common/GlobalsSupport.h"
-
-#include <QString>
-
-namespace census {
-
-#define CENSUS_UNIT23_GLOBALS(X) X(QString, HomeDir, {})
-
-CENSUS_UNIT23_GLOBALS(CENSUS_DECLARE_GLOBAL)
-
-// Restores the start values of this unit's globals.
-void ResetUnit23Globals();
-
-} // namespace census
+#include "common/FolderState.h"

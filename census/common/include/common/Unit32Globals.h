@@ -1,14 +1,4 @@
-// Globals of the identify-layer window's unit (Unit32).
+// The globals of the identify-layer window's unit (Unit32), held by the groups of the shared state:
+// the map window state (CoordinateLayerActive).
 #pragma once
-#include "common/GlobalsSupport.h"
-
-namespace census {
-
-#define CENSUS_UNIT32_GLOBALS(X) X(int, CoordinateLayerActive, 0)
-
-CENSUS_UNIT32_GLOBALS(CENSUS_DECLARE_GLOBAL)
-
-// Restores the start values of this unit's globals.
-void ResetUnit32Globals();
-
-} // namespace census
+#include "common/MapViewState.h"

@@ -1,16 +1,4 @@
-// Globals of the level-group window's unit (Unit36).
+// The globals of the level-group window's unit (Unit36), held by the groups of the shared state:
+// the file names (GroupTableName).
 #pragma once
-#include "common/GlobalsSupport.h"
-
-#include <QString>
-
-namespace census {
-
-#define CENSUS_UNIT36_GLOBALS(X) X(QString, GroupTableName, {})
-
-CENSUS_UNIT36_GLOBALS(CENSUS_DECLARE_GLOBAL)
-
-// Restores the start values of this unit's globals.
-void ResetUnit36Globals();
-
-} // namespace census
+#include "common/FileNameState.h"

@@ -1,18 +1,6 @@
-// Globals of the start menu's unit (inicio).
+// The globals of the start menu's unit (inicio), held by the groups of the shared state:
+// the folders (StartDir);
+// the session flags (ThemeChooserUsed).
 #pragma once
-#include "common/GlobalsSupport.h"
-
-#include <QString>
-
-namespace census {
-
-#define CENSUS_INICIO_GLOBALS(X)                                                                             \
-    X(QString, StartDir, {})                                                                                 \
-    X(int, ThemeChooserUsed, 0)
-
-CENSUS_INICIO_GLOBALS(CENSUS_DECLARE_GLOBAL)
-
-// Restores the start values of this unit's globals.
-void ResetinicioGlobals();
-
-} // namespace census
+#include "common/FolderState.h"
+#include "common/SessionState.h"

@@ -1,14 +1,4 @@
-// Globals of the municipality and variable selection's unit (selmunvar).
+// The globals of the municipality and variable selection's unit (selmunvar), held by the groups of the shared
+// state: the selection state (SelectedUnitCount).
 #pragma once
-#include "common/GlobalsSupport.h"
-
-namespace census {
-
-#define CENSUS_SELMUNVAR_GLOBALS(X) X(int, SelectedUnitCount, 0)
-
-CENSUS_SELMUNVAR_GLOBALS(CENSUS_DECLARE_GLOBAL)
-
-// Restores the start values of this unit's globals.
-void ResetselmunvarGlobals();
-
-} // namespace census
+#include "common/SelectionState.h"

@@ -1,18 +1,6 @@
-// Globals of the splash window's unit (tela1).
+// The globals of the splash window's unit (tela1), held by the groups of the shared state:
+// the folders (AppDir);
+// the session flags (IntroPlayed).
 #pragma once
-#include "common/GlobalsSupport.h"
-
-#include <QString>
-
-namespace census {
-
-#define CENSUS_TELA1_GLOBALS(X)                                                                              \
-    X(QString, AppDir, {})                                                                                   \
-    X(int, IntroPlayed, 0)
-
-CENSUS_TELA1_GLOBALS(CENSUS_DECLARE_GLOBAL)
-
-// Restores the start values of this unit's globals.
-void Resettela1Globals();
-
-} // namespace census
+#include "common/FolderState.h"
+#include "common/SessionState.h"

@@ -1,0 +1,34 @@
+// The indicators' state under its global names: the indicator column, the
+// import and the file names the variable consultation keeps.
+#pragma once
+#include "common/FileNameState.h"
+
+namespace census {
+
+struct IndicatorState {
+    int IndicatorColumn = 0;
+    int IndicatorImported = 0;
+    int IndicatorFromToolbar = 0;
+    int ImportVariableCount = 0;
+    // The file names of the data set last opened in the data chooser; empty
+    // until one opens.
+    FileNameFamily saved;
+};
+
+// The program's one indicator state.
+inline IndicatorState indicatorState;
+
+inline constinit int& IndicatorColumn = indicatorState.IndicatorColumn;
+inline constinit int& IndicatorImported = indicatorState.IndicatorImported;
+inline constinit int& IndicatorFromToolbar = indicatorState.IndicatorFromToolbar;
+inline constinit int& ImportVariableCount = indicatorState.ImportVariableCount;
+inline constinit QString& SavedDtbTable = indicatorState.saved.DtbTable;
+inline constinit QString& SavedXlsTable = indicatorState.saved.XlsTable;
+inline constinit QString& SavedIndTable = indicatorState.saved.IndTable;
+inline constinit QString& SavedGeoFileName = indicatorState.saved.GeoFileName;
+inline constinit QString& SavedBaseFileName = indicatorState.saved.BaseFileName;
+inline constinit QString& SavedBaseDbfName = indicatorState.saved.BaseDbfName;
+inline constinit QString& SavedDictionaryFile = indicatorState.saved.DictionaryFile;
+inline constinit QString& SavedSourceNoteFile = indicatorState.saved.SourceNoteFile;
+
+} // namespace census
