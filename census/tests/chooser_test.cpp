@@ -3,6 +3,7 @@
 
 #include "catalogue/Unit11.h"
 #include "catalogue/Unit12.h"
+#include "common/WorkingCopies.h"
 #include "common/variavelGlobals.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
@@ -141,6 +142,29 @@ TEST_F(Chooser, ShippedFilesBesideTheProgramAreNeverDeleted)
         EXPECT_TRUE(QFile::exists(app.path(QStringLiteral("perfil_RioGrandeSul") + QLatin1String(ext))))
             << ext;
     EXPECT_EQ(converterArgs().size(), 4);
+}
+
+TEST_F(Chooser, AUsersKmlOfTheWorkingNameIsNeitherConvertedOverNorDeleted)
+{
+    installFakeConverter(app.root);
+    const QString work = win::resolvePath(app.root) + QStringLiteral("/perfil_RioGrandeSul");
+    {
+        QFile own(work + QStringLiteral(".kml"));
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        own.write("<kml>do usuario</kml>");
+    }
+    openFolder(app.bases + QStringLiteral("/Perfil"));
+    open(QStringLiteral("Rio Grande do Sul"));
+    EXPECT_TRUE(converterArgs().isEmpty());
+    EXPECT_FALSE(IsWorkingCopy(work + QStringLiteral(".kml")));
+    EXPECT_TRUE(messages().join(QLatin1Char('|')).contains(QStringLiteral("não foi criado pelo programa")))
+        << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(BaseFileName, QStringLiteral("perfil_RioGrandeSul"));
+    // Opening again deletes only what the program made.
+    open(QStringLiteral("Rio Grande do Sul"));
+    QFile own(work + QStringLiteral(".kml"));
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_EQ(own.readAll(), QByteArray("<kml>do usuario</kml>"));
 }
 
 TEST_F(Chooser, TableWithoutLayerKeepsTheOpenDataSet)

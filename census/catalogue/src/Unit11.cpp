@@ -398,7 +398,14 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
         }
         const QString program = ConverterProgram();
         const QString kml = win::resolvePath(target + QStringLiteral(".kml"));
-        if (program.isEmpty()) {
+        // A .kml left after our own copies went is a user's file: never
+        // converted over, never taken as the program's.
+        if (win::FileExists(kml)) {
+            vcl::ShowMessage(
+                QStringLiteral("O arquivo %1 já existe e não foi criado pelo programa: a camada não "
+                               "foi convertida para KML")
+                    .arg(kml));
+        } else if (program.isEmpty()) {
             vcl::ShowMessage(
                 QStringLiteral("Conversor ogr2ogr não encontrado: a camada não foi convertida para KML"));
         } else {
