@@ -116,7 +116,7 @@ TEST_F(MapOnScreen, FlashShowsTheFeatureWithoutHoldingTheCaller)
     const QImage during = view->grab().toImage();
     EXPECT_EQ(fromQColor(during.pixelColor(250, 50)), RGB(255, 255, 0));
     EXPECT_EQ(fromQColor(during.pixelColor(50, 50)), RGB(0, 128, 0));
-    QTest::qWaitFor([&] { return !view->flashing(); }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->flashing(); }, 3000));
     EXPECT_FALSE(view->flashing());
     EXPECT_EQ(fromQColor(view->grab().toImage().pixelColor(250, 50)), RGB(0, 128, 0));
     EXPECT_EQ(map->flashCount(), 3);
