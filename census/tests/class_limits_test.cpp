@@ -1,10 +1,8 @@
-// The numeric map's business rules: texts of numbers, query texts, class
-// limits, counting limits, counts per class and the renderer's colours.
-#include "app/Program.h"
-#include "common/SharedState.h"
-#include "common/StarterMapGlobals.h"
+// The numeric map's rules as functions of values: texts of numbers, query
+// texts, class limits, counting limits, counts per class, the renderer's
+// colours and the colour schemes. No shared state is read or written.
 #include "common/ClassLimits.h"
-#include "common/procuraGlobals.h"
+#include "common/ColourRamps.h"
 
 #include <gtest/gtest.h>
 
@@ -13,27 +11,17 @@
 namespace census::test {
 namespace {
 
-class Rules : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ResetSharedState();
-        SortedValueTexts = std::make_shared<maplt::Strings>();
-    }
-    void sorted(const QStringList& texts)
-    {
-        SortedValueTexts->Clear();
-        for (const QString& t : texts) SortedValueTexts->Add(t);
-    }
-    static QStringList range(int from, int to)
-    {
-        QStringList l;
-        for (int i = from; i <= to; ++i) l << QString::number(i);
-        return l;
-    }
-};
+QStringList range(int from, int to)
+{
+    QStringList l;
+    for (int i = from; i <= to; ++i) l << QString::number(i);
+    return l;
+}
 
-TEST_F(Rules, NumbersAreCutToTwoDecimalsWithTheComma)
+// The start colours of the program's ramp (RampStartColor, RampEndColor).
+constexpr maplt::TColor kStartRampFrom = 0xFFFF00, kStartRampTo = 0x800000;
+
+TEST(Rules, NumbersAreCutToTwoDecimalsWithTheComma)
 {
     struct Case {
         double x;
@@ -49,7 +37,7 @@ TEST_F(Rules, NumbersAreCutToTwoDecimalsWithTheComma)
     }
 }
 
-TEST_F(Rules, SpecialRowsAreCodeValuesOrCodesWithFourZeros)
+TEST(Rules, SpecialRowsAreCodeValuesOrCodesWithFourZeros)
 {
     EXPECT_EQ(SentinelTexts().size(), 15);
     EXPECT_EQ(SentinelTexts().last(), QStringLiteral("99999999999985"));
@@ -60,7 +48,7 @@ TEST_F(Rules, SpecialRowsAreCodeValuesOrCodesWithFourZeros)
     EXPECT_FALSE(IsSpecialRow(QStringLiteral("4311001"), QStringLiteral("99999999999984")));
 }
 
-TEST_F(Rules, QueryTextsLeaveTheCodesOut)
+TEST(Rules, QueryTextsLeaveTheCodesOut)
 {
     const QStringList first =
         StatisticsQueryLines(QStringLiteral("v01"), QStringLiteral("ini_municipio.dbf"), false);
@@ -77,7 +65,7 @@ TEST_F(Rules, QueryTextsLeaveTheCodesOut)
         (QStringList{QStringLiteral("SELECT ID_,NAME1_,v07 from t.dbf"), QStringLiteral("order by v07")}));
 }
 
-TEST_F(Rules, AutomaticLimitsFollowThePositionsAndTheirRepairs)
+TEST(Rules, AutomaticLimitsFollowThePositionsAndTheirRepairs)
 {
     struct Case {
         const char* what;
@@ -107,33 +95,29 @@ TEST_F(Rules, AutomaticLimitsFollowThePositionsAndTheirRepairs)
          2},
     };
     for (const Case& c : cases) {
-        ResetSharedState();
-        SortedValueTexts = std::make_shared<maplt::Strings>();
-        sorted(c.values);
-        VariableDecimals = c.decimals;
-        SpecialRowsPresent = c.special;
-        ClassCount = c.classCount;
-        ComputeClassLimits(c.count, {});
-        EXPECT_EQ(ClassCount, c.classCountAfter) << c.what;
+        ClassLimitSet inForce;
+        inForce.classCount = c.classCount;
+        const ClassLimitSet limits =
+            ComputeClassLimits(c.values, c.count, {c.decimals, false, c.special == 1, {}}, inForce);
+        EXPECT_EQ(limits.classCount, c.classCountAfter) << c.what;
         for (size_t k = 0; k < c.breaks.size(); ++k)
-            EXPECT_DOUBLE_EQ(ClassBreaks[k + 1], c.breaks[k]) << c.what << k;
+            EXPECT_DOUBLE_EQ(limits.breaks[k + 1], c.breaks[k]) << c.what << k;
     }
 }
 
-TEST_F(Rules, UserRangesGiveTheLimits)
+TEST(Rules, UserRangesGiveTheLimits)
 {
     RangeValues ranges{};
     ranges[1] = 1;
     ranges[2] = 2;
     ranges[3] = 0; // class 2 starts at 0
-    sorted(range(1, 4));
-    UserRangesOn = 1;
-    ClassCount = 2;
+    ClassLimitSet twoClasses;
+    twoClasses.classCount = 2;
     for (int decimals : {0, 1}) {
-        VariableDecimals = decimals;
-        ComputeClassLimits(4, ranges);
-        EXPECT_DOUBLE_EQ(ClassBreaks[1], decimals == 0 ? 200.0 : 2.0);
-        EXPECT_EQ(ClassCount, 2); // user ranges keep the class count
+        const ClassLimitSet limits =
+            ComputeClassLimits(range(1, 4), 4, {decimals, true, false, ranges}, twoClasses);
+        EXPECT_DOUBLE_EQ(limits.breaks[1], decimals == 0 ? 200.0 : 2.0);
+        EXPECT_EQ(limits.classCount, 2); // user ranges keep the class count
     }
 
     struct Single {
@@ -142,66 +126,135 @@ TEST_F(Rules, UserRangesGiveTheLimits)
         double b1, b2;
     };
     const Single singles[] = {{1, 10, 11, 9, 12}, {1, 10, 20, 10, 21}, {0, 1.5, 2, 150, 201}};
-    ClassCount = 1;
-    SpecialRowsPresent = 1;
+    ClassLimitSet oneClass;
+    oneClass.classCount = 1;
     for (const Single& s : singles) {
         ranges[1] = s.e1;
         ranges[2] = s.e2;
-        VariableDecimals = s.decimals;
-        ComputeClassLimits(3, ranges);
-        EXPECT_DOUBLE_EQ(ClassBreaks[1], s.b1);
-        EXPECT_DOUBLE_EQ(ClassBreaks[2], s.b2);
-        EXPECT_DOUBLE_EQ(ClassBreaks[3], kSpecialLow);
-        EXPECT_DOUBLE_EQ(ClassBreaks[4], kSpecialHigh);
+        const ClassLimitSet limits =
+            ComputeClassLimits(range(1, 4), 3, {s.decimals, true, true, ranges}, oneClass);
+        EXPECT_DOUBLE_EQ(limits.breaks[1], s.b1);
+        EXPECT_DOUBLE_EQ(limits.breaks[2], s.b2);
+        EXPECT_DOUBLE_EQ(limits.breaks[3], kSpecialLow);
+        EXPECT_DOUBLE_EQ(limits.breaks[4], kSpecialHigh);
     }
 }
 
-TEST_F(Rules, CountingLimitsRiseAndCountsFillTheLastClass)
+// The rule writes only the limits its classes reach: a paint keeps the
+// limits in force past them, and one class without user ranges keeps all.
+TEST(Rules, LimitsTheClassesDoNotReachStayInForce)
+{
+    ClassLimitSet inForce;
+    inForce.breaks = {0, 77, 77, 77, 77, 77, 77};
+    inForce.countLimits = {0, 55, 55, 55, 55, 55};
+    struct Case {
+        const char* what;
+        int classCount;
+        bool userRanges;
+        std::vector<double> breaks;      // breaks[1..6] after
+        std::vector<double> countLimits; // countLimits[1..5] after
+    };
+    const Case cases[] = {
+        {"three classes", 3, false, {4, 7, 77, 77, 77, 77}, {4, 7, 55, 55, 55}},
+        {"one class without ranges", 1, false, {77, 77, 77, 77, 77, 77}, {55, 55, 55, 55, 55}},
+        {"one class with ranges", 1, true, {0, 3, 77, 77, 77, 77}, {55, 55, 55, 55, 55}},
+    };
+    RangeValues ranges{};
+    ranges[1] = 1;
+    ranges[2] = 2;
+    for (const Case& c : cases) {
+        ClassLimitSet start = inForce;
+        start.classCount = c.classCount;
+        const ClassLimitSet limits =
+            ComputeClassLimits(range(1, 10), 10, {1, c.userRanges, false, ranges}, start);
+        for (size_t k = 0; k < 6; ++k)
+            EXPECT_DOUBLE_EQ(limits.breaks[k + 1], c.breaks[k]) << c.what << " " << k + 1;
+        for (size_t k = 0; k < 5; ++k)
+            EXPECT_DOUBLE_EQ(limits.countLimits[k + 1], c.countLimits[k]) << c.what << " " << k + 1;
+    }
+}
+
+TEST(Rules, CountingLimitsRiseAndCountsFillTheLastClass)
 {
     // Values -5 .. 4: the counting limits start from the data and are made
     // to rise by 2.
-    sorted(range(-5, 4) << QStringLiteral("99999999999999"));
-    VariableDecimals = 1;
-    ComputeClassLimits(10, {});
-    AdjustCountLimits();
+    const QStringList values = range(-5, 4) << QStringLiteral("99999999999999");
+    ClassLimitSet limits = ComputeClassLimits(values, 10, {1, false, false, {}}, ClassLimitSet{});
+    limits.countLimits = AdjustCountLimits(limits.countLimits, 1);
     const double expected[] = {0, 2, 4, 6, 8, 10};
-    for (int k = 1; k <= 5; ++k) EXPECT_DOUBLE_EQ(CountLimits[k], expected[k]) << k;
-    CountByLimits();
-    EXPECT_EQ(ClassUnitCount1, 7); // -5 .. 1
-    EXPECT_EQ(ClassUnitCount2, 2); // 2, 3
-    EXPECT_EQ(ClassUnitCount3, 1); // 4
-    EXPECT_EQ(ClassUnitCount4, 0);
-    EXPECT_EQ(ClassUnitCount5, 0); // the remainder
-    EXPECT_EQ(OtherUnitCount, 1);
+    for (int k = 1; k <= 5; ++k) EXPECT_DOUBLE_EQ(limits.countLimits[size_t(k)], expected[k]) << k;
+    const ClassCounts counts = CountByLimits(values, limits.countLimits, limits.classCount, false);
+    EXPECT_EQ(counts.perClass[1], 7); // -5 .. 1
+    EXPECT_EQ(counts.perClass[2], 2); // 2, 3
+    EXPECT_EQ(counts.perClass[3], 1); // 4
+    EXPECT_EQ(counts.perClass[4], 0);
+    EXPECT_EQ(counts.perClass[5], 0); // the remainder
+    EXPECT_EQ(counts.others, 1);
 
     // Hundredths: the first counting limit 100, then steps of 200.
-    CountLimits = {};
-    VariableDecimals = 0;
-    AdjustCountLimits();
-    EXPECT_DOUBLE_EQ(CountLimits[1], 100);
-    EXPECT_DOUBLE_EQ(CountLimits[5], 900);
+    const CountLimitArray hundredths = AdjustCountLimits({}, 0);
+    EXPECT_DOUBLE_EQ(hundredths[1], 100);
+    EXPECT_DOUBLE_EQ(hundredths[5], 900);
 }
 
-TEST_F(Rules, UserRangeCountsTakeTheFirstMatchingClass)
+TEST(Rules, CountingLimitsThatFallAreRaisedByTheStep)
+{
+    struct Case {
+        const char* what;
+        CountLimitArray limits;
+        int decimals;
+        CountLimitArray after;
+    };
+    const Case cases[] = {
+        {"rising limits stay", {0, 3, 5, 7, 9, 11}, 1, {0, 3, 5, 7, 9, 11}},
+        {"a tie is raised by 2", {0, 3, 3, 7, 9, 11}, 1, {0, 3, 5, 7, 9, 11}},
+        {"a fall raises every limit after it", {0, 10, 4, 5, 6, 7}, 1, {0, 10, 12, 14, 16, 18}},
+        {"hundredths rise by 200", {0, 300, 100, 0, 0, 0}, 0, {0, 300, 500, 700, 900, 1100}},
+        {"other decimals flags leave them", {0, 0, 4, 3, 0, 0}, 2, {0, 0, 4, 3, 0, 0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AdjustCountLimits(c.limits, c.decimals), c.after) << c.what;
+}
+
+TEST(Rules, CountsByLimitsGiveTheRestToTheLastAutomaticClass)
+{
+    const QStringList values = {"1", "2", "3", "4", "5", "6", "7", "8", "99999999999990"};
+    const CountLimitArray limits = {0, 3, 5, 7, 9, 11};
+    struct Case {
+        const char* what;
+        int classCount;
+        bool userRanges;
+        std::array<int, 6> perClass;
+        int others;
+    };
+    const Case cases[] = {
+        {"five automatic classes", 5, false, {0, 2, 2, 2, 2, 0}, 1},
+        {"three automatic classes: class 3 takes the rest", 3, false, {0, 2, 2, 4, 2, 0}, 1},
+        {"two automatic classes: class 2 takes the rest", 2, false, {0, 2, 6, 2, 2, 0}, 1},
+        {"user ranges: every class by the limits", 3, true, {0, 2, 2, 2, 2, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        const ClassCounts counts = CountByLimits(values, limits, c.classCount, c.userRanges);
+        EXPECT_EQ(counts.perClass, c.perClass) << c.what;
+        EXPECT_EQ(counts.others, c.others) << c.what;
+    }
+}
+
+TEST(Rules, UserRangeCountsTakeTheFirstMatchingClass)
 {
     RangeValues r{};
     r[1] = 10;
     r[2] = 20;
-    VariableDecimals = 1;
-    ClassCount = 1;
-    for (double v : {5.0, 15.0, 25.0, 99999999999990.0}) CountIntoRanges(v, r);
-    EXPECT_EQ(ClassUnitCount1, 1);
-    EXPECT_EQ(OtherUnitCount, 1);
+    const ClassCounts one = CountIntoRanges({5.0, 15.0, 25.0, 99999999999990.0}, r, 1, 1);
+    EXPECT_EQ(one.perClass[1], 1);
+    EXPECT_EQ(one.others, 1);
 
-    ResetSharedState();
-    ClassCount = 3;
-    VariableDecimals = 0; // the typed bounds are shown values
+    // The typed bounds are shown values; the stored ones are hundredths.
     r = {0, 0, 1, 1.01, 2};
-    for (double v : {0.0, 100.0, 101.0, 200.0, 500.0, 99999999999999.0}) CountIntoRanges(v, r);
-    EXPECT_EQ(ClassUnitCount1, 2);
-    EXPECT_EQ(ClassUnitCount2, 2);
-    EXPECT_EQ(ClassUnitCount3, 1);
-    EXPECT_EQ(OtherUnitCount, 1);
+    const ClassCounts three = CountIntoRanges({0.0, 100.0, 101.0, 200.0, 500.0, 99999999999999.0}, r, 3, 0);
+    EXPECT_EQ(three.perClass[1], 2);
+    EXPECT_EQ(three.perClass[2], 2);
+    EXPECT_EQ(three.perClass[3], 1);
+    EXPECT_EQ(three.others, 1);
 }
 
 struct ColourCase {
@@ -213,7 +266,18 @@ struct ColourCase {
     std::vector<maplt::TColor> swatches;
 };
 
-TEST_F(Rules, DivergingSchemesPlaceThePalette)
+RendererStyle styleOf(int classCount, bool special, int scheme)
+{
+    RendererStyle s;
+    s.classCount = classCount;
+    s.specialRows = special;
+    s.diverging = scheme;
+    s.rampStart = kStartRampFrom;
+    s.rampEnd = kStartRampTo;
+    return s;
+}
+
+TEST(Rules, DivergingSchemesPlaceThePalette)
 {
     const maplt::TColor c1 = 0x1C19D7, c2 = 0x61AEFD, c3 = 0xBFFFFF, c4 = 0xE9D9A8, c5 = 0xB67B2C,
                         w = 0xFFFFFF;
@@ -227,12 +291,9 @@ TEST_F(Rules, DivergingSchemesPlaceThePalette)
         {"scheme 1, one class", 1, 1, 0, {w, 0x800000, w, w}, {0x800000}},
     };
     for (const ColourCase& c : cases) {
-        DivergingScheme = c.scheme;
-        ClassCount = c.classCount;
-        SpecialRowsPresent = c.special;
         maplt::ClassBreaksRenderer r;
-        r.setBreakCount(RendererBreakCount());
-        const Swatches sw = ColourRenderer(r);
+        r.setBreakCount(RendererBreakCount(c.classCount, c.special == 1));
+        const Swatches sw = ColourRenderer(r, styleOf(c.classCount, c.special == 1, c.scheme));
         ASSERT_EQ(r.SymbolCount(), int(c.symbols.size())) << c.what;
         for (int i = 0; i < r.SymbolCount(); ++i)
             EXPECT_EQ(r.Symbol(i).Color, c.symbols[size_t(i)]) << c.what << " " << i;
@@ -242,23 +303,23 @@ TEST_F(Rules, DivergingSchemesPlaceThePalette)
     }
 }
 
-TEST_F(Rules, RampsRunFromStartToEndAndBreaksFollowTheLimits)
+TEST(Rules, RampsRunFromStartToEndAndBreaksFollowTheLimits)
 {
     const std::pair<maplt::TColor, maplt::TColor> ramps[] = {
         {0xFFFF00, 0x800000}, {0x80FFFF, 0x4B4B98}, {0x80FF80, 0x004000}, {0xE3E3FF, 0x0000D2}};
-    ClassBreaks = {0, 3, 5, 7, 9, kSpecialLow, kSpecialHigh};
+    const ClassLimits breaks = {0, 3, 5, 7, 9, kSpecialLow, kSpecialHigh};
     for (const auto& [start, end] : ramps)
         for (int special : {0, 1}) {
-            RampStartColor = start;
-            RampEndColor = end;
-            SpecialRowsPresent = special;
-            ClassCount = 5;
-            OutlineOn = special; // both outline settings
+            RendererStyle style = styleOf(5, special == 1, 0);
+            style.breaks = breaks;
+            style.rampStart = start;
+            style.rampEnd = end;
+            style.outline = special == 1; // both outline settings
             maplt::ClassBreaksRenderer r;
-            r.setBreakCount(RendererBreakCount());
-            const Swatches sw = ColourRenderer(r);
+            r.setBreakCount(RendererBreakCount(5, special == 1));
+            const Swatches sw = ColourRenderer(r, style);
             EXPECT_EQ(r.BreakCount(), 5 + special);
-            for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(r.Break(i), ClassBreaks[size_t(i + 1)]);
+            for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(r.Break(i), breaks[size_t(i + 1)]);
             EXPECT_EQ(r.BreakIsSet(4), special == 1);
             EXPECT_EQ(sw.colour[1], start);
             EXPECT_EQ(r.Symbol(0).Color, start);
@@ -274,6 +335,74 @@ TEST_F(Rules, RampsRunFromStartToEndAndBreaksFollowTheLimits)
                 EXPECT_EQ(sw.colour[5], r.Symbol(4).Color);
             }
         }
+}
+
+// A categorical variable's classes take the ramp even under a diverging
+// scheme; a class count raised past the renderer's breaks leaves the
+// missing breaks and symbols out.
+TEST(Rules, CategoricalVariablesAndRaisedCountsKeepTheRamp)
+{
+    RendererStyle style = styleOf(3, false, 1);
+    style.categorical = true;
+    maplt::ClassBreaksRenderer categorical;
+    categorical.setBreakCount(RendererBreakCount(3, false));
+    ColourRenderer(categorical, style);
+    EXPECT_EQ(categorical.Symbol(0).Color, kStartRampFrom);
+    EXPECT_EQ(categorical.Symbol(3).Color, kStartRampTo);
+
+    style = styleOf(5, false, 0);
+    style.breaks = {0, 3, 5, 7, 9, 0, 0};
+    maplt::ClassBreaksRenderer raised;
+    raised.setBreakCount(RendererBreakCount(3, false)); // set before the count rose to 5
+    const Swatches sw = ColourRenderer(raised, style);
+    EXPECT_EQ(raised.BreakCount(), 3);
+    EXPECT_DOUBLE_EQ(raised.Break(2), 7);
+    EXPECT_EQ(sw.shown, 5);
+    EXPECT_EQ(sw.colour[5], 0xFFFFFFu); // no symbol 4: white
+}
+
+TEST(ColourSchemes, TheSchemeInForceIsFoundFromItsStoredParts)
+{
+    struct Case {
+        const char* what;
+        int diverging, outline;
+        std::uint32_t rampStart;
+        std::optional<ColourScheme> scheme;
+    };
+    const Case cases[] = {
+        {"ramp 1 with outline", 0, 1, 0xFFFF00, RampScheme(1, 1)},
+        {"ramp 3 without outline", 0, 0, 0x80FF80, RampScheme(3, 0)},
+        {"ramp 4", 0, 0, 0xE3E3FF, RampScheme(4, 0)},
+        {"an outline other than 1 is none", 0, 2, 0x80FFFF, RampScheme(2, 0)},
+        {"diverging 1 ignores the ramp", 1, 1, 0x123456, PaletteScheme(1, 1)},
+        {"diverging 2", 2, 0, 0xFFFF00, PaletteScheme(2, 0)},
+        {"a start colour of no ramp", 0, 1, 0x123456, std::nullopt},
+        {"an end colour is no start", 0, 0, 0x800000, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SchemeInForce(c.diverging, c.outline, c.rampStart), c.scheme) << c.what;
+    EXPECT_EQ(RampScheme(2, 1), (ColourScheme{1, 0, 0x80FFFF, 0x4B4B98}));
+}
+
+TEST(ColourSchemes, CategoriesTakeTheRampOrTheRepeatingPalette)
+{
+    const std::vector<maplt::TColor> ramp = CategoryColours(5, 0, 0x0000FF, 0xFF0000);
+    // Channels are cut, not rounded as the renderer's ramp rounds them.
+    EXPECT_EQ(ramp, (std::vector<maplt::TColor>{0x0000FF, 0x3F00C0, 0x7F0080, 0xBF0040, 0xFF0000}));
+    EXPECT_EQ(CategoryColours(1, 0, 0x0000FF, 0xFF0000), (std::vector<maplt::TColor>{0x0000FF}));
+    EXPECT_TRUE(CategoryColours(0, 1, 0, 0).empty());
+
+    const std::vector<maplt::TColor>& palette = CategoryPalette();
+    ASSERT_EQ(palette.size(), 81u);
+    for (int scheme : {1, 2}) {
+        const std::vector<maplt::TColor> colours = CategoryColours(83, scheme, 0, 0);
+        EXPECT_EQ(colours[0], 0xDFDF00u);
+        EXPECT_EQ(colours[35], colours[0]);  // the palette's 35 colours again
+        EXPECT_EQ(colours[70], colours[25]); // then ten of them
+        EXPECT_EQ(colours[80], 0x000000u);
+        EXPECT_EQ(colours[81], colours[0]); // past 81 it starts over
+        EXPECT_EQ(colours[82], colours[1]);
+    }
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 #include "common/ClassLimits.h"
 
-#include "common/StarterMapGlobals.h"
-#include "common/procuraGlobals.h"
+#include "common/ColourRamps.h"
 
 #include <win/text.h>
 
 namespace census {
 
 namespace {
+
+constexpr maplt::TColor kWhite = 0xFFFFFF;
 
 double valueOf(const QString& text)
 {
@@ -16,15 +17,8 @@ double valueOf(const QString& text)
     return v;
 }
 
-int& classCounter(int k)
-{
-    int* const counters[] = {&ClassUnitCount1, &ClassUnitCount2, &ClassUnitCount3, &ClassUnitCount4,
-                             &ClassUnitCount5};
-    return *counters[k - 1];
-}
-
 // Stored units: hundredths when the variable has decimals.
-double stored(double shown) { return VariableDecimals == 0 ? shown * 100 : shown; }
+double stored(double shown, int decimals) { return decimals == 0 ? shown * 100 : shown; }
 
 bool inSpecialRange(double v) { return v >= 99999999999985.0 && v <= 99999999999999.0; }
 
@@ -45,7 +39,52 @@ void setColour(maplt::ClassBreaksRenderer& r, int index, maplt::TColor c)
 maplt::TColor colourOf(maplt::ClassBreaksRenderer& r, int index)
 {
     auto* s = symbol(r, index);
-    return s ? s->Color : 0xFFFFFF;
+    return s ? s->Color : kWhite;
+}
+
+// The limits of one user class or of class `k` of the automatic classes.
+void setClassLimit(ClassLimitSet& s, int k, const QString& text, int count)
+{
+    const double v = valueOf(text);
+    if (k == 1) {
+        if (v <= 1) {
+            s.breaks[1] = 2.0;
+            if (count >= 10) s.countLimits[1] = 2.0;
+        } else {
+            s.breaks[1] = v;
+            s.countLimits[1] = v;
+            if (IsSentinelText(text)) s.breaks[1] = s.countLimits[1] = 2.0;
+        }
+        return;
+    }
+    s.breaks[k] = v;
+    s.countLimits[k] = v;
+    if (IsSentinelText(text)) {
+        s.breaks[k] = s.breaks[k - 1] + 2.0;
+        s.countLimits[k] = s.countLimits[k - 1] + 2.0;
+    }
+}
+
+// One class: the user's two bounds, and the code values' range above them.
+ClassLimitSet singleClassLimits(const ClassLimitOptions& o, ClassLimitSet s)
+{
+    if (!o.userRanges) return s;
+    const double e1 = o.ranges[1], e2 = o.ranges[2];
+    if (o.decimals == 0) {
+        s.breaks[1] = e1 * 100;
+        s.breaks[2] = e2 * 100 + 1;
+    } else if (e2 == e1 + 1) {
+        s.breaks[1] = e1 - 1;
+        s.breaks[2] = e2 + 1;
+    } else {
+        s.breaks[1] = e1;
+        s.breaks[2] = e2 + 1;
+    }
+    if (o.specialRows) {
+        s.breaks[3] = kSpecialLow;
+        s.breaks[4] = kSpecialHigh;
+    }
+    return s;
 }
 
 } // namespace
@@ -124,212 +163,176 @@ QStringList OrderedValueQueryLines(const QString& f, const QString& table)
             QStringLiteral("order by ") + f};
 }
 
-void ComputeClassLimits(int count, const RangeValues& ranges)
+ClassLimitSet ComputeClassLimits(const QStringList& sorted, int count, const ClassLimitOptions& o,
+                                 ClassLimitSet s)
 {
-    const double repairStep = VariableDecimals == 0 ? 200.0 : 2.0;
-    if (ClassCount == 1) {
-        if (UserRangesOn == 0) return;
-        const double e1 = ranges[1], e2 = ranges[2];
-        if (VariableDecimals == 0) {
-            ClassBreaks[1] = e1 * 100;
-            ClassBreaks[2] = e2 * 100 + 1;
-        } else if (e2 == e1 + 1) {
-            ClassBreaks[1] = e1 - 1;
-            ClassBreaks[2] = e2 + 1;
-        } else {
-            ClassBreaks[1] = e1;
-            ClassBreaks[2] = e2 + 1;
-        }
-        if (SpecialRowsPresent == 1) {
-            ClassBreaks[3] = kSpecialLow;
-            ClassBreaks[4] = kSpecialHigh;
-        }
-        return;
-    }
-    const maplt::Strings& sorted = *SortedValueTexts;
+    if (s.classCount == 1) return singleClassLimits(o, s);
+    const double repairStep = o.decimals == 0 ? 200.0 : 2.0;
+    const int available = int(sorted.size());
     int n;
     if (count >= 10) {
         n = count;
-    } else if (SpecialRowsPresent == 1) {
-        n = sorted.Count();
+    } else if (o.specialRows) {
+        n = available;
     } else {
-        if (UserRangesOn == 0 && count >= 2 && count <= 5) ClassCount = count;
-        n = sorted.Count();
+        if (!o.userRanges && count >= 2 && count <= 5) s.classCount = count;
+        n = available;
     }
-    n = std::min(n, sorted.Count());
-    const double q = double(count >= 10 ? count : n) / ClassCount;
+    n = std::min(n, available);
+    const double q = double(count >= 10 ? count : n) / s.classCount;
     for (int i = 0; i < n; ++i) {
+        // The class whose upper limit position i is.
         int k = 0;
         for (int r = 1; r <= 4; ++r)
             if (i <= r * q) {
                 k = r;
                 break;
             }
-        if (k == 0 || k >= ClassCount) continue;
-        if (UserRangesOn == 1) {
-            ClassBreaks[k] = stored(ranges[2 * k + 1]);
-        } else {
-            const QString text = sorted.Item(i);
-            const double v = valueOf(text);
-            if (k == 1) {
-                if (v <= 1) {
-                    ClassBreaks[1] = 2.0;
-                    if (count >= 10) CountLimits[1] = 2.0;
-                } else {
-                    ClassBreaks[1] = v;
-                    CountLimits[1] = v;
-                    if (IsSentinelText(text)) ClassBreaks[1] = CountLimits[1] = 2.0;
-                }
-            } else {
-                ClassBreaks[k] = v;
-                CountLimits[k] = v;
-                if (IsSentinelText(text)) {
-                    ClassBreaks[k] = ClassBreaks[k - 1] + 2.0;
-                    CountLimits[k] = CountLimits[k - 1] + 2.0;
-                }
-            }
+        if (k == 0 || k >= s.classCount) continue;
+        if (o.userRanges)
+            s.breaks[k] = stored(o.ranges[2 * k + 1], o.decimals);
+        else
+            setClassLimit(s, k, sorted[i], count);
+        if (o.specialRows) {
+            s.breaks[k + 1] = kSpecialLow;
+            s.breaks[k + 2] = kSpecialHigh;
         }
-        if (SpecialRowsPresent == 1) {
-            ClassBreaks[k + 1] = kSpecialLow;
-            ClassBreaks[k + 2] = kSpecialHigh;
-        }
+        // Limits that do not rise are repaired.
         if (k == 1) {
-            if (ClassBreaks[1] == 0) ClassBreaks[1] = repairStep;
-        } else if (ClassBreaks[k] <= ClassBreaks[k - 1]) {
-            ClassBreaks[k] = ClassBreaks[k - 1] + repairStep;
+            if (s.breaks[1] == 0) s.breaks[1] = repairStep;
+        } else if (s.breaks[k] <= s.breaks[k - 1]) {
+            s.breaks[k] = s.breaks[k - 1] + repairStep;
         }
     }
+    return s;
 }
 
-void AdjustCountLimits()
+CountLimitArray AdjustCountLimits(CountLimitArray limits, int decimals)
 {
     double first, step;
-    if (VariableDecimals == 1) {
+    if (decimals == 1) {
         first = 2.0;
         step = 2.0;
-    } else if (VariableDecimals == 0) {
+    } else if (decimals == 0) {
         first = 100.0;
         step = 200.0;
     } else {
-        return;
+        return limits;
     }
-    if (CountLimits[1] == 0) CountLimits[1] = first;
+    if (limits[1] == 0) limits[1] = first;
     for (int k = 1; k <= 4; ++k)
-        if (CountLimits[k] >= CountLimits[k + 1] || CountLimits[k + 1] == 0)
-            CountLimits[k + 1] = CountLimits[k] + step;
+        if (limits[k] >= limits[k + 1] || limits[k + 1] == 0) limits[k + 1] = limits[k] + step;
+    return limits;
 }
 
-void CountByLimits()
+ClassCounts CountByLimits(const QStringList& sorted, const CountLimitArray& limits, int classCount,
+                          bool userRanges)
 {
-    for (int k = 1; k <= 5; ++k) classCounter(k) = 0;
-    OtherUnitCount = 0;
-    const maplt::Strings& sorted = *SortedValueTexts;
+    ClassCounts c;
     const QString low = SentinelTexts().last(), high = SentinelTexts().first();
-    for (const QString& t : sorted.list()) {
+    for (const QString& t : sorted) {
         if (t >= low && t <= high) {
-            ++OtherUnitCount;
+            ++c.others;
             continue;
         }
         const double v = valueOf(t);
-        if (v <= CountLimits[1] - 1)
-            ++ClassUnitCount1;
-        else if (CountLimits[1] <= v && v <= CountLimits[2] - 1)
-            ++ClassUnitCount2;
-        else if (CountLimits[2] <= v && v <= CountLimits[3] - 1)
-            ++ClassUnitCount3;
-        else if (CountLimits[3] <= v && v <= CountLimits[4] - 1)
-            ++ClassUnitCount4;
+        if (v <= limits[1] - 1)
+            ++c.perClass[1];
+        else if (limits[1] <= v && v <= limits[2] - 1)
+            ++c.perClass[2];
+        else if (limits[2] <= v && v <= limits[3] - 1)
+            ++c.perClass[3];
+        else if (limits[3] <= v && v <= limits[4] - 1)
+            ++c.perClass[4];
     }
-    if (UserRangesOn == 0 && ClassCount >= 2 && ClassCount <= 5) {
-        int rest = sorted.Count() - OtherUnitCount;
-        for (int k = 1; k < ClassCount; ++k) rest -= classCounter(k);
-        classCounter(ClassCount) = rest;
+    if (!userRanges && classCount >= 2 && classCount <= 5) {
+        int rest = int(sorted.size()) - c.others;
+        for (int k = 1; k < classCount; ++k) rest -= c.perClass[size_t(k)];
+        c.perClass[size_t(classCount)] = rest;
     }
+    return c;
 }
 
-void CountIntoRanges(double v, const RangeValues& ranges)
+ClassCounts CountIntoRanges(const std::vector<double>& values, const RangeValues& ranges, int classCount,
+                            int decimals)
 {
-    auto low = [&](int k) { return stored(ranges[2 * k - 1]); };
-    auto high = [&](int k) { return stored(ranges[2 * k]); };
-    const int c = ClassCount;
-    if (c > 1) {
-        for (int k = 1; k < c; ++k)
-            if (low(k) <= v && v <= high(k)) {
-                ++classCounter(k);
-                return;
-            }
-        if (inSpecialRange(v))
-            ++OtherUnitCount;
-        else
-            ++classCounter(c);
-        return;
+    auto low = [&](int k) { return stored(ranges[size_t(2 * k - 1)], decimals); };
+    auto high = [&](int k) { return stored(ranges[size_t(2 * k)], decimals); };
+    ClassCounts c;
+    for (const double v : values) {
+        if (classCount > 1) {
+            int k = 1;
+            while (k < classCount && !(low(k) <= v && v <= high(k))) ++k;
+            if (k < classCount)
+                ++c.perClass[size_t(k)];
+            else if (inSpecialRange(v))
+                ++c.others;
+            else
+                ++c.perClass[size_t(classCount)];
+        } else if (inSpecialRange(v)) {
+            ++c.others;
+        } else if (low(1) <= v && v <= high(1)) {
+            ++c.perClass[1];
+        }
     }
-    if (inSpecialRange(v))
-        ++OtherUnitCount;
-    else if (low(1) <= v && v <= high(1))
-        ++ClassUnitCount1;
+    return c;
 }
 
-const std::array<maplt::TColor, 5>& DivergingPalette()
+int RendererBreakCount(int classCount, bool specialRows)
 {
-    static const std::array<maplt::TColor, 5> palette = {0x1C19D7, 0x61AEFD, 0xBFFFFF, 0xE9D9A8, 0xB67B2C};
-    return palette;
+    if (classCount == 1) return 3;
+    return specialRows ? classCount + 1 : classCount;
 }
 
-int RendererBreakCount()
+Swatches ColourRenderer(maplt::ClassBreaksRenderer& r, const RendererStyle& style)
 {
-    if (ClassCount == 1) return 3;
-    return SpecialRowsPresent == 1 ? ClassCount + 1 : ClassCount;
-}
-
-Swatches ColourRenderer(maplt::ClassBreaksRenderer& r)
-{
-    const int cc = ClassCount;
-    const bool special = SpecialRowsPresent == 1;
+    const int cc = style.classCount;
+    const bool special = style.specialRows;
+    const ClassLimits& b = style.breaks;
     // Breaks.
     if (cc == 1) {
-        for (int i = 0; i < 3; ++i) setBreak(r, i, ClassBreaks[i + 1]);
+        for (int i = 0; i < 3; ++i) setBreak(r, i, b[size_t(i + 1)]);
     } else {
-        for (int k = 1; k < cc; ++k) setBreak(r, k - 1, ClassBreaks[k]);
+        for (int k = 1; k < cc; ++k) setBreak(r, k - 1, b[size_t(k)]);
         if (special) {
-            setBreak(r, cc - 1, ClassBreaks[cc]);
-            setBreak(r, cc, ClassBreaks[cc + 1]);
+            setBreak(r, cc - 1, b[size_t(cc)]);
+            setBreak(r, cc, b[size_t(cc + 1)]);
         }
     }
     // Outlines.
     const int lastOutlined = (cc == 1 ? 3 : cc) + (special ? 1 : 0);
     for (int i = 0; i <= lastOutlined; ++i)
-        if (auto* s = symbol(r, i)) s->Outline = OutlineOn != 0;
+        if (auto* s = symbol(r, i)) s->Outline = style.outline;
     // Colours.
     const auto& c = DivergingPalette();
     auto placePalette = [&] {
         for (int i = 0; i < r.SymbolCount(); ++i) {
-            if (DivergingScheme == 1)
-                r.Symbol(i).Color = i < cc ? c[i] : c[cc - 1];
+            if (style.diverging == 1)
+                r.Symbol(i).Color = i < cc ? c[size_t(i)] : c[size_t(cc - 1)];
             else
-                r.Symbol(i).Color = i < cc ? c[cc - i - 1] : c[0];
+                r.Symbol(i).Color = i < cc ? c[size_t(cc - i - 1)] : c[0];
         }
     };
-    const bool diverging = DivergingScheme == 1 || DivergingScheme == 2;
+    const bool diverging = style.diverging == 1 || style.diverging == 2;
     if (special) {
         if (!diverging) {
-            setColour(r, 0, 0xFFFFFF);
-            r.RampColors(RampStartColor, RampEndColor);
+            setColour(r, 0, kWhite);
+            r.RampColors(style.rampStart, style.rampEnd);
         } else {
             placePalette();
         }
-    } else if (!diverging || VariableTypeFlag == QLatin1String("c")) {
-        r.RampColors(RampStartColor, RampEndColor);
+    } else if (!diverging || style.categorical) {
+        r.RampColors(style.rampStart, style.rampEnd);
     } else {
         placePalette();
     }
     // The legend swatches, and the special symbol in white.
     Swatches sw;
     if (cc == 1) {
-        setColour(r, 0, 0xFFFFFF);
-        setColour(r, 1, RampEndColor);
-        setColour(r, 2, 0xFFFFFF);
-        setColour(r, 3, 0xFFFFFF);
+        setColour(r, 0, kWhite);
+        setColour(r, 1, style.rampEnd);
+        setColour(r, 2, kWhite);
+        setColour(r, 3, kWhite);
         sw.colour[1] = colourOf(r, 1);
         sw.shown = 1;
         return sw;
@@ -337,7 +340,7 @@ Swatches ColourRenderer(maplt::ClassBreaksRenderer& r)
     sw.colour[1] = colourOf(r, 0);
     if (cc == 2) {
         if (special) {
-            setColour(r, 2, 0xFFFFFF);
+            setColour(r, 2, kWhite);
             setColour(r, 1, colourOf(r, 3));
             sw.colour[2] = colourOf(r, 1);
         } else {
@@ -348,7 +351,7 @@ Swatches ColourRenderer(maplt::ClassBreaksRenderer& r)
         sw.colour[2] = colourOf(r, 1);
         sw.colour[3] = colourOf(r, 3);
         if (cc == 3 && special) {
-            setColour(r, 3, 0xFFFFFF);
+            setColour(r, 3, kWhite);
             setColour(r, 2, colourOf(r, 4));
             sw.colour[3] = colourOf(r, 2);
         }
@@ -357,7 +360,7 @@ Swatches ColourRenderer(maplt::ClassBreaksRenderer& r)
         sw.colour[3] = colourOf(r, 2);
         sw.colour[4] = colourOf(r, 4);
         if (cc == 4 && special) {
-            setColour(r, 4, 0xFFFFFF);
+            setColour(r, 4, kWhite);
             setColour(r, 3, colourOf(r, 5));
             sw.colour[4] = colourOf(r, 3);
         }
@@ -366,7 +369,7 @@ Swatches ColourRenderer(maplt::ClassBreaksRenderer& r)
         sw.colour[4] = colourOf(r, 3);
         if (special) {
             setColour(r, 4, colourOf(r, 6));
-            setColour(r, 5, 0xFFFFFF);
+            setColour(r, 5, kWhite);
         }
         sw.colour[5] = colourOf(r, 4);
     }

@@ -65,22 +65,23 @@ void TForm22::FormActivate(vcl::TObject*)
 
 void TForm22::Panel1Click(vcl::TObject*)
 {
-    // 1. The intro ends (a player that never opened has nothing to stop).
+    // The intro ends (a player that never opened has nothing to stop).
     try {
         MediaPlayer1->Stop();
     } catch (const vcl::Exception&) {}
     MediaPlayer1->Close();
-    // 2.
+    // The PDF reader's folder in the application folder is hidden.
     const QString reader = InFolder(AppDir, QStringLiteral("Reader"));
     if (win::DirectoryExists(reader)) win::FileSetAttr(reader, win::faHidden | win::faDirectory);
-    // 3.-4.
+    // The start folder holds the data, and the municipal base is the table.
     DataDir = StartDir;
     ThemeTableOpen = 0;
     ListsLoaded = 0;
     SetMunicipalDefaults(true);
-    // 5.-6.
+    // The layer lists start with the municipal layer alone.
     ResetLayerLists();
-    // 7.-8.
+    // The census-2007 groups move to their subarea folder; the start's
+    // background shows and the start menu opens its themes.
     FixSubareaFolder();
     Form49->Show();
     Form5->Temas1Click(this);

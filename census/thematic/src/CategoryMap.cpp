@@ -8,6 +8,8 @@
 #include "shell/Unit7.h"
 #include "common/tela1Globals.h"
 #include "common/ClassLimits.h"
+#include "common/ColourRamps.h"
+#include "thematic/PaintSupport.h"
 #include "thematic/Unit29.h"
 #include "thematic/Unit30.h"
 #include "common/faixasGlobals.h"
@@ -25,24 +27,6 @@ namespace census {
 namespace {
 
 constexpr maplt::TColor kWhite = 0xFFFFFF;
-
-// The category palette: 81 colours, repeated for further categories.
-const std::vector<maplt::TColor>& categoryPalette()
-{
-    static const std::vector<maplt::TColor> palette = [] {
-        const maplt::TColor base[35] = {0xDFDF00, 0xC4FFFF, 0xECB3DC, 0x4080FF, 0xFFBC79, 0x6FB7FF, 0x03DA94,
-                                        0xFFCEFF, 0xD6D6D6, 0xB58BB6, 0xD9FFD9, 0x3CFFFF, 0x000080, 0x800000,
-                                        0x0000FF, 0x949494, 0xFF00FF, 0x3FFCBE, 0x808000, 0xFF8204, 0xBFD5FF,
-                                        0xFFE7CE, 0x9494C9, 0xFFFF95, 0xC08000, 0x0000B3, 0x9F009F, 0x8080FF,
-                                        0xC080FF, 0xFFFFFF, 0x008000, 0xDFDFFF, 0x000000, 0x939300, 0x02AE76};
-        std::vector<maplt::TColor> p(base, base + 35);
-        p.insert(p.end(), base, base + 35);
-        p.insert(p.end(), base + 25, base + 35);
-        p.push_back(0x000000);
-        return p;
-    }();
-    return palette;
-}
 
 // A category line's code (characters 1-3), or -1 when they are no number.
 int categoryCode(const QString& line)
@@ -72,16 +56,6 @@ QStringList readCategoryFile(const QString& file)
     return lines;
 }
 
-maplt::TColor rampColour(maplt::TColor a, maplt::TColor b, int i, int n)
-{
-    if (n <= 1) return a;
-    auto channel = [&](int shift) {
-        const int ca = int((a >> shift) & 0xFF), cb = int((b >> shift) & 0xFF);
-        return maplt::TColor(ca + (cb - ca) * i / (n - 1)) << shift;
-    };
-    return channel(0) | channel(8) | channel(16);
-}
-
 bool isSectorFile()
 {
     const QChar first = GeoFileName.isEmpty() ? QChar() : GeoFileName[0];
@@ -92,7 +66,8 @@ bool isSectorFile()
 void paintCategories()
 {
     const bool chosenMode = CategoryMapPainted == 1;
-    // 1-3. The category file is read before anything changes.
+    // The category file is read before anything changes; its lines fill the
+    // category chooser.
     Form29->HideRows();
     const QString file = DataDir + QStringLiteral("\\") + BaseFileName + QStringLiteral("_") +
                          win::IntToStr(ChosenVariableIndex) + QStringLiteral(".txt");
@@ -104,7 +79,7 @@ void paintCategories()
     std::vector<int> codes(static_cast<size_t>(n));
     for (int j = 0; j < n; ++j) codes[size_t(j)] = categoryCode(categories->Strings(j));
 
-    // 4-5.
+    // Every layer goes; a paint of all categories lists them all as chosen.
     maplt::TMapLT* map = Form7->MapLT1;
     for (int i = map->Layers.Count() - 1; i >= 0; --i) map->Layers.Remove(i);
     if (!chosenMode) {
@@ -112,7 +87,8 @@ void paintCategories()
         for (const QString& l : lines) rea->ListBox3->Items()->Add(l);
     }
 
-    // 6-10. All categories: the table is read and counted.
+    // All categories: the table is read in the variable's order, each item
+    // counted into its category and written to the items sheet.
     if (!chosenMode) {
         f1book::TF1Book* sheet = Form4->F1Book1;
         ClearSheet(sheet);
@@ -175,7 +151,7 @@ void paintCategories()
     }
     if (CategoryCounts.size() < size_t(n) + 1) CategoryCounts.resize(size_t(n) + 1, 0);
 
-    // 11-12. Layer and renderer.
+    // The table's layer and its renderer.
     rea->Session1->Close();
     auto layer = std::make_shared<maplt::MapLayer>();
     layer->SetFile(DataDir + QStringLiteral("\\") + BaseDbfName);
@@ -188,7 +164,7 @@ void paintCategories()
     const QString field = RendererField(*shown);
     if (!field.isEmpty()) renderer->Field = field;
 
-    // 13-15. Category j is exactly its code: its symbol 2j+1 lies between
+    // Category j is exactly its code: its symbol 2j+1 lies between
     // the breaks code and code+1; every value between categories, and every
     // value past the last one, takes a white symbol.
     renderer->setBreakCount(2 * n);
@@ -200,12 +176,7 @@ void paintCategories()
         renderer->Symbol(s).Outline = OutlineOn != 0;
         renderer->Symbol(s).Color = kWhite;
     }
-    const bool diverging = DivergingScheme == 1 || DivergingScheme == 2;
-    const auto& palette = categoryPalette();
-    std::vector<maplt::TColor> colours(static_cast<size_t>(n));
-    for (int j = 0; j < n; ++j)
-        colours[size_t(j)] =
-            diverging ? palette[size_t(j) % palette.size()] : rampColour(RampStartColor, RampEndColor, j, n);
+    std::vector<maplt::TColor> colours = CategoryColours(n, DivergingScheme, RampStartColor, RampEndColor);
     if (chosenMode) {
         vcl::TStrings* chosen = rea->ListBox3->Items();
         for (int j = 0; j < n; ++j) {
@@ -218,7 +189,7 @@ void paintCategories()
     for (int j = 0; j < n; ++j) renderer->Symbol(2 * j + 1).Color = colours[size_t(j)];
     shown->Renderer = renderer;
 
-    // 17. Legend rows and the colour table.
+    // The legend rows and the colour table.
     CategoryColors.assign(colours.begin(), colours.end());
     struct LegendRow {
         maplt::TColor colour;
@@ -252,7 +223,7 @@ void paintCategories()
                         QStringLiteral("não existe informação "), SpecialRowCount});
     Form29->SetHeight((chosenMode ? 133 : 113) + 20 * categoryRows);
 
-    // 16. The legend picture: the same rows on a grey ground.
+    // The legend picture: the same rows on a grey ground.
     Form16->SetWidth(Form29->Width());
     Form16->SetHeight(n >= 5 ? 25 * n + 30 : 50 * n + 20);
     vcl::TCanvas* canvas = Form16->Image1->Canvas();
@@ -277,7 +248,7 @@ void paintCategories()
         y += 15;
     }
 
-    // 18-19. The value sheet always follows the paint.
+    // The value sheet always follows the paint.
     MapPainted = 1;
     rea->FillValueSheet(PaintedRowCount.toInt());
     map->Refresh();

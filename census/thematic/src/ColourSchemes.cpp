@@ -10,23 +10,11 @@
 
 namespace census {
 
-namespace {
-
-constexpr std::uint32_t kRamps[4][2] = {
-    {0xFFFF00, 0x800000}, {0x80FFFF, 0x4B4B98}, {0x80FF80, 0x004000}, {0xE3E3FF, 0x0000D2}};
-
-ColourScheme ramp(int number, int outline)
-{
-    return {outline, 0, kRamps[number - 1][0], kRamps[number - 1][1]};
-}
-
-} // namespace
-
 void PaintInScheme(const ColourScheme& scheme, vcl::TObject* Sender)
 {
-    // 1. Nothing changes when the ranges are not all there.
+    // Nothing changes when the ranges are not all there.
     if (!CheckUserRanges()) return;
-    // 2-3.
+    // The inserted layers go; the table's layer is the one to identify.
     Form28->ListBox2->Clear();
     Form28->ListBox1->Clear();
     Form32->ListBox1->Clear();
@@ -36,7 +24,8 @@ void PaintInScheme(const ColourScheme& scheme, vcl::TObject* Sender)
     InsertedLayerCount = 0;
     ThemeLayerShown = 0;
     SetMainLayerEntry(DataDir);
-    // 4-5.
+    // The scheme is stored (a diverging one keeps the ramp colours); the map's
+    // legend and source-notes boxes close.
     OutlineOn = scheme.outline;
     Form7->Panel2->SetVisible(false);
     Form7->Panel12->SetVisible(false);
@@ -46,7 +35,7 @@ void PaintInScheme(const ColourScheme& scheme, vcl::TObject* Sender)
         RampEndColor = scheme.end;
     }
     DivergingScheme = scheme.diverging;
-    // 6-7.
+    // Every layer goes and the painter of the variable's kind paints anew.
     maplt::TMapLT* map = Form7->MapLT1;
     for (int i = map->Layers.Count() - 1; i >= 0; --i) map->Layers.Remove(i);
     if (VariableTypeFlag == QLatin1String("c")) {
@@ -59,16 +48,10 @@ void PaintInScheme(const ColourScheme& scheme, vcl::TObject* Sender)
 
 bool PaintInCurrentScheme(vcl::TObject* Sender)
 {
-    if (DivergingScheme == 1 || DivergingScheme == 2) {
-        PaintInScheme({OutlineOn == 1 ? 1 : 0, DivergingScheme, 0, 0}, Sender);
-        return true;
-    }
-    for (int r = 1; r <= 4; ++r)
-        if (RampStartColor == kRamps[r - 1][0]) {
-            PaintInScheme(ramp(r, OutlineOn == 1 ? 1 : 0), Sender);
-            return true;
-        }
-    return false;
+    const std::optional<ColourScheme> scheme = SchemeInForce(DivergingScheme, OutlineOn, RampStartColor);
+    if (!scheme) return false;
+    PaintInScheme(*scheme, Sender);
+    return true;
 }
 
 void BuildColourMenus()
@@ -126,17 +109,17 @@ void BuildColourMenus()
         };
 }
 
-void TForm1::comcontorno1Click(vcl::TObject* Sender) { PaintInScheme(ramp(1, 1), Sender); }
-void TForm1::semcontorno1Click(vcl::TObject* Sender) { PaintInScheme(ramp(1, 0), Sender); }
-void TForm1::comcontorno2Click(vcl::TObject* Sender) { PaintInScheme(ramp(2, 1), Sender); }
-void TForm1::semcontorno2Click(vcl::TObject* Sender) { PaintInScheme(ramp(2, 0), Sender); }
-void TForm1::comcontorno3Click(vcl::TObject* Sender) { PaintInScheme(ramp(3, 1), Sender); }
-void TForm1::semcontorno3Click(vcl::TObject* Sender) { PaintInScheme(ramp(3, 0), Sender); }
-void TForm1::comcontorno4Click(vcl::TObject* Sender) { PaintInScheme(ramp(4, 1), Sender); }
-void TForm1::semcontorno4Click(vcl::TObject* Sender) { PaintInScheme(ramp(4, 0), Sender); }
-void TForm1::comcontorno9Click(vcl::TObject* Sender) { PaintInScheme({1, 1, 0, 0}, Sender); }
-void TForm1::semcontorno9Click(vcl::TObject* Sender) { PaintInScheme({0, 1, 0, 0}, Sender); }
-void TForm1::comcontorno11Click(vcl::TObject* Sender) { PaintInScheme({1, 2, 0, 0}, Sender); }
-void TForm1::semcontorno11Click(vcl::TObject* Sender) { PaintInScheme({0, 2, 0, 0}, Sender); }
+void TForm1::comcontorno1Click(vcl::TObject* Sender) { PaintInScheme(RampScheme(1, 1), Sender); }
+void TForm1::semcontorno1Click(vcl::TObject* Sender) { PaintInScheme(RampScheme(1, 0), Sender); }
+void TForm1::comcontorno2Click(vcl::TObject* Sender) { PaintInScheme(RampScheme(2, 1), Sender); }
+void TForm1::semcontorno2Click(vcl::TObject* Sender) { PaintInScheme(RampScheme(2, 0), Sender); }
+void TForm1::comcontorno3Click(vcl::TObject* Sender) { PaintInScheme(RampScheme(3, 1), Sender); }
+void TForm1::semcontorno3Click(vcl::TObject* Sender) { PaintInScheme(RampScheme(3, 0), Sender); }
+void TForm1::comcontorno4Click(vcl::TObject* Sender) { PaintInScheme(RampScheme(4, 1), Sender); }
+void TForm1::semcontorno4Click(vcl::TObject* Sender) { PaintInScheme(RampScheme(4, 0), Sender); }
+void TForm1::comcontorno9Click(vcl::TObject* Sender) { PaintInScheme(PaletteScheme(1, 1), Sender); }
+void TForm1::semcontorno9Click(vcl::TObject* Sender) { PaintInScheme(PaletteScheme(1, 0), Sender); }
+void TForm1::comcontorno11Click(vcl::TObject* Sender) { PaintInScheme(PaletteScheme(2, 1), Sender); }
+void TForm1::semcontorno11Click(vcl::TObject* Sender) { PaintInScheme(PaletteScheme(2, 0), Sender); }
 
 } // namespace census

@@ -1,19 +1,22 @@
 // The numeric thematic map: statistics, class limits, the class-breaks
-// renderer, the legend counts, the limit texts and the items sheet.
-#include "common/Unit11Globals.h"
-#include "shell/tabela.h"
+// renderer, the legend counts, the limit texts and the items sheet. The
+// paint reads its inputs, queries the table, computes every figure as a
+// value and only then writes them into the shared state and the windows.
+#include "common/ClassLimits.h"
+#include "common/FileNameState.h"
+#include "common/FolderState.h"
+#include "common/MapViewState.h"
+#include "common/SelectionState.h"
+#include "common/ThematicState.h"
 #include "shell/StarterMap.h"
+#include "shell/Toolbar.h"
 #include "shell/Unit10.h"
 #include "shell/Unit7.h"
-#include "common/tela1Globals.h"
-#include "common/ClassLimits.h"
-#include "common/MapViewState.h"
-#include "common/ThematicState.h"
-#include "shell/Toolbar.h"
+#include "shell/faixas.h"
+#include "shell/tabela.h"
+#include "thematic/PaintSupport.h"
 #include "thematic/Unit14.h"
 #include "thematic/Unit18.h"
-#include "shell/faixas.h"
-#include "thematic/procura.h"
 
 #include <maplt/layer.h>
 #include <win/text.h>
@@ -50,6 +53,27 @@ struct PaintState {
     }
 };
 
+// What the paint works from, read before it starts.
+struct PaintInputs {
+    QString folder, field, table;
+    RangeValues ranges{};
+    int decimals = 0;
+    bool userRanges = false;
+    ClassLimitSet limits; // the class count asked for and the limits in force
+};
+
+// The variable's statistics, code values left out, in shown units.
+struct Statistics {
+    double minimum = 0, maximum = 0, mean = 0;
+    int count = 0; // units with a value
+};
+
+// One row of the ordered values.
+struct OrderedRow {
+    QString code, name, valueText;
+    double value;
+};
+
 // One row of the items sheet.
 struct SheetRow {
     int row;
@@ -57,11 +81,47 @@ struct SheetRow {
     double value;
 };
 
+// What one pass over the ordered values finds.
+struct ValueScan {
+    QStringList sorted; // the value texts in order
+    int specialRowCount = 0;
+    bool specialRows = false;
+    double squares = 0; // sum of squared deviations from the mean
+    std::vector<double> values;
+    std::vector<SheetRow> sheetRows;
+};
+
+// Everything a paint computed, ready to be written.
+struct NumericPaint {
+    Statistics statistics;
+    double deviation = 0, variation = 0;
+    int rows = 0;
+    ValueScan scan;
+    ClassCounts rangeCounts; // counts into the user's ranges, before the limits
+    ClassLimitSet limits;
+    ClassCounts counts;
+    Swatches swatches;
+};
+
 RangeValues userRanges()
 {
     RangeValues r{};
     for (int n = 1; n <= 9; ++n) win::TryStrToFloat(Form18->Bound(n)->Text(), r[n]);
     return r;
+}
+
+PaintInputs readInputs()
+{
+    PaintInputs in;
+    // Paths are used as they are (no short form on this system).
+    in.folder = DataDir;
+    in.field = CurrentVariable;
+    in.table = BaseDbfName;
+    in.ranges = userRanges();
+    in.decimals = VariableDecimals;
+    in.userRanges = UserRangesOn == 1;
+    in.limits = thematicState.painted.limits;
+    return in;
 }
 
 void runQuery(bde::TQuery& q, const QString& folder, const QStringList& lines)
@@ -72,6 +132,135 @@ void runQuery(bde::TQuery& q, const QString& folder, const QStringList& lines)
     for (const QString& l : lines) q.SQL.Add(l);
     q.Open();
 }
+
+// Minimum, maximum and count; with more than one unit the second query adds
+// the mean.
+Statistics queryStatistics(bde::TQuery& q, const PaintInputs& in)
+{
+    Statistics s;
+    runQuery(q, in.folder, StatisticsQueryLines(in.field, in.table, false));
+    s.minimum = q.Fields[0].AsFloat();
+    s.maximum = q.Fields[1].AsFloat();
+    s.count = q.Fields[2].AsInteger();
+    if (s.count == 1) {
+        s.mean = s.maximum;
+    } else {
+        runQuery(q, in.folder, StatisticsQueryLines(in.field, in.table, true));
+        s.count = q.Fields[2].AsInteger();
+        s.minimum = q.Fields[0].AsFloat();
+        s.maximum = q.Fields[1].AsFloat();
+        s.mean = q.Fields[4].AsFloat();
+    }
+    if (in.decimals == 0) {
+        s.minimum /= 100;
+        s.maximum /= 100;
+        s.mean /= 100;
+    }
+    s.mean = CutTwoDecimals(s.mean);
+    return s;
+}
+
+// The table's rows in ascending order of the variable; `recordCount` is the
+// count the query reports.
+std::vector<OrderedRow> readOrderedRows(bde::TQuery& q, const PaintInputs& in, int& recordCount)
+{
+    runQuery(q, in.folder, OrderedValueQueryLines(in.field, in.table));
+    recordCount = q.RecordCount();
+    std::vector<OrderedRow> rows;
+    rows.reserve(size_t(recordCount));
+    for (q.First(); !q.Eof(); q.Next())
+        rows.push_back(
+            {q.Fields[0].AsString(), q.Fields[1].AsString(), q.Fields[2].AsString(), q.Fields[2].AsFloat()});
+    return rows;
+}
+
+// The special rows, the squared deviations, the values and the rows of the
+// items sheet: every row with several classes; with one class only the rows
+// inside the user's range, numbered one after the other.
+ValueScan scanValues(const std::vector<OrderedRow>& rows, double mean, const PaintInputs& in)
+{
+    ValueScan s;
+    s.sheetRows.reserve(rows.size());
+    s.values.reserve(rows.size());
+    const bool oneClass = in.limits.classCount == 1;
+    const double low = in.decimals == 0 ? in.ranges[1] * 100 : in.ranges[1];
+    const double high = in.decimals == 0 ? in.ranges[2] * 100 : in.ranges[2];
+    int position = 0;
+    for (const OrderedRow& r : rows) {
+        if (IsSpecialRow(r.code, r.valueText)) {
+            s.specialRows = true;
+            ++s.specialRowCount;
+        } else {
+            const double shown = in.decimals == 0 ? r.value / 100 : r.value;
+            s.squares += (shown - mean) * (shown - mean);
+        }
+        s.sorted << r.valueText;
+        s.values.push_back(r.value);
+        if (!oneClass)
+            s.sheetRows.push_back({9 + position, r.code, r.name, r.valueText, r.value});
+        else if (in.userRanges && low <= r.value && r.value <= high)
+            s.sheetRows.push_back({9 + int(s.sheetRows.size()), r.code, r.name, r.valueText, r.value});
+        ++position;
+    }
+    return s;
+}
+
+// The layer of the base table on the map and its renderer's field; raises
+// EMapError when the layer or the field is missing.
+std::shared_ptr<maplt::MapLayer> addBaseLayer(const PaintInputs& in)
+{
+    auto layer = std::make_shared<maplt::MapLayer>();
+    layer->SetFile(in.folder + QStringLiteral("\\") + in.table);
+    layer->Symbol.Color = 0xFFFFFF;
+    layer->Symbol.outlineColor = 0;
+    if (!Form7->MapLT1->Layers.Add(layer)) throw maplt::EMapError(layer->ErrorText());
+    auto shown = Form7->MapLT1->Layers.Item(BaseFileName);
+    if (!shown) throw maplt::EMapError(QStringLiteral("Camada %1 não encontrada").arg(BaseFileName));
+    return shown;
+}
+
+// Queries, counts, limits and colours: everything that can fail, before a
+// window or the shared state changes. Only the map's layers change, and a
+// failure puts them back.
+NumericPaint computePaint(const PaintInputs& in, bde::TQuery& q, maplt::ClassBreaksRenderer& renderer,
+                          std::shared_ptr<maplt::MapLayer>& shown)
+{
+    NumericPaint p;
+    Form1->Session1->setPrivateDir(AppDir);
+    p.statistics = queryStatistics(q, in);
+    const std::vector<OrderedRow> rows = readOrderedRows(q, in, p.rows);
+    p.scan = scanValues(rows, p.statistics.mean, in);
+    if (in.userRanges)
+        p.rangeCounts = CountIntoRanges(p.scan.values, in.ranges, in.limits.classCount, in.decimals);
+
+    // Dispersion (a single unit, or none, is taken as two).
+    const int n = p.statistics.count <= 1 ? 2 : p.statistics.count;
+    p.deviation = std::sqrt(p.scan.squares / (n - 1));
+    p.variation = p.statistics.mean == 0 ? 0 : p.deviation / p.statistics.mean * 100;
+
+    q.Close();
+    Form1->Session1->Close();
+    shown = addBaseLayer(in);
+    const QString field = RendererField(*shown);
+    if (!field.isEmpty()) renderer.Field = field;
+    renderer.setBreakCount(RendererBreakCount(in.limits.classCount, p.scan.specialRows));
+
+    // Class limits and counts; automatic classes start from no counting
+    // limits.
+    ClassLimitSet start = in.limits;
+    if (!in.userRanges) start.countLimits.fill(0);
+    p.limits = ComputeClassLimits(p.scan.sorted, p.statistics.count,
+                                  {in.decimals, in.userRanges, p.scan.specialRows, in.ranges}, start);
+    p.limits.countLimits = AdjustCountLimits(p.limits.countLimits, in.decimals);
+    p.counts = CountByLimits(p.scan.sorted, p.limits.countLimits, p.limits.classCount, in.userRanges);
+
+    p.swatches = ColourRenderer(renderer, {p.limits.classCount, p.limits.breaks, p.scan.specialRows,
+                                           OutlineOn != 0, DivergingScheme, RampStartColor, RampEndColor,
+                                           VariableTypeFlag == QLatin1String("c")});
+    return p;
+}
+
+// ---- Writing the results ------------------------------------------------
 
 QString plainOrTwoDecimals(double v)
 {
@@ -85,48 +274,6 @@ QString upperLimitText(double lowerOfNext)
 }
 
 QString countText(int n) { return QStringLiteral("(") + win::IntToStr(n) + QStringLiteral(")"); }
-
-int classCount(int k)
-{
-    const int counts[] = {ClassUnitCount1, ClassUnitCount2, ClassUnitCount3, ClassUnitCount4,
-                          ClassUnitCount5};
-    return counts[k - 1];
-}
-
-} // namespace
-
-QString RendererField(const maplt::MapLayer& layer)
-{
-    int item;
-    switch (VariableSource) {
-    case 1: item = rea->StringGrid5->Row() + 11; break;
-    case 2: item = rea->StringGrid4->Row() + 11; break;
-    case 3:
-    case 4:
-        if (VariableFieldNumber < 1 || VariableFieldNumber > 250)
-            throw maplt::EMapError(QStringLiteral("Variável não encontrada na tabela %1").arg(BaseDbfName));
-        item = VariableFieldNumber + 10;
-        break;
-    default: return {};
-    }
-    const maplt::Strings fields = layer.Fields();
-    if (item < 0 || item >= fields.Count())
-        throw maplt::EMapError(QStringLiteral("Variável não encontrada na tabela %1").arg(BaseDbfName));
-    return fields.Item(item);
-}
-
-void FitSheetRows(f1book::TF1Book* sheet, int lastRow)
-{
-    if (lastRow > sheet->MaxRow()) sheet->SetMaxRow(lastRow);
-}
-
-void ClearSheet(f1book::TF1Book* sheet)
-{
-    sheet->SetShowVScrollBar(1);
-    sheet->ClearAll();
-}
-
-namespace {
 
 void writeSheetRow(f1book::TF1Book* sheet, const SheetRow& r)
 {
@@ -155,138 +302,46 @@ void writeSheetRow(f1book::TF1Book* sheet, const SheetRow& r)
     if (r.value < 0) sheet->SetText(r.valueText);
 }
 
-void paint()
+// The figures the paint leaves in force in the shared state.
+void storePaint(const NumericPaint& p)
 {
-    // 1. Paths are used as they are (no short form on this system).
-    const QString folder = DataDir;
-    const QString field = CurrentVariable;
-    const QString table = BaseDbfName;
-    const RangeValues ranges = userRanges();
-    bde::TQuery& q = *Form1->Query1;
-
-    // 2.
     MapDrawState = 2;
-    MapPainted = 1;
+    PaintedMap& m = thematicState.painted;
+    m.MapPainted = 1;
+    m.limits = p.limits;
+    m.counts = p.counts;
+    m.UnitCount = p.statistics.count;
+    m.PaintedRowCount = p.rows;
+    *m.SortedValueTexts = maplt::Strings(p.scan.sorted);
+    m.SpecialRowsPresent = p.scan.specialRows ? 1 : 0;
+    m.SpecialRowCount = p.scan.specialRowCount;
+    if (!p.scan.sorted.isEmpty()) m.OthersRowShown = 1;
+    m.SheetRowCount = m.limits.classCount == 1 ? int(p.scan.sheetRows.size()) : p.rows;
+}
 
-    // 3. Statistics.
-    Form1->Session1->setPrivateDir(AppDir);
-    runQuery(q, folder, StatisticsQueryLines(field, table, false));
-    double minimum = q.Fields[0].AsFloat();
-    double maximum = q.Fields[1].AsFloat();
-    int count = q.Fields[2].AsInteger();
-    double mean;
-    if (count == 1) {
-        mean = maximum;
-    } else {
-        runQuery(q, folder, StatisticsQueryLines(field, table, true));
-        count = q.Fields[2].AsInteger();
-        minimum = q.Fields[0].AsFloat();
-        maximum = q.Fields[1].AsFloat();
-        mean = q.Fields[4].AsFloat();
-    }
-    UnitCount = count;
-    if (VariableDecimals == 0) {
-        minimum /= 100;
-        maximum /= 100;
-        mean /= 100;
-    }
-    mean = CutTwoDecimals(mean);
+// The statistics window.
+void showStatistics(const NumericPaint& p)
+{
+    Form14->Panel1->SetCaption(win::FloatToStr(p.statistics.minimum));
+    Form14->Panel2->SetCaption(win::FloatToStr(p.statistics.maximum));
+    Form14->Panel3->SetCaption(win::FloatToStr(p.statistics.mean));
+    Form14->Panel4->SetCaption(win::FloatToStr(CutTwoDecimals(p.deviation)));
+    Form14->Panel5->SetCaption(win::FloatToStr(CutTwoDecimals(p.variation)));
+}
 
-    // 4. Ordered values.
-    runQuery(q, folder, OrderedValueQueryLines(field, table));
-    const int rows = q.RecordCount();
-    PaintedRowCount = rows;
-    SortedValueTexts->Clear();
-    SpecialRowsPresent = 0;
-    ClassUnitCount1 = ClassUnitCount2 = ClassUnitCount3 = ClassUnitCount4 = ClassUnitCount5 = OtherUnitCount =
-        0;
-    SpecialRowCount = 0;
-
-    // 5. Per unit.
-    double squares = 0;
-    std::vector<SheetRow> sheetRows;
-    sheetRows.reserve(size_t(rows));
-    int position = 0;
-    for (q.First(); !q.Eof(); q.Next(), ++position) {
-        const QString code = q.Fields[0].AsString();
-        const QString valueText = q.Fields[2].AsString();
-        const double v = q.Fields[2].AsFloat();
-        if (IsSpecialRow(code, valueText)) {
-            SpecialRowsPresent = 1;
-            ++SpecialRowCount;
-        } else {
-            const double shown = VariableDecimals == 0 ? v / 100 : v;
-            squares += (shown - mean) * (shown - mean);
-        }
-        SortedValueTexts->Add(valueText);
-        OthersRowShown = 1;
-        if (UserRangesOn == 1) CountIntoRanges(v, ranges);
-        if (ClassCount == 1) {
-            const double low = VariableDecimals == 0 ? ranges[1] * 100 : ranges[1];
-            const double high = VariableDecimals == 0 ? ranges[2] * 100 : ranges[2];
-            if (UserRangesOn == 1 && low <= v && v <= high)
-                sheetRows.push_back({9 + int(sheetRows.size()), code, q.Fields[1].AsString(), valueText, v});
-        } else {
-            sheetRows.push_back({9 + position, code, q.Fields[1].AsString(), valueText, v});
-        }
-    }
-    // The user-range counts, shown as they are now.
-    const int rangeCounts[6] = {
-        0, ClassUnitCount1, ClassUnitCount2, ClassUnitCount3, ClassUnitCount4, ClassUnitCount5};
-    const int rangeOthers =
-        rows - (ClassUnitCount1 + ClassUnitCount2 + ClassUnitCount3 + ClassUnitCount4 + ClassUnitCount5);
-
-    // 6. Dispersion (a single unit, or none, is taken as two).
-    const int n = count <= 1 ? 2 : count;
-    const double deviation = std::sqrt(squares / (n - 1));
-    const double variation = mean == 0 ? 0 : deviation / mean * 100;
-
-    // 7. Layer and renderer.
-    q.Close();
-    Form1->Session1->Close();
-    auto layer = std::make_shared<maplt::MapLayer>();
-    layer->SetFile(folder + QStringLiteral("\\") + BaseDbfName);
-    layer->Symbol.Color = 0xFFFFFF;
-    layer->Symbol.outlineColor = 0;
-    if (!Form7->MapLT1->Layers.Add(layer)) throw maplt::EMapError(layer->ErrorText());
-    auto shown = Form7->MapLT1->Layers.Item(BaseFileName);
-    if (!shown) throw maplt::EMapError(QStringLiteral("Camada %1 não encontrada").arg(BaseFileName));
-    auto renderer = std::make_shared<maplt::ClassBreaksRenderer>();
-    const QString rField = RendererField(*shown);
-    if (!rField.isEmpty()) renderer->Field = rField;
-    renderer->setBreakCount(RendererBreakCount());
-    if (UserRangesOn == 0) {
-        ClassUnitCount1 = ClassUnitCount2 = ClassUnitCount3 = ClassUnitCount4 = ClassUnitCount5 =
-            OtherUnitCount = 0;
-        CountLimits.fill(0);
-    }
-
-    // 8. Class limits.
-    ComputeClassLimits(count, ranges);
-    AdjustCountLimits();
-
-    // 9. Counts.
-    CountByLimits();
-
-    // 11 (colours first: everything that can fail is done before a window
-    // changes).
-    const Swatches swatches = ColourRenderer(*renderer);
-    shown->Renderer = renderer;
-
-    // Windows: statistics.
-    Form14->Panel1->SetCaption(win::FloatToStr(minimum));
-    Form14->Panel2->SetCaption(win::FloatToStr(maximum));
-    Form14->Panel3->SetCaption(win::FloatToStr(mean));
-    Form14->Panel4->SetCaption(win::FloatToStr(CutTwoDecimals(deviation)));
-    Form14->Panel5->SetCaption(win::FloatToStr(CutTwoDecimals(variation)));
-
-    // Count labels.
+// The legend's count labels: the user's ranges as counted before the limits,
+// or the counts by the limits.
+void showCountLabels(const NumericPaint& p)
+{
     for (int l = 21; l <= 27; ++l) Form10->CountLabel(l)->SetVisible(false);
     if (UserRangesOn == 1) {
         const int c = ClassCount;
+        int counted = 0;
+        for (int k = 1; k <= 5; ++k) counted += p.rangeCounts.perClass[size_t(k)];
+        const int rangeOthers = p.rows - counted;
         Form10->Label21->SetVisible(true);
         for (int k = 1; k <= c; ++k) {
-            Form10->CountLabel(21 + k)->SetCaption(countText(rangeCounts[k]));
+            Form10->CountLabel(21 + k)->SetCaption(countText(p.rangeCounts.perClass[size_t(k)]));
             Form10->CountLabel(21 + k)->SetVisible(true);
         }
         Form10->Label27->SetCaption(countText(rangeOthers));
@@ -297,7 +352,7 @@ void paint()
         }
     } else {
         for (int k = 1; k <= ClassCount; ++k) {
-            Form10->CountLabel(21 + k)->SetCaption(countText(classCount(k)));
+            Form10->CountLabel(21 + k)->SetCaption(countText(p.counts.perClass[size_t(k)]));
             Form10->CountLabel(21 + k)->SetVisible(true);
         }
         Form10->Label27->SetCaption(countText(OtherUnitCount));
@@ -306,16 +361,22 @@ void paint()
         Form10->Label1->SetVisible(true);
         Form10->Panel7->SetVisible(true);
     }
+}
 
-    // Items sheet.
+// The items sheet: its rows, then the source notes under them.
+void writeItemsSheet(const NumericPaint& p)
+{
     f1book::TF1Book* sheet = Form4->F1Book1;
-    FitSheetRows(sheet, rows + 10 + Form1->Memo2->Lines()->Count());
-    for (const SheetRow& r : sheetRows) writeSheetRow(sheet, r);
-    SheetRowCount = ClassCount == 1 ? int(sheetRows.size()) : rows;
+    FitSheetRows(sheet, p.rows + 10 + Form1->Memo2->Lines()->Count());
+    for (const SheetRow& r : p.scan.sheetRows) writeSheetRow(sheet, r);
     for (int j = 0; j < Form1->Memo2->Lines()->Count(); ++j)
         sheet->SetTextRC(SheetRowCount + 10 + j, 1, Form1->Memo2->Lines()->Strings(j));
+}
 
-    // 10. Limit texts.
+// The limit texts of the class-limit store (and the first bound of the
+// ranges window): the user's bounds, or the first value and the limits.
+void showLimitTexts(const NumericPaint& p, const RangeValues& ranges)
+{
     const QString zero = VariableDecimals == 0 ? QStringLiteral("0,00") : QStringLiteral("0");
     if (UserRangesOn == 1) {
         const double e1 = ranges[1];
@@ -329,7 +390,7 @@ void paint()
         double ev = 0;
         win::TryStrToFloat(e, ev);
         const bool code = VariableDecimals == 0 ? SentinelHundredthsTexts().contains(e) : IsSentinelText(e);
-        if (ev < 0 || code || count < 9) {
+        if (ev < 0 || code || p.statistics.count < 9) {
             Form3->Edit7->SetText(zero);
             Form18->Edit1->SetText(zero);
         } else if (VariableDecimals == 0) {
@@ -355,9 +416,12 @@ void paint()
     Form3->Edit13->SetText(lower(ClassBreaks[3]));
     Form3->Edit14->SetText(upperLimitText(ClassBreaks[4]));
     Form3->Edit15->SetText(lower(ClassBreaks[4]));
+}
 
-    // 11. Swatches and commands.
-    for (int k = 1; k <= swatches.shown; ++k) Form3->Swatch(k)->SetColor(swatches.colour[k]);
+// The swatches of the class-limit store and the commands of a painted map.
+void showSwatchesAndCommands(const NumericPaint& p)
+{
+    for (int k = 1; k <= p.swatches.shown; ++k) Form3->Swatch(k)->SetColor(p.swatches.colour[size_t(k)]);
     for (int k = 1; k <= 5; ++k) Form3->Swatch(k)->SetVisible(true);
     toolbarButton(ToolbarButton::LayeredMap)->SetEnabled(true);
     toolbarButton(ToolbarButton::MunicipalTable)->SetEnabled(true);
@@ -366,15 +430,32 @@ void paint()
     Form1->Seleodetensgeogrficoporunidadesgeogrfica2->SetEnabled(true);
     toolbarButton(ToolbarButton::AboutBases)->SetEnabled(true);
     ToolbarItem(QStringLiteral("Faixas1"))->SetEnabled(true);
-    const bool numeric = VariableTypeFlag != QLatin1String("c");
-    toolbarButton(ToolbarButton::Statistics)->SetEnabled(numeric);
-    for (const char* name :
-         {"Estatsticas1", "N21", "Percentis1", "N31", "Faixa1", "Valorunitrio1", "Novasfaixais1"})
-        ToolbarItem(QString::fromLatin1(name))->SetEnabled(numeric);
-    ToolbarItem(QStringLiteral("Selcionacategorias1"))->SetEnabled(!numeric);
-    ToolbarItem(QStringLiteral("Selecionacategorias1"))->SetEnabled(!numeric);
+    EnableVariableKindCommands(VariableTypeFlag != QLatin1String("c"));
+}
+
+// The one step that writes: the shared state, the renderer on its layer,
+// then the windows, and the map is shown.
+void publishPaint(const NumericPaint& p, const PaintInputs& in, maplt::MapLayer& shown,
+                  std::shared_ptr<maplt::ClassBreaksRenderer> renderer)
+{
+    storePaint(p);
+    shown.Renderer = std::move(renderer);
+    showStatistics(p);
+    showCountLabels(p);
+    writeItemsSheet(p);
+    showLimitTexts(p, in.ranges);
+    showSwatchesAndCommands(p);
     Form7->Show();
     Form7->MapLT1->Refresh();
+}
+
+void paint()
+{
+    const PaintInputs in = readInputs();
+    auto renderer = std::make_shared<maplt::ClassBreaksRenderer>();
+    std::shared_ptr<maplt::MapLayer> shown;
+    const NumericPaint p = computePaint(in, *Form1->Query1, *renderer, shown);
+    publishPaint(p, in, *shown, renderer);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "common/Unit12Globals.h"
 #include "common/ClassLimits.h"
 #include "thematic/ColourSchemes.h"
+#include "thematic/PaintSupport.h"
 #include "shell/Toolbar.h"
 #include "thematic/Unit14.h"
 #include "thematic/Unit18.h"
@@ -23,6 +24,8 @@
 
 #include <win/files.h>
 #include <win/text.h>
+
+#include <optional>
 
 namespace census {
 
@@ -53,25 +56,11 @@ void refuse(const QString& message)
     vcl::ShowMessage(message);
 }
 
-} // namespace
-
-void Trea::FillValueSheet(int rows)
+// The map window made ready: the default pointer, the selected-items
+// commands off, the data folder current, and the map's ground (light for
+// the world maps, grey for the others).
+void prepareMapWindow()
 {
-    ClearSheet(F1Book1);
-    F1Book1->SetColWidth(1, 5000);
-    F1Book1->SetColWidth(2, 800);
-    FitSheetRows(F1Book1, rows);
-    const f1book::TF1Book* items = Form4->F1Book1;
-    for (int i = 0; i < rows; ++i) {
-        F1Book1->SetTextRC(i + 1, 1, items->TextRC(i + 9, 1));
-        F1Book1->SetTextRC(i + 1, 2, items->TextRC(i + 9, 3));
-    }
-}
-
-void Trea::SpeedButton4Click(vcl::TObject* Sender)
-{
-    // 1-3.
-    if (Edit3->Text().isEmpty()) return;
     Form7->MapLT1->SetMousePointer(vcl::crDefault);
     Form1->Mostratabeladosmunicpiosselecionados1->SetEnabled(false);
     toolbarButton(ToolbarButton::ItemsSheet)->SetEnabled(false);
@@ -79,7 +68,13 @@ void Trea::SpeedButton4Click(vcl::TObject* Sender)
     Form7->MapLT1->BackColor =
         GeoFileName == QLatin1String("Mundo") || GeoFileName == QLatin1String("MercoSul") ? 0xFFF8F0
                                                                                           : 0x808080;
-    // 5-7.
+}
+
+// The ranges' flags for this paint: a closed ranges window returns to five
+// automatic classes; the user's ranges are painted when they are on and
+// their window is open; the layer-legend window closes.
+void settleRangeFlags()
+{
     if (RangesWindowClosed == 1) {
         ClassCount = 5;
         UserRangesOn = 0;
@@ -90,60 +85,66 @@ void Trea::SpeedButton4Click(vcl::TObject* Sender)
     if (UserRangesOn == 0) UserRangesPainted = 0;
     RangesChanged = 0;
     if (Form33->Visible()) Form33->Close();
-    // 8.
-    if (ListsLoaded == 1) {
-        vcl::ShowMessage(QStringLiteral("A camada principal não contem arquivo de dados"));
-        return;
+}
+
+// Bounds typed in the ranges window and not confirmed yet are confirmed
+// now; false when the first class's bounds are refused.
+bool confirmPendingBounds()
+{
+    if (!Form18->Visible()) return true;
+    for (int n : {1, 2, 4, 6, 8}) {
+        if (!Form18->Bound(n)->Visible() || Form18->Bound(n)->Text().isEmpty() || Form18->Shown(n)->Visible())
+            continue;
+        KeepRangeEntries = true;
+        Form18->EditExit(n);
+        if (n == 2 && FirstRangeRefused == 1) return false;
     }
-    // 10. Pending bounds typed in the ranges window are confirmed first.
-    if (Form18->Visible()) {
-        for (int n : {1, 2, 4, 6, 8}) {
-            if (!Form18->Bound(n)->Visible() || Form18->Bound(n)->Text().isEmpty() ||
-                Form18->Shown(n)->Visible())
-                continue;
-            KeepRangeEntries = true;
-            Form18->EditExit(n);
-            if (n == 2 && FirstRangeRefused == 1) return;
-        }
-    }
-    // 11.
-    if (!CheckUserRanges()) return;
-    // 12. The chosen row.
-    vcl::TStringGrid* list = VisibleList();
+    return true;
+}
+
+// The chosen row of the visible list, read and checked; none when it cannot
+// be painted (after saying why, where there is something to say).
+std::optional<Choice> readChoice(Trea& w, vcl::TStringGrid* list)
+{
     if (VariableSource == 5) list->SetRow(VariableFieldNumber - 1);
     Choice c;
     c.row = list->Row();
     c.description = list->Cell(0, c.row);
     if (c.description.isEmpty()) {
         vcl::Screen->SetCursor(vcl::crDefault);
-        return;
+        return std::nullopt;
     }
     if (c.description.startsWith(kLatitude) || c.description.startsWith(kLongitude)) {
         refuse(QStringLiteral("Cartograma Impossível"));
-        return;
+        return std::nullopt;
     }
-    c.unit = StringGrid1->Cell(1, c.row);
-    c.fieldText = StringGrid1->Cell(2, c.row);
-    c.typeFlag = StringGrid1->Cell(4, c.row);
+    c.unit = w.StringGrid1->Cell(1, c.row);
+    c.fieldText = w.StringGrid1->Cell(2, c.row);
+    c.typeFlag = w.StringGrid1->Cell(4, c.row);
     try {
-        c.field = win::StrToInt(list == StringGrid5 ? c.fieldText.left(3) : c.fieldText);
-        c.decimals = win::StrToInt(StringGrid1->Cell(3, c.row));
+        c.field = win::StrToInt(list == w.StringGrid5 ? c.fieldText.left(3) : c.fieldText);
+        c.decimals = win::StrToInt(w.StringGrid1->Cell(3, c.row));
     } catch (const std::exception& e) {
         vcl::Screen->SetCursor(vcl::crDefault);
         vcl::Application->ShowException(e);
-        return;
+        return std::nullopt;
     }
     if (c.typeFlag == QLatin1String("s")) {
         refuse(QStringLiteral("Cartograma Impossível"));
-        return;
+        return std::nullopt;
     }
     // The dictionary's number must name a field of this table.
     if (c.field < 1 || c.field > 250 || !tableHasField(DictionaryFieldNames[c.field])) {
         refuse(QStringLiteral("Variável não encontrada na tabela %1").arg(BaseDbfName));
-        return;
+        return std::nullopt;
     }
+    return c;
+}
 
-    // 9. From here on the choice is painted.
+// From here on the choice is painted: hints on, the legends closed, the
+// chosen categories and the inserted layers gone.
+void clearForNewPaint()
+{
     HintsEnabled = 1;
     if (Form29->Visible()) Form29->Close();
     if (Form10->Visible()) Form10->Close();
@@ -156,47 +157,51 @@ void Trea::SpeedButton4Click(vcl::TObject* Sender)
     ThemeLayerShown = 0;
     SetMainLayerEntry(DataDir);
     vcl::Screen->SetCursor(vcl::crHourGlass);
-    // 12.3-12.7.
-    VariableSource = list == StringGrid4 ? 3 : 4;
-    Edit8->SetText(c.description);
+}
+
+// The choice becomes the mapped variable: its globals, and every caption
+// that names it or its unit.
+void takeChoice(Trea& w, const Choice& c, vcl::TStringGrid* list)
+{
+    VariableSource = list == w.StringGrid4 ? 3 : 4;
+    w.Edit8->SetText(c.description);
     ChosenVariableIndex = c.field;
     VariableFieldNumber = c.field;
-    Edit6->SetText(win::IntToStr(c.row));
+    w.Edit6->SetText(win::IntToStr(c.row));
     HintGridRow = c.row;
     CurrentVariable = DictionaryFieldNames[c.field];
-    Edit2->SetText(c.description);
-    Edit3->SetText(c.unit);
+    w.Edit2->SetText(c.description);
+    w.Edit3->SetText(c.unit);
     VariableDecimals = c.decimals;
     VariableTypeFlag = c.typeFlag;
     MappedTypeFlag = VariableTypeFlag;
     Form7->Panel9->SetCaption(QStringLiteral(" em ") + c.unit);
     Form10->Panel3->SetCaption(QStringLiteral(" em ") + c.unit);
-    Memo1->Lines()->setStringList({c.description});
-    Edit4->SetText(c.fieldText);
+    w.Memo1->Lines()->setStringList({c.description});
+    w.Edit4->SetText(c.fieldText);
     Form3->Edit16->SetText(c.description);
     for (vcl::TMemo* m : {Form7->Memo1, Form29->Memo1, Form14->Memo1})
         m->Lines()->setStringList({c.description});
-    // 13-14.
+}
+
+// The commands of a painted map, with those of the variable's kind; the
+// identify tool is the one down.
+void switchPaintedMapCommands(bool numeric)
+{
     Form7->Panel2->SetVisible(false);
     EnablePaintedMapCommands(true);
     ToolbarNamedButton(QStringLiteral("IdentifyBtn"))->SetDown(true);
     toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(false);
     Form1->Legendadascamadas1->SetEnabled(false);
-    const bool numeric = VariableTypeFlag != QLatin1String("c");
-    toolbarButton(ToolbarButton::Statistics)->SetEnabled(numeric);
-    for (const char* name :
-         {"Estatsticas1", "N21", "Percentis1", "N31", "Faixa1", "Valorunitrio1", "Novasfaixais1"})
-        ToolbarItem(QString::fromLatin1(name))->SetEnabled(numeric);
-    ToolbarItem(QStringLiteral("Selcionacategorias1"))->SetEnabled(!numeric);
-    ToolbarItem(QStringLiteral("Selecionacategorias1"))->SetEnabled(!numeric);
+    EnableVariableKindCommands(numeric);
     CategoryMapPainted = 0;
-    // 15.
-    if (!numeric) {
-        PaintCategoryMap();
-        vcl::Screen->SetCursor(vcl::crDefault);
-        return;
-    }
-    // 16.
+}
+
+// The numeric road: the title without the description's trailing notes, an
+// empty map and items sheet, the paint in the scheme in force, then the
+// commands of the painted map and the value sheet.
+void paintNumeric(Trea& w, const Choice& c, vcl::TObject* Sender)
+{
     const int cut = c.description.indexOf(QStringLiteral("   "));
     const QString title = cut >= 0 ? c.description.left(cut) : c.description;
     Form3->Edit16->SetText(title);
@@ -227,7 +232,48 @@ void Trea::SpeedButton4Click(vcl::TObject* Sender)
     }
     // The value sheet always holds the painted values (the globe viewer's
     // export reads it), also with one class.
-    FillValueSheet(ClassCount == 1 ? SheetRowCount : PaintedRowCount.toInt());
+    w.FillValueSheet(ClassCount == 1 ? SheetRowCount : PaintedRowCount.toInt());
+}
+
+} // namespace
+
+void Trea::FillValueSheet(int rows)
+{
+    ClearSheet(F1Book1);
+    F1Book1->SetColWidth(1, 5000);
+    F1Book1->SetColWidth(2, 800);
+    FitSheetRows(F1Book1, rows);
+    const f1book::TF1Book* items = Form4->F1Book1;
+    for (int i = 0; i < rows; ++i) {
+        F1Book1->SetTextRC(i + 1, 1, items->TextRC(i + 9, 1));
+        F1Book1->SetTextRC(i + 1, 2, items->TextRC(i + 9, 3));
+    }
+}
+
+void Trea::SpeedButton4Click(vcl::TObject* Sender)
+{
+    if (Edit3->Text().isEmpty()) return; // no variable chosen yet
+    prepareMapWindow();
+    settleRangeFlags();
+    if (ListsLoaded == 1) {
+        vcl::ShowMessage(QStringLiteral("A camada principal não contem arquivo de dados"));
+        return;
+    }
+    if (!confirmPendingBounds()) return;
+    if (!CheckUserRanges()) return;
+    vcl::TStringGrid* list = VisibleList();
+    const std::optional<Choice> choice = readChoice(*this, list);
+    if (!choice) return;
+    clearForNewPaint();
+    takeChoice(*this, *choice, list);
+    const bool numeric = VariableTypeFlag != QLatin1String("c");
+    switchPaintedMapCommands(numeric);
+    if (!numeric) {
+        PaintCategoryMap();
+        vcl::Screen->SetCursor(vcl::crDefault);
+        return;
+    }
+    paintNumeric(*this, *choice, Sender);
 }
 
 } // namespace census

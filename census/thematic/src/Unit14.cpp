@@ -48,17 +48,7 @@ TForm14::TForm14(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Label8 = makeLabel(this, this, QStringLiteral("Label8"),
                        QStringLiteral("Estatísticas da Distribuição da Variável"), 8, 4);
     const char* const captions[] = {"Mínimo", "Máximo", "Média", "Desvio Padrão", "Coef. de Variação %"};
-    const StatisticsLayout l = BuildStatisticsLayout(this, captions, 258);
-    Memo1 = l.memo;
-    Panel1 = l.panels[0];
-    Panel2 = l.panels[1];
-    Panel3 = l.panels[2];
-    Panel4 = l.panels[3];
-    Panel5 = l.panels[4];
-    Button1 = l.button;
-    OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
-    OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
-    OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) { FormMouseMove(s, sh, x, y); };
+    BuildStatisticsWindow(this, captions, 258);
 }
 
 void TForm14::FormCreate(vcl::TObject*) { PlaceUnderVariableWindow(this); }

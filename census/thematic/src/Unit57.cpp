@@ -16,17 +16,7 @@ TForm57::TForm57(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SetBorderStyle(vcl::bsToolWindow);
     SetClientSize(286, 237);
     const char* const captions[] = {"Mínimo", "Máximo", "Média", "Desvio Padrão", "Variancia"};
-    const StatisticsLayout l = BuildStatisticsLayout(this, captions, 286);
-    Memo1 = l.memo;
-    Panel1 = l.panels[0];
-    Panel2 = l.panels[1];
-    Panel3 = l.panels[2];
-    Panel4 = l.panels[3];
-    Panel5 = l.panels[4];
-    Button1 = l.button;
-    OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
-    OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
-    OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) { FormMouseMove(s, sh, x, y); };
+    BuildStatisticsWindow(this, captions, 286);
 }
 
 void TForm57::FormCreate(vcl::TObject*) { CentreOnScreen(this); }

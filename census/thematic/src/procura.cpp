@@ -202,15 +202,16 @@ vcl::TStringGrid* Trea::VisibleList() const { return StringGrid4->Visible() ? St
 
 void Trea::FormActivate(vcl::TObject*)
 {
-    // 1-2.
+    // The window sits under the toolbar; after the sector tool the data
+    // folder is the current one again.
     SetTop(Form1->Height());
     SetLeft(Form1->Left());
     if (SectorToolUsed == 1) ChangeFolder(DataDir);
     SectorToolUsed = 0;
-    // 3. With several layers on the map the window keeps the variables of
+    // With several layers on the map the window keeps the variables of
     // the layer it shows.
     if (Form32->ListBox1->Items()->Count() > 1 && DictionaryFile != LoadedDictionaryFile) return;
-    // 4.
+    // The caption lines name the dictionary and the level.
     Label4->SetWidth(Width() - 15);
     Edit9->SetWidth(Width() - 17);
     Label4->SetLeft(Left() + 3);
@@ -218,13 +219,14 @@ void Trea::FormActivate(vcl::TObject*)
     Edit7->SetText(DictionaryFile);
     Edit1->SetText(QStringLiteral(" "));
     Edit9->SetText(LevelCaption);
-    // 5.
+    // A dictionary already loaded stays as it is.
     if (DictionaryFile == LoadedDictionaryFile) return;
-    // 7.
+    // A new dictionary: the current folder becomes the data folder, and the
+    // selections by geographic units are off.
     DataDir = win::GetCurrentDir();
     ToolbarItem(QStringLiteral("TodosMesorregiesdedeterminadasUnidadesdaFederao1"))->SetEnabled(false);
     ToolbarItem(QStringLiteral("Seleodetensgeogrficoporunidadesgeogrfica2"))->SetEnabled(false);
-    // 8.
+    // The census tables name their list after the level.
     if (BaseFileName.left(9) == QLatin1String("censo2007") ||
         BaseFileName.left(9) == QLatin1String("censo2010")) {
         if (GeoFileName.right(2) == QLatin1String("03"))
@@ -232,7 +234,8 @@ void Trea::FormActivate(vcl::TObject*)
         else if (GeoFileName.right(2) == QLatin1String("04"))
             Label4->SetCaption(QStringLiteral("Subarea"));
     }
-    // 9.
+    // An indicator table offers its ranges and sector tools instead of the
+    // word search; other tables offer the search.
     if (IndicatorColumn != 0) {
         Label4->SetCaption(QStringLiteral("Indicador"));
         toolbarButton(ToolbarButton::AboutBases)->SetEnabled(true);
@@ -263,7 +266,7 @@ void Trea::FormActivate(vcl::TObject*)
         Button5->SetVisible(false);
         SpeedButton2->SetEnabled(true);
     }
-    // 10.
+    // The lists start at their top; the variable list is the one shown.
     for (vcl::TStringGrid* g : {StringGrid4, StringGrid5}) {
         g->SetRow(0);
         g->SetCol(0);
@@ -274,7 +277,7 @@ void Trea::FormActivate(vcl::TObject*)
                                                                   StringGrid3, StringGrid5})
         c->SetVisible(false);
     StringGrid4->SetVisible(true);
-    // 11. A failed read leaves nothing loaded, so the next activation
+    // A failed read leaves nothing loaded, so the next activation
     // reads again; the lists of the previous table are not offered for this
     // one.
     try {
@@ -289,13 +292,13 @@ void Trea::FormActivate(vcl::TObject*)
         return;
     }
     LoadedDictionaryFile = DictionaryFile;
-    // 12.
+    // The notes and lists start at their top, the search word empty.
     Memo2->SetSelStart(0);
     Memo3->SetSelStart(0);
     scrollToTop(StringGrid1);
     scrollToTop(StringGrid5);
     Edit1->SetText(QString());
-    // 13.
+    // A variable chosen in the dictionary shows its unit.
     if (VariableSource == 3 || VariableSource == 4) {
         if (VariableFieldNumber == 0) VariableFieldNumber = 1;
         Edit3->SetText(StringGrid1->Cell(1, VariableFieldNumber - 1));

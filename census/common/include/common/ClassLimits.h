@@ -1,9 +1,7 @@
-// The numeric thematic map's business rules: special values, the texts of
-// statistics and limits, the query texts, the class limits, the counts per
-// class and the colours of the class-breaks renderer. They work on the
-// program's shared state, as the painter does.
+// The numeric thematic map's rules, as functions of values: special values,
+// the texts of statistics and limits, the query texts, the class limits, the
+// counts per class and the colours of the class-breaks renderer.
 #pragma once
-#include <f1book/tf1book.h>
 #include <maplt/layer.h>
 #include <maplt/symbol.h>
 
@@ -12,26 +10,13 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace census {
 
 using Colour = std::uint32_t;                  // Windows colour value $00BBGGRR
 using ClassLimits = std::array<double, 7>;     // used 1..6
 using CountLimitArray = std::array<double, 6>; // used 1..5
-
-// The classes of a numeric map: how many, the renderer's limits (breaks,
-// 1..6) and the limits that count the units per class (1..5).
-struct ClassLimitSet {
-    int classCount = 5;
-    ClassLimits breaks{};
-    CountLimitArray countLimits{};
-};
-
-// Units per class (index 1..5) and outside the classes.
-struct ClassCounts {
-    std::array<int, 6> perClass{};
-    int others = 0;
-};
 
 // The fifteen codes that stand in numeric fields instead of a value,
 // 99999999999999 down to 99999999999985, and their hundredths forms
@@ -61,16 +46,50 @@ QStringList OrderedValueQueryLines(const QString& field, const QString& table);
 // The user's ranges as numbers: index n is Form18.Edit<n> (1..9).
 using RangeValues = std::array<double, 10>;
 
-// The class limits (ClassBreaks) and the limits that count units per class
-// (CountLimits) from SortedValueTexts. `count` is the number of units with a
-// value. May change ClassCount (few units, automatic classes).
-void ComputeClassLimits(int count, const RangeValues& ranges);
-// Makes the counting limits grow from class to class.
-void AdjustCountLimits();
-// Counts the entries of SortedValueTexts per class and outside the classes.
-void CountByLimits();
-// Counts one row into the user's ranges (with UserRangesOn).
-void CountIntoRanges(double value, const RangeValues& ranges);
+// The classes of a numeric map: how many, the renderer's limits (`breaks`,
+// used from index 1 to 6) and the limits that count the units per class
+// (`countLimits`, used from index 1 to 5).
+struct ClassLimitSet {
+    int classCount = 5;
+    ClassLimits breaks{};
+    CountLimitArray countLimits{};
+};
+
+// What the class limits follow besides the values.
+struct ClassLimitOptions {
+    int decimals = 0;         // the variable's decimals flag; 0: values stored in hundredths
+    bool userRanges = false;  // the user's ranges give the limits
+    bool specialRows = false; // code values are present: two more limits enclose them
+    RangeValues ranges{};     // the user's ranges
+};
+
+// The class limits from the ascending value texts `sorted`; `count` is the
+// number of units with a value. `inForce` gives the class count asked for
+// and the limits in force: a limit the classes do not reach stays as it is.
+// With few units and automatic classes the class count becomes the number of
+// units.
+ClassLimitSet ComputeClassLimits(const QStringList& sorted, int count, const ClassLimitOptions& options,
+                                 ClassLimitSet inForce);
+// The counting limits made to grow from class to class (by 2, or by 200 in
+// hundredths; other decimals flags leave them).
+CountLimitArray AdjustCountLimits(CountLimitArray limits, int decimals);
+
+// Units per class (index 1..5) and outside the classes.
+struct ClassCounts {
+    std::array<int, 6> perClass{};
+    int others = 0;
+};
+
+// The units of `sorted` counted per class by the counting limits; the code
+// values count outside the classes. With automatic classes the last class
+// takes every unit the others did not.
+ClassCounts CountByLimits(const QStringList& sorted, const CountLimitArray& limits, int classCount,
+                          bool userRanges);
+// Stored values counted into the user's ranges: each into the first class
+// whose bounds hold it; past the ranges into the last class (code values
+// outside the classes). One class counts only what its bounds hold.
+ClassCounts CountIntoRanges(const std::vector<double>& values, const RangeValues& ranges, int classCount,
+                            int decimals);
 
 // The class colour of each swatch after the renderer is coloured.
 struct Swatches {
@@ -78,22 +97,22 @@ struct Swatches {
     int shown = 0;                         // swatches written
 };
 
-// Breaks, outlines and colours of a renderer whose BreakCount is set, from
-// ClassBreaks, ClassCount, SpecialRowsPresent, OutlineOn, DivergingScheme,
-// the ramp colours and VariableTypeFlag; returns the legend swatches.
-Swatches ColourRenderer(maplt::ClassBreaksRenderer& renderer);
-// The renderer's number of breaks for the class count in force.
-int RendererBreakCount();
-// The layer field the renderer classifies, by VariableSource; empty when the
-// source names none. Raises EMapError when the layer lacks it.
-QString RendererField(const maplt::MapLayer& layer);
-// Empties a sheet the painters write (all rows and columns).
-void ClearSheet(f1book::TF1Book* sheet);
-// Makes room for `lastRow` rows: the sector levels have far more items than
-// a sheet's usual 16,384 rows.
-void FitSheetRows(f1book::TF1Book* sheet, int lastRow);
+// How the class-breaks renderer is coloured.
+struct RendererStyle {
+    int classCount = 5;
+    ClassLimits breaks{};
+    bool specialRows = false;
+    bool outline = false;
+    int diverging = 0; // 0: the ramp; 1 or 2: a diverging scheme
+    Colour rampStart = 0;
+    Colour rampEnd = 0;
+    bool categorical = false; // the variable's type flag is "c"
+};
 
-// The five colours of the diverging schemes.
-const std::array<maplt::TColor, 5>& DivergingPalette();
+// The renderer's number of breaks for a class count.
+int RendererBreakCount(int classCount, bool specialRows);
+// Breaks, outlines and colours of a renderer whose break count is set;
+// returns the legend swatches.
+Swatches ColourRenderer(maplt::ClassBreaksRenderer& renderer, const RendererStyle& style);
 
 } // namespace census

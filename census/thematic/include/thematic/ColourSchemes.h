@@ -1,18 +1,11 @@
-// The colour schemes of the thematic map: four two-colour ramps and two
-// diverging schemes, each with or without an outline.
+// The colour schemes of the thematic map at work: a scheme (common/ColourRamps.h)
+// stored and the current variable repainted in it, and the colour menus.
 #pragma once
+#include "common/ColourRamps.h"
+
 #include <vcl/classes.h>
 
-#include <cstdint>
-
 namespace census {
-
-struct ColourScheme {
-    int outline;         // OutlineOn
-    int diverging;       // DivergingScheme (0 a ramp)
-    std::uint32_t start; // ramp colours (ramps only)
-    std::uint32_t end;
-};
 
 // Stores the scheme and repaints the current variable in it: checks the
 // user's ranges first, then resets the inserted layers, removes every layer

@@ -38,6 +38,24 @@ struct StatisticsLayout {
 };
 StatisticsLayout BuildStatisticsLayout(vcl::TForm* form, const char* const (&captions)[5], int width);
 
+// A statistics window made on the layout: its Memo1, Panel1..Panel5 and
+// Button1 are the layout's controls, and its creation, activation and
+// mouse-move events call its FormCreate, FormActivate and FormMouseMove.
+template <class StatisticsWindow>
+void BuildStatisticsWindow(StatisticsWindow* form, const char* const (&captions)[5], int width)
+{
+    const StatisticsLayout l = BuildStatisticsLayout(form, captions, width);
+    form->Memo1 = l.memo;
+    vcl::TPanel** panels[] = {&form->Panel1, &form->Panel2, &form->Panel3, &form->Panel4, &form->Panel5};
+    for (int i = 0; i < 5; ++i) *panels[i] = l.panels[i];
+    form->Button1 = l.button;
+    form->OnCreate = [form](vcl::TObject* s) { form->FormCreate(s); };
+    form->OnActivate = [form](vcl::TObject* s) { form->FormActivate(s); };
+    form->OnMouseMove = [form](vcl::TObject* s, vcl::TShiftState sh, int x, int y) {
+        form->FormMouseMove(s, sh, x, y);
+    };
+}
+
 // Places a window centred under the variable window, its bottom just above
 // the bottom of the screen column.
 void PlaceUnderVariableWindow(vcl::TForm* form);
