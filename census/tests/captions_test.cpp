@@ -115,12 +115,25 @@ TEST(Captions, SectorDataSetsByVariant)
         {"3550308X", V::Chooser, "3550308 -  - Todos os Setores(Sinopse)", "dtb_municipio"},
     };
     for (const Case& c : cases) {
+        const LevelDescription d = DescribeLevelKey(QString::fromLatin1(c.key), c.variant, fakeTables());
+        EXPECT_EQ(d.caption, QString::fromUtf8(c.caption)) << c.key;
+        EXPECT_EQ(d.table, QString::fromLatin1(c.table)) << c.key;
+        // The command's thin step keeps the table in DtbTable.
         ResetSharedState();
-        EXPECT_EQ(DescribeLevel(QString::fromLatin1(c.key), c.variant, fakeTables()),
-                  QString::fromUtf8(c.caption))
-            << c.key;
+        EXPECT_EQ(DescribeLevel(QString::fromLatin1(c.key), c.variant, fakeTables()), d.caption) << c.key;
         EXPECT_EQ(DtbTable, QString::fromLatin1(c.table)) << c.key;
     }
+}
+
+TEST(Captions, WordLevelsNameNoTable)
+{
+    for (const char* key : {"municipio", "Brasil", "Parana04"}) {
+        const LevelDescription d =
+            DescribeLevelKey(QString::fromLatin1(key), CaptionVariant::Chooser, fakeTables());
+        EXPECT_TRUE(d.caption) << key;
+        EXPECT_FALSE(d.table) << key;
+    }
+    EXPECT_FALSE(DescribeLevelKey(QStringLiteral("4314902Q"), CaptionVariant::Chooser, fakeTables()).caption);
 }
 
 TEST(Captions, UnknownSectorTagLeavesTheTableAlone)

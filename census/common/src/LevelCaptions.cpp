@@ -278,37 +278,58 @@ NameLookup TerritorialNames()
     };
 }
 
-std::optional<QString> DescribeLevel(const QString& levelKey, CaptionVariant variant,
-                                     const NameLookup& lookup)
-{
-    for (size_t i = 0; i < kWordRules.size(); ++i) {
-        const WordRule& r = kWordRules[i];
-        if (i == 2 && variant == CaptionVariant::IndicatorInclusion) continue;
-        if (startsWith(levelKey, r.prefix, r.upper)) return QString::fromUtf8(r.caption);
-    }
-    if (IsCodeNamed(levelKey)) return DescribeSectorFile(levelKey, variant, lookup);
-    return std::nullopt;
-}
+namespace {
 
-std::optional<QString> DescribeSectorFile(const QString& levelKey, CaptionVariant variant,
-                                          const NameLookup& lookup)
+LevelDescription describeSectorKey(const QString& levelKey, CaptionVariant variant, const NameLookup& lookup)
 {
     for (size_t i = 0; i < kSectorRules.size(); ++i) {
         const SectorRule& r = kSectorRules[i];
         if (!ruleHolds(r, levelKey)) continue;
         QString separator, suffix;
         if (!ruleText(int(i), variant, separator, suffix)) continue;
-        DtbTable = QString::fromLatin1(tableName(r.table));
+        const QString table = QString::fromLatin1(tableName(r.table));
         const int keyLength = r.table == Distrito ? 9 : 6;
         // The original read whatever record the search stopped on; a key that
         // is not in the table now gives no name rather than another place's.
         QString name;
         if (lookup)
-            if (auto found = lookup(DtbTable, levelKey.left(keyLength))) name = *found;
+            if (auto found = lookup(table, levelKey.left(keyLength))) name = *found;
         const QString prefix = r.prefixLength ? levelKey.left(r.prefixLength) : levelKey;
-        return prefix + separator + name + suffix;
+        return {prefix + separator + name + suffix, table};
     }
-    return std::nullopt;
+    return {};
+}
+
+// The description's table becomes DtbTable; its caption is returned.
+std::optional<QString> keepTable(const LevelDescription& d)
+{
+    if (d.table) DtbTable = *d.table;
+    return d.caption;
+}
+
+} // namespace
+
+LevelDescription DescribeLevelKey(const QString& levelKey, CaptionVariant variant, const NameLookup& lookup)
+{
+    for (size_t i = 0; i < kWordRules.size(); ++i) {
+        const WordRule& r = kWordRules[i];
+        if (i == 2 && variant == CaptionVariant::IndicatorInclusion) continue;
+        if (startsWith(levelKey, r.prefix, r.upper)) return {QString::fromUtf8(r.caption), std::nullopt};
+    }
+    if (IsCodeNamed(levelKey)) return describeSectorKey(levelKey, variant, lookup);
+    return {};
+}
+
+std::optional<QString> DescribeLevel(const QString& levelKey, CaptionVariant variant,
+                                     const NameLookup& lookup)
+{
+    return keepTable(DescribeLevelKey(levelKey, variant, lookup));
+}
+
+std::optional<QString> DescribeSectorFile(const QString& levelKey, CaptionVariant variant,
+                                          const NameLookup& lookup)
+{
+    return keepTable(describeSectorKey(levelKey, variant, lookup));
 }
 
 std::optional<QString> LevelUnitNoun(const QString& key)

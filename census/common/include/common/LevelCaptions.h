@@ -30,8 +30,18 @@ using NameLookup = std::function<std::optional<QString>(const QString& table, co
 // the record's second field).
 NameLookup TerritorialNames();
 
-// The caption of a level key, or none when no rule holds. Code-named keys go
-// to DescribeSectorFile.
+// A level key described: its caption, and for a code-named key the
+// territorial table its rule names; none of either when no rule holds.
+struct LevelDescription {
+    std::optional<QString> caption;
+    std::optional<QString> table;
+};
+// The description of a level key. Code-named keys take the sector rules; a
+// key missing from the table gives the caption without a name.
+LevelDescription DescribeLevelKey(const QString& levelKey, CaptionVariant variant, const NameLookup& lookup);
+
+// The caption of a level key, or none when no rule holds; a code-named key
+// sets DtbTable to the table its rule names (DescribeSectorFile).
 std::optional<QString> DescribeLevel(const QString& levelKey, CaptionVariant variant,
                                      const NameLookup& lookup);
 // The caption of a code-named key; sets DtbTable to the table the rule names.
