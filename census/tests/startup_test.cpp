@@ -47,7 +47,9 @@ TEST_F(StartUp, DisplayCheckAcceptsAndRefusesScreens)
         EXPECT_EQ(vcl::Screen->FormCount() == 81, c.created) << c.width;
         if (c.created) Form21->Show();
         EXPECT_EQ(c.created && Form22->Visible(), c.splashShown) << c.width;
-        if (c.message) EXPECT_TRUE(messages().contains(QString::fromUtf8(c.message))) << c.width;
+        if (c.message) {
+            EXPECT_TRUE(messages().contains(QString::fromUtf8(c.message))) << c.width;
+        }
         EXPECT_EQ(vcl::Application->Terminated(), c.message != nullptr) << c.width;
     }
 }
