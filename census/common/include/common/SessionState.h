@@ -13,7 +13,7 @@ struct SessionState {
     double ExitInProgress = 0.0;
 };
 
-// The program's one set of session flags.
+// The flags of one run of the program.
 inline SessionState sessionState;
 
 inline constinit int& IntroPlayed = sessionState.IntroPlayed;

@@ -5,7 +5,7 @@
 // the map window state (ContextHelpMode, HintsEnabled, IdentifyLayerHasData, ... 27 names);
 // the selection state (SelectionActive, SelectionPainted, SelectionFromKey, ... 14 names);
 // the indicator state (IndicatorColumn, IndicatorImported, IndicatorFromToolbar, ImportVariableCount);
-// the session flags (BaseDriveFound, UpdateDriveChosen, UpdateReturnAction, ReturningToStart,
+// the run flags (BaseDriveFound, UpdateDriveChosen, UpdateReturnAction, ReturningToStart,
 // ExitInProgress).
 //
 // Names used elsewhere for the same globals: `PickSource` is `VariableSource`,

@@ -16,7 +16,7 @@
 //   persistent field table). Registration is idempotent and registers the
 //   parent, the referenced classes and list elements with the class.
 //   Class-registration callbacks see every class, earlier and later ones.
-// - Field tables (entries written with zuFieldSpec.h): one meta field per
+// - Field tables (entries written with zuFieldTable.h): one meta field per
 //   member, kinds of zuFieldKind, handles k_<name>, defaults, referenced
 //   classes, enum getters, run-time fields, created and non-counting
 //   references. They drive reset, copy (shallow, deep with sharing kept),

@@ -624,7 +624,7 @@ zuSmartPointer<zuObjectList> zuRegisterClass(const char* name, zuVoidFn initiali
 } // namespace Qel::Core
 
 // The field specifications of ZU_CLASS (zuFieldSpec, ZU_FIELD, ZU_RESTRICT).
-#include <zucore/zuFieldSpec.h>
+#include <zucore/zuFieldTable.h>
 
 #define ZU_PP_FIRST(a, ...) a
 

@@ -1,4 +1,4 @@
-// Field specifications: the entries of a ZU_CLASS field table. ZU_FIELD(name)
+// Field table entries: the entries of a ZU_CLASS field table. ZU_FIELD(name)
 // describes member _name with handle k_name and checks at compile time that
 // the member's C++ type fits the handle's kind; the chained settings
 // (created(), runTime(), setDefault(...), setEnum(...), ...) adjust the
