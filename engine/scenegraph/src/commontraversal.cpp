@@ -1,5 +1,6 @@
 #include <zusg/zuCommonTraversal.h>
 #include <zusg/zuSelectors.h>
+#include <zusg/zuTransform.h>
 
 #include <cmath>
 #include <cstring>
@@ -46,11 +47,11 @@ const zuCommonTraversal::TableRow kRenderTable[] = {
     {"zuBlendMatrixSelect", nullptr},
     {"zuOverrideAttrSet", &zuCommonTraverseOverrideAttributeSet},
     {"zuAttrSet", &zuCommonTraverseAttributeSet},
-    {"zuTransform", nullptr},
+    {"zuTransform", &zuCommonTraverseTransform},
     {"zuBillboard", &zuCommonTraverseBillboard},
     {"zuSwitch", &zuCommonTraverseSwitch},
-    {"zuTransformRecorder", nullptr},
-    {"zuTimeTransform", nullptr},
+    {"zuTransformRecorder", &zuCommonTraverseTransformRecorder},
+    {"zuTimeTransform", &zuCommonTraverseTimeTransform},
     {"zuCompiledGraph", nullptr},
     {"zuModelViewMatrixBoneSelect", nullptr},
     {"zuTimeSwitch", &zuCommonTraverseTimeSwitch},

@@ -1,4 +1,5 @@
 #include <zusg/zuSceneInfo.h>
+#include <zusg/zuTransformSource.h>
 
 #include <cstring>
 #include <vector>
@@ -59,6 +60,34 @@ zuObject* zuSceneInfo::resolve(const char* name)
 {
     if (name && hasName() && std::strcmp(name, getName()) == 0) return _sceneGraph;
     return zuInfo::resolve(name);
+}
+
+void zuSceneInfo::updateAnimationTime(Qel::Core::zuDirectory* directory)
+{
+    _animationBegin = _animationEnd = 0;
+    if (!directory) return;
+    // Every object of the directory counts, not only those referenced twice.
+    for (int i = 0, n = directory->getEntryCount(); i < n; ++i) {
+        Qel::Core::zuObjectDirEntry* e = directory->getEntry(i);
+        auto* source = e ? zuTransformSource::dynamicCast(e->getObject()) : nullptr;
+        if (!source) continue;
+        const int64_t first = source->getFirstFrameTime();
+        int64_t last = source->getLastFrameTime();
+        if (auto* sequence = zuTransformSequence1_5::dynamicCast(source)) {
+            const int64_t duration = int64_t(sequence->getDuration());
+            if (duration >= 0 && first <= INT64_MAX - duration && first + duration > last)
+                last = first + duration;
+        }
+        if (first < _animationBegin) _animationBegin = first;
+        if (last > _animationEnd) _animationEnd = last;
+    }
+}
+
+void zuSceneInfo::updateAnimationTime()
+{
+    zuSmartPointer<Qel::Core::zuDirectory> dir = Qel::Core::zuAdopt(Qel::Core::zuDirectory::_instantiate());
+    if (_sceneGraph) dir->addObject(_sceneGraph);
+    updateAnimationTime(dir);
 }
 
 void zuSceneInfo::updateTextureList()

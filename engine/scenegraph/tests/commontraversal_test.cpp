@@ -19,31 +19,7 @@ class zuLateGeometry : public zuGeometry {
 ZU_CLASS(zuProbeNode, zuNode, ZU_CONCRETE)
 ZU_CLASS(zuLateGeometry, zuGeometry, ZU_CONCRETE)
 
-const char* const kFrameEnd = "default:zuModelViewMatrixAttr default:zuTimeAttr default:zuClearAttr";
-
-struct Render : RenderFixture {
-    zuSmartPointer<zuCommonTraversal> t;
-    void SetUp() override
-    {
-        registerRenderClasses();
-        zuCommonTraversal::zezRegister();
-        t = make<zuCommonTraversal>();
-        t->setVisualContext(nullptr);
-        manager = t->getAttrStackManager();
-        static_cast<zuStateAttr*>(t->getDefaultManager()->getDefaultAttr(zuBlendStateAttr::getClassMeta()))
-            ->setState(false);
-        t->setUserTimeState(true);
-        t->setTime(0);
-    }
-    void TearDown() override { manager.reset(); }
-    // One full frame: reset, walk, output.
-    zuDisplayListAttr* step(zuNode* root)
-    {
-        t->reset();
-        t->apply(root);
-        return t->getOutput();
-    }
-    std::string frame(zuNode* root) { return dump(step(root)); }
+struct Render : TraversalFixture {
     zuSmartPointer<zuAttrSet> attrSet(std::initializer_list<zuAttr*> attrs,
                                       std::initializer_list<zuNode*> children)
     {
@@ -51,13 +27,6 @@ struct Render : RenderFixture {
         for (zuAttr* a : attrs) s->appendAttr(a);
         for (zuNode* c : children) s->appendChild(c);
         return s;
-    }
-    template <class G = zuGroup>
-    zuSmartPointer<G> group(std::initializer_list<zuNode*> children, const char* name = "")
-    {
-        zuSmartPointer<G> g = make<G>(name);
-        for (zuNode* c : children) g->appendChild(c);
-        return g;
     }
 };
 
@@ -88,6 +57,9 @@ TEST_F(Render, TableIsWrittenInOrderAndTheFirstMatchingRowWins)
         {zuLightSet::getClassMeta(), &zuCommonTraverseLightSet},
         {zuLightStateSet::getClassMeta(), &zuCommonTraverseLightStateSet},
         {zuTimeSwitch::getClassMeta(), &zuCommonTraverseTimeSwitch},
+        {zuTransform::getClassMeta(), &zuCommonTraverseTransform},
+        {zuTransformRecorder::getClassMeta(), &zuCommonTraverseTransformRecorder},
+        {zuTimeTransform1_5::getClassMeta(), &zuCommonTraverseTimeTransform},
         {zuGroup::getClassMeta(), &zuTraverseGroup},
         {zuProbeNode::getClassMeta(), &zuTraverseNode},
         {zuCamera::getClassMeta(), &zuTraverseNode},

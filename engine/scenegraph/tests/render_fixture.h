@@ -6,6 +6,7 @@
 #include "sg_test.h"
 
 #include <zusg/zuAttrStack.h>
+#include <zusg/zuCommonTraversal.h>
 #include <zusg/zuSorter.h>
 
 #include <sstream>
@@ -122,6 +123,43 @@ struct RenderFixture : ::testing::Test {
         return out.str();
     }
     std::string dump(const zuDisplayListAttr* d) const { return dump(d->getAttrs()); }
+};
+
+// What every frame ends with: the frame's defaults and the clear.
+const char* const kFrameEnd = "default:zuModelViewMatrixAttr default:zuTimeAttr default:zuClearAttr";
+
+// A render traversal over generic managers at user time 0, with frames
+// written as text.
+struct TraversalFixture : RenderFixture {
+    zuSmartPointer<zuCommonTraversal> t;
+    void SetUp() override
+    {
+        registerRenderClasses();
+        zuCommonTraversal::zezRegister();
+        t = make<zuCommonTraversal>();
+        t->setVisualContext(nullptr);
+        manager = t->getAttrStackManager();
+        static_cast<zuStateAttr*>(t->getDefaultManager()->getDefaultAttr(zuBlendStateAttr::getClassMeta()))
+            ->setState(false);
+        t->setUserTimeState(true);
+        t->setTime(0);
+    }
+    void TearDown() override { manager.reset(); }
+    // One full frame: reset, walk, output.
+    zuDisplayListAttr* step(zuNode* root)
+    {
+        t->reset();
+        t->apply(root);
+        return t->getOutput();
+    }
+    std::string frame(zuNode* root) { return dump(step(root)); }
+    template <class G = zuGroup>
+    zuSmartPointer<G> group(std::initializer_list<zuNode*> children, const char* name = "")
+    {
+        zuSmartPointer<G> g = make<G>(name);
+        for (zuNode* c : children) g->appendChild(c);
+        return g;
+    }
 };
 
 } // namespace sgtest

@@ -1,4 +1,4 @@
-#include "sg_test.h"
+#include "sequence_fixture.h"
 
 namespace sgtest {
 namespace {
@@ -73,6 +73,37 @@ TEST(SceneInfo, TexturesResolveAndDefaults)
     EXPECT_EQ(info->getTextures()->get(0), tex.get());
     EXPECT_EQ(info->resolve("scene"), root.get());
     EXPECT_NE(info->resolve("Scene"), root.get());
+}
+
+TEST(SceneInfo, AnimationSpanCoversEverySourceAndZero)
+{
+    auto info = make<zuSceneInfo>();
+    info->updateAnimationTime();
+    EXPECT_EQ(info->getAnimationBegin(), 0);
+    EXPECT_EQ(info->getAnimationEnd(), 0);
+
+    // Keys at 1 s and 3 s: the span starts at 0 (never above it).
+    auto root = make<zuGroup>();
+    auto a = make<zuTransform>();
+    a->setTransformSource(makeSequence({1, 3}));
+    // Keys at -2 s and 0 s, with a duration of 5 s: ends at 3 s.
+    auto b = make<zuTransform>();
+    auto longer = makeSequence({-2, 0});
+    longer->setDuration(uint64_t(seconds(5)));
+    b->setTransformSource(longer);
+    // Offset 10 s, keys 0 and 1 s.
+    auto c = make<zuTransform>();
+    auto late = makeSequence({0, 1});
+    late->setKeyFrameTimeOffset(seconds(10));
+    c->setTransformSource(late);
+    root->appendChild(a);
+    root->appendChild(b);
+    root->appendChild(make<zuGroup>());
+    zuGroup::dynamicCast(root->getChild(2))->appendChild(c);
+    info->setSceneGraph(root);
+    info->updateAnimationTime();
+    EXPECT_EQ(info->getAnimationBegin(), seconds(-2));
+    EXPECT_EQ(info->getAnimationEnd(), seconds(11));
 }
 
 TEST(GraphPath, NavigatesFromTheTop)

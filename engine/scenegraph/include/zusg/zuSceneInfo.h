@@ -106,6 +106,12 @@ public:
 
     // The root for the info's own name, else the core's lookup.
     zuObject* resolve(const char* name) override;
+    // The animation span: from 0 or the earliest first-frame time of the
+    // transform sources in the directory (or reachable from the root) to 0
+    // or the latest last-frame time (a key-frame sequence ends no earlier
+    // than its first frame + its duration).
+    void updateAnimationTime(Qel::Core::zuDirectory* directory);
+    void updateAnimationTime();
     // A new list: every texture attribute reachable from the root.
     void updateTextureList();
     // A new list: one path from the root per camera met depth first

@@ -19,6 +19,9 @@
 #include <zusg/zuUserInfo.h>
 #include <zusg/zuSceneInfo.h>
 #include <zusg/zuVertexArrayHelper.h>
+#include <zusg/zuTransformSource.h>
+#include <zusg/zuAnimationSequence.h>
+#include <zusg/zuTransform.h>
 
 namespace Qel {
 
