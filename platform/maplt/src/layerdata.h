@@ -1,7 +1,9 @@
 // Loaded shapefile set: geometry in flat arrays, the table's records as raw
 // bytes, and a grid index over the feature boxes.
 //
-// Limits: the .dbf header passes shpio::checkDbfFile (the dBASE tables' own
+// Limits: the .shp and .shx headers pass shpio::checkShapeFile (the file
+// lengths they claim, and so the record count of the .shx, within the bytes
+// on disk); the .dbf header passes shpio::checkDbfFile (the dBASE tables' own
 // check: at most 2^30 - 1 records, header and records within the file); the
 // grid has 1 to 2048 cells a side whatever the coordinates (far or infinite
 // extents included).

@@ -10,6 +10,7 @@
 #include <shapefil.h>
 #include <shpio/dbf_header.h>
 #include <shpio/hooks.h>
+#include <shpio/shape_header.h>
 
 #include <QFileInfo>
 
@@ -64,8 +65,24 @@ QString withError(const QString& text)
                : text + QStringLiteral(" (") + QString::fromStdString(shapelibError) + QLatin1Char(')');
 }
 
-bool readGeometry(LayerData& d, const QString& shpPath, QString& error)
+// The headers' file lengths checked against the bytes on disk before
+// shapelib sizes its arrays from them.
+bool checkGeometryHeaders(const QString& shpPath, const QString& shxPath, QString& error)
 {
+    for (const auto& [path, kind] : {std::pair{shpPath, shpio::ShapeFileKind::Shapes},
+                                     std::pair{shxPath, shpio::ShapeFileKind::Index}}) {
+        shpio::ShapeFileHeader header;
+        if (const std::string why = shpio::checkShapeFile(path.toStdString(), kind, header); !why.empty()) {
+            error = QStringLiteral("The shapefile %1 is damaged: %2").arg(path, QString::fromStdString(why));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readGeometry(LayerData& d, const QString& shpPath, const QString& shxPath, QString& error)
+{
+    if (!checkGeometryHeaders(shpPath, shxPath, error)) return false;
     std::unique_ptr<SHPInfo, ShpCloser> shp(SHPOpenLL(shpPath.toUtf8().constData(), "rb", fileHooks()));
     if (!shp) {
         error = withError(QStringLiteral("Cannot open the shapefile %1").arg(shpPath));
@@ -250,6 +267,11 @@ std::shared_ptr<const LayerData> loadShapefileSet(const QString& file, QString& 
         error = QStringLiteral("File not found: %1.shp").arg(base);
         return nullptr;
     }
+    const QString shx = companion(base, QStringLiteral(".shx"));
+    if (shx.isEmpty()) {
+        error = QStringLiteral("File not found: %1.shx").arg(base);
+        return nullptr;
+    }
     const QString dbf = companion(base, QStringLiteral(".dbf"));
     if (dbf.isEmpty()) {
         error = QStringLiteral("File not found: %1.dbf").arg(base);
@@ -258,14 +280,14 @@ std::shared_ptr<const LayerData> loadShapefileSet(const QString& file, QString& 
     // Loaded sets are shared while some layer holds them: the program makes
     // a new layer object on the base layer's files at every redraw.
     static std::map<QString, std::weak_ptr<const LayerData>> loaded;
-    const QString key = fileStamp(shp) + fileStamp(companion(base, QStringLiteral(".shx"))) + fileStamp(dbf);
+    const QString key = fileStamp(shp) + fileStamp(shx) + fileStamp(dbf);
     if (auto it = loaded.find(key); it != loaded.end()) {
         if (auto shared = it->second.lock()) return shared;
         loaded.erase(it);
     }
     try {
         auto d = std::make_shared<LayerData>();
-        if (!readGeometry(*d, shp, error) || !readTable(*d, dbf, error)) return nullptr;
+        if (!readGeometry(*d, shp, shx, error) || !readTable(*d, dbf, error)) return nullptr;
         d->index.build(d->features, d->extent);
         std::erase_if(loaded, [](const auto& entry) { return entry.second.expired(); });
         loaded[key] = d;

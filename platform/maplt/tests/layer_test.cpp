@@ -278,6 +278,49 @@ TEST_F(DamagedSetTest, MissingOrBrokenFilesMakeTheLayerInvalidWithItsError)
     }
 }
 
+// The file length a .shp or .shx header claims is checked against the bytes
+// on disk before shapelib sizes its arrays from it.
+TEST_F(DamagedSetTest, HeaderLengthsBeyondTheBytesAreRefusedBeforeShapelibOpensTheSet)
+{
+    // The big-endian count of 16-bit words at byte 24 of both headers.
+    auto claiming = [](QByteArray b, quint32 words) {
+        for (int i = 0; i < 4; ++i) b[24 + i] = char(words >> (24 - 8 * i));
+        return b;
+    };
+    const QByteArray shp = read("Municipios.shp");
+    const QByteArray shx = read("Municipios.shx");
+    struct Case {
+        const char* what;
+        const char* file;
+        QByteArray bytes;
+        const char* reason; // empty: the set loads
+    };
+    const Case cases[] = {
+        {"shx claiming 1.2 GB", "Municipios.shx", claiming(shx, 604045312u),
+         "Municipios.shx is damaged: the file is shorter than its 151011315 records"},
+        {"shx claiming one record more", "Municipios.shx", claiming(shx, quint32(shx.size() / 2 + 4)),
+         "Municipios.shx is damaged: the file is shorter than its 6 records"},
+        {"shx claiming less than its header", "Municipios.shx", claiming(shx, 49),
+         "Municipios.shx is damaged: the file length in the header is invalid"},
+        {"shp claiming 2 bytes more", "Municipios.shp", claiming(shp, quint32(shp.size() / 2 + 1)),
+         "Municipios.shp is damaged: the file is shorter than its header says"},
+        {"shp with bytes after its claimed length", "Municipios.shp", shp + QByteArray(16, '\0'), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        write(c.file, c.bytes);
+        MapLayer layer(path("Municipios.shp"));
+        if (*c.reason == '\0') {
+            EXPECT_TRUE(layer.Valid()) << layer.ErrorText().toStdString();
+            EXPECT_EQ(layer.FeatureCount(), 5);
+        } else {
+            EXPECT_FALSE(layer.Valid());
+            EXPECT_TRUE(layer.ErrorText().contains(c.reason)) << layer.ErrorText().toStdString();
+        }
+    }
+}
+
 TEST_F(DamagedSetTest, RandomlyCorruptedFilesNeverCrash)
 {
     const QByteArray shp = read("Municipios.shp");
