@@ -18,6 +18,13 @@ using Qel::Math::zuVec4fList;
 
 namespace {
 
+// Empties a list: count and capacity 0 (the list object stays).
+void releaseList(Qel::Core::zuDataList* l)
+{
+    l->setCount(0);
+    l->setCapacity(0);
+}
+
 // 1/65535 in single precision.
 constexpr float kOneOverMaxUShort = 0.000015259022f;
 constexpr int kTimeCodeBits = 23;
@@ -112,7 +119,7 @@ void zuCompressedTransformSequence1_5Data::releaseCompressedData()
 {
     for (zuUnsignedShortList* l : {_compressedTranslationList.get(), _compressedQuatList.get(),
                                    _compressedScaleList.get(), _compressedTimeList.get()})
-        if (l) l->setCapacity(0);
+        if (l) releaseList(l);
 }
 
 // ---- zuAnimationSequence --------------------------------------------------------------------
@@ -183,7 +190,7 @@ void zuCompressedAnimationSequenceQS::getQuaternion(int i, zuQuaternionf& q) con
 void zuCompressedAnimationSequenceQS::removeTranslationChannel()
 {
     _channels &= uint8_t(~TRANSLATION);
-    if (_compressedTranslationList) _compressedTranslationList->setCapacity(0);
+    if (_compressedTranslationList) releaseList(_compressedTranslationList);
 }
 
 // ---- encoders -----------------------------------------------------------------------------------
@@ -239,7 +246,7 @@ void zuCompressedAnimationSequenceQS::clear()
     _channels = 0;
     for (zuUnsignedShortList* l :
          {_compressedTranslationList.get(), _compressedQuaternionList.get(), _compressedTimeList.get()})
-        if (l) l->setCapacity(0);
+        if (l) releaseList(l);
 }
 
 bool zuCompressedAnimationSequenceQS::configure(zuTransformSequence1_5* src)
@@ -421,7 +428,7 @@ bool zuCompressedAnimationSequenceQS::getQuaternionAndTranslation(zuQuaternionf&
 bool zuCompressedBezierAnimationSequenceQS::configure(zuTransformSequence1_5* src)
 {
     if (!zuCompressedAnimationSequenceQS::configure(src)) {
-        if (_compressedBezierTranslationData) _compressedBezierTranslationData->setCapacity(0);
+        if (_compressedBezierTranslationData) releaseList(_compressedBezierTranslationData);
         return false;
     }
     if ((src->getComponentChannels() & TRANSLATION) &&

@@ -16,6 +16,13 @@ using Qel::Math::kRadToDeg;
 
 namespace {
 
+// Empties a list: count and capacity 0 (the list object stays).
+void releaseList(Qel::Core::zuDataList* l)
+{
+    l->setCount(0);
+    l->setCapacity(0);
+}
+
 template <class List> List* newList(zuObject* owner, int count)
 {
     List* l = List::_instantiateFromPool(owner->getMemoryPool());
@@ -517,8 +524,8 @@ bool zuTransformSequence1_5::compareKeyFrames(int a, int b, float translationTol
 void zuTransformSequence1_5::releaseChannelLists(bool keepRotation)
 {
     for (zuVec3fList* l : {_xlateList.get(), _scaleList.get()})
-        if (l) l->setCapacity(0);
-    if (_quatList && !keepRotation) _quatList->setCapacity(0);
+        if (l) releaseList(l);
+    if (_quatList && !keepRotation) releaseList(_quatList);
 }
 
 void zuTransformSequence1_5::releaseCompressedData() { _compressedDataObject = nullptr; }

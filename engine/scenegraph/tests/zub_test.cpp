@@ -182,5 +182,139 @@ TEST(SceneFiles, ReadingExpectsNodes)
     EXPECT_EQ(in->readFromMemory(bytes.data(), bytes.size(), zuNode::getClassMetaSafe()), 0);
 }
 
+// ---- animation sources -----------------------------------------------------------------
+
+// CRC-32 (the ZUB trailer's checksum), bit by bit.
+uint32_t crc32Of(const std::string& bytes)
+{
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+// The file with class `from` renamed `to` (as an older writer stored it),
+// its checksum made again.
+std::string renameClass(std::string bytes, const std::string& from, const std::string& to)
+{
+    auto lengthPrefixed = [](const std::string& name) {
+        uint32_t n = uint32_t(name.size());
+        return std::string(reinterpret_cast<const char*>(&n), 4) + name;
+    };
+    size_t at = bytes.find(lengthPrefixed(from));
+    EXPECT_NE(at, std::string::npos);
+    if (at == std::string::npos) return bytes;
+    bytes.replace(at, from.size() + 4, lengthPrefixed(to));
+    bytes.resize(bytes.size() - 4);
+    uint32_t crc = crc32Of(bytes);
+    return bytes + std::string(reinterpret_cast<const char*>(&crc), 4);
+}
+
+zuSmartPointer<zuZUBFile> readBack(const std::string& bytes)
+{
+    auto f = make<zuZUBFile>();
+    EXPECT_EQ(f->readFromMemory(bytes.data(), bytes.size(), zuNode::getClassMetaSafe()), 1)
+        << f->getLastError();
+    return f;
+}
+
+TEST(SceneFiles, AnimatedGraphRoundTrips)
+{
+    zuZezRegisterForZUBFiles();
+    auto root = make<zuGroup>("root");
+    auto moving = make<zuTransform>("moving");
+    auto seq = make<zuTransformSequence1_5>();
+    seq->setComponentChannels(zuTransformSequence::TRANSLATION | zuTransformSequence::EULER_ROTATION);
+    seq->setKeyFrameCount(2);
+    seq->setTime(1, 2000000000);
+    const zuVec3f x(3, 0, 0), angles(0, 0, 90);
+    seq->setTranslation(1, &x);
+    seq->setEulerRotation(1, &angles);
+    seq->setInterpolationMethod(zuTransformSequence::TRANSLATION, zuTransformSequence::BEZIER);
+    seq->setPlayMode(zuTransformSequence::BOUNCE);
+    seq->setCenterOfRotation(zuVec3f(1, 0, 0));
+    seq->setKeyFrameTimeOffset(7);
+    seq->setDuration(3000000000);
+    ASSERT_TRUE(seq->compress(false));
+    moving->setTransformSource(seq);
+    moving->setTarget(zuTransform::TEXTURE_MATRIX_2);
+    auto qs = make<zuCompressedBezierAnimationSequenceQS>();
+    ASSERT_TRUE(qs->configure(seq));
+    auto qsNode = make<zuTransform>("qs");
+    qsNode->setTransformSource(qs);
+    auto recorder = make<zuTransformRecorder>("recorder");
+    auto shift = make<zuTimeTransform1_5>("shift");
+    shift->setScale(0.25f);
+    shift->setBias(-5);
+    shift->appendChild(recorder);
+    for (zuNode* n : {static_cast<zuNode*>(moving.get()), static_cast<zuNode*>(qsNode.get()),
+                      static_cast<zuNode*>(shift.get())})
+        root->appendChild(n);
+
+    auto f = readBack(writeGraph(root));
+    ASSERT_EQ(f->getRootCount(), 1);
+    auto* back = zuGroup::dynamicCast(f->getRoot(0));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isAlikeDeep(root));
+    auto* backSeq = zuTransformSequence1_5::dynamicCast(
+        static_cast<zuTransform*>(back->getChild(0))->getTransformSource());
+    ASSERT_NE(backSeq, nullptr);
+    EXPECT_EQ(backSeq->getSearchHint(), 1);
+    for (int64_t t : {int64_t(0), int64_t(900000000), int64_t(3100000000)}) {
+        zuMatrix44f a, b;
+        seq->getMatrix(a, t);
+        backSeq->getMatrix(b, t);
+        EXPECT_TRUE(a.equals(b, 0)) << t;
+    }
+}
+
+TEST(SceneFiles, OlderSequencesAndTimeTransformsAreConverted)
+{
+    zuZezRegisterForZUBFiles();
+    auto root = make<zuGroup>("root");
+    // A sequence as an older writer kept it: times in seconds, a start time,
+    // no duration.
+    auto seq = make<zuTransformSequence1_5>();
+    seq->setComponentChannels(zuTransformSequence::TRANSLATION);
+    seq->setTimeList(nullptr);
+    auto seconds = make<Qel::Core::zuDoubleList>();
+    seconds->append({0.5, 1.25, 4.0});
+    seq->getType()->getMetaField("_timeList")->setObject(seq, seconds);
+    seq->getType()->getMetaField("_startTime")->setFromText(seq, "2.5");
+    seq->getTranslationList()->setCount(3);
+    auto moving = make<zuTransform>("moving");
+    moving->setTransformSource(seq);
+    auto shift = make<zuTimeTransform1_5>("shift");
+    shift->getType()->getMetaField("_scale")->setFromText(shift, "0.5");
+    shift->getType()->getMetaField("_bias")->setFromText(shift, "2.0");
+    root->appendChild(moving);
+    root->appendChild(shift);
+
+    std::string bytes = renameClass(writeGraph(root), "zuTransformSequence1_5", "zuTransformSequence");
+    bytes = renameClass(bytes, "zuTimeTransform1_5", "zuTimeTransform");
+    auto f = readBack(bytes);
+    ASSERT_EQ(f->getRootCount(), 1);
+    auto* back = zuGroup::dynamicCast(f->getRoot(0));
+    ASSERT_NE(back, nullptr);
+    auto* backSeq = zuTransformSequence1_5::dynamicCast(
+        static_cast<zuTransform*>(back->getChild(0))->getTransformSource());
+    ASSERT_NE(backSeq, nullptr);
+    ASSERT_EQ(backSeq->getKeyFrameCount(), 3);
+    EXPECT_EQ(backSeq->getTimeAsLong(0), 500000000);
+    EXPECT_EQ(backSeq->getTimeAsLong(1), 1250000000);
+    EXPECT_EQ(backSeq->getTimeAsLong(2), 4000000000);
+    EXPECT_EQ(backSeq->getKeyFrameTimeOffset(), 2500000000);
+    EXPECT_EQ(int64_t(backSeq->getDuration()), 3500000000); // set after reading: last - first
+    EXPECT_EQ(backSeq->getInterpolationMethod(zuTransformSequence::TRANSLATION), zuTransformSequence::LINEAR);
+    EXPECT_EQ(backSeq->getInterpolationMethod(zuTransformSequence::QUATERNION_ROTATION),
+              zuTransformSequence::SLERP);
+    auto* backShift = zuTimeTransform1_5::dynamicCast(back->getChild(1));
+    ASSERT_NE(backShift, nullptr);
+    EXPECT_FLOAT_EQ(backShift->getScale(), 0.5f);
+    EXPECT_EQ(backShift->getBias(), 2000000000);
+}
+
 } // namespace
 } // namespace sgtest
