@@ -143,12 +143,6 @@ uint16_t zuCompressedAnimationSequenceQS::encodeTime(int64_t t)
     return t < 0 ? uint16_t(code | kTimeSignBit) : code;
 }
 
-int64_t zuCompressedAnimationSequenceQS::decodeTime(uint16_t code)
-{
-    const int64_t t = int64_t(code & kTimeMagnitude) << kTimeCodeBits;
-    return (code & kTimeSignBit) ? -t : t;
-}
-
 uint16_t zuCompressedAnimationSequenceQS::getCompressedTime(int i) const
 {
     return (_compressedTimeList && i >= 0 && i < _compressedTimeList->getCount()) ? (*_compressedTimeList)[i]
@@ -285,23 +279,22 @@ bool zuCompressedAnimationSequenceQS::configure(zuTransformSequence1_5* src)
 
 void zuCompressedAnimationSequenceQS::findKeyframe(int64_t t, int& a, int& b, float& num, float& den)
 {
-    const int n = getKeyFrameCount();
-    int h = _lastTime;
-    if (h < 0) h = 0;
-    if (h > n - 1) h = n - 1;
-    if (t <= getTimeAsLong(h)) {
-        while (h > 0 && getTimeAsLong(h - 1) > t) --h;
+    // Called with at least two time codes.
+    const uint16_t* codes = _compressedTimeList->getData();
+    const int n = _compressedTimeList->getCount();
+    auto T = [codes](int k) { return decodeTime(codes[k]); };
+    int h = _lastTime < 0 ? 0 : (_lastTime > n - 1 ? n - 1 : _lastTime);
+    if (t <= T(h)) {
+        while (h > 0 && T(h - 1) > t) --h;
     } else {
-        while (h < n - 1 && getTimeAsLong(h) < t) ++h;
+        while (h < n - 1 && T(h) < t) ++h;
     }
-    if (h >= n) h = n - 1;
     if (h <= 0) h = 1;
     _lastTime = h;
     b = h;
-    a = h - 1 < 0 ? 0 : h - 1;
-    if (b > n - 1) b = a;
-    num = zuTimeStepsAsFloat(t - getTimeAsLong(a));
-    den = zuTimeStepsAsFloat(getTimeAsLong(b) - getTimeAsLong(a));
+    a = h - 1;
+    num = zuTimeStepsAsFloat(t - T(a));
+    den = zuTimeStepsAsFloat(T(b) - T(a));
 }
 
 void zuCompressedAnimationSequenceQS::computeKeyframe(bool& useFirst, bool& useLast, int& a, int& b,

@@ -63,14 +63,26 @@ zuVec3f channelBetween(ValueAt valueAt, const zuVec3fList* controls, int method,
     return v;
 }
 
+template <class List> auto entryOf(const List* l, int i) -> decltype(l->getData())
+{
+    return (l && i >= 0 && i < l->getCount()) ? l->getData() + i : nullptr;
+}
+
 } // namespace
 
 // ---- channels between two keys ---------------------------------------------------------------
 
 void zuTransformSequence1_5::constructInterpolatedTranslation(zuVec3f& v, int a, int b, float r) const
 {
+    const int n = _xlateList ? _xlateList->getCount() : 0;
+    if (_interpolationMethod[0] == LINEAR && a >= 0 && b >= 0 && a < n && b < n) {
+        // The common case straight from the list.
+        const zuVec3f* data = _xlateList->getData();
+        v.lerp(r, data[a], data[b]);
+        return;
+    }
     auto at = [this](int k) {
-        const zuVec3f* p = getTranslation(k);
+        const zuVec3f* p = entryOf(_xlateList.get(), k);
         return p ? *p : zuVec3f();
     };
     v = channelBetween(at, _interpolationDataTranslation, _interpolationMethod[0], a, b, r);
@@ -78,8 +90,8 @@ void zuTransformSequence1_5::constructInterpolatedTranslation(zuVec3f& v, int a,
 
 void zuTransformSequence1_5::constructInterpolatedQuaternion(zuQuaternionf& q, int a, int b, float r) const
 {
-    const zuQuaternionf* qa = getQuaternion(a);
-    const zuQuaternionf* qb = getQuaternion(b);
+    const zuQuaternionf* qa = entryOf(_quatList.get(), a);
+    const zuQuaternionf* qb = entryOf(_quatList.get(), b);
     if (!qa) {
         q.makeIdentity();
         return;
@@ -213,10 +225,11 @@ zuTransformSequence1_5::KeyLocation zuTransformSequence1_5::locate(int64_t time,
         loc.key = k;
         return loc;
     };
+    const int64_t* times = _timeListLong->getData();
     const int64_t tau = saturatingSub(time, _keyframeTimeOffset);
-    const int64_t spacing = uniform ? getTimeAsLong(0) : 0;
-    const int64_t first = uniform ? 0 : getTimeAsLong(0);
-    const int64_t last = uniform ? saturatingMul(keys - 1, spacing) : getTimeAsLong(n - 1);
+    const int64_t spacing = uniform ? times[0] : 0;
+    const int64_t first = uniform ? 0 : times[0];
+    const int64_t last = uniform ? saturatingMul(keys - 1, spacing) : times[n - 1];
     const int64_t d = _animationDuration;
     const int64_t end = PlayMode::endOf(first, last, d);
     const int mode = _playMode;
@@ -229,7 +242,7 @@ zuTransformSequence1_5::KeyLocation zuTransformSequence1_5::locate(int64_t time,
         case PlayMode::Outcome::Local: break;
         }
         // A wrap to before the hinted segment searches again from the start.
-        if (wrapped && !uniform && hint != 1 && hint >= 1 && hint - 1 < n && local < getTimeAsLong(hint - 1))
+        if (wrapped && !uniform && hint != 1 && hint >= 1 && hint - 1 < n && local < times[hint - 1])
             hint = 1;
     } else if (tau < first) {
         return key(0);

@@ -86,7 +86,11 @@ public:
     static constexpr int64_t kMaxTime = int64_t(0x7FFF) << 23;
 
     static uint16_t encodeTime(int64_t t);
-    static int64_t decodeTime(uint16_t code);
+    static int64_t decodeTime(uint16_t code)
+    {
+        const int64_t t = int64_t(code & 0x7FFF) << 23;
+        return (code & 0x8000) ? -t : t;
+    }
 
     // ---- zuTransformSource operations ----
     using zuTransformSource::getMatrix;
