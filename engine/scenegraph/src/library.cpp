@@ -160,7 +160,7 @@ const zuSgRegistration kRegistrationOrder[] = {
     ZUSG_CLASS_ENTRY(zuCamera),
     ZUSG_PENDING(zuDOFCamera),
     ZUSG_PENDING(zuBumpMapShader),
-    ZUSG_PENDING(zuBoundingBoxesMaker),
+    ZUSG_CLASS_ENTRY(zuBoundingBoxesMaker),
     ZUSG_PENDING(zuBlendMatrixSelect),
     ZUSG_CLASS_ENTRY(zuBitMask),
     ZUSG_PENDING(zuBillboardProcessor),

@@ -22,6 +22,8 @@
 #include <zusg/zuTransformSource.h>
 #include <zusg/zuAnimationSequence.h>
 #include <zusg/zuTransform.h>
+#include <zusg/zuBoundingBoxesMaker.h>
+#include <zusg/zuSgPrint.h>
 
 namespace Qel {
 
