@@ -1,10 +1,19 @@
 // The census program on the generated national demo data (5,570
-// municipalities, and the ~300,000 census sectors for the last benchmark):
-// the paths a user waits on at start and when opening data.
+// municipalities, and the ~300,000 census sectors for the sector
+// benchmarks): the paths a user waits on at start, when opening data and
+// when looking for a variable.
 #include "catalogue/Unit11.h"
 #include "census_fixture.h"
+#include "common/SharedState.h"
+#include "common/TableFileIndex.h"
+#include "indicators/variavel.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
+#include "writer.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -66,6 +75,110 @@ void BM_OpenStateDataSet(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenStateDataSet)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A catalogue of 5,000 lines in a data folder of its own; the program's
+// catalogue in force is this one.
+const QString& benchCatalogueFolder()
+{
+    static QTemporaryDir dir;
+    static const QString folder = [] {
+        const char* const words[] = {"População", "Taxa",  "Domicílios", "Pessoas",   "Rendimento",
+                                     "Educação",  "Saúde", "Área",       "Densidade", "Média"};
+        QStringList lines;
+        for (int i = 0; i < 5000; ++i) {
+            const QString description =
+                QStringLiteral("%1 de %2 residentes em domicílios - tabela %3 - grupo %4")
+                    .arg(QString::fromUtf8(words[i % 10]))
+                    .arg(QString::fromUtf8(words[(i / 10) % 10]).toLower())
+                    .arg(i / 250)
+                    .arg(i % 37);
+            lines << demo::fixed(description, 199) + demo::fixed(QStringLiteral("bench_municipio.txt"), 35) +
+                         QStringLiteral("     %1").arg(i % 250 + 1, 3, 10, QLatin1Char('0')) +
+                         QStringLiteral("1");
+        }
+        demo::writeText(dir.path() + QStringLiteral("/var_Bench.txt"), lines);
+        return dir.path();
+    }();
+    return folder;
+}
+
+void openBenchCatalogue()
+{
+    startProgram();
+    census::DataDir = benchCatalogueFolder();
+    census::VarTable = QStringLiteral("var_Bench");
+    census::vari1->FormActivate(census::vari1);
+}
+
+// The keyword search over the 5,000-line catalogue file, results listed.
+void BM_CatalogueSearch(benchmark::State& state)
+{
+    openBenchCatalogue();
+    for (auto _ : state) {
+        census::vari1->Button5->SetVisible(false);
+        census::vari1->Button4->SetVisible(true);
+        census::vari1->Edit1->SetText(QStringLiteral("taxa de"));
+        census::vari1->Catalogue().Search();
+    }
+    state.counters["hits"] = census::vari1->Edit5->Text().toInt();
+}
+BENCHMARK(BM_CatalogueSearch)->Unit(benchmark::kMillisecond);
+
+// The refinement of the 5,000 rows a blank-only search leaves.
+void BM_CatalogueRefinement(benchmark::State& state)
+{
+    openBenchCatalogue();
+    for (auto _ : state) {
+        state.PauseTiming();
+        census::vari1->Edit1->SetText(QStringLiteral(" "));
+        census::vari1->Catalogue().Search();
+        census::vari1->Edit1->SetText(QStringLiteral("taxa de pop"));
+        state.ResumeTiming();
+        census::vari1->Catalogue().Refine();
+    }
+    state.counters["hits"] = census::vari1->Edit5->Text().toInt();
+}
+BENCHMARK(BM_CatalogueRefinement)->Unit(benchmark::kMillisecond);
+
+// A row click's look-up of its table below the application folder of the
+// demo tree with the national sectors: the tree read and searched (the
+// first click of an activation), then a click on a table already seen.
+void BM_TableLookupFirstClick(benchmark::State& state)
+{
+    const QString root = sectorFolder();
+    for (auto _ : state) {
+        census::TableFileIndex index;
+        benchmark::DoNotOptimize(
+            index.Find(root, QStringLiteral("perfil_Brasilmunicipio.txt"), census::TableMatch::First));
+        state.counters["files"] = index.FileCount();
+    }
+}
+BENCHMARK(BM_TableLookupFirstClick)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TableLookupNextClick(benchmark::State& state)
+{
+    const QString root = sectorFolder();
+    census::TableFileIndex index;
+    index.Find(root, QStringLiteral("perfil_Brasilmunicipio.txt"), census::TableMatch::First);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            index.Find(root, QStringLiteral("SINOPSE_Acre06.txt"), census::TableMatch::First));
+}
+BENCHMARK(BM_TableLookupNextClick)->Unit(benchmark::kMicrosecond);
+
+// The outside anchor on the same tree: GNU find -iname <base>.txt.
+void BM_FindAnchor(benchmark::State& state)
+{
+    const QString root = sectorFolder();
+    for (auto _ : state) {
+        QProcess find;
+        find.start(QStringLiteral("find"),
+                   {root, QStringLiteral("-iname"), QStringLiteral("perfil_Brasilmunicipio.txt")});
+        find.waitForFinished(-1);
+        benchmark::DoNotOptimize(find.readAllStandardOutput().size());
+    }
+}
+BENCHMARK(BM_FindAnchor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

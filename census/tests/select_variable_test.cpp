@@ -19,8 +19,6 @@
 #include <vcl/menus.h>
 #include <win/text.h>
 
-#include <QProcess>
-
 namespace census::test {
 namespace {
 
@@ -257,15 +255,9 @@ TEST_F(SelectVariable, AChoiceFromElsewhereSelectsItsRow)
 // in the variable window, get a painted map and a filled value sheet.
 TEST(SelectVariableOnDemoData, PicksAVariableAndPaintsIt)
 {
-    QTemporaryDir dir;
-    const QString folder = dir.path() + QStringLiteral("/demo");
-    ASSERT_EQ(QProcess::execute(QStringLiteral(DEMO_DATA_PROGRAM), {folder}), 0);
-    vcl::ResetApplication();
-    ResetSharedState();
-    vcl::TScriptedPrompts* prompts = vcl::useScriptedPrompts();
-    const QString previous = QDir::currentPath();
-    win::ChDir(folder);
-    ASSERT_TRUE(CreateAllForms());
+    DemoProgram demo(DEMO_DATA_PROGRAM);
+    ASSERT_TRUE(demo.started);
+    vcl::TScriptedPrompts* prompts = demo.prompts;
     Form22->Panel1Click(Form22);
     rea->Show();
     rea->SpeedButton2Click(rea);
@@ -304,8 +296,6 @@ TEST(SelectVariableOnDemoData, PicksAVariableAndPaintsIt)
         ++checked;
     }
     EXPECT_GT(checked, 10);
-    vcl::ResetApplication();
-    QDir::setCurrent(previous);
 }
 #endif
 

@@ -196,6 +196,8 @@ TEST(SharedState, EachNameHoldsItsOwnMemberOfItsGroup)
         GLOBAL(indicatorState, IndicatorImported),
         GLOBAL(indicatorState, IndicatorFromToolbar),
         GLOBAL(indicatorState, ImportVariableCount),
+        GLOBAL(indicatorState, VariableUnavailable),
+        GLOBAL(indicatorState, IndicatorGeoName),
         GLOBAL(indicatorState, SavedDtbTable),
         GLOBAL(indicatorState, SavedXlsTable),
         GLOBAL(indicatorState, SavedIndTable),

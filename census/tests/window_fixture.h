@@ -15,6 +15,7 @@
 #include <win/launcher.h>
 
 #include <QDir>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,35 @@ protected:
     vcl::TScriptedPrompts* prompts = nullptr;
     win::RecordingHelpService help;
     QString previousDir;
+};
+
+// The program started as a user starts it (windows created, the splash
+// clicked) in a demo folder freshly written by `generator`; with
+// `frontEnd` the windows get their Qt widgets. Put back on destruction.
+class DemoProgram {
+public:
+    DemoProgram(const char* generator, bool frontEnd = false)
+    {
+        folder = dir.path() + QStringLiteral("/demo");
+        if (QProcess::execute(QString::fromUtf8(generator), {folder}) != 0) return;
+        vcl::ResetApplication();
+        ResetSharedState();
+        if (frontEnd && !vcl::Application->AttachFrontEnd()) return;
+        prompts = vcl::useScriptedPrompts();
+        previous = QDir::currentPath();
+        win::ChDir(folder);
+        if (!CreateAllForms()) return;
+        started = true;
+    }
+    ~DemoProgram()
+    {
+        vcl::ResetApplication();
+        if (!previous.isEmpty()) QDir::setCurrent(previous);
+    }
+    QTemporaryDir dir;
+    QString folder, previous;
+    vcl::TScriptedPrompts* prompts = nullptr;
+    bool started = false;
 };
 
 } // namespace census::test

@@ -553,24 +553,33 @@ int main(int argc, char** argv)
             }
             writeText(app + QStringLiteral("/codigos.txt"), lines);
         }
+        // Group files: a group's member tables are named <prefix>_<level stem><year code>.txt.
         writeText(app + QStringLiteral("/base.txt"),
                   {QStringLiteral("001   Ajuda geral do sistema"),
                    QStringLiteral("002   Censo Demográfico 2010 - Sinopse"),
                    QStringLiteral("003   Contagem da População 2007 - Subáreas"),
-                   QStringLiteral("004   Perfil dos Municípios Brasileiros"),
-                   QStringLiteral("005   Setores Censitários")});
+                   QStringLiteral("004   Perfil dos Municípios Brasileiros")});
         writeText(app + QStringLiteral("/var_geral.txt"),
-                  {QStringLiteral("00210 SINOPSE_"), QStringLiteral("00307 censo2007_"),
-                   QStringLiteral("00400 perfil_"), QStringLiteral("00510 setores_")});
+                  {QStringLiteral("00206 SINOPSE"), QStringLiteral("00304 censo2007"),
+                   QStringLiteral("00400 perfil")});
         writeText(app + QStringLiteral("/tema.txt"),
                   {QStringLiteral("001 Todas as variáveis"), QStringLiteral("002 População"),
-                   QStringLiteral("003 Domicílios e saneamento"), QStringLiteral("004 Economia e serviços")});
+                   QStringLiteral("003 Domicílios, saneamento básico e serviços urbanos"),
+                   QStringLiteral("004 Economia e serviços")});
         writeText(app + QStringLiteral("/var_geral_tema.txt"),
-                  {QStringLiteral("00210 SINOPSE_"), QStringLiteral("00307 censo2007_"),
-                   QStringLiteral("00300 perfil_"), QStringLiteral("00400 perfil_")});
-        writeText(app + QStringLiteral("/codigo_ano.txt"), {QStringLiteral("00 Sem ano de referência"),
-                                                            QStringLiteral("07 Contagem da População 2007"),
-                                                            QStringLiteral("10 Censo Demográfico 2010")});
+                  {QStringLiteral("00206 SINOPSE"), QStringLiteral("00304 censo2007"),
+                   QStringLiteral("00300 perfil"), QStringLiteral("00400 perfil")});
+        // Year codes: the mesh years in characters 1-10, the code that ends a
+        // level's base name in characters 29-30.
+        auto yearLine = [](const char* years, const char* code, const char* text) {
+            return fixed(QString::fromUtf8(years), 28) + QString::fromLatin1(code) + QLatin1Char(' ') +
+                   QString::fromUtf8(text);
+        };
+        writeText(app + QStringLiteral("/codigo_ano.txt"),
+                  {yearLine("1997-2000", "00", "Sem ano de referência"),
+                   yearLine("2001-2004", "04", "Contagem da População 2007"),
+                   yearLine("2005-2006", "06", "Censo Demográfico 2010 - Sinopse"),
+                   yearLine("2007-2010", "10", "Censo Demográfico 2010")});
 
         // Territorial name tables.
         writeNameTable(app + QStringLiteral("/dtb_municipio.dbf"), munis, 6, 6);

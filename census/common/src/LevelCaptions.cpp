@@ -387,10 +387,8 @@ bool ReadYearCodes(vcl::TStrings& list)
     return true;
 }
 
-bool IsConvertibleSectorKey(const QString& key)
+bool HasSectorYearTag(const QString& key)
 {
-    if (!IsCodeNamed(key)) return false;
-    if (key.size() == 7) return true;
     for (const char* t : {"M", "X", "Y"})
         if (tagAt(key, 8, t)) return true;
     for (const char* t : {"U2010", "E2010", "R2010", "A2010"})
@@ -400,6 +398,12 @@ bool IsConvertibleSectorKey(const QString& key)
     for (const char* t : {"U2010", "E2010", "R2010"})
         if (tagAt(key, 10, t)) return true;
     return false;
+}
+
+bool IsConvertibleSectorKey(const QString& key)
+{
+    if (!IsCodeNamed(key)) return false;
+    return key.size() == 7 || HasSectorYearTag(key);
 }
 
 LevelTools ToolsForLevel(const QString& key)

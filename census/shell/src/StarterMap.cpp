@@ -56,6 +56,7 @@ struct ButtonSpec {
 // The buttons that the built commands reach, in strip order.
 const ButtonSpec kButtons[] = {
     {ToolbarButton::ContextHelp, false, "Ajuda de Contexto"},
+    {ToolbarButton::SelectVariable, false, "Seleciona Variável"},
     {ToolbarButton::OriginalCursor, false, "Cursor Original"},
     {ToolbarButton::PrintMap, false, "Imprime Cartograma"},
     {ToolbarButton::SaveMap, false, "Grava Cartograma"},
@@ -122,6 +123,9 @@ TForm1::TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     PanBtn->SetGroupIndex(1);
     PanBtn->SetAllowAllUp(true);
     SpeedButtons.at(ToolbarButton::ContextHelp)->OnClick = [this](vcl::TObject* s) { SpeedButton29Click(s); };
+    SpeedButtons.at(ToolbarButton::SelectVariable)->OnClick = [this](vcl::TObject* s) {
+        SpeedButton13Click(s);
+    };
     SpeedButtons.at(ToolbarButton::OriginalCursor)->OnClick = [this](vcl::TObject* s) {
         SpeedButton28Click(s);
     };
@@ -175,6 +179,9 @@ TForm1::TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SobreasBasedeInformaes1 =
         item(help, QStringLiteral("SobreasBasedeInformaes1"), QStringLiteral("Sobre as Base de Informações"));
     SobreasBasedeInformaes1->OnClick = [this](vcl::TObject* s) { SobreasBasedeInformaes1Click(s); };
+    auto* variables = item(MainMenu1->Items(), QStringLiteral("Variaveis1"), QStringLiteral("Variáveis"));
+    Mostralegenda1 = item(variables, QStringLiteral("Mostralegenda1"), QStringLiteral("Seleciona variável"));
+    Mostralegenda1->OnClick = [this](vcl::TObject* s) { SpeedButton13Click(s); };
     SetMenu(MainMenu1);
     // Items whose commands are not built yet; the built commands only switch
     // them on and off.

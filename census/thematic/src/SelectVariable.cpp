@@ -252,7 +252,8 @@ void Trea::FillValueSheet(int rows)
 
 void Trea::SpeedButton4Click(vcl::TObject* Sender)
 {
-    if (Edit3->Text().isEmpty()) return; // no variable chosen yet
+    // No variable chosen yet (a choice handed over names its row).
+    if (VariableSource != 5 && Edit3->Text().isEmpty()) return;
     prepareMapWindow();
     settleRangeFlags();
     if (ListsLoaded == 1) {

@@ -6,14 +6,26 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 namespace vcl {
 class TObject;
+class TFileListBox;
+class TComboBox;
 } // namespace vcl
 
 namespace census {
+
+// The four lists of a window that the level entry fills: the catalogue
+// files, the level captions, their level keys and the year codes.
+struct LevelEntryLists {
+    vcl::TFileListBox* files = nullptr;
+    vcl::TComboBox* levels = nullptr;
+    vcl::TComboBox* keys = nullptr;
+    vcl::TComboBox* years = nullptr;
+};
 
 struct CommandTable {
     // ---- The variable window (thematic `rea`) --------------------------------
@@ -25,6 +37,17 @@ struct CommandTable {
     std::function<void(const QString& title)> setVariableTableTitle;
     // Shows it and reloads its list from the dictionary.
     std::function<void(vcl::TObject* sender)> showVariableList;
+    // Reloads its layer and list for the current table without showing it
+    // ("Recarrega Lista de Variáveis").
+    std::function<void(vcl::TObject* sender)> reloadVariableWindow;
+    // Shows it and runs its choose-and-paint command.
+    std::function<void(vcl::TObject* sender)> chooseVariable;
+    // Paints the current categorized variable.
+    std::function<void()> paintCategoryMap;
+    // Its hidden table-name and data-flag lists, from a level catalogue.
+    std::function<void(const QStringList& tables, const QStringList& flags)> setCatalogueLists;
+    // Closes its statistics window and category legend when they are shown.
+    std::function<void()> closeMapStatistics;
 
     // ---- The data chooser (catalogue `Form11`) and the theme query (`Form20`)
     std::function<void()> showDataChooser;
@@ -34,6 +57,8 @@ struct CommandTable {
 
     // ---- The variable query (indicators `vari1`) ------------------------------
     std::function<void()> showVariableQuery;
+    // Its level, level-key and year lists with its catalogue file list.
+    std::function<LevelEntryLists()> variableQueryLists;
 };
 
 // The program's one command table.

@@ -20,6 +20,7 @@ struct FileNameFamily {
     QString IndTable;       // "ind_" + level
     QString VarTable;       // "var_" + level
     QString MapDbfName;     // the table of the layer on the map
+    bool operator==(const FileNameFamily&) const = default;
 };
 
 // The municipal base the program starts with (VarTable and MapDbfName empty).

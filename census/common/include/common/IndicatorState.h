@@ -10,6 +10,10 @@ struct IndicatorState {
     int IndicatorImported = 0;
     int IndicatorFromToolbar = 0;
     int ImportVariableCount = 0;
+    // 1 after a row click of a variable list found the variable's files
+    // unavailable; the choice reads and clears it.
+    int VariableUnavailable = 0;
+    QString IndicatorGeoName; // the level the indicator windows work on
     // The file names of the data set last opened in the data chooser; empty
     // until one opens.
     FileNameFamily saved;
@@ -22,6 +26,8 @@ inline constinit int& IndicatorColumn = indicatorState.IndicatorColumn;
 inline constinit int& IndicatorImported = indicatorState.IndicatorImported;
 inline constinit int& IndicatorFromToolbar = indicatorState.IndicatorFromToolbar;
 inline constinit int& ImportVariableCount = indicatorState.ImportVariableCount;
+inline constinit int& VariableUnavailable = indicatorState.VariableUnavailable;
+inline constinit QString& IndicatorGeoName = indicatorState.IndicatorGeoName;
 inline constinit QString& SavedDtbTable = indicatorState.saved.DtbTable;
 inline constinit QString& SavedXlsTable = indicatorState.saved.XlsTable;
 inline constinit QString& SavedIndTable = indicatorState.saved.IndTable;

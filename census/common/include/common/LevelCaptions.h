@@ -57,6 +57,9 @@ bool ReadYearCodes(vcl::TStrings& list);
 
 // ---- Opening a data set ---------------------------------------------------------
 
+// The census-sector tags of a key: "M", "X" or "Y" at character 8 or 10,
+// "U2010", "R2010", "E2010" at character 8 or 10, "A2010" at character 8.
+bool HasSectorYearTag(const QString& levelKey);
 // Census-sector keys whose layer is converted to KML when opened.
 bool IsConvertibleSectorKey(const QString& levelKey);
 

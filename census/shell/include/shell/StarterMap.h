@@ -59,6 +59,7 @@ public:
     vcl::TMenuItem* AjudadeContexto1;
     vcl::TMenuItem* CursorOriginal1;
     vcl::TMenuItem* SobreasBasedeInformaes1;
+    vcl::TMenuItem* Mostralegenda1; // "Seleciona variável"
     vcl::TMenuItem* Legendadascamadas1;
     vcl::TMenuItem* Imprimemapa1;
     vcl::TMenuItem* Gravamapa1;
@@ -81,6 +82,9 @@ public:
     void ConnectToDB();
     void SpeedButton29Click(vcl::TObject* Sender); // "Ajuda de Contexto"
     void SpeedButton28Click(vcl::TObject* Sender); // "Cursor Original"
+    // "Seleciona Variável": a new choice of variable for the level of the
+    // current data (shell/src/VariableEntry.cpp).
+    void SpeedButton13Click(vcl::TObject* Sender);
     void SpeedButton44Click(vcl::TObject* Sender); // census-2010 synopsis move
     void SobreasBasedeInformaes1Click(vcl::TObject* Sender);
     void PopupMenu7Click(vcl::TObject* Sender);

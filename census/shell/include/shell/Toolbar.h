@@ -20,6 +20,7 @@ enum class ToolbarButton {
     PrintMap = 9,
     SaveMap = 10,
     ItemsSheet = 12,
+    SelectVariable = 13,
     MunicipalTable = 16, // not on the strip yet; switched with the painted map
     Distance = 17,
     AboutBases = 20,

@@ -5,7 +5,10 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace vcl::qt {
 
@@ -180,6 +183,9 @@ void ControlMirror::update()
     pal.setColor(QPalette::WindowText, toQColor(c.Font()->Color()));
     pal.setColor(QPalette::Text, toQColor(c.Font()->Color()));
     pal.setColor(QPalette::ButtonText, toQColor(c.Font()->Color()));
+    // The Color of an edit or a memo is the ground of its text.
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w))
+        pal.setColor(QPalette::Base, toQColor(c.Color()));
     w->setPalette(pal);
     w->setToolTip(c.ShowHint ? c.Hint() : QString());
     if (c.Cursor() != crDefault)

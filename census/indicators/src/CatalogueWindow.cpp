@@ -1,0 +1,495 @@
+#include "indicators/CatalogueWindow.h"
+
+#include "common/Commands.h"
+#include "common/FormSupport.h"
+#include "common/KeywordSearch.h"
+#include "common/LevelEntry.h"
+#include "common/SharedState.h"
+#include "common/procuraGlobals.h"
+#include "common/variavelGlobals.h"
+#include "shell/StarterMap.h"
+#include "shell/Unit7.h"
+
+#include <vcl/dialogs.h>
+#include <win/files.h>
+#include <win/path.h>
+#include <win/text.h>
+
+#include <QFileInfo>
+#include <QSet>
+
+namespace census {
+
+namespace {
+
+// The lists hold at least the rows they were designed with.
+constexpr int kDesignListRows = 5000;
+constexpr int kDesignGroupRows = 1500;
+constexpr int kGaugeSteps = 1000;
+constexpr int kGroupLineWidth = 199;
+constexpr int kResultRowsBeyondHits = 5;
+const QString kNotFound = QStringLiteral("palavra ou expressão não encontrada");
+const QString kNoCatalogue = QStringLiteral("Nível Geográfico sem arquivo de variáveis");
+const QString kNoGroupFile = QStringLiteral("Não contêm arquivo de variaveis");
+const QString kUnavailable = QStringLiteral("Variável não encontrada - Arquivos não estão disponíveis");
+
+void focusIfShown(vcl::TWinControl* c)
+{
+    vcl::TForm* f = vcl::GetParentForm(c);
+    if (f && f->Visible() && c->CanFocus()) c->SetFocus();
+}
+
+void toTop(vcl::TStringGrid* g)
+{
+    if (g->RowCount() > 0) g->SetTopRow(0);
+}
+
+void clearSelection(vcl::TStringGrid* g)
+{
+    g->SetSelection({0, 0, 0, 0});
+    toTop(g);
+}
+
+void fitRows(vcl::TStringGrid* g, int rows) { g->SetRowCount(std::max(rows, 1)); }
+
+// The catalogue lines of the file in force; none after the message when
+// there is no catalogue.
+std::optional<QList<QByteArray>> readCatalogue(const QString& missingMessage)
+{
+    const QString file = CatalogueFile();
+    std::optional<QList<QByteArray>> lines;
+    if (!file.isEmpty()) lines = ReadTextLines(file);
+    if (!lines) {
+        vcl::ShowMessage(missingMessage);
+        win::SetCurrentDir(DataDir);
+        vcl::Screen->SetCursor(vcl::crDefault);
+    }
+    return lines;
+}
+
+QList<CatalogueRow> parseRows(const QList<QByteArray>& lines)
+{
+    QList<CatalogueRow> rows;
+    rows.reserve(lines.size());
+    for (const QByteArray& l : lines) rows << ParseCatalogueLine(l);
+    return rows;
+}
+
+// A group file's lines, cut to the group list's width; none after the
+// message when the file is in neither folder.
+std::optional<QStringList> readGroupFile(const QString& name)
+{
+    const QString file = DataThenAppFile(name);
+    std::optional<QList<QByteArray>> lines;
+    if (!file.isEmpty()) lines = ReadTextLines(file);
+    if (!lines) {
+        vcl::ShowMessage(kNoGroupFile);
+        win::SetCurrentDir(DataDir);
+        vcl::Screen->SetCursor(vcl::crDefault);
+        return std::nullopt;
+    }
+    QStringList out;
+    for (const QByteArray& l : *lines) out << win::column(l, 1, kGroupLineWidth);
+    return out;
+}
+
+} // namespace
+
+CatalogueWindow::CatalogueWindow(const CatalogueControls& controls, std::function<void()> reload,
+                                 TableMatch match)
+    : c_(controls), reload_(std::move(reload)), match_(match)
+{}
+
+vcl::TStringGrid* CatalogueWindow::ShownList() const { return c_.hits->Visible() ? c_.hits : c_.all; }
+
+void CatalogueWindow::clearLists(std::initializer_list<vcl::TStringGrid*> grids)
+{
+    for (vcl::TStringGrid* g : grids) g->ClearCells();
+}
+
+void CatalogueWindow::setRecord(int row, const CatalogueRow& r)
+{
+    c_.records->SetCell(0, row, r.description);
+    c_.records->SetCell(1, row, r.tableFile);
+    c_.records->SetCell(2, row, r.fieldNumber);
+    c_.records->SetCell(3, row, r.dataFlag);
+    c_.records->SetCell(4, row, r.typeFlag);
+}
+
+void CatalogueWindow::showCount(int n)
+{
+    c_.count->SetText(QString::number(n));
+    for (vcl::TControl* ctl : {c_.countLabel, static_cast<vcl::TControl*>(c_.count), c_.countUnit})
+        ctl->SetVisible(true);
+}
+
+void CatalogueWindow::listRows(const QList<CatalogueRow>& rows, bool withSharedLists)
+{
+    clearLists({c_.hits, c_.all, c_.records, c_.scratch});
+    const int n = int(rows.size());
+    fitRows(c_.all, std::max(n, kDesignListRows));
+    fitRows(c_.records, std::max(n + 1, kDesignListRows));
+    QStringList descriptions, tables, flags;
+    for (int i = 0; i < n; ++i) {
+        c_.all->SetCell(0, i, rows[i].description);
+        setRecord(i, rows[i]);
+        descriptions << rows[i].description;
+        tables << rows[i].tableFile;
+        flags << rows[i].dataFlag;
+    }
+    if (withSharedLists) {
+        Form1->ListBox4->Items()->setStringList(descriptions);
+        if (Commands().setCatalogueLists) Commands().setCatalogueLists(tables, flags);
+    }
+    toTop(c_.records);
+    toTop(c_.hits);
+    c_.query->SetText(QString());
+}
+
+bool CatalogueWindow::queryTyped()
+{
+    c_.notes->Lines()->Clear();
+    if (c_.remark) c_.remark->SetText(QString());
+    if (!c_.query->Text().isEmpty()) return true;
+    vcl::ShowMessage(QStringLiteral("Falta a expressão a ser pesquisada"));
+    focusIfShown(c_.query);
+    return false;
+}
+
+void CatalogueWindow::alignCombosWithData()
+{
+    const int level = c_.levels->Items()->IndexOf(LevelCaption);
+    if (level >= 0 && c_.levels->Items()->Strings(level) == LevelCaption) {
+        c_.levels->SetItemIndex(level);
+        if (level < c_.keys->Items()->Count()) GeoFileName = c_.keys->Items()->Strings(level);
+    }
+    c_.years->SetItemIndex(c_.years->Items()->Count() > 0 ? 0 : -1);
+    const QString code = BaseDbfName.left(BaseDbfName.size() - 4).right(2);
+    for (int i = 0; i < c_.years->Items()->Count(); ++i)
+        if (c_.years->Items()->Strings(i).mid(28, 2) == code) {
+            c_.years->SetItemIndex(i);
+            break;
+        }
+}
+
+bool CatalogueWindow::LoadLists()
+{
+    const std::optional<QList<QByteArray>> lines = readCatalogue(kNoCatalogue);
+    if (!lines) {
+        alignCombosWithData();
+        return false;
+    }
+    listRows(parseRows(*lines), true);
+    // The theme groups.
+    const std::optional<QStringList> themes = readGroupFile(QStringLiteral("tema.txt"));
+    if (!themes) return false;
+    const std::optional<QStringList> members = readGroupFile(QStringLiteral("var_geral_tema.txt"));
+    if (!members) return false;
+    c_.groups->ClearCells();
+    fitRows(c_.groups, std::max(int(themes->size()), kDesignGroupRows));
+    for (int i = 0; i < themes->size(); ++i) c_.groups->SetCell(0, i, (*themes)[i]);
+    c_.members->Items()->setStringList(*members);
+    return true;
+}
+
+void CatalogueWindow::Search()
+{
+    if (!queryTyped()) return;
+    const std::optional<QList<QByteArray>> lines = readCatalogue(kNoCatalogue);
+    if (!lines) return;
+    c_.refine->SetVisible(true);
+    c_.search->SetVisible(false);
+    clearLists({c_.records, c_.hits});
+    focusIfShown(c_.query);
+    c_.gauge->SetVisible(true);
+    c_.gauge->SetMaxValue(kGaugeSteps);
+    c_.gauge->SetProgress(0);
+    const KeywordQuery q = MakeKeywordQuery(c_.query->Text());
+    c_.all->SetVisible(true);
+    c_.hits->SetVisible(false);
+    c_.scratch->SetVisible(false);
+    fitRows(c_.records, std::max(int(lines->size()) + 1, kDesignListRows));
+    int h = 0;
+    for (const QByteArray& line : *lines) {
+        if (MatchesKeyword(CatalogueSearchText(line), q)) {
+            const CatalogueRow r = ParseCatalogueLine(line);
+            c_.hits->SetCell(0, h, r.description);
+            setRecord(h, r);
+            ++h;
+        }
+    }
+    c_.gauge->SetProgress(std::min(int(lines->size()), kGaugeSteps));
+    showCount(h);
+    fitRows(c_.hits, h + kResultRowsBeyondHits);
+    c_.all->SetVisible(false);
+    c_.hits->SetVisible(true);
+    c_.gauge->SetMaxValue(1);
+    if (h == 0) {
+        vcl::ShowMessage(kNotFound);
+        reload_();
+    }
+    toTop(c_.records);
+    toTop(c_.all);
+    c_.gauge->SetVisible(false);
+}
+
+void CatalogueWindow::Refine()
+{
+    if (!queryTyped()) return;
+    c_.gauge->SetVisible(true);
+    c_.gauge->SetMaxValue(kGaugeSteps);
+    const KeywordQuery q = MakeKeywordQuery(c_.query->Text());
+    c_.scratch->ClearCells();
+    // Every row of the record grid but its last.
+    const int rows = c_.records->RowCount() - 1;
+    int found = 0;
+    for (int r = 0; r < rows; ++r) {
+        const QString description = c_.records->Cell(0, r).left(199);
+        if (!MatchesKeyword(description, q)) continue;
+        c_.scratch->SetCell(0, found, description);
+        c_.scratch->SetCell(1, found, c_.records->Cell(1, r).left(35));
+        c_.scratch->SetCell(2, found, c_.records->Cell(2, r).left(3));
+        c_.scratch->SetCell(3, found, c_.records->Cell(3, r).left(1));
+        c_.scratch->SetCell(4, found, c_.records->Cell(4, r).left(1));
+        ++found;
+    }
+    c_.gauge->SetProgress(std::min(rows, kGaugeSteps));
+    showCount(found);
+    clearLists({c_.hits, c_.records});
+    fitRows(c_.hits, found + kResultRowsBeyondHits);
+    for (int r = 0; r < found; ++r) {
+        c_.hits->SetCell(0, r, c_.scratch->Cell(0, r));
+        for (int col = 0; col < 5; ++col) c_.records->SetCell(col, r, c_.scratch->Cell(col, r));
+    }
+    if (found == 0) {
+        vcl::ShowMessage(kNotFound);
+        reload_();
+    }
+    toTop(c_.records);
+    toTop(c_.hits);
+    c_.gauge->SetVisible(false);
+}
+
+void CatalogueWindow::QueryKeyPress(char16_t& key)
+{
+    if (key != 13) return;
+    if (c_.refine->Visible())
+        Refine();
+    else if (c_.search->Visible())
+        Search();
+}
+
+void CatalogueWindow::resetToAll()
+{
+    clearSelection(c_.all);
+    clearSelection(c_.hits);
+    c_.notes->Lines()->Clear();
+    if (c_.remark) c_.remark->SetText(QString());
+    if (!c_.all->Visible()) VariableFieldNumber = 0;
+    VariableSource = 0;
+    focusIfShown(c_.query);
+    c_.search->SetVisible(true);
+    c_.refine->SetVisible(false);
+    c_.all->SetVisible(true);
+    c_.hits->SetVisible(false);
+}
+
+void CatalogueWindow::ShowAll()
+{
+    for (vcl::TControl* ctl : {c_.countLabel, static_cast<vcl::TControl*>(c_.count), c_.countUnit})
+        ctl->SetVisible(false);
+    resetToAll();
+    const std::optional<QList<QByteArray>> lines = readCatalogue(kNoCatalogue);
+    if (!lines) return;
+    listRows(parseRows(*lines), false);
+}
+
+void CatalogueWindow::LoadGroups(GroupKind kind)
+{
+    const bool theme = kind == GroupKind::Theme;
+    const std::optional<QStringList> groups =
+        readGroupFile(theme ? QStringLiteral("tema.txt") : QStringLiteral("base.txt"));
+    if (!groups) return;
+    clearSelection(c_.groups);
+    c_.groups->ClearCells();
+    fitRows(c_.groups, std::max(int(groups->size()), kDesignGroupRows));
+    for (int i = 0; i < groups->size(); ++i) c_.groups->SetCell(0, i, (*groups)[i]);
+    const std::optional<QStringList> members =
+        readGroupFile(theme ? QStringLiteral("var_geral_tema.txt") : QStringLiteral("var_geral.txt"));
+    if (!members) return;
+    c_.members->Items()->setStringList(*members);
+    c_.groupHeading->SetCaption(theme ? QStringLiteral("Seleção por Tema")
+                                      : QStringLiteral("Seleção por Base de Informação"));
+    ShowAll();
+}
+
+void CatalogueWindow::SelectGroup()
+{
+    vcl::Screen->SetCursor(vcl::crHourGlass);
+    if (GeoFileName == QLatin1String("municipio")) GeoFileName = QStringLiteral("Brasilmunicipio");
+    const QString code = GroupCodeOf(c_.groups->Cell(0, c_.groups->Row()));
+    if (code == kAllVariablesGroup) {
+        ShowAll();
+        vcl::Screen->SetCursor(vcl::crDefault);
+        return;
+    }
+    resetToAll();
+    const std::optional<QList<QByteArray>> lines = readCatalogue(kNoGroupFile);
+    if (!lines) return;
+    GeoFileName = LevelKeyOf(BaseDbfName);
+    const QString stem = LevelStemOf(GeoFileName);
+    // The member names of the group, case ignored.
+    QSet<QString> names;
+    for (const QString& m : c_.members->Items()->toStringList())
+        if (GroupCodeOf(m) == code) names.insert(win::AnsiLowerCase(GroupMemberName(m, stem)));
+    QList<CatalogueRow> rows;
+    for (const QByteArray& line : *lines) {
+        const CatalogueRow r = ParseCatalogueLine(line);
+        if (names.contains(win::AnsiLowerCase(r.tableFile.leftJustified(35, QLatin1Char(' '), true))))
+            rows << r;
+    }
+    listRows(rows, true);
+    vcl::Screen->SetCursor(vcl::crDefault);
+    if (!c_.all->Cell(0, 0).isEmpty()) return;
+    if (const std::optional<QString> fallback = GroupFallbackQuery(code)) {
+        c_.query->SetText(*fallback);
+        Search();
+        return;
+    }
+    vcl::ShowMessage(
+        QStringLiteral("Não exite variável para esta seleção - serão visualizada todas as variáveis"));
+    ShowAll();
+}
+
+void CatalogueWindow::GroupListMouseMove(int y)
+{
+    hoverRow_ = y / kGroupListRowHeight;
+    const int row = hoverRow_ + c_.groups->TopRow();
+    if (row >= 0 && row < c_.groups->RowCount()) c_.groups->SetRow(row);
+    PlaceHoverPanel();
+}
+
+void CatalogueWindow::PlaceHoverPanel()
+{
+    const HoverPanel p =
+        HoverPanelFor(c_.groups->Cell(0, c_.groups->Row()), hoverRow_, c_.groups->Left(), c_.groups->Top());
+    c_.hover->SetBounds(p.left, p.top, p.width, c_.hover->Height());
+    c_.hover->SetCaption(p.caption);
+    c_.hover->SetVisible(p.visible);
+}
+
+void CatalogueWindow::HideHoverPanel() { c_.hover->SetVisible(false); }
+
+bool CatalogueWindow::RowClick(vcl::TStringGrid* clicked)
+{
+    if (clicked != ShownList()) return false;
+    const bool allList = clicked == c_.all;
+    const int row = clicked->Row();
+    const QString description = clicked->Cell(0, row);
+    const QString table = c_.records->Cell(1, row);
+    const QString flag = c_.records->Cell(3, row);
+    if (allList && description.isEmpty()) return false;
+    // A data flag is one digit; a row without one is unavailable.
+    if (flag.size() != 1 || flag[0] < QLatin1Char('0') || flag[0] > QLatin1Char('9')) {
+        VariableUnavailable = 1;
+        vcl::ShowMessage(QStringLiteral("Variável não disponível"));
+        return false;
+    }
+    if (table.isEmpty()) return false;
+    Form7->Memo2->Lines()->Clear();
+    Form1->Memo2->Lines()->Clear();
+    c_.notes->Lines()->Clear();
+    if (c_.remark) c_.remark->SetText(QString());
+    vcl::Screen->SetCursor(vcl::crHourGlass);
+    // The table below the application folder; a name that is no plain file
+    // name, or a table found nowhere, makes the variable unavailable.
+    const std::optional<TableNames> names = TableNamesOf(table);
+    std::optional<QString> found;
+    if (names && win::DirectoryExists(AppDir)) found = tables_.Find(AppDir, names->dictionaryName(), match_);
+    if (!found) {
+        vcl::ShowMessage(kUnavailable);
+        VariableUnavailable = 1;
+        win::SetCurrentDir(SavedBaseFileName.startsWith(QLatin1String("ind")) ? AppDir : DataDir);
+        if (!SavedBaseFileName.isEmpty()) {
+            BaseFileName = SavedBaseFileName;
+            BaseDbfName = SavedBaseDbfName;
+            DictionaryFile = SavedDictionaryFile;
+            SourceNoteFile = SavedSourceNoteFile;
+        }
+        vcl::Screen->SetCursor(vcl::crDefault);
+        return false;
+    }
+    BaseFileName = names->BaseFileName;
+    BaseDbfName = names->BaseDbfName;
+    DictionaryFile = names->DictionaryFile;
+    SourceNoteFile = names->SourceNoteFile;
+    vcl::Screen->SetCursor(vcl::crDefault);
+    DataDir = IndicatorColumn != 0 ? AppDir : QFileInfo(*found).absolutePath();
+    win::SetCurrentDir(DataDir);
+    ThemeName = QString();
+    // The source notes: missing notes leave the boxes empty.
+    if (const std::optional<QList<QByteArray>> lines = ReadTextLines(DataDir + SourceNoteFile)) {
+        const SourceNotes notes = RouteSourceNotes(*lines, c_.remark != nullptr);
+        for (const QString& s : notes.sources) Form7->Memo2->Lines()->Add(s);
+        if (c_.remark && !notes.remark.isNull()) c_.remark->SetText(notes.remark);
+        if (notes.note) {
+            Form1->Memo2->Lines()->Add(*notes.note);
+            c_.notes->Lines()->Add(*notes.note);
+        }
+    }
+    return true;
+}
+
+void CatalogueWindow::RestoreLevel()
+{
+    const int match = MatchingLevelIndex(c_.keys->Items()->toStringList(), GeoFileName);
+    if (match >= 0) c_.levels->SetItemIndex(match);
+    DtbTable = QStringLiteral("dtb_") + GeoFileName;
+    XlsTable = QStringLiteral("xls_") + GeoFileName;
+    IndTable = QStringLiteral("ind_") + GeoFileName;
+    VarTable = QStringLiteral("var_") + GeoFileName;
+    IndicatorGeoName = GeoFileName;
+    LevelBaseName = BaseFileName;
+    const TableNames main = MainTableNames(LevelBaseName);
+    BaseDbfName = main.BaseDbfName;
+    DictionaryFile = main.DictionaryFile;
+    SourceNoteFile = main.SourceNoteFile;
+}
+
+void CatalogueWindow::LevelChange(const std::function<void()>& afterChange)
+{
+    const int y = c_.years->ItemIndex();
+    QString year = YearCodeOf(y >= 0 ? c_.years->Items()->Strings(y) : c_.years->Text());
+    const int l = c_.levels->ItemIndex();
+    const QString stem = l >= 0 && l < c_.keys->Items()->Count() ? c_.keys->Items()->Strings(l) : QString();
+    if (stem.startsWith(QLatin1String("Brasil")) && stem.left(15) != QLatin1String("Brasilmunicipio")) {
+        vcl::ShowMessage(QStringLiteral("Opção não disponível para o nível Brasil"));
+        RestoreLevel();
+        return;
+    }
+    if (stem.left(15) == QLatin1String("DistritoFederal")) {
+        vcl::ShowMessage(QStringLiteral("Opção não disponível para Distrito Federal"));
+        RestoreLevel();
+        return;
+    }
+    if (IsCodeNamed(stem)) {
+        c_.years->SetItemIndex(c_.years->Items()->Count() > 0 ? 0 : -1);
+        year.clear();
+    }
+    VarTable = QStringLiteral("var_") + stem + year;
+    IndicatorGeoName = GeoFileName = stem + year;
+    MapDbfName = BaseDbfName;
+    LevelBaseName = BaseFileName;
+    LoadedDictionaryFile = QStringLiteral(" ");
+    SavedDtbTable = DtbTable;
+    SavedXlsTable = XlsTable;
+    SavedIndTable = IndTable;
+    SavedGeoFileName = GeoFileName;
+    SavedBaseFileName = BaseFileName;
+    SavedBaseDbfName = BaseDbfName;
+    SavedDictionaryFile = DictionaryFile;
+    SavedSourceNoteFile = SourceNoteFile;
+    if (afterChange) afterChange();
+}
+
+} // namespace census

@@ -1,0 +1,126 @@
+#include "shell/VariableEntry.h"
+
+#include "common/FormSupport.h"
+#include "common/LevelEntry.h"
+#include "common/SharedState.h"
+#include "shell/StarterMap.h"
+#include "shell/Toolbar.h"
+#include "shell/Unit10.h"
+#include "shell/Unit28.h"
+#include "shell/Unit32.h"
+#include "shell/Unit47.h"
+#include "shell/Unit7.h"
+#include "shell/inf_munic.h"
+#include "shell/most_foto.h"
+#include "shell/most_hist.h"
+#include "shell/most_video.h"
+#include "shell/nomefotos.h"
+
+#include <vcl/dialogs.h>
+#include <vcl/filectrl.h>
+#include <win/files.h>
+
+namespace census {
+
+namespace {
+
+void select(vcl::TComboBox* box, int index) { box->SetItemIndex(index); }
+
+// The map control's layers replaced by the level's main table, white with a
+// black outline.
+void rebuildBaseLayer()
+{
+    maplt::TMapLT* map = Form7->MapLT1;
+    for (int i = map->Layers.Count() - 1; i >= 0; --i) map->Layers.Remove(i);
+    auto layer = std::make_shared<maplt::MapLayer>();
+    layer->SetFile(InFolder(DataDir, BaseDbfName));
+    layer->Symbol.Color = 0xFFFFFF;
+    layer->Symbol.outlineColor = 0;
+    map->Layers.Add(layer);
+}
+
+// The painted map's state cleared, with the inserted-layer lists.
+void resetMapState()
+{
+    VariableTypeFlag = QStringLiteral(" ");
+    ListsLoaded = MapPainted = ThemeLayerShown = SelectionActive = ChosenCategoryCount = 0;
+    SelectedUnitCount = VariableSource = IndicatorColumn = VariableWindowMode = 0;
+    Form28->ListBox2->Clear();
+    Form28->ListBox1->Clear();
+    Form28->ListBox3->Clear();
+    toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(false);
+    Form1->Legendadascamadas1->SetEnabled(false);
+    Form32->ListBox1->Clear();
+}
+
+// The windows of the previous map: hidden, or closed by their own close.
+void closePreviousMapWindows()
+{
+    for (vcl::TForm* f : std::initializer_list<vcl::TForm*>{Form40, Form47, Form41})
+        if (f->Visible()) f->Hide();
+    if (Form42->Visible()) Form42->Close();
+    for (vcl::TForm* f : std::initializer_list<vcl::TForm*>{Form39, Form38})
+        if (f->Visible()) f->Hide();
+    if (Commands().closeMapStatistics) Commands().closeMapStatistics();
+    if (Form10->Visible()) Form10->Close();
+}
+
+} // namespace
+
+bool RunLevelEntry(const LevelEntryLists& lists, CaptionVariant variant,
+                   const std::function<void()>& beforeChanges)
+{
+    LevelEntryInputs in;
+    in.catalogueFiles = lists.files->Items()->toStringList();
+    in.geoFileName = GeoFileName;
+    in.baseFileName = BaseFileName;
+    in.levelBaseName = LevelBaseName;
+    in.appDir = AppDir;
+    in.dataDir = DataDir;
+    in.years = ReadYearCodeLines();
+    in.identifyLayerCount = Form32->ListBox1->Items()->Count();
+    const LevelEntryPlan plan = PlanLevelEntry(in, variant, TerritorialNames());
+    win::SetCurrentDir(DataDir);
+    if (!plan.refusal.isEmpty()) {
+        vcl::Screen->SetCursor(vcl::crDefault);
+        vcl::ShowMessage(plan.refusal);
+        return false;
+    }
+    if (beforeChanges) beforeChanges();
+    // The level list and the level of the current data.
+    LevelCaption = plan.levels.lastCaption;
+    lists.levels->Items()->setStringList(plan.levels.captions);
+    lists.keys->Items()->setStringList(plan.levels.keys);
+    GeoFileName = plan.shownLevel;
+    select(lists.levels, plan.levelIndex);
+    lists.years->Items()->setStringList(plan.years);
+    // The level's main table as the map's only layer.
+    LevelBaseName = plan.levelBaseName;
+    BaseDbfName = plan.main.BaseDbfName;
+    DictionaryFile = plan.main.DictionaryFile;
+    SourceNoteFile = plan.main.SourceNoteFile;
+    rebuildBaseLayer();
+    resetMapState();
+    Form32->ListBox1->Items()->setStringList(plan.identifyEntries);
+    // The level's catalogue and the year of its main table.
+    GeoFileName = plan.geoFileName;
+    VarTable = plan.varTable;
+    select(lists.years, plan.yearIndex);
+    return true;
+}
+
+void TForm1::SpeedButton13Click(vcl::TObject* Sender)
+{
+    if (ContextHelp(QStringLiteral("procura"))) return;
+    const bool entered = RunLevelEntry(Commands().variableQueryLists(), CaptionVariant::VariableEntry, [] {
+        closePreviousMapWindows();
+        ZoomLevel = 0;
+        LoadedDictionaryFile = QStringLiteral("        ");
+    });
+    if (!entered) return;
+    Commands().showVariableQuery();
+    LevelCaption = Commands().variableQueryLists().levels->Text();
+    Commands().reloadVariableWindow(Sender);
+}
+
+} // namespace census
