@@ -1,6 +1,8 @@
 #include <zusg/zuCommonTraversal.h>
 #include <zusg/zuSelectors.h>
 #include <zusg/zuTransform.h>
+#include <zusg/zuShader.h>
+#include <zusg/zuShader2.h>
 
 #include <cmath>
 #include <cstring>
@@ -42,8 +44,8 @@ const zuCommonTraversal::TableRow kRenderTable[] = {
     {"zuLightSet", &zuCommonTraverseLightSet},
     {"zuGeometry", &zuCommonTraverseGeometry},
     {"zuPlanarShadowShader", nullptr},
-    {"zuShader", nullptr},
-    {"zuShader2", nullptr},
+    {"zuShader", &zuCommonTraverseShader},
+    {"zuShader2", &zuCommonTraverseShader2},
     {"zuBlendMatrixSelect", nullptr},
     {"zuOverrideAttrSet", &zuCommonTraverseOverrideAttributeSet},
     {"zuAttrSet", &zuCommonTraverseAttributeSet},

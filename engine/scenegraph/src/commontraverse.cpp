@@ -2,6 +2,8 @@
 #include <zusg/zuCommonTraversal.h>
 #include <zusg/zuSelectors.h>
 
+#include "attrlistpush.h"
+
 namespace Qel::Sg {
 
 using Qel::Attrs::zuVertexBlendMatrixListAttr;
@@ -22,29 +24,10 @@ ZU_TRAVERSAL_RETURN wrap(ZU_TRAVERSAL_RETURN r)
 ZU_TRAVERSAL_RETURN walkAttributeSet(zuCommonTraversal* t, zuAttrSet* set, bool asOverride)
 {
     zuAttrStackManager* m = t->getAttrStackManager();
-    const int n = set->getAttrCount();
-    for (int i = 0; i < n; ++i) {
-        zuAttr* a = set->getAttr(i);
-        if (!a) continue;
-        if (auto* ls = zuLightStateAttr::dynamicCast(a))
-            m->pushLightState(ls, asOverride);
-        else if (asOverride)
-            m->fastPushOverride(a, zuAttrStackManager::getAttrHandle(a));
-        else
-            m->fastPushAttr(a, zuAttrStackManager::getAttrHandle(a));
-    }
+    zuPushAttrList(m, set->getAttrs(), asOverride);
     if (set->getTriggerState()) t->getSorter()->appendAttrs(t->flushUpdateAttrs());
     ZU_TRAVERSAL_RETURN r = zuTraverseGroup(t, set);
-    for (int i = n - 1; i >= 0; --i) {
-        zuAttr* a = set->getAttr(i);
-        if (!a) continue;
-        if (auto* ls = zuLightStateAttr::dynamicCast(a))
-            m->popLightState(ls, asOverride);
-        else if (asOverride)
-            m->fastPopOverride(a, zuAttrStackManager::getAttrHandle(a));
-        else
-            m->fastPopAttr(zuAttrStackManager::getAttrHandle(a));
-    }
+    zuPopAttrList(m, set->getAttrs(), asOverride);
     return wrap(r);
 }
 

@@ -183,14 +183,21 @@ zuMetaEnum* zuBillboard::getModeMetaEnum() { return zuGetSgMetaEnum(zuSgEnum::Bi
 
 void zuBillboard::computeTransform(zuMatrix44f& out, const zuMatrix44f& model, const zuMatrix44f& eye) const
 {
+    zuComputeBillboardMatrix(out, model, eye, _mode, _axis, _origin);
+}
+
+void zuComputeBillboardMatrix(zuMatrix44f& out, const zuMatrix44f& model, const zuMatrix44f& eye, int mode,
+                              const zuVec3f& axis, const zuVec3f& origin)
+{
+    using M = zuBillboard::Mode;
     const zuVec3f worldUp(0, 1, 0);
-    const zuVec3f pivot = model.getTranslation() + model.transformVector(_origin);
+    const zuVec3f pivot = model.getTranslation() + model.transformVector(origin);
     const zuVec3f look = eye.getTranslation() - pivot;
     zuVec3f up;
-    switch (_mode) {
-    case ABOUT_AXIS: up = model.transformVector(_axis); break;
-    case ABOUT_POINT_WORLD_UP: up = look.cross(worldUp.cross(look)); break;
-    case ABOUT_POINT_EYE_UP: {
+    switch (mode) {
+    case M::ABOUT_AXIS: up = model.transformVector(axis); break;
+    case M::ABOUT_POINT_WORLD_UP: up = look.cross(worldUp.cross(look)); break;
+    case M::ABOUT_POINT_EYE_UP: {
         zuVec3f v = eye.transformVector(worldUp);
         zuVec3f r = v.cross(look).normalized();
         up = look.cross(r).normalized();

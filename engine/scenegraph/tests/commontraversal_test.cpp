@@ -19,16 +19,7 @@ class zuLateGeometry : public zuGeometry {
 ZU_CLASS(zuProbeNode, zuNode, ZU_CONCRETE)
 ZU_CLASS(zuLateGeometry, zuGeometry, ZU_CONCRETE)
 
-struct Render : TraversalFixture {
-    zuSmartPointer<zuAttrSet> attrSet(std::initializer_list<zuAttr*> attrs,
-                                      std::initializer_list<zuNode*> children)
-    {
-        zuSmartPointer<zuAttrSet> s = make<zuAttrSet>();
-        for (zuAttr* a : attrs) s->appendAttr(a);
-        for (zuNode* c : children) s->appendChild(c);
-        return s;
-    }
-};
+using Render = TraversalFixture;
 
 TEST_F(Render, TableIsWrittenInOrderAndTheFirstMatchingRowWins)
 {

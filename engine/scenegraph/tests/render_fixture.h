@@ -153,6 +153,14 @@ struct TraversalFixture : RenderFixture {
         return t->getOutput();
     }
     std::string frame(zuNode* root) { return dump(step(root)); }
+    zuSmartPointer<zuAttrSet> attrSet(std::initializer_list<zuAttr*> attrs,
+                                      std::initializer_list<zuNode*> children)
+    {
+        zuSmartPointer<zuAttrSet> s = make<zuAttrSet>();
+        for (zuAttr* a : attrs) s->appendAttr(a);
+        for (zuNode* c : children) s->appendChild(c);
+        return s;
+    }
     template <class G = zuGroup>
     zuSmartPointer<G> group(std::initializer_list<zuNode*> children, const char* name = "")
     {

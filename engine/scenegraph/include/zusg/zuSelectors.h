@@ -145,6 +145,12 @@ protected:
 // the walk itself. A switch visits its active children in order; a time
 // switch visits the child shown at the traversal's time. PRUNE and STOP
 // behave as in a group walk.
+// The billboard matrix of the modes of zuBillboard: `model` is the world
+// matrix of the billboard's parent, `eye` the camera-to-world matrix; the
+// rows are right, up, forward and the pivot (origin placed by `model`).
+void zuComputeBillboardMatrix(zuMatrix44f& out, const zuMatrix44f& model, const zuMatrix44f& eye, int mode,
+                              const zuVec3f& axis, const zuVec3f& origin);
+
 ZU_TRAVERSAL_RETURN zuCommonTraverseSwitch(zuTraversal* traversal, zuObject* sw);
 ZU_TRAVERSAL_RETURN zuCommonTraverseTimeSwitch(zuTraversal* traversal, zuObject* timeSwitch);
 

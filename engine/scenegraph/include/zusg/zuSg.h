@@ -24,6 +24,13 @@
 #include <zusg/zuTransform.h>
 #include <zusg/zuBoundingBoxesMaker.h>
 #include <zusg/zuSgPrint.h>
+#include <zusg/zuShader.h>
+#include <zusg/zuShaderFactory.h>
+#include <zusg/zuShaderData.h>
+#include <zusg/zuShader2.h>
+#include <zusg/zuShaderProcessor.h>
+#include <zusg/zuShaderProcessors.h>
+#include <zusg/zuIniShaderFactory.h>
 
 namespace Qel {
 

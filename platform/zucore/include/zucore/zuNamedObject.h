@@ -44,6 +44,10 @@ public:
     // Gives the info a chance to resolve what the directory could not;
     // true when it did. The base answers false.
     virtual bool attemptResolve(zuDirectory* directory, void* data);
+    // Whether a named object reachable from this info is written by name
+    // when the info is an external dependency of a file being written
+    // (false: the object is written in full). The base answers true.
+    virtual bool writesAsExternal(const zuObject* /*object*/) { return true; }
 };
 
 class zuInfoList : public zuTObjectList<zuInfo> {

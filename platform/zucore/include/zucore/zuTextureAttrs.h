@@ -13,6 +13,9 @@ class zuTextureAttr : public zuAttr {
     ZU_ATTR_VALUE(Enum, int32_t, magFilter, MagFilter) // linear
     ZU_ATTR_VALUE(Int, int32_t, wrapS, WrapS)          // 1 repeat, 0 clamp
     ZU_ATTR_VALUE(Int, int32_t, wrapT, WrapT)
+    // The mip-map pair: the "pair of setters" that every texture of the
+    // effect shaders receives with 0 is setMipmapped and setMipmapTag; 0
+    // turns mip-maps off for the texture.
     ZU_ATTR_VALUE(Bool, bool, mipmapped, Mipmapped)
     ZU_ATTR_VALUE(Int, int32_t, mipmapTag, MipmapTag) // bit 0: mip-maps wanted
 public:

@@ -69,7 +69,7 @@ int zuZUBFile::writeToMemory(std::string& out)
             dir->addObject(info);
             for (int i = 0; i < dir->getEntryCount(); ++i) {
                 auto* n = zuNamedObject::dynamicCast(dir->getEntry(i)->getObject());
-                if (n && n != info && n->hasName() && !st.externalNames.count(n))
+                if (n && n != info && n->hasName() && !st.externalNames.count(n) && info->writesAsExternal(n))
                     st.externalNames[n] = {info->getName(), n->getName()};
             }
         }
