@@ -229,6 +229,49 @@ TEST_F(Consultation, OneCatalogueFileForEveryRead)
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Nível Geográfico sem arquivo de variáveis")});
 }
 
+TEST_F(Consultation, ListsGrowWithTheCatalogue)
+{
+    QStringList lines;
+    for (int i = 0; i < 5003; ++i)
+        lines << line(QStringLiteral("Variável %1 de teste").arg(i), kPess, "001", '1');
+    writeLines(app.path(QStringLiteral("var_Grande.txt")), lines);
+    VarTable = QStringLiteral("var_Grande");
+    vari1->FormActivate(vari1);
+    EXPECT_EQ(vari1->StringGrid4->Cell(0, 5002).trimmed(), QStringLiteral("Variável 5002 de teste"));
+    EXPECT_EQ(Form1->ListBox4->Items()->Count(), 5003);
+    typeQuery(QStringLiteral("variável 500"));
+    EXPECT_EQ(shownRows().size(), 4); // 500, 5000, 5001, 5002
+}
+
+TEST_F(Consultation, WindowCommands)
+{
+    vari1->Show();
+    typeQuery(QStringLiteral("educ"));
+    ASSERT_TRUE(vari1->StringGrid5->Visible());
+    vari1->ComboBox1->Items()->setStringList({year("1997-2000", "00"), year("2005-2007", "07")});
+    vari1->ComboBox1->SetItemIndex(1);
+    // "Recarrega Lista de Variáveis": as a fresh activation, the level and
+    // year kept.
+    vari1->SpeedButton2->Click();
+    EXPECT_TRUE(vari1->StringGrid4->Visible());
+    EXPECT_TRUE(vari1->Button4->Visible());
+    EXPECT_FALSE(vari1->Label2->Visible());
+    EXPECT_EQ(vari1->ComboBox1->ItemIndex(), 1);
+    EXPECT_EQ(shownRows().size(), 15);
+    // "Tipo de Seleção" pops its menu under the button.
+    vari1->SpeedButton9->Click();
+    EXPECT_EQ(vari1->PopupMenu1->PopupCount, 1);
+    EXPECT_EQ(vari1->PopupMenu1->LastPopup.x, vari1->Left() + vari1->SpeedButton9->Left() + 4);
+    // "Ajuda" opens its topic.
+    vari1->SpeedButton6->Click();
+    ASSERT_EQ(help.requests.size(), 1u);
+    EXPECT_EQ(help.requests[0].topic, QStringLiteral("procura"));
+    // Another window taking the focus closes the window.
+    vari1->Show();
+    Form7->Show();
+    EXPECT_FALSE(vari1->Visible());
+}
+
 TEST_F(Consultation, GroupsByMemberRuleAndFallback)
 {
     auto pickGroup = [](int row) {
