@@ -454,8 +454,9 @@ void zuIniShaderFactory::cacheConfigFiles(const zuDriverDatabase* database)
 void zuIniShaderFactory::preloadFileCache()
 {
     if (getFileCachingMode() == NO_CACHING) return;
-    if (!loadImplementationFile(false)) return;
-    loadInterfaceFile(false);
+    // Loaded again so that the files pass through the cache.
+    if (!loadImplementationFile(true)) return;
+    loadInterfaceFile(true);
     const std::string configuration = getConfigurationFileName();
     if (!configuration.empty())
         if (zuSmartPointer<zuDriverDatabase> database = loadDriverFile(configuration.c_str()))
