@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace sgtest {
 namespace {
@@ -201,6 +202,54 @@ TEST_F(Descriptions, FileNamesStayInsideTheShaderFolder)
     EXPECT_NE(zuIniShaderManager::getShaderFilePath("MOVIE.ASD"), "");
     EXPECT_EQ(zuIniShaderManager::getShaderFilePath("../shaders/movie.asd"), "");
     EXPECT_EQ(zuIniShaderManager::getShaderFilePath("nothing.asd"), "");
+}
+
+std::vector<std::string> gReports;
+int keepReport(int, const char* message)
+{
+    gReports.emplace_back(message);
+    return 0;
+}
+
+TEST_F(Descriptions, AnAttributeWithoutTypeIsLeftOutWithAWarning)
+{
+    TempFolder own;
+    own.write("t.asd", "[Interface]\nsection = Typed\n[Typed]\nattrs = a, b\na.type = int\n");
+    useFolder(own.path.string());
+    gReports.clear();
+    Qel::Core::zuReportHandler previous = Qel::Core::zuSetReportHandler(&keepReport);
+    auto f = make<zuIniShaderFactory>();
+    const bool loaded = f->setImplementationName("t.asd");
+    Qel::Core::zuSetReportHandler(previous);
+    ASSERT_TRUE(loaded);
+    EXPECT_STREQ(f->getName(), "Typed");
+    ASSERT_EQ(f->getAttrNames()->getCount(), 1);
+    ASSERT_EQ(gReports.size(), 1u);
+    EXPECT_EQ(gReports[0], "attr \"b\" has no type.  Ignoring.");
+    // appendAttr renames an entry of the same name.
+    f->appendAttr("a", "float");
+    ASSERT_EQ(f->getAttrNames()->getCount(), 1);
+    EXPECT_STREQ(f->getAttrTypes()->get(0)->getName(), "float");
+}
+
+TEST_F(Descriptions, SetValueCheckTakesOnlyValuesOfTheFieldsKind)
+{
+    auto f = make<zuIniShaderFactory>();
+    auto movie = make<zuTextureTransformMovieProcessor>();
+    zuMetaObject* type = movie->getType();
+    auto asFloat = make<Qel::Utils::zuFloatObject>();
+    asFloat->setValue(2.5f);
+    auto asInt = make<Qel::Utils::zuIntObject>();
+    asInt->setValue(3);
+    EXPECT_FALSE(f->setValueCheck(movie, type->getMetaField("_cellCountX"), asFloat, nullptr));
+    EXPECT_EQ(movie->k_cellCountX->get(movie), 1);
+    EXPECT_TRUE(f->setValueCheck(movie, type->getMetaField("_cellCountX"), asInt, nullptr));
+    EXPECT_EQ(movie->k_cellCountX->get(movie), 3);
+    zuMetaField* matrix = type->getMetaField("_currentTextureMatrix");
+    EXPECT_FALSE(f->setValueCheck(movie, matrix, make<zuVectorConstantAttr>(), nullptr));
+    auto cells = make<Qel::Attrs::zuTextureMatrixAttr>();
+    EXPECT_TRUE(f->setValueCheck(movie, matrix, cells, nullptr));
+    EXPECT_EQ(matrix->getObject(movie), cells.get());
 }
 
 // ---- file cache ---------------------------------------------------------------------------
