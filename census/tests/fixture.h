@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <ostream>
+
+// Texts in test messages read as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace census::test {
 

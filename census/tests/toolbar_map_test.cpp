@@ -119,16 +119,16 @@ TEST_F(Toolbar, MapWindowSizeAndLayoutFollowTheScreen)
         int fontSize;
     };
     const Case cases[] = {
-        {1024, 768, 744, 6}, {1043, 768, 763, 10}, {1280, 1024, 1000, 12}, {800, 600, 520, 6}};
+        {1024, 768, 691, 6}, {1096, 768, 763, 10}, {1248, 1024, 915, 12}, {800, 600, 467, 6}};
     for (const Case& c : cases) {
         vcl::ResetApplication();
         prompts = vcl::useScriptedPrompts();
         vcl::Screen->SetSize(c.width, c.height);
         ASSERT_TRUE(createWindows());
-        ASSERT_EQ(rea->Width(), 280);
+        ASSERT_EQ(rea->Width(), 333);
         EXPECT_EQ(Form7->Width(), c.mapWidth) << c.width;
         EXPECT_EQ(Form7->Height(), c.height - Form1->Height()) << c.width;
-        EXPECT_EQ(Form7->Left(), 280);
+        EXPECT_EQ(Form7->Left(), 333);
         EXPECT_EQ(Form7->Top(), Form1->Height());
         EXPECT_EQ(Form7->Font()->Size(), c.fontSize) << c.width;
         EXPECT_EQ(Form7->MapLT1->Width(), Form7->Panel1->Width());
@@ -137,7 +137,7 @@ TEST_F(Toolbar, MapWindowSizeAndLayoutFollowTheScreen)
         EXPECT_EQ(Form7->Panel12->Left(), Form7->Width() - Form7->Panel12->Width() - 13);
         EXPECT_EQ(Form7->Panel1->Height(), Form7->Height() - Form7->Panel3->Height()) << c.width;
         // The chooser lies below the toolbar, as wide as the variable window.
-        EXPECT_EQ(Form11->Width(), 280);
+        EXPECT_EQ(Form11->Width(), 333);
         EXPECT_EQ(Form11->Top(), Form1->Height());
         EXPECT_EQ(Form11->Height(), c.height - Form1->Height());
     }

@@ -1,11 +1,15 @@
 #include "app/Program.h"
 
 #include "catalogue/Unit11.h"
+#include "catalogue/Unit12.h"
 #include "catalogue/pasta.h"
 #include "common/Commands.h"
+#include "common/ThematicState.h"
 #include "indicators/variavel.h"
 #include "thematic/Unit14.h"
+#include "thematic/Unit18.h"
 #include "thematic/Unit29.h"
+#include "thematic/Unit30.h"
 #include "thematic/procura.h"
 
 namespace census {
@@ -34,12 +38,46 @@ void InstallCommands()
         if (Form14->Visible()) Form14->Close();
         if (Form29->Visible()) Form29->Close();
     };
+    c.selectVariable = [](vcl::TObject* sender) { rea->SpeedButton4Click(sender); };
+    c.chosenListRow = [](int source) { return (source == 1 ? rea->StringGrid5 : rea->StringGrid4)->Row(); };
+    c.variableUnit = [] { return rea->Edit3->Text(); };
+    c.setVariableUnit = [](const QString& text) { rea->Edit3->SetText(text); };
+    c.categoryLines = [] {
+        return (CategoryMapPainted == 1 ? Form30->ListBox1 : rea->ListBox3)->Items()->toStringList();
+    };
+    c.restoreHintGridRow = [] {
+        for (vcl::TStringGrid* g : {rea->StringGrid5, rea->StringGrid4})
+            if (g->Visible()) g->SetRow(HintGridRow);
+    };
+    c.closeRangesWindow = [] {
+        if (Form18->Visible()) Form18->Close();
+    };
+    c.firstUserRange = [] { return QStringList{Form18->Edit1->Text(), Form18->Edit2->Text()}; };
+    c.showCategoryLegend = [](bool shown) {
+        if (shown && !Form29->Visible()) Form29->Show();
+        if (!shown && Form29->Visible()) Form29->Hide();
+    };
     c.showDataChooser = [] { Form11->Show(); };
+    c.refreshDataChooser = [] {
+        Form11->Show();
+        Form11->DirectoryListBox1Click(Form11);
+        Form11->DirectoryListBox1Change(Form11);
+    };
+    c.clearSelectionSheet = [] {
+        for (int r = 0; r < form12->StringGrid7->RowCount(); ++r) {
+            form12->StringGrid7->SetCell(0, r, QString());
+            form12->StringGrid7->SetCell(1, r, QString());
+        }
+        form12->StringGrid7->SetTopRow(0);
+    };
     c.startDataChooser = [](vcl::TObject* sender) { Form11->SpeedButton1Click(sender); };
     c.closeThemeQuery = [] { Form20->Close(); };
     c.showVariableQuery = [] { vari1->Show(); };
     c.variableQueryLists = [] {
         return LevelEntryLists{vari1->FileListBox1, vari1->ComboBox2, vari1->ComboBox3, vari1->ComboBox1};
+    };
+    c.hideVariableQuery = [] {
+        if (vari1->Visible()) vari1->Hide();
     };
 }
 

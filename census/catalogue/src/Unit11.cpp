@@ -89,6 +89,9 @@ TForm11::TForm11(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Panel1->OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) {
         Panel1MouseMove(s, sh, x, y);
     };
+    OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) {
+        Panel1MouseMove(s, sh, x, y);
+    };
     Bevel1 = new vcl::TBevel(this);
     Bevel1->Name = QStringLiteral("Bevel1");
     Bevel1->SetParent(Panel1);
@@ -115,6 +118,11 @@ TForm11::TForm11(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     DirectoryListBox1->FileList = FileListBox1;
     DirectoryListBox1->OnClick = [this](vcl::TObject* s) { DirectoryListBox1Click(s); };
     DirectoryListBox1->OnChange = [this](vcl::TObject* s) { DirectoryListBox1Change(s); };
+    // Over the folder and file lists the hint line is emptied.
+    for (vcl::TControl* list : std::initializer_list<vcl::TControl*>{DirectoryListBox1, FileListBox1})
+        list->OnMouseMove = [](vcl::TObject*, vcl::TShiftState, int, int) {
+            if (Form7) Form7->Panel3->SetCaption(QString());
+        };
     DriveComboBox1 = new vcl::TDriveComboBox(this);
     DriveComboBox1->Name = QStringLiteral("DriveComboBox1");
     DriveComboBox1->SetParent(Panel1);

@@ -44,4 +44,14 @@ bool MatchesKeyword(QStringView text, const KeywordQuery& query)
     return false;
 }
 
+bool DescriptionMatches(const QString& description, const KeywordQuery& query)
+{
+    if (query.folded.isEmpty()) return false;
+    // Without its padding and followed by one blank, the description's last
+    // word takes part like the others.
+    qsizetype end = description.size();
+    while (end > 0 && description[end - 1] == QLatin1Char(' ')) --end;
+    return MatchesKeyword(description.left(end) + QLatin1Char(' '), query);
+}
+
 } // namespace census

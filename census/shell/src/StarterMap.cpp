@@ -61,11 +61,11 @@ const ButtonSpec kButtons[] = {
     {ToolbarButton::PrintMap, false, "Imprime Cartograma"},
     {ToolbarButton::SaveMap, false, "Grava Cartograma"},
     {ToolbarButton::Distance, false, "Calcula distância"},
+    {ToolbarButton::ClassMenus, false, "Seleciona Faixas/Percentis/Categorias"},
     {ToolbarButton::Statistics, false, "Mostra as Estatísticas"},
     {ToolbarButton::LayerLegend, false, "Legenda das Camadas"},
     {ToolbarButton::ItemsSheet, false, "Visualiza planilha das unidades geográficos selecionados"},
     {ToolbarButton::GlobeViewer, false, "visualiza mapa no Trivok Nuvra"},
-    {ToolbarButton::AboutBases, true, "Sobre as Base de Informações"},
     {ToolbarButton::Indicator, true, "Calcula Indicador"},
     {ToolbarButton::MunicipalProfile, true, "Perfil do município"},
     {ToolbarButton::SectorMap, true, "visualiza mapa do setor censitário "},
@@ -431,7 +431,7 @@ void TForm1::PopupMenu8Click(vcl::TObject* Sender)
 
 void TForm1::SobreasBasedeInformaes1Click(vcl::TObject*)
 {
-    vcl::TSpeedButton* b = SpeedButtons.at(ToolbarButton::AboutBases);
+    vcl::TSpeedButton* b = SpeedButtons.at(ToolbarButton::ClassMenus);
     PopupMenu8->Popup(b->Left() - 10, b->Top() + b->Height() + 10);
 }
 

@@ -4,6 +4,6 @@ namespace census {
 
 TForm59* Form59 = nullptr;
 
-TForm59::TForm59(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form59"); }
+TForm59::TForm59(vcl::TComponent* AOwner) : THintStrip(AOwner, QStringLiteral("Form59"), 0xF2FFFF, true) {}
 
 } // namespace census

@@ -4,6 +4,6 @@ namespace census {
 
 TForm60* Form60 = nullptr;
 
-TForm60::TForm60(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form60"); }
+TForm60::TForm60(vcl::TComponent* AOwner) : THintStrip(AOwner, QStringLiteral("Form60"), 0xECFFFF, false) {}
 
 } // namespace census

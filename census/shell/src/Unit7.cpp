@@ -1,5 +1,6 @@
 #include "shell/Unit7.h"
 
+#include "common/AfterDrawRules.h"
 #include "common/Commands.h"
 #include "common/FormSupport.h"
 #include "common/SharedState.h"
@@ -21,9 +22,6 @@ namespace census {
 TForm7* Form7 = nullptr;
 
 namespace {
-
-// The citation written for the map lines of the education data set.
-const char* const kMapSourceCitation = "Fonte: VELQ, Malha Municipal Digital do Brasil";
 
 vcl::TLabel* boxLabel(vcl::TForm* owner, vcl::TWinControl* parent, const QString& name, const QString& text,
                       int left, int top)
@@ -56,7 +54,12 @@ TForm7::TForm7(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     MapLT1->Name = QStringLiteral("MapLT1");
     MapLT1->SetParent(Panel1);
     MapLT1->SetBounds(1, 1, 480, 296);
-    MapLT1->OnMouseMove = nullptr;
+    MapLT1->OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) {
+        MapLT1MouseMove(s, sh, x, y);
+    };
+    MapLT1->OnAfterLayerDraw = [this](vcl::TObject* s, int index, QPainter* canvas) {
+        MapLT1AfterLayerDraw(s, index, canvas);
+    };
     MapLT1->OnStartDrag = [this](vcl::TObject* s) { MapLT1StartDrag(s); };
     MapLT1->OnEndDrag = [this](vcl::TObject* s, vcl::TObject* t, int x, int y) { MapLT1EndDrag(s, t, x, y); };
 
@@ -229,21 +232,21 @@ void TForm7::readSourceNotes(const QString& file)
     if (!f.open(QIODevice::ReadOnly)) throw win::EInOutError(QStringLiteral("I/O error 2"), 2);
     QList<QByteArray> lines = f.readAll().split('\n');
     if (lines.size() > 1 && lines.back().isEmpty()) lines.removeLast();
-    const bool education = SourceNoteFile.mid(1, 8) == QLatin1String("Educacao");
-    for (QByteArray line : lines) {
+    for (QByteArray& line : lines)
         if (line.endsWith('\r')) line.chop(1);
-        if (line.startsWith('1')) {
-            if (education)
-                Memo2->Lines()->Add(
-                    line.size() > 1 && line[1] == 'F'
-                        ? QStringLiteral("Fontes: Ministério da Educação - INEP, Censo Educacional 2002;")
-                        : QString::fromUtf8(kMapSourceCitation));
-            else
-                Memo2->Lines()->Add(win::column(line, 2, 250));
-        } else {
-            Form1->Memo2->Lines()->Add(win::column(line, 2, 250));
-        }
-    }
+    const SourceNoteLines notes = SplitSourceNotes(lines, SourceNoteFile);
+    for (const QString& l : notes.map) Memo2->Lines()->Add(l);
+    for (const QString& l : notes.sheet) Form1->Memo2->Lines()->Add(l);
+}
+
+void EnableMapOutputCommands()
+{
+    Form1->Imprimemapa1->SetEnabled(true);
+    Form1->Gravamapa1->SetEnabled(true);
+    toolbarButton(ToolbarButton::PrintMap)->SetEnabled(true);
+    toolbarButton(ToolbarButton::SaveMap)->SetEnabled(true);
+    Form1->Calculadistncia1->SetEnabled(true);
+    toolbarButton(ToolbarButton::Distance)->SetEnabled(true);
 }
 
 void TForm7::FormActivate(vcl::TObject*)
@@ -251,12 +254,7 @@ void TForm7::FormActivate(vcl::TObject*)
     MapIdle = 1;
     layout(true);
     DataDir = win::GetCurrentDir();
-    Form1->Imprimemapa1->SetEnabled(true);
-    Form1->Gravamapa1->SetEnabled(true);
-    toolbarButton(ToolbarButton::PrintMap)->SetEnabled(true);
-    toolbarButton(ToolbarButton::SaveMap)->SetEnabled(true);
-    Form1->Calculadistncia1->SetEnabled(true);
-    toolbarButton(ToolbarButton::Distance)->SetEnabled(true);
+    EnableMapOutputCommands();
     if (ListsLoaded != 0) return;
     if (!SourceNoteFile.isEmpty()) {
         Memo2->Clear();

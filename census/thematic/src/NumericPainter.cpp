@@ -428,7 +428,7 @@ void showSwatchesAndCommands(const NumericPaint& p)
     ToolbarItem(QStringLiteral("Mostratabelademunicpios1"))->SetEnabled(true);
     Form1->TodosMesorregiesdedeterminadasUnidadesdaFederao1->SetEnabled(true);
     Form1->Seleodetensgeogrficoporunidadesgeogrfica2->SetEnabled(true);
-    toolbarButton(ToolbarButton::AboutBases)->SetEnabled(true);
+    toolbarButton(ToolbarButton::ClassMenus)->SetEnabled(true);
     ToolbarItem(QStringLiteral("Faixas1"))->SetEnabled(true);
     EnableVariableKindCommands(VariableTypeFlag != QLatin1String("c"));
 }

@@ -2,6 +2,7 @@
 
 #include "common/FormSupport.h"
 #include "shell/StarterMap.h"
+#include "shell/Unit10.h"
 #include "shell/Unit58.h"
 #include "shell/Unit60.h"
 #include "shell/Unit7.h"
@@ -55,12 +56,6 @@ void TForm14::FormCreate(vcl::TObject*) { PlaceUnderVariableWindow(this); }
 
 void TForm14::FormActivate(vcl::TObject*) { Button1->SetFocus(); }
 
-void TForm14::FormMouseMove(vcl::TObject*, vcl::TShiftState, int, int)
-{
-    rea->VisibleList()->SetRow(HintGridRow);
-    Form7->Panel3->SetCaption(QString());
-    Form58->Hide();
-    Form60->Hide();
-}
+void TForm14::FormMouseMove(vcl::TObject*, vcl::TShiftState, int, int) { HoverReset(); }
 
 } // namespace census

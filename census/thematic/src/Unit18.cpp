@@ -1,6 +1,7 @@
 #include "thematic/Unit18.h"
 
 #include "shell/tabela.h"
+#include "shell/Unit10.h"
 #include "shell/Unit13.h"
 #include "shell/Unit31.h"
 #include "common/FormSupport.h"
@@ -103,6 +104,7 @@ TForm18::TForm18(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Button1->SetBounds(0, 200, 1, 17);
     OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
     OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
+    OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) { FormMouseMove(s, sh, x, y); };
     OnClose = [this](vcl::TObject* s, vcl::TCloseAction& a) { FormClose(s, a); };
 }
 
@@ -329,5 +331,7 @@ bool CheckUserRanges()
     vcl::Screen->SetCursor(vcl::crDefault);
     return false;
 }
+
+void TForm18::FormMouseMove(vcl::TObject*, vcl::TShiftState, int, int) { HoverReset(); }
 
 } // namespace census

@@ -4,7 +4,10 @@
 #include "common/tela1Globals.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
+#include "common/HoverRules.h"
 #include "shell/Unit31.h"
+#include "shell/Unit59.h"
+#include "shell/Unit60.h"
 #include "shell/tabela.h"
 #include "thematic/Unit29.h"
 #include "thematic/procura.h"
@@ -79,6 +82,23 @@ TForm30::TForm30(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SpeedButton1->OnClick = [this](vcl::TObject* s) { SpeedButton1Click(s); };
     SpeedButton2->OnClick = [this](vcl::TObject* s) { SpeedButton2Click(s); };
     SpeedButton6->OnClick = [this](vcl::TObject* s) { SpeedButton6Click(s); };
+    SpeedButton16->OnClick = [this](vcl::TObject* s) { SpeedButton16Click(s); };
+    // A drag of selected categories from one list onto the other adds them.
+    for (vcl::TListBox* l : {ListBox1, ListBox2}) {
+        l->DragMode = vcl::dmAutomatic;
+        l->OnDragOver = [this](vcl::TObject* s, vcl::TObject* source, int, int, vcl::TDragState,
+                               bool& accept) { accept = ListBox1DragOver(s, source); };
+        l->OnDragDrop = [this, l](vcl::TObject*, vcl::TObject*, int, int) { ListBox1DragDrop(l); };
+    }
+    ListBox1->OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) {
+        ListBox1MouseMove(s, sh, x, y);
+    };
+    ListBox2->OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) {
+        ListBox2MouseMove(s, sh, x, y);
+    };
+    for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{Label1, Button1, Button2})
+        c->OnMouseMove = [](vcl::TObject*, vcl::TShiftState, int, int) { Form59->Hide(); };
+    OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) { FormMouseMove(s, sh, x, y); };
     OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
     OnClose = [this](vcl::TObject* s, vcl::TCloseAction& a) { FormClose(s, a); };
 }
@@ -206,6 +226,61 @@ void TForm30::SpeedButton1Click(vcl::TObject*)
 }
 
 void TForm30::SpeedButton2Click(vcl::TObject*) { Close(); }
+
+bool TForm30::ListBox1DragOver(vcl::TObject* Sender, vcl::TObject* Source)
+{
+    return dynamic_cast<vcl::TListBox*>(Source) != nullptr && Source != Sender;
+}
+
+void TForm30::SpeedButton16Click(vcl::TObject*)
+{
+    closeLegend();
+    Form31->Show();
+}
+
+namespace {
+constexpr int kItemHeight = 14;
+constexpr int kStripZoneHeight = 125;
+} // namespace
+
+void TForm30::categoryStrip(vcl::TListBox* list)
+{
+    const QString text = list->Items()->Strings(CategoryHoverIndex).left(60);
+    Form59->SetHeight(14);
+    Form59->ShowText(text, Left() + list->Left() + 100,
+                     Top() + list->Top() + kItemHeight * CategoryHoverRow + 21, StripWidth(text),
+                     list->Width());
+}
+
+void TForm30::listHover(vcl::TListBox* list, int y)
+{
+    CategoryHoverRow = y / kItemHeight;
+    CategoryHoverIndex = CategoryHoverRow + std::max(0, list->TopIndex());
+    if (!(y > 0 && y < kStripZoneHeight)) return;
+    if (CategoryHoverRow < list->Items()->Count() && CategoryHoverIndex < list->Items()->Count()) {
+        list->SetItemIndex(CategoryHoverIndex);
+        if (list == ListBox1)
+            SpeedButton3Click(list);
+        else
+            SpeedButton4Click(list);
+    } else {
+        Form59->Hide();
+    }
+}
+
+void TForm30::SpeedButton3Click(vcl::TObject*) { categoryStrip(ListBox1); }
+void TForm30::SpeedButton4Click(vcl::TObject*) { categoryStrip(ListBox2); }
+void TForm30::ListBox1MouseMove(vcl::TObject*, vcl::TShiftState, int, int Y) { listHover(ListBox1, Y); }
+void TForm30::ListBox2MouseMove(vcl::TObject*, vcl::TShiftState, int, int Y) { listHover(ListBox2, Y); }
+
+void TForm30::FormMouseMove(vcl::TObject*, vcl::TShiftState, int, int)
+{
+    if (MapPainted == 1)
+        for (vcl::TStringGrid* g : {rea->StringGrid5, rea->StringGrid4})
+            if (g->Visible()) g->SetRow(HintGridRow);
+    Form59->Hide();
+    Form60->Hide();
+}
 
 void TForm30::SpeedButton6Click(vcl::TObject*) { OpenHelpFromAppDir(QStringLiteral("moscat")); }
 

@@ -14,6 +14,7 @@
 #include "shell/Unit58.h"
 #include "shell/Unit60.h"
 #include "shell/Unit7.h"
+#include "thematic/ClassMenus.h"
 #include "thematic/ColourSchemes.h"
 #include "thematic/Unit18.h"
 
@@ -98,9 +99,10 @@ Trea::Trea(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
     Name = QStringLiteral("rea");
     SetCaption(QStringLiteral("Variáveis"));
-    // The window keeps the design width the chooser and map window follow.
+    // The chooser and the map window are laid out beside the window's
+    // width.
     SetBorderStyle(vcl::bsToolWindow);
-    SetWidth(280);
+    SetWidth(333);
     Panel1 = makePanel(this, this, QStringLiteral("Panel1"), 0, 0, 306, 31);
     SpeedButton1 = makeSpeedButton(this, Panel1, QStringLiteral("SpeedButton1"), 0, 3,
                                    QStringLiteral("Volta à Tela de Anterior"));
@@ -111,6 +113,17 @@ Trea::Trea(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SpeedButton4 = makeSpeedButton(this, Panel1, QStringLiteral("SpeedButton4"), 106, 3,
                                    QStringLiteral("Seleciona Variável"));
     SpeedButton4->SetVisible(false);
+    // Letters stand for the buttons' pictures, as on the toolbar.
+    SpeedButton1->SetCaption(QStringLiteral("VT"));
+    SpeedButton2->SetCaption(QStringLiteral("RL"));
+    SpeedButton6->SetCaption(QStringLiteral("A"));
+    vcl::TSpeedButton** hidden[] = {&SpeedButton3, &SpeedButton5, &SpeedButton7, &SpeedButton8};
+    const int numbers[] = {3, 5, 7, 8};
+    for (int i = 0; i < 4; ++i) {
+        *hidden[i] =
+            makeSpeedButton(this, Panel1, QStringLiteral("SpeedButton%1").arg(numbers[i]), 130, 3, QString());
+        (*hidden[i])->SetVisible(false);
+    }
     Label1 = makeLabel(this, this, QStringLiteral("Label1"),
                        QStringLiteral("Digite a palavra a ser pesquisada:"), 8, 42);
     Edit1 = makeEdit(this, this, QStringLiteral("Edit1"), true);
@@ -165,7 +178,29 @@ Trea::Trea(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Session1 = std::make_unique<bde::TSession>(QStringLiteral("wox1"));
     Query1->setSessionName(QStringLiteral("wox1"));
 
+    SpeedButton1->OnClick = [this](vcl::TObject* s) { SpeedButton1Click(s); };
     SpeedButton2->OnClick = [this](vcl::TObject* s) { SpeedButton2Click(s); };
+    Button4->OnClick = [this](vcl::TObject* s) { Button4Click(s); };
+    Button5->OnClick = [this](vcl::TObject* s) { Button5Click(s); };
+    SpeedButton5->OnClick = [this](vcl::TObject* s) { Button4Click(s); };
+    SpeedButton3->OnClick = [this](vcl::TObject* s) { Button5Click(s); };
+    SpeedButton8->OnClick = [this](vcl::TObject* s) { SpeedButton8Click(s); };
+    SpeedButton7->OnClick = [this](vcl::TObject* s) { SpeedButton7Click(s); };
+    Edit1->OnKeyPress = [this](vcl::TObject* s, char16_t& k) { Edit1KeyPress(s, k); };
+    StringGrid4->OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) {
+        StringGrid4MouseMove(s, sh, x, y);
+    };
+    StringGrid5->OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) {
+        StringGrid5MouseMove(s, sh, x, y);
+    };
+    for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{Memo1, Edit1, Panel1})
+        c->OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) {
+            ClearHintLine(s, sh, x, y);
+        };
+    for (vcl::TSpeedButton* b : {SpeedButton1, SpeedButton2, SpeedButton4, SpeedButton6})
+        b->OnMouseMove = [b](vcl::TObject*, vcl::TShiftState, int, int) {
+            Form7->Panel3->SetCaption(b->Hint());
+        };
     SpeedButton4->OnClick = [this](vcl::TObject* s) { SpeedButton4Click(s); };
     StringGrid4->OnDblClick = [this](vcl::TObject* s) { SpeedButton4Click(s); };
     StringGrid5->OnDblClick = [this](vcl::TObject* s) { SpeedButton4Click(s); };
@@ -181,6 +216,7 @@ void Trea::FormCreate(vcl::TObject*)
     // The toolbar window is made before this one; its colour menus run the
     // painters of this window.
     BuildColourMenus();
+    BuildClassMenus();
     ToolbarNamedButton(QStringLiteral("RenderBtn"))->OnClick = [](vcl::TObject* s) {
         Form1->RenderBtnClick(s);
     };
@@ -211,13 +247,7 @@ void Trea::FormActivate(vcl::TObject*)
     // With several layers on the map the window keeps the variables of
     // the layer it shows.
     if (Form32->ListBox1->Items()->Count() > 1 && DictionaryFile != LoadedDictionaryFile) return;
-    // The caption lines name the dictionary and the level.
-    Label4->SetWidth(Width() - 15);
-    Edit9->SetWidth(Width() - 17);
-    Label4->SetLeft(Left() + 3);
-    Edit9->SetLeft(Left() + 10);
-    Edit7->SetText(DictionaryFile);
-    Edit1->SetText(QStringLiteral(" "));
+    layOutCaptionLines();
     Edit9->SetText(LevelCaption);
     // A dictionary already loaded stays as it is.
     if (DictionaryFile == LoadedDictionaryFile) return;
@@ -234,11 +264,36 @@ void Trea::FormActivate(vcl::TObject*)
         else if (GeoFileName.right(2) == QLatin1String("04"))
             Label4->SetCaption(QStringLiteral("Subarea"));
     }
+    setTableKindControls(true);
+    if (!reloadLists()) return;
+    // A variable chosen in the dictionary shows its unit.
+    if (VariableSource == 3 || VariableSource == 4) {
+        if (VariableFieldNumber == 0) VariableFieldNumber = 1;
+        Edit3->SetText(StringGrid1->Cell(1, VariableFieldNumber - 1));
+        const QString unit = QStringLiteral(" em ") + Edit3->Text();
+        Form7->Panel9->SetCaption(unit);
+        Form10->Panel3->SetCaption(unit);
+    }
+}
+
+void Trea::layOutCaptionLines()
+{
+    // The caption lines name the dictionary and the level.
+    Label4->SetWidth(Width() - 15);
+    Edit9->SetWidth(Width() - 17);
+    Label4->SetLeft(Left() + 3);
+    Edit9->SetLeft(Left() + 10);
+    Edit7->SetText(DictionaryFile);
+    Edit1->SetText(QStringLiteral(" "));
+}
+
+void Trea::setTableKindControls(bool focusSearch)
+{
     // An indicator table offers its ranges and sector tools instead of the
     // word search; other tables offer the search.
     if (IndicatorColumn != 0) {
         Label4->SetCaption(QStringLiteral("Indicador"));
-        toolbarButton(ToolbarButton::AboutBases)->SetEnabled(true);
+        toolbarButton(ToolbarButton::ClassMenus)->SetEnabled(true);
         ToolbarItem(QStringLiteral("Faixas1"))->SetEnabled(true);
         ToolbarItem(QStringLiteral("Selcionacategorias1"))->SetEnabled(false);
         ToolbarItem(QStringLiteral("Selecionacategorias1"))->SetEnabled(false);
@@ -265,7 +320,12 @@ void Trea::FormActivate(vcl::TObject*)
         Button4->SetVisible(true);
         Button5->SetVisible(false);
         SpeedButton2->SetEnabled(true);
+        if (focusSearch && Edit1->CanFocus()) Edit1->SetFocus();
     }
+}
+
+bool Trea::reloadLists()
+{
     // The lists start at their top; the variable list is the one shown.
     for (vcl::TStringGrid* g : {StringGrid4, StringGrid5}) {
         g->SetRow(0);
@@ -289,7 +349,7 @@ void Trea::FormActivate(vcl::TObject*)
         ListBox2->Clear();
         Form1->ListBox4->Clear();
         vcl::Application->ShowException(e);
-        return;
+        return false;
     }
     LoadedDictionaryFile = DictionaryFile;
     // The notes and lists start at their top, the search word empty.
@@ -298,14 +358,7 @@ void Trea::FormActivate(vcl::TObject*)
     scrollToTop(StringGrid1);
     scrollToTop(StringGrid5);
     Edit1->SetText(QString());
-    // A variable chosen in the dictionary shows its unit.
-    if (VariableSource == 3 || VariableSource == 4) {
-        if (VariableFieldNumber == 0) VariableFieldNumber = 1;
-        Edit3->SetText(StringGrid1->Cell(1, VariableFieldNumber - 1));
-        const QString unit = QStringLiteral(" em ") + Edit3->Text();
-        Form7->Panel9->SetCaption(unit);
-        Form10->Panel3->SetCaption(unit);
-    }
+    return true;
 }
 
 void Trea::SetUnitLists(const QList<QByteArray>& dictionary)
@@ -400,17 +453,11 @@ void Trea::FormMouseMove(vcl::TObject*, vcl::TShiftState, int, int)
     if (MapPainted == 1) VisibleList()->SetRow(HintGridRow);
 }
 
-void Trea::SpeedButton2Click(vcl::TObject* Sender)
-{
-    LoadedDictionaryFile = QStringLiteral("        ");
-    FormActivate(Sender);
-}
-
 void EnablePaintedMapCommands(bool enabled)
 {
     for (ToolbarButton b :
          {ToolbarButton::LayeredMap, ToolbarButton::NewColour, ToolbarButton::MunicipalTable,
-          ToolbarButton::AboutBases, ToolbarButton::Statistics})
+          ToolbarButton::ClassMenus, ToolbarButton::Statistics})
         toolbarButton(b)->SetEnabled(enabled);
     ToolbarNamedButton(QStringLiteral("IdentifyBtn"))->SetEnabled(enabled);
     for (const char* name : {"Cartogramaporcamadas1", "Selecionanovacor1", "Mostratabelademunicpios1",
@@ -436,7 +483,7 @@ void SetMainLayerEntry(const QString& folder)
     items->Add(entry);
 }
 
-void Trea::ResetPaintedMap()
+void Trea::ResetPaintedMap(ResetFor kind)
 {
     maplt::TMapLT* map = Form7->MapLT1;
     for (int i = map->Layers.Count() - 1; i >= 0; --i) map->Layers.Remove(i);
@@ -452,10 +499,15 @@ void Trea::ResetPaintedMap()
     VariableSource = 0;
     IndicatorColumn = 0;
     VariableWindowMode = 0;
-    HintGridRow = 0;
-    ThemeLayerShown = 0;
-    ClassCount = 5;
-    UserRangesOn = 0;
+    if (kind != ResetFor::Reload) {
+        HintGridRow = 0;
+        if (kind == ResetFor::Search) ThemeLayerShown = 0;
+        ClassCount = 5;
+        UserRangesOn = 0;
+    } else {
+        SpeedButton2->SetEnabled(false);
+        SpeedButton3->SetEnabled(false);
+    }
     Form28->ListBox1->Clear();
     Form28->ListBox2->Clear();
     Form28->ListBox3->Clear();
@@ -464,7 +516,8 @@ void Trea::ResetPaintedMap()
     Form1->Legendadascamadas1->SetEnabled(false);
     Form7->Panel12->SetVisible(false);
     VariableTypeFlag = QStringLiteral(" ");
-    SetMainLayerEntry(AppDir);
+    // The entry names the layer just put on the map.
+    SetMainLayerEntry(DataDir);
 }
 
 } // namespace census

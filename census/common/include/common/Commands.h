@@ -48,17 +48,42 @@ struct CommandTable {
     std::function<void(const QStringList& tables, const QStringList& flags)> setCatalogueLists;
     // Closes its statistics window and category legend when they are shown.
     std::function<void()> closeMapStatistics;
+    // Its select command ("Seleciona Variável").
+    std::function<void(vcl::TObject* sender)> selectVariable;
+    // What the map's hover reads of it: the selected row of the list a
+    // variable came from (1 the hits, 2 the full list), the unit of the
+    // current variable (also set to a category's label), the category lines
+    // of the painted categorical map.
+    std::function<int(int variableSource)> chosenListRow;
+    std::function<QString()> variableUnit;
+    std::function<void(const QString& text)> setVariableUnit;
+    std::function<QStringList()> categoryLines;
+    // The hover reset: its visible list back on the painted variable's row.
+    std::function<void()> restoreHintGridRow;
+
+    // ---- The thematic windows the legends use ---------------------------------
+    // The ranges window: closed when shown; its first range's two bounds.
+    std::function<void()> closeRangesWindow;
+    std::function<QStringList()> firstUserRange;
+    // The category legend (`Form29`): shown or hidden.
+    std::function<void(bool shown)> showCategoryLegend;
 
     // ---- The data chooser (catalogue `Form11`) and the theme query (`Form20`)
     std::function<void()> showDataChooser;
     // The chooser's start in the application folder (its SpeedButton1).
     std::function<void(vcl::TObject* sender)> startDataChooser;
     std::function<void()> closeThemeQuery;
+    // The chooser shown with its folder lists read again (after "Volta à
+    // Tela de Anterior").
+    std::function<void()> refreshDataChooser;
+    // The selection sheet (`form12`): its list of selected items emptied.
+    std::function<void()> clearSelectionSheet;
 
     // ---- The variable query (indicators `vari1`) ------------------------------
     std::function<void()> showVariableQuery;
     // Its level, level-key and year lists with its catalogue file list.
     std::function<LevelEntryLists()> variableQueryLists;
+    std::function<void()> hideVariableQuery;
 };
 
 // The program's one command table.

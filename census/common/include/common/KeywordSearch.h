@@ -27,4 +27,9 @@ KeywordQuery MakeKeywordQuery(const QString& typed);
 // Whether `text` (the searched part of a description) holds the query.
 bool MatchesKeyword(QStringView text, const KeywordQuery& query);
 
+// The variable window's dictionary search: the words of the description
+// (the dictionary's characters 1-199), the last one included. An empty
+// query matches nothing.
+bool DescriptionMatches(const QString& description, const KeywordQuery& query);
+
 } // namespace census

@@ -109,6 +109,28 @@ public:
     void semcontorno9Click(vcl::TObject* Sender);
     void comcontorno11Click(vcl::TObject* Sender);
     void semcontorno11Click(vcl::TObject* Sender);
+    // The class-count menus: automatic ranges (N22 "2" .. N52 "5"), user
+    // ranges (N11 "1", N23 "2" .. N53 "5"), a single value (Faixa1), the
+    // statistics commands and the two items handed to other commands
+    // (thematic/src/ClassMenus.cpp). The main menu's items of the same
+    // captions (N24 .. N54, Valorunitrio1) run these.
+    vcl::TPopupMenu* PopupMenu2 = nullptr;
+    void SpeedButton20Click(vcl::TObject* Sender);
+    void N22Click(vcl::TObject* Sender);
+    void N32Click(vcl::TObject* Sender);
+    void N42Click(vcl::TObject* Sender);
+    void N52Click(vcl::TObject* Sender);
+    void N11Click(vcl::TObject* Sender);
+    void N23Click(vcl::TObject* Sender);
+    void N33Click(vcl::TObject* Sender);
+    void N43Click(vcl::TObject* Sender);
+    void N53Click(vcl::TObject* Sender);
+    void Faixa1Click(vcl::TObject* Sender);
+    void SpeedButton24Click(vcl::TObject* Sender);
+    void Estatsticas1Click(vcl::TObject* Sender);
+    void Comparacartogramas1Click(vcl::TObject* Sender);
+    void N5Click(vcl::TObject* Sender);
+    void Panel4MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
     std::unique_ptr<bde::TQuery> Query1 = std::make_unique<bde::TQuery>();
     std::unique_ptr<bde::TSession> Session1 = std::make_unique<bde::TSession>();
     // A hint text of a button shown in the map window's hint line.

@@ -23,7 +23,7 @@ enum class ToolbarButton {
     SelectVariable = 13,
     MunicipalTable = 16, // not on the strip yet; switched with the painted map
     Distance = 17,
-    AboutBases = 20,
+    ClassMenus = 20, // the class-count menus
     Statistics = 24,
     LayerLegend = 27,
     OriginalCursor = 28,

@@ -1,14 +1,16 @@
 // Hint strip (`TForm58`, form variable `Form58`).
-// Controls not built yet.
 #pragma once
-
-#include <vcl/forms.h>
+#include "shell/HintStrip.h"
 
 namespace census {
 
-class TForm58 : public vcl::TForm {
+class TForm58 : public THintStrip {
 public:
     explicit TForm58(vcl::TComponent* AOwner);
+    // A double click on the strip or its panel selects the variable whose
+    // row it shows.
+    void FormDblClick(vcl::TObject* Sender);
+    void Panel2DblClick(vcl::TObject* Sender);
 };
 
 extern TForm58* Form58;

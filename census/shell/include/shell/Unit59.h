@@ -1,12 +1,10 @@
 // Hint strip (`TForm59`, form variable `Form59`).
-// Controls not built yet.
 #pragma once
-
-#include <vcl/forms.h>
+#include "shell/HintStrip.h"
 
 namespace census {
 
-class TForm59 : public vcl::TForm {
+class TForm59 : public THintStrip {
 public:
     explicit TForm59(vcl::TComponent* AOwner);
 };

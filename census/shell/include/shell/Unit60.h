@@ -1,12 +1,10 @@
 // Hint strip (`TForm60`, form variable `Form60`).
-// Controls not built yet.
 #pragma once
-
-#include <vcl/forms.h>
+#include "shell/HintStrip.h"
 
 namespace census {
 
-class TForm60 : public vcl::TForm {
+class TForm60 : public THintStrip {
 public:
     explicit TForm60(vcl::TComponent* AOwner);
 };

@@ -11,6 +11,7 @@
 #include <vcl/forms.h>
 #include <vcl/stdctrls.h>
 
+#include <functional>
 #include <memory>
 
 namespace census {
@@ -54,6 +55,17 @@ public:
     void Panel3MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
     void MapLT1StartDrag(vcl::TObject* Sender);
     void MapLT1EndDrag(vcl::TObject* Sender, vcl::TObject* Target, int X, int Y);
+    // The hover identify: the item under the pointer in the hint line (and
+    // the floating strip), with the painted value (shell/src/MapHover.cpp).
+    void MapLT1MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+    // After each layer is drawn: the caption and source notes, both
+    // legends, the selection over the map and the legend window
+    // (shell/src/MapAfterDraw.cpp).
+    void MapLT1AfterLayerDraw(vcl::TObject* Sender, int index, QPainter* canvas);
+
+    // Draws one feature of the selection over the map; the map's DrawShape
+    // unless replaced (a test records the calls).
+    std::function<void(const maplt::Feature& feature, const maplt::Symbol& symbol)> DrawOverlayShape;
 
     void delay(int ms);
     void PostKeyEx32(std::uint16_t key, unsigned shift, bool extended);
@@ -66,8 +78,14 @@ private:
     void layout(bool activation);
     void adjustFor480(bool resize);
     void readSourceNotes(const QString& file);
+    void showSelectionLegend();
+    void drawSelectionOverlay();
+    void showLegendWindow();
 };
 
 extern TForm7* Form7;
+
+// The toolbar's map output commands switched on: print, save and distance.
+void EnableMapOutputCommands();
 
 } // namespace census

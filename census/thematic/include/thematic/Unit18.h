@@ -62,6 +62,8 @@ public:
     void FormClose(vcl::TObject* Sender, vcl::TCloseAction& Action);
     void SpeedButton1Click(vcl::TObject* Sender);
     void SpeedButton2Click(vcl::TObject* Sender);
+    // The hover reset of the windows over the map.
+    void FormMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
 
 private:
     void confirm(int n, bool leaving);

@@ -35,12 +35,26 @@ public:
     void Button4Click(vcl::TObject* Sender);
     // A drop of the selected categories on `target`.
     void ListBox1DragDrop(vcl::TListBox* target);
+    // A list takes a drag from the other list.
+    bool ListBox1DragOver(vcl::TObject* Sender, vcl::TObject* Source);
+    // Shows the sheet of the items of the chosen categories.
+    void SpeedButton16Click(vcl::TObject* Sender);
+    // The pointer over a list: the item under it highlighted and, when its
+    // name is wider than the list, shown in the strip Form59 (the strip
+    // routines SpeedButton3Click and SpeedButton4Click).
+    void ListBox1MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+    void ListBox2MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+    void SpeedButton3Click(vcl::TObject* Sender);
+    void SpeedButton4Click(vcl::TObject* Sender);
+    void FormMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
     void SpeedButton1Click(vcl::TObject* Sender);
     void SpeedButton2Click(vcl::TObject* Sender);
     void SpeedButton6Click(vcl::TObject* Sender);
 
 private:
     void addOne(int index);
+    void listHover(vcl::TListBox* list, int y);
+    void categoryStrip(vcl::TListBox* list);
     void addSelected(vcl::TListBox* target);
 };
 

@@ -40,6 +40,12 @@ public:
     vcl::TSpeedButton* SpeedButton2; // "Recarrega Lista de Variáveis"
     vcl::TSpeedButton* SpeedButton6; // "Ajuda"
     vcl::TSpeedButton* SpeedButton4; // "Seleciona Variável" (hidden)
+    // Hidden: SpeedButton3 and SpeedButton5 run the two searches,
+    // SpeedButton7 and SpeedButton8 the hint strips of the two lists.
+    vcl::TSpeedButton* SpeedButton3;
+    vcl::TSpeedButton* SpeedButton5;
+    vcl::TSpeedButton* SpeedButton7;
+    vcl::TSpeedButton* SpeedButton8;
     vcl::TLabel* Label1;
     vcl::TEdit* Edit1;             // search text
     vcl::TButton* Button4;         // "Busca"
@@ -84,14 +90,45 @@ public:
     // Fills the unit and decimals lists (ListBox1, ListBox2) from the lines
     // of a dictionary.
     void SetUnitLists(const QList<QByteArray>& dictionary);
-    void ResetPaintedMap();
+    // What the reset keeps: a search resets everything, the refining search
+    // keeps ThemeLayerShown, the reload keeps HintGridRow, ThemeLayerShown,
+    // ClassCount and UserRangesOn and disables its own SpeedButton2 and
+    // SpeedButton3.
+    enum class ResetFor { Search, Refine, Reload };
+    void ResetPaintedMap(ResetFor kind = ResetFor::Search);
     void StringGrid4Click(vcl::TObject* Sender);
     void StringGrid5Click(vcl::TObject* Sender);
     void SpeedButton6Click(vcl::TObject* Sender);
     void FormClick(vcl::TObject* Sender);
     void FormMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
-    // Reloads the variable list from the dictionary.
+    // "Recarrega Lista de Variáveis": a clean map with the base layer and
+    // the full list read again (thematic/src/ReloadAndBack.cpp).
     void SpeedButton2Click(vcl::TObject* Sender);
+    // "Volta à Tela de Anterior": the window closed, the working copies of
+    // the layer deleted, the level's default table and the data chooser.
+    void SpeedButton1Click(vcl::TObject* Sender);
+    // The keyword search over the dictionary file ("Busca", Button4) and
+    // within the hits (Button5); Enter in Edit1 runs the visible one
+    // (thematic/src/KeywordSearch.cpp).
+    void Button4Click(vcl::TObject* Sender);
+    void Button5Click(vcl::TObject* Sender);
+    void Edit1KeyPress(vcl::TObject* Sender, char16_t& Key);
+    // Pointer over a list: the row under it selected and, when its text is
+    // wider than the list, shown whole in the strip Form58
+    // (thematic/src/VariableHover.cpp).
+    void StringGrid4MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+    void StringGrid5MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+    // The strip routines of the two lists (the hidden SpeedButton8 and
+    // SpeedButton7).
+    void SpeedButton8Click(vcl::TObject* Sender);
+    void SpeedButton7Click(vcl::TObject* Sender);
+    // Pointer over the search box, the caption or the button panel: the hint
+    // line and the toolbar's read-out cleared.
+    void ClearHintLine(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+    // The list row under the pointer and the visible row, from its Y.
+    int HoverY = 0;
+    int HoverVisibleRow = 0;
+    int HoverListRow = 0;
     // "Seleciona Variável": checks the chosen row and paints it
     // (thematic/src/SelectVariable.cpp).
     void SpeedButton4Click(vcl::TObject* Sender);
@@ -107,6 +144,18 @@ public:
 
 private:
     void listClicked();
+    // Activation step 4: the caption lines' places, the dictionary's name
+    // and a blank search text.
+    void layOutCaptionLines();
+    // The full list back after a search without a hit.
+    void backToFullList(vcl::TObject* Sender);
+    // Activation step 9: the search controls, or the indicator table's.
+    void setTableKindControls(bool focusSearch);
+    // Activation steps 10 to 12: the lists emptied and read again from the
+    // dictionary; false (with the error shown) when it cannot be read.
+    bool reloadLists();
+    void listStrip(vcl::TStringGrid* list, bool hits);
+    void listHover(vcl::TStringGrid* list, bool hits, int y);
 };
 
 extern Trea* rea;

@@ -180,6 +180,8 @@ void ControlMirror::update()
     w->setFont(c.Font()->toQFont());
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, toQColor(c.Color()));
+    // Edits, memos, lists and grids draw their ground in Base.
+    pal.setColor(QPalette::Base, toQColor(c.Color()));
     pal.setColor(QPalette::WindowText, toQColor(c.Font()->Color()));
     pal.setColor(QPalette::Text, toQColor(c.Font()->Color()));
     pal.setColor(QPalette::ButtonText, toQColor(c.Font()->Color()));

@@ -1,0 +1,140 @@
+// The map window after a paint on the generated national demo data: the
+// whole hover handler over 1,000 scripted pointer positions on the municipal
+// level and on the national census-sector level (p50 and p95 in
+// microseconds), and a redraw of the municipal map with and without a
+// selection of 3,000 items drawn over it.
+#include "catalogue/Unit11.h"
+#include "census_fixture.h"
+#include "common/StarterMapGlobals.h"
+#include "shell/StarterMap.h"
+#include "shell/Unit7.h"
+
+#include <vcl/dialogs.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace {
+
+using census::bench::DemoFolder;
+
+vcl::TScriptedPrompts* prompts = nullptr;
+
+// The first variable of the open table painted, the whole country in view.
+void paintFirstVariable()
+{
+    census::CurrentVariable = QStringLiteral("v01");
+    census::VariableSource = 3;
+    census::VariableFieldNumber = 1;
+    census::VariableDecimals = 0;
+    census::ClassCount = 5;
+    census::Form7->MapLT1->Layers.Clear();
+    census::Form1->RenderBtnClick(census::Form1);
+    maplt::TMapLT* map = census::Form7->MapLT1;
+    map->SetExtent(map->FullExtent());
+    map->Image();
+}
+
+void openSectorLevel()
+{
+    const QString folder =
+        DemoFolder(true) + QStringLiteral("/Base de Informaçoes/Setores Censitarios/Setores Brasil");
+    census::Form11->DirectoryListBox1->SetDirectory(folder);
+    auto* list = census::Form11->ListBox1;
+    list->SetItemIndex(list->Items()->IndexOf(QStringLiteral("Setor")));
+    census::Form11->ListBox1Click(list);
+}
+
+bool failed(benchmark::State& state)
+{
+    if (census::MapPainted == 1 && prompts->Texts().isEmpty()) return false;
+    static std::string message;
+    message = ("not painted: " + prompts->Texts().join(QLatin1Char(' '))).toStdString();
+    state.SkipWithError(message.c_str());
+    return true;
+}
+
+// 1,000 pointer positions spread over the map control, over items and
+// between them.
+std::vector<QPoint> pointerPositions()
+{
+    const maplt::TMapLT* map = census::Form7->MapLT1;
+    std::vector<QPoint> points;
+    for (int i = 0; i < 1000; ++i)
+        points.emplace_back((i * 37 + 11) % std::max(1, map->Width()),
+                            (i * 53 + 7) % std::max(1, map->Height()));
+    return points;
+}
+
+void hover(benchmark::State& state)
+{
+    maplt::TMapLT* map = census::Form7->MapLT1;
+    const std::vector<QPoint> points = pointerPositions();
+    std::vector<double> micros;
+    micros.reserve(points.size() * 4);
+    int identified = 0;
+    for (auto _ : state) {
+        for (const QPoint& p : points) {
+            const auto start = std::chrono::steady_clock::now();
+            map->MouseMove({}, p.x(), p.y());
+            micros.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            identified += census::Form7->Panel3->Caption() != QLatin1String(" ") ? 1 : 0;
+        }
+    }
+    std::sort(micros.begin(), micros.end());
+    state.counters["p50_us"] = micros[micros.size() / 2];
+    state.counters["p95_us"] = micros[micros.size() * 95 / 100];
+    state.counters["identified_pct"] = 100.0 * identified / double(micros.size());
+}
+
+void BM_HoverMunicipal(benchmark::State& state)
+{
+    prompts = census::bench::StartProgram(DemoFolder());
+    paintFirstVariable();
+    if (failed(state)) return;
+    hover(state);
+}
+BENCHMARK(BM_HoverMunicipal)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_HoverNationalSectors(benchmark::State& state)
+{
+    prompts = census::bench::StartProgram(DemoFolder(true));
+    openSectorLevel();
+    paintFirstVariable();
+    if (failed(state)) return;
+    hover(state);
+}
+BENCHMARK(BM_HoverNationalSectors)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A redraw of the painted municipal map; with `overlay`, 3,000 selected
+// items drawn over it (draw state 3).
+void redraw(benchmark::State& state, bool overlay)
+{
+    prompts = census::bench::StartProgram(DemoFolder());
+    paintFirstVariable();
+    if (failed(state)) return;
+    maplt::TMapLT* map = census::Form7->MapLT1;
+    auto layer = map->Layers.Item(census::BaseFileName);
+    census::FoundFeatures.clear();
+    for (int i = 0; overlay && i < 3000 && i < layer->FeatureCount(); ++i)
+        census::FoundFeatures.push_back(layer->FeatureAt(i));
+    census::SelectionListCount = int(census::FoundFeatures.size());
+    for (auto _ : state) {
+        census::MapDrawState = 3;
+        map->Refresh();
+        benchmark::DoNotOptimize(map->Image().width());
+    }
+    state.counters["overlay items"] = double(census::FoundFeatures.size());
+}
+
+void BM_RedrawMunicipal(benchmark::State& state) { redraw(state, false); }
+BENCHMARK(BM_RedrawMunicipal)->Unit(benchmark::kMillisecond);
+
+void BM_RedrawMunicipalWithOverlay(benchmark::State& state) { redraw(state, true); }
+BENCHMARK(BM_RedrawMunicipalWithOverlay)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,169 @@
+// The variable window's two commands that put the program back into a
+// clean state: the reload of the variable list with the base layer alone on
+// the map, and the way back to the data chooser with the level's default
+// table.
+#include "common/Commands.h"
+#include "common/LevelCaptions.h"
+#include "common/SharedState.h"
+#include "common/StarterMapGlobals.h"
+#include "common/WorkingCopies.h"
+#include "shell/StarterMap.h"
+#include "shell/Toolbar.h"
+#include "shell/Unit10.h"
+#include "shell/Unit28.h"
+#include "shell/Unit32.h"
+#include "shell/Unit33.h"
+#include "shell/Unit47.h"
+#include "shell/Unit7.h"
+#include "shell/faixas.h"
+#include "shell/inf_munic.h"
+#include "shell/most_foto.h"
+#include "shell/most_hist.h"
+#include "shell/most_video.h"
+#include "shell/nomefotos.h"
+#include "thematic/Unit18.h"
+#include "thematic/Unit29.h"
+#include "thematic/procura.h"
+
+#include <win/files.h>
+#include <win/path.h>
+
+namespace census {
+
+namespace {
+
+const QString kNothingLoaded = QStringLiteral("        ");
+
+void hideIfShown(vcl::TForm* f)
+{
+    if (f->Visible()) f->Hide();
+}
+
+// The working copies of the current layer in the application folder: only
+// when its KML copy is there, and only files the program made.
+void deleteLayerCopies()
+{
+    const QString kml = InFolder(AppDir, BaseFileName + QStringLiteral(".KML"));
+    if (!win::FileExists(kml)) return;
+    DeleteWorkingCopy(kml);
+    for (const char* ext : {"A.KML", ".shp", ".shx", ".dbf"}) {
+        const QString copy = InFolder(AppDir, BaseFileName + QString::fromLatin1(ext));
+        if (win::FileExists(copy)) DeleteWorkingCopy(copy);
+    }
+}
+
+// The default table of the level class: the world and Mercosul levels keep
+// their own, every other level goes back to the municipal one.
+void defaultTableOfLevel()
+{
+    if (GeoFileName == QLatin1String("Mundo") || GeoFileName == QLatin1String("MercoSul")) {
+        const QString level =
+            GeoFileName == QLatin1String("Mundo") ? QStringLiteral("Mundo") : QStringLiteral("Mercosul");
+        const QString varTable = VarTable;
+        SetLevelNames(level);
+        VarTable = varTable;
+        SetBaseNames(QStringLiteral("ini_") + level);
+        ListsLoaded = 0;
+    } else {
+        SetMunicipalDefaults(false);
+    }
+}
+
+void enableAfterBack()
+{
+    Form1->Mostratabeladosmunicpiosselecionados1->SetEnabled(false);
+    toolbarButton(ToolbarButton::ItemsSheet)->SetEnabled(false);
+    toolbarButton(ToolbarButton::Indicator)->SetEnabled(true);
+    ToolbarItem(QStringLiteral("N5"))->SetEnabled(true);
+    Form1->Visualizamapadosetorcensitriourbano1->SetEnabled(true);
+    for (ToolbarButton b :
+         {ToolbarButton::SectorMap, ToolbarButton::GlobeViewer, ToolbarButton::SectorDescription})
+        toolbarButton(b)->SetEnabled(true);
+    Form1->Descriodosetorurbano1->SetEnabled(true);
+    EnablePaintedMapCommands(false);
+    VariableTypeFlag = QStringLiteral(" ");
+    EnableMapOutputCommands();
+}
+
+} // namespace
+
+void Trea::SpeedButton2Click(vcl::TObject*)
+{
+    if (BaseDbfName.isEmpty()) return;
+    ResetPaintedMap(ResetFor::Reload);
+    LoadedDictionaryFile = kNothingLoaded;
+    layOutCaptionLines();
+    if (DictionaryFile != LoadedDictionaryFile) {
+        if (GeoFileName.left(9).toUpper() == QLatin1String("MUNICIPIO"))
+            LevelCaption = QStringLiteral("Brasil - Todo os municípios Brasil");
+        Edit9->SetText(LevelCaption);
+        DataDir = win::GetCurrentDir();
+        ToolbarItem(QStringLiteral("TodosMesorregiesdedeterminadasUnidadesdaFederao1"))->SetEnabled(false);
+        ToolbarItem(QStringLiteral("Seleodetensgeogrficoporunidadesgeogrfica2"))->SetEnabled(false);
+        setTableKindControls(false);
+        reloadLists();
+    }
+    // The globe-viewer export, unless the level's layer is not converted.
+    if (ToolsForLevel(GeoFileName).sectorButtons != ToolState::Disabled)
+        toolbarButton(ToolbarButton::GlobeViewer)->SetEnabled(true);
+}
+
+void Trea::SpeedButton1Click(vcl::TObject*)
+{
+    Close();
+    deleteLayerCopies();
+    for (vcl::TForm* f : {static_cast<vcl::TForm*>(Form40), static_cast<vcl::TForm*>(Form41)}) hideIfShown(f);
+    if (Form42->Visible()) Form42->Close();
+    for (vcl::TForm* f : {static_cast<vcl::TForm*>(Form39), static_cast<vcl::TForm*>(Form38),
+                          static_cast<vcl::TForm*>(Form29), static_cast<vcl::TForm*>(Form47),
+                          static_cast<vcl::TForm*>(Form10), static_cast<vcl::TForm*>(Form33),
+                          static_cast<vcl::TForm*>(Form32), static_cast<vcl::TForm*>(Form28)})
+        hideIfShown(f);
+    if (Commands().hideVariableQuery) Commands().hideVariableQuery();
+    CoordinateLayerActive = IdentifyLayerChosen = ListsLoaded = 0;
+    // The inserted layers are gone.
+    Form28->ListBox2->Clear();
+    Form7->MapLT1->BackColor = 0x808080;
+    InsertedLayerCount = 0;
+    Form28->ListBox1->Clear();
+    Form28->ListBox3->Clear();
+    toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(false);
+    Form1->Legendadascamadas1->SetEnabled(false);
+    Form1->TodosMesorregiesdedeterminadasUnidadesdaFederao1->SetEnabled(false);
+    Form1->Seleodetensgeogrficoporunidadesgeogrfica2->SetEnabled(false);
+    Form1->Perfildomunicpio1->SetEnabled(true);
+    toolbarButton(ToolbarButton::MunicipalProfile)->SetEnabled(true);
+    Form32->ListBox1->Clear();
+    ThemeLayerShown = 0;
+    ClassCount = 5;
+    RangesFromTrea = 0;
+    // The ranges window's bounds locked and the window hidden.
+    for (vcl::TEdit* e : {Form18->Edit1, Form18->Edit2, Form18->Edit4, Form18->Edit6, Form18->Edit8})
+        e->SetReadOnly(true);
+    hideIfShown(Form18);
+    UserRangesOn = 0;
+    HintsEnabled = 1;
+    defaultTableOfLevel();
+    SetMainLayerEntry(AppDir);
+    ToolbarItem(QStringLiteral("UnidadesdaFederao1"))->SetEnabled(true);
+    MapPainted = SelectionActive = ChosenCategoryCount = SelectedItemCount = 0;
+    VariableSource = IndicatorColumn = VariableWindowMode = 0;
+    if (Commands().clearSelectionSheet) Commands().clearSelectionSheet();
+    enableAfterBack();
+    SelectionActive = SelectedItemCount = 0;
+    for (int k = 1; k <= 5; ++k) Form3->Swatch(k)->SetVisible(false);
+    // The map shows the default table's layer alone.
+    Form7->MapLT1->SetMousePointer(vcl::crDefault);
+    maplt::LayerCollection& layers = Form7->MapLT1->Layers;
+    for (int i = layers.Count() - 1; i >= 0; --i) layers.Remove(i);
+    MapDrawState = 1;
+    Form7->AddBaseLayer(InFolder(AppDir, BaseDbfName));
+    Form7->Panel12->SetVisible(false);
+    if (Commands().refreshDataChooser) Commands().refreshDataChooser();
+    if (!Form7->Visible()) {
+        Form7->Panel12->SetVisible(false);
+        Form7->Show();
+    }
+}
+
+} // namespace census
