@@ -119,4 +119,18 @@ int catchUpStepLimit(double dt)
     return std::max(1, int(std::lround(MAX_CATCH_UP_SECONDS / dt)));
 }
 
+SixDOF sixDofFromCamera(const nuvra::Mat4d& c, double planetRadius)
+{
+    const Matrix3 orientation{c(2, 2), c(0, 2), -c(1, 2), -c(2, 0), -c(0, 0),
+                              c(1, 0), c(2, 1), c(0, 1),  -c(1, 1)};
+    const Vector3 p = scale(Vector3{c(3, 2), -c(3, 0), c(3, 1)}, planetRadius);
+    return SixDOF(mul(transpose(orientation), p), orientation);
+}
+
+double recoveryAltitude(bool brokeApart, double lastAltitude, double terrainHeight)
+{
+    const double aboveTerrain = terrainHeight + RECOVERY_HEIGHT;
+    return brokeApart && lastAltitude > aboveTerrain ? lastAltitude : aboveTerrain;
+}
+
 } // namespace nuvra::volantra

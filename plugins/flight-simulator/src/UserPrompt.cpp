@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <iostream>
 
@@ -20,6 +21,20 @@ public:
                       << std::endl;
         }
     }
+    int information(const QString& caption, const QString& text, const QString& firstButton,
+                    const QString& secondButton) override
+    {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return NO_ANSWER;
+        QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::NoButton, nullptr);
+        QPushButton* first = box.addButton(firstButton, QMessageBox::AcceptRole);
+        QPushButton* second = box.addButton(secondButton, QMessageBox::AcceptRole);
+        box.setDefaultButton(first);
+        box.setEscapeButton(static_cast<QAbstractButton*>(nullptr));
+        box.exec();
+        if (box.clickedButton() == first) return 0;
+        if (box.clickedButton() == second) return 1;
+        return NO_ANSWER;
+    }
 };
 
 QtUserPrompt defaultPrompt;
@@ -28,6 +43,11 @@ UserPrompt* currentPrompt = &defaultPrompt;
 } // namespace
 
 UserPrompt::~UserPrompt() = default;
+
+int UserPrompt::information(const QString&, const QString&, const QString&, const QString&)
+{
+    return NO_ANSWER;
+}
 
 UserPrompt& userPrompt() { return *currentPrompt; }
 

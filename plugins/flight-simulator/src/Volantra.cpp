@@ -2,6 +2,7 @@
 
 #include <QSettings>
 
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -14,7 +15,6 @@ namespace nuvra::volantra {
 
 namespace {
 
-constexpr int MOUSE_CONTROL_BUTTON = 1;
 constexpr int APPLICATION_MENU_AVAILABLE = 0;
 constexpr int APPLICATION_MENU_ENABLED = 1;
 
@@ -77,10 +77,11 @@ bool Volantra::isHudVisible()
     return flying && active && (config->hudEnabled() != 0 || config->showControls() != 0);
 }
 
-void Volantra::leave(bool)
+void Volantra::leave(bool keepAsValid)
 {
     if (!active) return;
     VolantraStats::GetSingleton()->recordFlightEnd();
+    saveState(keepAsValid);
     if (nuvra::navigate::INavigateContext* navigation = findNavigationModule()) {
         navigation->setMode(navigationModeToRestore(savedNavigationMode));
         navigation->reset();
@@ -125,36 +126,12 @@ int Volantra::queryView(int& width, int& height)
     return view->queryViewport(x, y, width, height);
 }
 
-void Volantra::mouseButton(const nuvra::MouseButtonEvent& event)
-{
-    if (event.button == MOUSE_CONTROL_BUTTON) mouseControl = !mouseControl;
-}
-
-void Volantra::mouseMove(const nuvra::MouseMoveEvent&) {}
-
 void Volantra::markHandled(nuvra::HostEvent& event)
 {
     if (!event.handled) event.handled = true;
 }
 
 void Volantra::ignoreEvent(nuvra::HostEvent&) {}
-
-bool Volantra::keyPress(const nuvra::KeyEvent&) { return false; }
-
-bool Volantra::keyRelease(const nuvra::KeyEvent&) { return true; }
-
-void Volantra::controllerButton(const nuvra::ControllerButtonEvent&) {}
-
-void Volantra::controllerAxis(const nuvra::ControllerAxisEvent&) {}
-
-void Volantra::controllerPov(const nuvra::ControllerPovEvent&) {}
-
-void Volantra::controllerRemoved(const nuvra::ControllerEvent& event)
-{
-    if (event.controller == activeController) activeController = NO_CONTROLLER;
-}
-
-void Volantra::controllersChanged(const nuvra::ControllerEvent&) {}
 
 HudReadouts Volantra::readouts() const
 {
@@ -189,6 +166,22 @@ HudFrame Volantra::hudFrame()
     if (queryView(width, height) == 0) frame.viewportWidth = width;
     frame.readouts = readouts();
     return frame;
+}
+
+nuvra::FlightStatus Volantra::flightStatus()
+{
+    nuvra::FlightStatus s;
+    s.flying = flying && integrator;
+    if (!s.flying) return s;
+    const EnvironmentModel& e = model.environment;
+    s.latitude = e.latitude * RAD_TO_DEG;
+    s.longitude = e.longitude * RAD_TO_DEG;
+    s.heightAboveGround = e.altitude - terrainHeight(e.latitude, e.longitude);
+    s.airspeed = model.equivalentAirspeed;
+    s.heading = std::fmod(model.yaw * RAD_TO_DEG + 360, 360);
+    s.climbRate = -model.velocityLocal[2];
+    s.crash = nuvra::FlightStatus::Crash(int(crashState));
+    return s;
 }
 
 } // namespace nuvra::volantra

@@ -1,14 +1,17 @@
 // Entering a flight through the start dialog, which this part of the
-// simulator makes, keeps and runs.
+// simulator makes, keeps and runs, and the start positions it installs.
 #include "volantra/Volantra.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
 
+#include "nuvra/system.h"
 #include "volantra/DialogRunner.h"
 #include "volantra/HostModules.h"
 #include "volantra/MasterConfig.h"
 #include "volantra/VolantraStartDlg.h"
+#include "volantra/VolantraStats.h"
 
 namespace nuvra::volantra {
 
@@ -18,22 +21,86 @@ namespace {
 const Qt::WindowFlags START_DIALOG_FLAGS = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 
+// The choices of enter.
+enum EnterChoice : int { SHOW_DIALOG = 0, FROM_VIEW = 1, FROM_LAST_POSITION = 2, FROM_AIRPORT = 3 };
+
+const QString AIRCRAFT_F16 = QStringLiteral("F16");
+const QString AIRCRAFT_SR22 = QStringLiteral("SR22");
+
+// The choice the accepted dialog stands for.
+int dialogChoice(const VolantraStartDlg& dialog)
+{
+    if (dialog.radioPosCurView->isChecked()) return FROM_VIEW;
+    if (dialog.radioPosAirport->isChecked()) return FROM_AIRPORT;
+    return FROM_LAST_POSITION;
+}
+
 } // namespace
 
 void StartDialogDeleter::operator()(VolantraStartDlg* dialog) const { delete dialog; }
 
-void Volantra::enter(const int& choice, int locationIndex)
+void Volantra::enter(const int& requestedChoice, int locationIndex)
 {
     if (active) {
-        if (choice == 0) leave(crashState == CrashState::None);
+        if (requestedChoice == SHOW_DIALOG) leave(crashState == CrashState::None);
         return;
     }
     if (!available) return;
+    nuvra::Mat4d camera; // the view a start from the view begins at
+    if (nuvra::vorn::Camera* current = view ? view->getCurrentCamera() : nullptr) current->getMatrix(camera);
     if (nuvra::navigate::INavigateContext* navigation = findNavigationModule()) navigation->reset();
-    if (choice == 0) showStartDialog(locationIndex);
+    prepareStartDialog();
+
+    int choice = requestedChoice;
+    if (choice == SHOW_DIALOG) {
+        if (!runStartDialog(locationIndex)) return;
+        choice = dialogChoice(*startDialog);
+        enteredInteractively = true;
+    }
+
+    MasterConfig* config = MasterConfig::GetSingleton();
+    const QString aircraft = startDialog->radioPlaneF16->isChecked() ? AIRCRAFT_F16 : AIRCRAFT_SR22;
+    if (!config->selectConfiguration(aircraft)) {
+        showAircraftFileMessage(QString());
+        return;
+    }
+    config->initialStateChanged.set();
+    PilotInputs& p = pilotInputs;
+    p.vAngle = p.hAngle = p.vAngleRate = p.hAngleRate = 0;
+    mouseControl = false;
+    snapshot = ViewSnapshot();
+
+    VolantraStats* stats = VolantraStats::GetSingleton();
+    switch (choice) {
+    case FROM_VIEW:
+        startFromView(camera, nuvra::System::sPlanetRadius);
+        ++stats->enterWithCurrentViewVT;
+        break;
+    case FROM_LAST_POSITION:
+        if (!restoreState()) return;
+        countEntry();
+        ++stats->enterWithLastPositionVT;
+        break;
+    case FROM_AIRPORT: {
+        const int row = startDialog->comboAirport->currentIndex();
+        const std::vector<TakeoffLocation>& locations = config->takeoffLocations();
+        if (row < 0 || row >= int(locations.size())) return;
+        setAirportStart(locations[std::size_t(row)].start);
+        countEntry();
+        ++stats->enterWithAirportVT;
+        break;
+    }
+    default: break;
+    }
+
+    if (nuvra::input::IController* input = findInputModule()) {
+        controllerPresent = input->isControllerPresent();
+        const bool preferred = !enteredInteractively && input->isPreferred();
+        input->setEnabled(preferred || startDialog->checkEnableJoystick->isChecked());
+    }
 }
 
-void Volantra::showStartDialog(int locationIndex)
+void Volantra::prepareStartDialog()
 {
     const MasterConfig* config = MasterConfig::GetSingleton();
     if (!startDialog) {
@@ -43,12 +110,49 @@ void Volantra::showStartDialog(int locationIndex)
         startDialog->setHelpAddress([this] { return helpUrl(); });
         if (appWindow) appText = appWindow->getText();
     }
+    // Only a probe: the saved flight loads once the user chose it.
+    const bool restorable = hasRestorableState();
+    if (!restorable && startDialog->radioPosLastPos->isChecked())
+        startDialog->radioPosCurView->setChecked(true);
+    startDialog->radioPosLastPos->setEnabled(restorable);
+}
+
+bool Volantra::runStartDialog(int locationIndex)
+{
     if (locationIndex >= 0) {
         startDialog->radioPosAirport->setChecked(true);
         startDialog->comboAirport->setCurrentIndex(locationIndex);
     }
-    if (dialogRunner().run(*startDialog) == QDialog::Rejected) return;
-    enteredInteractively = true;
+    return dialogRunner().run(*startDialog) != QDialog::Rejected;
+}
+
+void Volantra::countEntry()
+{
+    VolantraStats::GetSingleton()->countEntry(MasterConfig::GetSingleton()->currentName());
+    if (nuvra::navigate::INavigateContext* navigation = findNavigationModule()) {
+        savedNavigationMode = navigation->getMode();
+        navigation->setMode(FLIGHT_NAVIGATION_MODE);
+    }
+}
+
+void Volantra::setAirportStart(const PositionHeading& location)
+{
+    MasterConfig::GetSingleton()->setStartPosition(
+        std::make_unique<PositionHeading>(location.latitude, location.longitude, location.heading));
+}
+
+void Volantra::startFromView(const nuvra::Mat4d& camera, double planetRadius)
+{
+    const SixDOF start = sixDofFromCamera(camera, planetRadius);
+    setSixDofStart(start.position, start.orientation);
+}
+
+void Volantra::setSixDofStart(const Vector3& position, const Matrix3& orientation)
+{
+    MasterConfig* config = MasterConfig::GetSingleton();
+    config->setStartPosition(std::make_unique<SixDOF>(position, orientation));
+    config->initialStateChanged.set();
+    countEntry();
 }
 
 } // namespace nuvra::volantra

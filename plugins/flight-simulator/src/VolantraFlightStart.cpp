@@ -68,16 +68,24 @@ bool Volantra::loadConfigurationFiles()
     clearBindings();
     try {
         loadAircraft(files.aircraftFile, files.environmentFile);
+        // A reloaded aircraft may have another number of contact patches.
+        if (integrator) integrator->contacts.resize(model.collision.patches.size());
         // One rate per engine, all at rest.
         pilotInputs.powerRates.assign(model.powerInputs.size(), 0.0);
         loadBindings(files.keyboardFile, files.controllerFolder, files.defaultControllerFile);
         loadHudLayout(files.hudLayoutFile);
     } catch (const std::exception& e) {
-        userPrompt().critical(displayName(), aircraftFileMessage() + QStringLiteral("\n\n") +
-                                                 QString::fromLocal8Bit(e.what()));
+        showAircraftFileMessage(QString::fromLocal8Bit(e.what()));
         return false;
     }
     return true;
+}
+
+void Volantra::showAircraftFileMessage(const QString& cause)
+{
+    userPrompt().critical(displayName(), cause.isEmpty()
+                                             ? aircraftFileMessage()
+                                             : aircraftFileMessage() + QStringLiteral("\n\n") + cause);
 }
 
 void Volantra::loadAircraft(const QString& aircraftFile, const QString& environmentFile)
@@ -97,6 +105,7 @@ void Volantra::restart()
     mouseControl = false;
 
     crashState = CrashState::None;
+    recoveryOffered = false;
     if (const InitialState* start = MasterConfig::GetSingleton()->startPosition()) {
         try {
             placeAtStart(*start);

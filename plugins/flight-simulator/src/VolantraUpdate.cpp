@@ -3,10 +3,15 @@
 // terrain, and the view handed to the engine when something visible changed.
 #include "volantra/Volantra.h"
 
+#include <QCoreApplication>
+
 #include <exception>
+#include <memory>
 
 #include "nuvra/system.h"
 #include "volantra/MasterConfig.h"
+#include "volantra/Shared.h"
+#include "volantra/UserPrompt.h"
 
 namespace nuvra::volantra {
 
@@ -70,6 +75,61 @@ void Volantra::advanceTo(double now)
         lastControlTime = now;
     }
     crashFade = crashState == CrashState::None ? 0 : std::min(1.0, std::max(0.0, now - crashTime));
+    if (crashState != CrashState::None && crashFade >= 1 && !recoveryOffered) {
+        recoveryOffered = true;
+        recoverFromCrash();
+    }
+}
+
+void Volantra::recoverFromCrash()
+{
+    const bool brokeApart = crashState == CrashState::BrokeApart;
+    if (brokeApart) {
+        showBrokeApartMessage();
+    } else {
+        // Every output pushed to the extreme opposite to where it stands.
+        driveControllerOutputs([](int, double value) { return value < 0 ? 1.0 : -1.0; });
+        showCrashMessage();
+    }
+    const double latitude = model.environment.latitude;
+    const double longitude = model.environment.longitude;
+    const double altitude =
+        recoveryAltitude(brokeApart, model.environment.altitude, terrainHeight(latitude, longitude));
+    MasterConfig* config = MasterConfig::GetSingleton();
+    config->setStartPosition(std::make_unique<PositionForCruise>(latitude, longitude, altitude, model.yaw));
+    config->initialStateChanged.set();
+}
+
+bool Volantra::askResume(const QString& text)
+{
+    const QString resume = QCoreApplication::translate("nuvra::volantra::Volantra", "Resume flight",
+                                                       "Button label for resuming the flight after crash");
+    const QString exit =
+        QCoreApplication::translate("nuvra::volantra::Volantra", "Exit flight simulator",
+                                    "Button label for leaving Volantra Mode (choice is: leave/resume).");
+    return userPrompt().information(displayName(), text, resume, exit) == 0;
+}
+
+void Volantra::showBrokeApartMessage()
+{
+    const QString text = QCoreApplication::translate(
+        "nuvra::volantra::Volantra",
+        "Your aircraft broke apart in flight.\n\nYou can resume your flight or exit the flight simulator. If "
+        "you chose\nto resume your flight, your aircraft will be placed in-flight in cruise\nconfiguration "
+        "at "
+        "your last position.",
+        "Message shown when the plane has broken apart");
+    if (!askResume(text)) leave(false);
+}
+
+void Volantra::showCrashMessage()
+{
+    const QString text = QCoreApplication::translate(
+        "nuvra::volantra::Volantra",
+        "Your aircraft has crashed.\n\nYou can resume your flight or exit the flight simulator. If you "
+        "choose\nto resume your flight, your aircraft will be placed in-flight above the site\nof the crash.",
+        "Message shown when the plane has crashed");
+    if (!askResume(text)) leave(false);
 }
 
 void Volantra::stepTo(double now)

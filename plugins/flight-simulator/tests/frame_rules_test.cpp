@@ -223,3 +223,99 @@ TEST(CatchUpStepLimit, AllowsAQuarterSecondOfStepsAndAtLeastOne)
     EXPECT_EQ(catchUpStepLimit(0.3), 1);
     EXPECT_EQ(catchUpStepLimit(0), 1);
 }
+
+namespace {
+
+constexpr double R = 6378137.0;
+
+struct CameraCase {
+    const char* name;
+    nuvra::Mat4d camera;
+    Vector3 position;
+    Matrix3 orientation;
+};
+
+void PrintTo(const CameraCase& c, std::ostream* os) { *os << c.name; }
+
+nuvra::Mat4d camera(std::array<double, 16> m)
+{
+    nuvra::Mat4d c;
+    c.inline_set(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11], m[12], m[13],
+                 m[14], m[15]);
+    return c;
+}
+
+class StartFromView : public ::testing::TestWithParam<CameraCase> {};
+
+} // namespace
+
+TEST_P(StartFromView, TurnsTheCameraIntoAPlanetFixedStart)
+{
+    const CameraCase& c = GetParam();
+    const SixDOF start = sixDofFromCamera(c.camera, R);
+    EXPECT_EQ(start.kind(), 2);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(start.position[i], c.position[i], 1e-6) << i;
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(start.orientation[i], c.orientation[i], 1e-12) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, StartFromView,
+                         ::testing::Values(
+                             // The engine's z is the simulator's x: above the point (0 N, 0 E).
+                             CameraCase{"Unturned",
+                                        camera({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1.5, 1}),
+                                        {1.5 * R, 0, 0},
+                                        {1, 0, 0, 0, -1, 0, 0, 0, -1}},
+                             // The engine's x is the simulator's -y.
+                             CameraCase{"AlongEngineX",
+                                        camera({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5, 0, 0, 1}),
+                                        {0, 0.5 * R, 0},
+                                        {1, 0, 0, 0, -1, 0, 0, 0, -1}},
+                             CameraCase{"TurnedAboutEngineZ",
+                                        camera({0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 1}),
+                                        {2 * R, 0, 0},
+                                        {1, 0, 0, 0, 0, -1, 0, 1, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartFromView, TheViewTheSimulatorShowsStartsWhereItsEyeIs)
+{
+    const Vector3 eye = scale(Vector3{0.6, -0.48, 0.64}, R + 800);
+    const Matrix3 orientation = quaternionToMatrix(eulerToQuaternion({0.3, -0.2, 0.1}));
+    const SixDOF start = sixDofFromCamera(buildViewMatrix(eye, orientation, R), R);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(start.position[i], eye[i], 1e-6) << i;
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(start.orientation[i], orientation[i], 1e-12) << i;
+}
+
+namespace {
+
+struct EulerCase {
+    const char* name;
+    Matrix3 m;
+    double yaw, pitch, roll; // degrees
+};
+
+void PrintTo(const EulerCase& c, std::ostream* os) { *os << c.name; }
+
+class EulerAnglesOfMatrix : public ::testing::TestWithParam<EulerCase> {};
+
+} // namespace
+
+TEST_P(EulerAnglesOfMatrix, GivesYawPitchAndRoll)
+{
+    const EulerCase& c = GetParam();
+    const EulerAngles e = eulerAngles(c.m);
+    EXPECT_NEAR(e.yaw, c.yaw * DEG_TO_RAD, 1e-9);
+    EXPECT_NEAR(e.pitch, c.pitch * DEG_TO_RAD, 1e-9);
+    EXPECT_NEAR(e.roll, c.roll * DEG_TO_RAD, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Matrices, EulerAnglesOfMatrix,
+    ::testing::Values(
+        EulerCase{"Identity", {1, 0, 0, 0, 1, 0, 0, 0, 1}, 0, 0, 0},
+        EulerCase{"YawedEast", {0, 1, 0, -1, 0, 0, 0, 0, 1}, 90, 0, 0},
+        EulerCase{"PitchedUp", {0.5, 0, -0.8660254037844386, 0, 1, 0, 0.8660254037844386, 0, 0.5}, 0, 60, 0},
+        EulerCase{"RolledRight", {1, 0, 0, 0, 0, 1, 0, -1, 0}, 0, 0, 90},
+        // Rounding past 1: limited, straight down rather than not a number.
+        EulerCase{"SineJustAboveOne", {0, 0, 1.0000000001, 0, 1, 0, -1, 0, 0}, 0, -90, 0},
+        EulerCase{"NotANumberYawAndRoll", {NAN, NAN, 0, 0, 0, NAN, 0, 0, NAN}, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -40,7 +40,18 @@ using nuvra::modules::RecordingNavigateContext;
 
 struct RecordingPrompt : UserPrompt {
     void critical(const QString& caption, const QString& text) override { shown << caption + "|" + text; }
+    // Questions: "caption|text|first|second"; answered with the next of
+    // `answers` (no answer when they ran out).
+    int information(const QString& caption, const QString& text, const QString& first,
+                    const QString& second) override
+    {
+        asked << caption + "|" + text + "|" + first + "|" + second;
+        if (answers.isEmpty()) return NO_ANSWER;
+        return answers.takeFirst();
+    }
     QStringList shown;
+    QStringList asked;
+    QList<int> answers;
 };
 
 // Everything the simulator reads from outside, made fresh for one test.

@@ -3,6 +3,7 @@
 #include "volantra/Volantra.h"
 #include "volantra/VolantraStartDlg.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -127,4 +128,136 @@ TEST_F(SimulatorDialogTest, AnUnavailableSimulatorShowsNoDialog)
     sim.enter(0, -1);
     EXPECT_EQ(runner.runs, 0);
     EXPECT_EQ(sim.getStartDialog(), nullptr);
+}
+
+namespace {
+
+// Clicks a radio button or check box as a user would.
+void click(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(6, button->height() / 2));
+}
+
+// Accepts the dialog after choosing an aircraft and a start.
+std::function<int(QDialog&)> choose(QRadioButton* VolantraStartDlg::*aircraft,
+                                    QRadioButton* VolantraStartDlg::*position)
+{
+    return [aircraft, position](QDialog& d) {
+        auto& dialog = static_cast<VolantraStartDlg&>(d);
+        click(dialog.*aircraft);
+        click(dialog.*position);
+        QTest::mouseClick(dialog.buttonStart, Qt::LeftButton);
+        return dialog.result();
+    };
+}
+
+} // namespace
+
+TEST_F(SimulatorDialogTest, AnAirportStartWithoutTheDialogUsesTheDefaultLocation)
+{
+    const int choice = 3;
+    sim.enter(choice, -1);
+    EXPECT_EQ(runner.runs, 0);
+    ASSERT_NE(sim.getStartDialog(), nullptr);
+    const auto* start = dynamic_cast<const PositionHeading*>(MasterConfig::GetSingleton()->startPosition());
+    ASSERT_NE(start, nullptr);
+    const PositionHeading& paris = MasterConfig::GetSingleton()->takeoffLocations()[1].start;
+    EXPECT_EQ(start->latitude, paris.latitude);
+    EXPECT_EQ(start->longitude, paris.longitude);
+    EXPECT_EQ(start->heading, paris.heading);
+    EXPECT_EQ(MasterConfig::GetSingleton()->currentName(), "F16");
+    VolantraStats* stats = VolantraStats::GetSingleton();
+    EXPECT_EQ(stats->enterWithAirportVT.get(), 1);
+    EXPECT_EQ(stats->enterWithaircraft1VT.get(), 1);
+    EXPECT_EQ(stats->enterVT.get(), 1);
+    EXPECT_EQ(host.navigation()->mode, Volantra::FLIGHT_NAVIGATION_MODE);
+}
+
+TEST_F(SimulatorDialogTest, WithoutASavedFlightTheLastPositionIsOfferedNoMore)
+{
+    env.setUserSetting("Volantra/SavedState/Configuration", "SR22");
+    sim.enter(0, -1);
+    VolantraStartDlg* dialog = sim.getStartDialog();
+    EXPECT_TRUE(dialog->radioPosLastPos->isEnabled());
+    click(dialog->radioPosLastPos);
+    ASSERT_TRUE(dialog->radioPosLastPos->isChecked());
+
+    env.setUserSetting("Volantra/SavedState/Configuration", "CRASH");
+    sim.enter(0, -1);
+    EXPECT_FALSE(dialog->radioPosLastPos->isEnabled());
+    EXPECT_FALSE(dialog->radioPosLastPos->isChecked());
+    EXPECT_TRUE(dialog->radioPosCurView->isChecked());
+}
+
+TEST_F(SimulatorDialogTest, ACancelledDialogLoadsNoSavedFlight)
+{
+    env.setUserSetting("Volantra/SavedState/Configuration", "SR22");
+    MasterConfig::GetSingleton()->configurationChanged.clear();
+    sim.enter(0, -1);
+    EXPECT_EQ(runner.runs, 1);
+    EXPECT_EQ(sim.getIntegrator(), nullptr);
+    EXPECT_FALSE(sim.isFlying());
+    EXPECT_FALSE(MasterConfig::GetSingleton()->configurationChanged.take());
+    EXPECT_EQ(VolantraStats::GetSingleton()->enterVT.get(), 0);
+}
+
+TEST_F(SimulatorDialogTest, TheLastPositionChosenInTheDialogStartsTheSavedFlight)
+{
+    {
+        Volantra pilot{&engine};
+        ASSERT_TRUE(MasterConfig::GetSingleton()->selectConfiguration("SR22"));
+        pilot.activate();
+        nuvra::Mat4d view;
+        pilot.update(view);
+        pilot.leave(true);
+    }
+    runner.answer = choose(&VolantraStartDlg::radioPlaneF16, &VolantraStartDlg::radioPosLastPos);
+    sim.enter(0, -1);
+    EXPECT_TRUE(sim.isFlying());
+    EXPECT_EQ(MasterConfig::GetSingleton()->currentName(), "SR22"); // the saved aircraft
+    EXPECT_FALSE(MasterConfig::GetSingleton()->initialStateChanged.take());
+    EXPECT_EQ(VolantraStats::GetSingleton()->enterWithLastPositionVT.get(), 1);
+    EXPECT_EQ(VolantraStats::GetSingleton()->enterWithaircraft2VT.get(), 1);
+}
+
+TEST_F(SimulatorDialogTest, AStartFromTheViewBeginsAtTheCamera)
+{
+    engine.cameraMatrix.inline_set(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1.001, 1);
+    runner.answer = choose(&VolantraStartDlg::radioPlaneSR22, &VolantraStartDlg::radioPosCurView);
+    sim.enter(0, -1);
+    const auto* start = dynamic_cast<const SixDOF*>(MasterConfig::GetSingleton()->startPosition());
+    ASSERT_NE(start, nullptr);
+    EXPECT_NEAR(start->position[0], 1.001 * nuvra::System::sPlanetRadius, 1e-6);
+    EXPECT_EQ(VolantraStats::GetSingleton()->enterWithCurrentViewVT.get(), 1);
+    EXPECT_EQ(VolantraStats::GetSingleton()->enterWithaircraft2VT.get(), 1);
+    EXPECT_EQ(MasterConfig::GetSingleton()->currentName(), "SR22");
+}
+
+TEST_F(SimulatorDialogTest, WhileActiveOnlyChoiceZeroLeaves)
+{
+    ASSERT_TRUE(MasterConfig::GetSingleton()->selectConfiguration("F16"));
+    sim.activate();
+    sim.enter(2, -1);
+    EXPECT_EQ(runner.runs, 0);
+    EXPECT_FALSE(env.userSetting("Volantra/SavedState/Configuration").isValid());
+    sim.enter(0, -1);
+    EXPECT_EQ(runner.runs, 0);
+    EXPECT_EQ(env.userSetting("Volantra/SavedState/Configuration").toString(), "F16");
+}
+
+TEST_F(SimulatorDialogTest, TheControllerFollowsTheJoystickBoxOrTheUsersPreferenceBeforeAnyDialog)
+{
+    host.input()->present = true;
+    host.input()->joystickAvailable = true;
+    host.input()->preferred = true;
+    sim.enter(3, -1); // no dialog yet: the preference wins
+    sim.enter(0, -1); // cancelled: the controller is left alone
+    runner.answer = [](QDialog& d) {
+        auto& dialog = static_cast<VolantraStartDlg&>(d);
+        if (dialog.checkEnableJoystick->isChecked()) click(dialog.checkEnableJoystick);
+        QTest::mouseClick(dialog.buttonStart, Qt::LeftButton);
+        return dialog.result();
+    };
+    sim.enter(0, -1); // the box switched off
+    EXPECT_EQ(host.input()->enabledCalls, std::vector<bool>({true, false}));
 }

@@ -12,6 +12,17 @@ class IVolantra; // the flight simulator the engine drives (declared by the simu
 
 namespace nuvra::vorn {
 
+// Placement bits of HUDCanvas::drawText: how the text is aligned at the
+// point, across (left, right, center) and up and down (top, bottom, middle).
+namespace text_placement {
+constexpr int LEFT = 1;
+constexpr int RIGHT = 2;
+constexpr int TOP = 4;
+constexpr int BOTTOM = 8;
+constexpr int CENTER = 16;
+constexpr int MIDDLE = 8192;
+} // namespace text_placement
+
 // Draws over the view in HUD coordinates (x and y from -1 to +1, y up)
 // under the current transform. Colours are 32-bit with alpha in bits 24-31.
 class HUDCanvas {

@@ -106,7 +106,7 @@ public:
     nuvra::IVolantra* getSimulator() override { return simulator; }
 
     // Draws one frame of every HUD renderer onto the canvas.
-    void drawFrame(RecordingCanvas& canvas, double fieldOfView = 1.0)
+    void drawFrame(HUDCanvas& canvas, double fieldOfView = 1.0)
     {
         HUDDrawContext context{&canvas, viewportWidth, viewportHeight, fieldOfView};
         for (IHUDRenderer* r : std::vector<IHUDRenderer*>(renderers)) r->draw(context);

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "nuvra/math.h"
+#include "volantra/StartPositions.h"
 #include "volantra/Vector.h"
 
 namespace nuvra::volantra {
@@ -80,5 +81,17 @@ double ratedPower(double value, double rate, double frameTime, double reverseRat
 constexpr double MAX_CATCH_UP_SECONDS = 0.25;
 // Steps of dt that one frame may take (at least one).
 int catchUpStepLimit(double dt);
+
+// A start from the engine's camera: the camera matrix (row-vector
+// convention, translation in row 3 in planet radii) turned into the
+// simulator's planet-fixed axes, with the position in metres.
+SixDOF sixDofFromCamera(const nuvra::Mat4d& camera, double planetRadius);
+
+// Height above the terrain of the cruise start that follows a crash, metres.
+constexpr double RECOVERY_HEIGHT = 1500;
+// Altitude above the planet sphere of the cruise start after a crash
+// (terrain + RECOVERY_HEIGHT) or a break-apart (the last altitude, but
+// never lower than after a crash).
+double recoveryAltitude(bool brokeApart, double lastAltitude, double terrainHeight);
 
 } // namespace nuvra::volantra

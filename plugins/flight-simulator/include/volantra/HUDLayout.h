@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "nuvra/vorn.h"
+
 namespace cpl::util {
 class registry;
 }
@@ -26,14 +28,7 @@ constexpr std::size_t MARK_SEGMENT_SIZE = 4;
 enum HudTickKind { SMALL_TICK = 0, LARGE_TICK = 1, HUGE_TICK = 2 };
 
 // Bits of the text placement words.
-namespace placement {
-constexpr int LEFT = 1;
-constexpr int RIGHT = 2;
-constexpr int TOP = 4;
-constexpr int BOTTOM = 8;
-constexpr int CENTER = 16;
-constexpr int MIDDLE = 8192;
-} // namespace placement
+namespace placement = nuvra::vorn::text_placement;
 
 // The speed or altitude tape ("AirSpeed..." or "Altitude..." keys).
 struct HudTapeLayout {

@@ -15,6 +15,7 @@
 
 #include "nuvra/IVolantra.h"
 #include "nuvra/IVolantraInput.h"
+#include "nuvra/IVolantraStatus.h"
 #include "nuvra/vorn.h"
 #include "volantra/ControlVariables.h"
 #include "volantra/FrameRules.h"
@@ -53,7 +54,10 @@ struct PilotInputs {
     double elevatorTrimRate = 0;
 };
 
-class Volantra : public nuvra::IVolantra, public nuvra::IVolantraInput, public HudSource {
+class Volantra : public nuvra::IVolantra,
+                 public nuvra::IVolantraInput,
+                 public nuvra::IVolantraStatus,
+                 public HudSource {
 public:
     static constexpr int NO_CONTROLLER = -1;
     // Navigation modes: the simulator's own, and "nothing to give back".
@@ -137,6 +141,38 @@ public:
     void loadHudLayout(const QString& layoutFile);
     // Places the aircraft at the master configuration's start position.
     void restart();
+    // Counts an entry with the current aircraft and gives the navigation
+    // module the simulator's mode.
+    void countEntry();
+    // Installs a start from the engine camera's matrix (planet radius in metres).
+    void startFromView(const nuvra::Mat4d& camera, double planetRadius);
+    // Installs an in-flight start at a planet-fixed position and
+    // orientation, and counts the entry.
+    void setSixDofStart(const Vector3& position, const Matrix3& orientation);
+    // Installs an airport start at the location's runway.
+    void setAirportStart(const PositionHeading& location);
+
+    // The saved flight ("/Volantra/SavedState"): the configuration's name
+    // (or "CRASH" when not keepAsValid), controls, power and state. True
+    // when every value reached the settings.
+    bool saveState(bool keepAsValid);
+    // True when a saved flight can be restored: it names an aircraft
+    // configuration that exists and was not saved after a crash.
+    bool hasRestorableState() const;
+    // Starts the saved flight's aircraft at its saved state. True when it
+    // was found, the aircraft started and every value was read.
+    bool restoreState();
+
+    // Keys the simulator handles itself: Escape leaves, Ctrl+Alt+Shift+R
+    // reloads the aircraft and its bindings, Ctrl+H opens the help page.
+    bool handleSpecialKey(const nuvra::KeyEvent& event);
+    // The first controller heard while none is active becomes the active one.
+    void adoptController(int controller);
+
+    // Asks whether to resume the flight after a crash (true) or leave.
+    bool askResume(const QString& text);
+    void showBrokeApartMessage();
+    void showCrashMessage();
     // Terrain height (metres) under a latitude and longitude in radians.
     double terrainHeight(double latitude, double longitude) const;
     // appText followed by the keyboard-shortcuts address.
@@ -147,11 +183,14 @@ public:
     HudReadouts readouts() const;
     // HudSource: the readings, the switches and the viewport width.
     HudFrame hudFrame() override;
+    // nuvra::IVolantraStatus: where the aircraft is and how it flies.
+    nuvra::FlightStatus flightStatus() override;
 
     // State, for the display, the host glue and tests.
     bool isActive() const { return active; }
     bool isFlying() const { return flying; }
     CrashState getCrashState() const { return crashState; }
+    double getCrashFade() const { return crashFade; }
     VehicleModel& getModel() { return model; }
     StateIntegrator* getIntegrator() { return integrator.get(); }
     PilotInputs& pilot() { return pilotInputs; }
@@ -177,13 +216,20 @@ private:
     void placeAtStart(const InitialState& start);
     void startOnGround(double latitude, double longitude, double heading, double terrain);
     void loadAircraft(const QString& aircraftFile, const QString& environmentFile);
+    void showAircraftFileMessage(const QString& cause);
+    // After the crash's fade: the question, then a cruise start near it.
+    void recoverFromCrash();
     ViewSnapshot takeSnapshot(const nuvra::Mat4d& view) const;
     nuvra::Mat4d flightView();
 
     void takeOverHost();
     void restoreHost();
     void driveControllerOutputs(const std::function<double(int channel, double value)>& output);
-    void showStartDialog(int locationIndex);
+    // Makes the start dialog on first use and offers the last position only
+    // when a restorable flight exists.
+    void prepareStartDialog();
+    // Runs the dialog; false when it was cancelled.
+    bool runStartDialog(int locationIndex);
 
     HUDRenderer* hudRenderer = nullptr; // not owned
     double lastControlTime = 0;
@@ -214,6 +260,7 @@ private:
     bool enteredInteractively = false;
     std::vector<TerrainItemPath> savedTerrainItems;
     CrashState crashState = CrashState::None;
+    bool recoveryOffered = false; // the crash's question was asked
     bool enabled = false;
     bool available = true;
     std::unique_ptr<VolantraStartDlg, StartDialogDeleter> startDialog;

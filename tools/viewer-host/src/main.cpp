@@ -1,21 +1,29 @@
 // viewer-host: a small stand-in for the globe viewer's host program. It
 // loads the rendering back end and the low-level engine library, creates
-// a module from each manifest in a folder, runs a few frames and shuts
-// everything down in the viewer's order.
+// a module from each manifest in a folder, runs a few frames (or a
+// scripted flight, see FlightScript.h) and shuts everything down in the
+// viewer's order.
 //
 //   viewer-host [--install DIR] [--manifests DIR] [--settings FILE] [--frames N]
+//               [--fly SCRIPT [--frame-period S] [--print-every N] [--viewport WxH]
+//               [--hud-png FILE]]
+#include "FlightRunner.h"
+#include "FlightScript.h"
 #include "fenwary/fenwary.h"
+#include "nuvra/vorn_recording.h"
 #include "nuvra/system.h"
 #include "nuvra/timer.h"
 #include "nuvra/version.h"
 #include "tessarin/context.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QFile>
 #include <QDir>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <cstdio>
+#include <optional>
 
 using namespace nuvra::module;
 using nuvra::System;
@@ -45,9 +53,21 @@ struct Reporter : IManageObserver {
 };
 
 struct Options {
-    QString install, manifests, settings;
+    QString install, manifests, settings, script;
     int frames = 3;
+    int viewportWidth = 0, viewportHeight = 0; // 0: the engine's own
+    viewer_host::FlightOptions flight;
 };
+
+const char* const USAGE =
+    "usage: viewer-host [--install DIR] [--manifests DIR] [--settings FILE] [--frames N]\n"
+    "       [--fly SCRIPT [--frame-period S] [--print-every N] [--viewport WxH]"
+    " [--hud-png FILE]]";
+
+// Viewports and frame periods the host accepts.
+constexpr int MAX_VIEWPORT = 8192;
+constexpr double MIN_FRAME_PERIOD = 0.001;
+constexpr double MAX_FRAME_PERIOD = 1;
 
 bool parse(const QStringList& args, Options& o)
 {
@@ -65,6 +85,29 @@ bool parse(const QStringList& args, Options& o)
             bool ok = false;
             o.frames = value.toInt(&ok);
             if (!ok || o.frames < 0) return false;
+        } else if (a == "--fly")
+            o.script = value;
+        else if (a == "--hud-png")
+            o.flight.hudImage = value;
+        else if (a == "--frame-period") {
+            bool ok = false;
+            o.flight.framePeriod = value.toDouble(&ok);
+            if (!ok ||
+                !(o.flight.framePeriod >= MIN_FRAME_PERIOD && o.flight.framePeriod <= MAX_FRAME_PERIOD))
+                return false;
+        } else if (a == "--print-every") {
+            bool ok = false;
+            o.flight.printEvery = value.toInt(&ok);
+            if (!ok || o.flight.printEvery < 1) return false;
+        } else if (a == "--viewport") {
+            const QStringList size = value.split('x');
+            bool okW = false, okH = false;
+            if (size.size() != 2) return false;
+            o.viewportWidth = size[0].toInt(&okW);
+            o.viewportHeight = size[1].toInt(&okH);
+            if (!okW || !okH || o.viewportWidth < 1 || o.viewportHeight < 1 ||
+                o.viewportWidth > MAX_VIEWPORT || o.viewportHeight > MAX_VIEWPORT)
+                return false;
         } else
             return false;
     }
@@ -83,12 +126,28 @@ void pump()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Modules may open windows (the flight simulator's dialogs); headless
+    // runs use the offscreen platform.
+    QApplication app(argc, argv);
     System::setMainThread();
     Options options;
     if (!parse(app.arguments(), options)) {
-        complain("usage: viewer-host [--install DIR] [--manifests DIR] [--settings FILE] [--frames N]");
+        complain(USAGE);
         return 2;
+    }
+    std::optional<viewer_host::FlightScript> script;
+    if (!options.script.isEmpty()) {
+        QFile file(options.script);
+        if (!file.open(QIODevice::ReadOnly)) {
+            complain("cannot read " + options.script);
+            return 2;
+        }
+        QString error;
+        script = viewer_host::parseFlightScript(QString::fromUtf8(file.readAll()), error);
+        if (!script) {
+            complain(options.script + ": " + error);
+            return 2;
+        }
     }
     if (!options.install.isEmpty()) System::setInstallDirectory(QDir(options.install).absolutePath());
     if (!options.settings.isEmpty()) VersionInfo::setUserSettingsFile(options.settings);
@@ -141,11 +200,21 @@ int main(int argc, char** argv)
     }
     pump();
 
-    for (int i = 0; i < options.frames; ++i) {
-        System::advanceFrame();
-        pump();
+    if (script) {
+        auto* engine = nuvra::vorn::RecordingEngine::from(context->getLoader()->getApi());
+        if (options.viewportWidth > 0) {
+            engine->viewportWidth = options.viewportWidth;
+            engine->viewportHeight = options.viewportHeight;
+        }
+        failures += viewer_host::FlightRunner(*engine, options.flight).run(*script);
+        say(QString("flew %1 s with %2 modules").arg(script->stopTime).arg(manager->getCount()));
+    } else {
+        for (int i = 0; i < options.frames; ++i) {
+            System::advanceFrame();
+            pump();
+        }
+        say(QString("ran %1 frames with %2 modules").arg(options.frames).arg(manager->getCount()));
     }
-    say(QString("ran %1 frames with %2 modules").arg(options.frames).arg(manager->getCount()));
 
     // Shut-down: modules last managed first, then the module framework
     // (modules and manifests, then the plug-in libraries), then the

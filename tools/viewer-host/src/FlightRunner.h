@@ -1,0 +1,47 @@
+#pragma once
+// Runs a scripted flight in the viewer host: frames at a fixed period on
+// the host clock, each the stand-in engine's frame (the registered
+// simulator updates the view, then the HUD renderers draw), the script's
+// commands delivered when their time has come, and the aircraft's state
+// printed every few frames.
+#include "FlightScript.h"
+
+#include <QImage>
+#include <QString>
+
+namespace nuvra::vorn {
+class RecordingEngine;
+}
+
+namespace viewer_host {
+
+class ModalAnswers;
+
+struct FlightOptions {
+    double framePeriod = 0.02; // seconds
+    int printEvery = 50;       // frames
+    QString hudImage;          // where the last frame's HUD goes; empty: nowhere
+};
+
+class FlightRunner {
+public:
+    FlightRunner(nuvra::vorn::RecordingEngine& engine, const FlightOptions& options);
+    // Runs the flight to its stop; the number of failures (a command with
+    // no simulator, an unanswered window, an image not written).
+    int run(const FlightScript& script);
+
+private:
+    void deliver(const ScriptCommand& command);
+    void printStatus(double time);
+    // The host's part of leaving a flight: when the navigation module leaves
+    // the simulator's mode, flight-simulator mode is switched off.
+    void leaveFlightModeWhenNavigationChanged();
+
+    nuvra::vorn::RecordingEngine& engine;
+    FlightOptions options;
+    ModalAnswers* answers = nullptr; // while a flight runs
+    int failures = 0;
+    int navigationMode = 0; // as last seen
+};
+
+} // namespace viewer_host

@@ -1,0 +1,39 @@
+#pragma once
+// Answers the modal windows a module opens while the viewer host runs a
+// scripted flight, as a user would: the simulator's questions (with the
+// script's answers, in order), its start dialog (with the script's
+// choices) and message boxes (closed with their default button). Each is
+// reported on standard output.
+#include "FlightScript.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <deque>
+
+class QMessageBox;
+class QWidget;
+
+namespace viewer_host {
+
+class ModalAnswers : public QObject {
+public:
+    ModalAnswers();
+
+    void queueAnswer(bool resume) { answers.push_back(resume); }
+    void queueDialog(const ScriptCommand::DialogAnswer& answer) { dialogs.push_back(answer); }
+    // Questions and dialogs that came up without a queued answer.
+    int unanswered() const { return missing; }
+
+private:
+    void answerModalWindow();
+    void answerMessageBox(QMessageBox& box);
+    void answerStartDialog(QWidget& dialog);
+
+    QTimer timer;
+    std::deque<bool> answers;
+    std::deque<ScriptCommand::DialogAnswer> dialogs;
+    int missing = 0;
+};
+
+} // namespace viewer_host
