@@ -1,5 +1,7 @@
-// Reading and querying a large dBASE table: 300,000 rows of 20 fields (code,
-// name and 18 numeric variables), as the numeric painter queries it.
+// Reading and querying dBASE tables of 20 fields (code, name and 18 numeric
+// variables) as the numeric painter queries them: a large one of 300,000
+// rows and a municipal one of 5,570 rows, where the queries' fixed cost
+// shows.
 #include <bde/bde.h>
 
 #include <benchmark/benchmark.h>
@@ -14,22 +16,21 @@
 namespace {
 
 constexpr int kRows = 300000;
+constexpr int kMunicipalRows = 5570;
 constexpr int kVariables = 18;
 
-// Writes the table's bytes directly: the benchmark measures reading.
-QString bigTable()
+// Writes the table's bytes directly (`rows` records in "ini_setor.dbf" of a
+// folder of its own): the benchmark measures reading.
+QString writeTable(QTemporaryDir& dir, int rows)
 {
-    static QTemporaryDir dir;
-    static QString path;
-    if (!path.isEmpty()) return dir.path();
-    path = dir.filePath("ini_setor.dbf");
+    const QString path = dir.filePath("ini_setor.dbf");
     const int recordLength = 1 + 15 + 40 + kVariables * 14;
     const int fields = 2 + kVariables;
     const int headerLength = 32 + 32 * fields + 1;
     std::string out(32, '\0');
     out[0] = 0x03;
     out[29] = 0x57;
-    for (int b = 0; b < 4; ++b) out[4 + b] = char((kRows >> (8 * b)) & 0xFF);
+    for (int b = 0; b < 4; ++b) out[4 + b] = char((rows >> (8 * b)) & 0xFF);
     out[8] = char(headerLength & 0xFF);
     out[9] = char(headerLength >> 8);
     out[10] = char(recordLength & 0xFF);
@@ -46,16 +47,16 @@ QString bigTable()
     for (int v = 1; v <= kVariables; ++v)
         field(v < 10 ? "v0" + std::to_string(v) : "v" + std::to_string(v), 'N', 14);
     out += '\r';
-    out.reserve(out.size() + std::size_t(kRows) * recordLength + 1);
+    out.reserve(out.size() + std::size_t(rows) * recordLength + 1);
     auto left = [&](const std::string& s, std::size_t w) { out += s + std::string(w - s.size(), ' '); };
     auto right = [&](const std::string& s, std::size_t w) { out += std::string(w - s.size(), ' ') + s; };
     std::mt19937 rng(42);
     std::uniform_int_distribution<int> value(0, 2000000);
     std::uniform_int_distribution<int> percent(0, 99);
-    for (int r = 0; r < kRows; ++r) {
+    for (int r = 0; r < rows; ++r) {
         out += ' ';
         left(std::to_string(355030800000000LL + r), 15);
-        left("Setor " + std::to_string(r * 7919LL % kRows), 40);
+        left("Setor " + std::to_string(r * 7919LL % rows), 40);
         for (int v = 0; v < kVariables; ++v) {
             long long x = percent(rng) < 2 ? 99999999999999LL - percent(rng) % 15 : value(rng);
             right(std::to_string(x), 14);
@@ -66,6 +67,20 @@ QString bigTable()
     if (!f.open(QIODevice::WriteOnly) || f.write(out.data(), qint64(out.size())) != qint64(out.size()))
         std::abort();
     return dir.path();
+}
+
+QString bigTable()
+{
+    static QTemporaryDir dir;
+    static const QString folder = writeTable(dir, kRows);
+    return folder;
+}
+
+QString municipalTable()
+{
+    static QTemporaryDir dir;
+    static const QString folder = writeTable(dir, kMunicipalRows);
+    return folder;
 }
 
 void addConditions(bde::TQuery& q, const QString& f)
@@ -79,7 +94,7 @@ void addConditions(bde::TQuery& q, const QString& f)
 // The statistics queries and the ordered query of the numeric painter, with
 // the walk over the ordered rows that reads each value text. The query
 // object lives as long as the program's window does.
-void paintQueries(bde::TQuery& q, const QString& folder, benchmark::State& state)
+void paintQueries(bde::TQuery& q, const QString& folder, benchmark::State& state, int rows = kRows)
 {
     const QString f = "v07";
     const QString table = "ini_setor.dbf";
@@ -104,7 +119,7 @@ void paintQueries(bde::TQuery& q, const QString& folder, benchmark::State& state
     q.Open();
     qsizetype chars = 0;
     for (q.First(); !q.Eof(); q.Next()) chars += q.Fields[2].AsString().size();
-    if (q.RecordCount() != kRows) state.SkipWithError("wrong row count");
+    if (q.RecordCount() != rows) state.SkipWithError("wrong row count");
     q.Close();
     benchmark::DoNotOptimize(mean);
     benchmark::DoNotOptimize(chars);
@@ -133,6 +148,35 @@ void BM_PaintQueriesTableKept(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_PaintQueriesTableKept)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same three queries on the municipal table, kept between paints: what
+// is left is the queries' fixed cost.
+void BM_PaintQueriesSmallTable(benchmark::State& state)
+{
+    QString folder = municipalTable();
+    bde::TQuery q;
+    paintQueries(q, folder, state, kMunicipalRows);
+    for (auto _ : state) paintQueries(q, folder, state, kMunicipalRows);
+    state.SetItemsProcessed(state.iterations() * kMunicipalRows);
+}
+BENCHMARK(BM_PaintQueriesSmallTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A statistics query alone on the municipal table.
+void BM_StatisticsQuerySmallTable(benchmark::State& state)
+{
+    QString folder = municipalTable();
+    bde::TQuery q;
+    q.setDatabaseName(folder);
+    for (auto _ : state) {
+        q.Close();
+        q.SQL.Clear();
+        q.SQL.Add("Select min(v07), max(v07), count(v07)  from ini_setor.dbf");
+        addConditions(q, "v07");
+        q.Open();
+        benchmark::DoNotOptimize(q.Fields[2].AsInteger());
+    }
+}
+BENCHMARK(BM_StatisticsQuerySmallTable)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Opening the table and walking it reading two fields per record.
 void BM_TableOpenAndWalk(benchmark::State& state)

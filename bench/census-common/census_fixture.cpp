@@ -40,6 +40,8 @@ QString writeDemoFolder(const QTemporaryDir& dir, const QStringList& options)
 const QString& DemoFolder(bool withSectors)
 {
     ensureApplication();
+    static const QString given = qEnvironmentVariable("VIRDANTEX_DEMO_FOLDER");
+    if (!given.isEmpty()) return given;
     if (withSectors) {
         static QTemporaryDir dir;
         static const QString folder = writeDemoFolder(dir, {QStringLiteral("--setores")});

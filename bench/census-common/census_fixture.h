@@ -14,6 +14,9 @@ namespace census::bench {
 // `withSectors`, a second folder that has the census-sector level of the
 // whole country too (about 300,000 sectors). Each is written on first use.
 // The first call makes the offscreen GUI application the windows draw in.
+// VIRDANTEX_DEMO_FOLDER, when set, names a folder written beforehand by
+// `demo-data FOLDER --setores`, used for both (the whole-process comparison
+// script writes it once for all its runs).
 const QString& DemoFolder(bool withSectors = false);
 
 // A fresh program with its windows created, started from `folder`. The

@@ -1,11 +1,14 @@
 // Painting a numeric thematic map on the generated national demo data: the
 // statistics, the ordered values, the class limits, the items sheet and the
-// drawn map, for the 5,570 municipalities and for about 300,000 sectors.
+// drawn map, for the 5,570 municipalities and for about 300,000 sectors. A
+// first paint (the table read for the queries) and a repaint are measured
+// apart.
 #include "catalogue/Unit11.h"
 #include "census_fixture.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
 
+#include <bde/query.h>
 #include <vcl/dialogs.h>
 
 #include <benchmark/benchmark.h>
@@ -19,19 +22,27 @@ vcl::TScriptedPrompts* prompts = nullptr;
 
 void startProgram() { prompts = census::bench::StartProgram(demoFolder()); }
 
-// The first variable of the open table, painted as the select command does.
-void paintFirstVariable(benchmark::State& state)
+// The first variable of the open table, set up as the select command does.
+void chooseFirstVariable()
 {
     census::CurrentVariable = QStringLiteral("v01");
     census::VariableSource = 3;
     census::VariableFieldNumber = 1;
     census::VariableDecimals = 1;
     census::ClassCount = 5;
-    for (auto _ : state) {
-        census::Form7->MapLT1->Layers.Clear();
-        census::Form1->RenderBtnClick(census::Form1);
-        benchmark::DoNotOptimize(census::Form7->MapLT1->Image().width());
-    }
+}
+
+// One paint as the callers run it: the layers go, then the painter runs and
+// the map is drawn.
+void paintOnce()
+{
+    census::Form7->MapLT1->Layers.Clear();
+    census::Form1->RenderBtnClick(census::Form1);
+    benchmark::DoNotOptimize(census::Form7->MapLT1->Image().width());
+}
+
+void report(benchmark::State& state)
+{
     state.counters["units"] = census::PaintedRowCount.toInt();
     if (!prompts->Texts().isEmpty()) {
         static std::string message;
@@ -40,24 +51,57 @@ void paintFirstVariable(benchmark::State& state)
     }
 }
 
-void BM_PaintMunicipalVariable(benchmark::State& state)
+// The national sector level opened in the level chooser (its layer read and
+// drawn), as the user opens it before painting.
+void openNationalSectors()
 {
-    startProgram();
-    paintFirstVariable(state);
-}
-BENCHMARK(BM_PaintMunicipalVariable)->Unit(benchmark::kMillisecond);
-
-void BM_PaintNationalSectorVariable(benchmark::State& state)
-{
-    startProgram();
     const QString folder =
         demoFolder() + QStringLiteral("/Base de Informaçoes/Setores Censitarios/Setores Brasil");
     census::Form11->DirectoryListBox1->SetDirectory(folder);
     auto* list = census::Form11->ListBox1;
     list->SetItemIndex(list->Items()->IndexOf(QStringLiteral("Setor")));
     census::Form11->ListBox1Click(list);
-    paintFirstVariable(state);
 }
-BENCHMARK(BM_PaintNationalSectorVariable)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A first paint: the table has not been read for queries in this process.
+// Cold for the files' own reading only when it is the first benchmark of its
+// process (`--benchmark_filter=FirstPaint`); later first paints find the
+// files in the system's cache.
+void firstPaint(benchmark::State& state, bool sectors)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        startProgram();
+        if (sectors) openNationalSectors();
+        bde::ClearQueryCache();
+        chooseFirstVariable();
+        state.ResumeTiming();
+        paintOnce();
+    }
+    report(state);
+}
+
+// A repaint of the same variable, the table and the layer already read.
+void repaint(benchmark::State& state, bool sectors)
+{
+    startProgram();
+    if (sectors) openNationalSectors();
+    chooseFirstVariable();
+    paintOnce();
+    for (auto _ : state) paintOnce();
+    report(state);
+}
+
+void BM_PaintMunicipalVariableFirstPaint(benchmark::State& state) { firstPaint(state, false); }
+BENCHMARK(BM_PaintMunicipalVariableFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PaintMunicipalVariableRepaint(benchmark::State& state) { repaint(state, false); }
+BENCHMARK(BM_PaintMunicipalVariableRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_PaintNationalSectorVariableFirstPaint(benchmark::State& state) { firstPaint(state, true); }
+BENCHMARK(BM_PaintNationalSectorVariableFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PaintNationalSectorVariableRepaint(benchmark::State& state) { repaint(state, true); }
+BENCHMARK(BM_PaintNationalSectorVariableRepaint)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -1,6 +1,7 @@
 // The numeric painter on small tables: statistics, special rows, limits,
 // counts, limit texts, the items sheet, the renderer and the drawn map; a
-// paint that fails leaves the previous map.
+// paint that fails leaves the previous map; the results of a paint of 600
+// units held against their recorded digests.
 #include "thematic_fixture.h"
 #include "window_fixture.h"
 
@@ -14,7 +15,13 @@
 #include "thematic/Unit18.h"
 #include "shell/faixas.h"
 
+#include <f1book/tf1book.h>
 #include <maplt/layer.h>
+#include <maplt/map.h>
+
+#include <QCryptographicHash>
+
+#include <cstring>
 
 namespace census::test {
 namespace {
@@ -219,6 +226,147 @@ TEST_F(NumericMap, DrawnMapShowsEachClassInItsColour)
         EXPECT_EQ(drawn, r->Symbol(expectedSymbol[i]).Color) << i;
     }
 }
+
+// The painter's results on a table of 600 units, as digests: the painted
+// map's pixels, every cell of the items sheet (value, format and the text it
+// shows) and the figures and texts the paint leaves in the windows and the
+// shared state. The digests are those of the straightforward painter (each
+// sheet cell written one by one, the layer read anew for every paint); a
+// faster painter must give the same.
+// A spread of values: repeats, negatives, the two code values, a "0000"
+// unit, and numbers from a fixed sequence.
+std::vector<Unit> sixHundredUnits()
+{
+    std::vector<Unit> units;
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 600; ++i) {
+        x = x * 1103515245u + 12345u;
+        double v = double((x >> 8) % 250000);
+        if (i % 97 == 5) v = 99999999999999.0;
+        if (i % 89 == 7) v = 99999999999998.0;
+        if (i % 53 == 3) v = -double(i);
+        if (i % 41 == 0) v = 777;
+        const QString code = i == 11 ? QStringLiteral("4300000") : QStringLiteral("43%1").arg(10000 + i);
+        units.push_back({code, QStringLiteral("Município %1").arg(i), v});
+    }
+    return units;
+}
+
+struct Case {
+    const char* name;
+    int decimals;
+    int classes;
+    bool outlines;
+    bool userRanges;
+    const char* low;
+    const char* high;
+    const char* mapDigest;
+    const char* sheetDigest;
+    const char* figuresDigest;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class PaintResults : public NumericMap, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override
+    {
+        NumericMap::SetUp();
+        Form1->Memo2->Lines()->setStringList({QStringLiteral("Fonte: teste"), QStringLiteral("Nota: dois")});
+        Form7->MapLT1->SetBounds(0, 0, 400, 500);
+    }
+
+    static std::string hex(QCryptographicHash& h) { return h.result().toHex().left(16).toStdString(); }
+
+    // The whole layer in view.
+    static std::string mapDigest()
+    {
+        Form7->MapLT1->SetExtent(Form7->MapLT1->FullExtent());
+        const QImage img = Form7->MapLT1->RenderImage().convertToFormat(QImage::Format_RGB32);
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        h.addData(QByteArray::number(img.width()) + 'x' + QByteArray::number(img.height()));
+        for (int y = 0; y < img.height(); ++y)
+            h.addData(QByteArrayView(reinterpret_cast<const char*>(img.constScanLine(y)), img.width() * 4));
+        return hex(h);
+    }
+
+    static std::string sheetDigest()
+    {
+        const f1book::Sheet& s = Form4->F1Book1->sheet();
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        h.addData(QByteArray::number(s.maxRow()) + ' ' + QByteArray::number(s.maxCol()));
+        s.forEachCell([&](int r, int c, const f1book::Cell& cell) {
+            char bits[sizeof(double)];
+            std::memcpy(bits, &cell.number, sizeof bits);
+            h.addData(QByteArray::number(r) + ',' + QByteArray::number(c) + ',' +
+                      QByteArray::number(int(s.type(r, c))) + ',' + QByteArray(bits, sizeof bits) + ',' +
+                      cell.text.toUtf8() + '|' + cell.format.toUtf8() + '|' + s.text(r, c).toUtf8() + '\n');
+        });
+        return hex(h);
+    }
+
+    static std::string figuresDigest()
+    {
+        QStringList f;
+        for (auto* p : {Form14->Panel1, Form14->Panel2, Form14->Panel3, Form14->Panel4, Form14->Panel5})
+            f << p->Caption();
+        for (int l = 21; l <= 27; ++l)
+            f << Form10->CountLabel(l)->Caption() << QString::number(Form10->CountLabel(l)->Visible());
+        for (int n = 7; n <= 15; ++n) f << Form3->LimitEdit(n)->Text();
+        f << Form18->Edit1->Text() << SortedValueTexts->list().join(QLatin1Char(';'));
+        for (int k = 1; k <= 5; ++k)
+            f << QString::number(Form3->Swatch(k)->Color()) << QString::number(Form3->Swatch(k)->Visible());
+        for (double b : ClassBreaks) f << QString::number(b, 'g', 17);
+        for (double b : CountLimits) f << QString::number(b, 'g', 17);
+        f << QString::number(UnitCount) << PaintedRowCount.toString() << QString::number(SpecialRowsPresent)
+          << QString::number(SpecialRowCount) << QString::number(SheetRowCount)
+          << QString::number(ClassCount);
+        auto layer = Form7->MapLT1->Layers.Item(BaseFileName);
+        if (layer && layer->Renderer) {
+            const auto& r = *layer->Renderer;
+            f << r.Field;
+            for (int i = 0; i < r.BreakCount(); ++i)
+                f << QString::number(r.Break(i), 'g', 17) << QString::number(r.Symbol(i).Color);
+        }
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        h.addData(f.join(QLatin1Char('\n')).toUtf8());
+        return hex(h);
+    }
+};
+
+TEST_P(PaintResults, MapSheetAndFiguresAsRecorded)
+{
+    const Case& c = GetParam();
+    writeNumericTable(app.root, QStringLiteral("teste_municipio"), sixHundredUnits(), 0);
+    VariableDecimals = c.decimals;
+    ClassCount = c.classes;
+    OutlineOn = c.outlines ? 1 : 0;
+    UserRangesOn = c.userRanges ? 1 : 0;
+    if (c.userRanges) {
+        Form18->Edit1->SetText(QString::fromLatin1(c.low));
+        Form18->Edit2->SetText(QString::fromLatin1(c.high));
+    }
+    Form7->MapLT1->Layers.Clear();
+    Form1->RenderBtnClick(Form1);
+    ASSERT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(PaintedRowCount.toInt(), 600);
+    EXPECT_EQ(mapDigest(), c.mapDigest);
+    EXPECT_EQ(sheetDigest(), c.sheetDigest);
+    EXPECT_EQ(figuresDigest(), c.figuresDigest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PaintResults,
+                         ::testing::Values(Case{"Hundredths5Classes", 0, 5, false, false, "", "",
+                                                "ed804c7a8f632336", "67fb2753bc91a833", "b805198b8af57f13"},
+                                           Case{"Whole5ClassesOutlined", 1, 5, true, false, "", "",
+                                                "fada3a72ea3b3298", "b4f5e1568e7f9bc6", "fb66a94f017349af"},
+                                           Case{"Whole3Classes", 1, 3, false, false, "", "",
+                                                "5661cbcfde48c0ba", "b4f5e1568e7f9bc6", "3026f7bdfd023ca9"},
+                                           Case{"HundredthsOneUserClass", 0, 1, false, true, "100", "900",
+                                                "7401c9b460df98ec", "feb03f036d0243d2", "1de158c100ad387e"},
+                                           Case{"WholeOneUserClass", 1, 1, false, true, "20000", "90000",
+                                                "323115f26b2048ca", "11ac83989056dc32", "c3b5622c356c96e5"}),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 } // namespace
 } // namespace census::test

@@ -21,6 +21,8 @@
 #include <maplt/layer.h>
 #include <win/text.h>
 
+#include <QHash>
+
 #include <cmath>
 
 namespace census {
@@ -275,29 +277,44 @@ QString upperLimitText(double lowerOfNext)
 
 QString countText(int n) { return QStringLiteral("(") + win::IntToStr(n) + QStringLiteral(")"); }
 
-void writeSheetRow(f1book::TF1Book* sheet, const SheetRow& r)
+// What every row of the items sheet shares: the sector levels show one name
+// for every item; the number format of the variable's decimals; a code value
+// shows the description of the first line of the code list whose code it is.
+struct SheetRowStyle {
+    bool sectorFile = false;
+    QString numberFormat;
+    QHash<QString, QString> codeTexts; // by the code, blanks trimmed
+};
+
+SheetRowStyle sheetRowStyle()
 {
-    sheet->SetTextRC(r.row, 1, r.code);
+    SheetRowStyle s;
     const QChar first = GeoFileName.isEmpty() ? QChar() : GeoFileName[0];
-    const bool sectorFile = first >= QLatin1Char('1') && first <= QLatin1Char('9') &&
-                            (GeoFileName.size() == 7 || GeoFileName.mid(7, 1) == QLatin1String("A") ||
-                             GeoFileName.mid(7, 1) == QLatin1String("R"));
-    sheet->SetTextRC(r.row, 2, sectorFile ? ItemNamePrefix : r.name);
-    sheet->SetRow(r.row);
-    sheet->SetCol(3);
-    if (VariableDecimals == 0) {
-        sheet->SetNumberFormat(QStringLiteral("### ### ##0,00"));
-        sheet->SetNumber(r.value / 100);
-    } else {
-        sheet->SetNumberFormat(QStringLiteral("## ### ### ##0"));
-        sheet->SetNumber(r.value);
-    }
-    // A code value shows its description; the first matching line wins.
-    const QString key = win::Trim(r.valueText);
+    s.sectorFile = first >= QLatin1Char('1') && first <= QLatin1Char('9') &&
+                   (GeoFileName.size() == 7 || GeoFileName.mid(7, 1) == QLatin1String("A") ||
+                    GeoFileName.mid(7, 1) == QLatin1String("R"));
+    s.numberFormat =
+        VariableDecimals == 0 ? QStringLiteral("### ### ##0,00") : QStringLiteral("## ### ### ##0");
+    // From the last line to the first, so the first line of a code stays.
     vcl::TStrings* codes = Form1->ListBox8->Items();
     for (int j = codes->Count() - 1; j >= 0; --j) {
         const QString line = codes->Strings(j);
-        if (key == win::Trim(line.left(15))) sheet->SetText(line.mid(16, 170));
+        s.codeTexts.insert(win::Trim(line.left(15)), line.mid(16, 170));
+    }
+    return s;
+}
+
+void writeSheetRow(f1book::TF1Book* sheet, const SheetRow& r, const SheetRowStyle& style)
+{
+    sheet->SetTextRC(r.row, 1, r.code);
+    sheet->SetTextRC(r.row, 2, style.sectorFile ? ItemNamePrefix : r.name);
+    sheet->SetRow(r.row);
+    sheet->SetCol(3);
+    sheet->SetNumberFormat(style.numberFormat);
+    sheet->SetNumber(VariableDecimals == 0 ? r.value / 100 : r.value);
+    if (!style.codeTexts.isEmpty()) {
+        const auto code = style.codeTexts.constFind(win::Trim(r.valueText));
+        if (code != style.codeTexts.cend()) sheet->SetText(*code);
     }
     if (r.value < 0) sheet->SetText(r.valueText);
 }
@@ -367,8 +384,10 @@ void showCountLabels(const NumericPaint& p)
 void writeItemsSheet(const NumericPaint& p)
 {
     f1book::TF1Book* sheet = Form4->F1Book1;
+    const f1book::Book::ChangeBurst burst(*sheet);
     FitSheetRows(sheet, p.rows + 10 + Form1->Memo2->Lines()->Count());
-    for (const SheetRow& r : p.scan.sheetRows) writeSheetRow(sheet, r);
+    const SheetRowStyle style = sheetRowStyle();
+    for (const SheetRow& r : p.scan.sheetRows) writeSheetRow(sheet, r, style);
     for (int j = 0; j < Form1->Memo2->Lines()->Count(); ++j)
         sheet->SetTextRC(SheetRowCount + 10 + j, 1, Form1->Memo2->Lines()->Strings(j));
 }

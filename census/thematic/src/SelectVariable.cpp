@@ -239,6 +239,7 @@ void paintNumeric(Trea& w, const Choice& c, vcl::TObject* Sender)
 
 void Trea::FillValueSheet(int rows)
 {
+    const f1book::Book::ChangeBurst burst(*F1Book1);
     ClearSheet(F1Book1);
     F1Book1->SetColWidth(1, 5000);
     F1Book1->SetColWidth(2, 800);

@@ -13,6 +13,8 @@
 #include <shpio/hooks.h>
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -132,8 +134,18 @@ TFieldType FieldInfo::fieldType() const
 
 QByteArrayView trimRight(QByteArrayView v)
 {
+    // Text fields are mostly padding: eight blanks at a time, then the rest
+    // (blanks and NULs) byte by byte.
+    constexpr std::uint64_t kEightBlanks = 0x2020202020202020ULL;
+    const char* p = v.data();
     qsizetype n = v.size();
-    while (n > 0 && (v[n - 1] == ' ' || v[n - 1] == '\0')) --n;
+    while (n >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + n - 8, sizeof word);
+        if (word != kEightBlanks) break;
+        n -= 8;
+    }
+    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
     return v.first(n);
 }
 

@@ -32,6 +32,23 @@ void Book::contentChanged()
     if (OnChange) OnChange();
 }
 
+void Book::notifyChange()
+{
+    if (burstDepth_ > 0)
+        burstChanged_ = true;
+    else
+        contentChanged();
+}
+
+Book::ChangeBurst::ChangeBurst(Book& book) : book_(book) { ++book_.burstDepth_; }
+
+Book::ChangeBurst::~ChangeBurst()
+{
+    if (--book_.burstDepth_ > 0 || !book_.burstChanged_) return;
+    book_.burstChanged_ = false;
+    book_.contentChanged();
+}
+
 void Book::checkCell(int r, int c) const
 {
     if (r < 1 || r > sheet_.maxRow() || c < 1 || c > sheet_.maxCol())
@@ -58,28 +75,28 @@ void Book::SetFormula(const QString& f) { SetFormulaRC(row_, col_, f); }
 void Book::SetNumberFormat(const QString& picture)
 {
     sheet_.setNumberFormat(row_, col_, picture);
-    contentChanged();
+    notifyChange();
 }
 
 void Book::SetTextRC(int r, int c, const QString& s)
 {
     sheet_.setText(r, c, s);
-    contentChanged();
+    notifyChange();
 }
 void Book::SetNumberRC(int r, int c, double v)
 {
     sheet_.setNumber(r, c, v);
-    contentChanged();
+    notifyChange();
 }
 void Book::SetEntryRC(int r, int c, const QString& s)
 {
     sheet_.setEntry(r, c, s);
-    contentChanged();
+    notifyChange();
 }
 void Book::SetFormulaRC(int r, int c, const QString& f)
 {
     sheet_.setFormula(r, c, f);
-    contentChanged();
+    notifyChange();
 }
 
 void Book::SetMaxRow(int n)
@@ -88,7 +105,7 @@ void Book::SetMaxRow(int n)
     row_ = std::min(row_, n);
     selR1_ = std::min(selR1_, n);
     selR2_ = std::min(selR2_, n);
-    contentChanged();
+    notifyChange();
 }
 
 void Book::SetMaxCol(int n)
@@ -97,7 +114,7 @@ void Book::SetMaxCol(int n)
     col_ = std::min(col_, n);
     selC1_ = std::min(selC1_, n);
     selC2_ = std::min(selC2_, n);
-    contentChanged();
+    notifyChange();
 }
 
 void Book::SetSelection(int r1, int c1, int r2, int c2)
@@ -110,7 +127,7 @@ void Book::SetSelection(int r1, int c1, int r2, int c2)
     selC1_ = c1;
     selR2_ = r2;
     selC2_ = c2;
-    contentChanged();
+    notifyChange();
 }
 
 void Book::SetActiveCell(int r, int c)
@@ -118,7 +135,7 @@ void Book::SetActiveCell(int r, int c)
     checkCell(r, c);
     row_ = r;
     col_ = c;
-    contentChanged();
+    notifyChange();
 }
 
 void Book::ShowActiveCell()
@@ -138,7 +155,7 @@ void Book::ShowActiveCell()
     }
     topRow_ = std::max(topRow_, firstRow);
     leftCol_ = std::max(leftCol_, firstCol);
-    contentChanged();
+    notifyChange();
 }
 
 void Book::SetTopLeft(int topRow, int leftCol)
@@ -162,7 +179,7 @@ void Book::ClearRange(int r1, int c1, int r2, int c2, int kind)
         c2 = selC2_;
     }
     sheet_.clearRange(r1, c1, r2, c2, kind);
-    contentChanged();
+    notifyChange();
 }
 
 void Book::ClearAll()
@@ -171,19 +188,19 @@ void Book::ClearAll()
     row_ = col_ = 1;
     selR1_ = selC1_ = selR2_ = selC2_ = 1;
     topRow_ = leftCol_ = 1;
-    contentChanged();
+    notifyChange();
 }
 
 void Book::FillDown()
 {
     sheet_.fillDown(selR1_, selC1_, selR2_, selC2_);
-    contentChanged();
+    notifyChange();
 }
 
 void Book::Sort(int r1, int c1, int r2, int c2, bool byRows, const std::vector<int>& keys)
 {
     sheet_.sort(r1, c1, r2, c2, byRows, keys);
-    contentChanged();
+    notifyChange();
 }
 
 bool Book::SortSelection()
@@ -202,37 +219,37 @@ bool Book::SortSelection()
 void Book::SetFixedRows(int n)
 {
     fixedRows_ = std::clamp(n, 0, sheet_.maxRow() - 1);
-    contentChanged();
+    notifyChange();
 }
 void Book::SetFixedCols(int n)
 {
     fixedCols_ = std::clamp(n, 0, sheet_.maxCol() - 1);
-    contentChanged();
+    notifyChange();
 }
 void Book::SetShowVScrollBar(int v)
 {
     showV_ = std::clamp(v, 0, 2);
-    contentChanged();
+    notifyChange();
 }
 void Book::SetShowHScrollBar(int v)
 {
     showH_ = std::clamp(v, 0, 2);
-    contentChanged();
+    notifyChange();
 }
 void Book::SetShowEditBar(bool v)
 {
     showEditBar_ = v;
-    contentChanged();
+    notifyChange();
 }
 void Book::SetViewScale(int percent)
 {
     viewScale_ = std::clamp(percent, 10, 400);
-    contentChanged();
+    notifyChange();
 }
 void Book::SetColWidth(int c, int width)
 {
     sheet_.setColWidth(c, width);
-    contentChanged();
+    notifyChange();
 }
 
 void Book::Read(const QString& path, int& fileType)
@@ -279,7 +296,7 @@ void Book::Read(const QString& path, int& fileType)
     row_ = col_ = 1;
     selR1_ = selC1_ = selR2_ = selC2_ = 1;
     topRow_ = leftCol_ = 1;
-    contentChanged();
+    notifyChange();
 }
 
 void Book::Write(const QString& path, int fileType) const

@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <tuple>
 
 namespace f1book {
 
@@ -77,8 +78,24 @@ void Sheet::check(int r, int c) const
 Cell& Sheet::at(int r, int c)
 {
     check(r, c);
-    Row& row = rows_[r];
-    auto [it, inserted] = row.try_emplace(c);
+    // Sheets are mostly filled row after row, left to right: a cell past the
+    // last row, or past the last cell of the last row, is added at the end
+    // without a search.
+    Row* row;
+    if (rows_.empty() || rows_.rbegin()->first < r)
+        row = &rows_.emplace_hint(rows_.end(), r, Row())->second;
+    else if (rows_.rbegin()->first == r)
+        row = &rows_.rbegin()->second;
+    else
+        row = &rows_[r];
+    Row::iterator it;
+    bool inserted;
+    if (row->empty() || row->rbegin()->first < c) {
+        it = row->emplace_hint(row->end(), c, Cell());
+        inserted = true;
+    } else {
+        std::tie(it, inserted) = row->try_emplace(c);
+    }
     if (inserted) {
         ++count_;
         ++colUse_[c];
@@ -175,26 +192,27 @@ void Sheet::setValue(int r, int c, const Value& v)
 
 Value Sheet::evaluate(const Cell& cell) const
 {
-    if (cell.cachedGen == gen_) return cell.cached;
-    if (cell.evaluating) return Value::err(ErrorCode::Ref); // circular reference
+    FormulaResult& result = *cell.result;
+    if (result.generation == gen_) return result.value;
+    if (result.evaluating) return Value::err(ErrorCode::Ref); // circular reference
     struct Guard {
-        const Cell& c;
+        FormulaResult& r;
         int& depth;
-        Guard(const Cell& cell, int& d) : c(cell), depth(d)
+        Guard(FormulaResult& result, int& d) : r(result), depth(d)
         {
-            c.evaluating = true;
+            r.evaluating = true;
             ++depth;
         }
         ~Guard()
         {
-            c.evaluating = false;
+            r.evaluating = false;
             --depth;
         }
-    } guard(cell, depth_);
+    } guard(result, depth_);
     Source src(*this);
-    cell.cached = evaluateFormula(*cell.formula, src);
-    cell.cachedGen = gen_;
-    return cell.cached;
+    result.value = evaluateFormula(*cell.formula, src);
+    result.generation = gen_;
+    return result.value;
 }
 
 void Sheet::formulaInputs(const Cell& cell, std::vector<const Cell*>& out) const
@@ -227,25 +245,25 @@ void Sheet::evaluateInOrder(const Cell& top) const
     while (!stack.empty()) {
         Frame& f = stack.back();
         const Cell* cell = f.cell;
-        if (cell->cachedGen == gen_) {
-            if (f.expanded) cell->evaluating = false;
+        if (cell->result.generation() == gen_) {
+            if (f.expanded) cell->result->evaluating = false;
             stack.pop_back();
             continue;
         }
         if (!f.expanded) {
-            if (cell->evaluating) { // reached again through a cycle
+            if (cell->result.evaluating()) { // reached again through a cycle
                 stack.pop_back();
                 continue;
             }
             f.expanded = true;
-            cell->evaluating = true;
+            cell->result->evaluating = true;
             inputs.clear();
             formulaInputs(*cell, inputs);
             for (const Cell* in : inputs)
-                if (in->cachedGen != gen_ && !in->evaluating) stack.push_back({in, false});
+                if (in->result.generation() != gen_ && !in->result.evaluating()) stack.push_back({in, false});
             continue;
         }
-        cell->evaluating = false;
+        cell->result->evaluating = false;
         evaluate(*cell);
         stack.pop_back();
     }
@@ -258,7 +276,7 @@ Value Sheet::cellValue(const Cell& cell) const
     case Cell::Kind::Number: return Value::num(cell.number);
     case Cell::Kind::Text: return Value::str(cell.text);
     case Cell::Kind::Formula:
-        if (cell.cachedGen != gen_ && depth_ == 0) evaluateInOrder(cell);
+        if (cell.result.generation() != gen_ && depth_ == 0) evaluateInOrder(cell);
         return evaluate(cell);
     }
     return Value::empty();
@@ -519,7 +537,6 @@ void Sheet::sort(int r1, int c1, int r2, int c2, bool byRows, const std::vector<
         for (auto& [other, cell] : item->cells) {
             Cell& dst = byRows ? at(next, other) : at(other, next);
             dst = cell;
-            dst.cachedGen = 0;
             if (cell.kind == Cell::Kind::Formula)
                 dst.formula = std::make_shared<const Formula>(
                     shiftFormula(*cell.formula, byRows ? delta : 0, byRows ? 0 : delta, maxRow_, maxCol_));

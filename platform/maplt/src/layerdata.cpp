@@ -2,7 +2,13 @@
 
 #include <win/text.h>
 
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -118,10 +124,51 @@ std::vector<std::uint32_t> GridIndex::query(const Rectangle& r,
 
 // ---- Table --------------------------------------------------------------------
 
+namespace {
+constexpr int kBlockBytes = 1 << 20; // records read at a time: about a megabyte
+} // namespace
+
+TableRecords::~TableRecords()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool TableRecords::open(const QString& path, qint64 headerLength, int recordLength, int recordCount)
+{
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    headerLength_ = headerLength;
+    recordLength_ = recordLength;
+    recordCount_ = recordCount;
+    blockRecords_ = std::max(1, kBlockBytes / std::max(1, recordLength));
+    return true;
+}
+
+const char* TableRecords::record(int r) const
+{
+    if (blockFirst_ < 0 || r < blockFirst_ || r >= blockFirst_ + blockRecords_) {
+        const int first = r - r % blockRecords_;
+        const int count = std::min(blockRecords_, recordCount_ - first);
+        const std::size_t bytes = std::size_t(count) * std::size_t(recordLength_);
+        block_.resize(bytes);
+        std::size_t done = 0;
+        while (done < bytes) {
+            const ssize_t n = ::pread(fd_, block_.data() + done, bytes - done,
+                                      off_t(headerLength_ + qint64(first) * recordLength_ + qint64(done)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += std::size_t(n);
+        }
+        std::fill(block_.begin() + std::ptrdiff_t(done), block_.end(), ' ');
+        blockFirst_ = first;
+    }
+    return block_.data() + std::size_t(r - blockFirst_) * std::size_t(recordLength_);
+}
+
 QByteArrayView LayerData::cellBytes(int record, int field) const
 {
     if (record < 0 || record >= recordCount || field < 0 || field >= int(fieldNames.size())) return {};
-    const char* p = records.constData() + qsizetype(record) * recordLength + fieldOffset[std::size_t(field)];
+    const char* p = records.record(record) + fieldOffset[std::size_t(field)];
     int len = fieldWidth[std::size_t(field)];
     while (len > 0 && (*p == ' ' || *p == '\0')) {
         ++p;

@@ -1,5 +1,5 @@
-// Loaded shapefile set: geometry in flat arrays, the table's records as raw
-// bytes, and a grid index over the feature boxes.
+// Loaded shapefile set: geometry in flat arrays, the table read from its
+// file when asked, and a grid index over the feature boxes.
 //
 // Limits: the .shp and .shx headers pass shpio::checkShapeFile (the file
 // lengths they claim, and so the record count of the .shx, within the bytes
@@ -53,6 +53,35 @@ private:
     mutable std::uint32_t stampValue_ = 0;
 };
 
+// The records of the layer's table, read from the file when asked, a block
+// of records at a time: the layer keeps the file open instead of a copy of
+// every record. A file replaced on disk (a new file under the name) leaves
+// the layer on the one it opened; bytes past the end of a file cut short
+// since read as blanks.
+class TableRecords {
+public:
+    TableRecords() = default;
+    TableRecords(const TableRecords&) = delete;
+    TableRecords& operator=(const TableRecords&) = delete;
+    ~TableRecords();
+
+    // Opens `path` whose records start at `headerLength`; false when it
+    // cannot be opened.
+    bool open(const QString& path, qint64 headerLength, int recordLength, int recordCount);
+    // The `recordLength` bytes of record `r` (0 <= r < recordCount), the
+    // deletion flag first; valid until the next call.
+    const char* record(int r) const;
+
+private:
+    int fd_ = -1;
+    qint64 headerLength_ = 0;
+    int recordLength_ = 0;
+    int recordCount_ = 0;
+    int blockRecords_ = 1;
+    mutable std::vector<char> block_;
+    mutable int blockFirst_ = -1; // first record in block_, -1 when none
+};
+
 struct LayerData {
     int kind = NoShapes;
     std::vector<FeatureGeom> features;
@@ -69,9 +98,10 @@ struct LayerData {
     std::vector<int> fieldOffset; // within a record, after the deletion flag
     int recordLength = 0;
     int recordCount = 0;
-    QByteArray records;
+    TableRecords records;
 
-    // Raw bytes of a table cell, blanks around removed; empty past the table.
+    // Raw bytes of a table cell, blanks around removed; empty past the
+    // table. Valid until the next read of the table.
     QByteArrayView cellBytes(int record, int field) const;
     QString cellText(int record, int field) const;
     bool isNumericField(int field) const;

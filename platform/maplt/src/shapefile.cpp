@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -203,15 +204,9 @@ bool readTable(LayerData& d, const QString& dbfPath, QString& error)
     }
     d.recordLength = length;
     d.recordCount = records;
-    d.records.resize(qsizetype(records) * length);
-    for (int r = 0; r < records; ++r) {
-        const char* tuple = DBFReadTuple(dbf.get(), r);
-        if (!tuple) {
-            error =
-                withError(QStringLiteral("Record %1 of the table %2 cannot be read").arg(r + 1).arg(dbfPath));
-            return false;
-        }
-        std::memcpy(d.records.data() + qsizetype(r) * length, tuple, std::size_t(length));
+    if (!d.records.open(dbfPath, dbf->nHeaderLength, length, records)) {
+        error = QStringLiteral("Cannot open the table %1").arg(dbfPath);
+        return false;
     }
     return true;
 }
@@ -278,11 +273,23 @@ std::shared_ptr<const LayerData> loadShapefileSet(const QString& file, QString& 
         return nullptr;
     }
     // Loaded sets are shared while some layer holds them: the program makes
-    // a new layer object on the base layer's files at every redraw.
+    // a new layer object on the base layer's files at every redraw. The sets
+    // loaded last stay loaded after their layers are gone, so that a repaint
+    // (which removes the layers and adds them anew) reads no file again.
     static std::map<QString, std::weak_ptr<const LayerData>> loaded;
+    static std::deque<std::shared_ptr<const LayerData>> kept;
+    constexpr std::size_t kKeptSets = 2;
+    auto keep = [](const std::shared_ptr<const LayerData>& d) {
+        std::erase(kept, d);
+        kept.push_front(d);
+        if (kept.size() > kKeptSets) kept.pop_back();
+    };
     const QString key = fileStamp(shp) + fileStamp(shx) + fileStamp(dbf);
     if (auto it = loaded.find(key); it != loaded.end()) {
-        if (auto shared = it->second.lock()) return shared;
+        if (auto shared = it->second.lock()) {
+            keep(shared);
+            return shared;
+        }
         loaded.erase(it);
     }
     try {
@@ -291,6 +298,7 @@ std::shared_ptr<const LayerData> loadShapefileSet(const QString& file, QString& 
         d->index.build(d->features, d->extent);
         std::erase_if(loaded, [](const auto& entry) { return entry.second.expired(); });
         loaded[key] = d;
+        keep(d);
         return d;
     } catch (const std::bad_alloc&) {
         error = QStringLiteral("Not enough memory to load %1").arg(shp);

@@ -215,6 +215,49 @@ TEST_F(LayerTest, ASetIsReadOnceWhileUnchanged)
     EXPECT_EQ(first->FeatureCount(), 5);
 }
 
+// A repaint removes the layers and adds them anew: the set stays loaded.
+TEST_F(LayerTest, ASetStaysLoadedAfterItsLayerIsGone)
+{
+    std::weak_ptr<const LayerData> loaded;
+    {
+        MapLayer layer(path("Municipios.dbf"));
+        loaded = layer.data();
+    }
+    ASSERT_FALSE(loaded.expired());
+    EXPECT_EQ(MapLayer(path("Municipios.dbf")).data(), loaded.lock());
+}
+
+// The table is read from its file a block at a time: records in every block
+// give their own values; a file cut short since gives blanks, no crash.
+TEST_F(LayerTest, TableCellsComeFromTheFileAcrossItsBlocks)
+{
+    constexpr int kUnits = 8000; // about 1.3 MB of records: more than one block
+    std::vector<ShapeSpec> shapes;
+    for (int i = 0; i < kUnits; ++i)
+        shapes.push_back(
+            {{square(i % 100, i / 100, i % 100 + 1, i / 100 + 1)},
+             row(QString::number(1000000 + i), QStringLiteral("Setor %1").arg(i), QString::number(3 * i))});
+    writeShapefile(path("grande"), SHPT_POLYGON, censusFields(), shapes);
+    MapLayer layer(path("grande.dbf"));
+    ASSERT_TRUE(layer.Valid()) << layer.ErrorText().toStdString();
+    const int code = layer.FieldIndex("ID_"), name = layer.FieldIndex("NAME1_"), v1 = layer.FieldIndex("V01");
+    for (int i : {0, 1, 3400, 3401, 6721, 7999, 4}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(layer.Value(i, code), QString::number(1000000 + i));
+        EXPECT_EQ(layer.Value(i, name), QStringLiteral("Setor %1").arg(i));
+        EXPECT_EQ(layer.Value(i, v1), QString::number(3 * i));
+    }
+    const Recordset found = layer.Find("ID_ = '1007654'");
+    ASSERT_EQ(found.Count(), 1);
+    EXPECT_EQ(found.Item(0).index(), 7654);
+
+    QFile dbf(path("grande.dbf"));
+    ASSERT_TRUE(dbf.resize(dbf.size() / 2));
+    EXPECT_EQ(layer.Value(0, code), "1000000");
+    EXPECT_EQ(layer.Value(7999, code), "");
+    EXPECT_EQ(layer.Value(7999, v1), "");
+}
+
 TEST_F(LayerTest, StringsListAndItsBounds)
 {
     Strings s;

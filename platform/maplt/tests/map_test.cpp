@@ -3,6 +3,7 @@
 #include "fixtures.h"
 
 #include "maplt/map.h"
+#include "maplt/png.h"
 
 #include <shapefil.h>
 
@@ -393,6 +394,36 @@ TEST_F(MapTest, ExportWritesTheImageAndTheRecordedDrawing)
     EXPECT_EQ(fromQColor(replay.pixelColor(25, 25)), RGB(0, 128, 0));
     EXPECT_FALSE(map.ExportMap(1, dir.filePath("no/such/folder/x.bmp"), 1.0));
     EXPECT_THROW(map.ExportMap(7, bmp, 1.0), EMapError);
+}
+
+// The PNG writer: another reader finds the drawn pixels, whatever the
+// image's format; a file that cannot be made is reported and not left.
+TEST_F(MapTest, PngFileHoldsTheDrawnPixels)
+{
+    auto l = layer("faixa");
+    auto r = std::make_shared<ClassBreaksRenderer>();
+    r->Field = "V01";
+    r->setBreakCount(4);
+    for (int i = 0; i < 4; ++i) r->Break(i, 10.0 * (i + 1));
+    r->RampColors(RGB(255, 255, 0), RGB(128, 0, 0));
+    l->Renderer = r;
+    map.Layers.Add(l);
+    map.Layers.Add(layer("linha"));
+    map.SetExtent({0, 20, 50, 0});
+    const QImage drawn = map.RenderImage();
+    for (const QImage& img : {drawn, drawn.convertToFormat(QImage::Format_ARGB32),
+                              drawn.convertToFormat(QImage::Format_RGB888)}) {
+        SCOPED_TRACE(int(img.format()));
+        const QString file = dir.filePath("mapa.png");
+        ASSERT_TRUE(SavePng(img, file));
+        const QImage back(file);
+        ASSERT_EQ(back.size(), drawn.size());
+        EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), drawn);
+    }
+    const QString bad = dir.filePath("no/such/folder/x.png");
+    EXPECT_FALSE(SavePng(drawn, bad));
+    EXPECT_FALSE(QFile::exists(bad));
+    EXPECT_FALSE(SavePng(QImage(), dir.filePath("vazio.png")));
 }
 
 } // namespace

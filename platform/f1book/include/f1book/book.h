@@ -148,11 +148,26 @@ public:
     // Called after every change that the screen should show.
     std::function<void()> OnChange;
 
+    // Many writes in a row (a sheet filled row by row): while a burst lives
+    // the changes are told once, when the outermost burst ends.
+    class ChangeBurst {
+    public:
+        explicit ChangeBurst(Book& book);
+        ~ChangeBurst();
+        ChangeBurst(const ChangeBurst&) = delete;
+        ChangeBurst& operator=(const ChangeBurst&) = delete;
+
+    private:
+        Book& book_;
+    };
+
 protected:
     virtual void contentChanged();
 
 private:
     void checkCell(int r, int c) const;
+    // contentChanged now, or at the end of the burst.
+    void notifyChange();
 
     Sheet sheet_;
     int row_ = 1, col_ = 1;
@@ -166,6 +181,8 @@ private:
     int printScale_ = 100;
     bool printFit_ = false;
     int pagesWide_ = 1, pagesTall_ = 1;
+    int burstDepth_ = 0;
+    bool burstChanged_ = false;
 };
 
 } // namespace f1book

@@ -42,6 +42,42 @@ QString formatNumber(const QString& picture, double v);
 // The text a cell shows for a value under a picture.
 QString formatValue(const Value& v, const QString& picture);
 
+// A formula cell's last result, valid while `generation` equals the sheet's.
+struct FormulaResult {
+    Value value;
+    std::uint64_t generation = 0;
+    bool evaluating = false;
+};
+
+// Where a cell keeps its formula's result: made on first use, so cells of
+// numbers and texts carry only a pointer. A copied cell starts without a
+// result (it is computed again).
+class FormulaResultSlot {
+public:
+    FormulaResultSlot() = default;
+    FormulaResultSlot(const FormulaResultSlot&) {}
+    FormulaResultSlot& operator=(const FormulaResultSlot&)
+    {
+        result_.reset();
+        return *this;
+    }
+    FormulaResultSlot(FormulaResultSlot&&) noexcept = default;
+    FormulaResultSlot& operator=(FormulaResultSlot&&) noexcept = default;
+
+    FormulaResult& operator*() const
+    {
+        if (!result_) result_ = std::make_unique<FormulaResult>();
+        return *result_;
+    }
+    FormulaResult* operator->() const { return &**this; }
+    // The generation of the result kept, 0 when none.
+    std::uint64_t generation() const { return result_ ? result_->generation : 0; }
+    bool evaluating() const { return result_ && result_->evaluating; }
+
+private:
+    mutable std::unique_ptr<FormulaResult> result_;
+};
+
 struct Cell {
     enum class Kind : std::uint8_t { Empty, Number, Text, Formula };
     Kind kind = Kind::Empty;
@@ -49,10 +85,7 @@ struct Cell {
     QString text;
     std::shared_ptr<const Formula> formula;
     QString format; // number format picture; empty = general
-    // Formula result, valid while `cachedGen` equals the sheet's generation.
-    mutable Value cached;
-    mutable std::uint64_t cachedGen = 0;
-    mutable bool evaluating = false;
+    FormulaResultSlot result;
 };
 
 class Sheet {
