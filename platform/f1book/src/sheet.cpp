@@ -6,7 +6,6 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <tuple>
 
 namespace f1book {
 
@@ -75,12 +74,49 @@ void Sheet::check(int r, int c) const
         throw EF1BookError(QStringLiteral("Célula fora da planilha: linha %1, coluna %2").arg(r).arg(c));
 }
 
+Sheet::Row::iterator Sheet::Row::lower_bound(int c)
+{
+    return std::lower_bound(cells_.begin(), cells_.end(), c,
+                            [](const value_type& v, int col) { return v.first < col; });
+}
+
+Sheet::Row::const_iterator Sheet::Row::lower_bound(int c) const
+{
+    return std::lower_bound(cells_.begin(), cells_.end(), c,
+                            [](const value_type& v, int col) { return v.first < col; });
+}
+
+Sheet::Row::iterator Sheet::Row::find(int c)
+{
+    const auto it = lower_bound(c);
+    return it != cells_.end() && it->first == c ? it : cells_.end();
+}
+
+Sheet::Row::const_iterator Sheet::Row::find(int c) const
+{
+    const auto it = lower_bound(c);
+    return it != cells_.end() && it->first == c ? it : cells_.end();
+}
+
+std::pair<Sheet::Row::iterator, bool> Sheet::Row::try_emplace(int c)
+{
+    // Rows are mostly filled left to right: a cell past the last one is
+    // added at the end without a search.
+    if (cells_.empty() || cells_.back().first < c) {
+        if (cells_.capacity() == 0) cells_.reserve(4);
+        cells_.emplace_back(c, Cell());
+        return {cells_.end() - 1, true};
+    }
+    const auto it = lower_bound(c);
+    if (it != cells_.end() && it->first == c) return {it, false};
+    return {cells_.emplace(it, c, Cell()), true};
+}
+
 Cell& Sheet::at(int r, int c)
 {
     check(r, c);
-    // Sheets are mostly filled row after row, left to right: a cell past the
-    // last row, or past the last cell of the last row, is added at the end
-    // without a search.
+    // Sheets are mostly filled row after row: a row past the last one is
+    // added at the end without a search.
     Row* row;
     if (rows_.empty() || rows_.rbegin()->first < r)
         row = &rows_.emplace_hint(rows_.end(), r, Row())->second;
@@ -88,14 +124,7 @@ Cell& Sheet::at(int r, int c)
         row = &rows_.rbegin()->second;
     else
         row = &rows_[r];
-    Row::iterator it;
-    bool inserted;
-    if (row->empty() || row->rbegin()->first < c) {
-        it = row->emplace_hint(row->end(), c, Cell());
-        inserted = true;
-    } else {
-        std::tie(it, inserted) = row->try_emplace(c);
-    }
+    const auto [it, inserted] = row->try_emplace(c);
     if (inserted) {
         ++count_;
         ++colUse_[c];
@@ -111,14 +140,13 @@ const Cell* Sheet::find(int r, int c) const
     return ct == it->second.end() ? nullptr : &ct->second;
 }
 
-void Sheet::erase(std::map<int, Row>::iterator row, Row::iterator cell)
+Sheet::Row::iterator Sheet::eraseCell(Row& row, Row::iterator cell)
 {
     const int c = cell->first;
-    row->second.erase(cell);
     --count_;
     auto u = colUse_.find(c);
     if (--u->second == 0) colUse_.erase(u);
-    if (row->second.empty()) rows_.erase(row);
+    return row.erase(cell);
 }
 
 void Sheet::dropIfEmpty(int r, int c)
@@ -126,8 +154,10 @@ void Sheet::dropIfEmpty(int r, int c)
     const auto it = rows_.find(r);
     if (it == rows_.end()) return;
     const auto ct = it->second.find(c);
-    if (ct != it->second.end() && ct->second.kind == Cell::Kind::Empty && ct->second.format.isEmpty())
-        erase(it, ct);
+    if (ct != it->second.end() && ct->second.kind == Cell::Kind::Empty && ct->second.format.isEmpty()) {
+        eraseCell(it->second, ct);
+        if (it->second.empty()) rows_.erase(it);
+    }
 }
 
 void Sheet::setNumber(int r, int c, double v)
@@ -379,9 +409,8 @@ void Sheet::clearRange(int r1, int c1, int r2, int c2, int kind)
     r1 = std::max(r1, 1);
     c1 = std::max(c1, 1);
     for (auto it = rows_.lower_bound(r1); it != rows_.end() && it->first <= r2;) {
-        auto next = std::next(it);
-        for (auto ct = it->second.lower_bound(c1); ct != it->second.end() && ct->first <= c2;) {
-            auto cnext = std::next(ct);
+        Row& row = it->second;
+        for (auto ct = row.lower_bound(c1); ct != row.end() && ct->first <= c2;) {
             Cell& cell = ct->second;
             if (kind & ClearValues) {
                 cell.kind = Cell::Kind::Empty;
@@ -389,14 +418,12 @@ void Sheet::clearRange(int r1, int c1, int r2, int c2, int kind)
                 cell.formula.reset();
             }
             if (kind & ClearFormats) cell.format.clear();
-            if (cell.kind == Cell::Kind::Empty && cell.format.isEmpty()) {
-                const bool lastInRow = it->second.size() == 1;
-                erase(it, ct);
-                if (lastInRow) break; // the row is gone
-            }
-            ct = cnext;
+            if (cell.kind == Cell::Kind::Empty && cell.format.isEmpty())
+                ct = eraseCell(row, ct);
+            else
+                ++ct;
         }
-        it = next;
+        it = row.empty() ? rows_.erase(it) : std::next(it);
     }
     changed();
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace f1book {
@@ -107,21 +108,24 @@ public:
 
     // ---- content (all throw EF1BookError for a cell outside the sheet) ----
     void setNumber(int r, int c, double v);
-    // Stores the text as it is (never converted to a number); "" empties the cell.
+    // Stores the text as it is (never converted to a number); "" empties the
+    // cell.
     void setText(int r, int c, const QString& s);
     // Stores a formula ("=" optional); throws when it does not parse.
     void setFormula(int r, int c, const QString& f);
     // As the user types: "=..." a formula, a number in the comma form a
     // number, anything else text; "" empties the cell.
     void setEntry(int r, int c, const QString& s);
-    void setValue(int r, int c, const Value& v); // Empty/Number/Text/Bool/Error as constants
+    void setValue(int r, int c,
+                  const Value& v); // Empty/Number/Text/Bool/Error as constants
 
     Value value(int r, int c) const;
     CellType type(int r, int c) const;
     QString text(int r, int c) const;    // formatted, as shown
     QString entry(int r, int c) const;   // as typed; formulas with "="
     QString formula(int r, int c) const; // formula without "=", or "" when none
-    double number(int r, int c) const;   // texts read with the comma decimal; 0 otherwise
+    double number(int r,
+                  int c) const; // texts read with the comma decimal; 0 otherwise
 
     void setNumberFormat(int r, int c, const QString& picture);
     QString numberFormat(int r, int c) const;
@@ -151,11 +155,40 @@ public:
 private:
     class Source;
     friend class Source;
-    using Row = std::map<int, Cell>;
+
+    // The cells of one row by column, in column order: a sorted vector, so
+    // that a row of a few cells is one allocation.
+    class Row {
+    public:
+        using value_type = std::pair<int, Cell>;
+        using iterator = std::vector<value_type>::iterator;
+        using const_iterator = std::vector<value_type>::const_iterator;
+
+        iterator begin() { return cells_.begin(); }
+        iterator end() { return cells_.end(); }
+        const_iterator begin() const { return cells_.begin(); }
+        const_iterator end() const { return cells_.end(); }
+        bool empty() const { return cells_.empty(); }
+        std::size_t size() const { return cells_.size(); }
+
+        // The first cell at column `c` or after it.
+        iterator lower_bound(int c);
+        const_iterator lower_bound(int c) const;
+        iterator find(int c);
+        const_iterator find(int c) const;
+        // The cell of column `c`; an empty one is made when there is none
+        // (true).
+        std::pair<iterator, bool> try_emplace(int c);
+        iterator erase(iterator cell) { return cells_.erase(cell); }
+
+    private:
+        std::vector<value_type> cells_;
+    };
 
     void check(int r, int c) const;
     Cell& at(int r, int c);
-    void erase(std::map<int, Row>::iterator row, Row::iterator cell);
+    // Removes a cell of `row` (its row stays, even when empty); the next.
+    Row::iterator eraseCell(Row& row, Row::iterator cell);
     void dropIfEmpty(int r, int c);
     void changed() { ++gen_; }
     Value cellValue(const Cell& cell) const;
