@@ -114,6 +114,14 @@ public:
     zuInfoList* getExternalDependencies() const { return _dependencies; }
     int getExternalEntryCount() const;
     zuExternalDirEntry* getExternalEntry(int i) const;
+    // Adds an external entry: when the directory is written, references to
+    // the entry's object are written as the entry's (info, object) names.
+    void insertExternalEntry(zuExternalDirEntry* entry);
+
+    // The loaded files whose infos resolved the external references of this
+    // file when it was read, in the order first used (each once).
+    int getReferencedFileCount() const;
+    zuDirectory* getReferencedFile(int i) const;
 
     void setFileName(const char* n) { _fileName = n; }
     const char* getFileName() const { return _fileName.c_str(); }
@@ -155,8 +163,19 @@ public:
     static constexpr uint32_t kVersion = 1;
     // Writes the directory's roots and infos (preWrite on each object
     // first). Answers 1 on success, 0 (and a report) on failure.
+    // The dependent files (addDependentFile) are written first, each into
+    // the folder of `fileName` under its own file name.
     int write(const char* fileName);
     int writeToMemory(std::string& out);
+    // A file written together with this one: its infos are this file's
+    // external dependencies while it is written. The file's name must be a
+    // plain file name (no folder, not "." or ".."); a file that depends on
+    // this one again, or nesting deeper than kMaxDependentDepth, makes the
+    // write fail with a report.
+    void addDependentFile(zuZUBFile* file);
+    int getDependentFileCount() const;
+    zuZUBFile* getDependentFile(int i) const;
+    static constexpr int kMaxDependentDepth = 32;
     // Reads a file into this directory (replacing its content); answers 1
     // on success, 0 on failure with getLastError() telling why. The roots
     // must be of `expectedType` or derived (null: any engine class).
@@ -187,6 +206,9 @@ public:
     zuInfo* getInfoByType(const char* typeName);
     // The info of this name among the system directory and the loaded files.
     zuInfo* findInfo(const char* name);
+    // The loaded file that holds the info of this name (null when only the
+    // system directory or nothing holds it).
+    zuDirectory* findInfoFile(const char* name);
     void unloadAll();
     // Folder where image files referenced by resources are looked up.
     static const char* imageDirectoryName;

@@ -257,7 +257,10 @@ void zuDirectory::removeAll()
     if (_entries) _entries->removeAll();
     if (_infos) _infos->removeAll();
     if (_externals) _externals->removeAll();
-    if (_impl) _impl->index.clear();
+    if (_impl) {
+        _impl->index.clear();
+        _impl->referencedFiles.clear();
+    }
     _loaded = false;
 }
 
@@ -310,6 +313,20 @@ void zuDirectory::addExternalDependency(zuInfo* info)
     if (!info) return;
     if (!_dependencies) _dependencies = zuAdopt(zuInfoList::_instantiateFromPool(getMemoryPool()));
     if (_dependencies->find(info) < 0) _dependencies->append(info);
+}
+
+void zuDirectory::insertExternalEntry(zuExternalDirEntry* entry)
+{
+    if (!entry) return;
+    if (!_externals) _externals = zuAdopt(zuObjectList::_instantiateFromPool(getMemoryPool()));
+    if (_externals->find(entry) < 0) _externals->append(entry);
+}
+
+int zuDirectory::getReferencedFileCount() const { return _impl ? int(_impl->referencedFiles.size()) : 0; }
+
+zuDirectory* zuDirectory::getReferencedFile(int i) const
+{
+    return (i >= 0 && i < getReferencedFileCount()) ? _impl->referencedFiles[size_t(i)].get() : nullptr;
 }
 
 int zuDirectory::getExternalEntryCount() const { return _externals ? _externals->getCount() : 0; }

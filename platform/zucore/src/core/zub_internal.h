@@ -16,9 +16,12 @@ static_assert(std::endian::native == std::endian::little, "ZUB files are written
 
 namespace Qel::Core {
 
-// The entry number of every object in a directory.
+// The entry number of every object in a directory, the loaded files whose
+// infos resolved its external references, and the files written with it.
 struct zuDirectory::Impl {
     std::unordered_map<const zuObject*, int> index;
+    std::vector<zuSmartPointer<zuDirectory>> referencedFiles;
+    std::vector<zuSmartPointer<zuZUBFile>> dependentFiles;
 };
 
 } // namespace Qel::Core

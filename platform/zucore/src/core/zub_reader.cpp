@@ -315,6 +315,12 @@ int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expe
         if (!o)
             return failWith("external reference \"" + infoName + ":" + objectName + "\" cannot be resolved");
         st.externals.emplace_back(o);
+        if (zuDirectory* from = zuZUBResource::getGlobal()->findInfoFile(infoName.c_str())) {
+            auto& refs = impl()->referencedFiles;
+            bool known = false;
+            for (auto& r : refs) known = known || r.get() == from;
+            if (!known && from != this) refs.emplace_back(from);
+        }
         if (!_externals) _externals = zuAdopt(zuObjectList::_instantiateFromPool(getMemoryPool()));
         zuSmartPointer<zuExternalDirEntry> e =
             zuAdopt(zuExternalDirEntry::_instantiateFromPool(getMemoryPool()));

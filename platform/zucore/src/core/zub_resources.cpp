@@ -74,6 +74,14 @@ zuInfo* zuZUBResource::findInfo(const char* name)
     return nullptr;
 }
 
+zuDirectory* zuZUBResource::findInfoFile(const char* name)
+{
+    if (getSystemDirectory()->getInfoByName(name)) return nullptr;
+    for (auto& kv : resources().loaded)
+        if (kv.second->getInfoByName(name)) return kv.second;
+    return nullptr;
+}
+
 void zuZUBResource::unloadAll() { resources().loaded.clear(); }
 
 } // namespace Qel::Core

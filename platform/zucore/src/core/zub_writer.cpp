@@ -2,6 +2,8 @@
 // class records, object payloads, roots and infos, then the checksum.
 #include "zub_internal.h"
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -56,23 +58,37 @@ void putStr(std::string& s, const char* t, size_t n)
 int zuZUBFile::writeToMemory(std::string& out)
 {
     WriteState st;
-    // Objects of the external dependencies that can be named stay outside.
-    if (_dependencies) {
-        for (int d = 0; d < _dependencies->getCount(); ++d) {
-            zuInfo* info = _dependencies->get(d);
-            if (!info->hasName()) {
-                zuReportError("an external dependency of a ZUB file has no name");
-                return 0;
-            }
-            st.externalNames[info] = {info->getName(), ""};
-            zuSmartPointer<zuDirectory> dir = zuAdopt(zuDirectory::_instantiateFromPool(nullptr));
-            dir->addObject(info);
-            for (int i = 0; i < dir->getEntryCount(); ++i) {
-                auto* n = zuNamedObject::dynamicCast(dir->getEntry(i)->getObject());
-                if (n && n != info && n->hasName() && !st.externalNames.count(n) && info->writesAsExternal(n))
-                    st.externalNames[n] = {info->getName(), n->getName()};
-            }
+    // Objects of the external dependencies (and of the dependent files'
+    // infos) that can be named stay outside.
+    auto addDependency = [&](zuInfo* info) -> bool {
+        if (!info) return true;
+        if (!info->hasName()) {
+            zuReportError("an external dependency of a ZUB file has no name");
+            return false;
         }
+        st.externalNames[info] = {info->getName(), ""};
+        zuSmartPointer<zuDirectory> dir = zuAdopt(zuDirectory::_instantiateFromPool(nullptr));
+        dir->addObject(info);
+        for (int i = 0; i < dir->getEntryCount(); ++i) {
+            auto* n = zuNamedObject::dynamicCast(dir->getEntry(i)->getObject());
+            if (n && n != info && n->hasName() && !st.externalNames.count(n) && info->writesAsExternal(n))
+                st.externalNames[n] = {info->getName(), n->getName()};
+        }
+        return true;
+    };
+    if (_dependencies)
+        for (int d = 0; d < _dependencies->getCount(); ++d)
+            if (!addDependency(_dependencies->get(d))) return 0;
+    for (int f = 0; f < getDependentFileCount(); ++f) {
+        zuInfoList* infos = getDependentFile(f)->getInfoList();
+        for (int d = 0; infos && d < infos->getCount(); ++d)
+            if (!addDependency(infos->get(d))) return 0;
+    }
+    // External entries inserted into the directory keep their names.
+    for (int i = 0; i < getExternalEntryCount(); ++i) {
+        zuExternalDirEntry* e = getExternalEntry(i);
+        if (e && e->getObject() && !st.externalNames.count(e->getObject()))
+            st.externalNames[e->getObject()] = {e->getInfoName(), e->getObjectName()};
     }
     // Roots: the directory's roots, then its infos.
     std::vector<zuObject*> roots;
@@ -216,10 +232,60 @@ int zuZUBFile::writeToMemory(std::string& out)
     return 1;
 }
 
-int zuZUBFile::write(const char* fileName)
+void zuZUBFile::addDependentFile(zuZUBFile* file)
 {
+    if (file) impl()->dependentFiles.emplace_back(file);
+}
+
+int zuZUBFile::getDependentFileCount() const { return _impl ? int(_impl->dependentFiles.size()) : 0; }
+
+zuZUBFile* zuZUBFile::getDependentFile(int i) const
+{
+    return (i >= 0 && i < getDependentFileCount()) ? _impl->dependentFiles[size_t(i)].get() : nullptr;
+}
+
+namespace {
+// A dependent file's name names a file inside the folder of the file that
+// holds it: no folder part, not "." or "..".
+bool isPlainFileName(const char* name)
+{
+    if (!name || !*name || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+    return std::strpbrk(name, "/\\") == nullptr;
+}
+
+// Writes the dependent files of `file` (depth first), then `file` itself.
+// `chain` holds the files being written above, so that a file that depends
+// on itself again is refused instead of written forever.
+int writeWithDependents(zuZUBFile* file, const char* fileName, std::vector<const zuZUBFile*>& chain)
+{
+    if (chain.size() >= size_t(zuZUBFile::kMaxDependentDepth)) {
+        zuReportError("the dependent files of \"%s\" nest too deep", fileName);
+        return 0;
+    }
+    for (const zuZUBFile* c : chain)
+        if (c == file) {
+            zuReportError("the ZUB file \"%s\" depends on itself", fileName);
+            return 0;
+        }
+    chain.push_back(file);
+    std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
+    for (int i = 0; i < file->getDependentFileCount(); ++i) {
+        zuZUBFile* dep = file->getDependentFile(i);
+        if (!isPlainFileName(dep->getFileName())) {
+            zuReportError("a dependent file of \"%s\" has no plain file name (\"%s\")", fileName,
+                          dep->getFileName());
+            chain.pop_back();
+            return 0;
+        }
+        std::string path = (folder / dep->getFileName()).string();
+        if (!writeWithDependents(dep, path.c_str(), chain)) {
+            chain.pop_back();
+            return 0;
+        }
+    }
+    chain.pop_back();
     std::string bytes;
-    if (!fileName || !writeToMemory(bytes)) return 0;
+    if (!file->writeToMemory(bytes)) return 0;
     zuSmartPointer<zuFile> f = zuAdopt(zuFile::_instantiateFromPool(nullptr));
     if (!f || !f->open(fileName, "wb")) {
         zuReportError("cannot write the ZUB file \"%s\"", fileName);
@@ -231,6 +297,15 @@ int zuZUBFile::write(const char* fileName)
         zuReportError("writing the ZUB file \"%s\" failed", fileName);
         return 0;
     }
+    return 1;
+}
+} // namespace
+
+int zuZUBFile::write(const char* fileName)
+{
+    if (!fileName) return 0;
+    std::vector<const zuZUBFile*> chain;
+    if (!writeWithDependents(this, fileName, chain)) return 0;
     setFileName(fileName);
     return 1;
 }

@@ -1,0 +1,52 @@
+// The optimizer library libZUOpt: its entry points and all of its headers.
+//
+// A host creates a zuDefaultManager, gives its optimization manager a loaded
+// script (zuRegistry) and runs apply on a scene info, a graph root, or (after
+// loadFile) the infos of a ZUB file. libZUOpt_zezRegister registers every
+// class of the library in the library's fixed order; the engine core's
+// plug-in loader reaches it through createLibraryObject.
+#pragma once
+
+#include <zuopt/zuDefaultManager.h>
+#include <zuopt/zuInterfaced.h>
+#include <zuopt/zuItemInterface.h>
+#include <zuopt/zuIterateField.h>
+#include <zuopt/zuIterateGraph.h>
+#include <zuopt/zuListeners.h>
+#include <zuopt/zuLocks.h>
+#include <zuopt/zuLogInterface.h>
+#include <zuopt/zuMacroOpt.h>
+#include <zuopt/zuMessages.h>
+#include <zuopt/zuOptBase.h>
+#include <zuopt/zuOptInterface.h>
+#include <zuopt/zuOptManager.h>
+#include <zuopt/zuOptPassBases.h>
+#include <zuopt/zuRepairHierarchy.h>
+
+namespace Qel {
+
+// Registers the library's classes in their fixed order (once each).
+void libZUOpt_zezRegister();
+// Sets the library-initialized flag.
+void _libZUOpt_Init();
+bool _libZUOpt_IsInitialized();
+// Formats into a pooled string.
+Qel::Core::zuStringRef zuSprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+namespace Opt {
+
+// One entry of the registration order: the class name and its register
+// function, null while the class is not part of the library yet.
+struct zuOptRegistration {
+    const char* name;
+    Qel::Core::zuVoidFn zezRegister;
+};
+int zuOptGetRegistrationCount();
+const zuOptRegistration& zuOptGetRegistration(int index);
+
+} // namespace Opt
+} // namespace Qel
+
+// Called by the engine core's plug-in loader: stores a library object whose
+// register function is Qel::libZUOpt_zezRegister.
+extern "C" void createLibraryObject(Qel::Core::zuSmartPointer<Qel::Core::zuLibrary>& out);

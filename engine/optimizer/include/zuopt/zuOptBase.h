@@ -1,0 +1,104 @@
+// The pass base: every optimization pass derives from zuOptBase. A pass is
+// created by class name from a script section, reads its persistent fields
+// from that section (autoConfigure), configures itself (configure) and is
+// applied to a scene info (applyInfo) or to every info of the loaded file
+// (applyToInfos). The configuration object decides where a pass creates
+// objects.
+//
+// Animation databases are left to the optimizer's item classes: until then
+// applyInfo and canOptimize(zuInfo*) treat scene infos only and answer false
+// for every other info.
+#pragma once
+
+#include <zuopt/zuInterfaced.h>
+#include <zusg/zuSceneInfo.h>
+
+namespace Qel::Core {
+class zuRegistry;
+}
+
+namespace Qel::Opt {
+
+using Qel::Core::zuInfo;
+using Qel::Core::zuRegistry;
+using Qel::Sg::zuNode;
+using Qel::Sg::zuSceneInfo;
+
+class zuOptBase;
+
+class zuOptConfiguration : public zuObject {
+    ZU_DECLARE_CLASS(zuOptConfiguration)
+public:
+    // ---- virtual operation after zuObject's ----
+    // The pool in which `pass` creates objects: the default pool.
+    virtual zuMemoryPool* getCreationMemoryPool(const zuOptBase* pass) const;
+};
+
+class zuOptBase : public zuBase {
+    ZU_DECLARE_CLASS(zuOptBase)
+public:
+    // Keys of a pass section: the pass class and its configuration class.
+    static constexpr const char* nameToken = "name";
+    static constexpr const char* configurationToken = "conf";
+
+    // ---- virtual operations after zuInterfaced's, in slot order ----
+    // A scene info goes to defaultApplySceneInfo; any other info: false.
+    virtual bool applyInfo(zuInfo* info);
+    // Applies the pass to the graph; it may put another root into `root`.
+    virtual bool apply(zuSmartPointer<zuNode>& root) = 0;
+    // True when the graph holds no zuSegment (or derived) and no node with
+    // IS_DYNAMIC; the refusal is printed. True for a null root.
+    virtual bool canOptimize(zuNode* root);
+    // A scene info: canOptimize of its graph; any other info: false.
+    virtual bool canOptimize(zuInfo* info);
+    // applyInfo on every info of the loaded file that is not disabled and
+    // that canOptimize accepts; true when every call was (also for none).
+    virtual bool applyToInfos();
+    virtual bool configure(int section) = 0;
+    // Reads the pass's persistent fields from that section of the script;
+    // always true.
+    virtual bool autoConfigure(int section);
+
+    // The configuration's pool for this pass (the default pool without a
+    // configuration).
+    zuMemoryPool* getCreationMemoryPool() const;
+    // The first segment / IS_DYNAMIC node met, without printing.
+    static bool hasSegmentNode(zuNode* root);
+    static bool hasDynamicNode(zuNode* root);
+
+    zuRegistry* getRegistry() const { return _registry; }
+    void setRegistry(zuRegistry* r) { _registry = r; }
+    zuOptConfiguration* getConfiguration() const { return _configuration; }
+    void setConfiguration(zuOptConfiguration* c) { _configuration = c; }
+    zuOptInterface* getInterface() const { return _optInterface; }
+    void setInterface(zuOptInterface* i) { _optInterface = i; }
+
+    ZU_FIELD_HANDLE(RawRef, registry);
+    ZU_FIELD_HANDLE(ObjectRef, configuration);
+
+private:
+    // False (with the message) at the first segment or IS_DYNAMIC node.
+    bool hasSegmentOrDynamic(zuNode* root);
+
+protected:
+    // The optimization script; the caller keeps it alive for the run.
+    zuRegistry* _registry;
+    zuSmartPointer<zuOptConfiguration> _configuration;
+};
+
+// Runs the pass on the info's scene graph when the pass accepts it and puts
+// the (possibly replaced) root back; false without applying otherwise.
+bool defaultApplySceneInfo(zuSceneInfo* info, zuOptBase* pass);
+
+// Sets the object's persistent fields from one section of the registry: per
+// field the key named like the field, else (for a name starting with '_')
+// the key without the underscore. Each value set is echoed through `out`'s
+// printf, the echo line ended by a line break when a field was set. Always
+// true.
+bool configureFromRegistry(zuObject* object, const zuRegistry* registry, zuInterfaced* out, int section);
+// One key into one field; false when the key is missing or the field's kind
+// is not read from scripts.
+bool configureFieldFromRegistry(const zuRegistry* registry, zuInterfaced* out, const char* key, int section,
+                                zuMetaField* field, zuObject* object);
+
+} // namespace Qel::Opt

@@ -1,0 +1,99 @@
+// The optimization manager runs an optimization script: section "OPTIMIZE"
+// sets the manager's switches and the pass count, and each section
+// "OPTIMIZATION<n>" names a pass class with its settings. Every pass is
+// created by class name, configured, applied, timed and reported on the
+// console; a hierarchy check (zuRepairHierarchy) can run before the first
+// pass and after each one.
+//
+// The statistics steps of a run and the statistics pass they drive come
+// with the optimizer's statistics passes; until then `_stats` is only
+// stored.
+#pragma once
+
+#include <zuopt/zuOptBase.h>
+
+namespace Qel::Opt {
+
+class zuOptManager : public zuManager {
+    ZU_DECLARE_CLASS(zuOptManager)
+public:
+    static constexpr const char* optToken = "OPTIMIZATION";
+    static constexpr const char* optCountToken = "optimizationCount";
+    static constexpr const char* scriptSectionName = "OPTIMIZE";
+
+    // What the last run did with its pass sections (a section without a
+    // name counts as skipped).
+    struct RunCounts {
+        int applied = 0;       // applied and succeeded
+        int failed = 0;        // applied and answered false
+        int skipped = 0;       // no name, or no pass class of that name
+        int notConfigured = 0; // configure answered false
+        bool cancelled = false;
+        int problems() const { return failed + skipped + notConfigured; }
+    };
+
+    // Declares the plug-in repository "Optimizations" (folder "plugins" /
+    // "optimizations", location type 1).
+    static void zezRegisterUser();
+    static void userRegister();
+
+    // Runs the script on one info, or on every info of the loaded file when
+    // `info` is null. True whenever the script was readable; the pass
+    // results are in getLastRunCounts().
+    bool apply(zuInfo* info);
+    // Runs the script on a graph wrapped in a new scene info; `root` holds
+    // the (possibly replaced) root afterwards.
+    bool apply(zuSmartPointer<zuNode>& root);
+    // Loads a ZUB file through the optimizer interface for apply(nullptr).
+    bool loadFile(const char* fileName);
+    void updateOptList();
+    // kSuccess without writing when `_noWrite` is set; otherwise the
+    // optimizer interface's writeFile of the loaded file, separate files.
+    Qel::Core::zuResult writeFile(const char* fileName);
+
+    const RunCounts& getLastRunCounts() const { return _counts; }
+
+    zuRegistry* getRegistry() const { return _registry; }
+    void setRegistry(zuRegistry* r) { _registry = r; }
+    zuOptConfiguration* getConfiguration() const { return _configuration; }
+    void setConfiguration(zuOptConfiguration* c) { _configuration = c; }
+    zuNode* getRoot() const { return _root; }
+    void setRoot(zuNode* root) { _root = root; }
+    const char* getApplicationPath() const { return _applicationPath.c_str(); }
+    void setApplicationPath(const char* p) { _applicationPath = p ? zuStringRef(p) : zuStringRef(""); }
+    bool getNoWrite() const { return _noWrite; }
+    void setNoWrite(bool on) { _noWrite = on; }
+    bool getStats() const { return _stats; }
+    void setStats(bool on) { _stats = on; }
+    bool getHierarchyCheck() const { return _hierarchyCheck; }
+    void setHierarchyCheck(bool on) { _hierarchyCheck = on; }
+    bool getVerbose() const { return _verbose; }
+    zuOptInterface* getInterface() const { return _optInterface; }
+    void setInterface(zuOptInterface* i) { _optInterface = i; }
+
+    ZU_FIELD_HANDLE(RawRef, registry);
+    ZU_FIELD_HANDLE(ObjectRef, configuration);
+    ZU_FIELD_HANDLE(ObjectRef, root);
+    ZU_FIELD_HANDLE(String, applicationPath);
+    ZU_FIELD_HANDLE(Bool, noWrite);
+    ZU_FIELD_HANDLE(Bool, stats);
+    ZU_FIELD_HANDLE(Bool, hierarchyCheck);
+    ZU_FIELD_HANDLE(Bool, verbose);
+
+protected:
+    // One pass section; false when the run must stop (cancelled).
+    bool runSection(int n, int count, zuInfo* info, zuOptBase* hierarchyCheck);
+    void runOnTarget(zuOptBase* pass, zuInfo* info, bool* result);
+    // The optimization script; the caller keeps it alive for the run.
+    zuRegistry* _registry;
+    zuSmartPointer<zuOptConfiguration> _configuration;
+    zuSmartPointer<zuNode> _root;
+    zuStringRef _applicationPath;
+    bool _noWrite;
+    bool _stats;
+    bool _hierarchyCheck;
+    bool _verbose;
+    RunCounts _counts;
+};
+
+} // namespace Qel::Opt

@@ -1,0 +1,280 @@
+#include <zuopt/zuOpt.h>
+
+#include <zucore/zuPlugin.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <mutex>
+
+namespace Qel {
+
+namespace {
+std::atomic<bool> gLibraryInitialized{false};
+} // namespace
+
+void _libZUOpt_Init() { gLibraryInitialized.store(true); }
+bool _libZUOpt_IsInitialized() { return gLibraryInitialized.load(); }
+
+Qel::Core::zuStringRef zuSprintf(const char* format, ...)
+{
+    Qel::Core::zuStringObj text;
+    va_list args;
+    va_start(args, format);
+    text.vprintf(format ? format : "", args);
+    va_end(args);
+    return Qel::Core::zuStringRef(text.c_str());
+}
+
+namespace Opt {
+namespace {
+
+#define ZUOPT_CLASS_ENTRY(X)                                                                                 \
+    zuOptRegistration { #X, &X::zezRegister }
+#define ZUOPT_PENDING(X)                                                                                     \
+    zuOptRegistration { #X, nullptr }
+
+// The fixed registration order of the library's classes. Entries without a
+// register function are classes the library does not carry yet; they are
+// skipped.
+const zuOptRegistration kRegistrationOrder[] = {
+    ZUOPT_PENDING(zuVertexBlending),
+    ZUOPT_CLASS_ENTRY(zuTypeLock),
+    ZUOPT_CLASS_ENTRY(zuTypeChangedListener),
+    ZUOPT_PENDING(zuTransformAlpha),
+    ZUOPT_PENDING(zuCompoundList),
+    ZUOPT_PENDING(zuStripTriangles),
+    ZUOPT_PENDING(zuStatistics),
+    ZUOPT_PENDING(zuGenericNodeStatistics),
+    ZUOPT_PENDING(zuGenericAttrStatistics),
+    ZUOPT_PENDING(zuGenericNodeStatisticsList),
+    ZUOPT_PENDING(zuGenericAttrStatisticsList),
+    ZUOPT_PENDING(zuAllAttrStatistics),
+    ZUOPT_PENDING(zuAllNodeStatistics),
+    ZUOPT_PENDING(zuSplitGeometries),
+    ZUOPT_PENDING(zuSpatialPartition),
+    ZUOPT_PENDING(zuShareAttrs),
+    ZUOPT_CLASS_ENTRY(zuSegmentLock),
+    ZUOPT_PENDING(zuScaleActors),
+    ZUOPT_PENDING(zuResizeImage),
+    ZUOPT_PENDING(zuReplaceObject),
+    ZUOPT_CLASS_ENTRY(zuReplacedObjectEvent),
+    ZUOPT_PENDING(zuReplaceChildForNode),
+    ZUOPT_PENDING(zuReplaceChild),
+    ZUOPT_CLASS_ENTRY(zuReplacedChildEvent),
+    ZUOPT_PENDING(zuReplaceByGroup),
+    ZUOPT_PENDING(zuReplaceAttrForNode),
+    ZUOPT_PENDING(zuReplaceAttr),
+    ZUOPT_CLASS_ENTRY(zuRepairHierarchy),
+    ZUOPT_PENDING(zuRemoveJoints),
+    ZUOPT_PENDING(zuRemoveCenterOfRotation),
+    ZUOPT_PENDING(zuRemoveAttrs),
+    ZUOPT_PENDING(zuReduceWeights),
+    ZUOPT_PENDING(zuRebindActors),
+    ZUOPT_PENDING(zuCBBox),
+    ZUOPT_PENDING(zuCBBoxList),
+    ZUOPT_PENDING(zuImageHistogramBase),
+    ZUOPT_PENDING(zuImageHistogram_LA),
+    ZUOPT_PENDING(zuImageHistogram_RGB),
+    ZUOPT_PENDING(zuImageHistogram_RGBA),
+    ZUOPT_PENDING(zuQuantizeImage),
+    ZUOPT_PENDING(zuPromoteAttrs),
+    ZUOPT_PENDING(zuPhotoshopScript),
+    ZUOPT_PENDING(zuParameterSetConstraint),
+    ZUOPT_PENDING(zuParameterSetConstraintList),
+    ZUOPT_PENDING(zuParameterSet),
+    ZUOPT_PENDING(zuParameterSetList),
+    ZUOPT_PENDING(zuParameterNonNull),
+    ZUOPT_PENDING(zuParameterMatch),
+    ZUOPT_PENDING(zuParameterExist),
+    ZUOPT_PENDING(zuOptimizeActorSkinsInScenes),
+    ZUOPT_PENDING(zuOptimizeActorSkeletons),
+    ZUOPT_PENDING(zuOptimizeActorKeyframes),
+    ZUOPT_PENDING(zuOptimizeActorAnimations),
+    ZUOPT_CLASS_ENTRY(zuOptVisitObject),
+    ZUOPT_CLASS_ENTRY(zuOptTraverseGraph),
+    ZUOPT_CLASS_ENTRY(zuOptReplaceNode),
+    ZUOPT_CLASS_ENTRY(zuOptManager),
+    ZUOPT_CLASS_ENTRY(zuOptInterface),
+    ZUOPT_CLASS_ENTRY(zuOptConfiguration),
+    ZUOPT_CLASS_ENTRY(zuOptBase),
+    ZUOPT_PENDING(zuObjectTraversal),
+    ZUOPT_PENDING(zuObjectPropertyForNode),
+    ZUOPT_PENDING(zuObjectPropertyForTransform),
+    ZUOPT_PENDING(zuObjectPropertyForGroup),
+    ZUOPT_PENDING(zuObjectPropertyForSwitch),
+    ZUOPT_PENDING(zuObjectPropertyForLod),
+    ZUOPT_PENDING(zuObjectPropertyForAttrSet),
+    ZUOPT_PENDING(zuObjectPropertyForJoint),
+    ZUOPT_PENDING(zuObjectPropertyForLightSet),
+    ZUOPT_PENDING(zuObjectPropertyForLightStateSet),
+    ZUOPT_PENDING(zuObjectPropertyForSegment),
+    ZUOPT_PENDING(zuObjectPropertyForProjectiveShadowShader),
+    ZUOPT_PENDING(zuObjectPropertyForUserInfo),
+    ZUOPT_PENDING(zuObjectPropertyForCompiledGraph),
+    ZUOPT_PENDING(zuObjectPropertyForTimeTransform),
+    ZUOPT_PENDING(zuObjectPropertyForTransformRecorder),
+    ZUOPT_PENDING(zuObjectPropertyForTimeSwitch),
+    ZUOPT_PENDING(zuObjectPropertyForGeometry),
+    ZUOPT_PENDING(zuObjectPropertyForActor),
+    ZUOPT_PENDING(zuObjectPropertyForCartoonShader),
+    ZUOPT_PENDING(zuObjectPropertyForBumpMapShader),
+    ZUOPT_PENDING(zuObjectPropertyForEnvironmentMapShader),
+    ZUOPT_PENDING(zuObjectPropertyForDOFShader),
+    ZUOPT_PENDING(zuObjectPropertyForModelViewMatrixBoneSelect),
+    ZUOPT_PENDING(zuObjectPropertyForBillboard),
+    ZUOPT_PENDING(zuObjectPropertyForPlanarShadowShader),
+    ZUOPT_PENDING(zuObjectPropertyForOverrideAttrSet),
+    ZUOPT_PENDING(zuObjectPropertyForBlendMatrixSelect),
+    ZUOPT_PENDING(zuObjectPropertyForMultiTextureShader),
+    ZUOPT_PENDING(zuObjectPropertyForShader),
+    ZUOPT_PENDING(zuObjectPropertyForCamera),
+    ZUOPT_PENDING(zuObjectProperty),
+    ZUOPT_CLASS_ENTRY(zuObjectChangedListener),
+    ZUOPT_CLASS_ENTRY(zuObjectChangedEvent),
+    ZUOPT_PENDING(zuNormalizeTextureCoord),
+    ZUOPT_PENDING(zuNodeTraversal),
+    ZUOPT_CLASS_ENTRY(zuMessageManager),
+    ZUOPT_CLASS_ENTRY(zuMessageInterface),
+    ZUOPT_CLASS_ENTRY(zuMessageBase),
+    ZUOPT_CLASS_ENTRY(zuMessageList),
+    ZUOPT_CLASS_ENTRY(zuMessageListList),
+    ZUOPT_CLASS_ENTRY(zuManager),
+    ZUOPT_CLASS_ENTRY(zuMacroOpt),
+    ZUOPT_CLASS_ENTRY(zuLogInterface),
+    ZUOPT_CLASS_ENTRY(zuLockInterface),
+    ZUOPT_CLASS_ENTRY(zuLockBase),
+    ZUOPT_CLASS_ENTRY(zuLockBaseList),
+    ZUOPT_CLASS_ENTRY(zuListenerProducerBase),
+    ZUOPT_CLASS_ENTRY(zuListenerManager),
+    ZUOPT_CLASS_ENTRY(zuListenerInterface),
+    ZUOPT_CLASS_ENTRY(zuListenerBase),
+    ZUOPT_CLASS_ENTRY(zuListenerList),
+    ZUOPT_CLASS_ENTRY(zuListenerListList),
+    ZUOPT_PENDING(zuLimitActorBlendPalettes),
+    ZUOPT_CLASS_ENTRY(zuIterator),
+    ZUOPT_PENDING(zuIterateObject),
+    ZUOPT_CLASS_ENTRY(zuIterateGraph),
+    ZUOPT_CLASS_ENTRY(zuIterateField),
+    ZUOPT_CLASS_ENTRY(zuIterateDerived),
+    ZUOPT_CLASS_ENTRY(zuIterateAttr),
+    ZUOPT_CLASS_ENTRY(zuItemManager),
+    ZUOPT_PENDING(zuItemDataBaseField),
+    ZUOPT_PENDING(zuItemDataBaseList),
+    ZUOPT_CLASS_ENTRY(zuItemInterface),
+    ZUOPT_PENDING(zuInterfaceDeclarationField),
+    ZUOPT_PENDING(zuInterfaceDeclarationList),
+    ZUOPT_PENDING(zuItemBase),
+    ZUOPT_PENDING(zuItemBaseList),
+    ZUOPT_PENDING(zuItemBaseListList),
+    ZUOPT_PENDING(zuInternalizeShader),
+    ZUOPT_CLASS_ENTRY(zuInterfaced),
+    ZUOPT_CLASS_ENTRY(zuInterface),
+    ZUOPT_CLASS_ENTRY(zuInstanceLock),
+    ZUOPT_CLASS_ENTRY(zuInstanceChangedListener),
+    ZUOPT_CLASS_ENTRY(zuHierarchyChangedEvent),
+    ZUOPT_PENDING(zuHideActorSkinGraphs),
+    ZUOPT_PENDING(zuGeometryListList),
+    ZUOPT_PENDING(zuGenerateMacroTexture),
+    ZUOPT_PENDING(zuFlattenHierarchy),
+    ZUOPT_PENDING(zuFlattenNode),
+    ZUOPT_PENDING(zuFlattenNodeForAttrSet),
+    ZUOPT_PENDING(zuFlattenNodeForGroup),
+    ZUOPT_PENDING(zuFilterFun),
+    ZUOPT_PENDING(zuSerialFilterFun),
+    ZUOPT_PENDING(zuStdFilterFun),
+    ZUOPT_PENDING(zuBoxFilterFun),
+    ZUOPT_PENDING(zuTriangleFilterFun),
+    ZUOPT_PENDING(zuBellFilterFun),
+    ZUOPT_PENDING(zuBSplineFilterFun),
+    ZUOPT_PENDING(zuLanczos3FilterFun),
+    ZUOPT_PENDING(zuMitchellFilterFun),
+    ZUOPT_PENDING(zuGaussianFilterFun),
+    ZUOPT_PENDING(zuFilterImage),
+    ZUOPT_PENDING(zuZoomImage),
+    ZUOPT_PENDING(zuSmoothImage),
+    ZUOPT_PENDING(zuGaussianSmoothImage),
+    ZUOPT_PENDING(zuZFilterWeight),
+    ZUOPT_PENDING(zuZFilterWeightList),
+    ZUOPT_PENDING(zuZFilterWeightListList),
+    ZUOPT_CLASS_ENTRY(zuFileInfo),
+    ZUOPT_CLASS_ENTRY(zuFileInfoList),
+    ZUOPT_PENDING(zuFieldUpdate),
+    ZUOPT_CLASS_ENTRY(zuUpdatedFieldEvent),
+    ZUOPT_PENDING(zuFieldSource),
+    ZUOPT_PENDING(zuExposeActorSkinGraphs),
+    ZUOPT_CLASS_ENTRY(zuDynamicLock),
+    ZUOPT_CLASS_ENTRY(zuDefaultManager),
+    ZUOPT_CLASS_ENTRY(zuDataPumpLock),
+    ZUOPT_PENDING(zuCreateBoundingBoxes),
+    ZUOPT_PENDING(zuCreateActorBounds),
+    ZUOPT_PENDING(zuConvertTransformsToCompressedSequencesQS),
+    ZUOPT_PENDING(zuConvertTransform),
+    ZUOPT_PENDING(zuConvertImage),
+    ZUOPT_PENDING(zuConvertAnimationsToCompressedSequencesQS),
+    ZUOPT_PENDING(zuCompileGraph),
+    ZUOPT_PENDING(zuCompileActorSkins),
+    ZUOPT_PENDING(zuCompareAttr),
+    ZUOPT_PENDING(zuCompareAttrForTexture),
+    ZUOPT_PENDING(zuCollapseNode),
+    ZUOPT_PENDING(zuCollapseNodeForNode),
+    ZUOPT_PENDING(zuCollapseNodeForTransform),
+    ZUOPT_PENDING(zuCollapseNodeForGroup),
+    ZUOPT_PENDING(zuCollapseNodeForUserInfo),
+    ZUOPT_PENDING(zuCollapseNodeForLod),
+    ZUOPT_PENDING(zuCollapseNodeForGeometry),
+    ZUOPT_PENDING(zuCollapseNodeForLightStateSet),
+    ZUOPT_PENDING(zuCollapseNodeForLightSet),
+    ZUOPT_PENDING(zuCollapseNodeForAttrSet),
+    ZUOPT_PENDING(zuCollapseNodeForMorphInstance),
+    ZUOPT_PENDING(zuCollapseNodeForModelViewMatrixBoneSelect),
+    ZUOPT_PENDING(zuCollapseNodeForMultitextureShader),
+    ZUOPT_PENDING(zuCollapseHierarchy),
+    ZUOPT_PENDING(zuCollapseGeometry),
+    ZUOPT_PENDING(zuChildEditForNode),
+    ZUOPT_PENDING(zuChildEdit),
+    ZUOPT_PENDING(zuChildContainer),
+    ZUOPT_PENDING(zuChangeInterpolationMethod),
+    ZUOPT_CLASS_ENTRY(zuCachedInstanceLock),
+    ZUOPT_CLASS_ENTRY(zuBase),
+    ZUOPT_PENDING(zuAttrTraversal),
+    ZUOPT_PENDING(zuAttrEditForNode),
+    ZUOPT_PENDING(zuAttrEditForLightSet),
+    ZUOPT_PENDING(zuAttrEditForAttrSet),
+    ZUOPT_PENDING(zuAttrEditForLightStateSet),
+    ZUOPT_PENDING(zuAttrEdit),
+    ZUOPT_PENDING(zuAttrContainer),
+};
+
+constexpr int kRegistrationCount = int(sizeof(kRegistrationOrder) / sizeof(kRegistrationOrder[0]));
+
+} // namespace
+
+int zuOptGetRegistrationCount() { return kRegistrationCount; }
+
+const zuOptRegistration& zuOptGetRegistration(int index)
+{
+    static const zuOptRegistration none{nullptr, nullptr};
+    return (index >= 0 && index < kRegistrationCount) ? kRegistrationOrder[index] : none;
+}
+
+} // namespace Opt
+
+void libZUOpt_zezRegister()
+{
+    // Registration touches process-wide tables: one caller at a time (a
+    // plug-in's register function may call back in on the same thread).
+    static std::recursive_mutex mutex;
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    _libZUOpt_Init();
+    for (int i = 0; i < Opt::zuOptGetRegistrationCount(); ++i)
+        if (Qel::Core::zuVoidFn reg = Opt::zuOptGetRegistration(i).zezRegister) reg();
+}
+
+} // namespace Qel
+
+extern "C" void createLibraryObject(Qel::Core::zuSmartPointer<Qel::Core::zuLibrary>& out)
+{
+    Qel::Core::zuLibrary* library = Qel::Core::zuLibrary::_instantiateFromPool(nullptr);
+    library->setRegisterFunction(&Qel::libZUOpt_zezRegister);
+    out.adopt(library);
+}

@@ -1,0 +1,200 @@
+#include <zuopt/zuIterateField.h>
+#include <zuopt/zuIterateGraph.h>
+#include <zuopt/zuOptBase.h>
+#include <zuopt/zuOptInterface.h>
+
+#include <zucore/zuRegistry.h>
+
+#include <string>
+
+namespace Qel::Opt {
+
+using Qel::Core::zuAdopt;
+using Qel::Core::zuFieldKind;
+
+// ---- zuOptConfiguration ------------------------------------------------------
+
+zuMemoryPool* zuOptConfiguration::getCreationMemoryPool(const zuOptBase*) const
+{
+    return zuMemoryPool::getDefaultPool();
+}
+
+// ---- zuOptBase ---------------------------------------------------------------
+
+zuMemoryPool* zuOptBase::getCreationMemoryPool() const
+{
+    return _configuration ? _configuration->getCreationMemoryPool(this) : zuMemoryPool::getDefaultPool();
+}
+
+bool zuOptBase::applyInfo(zuInfo* info)
+{
+    if (zuSceneInfo* scene = zuSceneInfo::dynamicCast(info)) return defaultApplySceneInfo(scene, this);
+    return false;
+}
+
+bool zuOptBase::canOptimize(zuNode* root) { return hasSegmentOrDynamic(root); }
+
+bool zuOptBase::canOptimize(zuInfo* info)
+{
+    if (zuSceneInfo* scene = zuSceneInfo::dynamicCast(info)) return canOptimize(scene->getSceneGraph());
+    return false;
+}
+
+bool zuOptBase::applyToInfos()
+{
+    if (!_optInterface || !_optInterface->getFile()) return true;
+    Qel::Core::zuInfoList* infos = _optInterface->getFile()->getInfoList();
+    bool result = true;
+    // A pass may add infos as it goes: the list is walked by index, its
+    // count read at every step.
+    for (int i = 0; infos && i < infos->getCount(); ++i) {
+        zuSmartPointer<zuInfo> info(infos->get(i));
+        if (!info || _optInterface->infoIsDisabled(info) || !canOptimize(info.get())) continue;
+        if (!applyInfo(info)) result = false;
+    }
+    return result;
+}
+
+bool zuOptBase::autoConfigure(int section)
+{
+    configureFromRegistry(this, _registry, _optInterface, section);
+    return true;
+}
+
+namespace {
+enum class GraphTest { SegmentOrDynamic, Segment, Dynamic };
+
+// Walks the graph in pre-order and answers whether a node fails the test.
+zuNode* findRefusedNode(zuNode* root, GraphTest test)
+{
+    if (!root) return nullptr;
+    zuMetaObject* segment = Qel::Sg::zuSegment::getClassMetaSafe();
+    zuSmartPointer<zuIterateGraph> it = zuAdopt(zuIterateGraph::_instantiate());
+    for (zuNode* n = it->begin(root); n; n = it->getNext()) {
+        bool isSegment = n->isOfType(segment);
+        bool isDynamic = (n->getFlags() & zuNode::IS_DYNAMIC) != 0;
+        if ((test != GraphTest::Dynamic && isSegment) || (test != GraphTest::Segment && isDynamic)) return n;
+    }
+    return nullptr;
+}
+} // namespace
+
+bool zuOptBase::hasSegmentOrDynamic(zuNode* root)
+{
+    zuNode* refused = findRefusedNode(root, GraphTest::SegmentOrDynamic);
+    if (!refused) return true;
+    if (refused->isOfType(Qel::Sg::zuSegment::getClassMetaSafe()))
+        printf("The optimization doesn't support zuSegment\n");
+    else
+        printf("The optimization doesn't support the IS_DYNAMIC flag\n");
+    return false;
+}
+
+bool zuOptBase::hasSegmentNode(zuNode* root) { return findRefusedNode(root, GraphTest::Segment) != nullptr; }
+
+bool zuOptBase::hasDynamicNode(zuNode* root) { return findRefusedNode(root, GraphTest::Dynamic) != nullptr; }
+
+bool defaultApplySceneInfo(zuSceneInfo* info, zuOptBase* pass)
+{
+    if (!info || !pass) return false;
+    zuSmartPointer<zuNode> root(info->getSceneGraph());
+    if (!pass->canOptimize(root.get())) return false;
+    bool result = pass->apply(root);
+    info->setSceneGraph(root);
+    return result;
+}
+
+// ---- reading fields from a script section -------------------------------------
+
+namespace {
+void echo(zuInterfaced* out, const char* format, const char* key, const std::string& value)
+{
+    if (out) out->printf(format, key, value.c_str());
+}
+} // namespace
+
+bool configureFieldFromRegistry(const zuRegistry* registry, zuInterfaced* out, const char* key, int section,
+                                zuMetaField* field, zuObject* object)
+{
+    if (!registry || !key || !field || !object || (field->getFlags() & zuMetaField::kReadOnly)) return false;
+    void* at = field->getValueAddress(object);
+    switch (field->getKind()) {
+    case zuFieldKind::Int:
+    case zuFieldKind::Enum: {
+        int v = 0;
+        if (!registry->getValue(section, key, v, 0, false)) return false;
+        *static_cast<int32_t*>(at) = v;
+        if (out) out->printf("(%s:%d) ", key, v);
+        return true;
+    }
+    case zuFieldKind::UnsignedInt: {
+        int v = 0;
+        if (!registry->getValue(section, key, v, 0, false)) return false;
+        if (v < 0) {
+            // Straight to the standard output, not through the log interface.
+            std::printf("(%s:%d skipped: not >0!) ", key, v);
+            return true;
+        }
+        *static_cast<uint32_t*>(at) = uint32_t(v);
+        if (out) out->printf("(%s:%d) ", key, v);
+        return true;
+    }
+    case zuFieldKind::Float: {
+        float v = 0.f;
+        if (!registry->getValue(section, key, v, 0.f, false)) return false;
+        *static_cast<float*>(at) = v;
+        if (out) out->printf("(%s:%f) ", key, double(v));
+        return true;
+    }
+    case zuFieldKind::Bool: {
+        bool v = false;
+        if (!registry->getValue(section, key, v, false, false)) return false;
+        *static_cast<bool*>(at) = v;
+        echo(out, "(%s:%s) ", key, v ? "true" : "false");
+        return true;
+    }
+    case zuFieldKind::String: {
+        std::string v;
+        if (!registry->getValue(section, key, v, "", false)) return false;
+        field->setString(object, v.c_str());
+        echo(out, "(%s:%s) ", key, v);
+        return true;
+    }
+    case zuFieldKind::RawRef: {
+        if (!zuIsClassField(field)) return false;
+        std::string v;
+        if (!registry->getValue(section, key, v, "", false)) return false;
+        zuMetaObject* type = zuMetaObject::findType(v.c_str());
+        if (!type) {
+            echo(out, "(%s:%s not found) ", key, v);
+            return true;
+        }
+        *static_cast<zuMetaObject**>(at) = type;
+        field->notifyChanged(object);
+        echo(out, "(%s:%s) ", key, v);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool configureFromRegistry(zuObject* object, const zuRegistry* registry, zuInterfaced* out, int section)
+{
+    if (!object || !registry) return true;
+    bool anySet = false;
+    zuSmartPointer<zuIterateField> it = zuAdopt(zuIterateField::_instantiate());
+    for (zuMetaField* f = it->begin(object->getType()); f; f = it->getNext()) {
+        const char* name = f->getName();
+        bool set = configureFieldFromRegistry(registry, out, name, section, f, object);
+        if (!set && name[0] == '_')
+            set = configureFieldFromRegistry(registry, out, name + 1, section, f, object);
+        anySet = anySet || set;
+    }
+    if (anySet && out) out->printf("\n");
+    return true;
+}
+
+ZU_CLASS(zuOptConfiguration, zuObject, ZU_CONCRETE)
+ZU_CLASS(zuOptBase, zuBase, ZU_ABSTRACT, ZU_FIELD(registry).runTime(), ZU_FIELD(configuration))
+
+} // namespace Qel::Opt

@@ -1,0 +1,315 @@
+#include <zuopt/zuIterateField.h>
+#include <zuopt/zuLocks.h>
+#include <zuopt/zuOpt.h>
+#include <zuopt/zuOptInterface.h>
+
+#include <zucore/zuDirectory.h>
+#include <zucore/zuFiles.h>
+#include <zusg/zuSg.h>
+
+#include "sceneseam.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace Qel::Opt {
+
+using Qel::Core::zuAdopt;
+using Qel::Core::zuDirectory;
+using Qel::Core::zuExternalDirEntry;
+using Qel::Core::zuZUBFile;
+
+// ---- zuFileInfo --------------------------------------------------------------
+
+void zuFileInfo::reset()
+{
+    _externalEntryList->removeAll();
+    _infoList->removeAll();
+    _fileInfoList->removeAll();
+    _cachedFile = zuAdopt(zuZUBFile::_instantiateFromPool(nullptr));
+}
+
+void zuFileInfo::registerFile(zuDirectory* directory)
+{
+    if (!directory) return;
+    // Each file once, breadth first: a file met again (a reference cycle or
+    // a file referenced twice) is not registered again.
+    struct Step {
+        zuFileInfo* info;
+        zuDirectory* dir;
+        int depth;
+    };
+    std::vector<Step> todo{{this, directory, 0}};
+    std::unordered_set<const zuDirectory*> seen{directory};
+    for (size_t k = 0; k < todo.size(); ++k) {
+        Step step = todo[k];
+        zuFileInfo* fi = step.info;
+        zuDirectory* dir = step.dir;
+        fi->setName(dir->getFileName());
+        fi->_infoList->removeAll();
+        if (Qel::Core::zuInfoList* infos = dir->getInfoList())
+            for (int i = 0; i < infos->getCount(); ++i) fi->_infoList->append(infos->get(i));
+        fi->_fileInfoList->removeAll();
+        for (int i = 0; i < dir->getReferencedFileCount(); ++i) {
+            zuDirectory* ref = dir->getReferencedFile(i);
+            if (!ref || step.depth + 1 > kMaxFileDepth || !seen.insert(ref).second) continue;
+            zuSmartPointer<zuFileInfo> sub = zuAdopt(zuFileInfo::_instantiateFromPool(nullptr));
+            fi->_fileInfoList->append(sub);
+            todo.push_back({sub.get(), ref, step.depth + 1});
+        }
+        fi->_externalEntryList->removeAll();
+        for (int i = 0; i < dir->getExternalEntryCount(); ++i)
+            if (zuExternalDirEntry* e = dir->getExternalEntry(i)) fi->_externalEntryList->append(e);
+    }
+}
+
+void zuFileInfo::setupFile(zuObject* object, zuZUBFile* file, bool separate)
+{
+    setupFileAt(object, file, separate, 0);
+}
+
+void zuFileInfo::setupFileAt(zuObject* object, zuZUBFile* file, bool separate, int depth)
+{
+    if (!file || depth > kMaxFileDepth) return;
+    if (separate) {
+        // Only the external references reachable from what is written.
+        if (_externalEntryList->getCount() > 0) {
+            std::unordered_map<const zuObject*, zuExternalDirEntry*> byObject;
+            for (int i = 0; i < _externalEntryList->getCount(); ++i)
+                if (auto* e = zuExternalDirEntry::dynamicCast(_externalEntryList->get(i)))
+                    byObject.emplace(e->getObject(), e);
+            zuSmartPointer<zuDirectory> reach = zuAdopt(zuDirectory::_instantiateFromPool(getMemoryPool()));
+            if (object) reach->addObject(object, "object");
+            reach->addObject(_infoList, "_infoList");
+            for (int i = 0; i < reach->getEntryCount(); ++i) {
+                auto it = byObject.find(reach->getEntry(i)->getObject());
+                if (it != byObject.end()) file->insertExternalEntry(it->second);
+            }
+        }
+        for (int i = 0; i < _fileInfoList->getCount(); ++i) {
+            zuFileInfo* sub = _fileInfoList->get(i);
+            if (!sub) continue;
+            sub->_cachedFile = zuAdopt(zuZUBFile::_instantiateFromPool(nullptr));
+            // Written next to the main file: the file-name part of its name.
+            std::string name = std::filesystem::path(sub->getName()).filename().string();
+            sub->_cachedFile->setFileName(name.c_str());
+            file->addDependentFile(sub->_cachedFile);
+            sub->setupFileAt(nullptr, sub->_cachedFile, true, depth + 1);
+        }
+    } else {
+        for (int i = 0; i < _fileInfoList->getCount(); ++i) {
+            zuFileInfo* sub = _fileInfoList->get(i);
+            if (!sub) continue;
+            sub->_cachedFile = file;
+            sub->setupFileAt(nullptr, file, false, depth + 1);
+        }
+    }
+    for (int i = 0; i < _infoList->getCount(); ++i) {
+        zuInfo* info = _infoList->get(i);
+        if (!info || (!separate && !object && zuSceneInfo::dynamicCast(info))) continue;
+        file->appendInfo(info);
+    }
+}
+
+// ---- zuOptInterface: pass classes ---------------------------------------------
+
+void zuOptInterface::userResetFields(bool fromCreation)
+{
+    zuInterface::userResetFields(fromCreation);
+    _optInterface = this;
+}
+
+void zuOptInterface::updateOptList()
+{
+    Qel::libZUOpt_zezRegister();
+    zuMetaObject* base = zuOptBase::getClassMetaSafe();
+    for (int i = 0, n = base->getDerivedTypeCount(); i < n; ++i) {
+        zuMetaObject* type = base->getDerivedType(i);
+        if (!type) break;
+        if (_optimizationList->find(type) < 0) _optimizationList->append(type);
+    }
+}
+
+zuSmartPointer<zuOptBase> zuOptInterface::createOptBase(const zuMetaObject* type)
+{
+    if (!type || type->isAbstract()) return {};
+    zuSmartPointer<zuObject> made = const_cast<zuMetaObject*>(type)->createInstanceRef(nullptr);
+    zuSmartPointer<zuOptBase> pass(zuOptBase::dynamicCast(made.get()));
+    if (pass) setupInterfaced(pass);
+    return pass;
+}
+
+zuSmartPointer<zuOptBase> zuOptInterface::createOptBase(zuStringRef className)
+{
+    for (int i = 0; i < _optimizationList->getCount(); ++i) {
+        zuMetaObject* type = _optimizationList->get(i);
+        if (type && std::strcmp(type->getName(), className.c_str()) == 0) return createOptBase(type);
+    }
+    return {};
+}
+
+zuSmartPointer<zuOptBase> zuOptInterface::createOptBase(const Qel::Core::zuStringObj* className)
+{
+    if (!className) return {};
+    return createOptBase(zuStringRef(className->c_str()));
+}
+
+// ---- zuOptInterface: files ----------------------------------------------------
+
+bool zuOptInterface::loadFile(const char* fileName, zuSmartPointer<zuSceneInfo>& sceneInfo)
+{
+    sceneInfo = nullptr;
+    if (!fileName) return false;
+    Qel::Core::zuZUBResource* resources = Qel::Core::zuZUBResource::getGlobal();
+    Qel::Sg::zuZezRegisterForZUBFiles();
+    // The core reads the whole file before it answers: nothing is left
+    // loading in the background.
+    zuSmartPointer<zuDirectory> dir(resources->load(fileName));
+    if (!dir || !dir->isLoaded()) {
+        resources->unload(fileName);
+        return false;
+    }
+    sceneInfo = zuSceneInfo::dynamicCast(dir->getInfoByType("zuSceneInfo"));
+    if (!sceneInfo) {
+        // A file without a scene info: its first root node becomes the graph
+        // of a new scene info.
+        zuNode* graph = nullptr;
+        for (int i = 0; !graph && i < dir->getEntryCount(); ++i)
+            if (dir->getEntry(i)->isRoot()) graph = zuNode::dynamicCast(dir->getEntry(i)->getObject());
+        if (graph) {
+            sceneInfo = zuAdopt(zuSceneInfo::_instantiateFromPool(nullptr));
+            sceneInfo->setSceneGraph(graph);
+        }
+    }
+    _filePath = fileName;
+    _file->reset();
+    _file->registerFile(dir);
+    // Locks computed for an earlier file do not hold for this one.
+    if (_lockInterface) _lockInterface->setObjectCacheValid(zuDataPumpLock::cacheName, false);
+    resources->unload(fileName);
+    if (sceneInfo) {
+        if (!sceneInfo->getCameras() || sceneInfo->getCameras()->getCount() == 0)
+            sceneInfo->updateCameraList();
+        if (sceneInfo->getAnimationBegin() == 0 && sceneInfo->getAnimationEnd() == 0)
+            zuSceneUpdateAnimationTime(sceneInfo);
+    }
+    return true;
+}
+
+zuSmartPointer<zuSceneInfo> zuOptInterface::loadFile(const char* fileName)
+{
+    zuSmartPointer<zuSceneInfo> info;
+    loadFile(fileName, info);
+    return info;
+}
+
+zuResult zuOptInterface::writeFileWith(zuObject* object, zuInfo* info, const char* fileName, bool separate)
+{
+    if (!fileName) return Qel::Core::kFailure;
+    zuSmartPointer<zuZUBFile> file = zuAdopt(zuZUBFile::_instantiateFromPool(getMemoryPool()));
+    _file->setupFile(info ? static_cast<zuObject*>(info) : object, file, separate);
+    if (object && !info) file->addObject(object, "root");
+    int written = file->write(fileName);
+    return written < 1 ? Qel::Core::kFailure : Qel::Core::kSuccess;
+}
+
+zuResult zuOptInterface::writeFile(zuObject* object, const char* fileName, bool separate)
+{
+    return writeFileWith(object, nullptr, fileName, separate);
+}
+
+zuResult zuOptInterface::writeFile(zuInfo* info, const char* fileName, bool separate)
+{
+    return writeFileWith(nullptr, info, fileName, separate);
+}
+
+void zuOptInterface::addExternalReference(zuExternalDirEntry* entry)
+{
+    if (entry) _file->getExternalEntryList()->append(entry);
+}
+
+zuExternalDirEntry* zuOptInterface::getExternalEntry(const zuObject* object) const
+{
+    Qel::Core::zuObjectList* list = _file->getExternalEntryList();
+    for (int i = 0; object && i < list->getCount(); ++i) {
+        auto* e = zuExternalDirEntry::dynamicCast(list->get(i));
+        if (e && e->getObject() == object) return e;
+    }
+    return nullptr;
+}
+
+void zuOptInterface::removeExternalEntry(const zuObject* object)
+{
+    if (zuExternalDirEntry* e = getExternalEntry(object)) _file->getExternalEntryList()->removeByValue(e);
+}
+
+void zuOptInterface::removeAllExternalEntry() { _file->getExternalEntryList()->removeAll(); }
+
+bool zuOptInterface::infoIsDisabled(const zuInfo* info) const
+{
+    return info && _disabledInfos->find(info) >= 0;
+}
+
+void zuOptInterface::disableInfo(zuInfo* info)
+{
+    if (info) _disabledInfos->append(info);
+}
+
+void zuOptInterface::enableInfo(zuInfo* info)
+{
+    if (info) _disabledInfos->removeByValue(info);
+}
+
+bool zuOptInterface::isFolderWritable(const char* path)
+{
+    std::error_code ec;
+    return path && *path && std::filesystem::is_directory(path, ec);
+}
+
+namespace {
+bool fileExists(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+} // namespace
+
+bool zuOptInterface::makeNameUnique(const char* folder, Qel::Core::zuStringObj& name)
+{
+    if (name.isEmpty()) return true;
+    // An extension of up to 3 characters is kept apart; a longer one stays
+    // part of the base name (so the first candidate is the name itself).
+    Qel::Core::zuStringObj base(name.c_str());
+    base.removeFileExtension(3);
+    Qel::Core::zuStringObj extension(name.c_str());
+    extension.keepFileExtension();
+    if (base.str() == name.str()) extension.set("");
+    for (int counter = 0; counter < 10000; ++counter) {
+        Qel::Core::zuStringObj candidate(base.c_str());
+        if (counter > 0) candidate.printf("%s%04d", base.c_str(), counter);
+        if (!extension.isEmpty()) candidate.appendFileExtension(extension.c_str());
+        std::string probe = folder ? std::string(folder) + "/" + candidate.str() : candidate.str();
+        if (!fileExists(probe)) {
+            name.set(candidate.c_str());
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace Qel::Opt
+
+namespace Qel::Opt {
+ZU_CLASS(zuFileInfoList, Qel::Core::zuObjectList, ZU_CONCRETE)
+ZU_CLASS(zuFileInfo, Qel::Core::zuNamedObject, ZU_CONCRETE, ZU_FIELD(externalEntryList).created(),
+         ZU_FIELD(infoList).created(), ZU_FIELD(fileInfoList).created(), ZU_FIELD(cachedFile).created())
+ZU_CLASS(zuOptInterface, zuInterface, ZU_CONCRETE, ZU_FIELD(optimizationList).created(),
+         ZU_FIELD(filePath).setDefault(""), ZU_FIELD(file).created(), ZU_FIELD(disabledInfos).created())
+} // namespace Qel::Opt

@@ -1,0 +1,199 @@
+#include <zuopt/zuMessages.h>
+#include <zuopt/zuOpt.h>
+#include <zuopt/zuOptInterface.h>
+#include <zuopt/zuOptManager.h>
+#include <zuopt/zuRepairHierarchy.h>
+
+#include <zucore/ZezCore.h>
+#include <zucore/zuFiles.h>
+#include <zucore/zuPlugin.h>
+#include <zucore/zuRegistry.h>
+
+#include "sceneseam.h"
+
+#include <string>
+
+namespace Qel::Opt {
+
+using Qel::Core::zuAdopt;
+
+namespace {
+const char* const kStars = "************************************************************\n";
+
+// A new instance of the class named by `conf` in that section when it is
+// zuOptConfiguration or derived; null otherwise.
+zuSmartPointer<zuOptConfiguration> configurationNamedIn(const zuRegistry* registry, int section,
+                                                        zuMemoryPool* pool)
+{
+    std::string name;
+    if (!registry->getValue(section, zuOptBase::configurationToken, name, "", false)) return {};
+    zuMetaObject* type = zuMetaObject::findType(name.c_str());
+    if (!type || type->isAbstract() || !type->isDerivedFrom(zuOptConfiguration::getClassMetaSafe()))
+        return {};
+    zuSmartPointer<zuObject> made = type->createInstanceRef(pool);
+    return zuSmartPointer<zuOptConfiguration>(zuOptConfiguration::dynamicCast(made.get()));
+}
+} // namespace
+
+void zuOptManager::zezRegisterUser() { userRegister(); }
+
+void zuOptManager::userRegister()
+{
+    zuSmartPointer<Qel::Core::zuFolder> folder = zuAdopt(Qel::Core::zuFolder::_instantiate());
+    folder->setFolderName("plugins");
+    folder->appendRelativePath("optimizations");
+    Qel::Core::ZezCore::getPluginHelper()->appendRepository("Optimizations", folder.get(),
+                                                            Qel::Core::zuPluginHelper::LOCATION_MORVANE);
+}
+
+void zuOptManager::updateOptList()
+{
+    if (_optInterface) _optInterface->updateOptList();
+}
+
+bool zuOptManager::loadFile(const char* fileName)
+{
+    if (!_optInterface) return false;
+    zuSmartPointer<zuSceneInfo> info;
+    return _optInterface->loadFile(fileName, info);
+}
+
+Qel::Core::zuResult zuOptManager::writeFile(const char* fileName)
+{
+    if (_noWrite) return Qel::Core::kSuccess;
+    if (!_optInterface) return Qel::Core::kFailure;
+    return _optInterface->writeFile(static_cast<zuObject*>(nullptr), fileName, true);
+}
+
+void zuOptManager::runOnTarget(zuOptBase* pass, zuInfo* info, bool* result)
+{
+    bool r = info ? pass->applyInfo(info) : pass->applyToInfos();
+    if (result) *result = r;
+}
+
+bool zuOptManager::runSection(int n, int count, zuInfo* info, zuOptBase* hierarchyCheck)
+{
+    int section = _registry->findSection(Qel::zuSprintf("%s%d", optToken, n).c_str());
+    if (section < 0) return true;
+    printf("%s", kStars);
+    std::string name;
+    if (!_registry->getValue(section, zuOptBase::nameToken, name, "", false)) {
+        printf("The optimization %d has no name\n", n);
+        printf("you should have in you morvane.ini\n");
+        printf("[OPTIMIZATION%d]\n", n);
+        printf("name = optimizationName\n");
+        ++_counts.skipped;
+    } else {
+        printf("optimization\t%-20s\t(%3d / %3d)\n", name.c_str(), n, count);
+        zuSmartPointer<zuOptBase> pass = _optInterface->createOptBase(zuStringRef(name.c_str()));
+        if (!pass) {
+            printf("\t\tskipped (the optimization name may be wrong)\n");
+            ++_counts.skipped;
+        } else {
+            pass->setConfiguration(_configuration);
+            if (zuSmartPointer<zuOptConfiguration> own =
+                    configurationNamedIn(_registry, section, getMemoryPool()))
+                pass->setConfiguration(own);
+            pass->setInterface(_optInterface);
+            pass->setItemInterface(_itemInterface);
+            pass->setRegistry(_registry);
+            pass->autoConfigure(section);
+            if (!pass->configure(section)) {
+                printf("\t\tnot configured\n");
+                ++_counts.notConfigured;
+            } else {
+                printf("\t\tconfigured\n");
+                fflush(stdout);
+                Qel::Core::zuTimer timer;
+                timer.start();
+                bool ok = false;
+                runOnTarget(pass, info, &ok);
+                if (!ok) printf("\t\tfailed\n");
+                ++(ok ? _counts.applied : _counts.failed);
+                timer.stop();
+                printf("\t\tcompleted in %.1f s\n", timer.getElapsedSeconds());
+                if (_hierarchyCheck) runOnTarget(hierarchyCheck, info, nullptr);
+            }
+        }
+    }
+    printf("%s\n", kStars);
+    fflush(stdout);
+    if (_optInterface->getOptCancelState()) {
+        printf("%s", kStars);
+        printf("*                             CANCEL                       *\n");
+        printf("%s\n", kStars);
+        _counts.cancelled = true;
+        return false;
+    }
+    return true;
+}
+
+bool zuOptManager::apply(zuInfo* info)
+{
+    _counts = RunCounts();
+    if (!_registry) {
+        setVerbose();
+        printf("\nThere is no registry file for the optimization\n");
+        return false;
+    }
+    int script = _registry->findSection(scriptSectionName);
+    if (script < 0) {
+        setVerbose();
+        printf("\nThere is no section in the registry file for the optimization\n");
+        printf("Check the optimization script or your Morvane.ini file\n");
+        printf("(if no script is specified, you should have an Morvane.ini in your current directory\n");
+        return false;
+    }
+    configureFromRegistry(this, _registry, this, script);
+    if (_verbose) {
+        setVerbose();
+    } else {
+        _stats = false;
+        setSilent();
+    }
+    int count = 0;
+    if (!_registry->getValue(script, optCountToken, count, 0, false)) {
+        printf("\nThere is no optimization count entry in the registry file\n");
+        printf("you should have in you morvane.ini\n");
+        printf("[OPTIMIZE]\n");
+        printf("optimizationCount = 0\n");
+        return false;
+    }
+    if (count < 0) {
+        printf("The number of optimization is negative\n");
+        return false;
+    }
+    if (!_optInterface) return false;
+    _optInterface->updateOptList();
+    zuSmartPointer<zuOptConfiguration> configuration =
+        configurationNamedIn(_registry, script, getMemoryPool());
+    if (!configuration) configuration = zuAdopt(zuOptConfiguration::_instantiateFromPool(getMemoryPool()));
+    setConfiguration(configuration);
+    zuSmartPointer<zuRepairHierarchy> check =
+        zuAdopt(zuRepairHierarchy::_instantiateFromPool(getMemoryPool()));
+    setupInterfaced(check);
+    if (_hierarchyCheck) runOnTarget(check, info, nullptr);
+    for (int n = 1; n <= count; ++n)
+        if (!runSection(n, count, info, check)) return false;
+    if (_messageInterface && _messageInterface->getMessages()) _messageInterface->getMessages()->removeAll();
+    return true;
+}
+
+bool zuOptManager::apply(zuSmartPointer<zuNode>& root)
+{
+    zuSmartPointer<zuSceneInfo> info = zuAdopt(zuSceneInfo::_instantiateFromPool(nullptr));
+    info->setSceneGraph(root);
+    info->updateCameraList();
+    info->updateTextureList();
+    zuSceneUpdateAnimationTime(info);
+    bool result = apply(static_cast<zuInfo*>(info.get()));
+    root = info->getSceneGraph();
+    return result;
+}
+
+ZU_CLASS(zuOptManager, zuManager, ZU_CONCRETE | Qel::Core::ZU_USER_HOOK, ZU_FIELD(registry).runTime(),
+         ZU_FIELD(configuration), ZU_FIELD(root), ZU_FIELD(applicationPath).setDefault(""),
+         ZU_FIELD(noWrite).setDefault(false), ZU_FIELD(stats).setDefault(false),
+         ZU_FIELD(hierarchyCheck).setDefault(true), ZU_FIELD(verbose).setDefault(true))
+
+} // namespace Qel::Opt

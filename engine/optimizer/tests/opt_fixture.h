@@ -1,0 +1,225 @@
+// Helpers shared by the optimizer tests: graphs written as text, test-only
+// pass classes, scripts held as strings, captured console output.
+#pragma once
+
+#include <zuopt/zuOpt.h>
+
+#include <zucore/zuRegistry.h>
+#include <zusg/zuSg.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace optest {
+
+using namespace Qel::Opt;
+using Qel::Core::zuAdopt;
+using Qel::Core::zuRegistry;
+using Qel::Core::zuSmartPointer;
+using Qel::Sg::zuGroup;
+using Qel::Sg::zuNode;
+using Qel::Sg::zuSceneInfo;
+
+template <class T> zuSmartPointer<T> make(const char* name = nullptr)
+{
+    zuSmartPointer<T> p = zuAdopt(T::_instantiate());
+    if constexpr (std::is_base_of_v<Qel::Core::zuNamedObject, T>)
+        if (name) p->setName(name);
+    return p;
+}
+
+// A graph from text such as "r(a b(c) d)": a word is a node named by it; a
+// word followed by parentheses is a group holding the nodes inside. A word
+// starting with "S" makes a zuSegment, with "W" a zuSwitch; a word seen a
+// second time is the same node again (a node under two parents).
+struct Graph {
+    std::map<std::string, zuNode*> byName;
+    zuSmartPointer<zuNode> root;
+
+    explicit Graph(const std::string& text)
+    {
+        size_t pos = 0;
+        root = parse(text, pos);
+    }
+    zuNode* operator[](const std::string& name) const { return byName.at(name); }
+    zuGroup* group(const std::string& name) const { return zuGroup::dynamicCast(byName.at(name)); }
+
+private:
+    std::vector<zuSmartPointer<zuNode>> _held;
+    zuSmartPointer<zuNode> parse(const std::string& t, size_t& pos)
+    {
+        while (pos < t.size() && t[pos] == ' ') ++pos;
+        size_t start = pos;
+        while (pos < t.size() && t[pos] != ' ' && t[pos] != '(' && t[pos] != ')') ++pos;
+        std::string name = t.substr(start, pos - start);
+        bool isGroup = pos < t.size() && t[pos] == '(';
+        zuSmartPointer<zuNode> node;
+        auto known = byName.find(name);
+        if (known != byName.end()) {
+            node = known->second;
+        } else {
+            if (name[0] == 'S')
+                node = make<Qel::Sg::zuSegment>(name.c_str());
+            else if (name[0] == 'W')
+                node = make<Qel::Sg::zuSwitch>(name.c_str());
+            else if (isGroup)
+                node = make<zuGroup>(name.c_str());
+            else
+                node = make<zuNode>(name.c_str());
+            byName[name] = node;
+            _held.push_back(node);
+        }
+        if (isGroup) {
+            ++pos;
+            for (;;) {
+                while (pos < t.size() && t[pos] == ' ') ++pos;
+                if (pos >= t.size() || t[pos] == ')') break;
+                zuSmartPointer<zuNode> child = parse(t, pos);
+                zuGroup::dynamicCast(node.get())->appendChild(child);
+            }
+            ++pos;
+        }
+        return node;
+    }
+};
+
+// Names of the nodes in order, joined by blanks.
+inline std::string names(const std::vector<zuNode*>& nodes)
+{
+    std::string out;
+    for (zuNode* n : nodes) out += (out.empty() ? "" : " ") + std::string(n ? n->getName() : "-");
+    return out;
+}
+
+// ---- test-only passes ------------------------------------------------------
+
+// Records the names of the nodes it dispatches (in `visits`, shared by all
+// instances) and answers `decisionFor` for a node of that name.
+class zuTestWalkPass : public zuOptTraverseGraph {
+    ZU_DECLARE_CLASS(zuTestWalkPass)
+public:
+    static std::vector<std::string> visits;
+    static std::map<std::string, GRAPH_TRAVERSAL> decisionFor;
+    static int preCount, postCount;
+    // The class of the configuration each configured pass was given.
+    static std::vector<std::string> configurations;
+    static void resetRecords();
+    GRAPH_TRAVERSAL dispatch(zuSmartPointer<zuNode>& node) override;
+    bool preTraverse() override;
+    bool postTraverse() override;
+    bool configure(int) override;
+};
+
+// Fails every application.
+class zuTestFailingPass : public zuOptTraverseGraph {
+    ZU_DECLARE_CLASS(zuTestFailingPass)
+public:
+    GRAPH_TRAVERSAL dispatch(zuSmartPointer<zuNode>&) override { return RECURSE_TREE; }
+    bool apply(zuSmartPointer<zuNode>&) override { return false; }
+    bool configure(int) override { return true; }
+};
+
+// Refuses its configuration.
+class zuTestRefusingPass : public zuOptTraverseGraph {
+    ZU_DECLARE_CLASS(zuTestRefusingPass)
+public:
+    GRAPH_TRAVERSAL dispatch(zuSmartPointer<zuNode>&) override { return RECURSE_TREE; }
+    bool configure(int) override
+    {
+        printf("refused\n");
+        return false;
+    }
+};
+
+// Puts a new group named "newRoot" above the root.
+class zuTestNewRootPass : public zuOptBase {
+    ZU_DECLARE_CLASS(zuTestNewRootPass)
+public:
+    bool apply(zuSmartPointer<zuNode>& root) override;
+    bool configure(int) override { return true; }
+};
+
+// Fields of every kind the script reader knows, and one it does not.
+class zuTestFieldsPass : public zuOptBase {
+    ZU_DECLARE_CLASS(zuTestFieldsPass)
+public:
+    bool apply(zuSmartPointer<zuNode>&) override { return true; }
+    bool configure(int) override { return true; }
+    static zuSmartPointer<zuTestFieldsPass> lastConfigured;
+
+    ZU_FIELD_HANDLE(Int, count);
+    ZU_FIELD_HANDLE(Enum, mode);
+    ZU_FIELD_HANDLE(UnsignedInt, limit);
+    ZU_FIELD_HANDLE(Float, scale);
+    ZU_FIELD_HANDLE(Bool, enabled);
+    ZU_FIELD_HANDLE(String, label);
+    ZU_FIELD_HANDLE(RawRef, kind);
+    ZU_FIELD_HANDLE(Double, precise);
+
+    int32_t _count;
+    int32_t _mode;
+    uint32_t _limit;
+    float _scale;
+    bool _enabled;
+    Qel::Core::zuStringRef _label;
+    Qel::Core::zuMetaObject* _kind;
+    double _precise;
+};
+
+// Remembers the pool question of the passes it configures.
+class zuTestConfiguration : public zuOptConfiguration {
+    ZU_DECLARE_CLASS(zuTestConfiguration)
+};
+
+// An optimizer interface whose cancel state a test sets.
+class zuTestCancellingInterface : public zuOptInterface {
+    ZU_DECLARE_CLASS(zuTestCancellingInterface)
+public:
+    bool getOptCancelState() override { return _cancel; }
+    void setOptCancelState(bool on) override { _cancel = on; }
+    bool _cancel;
+};
+
+// Registers the test classes (once).
+void registerTestClasses();
+
+// A default manager with the test classes registered.
+inline zuSmartPointer<zuDefaultManager> newManager()
+{
+    registerTestClasses();
+    zuSmartPointer<zuDefaultManager> m = make<zuDefaultManager>();
+    m->getOptInterface()->updateOptList();
+    return m;
+}
+
+// A registry loaded from text.
+inline std::unique_ptr<zuRegistry> script(const std::string& text)
+{
+    auto r = std::make_unique<zuRegistry>();
+    EXPECT_TRUE(r->loadFromText(text.c_str()));
+    return r;
+}
+
+// Runs `fn` with the standard output captured; answers the output.
+template <class Fn> std::string captured(Fn fn)
+{
+    testing::internal::CaptureStdout();
+    fn();
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+// A folder of its own under the system's temporary folder, removed after.
+struct TempDir {
+    std::string path;
+    TempDir();
+    ~TempDir();
+    std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+} // namespace optest
