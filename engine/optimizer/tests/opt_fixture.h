@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,15 +38,19 @@ template <class T> zuSmartPointer<T> make(const char* name = nullptr)
 // A graph from text such as "r(a b(c) d)": a word is a node named by it; a
 // word followed by parentheses is a group holding the nodes inside. A word
 // starting with "S" makes a zuSegment, with "W" a zuSwitch; a word seen a
-// second time is the same node again (a node under two parents).
+// second time is the same node again (a node under two parents); "f#2" is
+// another node named "f".
 struct Graph {
     std::map<std::string, zuNode*> byName;
     zuSmartPointer<zuNode> root;
 
+    // Words after the first node's closing parenthesis are further roots
+    // (nodes outside the graph of `root`).
     explicit Graph(const std::string& text)
     {
         size_t pos = 0;
         root = parse(text, pos);
+        while (text.find_first_not_of(' ', pos) != std::string::npos) parse(text, pos);
     }
     zuNode* operator[](const std::string& name) const { return byName.at(name); }
     zuGroup* group(const std::string& name) const { return zuGroup::dynamicCast(byName.at(name)); }
@@ -63,14 +69,15 @@ private:
         if (known != byName.end()) {
             node = known->second;
         } else {
+            std::string shown = name.substr(0, name.find('#'));
             if (name[0] == 'S')
-                node = make<Qel::Sg::zuSegment>(name.c_str());
+                node = make<Qel::Sg::zuSegment>(shown.c_str());
             else if (name[0] == 'W')
-                node = make<Qel::Sg::zuSwitch>(name.c_str());
+                node = make<Qel::Sg::zuSwitch>(shown.c_str());
             else if (isGroup)
-                node = make<zuGroup>(name.c_str());
+                node = make<zuGroup>(shown.c_str());
             else
-                node = make<zuNode>(name.c_str());
+                node = make<zuNode>(shown.c_str());
             byName[name] = node;
             _held.push_back(node);
         }
