@@ -22,6 +22,7 @@
 #include <zuopt/zuOptManager.h>
 #include <zuopt/zuOptPassBases.h>
 #include <zuopt/zuRepairHierarchy.h>
+#include <zusg/zuSg.h>
 
 namespace Qel {
 

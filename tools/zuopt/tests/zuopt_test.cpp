@@ -1,0 +1,200 @@
+// The zuopt program: a ZUB file written here is optimized by the program
+// and read back; bad scripts, missing files and failing passes give their
+// exit statuses.
+#include <zuopt/zuOpt.h>
+
+#include <zucore/zuDirectory.h>
+#include <zucore/zuRegistry.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Qel::Core::zuAdopt;
+using Qel::Core::zuSmartPointer;
+using Qel::Sg::zuGroup;
+using Qel::Sg::zuNode;
+using Qel::Sg::zuSceneInfo;
+
+struct ProgramRun {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the program with an argument vector, its standard output in a file.
+ProgramRun runProgram(const std::vector<std::string>& args, const std::string& outFile)
+{
+    ProgramRun r;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        std::vector<char*> argv{const_cast<char*>(ZUOPT_PROGRAM)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(ZUOPT_PROGRAM, argv.data());
+        _exit(127);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    std::ifstream in(outFile);
+    std::stringstream s;
+    s << in.rdbuf();
+    r.output = s.str();
+    return r;
+}
+
+class Zuopt : public testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override
+    {
+        std::random_device rd;
+        dir = (std::filesystem::temp_directory_path() / ("zuopt_prog_" + std::to_string(rd()))).string();
+        std::filesystem::create_directories(dir);
+        Qel::Sg::zuZezRegisterForZUBFiles();
+        Qel::libZUOpt_zezRegister();
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string file(const std::string& n) const { return dir + "/" + n; }
+    void text(const std::string& n, const std::string& t) const { std::ofstream(file(n)) << t; }
+
+    // A scene info "scene" over r(a(b c) d), node d flagged collidable.
+    void writeInput(const std::string& n) const
+    {
+        auto info = zuAdopt(zuSceneInfo::_instantiate());
+        info->setName("scene");
+        auto r = zuAdopt(zuGroup::_instantiate());
+        auto a = zuAdopt(zuGroup::_instantiate());
+        r->setName("r");
+        a->setName("a");
+        for (const char* leaf : {"b", "c"}) {
+            auto x = zuAdopt(zuNode::_instantiate());
+            x->setName(leaf);
+            a->appendChild(x);
+        }
+        auto d = zuAdopt(zuNode::_instantiate());
+        d->setName("d");
+        d->setFlags(zuNode::IS_COLLIDABLE, true);
+        r->appendChild(a);
+        r->appendChild(d);
+        info->setSceneGraph(r);
+        auto f = zuAdopt(Qel::Core::zuZUBFile::_instantiate());
+        f->appendInfo(info);
+        ASSERT_EQ(f->write(file(n).c_str()), 1);
+    }
+
+    // The graph of the file's scene info as text: names, flags, children.
+    static std::string describe(const zuNode* n)
+    {
+        if (!n) return "-";
+        std::string s = std::string(n->getName()) + ":" + std::to_string(n->getFlags());
+        if (auto* g = zuGroup::dynamicCast(n)) {
+            s += "(";
+            for (int i = 0; i < g->getChildCount(); ++i) s += (i ? " " : "") + describe(g->getChild(i));
+            s += ")";
+        }
+        return s;
+    }
+    std::string readBack(const std::string& n) const
+    {
+        auto f = zuAdopt(Qel::Core::zuZUBFile::_instantiate());
+        if (!f->read(file(n).c_str())) return std::string("unreadable: ") + f->getLastError();
+        auto* info = zuSceneInfo::dynamicCast(f->getInfoByName("scene"));
+        return info ? describe(info->getSceneGraph()) : "no scene";
+    }
+};
+
+TEST_F(Zuopt, RunsRepairAndAMacroPassAndTheOutputReadsBackEqual)
+{
+    writeInput("in.zub");
+    text("nested.ini", "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuRepairHierarchy\n");
+    text("script.ini", "[OPTIMIZE]\noptimizationCount = 2\n"
+                       "[OPTIMIZATION1]\nname = zuRepairHierarchy\n"
+                       "[OPTIMIZATION2]\nname = zuMacroOpt\nfileName = " +
+                           file("nested.ini") + "\n");
+    ProgramRun r = runProgram({file("script.ini"), file("in.zub"), file("out.zub")}, file("log.txt"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("optimization\tzuMacroOpt          \t(  2 /   2)\n"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(readBack("out.zub"), readBack("in.zub"));
+    EXPECT_EQ(readBack("out.zub"), "r:0(a:0(b:0 c:0) d:16)");
+}
+
+TEST_F(Zuopt, ExitStatuses)
+{
+    writeInput("in.zub");
+    text("good.ini", "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuRepairHierarchy\n");
+    text("nocount.ini", "[OPTIMIZE]\nverbose = true\n");
+    text("unknown.ini", "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuNoSuchPass\n");
+    text("refused.ini", "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuMacroOpt\n");
+    text("broken.zub", "ZUB but not really");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+        bool outputWritten;
+    } cases[] = {
+        {"usage", {file("good.ini")}, 1, "usage: zuopt", false},
+        {"missing script",
+         {file("none.ini"), file("in.zub"), file("o1.zub")},
+         2,
+         "Could not load optimization script",
+         false},
+        {"script without count",
+         {file("nocount.ini"), file("in.zub"), file("o2.zub")},
+         2,
+         "There is no optimization count entry",
+         false},
+        {"missing input", {file("good.ini"), file("none.zub"), file("o3.zub")}, 3, "Could not load", false},
+        {"damaged input", {file("good.ini"), file("broken.zub"), file("o4.zub")}, 3, "Could not load", false},
+        {"unknown pass", {file("unknown.ini"), file("in.zub"), file("o5.zub")}, 4, "skipped", true},
+        {"pass not configured",
+         {file("refused.ini"), file("in.zub"), file("o6.zub")},
+         4,
+         "File name not set",
+         true},
+        {"missing settings",
+         {"--settings", file("none.ini"), file("good.ini"), file("in.zub"), file("o7.zub")},
+         2,
+         "Could not load the settings file",
+         false},
+        {"output folder missing",
+         {file("good.ini"), file("in.zub"), file("no/such/o8.zub")},
+         5,
+         "Could not write",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun r = runProgram(c.args, file("log.txt"));
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        if (c.args.size() >= 3) {
+            const std::string& out = c.args.back();
+            EXPECT_EQ(std::filesystem::exists(out), c.outputWritten) << out;
+        }
+    }
+    // No temporary file is left behind.
+    for (auto& e : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+}
+
+} // namespace
