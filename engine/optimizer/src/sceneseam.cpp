@@ -1,13 +1,26 @@
 #include "sceneseam.h"
 
+#include <zusg/zuTransform.h>
+
 namespace Qel::Opt {
 
-// The scene graph does not carry transforms yet: no node is a transform and
-// a scene's animation span stays as it was.
-void zuSceneUpdateAnimationTime(Qel::Sg::zuSceneInfo*) {}
+void zuSceneUpdateAnimationTime(Qel::Sg::zuSceneInfo* info)
+{
+    if (info) info->updateAnimationTime();
+}
 
-bool zuSceneIsAnimatedTransform(const Qel::Sg::zuNode*) { return false; }
+bool zuSceneIsAnimatedTransform(const Qel::Sg::zuNode* node)
+{
+    const auto* t = Qel::Sg::zuTransform::dynamicCast(node);
+    return t && t->getTransformSource() && t->getTarget() == 0;
+}
 
-bool zuSceneTransformMatrix(const Qel::Sg::zuNode*, Qel::Math::zuMatrix44f&) { return false; }
+bool zuSceneTransformMatrix(const Qel::Sg::zuNode* node, Qel::Math::zuMatrix44f& m)
+{
+    const auto* t = Qel::Sg::zuTransform::dynamicCast(node);
+    if (!t) return false;
+    m = *t->getMatrix();
+    return true;
+}
 
 } // namespace Qel::Opt

@@ -3,6 +3,8 @@
 #include "opt_fixture.h"
 
 #include <zusg/zuAttrSet.h>
+#include <zusg/zuTransform.h>
+#include <zusg/zuTransformSource.h>
 
 namespace optest {
 namespace {
@@ -241,6 +243,38 @@ TEST(GraphIterator, PathChecksAndModelView)
     // An ancestor taken out of its parent breaks the path.
     g.group("a")->removeChild(g["b"]);
     EXPECT_FALSE(zuIterateGraph::validateHierarchy(it->getCurrentPath()));
+}
+
+TEST(GraphIterator, TransformsAlongThePath)
+{
+    registerTestClasses();
+    auto outer = make<Qel::Sg::zuTransform>("outer");
+    auto inner = make<Qel::Sg::zuTransform>("inner");
+    auto leaf = make<zuNode>("leaf");
+    zuMatrix44f a, b;
+    a.makeIdentity();
+    b.makeIdentity();
+    float* pa = reinterpret_cast<float*>(&a);
+    float* pb = reinterpret_cast<float*>(&b);
+    pa[12] = 1.f; // one translation
+    pb[0] = 2.f;  // one scale
+    outer->setMatrix(&a);
+    inner->setMatrix(&b);
+    outer->appendChild(inner);
+    inner->appendChild(leaf);
+    zuSmartPointer<zuIterateGraph> it = make<zuIterateGraph>();
+    it->begin(outer);
+    it->getNext(), it->getNext();
+    // Each transform's matrix multiplies the result so far from the left.
+    zuMatrix44f expected;
+    expected.multiply(b, a);
+    zuMatrix44f got = it->evaluateModelViewMatrix();
+    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0);
+    EXPECT_FALSE(it->hasAnimatedTransform());
+    inner->setTransformSource(make<Qel::Sg::zuTransformSequence1_5>());
+    EXPECT_TRUE(it->hasAnimatedTransform());
+    inner->setTarget(Qel::Sg::zuTransform::TEXTURE_MATRIX_0);
+    EXPECT_FALSE(it->hasAnimatedTransform());
 }
 
 TEST(GraphIterator, AttributeStackOfThePath)
