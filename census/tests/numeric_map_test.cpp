@@ -22,6 +22,7 @@
 #include <QCryptographicHash>
 
 #include <cstring>
+#include <utility>
 
 namespace census::test {
 namespace {
@@ -273,16 +274,21 @@ protected:
     {
         NumericMap::SetUp();
         Form1->Memo2->Lines()->setStringList({QStringLiteral("Fonte: teste"), QStringLiteral("Nota: dois")});
-        Form7->MapLT1->SetBounds(0, 0, 400, 500);
     }
 
     static std::string hex(QCryptographicHash& h) { return h.result().toHex().left(16).toStdString(); }
 
-    // The whole layer in view.
+    // The painted layer, whole in view at the recorded size (whatever the
+    // window's layout), without what the map window draws over it after
+    // each layer (legend, notes, selection).
     static std::string mapDigest()
     {
-        Form7->MapLT1->SetExtent(Form7->MapLT1->FullExtent());
-        const QImage img = Form7->MapLT1->RenderImage().convertToFormat(QImage::Format_RGB32);
+        maplt::TMapLT* map = Form7->MapLT1;
+        map->SetBounds(0, 0, 744, 536);
+        map->SetExtent(map->FullExtent());
+        const auto overlay = std::exchange(map->OnAfterLayerDraw, nullptr);
+        const QImage img = map->RenderImage().convertToFormat(QImage::Format_RGB32);
+        map->OnAfterLayerDraw = overlay;
         QCryptographicHash h(QCryptographicHash::Sha256);
         h.addData(QByteArray::number(img.width()) + 'x' + QByteArray::number(img.height()));
         for (int y = 0; y < img.height(); ++y)
