@@ -99,7 +99,7 @@ median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (
 paint_ms() { # benchmark-name
     VIRDANTEX_DEMO_FOLDER="$DEMO" "$PAINT" --benchmark_filter="$1" --benchmark_format=json \
         >"$WORK/paint.json" 2>/dev/null
-    grep -m1 '"real_time"' "$WORK/paint.json" | sed 's/[^0-9.e+-]//g'
+    awk -F': *' '/"real_time"/ {sub(/,$/, "", $2); print $2 + 0; exit}' "$WORK/paint.json"
 }
 SQL_STATS='SELECT MIN(v01), MAX(v01), COUNT(v01), AVG(v01) FROM'
 
