@@ -73,22 +73,29 @@ void hover(benchmark::State& state)
 {
     maplt::TMapLT* map = census::Form7->MapLT1;
     const std::vector<QPoint> points = pointerPositions();
-    std::vector<double> micros;
+    std::vector<double> micros, items;
     micros.reserve(points.size() * 4);
-    int identified = 0;
     for (auto _ : state) {
         for (const QPoint& p : points) {
             const auto start = std::chrono::steady_clock::now();
             map->MouseMove({}, p.x(), p.y());
-            micros.push_back(
-                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-            identified += census::Form7->Panel3->Caption() != QLatin1String(" ") ? 1 : 0;
+            const double us =
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+            micros.push_back(us);
+            if (census::Form7->Panel3->Caption() != QLatin1String(" ")) items.push_back(us);
         }
     }
-    std::sort(micros.begin(), micros.end());
-    state.counters["p50_us"] = micros[micros.size() / 2];
-    state.counters["p95_us"] = micros[micros.size() * 95 / 100];
-    state.counters["identified_pct"] = 100.0 * identified / double(micros.size());
+    auto percentile = [](std::vector<double>& v, size_t p) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() * p / 100];
+    };
+    state.counters["p50_us"] = percentile(micros, 50);
+    state.counters["p95_us"] = percentile(micros, 95);
+    // The moves that found an item under the pointer.
+    state.counters["item_p50_us"] = percentile(items, 50);
+    state.counters["item_p95_us"] = percentile(items, 95);
+    state.counters["identified_pct"] = 100.0 * double(items.size()) / double(micros.size());
 }
 
 void BM_HoverMunicipal(benchmark::State& state)

@@ -194,7 +194,14 @@ TEST(AfterPaintOnScreen, HoverClassesSearchAndBack)
     const int hits = rea->Edit5->Text().toInt();
     EXPECT_GT(hits, 0);
     EXPECT_TRUE(rea->Button5->Visible());
-    typeAndEnter(rea->Edit1, QStringLiteral("residente"));
+    // "Busca" refines within the hits.
+    auto* refine = widgetOf<QWidget>(rea->Button5);
+    auto* line = widgetOf<QLineEdit>(rea->Edit1);
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("residente"));
+    QTest::mouseClick(refine, Qt::LeftButton);
+    pump();
     EXPECT_LE(rea->Edit5->Text().toInt(), hits);
     for (int r = 0; r < rea->Edit5->Text().toInt(); ++r)
         EXPECT_TRUE(rea->StringGrid5->Cell(0, r).contains(QStringLiteral("residente"))) << r;

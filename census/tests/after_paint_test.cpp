@@ -7,6 +7,7 @@
 
 #include "common/StarterMapGlobals.h"
 #include "common/WorkingCopies.h"
+#include "catalogue/Unit11.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit10.h"
@@ -580,6 +581,38 @@ TEST_F(AfterPaint, CategoryChooserTakesADragAndShowsLongNames)
     // The sheet of the chosen items.
     Form30->SpeedButton16->Click();
     EXPECT_TRUE(Form31->Visible());
+}
+
+TEST_F(AfterPaint, PointerOverOtherWindowsClearsTheHints)
+{
+    struct Case {
+        const char* what;
+        vcl::TControl* control;
+        bool listBack; // the variable list goes back to the painted row
+    };
+    const Case cases[] = {{"legend window", Form10, true},
+                          {"statistics window", Form14, true},
+                          {"ranges window", Form18, true},
+                          {"toolbar's lower strip", Form1->Panel4, false},
+                          {"chooser's folder list", Form11->DirectoryListBox1, false},
+                          {"chooser", Form11, false}};
+    choose(0);
+    for (const Case& c : cases) {
+        Form7->Panel3->SetCaption(QStringLiteral("Município 1 (4311011)"));
+        Form58->Show();
+        Form60->Show();
+        rea->StringGrid4->SetRow(3);
+        HintGridRow = 0;
+        c.control->OnMouseMove(c.control, {}, 5, 5);
+        EXPECT_TRUE(Form7->Panel3->Caption().isEmpty()) << c.what;
+        if (c.control != Form11->DirectoryListBox1) {
+            EXPECT_FALSE(Form60->Visible()) << c.what;
+        }
+        EXPECT_EQ(rea->StringGrid4->Row(), c.listBack ? 0 : 3) << c.what;
+    }
+    // The variable window's buttons put their hints in the hint line.
+    rea->SpeedButton2->OnMouseMove(rea->SpeedButton2, {}, 1, 1);
+    EXPECT_EQ(Form7->Panel3->Caption(), QStringLiteral("Recarrega Lista de Variáveis"));
 }
 
 } // namespace
