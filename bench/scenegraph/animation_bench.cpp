@@ -9,8 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 namespace {
 
 using namespace Qel::Sg;
@@ -87,7 +85,7 @@ void evaluate(benchmark::State& state, const std::vector<zuSmartPointer<Seq>>& a
     zuQuaternionf q;
     zuVec3f v;
     float sink = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = animbench::threadCpuNanoseconds();
     for (auto _ : state) {
         for (int64_t t : at)
             for (const auto& s : all) {
@@ -97,8 +95,7 @@ void evaluate(benchmark::State& state, const std::vector<zuSmartPointer<Seq>>& a
     }
     benchmark::DoNotOptimize(sink);
     const double evaluations = double(at.size() * all.size());
-    const double ns =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const double ns = animbench::threadCpuNanoseconds() - start;
     state.counters["ns_per_eval"] = ns / (evaluations * double(state.iterations()));
     state.counters["hint_hits"] = hits;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <time.h>
 #include <vector>
 
 namespace animbench {
@@ -53,6 +54,15 @@ inline std::vector<Track> makeTracks(int tracks = kTracks, int keys = kKeys)
         }
     }
     return out;
+}
+
+// CPU time of the calling thread in nanoseconds (the machine is shared, so
+// the per-evaluation figures count this thread's time only).
+inline double threadCpuNanoseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
 }
 
 // Frame f of forward playback.

@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <osgAnimation/Sampler>
 
 namespace {
@@ -44,7 +43,7 @@ void sample(benchmark::State& state, bool forward)
     osg::Vec3 v;
     osg::Quat q;
     double sink = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = animbench::threadCpuNanoseconds();
     for (auto _ : state) {
         for (double t : at)
             for (const OsgTrack& track : all) {
@@ -55,8 +54,7 @@ void sample(benchmark::State& state, bool forward)
     }
     benchmark::DoNotOptimize(sink);
     const double evaluations = double(at.size() * all.size());
-    const double ns =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const double ns = animbench::threadCpuNanoseconds() - start;
     state.counters["ns_per_eval"] = ns / (evaluations * double(state.iterations()));
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <zusg/zuSorter.h>
+#include <zusg/zuTransform.h>
 #include <zusg/zuTraversal.h>
 
 namespace Qel::Sg {
@@ -241,8 +242,8 @@ protected:
     int findSegmentName(const char* lowerName) const;
 
     zuSmartPointer<zuAttrStackManager> _attrStack;
-    // Stands in for the transform stack of the transform classes; unused.
-    zuSmartPointer<zuObject> _transformStack;
+    // Carried with the traversal; the operations here do not use it.
+    zuSmartPointer<zuTransformStack> _transformStack;
     zuSmartPointer<zuVisualContext> _vc;
     zuSmartPointer<zuCapabilityManager> _capabilityManager;
     zuSmartPointer<zuAttrDefaultManager> _defaultManager;
