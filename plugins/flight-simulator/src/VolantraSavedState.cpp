@@ -65,7 +65,9 @@ private:
 bool Volantra::saveState(bool keepAsValid)
 {
     SavedFlight flight;
-    flight.configuration = keepAsValid ? MasterConfig::GetSingleton()->currentName() : saved::crashMarker();
+    // Without a flight there is no position worth restoring.
+    const bool restorable = keepAsValid && flying && integrator;
+    flight.configuration = restorable ? MasterConfig::GetSingleton()->currentName() : saved::crashMarker();
     flight.controls = model.controls;
     flight.powerInputs = model.powerInputs;
     if (integrator) flight.state = integrator->state;

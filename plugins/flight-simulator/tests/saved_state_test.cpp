@@ -86,6 +86,16 @@ TEST_F(SavedStateTest, LeavingAfterACrashSavesTheCrashMarkerWhichDoesNotRestore)
     EXPECT_FALSE(sim.restoreState());
 }
 
+TEST_F(SavedStateTest, LeavingWithoutAnAircraftSavesNothingRestorable)
+{
+    ASSERT_TRUE(MasterConfig::GetSingleton()->selectConfiguration("SR22"));
+    QFile::remove(env.folder() + "sr22.ini");
+    sim.activate();
+    ASSERT_FALSE(sim.isFlying());
+    sim.leave(true);
+    EXPECT_EQ(saved("Configuration").toString(), "CRASH");
+}
+
 TEST_F(SavedStateTest, LeavingWhileInactiveSavesNothing)
 {
     sim.leave(true);

@@ -153,8 +153,8 @@ public:
     void setAirportStart(const PositionHeading& location);
 
     // The saved flight ("/Volantra/SavedState"): the configuration's name
-    // (or "CRASH" when not keepAsValid), controls, power and state. True
-    // when every value reached the settings.
+    // (or "CRASH" when not keepAsValid or when no aircraft flies), controls,
+    // power and state. True when every value reached the settings.
     bool saveState(bool keepAsValid);
     // True when a saved flight can be restored: it names an aircraft
     // configuration that exists and was not saved after a crash.
