@@ -232,8 +232,12 @@ TEST(Files, LoadingAFileThatReferencesTwoFiles)
     auto* ib = zuSceneInfo::dynamicCast(db->getInfoByName("infoB"));
     writeSceneFile(dir.file("main.zub"), "infoMain", "nodeMain", {ia, ib});
 
+    // Locks of an earlier file do not hold for the new one.
+    m->getLockInterface()->getObjectCache("datapump");
+    m->getLockInterface()->setObjectCacheValid("datapump", true);
     zuSmartPointer<zuSceneInfo> scene;
     ASSERT_TRUE(m->getOptInterface()->loadFile(dir.file("main.zub").c_str(), scene));
+    EXPECT_FALSE(m->getLockInterface()->getObjectCacheValid("datapump"));
     ASSERT_TRUE(scene);
     EXPECT_STREQ(scene->getName(), "infoMain");
     zuFileInfo* file = m->getOptInterface()->getFile();
