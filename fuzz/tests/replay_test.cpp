@@ -174,6 +174,8 @@ TEST_P(Replay, ResultOrClearErrorInBounds)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long growth = peakResidentKiB() - peakBefore;
 
+    // The verdict in the test report (--gtest_output=xml), to read what each file gave.
+    RecordProperty("outcome", outcome.accepted ? "accepted" : "refused: " + outcome.error);
     if (!outcome.accepted) {
         EXPECT_FALSE(outcome.error.empty()) << "refused without a message";
     }
