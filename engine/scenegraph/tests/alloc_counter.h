@@ -1,17 +1,31 @@
 // Counts heap allocations (malloc, calloc, realloc) of the whole process
 // while a counting scope is open. The program's own allocation functions
 // stand in front of the C library's, so the count covers the engine's
-// shared libraries too. Include this header in exactly one source file of
-// a program.
+// shared libraries too. Under AddressSanitizer or ThreadSanitizer, whose
+// allocator must stay the program's, the sanitizer's allocation hook counts
+// instead. Include this header in exactly one source file of a program.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SGTEST_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SGTEST_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+
 extern "C" {
+#ifdef SGTEST_SANITIZER_ALLOCATOR
+int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
+                                              void (*freeHook)(const volatile void*));
+#else
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t n, size_t size);
 void* __libc_realloc(void* block, size_t size);
+#endif
 }
 
 namespace sgtest {
@@ -37,8 +51,16 @@ private:
     size_t _start;
 };
 
+#ifdef SGTEST_SANITIZER_ALLOCATOR
+inline void countSanitizerAllocation(const volatile void*, size_t) { countAllocation(); }
+inline void ignoreSanitizerFree(const volatile void*) {}
+[[maybe_unused]] const int gHooksInstalled =
+    __sanitizer_install_malloc_and_free_hooks(countSanitizerAllocation, ignoreSanitizerFree);
+#endif
+
 } // namespace sgtest
 
+#ifndef SGTEST_SANITIZER_ALLOCATOR
 extern "C" {
 void* malloc(size_t size)
 {
@@ -56,3 +78,4 @@ void* realloc(void* block, size_t size)
     return __libc_realloc(block, size);
 }
 }
+#endif
