@@ -125,7 +125,33 @@ void zuObject::ref() const
 
 namespace {
 thread_local bool t_destroying = false;
+// Objects whose destruction waits for the one under way. The list is kept
+// between releases, so that releasing allocates nothing once it has grown,
+// and freed when its thread ends.
 thread_local std::vector<zuObject*>* t_pending = nullptr;
+thread_local bool t_threadEnded = false;
+
+struct PendingListOwner {
+    bool armed = false;
+    ~PendingListOwner()
+    {
+        delete t_pending;
+        t_pending = nullptr;
+        t_threadEnded = true;
+    }
+};
+thread_local PendingListOwner t_pendingOwner;
+
+std::vector<zuObject*>& pendingList()
+{
+    if (!t_pending) {
+        // Once the thread's owner is gone (objects released by later
+        // thread-exit or static destructors), the release frees the list.
+        if (!t_threadEnded) t_pendingOwner.armed = true;
+        t_pending = new std::vector<zuObject*>();
+    }
+    return *t_pending;
+}
 
 void destroyOne(zuObject* o) { zuObjectAccess::destroy(o); }
 } // namespace
@@ -145,8 +171,7 @@ void zuObject::release() const
     // Destroying one object releases what it holds; those destructions are
     // queued and run here, so a long chain never deepens the stack.
     if (t_destroying) {
-        if (!t_pending) t_pending = new std::vector<zuObject*>();
-        t_pending->push_back(self);
+        pendingList().push_back(self);
         return;
     }
     t_destroying = true;
@@ -157,6 +182,10 @@ void zuObject::release() const
         destroyOne(next);
     }
     t_destroying = false;
+    if (t_threadEnded) {
+        delete t_pending;
+        t_pending = nullptr;
+    }
 }
 
 void zuObjectAccess::destroy(zuObject* o)

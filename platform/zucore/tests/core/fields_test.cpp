@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace Qel::Core;
 using namespace tc;
@@ -396,6 +397,23 @@ TEST(Fields, DeepCopyOfALongChainNeedsNoDeepStack)
     }
     EXPECT_EQ(depth, 100000);
     EXPECT_EQ(n->_flags, 99999);
+}
+
+// Releasing a chain queues the destruction of each link; the queue of a
+// thread goes with the thread (LeakSanitizer reports it otherwise).
+TEST(Fields, AThreadThatReleasesAChainLeavesNothingBehind)
+{
+    for (int thread = 0; thread < 4; ++thread) {
+        std::thread([] {
+            zuSmartPointer<tcNode> head = tcNode::_instantiateRef();
+            tcNode* tail = head;
+            for (int i = 0; i < 10; ++i) {
+                zuSmartPointer<tcNode> next = tcNode::_instantiateRef();
+                tail->addChild(next);
+                tail = next;
+            }
+        }).join(); // the chain goes with `head`, then the thread ends
+    }
 }
 
 TEST(Fields, DeepAlikeOfLongChainsAndCycles)
