@@ -31,6 +31,11 @@
 #include <zusg/zuShaderProcessor.h>
 #include <zusg/zuShaderProcessors.h>
 #include <zusg/zuIniShaderFactory.h>
+#include <zusg/zuAnimationHierarchy.h>
+#include <zusg/zuAnimationTransition.h>
+#include <zusg/zuAnimationBinding.h>
+#include <zusg/zuAnimation.h>
+#include <zusg/zuAnimationModifier.h>
 
 namespace Qel {
 
