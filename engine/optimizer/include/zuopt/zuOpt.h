@@ -8,6 +8,8 @@
 #pragma once
 
 #include <zuopt/zuDefaultManager.h>
+#include <zuopt/zuFilterFun.h>
+#include <zuopt/zuFilterImage.h>
 #include <zuopt/zuInterfaced.h>
 #include <zuopt/zuItemInterface.h>
 #include <zuopt/zuIterateField.h>
@@ -22,6 +24,7 @@
 #include <zuopt/zuOptManager.h>
 #include <zuopt/zuOptPassBases.h>
 #include <zuopt/zuRepairHierarchy.h>
+#include <zuopt/zuResizeImage.h>
 #include <zusg/zuSg.h>
 
 namespace Qel {

@@ -1,0 +1,381 @@
+// Resampling filters, contributor lists, zoom and the resize pass.
+#include "opt_fixture.h"
+
+#include <zucore/zuTextureAttrs.h>
+
+#include <cmath>
+
+namespace optest {
+namespace {
+
+using Qel::Gfx::zuImage;
+
+template <class F> zuSmartPointer<F> newFilter()
+{
+    registerTestClasses();
+    return zuAdopt(F::_instantiateFromPool(nullptr));
+}
+
+// An RGBA image whose pixel (x, y) is fn(x, y).
+zuSmartPointer<zuImage> makeImage(int w, int h, int format,
+                                  const std::function<std::array<uint8_t, 4>(int, int)>& fn)
+{
+    registerTestClasses();
+    zuSmartPointer<zuImage> img = zuAdopt(zuImage::_instantiateFromPool(nullptr));
+    img->setName("img");
+    EXPECT_TRUE(img->allocateImageMemory(w, h, Qel::Gfx::ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::array<uint8_t, 4> p = fn(x, y);
+            std::memcpy(img->getPixels() + (size_t(y) * w + x) * 4, p.data(), 4);
+        }
+    if (format != Qel::Gfx::ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32) {
+        EXPECT_TRUE(img->convert(format));
+    }
+    return img;
+}
+
+std::array<uint8_t, 4> pixel(const zuImage* img, int x, int y)
+{
+    std::array<uint8_t, 4> p{};
+    EXPECT_TRUE(img->getPixel(x, y, p.data()));
+    return p;
+}
+
+zuSmartPointer<zuResizeImage> newResizePass()
+{
+    zuSmartPointer<zuDefaultManager> m = newManager();
+    zuSmartPointer<zuOptBase> pass = m->getOptInterface()->createOptBase(zuStringRef("zuResizeImage"));
+    EXPECT_TRUE(pass);
+    return zuSmartPointer<zuResizeImage>(zuResizeImage::dynamicCast(pass.get()));
+}
+
+// ---- filter values ----
+
+struct FilterValueCase {
+    const char* name;
+    int type;
+    double support;
+    double t;
+    double value;
+};
+void PrintTo(const FilterValueCase& c, std::ostream* os) { *os << c.name; }
+
+class FilterValues : public testing::TestWithParam<FilterValueCase> {};
+
+TEST_P(FilterValues, KernelAndSupport)
+{
+    const FilterValueCase& c = GetParam();
+    registerTestClasses();
+    zuSmartPointer<zuFilterFun> f = zuResizeImage::createFilter(c.type);
+    ASSERT_TRUE(f);
+    EXPECT_DOUBLE_EQ(f->getSupport(), c.support);
+    EXPECT_NEAR(f->evaluate(c.t), c.value, 1e-12);
+}
+
+const double kSigma = 0.8;
+double gauss(double x) { return std::exp(-x * x / (2 * kSigma * kSigma)) / (std::sqrt(2 * M_PI) * kSigma); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Resize, FilterValues,
+    testing::Values(
+        FilterValueCase{"BoxAtHalf", 0, 0.5, 0.5, 1.0}, FilterValueCase{"BoxAtMinusHalf", 0, 0.5, -0.5, 0.0},
+        FilterValueCase{"TriangleAtHalf", 1, 1.0, -0.5, 0.5},
+        FilterValueCase{"TriangleAtOne", 1, 1.0, 1.0, 0.0}, FilterValueCase{"BellAtZero", 2, 1.5, 0.0, 0.75},
+        FilterValueCase{"BellAtOne", 2, 1.5, 1.0, 0.125},
+        FilterValueCase{"BSplineAtZero", 3, 2.0, 0.0, 2.0 / 3.0},
+        FilterValueCase{"BSplineAtOne", 3, 2.0, 1.0, 1.0 / 6.0},
+        FilterValueCase{"LanczosAtZero", 4, 3.0, 0.0, 1.0}, FilterValueCase{"LanczosAtOne", 4, 3.0, 1.0, 0.0},
+        FilterValueCase{"LanczosAtHalf", 4, 3.0, 0.5,
+                        (std::sin(M_PI / 2) / (M_PI / 2)) * (std::sin(M_PI / 6) / (M_PI / 6))},
+        FilterValueCase{"MitchellAtZero", 5, 3.0, 0.0, (6.0 - 2.0 / 3.0) / 6.0},
+        FilterValueCase{"MitchellAtOne", 5, 3.0, 1.0, 1.0 / 18.0},
+        FilterValueCase{"MitchellBeyondTwo", 5, 3.0, 2.5, 0.0},
+        FilterValueCase{"GaussianAtOneAndHalf", 6, 2.8, 1.5, 0.5 * gauss(1) + 0.5 * gauss(2)},
+        FilterValueCase{"GaussianAtThree", 6, 2.8, 3.0, 0.0},
+        FilterValueCase{"ValueNineIsGaussian", 9, 2.8, 0.0, gauss(0)}),
+    [](const testing::TestParamInfo<FilterValueCase>& i) { return std::string(i.param.name); });
+
+TEST(ResizeFilters, StandardFilterAndNearestChoice)
+{
+    zuSmartPointer<zuStdFilterFun> f = newFilter<zuStdFilterFun>();
+    EXPECT_DOUBLE_EQ(f->getSupport(), 1.0);
+    EXPECT_DOUBLE_EQ(f->evaluate(0.5), 0.5);
+    EXPECT_FALSE(zuResizeImage::createFilter(zuResizeImage::NEAREST));
+}
+
+TEST(ResizeFilters, GaussianTableForSigmaPointEight)
+{
+    zuSmartPointer<zuGaussianFilterFun> g = newFilter<zuGaussianFilterFun>();
+    EXPECT_DOUBLE_EQ(g->getSigma(), 0.8); // the field default 1.4 is replaced
+    EXPECT_DOUBLE_EQ(g->getHWidth(), 2.8);
+    ASSERT_EQ(g->getConstantsCount(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(g->getConstant(i), gauss(i), 1e-15) << i;
+    g->setSigma(0.8); // unchanged sigma: nothing happens
+    EXPECT_EQ(g->getConstantsCount(), 4);
+    g->setSigma(2.0);
+    EXPECT_DOUBLE_EQ(g->getHWidth(), 6.5);
+    EXPECT_EQ(g->getConstantsCount(), 8);
+    g->setSigma(-1.0); // refused
+    EXPECT_DOUBLE_EQ(g->getSigma(), 2.0);
+}
+
+TEST(ResizeFilters, GaussianSmoothImageComesWithItsFilter)
+{
+    registerTestClasses();
+    zuSmartPointer<zuGaussianSmoothImage> s = zuAdopt(zuGaussianSmoothImage::_instantiateFromPool(nullptr));
+    auto* g = zuGaussianFilterFun::dynamicCast(s->getFilter());
+    ASSERT_TRUE(g);
+    EXPECT_DOUBLE_EQ(g->getSigma(), 0.8);
+    EXPECT_DOUBLE_EQ(g->getHWidth(), 2.8);
+    EXPECT_EQ(g->getRefCount(), 1);
+    // A smoothing keeps a uniform image and blurs an edge.
+    zuSmartPointer<zuImage> src = makeImage(8, 8, 7, [](int x, int) {
+        return std::array<uint8_t, 4>{uint8_t(x < 4 ? 0 : 200), 10, 20, 255};
+    });
+    zuSmartPointer<zuImage> dst = zuAdopt(src->copy());
+    s->setSrc(src);
+    s->setDest(dst);
+    ASSERT_TRUE(s->apply());
+    EXPECT_GT(pixel(dst, 3, 0)[0], 0);
+    EXPECT_LT(pixel(dst, 4, 0)[0], 200);
+    EXPECT_EQ(pixel(dst, 0, 0)[1], 10);
+}
+
+// ---- contributor lists ----
+
+std::vector<std::pair<int, double>> entries(const zuZFilterWeightList* l)
+{
+    std::vector<std::pair<int, double>> out;
+    for (int i = 0; i < l->getUsedCount(); ++i)
+        out.emplace_back(l->get(i)->getPixel(), l->get(i)->getWeight());
+    return out;
+}
+
+TEST(ResizeContributors, TriangleHalvingMirrorsAtTheBorder)
+{
+    zuSmartPointer<zuTriangleFilterFun> f = newFilter<zuTriangleFilterFun>();
+    zuSmartPointer<zuZFilterWeightListList> lists =
+        zuAdopt(zuZFilterWeightListList::_instantiateFromPool(nullptr));
+    f->computeAxis(lists, 2, 4);
+    ASSERT_EQ(lists->getCount(), 2);
+    using E = std::vector<std::pair<int, double>>;
+    EXPECT_EQ(entries(lists->get(0)), (E{{2, 0.0}, {1, 0.25}, {0, 0.5}, {1, 0.25}, {2, 0.0}}));
+    EXPECT_EQ(entries(lists->get(1)), (E{{0, 0.0}, {1, 0.25}, {2, 0.5}, {3, 0.25}, {3, 0.0}}));
+}
+
+TEST(ResizeContributors, BoxDoublingAndTriangleEnlarging)
+{
+    using E = std::vector<std::pair<int, double>>;
+    zuSmartPointer<zuZFilterWeightListList> lists =
+        zuAdopt(zuZFilterWeightListList::_instantiateFromPool(nullptr));
+    newFilter<zuBoxFilterFun>()->computeAxis(lists, 4, 2);
+    ASSERT_EQ(lists->getCount(), 4);
+    // Centres 0, 0.5, 1, 1.5 with a window of half width 0.5.
+    EXPECT_EQ(entries(lists->get(0)), (E{{0, 1.0}, {1, 0.0}}));
+    EXPECT_EQ(entries(lists->get(1)), (E{{0, 1.0}, {1, 0.0}}));
+    EXPECT_EQ(entries(lists->get(2)), (E{{1, 1.0}, {1, 0.0}}));
+    EXPECT_EQ(entries(lists->get(3)), (E{{1, 1.0}, {1, 0.0}}));
+    newFilter<zuTriangleFilterFun>()->computeAxis(lists, 4, 2);
+    EXPECT_EQ(entries(lists->get(3)), (E{{1, 0.5}, {1, 0.5}, {0, 0.0}}));
+}
+
+TEST(ResizeContributors, GaussianHalvingWidensTheWindow)
+{
+    zuSmartPointer<zuZFilterWeightListList> lists =
+        zuAdopt(zuZFilterWeightListList::_instantiateFromPool(nullptr));
+    newFilter<zuGaussianFilterFun>()->computeAxis(lists, 16, 32);
+    // Centre 10 with half width 5.6: sources 4 .. 16.
+    const auto e = entries(lists->get(5));
+    ASSERT_EQ(e.size(), 13u);
+    EXPECT_EQ(e.front().first, 4);
+    EXPECT_EQ(e.back().first, 16);
+}
+
+TEST(ResizeContributors, RenormalisationBounds)
+{
+    registerTestClasses();
+    struct Case {
+        std::vector<double> weights;
+        bool normalised;
+    };
+    for (const Case& c : {Case{{0.5, 0.4999996}, false}, Case{{0.5, 0.499}, true}, Case{{0.6, 0.6}, true}}) {
+        zuSmartPointer<zuZFilterWeightList> l = zuAdopt(zuZFilterWeightList::_instantiateFromPool(nullptr));
+        l->prepare(1.0);
+        for (size_t i = 0; i < c.weights.size(); ++i) l->add(int(i), c.weights[i]);
+        l->normalize();
+        const double sum = l->get(0)->getWeight() + l->get(1)->getWeight();
+        if (c.normalised) {
+            EXPECT_NEAR(sum, 1.0, 1e-6) << c.weights[1];
+        } else {
+            EXPECT_EQ(l->get(1)->getWeight(), c.weights[1]);
+        }
+    }
+}
+
+TEST(ResizeContributors, ListsAreResetInPlaceAndGrowWhenNeeded)
+{
+    registerTestClasses();
+    zuSmartPointer<zuZFilterWeightList> l = zuAdopt(zuZFilterWeightList::_instantiateFromPool(nullptr));
+    l->prepare(1.0);
+    EXPECT_EQ(l->getCount(), 3);
+    zuZFilterWeight* first = l->get(0);
+    for (int i = 0; i < 4; ++i) l->add(i, 1.0);
+    EXPECT_EQ(l->getUsedCount(), 4);
+    l->prepare(1.0);
+    EXPECT_EQ(l->getUsedCount(), 0);
+    EXPECT_EQ(l->get(0), first);
+    EXPECT_EQ(l->get(3)->getWeight(), 0.0);
+}
+
+// ---- the resize pass ----
+
+struct SizeCase {
+    const char* name;
+    int w0, h0;
+    float factor;
+    int maxWidth;
+    uint32_t minWidth;
+    bool powerOfTwo;
+    int w, h;
+    bool warned;
+};
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+class ResizeSizes : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(ResizeSizes, NewSizeAndWarning)
+{
+    const SizeCase& c = GetParam();
+    zuSmartPointer<zuResizeImage> pass = newResizePass();
+    ASSERT_TRUE(pass);
+    pass->setWidthFactor(c.factor);
+    pass->setHeightFactor(c.factor);
+    if (c.maxWidth) pass->setMaxWidth(c.maxWidth);
+    pass->setMinWidth(c.minWidth);
+    pass->setUseNextPowerOfTwo(c.powerOfTwo);
+    zuSmartPointer<zuImage> img = makeImage(c.w0, c.h0, 7, [](int x, int y) {
+        return std::array<uint8_t, 4>{uint8_t(x), uint8_t(y), 7, 255};
+    });
+    const std::string out = captured([&] { pass->scale(img); });
+    EXPECT_EQ(img->getWidth(), c.w);
+    EXPECT_EQ(img->getHeight(), c.h);
+    EXPECT_EQ(out.find("is not power of two") != std::string::npos, c.warned) << out;
+    if (c.warned) {
+        const std::string line = "the new size of the image img is not power of two (" + std::to_string(c.w) +
+                                 " " + std::to_string(c.h) + ")\n";
+        EXPECT_NE(out.find(line), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resize, ResizeSizes,
+    testing::Values(SizeCase{"Defaults256", 256, 256, 0.5f, 0, 1, false, 128, 128, false},
+                    SizeCase{"OnePixelStays", 1, 1, 0.5f, 0, 1, false, 1, 1, false},
+                    SizeCase{"MaxWidth64", 512, 8, 0.5f, 64, 1, false, 64, 4, false},
+                    SizeCase{"PowerOfTwoRaised", 300, 200, 1.0f, 0, 1, true, 512, 256, false},
+                    SizeCase{"NotPowerOfTwoKept", 300, 200, 1.0f, 0, 1, false, 300, 200, true},
+                    SizeCase{"NotPowerOfTwoHalved", 300, 200, 0.5f, 0, 1, false, 150, 100, true},
+                    SizeCase{"NarrowerThanMinimum", 20, 64, 0.5f, 0, 32, false, 20, 32, false},
+                    SizeCase{"ZeroBecomesOne", 4, 4, 0.1f, 0, 0, false, 1, 1, false}),
+    [](const testing::TestParamInfo<SizeCase>& i) { return std::string(i.param.name); });
+
+class ResizeFilterTypes : public testing::TestWithParam<int> {};
+
+TEST_P(ResizeFilterTypes, UniformImageKeepsItsColourExactly)
+{
+    zuSmartPointer<zuResizeImage> pass = newResizePass();
+    pass->setFilterType(GetParam());
+    for (float factor : {0.5f, 2.0f}) {
+        zuSmartPointer<zuImage> img = makeImage(12, 10, 7, [](int, int) {
+            return std::array<uint8_t, 4>{1, 128, 254, 77};
+        });
+        captured([&] { pass->scale(img); });
+        ASSERT_EQ(img->getWidth(), factor < 1 ? 6 : 12) << factor;
+        pass->setWidthFactor(2.0f);
+        pass->setHeightFactor(2.0f);
+        for (int y = 0; y < img->getHeight(); ++y)
+            for (int x = 0; x < img->getWidth(); ++x)
+                ASSERT_EQ(pixel(img, x, y), (std::array<uint8_t, 4>{1, 128, 254, 77})) << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resize, ResizeFilterTypes, testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 9),
+                         [](const testing::TestParamInfo<int>& i) {
+                             return "Filter" + std::to_string(i.param);
+                         });
+
+zuSmartPointer<zuImage> gradient(int w, int h, int format = 7)
+{
+    return makeImage(w, h, format, [](int x, int y) {
+        return std::array<uint8_t, 4>{uint8_t(x * 8), uint8_t(y * 8), uint8_t((x * y) & 255), 255};
+    });
+}
+
+TEST(ResizePass, FilterValueNineIsGaussianAndNearestSamples)
+{
+    zuSmartPointer<zuResizeImage> pass = newResizePass();
+    zuSmartPointer<zuImage> a = gradient(32, 32), b = gradient(32, 32), n = gradient(32, 32);
+    pass->setFilterType(9);
+    pass->scale(a);
+    pass->setFilterType(zuResizeImage::GAUSSIAN);
+    pass->scale(b);
+    ASSERT_EQ(a->getMemorySize(), b->getMemorySize());
+    EXPECT_EQ(std::memcmp(a->getPixels(), b->getPixels(), a->getMemorySize()), 0);
+    pass->setFilterType(zuResizeImage::NEAREST);
+    pass->scale(n);
+    ASSERT_EQ(n->getWidth(), 16);
+    EXPECT_EQ(pixel(n, 3, 5), (std::array<uint8_t, 4>{48, 80, 60, 255}));
+    // A filtered pixel averages its neighbourhood.
+    EXPECT_NEAR(pixel(b, 3, 5)[0], 52, 2);
+}
+
+TEST(ResizePass, TriangleEnlargingRepeatsTheLastPixel)
+{
+    zuSmartPointer<zuResizeImage> pass = newResizePass();
+    pass->setFilterType(zuResizeImage::TRIANGLE);
+    pass->setWidthFactor(2.0f);
+    pass->setHeightFactor(1.0f);
+    zuSmartPointer<zuImage> img = makeImage(2, 1, 7, [](int x, int) {
+        return std::array<uint8_t, 4>{uint8_t(x ? 200 : 0), 0, 0, 255};
+    });
+    captured([&] { pass->scale(img); });
+    ASSERT_EQ(img->getWidth(), 4);
+    EXPECT_EQ(pixel(img, 0, 0)[0], 0);
+    EXPECT_EQ(pixel(img, 1, 0)[0], 100);
+    EXPECT_EQ(pixel(img, 2, 0)[0], 200);
+    EXPECT_EQ(pixel(img, 3, 0)[0], 200);
+}
+
+TEST(ResizePass, PackedImageKeepsItsFormat)
+{
+    zuSmartPointer<zuResizeImage> pass = newResizePass();
+    pass->setFilterType(zuResizeImage::LANCZOS3);
+    zuSmartPointer<zuImage> img = gradient(16, 16, Qel::Gfx::ZU_GFX_TEXTURE_FORMAT_RGB_565_16);
+    pass->scale(img);
+    EXPECT_EQ(img->getFormat(), Qel::Gfx::ZU_GFX_TEXTURE_FORMAT_RGB_565_16);
+    EXPECT_EQ(img->getWidth(), 8);
+    EXPECT_NEAR(pixel(img, 4, 0)[0], 72, 12);
+}
+
+TEST(ResizePass, VisitorSkipsMipmappedTexturesAndConfigureReadsTheFactor)
+{
+    zuSmartPointer<zuResizeImage> pass = newResizePass();
+    auto reg = script("[OPTIMIZE]\n[resize]\nwidthHeightFactor = 0.25\n");
+    pass->setRegistry(reg.get());
+    EXPECT_TRUE(pass->configure(reg->findSection("resize")));
+    EXPECT_FLOAT_EQ(pass->getWidthFactor(), 0.25f);
+    EXPECT_FLOAT_EQ(pass->getHeightFactor(), 0.25f);
+    zuSmartPointer<Qel::Attrs::zuTextureAttr> tex =
+        zuAdopt(Qel::Attrs::zuTextureAttr::_instantiateFromPool(nullptr));
+    tex->setImage(gradient(16, 16));
+    tex->setMipmapTag(1);
+    pass->visitor(tex);
+    EXPECT_EQ(tex->getImage(0)->getWidth(), 16);
+    pass->setResizeMipmap(true);
+    pass->visitor(tex);
+    EXPECT_EQ(tex->getImage(0)->getWidth(), 4);
+}
+
+} // namespace
+} // namespace optest
