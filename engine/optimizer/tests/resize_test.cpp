@@ -42,10 +42,13 @@ std::array<uint8_t, 4> pixel(const zuImage* img, int x, int y)
     return p;
 }
 
+// The pass's interfaces belong to its manager, which is kept for the test.
 zuSmartPointer<zuResizeImage> newResizePass()
 {
-    zuSmartPointer<zuDefaultManager> m = newManager();
-    zuSmartPointer<zuOptBase> pass = m->getOptInterface()->createOptBase(zuStringRef("zuResizeImage"));
+    static zuSmartPointer<zuDefaultManager> manager;
+    manager = newManager();
+    manager->getOptManager()->setVerbose();
+    zuSmartPointer<zuOptBase> pass = manager->getOptInterface()->createOptBase(zuStringRef("zuResizeImage"));
     EXPECT_TRUE(pass);
     return zuSmartPointer<zuResizeImage>(zuResizeImage::dynamicCast(pass.get()));
 }
@@ -225,7 +228,8 @@ TEST(ResizeContributors, ListsAreResetInPlaceAndGrowWhenNeeded)
     l->prepare(1.0);
     EXPECT_EQ(l->getUsedCount(), 0);
     EXPECT_EQ(l->get(0), first);
-    EXPECT_EQ(l->get(3)->getWeight(), 0.0);
+    EXPECT_EQ(l->getCount(), 3);
+    EXPECT_EQ(l->get(2)->getWeight(), 0.0);
 }
 
 // ---- the resize pass ----
@@ -276,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"PowerOfTwoRaised", 300, 200, 1.0f, 0, 1, true, 512, 256, false},
                     SizeCase{"NotPowerOfTwoKept", 300, 200, 1.0f, 0, 1, false, 300, 200, true},
                     SizeCase{"NotPowerOfTwoHalved", 300, 200, 0.5f, 0, 1, false, 150, 100, true},
-                    SizeCase{"NarrowerThanMinimum", 20, 64, 0.5f, 0, 32, false, 20, 32, false},
+                    SizeCase{"NarrowerThanMinimum", 20, 64, 0.5f, 0, 32, false, 20, 32, true},
                     SizeCase{"ZeroBecomesOne", 4, 4, 0.1f, 0, 0, false, 1, 1, false}),
     [](const testing::TestParamInfo<SizeCase>& i) { return std::string(i.param.name); });
 
@@ -287,13 +291,13 @@ TEST_P(ResizeFilterTypes, UniformImageKeepsItsColourExactly)
     zuSmartPointer<zuResizeImage> pass = newResizePass();
     pass->setFilterType(GetParam());
     for (float factor : {0.5f, 2.0f}) {
+        pass->setWidthFactor(factor);
+        pass->setHeightFactor(factor);
         zuSmartPointer<zuImage> img = makeImage(12, 10, 7, [](int, int) {
             return std::array<uint8_t, 4>{1, 128, 254, 77};
         });
         captured([&] { pass->scale(img); });
-        ASSERT_EQ(img->getWidth(), factor < 1 ? 6 : 12) << factor;
-        pass->setWidthFactor(2.0f);
-        pass->setHeightFactor(2.0f);
+        ASSERT_EQ(img->getWidth(), factor < 1 ? 6 : 24) << factor;
         for (int y = 0; y < img->getHeight(); ++y)
             for (int x = 0; x < img->getWidth(); ++x)
                 ASSERT_EQ(pixel(img, x, y), (std::array<uint8_t, 4>{1, 128, 254, 77})) << x << "," << y;
@@ -326,8 +330,8 @@ TEST(ResizePass, FilterValueNineIsGaussianAndNearestSamples)
     pass->scale(n);
     ASSERT_EQ(n->getWidth(), 16);
     EXPECT_EQ(pixel(n, 3, 5), (std::array<uint8_t, 4>{48, 80, 60, 255}));
-    // A filtered pixel averages its neighbourhood.
-    EXPECT_NEAR(pixel(b, 3, 5)[0], 52, 2);
+    EXPECT_EQ(pixel(b, 3, 5)[0], 48); // a symmetric kernel keeps a linear ramp
+    EXPECT_NE(std::memcmp(b->getPixels(), n->getPixels(), n->getMemorySize()), 0);
 }
 
 TEST(ResizePass, TriangleEnlargingRepeatsTheLastPixel)
