@@ -56,10 +56,14 @@ inline void filterPixel(uint8_t* out, const uint8_t* const* pixels, const double
         std::memcpy(out, pixels[0], size_t(bpp));
         return;
     }
+    double sum[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int k = 0; k < count; ++k) {
+        const uint8_t* p = pixels[k];
+        const double w = weights[k];
+        for (int ch = 0; ch < bpp; ++ch) sum[ch] += w * p[ch];
+    }
     for (int ch = 0; ch < bpp; ++ch) {
-        double sum = 0.0;
-        for (int k = 0; k < count; ++k) sum += weights[k] * pixels[k][ch];
-        const double v = std::floor(sum + 0.5);
+        const double v = std::floor(sum[ch] + 0.5);
         out[ch] = uint8_t(v < 0.0 ? 0.0 : (v > 255.0 ? 255.0 : v));
     }
 }
