@@ -40,7 +40,7 @@ const zuOptRegistration kRegistrationOrder[] = {
     ZUOPT_PENDING(zuVertexBlending),
     ZUOPT_CLASS_ENTRY(zuTypeLock),
     ZUOPT_CLASS_ENTRY(zuTypeChangedListener),
-    ZUOPT_PENDING(zuTransformAlpha),
+    ZUOPT_CLASS_ENTRY(zuTransformAlpha),
     ZUOPT_PENDING(zuCompoundList),
     ZUOPT_PENDING(zuStripTriangles),
     ZUOPT_PENDING(zuStatistics),

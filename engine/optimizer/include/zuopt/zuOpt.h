@@ -25,6 +25,7 @@
 #include <zuopt/zuOptPassBases.h>
 #include <zuopt/zuRepairHierarchy.h>
 #include <zuopt/zuResizeImage.h>
+#include <zuopt/zuTransformAlpha.h>
 #include <zusg/zuSg.h>
 
 namespace Qel {

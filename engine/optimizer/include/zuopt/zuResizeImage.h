@@ -24,6 +24,8 @@ public:
     static Qel::Core::zuMetaEnum* getFilterTypeMetaEnum();
     static constexpr const char* widthHeightToken = "widthHeightFactor";
 
+    using zuOptVisitObject::canOptimize;
+    bool canOptimize(zuNode*) override { return true; }
     // A value of "widthHeightFactor" above 0 sets both factors; true.
     bool configure(int section) override;
     // Resizes the level-0 image of a texture attribute, unless it is tagged
