@@ -244,6 +244,16 @@ void zuAnimationTransitionPoint::configure(int64_t time, float startRatio, float
     _transitionParams->configure(startRatio, endRatio, duration, targetStartTime);
 }
 
+void zuAnimationTransitionDefinition::configure(zuAnimation* base) { _baseAnimation = base; }
+
+void zuAnimationTransitionDefinition::configure(zuAnimation* base, zuAnimationTransitionParams* p)
+{
+    _baseAnimation = base;
+    _params = p;
+}
+
+zuAnimation* zuAnimationTransitionDefinition::getBaseAnimation() const { return _baseAnimation.get(); }
+
 ZU_CLASS(zuAnimationHierarchy, Qel::Core::zuNamedObject, ZU_ABSTRACT, ZU_FIELD(boneTranslationArray))
 ZU_CLASS(zuAnimationTrack, Qel::Core::zuNamedObject, ZU_CONCRETE, ZU_FIELD(source),
          ZU_FIELD(constantQuaternion), ZU_FIELD(constantTranslation))

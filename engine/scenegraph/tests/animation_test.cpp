@@ -331,3 +331,45 @@ TEST(AnimationFiles, AnimationWithBindingsAndTransitionsRoundTrips)
 
 } // namespace
 } // namespace sgtest
+
+namespace sgtest {
+namespace {
+
+TEST(AnimationTransitions, BaseClearedWhenItsAnimationIsDestroyed)
+{
+    zuZezRegisterForZUBFiles();
+    auto run = make<zuAnimation>("Run");
+    auto walk = make<zuAnimation>("Walk");
+    auto d = make<zuAnimationTransitionDefinition>();
+    d->configure(walk);
+    run->getTransitionDefinitionList()->append(d);
+    auto copy = zuAdopt(static_cast<zuAnimationTransitionDefinition*>(d->createCopy()));
+    ASSERT_EQ(copy->getBaseAnimation(), walk.get());
+
+    // Read back from a file holding both: the read base is watched too.
+    auto list = make<zuAnimationList>();
+    list->append(walk);
+    list->append(run);
+    auto out = make<Qel::Core::zuZUBFile>();
+    out->addObject(list);
+    std::string bytes;
+    ASSERT_EQ(out->writeToMemory(bytes), 1);
+    auto in = make<Qel::Core::zuZUBFile>();
+    ASSERT_EQ(in->readFromMemory(bytes.data(), bytes.size(), zuAnimationList::getClassMetaSafe()), 1);
+    zuSmartPointer<zuAnimationList> back = zuAnimationList::dynamicCast(in->getEntry(0)->getObject());
+    zuSmartPointer<zuAnimationTransitionDefinition> readDef =
+        back->get(1)->getTransitionDefinitionList()->get(0);
+    in = nullptr;
+    ASSERT_EQ(readDef->getBaseAnimation(), back->get(0));
+
+    list = nullptr;
+    out = nullptr;
+    walk = nullptr;
+    EXPECT_EQ(d->getBaseAnimation(), nullptr);
+    EXPECT_EQ(copy->getBaseAnimation(), nullptr);
+    back->remove(0);
+    EXPECT_EQ(readDef->getBaseAnimation(), nullptr);
+}
+
+} // namespace
+} // namespace sgtest

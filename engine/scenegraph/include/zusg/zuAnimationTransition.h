@@ -4,6 +4,8 @@
 
 #include <zusg/zuTransformSource.h>
 
+#include <zucore/zuWeakPointer.h>
+
 namespace Qel::Sg {
 
 class zuAnimation;
@@ -78,13 +80,10 @@ class zuAnimationTransitionPointList : public Qel::Core::zuTObjectList<zuAnimati
 class zuAnimationTransitionDefinition : public Qel::Core::zuObject {
     ZU_DECLARE_CLASS(zuAnimationTransitionDefinition)
 public:
-    void configure(zuAnimation* base) { _baseAnimation = base; }
-    void configure(zuAnimation* base, zuAnimationTransitionParams* p)
-    {
-        _baseAnimation = base;
-        _params = p;
-    }
-    zuAnimation* getBaseAnimation() const { return _baseAnimation; }
+    void configure(zuAnimation* base);
+    void configure(zuAnimation* base, zuAnimationTransitionParams* p);
+    // Null once the base animation is destroyed.
+    zuAnimation* getBaseAnimation() const;
     zuAnimationTransitionPointList* getTransitionPointList() const { return _transitionPointList; }
     zuAnimationTransitionParams* getParams() const { return _params; }
     zuAnimationTransitionParams* getTransitionParams() const { return _params; }
@@ -95,12 +94,18 @@ public:
         return _transitionPointList->removeByValue(p) >= 0;
     }
 
+    // The base is watched again after the core wrote the field.
+    void postFileRead() override { _baseAnimation.attach(); }
+    void userCopyShallow(const zuObject*) override { _baseAnimation.attach(); }
+    void userCopyDeep(const zuObject*) override { _baseAnimation.attach(); }
+    void userResetFields(bool) override { _baseAnimation.attach(); }
+
     ZU_FIELD_HANDLE(ObjectRef, baseAnimation);
     ZU_FIELD_HANDLE(ObjectRef, transitionPointList);
     ZU_FIELD_HANDLE(ObjectRef, params);
 
 protected:
-    zuAnimation* _baseAnimation;
+    Qel::Core::zuWeakPointer<zuAnimation> _baseAnimation;
     zuSmartPointer<zuAnimationTransitionPointList> _transitionPointList;
     zuSmartPointer<zuAnimationTransitionParams> _params;
 };

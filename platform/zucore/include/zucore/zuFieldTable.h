@@ -7,6 +7,7 @@
 #pragma once
 
 #include <zucore/zuMetaObject.h>
+#include <zucore/zuWeakPointer.h>
 
 #include <cstddef>
 #include <cstring>
@@ -152,10 +153,14 @@ struct zuFieldSpec {
         if constexpr (K == zuFieldKind::ObjectRef) {
             if constexpr (zuIsSmartPointer<M>::value) {
                 s.refLazy = &zuIsSmartPointer<M>::type::getClassTypeLazy;
+            } else if constexpr (zuIsWeakPointer<M>::value) {
+                s.refLazy = &zuIsWeakPointer<M>::type::getClassTypeLazy;
+                s.setFlags |= zuMetaField::kNoRefCount;
             } else {
                 static_assert(std::is_pointer_v<M> &&
                                   std::is_base_of_v<zuObject, std::remove_cv_t<std::remove_pointer_t<M>>>,
-                              "an ObjectRef field is a zuSmartPointer<T> or a T* of an engine class");
+                              "an ObjectRef field is a zuSmartPointer<T>, a zuWeakPointer<T> or a T* of an "
+                              "engine class");
                 s.refLazy = &std::remove_cv_t<std::remove_pointer_t<M>>::getClassTypeLazy;
                 s.setFlags |= zuMetaField::kNoRefCount;
             }

@@ -9,6 +9,7 @@ namespace Qel::Core {
 struct zuObjectAccess {
     static void destroy(zuObject* o);
     static void initCoreObject(zuObject* o, zuMemoryPool* pool);
+    static void markWatched(const zuObject* o, uint32_t bit) { o->_zuCount |= bit; }
     static void stamp(zuObject* o, void* vtable, zuMetaObject* meta, zuMemoryPool* pool)
     {
         *reinterpret_cast<void**>(o) = vtable;

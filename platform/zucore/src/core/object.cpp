@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -111,6 +112,54 @@ void zuObject::operator delete(void* p)
 }
 
 static constexpr uint32_t kDyingBit = 0x80000000u;
+// Set while weak slots are watched for the object.
+static constexpr uint32_t kWatchedBit = 0x40000000u;
+
+namespace {
+// Weak slots by the object they are watched for.
+struct WeakSlots {
+    std::mutex lock;
+    std::unordered_multimap<const zuObject*, zuObject**> slots;
+};
+WeakSlots& weakSlots()
+{
+    static WeakSlots* s = new WeakSlots; // outlives every static holder
+    return *s;
+}
+
+// Clears the slots still naming `o` and forgets them.
+void clearWeakSlots(const zuObject* o)
+{
+    WeakSlots& w = weakSlots();
+    std::lock_guard<std::mutex> guard(w.lock);
+    auto [first, last] = w.slots.equal_range(o);
+    for (auto it = first; it != last; ++it)
+        if (*it->second == o) *it->second = nullptr;
+    w.slots.erase(first, last);
+}
+} // namespace
+
+void zuWeakAttach(const zuObject* o, zuObject** slot)
+{
+    if (!o || !slot) return;
+    WeakSlots& w = weakSlots();
+    std::lock_guard<std::mutex> guard(w.lock);
+    w.slots.emplace(o, slot);
+    zuObjectAccess::markWatched(o, kWatchedBit);
+}
+
+void zuWeakDetach(const zuObject* o, zuObject** slot)
+{
+    if (!o || !slot) return;
+    WeakSlots& w = weakSlots();
+    std::lock_guard<std::mutex> guard(w.lock);
+    auto [first, last] = w.slots.equal_range(o);
+    for (auto it = first; it != last; ++it)
+        if (it->second == slot) {
+            w.slots.erase(it);
+            return;
+        }
+}
 
 void zuObject::ref() const
 {
@@ -190,6 +239,7 @@ void zuObject::release() const
 
 void zuObjectAccess::destroy(zuObject* o)
 {
+    if (o->_zuCount & kWatchedBit) clearWeakSlots(o);
     // Hooks may take and drop references to the object while it goes.
     o->_zuCount = kDyingBit | 1;
     if (o->_zuMeta) {
