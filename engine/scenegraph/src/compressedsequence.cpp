@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "listrelease.h"
 #include "playmode.h"
 
 namespace Qel::Sg {
@@ -17,13 +18,6 @@ using Qel::Math::zuVec4f;
 using Qel::Math::zuVec4fList;
 
 namespace {
-
-// Empties a list: count and capacity 0 (the list object stays).
-void releaseList(Qel::Core::zuDataList* l)
-{
-    l->setCount(0);
-    l->setCapacity(0);
-}
 
 // 1/65535 in single precision.
 constexpr float kOneOverMaxUShort = 0.000015259022f;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "listrelease.h"
+
 namespace Qel::Sg {
 
 using Qel::Core::zuAdopt;
@@ -15,13 +17,6 @@ using Qel::Math::kDegToRad;
 using Qel::Math::kRadToDeg;
 
 namespace {
-
-// Empties a list: count and capacity 0 (the list object stays).
-void releaseList(Qel::Core::zuDataList* l)
-{
-    l->setCount(0);
-    l->setCapacity(0);
-}
 
 template <class List> List* newList(zuObject* owner, int count)
 {
