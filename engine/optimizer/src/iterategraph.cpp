@@ -2,8 +2,7 @@
 #include <zuopt/zuOptPassBases.h>
 
 #include <zusg/zuAttrSet.h>
-
-#include "sceneseam.h"
+#include <zusg/zuTransform.h>
 
 #include <functional>
 
@@ -143,8 +142,11 @@ bool zuIterateGraph::hasInstanciatedNode() const
 
 bool zuIterateGraph::hasAnimatedTransform() const
 {
-    for (int i = 0; i < _currentPath->getCount(); ++i)
-        if (zuSceneIsAnimatedTransform(_currentPath->get(i))) return true;
+    for (int i = 0; i < _currentPath->getCount(); ++i) {
+        const auto* t = Qel::Sg::zuTransform::dynamicCast(_currentPath->get(i));
+        // A transform driven by a transform source whose target is the model-view.
+        if (t && t->getTransformSource() && t->getTarget() == 0) return true;
+    }
     return false;
 }
 
@@ -153,10 +155,10 @@ zuMatrix44f zuIterateGraph::evaluateModelViewMatrix() const
     zuMatrix44f result;
     result.makeIdentity();
     for (int i = 0; i < _currentPath->getCount(); ++i) {
-        zuMatrix44f m;
-        if (!zuSceneTransformMatrix(_currentPath->get(i), m)) continue;
+        const auto* t = Qel::Sg::zuTransform::dynamicCast(_currentPath->get(i));
+        if (!t) continue;
         zuMatrix44f product;
-        product.multiply(m, result);
+        product.multiply(*t->getMatrix(), result);
         result = product;
     }
     return result;

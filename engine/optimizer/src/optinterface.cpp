@@ -7,8 +7,6 @@
 #include <zucore/zuFiles.h>
 #include <zusg/zuSg.h>
 
-#include "sceneseam.h"
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -196,7 +194,7 @@ bool zuOptInterface::loadFile(const char* fileName, zuSmartPointer<zuSceneInfo>&
         if (!sceneInfo->getCameras() || sceneInfo->getCameras()->getCount() == 0)
             sceneInfo->updateCameraList();
         if (sceneInfo->getAnimationBegin() == 0 && sceneInfo->getAnimationEnd() == 0)
-            zuSceneUpdateAnimationTime(sceneInfo);
+            sceneInfo->updateAnimationTime();
     }
     return true;
 }

@@ -9,8 +9,6 @@
 #include <zucore/zuPlugin.h>
 #include <zucore/zuRegistry.h>
 
-#include "sceneseam.h"
-
 #include <string>
 
 namespace Qel::Opt {
@@ -185,7 +183,7 @@ bool zuOptManager::apply(zuSmartPointer<zuNode>& root)
     info->setSceneGraph(root);
     info->updateCameraList();
     info->updateTextureList();
-    zuSceneUpdateAnimationTime(info);
+    info->updateAnimationTime();
     bool result = apply(static_cast<zuInfo*>(info.get()));
     root = info->getSceneGraph();
     return result;
