@@ -7,9 +7,11 @@
 // plug-in loader reaches it through createLibraryObject.
 #pragma once
 
+#include <zuopt/zuConvertImage.h>
 #include <zuopt/zuDefaultManager.h>
 #include <zuopt/zuFilterFun.h>
 #include <zuopt/zuFilterImage.h>
+#include <zuopt/zuImageHistogram.h>
 #include <zuopt/zuInterfaced.h>
 #include <zuopt/zuItemInterface.h>
 #include <zuopt/zuIterateField.h>
@@ -23,6 +25,7 @@
 #include <zuopt/zuOptInterface.h>
 #include <zuopt/zuOptManager.h>
 #include <zuopt/zuOptPassBases.h>
+#include <zuopt/zuQuantizeImage.h>
 #include <zuopt/zuRepairHierarchy.h>
 #include <zuopt/zuResizeImage.h>
 #include <zuopt/zuTransformAlpha.h>

@@ -11,7 +11,9 @@
 // Conversions go through 32-bit RGBA and cover every format from 0 to 11
 // and both indexed formats. An indexed target needs an image with no more
 // colours than its table holds (exact palette; quantising is the
-// optimizer's). Formats 12 (rgba_5553_16), 14 and 15 (DXT) and the tiled
+// optimizer's). DXT1 and DXT3 (14, 15) are made from and read into 32-bit
+// RGBA (format 7) only; DXT1 keeps alpha as transparent or not (below 128
+// is transparent), DXT3 in 4 bits. Format 12 (rgba_5553_16) and the tiled
 // formats 21-25 are kept and copied as bytes but never converted: convert
 // answers false with a "not converted" report rather than making wrong
 // pixels, and canConvert answers false.
@@ -72,7 +74,7 @@ struct zuTextureFormatInfo {
     static bool isIndexed(int format);
     static bool isPacked(int format);      // channels share bytes
     static bool isCompressed(int format);  // DXT
-    static bool isConvertible(int format); // convert can make and read it
+    static bool isConvertible(int format); // convert can make and read it from and to every such format
     static bool hasAlpha(int format);
     static int getBitsPerPixel(int format);
     static int getAlphaBits(int format);

@@ -5,6 +5,7 @@
 #include <zucore/zuReport.h>
 
 #include "gfx/blocks.h"
+#include "gfx/dxt.h"
 #include "gfx/imageinternal.h"
 
 #include <algorithm>
@@ -311,6 +312,9 @@ private:
 
 bool zuImageCodec::decode(const zuImage* img, std::vector<uint8_t>& out)
 {
+    if (zuTextureFormatInfo::isCompressed(img->getFormat()))
+        return zuDecodeDXT(img->getFormat(), img->getPixels(), img->getMemorySize(), img->getWidth(),
+                           img->getHeight(), out);
     PixelReader reader(img);
     if (!reader.valid()) return false;
     const int w = img->getWidth(), h = img->getHeight();
@@ -330,6 +334,11 @@ bool zuImageCodec::encode(const std::vector<uint8_t>& rgba, int w, int h, int f,
                           std::vector<uint8_t>& out, zuSmartPointer<zuClut>& clut, std::string& why)
 {
     const FormatDef* d = def(f);
+    if (d && (d->flags & kCompressed)) {
+        clut.reset();
+        zuEncodeDXT(f, rgba.data(), w, h, out);
+        return true;
+    }
     if (!d || !(d->flags & kConv)) {
         why = "the target format is not converted";
         return false;
@@ -499,6 +508,12 @@ bool zuImage::getPixel(int x, int y, uint8_t rgba[4]) const
 
 bool zuImage::canConvert(int format) const
 {
+    // DXT blocks are made from and read into 32-bit RGBA only.
+    const bool fromDXT = zuTextureFormatInfo::isCompressed(_format),
+               toDXT = zuTextureFormatInfo::isCompressed(format);
+    if (fromDXT || toDXT)
+        return format == _format || (fromDXT && format == ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32) ||
+               (toDXT && _format == ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32);
     return zuTextureFormatInfo::isConvertible(_format) && zuTextureFormatInfo::isConvertible(format);
 }
 

@@ -159,10 +159,10 @@ TEST(ImageConvert, UnsupportedFormatsAreNotConverted)
     QuietReports quiet;
     zuSmartPointer<zuImage> img = zuAdopt(zuImage::_instantiate());
     const uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    ASSERT_TRUE(img->loadBuffer(ZU_GFX_TEXTURE_FORMAT_DXT1, 4, 4, block));
+    ASSERT_TRUE(img->loadBuffer(ZU_GFX_TEXTURE_FORMAT_TILED_L_8_GAMECUBE, 4, 2, block));
     EXPECT_FALSE(img->canConvert(ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32));
     EXPECT_FALSE(img->convert(ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32));
-    EXPECT_EQ(img->getFormat(), ZU_GFX_TEXTURE_FORMAT_DXT1);
+    EXPECT_EQ(img->getFormat(), ZU_GFX_TEXTURE_FORMAT_TILED_L_8_GAMECUBE);
     EXPECT_EQ(std::memcmp(img->getPixels(), block, 8), 0);
     uint8_t p[4];
     EXPECT_FALSE(img->getPixel(0, 0, p));
@@ -170,7 +170,7 @@ TEST(ImageConvert, UnsupportedFormatsAreNotConverted)
     EXPECT_GE(gReports, 2);
 
     zuSmartPointer<zuImage> rgb = rgbaImage(1, 1, {0xFFFFFFFFu});
-    EXPECT_FALSE(rgb->convert(ZU_GFX_TEXTURE_FORMAT_DXT3));
+    EXPECT_FALSE(rgb->convert(ZU_GFX_TEXTURE_FORMAT_RGBA_5553_16));
     EXPECT_FALSE(rgb->convert(12345));
     EXPECT_EQ(rgb->getFormat(), ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32);
 }
