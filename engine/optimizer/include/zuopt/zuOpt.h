@@ -11,6 +11,7 @@
 #include <zuopt/zuDefaultManager.h>
 #include <zuopt/zuFilterFun.h>
 #include <zuopt/zuFilterImage.h>
+#include <zuopt/zuGenerateMacroTexture.h>
 #include <zuopt/zuImageHistogram.h>
 #include <zuopt/zuInterfaced.h>
 #include <zuopt/zuItemInterface.h>
