@@ -78,7 +78,7 @@ const zuOptRegistration kRegistrationOrder[] = {
     ZUOPT_CLASS_ENTRY(zuImageHistogram_RGBA),
     ZUOPT_CLASS_ENTRY(zuQuantizeImage),
     ZUOPT_PENDING(zuPromoteAttrs),
-    ZUOPT_PENDING(zuPhotoshopScript),
+    ZUOPT_CLASS_ENTRY(zuPhotoshopScript),
     ZUOPT_PENDING(zuParameterSetConstraint),
     ZUOPT_PENDING(zuParameterSetConstraintList),
     ZUOPT_PENDING(zuParameterSet),

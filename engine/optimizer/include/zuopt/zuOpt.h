@@ -26,6 +26,7 @@
 #include <zuopt/zuOptInterface.h>
 #include <zuopt/zuOptManager.h>
 #include <zuopt/zuOptPassBases.h>
+#include <zuopt/zuPhotoshopScript.h>
 #include <zuopt/zuQuantizeImage.h>
 #include <zuopt/zuRepairHierarchy.h>
 #include <zuopt/zuResizeImage.h>
