@@ -1,4 +1,6 @@
 #include <zusg/zuCommonTraversal.h>
+#include <zusg/zuMorph.h>
+#include <zusg/zuMultiResolutionMesh.h>
 #include <zusg/zuSelectors.h>
 #include <zusg/zuTransform.h>
 #include <zusg/zuShader.h>
@@ -33,12 +35,12 @@ const zuCommonTraversal::TableRow kRenderTable[] = {
     {"zuInverseKinematicsSolver", nullptr},
     {"zuInverseKinematicsJoint", nullptr},
     {"zuMultiTextureShader", nullptr},
-    {"zuMultiResolutionMeshInstance", nullptr},
+    {"zuMultiResolutionMeshInstance", &zuCommonTraverseMultiResolutionMeshInstance},
     {"zuCartoonShader", nullptr},
     {"zuBumpMapShader", nullptr},
     {"zuJoint", nullptr},
-    {"zuMorphInstance", nullptr},
-    {"zuMorphInstance2", nullptr},
+    {"zuMorphInstance", &zuCommonTraverseMorphInstance},
+    {"zuMorphInstance2", &zuCommonTraverseMorphInstance2},
     {"zuLod", &zuCommonTraverseLod},
     {"zuLightStateSet", &zuCommonTraverseLightStateSet},
     {"zuLightSet", &zuCommonTraverseLightSet},

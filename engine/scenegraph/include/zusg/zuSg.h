@@ -36,6 +36,10 @@
 #include <zusg/zuAnimationBinding.h>
 #include <zusg/zuAnimation.h>
 #include <zusg/zuAnimationModifier.h>
+#include <zusg/zuHeap.h>
+#include <zusg/zuMultiResolutionMesh.h>
+#include <zusg/zuMorphSequence.h>
+#include <zusg/zuMorph.h>
 
 namespace Qel {
 

@@ -167,8 +167,16 @@ struct zuFieldSpec {
         } else if constexpr (K == zuFieldKind::ObjectRefArray) {
             static_assert(std::is_array_v<M>, "an ObjectRefArray field is a fixed array");
             using E = std::remove_extent_t<M>;
-            static_assert(zuIsSmartPointer<E>::value, "ObjectRefArray elements are zuSmartPointer<T>");
-            s.refLazy = &zuIsSmartPointer<E>::type::getClassTypeLazy;
+            if constexpr (zuIsSmartPointer<E>::value) {
+                s.refLazy = &zuIsSmartPointer<E>::type::getClassTypeLazy;
+            } else {
+                // Plain pointers hold no reference, as for an ObjectRef field.
+                static_assert(std::is_pointer_v<E> &&
+                                  std::is_base_of_v<zuObject, std::remove_cv_t<std::remove_pointer_t<E>>>,
+                              "ObjectRefArray elements are zuSmartPointer<T> or T* of an engine class");
+                s.refLazy = &std::remove_cv_t<std::remove_pointer_t<E>>::getClassTypeLazy;
+                s.setFlags |= zuMetaField::kNoRefCount;
+            }
             s.arrayCount = int(std::extent_v<M>);
         } else if constexpr (K == zuFieldKind::RawRef) {
             static_assert(std::is_pointer_v<M> || std::is_member_function_pointer_v<M> ||

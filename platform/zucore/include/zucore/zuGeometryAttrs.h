@@ -128,17 +128,49 @@ public:
     {
         return (i >= 0 && i < _morphWeights->getCount()) ? _morphWeights->get(i) : 0.0f;
     }
+    // The morph list: the first `count` entries of (weight, target number)
+    // pairs. Once a count has been set the blend reads the list instead of
+    // the per-target weights; setting the count grows the entries (new
+    // ones: weight 0, target 0) and never shrinks them.
+    void setMorphListCount(int count);
+    int getMorphListCount() const { return _morphListCount; }
+    bool usesMorphList() const { return _useMorphList; }
+    // Ignored for j outside the count.
+    void setMorphListEntry(int j, float weight, int target);
+    float getMorphListWeight(int j) const
+    {
+        return (j >= 0 && j < _morphListCount && j < _morphListWeights->getCount())
+                   ? _morphListWeights->get(j)
+                   : 0.0f;
+    }
+    int getMorphListTarget(int j) const
+    {
+        return (j >= 0 && j < _morphListCount && j < _morphListTargets->getCount())
+                   ? _morphListTargets->get(j)
+                   : -1;
+    }
     // The vertex array = base + sum of weight x (target - base) for
-    // positions and normals (normals normalised); false when a target does not fit.
+    // positions and normals (normals normalised), over the morph list when
+    // it is in use (entries naming no target are skipped, reported once per
+    // update), else over every target with its weight; false when a target
+    // does not fit.
     bool update();
     ZU_FIELD_HANDLE(ObjectRef, baseArray);
     ZU_FIELD_HANDLE(ObjectRef, morphWeights);
     ZU_FIELD_HANDLE(ObjectRef, morphTargets);
+    ZU_FIELD_HANDLE(Bool, useMorphList);
+    ZU_FIELD_HANDLE(Int, morphListCount);
+    ZU_FIELD_HANDLE(ObjectRef, morphListWeights);
+    ZU_FIELD_HANDLE(ObjectRef, morphListTargets);
 
 protected:
     Qel::Core::zuSmartPointer<zuVertexArray> _baseArray;
     Qel::Core::zuSmartPointer<Qel::Core::zuFloatList> _morphWeights;  // created
     Qel::Core::zuSmartPointer<Qel::Core::zuObjectList> _morphTargets; // created, vertex arrays
+    bool _useMorphList;
+    int _morphListCount;
+    Qel::Core::zuSmartPointer<Qel::Core::zuFloatList> _morphListWeights; // created
+    Qel::Core::zuSmartPointer<Qel::Core::zuIntList> _morphListTargets;   // created
 };
 
 class zuParticleAttr : public zuAttr {

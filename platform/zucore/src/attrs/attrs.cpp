@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Qel::Attrs {
 
@@ -345,16 +347,56 @@ int zuMorphedGeometryAttr::appendMorphTarget(float weight, zuVertexArray* target
     return _morphTargets->append(target);
 }
 
+void zuMorphedGeometryAttr::setMorphListCount(int count)
+{
+    if (count < 0) return;
+    _useMorphList = true;
+    _morphListCount = count;
+    while (_morphListWeights->getCount() < count) _morphListWeights->append(0.0f);
+    while (_morphListTargets->getCount() < count) _morphListTargets->append(0);
+}
+
+void zuMorphedGeometryAttr::setMorphListEntry(int j, float weight, int target)
+{
+    if (j < 0 || j >= _morphListCount || j >= _morphListWeights->getCount() ||
+        j >= _morphListTargets->getCount())
+        return;
+    _morphListWeights->set(j, weight);
+    _morphListTargets->set(j, target);
+}
+
 bool zuMorphedGeometryAttr::update()
 {
     if (!_baseArray) return false;
     const int n = _baseArray->getVertexCount();
-    for (int t = 0; t < _morphTargets->getCount(); ++t) {
+    const int targets = _morphTargets->getCount();
+    for (int t = 0; t < targets; ++t) {
         auto* va = zuVertexArray::dynamicCast(_morphTargets->get(t));
         if (!va || va->getVertexCount() != n) {
             zuReportWarning("morph target %d does not fit its base vertex array", t);
             return false;
         }
+    }
+    // The (weight, target) pairs the blend sums.
+    std::vector<std::pair<float, zuVertexArray*>> terms;
+    if (_useMorphList) {
+        int unknown = 0;
+        // A count read from a file is bounded by the entries it holds.
+        const int count =
+            std::min({_morphListCount, _morphListWeights->getCount(), _morphListTargets->getCount()});
+        for (int j = 0; j < count; ++j) {
+            const int t = _morphListTargets->get(j);
+            if (t < 0 || t >= targets)
+                ++unknown;
+            else
+                terms.emplace_back(_morphListWeights->get(j),
+                                   static_cast<zuVertexArray*>(_morphTargets->get(t)));
+        }
+        if (unknown)
+            zuReportWarning("%d morph list entries name no morph target; they are left out", unknown);
+    } else {
+        for (int t = 0; t < targets; ++t)
+            terms.emplace_back(getMorphWeight(t), static_cast<zuVertexArray*>(_morphTargets->get(t)));
     }
     if (!_vertexArray || _vertexArray->getVertexCount() != n ||
         _vertexArray->getFormat() != _baseArray->getFormat()) {
@@ -365,9 +407,7 @@ bool zuMorphedGeometryAttr::update()
     for (int i = 0; i < n; ++i) {
         zuVec3f p = _baseArray->getPosition(i), nn = _baseArray->getNormal(i);
         const zuVec3f bp = p, bn = nn;
-        for (int t = 0; t < _morphTargets->getCount(); ++t) {
-            auto* va = static_cast<zuVertexArray*>(_morphTargets->get(t));
-            float w = getMorphWeight(t);
+        for (const auto& [w, va] : terms) {
             p += (va->getPosition(i) - bp) * w;
             if (normals) nn += (va->getNormal(i) - bn) * w;
         }
@@ -561,7 +601,8 @@ ZU_CLASS(zuGeometryAttr, zuAttr, ZU_CONCRETE,
 ZU_CLASS(zuGeometryAttr1_5, zuGeometryAttr, ZU_CONCRETE)
 ZU_CLASS(zuGeometryAttr2, zuGeometryAttr, ZU_CONCRETE)
 ZU_CLASS(zuMorphedGeometryAttr, zuGeometryAttr, ZU_CONCRETE, ZU_FIELD(baseArray),
-         ZU_FIELD(morphWeights).created(), ZU_FIELD(morphTargets).created())
+         ZU_FIELD(morphWeights).created(), ZU_FIELD(morphTargets).created(), ZU_FIELD(useMorphList),
+         ZU_FIELD(morphListCount), ZU_FIELD(morphListWeights).created(), ZU_FIELD(morphListTargets).created())
 ZU_CLASS(zuParticleAttr, zuAttr, ZU_CONCRETE)
 ZU_CLASS(zuGeometrySetAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(usage), ZU_FIELD(geometryAttrs).created())
 ZU_CLASS(zuRenderListAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(handle).runTime())

@@ -1,0 +1,490 @@
+// Progressive meshes: the edge heap, the builder's collapse and output
+// order, the instance's incremental index rewrites, the resolution from the
+// eye distance, the render row and scene files.
+#include "mesh_fixtures.h"
+#include "render_fixture.h"
+
+#include <random>
+
+namespace sgtest {
+namespace {
+
+using Core = zuMultiResolutionMeshCore;
+using Instance = zuMultiResolutionMeshInstance;
+using Qel::Core::zuZUBFile;
+
+// ---- the heap ---------------------------------------------------------------------------------
+
+zuSmartPointer<zuHeapable> keyed(float key)
+{
+    auto h = make<zuHeapable>();
+    h->setHeapKey(key);
+    return h;
+}
+
+std::vector<float> keysInPlace(const zuHeap* heap)
+{
+    std::vector<float> out;
+    for (int i = 1; i < heap->getHeapList()->getCount(); ++i) {
+        EXPECT_EQ(heap->getHeapList()->get(i)->getHeapPosition(), uint32_t(i));
+        out.push_back(heap->getHeapList()->get(i)->getHeapKey());
+    }
+    return out;
+}
+
+TEST(EdgeHeap, InsertsAndRemovesTheLeastKey)
+{
+    auto heap = make<zuHeap>();
+    std::vector<zuSmartPointer<zuHeapable>> kept;
+    for (float k : {5.f, 3.f, 4.f}) {
+        kept.push_back(keyed(k));
+        heap->insert(kept.back());
+    }
+    EXPECT_EQ(keysInPlace(heap), (std::vector<float>{3, 5, 4}));
+    zuSmartPointer<zuHeapable> top = heap->removeTop();
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->getHeapKey(), 3.f);
+    EXPECT_EQ(keysInPlace(heap), (std::vector<float>{4, 5}));
+}
+
+TEST(EdgeHeap, EqualKeysStayAndTheLeftChildWinsATie)
+{
+    auto heap = make<zuHeap>();
+    auto a = keyed(1), b = keyed(1), c = keyed(1);
+    heap->insert(a);
+    heap->insert(b);
+    heap->insert(c);
+    EXPECT_EQ(b->getHeapPosition(), 2u); // an equal key does not climb
+    EXPECT_EQ(c->getHeapPosition(), 3u);
+    a->setHeapKey(9);
+    heap->siftDown(1);
+    EXPECT_EQ(b->getHeapPosition(), 1u); // both children equal: the left one
+    EXPECT_EQ(a->getHeapPosition(), 2u);
+    // A parent equal to its smaller child stays.
+    b->setHeapKey(1);
+    c->setHeapKey(1);
+    heap->siftDown(1);
+    EXPECT_EQ(b->getHeapPosition(), 1u);
+}
+
+TEST(EdgeHeap, EmptyHeapAnswersNullAndKeepsItsList)
+{
+    auto heap = make<zuHeap>();
+    EXPECT_EQ(heap->getHeapList()->getCount(), 1);
+    EXPECT_FALSE(heap->removeTop());
+    EXPECT_EQ(heap->getHeapList()->getCount(), 1);
+    EXPECT_EQ(heap->getHeapList()->get(0), nullptr);
+}
+
+TEST(EdgeHeap, RekeyedAndRemovedElementsKeepTheOrder)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> key(0, 100);
+    auto heap = make<zuHeap>();
+    std::vector<zuSmartPointer<zuHeapable>> all;
+    for (int i = 0; i < 200; ++i) {
+        all.push_back(keyed(key(random)));
+        heap->insert(all.back());
+    }
+    for (int i = 0; i < 200; i += 3) {
+        all[size_t(i)]->setHeapKey(key(random));
+        heap->update(all[size_t(i)]);
+    }
+    int removed = 0;
+    for (int i = 1; i < 200; i += 5) removed += heap->remove(all[size_t(i)]) ? 1 : 0;
+    EXPECT_FALSE(heap->remove(all[1])); // already out
+    float last = -1;
+    int popped = 0;
+    while (zuSmartPointer<zuHeapable> top = heap->removeTop()) {
+        EXPECT_GE(top->getHeapKey(), last);
+        last = top->getHeapKey();
+        ++popped;
+    }
+    EXPECT_EQ(popped + removed, 200);
+}
+
+// ---- the builder ------------------------------------------------------------------------------
+
+zuSmartPointer<Core> coreOf(const meshes::Mesh& mesh, int policy, uint32_t format = kPos)
+{
+    auto core = make<Core>();
+    core->setVertexArray(vertexArray(mesh.positions, format));
+    core->setIndexArray(indexArray(mesh.corners, mesh.positions.size() > 65535));
+    core->setPlacementPolicy(policy);
+    return core;
+}
+
+meshes::Mesh oneTriangle()
+{
+    meshes::Mesh m;
+    m.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    m.corners = {0, 1, 2};
+    return m;
+}
+
+struct PolicyCase {
+    const char* name;
+    int policy;
+};
+void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.name; }
+const PolicyCase kPolicies[] = {
+    {"Substitution", Core::PLACEMENT_SUBSTITUTION},
+    {"Midpoint", Core::PLACEMENT_MIDPOINT},
+    {"Optimal", Core::PLACEMENT_OPTIMAL},
+};
+struct MrmByPolicy : ::testing::TestWithParam<PolicyCase> {};
+INSTANTIATE_TEST_SUITE_P(Mrm, MrmByPolicy, ::testing::ValuesIn(kPolicies),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(MrmByPolicy, OneTriangleEndsWithNoFace)
+{
+    auto core = coreOf(oneTriangle(), GetParam().policy);
+    ASSERT_EQ(core->generate(), Qel::Core::kSuccess);
+    EXPECT_EQ(core->getMinimumPolygonCount(), 0u);
+    EXPECT_EQ(core->getMaximumPolygonCount(), 1u);
+    EXPECT_TRUE(core->isConsistent());
+}
+
+TEST_P(MrmByPolicy, ProxiesPointBelowTheirVertexAndLevelsArePrefixes)
+{
+    auto core = coreOf(meshes::sphere(12, 8), GetParam().policy);
+    core->setMinimumPolygonCount(8);
+    ASSERT_EQ(core->generate(), Qel::Core::kSuccess);
+    ASSERT_TRUE(core->isConsistent());
+    const auto* proxy = core->getProxyArray();
+    const int minimum = core->getMinimumVertexCount();
+    EXPECT_EQ(proxy->get(0), 0);
+    for (int i = 0; i < proxy->getCount(); ++i) {
+        if (i < minimum)
+            EXPECT_EQ(proxy->get(i), i);
+        else
+            EXPECT_LT(proxy->get(i), i);
+    }
+    EXPECT_EQ(core->getMaximumPolygonCount(), 2u * 12 * 7);
+    EXPECT_LE(core->getMinimumPolygonCount(), 8u);
+    EXPECT_EQ(core->getIndexArray()->getCount(), int(3 * core->getMaximumPolygonCount()));
+    // Triangles that vanish later come earlier: folders rise along the list.
+    const auto* folder = core->getFolderArray();
+    for (uint32_t i = core->getMinimumPolygonCount() + 1; i < core->getMaximumPolygonCount(); ++i)
+        EXPECT_GE(folder->get(int(i)), folder->get(int(i) - 1));
+}
+
+TEST(MrmBuilder, OptimalPlacementOnAFlatGridStaysInThePlane)
+{
+    auto core = coreOf(meshes::grid(6, 6), Core::PLACEMENT_OPTIMAL);
+    ASSERT_EQ(core->generate(), Qel::Core::kSuccess);
+    const zuVertexArray* va = core->getVertexArray();
+    ASSERT_GT(va->getVertexCount(), 49);
+    for (int i = 0; i < va->getVertexCount(); ++i) EXPECT_EQ(va->getPosition(i).z, 0.0f) << i;
+}
+
+// Two vertices with zero quadrics and no faces, joined by an edge.
+struct LoneEdge {
+    zuSmartPointer<_vertex> a = make<_vertex>(), b = make<_vertex>();
+    zuSmartPointer<_edge> e = make<_edge>();
+    LoneEdge(zuVec3f pa, zuVec3f pb)
+    {
+        for (_vertex* v : {a.get(), b.get()}) v->_que->setCount(10);
+        a->_position = pa;
+        b->_position = pb;
+        b->_index = 1;
+        e->_ends[0] = a;
+        e->_ends[1] = b;
+    }
+    ~LoneEdge() { e->_optimal.reset(); }
+};
+
+TEST(MrmBuilder, SingularQuadricFallsBackToTheMidpoint)
+{
+    auto core = make<Core>();
+    core->setPlacementPolicy(Core::PLACEMENT_OPTIMAL);
+    LoneEdge lone(zuVec3f(0, 0, 0), zuVec3f(2, 4, 6));
+    core->computeOptimal(lone.e, kPos);
+    ASSERT_TRUE(lone.e->_optimal);
+    EXPECT_EQ(lone.e->_optimal->_position, zuVec3f(1, 2, 3));
+    EXPECT_EQ(lone.e->getHeapKey(), 0.0f);
+}
+
+TEST(MrmBuilder, SubstitutionTieKeepsTheSecondEnd)
+{
+    auto core = make<Core>();
+    core->setPlacementPolicy(Core::PLACEMENT_SUBSTITUTION);
+    LoneEdge lone(zuVec3f(0, 0, 0), zuVec3f(1, 0, 0));
+    core->computeOptimal(lone.e, kPos);
+    EXPECT_EQ(lone.e->_which, 1);
+    EXPECT_FALSE(lone.e->_optimal);
+}
+
+TEST(MrmBuilder, FlippingCollapseIsRefusedAndComesLast)
+{
+    // a's triangle (a, c, d) turns over when a moves across the line c-d.
+    auto core = make<Core>();
+    LoneEdge lone(zuVec3f(0, 0, 0), zuVec3f(5, 5, 0));
+    auto c = make<_vertex>(), d = make<_vertex>(), target = make<_vertex>();
+    c->_position = zuVec3f(1, -1, 0);
+    d->_position = zuVec3f(1, 1, 0);
+    target->_position = zuVec3f(2, 0, 0);
+    auto face = make<_face>();
+    face->_corners[0] = lone.a;
+    face->_corners[1] = c;
+    face->_corners[2] = d;
+    lone.a->_neighborFaces->append(face);
+    EXPECT_EQ(core->computeCost(lone.a, lone.b, target, true), Core::kRefused);
+    EXPECT_EQ(core->computeCost(lone.a, lone.b, target, false), 0.0f);
+    target->_position = zuVec3f(0.5f, 0, 0); // stays on a's side
+    EXPECT_EQ(core->computeCost(lone.a, lone.b, target, true), 0.0f);
+    lone.a->_neighborFaces->removeAll();
+
+    // A refused edge leaves the heap after every cheaper one.
+    auto heap = make<zuHeap>();
+    std::vector<zuSmartPointer<zuHeapable>> kept;
+    for (float k : {Core::kRefused, 7.f, 1e30f, 0.f}) {
+        kept.push_back(keyed(k));
+        heap->insert(kept.back());
+    }
+    std::vector<float> order;
+    while (auto top = heap->removeTop()) order.push_back(top->getHeapKey());
+    EXPECT_EQ(order.back(), Core::kRefused);
+}
+
+TEST(MrmBuilder, RefusesMissingArraysBadIndicesAndTooManyVertices)
+{
+    CollectReports reports;
+    EXPECT_EQ(make<Core>()->generate(), Qel::Core::kFailure);
+    EXPECT_EQ(reports.count(), 1);
+
+    auto bad = coreOf(oneTriangle(), Core::PLACEMENT_OPTIMAL);
+    bad->getIndexArray()->set(2, 9);
+    EXPECT_EQ(bad->generate(), Qel::Core::kFailure);
+
+    // 65,536 vertices; then 33,000 vertices, whose collapse vertices
+    // could pass the limit (substitution makes none).
+    for (int n : {65536, 33000}) {
+        meshes::Mesh m = oneTriangle();
+        m.positions.resize(size_t(n), zuVec3f(3, 3, 3));
+        auto core = coreOf(m, Core::PLACEMENT_MIDPOINT);
+        zuVertexArray* before = core->getVertexArray();
+        const int count = reports.count();
+        EXPECT_EQ(core->generate(), Qel::Core::kFailure) << n;
+        EXPECT_EQ(reports.count(), count + 1);
+        EXPECT_EQ(core->getVertexArray(), before);
+    }
+    meshes::Mesh m = oneTriangle();
+    m.positions.resize(33000, zuVec3f(3, 3, 3));
+    auto core = coreOf(m, Core::PLACEMENT_SUBSTITUTION);
+    EXPECT_EQ(core->generate(), Qel::Core::kSuccess);
+}
+
+TEST(MrmBuilder, TakesTheTrianglesOfAStripDrawable)
+{
+    // A strip of 4 vertices: two triangles over 4 distinct positions.
+    auto strip = drawable(4, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, 1, {4});
+    auto core = make<Core>();
+    core->setGeometryAttr(strip);
+    ASSERT_TRUE(core->getVertexArray() && core->getIndexArray());
+    EXPECT_EQ(core->getVertexArray()->getVertexCount(), 4);
+    EXPECT_EQ(core->getIndexArray()->getCount(), 6);
+    EXPECT_EQ(strip->getVertexArray()->getVertexCount(), 4); // the caller's drawable is left as it was
+    EXPECT_EQ(core->generate(), Qel::Core::kSuccess);
+}
+
+// ---- the instance -----------------------------------------------------------------------------
+
+zuSmartPointer<Core> generated(const meshes::Mesh& mesh, int policy)
+{
+    auto core = coreOf(mesh, policy);
+    EXPECT_EQ(core->generate(), Qel::Core::kSuccess);
+    return core;
+}
+
+std::vector<uint16_t> shownIndices(const Instance* instance)
+{
+    const uint16_t* data = instance->getInstanceArray()->getData16();
+    return std::vector<uint16_t>(data, data + 3 * instance->getCurrentPolygonCount());
+}
+
+TEST_P(MrmByPolicy, EndsOfTheRangeAndRepeatedResolutions)
+{
+    auto core = generated(meshes::grid(8, 8), GetParam().policy);
+    auto instance = make<Instance>();
+    instance->setMultiResolutionMeshCore(core);
+    ASSERT_EQ(instance->getGeometryAttrCount(), 1);
+    instance->setTargetResolution(0);
+    EXPECT_EQ(instance->getCurrentPolygonCount(), core->getMinimumPolygonCount());
+    instance->setTargetResolution(1);
+    EXPECT_EQ(instance->getCurrentPolygonCount(), core->getMaximumPolygonCount());
+    EXPECT_EQ(instance->getCurrentVertexCount(), core->getMaximumVertexCount() - 1);
+    // Full detail draws the core's own triangles.
+    const uint16_t* full = core->getIndexArray()->getData16();
+    EXPECT_EQ(shownIndices(instance), std::vector<uint16_t>(full, full + 3 * core->getMaximumPolygonCount()));
+    auto* g = zuGeometryAttr::dynamicCast(instance->getGeometryAttr(0));
+    EXPECT_EQ(g->getPrimitiveCount(), int(core->getMaximumPolygonCount()));
+    EXPECT_EQ(g->getVertexArray(), core->getVertexArray());
+
+    instance->setTargetResolution(0.4f);
+    EXPECT_GT(instance->getRewrittenIndexCount(), 0u);
+    instance->setTargetResolution(0.4f);
+    EXPECT_EQ(instance->getRewrittenIndexCount(), 0u);
+    // Out of range resolutions are held at the ends.
+    instance->setTargetResolution(-3);
+    EXPECT_EQ(instance->getCurrentPolygonCount(), core->getMinimumPolygonCount());
+    instance->setTargetResolution(7);
+    EXPECT_EQ(instance->getCurrentPolygonCount(), core->getMaximumPolygonCount());
+}
+
+TEST_P(MrmByPolicy, IncrementalIndicesEqualAFreshInstanceAtEveryStep)
+{
+    auto core = generated(meshes::grid(12, 10), GetParam().policy);
+    auto walker = make<Instance>();
+    walker->setMultiResolutionMeshCore(core);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> pick(0, 1);
+    for (int step = 0; step < 150; ++step) {
+        const float t = step % 10 == 0 ? float(step % 20 == 0) : pick(random);
+        walker->setTargetResolution(t);
+        auto fresh = make<Instance>();
+        fresh->setMultiResolutionMeshCore(core);
+        fresh->setTargetResolution(t);
+        ASSERT_EQ(walker->getCurrentPolygonCount(), fresh->getCurrentPolygonCount()) << "t " << t;
+        ASSERT_EQ(shownIndices(walker), shownIndices(fresh)) << "step " << step << " t " << t;
+        for (uint16_t i : shownIndices(walker)) ASSERT_LE(i, walker->getCurrentVertexCount());
+    }
+}
+
+TEST(MrmInstance, RefusesACoreWhoseArraysDisagree)
+{
+    auto core = generated(meshes::grid(3, 3), Core::PLACEMENT_MIDPOINT);
+    const int last = core->getProxyArray()->getCount() - 1;
+    core->getProxyArray()->set(last, uint16_t(last)); // a cut vertex naming itself
+    CollectReports reports;
+    auto instance = make<Instance>();
+    instance->setMultiResolutionMeshCore(core);
+    EXPECT_EQ(instance->getMultiResolutionMeshCore(), nullptr);
+    EXPECT_EQ(reports.count(), 1);
+    instance->setTargetResolution(1); // nothing to show, nothing done
+    EXPECT_EQ(instance->getCurrentPolygonCount(), 0u);
+}
+
+// ---- resolution from distance -----------------------------------------------------------------
+
+struct DistanceCase {
+    const char* name;
+    int policy;
+    float distance;
+    bool applies;
+    float resolution;
+};
+void PrintTo(const DistanceCase& c, std::ostream* os) { *os << c.name; }
+const DistanceCase kDistances[] = {
+    {"NearIsFull", Instance::EVALUATION_LINEAR, 10, true, 1},
+    {"FarIsCoarsest", Instance::EVALUATION_SQUARED, 20, true, 0},
+    {"BeyondFar", Instance::EVALUATION_LINEAR, 50, true, 0},
+    {"HalfWayLinear", Instance::EVALUATION_LINEAR, 15, true, 0.5f},
+    {"HalfWaySquared", Instance::EVALUATION_SQUARED, 15, true, 0.25f},
+    {"HalfWaySquareRoot", Instance::EVALUATION_SQUARE_ROOT, 15, true, 0.70710678f},
+    {"NoneIsAlwaysFull", Instance::EVALUATION_NONE, 15, true, 1},
+    {"NoneBeyondFar", Instance::EVALUATION_NONE, 50, true, 1},
+    {"UnknownPolicyLeavesIt", 7, 15, false, 0},
+};
+struct MrmDistanceRules : ::testing::TestWithParam<DistanceCase> {};
+INSTANTIATE_TEST_SUITE_P(Mrm, MrmDistanceRules, ::testing::ValuesIn(kDistances),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(MrmDistanceRules, ResolutionFromTheEyeDistance)
+{
+    auto instance = make<Instance>();
+    EXPECT_EQ(instance->getNearEvaluationDistance(), 0.1f);
+    EXPECT_EQ(instance->getFarEvaluationDistance(), 1000.0f);
+    instance->setNearEvaluationDistance(10);
+    instance->setFarEvaluationDistance(20);
+    instance->setEvaluationPolicy(GetParam().policy);
+    float t = -1;
+    ASSERT_EQ(instance->resolutionForDistance(GetParam().distance, t), GetParam().applies);
+    if (GetParam().applies) {
+        EXPECT_NEAR(t, GetParam().resolution, 1e-6f);
+    }
+}
+
+// ---- the render row and scene files -----------------------------------------------------------
+
+struct MrmFrames : TraversalFixture {
+    zuSmartPointer<Core> core = generated(meshes::grid(10, 10), Core::PLACEMENT_OPTIMAL);
+    zuSmartPointer<Instance> meshAt(zuVec3f centre)
+    {
+        auto instance = make<Instance>("mrm");
+        instance->setMultiResolutionMeshCore(core);
+        instance->setNearEvaluationDistance(10);
+        instance->setFarEvaluationDistance(20);
+        instance->setEvaluationPolicy(Instance::EVALUATION_SQUARED);
+        instance->setEvaluationCenter(centre);
+        return instance;
+    }
+    uint32_t polygonsAt(float t)
+    {
+        auto fresh = make<Instance>();
+        fresh->setMultiResolutionMeshCore(core);
+        fresh->setTargetResolution(t);
+        return fresh->getCurrentPolygonCount();
+    }
+};
+
+TEST_F(MrmFrames, TheRenderRowPicksTheResolutionAndDraws)
+{
+    auto instance = meshAt(zuVec3f(0, 0, -15));
+    auto root = group({instance});
+    std::string out = frame(root);
+    EXPECT_NE(out.find("zuGeometryAttr"), std::string::npos) << out;
+    EXPECT_EQ(instance->getCurrentPolygonCount(), polygonsAt(0.25f));
+
+    // Under a transform moving the centre to the eye: full detail.
+    auto moved = make<zuTransform>();
+    zuMatrix44f m = zuMatrix44f::identity();
+    m.setTranslation(0, 0, 15);
+    moved->setMatrix(&m);
+    moved->appendChild(instance);
+    frame(moved);
+    EXPECT_EQ(instance->getCurrentPolygonCount(), core->getMaximumPolygonCount());
+
+    // A hidden instance keeps its resolution and draws nothing.
+    instance->setFlags(zuNode::IS_INVISIBLE, true);
+    auto far = meshAt(zuVec3f(0, 0, -100));
+    far->setFlags(zuNode::IS_INVISIBLE, true);
+    out = frame(group({far}));
+    EXPECT_EQ(out.find("zuGeometryAttr"), std::string::npos) << out;
+    EXPECT_EQ(far->getCurrentPolygonCount(), core->getMinimumPolygonCount());
+}
+
+TEST(MrmFiles, CoreAndInstanceReadBackDrawTheSameLevels)
+{
+    auto core = generated(meshes::sphere(10, 6), Core::PLACEMENT_OPTIMAL);
+    auto instance = make<Instance>("mrm");
+    instance->setMultiResolutionMeshCore(core);
+    instance->setEvaluationPolicy(Instance::EVALUATION_SQUARE_ROOT);
+    instance->setTargetResolution(0.6f);
+    auto file = make<zuZUBFile>();
+    file->addObject(instance);
+    std::string bytes;
+    ASSERT_EQ(file->writeToMemory(bytes), 1) << file->getLastError();
+
+    auto in = make<zuZUBFile>();
+    ASSERT_EQ(in->readFromMemory(bytes.data(), bytes.size(), zuNode::getClassMetaSafe()), 1)
+        << in->getLastError();
+    auto* back = Instance::dynamicCast(in->getRoot(0));
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back->getMultiResolutionMeshCore(), nullptr);
+    const Core* backCore = back->getMultiResolutionMeshCore();
+    EXPECT_EQ(backCore->getMaximumPolygonCount(), core->getMaximumPolygonCount());
+    EXPECT_EQ(backCore->getMinimumVertexCount(), core->getMinimumVertexCount());
+    EXPECT_EQ(backCore->getPlacementPolicy(), Core::PLACEMENT_OPTIMAL);
+    EXPECT_EQ(back->getEvaluationPolicy(), Instance::EVALUATION_SQUARE_ROOT);
+    EXPECT_EQ(back->getGeometryAttrCount(), 1);
+    EXPECT_EQ(back->getCurrentPolygonCount(), core->getMinimumPolygonCount()); // starts coarsest
+    for (float t : {0.6f, 1.0f, 0.2f}) {
+        back->setTargetResolution(t);
+        instance->setTargetResolution(t);
+        EXPECT_EQ(shownIndices(back), shownIndices(instance)) << t;
+    }
+}
+
+} // namespace
+} // namespace sgtest
