@@ -76,9 +76,12 @@ struct OrderedRow {
     double value;
 };
 
+// The items sheet: its rows from this row on, the value in this column.
+constexpr int kFirstItemRow = 9;
+constexpr int kItemValueColumn = 3;
+
 // One row of the items sheet.
 struct SheetRow {
-    int row;
     QString code, name, valueText;
     double value;
 };
@@ -162,23 +165,35 @@ Statistics queryStatistics(bde::TQuery& q, const PaintInputs& in)
     return s;
 }
 
+// The sector levels show one name for every item instead of the units'
+// names.
+bool sectorNamesShown()
+{
+    const QChar first = GeoFileName.isEmpty() ? QChar() : GeoFileName[0];
+    return first >= QLatin1Char('1') && first <= QLatin1Char('9') &&
+           (GeoFileName.size() == 7 || GeoFileName.mid(7, 1) == QLatin1String("A") ||
+            GeoFileName.mid(7, 1) == QLatin1String("R"));
+}
+
 // The table's rows in ascending order of the variable; `recordCount` is the
-// count the query reports.
+// count the query reports. The units' names are read only where the items
+// sheet shows them.
 std::vector<OrderedRow> readOrderedRows(bde::TQuery& q, const PaintInputs& in, int& recordCount)
 {
     runQuery(q, in.folder, OrderedValueQueryLines(in.field, in.table));
     recordCount = q.RecordCount();
+    const bool names = !sectorNamesShown();
     std::vector<OrderedRow> rows;
     rows.reserve(size_t(recordCount));
     for (q.First(); !q.Eof(); q.Next())
-        rows.push_back(
-            {q.Fields[0].AsString(), q.Fields[1].AsString(), q.Fields[2].AsString(), q.Fields[2].AsFloat()});
+        rows.push_back({q.Fields[0].AsString(), names ? q.Fields[1].AsString() : QString(),
+                        q.Fields[2].AsString(), q.Fields[2].AsFloat()});
     return rows;
 }
 
 // The special rows, the squared deviations, the values and the rows of the
 // items sheet: every row with several classes; with one class only the rows
-// inside the user's range, numbered one after the other.
+// inside the user's range, one after the other.
 ValueScan scanValues(const std::vector<OrderedRow>& rows, double mean, const PaintInputs& in)
 {
     ValueScan s;
@@ -187,7 +202,6 @@ ValueScan scanValues(const std::vector<OrderedRow>& rows, double mean, const Pai
     const bool oneClass = in.limits.classCount == 1;
     const double low = in.decimals == 0 ? in.ranges[1] * 100 : in.ranges[1];
     const double high = in.decimals == 0 ? in.ranges[2] * 100 : in.ranges[2];
-    int position = 0;
     for (const OrderedRow& r : rows) {
         if (IsSpecialRow(r.code, r.valueText)) {
             s.specialRows = true;
@@ -199,10 +213,9 @@ ValueScan scanValues(const std::vector<OrderedRow>& rows, double mean, const Pai
         s.sorted << r.valueText;
         s.values.push_back(r.value);
         if (!oneClass)
-            s.sheetRows.push_back({9 + position, r.code, r.name, r.valueText, r.value});
+            s.sheetRows.push_back({r.code, r.name, r.valueText, r.value});
         else if (in.userRanges && low <= r.value && r.value <= high)
-            s.sheetRows.push_back({9 + int(s.sheetRows.size()), r.code, r.name, r.valueText, r.value});
-        ++position;
+            s.sheetRows.push_back({r.code, r.name, r.valueText, r.value});
     }
     return s;
 }
@@ -289,10 +302,7 @@ struct SheetRowStyle {
 SheetRowStyle sheetRowStyle()
 {
     SheetRowStyle s;
-    const QChar first = GeoFileName.isEmpty() ? QChar() : GeoFileName[0];
-    s.sectorFile = first >= QLatin1Char('1') && first <= QLatin1Char('9') &&
-                   (GeoFileName.size() == 7 || GeoFileName.mid(7, 1) == QLatin1String("A") ||
-                    GeoFileName.mid(7, 1) == QLatin1String("R"));
+    s.sectorFile = sectorNamesShown();
     s.numberFormat =
         VariableDecimals == 0 ? QStringLiteral("### ### ##0,00") : QStringLiteral("## ### ### ##0");
     // From the last line to the first, so the first line of a code stays.
@@ -304,19 +314,17 @@ SheetRowStyle sheetRowStyle()
     return s;
 }
 
-void writeSheetRow(f1book::TF1Book* sheet, const SheetRow& r, const SheetRowStyle& style)
+void writeSheetRow(f1book::Sheet::RowFill& row, const SheetRow& r, const SheetRowStyle& style)
 {
-    sheet->SetTextRC(r.row, 1, r.code);
-    sheet->SetTextRC(r.row, 2, style.sectorFile ? ItemNamePrefix : r.name);
-    sheet->SetRow(r.row);
-    sheet->SetCol(3);
-    sheet->SetNumberFormat(style.numberFormat);
-    sheet->SetNumber(VariableDecimals == 0 ? r.value / 100 : r.value);
+    row.setText(1, r.code);
+    row.setText(2, style.sectorFile ? ItemNamePrefix : r.name);
+    row.setNumberFormat(kItemValueColumn, style.numberFormat);
+    row.setNumber(kItemValueColumn, VariableDecimals == 0 ? r.value / 100 : r.value);
     if (!style.codeTexts.isEmpty()) {
         const auto code = style.codeTexts.constFind(win::Trim(r.valueText));
-        if (code != style.codeTexts.cend()) sheet->SetText(*code);
+        if (code != style.codeTexts.cend()) row.setText(kItemValueColumn, *code);
     }
-    if (r.value < 0) sheet->SetText(r.valueText);
+    if (r.value < 0) row.setText(kItemValueColumn, r.valueText);
 }
 
 // The figures the paint leaves in force in the shared state.
@@ -387,7 +395,15 @@ void writeItemsSheet(const NumericPaint& p)
     const f1book::Book::ChangeBurst burst(*sheet);
     FitSheetRows(sheet, p.rows + 10 + Form1->Memo2->Lines()->Count());
     const SheetRowStyle style = sheetRowStyle();
-    for (const SheetRow& r : p.scan.sheetRows) writeSheetRow(sheet, r, style);
+    const std::vector<SheetRow>& rows = p.scan.sheetRows;
+    sheet->FillRows(kFirstItemRow, int(rows.size()), [&](int r, f1book::Sheet::RowFill& row) {
+        writeSheetRow(row, rows[size_t(r - kFirstItemRow)], style);
+    });
+    // The current cell: the value of the last row.
+    if (!rows.empty()) {
+        sheet->SetRow(kFirstItemRow + int(rows.size()) - 1);
+        sheet->SetCol(kItemValueColumn);
+    }
     for (int j = 0; j < Form1->Memo2->Lines()->Count(); ++j)
         sheet->SetTextRC(SheetRowCount + 10 + j, 1, Form1->Memo2->Lines()->Strings(j));
 }

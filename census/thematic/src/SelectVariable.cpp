@@ -244,11 +244,13 @@ void Trea::FillValueSheet(int rows)
     F1Book1->SetColWidth(1, 5000);
     F1Book1->SetColWidth(2, 800);
     FitSheetRows(F1Book1, rows);
+    // Each item's code and its value as the items sheet shows them (its
+    // rows start at row 9).
     const f1book::TF1Book* items = Form4->F1Book1;
-    for (int i = 0; i < rows; ++i) {
-        F1Book1->SetTextRC(i + 1, 1, items->TextRC(i + 9, 1));
-        F1Book1->SetTextRC(i + 1, 2, items->TextRC(i + 9, 3));
-    }
+    F1Book1->FillRows(1, rows, [items](int r, f1book::Sheet::RowFill& row) {
+        row.setText(1, items->TextRC(r + 8, 1));
+        row.setText(2, items->TextRC(r + 8, 3));
+    });
 }
 
 void Trea::SpeedButton4Click(vcl::TObject* Sender)

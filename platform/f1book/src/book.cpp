@@ -99,6 +99,17 @@ void Book::SetFormulaRC(int r, int c, const QString& f)
     notifyChange();
 }
 
+void Book::FillRows(int firstRow, int count, const std::function<void(int r, Sheet::RowFill& row)>& write)
+{
+    try {
+        sheet_.fillRows(firstRow, count, write);
+    } catch (...) {
+        notifyChange();
+        throw;
+    }
+    notifyChange();
+}
+
 void Book::SetMaxRow(int n)
 {
     sheet_.setMaxRow(n);

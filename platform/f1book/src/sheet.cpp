@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <utility>
 
 namespace f1book {
 
@@ -76,40 +77,71 @@ void Sheet::check(int r, int c) const
 
 Sheet::Row::iterator Sheet::Row::lower_bound(int c)
 {
-    return std::lower_bound(cells_.begin(), cells_.end(), c,
-                            [](const value_type& v, int col) { return v.first < col; });
+    return std::lower_bound(begin(), end(), c, [](const value_type& v, int col) { return v.first < col; });
 }
 
 Sheet::Row::const_iterator Sheet::Row::lower_bound(int c) const
 {
-    return std::lower_bound(cells_.begin(), cells_.end(), c,
-                            [](const value_type& v, int col) { return v.first < col; });
+    return std::lower_bound(begin(), end(), c, [](const value_type& v, int col) { return v.first < col; });
 }
 
 Sheet::Row::iterator Sheet::Row::find(int c)
 {
     const auto it = lower_bound(c);
-    return it != cells_.end() && it->first == c ? it : cells_.end();
+    return it != end() && it->first == c ? it : end();
 }
 
 Sheet::Row::const_iterator Sheet::Row::find(int c) const
 {
     const auto it = lower_bound(c);
-    return it != cells_.end() && it->first == c ? it : cells_.end();
+    return it != end() && it->first == c ? it : end();
 }
 
 std::pair<Sheet::Row::iterator, bool> Sheet::Row::try_emplace(int c)
 {
-    // Rows are mostly filled left to right: a cell past the last one is
-    // added at the end without a search.
-    if (cells_.empty() || cells_.back().first < c) {
-        if (cells_.capacity() == 0) cells_.reserve(4);
-        cells_.emplace_back(c, Cell());
-        return {cells_.end() - 1, true};
+    if (spilled_) {
+        // Rows are mostly filled left to right: a cell past the last one is
+        // added at the end without a search.
+        if (spill_.empty() || spill_.back().first < c) {
+            spill_.emplace_back(c, Cell());
+            return {&spill_.back(), true};
+        }
+        const auto it = lower_bound(c);
+        if (it != end() && it->first == c) return {it, false};
+        const auto at = spill_.begin() + (it - begin());
+        return {&*spill_.emplace(at, c, Cell()), true};
     }
     const auto it = lower_bound(c);
-    if (it != cells_.end() && it->first == c) return {it, false};
-    return {cells_.emplace(it, c, Cell()), true};
+    if (it != end() && it->first == c) return {it, false};
+    const std::size_t index = std::size_t(it - begin());
+    if (inlineSize_ < kInline) {
+        std::move_backward(it, end(), end() + 1);
+        *it = value_type(c, Cell());
+        ++inlineSize_;
+        return {it, true};
+    }
+    // The row outgrows its own room: every cell moves to the vector.
+    spill_.reserve(2 * kInline + 2);
+    for (std::size_t i = 0; i < inlineSize_; ++i) {
+        if (i == index) spill_.emplace_back(c, Cell());
+        spill_.push_back(std::exchange(inline_[i], value_type()));
+    }
+    if (index == inlineSize_) spill_.emplace_back(c, Cell());
+    inlineSize_ = 0;
+    spilled_ = true;
+    return {&spill_[index], true};
+}
+
+Sheet::Row::iterator Sheet::Row::erase(iterator cell)
+{
+    const std::ptrdiff_t index = cell - begin();
+    if (spilled_) {
+        spill_.erase(spill_.begin() + index);
+        return begin() + index;
+    }
+    std::move(cell + 1, end(), cell);
+    inline_[--inlineSize_] = value_type();
+    return begin() + index;
 }
 
 Cell& Sheet::at(int r, int c)
@@ -158,6 +190,111 @@ void Sheet::dropIfEmpty(int r, int c)
         eraseCell(it->second, ct);
         if (it->second.empty()) rows_.erase(it);
     }
+}
+
+void Sheet::FillTally::add(int c, int delta)
+{
+    cells += delta;
+    for (auto& [column, change] : columns)
+        if (column == c) {
+            change += delta;
+            return;
+        }
+    columns.emplace_back(c, delta);
+}
+
+void Sheet::applyTally(const FillTally& tally)
+{
+    count_ = std::size_t(std::ptrdiff_t(count_) + tally.cells);
+    for (const auto& [c, change] : tally.columns) {
+        if (change == 0) continue;
+        const auto u = colUse_.try_emplace(c, 0).first;
+        if ((u->second += change) == 0) colUse_.erase(u);
+    }
+}
+
+Cell& Sheet::RowFill::cell(int c)
+{
+    sheet_.check(r_, c);
+    const auto [it, inserted] = row_->try_emplace(c);
+    if (inserted) tally_.add(c, 1);
+    return it->second;
+}
+
+void Sheet::RowFill::dropIfEmpty(int c)
+{
+    const auto it = row_->find(c);
+    if (it != row_->end() && it->second.kind == Cell::Kind::Empty && it->second.format.isEmpty()) {
+        row_->erase(it);
+        tally_.add(c, -1);
+    }
+}
+
+void Sheet::RowFill::setText(int c, const QString& s)
+{
+    if (s.isEmpty()) {
+        sheet_.check(r_, c);
+        const auto it = row_->find(c);
+        if (it == row_->end()) return;
+        it->second.kind = Cell::Kind::Empty;
+        it->second.text.clear();
+        it->second.formula.reset();
+        dropIfEmpty(c);
+        return;
+    }
+    Cell& x = cell(c);
+    x.kind = Cell::Kind::Text;
+    x.text = s;
+    x.formula.reset();
+}
+
+void Sheet::RowFill::setNumber(int c, double v)
+{
+    Cell& x = cell(c);
+    x.kind = Cell::Kind::Number;
+    x.number = v;
+    x.text.clear();
+    x.formula.reset();
+}
+
+void Sheet::RowFill::setNumberFormat(int c, const QString& picture)
+{
+    if (picture.isEmpty()) {
+        sheet_.check(r_, c);
+        const auto it = row_->find(c);
+        if (it == row_->end()) return;
+        it->second.format.clear();
+        dropIfEmpty(c);
+        return;
+    }
+    cell(c).format = picture;
+}
+
+void Sheet::fillRows(int firstRow, int count, const std::function<void(int r, RowFill& row)>& write)
+{
+    if (count <= 0) return;
+    check(firstRow, 1);
+    check(firstRow + count - 1, 1);
+    FillTally tally;
+    RowFill fill(*this, tally);
+    // Rows are visited in order: each is found or made next to the one before.
+    auto it = rows_.lower_bound(firstRow);
+    try {
+        for (int r = firstRow; r < firstRow + count; ++r) {
+            if (it == rows_.end() || it->first != r) it = rows_.emplace_hint(it, r, Row());
+            fill.row_ = &it->second;
+            fill.r_ = r;
+            write(r, fill);
+            it = it->second.empty() ? rows_.erase(it) : std::next(it);
+        }
+    } catch (...) {
+        if (it != rows_.end() && it->second.empty()) rows_.erase(it);
+        applyTally(tally);
+        changed();
+        throw;
+    }
+    applyTally(tally);
+    changed();
 }
 
 void Sheet::setNumber(int r, int c, double v)

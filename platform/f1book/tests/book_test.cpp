@@ -34,6 +34,27 @@ TEST(Book, CurrentCellAccess)
     EXPECT_EQ(b.Col(), 3);
 }
 
+// A block of rows written in one pass tells the screen once, also inside a
+// burst of other writes and when it fails.
+TEST(Book, FilledRowsTellTheChangeOnce)
+{
+    Book b;
+    int changes = 0;
+    b.OnChange = [&] { ++changes; };
+    b.FillRows(1, 1000, [](int r, Sheet::RowFill& row) { row.setNumber(1, r); });
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(b.NumberRC(1000, 1), 1000);
+    {
+        const Book::ChangeBurst burst(b);
+        b.FillRows(1, 10, [](int r, Sheet::RowFill& row) { row.setText(2, QString::number(r)); });
+        b.SetTextRC(11, 2, QStringLiteral("fim"));
+    }
+    EXPECT_EQ(changes, 2);
+    EXPECT_THROW(b.FillRows(1, 2, [](int, Sheet::RowFill& row) { row.setText(0, QStringLiteral("x")); }),
+                 EF1BookError);
+    EXPECT_EQ(changes, 3);
+}
+
 TEST(Book, SelectionAndClearingIt)
 {
     Book b;

@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include <cmath>
+#include <map>
+#include <random>
 
 using namespace f1book;
 
@@ -216,6 +218,164 @@ TEST_F(SheetSort, ByColumnsAndBadKeys)
     EXPECT_EQ(t.text(2, 3), "c");
     EXPECT_THROW(t.sort(1, 1, 2, 3, false, {5}), EF1BookError);
     EXPECT_THROW(s.sort(2, 1, 6, 2, true, {3}), EF1BookError);
+}
+
+// Every present cell of a sheet as text (row, column, kind, number, text,
+// format), then the counts.
+QStringList cellsOf(const Sheet& s)
+{
+    QStringList out;
+    s.forEachCell([&](int r, int c, const Cell& cell) {
+        out << QStringLiteral("%1,%2:%3 %4 [%5] {%6}")
+                   .arg(r)
+                   .arg(c)
+                   .arg(int(cell.kind))
+                   .arg(cell.number)
+                   .arg(cell.text, cell.format);
+    });
+    out << QStringLiteral("count %1 last %2,%3").arg(s.cellCount()).arg(s.lastRow()).arg(s.lastCol());
+    return out;
+}
+
+// A row keeps a few cells in place and more in a vector: cells written,
+// emptied and cleared in any column order, against a plain map of the same
+// writes.
+TEST(SheetRows, CellsInAnyColumnOrderMatchAPlainMap)
+{
+    constexpr int kCols = 9;
+    Sheet s;
+    std::map<std::pair<int, int>, QString> model;
+    std::mt19937 rng(7);
+    for (int step = 0; step < 3000; ++step) {
+        const int r = 1 + int(rng() % 3), c = 1 + int(rng() % kCols);
+        if (step % 53 == 0) { // a row cleared from column c on
+            s.clearRange(r, c, r, kCols, ClearAll);
+            std::erase_if(model, [&](const auto& m) { return m.first.first == r && m.first.second >= c; });
+        } else if (rng() % 3 == 0) {
+            s.setText(r, c, {});
+            model.erase({r, c});
+        } else {
+            s.setText(r, c, QString::number(step));
+            model[{r, c}] = QString::number(step);
+        }
+        QStringList seen, expected;
+        s.forEachCell([&](int row, int col, const Cell& cell) {
+            seen << QStringLiteral("%1,%2=%3").arg(row).arg(col).arg(cell.text);
+        });
+        for (const auto& [at, text] : model)
+            expected << QStringLiteral("%1,%2=%3").arg(at.first).arg(at.second).arg(text);
+        ASSERT_EQ(seen, expected) << "step " << step;
+        ASSERT_EQ(s.cellCount(), model.size()) << "step " << step;
+    }
+}
+
+// Writes made cell by cell, to compare fillRows with.
+struct RowWrite {
+    enum Kind { Text, Number, Format } kind;
+    int col;
+    QString text;
+    double number = 0;
+};
+
+void writeCellByCell(Sheet& s, int r, const std::vector<RowWrite>& writes)
+{
+    for (const RowWrite& w : writes) {
+        if (w.kind == RowWrite::Text) s.setText(r, w.col, w.text);
+        if (w.kind == RowWrite::Number) s.setNumber(r, w.col, w.number);
+        if (w.kind == RowWrite::Format) s.setNumberFormat(r, w.col, w.text);
+    }
+}
+
+void writeInFill(Sheet::RowFill& row, const std::vector<RowWrite>& writes)
+{
+    for (const RowWrite& w : writes) {
+        if (w.kind == RowWrite::Text) row.setText(w.col, w.text);
+        if (w.kind == RowWrite::Number) row.setNumber(w.col, w.number);
+        if (w.kind == RowWrite::Format) row.setNumberFormat(w.col, w.text);
+    }
+}
+
+struct FillCase {
+    const char* name;
+    std::vector<RowWrite> writes; // the same for every row of the block
+};
+
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
+
+class SheetFillRows : public ::testing::TestWithParam<FillCase> {
+protected:
+    // Rows 3..7 already hold cells, some in the columns the block writes.
+    static void prefill(Sheet& s)
+    {
+        for (int r = 3; r <= 7; r += 2) {
+            s.setText(r, 1, QStringLiteral("old %1").arg(r));
+            s.setNumber(r, 5, r);
+            s.setNumberFormat(r, 3, QStringLiteral("0,00"));
+        }
+        s.setText(12, 2, QStringLiteral("below"));
+    }
+};
+
+TEST_P(SheetFillRows, SameCellsAsWritingCellByCell)
+{
+    const FillCase& c = GetParam();
+    Sheet byCell, filled;
+    prefill(byCell);
+    prefill(filled);
+    for (int r = 2; r <= 9; ++r) writeCellByCell(byCell, r, c.writes);
+    filled.fillRows(2, 8, [&](int r, Sheet::RowFill& row) {
+        EXPECT_GE(r, 2);
+        writeInFill(row, c.writes);
+    });
+    EXPECT_EQ(cellsOf(filled), cellsOf(byCell));
+    EXPECT_EQ(filled.text(4, 3), byCell.text(4, 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, SheetFillRows,
+    ::testing::Values(
+        FillCase{"ItemsRow",
+                 {{RowWrite::Text, 1, "3550308"},
+                  {RowWrite::Text, 2, "Setor"},
+                  {RowWrite::Format, 3, "### ### ##0,00"},
+                  {RowWrite::Number, 3, {}, 1234.5}}},
+        FillCase{"RightToLeftPastTheRowsRoom",
+                 {{RowWrite::Number, 6, {}, 6},
+                  {RowWrite::Number, 4, {}, 4},
+                  {RowWrite::Text, 2, "b"},
+                  {RowWrite::Text, 1, "a"},
+                  {RowWrite::Number, 3, {}, 3}}},
+        FillCase{
+            "TextOverNumberKeepsTheFormat",
+            {{RowWrite::Format, 3, "0,00"}, {RowWrite::Number, 3, {}, -1}, {RowWrite::Text, 3, "código"}}},
+        FillCase{"EmptyingDropsCellsAndRows",
+                 {{RowWrite::Text, 1, ""}, {RowWrite::Format, 3, ""}, {RowWrite::Text, 5, ""}}},
+        FillCase{"FormatAloneKeepsACell", {{RowWrite::Format, 4, "0"}, {RowWrite::Text, 4, ""}}},
+        FillCase{"NothingWritten", {}}),
+    [](const ::testing::TestParamInfo<FillCase>& i) { return std::string(i.param.name); });
+
+TEST(SheetFillRowsErrors, RowsOutsideFailBeforeWritingAColumnOutsideStopsThere)
+{
+    Sheet s;
+    s.setMaxRow(100);
+    const auto write = [](int, Sheet::RowFill& row) { row.setText(1, QStringLiteral("x")); };
+    EXPECT_THROW(s.fillRows(95, 10, write), EF1BookError);
+    EXPECT_THROW(s.fillRows(0, 3, write), EF1BookError);
+    EXPECT_EQ(s.cellCount(), 0u);
+    EXPECT_NO_THROW(s.fillRows(5, 0, write));
+
+    // Rows 1..3 written, row 4 stops at its bad column: what was written
+    // stays and is counted.
+    EXPECT_THROW(s.fillRows(1, 6,
+                            [](int r, Sheet::RowFill& row) {
+                                row.setText(2, QStringLiteral("y"));
+                                if (r == 4) row.setNumber(Sheet::kDefaultMaxCol + 1, 1);
+                            }),
+                 EF1BookError);
+    EXPECT_EQ(s.cellCount(), 4u);
+    EXPECT_EQ(s.lastRow(), 4);
+    EXPECT_EQ(s.lastCol(), 2);
+    EXPECT_EQ(s.text(4, 2), "y");
 }
 
 } // namespace

@@ -68,6 +68,10 @@ public:
     void SetFormulaRC(int r, int c, const QString& f);
     CellType TypeRC(int r, int c) const { return sheet_.type(r, c); }
 
+    // Whole rows written in one pass (Sheet::fillRows); the change is told
+    // once.
+    void FillRows(int firstRow, int count, const std::function<void(int r, Sheet::RowFill& row)>& write);
+
     int MaxRow() const { return sheet_.maxRow(); }
     int MaxCol() const { return sheet_.maxCol(); }
     void SetMaxRow(int n);

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -130,6 +131,15 @@ public:
     void setNumberFormat(int r, int c, const QString& picture);
     QString numberFormat(int r, int c) const;
 
+    // ---- rows written in one pass ---------------------------------------------
+    class RowFill;
+    // Rows firstRow..firstRow+count-1, one after the other, written by
+    // `write(r, row)`: the same cells as the same writes made cell by cell,
+    // without a search per cell. Throws EF1BookError, before anything is
+    // written, when a row of the block is outside the sheet, and when a
+    // write names a column outside it (the rows before stay written).
+    void fillRows(int firstRow, int count, const std::function<void(int r, RowFill& row)>& write);
+
     // ---- blocks -------------------------------------------------------------
     void clearRange(int r1, int c1, int r2, int c2, int kind);
     void clear();
@@ -156,20 +166,22 @@ private:
     class Source;
     friend class Source;
 
-    // The cells of one row by column, in column order: a sorted vector, so
-    // that a row of a few cells is one allocation.
+    // The cells of one row by column, in column order. Up to kInline cells
+    // live inside the row itself, so that a short row costs no allocation of
+    // its own; a longer row keeps all its cells in one vector.
     class Row {
     public:
         using value_type = std::pair<int, Cell>;
-        using iterator = std::vector<value_type>::iterator;
-        using const_iterator = std::vector<value_type>::const_iterator;
+        using iterator = value_type*;
+        using const_iterator = const value_type*;
+        static constexpr std::size_t kInline = 3;
 
-        iterator begin() { return cells_.begin(); }
-        iterator end() { return cells_.end(); }
-        const_iterator begin() const { return cells_.begin(); }
-        const_iterator end() const { return cells_.end(); }
-        bool empty() const { return cells_.empty(); }
-        std::size_t size() const { return cells_.size(); }
+        iterator begin() { return spilled_ ? spill_.data() : inline_.data(); }
+        iterator end() { return begin() + size(); }
+        const_iterator begin() const { return spilled_ ? spill_.data() : inline_.data(); }
+        const_iterator end() const { return begin() + size(); }
+        bool empty() const { return size() == 0; }
+        std::size_t size() const { return spilled_ ? spill_.size() : inlineSize_; }
 
         // The first cell at column `c` or after it.
         iterator lower_bound(int c);
@@ -179,11 +191,22 @@ private:
         // The cell of column `c`; an empty one is made when there is none
         // (true).
         std::pair<iterator, bool> try_emplace(int c);
-        iterator erase(iterator cell) { return cells_.erase(cell); }
+        iterator erase(iterator cell);
 
     private:
-        std::vector<value_type> cells_;
+        std::array<value_type, kInline> inline_{};
+        std::vector<value_type> spill_; // every cell, once the row outgrew inline_
+        std::uint8_t inlineSize_ = 0;
+        bool spilled_ = false;
     };
+
+    // The running totals of a fillRows: cells added or removed per column.
+    struct FillTally {
+        std::vector<std::pair<int, int>> columns; // (column, change in cells)
+        std::ptrdiff_t cells = 0;
+        void add(int c, int delta);
+    };
+    void applyTally(const FillTally& tally);
 
     void check(int r, int c) const;
     Cell& at(int r, int c);
@@ -204,6 +227,27 @@ private:
     int maxCol_ = kDefaultMaxCol;
     std::uint64_t gen_ = 1;
     mutable int depth_ = 0;
+};
+
+// The writes of one row during Sheet::fillRows, with the effect of the
+// sheet's setters of the same names on that row.
+class Sheet::RowFill {
+public:
+    void setText(int c, const QString& s);
+    void setNumber(int c, double v);
+    void setNumberFormat(int c, const QString& picture);
+
+private:
+    friend class Sheet;
+    RowFill(const Sheet& sheet, FillTally& tally) : sheet_(sheet), tally_(tally) {}
+    Cell& cell(int c);
+    // Removes the cell of column `c` when it holds nothing.
+    void dropIfEmpty(int c);
+
+    const Sheet& sheet_;
+    FillTally& tally_;
+    Row* row_ = nullptr;
+    int r_ = 0;
 };
 
 } // namespace f1book
