@@ -1,4 +1,5 @@
 #include <zusg/zuSceneInfo.h>
+#include <zusg/zuTransform.h>
 #include <zusg/zuTransformSource.h>
 
 #include <cstring>
@@ -52,6 +53,44 @@ int zuGraphPath::getTopIndex() const
 {
     zuGroup* parent = getParent();
     return parent ? parent->getChild(getTop()) : -1;
+}
+
+namespace {
+
+// The product of the model-view transforms of the first `count` nodes.
+void accumulatePath(const zuNodeList* path, int count, zuMatrix44f& out, int64_t time)
+{
+    out.makeIdentity();
+    for (int i = 0; i < count; ++i) {
+        zuNode* node = path->get(i);
+        if (auto* t = zuTransform::dynamicCast(node)) {
+            if (t->getTarget() != zuTransform::MODEL_VIEW_MATRIX) continue;
+            t->update(time);
+            out.multiply(*t->getMatrix());
+        } else if (auto* tt = zuTimeTransform::dynamicCast(node)) {
+            time = tt->getTransformedTime(time);
+        }
+    }
+}
+
+} // namespace
+
+void zuGraphPath::getTransformMatrixInclusive(zuMatrix44f& out, int64_t time) const
+{
+    if (!_path) {
+        out.makeIdentity();
+        return;
+    }
+    accumulatePath(_path, getNodeCount(), out, time);
+}
+
+void zuGraphPath::getTransformMatrixExclusive(zuMatrix44f& out, int64_t time) const
+{
+    if (!_path) {
+        out.makeIdentity();
+        return;
+    }
+    accumulatePath(_path, getNodeCount() - 1, out, time);
 }
 
 // ---- zuSceneInfo ---------------------------------------------------------------------

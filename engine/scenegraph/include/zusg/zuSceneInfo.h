@@ -69,6 +69,14 @@ public:
     // The top's index among its parent's children; -1 for a path of one
     // node or when the top is not a child there.
     int getTopIndex() const;
+    // The model matrix along the path at `time` (nanoseconds), from the root
+    // down: every model-view transform is updated at the time in force and
+    // its matrix put in front of the product (node matrix x parent's, row
+    // vectors); a time transform changes the time for the nodes after it.
+    // Inclusive takes every node, exclusive all but the top; out is the
+    // identity for a path without transforms.
+    void getTransformMatrixInclusive(zuMatrix44f& out, int64_t time) const;
+    void getTransformMatrixExclusive(zuMatrix44f& out, int64_t time) const;
     const zuVec3f& getCenter() const { return _center; }
     void setCenter(const zuVec3f& c) { _center = c; }
     float getLength() const { return _length; }

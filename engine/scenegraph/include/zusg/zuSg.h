@@ -40,6 +40,8 @@
 #include <zusg/zuMultiResolutionMesh.h>
 #include <zusg/zuMorphSequence.h>
 #include <zusg/zuMorph.h>
+#include <zusg/zuFrustCullTraversal.h>
+#include <zusg/zuIntersectTraversal.h>
 
 namespace Qel {
 
