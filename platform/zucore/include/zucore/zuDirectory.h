@@ -34,6 +34,11 @@
 
 #include <string>
 
+namespace Qel::Gfx {
+class zuImage;
+class zuExternalImageEntry;
+} // namespace Qel::Gfx
+
 namespace Qel::Core {
 
 class zuObjectDirEntry : public zuObject {
@@ -118,6 +123,16 @@ public:
     // the entry's object are written as the entry's (info, object) names.
     void insertExternalEntry(zuExternalDirEntry* entry);
 
+    // External image entries: when the directory is written, references to
+    // an entry's image are written as its folder and file name (not its
+    // pixels); a file read back loads each such image through the image
+    // loader of zuZUBFile, from that folder beside the file read, and lists
+    // its entry here. An entry whose names give no path
+    // (zuExternalImageEntry::getPath) leaves its image inside the file.
+    void insertEntry(Qel::Gfx::zuExternalImageEntry* entry);
+    int getImageEntryCount() const;
+    Qel::Gfx::zuExternalImageEntry* getImageEntry(int i) const;
+
     // The loaded files whose infos resolved the external references of this
     // file when it was read, in the order first used (each once).
     int getReferencedFileCount() const;
@@ -151,6 +166,7 @@ protected:
     zuSmartPointer<zuInfoList> _infos;
     zuSmartPointer<zuInfoList> _dependencies;
     zuSmartPointer<zuObjectList> _externals;
+    zuSmartPointer<zuObjectList> _imageEntries;
     zuStringRef _fileName;
     bool _loaded;
     bool _loading;
@@ -186,9 +202,18 @@ public:
     int getRootCount() const;
     zuObject* getRoot(int i) const;
 
+    // The loader of external images met while reading (null: the PNG
+    // loader, which reads every image file type the core knows).
+    typedef Qel::Gfx::zuImage* (*ImageLoaderFn)(const char* path, zuMemoryPool* pool);
+    static void setImageLoader(ImageLoaderFn loader);
+    static ImageLoaderFn getImageLoader();
+
     ZU_FIELD_HANDLE(String, error);
 
 protected:
+    // Loads the external image of a reference read from the file (null on
+    // failure); its entry joins the image entries.
+    zuObject* loadExternalImage(const std::string& reference);
     zuStringRef _error;
 };
 

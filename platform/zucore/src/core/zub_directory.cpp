@@ -2,6 +2,8 @@
 // infos and external dependencies.
 #include "zub_internal.h"
 
+#include <zucore/zuImage.h>
+
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -29,6 +31,7 @@ void zuDirectory::userDeallocateFields()
     _infos = nullptr;
     _dependencies = nullptr;
     _externals = nullptr;
+    _imageEntries = nullptr;
 }
 
 namespace {
@@ -257,6 +260,7 @@ void zuDirectory::removeAll()
     if (_entries) _entries->removeAll();
     if (_infos) _infos->removeAll();
     if (_externals) _externals->removeAll();
+    if (_imageEntries) _imageEntries->removeAll();
     if (_impl) {
         _impl->index.clear();
         _impl->referencedFiles.clear();
@@ -327,6 +331,20 @@ int zuDirectory::getReferencedFileCount() const { return _impl ? int(_impl->refe
 zuDirectory* zuDirectory::getReferencedFile(int i) const
 {
     return (i >= 0 && i < getReferencedFileCount()) ? _impl->referencedFiles[size_t(i)].get() : nullptr;
+}
+
+void zuDirectory::insertEntry(Qel::Gfx::zuExternalImageEntry* entry)
+{
+    if (!entry) return;
+    if (!_imageEntries) _imageEntries = zuAdopt(zuObjectList::_instantiateFromPool(getMemoryPool()));
+    if (_imageEntries->find(entry) < 0) _imageEntries->append(entry);
+}
+
+int zuDirectory::getImageEntryCount() const { return _imageEntries ? _imageEntries->getCount() : 0; }
+
+Qel::Gfx::zuExternalImageEntry* zuDirectory::getImageEntry(int i) const
+{
+    return _imageEntries ? static_cast<Qel::Gfx::zuExternalImageEntry*>(_imageEntries->get(i)) : nullptr;
 }
 
 int zuDirectory::getExternalEntryCount() const { return _externals ? _externals->getCount() : 0; }

@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -35,6 +36,15 @@ void dismantle(const std::vector<zuObject*>& objects);
 inline constexpr unsigned char kMagic[4] = {'Z', 'U', 'B', 0x1A};
 inline constexpr uint32_t kExternalBit = 0x80000000u;
 inline constexpr uint32_t kMaxName = 4096;
+
+// An external image's reference in a file: "<folder>/<file name>", or the
+// file name alone without a folder; written under an empty info name.
+inline std::string imageReference(const char* folder, const char* fileName)
+{
+    std::string r = folder ? folder : "";
+    if (!r.empty()) r += '/';
+    return r + (fileName ? fileName : "");
+}
 
 inline bool persisted(const zuMetaField* f)
 {

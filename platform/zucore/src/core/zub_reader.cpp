@@ -3,6 +3,8 @@
 // object is made; then the objects are made, filled and entered.
 #include "zub_internal.h"
 
+#include <zucore/zuImage.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -306,6 +308,13 @@ int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expe
     for (uint32_t i = 0; i < n; ++i) {
         std::string infoName, objectName;
         if (!c.str(infoName, zub::kMaxName) || !c.str(objectName, zub::kMaxName)) return failWith(c.error);
+        if (infoName.empty()) {
+            // An external image: loaded from its folder beside the file read.
+            zuObject* image = loadExternalImage(objectName);
+            if (!image) return failWith("external image \"" + objectName + "\" cannot be loaded");
+            st.externals.emplace_back(image);
+            continue;
+        }
         zuInfo* info = zuZUBResource::getGlobal()->findInfo(infoName.c_str());
         zuObject* o = info ? (objectName.empty() ? info : info->resolve(objectName.c_str())) : nullptr;
         if (!o && info) {
@@ -437,6 +446,27 @@ int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expe
     _loading = false;
     _loaded = true;
     return 1;
+}
+
+namespace {
+zuZUBFile::ImageLoaderFn gImageLoader = nullptr;
+} // namespace
+
+void zuZUBFile::setImageLoader(ImageLoaderFn loader) { gImageLoader = loader; }
+zuZUBFile::ImageLoaderFn zuZUBFile::getImageLoader() { return gImageLoader; }
+
+zuObject* zuZUBFile::loadExternalImage(const std::string& reference)
+{
+    const size_t slash = reference.rfind('/');
+    zuSmartPointer<Qel::Gfx::zuExternalImageEntry> entry =
+        zuAdopt(Qel::Gfx::zuExternalImageEntry::_instantiateFromPool(getMemoryPool()));
+    entry->setDirectoryName(slash == std::string::npos ? "" : reference.substr(0, slash).c_str());
+    entry->setEntryName(slash == std::string::npos ? reference.c_str() : reference.c_str() + slash + 1);
+    zuStringObj base(getFileName());
+    base.keepPathFromFileName();
+    if (!entry->load(gImageLoader, base.c_str(), getMemoryPool())) return nullptr;
+    insertEntry(entry);
+    return entry->getObject();
 }
 
 int zuZUBFile::read(const char* fileName, zuMetaObject* expectedType)

@@ -2,6 +2,8 @@
 // class records, object payloads, roots and infos, then the checksum.
 #include "zub_internal.h"
 
+#include <zucore/zuImage.h>
+
 #include <filesystem>
 
 #include <algorithm>
@@ -89,6 +91,14 @@ int zuZUBFile::writeToMemory(std::string& out)
         zuExternalDirEntry* e = getExternalEntry(i);
         if (e && e->getObject() && !st.externalNames.count(e->getObject()))
             st.externalNames[e->getObject()] = {e->getInfoName(), e->getObjectName()};
+    }
+    // External images: references to them are written as their folder and
+    // file name, under an empty info name.
+    for (int i = 0; i < getImageEntryCount(); ++i) {
+        Qel::Gfx::zuExternalImageEntry* e = getImageEntry(i);
+        if (!e || !e->getObject() || st.externalNames.count(e->getObject()) || e->getPath().empty()) continue;
+        st.externalNames[e->getObject()] = {"",
+                                            zub::imageReference(e->getDirectoryName(), e->getEntryName())};
     }
     // Roots: the directory's roots, then its infos.
     std::vector<zuObject*> roots;

@@ -1,0 +1,46 @@
+// The scene builders library libZUExportCommon: its entry points and all of
+// its headers.
+//
+// libZUExportCommon_zezRegister walks the library's fixed order of 119 class
+// names and registers the classes the library carries (classes also
+// register on first use). The engine core's plug-in loader reaches it
+// through createLibraryObject.
+#pragma once
+
+#include <zuexp/zuImpFileStructure.h>
+#include <zuexp/zuImpId.h>
+#include <zuexp/zuImpLightBuilder.h>
+#include <zuexp/zuImpSceneGraphBuilder.h>
+#include <zuexp/zuImpShadowBuilder.h>
+#include <zuexp/zuImpSortedObjectPool.h>
+#include <zuexp/zuImpTransformBuilder.h>
+#include <zuexp/zuImpTreeBuilder.h>
+#include <zuexp/zuImpViewer.h>
+
+#include <zucore/zuPlugin.h>
+
+namespace Qel {
+
+// Registers the library's classes in their fixed order (once each).
+void libZUExportCommon_zezRegister();
+// Sets the library-initialized flag.
+void _libZUExportCommon_Init();
+bool _libZUExportCommon_IsInitialized();
+
+namespace Exp {
+
+// One entry of the registration order: the class name and its register
+// function, null while the class is not part of the library yet.
+struct zuExpRegistration {
+    const char* name;
+    Qel::Core::zuVoidFn zezRegister;
+};
+int zuExpGetRegistrationCount();
+const zuExpRegistration& zuExpGetRegistration(int index);
+
+} // namespace Exp
+} // namespace Qel
+
+// Called by the engine core's plug-in loader: stores a library object whose
+// register function is Qel::libZUExportCommon_zezRegister.
+extern "C" void createLibraryObject(Qel::Core::zuSmartPointer<Qel::Core::zuLibrary>& out);

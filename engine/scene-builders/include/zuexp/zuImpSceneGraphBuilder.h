@@ -1,0 +1,139 @@
+// The root of an exporter-side scene description. An importer hands it tree
+// builders, pools and an output layout, then drives it through validate
+// (builders into a scene graph under a zuSceneInfo), optimize (the export
+// target's optimization script) and writeToDisk (the master ZUB file and
+// its sub-files). The root is itself a group builder: its children are the
+// top-level trees and its node is the root of the scene graph.
+#pragma once
+
+#include <zuexp/zuImpFileStructure.h>
+#include <zuexp/zuImpLightBuilder.h>
+#include <zuexp/zuImpTreeBuilder.h>
+
+namespace Qel::Exp {
+
+class zuImpJointBuilder;
+class zuImpCameraBuilder;
+
+class zuImpSceneGraphBuilder : public zuImpGroupBuilder {
+    ZU_DECLARE_CLASS(zuImpSceneGraphBuilder)
+public:
+    enum OPTIMIZATION_TARGET { Psx2 = 0, Xbox = 1, Pc = 2, Custom = 3, Gamecube = 4 };
+    static Qel::Core::zuMetaEnum* getOPTIMIZATION_TARGETMetaEnum();
+    // The name of the root node that validate makes.
+    static constexpr const char* kRootNodeName = "FileName";
+
+    // The script file of a fixed target (null for Custom); the PC script for
+    // values outside the enum.
+    static const char* getScriptName(int target);
+
+    // ---- set-up ----
+    void setOptimizationTarget(OPTIMIZATION_TARGET t) { _optimizationTarget = t; }
+    int getOptimizationTarget() const { return _optimizationTarget; }
+    // Stores the script and sets the target to Custom.
+    void setOptimizationCustomFile(const char* path);
+    const char* getOptimizationFile() const { return _optimizationFile.c_str(); }
+    // Folder prefix of the target scripts; the script name is appended
+    // without a separator.
+    void setPluginPath(const char* path) { _pluginPath = path ? zuStringRef(path) : zuStringRef(); }
+    const char* getPluginPath() const { return _pluginPath.c_str(); }
+    void setUpVector(const zuVec3f& up) { _upVector = up; }
+    const zuVec3f& getUpVector() const { return _upVector; }
+    void setAnimationTime(double begin, double end)
+    {
+        _animationBegin = begin;
+        _animationEnd = end;
+    }
+    double getAnimationBegin() const { return _animationBegin; }
+    double getAnimationEnd() const { return _animationEnd; }
+    // Lowers the begin or raises the end to `t` (seconds).
+    void extendAnimationTime(double t);
+
+    // Enters the pair into the tree pool; the first tree under an
+    // identifier stays; a null tree or identifier is ignored.
+    void addTree(zuImpTreeBuilder* tree, zuImpId* id);
+    zuImpTreeBuilder* getTree(const zuImpId* id) const;
+    void addDelayedTree(zuImpTreeBuilder* tree);
+    void validateDelayed();
+    void appendLightAttr(zuImpLightBuilder* light);
+    // Does nothing: cameras are part of the graph.
+    void addCamera(const zuImpCameraBuilder*) {}
+    // The console viewers are not part of this library: nothing is shown.
+    void displayPsx2(const char*, bool, const char*) {}
+    void displayXbox(const char*, const char*) {}
+    void displayGamecube(const char*, const char*) {}
+
+    Qel::Sg::zuSceneInfo* getSceneInfo() const { return _sceneInfo; }
+    zuImpLightBuilderList* getLightList() const { return _lightList; }
+    zuImpFileStructure* getFileStructure() const { return _fileStructure; }
+    Qel::Core::zuInfoList* getInfoList() const { return _infos; }
+    impTreePool* getTreePool() const { return _treePool; }
+    zuImpTreeBuilderList* getDelayedTreeList() const { return _delayedTreeList; }
+    int getSystemJointCount() const { return _systemJointCount; }
+
+    // Infos into sub-file entries: a new entry with the two switches and
+    // setFileName(path, name), every info appended to `_infos` and to the
+    // entry, the entry added to the file structure.
+    zuImpSubfileStructure* appendInfoList(Qel::Core::zuInfoList* infos, bool externalFile, bool writeFile,
+                                          const char* name, const char* path);
+    // One info under its own name.
+    zuImpSubfileStructure* appendInfo(Qel::Core::zuInfo* info, bool externalFile, bool writeFile,
+                                      const char* path);
+    zuImpSubfileStructure* appendInfo(Qel::Core::zuInfo* info)
+    {
+        return appendInfo(info, false, false, nullptr);
+    }
+    void addExternalEntry(zuImpTreeBuilder* tree, const char* name);
+
+    // ---- the three steps ----
+    // Builds the scene graph under a new scene info; a second call does
+    // nothing and keeps the scene.
+    void validate() override;
+    void createMorvaneLighting(zuImpLightBuilder* light) override;
+    // Runs the target's script over the validated scene. False before
+    // validate, when the file settings forbid it, or when the script cannot
+    // be loaded; true otherwise, whatever the passes answered.
+    bool optimize();
+    // The file structure's writeToDisk; false unless the scene was
+    // validated and `_node` is still the scene info's graph.
+    bool writeToDisk();
+    bool writeToDisk(const char* masterFileName);
+
+    void userResetFields(bool fromCreation) override;
+
+    ZU_FIELD_HANDLE(ObjectRef, sceneInfo);
+    ZU_FIELD_HANDLE(ObjectRef, lightList);
+    ZU_FIELD_HANDLE(ObjectRef, fileStructure);
+    ZU_FIELD_HANDLE(ObjectRef, infos);
+    ZU_FIELD_HANDLE(ObjectRef, treePool);
+    ZU_FIELD_HANDLE(ObjectRef, delayedTreeList);
+    ZU_FIELD_HANDLE(Enum, optimizationTarget);
+    ZU_FIELD_HANDLE(String, optimizationFile);
+    ZU_FIELD_HANDLE(String, pluginPath);
+    ZU_FIELD_HANDLE(Double, animationBegin);
+    ZU_FIELD_HANDLE(Double, animationEnd);
+    ZU_FIELD_HANDLE(Vec3f, upVector);
+    ZU_FIELD_HANDLE(Int, systemJointCount);
+
+protected:
+    // Makes the scene info of the validated graph.
+    void makeSceneInfo();
+    // Stores bounds where they stay valid.
+    void makeBoundingBoxes();
+
+    zuSmartPointer<Qel::Sg::zuSceneInfo> _sceneInfo;
+    zuSmartPointer<zuImpLightBuilderList> _lightList;      // created
+    zuSmartPointer<zuImpFileStructure> _fileStructure;     // created
+    zuSmartPointer<Qel::Core::zuInfoList> _infos;          // created
+    zuSmartPointer<impTreePool> _treePool;                 // created
+    zuSmartPointer<zuImpTreeBuilderList> _delayedTreeList; // created
+    int32_t _optimizationTarget;
+    zuStringRef _optimizationFile;
+    zuStringRef _pluginPath;
+    double _animationBegin;
+    double _animationEnd;
+    zuVec3f _upVector;
+    int32_t _systemJointCount;
+};
+
+} // namespace Qel::Exp

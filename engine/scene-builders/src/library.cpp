@@ -1,0 +1,184 @@
+#include <zuexp/zuExportCommon.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace Qel {
+
+namespace {
+std::atomic<bool> gLibraryInitialized{false};
+} // namespace
+
+void _libZUExportCommon_Init() { gLibraryInitialized.store(true); }
+bool _libZUExportCommon_IsInitialized() { return gLibraryInitialized.load(); }
+
+namespace Exp {
+namespace {
+
+#define ZUEXP_CLASS_ENTRY(X)                                                                                 \
+    zuExpRegistration { #X, &X::zezRegister }
+#define ZUEXP_PENDING(X)                                                                                     \
+    zuExpRegistration { #X, nullptr }
+
+// The fixed registration order of the library's classes. Entries without a
+// register function are classes the library does not carry yet; they are
+// skipped.
+const zuExpRegistration kRegistrationOrder[] = {
+    ZUEXP_CLASS_ENTRY(zuImpViewer),
+    ZUEXP_PENDING(zuImpVertexTable),
+    ZUEXP_PENDING(zuImpVertexGroup),
+    ZUEXP_PENDING(zuImpVertexGroupList),
+    ZUEXP_PENDING(zuImpVertex3D),
+    ZUEXP_PENDING(zuImpVertex3DList),
+    ZUEXP_PENDING(zuImpVertex3DListList),
+    ZUEXP_PENDING(zuImpTriangleGroup),
+    ZUEXP_PENDING(zuImpTriangleGroupList),
+    ZUEXP_PENDING(zuImpTriangleTextureCoords),
+    ZUEXP_PENDING(zuImpTriangleTextureCoordsList),
+    ZUEXP_PENDING(zuImpTriangle),
+    ZUEXP_PENDING(zuImpTriangleList),
+    ZUEXP_CLASS_ENTRY(zuImpTreeBuilder),
+    ZUEXP_CLASS_ENTRY(zuImpTreeBuilderList),
+    ZUEXP_CLASS_ENTRY(impTreePool),
+    ZUEXP_CLASS_ENTRY(zuImpExternalObjectBuilder),
+    ZUEXP_CLASS_ENTRY(zuImpEmptyObjectBuilder),
+    ZUEXP_CLASS_ENTRY(impMatrixPool),
+    ZUEXP_CLASS_ENTRY(impVec3fPool),
+    ZUEXP_CLASS_ENTRY(zuImpTransformBuilder),
+    ZUEXP_PENDING(impTextureCoordSourceAttrPool),
+    ZUEXP_PENDING(zuImpTextureSourceBuilder),
+    ZUEXP_PENDING(impTextureBindAttrPool),
+    ZUEXP_PENDING(impBlendFunctionAttrPool),
+    ZUEXP_PENDING(zuImpTextureMapBuilder),
+    ZUEXP_PENDING(zuImpTextureFilter),
+    ZUEXP_CLASS_ENTRY(zuImpSubfileStructure),
+    ZUEXP_CLASS_ENTRY(zuImpSubfileStructureList),
+    ZUEXP_CLASS_ENTRY(zuImpStringId),
+    ZUEXP_CLASS_ENTRY(impIntObjectPool),
+    ZUEXP_CLASS_ENTRY(zuImpSortedObjectPool),
+    ZUEXP_PENDING(zuImpSkin),
+    ZUEXP_PENDING(zuImpSkeletonManager),
+    ZUEXP_CLASS_ENTRY(zuImpShadowBuilder),
+    ZUEXP_PENDING(zuImpShadingChannel),
+    ZUEXP_PENDING(impShaderFactoryPool),
+    ZUEXP_PENDING(zuImpShaderManager),
+    ZUEXP_PENDING(zuImpShaderChannel),
+    ZUEXP_PENDING(zuImpShaderChannelList),
+    ZUEXP_PENDING(zuImpShaderBuilder),
+    ZUEXP_PENDING(zuImpShaderBuilderList),
+    ZUEXP_CLASS_ENTRY(zuImpSceneGraphBuilder),
+    ZUEXP_PENDING(zuImpReflectionShaderChannel),
+    ZUEXP_CLASS_ENTRY(zuImpPointerId),
+    ZUEXP_PENDING(zuImpPlanarShadowBuilder),
+    ZUEXP_PENDING(zuImpOutlineChannel),
+    ZUEXP_PENDING(zuImpOpacityChannel),
+    ZUEXP_PENDING(zuImpMultiTextureShaderBuilder),
+    ZUEXP_PENDING(zuImpMultiResolutionMeshAttrs),
+    ZUEXP_PENDING(zuImpMorpher),
+    ZUEXP_PENDING(zuImpMorphTarget),
+    ZUEXP_PENDING(zuImpMorphTargetList),
+    ZUEXP_CLASS_ENTRY(zuImpMipMapKLId),
+    ZUEXP_PENDING(impMipMapAttrPool),
+    ZUEXP_PENDING(zuImpMipMapBuilder),
+    ZUEXP_PENDING(zuImpMaterialId),
+    ZUEXP_PENDING(impMaterialAttrPool),
+    ZUEXP_PENDING(zuImpMaterialBuilder),
+    ZUEXP_PENDING(zuImpMaterial),
+    ZUEXP_PENDING(impDatapumpPool),
+    ZUEXP_PENDING(zuImpLodChildren),
+    ZUEXP_PENDING(impLodChildrenPool),
+    ZUEXP_PENDING(zuImpLodBuilder),
+    ZUEXP_CLASS_ENTRY(zuImpLightBuilder),
+    ZUEXP_CLASS_ENTRY(zuImpLightBuilderList),
+    ZUEXP_PENDING(zuImpJointBuilder),
+    ZUEXP_PENDING(zuImpJointBuilderList),
+    ZUEXP_PENDING(impJointPool),
+    ZUEXP_CLASS_ENTRY(zuImpIntId),
+    ZUEXP_PENDING(zuImpIkSolverBuilder),
+    ZUEXP_PENDING(impIkSolverPool),
+    ZUEXP_PENDING(zuImpIkJointBuilder),
+    ZUEXP_PENDING(zuImpIkHandleBuilder),
+    ZUEXP_PENDING(zuImpIkHandleBuilderList),
+    ZUEXP_CLASS_ENTRY(zuImpId),
+    ZUEXP_CLASS_ENTRY(zuImpIdList),
+    ZUEXP_CLASS_ENTRY(zuImpGroupBuilder),
+    ZUEXP_PENDING(zuImpGlossShaderChannel),
+    ZUEXP_PENDING(zuImpGeometrySkin),
+    ZUEXP_PENDING(zuImpGeometryShaderModule),
+    ZUEXP_PENDING(zuImpGeometryTextureCoordinates),
+    ZUEXP_PENDING(zuImpGeometryModule),
+    ZUEXP_PENDING(zuImpGeometryPositions),
+    ZUEXP_PENDING(zuImpGeometryNormals),
+    ZUEXP_PENDING(zuImpGeometryVertexColors),
+    ZUEXP_PENDING(zuImpGeometryFlags),
+    ZUEXP_PENDING(zuImpGeometryModuleList),
+    ZUEXP_CLASS_ENTRY(zuImpGeometryInstanceId),
+    ZUEXP_PENDING(zuImpGeometryBuilder2),
+    ZUEXP_PENDING(zuImpGeometryBuilder2List),
+    ZUEXP_PENDING(zuImpGeometryBuilder),
+    ZUEXP_PENDING(zuImpGenericShaderBuilder),
+    ZUEXP_CLASS_ENTRY(zuImpFloatId),
+    ZUEXP_CLASS_ENTRY(zuImpFileStructure),
+    ZUEXP_PENDING(zuImpEnvironmentChannel),
+    ZUEXP_CLASS_ENTRY(zuImpDoubleId),
+    ZUEXP_PENDING(zuImpDiffuseShaderChannel),
+    ZUEXP_PENDING(zuImpDiffuseShaderChannelList),
+    ZUEXP_PENDING(zuImpDataChannel),
+    ZUEXP_PENDING(zuImpCubicEnvironmentMapShaderBuilder),
+    ZUEXP_CLASS_ENTRY(zuImpColorId),
+    ZUEXP_PENDING(impColorAttrPool),
+    ZUEXP_PENDING(zuImpColorBuilder),
+    ZUEXP_PENDING(zuImpCartoonShaderBuilder),
+    ZUEXP_PENDING(zuImpCameraBuilder),
+    ZUEXP_PENDING(zuImpBumpShaderChannel),
+    ZUEXP_PENDING(zuImpBumpMapShaderBuilder),
+    ZUEXP_PENDING(zuImpBlendedTriangleGroup),
+    ZUEXP_PENDING(zuImpBlendType),
+    ZUEXP_PENDING(zuImpBlendId),
+    ZUEXP_PENDING(zuImpBezierKey),
+    ZUEXP_PENDING(zuImpBezierKeyCurve),
+    ZUEXP_PENDING(impTextureMatrixStateAttrPool),
+    ZUEXP_PENDING(zuImpAttrBuilder),
+    ZUEXP_PENDING(zuImpAnimatedGroupBuilder),
+    ZUEXP_PENDING(zuImpActorManager),
+    ZUEXP_PENDING(zuImpActorBuilder2),
+    ZUEXP_PENDING(zuImpActorBuilder),
+};
+
+#undef ZUEXP_CLASS_ENTRY
+#undef ZUEXP_PENDING
+
+constexpr int kRegistrationCount = int(sizeof(kRegistrationOrder) / sizeof(kRegistrationOrder[0]));
+static_assert(kRegistrationCount == 119, "the library's order names 119 classes");
+
+} // namespace
+
+int zuExpGetRegistrationCount() { return kRegistrationCount; }
+
+const zuExpRegistration& zuExpGetRegistration(int index)
+{
+    static const zuExpRegistration none{nullptr, nullptr};
+    return (index >= 0 && index < kRegistrationCount) ? kRegistrationOrder[index] : none;
+}
+
+} // namespace Exp
+
+void libZUExportCommon_zezRegister()
+{
+    // Registration touches process-wide tables: one caller at a time (a
+    // plug-in's register function may call back in on the same thread).
+    static std::recursive_mutex mutex;
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    _libZUExportCommon_Init();
+    for (int i = 0; i < Exp::zuExpGetRegistrationCount(); ++i)
+        if (Qel::Core::zuVoidFn reg = Exp::zuExpGetRegistration(i).zezRegister) reg();
+}
+
+} // namespace Qel
+
+extern "C" void createLibraryObject(Qel::Core::zuSmartPointer<Qel::Core::zuLibrary>& out)
+{
+    Qel::Core::zuLibrary* library = Qel::Core::zuLibrary::_instantiateFromPool(nullptr);
+    library->setRegisterFunction(&Qel::libZUExportCommon_zezRegister);
+    out.adopt(library);
+}

@@ -1,0 +1,234 @@
+#include <zuexp/zuImpSceneGraphBuilder.h>
+
+#include <zuopt/zuDefaultManager.h>
+
+#include <zucore/zuRegistry.h>
+#include <zucore/zuReport.h>
+
+namespace Qel::Exp {
+
+using Qel::Core::zuAdopt;
+using Qel::Core::zuMetaEnum;
+
+zuMetaEnum* zuImpSceneGraphBuilder::getOPTIMIZATION_TARGETMetaEnum()
+{
+    static const char* const names[] = {"Psx2", "Xbox", "Pc", "Custom", "Gamecube"};
+    static const int values[] = {0, 1, 2, 3, 4};
+    static zuMetaEnum* e = zuMetaEnum::createMetaEnum("OPTIMIZATION_TARGET", names, values, 5);
+    return e;
+}
+
+const char* zuImpSceneGraphBuilder::getScriptName(int target)
+{
+    switch (target) {
+    case Psx2: return "Psx2Morvane.ini";
+    case Xbox: return "XboxMorvane.ini";
+    case Custom: return nullptr;
+    case Gamecube: return "GamecubeMorvane.ini";
+    default: return "PcMorvane.ini";
+    }
+}
+
+void zuImpSceneGraphBuilder::userResetFields(bool fromCreation)
+{
+    zuImpGroupBuilder::userResetFields(fromCreation);
+    // Joints counted when the builder was reset; the joint-graph check
+    // compares against it.
+    zuMetaObject* joint = zuMetaObject::findType("zuJoint");
+    _systemJointCount = joint ? joint->getInstanceCount() : 0;
+}
+
+// ---- set-up -------------------------------------------------------------------------------
+
+void zuImpSceneGraphBuilder::setOptimizationCustomFile(const char* path)
+{
+    _optimizationFile = path ? zuStringRef(path) : zuStringRef();
+    _optimizationTarget = Custom;
+}
+
+void zuImpSceneGraphBuilder::extendAnimationTime(double t)
+{
+    if (t < _animationBegin) _animationBegin = t;
+    if (t > _animationEnd) _animationEnd = t;
+}
+
+void zuImpSceneGraphBuilder::addTree(zuImpTreeBuilder* tree, zuImpId* id)
+{
+    if (tree && id && _treePool) _treePool->insert(tree, id);
+}
+
+zuImpTreeBuilder* zuImpSceneGraphBuilder::getTree(const zuImpId* id) const
+{
+    return _treePool ? _treePool->get(id) : nullptr;
+}
+
+void zuImpSceneGraphBuilder::addDelayedTree(zuImpTreeBuilder* tree)
+{
+    if (tree && _delayedTreeList) _delayedTreeList->append(tree);
+}
+
+void zuImpSceneGraphBuilder::validateDelayed()
+{
+    for (int i = 0; _delayedTreeList && i < _delayedTreeList->getCount(); ++i)
+        if (zuImpTreeBuilder* tree = _delayedTreeList->get(i)) tree->delayedValidate();
+}
+
+void zuImpSceneGraphBuilder::appendLightAttr(zuImpLightBuilder* light)
+{
+    if (light && _lightList) _lightList->append(light);
+}
+
+// ---- infos and sub-files -----------------------------------------------------------------
+
+zuImpSubfileStructure* zuImpSceneGraphBuilder::appendInfoList(Qel::Core::zuInfoList* infos, bool externalFile,
+                                                              bool writeFile, const char* name,
+                                                              const char* path)
+{
+    auto entry = zuAdopt(zuImpSubfileStructure::_instantiateFromPool(nullptr));
+    entry->setExternalFile(externalFile);
+    entry->setWriteFile(writeFile);
+    entry->setFileName(path, name);
+    for (int i = 0; infos && i < infos->getCount(); ++i) {
+        Qel::Core::zuInfo* info = infos->get(i);
+        if (!info) continue;
+        if (_infos) _infos->append(info);
+        entry->appendInfo(info);
+    }
+    if (_fileStructure) _fileStructure->addExternalDependency(entry);
+    return entry; // held by the file structure
+}
+
+zuImpSubfileStructure* zuImpSceneGraphBuilder::appendInfo(Qel::Core::zuInfo* info, bool externalFile,
+                                                          bool writeFile, const char* path)
+{
+    auto list = zuAdopt(Qel::Core::zuInfoList::_instantiateFromPool(nullptr));
+    if (info) list->append(info);
+    return appendInfoList(list, externalFile, writeFile, info ? info->getName() : nullptr, path);
+}
+
+void zuImpSceneGraphBuilder::addExternalEntry(zuImpTreeBuilder* tree, const char* name)
+{
+    if (_fileStructure) _fileStructure->addExternalEntry(tree, name);
+}
+
+// ---- validate -----------------------------------------------------------------------------
+
+void zuImpSceneGraphBuilder::createMorvaneLighting(zuImpLightBuilder*)
+{
+    for (int i = 0; _lightList && i < _lightList->getCount(); ++i) {
+        zuImpLightBuilder* light = _lightList->get(i);
+        if (!light) continue;
+        switch (light->getListBehavior()) {
+        case zuImpLightBuilder::kInclude: zuImpGroupBuilder::createMorvaneLighting(light); break;
+        case zuImpLightBuilder::kExclude:
+            appendLightStateAttr(light, true);
+            zuImpGroupBuilder::createMorvaneLighting(light);
+            break;
+        case zuImpLightBuilder::kAll: appendLightStateAttr(light, true); break;
+        default: break;
+        }
+    }
+}
+
+void zuImpSceneGraphBuilder::makeSceneInfo()
+{
+    _sceneInfo = zuAdopt(Qel::Sg::zuSceneInfo::_instantiateFromPool(nullptr));
+    _sceneInfo->setSceneGraph(_node);
+    _sceneInfo->setAnimationBegin(int64_t(_animationBegin * 1000000000.0));
+    _sceneInfo->setAnimationEnd(int64_t(_animationEnd * 1000000000.0));
+    _sceneInfo->setUpVector(_upVector);
+    _sceneInfo->updateTextureList();
+}
+
+void zuImpSceneGraphBuilder::makeBoundingBoxes()
+{
+    auto maker = zuAdopt(Qel::Sg::zuBoundingBoxesMaker::_instantiateFromPool(nullptr));
+    maker->removeAll(_node);
+    maker->apply(_node);
+    maker->optimize(_node);
+}
+
+void zuImpSceneGraphBuilder::validate()
+{
+    // The scene is built once: a second call keeps it.
+    if (_sceneInfo && _hasBeenValidated) return;
+    _root = this;
+    auto rootNode = zuAdopt(Qel::Sg::zuAttrSet::_instantiateFromPool(nullptr));
+    rootNode->setName(kRootNodeName);
+    _node = rootNode;
+    // Delayed validation over the trees queued so far.
+    const int delayed = _delayedTreeList ? _delayedTreeList->getCount() : 0;
+    for (int i = 0; i < delayed; ++i)
+        if (zuImpTreeBuilder* tree = _delayedTreeList->get(i)) tree->delayedValidate();
+    createMorvaneLighting(nullptr);
+    zuImpGroupBuilder::createMorvaneGraph();
+    makeSceneInfo();
+    makeBoundingBoxes();
+    _sceneInfo->setSceneGraph(_node);
+}
+
+// ---- optimize -----------------------------------------------------------------------------
+
+bool zuImpSceneGraphBuilder::optimize()
+{
+    if (!_sceneInfo) {
+        zuReportError("Scene info is NULL\nYou must validate the scene graph builder before optimizing it.");
+        return false;
+    }
+    if (_fileStructure && !_fileStructure->enableOptimization()) {
+        zuReportWarning("Export settings do not allow optimizations.");
+        return false;
+    }
+    auto defaultManager = zuAdopt(Qel::Opt::zuDefaultManager::_instantiateFromPool(nullptr));
+    zuSmartPointer<Qel::Opt::zuOptManager> manager = defaultManager->getOptManager();
+    if (!manager) return false;
+
+    Qel::Core::zuStringObj path;
+    if (!_pluginPath.isNull()) path.set(_pluginPath.c_str());
+    const bool known = _optimizationTarget >= Psx2 && _optimizationTarget <= Gamecube;
+    if (!known) zuReportWarning("Optimization target not supported, using PcMorvane.ini");
+    if (known && _optimizationTarget == Custom)
+        path.set(_optimizationFile.c_str());
+    else
+        path.append(getScriptName(_optimizationTarget));
+
+    Qel::Core::zuRegistry registry;
+    if (!registry.load(path.c_str(), "")) {
+        zuReportWarning(
+            "There is no %s file.\nThis file contains the optimization parameters to be performed.\n",
+            path.c_str());
+        return false;
+    }
+    manager->setRegistry(&registry);
+    _sceneInfo->setSceneGraph(_node);
+    if (manager->apply(_sceneInfo)) _sceneInfo->updateCameraList();
+    manager->setRegistry(nullptr);
+    _node = _sceneInfo->getSceneGraph();
+    return true;
+}
+
+// ---- write --------------------------------------------------------------------------------
+
+bool zuImpSceneGraphBuilder::writeToDisk()
+{
+    if (!_sceneInfo || !_node || _sceneInfo->getSceneGraph() != _node.get() || !_fileStructure) return false;
+    return _fileStructure->writeToDisk(this);
+}
+
+bool zuImpSceneGraphBuilder::writeToDisk(const char* masterFileName)
+{
+    if (_fileStructure) _fileStructure->setMasterFileName(masterFileName);
+    return writeToDisk();
+}
+
+ZU_CLASS(zuImpSceneGraphBuilder, zuImpGroupBuilder, ZU_CONCRETE, ZU_FIELD(sceneInfo).runTime(),
+         ZU_FIELD(lightList).created(), ZU_FIELD(fileStructure).created(),
+         ZU_FIELD(infos).created().runTime(), ZU_FIELD(treePool).created(),
+         ZU_FIELD(delayedTreeList).created(),
+         ZU_FIELD(optimizationTarget)
+             .setEnum(&zuImpSceneGraphBuilder::getOPTIMIZATION_TARGETMetaEnum)
+             .setDefault(2),
+         ZU_FIELD(optimizationFile), ZU_FIELD(pluginPath), ZU_FIELD(animationBegin), ZU_FIELD(animationEnd),
+         ZU_FIELD(upVector).setDefault(zuVec3f(0.f, 0.1f, 0.f)), ZU_FIELD(systemJointCount))
+
+} // namespace Qel::Exp
