@@ -16,6 +16,7 @@
 #include <cstring>
 #include <list>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace bde {
@@ -83,6 +84,23 @@ std::map<int, std::shared_ptr<TableData>>& pendingTables()
     return m;
 }
 
+// The engine's names of a table's columns: the fields' names; names a query
+// could never reach (empty, repeated, odd characters) still get a column, so
+// that positions stay right.
+std::vector<QString> columnNames(const TableData& data)
+{
+    std::vector<QString> names;
+    QStringList seen;
+    for (std::size_t i = 0; i < data.fields.size(); ++i) {
+        QString name = data.fields[i].name;
+        if (!IsValidIdentifier(name) || seen.contains(name, Qt::CaseInsensitive))
+            name = QStringLiteral("_field%1").arg(i + 1);
+        seen << name;
+        names.push_back(name);
+    }
+    return names;
+}
+
 int vtabConnect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_vtab** out, char** err)
 {
     if (argc < 4) {
@@ -96,17 +114,11 @@ int vtabConnect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_v
     }
     std::shared_ptr<TableData> data = it->second;
     std::string decl = "CREATE TABLE x(";
-    QStringList seen;
+    const std::vector<QString> names = columnNames(*data);
     for (std::size_t i = 0; i < data->fields.size(); ++i) {
         const FieldInfo& f = data->fields[i];
-        QString name = f.name;
-        // Names a query could never reach (empty, repeated, odd characters)
-        // still get a column so that positions stay right.
-        if (!IsValidIdentifier(name) || seen.contains(name, Qt::CaseInsensitive))
-            name = QStringLiteral("_field%1").arg(i + 1);
-        seen << name;
         if (i) decl += ",";
-        decl += "\"" + name.toStdString() + "\" ";
+        decl += "\"" + names[i].toStdString() + "\" ";
         decl += f.numeric() ? "REAL" : f.type == 'L' ? "INTEGER" : "TEXT";
     }
     if (data->fields.empty()) decl += "\"_none\" TEXT";
@@ -260,56 +272,86 @@ int vtabEof(sqlite3_vtab_cursor* cur)
     return c->row >= static_cast<DbfVtab*>(c->pVtab)->data->recordCount;
 }
 
-int vtabColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col)
+// One column of one record as the engine sees it: null, an integer, a real
+// or a text (UTF-8, in the record itself when `stable`, else in `buffer`).
+struct ColumnValue {
+    enum class Kind { Null, Integer, Real, Text } kind = Kind::Null;
+    std::int64_t integer = 0;
+    double real = 0;
+    const char* text = nullptr;
+    int length = 0;
+    bool stable = false;
+};
+
+ColumnValue columnValue(TableData& t, const TableData::NumberColumn*& numbers, int row, int col,
+                        std::string& buffer)
 {
-    auto* c = static_cast<DbfCursor*>(cur);
-    auto* v = static_cast<DbfVtab*>(c->pVtab);
-    TableData& t = *v->data;
-    if (col < 0 || col >= int(t.fields.size())) {
-        sqlite3_result_null(ctx);
-        return SQLITE_OK;
-    }
+    using Kind = ColumnValue::Kind;
+    ColumnValue v;
+    if (col < 0 || col >= int(t.fields.size())) return v;
     const FieldInfo& f = t.fields[std::size_t(col)];
     if (f.numeric()) {
-        auto& n = v->numbers[std::size_t(col)];
-        if (!n) n = &t.numbers(col);
-        if (n->present[std::size_t(c->row)])
-            sqlite3_result_double(ctx, n->values[std::size_t(c->row)]);
-        else
-            sqlite3_result_null(ctx);
-        return SQLITE_OK;
-    }
-    const char* rec = t.record(c->row);
-    if (f.type == 'L' || f.type == 'D') {
-        if (fieldIsNull(t, rec, col)) {
-            sqlite3_result_null(ctx);
-        } else if (f.type == 'L') {
-            sqlite3_result_int(ctx, fieldText(t, rec, col) == QLatin1String("True"));
-        } else {
-            QByteArrayView raw = trimRight(t.raw(rec, col));
-            c->buffer.assign(raw.data(), size_t(raw.size()));
-            if (c->buffer.size() == 8)
-                c->buffer =
-                    c->buffer.substr(0, 4) + "-" + c->buffer.substr(4, 2) + "-" + c->buffer.substr(6, 2);
-            sqlite3_result_text(ctx, c->buffer.data(), int(c->buffer.size()), SQLITE_TRANSIENT);
+        if (!numbers) numbers = &t.numbers(col);
+        if (numbers->present[std::size_t(row)]) {
+            v.kind = Kind::Real;
+            v.real = numbers->values[std::size_t(row)];
         }
-        return SQLITE_OK;
+        return v;
+    }
+    const char* rec = t.record(row);
+    auto textOf = [&](const std::string& s) {
+        v.kind = Kind::Text;
+        v.text = s.data();
+        v.length = int(s.size());
+    };
+    if (f.type == 'L' || f.type == 'D') {
+        if (fieldIsNull(t, rec, col)) return v;
+        if (f.type == 'L') {
+            v.kind = Kind::Integer;
+            v.integer = fieldText(t, rec, col) == QLatin1String("True");
+            return v;
+        }
+        QByteArrayView raw = trimRight(t.raw(rec, col));
+        buffer.assign(raw.data(), size_t(raw.size()));
+        if (buffer.size() == 8)
+            buffer = buffer.substr(0, 4) + "-" + buffer.substr(4, 2) + "-" + buffer.substr(6, 2);
+        textOf(buffer);
+        return v;
     }
     QByteArrayView raw = trimRight(t.raw(rec, col));
-    if (raw.isEmpty()) {
-        sqlite3_result_null(ctx);
-        return SQLITE_OK;
-    }
+    if (raw.isEmpty()) return v;
     bool ascii = true;
     for (char ch : raw) ascii = ascii && static_cast<unsigned char>(ch) < 0x80 && ch != '\0';
     if (ascii && t.codec.kind() != Codec::Kind::Other) {
         // The records do not change while a statement runs.
-        sqlite3_result_text(ctx, raw.data(), int(raw.size()), SQLITE_STATIC);
-        return SQLITE_OK;
+        v.kind = Kind::Text;
+        v.text = raw.data();
+        v.length = int(raw.size());
+        v.stable = true;
+        return v;
     }
-    c->buffer.clear();
-    t.codec.appendUtf8(raw, c->buffer);
-    sqlite3_result_text(ctx, c->buffer.data(), int(c->buffer.size()), SQLITE_TRANSIENT);
+    buffer.clear();
+    t.codec.appendUtf8(raw, buffer);
+    textOf(buffer);
+    return v;
+}
+
+int vtabColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col)
+{
+    auto* c = static_cast<DbfCursor*>(cur);
+    auto* v = static_cast<DbfVtab*>(c->pVtab);
+    const TableData::NumberColumn* dummy = nullptr;
+    const ColumnValue value =
+        columnValue(*v->data, col >= 0 && col < int(v->numbers.size()) ? v->numbers[std::size_t(col)] : dummy,
+                    c->row, col, c->buffer);
+    switch (value.kind) {
+    case ColumnValue::Kind::Null: sqlite3_result_null(ctx); break;
+    case ColumnValue::Kind::Integer: sqlite3_result_int64(ctx, value.integer); break;
+    case ColumnValue::Kind::Real: sqlite3_result_double(ctx, value.real); break;
+    case ColumnValue::Kind::Text:
+        sqlite3_result_text(ctx, value.text, value.length, value.stable ? SQLITE_STATIC : SQLITE_TRANSIENT);
+        break;
+    }
     return SQLITE_OK;
 }
 
@@ -398,9 +440,17 @@ public:
             sqlite3_free(err);
             throw EDatabaseError(tr("Table %1 cannot be read: %2.").arg(shown, why));
         }
-        entries_.push_front({path, stamp, name, data->recordCount});
+        entries_.push_front({path, stamp, name, data->recordCount, data});
         inUse_.push_back(path);
         return name;
+    }
+
+    // The table the engine knows as `name`; none when it is not loaded.
+    std::shared_ptr<TableData> tableNamed(const std::string& name) const
+    {
+        for (const Entry& e : entries_)
+            if (e.name == name) return e.data;
+        return nullptr;
     }
 
     // Records of the largest table the current query uses.
@@ -451,6 +501,7 @@ private:
         FileStamp stamp;
         std::string name;
         int records = 0;
+        std::shared_ptr<TableData> data;
     };
     // Tables of a few hundred thousand records take tens of megabytes each.
     static constexpr int kKeep = 2;
@@ -486,6 +537,121 @@ private:
     int nextId_ = 0;
     bool internal_ = false;
 };
+
+// A query that only lists columns of one table in the order of one of them
+// ("SELECT "a" , "b" FROM t1 ORDER BY "c" DESC", as translated): no
+// conditions, expressions, grouping or limits.
+struct OrderedColumns {
+    std::string table;
+    std::vector<std::string> columns;
+    std::string orderBy;
+    bool descending = false;
+};
+
+std::optional<OrderedColumns> orderedColumns(const std::string& sql)
+{
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < sql.size();) {
+        const std::size_t end = std::min(sql.find(' ', i), sql.size());
+        if (end > i) words.push_back(sql.substr(i, end - i));
+        i = end + 1;
+    }
+    auto quotedName = [](const std::string& w, std::string& name) {
+        if (w.size() < 3 || w.front() != '"' || w.back() != '"') return false;
+        name = w.substr(1, w.size() - 2);
+        return std::all_of(name.begin(), name.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        });
+    };
+    OrderedColumns q;
+    std::size_t i = 0;
+    if (words.empty() || words[i++] != "SELECT") return std::nullopt;
+    for (;;) {
+        std::string name;
+        if (i >= words.size() || !quotedName(words[i++], name)) return std::nullopt;
+        q.columns.push_back(name);
+        if (i < words.size() && words[i] == ",") {
+            ++i;
+            continue;
+        }
+        break;
+    }
+    if (i + 5 > words.size() || words[i] != "FROM" || words[i + 2] != "ORDER" || words[i + 3] != "BY")
+        return std::nullopt;
+    q.table = words[i + 1];
+    if (q.table.size() < 2 || q.table[0] != 't' ||
+        !std::all_of(q.table.begin() + 1, q.table.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    if (!quotedName(words[i + 4], q.orderBy)) return std::nullopt;
+    i += 5;
+    if (i < words.size() && (words[i] == "ASC" || words[i] == "DESC")) q.descending = words[i++] == "DESC";
+    if (i != words.size()) return std::nullopt;
+    return q;
+}
+
+// The column of `data` the engine calls `name` (in any case); -1 when none.
+int columnIndex(const std::vector<QString>& names, const std::string& name)
+{
+    const QString wanted = QString::fromLatin1(name);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i].compare(wanted, Qt::CaseInsensitive) == 0) return int(i);
+    return -1;
+}
+
+// The rows of `q` straight from its table's sorted list, as the engine would
+// step them: false, with nothing added, when the query is not such a one
+// after all (a table or column the engine resolves otherwise). `overLimit`
+// when the rows would pass `limit` bytes.
+bool fillOrderedColumns(const OrderedColumns& q, const Engine& engine, BigArray<Cell>& cells,
+                        BigArray<char>& text, std::size_t limit, bool& overLimit)
+{
+    const std::shared_ptr<TableData> data = engine.tableNamed(q.table);
+    if (!data) return false;
+    TableData& t = *data;
+    const std::vector<QString> names = columnNames(t);
+    std::vector<int> columns;
+    for (const std::string& name : q.columns) {
+        columns.push_back(columnIndex(names, name));
+        if (columns.back() < 0) return false;
+    }
+    const int orderBy = columnIndex(names, q.orderBy);
+    if (orderBy < 0 || !t.fields[std::size_t(orderBy)].numeric()) return false;
+
+    const std::vector<int>& order = t.ascending(orderBy);
+    std::vector<const TableData::NumberColumn*> numbers(t.fields.size(), nullptr);
+    std::string buffer;
+    const std::size_t rowBytes = columns.size() * sizeof(Cell);
+    for (std::size_t step = 0; step < order.size(); ++step) {
+        if (cells.size() * sizeof(Cell) + rowBytes + text.size() > limit) {
+            overLimit = true;
+            break;
+        }
+        const int row = order[q.descending ? order.size() - 1 - step : step];
+        for (const int col : columns) {
+            const ColumnValue v = columnValue(t, numbers[std::size_t(col)], row, col, buffer);
+            Cell cell;
+            switch (v.kind) {
+            case ColumnValue::Kind::Null: break;
+            case ColumnValue::Kind::Integer:
+                cell.kind = 1;
+                cell.bits = v.integer;
+                break;
+            case ColumnValue::Kind::Real:
+                cell.kind = 2;
+                std::memcpy(&cell.bits, &v.real, sizeof v.real);
+                break;
+            case ColumnValue::Kind::Text:
+                cell.kind = 3;
+                cell.bits = std::int64_t(text.size());
+                cell.length = std::uint32_t(v.length);
+                text.append(v.text, std::size_t(v.length));
+                break;
+            }
+            cells.push_back(cell);
+        }
+    }
+    return true;
+}
 
 QString engineMessage(const QString& raw)
 {
@@ -564,7 +730,13 @@ std::vector<TDataSet::FieldSpec> TQuery::doOpen()
     res.cells.reserve(std::min(std::size_t(columns_) * std::size_t(std::min(engine.largestInUse(), 1 << 22)),
                                limit / sizeof(Cell)));
     bool overLimit = false;
-    while (!overLimit && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    // Columns listed in the order of a numeric one come from the table's
+    // sorted list directly; every other query is stepped by the engine.
+    const std::optional<detail::OrderedColumns> plain = detail::orderedColumns(sql);
+    if (plain && int(plain->columns.size()) == columns_ &&
+        detail::fillOrderedColumns(*plain, engine, res.cells, res.text, limit, overLimit))
+        rc = SQLITE_DONE;
+    while (rc != SQLITE_DONE && !overLimit && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         overLimit = (res.cells.size() + std::size_t(columns_)) * sizeof(Cell) + res.text.size() > limit;
         if (overLimit) break;
         for (int c = 0; c < columns_; ++c) {

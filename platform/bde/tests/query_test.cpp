@@ -59,6 +59,16 @@ protected:
         ClearQueryCache();
     }
 
+    // Marks the fifth record of a table written by writeMunicipalTable as
+    // deleted.
+    void deleteFifthRecord(const QString& name)
+    {
+        QByteArray bytes = readFile(dir.filePath(name));
+        const int header = 32 + 3 * 32 + 1, record = 1 + 7 + 40 + 14;
+        bytes[header + 4 * record] = '*';
+        writeFile(dir.filePath(name), bytes);
+    }
+
     void prepare(TQuery& q)
     {
         q.setDatabaseName(dir.path());
@@ -118,6 +128,53 @@ TEST_F(QueryTest, OrderedValueQueryReturnsEveryRowInValueOrder)
     q.Next();
     q.Next();
     EXPECT_EQ(q.Fields[1].AsString(), QString::fromUtf8("Niterói"));
+}
+
+// Columns listed in the order of a numeric column are read from the table's
+// sorted list without the engine's row-by-row walk: the same rows, names,
+// types, texts and blanks as the walk the engine makes when a condition
+// (true for every row) makes it step.
+TEST_F(QueryTest, ColumnsInNumericOrderAsTheEngineWalksThem)
+{
+    writeMunicipalTable(dir.filePath("ini_c.dbf"), {{"a", cp1252("Niterói"), "5"},
+                                                    {"b", "", ""},
+                                                    {"c", "Vila", "-1,5"},
+                                                    {"d", cp1252("São João"), "5"},
+                                                    {"e", "Apagado", "7"},
+                                                    {"f", "Fim", "99999999999999"}});
+    deleteFifthRecord("ini_c.dbf"); // "e"
+
+    auto rows = [&](const QString& sql) {
+        TQuery q;
+        prepare(q);
+        q.SQL.setText(sql);
+        q.Open();
+        QString fields; // the names and types, then the rows
+        for (int f = 0; f < q.FieldCount(); ++f)
+            fields += QStringLiteral("%1:%2 ").arg(q.Fields[f].FieldName()).arg(int(q.Fields[f].DataType()));
+        QStringList out{fields};
+        for (; !q.Eof(); q.Next()) {
+            QString row;
+            for (int f = 0; f < q.FieldCount(); ++f)
+                row += (q.Fields[f].IsNull() ? QStringLiteral("<null>") : q.Fields[f].AsString()) + u'|';
+            out << row;
+        }
+        return out;
+    };
+    for (const char* select : {"select ID_, name1_, V01 from ini_c.dbf", "select v01, ID_ from ini_c.dbf"}) {
+        for (const char* order : {"order by v01", "order by V01 desc", "order by v01 asc"}) {
+            const QString direct = QString::fromLatin1(select) + u' ' + QLatin1String(order);
+            const QString stepped =
+                QString::fromLatin1(select) + QStringLiteral(" where ID_ <> 'zz' ") + QLatin1String(order);
+            const QStringList got = rows(direct);
+            EXPECT_EQ(got, rows(stepped)) << direct.toStdString();
+            EXPECT_EQ(got.size(), 1 + 5) << direct.toStdString();
+        }
+    }
+    EXPECT_EQ(rows("select ID_, NAME1_ from ini_c.dbf order by v01").mid(1, 2),
+              (QStringList{"b|<null>|", QString::fromUtf8("c|Vila|")}));
+    // A column that is no field stays an error.
+    EXPECT_THROW(rows("select ID_, nada from ini_c.dbf order by v01"), EDatabaseError);
 }
 
 TEST_F(QueryTest, CategoryQueryExcludesOnlyTheFirstCode)
@@ -256,10 +313,7 @@ TEST_F(QueryTest, OrderAndConditionsKeepTheirSqlMeaning)
     writeMunicipalTable(
         dir.filePath("ini_b.dbf"),
         {{"a", "", "5"}, {"b", "", ""}, {"c", "", "-1"}, {"d", "", "5"}, {"e", "", "7"}, {"f", "", ""}});
-    QByteArray bytes = readFile(dir.filePath("ini_b.dbf"));
-    const int header = 32 + 3 * 32 + 1, record = 1 + 7 + 40 + 14;
-    bytes[header + 4 * record] = '*'; // "e" is deleted
-    writeFile(dir.filePath("ini_b.dbf"), bytes);
+    deleteFifthRecord("ini_b.dbf"); // "e"
 
     auto column = [&](const QString& sql) {
         TQuery q;
