@@ -562,12 +562,14 @@ void Sheet::clearRange(int r1, int c1, int r2, int c2, int kind)
         }
         it = row.empty() ? rows_.erase(it) : std::next(it);
     }
+    if (rows_.empty()) rowNodes_.releaseIfUnused();
     changed();
 }
 
 void Sheet::clear()
 {
     rows_.clear();
+    rowNodes_.releaseIfUnused();
     colUse_.clear();
     count_ = 0;
     changed();

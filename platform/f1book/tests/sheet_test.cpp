@@ -378,4 +378,35 @@ TEST(SheetFillRowsErrors, RowsOutsideFailBeforeWritingAColumnOutsideStopsThere)
     EXPECT_EQ(s.text(4, 2), "y");
 }
 
+// The row map's nodes come from blocks: many rows cost a few blocks, freed
+// nodes are used again, and the blocks go once every node is back.
+TEST(NodePool, BlocksServeManyNodesAndGoWhenAllAreBack)
+{
+    NodePool pool;
+    {
+        std::map<int, double, std::less<int>, NodePoolAllocator<std::pair<const int, double>>> m{
+            NodePoolAllocator<std::pair<const int, double>>(pool)};
+        for (int i = 0; i < 5000; ++i) m.emplace(i, i);
+        EXPECT_EQ(pool.blockCount(), 5u); // 1024 nodes a block
+        for (int i = 0; i < 2500; ++i) m.erase(i);
+        pool.releaseIfUnused(); // nodes still in use: kept
+        EXPECT_EQ(pool.blockCount(), 5u);
+        for (int i = 10000; i < 12500; ++i) m.emplace(i, i);
+        EXPECT_EQ(pool.blockCount(), 5u); // the freed nodes served again
+        EXPECT_EQ(m.size(), 5000u);
+        EXPECT_EQ(m.begin()->second, 2500);
+        EXPECT_EQ(m.rbegin()->second, 12499);
+    }
+    pool.releaseIfUnused();
+    EXPECT_EQ(pool.blockCount(), 0u);
+
+    Sheet s; // a sheet emptied and filled again
+    for (int round = 0; round < 2; ++round) {
+        s.fillRows(1, 3000, [](int r, Sheet::RowFill& row) { row.setNumber(1, r); });
+        EXPECT_EQ(s.number(3000, 1), 3000);
+        s.clear();
+        EXPECT_EQ(s.lastRow(), 0);
+    }
+}
+
 } // namespace

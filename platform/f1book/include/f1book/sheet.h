@@ -5,6 +5,7 @@
 #pragma once
 
 #include "f1book/formula.h"
+#include "f1book/node_pool.h"
 #include "f1book/value.h"
 
 #include <QString>
@@ -219,7 +220,9 @@ private:
     void formulaInputs(const Cell& cell, std::vector<const Cell*>& out) const;
     void evaluateInOrder(const Cell& top) const;
 
-    std::map<int, Row> rows_;
+    using RowMap = std::map<int, Row, std::less<int>, NodePoolAllocator<std::pair<const int, Row>>>;
+    NodePool rowNodes_; // before rows_: their nodes live in it
+    RowMap rows_{RowMap::allocator_type(rowNodes_)};
     std::map<int, int> colUse_; // column -> number of present cells
     std::map<int, int> colWidths_;
     std::size_t count_ = 0;
