@@ -2,6 +2,8 @@
 // them (sorted identifiers, elements beside them, the first element stays).
 #include "exp_fixture.h"
 
+#include <ostream>
+
 namespace exptest {
 namespace {
 
@@ -63,6 +65,7 @@ struct CompareCase {
     zuSmartPointer<zuImpId> (*b)();
     int expected;
 };
+void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.name; }
 
 zuSmartPointer<zuImpId> text(const char* t) { return zuImpMakeStringId(t); }
 zuSmartPointer<zuImpId> colour(float r, float g, float b, float a)

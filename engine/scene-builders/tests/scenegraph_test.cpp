@@ -2,6 +2,8 @@
 // root, the optimization script of the export target, and the set-up calls.
 #include "exp_fixture.h"
 
+#include <ostream>
+
 #include <zuopt/zuOpt.h>
 
 #include <fstream>
@@ -110,6 +112,7 @@ struct LightCase {
     bool listedState; // the listed child has a state
     bool listedOn;
 };
+void PrintTo(const LightCase& c, std::ostream* os) { *os << c.name; }
 
 const LightCase kLightCases[] = {
     {"Include", zuImpLightBuilder::kInclude, false, false, true, true},

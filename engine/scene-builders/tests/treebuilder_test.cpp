@@ -2,6 +2,8 @@
 // dropped children, user properties, light states and the graph edits.
 #include "exp_fixture.h"
 
+#include <ostream>
+
 namespace exptest {
 
 // A builder whose graph always fails.
@@ -106,6 +108,7 @@ struct PropertyCase {
     const char* buffer;
     std::vector<std::pair<std::string, std::string>> expected;
 };
+void PrintTo(const PropertyCase& c, std::ostream* os) { *os << c.name; }
 
 const PropertyCase kPropertyCases[] = {
     {"TwoLines", "a = 1\nb = two words", {{"a", "1"}, {"b", "two words"}}},
