@@ -113,7 +113,7 @@ bool IsSentinelText(const QString& text) { return SentinelTexts().contains(text)
 
 bool IsSpecialRow(const QString& code, const QString& valueText)
 {
-    return IsSentinelText(valueText) || code.mid(2, 4) == QLatin1String("0000");
+    return IsSentinelText(valueText) || QStringView(code).mid(2, 4) == QLatin1String("0000");
 }
 
 double CutTwoDecimals(double x)

@@ -183,42 +183,51 @@ namespace {
 // with ',' as decimal separator, optional exponent. At least one digit.
 bool parseFloat(const QString& text, double& out)
 {
-    QString s = Trim(text);
-    std::string a;
-    a.reserve(s.size());
+    QStringView s(text);
+    while (!s.isEmpty() && blank(s.front())) s = s.sliced(1);
+    while (!s.isEmpty() && blank(s.back())) s.chop(1);
+    // The number in the C form: on the stack unless the text is long.
+    char small[64];
+    std::string large;
+    char* a = small;
+    if (std::size_t(s.size()) + 1 > sizeof small) {
+        large.resize(std::size_t(s.size()) + 1);
+        a = large.data();
+    }
+    std::size_t n = 0;
     qsizetype i = 0;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) a += static_cast<char>(s[i++].unicode());
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) a[n++] = static_cast<char>(s[i++].unicode());
     int digits = 0;
     while (i < s.size() && s[i].isDigit() && s[i].unicode() < 128) {
-        a += static_cast<char>(s[i++].unicode());
+        a[n++] = static_cast<char>(s[i++].unicode());
         ++digits;
     }
     if (i < s.size() && s[i] == u',') {
-        a += '.';
+        a[n++] = '.';
         ++i;
         while (i < s.size() && s[i].unicode() >= '0' && s[i].unicode() <= '9') {
-            a += static_cast<char>(s[i++].unicode());
+            a[n++] = static_cast<char>(s[i++].unicode());
             ++digits;
         }
     }
     if (digits == 0) return false;
     if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
-        a += 'e';
+        a[n++] = 'e';
         ++i;
-        if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) a += static_cast<char>(s[i++].unicode());
+        if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) a[n++] = static_cast<char>(s[i++].unicode());
         int ed = 0;
         while (i < s.size() && s[i].unicode() >= '0' && s[i].unicode() <= '9') {
-            a += static_cast<char>(s[i++].unicode());
+            a[n++] = static_cast<char>(s[i++].unicode());
             ++ed;
         }
         if (ed == 0) return false;
     }
     if (i != s.size()) return false;
-    const char* b = a.data();
+    const char* b = a;
     if (*b == '+') ++b;
     double v = 0;
-    auto r = std::from_chars(b, a.data() + a.size(), v);
-    if (r.ec != std::errc() || r.ptr != a.data() + a.size()) return false;
+    auto r = std::from_chars(b, a + n, v);
+    if (r.ec != std::errc() || r.ptr != a + n) return false;
     out = v;
     return true;
 }

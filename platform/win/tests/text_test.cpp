@@ -142,6 +142,10 @@ TEST(Numbers, StrToFloatAcceptsCommaAndRejectsTheRest)
         {"1E", false, 0},
         {"abc", false, 0},
         {"1 000", false, 0},
+        {"\t 12,5\n", true, 12.5},
+        // Longer than the number's room on the stack.
+        {"   0,0000000000000000000000000000000000000000000000000000000000000000000000025   ", true, 2.5e-72},
+        {"0,00000000000000000000000000000000000000000000000000000000000000000000000002x", false, 0},
     };
     for (const auto& c : cases) {
         double v = -1;
