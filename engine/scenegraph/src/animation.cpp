@@ -2,6 +2,8 @@
 #include <zusg/zuAnimationModifier.h>
 #include <zusg/zuSgEnums.h>
 
+#include "memoryref.h"
+
 #include <strings.h>
 
 #include <cstring>
@@ -10,24 +12,12 @@
 namespace Qel::Sg {
 
 using Qel::Core::zuAdopt;
-using Qel::Core::zuMemoryPool;
 
 // ---- bone hierarchy ---------------------------------------------------------
 
 bool zuAnimationHierarchy::setBoneTranslationCount(int n)
 {
-    if (n < 0) return false;
-    zuVec3f* fresh = nullptr;
-    if (n > 0) {
-        fresh = static_cast<zuVec3f*>(
-            zuMemoryPool::getCurrentPool()->allocateZeroed(sizeof(zuVec3f) * size_t(n)));
-        if (!fresh) return false;
-    }
-    if (_boneTranslationArray._data)
-        zuMemoryPool::poolOf(_boneTranslationArray._data)->free(_boneTranslationArray._data);
-    _boneTranslationArray._data = fresh;
-    _boneTranslationArray._count = n;
-    return true;
+    return zuSetMemoryRefCount(_boneTranslationArray, n);
 }
 
 // ---- animation ----------------------------------------------------------------

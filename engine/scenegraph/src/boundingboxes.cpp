@@ -3,7 +3,8 @@
 #include <zusg/zuGroup.h>
 #include <zusg/zuTransform.h>
 
-#include <unordered_set>
+#include "nodewalk.h"
+
 #include <vector>
 
 namespace Qel::Sg {
@@ -187,35 +188,20 @@ bool zuBoundingBoxesMaker::walk(zuNode* root, zuAABox* out)
 
 void zuBoundingBoxesMaker::optimize(zuNode* node)
 {
-    std::vector<zuNode*> pending{node};
-    std::unordered_set<zuNode*> seen;
-    while (!pending.empty()) {
-        zuNode* n = pending.back();
-        pending.pop_back();
+    zuVisitNodesOnce(node, [](zuNode* n) {
         auto* group = zuGroup::dynamicCast(n);
-        if (!group || !seen.insert(n).second) continue;
-        if (group->getBound() && group->getParentCount() == 1 && group->getChildCount() <= 1 &&
+        if (group && group->getBound() && group->getParentCount() == 1 && group->getChildCount() <= 1 &&
             !zuGeometry::dynamicCast(group))
             group->setBound(nullptr);
-        for (int i = group->getChildCount() - 1; i >= 0; --i)
-            if (zuNode* child = group->getChild(i)) pending.push_back(child);
-    }
+    });
 }
 
 bool zuBoundingBoxesMaker::removeAll(zuNode* node)
 {
     if (!node) return false;
-    std::vector<zuNode*> pending{node};
-    std::unordered_set<zuNode*> seen;
-    while (!pending.empty()) {
-        zuNode* n = pending.back();
-        pending.pop_back();
-        if (!seen.insert(n).second) continue;
+    zuVisitNodesOnce(node, [](zuNode* n) {
         if (!isOfClassNamed(n, "zuJoint") && !zuLightSet::dynamicCast(n)) n->setBound(nullptr);
-        if (auto* group = zuGroup::dynamicCast(n))
-            for (int i = group->getChildCount() - 1; i >= 0; --i)
-                if (zuNode* child = group->getChild(i)) pending.push_back(child);
-    }
+    });
     return true;
 }
 

@@ -3,7 +3,9 @@
 // stand in front of the C library's, so the count covers the engine's
 // shared libraries too. Under AddressSanitizer or ThreadSanitizer, whose
 // allocator must stay the program's, the sanitizer's allocation hook counts
-// instead. Include this header in exactly one source file of a program.
+// instead. The counting functions are defined by exactly one source file of
+// a program; the others define SGTEST_ALLOC_COUNTER_ELSEWHERE before
+// including this header.
 #pragma once
 
 #include <atomic>
@@ -51,7 +53,7 @@ private:
     size_t _start;
 };
 
-#ifdef SGTEST_SANITIZER_ALLOCATOR
+#if defined(SGTEST_SANITIZER_ALLOCATOR) && !defined(SGTEST_ALLOC_COUNTER_ELSEWHERE)
 inline void countSanitizerAllocation(const volatile void*, size_t) { countAllocation(); }
 inline void ignoreSanitizerFree(const volatile void*) {}
 [[maybe_unused]] const int gHooksInstalled =
@@ -60,7 +62,7 @@ inline void ignoreSanitizerFree(const volatile void*) {}
 
 } // namespace sgtest
 
-#ifndef SGTEST_SANITIZER_ALLOCATOR
+#if !defined(SGTEST_SANITIZER_ALLOCATOR) && !defined(SGTEST_ALLOC_COUNTER_ELSEWHERE)
 extern "C" {
 void* malloc(size_t size)
 {

@@ -42,6 +42,10 @@
 #include <zusg/zuMorph.h>
 #include <zusg/zuFrustCullTraversal.h>
 #include <zusg/zuIntersectTraversal.h>
+#include <zusg/zuAnimationInfo.h>
+#include <zusg/zuAnimationState.h>
+#include <zusg/zuAnimationCombiner.h>
+#include <zusg/zuAnimationDatabase.h>
 
 namespace Qel {
 

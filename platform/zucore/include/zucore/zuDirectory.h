@@ -122,6 +122,10 @@ public:
     // Adds an external entry: when the directory is written, references to
     // the entry's object are written as the entry's (info, object) names.
     void insertExternalEntry(zuExternalDirEntry* entry);
+    // Makes and inserts the entry that names `object` as `objectName` of
+    // `info` (an info's own entry has the name ""). False, nothing added,
+    // for a null info or object, or an object that already has an entry.
+    bool addExternalEntry(zuInfo* info, const char* objectName, zuObject* object);
 
     // External image entries: when the directory is written, references to
     // an entry's image are written as its folder and file name (not its

@@ -326,6 +326,19 @@ void zuDirectory::insertExternalEntry(zuExternalDirEntry* entry)
     if (_externals->find(entry) < 0) _externals->append(entry);
 }
 
+bool zuDirectory::addExternalEntry(zuInfo* info, const char* objectName, zuObject* object)
+{
+    if (!info || !object) return false;
+    for (int i = 0; i < getExternalEntryCount(); ++i)
+        if (zuExternalDirEntry* e = getExternalEntry(i); e && e->getObject() == object) return false;
+    zuSmartPointer<zuExternalDirEntry> e = zuAdopt(zuExternalDirEntry::_instantiateFromPool(getMemoryPool()));
+    e->_infoName = info->getName();
+    e->_objectName = objectName ? objectName : "";
+    e->_object = object;
+    insertExternalEntry(e);
+    return true;
+}
+
 int zuDirectory::getReferencedFileCount() const { return _impl ? int(_impl->referencedFiles.size()) : 0; }
 
 zuDirectory* zuDirectory::getReferencedFile(int i) const

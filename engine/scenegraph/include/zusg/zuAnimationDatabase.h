@@ -1,0 +1,90 @@
+// Animation databases: a character's animation data in a ZUB file
+// (skeletons, animations, skins, appearances and combiners) found by name,
+// and the information object that resolves references to them, and to the
+// transform sources of the animations' tracks, from other files.
+#pragma once
+
+#include <zusg/zuAnimationCombiner.h>
+
+namespace Qel::Core {
+class zuDirectory;
+}
+
+namespace Qel::Sg {
+
+// The lists of the character classes. Skeletons are bone hierarchies;
+// skins and appearances are held as named objects.
+class zuSkeletonList : public Qel::Core::zuTObjectList<zuAnimationHierarchy> {
+    ZU_DECLARE_CLASS(zuSkeletonList)
+};
+class zuSkinList : public Qel::Core::zuTObjectList<Qel::Core::zuNamedObject> {
+    ZU_DECLARE_CLASS(zuSkinList)
+};
+class zuAppearanceList : public Qel::Core::zuTObjectList<Qel::Core::zuNamedObject> {
+    ZU_DECLARE_CLASS(zuAppearanceList)
+};
+
+// References to a track's transform source are named
+// "__TS__ <animation> <track index>": the prefix, a blank, the animation's
+// name (which may hold blanks), a blank and the index in decimal.
+class zuAnimationDatabase : public Qel::Core::zuInfo {
+    ZU_DECLARE_CLASS(zuAnimationDatabase)
+public:
+    static constexpr const char* kTrackSourcePrefix = "__TS__";
+
+    zuSkeletonList* getSkeletonList() const { return _skeletonList; }
+    void setSkeletonList(zuSkeletonList* l) { _skeletonList = l; }
+    zuAnimationList* getAnimationList() const { return _animationList; }
+    void setAnimationList(zuAnimationList* l) { _animationList = l; }
+    zuSkinList* getSkinList() const { return _skinList; }
+    void setSkinList(zuSkinList* l) { _skinList = l; }
+    zuAppearanceList* getAppearanceList() const { return _appearanceList; }
+    void setAppearanceList(zuAppearanceList* l) { _appearanceList = l; }
+    zuAnimationCombinerList* getCombinerList() const { return _combinerList; }
+    void setCombinerList(zuAnimationCombinerList* l) { _combinerList = l; }
+
+    // Null outside the list.
+    zuAnimationHierarchy* getSkeleton(int i) const;
+    zuAnimation* getAnimation(int i) const;
+    Qel::Core::zuNamedObject* getSkin(int i) const;
+    // The first object of exactly that name (letter case counts), or null.
+    zuAnimationHierarchy* getSkeleton(const char* name) const;
+    zuAnimation* getAnimation(const char* name) const;
+    Qel::Core::zuNamedObject* getSkin(const char* name) const;
+    Qel::Core::zuNamedObject* getAppearance(const char* name) const;
+
+    // The name of a reference to track `index` of animation `a`.
+    static std::string trackSourceName(const zuAnimation* a, int index);
+    // Splits a track-source reference at its last blank; false when the
+    // text is not one (no prefix, no name, an index that is not a decimal
+    // number of at most nine digits).
+    static bool parseTrackSourceName(const char* text, std::string& animation, int& index);
+
+    // The database for its own name; a track's source for a track-source
+    // reference; else the first object of that name among the skeletons,
+    // skins, animations, appearances and combiners; null when none.
+    zuObject* resolve(const char* name) override;
+    // Adds an external entry naming `object` (the database, an object of
+    // its lists, or the source of one of its animations' tracks); false,
+    // nothing added, for anything else.
+    bool attemptResolve(Qel::Core::zuDirectory* directory, void* object) override;
+
+    ZU_FIELD_HANDLE(ObjectRef, skeletonList);
+    ZU_FIELD_HANDLE(ObjectRef, animationList);
+    ZU_FIELD_HANDLE(ObjectRef, skinList);
+    ZU_FIELD_HANDLE(ObjectRef, appearanceList);
+    ZU_FIELD_HANDLE(ObjectRef, combinerList);
+
+protected:
+    zuSmartPointer<zuSkeletonList> _skeletonList;
+    zuSmartPointer<zuAnimationList> _animationList;
+    zuSmartPointer<zuSkinList> _skinList;
+    zuSmartPointer<zuAppearanceList> _appearanceList;
+    zuSmartPointer<zuAnimationCombinerList> _combinerList;
+};
+
+class zuAnimationDatabaseList : public Qel::Core::zuTObjectList<zuAnimationDatabase> {
+    ZU_DECLARE_CLASS(zuAnimationDatabaseList)
+};
+
+} // namespace Qel::Sg

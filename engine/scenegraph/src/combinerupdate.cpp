@@ -1,0 +1,422 @@
+// The animation combiner per frame: the states' clocks, transitions, blend
+// ratios and cycle matching, then one local matrix per bone.
+#include <zusg/zuAnimationCombiner.h>
+#include <zusg/zuTraversal.h>
+
+#include "mirror.h"
+
+#include <cstdlib>
+
+namespace Qel::Sg {
+
+namespace {
+using State = zuAnimationState;
+
+// The definition of `incoming` whose base is `base`, or null.
+zuAnimationTransitionDefinition* definitionFrom(const zuAnimation* incoming, const zuAnimation* base)
+{
+    if (!incoming || !base) return nullptr;
+    zuAnimationTransitionDefinitionList* list = incoming->getTransitionDefinitionList();
+    for (int i = 0, n = list ? list->getCount() : 0; i < n; ++i) {
+        zuAnimationTransitionDefinition* d = list->get(i);
+        if (d && d->getBaseAnimation() == base) return d;
+    }
+    return nullptr;
+}
+
+// Blend fields of a state: from the parameters, or without them a fade
+// from 0 to 1 over a third of the animation.
+void applyBlendParams(State* s, const zuAnimationTransitionParams* p)
+{
+    if (p) {
+        s->setAnimationStartTime(p->getTargetStartTime());
+        s->setBlendStartRatio(p->getStartRatio());
+        s->setBlendRatioRange(p->getEndRatio() - p->getStartRatio());
+        s->setBlendDuration(p->getDuration());
+    } else {
+        s->setAnimationStartTime(0);
+        s->setBlendStartRatio(0.f);
+        s->setBlendRatioRange(1.f);
+        s->setBlendDuration(s->getAnimationDuration() / 3);
+    }
+}
+
+// The state's animation starts its blend at t.
+void startBlend(State* s, int64_t t)
+{
+    s->setAnimationTime(s->getAnimationStartTime(), t);
+    s->updateLocalTime(t);
+    s->setBlendStartTime(t);
+    s->setStatus(State::kPlaying);
+}
+
+void pauseBaseOfTween(State* s)
+{
+    if (s->getCombineMode() == State::kTween && s->getBaseState())
+        s->getBaseState()->setStatus(State::kPaused);
+}
+
+// The next transition point of the base's cycle: the smallest time at or
+// after the base's key-frame time in its current cycle, else the smallest
+// time in the next cycle (the first in list order among equal times).
+// Answers the point and the base's local time at which it comes.
+zuAnimationTransitionPoint* nextTransitionPoint(const zuAnimationTransitionDefinition* def, const State* base,
+                                                int64_t& baseLocalTime)
+{
+    zuAnimationTransitionPointList* points = def->getTransitionPointList();
+    uint64_t cycle = 0, duration = 0;
+    const int64_t keyTime = base->getLocalKeyframeTime(cycle, duration);
+    zuAnimationTransitionPoint* ahead = nullptr;
+    zuAnimationTransitionPoint* first = nullptr;
+    for (int i = 0, n = points->getCount(); i < n; ++i) {
+        zuAnimationTransitionPoint* p = points->get(i);
+        if (!p) continue;
+        const int64_t T = p->getTransitionTime();
+        if (!first || T < first->getTransitionTime()) first = p;
+        if (T >= keyTime && (!ahead || T < ahead->getTransitionTime())) ahead = p;
+    }
+    zuAnimationTransitionPoint* chosen = ahead;
+    if (!chosen) {
+        chosen = first;
+        ++cycle;
+    }
+    if (!chosen) return nullptr;
+    const zuAnimation* a = base->getAnimation();
+    const int64_t offset = a ? a->getKeyFrameTimeOffset() : 0;
+    baseLocalTime = int64_t(cycle) * int64_t(duration) + offset + chosen->getTransitionTime();
+    return chosen;
+}
+
+// Evaluates a source entry at `time` into its rotation (mirrored by its
+// reflection) and, when it takes the animation's translation, translation.
+// With `hinted` the entry's key-frame hint is used and kept.
+void evaluateEntry(zuAnimationCombinerBoneInfo* e, int64_t time, bool hinted)
+{
+    zuTransformSource* source = e->getTransformSource();
+    if (!source) return;
+    zuQuaternionf q = *e->getConstantQuaternion();
+    if (e->getUseAnimationTranslation()) {
+        zuVec3f v = *e->getConstantTranslation();
+        if (hinted) {
+            int hint = e->getLastKeyframe();
+            source->getQuaternionAndTranslation(q, v, time, hint, nullptr);
+            e->setLastKeyframe(hint);
+        } else {
+            source->getQuaternionAndTranslation(q, v, time);
+        }
+        e->setConstantTranslation(v);
+    } else if (hinted) {
+        int hint = e->getLastKeyframe();
+        source->getQuaternion(q, time, hint, nullptr);
+        e->setLastKeyframe(hint);
+    } else {
+        source->getQuaternion(q, time);
+    }
+    e->setConstantQuaternion(zuMirrorRotation(q, e->getReflect()));
+}
+
+void writeLocalMatrix(zuMatrix44f& m, const zuQuaternionf& q, const zuVec3f& t)
+{
+    q.getRotationMatrix(m);
+    m.m[3][0] = t.x;
+    m.m[3][1] = t.y;
+    m.m[3][2] = t.z;
+}
+} // namespace
+
+// ---- transitions ------------------------------------------------------------------------------
+
+zuAnimationState* zuAnimationCombiner::determineBase(zuAnimationState* s,
+                                                     zuAnimationTransitionDefinition** out)
+{
+    zuAnimationState* chosen = nullptr;
+    int chosenPriority = 0;
+    for (int b = 0, n = _boneInfoListList->getCount(); s && b < n; ++b) {
+        zuAnimationCombinerBoneInfoList* list = _boneInfoListList->get(b);
+        const int count = list->getCount();
+        const int base = b < _boneInfoListBase->getCount() ? _boneInfoListBase->get(b) : 0;
+        if (count == 0 || count - 1 < base) continue;
+        bool below = false;
+        for (int k = count - 1; k >= base && k >= 0; --k) {
+            zuAnimationCombinerBoneInfo* e = list->get(k);
+            if (!below) {
+                below = e->getAnimationState() == s;
+                continue;
+            }
+            const int p = e->getPriority();
+            if (chosen && chosenPriority >= p) break;
+            zuAnimationState* es = e->getAnimationState();
+            if (zuAnimationTransitionDefinition* d =
+                    definitionFrom(s->getAnimation(), es ? es->getAnimation() : nullptr)) {
+                if (out) *out = d;
+                chosen = es;
+                chosenPriority = p;
+                break;
+            }
+        }
+    }
+    return chosen;
+}
+
+void zuAnimationCombiner::finishAllBaseStates(zuAnimationState* s)
+{
+    for (int b = 0, n = _boneInfoListList->getCount(); b < n; ++b) {
+        zuAnimationCombinerBoneInfoList* list = _boneInfoListList->get(b);
+        const int k = findEntry(list, s);
+        for (int i = 0; i < k; ++i)
+            if (zuAnimationState* below = list->get(i)->getAnimationState())
+                below->setStatus(State::kFinished);
+    }
+    s->setCombineMode(State::kOverride);
+    s->setBaseState(nullptr);
+    recomputeBoneListBases();
+}
+
+bool zuAnimationCombiner::startTransition(zuAnimationState* s, int64_t t)
+{
+    if (s->getBlendStartTime() != 0) {
+        // Explicit blend parameters (the dynamic and manual forms).
+        startBlend(s, t);
+        if (s->getCombineMode() == State::kTween) {
+            if (zuAnimationState* base = determineBase(s, nullptr)) {
+                s->setBaseState(base);
+                base->setStatus(State::kPaused);
+            } else {
+                s->setCombineMode(State::kBlend);
+            }
+        }
+        return true;
+    }
+    zuAnimationTransitionDefinition* def = nullptr;
+    zuAnimationState* base = determineBase(s, &def);
+    if (!base || !def) {
+        applyBlendParams(s, nullptr);
+        startBlend(s, t);
+        return false; // its ratio is first computed at the next update
+    }
+    s->setBaseState(base);
+    if (def->getTransitionPointList()->getCount() == 0) {
+        applyBlendParams(s, def->getParams());
+        startBlend(s, t);
+        pauseBaseOfTween(s);
+        return true;
+    }
+    s->setStatus(State::kAwaitingTransitionPoint);
+    int64_t when = 0;
+    zuAnimationTransitionPoint* p = nextTransitionPoint(def, base, when);
+    s->setBaseTransitionTime(when);
+    applyBlendParams(s, p ? p->getTransitionParams() : nullptr);
+    return true;
+}
+
+void zuAnimationCombiner::updateBlendRatio(zuAnimationState* s, int64_t t)
+{
+    long double f = 1.0L;
+    if (s->getBlendDuration() != 0)
+        f = (long double)(t - s->getBlendStartTime()) / (long double)s->getBlendDuration();
+    if (f > 1.0L) f = 1.0L;
+    if (f < 0.0L) f = 0.0L; // a clock set back stays at the blend's start
+    float r = s->getBlendStartRatio() + s->getBlendRatioRange() * float(f);
+    const TransitionMode tm = s->getTransitionMode();
+    if (tm == State::kEaseOut) {
+        r = 1.f - r;
+        if (r <= 0.f) {
+            s->setStatus(State::kFinished);
+            s->setBaseState(nullptr);
+        }
+    } else if (r >= 1.f) {
+        if (tm == State::kEaseIn) {
+            s->setCombineMode(State::kOverride);
+            recomputeBoneListBases();
+            s->setBaseState(nullptr);
+        } else if (tm == State::kEaseInReplace) {
+            if (zuAnimationState* base = s->getBaseState()) {
+                s->setCombineMode(State::kOverride);
+                recomputeBoneListBases();
+                base->setStatus(State::kFinished);
+                s->setBaseState(nullptr);
+            } else {
+                finishAllBaseStates(s);
+            }
+        } else if (tm == State::kEaseInReplaceAll) {
+            finishAllBaseStates(s);
+        }
+    }
+    s->setCurrentBlendRatio(r);
+}
+
+int zuAnimationCombiner::updateAnimStates(int64_t t)
+{
+    const int n = _animationStateList->getCount();
+    if (n == 0) return 0;
+    // The clocks of running and new states.
+    for (int i = 0; i < n; ++i) {
+        zuAnimationState* s = _animationStateList->get(i);
+        if (s->getStatus() == State::kPlaying || s->getNew()) s->updateLocalTime(t);
+    }
+    // Transitions and blend ratios.
+    for (int i = 0; i < n; ++i) {
+        zuAnimationState* s = _animationStateList->get(i);
+        const CombineMode cm = s->getCombineMode();
+        const TransitionMode tm = s->getTransitionMode();
+        if (cm == State::kOverride || s->getStatus() == State::kFinished || tm == State::kManual ||
+            tm == State::kNone) {
+            if (s->getStatus() == State::kAwaitingTransitionPoint) s->setStatus(State::kPlaying);
+            continue;
+        }
+        if (s->getNew() && !startTransition(s, t)) continue;
+        if (s->getStatus() == State::kAwaitingTransitionPoint) {
+            zuAnimationState* base = s->getBaseState();
+            if (!base || base->getLocalTime() >= s->getBaseTransitionTime()) {
+                startBlend(s, t);
+                pauseBaseOfTween(s);
+            }
+        }
+        if (s->getStatus() == State::kPlaying) updateBlendRatio(s, t);
+    }
+    // The common cycle length of each cycle-match target.
+    for (int i = 0; i < n; ++i) {
+        zuAnimationState* s = _animationStateList->get(i);
+        if (s->getIsCycleMatchTarget() && !s->getManualCycleMatch())
+            s->setCycleMatchTargetDuration(
+                s->getCycleMatchBaseDuration() +
+                int64_t(double(s->getCycleMatchDurationRange()) * double(s->getCurrentBlendRatio())));
+    }
+    // Finished states go; the others play at their matched speeds. A
+    // target duration of 0 leaves the speed as it is.
+    for (int i = 0; i < _animationStateList->getCount();) {
+        zuAnimationState* s = _animationStateList->get(i);
+        if (s->getStatus() == State::kFinished) {
+            remove(s);
+            continue;
+        }
+        const zuAnimationState* target = s->getIsCycleMatchTarget() ? s : s->getCycleMatchTargetState();
+        if (target && target->getCycleMatchTargetDuration() != 0)
+            s->setPlaySpeed(float((long double)s->getAnimationDuration() /
+                                  (long double)target->getCycleMatchTargetDuration()),
+                            t);
+        ++i;
+    }
+    return n;
+}
+
+// ---- cycle matching ------------------------------------------------------------------------------
+
+bool zuAnimationCombiner::makeCycleMatchTarget(zuAnimationState* s)
+{
+    if (!s) return true;
+    s->setIsCycleMatchTarget(true);
+    s->setCycleMatchDisable(false);
+    const int64_t own = s->getAnimationDuration();
+    int64_t base = own, range = 0, widest = 0;
+    for (int b = 0, n = _boneInfoListList->getCount(); b < n; ++b) {
+        zuAnimationCombinerBoneInfoList* list = _boneInfoListList->get(b);
+        const int k = findEntry(list, s);
+        for (int i = 0; i < k; ++i) {
+            zuAnimationState* x = list->get(i)->getAnimationState();
+            if (!x || x == s || x->getIsCycleMatchTarget() || x->getCycleMatchTargetState() ||
+                x->getCycleMatchDisable())
+                continue;
+            x->setCycleMatchTargetState(s);
+            const int64_t d = x->getAnimationDuration();
+            const int64_t diff = std::llabs(d - own);
+            if (diff > widest) {
+                widest = diff;
+                base = d;
+                range = own - d;
+            }
+        }
+    }
+    s->setCycleMatchBaseDuration(base);
+    s->setCycleMatchDurationRange(range);
+    return true;
+}
+
+bool zuAnimationCombiner::endCycleMatchTarget(zuAnimationState* s)
+{
+    for (int b = 0, n = _boneInfoListList->getCount(); s && b < n; ++b) {
+        zuAnimationCombinerBoneInfoList* list = _boneInfoListList->get(b);
+        const int k = findEntry(list, s);
+        for (int i = 0; i < k; ++i) {
+            zuAnimationState* x = list->get(i)->getAnimationState();
+            if (x && x->getCycleMatchTargetState() == s) x->setCycleMatchTargetState(nullptr);
+        }
+    }
+    return true;
+}
+
+// ---- evaluation -------------------------------------------------------------------------------------
+
+void zuAnimationCombiner::evaluateSingleState(zuAnimationState* s)
+{
+    if (!s || !(s->getNew() || s->getStatus() == State::kPlaying)) return;
+    const int64_t time = s->getLocalTime();
+    for (int b = 0, n = _boneInfoListList->getCount(); b < n; ++b) {
+        zuAnimationCombinerBoneInfoList* list = _boneInfoListList->get(b);
+        if (list->getCount() == 0) continue;
+        zuAnimationCombinerBoneInfo* e = list->get(0);
+        evaluateEntry(e, time, true);
+        writeLocalMatrix(_animationCacheMatrixArray._data[b], *e->getConstantQuaternion(),
+                         *e->getConstantTranslation());
+    }
+}
+
+void zuAnimationCombiner::evaluateBlended()
+{
+    for (int b = 0, n = _boneInfoListList->getCount(); b < n; ++b) {
+        zuAnimationCombinerBoneInfoList* list = _boneInfoListList->get(b);
+        const int count = list->getCount();
+        if (count == 0) continue;
+        int base = _boneInfoListBase->get(b);
+        if (base < 0 || base >= count) {
+            base = baseIndexOf(list);
+            _boneInfoListBase->set(b, base);
+        }
+        zuAnimationCombinerBoneInfo* e = list->get(base);
+        const zuAnimationState* s = e->getAnimationState();
+        if (s->getStatus() == State::kPlaying || s->getNew()) evaluateEntry(e, s->getLocalTime(), false);
+        zuQuaternionf q = *e->getConstantQuaternion();
+        zuVec3f translation = *e->getConstantTranslation();
+        for (int k = base + 1; k < count; ++k) {
+            zuAnimationCombinerBoneInfo* above = list->get(k);
+            const zuAnimationState* sa = above->getAnimationState();
+            const Status st = sa->getStatus();
+            if (st == State::kPlaying || (sa->getNew() && st == State::kPaused))
+                evaluateEntry(above, sa->getLocalTime(), false);
+            if (st == State::kAwaitingTransitionPoint) continue;
+            const float w = sa->getCurrentBlendRatio();
+            const zuQuaternionf from = q;
+            q.slerp(w, from, *above->getConstantQuaternion());
+            const zuVec3f was = translation;
+            translation.lerp(w, was, *above->getConstantTranslation());
+        }
+        _resultQuaternionArray._data[b] = q;
+        writeLocalMatrix(_animationCacheMatrixArray._data[b], q, translation);
+    }
+}
+
+zuMatrix44f* zuAnimationCombiner::update(zuTraversal* traversal, zuActor*)
+{
+    if (!configured()) return nullptr;
+    const int64_t t = traversal ? traversal->getTimeAsLong() : 0;
+    if (_cacheValid && t == _cacheTime) return _animationCacheMatrixArray._data;
+    if (updateAnimStates(t) == 0) return _animationCacheMatrixArray._data;
+    const int states = _animationStateList->getCount();
+    if (states == 1) {
+        zuAnimationState* single = nullptr;
+        for (int b = 0, n = _boneInfoListList->getCount(); !single && b < n; ++b)
+            if (_boneInfoListList->get(b)->getCount() > 0)
+                single = _boneInfoListList->get(b)->get(0)->getAnimationState();
+        evaluateSingleState(single);
+    } else if (states > 1) {
+        evaluateBlended();
+    }
+    // Every state has now been started and evaluated once.
+    for (int i = 0; i < states; ++i) _animationStateList->get(i)->setNew(false);
+    _cacheTime = t;
+    _cacheValid = true;
+    setHierarchyUpdated(false);
+    return _animationCacheMatrixArray._data;
+}
+
+} // namespace Qel::Sg
