@@ -1,0 +1,127 @@
+// The animation combiner per frame: 100 combiners on a 50-bone hierarchy
+// playing 1, 2 or 3 states (an override and up to two blends over it), each
+// bone's track a 30-key sequence of translation and rotation. Reports the
+// time per bone per update and the allocations of a frame once warm.
+#include "animation_fixture.h"
+#include "animation_keys.h"
+
+#include "alloc_counter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace sgtest {
+ZU_CLASS(zuTestBoneHierarchy, zuAnimationHierarchy, Qel::Core::ZU_CONCRETE, ZU_FIELD(names).created(),
+         ZU_FIELD(parents).created())
+} // namespace sgtest
+
+namespace {
+
+using namespace Qel::Sg;
+using Qel::Core::zuAdopt;
+using Qel::Core::zuSmartPointer;
+using State = zuAnimationState;
+
+constexpr int kCombiners = 100;
+constexpr int kBones = 50;
+constexpr int kAnimations = 3;
+
+struct Rig {
+    zuSmartPointer<sgtest::zuTestBoneHierarchy> hierarchy;
+    std::vector<zuSmartPointer<zuAnimation>> animations;
+};
+
+// Bones "bone<i>" in a tree of two-child branches; three animations with a
+// sequence track for every bone.
+const Rig& rig()
+{
+    static const Rig r = [] {
+        Rig out;
+        std::vector<std::pair<const char*, int>> bones;
+        static std::vector<std::string> names;
+        for (int i = 0; i < kBones; ++i) names.push_back("bone" + std::to_string(i));
+        for (int i = 0; i < kBones; ++i) bones.emplace_back(names[size_t(i)].c_str(), i == 0 ? -1 : (i - 1) / 2);
+        out.hierarchy = sgtest::makeHierarchy(bones);
+        const std::vector<animbench::Track> tracks = animbench::makeTracks(kBones * kAnimations);
+        for (int a = 0; a < kAnimations; ++a) {
+            auto anim = sgtest::make<zuAnimation>(("anim" + std::to_string(a)).c_str());
+            for (int b = 0; b < kBones; ++b) {
+                const animbench::Track& track = tracks[size_t(a * kBones + b)];
+                auto seq = zuAdopt(zuTransformSequence1_5::_instantiate());
+                seq->setComponentChannels(zuTransformSequence::TRANSLATION | zuTransformSequence::QUATERNION_ROTATION);
+                seq->setKeyFrameCount(int(track.keys.size()));
+                for (int k = 0; k < int(track.keys.size()); ++k) {
+                    const animbench::Key& key = track.keys[size_t(k)];
+                    seq->setTimeAsLong(k, int64_t(key.seconds * 1e9));
+                    const zuVec3f t(key.t[0], key.t[1], key.t[2]);
+                    const zuQuaternionf q(key.q[0], key.q[1], key.q[2], key.q[3]);
+                    seq->setTranslation(k, &t);
+                    seq->setQuaternion(k, &q);
+                }
+                seq->setDuration(uint64_t(track.keys.back().seconds * 1e9));
+                seq->setPlayMode(zuTransformSequence::REPEAT);
+                auto t = sgtest::make<zuAnimationTrack>(names[size_t(b)].c_str());
+                t->setSource(seq);
+                anim->addTrack(t, true);
+            }
+            anim->setDuration(int64_t(animbench::kSpanSeconds * 1e9));
+            out.animations.push_back(anim);
+        }
+        return out;
+    }();
+    return r;
+}
+
+void combinerFrames(benchmark::State& state, int states)
+{
+    const Rig& r = rig();
+    std::vector<zuSmartPointer<zuAnimationCombiner>> combiners;
+    const float ratios[] = {1.f, 0.5f, 0.3f};
+    for (int c = 0; c < kCombiners; ++c) {
+        auto m = sgtest::make<zuAnimationCombiner>();
+        m->configure(r.hierarchy);
+        m->add(r.animations[0], State::kOverride, State::kNone, State::kPlaying);
+        for (int s = 1; s < states; ++s) {
+            m->addManual(r.animations[size_t(s)], State::kPlaying, 0);
+            m->getAnimationStateList()->get(s)->setCurrentBlendRatio(ratios[s]);
+        }
+        combiners.push_back(m);
+    }
+    auto traversal = zuAdopt(zuTraversal::_instantiate());
+    traversal->setUserTimeState(true);
+    int frame = 0;
+    auto step = [&] {
+        traversal->setTimeAsLong(int64_t(animbench::forwardSeconds(frame % animbench::kFrames) * 1e9) + 1);
+        ++frame;
+        for (auto& m : combiners) benchmark::DoNotOptimize(m->update(traversal, nullptr));
+    };
+    step();
+    step();
+    size_t allocations = 0;
+    {
+        sgtest::AllocationCount count;
+        step();
+        allocations = count.count();
+    }
+    const double cpuStart = animbench::threadCpuNanoseconds();
+    for (auto _ : state) step();
+    const double cpu = animbench::threadCpuNanoseconds() - cpuStart;
+    const double updates = double(state.iterations()) * kCombiners;
+    state.counters["states"] = states;
+    state.counters["ns_per_bone_update"] = cpu / (updates * kBones);
+    state.counters["allocs_per_frame"] = double(allocations);
+}
+
+const int registered = [] {
+    for (int states = 1; states <= 3; ++states)
+        benchmark::RegisterBenchmark(("Combiner/100x50bones/" + std::to_string(states) + "states").c_str(),
+                                     [states](benchmark::State& s) { combinerFrames(s, states); })
+            ->Unit(benchmark::kMicrosecond);
+    return 0;
+}();
+
+} // namespace
+
+BENCHMARK_MAIN();
