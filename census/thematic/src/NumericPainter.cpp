@@ -80,12 +80,6 @@ struct OrderedRow {
 constexpr int kFirstItemRow = 9;
 constexpr int kItemValueColumn = 3;
 
-// One row of the items sheet.
-struct SheetRow {
-    QString code, name, valueText;
-    double value;
-};
-
 // What one pass over the ordered values finds.
 struct ValueScan {
     QStringList sorted; // the value texts in order
@@ -93,7 +87,7 @@ struct ValueScan {
     bool specialRows = false;
     double squares = 0; // sum of squared deviations from the mean
     std::vector<double> values;
-    std::vector<SheetRow> sheetRows;
+    std::vector<int> sheetRows; // the ordered rows the items sheet shows, by their place
 };
 
 // Everything a paint computed, ready to be written.
@@ -101,6 +95,7 @@ struct NumericPaint {
     Statistics statistics;
     double deviation = 0, variation = 0;
     int rows = 0;
+    std::vector<OrderedRow> ordered;
     ValueScan scan;
     ClassCounts rangeCounts; // counts into the user's ranges, before the limits
     ClassLimitSet limits;
@@ -199,10 +194,12 @@ ValueScan scanValues(const std::vector<OrderedRow>& rows, double mean, const Pai
     ValueScan s;
     s.sheetRows.reserve(rows.size());
     s.values.reserve(rows.size());
+    s.sorted.reserve(qsizetype(rows.size()));
     const bool oneClass = in.limits.classCount == 1;
     const double low = in.decimals == 0 ? in.ranges[1] * 100 : in.ranges[1];
     const double high = in.decimals == 0 ? in.ranges[2] * 100 : in.ranges[2];
-    for (const OrderedRow& r : rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const OrderedRow& r = rows[i];
         if (IsSpecialRow(r.code, r.valueText)) {
             s.specialRows = true;
             ++s.specialRowCount;
@@ -213,9 +210,9 @@ ValueScan scanValues(const std::vector<OrderedRow>& rows, double mean, const Pai
         s.sorted << r.valueText;
         s.values.push_back(r.value);
         if (!oneClass)
-            s.sheetRows.push_back({r.code, r.name, r.valueText, r.value});
+            s.sheetRows.push_back(int(i));
         else if (in.userRanges && low <= r.value && r.value <= high)
-            s.sheetRows.push_back({r.code, r.name, r.valueText, r.value});
+            s.sheetRows.push_back(int(i));
     }
     return s;
 }
@@ -243,8 +240,8 @@ NumericPaint computePaint(const PaintInputs& in, bde::TQuery& q, maplt::ClassBre
     NumericPaint p;
     Form1->Session1->setPrivateDir(AppDir);
     p.statistics = queryStatistics(q, in);
-    const std::vector<OrderedRow> rows = readOrderedRows(q, in, p.rows);
-    p.scan = scanValues(rows, p.statistics.mean, in);
+    p.ordered = readOrderedRows(q, in, p.rows);
+    p.scan = scanValues(p.ordered, p.statistics.mean, in);
     if (in.userRanges)
         p.rangeCounts = CountIntoRanges(p.scan.values, in.ranges, in.limits.classCount, in.decimals);
 
@@ -314,7 +311,7 @@ SheetRowStyle sheetRowStyle()
     return s;
 }
 
-void writeSheetRow(f1book::Sheet::RowFill& row, const SheetRow& r, const SheetRowStyle& style)
+void writeSheetRow(f1book::Sheet::RowFill& row, const OrderedRow& r, const SheetRowStyle& style)
 {
     row.setText(1, r.code);
     row.setText(2, style.sectorFile ? ItemNamePrefix : r.name);
@@ -395,9 +392,9 @@ void writeItemsSheet(const NumericPaint& p)
     const f1book::Book::ChangeBurst burst(*sheet);
     FitSheetRows(sheet, p.rows + 10 + Form1->Memo2->Lines()->Count());
     const SheetRowStyle style = sheetRowStyle();
-    const std::vector<SheetRow>& rows = p.scan.sheetRows;
+    const std::vector<int>& rows = p.scan.sheetRows;
     sheet->FillRows(kFirstItemRow, int(rows.size()), [&](int r, f1book::Sheet::RowFill& row) {
-        writeSheetRow(row, rows[size_t(r - kFirstItemRow)], style);
+        writeSheetRow(row, p.ordered[size_t(rows[size_t(r - kFirstItemRow)])], style);
     });
     // The current cell: the value of the last row.
     if (!rows.empty()) {
