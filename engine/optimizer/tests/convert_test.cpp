@@ -283,5 +283,46 @@ TEST(ConvertPass, RunOverADirectoryReportsSavingsAndResets)
     EXPECT_EQ(pass->getTargetAlphaBits(), 8u);
 }
 
+TEST(ConvertPass, ScriptPalettizesTheImagesOfAGraph)
+{
+    auto manager = newManager();
+    zuSmartPointer<zuGroup> root = make<zuGroup>("root");
+    std::vector<zuSmartPointer<zuImage>> images = {image("a.png", 7, 4, 4, kFour),
+                                                   image("b.png", 5, 4, 4, kFour)};
+    for (zuImage* img : images) {
+        zuSmartPointer<Qel::Attrs::zuTextureAttr> tex = zuAdopt(Qel::Attrs::zuTextureAttr::_instantiate());
+        tex->setImage(img, 0);
+        zuSmartPointer<Qel::Attrs::zuTextureBindAttr> bind =
+            zuAdopt(Qel::Attrs::zuTextureBindAttr::_instantiate());
+        bind->setTexture(tex);
+        zuSmartPointer<Qel::Sg::zuAttrSet> set = make<Qel::Sg::zuAttrSet>("set");
+        set->appendAttr(bind);
+        root->appendChild(set);
+    }
+    auto registry = script("[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuConvertImage\n"
+                           "format = X_4\nisExclude = include\nimageListFilename =\n");
+    manager->getOptManager()->setRegistry(registry.get());
+    manager->getOptManager()->setVerbose();
+    zuSmartPointer<zuNode> node(root.get());
+    bool ok = false;
+    const std::string out = captured([&] { ok = manager->getOptManager()->apply(node); });
+    EXPECT_TRUE(ok) << out;
+    // An include list that stays empty leaves every named image alone.
+    EXPECT_NE(out.find("Image (a.png) not included in conversion\n"), std::string::npos) << out;
+    EXPECT_EQ(images[0]->getFormat(), 7);
+
+    registry =
+        script("[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuConvertImage\nformat = X_4\n");
+    manager->getOptManager()->setRegistry(registry.get());
+    const std::string second = captured([&] { ok = manager->getOptManager()->apply(node); });
+    EXPECT_TRUE(ok) << second;
+    EXPECT_EQ(images[0]->getFormat(), 0x10001);
+    EXPECT_EQ(images[1]->getFormat(), 0x10001);
+    EXPECT_NE(second.find("converted b.png from (48 bytes) (24 bpp) to format 65537 (8 bytes)(4 bpp)\n"),
+              std::string::npos)
+        << second;
+    EXPECT_NE(second.find("total savings of image size = (96)\n"), std::string::npos) << second;
+}
+
 } // namespace
 } // namespace optest
