@@ -3,7 +3,7 @@
 // sequences and as QS sequences. Each reports ns per evaluation and the
 // share of evaluations whose search found its segment at the hint (no
 // step); the reference (animation_osg.cpp) samples the same keys.
-#include "animation_keys.h"
+#include "animation_sequences.h"
 
 #include <zusg/zuSg.h>
 
@@ -25,20 +25,7 @@ const Sequences& sequences()
         Qel::libZUSg_zezRegister();
         Sequences s;
         for (const animbench::Track& track : animbench::makeTracks()) {
-            auto seq = zuAdopt(zuTransformSequence1_5::_instantiate());
-            seq->setComponentChannels(zuTransformSequence::TRANSLATION |
-                                      zuTransformSequence::QUATERNION_ROTATION);
-            seq->setKeyFrameCount(int(track.keys.size()));
-            for (int k = 0; k < int(track.keys.size()); ++k) {
-                const animbench::Key& key = track.keys[size_t(k)];
-                seq->setTimeAsLong(k, int64_t(key.seconds * 1e9));
-                const zuVec3f t(key.t[0], key.t[1], key.t[2]);
-                const zuQuaternionf q(key.q[0], key.q[1], key.q[2], key.q[3]);
-                seq->setTranslation(k, &t);
-                seq->setQuaternion(k, &q);
-            }
-            seq->setDuration(uint64_t(track.keys.back().seconds * 1e9));
-            seq->setPlayMode(zuTransformSequence::REPEAT);
+            auto seq = animbench::makeSequence(track);
             auto qs = zuAdopt(zuCompressedAnimationSequenceQS::_instantiate());
             qs->configure(seq);
             s.floats.push_back(seq);

@@ -3,7 +3,7 @@
 // bone's track a 30-key sequence of translation and rotation. Reports the
 // time per bone per update and the allocations of a frame once warm.
 #include "animation_fixture.h"
-#include "animation_keys.h"
+#include "animation_sequences.h"
 
 #include "alloc_counter.h"
 
@@ -42,26 +42,14 @@ const Rig& rig()
         std::vector<std::pair<const char*, int>> bones;
         static std::vector<std::string> names;
         for (int i = 0; i < kBones; ++i) names.push_back("bone" + std::to_string(i));
-        for (int i = 0; i < kBones; ++i) bones.emplace_back(names[size_t(i)].c_str(), i == 0 ? -1 : (i - 1) / 2);
+        for (int i = 0; i < kBones; ++i)
+            bones.emplace_back(names[size_t(i)].c_str(), i == 0 ? -1 : (i - 1) / 2);
         out.hierarchy = sgtest::makeHierarchy(bones);
         const std::vector<animbench::Track> tracks = animbench::makeTracks(kBones * kAnimations);
         for (int a = 0; a < kAnimations; ++a) {
             auto anim = sgtest::make<zuAnimation>(("anim" + std::to_string(a)).c_str());
             for (int b = 0; b < kBones; ++b) {
-                const animbench::Track& track = tracks[size_t(a * kBones + b)];
-                auto seq = zuAdopt(zuTransformSequence1_5::_instantiate());
-                seq->setComponentChannels(zuTransformSequence::TRANSLATION | zuTransformSequence::QUATERNION_ROTATION);
-                seq->setKeyFrameCount(int(track.keys.size()));
-                for (int k = 0; k < int(track.keys.size()); ++k) {
-                    const animbench::Key& key = track.keys[size_t(k)];
-                    seq->setTimeAsLong(k, int64_t(key.seconds * 1e9));
-                    const zuVec3f t(key.t[0], key.t[1], key.t[2]);
-                    const zuQuaternionf q(key.q[0], key.q[1], key.q[2], key.q[3]);
-                    seq->setTranslation(k, &t);
-                    seq->setQuaternion(k, &q);
-                }
-                seq->setDuration(uint64_t(track.keys.back().seconds * 1e9));
-                seq->setPlayMode(zuTransformSequence::REPEAT);
+                auto seq = animbench::makeSequence(tracks[size_t(a * kBones + b)]);
                 auto t = sgtest::make<zuAnimationTrack>(names[size_t(b)].c_str());
                 t->setSource(seq);
                 anim->addTrack(t, true);
