@@ -74,7 +74,7 @@ public:
     // graph's classes).
     static void zezRegisterUser();
 
-    // Stores the name with ".zub" appended unless it ends in it already.
+    // Stores the name with ".zub" appended (also to a name that has it).
     void setMasterFileName(const char* name);
     const char* getMasterFileName() const { return _masterFileName.c_str(); }
     void setObjectPath(const char* path) { _objectPath = path ? zuStringRef(path) : zuStringRef(); }
