@@ -44,6 +44,7 @@ float dot(const zuVec3f& a, const zuVec3f& b) { return a.x * b.x + a.y * b.y + a
 bool turnsOver(const _vertex* v, const _vertex* target, const _vertex* other)
 {
     const _faceList* faces = v->_neighborFaces;
+    if (!faces) return false;
     for (int i = 0, n = faces->getCount(); i < n; ++i) {
         const _face* f = (*faces)[i];
         if (f->holds(target) || f->holds(other)) continue;
@@ -72,6 +73,7 @@ int compareEdges(const zuObject* a, const zuObject* b)
 _edge* findEdge(const _vertex* v, const _vertex* other)
 {
     const _edgeList* edges = v->_neighborEdges;
+    if (!edges) return nullptr;
     for (int i = 0, n = edges->getCount(); i < n; ++i)
         if ((*edges)[i]->otherEnd(v) == other) return (*edges)[i];
     return nullptr;
@@ -84,6 +86,28 @@ void replaceCorner(_face* f, const _vertex* from, _vertex* to)
 }
 
 zuSmartPointer<_vertex> newVertex() { return Qel::Core::zuAdopt(_vertex::_instantiate()); }
+
+// The neighbour lists of a vertex that joins the mesh (a vertex that only
+// stands for a possible collapse has none).
+void joinMesh(_vertex* v)
+{
+    if (!v->_neighborEdges) v->_neighborEdges = Qel::Core::zuAdopt(_edgeList::_instantiate());
+    if (!v->_neighborFaces) v->_neighborFaces = Qel::Core::zuAdopt(_faceList::_instantiate());
+}
+
+// The attribute lists the vertex format asks for.
+void makeAttributeLists(_vertex* v, uint32_t format)
+{
+    const zuVertexFormat f(format);
+    if (f.getTextureSetCount() && !v->_textures)
+        v->_textures = Qel::Core::zuAdopt(zuFloatList::_instantiate());
+    if (f.getWeightCount() && !v->_blendWeights)
+        v->_blendWeights = Qel::Core::zuAdopt(zuFloatList::_instantiate());
+    if (f.getBlendIndexCount() && !v->_blendIndices)
+        v->_blendIndices = Qel::Core::zuAdopt(Qel::Core::zuUnsignedCharList::_instantiate());
+}
+
+int countOf(const Qel::Core::zuDataList* l) { return l ? l->getCount() : 0; }
 
 } // namespace
 
@@ -109,15 +133,10 @@ struct zuMultiResolutionMeshBuilder {
     // The records refer to each other; the lists are emptied so that they go.
     void releaseRecords()
     {
-        for (int i = 0; i < edges->getCount(); ++i)
-            if (_vertex* o = (*edges)[i]->_optimal) {
-                o->_neighborEdges->removeAll();
-                o->_neighborFaces->removeAll();
-                (*edges)[i]->_optimal.reset();
-            }
+        for (int i = 0; i < edges->getCount(); ++i) (*edges)[i]->_optimal.reset();
         for (int i = 0; i < vertices->getCount(); ++i) {
-            (*vertices)[i]->_neighborEdges->removeAll();
-            (*vertices)[i]->_neighborFaces->removeAll();
+            (*vertices)[i]->_neighborEdges.reset();
+            (*vertices)[i]->_neighborFaces.reset();
         }
     }
 
@@ -131,6 +150,8 @@ struct zuMultiResolutionMeshBuilder {
         vertices->setCapacity(2 * n);
         for (int i = 0; i < n; ++i) {
             zuSmartPointer<_vertex> v = newVertex();
+            joinMesh(v);
+            makeAttributeLists(v, format);
             if (f.hasPosition()) v->_position = va->getPosition(i);
             if (f.hasNormal()) v->_normal = va->getNormal(i);
             if (f.hasColor()) v->_colors = va->getColorVec4(i);
@@ -223,6 +244,7 @@ struct zuMultiResolutionMeshBuilder {
 
     void fillHeap()
     {
+        heap->getHeapList()->setCapacity(edges->getCount() + 1);
         for (int i = 0, n = edges->getCount(); i < n; ++i) {
             core.computeOptimal((*edges)[i], format);
             heap->insert((*edges)[i]);
@@ -297,6 +319,7 @@ struct zuMultiResolutionMeshBuilder {
         liveVertices -= 2;
         n->_index = uint16_t(vertexHistory->getCount() + liveVertices);
         ++liveVertices;
+        joinMesh(n);
         vertices->append(n);
         // A's faces all move; those of B that now hold n vanish.
         _faceList* aFaces = a->_neighborFaces;
@@ -490,13 +513,20 @@ void zuMultiResolutionMeshCore::computeOptimal(_edge* edge, uint32_t format) con
     const zuVertexFormat f(format);
     if (f.hasNormal()) n->_normal = (a->_normal + b->_normal) * 0.5f;
     if (f.hasColor()) n->_colors = (a->_colors + b->_colors) * 0.5f;
-    const int uv = std::min(a->_textures->getCount(), b->_textures->getCount());
-    n->_textures->setCount(uv);
-    for (int k = 0; k < uv; ++k) n->_textures->set(k, (a->_textures->get(k) + b->_textures->get(k)) * 0.5f);
-    n->_blendWeights->setCount(a->_blendWeights->getCount());
-    for (int k = 0; k < a->_blendWeights->getCount(); ++k) n->_blendWeights->set(k, a->_blendWeights->get(k));
-    n->_blendIndices->setCount(a->_blendIndices->getCount());
-    for (int k = 0; k < a->_blendIndices->getCount(); ++k) n->_blendIndices->set(k, a->_blendIndices->get(k));
+    makeAttributeLists(n, format);
+    if (const int uv = std::min(countOf(a->_textures), countOf(b->_textures)); uv > 0) {
+        n->_textures->setCount(uv);
+        for (int k = 0; k < uv; ++k)
+            n->_textures->set(k, (a->_textures->get(k) + b->_textures->get(k)) * 0.5f);
+    }
+    if (const int w = countOf(a->_blendWeights); w > 0) {
+        n->_blendWeights->setCount(w);
+        for (int k = 0; k < w; ++k) n->_blendWeights->set(k, a->_blendWeights->get(k));
+    }
+    if (const int w = countOf(a->_blendIndices); w > 0) {
+        n->_blendIndices->setCount(w);
+        for (int k = 0; k < w; ++k) n->_blendIndices->set(k, a->_blendIndices->get(k));
+    }
     edge->setHeapKey(computeCost(a, b, n, true));
 }
 
@@ -518,11 +548,11 @@ void zuMultiResolutionMeshCore::generateArrays(_vertexList* vertexHistory, _face
         if (f.hasPosition()) _vertexArray->setPosition(i, v->_position);
         if (f.hasNormal()) _vertexArray->setNormal(i, v->_normal);
         if (f.hasColor()) _vertexArray->setColor(i, v->_colors);
-        for (int s = 0; 2 * s + 1 < v->_textures->getCount(); ++s)
+        for (int s = 0; 2 * s + 1 < countOf(v->_textures); ++s)
             _vertexArray->setTextureCoord(s, i, {v->_textures->get(2 * s), v->_textures->get(2 * s + 1)});
-        for (int k = 0; k < v->_blendWeights->getCount(); ++k)
+        for (int k = 0; k < countOf(v->_blendWeights); ++k)
             _vertexArray->setWeight(i, k, v->_blendWeights->get(k));
-        for (int k = 0; k < v->_blendIndices->getCount(); ++k)
+        for (int k = 0; k < countOf(v->_blendIndices); ++k)
             _vertexArray->setBlendIndex(i, k, v->_blendIndices->get(k));
     }
     _vertexArray->finish();
@@ -587,11 +617,9 @@ ZU_CLASS(_faceList, Qel::Core::zuObjectList, ZU_CONCRETE)
 ZU_CLASS(_edgeList, Qel::Core::zuObjectList, ZU_CONCRETE)
 ZU_CLASS(_vertex, zuObject, ZU_CONCRETE, ZUSG_RECORD_FIELD(position, _position),
          ZUSG_RECORD_FIELD(normal, _normal), ZUSG_RECORD_FIELD(colors, _colors),
-         ZUSG_RECORD_FIELD(textures, _textures).created(),
-         ZUSG_RECORD_FIELD(blend_weights, _blendWeights).created(),
-         ZUSG_RECORD_FIELD(blend_indices, _blendIndices).created(), ZUSG_RECORD_FIELD(que, _que).created(),
-         ZUSG_RECORD_FIELD(neighbor_edges, _neighborEdges).created(),
-         ZUSG_RECORD_FIELD(neighbor_faces, _neighborFaces).created(),
+         ZUSG_RECORD_FIELD(textures, _textures), ZUSG_RECORD_FIELD(blend_weights, _blendWeights),
+         ZUSG_RECORD_FIELD(blend_indices, _blendIndices), ZUSG_RECORD_FIELD(que, _que).created(),
+         ZUSG_RECORD_FIELD(neighbor_edges, _neighborEdges), ZUSG_RECORD_FIELD(neighbor_faces, _neighborFaces),
          ZUSG_RECORD_FIELD(parent_vertex, _parentVertex), ZUSG_RECORD_FIELD(parent_index, _parentIndex),
          ZUSG_RECORD_FIELD(index, _index), ZUSG_RECORD_FIELD(final_index, _finalIndex))
 ZU_CLASS(_face, zuObject, ZU_CONCRETE, ZUSG_RECORD_FIELD(vertex, _corners),

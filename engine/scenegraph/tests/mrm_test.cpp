@@ -184,7 +184,10 @@ struct LoneEdge {
     zuSmartPointer<_edge> e = make<_edge>();
     LoneEdge(zuVec3f pa, zuVec3f pb)
     {
-        for (_vertex* v : {a.get(), b.get()}) v->_que->setCount(10);
+        for (_vertex* v : {a.get(), b.get()}) {
+            v->_que->setCount(10);
+            v->_neighborFaces = make<_faceList>();
+        }
         a->_position = pa;
         b->_position = pb;
         b->_index = 1;

@@ -49,13 +49,15 @@ public:
     zuVec3f _position;
     zuVec3f _normal;
     zuVec4f _colors;
-    zuSmartPointer<Qel::Core::zuFloatList> _textures;            // 2 floats a set, created
-    zuSmartPointer<Qel::Core::zuFloatList> _blendWeights;        // created
-    zuSmartPointer<Qel::Core::zuUnsignedCharList> _blendIndices; // created
-    zuSmartPointer<Qel::Core::zuFloatList> _que;                 // the quadric's 10 floats, created
-    zuSmartPointer<_edgeList> _neighborEdges;                    // in edge order, created
-    zuSmartPointer<_faceList> _neighborFaces;                    // in the order they join, created
-    _vertex* _parentVertex;                                      // no reference
+    // Attribute lists exist when the vertex format has the attribute;
+    // neighbour lists once the vertex is part of the mesh.
+    zuSmartPointer<Qel::Core::zuFloatList> _textures; // 2 floats a set
+    zuSmartPointer<Qel::Core::zuFloatList> _blendWeights;
+    zuSmartPointer<Qel::Core::zuUnsignedCharList> _blendIndices;
+    zuSmartPointer<Qel::Core::zuFloatList> _que; // the quadric's 10 floats, created
+    zuSmartPointer<_edgeList> _neighborEdges;    // in edge order
+    zuSmartPointer<_faceList> _neighborFaces;    // in the order they join
+    _vertex* _parentVertex;                      // no reference
     uint16_t _parentIndex;
     uint16_t _index;
     uint16_t _finalIndex;
