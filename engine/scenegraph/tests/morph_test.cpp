@@ -445,13 +445,21 @@ TEST_F(MorphFrames, BothRowsTakeTheSequenceAtTheFrameTime)
     morph2->setMorphGeometry(geometry);
     morph2->appendAttr(geometry);
     t->setTime(kSecond / 2);
-    std::string out = frame(group({morph, morph2}));
+    zuDisplayListAttr* list = step(group({morph, morph2}));
+    std::string out = dump(list);
     EXPECT_NEAR(morph->getCoefficient(2), 0.5f, 1e-6f);
     EXPECT_EQ(at(morph, 5), zuVec3f(5, 2, 0));
     EXPECT_NEAR(morph2->getCoefficient()->get(0), 5.0f, 0.01f);
     EXPECT_EQ(geometry->getMorphListCount(), 1);
     EXPECT_NE(out.find("zuMorphedGeometryAttr"), std::string::npos) << out;
     EXPECT_NE(out.find("zuGeometryAttr"), std::string::npos) << out;
+    // The recording context draws the working vertices and the morphed geometry.
+    auto vc = make<Qel::Gfx::zuVisualContext>();
+    list->draw(vc);
+    EXPECT_NE(vc->getLog().find("draw zuGeometryAttr ZU_GFX_DRAW_TRIANGLES primitives=2 offset=0 vertices=6"),
+              std::string::npos)
+        << vc->getLog();
+    EXPECT_NE(vc->getLog().find("draw zuMorphedGeometryAttr"), std::string::npos) << vc->getLog();
 
     morph->setFlags(zuNode::IS_INVISIBLE, true);
     morph2->setFlags(zuNode::IS_INVISIBLE, true);

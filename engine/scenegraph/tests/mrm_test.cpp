@@ -435,9 +435,15 @@ TEST_F(MrmFrames, TheRenderRowPicksTheResolutionAndDraws)
 {
     auto instance = meshAt(zuVec3f(0, 0, -15));
     auto root = group({instance});
-    std::string out = frame(root);
-    EXPECT_NE(out.find("zuGeometryAttr"), std::string::npos) << out;
+    zuDisplayListAttr* list = step(root);
+    EXPECT_NE(dump(list).find("zuGeometryAttr"), std::string::npos) << dump(list);
     EXPECT_EQ(instance->getCurrentPolygonCount(), polygonsAt(0.25f));
+    // The recording context draws the chosen triangle count.
+    auto vc = make<Qel::Gfx::zuVisualContext>();
+    list->draw(vc);
+    const std::string drawn =
+        "draw zuGeometryAttr ZU_GFX_DRAW_TRIANGLES primitives=" + std::to_string(polygonsAt(0.25f)) + " ";
+    EXPECT_NE(vc->getLog().find(drawn), std::string::npos) << vc->getLog();
 
     // Under a transform moving the centre to the eye: full detail.
     auto moved = make<zuTransform>();
@@ -452,7 +458,7 @@ TEST_F(MrmFrames, TheRenderRowPicksTheResolutionAndDraws)
     instance->setFlags(zuNode::IS_INVISIBLE, true);
     auto far = meshAt(zuVec3f(0, 0, -100));
     far->setFlags(zuNode::IS_INVISIBLE, true);
-    out = frame(group({far}));
+    std::string out = frame(group({far}));
     EXPECT_EQ(out.find("zuGeometryAttr"), std::string::npos) << out;
     EXPECT_EQ(far->getCurrentPolygonCount(), core->getMinimumPolygonCount());
 }
