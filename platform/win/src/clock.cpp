@@ -12,7 +12,14 @@ std::function<void()>& hook()
     static std::function<void()> h;
     return h;
 }
+std::function<void(int)>& delayHook()
+{
+    static std::function<void(int)> h;
+    return h;
+}
 } // namespace
+
+void setDelayHook(std::function<void(int ms)> h) { delayHook() = std::move(h); }
 
 std::uint64_t tickCount()
 {
@@ -34,6 +41,11 @@ void delay(int ms)
     // Measured on the monotonic clock at full precision: no wrap-around and
     // no rounding to whole ticks, so the wait never ends early however long
     // the machine has been up.
+    if (auto h = delayHook()) {
+        processMessages();
+        h(ms);
+        return;
+    }
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
     for (;;) {

@@ -114,6 +114,25 @@ DriveType GetDriveType(const QString& root)
     return DRIVE_NO_ROOT_DIR;
 }
 
+DriveType driveTypeOfPath(const QString& path)
+{
+    // A path is compared on this machine, after its drive letter is mapped.
+    const QString resolved = QDir::cleanPath(QFileInfo(resolvePath(path)).absoluteFilePath());
+    DriveType type = DRIVE_FIXED;
+    qsizetype longest = -1;
+    for (const Drive& d : drives()) {
+        const QString root = QDir::cleanPath(QFileInfo(d.root).absoluteFilePath());
+        const bool inside =
+            resolved == root ||
+            resolved.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+        if (inside && root.size() > longest) {
+            longest = root.size();
+            type = d.type;
+        }
+    }
+    return type;
+}
+
 QChar findDrive(DriveType type)
 {
     // The letters in order, as the program walks the drive mask.

@@ -32,8 +32,8 @@ ViewerProcess::ViewerProcess() : names_(defaultSearchNames()), dirs_(defaultSear
 
 ViewerProcess::~ViewerProcess()
 {
-    // Reap it if it has ended; a running viewer stays open for the user.
-    if (pid_) detail::running(pid_);
+    // Reap the ended ones; running viewers stay open for the user.
+    for (std::int64_t pid : pids_) detail::running(pid);
 }
 
 QStringList ViewerProcess::defaultSearchNames()
@@ -62,43 +62,52 @@ QString ViewerProcess::findExecutable() const
 
 bool ViewerProcess::start(const QString& kmlFile, QString* error)
 {
+    const QString exe = findExecutable();
+    if (exe.isEmpty()) {
+        if (error) *error = QStringLiteral("O visualizador TrivokNuvra não foi encontrado.");
+        return false;
+    }
+    return startWith(exe, kmlFile, error);
+}
+
+bool ViewerProcess::startWith(const QString& executable, const QString& kmlFile, QString* error)
+{
     const auto fail = [&](const QString& text) {
         if (error) *error = text;
         return false;
     };
-    // One viewer at a time: the one we know of is closed before another
-    // starts, so we never lose track of a process we started.
-    close();
-    const QString exe = findExecutable();
-    if (exe.isEmpty()) return fail(QStringLiteral("O visualizador TrivokNuvra não foi encontrado."));
+    const QFileInfo exe(resolvePath(executable));
+    if (!exe.isFile() || !exe.isExecutable())
+        return fail(QStringLiteral("O visualizador TrivokNuvra não foi encontrado."));
     const QFileInfo kml(resolvePath(kmlFile));
     if (!kml.isFile()) return fail(QStringLiteral("Arquivo não encontrado: %1").arg(kmlFile));
     QString why;
     // The file is the one argument, whole and absolute, whatever blanks it
     // holds; no command line is put together.
-    pid_ = detail::spawn(exe, {kml.absoluteFilePath()}, QString(), &why);
-    if (!pid_) return fail(why);
+    const std::int64_t pid = detail::spawn(exe.absoluteFilePath(), {kml.absoluteFilePath()}, QString(), &why);
+    if (!pid) return fail(why);
+    pids_.push_back(pid);
     return true;
 }
 
 bool ViewerProcess::isRunning()
 {
-    if (pid_ && !detail::running(pid_)) pid_ = 0;
-    return pid_ != 0;
+    std::erase_if(pids_, [](std::int64_t pid) { return !detail::running(pid); });
+    return !pids_.empty();
 }
 
 bool ViewerProcess::close(int graceMs)
 {
-    if (!pid_) return false;
-    const bool wasRunning = detail::terminate(pid_, graceMs, true);
-    pid_ = 0;
+    bool wasRunning = false;
+    for (std::int64_t pid : pids_) wasRunning = detail::terminate(pid, graceMs, true) || wasRunning;
+    pids_.clear();
     return wasRunning;
 }
 
 bool ViewerProcess::sendKeys(const std::vector<KeyEvent>& events)
 {
     if (!isRunning()) return false;
-    return sender_ ? sender_(pid_, events) : sendKeysToProcessWindow(pid_, events);
+    return sender_ ? sender_(pid(), events) : sendKeysToProcessWindow(pid(), events);
 }
 
 ViewerProcess& viewerProcess()

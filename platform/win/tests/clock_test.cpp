@@ -94,3 +94,23 @@ TEST(Delay, WorksWithoutAHook)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DelayTest, AnInstalledClockTakesTheWaitsWithoutWaiting)
+{
+    std::vector<int> asked;
+    win::setDelayHook([&](int ms) { asked.push_back(ms); });
+    bool ran = false;
+    queue.pending.push_back([&] { ran = true; });
+    const auto t0 = Clock::now();
+    win::delay(8000);
+    win::delay(3000);
+    win::setDelayHook({});
+    EXPECT_LT(msSince(t0), 1000);
+    EXPECT_EQ(asked, (std::vector<int>{8000, 3000}));
+    EXPECT_TRUE(ran); // events still run once per wait
+    win::delay(1);    // the real wait again
+}
+
+} // namespace

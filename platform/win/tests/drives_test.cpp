@@ -49,6 +49,27 @@ TEST_F(DrivesTest, TypesAndMaskOfFakeRoots)
     EXPECT_TRUE(win::findDrive(win::DRIVE_REMOTE).isNull());
 }
 
+TEST_F(DrivesTest, APathLiesOnTheDriveWhoseRootHoldsIt)
+{
+    QDir().mkpath(tmp.filePath(QStringLiteral("disco/media")));
+    win::addDrive(QLatin1Char('E'), tmp.filePath(QStringLiteral("disco/media")), win::DRIVE_REMOTE);
+    struct Case {
+        QString path;
+        win::DriveType type;
+    } cases[] = {
+        {QStringLiteral("A:\\viewer.exe"), win::DRIVE_REMOVABLE},
+        {tmp.filePath(QStringLiteral("floppy/x/y")), win::DRIVE_REMOVABLE},
+        {tmp.filePath(QStringLiteral("cdrom")), win::DRIVE_CDROM},
+        {tmp.filePath(QStringLiteral("disco/prog")), win::DRIVE_FIXED},
+        // The longest root wins: a share mounted inside a disk folder.
+        {tmp.filePath(QStringLiteral("disco/media/prog")), win::DRIVE_REMOTE},
+        {tmp.filePath(QStringLiteral("disco/mediateca")), win::DRIVE_FIXED},
+        // On no registered drive: the machine's own disk.
+        {QStringLiteral("/usr/bin"), win::DRIVE_FIXED},
+    };
+    for (const Case& c : cases) EXPECT_EQ(win::driveTypeOfPath(c.path), c.type) << c.path.toStdString();
+}
+
 TEST_F(DrivesTest, DriveLettersReachTheirRootsInPaths)
 {
     writeFile(tmp.filePath(QStringLiteral("cdrom/Virdantex/Dados.TXT")), "x");

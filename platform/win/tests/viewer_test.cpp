@@ -137,14 +137,31 @@ TEST_F(ViewerTest, NeverTouchesAViewerItDidNotStart)
     EXPECT_TRUE(processAlive(foreign));
 }
 
-TEST_F(ViewerTest, StartingAgainReplacesOurViewer)
+TEST_F(ViewerTest, EveryViewerStartedIsKeptAndClosed)
 {
     ASSERT_TRUE(viewer.start(kml));
     const std::int64_t first = viewer.pid();
     ASSERT_TRUE(viewer.start(kml));
-    EXPECT_NE(viewer.pid(), first);
+    const std::int64_t second = viewer.pid();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(viewer.pids(), (std::vector<std::int64_t>{first, second}));
+    EXPECT_TRUE(processAlive(first));
+    EXPECT_TRUE(viewer.close(500));
     EXPECT_FALSE(processAlive(first));
-    EXPECT_TRUE(viewer.isRunning());
+    EXPECT_FALSE(processAlive(second));
+    EXPECT_TRUE(viewer.pids().empty());
+}
+
+TEST_F(ViewerTest, OnlyAnExecutableFileIsStarted)
+{
+    QString error;
+    const QString plainFile = tmp.filePath(QStringLiteral("viewer.txt"));
+    writeFile(plainFile, "not a program");
+    EXPECT_FALSE(viewer.startWith(plainFile, kml, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(viewer.startWith(tmp.path(), kml, &error));
+    EXPECT_FALSE(viewer.isRunning());
+    EXPECT_TRUE(viewer.startWith(fakeProgram(), kml, &error)) << error.toStdString();
 }
 
 TEST_F(ViewerTest, AViewerThatEndsOnItsOwnIsNoLongerRunning)

@@ -20,6 +20,11 @@ void setProcessMessagesHook(std::function<void()> hook);
 // Runs the hook once (nothing when none is set).
 void processMessages();
 
+// Replaces the waiting of delay(): with a hook set, delay(ms) dispatches
+// events once and hands `ms` to the hook instead of waiting (tests install a
+// clock that does not wait). An empty function restores the real wait.
+void setDelayHook(std::function<void(int ms)> hook);
+
 // Returns once `ms` milliseconds have passed, dispatching events all along
 // (at least once, also for 0 or a negative time). Events that run during the
 // wait may call delay() themselves; each call waits its own time.

@@ -49,6 +49,10 @@ std::uint32_t GetLogicalDrives();
 // for a letter that is no drive. A drive whose medium is gone keeps its type
 // (an empty CD-ROM drive is still a CD-ROM drive; entering it fails).
 DriveType GetDriveType(const QString& root);
+// Type of the drive a path lies on: the registered drive whose root holds
+// it (the longest root wins; a drive-letter path names its drive); a path on
+// no registered drive is on the machine's fixed disk.
+DriveType driveTypeOfPath(const QString& path);
 // First drive letter of `type` from A upward, QChar() when none.
 QChar findDrive(DriveType type);
 

@@ -48,7 +48,7 @@ std::vector<KeyEvent> keyStroke(std::uint16_t key, TShiftState shift, bool exten
 class ViewerProcess {
 public:
     ViewerProcess();
-    ~ViewerProcess(); // leaves a running viewer running
+    ~ViewerProcess(); // leaves running viewers running
     ViewerProcess(const ViewerProcess&) = delete;
     ViewerProcess& operator=(const ViewerProcess&) = delete;
 
@@ -62,19 +62,25 @@ public:
     // The executable that start() would run, empty when none is found.
     QString findExecutable() const;
 
-    // Starts the viewer with `kmlFile` as its one argument. A viewer that
-    // this object started and that still runs is closed first. Returns false
-    // with `error` set when no executable is found or it cannot start.
+    // Starts the viewer with `kmlFile` as its one argument. Viewers started
+    // before keep running and are kept track of (close() ends them all).
+    // Returns false with `error` set when no executable is found or it
+    // cannot start.
     bool start(const QString& kmlFile, QString* error = nullptr);
-    // Is the viewer that we started still running?
+    // The same with a given executable, which must be an executable file.
+    bool startWith(const QString& executable, const QString& kmlFile, QString* error = nullptr);
+    // Is a viewer that we started still running?
     bool isRunning();
-    std::int64_t pid() const { return pid_; }
-    // Closes our viewer: asks it to end, waits up to `graceMs` (dispatching
-    // events), then kills it. Returns true when a viewer was running.
+    // The last viewer started (0 when none runs).
+    std::int64_t pid() const { return pids_.empty() ? 0 : pids_.back(); }
+    // The viewers we started that have not been closed, oldest first.
+    const std::vector<std::int64_t>& pids() const { return pids_; }
+    // Closes our viewers: asks each to end, waits up to `graceMs`
+    // (dispatching events), then kills it. Returns true when one was running.
     bool close(int graceMs = 1500);
 
-    // Sends key events to our viewer's own window. Returns false, sending
-    // nothing, when no viewer runs or its window cannot be addressed.
+    // Sends key events to the own window of the last viewer we started.
+    // Returns false, sending nothing, when no viewer runs or its window cannot be addressed.
     bool sendKeys(const std::vector<KeyEvent>& events);
     // Replaces how keys reach the window (tests record them here). The
     // function gets our viewer's pid and the events and says if they went.
@@ -88,7 +94,7 @@ private:
     QString executable_;
     QStringList names_;
     QStringList dirs_;
-    std::int64_t pid_ = 0;
+    std::vector<std::int64_t> pids_;
     KeySender sender_;
 };
 
