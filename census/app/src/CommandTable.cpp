@@ -57,6 +57,12 @@ void InstallCommands()
         if (shown && !Form29->Visible()) Form29->Show();
         if (!shown && Form29->Visible()) Form29->Hide();
     };
+    c.valueSheet = [] { return rea->F1Book1; };
+    c.categoryFileLines = [] { return Form30->ListBox1->Items()->toStringList(); };
+    c.paintedCategoryLines = [] { return rea->ListBox3->Items()->toStringList(); };
+    c.categoryLegendControls = [] {
+        return QList<vcl::TControl*>{Form29, Form29->Memo1, Form29->Edit1, Form29->Edit2};
+    };
     c.showDataChooser = [] { Form11->Show(); };
     c.refreshDataChooser = [] {
         Form11->Show();

@@ -18,11 +18,13 @@
 #include "catalogue/pasta.h"
 #include "catalogue/selmunvar.h"
 #include "catalogue/tabjunta.h"
+#include "common/Waits.h"
 #include "indicators/Grafico.h"
 #include "indicators/indicador.h"
 #include "indicators/legenda.h"
 #include "indicators/tabind.h"
 #include "indicators/variavel.h"
+#include "output/GlobeViewer.h"
 #include "output/Unit15.h"
 #include "output/Unit17.h"
 #include "output/Unit35.h"
@@ -139,6 +141,7 @@ bool CreateAllForms()
         create();
         if (Form21 && Form21->Refused) return false;
     }
+    BuildGlobeViewerMenu();
     return true;
 }
 
@@ -147,6 +150,8 @@ int RunProgram()
     vcl::Application->Initialize();
     if (!CreateAllForms()) return 1;
     vcl::Application->Run();
+    // The program's end closes every globe viewer it started.
+    CloseRunningViewer();
     return 0;
 }
 

@@ -10,7 +10,12 @@
 
 #include <functional>
 
+namespace f1book {
+class TF1Book;
+} // namespace f1book
+
 namespace vcl {
+class TControl;
 class TObject;
 class TFileListBox;
 class TComboBox;
@@ -67,6 +72,17 @@ struct CommandTable {
     std::function<QStringList()> firstUserRange;
     // The category legend (`Form29`): shown or hidden.
     std::function<void(bool shown)> showCategoryLegend;
+
+    // ---- The painted map as the globe-viewer export reads it --------------------
+    // The value sheet of the painted map (`rea->F1Book1`).
+    std::function<f1book::TF1Book*()> valueSheet;
+    // The category lines of the category chooser (`Form30.ListBox1`) and the
+    // painted categories of the variable window (`rea->ListBox3`).
+    std::function<QStringList()> categoryFileLines;
+    std::function<QStringList()> paintedCategoryLines;
+    // The category legend (`Form29`) first, then its text controls (Memo1,
+    // Edit1, Edit2): the legend image is taken from it.
+    std::function<QList<vcl::TControl*>()> categoryLegendControls;
 
     // ---- The data chooser (catalogue `Form11`) and the theme query (`Form20`)
     std::function<void()> showDataChooser;

@@ -7,6 +7,7 @@
 
 #include <bde/query.h>
 #include <bde/session.h>
+#include <bde/table.h>
 #include <maplt/map.h>
 #include <vcl/buttons.h>
 #include <vcl/dialogs.h>
@@ -135,6 +136,32 @@ public:
     std::unique_ptr<bde::TSession> Session1 = std::make_unique<bde::TSession>();
     // A hint text of a button shown in the map window's hint line.
     void ShowHintText(const QString& text);
+
+    // ---- The globe viewer (output/src/PaintedKml.cpp, output/src/GlobeViewerMenu.cpp)
+    // The colour table "trivok.dbf" the painted KML writer refills.
+    std::unique_ptr<bde::TTable> Table5 = std::make_unique<bde::TTable>();
+    // The viewer menu: "Trivok Transparente" and "Trivok Pintado" with its
+    // four opacities.
+    vcl::TPopupMenu* PopupMenu9 = nullptr;
+    vcl::TMenuItem* TrivokTransparente1 = nullptr;
+    vcl::TMenuItem* TrivokPintado1 = nullptr;
+    vcl::TMenuItem* N251 = nullptr;
+    vcl::TMenuItem* N501 = nullptr;
+    vcl::TMenuItem* N751 = nullptr;
+    vcl::TMenuItem* N1001 = nullptr;
+    // The painted KML writer (the hidden SpeedButton46): false when it
+    // showed "Cancelado" and wrote nothing.
+    bool SpeedButton46Click(vcl::TObject* Sender);
+    // The legend image "CARTO1.JPG" (the hidden SpeedButton50).
+    void SpeedButton50Click(vcl::TObject* Sender);
+    // The viewer button and its menu's starters.
+    void SpeedButton45Click(vcl::TObject* Sender);
+    void SpeedButton45MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+    void TrivokTransparente1Click(vcl::TObject* Sender);
+    void N251Click(vcl::TObject* Sender);
+    void N501Click(vcl::TObject* Sender);
+    void N751Click(vcl::TObject* Sender);
+    void N1001Click(vcl::TObject* Sender);
 
     // Waits and key strokes, as the globe-viewer road calls them.
     void delay(int ms);

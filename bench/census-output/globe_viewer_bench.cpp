@@ -1,0 +1,127 @@
+// The painted KML writer on the generated national demo data, beside its
+// anchor: the outside converter (`ogr2ogr -f KML`) converting the same layer
+// in the same run. The writer colours the value sheet, refills the colour
+// table and rewrites the layer's KML; the viewer's waits are not part of it.
+// Levels: the 5,570 municipalities and the census sectors of the country.
+#include "catalogue/Unit11.h"
+#include "census_fixture.h"
+#include "common/FileNameState.h"
+#include "common/FolderState.h"
+#include "common/MapViewState.h"
+#include "common/SharedState.h"
+#include "common/ThematicState.h"
+#include "output/PaintedKml.h"
+#include "shell/StarterMap.h"
+#include "shell/Unit7.h"
+#include "thematic/procura.h"
+
+#include <vcl/dialogs.h>
+#include <win/launcher.h>
+#include <win/path.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+vcl::TScriptedPrompts* prompts = nullptr;
+
+// The first variable painted in five classes and its value sheet filled, as
+// the select-variable command leaves them; the layer's KML as the data
+// loader converts it.
+bool paintFirstVariable(benchmark::State& state)
+{
+    census::CurrentVariable = QStringLiteral("v01");
+    census::VariableSource = 3;
+    census::VariableFieldNumber = 1;
+    census::VariableDecimals = 1;
+    census::ClassCount = 5;
+    census::Form7->MapLT1->Layers.Clear();
+    census::Form1->RenderBtnClick(census::Form1);
+    census::rea->FillValueSheet(census::PaintedRowCount.toInt());
+    if (census::MapPainted != 1 || !prompts->Texts().isEmpty()) {
+        state.SkipWithError("the paint failed");
+        return false;
+    }
+    const QString plain = win::resolvePath(census::PlainKmlFile());
+    if (!QFile::exists(plain) &&
+        QProcess::execute(QStringLiteral("ogr2ogr"),
+                          {QStringLiteral("-f"), QStringLiteral("KML"), plain,
+                           win::resolvePath(census::InFolder(
+                               census::DataDir, census::BaseFileName + QStringLiteral(".shp")))}) != 0) {
+        state.SkipWithError("ogr2ogr could not convert the layer");
+        return false;
+    }
+    census::KmlAlpha = QStringLiteral("bf");
+    return true;
+}
+
+void openNationalSectors()
+{
+    const QString folder = census::bench::DemoFolder(true) +
+                           QStringLiteral("/Base de Informaçoes/Setores Censitarios/Setores Brasil");
+    census::Form11->DirectoryListBox1->SetDirectory(folder);
+    auto* list = census::Form11->ListBox1;
+    list->SetItemIndex(list->Items()->IndexOf(QStringLiteral("Setor")));
+    census::Form11->ListBox1Click(list);
+}
+
+void start(bool sectors)
+{
+    prompts = census::bench::StartProgram(census::bench::DemoFolder(sectors));
+    if (sectors) openNationalSectors();
+}
+
+void painter(benchmark::State& state, bool sectors)
+{
+    start(sectors);
+    if (!paintFirstVariable(state)) return;
+    for (auto _ : state) {
+        if (!census::Form1->SpeedButton46Click(census::Form1)) {
+            state.SkipWithError("the writer cancelled");
+            return;
+        }
+    }
+    state.counters["placemarks"] = census::PaintedRowCount.toInt();
+    state.counters["MB"] = double(QFileInfo(win::resolvePath(census::PaintedKmlFile())).size()) / 1e6;
+}
+
+// The anchor: the converter's own KML of the same layer.
+void converter(benchmark::State& state, bool sectors)
+{
+    if (win::findProgram(QStringLiteral("ogr2ogr")).isEmpty()) {
+        state.SkipWithError("ogr2ogr is not installed");
+        return;
+    }
+    start(sectors);
+    const QString shp =
+        win::resolvePath(census::InFolder(census::DataDir, census::BaseFileName + QStringLiteral(".shp")));
+    QTemporaryDir out;
+    const QString kml = out.filePath(QStringLiteral("anchor.kml"));
+    for (auto _ : state) {
+        QFile::remove(kml);
+        if (QProcess::execute(QStringLiteral("ogr2ogr"),
+                              {QStringLiteral("-f"), QStringLiteral("KML"), kml, shp}) != 0) {
+            state.SkipWithError("ogr2ogr failed");
+            return;
+        }
+    }
+}
+
+void BM_PaintedKmlMunicipal(benchmark::State& state) { painter(state, false); }
+BENCHMARK(BM_PaintedKmlMunicipal)->Unit(benchmark::kMillisecond);
+
+void BM_AnchorOgr2ogrKmlMunicipal(benchmark::State& state) { converter(state, false); }
+BENCHMARK(BM_AnchorOgr2ogrKmlMunicipal)->Unit(benchmark::kMillisecond);
+
+void BM_PaintedKmlNationalSectors(benchmark::State& state) { painter(state, true); }
+BENCHMARK(BM_PaintedKmlNationalSectors)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_AnchorOgr2ogrKmlNationalSectors(benchmark::State& state) { converter(state, true); }
+BENCHMARK(BM_AnchorOgr2ogrKmlNationalSectors)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace

@@ -1,0 +1,234 @@
+// The painted KML writer and the legend image. The writer reads the painted
+// map's state, checks the template, the layer's KML and the colour table,
+// and only then colours the value sheet, refills the table and writes the
+// painted KML: a check that fails shows "Cancelado" and changes nothing.
+#include "output/PaintedKml.h"
+
+#include "common/Commands.h"
+#include "common/FileNameState.h"
+#include "common/FolderState.h"
+#include "common/KmlRestyle.h"
+#include "common/MapViewState.h"
+#include "common/PaintedKmlRules.h"
+#include "common/SharedState.h"
+#include "common/ThematicState.h"
+#include "common/WorkingCopies.h"
+#include "shell/StarterMap.h"
+#include "shell/Unit10.h"
+#include "shell/Unit7.h"
+
+#include <f1book/tf1book.h>
+#include <maplt/layer.h>
+#include <vcl/dialogs.h>
+#include <vcl/graphics.h>
+#include <win/files.h>
+#include <win/path.h>
+
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace census {
+
+namespace {
+
+const QString kColourTable = QStringLiteral("trivok.dbf");
+const QString kColourIndex = QStringLiteral("cod");
+constexpr int kCodeWidth = 15;
+constexpr int kColourTextWidth = 20;
+constexpr maplt::TColor kLegendGrey = 0x808080;
+
+// One row of the value sheet with the colour it gets.
+struct SheetRow {
+    QString code, value;
+    Colour colour = kKmlWhite;
+};
+
+// The painted map's state as the colours are read from it.
+PaintedMapColouring paintedMap()
+{
+    PaintedMapColouring m;
+    m.categorical = VariableTypeFlag == QLatin1String("c");
+    m.classCount = ClassCount;
+    m.breaks = ClassBreaks;
+    m.boundedTop = SpecialRowsPresent == 1;
+    m.decimals = VariableDecimals;
+    if (auto layer = Form7->MapLT1->Layers.Item(BaseFileName)) m.renderer = layer->Renderer.get();
+    if (m.categorical) {
+        if (Commands().categoryFileLines) m.categoryFileLines = Commands().categoryFileLines();
+        if (Commands().paintedCategoryLines) m.paintedCategoryLines = Commands().paintedCategoryLines();
+    }
+    return m;
+}
+
+// The rows of the value sheet (as many as the painter put there and the
+// sheet holds), ordered by code as the sheet's sort orders them, each with
+// its colour.
+std::vector<SheetRow> colouredRows(const f1book::TF1Book& sheet, const PaintedMapColouring& map)
+{
+    const int n = std::max(0, std::min(PaintedRowCount.toInt(), sheet.LastRow()));
+    std::vector<SheetRow> rows;
+    rows.reserve(size_t(n));
+    for (int r = 1; r <= n; ++r) rows.push_back({sheet.TextRC(r, 1), sheet.TextRC(r, 2)});
+    for (SheetRow& row : rows) row.colour = ValueRowColour(row.value, map);
+    return rows;
+}
+
+bool readFile(const QString& path, QByteArray& bytes)
+{
+    QFile f(win::resolvePath(path));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    bytes = f.readAll();
+    return true;
+}
+
+// Stops the writer: "Cancelado" and the normal cursor.
+bool cancelled()
+{
+    vcl::ShowMessage(QStringLiteral("Cancelado"));
+    vcl::Screen->SetCursor(vcl::crDefault);
+    return false;
+}
+
+} // namespace
+
+QString PlainKmlFile() { return InFolder(AppDir, BaseFileName + QStringLiteral(".kml")); }
+QString PaintedKmlFile() { return InFolder(AppDir, BaseFileName + QStringLiteral("A.kml")); }
+QString KmlTemplateFile() { return InFolder(AppDir, QStringLiteral("padrao1.kml")); }
+QString ViewerImageKml() { return InFolder(AppDir, QStringLiteral("imagem.kml")); }
+QString LegendImageFile() { return InFolder(AppDir, QStringLiteral("CARTO1.JPG")); }
+
+bool ColourTableUsable(const QString& folder, QString* why)
+{
+    bde::TTable table;
+    table.setDatabaseName(folder);
+    table.setTableName(kColourTable);
+    if (!table.Exists()) return true;
+    try {
+        table.setIndexName(kColourIndex);
+        table.Open();
+        const bool fields = table.FieldCount() >= 2;
+        table.Close();
+        if (!fields && why)
+            *why = QStringLiteral("A tabela %1 não tem os campos de código e cor").arg(kColourTable);
+        return fields;
+    } catch (const std::exception& e) {
+        if (why) *why = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+void RefillColourTable(const QString& folder, const std::vector<UnitColour>& rows)
+{
+    bde::TTable& table = *Form1->Table5;
+    table.Close();
+    table.setDatabaseName(folder);
+    table.setTableName(kColourTable);
+    table.setIndexName(QString());
+    if (!table.Exists())
+        table.CreateTable(
+            {{QStringLiteral("COD"), 'C', kCodeWidth, 0}, {QStringLiteral("COR"), 'C', kColourTextWidth, 0}});
+    table.EmptyTable();
+    table.setIndexName(kColourIndex);
+    table.Open();
+    try {
+        for (const UnitColour& r : rows) {
+            table.Append();
+            table.Fields[0].setAsString(r.code);
+            table.Fields[1].setAsString(r.colour);
+            table.Post();
+        }
+    } catch (...) {
+        table.Close();
+        throw;
+    }
+    table.Close();
+}
+
+bool TForm1::SpeedButton46Click(vcl::TObject*)
+{
+    vcl::Screen->SetCursor(vcl::crHourGlass);
+    f1book::TF1Book* sheet = Commands().valueSheet ? Commands().valueSheet() : nullptr;
+    if (!sheet || !IsKmlAlpha(KmlAlpha.toLatin1())) return cancelled();
+
+    // The checks, before anything changes.
+    QByteArray plain, templateBytes;
+    if (!readFile(KmlTemplateFile(), templateBytes) || !readFile(PlainKmlFile(), plain)) return cancelled();
+    if (!ColourTableUsable(AppDir)) return cancelled();
+    const PaintedMapColouring map = paintedMap();
+    const int n = std::max(0, std::min(PaintedRowCount.toInt(), sheet->LastRow()));
+    // The colours of the sorted rows, and each code's first colour (the
+    // table's lookup finds a code's first record).
+    std::vector<SheetRow> rows = colouredRows(*sheet, map);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const SheetRow& a, const SheetRow& b) { return a.code < b.code; });
+    QHash<QString, QByteArray> digits;
+    digits.reserve(qsizetype(rows.size()));
+    for (const SheetRow& r : rows)
+        if (!digits.contains(r.code)) digits.insert(r.code, KmlColourDigits(ColorToString(r.colour)));
+    KmlRestyleOptions options;
+    options.alpha = KmlAlpha.toLatin1();
+    options.outline = OutlineOn != 0 ? 1 : 0;
+    options.colourOf = [&digits](const QString& code) {
+        return digits.value(code, QByteArrayLiteral("FBFBFB"));
+    };
+    const KmlRestyleResult painted = RestyleKml(plain, options);
+    if (!painted.ok) return cancelled();
+
+    // The sheet: its rows sorted on the code (columns 1 and 2 move), and
+    // their colour texts in column 3.
+    std::vector<UnitColour> table;
+    table.reserve(size_t(n));
+    {
+        const f1book::Book::ChangeBurst burst(*sheet);
+        if (n > 0) sheet->Sort(1, 1, n, 2, true, {1});
+        const std::vector<SheetRow> sorted = colouredRows(*sheet, map);
+        for (int r = 1; r <= int(sorted.size()); ++r) {
+            const QString text = ColorToString(sorted[size_t(r - 1)].colour);
+            sheet->SetTextRC(r, 3, text);
+            table.push_back({sorted[size_t(r - 1)].code, text});
+        }
+    }
+    try {
+        RefillColourTable(AppDir, table);
+    } catch (const std::exception& e) {
+        vcl::Application->ShowException(e);
+        return cancelled();
+    }
+
+    // The painted KML replaces the template's copy.
+    const QString target = PaintedKmlFile();
+    DeleteWorkingCopy(target);
+    if (!win::CopyFile(KmlTemplateFile(), target, false)) return cancelled();
+    RememberWorkingCopy(target);
+    QSaveFile out(win::resolvePath(target));
+    if (!out.open(QIODevice::WriteOnly) || out.write(painted.kml) != painted.kml.size() || !out.commit())
+        return cancelled();
+    return true;
+}
+
+void TForm1::SpeedButton50Click(vcl::TObject*)
+{
+    QList<vcl::TControl*> greyed;
+    if (MappedTypeFlag == QLatin1String("c") || MappedTypeFlag == QLatin1String("s")) {
+        if (Commands().categoryLegendControls) greyed = Commands().categoryLegendControls();
+    } else {
+        greyed = {Form10, Form10->Memo1, Form10->Panel3};
+    }
+    if (greyed.isEmpty()) return;
+    for (vcl::TControl* c : greyed) c->SetColor(kLegendGrey);
+    auto* window = static_cast<vcl::TForm*>(greyed.front());
+    vcl::TJPEGImage jpeg;
+    jpeg.setImage(window->GetFormImage());
+    try {
+        jpeg.SaveToFile(LegendImageFile());
+    } catch (const std::exception& e) {
+        // The viewer is still started; its legend overlay is missing.
+        vcl::Application->ShowException(e);
+    }
+    for (vcl::TControl* c : greyed) c->SetColor(kLegendGrey);
+}
+
+} // namespace census
