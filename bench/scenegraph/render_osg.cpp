@@ -3,6 +3,7 @@
 // that match the engine's: state-sorted opaque bin for walk order and
 // texture sort, and the depth-sorted transparent bin for every other set in
 // the transparent distance mode.
+#include "osg_cull.h"
 #include "render_scene.h"
 
 #include <benchmark/benchmark.h>
@@ -63,36 +64,14 @@ osg::ref_ptr<osg::Group> buildScene(const renderbench::SceneShape& shape, bool t
 void cullFrames(benchmark::State& state, const renderbench::SceneShape& shape, bool transparentBins)
 {
     osg::ref_ptr<osg::Group> root = buildScene(shape, transparentBins);
-    osg::ref_ptr<osgUtil::CullVisitor> cv = new osgUtil::CullVisitor;
-    osg::ref_ptr<osgUtil::StateGraph> graph = new osgUtil::StateGraph;
-    osg::ref_ptr<osgUtil::RenderStage> stage = new osgUtil::RenderStage;
-    osg::ref_ptr<osg::Viewport> viewport = new osg::Viewport(0, 0, 1024, 768);
-    osg::ref_ptr<osg::RefMatrix> projection =
-        new osg::RefMatrix(osg::Matrix::perspective(40.0, 1.5, 1.0, 1000.0));
-    osg::ref_ptr<osg::RefMatrix> view = new osg::RefMatrix(osg::Matrix::identity());
-    osg::ref_ptr<osg::StateSet> global = new osg::StateSet;
-    cv->setCullingMode(osg::CullSettings::NO_CULLING);
-    cv->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
-    stage->setViewport(viewport);
+    osgbench::CullSetup setup(osg::Matrix::perspective(40.0, 1.5, 1.0, 1000.0), osg::Matrix::identity(),
+                              osg::CullSettings::NO_CULLING, 1024, 768);
     double sortSeconds = 0;
     auto frame = [&](double* sorted) {
-        cv->reset();
-        graph->clean();
-        stage->reset();
-        cv->setStateGraph(graph);
-        cv->setRenderStage(stage);
-        cv->pushStateSet(global);
-        cv->pushViewport(viewport);
-        cv->pushProjectionMatrix(projection);
-        cv->pushModelViewMatrix(view, osg::Transform::ABSOLUTE_RF);
-        root->accept(*cv);
-        cv->popModelViewMatrix();
-        cv->popProjectionMatrix();
-        cv->popViewport();
-        cv->popStateSet();
+        setup.cull(root);
         auto start = std::chrono::steady_clock::now();
-        stage->sort();
-        graph->prune();
+        setup.stage->sort();
+        setup.graph->prune();
         if (sorted)
             *sorted += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };

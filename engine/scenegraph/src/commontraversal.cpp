@@ -1,4 +1,5 @@
 #include <zusg/zuCommonTraversal.h>
+#include <zusg/zuCompiledGraph.h>
 #include <zusg/zuMorph.h>
 #include <zusg/zuMultiResolutionMesh.h>
 #include <zusg/zuSelectors.h>
@@ -56,7 +57,7 @@ const zuCommonTraversal::TableRow kRenderTable[] = {
     {"zuSwitch", &zuCommonTraverseSwitch},
     {"zuTransformRecorder", &zuCommonTraverseTransformRecorder},
     {"zuTimeTransform", &zuCommonTraverseTimeTransform},
-    {"zuCompiledGraph", nullptr},
+    {"zuCompiledGraph", &zuCommonTraverseCompiledGraph},
     {"zuModelViewMatrixBoneSelect", nullptr},
     {"zuTimeSwitch", &zuCommonTraverseTimeSwitch},
 };
@@ -94,11 +95,17 @@ const zuCommonTraversal::TableRow& zuCommonTraversal::getTableRow(int i)
 void zuCommonTraversal::_registerClass(zuTraversalFunctionList* table, zuMetaObject* nodeClass)
 {
     zuTraversal::_registerClass(table, nodeClass);
+    installFirstRow(table, nodeClass, kRenderTable, kRenderTableRows);
+}
+
+void zuCommonTraversal::installFirstRow(zuTraversalFunctionList* table, zuMetaObject* nodeClass,
+                                        const TableRow* rows, int count)
+{
     if (!nodeClass || !zuNode::getClassMeta() || !nodeClass->isDerivedFrom(zuNode::getClassMeta())) return;
-    for (const TableRow& row : kRenderTable) {
-        zuMetaObject* rowClass = zuMetaObject::findType(row.className);
+    for (int i = 0; i < count; ++i) {
+        zuMetaObject* rowClass = zuMetaObject::findType(rows[i].className);
         if (!rowClass || !nodeClass->isDerivedFrom(rowClass)) continue;
-        if (row.function) _setFunction(table, nodeClass, row.function);
+        if (rows[i].function) _setFunction(table, nodeClass, rows[i].function);
         return;
     }
 }

@@ -1,6 +1,8 @@
+#include <zusg/zuCompiledGraph.h>
 #include <zusg/zuIntersectTraversal.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Qel::Sg {
 
@@ -71,6 +73,47 @@ bool openTriangles(const zuGeometryAttr* attr, TriangleSource& src)
     }
     src.startOffset = attr->getStartOffset();
     return true;
+}
+
+// The box around a ray's segment: a triangle wholly on one side of it
+// cannot meet the segment.
+struct SegmentBox {
+    zuVec3f lo, hi;
+    bool bounded;
+    explicit SegmentBox(const zuRay& ray)
+    {
+        const float length = ray.getLength();
+        bounded = std::isfinite(length) && length < 1e18f;
+        const zuVec3f a = ray.getOrigin(), b = a + ray.getDirection() * (bounded ? length : 0.0f);
+        lo.set(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
+        hi.set(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
+    }
+    bool misses(const zuVec3f& a, const zuVec3f& b, const zuVec3f& c) const
+    {
+        return std::max({a.x, b.x, c.x}) < lo.x || std::min({a.x, b.x, c.x}) > hi.x ||
+               std::max({a.y, b.y, c.y}) < lo.y || std::min({a.y, b.y, c.y}) > hi.y ||
+               std::max({a.z, b.z, c.z}) < lo.z || std::min({a.z, b.z, c.z}) > hi.z;
+    }
+};
+
+// A quick test without divisions that never turns a hit away (its bounds
+// are widened a little); the math library's test decides the ones it lets through.
+inline bool mayHit(const zuRay& ray, const zuVec3f& v0, const zuVec3f& v1, const zuVec3f& v2)
+{
+    constexpr float kSlack = 1e-4f;
+    const zuVec3f e1 = v1 - v0, e2 = v2 - v0;
+    const zuVec3f p = ray.getDirection().cross(e2);
+    const float det = e1.dot(p);
+    const float scale = det < 0 ? -1.0f : 1.0f, size = det * scale;
+    if (size < 1e-20f) return false;
+    const zuVec3f s = ray.getOrigin() - v0;
+    const float u = s.dot(p) * scale, slack = kSlack * size;
+    if (u < -slack || u > size + slack) return false;
+    const zuVec3f q = s.cross(e1);
+    const float v = ray.getDirection().dot(q) * scale;
+    if (v < -slack || u + v > size + slack) return false;
+    const float t = e2.dot(q) * scale;
+    return t >= -slack && t <= ray.getLength() * size + slack;
 }
 
 zuVec3f faceNormal(const zuVec3f& a, const zuVec3f& b, const zuVec3f& c)
@@ -179,6 +222,7 @@ bool zuIntersectTraversal::intersectRay(const zuGeometryAttr* attr, const zuRay*
     if (!cont || primitive == -1 || vertex == -1) primitive = vertex = -1;
 
     const int used = attr->getUsedVertexCount();
+    const SegmentBox reach(*ray);
     // Tests the triangle of primitive p whose first vertex is at used
     // position k with the corners a, b, c; true on a hit.
     auto test = [&](int p, int k, int ka, int kb, int kc) {
@@ -186,6 +230,8 @@ bool zuIntersectTraversal::intersectRay(const zuGeometryAttr* attr, const zuRay*
         const int a = src.vertex(ka), b = src.vertex(kb), c = src.vertex(kc);
         if (a < 0 || b < 0 || c < 0) return false;
         const zuVec3f &va = src.position(a), &vb = src.position(b), &vc = src.position(c);
+        if (reach.bounded && reach.misses(va, vb, vc)) return false;
+        if (!mayHit(*ray, va, vb, vc)) return false;
         float t;
         if (!ray->intersectTriangle(va, vb, vc, sides, &t) || t < 0) return false;
         point = ray->getPoint(t);
@@ -266,9 +312,8 @@ ZU_TRAVERSAL_RETURN zuIntersectTraversal::intersect(zuNode* node)
         }
     }
     auto* geometry = zuGeometry::dynamicCast(node);
-    zuMetaObject* compiled = zuMetaObject::findType("zuCompiledGraph");
     const int rays = _probe->getRayCount();
-    if ((_mode & RAYS_VOLUME) && (geometry || (compiled && node->isOfType(compiled)))) {
+    if ((_mode & RAYS_VOLUME) && (geometry || zuCompiledGraph::dynamicCast(node))) {
         bool any = false;
         for (int i = 0; i < rays; ++i) {
             const zuRay* ray = _probe->getRay(i);

@@ -192,6 +192,10 @@ public:
     };
     static int getTableRowCount();
     static const TableRow& getTableRow(int i);
+    // Installs the function of the first row whose class the node class is
+    // (or derives from); a row without a function leaves the entry as it is.
+    static void installFirstRow(zuTraversalFunctionList* table, zuMetaObject* nodeClass, const TableRow* rows,
+                                int count);
 
     static void userRegister();
     static void zezRegisterUser();

@@ -46,6 +46,8 @@
 #include <zusg/zuAnimationState.h>
 #include <zusg/zuAnimationCombiner.h>
 #include <zusg/zuAnimationDatabase.h>
+#include <zusg/zuCompiledGraph.h>
+#include <zusg/zuCompileTraversal.h>
 
 namespace Qel {
 

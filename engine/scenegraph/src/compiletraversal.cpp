@@ -1,0 +1,225 @@
+#include <zusg/zuCompileTraversal.h>
+
+#include <zusg/zuTransform.h>
+
+#include <algorithm>
+
+namespace Qel::Sg {
+
+using Qel::Attrs::zuClearAttr;
+using Qel::Math::zuAABox;
+
+zuTraversalFunctionList* zuCompileTraversal::travProcs = nullptr;
+
+namespace {
+
+zuCompileTraversal* compiler(zuTraversal* t) { return static_cast<zuCompileTraversal*>(t); }
+
+ZU_TRAVERSAL_RETURN wrap(ZU_TRAVERSAL_RETURN r)
+{
+    return r == ZU_TRAVERSAL_STOP ? ZU_TRAVERSAL_STOP : ZU_TRAVERSAL_CONTINUE;
+}
+
+int modelViewHandle() { return zuAttrStackManager::getAttrHandle(zuModelViewMatrixAttr::getClassMeta(), 0); }
+
+// A shader below: the compilation ends and the graph is drawn through its children.
+ZU_TRAVERSAL_RETURN compileShaderStop(zuTraversal* traversal, zuObject*)
+{
+    compiler(traversal)->setContainsShader(true);
+    return ZU_TRAVERSAL_STOP;
+}
+
+// Geometry: gathers its bound, then is drawn as the render traversal draws it.
+ZU_TRAVERSAL_RETURN compileGeometry(zuTraversal* traversal, zuObject* object)
+{
+    auto* geometry = static_cast<zuGeometry*>(object);
+    if (!geometry->getTriggerState()) return ZU_TRAVERSAL_CONTINUE;
+    zuVec3f min(1e20f, 1e20f, 1e20f), max(-1e20f, -1e20f, -1e20f);
+    bool any = false;
+    for (int i = 0, n = geometry->getGeometryAttrCount(); i < n; ++i) {
+        auto* attr = Qel::Attrs::zuGeometryAttr::dynamicCast(geometry->getGeometryAttr(i));
+        zuVec3f a, b;
+        if (!attr || !attr->getMinMax(a, b)) continue;
+        min.set(std::min(min.x, a.x), std::min(min.y, a.y), std::min(min.z, a.z));
+        max.set(std::max(max.x, b.x), std::max(max.y, b.y), std::max(max.z, b.z));
+        any = true;
+    }
+    if (any) compiler(traversal)->extendBound(min, max);
+    return zuCommonTraverseGeometry(traversal, geometry);
+}
+
+// A compiled graph inside: its own compiled form is dropped and its
+// children become part of the outer compilation.
+ZU_TRAVERSAL_RETURN compileNestedGraph(zuTraversal* traversal, zuObject* object)
+{
+    auto* graph = static_cast<zuCompiledGraph*>(object);
+    if (graph->compiled()) graph->reset();
+    return wrap(zuTraverseGroup(traversal, graph));
+}
+
+// First match wins; a row without a function keeps the render traversal's. Joints, bone and blend selects and
+// environment-map shaders keep the render function until their compile functions come.
+const zuCommonTraversal::TableRow kCompileTable[] = {
+    {"zuProjectiveShadowShader", &compileShaderStop},
+    {"zuDOFShader", &compileShaderStop},
+    {"zuEnvironmentMapShader2", nullptr},
+    {"zuMultiTextureShader", &compileShaderStop},
+    {"zuCartoonShader", &compileShaderStop},
+    {"zuBumpMapShader", &compileShaderStop},
+    {"zuPlanarShadowShader", &compileShaderStop},
+    {"zuShader", &compileShaderStop},
+    {"zuGeometry", &compileGeometry},
+    {"zuJoint", nullptr},
+    {"zuTransform", &zuCompileTraverseTransform},
+    {"zuCompiledGraph", &compileNestedGraph},
+    {"zuModelViewMatrixBoneSelect", nullptr},
+    {"zuBlendMatrixSelect", nullptr},
+    {"zuActor", &zuTraverseNode},
+};
+
+} // namespace
+
+// ---- recording --------------------------------------------------------------------------------
+
+zuModelViewMatrixAttr* zuCompileTraversal::recordMatrix(const zuMatrix44f& local, zuTransformSource* source,
+                                                        const char* name)
+{
+    zuModelViewMatrixAttr* parent = getTopModelViewAttr();
+    zuSmartPointer<zuModelViewMatrixAttr> attr =
+        Qel::Core::zuAdopt(zuModelViewMatrixAttr::_instantiateFromPool(getMemoryPool()));
+    attr->setMatrix(local);
+    zuSmartPointer<zuCompiledTransform> record =
+        Qel::Core::zuAdopt(zuCompiledTransform::_instantiateFromPool(getMemoryPool()));
+    record->_source = source;
+    record->_name = name ? name : "";
+    record->_parentIdx = parent ? _mvmList->find(parent) : -1;
+    record->_boneIndex = _currentBoneIndex++;
+    _mvmList->append(attr);
+    _xformInfoList->append(record);
+    _attrStack->fastPushAttr(attr, modelViewHandle());
+    return attr;
+}
+
+void zuCompileTraversal::extendBound(const zuVec3f& min, const zuVec3f& max)
+{
+    // The recorded matrices hold local matrices: the box goes through each
+    // of them up to the root entry.
+    zuMatrix44f m = zuMatrix44f::identity();
+    int i = _mvmList->find(getTopModelViewAttr());
+    for (int guard = _mvmList->getCount(); i >= 0 && guard > 0; --guard) {
+        m.postMultiply(_mvmList->get(i)->getMatrix());
+        const int parent = _xformInfoList->get(i)->_parentIdx;
+        if (parent >= i) break;
+        i = parent;
+    }
+    if (!_bound) {
+        _bound = Qel::Core::zuAdopt(zuAABox::_instantiateFromPool(getMemoryPool()));
+        _bound->makeEmpty();
+    }
+    for (int corner = 0; corner < 8; ++corner)
+        _bound->extendBy(m.transformPoint(
+            zuVec3f(corner & 4 ? max.x : min.x, corner & 2 ? max.y : min.y, corner & 1 ? max.z : min.z)));
+}
+
+ZU_TRAVERSAL_RETURN zuCompileTraverseTransform(zuTraversal* traversal, zuObject* object)
+{
+    zuCompileTraversal* t = compiler(traversal);
+    auto* node = static_cast<zuTransform*>(object);
+    if (node->getTarget() != zuTransform::MODEL_VIEW_MATRIX) return zuCommonTraverseTransform(t, node);
+    node->update(t->getTimeAsLong());
+    zuModelViewMatrixAttr* attr =
+        t->recordMatrix(*node->getMatrix(), node->getTransformSource(), node->getName());
+    t->getTransformList()->append(node);
+    node->setCachedAttr(attr);
+    ZU_TRAVERSAL_RETURN r = zuTraverseGroup(t, node);
+    t->getAttrStackManager()->fastPopAttr(modelViewHandle());
+    return wrap(r);
+}
+
+// ---- walk --------------------------------------------------------------------------------------
+
+void zuCompileTraversal::begin(zuNode*)
+{
+    if (_vc)
+        if (zuAttr* clear = _attrStack->getDefaultAttr(zuClearAttr::getClassMeta())) clear->draw(_vc);
+    _viewMat.makeIdentity();
+    _viewMatInv.makeIdentity();
+    _currentBoneIndex = 0;
+    recordMatrix(_viewMat, nullptr, nullptr);
+    if (_userTimeState) pushTime(_timeLong);
+}
+
+void zuCompileTraversal::end(zuNode*)
+{
+    _attrStack->fastPopAttr(modelViewHandle());
+    _attrStack->flushUpdateAttrsNoReset(_sorter->getDisplayList()->getAttrs());
+    if (_userTimeState) popTime();
+}
+
+void zuCompileTraversal::reset()
+{
+    zuCommonTraversal::reset();
+    _mvmList->removeAll();
+    _xformInfoList->removeAll();
+    _transformList->removeAll();
+    _bmpaList->removeAll();
+    _moList->removeAll();
+    _bound = nullptr;
+    _containsShader = false;
+    _isSkin = false;
+    _currentBoneIndex = 0;
+}
+
+// ---- life cycle --------------------------------------------------------------------------------
+
+void zuCompileTraversal::userInstantiate(bool fromFile)
+{
+    zuCommonTraversal::userInstantiate(fromFile);
+    _travProcs = travProcs;
+}
+
+void zuCompileTraversal::userRelease()
+{
+    zuCommonTraversal::userRelease();
+    reset();
+}
+
+// ---- class-wide table ---------------------------------------------------------------------------
+
+void zuCompileTraversal::_registerClass(zuTraversalFunctionList* table, zuMetaObject* nodeClass)
+{
+    zuCommonTraversal::_registerClass(table, nodeClass);
+    installFirstRow(table, nodeClass, kCompileTable, int(sizeof(kCompileTable) / sizeof(kCompileTable[0])));
+}
+
+void zuCompileTraversal::userRegister()
+{
+    zuTraversalFunctionList::zezRegister();
+    if (!travProcs) travProcs = zuTraversalFunctionList::_instantiate();
+    zuCompiledTransformList::zezRegister();
+    Qel::Attrs::zuModelViewMatrixAttrList::zezRegister();
+    Qel::Attrs::zuBlendMatrixPaletteAttrList::zezRegister();
+    Qel::Utils::zuNonRefCountedMatrixObjectList::zezRegister();
+}
+
+void zuCompileTraversal::zezRegisterUser()
+{
+    userRegister();
+    zuMetaObject::registerClassRegistrationCallback(&zuCompileTraversal::registerClass);
+}
+
+void zuCompileTraversal::userUnregister()
+{
+    zuMetaObject::unregisterClassRegistrationCallback(&zuCompileTraversal::registerClass);
+    zuObject::release(travProcs);
+    travProcs = nullptr;
+}
+
+ZU_CLASS(zuCompileTraversal, zuCommonTraversal, ZU_CONCRETE | ZU_USER_HOOK | ZU_CLASS_DESTRUCTOR,
+         ZU_FIELD(mvmList).created().runTime(), ZU_FIELD(xformInfoList).created().runTime(),
+         ZU_FIELD(moList).created().runTime(), ZU_FIELD(containsShader).runTime(), ZU_FIELD(bound).runTime(),
+         ZU_FIELD(transformList).created().runTime(), ZU_FIELD(isSkin).runTime(),
+         ZU_FIELD(bmpaList).created().runTime(), ZU_FIELD(jointBaseMvmIndex).runTime(),
+         ZU_FIELD(currentBoneIndex).runTime())
+
+} // namespace Qel::Sg
