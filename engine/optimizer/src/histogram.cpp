@@ -16,10 +16,12 @@ using Qel::Gfx::zuClut;
 using Qel::Gfx::zuImage;
 
 namespace {
-// Gives a four-entry array its zeroed memory (once).
+// Gives a four-entry array its zeroed memory (once, or again when it
+// holds another number of entries).
 void allocateFour(zuMemoryRef<uint32_t>& m)
 {
-    if (m._data) return;
+    if (m._data && m._count == 4) return;
+    if (m._data) zuMemoryPool::poolOf(m._data)->free(m._data);
     m._data = static_cast<uint32_t*>(zuMemoryPool::getCurrentPool()->allocateZeroed(4 * sizeof(uint32_t)));
     m._count = m._data ? 4 : 0;
 }
@@ -33,6 +35,14 @@ void zuCBBox::userConstruct()
 {
     allocateFour(_cmin);
     allocateFour(_cmax);
+}
+
+void zuCBBox::postRead()
+{
+    if (_cmin._count == 4 && _cmax._count == 4) return;
+    allocateFour(_cmin);
+    allocateFour(_cmax);
+    _volume = _colorCount = 0;
 }
 
 bool zuCBBox::isValid() const
@@ -71,6 +81,32 @@ void zuImageHistogramBase::userConstruct()
     _workMinDist2 = zuAdopt(zuUnsignedIntList::_instantiate());
     _workColorList2 = zuAdopt(zuUnsignedIntList::_instantiate());
     _workBestColorList2 = zuAdopt(zuUnsignedIntList::_instantiate());
+}
+
+void zuImageHistogramBase::postRead()
+{
+    bool sound = _cmpntCount >= 1 && _cmpntCount <= kMaxComponents;
+    for (const zuMemoryRef<uint32_t>* m :
+         {&_scale, &_sigBits, &_dimensions, &_shift, &_step, &_rounding, &_logNum2, &_dimensions2})
+        sound = sound && m->_count == 4;
+    // At most 8 bits a component and 24 in all (the largest layout has 22);
+    // cache blocks within the cells.
+    uint32_t bits = 0;
+    for (uint32_t c = 0; sound && c < _cmpntCount; ++c) {
+        sound = _sigBits._data[c] <= 8 && _logNum2._data[c] <= _sigBits._data[c] && _scale._data[c] <= 255;
+        bits += _sigBits._data[c];
+    }
+    if (sound && bits <= 24) {
+        setup(_cmpntCount); // the derived values and the cells follow the parameters
+        return;
+    }
+    for (zuMemoryRef<uint32_t>* m :
+         {&_scale, &_sigBits, &_dimensions, &_shift, &_step, &_rounding, &_logNum2, &_dimensions2}) {
+        allocateFour(*m);
+        std::fill_n(m->_data, m->_count, 0u);
+    }
+    setup(0);
+    setCount(0);
 }
 
 void zuImageHistogramBase::setParameters(std::initializer_list<uint32_t> scale,

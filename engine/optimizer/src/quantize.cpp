@@ -132,6 +132,10 @@ int zuQuantizeImage::computePalette(const zuImageList* images, int colourCount, 
 
 void zuQuantizeImage::initErrorLimit()
 {
+    if (_errorLimit._data && _errorLimit._count != kErrorLimitEntries) {
+        zuMemoryPool::poolOf(_errorLimit._data)->free(_errorLimit._data);
+        _errorLimit._data = nullptr;
+    }
     if (!_errorLimit._data) {
         _errorLimit._data = static_cast<int32_t*>(
             zuMemoryPool::getCurrentPool()->allocateZeroed(kErrorLimitEntries * sizeof(int32_t)));
@@ -147,7 +151,7 @@ void zuQuantizeImage::initErrorLimit()
 
 int zuQuantizeImage::getErrorLimit(int error) const
 {
-    if (!_errorLimit._data) return 0;
+    if (!_errorLimit._data || _errorLimit._count != kErrorLimitEntries) return 0;
     return _errorLimit._data[std::clamp(error, -255, 255) + 255];
 }
 

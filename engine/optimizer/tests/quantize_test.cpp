@@ -394,5 +394,26 @@ TEST(SetImageClut, RefusesWhatCannotBeMapped)
     EXPECT_TRUE(setImageClut(img, big, Fmt::ZU_GFX_TEXTURE_FORMAT_X_8));
 }
 
+TEST(QuantizerObjects, ReadFromAFileWithShortArraysAreMadeSafe)
+{
+    // What a ZUB reader hands over: fields as the file holds them.
+    registerTestClasses();
+    zuSmartPointer<zuCBBox> box = zuAdopt(zuCBBox::_instantiate());
+    auto* cmin = static_cast<Qel::Core::zuMemoryRef<uint32_t>*>(zuCBBox::k_cmin->getValueAddress(box));
+    cmin->_count = 1;
+    box->postRead();
+    box->setMin(3, 7);
+    EXPECT_EQ(box->getMin(3), 7u);
+    EXPECT_EQ(box->getMin(4), 0u);
+
+    zuSmartPointer<zuImageHistogram_RGB> h = zuAdopt(zuImageHistogram_RGB::_instantiate());
+    static_cast<Qel::Core::zuMemoryRef<uint32_t>*>(zuImageHistogramBase::k_sigBits->getValueAddress(h))
+        ->_data[0] = 30;
+    h->postRead();
+    EXPECT_EQ(h->getComponentCount(), 0u);
+    EXPECT_EQ(h->getCount(), 0);
+    EXPECT_FALSE(h->accumulate(imageOf(Fmt::ZU_GFX_TEXTURE_FORMAT_RGB_888_24, 1, 1, {1, 2, 3})));
+}
+
 } // namespace
 } // namespace optest

@@ -22,10 +22,19 @@ public:
     void userConstruct() override;
     // _cmin <= _cmax in all four entries.
     bool isValid() const;
-    uint32_t getMin(int c) const { return _cmin._data ? _cmin._data[c] : 0; }
-    uint32_t getMax(int c) const { return _cmax._data ? _cmax._data[c] : 0; }
-    void setMin(int c, uint32_t v) { _cmin._data[c] = v; }
-    void setMax(int c, uint32_t v) { _cmax._data[c] = v; }
+    uint32_t getMin(int c) const { return c >= 0 && c < _cmin._count ? _cmin._data[c] : 0; }
+    uint32_t getMax(int c) const { return c >= 0 && c < _cmax._count ? _cmax._data[c] : 0; }
+    void setMin(int c, uint32_t v)
+    {
+        if (c >= 0 && c < _cmin._count) _cmin._data[c] = v;
+    }
+    void setMax(int c, uint32_t v)
+    {
+        if (c >= 0 && c < _cmax._count) _cmax._data[c] = v;
+    }
+    // A box read from a file gets four-entry bounds again when its arrays
+    // hold fewer (it is then empty).
+    void postRead() override;
     uint32_t getVolume() const { return _volume; }
     uint32_t getColorCount() const { return _colorCount; }
     void setStatistics(uint32_t volume, uint32_t colorCount)
@@ -61,6 +70,10 @@ public:
     static constexpr int kMaxComponents = 4;
 
     void userConstruct() override;
+    // A histogram read from a file gets its derived values and cleared
+    // cells from its parameters; one whose arrays do not hold four entries
+    // or whose parameters are out of range is emptied (no components, no cells).
+    void postRead() override;
 
     // Derives dimensions, shifts, steps, rounding and cache-block sizes
     // from the scales, significant bits and block logs, sizes the cell list
