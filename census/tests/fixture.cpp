@@ -87,6 +87,27 @@ AppFolder::AppFolder()
         writeMunicipalSet(setores, QString::fromLatin1(b));
 }
 
+void writeReferenceLayers(const QString& folder)
+{
+    QDir().mkpath(folder);
+    const std::vector<demo::Field> fields = {{"ID_", 'C', 7}, {"MAPID", 'C', 30}};
+    auto table = [&](const QString& base, const QStringList& names) {
+        std::vector<demo::Record> records;
+        for (int i = 0; i < names.size(); ++i) records.push_back({{QString::number(i + 1)}, {names[i]}});
+        demo::writeTable(folder + QLatin1Char('/') + base + QStringLiteral(".dbf"), fields, records);
+    };
+    demo::writePoints(folder + QStringLiteral("/PORTOS"), {{-51.2, -30.0}, {-52.1, -32.0}});
+    table(QStringLiteral("PORTOS"),
+          {QStringLiteral("Porto de Porto Alegre"), QStringLiteral("Porto de Rio Grande")});
+    demo::writeLines(folder + QStringLiteral("/CONDUTO_TUBULACAO"), {{{-53.0, -30.0}, {-51.0, -31.0}}});
+    table(QStringLiteral("CONDUTO_TUBULACAO"), {QStringLiteral("Gasoduto")});
+    demo::writePolygons(folder + QStringLiteral("/areas"),
+                        {{{{-53.0, -29.0}, {-51.0, -29.0}, {-51.0, -31.0}, {-53.0, -31.0}, {-53.0, -29.0}}}});
+    table(QStringLiteral("areas"), {QStringLiteral("Área")});
+    demo::writePoints(folder + QStringLiteral("/Capitais_toponimia"), {{-51.2, -30.0}});
+    table(QStringLiteral("Capitais_toponimia"), {QStringLiteral("Porto Alegre")});
+}
+
 void installFakeConverter(const QString& root, int exitCode)
 {
     const QString bin = root + QStringLiteral("/gdalwin32-1.6/bin");

@@ -26,6 +26,11 @@ struct AppFolder {
     QString path(const QString& relative) const { return root + QLatin1Char('/') + relative; }
 };
 
+// Reference layers in `folder`: PORTOS (two points), CONDUTO_TUBULACAO (a
+// line), areas (a polygon) and Capitais_toponimia (points with names), each
+// with a table holding a "MAPID" name.
+void writeReferenceLayers(const QString& folder);
+
 // A text file with CR LF line ends, Windows-1252.
 void writeLines(const QString& path, const QStringList& lines);
 

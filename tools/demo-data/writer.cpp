@@ -57,9 +57,12 @@ void writeTable(const QString& path, const std::vector<Field>& fields, const std
     DBFClose(h);
 }
 
-void writePolygons(const QString& pathWithoutExtension, const std::vector<Polygon>& polygons)
+namespace {
+
+// Writes one shape of `type` per entry, each entry's rings as its parts.
+void writeShapes(const QString& pathWithoutExtension, int type, const std::vector<Polygon>& polygons)
 {
-    SHPHandle h = SHPCreate(QFile::encodeName(pathWithoutExtension).constData(), SHPT_POLYGON);
+    SHPHandle h = SHPCreate(QFile::encodeName(pathWithoutExtension).constData(), type);
     if (!h) throw std::runtime_error("cannot create " + pathWithoutExtension.toStdString() + ".shp");
     std::vector<double> xs, ys;
     std::vector<int> starts;
@@ -74,12 +77,38 @@ void writePolygons(const QString& pathWithoutExtension, const std::vector<Polygo
                 ys.push_back(pt.y);
             }
         }
-        SHPObject* o = SHPCreateObject(SHPT_POLYGON, -1, int(starts.size()), starts.data(), nullptr,
-                                       int(xs.size()), xs.data(), ys.data(), nullptr, nullptr);
+        SHPObject* o = SHPCreateObject(type, -1, int(starts.size()), starts.data(), nullptr, int(xs.size()),
+                                       xs.data(), ys.data(), nullptr, nullptr);
         SHPWriteObject(h, -1, o);
         SHPDestroyObject(o);
     }
     SHPClose(h);
+}
+
+} // namespace
+
+void writePolygons(const QString& pathWithoutExtension, const std::vector<Polygon>& polygons)
+{
+    writeShapes(pathWithoutExtension, SHPT_POLYGON, polygons);
+}
+
+void writePoints(const QString& pathWithoutExtension, const std::vector<Point>& points)
+{
+    SHPHandle h = SHPCreate(QFile::encodeName(pathWithoutExtension).constData(), SHPT_POINT);
+    if (!h) throw std::runtime_error("cannot create " + pathWithoutExtension.toStdString() + ".shp");
+    for (const Point& p : points) {
+        SHPObject* o = SHPCreateSimpleObject(SHPT_POINT, 1, &p.x, &p.y, nullptr);
+        SHPWriteObject(h, -1, o);
+        SHPDestroyObject(o);
+    }
+    SHPClose(h);
+}
+
+void writeLines(const QString& pathWithoutExtension, const std::vector<Ring>& lines)
+{
+    std::vector<Polygon> shapes;
+    for (const Ring& l : lines) shapes.push_back({l});
+    writeShapes(pathWithoutExtension, SHPT_ARC, shapes);
 }
 
 } // namespace demo

@@ -37,5 +37,8 @@ void writeTable(const QString& path, const std::vector<Field>& fields, const std
 
 // Writes `path` + ".shp" / ".shx" with one polygon per entry.
 void writePolygons(const QString& pathWithoutExtension, const std::vector<Polygon>& polygons);
+// Writes `path` + ".shp" / ".shx" with one point, or one line, per entry.
+void writePoints(const QString& pathWithoutExtension, const std::vector<Point>& points);
+void writeLines(const QString& pathWithoutExtension, const std::vector<Ring>& lines);
 
 } // namespace demo

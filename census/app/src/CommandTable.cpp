@@ -2,6 +2,7 @@
 
 #include "catalogue/Unit11.h"
 #include "catalogue/Unit12.h"
+#include "catalogue/Unit36.h"
 #include "catalogue/pasta.h"
 #include "common/Commands.h"
 #include "common/ThematicState.h"
@@ -64,10 +65,29 @@ void InstallCommands()
         return QList<vcl::TControl*>{Form29, Form29->Memo1, Form29->Edit1, Form29->Edit2};
     };
     c.showDataChooser = [] { Form11->Show(); };
+    c.hideDataChooser = [] {
+        if (Form11->Visible()) Form11->Hide();
+    };
+    c.variableUnitTexts = [] { return rea->ListBox1->Items()->toStringList(); };
+    c.variableDataFlags = [] { return rea->ListBox2->Items()->toStringList(); };
+    c.hideVariableWindow = [] {
+        if (rea->Visible()) rea->Hide();
+    };
     c.refreshDataChooser = [] {
         Form11->Show();
         Form11->DirectoryListBox1Click(Form11);
         Form11->DirectoryListBox1Change(Form11);
+    };
+    c.selectionSheet = [] {
+        return SelectionSheetParts{form12,          form12->StringGrid7, form12->StringGrid1,
+                                   form12->F1Book1, form12->ListBox1,    form12->SaveDialog1};
+    };
+    c.paintSelection = [](vcl::TObject* sender) { form12->SpeedButton1Click(sender); };
+    c.loadSelectionNames = [] { form12->LoadNameList(); };
+    c.clearGroupChoice = [] { Form36->ClearChoice(); };
+    c.showGroupWindow = [] {
+        Form36->LoadGroupList();
+        Form36->Show();
     };
     c.clearSelectionSheet = [] {
         for (int r = 0; r < form12->StringGrid7->RowCount(); ++r) {

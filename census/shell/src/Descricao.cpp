@@ -1,5 +1,7 @@
 #include "shell/Descricao.h"
 
+#include "common/FormSupport.h"
+
 namespace census {
 
 Ttextosetor* textosetor = nullptr;
@@ -7,6 +9,7 @@ Ttextosetor* textosetor = nullptr;
 Ttextosetor::Ttextosetor(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
     Name = QStringLiteral("textosetor");
+    Edit1 = makeEdit(this, this, QStringLiteral("Edit1"), false);
 }
 
 } // namespace census

@@ -8,6 +8,7 @@
 #include "common/Waits.h"
 #include "common/tela1Globals.h"
 #include "shell/Toolbar.h"
+#include "shell/ToolbarTable.h"
 #include "shell/Unit7.h"
 #include "shell/inicio.h"
 
@@ -38,44 +39,6 @@ bool readLines(const QString& file, QList<QByteArray>& lines)
     return true;
 }
 
-// Two letters standing for a button whose picture is a product resource.
-QString initials(const QString& hint)
-{
-    QString s;
-    for (const QString& w : hint.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (w.size() > 2 && s.size() < 2) s += w[0].toUpper();
-    return s;
-}
-
-struct ButtonSpec {
-    ToolbarButton button;
-    bool lowerRow;
-    const char* hint;
-};
-
-// The buttons that the built commands reach, in strip order.
-const ButtonSpec kButtons[] = {
-    {ToolbarButton::ContextHelp, false, "Ajuda de Contexto"},
-    {ToolbarButton::SelectVariable, false, "Seleciona Variável"},
-    {ToolbarButton::OriginalCursor, false, "Cursor Original"},
-    {ToolbarButton::PrintMap, false, "Imprime Cartograma"},
-    {ToolbarButton::SaveMap, false, "Grava Cartograma"},
-    {ToolbarButton::Distance, false, "Calcula distância"},
-    {ToolbarButton::ClassMenus, false, "Seleciona Faixas/Percentis/Categorias"},
-    {ToolbarButton::Statistics, false, "Mostra as Estatísticas"},
-    {ToolbarButton::LayerLegend, false, "Legenda das Camadas"},
-    {ToolbarButton::ItemsSheet, false, "Visualiza planilha das unidades geográficos selecionados"},
-    {ToolbarButton::GlobeViewer, false, "visualiza mapa no Trivok Nuvra"},
-    {ToolbarButton::Indicator, true, "Calcula Indicador"},
-    {ToolbarButton::MunicipalProfile, true, "Perfil do município"},
-    {ToolbarButton::SectorMap, true, "visualiza mapa do setor censitário "},
-    {ToolbarButton::SectorDescription, true, "descrição do setor censitário "},
-    {ToolbarButton::Tutorial, true, "Tutorial do Sistema"},
-    {ToolbarButton::CopyBase, true, "Copia da Base de Informações do CD_ROM para o disco rígido"},
-    {ToolbarButton::Internet, true, "Conectar Internet"},
-    {ToolbarButton::ImportIndicator, true, "Importa indicador"},
-};
-
 } // namespace
 
 TForm1::TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
@@ -102,33 +65,15 @@ TForm1::TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Panel4 = makePanel(this, MapToolbar, QStringLiteral("Panel4"), 0, 40, 643, 30);
     Panel4->SetBevelOuter(vcl::bvNone);
 
-    int upper = 4, lower = 4;
-    for (const ButtonSpec& b : kButtons) {
-        const QString hint = QString::fromUtf8(b.hint);
-        auto* button = makeSpeedButton(this, b.lowerRow ? Panel4 : MapToolbar,
-                                       QStringLiteral("SpeedButton%1").arg(int(b.button)),
-                                       b.lowerRow ? lower : upper, b.lowerRow ? 2 : 6, hint);
-        button->SetCaption(initials(hint));
-        (b.lowerRow ? lower : upper) += 27;
-        SpeedButtons[b.button] = button;
-        // Pointing at a button puts its hint in the map window's hint line.
-        button->OnMouseMove = [this, hint](vcl::TObject*, vcl::TShiftState, int, int) { ShowHintText(hint); };
-    }
-    auto* hidden44 = makeSpeedButton(this, MapToolbar, QStringLiteral("SpeedButton44"), 0, 0, QString());
-    hidden44->SetVisible(false);
-    hidden44->OnClick = [this](vcl::TObject* s) { SpeedButton44Click(s); };
-    SpeedButtons[ToolbarButton::MoveSynopsis2010] = hidden44;
-    PanBtn = makeSpeedButton(this, MapToolbar, QStringLiteral("PanBtn"), 0, 0, QString());
-    PanBtn->SetVisible(false);
-    PanBtn->SetGroupIndex(1);
-    PanBtn->SetAllowAllUp(true);
-    SpeedButtons.at(ToolbarButton::ContextHelp)->OnClick = [this](vcl::TObject* s) { SpeedButton29Click(s); };
-    SpeedButtons.at(ToolbarButton::SelectVariable)->OnClick = [this](vcl::TObject* s) {
-        SpeedButton13Click(s);
+    BuildToolbarButtons(*this);
+    OpenDialog1 = new vcl::TOpenDialog(this);
+    OpenDialog1->Name = QStringLiteral("OpenDialog1");
+    ColorDialog1 = new vcl::TColorDialog(this);
+    ColorDialog1->Name = QStringLiteral("ColorDialog1");
+    MapToolbar->OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) {
+        MapToolbarMouseMove(s, sh, x, y);
     };
-    SpeedButtons.at(ToolbarButton::OriginalCursor)->OnClick = [this](vcl::TObject* s) {
-        SpeedButton28Click(s);
-    };
+    OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) { FormMouseMove(s, sh, x, y); };
 
     Edit8 = makeEdit(this, MapToolbar, QStringLiteral("Edit8"), false);
     Edit8->SetBounds(0, 8, 60, 21);
@@ -164,50 +109,26 @@ TForm1::TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Panel5->SetVisible(false);
 
     MainMenu1 = new vcl::TMainMenu(this);
-    auto item = [this](vcl::TMenuItem* parent, const QString& name, const QString& caption) {
-        auto* i = new vcl::TMenuItem(this);
-        i->Name = name;
-        i->SetCaption(caption);
-        if (parent) parent->Add(i);
-        return i;
+    BuildMainMenu(*this);
+    auto menuItem = [this](const char* name) {
+        return static_cast<vcl::TMenuItem*>(FindComponent(QString::fromLatin1(name)));
     };
-    auto* help = item(MainMenu1->Items(), QStringLiteral("Ajuda1"), QStringLiteral("Ajuda"));
-    AjudadeContexto1 = item(help, QStringLiteral("AjudadeContexto1"), QStringLiteral("Ajuda de Contexto"));
-    AjudadeContexto1->OnClick = [this](vcl::TObject* s) { SpeedButton29Click(s); };
-    CursorOriginal1 = item(help, QStringLiteral("CursorOriginal1"), QStringLiteral("Cursor Original"));
-    CursorOriginal1->OnClick = [this](vcl::TObject* s) { SpeedButton28Click(s); };
-    SobreasBasedeInformaes1 =
-        item(help, QStringLiteral("SobreasBasedeInformaes1"), QStringLiteral("Sobre as Base de Informações"));
-    SobreasBasedeInformaes1->OnClick = [this](vcl::TObject* s) { SobreasBasedeInformaes1Click(s); };
-    auto* variables = item(MainMenu1->Items(), QStringLiteral("Variaveis1"), QStringLiteral("Variáveis"));
-    Mostralegenda1 = item(variables, QStringLiteral("Mostralegenda1"), QStringLiteral("Seleciona variável"));
-    Mostralegenda1->OnClick = [this](vcl::TObject* s) { SpeedButton13Click(s); };
-    SetMenu(MainMenu1);
-    // Items whose commands are not built yet; the built commands only switch
-    // them on and off.
-    Legendadascamadas1 =
-        item(nullptr, QStringLiteral("Legendadascamadas1"), QStringLiteral("Legenda das camadas"));
-    Imprimemapa1 = item(nullptr, QStringLiteral("Imprimemapa1"), QStringLiteral("Imprime mapa"));
-    Gravamapa1 = item(nullptr, QStringLiteral("Gravamapa1"), QStringLiteral("Grava mapa"));
-    Calculadistncia1 = item(nullptr, QStringLiteral("Calculadistncia1"), QStringLiteral("Calcula distância"));
-    Perfildomunicpio1 =
-        item(nullptr, QStringLiteral("Perfildomunicpio1"), QStringLiteral("Perfil do município"));
-    Calculaindicador1 =
-        item(nullptr, QStringLiteral("Calculaindicador1"), QStringLiteral("Calcula indicador"));
-    Visualizamapadosetorcensitriourbano1 =
-        item(nullptr, QStringLiteral("Visualizamapadosetorcensitriourbano1"),
-             QStringLiteral("Visualiza mapa do setor censitário urbano"));
-    Descriodosetorurbano1 =
-        item(nullptr, QStringLiteral("Descriodosetorurbano1"), QStringLiteral("Descrição do setor urbano"));
-    Mostratabeladosmunicpiosselecionados1 =
-        item(nullptr, QStringLiteral("Mostratabeladosmunicpiosselecionados1"),
-             QStringLiteral("Visualiza planilha das unidades geográficos selecionados"));
-    TodosMesorregiesdedeterminadasUnidadesdaFederao1 =
-        item(nullptr, QStringLiteral("TodosMesorregiesdedeterminadasUnidadesdaFederao1"),
-             QStringLiteral("Seleção de unidades geográficas por um nível geográfico"));
-    Seleodetensgeogrficoporunidadesgeogrfica2 =
-        item(nullptr, QStringLiteral("Seleodetensgeogrficoporunidadesgeogrfica2"),
-             QStringLiteral("Seleção de unidades geográficas por um nível geográfico"));
+    AjudadeContexto1 = menuItem("AjudadeContexto1");
+    CursorOriginal1 = menuItem("CursorOriginal1");
+    SobreasBasedeInformaes1 = menuItem("SobreasBasedeInformaes1");
+    Mostralegenda1 = menuItem("Mostralegenda1");
+    Legendadascamadas1 = menuItem("Legendadascamadas1");
+    Imprimemapa1 = menuItem("Imprimemapa1");
+    Gravamapa1 = menuItem("Gravamapa1");
+    Calculadistncia1 = menuItem("Calculadistncia1");
+    Perfildomunicpio1 = menuItem("Perfildomunicpio1");
+    Calculaindicador1 = menuItem("N5");
+    Visualizamapadosetorcensitriourbano1 = menuItem("Visualizamapadosetorcensitriourbano1");
+    Descriodosetorurbano1 = menuItem("Descriodosetorurbano1");
+    Mostratabeladosmunicpiosselecionados1 = menuItem("Mostratabeladosmunicpiosselecionados1");
+    Seleodetensgeogrficoporunidadesgeogrfica2 = menuItem("Seleodetensgeogrficoporunidadesgeogrfica2");
+    Visualizaplanilhacominformaes1 = menuItem("Visualizaplanilhacominformaes1");
+    BuildSelectionMenu();
     PopupMenu7 = new vcl::TPopupMenu(this);
     PopupMenu7->Name = QStringLiteral("PopupMenu7");
     PopupMenu8 = new vcl::TPopupMenu(this);

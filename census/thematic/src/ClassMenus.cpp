@@ -17,6 +17,7 @@
 #include "shell/most_video.h"
 #include "shell/nomefotos.h"
 #include "thematic/ClassMenus.h"
+#include "shell/ToolbarTools.h"
 #include "thematic/Unit14.h"
 #include "thematic/Unit18.h"
 
@@ -25,34 +26,6 @@
 namespace census {
 
 namespace {
-
-// The municipality profile and selected-items windows never stay open over
-// a new tool.
-void profileWindowSweep()
-{
-    for (vcl::TForm* f : {static_cast<vcl::TForm*>(Form40), static_cast<vcl::TForm*>(Form47),
-                          static_cast<vcl::TForm*>(Form41)})
-        if (f->Visible()) f->Hide();
-    if (Form42->Visible()) Form42->Close();
-    for (vcl::TForm* f : {static_cast<vcl::TForm*>(Form39), static_cast<vcl::TForm*>(Form38)})
-        if (f->Visible()) f->Hide();
-}
-
-// The tools that do not apply to one unit, the country or the Federal
-// District refuse with their message; true when refused.
-bool refusedForLevel()
-{
-    QString message;
-    if (UnitCount == 1)
-        message = QStringLiteral("Opção não disponível para arquivos com uma única unidade geográfica");
-    else if (GeoFileName == QLatin1String("Brasil"))
-        message = QStringLiteral("Opção não disponível para o nível Brasil");
-    else if (GeoFileName == QLatin1String("DistritoFederal"))
-        message = QStringLiteral("Opção não disponível para Distrito Federal");
-    if (message.isEmpty()) return false;
-    vcl::ShowMessage(message);
-    return true;
-}
 
 void rangeEditsReadOnly()
 {
@@ -116,7 +89,7 @@ vcl::TMenuItem* menuItem(vcl::TMenuItem* parent, const char* name, const QString
     vcl::TMenuItem* i = ToolbarItem(QString::fromLatin1(name));
     i->SetCaption(caption);
     if (handler) i->OnClick = [handler](vcl::TObject* s) { (Form1->*handler)(s); };
-    if (parent) parent->Add(i);
+    if (parent && !i->Parent()) parent->Add(i);
     return i;
 }
 
@@ -180,9 +153,9 @@ void BuildClassMenus()
 void TForm1::SpeedButton20Click(vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("faicat"))) return;
-    profileWindowSweep();
+    ProfileWindowSweep();
     Form7->MapLT1->SetMousePointer(vcl::crDefault);
-    if (refusedForLevel()) return;
+    if (RefusedForLevel()) return;
     const vcl::TSpeedButton* b = toolbarButton(ToolbarButton::ClassMenus);
     PopupMenu2->Popup(b->Left() + 4, b->Top() + 3 * b->Height() - 1);
 }
@@ -206,7 +179,7 @@ void TForm1::SpeedButton24Click(vcl::TObject*)
         vcl::ShowMessage(QStringLiteral("Opção não disponível para esta variável"));
         return;
     }
-    if (refusedForLevel()) return;
+    if (RefusedForLevel()) return;
     Form14->Show();
 }
 

@@ -236,8 +236,8 @@ Recordset MapLayer::FindValue(const QString& field, const QString& value) const
     if (!win::isCp1252(trimmed)) return Recordset{};
     const QByteArray bytes = win::toCp1252(trimmed);
     const int rows = std::min(count, data_->recordCount);
-    for (int r = 0; r < rows; ++r)
-        if (data_->cellBytes(r, f) == QByteArrayView(bytes)) found.emplace_back(data_, r);
+    for (int r : data_->recordsWithText(f, bytes))
+        if (r < rows) found.emplace_back(data_, r);
     return Recordset(std::move(found));
 }
 

@@ -165,6 +165,21 @@ const char* TableRecords::record(int r) const
     return block_.data() + std::size_t(r - blockFirst_) * std::size_t(recordLength_);
 }
 
+const std::vector<int>& LayerData::recordsWithText(int field, const QByteArray& bytes) const
+{
+    static const std::vector<int> none;
+    if (field < 0 || field >= int(fieldNames.size())) return none;
+    if (textIndex_.size() < fieldNames.size()) textIndex_.resize(fieldNames.size());
+    auto& index = textIndex_[std::size_t(field)];
+    if (!index) {
+        index = std::make_unique<QHash<QByteArray, std::vector<int>>>();
+        index->reserve(recordCount);
+        for (int r = 0; r < recordCount; ++r) (*index)[cellBytes(r, field).toByteArray()].push_back(r);
+    }
+    const auto it = index->constFind(bytes);
+    return it == index->constEnd() ? none : *it;
+}
+
 QByteArrayView LayerData::cellBytes(int record, int field) const
 {
     if (record < 0 || record >= recordCount || field < 0 || field >= int(fieldNames.size())) return {};

@@ -12,10 +12,12 @@
 #include "maplt/layer.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace maplt {
@@ -109,6 +111,9 @@ struct LayerData {
     const std::vector<double>& numbers(int field) const;
     // Table field index by name, any case; -1 when absent.
     int tableField(const QString& name) const;
+    // The records whose cell of a text field holds `bytes` (blanks around
+    // removed), in record order; built once per field on first use.
+    const std::vector<int>& recordsWithText(int field, const QByteArray& bytes) const;
 
     // Geometry helpers.
     std::uint32_t partBegin(std::uint32_t part) const { return partStart[part]; }
@@ -118,6 +123,7 @@ struct LayerData {
 
 private:
     mutable std::vector<std::vector<double>> numberCache_;
+    mutable std::vector<std::unique_ptr<QHash<QByteArray, std::vector<int>>>> textIndex_;
 };
 
 QString shapeKindName(int kind);

@@ -18,8 +18,11 @@ bool LayerCollection::Add(std::shared_ptr<MapLayer> layer)
 {
     if (!layer || !layer->Valid()) return false;
     const bool first = layers_.empty();
+    // A first layer of another file than the one the map held replaces the
+    // base: the view goes to its full extent.
+    const bool newBase = first && layer->File().compare(lastBaseFile_, Qt::CaseInsensitive) != 0;
     layers_.insert(layers_.begin(), std::move(layer));
-    map_.layersChanged(first);
+    map_.layersChanged(first, newBase);
     return true;
 }
 
@@ -28,12 +31,14 @@ void LayerCollection::Remove(int index)
     if (index < 0 || index >= Count())
         throw EMapError(
             QStringLiteral("Invalid layer index %1 (the map has %2 layers)").arg(index).arg(Count()));
+    if (layers_.size() == 1) lastBaseFile_ = layers_.back()->File();
     layers_.erase(layers_.begin() + index);
     map_.layersChanged(false);
 }
 
 void LayerCollection::Clear()
 {
+    if (!layers_.empty()) lastBaseFile_ = layers_.back()->File();
     layers_.clear();
     map_.layersChanged(false);
 }
@@ -222,11 +227,11 @@ void TMapLT::Refresh()
     invalidate();
 }
 
-void TMapLT::layersChanged(bool firstLayerAdded)
+void TMapLT::layersChanged(bool firstLayerAdded, bool newBase)
 {
     if (firstLayerAdded) {
         const Rectangle full = FullExtent();
-        if (!hasExtent_ || !extent_.Intersects(full)) {
+        if (!hasExtent_ || newBase || !extent_.Intersects(full)) {
             extent_ = full;
             hasExtent_ = true;
         }

@@ -87,6 +87,26 @@ TEST_F(MapTest, ScaleRectangleKeepsTheCentre)
     }
 }
 
+TEST_F(MapTest, ANewBaseLayerShowsItsFullExtentTheSameOneKeepsTheView)
+{
+    writeShapefile(dir.filePath("canto"), SHPT_POLYGON, {{"ID_", 'C', 7, 0}},
+                   {{{square(40, 0, 42, 2)}, {QStringLiteral("9")}}});
+    map.Layers.Add(layer("faixa"));
+    const Rectangle zoomed{10, 10, 30, 0};
+    map.SetExtent(zoomed);
+    const Rectangle shown = map.Extent();
+    // The same base drawn again (a repaint) keeps the user's view.
+    map.Layers.Remove(0);
+    map.Layers.Add(layer("faixa"));
+    EXPECT_EQ(map.Extent(), shown);
+    // Another file replacing the base shows that file whole, even where the
+    // view held it already.
+    map.Layers.Clear();
+    map.Layers.Add(layer("canto"));
+    EXPECT_NEAR(map.Extent().Center().x, 41, 1e-9);
+    EXPECT_LE(map.Extent().Width(), 10.0 + 1e-9);
+}
+
 TEST_F(MapTest, ExtentShowsAtLeastTheRectangleAboutItsCentre)
 {
     map.Layers.Add(layer("faixa"));

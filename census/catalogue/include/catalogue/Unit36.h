@@ -10,6 +10,10 @@ namespace census {
 class TForm36 : public vcl::TForm {
 public:
     explicit TForm36(vcl::TComponent* AOwner);
+    // The level-group list and its choice (not built yet: they change
+    // nothing).
+    void LoadGroupList();
+    void ClearChoice();
 };
 
 extern TForm36* Form36;

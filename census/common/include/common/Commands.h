@@ -19,7 +19,14 @@ class TControl;
 class TObject;
 class TFileListBox;
 class TComboBox;
+class TForm;
+class TListBox;
+class TSaveDialog;
+class TStringGrid;
 } // namespace vcl
+namespace f1book {
+class TF1Book;
+}
 
 namespace census {
 
@@ -30,6 +37,16 @@ struct LevelEntryLists {
     vcl::TComboBox* levels = nullptr;
     vcl::TComboBox* keys = nullptr;
     vcl::TComboBox* years = nullptr;
+};
+
+// The selection sheet's parts that the toolbar's selection steps use.
+struct SelectionSheetParts {
+    vcl::TForm* form = nullptr;
+    vcl::TStringGrid* painted = nullptr; // StringGrid7: the items of a painted selection
+    vcl::TStringGrid* byLevel = nullptr; // StringGrid1: the items listed by level
+    f1book::TF1Book* sheet = nullptr;    // F1Book1: the codes, from row 1
+    vcl::TListBox* searches = nullptr;   // ListBox1: the searches made
+    vcl::TSaveDialog* saveDialog = nullptr;
 };
 
 struct CommandTable {
@@ -65,6 +82,12 @@ struct CommandTable {
     std::function<QStringList()> categoryLines;
     // The hover reset: its visible list back on the painted variable's row.
     std::function<void()> restoreHintGridRow;
+    // Its unit texts and data flags, one per dictionary line (the identify
+    // tool's item sheet).
+    std::function<QStringList()> variableUnitTexts;
+    std::function<QStringList()> variableDataFlags;
+    // Hidden (the Brazil map reset, the return to the start menu).
+    std::function<void()> hideVariableWindow;
 
     // ---- The thematic windows the legends use ---------------------------------
     // The ranges window: closed when shown; its first range's two bounds.
@@ -86,6 +109,7 @@ struct CommandTable {
 
     // ---- The data chooser (catalogue `Form11`) and the theme query (`Form20`)
     std::function<void()> showDataChooser;
+    std::function<void()> hideDataChooser;
     // The chooser's start in the application folder (its SpeedButton1).
     std::function<void(vcl::TObject* sender)> startDataChooser;
     std::function<void()> closeThemeQuery;
@@ -94,6 +118,14 @@ struct CommandTable {
     std::function<void()> refreshDataChooser;
     // The selection sheet (`form12`): its list of selected items emptied.
     std::function<void()> clearSelectionSheet;
+    // Its parts, its selection painter and its name list.
+    std::function<SelectionSheetParts()> selectionSheet;
+    std::function<void(vcl::TObject* sender)> paintSelection;
+    std::function<void()> loadSelectionNames;
+    // The level-group window (`Form36`): its choice cleared, its list of
+    // groups of `GroupTableName` loaded, shown.
+    std::function<void()> clearGroupChoice;
+    std::function<void()> showGroupWindow;
 
     // ---- The variable query (indicators `vari1`) ------------------------------
     std::function<void()> showVariableQuery;

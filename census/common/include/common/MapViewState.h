@@ -22,6 +22,7 @@ struct MapViewState {
     int HintsEnabled = 1;
     int HelpPopupsBuilt = 0;
     int ToponymsOn = 0;
+    QString ToponymField; // the label field chosen in Form34
     int SectorToolUsed = 0;
     int ListsLoaded = 0;
     QString HoverLabel;
@@ -69,6 +70,7 @@ inline constinit int& ContextHelpMode = mapViewState.ContextHelpMode;
 inline constinit int& HintsEnabled = mapViewState.HintsEnabled;
 inline constinit int& HelpPopupsBuilt = mapViewState.HelpPopupsBuilt;
 inline constinit int& ToponymsOn = mapViewState.ToponymsOn;
+inline constinit QString& ToponymField = mapViewState.ToponymField;
 inline constinit int& SectorToolUsed = mapViewState.SectorToolUsed;
 inline constinit int& ListsLoaded = mapViewState.ListsLoaded;
 inline constinit QString& HoverLabel = mapViewState.HoverLabel;

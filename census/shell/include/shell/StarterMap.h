@@ -32,7 +32,11 @@ public:
     vcl::TPanel* Panel4;
     // The buttons (reached with toolbarButton(), shell/Toolbar.h).
     std::map<ToolbarButton, vcl::TSpeedButton*> SpeedButtons;
+    // The map tools of group 1 that have names of their own.
+    vcl::TSpeedButton* ZoomBtn;
+    vcl::TSpeedButton* FullExtentBtn;
     vcl::TSpeedButton* PanBtn;
+    vcl::TSpeedButton* IdentifyBtn;
     // Coordinate read-out of the distance and position tools.
     vcl::TEdit* Edit4;
     vcl::TEdit* Edit5;
@@ -72,6 +76,8 @@ public:
     vcl::TMenuItem* Mostratabeladosmunicpiosselecionados1;
     vcl::TMenuItem* TodosMesorregiesdedeterminadasUnidadesdaFederao1;
     vcl::TMenuItem* Seleodetensgeogrficoporunidadesgeogrfica2;
+    vcl::TMenuItem* Visualizaplanilhacominformaes1;
+    vcl::TPopupMenu* PopupMenu4; // the multiple selections
     vcl::TPopupMenu* PopupMenu7;
     vcl::TPopupMenu* PopupMenu8;
 
@@ -132,6 +138,58 @@ public:
     void Comparacartogramas1Click(vcl::TObject* Sender);
     void N5Click(vcl::TObject* Sender);
     void Panel4MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+
+    // ---- Map tools and menus (shell/src/ToolbarTools.cpp) ----------------------
+    void ZoomBtnClick(vcl::TObject* Sender);
+    void Expandemapa1Click(vcl::TObject* Sender);
+    void FullExtentBtnClick(vcl::TObject* Sender);
+    void FullExtentBtnMouseDown(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X,
+                                int Y);
+    void PanBtnClick(vcl::TObject* Sender);
+    void IdentifyBtnClick(vcl::TObject* Sender);
+    void SpeedButton17Click(vcl::TObject* Sender); // distance
+    void Calculadistncia1Click(vcl::TObject* Sender);
+    void SpeedButton2Click(vcl::TObject* Sender); // legend of the map
+    void Cartogramaporcamadas1Click(vcl::TObject* Sender);
+    void SpeedButton16Click(vcl::TObject* Sender); // sheet of the variable's units
+    void Mostratabelademunicpios1Click(vcl::TObject* Sender);
+    void SpeedButton3Click(vcl::TObject* Sender); // colour menu
+    void SpeedButton3MouseDown(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X,
+                               int Y);
+    void Cor1Click(vcl::TObject* Sender);
+    void azul1Click(vcl::TObject* Sender);
+    void Verde1Click(vcl::TObject* Sender);
+    void Lilas1Click(vcl::TObject* Sender);
+    void SpeedButton21Click(vcl::TObject* Sender); // help menu
+    void SpeedButton8Click(vcl::TObject* Sender);  // Brazil map reset
+    void Mapadobrasil1Click(vcl::TObject* Sender);
+    void SpeedButton22Click(vcl::TObject* Sender); // back to the start menu
+    void Retornatelainicial1Click(vcl::TObject* Sender);
+    void SpeedButton32Click(vcl::TObject* Sender); // minimise
+    void Slecionamunicpio1Click(vcl::TObject* Sender);
+    void Cartogramaporvarivel1Click(vcl::TObject* Sender);
+    void Municpios1Click(vcl::TObject* Sender);
+    void UnidadesdaFederao1Click(vcl::TObject* Sender);
+    void FormMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+    void MapToolbarMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+
+    // ---- Inserted layers (shell/src/InsertedLayers.cpp) ------------------------
+    vcl::TOpenDialog* OpenDialog1;
+    vcl::TColorDialog* ColorDialog1;
+    void SpeedButton15Click(vcl::TObject* Sender); // insert
+    void SpeedButton25Click(vcl::TObject* Sender); // remove
+    void SpeedButton26Click(vcl::TObject* Sender); // layer to identify
+    void SpeedButton27Click(vcl::TObject* Sender); // layer legend
+
+    // ---- Find by name and the selected items (shell/src/ToolbarSelection.cpp) --
+    void SpeedButton4Click(vcl::TObject* Sender);
+    void SpeedButton6Click(vcl::TObject* Sender);
+    void SpeedButton14Click(vcl::TObject* Sender);
+    void SpeedButton7Click(vcl::TObject* Sender);
+
+    // ---- Place-name labels (shell/src/Unit34.cpp) ------------------------------
+    void SpeedButton11Click(vcl::TObject* Sender);
+    void SpeedButton23Click(vcl::TObject* Sender);
     std::unique_ptr<bde::TQuery> Query1 = std::make_unique<bde::TQuery>();
     std::unique_ptr<bde::TSession> Session1 = std::make_unique<bde::TSession>();
     // A hint text of a button shown in the map window's hint line.
@@ -169,6 +227,8 @@ public:
     void verifica();
 
 private:
+    // PopupMenu4 of SpeedButton6 and its items.
+    void BuildSelectionMenu();
     // Reads a text file's lines, cut to their first `width` characters, into
     // `list`; false when it cannot be opened.
     bool readColumns(const QString& file, vcl::TListBox* list, int first, int width);

@@ -11,32 +11,50 @@
 namespace census {
 
 // The toolbar's buttons, by the number in their name (`SpeedButton<n>`).
-// The strip's buttons are made from the button table in StarterMap.cpp,
-// which holds their hints.
+// The strip's buttons are made from the button table in ToolbarTable.cpp,
+// which holds their hints, pictures and start states.
 enum class ToolbarButton {
-    LayeredMap = 2, // not on the strip yet; switched with the painted map
-    NewColour = 3,  // not on the strip yet; opens the colour schemes
+    SelectFile = 1, // "Seleciona Arquivo"
+    LayeredMap = 2, // "Legenda do Cartograma"
+    NewColour = 3,  // "Altera Cor do Cartograma ": the colour schemes
+    SelectItem = 4, // "Seleciona Unidade Geográfico": find an item by name
     Indicator = 5,
+    ManySelections = 6, // "Seleciona Várias Unidades Geográficos"
+    PaintSelection = 7, // hidden: paints the selected units
+    BrazilMap = 8,      // hidden: "Desenha Mapa do Brasil"
     PrintMap = 9,
     SaveMap = 10,
+    LabelsOn = 11, // "Coloca Toponimias"
     ItemsSheet = 12,
     SelectVariable = 13,
-    MunicipalTable = 16, // not on the strip yet; switched with the painted map
+    GroupSelection = 14, // hidden: the level-group selection
+    InsertLayer = 15,
+    MunicipalTable = 16, // the sheet of the variable's units
     Distance = 17,
+    CompareMaps = 18,
     ClassMenus = 20, // the class-count menus
+    HelpMenu = 21,
+    BackToStart = 22, // hidden: "Retorna à Tela Inicial"
+    LabelsOff = 23,   // "Retira Toponimias"
     Statistics = 24,
+    RemoveLayer = 25,
+    ChooseLayer = 26, // the layer to identify
     LayerLegend = 27,
     OriginalCursor = 28,
     ContextHelp = 29,
     SectorMap = 31,
+    Minimise = 32, // hidden: run by the toolbar window's deactivation
     SectorDescription = 33,
     MunicipalProfile = 34,
     Internet = 35,
     CopyBase = 37,
+    MapSelection = 38, // hidden: the selection tool on the map
     Tutorial = 40,
     ImportIndicator = 42,
     MoveSynopsis2010 = 44, // hidden: the census-2010 synopsis move
     GlobeViewer = 45,
+    ImportTable = 48,
+    NoTool = 52, // holding it down means no map tool
 };
 
 // A button of the toolbar window: the one accessor for them.

@@ -1,7 +1,8 @@
-// Inserted layers (`TForm28`, form variable `Form28`).
-// Controls not built yet, except those other windows use (below).
+// Inserted layers (`TForm28`, form variable `Form28`, "Camadas"): the lists
+// of the inserted layers (paths, map order, names) and the window that
+// removes one.
 #pragma once
-
+#include <vcl/buttons.h>
 #include <vcl/forms.h>
 #include <vcl/stdctrls.h>
 
@@ -10,10 +11,21 @@ namespace census {
 class TForm28 : public vcl::TForm {
 public:
     explicit TForm28(vcl::TComponent* AOwner);
-    // The inserted-layer lists: paths, names and symbols of the layers.
+    // The inserted-layer lists, index k = insertion order: ListBox1 the
+    // paths, ListBox3 the names the user gave; ListBox2 the paths in map
+    // order (most recent first); ListBox4 (shown) the file names.
     vcl::TListBox* ListBox1;
     vcl::TListBox* ListBox2;
     vcl::TListBox* ListBox3;
+    vcl::TListBox* ListBox4;
+    vcl::TLabel* label1;
+    vcl::TButton* Button3;           // ">"
+    vcl::TSpeedButton* SpeedButton2; // back
+    vcl::TSpeedButton* SpeedButton6; // help
+
+    void FormActivate(vcl::TObject* Sender);
+    // Removes the layer chosen in ListBox4.
+    void ListBox1DblClick(vcl::TObject* Sender);
 };
 
 extern TForm28* Form28;
@@ -22,5 +34,12 @@ extern TForm28* Form28;
 // (Form28) emptied, the layer legend's commands off, and the table's own
 // layer (DataDir\BaseFileName.shp) the only layer to identify (Form32).
 void ResetLayerLists();
+
+// A small button of the layer windows (back, help).
+vcl::TSpeedButton* LayerWindowButton(vcl::TForm* form, const QString& name, const QString& hint,
+                                     const QString& caption, int left, int top);
+
+// ListBox2 rebuilt: the paths in map order.
+void RebuildMapOrder();
 
 } // namespace census

@@ -12,6 +12,8 @@
 #include <vcl/stdctrls.h>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <memory>
 
 namespace census {
@@ -67,6 +69,14 @@ public:
     // unless replaced (a test records the calls).
     std::function<void(const maplt::Feature& feature, const maplt::Symbol& symbol)> DrawOverlayShape;
 
+    // A press on the map: the tool that is down on the toolbar acts
+    // (shell/src/MapTools.cpp).
+    void MapLT1MouseDown(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X,
+                         int Y);
+    // The click tools of other commands (by their button's name), run in
+    // their place of the order.
+    std::map<QString, std::function<void(int X, int Y)>> OtherClickTools;
+
     void delay(int ms);
     void PostKeyEx32(std::uint16_t key, unsigned shift, bool extended);
 
@@ -75,6 +85,16 @@ public:
     void AddBaseLayer(const QString& file);
 
 private:
+    // The values of the feature of `layer` under (X, Y), flashed, with
+    // ClickedItemCode set; no value when `layer` is null, an empty list when
+    // nothing is there.
+    std::optional<maplt::Strings> hitTest(const std::shared_ptr<maplt::MapLayer>& layer, int X, int Y);
+    void zoomTool();
+    void distanceTool(int X, int Y);
+    bool selectionTool(const maplt::Strings& values);
+    void identifyReference(const maplt::Strings& values, const maplt::Strings& fields);
+    void identifyItemSheet(const maplt::Strings& values, const maplt::Strings& fields);
+    QStringList readCategoryFile(int variable) const;
     void layout(bool activation);
     void adjustFor480(bool resize);
     void readSourceNotes(const QString& file);

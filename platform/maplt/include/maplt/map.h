@@ -55,6 +55,7 @@ public:
 private:
     TMapLT& map_;
     std::vector<std::shared_ptr<MapLayer>> layers_; // [0] is the top
+    QString lastBaseFile_;                          // the bottom layer's file when the map was last emptied
 };
 
 class TMapLT : public vcl::TWinControl {
@@ -156,8 +157,10 @@ public:
     QPoint pressPosition() const { return pressAt_; }
     bool buttonIsDown() const { return buttonDown_; }
 
-    // Called by LayerCollection when the layer list changed.
-    void layersChanged(bool firstLayerAdded);
+    // Called by LayerCollection when the layer list changed; `newBase`: the
+    // first layer added is another file than the map held before (the view
+    // then shows its full extent).
+    void layersChanged(bool firstLayerAdded, bool newBase = false);
 
 protected:
     void Resized() override;

@@ -1,0 +1,64 @@
+// The toolbar window's buttons and main menu as tables: each button's row,
+// hint, picture, start state and handler, and each menu item's caption,
+// place and handler. The toolbar window is built from them.
+#pragma once
+#include <QString>
+
+#include <span>
+
+namespace vcl {
+class TObject;
+class TSpeedButton;
+} // namespace vcl
+
+namespace census {
+
+class TForm1;
+
+using ToolbarHandler = void (TForm1::*)(vcl::TObject* Sender);
+
+// A button's start state.
+enum ToolbarButtonState : unsigned {
+    Shown = 0,
+    Hidden = 1,      // reached through a menu item or a caller
+    Disabled = 2,    // off at start
+    InToolGroup = 4, // one of the map tools (group 1: one of them is down)
+    DownAtStart = 8,
+};
+
+enum class ToolbarRow { Upper, Lower };
+
+struct ToolbarButtonSpec {
+    const char* name; // "SpeedButton1", "ZoomBtn"
+    ToolbarRow row;
+    const char* hint;     // its tooltip; nullptr for none
+    const char* hintLine; // the text its pointer puts in the map's hint line, when it differs
+    const char* icon;     // a freedesktop icon name
+    unsigned state;
+    ToolbarHandler click; // nullptr: bound by the command that owns it
+};
+
+// The buttons in strip order: the upper row, then the lower row.
+std::span<const ToolbarButtonSpec> ToolbarButtonTable();
+
+struct MenuItemSpec {
+    int depth;        // 0 a menu of the bar, 1 its item, 2 an item of a submenu
+    const char* name; // the item's component name
+    const char* caption;
+    bool disabled;        // off at start
+    ToolbarHandler click; // its own handler
+    const char* runs;     // else the button whose handler it runs (nullptr: none)
+};
+
+// The main menu in menu order.
+std::span<const MenuItemSpec> MainMenuTable();
+
+// The picture file of a freedesktop icon (24 pixels, Adwaita theme); empty
+// when the theme does not hold it.
+QString ToolbarIconFile(const QString& icon);
+
+// Makes the strip's buttons and the main menu on the toolbar window.
+void BuildToolbarButtons(TForm1& form);
+void BuildMainMenu(TForm1& form);
+
+} // namespace census

@@ -1,0 +1,265 @@
+#include "shell/ToolbarTable.h"
+
+#include "common/FormSupport.h"
+#include "shell/StarterMap.h"
+#include "shell/Toolbar.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace census {
+
+namespace {
+
+constexpr ToolbarRow U = ToolbarRow::Upper;
+constexpr ToolbarRow L = ToolbarRow::Lower;
+constexpr unsigned G = InToolGroup;
+constexpr unsigned H = Hidden;
+constexpr unsigned D = Disabled;
+
+// clang-format off
+const ToolbarButtonSpec kButtons[] = {
+    {"SpeedButton1", U, "Seleciona Arquivo", nullptr, "document-open", Shown, nullptr},
+    {"SpeedButton4", U, "Seleciona Unidade Geográfico", nullptr, "edit-find", Shown, &TForm1::SpeedButton4Click},
+    {"SpeedButton13", U, "Seleciona Variável", nullptr, "accessories-dictionary", Shown, &TForm1::SpeedButton13Click},
+    {"SpeedButton5", U, "Calcula Indicador", nullptr, "accessories-calculator", Shown, nullptr},
+    {"SpeedButton2", U, "Legenda do Cartograma", nullptr, "view-list-bullet", D, &TForm1::SpeedButton2Click},
+    {"SpeedButton3", U, "Altera Cor do Cartograma ", nullptr, "applications-graphics", D, &TForm1::SpeedButton3Click},
+    {"SpeedButton20", U, "Seleciona Faixas/Percentis/Categorias", nullptr, "view-sort-ascending", D, nullptr},
+    {"IdentifyBtn", U, "Visualiza Planilha com Informações de uma Unidade Geográfica", nullptr, "dialog-information",
+     G | D, &TForm1::IdentifyBtnClick},
+    {"SpeedButton16", U, "Visualiza Planilha das Unidades Geográficos para Variável Selecionada", nullptr,
+     "x-office-spreadsheet", D, &TForm1::SpeedButton16Click},
+    {"SpeedButton6", U, "Seleciona Várias Unidades Geográficos", nullptr, "edit-select-all", Shown,
+     &TForm1::SpeedButton6Click},
+    {"SpeedButton12", U, "Visualiza planilha das unidades geográficos selecionados",
+     "Visualiza planilha dos ítens geográficos selecionados", "x-office-spreadsheet-template", D, nullptr},
+    {"SpeedButton24", U, "Mostra as Estatísticas", nullptr, "x-office-presentation", D, nullptr},
+    {"ZoomBtn", U, "Zoom+", nullptr, "zoom-in", G | DownAtStart, &TForm1::ZoomBtnClick},
+    {"FullExtentBtn", U, "Zoom-", nullptr, "zoom-out", G, &TForm1::FullExtentBtnClick},
+    {"PanBtn", U, "Move Cartograma Expandido", nullptr, "find-location", G, &TForm1::PanBtnClick},
+    {"SpeedButton15", U, "Inserir Camadas", "Inserir camadas", "list-add", Shown, &TForm1::SpeedButton15Click},
+    {"SpeedButton25", U, "Remover Camadas", "Remover camadas", "list-remove", Shown, &TForm1::SpeedButton25Click},
+    {"SpeedButton26", U, "Escolha da Camada à ser ativada", nullptr, "object-select", Shown, &TForm1::SpeedButton26Click},
+    {"SpeedButton27", U, "Legenda das Camadas", nullptr, "view-list", Shown, &TForm1::SpeedButton27Click},
+    {"SpeedButton31", U, "visualiza mapa do setor censitário urbano", nullptr, "image-x-generic", G | D, nullptr},
+    {"SpeedButton33", U, "descrição do setor censitário urbano", nullptr, "accessories-text-editor", G | D, nullptr},
+    {"SpeedButton45", U, "visualiza mapa no Trivok Nuvra", nullptr, "web-browser", G | D, nullptr},
+    {"SpeedButton52", U, nullptr, nullptr, "edit-select", G, nullptr},
+    {"SpeedButton34", U, "Perfil do município", nullptr, "user-info", G | H, nullptr},
+    {"SpeedButton38", U, nullptr, nullptr, nullptr, G | H, nullptr},
+    {"SpeedButton46", U, nullptr, nullptr, nullptr, G | H, nullptr},
+    {"SpeedButton43", U, nullptr, nullptr, nullptr, H, nullptr},
+    {"RenderBtn", U, nullptr, nullptr, nullptr, H, &TForm1::RenderBtnClick},
+    {"SpeedButton7", U, nullptr, nullptr, nullptr, H, &TForm1::SpeedButton7Click},
+    // The distance tool sits with the other map tools, so the group holds it.
+    {"SpeedButton17", U, "Calcula Distância Entre Dois Pontos do Cartograma", nullptr, nullptr, G | H | D,
+     &TForm1::SpeedButton17Click},
+
+    {"SpeedButton9", L, "Imprime Cartograma", nullptr, "document-print", D, nullptr},
+    {"SpeedButton10", L, "Grava Cartograma", nullptr, "document-save", D, nullptr},
+    {"SpeedButton18", L, "Compara Cartograma", nullptr, "view-dual", Shown, nullptr},
+    {"SpeedButton23", L, "Retira Toponimias", "Retira Toponimia", "format-text-strikethrough", Shown,
+     &TForm1::SpeedButton23Click},
+    {"SpeedButton11", L, "Coloca Toponimias", "Coloca Toponimia", "insert-text", Shown, &TForm1::SpeedButton11Click},
+    {"SpeedButton35", L, "Conectar Internet", nullptr, "applications-internet", Shown, nullptr},
+    {"SpeedButton28", L, "Cursor Original", nullptr, "edit-select", Shown, &TForm1::SpeedButton28Click},
+    {"SpeedButton29", L, "Ajuda de Contexto", nullptr, "help-faq", Shown, &TForm1::SpeedButton29Click},
+    {"SpeedButton21", L, "Ajuda do sistema", "Ajuda do Sistema", "help-browser", Shown, &TForm1::SpeedButton21Click},
+    {"SpeedButton40", L, "Tutorial do sistema", nullptr, "media-playback-start", Shown, nullptr},
+    {"SpeedButton42", L, "importa indicador", nullptr, "insert-object", Shown, nullptr},
+    {"SpeedButton37", L, "Copia da Base de Informações do CD_ROM para o disco rígido", nullptr, "drive-optical",
+     Shown, nullptr},
+    {"SpeedButton48", L, "Importar arquivo externo", nullptr, "document-open-recent", Shown, nullptr},
+    {"SpeedButton8", L, "Desenha Mapa do Brasil", nullptr, nullptr, H, &TForm1::SpeedButton8Click},
+    {"SpeedButton22", L, "Retorna à Tela Inicial", nullptr, nullptr, H, &TForm1::SpeedButton22Click},
+    {"SpeedButton14", L, "Demonstrador do Sistema", nullptr, nullptr, H, &TForm1::SpeedButton14Click},
+    {"SpeedButton19", L, nullptr, nullptr, nullptr, H, nullptr},
+    {"SpeedButton30", L, nullptr, nullptr, nullptr, H, nullptr},
+    {"SpeedButton32", L, nullptr, nullptr, nullptr, H, &TForm1::SpeedButton32Click},
+    {"SpeedButton36", L, nullptr, nullptr, nullptr, H, nullptr},
+    {"SpeedButton39", L, nullptr, nullptr, nullptr, H, nullptr},
+    {"SpeedButton44", L, nullptr, nullptr, nullptr, H, &TForm1::SpeedButton44Click},
+    {"SpeedButton47", L, nullptr, nullptr, nullptr, H, nullptr},
+    {"SpeedButton49", L, nullptr, nullptr, nullptr, H, nullptr},
+    {"SpeedButton50", L, nullptr, nullptr, nullptr, H, nullptr},
+    {"SpeedButton51", L, nullptr, nullptr, nullptr, H, nullptr},
+};
+
+const MenuItemSpec kMenu[] = {
+    {0, "Consulta1", "Consulta", false, nullptr, nullptr},
+    {1, "Retornatelainicial1", "Retorna à tela inicial", false, &TForm1::Retornatelainicial1Click, nullptr},
+    {1, "Mapadobrasil1", "Desenha Mapa do Brasil", false, &TForm1::Mapadobrasil1Click, nullptr},
+    {1, "Cartogramaporvarivel1", "Seleciona arquivo", false, &TForm1::Cartogramaporvarivel1Click, nullptr},
+    {1, "Slecionamunicpio1", "Seleciona unidade geográfico", false, &TForm1::Slecionamunicpio1Click, nullptr},
+    {1, "Mostralegenda1", "Seleciona variável", false, &TForm1::SpeedButton13Click, nullptr},
+    {1, "Sadai1", "Saída", false, nullptr, nullptr},
+
+    {0, "Ferramentas1", "Ferramentas", false, nullptr, nullptr},
+    {1, "N5", "Calcula indicador", false, &TForm1::N5Click, nullptr},
+    {1, "Calculadistncia1", "Calcula distância", true, &TForm1::Calculadistncia1Click, nullptr},
+    {1, "Cartogramaporcamadas1", "Legenda do cartograma", true, &TForm1::Cartogramaporcamadas1Click, nullptr},
+    {1, "Selecionanovacor1", "Altera cor do cartograma ", true, nullptr, nullptr},
+    {1, "Faixas1", "Seleciona faixas/percentis/categorias", true, nullptr, nullptr},
+    {1, "Visualizaplanilhacominformaes1", "Visualiza planilha com informações de uma unidade geográfica", true,
+     &TForm1::IdentifyBtnClick, nullptr},
+    {1, "Mostratabelademunicpios1", "Visualiza planilha das unidades geográficos para variável selecionada", true,
+     &TForm1::Mostratabelademunicpios1Click, nullptr},
+    {1, "Selecionavriasunidadesgeogrficas1", "Seleciona várias unidades geográficos", false, nullptr, nullptr},
+    {2, "Seleodetensgeogrficosisolados2", "Seleção de unidades geográficas isoladas", false, nullptr, nullptr},
+    {2, "Seleodetensgeogrficoporunidadesgeogrfica2", "Seleção de unidades geográficas por um nível geográfico",
+     true, nullptr, nullptr},
+    {2, "Recuperaarquivodeunidadesgeogrficas2", "Recupera arquivo de unidades geográficas ", false, nullptr,
+     nullptr},
+    {2, "Limpaseleodeunidadesgeogrficas2", "Limpa seleção de unidades geográficas ", false, nullptr, nullptr},
+    {1, "Mostratabeladosmunicpiosselecionados1", "Visualiza planilha das unidades geográficos selecionados", true,
+     nullptr, "SpeedButton12"},
+    {1, "Estatsticas1", "Mostra as estatísticas", true, &TForm1::Estatsticas1Click, nullptr},
+    {1, "Expandemapa1", "Zoom+", false, &TForm1::Expandemapa1Click, nullptr},
+    {1, "Zoom1", "Zoom-", false, &TForm1::FullExtentBtnClick, nullptr},
+    {1, "Movemapaexpandito1", "Move cartograma expandido", false, &TForm1::PanBtnClick, nullptr},
+    {1, "Inserircamadas1", "Inserir camadas", false, &TForm1::SpeedButton15Click, nullptr},
+    {1, "Removercamadas1", "Remover camadas", false, &TForm1::SpeedButton25Click, nullptr},
+    {1, "Escolhadacamadaserativada1", "Escolha da camada à ser identificada", false, &TForm1::SpeedButton26Click,
+     nullptr},
+    {1, "Legendadascamadas1", "Legenda das camadas", true, &TForm1::SpeedButton27Click, nullptr},
+    {1, "Visualizamapadosetorcensitriourbano1", "Visualiza mapa do setor censitário urbano", true, nullptr,
+     "SpeedButton31"},
+    {1, "Descriodosetorurbano1", "Descrição do setor urbano", true, nullptr, nullptr},
+    {2, "mapa1", "Seleção pelo mapa ", false, nullptr, nullptr},
+    {2, "cdigo1", "Seleção pelo código", false, nullptr, nullptr},
+    {1, "Perfildomunicpio1", "Perfil do município", false, nullptr, "SpeedButton34"},
+    {1, "Imprimemapa1", "Imprime mapa", true, nullptr, "SpeedButton9"},
+    {1, "Gravamapa1", "Grava mapa", true, nullptr, "SpeedButton10"},
+    {1, "Comparacartogramas1", "Compara cartogramas", false, &TForm1::Comparacartogramas1Click, nullptr},
+    {1, "Colocatoponimias1", "Coloca toponimias", false, &TForm1::SpeedButton11Click, nullptr},
+    {1, "Retiratoponimias1", "Retira toponimias", false, &TForm1::SpeedButton23Click, nullptr},
+    {1, "ConectarInternet1", "Conectar Internet", false, nullptr, "SpeedButton35"},
+    {1, "Importaindicador1", "Importa indicador", false, nullptr, "SpeedButton42"},
+    {1, "CopiadaBasedeInformaes1", "Copia da Base de Informações do CD_ROM para o disco rígido", false, nullptr,
+     "SpeedButton37"},
+
+    {0, "Ajuda1", "Ajuda", false, nullptr, nullptr},
+    {1, "AjudadeContexto1", "Ajuda de Contexto", false, &TForm1::SpeedButton29Click, nullptr},
+    {1, "CursorOriginal1", "Cursor Original", false, &TForm1::SpeedButton28Click, nullptr},
+    {1, "AjudadoSistema1", "Ajuda do Sistema", false, &TForm1::SpeedButton21Click, nullptr},
+    {1, "TutorialdoSistema1", "Tutorial do Sistema", false, nullptr, "SpeedButton40"},
+    {1, "Sobre1", "Sobre", false, nullptr, nullptr},
+
+    {0, "SobreasBasedeInformaes1", "Sobre as Base de Informações", false, &TForm1::SobreasBasedeInformaes1Click,
+     nullptr},
+};
+// clang-format on
+
+constexpr int kButtonStep = 27;
+constexpr int kFirstButtonLeft = 4;
+constexpr int kUpperRowTop = 6;
+constexpr int kLowerRowTop = 2;
+
+// The folders of the icon theme's 24-pixel pictures, full-colour first.
+QStringList iconFolders()
+{
+    QStringList roots = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                                  QStringLiteral("icons"), QStandardPaths::LocateDirectory);
+    if (roots.isEmpty()) roots << QStringLiteral("/usr/share/icons");
+    QStringList out;
+    for (const QString& root : roots)
+        for (const char* sub : {"legacy", "actions", "apps", "mimetypes", "devices", "categories", "status"})
+            out << root + QStringLiteral("/Adwaita/24x24/") + QString::fromLatin1(sub);
+    return out;
+}
+
+} // namespace
+
+std::span<const ToolbarButtonSpec> ToolbarButtonTable() { return kButtons; }
+std::span<const MenuItemSpec> MainMenuTable() { return kMenu; }
+
+QString ToolbarIconFile(const QString& icon)
+{
+    static const QStringList folders = iconFolders();
+    for (const QString& suffix : {QStringLiteral(".png"), QStringLiteral("-symbolic.symbolic.png")})
+        for (const QString& folder : folders) {
+            const QString file = folder + QLatin1Char('/') + icon + suffix;
+            if (QFileInfo::exists(file)) return file;
+        }
+    return {};
+}
+
+void BuildToolbarButtons(TForm1& form)
+{
+    int left[2] = {kFirstButtonLeft, kFirstButtonLeft};
+    for (const ToolbarButtonSpec& spec : kButtons) {
+        const bool lower = spec.row == ToolbarRow::Lower;
+        const QString name = QString::fromLatin1(spec.name);
+        const QString hint = spec.hint ? QString::fromUtf8(spec.hint) : QString();
+        const bool hidden = spec.state & Hidden;
+        auto* b = makeSpeedButton(&form, lower ? form.Panel4 : form.MapToolbar, name,
+                                  hidden ? 0 : left[lower], lower ? kLowerRowTop : kUpperRowTop, hint);
+        if (!hidden) left[lower] += kButtonStep;
+        b->SetVisible(!hidden);
+        b->SetEnabled(!(spec.state & Disabled));
+        if (spec.state & InToolGroup) {
+            b->SetGroupIndex(1);
+            b->SetAllowAllUp(true);
+        }
+        if (spec.state & DownAtStart) b->SetDown(true);
+        if (spec.icon) {
+            const QString file = ToolbarIconFile(QString::fromLatin1(spec.icon));
+            if (!file.isEmpty()) {
+                b->Glyph()->LoadFromFile(file);
+            } else if (!hint.isEmpty()) {
+                // Without the icon theme the button shows its first letter.
+                b->SetCaption(hint.left(1).toUpper());
+            }
+        }
+        if (spec.click) {
+            const ToolbarHandler click = spec.click;
+            b->OnClick = [&form, click](vcl::TObject* s) { (form.*click)(s); };
+        }
+        if (!hint.isEmpty()) {
+            const QString line = spec.hintLine ? QString::fromUtf8(spec.hintLine) : hint;
+            b->OnMouseMove = [&form, line](vcl::TObject*, vcl::TShiftState, int, int) {
+                form.ShowHintText(line);
+            };
+        }
+        if (name.startsWith(QLatin1String("SpeedButton")))
+            form.SpeedButtons[ToolbarButton(name.mid(11).toInt())] = b;
+    }
+    auto named = [&form](const char* name) {
+        return static_cast<vcl::TSpeedButton*>(form.FindComponent(QString::fromLatin1(name)));
+    };
+    form.IdentifyBtn = named("IdentifyBtn");
+    form.ZoomBtn = named("ZoomBtn");
+    form.FullExtentBtn = named("FullExtentBtn");
+    form.PanBtn = named("PanBtn");
+    form.FullExtentBtn->OnMouseDown = [&form](vcl::TObject* s, vcl::TMouseButton b, vcl::TShiftState sh,
+                                              int x, int y) { form.FullExtentBtnMouseDown(s, b, sh, x, y); };
+}
+
+void BuildMainMenu(TForm1& form)
+{
+    vcl::TMenuItem* parents[3] = {form.MainMenu1->Items(), nullptr, nullptr};
+    for (const MenuItemSpec& spec : kMenu) {
+        auto* item = new vcl::TMenuItem(&form);
+        item->Name = QString::fromLatin1(spec.name);
+        item->SetCaption(QString::fromUtf8(spec.caption));
+        item->SetEnabled(!spec.disabled);
+        parents[spec.depth]->Add(item);
+        if (spec.depth < 2) parents[spec.depth + 1] = item;
+        if (spec.click) {
+            const ToolbarHandler click = spec.click;
+            item->OnClick = [&form, click](vcl::TObject* s) { (form.*click)(s); };
+        } else if (spec.runs) {
+            // The item runs its button's handler, whichever command binds it.
+            const QString button = QString::fromLatin1(spec.runs);
+            item->OnClick = [&form, button](vcl::TObject* s) {
+                auto* b = dynamic_cast<vcl::TSpeedButton*>(form.FindComponent(button));
+                if (b && b->OnClick) b->OnClick(s);
+            };
+        }
+    }
+    form.SetMenu(form.MainMenu1);
+}
+
+} // namespace census

@@ -1,0 +1,404 @@
+// The toolbar's map tools and menus: zoom, pan, identify and distance tools,
+// Zoom- with the place-name layer sweep, the legend, sheet, colour and help
+// buttons, the Brazil map reset, the return to the start menu and the hint
+// line of the strip.
+#include "shell/ToolbarTools.h"
+
+#include "common/Commands.h"
+#include "common/FormSupport.h"
+#include "common/SharedState.h"
+#include "shell/DESCSETOR.h"
+#include "shell/Descricao.h"
+#include "shell/StarterMap.h"
+#include "shell/Toolbar.h"
+#include "shell/Unit10.h"
+#include "shell/Unit28.h"
+#include "shell/Unit32.h"
+#include "shell/Unit47.h"
+#include "shell/Unit58.h"
+#include "shell/Unit60.h"
+#include "shell/Unit7.h"
+#include "shell/Unit9.h"
+#include "shell/inf_munic.h"
+#include "shell/inicio.h"
+#include "shell/most_foto.h"
+#include "shell/most_hist.h"
+#include "shell/most_video.h"
+#include "shell/nomefotos.h"
+#include "shell/tabela.h"
+
+#include <vcl/dialogs.h>
+#include <win/files.h>
+#include <win/path.h>
+
+namespace census {
+
+void ProfileWindowSweep()
+{
+    for (vcl::TForm* f : {static_cast<vcl::TForm*>(Form40), static_cast<vcl::TForm*>(Form47),
+                          static_cast<vcl::TForm*>(Form41), static_cast<vcl::TForm*>(Form39),
+                          static_cast<vcl::TForm*>(Form38)})
+        if (f && f->Visible()) f->Hide();
+    if (Form42 && Form42->Visible()) Form42->Close();
+}
+
+QString LevelRefusal(int unitCount, const QString& geoFileName)
+{
+    if (unitCount == 1)
+        return QStringLiteral("Opção não disponível para arquivos com uma única unidade geográfica");
+    if (geoFileName == QLatin1String("Brasil"))
+        return QStringLiteral("Opção não disponível para o nível Brasil");
+    if (geoFileName == QLatin1String("DistritoFederal"))
+        return QStringLiteral("Opção não disponível para Distrito Federal");
+    return {};
+}
+
+bool RefusedForLevel()
+{
+    const QString message = LevelRefusal(UnitCount, GeoFileName);
+    if (message.isEmpty()) return false;
+    vcl::ShowMessage(message);
+    return true;
+}
+
+bool IsToponymLayerPath(const QString& path)
+{
+    return path.left(std::max<qsizetype>(0, path.size() - 4)).endsWith(QLatin1String("toponimia"));
+}
+
+std::vector<int> ToponymLayerIndexes(const QStringList& insertedPaths)
+{
+    std::vector<int> out;
+    for (int k = 0; k < insertedPaths.size(); ++k)
+        if (IsToponymLayerPath(insertedPaths[k])) out.push_back(k);
+    return out;
+}
+
+void SetDataChooserEntries(bool enabled)
+{
+    Form1->Visualizamapadosetorcensitriourbano1->SetEnabled(enabled);
+    Form1->Descriodosetorurbano1->SetEnabled(enabled);
+    for (ToolbarButton b : {ToolbarButton::SectorMap, ToolbarButton::GlobeViewer,
+                            ToolbarButton::SectorDescription, ToolbarButton::Indicator})
+        toolbarButton(b)->SetEnabled(enabled);
+    Form1->Calculaindicador1->SetEnabled(enabled);
+}
+
+namespace {
+
+void setMapCursor(int cursor)
+{
+    if (Form7) Form7->MapLT1->SetMousePointer(cursor);
+}
+
+// Removes the place-name layers from the map and their entries from the
+// layer lists, the most recent first so the other entries keep their
+// places.
+void toponymLayerSweep()
+{
+    vcl::TStrings* inserted = Form28->ListBox1->Items();
+    const std::vector<int> toponyms = ToponymLayerIndexes(inserted->toStringList());
+    if (toponyms.empty()) return;
+    for (auto it = toponyms.rbegin(); it != toponyms.rend(); ++it) {
+        const int k = *it;
+        // Map positions run from the most recent insertion (position 0).
+        const int position = inserted->Count() - 1 - k;
+        if (position >= 0 && position < Form7->MapLT1->Layers.Count()) Form7->MapLT1->Layers.Remove(position);
+        inserted->Delete(k);
+        for (vcl::TListBox* list : {Form28->ListBox3, Form28->ListBox4})
+            if (k < list->Items()->Count()) list->Items()->Delete(k);
+        vcl::TStrings* identify = Form32->ListBox1->Items();
+        if (k + 1 < identify->Count()) {
+            if (identify->Strings(k + 1) == IdentifyLayerPath) ThemeLayerShown = 0;
+            identify->Delete(k + 1);
+        }
+        if (k + 1 < Form32->ListBox2->Items()->Count()) Form32->ListBox2->Items()->Delete(k + 1);
+    }
+    Form28->ListBox2->Items()->Clear();
+    for (int i = inserted->Count() - 1; i >= 0; --i) Form28->ListBox2->Items()->Add(inserted->Strings(i));
+    if (inserted->Count() == 0) {
+        SetDataChooserEntries(true);
+        toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(false);
+        Form1->Legendadascamadas1->SetEnabled(false);
+    }
+}
+
+// Labels off on the base layer; place names need a new zoom-in.
+void labelsOffAfterZoomOut()
+{
+    if (auto layer = Form7->MapLT1->Layers.Item(BaseFileName)) layer->labelfield.clear();
+    ToponymsOn = 0;
+}
+
+void hideDistanceReadout()
+{
+    Form1->Edit8->SetVisible(false);
+    Form1->Label11->SetVisible(false);
+}
+
+void popUnder(vcl::TPopupMenu* menu, const vcl::TSpeedButton* b, int rows, int offset)
+{
+    if (menu) menu->Popup(b->Left() + 4, b->Top() + rows * b->Height() + offset);
+}
+
+// The commands that need a painted map, off; the ones of the data chooser on.
+void disablePaintedMapCommands()
+{
+    for (const char* name :
+         {"IdentifyBtn", "SpeedButton16", "SpeedButton3", "SpeedButton2", "SpeedButton24", "SpeedButton20"})
+        ToolbarNamedButton(QString::fromLatin1(name))->SetEnabled(false);
+    for (const char* name :
+         {"Mostratabelademunicpios1", "Seleodetensgeogrficoporunidadesgeogrfica2",
+          "TodosMesorregiesdedeterminadasUnidadesdaFederao1", "Estatsticas1",
+          "Visualizaplanilhacominformaes1", "Cartogramaporcamadas1", "Selecionanovacor1", "Faixas1"})
+        ToolbarItem(QString::fromLatin1(name))->SetEnabled(false);
+    SetDataChooserEntries(true);
+}
+
+} // namespace
+
+// ---- Map tools ------------------------------------------------------------------
+
+void TForm1::ZoomBtnClick(vcl::TObject*)
+{
+    if (ContextHelp(QStringLiteral("zoom"))) return;
+    ProfileWindowSweep();
+    setMapCursor(vcl::crDefault);
+}
+
+void TForm1::Expandemapa1Click(vcl::TObject*)
+{
+    ZoomBtn->SetDown(true);
+    if (ContextHelpMode == 1) {
+        vcl::Screen->SetCursor(vcl::crDefault);
+        ContextHelpMode = 0;
+        OpenHelpTopic(QStringLiteral("zoom"));
+        return;
+    }
+    ProfileWindowSweep();
+    setMapCursor(vcl::crDefault);
+}
+
+ZoomOutStep NextZoomOut(double zoomLevel)
+{
+    if (zoomLevel == 0) return {0, false};
+    return {zoomLevel > 0 ? zoomLevel - 1 : zoomLevel, true};
+}
+
+void TForm1::FullExtentBtnClick(vcl::TObject*)
+{
+    FullExtentBtn->SetDown(true);
+    if (ContextHelp(QStringLiteral("original"))) return;
+    ProfileWindowSweep();
+    for (vcl::TForm* f : {static_cast<vcl::TForm*>(textosetor), static_cast<vcl::TForm*>(Desetor)})
+        if (f && f->Visible()) f->Close();
+    toponymLayerSweep();
+    labelsOffAfterZoomOut();
+    const ZoomOutStep step = NextZoomOut(ZoomLevel);
+    ZoomLevel = step.level;
+    if (!step.enlarge) {
+        Form7->MapLT1->SetExtent(Form7->MapLT1->FullExtent());
+    } else {
+        // The rectangle itself grows, so each Zoom- enlarges it again.
+        ZoomRectangle.ScaleRectangle(1.5);
+        Form7->MapLT1->SetExtent(ZoomRectangle);
+    }
+    setMapCursor(vcl::crDefault);
+    hideDistanceReadout();
+}
+
+void TForm1::FullExtentBtnMouseDown(vcl::TObject*, vcl::TMouseButton Button, vcl::TShiftState, int, int)
+{
+    if (Button != vcl::mbRight) return;
+    toponymLayerSweep();
+    if (ZoomLevel > 0) ZoomLevel = 0;
+    labelsOffAfterZoomOut();
+    Form7->MapLT1->SetExtent(Form7->MapLT1->FullExtent());
+    setMapCursor(vcl::crDefault);
+    hideDistanceReadout();
+}
+
+void TForm1::PanBtnClick(vcl::TObject*)
+{
+    PanBtn->SetDown(true);
+    if (ContextHelp(QStringLiteral("movecart"))) return;
+    ProfileWindowSweep();
+    setMapCursor(kPanCursor);
+}
+
+void TForm1::IdentifyBtnClick(vcl::TObject*)
+{
+    if (ContextHelp(QStringLiteral("infsel"))) return;
+    if (IndicatorColumn != 0 && Form32->ListBox1->ItemIndex() > 0) {
+        vcl::ShowMessage(QStringLiteral("Opção não disponível para camadas com Indicador"));
+        return;
+    }
+    setMapCursor(kPointingCursor);
+}
+
+void TForm1::SpeedButton17Click(vcl::TObject*)
+{
+    Edit8->SetText(QString());
+    setMapCursor(vcl::crDefault);
+}
+
+void TForm1::Calculadistncia1Click(vcl::TObject* Sender)
+{
+    toolbarButton(ToolbarButton::Distance)->SetDown(true);
+    SpeedButton17Click(Sender);
+}
+
+// ---- Legend, sheets, colours and help ----------------------------------------------
+
+void TForm1::SpeedButton2Click(vcl::TObject*)
+{
+    if (ContextHelp(QStringLiteral("mosleg"))) return;
+    if (RefusedForLevel()) return;
+    if (MappedTypeFlag == QLatin1String("c"))
+        Commands().showCategoryLegend(true);
+    else
+        Form10->Show();
+}
+
+void TForm1::Cartogramaporcamadas1Click(vcl::TObject* Sender) { SpeedButton2Click(Sender); }
+
+void TForm1::SpeedButton16Click(vcl::TObject*)
+{
+    if (ContextHelp(QStringLiteral("tabcar"))) return;
+    if (Form10->Visible()) Form10->Close();
+    setMapCursor(vcl::crDefault);
+    if (GeoFileName == QLatin1String("Brasil")) {
+        vcl::ShowMessage(QStringLiteral("Informação não disponível para Brasil"));
+        return;
+    }
+    if (GeoFileName == QLatin1String("DistritoFederal")) {
+        vcl::ShowMessage(QStringLiteral("Opção não disponível para Distrito Federal"));
+        return;
+    }
+    Commands().closeRangesWindow();
+    Form4->Show();
+}
+
+void TForm1::Mostratabelademunicpios1Click(vcl::TObject*) { Form4->Show(); }
+
+void TForm1::SpeedButton3Click(vcl::TObject*)
+{
+    if (ContextHelp(QStringLiteral("esccores"))) return;
+    ProfileWindowSweep();
+    setMapCursor(vcl::crDefault);
+    if (RefusedForLevel()) return;
+    if (VariableTypeFlag == QLatin1String("s")) {
+        vcl::ShowMessage(QStringLiteral("Cartograma Impossível"));
+        vcl::Screen->SetCursor(vcl::crDefault);
+        return;
+    }
+    popUnder(dynamic_cast<vcl::TPopupMenu*>(FindComponent(QStringLiteral("PopupMenu1"))),
+             toolbarButton(ToolbarButton::NewColour), 3, -1);
+}
+
+void TForm1::SpeedButton3MouseDown(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int, int) {}
+void TForm1::Cor1Click(vcl::TObject*) {}
+void TForm1::azul1Click(vcl::TObject*) {}
+void TForm1::Verde1Click(vcl::TObject*) {}
+void TForm1::Lilas1Click(vcl::TObject*) {}
+
+void TForm1::SpeedButton21Click(vcl::TObject*)
+{
+    popUnder(PopupMenu7, toolbarButton(ToolbarButton::HelpMenu), 5, -10);
+}
+
+// ---- Brazil map reset, start menu, minimise --------------------------------------------
+
+void TForm1::SpeedButton8Click(vcl::TObject* Sender)
+{
+    DataDir = StartDir;
+    ChangeFolder(DataDir);
+    HintsEnabled = 1;
+    ThemeTableOpen = ListsLoaded = 0;
+    SetMunicipalDefaults(false);
+    ThemeLayerShown = ToponymsOn = IndicatorColumn = MapPainted = SelectionActive = SelectedUnitCount = 0;
+    ChosenCategoryCount = VariableSource = VariableWindowMode = InsertedLayerCount = 0;
+    Commands().showCategoryLegend(false);
+    if (Form10->Visible()) Form10->Hide();
+    for (vcl::TListBox* l : {Form28->ListBox2, Form28->ListBox1, Form28->ListBox3, Form28->ListBox4})
+        l->Clear();
+    InsertedLayerColors.clear();
+    Form32->ListBox1->Clear();
+    Commands().showDataChooser();
+    IndicatorColumn = 0;
+    Commands().hideVariableWindow();
+    disablePaintedMapCommands();
+    toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(false);
+    Legendadascamadas1->SetEnabled(false);
+    for (const char* name : {"N31", "Novasfaixais1", "Faixa1", "Valorunitrio1"})
+        ToolbarItem(QString::fromLatin1(name))->SetEnabled(false);
+    Form7->Panel2->SetVisible(false);
+    Form7->Panel12->SetVisible(false);
+    hideDistanceReadout();
+    VariableTypeFlag = QStringLiteral(" ");
+    vcl::Screen->SetCursor(vcl::crHourGlass);
+    for (int i = Form7->MapLT1->Layers.Count() - 1; i >= 0; --i) Form7->MapLT1->Layers.Remove(i);
+    SetMunicipalDefaults(false);
+    ThemeLayerShown = 0;
+    Form32->ListBox1->Items()->Add(InFolder(DataDir, BaseFileName + QStringLiteral(".shp")));
+    MapDrawState = 1;
+    Form7->AddBaseLayer(InFolder(AppDir, BaseDbfName));
+    Commands().showVariableList(Sender);
+    vcl::Screen->SetCursor(vcl::crDefault);
+}
+
+void TForm1::Mapadobrasil1Click(vcl::TObject* Sender) { SpeedButton8Click(Sender); }
+
+void TForm1::SpeedButton22Click(vcl::TObject* Sender)
+{
+    ReturningToStart = 1;
+    disablePaintedMapCommands();
+    Retornatelainicial1Click(Sender);
+}
+
+void TForm1::Retornatelainicial1Click(vcl::TObject*)
+{
+    ReturningToStart = 1;
+    Close();
+    Form7->Hide();
+    Commands().hideVariableWindow();
+    Commands().hideDataChooser();
+    if (Form9->Visible()) Form9->Hide();
+    Form5->Show();
+}
+
+void TForm1::SpeedButton32Click(vcl::TObject*)
+{
+    SectorToolUsed = 1;
+    vcl::Application->Minimize();
+}
+
+void TForm1::Slecionamunicpio1Click(vcl::TObject* Sender) { SpeedButton4Click(Sender); }
+
+void TForm1::Cartogramaporvarivel1Click(vcl::TObject* Sender)
+{
+    vcl::TSpeedButton* b = toolbarButton(ToolbarButton::SelectFile);
+    if (b->OnClick) b->OnClick(Sender);
+}
+
+void TForm1::Municpios1Click(vcl::TObject*) {}
+void TForm1::UnidadesdaFederao1Click(vcl::TObject*) {}
+
+// ---- Hint line ------------------------------------------------------------------------
+
+void TForm1::FormMouseMove(vcl::TObject*, vcl::TShiftState, int, int)
+{
+    if (Form58) Form58->Hide();
+    if (Form60) Form60->Hide();
+    if (Form7) Form7->Panel3->SetCaption(QString());
+    Edit4->SetText(QString());
+    Edit5->SetText(QString());
+    Label11->SetVisible(false);
+}
+
+void TForm1::MapToolbarMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y)
+{
+    FormMouseMove(Sender, Shift, X, Y);
+}
+
+} // namespace census
