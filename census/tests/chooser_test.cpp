@@ -90,8 +90,16 @@ TEST_F(Chooser, TypingNarrowsTheSearchLetterByLetter)
 TEST_F(Chooser, OpeningSetsTheFamilyConvertsTheLayerAndRebuildsTheMap)
 {
     installFakeConverter(app.root);
+    const QString log = app.path(QStringLiteral("programa.log"));
+    const QByteArray previousLog = qgetenv("VIRDANTEX_LOG");
+    qputenv("VIRDANTEX_LOG", QFile::encodeName(log));
     openFolder(app.bases + QStringLiteral("/Perfil"));
     open(QStringLiteral("Rio Grande do Sul"));
+    qputenv("VIRDANTEX_LOG", previousLog);
+    // The converter's warnings went to the program's log.
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(logFile.readAll().contains("Warning 6: Field AREA_KM2"));
 
     EXPECT_EQ(LevelCaption, QStringLiteral("Rio Grande do Sul"));
     EXPECT_EQ(DataDir, win::resolvePath(app.bases + QStringLiteral("/Perfil")));

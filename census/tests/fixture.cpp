@@ -117,6 +117,7 @@ void installFakeConverter(const QString& root, int exitCode)
     f.write(QStringLiteral("#!/bin/sh\n"
                            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1/ogr2ogr.args'\n"
                            "printf '<kml><Placemark/></kml>\\n' > \"$3\"\n"
+                           "echo 'Warning 6: Field AREA_KM2 declared as a 14.2 number' >&2\n"
                            "exit %2\n")
                 .arg(root)
                 .arg(exitCode)

@@ -35,8 +35,8 @@ void writeReferenceLayers(const QString& folder);
 void writeLines(const QString& path, const QStringList& lines);
 
 // A fake converter in root/gdalwin32-1.6/bin/ogr2ogr: a script that records
-// its arguments in root/ogr2ogr.args and writes a small KML at its output
-// argument; `exitCode` is what it returns.
+// its arguments in root/ogr2ogr.args, writes a small KML at its output
+// argument and a warning on its error output; `exitCode` is what it returns.
 void installFakeConverter(const QString& root, int exitCode = 0);
 
 } // namespace census::test

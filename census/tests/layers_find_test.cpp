@@ -223,8 +223,9 @@ TEST(NameFinderRules, TypingAndLabelFields)
 {
     const QStringList texts = {QStringLiteral("Porto Alegre-RS"), QStringLiteral("São Paulo-SP"),
                                QStringLiteral("SAO Gabriel-RS")};
-    EXPECT_EQ(FirstRowStartingWith(texts, QStringLiteral("sao")), 2);
-    EXPECT_EQ(FirstRowStartingWith(texts, QStringLiteral("são")), 1);
+    // Case and accents do not matter: "sao" finds "São Paulo" before "SAO Gabriel".
+    EXPECT_EQ(FirstRowStartingWith(texts, QStringLiteral("sao")), 1);
+    EXPECT_EQ(FirstRowStartingWith(texts, QStringLiteral("SÃO G")), 2);
     EXPECT_EQ(FirstRowStartingWith(texts, QStringLiteral("x")), -1);
     EXPECT_EQ(FirstRowStartingWith(texts, QString()), -1);
     EXPECT_EQ(NameLabelField(QStringLiteral("municipio")), QStringLiteral("name1_"));

@@ -2,6 +2,7 @@
 
 #include "catalogue/Unit12.h"
 #include "common/Commands.h"
+#include "common/ProgramLog.h"
 #include "common/FileNameState.h"
 #include "common/FormSupport.h"
 #include "common/IndicatorState.h"
@@ -421,6 +422,8 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
             options.wait = true;
             options.timeoutMs = ConverterTimeoutMs;
             options.processMessages = true;
+            // Its warnings (many lines per table) go to the program's log.
+            options.outputLog = ProgramLogFile();
             const win::LaunchResult r =
                 win::launcher().start(program,
                                       {QStringLiteral("-f"), QStringLiteral("KML"), kml,

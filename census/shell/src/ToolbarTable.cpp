@@ -199,10 +199,8 @@ void BuildToolbarButtons(TForm1& form)
         if (!hidden) left[lower] += kButtonStep;
         b->SetVisible(!hidden);
         b->SetEnabled(!(spec.state & Disabled));
-        if (spec.state & InToolGroup) {
-            b->SetGroupIndex(1);
-            b->SetAllowAllUp(true);
-        }
+        // One map tool is down at a time, and always one.
+        if (spec.state & InToolGroup) b->SetGroupIndex(1);
         if (spec.state & DownAtStart) b->SetDown(true);
         if (spec.icon) {
             const QString file = ToolbarIconFile(QString::fromLatin1(spec.icon));

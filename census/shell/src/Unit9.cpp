@@ -59,12 +59,21 @@ maplt::Recordset FindItemByCode(const maplt::MapLayer& layer, const QString& cod
     return {};
 }
 
+// Upper case without accents: "São" and "sao" read alike.
+QString searchForm(const QString& s)
+{
+    QString out;
+    for (QChar c : s.normalized(QString::NormalizationForm_D))
+        if (c.category() != QChar::Mark_NonSpacing) out += c.toUpper();
+    return out;
+}
+
 int FirstRowStartingWith(const QStringList& texts, const QString& typed)
 {
-    const QString t = typed.toUpper();
+    const QString t = searchForm(typed);
     if (t.isEmpty()) return -1;
     for (int i = 0; i < texts.size(); ++i)
-        if (texts[i].left(t.size()).toUpper() == t) return i;
+        if (searchForm(texts[i]).startsWith(t)) return i;
     return -1;
 }
 

@@ -169,7 +169,7 @@ const std::vector<int>& LayerData::recordsWithText(int field, const QByteArray& 
 {
     static const std::vector<int> none;
     if (field < 0 || field >= int(fieldNames.size())) return none;
-    if (textIndex_.size() < fieldNames.size()) textIndex_.resize(fieldNames.size());
+    if (qsizetype(textIndex_.size()) < fieldNames.size()) textIndex_.resize(std::size_t(fieldNames.size()));
     auto& index = textIndex_[std::size_t(field)];
     if (!index) {
         index = std::make_unique<QHash<QByteArray, std::vector<int>>>();

@@ -54,7 +54,8 @@ LaunchResult ProcessLauncher::start(const QString& program, const QStringList& a
         return r;
     }
     const QString dir = options.workingDir.isEmpty() ? QString() : resolvePath(options.workingDir);
-    r.pid = detail::spawn(exe, args, dir, &r.error);
+    r.pid = detail::spawn(exe, args, dir, &r.error,
+                          options.outputLog.isEmpty() ? QString() : resolvePath(options.outputLog));
     if (r.pid == 0) return r;
     r.started = true;
     if (!options.wait) {

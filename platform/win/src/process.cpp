@@ -8,17 +8,20 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
 
 namespace win::detail {
 
-std::int64_t spawn(const QString& program, const QStringList& args, const QString& workingDir, QString* error)
+std::int64_t spawn(const QString& program, const QStringList& args, const QString& workingDir, QString* error,
+                   const QString& outputLog)
 {
     reapAdopted();
     std::vector<QByteArray> storage;
@@ -33,6 +36,12 @@ std::int64_t spawn(const QString& program, const QStringList& args, const QStrin
     posix_spawn_file_actions_init(&actions);
     const QByteArray dir = QFile::encodeName(workingDir);
     if (!workingDir.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
+    const QByteArray log = QFile::encodeName(outputLog);
+    if (!outputLog.isEmpty()) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.constData(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+    }
     // The child starts with default signal handling whatever we changed.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);

@@ -9,9 +9,10 @@
 namespace win::detail {
 
 // Starts `program` (a full path) with `args` through posix_spawn; no shell.
+// With `outputLog`, its standard output and error are appended to that file.
 // Returns the pid, or 0 with `error` set.
-std::int64_t spawn(const QString& program, const QStringList& args, const QString& workingDir,
-                   QString* error);
+std::int64_t spawn(const QString& program, const QStringList& args, const QString& workingDir, QString* error,
+                   const QString& outputLog = {});
 
 // Checks a child without blocking: true while it runs. When it has ended it
 // is reaped and `exitCode` receives its code (128 + signal when killed).

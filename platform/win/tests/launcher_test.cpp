@@ -80,6 +80,27 @@ TEST_F(LauncherTest, WaitReportsExitCodeAndWorkingFolder)
     EXPECT_EQ(got.cwd, work);
 }
 
+// With an output log, what the program writes goes to the log, appended,
+// and not to our terminal.
+TEST_F(LauncherTest, OutputGoesToTheLogWhenOneIsGiven)
+{
+    const QString output = tmp.filePath(QStringLiteral("programa.log"));
+    win::LaunchOptions opts;
+    opts.wait = true;
+    opts.timeoutMs = 10000;
+    opts.outputLog = output;
+    for (const char* word : {"primeiro", "segundo"}) {
+        const win::LaunchResult r = win::ProcessLauncher().start(
+            QStringLiteral("sh"),
+            {QStringLiteral("-c"), QStringLiteral("echo aviso-%1 >&2; echo saida").arg(word)}, opts);
+        ASSERT_TRUE(r.started) << r.error.toStdString();
+        EXPECT_EQ(r.exitCode, 0);
+    }
+    QFile f(output);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("aviso-primeiro\nsaida\naviso-segundo\nsaida\n"));
+}
+
 // A program that hangs is stopped after the time limit; events keep being
 // dispatched while we wait.
 TEST_F(LauncherTest, TimeoutKillsAHangingProgramWhileEventsRun)
@@ -166,9 +187,12 @@ TEST(RecordingLauncher, StandsInForTheProcessLauncher)
 {
     win::RecordingLauncher rec;
     win::setLauncher(&rec);
+    win::LaunchOptions options;
+    options.workingDir = QStringLiteral("C:\\dados");
+    options.wait = true;
     win::launcher().start(QStringLiteral("ogr2ogr"),
                           {QStringLiteral("-f"), QStringLiteral("KML"), QStringLiteral("São Paulo.kml")},
-                          {QStringLiteral("C:\\dados"), true});
+                          options);
     win::launcher().open(QStringLiteral("http://censo"));
     win::setLauncher(nullptr);
     ASSERT_EQ(rec.calls.size(), 1u);

@@ -16,8 +16,8 @@ namespace census {
 // added). Empty when none, or when the layer has no code field.
 maplt::Recordset FindItemByCode(const maplt::MapLayer& layer, const QString& code);
 
-// The row of the first text that begins with `typed` (any case); -1 when
-// none does or `typed` is empty.
+// The row of the first text that begins with `typed`, in any case and
+// without regard to accents; -1 when none does or `typed` is empty.
 int FirstRowStartingWith(const QStringList& texts, const QString& typed);
 
 // The label field of the found item: "id_" for code-named files (first

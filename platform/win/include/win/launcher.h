@@ -28,6 +28,7 @@ struct LaunchOptions {
     bool wait = false;           // wait for the end
     int timeoutMs = -1;          // with wait: kill after this (-1: no limit)
     bool processMessages = true; // with wait: dispatch events while waiting
+    QString outputLog;           // when set, the program's output and errors are appended to this file
 };
 
 class Launcher {

@@ -1,0 +1,242 @@
+// The map tools through the windows on screen (offscreen platform) on the
+// demo data: the toolbar with its pictures and tooltips, a zoom rectangle
+// dragged on the map, identify on a municipality, the name finder typed in
+// and chosen, and a paint after context help on the map; images are saved
+// as PNG files for a look.
+#include "app/Program.h"
+#include "catalogue/Unit11.h"
+#include "common/SharedState.h"
+#include "common/StarterMapGlobals.h"
+#include "fixture.h"
+#include "shell/StarterMap.h"
+#include "shell/Toolbar.h"
+#include "shell/ToolbarTable.h"
+#include "shell/Unit19.h"
+#include "shell/Unit27.h"
+#include "shell/Unit28.h"
+#include "shell/Unit32.h"
+#include "shell/Unit33.h"
+#include "shell/Unit34.h"
+#include "shell/Unit47.h"
+#include "shell/Unit7.h"
+#include "shell/Unit9.h"
+#include "shell/tela1.h"
+#include "shell/valor.h"
+#include "thematic/procura.h"
+
+#include <vcl/dialogs.h>
+#include <vcl/forms.h>
+#include <win/files.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace census::test {
+namespace {
+
+void pump()
+{
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+void save(const QImage& image, const char* name)
+{
+    const QString dir = QStringLiteral(SCREEN_DIR);
+    QDir().mkpath(dir);
+    EXPECT_TRUE(image.save(dir + QLatin1Char('/') + QString::fromLatin1(name))) << name;
+}
+
+template <class W> W* widgetOf(vcl::TControl* c)
+{
+    auto* w = qobject_cast<W*>(c->Widget());
+    EXPECT_NE(w, nullptr) << c->Name.toStdString();
+    return w;
+}
+
+void click(vcl::TControl* c)
+{
+    QTest::mouseClick(widgetOf<QWidget>(c), Qt::LeftButton);
+    pump();
+}
+
+#ifdef DEMO_DATA_PROGRAM
+class MapToolsOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = dir.path() + QStringLiteral("/demo");
+        ASSERT_EQ(QProcess::execute(QStringLiteral(DEMO_DATA_PROGRAM), {folder}), 0);
+        vcl::ResetApplication();
+        ResetSharedState();
+        prompts = vcl::useScriptedPrompts();
+        previous = QDir::currentPath();
+        win::ChDir(folder);
+        vcl::Application->Initialize();
+        ASSERT_TRUE(vcl::Application->FrontEnd());
+        ASSERT_TRUE(CreateAllForms());
+        Form22->Panel1Click(Form22);
+        pump();
+    }
+    void TearDown() override
+    {
+        vcl::ResetApplication();
+        QDir::setCurrent(previous);
+    }
+    QTemporaryDir dir;
+    QString folder, previous;
+    vcl::TScriptedPrompts* prompts = nullptr;
+};
+
+TEST_F(MapToolsOnScreen, ToolbarShowsItsPicturesAndTooltips)
+{
+    Form1->Show();
+    pump();
+    for (const ToolbarButtonSpec& spec : ToolbarButtonTable()) {
+        if (spec.state & Hidden) continue;
+        auto* b = widgetOf<QToolButton>(ToolbarNamedButton(QString::fromLatin1(spec.name)));
+        ASSERT_TRUE(b);
+        EXPECT_TRUE(b->isVisible()) << spec.name;
+        if (spec.hint) {
+            EXPECT_EQ(b->toolTip(), QString::fromUtf8(spec.hint)) << spec.name;
+        }
+        if (spec.icon && !ToolbarIconFile(QString::fromLatin1(spec.icon)).isEmpty()) {
+            EXPECT_FALSE(b->icon().isNull()) << spec.name;
+        }
+        EXPECT_LE(b->geometry().right(), Form1->ClientWidth()) << spec.name;
+    }
+    QImage strip = Form1->GetFormImage();
+    save(strip.copy(0, 0, std::min(strip.width(), 700), strip.height()), "toolbar.png");
+}
+
+TEST_F(MapToolsOnScreen, ZoomRectangleIdentifyAndFind)
+{
+    rea->Show();
+    rea->SpeedButton2Click(rea);
+    pump();
+    maplt::TMapLT* map = Form7->MapLT1;
+    QWidget* mapWidget = map->Widget();
+    ASSERT_TRUE(mapWidget);
+
+    // Zoom+: press the button, drag a rectangle on the map.
+    click(Form1->ZoomBtn);
+    EXPECT_TRUE(Form1->ZoomBtn->Down());
+    const maplt::Rectangle before = map->Extent();
+    const QPoint from(mapWidget->width() / 3, mapWidget->height() / 3);
+    const QPoint to(mapWidget->width() / 2, mapWidget->height() / 2);
+    // The release comes from the event loop of the control's drag.
+    QTimer::singleShot(0, mapWidget, [mapWidget, from, to] {
+        QTest::mouseMove(mapWidget, (from + to) / 2);
+        QTest::mouseMove(mapWidget, to);
+        QTest::mouseRelease(mapWidget, Qt::LeftButton, {}, to);
+    });
+    QTest::mousePress(mapWidget, Qt::LeftButton, {}, from);
+    pump();
+    EXPECT_EQ(ZoomLevel, 1);
+    EXPECT_LT(map->Extent().Width(), before.Width() / 2);
+
+    // Identify: a municipality under the pointer fills the item sheet.
+    map->SetExtent(map->FullExtent());
+    Form1->IdentifyBtn->SetEnabled(true);
+    click(Form1->IdentifyBtn);
+    auto layer = map->Layers.Item(BaseFileName);
+    ASSERT_TRUE(layer);
+    QPoint at;
+    int found = -1;
+    for (int i = 0; i < layer->FeatureCount() && found < 0; i += 11) {
+        const maplt::Feature f = layer->FeatureAt(i);
+        if (map->FromMapDistance(f.Extent().Width()) < 8) continue;
+        const maplt::Point c = f.Extent().Center();
+        if (layer->IdentifyFeature(c, 0).index() != i) continue;
+        found = i;
+        at = map->FromMapPoint(c).toPoint();
+    }
+    ASSERT_GE(found, 0);
+    QTest::mouseClick(mapWidget, Qt::LeftButton, {}, at);
+    pump();
+    ASSERT_TRUE(Form8->Visible()) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
+    const QStringList values = layer->Values(layer->FeatureAt(found)).list();
+    EXPECT_EQ(ClickedItemCode, values[2]);
+    EXPECT_FALSE(Form8->F1Book1->TextRC(6, 1).isEmpty());
+    Form8->Hide();
+
+    // The name finder: type "sao", double-click the row: zoom and flash.
+    click(toolbarButton(ToolbarButton::SelectItem));
+    ASSERT_TRUE(Form9->Visible());
+    auto* edit = widgetOf<QLineEdit>(Form9->Edit1);
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("sao"));
+    pump();
+    const int row = Form9->StringGrid1->Row();
+    EXPECT_TRUE(Form9->StringGrid1->Cell(0, row).startsWith(QStringLiteral("São")))
+        << Form9->StringGrid1->Cell(0, row).toStdString();
+    EXPECT_EQ(Form9->Caption(), QStringLiteral("Ítem Geográfico"));
+    save(Form9->GetFormImage(), "name-finder.png");
+    const int flashes = map->flashCount();
+    auto* view = widgetOf<QTableView>(Form9->StringGrid1);
+    const QRect cell = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    pump();
+    // Found (5), then drawn with the item (the after-draw step makes it 6).
+    EXPECT_GE(MapDrawState, 5) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(map->flashCount() - flashes, 5);
+    ASSERT_EQ(FoundFeatures.size(), 1u);
+    EXPECT_TRUE(map->Extent().Contains(FoundFeatures[0].Extent().Center()));
+    save(Form7->GetFormImage(), "map-tools-map.png");
+}
+
+// Context help armed, a click on the map (its topic opens), then a paint of a
+// state's profile table: the paint still finds its table, and so does the
+// next one after the paint command's own help.
+TEST_F(MapToolsOnScreen, PaintAfterContextHelpOnTheMapFindsItsTable)
+{
+    Form11->Show();
+    Form11->DirectoryListBox1->SetDirectory(
+        folder + QStringLiteral("/Base de Informaçoes/Perfil dos Municipios/Perfil 2009"));
+    int paraiba = -1;
+    for (int i = 0; i < Form11->ListBox1->Items()->Count(); ++i)
+        if (Form11->LevelFile(i) == QLatin1String("perfil_Paraiba.dbf")) paraiba = i;
+    ASSERT_GE(paraiba, 0);
+    Form11->ListBox1->SetItemIndex(paraiba);
+    Form11->ListBox1Click(Form11->ListBox1);
+    pump();
+    ASSERT_EQ(BaseFileName, QStringLiteral("perfil_Paraiba"));
+
+    click(toolbarButton(ToolbarButton::ContextHelp));
+    ASSERT_EQ(ContextHelpMode, 1);
+    QWidget* mapWidget = Form7->MapLT1->Widget();
+    QTest::mouseClick(mapWidget, Qt::LeftButton, {}, QPoint(mapWidget->width() / 2, mapWidget->height() / 2));
+    pump();
+    EXPECT_EQ(ContextHelpMode, 0);
+
+    prompts->ClearShown();
+    rea->StringGrid4->SetRow(0);
+    rea->StringGrid4Click(rea->StringGrid4);
+    rea->SpeedButton4Click(rea);
+    pump();
+    EXPECT_EQ(MapPainted, 1) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(prompts->Texts().isEmpty()) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
+
+    // Help on the paint command itself, then the paint again.
+    ContextHelpMode = 1;
+    rea->SpeedButton4Click(rea);
+    MapPainted = 0;
+    rea->SpeedButton4Click(rea);
+    pump();
+    EXPECT_EQ(MapPainted, 1) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
+}
+#endif
+
+} // namespace
+} // namespace census::test
