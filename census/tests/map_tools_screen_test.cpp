@@ -119,8 +119,7 @@ TEST_F(MapToolsOnScreen, ToolbarShowsItsPicturesAndTooltips)
     save(strip.copy(0, 0, std::min(strip.width(), 700), strip.height()), "toolbar.png");
 }
 
-// Off: after the globe-viewer button landed, the click on ZoomBtn leaves it up here.
-TEST_F(MapToolsOnScreen, DISABLED_ZoomRectangleIdentifyAndFind)
+TEST_F(MapToolsOnScreen, ZoomRectangleIdentifyAndFind)
 {
     rea->Show();
     rea->SpeedButton2Click(rea);

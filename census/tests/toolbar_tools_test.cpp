@@ -76,12 +76,25 @@ TEST_F(ToolbarTools, RowsFollowTheTableWithHintsPicturesAndStartStates)
         }
         EXPECT_TRUE(b->Caption().size() <= 1) << "no two-letter texts";
     }
+    // With the icon theme installed every shown button has a full-colour
+    // picture: the one-colour (symbolic) ones are too faint on the strip.
+    if (!ToolbarIconFile(QStringLiteral("document-open")).isEmpty()) {
+        for (const ToolbarButtonSpec& spec : ToolbarButtonTable()) {
+            if ((spec.state & Hidden) || !spec.icon) continue;
+            const QString file = ToolbarIconFile(QString::fromLatin1(spec.icon));
+            EXPECT_FALSE(file.isEmpty()) << spec.name;
+            EXPECT_FALSE(file.contains(QLatin1String("symbolic"))) << spec.name;
+        }
+    }
     // Zoom+ is the tool at start.
     EXPECT_TRUE(Form1->ZoomBtn->Down());
     // Pressing a tool releases the others of its group.
     Form1->PanBtn->UserClick();
     EXPECT_TRUE(Form1->PanBtn->Down());
     EXPECT_FALSE(Form1->ZoomBtn->Down());
+    // A tool clicked again stays down: one tool is always down.
+    Form1->PanBtn->UserClick();
+    EXPECT_TRUE(Form1->PanBtn->Down());
     EXPECT_EQ(Form7->MapLT1->MousePointer(), kPanCursor);
     // Pointing at a button writes its text into the map's hint line.
     button("SpeedButton15")->MouseMove({}, 3, 3);

@@ -218,8 +218,9 @@ void BuildGlobeViewerMenu()
         *painted[k] = item(Form1->TrivokPintado1, QString::fromLatin1(kOpacities[k].name),
                            QString::fromLatin1(kOpacities[k].caption), kOpacities[k].handler);
     vcl::TSpeedButton* button = toolbarButton(ToolbarButton::GlobeViewer);
+    // One of the map tools: the group keeps one tool down, so no AllowAllUp
+    // (it would hold for the whole group and let a click raise Zoom+).
     button->SetGroupIndex(1);
-    button->SetAllowAllUp(true);
     button->OnClick = [](vcl::TObject* s) { Form1->SpeedButton45Click(s); };
     button->OnMouseMove = [](vcl::TObject* s, vcl::TShiftState shift, int x, int y) {
         Form1->SpeedButton45MouseMove(s, shift, x, y);

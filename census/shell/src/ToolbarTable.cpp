@@ -24,7 +24,7 @@ const ToolbarButtonSpec kButtons[] = {
     {"SpeedButton4", U, "Seleciona Unidade Geográfico", nullptr, "edit-find", Shown, &TForm1::SpeedButton4Click},
     {"SpeedButton13", U, "Seleciona Variável", nullptr, "accessories-dictionary", Shown, &TForm1::SpeedButton13Click},
     {"SpeedButton5", U, "Calcula Indicador", nullptr, "accessories-calculator", Shown, nullptr},
-    {"SpeedButton2", U, "Legenda do Cartograma", nullptr, "view-list-bullet", D, &TForm1::SpeedButton2Click},
+    {"SpeedButton2", U, "Legenda do Cartograma", nullptr, "format-justify-left", D, &TForm1::SpeedButton2Click},
     {"SpeedButton3", U, "Altera Cor do Cartograma ", nullptr, "applications-graphics", D, &TForm1::SpeedButton3Click},
     {"SpeedButton20", U, "Seleciona Faixas/Percentis/Categorias", nullptr, "view-sort-ascending", D, nullptr},
     {"IdentifyBtn", U, "Visualiza Planilha com Informações de uma Unidade Geográfica", nullptr, "dialog-information",
@@ -38,15 +38,15 @@ const ToolbarButtonSpec kButtons[] = {
     {"SpeedButton24", U, "Mostra as Estatísticas", nullptr, "x-office-presentation", D, nullptr},
     {"ZoomBtn", U, "Zoom+", nullptr, "zoom-in", G | DownAtStart, &TForm1::ZoomBtnClick},
     {"FullExtentBtn", U, "Zoom-", nullptr, "zoom-out", G, &TForm1::FullExtentBtnClick},
-    {"PanBtn", U, "Move Cartograma Expandido", nullptr, "find-location", G, &TForm1::PanBtnClick},
+    {"PanBtn", U, "Move Cartograma Expandido", nullptr, "view-fullscreen", G, &TForm1::PanBtnClick},
     {"SpeedButton15", U, "Inserir Camadas", "Inserir camadas", "list-add", Shown, &TForm1::SpeedButton15Click},
     {"SpeedButton25", U, "Remover Camadas", "Remover camadas", "list-remove", Shown, &TForm1::SpeedButton25Click},
-    {"SpeedButton26", U, "Escolha da Camada à ser ativada", nullptr, "object-select", Shown, &TForm1::SpeedButton26Click},
-    {"SpeedButton27", U, "Legenda das Camadas", nullptr, "view-list", Shown, &TForm1::SpeedButton27Click},
+    {"SpeedButton26", U, "Escolha da Camada à ser ativada", nullptr, "emblem-default", Shown, &TForm1::SpeedButton26Click},
+    {"SpeedButton27", U, "Legenda das Camadas", nullptr, "format-indent-more", Shown, &TForm1::SpeedButton27Click},
     {"SpeedButton31", U, "visualiza mapa do setor censitário urbano", nullptr, "image-x-generic", G | D, nullptr},
     {"SpeedButton33", U, "descrição do setor censitário urbano", nullptr, "accessories-text-editor", G | D, nullptr},
     {"SpeedButton45", U, "visualiza mapa no Trivok Nuvra", nullptr, "web-browser", G | D, nullptr},
-    {"SpeedButton52", U, nullptr, nullptr, "edit-select", G, nullptr},
+    {"SpeedButton52", U, nullptr, nullptr, "edit-undo", G, nullptr},
     {"SpeedButton34", U, "Perfil do município", nullptr, "user-info", G | H, nullptr},
     {"SpeedButton38", U, nullptr, nullptr, nullptr, G | H, nullptr},
     {"SpeedButton46", U, nullptr, nullptr, nullptr, G | H, nullptr},
@@ -59,17 +59,17 @@ const ToolbarButtonSpec kButtons[] = {
 
     {"SpeedButton9", L, "Imprime Cartograma", nullptr, "document-print", D, nullptr},
     {"SpeedButton10", L, "Grava Cartograma", nullptr, "document-save", D, nullptr},
-    {"SpeedButton18", L, "Compara Cartograma", nullptr, "view-dual", Shown, nullptr},
+    {"SpeedButton18", L, "Compara Cartograma", nullptr, "view-restore", Shown, nullptr},
     {"SpeedButton23", L, "Retira Toponimias", "Retira Toponimia", "format-text-strikethrough", Shown,
      &TForm1::SpeedButton23Click},
     {"SpeedButton11", L, "Coloca Toponimias", "Coloca Toponimia", "insert-text", Shown, &TForm1::SpeedButton11Click},
     {"SpeedButton35", L, "Conectar Internet", nullptr, "applications-internet", Shown, nullptr},
-    {"SpeedButton28", L, "Cursor Original", nullptr, "edit-select", Shown, &TForm1::SpeedButton28Click},
+    {"SpeedButton28", L, "Cursor Original", nullptr, "edit-undo", Shown, &TForm1::SpeedButton28Click},
     {"SpeedButton29", L, "Ajuda de Contexto", nullptr, "help-faq", Shown, &TForm1::SpeedButton29Click},
     {"SpeedButton21", L, "Ajuda do sistema", "Ajuda do Sistema", "help-browser", Shown, &TForm1::SpeedButton21Click},
     {"SpeedButton40", L, "Tutorial do sistema", nullptr, "media-playback-start", Shown, nullptr},
     {"SpeedButton42", L, "importa indicador", nullptr, "insert-object", Shown, nullptr},
-    {"SpeedButton37", L, "Copia da Base de Informações do CD_ROM para o disco rígido", nullptr, "drive-optical",
+    {"SpeedButton37", L, "Copia da Base de Informações do CD_ROM para o disco rígido", nullptr, "media-optical",
      Shown, nullptr},
     {"SpeedButton48", L, "Importar arquivo externo", nullptr, "document-open-recent", Shown, nullptr},
     {"SpeedButton8", L, "Desenha Mapa do Brasil", nullptr, nullptr, H, &TForm1::SpeedButton8Click},
@@ -162,7 +162,8 @@ QStringList iconFolders()
 {
     QStringList roots = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
                                                   QStringLiteral("icons"), QStandardPaths::LocateDirectory);
-    if (roots.isEmpty()) roots << QStringLiteral("/usr/share/icons");
+    // The system folder also when the data folders of the environment leave it out.
+    if (!roots.contains(QStringLiteral("/usr/share/icons"))) roots << QStringLiteral("/usr/share/icons");
     QStringList out;
     for (const QString& root : roots)
         for (const char* sub : {"legacy", "actions", "apps", "mimetypes", "devices", "categories", "status"})
