@@ -193,8 +193,13 @@ TEST(GlobeViewerOnScreen, PaintedSeventyFivePercentOnTheDemoMap)
         if (f.open(QIODevice::ReadOnly))
             started = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    EXPECT_EQ(started, (QStringList{QFileInfo(win::resolvePath(ViewerImageKml())).absoluteFilePath(),
-                                    QFileInfo(painted).absoluteFilePath()}));
+    // The two viewers write their lines in their own time; the start order is
+    // checked where the waits are observed.
+    started.sort();
+    QStringList expected{QFileInfo(win::resolvePath(ViewerImageKml())).absoluteFilePath(),
+                         QFileInfo(painted).absoluteFilePath()};
+    expected.sort();
+    EXPECT_EQ(started, expected);
     win::viewerProcess().close(0);
     win::viewerProcess().setExecutable(QString());
     qunsetenv("FAKE_VIEWER_LOG");
