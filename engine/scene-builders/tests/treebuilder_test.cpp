@@ -108,7 +108,7 @@ struct PropertyCase {
     const char* buffer;
     std::vector<std::pair<std::string, std::string>> expected;
 };
-void PrintTo(const PropertyCase& c, std::ostream* os) { *os << c.name; }
+std::ostream& operator<<(std::ostream& os, const PropertyCase& c) { return os << c.name; }
 
 const PropertyCase kPropertyCases[] = {
     {"TwoLines", "a = 1\nb = two words", {{"a", "1"}, {"b", "two words"}}},
