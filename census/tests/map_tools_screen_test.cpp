@@ -70,6 +70,28 @@ void click(vcl::TControl* c)
     pump();
 }
 
+struct ClickableItem {
+    int index;
+    QPoint at;
+};
+
+// A point inside each of the first `count` municipalities that are big enough
+// to click and that the map finds again under that point.
+std::vector<ClickableItem> clickableItems(maplt::TMapLT* map, const QString& layerName, int count)
+{
+    std::vector<ClickableItem> points;
+    auto layer = map->Layers.Item(layerName);
+    if (!layer) return points;
+    for (int i = 0; i < layer->FeatureCount() && int(points.size()) < count; i += 11) {
+        const maplt::Feature f = layer->FeatureAt(i);
+        if (map->FromMapDistance(f.Extent().Width()) < 8) continue;
+        const maplt::Point c = f.Extent().Center();
+        if (layer->IdentifyFeature(c, 0).index() != i) continue;
+        points.push_back({i, map->FromMapPoint(c).toPoint()});
+    }
+    return points;
+}
+
 #ifdef DEMO_DATA_PROGRAM
 class MapToolsOnScreen : public ::testing::Test {
 protected:
@@ -87,6 +109,14 @@ protected:
         ASSERT_TRUE(CreateAllForms());
         Form22->Panel1Click(Form22);
         pump();
+    }
+    // The map window on the first level, as the consultation window opens it.
+    static maplt::TMapLT* showMap()
+    {
+        rea->Show();
+        rea->SpeedButton2Click(rea);
+        pump();
+        return Form7->MapLT1;
     }
     void TearDown() override
     {
@@ -121,10 +151,7 @@ TEST_F(MapToolsOnScreen, ToolbarShowsItsPicturesAndTooltips)
 
 TEST_F(MapToolsOnScreen, ZoomRectangleIdentifyAndFind)
 {
-    rea->Show();
-    rea->SpeedButton2Click(rea);
-    pump();
-    maplt::TMapLT* map = Form7->MapLT1;
+    maplt::TMapLT* map = showMap();
     QWidget* mapWidget = map->Widget();
     ASSERT_TRUE(mapWidget);
 
@@ -151,17 +178,10 @@ TEST_F(MapToolsOnScreen, ZoomRectangleIdentifyAndFind)
     click(Form1->IdentifyBtn);
     auto layer = map->Layers.Item(BaseFileName);
     ASSERT_TRUE(layer);
-    QPoint at;
-    int found = -1;
-    for (int i = 0; i < layer->FeatureCount() && found < 0; i += 11) {
-        const maplt::Feature f = layer->FeatureAt(i);
-        if (map->FromMapDistance(f.Extent().Width()) < 8) continue;
-        const maplt::Point c = f.Extent().Center();
-        if (layer->IdentifyFeature(c, 0).index() != i) continue;
-        found = i;
-        at = map->FromMapPoint(c).toPoint();
-    }
-    ASSERT_GE(found, 0);
+    const std::vector<ClickableItem> candidates = clickableItems(map, BaseFileName, 1);
+    ASSERT_EQ(candidates.size(), 1u);
+    const int found = candidates[0].index;
+    const QPoint at = candidates[0].at;
     QTest::mouseClick(mapWidget, Qt::LeftButton, {}, at);
     pump();
     ASSERT_TRUE(Form8->Visible()) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
@@ -235,6 +255,88 @@ TEST_F(MapToolsOnScreen, PaintAfterContextHelpOnTheMapFindsItsTable)
     rea->SpeedButton4Click(rea);
     pump();
     EXPECT_EQ(MapPainted, 1) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
+}
+
+void clickMapAt(QWidget* mapWidget, QPoint at)
+{
+    QTest::mouseMove(mapWidget, at);
+    QTest::mouseClick(mapWidget, Qt::LeftButton, {}, at);
+    pump();
+}
+
+// The small windows the map tools open, each after the user's action that
+// opens it: selected items, the distance report, place-name labels, and the
+// inserted-layer windows (remove, the layer to identify, the legend).
+TEST_F(MapToolsOnScreen, SmallToolWindowsShowTheirContent)
+{
+    maplt::TMapLT* map = showMap();
+    QWidget* mapWidget = map->Widget();
+    ASSERT_TRUE(mapWidget);
+    std::vector<QPoint> items;
+    for (const ClickableItem& item : clickableItems(map, BaseFileName, 3)) items.push_back(item.at);
+    ASSERT_EQ(items.size(), 3u);
+
+    // Selection tool: three municipalities clicked on the map.
+    vcl::TSpeedButton* select = ToolbarNamedButton(QStringLiteral("SpeedButton38"));
+    select->SetEnabled(true);
+    select->SetDown(true);
+    for (const QPoint& at : items) clickMapAt(mapWidget, at);
+    select->SetDown(false);
+    EXPECT_FALSE(Form47->StringGrid7->Cell(1, 2).isEmpty())
+        << prompts->Texts().join(QLatin1Char('\n')).toStdString();
+    Form47->Show();
+    pump();
+    save(Form47->GetFormImage(), "selected-items.png");
+    Form47->Hide();
+
+    // Distance: two clicks on the map open the report.
+    click(toolbarButton(ToolbarButton::Distance));
+    toolbarButton(ToolbarButton::Distance)->SetDown(true);
+    clickMapAt(mapWidget, items[0]);
+    clickMapAt(mapWidget, items[2]);
+    ASSERT_TRUE(Form19->Visible()) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(Form1->Edit8->Text().isEmpty());
+    save(Form19->GetFormImage(), "distance-report.png");
+    Form19->Hide();
+    toolbarButton(ToolbarButton::Distance)->SetDown(false);
+
+    // Place-name labels, on a map zoomed in as far as the level needs.
+    ZoomLevel = std::max(ZoomLevel, 3.0);
+    ToponymsOn = 1;
+    prompts->ClearShown();
+    click(toolbarButton(ToolbarButton::LabelsOn));
+    ASSERT_TRUE(Form34->Visible()) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(Form34->ComboBox1->Items()->Count(), 2);
+    save(Form34->GetFormImage(), "place-name-labels.png");
+    Form34->Hide();
+
+    // Insert a layer: the file and colour dialogs answered, the naming box
+    // filled in and confirmed from the event loop of its modal run.
+    const QString states = folder + QStringLiteral("/Base de Informaçoes/Perfil dos Municipios/Perfil 2009/"
+                                                   "perfil_Unidadefederacao.shp");
+    prompts->AnswerFile(states);
+    prompts->AnswerColor(vcl::TColor(0x0000C0));
+    QTimer::singleShot(0, [] {
+        Form27->Edit1->SetText(QStringLiteral("Estados"));
+        Form27->Button1Click(Form27->Button1);
+    });
+    click(toolbarButton(ToolbarButton::InsertLayer));
+    ASSERT_EQ(Form28->ListBox3->Items()->Count(), 1)
+        << prompts->Texts().join(QLatin1Char('\n')).toStdString();
+
+    click(toolbarButton(ToolbarButton::RemoveLayer));
+    ASSERT_TRUE(Form28->Visible()) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
+    save(Form28->GetFormImage(), "remove-layer.png");
+    Form28->Hide();
+
+    click(toolbarButton(ToolbarButton::ChooseLayer));
+    ASSERT_TRUE(Form32->Visible()) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
+    save(Form32->GetFormImage(), "layer-to-identify.png");
+    Form32->Hide();
+
+    click(toolbarButton(ToolbarButton::LayerLegend));
+    ASSERT_TRUE(Form33->Visible()) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
+    save(Form33->GetFormImage(), "layer-legend.png");
 }
 #endif
 
