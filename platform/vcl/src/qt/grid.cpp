@@ -116,11 +116,13 @@ protected:
     }
 
 private:
-    // Columns and rows as wide and high as the grid's, with its grid lines.
+    // Columns and rows as wide and high as the grid's, with its grid lines; a
+    // column of width 0 stays (almost) out of sight.
     void layOut(QTableView* view)
     {
         model_->reset();
         const int line = grid_.GridLineWidth();
+        view->horizontalHeader()->setMinimumSectionSize(1);
         for (int c = 0; c < grid_.ColCount(); ++c) view->setColumnWidth(c, grid_.ColWidths(c) + line);
         view->verticalHeader()->setMinimumSectionSize(1);
         view->verticalHeader()->setDefaultSectionSize(grid_.DefaultRowHeight() + line);
