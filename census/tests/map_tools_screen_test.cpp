@@ -132,18 +132,18 @@ TEST_F(MapToolsOnScreen, ToolbarShowsItsPicturesAndTooltips)
 {
     Form1->Show();
     pump();
-    for (const ToolbarButtonSpec& spec : ToolbarButtonTable()) {
-        if (spec.state & Hidden) continue;
-        auto* b = widgetOf<QToolButton>(ToolbarNamedButton(QString::fromLatin1(spec.name)));
+    for (const ToolbarButtonEntry& entry : ToolbarButtonTable()) {
+        if (entry.state & Hidden) continue;
+        auto* b = widgetOf<QToolButton>(ToolbarNamedButton(QString::fromLatin1(entry.name)));
         ASSERT_TRUE(b);
-        EXPECT_TRUE(b->isVisible()) << spec.name;
-        if (spec.hint) {
-            EXPECT_EQ(b->toolTip(), QString::fromUtf8(spec.hint)) << spec.name;
+        EXPECT_TRUE(b->isVisible()) << entry.name;
+        if (entry.hint) {
+            EXPECT_EQ(b->toolTip(), QString::fromUtf8(entry.hint)) << entry.name;
         }
-        if (spec.icon && !ToolbarIconFile(QString::fromLatin1(spec.icon)).isEmpty()) {
-            EXPECT_FALSE(b->icon().isNull()) << spec.name;
+        if (entry.icon && !ToolbarIconFile(QString::fromLatin1(entry.icon)).isEmpty()) {
+            EXPECT_FALSE(b->icon().isNull()) << entry.name;
         }
-        EXPECT_LE(b->geometry().right(), Form1->ClientWidth()) << spec.name;
+        EXPECT_LE(b->geometry().right(), Form1->ClientWidth()) << entry.name;
     }
     QImage strip = Form1->GetFormImage();
     save(strip.copy(0, 0, std::min(strip.width(), 700), strip.height()), "toolbar.png");

@@ -48,8 +48,8 @@ TEST_F(ToolbarTools, RowsFollowTheTableWithHintsPicturesAndStartStates)
     ASSERT_TRUE(createWindows());
     // The start states, before the start sequence switches the tools of the
     // data it opens.
-    for (const ToolbarButtonSpec& spec : ToolbarButtonTable())
-        EXPECT_EQ(button(spec.name)->Enabled(), !(spec.state & Disabled)) << spec.name;
+    for (const ToolbarButtonEntry& entry : ToolbarButtonTable())
+        EXPECT_EQ(button(entry.name)->Enabled(), !(entry.state & Disabled)) << entry.name;
     Form22->Panel1Click(Form22);
     EXPECT_EQ(
         row(Form1->MapToolbar),
@@ -62,16 +62,16 @@ TEST_F(ToolbarTools, RowsFollowTheTableWithHintsPicturesAndStartStates)
               (QStringList{"SpeedButton9", "SpeedButton10", "SpeedButton18", "SpeedButton23", "SpeedButton11",
                            "SpeedButton35", "SpeedButton28", "SpeedButton29", "SpeedButton21",
                            "SpeedButton40", "SpeedButton42", "SpeedButton37", "SpeedButton48"}));
-    for (const ToolbarButtonSpec& spec : ToolbarButtonTable()) {
-        SCOPED_TRACE(spec.name);
-        vcl::TSpeedButton* b = button(spec.name);
-        EXPECT_EQ(b->Visible(), !(spec.state & Hidden));
-        EXPECT_EQ(b->GroupIndex(), (spec.state & InToolGroup) ? 1 : 0);
-        if (spec.hint) {
-            EXPECT_EQ(b->Hint(), QString::fromUtf8(spec.hint));
+    for (const ToolbarButtonEntry& entry : ToolbarButtonTable()) {
+        SCOPED_TRACE(entry.name);
+        vcl::TSpeedButton* b = button(entry.name);
+        EXPECT_EQ(b->Visible(), !(entry.state & Hidden));
+        EXPECT_EQ(b->GroupIndex(), (entry.state & InToolGroup) ? 1 : 0);
+        if (entry.hint) {
+            EXPECT_EQ(b->Hint(), QString::fromUtf8(entry.hint));
         }
         // Every shown button with a hint has a picture of the icon theme.
-        if (spec.icon && !ToolbarIconFile(QString::fromLatin1(spec.icon)).isEmpty()) {
+        if (entry.icon && !ToolbarIconFile(QString::fromLatin1(entry.icon)).isEmpty()) {
             EXPECT_FALSE(b->Glyph()->Empty());
         }
         EXPECT_TRUE(b->Caption().size() <= 1) << "no two-letter texts";
@@ -79,11 +79,11 @@ TEST_F(ToolbarTools, RowsFollowTheTableWithHintsPicturesAndStartStates)
     // With the icon theme installed every shown button has a full-colour
     // picture: the one-colour (symbolic) ones are too faint on the strip.
     if (!ToolbarIconFile(QStringLiteral("document-open")).isEmpty()) {
-        for (const ToolbarButtonSpec& spec : ToolbarButtonTable()) {
-            if ((spec.state & Hidden) || !spec.icon) continue;
-            const QString file = ToolbarIconFile(QString::fromLatin1(spec.icon));
-            EXPECT_FALSE(file.isEmpty()) << spec.name;
-            EXPECT_FALSE(file.contains(QLatin1String("symbolic"))) << spec.name;
+        for (const ToolbarButtonEntry& entry : ToolbarButtonTable()) {
+            if ((entry.state & Hidden) || !entry.icon) continue;
+            const QString file = ToolbarIconFile(QString::fromLatin1(entry.icon));
+            EXPECT_FALSE(file.isEmpty()) << entry.name;
+            EXPECT_FALSE(file.contains(QLatin1String("symbolic"))) << entry.name;
         }
     }
     // Zoom+ is the tool at start.
@@ -106,8 +106,8 @@ TEST_F(ToolbarTools, RowsFollowTheTableWithHintsPicturesAndStartStates)
 TEST_F(ToolbarTools, EveryMainMenuItemRunsItsHandler)
 {
     ASSERT_TRUE(createWindows());
-    for (const MenuItemSpec& spec : MainMenuTable())
-        EXPECT_EQ(item(spec.name)->Enabled(), !spec.disabled) << spec.name;
+    for (const MenuItemEntry& entry : MainMenuTable())
+        EXPECT_EQ(item(entry.name)->Enabled(), !entry.disabled) << entry.name;
     Form22->Panel1Click(Form22);
     const QStringList bar = [] {
         QStringList out;
@@ -118,16 +118,16 @@ TEST_F(ToolbarTools, EveryMainMenuItemRunsItsHandler)
     EXPECT_EQ(bar, (QStringList{"Consulta", "Ferramentas", "Ajuda", "Sobre as Base de Informações"}));
     // The items that run a button's handler run whatever handler the button
     // has; the others have their own.
-    for (const MenuItemSpec& spec : MainMenuTable()) {
-        SCOPED_TRACE(spec.name);
-        vcl::TMenuItem* i = item(spec.name);
-        EXPECT_EQ(i->Caption(), QString::fromUtf8(spec.caption));
-        if (spec.click) {
+    for (const MenuItemEntry& entry : MainMenuTable()) {
+        SCOPED_TRACE(entry.name);
+        vcl::TMenuItem* i = item(entry.name);
+        EXPECT_EQ(i->Caption(), QString::fromUtf8(entry.caption));
+        if (entry.click) {
             EXPECT_TRUE(bool(i->OnClick));
         }
-        if (!spec.runs) continue;
+        if (!entry.runs) continue;
         int runs = 0;
-        button(spec.runs)->OnClick = [&runs](vcl::TObject*) { ++runs; };
+        button(entry.runs)->OnClick = [&runs](vcl::TObject*) { ++runs; };
         i->OnClick(i);
         EXPECT_EQ(runs, 1);
     }

@@ -19,7 +19,7 @@ constexpr unsigned H = Hidden;
 constexpr unsigned D = Disabled;
 
 // clang-format off
-const ToolbarButtonSpec kButtons[] = {
+const ToolbarButtonEntry kButtons[] = {
     {"SpeedButton1", U, "Seleciona Arquivo", nullptr, "document-open", Shown, nullptr},
     {"SpeedButton4", U, "Seleciona Unidade Geográfico", nullptr, "edit-find", Shown, &TForm1::SpeedButton4Click},
     {"SpeedButton13", U, "Seleciona Variável", nullptr, "accessories-dictionary", Shown, &TForm1::SpeedButton13Click},
@@ -87,7 +87,7 @@ const ToolbarButtonSpec kButtons[] = {
     {"SpeedButton51", L, nullptr, nullptr, nullptr, H, nullptr},
 };
 
-const MenuItemSpec kMenu[] = {
+const MenuItemEntry kMenu[] = {
     {0, "Consulta1", "Consulta", false, nullptr, nullptr},
     {1, "Retornatelainicial1", "Retorna à tela inicial", false, &TForm1::Retornatelainicial1Click, nullptr},
     {1, "Mapadobrasil1", "Desenha Mapa do Brasil", false, &TForm1::Mapadobrasil1Click, nullptr},
@@ -173,8 +173,8 @@ QStringList iconFolders()
 
 } // namespace
 
-std::span<const ToolbarButtonSpec> ToolbarButtonTable() { return kButtons; }
-std::span<const MenuItemSpec> MainMenuTable() { return kMenu; }
+std::span<const ToolbarButtonEntry> ToolbarButtonTable() { return kButtons; }
+std::span<const MenuItemEntry> MainMenuTable() { return kMenu; }
 
 QString ToolbarIconFile(const QString& icon)
 {
@@ -190,21 +190,21 @@ QString ToolbarIconFile(const QString& icon)
 void BuildToolbarButtons(TForm1& form)
 {
     int left[2] = {kFirstButtonLeft, kFirstButtonLeft};
-    for (const ToolbarButtonSpec& spec : kButtons) {
-        const bool lower = spec.row == ToolbarRow::Lower;
-        const QString name = QString::fromLatin1(spec.name);
-        const QString hint = spec.hint ? QString::fromUtf8(spec.hint) : QString();
-        const bool hidden = spec.state & Hidden;
+    for (const ToolbarButtonEntry& entry : kButtons) {
+        const bool lower = entry.row == ToolbarRow::Lower;
+        const QString name = QString::fromLatin1(entry.name);
+        const QString hint = entry.hint ? QString::fromUtf8(entry.hint) : QString();
+        const bool hidden = entry.state & Hidden;
         auto* b = makeSpeedButton(&form, lower ? form.Panel4 : form.MapToolbar, name,
                                   hidden ? 0 : left[lower], lower ? kLowerRowTop : kUpperRowTop, hint);
         if (!hidden) left[lower] += kButtonStep;
         b->SetVisible(!hidden);
-        b->SetEnabled(!(spec.state & Disabled));
+        b->SetEnabled(!(entry.state & Disabled));
         // One map tool is down at a time, and always one.
-        if (spec.state & InToolGroup) b->SetGroupIndex(1);
-        if (spec.state & DownAtStart) b->SetDown(true);
-        if (spec.icon) {
-            const QString file = ToolbarIconFile(QString::fromLatin1(spec.icon));
+        if (entry.state & InToolGroup) b->SetGroupIndex(1);
+        if (entry.state & DownAtStart) b->SetDown(true);
+        if (entry.icon) {
+            const QString file = ToolbarIconFile(QString::fromLatin1(entry.icon));
             if (!file.isEmpty()) {
                 b->Glyph()->LoadFromFile(file);
             } else if (!hint.isEmpty()) {
@@ -212,12 +212,12 @@ void BuildToolbarButtons(TForm1& form)
                 b->SetCaption(hint.left(1).toUpper());
             }
         }
-        if (spec.click) {
-            const ToolbarHandler click = spec.click;
+        if (entry.click) {
+            const ToolbarHandler click = entry.click;
             b->OnClick = [&form, click](vcl::TObject* s) { (form.*click)(s); };
         }
         if (!hint.isEmpty()) {
-            const QString line = spec.hintLine ? QString::fromUtf8(spec.hintLine) : hint;
+            const QString line = entry.hintLine ? QString::fromUtf8(entry.hintLine) : hint;
             b->OnMouseMove = [&form, line](vcl::TObject*, vcl::TShiftState, int, int) {
                 form.ShowHintText(line);
             };
@@ -239,19 +239,19 @@ void BuildToolbarButtons(TForm1& form)
 void BuildMainMenu(TForm1& form)
 {
     vcl::TMenuItem* parents[3] = {form.MainMenu1->Items(), nullptr, nullptr};
-    for (const MenuItemSpec& spec : kMenu) {
+    for (const MenuItemEntry& entry : kMenu) {
         auto* item = new vcl::TMenuItem(&form);
-        item->Name = QString::fromLatin1(spec.name);
-        item->SetCaption(QString::fromUtf8(spec.caption));
-        item->SetEnabled(!spec.disabled);
-        parents[spec.depth]->Add(item);
-        if (spec.depth < 2) parents[spec.depth + 1] = item;
-        if (spec.click) {
-            const ToolbarHandler click = spec.click;
+        item->Name = QString::fromLatin1(entry.name);
+        item->SetCaption(QString::fromUtf8(entry.caption));
+        item->SetEnabled(!entry.disabled);
+        parents[entry.depth]->Add(item);
+        if (entry.depth < 2) parents[entry.depth + 1] = item;
+        if (entry.click) {
+            const ToolbarHandler click = entry.click;
             item->OnClick = [&form, click](vcl::TObject* s) { (form.*click)(s); };
-        } else if (spec.runs) {
+        } else if (entry.runs) {
             // The item runs its button's handler, whichever command binds it.
-            const QString button = QString::fromLatin1(spec.runs);
+            const QString button = QString::fromLatin1(entry.runs);
             item->OnClick = [&form, button](vcl::TObject* s) {
                 auto* b = dynamic_cast<vcl::TSpeedButton*>(form.FindComponent(button));
                 if (b && b->OnClick) b->OnClick(s);

@@ -28,7 +28,7 @@ enum ToolbarButtonState : unsigned {
 
 enum class ToolbarRow { Upper, Lower };
 
-struct ToolbarButtonSpec {
+struct ToolbarButtonEntry {
     const char* name; // "SpeedButton1", "ZoomBtn"
     ToolbarRow row;
     const char* hint;     // its tooltip; nullptr for none
@@ -39,9 +39,9 @@ struct ToolbarButtonSpec {
 };
 
 // The buttons in strip order: the upper row, then the lower row.
-std::span<const ToolbarButtonSpec> ToolbarButtonTable();
+std::span<const ToolbarButtonEntry> ToolbarButtonTable();
 
-struct MenuItemSpec {
+struct MenuItemEntry {
     int depth;        // 0 a menu of the bar, 1 its item, 2 an item of a submenu
     const char* name; // the item's component name
     const char* caption;
@@ -51,7 +51,7 @@ struct MenuItemSpec {
 };
 
 // The main menu in menu order.
-std::span<const MenuItemSpec> MainMenuTable();
+std::span<const MenuItemEntry> MainMenuTable();
 
 // The picture file of a freedesktop icon (24 pixels, Adwaita theme); empty
 // when the theme does not hold it.
