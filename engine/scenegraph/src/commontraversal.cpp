@@ -1,7 +1,9 @@
 #include <zusg/zuCommonTraversal.h>
 #include <zusg/zuCompiledGraph.h>
+#include <zusg/zuEnvironmentMapShader2.h>
 #include <zusg/zuMorph.h>
 #include <zusg/zuMultiResolutionMesh.h>
+#include <zusg/zuMultiTextureShader.h>
 #include <zusg/zuSelectors.h>
 #include <zusg/zuTransform.h>
 #include <zusg/zuShader.h>
@@ -31,11 +33,11 @@ const zuCommonTraversal::TableRow kRenderTable[] = {
     {"zuSelfShadowShader", nullptr},
     {"zuDOFShader", nullptr},
     {"zuSegment", &zuCommonTraverseSegment},
-    {"zuEnvironmentMapShader2", nullptr},
+    {"zuEnvironmentMapShader2", &zuCommonTraverseEnvironmentMapShader2},
     {"zuInverseKinematicsHandle", nullptr},
     {"zuInverseKinematicsSolver", nullptr},
     {"zuInverseKinematicsJoint", nullptr},
-    {"zuMultiTextureShader", nullptr},
+    {"zuMultiTextureShader", &zuCommonTraverseMultiTextureShader},
     {"zuMultiResolutionMeshInstance", &zuCommonTraverseMultiResolutionMeshInstance},
     {"zuCartoonShader", nullptr},
     {"zuBumpMapShader", nullptr},

@@ -189,6 +189,8 @@ zuCompiledGraph::zuCompileError zuCompiledGraph::compile(zuVisualContext* vc)
                     box->set(t->getBound()->getMin(), t->getBound()->getMax());
                     setBound(box);
                 }
+                for (int i = 0, n = t->getEnvironmentShaders()->getCount(); i < n; ++i)
+                    _environmentShader2List->append(t->getEnvironmentShaders()->get(i));
                 processDefaultAttrs(stacks);
                 processMvms(t);
                 result = convertVbmlas(t);
@@ -231,6 +233,10 @@ zuCompiledGraph::zuCompileError zuCompiledGraph::traverse(zuCommonTraversal* t)
         if (zuAttr* current = stacks->getTopOrDefault(zuAttrStackManager::getAttrHandle(restore)))
             setSlot(_destRestoreAttrPtr->get(k), current);
     }
+
+    // Environment-map shaders follow the view (cube-map texture matrices).
+    for (int i = 0, n = _environmentShader2List->getCount(); i < n; ++i)
+        if (zuEnvironmentMapShader2* shader = _environmentShader2List->get(i)) shader->update(t);
 
     // Matrix objects of joints, refilled from the traversal's pool.
     Qel::Utils::zuNonRefCountedMatrixObjectList* objects = t->getMatrixObjectList();
@@ -340,6 +346,7 @@ void zuCompiledGraph::freeResources()
     _bRecList->removeAll();
     _dupDefaultAttrs->removeAll();
     _destRestoreAttrPtr->removeAll();
+    _environmentShader2List->removeAll();
 }
 
 void zuCompiledGraph::reset()
@@ -398,6 +405,6 @@ ZU_CLASS(zuCompiledGraph, zuGroup, ZU_CONCRETE, ZU_FIELD(compiledList).created()
          ZU_FIELD(dupDefaultAttrs).created().runTime(), ZU_FIELD(mvmList).created().runTime(),
          ZU_FIELD(xformInfoList).created().runTime(), ZU_FIELD(moCount).runTime(),
          ZU_FIELD(lastCompileResult).setEnum(&zuCompiledGraph::getzuCompileErrorMetaEnum).runTime(),
-         ZU_FIELD(matOptStateAttr).runTime())
+         ZU_FIELD(matOptStateAttr).runTime(), ZU_FIELD(environmentShader2List).created().runTime())
 
 } // namespace Qel::Sg

@@ -29,6 +29,16 @@ ZU_TRAVERSAL_RETURN compileShaderStop(zuTraversal* traversal, zuObject*)
     return ZU_TRAVERSAL_STOP;
 }
 
+// An environment-map shader is drawn into the compiled list and kept for
+// its per-frame update at replay.
+ZU_TRAVERSAL_RETURN compileEnvironmentShader(zuTraversal* traversal, zuObject* object)
+{
+    auto* shader = static_cast<zuEnvironmentMapShader2*>(object);
+    compiler(traversal)->getEnvironmentShaders()->append(shader);
+    shader->shade(compiler(traversal));
+    return ZU_TRAVERSAL_CONTINUE;
+}
+
 // Geometry: gathers its bound, then is drawn as the render traversal draws it.
 ZU_TRAVERSAL_RETURN compileGeometry(zuTraversal* traversal, zuObject* object)
 {
@@ -57,12 +67,12 @@ ZU_TRAVERSAL_RETURN compileNestedGraph(zuTraversal* traversal, zuObject* object)
     return wrap(zuTraverseGroup(traversal, graph));
 }
 
-// First match wins; a row without a function keeps the render traversal's. Joints, bone and blend selects and
-// environment-map shaders keep the render function until their compile functions come.
+// First match wins; a row without a function keeps the render traversal's. Joints, bone and blend selects
+// keep the render function until their compile functions come.
 const zuCommonTraversal::TableRow kCompileTable[] = {
     {"zuProjectiveShadowShader", &compileShaderStop},
     {"zuDOFShader", &compileShaderStop},
-    {"zuEnvironmentMapShader2", nullptr},
+    {"zuEnvironmentMapShader2", &compileEnvironmentShader},
     {"zuMultiTextureShader", &compileShaderStop},
     {"zuCartoonShader", &compileShaderStop},
     {"zuBumpMapShader", &compileShaderStop},
@@ -163,6 +173,7 @@ void zuCompileTraversal::reset()
     _xformInfoList->removeAll();
     _transformList->removeAll();
     _bmpaList->removeAll();
+    _environmentShader2List->removeAll();
     _moList->removeAll();
     _bound = nullptr;
     _containsShader = false;
@@ -219,7 +230,7 @@ ZU_CLASS(zuCompileTraversal, zuCommonTraversal, ZU_CONCRETE | ZU_USER_HOOK | ZU_
          ZU_FIELD(mvmList).created().runTime(), ZU_FIELD(xformInfoList).created().runTime(),
          ZU_FIELD(moList).created().runTime(), ZU_FIELD(containsShader).runTime(), ZU_FIELD(bound).runTime(),
          ZU_FIELD(transformList).created().runTime(), ZU_FIELD(isSkin).runTime(),
-         ZU_FIELD(bmpaList).created().runTime(), ZU_FIELD(jointBaseMvmIndex).runTime(),
-         ZU_FIELD(currentBoneIndex).runTime())
+         ZU_FIELD(environmentShader2List).created().runTime(), ZU_FIELD(bmpaList).created().runTime(),
+         ZU_FIELD(jointBaseMvmIndex).runTime(), ZU_FIELD(currentBoneIndex).runTime())
 
 } // namespace Qel::Sg

@@ -97,7 +97,7 @@ const zuSgRegistration kRegistrationOrder[] = {
     ZUSG_CLASS_ENTRY(zuNodeListList),
     ZUSG_CLASS_ENTRY(zuNonRefCountedNodeList),
     ZUSG_CLASS_ENTRY(zuIntersectPathList),
-    ZUSG_PENDING(zuMultiTextureShader),
+    ZUSG_CLASS_ENTRY(zuMultiTextureShader),
     ZUSG_CLASS_ENTRY(_vertex),
     ZUSG_CLASS_ENTRY(_vertexList),
     ZUSG_CLASS_ENTRY(_face),
@@ -142,8 +142,8 @@ const zuSgRegistration kRegistrationOrder[] = {
     ZUSG_CLASS_ENTRY(zuGeometry),
     ZUSG_CLASS_ENTRY(zuGeometryList),
     ZUSG_CLASS_ENTRY(zuFrustCullTraversal),
-    ZUSG_PENDING(zuEnvironmentMapShader2),
-    ZUSG_PENDING(zuEnvironmentMapShader2List),
+    ZUSG_CLASS_ENTRY(zuEnvironmentMapShader2),
+    ZUSG_CLASS_ENTRY(zuEnvironmentMapShader2List),
     ZUSG_PENDING(zuDOFShader),
     ZUSG_CLASS_ENTRY(zuCompressedTransformSequence1_5Data),
     ZUSG_CLASS_ENTRY(zuCompressedBezierAnimationSequenceQS),
@@ -207,7 +207,7 @@ const zuSgRegistration kRegistrationOrder[] = {
     ZUSG_PENDING(zuActorInfoList),
     ZUSG_PENDING(zuActor),
     ZUSG_PENDING(zuActorList),
-    ZUSG_PENDING(zuDx8EnvironmentMapShader),
+    ZUSG_CLASS_ENTRY(zuDx8EnvironmentMapShader),
 };
 
 #undef ZUSG_CLASS_ENTRY

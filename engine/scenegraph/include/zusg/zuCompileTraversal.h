@@ -9,6 +9,7 @@
 
 #include <zusg/zuCommonTraversal.h>
 #include <zusg/zuCompiledGraph.h>
+#include <zusg/zuEnvironmentMapShader2.h>
 
 namespace Qel::Sg {
 
@@ -28,6 +29,8 @@ public:
     zuNonRefCountedTransformList* getTransformList() const { return _transformList; }
     Qel::Utils::zuNonRefCountedMatrixObjectList* getMatrixObjects() const { return _moList; }
     Qel::Attrs::zuBlendMatrixPaletteAttrList* getBmpaList() const { return _bmpaList; }
+    // The environment-map shaders met while compiling (updated at replay).
+    zuEnvironmentMapShader2List* getEnvironmentShaders() const { return _environmentShader2List; }
     Qel::Math::zuAABox* getBound() const { return _bound; }
     bool getContainsShader() const { return _containsShader; }
     void setContainsShader(bool on) { _containsShader = on; }
@@ -67,6 +70,7 @@ public:
     ZU_FIELD_HANDLE(ObjectRef, bound);
     ZU_FIELD_HANDLE(ObjectRef, transformList);
     ZU_FIELD_HANDLE(Bool, isSkin);
+    ZU_FIELD_HANDLE(ObjectRef, environmentShader2List);
     ZU_FIELD_HANDLE(ObjectRef, bmpaList);
     ZU_FIELD_HANDLE(Int, jointBaseMvmIndex);
     ZU_FIELD_HANDLE(Int, currentBoneIndex);
@@ -79,6 +83,7 @@ protected:
     zuSmartPointer<Qel::Math::zuAABox> _bound;
     zuSmartPointer<zuNonRefCountedTransformList> _transformList;
     bool _isSkin;
+    zuSmartPointer<zuEnvironmentMapShader2List> _environmentShader2List;
     zuSmartPointer<Qel::Attrs::zuBlendMatrixPaletteAttrList> _bmpaList;
     int _jointBaseMvmIndex;
     int _currentBoneIndex;

@@ -17,6 +17,7 @@
 #include <zucore/zuStateAttrs.h>
 #include <zusg/zuAttrSet.h>
 #include <zusg/zuAttrStack.h>
+#include <zusg/zuEnvironmentMapShader2.h>
 #include <zusg/zuGroup.h>
 #include <zusg/zuTransformSource.h>
 #include <zusg/zuTraversal.h>
@@ -109,6 +110,8 @@ public:
     // needed, then refreshes the slots for the traversal's state and time.
     zuCompileError traverse(zuCommonTraversal* t);
     bool compiled() const { return list()->getCount() > 0; }
+    // The environment-map shaders of the compiled list, updated at every replay.
+    zuEnvironmentMapShader2List* getEnvironmentShaders() const { return _environmentShader2List; }
     zuCompileError getLastCompileResult() const { return zuCompileError(_lastCompileResult); }
     int getPriorStateUsage() const { return _priorStateUsage; }
     void setPriorStateUsage(int usage) { _priorStateUsage = usage; }
@@ -150,6 +153,7 @@ public:
     ZU_FIELD_HANDLE(Int, moCount);
     ZU_FIELD_HANDLE(Enum, lastCompileResult);
     ZU_FIELD_HANDLE(ObjectRef, matOptStateAttr);
+    ZU_FIELD_HANDLE(ObjectRef, environmentShader2List);
 
 protected:
     // Appends attr, expanding nested display lists in place.
@@ -183,6 +187,7 @@ protected:
     int _moCount;
     int32_t _lastCompileResult;
     zuSmartPointer<Qel::Attrs::zuMatrixOptStateAttr> _matOptStateAttr;
+    zuSmartPointer<zuEnvironmentMapShader2List> _environmentShader2List;
 };
 
 // The render traversal's function of compiled graphs: replays the compiled
