@@ -5,6 +5,9 @@
 
 #include <zusg/zuAttrStack.h>
 
+#include <initializer_list>
+#include <iterator>
+
 namespace Qel::Sg {
 
 inline void zuPushAttrList(zuAttrStackManager* m, const zuAttrList* list, bool asOverride)
@@ -36,6 +39,17 @@ inline void zuPopAttrList(zuAttrStackManager* m, const zuAttrList* list, bool as
         else
             m->fastPopAttr(zuAttrStackManager::getAttrHandle(a));
     }
+}
+
+// A fixed set of attributes as overrides (pushed in order, popped in reverse).
+inline void zuPushOverrides(zuAttrStackManager* m, std::initializer_list<zuAttr*> attrs)
+{
+    for (zuAttr* a : attrs) m->fastPushOverride(a, zuAttrStackManager::getAttrHandle(a));
+}
+inline void zuPopOverrides(zuAttrStackManager* m, std::initializer_list<zuAttr*> attrs)
+{
+    for (auto it = std::rbegin(attrs); it != std::rend(attrs); ++it)
+        m->fastPopOverride(*it, zuAttrStackManager::getAttrHandle(*it));
 }
 
 } // namespace Qel::Sg

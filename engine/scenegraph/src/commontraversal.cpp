@@ -1,5 +1,7 @@
 #include <zusg/zuCommonTraversal.h>
+#include <zusg/zuCartoonShader.h>
 #include <zusg/zuCompiledGraph.h>
+#include <zusg/zuDOFShader.h>
 #include <zusg/zuEnvironmentMapShader2.h>
 #include <zusg/zuMorph.h>
 #include <zusg/zuMultiResolutionMesh.h>
@@ -31,7 +33,7 @@ const zuCommonTraversal::TableRow kRenderTable[] = {
     {"zuActor", nullptr},
     {"zuProjectiveShadowShader", nullptr},
     {"zuSelfShadowShader", nullptr},
-    {"zuDOFShader", nullptr},
+    {"zuDOFShader", &zuCommonTraverseDOFShader},
     {"zuSegment", &zuCommonTraverseSegment},
     {"zuEnvironmentMapShader2", &zuCommonTraverseEnvironmentMapShader2},
     {"zuInverseKinematicsHandle", nullptr},
@@ -39,7 +41,7 @@ const zuCommonTraversal::TableRow kRenderTable[] = {
     {"zuInverseKinematicsJoint", nullptr},
     {"zuMultiTextureShader", &zuCommonTraverseMultiTextureShader},
     {"zuMultiResolutionMeshInstance", &zuCommonTraverseMultiResolutionMeshInstance},
-    {"zuCartoonShader", nullptr},
+    {"zuCartoonShader", &zuCommonTraverseCartoonShader},
     {"zuBumpMapShader", nullptr},
     {"zuJoint", nullptr},
     {"zuMorphInstance", &zuCommonTraverseMorphInstance},

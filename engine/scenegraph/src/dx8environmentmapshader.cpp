@@ -1,5 +1,7 @@
 #include <zusg/zuEnvironmentMapShader2.h>
 
+#include "sharedattrs.h"
+
 #include "effectprograms.h"
 
 #include <zucore/zuRegistry.h>
@@ -31,16 +33,6 @@ constexpr int kPixelShadersQuery = 16;
 constexpr int kCubeTexturesQuery = 21;
 constexpr int kAlphaOnlyMask = 8; // red, green and blue off, alpha on
 constexpr int kScaleImageFormat = Qel::Gfx::ZU_GFX_TEXTURE_FORMAT_L_8;
-
-template <class T> T* makeState(T*& slot, bool on, int unit)
-{
-    if (!slot) {
-        slot = T::_instantiateFromPool(nullptr);
-        slot->setState(on);
-        slot->setUnit(uint16_t(unit));
-    }
-    return slot;
-}
 
 template <size_t N>
 zuPixelShaderBindAttr* makePixelProgram(zuPixelShaderBindAttr*& slot, const std::array<uint32_t, N>& words)
@@ -132,10 +124,10 @@ void zuDx8EnvironmentMapShader::setReflectionAmount(float amount)
 void zuDx8EnvironmentMapShader::initStaticAttrs(zuCapabilityManager* capabilities)
 {
     zuEnvironmentMapShader2::initStaticAttrs(capabilities);
-    for (int unit = 0; unit < 4; ++unit) makeState(_textureMatrixEnableStage[unit], true, unit);
-    makeState(_texDisableStage0, false, 0);
-    for (int unit = 1; unit < 4; ++unit) makeState(_texEnableStage[unit], true, unit);
-    makeState(_lightingDisable, false, 0);
+    for (int unit = 0; unit < 4; ++unit) zuMakeSharedState(_textureMatrixEnableStage[unit], true, unit);
+    zuMakeSharedState(_texDisableStage0, false, 0);
+    for (int unit = 1; unit < 4; ++unit) zuMakeSharedState(_texEnableStage[unit], true, unit);
+    zuMakeSharedState(_lightingDisable, false, 0);
     if (!_alphaColorMask) {
         _alphaColorMask = zuColorMaskAttr::_instantiateFromPool(nullptr);
         _alphaColorMask->setMask(kAlphaOnlyMask);

@@ -1,5 +1,7 @@
 #include <zusg/zuEnvironmentMapShader2.h>
 
+#include "sharedattrs.h"
+
 #include "attrlistpush.h"
 
 #include <zucore/zuRegistry.h>
@@ -15,25 +17,7 @@ zuBlendStateAttr* zuEnvironmentMapShader2::_blendingDisable = nullptr;
 zuAlphaStateAttr* zuEnvironmentMapShader2::_alphaTestDisable = nullptr;
 int zuEnvironmentMapShader2::_instanceCount = 0;
 
-namespace {
-
-template <class T> T* makeStatic(T*& slot, bool state, int unit = 0)
-{
-    if (!slot) {
-        slot = T::_instantiateFromPool(nullptr);
-        slot->setState(state);
-        slot->setUnit(uint16_t(unit));
-    }
-    return slot;
-}
-
-template <class T> void dropStatic(T*& slot)
-{
-    if (slot) Qel::Core::zuObject::release(slot);
-    slot = nullptr;
-}
-
-} // namespace
+namespace {} // namespace
 
 // ---- setters ------------------------------------------------------------------------------------
 
@@ -87,10 +71,10 @@ void zuEnvironmentMapShader2::setTransparencyState(bool on)
 
 void zuEnvironmentMapShader2::initStaticAttrs(zuCapabilityManager*)
 {
-    makeStatic(_texEnableStage0, true);
-    makeStatic(_blendingEnable, true);
-    makeStatic(_blendingDisable, false);
-    makeStatic(_alphaTestDisable, false);
+    zuMakeSharedState(_texEnableStage0, true);
+    zuMakeSharedState(_blendingEnable, true);
+    zuMakeSharedState(_blendingDisable, false);
+    zuMakeSharedState(_alphaTestDisable, false);
 }
 
 void zuEnvironmentMapShader2::destroyStaticAttrs() { destroySharedAttrs(); }
@@ -98,20 +82,20 @@ void zuEnvironmentMapShader2::destroyStaticAttrs() { destroySharedAttrs(); }
 void zuEnvironmentMapShader2::destroySharedAttrs()
 {
     using D = zuDx8EnvironmentMapShader;
-    for (auto*& a : D::_textureMatrixEnableStage) dropStatic(a);
-    dropStatic(D::_texDisableStage0);
-    for (auto*& a : D::_texEnableStage) dropStatic(a);
-    dropStatic(D::_lightingDisable);
-    dropStatic(D::_alphaColorMask);
-    dropStatic(D::_pixelShaderEnable);
-    dropStatic(D::_glossDiffusePixelShaderBind);
-    dropStatic(D::_glossPixelShaderBind);
-    dropStatic(D::_glossDiffuseShadowPixelShaderBind);
-    dropStatic(D::_glossShadowPixelShaderBind);
-    dropStatic(_texEnableStage0);
-    dropStatic(_blendingEnable);
-    dropStatic(_blendingDisable);
-    dropStatic(_alphaTestDisable);
+    for (auto*& a : D::_textureMatrixEnableStage) zuDropShared(a);
+    zuDropShared(D::_texDisableStage0);
+    for (auto*& a : D::_texEnableStage) zuDropShared(a);
+    zuDropShared(D::_lightingDisable);
+    zuDropShared(D::_alphaColorMask);
+    zuDropShared(D::_pixelShaderEnable);
+    zuDropShared(D::_glossDiffusePixelShaderBind);
+    zuDropShared(D::_glossPixelShaderBind);
+    zuDropShared(D::_glossDiffuseShadowPixelShaderBind);
+    zuDropShared(D::_glossShadowPixelShaderBind);
+    zuDropShared(_texEnableStage0);
+    zuDropShared(_blendingEnable);
+    zuDropShared(_blendingDisable);
+    zuDropShared(_alphaTestDisable);
 }
 
 void zuEnvironmentMapShader2::initAttrs(zuCapabilityManager*)

@@ -48,6 +48,8 @@
 #include <zusg/zuAnimationDatabase.h>
 #include <zusg/zuCompiledGraph.h>
 #include <zusg/zuCompileTraversal.h>
+#include <zusg/zuCartoonShader.h>
+#include <zusg/zuDOFShader.h>
 #include <zusg/zuEnvironmentMapShader2.h>
 #include <zusg/zuMultiTextureShader.h>
 

@@ -1,0 +1,186 @@
+// Depth of field: zuDOFShader draws the part of its scene beyond the focus
+// distance into a texture, blurs it into a smaller power-of-two target
+// (a four-tap pixel program; without pixel programs the far image is only
+// drawn back), lays it over the screen and draws the near part sharply on
+// top. zuDOFCamera switches its shader on and feeds it when activated.
+//
+// The render targets, textures, rectangles and attributes are shared by
+// every shader (they live while one exists). Their set-up follows the
+// visual context: it is redone when the context, its window size or the
+// drawn shader's settings change, and a failed set-up is tried again at
+// the next change. Missing angles and the aspect come from the window:
+// the projection aspect is the ratio of the tangents of the half angles.
+#pragma once
+
+#include <zucore/zuAttr.h>
+#include <zucore/zuWeakPointer.h>
+#include <zusg/zuCommonTraversal.h>
+#include <zusg/zuSceneInfo.h>
+
+namespace Qel::Sg {
+
+class zuDOFShader : public zuGroup {
+    ZU_DECLARE_CLASS(zuDOFShader)
+public:
+    static constexpr int kPixelShadersQuery = 16;
+    static constexpr float kNotSet = -1.f;
+
+    // ---- virtual operation added after zuGroup's ----
+    virtual void appendGeometry(zuGeometry*, zuModelViewMatrixAttr*) {}
+
+    bool getState() const { return _bEnabled; }
+    void setState(bool on) { _bEnabled = on; }
+    float getBlurriness() const { return _fBlurriness; }
+    void setBlurriness(float b) { _fBlurriness = b; }
+    float getFocusRange() const { return _fFocusRange; }
+    void setFocusRange(float f);
+    void getFieldOfView(float* h, float* v) const;
+    void setFieldOfView(float h, float v);
+    void getNearFarClip(float* zNear, float* zFar) const;
+    void setNearFarClip(float zNear, float zFar);
+    float getAspectRatio() const { return _fAspectRatio; }
+    void setAspectRatio(float aspect);
+    bool getChanged() const { return _bChanged; }
+    float getSmallHFOV() const { return _fSmallHFOV; }
+    float getSmallVFOV() const { return _fSmallVFOV; }
+
+    // The power of two a blur-target side rounds up to (32 to 4096).
+    static int roundUpToPowerOfTwo(int size);
+    // The missing angle (degrees) from the other and the aspect, through
+    // the tangents of the half angles.
+    static float horizontalFromVertical(float vertical, float aspect);
+    static float verticalFromHorizontal(float horizontal, float aspect);
+
+    // Draws the children with the effect (plainly when it is off, the
+    // blurriness is at most 1 or the set-up fails).
+    void shade(zuCommonTraversal* traversal);
+    // The shared set-up for this shader in the traversal's visual context;
+    // false when the settings or the context do not allow it.
+    bool setupAttrs(zuCommonTraversal* traversal);
+    // The two perspective projections (near part, far part).
+    void setupProjMats(float windowAspect);
+
+    // ---- shared state (tests) ----
+    static int getInstanceCount() { return _instanceCount; }
+    static bool getSetupOK() { return _bSetupOK; }
+    static void destroySharedAttrs();
+    static Qel::Attrs::zuRenderDestinationAttr* getFarTarget() { return _pFarTexRD; }
+    static Qel::Attrs::zuRenderDestinationAttr* getBlurredTarget() { return _pBlurredTexRD; }
+    static Qel::Attrs::zuRenderDestinationAttr* getFrameBufferTarget() { return _pFrameBufferRD; }
+    static Qel::Attrs::zuSetRenderDestinationAttr* getSetFarTarget() { return _pSetFarTexRD; }
+    static Qel::Attrs::zuSetRenderDestinationAttr* getSetBlurredTarget() { return _pSetBlurredTexRD; }
+    static Qel::Attrs::zuSetRenderDestinationAttr* getSetFrameBufferTarget() { return _pSetFrameBufferRD; }
+    static Qel::Attrs::zuProjectionMatrixAttr* getSharpProjection() { return _pSharpOnlyPerspProj; }
+    static Qel::Attrs::zuProjectionMatrixAttr* getFarProjection() { return _pFarOnlyPerspProj; }
+    static Qel::Attrs::zuProjectionMatrixAttr* getOrthoProjection() { return _pOrthoProj; }
+    static Qel::Attrs::zuPixelShaderBindAttr* getBlurProgram() { return _pSetBlurPS; }
+    static zuGeometry* getFullScreenRect() { return _pFullTexRect; }
+    static zuGeometry* getQuadRect() { return _pQuadTexRect; }
+
+    // Releases the render destinations (their textures load again).
+    void reset() override;
+    void userInstantiate(bool fromFile) override;
+    void userRelease() override;
+
+    ZU_FIELD_HANDLE(Bool, bEnabled);
+    ZU_FIELD_HANDLE(Float, fBlurriness);
+    ZU_FIELD_HANDLE(Float, fFocusRange);
+    ZU_FIELD_HANDLE(Float, fHFOV);
+    ZU_FIELD_HANDLE(Float, fVFOV);
+    ZU_FIELD_HANDLE(Float, fNearClip);
+    ZU_FIELD_HANDLE(Float, fFarClip);
+    ZU_FIELD_HANDLE(Float, fAspectRatio);
+    ZU_FIELD_HANDLE(Bool, bChanged);
+    ZU_FIELD_HANDLE(Float, fSmallHFOV);
+    ZU_FIELD_HANDLE(Float, fSmallVFOV);
+    ZU_FIELD_HANDLE(ObjectRef, pTmpAttrList);
+
+protected:
+    friend class zuDOFCamera;
+    void createSharedAttrs();
+    void setRDSizes(int width, int height);
+    static void initQuadTexRect(int width, int height);
+    // Pushes the attributes as overrides, runs `draw`, pops them.
+    template <class F> void withOverrides(zuCommonTraversal* t, std::initializer_list<zuAttr*> attrs, F draw);
+
+    bool _bEnabled;
+    float _fBlurriness;
+    float _fFocusRange;
+    float _fHFOV;
+    float _fVFOV;
+    float _fNearClip;
+    float _fFarClip;
+    float _fAspectRatio;
+    bool _bChanged;
+    float _fSmallHFOV;
+    float _fSmallVFOV;
+    zuSmartPointer<Qel::Attrs::zuNonRefCountedAttrList> _pTmpAttrList;
+
+    static bool _bNotSetup;
+    static bool _bSetupOK;
+    static int _instanceCount;
+    static Qel::Attrs::zuClearAttr* _pFullClear;
+    static Qel::Attrs::zuLightingStateAttr* _pLightingOff;
+    static Qel::Attrs::zuRenderDestinationAttr* _pFrameBufferRD;
+    static Qel::Attrs::zuRenderDestinationAttr* _pFarTexRD;
+    static Qel::Attrs::zuRenderDestinationAttr* _pBlurredTexRD;
+    static Qel::Attrs::zuSetRenderDestinationAttr* _pSetFrameBufferRD;
+    static Qel::Attrs::zuSetRenderDestinationAttr* _pSetFarTexRD;
+    static Qel::Attrs::zuSetRenderDestinationAttr* _pSetBlurredTexRD;
+    static Qel::Attrs::zuTextureAttr* _pFarTex;
+    static Qel::Attrs::zuTextureAttr* _pBlurredTex;
+    static Qel::Attrs::zuTextureBindAttr* _pFarTexBind;
+    static Qel::Attrs::zuTextureBindAttr* _pFarTexBindStage[4];
+    static Qel::Attrs::zuTextureBindAttr* _pBlurredTexBind;
+    static Qel::Attrs::zuTextureFunctionAttr* _pFarTexFunc;
+    static Qel::Attrs::zuTextureFunctionAttr* _pBlurredTexFunc;
+    static Qel::Attrs::zuPixelPipelineModeAttr* _pEnablePS;
+    static Qel::Attrs::zuPixelShaderAttr* _pBlurPS;
+    static Qel::Attrs::zuPixelShaderBindAttr* _pSetBlurPS;
+    static Qel::Attrs::zuPixelShaderConstantAttr* _pBlurPSConstant;
+    static Qel::Attrs::zuTextureStateAttr* _pTexStageOn[4];
+    static Qel::Attrs::zuTextureStateAttr* _pTexStageOff[4];
+    static Qel::Attrs::zuTextureCoordSourceAttr* _pTexStageSrc[4];
+    static zuGeometry* _pFullTexRect;
+    static zuGeometry* _pQuadTexRect;
+    static Qel::Attrs::zuProjectionMatrixAttr* _pOrthoProj;
+    static Qel::Attrs::zuProjectionMatrixAttr* _pSharpOnlyPerspProj;
+    static Qel::Attrs::zuProjectionMatrixAttr* _pFarOnlyPerspProj;
+    static Qel::Attrs::zuDepthStateAttr* _pDepthOn;
+    static Qel::Attrs::zuDepthStateAttr* _pDepthOff;
+    static Qel::Attrs::zuAlphaStateAttr* _pAlphaTestDisable;
+    static zuModelViewMatrixAttr* _pMVMat;
+};
+
+// A camera that switches its depth-of-field shader on while it is active.
+// The shader is watched, not held: when it goes, the camera forgets it.
+class zuDOFCamera : public zuCamera {
+    ZU_DECLARE_CLASS(zuDOFCamera)
+public:
+    // The shader takes the camera's focus, blurriness, horizontal angle and
+    // clip distances; the vertical angle and the aspect come from the window.
+    void activate() override;
+    void deactivate() override;
+
+    zuDOFShader* getShader() const { return _shader.get(); }
+    void setShader(zuDOFShader* shader) { _shader = shader; }
+    float getFocusDistance() const { return _focusDistance; }
+    void setFocusDistance(float d) { _focusDistance = d; }
+    float getBlurriness() const { return _blurriness; }
+    void setBlurriness(float b) { _blurriness = b; }
+    void postRead() override { _shader.attach(); }
+
+    ZU_FIELD_HANDLE(Float, focusDistance);
+    ZU_FIELD_HANDLE(Float, blurriness);
+    ZU_FIELD_HANDLE(ObjectRef, shader);
+
+protected:
+    float _focusDistance;
+    float _blurriness;
+    Qel::Core::zuWeakPointer<zuDOFShader> _shader;
+};
+
+// The render traversal's function of depth-of-field shaders: shade, CONTINUE.
+ZU_TRAVERSAL_RETURN zuCommonTraverseDOFShader(zuTraversal* traversal, zuObject* node);
+
+} // namespace Qel::Sg
