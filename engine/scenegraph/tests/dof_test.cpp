@@ -115,6 +115,7 @@ TEST_F(DepthOfField, PassesRunFarBlurCompositeNear)
                                               "to:screen", "geo:screen", "geo:a"};
     EXPECT_EQ(marks(drawn()), blurred);
     EXPECT_NE(drawn().find("blurProgram"), std::string::npos);
+    EXPECT_EQ(zuDOFShader::getBlurProgram()->getShader()->getProgram()->getCount(), 348);
     // Without pixel programs the far image is laid over unblurred.
     setPixelPrograms(0);
     const std::vector<std::string> plain = {"to:far", "geo:a", "to:screen", "geo:screen", "geo:a"};

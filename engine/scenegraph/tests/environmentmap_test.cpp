@@ -332,6 +332,19 @@ TEST(EnvironmentMapStatics, SharedAttributesLiveWhileAShaderExists)
     t->apply(first);
     Qel::Attrs::zuTextureStateAttr* shared = Dx8::getTexEnableStage0();
     ASSERT_NE(shared, nullptr);
+    // The gloss programs (ps.1.1 token streams) by their sizes in bytes.
+    const std::pair<Qel::Attrs::zuPixelShaderBindAttr*, int> programs[] = {
+        {Dx8::getGlossDiffusePixelShaderBind(), 84},
+        {Dx8::getGlossPixelShaderBind(), 56},
+        {Dx8::getGlossDiffuseShadowPixelShaderBind(), 140},
+        {Dx8::getGlossShadowPixelShaderBind(), 112}};
+    for (auto [bind, bytes] : programs) {
+        ASSERT_NE(bind, nullptr);
+        const Qel::Core::zuUnsignedCharList* code = bind->getShader()->getProgram();
+        ASSERT_EQ(code->getCount(), bytes);
+        EXPECT_EQ((*code)[0] | (*code)[1] << 8 | (*code)[2] << 16 | uint32_t((*code)[3]) << 24, 0xFFFF0101u);
+        EXPECT_EQ((*code)[bytes - 4] | (*code)[bytes - 3] << 8, 0xFFFF);
+    }
     first.reset();
     EXPECT_EQ(Dx8::getTexEnableStage0(), shared);
     second.reset();
