@@ -1,7 +1,9 @@
 #include "bde/query.h"
 #include "bde/table.h"
 
+#include "column_values.h"
 #include "dbf_file.h"
+#include "direct_query.h"
 #include "sql.h"
 
 #include <win/path.h>
@@ -16,7 +18,6 @@
 #include <cstring>
 #include <list>
 #include <map>
-#include <optional>
 #include <string>
 
 namespace bde {
@@ -25,12 +26,7 @@ namespace {
 QString tr(const char* s) { return QString::fromUtf8(s); }
 } // namespace
 
-// One result value: a number or a slice of the text arena.
-struct Cell {
-    std::int64_t bits = 0; // double, integer, or text offset
-    std::uint32_t length = 0;
-    std::uint8_t kind = 0; // 0 null, 1 integer, 2 real, 3 text
-};
+using detail::Cell;
 
 struct TQuery::Result {
     detail::BigArray<Cell> cells; // row-major
@@ -45,9 +41,9 @@ struct TQuery::Result {
 namespace {
 double cellNumber(const Cell& c)
 {
-    if (c.kind == 1) return double(c.bits);
+    if (c.kind == Cell::Integer) return double(c.bits);
     double d = 0;
-    if (c.kind == 2) std::memcpy(&d, &c.bits, sizeof d);
+    if (c.kind == Cell::Real) std::memcpy(&d, &c.bits, sizeof d);
     return d;
 }
 } // namespace
@@ -82,23 +78,6 @@ std::map<int, std::shared_ptr<TableData>>& pendingTables()
 {
     static std::map<int, std::shared_ptr<TableData>> m;
     return m;
-}
-
-// The engine's names of a table's columns: the fields' names; names a query
-// could never reach (empty, repeated, odd characters) still get a column, so
-// that positions stay right.
-std::vector<QString> columnNames(const TableData& data)
-{
-    std::vector<QString> names;
-    QStringList seen;
-    for (std::size_t i = 0; i < data.fields.size(); ++i) {
-        QString name = data.fields[i].name;
-        if (!IsValidIdentifier(name) || seen.contains(name, Qt::CaseInsensitive))
-            name = QStringLiteral("_field%1").arg(i + 1);
-        seen << name;
-        names.push_back(name);
-    }
-    return names;
 }
 
 int vtabConnect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_vtab** out, char** err)
@@ -270,70 +249,6 @@ int vtabEof(sqlite3_vtab_cursor* cur)
 {
     auto* c = static_cast<DbfCursor*>(cur);
     return c->row >= static_cast<DbfVtab*>(c->pVtab)->data->recordCount;
-}
-
-// One column of one record as the engine sees it: null, an integer, a real
-// or a text (UTF-8, in the record itself when `stable`, else in `buffer`).
-struct ColumnValue {
-    enum class Kind { Null, Integer, Real, Text } kind = Kind::Null;
-    std::int64_t integer = 0;
-    double real = 0;
-    const char* text = nullptr;
-    int length = 0;
-    bool stable = false;
-};
-
-ColumnValue columnValue(TableData& t, const TableData::NumberColumn*& numbers, int row, int col,
-                        std::string& buffer)
-{
-    using Kind = ColumnValue::Kind;
-    ColumnValue v;
-    if (col < 0 || col >= int(t.fields.size())) return v;
-    const FieldInfo& f = t.fields[std::size_t(col)];
-    if (f.numeric()) {
-        if (!numbers) numbers = &t.numbers(col);
-        if (numbers->present[std::size_t(row)]) {
-            v.kind = Kind::Real;
-            v.real = numbers->values[std::size_t(row)];
-        }
-        return v;
-    }
-    const char* rec = t.record(row);
-    auto textOf = [&](const std::string& s) {
-        v.kind = Kind::Text;
-        v.text = s.data();
-        v.length = int(s.size());
-    };
-    if (f.type == 'L' || f.type == 'D') {
-        if (fieldIsNull(t, rec, col)) return v;
-        if (f.type == 'L') {
-            v.kind = Kind::Integer;
-            v.integer = fieldText(t, rec, col) == QLatin1String("True");
-            return v;
-        }
-        QByteArrayView raw = trimRight(t.raw(rec, col));
-        buffer.assign(raw.data(), size_t(raw.size()));
-        if (buffer.size() == 8)
-            buffer = buffer.substr(0, 4) + "-" + buffer.substr(4, 2) + "-" + buffer.substr(6, 2);
-        textOf(buffer);
-        return v;
-    }
-    QByteArrayView raw = trimRight(t.raw(rec, col));
-    if (raw.isEmpty()) return v;
-    bool ascii = true;
-    for (char ch : raw) ascii = ascii && static_cast<unsigned char>(ch) < 0x80 && ch != '\0';
-    if (ascii && t.codec.kind() != Codec::Kind::Other) {
-        // The records do not change while a statement runs.
-        v.kind = Kind::Text;
-        v.text = raw.data();
-        v.length = int(raw.size());
-        v.stable = true;
-        return v;
-    }
-    buffer.clear();
-    t.codec.appendUtf8(raw, buffer);
-    textOf(buffer);
-    return v;
 }
 
 int vtabColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col)
@@ -538,119 +453,20 @@ private:
     bool internal_ = false;
 };
 
-// A query that only lists columns of one table in the order of one of them
-// ("SELECT "a" , "b" FROM t1 ORDER BY "c" DESC", as translated): no
-// conditions, expressions, grouping or limits.
-struct OrderedColumns {
-    std::string table;
-    std::vector<std::string> columns;
-    std::string orderBy;
-    bool descending = false;
-};
-
-std::optional<OrderedColumns> orderedColumns(const std::string& sql)
+// Queries of the two direct shapes, answered from their table's parsed
+// columns; false, with nothing added, for every other query.
+bool answeredDirectly(const std::string& sql, int columns, const Engine& engine, BigArray<Cell>& cells,
+                      BigArray<char>& text, std::size_t limit, bool& overLimit)
 {
-    std::vector<std::string> words;
-    for (std::size_t i = 0; i < sql.size();) {
-        const std::size_t end = std::min(sql.find(' ', i), sql.size());
-        if (end > i) words.push_back(sql.substr(i, end - i));
-        i = end + 1;
+    if (const auto q = orderedColumns(sql); q && int(q->columns.size()) == columns) {
+        const std::shared_ptr<TableData> data = engine.tableNamed(q->table);
+        return data && fillOrderedColumns(*q, *data, cells, text, limit, overLimit);
     }
-    auto quotedName = [](const std::string& w, std::string& name) {
-        if (w.size() < 3 || w.front() != '"' || w.back() != '"') return false;
-        name = w.substr(1, w.size() - 2);
-        return std::all_of(name.begin(), name.end(), [](char c) {
-            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-        });
-    };
-    OrderedColumns q;
-    std::size_t i = 0;
-    if (words.empty() || words[i++] != "SELECT") return std::nullopt;
-    for (;;) {
-        std::string name;
-        if (i >= words.size() || !quotedName(words[i++], name)) return std::nullopt;
-        q.columns.push_back(name);
-        if (i < words.size() && words[i] == ",") {
-            ++i;
-            continue;
-        }
-        break;
+    if (const auto q = columnAggregates(sql); q && int(q->items.size()) == columns) {
+        const std::shared_ptr<TableData> data = engine.tableNamed(q->table);
+        return data && fillColumnAggregates(*q, *data, cells);
     }
-    if (i + 5 > words.size() || words[i] != "FROM" || words[i + 2] != "ORDER" || words[i + 3] != "BY")
-        return std::nullopt;
-    q.table = words[i + 1];
-    if (q.table.size() < 2 || q.table[0] != 't' ||
-        !std::all_of(q.table.begin() + 1, q.table.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    if (!quotedName(words[i + 4], q.orderBy)) return std::nullopt;
-    i += 5;
-    if (i < words.size() && (words[i] == "ASC" || words[i] == "DESC")) q.descending = words[i++] == "DESC";
-    if (i != words.size()) return std::nullopt;
-    return q;
-}
-
-// The column of `data` the engine calls `name` (in any case); -1 when none.
-int columnIndex(const std::vector<QString>& names, const std::string& name)
-{
-    const QString wanted = QString::fromLatin1(name);
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i].compare(wanted, Qt::CaseInsensitive) == 0) return int(i);
-    return -1;
-}
-
-// The rows of `q` straight from its table's sorted list, as the engine would
-// step them: false, with nothing added, when the query is not such a one
-// after all (a table or column the engine resolves otherwise). `overLimit`
-// when the rows would pass `limit` bytes.
-bool fillOrderedColumns(const OrderedColumns& q, const Engine& engine, BigArray<Cell>& cells,
-                        BigArray<char>& text, std::size_t limit, bool& overLimit)
-{
-    const std::shared_ptr<TableData> data = engine.tableNamed(q.table);
-    if (!data) return false;
-    TableData& t = *data;
-    const std::vector<QString> names = columnNames(t);
-    std::vector<int> columns;
-    for (const std::string& name : q.columns) {
-        columns.push_back(columnIndex(names, name));
-        if (columns.back() < 0) return false;
-    }
-    const int orderBy = columnIndex(names, q.orderBy);
-    if (orderBy < 0 || !t.fields[std::size_t(orderBy)].numeric()) return false;
-
-    const std::vector<int>& order = t.ascending(orderBy);
-    std::vector<const TableData::NumberColumn*> numbers(t.fields.size(), nullptr);
-    std::string buffer;
-    const std::size_t rowBytes = columns.size() * sizeof(Cell);
-    for (std::size_t step = 0; step < order.size(); ++step) {
-        if (cells.size() * sizeof(Cell) + rowBytes + text.size() > limit) {
-            overLimit = true;
-            break;
-        }
-        const int row = order[q.descending ? order.size() - 1 - step : step];
-        for (const int col : columns) {
-            const ColumnValue v = columnValue(t, numbers[std::size_t(col)], row, col, buffer);
-            Cell cell;
-            switch (v.kind) {
-            case ColumnValue::Kind::Null: break;
-            case ColumnValue::Kind::Integer:
-                cell.kind = 1;
-                cell.bits = v.integer;
-                break;
-            case ColumnValue::Kind::Real:
-                cell.kind = 2;
-                std::memcpy(&cell.bits, &v.real, sizeof v.real);
-                break;
-            case ColumnValue::Kind::Text:
-                cell.kind = 3;
-                cell.bits = std::int64_t(text.size());
-                cell.length = std::uint32_t(v.length);
-                text.append(v.text, std::size_t(v.length));
-                break;
-            }
-            cells.push_back(cell);
-        }
-    }
-    return true;
+    return false;
 }
 
 QString engineMessage(const QString& raw)
@@ -730,11 +546,10 @@ std::vector<TDataSet::FieldSpec> TQuery::doOpen()
     res.cells.reserve(std::min(std::size_t(columns_) * std::size_t(std::min(engine.largestInUse(), 1 << 22)),
                                limit / sizeof(Cell)));
     bool overLimit = false;
-    // Columns listed in the order of a numeric one come from the table's
-    // sorted list directly; every other query is stepped by the engine.
-    const std::optional<detail::OrderedColumns> plain = detail::orderedColumns(sql);
-    if (plain && int(plain->columns.size()) == columns_ &&
-        detail::fillOrderedColumns(*plain, engine, res.cells, res.text, limit, overLimit))
+    // Columns listed in the order of a numeric one and aggregates of one
+    // numeric column come from the table's parsed columns; every other query
+    // is stepped by the engine.
+    if (detail::answeredDirectly(sql, columns_, engine, res.cells, res.text, limit, overLimit))
         rc = SQLITE_DONE;
     while (rc != SQLITE_DONE && !overLimit && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         overLimit = (res.cells.size() + std::size_t(columns_)) * sizeof(Cell) + res.text.size() > limit;
@@ -743,18 +558,18 @@ std::vector<TDataSet::FieldSpec> TQuery::doOpen()
             Cell v;
             switch (sqlite3_column_type(stmt, c)) {
             case SQLITE_INTEGER:
-                v.kind = 1;
+                v.kind = Cell::Integer;
                 v.bits = sqlite3_column_int64(stmt, c);
                 break;
             case SQLITE_FLOAT: {
-                v.kind = 2;
+                v.kind = Cell::Real;
                 double d = sqlite3_column_double(stmt, c);
                 std::memcpy(&v.bits, &d, sizeof d);
                 break;
             }
             case SQLITE_TEXT:
             case SQLITE_BLOB: {
-                v.kind = 3;
+                v.kind = Cell::Text;
                 const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
                 int n = sqlite3_column_bytes(stmt, c);
                 v.bits = std::int64_t(res.text.size());
@@ -772,10 +587,10 @@ std::vector<TDataSet::FieldSpec> TQuery::doOpen()
         TFieldType type = TFieldType::ftString;
         for (std::size_t r = 0; r * std::size_t(columns_) < res.cells.size(); ++r) {
             const Cell& v = res.at(r, columns_, c);
-            if (v.kind == 0) continue;
-            type = v.kind == 3   ? TFieldType::ftString
-                   : v.kind == 1 ? TFieldType::ftInteger
-                                 : TFieldType::ftFloat;
+            if (v.kind == Cell::Null) continue;
+            type = v.kind == Cell::Text      ? TFieldType::ftString
+                   : v.kind == Cell::Integer ? TFieldType::ftInteger
+                                             : TFieldType::ftFloat;
             break;
         }
         const char* name = sqlite3_column_name(stmt, c);
@@ -821,16 +636,16 @@ int TQuery::rowCount() const
 
 bool TQuery::fieldIsNull(int field) const
 {
-    return result_->at(std::size_t(row()), columns_, field).kind == 0;
+    return result_->at(std::size_t(row()), columns_, field).kind == Cell::Null;
 }
 
 QString TQuery::fieldText(int field) const
 {
     const Cell& c = result_->at(std::size_t(row()), columns_, field);
     switch (c.kind) {
-    case 1: return win::IntToStr(c.bits);
-    case 2: return win::FloatToStr(cellNumber(c));
-    case 3: return QString::fromUtf8(result_->text.data() + c.bits, qsizetype(c.length));
+    case Cell::Integer: return win::IntToStr(c.bits);
+    case Cell::Real: return win::FloatToStr(cellNumber(c));
+    case Cell::Text: return QString::fromUtf8(result_->text.data() + c.bits, qsizetype(c.length));
     default: return {};
     }
 }

@@ -177,6 +177,83 @@ TEST_F(QueryTest, ColumnsInNumericOrderAsTheEngineWalksThem)
     EXPECT_THROW(rows("select ID_, nada from ini_c.dbf order by v01"), EDatabaseError);
 }
 
+// Aggregates of one numeric column are computed from the table's parsed
+// column without the engine's row walk: every cell (type, null, the double's
+// bits) as the engine gives it when a text condition (true for every row)
+// makes it walk. The values add up differently in any other order, the
+// largest and smallest come more than once, and there are blanks, a deleted
+// record and code values.
+TEST_F(QueryTest, AggregatesOfOneColumnAsTheEngineAddsThem)
+{
+    std::vector<Row> rows;
+    int valued = 0; // rows the statistics count (the fifth is deleted)
+    std::uint32_t x = 2024;
+    for (int i = 0; i < 300; ++i) {
+        x = x * 1664525u + 1013904223u;
+        QByteArray v;
+        switch (i % 6) {
+        case 0: v = QByteArray::number(double(x % 100000) / 7, 'f', 6).left(13); break;
+        case 1: v = "0." + QByteArray::number(x % 1000); break;
+        case 2: v = QByteArray::number(qint64(x % 90000000)) + "." + QByteArray::number(x % 97); break;
+        case 3: v = i % 12 == 3 ? QByteArray("") : "-" + QByteArray::number(x % 5000) + ",25"; break;
+        case 4: v = i % 24 == 4 ? QByteArray("99999999999990") : QByteArray("88888888"); break;
+        default: v = i % 30 == 5 ? QByteArray("-4999,75") : QByteArray::number(x % 3); break;
+        }
+        rows.push_back({QByteArray::number(i), "Unidade", v});
+        if (i != 4 && !v.isEmpty() && v != "99999999999990") ++valued;
+    }
+    writeMunicipalTable(dir.filePath("ini_s.dbf"), rows);
+    deleteFifthRecord("ini_s.dbf");
+    writeMunicipalTable(dir.filePath("ini_nada.dbf"), {{"1", "a", "99999999999999"}, {"2", "b", ""}});
+
+    auto cells = [&](const QStringList& lines) {
+        TQuery q;
+        prepare(q);
+        for (const QString& l : lines) q.SQL.Add(l);
+        q.Open();
+        QStringList out;
+        for (int f = 0; f < q.FieldCount(); ++f) {
+            const double d = q.Fields[f].IsNull() ? 0 : q.Fields[f].AsFloat();
+            out << QStringLiteral("%1:%2:%3:%4")
+                       .arg(q.Fields[f].FieldName())
+                       .arg(int(q.Fields[f].DataType()))
+                       .arg(q.Fields[f].IsNull() ? QStringLiteral("<null>") : q.Fields[f].AsString())
+                       .arg(QByteArray(reinterpret_cast<const char*>(&d), sizeof d).toHex());
+        }
+        EXPECT_EQ(q.RecordCount(), 1);
+        return out.join(QLatin1Char('\n')).toStdString();
+    };
+    struct Case {
+        const char* what;
+        QStringList lines;
+    };
+    const QString withMean = "Select min(v01), max(v01), count(v01), sum(v01), avg(v01), "
+                             "((v01) - avg(v01)) * ((v01) - avg(v01)) as varian  from %1";
+    const Case cases[] = {
+        {"statistics",
+         {"Select min(v01), max(v01), count(v01)  from ini_s.dbf", "where", "v01<> 99999999999999",
+          "and v01<> 99999999999990"}},
+        {"with the mean",
+         {withMean.arg("ini_s.dbf"), "where", "v01<> 99999999999999", "and v01<> 99999999999990"}},
+        {"no conditions", {withMean.arg("ini_s.dbf")}},
+        {"MIN keeps the row",
+         {"select MAX(V01), min(v01), ((v01) - avg(v01)) * ((v01) - avg(v01)) from ini_s.dbf"}},
+        {"sum and mean", {"select count(v01), sum(v01) as s, avg(v01) from ini_s.dbf where v01 <> 88888888"}},
+        {"nothing left", {withMean.arg("ini_nada.dbf"), "where v01 <> 99999999999999"}},
+        {"blanks only", {withMean.arg("ini_nada.dbf")}},
+    };
+    for (const Case& c : cases) {
+        QStringList walked = c.lines;
+        walked.last() +=
+            c.lines.size() > 1 || c.lines[0].contains("where") ? " and ID_ <> 'zz'" : " where ID_ <> 'zz'";
+        const std::string direct = cells(c.lines);
+        EXPECT_EQ(direct, cells(walked)) << c.what;
+    }
+    // The count itself, for the first case.
+    EXPECT_NE(cells(cases[0].lines).find(QStringLiteral(":%1:").arg(valued).toStdString()),
+              std::string::npos);
+}
+
 TEST_F(QueryTest, CategoryQueryExcludesOnlyTheFirstCode)
 {
     TQuery q;
