@@ -180,15 +180,20 @@ ClassLimitSet ComputeClassLimits(const QStringList& sorted, int count, const Cla
     }
     n = std::min(n, available);
     const double q = double(count >= 10 ? count : n) / s.classCount;
-    for (int i = 0; i < n; ++i) {
-        // The class whose upper limit position i is.
-        int k = 0;
+    // The class whose upper limit position i is (0: none).
+    const auto classAt = [q](int i) {
         for (int r = 1; r <= 4; ++r)
-            if (i <= r * q) {
-                k = r;
-                break;
-            }
+            if (i <= r * q) return r;
+        return 0;
+    };
+    for (int i = 0; i < n; ++i) {
+        const int k = classAt(i);
         if (k == 0 || k >= s.classCount) continue;
+        // Each position of a class writes the class's limits anew from its
+        // own value and the limits below, so only the last one decides;
+        // with fewer than ten units the first limit of counting may keep an
+        // earlier position's value, and every position is taken.
+        if (count >= 10 && i + 1 < n && classAt(i + 1) == k) continue;
         if (o.userRanges)
             s.breaks[k] = stored(o.ranges[2 * k + 1], o.decimals);
         else

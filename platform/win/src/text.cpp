@@ -160,6 +160,8 @@ QString FloatToStr(double v)
     if (std::isnan(v)) return QStringLiteral("NAN");
     if (std::isinf(v)) return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (v == 0) return QStringLiteral("0");
+    // Whole numbers below 10^15 show every digit and no exponent.
+    if (std::fabs(v) < 1e15 && v == std::trunc(v)) return QString::number(std::int64_t(v));
     char buf[40];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
     std::string s(buf, r.ptr);
@@ -179,6 +181,24 @@ QString FloatToStr(double v)
 
 namespace {
 
+// A whole number of at most 15 digits with an optional sign: exact as a
+// double, read without the general conversion.
+bool parseWholeNumber(QStringView s, double& out)
+{
+    qsizetype i = 0;
+    const bool negative = !s.isEmpty() && s[0] == u'-';
+    if (!s.isEmpty() && (s[0] == u'-' || s[0] == u'+')) ++i;
+    if (s.size() - i < 1 || s.size() - i > 15) return false;
+    std::int64_t v = 0;
+    for (; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9') return false;
+        v = v * 10 + (c - u'0');
+    }
+    out = negative ? -double(v) : double(v);
+    return true;
+}
+
 // The class library's text-to-float: blanks around, optional sign, digits
 // with ',' as decimal separator, optional exponent. At least one digit.
 bool parseFloat(const QString& text, double& out)
@@ -186,6 +206,7 @@ bool parseFloat(const QString& text, double& out)
     QStringView s(text);
     while (!s.isEmpty() && blank(s.front())) s = s.sliced(1);
     while (!s.isEmpty() && blank(s.back())) s.chop(1);
+    if (parseWholeNumber(s, out)) return true;
     // The number in the C form: on the stack unless the text is long.
     char small[64];
     std::string large;

@@ -3,7 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+
+#include <algorithm>
 #include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace win;
 
@@ -118,6 +128,64 @@ TEST(Numbers, FloatToStrGeneralForm)
         {-1.25e-7, "-1,25E-7"},
     };
     for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.v), c.text) << c.v;
+}
+
+// The general form is C's "%.15g" with a comma and a plain exponent; whole
+// numbers (written without the general conversion) and random doubles of
+// every size give the same texts, and the texts read back as C reads them.
+TEST(Numbers, FloatToStrIsTheFifteenDigitGeneralFormBothWays)
+{
+    auto general = [](double v) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.15g", v);
+        std::string s(buf);
+        std::replace(s.begin(), s.end(), '.', ',');
+        const auto e = s.find('e');
+        if (e != std::string::npos) {
+            std::string exp = s.substr(e + 1);
+            const bool negative = exp[0] == '-';
+            exp.erase(0, 1);
+            exp.erase(0, std::min(exp.find_first_not_of('0'), exp.size() - 1));
+            s = s.substr(0, e) + "E" + (negative ? "-" : "") + exp;
+        }
+        return QString::fromLatin1(s.c_str());
+    };
+    std::mt19937_64 random(63);
+    std::vector<double> values = {1,     -1,   7,     10,   -10,   999999999999999.0,  -999999999999999.0,
+                                  1e14,  1e15, -1e15, 1e16, 2e15,  4503599627370496.0, 0.5,
+                                  -0.25, 1e-4, 1e-5,  12.0, -12.5, 123456789012345.6};
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 1 + int(random() % 15);
+        std::int64_t whole = std::int64_t(random() % 1000000000000000ULL);
+        for (int d = digits; d < 15; ++d) whole /= 10;
+        values.push_back(i % 2 ? double(whole) : -double(whole));
+        double any;
+        const std::uint64_t bits = random();
+        std::memcpy(&any, &bits, sizeof any);
+        if (std::isfinite(any)) values.push_back(any);
+        values.push_back(double(whole) / double(1 + random() % 1000));
+    }
+    for (const double v : values) {
+        const QString text = FloatToStr(v);
+        ASSERT_EQ(text, v == 0 ? QStringLiteral("0") : general(v)) << v;
+        double back = 0;
+        ASSERT_TRUE(TryStrToFloat(text, back)) << text.toStdString();
+        std::string c = text.toStdString();
+        std::replace(c.begin(), c.end(), ',', '.');
+        ASSERT_EQ(back, std::strtod(c.c_str(), nullptr)) << text.toStdString();
+    }
+    // Whole-number texts with signs, leading zeros and blanks read as C reads them.
+    for (const char* text : {"+7", "-0", "007", " 12 ", "-999999999999999", "1234567890123456", "+", "-"}) {
+        double v = 0.5;
+        const bool ok = TryStrToFloat(QString::fromLatin1(text), v);
+        char* end = nullptr;
+        const double c = std::strtod(text, &end);
+        EXPECT_EQ(ok, end != text && QByteArray(end).trimmed().isEmpty()) << text;
+        if (ok) {
+            EXPECT_EQ(v, c) << text;
+            EXPECT_EQ(std::signbit(v), std::signbit(c)) << text;
+        }
+    }
 }
 
 TEST(Numbers, StrToFloatAcceptsCommaAndRejectsTheRest)
