@@ -219,6 +219,14 @@ ZU_TRAVERSAL_RETURN zuCommonTraverseEnvironmentMapShader2(zuTraversal* traversal
     return ZU_TRAVERSAL_CONTINUE;
 }
 
+ZU_TRAVERSAL_RETURN zuSelfShadowEnvironmentMapShader2(zuTraversal* traversal, zuObject* object)
+{
+    auto* shader = static_cast<zuEnvironmentMapShader2*>(object);
+    shader->setSelfShadowState(true);
+    shader->shade(static_cast<zuCommonTraversal*>(traversal));
+    return ZU_TRAVERSAL_CONTINUE;
+}
+
 // ---- life cycle ---------------------------------------------------------------------------------
 
 void zuEnvironmentMapShader2::userInstantiate(bool fromFile)

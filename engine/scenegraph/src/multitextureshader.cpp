@@ -123,7 +123,7 @@ void zuMultiTextureShader::setTextureCoordSource(int i, int set)
     }
 }
 
-void zuMultiTextureShader::setTextureCoordSourceKind(int i, int kind)
+void zuMultiTextureShader::setTextureCoordSource(int i, Qel::Gfx::ZU_GFX_TEXTURE_COORD_SOURCE kind)
 {
     if (zuTextureCoordSourceAttr* source = findPassAttr<zuTextureCoordSourceAttr>(i)) source->setSource(kind);
 }

@@ -189,7 +189,11 @@ TEST_F(MultiTexture, SetTextureFillsANewPassOrReplacesTheTexture)
     // A pass beyond the next one is refused.
     shader->setTexture(5, other);
     EXPECT_EQ(shader->getPassCount(), 2);
+    shader->setTextureCoordSource(1, Qel::Gfx::ZU_GFX_TEXTURE_COORD_SOURCE_SPHERE_MAP);
+    EXPECT_EQ(source->getSource(), 2);
+    EXPECT_EQ(source->getCoordSet(), 1);
     shader->setTextureCoordSource(1, 3);
+    EXPECT_EQ(source->getSource(), 0);
     EXPECT_EQ(source->getCoordSet(), 3);
     shader->setTextureState(1, false);
     EXPECT_FALSE(shader->findPassAttr<zuTextureStateAttr>(1)->getState());

@@ -296,5 +296,8 @@ protected:
 // The render traversal's function of environment-map shaders: no self
 // shadow, shade, CONTINUE.
 ZU_TRAVERSAL_RETURN zuCommonTraverseEnvironmentMapShader2(zuTraversal* traversal, zuObject* node);
+// The self-shadow traversal's function of environment-map shaders: self
+// shadow on, shade, CONTINUE.
+ZU_TRAVERSAL_RETURN zuSelfShadowEnvironmentMapShader2(zuTraversal* traversal, zuObject* node);
 
 } // namespace Qel::Sg

@@ -45,7 +45,7 @@ public:
     // Coordinate set `set` read from the vertices (source 0).
     void setTextureCoordSource(int i, int set);
     // Only the source.
-    void setTextureCoordSourceKind(int i, int source);
+    void setTextureCoordSource(int i, Qel::Gfx::ZU_GFX_TEXTURE_COORD_SOURCE source);
     void setTextureFunction(int i, int function);
     void setTextureArgument(int i, int argument, int value);
 
