@@ -221,8 +221,14 @@ bool zuImpSceneGraphBuilder::writeToDisk(const char* masterFileName)
     return writeToDisk();
 }
 
-ZU_CLASS(zuImpSceneGraphBuilder, zuImpGroupBuilder, ZU_CONCRETE, ZU_FIELD(sceneInfo).runTime(),
-         ZU_FIELD(lightList).created(), ZU_FIELD(fileStructure).created(),
+zuImpAttrBuilder* zuImpSceneGraphBuilder::getAttributePool()
+{
+    if (!_attributePool) _attributePool = Qel::Core::zuAdopt(zuImpAttrBuilder::_instantiateFromPool(nullptr));
+    return _attributePool;
+}
+
+ZU_CLASS(zuImpSceneGraphBuilder, zuImpGroupBuilder, ZU_CONCRETE, ZU_FIELD(attributePool).runTime(),
+         ZU_FIELD(sceneInfo).runTime(), ZU_FIELD(lightList).created(), ZU_FIELD(fileStructure).created(),
          ZU_FIELD(infos).created().runTime(), ZU_FIELD(treePool).created(),
          ZU_FIELD(delayedTreeList).created(),
          ZU_FIELD(optimizationTarget)

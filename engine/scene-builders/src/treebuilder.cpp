@@ -191,6 +191,29 @@ void zuImpTreeBuilder::appendLightStateAttr(zuImpLightBuilder* light, bool on)
     state->setEnabled(on);
 }
 
+void zuImpTreeBuilder::insertBackFace(Qel::Sg::zuAttrSet* attributes)
+{
+    if (!attributes || !_root) return;
+    zuImpAttrBuilder* pool = _root->getAttributePool();
+    switch (_faceCulling) {
+    case BackFaceCulling: attributes->appendAttr(pool->getBackFaceCullingEnable()); break;
+    case FrontFaceCulling: attributes->appendAttr(pool->getFrontFaceCullingEnable()); break;
+    case DisableFaceCulling: attributes->appendAttr(pool->getFaceCullingDisable()); break;
+    default: break;
+    }
+}
+
+void zuImpTreeBuilder::insertLightingState(Qel::Sg::zuAttrSet* attributes)
+{
+    if (!attributes || !_root) return;
+    zuImpAttrBuilder* pool = _root->getAttributePool();
+    switch (_lightingState) {
+    case DisableLighting: attributes->appendAttr(pool->getLightingDisable()); break;
+    case EnableLighting: attributes->appendAttr(pool->getLightingEnable()); break;
+    default: break;
+    }
+}
+
 zuSmartPointer<zuNode> zuImpTreeBuilder::insertShadow(zuNode* node, zuNode* other)
 {
     if (_shadow) return _shadow->insertShadow(this, node, other);

@@ -7,14 +7,24 @@
 // through createLibraryObject.
 #pragma once
 
+#include <zuexp/zuImpAttrBuilder.h>
+#include <zuexp/zuImpBuilderUtils.h>
 #include <zuexp/zuImpFileStructure.h>
+#include <zuexp/zuImpGeometryBuilder.h>
+#include <zuexp/zuImpGeometryBuilder2.h>
+#include <zuexp/zuImpGeometryModule.h>
 #include <zuexp/zuImpId.h>
 #include <zuexp/zuImpLightBuilder.h>
+#include <zuexp/zuImpMultiResolutionMeshAttrs.h>
 #include <zuexp/zuImpSceneGraphBuilder.h>
+#include <zuexp/zuImpShaderBuilder.h>
 #include <zuexp/zuImpShadowBuilder.h>
 #include <zuexp/zuImpSortedObjectPool.h>
 #include <zuexp/zuImpTransformBuilder.h>
 #include <zuexp/zuImpTreeBuilder.h>
+#include <zuexp/zuImpTriangle.h>
+#include <zuexp/zuImpVertex3D.h>
+#include <zuexp/zuImpVertexTable.h>
 #include <zuexp/zuImpViewer.h>
 
 #include <zucore/zuPlugin.h>

@@ -6,6 +6,7 @@
 // top-level trees and its node is the root of the scene graph.
 #pragma once
 
+#include <zuexp/zuImpAttrBuilder.h>
 #include <zuexp/zuImpFileStructure.h>
 #include <zuexp/zuImpLightBuilder.h>
 #include <zuexp/zuImpTreeBuilder.h>
@@ -63,6 +64,8 @@ public:
     void displayXbox(const char*, const char*) {}
     void displayGamecube(const char*, const char*) {}
 
+    // The scene's shared render states, made on the first call.
+    zuImpAttrBuilder* getAttributePool();
     Qel::Sg::zuSceneInfo* getSceneInfo() const { return _sceneInfo; }
     zuImpLightBuilderList* getLightList() const { return _lightList; }
     zuImpFileStructure* getFileStructure() const { return _fileStructure; }
@@ -101,6 +104,7 @@ public:
 
     void userResetFields(bool fromCreation) override;
 
+    ZU_FIELD_HANDLE(ObjectRef, attributePool);
     ZU_FIELD_HANDLE(ObjectRef, sceneInfo);
     ZU_FIELD_HANDLE(ObjectRef, lightList);
     ZU_FIELD_HANDLE(ObjectRef, fileStructure);
@@ -121,6 +125,7 @@ protected:
     // Stores bounds where they stay valid.
     void makeBoundingBoxes();
 
+    zuSmartPointer<zuImpAttrBuilder> _attributePool; // made on first use
     zuSmartPointer<Qel::Sg::zuSceneInfo> _sceneInfo;
     zuSmartPointer<zuImpLightBuilderList> _lightList;      // created
     zuSmartPointer<zuImpFileStructure> _fileStructure;     // created

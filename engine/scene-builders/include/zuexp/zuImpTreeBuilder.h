@@ -127,6 +127,13 @@ public:
     // where `node` stood.
     static void insertAbove(zuNode* node, zuGroup* group);
 
+    // Append the root's shared attribute of `_faceCulling` (back, front or
+    // no culling; nothing for DontSpecifyFaceCulling) and of
+    // `_lightingState` (nothing for DontSpecifyLighting) to the set; nothing
+    // without a root.
+    void insertBackFace(Qel::Sg::zuAttrSet* attributes);
+    void insertLightingState(Qel::Sg::zuAttrSet* attributes);
+
     // Takes the transform of the transform builder's keys and widens the
     // root's animation interval to its key times.
     void validateTransform();

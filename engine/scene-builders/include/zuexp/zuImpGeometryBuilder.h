@@ -1,0 +1,158 @@
+// The first-generation geometry builder: one mesh as flat tables of
+// positions, normals, colours and UV sets, triangles that index into them
+// and one shader builder per shader index. At delayed validation the
+// triangles are grouped by shader index, equal corners of one position
+// share a vertex, and each group becomes a geometry node under an attribute
+// set named after the builder.
+//
+// Indices from outside are checked first: a triangle whose corners or UV
+// records name entries outside their tables is dropped with one warning per
+// builder, and triangles whose shader index is outside the shader range are
+// built in a group without shader, with one warning.
+#pragma once
+
+#include <zuexp/zuImpTreeBuilder.h>
+#include <zuexp/zuImpTriangle.h>
+#include <zuexp/zuImpVertex3D.h>
+#include <zuexp/zuImpShaderBuilder.h>
+
+namespace Qel::Exp {
+
+using Qel::Core::zuBoolList;
+using Qel::Math::zuVec3fListList;
+using Qel::Math::zuVec4fList;
+
+class zuImpGeometryBuilder : public zuImpTreeBuilder {
+    ZU_DECLARE_CLASS(zuImpGeometryBuilder)
+public:
+    // Above this many vertices a vertex array is reported; its indices are
+    // then 32-bit.
+    static constexpr int kMaxShortIndexedVertices = 0x10000;
+    // The shader index of the group of triangles whose shader index is
+    // outside the shader range.
+    static constexpr int kNoShaderIndex = -1;
+
+    // ---- virtual operations ----
+    // Gives the shader builders this builder's root and queues the builder
+    // on the root's delayed list.
+    void validate() override;
+    bool createMorvaneGraph() override;
+    void delayedValidate() override;
+
+    // ---- filling the tables ----
+    void setVerticesCount(int n);
+    void setVertex(int i, const zuVec3f& p);
+    int getVerticesCount() const { return _vertexCache ? _vertexCache->getCount() : 0; }
+    void setNormalCount(int n);
+    void setNormal(int i, const zuVec3f& n);
+    void setVertexColorCount(int n);
+    void setVertexColor(int i, const zuVec4f& c);
+    void setUVSetCount(int n);
+    int getUVSetCount() const { return _uvSets ? _uvSets->getCount() : 0; }
+    void setTextureCoordCount(int set, int n);
+    int getTextureCoordCount(int set) const;
+    void setTextureCoord(int set, int i, const zuVec3f& uv);
+    // Appends the triangle; answers its index (-1 for null).
+    int addTriangle(zuImpTriangle* triangle);
+    int getTriangleCount() const { return _triangleCache ? _triangleCache->getCount() : 0; }
+    void setShaderCount(int n);
+    int getShaderCount() const { return _shaders ? _shaders->getCount() : 0; }
+    void setShader(int i, zuImpShaderBuilder* shader);
+    zuImpShaderBuilder* getShader(int i) const { return _shaders ? _shaders->get(i) : nullptr; }
+    void setTransparent(int i, bool on);
+    void setMaxMatricesPerTriangle(int n) { _maxMatricesPerTriangle = n; }
+    void setMaxMatricesPerVertex(int n) { _maxMatricesPerVertex = n; }
+    void setForceIndexGeometry(bool on) { _forceIndex = on; }
+    void setCollidable(bool on) { _isCollidable = on; }
+    void setInvisible(bool on) { _isInvisible = on; }
+    bool hasVertexColor() const { return _hasColors; }
+    bool hasNormal() const { return _hasNormals; }
+    bool hasTextureCoordinates() const { return _hasTextureCoord; }
+    // At least one UV set holds coordinates.
+    bool hasTextureCoordinate() const;
+    // The geometry's collidable (16) and invisible (32) flags.
+    void setFlags(Qel::Sg::zuGeometry* geometry) const;
+
+    zuVec3fList* getVertexCache() const { return _vertexCache; }
+    zuVec3fList* getNormalCache() const { return _normalCache; }
+    zuVec4fList* getColorCache() const { return _colorCache; }
+    zuVec3fListList* getUVSets() const { return _uvSets; }
+    zuImpTriangleList* getTriangleCache() const { return _triangleCache; }
+    zuImpShaderBuilderList* getShaders() const { return _shaders; }
+
+    // ---- building steps ----
+    // Indexed geometry with bones or `_forceIndex`, else one vertex per
+    // corner. `textureSetCount` and `colors` ask for texture coordinate
+    // sets and colours in the vertex format; `shader` bakes its texture
+    // matrices into the coordinates.
+    zuSmartPointer<Qel::Sg::zuGeometry> buildGeometry(const zuImpTriangleGroup* group,
+                                                      const zuIntListList* vertexBones, int textureSetCount,
+                                                      bool colors, zuImpShaderBuilder* shader);
+    zuSmartPointer<Qel::Sg::zuGeometry> buildIndexedGeometry(const zuImpTriangleGroup* group,
+                                                             const zuIntListList* vertexBones,
+                                                             int textureSetCount, bool colors,
+                                                             zuImpShaderBuilder* shader);
+    zuSmartPointer<Qel::Sg::zuGeometry> buildNonIndexedGeometry(const zuImpTriangleGroup* group,
+                                                                const zuIntListList* vertexBones,
+                                                                int textureSetCount, bool colors,
+                                                                zuImpShaderBuilder* shader);
+    // Three output vertex indices per triangle of the group.
+    zuSmartPointer<zuIntList> reIndexTriangleGroup(zuImpInternalVertexTable& table,
+                                                   const zuImpTriangleGroup* group);
+    // True when no UV record of the triangle names a coordinate outside its
+    // UV set (a missing set holds none).
+    bool uvAreOk(const zuImpTriangle* triangle) const;
+    // Whether the triangle's corners name entries inside the position,
+    // normal and colour tables (the last two when not empty) and its UV
+    // records pass uvAreOk.
+    bool triangleIsValid(const zuImpTriangle* triangle) const;
+
+    ZU_FIELD_HANDLE(ObjectRef, vertexCache);
+    ZU_FIELD_HANDLE(ObjectRef, normalCache);
+    ZU_FIELD_HANDLE(ObjectRef, uvSets);
+    ZU_FIELD_HANDLE(ObjectRef, colorCache);
+    ZU_FIELD_HANDLE(ObjectRef, shaders);
+    ZU_FIELD_HANDLE(ObjectRef, transparency);
+    ZU_FIELD_HANDLE(ObjectRef, triangleCache);
+    ZU_FIELD_HANDLE(Int, maxMatricesPerTriangle);
+    ZU_FIELD_HANDLE(Int, maxMatricesPerVertex);
+    ZU_FIELD_HANDLE(Bool, hasBones);
+    ZU_FIELD_HANDLE(Bool, forceIndex);
+    ZU_FIELD_HANDLE(Bool, hasTextureCoord);
+    ZU_FIELD_HANDLE(Bool, hasNormals);
+    ZU_FIELD_HANDLE(Bool, hasColors);
+    ZU_FIELD_HANDLE(Bool, isCollidable);
+    ZU_FIELD_HANDLE(Bool, isInvisible);
+
+protected:
+    // The vertex format of a group: `indexed` picks the rule for texture
+    // coordinate sets.
+    uint32_t vertexFormat(int textureSetCount, bool colors, bool indexed) const;
+    // Reports arrays above 65536 vertices (one report site for both forms)
+    // and lays the array out.
+    void configureVertexArray(zuVertexArray* vertices, uint32_t format, unsigned count);
+    // Writes the table's vertex `id` as vertex `next` and advances `next`.
+    void addVertexToVertexArray(zuVertexArray* vertices, int& next, const zuImpInternalVertexTable& table,
+                                int id, const zuImpShaderBuilder* shader) const;
+    // The geometry node of a group with its flags, trigger and name.
+    zuSmartPointer<Qel::Sg::zuGeometry> makeGeometryNode() const;
+
+    zuSmartPointer<zuVec3fList> _vertexCache;         // created
+    zuSmartPointer<zuVec3fList> _normalCache;         // created
+    zuSmartPointer<zuVec3fListList> _uvSets;          // created
+    zuSmartPointer<zuVec4fList> _colorCache;          // created
+    zuSmartPointer<zuImpShaderBuilderList> _shaders;  // created
+    zuSmartPointer<zuBoolList> _transparency;         // created
+    zuSmartPointer<zuImpTriangleList> _triangleCache; // created
+    int32_t _maxMatricesPerTriangle;
+    int32_t _maxMatricesPerVertex;
+    bool _hasBones;
+    bool _forceIndex;
+    bool _hasTextureCoord;
+    bool _hasNormals;
+    bool _hasColors;
+    bool _isCollidable;
+    bool _isInvisible;
+};
+
+} // namespace Qel::Exp
