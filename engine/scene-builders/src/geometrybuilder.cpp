@@ -237,6 +237,7 @@ zuSmartPointer<zuIntList> zuImpGeometryBuilder::reIndexTriangleGroup(zuImpIntern
 
     std::vector<int> ids;
     ids.reserve(size_t(group->getCount()) * 3);
+    table.reserve(group->getCount() * 3);
     std::vector<zuVec3f> coordinates(static_cast<size_t>(textureCount));
     for (int g = 0; g < group->getCount(); ++g) {
         const zuImpTriangle* triangle = _triangleCache ? _triangleCache->get(group->get(g)) : nullptr;

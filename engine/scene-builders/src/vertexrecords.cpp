@@ -3,6 +3,7 @@
 #include <zuexp/zuImpVertex3D.h>
 
 #include <algorithm>
+#include <bit>
 
 namespace Qel::Exp {
 
@@ -46,9 +47,46 @@ bool zuImpVertex3D::equalsTo(const zuImpVertex3D* other) const
 // ---- internal vertex table --------------------------------------------------------------
 
 zuImpInternalVertexTable::zuImpInternalVertexTable(int bucketCount)
-    : _bucketHead(size_t(std::max(0, bucketCount)), -1), _bucketTail(size_t(std::max(0, bucketCount)), -1),
-      _bucketSize(size_t(std::max(0, bucketCount)), 0)
+    : _bucketHead(size_t(std::max(0, bucketCount)), -1), _bucketSize(size_t(std::max(0, bucketCount)), 0)
 {}
+
+namespace {
+
+// Equal floats hash equally (both zeros alike).
+uint32_t floatBits(float f) { return f == 0.f ? 0u : std::bit_cast<uint32_t>(f); }
+
+uint32_t hashVectors(uint32_t h, const zuVec3f* v, int n)
+{
+    h = (h ^ uint32_t(n)) * 16777619u;
+    for (int i = 0; i < n; ++i)
+        for (float f : {v[i].x, v[i].y, v[i].z}) h = (h ^ floatBits(f)) * 16777619u;
+    return h;
+}
+
+} // namespace
+
+uint32_t zuImpInternalVertexTable::hashOf(const Vertex& v)
+{
+    uint32_t h = 2166136261u ^ uint32_t(v.positionIndex);
+    h *= 16777619u;
+    for (float f : {v.normal.x, v.normal.y, v.normal.z, v.color.x, v.color.y, v.color.z, v.color.w})
+        h = (h ^ floatBits(f)) * 16777619u;
+    h = hashVectors(h, v.textureCoordinates, std::max(0, v.textureCoordinateCount));
+    h = hashVectors(h, v.vertexDisplacement, std::max(0, v.vertexDisplacementCount));
+    h = hashVectors(h, v.normalDisplacement, std::max(0, v.normalDisplacementCount));
+    h ^= h >> 15;
+    h *= 0x2c1b3c6du;
+    h ^= h >> 12;
+    return h;
+}
+
+void zuImpInternalVertexTable::reserve(int vertices)
+{
+    if (vertices <= 0) return;
+    _records.reserve(size_t(vertices));
+    _next.reserve(size_t(vertices));
+    _hashes.reserve(size_t(vertices));
+}
 
 bool zuImpInternalVertexTable::equals(const Record& r, const Vertex& v) const
 {
@@ -65,15 +103,15 @@ int zuImpInternalVertexTable::findOrAdd(const Vertex& v, int* slot)
 {
     const int bucket = v.positionIndex;
     if (bucket < 0 || bucket >= getBucketCount()) return -1;
-    int s = 0;
-    for (int id = _bucketHead[size_t(bucket)]; id >= 0; id = _records[size_t(id)].next, ++s)
-        if (equals(_records[size_t(id)], v)) {
-            if (slot) *slot = s;
+    const uint32_t hash = hashOf(v);
+    for (int id = _bucketHead[size_t(bucket)]; id >= 0; id = _next[size_t(id)])
+        if (_hashes[size_t(id)] == hash && equals(_records[size_t(id)], v)) {
+            if (slot) *slot = _records[size_t(id)].slot;
             return id;
         }
     Record r;
     r.positionIndex = bucket;
-    r.next = -1;
+    r.slot = _bucketSize[size_t(bucket)]++;
     r.normal = v.normal;
     r.color = v.color;
     r.start = _values.size();
@@ -85,13 +123,10 @@ int zuImpInternalVertexTable::findOrAdd(const Vertex& v, int* slot)
     if (r.counts[2]) _values.insert(_values.end(), v.normalDisplacement, v.normalDisplacement + r.counts[2]);
     const int id = int(_records.size());
     _records.push_back(r);
-    if (_bucketTail[size_t(bucket)] >= 0)
-        _records[size_t(_bucketTail[size_t(bucket)])].next = id;
-    else
-        _bucketHead[size_t(bucket)] = id;
-    _bucketTail[size_t(bucket)] = id;
-    if (slot) *slot = _bucketSize[size_t(bucket)];
-    ++_bucketSize[size_t(bucket)];
+    _next.push_back(_bucketHead[size_t(bucket)]);
+    _hashes.push_back(hash);
+    _bucketHead[size_t(bucket)] = id;
+    if (slot) *slot = r.slot;
     return id;
 }
 
@@ -114,30 +149,35 @@ int zuImpInternalVertexTable::findOrAddVertex(const zuImpVertex3D* vertex)
 
 void zuImpInternalVertexTable::buildReverseIndex()
 {
+    // Output order: bucket by bucket, each bucket in slot order.
     const int count = getVertexCount();
+    _bucketStart.assign(_bucketSize.size(), 0);
+    int o = 0;
+    for (size_t b = 0; b < _bucketSize.size(); ++b) {
+        _bucketStart[b] = o;
+        o += _bucketSize[b];
+    }
     _newIndex.assign(size_t(count), -1);
-    _outputOrder.clear();
-    _outputOrder.reserve(size_t(count));
+    _outputOrder.assign(size_t(count), -1);
     _reversePairs = zuAdopt(zuIntList::_instantiateFromPool(nullptr));
     _reversePairs->setCount(count * 2);
-    int o = 0;
-    for (int bucket = 0; bucket < getBucketCount(); ++bucket) {
-        int slot = 0;
-        for (int id = _bucketHead[size_t(bucket)]; id >= 0; id = _records[size_t(id)].next, ++slot, ++o) {
-            _newIndex[size_t(id)] = o;
-            _outputOrder.push_back(id);
-            _reversePairs->set(2 * o, bucket);
-            _reversePairs->set(2 * o + 1, slot);
-        }
+    int* pairs = _reversePairs->getData();
+    for (int id = 0; id < count; ++id) {
+        const Record& r = _records[size_t(id)];
+        const int index = _bucketStart[size_t(r.positionIndex)] + r.slot;
+        _newIndex[size_t(id)] = index;
+        _outputOrder[size_t(index)] = id;
+        pairs[2 * index] = r.positionIndex;
+        pairs[2 * index + 1] = r.slot;
     }
 }
 
 int zuImpInternalVertexTable::getNewIndex(int bucket, int slot) const
 {
-    if (bucket < 0 || bucket >= getBucketCount() || slot < 0 || _newIndex.empty()) return -1;
-    int id = _bucketHead[size_t(bucket)];
-    for (int s = 0; id >= 0 && s < slot; ++s) id = _records[size_t(id)].next;
-    return id < 0 ? -1 : _newIndex[size_t(id)];
+    if (bucket < 0 || bucket >= getBucketCount() || slot < 0 || slot >= _bucketSize[size_t(bucket)] ||
+        _bucketStart.empty())
+        return -1;
+    return _bucketStart[size_t(bucket)] + slot;
 }
 
 // ---- triangles and groups ---------------------------------------------------------------

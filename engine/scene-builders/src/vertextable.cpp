@@ -38,21 +38,19 @@ zuSmartPointer<zuImpGeometryModuleList> zuImpVertexGroup::getModuleList(zuMetaOb
 
 namespace {
 
-// The values of one corner in every reindexing module, read through their
-// index lists (-1 where a list does not reach).
-struct CornerKeys {
-    std::vector<const zuImpGeometryModule*> modules;
-    int key(int module, int cornerNumber) const
+// One reindexing module's index list as the reindexing reads it: the
+// value of corner number c is entry c / width, -1 where the list does not
+// reach.
+struct IndexColumn {
+    const int32_t* entries;
+    long long count;
+    int width;
+    int value(int corner) const
     {
-        return modules[size_t(module)]->getCornerIndex(cornerNumber);
+        const long long entry = width == 1 ? corner : corner / width;
+        return (corner >= 0 && entry < count) ? entries[entry] : -1;
     }
 };
-
-uint64_t mix(uint64_t h, uint32_t v)
-{
-    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-    return h;
-}
 
 } // namespace
 
@@ -74,57 +72,57 @@ void zuImpVertexTable::reindexVertices(zuImpGeometryModuleList* reindexing)
     if (size < 1 || corners < 1 || corners > INT32_MAX) return;
     const int n = int(corners);
 
-    CornerKeys keys;
+    std::vector<IndexColumn> columns;
+    int limit = n; // values of the first module below it have buckets of their own
     for (int i = 0; reindexing && i < reindexing->getCount(); ++i)
-        if (const zuImpGeometryModule* m = reindexing->get(i)) keys.modules.push_back(m);
-    const int moduleCount = int(keys.modules.size());
+        if (const zuImpGeometryModule* m = reindexing->get(i)) {
+            const zuIntList* list = m->getIndexList();
+            if (columns.empty() && m->getValueCount() >= 0) limit = m->getValueCount();
+            columns.push_back({list ? list->getData() : nullptr, list ? list->getCount() : 0, m->getWidth()});
+        }
+    const int moduleCount = int(columns.size());
 
-    // The corner numbers and each corner's key in every module, corner by
-    // corner.
-    std::vector<int> numbers(static_cast<size_t>(n));
-    for (int c = 0; c < n; ++c) numbers[size_t(c)] = getCornerNumber(c);
-    const size_t stride = size_t(moduleCount);
-    std::vector<int> values(size_t(n) * stride);
-    for (int c = 0; c < n; ++c)
-        for (int m = 0; m < moduleCount; ++m)
-            values[size_t(c) * stride + size_t(m)] = keys.key(m, numbers[size_t(c)]);
-
-    // Open addressing over the corners' key tuples: each slot holds the
-    // first corner of one class (its output vertex), so the classes are
+    // Corners are bucketed by their value in the first module (values
+    // outside 0 .. limit - 1 share bucket 0); within a bucket the classes
+    // are compared by their values in the other modules. Classes are
     // numbered in the order of their first corner.
-    size_t capacity = 16;
-    while (capacity < size_t(n) * 2) capacity <<= 1;
-    std::vector<int> slots(capacity, -1);
-    std::vector<int> classOf(static_cast<size_t>(n));
+    const size_t bucketCount = moduleCount > 0 ? size_t(limit) + 1 : 1;
+    std::vector<int> head(bucketCount, -1);
+    std::vector<int> nextInBucket;
+    const size_t rest = size_t(std::max(0, moduleCount - 1));
+    std::vector<int> classValues; // per class: its values in modules 1 .. m - 1
+    std::vector<int> key(rest);
     auto vertices = zuAdopt(zuIntList::_instantiateFromPool(nullptr));
     auto reverse = zuAdopt(zuIntList::_instantiateFromPool(nullptr));
     reverse->setCount(n);
     int* out = reverse->getData();
-    const size_t mask = capacity - 1;
+    const zuIntList* entities = _vertexGroup->getIndexList();
     for (int c = 0; c < n; ++c) {
-        uint64_t h = 0x84222325cbf29ce4ull;
-        const int* key = values.data() + size_t(c) * stride;
-        for (int m = 0; m < moduleCount; ++m) h = mix(h, uint32_t(key[m]));
-        h ^= h >> 33;
-        h *= 0xff51afd7ed558ccdull;
-        h ^= h >> 33;
-        size_t at = size_t(h) & mask;
-        for (;;) {
-            const int first = slots[at];
-            if (first < 0) {
-                slots[at] = c;
-                classOf[size_t(c)] = vertices->getCount();
-                vertices->append(numbers[size_t(c)]);
-                break;
-            }
-            const int* other = values.data() + size_t(first) * stride;
-            if (std::equal(key, key + moduleCount, other)) {
-                classOf[size_t(c)] = classOf[size_t(first)];
-                break;
-            }
-            at = (at + 1) & mask;
+        const int entity = entities->get(c / size);
+        const long long number64 = (long long)entity * size + c % size;
+        const int number = (entity < 0 || number64 > INT32_MAX) ? -1 : int(number64);
+        size_t bucket = 0;
+        if (moduleCount > 0) {
+            const int first = columns[0].value(number);
+            bucket = (first >= 0 && first < limit) ? size_t(first) + 1 : 0;
         }
-        out[c] = classOf[size_t(c)];
+        for (size_t m = 0; m < rest; ++m) key[m] = columns[m + 1].value(number);
+        int found = -1;
+        for (int k = head[bucket]; k >= 0; k = nextInBucket[size_t(k)]) {
+            const int* values = classValues.data() + size_t(k) * rest;
+            if (std::equal(key.begin(), key.end(), values)) {
+                found = k;
+                break;
+            }
+        }
+        if (found < 0) {
+            found = vertices->getCount();
+            vertices->append(number);
+            nextInBucket.push_back(head[bucket]);
+            head[bucket] = found;
+            classValues.insert(classValues.end(), key.begin(), key.end());
+        }
+        out[c] = found;
     }
     _vertices = vertices;
     _reverseIndices = reverse;

@@ -74,8 +74,9 @@ class zuImpVertex3DListList : public Qel::Core::zuTObjectList<zuImpVertex3DList>
 // order of first appearance.
 //
 // The vertices are kept as plain records (the table makes no engine
-// object per corner); a vertex is known by its id, the order in which it
-// was first added.
+// object per corner); a bucket is searched through a hash of each
+// vertex's data before the data are compared. A vertex is known by its
+// id, the order in which it was first added.
 class zuImpInternalVertexTable {
 public:
     // A vertex as the table compares it: the position index, normal and
@@ -102,10 +103,12 @@ public:
     // The same for a plain vertex; answers the vertex id (-1 outside the
     // buckets) and, through `slot`, its slot in the bucket.
     int findOrAdd(const Vertex& vertex, int* slot = nullptr);
+    // Room for this many vertices (a hint; the table grows past it).
+    void reserve(int vertices);
     // Gives every vertex its output index and fills the reverse pairs.
     void buildReverseIndex();
 
-    int getBucketCount() const { return int(_bucketHead.size()); }
+    int getBucketCount() const { return int(_bucketSize.size()); }
     int getVertexCount() const { return int(_records.size()); }
     // Two entries per output vertex, in output order: bucket and slot.
     zuIntList* getReversePairs() const { return _reversePairs; }
@@ -129,15 +132,20 @@ public:
 private:
     struct Record {
         int positionIndex;
-        int next; // the next vertex of the bucket, -1 at the end
+        int slot; // its place among the vertices of its position
         zuVec3f normal;
         zuVec4f color;
         size_t start;  // first of the vertex's values in _values
         int counts[3]; // texture coordinates, vertex and normal displacements
     };
     bool equals(const Record& r, const Vertex& v) const;
+    static uint32_t hashOf(const Vertex& v);
 
-    std::vector<int> _bucketHead, _bucketTail, _bucketSize;
+    std::vector<int> _bucketHead; // the last vertex added to each bucket, -1 for none
+    std::vector<int> _bucketSize;
+    std::vector<int> _bucketStart; // after buildReverseIndex: first output index of each bucket
+    std::vector<int> _next;        // per vertex: the vertex added before it to its bucket
+    std::vector<uint32_t> _hashes; // per vertex
     std::vector<Record> _records;
     std::vector<zuVec3f> _values;
     std::vector<int> _newIndex;
