@@ -28,34 +28,31 @@ zuObject* at(const Qel::Core::zuObjectList* list, int i)
 }
 } // namespace
 
-zuAnimationHierarchy* zuAnimationDatabase::getSkeleton(int i) const
+zuSkeleton* zuAnimationDatabase::getSkeleton(int i) const
 {
-    return static_cast<zuAnimationHierarchy*>(at(_skeletonList, i));
+    return zuSkeleton::dynamicCast(at(_skeletonList, i));
 }
 zuAnimation* zuAnimationDatabase::getAnimation(int i) const
 {
     return static_cast<zuAnimation*>(at(_animationList, i));
 }
-zuNamedObject* zuAnimationDatabase::getSkin(int i) const
-{
-    return static_cast<zuNamedObject*>(at(_skinList, i));
-}
+zuSkin* zuAnimationDatabase::getSkin(int i) const { return zuSkin::dynamicCast(at(_skinList, i)); }
 
-zuAnimationHierarchy* zuAnimationDatabase::getSkeleton(const char* name) const
+zuSkeleton* zuAnimationDatabase::getSkeleton(const char* name) const
 {
-    return static_cast<zuAnimationHierarchy*>(findByName(_skeletonList, name));
+    return zuSkeleton::dynamicCast(findByName(_skeletonList, name));
 }
 zuAnimation* zuAnimationDatabase::getAnimation(const char* name) const
 {
     return static_cast<zuAnimation*>(findByName(_animationList, name));
 }
-zuNamedObject* zuAnimationDatabase::getSkin(const char* name) const
+zuSkin* zuAnimationDatabase::getSkin(const char* name) const
 {
-    return static_cast<zuNamedObject*>(findByName(_skinList, name));
+    return zuSkin::dynamicCast(findByName(_skinList, name));
 }
-zuNamedObject* zuAnimationDatabase::getAppearance(const char* name) const
+zuAppearance* zuAnimationDatabase::getAppearance(const char* name) const
 {
-    return static_cast<zuNamedObject*>(findByName(_appearanceList, name));
+    return zuAppearance::dynamicCast(findByName(_appearanceList, name));
 }
 
 std::string zuAnimationDatabase::trackSourceName(const zuAnimation* a, int index)
@@ -124,9 +121,6 @@ bool zuAnimationDatabase::attemptResolve(Qel::Core::zuDirectory* directory, void
     return false;
 }
 
-ZU_CLASS(zuSkeletonList, Qel::Core::zuObjectList, ZU_CONCRETE)
-ZU_CLASS(zuSkinList, Qel::Core::zuObjectList, ZU_CONCRETE)
-ZU_CLASS(zuAppearanceList, Qel::Core::zuObjectList, ZU_CONCRETE)
 ZU_CLASS(zuAnimationDatabase, Qel::Core::zuInfo, ZU_CONCRETE, ZU_FIELD(skeletonList).created(),
          ZU_FIELD(animationList).created(), ZU_FIELD(skinList).created(), ZU_FIELD(appearanceList).created(),
          ZU_FIELD(combinerList).created())

@@ -62,7 +62,10 @@ zuAnimationCombinerBoneInfo* takeBoneInfo()
 // Objects the pools did not hand out (read from a file) are only let go.
 void giveBack(zuAnimationCombinerBoneInfo* info)
 {
-    if (zuAnimationCombiner::boneInfoPool) zuAnimationCombiner::boneInfoPool->deallocate(info);
+    if (!zuAnimationCombiner::boneInfoPool) return;
+    // The key-frame cursor is run-time: the pool's field reset leaves it.
+    info->setLastKeyframe(1);
+    zuAnimationCombiner::boneInfoPool->deallocate(info);
 }
 
 void giveBack(zuAnimationState* state)

@@ -1,8 +1,10 @@
 #include <zusg/zuCommonTraversal.h>
 #include <zusg/zuCartoonShader.h>
+#include <zusg/zuActor.h>
 #include <zusg/zuCompiledGraph.h>
 #include <zusg/zuDOFShader.h>
 #include <zusg/zuEnvironmentMapShader2.h>
+#include <zusg/zuJoint.h>
 #include <zusg/zuMorph.h>
 #include <zusg/zuMultiResolutionMesh.h>
 #include <zusg/zuMultiTextureShader.h>
@@ -10,6 +12,7 @@
 #include <zusg/zuTransform.h>
 #include <zusg/zuShader.h>
 #include <zusg/zuShader2.h>
+#include <zusg/zuSkin.h>
 
 #include <cmath>
 #include <cstring>
@@ -30,7 +33,7 @@ constexpr float kDegreesToRadians = 0.017453292f;
 // class is (or derives from) gives its function. Rows without a function
 // belong to classes that bring theirs with them.
 const zuCommonTraversal::TableRow kRenderTable[] = {
-    {"zuActor", nullptr},
+    {"zuActor", &zuCommonTraverseActor},
     {"zuProjectiveShadowShader", nullptr},
     {"zuSelfShadowShader", nullptr},
     {"zuDOFShader", &zuCommonTraverseDOFShader},
@@ -43,7 +46,7 @@ const zuCommonTraversal::TableRow kRenderTable[] = {
     {"zuMultiResolutionMeshInstance", &zuCommonTraverseMultiResolutionMeshInstance},
     {"zuCartoonShader", &zuCommonTraverseCartoonShader},
     {"zuBumpMapShader", nullptr},
-    {"zuJoint", nullptr},
+    {"zuJoint", &zuCommonTraverseJoint},
     {"zuMorphInstance", &zuCommonTraverseMorphInstance},
     {"zuMorphInstance2", &zuCommonTraverseMorphInstance2},
     {"zuLod", &zuCommonTraverseLod},
@@ -53,7 +56,7 @@ const zuCommonTraversal::TableRow kRenderTable[] = {
     {"zuPlanarShadowShader", nullptr},
     {"zuShader", &zuCommonTraverseShader},
     {"zuShader2", &zuCommonTraverseShader2},
-    {"zuBlendMatrixSelect", nullptr},
+    {"zuBlendMatrixSelect", &zuCommonTraverseBlendMatrixSelect},
     {"zuOverrideAttrSet", &zuCommonTraverseOverrideAttributeSet},
     {"zuAttrSet", &zuCommonTraverseAttributeSet},
     {"zuTransform", &zuCommonTraverseTransform},
@@ -62,7 +65,7 @@ const zuCommonTraversal::TableRow kRenderTable[] = {
     {"zuTransformRecorder", &zuCommonTraverseTransformRecorder},
     {"zuTimeTransform", &zuCommonTraverseTimeTransform},
     {"zuCompiledGraph", &zuCommonTraverseCompiledGraph},
-    {"zuModelViewMatrixBoneSelect", nullptr},
+    {"zuModelViewMatrixBoneSelect", &zuCommonTraverseModelViewMatrixBoneSelect},
     {"zuTimeSwitch", &zuCommonTraverseTimeSwitch},
 };
 constexpr int kRenderTableRows = int(sizeof(kRenderTable) / sizeof(kRenderTable[0]));

@@ -72,6 +72,16 @@ inline void registerAnimationTestClasses()
     zuTestBoneHierarchy::zezRegister();
 }
 
+// Rest translations (i, 1, 0) for bone i.
+inline void setTestRestTranslations(zuAnimationHierarchy* h)
+{
+    h->setBoneTranslationCount(h->getBoneCount());
+    for (int i = 0; i < h->getBoneCount(); ++i) {
+        const zuVec3f rest(float(i), 1.0f, 0.0f);
+        h->setBoneTranslation(i, &rest);
+    }
+}
+
 // Bones by (name, parent index).
 inline zuSmartPointer<zuTestBoneHierarchy>
 makeHierarchy(const std::vector<std::pair<const char*, int>>& bones)
@@ -79,18 +89,30 @@ makeHierarchy(const std::vector<std::pair<const char*, int>>& bones)
     registerAnimationTestClasses();
     auto h = make<zuTestBoneHierarchy>("skeleton");
     for (auto& [name, parent] : bones) h->addBone(name, parent);
-    h->setBoneTranslationCount(h->getBoneCount());
-    for (int i = 0; i < h->getBoneCount(); ++i) {
-        const zuVec3f rest(float(i), 1.0f, 0.0f);
-        h->setBoneTranslation(i, &rest);
-    }
+    setTestRestTranslations(h);
     return h;
+}
+
+// A skeleton of bones by (name, parent index), rest translations as the
+// test hierarchy's.
+inline zuSmartPointer<zuSkeleton> makeSkeleton(const std::vector<std::pair<const char*, int>>& bones)
+{
+    registerAnimationTestClasses();
+    auto s = make<zuSkeleton>("skeleton");
+    for (auto& [name, parent] : bones) s->appendBone(name, parent);
+    setTestRestTranslations(s);
+    return s;
 }
 
 // root, a left and a right arm of two bones each, a head.
 inline zuSmartPointer<zuTestBoneHierarchy> makeBody()
 {
     return makeHierarchy(
+        {{"root", -1}, {"l_arm", 0}, {"l_hand", 1}, {"r_arm", 0}, {"r_hand", 3}, {"head", 0}});
+}
+inline zuSmartPointer<zuSkeleton> makeSkeletonBody()
+{
+    return makeSkeleton(
         {{"root", -1}, {"l_arm", 0}, {"l_hand", 1}, {"r_arm", 0}, {"r_hand", 3}, {"head", 0}});
 }
 

@@ -18,7 +18,7 @@ struct DatabaseFixture : ::testing::Test {
     {
         zuZezRegisterForZUBFiles();
         zuTestTurnSource::zezRegister();
-        skeleton = makeBody();
+        skeleton = makeSkeletonBody();
         skeleton->setName("Hero");
         db = make<zuAnimationDatabase>("Hero");
         db->getSkeletonList()->append(skeleton);
@@ -31,7 +31,7 @@ struct DatabaseFixture : ::testing::Test {
         combiner->add(walk, zuAnimationState::kOverride, zuAnimationState::kNone, zuAnimationState::kPlaying);
         db->getCombinerList()->append(combiner);
     }
-    zuSmartPointer<zuTestBoneHierarchy> skeleton;
+    zuSmartPointer<zuSkeleton> skeleton;
     zuSmartPointer<zuAnimationDatabase> db;
     zuSmartPointer<zuAnimation> walk, wave;
     zuSmartPointer<zuAnimationCombiner> combiner;

@@ -5,24 +5,15 @@
 #pragma once
 
 #include <zusg/zuAnimationCombiner.h>
+#include <zusg/zuSkeleton.h>
+#include <zusg/zuAppearance.h>
+#include <zusg/zuSkin.h>
 
 namespace Qel::Core {
 class zuDirectory;
 }
 
 namespace Qel::Sg {
-
-// The lists of the character classes. Skeletons are bone hierarchies;
-// skins and appearances are held as named objects.
-class zuSkeletonList : public Qel::Core::zuTObjectList<zuAnimationHierarchy> {
-    ZU_DECLARE_CLASS(zuSkeletonList)
-};
-class zuSkinList : public Qel::Core::zuTObjectList<Qel::Core::zuNamedObject> {
-    ZU_DECLARE_CLASS(zuSkinList)
-};
-class zuAppearanceList : public Qel::Core::zuTObjectList<Qel::Core::zuNamedObject> {
-    ZU_DECLARE_CLASS(zuAppearanceList)
-};
 
 // References to a track's transform source are named
 // "__TS__ <animation> <track index>": the prefix, a blank, the animation's
@@ -44,14 +35,14 @@ public:
     void setCombinerList(zuAnimationCombinerList* l) { _combinerList = l; }
 
     // Null outside the list.
-    zuAnimationHierarchy* getSkeleton(int i) const;
+    zuSkeleton* getSkeleton(int i) const;
     zuAnimation* getAnimation(int i) const;
-    Qel::Core::zuNamedObject* getSkin(int i) const;
+    zuSkin* getSkin(int i) const;
     // The first object of exactly that name (letter case counts), or null.
-    zuAnimationHierarchy* getSkeleton(const char* name) const;
+    zuSkeleton* getSkeleton(const char* name) const;
     zuAnimation* getAnimation(const char* name) const;
-    Qel::Core::zuNamedObject* getSkin(const char* name) const;
-    Qel::Core::zuNamedObject* getAppearance(const char* name) const;
+    zuSkin* getSkin(const char* name) const;
+    zuAppearance* getAppearance(const char* name) const;
 
     // The name of a reference to track `index` of animation `a`.
     static std::string trackSourceName(const zuAnimation* a, int index);

@@ -103,10 +103,26 @@ public:
     zuAttrStackManager* getAttrStackManager() const { return _attrStack; }
 
     // ---- palettes ----
-    void pushBoneMatrixPalette(zuMatrix44f* palette) { _boneMatrixPaletteList->push(palette); }
+    // `length` is the number of bones of the palette, -1 when not known.
+    void pushBoneMatrixPalette(zuMatrix44f* palette, int length = -1)
+    {
+        _boneMatrixPaletteList->push(palette);
+        if (!_boneMatrixPaletteLengths)
+            _boneMatrixPaletteLengths = Qel::Core::zuAdopt(Qel::Core::zuIntList::_instantiate());
+        _boneMatrixPaletteLengths->setCount(_boneMatrixPaletteList->getCount() - 1);
+        _boneMatrixPaletteLengths->push(length);
+    }
     void popBoneMatrixPalette()
     {
         if (_boneMatrixPaletteList->getCount()) _boneMatrixPaletteList->pop();
+    }
+    // The bone count given with the current bone palette, -1 when none was.
+    int getCurrentBoneMatrixPaletteLength() const
+    {
+        const int n = _boneMatrixPaletteList->getCount();
+        return n && _boneMatrixPaletteLengths && _boneMatrixPaletteLengths->getCount() >= n
+                   ? (*_boneMatrixPaletteLengths)[n - 1]
+                   : -1;
     }
     zuMatrix44f* getCurrentBoneMatrixPalette() const
     {
@@ -272,6 +288,8 @@ protected:
     zuSmartPointer<Qel::Core::zuPointerList> _boneMatrixPaletteList;
     zuSmartPointer<Qel::Core::zuPointerList> _blendMatrixPaletteList;
     zuSmartPointer<Qel::Core::zuIntList> _blendMatrixPaletteLengths;
+    // Bone counts beside _boneMatrixPaletteList (run-time, made on first use).
+    zuSmartPointer<Qel::Core::zuIntList> _boneMatrixPaletteLengths;
     zuSmartPointer<Qel::Core::zuStringObjList> _segmentOverrideNames;
     zuSmartPointer<zuNodeListList> _segmentOverrideStacks;
     zuSmartPointer<zuBlendMatricesAttrPool> _blendMatricesAttrPool;

@@ -45,7 +45,12 @@
 #include <zusg/zuAnimationInfo.h>
 #include <zusg/zuAnimationState.h>
 #include <zusg/zuAnimationCombiner.h>
+#include <zusg/zuSkeleton.h>
+#include <zusg/zuSkin.h>
+#include <zusg/zuJoint.h>
 #include <zusg/zuAnimationDatabase.h>
+#include <zusg/zuAppearance.h>
+#include <zusg/zuActor.h>
 #include <zusg/zuCompiledGraph.h>
 #include <zusg/zuCompileTraversal.h>
 #include <zusg/zuCartoonShader.h>
