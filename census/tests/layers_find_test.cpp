@@ -364,13 +364,14 @@ TEST_F(Layers, SelectedItemsDeletePaintAndSave)
     ASSERT_TRUE(perl.waitForFinished(20000));
     EXPECT_EQ(QString::fromUtf8(perl.readAllStandardOutput()), QStringLiteral("431\n432\n"));
 
-    // Paint: the rows go to the selection sheet's grid; the window closes
-    // with the identify tool down.
+    // Paint: the rows go to the selection sheet's grid and on to its painter
+    // and the map marker, which finds neither code on this map and clears the
+    // selection; the window closes with the identify tool down.
     Form47->SpeedButton1->Click();
-    EXPECT_EQ(SelectionListCount, 2);
-    EXPECT_EQ(MapDrawState, 3);
-    EXPECT_EQ(SelectionPainted, 1);
-    EXPECT_EQ(form12->StringGrid7->Cell(1, 1), QStringLiteral("432"));
+    EXPECT_EQ(SelectionGridRows, 4);
+    EXPECT_EQ(MapDrawState, 4);
+    EXPECT_EQ(prompts->LastText(), QStringLiteral("Arquivo não corresponde a malha digital visualizada"));
+    EXPECT_TRUE(form12->StringGrid7->Cell(1, 1).isEmpty());
     EXPECT_FALSE(Form47->Visible());
     EXPECT_TRUE(Form1->IdentifyBtn->Down());
 }

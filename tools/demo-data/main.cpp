@@ -599,6 +599,36 @@ int main(int argc, char** argv)
                                QStringLiteral(".dbf"),
                            unitsOfState(int(s)), 7);
 
+        // Group tables of the selection by group: the members of each state,
+        // mesoregion, microregion and metropolitan region (read through the
+        // orders "uf" field 0, "meso" field 1, "micro" field 2, "rm" field 0).
+        {
+            std::vector<Record> meso, micro, mun, rmMembers, rms;
+            for (const Unit& u : mesoUnits) meso.push_back({{u.codUf}, {u.code}});
+            for (const Unit& u : microUnits) micro.push_back({{u.codUf}, {u.meso}, {u.code}});
+            for (const Unit& u : munis) mun.push_back({{u.codUf}, {u.meso}, {u.micro}, {u.code}});
+            // One metropolitan region around each capital: the capital and the
+            // other municipalities of its microregion.
+            int rm = 0;
+            for (const Municipality& capital : geo.munis) {
+                if (!capital.capital) continue;
+                const QString code = QStringLiteral("%1").arg(++rm, 2, 10, QLatin1Char('0'));
+                const StateInfo& st = kStates[size_t(capital.state)];
+                rms.push_back(
+                    {{code}, {QStringLiteral("RM ") + q(capital.name)}, {QString::fromLatin1(st.uf)}});
+                for (const Municipality& mu : geo.munis)
+                    if (mu.micro == capital.micro) rmMembers.push_back({{code}, {q(mu.code7)}});
+            }
+            writeTable(app + QStringLiteral("/meso.dbf"), {{"UF", 'C', 2}, {"MESO", 'C', 4}}, meso);
+            writeTable(app + QStringLiteral("/micro.dbf"),
+                       {{"UF", 'C', 2}, {"MESO", 'C', 4}, {"MICRO", 'C', 5}}, micro);
+            writeTable(app + QStringLiteral("/mun.dbf"),
+                       {{"UF", 'C', 2}, {"MESO", 'C', 4}, {"MICRO", 'C', 5}, {"MUN", 'C', 7}}, mun);
+            writeTable(app + QStringLiteral("/rmaride.dbf"), {{"RM", 'C', 2}, {"MUN", 'C', 7}}, rmMembers);
+            writeTable(app + QStringLiteral("/dtb_Regioesmetropolitanas.dbf"),
+                       {{"ID_", 'C', 2}, {"NOME", 'C', 60}, {"SIGLA_UF", 'C', 2}}, rms);
+        }
+
         // KML templates and the colour table of the globe-viewer export.
         writeText(app + QStringLiteral("/padrao1.kml"),
                   {QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>"),

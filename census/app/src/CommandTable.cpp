@@ -3,6 +3,7 @@
 #include "catalogue/Unit11.h"
 #include "catalogue/Unit12.h"
 #include "catalogue/Unit36.h"
+#include "catalogue/Unit50.h"
 #include "catalogue/pasta.h"
 #include "common/Commands.h"
 #include "common/ThematicState.h"
@@ -79,21 +80,29 @@ void InstallCommands()
         Form11->DirectoryListBox1Change(Form11);
     };
     c.selectionSheet = [] {
-        return SelectionSheetParts{form12,          form12->StringGrid7, form12->StringGrid1,
-                                   form12->F1Book1, form12->ListBox1,    form12->SaveDialog1};
+        return SelectionSheetParts{
+            form12,           form12->StringGrid7, form12->StringGrid1, form12->F1Book1,
+            form12->ListBox1, form12->SaveDialog1, form12->OpenDialog1};
     };
     c.paintSelection = [](vcl::TObject* sender) { form12->SpeedButton1Click(sender); };
     c.loadSelectionNames = [] { form12->LoadNameList(); };
+    c.selectionTable = [](vcl::TObject* sender) { form12->SpeedButton3Click(sender); };
+    c.openGroupLevel = [](int level) {
+        Form36->RadioGroup1->SetItemIndex(level);
+        Form36->RadioGroup1Click(Form36);
+    };
+    c.groupSelection = [] {
+        return GroupSelectionView{Form36->RadioGroup1->ItemIndex() >= 0, Form36->ChosenNames()};
+    };
+    c.showKeyWindow = [] { Form50->Show(); };
+    c.variableWindowBack = [](vcl::TObject* sender) { rea->SpeedButton1Click(sender); };
     c.clearGroupChoice = [] { Form36->ClearChoice(); };
     c.showGroupWindow = [] {
         Form36->LoadGroupList();
         Form36->Show();
     };
     c.clearSelectionSheet = [] {
-        for (int r = 0; r < form12->StringGrid7->RowCount(); ++r) {
-            form12->StringGrid7->SetCell(0, r, QString());
-            form12->StringGrid7->SetCell(1, r, QString());
-        }
+        form12->StringGrid7->ClearCells();
         form12->StringGrid7->SetTopRow(0);
     };
     c.startDataChooser = [](vcl::TObject* sender) { Form11->SpeedButton1Click(sender); };

@@ -1,9 +1,45 @@
 #include "catalogue/Unit50.h"
 
+#include "catalogue/Unit12.h"
+#include "common/FormSupport.h"
+#include "common/StarterMapGlobals.h"
+#include "shell/StarterMap.h"
+#include "shell/Unit47.h"
+
+#include <vcl/dialogs.h>
+
 namespace census {
 
 TForm50* Form50 = nullptr;
 
-TForm50::TForm50(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form50"); }
+TForm50::TForm50(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
+{
+    Name = QStringLiteral("Form50");
+    SetCaption(QStringLiteral("Form50"));
+    SetBorderStyle(vcl::bsToolWindow);
+    SetClientSize(220, 70);
+    Label1 = makeLabel(this, this, QStringLiteral("Label1"), QStringLiteral("Digite a chave :"), 8, 8);
+    Edit1 = makeEdit(this, this, QStringLiteral("Edit1"), true);
+    Edit1->SetBounds(8, 28, 170, 21);
+    SpeedButton1 = makeSpeedButton(this, this, QStringLiteral("SpeedButton1"), 184, 26, QString());
+    SpeedButton1->SetCaption(QStringLiteral(">"));
+    SpeedButton1->OnClick = [this](vcl::TObject* s) { SpeedButton1Click(s); };
+    OnCreate = [this](vcl::TObject*) { CentreOnScreen(this); };
+}
+
+void TForm50::SpeedButton1Click(vcl::TObject* Sender)
+{
+    if (MapPainted != 1) {
+        vcl::ShowMessage(QStringLiteral("Opção disponível somente com cartograma pintado"));
+        return;
+    }
+    Form1->Limpaseleo1Click(Sender);
+    SelectionFromKey = 1;
+    if (Form47->Visible()) Form47->Hide();
+    vcl::Screen->SetCursor(vcl::crHourGlass);
+    if (SelectedItemCount < 0) SelectedItemCount = 0;
+    form12->SpeedButton5Click(Sender);
+    vcl::Screen->SetCursor(vcl::crDefault);
+}
 
 } // namespace census

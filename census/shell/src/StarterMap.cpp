@@ -129,6 +129,7 @@ TForm1::TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Seleodetensgeogrficoporunidadesgeogrfica2 = menuItem("Seleodetensgeogrficoporunidadesgeogrfica2");
     Visualizaplanilhacominformaes1 = menuItem("Visualizaplanilhacominformaes1");
     BuildSelectionMenu();
+    BindSelectionMenu();
     PopupMenu7 = new vcl::TPopupMenu(this);
     PopupMenu7->Name = QStringLiteral("PopupMenu7");
     PopupMenu8 = new vcl::TPopupMenu(this);

@@ -108,11 +108,31 @@ const MenuItemEntry kMenu[] = {
      &TForm1::Mostratabelademunicpios1Click, nullptr},
     {1, "Selecionavriasunidadesgeogrficas1", "Seleciona várias unidades geográficos", false, nullptr, nullptr},
     {2, "Seleodetensgeogrficosisolados2", "Seleção de unidades geográficas isoladas", false, nullptr, nullptr},
+    {3, "Seleopelonome2", "Seleção pelo nome", false, &TForm1::Seleopelonome1Click, nullptr},
+    {3, "Seleopelomapa2", "Seleção no mapa", false, &TForm1::Seleopelomapa2Click, nullptr},
     {2, "Seleodetensgeogrficoporunidadesgeogrfica2", "Seleção de unidades geográficas por um nível geográfico",
      true, nullptr, nullptr},
+    {3, "TodosMesorregiesdedeterminadasUnidadesdaFederao2", "Todas Mesorregiões de determinadas Unidades da Federação",
+     false, &TForm1::TodosMesorregiesdedeterminadasUnidadesdaFederao2Click, nullptr},
+    {3, "TodosMicrorregiesdedeterminadasUnidadesdaFederao1", "Todas Microrregiões de determinadas Unidades da Federação",
+     false, &TForm1::TodosMicrorregiesdedeterminadasUnidadesdaFederao1Click, nullptr},
+    {3, "TodosMunicpiosdedeterminadasUnidadesdaFederao1", "Todos Municípios de determinadas Unidades da Federação",
+     false, &TForm1::TodosMunicpiosdedeterminadasUnidadesdaFederao1Click, nullptr},
+    {3, "TodosMicrorregiesdedeterminadasMesorrgies1", "Todos Microrregiões de determinadas Mesorregiões", false,
+     &TForm1::TodosMicrorregiesdedeterminadasMesorrgies1Click, nullptr},
+    {3, "TodosMunicpiosdedeterminadasMesorrgies1", "Todos Municípios de determinadas Mesorregiões", false,
+     &TForm1::TodosMunicpiosdedeterminadasMesorrgies1Click, nullptr},
+    {3, "TodosMunicpiosdedeterminadasMesorrgies2", "Todos Municípios de determinadas Microrregiões", false,
+     &TForm1::TodosMunicpiosdedeterminadasMesorrgies2Click, nullptr},
+    {3, "TodosMunicpiosdaRMcomentornosagregadoseRIDE1", "Todos Municípios de determinadas Regiões Metropolitanas",
+     false, &TForm1::TodosMunicpiosdaRMcomentornosagregadoseRIDE1Click, nullptr},
     {2, "Recuperaarquivodeunidadesgeogrficas2", "Recupera arquivo de unidades geográficas ", false, nullptr,
      nullptr},
-    {2, "Limpaseleodeunidadesgeogrficas2", "Limpa seleção de unidades geográficas ", false, nullptr, nullptr},
+    {3, "Gerandoplanilha2", "Gerando planilha ", false, &TForm1::SpeedButton36Click, nullptr},
+    {3, "Gerandoplanilhaeinserindo2", "Gerando planilha e inserindo sua camada", false, &TForm1::SpeedButton39Click,
+     nullptr},
+    {2, "Limpaseleodeunidadesgeogrficas2", "Limpa seleção de unidades geográficas ", false,
+     &TForm1::Limpaseleo1Click, nullptr},
     {1, "Mostratabeladosmunicpiosselecionados1", "Visualiza planilha das unidades geográficos selecionados", true,
      nullptr, "SpeedButton12"},
     {1, "Estatsticas1", "Mostra as estatísticas", true, &TForm1::Estatsticas1Click, nullptr},
@@ -238,14 +258,14 @@ void BuildToolbarButtons(TForm1& form)
 
 void BuildMainMenu(TForm1& form)
 {
-    vcl::TMenuItem* parents[3] = {form.MainMenu1->Items(), nullptr, nullptr};
+    vcl::TMenuItem* parents[4] = {form.MainMenu1->Items(), nullptr, nullptr, nullptr};
     for (const MenuItemEntry& entry : kMenu) {
         auto* item = new vcl::TMenuItem(&form);
         item->Name = QString::fromLatin1(entry.name);
         item->SetCaption(QString::fromUtf8(entry.caption));
         item->SetEnabled(!entry.disabled);
         parents[entry.depth]->Add(item);
-        if (entry.depth < 2) parents[entry.depth + 1] = item;
+        if (entry.depth < 3) parents[entry.depth + 1] = item;
         if (entry.click) {
             const ToolbarHandler click = entry.click;
             item->OnClick = [&form, click](vcl::TObject* s) { (form.*click)(s); };

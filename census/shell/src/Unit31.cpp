@@ -4,12 +4,15 @@ namespace census {
 
 TForm31* Form31 = nullptr;
 
-TForm31::TForm31(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
+TForm31::TForm31(vcl::TComponent* AOwner)
+    : TItemSheetForm(AOwner, ItemSheetKind::Category, QStringLiteral("Form31"), QStringLiteral("Tabela"),
+                     {.sort = "SpeedButton5", .zoom = "SpeedButton6", .sortHidden = true})
 {
-    Name = QStringLiteral("Form31");
-    F1Book1 = new f1book::TF1Book(this);
-    F1Book1->Name = QStringLiteral("F1Book1");
-    F1Book1->SetParent(this);
+    SpeedButton1 = PrintButton;
+    SpeedButton2 = SaveButton;
+    SpeedButton5 = SortButton;
+    SpeedButton6 = ZoomButton;
+    successFolder = SheetFolder::HomeDir;
 }
 
 } // namespace census

@@ -8,6 +8,8 @@
 #include "shell/Unit28.h"
 #include "shell/Unit32.h"
 #include "shell/Unit33.h"
+#include "shell/Unit47.h"
+#include "common/Commands.h"
 #include "shell/Unit7.h"
 #include "common/Unit12Globals.h"
 #include "common/ClassLimits.h"
@@ -219,15 +221,18 @@ void paintNumeric(Trea& w, const Choice& c, vcl::TObject* Sender)
     if (MapPainted != 1) return; // the painter told why
     toolbarButton(ToolbarButton::Indicator)->SetEnabled(true);
     ToolbarItem(QStringLiteral("N5"))->SetEnabled(true);
+    // The table of the selected items follows the new paint.
     if (SelectedItemCount > 0) {
         Form1->Mostratabeladosmunicpiosselecionados1->SetEnabled(true);
         toolbarButton(ToolbarButton::ItemsSheet)->SetEnabled(true);
+        Commands().selectionTable(Sender);
     }
     if (SavedSelectionCount > 0) {
         SelectedItemCount = SavedSelectionCount;
         SelectionGridRows = 0;
         Form1->Mostratabeladosmunicpiosselecionados1->SetEnabled(true);
         toolbarButton(ToolbarButton::ItemsSheet)->SetEnabled(true);
+        Commands().selectionTable(Sender);
         SavedSelectionCount = 0;
     }
     // The value sheet always holds the painted values (the globe viewer's
@@ -258,6 +263,16 @@ void Trea::SpeedButton4Click(vcl::TObject* Sender)
     // No variable chosen yet (a choice handed over names its row).
     if (VariableSource != 5 && Edit3->Text().isEmpty()) return;
     prepareMapWindow();
+    // A selection in view is painted instead of the variable.
+    if (Form47->Visible() && !Form47->StringGrid7->Cell(1, 0).isEmpty()) {
+        Form47->SpeedButton1Click(Sender);
+        return;
+    }
+    const SelectionSheetParts selection = Commands().selectionSheet();
+    if (selection.form->Visible() && !selection.painted->Cell(1, 0).isEmpty()) {
+        Commands().paintSelection(Sender);
+        return;
+    }
     settleRangeFlags();
     if (ListsLoaded == 1) {
         vcl::ShowMessage(QStringLiteral("A camada principal não contem arquivo de dados"));
@@ -274,6 +289,7 @@ void Trea::SpeedButton4Click(vcl::TObject* Sender)
     switchPaintedMapCommands(numeric);
     if (!numeric) {
         PaintCategoryMap();
+        Commands().selectionTable(Sender);
         vcl::Screen->SetCursor(vcl::crDefault);
         return;
     }

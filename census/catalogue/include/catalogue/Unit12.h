@@ -1,9 +1,13 @@
-// Selection sheet (`Tform12`, form variable `form12`).
-// Controls not built yet, except those other windows use (below).
+// Selection by name (`Tform12`, form variable `form12`, "Seleção de ítens
+// geográficos"): the level's items by name, the selected items, and the
+// three builders of the selection table: Paint (marks the items on the
+// map), Table and Key.
 #pragma once
+#include "common/SelectionTable.h"
 #include "common/Unit12Globals.h"
 
 #include <f1book/tf1book.h>
+#include <vcl/buttons.h>
 #include <vcl/dialogs.h>
 #include <vcl/forms.h>
 #include <vcl/grids.h>
@@ -11,23 +15,60 @@
 
 namespace census {
 
+// The item table's data rows: rows 9 to n + 8 of the items sheet.
+std::vector<ItemRow> ItemTableRows(const f1book::TF1Book* sheet, int n);
+// The selection sheet emptied and written: the table's rows from row 9,
+// its Total at r + 10, the source lines from `sourceRow`.
+void WriteSelectionTable(f1book::TF1Book* sheet, const SelectionTable& t, int sourceRow);
+
 class Tform12 : public vcl::TForm {
 public:
     explicit Tform12(vcl::TComponent* AOwner);
-    // The items of a painted selection and the items listed by level:
-    // column 0 the display text, column 1 the code.
+    vcl::TLabel* Label1;
+    vcl::TLabel* Label2;
+    vcl::TEdit* Edit18;
+    // The name list: column 0 the text, column 1 (not shown) the code.
+    vcl::TStringGrid* StringGrid6;
+    // The selected items: column 0 the text, column 1 the code, from row 0.
     vcl::TStringGrid* StringGrid7;
+    // The codes the last Paint found in the item table (column 1).
     vcl::TStringGrid* StringGrid1;
-    // The codes of the selection from row 1, column 1.
+    // The scratch sheet: the selection file's image (codes in column 1).
     f1book::TF1Book* F1Book1;
-    // The searches made for the selection.
+    // The searches made by the map marker.
     vcl::TListBox* ListBox1;
     vcl::TSaveDialog* SaveDialog1;
+    vcl::TOpenDialog* OpenDialog1;
+    vcl::TButton* Button1;           // ">": add
+    vcl::TButton* Button3;           // ">": remove
+    vcl::TSpeedButton* SpeedButton1; // "Pinta Cartograma "
+    vcl::TSpeedButton* SpeedButton2; // back
+    vcl::TSpeedButton* SpeedButton3; // hidden: Table
+    vcl::TSpeedButton* SpeedButton4; // save
+    vcl::TSpeedButton* SpeedButton5; // hidden: Key
+    vcl::TSpeedButton* SpeedButton6; // help
 
-    // The selection painter and the name list (not built yet: they change
-    // nothing).
-    void SpeedButton1Click(vcl::TObject* Sender);
     void LoadNameList();
+    void Edit18Change(vcl::TObject* Sender);
+    void StringGrid6DblClick(vcl::TObject* Sender);
+    void Button3Click(vcl::TObject* Sender);
+    void SpeedButton1Click(vcl::TObject* Sender); // Paint
+    void SpeedButton3Click(vcl::TObject* Sender); // Table
+    void SpeedButton5Click(vcl::TObject* Sender); // Key
+    void SpeedButton4Click(vcl::TObject* Sender); // save the selection file
+    void SpeedButton6Click(vcl::TObject* Sender);
+    void FormCreate(vcl::TObject* Sender);
+    void FormActivate(vcl::TObject* Sender);
+    void FormClose(vcl::TObject* Sender, vcl::TCloseAction& Action);
+    void FormMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+
+private:
+    void runBuilder(SelectionBuilder builder, vcl::TObject* sender);
+    // Builds the table into the selection sheet over a painted map; the
+    // number of rows written.
+    int buildTable(SelectionBuilder builder);
+    void sortSelectedList();
+    void askLayerName();
 };
 
 extern Tform12* form12;

@@ -1,19 +1,59 @@
-// Group selection (`TForm36`, form variable `Form36`).
-// Controls not built yet.
+// Selection by group (`TForm36`, form variable `Form36`): the groups of a
+// higher level (states, mesoregions, microregions, metropolitan regions),
+// the chosen groups and their members, and the table of the members.
 #pragma once
+#include "common/GroupSelection.h"
 #include "common/Unit36Globals.h"
 
+#include <vcl/buttons.h>
 #include <vcl/forms.h>
+#include <vcl/grids.h>
+#include <vcl/stdctrls.h>
+
+#include <vector>
 
 namespace census {
 
 class TForm36 : public vcl::TForm {
 public:
     explicit TForm36(vcl::TComponent* AOwner);
-    // The level-group list and its choice (not built yet: they change
-    // nothing).
+    vcl::TLabel* Label1; // "Tipo de seleção - " + the level
+    vcl::TLabel* Label2;
+    vcl::TRadioGroup* RadioGroup1; // hidden: the level, -1 for no group selection
+    vcl::TEdit* Edit18;
+    vcl::TStringGrid* StringGrid6;   // the groups: text, code
+    vcl::TStringGrid* StringGrid7;   // the chosen groups: text, key
+    vcl::TStringGrid* StringGrid1;   // hidden: the member list: member code, group key
+    vcl::TStringGrid* StringGrid2;   // hidden: the members of the chosen groups: key, member code
+    vcl::TButton* Button1;           // ">": add a group
+    vcl::TButton* Button3;           // ">": remove the chosen group
+    vcl::TSpeedButton* SpeedButton1; // "Gera planilha das unidades geográficos selecionados"
+    vcl::TSpeedButton* SpeedButton2; // "Retorna à Tela Anterior"
+    vcl::TSpeedButton* SpeedButton6; // "Ajuda"
+
+    void RadioGroup1Click(vcl::TObject* Sender);
     void LoadGroupList();
+    void LoadMemberList();
+    void Edit18Change(vcl::TObject* Sender);
+    void StringGrid6DblClick(vcl::TObject* Sender);
+    void Button3Click(vcl::TObject* Sender);
+    void SpeedButton1Click(vcl::TObject* Sender);
+    void SpeedButton2Click(vcl::TObject* Sender);
+    void SpeedButton6Click(vcl::TObject* Sender);
+    void FormCreate(vcl::TObject* Sender);
+    void FormActivate(vcl::TObject* Sender);
+    // The level index back to -1 (no group selection).
     void ClearChoice();
+    // The chosen groups' keys and texts, first to last.
+    QStringList ChosenKeys() const;
+    QStringList ChosenNames() const;
+    // The members of the chosen groups, in order.
+    const std::vector<GroupMember>& Members() const { return chosenMembers_; }
+
+private:
+    void rebuildMembers();
+    std::vector<GroupMember> memberList_;
+    std::vector<GroupMember> chosenMembers_;
 };
 
 extern TForm36* Form36;

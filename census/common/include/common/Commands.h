@@ -21,6 +21,7 @@ class TFileListBox;
 class TComboBox;
 class TForm;
 class TListBox;
+class TOpenDialog;
 class TSaveDialog;
 class TStringGrid;
 } // namespace vcl
@@ -47,6 +48,14 @@ struct SelectionSheetParts {
     f1book::TF1Book* sheet = nullptr;    // F1Book1: the codes, from row 1
     vcl::TListBox* searches = nullptr;   // ListBox1: the searches made
     vcl::TSaveDialog* saveDialog = nullptr;
+    vcl::TOpenDialog* openDialog = nullptr;
+};
+
+// The group window's choice as the selection sheet's heading reads it: a
+// group level is chosen, and the chosen groups' texts.
+struct GroupSelectionView {
+    bool active = false;
+    QStringList names;
 };
 
 struct CommandTable {
@@ -122,10 +131,20 @@ struct CommandTable {
     std::function<SelectionSheetParts()> selectionSheet;
     std::function<void(vcl::TObject* sender)> paintSelection;
     std::function<void()> loadSelectionNames;
+    // Its table command (the selection table without marking: after a
+    // repaint and a read-back).
+    std::function<void(vcl::TObject* sender)> selectionTable;
     // The level-group window (`Form36`): its choice cleared, its list of
     // groups of `GroupTableName` loaded, shown.
     std::function<void()> clearGroupChoice;
     std::function<void()> showGroupWindow;
+    // Its level set (the level's tables, lists loaded) and its choice read.
+    std::function<void(int level)> openGroupLevel;
+    std::function<GroupSelectionView()> groupSelection;
+    // The code-key window (`Form50`) shown.
+    std::function<void()> showKeyWindow;
+    // The variable window's back command (`Trea.SpeedButton1Click`).
+    std::function<void(vcl::TObject* sender)> variableWindowBack;
 
     // ---- The variable query (indicators `vari1`) ------------------------------
     std::function<void()> showVariableQuery;

@@ -1,6 +1,7 @@
 // The selection of items, the searches and the consultation windows' modes,
 // under their global names.
 #pragma once
+#include <QString>
 
 namespace census {
 
@@ -24,6 +25,14 @@ struct SelectionState {
     int ThemeTabIndex = 0;
     int ThemeRadioIndex = 0;
     int SheetFileType = 0;
+    // The code-key selection and the group selection.
+    int SelectionKeyLength = 0;
+    int SelectedGroupCount = 0;
+    int GroupMemberCount = 0;
+    int GroupRowCount = 0;
+    QString GroupCaption;
+    QString GroupMemberTable = QStringLiteral("mun");
+    QString SelectedGroupNames;
 };
 
 // The program's one selection state.
@@ -48,5 +57,12 @@ inline constinit int& ComparisonMode = selectionState.ComparisonMode;
 inline constinit int& ThemeTabIndex = selectionState.ThemeTabIndex;
 inline constinit int& ThemeRadioIndex = selectionState.ThemeRadioIndex;
 inline constinit int& SheetFileType = selectionState.SheetFileType;
+inline constinit int& SelectionKeyLength = selectionState.SelectionKeyLength;
+inline constinit int& SelectedGroupCount = selectionState.SelectedGroupCount;
+inline constinit int& GroupMemberCount = selectionState.GroupMemberCount;
+inline constinit int& GroupRowCount = selectionState.GroupRowCount;
+inline constinit QString& GroupCaption = selectionState.GroupCaption;
+inline constinit QString& GroupMemberTable = selectionState.GroupMemberTable;
+inline constinit QString& SelectedGroupNames = selectionState.SelectedGroupNames;
 
 } // namespace census

@@ -187,6 +187,30 @@ public:
     void SpeedButton14Click(vcl::TObject* Sender);
     void SpeedButton7Click(vcl::TObject* Sender);
 
+    // ---- The selection commands (shell/src/SelectionCommands.cpp) ---------------
+    void Seleopelonome1Click(vcl::TObject* Sender);
+    void Seleopelomapa2Click(vcl::TObject* Sender);
+    void SpeedButton38Click(vcl::TObject* Sender);
+    void SpeedButton36Click(vcl::TObject* Sender); // read a selection file back
+    void SpeedButton39Click(vcl::TObject* Sender); // read it back and mark its items
+    void Limpaseleo1Click(vcl::TObject* Sender);
+    void Distrito1Click(vcl::TObject* Sender);
+    void SpeedButton12Click(vcl::TObject* Sender); // the selection table shown
+    void Mostratabeladosmunicpiosselecionados1Click(vcl::TObject* Sender);
+    // The group entries, one per level of the group window.
+    void TodosMesorregiesdedeterminadasUnidadesdaFederao2Click(vcl::TObject* Sender);
+    void TodosMicrorregiesdedeterminadasUnidadesdaFederao1Click(vcl::TObject* Sender);
+    void TodosMunicpiosdedeterminadasUnidadesdaFederao1Click(vcl::TObject* Sender);
+    void TodosMicrorregiesdedeterminadasMesorrgies1Click(vcl::TObject* Sender);
+    void TodosMunicpiosdedeterminadasMesorrgies1Click(vcl::TObject* Sender);
+    void TodosMunicpiosdedeterminadasMesorrgies2Click(vcl::TObject* Sender);
+    void TodosMunicpiosdaRMcomentornosagregadoseRIDE1Click(vcl::TObject* Sender);
+    // The group entry of `level`: refused layers change nothing.
+    void OpenGroupEntry(int level, vcl::TObject* Sender);
+    // The no-match reset of a read-back: lists and counts emptied, the
+    // selection tools off, the message.
+    void ResetUnmatchedSelection();
+
     // ---- Place-name labels (shell/src/Unit34.cpp) ------------------------------
     void SpeedButton11Click(vcl::TObject* Sender);
     void SpeedButton23Click(vcl::TObject* Sender);
@@ -229,6 +253,13 @@ public:
 private:
     // PopupMenu4 of SpeedButton6 and its items.
     void BuildSelectionMenu();
+    // The selection commands bound to their popup items.
+    void BindSelectionMenu();
+    // A selection file's codes, read into the scratch sheet; false after
+    // the message when it cannot be read.
+    bool readSelectionFile(const QString& file, QStringList& codes);
+    // The read-back's codes written into both lists, code in both columns.
+    void listSelectionCodes(const QStringList& codes);
     // Reads a text file's lines, cut to their first `width` characters, into
     // `list`; false when it cannot be opened.
     bool readColumns(const QString& file, vcl::TListBox* list, int first, int width);

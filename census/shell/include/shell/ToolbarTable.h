@@ -42,7 +42,7 @@ struct ToolbarButtonEntry {
 std::span<const ToolbarButtonEntry> ToolbarButtonTable();
 
 struct MenuItemEntry {
-    int depth;        // 0 a menu of the bar, 1 its item, 2 an item of a submenu
+    int depth;        // 0 a menu of the bar, 1 its item, 2 an item of a submenu, 3 of its submenu
     const char* name; // the item's component name
     const char* caption;
     bool disabled;        // off at start

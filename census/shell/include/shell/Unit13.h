@@ -1,17 +1,21 @@
-// Table of one geographic item (`TForm13`, form variable `Form13`).
-// Controls not built yet, except those other windows use (below).
+// Table of the selected items (`TForm13`, form variable `Form13`, "Tabela de
+// ítem geográfico"): the painted variable for the selected items, a Total
+// row and the source lines; the selection commands write its rows from 9.
 #pragma once
-
-#include <f1book/tf1book.h>
-#include <vcl/forms.h>
+#include "shell/ItemSheetWindow.h"
 
 namespace census {
 
-class TForm13 : public vcl::TForm {
+class TForm13 : public TItemSheetForm {
 public:
     explicit TForm13(vcl::TComponent* AOwner);
-    // The sheet of the selected items; its rows begin at 9.
-    f1book::TF1Book* F1Book1;
+    vcl::TSpeedButton* SpeedButton1; // print
+    vcl::TSpeedButton* SpeedButton2; // save
+    vcl::TSpeedButton* SpeedButton3; // hidden, the chart's twin
+    vcl::TSpeedButton* SpeedButton4; // chart
+    vcl::TSpeedButton* SpeedButton5; // sort
+    vcl::TSpeedButton* SpeedButton6; // back
+    vcl::TSpeedButton* SpeedButton7; // zoom
 };
 
 extern TForm13* Form13;

@@ -1,17 +1,17 @@
-// Tabela (`TForm31`, form variable `Form31`).
-// Controls not built yet, except those other windows use (below).
+// Table of the items of chosen categories (`TForm31`, form variable
+// `Form31`, "Tabela"): the category window writes its rows from 9.
 #pragma once
-
-#include <f1book/tf1book.h>
-#include <vcl/forms.h>
+#include "shell/ItemSheetWindow.h"
 
 namespace census {
 
-class TForm31 : public vcl::TForm {
+class TForm31 : public TItemSheetForm {
 public:
     explicit TForm31(vcl::TComponent* AOwner);
-    // The items of the chosen categories, from row 9.
-    f1book::TF1Book* F1Book1;
+    vcl::TSpeedButton* SpeedButton1; // print
+    vcl::TSpeedButton* SpeedButton2; // save
+    vcl::TSpeedButton* SpeedButton5; // sort, hidden
+    vcl::TSpeedButton* SpeedButton6; // zoom
 };
 
 extern TForm31* Form31;

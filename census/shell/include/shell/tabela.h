@@ -1,17 +1,20 @@
-// Table of geographic items (`TForm4`, form variable `Form4`).
-// Controls not built yet, except those other windows use (below).
+// Table of geographic items (`TForm4`, form variable `Form4`, "Tabela de
+// Ítens Geográficos"): the painted variable for every item of the layer;
+// the painters write its rows from 9.
 #pragma once
-
-#include <f1book/tf1book.h>
-#include <vcl/forms.h>
+#include "shell/ItemSheetWindow.h"
 
 namespace census {
 
-class TForm4 : public vcl::TForm {
+class TForm4 : public TItemSheetForm {
 public:
     explicit TForm4(vcl::TComponent* AOwner);
-    // The sheet of geographic items; the painters write its rows from 9.
-    f1book::TF1Book* F1Book1;
+    vcl::TSpeedButton* SpeedButton1; // print
+    vcl::TSpeedButton* SpeedButton2; // save
+    vcl::TSpeedButton* SpeedButton3; // chart
+    vcl::TSpeedButton* SpeedButton4; // back
+    vcl::TSpeedButton* SpeedButton5; // sort
+    vcl::TSpeedButton* SpeedButton6; // zoom
 };
 
 extern TForm4* Form4;

@@ -1,17 +1,21 @@
-// Information sheet of the clicked item (`TForm8`, form variable `Form8`).
-// Controls not built yet, except those other windows use (below).
+// Information sheet of the clicked item (`TForm8`, form variable `Form8`,
+// "Tabela de Informações para o ítem selecionado"): a row per variable
+// from row 6 (description, value, unit), the source notes after them.
 #pragma once
-#include <f1book/tf1book.h>
-#include <vcl/forms.h>
+#include "shell/ItemSheetWindow.h"
 
 namespace census {
 
-class TForm8 : public vcl::TForm {
+class TForm8 : public TItemSheetForm {
 public:
     explicit TForm8(vcl::TComponent* AOwner);
-    // The item's sheet: a row per variable from row 6 (description, value,
-    // unit), the source notes after them.
-    f1book::TF1Book* F1Book1;
+    vcl::TSpeedButton* SpeedButton1; // print
+    vcl::TSpeedButton* SpeedButton2; // save
+    vcl::TSpeedButton* SpeedButton3; // chart
+    vcl::TSpeedButton* SpeedButton6; // zoom
+
+protected:
+    void beforeClose() override;
 };
 
 extern TForm8* Form8;

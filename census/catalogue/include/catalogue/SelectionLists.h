@@ -1,0 +1,34 @@
+// The parts the two selection windows (by name, `Tform12`, and by group,
+// `TForm36`) share: their list grids, the search over a list, their
+// buttons, and the tables of the application folder they read.
+#pragma once
+#include <bde/table.h>
+#include <vcl/buttons.h>
+#include <vcl/forms.h>
+#include <vcl/grids.h>
+#include <vcl/stdctrls.h>
+
+namespace census {
+
+// A list of two columns, the second (the code) not shown, from row 0.
+vcl::TStringGrid* MakeListGrid(vcl::TForm* form, const QString& name, int left, int top, int width,
+                               int height);
+// Grows `grid` so that row `row` exists.
+void EnsureGridRow(vcl::TStringGrid* grid, int row);
+// The rows in use from row 0: those before the first empty code (column 1).
+int FilledGridRows(const vcl::TStringGrid* grid);
+// Moves the list to the first row whose text begins with `typed` in any
+// case (the locale's lower case); an empty text or no match changes nothing.
+void SelectRowStartingWith(vcl::TStringGrid* grid, const QString& typed);
+// The ">" button between the lists.
+vcl::TButton* MakeListButton(vcl::TForm* form, const QString& name, int top, const QString& hint);
+// A button of the row under the lists.
+vcl::TSpeedButton* MakeWindowButton(vcl::TForm* form, const char* name, const char* hint, const char* caption,
+                                    int left);
+// Opens a table of AppDir in a named order; false after the database's
+// message when it cannot be read.
+bool OpenAppTable(bde::TTable& table, const QString& name, const QString& index);
+// A field's text, trimmed; empty for a field the table lacks.
+QString FieldText(bde::TTable& table, int field);
+
+} // namespace census

@@ -1,0 +1,99 @@
+#include "catalogue/SelectionLists.h"
+
+#include "common/FolderState.h"
+#include "common/FormSupport.h"
+
+#include <vcl/dialogs.h>
+
+namespace census {
+
+namespace {
+
+constexpr int kRowHeight = 16;
+constexpr int kListButtonLeft = 222;
+constexpr int kWindowButtonTop = 296;
+
+} // namespace
+
+vcl::TStringGrid* MakeListGrid(vcl::TForm* form, const QString& name, int left, int top, int width,
+                               int height)
+{
+    auto* g = new vcl::TStringGrid(form);
+    g->Name = name;
+    g->SetParent(form);
+    g->SetBounds(left, top, width, height);
+    g->SetFixedCols(0);
+    g->SetFixedRows(0);
+    g->SetColCount(2);
+    g->SetRowCount(1);
+    g->SetColWidths(0, width - 4);
+    g->SetColWidths(1, 0);
+    g->SetDefaultRowHeight(kRowHeight);
+    return g;
+}
+
+void EnsureGridRow(vcl::TStringGrid* grid, int row)
+{
+    if (grid->RowCount() <= row) grid->SetRowCount(row + 1);
+}
+
+int FilledGridRows(const vcl::TStringGrid* grid)
+{
+    int n = 0;
+    while (n < grid->RowCount() && !grid->Cell(1, n).isEmpty()) ++n;
+    return n;
+}
+
+void SelectRowStartingWith(vcl::TStringGrid* grid, const QString& typed)
+{
+    const QString t = typed.toLower();
+    if (t.isEmpty()) return;
+    for (int r = 0; r < grid->RowCount(); ++r) {
+        if (!grid->Cell(0, r).toLower().startsWith(t)) continue;
+        grid->SetCol(0);
+        grid->SetRow(r);
+        grid->SetTopRow(r);
+        return;
+    }
+}
+
+vcl::TButton* MakeListButton(vcl::TForm* form, const QString& name, int top, const QString& hint)
+{
+    auto* b = new vcl::TButton(form);
+    b->Name = name;
+    b->SetParent(form);
+    b->SetBounds(kListButtonLeft, top, 26, 25);
+    b->SetCaption(QStringLiteral(">"));
+    b->SetHint(hint);
+    return b;
+}
+
+vcl::TSpeedButton* MakeWindowButton(vcl::TForm* form, const char* name, const char* hint, const char* caption,
+                                    int left)
+{
+    auto* b = makeSpeedButton(form, form, QString::fromLatin1(name), left, kWindowButtonTop,
+                              QString::fromUtf8(hint));
+    b->SetCaption(QString::fromUtf8(caption));
+    return b;
+}
+
+bool OpenAppTable(bde::TTable& table, const QString& name, const QString& index)
+{
+    table.setDatabaseName(AppDir);
+    table.setTableName(name + QStringLiteral(".dbf"));
+    try {
+        table.setIndexName(index);
+        table.Open();
+    } catch (const std::exception& e) {
+        vcl::ShowMessage(QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
+}
+
+QString FieldText(bde::TTable& table, int field)
+{
+    return field < table.FieldCount() ? table.Fields[field].AsString().trimmed() : QString();
+}
+
+} // namespace census
