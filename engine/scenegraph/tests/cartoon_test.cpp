@@ -109,7 +109,7 @@ TEST_P(CartoonCoordinates, ComeFromTheLightAndTheEye)
 const Coordinates kCoordinates[] = {
     {"facing_a_directional_light", {0, 0, -1, 0}, {0, 0, -5}, {0, 0, 1}, 1.f, 1.f},
     {"facing_away", {0, 0, -1, 0}, {0, 0, -5}, {0, 0, -1}, -1.f, -1.f},
-    {"light_along_plus_z_shines_down_minus_z", {0, 0, 1, 0}, {0, 0, -5}, {0, 0, -1}, 1.f, -1.f},
+    {"light_plus_z_shines_down", {0, 0, 1, 0}, {0, 0, -5}, {0, 0, -1}, 1.f, -1.f},
     {"edge_on_to_the_eye", {0, 0, -1, 0}, {0, 0, -5}, {1, 0, 0}, 0.f, 0.f},
     {"point_light_in_front", {0, 0, 5, 1}, {0, 0, 0}, {0, 0, 1}, 1.f, 0.f},
     {"point_light_to_the_side", {5, 0, -5, 1}, {0, 0, -5}, {0, 0, 1}, 0.f, 1.f},
