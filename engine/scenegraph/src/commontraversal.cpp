@@ -4,6 +4,7 @@
 #include <zusg/zuCompiledGraph.h>
 #include <zusg/zuDOFShader.h>
 #include <zusg/zuEnvironmentMapShader2.h>
+#include <zusg/zuInverseKinematics.h>
 #include <zusg/zuJoint.h>
 #include <zusg/zuMorph.h>
 #include <zusg/zuMultiResolutionMesh.h>
@@ -39,9 +40,9 @@ const zuCommonTraversal::TableRow kRenderTable[] = {
     {"zuDOFShader", &zuCommonTraverseDOFShader},
     {"zuSegment", &zuCommonTraverseSegment},
     {"zuEnvironmentMapShader2", &zuCommonTraverseEnvironmentMapShader2},
-    {"zuInverseKinematicsHandle", nullptr},
-    {"zuInverseKinematicsSolver", nullptr},
-    {"zuInverseKinematicsJoint", nullptr},
+    {"zuInverseKinematicsHandle", &zuCommonTraverseInverseKinematicsHandle},
+    {"zuInverseKinematicsSolver", &zuCommonTraverseInverseKinematicsSolver},
+    {"zuInverseKinematicsJoint", &zuCommonTraverseInverseKinematicsJoint},
     {"zuMultiTextureShader", &zuCommonTraverseMultiTextureShader},
     {"zuMultiResolutionMeshInstance", &zuCommonTraverseMultiResolutionMeshInstance},
     {"zuCartoonShader", &zuCommonTraverseCartoonShader},

@@ -51,6 +51,7 @@
 #include <zusg/zuAnimationDatabase.h>
 #include <zusg/zuAppearance.h>
 #include <zusg/zuActor.h>
+#include <zusg/zuInverseKinematics.h>
 #include <zusg/zuCompiledGraph.h>
 #include <zusg/zuCompileTraversal.h>
 #include <zusg/zuCartoonShader.h>
