@@ -385,6 +385,24 @@ TEST(KmlRewrite, MissingCodesAndStylesAreWhiteAndInserted)
     EXPECT_EQ(r.kml.count("<Style>"), 4);
 }
 
+// Line ends: a file's own CR LF stays one, a lone line feed (the first byte,
+// one right after a replaced style, two in a row) gets its carriage return,
+// lone carriage returns stay.
+TEST(KmlRewrite, EveryLineEndsWithOneCarriageReturnAndLineFeed)
+{
+    const char kml[] = "\n<kml>\r\n<Document>\n<Placemark><Style><fill>0</fill></Style>\n"
+                       "<ExtendedData><SimpleData name=\"ID_\">1</SimpleData></ExtendedData>\r\n"
+                       "<description>a\r\rb\n\nc</description></Placemark>\n</Document></kml>\n";
+    const KmlRestyleResult r = RestyleKml(kml, options({{QStringLiteral("1"), "0000FF"}}));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const QByteArray style = PaintedStyle("bf", "0000FF", 1);
+    EXPECT_EQ(r.kml.toStdString(),
+              ("\r\n<kml>\r\n<Document>\r\n<Placemark>" + style +
+               "\r\n<ExtendedData><SimpleData name=\"ID_\">1</SimpleData></ExtendedData>\r\n"
+               "<description>a\r\rb\r\n\r\nc</description></Placemark>\r\n</Document></kml>\r\n")
+                  .toStdString());
+}
+
 TEST(KmlRewrite, MalformedFilesAreRefusedWithNothingWritten)
 {
     const char* const bad[] = {

@@ -126,18 +126,35 @@ void XMLCALL onText(void* data, const XML_Char* text, int len)
     if (s->inIdData) s->idText.append(text, len);
 }
 
-// Every line ends with CR LF.
-QByteArray withCrLf(const QByteArray& in)
-{
-    QByteArray out;
-    out.reserve(in.size() + in.size() / 16 + 2);
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        const char c = in[i];
-        if (c == '\n' && (i == 0 || in[i - 1] != '\r')) out.append('\r');
-        out.append(c);
+// The output, written with every line ending in CR LF: a line feed not
+// already after a carriage return gets one.
+class CrLfWriter {
+public:
+    explicit CrLfWriter(QByteArray& out) : out_(out) {}
+
+    void write(const char* p, qsizetype n)
+    {
+        const char* end = p + n;
+        while (p < end) {
+            const char* lf = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+            const char* stop = lf ? lf : end;
+            if (stop > p) {
+                out_.append(p, stop - p);
+                last_ = stop[-1];
+            }
+            if (!lf) break;
+            if (last_ != '\r') out_.append('\r');
+            out_.append('\n');
+            last_ = '\n';
+            p = lf + 1;
+        }
     }
-    return out;
-}
+    void write(const QByteArray& bytes) { write(bytes.constData(), bytes.size()); }
+
+private:
+    QByteArray& out_;
+    char last_ = '\0';
+};
 
 } // namespace
 
@@ -177,11 +194,12 @@ KmlRestyleResult RestyleKml(const QByteArray& plain, const KmlRestyleOptions& op
     }
     XML_ParserFree(scan.parser);
 
-    QByteArray out;
-    out.reserve(plain.size() + qsizetype(scan.placemarks.size()) * 64);
+    QByteArray& out = result.kml;
+    out.reserve(plain.size() + plain.size() / 16 + qsizetype(scan.placemarks.size()) * 192);
+    CrLfWriter writer(out);
     std::int64_t copied = 0;
     const auto copyUpTo = [&](std::int64_t at) {
-        if (at > copied) out.append(plain.constData() + copied, qsizetype(at - copied));
+        if (at > copied) writer.write(plain.constData() + copied, qsizetype(at - copied));
         copied = std::max(copied, at);
     };
     for (const PlacemarkPlan& p : scan.placemarks) {
@@ -190,23 +208,23 @@ KmlRestyleResult RestyleKml(const QByteArray& plain, const KmlRestyleOptions& op
             options.outline);
         if (p.styles.empty()) {
             copyUpTo(p.insertAt);
-            out.append(style);
+            writer.write(style);
         } else {
             for (const Span& s : p.styles) {
                 copyUpTo(s.begin);
                 if (s.end > s.startTagEnd) {
                     // The Style's own start tag (with its id) stays.
-                    out.append(plain.constData() + s.begin, qsizetype(s.startTagEnd - s.begin));
-                    out.append(style.mid(kStyleStartTag.size()));
+                    writer.write(plain.constData() + s.begin, qsizetype(s.startTagEnd - s.begin));
+                    writer.write(style.constData() + kStyleStartTag.size(),
+                                 style.size() - kStyleStartTag.size());
                 } else {
-                    out.append(style);
+                    writer.write(style);
                 }
                 copied = s.end;
             }
         }
     }
     copyUpTo(plain.size());
-    result.kml = withCrLf(out);
     result.placemarks = int(scan.placemarks.size());
     result.ok = true;
     return result;

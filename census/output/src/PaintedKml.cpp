@@ -134,12 +134,14 @@ void RefillColourTable(const QString& folder, const std::vector<UnitColour>& row
     table.setIndexName(kColourIndex);
     table.Open();
     try {
+        table.BeginWrites();
         for (const UnitColour& r : rows) {
             table.Append();
             table.Fields[0].setAsString(r.code);
             table.Fields[1].setAsString(r.colour);
             table.Post();
         }
+        table.EndWrites();
     } catch (...) {
         table.Close();
         throw;

@@ -573,7 +573,10 @@ void TableFile::write(int i, const char* rec)
     shpio::clearError();
     if (!DBFWriteTuple(handle(writer_), i, const_cast<char*>(rec)))
         throw EDatabaseError(tr("Cannot write to table %1.").arg(t.shownName));
-    DBFUpdateHeader(handle(writer_));
+    if (headerHolds_ > 0)
+        headerPending_ = true;
+    else
+        DBFUpdateHeader(handle(writer_));
     if (!shpio::lastError().empty()) throw EDatabaseError(tr("Cannot write to table %1.").arg(t.shownName));
     if (i == t.recordCount) {
         t.records.append(rec, std::size_t(t.recordLength));
@@ -585,6 +588,17 @@ void TableFile::write(int i, const char* rec)
     }
     t.changed();
     ++version_;
+}
+
+void TableFile::releaseHeader()
+{
+    if (headerHolds_ == 0 || --headerHolds_ > 0 || !headerPending_) return;
+    headerPending_ = false;
+    if (!writer_) return; // closed since: the close wrote it
+    shpio::clearError();
+    DBFUpdateHeader(handle(writer_));
+    if (!shpio::lastError().empty())
+        throw EDatabaseError(tr("Cannot write to table %1.").arg(data_->shownName));
 }
 
 void TableFile::empty()

@@ -193,8 +193,13 @@ public:
     // Changes whenever a record is written or added.
     std::uint64_t version() const { return version_; }
 
-    // Writes record `i` (i == recordCount appends) from `rec`.
+    // Writes record `i` (i == recordCount appends) from `rec`; the file's
+    // header follows at once unless it is held.
     void write(int i, const char* rec);
+    // While held (calls nest), writes leave the header (its record count)
+    // to the last release, or to the writer's close.
+    void holdHeader() { ++headerHolds_; }
+    void releaseHeader();
     // Removes every record (file and memory).
     void empty();
     int users() const { return users_; }
@@ -207,6 +212,8 @@ private:
     std::shared_ptr<TableData> data_;
     void* writer_ = nullptr; // shapelib handle while writing
     std::uint64_t version_ = 0;
+    int headerHolds_ = 0;
+    bool headerPending_ = false;
     int users_ = 0;
     bool exclusive_ = false;
 };

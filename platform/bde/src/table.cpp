@@ -283,11 +283,34 @@ std::vector<TDataSet::FieldSpec> TTable::doOpen()
     return specs;
 }
 
+void TTable::BeginWrites()
+{
+    checkActive();
+    if (writesBegun_) return;
+    file_->holdHeader();
+    writesBegun_ = true;
+}
+
+void TTable::EndWrites()
+{
+    if (!file_ || !writesBegun_) return;
+    writesBegun_ = false;
+    file_->releaseHeader();
+}
+
 void TTable::doClose()
 {
     order_.reset();
     buffer_.clear();
     editRecord_ = -1;
+    if (file_ && writesBegun_) {
+        writesBegun_ = false;
+        try {
+            file_->releaseHeader();
+        } catch (const EDatabaseError&) {
+            // The file's close below writes the header again.
+        }
+    }
     if (file_) {
         file_->release();
         file_.reset();

@@ -151,6 +151,50 @@ TEST_F(TableTest, EditAndAppendAreWrittenAndSeenByOtherTables)
               (QStringList{"1500107", "1200013", "3304557", "1100015", "2927408", "3550308"}));
 }
 
+// Records written between BeginWrites and EndWrites: the file's record count
+// follows at EndWrites (or when the table closes while another keeps the
+// file), and the file reads back whole.
+TEST_F(TableTest, WritesInOneGoUpdateTheFileAtTheirEnd)
+{
+    const QString path = dir.filePath("dtb_municipio.dbf");
+    auto recordsOnDisk = [&] {
+        const QByteArray b = readFile(path);
+        return int(quint8(b[4]) | quint8(b[5]) << 8 | quint8(b[6]) << 16 | quint8(b[7]) << 24);
+    };
+    auto appendCodes = [](TTable& t, int from, int n) {
+        for (int i = from; i < from + n; ++i) {
+            t.Append();
+            t.Fields[0].setAsString(QString::number(9000000 + i));
+            t.Post();
+        }
+    };
+    TTable t;
+    open(t, "dtb_municipio.dbf", "cod");
+    EXPECT_THROW(TTable().BeginWrites(), EDatabaseError); // closed
+    t.BeginWrites();
+    appendCodes(t, 0, 300);
+    EXPECT_EQ(t.RecordCount(), 305);
+    EXPECT_EQ(recordsOnDisk(), 5);
+    t.EndWrites();
+    EXPECT_EQ(recordsOnDisk(), 305);
+
+    TTable other;
+    open(other, "dtb_municipio.dbf");
+    t.BeginWrites();
+    appendCodes(t, 300, 2);
+    t.Close(); // the other table keeps the file open
+    EXPECT_EQ(recordsOnDisk(), 307);
+    other.Close();
+
+    TQuery q;
+    q.setDatabaseName(dir.path());
+    q.SQL.Add("select count(ID_), max(ID_) from dtb_municipio.dbf");
+    q.Open();
+    EXPECT_EQ(q.Fields[0].AsInteger(), 307);
+    EXPECT_EQ(q.Fields[1].AsString(), "9000301");
+    EXPECT_EQ(readFile(path).size(), 32 + 3 * 32 + 1 + 307 * (1 + 7 + 30 + 2) + 1);
+}
+
 TEST_F(TableTest, PendingEditIsPostedOnMoveAndDiscardedOnClose)
 {
     {

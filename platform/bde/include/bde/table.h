@@ -119,6 +119,12 @@ public:
     void Edit();
     void Append();
     void Insert() { Append(); }
+    // Between BeginWrites and EndWrites the posted records update the file's
+    // header (its record count) once, at EndWrites, instead of at every
+    // Post: for many records written in one go. Closing the table ends the
+    // writes too. Both need the table open.
+    void BeginWrites();
+    void EndWrites();
     // Removes every record. The table may be closed (it must not be open
     // elsewhere) or open by this object alone.
     void EmptyTable();
@@ -157,6 +163,7 @@ private:
     std::unique_ptr<detail::Order> order_;
     QByteArray buffer_; // record being edited or appended
     int editRecord_ = -1;
+    bool writesBegun_ = false;
 };
 
 } // namespace bde
