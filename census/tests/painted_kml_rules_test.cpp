@@ -403,6 +403,38 @@ TEST(KmlRewrite, EveryLineEndsWithOneCarriageReturnAndLineFeed)
                   .toStdString());
 }
 
+// A KML of several read blocks: placemarks cut by the blocks' edges anywhere
+// (in a style, a code, the coordinates, an end tag) come out as a small one
+// does.
+TEST(KmlRewrite, PlacemarksAcrossTheReadBlocksAreRewrittenAlike)
+{
+    QByteArray in("<kml><Document>\n"), expected("<kml><Document>\r\n");
+    const QHash<QString, QByteArray> colours{{QStringLiteral("7"), "112233"}};
+    for (int i = 0; i < 4000; ++i) {
+        const QByteArray code = QByteArray::number(i % 10);
+        QByteArray coordinates;
+        for (int k = 0; k < 20 + i % 37; ++k)
+            coordinates += QByteArray::number(i * 0.001 + k, 'f', 6) + ",-1\n";
+        const QByteArray data =
+            "<ExtendedData><SimpleData name=\"ID_\">" + code + "</SimpleData></ExtendedData>";
+        const QByteArray geometry = "<Polygon><coordinates>" + coordinates + "</coordinates></Polygon>";
+        in += "<Placemark><Style id=\"p\"><fill>0</fill></Style>" + data + geometry + "</Placemark>\n";
+        QByteArray style = PaintedStyle("bf", colours.value(QString::fromLatin1(code), "FBFBFB"), 1);
+        style.insert(6, " id=\"p\"");
+        expected += "<Placemark>" + style + data + geometry + "</Placemark>\n";
+    }
+    in += "</Document></kml>";
+    expected += "</Document></kml>";
+    expected.replace("\n", "\r\n");
+    expected.replace("\r\r\n", "\r\n");
+    ASSERT_GT(in.size(), 2 << 20);
+    const KmlRestyleResult r = RestyleKml(in, options(colours));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.placemarks, 4000);
+    EXPECT_TRUE(r.kml == expected);
+    EXPECT_EQ(r.kml.size(), expected.size());
+}
+
 TEST(KmlRewrite, MalformedFilesAreRefusedWithNothingWritten)
 {
     const char* const bad[] = {

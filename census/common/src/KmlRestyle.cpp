@@ -2,6 +2,8 @@
 
 #include <expat.h>
 
+#include <QBuffer>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -27,6 +29,7 @@ struct PlacemarkPlan {
     std::vector<Span> styles;
     std::int64_t insertAt = -1; // its ExtendedData (or geometry, or end tag)
     std::int64_t endTag = -1;
+    std::int64_t end = -1; // after its end tag
     bool geometryOrDataSeen = false;
     QString code;
 };
@@ -115,6 +118,7 @@ void XMLCALL onEnd(void* data, const XML_Char*)
     }
     if (depth == s->placemarkDepth) {
         p.endTag = at;
+        p.end = end;
         if (p.insertAt < 0) p.insertAt = at;
         s->placemarkDepth = -1;
     }
@@ -126,11 +130,11 @@ void XMLCALL onText(void* data, const XML_Char* text, int len)
     if (s->inIdData) s->idText.append(text, len);
 }
 
-// The output, written with every line ending in CR LF: a line feed not
-// already after a carriage return gets one.
+// The output, written with every line ending in CR LF (a line feed not
+// already after a carriage return gets one), handed on in blocks.
 class CrLfWriter {
 public:
-    explicit CrLfWriter(QByteArray& out) : out_(out) {}
+    explicit CrLfWriter(const KmlSink& sink) : sink_(sink) { out_.reserve(kBlock + kBlock / 8); }
 
     void write(const char* p, qsizetype n)
     {
@@ -142,18 +146,114 @@ public:
                 out_.append(p, stop - p);
                 last_ = stop[-1];
             }
-            if (!lf) break;
-            if (last_ != '\r') out_.append('\r');
-            out_.append('\n');
-            last_ = '\n';
-            p = lf + 1;
+            if (lf) {
+                if (last_ != '\r') out_.append('\r');
+                out_.append('\n');
+                last_ = '\n';
+            }
+            p = stop + (lf ? 1 : 0);
+            if (out_.size() >= kBlock) flush();
         }
     }
     void write(const QByteArray& bytes) { write(bytes.constData(), bytes.size()); }
+    // False when the sink refused a block.
+    bool flush()
+    {
+        ok_ = ok_ && (out_.isEmpty() || sink_(out_.constData(), out_.size()));
+        out_.clear();
+        return ok_;
+    }
+    bool ok() const { return ok_; }
 
 private:
-    QByteArray& out_;
+    static constexpr qsizetype kBlock = qsizetype(1) << 20;
+    const KmlSink& sink_;
+    QByteArray out_;
     char last_ = '\0';
+    bool ok_ = true;
+};
+
+// The input bytes not yet written, from the first byte a placemark still
+// open may need on, and the writing of finished placemarks.
+class Rewrite {
+public:
+    Rewrite(const KmlSink& sink, const KmlRestyleOptions& options) : writer_(sink), options_(options) {}
+
+    // Room for up to `n` more input bytes; `took(m)` keeps the m read.
+    char* room(qsizetype n)
+    {
+        window_.resize(filled_ + n);
+        return window_.data() + filled_;
+    }
+    const char* took(qsizetype m)
+    {
+        const char* at = window_.constData() + filled_;
+        filled_ += m;
+        window_.resize(filled_);
+        return at;
+    }
+
+    // Writes the finished placemarks of `plans` (all but an open one) and
+    // what comes before them, and forgets them.
+    void writeFinished(std::vector<PlacemarkPlan>& plans, bool placemarkOpen)
+    {
+        const std::size_t finished = plans.size() - (placemarkOpen ? 1 : 0);
+        for (std::size_t i = 0; i < finished; ++i) writePlacemark(plans[i]);
+        plans.erase(plans.begin(), plans.begin() + std::ptrdiff_t(finished));
+        // Bytes already written leave the window.
+        const qsizetype done = qsizetype(copied_ - windowStart_);
+        if (done > 0) {
+            window_.remove(0, done);
+            filled_ -= done;
+            windowStart_ = copied_;
+        }
+    }
+    // The rest of the input after the last placemark.
+    bool finish()
+    {
+        copyUpTo(windowStart_ + filled_);
+        return writer_.flush();
+    }
+    bool ok() const { return writer_.ok(); }
+
+private:
+    const char* at(std::int64_t offset) const { return window_.constData() + (offset - windowStart_); }
+    void copyUpTo(std::int64_t offset)
+    {
+        if (offset > copied_) writer_.write(at(copied_), qsizetype(offset - copied_));
+        copied_ = std::max(copied_, offset);
+    }
+    void writePlacemark(const PlacemarkPlan& p)
+    {
+        const QByteArray style = PaintedStyle(
+            options_.alpha, options_.colourOf ? options_.colourOf(p.code) : QByteArrayLiteral("FBFBFB"),
+            options_.outline);
+        if (p.styles.empty()) {
+            copyUpTo(p.insertAt);
+            writer_.write(style);
+        } else {
+            for (const Span& s : p.styles) {
+                copyUpTo(s.begin);
+                if (s.end > s.startTagEnd) {
+                    // The Style's own start tag (with its id) stays.
+                    writer_.write(at(s.begin), qsizetype(s.startTagEnd - s.begin));
+                    writer_.write(style.constData() + kStyleStartTag.size(),
+                                  style.size() - kStyleStartTag.size());
+                } else {
+                    writer_.write(style);
+                }
+                copied_ = s.end;
+            }
+        }
+        copyUpTo(p.end);
+    }
+
+    CrLfWriter writer_;
+    const KmlRestyleOptions& options_;
+    QByteArray window_;
+    qsizetype filled_ = 0;
+    std::int64_t windowStart_ = 0; // input offset of the window's first byte
+    std::int64_t copied_ = 0;      // input bytes before this are written
 };
 
 } // namespace
@@ -166,13 +266,10 @@ QByteArray PaintedStyle(const QByteArray& alpha, const QByteArray& digits, int o
            QByteArrayLiteral("</outline></PolyStyle></Style>");
 }
 
-KmlRestyleResult RestyleKml(const QByteArray& plain, const KmlRestyleOptions& options)
+KmlRestyleResult RestyleKml(QIODevice& in, const KmlSink& out, const KmlRestyleOptions& options)
 {
+    constexpr qsizetype kReadBlock = qsizetype(1) << 20;
     KmlRestyleResult result;
-    if (plain.size() > std::numeric_limits<int>::max()) {
-        result.error = QStringLiteral("KML grande demais");
-        return result;
-    }
     Scan scan;
     scan.parser = XML_ParserCreate(nullptr);
     if (!scan.parser) {
@@ -182,51 +279,50 @@ KmlRestyleResult RestyleKml(const QByteArray& plain, const KmlRestyleOptions& op
     XML_SetUserData(scan.parser, &scan);
     XML_SetElementHandler(scan.parser, onStart, onEnd);
     XML_SetCharacterDataHandler(scan.parser, onText);
-    const XML_Status status = XML_Parse(scan.parser, plain.constData(), int(plain.size()), XML_TRUE);
-    if (status != XML_STATUS_OK || scan.tooDeep) {
-        result.error = scan.tooDeep
-                           ? QStringLiteral("KML aninhado além de %1 níveis").arg(kMaxDepth)
-                           : QStringLiteral("KML malformado na linha %1: %2")
-                                 .arg(XML_GetCurrentLineNumber(scan.parser))
-                                 .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(scan.parser))));
-        XML_ParserFree(scan.parser);
-        return result;
+    Rewrite rewrite(out, options);
+    bool last = false;
+    while (!last) {
+        const qint64 n = in.read(rewrite.room(kReadBlock), kReadBlock);
+        if (n < 0) {
+            result.error = QStringLiteral("KML ilegível: %1").arg(in.errorString());
+            break;
+        }
+        last = n < kReadBlock || in.atEnd();
+        const char* block = rewrite.took(qsizetype(n));
+        const XML_Status status = XML_Parse(scan.parser, block, int(n), last ? XML_TRUE : XML_FALSE);
+        if (status != XML_STATUS_OK || scan.tooDeep) {
+            result.error = scan.tooDeep
+                               ? QStringLiteral("KML aninhado além de %1 níveis").arg(kMaxDepth)
+                               : QStringLiteral("KML malformado na linha %1: %2")
+                                     .arg(XML_GetCurrentLineNumber(scan.parser))
+                                     .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(scan.parser))));
+            break;
+        }
+        result.placemarks += int(scan.placemarks.size()) - (scan.placemarkDepth >= 0 ? 1 : 0);
+        rewrite.writeFinished(scan.placemarks, scan.placemarkDepth >= 0);
+        if (last && !rewrite.finish()) result.error = QStringLiteral("o KML pintado não pôde ser gravado");
+        if (!rewrite.ok()) break;
     }
     XML_ParserFree(scan.parser);
+    result.ok = result.error.isEmpty();
+    return result;
+}
 
-    QByteArray& out = result.kml;
-    out.reserve(plain.size() + plain.size() / 16 + qsizetype(scan.placemarks.size()) * 192);
-    CrLfWriter writer(out);
-    std::int64_t copied = 0;
-    const auto copyUpTo = [&](std::int64_t at) {
-        if (at > copied) writer.write(plain.constData() + copied, qsizetype(at - copied));
-        copied = std::max(copied, at);
-    };
-    for (const PlacemarkPlan& p : scan.placemarks) {
-        const QByteArray style = PaintedStyle(
-            options.alpha, options.colourOf ? options.colourOf(p.code) : QByteArrayLiteral("FBFBFB"),
-            options.outline);
-        if (p.styles.empty()) {
-            copyUpTo(p.insertAt);
-            writer.write(style);
-        } else {
-            for (const Span& s : p.styles) {
-                copyUpTo(s.begin);
-                if (s.end > s.startTagEnd) {
-                    // The Style's own start tag (with its id) stays.
-                    writer.write(plain.constData() + s.begin, qsizetype(s.startTagEnd - s.begin));
-                    writer.write(style.constData() + kStyleStartTag.size(),
-                                 style.size() - kStyleStartTag.size());
-                } else {
-                    writer.write(style);
-                }
-                copied = s.end;
-            }
-        }
-    }
-    copyUpTo(plain.size());
-    result.placemarks = int(scan.placemarks.size());
-    result.ok = true;
+KmlRestyleResult RestyleKml(const QByteArray& plain, const KmlRestyleOptions& options)
+{
+    QBuffer in;
+    in.setData(plain);
+    in.open(QIODevice::ReadOnly);
+    QByteArray kml;
+    kml.reserve(plain.size() + plain.size() / 16 + 4096);
+    KmlRestyleResult result = RestyleKml(
+        in,
+        [&kml](const char* p, qsizetype n) {
+            kml.append(p, n);
+            return true;
+        },
+        options);
+    if (result.ok) result.kml = std::move(kml);
     return result;
 }
 

@@ -156,8 +156,9 @@ bool TForm1::SpeedButton46Click(vcl::TObject*)
     if (!sheet || !IsKmlAlpha(KmlAlpha.toLatin1())) return cancelled();
 
     // The checks, before anything changes.
-    QByteArray plain, templateBytes;
-    if (!readFile(KmlTemplateFile(), templateBytes) || !readFile(PlainKmlFile(), plain)) return cancelled();
+    QByteArray templateBytes;
+    QFile plain(win::resolvePath(PlainKmlFile()));
+    if (!readFile(KmlTemplateFile(), templateBytes) || !plain.open(QIODevice::ReadOnly)) return cancelled();
     if (!ColourTableUsable(AppDir)) return cancelled();
     const PaintedMapColouring map = paintedMap();
     const int n = std::max(0, std::min(PaintedRowCount.toInt(), sheet->LastRow()));
@@ -176,7 +177,14 @@ bool TForm1::SpeedButton46Click(vcl::TObject*)
     options.colourOf = [&digits](const QString& code) {
         return digits.value(code, QByteArrayLiteral("FBFBFB"));
     };
-    const KmlRestyleResult painted = RestyleKml(plain, options);
+    // The painted KML goes to a file that replaces the target only at the
+    // end; a KML that is not well-formed leaves nothing.
+    const QString target = PaintedKmlFile();
+    QSaveFile out(win::resolvePath(target));
+    if (!out.open(QIODevice::WriteOnly)) return cancelled();
+    const KmlRestyleResult painted = RestyleKml(
+        plain, [&out](const char* p, qsizetype size) { return out.write(p, size) == size; }, options);
+    plain.close();
     if (!painted.ok) return cancelled();
 
     // The sheet: its rows sorted on the code (columns 1 and 2 move), and
@@ -201,13 +209,10 @@ bool TForm1::SpeedButton46Click(vcl::TObject*)
     }
 
     // The painted KML replaces the template's copy.
-    const QString target = PaintedKmlFile();
     DeleteWorkingCopy(target);
     if (!win::CopyFile(KmlTemplateFile(), target, false)) return cancelled();
     RememberWorkingCopy(target);
-    QSaveFile out(win::resolvePath(target));
-    if (!out.open(QIODevice::WriteOnly) || out.write(painted.kml) != painted.kml.size() || !out.commit())
-        return cancelled();
+    if (!out.commit()) return cancelled();
     return true;
 }
 

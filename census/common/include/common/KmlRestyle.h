@@ -6,6 +6,7 @@
 // feed.
 #pragma once
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <functional>
@@ -31,8 +32,18 @@ struct KmlRestyleResult {
 // fill colour alpha + BBGGRR, fill 1 and the outline flag.
 QByteArray PaintedStyle(const QByteArray& alpha, const QByteArray& digits, int outline);
 
-// Rewrites `plain`; nothing is returned but the error when it is not
-// well-formed XML.
+// Takes the rewritten bytes block by block; false stops the rewrite.
+using KmlSink = std::function<bool(const char* bytes, qsizetype size)>;
+
+// Rewrites the KML read from `in` block by block and hands the result to
+// `out` as it goes (`kml` stays empty): the input is never held whole, only
+// from the open placemark on. When it fails (not well-formed XML, too deep,
+// unreadable, refused by `out`) what `out` took is not the painted KML and
+// is to be dropped.
+KmlRestyleResult RestyleKml(QIODevice& in, const KmlSink& out, const KmlRestyleOptions& options);
+
+// Rewrites `plain` in memory; nothing is returned but the error when it is
+// not well-formed XML.
 KmlRestyleResult RestyleKml(const QByteArray& plain, const KmlRestyleOptions& options);
 
 } // namespace census
