@@ -1,6 +1,7 @@
 #include <zusg/zuAttrSet.h>
 #include <zusg/zuBoundingBoxesMaker.h>
 #include <zusg/zuGroup.h>
+#include <zusg/zuPlanarShadowShader.h>
 #include <zusg/zuTransform.h>
 
 #include "nodewalk.h"
@@ -168,9 +169,13 @@ bool zuBoundingBoxesMaker::walk(zuNode* root, zuAABox* out)
                 transform->update(_time);
                 f.box->transform(*transform->getMatrix(), f.box);
             }
-        } else if (isOfClassNamed(n, "zuPlanarShadowShader") || isOfClassNamed(n, "zuActor")) {
-            // Shadows follow what they shade, actors move: no stored bound
-            // at or above them.
+        } else if (auto* planar = zuPlanarShadowShader::dynamicCast(n)) {
+            // The shadow keeps the box of what casts it; shadows follow what
+            // they shade, so no stored bound at or above them.
+            if (!f.box->isEmpty() && f.answer) planar->configure(f.box);
+            f.answer = false;
+        } else if (isOfClassNamed(n, "zuActor")) {
+            // Actors move: no stored bound at or above them.
             f.answer = false;
         }
         _skinnedBox->extendBy(f.skinned);

@@ -1,3 +1,4 @@
+#include <zusg/zuBumpMapShader.h>
 #include <zusg/zuCommonTraversal.h>
 #include <zusg/zuCartoonShader.h>
 #include <zusg/zuActor.h>
@@ -9,7 +10,10 @@
 #include <zusg/zuMorph.h>
 #include <zusg/zuMultiResolutionMesh.h>
 #include <zusg/zuMultiTextureShader.h>
+#include <zusg/zuPlanarShadowShader.h>
+#include <zusg/zuProjectiveShadowShader.h>
 #include <zusg/zuSelectors.h>
+#include <zusg/zuSelfShadowShader.h>
 #include <zusg/zuTransform.h>
 #include <zusg/zuShader.h>
 #include <zusg/zuShader2.h>
@@ -35,8 +39,8 @@ constexpr float kDegreesToRadians = 0.017453292f;
 // belong to classes that bring theirs with them.
 const zuCommonTraversal::TableRow kRenderTable[] = {
     {"zuActor", &zuCommonTraverseActor},
-    {"zuProjectiveShadowShader", nullptr},
-    {"zuSelfShadowShader", nullptr},
+    {"zuProjectiveShadowShader", &zuCommonTraverseProjectiveShadowShader},
+    {"zuSelfShadowShader", &zuCommonTraverseSelfShadowShader},
     {"zuDOFShader", &zuCommonTraverseDOFShader},
     {"zuSegment", &zuCommonTraverseSegment},
     {"zuEnvironmentMapShader2", &zuCommonTraverseEnvironmentMapShader2},
@@ -46,7 +50,7 @@ const zuCommonTraversal::TableRow kRenderTable[] = {
     {"zuMultiTextureShader", &zuCommonTraverseMultiTextureShader},
     {"zuMultiResolutionMeshInstance", &zuCommonTraverseMultiResolutionMeshInstance},
     {"zuCartoonShader", &zuCommonTraverseCartoonShader},
-    {"zuBumpMapShader", nullptr},
+    {"zuBumpMapShader", &zuCommonTraverseBumpMapShader},
     {"zuJoint", &zuCommonTraverseJoint},
     {"zuMorphInstance", &zuCommonTraverseMorphInstance},
     {"zuMorphInstance2", &zuCommonTraverseMorphInstance2},
@@ -54,7 +58,7 @@ const zuCommonTraversal::TableRow kRenderTable[] = {
     {"zuLightStateSet", &zuCommonTraverseLightStateSet},
     {"zuLightSet", &zuCommonTraverseLightSet},
     {"zuGeometry", &zuCommonTraverseGeometry},
-    {"zuPlanarShadowShader", nullptr},
+    {"zuPlanarShadowShader", &zuCommonTraversePlanarShadowShader},
     {"zuShader", &zuCommonTraverseShader},
     {"zuShader2", &zuCommonTraverseShader2},
     {"zuBlendMatrixSelect", &zuCommonTraverseBlendMatrixSelect},

@@ -58,6 +58,10 @@
 #include <zusg/zuDOFShader.h>
 #include <zusg/zuEnvironmentMapShader2.h>
 #include <zusg/zuMultiTextureShader.h>
+#include <zusg/zuPlanarShadowShader.h>
+#include <zusg/zuProjectiveShadowShader.h>
+#include <zusg/zuSelfShadowShader.h>
+#include <zusg/zuBumpMapShader.h>
 
 namespace Qel {
 

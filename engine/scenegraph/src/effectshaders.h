@@ -1,0 +1,112 @@
+// Helpers shared by the effect shaders: the render state of one drawing
+// pass (pushed as plain entries or overrides, popped in reverse order when
+// the pass ends), class-wide attributes made for the first instance and
+// dropped with the last, and small matrix steps.
+#pragma once
+
+#include <zusg/zuCommonTraversal.h>
+
+#include <vector>
+
+namespace Qel::Sg {
+
+// The render state one pass pushes; everything is popped, last first, by
+// popAll or when the object goes.
+class zuPassState {
+public:
+    explicit zuPassState(zuAttrStackManager* manager) : _manager(manager) {}
+    zuPassState(const zuPassState&) = delete;
+    zuPassState& operator=(const zuPassState&) = delete;
+    ~zuPassState() { popAll(); }
+
+    zuPassState& overrideWith(zuAttr* attr)
+    {
+        if (attr) {
+            _manager->fastPushOverride(attr, zuAttrStackManager::getAttrHandle(attr));
+            _pushed.push_back({attr, true});
+        }
+        return *this;
+    }
+    zuPassState& push(zuAttr* attr)
+    {
+        if (attr) {
+            _manager->fastPushAttr(attr, zuAttrStackManager::getAttrHandle(attr));
+            _pushed.push_back({attr, false});
+        }
+        return *this;
+    }
+    void popAll()
+    {
+        for (auto it = _pushed.rbegin(); it != _pushed.rend(); ++it) {
+            if (it->asOverride)
+                _manager->fastPopOverride(it->attr, zuAttrStackManager::getAttrHandle(it->attr));
+            else
+                _manager->fastPopAttr(zuAttrStackManager::getAttrHandle(it->attr));
+        }
+        _pushed.clear();
+    }
+
+private:
+    struct Entry {
+        zuAttr* attr;
+        bool asOverride;
+    };
+    zuAttrStackManager* _manager;
+    std::vector<Entry> _pushed;
+};
+
+// Class-wide attributes of type `Statics` (a struct that makes them in its
+// constructor): made when the first instance comes, dropped with the last.
+template <class Statics> class zuSharedStatics {
+public:
+    static Statics* get() { return slot(); }
+    static void acquire()
+    {
+        if (count()++ == 0) slot() = new Statics();
+    }
+    static void release()
+    {
+        if (count() > 0 && --count() == 0) {
+            delete slot();
+            slot() = nullptr;
+        }
+    }
+    static int instances() { return count(); }
+
+private:
+    static Statics*& slot()
+    {
+        static Statics* s = nullptr;
+        return s;
+    }
+    static int& count()
+    {
+        static int n = 0;
+        return n;
+    }
+};
+
+// A new attribute of class T from the default pool (reference held).
+template <class T> zuSmartPointer<T> zuNewAttr()
+{
+    return zuSmartPointer<T>(Qel::Core::zuAdopt(T::_instantiate()));
+}
+
+inline const zuMatrix44f& zuMatrixOrIdentity(const zuMatrix44f* m)
+{
+    static const zuMatrix44f identity = zuMatrix44f::identity();
+    return m ? *m : identity;
+}
+
+// Dispatches every node of the list through the traversal, in order; STOP
+// ends the walk.
+inline ZU_TRAVERSAL_RETURN zuDispatchNodes(zuTraversal* traversal, const zuNodeList* nodes)
+{
+    if (!nodes) return ZU_TRAVERSAL_CONTINUE;
+    for (int i = 0, n = nodes->getCount(); i < n; ++i)
+        if (zuNode* node = nodes->get(i))
+            if (traversal->dispatch(node) == ZU_TRAVERSAL_STOP) return ZU_TRAVERSAL_STOP;
+    return ZU_TRAVERSAL_CONTINUE;
+}
+
+} // namespace Qel::Sg
