@@ -110,6 +110,7 @@ public:
     // The per-node set-up (render destinations, viewports, blur camera and
     // quads); `_inited` is set.
     void initAttrs();
+    int getInited() const { return _inited; }
     bool isSetUpFor(const zuVisualContext* vc) const { return _inited && _configuredContext.get() == vc; }
 
     Qel::Attrs::zuViewportAttr* getShadowViewport() const { return _shadowViewport; }
