@@ -361,27 +361,26 @@ void drawSingleUnitEmboss(zuCommonTraversal* t, zuBumpMapStaticAttrs* s, zuTextu
 
 void zuBumpMapShader::shadeDefault(zuCommonTraversal* t)
 {
-    zuBumpMapStaticAttrs* s = zuBumpMapStatics::get();
     computeReservedTextureCoord(t);
-    _bumpTextureCoordSource->setUnit(0);
-    _shiftedTextureCoordSource->setUnit(0);
-    t->getSorter()->beginCompoundRenderPackage(false, false);
-    drawSingleUnitEmboss(t, s, _bumpTex, _bumpTex, _bumpTextureCoordSource, _shiftedTextureCoordSource,
-                         s->_blendOneOneSubtract0, [&] { drawChildren(t); });
-    t->getSorter()->endCompoundRenderPackage();
+    shadeSingleUnitEmboss(t, _bumpTex, _bumpTex, zuBumpMapStatics::get()->_blendOneOneSubtract0);
 }
 
 void zuBumpMapShader::shadeInverseBump(zuCommonTraversal* t)
 {
-    zuBumpMapStaticAttrs* s = zuBumpMapStatics::get();
     computeReservedTextureCoord(t);
     createInverseTexture();
+    shadeSingleUnitEmboss(t, _bumpTex2 ? _bumpTex2.get() : _bumpTex.get(), _invBumpTex,
+                          zuBumpMapStatics::get()->_blendOneOne0);
+}
+
+void zuBumpMapShader::shadeSingleUnitEmboss(zuCommonTraversal* t, zuTextureBindAttr* heights,
+                                            zuTextureBindAttr* shiftedHeights, zuAttr* subtract)
+{
     _bumpTextureCoordSource->setUnit(0);
     _shiftedTextureCoordSource->setUnit(0);
     t->getSorter()->beginCompoundRenderPackage(false, false);
-    drawSingleUnitEmboss(t, s, _bumpTex2 ? _bumpTex2.get() : _bumpTex.get(), _invBumpTex,
-                         _bumpTextureCoordSource, _shiftedTextureCoordSource, s->_blendOneOne0,
-                         [&] { drawChildren(t); });
+    drawSingleUnitEmboss(t, zuBumpMapStatics::get(), heights, shiftedHeights, _bumpTextureCoordSource,
+                         _shiftedTextureCoordSource, subtract, [&] { drawChildren(t); });
     t->getSorter()->endCompoundRenderPackage();
 }
 

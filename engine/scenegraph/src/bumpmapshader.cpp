@@ -329,6 +329,28 @@ void zuBumpMapShader::reportMissingTangents(const zuGeometryAttr* drawable)
 
 // ---- per-vertex work -------------------------------------------------------------------------
 
+template <class Shade>
+void zuBumpMapShader::forEachShadedDrawable(zuCommonTraversal* traversal, Shade&& shade)
+{
+    for (int j = 0, gn = _geoms->getCount(); j < gn; ++j) {
+        // Positions by the world matrix, directions by its inverse transpose.
+        const zuMatrix44f m = worldMatrix(traversal, j);
+        zuMatrix44f n;
+        if (n.invert(m) != Qel::Core::kSuccess) n.makeIdentity();
+        n.transpose();
+        zuGeometry* copy = getShadedGeometry(j);
+        for (int d = 0, dn = copy ? copy->getAttrCount() : 0; d < dn; ++d) {
+            zuVertexArray* va = getShadedVertexArray(j, d);
+            if (!va) continue;
+            if (!hasTangentFrames(va->getFormat())) {
+                reportMissingTangents(zuGeometryAttr::dynamicCast(_geoms->get(j)->getAttr(d)));
+                continue;
+            }
+            shade(j, m, n, va);
+        }
+    }
+}
+
 void zuBumpMapShader::computeColorForDot3(zuCommonTraversal* traversal)
 {
     prepareShadedCopies();
@@ -340,50 +362,37 @@ void zuBumpMapShader::computeColorForDot3(zuCommonTraversal* traversal)
     for (int l = 0; l < count; ++l) sum += lights[l].intensity;
     const float scale = sum > 1.f ? 1.f / sum : 1.f;
 
-    for (int j = 0, gn = _geoms->getCount(); j < gn; ++j) {
-        const zuMatrix44f m = worldMatrix(traversal, j);
-        zuMatrix44f n;
-        if (n.invert(m) != Qel::Core::kSuccess) n.makeIdentity();
-        n.transpose();
-        zuGeometry* copy = getShadedGeometry(j);
-        for (int d = 0, dn = copy ? copy->getAttrCount() : 0; d < dn; ++d) {
-            zuVertexArray* va = getShadedVertexArray(j, d);
-            if (!va) continue;
-            if (!hasTangentFrames(va->getFormat())) {
-                reportMissingTangents(zuGeometryAttr::dynamicCast(_geoms->get(j)->getAttr(d)));
-                continue;
-            }
-            Column<zuVec3f> pos(va, zuVertexArray::kPositionComponent, zuVertexArray::kRead);
-            Column<zuVec3f> nor(va, zuVertexArray::kNormalComponent, zuVertexArray::kRead);
-            Column<zuVec3f> tan(va, zuVertexArray::kTangentComponent, zuVertexArray::kRead);
-            Column<zuVec3f> bin(va, zuVertexArray::kBinormalComponent, zuVertexArray::kRead);
-            Column<uint32_t> col(va, zuVertexArray::kColorComponent, zuVertexArray::kWrite);
-            if (!pos || !col) continue;
-            for (int v = 0, vn = va->getVertexCount(); v < vn; ++v) {
-                const zuVec3f p = m.transformPoint(pos[v]);
-                const zuVec3f nn = nor ? normalizedOrZero(n.transformVector(nor[v])) : zuVec3f(0, 0, 1);
-                const zuVec3f a = normalizedOrZero(n.transformVector(bin[v]));
-                const zuVec3f b = normalizedOrZero(n.transformVector(tan[v]));
-                zuVec3f lv(0, 0, 0);
-                if (total < 2) {
-                    if (count > 0)
-                        lv = lights[0].positional ? normalizedOrZero(lights[0].vector - p) : lights[0].vector;
-                } else {
-                    for (int l = 0; l < count; ++l) {
-                        const zuVec3f dir =
-                            lights[l].positional ? normalizedOrZero(lights[l].vector - p) : lights[l].vector;
-                        const float e = dir.dot(nn);
-                        const float f = e < 0.f ? 0.f : (e < 0.5f ? 2.f * e : 1.f);
-                        lv += dir * (f * lights[l].intensity);
-                    }
-                    lv *= scale;
+    forEachShadedDrawable(traversal, [&](int, const zuMatrix44f& m, const zuMatrix44f& n, zuVertexArray* va) {
+        Column<zuVec3f> pos(va, zuVertexArray::kPositionComponent, zuVertexArray::kRead);
+        Column<zuVec3f> nor(va, zuVertexArray::kNormalComponent, zuVertexArray::kRead);
+        Column<zuVec3f> tan(va, zuVertexArray::kTangentComponent, zuVertexArray::kRead);
+        Column<zuVec3f> bin(va, zuVertexArray::kBinormalComponent, zuVertexArray::kRead);
+        Column<uint32_t> col(va, zuVertexArray::kColorComponent, zuVertexArray::kWrite);
+        if (!pos || !col) return;
+        for (int v = 0, vn = va->getVertexCount(); v < vn; ++v) {
+            const zuVec3f p = m.transformPoint(pos[v]);
+            const zuVec3f nn = nor ? normalizedOrZero(n.transformVector(nor[v])) : zuVec3f(0, 0, 1);
+            const zuVec3f a = normalizedOrZero(n.transformVector(bin[v]));
+            const zuVec3f b = normalizedOrZero(n.transformVector(tan[v]));
+            zuVec3f lv(0, 0, 0);
+            if (total < 2) {
+                if (count > 0)
+                    lv = lights[0].positional ? normalizedOrZero(lights[0].vector - p) : lights[0].vector;
+            } else {
+                for (int l = 0; l < count; ++l) {
+                    const zuVec3f dir =
+                        lights[l].positional ? normalizedOrZero(lights[l].vector - p) : lights[l].vector;
+                    const float e = dir.dot(nn);
+                    const float f = e < 0.f ? 0.f : (e < 0.5f ? 2.f * e : 1.f);
+                    lv += dir * (f * lights[l].intensity);
                 }
-                col[v] = packArgb(toSignedByte(lv.dot(a)), toSignedByte(lv.dot(b)), toSignedByte(lv.dot(nn)));
+                lv *= scale;
             }
-            va->closeComponent(zuVertexArray::kColorComponent);
-            va->finish();
+            col[v] = packArgb(toSignedByte(lv.dot(a)), toSignedByte(lv.dot(b)), toSignedByte(lv.dot(nn)));
         }
-    }
+        va->closeComponent(zuVertexArray::kColorComponent);
+        va->finish();
+    });
 }
 
 void zuBumpMapShader::computeReservedTextureCoord(zuCommonTraversal* traversal)
@@ -395,23 +404,12 @@ void zuBumpMapShader::computeReservedTextureCoord(zuCommonTraversal* traversal)
     const float k = width > 0 ? _strength / float(width) : 0.f;
     const float ambient = float(_ambient) / 255.f;
 
-    for (int j = 0, gn = _geoms->getCount(); j < gn; ++j) {
-        const bool textured = _geomHasTexture->isOn(unsigned(j));
-        const zuVec4f base = textured
-                                 ? zuVec4f(1, 1, 1, 1)
-                                 : zuVec4f(_diffuseMaterial.x, _diffuseMaterial.y, _diffuseMaterial.z, 1);
-        const zuMatrix44f m = worldMatrix(traversal, j);
-        zuMatrix44f n;
-        if (n.invert(m) != Qel::Core::kSuccess) n.makeIdentity();
-        n.transpose();
-        zuGeometry* copy = getShadedGeometry(j);
-        for (int d = 0, dn = copy ? copy->getAttrCount() : 0; d < dn; ++d) {
-            zuVertexArray* va = getShadedVertexArray(j, d);
-            if (!va) continue;
-            if (!hasTangentFrames(va->getFormat())) {
-                reportMissingTangents(zuGeometryAttr::dynamicCast(_geoms->get(j)->getAttr(d)));
-                continue;
-            }
+    forEachShadedDrawable(
+        traversal, [&](int j, const zuMatrix44f& m, const zuMatrix44f& n, zuVertexArray* va) {
+            const bool textured = _geomHasTexture->isOn(unsigned(j));
+            const zuVec4f base = textured
+                                     ? zuVec4f(1, 1, 1, 1)
+                                     : zuVec4f(_diffuseMaterial.x, _diffuseMaterial.y, _diffuseMaterial.z, 1);
             Column<zuVec3f> pos(va, zuVertexArray::kPositionComponent, zuVertexArray::kRead);
             Column<zuVec3f> nor(va, zuVertexArray::kNormalComponent, zuVertexArray::kRead);
             Column<zuVec3f> tan(va, zuVertexArray::kTangentComponent, zuVertexArray::kRead);
@@ -420,7 +418,7 @@ void zuBumpMapShader::computeReservedTextureCoord(zuCommonTraversal* traversal)
                                             zuVertexArray::kRead);
             Column<Qel::Math::zuVec2f> shifted(va, zuVertexArray::kTextureComponent0 + _reservedTexCoordIndex,
                                                zuVertexArray::kWrite);
-            if (!pos || !shifted || _reservedTexCoordIndex < 0) continue;
+            if (!pos || !shifted || _reservedTexCoordIndex < 0) return;
             const bool hasBump = bump && _bumpTexCoordIndex >= 0;
             for (int v = 0, vn = va->getVertexCount(); v < vn; ++v) {
                 Qel::Math::zuVec2f uv = hasBump ? bump[v] : Qel::Math::zuVec2f(0, 0);
@@ -445,8 +443,7 @@ void zuBumpMapShader::computeReservedTextureCoord(zuCommonTraversal* traversal)
             }
             va->closeComponent(zuVertexArray::kTextureComponent0 + _reservedTexCoordIndex);
             va->finish();
-        }
-    }
+        });
 }
 
 } // namespace Qel::Sg

@@ -109,4 +109,14 @@ inline ZU_TRAVERSAL_RETURN zuDispatchNodes(zuTraversal* traversal, const zuNodeL
     return ZU_TRAVERSAL_CONTINUE;
 }
 
+// Appends every node of `receivers` (read from a file) to the group's
+// children and drops the list.
+inline void zuMoveReceiversToChildren(zuGroup* group, zuSmartPointer<zuNodeList>& receivers)
+{
+    if (!receivers) return;
+    for (int i = 0, n = receivers->getCount(); i < n; ++i)
+        if (zuNode* node = receivers->get(i)) group->appendChild(node);
+    receivers = nullptr;
+}
+
 } // namespace Qel::Sg

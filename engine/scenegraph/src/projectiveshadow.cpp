@@ -158,10 +158,7 @@ void zuProjectiveShadowShader::reset()
 void zuProjectiveShadowShader::postFileRead()
 {
     zuGroup::postFileRead();
-    if (!_shadowReceivers) return;
-    for (int i = 0, n = _shadowReceivers->getCount(); i < n; ++i)
-        if (zuNode* node = _shadowReceivers->get(i)) appendChild(node);
-    _shadowReceivers = nullptr;
+    zuMoveReceiversToChildren(this, _shadowReceivers);
 }
 
 ZU_TRAVERSAL_RETURN zuProjectiveShadowShader::dispatchCasters(zuCommonTraversal* traversal)
@@ -326,8 +323,6 @@ void zuProjectiveShadowShader::drawBlur(zuCommonTraversal* t)
     ProjectiveStatics* s = Statics::get();
     zuAttrStackManager* m = t->getAttrStackManager();
     zuPassState state(m);
-    state.push(_pSetBlurTexRD).push(_shadowViewport);
-    t->getSorter()->flushAttr(s->pZeroClear, m);
     state.push(s->pBlendAdd)
         .push(s->pBlendOn)
         .push(s->pDepthOff)
@@ -354,7 +349,12 @@ zuTextureBindAttr* zuProjectiveShadowShader::updateShadowMapRenderDestination(zu
         sorter->flushAttr(s->pOneClear, m);
         drawCasters(t);
     }
-    if (_blurState) drawBlur(t);
+    if (_blurState) {
+        zuPassState target(m);
+        target.push(_pSetBlurTexRD).push(_shadowViewport);
+        sorter->flushAttr(s->pZeroClear, m);
+        drawBlur(t);
+    }
     sorter->endCompoundRenderPackage();
     _lastShadowBind = _blurState ? _pBlurTexBind.get() : _pShadowTexBind.get();
     return _lastShadowBind;
@@ -377,18 +377,7 @@ zuTextureBindAttr* zuProjectiveShadowShader::updateShadowMapCopyBack(zuCommonTra
     sorter->flushAttr(_shadowCopyBack, m);
     if (_blurState) {
         sorter->flushAttr(s->pZeroClear, m);
-        zuPassState blur(m);
-        blur.push(s->pBlendAdd)
-            .push(s->pBlendOn)
-            .push(s->pDepthOff)
-            .push(s->pTexStage0On)
-            .push(_pShadowTexBind)
-            .push(s->textureFunctionModulate0)
-            .push(_blurMVMAttr)
-            .push(_blurProjAttr)
-            .push(s->lightingDisable);
-        sorter->addGeometry(_quadsGeom, m);
-        blur.popAll();
+        drawBlur(t);
         sorter->flushAttr(_shadowCopyBack, m);
     }
     // The frame area goes back to the clear colour in force.

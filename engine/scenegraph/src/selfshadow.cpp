@@ -178,10 +178,7 @@ void zuSelfShadowShader::reset()
 void zuSelfShadowShader::postFileRead()
 {
     zuGroup::postFileRead();
-    if (!_shadowReceivers) return;
-    for (int i = 0, n = _shadowReceivers->getCount(); i < n; ++i)
-        if (zuNode* node = _shadowReceivers->get(i)) appendChild(node);
-    _shadowReceivers = nullptr;
+    zuMoveReceiversToChildren(this, _shadowReceivers);
 }
 
 void zuSelfShadowShader::updateMatrices(const zuMatrix44f&)

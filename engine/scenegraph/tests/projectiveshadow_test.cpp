@@ -16,7 +16,8 @@ constexpr float kTolerance = 1e-4f;
 void expectMatrix(const zuMatrix44f& m, const float (&expected)[4][4])
 {
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_NEAR(m[r][c], expected[r][c], kTolerance) << "element " << r << "," << c;
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(m[r][c], expected[r][c], kTolerance) << "element " << r << "," << c;
 }
 
 // Texture coordinates (s/q, t/q, r/q) of an eye-space point.
@@ -53,12 +54,13 @@ TEST_P(ProjectiveShadowTexture, CarriesEyePointsIntoTheLightsTextureSpace)
 // cot(30 degrees) / 4 = 0.4330127: the perspective light's slope at distance 4.
 INSTANTIATE_TEST_SUITE_P(
     Lights, ProjectiveShadowTexture,
-    ::testing::Values(LightCase{"perspective_centre", false, {0, 0, 0}, {0.5f, 0.5f, 1}},
-                      LightCase{"perspective_along_up", false, {1, 0, 0}, {0.5f, 0.5f - 0.5f * 0.4330127f, 1}},
-                      LightCase{"perspective_along_right", false, {0, 0, -1}, {0.5f + 0.5f * 0.4330127f, 0.5f, 1}},
-                      LightCase{"orthographic_centre", true, {0, 0, 0}, {0.5f, 0.5f, 1}},
-                      LightCase{"orthographic_along_up", true, {1, 0, 0}, {0.5f, 0.4f, 1}},
-                      LightCase{"orthographic_edge", true, {0, 0, -5}, {1.0f, 0.5f, 1}}),
+    ::testing::Values(
+        LightCase{"perspective_centre", false, {0, 0, 0}, {0.5f, 0.5f, 1}},
+        LightCase{"perspective_along_up", false, {1, 0, 0}, {0.5f, 0.5f - 0.5f * 0.4330127f, 1}},
+        LightCase{"perspective_along_right", false, {0, 0, -1}, {0.5f + 0.5f * 0.4330127f, 0.5f, 1}},
+        LightCase{"orthographic_centre", true, {0, 0, 0}, {0.5f, 0.5f, 1}},
+        LightCase{"orthographic_along_up", true, {1, 0, 0}, {0.5f, 0.4f, 1}},
+        LightCase{"orthographic_edge", true, {0, 0, -5}, {1.0f, 0.5f, 1}}),
     [](const ::testing::TestParamInfo<LightCase>& i) { return std::string(i.param.name); });
 
 TEST(ProjectiveShadowMatrices, LightProjectionsPerspectiveAndOrthographic)
@@ -90,11 +92,12 @@ TEST(ProjectiveShadowMatrices, ViewToLightUsesTheInverseViewAndTheFlippedDepth)
     zuMatrix44f cameraToWorld = zuMatrix44f::identity();
     cameraToWorld.setTranslation(0, 0, 3);
     zuMatrix44f result;
-    shader->computeViewToProjectedLight(cameraToWorld, zuMatrix44f::identity(), zuMatrix44f::identity(), result);
+    shader->computeViewToProjectedLight(cameraToWorld, zuMatrix44f::identity(), zuMatrix44f::identity(),
+                                        result);
     const float expected[4][4] = {{0.5f, 0, 0, 0}, {0, -0.5f, 0, 0}, {0, 0, 0, 0}, {0.5f, 0.5f, 1, 1}};
     zuMatrix44f flippedOnly;
-    shader->computeViewToProjectedLight(zuMatrix44f::identity(), zuMatrix44f::identity(), zuMatrix44f::identity(),
-                                        flippedOnly);
+    shader->computeViewToProjectedLight(zuMatrix44f::identity(), zuMatrix44f::identity(),
+                                        zuMatrix44f::identity(), flippedOnly);
     expectMatrix(flippedOnly, expected);
     const zuVec4f moved = result.transform(zuVec4f(0, 0, 0, 1));
     EXPECT_NEAR(moved.x, 0.5f, kTolerance); // z does not reach s or t
@@ -264,12 +267,13 @@ TEST(SelfShadowMatrices, ViewToLightDepthAndTheProjectedLight)
     const float d = 1.f / 999.9f;
     const float expected[4][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 2 * 128 * d}, {0, 0, 0, 128}};
     expectMatrix(result, expected);
-    const float expectedSecond[4][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, -128 * d}, {0, 0, 0, -12.8f * d}};
+    const float expectedSecond[4][4] = {
+        {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, -128 * d}, {0, 0, 0, -12.8f * d}};
     expectMatrix(second, expectedSecond);
 
     zuMatrix44f projected;
-    shader->computeViewToProjectedLight(zuMatrix44f::identity(), zuMatrix44f::identity(), zuMatrix44f::identity(),
-                                        projected);
+    shader->computeViewToProjectedLight(zuMatrix44f::identity(), zuMatrix44f::identity(),
+                                        zuMatrix44f::identity(), projected);
     const float bias[4][4] = {{0.5f, 0, 0, 0}, {0, -0.5f, 0, 0}, {0, 0, 0, 0}, {0.5f, 0.5f, 0, 1}};
     expectMatrix(projected, bias);
 }

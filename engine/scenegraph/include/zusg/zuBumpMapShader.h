@@ -161,8 +161,15 @@ protected:
     zuMatrix44f worldMatrix(zuCommonTraversal* traversal, int j) const;
     // The shader's copy of every gathered geometry, brought up to date.
     void prepareShadedCopies();
+    // The three emboss passes on one texture unit, in one compound package.
+    void shadeSingleUnitEmboss(zuCommonTraversal* traversal, zuTextureBindAttr* heights,
+                               zuTextureBindAttr* shiftedHeights, zuAttr* subtract);
     // Draws the children with the shaded copies in place of the geometry.
     void drawChildren(zuCommonTraversal* traversal);
+    // Calls shade(j, world, normal matrix, vertex array) for every drawable
+    // of the shader's copies that has tangent frames; the others are
+    // reported and left as they are.
+    template <class Shade> void forEachShadedDrawable(zuCommonTraversal* traversal, Shade&& shade);
     // Reports a drawable without tangent frames (once per drawable).
     void reportMissingTangents(const Qel::Attrs::zuGeometryAttr* drawable);
     // A texture binding of `image` with the height map's settings.

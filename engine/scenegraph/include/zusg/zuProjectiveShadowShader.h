@@ -179,7 +179,8 @@ protected:
     // projection, lighting, depth and texturing off, the caster colour and
     // the inner viewport.
     void drawCasters(zuCommonTraversal* traversal);
-    // The blur quads drawn additively from the shadow texture.
+    // The blur quads drawn additively from the shadow texture into the
+    // render destination in force.
     void drawBlur(zuCommonTraversal* traversal);
     // The receivers drawn again with the shadow multiplied into the frame.
     void drawDarkening(zuCommonTraversal* traversal, Qel::Attrs::zuTextureBindAttr* shadow,
