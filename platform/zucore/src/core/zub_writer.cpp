@@ -1,5 +1,6 @@
 // The ZUB writer: external dependencies, objects numbered from the roots,
 // class records, object payloads, roots and infos, then the checksum.
+#include "objectindexmap.h"
 #include "zub_internal.h"
 
 #include <zucore/zuImage.h>
@@ -27,7 +28,7 @@ void zuContentWriter::writeRef(const zuObject* o) { writeU32(_enc ? _enc(o, _ctx
 
 namespace {
 struct WriteState {
-    std::unordered_map<const zuObject*, uint32_t> index;         // object -> index
+    zuObjectIndexMap index;                                      // object -> index
     std::unordered_map<const zuObject*, uint32_t> externalIndex; // object -> external k
     std::vector<std::pair<std::string, std::string>> externals;
     std::unordered_map<const zuObject*, std::pair<std::string, std::string>> externalNames;
@@ -37,8 +38,8 @@ uint32_t encodeRef(const zuObject* o, void* ctx)
 {
     if (!o) return 0;
     auto* st = static_cast<WriteState*>(ctx);
-    auto it = st->index.find(o);
-    if (it != st->index.end()) return it->second + 1;
+    if (const uint32_t* k = st->index.find(o)) return *k + 1;
+    if (st->externalNames.empty()) return 0;
     auto ext = st->externalNames.find(o);
     if (ext == st->externalNames.end()) return 0; // not in the file (a non-counting reference)
     auto k = st->externalIndex.find(o);
@@ -118,18 +119,19 @@ int zuZUBFile::writeToMemory(std::string& out)
     std::vector<zuObject*> stack;
     st.index.reserve(1024);
     auto discover = [&](zuObject* o) {
-        if (!o || st.index.count(o)) return;
-        if (st.externalNames.count(o)) {
+        if (!o) return;
+        if (!st.externalNames.empty() && !st.index.contains(o) && st.externalNames.count(o)) {
             encodeRef(o, &st);
             return;
-        } // numbered in the order met
+        }
+        // Numbered in the order met.
+        if (!st.index.insert(o, uint32_t(objects.size()))) return;
         o->preWrite();
-        st.index[o] = uint32_t(objects.size());
         objects.push_back(o);
         stack.push_back(o);
     };
     for (zuObject* r : roots) {
-        if (st.externalNames.count(r) && !st.index.count(r))
+        if (st.externalNames.count(r) && !st.index.contains(r))
             st.externalNames.erase(r); // a root is always written
         discover(r);
         while (!stack.empty()) {
@@ -230,12 +232,16 @@ int zuZUBFile::writeToMemory(std::string& out)
     }
     putU32(body, uint32_t(roots.size()));
     for (size_t i = 0; i < roots.size(); ++i) {
-        putU32(body, st.index[roots[i]]);
+        const uint32_t* k = st.index.find(roots[i]);
+        putU32(body, k ? *k : 0);
         putStr(body, rootNames[i].data(), rootNames[i].size());
     }
     uint32_t infoCount = _infos ? uint32_t(_infos->getCount()) : 0;
     putU32(body, infoCount);
-    for (uint32_t i = 0; i < infoCount; ++i) putU32(body, st.index[_infos->get(int(i))]);
+    for (uint32_t i = 0; i < infoCount; ++i) {
+        const uint32_t* k = st.index.find(_infos->get(int(i)));
+        putU32(body, k ? *k : 0);
+    }
     uLong crc = crc32_z(0L, reinterpret_cast<const Bytef*>(body.data()), body.size());
     putU32(body, uint32_t(crc));
     out.swap(body);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
+#include <vector>
 #include <zlib.h>
 
 using namespace Qel::Core;
@@ -227,6 +228,36 @@ TEST(Zub, GraphWithSharedObjectsBackPointersAndLists)
         EXPECT_GT(pool.getAllocationCount(), 0u);
     }
     EXPECT_EQ(pool.getAllocationCount(), 0u);
+}
+
+// Thousands of objects, each child pointing back at an earlier one: every
+// reference keeps its target, and writing the read graph gives the same bytes
+// (objects are numbered in the order the walk meets them).
+TEST(Zub, LargeGraphKeepsEveryReferenceAndItsNumbering)
+{
+    constexpr int kChildren = 5000;
+    zuSmartPointer<tcNode> root = tcNode::_instantiateRef();
+    std::vector<tcNode*> made;
+    for (int i = 0; i < kChildren; ++i) {
+        zuSmartPointer<tcNode> child = tcNode::_instantiateRef();
+        child->_flags = i;
+        root->addChild(child);
+        child->_parent = i == 0 ? root.get() : made[size_t((i * 7919) % i)];
+        made.push_back(child);
+    }
+    const std::string bytes = writeRoots({root});
+    zuSmartPointer<zuZUBFile> f = readBytes(bytes);
+    ASSERT_STREQ(f->getLastError(), "");
+    auto* r = tcNode::dynamicCast(f->getRoot(0));
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->children()->getCount(), kChildren);
+    for (int i = 0; i < kChildren; ++i) {
+        tcNode* c = r->children()->get(i);
+        ASSERT_EQ(c->_flags, i);
+        const tcNode* expected = i == 0 ? r : r->children()->get((i * 7919) % i);
+        ASSERT_EQ(c->parent(), expected) << "child " << i;
+    }
+    EXPECT_EQ(writeRoots({r}), bytes);
 }
 
 TEST(Zub, ExternalReferencesResolveThroughInfosByName)
