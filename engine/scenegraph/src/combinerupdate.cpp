@@ -1,6 +1,7 @@
 // The animation combiner per frame: the states' clocks, transitions, blend
 // ratios and cycle matching, then one local matrix per bone.
 #include <zusg/zuAnimationCombiner.h>
+#include <zusg/zuQuaternionBlend.h>
 #include <zusg/zuTraversal.h>
 
 #include "mirror.h"
@@ -385,8 +386,7 @@ void zuAnimationCombiner::evaluateBlended()
                 evaluateEntry(above, sa->getLocalTime(), false);
             if (st == State::kAwaitingTransitionPoint) continue;
             const float w = sa->getCurrentBlendRatio();
-            const zuQuaternionf from = q;
-            q.slerp(w, from, *above->getConstantQuaternion());
+            q = zuSlerpEstimate(w, q, *above->getConstantQuaternion());
             const zuVec3f was = translation;
             translation.lerp(w, was, *above->getConstantTranslation());
         }

@@ -1,5 +1,6 @@
 // Packed key-frame data and the QS sequences evaluated from 16-bit codes.
 #include <zusg/zuAnimationSequence.h>
+#include <zusg/zuQuaternionBlend.h>
 
 #include <zucore/zuReport.h>
 #include <zucore/zuUtils.h>
@@ -344,7 +345,7 @@ void zuCompressedAnimationSequenceQS::constructInterpolatedQuaternion(zuQuaterni
     }
     getQuaternion(b, qb);
     if (_interpolationMethod[1] == SLERP)
-        q.slerp(r, qa, qb);
+        q = zuSlerpEstimate(r, qa, qb);
     else
         q.lerp(r, qa, qb);
 }

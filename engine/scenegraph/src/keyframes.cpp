@@ -2,6 +2,7 @@
 // the segment search from a hint, ratios in steps of 2^18 ns and the
 // interpolation of each channel; getCycleTime.
 #include <zusg/zuAnimationSequence.h>
+#include <zusg/zuQuaternionBlend.h>
 
 #include "playmode.h"
 
@@ -101,7 +102,7 @@ void zuTransformSequence1_5::constructInterpolatedQuaternion(zuQuaternionf& q, i
         return;
     }
     if (_interpolationMethod[1] == SLERP)
-        q.slerp(r, *qa, *qb);
+        q = zuSlerpEstimate(r, *qa, *qb);
     else
         q.lerp(r, *qa, *qb);
 }

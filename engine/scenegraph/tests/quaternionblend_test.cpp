@@ -1,0 +1,95 @@
+// The slerp estimate of key-frame evaluation and blending against the exact
+// spherical interpolation in double precision.
+#include <zusg/zuQuaternionBlend.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <random>
+
+namespace {
+
+using Qel::Math::zuQuaternionf;
+using Qel::Sg::zuSlerpEstimate;
+
+struct Quat {
+    double x, y, z, w;
+};
+
+Quat rotation(double ax, double ay, double az, double degrees)
+{
+    const double n = std::sqrt(ax * ax + ay * ay + az * az);
+    const double h = degrees * M_PI / 360.0;
+    const double s = std::sin(h) / n;
+    return {ax * s, ay * s, az * s, std::cos(h)};
+}
+
+// The exact slerp along the shorter arc.
+Quat exactSlerp(double t, Quat a, Quat b)
+{
+    double c = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    if (c < 0) {
+        b = {-b.x, -b.y, -b.z, -b.w};
+        c = -c;
+    }
+    c = std::min(c, 1.0);
+    const double theta = std::acos(c);
+    double ka = 1 - t, kb = t;
+    if (theta > 1e-12) {
+        ka = std::sin((1 - t) * theta) / std::sin(theta);
+        kb = std::sin(t * theta) / std::sin(theta);
+    }
+    return {ka * a.x + kb * b.x, ka * a.y + kb * b.y, ka * a.z + kb * b.z, ka * a.w + kb * b.w};
+}
+
+zuQuaternionf toFloat(const Quat& q) { return zuQuaternionf(float(q.x), float(q.y), float(q.z), float(q.w)); }
+
+double largestDifference(const zuQuaternionf& q, const Quat& e)
+{
+    return std::max({std::fabs(q.x - e.x), std::fabs(q.y - e.y), std::fabs(q.z - e.z), std::fabs(q.w - e.w)});
+}
+
+struct Arc {
+    const char* name;
+    double degrees; // the rotation between the two ends
+};
+std::ostream& operator<<(std::ostream& os, const Arc& a) { return os << a.name; }
+
+class SlerpEstimate : public testing::TestWithParam<Arc> {};
+
+// Random start rotations and axes: at every t the estimate stays within
+// 5e-7 of the exact slerp, and both ends come out exactly.
+TEST_P(SlerpEstimate, StaysWithinItsBoundOfTheExactSlerp)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> axis(-1.0, 1.0), angle(0.0, 360.0);
+    double worst = 0;
+    for (int trial = 0; trial < 50; ++trial) {
+        const Quat a = rotation(axis(random), axis(random), axis(random) + 1e-3, angle(random));
+        const Quat r = rotation(axis(random), axis(random), axis(random) + 1e-3, GetParam().degrees);
+        // b = r * a: GetParam().degrees away from a.
+        const Quat b = {
+            r.w * a.x + r.x * a.w + r.y * a.z - r.z * a.y, r.w * a.y - r.x * a.z + r.y * a.w + r.z * a.x,
+            r.w * a.z + r.x * a.y - r.y * a.x + r.z * a.w, r.w * a.w - r.x * a.x - r.y * a.y - r.z * a.z};
+        const zuQuaternionf fa = toFloat(a), fb = toFloat(b);
+        for (int k = 0; k <= 64; ++k) {
+            const double t = k / 64.0;
+            worst =
+                std::max(worst, largestDifference(zuSlerpEstimate(float(t), fa, fb), exactSlerp(t, a, b)));
+        }
+        EXPECT_EQ(zuSlerpEstimate(0.f, fa, fb), fa);
+        const bool flipped = Qel::Sg::quaternionblend::dot(fa, fb) < 0;
+        EXPECT_EQ(zuSlerpEstimate(1.f, fa, fb), flipped ? zuQuaternionf(-fb.x, -fb.y, -fb.z, -fb.w) : fb);
+    }
+    EXPECT_LT(worst, 5e-7) << "largest difference " << worst;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arcs, SlerpEstimate,
+    testing::Values(Arc{"Same", 0.0}, Arc{"Tiny", 1e-3}, Arc{"Five", 5.0}, Arc{"FortyFive", 45.0},
+                    Arc{"Ninety", 90.0}, Arc{"JustBelowHalving", 91.0}, Arc{"JustAboveHalving", 91.2},
+                    Arc{"OneFifty", 150.0}, Arc{"AlmostOpposite", 179.9}, Arc{"LongWayRound", 300.0}),
+    [](const testing::TestParamInfo<Arc>& info) { return std::string(info.param.name); });
+
+} // namespace
