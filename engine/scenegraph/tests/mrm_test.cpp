@@ -4,6 +4,7 @@
 #include "mesh_fixtures.h"
 #include "render_fixture.h"
 
+#include <functional>
 #include <random>
 
 namespace sgtest {
@@ -289,6 +290,109 @@ TEST(MrmBuilder, TakesTheTrianglesOfAStripDrawable)
     EXPECT_EQ(core->getIndexArray()->getCount(), 6);
     EXPECT_EQ(strip->getVertexArray()->getVertexCount(), 4); // the caller's drawable is left as it was
     EXPECT_EQ(core->generate(), Qel::Core::kSuccess);
+}
+
+// ---- the builder's output, pinned ----------------------------------------------------------------
+
+// FNV-1a over the bytes of the output arrays, counts and every vertex
+// component, so that any change of collapse order, placement or layout shows.
+struct OutputHash {
+    uint64_t h = 1469598103934665603ull;
+    void bytes(const void* p, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+    }
+    template <class T> void value(const T& v) { bytes(&v, sizeof v); }
+};
+
+uint64_t outputHash(const Core* core)
+{
+    OutputHash o;
+    o.value(core->getMinimumPolygonCount());
+    o.value(core->getMaximumPolygonCount());
+    o.value(core->getMinimumVertexCount());
+    o.value(core->getMaximumVertexCount());
+    const auto* proxy = core->getProxyArray();
+    for (int i = 0; i < proxy->getCount(); ++i) o.value(proxy->get(i));
+    const auto* folder = core->getFolderArray();
+    for (int i = 0; i < folder->getCount(); ++i) o.value(folder->get(i));
+    const auto* ia = core->getIndexArray();
+    for (int i = 0; i < ia->getCount(); ++i) o.value(ia->get(i));
+    const zuVertexArray* va = core->getVertexArray();
+    o.value(va->getFormat());
+    for (int i = 0; i < va->getVertexCount(); ++i) {
+        o.value(va->getPosition(i));
+        o.value(va->getNormal(i));
+        o.value(va->getColorVec4(i));
+        for (int s = 0; s < va->getTextureSetCount(); ++s) o.value(va->getTextureCoord(s, i));
+    }
+    return o.h;
+}
+
+// A mesh with normals, colours and one texture set that vary per vertex.
+zuSmartPointer<Core> coreWithAttributes(const meshes::Mesh& mesh, int policy)
+{
+    const uint32_t format = zuVertexFormat::make(true, true, true, 1);
+    auto core = coreOf(mesh, policy, format);
+    zuVertexArray* va = core->getVertexArray();
+    for (int i = 0; i < va->getVertexCount(); ++i) {
+        const zuVec3f p = va->getPosition(i);
+        va->setNormal(i, p);
+        va->setColor(i, zuVec4f(p.x * 0.5f + 0.5f, p.y * 0.5f + 0.5f, 0.25f, 1.0f));
+        va->setTextureCoord(0, i, zuVec2f(float(i % 7) / 7.0f, float(i % 5) / 5.0f));
+    }
+    return core;
+}
+
+meshes::Mesh bumpyGrid(int w, int h)
+{
+    meshes::Mesh m = meshes::grid(w, h);
+    for (zuVec3f& p : m.positions) p.z = std::sin(p.x * 0.7f) * std::cos(p.y * 0.5f);
+    return m;
+}
+
+struct PinnedCase {
+    const char* name;
+    std::function<zuSmartPointer<Core>()> make;
+    uint64_t hash;
+};
+void PrintTo(const PinnedCase& c, std::ostream* os) { *os << c.name; }
+struct MrmPinnedOutput : ::testing::TestWithParam<PinnedCase> {};
+
+const PinnedCase kPinned[] = {
+    {"FlatGridSubstitution", [] { return coreOf(meshes::grid(16, 10), Core::PLACEMENT_SUBSTITUTION); },
+     0xba4b74092042b08full},
+    {"FlatGridOptimal", [] { return coreOf(meshes::grid(16, 10), Core::PLACEMENT_OPTIMAL); },
+     0xe491b1f2ce725bd1ull},
+    {"BumpyGridMidpoint", [] { return coreOf(bumpyGrid(12, 9), Core::PLACEMENT_MIDPOINT); },
+     0x1166b93ee77e08d6ull},
+    {"BumpyGridOptimal", [] { return coreOf(bumpyGrid(12, 9), Core::PLACEMENT_OPTIMAL); },
+     0xbaa460b8d5db9940ull},
+    {"SphereOptimalToEight",
+     [] {
+         auto core = coreOf(meshes::sphere(12, 8), Core::PLACEMENT_OPTIMAL);
+         core->setMinimumPolygonCount(8);
+         return core;
+     },
+     0x5949072509597b2eull},
+    {"SphereSubstitutionWithAttributes",
+     [] { return coreWithAttributes(meshes::sphere(10, 7), Core::PLACEMENT_SUBSTITUTION); },
+     0x055fb1208e23dd80ull},
+    {"SphereOptimalWithAttributes",
+     [] { return coreWithAttributes(meshes::sphere(10, 7), Core::PLACEMENT_OPTIMAL); },
+     0x600fbe2f52f557a4ull},
+};
+INSTANTIATE_TEST_SUITE_P(Mrm, MrmPinnedOutput, ::testing::ValuesIn(kPinned),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The collapse order, placements and output arrays of fixed meshes stay
+// exactly as they were when the builder was first measured.
+TEST_P(MrmPinnedOutput, GenerateGivesTheRecordedOutput)
+{
+    zuSmartPointer<Core> core = GetParam().make();
+    ASSERT_EQ(core->generate(), Qel::Core::kSuccess);
+    ASSERT_TRUE(core->isConsistent());
+    EXPECT_EQ(outputHash(core), GetParam().hash) << std::hex << "0x" << outputHash(core);
 }
 
 // ---- the instance -----------------------------------------------------------------------------
