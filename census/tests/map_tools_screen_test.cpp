@@ -8,6 +8,7 @@
 #include "common/SharedState.h"
 #include "common/StarterMapGlobals.h"
 #include "fixture.h"
+#include "screen_support.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/ToolbarTable.h"
@@ -44,31 +45,6 @@
 
 namespace census::test {
 namespace {
-
-void pump()
-{
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
-
-void save(const QImage& image, const char* name)
-{
-    const QString dir = QStringLiteral(SCREEN_DIR);
-    QDir().mkpath(dir);
-    EXPECT_TRUE(image.save(dir + QLatin1Char('/') + QString::fromLatin1(name))) << name;
-}
-
-template <class W> W* widgetOf(vcl::TControl* c)
-{
-    auto* w = qobject_cast<W*>(c->Widget());
-    EXPECT_NE(w, nullptr) << c->Name.toStdString();
-    return w;
-}
-
-void click(vcl::TControl* c)
-{
-    QTest::mouseClick(widgetOf<QWidget>(c), Qt::LeftButton);
-    pump();
-}
 
 struct ClickableItem {
     int index;
@@ -296,6 +272,10 @@ TEST_F(MapToolsOnScreen, SmallToolWindowsShowTheirContent)
     clickMapAt(mapWidget, items[2]);
     ASSERT_TRUE(Form19->Visible()) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(Form1->Edit8->Text().isEmpty());
+    // The two points are named by the municipalities clicked.
+    for (int line : {0, 1})
+        EXPECT_TRUE(Form19->Memo1->Lines()->Strings(line).endsWith(QLatin1Char(')')))
+            << Form19->Memo1->Lines()->Strings(line).toStdString();
     save(Form19->GetFormImage(), "distance-report.png");
     Form19->Hide();
     toolbarButton(ToolbarButton::Distance)->SetDown(false);

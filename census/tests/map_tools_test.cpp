@@ -142,28 +142,35 @@ TEST_F(MapTools, NothingIdentifiedEndsSilentlyAndZoomRaisesTheLevel)
     EXPECT_TRUE(messages().isEmpty());
 }
 
+// Each point is named by the item under the press, whatever the pointer
+// passed over before; a point outside every item has no name.
 TEST_F(MapTools, DistanceTakesTwoPressesAndReportsInKm)
 {
     start();
     Form1->Calculadistncia1Click(Form1);
-    HoverLabel = QStringLiteral("Porto Alegre");
+    HoverLabel = QStringLiteral("Caxias do Sul (4305108)");
     press(-51.3, -30.1);
     EXPECT_EQ(DistanceClickCount, 1);
     EXPECT_FALSE(Form19->Visible());
-    HoverLabel = QStringLiteral("Pelotas");
     press(-52.4, -31.7);
     EXPECT_EQ(DistanceClickCount, 0);
     ASSERT_TRUE(Form19->Visible());
     const QStringList lines = Form19->Memo1->Lines()->toStringList();
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[0], QStringLiteral("Distância entre um ponto do ítem geográfico - Porto Alegre"));
-    EXPECT_EQ(lines[1], QStringLiteral("e um ponto do ítem geográfico - Pelotas"));
+    EXPECT_EQ(lines[0],
+              QStringLiteral("Distância entre um ponto do ítem geográfico - Porto Alegre (4314902)"));
+    EXPECT_EQ(lines[1], QStringLiteral("e um ponto do ítem geográfico - Pelotas (4314407)"));
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("é aproximadamente 20"))) << lines[2].toStdString();
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" Km")));
     EXPECT_TRUE(DistanceLabel1.isEmpty());
-    // A third press starts a new measurement.
-    press(-51.3, -30.1);
+    // A third press starts a new measurement; a point outside every item has no name.
+    Form19->Hide();
+    press(-60, -10);
     EXPECT_EQ(DistanceClickCount, 1);
+    press(-51.3, -30.1);
+    ASSERT_TRUE(Form19->Visible());
+    EXPECT_EQ(Form19->Memo1->Lines()->Strings(0),
+              QStringLiteral("Distância entre um ponto do ítem geográfico - "));
 }
 
 TEST_F(MapTools, SelectionAddsEachItemOnceWithSectorLabels)

@@ -83,6 +83,12 @@ StripPlace MapStripPlace(const QString& text, int formLeft, int formTop, int for
     return p;
 }
 
+QString ItemLabel(const QStringList& values, const QString& geoFileName, const QString& itemNamePrefix)
+{
+    const QString name = IsSectorLevel7(geoFileName) ? itemNamePrefix : item(values, 3);
+    return name + QStringLiteral(" (") + item(values, 2) + QStringLiteral(")");
+}
+
 HoverResult ComputeHover(const HoverInputs& in)
 {
     HoverResult r;
@@ -105,7 +111,7 @@ HoverResult ComputeHover(const HoverInputs& in)
     const bool s7e = IsSectorLevel7E(g);
     // The label: the item's name (or the sector prefix) and its code.
     auto labelStart = [&](bool sector) { return (sector ? in.itemNamePrefix : name) + QStringLiteral(" ("); };
-    const QString label = labelStart(s7) + code + QStringLiteral(")");
+    const QString label = ItemLabel(in.values, g, in.itemNamePrefix);
     QString text = label;
     if (in.coordinateLayerActive == 1)
         text = QStringLiteral("(Long: ") + coordinateText(in.mapX) + QStringLiteral("   Lat: ") +

@@ -5,6 +5,7 @@
 
 #include "common/Commands.h"
 #include "common/FormSupport.h"
+#include "common/HoverRules.h"
 #include "common/SharedState.h"
 #include "common/tela1Globals.h"
 #include "shell/Descricao.h"
@@ -213,17 +214,27 @@ void TForm7::zoomTool()
     MapIdle = 1;
 }
 
+QString TForm7::labelUnder(const maplt::Point& p)
+{
+    const auto layer = MapLT1->Layers.Item(ThemeLayerShown == 1 ? ActiveLayerName : BaseFileName);
+    if (!layer) return {};
+    const maplt::Feature feature = layer->IdentifyFeature(p, MapLT1->ToMapDistance(kHitTolerancePixels));
+    if (!feature.IsValid()) return {};
+    return ItemLabel(layer->Values(feature).list(), GeoFileName, ItemNamePrefix);
+}
+
 void TForm7::distanceTool(int X, int Y)
 {
     const maplt::Point p = MapLT1->ToMapPoint(X, Y);
     auto text = [](double v) { return QString::number(v, 'g', 15); };
+    // Each point is reported with the item under it (nothing outside every item).
     if (DistanceClickCount == 0) {
         Form1->Edit8->SetText(QString());
         Edit[2]->SetText(text(p.x));
         Edit[3]->SetText(text(p.Y));
-        DistanceLabel1 = HoverLabel;
+        DistanceLabel1 = labelUnder(p);
     } else {
-        DistanceLabel2 = HoverLabel;
+        DistanceLabel2 = labelUnder(p);
         Edit[6]->SetText(text(p.x));
         Edit[7]->SetText(text(p.Y));
         const double km = GreatCircleKm(Edit[2]->Text().toDouble(), Edit[3]->Text().toDouble(),

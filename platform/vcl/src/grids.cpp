@@ -74,12 +74,20 @@ void TStringGrid::SetRowCount(int v)
     sizeChanged();
 }
 
+void TStringGrid::startAtTopLeft()
+{
+    // As the class library does when the fixed part changes: the view starts
+    // at the first scrolling cell, which becomes the current cell.
+    leftCol_ = col_ = fixedCols_;
+    topRow_ = row_ = fixedRows_;
+}
+
 void TStringGrid::SetFixedCols(int v)
 {
     if (v < 0 || v >= colCount_)
         throw EInvalidGridOperation(QStringLiteral("Fixed column count must be less than column count"));
     fixedCols_ = v;
-    if (col_ < v) col_ = v;
+    startAtTopLeft();
     sizeChanged();
 }
 
@@ -88,7 +96,7 @@ void TStringGrid::SetFixedRows(int v)
     if (v < 0 || v >= rowCount_)
         throw EInvalidGridOperation(QStringLiteral("Fixed row count must be less than row count"));
     fixedRows_ = v;
-    if (row_ < v) row_ = v;
+    startAtTopLeft();
     sizeChanged();
 }
 

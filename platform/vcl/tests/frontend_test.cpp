@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -188,6 +189,33 @@ TEST_F(FrontEnd, ModelChangesShowOnScreen)
     EXPECT_EQ(form->Widget()->windowTitle(), QString::fromUtf8("Seleção"));
     // The client area sits at the form's position plus its frame.
     EXPECT_EQ(form->Widget()->geometry().topLeft(), QPoint(40 + 4, 30 + 4 + 19));
+}
+
+// A list grid with no fixed part whose second column holds hidden codes: the
+// current cell starts in the first column, so the names show from their
+// first letter.
+TEST_F(FrontEnd, AGridWithoutFixedPartShowsItsFirstColumnFromTheLeft)
+{
+    auto* grid = new TStringGrid(form);
+    grid->SetParent(form);
+    grid->SetBounds(8, 24, 190, 236);
+    grid->SetFixedCols(0);
+    grid->SetFixedRows(0);
+    grid->SetColCount(2);
+    grid->SetRowCount(12000);
+    grid->SetColWidths(0, 186);
+    grid->SetColWidths(1, -1);
+    grid->Cells[0][0] = "Porto Alegre";
+    grid->Cells[1][0] = "4314902";
+    EXPECT_EQ(grid->Col(), 0);
+    EXPECT_EQ(grid->Row(), 0);
+    EXPECT_EQ(grid->LeftCol(), 0);
+    EXPECT_EQ(grid->TopRow(), 0);
+    form->Show();
+    QApplication::processEvents();
+    auto* view = mirror<QAbstractItemView>(grid);
+    EXPECT_EQ(view->currentIndex().column(), 0);
+    EXPECT_EQ(view->visualRect(view->model()->index(0, 0)).left(), 0);
 }
 
 TEST_F(FrontEnd, ComboChoiceAndImageMouse)

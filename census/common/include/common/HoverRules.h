@@ -17,6 +17,11 @@ bool IsSectorLevel7(const QString& geoFileName);
 // The same, or an eighth character "E".
 bool IsSectorLevel7E(const QString& geoFileName);
 
+// The label of an identified item (field texts: 2 the code, 3 the name):
+// its name, a blank and its code in parentheses; on a seven-character
+// sector level the sector prefix stands for the name.
+QString ItemLabel(const QStringList& values, const QString& geoFileName, const QString& itemNamePrefix);
+
 // The text of a field that holds hundredths: the value divided by 100 with
 // two decimals and the comma (1234 gives 12,34; 5 gives 0,05; the code
 // 99999999999999 gives 999999999999,99). Nothing when the text is not a

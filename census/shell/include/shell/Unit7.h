@@ -91,6 +91,9 @@ private:
     std::optional<maplt::Strings> hitTest(const std::shared_ptr<maplt::MapLayer>& layer, int X, int Y);
     void zoomTool();
     void distanceTool(int X, int Y);
+    // The label of the item under a map point on the layer the hover reads;
+    // empty when no item is there.
+    QString labelUnder(const maplt::Point& p);
     bool selectionTool(const maplt::Strings& values);
     void identifyReference(const maplt::Strings& values, const maplt::Strings& fields);
     void identifyItemSheet(const maplt::Strings& values, const maplt::Strings& fields);

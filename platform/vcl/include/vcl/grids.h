@@ -148,6 +148,7 @@ private:
     void focusCell(int col, int row);
     void checkIndex(int col, int row) const;
     void sizeChanged();
+    void startAtTopLeft();
     static std::uint64_t key(int c, int r)
     {
         return (std::uint64_t(std::uint32_t(c)) << 32) | std::uint32_t(r);
