@@ -164,6 +164,7 @@ TEST(SharedState, EachNameHoldsItsOwnMemberOfItsGroup)
         GLOBAL(mapViewState, DistanceLabel2),
         GLOBAL(mapViewState, SectorPdfFile),
         GLOBAL(mapViewState, PdfReaderFound),
+        GLOBAL(mapViewState, ProfileMediaKind),
         GLOBAL(mapViewState, AreaKmlName),
         GLOBAL(mapViewState, ShownKmlFile),
         GLOBAL(mapViewState, KmlAlpha),

@@ -6,9 +6,10 @@
 // --setores adds the census-sector level at national scale (about 300,000
 // sectors) for benchmarks. The folder must not exist yet or be empty.
 #include "geography.h"
+#include "profile.h"
 #include "writer.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 
@@ -326,7 +327,9 @@ bool makePath(const QString& p)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The pictures and the PDF map are drawn without a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     bool sectors = false;
     std::uint32_t seed = 2010;
@@ -724,14 +727,26 @@ int main(int argc, char** argv)
                   true, true, {});
 
         // Census sectors of each state capital, named by the municipality's code.
+        // The first capitals also get sector descriptions and municipality profiles.
+        constexpr int kDescribedCapitals = 3;
         {
             const QString folder = bases + QStringLiteral("/Setores Censitarios/Setores 2010");
             makePath(folder);
+            int described = 0;
             for (int m = 0; m < nMuni; ++m) {
                 if (!geo.munis[m].capital) continue;
                 QString key = q(geo.munis[m].code7) + QLatin1Char('X');
+                const std::vector<Unit> sectorsOfCapital = sectorUnits({m});
+                if (described < kDescribedCapitals) {
+                    ++described;
+                    std::vector<SectorItem> items;
+                    for (const Unit& u : sectorsOfCapital) items.push_back({u.code, u.name});
+                    writeSectorNameTable(app, key, items);
+                    writeSectorDescriptions(app, q(geo.munis[m].code7).left(2), items);
+                    writeProfileMedia(app, q(geo.munis[m].code7).left(6), q(geo.munis[m].name));
+                }
                 writeDataSet(
-                    folder, QStringLiteral("setores_") + key, sectorUnits({m}), 12,
+                    folder, QStringLiteral("setores_") + key, sectorsOfCapital, 12,
                     {QStringLiteral("1Fonte: VELQ, Censo Demográfico 2010 - Setores (dados de demonstração)"),
                      QStringLiteral("2Nota: setores censitários da capital.")},
                     15);

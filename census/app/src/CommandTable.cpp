@@ -54,6 +54,11 @@ void InstallCommands()
     c.closeRangesWindow = [] {
         if (Form18->Visible()) Form18->Close();
     };
+    c.resetRangesWindow = [] {
+        for (vcl::TEdit* e : {Form18->Edit1, Form18->Edit2, Form18->Edit4, Form18->Edit6, Form18->Edit8})
+            e->SetReadOnly(true);
+        if (Form18->Visible()) Form18->Hide();
+    };
     c.firstUserRange = [] { return QStringList{Form18->Edit1->Text(), Form18->Edit2->Text()}; };
     c.showCategoryLegend = [](bool shown) {
         if (shown && !Form29->Visible()) Form29->Show();
@@ -104,6 +109,11 @@ void InstallCommands()
     c.clearSelectionSheet = [] {
         form12->StringGrid7->ClearCells();
         form12->StringGrid7->SetTopRow(0);
+    };
+    c.resetDataChooser = [](const QString& folder) {
+        Form11->DirectoryListBox1->SetDirectory(folder);
+        Form11->ListBox1->Clear();
+        Form11->FilterComboBox1->SetFilter(QStringLiteral("All files(*.dbf)|*.dbf"));
     };
     c.startDataChooser = [](vcl::TObject* sender) { Form11->SpeedButton1Click(sender); };
     c.closeThemeQuery = [] { Form20->Close(); };

@@ -34,6 +34,19 @@ bool DeleteWorkingCopy(const QString& path)
     return deleted;
 }
 
+QStringList DeleteLayerCopies(const QString& folder, const QString& base, bool withAreaKml)
+{
+    QStringList deleted;
+    const QString stem = folder + QLatin1Char('\\') + base;
+    if (!win::FileExists(stem + QStringLiteral(".KML"))) return deleted;
+    QStringList endings{QStringLiteral(".KML")};
+    if (withAreaKml) endings << QStringLiteral("A.KML");
+    endings << QStringLiteral(".shp") << QStringLiteral(".shx") << QStringLiteral(".dbf");
+    for (const QString& ending : endings)
+        if (DeleteWorkingCopy(stem + ending)) deleted << stem + ending;
+    return deleted;
+}
+
 void ForgetWorkingCopies() { copies().clear(); }
 
 } // namespace census

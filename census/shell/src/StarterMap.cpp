@@ -130,6 +130,7 @@ TForm1::TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Visualizaplanilhacominformaes1 = menuItem("Visualizaplanilhacominformaes1");
     BuildSelectionMenu();
     BindSelectionMenu();
+    BuildSectorMenu();
     PopupMenu7 = new vcl::TPopupMenu(this);
     PopupMenu7->Name = QStringLiteral("PopupMenu7");
     PopupMenu8 = new vcl::TPopupMenu(this);
@@ -137,6 +138,7 @@ TForm1::TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 
     OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
     OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
+    OnClose = [this](vcl::TObject* s, vcl::TCloseAction& a) { FormClose(s, a); };
     OnDeactivate = [this](vcl::TObject* s) { FormDeactivate(s); };
 }
 

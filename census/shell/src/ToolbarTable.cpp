@@ -20,7 +20,7 @@ constexpr unsigned D = Disabled;
 
 // clang-format off
 const ToolbarButtonEntry kButtons[] = {
-    {"SpeedButton1", U, "Seleciona Arquivo", nullptr, "document-open", Shown, nullptr},
+    {"SpeedButton1", U, "Seleciona Arquivo", nullptr, "document-open", Shown, &TForm1::SpeedButton1Click},
     {"SpeedButton4", U, "Seleciona Unidade Geográfico", nullptr, "edit-find", Shown, &TForm1::SpeedButton4Click},
     {"SpeedButton13", U, "Seleciona Variável", nullptr, "accessories-dictionary", Shown, &TForm1::SpeedButton13Click},
     {"SpeedButton5", U, "Calcula Indicador", nullptr, "accessories-calculator", Shown, nullptr},
@@ -43,14 +43,16 @@ const ToolbarButtonEntry kButtons[] = {
     {"SpeedButton25", U, "Remover Camadas", "Remover camadas", "list-remove", Shown, &TForm1::SpeedButton25Click},
     {"SpeedButton26", U, "Escolha da Camada à ser ativada", nullptr, "emblem-default", Shown, &TForm1::SpeedButton26Click},
     {"SpeedButton27", U, "Legenda das Camadas", nullptr, "format-indent-more", Shown, &TForm1::SpeedButton27Click},
-    {"SpeedButton31", U, "visualiza mapa do setor censitário urbano", nullptr, "image-x-generic", G | D, nullptr},
-    {"SpeedButton33", U, "descrição do setor censitário urbano", nullptr, "accessories-text-editor", G | D, nullptr},
+    {"SpeedButton31", U, "visualiza mapa do setor censitário urbano", nullptr, "image-x-generic", G | D,
+     &TForm1::SpeedButton31Click},
+    {"SpeedButton33", U, "descrição do setor censitário urbano", nullptr, "accessories-text-editor", G | D,
+     &TForm1::SpeedButton33Click},
     {"SpeedButton45", U, "visualiza mapa no Trivok Nuvra", nullptr, "web-browser", G | D, nullptr},
     {"SpeedButton52", U, nullptr, nullptr, "edit-undo", G, nullptr},
-    {"SpeedButton34", U, "Perfil do município", nullptr, "user-info", G | H, nullptr},
+    {"SpeedButton34", U, "Perfil do município", nullptr, "user-info", G | H, &TForm1::SpeedButton34Click},
     {"SpeedButton38", U, nullptr, nullptr, nullptr, G | H, nullptr},
     {"SpeedButton46", U, nullptr, nullptr, nullptr, G | H, nullptr},
-    {"SpeedButton43", U, nullptr, nullptr, nullptr, H, nullptr},
+    {"SpeedButton43", U, nullptr, nullptr, nullptr, H, &TForm1::SpeedButton43Click},
     {"RenderBtn", U, nullptr, nullptr, nullptr, H, &TForm1::RenderBtnClick},
     {"SpeedButton7", U, nullptr, nullptr, nullptr, H, &TForm1::SpeedButton7Click},
     // The distance tool sits with the other map tools, so the group holds it.
@@ -94,7 +96,7 @@ const MenuItemEntry kMenu[] = {
     {1, "Cartogramaporvarivel1", "Seleciona arquivo", false, &TForm1::Cartogramaporvarivel1Click, nullptr},
     {1, "Slecionamunicpio1", "Seleciona unidade geográfico", false, &TForm1::Slecionamunicpio1Click, nullptr},
     {1, "Mostralegenda1", "Seleciona variável", false, &TForm1::SpeedButton13Click, nullptr},
-    {1, "Sadai1", "Saída", false, nullptr, nullptr},
+    {1, "Sadai1", "Saída", false, &TForm1::Sadai1Click, nullptr},
 
     {0, "Ferramentas1", "Ferramentas", false, nullptr, nullptr},
     {1, "N5", "Calcula indicador", false, &TForm1::N5Click, nullptr},
@@ -147,8 +149,8 @@ const MenuItemEntry kMenu[] = {
     {1, "Visualizamapadosetorcensitriourbano1", "Visualiza mapa do setor censitário urbano", true, nullptr,
      "SpeedButton31"},
     {1, "Descriodosetorurbano1", "Descrição do setor urbano", true, nullptr, nullptr},
-    {2, "mapa1", "Seleção pelo mapa ", false, nullptr, nullptr},
-    {2, "cdigo1", "Seleção pelo código", false, nullptr, nullptr},
+    {2, "mapa1", "Seleção pelo mapa ", false, &TForm1::mapa1Click, nullptr},
+    {2, "cdigo1", "Seleção pelo código", false, &TForm1::cdigo1Click, nullptr},
     {1, "Perfildomunicpio1", "Perfil do município", false, nullptr, "SpeedButton34"},
     {1, "Imprimemapa1", "Imprime mapa", true, nullptr, "SpeedButton9"},
     {1, "Gravamapa1", "Grava mapa", true, nullptr, "SpeedButton10"},
@@ -205,6 +207,18 @@ QString ToolbarIconFile(const QString& icon)
             if (QFileInfo::exists(file)) return file;
         }
     return {};
+}
+
+vcl::TSpeedButton* PictureButton(vcl::TForm* form, const QString& name, const QString& hint, const char* icon,
+                                 int left, int top)
+{
+    auto* b = makeSpeedButton(form, form, name, left, top, hint);
+    const QString file = ToolbarIconFile(QString::fromLatin1(icon));
+    if (!file.isEmpty())
+        b->Glyph()->LoadFromFile(file);
+    else
+        b->SetCaption(hint.left(1));
+    return b;
 }
 
 void BuildToolbarButtons(TForm1& form)

@@ -2,6 +2,7 @@
 
 #include "common/Commands.h"
 #include "common/FormSupport.h"
+#include "common/SaveNames.h"
 #include "common/SharedState.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
@@ -35,19 +36,11 @@ void emptyRow(vcl::TStringGrid* g, int r)
 
 } // namespace
 
-QString SelectionSaveName(const QString& chosen)
-{
-    const QString name = win::ExtractFileName(chosen);
-    const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    const QString folder = chosen.left(chosen.size() - name.size());
-    return folder + (dot < 0 ? name + QStringLiteral(".XLS") : name.left(dot + 1) + QStringLiteral("XLS"));
-}
+QString SelectionSaveName(const QString& chosen) { return NameWithExtension(chosen, QStringLiteral("XLS")); }
 
 bool HasOtherExtensionThanXls(const QString& chosen)
 {
-    const QString name = win::ExtractFileName(chosen);
-    const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    return dot >= 0 && name.mid(dot + 1, 3).toUpper() != QLatin1String("XLS");
+    return HasOtherExtension(chosen, QStringLiteral("XLS"));
 }
 
 TForm47::TForm47(vcl::TComponent* AOwner) : vcl::TForm(AOwner)

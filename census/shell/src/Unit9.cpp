@@ -138,34 +138,35 @@ void PlaceOverVariableWindow(vcl::TForm* form)
 
 void TForm9::FormCreate(vcl::TObject*) { PlaceOverVariableWindow(this); }
 
-void TForm9::LoadNameList()
+void FillItemNameList(vcl::TStringGrid* grid, bool sectorPrefix)
 {
     bde::TTable table;
     table.setDatabaseName(AppDir);
     table.setTableName(DtbTable + QStringLiteral(".dbf"));
-    for (int r = 0; r < StringGrid1->RowCount(); ++r) {
-        StringGrid1->SetCell(0, r, QString());
-        StringGrid1->SetCell(1, r, QString());
+    for (int r = 0; r < grid->RowCount(); ++r) {
+        grid->SetCell(0, r, QString());
+        grid->SetCell(1, r, QString());
     }
     table.setIndexName(QStringLiteral("codNOME"));
     table.Open();
-    const bool sectors = IsSectorFile2000(GeoFileName);
     const int fields = table.FieldCount();
-    StringGrid1->SetRowCount(std::max(1, table.RecordCount()));
+    grid->SetRowCount(std::max(1, table.RecordCount()));
     int row = 0;
     for (table.First(); !table.Eof(); table.Next(), ++row) {
         const QString name = fields > 1 ? table.Fields[1].AsString().trimmed() : QString();
         QString text;
-        if (sectors)
+        if (sectorPrefix)
             text = name + QStringLiteral("-") + ItemNamePrefix;
         else
             text = fields > 2 ? name + QStringLiteral("-") + table.Fields[2].AsString().trimmed() : name;
-        StringGrid1->SetCell(0, row, text);
-        StringGrid1->SetCell(1, row, table.Fields[0].AsString().trimmed());
+        grid->SetCell(0, row, text);
+        grid->SetCell(1, row, table.Fields[0].AsString().trimmed());
     }
-    StringGrid1->SetRowCount(std::max(1, row));
+    grid->SetRowCount(std::max(1, row));
     table.Close();
 }
+
+void TForm9::LoadNameList() { FillItemNameList(StringGrid1, IsSectorFile2000(GeoFileName)); }
 
 void TForm9::FormActivate(vcl::TObject*)
 {
@@ -173,15 +174,17 @@ void TForm9::FormActivate(vcl::TObject*)
     if (Edit1->CanFocus()) Edit1->SetFocus();
 }
 
-void TForm9::Edit1Change(vcl::TObject*)
+void SelectRowStartingWith(vcl::TStringGrid* grid, const QString& typed)
 {
     QStringList texts;
-    for (int r = 0; r < StringGrid1->RowCount(); ++r) texts << StringGrid1->Cell(0, r);
-    const int row = FirstRowStartingWith(texts, Edit1->Text());
+    for (int r = 0; r < grid->RowCount(); ++r) texts << grid->Cell(0, r);
+    const int row = FirstRowStartingWith(texts, typed);
     if (row < 0) return;
-    StringGrid1->SetRow(row);
-    StringGrid1->SetTopRow(row);
+    grid->SetRow(row);
+    grid->SetTopRow(row);
 }
+
+void TForm9::Edit1Change(vcl::TObject*) { SelectRowStartingWith(StringGrid1, Edit1->Text()); }
 
 void TForm9::StringGrid1DblClick(vcl::TObject*)
 {

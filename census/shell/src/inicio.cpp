@@ -76,6 +76,9 @@ void TForm5::FormActivate(vcl::TObject*)
 {
     Form22->Close();
     ReturningToStart = 0;
+    // Closing the start menu from now on ends the program (a theme choice
+    // closes it with the flag set again).
+    ThemeChooserUsed = 0;
     ChangeFolder(StartDir);
     DataDir = StartDir;
     ThemeTableOpen = 0;
@@ -99,10 +102,10 @@ void TForm5::FormActivate(vcl::TObject*)
 
 void TForm5::FormClose(vcl::TObject*, vcl::TCloseAction&)
 {
-    if (ThemeChooserUsed == 0) vcl::Application->Terminate();
+    if (ThemeChooserUsed == 0) Form1->ExitProgram(this);
 }
 
-void TForm5::Sada1Click(vcl::TObject*) { vcl::Application->Terminate(); }
+void TForm5::Sada1Click(vcl::TObject* Sender) { Form1->ExitProgram(Sender); }
 
 void ResetMapLayers(const QString& folder)
 {

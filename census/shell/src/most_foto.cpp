@@ -1,9 +1,43 @@
 #include "shell/most_foto.h"
 
+#include "common/FormSupport.h"
+#include "shell/nomefotos.h"
+
 namespace census {
 
 TForm40* Form40 = nullptr;
 
-TForm40::TForm40(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form40"); }
+namespace {
+
+constexpr int kSmallFontSize = 6;
+
+} // namespace
+
+TForm40::TForm40(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
+{
+    Name = QStringLiteral("Form40");
+    SetBorderStyle(vcl::bsToolWindow);
+    SetCaption(QStringLiteral("Fotos"));
+    SetClientSize(291, 241);
+    Image1 = new vcl::TImage(this);
+    Image1->Name = QStringLiteral("Image1");
+    Image1->SetParent(this);
+    Image1->SetAlign(vcl::alClient);
+    Image1->SetStretch(true);
+    OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
+    OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
+}
+
+void TForm40::FormCreate(vcl::TObject*) {}
+
+void TForm40::FormActivate(vcl::TObject*)
+{
+    ScaleToForm(this, kSmallFontSize);
+    if (Form39) {
+        SetLeft(Form39->Left() + Form39->Width());
+        SetTop(Form39->Top());
+    }
+    SetCaption(FileName);
+}
 
 } // namespace census

@@ -41,16 +41,7 @@ void hideIfShown(vcl::TForm* f)
 
 // The working copies of the current layer in the application folder: only
 // when its KML copy is there, and only files the program made.
-void deleteLayerCopies()
-{
-    const QString kml = InFolder(AppDir, BaseFileName + QStringLiteral(".KML"));
-    if (!win::FileExists(kml)) return;
-    DeleteWorkingCopy(kml);
-    for (const char* ext : {"A.KML", ".shp", ".shx", ".dbf"}) {
-        const QString copy = InFolder(AppDir, BaseFileName + QString::fromLatin1(ext));
-        if (win::FileExists(copy)) DeleteWorkingCopy(copy);
-    }
-}
+void deleteLayerCopies() { DeleteLayerCopies(AppDir, BaseFileName, true); }
 
 // The default table of the level class: the world and Mercosul levels keep
 // their own, every other level goes back to the municipal one.

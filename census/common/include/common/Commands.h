@@ -102,6 +102,8 @@ struct CommandTable {
     // The ranges window: closed when shown; its first range's two bounds.
     std::function<void()> closeRangesWindow;
     std::function<QStringList()> firstUserRange;
+    // The ranges window after a reset: its bounds read-only, hidden.
+    std::function<void()> resetRangesWindow;
     // The category legend (`Form29`): shown or hidden.
     std::function<void(bool shown)> showCategoryLegend;
 
@@ -125,6 +127,9 @@ struct CommandTable {
     // The chooser shown with its folder lists read again (after "Volta à
     // Tela de Anterior").
     std::function<void()> refreshDataChooser;
+    // The chooser started again in `folder`: its folder list there, its
+    // level list empty, its plain "*.dbf" mask (the reset).
+    std::function<void(const QString& folder)> resetDataChooser;
     // The selection sheet (`form12`): its list of selected items emptied.
     std::function<void()> clearSelectionSheet;
     // Its parts, its selection painter and its name list.

@@ -50,6 +50,7 @@ struct MapViewState {
     // Documents, KML and the globe viewer.
     QString SectorPdfFile;
     int PdfReaderFound = 0;
+    int ProfileMediaKind = 0; // the profile's file list: 1 photos, 2 videos
     QString AreaKmlName;
     QString ShownKmlFile;
     QString KmlAlpha;
@@ -94,6 +95,7 @@ inline constinit QString& DistanceLabel1 = mapViewState.DistanceLabel1;
 inline constinit QString& DistanceLabel2 = mapViewState.DistanceLabel2;
 inline constinit QString& SectorPdfFile = mapViewState.SectorPdfFile;
 inline constinit int& PdfReaderFound = mapViewState.PdfReaderFound;
+inline constinit int& ProfileMediaKind = mapViewState.ProfileMediaKind;
 inline constinit QString& AreaKmlName = mapViewState.AreaKmlName;
 inline constinit QString& ShownKmlFile = mapViewState.ShownKmlFile;
 inline constinit QString& KmlAlpha = mapViewState.KmlAlpha;

@@ -1,15 +1,20 @@
-// Sector description (`Ttextosetor`, form variable `textosetor`).
-// Controls not built yet, except those other windows use (below).
+// Sector description of the sector clicked on the map (`Ttextosetor`, form
+// variable `textosetor`): the caller writes the sector's code into Edit1
+// and shows the window, which shows the description at once.
 #pragma once
-#include <vcl/forms.h>
-#include <vcl/stdctrls.h>
+#include "shell/SectorDescription.h"
 
 namespace census {
 
-class Ttextosetor : public vcl::TForm {
+class Ttextosetor : public SectorDescriptionForm {
 public:
     explicit Ttextosetor(vcl::TComponent* AOwner);
-    vcl::TEdit* Edit1; // the code of the sector to describe
+
+protected:
+    QString chosenCode() override;
+    bool yMarks2010() const override { return true; }
+    bool listUsesPrefix() const override { return false; }
+    void activated() override;
 };
 
 extern Ttextosetor* textosetor;

@@ -139,6 +139,29 @@ public:
     void N5Click(vcl::TObject* Sender);
     void Panel4MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
 
+    // ---- Reset and exit (shell/src/ResetAndExit.cpp) -----------------------------
+    // "Seleciona Arquivo": the consultation thrown away, the municipal base
+    // on the map, the data chooser shown.
+    void SpeedButton1Click(vcl::TObject* Sender);
+    // The exit clean-up: the reset, the working copies, the data folders.
+    void SpeedButton43Click(vcl::TObject* Sender);
+    // "Saída" and closing the window: the clean-up, the globe viewers this
+    // program started closed, the program ended (not when returning to the
+    // start menu).
+    void Sadai1Click(vcl::TObject* Sender);
+    void FormClose(vcl::TObject* Sender, vcl::TCloseAction& Action);
+    // The exit's steps after "Saída" sets its flag (also the start menu's exit).
+    void ExitProgram(vcl::TObject* Sender);
+
+    // ---- Sector and profile tools (shell/src/SectorAndProfileTools.cpp) ---------
+    // "Seleção pelo mapa" / "Seleção pelo código" of the sector description.
+    vcl::TPopupMenu* PopupMenu5 = nullptr;
+    void SpeedButton31Click(vcl::TObject* Sender); // sector map
+    void SpeedButton33Click(vcl::TObject* Sender); // sector description
+    void mapa1Click(vcl::TObject* Sender);
+    void cdigo1Click(vcl::TObject* Sender);
+    void SpeedButton34Click(vcl::TObject* Sender); // municipality profile
+
     // ---- Map tools and menus (shell/src/ToolbarTools.cpp) ----------------------
     void ZoomBtnClick(vcl::TObject* Sender);
     void Expandemapa1Click(vcl::TObject* Sender);
@@ -251,6 +274,7 @@ public:
     void verifica();
 
 private:
+    void BuildSectorMenu();
     // PopupMenu4 of SpeedButton6 and its items.
     void BuildSelectionMenu();
     // The selection commands bound to their popup items.

@@ -7,6 +7,7 @@
 #include <span>
 
 namespace vcl {
+class TForm;
 class TObject;
 class TSpeedButton;
 } // namespace vcl
@@ -56,6 +57,11 @@ std::span<const MenuItemEntry> MainMenuTable();
 // The picture file of a freedesktop icon (24 pixels, Adwaita theme); empty
 // when the theme does not hold it.
 QString ToolbarIconFile(const QString& icon);
+
+// A speed button of a small window showing a freedesktop icon (its hint's
+// first letter when the theme lacks it), its hint as the tooltip.
+vcl::TSpeedButton* PictureButton(vcl::TForm* form, const QString& name, const QString& hint, const char* icon,
+                                 int left, int top);
 
 // Makes the strip's buttons and the main menu on the toolbar window.
 void BuildToolbarButtons(TForm1& form);

@@ -20,6 +20,15 @@ maplt::Recordset FindItemByCode(const maplt::MapLayer& layer, const QString& cod
 // without regard to accents; -1 when none does or `typed` is empty.
 int FirstRowStartingWith(const QStringList& texts, const QString& typed);
 
+// The typing of the name lists: the first row whose text begins with
+// `typed` becomes the current and top row; nothing when none does.
+void SelectRowStartingWith(vcl::TStringGrid* grid, const QString& typed);
+// Fills a name list from the level's territorial table (AppDir\DtbTable.dbf,
+// "codNOME" order): column 0 its second field, "-" and its third field
+// (with `sectorPrefix`: "-" and ItemNamePrefix), column 1 its code; the
+// rows as many as the records.
+void FillItemNameList(vcl::TStringGrid* grid, bool sectorPrefix);
+
 // The label field of the found item: "id_" for code-named files (first
 // character "1" to "9" with 7 characters, or "R", "A", "X", "Y", "U" as
 // eighth or tenth character), else "name1_".

@@ -1,7 +1,8 @@
-// Photos (`TForm40`, form variable `Form40`).
-// Controls not built yet.
+// A photo of the municipality profile (`TForm40`, form variable `Form40`,
+// "Fotos"): the chosen picture filling the window, placed right of the
+// file list and titled with the file's name.
 #pragma once
-
+#include <vcl/extctrls.h>
 #include <vcl/forms.h>
 
 namespace census {
@@ -9,6 +10,11 @@ namespace census {
 class TForm40 : public vcl::TForm {
 public:
     explicit TForm40(vcl::TComponent* AOwner);
+    vcl::TImage* Image1;
+    QString FileName; // the chosen file's name, the window's caption
+
+    void FormCreate(vcl::TObject* Sender);
+    void FormActivate(vcl::TObject* Sender);
 };
 
 extern TForm40* Form40;

@@ -1,0 +1,211 @@
+// "Seleciona Arquivo" and the exit: the reset that throws the current
+// consultation away and starts over with the municipal base, and the exit
+// that runs it, removes the program's working copies, puts the data folders
+// back, closes the globe viewers the program started and ends the program.
+#include "common/Commands.h"
+#include "common/FolderMaintenance.h"
+#include "common/FormSupport.h"
+#include "common/SharedState.h"
+#include "common/Waits.h"
+#include "common/WorkingCopies.h"
+#include "shell/StarterMap.h"
+#include "shell/Toolbar.h"
+#include "shell/Unit10.h"
+#include "shell/Unit28.h"
+#include "shell/Unit32.h"
+#include "shell/Unit33.h"
+#include "shell/Unit47.h"
+#include "shell/Unit7.h"
+#include "shell/faixas.h"
+#include "shell/inf_munic.h"
+#include "shell/most_foto.h"
+#include "shell/most_hist.h"
+#include "shell/most_video.h"
+#include "shell/nomefotos.h"
+
+#include <vcl/grids.h>
+
+namespace census {
+
+namespace {
+
+// The map window's colour while no table is painted.
+constexpr maplt::TColor kResetMapColour = 0x808080;
+
+// The commands a fresh start offers, and those that need a painted map or a
+// chosen layer.
+const char* const kEnabledAfterReset[] = {
+    "SpeedButton5",  "SpeedButton6",  "SpeedButton9",  "SpeedButton10", "SpeedButton17",
+    "SpeedButton31", "SpeedButton33", "SpeedButton34", "SpeedButton45",
+};
+const char* const kEnabledMenuItemsAfterReset[] = {
+    "N5",
+    "Calculadistncia1",
+    "Imprimemapa1",
+    "Gravamapa1",
+    "Visualizamapadosetorcensitriourbano1",
+    "Descriodosetorurbano1",
+    "Perfildomunicpio1",
+};
+const char* const kDisabledAfterReset[] = {
+    "IdentifyBtn",   "SpeedButton2",  "SpeedButton3",  "SpeedButton12",
+    "SpeedButton16", "SpeedButton20", "SpeedButton24", "SpeedButton27",
+};
+const char* const kDisabledMenuItemsAfterReset[] = {
+    "Legendadascamadas1",
+    "Cartogramaporcamadas1",
+    "Selecionanovacor1",
+    "Faixas1",
+    "Estatsticas1",
+    "Mostratabelademunicpios1",
+    "Mostratabeladosmunicpiosselecionados1",
+    "Visualizaplanilhacominformaes1",
+    "Seleodetensgeogrficoporunidadesgeogrfica2",
+    "TodosMesorregiesdedeterminadasUnidadesdaFederao1",
+    "N31",
+    "Novasfaixais1",
+    "Faixa1",
+    "Valorunitrio1",
+};
+
+void hideIfShown(vcl::TForm* f)
+{
+    if (f && f->Visible()) f->Hide();
+}
+
+void setCommandStates()
+{
+    for (const char* name : kEnabledAfterReset)
+        ToolbarNamedButton(QString::fromLatin1(name))->SetEnabled(true);
+    for (const char* name : kDisabledAfterReset)
+        ToolbarNamedButton(QString::fromLatin1(name))->SetEnabled(false);
+    for (const char* name : kEnabledMenuItemsAfterReset)
+        ToolbarItem(QString::fromLatin1(name))->SetEnabled(true);
+    for (const char* name : kDisabledMenuItemsAfterReset)
+        ToolbarItem(QString::fromLatin1(name))->SetEnabled(false);
+}
+
+// Columns 0 and 1 of every row emptied, row 0 current.
+void emptySelectionGrid(vcl::TStringGrid* grid)
+{
+    if (!grid) return;
+    for (int r = 0; r < grid->RowCount(); ++r) {
+        grid->SetCell(0, r, QString());
+        grid->SetCell(1, r, QString());
+    }
+    grid->SetRow(0);
+    grid->SetTopRow(0);
+}
+
+void hideAuxiliaryWindows()
+{
+    for (vcl::TForm* f : {static_cast<vcl::TForm*>(Form40), static_cast<vcl::TForm*>(Form41),
+                          static_cast<vcl::TForm*>(Form39), static_cast<vcl::TForm*>(Form38),
+                          static_cast<vcl::TForm*>(Form47), static_cast<vcl::TForm*>(Form10),
+                          static_cast<vcl::TForm*>(Form33), static_cast<vcl::TForm*>(Form32),
+                          static_cast<vcl::TForm*>(Form28)})
+        hideIfShown(f);
+    Commands().showCategoryLegend(false);
+    Commands().hideVariableQuery();
+    if (Form42 && Form42->Visible()) Form42->Close();
+}
+
+} // namespace
+
+void TForm1::SpeedButton1Click(vcl::TObject*)
+{
+    if (ContextHelp(QStringLiteral("pasta"))) return;
+    // The working copies of the current layer, when the program made them.
+    DeleteLayerCopies(AppDir, BaseFileName, false);
+    Form7->MapLT1->BackColor = kResetMapColour;
+    IdentifyLayerChosen = 0;
+    CoordinateLayerActive = 0;
+
+    // The data chooser starts again in the home folder with its own mask.
+    ChangeFolder(HomeDir);
+    Commands().resetDataChooser(HomeDir);
+    if (auto layer = Form7->MapLT1->Layers.Item(BaseFileName)) layer->labelfield.clear();
+    ZoomLevel = 0.0;
+    ToponymsOn = 0;
+    ListsLoaded = 0;
+    ChangeFolder(HomeDir);
+    SelectionPainted = 0;
+    // The application folder follows the home folder (never cut).
+    AppDir = HomeDir;
+    DataDir = AppDir;
+
+    hideAuxiliaryWindows();
+    for (vcl::TListBox* l : {Form28->ListBox1, Form28->ListBox2, Form28->ListBox3, Form28->ListBox4})
+        l->Clear();
+    InsertedLayerColors.clear();
+    Form32->ListBox1->Clear();
+    InsertedLayerCount = 0;
+    ThemeLayerShown = 0;
+    ClassCount = 5;
+    RangesFromTrea = 0;
+    Commands().resetRangesWindow();
+    UserRangesOn = 0;
+    HintsEnabled = 1;
+
+    SetMunicipalDefaults(false);
+    Form32->ListBox1->Items()->Add(InFolder(AppDir, BaseFileName + QStringLiteral(".shp")));
+    if (auto* subdistricts =
+            dynamic_cast<vcl::TMenuItem*>(FindComponent(QStringLiteral("UnidadesdaFederao1"))))
+        subdistricts->SetEnabled(true);
+    MapPainted = 0;
+    SelectionActive = 0;
+    ChosenCategoryCount = 0;
+    SelectedUnitCount = 0;
+    VariableSource = 0;
+    IndicatorColumn = 0;
+    VariableWindowMode = 0;
+    emptySelectionGrid(Commands().selectionSheet().painted);
+    emptySelectionGrid(Form47->StringGrid7);
+    setCommandStates();
+    VariableTypeFlag = QStringLiteral(" ");
+    for (vcl::TPanel* p : {Form3->Panel1, Form3->Panel2, Form3->Panel4, Form3->Panel5, Form3->Panel6})
+        p->SetVisible(false);
+    Form7->MapLT1->SetMousePointer(vcl::crDefault);
+
+    // The map shows the municipal base only.
+    for (int i = Form7->MapLT1->Layers.Count() - 1; i >= 0; --i) Form7->MapLT1->Layers.Remove(i);
+    MapDrawState = 1;
+    Form7->AddBaseLayer(InFolder(AppDir, BaseDbfName));
+    Commands().showDataChooser();
+    Form7->Panel12->SetVisible(false);
+    if (!Form7->Visible()) Form7->Show();
+}
+
+void TForm1::SpeedButton43Click(vcl::TObject* Sender)
+{
+    SpeedButton1Click(Sender);
+    // The municipal base's copies in the (new) application folder.
+    DeleteLayerCopies(AppDir, BaseFileName, true);
+    RestoreSubareaFolder();
+    MigrateSynopsis2010();
+}
+
+void TForm1::ExitProgram(vcl::TObject* Sender)
+{
+    // The exit always cleans up: an armed context help does not stop it.
+    ContextHelpMode = 0;
+    SpeedButton43Click(Sender);
+    // Only the viewers this program started are closed.
+    CloseRunningViewer();
+    vcl::Application->Terminate();
+}
+
+void TForm1::Sadai1Click(vcl::TObject* Sender)
+{
+    ExitInProgress = 1.0;
+    ExitProgram(Sender);
+}
+
+void TForm1::FormClose(vcl::TObject* Sender, vcl::TCloseAction&)
+{
+    // Back to the start menu: the window closes and the program goes on.
+    if (ReturningToStart != 0) return;
+    ExitProgram(Sender);
+}
+
+} // namespace census
