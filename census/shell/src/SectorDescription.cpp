@@ -113,7 +113,10 @@ void SectorDescriptionForm::FormActivate(vcl::TObject*)
     activated();
 }
 
-void SectorDescriptionForm::Edit1Change(vcl::TObject*) { SelectRowStartingWith(StringGrid1, Edit1->Text()); }
+void SectorDescriptionForm::Edit1Change(vcl::TObject*)
+{
+    SelectNameRowStartingWith(StringGrid1, Edit1->Text());
+}
 
 void SectorDescriptionForm::StringGrid1DblClick(vcl::TObject* Sender)
 {

@@ -174,7 +174,7 @@ void TForm9::FormActivate(vcl::TObject*)
     if (Edit1->CanFocus()) Edit1->SetFocus();
 }
 
-void SelectRowStartingWith(vcl::TStringGrid* grid, const QString& typed)
+void SelectNameRowStartingWith(vcl::TStringGrid* grid, const QString& typed)
 {
     QStringList texts;
     for (int r = 0; r < grid->RowCount(); ++r) texts << grid->Cell(0, r);
@@ -184,7 +184,7 @@ void SelectRowStartingWith(vcl::TStringGrid* grid, const QString& typed)
     grid->SetTopRow(row);
 }
 
-void TForm9::Edit1Change(vcl::TObject*) { SelectRowStartingWith(StringGrid1, Edit1->Text()); }
+void TForm9::Edit1Change(vcl::TObject*) { SelectNameRowStartingWith(StringGrid1, Edit1->Text()); }
 
 void TForm9::StringGrid1DblClick(vcl::TObject*)
 {

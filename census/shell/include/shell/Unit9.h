@@ -22,7 +22,7 @@ int FirstRowStartingWith(const QStringList& texts, const QString& typed);
 
 // The typing of the name lists: the first row whose text begins with
 // `typed` becomes the current and top row; nothing when none does.
-void SelectRowStartingWith(vcl::TStringGrid* grid, const QString& typed);
+void SelectNameRowStartingWith(vcl::TStringGrid* grid, const QString& typed);
 // Fills a name list from the level's territorial table (AppDir\DtbTable.dbf,
 // "codNOME" order): column 0 its second field, "-" and its third field
 // (with `sectorPrefix`: "-" and ItemNamePrefix), column 1 its code; the
