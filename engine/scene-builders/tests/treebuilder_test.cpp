@@ -91,12 +91,14 @@ TEST(GroupBuilder, TransformHoldsTheChildrenWithoutASecondGroup)
 
 TEST(GroupBuilder, PresetNodeThatIsNotAGroupGoesFirstUnderTheNewGroup)
 {
+    // Reaches the protected setter through a member pointer named in a
+    // derived class, so the builder is never cast to a type it is not.
     struct Probe : zuImpGroupBuilder {
-        void preset(zuNode* n) { setNode(n); }
+        static void preset(zuImpGroupBuilder& builder, zuNode* n) { (builder.*&Probe::setNode)(n); }
     };
     auto group = make<zuImpGroupBuilder>("g");
     auto light = make<Qel::Sg::zuLightSet>("preset");
-    static_cast<Probe*>(group.get())->preset(light);
+    Probe::preset(*group, light);
     group->appendChild(make<zuImpGroupBuilder>("child"));
     ASSERT_TRUE(group->createMorvaneGraph());
     EXPECT_STREQ(group->getNode()->getType()->getName(), "zuGroup");
