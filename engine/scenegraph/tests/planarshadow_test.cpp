@@ -77,6 +77,8 @@ struct PlaneCase {
     zuVec4f stored;
 };
 
+void PrintTo(const PlaneCase& c, std::ostream* os) { *os << c.name; }
+
 class PlanarShadowPlane : public ::testing::TestWithParam<PlaneCase> {};
 
 TEST_P(PlanarShadowPlane, StoresThePlaneAtTheDistanceAlongTheNormal)

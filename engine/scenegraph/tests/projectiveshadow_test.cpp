@@ -36,6 +36,8 @@ struct LightCase {
     zuVec3f expected; // s, t, r of the projected texture
 };
 
+void PrintTo(const LightCase& c, std::ostream* os) { *os << c.name; }
+
 class ProjectiveShadowTexture : public ::testing::TestWithParam<LightCase> {};
 
 // The default light at (0, 4, 0) looks down with up (1, 0, 0): world +x is

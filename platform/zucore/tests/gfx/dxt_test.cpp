@@ -110,6 +110,12 @@ struct RoundTrip {
     bool alphaSteps;
 };
 
+void PrintTo(const RoundTrip& c, std::ostream* os)
+{
+    *os << (c.format == ZU_GFX_TEXTURE_FORMAT_DXT1 ? "DXT1" : "DXT3")
+        << (c.alphaSteps ? " with an alpha ramp" : "");
+}
+
 class DXTRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
 TEST_P(DXTRoundTrip, GradientComesBackWithinABound)
