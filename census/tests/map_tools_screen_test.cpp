@@ -5,6 +5,8 @@
 // as PNG files for a look.
 #include "app/Program.h"
 #include "catalogue/Unit11.h"
+#include "catalogue/Unit12.h"
+#include "catalogue/Unit50.h"
 #include "common/SharedState.h"
 #include "common/StarterMapGlobals.h"
 #include "fixture.h"
@@ -12,6 +14,7 @@
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/ToolbarTable.h"
+#include "shell/Unit13.h"
 #include "shell/Unit19.h"
 #include "shell/Unit27.h"
 #include "shell/Unit28.h"
@@ -21,6 +24,7 @@
 #include "shell/Unit47.h"
 #include "shell/Unit7.h"
 #include "shell/Unit9.h"
+#include "shell/tabela.h"
 #include "shell/tela1.h"
 #include "shell/valor.h"
 #include "thematic/procura.h"
@@ -93,6 +97,20 @@ protected:
         rea->SpeedButton2Click(rea);
         pump();
         return Form7->MapLT1;
+    }
+    // The profile table of Paraíba chosen in the data-set window.
+    void openParaibaProfile()
+    {
+        Form11->Show();
+        Form11->DirectoryListBox1->SetDirectory(
+            folder + QStringLiteral("/Base de Informaçoes/Perfil dos Municipios/Perfil 2009"));
+        int paraiba = -1;
+        for (int i = 0; i < Form11->ListBox1->Items()->Count(); ++i)
+            if (Form11->LevelFile(i) == QLatin1String("perfil_Paraiba.dbf")) paraiba = i;
+        ASSERT_GE(paraiba, 0);
+        Form11->ListBox1->SetItemIndex(paraiba);
+        Form11->ListBox1Click(Form11->ListBox1);
+        pump();
     }
     void TearDown() override
     {
@@ -197,16 +215,8 @@ TEST_F(MapToolsOnScreen, ZoomRectangleIdentifyAndFind)
 // next one after the paint command's own help.
 TEST_F(MapToolsOnScreen, PaintAfterContextHelpOnTheMapFindsItsTable)
 {
-    Form11->Show();
-    Form11->DirectoryListBox1->SetDirectory(
-        folder + QStringLiteral("/Base de Informaçoes/Perfil dos Municipios/Perfil 2009"));
-    int paraiba = -1;
-    for (int i = 0; i < Form11->ListBox1->Items()->Count(); ++i)
-        if (Form11->LevelFile(i) == QLatin1String("perfil_Paraiba.dbf")) paraiba = i;
-    ASSERT_GE(paraiba, 0);
-    Form11->ListBox1->SetItemIndex(paraiba);
-    Form11->ListBox1Click(Form11->ListBox1);
-    pump();
+    openParaibaProfile();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(BaseFileName, QStringLiteral("perfil_Paraiba"));
 
     click(toolbarButton(ToolbarButton::ContextHelp));
@@ -231,6 +241,49 @@ TEST_F(MapToolsOnScreen, PaintAfterContextHelpOnTheMapFindsItsTable)
     rea->SpeedButton4Click(rea);
     pump();
     EXPECT_EQ(MapPainted, 1) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
+}
+
+// The selection windows after a paint of a state's profile table, opened from
+// the main menu or shown, with a name typed in the name list; each window's
+// picture is saved for a look.
+TEST_F(MapToolsOnScreen, SelectionWindowsAfterAPaintShowTheirContent)
+{
+    openParaibaProfile();
+    if (HasFatalFailure()) return;
+    rea->StringGrid4->SetRow(0);
+    rea->StringGrid4Click(rea->StringGrid4);
+    rea->SpeedButton4Click(rea);
+    pump();
+    ASSERT_EQ(MapPainted, 1) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
+
+    // Selection by name: the list of the painted level, "sa" typed in its search.
+    Form1->Seleopelonome1Click(Form1);
+    pump();
+    ASSERT_TRUE(form12->Visible());
+    QTest::keyClicks(widgetOf<QLineEdit>(form12->Edit18), QStringLiteral("sa"));
+    pump();
+    EXPECT_FALSE(form12->StringGrid6->Cell(0, 0).isEmpty());
+    save(form12->GetFormImage(), "selection-by-name.png");
+    form12->Hide();
+
+    // The sheets: items, selected items and the clicked item.
+    for (auto [form, name] : {std::pair<vcl::TForm*, const char*>{Form4, "items-sheet.png"},
+                              {Form13, "selection-table.png"},
+                              {Form8, "item-sheet.png"}}) {
+        form->Show();
+        pump();
+        EXPECT_FALSE(form->Caption().isEmpty()) << name;
+        EXPECT_GT(form->Width(), 100) << name;
+        save(form->GetFormImage(), name);
+        form->Hide();
+    }
+
+    // The code key, from its menu entry.
+    Form1->Distrito1Click(Form1);
+    pump();
+    ASSERT_TRUE(Form50->Visible()) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
+    save(Form50->GetFormImage(), "selection-by-code.png");
+    Form50->Hide();
 }
 
 void clickMapAt(QWidget* mapWidget, QPoint at)
