@@ -5,8 +5,7 @@
 // combiner, the skeleton's bone and blend matrices, and the palettes pushed
 // and popped. Reports the time per bone and the allocations of a frame once
 // warm; also two-bone inverse-kinematics solves per second.
-#include "animation_fixture.h"
-#include "animation_sequences.h"
+#include "animation_rig.h"
 
 #include "alloc_counter.h"
 
@@ -44,28 +43,14 @@ const Rig& rig()
 {
     static const Rig r = [] {
         Rig out;
-        std::vector<std::pair<const char*, int>> bones;
-        static std::vector<std::string> names;
-        for (int i = 0; i < kBones; ++i) names.push_back("bone" + std::to_string(i));
-        for (int i = 0; i < kBones; ++i)
-            bones.emplace_back(names[size_t(i)].c_str(), i == 0 ? -1 : (i - 1) / 2);
-        out.skeleton = sgtest::makeSkeleton(bones);
+        static const std::vector<std::string> names = animbench::boneNames(kBones);
+        out.skeleton = sgtest::makeSkeleton(animbench::boneTree(names));
         out.skeleton->allocateInverseJointArray(kBones - 1);
         for (int i = 1; i < kBones; ++i) {
             out.skeleton->getBoneInfo(i)->setBlendMatrixIndex(i - 1);
             out.skeleton->getInverseJointMatrix(i - 1)->makeTranslation(-float(i), -1, 0);
         }
-        const std::vector<animbench::Track> tracks = animbench::makeTracks(kBones * kAnimations);
-        for (int a = 0; a < kAnimations; ++a) {
-            auto anim = sgtest::make<zuAnimation>(("anim" + std::to_string(a)).c_str());
-            for (int b = 0; b < kBones; ++b) {
-                auto t = sgtest::make<zuAnimationTrack>(names[size_t(b)].c_str());
-                t->setSource(animbench::makeSequence(tracks[size_t(a * kBones + b)]));
-                anim->addTrack(t, true);
-            }
-            anim->setDuration(int64_t(animbench::kSpanSeconds * 1e9));
-            out.animations.push_back(anim);
-        }
+        out.animations = animbench::makeAnimations(names, kAnimations);
         return out;
     }();
     return r;

@@ -2,8 +2,7 @@
 // playing 1, 2 or 3 states (an override and up to two blends over it), each
 // bone's track a 30-key sequence of translation and rotation. Reports the
 // time per bone per update and the allocations of a frame once warm.
-#include "animation_fixture.h"
-#include "animation_sequences.h"
+#include "animation_rig.h"
 
 #include "alloc_counter.h"
 
@@ -39,24 +38,9 @@ const Rig& rig()
 {
     static const Rig r = [] {
         Rig out;
-        std::vector<std::pair<const char*, int>> bones;
-        static std::vector<std::string> names;
-        for (int i = 0; i < kBones; ++i) names.push_back("bone" + std::to_string(i));
-        for (int i = 0; i < kBones; ++i)
-            bones.emplace_back(names[size_t(i)].c_str(), i == 0 ? -1 : (i - 1) / 2);
-        out.hierarchy = sgtest::makeHierarchy(bones);
-        const std::vector<animbench::Track> tracks = animbench::makeTracks(kBones * kAnimations);
-        for (int a = 0; a < kAnimations; ++a) {
-            auto anim = sgtest::make<zuAnimation>(("anim" + std::to_string(a)).c_str());
-            for (int b = 0; b < kBones; ++b) {
-                auto seq = animbench::makeSequence(tracks[size_t(a * kBones + b)]);
-                auto t = sgtest::make<zuAnimationTrack>(names[size_t(b)].c_str());
-                t->setSource(seq);
-                anim->addTrack(t, true);
-            }
-            anim->setDuration(int64_t(animbench::kSpanSeconds * 1e9));
-            out.animations.push_back(anim);
-        }
+        static const std::vector<std::string> names = animbench::boneNames(kBones);
+        out.hierarchy = sgtest::makeHierarchy(animbench::boneTree(names));
+        out.animations = animbench::makeAnimations(names, kAnimations);
         return out;
     }();
     return r;
