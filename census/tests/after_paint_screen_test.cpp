@@ -3,6 +3,7 @@
 // the class pop-up, the keyword search typed in, and the way back to the
 // data chooser. The windows are saved as PNG images for a look.
 #include "app/Program.h"
+#include "demo_screen_fixture.h"
 #include "catalogue/Unit11.h"
 #include "common/HoverRules.h"
 #include "common/SharedState.h"
@@ -36,30 +37,6 @@
 
 namespace census::test {
 namespace {
-
-void pump()
-{
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
-
-QString screenshotFolder()
-{
-    const QString dir = QStringLiteral(SCREEN_DIR);
-    QDir().mkpath(dir);
-    return dir;
-}
-
-void save(const QImage& image, const char* name)
-{
-    EXPECT_TRUE(image.save(screenshotFolder() + QLatin1Char('/') + QString::fromLatin1(name))) << name;
-}
-
-template <class W> W* widgetOf(vcl::TControl* c)
-{
-    auto* w = qobject_cast<W*>(c->Widget());
-    EXPECT_NE(w, nullptr) << c->Name.toStdString();
-    return w;
-}
 
 // Every visible control of a window lies whole inside its client area.
 void expectControlsInside(vcl::TForm* form)
@@ -101,23 +78,13 @@ void typeAndEnter(vcl::TEdit* edit, const QString& text)
 }
 
 #ifdef DEMO_DATA_PROGRAM
-TEST(AfterPaintOnScreen, HoverClassesSearchAndBack)
+class AfterPaintOnScreen : public DemoScreenTest {};
+
+TEST_F(AfterPaintOnScreen, HoverClassesSearchAndBack)
 {
-    QTemporaryDir dir;
-    const QString folder = dir.path() + QStringLiteral("/demo");
-    ASSERT_EQ(QProcess::execute(QStringLiteral(DEMO_DATA_PROGRAM), {folder}), 0);
-    vcl::ResetApplication();
-    ResetSharedState();
-    vcl::TScriptedPrompts* prompts = vcl::useScriptedPrompts();
-    const QString previous = QDir::currentPath();
-    win::ChDir(folder);
-    vcl::Application->Initialize();
-    ASSERT_TRUE(vcl::Application->FrontEnd());
-    ASSERT_TRUE(CreateAllForms());
-    Form22->Panel1Click(Form22);
-    rea->Show();
-    rea->SpeedButton2Click(rea);
-    pump();
+    startProgram();
+    if (HasFatalFailure()) return;
+    showMap();
 
     // The variable window shows every control whole at its 333 pixels, and
     // the map window lies beside it.
@@ -238,8 +205,6 @@ TEST(AfterPaintOnScreen, HoverClassesSearchAndBack)
     ASSERT_EQ(map->Layers.Count(), 1);
     EXPECT_FALSE(map->Layers.Item(0)->Renderer);
     EXPECT_EQ(MapPainted, 0);
-    vcl::ResetApplication();
-    QDir::setCurrent(previous);
 }
 #endif
 

@@ -6,6 +6,7 @@
 // and by python3's XML parser, the legend image by ImageMagick's identify;
 // the toolbar with the open menu is saved as a PNG image.
 #include "app/Program.h"
+#include "demo_screen_fixture.h"
 #include "common/ClassLimits.h"
 #include "common/FileNameState.h"
 #include "common/FolderState.h"
@@ -51,18 +52,6 @@
 namespace census::test {
 namespace {
 
-void pump()
-{
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
-
-template <class W> W* widgetOf(vcl::TControl* c)
-{
-    auto* w = qobject_cast<W*>(c->Widget());
-    EXPECT_NE(w, nullptr) << c->Name.toStdString();
-    return w;
-}
-
 // Runs a tool; its standard output, or nothing when it failed.
 QByteArray run(const QString& program, const QStringList& args, bool* ok)
 {
@@ -92,26 +81,16 @@ for p in ET.parse(sys.argv[1]).getroot().iter('{http://www.opengis.net/kml/2.2}P
 )";
 
 #ifdef DEMO_DATA_PROGRAM
-TEST(GlobeViewerOnScreen, PaintedSeventyFivePercentOnTheDemoMap)
+class GlobeViewerOnScreen : public DemoScreenTest {};
+
+TEST_F(GlobeViewerOnScreen, PaintedSeventyFivePercentOnTheDemoMap)
 {
     for (const char* tool : {"ogr2ogr", "ogrinfo", "python3", "identify"})
         if (win::findProgram(QString::fromLatin1(tool)).isEmpty())
             GTEST_SKIP() << tool << " is not installed (gdal-bin, python3, imagemagick)";
-    QTemporaryDir dir;
-    const QString folder = dir.path() + QStringLiteral("/demo");
-    ASSERT_EQ(QProcess::execute(QStringLiteral(DEMO_DATA_PROGRAM), {folder}), 0);
-    vcl::ResetApplication();
-    ResetSharedState();
-    vcl::TScriptedPrompts* prompts = vcl::useScriptedPrompts();
-    const QString previous = QDir::currentPath();
-    win::ChDir(folder);
-    vcl::Application->Initialize();
-    ASSERT_TRUE(vcl::Application->FrontEnd());
-    ASSERT_TRUE(CreateAllForms());
-    Form22->Panel1Click(Form22);
-    rea->Show();
-    rea->SpeedButton2Click(rea);
-    pump();
+    startProgram();
+    if (HasFatalFailure()) return;
+    showMap();
 
     // Paint the first variable with a double click.
     auto* view = widgetOf<QTableView>(rea->StringGrid4);
@@ -253,9 +232,6 @@ TEST(GlobeViewerOnScreen, PaintedSeventyFivePercentOnTheDemoMap)
         QByteArray::number(Form10->ClientWidth()) + "x" + QByteArray::number(Form10->ClientHeight());
     EXPECT_TRUE(identified.contains(" JPEG " + size + " "))
         << identified.constData() << " " << size.constData();
-
-    vcl::ResetApplication();
-    QDir::setCurrent(previous);
 }
 #endif
 

@@ -10,7 +10,7 @@
 #include "common/SharedState.h"
 #include "common/StarterMapGlobals.h"
 #include "fixture.h"
-#include "screen_support.h"
+#include "demo_screen_fixture.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/ToolbarTable.h"
@@ -73,53 +73,15 @@ std::vector<ClickableItem> clickableItems(maplt::TMapLT* map, const QString& lay
 }
 
 #ifdef DEMO_DATA_PROGRAM
-class MapToolsOnScreen : public ::testing::Test {
+class MapToolsOnScreen : public DemoScreenTest {
 protected:
-    void SetUp() override
-    {
-        folder = dir.path() + QStringLiteral("/demo");
-        ASSERT_EQ(QProcess::execute(QStringLiteral(DEMO_DATA_PROGRAM), {folder}), 0);
-        vcl::ResetApplication();
-        ResetSharedState();
-        prompts = vcl::useScriptedPrompts();
-        previous = QDir::currentPath();
-        win::ChDir(folder);
-        vcl::Application->Initialize();
-        ASSERT_TRUE(vcl::Application->FrontEnd());
-        ASSERT_TRUE(CreateAllForms());
-        Form22->Panel1Click(Form22);
-        pump();
-    }
-    // The map window on the first level, as the consultation window opens it.
-    static maplt::TMapLT* showMap()
-    {
-        rea->Show();
-        rea->SpeedButton2Click(rea);
-        pump();
-        return Form7->MapLT1;
-    }
+    void SetUp() override { startProgram(); }
     // The profile table of Paraíba chosen in the data-set window.
     void openParaibaProfile()
     {
-        Form11->Show();
-        Form11->DirectoryListBox1->SetDirectory(
-            folder + QStringLiteral("/Base de Informaçoes/Perfil dos Municipios/Perfil 2009"));
-        int paraiba = -1;
-        for (int i = 0; i < Form11->ListBox1->Items()->Count(); ++i)
-            if (Form11->LevelFile(i) == QLatin1String("perfil_Paraiba.dbf")) paraiba = i;
-        ASSERT_GE(paraiba, 0);
-        Form11->ListBox1->SetItemIndex(paraiba);
-        Form11->ListBox1Click(Form11->ListBox1);
-        pump();
+        openTable(QStringLiteral("Base de Informaçoes/Perfil dos Municipios/Perfil 2009"),
+                  QStringLiteral("perfil_Paraiba.dbf"));
     }
-    void TearDown() override
-    {
-        vcl::ResetApplication();
-        QDir::setCurrent(previous);
-    }
-    QTemporaryDir dir;
-    QString folder, previous;
-    vcl::TScriptedPrompts* prompts = nullptr;
 };
 
 TEST_F(MapToolsOnScreen, ToolbarShowsItsPicturesAndTooltips)

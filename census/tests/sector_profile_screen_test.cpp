@@ -2,7 +2,7 @@
 // and the exit through the windows on screen (offscreen platform) on the
 // demo data, driven by clicks and typing; images are saved as PNG files.
 #include "app/Program.h"
-#include "screen_support.h"
+#include "demo_screen_fixture.h"
 #include "catalogue/Unit11.h"
 #include "common/SharedState.h"
 #include "common/StarterMapGlobals.h"
@@ -111,48 +111,18 @@ QImage together(vcl::TForm* a, vcl::TForm* b)
 }
 
 #ifdef DEMO_DATA_PROGRAM
-class SectorAndProfileOnScreen : public ::testing::Test {
+class SectorAndProfileOnScreen : public DemoScreenTest {
 protected:
     void SetUp() override
     {
-        folder = dir.path() + QStringLiteral("/demo");
-        ASSERT_EQ(QProcess::execute(QStringLiteral(DEMO_DATA_PROGRAM), {folder}), 0);
+        startProgram();
+        if (HasFatalFailure()) return;
         // The first described sector level and the municipality it belongs to.
         const QStringList levels = QDir(folder).entryList({QStringLiteral("dtb_*X.dbf")}, QDir::Files);
         ASSERT_FALSE(levels.isEmpty());
         sectorKey = levels[0].mid(4, 8);
-        vcl::ResetApplication();
-        ResetSharedState();
-        prompts = vcl::useScriptedPrompts();
-        previous = QDir::currentPath();
-        win::ChDir(folder);
-        vcl::Application->Initialize();
-        ASSERT_TRUE(vcl::Application->FrontEnd());
-        ASSERT_TRUE(CreateAllForms());
-        Form22->Panel1Click(Form22);
-        pump();
     }
-    void TearDown() override
-    {
-        vcl::ResetApplication();
-        QDir::setCurrent(previous);
-    }
-    // Opens a data set of the chooser by its table's name.
-    void openTable(const QString& relativeFolder, const QString& table)
-    {
-        Form11->Show();
-        Form11->DirectoryListBox1->SetDirectory(folder + QLatin1Char('/') + relativeFolder);
-        int found = -1;
-        for (int i = 0; i < Form11->ListBox1->Items()->Count(); ++i)
-            if (Form11->LevelFile(i) == table) found = i;
-        ASSERT_GE(found, 0) << table.toStdString();
-        Form11->ListBox1->SetItemIndex(found);
-        Form11->ListBox1Click(Form11->ListBox1);
-        pump();
-    }
-    QTemporaryDir dir;
-    QString folder, previous, sectorKey;
-    vcl::TScriptedPrompts* prompts = nullptr;
+    QString sectorKey;
 };
 
 TEST_F(SectorAndProfileOnScreen, SectorDescriptionsByCodeAndByTheMap)
