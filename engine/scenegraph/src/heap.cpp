@@ -1,5 +1,7 @@
 #include <zusg/zuHeap.h>
 
+#include "heaporder.h"
+
 namespace Qel::Sg {
 
 void zuHeap::userInstantiate(bool fromFile)
@@ -9,45 +11,38 @@ void zuHeap::userInstantiate(bool fromFile)
     _heap->set(0, nullptr);
 }
 
-void zuHeap::swapAt(uint32_t a, uint32_t b)
-{
-    _heap->swapEntries(int(a), int(b));
-    (*_heap)[int(a)]->setHeapPosition(a);
-    (*_heap)[int(b)]->setHeapPosition(b);
-}
-
 bool zuHeap::holds(const zuHeapable* element) const
 {
     const uint32_t p = element ? element->getHeapPosition() : 0;
     return p >= 1 && p < uint32_t(_heap->getCount()) && (*_heap)[int(p)] == element;
 }
 
+namespace {
+// The heap's list as heaporder sees it.
+struct ListSlots {
+    zuHeapableList* list;
+    uint32_t count() const { return uint32_t(list->getCount()); }
+    float key(uint32_t p) const { return (*list)[int(p)]->getHeapKey(); }
+    void swap(uint32_t a, uint32_t b)
+    {
+        list->swapEntries(int(a), int(b));
+        (*list)[int(a)]->setHeapPosition(a);
+        (*list)[int(b)]->setHeapPosition(b);
+    }
+    void pop() { list->setCount(list->getCount() - 1); }
+};
+} // namespace
+
 void zuHeap::siftUp(uint32_t p)
 {
-    if (p >= uint32_t(_heap->getCount())) return;
-    while (p > 1) {
-        const uint32_t q = p / 2;
-        if (!(keyAt(p) < keyAt(q))) return;
-        swapAt(p, q);
-        p = q;
-    }
+    ListSlots s{_heap};
+    heaporder::siftUp(s, p);
 }
 
 void zuHeap::siftDown(uint32_t p)
 {
-    const uint32_t n = uint32_t(_heap->getCount());
-    while (p >= 1 && p < n) {
-        const uint32_t l = 2 * p, r = 2 * p + 1;
-        uint32_t c;
-        if (l < n && keyAt(p) > keyAt(l))
-            c = (r < n && keyAt(r) < keyAt(l)) ? r : l;
-        else if (r < n && keyAt(p) > keyAt(r))
-            c = r;
-        else
-            return;
-        swapAt(p, c);
-        p = c;
-    }
+    ListSlots s{_heap};
+    heaporder::siftDown(s, p);
 }
 
 void zuHeap::insert(zuHeapable* element)
@@ -63,10 +58,10 @@ zuSmartPointer<zuHeapable> zuHeap::removeTop()
 {
     const int n = _heap->getCount();
     if (n <= 1) return nullptr;
-    if (n > 2) swapAt(1, uint32_t(n - 1));
-    zuSmartPointer<zuHeapable> top(_heap->get(n - 1));
-    _heap->setCount(n - 1);
-    siftDown(1);
+    // The top goes to the end before the list drops it.
+    zuSmartPointer<zuHeapable> top(_heap->get(1));
+    ListSlots s{_heap};
+    heaporder::removeTop(s);
     return top;
 }
 
@@ -74,25 +69,16 @@ bool zuHeap::remove(zuHeapable* element)
 {
     if (!holds(element)) return false;
     zuSmartPointer<zuHeapable> held(element);
-    const uint32_t p = element->getHeapPosition(), last = uint32_t(_heap->getCount() - 1);
-    if (p != last) swapAt(p, last);
-    _heap->setCount(int(last));
-    if (p != last) {
-        // The moved entry goes down, or up when it is below its new parent.
-        siftDown(p);
-        siftUp(p);
-    }
+    ListSlots s{_heap};
+    heaporder::removeAt(s, element->getHeapPosition());
     return true;
 }
 
 void zuHeap::update(zuHeapable* element)
 {
     if (!holds(element)) return;
-    const uint32_t p = element->getHeapPosition();
-    if (p > 1 && keyAt(p) < keyAt(p / 2))
-        siftUp(p);
-    else
-        siftDown(p);
+    ListSlots s{_heap};
+    heaporder::rekeyAt(s, element->getHeapPosition());
 }
 
 ZU_CLASS(zuHeapable, zuObject, ZU_CONCRETE, ZU_FIELD(heapKey), ZU_FIELD(heapPosition))

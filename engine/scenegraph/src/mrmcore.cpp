@@ -1,12 +1,18 @@
-// The progressive-mesh builder: quadric error edge collapse over working
-// records, then output arrays from which every level is a prefix.
+// The progressive-mesh builder: quadric error edge collapse, then output
+// arrays from which every level is a prefix. generate works on plain arrays
+// (vertices, triangles and edges numbered in vectors, an edge heap over
+// edge numbers); the working record classes serve the single-edge steps
+// computeCost and computeOptimal.
 #include <zusg/zuMultiResolutionMesh.h>
 #include <zusg/zuVertexArrayHelper.h>
 
 #include <zucore/zuReport.h>
 
+#include "heaporder.h"
+
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Qel::Sg {
 
@@ -38,6 +44,38 @@ zuVec3f cross(const zuVec3f& a, const zuVec3f& b)
 }
 float dot(const zuVec3f& a, const zuVec3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+// True when the triangle's corner `moved` (0 to 2) going to `to` turns the
+// triangle over.
+bool flips(const zuVec3f (&before)[3], int moved, const zuVec3f& to)
+{
+    zuVec3f after[3] = {before[0], before[1], before[2]};
+    after[moved] = to;
+    const zuVec3f n0 = cross(before[1] - before[0], before[2] - before[0]);
+    const zuVec3f n1 = cross(after[1] - after[0], after[2] - after[0]);
+    return dot(n0, n1) <= 0.0f;
+}
+
+// The point that minimises the summed quadric q: rows of q with (0, 0, 0, 1)
+// below, the point is the inverse's last column. False when q is singular
+// or the point is not finite.
+bool optimalPoint(const float* q, zuVec3f& point)
+{
+    zuMatrix44f m(q[0], q[1], q[2], q[3], q[1], q[4], q[5], q[6], q[2], q[5], q[7], q[8], 0, 0, 0, 1);
+    zuMatrix44f inverse;
+    if (inverse.invert(m) != Qel::Core::kSuccess) return false;
+    point = zuVec3f(inverse.m[0][3], inverse.m[1][3], inverse.m[2][3]);
+    return std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z);
+}
+
+// Substitution keeps end a when moving b onto it is refused (a flip) or
+// cheaper, else end b.
+void chooseSurvivor(float costA, float costB, float& key, uint8_t& which)
+{
+    const bool keepA = costA == zuMultiResolutionMeshCore::kRefused || costA < costB;
+    key = keepA ? costA : costB;
+    which = keepA ? 0 : 1;
+}
+
 // True when moving v to the target's position turns over one of v's
 // triangles that survive the collapse (those holding neither the target nor
 // the edge's other end).
@@ -48,52 +86,15 @@ bool turnsOver(const _vertex* v, const _vertex* target, const _vertex* other)
     for (int i = 0, n = faces->getCount(); i < n; ++i) {
         const _face* f = (*faces)[i];
         if (f->holds(target) || f->holds(other)) continue;
-        zuVec3f before[3], after[3];
-        for (int k = 0; k < 3; ++k) {
-            before[k] = f->_corners[k]->_position;
-            after[k] = f->_corners[k] == v ? target->_position : before[k];
-        }
-        const zuVec3f n0 = cross(before[1] - before[0], before[2] - before[0]);
-        const zuVec3f n1 = cross(after[1] - after[0], after[2] - after[0]);
-        if (dot(n0, n1) <= 0.0f) return true;
+        const zuVec3f before[3] = {f->_corners[0]->_position, f->_corners[1]->_position,
+                                   f->_corners[2]->_position};
+        for (int k = 0; k < 3; ++k)
+            if (f->_corners[k] == v && flips(before, k, target->_position)) return true;
     }
     return false;
 }
 
-// Edge order: by the first end's number, then the second's.
-int compareEdges(const zuObject* a, const zuObject* b)
-{
-    const auto* x = static_cast<const _edge*>(a);
-    const auto* y = static_cast<const _edge*>(b);
-    if (x->_ends[0]->_index != y->_ends[0]->_index) return x->_ends[0]->_index < y->_ends[0]->_index ? -1 : 1;
-    if (x->_ends[1]->_index != y->_ends[1]->_index) return x->_ends[1]->_index < y->_ends[1]->_index ? -1 : 1;
-    return 0;
-}
-
-_edge* findEdge(const _vertex* v, const _vertex* other)
-{
-    const _edgeList* edges = v->_neighborEdges;
-    if (!edges) return nullptr;
-    for (int i = 0, n = edges->getCount(); i < n; ++i)
-        if ((*edges)[i]->otherEnd(v) == other) return (*edges)[i];
-    return nullptr;
-}
-
-void replaceCorner(_face* f, const _vertex* from, _vertex* to)
-{
-    for (_vertex*& c : f->_corners)
-        if (c == from) c = to;
-}
-
 zuSmartPointer<_vertex> newVertex() { return Qel::Core::zuAdopt(_vertex::_instantiate()); }
-
-// The neighbour lists of a vertex that joins the mesh (a vertex that only
-// stands for a possible collapse has none).
-void joinMesh(_vertex* v)
-{
-    if (!v->_neighborEdges) v->_neighborEdges = Qel::Core::zuAdopt(_edgeList::_instantiate());
-    if (!v->_neighborFaces) v->_neighborFaces = Qel::Core::zuAdopt(_faceList::_instantiate());
-}
 
 // The attribute lists the vertex format asks for.
 void makeAttributeLists(_vertex* v, uint32_t format)
@@ -113,85 +114,261 @@ int countOf(const Qel::Core::zuDataList* l) { return l ? l->getCount() : 0; }
 
 // ---- the collapse run -----------------------------------------------------------------------
 
-// One run of generate: the records, the heap, the collapse loops and the
-// history they leave.
+// One run of generate over plain arrays: vertices (those of the input, then
+// the vertices collapses would make, one per edge), triangles and edges by
+// number, the heap, the collapse loops and the history they leave.
 struct zuMultiResolutionMeshBuilder {
+    struct Vertex {
+        zuVec3f position;
+        zuVec3f normal;
+        zuVec4f colors;
+        float quadric[kQuadricSize] = {};
+        int parent = -1; // the vertex it collapsed into
+        uint16_t index = 0;
+        uint16_t finalIndex = 0;
+        std::vector<int> edges; // in edge order
+        std::vector<int> faces; // in the order they join
+    };
+    struct Face {
+        int corners[3];
+        int original[3];
+        int folding = -1; // the vertex whose collapse removed it
+    };
+    struct Edge {
+        float key = 0.0f;
+        uint32_t heapPosition = 0;
+        int ends[2];        // the smaller index first
+        int candidate = -1; // the vertex a collapse would make
+        uint8_t which = 0;  // substitution: the end that survives
+        int otherEnd(int v) const { return ends[0] == v ? ends[1] : ends[0]; }
+    };
+    // The heap of edge numbers as heaporder sees it.
+    struct HeapSlots {
+        std::vector<int>& slots;
+        std::vector<Edge>& edges;
+        uint32_t count() const { return uint32_t(slots.size()); }
+        float key(uint32_t p) const { return edges[size_t(slots[p])].key; }
+        void swap(uint32_t a, uint32_t b)
+        {
+            std::swap(slots[a], slots[b]);
+            edges[size_t(slots[a])].heapPosition = a;
+            edges[size_t(slots[b])].heapPosition = b;
+        }
+        void pop() { slots.pop_back(); }
+    };
+
     zuMultiResolutionMeshCore& core;
     uint32_t format = 0;
-    zuSmartPointer<_vertexList> vertices = Qel::Core::zuAdopt(_vertexList::_instantiate()); // made, in order
-    zuSmartPointer<_faceList> faces = Qel::Core::zuAdopt(_faceList::_instantiate());
-    zuSmartPointer<_edgeList> edges = Qel::Core::zuAdopt(_edgeList::_instantiate());
-    zuSmartPointer<zuHeap> heap = Qel::Core::zuAdopt(zuHeap::_instantiate());
-    zuSmartPointer<_vertexList> vertexHistory = Qel::Core::zuAdopt(_vertexList::_instantiate());
-    zuSmartPointer<_faceList> faceHistory = Qel::Core::zuAdopt(_faceList::_instantiate());
+    bool hasPosition = false, hasNormal = false, hasColor = false;
+    int textureFloats = 0, weights = 0, blendIndices = 0; // per vertex
+    std::vector<Vertex> vertices;
+    std::vector<float> textures, blendWeights; // textureFloats and weights a vertex
+    std::vector<uint8_t> indices;              // blendIndices a vertex
+    std::vector<int> meshVertices;             // in the order they joined the mesh
+    std::vector<Face> faces;
+    std::vector<Edge> edges;
+    std::vector<int> edgeOrder;
+    std::vector<int> heap{-1};
+    std::vector<int> vertexHistory;
+    std::vector<int> faceHistory;
     int liveVertices = 0;
     int liveFaces = 0;
 
     explicit zuMultiResolutionMeshBuilder(zuMultiResolutionMeshCore& c) : core(c) {}
-    ~zuMultiResolutionMeshBuilder() { releaseRecords(); }
 
-    // The records refer to each other; the lists are emptied so that they go.
-    void releaseRecords()
+    Vertex& vertex(int v) { return vertices[size_t(v)]; }
+    const Vertex& vertex(int v) const { return vertices[size_t(v)]; }
+    Edge& edge(int e) { return edges[size_t(e)]; }
+    Face& face(int f) { return faces[size_t(f)]; }
+    const Face& face(int f) const { return faces[size_t(f)]; }
+    bool holds(int f, int v) const
     {
-        for (int i = 0; i < edges->getCount(); ++i) (*edges)[i]->_optimal.reset();
-        for (int i = 0; i < vertices->getCount(); ++i) {
-            (*vertices)[i]->_neighborEdges.reset();
-            (*vertices)[i]->_neighborFaces.reset();
-        }
+        const int* c = face(f).corners;
+        return c[0] == v || c[1] == v || c[2] == v;
     }
 
-    // One record per vertex of the input.
+    // ---- vertices and edges ----
+
+    int addVertex()
+    {
+        vertices.emplace_back();
+        textures.resize(textures.size() + size_t(textureFloats));
+        blendWeights.resize(blendWeights.size() + size_t(weights));
+        indices.resize(indices.size() + size_t(blendIndices));
+        return int(vertices.size() - 1);
+    }
+    float* texturesOf(int v) { return textures.data() + size_t(v) * size_t(textureFloats); }
+    float* weightsOf(int v) { return blendWeights.data() + size_t(v) * size_t(weights); }
+    uint8_t* indicesOf(int v) { return indices.data() + size_t(v) * size_t(blendIndices); }
+
+    // Edge order: by the first end's number, then the second's.
+    bool edgeBefore(int x, int y) const
+    {
+        const Edge &a = edges[size_t(x)], &b = edges[size_t(y)];
+        const uint16_t a0 = vertex(a.ends[0]).index, b0 = vertex(b.ends[0]).index;
+        if (a0 != b0) return a0 < b0;
+        return vertex(a.ends[1]).index < vertex(b.ends[1]).index;
+    }
+    void insertEdge(std::vector<int>& list, int e)
+    {
+        list.insert(
+            std::upper_bound(list.begin(), list.end(), e, [this](int x, int y) { return edgeBefore(x, y); }),
+            e);
+    }
+    static void removeFirst(std::vector<int>& list, int value)
+    {
+        auto it = std::find(list.begin(), list.end(), value);
+        if (it != list.end()) list.erase(it);
+    }
+    int findEdge(int v, int other) const
+    {
+        for (int e : vertex(v).edges)
+            if (edges[size_t(e)].otherEnd(v) == other) return e;
+        return -1;
+    }
+
+    // ---- the heap ----
+
+    void heapInsert(int e)
+    {
+        edge(e).heapPosition = uint32_t(heap.size());
+        heap.push_back(e);
+        HeapSlots s{heap, edges};
+        heaporder::siftUp(s, edge(e).heapPosition);
+    }
+    bool inHeap(int e) const
+    {
+        const uint32_t p = edges[size_t(e)].heapPosition;
+        return p >= 1 && p < heap.size() && heap[p] == e;
+    }
+    void heapRemove(int e)
+    {
+        if (!inHeap(e)) return;
+        HeapSlots s{heap, edges};
+        heaporder::removeAt(s, edge(e).heapPosition);
+    }
+    void heapUpdate(int e)
+    {
+        if (!inHeap(e)) return;
+        HeapSlots s{heap, edges};
+        heaporder::rekeyAt(s, edge(e).heapPosition);
+    }
+    int heapRemoveTop()
+    {
+        const int top = heap[1];
+        HeapSlots s{heap, edges};
+        heaporder::removeTop(s);
+        return top;
+    }
+
+    // ---- costs ----
+
+    // True when moving v to `to` turns over one of v's triangles that
+    // survive the collapse (those holding neither `target` nor `other`).
+    bool turnsOver(int v, int target, const zuVec3f& to, int other) const
+    {
+        for (int f : vertex(v).faces) {
+            if (holds(f, target) || holds(f, other)) continue;
+            const int* c = face(f).corners;
+            const zuVec3f before[3] = {vertex(c[0]).position, vertex(c[1]).position, vertex(c[2]).position};
+            for (int k = 0; k < 3; ++k)
+                if (c[k] == v && flips(before, k, to)) return true;
+        }
+        return false;
+    }
+    float cost(int a, int b, int target) const
+    {
+        const zuVec3f& to = vertex(target).position;
+        if ((target != a && turnsOver(a, target, to, b)) || (target != b && turnsOver(b, target, to, a)))
+            return zuMultiResolutionMeshCore::kRefused;
+        return evaluateQuadric(vertex(a).quadric, vertex(b).quadric, to);
+    }
+
+    // The edge's heap key and, except for substitution, the vertex its
+    // collapse would make.
+    void computeOptimal(int e)
+    {
+        const int a = edge(e).ends[0], b = edge(e).ends[1];
+        if (core._placementPolicy == zuMultiResolutionMeshCore::PLACEMENT_SUBSTITUTION) {
+            const float costA = cost(a, b, a);
+            const float costB = evaluateQuadric(vertex(a).quadric, vertex(b).quadric, vertex(b).position);
+            chooseSurvivor(costA, costB, edge(e).key, edge(e).which);
+            return;
+        }
+        if (edge(e).candidate < 0) edge(e).candidate = addVertex();
+        const int n = edge(e).candidate;
+        Vertex &va = vertex(a), &vb = vertex(b), &vn = vertex(n);
+        for (int k = 0; k < kQuadricSize; ++k) vn.quadric[k] = va.quadric[k] + vb.quadric[k];
+        const bool solved = core._placementPolicy == zuMultiResolutionMeshCore::PLACEMENT_OPTIMAL &&
+                            optimalPoint(vn.quadric, vn.position);
+        if (!solved) vn.position = (va.position + vb.position) * 0.5f;
+        if (hasNormal) vn.normal = (va.normal + vb.normal) * 0.5f;
+        if (hasColor) vn.colors = (va.colors + vb.colors) * 0.5f;
+        const float *ta = texturesOf(a), *tb = texturesOf(b);
+        float* tn = texturesOf(n);
+        for (int k = 0; k < textureFloats; ++k) tn[k] = (ta[k] + tb[k]) * 0.5f;
+        std::copy_n(weightsOf(a), weights, weightsOf(n));
+        std::copy_n(indicesOf(a), blendIndices, indicesOf(n));
+        edge(e).key = cost(a, b, n);
+    }
+
+    void recost(int e)
+    {
+        computeOptimal(e);
+        heapUpdate(e);
+    }
+
+    // ---- reading the input ----
+
+    // One vertex per vertex of the input.
     void readVertices(const zuVertexArray* va)
     {
         const zuVertexFormat f(format);
+        hasPosition = f.hasPosition();
+        hasNormal = f.hasNormal();
+        hasColor = f.hasColor();
+        textureFloats = 2 * f.getTextureSetCount();
+        weights = f.getWeightCount();
+        blendIndices = f.getBlendIndexCount();
         const int n = va->getVertexCount();
-        const int sets = f.getTextureSetCount(), weights = f.getWeightCount(),
-                  indices = f.getBlendIndexCount();
-        vertices->setCapacity(2 * n);
         for (int i = 0; i < n; ++i) {
-            zuSmartPointer<_vertex> v = newVertex();
-            joinMesh(v);
-            makeAttributeLists(v, format);
-            if (f.hasPosition()) v->_position = va->getPosition(i);
-            if (f.hasNormal()) v->_normal = va->getNormal(i);
-            if (f.hasColor()) v->_colors = va->getColorVec4(i);
-            for (int s = 0; s < sets; ++s) {
+            const int v = addVertex();
+            Vertex& x = vertex(v);
+            if (hasPosition) x.position = va->getPosition(i);
+            if (hasNormal) x.normal = va->getNormal(i);
+            if (hasColor) x.colors = va->getColorVec4(i);
+            for (int s = 0; 2 * s < textureFloats; ++s) {
                 const Qel::Math::zuVec2f uv = va->getTextureCoord(s, i);
-                v->_textures->append(uv.x);
-                v->_textures->append(uv.y);
+                texturesOf(v)[2 * s] = uv.x;
+                texturesOf(v)[2 * s + 1] = uv.y;
             }
-            for (int k = 0; k < weights; ++k) v->_blendWeights->append(va->getWeight(i, k));
-            for (int k = 0; k < indices; ++k) v->_blendIndices->append(va->getBlendIndex(i, k));
-            v->_que->setCount(kQuadricSize);
-            std::fill_n(v->_que->getData(), kQuadricSize, 0.0f);
-            v->_index = uint16_t(i);
-            vertices->append(v);
+            for (int k = 0; k < weights; ++k) weightsOf(v)[k] = va->getWeight(i, k);
+            for (int k = 0; k < blendIndices; ++k) indicesOf(v)[k] = va->getBlendIndex(i, k);
+            x.index = uint16_t(i);
+            meshVertices.push_back(v);
         }
         liveVertices = n;
     }
 
-    // The edge a-b, made on first use; a second triangle is recorded on it.
-    void buildEdge(_vertex* a, _vertex* b, _face* face)
+    // The edge a-b, made on first use.
+    void buildEdge(int a, int b)
     {
-        if (b->_index < a->_index) std::swap(a, b);
-        if (_edge* e = findEdge(a, b)) {
-            if (!e->_faces[1] && e->_faces[0] != face) e->_faces[1] = face;
-            return;
-        }
-        zuSmartPointer<_edge> e = Qel::Core::zuAdopt(_edge::_instantiate());
-        e->_ends[0] = a;
-        e->_ends[1] = b;
-        e->_faces[0] = face;
-        a->_neighborEdges->sortedInsert(e, &compareEdges);
-        b->_neighborEdges->sortedInsert(e, &compareEdges);
-        edges->append(e);
+        if (vertex(b).index < vertex(a).index) std::swap(a, b);
+        if (findEdge(a, b) >= 0) return;
+        const int e = int(edges.size());
+        edges.emplace_back();
+        edge(e).ends[0] = a;
+        edge(e).ends[1] = b;
+        insertEdge(vertex(a).edges, e);
+        insertEdge(vertex(b).edges, e);
+        edgeOrder.push_back(e);
     }
 
     // The triangle's area-weighted plane quadric, added to its corners.
-    void addPlaneQuadric(const _face* face)
+    void addPlaneQuadric(const Face& face)
     {
-        const zuVec3f &A = face->_corners[0]->_position, &B = face->_corners[1]->_position,
-                      &C = face->_corners[2]->_position;
+        const zuVec3f &A = vertex(face.corners[0]).position, &B = vertex(face.corners[1]).position,
+                      &C = vertex(face.corners[2]).position;
         const zuVec3f e1 = B - A, e2 = C - A;
         const float l1 = std::sqrt(dot(e1, e1));
         float h = 0.0f;
@@ -208,156 +385,158 @@ struct zuMultiResolutionMeshBuilder {
                             core._weightingPolicy[zuMultiResolutionMeshCore::WEIGHT_POSITION];
         const float plane[kQuadricSize] = {n.x * n.x, n.x * n.y, n.x * n.z, n.x * d, n.y * n.y,
                                            n.y * n.z, n.y * d,   n.z * n.z, n.z * d, d * d};
-        for (_vertex* v : face->_corners) {
-            float* q = v->_que->getData();
+        for (int v : face.corners) {
+            float* q = vertex(v).quadric;
             for (int k = 0; k < kQuadricSize; ++k) q[k] += scale * plane[k];
         }
     }
 
-    // One triangle record per index triple (triangles with a repeated corner
-    // are left out), its edges and quadric.
+    // One triangle per index triple (triangles with a repeated corner are
+    // left out), its edges and quadric.
     void readTriangles(const zuIndexArray* ia, int& degenerate)
     {
         const int count = ia->getCount() / 3;
-        faces->setCapacity(count);
+        faces.reserve(size_t(count));
         for (int t = 0; t < count; ++t) {
-            _vertex* c[3];
-            for (int k = 0; k < 3; ++k) c[k] = (*vertices)[int(ia->get(3 * t + k))];
+            int c[3];
+            for (int k = 0; k < 3; ++k) c[k] = int(ia->get(3 * t + k));
             if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) {
                 ++degenerate;
                 continue;
             }
-            zuSmartPointer<_face> face = Qel::Core::zuAdopt(_face::_instantiate());
+            const int f = int(faces.size());
+            faces.emplace_back();
             for (int k = 0; k < 3; ++k) {
-                face->_corners[k] = face->_originalCorners[k] = c[k];
-                c[k]->_neighborFaces->append(face);
+                face(f).corners[k] = face(f).original[k] = c[k];
+                vertex(c[k]).faces.push_back(f);
             }
-            faces->append(face);
-            buildEdge(c[0], c[1], face);
-            buildEdge(c[1], c[2], face);
-            buildEdge(c[2], c[0], face);
-            addPlaneQuadric(face);
+            buildEdge(c[0], c[1]);
+            buildEdge(c[1], c[2]);
+            buildEdge(c[2], c[0]);
+            addPlaneQuadric(face(f));
         }
-        liveFaces = faces->getCount();
-        edges->sort(&compareEdges);
+        liveFaces = int(faces.size());
+        std::sort(edgeOrder.begin(), edgeOrder.end(), [this](int x, int y) { return edgeBefore(x, y); });
     }
 
     void fillHeap()
     {
-        heap->getHeapList()->setCapacity(edges->getCount() + 1);
-        for (int i = 0, n = edges->getCount(); i < n; ++i) {
-            core.computeOptimal((*edges)[i], format);
-            heap->insert((*edges)[i]);
+        // Every edge may get a collapse vertex: the vertex array never moves
+        // while references into it are held.
+        if (core._placementPolicy != zuMultiResolutionMeshCore::PLACEMENT_SUBSTITUTION) {
+            vertices.reserve(vertices.size() + edges.size());
+            textures.reserve(textures.size() + edges.size() * size_t(textureFloats));
+            blendWeights.reserve(blendWeights.size() + edges.size() * size_t(weights));
+            indices.reserve(indices.size() + edges.size() * size_t(blendIndices));
+        }
+        heap.reserve(edges.size() + 1);
+        for (int e : edgeOrder) {
+            computeOptimal(e);
+            heapInsert(e);
         }
     }
+
+    // ---- collapses ----
 
     bool mayCollapse() const
     {
         return uint32_t(liveFaces) > core._minimumPolygonCount &&
-               liveVertices > int(core._minimumVertexCount) && !heap->isEmpty();
+               liveVertices > int(core._minimumVertexCount) && heap.size() > 1;
+    }
+
+    void replaceCorner(int f, int from, int to)
+    {
+        for (int& c : face(f).corners)
+            if (c == from) c = to;
     }
 
     // The faces of `removed`: those that also hold `survivor` vanish (they
     // record `folding`), the others take `survivor` in its place.
-    void moveFaces(_vertex* removed, _vertex* survivor, _vertex* folding)
+    void moveFaces(int removed, int survivor, int folding)
     {
-        _faceList* list = removed->_neighborFaces;
-        for (int i = 0, n = list->getCount(); i < n; ++i) {
-            _face* f = (*list)[i];
-            if (f->holds(survivor)) {
-                for (_vertex* c : f->_corners)
-                    if (c != removed) c->_neighborFaces->removeByValue(f);
-                f->_foldingVertex = folding;
-                faceHistory->append(f);
+        std::vector<int>& list = vertex(removed).faces;
+        for (int f : list) {
+            if (holds(f, survivor)) {
+                for (int c : face(f).corners)
+                    if (c != removed) removeFirst(vertex(c).faces, f);
+                face(f).folding = folding;
+                faceHistory.push_back(f);
                 --liveFaces;
             } else {
                 replaceCorner(f, removed, survivor);
-                survivor->_neighborFaces->append(f);
+                vertex(survivor).faces.push_back(f);
             }
         }
-        list->removeAll();
-    }
-
-    void recost(_edge* e)
-    {
-        core.computeOptimal(e, format);
-        heap->update(e);
+        list.clear();
     }
 
     // The edges of `from` (but the collapsed one) go to `to`; an edge that
     // `to` already has to the same vertex leaves the heap and the lists.
-    void moveEdges(_vertex* from, _vertex* to, bool dropDuplicates)
+    void moveEdges(int from, int to, bool dropDuplicates)
     {
-        zuSmartPointer<_edgeList> list = from->_neighborEdges;
-        from->_neighborEdges = Qel::Core::zuAdopt(_edgeList::_instantiate());
-        for (int i = 0, n = list->getCount(); i < n; ++i) {
-            _edge* e = (*list)[i];
-            _vertex* other = e->otherEnd(from);
-            zuSmartPointer<_edge> held(e);
-            other->_neighborEdges->removeByValue(e);
-            if (dropDuplicates && findEdge(to, other)) {
-                heap->remove(e);
+        std::vector<int> list;
+        list.swap(vertex(from).edges);
+        for (int e : list) {
+            const int other = edge(e).otherEnd(from);
+            removeFirst(vertex(other).edges, e);
+            if (dropDuplicates && findEdge(to, other) >= 0) {
+                heapRemove(e);
                 continue;
             }
-            e->_ends[0] = other->_index < to->_index ? other : to;
-            e->_ends[1] = e->_ends[0] == other ? to : other;
-            other->_neighborEdges->sortedInsert(e, &compareEdges);
-            to->_neighborEdges->sortedInsert(e, &compareEdges);
+            edge(e).ends[0] = vertex(other).index < vertex(to).index ? other : to;
+            edge(e).ends[1] = edge(e).ends[0] == other ? to : other;
+            insertEdge(vertex(other).edges, e);
+            insertEdge(vertex(to).edges, e);
             recost(e);
         }
     }
 
-    void collapseToNewVertex(_edge* e)
+    void collapseToNewVertex(int e)
     {
-        _vertex* a = e->_ends[0];
-        _vertex* b = e->_ends[1];
-        zuSmartPointer<_vertex> n = e->_optimal;
-        a->_parentVertex = n;
-        b->_parentVertex = n;
-        vertexHistory->append(b);
-        vertexHistory->append(a);
+        const int a = edge(e).ends[0], b = edge(e).ends[1];
+        const int n = edge(e).candidate;
+        vertex(a).parent = n;
+        vertex(b).parent = n;
+        vertexHistory.push_back(b);
+        vertexHistory.push_back(a);
         liveVertices -= 2;
-        n->_index = uint16_t(vertexHistory->getCount() + liveVertices);
+        vertex(n).index = uint16_t(int(vertexHistory.size()) + liveVertices);
         ++liveVertices;
-        joinMesh(n);
-        vertices->append(n);
+        meshVertices.push_back(n);
         // A's faces all move; those of B that now hold n vanish.
-        _faceList* aFaces = a->_neighborFaces;
-        for (int i = 0, k = aFaces->getCount(); i < k; ++i) {
-            replaceCorner((*aFaces)[i], a, n);
-            n->_neighborFaces->append((*aFaces)[i]);
+        for (int f : vertex(a).faces) {
+            replaceCorner(f, a, n);
+            vertex(n).faces.push_back(f);
         }
-        aFaces->removeAll();
+        vertex(a).faces.clear();
         moveFaces(b, n, a);
-        a->_neighborEdges->removeByValue(e);
-        b->_neighborEdges->removeByValue(e);
+        removeFirst(vertex(a).edges, e);
+        removeFirst(vertex(b).edges, e);
         moveEdges(a, n, false);
         moveEdges(b, n, true);
     }
 
-    void collapseBySubstitution(_edge* e)
+    void collapseBySubstitution(int e)
     {
-        _vertex* kept = e->_ends[e->_which ? 1 : 0];
-        _vertex* removed = e->_ends[e->_which ? 0 : 1];
-        float* q = kept->_que->getData();
-        const float* r = quadricOf(removed);
+        const int kept = edge(e).ends[edge(e).which ? 1 : 0];
+        const int removed = edge(e).ends[edge(e).which ? 0 : 1];
+        float* q = vertex(kept).quadric;
+        const float* r = vertex(removed).quadric;
         for (int k = 0; k < kQuadricSize; ++k) q[k] += r[k];
-        removed->_parentVertex = kept;
-        vertexHistory->append(removed);
+        vertex(removed).parent = kept;
+        vertexHistory.push_back(removed);
         --liveVertices;
         moveFaces(removed, kept, removed);
-        kept->_neighborEdges->removeByValue(e);
-        removed->_neighborEdges->removeByValue(e);
-        _edgeList* own = kept->_neighborEdges;
-        for (int i = 0, n = own->getCount(); i < n; ++i) recost((*own)[i]);
+        removeFirst(vertex(kept).edges, e);
+        removeFirst(vertex(removed).edges, e);
+        for (int own : vertex(kept).edges) recost(own);
         moveEdges(removed, kept, true);
     }
 
     void collapse(bool substitution)
     {
         while (mayCollapse()) {
-            zuSmartPointer<zuHeapable> top = heap->removeTop();
-            auto* e = static_cast<_edge*>(top.get());
+            const int e = heapRemoveTop();
             if (substitution)
                 collapseBySubstitution(e);
             else
@@ -365,11 +544,56 @@ struct zuMultiResolutionMeshBuilder {
         }
         // What is left: the coarsest level.
         core._minimumPolygonCount = uint32_t(liveFaces);
-        for (int i = 0, n = faces->getCount(); i < n; ++i)
-            if (!(*faces)[i]->_foldingVertex) faceHistory->append((*faces)[i]);
+        for (int f = 0, n = int(faces.size()); f < n; ++f)
+            if (face(f).folding < 0) faceHistory.push_back(f);
         core._minimumVertexCount = uint16_t(liveVertices > 0 ? liveVertices - 1 : 0);
-        for (int i = 0, n = vertices->getCount(); i < n; ++i)
-            if (!(*vertices)[i]->_parentVertex) vertexHistory->append((*vertices)[i]);
+        for (int v : meshVertices)
+            if (vertex(v).parent < 0) vertexHistory.push_back(v);
+    }
+
+    // The vertex history holds the collapsed vertices in collapse order, then
+    // the vertices left; the face history the removed triangles in removal
+    // order, then the triangles left. Both are written from their ends.
+    void writeArrays()
+    {
+        std::vector<int> output(vertexHistory.rbegin(), vertexHistory.rend());
+        const int vertexCount = int(output.size());
+        for (int i = 0; i < vertexCount; ++i) vertex(output[size_t(i)]).finalIndex = uint16_t(i);
+        for (int i = 0; i < vertexCount; ++i) {
+            const int v = output[size_t(i)];
+            const Vertex& x = vertex(v);
+            if (hasPosition) core._vertexArray->setPosition(i, x.position);
+            if (hasNormal) core._vertexArray->setNormal(i, x.normal);
+            if (hasColor) core._vertexArray->setColor(i, x.colors);
+            const float* uv = texturesOf(v);
+            for (int s = 0; 2 * s + 1 < textureFloats; ++s)
+                core._vertexArray->setTextureCoord(s, i, {uv[2 * s], uv[2 * s + 1]});
+            for (int k = 0; k < weights; ++k) core._vertexArray->setWeight(i, k, weightsOf(v)[k]);
+            for (int k = 0; k < blendIndices; ++k) core._vertexArray->setBlendIndex(i, k, indicesOf(v)[k]);
+        }
+        core._vertexArray->finish();
+
+        core._proxyArray->setCount(vertexCount);
+        int leading = 0;
+        while (leading < vertexCount && vertex(output[size_t(leading)]).parent < 0) {
+            core._proxyArray->set(leading, uint16_t(leading));
+            ++leading;
+        }
+        core._minimumVertexCount = uint16_t(leading);
+        for (int i = leading; i < vertexCount; ++i) {
+            const int parent = vertex(output[size_t(i)]).parent;
+            core._proxyArray->set(i, parent >= 0 ? vertex(parent).finalIndex : uint16_t(i));
+        }
+
+        const int faceCount = int(faceHistory.size());
+        core._folderArray->setCount(faceCount);
+        uint16_t* out = core._indexArray->getData16();
+        for (int i = 0; i < faceCount; ++i) {
+            const Face& f = face(faceHistory[size_t(faceCount - 1 - i)]);
+            core._folderArray->set(i,
+                                   f.folding >= 0 ? vertex(f.folding).finalIndex : core._minimumVertexCount);
+            for (int k = 0; k < 3; ++k) out[3 * i + k] = vertex(f.original[k]).finalIndex;
+        }
     }
 };
 
@@ -449,7 +673,7 @@ zuResult zuMultiResolutionMeshCore::generate()
         zuReportWarning("multi-resolution mesh: %d triangles with a repeated corner are left out",
                         degenerate);
     _maximumVertexCount = uint16_t(vertexCount);
-    _maximumPolygonCount = uint32_t(b.faces->getCount());
+    _maximumPolygonCount = uint32_t(b.faces.size());
     _vertexArray = Qel::Core::zuAdopt(zuVertexArray::_instantiate());
     _indexArray = Qel::Core::zuAdopt(zuIndexArray::_instantiate());
 
@@ -460,12 +684,11 @@ zuResult zuMultiResolutionMeshCore::generate()
         _minimumVertexCount = uint16_t(_maximumVertexCount > 0 ? _maximumVertexCount - 1 : 0);
     b.collapse(_placementPolicy == PLACEMENT_SUBSTITUTION);
 
-    _maximumPolygonCount = uint32_t(b.faceHistory->getCount());
-    _maximumVertexCount = uint16_t(b.vertexHistory->getCount());
+    _maximumPolygonCount = uint32_t(b.faceHistory.size());
+    _maximumVertexCount = uint16_t(b.vertexHistory.size());
     _vertexArray->configure(b.format, _maximumVertexCount);
     _indexArray->configure(int(3 * _maximumPolygonCount), zuIndexArray::k16Bit);
-    zuSmartPointer<_vertexList> output = Qel::Core::zuAdopt(_vertexList::_instantiate());
-    generateArrays(b.vertexHistory, b.faceHistory, output, b.format);
+    b.writeArrays();
     return Qel::Core::kSuccess;
 }
 
@@ -484,9 +707,9 @@ void zuMultiResolutionMeshCore::computeOptimal(_edge* edge, uint32_t format) con
     if (_placementPolicy == PLACEMENT_SUBSTITUTION) {
         const float costA = computeCost(a, b, a, true);
         const float costB = evaluateQuadric(quadricOf(a), quadricOf(b), b->_position);
-        const bool keepA = costA == kRefused || costA < costB;
-        edge->setHeapKey(keepA ? costA : costB);
-        edge->_which = keepA ? 0 : 1;
+        float key = 0.0f;
+        chooseSurvivor(costA, costB, key, edge->_which);
+        edge->setHeapKey(key);
         return;
     }
     if (!edge->_optimal) edge->_optimal = newVertex();
@@ -495,19 +718,7 @@ void zuMultiResolutionMeshCore::computeOptimal(_edge* edge, uint32_t format) con
     float* q = n->_que->getData();
     const float *qa = quadricOf(a), *qb = quadricOf(b);
     for (int k = 0; k < kQuadricSize; ++k) q[k] = qa[k] + qb[k];
-
-    bool solved = false;
-    if (_placementPolicy == PLACEMENT_OPTIMAL) {
-        // Rows of the summed quadric with (0, 0, 0, 1) below; the point is the
-        // inverse's last column.
-        zuMatrix44f m(q[0], q[1], q[2], q[3], q[1], q[4], q[5], q[6], q[2], q[5], q[7], q[8], 0, 0, 0, 1);
-        zuMatrix44f inverse;
-        if (inverse.invert(m) == Qel::Core::kSuccess) {
-            n->_position = zuVec3f(inverse.m[0][3], inverse.m[1][3], inverse.m[2][3]);
-            solved = std::isfinite(n->_position.x) && std::isfinite(n->_position.y) &&
-                     std::isfinite(n->_position.z);
-        }
-    }
+    const bool solved = _placementPolicy == PLACEMENT_OPTIMAL && optimalPoint(q, n->_position);
     if (!solved) n->_position = (a->_position + b->_position) * 0.5f;
 
     const zuVertexFormat f(format);
@@ -528,55 +739,6 @@ void zuMultiResolutionMeshCore::computeOptimal(_edge* edge, uint32_t format) con
         for (int k = 0; k < w; ++k) n->_blendIndices->set(k, a->_blendIndices->get(k));
     }
     edge->setHeapKey(computeCost(a, b, n, true));
-}
-
-// The vertex history holds the collapsed vertices in collapse order, then
-// the vertices left; the face history the removed triangles in removal
-// order, then the triangles left. Both are written from their ends.
-void zuMultiResolutionMeshCore::generateArrays(_vertexList* vertexHistory, _faceList* faceHistory,
-                                               _vertexList* output, uint32_t format)
-{
-    for (int i = vertexHistory->getCount() - 1; i >= 0; --i) {
-        _vertex* v = (*vertexHistory)[i];
-        v->_finalIndex = uint16_t(output->getCount());
-        output->append(v);
-    }
-    const zuVertexFormat f(format);
-    const int vertexCount = output->getCount();
-    for (int i = 0; i < vertexCount; ++i) {
-        const _vertex* v = (*output)[i];
-        if (f.hasPosition()) _vertexArray->setPosition(i, v->_position);
-        if (f.hasNormal()) _vertexArray->setNormal(i, v->_normal);
-        if (f.hasColor()) _vertexArray->setColor(i, v->_colors);
-        for (int s = 0; 2 * s + 1 < countOf(v->_textures); ++s)
-            _vertexArray->setTextureCoord(s, i, {v->_textures->get(2 * s), v->_textures->get(2 * s + 1)});
-        for (int k = 0; k < countOf(v->_blendWeights); ++k)
-            _vertexArray->setWeight(i, k, v->_blendWeights->get(k));
-        for (int k = 0; k < countOf(v->_blendIndices); ++k)
-            _vertexArray->setBlendIndex(i, k, v->_blendIndices->get(k));
-    }
-    _vertexArray->finish();
-
-    _proxyArray->setCount(vertexCount);
-    int leading = 0;
-    while (leading < vertexCount && !(*output)[leading]->_parentVertex) {
-        _proxyArray->set(leading, uint16_t(leading));
-        ++leading;
-    }
-    _minimumVertexCount = uint16_t(leading);
-    for (int i = leading; i < vertexCount; ++i) {
-        const _vertex* parent = (*output)[i]->_parentVertex;
-        _proxyArray->set(i, parent ? parent->_finalIndex : uint16_t(i));
-    }
-
-    const int faceCount = faceHistory->getCount();
-    _folderArray->setCount(faceCount);
-    uint16_t* out = _indexArray->getData16();
-    for (int i = 0; i < faceCount; ++i) {
-        const _face* face = (*faceHistory)[faceCount - 1 - i];
-        _folderArray->set(i, face->_foldingVertex ? face->_foldingVertex->_finalIndex : _minimumVertexCount);
-        for (int k = 0; k < 3; ++k) out[3 * i + k] = face->_originalCorners[k]->_finalIndex;
-    }
 }
 
 bool zuMultiResolutionMeshCore::isConsistent() const

@@ -77,8 +77,6 @@ public:
     ZU_FIELD_HANDLE(ObjectRef, heap);
 
 protected:
-    float keyAt(uint32_t p) const { return (*_heap)[int(p)]->getHeapKey(); }
-    void swapAt(uint32_t a, uint32_t b);
     bool holds(const zuHeapable* element) const;
 
     zuSmartPointer<zuHeapableList> _heap; // created

@@ -26,7 +26,8 @@ using Qel::Gfx::zuVertexArray;
 using Qel::Math::zuVec3f;
 using Qel::Math::zuVec4f;
 
-// ---- working records of the builder (made only while generate runs) ----
+// ---- working records of the builder's single-edge steps (computeCost,
+// computeOptimal); generate itself works on plain arrays ----
 
 class _vertex;
 class _face;
@@ -201,10 +202,7 @@ public:
     void computeOptimal(_edge* edge, uint32_t format) const;
 
 protected:
-    friend struct zuMultiResolutionMeshBuilder;
-    // Writes the output arrays from the collapse history (see the source).
-    void generateArrays(_vertexList* vertexHistory, _faceList* faceHistory, _vertexList* output,
-                        uint32_t format);
+    friend struct zuMultiResolutionMeshBuilder; // one run of generate (in the source)
 
     zuSmartPointer<zuVertexArray> _vertexArray;
     zuSmartPointer<zuIndexArray> _indexArray;
