@@ -115,8 +115,8 @@ int countOf(const Qel::Core::zuDataList* l) { return l ? l->getCount() : 0; }
 // ---- the collapse run -----------------------------------------------------------------------
 
 // One run of generate over plain arrays: vertices (those of the input, then
-// the vertices collapses would make, one per edge), triangles and edges by
-// number, the heap, the collapse loops and the history they leave.
+// those the collapses make), triangles and edges by number, the heap, the
+// collapse loops and the history they leave.
 struct zuMultiResolutionMeshBuilder {
     struct Vertex {
         zuVec3f position;
@@ -126,6 +126,7 @@ struct zuMultiResolutionMeshBuilder {
         int parent = -1; // the vertex it collapsed into
         uint16_t index = 0;
         uint16_t finalIndex = 0;
+        uint32_t mark = 0;      // see markNeighbours
         std::vector<int> edges; // in edge order
         std::vector<int> faces; // in the order they join
     };
@@ -137,9 +138,8 @@ struct zuMultiResolutionMeshBuilder {
     struct Edge {
         float key = 0.0f;
         uint32_t heapPosition = 0;
-        int ends[2];        // the smaller index first
-        int candidate = -1; // the vertex a collapse would make
-        uint8_t which = 0;  // substitution: the end that survives
+        int ends[2];       // the smaller index first
+        uint8_t which = 0; // substitution: the end that survives
         int otherEnd(int v) const { return ends[0] == v ? ends[1] : ends[0]; }
     };
     // The heap of edge numbers as heaporder sees it.
@@ -173,6 +173,7 @@ struct zuMultiResolutionMeshBuilder {
     std::vector<int> faceHistory;
     int liveVertices = 0;
     int liveFaces = 0;
+    uint32_t stamp = 0;
 
     explicit zuMultiResolutionMeshBuilder(zuMultiResolutionMeshCore& c) : core(c) {}
 
@@ -219,6 +220,12 @@ struct zuMultiResolutionMeshBuilder {
     {
         auto it = std::find(list.begin(), list.end(), value);
         if (it != list.end()) list.erase(it);
+    }
+    // Marks the vertices v has an edge to with a new stamp.
+    void markNeighbours(int v)
+    {
+        ++stamp;
+        for (int e : vertex(v).edges) vertex(edge(e).otherEnd(v)).mark = stamp;
     }
     int findEdge(int v, int other) const
     {
@@ -276,32 +283,37 @@ struct zuMultiResolutionMeshBuilder {
         }
         return false;
     }
-    float cost(int a, int b, int target) const
+    // The cost of moving a and b to `to`, the position of `target` (a, b or
+    // -1 for a vertex not made yet).
+    float cost(int a, int b, int target, const zuVec3f& to) const
     {
-        const zuVec3f& to = vertex(target).position;
         if ((target != a && turnsOver(a, target, to, b)) || (target != b && turnsOver(b, target, to, a)))
             return zuMultiResolutionMeshCore::kRefused;
         return evaluateQuadric(vertex(a).quadric, vertex(b).quadric, to);
     }
 
-    // The edge's heap key and, except for substitution, the vertex its
-    // collapse would make.
-    void computeOptimal(int e)
+    // The summed quadric of a and b and the point their collapse moves them
+    // to: the quadric's minimum under OPTIMAL when it has one, else the
+    // midpoint. It depends on the ends alone, whose quadrics and positions
+    // never change in these policies, so the vertex a collapse makes is
+    // worked out again when the edge collapses rather than kept per edge.
+    void place(int a, int b, float (&quadric)[kQuadricSize], zuVec3f& position) const
     {
-        const int a = edge(e).ends[0], b = edge(e).ends[1];
-        if (core._placementPolicy == zuMultiResolutionMeshCore::PLACEMENT_SUBSTITUTION) {
-            const float costA = cost(a, b, a);
-            const float costB = evaluateQuadric(vertex(a).quadric, vertex(b).quadric, vertex(b).position);
-            chooseSurvivor(costA, costB, edge(e).key, edge(e).which);
-            return;
-        }
-        if (edge(e).candidate < 0) edge(e).candidate = addVertex();
-        const int n = edge(e).candidate;
-        Vertex &va = vertex(a), &vb = vertex(b), &vn = vertex(n);
-        for (int k = 0; k < kQuadricSize; ++k) vn.quadric[k] = va.quadric[k] + vb.quadric[k];
+        const Vertex &va = vertex(a), &vb = vertex(b);
+        for (int k = 0; k < kQuadricSize; ++k) quadric[k] = va.quadric[k] + vb.quadric[k];
         const bool solved = core._placementPolicy == zuMultiResolutionMeshCore::PLACEMENT_OPTIMAL &&
-                            optimalPoint(vn.quadric, vn.position);
-        if (!solved) vn.position = (va.position + vb.position) * 0.5f;
+                            optimalPoint(quadric, position);
+        if (!solved) position = (va.position + vb.position) * 0.5f;
+    }
+
+    // The vertex the collapse of a and b makes: placed as above, the
+    // normal, colour and texture coordinates half way, the blend weights
+    // and indices of a.
+    int makeCollapseVertex(int a, int b)
+    {
+        const int n = addVertex();
+        Vertex &va = vertex(a), &vb = vertex(b), &vn = vertex(n);
+        place(a, b, vn.quadric, vn.position);
         if (hasNormal) vn.normal = (va.normal + vb.normal) * 0.5f;
         if (hasColor) vn.colors = (va.colors + vb.colors) * 0.5f;
         const float *ta = texturesOf(a), *tb = texturesOf(b);
@@ -309,7 +321,23 @@ struct zuMultiResolutionMeshBuilder {
         for (int k = 0; k < textureFloats; ++k) tn[k] = (ta[k] + tb[k]) * 0.5f;
         std::copy_n(weightsOf(a), weights, weightsOf(n));
         std::copy_n(indicesOf(a), blendIndices, indicesOf(n));
-        edge(e).key = cost(a, b, n);
+        return n;
+    }
+
+    // The edge's heap key and, for substitution, the end that survives.
+    void computeOptimal(int e)
+    {
+        const int a = edge(e).ends[0], b = edge(e).ends[1];
+        if (core._placementPolicy == zuMultiResolutionMeshCore::PLACEMENT_SUBSTITUTION) {
+            const float costA = cost(a, b, a, vertex(a).position);
+            const float costB = evaluateQuadric(vertex(a).quadric, vertex(b).quadric, vertex(b).position);
+            chooseSurvivor(costA, costB, edge(e).key, edge(e).which);
+            return;
+        }
+        float quadric[kQuadricSize];
+        zuVec3f position;
+        place(a, b, quadric, position);
+        edge(e).key = cost(a, b, -1, position);
     }
 
     void recost(int e)
@@ -331,6 +359,8 @@ struct zuMultiResolutionMeshBuilder {
         weights = f.getWeightCount();
         blendIndices = f.getBlendIndexCount();
         const int n = va->getVertexCount();
+        // Each collapse makes one vertex at the most.
+        vertices.reserve(2 * size_t(n));
         for (int i = 0; i < n; ++i) {
             const int v = addVertex();
             Vertex& x = vertex(v);
@@ -421,14 +451,6 @@ struct zuMultiResolutionMeshBuilder {
 
     void fillHeap()
     {
-        // Every edge may get a collapse vertex: the vertex array never moves
-        // while references into it are held.
-        if (core._placementPolicy != zuMultiResolutionMeshCore::PLACEMENT_SUBSTITUTION) {
-            vertices.reserve(vertices.size() + edges.size());
-            textures.reserve(textures.size() + edges.size() * size_t(textureFloats));
-            blendWeights.reserve(blendWeights.size() + edges.size() * size_t(weights));
-            indices.reserve(indices.size() + edges.size() * size_t(blendIndices));
-        }
         heap.reserve(edges.size() + 1);
         for (int e : edgeOrder) {
             computeOptimal(e);
@@ -472,29 +494,37 @@ struct zuMultiResolutionMeshBuilder {
 
     // The edges of `from` (but the collapsed one) go to `to`; an edge that
     // `to` already has to the same vertex leaves the heap and the lists.
+    // The edges taken over join `to`'s list at its end and are merged into
+    // edge order once all have moved (the costs never read that list).
     void moveEdges(int from, int to, bool dropDuplicates)
     {
         std::vector<int> list;
         list.swap(vertex(from).edges);
+        if (dropDuplicates) markNeighbours(to);
+        std::vector<int>& joined = vertex(to).edges;
+        const auto before = std::ptrdiff_t(joined.size());
         for (int e : list) {
             const int other = edge(e).otherEnd(from);
             removeFirst(vertex(other).edges, e);
-            if (dropDuplicates && findEdge(to, other) >= 0) {
+            if (dropDuplicates && vertex(other).mark == stamp) {
                 heapRemove(e);
                 continue;
             }
             edge(e).ends[0] = vertex(other).index < vertex(to).index ? other : to;
             edge(e).ends[1] = edge(e).ends[0] == other ? to : other;
             insertEdge(vertex(other).edges, e);
-            insertEdge(vertex(to).edges, e);
+            joined.push_back(e);
             recost(e);
         }
+        const auto order = [this](int x, int y) { return edgeBefore(x, y); };
+        std::sort(joined.begin() + before, joined.end(), order);
+        std::inplace_merge(joined.begin(), joined.begin() + before, joined.end(), order);
     }
 
     void collapseToNewVertex(int e)
     {
         const int a = edge(e).ends[0], b = edge(e).ends[1];
-        const int n = edge(e).candidate;
+        const int n = makeCollapseVertex(a, b);
         vertex(a).parent = n;
         vertex(b).parent = n;
         vertexHistory.push_back(b);
