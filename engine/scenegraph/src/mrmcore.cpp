@@ -44,15 +44,16 @@ zuVec3f cross(const zuVec3f& a, const zuVec3f& b)
 }
 float dot(const zuVec3f& a, const zuVec3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+// The normal of the triangle with these corners (not of unit length).
+zuVec3f faceNormal(const zuVec3f (&corner)[3]) { return cross(corner[1] - corner[0], corner[2] - corner[0]); }
+
 // True when the triangle's corner `moved` (0 to 2) going to `to` turns the
-// triangle over.
-bool flips(const zuVec3f (&before)[3], int moved, const zuVec3f& to)
+// triangle, whose normal is `normal`, over.
+bool flips(const zuVec3f (&before)[3], const zuVec3f& normal, int moved, const zuVec3f& to)
 {
     zuVec3f after[3] = {before[0], before[1], before[2]};
     after[moved] = to;
-    const zuVec3f n0 = cross(before[1] - before[0], before[2] - before[0]);
-    const zuVec3f n1 = cross(after[1] - after[0], after[2] - after[0]);
-    return dot(n0, n1) <= 0.0f;
+    return dot(normal, faceNormal(after)) <= 0.0f;
 }
 
 // The point that minimises the summed quadric q: rows of q with (0, 0, 0, 1)
@@ -89,7 +90,7 @@ bool turnsOver(const _vertex* v, const _vertex* target, const _vertex* other)
         const zuVec3f before[3] = {f->_corners[0]->_position, f->_corners[1]->_position,
                                    f->_corners[2]->_position};
         for (int k = 0; k < 3; ++k)
-            if (f->_corners[k] == v && flips(before, k, target->_position)) return true;
+            if (f->_corners[k] == v && flips(before, faceNormal(before), k, target->_position)) return true;
     }
     return false;
 }
@@ -133,7 +134,9 @@ struct zuMultiResolutionMeshBuilder {
     struct Face {
         int corners[3];
         int original[3];
-        int folding = -1; // the vertex whose collapse removed it
+        int folding = -1;    // the vertex whose collapse removed it
+        zuVec3f position[3]; // of the corners now
+        zuVec3f normal;      // faceNormal of those positions
     };
     struct Edge {
         float key = 0.0f;
@@ -275,11 +278,13 @@ struct zuMultiResolutionMeshBuilder {
     bool turnsOver(int v, int target, const zuVec3f& to, int other) const
     {
         for (int f : vertex(v).faces) {
-            if (holds(f, target) || holds(f, other)) continue;
-            const int* c = face(f).corners;
-            const zuVec3f before[3] = {vertex(c[0]).position, vertex(c[1]).position, vertex(c[2]).position};
-            for (int k = 0; k < 3; ++k)
-                if (c[k] == v && flips(before, k, to)) return true;
+            const Face& x = face(f);
+            const int* c = x.corners;
+            if (c[0] == target || c[1] == target || c[2] == target || c[0] == other || c[1] == other ||
+                c[2] == other)
+                continue;
+            const int k = c[0] == v ? 0 : c[1] == v ? 1 : c[2] == v ? 2 : -1;
+            if (k >= 0 && flips(x.position, x.normal, k, to)) return true;
         }
         return false;
     }
@@ -440,6 +445,7 @@ struct zuMultiResolutionMeshBuilder {
                 face(f).corners[k] = face(f).original[k] = c[k];
                 vertex(c[k]).faces.push_back(f);
             }
+            placeCorners(face(f));
             buildEdge(c[0], c[1]);
             buildEdge(c[1], c[2]);
             buildEdge(c[2], c[0]);
@@ -466,10 +472,17 @@ struct zuMultiResolutionMeshBuilder {
                liveVertices > int(core._minimumVertexCount) && heap.size() > 1;
     }
 
+    // The corner positions and normal after the corners changed.
+    void placeCorners(Face& x)
+    {
+        for (int k = 0; k < 3; ++k) x.position[k] = vertex(x.corners[k]).position;
+        x.normal = faceNormal(x.position);
+    }
     void replaceCorner(int f, int from, int to)
     {
         for (int& c : face(f).corners)
             if (c == from) c = to;
+        placeCorners(face(f));
     }
 
     // The faces of `removed`: those that also hold `survivor` vanish (they
