@@ -128,6 +128,7 @@ struct zuMultiResolutionMeshBuilder {
         uint16_t index = 0;
         uint16_t finalIndex = 0;
         uint32_t mark = 0;      // see markNeighbours
+        int lastTurned = -1;    // see turnsOver
         std::vector<int> edges; // in edge order
         std::vector<int> faces; // in the order they join
     };
@@ -273,26 +274,36 @@ struct zuMultiResolutionMeshBuilder {
 
     // ---- costs ----
 
-    // True when moving v to `to` turns over one of v's triangles that
-    // survive the collapse (those holding neither `target` nor `other`).
-    bool turnsOver(int v, int target, const zuVec3f& to, int other) const
+    // True when triangle f, a live one of v's, turns over as v goes to
+    // `to`; false when it holds `other` (it vanishes with the collapse).
+    bool turnsOverAt(int f, int v, const zuVec3f& to, int other) const
     {
-        for (int f : vertex(v).faces) {
-            const Face& x = face(f);
-            const int* c = x.corners;
-            if (c[0] == target || c[1] == target || c[2] == target || c[0] == other || c[1] == other ||
-                c[2] == other)
-                continue;
-            const int k = c[0] == v ? 0 : c[1] == v ? 1 : c[2] == v ? 2 : -1;
-            if (k >= 0 && flips(x.position, x.normal, k, to)) return true;
-        }
+        const Face& x = face(f);
+        const int* c = x.corners;
+        if (x.folding >= 0 || c[0] == other || c[1] == other || c[2] == other) return false;
+        const int k = c[0] == v ? 0 : c[1] == v ? 1 : c[2] == v ? 2 : -1;
+        return k >= 0 && flips(x.position, x.normal, k, to);
+    }
+    // True when moving v to `to` turns over one of v's triangles that
+    // survive the collapse (those not holding `other`). The answer does not
+    // depend on the order the triangles are tried in: the one that turned
+    // over last time is tried first.
+    bool turnsOver(int v, const zuVec3f& to, int other)
+    {
+        Vertex& x = vertex(v);
+        if (x.lastTurned >= 0 && turnsOverAt(x.lastTurned, v, to, other)) return true;
+        for (int f : x.faces)
+            if (turnsOverAt(f, v, to, other)) {
+                x.lastTurned = f;
+                return true;
+            }
         return false;
     }
     // The cost of moving a and b to `to`, the position of `target` (a, b or
     // -1 for a vertex not made yet).
-    float cost(int a, int b, int target, const zuVec3f& to) const
+    float cost(int a, int b, int target, const zuVec3f& to)
     {
-        if ((target != a && turnsOver(a, target, to, b)) || (target != b && turnsOver(b, target, to, a)))
+        if ((target != a && turnsOver(a, to, b)) || (target != b && turnsOver(b, to, a)))
             return zuMultiResolutionMeshCore::kRefused;
         return evaluateQuadric(vertex(a).quadric, vertex(b).quadric, to);
     }
