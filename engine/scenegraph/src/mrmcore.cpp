@@ -178,6 +178,7 @@ struct zuMultiResolutionMeshBuilder {
     int liveVertices = 0;
     int liveFaces = 0;
     uint32_t stamp = 0;
+    std::vector<int> merged; // moveEdges' merge, kept for its storage
 
     explicit zuMultiResolutionMeshBuilder(zuMultiResolutionMeshCore& c) : core(c) {}
 
@@ -542,7 +543,10 @@ struct zuMultiResolutionMeshBuilder {
         }
         const auto order = [this](int x, int y) { return edgeBefore(x, y); };
         std::sort(joined.begin() + before, joined.end(), order);
-        std::inplace_merge(joined.begin(), joined.begin() + before, joined.end(), order);
+        merged.resize(joined.size());
+        std::merge(joined.begin(), joined.begin() + before, joined.begin() + before, joined.end(),
+                   merged.begin(), order);
+        joined.swap(merged);
     }
 
     void collapseToNewVertex(int e)
