@@ -1,0 +1,625 @@
+// The progressive-mesh builder's collapse run: generate works on plain
+// arrays (vertices, triangles and edges numbered in vectors, an edge heap
+// over edge numbers) and writes the output arrays once at the end.
+#include <zusg/zuMultiResolutionMesh.h>
+
+#include <zucore/zuReport.h>
+
+#include "heaporder.h"
+#include "mrmrules.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace Qel::Sg {
+
+using Qel::Core::zuResult;
+using Qel::Gfx::zuVertexFormat;
+using namespace mrm;
+
+// ---- the collapse run -----------------------------------------------------------------------
+
+// One run of generate over plain arrays: vertices (those of the input, then
+// those the collapses make), triangles and edges by number, the heap, the
+// collapse loops and the history they leave.
+struct zuMultiResolutionMeshBuilder {
+    struct Vertex {
+        zuVec3f position;
+        zuVec3f normal;
+        zuVec4f colors;
+        float quadric[kQuadricSize] = {};
+        int parent = -1; // the vertex it collapsed into
+        uint16_t index = 0;
+        uint16_t finalIndex = 0;
+        uint32_t mark = 0;      // see markNeighbours
+        int lastTurned = -1;    // see turnsOver
+        std::vector<int> edges; // in edge order
+        std::vector<int> faces; // in the order they join
+    };
+    struct Face {
+        int corners[3];
+        int original[3];
+        int folding = -1;    // the vertex whose collapse removed it
+        zuVec3f position[3]; // of the corners now
+        zuVec3f normal;      // faceNormal of those positions
+    };
+    struct Edge {
+        float key = 0.0f;
+        uint32_t heapPosition = 0;
+        int ends[2];       // the smaller index first
+        uint8_t which = 0; // substitution: the end that survives
+        int otherEnd(int v) const { return ends[0] == v ? ends[1] : ends[0]; }
+    };
+    // One heap entry: an edge number with a copy of its key, so that the
+    // sifts read the heap alone.
+    struct HeapEntry {
+        float key;
+        int edge;
+    };
+    // The heap as heaporder sees it.
+    struct HeapSlots {
+        std::vector<HeapEntry>& slots;
+        std::vector<Edge>& edges;
+        uint32_t count() const { return uint32_t(slots.size()); }
+        float key(uint32_t p) const { return slots[p].key; }
+        void swap(uint32_t a, uint32_t b)
+        {
+            std::swap(slots[a], slots[b]);
+            edges[size_t(slots[a].edge)].heapPosition = a;
+            edges[size_t(slots[b].edge)].heapPosition = b;
+        }
+        void pop() { slots.pop_back(); }
+    };
+
+    zuMultiResolutionMeshCore& core;
+    uint32_t format = 0;
+    bool hasPosition = false, hasNormal = false, hasColor = false;
+    int textureFloats = 0, weights = 0, blendIndices = 0; // per vertex
+    std::vector<Vertex> vertices;
+    std::vector<float> textures, blendWeights; // textureFloats and weights a vertex
+    std::vector<uint8_t> indices;              // blendIndices a vertex
+    std::vector<int> meshVertices;             // in the order they joined the mesh
+    std::vector<Face> faces;
+    std::vector<Edge> edges;
+    std::vector<int> edgeOrder;
+    std::vector<HeapEntry> heap{{0.0f, -1}};
+    std::vector<int> vertexHistory;
+    std::vector<int> faceHistory;
+    int liveVertices = 0;
+    int liveFaces = 0;
+    uint32_t stamp = 0;
+    std::vector<int> merged; // moveEdges' merge, kept for its storage
+
+    explicit zuMultiResolutionMeshBuilder(zuMultiResolutionMeshCore& c) : core(c) {}
+
+    Vertex& vertex(int v) { return vertices[size_t(v)]; }
+    const Vertex& vertex(int v) const { return vertices[size_t(v)]; }
+    Edge& edge(int e) { return edges[size_t(e)]; }
+    Face& face(int f) { return faces[size_t(f)]; }
+    const Face& face(int f) const { return faces[size_t(f)]; }
+    bool holds(int f, int v) const
+    {
+        const int* c = face(f).corners;
+        return c[0] == v || c[1] == v || c[2] == v;
+    }
+
+    // ---- vertices and edges ----
+
+    int addVertex()
+    {
+        vertices.emplace_back();
+        textures.resize(textures.size() + size_t(textureFloats));
+        blendWeights.resize(blendWeights.size() + size_t(weights));
+        indices.resize(indices.size() + size_t(blendIndices));
+        return int(vertices.size() - 1);
+    }
+    float* texturesOf(int v) { return textures.data() + size_t(v) * size_t(textureFloats); }
+    float* weightsOf(int v) { return blendWeights.data() + size_t(v) * size_t(weights); }
+    uint8_t* indicesOf(int v) { return indices.data() + size_t(v) * size_t(blendIndices); }
+
+    // Edge order: by the first end's number, then the second's.
+    bool edgeBefore(int x, int y) const
+    {
+        const Edge &a = edges[size_t(x)], &b = edges[size_t(y)];
+        const uint16_t a0 = vertex(a.ends[0]).index, b0 = vertex(b.ends[0]).index;
+        if (a0 != b0) return a0 < b0;
+        return vertex(a.ends[1]).index < vertex(b.ends[1]).index;
+    }
+    void insertEdge(std::vector<int>& list, int e)
+    {
+        list.insert(
+            std::upper_bound(list.begin(), list.end(), e, [this](int x, int y) { return edgeBefore(x, y); }),
+            e);
+    }
+    static void removeFirst(std::vector<int>& list, int value)
+    {
+        auto it = std::find(list.begin(), list.end(), value);
+        if (it != list.end()) list.erase(it);
+    }
+    // Marks the vertices v has an edge to with a new stamp.
+    void markNeighbours(int v)
+    {
+        ++stamp;
+        for (int e : vertex(v).edges) vertex(edge(e).otherEnd(v)).mark = stamp;
+    }
+    int findEdge(int v, int other) const
+    {
+        for (int e : vertex(v).edges)
+            if (edges[size_t(e)].otherEnd(v) == other) return e;
+        return -1;
+    }
+
+    // ---- the heap ----
+
+    void heapInsert(int e)
+    {
+        edge(e).heapPosition = uint32_t(heap.size());
+        heap.push_back({edge(e).key, e});
+        HeapSlots s{heap, edges};
+        heaporder::siftUp(s, edge(e).heapPosition);
+    }
+    bool inHeap(int e) const
+    {
+        const uint32_t p = edges[size_t(e)].heapPosition;
+        return p >= 1 && p < heap.size() && heap[p].edge == e;
+    }
+    void heapRemove(int e)
+    {
+        if (!inHeap(e)) return;
+        HeapSlots s{heap, edges};
+        heaporder::removeAt(s, edge(e).heapPosition);
+    }
+    void heapUpdate(int e)
+    {
+        if (!inHeap(e)) return;
+        heap[edge(e).heapPosition].key = edge(e).key;
+        HeapSlots s{heap, edges};
+        heaporder::rekeyAt(s, edge(e).heapPosition);
+    }
+    int heapRemoveTop()
+    {
+        const int top = heap[1].edge;
+        HeapSlots s{heap, edges};
+        heaporder::removeTop(s);
+        return top;
+    }
+
+    // ---- costs ----
+
+    // True when triangle f, a live one of v's, turns over as v goes to
+    // `to`; false when it holds `other` (it vanishes with the collapse).
+    bool turnsOverAt(int f, int v, const zuVec3f& to, int other) const
+    {
+        const Face& x = face(f);
+        const int* c = x.corners;
+        if (x.folding >= 0 || c[0] == other || c[1] == other || c[2] == other) return false;
+        const int k = c[0] == v ? 0 : c[1] == v ? 1 : c[2] == v ? 2 : -1;
+        return k >= 0 && flips(x.position, x.normal, k, to);
+    }
+    // True when moving v to `to` turns over one of v's triangles that
+    // survive the collapse (those not holding `other`). The answer does not
+    // depend on the order the triangles are tried in: the one that turned
+    // over last time is tried first.
+    bool turnsOver(int v, const zuVec3f& to, int other)
+    {
+        Vertex& x = vertex(v);
+        if (x.lastTurned >= 0 && turnsOverAt(x.lastTurned, v, to, other)) return true;
+        for (int f : x.faces)
+            if (turnsOverAt(f, v, to, other)) {
+                x.lastTurned = f;
+                return true;
+            }
+        return false;
+    }
+    // The cost of moving a and b to `to`, the position of `target` (a, b or
+    // -1 for a vertex not made yet).
+    float cost(int a, int b, int target, const zuVec3f& to)
+    {
+        if ((target != a && turnsOver(a, to, b)) || (target != b && turnsOver(b, to, a)))
+            return zuMultiResolutionMeshCore::kRefused;
+        return evaluateQuadric(vertex(a).quadric, vertex(b).quadric, to);
+    }
+
+    // The summed quadric of a and b and the point their collapse moves them
+    // to: the quadric's minimum under OPTIMAL when it has one, else the
+    // midpoint. It depends on the ends alone, whose quadrics and positions
+    // never change in these policies, so the vertex a collapse makes is
+    // worked out again when the edge collapses rather than kept per edge.
+    void place(int a, int b, float (&quadric)[kQuadricSize], zuVec3f& position) const
+    {
+        const Vertex &va = vertex(a), &vb = vertex(b);
+        for (int k = 0; k < kQuadricSize; ++k) quadric[k] = va.quadric[k] + vb.quadric[k];
+        const bool solved = core._placementPolicy == zuMultiResolutionMeshCore::PLACEMENT_OPTIMAL &&
+                            optimalPoint(quadric, position);
+        if (!solved) position = (va.position + vb.position) * 0.5f;
+    }
+
+    // The vertex the collapse of a and b makes: placed as above, the
+    // normal, colour and texture coordinates half way, the blend weights
+    // and indices of a.
+    int makeCollapseVertex(int a, int b)
+    {
+        const int n = addVertex();
+        Vertex &va = vertex(a), &vb = vertex(b), &vn = vertex(n);
+        place(a, b, vn.quadric, vn.position);
+        if (hasNormal) vn.normal = (va.normal + vb.normal) * 0.5f;
+        if (hasColor) vn.colors = (va.colors + vb.colors) * 0.5f;
+        const float *ta = texturesOf(a), *tb = texturesOf(b);
+        float* tn = texturesOf(n);
+        for (int k = 0; k < textureFloats; ++k) tn[k] = (ta[k] + tb[k]) * 0.5f;
+        std::copy_n(weightsOf(a), weights, weightsOf(n));
+        std::copy_n(indicesOf(a), blendIndices, indicesOf(n));
+        return n;
+    }
+
+    // The edge's heap key and, for substitution, the end that survives.
+    void computeOptimal(int e)
+    {
+        const int a = edge(e).ends[0], b = edge(e).ends[1];
+        if (core._placementPolicy == zuMultiResolutionMeshCore::PLACEMENT_SUBSTITUTION) {
+            const float costA = cost(a, b, a, vertex(a).position);
+            const float costB = evaluateQuadric(vertex(a).quadric, vertex(b).quadric, vertex(b).position);
+            chooseSurvivor(costA, costB, edge(e).key, edge(e).which);
+            return;
+        }
+        float quadric[kQuadricSize];
+        zuVec3f position;
+        place(a, b, quadric, position);
+        edge(e).key = cost(a, b, -1, position);
+    }
+
+    void recost(int e)
+    {
+        computeOptimal(e);
+        heapUpdate(e);
+    }
+
+    // ---- reading the input ----
+
+    // One vertex per vertex of the input.
+    void readVertices(const zuVertexArray* va)
+    {
+        const zuVertexFormat f(format);
+        hasPosition = f.hasPosition();
+        hasNormal = f.hasNormal();
+        hasColor = f.hasColor();
+        textureFloats = 2 * f.getTextureSetCount();
+        weights = f.getWeightCount();
+        blendIndices = f.getBlendIndexCount();
+        const int n = va->getVertexCount();
+        // Each collapse makes one vertex at the most.
+        vertices.reserve(2 * size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const int v = addVertex();
+            Vertex& x = vertex(v);
+            if (hasPosition) x.position = va->getPosition(i);
+            if (hasNormal) x.normal = va->getNormal(i);
+            if (hasColor) x.colors = va->getColorVec4(i);
+            for (int s = 0; 2 * s < textureFloats; ++s) {
+                const Qel::Math::zuVec2f uv = va->getTextureCoord(s, i);
+                texturesOf(v)[2 * s] = uv.x;
+                texturesOf(v)[2 * s + 1] = uv.y;
+            }
+            for (int k = 0; k < weights; ++k) weightsOf(v)[k] = va->getWeight(i, k);
+            for (int k = 0; k < blendIndices; ++k) indicesOf(v)[k] = va->getBlendIndex(i, k);
+            x.index = uint16_t(i);
+            meshVertices.push_back(v);
+        }
+        liveVertices = n;
+    }
+
+    // The edge a-b, made on first use.
+    void buildEdge(int a, int b)
+    {
+        if (vertex(b).index < vertex(a).index) std::swap(a, b);
+        if (findEdge(a, b) >= 0) return;
+        const int e = int(edges.size());
+        edges.emplace_back();
+        edge(e).ends[0] = a;
+        edge(e).ends[1] = b;
+        insertEdge(vertex(a).edges, e);
+        insertEdge(vertex(b).edges, e);
+        edgeOrder.push_back(e);
+    }
+
+    // The triangle's area-weighted plane quadric, added to its corners.
+    void addPlaneQuadric(const Face& face)
+    {
+        const zuVec3f &A = vertex(face.corners[0]).position, &B = vertex(face.corners[1]).position,
+                      &C = vertex(face.corners[2]).position;
+        const zuVec3f e1 = B - A, e2 = C - A;
+        const float l1 = std::sqrt(dot(e1, e1));
+        float h = 0.0f;
+        if (l1 > 0.0f) {
+            const zuVec3f across = e2 - e1 * (dot(e2, e1) / (l1 * l1));
+            h = std::sqrt(dot(across, across));
+        }
+        const float area = l1 * h / 2.0f;
+        zuVec3f n = cross(e1, e2);
+        const float len = std::sqrt(dot(n, n));
+        n = len > 0.0f ? n * (1.0f / len) : zuVec3f(0, 0, 0);
+        const float d = -dot(n, B);
+        const float scale = area * core._weightingPolicy[zuMultiResolutionMeshCore::WEIGHT_AREA] *
+                            core._weightingPolicy[zuMultiResolutionMeshCore::WEIGHT_POSITION];
+        const float plane[kQuadricSize] = {n.x * n.x, n.x * n.y, n.x * n.z, n.x * d, n.y * n.y,
+                                           n.y * n.z, n.y * d,   n.z * n.z, n.z * d, d * d};
+        for (int v : face.corners) {
+            float* q = vertex(v).quadric;
+            for (int k = 0; k < kQuadricSize; ++k) q[k] += scale * plane[k];
+        }
+    }
+
+    // One triangle per index triple (triangles with a repeated corner are
+    // left out), its edges and quadric.
+    void readTriangles(const zuIndexArray* ia, int& degenerate)
+    {
+        const int count = ia->getCount() / 3;
+        faces.reserve(size_t(count));
+        for (int t = 0; t < count; ++t) {
+            int c[3];
+            for (int k = 0; k < 3; ++k) c[k] = int(ia->get(3 * t + k));
+            if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) {
+                ++degenerate;
+                continue;
+            }
+            const int f = int(faces.size());
+            faces.emplace_back();
+            for (int k = 0; k < 3; ++k) {
+                face(f).corners[k] = face(f).original[k] = c[k];
+                vertex(c[k]).faces.push_back(f);
+            }
+            placeCorners(face(f));
+            buildEdge(c[0], c[1]);
+            buildEdge(c[1], c[2]);
+            buildEdge(c[2], c[0]);
+            addPlaneQuadric(face(f));
+        }
+        liveFaces = int(faces.size());
+        std::sort(edgeOrder.begin(), edgeOrder.end(), [this](int x, int y) { return edgeBefore(x, y); });
+    }
+
+    void fillHeap()
+    {
+        heap.reserve(edges.size() + 1);
+        for (int e : edgeOrder) {
+            computeOptimal(e);
+            heapInsert(e);
+        }
+    }
+
+    // ---- collapses ----
+
+    bool mayCollapse() const
+    {
+        return uint32_t(liveFaces) > core._minimumPolygonCount &&
+               liveVertices > int(core._minimumVertexCount) && heap.size() > 1;
+    }
+
+    // The corner positions and normal after the corners changed.
+    void placeCorners(Face& x)
+    {
+        for (int k = 0; k < 3; ++k) x.position[k] = vertex(x.corners[k]).position;
+        x.normal = faceNormal(x.position);
+    }
+    void replaceCorner(int f, int from, int to)
+    {
+        for (int& c : face(f).corners)
+            if (c == from) c = to;
+        placeCorners(face(f));
+    }
+
+    // The faces of `removed`: those that also hold `survivor` vanish (they
+    // record `folding`), the others take `survivor` in its place.
+    void moveFaces(int removed, int survivor, int folding)
+    {
+        std::vector<int>& list = vertex(removed).faces;
+        for (int f : list) {
+            if (holds(f, survivor)) {
+                for (int c : face(f).corners)
+                    if (c != removed) removeFirst(vertex(c).faces, f);
+                face(f).folding = folding;
+                faceHistory.push_back(f);
+                --liveFaces;
+            } else {
+                replaceCorner(f, removed, survivor);
+                vertex(survivor).faces.push_back(f);
+            }
+        }
+        list.clear();
+    }
+
+    // The edges of `from` (but the collapsed one) go to `to`; an edge that
+    // `to` already has to the same vertex leaves the heap and the lists.
+    // The edges taken over join `to`'s list at its end and are merged into
+    // edge order once all have moved (the costs never read that list).
+    void moveEdges(int from, int to, bool dropDuplicates)
+    {
+        std::vector<int> list;
+        list.swap(vertex(from).edges);
+        if (dropDuplicates) markNeighbours(to);
+        std::vector<int>& joined = vertex(to).edges;
+        const auto before = std::ptrdiff_t(joined.size());
+        for (int e : list) {
+            const int other = edge(e).otherEnd(from);
+            removeFirst(vertex(other).edges, e);
+            if (dropDuplicates && vertex(other).mark == stamp) {
+                heapRemove(e);
+                continue;
+            }
+            edge(e).ends[0] = vertex(other).index < vertex(to).index ? other : to;
+            edge(e).ends[1] = edge(e).ends[0] == other ? to : other;
+            insertEdge(vertex(other).edges, e);
+            joined.push_back(e);
+            recost(e);
+        }
+        const auto order = [this](int x, int y) { return edgeBefore(x, y); };
+        std::sort(joined.begin() + before, joined.end(), order);
+        merged.resize(joined.size());
+        std::merge(joined.begin(), joined.begin() + before, joined.begin() + before, joined.end(),
+                   merged.begin(), order);
+        joined.swap(merged);
+    }
+
+    void collapseToNewVertex(int e)
+    {
+        const int a = edge(e).ends[0], b = edge(e).ends[1];
+        const int n = makeCollapseVertex(a, b);
+        vertex(a).parent = n;
+        vertex(b).parent = n;
+        vertexHistory.push_back(b);
+        vertexHistory.push_back(a);
+        liveVertices -= 2;
+        vertex(n).index = uint16_t(int(vertexHistory.size()) + liveVertices);
+        ++liveVertices;
+        meshVertices.push_back(n);
+        // A's faces all move; those of B that now hold n vanish.
+        for (int f : vertex(a).faces) {
+            replaceCorner(f, a, n);
+            vertex(n).faces.push_back(f);
+        }
+        vertex(a).faces.clear();
+        moveFaces(b, n, a);
+        removeFirst(vertex(a).edges, e);
+        removeFirst(vertex(b).edges, e);
+        moveEdges(a, n, false);
+        moveEdges(b, n, true);
+    }
+
+    void collapseBySubstitution(int e)
+    {
+        const int kept = edge(e).ends[edge(e).which ? 1 : 0];
+        const int removed = edge(e).ends[edge(e).which ? 0 : 1];
+        float* q = vertex(kept).quadric;
+        const float* r = vertex(removed).quadric;
+        for (int k = 0; k < kQuadricSize; ++k) q[k] += r[k];
+        vertex(removed).parent = kept;
+        vertexHistory.push_back(removed);
+        --liveVertices;
+        moveFaces(removed, kept, removed);
+        removeFirst(vertex(kept).edges, e);
+        removeFirst(vertex(removed).edges, e);
+        for (int own : vertex(kept).edges) recost(own);
+        moveEdges(removed, kept, true);
+    }
+
+    void collapse(bool substitution)
+    {
+        while (mayCollapse()) {
+            const int e = heapRemoveTop();
+            if (substitution)
+                collapseBySubstitution(e);
+            else
+                collapseToNewVertex(e);
+        }
+        // What is left: the coarsest level.
+        core._minimumPolygonCount = uint32_t(liveFaces);
+        for (int f = 0, n = int(faces.size()); f < n; ++f)
+            if (face(f).folding < 0) faceHistory.push_back(f);
+        core._minimumVertexCount = uint16_t(liveVertices > 0 ? liveVertices - 1 : 0);
+        for (int v : meshVertices)
+            if (vertex(v).parent < 0) vertexHistory.push_back(v);
+    }
+
+    // The vertex history holds the collapsed vertices in collapse order, then
+    // the vertices left; the face history the removed triangles in removal
+    // order, then the triangles left. Both are written from their ends.
+    void writeArrays()
+    {
+        std::vector<int> output(vertexHistory.rbegin(), vertexHistory.rend());
+        const int vertexCount = int(output.size());
+        for (int i = 0; i < vertexCount; ++i) vertex(output[size_t(i)]).finalIndex = uint16_t(i);
+        for (int i = 0; i < vertexCount; ++i) {
+            const int v = output[size_t(i)];
+            const Vertex& x = vertex(v);
+            if (hasPosition) core._vertexArray->setPosition(i, x.position);
+            if (hasNormal) core._vertexArray->setNormal(i, x.normal);
+            if (hasColor) core._vertexArray->setColor(i, x.colors);
+            const float* uv = texturesOf(v);
+            for (int s = 0; 2 * s + 1 < textureFloats; ++s)
+                core._vertexArray->setTextureCoord(s, i, {uv[2 * s], uv[2 * s + 1]});
+            for (int k = 0; k < weights; ++k) core._vertexArray->setWeight(i, k, weightsOf(v)[k]);
+            for (int k = 0; k < blendIndices; ++k) core._vertexArray->setBlendIndex(i, k, indicesOf(v)[k]);
+        }
+        core._vertexArray->finish();
+
+        core._proxyArray->setCount(vertexCount);
+        int leading = 0;
+        while (leading < vertexCount && vertex(output[size_t(leading)]).parent < 0) {
+            core._proxyArray->set(leading, uint16_t(leading));
+            ++leading;
+        }
+        core._minimumVertexCount = uint16_t(leading);
+        for (int i = leading; i < vertexCount; ++i) {
+            const int parent = vertex(output[size_t(i)]).parent;
+            core._proxyArray->set(i, parent >= 0 ? vertex(parent).finalIndex : uint16_t(i));
+        }
+
+        const int faceCount = int(faceHistory.size());
+        core._folderArray->setCount(faceCount);
+        uint16_t* out = core._indexArray->getData16();
+        for (int i = 0; i < faceCount; ++i) {
+            const Face& f = face(faceHistory[size_t(faceCount - 1 - i)]);
+            core._folderArray->set(i,
+                                   f.folding >= 0 ? vertex(f.folding).finalIndex : core._minimumVertexCount);
+            for (int k = 0; k < 3; ++k) out[3 * i + k] = vertex(f.original[k]).finalIndex;
+        }
+    }
+};
+
+// ---- generate ---------------------------------------------------------------------------------
+
+zuResult zuMultiResolutionMeshCore::generate()
+{
+    if (!_vertexArray || !_indexArray) {
+        zuReportWarning("multi-resolution mesh: generate needs a vertex array and an index array");
+        return Qel::Core::kFailure;
+    }
+    const int vertexCount = _vertexArray->getVertexCount();
+    for (int i = 0, n = _indexArray->getCount() / 3 * 3; i < n; ++i)
+        if (_indexArray->get(i) >= uint32_t(vertexCount)) {
+            zuReportWarning("multi-resolution mesh: index %d names vertex %u of %d", i, _indexArray->get(i),
+                            vertexCount);
+            return Qel::Core::kFailure;
+        }
+    // Every collapse to a new vertex adds one vertex number; the vertex
+    // count falls by one a collapse down to the minimum.
+    const int lowestLive = std::max(1, std::min(int(_minimumVertexCount), vertexCount - 1));
+    const int collapses =
+        _placementPolicy == PLACEMENT_SUBSTITUTION ? 0 : std::max(0, vertexCount - lowestLive);
+    if (vertexCount + collapses > kMaximumVertices) {
+        zuReportWarning(
+            "multi-resolution mesh: %d vertices and %d collapse vertices pass the 16-bit limit of "
+            "%d; split the mesh first",
+            vertexCount, collapses, kMaximumVertices);
+        return Qel::Core::kFailure;
+    }
+
+    zuMultiResolutionMeshBuilder b(*this);
+    b.format = _vertexArray->getFormat();
+    b.readVertices(_vertexArray);
+    int degenerate = 0;
+    b.readTriangles(_indexArray, degenerate);
+    if (degenerate)
+        zuReportWarning("multi-resolution mesh: %d triangles with a repeated corner are left out",
+                        degenerate);
+    _maximumVertexCount = uint16_t(vertexCount);
+    _maximumPolygonCount = uint32_t(b.faces.size());
+    _vertexArray = Qel::Core::zuAdopt(zuVertexArray::_instantiate());
+    _indexArray = Qel::Core::zuAdopt(zuIndexArray::_instantiate());
+
+    b.fillHeap();
+    if (_minimumPolygonCount >= _maximumPolygonCount)
+        _minimumPolygonCount = _maximumPolygonCount > 0 ? _maximumPolygonCount - 1 : 0;
+    if (_minimumVertexCount >= _maximumVertexCount)
+        _minimumVertexCount = uint16_t(_maximumVertexCount > 0 ? _maximumVertexCount - 1 : 0);
+    b.collapse(_placementPolicy == PLACEMENT_SUBSTITUTION);
+
+    _maximumPolygonCount = uint32_t(b.faceHistory.size());
+    _maximumVertexCount = uint16_t(b.vertexHistory.size());
+    _vertexArray->configure(b.format, _maximumVertexCount);
+    _indexArray->configure(int(3 * _maximumPolygonCount), zuIndexArray::k16Bit);
+    b.writeArrays();
+    return Qel::Core::kSuccess;
+}
+
+} // namespace Qel::Sg

@@ -1,0 +1,70 @@
+// The geometric rules the progressive-mesh builder shares between its
+// single-edge steps on working records and the collapse run on plain
+// arrays: quadric evaluation, the flip test, the optimal point and the
+// substitution survivor.
+#pragma once
+
+#include <zusg/zuMultiResolutionMesh.h>
+
+#include <cmath>
+
+namespace Qel::Sg::mrm {
+
+using Qel::Math::zuMatrix44f;
+
+// The ten quadric entries: aa, ab, ac, ad, bb, bc, bd, cc, cd, dd.
+inline constexpr int kQuadricSize = 10;
+
+// p^T (qa + qb) p with p = (x, y, z, 1).
+inline float evaluateQuadric(const float* qa, const float* qb, const zuVec3f& p)
+{
+    double q[kQuadricSize];
+    for (int i = 0; i < kQuadricSize; ++i) q[i] = double(qa[i]) + double(qb[i]);
+    const double x = p.x, y = p.y, z = p.z;
+    return float(q[0] * x * x + 2 * q[1] * x * y + 2 * q[2] * x * z + 2 * q[3] * x + q[4] * y * y +
+                 2 * q[5] * y * z + 2 * q[6] * y + q[7] * z * z + 2 * q[8] * z + q[9]);
+}
+
+inline zuVec3f cross(const zuVec3f& a, const zuVec3f& b)
+{
+    return zuVec3f(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+inline float dot(const zuVec3f& a, const zuVec3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// The normal of the triangle with these corners (not of unit length).
+inline zuVec3f faceNormal(const zuVec3f (&corner)[3])
+{
+    return cross(corner[1] - corner[0], corner[2] - corner[0]);
+}
+
+// True when the triangle's corner `moved` (0 to 2) going to `to` turns the
+// triangle, whose normal is `normal`, over.
+inline bool flips(const zuVec3f (&before)[3], const zuVec3f& normal, int moved, const zuVec3f& to)
+{
+    zuVec3f after[3] = {before[0], before[1], before[2]};
+    after[moved] = to;
+    return dot(normal, faceNormal(after)) <= 0.0f;
+}
+
+// The point that minimises the summed quadric q: rows of q with (0, 0, 0, 1)
+// below, the point is the inverse's last column. False when q is singular
+// or the point is not finite.
+inline bool optimalPoint(const float* q, zuVec3f& point)
+{
+    zuMatrix44f m(q[0], q[1], q[2], q[3], q[1], q[4], q[5], q[6], q[2], q[5], q[7], q[8], 0, 0, 0, 1);
+    zuMatrix44f inverse;
+    if (inverse.invert(m) != Qel::Core::kSuccess) return false;
+    point = zuVec3f(inverse.m[0][3], inverse.m[1][3], inverse.m[2][3]);
+    return std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z);
+}
+
+// Substitution keeps end a when moving b onto it is refused (a flip) or
+// cheaper, else end b.
+inline void chooseSurvivor(float costA, float costB, float& key, uint8_t& which)
+{
+    const bool keepA = costA == zuMultiResolutionMeshCore::kRefused || costA < costB;
+    key = keepA ? costA : costB;
+    which = keepA ? 0 : 1;
+}
+
+} // namespace Qel::Sg::mrm
