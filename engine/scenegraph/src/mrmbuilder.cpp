@@ -81,7 +81,6 @@ struct zuMultiResolutionMeshBuilder {
     std::vector<int> meshVertices;             // in the order they joined the mesh
     std::vector<Face> faces;
     std::vector<Edge> edges;
-    std::vector<int> edgeOrder;
     std::vector<HeapEntry> heap{{0.0f, -1}};
     std::vector<int> vertexHistory;
     std::vector<int> faceHistory;
@@ -141,12 +140,6 @@ struct zuMultiResolutionMeshBuilder {
     {
         ++stamp;
         for (int e : vertex(v).edges) vertex(edge(e).otherEnd(v)).mark = stamp;
-    }
-    int findEdge(int v, int other) const
-    {
-        for (int e : vertex(v).edges)
-            if (edges[size_t(e)].otherEnd(v) == other) return e;
-        return -1;
     }
 
     // ---- the heap ----
@@ -308,18 +301,22 @@ struct zuMultiResolutionMeshBuilder {
         liveVertices = n;
     }
 
-    // The edge a-b, made on first use.
-    void buildEdge(int a, int b)
+    // One edge per pair of vertices a triangle joins, numbered in edge order
+    // (the input vertices' numbers are their indices). Taken in that order,
+    // each vertex's list comes out in edge order too: the edges to smaller
+    // numbers first, then those to larger ones.
+    void buildEdges(std::vector<uint64_t>& pairs)
     {
-        if (vertex(b).index < vertex(a).index) std::swap(a, b);
-        if (findEdge(a, b) >= 0) return;
-        const int e = int(edges.size());
-        edges.emplace_back();
-        edge(e).ends[0] = a;
-        edge(e).ends[1] = b;
-        insertEdge(vertex(a).edges, e);
-        insertEdge(vertex(b).edges, e);
-        edgeOrder.push_back(e);
+        std::sort(pairs.begin(), pairs.end());
+        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+        edges.resize(pairs.size());
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            const int e = int(i), a = int(pairs[i] >> 32), b = int(pairs[i] & 0xffffffffu);
+            edge(e).ends[0] = a;
+            edge(e).ends[1] = b;
+            vertex(a).edges.push_back(e);
+            vertex(b).edges.push_back(e);
+        }
     }
 
     // The triangle's area-weighted plane quadric, added to its corners.
@@ -355,6 +352,11 @@ struct zuMultiResolutionMeshBuilder {
     {
         const int count = ia->getCount() / 3;
         faces.reserve(size_t(count));
+        std::vector<uint64_t> pairs;
+        pairs.reserve(3 * size_t(count));
+        const auto pair = [](int a, int b) {
+            return a < b ? uint64_t(a) << 32 | uint32_t(b) : uint64_t(b) << 32 | uint32_t(a);
+        };
         for (int t = 0; t < count; ++t) {
             int c[3];
             for (int k = 0; k < 3; ++k) c[k] = int(ia->get(3 * t + k));
@@ -369,19 +371,19 @@ struct zuMultiResolutionMeshBuilder {
                 vertex(c[k]).faces.push_back(f);
             }
             placeCorners(face(f));
-            buildEdge(c[0], c[1]);
-            buildEdge(c[1], c[2]);
-            buildEdge(c[2], c[0]);
+            pairs.push_back(pair(c[0], c[1]));
+            pairs.push_back(pair(c[1], c[2]));
+            pairs.push_back(pair(c[2], c[0]));
             addPlaneQuadric(face(f));
         }
         liveFaces = int(faces.size());
-        std::sort(edgeOrder.begin(), edgeOrder.end(), [this](int x, int y) { return edgeBefore(x, y); });
+        buildEdges(pairs);
     }
 
     void fillHeap()
     {
         heap.reserve(edges.size() + 1);
-        for (int e : edgeOrder) {
+        for (int e = 0, n = int(edges.size()); e < n; ++e) {
             computeOptimal(e);
             heapInsert(e);
         }
