@@ -185,7 +185,7 @@ struct zuMultiResolutionMeshBuilder {
     {
         const Face& x = face(f);
         const int* c = x.corners;
-        if (x.folding >= 0 || c[0] == other || c[1] == other || c[2] == other) return false;
+        if (c[0] == other || c[1] == other || c[2] == other) return false;
         const int k = c[0] == v ? 0 : c[1] == v ? 1 : c[2] == v ? 2 : -1;
         return k >= 0 && flips(x.position, x.normal, k, to);
     }
@@ -196,7 +196,8 @@ struct zuMultiResolutionMeshBuilder {
     bool turnsOver(int v, const zuVec3f& to, int other)
     {
         Vertex& x = vertex(v);
-        if (x.lastTurned >= 0 && turnsOverAt(x.lastTurned, v, to, other)) return true;
+        if (x.lastTurned >= 0 && face(x.lastTurned).folding < 0 && turnsOverAt(x.lastTurned, v, to, other))
+            return true;
         for (int f : x.faces)
             if (turnsOverAt(f, v, to, other)) {
                 x.lastTurned = f;
@@ -204,12 +205,11 @@ struct zuMultiResolutionMeshBuilder {
             }
         return false;
     }
-    // The cost of moving a and b to `to`, the position of `target` (a, b or
-    // -1 for a vertex not made yet).
-    float cost(int a, int b, int target, const zuVec3f& to)
+    // The cost of moving a and b to `to`, the position of a vertex not made
+    // yet.
+    float cost(int a, int b, const zuVec3f& to)
     {
-        if ((target != a && turnsOver(a, to, b)) || (target != b && turnsOver(b, to, a)))
-            return zuMultiResolutionMeshCore::kRefused;
+        if (turnsOver(a, to, b) || turnsOver(b, to, a)) return zuMultiResolutionMeshCore::kRefused;
         return evaluateQuadric(vertex(a).quadric, vertex(b).quadric, to);
     }
 
@@ -250,15 +250,20 @@ struct zuMultiResolutionMeshBuilder {
     {
         const int a = edge(e).ends[0], b = edge(e).ends[1];
         if (core._placementPolicy == zuMultiResolutionMeshCore::PLACEMENT_SUBSTITUTION) {
-            const float costA = cost(a, b, a, vertex(a).position);
-            const float costB = evaluateQuadric(vertex(a).quadric, vertex(b).quadric, vertex(b).position);
+            // Moving b onto a may turn b's triangles over; the summed quadric
+            // is worked out once for both ends.
+            double q[kQuadricSize];
+            sumQuadrics(vertex(a).quadric, vertex(b).quadric, q);
+            const float costA = turnsOver(b, vertex(a).position, a) ? zuMultiResolutionMeshCore::kRefused
+                                                                    : evaluateQuadric(q, vertex(a).position);
+            const float costB = evaluateQuadric(q, vertex(b).position);
             chooseSurvivor(costA, costB, edge(e).key, edge(e).which);
             return;
         }
         float quadric[kQuadricSize];
         zuVec3f position;
         place(a, b, quadric, position);
-        edge(e).key = cost(a, b, -1, position);
+        edge(e).key = cost(a, b, position);
     }
 
     void recost(int e)

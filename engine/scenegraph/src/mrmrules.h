@@ -15,14 +15,26 @@ using Qel::Math::zuMatrix44f;
 // The ten quadric entries: aa, ab, ac, ad, bb, bc, bd, cc, cd, dd.
 inline constexpr int kQuadricSize = 10;
 
-// p^T (qa + qb) p with p = (x, y, z, 1).
-inline float evaluateQuadric(const float* qa, const float* qb, const zuVec3f& p)
+// qa + qb in double.
+inline void sumQuadrics(const float* qa, const float* qb, double (&q)[kQuadricSize])
 {
-    double q[kQuadricSize];
     for (int i = 0; i < kQuadricSize; ++i) q[i] = double(qa[i]) + double(qb[i]);
+}
+
+// p^T q p with p = (x, y, z, 1).
+inline float evaluateQuadric(const double (&q)[kQuadricSize], const zuVec3f& p)
+{
     const double x = p.x, y = p.y, z = p.z;
     return float(q[0] * x * x + 2 * q[1] * x * y + 2 * q[2] * x * z + 2 * q[3] * x + q[4] * y * y +
                  2 * q[5] * y * z + 2 * q[6] * y + q[7] * z * z + 2 * q[8] * z + q[9]);
+}
+
+// p^T (qa + qb) p.
+inline float evaluateQuadric(const float* qa, const float* qb, const zuVec3f& p)
+{
+    double q[kQuadricSize];
+    sumQuadrics(qa, qb, q);
+    return evaluateQuadric(q, p);
 }
 
 inline zuVec3f cross(const zuVec3f& a, const zuVec3f& b)
@@ -41,9 +53,11 @@ inline zuVec3f faceNormal(const zuVec3f (&corner)[3])
 // triangle, whose normal is `normal`, over.
 inline bool flips(const zuVec3f (&before)[3], const zuVec3f& normal, int moved, const zuVec3f& to)
 {
-    zuVec3f after[3] = {before[0], before[1], before[2]};
-    after[moved] = to;
-    return dot(normal, faceNormal(after)) <= 0.0f;
+    // faceNormal of the corners after the move.
+    const zuVec3f& a = moved == 0 ? to : before[0];
+    const zuVec3f& b = moved == 1 ? to : before[1];
+    const zuVec3f& c = moved == 2 ? to : before[2];
+    return dot(normal, cross(b - a, c - a)) <= 0.0f;
 }
 
 // The point that minimises the summed quadric q: rows of q with (0, 0, 0, 1)
