@@ -46,8 +46,9 @@ struct zuMultiResolutionMeshBuilder {
     struct Edge {
         float key = 0.0f;
         uint32_t heapPosition = 0;
-        int ends[2];       // the smaller index first
-        uint8_t which = 0; // substitution: the end that survives
+        int ends[2];        // the smaller index first
+        uint32_t order = 0; // the ends' indices, the first in the high half
+        uint8_t which = 0;  // substitution: the end that survives
         int otherEnd(int v) const { return ends[0] == v ? ends[1] : ends[0]; }
     };
     // One heap entry: an edge number with a copy of its key, so that the
@@ -87,7 +88,7 @@ struct zuMultiResolutionMeshBuilder {
     int liveVertices = 0;
     int liveFaces = 0;
     uint32_t stamp = 0;
-    std::vector<int> merged; // moveEdges' merge, kept for its storage
+    std::vector<int> moving, merged; // moveEdges' lists, kept for their storage
 
     explicit zuMultiResolutionMeshBuilder(zuMultiResolutionMeshCore& c) : core(c) {}
 
@@ -116,13 +117,16 @@ struct zuMultiResolutionMeshBuilder {
     float* weightsOf(int v) { return blendWeights.data() + size_t(v) * size_t(weights); }
     uint8_t* indicesOf(int v) { return indices.data() + size_t(v) * size_t(blendIndices); }
 
-    // Edge order: by the first end's number, then the second's.
-    bool edgeBefore(int x, int y) const
+    // Edge order: by the first end's index, then the second's.
+    bool edgeBefore(int x, int y) const { return edges[size_t(x)].order < edges[size_t(y)].order; }
+    // Sets the ends of e, the one of smaller index first, and its order.
+    void setEnds(int e, int a, int b)
     {
-        const Edge &a = edges[size_t(x)], &b = edges[size_t(y)];
-        const uint16_t a0 = vertex(a.ends[0]).index, b0 = vertex(b.ends[0]).index;
-        if (a0 != b0) return a0 < b0;
-        return vertex(a.ends[1]).index < vertex(b.ends[1]).index;
+        if (vertex(b).index < vertex(a).index) std::swap(a, b);
+        Edge& x = edge(e);
+        x.ends[0] = a;
+        x.ends[1] = b;
+        x.order = uint32_t(vertex(a).index) << 16 | vertex(b).index;
     }
     void insertEdge(std::vector<int>& list, int e)
     {
@@ -317,8 +321,7 @@ struct zuMultiResolutionMeshBuilder {
         edges.resize(pairs.size());
         for (size_t i = 0; i < pairs.size(); ++i) {
             const int e = int(i), a = int(pairs[i] >> 32), b = int(pairs[i] & 0xffffffffu);
-            edge(e).ends[0] = a;
-            edge(e).ends[1] = b;
+            setEnds(e, a, b);
             vertex(a).edges.push_back(e);
             vertex(b).edges.push_back(e);
         }
@@ -441,7 +444,8 @@ struct zuMultiResolutionMeshBuilder {
     // edge order once all have moved (the costs never read that list).
     void moveEdges(int from, int to, bool dropDuplicates)
     {
-        std::vector<int> list;
+        std::vector<int>& list = moving;
+        list.clear();
         list.swap(vertex(from).edges);
         if (dropDuplicates) markNeighbours(to);
         std::vector<int>& joined = vertex(to).edges;
@@ -453,8 +457,7 @@ struct zuMultiResolutionMeshBuilder {
                 heapRemove(e);
                 continue;
             }
-            edge(e).ends[0] = vertex(other).index < vertex(to).index ? other : to;
-            edge(e).ends[1] = edge(e).ends[0] == other ? to : other;
+            setEnds(e, other, to);
             insertEdge(vertex(other).edges, e);
             joined.push_back(e);
             recost(e);
