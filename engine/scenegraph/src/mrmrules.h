@@ -10,8 +10,6 @@
 
 namespace Qel::Sg::mrm {
 
-using Qel::Math::zuMatrix44f;
-
 // The ten quadric entries: aa, ab, ac, ad, bb, bc, bd, cc, cd, dd.
 inline constexpr int kQuadricSize = 10;
 
@@ -62,13 +60,25 @@ inline bool flips(const zuVec3f (&before)[3], const zuVec3f& normal, int moved, 
 
 // The point that minimises the summed quadric q: rows of q with (0, 0, 0, 1)
 // below, the point is the inverse's last column. False when q is singular
-// or the point is not finite.
+// or the point is not finite. Only that column is worked out, by the same
+// cofactors, in the same order and precision, as zuMatrix44f::invert.
 inline bool optimalPoint(const float* q, zuVec3f& point)
 {
-    zuMatrix44f m(q[0], q[1], q[2], q[3], q[1], q[4], q[5], q[6], q[2], q[5], q[7], q[8], 0, 0, 0, 1);
-    zuMatrix44f inverse;
-    if (inverse.invert(m) != Qel::Core::kSuccess) return false;
-    point = zuVec3f(inverse.m[0][3], inverse.m[1][3], inverse.m[2][3]);
+    const double a[16] = {q[0], q[1], q[2], q[3], q[1], q[4], q[5], q[6], q[2], q[5], q[7], q[8], 0, 0, 0, 1};
+    const double s0 = a[0] * a[5] - a[4] * a[1], s1 = a[0] * a[6] - a[4] * a[2],
+                 s2 = a[0] * a[7] - a[4] * a[3];
+    const double s3 = a[1] * a[6] - a[5] * a[2], s4 = a[1] * a[7] - a[5] * a[3],
+                 s5 = a[2] * a[7] - a[6] * a[3];
+    const double c5 = a[10] * a[15] - a[14] * a[11], c4 = a[9] * a[15] - a[13] * a[11],
+                 c3 = a[9] * a[14] - a[13] * a[10];
+    const double c2 = a[8] * a[15] - a[12] * a[11], c1 = a[8] * a[14] - a[12] * a[10],
+                 c0 = a[8] * a[13] - a[12] * a[9];
+    const double det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-30) return false;
+    const double k = 1.0 / det;
+    point = zuVec3f(float((-a[9] * s5 + a[10] * s4 - a[11] * s3) * k),
+                    float((a[8] * s5 - a[10] * s2 + a[11] * s1) * k),
+                    float((-a[8] * s4 + a[9] * s2 - a[11] * s0) * k));
     return std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z);
 }
 
