@@ -319,6 +319,12 @@ struct zuMultiResolutionMeshBuilder {
         std::sort(pairs.begin(), pairs.end());
         pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
         edges.resize(pairs.size());
+        std::vector<int> count(vertices.size());
+        for (const uint64_t p : pairs) {
+            ++count[size_t(p >> 32)];
+            ++count[size_t(p & 0xffffffffu)];
+        }
+        for (size_t v = 0; v < count.size(); ++v) vertices[v].edges.reserve(size_t(count[v]));
         for (size_t i = 0; i < pairs.size(); ++i) {
             const int e = int(i), a = int(pairs[i] >> 32), b = int(pairs[i] & 0xffffffffu);
             setEnds(e, a, b);
@@ -365,9 +371,16 @@ struct zuMultiResolutionMeshBuilder {
         const auto pair = [](int a, int b) {
             return a < b ? uint64_t(a) << 32 | uint32_t(b) : uint64_t(b) << 32 | uint32_t(a);
         };
+        // The corners, and each vertex's list sized to its triangles.
+        std::vector<int> corners(3 * size_t(count));
+        std::vector<int> uses(vertices.size());
+        for (size_t i = 0; i < corners.size(); ++i) {
+            corners[i] = int(ia->get(int(i)));
+            ++uses[size_t(corners[i])];
+        }
+        for (size_t v = 0; v < uses.size(); ++v) vertices[v].faces.reserve(size_t(uses[v]));
         for (int t = 0; t < count; ++t) {
-            int c[3];
-            for (int k = 0; k < 3; ++k) c[k] = int(ia->get(3 * t + k));
+            const int* c = &corners[3 * size_t(t)];
             if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) {
                 ++degenerate;
                 continue;
@@ -482,6 +495,8 @@ struct zuMultiResolutionMeshBuilder {
         vertex(n).index = uint16_t(int(vertexHistory.size()) + liveVertices);
         ++liveVertices;
         meshVertices.push_back(n);
+        vertex(n).faces.reserve(vertex(a).faces.size() + vertex(b).faces.size());
+        vertex(n).edges.reserve(vertex(a).edges.size() + vertex(b).edges.size());
         // A's faces all move; those of B that now hold n vanish.
         for (int f : vertex(a).faces) {
             replaceCorner(f, a, n);
