@@ -36,12 +36,15 @@ struct zuMultiResolutionMeshBuilder {
         std::vector<int> edges; // in edge order
         std::vector<int> faces; // in the order they join
     };
-    struct Face {
+    struct alignas(64) Face {
+        // What the flip test reads, in one 64-byte block.
         int corners[3];
-        int original[3];
-        int folding = -1;    // the vertex whose collapse removed it
         zuVec3f position[3]; // of the corners now
         zuVec3f normal;      // faceNormal of those positions
+        int folding = -1;    // the vertex whose collapse removed it
+    };
+    struct Corners {
+        int original[3]; // a triangle's corners at full detail
     };
     struct Edge {
         float key = 0.0f;
@@ -81,6 +84,7 @@ struct zuMultiResolutionMeshBuilder {
     std::vector<uint8_t> indices;              // blendIndices a vertex
     std::vector<int> meshVertices;             // in the order they joined the mesh
     std::vector<Face> faces;
+    std::vector<Corners> originals; // by triangle number
     std::vector<Edge> edges;
     std::vector<HeapEntry> heap{{0.0f, -1}};
     std::vector<int> vertexHistory;
@@ -366,6 +370,7 @@ struct zuMultiResolutionMeshBuilder {
     {
         const int count = ia->getCount() / 3;
         faces.reserve(size_t(count));
+        originals.reserve(size_t(count));
         std::vector<uint64_t> pairs;
         pairs.reserve(3 * size_t(count));
         const auto pair = [](int a, int b) {
@@ -387,8 +392,9 @@ struct zuMultiResolutionMeshBuilder {
             }
             const int f = int(faces.size());
             faces.emplace_back();
+            originals.emplace_back();
             for (int k = 0; k < 3; ++k) {
-                face(f).corners[k] = face(f).original[k] = c[k];
+                face(f).corners[k] = originals[size_t(f)].original[k] = c[k];
                 vertex(c[k]).faces.push_back(f);
             }
             placeCorners(face(f));
@@ -583,10 +589,12 @@ struct zuMultiResolutionMeshBuilder {
         core._folderArray->setCount(faceCount);
         uint16_t* out = core._indexArray->getData16();
         for (int i = 0; i < faceCount; ++i) {
-            const Face& f = face(faceHistory[size_t(faceCount - 1 - i)]);
+            const int number = faceHistory[size_t(faceCount - 1 - i)];
+            const Face& f = face(number);
             core._folderArray->set(i,
                                    f.folding >= 0 ? vertex(f.folding).finalIndex : core._minimumVertexCount);
-            for (int k = 0; k < 3; ++k) out[3 * i + k] = vertex(f.original[k]).finalIndex;
+            for (int k = 0; k < 3; ++k)
+                out[3 * i + k] = vertex(originals[size_t(number)].original[k]).finalIndex;
         }
     }
 };
