@@ -325,6 +325,8 @@ uint64_t outputHash(const Core* core)
         o.value(va->getNormal(i));
         o.value(va->getColorVec4(i));
         for (int s = 0; s < va->getTextureSetCount(); ++s) o.value(va->getTextureCoord(s, i));
+        for (int k = 0; k < va->getWeightCount(); ++k) o.value(va->getWeight(i, k));
+        for (int k = 0; k < va->getBlendIndexCount(); ++k) o.value(va->getBlendIndex(i, k));
     }
     return o.h;
 }
@@ -349,6 +351,29 @@ meshes::Mesh bumpyGrid(int w, int h)
     meshes::Mesh m = meshes::grid(w, h);
     for (zuVec3f& p : m.positions) p.z = std::sin(p.x * 0.7f) * std::cos(p.y * 0.5f);
     return m;
+}
+
+// A bumpy grid with a fin of three more triangles on its first edge (an
+// edge of four triangles), one triangle twice and one vertex no triangle
+// uses; two blend weights and three blend indices a vertex.
+zuSmartPointer<Core> tangledSkinnedGrid(int policy)
+{
+    meshes::Mesh m = bumpyGrid(8, 6);
+    const uint32_t a = m.corners[0], b = m.corners[1];
+    for (int k = 0; k < 3; ++k) {
+        m.positions.push_back(zuVec3f(0.3f * float(k), -1.0f - float(k), 0.5f));
+        m.corners.insert(m.corners.end(), {a, b, uint32_t(m.positions.size() - 1)});
+    }
+    m.corners.insert(m.corners.end(), {m.corners[3], m.corners[4], m.corners[5]});
+    m.positions.push_back(zuVec3f(9, 9, 9));
+    auto core = coreOf(m, policy, zuVertexFormat::make(true, false, false, 0, 2, 3));
+    zuVertexArray* va = core->getVertexArray();
+    for (int i = 0; i < va->getVertexCount(); ++i) {
+        va->setWeight(i, 0, float(i % 5) / 5.0f);
+        va->setWeight(i, 1, 1.0f - float(i % 5) / 5.0f);
+        for (int k = 0; k < 3; ++k) va->setBlendIndex(i, k, uint8_t((i + k) % 11));
+    }
+    return core;
 }
 
 struct PinnedCase {
@@ -381,6 +406,10 @@ const PinnedCase kPinned[] = {
     {"SphereOptimalWithAttributes",
      [] { return coreWithAttributes(meshes::sphere(10, 7), Core::PLACEMENT_OPTIMAL); },
      0x600fbe2f52f557a4ull},
+    {"TangledSkinnedGridOptimal", [] { return tangledSkinnedGrid(Core::PLACEMENT_OPTIMAL); },
+     0x1751ac9bab60ddb2ull},
+    {"TangledSkinnedGridSubstitution", [] { return tangledSkinnedGrid(Core::PLACEMENT_SUBSTITUTION); },
+     0x4dd76c525be3d0f9ull},
 };
 INSTANTIATE_TEST_SUITE_P(Mrm, MrmPinnedOutput, ::testing::ValuesIn(kPinned),
                          [](const auto& info) { return std::string(info.param.name); });
