@@ -1,5 +1,4 @@
 #include <zuexp/zuImpLightBuilder.h>
-#include <zuexp/zuImpShadowBuilder.h>
 
 namespace Qel::Exp {
 
@@ -13,9 +12,20 @@ zuMetaEnum* zuImpLightBuilder::getlistBehaviorMetaEnum()
     return e;
 }
 
+bool zuImpLightBuilder::admits(const zuImpTreeBuilder* tree) const
+{
+    const zuImpStringId* id = tree ? tree->getLightIdentifier() : nullptr;
+    const bool listed = id && _treePool && _treePool->contains(id);
+    switch (_listBehavior) {
+    case kInclude: return listed;
+    case kExclude: return !listed;
+    default: return true;
+    }
+}
+
 ZU_CLASS(zuImpLightBuilder, zuImpTreeBuilder, ZU_CONCRETE,
-         ZU_FIELD(listBehavior).setEnum(&zuImpLightBuilder::getlistBehaviorMetaEnum), ZU_FIELD(light))
+         ZU_FIELD(listBehavior).setEnum(&zuImpLightBuilder::getlistBehaviorMetaEnum), ZU_FIELD(light),
+         ZU_FIELD(treePool).created(), ZU_FIELD(shadowProducer).setDefault(true))
 ZU_CLASS(zuImpLightBuilderList, Qel::Core::zuObjectList, ZU_CONCRETE)
-ZU_CLASS(zuImpShadowBuilder, zuObject, ZU_ABSTRACT)
 
 } // namespace Qel::Exp

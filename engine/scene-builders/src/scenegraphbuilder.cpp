@@ -221,13 +221,47 @@ bool zuImpSceneGraphBuilder::writeToDisk(const char* masterFileName)
     return writeToDisk();
 }
 
-zuImpAttrBuilder* zuImpSceneGraphBuilder::getAttributePool()
+namespace {
+
+template <class T> T* poolOnce(zuSmartPointer<T>& slot)
 {
-    if (!_attributePool) _attributePool = Qel::Core::zuAdopt(zuImpAttrBuilder::_instantiateFromPool(nullptr));
-    return _attributePool;
+    if (!slot) slot = Qel::Core::zuAdopt(T::_instantiateFromPool(nullptr));
+    return slot;
 }
 
-ZU_CLASS(zuImpSceneGraphBuilder, zuImpGroupBuilder, ZU_CONCRETE, ZU_FIELD(attributePool).runTime(),
+} // namespace
+
+zuImpTextureMapBuilder* zuImpSceneGraphBuilder::getTextureMapPool()
+{
+    if (!_textureMapPool) {
+        poolOnce(_textureMapPool);
+        _textureMapPool->setTextureInfo(zuAdopt(Qel::Attrs::zuTextureList::_instantiateFromPool(nullptr)));
+    }
+    return _textureMapPool;
+}
+
+zuImpMaterialBuilder* zuImpSceneGraphBuilder::getMaterialPool()
+{
+    if (!_materialPool) poolOnce(_materialPool)->setRoot(this);
+    return _materialPool;
+}
+
+zuImpColorBuilder* zuImpSceneGraphBuilder::getColorPool()
+{
+    if (!_colorPool) poolOnce(_colorPool)->setRoot(this);
+    return _colorPool;
+}
+
+zuImpAttrBuilder* zuImpSceneGraphBuilder::getAttributePool() { return poolOnce(_attributePool); }
+zuImpTextureSourceBuilder* zuImpSceneGraphBuilder::getTextureSourcePool()
+{
+    return poolOnce(_textureSourcePool);
+}
+zuImpShaderManager* zuImpSceneGraphBuilder::getShaderFactoryPool() { return poolOnce(_shaderFactoryPool); }
+
+ZU_CLASS(zuImpSceneGraphBuilder, zuImpGroupBuilder, ZU_CONCRETE, ZU_FIELD(textureMapPool).runTime(),
+         ZU_FIELD(materialPool).runTime(), ZU_FIELD(colorPool).runTime(), ZU_FIELD(attributePool).runTime(),
+         ZU_FIELD(textureSourcePool).runTime(), ZU_FIELD(shaderFactoryPool).runTime(),
          ZU_FIELD(sceneInfo).runTime(), ZU_FIELD(lightList).created(), ZU_FIELD(fileStructure).created(),
          ZU_FIELD(infos).created().runTime(), ZU_FIELD(treePool).created(),
          ZU_FIELD(delayedTreeList).created(),

@@ -203,6 +203,18 @@ void zuImpTreeBuilder::insertBackFace(Qel::Sg::zuAttrSet* attributes)
     }
 }
 
+void zuImpTreeBuilder::insertMaterialMode(Qel::Sg::zuAttrSet* attributes)
+{
+    if (!attributes || !_root) return;
+    zuImpAttrBuilder* pool = _root->getAttributePool();
+    switch (_materialMode) {
+    case UseMaterialOnly: attributes->appendAttr(pool->getNoMaterialMode()); break;
+    case UseVertexAsDiffuseColor: attributes->appendAttr(pool->getAmbientDiffuseMaterialMode()); break;
+    case UseVertexAsEmissiveColor: attributes->appendAttr(pool->getEmissiveMaterialMode()); break;
+    default: break;
+    }
+}
+
 void zuImpTreeBuilder::insertLightingState(Qel::Sg::zuAttrSet* attributes)
 {
     if (!attributes || !_root) return;

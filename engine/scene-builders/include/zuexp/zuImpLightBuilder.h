@@ -20,13 +20,30 @@ public:
     listBehavior getListBehavior() const { return listBehavior(_listBehavior); }
     Qel::Attrs::zuLightAttr* getLight() const { return _light; }
     void setLight(Qel::Attrs::zuLightAttr* light) { _light = light; }
+    // The trees listed for the light, by their light identifiers (the
+    // elements are null).
+    impTreePool* getTreePool() const { return _treePool; }
+    void addNode(zuImpId* id)
+    {
+        if (id && _treePool) _treePool->insert(nullptr, id);
+    }
+    void setShadowProducer(bool on) { _shadowProducer = on; }
+    bool getShadowProducer() const { return _shadowProducer; }
+    // Whether the light reaches `tree` by its list: kInclude, the tree's
+    // light identifier is listed; kExclude, the tree has none or it is not
+    // listed; any other behaviour, always.
+    bool admits(const zuImpTreeBuilder* tree) const;
 
     ZU_FIELD_HANDLE(Enum, listBehavior);
     ZU_FIELD_HANDLE(ObjectRef, light);
+    ZU_FIELD_HANDLE(ObjectRef, treePool);
+    ZU_FIELD_HANDLE(Bool, shadowProducer);
 
 protected:
     int32_t _listBehavior;
     zuSmartPointer<Qel::Attrs::zuLightAttr> _light;
+    zuSmartPointer<impTreePool> _treePool; // created
+    bool _shadowProducer;
 };
 
 class zuImpLightBuilderList : public Qel::Core::zuTObjectList<zuImpLightBuilder> {

@@ -7,8 +7,13 @@
 #pragma once
 
 #include <zuexp/zuImpAttrBuilder.h>
+#include <zuexp/zuImpColorBuilder.h>
 #include <zuexp/zuImpFileStructure.h>
 #include <zuexp/zuImpLightBuilder.h>
+#include <zuexp/zuImpMaterial.h>
+#include <zuexp/zuImpShaderManager.h>
+#include <zuexp/zuImpTextureMapBuilder.h>
+#include <zuexp/zuImpTextureSourceBuilder.h>
 #include <zuexp/zuImpTreeBuilder.h>
 
 namespace Qel::Exp {
@@ -64,8 +69,16 @@ public:
     void displayXbox(const char*, const char*) {}
     void displayGamecube(const char*, const char*) {}
 
-    // The scene's shared render states, made on the first call.
+    // The scene's pools, each made on the first call: textures (its texture
+    // list is the builder's own), materials and colours (with this builder
+    // as their root), shared render states, texture-coordinate sources and
+    // the shader factories.
+    zuImpTextureMapBuilder* getTextureMapPool();
+    zuImpMaterialBuilder* getMaterialPool();
+    zuImpColorBuilder* getColorPool();
     zuImpAttrBuilder* getAttributePool();
+    zuImpTextureSourceBuilder* getTextureSourcePool();
+    zuImpShaderManager* getShaderFactoryPool();
     Qel::Sg::zuSceneInfo* getSceneInfo() const { return _sceneInfo; }
     zuImpLightBuilderList* getLightList() const { return _lightList; }
     zuImpFileStructure* getFileStructure() const { return _fileStructure; }
@@ -104,7 +117,12 @@ public:
 
     void userResetFields(bool fromCreation) override;
 
+    ZU_FIELD_HANDLE(ObjectRef, textureMapPool);
+    ZU_FIELD_HANDLE(ObjectRef, materialPool);
+    ZU_FIELD_HANDLE(ObjectRef, colorPool);
     ZU_FIELD_HANDLE(ObjectRef, attributePool);
+    ZU_FIELD_HANDLE(ObjectRef, textureSourcePool);
+    ZU_FIELD_HANDLE(ObjectRef, shaderFactoryPool);
     ZU_FIELD_HANDLE(ObjectRef, sceneInfo);
     ZU_FIELD_HANDLE(ObjectRef, lightList);
     ZU_FIELD_HANDLE(ObjectRef, fileStructure);
@@ -125,7 +143,12 @@ protected:
     // Stores bounds where they stay valid.
     void makeBoundingBoxes();
 
-    zuSmartPointer<zuImpAttrBuilder> _attributePool; // made on first use
+    zuSmartPointer<zuImpTextureMapBuilder> _textureMapPool;       // made on first use
+    zuSmartPointer<zuImpMaterialBuilder> _materialPool;           // made on first use
+    zuSmartPointer<zuImpColorBuilder> _colorPool;                 // made on first use
+    zuSmartPointer<zuImpAttrBuilder> _attributePool;              // made on first use
+    zuSmartPointer<zuImpTextureSourceBuilder> _textureSourcePool; // made on first use
+    zuSmartPointer<zuImpShaderManager> _shaderFactoryPool;        // made on first use
     zuSmartPointer<Qel::Sg::zuSceneInfo> _sceneInfo;
     zuSmartPointer<zuImpLightBuilderList> _lightList;      // created
     zuSmartPointer<zuImpFileStructure> _fileStructure;     // created

@@ -133,6 +133,10 @@ public:
     // without a root.
     void insertBackFace(Qel::Sg::zuAttrSet* attributes);
     void insertLightingState(Qel::Sg::zuAttrSet* attributes);
+    // The root's material mode of `_materialMode`: none (UseMaterialOnly),
+    // ambient and diffuse, or emission from the vertex colours; nothing for
+    // DontSpecifyMaterialMode.
+    void insertMaterialMode(Qel::Sg::zuAttrSet* attributes);
 
     // Takes the transform of the transform builder's keys and widens the
     // root's animation interval to its key times.
