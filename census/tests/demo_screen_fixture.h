@@ -1,10 +1,11 @@
 // The program on screen (offscreen platform) on freshly generated demo data:
-// started in the demo folder past its start screen, and ended again after
-// each test with the working folder restored.
+// started in the demo folder past its start screen, watched for a hang, and
+// ended again after each test with the working folder restored.
 #pragma once
 #include "app/Program.h"
 #include "catalogue/Unit11.h"
 #include "screen_support.h"
+#include "screen_watchdog.h"
 #include "shell/Unit7.h"
 #include "shell/tela1.h"
 #include "thematic/procura.h"
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace census::test {
 
@@ -38,6 +41,7 @@ protected:
         win::ChDir(folder);
         vcl::Application->Initialize();
         ASSERT_TRUE(vcl::Application->FrontEnd());
+        watchdog = std::make_unique<ScreenWatchdog>(std::chrono::seconds(150));
         ASSERT_TRUE(CreateAllForms());
         Form22->Panel1Click(Form22);
         pump();
@@ -45,6 +49,8 @@ protected:
     void TearDown() override
     {
         if (!started) return;
+        vcl::Application->ModalDriver = nullptr;
+        watchdog.reset();
         vcl::ResetApplication();
         QDir::setCurrent(previous);
     }
@@ -72,6 +78,7 @@ protected:
     QTemporaryDir dir;
     QString folder, previous;
     vcl::TScriptedPrompts* prompts = nullptr;
+    std::unique_ptr<ScreenWatchdog> watchdog;
     bool started = false;
 };
 #endif

@@ -1,14 +1,23 @@
 // Helpers of the screen tests: the event loop run, images saved for a look,
-// the widget of a control and a user's click on it.
+// the widget of a control, a user's click on it, a double click on a grid
+// row and a choice in a form's main menu.
 #pragma once
 #include <vcl/controls.h>
+#include <vcl/forms.h>
+#include <vcl/grids.h>
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace census::test {
 
@@ -36,6 +45,54 @@ inline void click(vcl::TControl* c)
 {
     QTest::mouseClick(widgetOf<QWidget>(c), Qt::LeftButton);
     pump();
+}
+
+// Typed key by key, accented letters too.
+inline void typeText(QWidget* w, const QString& text)
+{
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80)
+            QTest::keyClick(w, ch.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+// A double click on a row of a grid, as a user picks it.
+inline void doubleClickRow(vcl::TStringGrid* grid, int row, int col = 0)
+{
+    auto* view = widgetOf<QAbstractItemView>(grid);
+    ASSERT_TRUE(view);
+    const QModelIndex index = view->model()->index(row, col);
+    view->scrollTo(index);
+    pump();
+    const QPoint at = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    pump();
+}
+
+// Chooses the main-menu entry of the form with this caption, reached through
+// enabled menus only, as a user does; false when there is none.
+inline bool chooseMenu(vcl::TForm* form, const QString& caption)
+{
+    QMenuBar* bar = form->Widget() ? form->Widget()->findChild<QMenuBar*>() : nullptr;
+    if (!bar) return false;
+    QAction* found = nullptr;
+    std::function<void(const QList<QAction*>&)> search = [&](const QList<QAction*>& actions) {
+        for (QAction* a : actions) {
+            if (found || !a->isEnabled()) continue;
+            if (a->menu())
+                search(a->menu()->actions());
+            else if (a->text() == caption)
+                found = a;
+        }
+    };
+    search(bar->actions());
+    if (!found) return false;
+    found->trigger();
+    pump();
+    return true;
 }
 
 } // namespace census::test

@@ -316,7 +316,14 @@ TModalResult TForm::ShowModal()
                 continue;
             }
             if (app.FrontEnd()) {
-                app.HandleMessage();
+                // On screen the driver answers once the form is up, from
+                // inside its loop; without one the user does.
+                if (!driven && app.ModalDriver && app.PendingMessages() == 0) {
+                    driven = true;
+                    app.ModalDriver(this);
+                } else {
+                    app.HandleMessage();
+                }
             } else if (app.PendingMessages() > 0) {
                 app.ProcessMessages();
             } else if (!driven && app.ModalDriver) {

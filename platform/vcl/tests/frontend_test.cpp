@@ -330,6 +330,9 @@ TEST_F(FrontEnd, EnterAndEscPressTheDefaultAndCancelButtons)
     }
 }
 
+// A modal form runs its own loop until a click answers it; the test's
+// driver answers it from inside that loop once the form shows, and a driver
+// that leaves it open hands it to the user.
 TEST_F(FrontEnd, ModalFormsRunTheirOwnLoop)
 {
     TForm* dlg = nullptr;
@@ -342,6 +345,23 @@ TEST_F(FrontEnd, ModalFormsRunTheirOwnLoop)
     EXPECT_EQ(dlg->ShowModal(), mrOk);
     EXPECT_FALSE(dlg->Widget()->isVisible());
     EXPECT_TRUE(form->Active());
+
+    int driven = 0;
+    bool shownWhenDriven = false;
+    Application->ModalDriver = [&](TForm* f) {
+        ++driven;
+        shownWhenDriven = f == dlg && dlg->Widget() && dlg->Widget()->isVisible();
+        QTest::mouseClick(ok->Widget(), Qt::LeftButton);
+    };
+    EXPECT_EQ(dlg->ShowModal(), mrOk);
+    EXPECT_EQ(driven, 1);
+    EXPECT_TRUE(shownWhenDriven);
+
+    Application->ModalDriver = [&](TForm*) { ++driven; };
+    QTimer::singleShot(0, [&] { QTest::mouseClick(ok->Widget(), Qt::LeftButton); });
+    EXPECT_EQ(dlg->ShowModal(), mrOk);
+    EXPECT_EQ(driven, 2);
+    Application->ModalDriver = nullptr;
 }
 
 TEST_F(FrontEnd, CanvasDrawsAndPicturesRoundTrip)

@@ -16,6 +16,8 @@
 //   is activated again. Headless, the loop runs posted messages and then
 //   Application->ModalDriver (tests script the modal form there); a modal
 //   form that nothing answers is closed with mrCancel instead of hanging.
+//   On screen the driver, when set, runs once from inside the loop after the
+//   form is shown and the posted messages have run.
 // - Close(): OnCloseQuery (CanClose), then OnClose with the close action
 //   (caHide by default); caHide hides, caFree hides and releases later,
 //   caMinimize minimizes, caNone keeps the form. Closing the main form
