@@ -120,6 +120,26 @@ TEST(TextureFilter, DefaultsAndMagnification)
     EXPECT_EQ(blend->getDestinationFunction(), 1);
 }
 
+TEST(TextureRecord, FileNameIsAlsoTheNameAndCopiesCountTheFilter)
+{
+    zuImpTexture file("maps/bark.png");
+    EXPECT_STREQ(file.fileName.c_str(), "maps/bark.png");
+    EXPECT_STREQ(file.name.c_str(), "maps/bark.png");
+    EXPECT_EQ(file.pixelType, zuImpTexture::kRGBA32);
+    auto filter = make<zuImpTextureFilter>();
+    file.filter = filter;
+    const int before = filter->getRefCount();
+    {
+        zuImpTexture copy = file;
+        EXPECT_EQ(filter->getRefCount(), before + 1);
+        zuImpTexture assigned;
+        assigned = copy;
+        EXPECT_EQ(filter->getRefCount(), before + 2);
+        EXPECT_STREQ(assigned.fileName.c_str(), "maps/bark.png");
+    }
+    EXPECT_EQ(filter->getRefCount(), before);
+}
+
 // ---- textures from pixels ------------------------------------------------------------------
 
 struct SizeCase {
