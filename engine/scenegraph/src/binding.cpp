@@ -227,6 +227,54 @@ bool zuAnimationBinding::reflectChain(const char* name, ReflectionType type)
     return reflectChain(_hierarchy->findBoneIndex(name), type);
 }
 
+bool zuAnimationBinding::renumberBones(const int* newIndex, int oldCount)
+{
+    if (!_hierarchy || !newIndex || oldCount != _boneTrackIdxArray._count) return false;
+    const int n = _hierarchy->getBoneCount();
+    for (int i = 0; i < oldCount; ++i)
+        if (newIndex[i] < -1 || newIndex[i] >= n) return false;
+    auto* data = static_cast<int32_t*>(zuMemoryPool::getCurrentPool()->allocate(sizeof(int32_t) * size_t(n)));
+    if (n > 0 && !data) return false;
+    for (int i = 0; i < n; ++i) data[i] = kNoTrack;
+    std::vector<int> codes(size_t(n), kNoReflection);
+    for (int i = 0; i < oldCount; ++i) {
+        if (newIndex[i] < 0) continue;
+        data[newIndex[i]] = _boneTrackIdxArray._data[i];
+        codes[size_t(newIndex[i])] = getBoneReflectionType(i);
+    }
+    if (_boneTrackIdxArray._data)
+        zuMemoryPool::poolOf(_boneTrackIdxArray._data)->free(_boneTrackIdxArray._data);
+    _boneTrackIdxArray._data = data;
+    _boneTrackIdxArray._count = n;
+    if (_reflectTrack) {
+        _reflectTrack = nullptr;
+        for (int i = 0; i < n; ++i)
+            if (codes[size_t(i)] != kNoReflection) setBoneReflectionType(i, codes[size_t(i)]);
+        if (!_reflectTrack) {
+            _reflectTrack = Qel::Core::zuAdopt(zuBitMask::_instantiate());
+            _reflectTrack->setBitCount(2u * unsigned(n));
+        }
+    }
+    if (!_chainSwapList) return true;
+    // Bone b's new index, -1 when it is gone or was never a bone.
+    auto moved = [&](int b) { return b >= 0 && b < oldCount ? newIndex[b] : -1; };
+    std::vector<int32_t> kept;
+    const int32_t* s = _chainSwapList->getData();
+    for (int e = 0, entries = _chainSwapList->getCount() / kSwapEntrySize; e < entries; ++e) {
+        const int first = s[e * kSwapEntrySize], second = s[e * kSwapEntrySize + 1];
+        const bool single = first < 0;
+        const int a = moved(single ? decodeSingleBone(first) : first);
+        const int b = moved(single ? decodeSingleBone(second) : second);
+        if (a < 0 || b < 0) continue;
+        kept.push_back(single ? encodeSingleBone(a) : a);
+        kept.push_back(single ? encodeSingleBone(b) : b);
+        kept.push_back(s[e * kSwapEntrySize + 2]);
+    }
+    _chainSwapList->setCount(int(kept.size()));
+    for (size_t i = 0; i < kept.size(); ++i) (*_chainSwapList)[int(i)] = kept[i];
+    return true;
+}
+
 void zuAnimationBinding::applySwapListToBinding(const int* fresh)
 {
     if (!_chainSwapList || !_hierarchy) return;

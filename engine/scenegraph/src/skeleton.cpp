@@ -5,6 +5,7 @@
 #include <zusg/zuCompileTraversal.h>
 
 #include "memoryref.h"
+#include "noderecords.h"
 
 #include <strings.h>
 
@@ -245,29 +246,17 @@ bool zuSkeleton::extractFromCompileTraversal(zuCompileTraversal* t, const char* 
     zuCompiledTransformList* records = t->getXformInfoList();
     Qel::Attrs::zuModelViewMatrixAttrList* mvms = t->getMvmList();
     zuNonRefCountedTransformList* transforms = t->getTransformList();
-    // The node records with their record indexes; parents renumbered past
-    // the records that are left out.
-    std::vector<int> kept, parentOf;
-    for (int i = 0; i < records->getCount(); ++i) {
-        if (!(*records)[i]->isNode()) continue;
-        kept.push_back(i);
-        parentOf.push_back((*records)[i]->getParentIndex());
-    }
-    for (int i = records->getCount() - 1; i >= 0; --i) {
-        if ((*records)[i]->isNode()) continue;
-        for (int& p : parentOf)
-            if (p > i) --p;
-    }
+    const std::vector<zuNodeRecord> kept = zuNodeRecordsOf(records);
     const int bones = int(kept.size());
     const int joints = t->getMatrixObjects()->getCount();
     _boneInfoList->removeAll();
     if (!allocateInverseJointArray(joints) || !setBoneTranslationCount(bones)) return false;
     int nextJoint = 0;
     for (int i = 0; i < bones; ++i) {
-        zuCompiledTransform* record = (*records)[kept[i]];
+        zuCompiledTransform* record = records->get(kept[size_t(i)].record);
         zuVec3f translation(0, 0, 0);
         if (!record->getSource()) {
-            if (zuModelViewMatrixAttr* mvm = mvms->get(kept[i]))
+            if (zuModelViewMatrixAttr* mvm = mvms->get(kept[size_t(i)].record))
                 translation = mvm->getMatrix().getTranslation();
         } else {
             translation = sourceTranslation(record->getSource());
@@ -283,7 +272,7 @@ bool zuSkeleton::extractFromCompileTraversal(zuCompileTraversal* t, const char* 
             zuTransform* node = transforms ? transforms->get(i - 1) : nullptr;
             flags = node ? int(node->getFlags()) : 0;
         }
-        appendBone(record->getName(), parentOf[i], bm, flags);
+        appendBone(record->getName(), kept[size_t(i)].parent, bm, flags);
     }
     _reported = false;
     return true;

@@ -10,6 +10,8 @@ namespace Qel::Sg {
 
 using Qel::Math::zuVec4f;
 
+class zuCompileTraversal;
+
 // A track drives the bone of its name with a transform source, or with a
 // constant rotation and translation when it has none.
 class zuAnimationTrack : public Qel::Core::zuNamedObject {
@@ -95,6 +97,16 @@ public:
     void rebind();
     void reflectAllBindings(ReflectionType type);
     void reflectAllBindings(const char* left, const char* right, bool prefix, ReflectionType type);
+
+    // Fills the animation from the node records a compile traversal
+    // gathered: one track per record, named like it. A track takes a copy
+    // of the record's source; the copy loses a translation channel whose
+    // keys stay within 1 % of the first key's length (else the track's
+    // translation bit is set) and a scale channel whose keys stay within
+    // 0.01 of 1. A record without a source gives a constant rotation. The
+    // first source sets the key-frame time offset, start time and duration.
+    // Earlier tracks are replaced and the bindings rebuilt.
+    bool extractFromCompileTraversal(zuCompileTraversal* t, const char* name);
 
     ZU_FIELD_HANDLE(Int, priority);
     ZU_FIELD_HANDLE(ObjectRef, bindingList);

@@ -72,6 +72,14 @@ public:
     // this binding's indexes. Without `fresh` the binding is rebuilt from
     // `animation`'s track names when given, else from its current indexes.
     void applySwapListToBinding(const int* fresh = nullptr);
+    // After bones were inserted into or removed from the hierarchy:
+    // `newIndex` gives each of the `oldCount` former bones its new index
+    // (-1 for a removed bone). Track indexes and reflections move with
+    // their bones and new bones are unbound; swap-list entries naming a
+    // removed bone are dropped, the others renumbered. False (nothing
+    // changed) without a hierarchy or when `oldCount` is not the binding's
+    // former size or an index lies outside the hierarchy.
+    bool renumberBones(const int* newIndex, int oldCount);
 
     // Counts the left/right bone pairs (prefix: names start with the words,
     // ignoring case; else the words stand anywhere with the same text

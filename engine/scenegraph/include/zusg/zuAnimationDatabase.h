@@ -9,11 +9,15 @@
 #include <zusg/zuAppearance.h>
 #include <zusg/zuSkin.h>
 
+#include <vector>
+
 namespace Qel::Core {
 class zuDirectory;
 }
 
 namespace Qel::Sg {
+
+class zuCompileTraversal;
 
 // References to a track's transform source are named
 // "__TS__ <animation> <track index>": the prefix, a blank, the animation's
@@ -60,6 +64,40 @@ public:
     // nothing added, for anything else.
     bool attemptResolve(Qel::Core::zuDirectory* directory, void* object) override;
 
+    // ---- extraction from a character graph ----
+    // Each walks `graph` with the compile traversal (its lists emptied
+    // first, an identity view), makes a new object into `result` (which
+    // lets go of what it held) and fills it from the walk with `name`. The
+    // object joins the database only when its extraction succeeded. The
+    // forms without a traversal use one of their own without a visual
+    // context. Each call walks the graph again; the skin's extraction
+    // changes it (transforms become bone selects, skinned attribute sets
+    // blend-matrix selects), so it comes after the skeleton's and the
+    // animation's. False, nothing made, for a null graph.
+    bool extractSkeletonFromGraph(zuNode* graph, zuSmartPointer<zuSkeleton>& result, const char* name);
+    bool extractSkeletonFromGraph(zuNode* graph, zuSmartPointer<zuSkeleton>& result, const char* name,
+                                  zuCompileTraversal* t);
+    bool extractAnimationFromGraph(zuNode* graph, zuSmartPointer<zuAnimation>& result, const char* name);
+    bool extractAnimationFromGraph(zuNode* graph, zuSmartPointer<zuAnimation>& result, const char* name,
+                                   zuCompileTraversal* t);
+    bool extractSkinFromGraph(zuNode* graph, zuSmartPointer<zuSkin>& result, const char* name);
+    bool extractSkinFromGraph(zuNode* graph, zuSmartPointer<zuSkin>& result, const char* name,
+                              zuCompileTraversal* t);
+
+    // ---- bone edits that keep the character together ----
+    // Insert a bone into, or remove one from, a skeleton of the database
+    // and renumber with it every skin's bone selects, every binding of the
+    // database's animations to that skeleton (track indexes, reflections,
+    // swap lists; then bound again by name) and configure again the
+    // database's combiners that drive it (their states end). The new bone
+    // takes index parent + 1 and drives no vertices. A bone that drives
+    // vertices (it has a blend matrix) and the root of a skeleton with
+    // other bones are not removed. False, nothing changed, for a skeleton
+    // the database does not hold, an unknown bone or parent.
+    bool insertBone(zuSkeleton* skeleton, const char* name, int parent, const zuVec3f& translation);
+    bool removeBone(zuSkeleton* skeleton, int bone);
+    bool removeBone(zuSkeleton* skeleton, const char* name);
+
     ZU_FIELD_HANDLE(ObjectRef, skeletonList);
     ZU_FIELD_HANDLE(ObjectRef, animationList);
     ZU_FIELD_HANDLE(ObjectRef, skinList);
@@ -67,6 +105,11 @@ public:
     ZU_FIELD_HANDLE(ObjectRef, combinerList);
 
 protected:
+    // Bindings, skins and combiners after `skeleton`'s bones moved:
+    // newIndex[i] is former bone i's index (-1 when removed); `grown` is
+    // the inserted bone's index, or -1; `removed` the removed bone, or -1.
+    void followBoneEdit(zuSkeleton* skeleton, const std::vector<int>& newIndex, int grown, int removed);
+
     zuSmartPointer<zuSkeletonList> _skeletonList;
     zuSmartPointer<zuAnimationList> _animationList;
     zuSmartPointer<zuSkinList> _skinList;
