@@ -126,6 +126,9 @@ zuCompiledGraph::zuCompileError zuCompiledGraph::convertVbmlas(const zuCompileTr
     for (int k = 0; k < list()->getCount(); ++k) {
         zuAttr* a = list()->get(k);
         if (auto* blendList = zuVertexBlendMatrixListAttr::dynamicCast(a)) {
+            // Joint skinning beside bone and blend selects: one replay
+            // cannot serve both matrix sources.
+            if (_isSkin) return kSkinGraphEncountered;
             zuSmartPointer<zuBlendMatrixPaletteAttr> palette =
                 zuAdopt(zuBlendMatrixPaletteAttr::_instantiateFromPool(getMemoryPool()));
             Qel::Core::zuIntList* indices = palette->getPalette();
@@ -183,7 +186,9 @@ zuCompiledGraph::zuCompileError zuCompiledGraph::compile(zuVisualContext* vc)
                     _xformInfoList->append(t->getXformInfoList()->get(i));
                 }
                 _moCount = t->getMatrixObjects()->getCount();
-                if (_generateBound && t->getBound() && !getBound()) {
+                _isSkin = t->getIsSkin();
+                // A skin's geometry moves with the bones: no bound is kept for it.
+                if (_generateBound && !_isSkin && t->getBound() && !getBound()) {
                     zuSmartPointer<Qel::Math::zuAABox> box =
                         zuAdopt(Qel::Math::zuAABox::_instantiateFromPool(getMemoryPool()));
                     box->set(t->getBound()->getMin(), t->getBound()->getMax());
@@ -212,6 +217,11 @@ zuCompiledGraph::zuCompileError zuCompiledGraph::traverse(zuCommonTraversal* t)
         const zuCompileError r = compile(t->getVisualContext());
         if (r != kNone) return r;
     }
+    // A skin is drawn with the palettes of its actor; without them, or with
+    // a bone outside them, the children are walked as the render
+    // traversal walks them (its selects draw nothing there).
+    if (_isSkin && !palettesServe(t)) return kSkinGraphEncountered;
+    const zuMatrix44f* bones = t->getCurrentBoneMatrixPalette();
     zuAttrStackManager* stacks = t->getAttrStackManager();
     const zuMatrix44f* top = t->getTopMatrix();
     const zuMatrix44f view = top ? *top : zuMatrix44f::identity();
@@ -243,15 +253,22 @@ zuCompiledGraph::zuCompileError zuCompiledGraph::traverse(zuCommonTraversal* t)
     objects->removeAll();
     for (int i = 0; i < _moCount; ++i) objects->append(t->getMatrixObjectPool()->allocate());
 
-    // A model-view attribute per record: entry 0 the current model-view,
-    // the others local (animated) x parent's new matrix.
+    // A model-view attribute per record: entry 0 the current model-view, a
+    // bone select's its bone matrix over the actor's root matrix, a
+    // vertex-blended geometry's inside an actor the root matrix, the others
+    // local (animated) x parent's new matrix.
     const int records = _xformInfoList->getCount();
     for (int i = 0; i < records; ++i) {
         zuModelViewMatrixAttr* made = t->getModelViewMatrixAttrPool()->allocate();
+        zuCompiledTransform* record = _xformInfoList->get(i);
         if (i == 0) {
             made->setMatrix(view);
+        } else if (!record->_isNode && record->_boneIndex >= 0 && bones) {
+            made->getMatrix().multiply(bones[record->_boneIndex], bones[0]);
+        } else if (!record->_isNode && record->_boneIndex < 0 && bones &&
+                   record->_parentIdx != zuCompiledTransform::kIdentityParent) {
+            made->setMatrix(bones[0]);
         } else {
-            zuCompiledTransform* record = _xformInfoList->get(i);
             zuMatrix44f& local = _mvmList->get(i)->getMatrix();
             if (record->_source) record->_source->getMatrix(local, time);
             const int parent = record->_parentIdx;
@@ -271,7 +288,9 @@ zuCompiledGraph::zuCompileError zuCompiledGraph::traverse(zuCommonTraversal* t)
         if (record >= 0 && record < records) setSlot(_destMvmAttrPtr->get(k), _instMvmAttrPtr->get(record));
     }
 
-    // Blend palettes: the matrices of the recorded matrix objects.
+    // Blend palettes: a skin's from the actor's blend matrices, others from
+    // the recorded matrix objects.
+    const zuMatrix44f* blend = t->getCurrentBlendMatrixPalette();
     for (int b = 0; b < _bRecList->getCount(); ++b) {
         zuBlendListRecord* rec = _bRecList->get(b);
         const Qel::Core::zuIntList* palette = rec->_attr->getPalette();
@@ -279,12 +298,34 @@ zuCompiledGraph::zuCompileError zuCompiledGraph::traverse(zuCommonTraversal* t)
         matrices->resize(palette->getCount());
         for (int i = 0; i < palette->getCount(); ++i) {
             const int at = palette->get(i);
-            matrices->setEntry(i, at >= 0 && at < objects->getCount() ? objects->get(at)->getMatrix()
-                                                                      : zuMatrix44f::identity());
+            if (_isSkin)
+                matrices->setEntry(i, blend[at]);
+            else
+                matrices->setEntry(i, at >= 0 && at < objects->getCount() ? objects->get(at)->getMatrix()
+                                                                          : zuMatrix44f::identity());
         }
         setSlot(rec->_fwdPtr, matrices);
     }
     return kNone;
+}
+
+bool zuCompiledGraph::palettesServe(const zuCommonTraversal* t) const
+{
+    const zuMatrix44f* bones = t->getCurrentBoneMatrixPalette();
+    const int boneCount = t->getCurrentBoneMatrixPaletteLength();
+    for (int i = 1; i < _xformInfoList->getCount(); ++i) {
+        const zuCompiledTransform* record = _xformInfoList->get(i);
+        if (record->_isNode || record->_boneIndex < 0) continue;
+        if (!bones || (boneCount >= 0 && record->_boneIndex >= boneCount)) return false;
+    }
+    const int blendCount = t->getCurrentBlendMatrixPaletteLength();
+    for (int b = 0; b < _bRecList->getCount(); ++b) {
+        if (!t->getCurrentBlendMatrixPalette()) return false;
+        const Qel::Core::zuIntList* palette = _bRecList->get(b)->_attr->getPalette();
+        for (int i = 0; i < palette->getCount(); ++i)
+            if (palette->get(i) < 0 || palette->get(i) >= blendCount) return false;
+    }
+    return true;
 }
 
 ZU_TRAVERSAL_RETURN zuCommonTraverseCompiledGraph(zuTraversal* traversal, zuObject* object)
@@ -360,6 +401,7 @@ void zuCompiledGraph::reset()
     list()->removeAll();
     _moCount = 0;
     _lastCompileResult = kNone;
+    _isSkin = false;
 }
 
 void zuCompiledGraph::userConstruct()
@@ -405,6 +447,7 @@ ZU_CLASS(zuCompiledGraph, zuGroup, ZU_CONCRETE, ZU_FIELD(compiledList).created()
          ZU_FIELD(dupDefaultAttrs).created().runTime(), ZU_FIELD(mvmList).created().runTime(),
          ZU_FIELD(xformInfoList).created().runTime(), ZU_FIELD(moCount).runTime(),
          ZU_FIELD(lastCompileResult).setEnum(&zuCompiledGraph::getzuCompileErrorMetaEnum).runTime(),
-         ZU_FIELD(matOptStateAttr).runTime(), ZU_FIELD(environmentShader2List).created().runTime())
+         ZU_FIELD(matOptStateAttr).runTime(), ZU_FIELD(environmentShader2List).created().runTime(),
+         ZU_FIELD(isSkin).runTime())
 
 } // namespace Qel::Sg

@@ -1,12 +1,18 @@
 #include <zusg/zuCompileTraversal.h>
 
+#include <zusg/zuJoint.h>
+#include <zusg/zuSkin.h>
 #include <zusg/zuTransform.h>
 
 #include <algorithm>
 
 namespace Qel::Sg {
 
+using Qel::Attrs::zuBlendMatricesAttr;
+using Qel::Attrs::zuBlendMatrixPaletteAttr;
 using Qel::Attrs::zuClearAttr;
+using Qel::Attrs::zuVertexBlendMatrixListAttr;
+using Qel::Attrs::zuVertexBlendStateAttr;
 using Qel::Math::zuAABox;
 
 zuTraversalFunctionList* zuCompileTraversal::travProcs = nullptr;
@@ -39,9 +45,15 @@ ZU_TRAVERSAL_RETURN compileEnvironmentShader(zuTraversal* traversal, zuObject* o
     return ZU_TRAVERSAL_CONTINUE;
 }
 
-// Geometry: gathers its bound, then is drawn as the render traversal draws it.
+// Geometry: gathers its bound, then is drawn as the render traversal draws
+// it, with its skinning matrices recorded: under a vertex-blend matrix list
+// an identity entry and the list itself (its matrix objects are the
+// joints' recorded ones); with vertex blending on, an entry that replay sets
+// to the first bone matrix inside an actor and to the matrix in force
+// elsewhere, as the render traversal draws.
 ZU_TRAVERSAL_RETURN compileGeometry(zuTraversal* traversal, zuObject* object)
 {
+    zuCompileTraversal* t = compiler(traversal);
     auto* geometry = static_cast<zuGeometry*>(object);
     if (!geometry->getTriggerState()) return ZU_TRAVERSAL_CONTINUE;
     zuVec3f min(1e20f, 1e20f, 1e20f), max(-1e20f, -1e20f, -1e20f);
@@ -54,8 +66,77 @@ ZU_TRAVERSAL_RETURN compileGeometry(zuTraversal* traversal, zuObject* object)
         max.set(std::max(max.x, b.x), std::max(max.y, b.y), std::max(max.z, b.z));
         any = true;
     }
-    if (any) compiler(traversal)->extendBound(min, max);
-    return zuCommonTraverseGeometry(traversal, geometry);
+    if (any) t->extendBound(min, max);
+    if (geometry->getFlags() & zuNode::IS_INVISIBLE) return ZU_TRAVERSAL_CONTINUE;
+
+    zuAttrStackManager* m = t->getAttrStackManager();
+    const int listHandle = zuAttrStackManager::getAttrHandle(zuVertexBlendMatrixListAttr::getClassMeta(), 0);
+    enum { kNothing, kMatrixList, kBoneMatrix } pushed = kNothing;
+    if (auto* list = zuVertexBlendMatrixListAttr::dynamicCast(m->getTop(listHandle))) {
+        t->recordSkinningMatrix(zuCompiledTransform::kIdentityParent, -1);
+        m->fastPushAttr(list, listHandle);
+        pushed = kMatrixList;
+    } else if (auto* blend = zuVertexBlendStateAttr::dynamicCast(
+                   m->getTopOrDefault(zuVertexBlendStateAttr::getClassMeta()));
+               blend && blend->getState()) {
+        t->recordSkinningMatrix(t->getTopRecordIndex(), -1);
+        pushed = kBoneMatrix;
+    }
+    t->getSorter()->addGeometry(geometry, m);
+    if (pushed == kMatrixList) m->fastPopAttr(listHandle);
+    if (pushed != kNothing) m->fastPopAttr(modelViewHandle());
+    return ZU_TRAVERSAL_CONTINUE;
+}
+
+// A joint: noted as the start of a joint chain when it is the outermost
+// one, then recorded as a transform with its inverse bind matrix and
+// matrix object.
+ZU_TRAVERSAL_RETURN compileJoint(zuTraversal* traversal, zuObject* object)
+{
+    zuCompileTraversal* t = compiler(traversal);
+    if (t->getJointChainCount() == 0) t->setJointBaseMvmIndex(t->getTopRecordIndex());
+    t->incrementJointChainCount();
+    const ZU_TRAVERSAL_RETURN r = zuCompileTraverseTransform(t, object);
+    t->decrementJointChainCount();
+    return r;
+}
+
+// A bone select: an entry that replay sets to the select's bone matrix
+// over the actor's root matrix. A select of no bone draws nothing, as in
+// the render traversal.
+ZU_TRAVERSAL_RETURN compileBoneSelect(zuTraversal* traversal, zuObject* object)
+{
+    zuCompileTraversal* t = compiler(traversal);
+    auto* select = static_cast<zuModelViewMatrixBoneSelect*>(object);
+    t->setIsSkin(true);
+    if (select->getMatrixIndex() < 0) return ZU_TRAVERSAL_CONTINUE;
+    zuCompiledTransform* record = t->recordSkinningMatrix(t->getTopRecordIndex(), select->getMatrixIndex());
+    record->_name = select->getName() ? select->getName() : "";
+    const ZU_TRAVERSAL_RETURN r = zuTraverseGroup(t, select);
+    t->getAttrStackManager()->fastPopAttr(modelViewHandle());
+    return wrap(r);
+}
+
+// A blend select: a palette of the select's blend-matrix indices stands
+// where the render traversal pushes the selected blend matrices; replay
+// fills it from the actor's blend palette.
+ZU_TRAVERSAL_RETURN compileBlendSelect(zuTraversal* traversal, zuObject* object)
+{
+    zuCompileTraversal* t = compiler(traversal);
+    auto* select = static_cast<zuBlendMatrixSelect*>(object);
+    t->setIsSkin(true);
+    zuSmartPointer<zuBlendMatrixPaletteAttr> palette =
+        Qel::Core::zuAdopt(zuBlendMatrixPaletteAttr::_instantiateFromPool(t->getMemoryPool()));
+    Qel::Core::zuIntList* indices = palette->getPalette();
+    const int n = select->getBlendMatrixIndexCount();
+    indices->setCount(n);
+    for (int i = 0; i < n; ++i) indices->set(i, select->getBlendMatrixIndex(i));
+    t->getBmpaList()->append(palette);
+    const int handle = zuAttrStackManager::getAttrHandle(zuBlendMatricesAttr::getClassMeta(), 0);
+    t->getAttrStackManager()->fastPushAttr(palette, handle);
+    const ZU_TRAVERSAL_RETURN r = zuCommonTraverseAttributeSet(t, select);
+    t->getAttrStackManager()->fastPopAttr(handle);
+    return wrap(r);
 }
 
 // A compiled graph inside: its own compiled form is dropped and its
@@ -67,8 +148,7 @@ ZU_TRAVERSAL_RETURN compileNestedGraph(zuTraversal* traversal, zuObject* object)
     return wrap(zuTraverseGroup(traversal, graph));
 }
 
-// First match wins; a row without a function keeps the render traversal's. Joints, bone and blend selects
-// keep the render function until their compile functions come.
+// First match wins; a row without a function keeps the render traversal's.
 const zuCommonTraversal::TableRow kCompileTable[] = {
     {"zuProjectiveShadowShader", &compileShaderStop},
     {"zuDOFShader", &compileShaderStop},
@@ -79,11 +159,11 @@ const zuCommonTraversal::TableRow kCompileTable[] = {
     {"zuPlanarShadowShader", &compileShaderStop},
     {"zuShader", &compileShaderStop},
     {"zuGeometry", &compileGeometry},
-    {"zuJoint", nullptr},
+    {"zuJoint", &compileJoint},
     {"zuTransform", &zuCompileTraverseTransform},
     {"zuCompiledGraph", &compileNestedGraph},
-    {"zuModelViewMatrixBoneSelect", nullptr},
-    {"zuBlendMatrixSelect", nullptr},
+    {"zuModelViewMatrixBoneSelect", &compileBoneSelect},
+    {"zuBlendMatrixSelect", &compileBlendSelect},
     {"zuActor", &zuTraverseNode},
 };
 
@@ -91,23 +171,44 @@ const zuCommonTraversal::TableRow kCompileTable[] = {
 
 // ---- recording --------------------------------------------------------------------------------
 
-zuModelViewMatrixAttr* zuCompileTraversal::recordMatrix(const zuMatrix44f& local, zuTransformSource* source,
-                                                        const char* name)
+zuCompiledTransform* zuCompileTraversal::appendRecord(const zuMatrix44f& local)
 {
-    zuModelViewMatrixAttr* parent = getTopModelViewAttr();
     zuSmartPointer<zuModelViewMatrixAttr> attr =
         Qel::Core::zuAdopt(zuModelViewMatrixAttr::_instantiateFromPool(getMemoryPool()));
     attr->setMatrix(local);
     zuSmartPointer<zuCompiledTransform> record =
         Qel::Core::zuAdopt(zuCompiledTransform::_instantiateFromPool(getMemoryPool()));
-    record->_source = source;
-    record->_name = name ? name : "";
-    record->_parentIdx = parent ? _mvmList->find(parent) : -1;
-    record->_boneIndex = _currentBoneIndex++;
     _mvmList->append(attr);
     _xformInfoList->append(record);
     _attrStack->fastPushAttr(attr, modelViewHandle());
-    return attr;
+    return record;
+}
+
+int zuCompileTraversal::getTopRecordIndex() const
+{
+    zuModelViewMatrixAttr* top = getTopModelViewAttr();
+    return top ? _mvmList->find(top) : -1;
+}
+
+zuModelViewMatrixAttr* zuCompileTraversal::recordMatrix(const zuMatrix44f& local, zuTransformSource* source,
+                                                        const char* name)
+{
+    const int parent = getTopRecordIndex();
+    zuCompiledTransform* record = appendRecord(local);
+    record->_source = source;
+    record->_name = name ? name : "";
+    record->_parentIdx = parent;
+    record->_boneIndex = _currentBoneIndex++;
+    return _mvmList->getLast();
+}
+
+zuCompiledTransform* zuCompileTraversal::recordSkinningMatrix(int parentIdx, int boneIndex)
+{
+    zuCompiledTransform* record = appendRecord(zuMatrix44f::identity());
+    record->_parentIdx = parentIdx;
+    record->_boneIndex = boneIndex;
+    record->_isNode = false;
+    return record;
 }
 
 void zuCompileTraversal::extendBound(const zuVec3f& min, const zuVec3f& max)
@@ -139,6 +240,18 @@ ZU_TRAVERSAL_RETURN zuCompileTraverseTransform(zuTraversal* traversal, zuObject*
     node->update(t->getTimeAsLong());
     zuModelViewMatrixAttr* attr =
         t->recordMatrix(*node->getMatrix(), node->getTransformSource(), node->getName());
+    if (auto* joint = zuJoint::dynamicCast(node)) {
+        // The joint's skinning matrix: its matrix object, recomputed at
+        // replay from the inverse bind matrix and the joint's new matrix.
+        zuCompiledTransform* record = t->getXformInfoList()->getLast();
+        record->_isJointChainStart = t->getJointChainCount() == 1;
+        if (Qel::Utils::zuMatrixObject* object = joint->getBlendingMatrix()) {
+            record->_invJoint = joint->getInverseTransform();
+            record->_joint = joint;
+            record->_moIdx = t->getMatrixObjects()->getCount();
+            t->getMatrixObjects()->append(object);
+        }
+    }
     t->getTransformList()->append(node);
     node->setCachedAttr(attr);
     ZU_TRAVERSAL_RETURN r = zuTraverseGroup(t, node);
@@ -155,6 +268,8 @@ void zuCompileTraversal::begin(zuNode*)
     _viewMat.makeIdentity();
     _viewMatInv.makeIdentity();
     _currentBoneIndex = 0;
+    _jointChainCount = 0;
+    _jointBaseMvmIndex = -1;
     recordMatrix(_viewMat, nullptr, nullptr);
     if (_userTimeState) pushTime(_timeLong);
 }

@@ -187,6 +187,107 @@ TEST_F(ActorFixture, PlayingAndBlending)
     EXPECT_EQ(combiner->getCurrentAnimationCount(), 1);
 }
 
+// A skin of the character: geometry under bone 3 and under bone 2 (moved
+// along by a plain transform), vertex-blended geometry under a blend select
+// of joints 1 and 0, and geometry under no select.
+struct CompiledSkin : ActorFixture {
+    void SetUp() override
+    {
+        ActorFixture::SetUp();
+        zuCompiledGraph::zezRegister();
+        auto blending = named<zuVertexBlendStateAttr>("vb:on");
+        blending->setState(2);
+        auto body = make<zuBlendMatrixSelect>("body");
+        body->setBlendMatrixIndexCount(2);
+        body->setBlendMatrixIndex(0, 1);
+        body->setBlendMatrixIndex(1, 0);
+        body->appendAttr(blending);
+        body->appendChild(geometry("body"));
+        auto hand = make<zuModelViewMatrixBoneSelect>("hand");
+        hand->setMatrixIndex(3);
+        hand->appendChild(geometry("glove"));
+        auto forearm = make<zuModelViewMatrixBoneSelect>("forearm");
+        forearm->setMatrixIndex(2);
+        auto strap = make<zuTransform>("strap");
+        zuMatrix44f along;
+        along.makeTranslation(0.5f, 0, 0);
+        strap->setMatrix(&along);
+        strap->appendChild(geometry("strap"));
+        forearm->appendChild(strap);
+        content = {hand, forearm, body, geometry("loose")};
+        swing = makeTurnAnimation("Swing", {"a", "b", "c"}, 20.f, 4 * kSec, 45.f);
+    }
+    template <class G> zuSmartPointer<G> skinGraph()
+    {
+        auto g = make<G>("skin");
+        for (auto& c : content) g->appendChild(c);
+        return g;
+    }
+    std::vector<zuSmartPointer<zuNode>> content;
+    zuSmartPointer<zuAnimation> swing;
+};
+
+TEST_F(CompiledSkin, ReplaysInsideTheActorAsTheSkinIsWalked)
+{
+    auto walked = skinGraph<zuGroup>();
+    auto compiled = skinGraph<zuCompiledGraph>();
+    auto hero = actor("hero");
+    hero->setAnimation(swing);
+    zuMatrix44f place;
+    place.makeTranslation(0, 0, 100);
+    hero->setTransform(&place);
+    for (double s : {0.0, 0.5, 1.25}) {
+        t->setTime(int64_t(s * double(kSec)));
+        skin->setSkinnedGraph(walked);
+        const std::vector<std::string> expected = drawnStates(step(hero));
+        ASSERT_EQ(expected.size(), 4u);
+        EXPECT_NE(expected[2].find("blend/0=["), std::string::npos) << expected[2];
+        skin->setSkinnedGraph(compiled);
+        EXPECT_EQ(drawnStates(step(hero)), expected) << "at " << s << " s";
+        EXPECT_EQ(compiled->getLastCompileResult(), zuCompiledGraph::kNone);
+    }
+    EXPECT_TRUE(compiled->isSkin());
+    EXPECT_EQ(compiled->getBound(), nullptr); // the skin moves with the bones
+}
+
+TEST_F(CompiledSkin, PalettesThatDoNotServeDrawTheChildren)
+{
+    ReportCounter quiet;
+    auto walked = skinGraph<zuGroup>();
+    auto compiled = skinGraph<zuCompiledGraph>();
+    // Outside an actor: no palettes, the selects draw nothing.
+    const std::vector<std::string> outside = drawnStates(step(walked));
+    ASSERT_EQ(outside.size(), 1u);
+    EXPECT_EQ(drawnStates(step(compiled)), outside);
+    EXPECT_EQ(compiled->traverse(t), zuCompiledGraph::kSkinGraphEncountered);
+    // The answer is not kept: inside the actor the compiled list is drawn.
+    auto hero = actor("hero");
+    skin->setSkinnedGraph(compiled);
+    EXPECT_EQ(drawnStates(step(hero)).size(), 4u);
+    EXPECT_EQ(compiled->getLastCompileResult(), zuCompiledGraph::kNone);
+
+    // A bone outside the palette: that select draws nothing, the rest as walked.
+    auto far = make<zuModelViewMatrixBoneSelect>("far");
+    far->setMatrixIndex(7);
+    far->appendChild(geometry("far"));
+    content.push_back(far);
+    auto walkedFar = skinGraph<zuGroup>();
+    auto compiledFar = skinGraph<zuCompiledGraph>();
+    skin->setSkinnedGraph(walkedFar);
+    const std::vector<std::string> expected = drawnStates(step(hero));
+    EXPECT_EQ(expected.size(), 4u);
+    skin->setSkinnedGraph(compiledFar);
+    EXPECT_EQ(drawnStates(step(hero)), expected);
+
+    // Selects beside a vertex-blend matrix list do not compile.
+    auto list = make<zuVertexBlendMatrixListAttr>();
+    list->setMatrixCount(1);
+    content.push_back(attrSet({list}, {geometry("joint skinned")}));
+    auto mixed = skinGraph<zuCompiledGraph>();
+    EXPECT_EQ(mixed->compile(nullptr), zuCompiledGraph::kSkinGraphEncountered);
+    EXPECT_FALSE(mixed->compiled());
+}
+
 TEST_F(ActorFixture, ActorWithDatabaseAndAppearanceRoundTripsThroughZub)
 {
     // Constant tracks travel whole (the test's turn sources keep their angle outside the file).

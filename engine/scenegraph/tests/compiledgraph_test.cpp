@@ -3,6 +3,7 @@
 
 #include <zusg/zuCompileTraversal.h>
 #include <zusg/zuCompiledGraph.h>
+#include <zusg/zuJoint.h>
 #include <zusg/zuShader.h>
 
 #include <random>
@@ -245,6 +246,98 @@ TEST_F(Compiled, FailedCompilationsDrawTheChildren)
     skinned->appendChild(attrSet({list}, {geometry("skin")}));
     EXPECT_NE(frame(skinned).find("geo:skin"), std::string::npos);
     EXPECT_EQ(skinned->getLastCompileResult(), zuCompiledGraph::kVertexBlendMatrixListUnknownMatrixObject);
+}
+
+// Three joints shoulder - elbow - wrist under a placement, the shoulder
+// turning and moving, the wrist moving; a rigid geometry under the elbow
+// and a geometry skinned on the three through a vertex-blend matrix list.
+struct JointSkin : Compiled {
+    std::vector<zuSmartPointer<zuJoint>> joints;
+    zuSmartPointer<zuVertexBlendMatrixListAttr> list;
+    std::vector<zuSmartPointer<zuNode>> children;
+    void SetUp() override
+    {
+        Compiled::SetUp();
+        list = make<zuVertexBlendMatrixListAttr>();
+        list->setMatrixCount(3);
+        const char* names[] = {"shoulder", "elbow", "wrist"};
+        for (int i = 0; i < 3; ++i) {
+            auto j = make<zuJoint>(names[i]);
+            zuMatrix44f m, inverse;
+            m.makeTranslation(i ? 2.f : 0.f, 1, 0);
+            j->setMatrix(&m);
+            inverse.makeTranslation(-2.f * float(i), -1.f - float(i), 0);
+            j->setInverseTransform(&inverse);
+            j->setBlendingMatrix(make<Qel::Utils::zuMatrixObject>());
+            list->setMatrix(i, j->getBlendingMatrix());
+            if (i > 0) joints.back()->appendChild(j);
+            joints.push_back(j);
+        }
+        auto turning =
+            makeSequence({0, 1}, zuTransformSequence::TRANSLATION | zuTransformSequence::QUATERNION_ROTATION);
+        const zuQuaternionf quarter(0, 0, std::sin(float(M_PI) / 8), std::cos(float(M_PI) / 8));
+        turning->setQuaternion(1, &quarter);
+        joints[0]->setTransformSource(turning);
+        joints[2]->setTransformSource(makeSequence({0, 2}));
+        joints[1]->appendChild(geometry("rigid"));
+        auto blending = named<zuVertexBlendStateAttr>("vb:on");
+        blending->setState(2);
+        children = {translate(5, {joints[0]}), attrSet({list, blending}, {geometry("skin")})};
+    }
+    zuSmartPointer<zuNode> placed(zuGroup* g)
+    {
+        for (auto& c : children) g->appendChild(c);
+        return translate(100, {g});
+    }
+};
+
+TEST_F(JointSkin, ACompiledJointGraphReplaysAsTheJointWalkDrawsIt)
+{
+    auto graph = make<zuCompiledGraph>();
+    auto walked = placed(make<zuGroup>()), replayed = placed(graph);
+    for (double s : {0.0, 0.5, 1.0, 1.5}) {
+        t->setTime(seconds(s));
+        const std::vector<std::string> expected = drawnStates(step(walked));
+        ASSERT_EQ(expected.size(), 2u);
+        EXPECT_NE(expected[1].find("blend/0=["), std::string::npos) << expected[1];
+        EXPECT_EQ(drawnStates(step(replayed)), expected) << "at " << s << " s";
+        EXPECT_EQ(graph->getLastCompileResult(), zuCompiledGraph::kNone);
+    }
+    // Records: the placement, the three joints with their matrix objects in
+    // order (the shoulder opens the chain), the skinned geometry's identity entry.
+    ASSERT_EQ(graph->getTransformCount(), 6);
+    EXPECT_EQ(graph->getMatrixObjectCount(), 3);
+    EXPECT_FALSE(graph->isSkin());
+    for (int j = 0; j < 3; ++j) {
+        const zuCompiledTransform* r = graph->getTransformRecords()->get(2 + j);
+        EXPECT_EQ(r->getMatrixObjectIndex(), j);
+        EXPECT_EQ(r->getInverseJoint(), joints[j]->getInverseTransform());
+        EXPECT_EQ(r->isJointChainStart(), j == 0);
+        EXPECT_EQ(r->getBoneIndex(), 2 + j);
+        EXPECT_TRUE(r->isNode());
+    }
+    const zuCompiledTransform* skinning = graph->getTransformRecords()->get(5);
+    EXPECT_EQ(skinning->getParentIndex(), zuCompiledTransform::kIdentityParent);
+    EXPECT_FALSE(skinning->isNode());
+}
+
+TEST_F(JointSkin, TheCompileTraversalNotesTheJointChain)
+{
+    auto ct = make<zuCompileTraversal>();
+    ct->setVisualContext(nullptr);
+    ct->apply(placed(make<zuGroup>()));
+    EXPECT_EQ(ct->getJointBaseMvmIndex(), 2); // the placement's record under the root
+    EXPECT_EQ(ct->getMatrixObjects()->getCount(), 3);
+    EXPECT_EQ(ct->getMatrixObjects()->get(1), joints[1]->getBlendingMatrix());
+    EXPECT_EQ(ct->getTransformList()->getCount(), 5);
+    EXPECT_FALSE(ct->getIsSkin());
+    // A joint without a matrix object is recorded as a plain transform.
+    joints[1]->setBlendingMatrix(nullptr);
+    ct->reset();
+    ct->apply(placed(make<zuGroup>()));
+    EXPECT_EQ(ct->getMatrixObjects()->getCount(), 2);
+    EXPECT_EQ(ct->getXformInfoList()->get(4)->getInverseJoint(), nullptr);
+    EXPECT_EQ(ct->getXformInfoList()->get(5)->getMatrixObjectIndex(), 1);
 }
 
 TEST_F(Compiled, CompilingAgainAndBounds)

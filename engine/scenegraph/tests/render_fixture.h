@@ -123,6 +123,68 @@ struct RenderFixture : ::testing::Test {
         return out.str();
     }
     std::string dump(const zuDisplayListAttr* d) const { return dump(d->getAttrs()); }
+
+    // A display list drawn into a recording context, attribute by attribute
+    // (nested lists expanded): for each draw its line and the state the
+    // device holds then. Model-view matrices and skinning matrices are
+    // written by value, vertex-blend matrix lists and blend-matrix
+    // attributes alike ("blend"); defaults count as no state.
+    std::vector<std::string> drawnStates(const zuDisplayListAttr* list) const
+    {
+        zuSmartPointer<Qel::Gfx::zuVisualContext> vc = make<Qel::Gfx::zuVisualContext>();
+        std::map<std::string, std::string> state;
+        std::vector<std::string> draws;
+        auto matrixText = [](const zuMatrix44f& m) {
+            std::ostringstream s;
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c) s << (r || c ? "," : "") << m.m[r][c];
+            return s.str();
+        };
+        std::vector<std::pair<const Qel::Core::zuObjectListBase*, int>> open{{list->getAttrs(), 0}};
+        while (!open.empty()) {
+            auto& [attrs, i] = open.back();
+            if (i >= attrs->getCount()) {
+                open.pop_back();
+                continue;
+            }
+            auto* a = static_cast<const zuAttr*>((*attrs)[i++]);
+            if (auto* d = zuDisplayListAttr::dynamicCast(a)) {
+                open.emplace_back(d->getAttrs(), 0);
+                continue;
+            }
+            if (!a || zuTimeAttr::dynamicCast(a) || zuClearAttr::dynamicCast(a)) continue;
+            const int before = vc->getDrawCount();
+            a->draw(vc);
+            if (vc->getDrawCount() > before) {
+                std::string log = vc->getLog();
+                log.pop_back();
+                std::string d = log.substr(log.rfind('\n') + 1) + " {";
+                for (const auto& [k, v] : state) d += " " + k + "=" + v;
+                draws.push_back(d + " }");
+                continue;
+            }
+            std::string key = a->getType()->getName();
+            std::string text;
+            if (auto* mv = zuModelViewMatrixAttr::dynamicCast(a)) {
+                text = matrixText(mv->getMatrix());
+            } else if (auto* l = zuVertexBlendMatrixListAttr::dynamicCast(a)) {
+                key = "blend";
+                for (int k = 0; k < l->getMatrixCount(); ++k)
+                    text += "[" + (l->getMatrixPointer(k) ? matrixText(*l->getMatrixPointer(k)) : "") + "]";
+            } else if (auto* b = zuBlendMatricesAttr::dynamicCast(a)) {
+                key = "blend";
+                for (int k = 0; k < b->getCount(); ++k) text += "[" + matrixText(b->getEntry(k)) + "]";
+            } else {
+                text = Qel::Gfx::zuVisualContext::describe(a);
+            }
+            key += "/" + std::to_string(a->getUnit());
+            if (manager && manager->getDefaultAttr(a->getType(), a->getUnit()) == a)
+                state.erase(key);
+            else
+                state[key] = text;
+        }
+        return draws;
+    }
 };
 
 // What every frame ends with: the frame's defaults and the clear.

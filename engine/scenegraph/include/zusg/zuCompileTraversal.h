@@ -34,7 +34,10 @@ public:
     Qel::Math::zuAABox* getBound() const { return _bound; }
     bool getContainsShader() const { return _containsShader; }
     void setContainsShader(bool on) { _containsShader = on; }
+    // Set when a bone or blend select was compiled: the output needs an
+    // actor's palettes.
     bool getIsSkin() const { return _isSkin; }
+    void setIsSkin(bool on) { _isSkin = on; }
     void setJointBaseMvmIndex(int i) { _jointBaseMvmIndex = i; }
     int getJointBaseMvmIndex() const { return _jointBaseMvmIndex; }
     void setCurrentBoneIndex(int i) { _currentBoneIndex = i; }
@@ -46,6 +49,12 @@ public:
     // The attribute is pushed; the caller pops it.
     zuModelViewMatrixAttr* recordMatrix(const zuMatrix44f& local, zuTransformSource* source,
                                         const char* name);
+    // Records a skinning entry (not a node, no source, identity matrix)
+    // with the given parent record and bone index; pushed, the caller pops it.
+    zuCompiledTransform* recordSkinningMatrix(int parentIdx, int boneIndex);
+    // The record of the model-view attribute on top of the stack, -1 when
+    // it is not a recorded one.
+    int getTopRecordIndex() const;
     // Extends the gathered bound by the box (min, max) under the recorded
     // matrices above the current one.
     void extendBound(const zuVec3f& min, const zuVec3f& max);
@@ -76,6 +85,9 @@ public:
     ZU_FIELD_HANDLE(Int, currentBoneIndex);
 
 protected:
+    // A new attribute holding `local` with an empty record, both appended; the attribute is pushed.
+    zuCompiledTransform* appendRecord(const zuMatrix44f& local);
+
     zuSmartPointer<Qel::Attrs::zuModelViewMatrixAttrList> _mvmList;
     zuSmartPointer<zuCompiledTransformList> _xformInfoList;
     zuSmartPointer<Qel::Utils::zuNonRefCountedMatrixObjectList> _moList;

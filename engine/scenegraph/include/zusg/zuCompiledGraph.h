@@ -11,6 +11,14 @@
 // in files. Slots are kept as indices into the compiled list. A failed
 // compilation is remembered and the graph is drawn through its children
 // until reset.
+//
+// Skinning: joints record their matrix objects, which replay recomputes and
+// hands to the palettes that vertex-blend matrix lists became. A skin (bone
+// and blend selects) is replayed with the bone and blend palettes of the
+// actor it is drawn in; drawn where those do not serve, replay answers
+// kSkinGraphEncountered for that frame and the children are walked. A skin
+// that also holds vertex-blend matrix lists does not compile
+// (kSkinGraphEncountered).
 #pragma once
 
 #include <zucore/zuMatrixAttrs.h>
@@ -28,9 +36,19 @@ class zuCommonTraversal;
 class zuCompileTraversal;
 
 // One record per recorded model-view matrix.
+//
+// Kinds of records: a transform node's (a node: local matrix or source,
+// parent record; a joint's also names its inverse bind matrix and matrix
+// object); skinning entries, not nodes: a bone select's (_boneIndex = its
+// bone), a vertex-blended geometry's (_boneIndex -1: the first bone matrix
+// inside an actor, else the parent's matrix) and a geometry's under a
+// vertex-blend matrix list (_parentIdx kIdentityParent: identity).
 class zuCompiledTransform : public zuObject {
     ZU_DECLARE_CLASS(zuCompiledTransform)
 public:
+    // The parent of an entry that stays the identity.
+    static constexpr int kIdentityParent = -2;
+
     int getParentIndex() const { return _parentIdx; }
     zuTransformSource* getSource() const { return _source; }
     int getMatrixObjectIndex() const { return _moIdx; }
@@ -133,6 +151,9 @@ public:
     zuCompiledTransformList* getTransformRecords() const { return _xformInfoList; }
     Qel::Attrs::zuModelViewMatrixAttrList* getModelViewList() const { return _mvmList; }
     int getMatrixObjectCount() const { return _moCount; }
+    // Whether the compiled list holds bone or blend selects: it is replayed
+    // with the palettes of the actor it is drawn in.
+    bool isSkin() const { return _isSkin; }
 
     // Forgets the compiled form and the last result.
     void reset() override;
@@ -154,6 +175,7 @@ public:
     ZU_FIELD_HANDLE(Enum, lastCompileResult);
     ZU_FIELD_HANDLE(ObjectRef, matOptStateAttr);
     ZU_FIELD_HANDLE(ObjectRef, environmentShader2List);
+    ZU_FIELD_HANDLE(Bool, isSkin);
 
 protected:
     // Appends attr, expanding nested display lists in place.
@@ -164,6 +186,9 @@ protected:
     void processMvms(const zuCompileTraversal* t);
     // Vertex-blend matrix lists become palettes of recorded matrix objects.
     zuCompileError convertVbmlas(const zuCompileTraversal* t);
+    // Whether the traversal's palettes hold every bone and blend matrix a
+    // skin's records name.
+    bool palettesServe(const zuCommonTraversal* t) const;
     // Replaces slot `i` of the compiled list.
     void setSlot(int i, Qel::Attrs::zuAttr* attr) { list()->set(i, attr); }
     Qel::Attrs::zuAttrList* list() const { return _compiledList->getAttrs(); }
@@ -188,6 +213,7 @@ protected:
     int32_t _lastCompileResult;
     zuSmartPointer<Qel::Attrs::zuMatrixOptStateAttr> _matOptStateAttr;
     zuSmartPointer<zuEnvironmentMapShader2List> _environmentShader2List;
+    bool _isSkin;
 };
 
 // The render traversal's function of compiled graphs: replays the compiled
