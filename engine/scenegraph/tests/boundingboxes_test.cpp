@@ -73,6 +73,18 @@ TEST(BoundingBoxes, NothingAboveAMovingNodeGetsABound)
              t->appendChild(unitShape("inside", zuVec3f(0, 0, 0)));
              return zuSmartPointer<zuNode>(t);
          }},
+        {"joint",
+         [] {
+             auto j = make<zuJoint>("joint");
+             j->appendChild(unitShape("inside", zuVec3f(0, 0, 0)));
+             return zuSmartPointer<zuNode>(j);
+         }},
+        {"actor",
+         [] {
+             auto a = make<zuActor>("actor");
+             a->appendChild(unitShape("inside", zuVec3f(0, 0, 0)));
+             return zuSmartPointer<zuNode>(a);
+         }},
         {"skinned geometry",
          [] {
              return zuSmartPointer<zuNode>(shape("skinned",
