@@ -388,6 +388,39 @@ TEST(CharacterExtraction, TheDatabaseMakesSkeletonAnimationAndSkinFromOneGraph)
     EXPECT_EQ(reports.count, 1);
 }
 
+TEST(CharacterExtraction, AJointGraphGivesInverseBindMatricesAndBlendIndices)
+{
+    Character c(true);
+    const zuMatrix44f inverse[] = {translation(0, -1, 0), translation(0, -3, 0), translation(0, -3.5f, 0),
+                                   translation(-0.5f, 0, 0)};
+    zuJoint* joints[] = {zuJoint::dynamicCast(c.hips.get()), zuJoint::dynamicCast(c.spine.get()),
+                         zuJoint::dynamicCast(c.head.get()), zuJoint::dynamicCast(c.leg.get())};
+    for (int i = 0; i < 4; ++i) joints[i]->setInverseTransform(&inverse[i]);
+    auto db = make<zuAnimationDatabase>("hero");
+    zuSmartPointer<zuSkeleton> s;
+    ASSERT_TRUE(db->extractSkeletonFromGraph(c.root, s, "Hero"));
+    ASSERT_EQ(s->getBoneCount(), int(kBoneNames.size()));
+    for (int i = 0; i < s->getBoneCount(); ++i) EXPECT_EQ(s->getBoneName(i), kBoneNames[size_t(i)]);
+    // Joints in walk order hips, spine, head, leg; the hat is no joint.
+    EXPECT_EQ(s->getJointCount(), 4);
+    const std::vector<int> blend = {-1, 0, 1, 2, -1, 3};
+    for (int i = 0; i < s->getBoneCount(); ++i)
+        EXPECT_EQ(s->getBoneInfo(i)->getBlendMatrixIndex(), blend[size_t(i)]) << kBoneNames[size_t(i)];
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(*s->getInverseJointMatrix(k), inverse[k]);
+
+    ReportCounter reports;
+    zuSmartPointer<zuSkin> skin;
+    ASSERT_TRUE(db->extractSkinFromGraph(c.root, skin, "Body"));
+    auto* body = zuBlendMatrixSelect::dynamicCast(c.root->getChild(1));
+    ASSERT_NE(body, nullptr);
+    const std::vector<int> indices = {0, 1, 2, 0}; // hips, spine, head, then a matrix of no joint
+    ASSERT_EQ(body->getBlendMatrixIndexCount(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(body->getBlendMatrixIndex(i), indices[size_t(i)]);
+    EXPECT_EQ(reports.count, 1);
+    expectSelectsNameTheirBones(skin, s);
+    EXPECT_EQ(body->getChild(0), c.uvScroll.get());
+}
+
 TEST(SkinExtraction, BlendListsMapToTheJointsOfTheWalk)
 {
     Character c(true);
