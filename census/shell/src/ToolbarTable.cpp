@@ -210,9 +210,9 @@ QString ToolbarIconFile(const QString& icon)
 }
 
 vcl::TSpeedButton* PictureButton(vcl::TForm* form, const QString& name, const QString& hint, const char* icon,
-                                 int left, int top)
+                                 int left, int top, vcl::TWinControl* parent)
 {
-    auto* b = makeSpeedButton(form, form, name, left, top, hint);
+    auto* b = makeSpeedButton(form, parent ? parent : form, name, left, top, hint);
     const QString file = ToolbarIconFile(QString::fromLatin1(icon));
     if (!file.isEmpty())
         b->Glyph()->LoadFromFile(file);

@@ -1,5 +1,7 @@
-// The indicators' state under its global names: the indicator column, the
-// import and the file names the variable consultation keeps.
+// The indicators' state under its global names (the globals of the
+// indicator windows' unit among them): the indicator column, the sheet's
+// last item, the picks' aggregation and level keys, the import and the file
+// names the variable consultation keeps.
 #pragma once
 #include "common/FileNameState.h"
 
@@ -14,6 +16,17 @@ struct IndicatorState {
     // unavailable; the choice reads and clears it.
     int VariableUnavailable = 0;
     QString IndicatorGeoName; // the level the indicator windows work on
+    // The last item row of the indicator sheet less 4 (the number of items
+    // loaded less one); also called IndicatorLastItem.
+    int IndicatorColumnBase = 0;
+    // 1 while a pick is added into the column of the variable before it.
+    int AggregateWithPrevious = 0;
+    // The level key every variable of the indicator has, and the picked one's.
+    QString IndicatorLevelKey;
+    QString CandidateLevelKey;
+    // 1 after a slot list window closed: the indicator window's next
+    // activation only clears it.
+    int AggregateListChanged = 0;
     // The file names of the data set last opened in the data chooser; empty
     // until one opens.
     FileNameFamily saved;
@@ -28,6 +41,11 @@ inline constinit int& IndicatorFromToolbar = indicatorState.IndicatorFromToolbar
 inline constinit int& ImportVariableCount = indicatorState.ImportVariableCount;
 inline constinit int& VariableUnavailable = indicatorState.VariableUnavailable;
 inline constinit QString& IndicatorGeoName = indicatorState.IndicatorGeoName;
+inline constinit int& IndicatorColumnBase = indicatorState.IndicatorColumnBase;
+inline constinit int& AggregateWithPrevious = indicatorState.AggregateWithPrevious;
+inline constinit QString& IndicatorLevelKey = indicatorState.IndicatorLevelKey;
+inline constinit QString& CandidateLevelKey = indicatorState.CandidateLevelKey;
+inline constinit int& AggregateListChanged = indicatorState.AggregateListChanged;
 inline constinit QString& SavedDtbTable = indicatorState.saved.DtbTable;
 inline constinit QString& SavedXlsTable = indicatorState.saved.XlsTable;
 inline constinit QString& SavedIndTable = indicatorState.saved.IndTable;

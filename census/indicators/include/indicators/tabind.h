@@ -1,14 +1,78 @@
-// Indicator sheet (`Tfind`, form variable `find`).
-// Controls not built yet.
+// Indicator sheet (`Tfind`, form variable `find`): the sheet of the level's
+// items with the picked variables V1-V5 in columns 3-7 and the user's
+// indicator formulas right of them; loading a variable's column, repeating
+// a formula down its column, going to the bottom or top of a column,
+// clearing and going back.
 #pragma once
-
+#include <f1book/tf1book.h>
+#include <vcl/buttons.h>
+#include <vcl/dialogs.h>
+#include <vcl/extctrls.h>
 #include <vcl/forms.h>
+#include <vcl/stdctrls.h>
+
+#include <array>
 
 namespace census {
 
 class Tfind : public vcl::TForm {
 public:
     explicit Tfind(vcl::TComponent* AOwner);
+
+    vcl::TPanel* Panel1; // toolbar
+    f1book::TF1Book* F1Book1;
+    vcl::TLabel* Label1; // "Cada indicador é calculado para todos os ítens geográficos"
+    vcl::TLabel* Label7; // "Variáveis selecionadas "
+    // "Variável 1:".."Variável 5:" and the variables' descriptions.
+    std::array<vcl::TLabel*, 5> SlotCaptions{};      // Label2..Label6
+    std::array<vcl::TLabel*, 5> SlotLabels{};        // Label8..Label12
+    std::array<vcl::TSpeedButton*, 5> SlotButtons{}; // SpeedButton13..SpeedButton17 "V1".."V5"
+    vcl::TLabel* Label8;
+    vcl::TLabel* Label9;
+    vcl::TLabel* Label10;
+    vcl::TLabel* Label11;
+    vcl::TLabel* Label12;
+    vcl::TEdit* Edit1; // hidden: the first result's column, read by the indicator commands
+    vcl::TEdit* Edit2; // hidden: the first result's first cell text
+    vcl::TEdit* Edit3;
+    vcl::TEdit* Edit4;
+    vcl::TSpeedButton* SpeedButton1;  // "Retorna à Tela Anterior"
+    vcl::TSpeedButton* SpeedButton2;  // hidden: "limpa tabela "
+    vcl::TSpeedButton* SpeedButton3;  // "Inclui Indicador no Sistema"
+    vcl::TSpeedButton* SpeedButton4;  // "Informações sobre Indicador"
+    vcl::TSpeedButton* SpeedButton5;  // "Repete Função na Coluna"
+    vcl::TSpeedButton* SpeedButton6;  // to the bottom of the column
+    vcl::TSpeedButton* SpeedButton7;  // to the top of the column
+    vcl::TSpeedButton* SpeedButton8;  // "Imprime Planilha"
+    vcl::TSpeedButton* SpeedButton9;  // "Ajuda"
+    vcl::TSpeedButton* SpeedButton10; // "Mostra estatísticas das coluna desejada "
+    vcl::TSpeedButton* SpeedButton11; // "Importa Indicador"
+    vcl::TSpeedButton* SpeedButton12; // "X": "Fecha Janela"
+    vcl::TSpeedButton* SpeedButton18; // "Mostra Gráfico da Área Selecionada"
+    vcl::TSpeedButton* SpeedButton19; // "Grava Planilha Excel"
+    vcl::TSaveDialog* SaveDialog2;
+    vcl::TOpenDialog* OpenDialog1;
+    vcl::TPrintDialog* PrintDialog1;
+
+    // Loads the picked variable (the file-name state, `Tind.Edit8`) into
+    // column `IndicatorColumn` + 2, summing into it when aggregating.
+    // Reports through messages; false when nothing was loaded.
+    bool LoadVariableColumn();
+
+    void FormCreate(vcl::TObject* Sender);
+    void FormActivate(vcl::TObject* Sender);
+    void FormClose(vcl::TObject* Sender, vcl::TCloseAction& Action);
+    void FormResize(vcl::TObject* Sender);
+    void SpeedButton1Click(vcl::TObject* Sender); // back
+    void SpeedButton2Click(vcl::TObject* Sender); // clear
+    void SpeedButton4Click(vcl::TObject* Sender); // the indicator legend
+    void SpeedButton5Click(vcl::TObject* Sender); // fill down
+    void SpeedButton6Click(vcl::TObject* Sender); // to the bottom
+    void SpeedButton7Click(vcl::TObject* Sender); // to the top
+    void SpeedButton9Click(vcl::TObject* Sender); // help
+
+    // The last item row (`IndicatorColumnBase` + 4).
+    static int LastItemRow();
 };
 
 extern Tfind* find;

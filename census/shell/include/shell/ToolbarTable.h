@@ -8,6 +8,7 @@
 
 namespace vcl {
 class TForm;
+class TWinControl;
 class TObject;
 class TSpeedButton;
 } // namespace vcl
@@ -59,9 +60,10 @@ std::span<const MenuItemEntry> MainMenuTable();
 QString ToolbarIconFile(const QString& icon);
 
 // A speed button of a small window showing a freedesktop icon (its hint's
-// first letter when the theme lacks it), its hint as the tooltip.
+// first letter when the theme lacks it), its hint as the tooltip; placed in
+// `parent`, the form itself when none is given.
 vcl::TSpeedButton* PictureButton(vcl::TForm* form, const QString& name, const QString& hint, const char* icon,
-                                 int left, int top);
+                                 int left, int top, vcl::TWinControl* parent = nullptr);
 
 // Makes the strip's buttons and the main menu on the toolbar window.
 void BuildToolbarButtons(TForm1& form);
