@@ -25,6 +25,11 @@ typedef int (*zuReportHandler)(int type, const char* message);
 zuReportHandler zuSetReportHandler(zuReportHandler handler); // answers the previous one
 zuReportHandler zuGetReportHandler();
 zuReportHandler zuGetDefaultReportHandler(); // writes "Warning: ..." / "Error: ..." to stderr
+// A handler of the calling thread only: while set (not null) it receives the
+// reports raised on this thread in place of the process's handler. Answers
+// the thread's previous one.
+zuReportHandler zuSetThreadReportHandler(zuReportHandler handler);
+zuReportHandler zuGetThreadReportHandler();
 // Reports of a type above the level are dropped (default 2: all).
 void zuSetReportLevel(int level);
 int zuGetReportLevel();

@@ -467,6 +467,14 @@ zuReportHandler zuSetReportHandler(zuReportHandler h)
     return old;
 }
 zuReportHandler zuGetReportHandler() { return g_handler; }
+static thread_local zuReportHandler t_handler = nullptr;
+zuReportHandler zuSetThreadReportHandler(zuReportHandler h)
+{
+    zuReportHandler old = t_handler;
+    t_handler = h;
+    return old;
+}
+zuReportHandler zuGetThreadReportHandler() { return t_handler; }
 zuReportHandler zuGetDefaultReportHandler() { return &defaultHandler; }
 void zuSetReportLevel(int level) { g_level = level; }
 int zuGetReportLevel() { return g_level; }
@@ -485,7 +493,7 @@ int zuReportAtV(zuReportSite& site, int type, const char* format, va_list args)
     if (site.silenced || type > g_level) return 0;
     zuStringObj text;
     text.vprintf(format ? format : "", args);
-    int answer = g_handler(type, text.c_str());
+    int answer = (t_handler ? t_handler : g_handler)(type, text.c_str());
     if (answer == 2)
         site.silenced = true;
     else if (answer == 1 && debuggerAttached())

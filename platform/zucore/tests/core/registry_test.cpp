@@ -3,6 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace Qel::Core;
@@ -142,4 +145,28 @@ TEST(Reports, HandlerCanBeReplacedAndLevelFilters)
     EXPECT_EQ(zuGetReportHandler(), before);
     zuSetReportHandler(nullptr);
     EXPECT_EQ(zuGetReportHandler(), zuGetDefaultReportHandler());
+}
+
+namespace {
+std::vector<std::string> threadReports;
+int threadHandler(int, const char* message)
+{
+    threadReports.emplace_back(message);
+    return 0;
+}
+} // namespace
+
+TEST(Reports, ThreadHandlerTakesOnlyItsOwnThreadsReports)
+{
+    tc::ReportCatcher process;
+    threadReports.clear();
+    EXPECT_EQ(zuSetThreadReportHandler(&threadHandler), nullptr);
+    zuReportWarning("mine");
+    std::thread other([] { zuReportWarning("other thread"); });
+    other.join();
+    EXPECT_EQ(zuSetThreadReportHandler(nullptr), &threadHandler);
+    zuReportWarning("after");
+    EXPECT_EQ(threadReports, std::vector<std::string>{"mine"});
+    EXPECT_EQ(process.count, 2);
+    EXPECT_EQ(process.last, "after");
 }

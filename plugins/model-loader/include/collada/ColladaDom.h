@@ -1,0 +1,38 @@
+#pragma once
+// One COLLADA conversion's document object model: a DAE of the 1.4.1
+// schema that reads through the loader's expat plug-in and resolves
+// references through the loader's resolver.
+#include <dae.h>
+#include <memory>
+#include <string>
+
+#include "collada/ExpatIOPlugin.h"
+#include "collada/XMLResolver.h"
+
+namespace collada {
+
+class ImportNotices;
+
+class ColladaDom {
+public:
+    explicit ColladaDom(ImportNotices* notices = nullptr);
+    ~ColladaDom();
+    ColladaDom(const ColladaDom&) = delete;
+    ColladaDom& operator=(const ColladaDom&) = delete;
+
+    // Parses the zero-terminated bytes as the document named `name` (a path
+    // or URL); its root element, or null (`lastResult` tells why).
+    daeElement* load(const std::string& name, const char* bytes);
+    daeDatabase* database() { return dae->getDatabase(); }
+    DAE& object() { return *dae; }
+    ExpatIOPlugin& plugin() { return io; }
+    daeInt lastResult() const { return result; }
+
+private:
+    ExpatIOPlugin io;
+    std::unique_ptr<DAE> dae;
+    std::unique_ptr<XMLResolver> resolver;
+    daeInt result = DAE_OK;
+};
+
+} // namespace collada

@@ -1,0 +1,110 @@
+#pragma once
+// The import driver: turns a parsed COLLADA document (the DOM's element
+// tree and database) into a tree of scene builders under one
+// zuImpSceneGraphBuilder. Its passes build the elements in a fixed order;
+// the write pass validates, trims to the scene and optimizes. The engine's
+// reports raised on the importing thread during a run reach the import
+// notices as failures (errors code 0, warnings code 1).
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+#include <zuexp/zuImpSceneGraphBuilder.h>
+
+#include "collada/ExportPass.h"
+
+class daeDatabase;
+namespace Qel::Sg {
+class zuSceneInfo;
+}
+namespace nuvra {
+class ResourceDictionary;
+}
+
+namespace collada {
+
+class ImportNotices;
+
+class ColladaImporter : public nuvra::HostAllocated {
+public:
+    // Builder names are cut to this many characters.
+    static constexpr int kMaxNameLength = 500;
+    // Elements reached through more nested walks than this are not built.
+    static constexpr int kMaxWalkDepth = 512;
+    // Bit of run's flags: build no geometry.
+    static constexpr int kGeometryOff = 1;
+
+    explicit ColladaImporter(ImportNotices* notices = nullptr);
+    ~ColladaImporter();
+    ColladaImporter(const ColladaImporter&) = delete;
+    ColladaImporter& operator=(const ColladaImporter&) = delete;
+
+    // The importer of the process (the last one made and not yet deleted).
+    static ColladaImporter* current();
+
+    // Takes over the request's texture dictionary and copies the model URL.
+    void setSource(nuvra::ResourceDictionary* dictionary, const QString& modelUrl);
+    // Walks the document; false (nothing done) without root or database,
+    // true otherwise, also when the walk was cancelled.
+    bool run(const QString& outputFileName, daeElement* documentRoot, daeDatabase* database,
+             bool routeReports, int flags);
+    // The walk step of one element; also used by passes for the elements
+    // they reach through references.
+    zuSmartPointer<zuImpTreeBuilder> buildElement(daeElement* element);
+    // One warning per run for each reference that names nothing.
+    void warnUnresolved(const std::string& reference);
+    // Whether the element is being built by an enclosing step of the walk.
+    bool isBeingBuilt(const daeElement* element) const;
+
+    Qel::Sg::zuSceneInfo* sceneInfo() const;
+    zuImpSceneGraphBuilder* sceneGraphBuilder() const { return builderRoot.get(); }
+    // Cancels the walk at its next check point (any thread).
+    void requestAbort() { abortFlag.store(true, std::memory_order_release); }
+    bool abortRequested() const;
+    bool geometryOff() const { return geometryDisabled; }
+    bool busy() const { return isBusy; }
+    daeDatabase* database() const { return db; }
+    daeElement* documentRoot() const { return rootElement; }
+    const QString& modelUrl() const { return url; }
+    const QString& outputFileName() const { return outputName; }
+    nuvra::ResourceDictionary* resourceDictionary() const { return dictionary.get(); }
+    ImportNotices& notices() const { return *sink; }
+    int totalElements() const { return totalCount; }
+    int processedElements() const { return processedCount; }
+
+    // The naming rule: "type:id", else "type:name" for an element whose
+    // tag differs from its type, else "type"; a builder that has a name
+    // keeps it.
+    static void nameBuilder(zuImpTreeBuilder* builder, daeElement* element);
+    // The text cut to kMaxNameLength characters, as UTF-8.
+    static QByteArray cutName(const QString& text);
+
+    // Lists of the passes (for the passes' attach).
+    std::vector<ExportPass*> writePasses, elementPasses, subPasses;
+
+private:
+    void walk();
+    void createPasses();
+    void deletePasses();
+    void progress(int percent);
+
+    ImportNotices* sink;
+    int totalCount = 0;
+    int processedCount = 0;
+    QString outputName;
+    zuSmartPointer<zuImpSceneGraphBuilder> builderRoot;
+    std::vector<std::unique_ptr<ExportPass>> passes;
+    bool geometryDisabled = false;
+    std::atomic<bool> abortFlag{false};
+    bool isBusy = false;
+    daeElement* rootElement = nullptr;
+    daeDatabase* db = nullptr;
+    std::unique_ptr<nuvra::ResourceDictionary> dictionary;
+    QString url;
+    std::vector<const daeElement*> walkStack;
+    std::set<std::string> unresolved;
+};
+
+} // namespace collada

@@ -1,0 +1,90 @@
+#pragma once
+// The COLLADA DOM's input plug-in of the loader: documents are parsed with
+// expat and their elements made and placed through the DOM's meta
+// elements. A document that fails with an encoding error is parsed a second
+// time as ISO-8859-1. Reading progress goes to the import notices (phase 0,
+// then phase 1 while the document enters the database); the handlers yield
+// the processor at least every 0.1 s. Writing is not supported: `write`
+// only tells whether its target exists.
+//
+// Warnings and errors go to the DOM's error handler (see DomErrorRouting.h).
+#include <QString>
+#include <dae/daeIOPluginCommon.h>
+#include <string>
+#include <vector>
+
+namespace collada {
+
+class ImportNotices;
+
+class ExpatIOPlugin : public daeIOPluginCommon {
+public:
+    // Expat error codes after which the document is parsed again as Latin-1.
+    static constexpr int kInvalidToken = 4;
+    static constexpr int kUnknownEncoding = 18;
+    static constexpr int kIncorrectEncoding = 19;
+    static constexpr std::size_t kMaxWritePath = 512;
+    // Open elements deeper than this end the parse (a hostile document).
+    static constexpr std::size_t kMaxDepth = 256;
+
+    explicit ExpatIOPlugin(ImportNotices* notices = nullptr);
+    ~ExpatIOPlugin() override;
+    ExpatIOPlugin(const ExpatIOPlugin&) = delete;
+    ExpatIOPlugin& operator=(const ExpatIOPlugin&) = delete;
+
+    daeInt setMeta(daeMetaElement* topMeta) override;
+    void setDatabase(daeDatabase* database) override;
+    // With a buffer: the bytes up to its zero byte, parsed in place. Without
+    // one: refused (external documents come through readExternal).
+    daeInt read(const daeURI& uri, daeString buffer) override;
+    daeInt write(const daeURI& name, daeDocument* document, daeBool replace) override;
+    daeInt writeToMemory(std::vector<char>& output, daeDocument* document) override;
+    daeInt setOption(daeString option, daeString value) override;
+    daeString getOption(daeString option) override;
+
+    // Reads the file at `path` (already checked by the caller) as the
+    // document named `name`.
+    daeInt readExternal(const std::string& name, const QString& path);
+    void getProgress(int* bytesRead, int* line, int* totalBytes, bool reset) const;
+    // Parse attempts made by the last read (1 or 2).
+    int attempts() const { return attemptCount; }
+
+protected:
+    daeElementRef readFromFile(const daeURI& uri) override;
+    daeElementRef readFromMemory(daeString buffer, const daeURI& baseUri) override;
+
+private:
+    struct Parse;
+    daeInt readBytes(const std::string& name, const char* data, std::size_t size);
+    // Parses the bytes (at most two attempts); the root or null.
+    daeElement* parseBytes(const char* data, std::size_t size);
+    void reset();
+    void reportReadingProgress();
+    void startElement(const char* name, const char** attributes);
+    void endElement();
+    void characters(const char* text, int length);
+    void readAttributes(daeElement* element, const char** attributes);
+    void setValue(daeElement* element, const std::string& text);
+
+    static void onStart(void* self, const char* name, const char** attributes);
+    static void onEnd(void* self, const char* name);
+    static void onCharacters(void* self, const char* text, int length);
+
+    daeMetaElement* topMeta = nullptr;
+    daeDatabase* db = nullptr;
+    ImportNotices* notices;
+    daeElementRef root;
+    std::string characterData;
+    void* parser = nullptr; // XML_Parser of the current attempt
+    // Open elements; null stands for an element that could not be made.
+    std::vector<daeElementRef> stack;
+    std::size_t realElements = 0; // non-null entries of the stack
+    long long totalBytes = 0;
+    int currentLine = 0;
+    long long byteIndex = 0;
+    int lastProgress = -1;
+    int attemptCount = 0;
+    bool tooDeep = false;
+};
+
+} // namespace collada

@@ -1,0 +1,50 @@
+#pragma once
+// The loader's URI resolver: finds the element a COLLADA reference names,
+// in its own document or in an external document read through the
+// loader's plug-in. External documents follow the loader's reference rule
+// (resolveTextureReference against the referring document, a supported
+// protocol and extension); a refused one is reported and stays unresolved.
+//
+// While it lives, the resolver is the only one of its DAE (the DOM's own
+// resolvers would read any file); the destructor puts them back.
+#include <QString>
+#include <dae/daeURI.h>
+#include <vector>
+
+class DAE;
+
+namespace collada {
+
+class ExpatIOPlugin;
+
+class XMLResolver : public daeURIResolver {
+public:
+    // URI states set by the resolver (the DOM's numbering).
+    static constexpr int kStateLoaded = 1;
+    static constexpr int kStateSuccess = 3;
+    static constexpr int kStateIdNotFound = 6;
+    static constexpr int kStateMissingContainer = 13;
+    static constexpr int kStateExternalDocument = 14;
+
+    XMLResolver(DAE& dae, ExpatIOPlugin& plugin);
+    ~XMLResolver() override;
+    XMLResolver(const XMLResolver&) = delete;
+    XMLResolver& operator=(const XMLResolver&) = delete;
+
+    daeElement* resolveElement(const daeURI& uri) override;
+    daeString getName() override { return "XMLResolver"; }
+    // The first four characters are "file" or "http".
+    static bool isProtocolSupported(const char* protocol);
+    // The first three characters are "xml", "XML", "DAE" or "dae".
+    static bool isExtensionSupported(const char* extension);
+
+private:
+    bool loadExternalDocument(const daeURI& uri, const std::string& documentName);
+    void failed(const daeURI& uri, int state);
+
+    DAE& dae;
+    ExpatIOPlugin& plugin;
+    std::vector<daeURIResolver*> others; // the DAE's resolvers, put back at the end
+};
+
+} // namespace collada

@@ -1,0 +1,26 @@
+#include "collada/ColladaDom.h"
+
+namespace collada {
+
+ColladaDom::ColladaDom(ImportNotices* notices) : io(notices)
+{
+    dae = std::make_unique<DAE>(nullptr, &io, "1.4.1");
+    // The DAE gives the plug-in its top type but not its database.
+    io.setDatabase(dae->getDatabase());
+    resolver = std::make_unique<XMLResolver>(*dae, io);
+}
+
+ColladaDom::~ColladaDom()
+{
+    resolver.reset();
+    dae.reset();
+}
+
+daeElement* ColladaDom::load(const std::string& name, const char* bytes)
+{
+    daeURI uri(*dae, name);
+    result = io.read(uri, bytes);
+    return result == DAE_OK ? dae->getRoot(uri.str()) : nullptr;
+}
+
+} // namespace collada

@@ -1,0 +1,257 @@
+#include "collada/ColladaImporter.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <dae/daeElement.h>
+#include <zucore/zuReport.h>
+#include <zusg/zuSg.h>
+
+#include "collada/ExportPasses.h"
+#include "collada/ImportNotices.h"
+#include "collada/ImporterSettings.h"
+#include "nuvra/resource_dictionary.h"
+
+namespace collada {
+namespace {
+
+std::atomic<ColladaImporter*> currentImporter{nullptr};
+
+// The engine's report handler of the importing thread during a run.
+int reportHook(int type, const char* message)
+{
+    if (type > Qel::Core::zuGetReportLevel()) return 0;
+    ColladaImporter* importer = ColladaImporter::current();
+    if (!importer) return 0;
+    const QString text = QString::fromUtf8(message ? message : "");
+    if (type == Qel::Core::kReportInternalError || type == Qel::Core::kReportError)
+        importer->notices().failure(0, text);
+    else if (type == Qel::Core::kReportWarning)
+        importer->notices().failure(1, text);
+    return 0;
+}
+
+} // namespace
+
+bool ExportPass::attach(ColladaImporter& importer)
+{
+    driver = &importer;
+    importer.subPasses.push_back(this);
+    return true;
+}
+
+void ExportPass::setCurrent(daeElement* element, double t)
+{
+    current = element;
+    time = t;
+    root = driver ? driver->sceneGraphBuilder() : nullptr;
+    if (element && !root) zuReportError("No scenegraph builder for current export");
+}
+
+ColladaImporter::ColladaImporter(ImportNotices* notices)
+    : sink(notices ? notices : &ImportNotices::loaderNotices())
+{
+    currentImporter.store(this);
+    ensureImporterSettingsLoaded();
+    reportImportProgress(-1, *sink);
+}
+
+ColladaImporter::~ColladaImporter()
+{
+    builderRoot = nullptr;
+    ColladaImporter* self = this;
+    currentImporter.compare_exchange_strong(self, nullptr);
+    reportImportProgress(-1, *sink);
+    deletePasses();
+}
+
+ColladaImporter* ColladaImporter::current() { return currentImporter.load(); }
+
+void ColladaImporter::setSource(nuvra::ResourceDictionary* dict, const QString& modelUrl)
+{
+    if (dict != dictionary.get()) dictionary.reset(dict);
+    url = modelUrl;
+}
+
+bool ColladaImporter::abortRequested() const
+{
+    return abortFlag.load(std::memory_order_acquire) || sink->aborted();
+}
+
+Qel::Sg::zuSceneInfo* ColladaImporter::sceneInfo() const
+{
+    return builderRoot ? builderRoot->getSceneInfo() : nullptr;
+}
+
+void ColladaImporter::progress(int percent) { reportImportProgress(percent, *sink); }
+
+bool ColladaImporter::run(const QString& outputFileName, daeElement* documentRoot, daeDatabase* database,
+                          bool routeReports, int flags)
+{
+    if (!documentRoot || !database) return false;
+    builderRoot = nullptr;
+    outputName = outputFileName;
+    db = database;
+    rootElement = documentRoot;
+    Qel::Core::zuReportHandler previous = nullptr;
+    const bool hooked = routeReports || readGlobalOption(kReportIndividualExportErrors) == 0;
+    if (hooked) previous = Qel::Core::zuSetThreadReportHandler(&reportHook);
+    geometryDisabled = (flags & kGeometryOff) != 0;
+    progress(0);
+    processedCount = 0;
+    unresolved.clear();
+    totalCount = countElements(documentRoot);
+    builderRoot = Qel::Core::zuAdopt(zuImpSceneGraphBuilder::_instantiateFromPool(nullptr));
+    walk();
+    progress(100);
+    if (hooked) Qel::Core::zuSetThreadReportHandler(previous);
+    return true;
+}
+
+void ColladaImporter::createPasses()
+{
+    writePasses.clear();
+    elementPasses.clear();
+    subPasses.clear();
+    passes = makeExportPasses();
+    for (auto it = passes.begin(); it != passes.end();) {
+        if (!(*it)->attach(*this)) {
+            it = passes.erase(it);
+            continue;
+        }
+        if ((*it)->importer() != this) zuReportError("Exporter not set by plugin");
+        ++it;
+    }
+}
+
+void ColladaImporter::deletePasses()
+{
+    writePasses.clear();
+    elementPasses.clear();
+    subPasses.clear();
+    passes.clear();
+}
+
+void ColladaImporter::walk()
+{
+    isBusy = true;
+    createPasses();
+    try {
+        for (ExportPass* pass : writePasses) {
+            pass->setCurrent(nullptr);
+            if (abortRequested()) break;
+            if (ExportPass::BuilderRef b = pass->beforeWalk()) {
+                b->validate();
+                builderRoot->appendChild(b);
+            }
+        }
+        daeTArray<daeSmartRef<daeElement>> children = rootElement->getChildren();
+        for (size_t i = 0; i < children.getCount() && !abortRequested(); ++i) {
+            if (ExportPass::BuilderRef b = buildElement(children[i])) builderRoot->appendChild(b);
+        }
+        for (ExportPass* pass : writePasses) {
+            pass->setCurrent(nullptr);
+            if (abortRequested()) break;
+            if (ExportPass::BuilderRef b = pass->afterWalk()) {
+                b->validate();
+                builderRoot->appendChild(b);
+            }
+        }
+    } catch (...) {
+        const QString text = QCoreApplication::translate(
+            "ColladaImporter", "An error occurred while loading.  The file may be corrupt.");
+        zuReportError("%s", text.toUtf8().constData());
+    }
+    isBusy = false;
+    deletePasses();
+    dictionary.reset();
+}
+
+void ColladaImporter::warnUnresolved(const std::string& reference)
+{
+    if (!unresolved.insert(reference).second) return;
+    zuReportWarning("The reference %s names no element; it is left out.", reference.c_str());
+}
+
+bool ColladaImporter::isBeingBuilt(const daeElement* element) const
+{
+    return std::find(walkStack.begin(), walkStack.end(), element) != walkStack.end();
+}
+
+zuSmartPointer<zuImpTreeBuilder> ColladaImporter::buildElement(daeElement* element)
+{
+    if (!element || !builderRoot) return {};
+    if (int(walkStack.size()) >= kMaxWalkDepth) {
+        zuReportWarning("COLLADA elements nested deeper than %d are not built.", kMaxWalkDepth);
+        return {};
+    }
+    ++processedCount;
+    progress(totalCount > 0 ? int((long long)processedCount * 100 / totalCount) : 0);
+
+    struct StackEntry {
+        std::vector<const daeElement*>& stack;
+        StackEntry(std::vector<const daeElement*>& s, const daeElement* e) : stack(s) { stack.push_back(e); }
+        ~StackEntry() { stack.pop_back(); }
+    } entry(walkStack, element);
+
+    ExportPass::BuilderRef result;
+    ExportPass* builtBy = nullptr;
+    bool children = false, subs = false;
+    for (ExportPass* pass : elementPasses) {
+        pass->setCurrent(element);
+        if (!pass->accepts(element)) continue;
+        result = pass->build(element);
+        if (abortRequested()) return {};
+        if (!result) continue;
+        result->setRoot(builderRoot);
+        nameBuilder(result, element);
+        builtBy = pass;
+        children = pass->visitsChildren();
+        subs = pass->runsSubPasses();
+        break;
+    }
+    if (!result) return {};
+    auto* group = Qel::Exp::zuImpGroupBuilder::dynamicCast(result.get());
+    if (subs) {
+        for (ExportPass* pass : subPasses) {
+            pass->setCurrent(element);
+            if (!pass->acceptsCurrent()) continue;
+            ExportPass::BuilderRef b = pass->createForCurrent();
+            if (b) nameBuilder(b, element);
+            if (abortRequested()) return {};
+            if (b && group) {
+                b->validate();
+                group->appendChild(b);
+            }
+        }
+    }
+    if (children) {
+        daeTArray<daeSmartRef<daeElement>> kids = element->getChildren();
+        for (size_t i = 0; i < kids.getCount(); ++i) {
+            ExportPass::BuilderRef c = buildElement(kids[i]);
+            if (abortRequested()) return {};
+            if (c && group) group->appendChild(c);
+        }
+    }
+    result->validate();
+    builtBy->finish();
+    return result;
+}
+
+QByteArray ColladaImporter::cutName(const QString& text) { return text.left(kMaxNameLength).toUtf8(); }
+
+void ColladaImporter::nameBuilder(zuImpTreeBuilder* builder, daeElement* element)
+{
+    if (!builder || !element) return;
+    const char* existing = builder->getName();
+    if (existing && *existing) return;
+    QString name = QString::fromUtf8(element->getTypeName());
+    const char* id = element->getID();
+    const char* tag = element->getElementName();
+    if (id && *id)
+        name += QLatin1Char(':') + QString::fromUtf8(id);
+    else if (tag && *tag && std::strcmp(tag, element->getTypeName()) != 0)
+        name += QLatin1Char(':') + QString::fromUtf8(tag);
+    builder->setName(cutName(name).constData());
+}
+
+} // namespace collada

@@ -1,0 +1,336 @@
+#include "collada/ExpatIOPlugin.h"
+
+#include <QFile>
+#include <cstdio>
+#include <dae/daeDatabase.h>
+#include <dae/daeDocument.h>
+#include <dae/daeErrorHandler.h>
+#include <dae/daeMetaElement.h>
+#include <expat.h>
+
+#include "Yield.h"
+#include "collada/DomErrorRouting.h"
+#include "collada/ImportNotices.h"
+#include "collada/LoaderRules.h"
+
+namespace collada {
+namespace {
+
+thread_local double lastParseYield = -1;
+
+bool isXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Calls `set` with each run of text between blanks, tabs, carriage returns
+// and line feeds.
+template <class Set> void forEachToken(const std::string& text, Set set)
+{
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        while (i < n && isXmlBlank(text[i])) ++i;
+        std::size_t start = i;
+        while (i < n && !isXmlBlank(text[i])) ++i;
+        if (i > start) set(text.substr(start, i - start));
+    }
+}
+
+// White space runs become one blank; none at the ends.
+std::string simplified(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    forEachToken(text, [&out](const std::string& token) {
+        if (!out.empty()) out += ' ';
+        out += token;
+    });
+    return out;
+}
+
+// Whether values of the attribute are set whole rather than token by token:
+// string values, and lists (the DOM splits a list value itself).
+bool takesWholeText(daeMetaAttribute* attribute)
+{
+    if (attribute->isArrayAttribute()) return true;
+    daeAtomicType* type = attribute->getType();
+    return type && type->getTypeEnum() == daeAtomicType::StringRefType;
+}
+
+std::string withoutFragment(const std::string& uri)
+{
+    const std::size_t hash = uri.find('#');
+    return hash == std::string::npos ? uri : uri.substr(0, hash);
+}
+
+} // namespace
+
+ExpatIOPlugin::ExpatIOPlugin(ImportNotices* notices)
+    : notices(notices ? notices : &ImportNotices::loaderNotices())
+{
+    installDomErrorRouting();
+}
+
+ExpatIOPlugin::~ExpatIOPlugin()
+{
+    if (parser) XML_ParserFree(static_cast<XML_Parser>(parser));
+}
+
+daeInt ExpatIOPlugin::setMeta(daeMetaElement* meta)
+{
+    topMeta = meta;
+    return 0;
+}
+
+void ExpatIOPlugin::setDatabase(daeDatabase* database) { db = database; }
+
+daeInt ExpatIOPlugin::setOption(daeString, daeString) { return DAE_ERR_NOT_IMPLEMENTED; }
+daeString ExpatIOPlugin::getOption(daeString) { return ""; }
+daeInt ExpatIOPlugin::writeToMemory(std::vector<char>&, daeDocument*) { return DAE_ERR_NOT_IMPLEMENTED; }
+
+void ExpatIOPlugin::getProgress(int* bytesRead, int* line, int* total, bool) const
+{
+    if (bytesRead) *bytesRead = int(byteIndex);
+    if (line) *line = currentLine;
+    if (total) *total = int(totalBytes);
+}
+
+void ExpatIOPlugin::reportReadingProgress()
+{
+    if (parser) {
+        auto* p = static_cast<XML_Parser>(parser);
+        currentLine = int(XML_GetCurrentLineNumber(p));
+        byteIndex = XML_GetCurrentByteIndex(p);
+    }
+    const int percent = totalBytes < 1 ? 0 : int(100 * byteIndex / totalBytes);
+    if (percent > lastProgress) notices->progress(kPhaseReadingXml, percent);
+    lastProgress = percent;
+}
+
+void ExpatIOPlugin::reset()
+{
+    stack.clear();
+    realElements = 0;
+    characterData.clear();
+    root = nullptr;
+    if (parser) XML_ParserFree(static_cast<XML_Parser>(parser));
+    parser = nullptr;
+    totalBytes = 0;
+    currentLine = 0;
+    byteIndex = 0;
+    lastProgress = -1;
+    tooDeep = false;
+}
+
+daeInt ExpatIOPlugin::read(const daeURI& uri, daeString buffer)
+{
+    if (!topMeta) return DAE_ERR_BACKEND_IO;
+    const std::string name = withoutFragment(uri.str());
+    reportReadingProgress();
+    if (!buffer) return DAE_ERR_BACKEND_IO; // external documents: readExternal
+    return readBytes(name, buffer, std::strlen(buffer));
+}
+
+daeInt ExpatIOPlugin::readExternal(const std::string& name, const QString& path)
+{
+    if (!topMeta) return DAE_ERR_BACKEND_IO;
+    reportReadingProgress();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return DAE_ERR_BACKEND_IO;
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size()) return DAE_ERR_BACKEND_IO;
+    return readBytes(name, bytes.constData(), std::size_t(bytes.size()));
+}
+
+daeInt ExpatIOPlugin::readBytes(const std::string& name, const char* data, std::size_t size)
+{
+    if (!data || size == 0) return DAE_ERR_BACKEND_IO;
+    daeElement* parsed = parseBytes(data, size);
+    if (!parsed) return DAE_ERR_BACKEND_IO;
+    if (!db) return DAE_ERR_INVALID_CALL;
+    notices->progress(kPhaseBuildingDocument, 0);
+    const daeInt inserted = db->insertDocument(name.c_str(), parsed);
+    if (inserted != DAE_OK) return inserted;
+    notices->progress(kPhaseBuildingDocument, 50);
+    // The DOM resolves references when they are asked for, and no
+    // integration objects exist: nothing more to do before the walk.
+    notices->progress(kPhaseBuildingDocument, 100);
+    return DAE_OK;
+}
+
+daeElement* ExpatIOPlugin::parseBytes(const char* data, std::size_t size)
+{
+    attemptCount = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ++attemptCount;
+        totalBytes = (long long)size;
+        XML_Parser p = XML_ParserCreate(attempt == 0 ? nullptr : "ISO-8859-1");
+        if (!p) return nullptr;
+        parser = p;
+        XML_SetUserData(p, this);
+        XML_SetElementHandler(p, &ExpatIOPlugin::onStart, &ExpatIOPlugin::onEnd);
+        XML_SetCharacterDataHandler(p, &ExpatIOPlugin::onCharacters);
+        bool ok = false;
+        try {
+            ok = size <= std::size_t(INT32_MAX) && XML_Parse(p, data, int(size), 1) == XML_STATUS_OK;
+        } catch (...) {
+            ok = false;
+        }
+        if (ok && !tooDeep) return root.cast();
+        const int code = int(XML_GetErrorCode(p));
+        root = nullptr;
+        if (attempt == 0 && !tooDeep &&
+            (code == kInvalidToken || code == kUnknownEncoding || code == kIncorrectEncoding)) {
+            reset();
+            continue;
+        }
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      tooDeep ? "XML elements nested deeper than %d, line %d."
+                              : "XML parse error %d at line %d.",
+                      tooDeep ? int(kMaxDepth) : code, int(XML_GetCurrentLineNumber(p)));
+        domError(text);
+        break;
+    }
+    return nullptr;
+}
+
+void ExpatIOPlugin::onStart(void* self, const char* name, const char** attributes)
+{
+    static_cast<ExpatIOPlugin*>(self)->startElement(name, attributes);
+}
+void ExpatIOPlugin::onEnd(void* self, const char*) { static_cast<ExpatIOPlugin*>(self)->endElement(); }
+void ExpatIOPlugin::onCharacters(void* self, const char* text, int length)
+{
+    static_cast<ExpatIOPlugin*>(self)->characters(text, length);
+}
+
+void ExpatIOPlugin::startElement(const char* name, const char** attributes)
+{
+    reportReadingProgress();
+    yieldWhenDue(lastParseYield);
+    characterData.clear();
+    if (stack.size() >= kMaxDepth) {
+        tooDeep = true;
+        XML_StopParser(static_cast<XML_Parser>(parser), XML_FALSE);
+        return;
+    }
+    // Below an element that could not be made nothing is made either; when
+    // no element is open, the document's top type makes the root.
+    daeElementRef element;
+    daeElement* parent = stack.empty() ? nullptr : stack.back().cast();
+    const bool insideSkipped = !stack.empty() && !parent && realElements > 0;
+    if (!insideSkipped) {
+        if (parent) {
+            element = parent->getMeta()->create(name);
+        } else if (topMeta && std::strcmp(topMeta->getName(), name) == 0) {
+            element = topMeta->create();
+        }
+        if (!element) domWarning("Failed to create element.");
+    }
+    if (element) {
+        readAttributes(element, attributes);
+        if (parent) {
+            if (!parent->placeElement(element)) domWarning("Failed to place element.");
+        } else if (!root) {
+            root = element;
+        } else {
+            domWarning("Found multiple root elements.");
+        }
+        ++realElements;
+    }
+    stack.push_back(element);
+}
+
+void ExpatIOPlugin::readAttributes(daeElement* element, const char** attributes)
+{
+    const bool isAny = std::strcmp(element->getTypeName(), "any") == 0;
+    for (int i = 0; attributes[i] && attributes[i + 1]; i += 2) {
+        const char* name = attributes[i];
+        const char* value = attributes[i + 1];
+        daeMetaAttribute* attribute = element->getAttributeObject(name);
+        if (isAny || (attribute && takesWholeText(attribute))) {
+            if (!element->setAttribute(name, value)) domWarning("Failed to read attribute.");
+            continue;
+        }
+        bool failed = false;
+        forEachToken(value, [&](const std::string& token) {
+            if (!element->setAttribute(name, token.c_str())) failed = true;
+        });
+        if (failed) {
+            char text[1024];
+            std::snprintf(
+                text, sizeof text,
+                "The DOM was unable to create an attribute %s = %s \nProbably a schema violation.\n", name,
+                value);
+            domWarning(text);
+        }
+    }
+}
+
+void ExpatIOPlugin::endElement()
+{
+    reportReadingProgress();
+    if (!stack.empty()) {
+        if (daeElement* top = stack.back().cast()) {
+            setValue(top, characterData);
+            --realElements;
+        }
+        stack.pop_back();
+    }
+    characterData.clear();
+}
+
+void ExpatIOPlugin::characters(const char* text, int length)
+{
+    reportReadingProgress();
+    characterData.append(text, std::size_t(length));
+}
+
+void ExpatIOPlugin::setValue(daeElement* element, const std::string& raw)
+{
+    bool blank = true;
+    for (char c : raw)
+        if (!isXmlBlank(c)) {
+            blank = false;
+            break;
+        }
+    if (blank) return;
+    daeMetaAttribute* value = element->getCharDataObject();
+    if (!value) {
+        char text[512];
+        std::snprintf(
+            text, sizeof text,
+            "The DOM was unable to set a value for element of type %s\nProbably a schema violation.\n",
+            element->getTypeName());
+        domWarning(text);
+        return;
+    }
+    if (takesWholeText(value)) {
+        value->stringToMemory(element, simplified(raw).c_str());
+        return;
+    }
+    forEachToken(raw, [&](const std::string& token) { value->stringToMemory(element, token.c_str()); });
+}
+
+daeInt ExpatIOPlugin::write(const daeURI& name, daeDocument* document, daeBool replace)
+{
+    if (!db) return DAE_ERR_INVALID_CALL;
+    if (!document) return DAE_ERR_COLLECTION_DOES_NOT_EXIST;
+    char path[kMaxWritePath];
+    if (!name.getPath(path, daeInt(sizeof path))) {
+        domError("can't get path in write\n");
+        return DAE_ERR_BACKEND_IO;
+    }
+    if (replace) return DAE_OK;
+    QFile file(QString::fromUtf8(path));
+    return file.open(QIODevice::ReadOnly) ? DAE_ERR_BACKEND_FILE_EXISTS : DAE_OK;
+}
+
+daeElementRef ExpatIOPlugin::readFromFile(const daeURI&) { return nullptr; }
+
+daeElementRef ExpatIOPlugin::readFromMemory(daeString buffer, const daeURI&)
+{
+    if (!buffer) return nullptr;
+    return parseBytes(buffer, std::strlen(buffer));
+}
+
+} // namespace collada

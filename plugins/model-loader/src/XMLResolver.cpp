@@ -1,0 +1,115 @@
+#include "collada/XMLResolver.h"
+
+#include <cstring>
+#include <dae.h>
+#include <dae/daeDatabase.h>
+#include <dae/daeDocument.h>
+
+#include "collada/DomErrorRouting.h"
+#include "collada/ExpatIOPlugin.h"
+#include "collada/TextureReferences.h"
+
+namespace collada {
+namespace {
+
+std::string withoutFragment(const std::string& uri)
+{
+    const std::size_t hash = uri.find('#');
+    return hash == std::string::npos ? uri : uri.substr(0, hash);
+}
+
+std::string extensionOf(const std::string& file)
+{
+    const std::size_t dot = file.rfind('.');
+    return dot == std::string::npos ? std::string() : file.substr(dot + 1);
+}
+
+} // namespace
+
+XMLResolver::XMLResolver(DAE& dae, ExpatIOPlugin& plugin) : daeURIResolver(dae), dae(dae), plugin(plugin)
+{
+    daeTArray<daeURIResolver*>& list = dae.getURIResolvers().list();
+    for (size_t i = 0; i < list.getCount(); ++i) others.push_back(list[i]);
+    list.clear();
+    list.append(this);
+}
+
+XMLResolver::~XMLResolver()
+{
+    daeTArray<daeURIResolver*>& list = dae.getURIResolvers().list();
+    list.clear();
+    for (daeURIResolver* r : others) list.append(r);
+}
+
+bool XMLResolver::isProtocolSupported(const char* protocol)
+{
+    return protocol && (std::strncmp(protocol, "file", 4) == 0 || std::strncmp(protocol, "http", 4) == 0);
+}
+
+bool XMLResolver::isExtensionSupported(const char* extension)
+{
+    if (!extension) return false;
+    for (const char* accepted : {"xml", "XML", "DAE", "dae"})
+        if (std::strncmp(extension, accepted, 3) == 0) return true;
+    return false;
+}
+
+void XMLResolver::failed(const daeURI& uri, int state)
+{
+    const_cast<daeURI&>(uri).setState(daeURI::ResolveState(state));
+    const std::string text = "daeLIBXMLResolver::resolveElement() - failed to resolve " + uri.str() + "\n";
+    domError(text.c_str());
+}
+
+bool XMLResolver::loadExternalDocument(const daeURI& uri, const std::string& documentName)
+{
+    if (!isProtocolSupported(uri.scheme().c_str()) ||
+        !isExtensionSupported(extensionOf(uri.pathFile()).c_str()))
+        return false;
+    daeElement* container = uri.getContainer();
+    daeDocument* referring = container ? container->getDocument() : nullptr;
+    if (!referring) return false;
+    const QString base = QString::fromStdString(referring->getDocumentURI()->str());
+    const QString reference = QString::fromStdString(withoutFragment(uri.originalStr()));
+    const QString path = resolveTextureReference(reference, base, nullptr, QString());
+    if (path.isEmpty() || path.startsWith("http:") || path.startsWith("https:")) return false;
+    return plugin.readExternal(documentName, path) == DAE_OK;
+}
+
+daeElement* XMLResolver::resolveElement(const daeURI& uri)
+{
+    daeDatabase* db = dae.getDatabase();
+    if (!db) return nullptr;
+    const std::string documentName = withoutFragment(uri.str());
+    daeDocument* document = nullptr;
+    if (!uri.pathFile().empty()) {
+        document = db->getDocument(documentName.c_str());
+        if (!document) {
+            if (!daeURIResolver::getAutoLoadExternalDocuments()) {
+                failed(uri, kStateExternalDocument);
+                return nullptr;
+            }
+            if (!loadExternalDocument(uri, documentName)) {
+                failed(uri, kStateExternalDocument);
+                return nullptr;
+            }
+            document = db->getDocument(documentName.c_str());
+        }
+    } else {
+        daeElement* container = uri.getContainer();
+        document = container ? container->getDocument() : nullptr;
+        if (!document) {
+            failed(uri, kStateMissingContainer);
+            return nullptr;
+        }
+    }
+    daeElement* element = document ? db->idLookup(uri.id(), document) : nullptr;
+    if (!element) {
+        failed(uri, kStateIdNotFound);
+        return nullptr;
+    }
+    const_cast<daeURI&>(uri).setState(daeURI::uri_success);
+    return element;
+}
+
+} // namespace collada

@@ -1,0 +1,161 @@
+// The import driver: names, what builds nothing, cancelling, the routing
+// of engine reports, and a cube through the whole import.
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <thread>
+#include <zucore/zuReport.h>
+#include <zuexp/zuImpSceneGraphBuilder.h>
+
+#include "collada/HierarchyPasses.h"
+#include "collada/ImporterSettings.h"
+#include "collada/LoaderRules.h"
+#include "import_fixture.h"
+
+using namespace importtest;
+using namespace collada;
+
+namespace {
+
+const std::string kCubeDocument =
+    colladaText("<library_geometries>" + cubeGeometry() + "</library_geometries>" +
+                sceneWith("<node id=\"box\"><instance_geometry url=\"#cube\"/></node>"));
+
+TEST(ImportDriver, CubeGivesOneGeometryOfTwelveTrianglesUnderTheScene)
+{
+    DefaultSettings defaults;
+    auto imported = importText(kCubeDocument);
+    ASSERT_TRUE(imported->ran);
+    Qel::Sg::zuNode* graph = imported->graph();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(childNames(graph), std::vector<std::string>{"scene"});
+    auto geometries = geometriesBelow(graph);
+    ASSERT_EQ(geometries.size(), 1u);
+    EXPECT_EQ(trianglesBelow(graph), 12);
+    EXPECT_EQ(imported->document.notices.failures.size(), 0u)
+        << imported->document.notices.failures[0].message;
+    const std::vector<int> progress = imported->document.notices.percents(kPhaseImporting);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), 0);
+    EXPECT_EQ(progress.back(), 100);
+}
+
+TEST(ImportDriver, NamesAreTypeAndIdCutToFiveHundredCharacters)
+{
+    DefaultSettings defaults;
+    const std::string longId(600, 'n');
+    auto imported = importText(
+        colladaText("<library_nodes><node id=\"" + longId + "\"/><node id=\"short\"/></library_nodes>"));
+    ASSERT_TRUE(imported->ran);
+    std::vector<daeElement*> nodes;
+    daeElement* library = imported->document.root->getDescendant("library_nodes");
+    for (size_t i = 0; i < library->getChildren().getCount(); ++i) nodes.push_back(library->getChildren()[i]);
+    ASSERT_EQ(nodes.size(), 2u);
+    auto* root = imported->importer->sceneGraphBuilder();
+    const std::string first = GroupExport::registered(root, nodes[0])->getName();
+    EXPECT_EQ(first.size(), 500u);
+    EXPECT_EQ(first, "node:" + longId.substr(0, 495));
+    EXPECT_STREQ(GroupExport::registered(root, nodes[1])->getName(), "node:short");
+    EXPECT_STREQ(GroupExport::registered(root, imported->document.root->getDescendant("asset"))->getName(),
+                 "asset");
+}
+
+TEST(ImportDriver, OnlyGeometryLibraryBuildsNothing)
+{
+    DefaultSettings defaults;
+    auto imported = importText("<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" "
+                               "version=\"1.4.1\"><library_geometries>" +
+                               cubeGeometry() + "</library_geometries></COLLADA>");
+    ASSERT_TRUE(imported->ran);
+    EXPECT_EQ(imported->importer->sceneGraphBuilder()->getChildCount(), 0);
+    EXPECT_EQ(trianglesBelow(imported->graph()), 0);
+}
+
+TEST(ImportDriver, MissingRootOrDatabaseDoesNothing)
+{
+    RecordedNotices notices;
+    ColladaImporter importer(&notices);
+    Document doc;
+    ASSERT_NE(doc.parse(kCubeDocument), nullptr);
+    EXPECT_FALSE(importer.run(QString(), nullptr, doc.database(), true, 0));
+    EXPECT_FALSE(importer.run(QString(), doc.root, nullptr, true, 0));
+    EXPECT_EQ(importer.sceneGraphBuilder(), nullptr);
+}
+
+TEST(ImportDriver, CancelledWalkStopsAndWritesNothing)
+{
+    DefaultSettings defaults;
+    QTemporaryDir dir;
+    Document doc;
+    ASSERT_NE(doc.parse(kCubeDocument), nullptr);
+    // Cancel as soon as the walk reports its first element.
+    struct CancellingNotices : RecordedNotices {
+        void progress(int phase, int percent) override
+        {
+            RecordedNotices::progress(phase, percent);
+            if (phase == kPhaseImporting && percent > 0) abortNow = true;
+        }
+    } notices;
+    ColladaImporter importer(&notices);
+    const QString output = dir.filePath("out.zub");
+    EXPECT_TRUE(importer.run(output, doc.root, doc.database(), true, 0));
+    EXPECT_EQ(importer.sceneInfo(), nullptr); // the write pass did not run
+    EXPECT_EQ(importer.sceneGraphBuilder()->getChildCount(), 0);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// Raises reports of every type on the importing thread and one on another
+// thread while the walk runs.
+struct ReportingNotices : RecordedNotices {
+    bool raised = false;
+    void progress(int phase, int percent) override
+    {
+        RecordedNotices::progress(phase, percent);
+        if (phase != kPhaseImporting || percent <= 0 || raised) return;
+        raised = true;
+        zuReportInternalError("internal %d", 0);
+        zuReportError("error %d", 1);
+        zuReportWarning("warning %d", 2);
+        std::thread([] { zuReportError("from another thread"); }).join();
+    }
+};
+
+TEST(ImportDriver, ReportsOfTheImportingThreadBecomeFailureNotices)
+{
+    DefaultSettings defaults;
+    Document doc;
+    ASSERT_NE(doc.parse(kCubeDocument), nullptr);
+    ReportingNotices notices;
+    Qel::Core::zuReportHandler before = Qel::Core::zuGetReportHandler();
+    static std::vector<std::string> processReports;
+    processReports.clear();
+    Qel::Core::zuSetReportHandler([](int, const char* m) {
+        processReports.emplace_back(m);
+        return 0;
+    });
+    {
+        ColladaImporter importer(&notices);
+        ASSERT_TRUE(importer.run(QString(), doc.root, doc.database(), true, 0));
+    }
+    Qel::Core::zuSetReportHandler(before);
+    ASSERT_TRUE(notices.raised);
+    ASSERT_EQ(notices.failures.size(), 3u);
+    EXPECT_EQ(notices.failures[0].code, 0);
+    EXPECT_EQ(notices.failures[0].message, "internal 0");
+    EXPECT_EQ(notices.failures[1].code, 0);
+    EXPECT_EQ(notices.failures[1].message, "error 1");
+    EXPECT_EQ(notices.failures[2].code, 1);
+    EXPECT_EQ(notices.failures[2].message, "warning 2");
+    EXPECT_EQ(processReports, std::vector<std::string>{"from another thread"});
+    EXPECT_EQ(Qel::Core::zuGetThreadReportHandler(), nullptr); // put back after the run
+}
+
+TEST(ImportDriver, GeometryOffFlagBuildsNoGeometry)
+{
+    DefaultSettings defaults;
+    auto imported = importText(kCubeDocument, ColladaImporter::kGeometryOff);
+    ASSERT_TRUE(imported->ran);
+    EXPECT_EQ(trianglesBelow(imported->graph()), 0);
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+// Helpers of the COLLADA import tests: documents parsed through the
+// loader's plug-in into a DAE of their own, recorded import notices and
+// engine reports, and reads of the built scene graph.
+#pragma once
+
+#include <QString>
+#include <dae.h>
+#include <memory>
+#include <string>
+#include <vector>
+#include <zusg/zuSg.h>
+
+#include "collada/ColladaDom.h"
+#include "collada/ColladaImporter.h"
+#include "collada/ExpatIOPlugin.h"
+#include "collada/ImportNotices.h"
+#include "collada/XMLResolver.h"
+
+namespace importtest {
+
+struct RecordedNotices : collada::ImportNotices {
+    struct Failure {
+        int code;
+        std::string message;
+    };
+    std::vector<std::pair<int, int>> progressed; // phase, percent
+    std::vector<Failure> failures;
+    bool abortNow = false;
+    void progress(int phase, int percent) override { progressed.emplace_back(phase, percent); }
+    void failure(int code, const QString& message) override
+    {
+        failures.push_back({code, message.toStdString()});
+    }
+    bool aborted() const override { return abortNow; }
+    // Failures whose message holds the text.
+    int count(const std::string& part) const;
+    std::vector<int> percents(int phase) const;
+};
+
+// One document: the plug-in, its DAE and resolver, and the notices.
+class Document {
+public:
+    // Parses the text as the document named `path`; its root or null.
+    daeElement* parse(const std::string& text, const std::string& path = "/models/test.dae");
+    daeDatabase* database() { return dom.database(); }
+    RecordedNotices notices;
+    collada::ColladaDom dom{&notices};
+    collada::ExpatIOPlugin& plugin = dom.plugin();
+    daeElement* root = nullptr;
+    daeInt result = 0;
+};
+
+// A document parsed and imported; the importer stays for inspection.
+struct Imported {
+    Document document;
+    std::unique_ptr<collada::ColladaImporter> importer;
+    bool ran = false;
+    Qel::Sg::zuNode* graph() const;
+};
+std::unique_ptr<Imported> importText(const std::string& text, int flags = 0, bool parseOnly = false);
+
+// A COLLADA document around the body (library and scene elements).
+std::string colladaText(const std::string& body, const std::string& asset = "");
+// A geometry element with a cube of 12 triangles (positions, normals, one UV set).
+std::string cubeGeometry(const std::string& id = "cube");
+// A visual scene with one node instancing the geometry, and the scene.
+std::string sceneWith(const std::string& nodes);
+
+// Every geometry node below the node, and the triangles of them.
+std::vector<Qel::Sg::zuGeometry*> geometriesBelow(Qel::Sg::zuNode* node);
+int trianglesBelow(Qel::Sg::zuNode* node);
+// The names of the group's children.
+std::vector<std::string> childNames(Qel::Sg::zuNode* node);
+std::string fixturePath(const std::string& name);
+
+// Settings of the import put back to their defaults around a test.
+class DefaultSettings {
+public:
+    DefaultSettings();
+    ~DefaultSettings();
+};
+
+} // namespace importtest

@@ -1,0 +1,169 @@
+// The expat input plug-in and the resolver: encodings, syntax errors, root
+// elements, list and string values, write, progress, reference checks.
+#include <QFile>
+#include <QTemporaryDir>
+#include <dom/domFloat_array.h>
+#include <gtest/gtest.h>
+
+#include "collada/LoaderRules.h"
+#include "import_fixture.h"
+
+using namespace importtest;
+using collada::ExpatIOPlugin;
+using collada::XMLResolver;
+
+namespace {
+
+const std::string kMinimal = colladaText("<library_geometries/>");
+
+TEST(ExpatPlugin, Latin1WithoutDeclarationParsesOnTheSecondAttempt)
+{
+    // "é" as the single byte 0xE9: not UTF-8, so the first attempt fails with an invalid token.
+    std::string text =
+        "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">"
+        "<asset><contributor><author>Ren\xE9</author></contributor>"
+        "<created>2026-01-01T00:00:00</created><modified>2026-01-01T00:00:00</modified></asset>"
+        "</COLLADA>";
+    Document doc;
+    ASSERT_NE(doc.parse(text), nullptr);
+    EXPECT_EQ(doc.plugin.attempts(), 2);
+    daeElement* author = doc.root->getDescendant("author");
+    ASSERT_NE(author, nullptr);
+    EXPECT_EQ(author->getCharData(), "Ren\xC3\xA9");
+}
+
+TEST(ExpatPlugin, SyntaxErrorParsesOnceAndFails)
+{
+    Document doc;
+    EXPECT_EQ(doc.parse("<COLLADA version=\"1.4.1\"><asset></COLLADA>"), nullptr);
+    EXPECT_EQ(doc.result, DAE_ERR_BACKEND_IO);
+    EXPECT_EQ(doc.plugin.attempts(), 1);
+}
+
+TEST(ExpatPlugin, SecondRootIsWarnedAndNotTaken)
+{
+    // An unknown outer element cannot be made, so both inner roots meet an empty element stack.
+    Document doc;
+    Qel::Core::zuReportHandler before = Qel::Core::zuSetThreadReportHandler(nullptr);
+    std::vector<std::string> warnings;
+    static std::vector<std::string>* sink = nullptr;
+    sink = &warnings;
+    Qel::Core::zuSetThreadReportHandler([](int, const char* m) {
+        sink->emplace_back(m);
+        return 0;
+    });
+    daeElement* root =
+        doc.parse("<wrapper><COLLADA version=\"1.4.1\"><library_nodes id=\"first\"/></COLLADA>"
+                  "<COLLADA version=\"1.4.1\"><library_nodes id=\"second\"/></COLLADA></wrapper>");
+    Qel::Core::zuSetThreadReportHandler(before);
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(root->getDescendant("library_nodes"), nullptr);
+    EXPECT_EQ(root->getDescendant("library_nodes")->getID(), std::string("first"));
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "Found multiple root elements."), 1);
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "Failed to create element."), 1);
+}
+
+TEST(ExpatPlugin, ListValuesAreSplitAndStringValuesKeptWhole)
+{
+    Document doc;
+    ASSERT_NE(doc.parse(colladaText("<library_geometries><geometry id=\"g\"><mesh><source id=\"s\">"
+                                    "<float_array id=\"a\" count=\"3\">1.5\n 2\t\t3 </float_array></source>"
+                                    "</mesh></geometry></library_geometries>",
+                                    "<title>three  blank   separated</title>")),
+              nullptr);
+    auto* array = daeSafeCast<ColladaDOM141::domFloat_array>(doc.root->getDescendant("float_array"));
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(array->getValue().getCount(), 3u);
+    EXPECT_DOUBLE_EQ(array->getValue()[0], 1.5);
+    EXPECT_DOUBLE_EQ(array->getValue()[2], 3.0);
+    EXPECT_EQ(doc.root->getDescendant("title")->getCharData(), "three blank separated");
+}
+
+TEST(ExpatPlugin, UncreatableElementKeepsEndTagsMatched)
+{
+    // <bogus> cannot be made; its children are skipped and the elements after it still land in place.
+    Document doc;
+    ASSERT_NE(
+        doc.parse(colladaText("<bogus><library_nodes id=\"inside\"/></bogus><library_nodes id=\"after\"/>")),
+        nullptr);
+    daeElement* nodes = doc.root->getDescendant("library_nodes");
+    ASSERT_NE(nodes, nullptr);
+    EXPECT_EQ(nodes->getID(), std::string("after"));
+    EXPECT_EQ(nodes->getParentElement(), doc.root);
+}
+
+TEST(ExpatPlugin, WriteNeverWritesAndReportsAnExistingFile)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath("there.dae");
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    Document doc;
+    ASSERT_NE(doc.parse(kMinimal), nullptr);
+    daeDocument* document = doc.root->getDocument();
+    ASSERT_NE(document, nullptr);
+    daeURI there(doc.dom.object(), existing.toStdString());
+    daeURI missing(doc.dom.object(), dir.filePath("missing.dae").toStdString());
+    EXPECT_EQ(doc.plugin.write(there, document, false), DAE_ERR_BACKEND_FILE_EXISTS);
+    EXPECT_EQ(doc.plugin.write(there, document, true), DAE_OK);
+    EXPECT_EQ(doc.plugin.write(missing, document, false), DAE_OK);
+    EXPECT_EQ(doc.plugin.write(there, nullptr, false), DAE_ERR_COLLECTION_DOES_NOT_EXIST);
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing.dae")));
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("keep"));
+}
+
+TEST(ExpatPlugin, ReadingProgressRisesFromZeroToOneHundredThenTheDocumentPhase)
+{
+    std::string body;
+    for (int i = 0; i < 200; ++i) body += "<library_nodes id=\"n" + std::to_string(i) + "\"/>\n";
+    Document doc;
+    ASSERT_NE(doc.parse(colladaText(body)), nullptr);
+    const std::vector<int> reading = doc.notices.percents(collada::kPhaseReadingXml);
+    ASSERT_GE(reading.size(), 10u);
+    EXPECT_EQ(reading.front(), 0);
+    EXPECT_GE(reading.back(), 95);
+    EXPECT_TRUE(std::is_sorted(reading.begin(), reading.end()));
+    EXPECT_EQ(std::adjacent_find(reading.begin(), reading.end()), reading.end()); // each value once
+    EXPECT_EQ(doc.notices.percents(collada::kPhaseBuildingDocument), (std::vector<int>{0, 50, 100}));
+}
+
+TEST(ExpatPlugin, EmptyAndMissingInputFail)
+{
+    Document doc;
+    EXPECT_EQ(doc.parse(""), nullptr);
+    EXPECT_EQ(doc.result, DAE_ERR_BACKEND_IO);
+    daeURI uri(doc.dom.object(), "/models/none.dae");
+    EXPECT_EQ(doc.plugin.read(uri, nullptr), DAE_ERR_BACKEND_IO);
+    ExpatIOPlugin noMeta;
+    EXPECT_EQ(noMeta.read(uri, "<COLLADA/>"), DAE_ERR_BACKEND_IO);
+}
+
+struct AcceptCase {
+    const char* text;
+    bool accepted;
+};
+
+TEST(XMLResolverChecks, ProtocolsAreAcceptedByTheirFirstFourCharacters)
+{
+    const AcceptCase cases[] = {{"file", true},  {"http", true}, {"https", true},
+                                {"httpx", true}, {"ftp", false}, {"", false},
+                                {"FILE", false}, {"fil", false}, {nullptr, false}};
+    for (const AcceptCase& c : cases)
+        EXPECT_EQ(XMLResolver::isProtocolSupported(c.text), c.accepted) << (c.text ? c.text : "(null)");
+}
+
+TEST(XMLResolverChecks, ExtensionsAreAcceptedByTheirFirstThreeCharactersWithCase)
+{
+    const AcceptCase cases[] = {{"dae", true},  {"DAE", true},  {"xml", true},   {"XML", true},
+                                {"daex", true}, {"Dae", false}, {"xMl", false},  {"da", false},
+                                {"", false},    {"kmz", false}, {nullptr, false}};
+    for (const AcceptCase& c : cases)
+        EXPECT_EQ(XMLResolver::isExtensionSupported(c.text), c.accepted) << (c.text ? c.text : "(null)");
+}
+
+} // namespace
