@@ -1,8 +1,11 @@
 #include "collada/ColladaDom.h"
 
+#include "collada/ImportNotices.h"
+
 namespace collada {
 
-ColladaDom::ColladaDom(ImportNotices* notices) : io(notices)
+ColladaDom::ColladaDom(ImportNotices* sink)
+    : notices(sink ? sink : &ImportNotices::loaderNotices()), io(notices)
 {
     dae = std::make_unique<DAE>(nullptr, &io, "1.4.1");
     // The DAE gives the plug-in its top type but not its database.
@@ -18,6 +21,7 @@ ColladaDom::~ColladaDom()
 
 daeElement* ColladaDom::load(const std::string& name, const char* bytes)
 {
+    RoutedReports routing(*notices);
     daeURI uri(*dae, name);
     result = io.read(uri, bytes);
     return result == DAE_OK ? dae->getRoot(uri.str()) : nullptr;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <optional>
 #include <dae/daeElement.h>
 #include <zucore/zuReport.h>
 #include <zusg/zuSg.h>
@@ -15,20 +16,6 @@ namespace collada {
 namespace {
 
 std::atomic<ColladaImporter*> currentImporter{nullptr};
-
-// The engine's report handler of the importing thread during a run.
-int reportHook(int type, const char* message)
-{
-    if (type > Qel::Core::zuGetReportLevel()) return 0;
-    ColladaImporter* importer = ColladaImporter::current();
-    if (!importer) return 0;
-    const QString text = QString::fromUtf8(message ? message : "");
-    if (type == Qel::Core::kReportInternalError || type == Qel::Core::kReportError)
-        importer->notices().failure(0, text);
-    else if (type == Qel::Core::kReportWarning)
-        importer->notices().failure(1, text);
-    return 0;
-}
 
 } // namespace
 
@@ -92,9 +79,8 @@ bool ColladaImporter::run(const QString& outputFileName, daeElement* documentRoo
     outputName = outputFileName;
     db = database;
     rootElement = documentRoot;
-    Qel::Core::zuReportHandler previous = nullptr;
-    const bool hooked = routeReports || readGlobalOption(kReportIndividualExportErrors) == 0;
-    if (hooked) previous = Qel::Core::zuSetThreadReportHandler(&reportHook);
+    std::optional<RoutedReports> routing;
+    if (routeReports || readGlobalOption(kReportIndividualExportErrors) == 0) routing.emplace(*sink);
     geometryDisabled = (flags & kGeometryOff) != 0;
     progress(0);
     processedCount = 0;
@@ -103,7 +89,6 @@ bool ColladaImporter::run(const QString& outputFileName, daeElement* documentRoo
     builderRoot = Qel::Core::zuAdopt(zuImpSceneGraphBuilder::_instantiateFromPool(nullptr));
     walk();
     progress(100);
-    if (hooked) Qel::Core::zuSetThreadReportHandler(previous);
     return true;
 }
 

@@ -142,7 +142,10 @@ daeInt ExpatIOPlugin::readExternal(const std::string& name, const QString& path)
 
 daeInt ExpatIOPlugin::readBytes(const std::string& name, const char* data, std::size_t size)
 {
-    if (!data || size == 0) return DAE_ERR_BACKEND_IO;
+    if (!data || size == 0) {
+        domError("The COLLADA document is empty.");
+        return DAE_ERR_BACKEND_IO;
+    }
     daeElement* parsed = parseBytes(data, size);
     if (!parsed) return DAE_ERR_BACKEND_IO;
     if (!db) return DAE_ERR_INVALID_CALL;
@@ -158,6 +161,9 @@ daeInt ExpatIOPlugin::readBytes(const std::string& name, const char* data, std::
 
 daeElement* ExpatIOPlugin::parseBytes(const char* data, std::size_t size)
 {
+    // A new document starts from an empty state: the root of an earlier
+    // read stays with its document in the database.
+    if (parser || root) reset();
     attemptCount = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         ++attemptCount;

@@ -1,5 +1,7 @@
 #include "collada/ImportNotices.h"
 
+#include <zucore/zuReport.h>
+
 #include "collada/ModelLoader.h"
 
 namespace collada {
@@ -22,7 +24,32 @@ public:
     }
 };
 
+thread_local ImportNotices* routedNotices = nullptr;
+
+int routeReport(int type, const char* message)
+{
+    if (!routedNotices || type > Qel::Core::zuGetReportLevel()) return 0;
+    const QString text = QString::fromUtf8(message ? message : "");
+    if (type == Qel::Core::kReportInternalError || type == Qel::Core::kReportError)
+        routedNotices->failure(0, text);
+    else if (type == Qel::Core::kReportWarning)
+        routedNotices->failure(1, text);
+    return 0;
+}
+
 } // namespace
+
+RoutedReports::RoutedReports(ImportNotices& notices)
+    : previousNotices(routedNotices), previousHandler(Qel::Core::zuSetThreadReportHandler(&routeReport))
+{
+    routedNotices = &notices;
+}
+
+RoutedReports::~RoutedReports()
+{
+    routedNotices = previousNotices;
+    Qel::Core::zuSetThreadReportHandler(previousHandler);
+}
 
 ImportNotices& ImportNotices::loaderNotices()
 {

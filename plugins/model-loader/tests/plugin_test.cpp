@@ -38,29 +38,24 @@ TEST(ExpatPlugin, SyntaxErrorParsesOnceAndFails)
     EXPECT_EQ(doc.parse("<COLLADA version=\"1.4.1\"><asset></COLLADA>"), nullptr);
     EXPECT_EQ(doc.result, DAE_ERR_BACKEND_IO);
     EXPECT_EQ(doc.plugin.attempts(), 1);
+    ASSERT_EQ(doc.notices.failures.size(), 1u); // the parse error, as an error notice
+    EXPECT_EQ(doc.notices.failures[0].code, 0);
+    EXPECT_EQ(doc.notices.failures[0].message, "XML parse error 7 at line 1.");
 }
 
 TEST(ExpatPlugin, SecondRootIsWarnedAndNotTaken)
 {
     // An unknown outer element cannot be made, so both inner roots meet an empty element stack.
     Document doc;
-    Qel::Core::zuReportHandler before = Qel::Core::zuSetThreadReportHandler(nullptr);
-    std::vector<std::string> warnings;
-    static std::vector<std::string>* sink = nullptr;
-    sink = &warnings;
-    Qel::Core::zuSetThreadReportHandler([](int, const char* m) {
-        sink->emplace_back(m);
-        return 0;
-    });
     daeElement* root =
         doc.parse("<wrapper><COLLADA version=\"1.4.1\"><library_nodes id=\"first\"/></COLLADA>"
                   "<COLLADA version=\"1.4.1\"><library_nodes id=\"second\"/></COLLADA></wrapper>");
-    Qel::Core::zuSetThreadReportHandler(before);
     ASSERT_NE(root, nullptr);
     EXPECT_NE(root->getDescendant("library_nodes"), nullptr);
     EXPECT_EQ(root->getDescendant("library_nodes")->getID(), std::string("first"));
-    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "Found multiple root elements."), 1);
-    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "Failed to create element."), 1);
+    EXPECT_EQ(doc.notices.count("Found multiple root elements."), 1);
+    EXPECT_EQ(doc.notices.count("Failed to create element."), 1);
+    for (const auto& f : doc.notices.failures) EXPECT_EQ(f.code, 1) << f.message;
 }
 
 TEST(ExpatPlugin, ListValuesAreSplitAndStringValuesKeptWhole)

@@ -21,7 +21,8 @@ public:
     ColladaDom& operator=(const ColladaDom&) = delete;
 
     // Parses the zero-terminated bytes as the document named `name` (a path
-    // or URL); its root element, or null (`lastResult` tells why).
+    // or URL); its root element, or null (`lastResult` tells why). The
+    // DOM's reports of the parse become failure notices.
     daeElement* load(const std::string& name, const char* bytes);
     daeDatabase* database() { return dae->getDatabase(); }
     DAE& object() { return *dae; }
@@ -29,6 +30,7 @@ public:
     daeInt lastResult() const { return result; }
 
 private:
+    ImportNotices* notices;
     ExpatIOPlugin io;
     std::unique_ptr<DAE> dae;
     std::unique_ptr<XMLResolver> resolver;

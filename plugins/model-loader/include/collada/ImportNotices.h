@@ -20,4 +20,20 @@ public:
     static ImportNotices& loaderNotices();
 };
 
+// While it lives, the engine's reports raised on this thread (the COLLADA
+// DOM's errors and warnings among them) become failure notices: errors
+// code 0, warnings code 1, above the report level nothing. Reports of other
+// threads keep their handler.
+class RoutedReports {
+public:
+    explicit RoutedReports(ImportNotices& notices);
+    ~RoutedReports();
+    RoutedReports(const RoutedReports&) = delete;
+    RoutedReports& operator=(const RoutedReports&) = delete;
+
+private:
+    ImportNotices* previousNotices;
+    int (*previousHandler)(int, const char*);
+};
+
 } // namespace collada

@@ -1,0 +1,265 @@
+// collada-gen: writes a COLLADA 1.4.1 document of a flat grid of n
+// triangles, for tests and benchmarks of model importers.
+//
+//   collada-gen --triangles N [--normals] [--uv] [--materials K] [--images]
+//               [--shared] [--up X_UP|Y_UP|Z_UP] [--unit METRES] -o FILE
+//
+// The grid has ceil(N / 2) quads in rows of ceil(sqrt(N / 2)); the last
+// quad keeps one triangle when N is odd. With --materials the triangles are
+// split into K "triangles" primitives bound to K materials (phong effects
+// of their own colour; with --images, a diffuse texture "texture<k>.png").
+// With --shared the grid is a library node instanced twice by the scene.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options {
+    long long triangles = 2;
+    bool normals = false;
+    bool uv = false;
+    int materials = 0;
+    bool images = false;
+    bool shared = false;
+    std::string up = "Z_UP";
+    double unit = 1.0;
+    std::string output;
+};
+
+void usage()
+{
+    std::fprintf(stderr, "usage: collada-gen --triangles N [--normals] [--uv] [--materials K] [--images] "
+                         "[--shared] [--up X_UP|Y_UP|Z_UP] [--unit METRES] -o FILE\n");
+}
+
+bool parse(int argc, char** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--triangles" && hasValue) {
+            o.triangles = std::atoll(argv[++i]);
+        } else if (a == "--normals") {
+            o.normals = true;
+        } else if (a == "--uv") {
+            o.uv = true;
+        } else if (a == "--materials" && hasValue) {
+            o.materials = std::atoi(argv[++i]);
+        } else if (a == "--images") {
+            o.images = true;
+        } else if (a == "--shared") {
+            o.shared = true;
+        } else if (a == "--up" && hasValue) {
+            o.up = argv[++i];
+        } else if (a == "--unit" && hasValue) {
+            o.unit = std::atof(argv[++i]);
+        } else if (a == "-o" && hasValue) {
+            o.output = argv[++i];
+        } else {
+            return false;
+        }
+    }
+    if (o.images && o.materials < 1) o.materials = 1;
+    return o.triangles > 0 && o.triangles <= 100000000 && o.materials >= 0 && o.materials <= 64 &&
+           !o.output.empty() && (o.up == "X_UP" || o.up == "Y_UP" || o.up == "Z_UP") && o.unit > 0;
+}
+
+class Writer {
+public:
+    explicit Writer(std::FILE* f) : file(f) {}
+    void text(const std::string& s) { std::fwrite(s.data(), 1, s.size(), file); }
+    void number(long long v) { std::fprintf(file, "%lld", v); }
+    void real(double v) { std::fprintf(file, "%.9g", v); }
+
+private:
+    std::FILE* file;
+};
+
+void writeDocument(const Options& o, Writer& w)
+{
+    const long long quads = (o.triangles + 1) / 2;
+    const long long columns = std::max(1LL, (long long)std::ceil(std::sqrt(double(quads))));
+    const long long rows = (quads + columns - 1) / columns;
+    const long long width = columns + 1;
+    const long long points = width * (rows + 1);
+    const int groups = std::max(1, o.materials);
+
+    w.text("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<COLLADA "
+           "xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n<asset>"
+           "<created>2026-01-01T00:00:00</created><modified>2026-01-01T00:00:00</modified><unit meter=\"");
+    w.real(o.unit);
+    w.text("\" name=\"unit\"/><up_axis>" + o.up + "</up_axis></asset>\n");
+
+    // Images, effects and materials.
+    if (o.images) {
+        w.text("<library_images>");
+        for (int k = 0; k < groups; ++k)
+            w.text("<image id=\"image" + std::to_string(k) + "\"><init_from>texture" + std::to_string(k) +
+                   ".png</init_from></image>");
+        w.text("</library_images>\n");
+    }
+    if (o.materials > 0) {
+        w.text("<library_effects>");
+        for (int k = 0; k < groups; ++k) {
+            const std::string id = std::to_string(k);
+            w.text("<effect id=\"effect" + id + "\"><profile_COMMON>");
+            if (o.images)
+                w.text("<newparam sid=\"surface" + id + "\"><surface type=\"2D\"><init_from>image" + id +
+                       "</init_from></surface></newparam><newparam sid=\"sampler" + id +
+                       "\"><sampler2D><source>surface" + id + "</source></sampler2D></newparam>");
+            w.text("<technique sid=\"common\"><phong><diffuse>");
+            if (o.images)
+                w.text("<texture texture=\"sampler" + id + "\" texcoord=\"UVSET0\"/>");
+            else {
+                w.text("<color>");
+                w.real((k % 3) == 0 ? 1.0 : 0.2);
+                w.text(" ");
+                w.real((k % 3) == 1 ? 1.0 : 0.2);
+                w.text(" ");
+                w.real((k % 3) == 2 ? 1.0 : 0.2);
+                w.text(" 1</color>");
+            }
+            w.text("</diffuse></phong></technique></profile_COMMON></effect>");
+        }
+        w.text("</library_effects>\n<library_materials>");
+        for (int k = 0; k < groups; ++k)
+            w.text("<material id=\"material" + std::to_string(k) + "\"><instance_effect url=\"#effect" +
+                   std::to_string(k) + "\"/></material>");
+        w.text("</library_materials>\n");
+    }
+
+    // The grid.
+    w.text("<library_geometries><geometry id=\"grid\" name=\"grid\"><mesh>\n<source id=\"grid-positions\">"
+           "<float_array id=\"grid-positions-array\" count=\"");
+    w.number(points * 3);
+    w.text("\">");
+    for (long long y = 0; y <= rows; ++y)
+        for (long long x = 0; x < width; ++x) {
+            w.number(x);
+            w.text(" ");
+            w.number(y);
+            w.text(" 0 ");
+        }
+    w.text("</float_array><technique_common><accessor source=\"#grid-positions-array\" count=\"");
+    w.number(points);
+    w.text("\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param "
+           "name=\"Z\" type=\"float\"/></accessor></technique_common></source>\n");
+    if (o.normals)
+        w.text("<source id=\"grid-normals\"><float_array id=\"grid-normals-array\" count=\"3\">0 0 "
+               "1</float_array>"
+               "<technique_common><accessor source=\"#grid-normals-array\" count=\"1\" stride=\"3\"><param "
+               "name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" "
+               "type=\"float\"/></accessor></technique_common></source>\n");
+    if (o.uv) {
+        w.text("<source id=\"grid-uv\"><float_array id=\"grid-uv-array\" count=\"");
+        w.number(points * 2);
+        w.text("\">");
+        for (long long y = 0; y <= rows; ++y)
+            for (long long x = 0; x < width; ++x) {
+                w.real(double(x) / double(columns));
+                w.text(" ");
+                w.real(double(y) / double(rows));
+                w.text(" ");
+            }
+        w.text("</float_array><technique_common><accessor source=\"#grid-uv-array\" count=\"");
+        w.number(points);
+        w.text("\" stride=\"2\"><param name=\"S\" type=\"float\"/><param name=\"T\" "
+               "type=\"float\"/></accessor></technique_common></source>\n");
+    }
+    w.text("<vertices id=\"grid-vertices\"><input semantic=\"POSITION\" "
+           "source=\"#grid-positions\"/></vertices>\n");
+
+    // Triangles t of group k: those with t % groups == k.
+    for (int k = 0; k < groups; ++k) {
+        long long count = 0;
+        for (long long t = k; t < o.triangles; t += groups) ++count;
+        if (count == 0) continue;
+        w.text("<triangles count=\"");
+        w.number(count);
+        w.text("\"");
+        if (o.materials > 0) w.text(" material=\"material" + std::to_string(k) + "\"");
+        w.text("><input semantic=\"VERTEX\" source=\"#grid-vertices\" offset=\"0\"/>");
+        int offset = 1;
+        if (o.normals)
+            w.text("<input semantic=\"NORMAL\" source=\"#grid-normals\" offset=\"" +
+                   std::to_string(offset++) + "\"/>");
+        if (o.uv)
+            w.text("<input semantic=\"TEXCOORD\" source=\"#grid-uv\" offset=\"" + std::to_string(offset++) +
+                   "\" set=\"0\"/>");
+        w.text("<p>");
+        for (long long t = k; t < o.triangles; t += groups) {
+            const long long q = t / 2, x = q % columns, y = q / columns;
+            const long long a = y * width + x, b = a + 1, c = a + width + 1, d = a + width;
+            const long long corners[2][3] = {{a, b, c}, {a, c, d}};
+            for (long long corner : corners[t % 2]) {
+                w.number(corner);
+                w.text(" ");
+                if (o.normals) w.text("0 ");
+                if (o.uv) {
+                    w.number(corner);
+                    w.text(" ");
+                }
+            }
+        }
+        w.text("</p></triangles>\n");
+    }
+    w.text("</mesh></geometry></library_geometries>\n");
+
+    // The instance of the grid, with its materials bound.
+    std::string instance = "<instance_geometry url=\"#grid\">";
+    if (o.materials > 0) {
+        instance += "<bind_material><technique_common>";
+        for (int k = 0; k < groups; ++k) {
+            const std::string id = std::to_string(k);
+            instance += "<instance_material symbol=\"material" + id + "\" target=\"#material" + id + "\">";
+            if (o.images)
+                instance +=
+                    "<bind_vertex_input semantic=\"UVSET0\" input_semantic=\"TEXCOORD\" input_set=\"0\"/>";
+            instance += "</instance_material>";
+        }
+        instance += "</technique_common></bind_material>";
+    }
+    instance += "</instance_geometry>";
+    if (o.shared) {
+        w.text("<library_nodes><node id=\"grid-node\" name=\"grid-node\">" + instance +
+               "</node></library_nodes>\n");
+        w.text("<library_visual_scenes><visual_scene id=\"scene\"><node id=\"first\"><instance_node "
+               "url=\"#grid-node\"/></node><node id=\"second\"><translate>0 0 1</translate><instance_node "
+               "url=\"#grid-node\"/></node></visual_scene></library_visual_scenes>\n");
+    } else {
+        w.text(
+            "<library_visual_scenes><visual_scene id=\"scene\"><node id=\"grid-node\" name=\"grid-node\">" +
+            instance + "</node></visual_scene></library_visual_scenes>\n");
+    }
+    w.text("<scene><instance_visual_scene url=\"#scene\"/></scene>\n</COLLADA>\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (!parse(argc, argv, o)) {
+        usage();
+        return 2;
+    }
+    std::FILE* f = std::fopen(o.output.c_str(), "wb");
+    if (!f) {
+        std::fprintf(stderr, "collada-gen: cannot write %s\n", o.output.c_str());
+        return 1;
+    }
+    Writer w(f);
+    writeDocument(o, w);
+    const bool ok = std::fflush(f) == 0 && !std::ferror(f);
+    std::fclose(f);
+    if (!ok) {
+        std::fprintf(stderr, "collada-gen: writing %s failed\n", o.output.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,115 @@
+// Every fixture document, hand-written or made by collada-gen, is imported
+// by our COLLADA import and read by assimp ("assimp info"): both count the
+// same triangles.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <set>
+#include <zucore/zuGeometryAttrs.h>
+
+#include "collada/ColladaDom.h"
+#include "collada/ColladaImporter.h"
+#include "collada/ImportNotices.h"
+#include "nuvra/system.h"
+
+namespace {
+
+struct QuietNotices : collada::ImportNotices {
+    std::vector<std::string> failures;
+    void progress(int, int) override {}
+    void failure(int, const QString& m) override { failures.push_back(m.toStdString()); }
+};
+
+// Triangles of the distinct geometries of the imported model (-1: no model).
+long long importedTriangles(const QString& path, std::vector<std::string>& failures)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray bytes = f.readAll() + '\0';
+    QuietNotices notices;
+    collada::ColladaDom dom(&notices);
+    daeElement* root = dom.load(path.toStdString(), bytes.constData());
+    collada::ColladaImporter importer(&notices);
+    if (!root || !importer.run(QString(), root, dom.database(), true, 0) || !importer.sceneInfo()) return -1;
+    std::set<Qel::Sg::zuGeometry*> seen;
+    long long triangles = 0;
+    std::vector<Qel::Sg::zuNode*> pending{importer.sceneInfo()->getSceneGraph()};
+    while (!pending.empty()) {
+        Qel::Sg::zuNode* n = pending.back();
+        pending.pop_back();
+        if (auto* g = Qel::Sg::zuGeometry::dynamicCast(n); g && seen.insert(g).second)
+            for (int i = 0; i < g->getGeometryAttrCount(); ++i)
+                if (auto* a = Qel::Attrs::zuGeometryAttr::dynamicCast(g->getGeometryAttr(i)))
+                    triangles += a->getTriangleCount();
+        if (auto* group = Qel::Sg::zuGroup::dynamicCast(n))
+            for (int i = 0; i < group->getChildCount(); ++i) pending.push_back(group->getChild(i));
+    }
+    failures = notices.failures;
+    return triangles;
+}
+
+// The "Faces:" figure of `assimp info` (-1 when it cannot be read).
+long long assimpFaces(const QString& path)
+{
+    QProcess assimp;
+    assimp.start(QStringLiteral("assimp"), {QStringLiteral("info"), path});
+    if (!assimp.waitForFinished(60000)) {
+        assimp.kill();
+        assimp.waitForFinished();
+        return -1;
+    }
+    const QString out = QString::fromUtf8(assimp.readAllStandardOutput());
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Faces:\\s+(\\d+)")).match(out);
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+bool generate(const QString& path, const QStringList& options)
+{
+    QProcess gen;
+    gen.start(QStringLiteral(COLLADA_GEN), options + QStringList{QStringLiteral("-o"), path});
+    return gen.waitForFinished(60000) && gen.exitStatus() == QProcess::NormalExit && gen.exitCode() == 0;
+}
+
+TEST(AssimpAgreement, EveryFixtureHasTheSameTriangleCountInBothReaders)
+{
+    nuvra::System::setInstallDirectory(QStringLiteral(MODEL_LOADER_SOURCE_DIR));
+    QTemporaryDir dir;
+    QStringList files;
+    for (const QString& name :
+         QDir(QStringLiteral(MODEL_FIXTURES)).entryList({QStringLiteral("*.dae")}, QDir::Files))
+        files << QStringLiteral(MODEL_FIXTURES "/") + name;
+    const QList<QStringList> generated = {
+        {"--triangles", "1"},
+        {"--triangles", "7", "--normals", "--uv"},
+        {"--triangles", "1000", "--normals", "--uv", "--materials", "3", "--up", "Y_UP"},
+        {"--triangles", "333", "--uv", "--materials", "2", "--images", "--unit", "0.01"},
+        {"--triangles", "200", "--normals", "--shared", "--up", "X_UP"},
+    };
+    for (int i = 0; i < generated.size(); ++i) {
+        const QString path = dir.filePath(QStringLiteral("generated%1.dae").arg(i));
+        ASSERT_TRUE(generate(path, generated[i])) << generated[i].join(' ').toStdString();
+        files << path;
+    }
+    ASSERT_GE(files.size(), 7);
+    for (const QString& file : files) {
+        std::vector<std::string> failures;
+        const long long ours = importedTriangles(file, failures);
+        const long long theirs = assimpFaces(file);
+        EXPECT_GT(ours, 0) << file.toStdString();
+        EXPECT_EQ(ours, theirs) << file.toStdString();
+        EXPECT_TRUE(failures.empty()) << file.toStdString() << ": " << (failures.empty() ? "" : failures[0]);
+    }
+}
+
+TEST(ColladaGen, RefusesBadArguments)
+{
+    QTemporaryDir dir;
+    EXPECT_FALSE(generate(dir.filePath("a.dae"), {"--triangles", "0"}));
+    EXPECT_FALSE(generate(dir.filePath("a.dae"), {"--triangles", "4", "--up", "W_UP"}));
+    EXPECT_FALSE(generate(dir.filePath("a.dae"), {"--bogus"}));
+}
+
+} // namespace
