@@ -20,6 +20,7 @@ void InstallCommands()
 {
     CommandTable& c = Commands();
     c.variableWindowWidth = [] { return rea->Width(); };
+    c.variableWindowBounds = [] { return vcl::Bounds(rea->Left(), rea->Top(), rea->Width(), rea->Height()); };
     c.setVariableUnits = [](const QList<QByteArray>& dictionary) { rea->SetUnitLists(dictionary); };
     c.setVariableTableTitle = [](const QString& title) { rea->Label4->SetCaption(title); };
     c.showVariableList = [](vcl::TObject* sender) {

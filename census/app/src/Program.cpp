@@ -25,6 +25,7 @@
 #include "indicators/tabind.h"
 #include "indicators/variavel.h"
 #include "output/GlobeViewer.h"
+#include "output/MapOutput.h"
 #include "output/Unit15.h"
 #include "output/Unit17.h"
 #include "output/Unit35.h"
@@ -142,6 +143,7 @@ bool CreateAllForms()
         if (Form21 && Form21->Refused) return false;
     }
     BuildGlobeViewerMenu();
+    BuildMapOutputCommands();
     return true;
 }
 

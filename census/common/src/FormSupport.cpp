@@ -89,6 +89,16 @@ vcl::TLabel* makeLabel(vcl::TComponent* owner, vcl::TWinControl* parent, const Q
     return l;
 }
 
+vcl::TImage* makeClientImage(vcl::TForm* owner, const QString& name, bool stretch)
+{
+    auto* image = new vcl::TImage(owner);
+    image->Name = name;
+    image->SetParent(owner);
+    image->SetAlign(vcl::alClient);
+    image->SetStretch(stretch);
+    return image;
+}
+
 vcl::TEdit* makeEdit(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name, bool visible)
 {
     auto* e = new vcl::TEdit(owner);

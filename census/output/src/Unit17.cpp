@@ -1,9 +1,43 @@
 #include "output/Unit17.h"
 
+#include "common/FormSupport.h"
+#include "output/Unit25.h"
+
 namespace census {
 
 TForm17* Form17 = nullptr;
 
-TForm17::TForm17(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("Form17"); }
+TForm17::TForm17(vcl::TComponent* AOwner) : vcl::TForm(AOwner), Comparison(dynamic_cast<TForm25*>(AOwner))
+{
+    Name = QStringLiteral("Form17");
+    SetCaption(QStringLiteral("Form17"));
+    SetColor(vcl::clGray);
+    SetBorderStyle(vcl::bsSizeToolWin);
+    SetBounds(0, 0, 250, 200);
+    Image1 = makeClientImage(this, QStringLiteral("Image1"), true);
+    Label1 = makeLabel(this, this, QStringLiteral("Label1"), QStringLiteral("Variável :"), 8, 8);
+    Label1->Font()->SetColor(vcl::clWhite);
+    OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
+    OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
+    OnClose = [this](vcl::TObject* s, vcl::TCloseAction& a) { FormClose(s, a); };
+}
+
+void TForm17::FormCreate(vcl::TObject*) {}
+
+void DockAtBottomRight(vcl::TForm* legend, const vcl::TForm* window)
+{
+    legend->SetLeft(window->Left() + window->Width() - legend->Width());
+    legend->SetTop(window->Top() + window->Height() - legend->Height());
+}
+
+void TForm17::FormActivate(vcl::TObject*)
+{
+    if (Comparison) DockAtBottomRight(this, Comparison);
+}
+
+void TForm17::FormClose(vcl::TObject*, vcl::TCloseAction&)
+{
+    if (Comparison && Comparison->Visible()) Comparison->Close();
+}
 
 } // namespace census

@@ -3,6 +3,8 @@
 // calls the slot here; census/app fills every slot before the windows are
 // created (InstallCommands), so the caller never includes the feature.
 #pragma once
+#include <vcl/graphics.h>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -62,6 +64,8 @@ struct CommandTable {
     // ---- The variable window (thematic `rea`) --------------------------------
     // Its width: the data chooser and the map window are laid out beside it.
     std::function<int()> variableWindowWidth;
+    // Its bounds: the picture windows are placed by its left edge and height.
+    std::function<vcl::TRect()> variableWindowBounds;
     // Fills its unit and decimals lists from the lines of a dictionary.
     std::function<void(const QList<QByteArray>& dictionary)> setVariableUnits;
     // The title over its list: the kind of table of the chosen folder.

@@ -49,6 +49,8 @@ vcl::TPanel* makePanel(vcl::TComponent* owner, vcl::TWinControl* parent, const Q
                        int top, int width, int height);
 vcl::TLabel* makeLabel(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name,
                        const QString& caption, int left, int top);
+// An image control filling `owner`'s client area.
+vcl::TImage* makeClientImage(vcl::TForm* owner, const QString& name, bool stretch);
 vcl::TEdit* makeEdit(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name, bool visible);
 vcl::TSpeedButton* makeSpeedButton(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name,
                                    int left, int top, const QString& hint);

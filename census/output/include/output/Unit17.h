@@ -1,16 +1,34 @@
-// Compared legend (`TForm17`, form variable `Form17`).
-// Controls not built yet.
+// The legend picture of the map comparison (`TForm17`, form variable
+// `Form17`): `Image1` shows a saved legend image, `Label1` "Variável :".
+// The comparison makes one per companion image, owned by its comparison
+// window; the newest is the current `Form17`.
 #pragma once
 
+#include <vcl/extctrls.h>
 #include <vcl/forms.h>
+#include <vcl/stdctrls.h>
 
 namespace census {
+
+class TForm25;
 
 class TForm17 : public vcl::TForm {
 public:
     explicit TForm17(vcl::TComponent* AOwner);
+    vcl::TImage* Image1;
+    vcl::TLabel* Label1;
+    // The comparison window it belongs to (null for the start-up instance).
+    TForm25* Comparison = nullptr;
+    void FormCreate(vcl::TObject* Sender);
+    // Docks at the comparison window's bottom right corner.
+    void FormActivate(vcl::TObject* Sender);
+    // Hides the comparison window; the comparison is released.
+    void FormClose(vcl::TObject* Sender, vcl::TCloseAction& Action);
 };
 
 extern TForm17* Form17;
+
+// Puts `legend`'s bottom right corner on `window`'s.
+void DockAtBottomRight(vcl::TForm* legend, const vcl::TForm* window);
 
 } // namespace census

@@ -268,6 +268,23 @@ public:
     void N751Click(vcl::TObject* Sender);
     void N1001Click(vcl::TObject* Sender);
 
+    // The map's output: print ("Imprime Cartograma"), the save menu
+    // ("Grava Cartograma") with its JPEG and vector items, the hidden BMP
+    // export and the map comparison ("Compara Cartograma").
+    vcl::TPopupMenu* PopupMenu6 = nullptr;
+    vcl::TMenuItem* ArquivoImagemJPEG1 = nullptr;
+    vcl::TMenuItem* ArquivoVetorialWMF1 = nullptr;
+    vcl::TPrintDialog* PrintDialog1 = nullptr;
+    vcl::TSaveDialog* SaveDialog1 = nullptr;
+    void SpeedButton9Click(vcl::TObject* Sender);
+    void Imprimemapa1Click(vcl::TObject* Sender);
+    void SpeedButton9MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+    void SpeedButton10Click(vcl::TObject* Sender);
+    void ArquivoImagemJPEG1Click(vcl::TObject* Sender);
+    void ArquivoVetorialWMF1Click(vcl::TObject* Sender);
+    void SpeedButton19Click(vcl::TObject* Sender);
+    void SpeedButton18Click(vcl::TObject* Sender);
+
     // Waits and key strokes, as the globe-viewer road calls them.
     void delay(int ms);
     void PostKeyEx32(std::uint16_t key, unsigned shift, bool special);

@@ -1,0 +1,132 @@
+// The map's image and vector exports on the generated national demo data:
+// the JPEG page of the painted municipal map (the whole command, and the
+// page's encoding alone) beside its anchor, `cjpeg -quality 100` encoding
+// the same page bitmap in the same run; the SVG picture of the municipal map
+// (5,570 polygons) and of the national census sectors, with their sizes.
+#include "census_fixture.h"
+#include "common/FileNameState.h"
+#include "common/FolderState.h"
+#include "common/ThematicState.h"
+#include "output/JpegFile.h"
+#include "output/Unit15.h"
+#include "shell/StarterMap.h"
+#include "shell/Unit7.h"
+#include "catalogue/Unit11.h"
+
+#include <maplt/map.h>
+#include <vcl/dialogs.h>
+#include <win/launcher.h>
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+vcl::TScriptedPrompts* prompts = nullptr;
+
+bool paint(benchmark::State& state, bool sectors)
+{
+    prompts = census::bench::StartProgram(census::bench::DemoFolder(sectors));
+    if (sectors) {
+        census::Form11->DirectoryListBox1->SetDirectory(
+            census::bench::DemoFolder(true) +
+            QStringLiteral("/Base de Informaçoes/Setores Censitarios/Setores Brasil"));
+        auto* list = census::Form11->ListBox1;
+        list->SetItemIndex(list->Items()->IndexOf(QStringLiteral("Setor")));
+        census::Form11->ListBox1Click(list);
+    }
+    census::CurrentVariable = QStringLiteral("v01");
+    census::VariableSource = 3;
+    census::VariableFieldNumber = 1;
+    census::VariableDecimals = 1;
+    census::ClassCount = 5;
+    census::Form7->MapLT1->Layers.Clear();
+    census::Form1->RenderBtnClick(census::Form1);
+    if (census::MapPainted != 1 || !prompts->Texts().isEmpty()) {
+        state.SkipWithError("the paint failed");
+        return false;
+    }
+    return true;
+}
+
+void BM_JpegExportMunicipal(benchmark::State& state)
+{
+    if (!paint(state, false)) return;
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("mapa.jpg"));
+    for (auto _ : state) {
+        prompts->AnswerFile(file);
+        census::Form1->ArquivoImagemJPEG1Click(census::Form1);
+    }
+    if (!QFileInfo::exists(file) || !prompts->Texts().isEmpty()) state.SkipWithError("no JPEG written");
+    state.counters["KB"] = double(QFileInfo(file).size()) / 1e3;
+}
+BENCHMARK(BM_JpegExportMunicipal)->Unit(benchmark::kMillisecond);
+
+// The composed page of the last export, as a bitmap file for the anchor.
+QImage exportedPage(benchmark::State& state, const QTemporaryDir& out)
+{
+    if (!paint(state, false)) return {};
+    prompts->AnswerFile(out.filePath(QStringLiteral("mapa.jpg")));
+    census::Form1->ArquivoImagemJPEG1Click(census::Form1);
+    const vcl::TGraphic* page = census::Form15->Image1->Picture()->Graphic();
+    return page ? page->image() : QImage();
+}
+
+void BM_JpegEncodeMunicipalPage(benchmark::State& state)
+{
+    QTemporaryDir out;
+    const QImage page = exportedPage(state, out);
+    if (page.isNull()) return;
+    for (auto _ : state) benchmark::DoNotOptimize(census::EncodeJpeg(page, 100));
+    state.counters["pixels"] = double(page.width()) * page.height();
+}
+BENCHMARK(BM_JpegEncodeMunicipalPage)->Unit(benchmark::kMillisecond);
+
+// The anchor: cjpeg at quality 100 on the same page, read from a PPM file.
+void BM_AnchorCjpegMunicipalPage(benchmark::State& state)
+{
+    if (win::findProgram(QStringLiteral("cjpeg")).isEmpty()) {
+        state.SkipWithError("cjpeg is not installed (libjpeg-turbo-progs)");
+        return;
+    }
+    QTemporaryDir out;
+    const QImage page = exportedPage(state, out);
+    if (page.isNull()) return;
+    const QString ppm = out.filePath(QStringLiteral("page.ppm"));
+    page.convertToFormat(QImage::Format_RGB888).save(ppm, "PPM");
+    const QString jpg = out.filePath(QStringLiteral("anchor.jpg"));
+    for (auto _ : state)
+        if (QProcess::execute(QStringLiteral("cjpeg"), {QStringLiteral("-quality"), QStringLiteral("100"),
+                                                        QStringLiteral("-outfile"), jpg, ppm}) != 0) {
+            state.SkipWithError("cjpeg failed");
+            return;
+        }
+    state.counters["KB"] = double(QFileInfo(jpg).size()) / 1e3;
+}
+BENCHMARK(BM_AnchorCjpegMunicipalPage)->Unit(benchmark::kMillisecond);
+
+void svgExport(benchmark::State& state, bool sectors)
+{
+    if (!paint(state, sectors)) return;
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("mapa.svg"));
+    for (auto _ : state) {
+        prompts->AnswerFile(file);
+        census::Form1->ArquivoVetorialWMF1Click(census::Form1);
+    }
+    if (!QFileInfo::exists(file)) state.SkipWithError("no SVG written");
+    state.counters["MB"] = double(QFileInfo(file).size()) / 1e6;
+    state.counters["polygons"] = census::PaintedRowCount.toInt();
+}
+
+void BM_SvgExportMunicipal(benchmark::State& state) { svgExport(state, false); }
+BENCHMARK(BM_SvgExportMunicipal)->Unit(benchmark::kMillisecond);
+
+void BM_SvgExportNationalSectors(benchmark::State& state) { svgExport(state, true); }
+BENCHMARK(BM_SvgExportNationalSectors)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,56 @@
+// The map's output commands of the toolbar window: the printed page
+// (TForm1::SpeedButton9Click), the save menu (SpeedButton10Click) with the
+// JPEG page (ArquivoImagemJPEG1Click) and the SVG vector picture
+// (ArquivoVetorialWMF1Click), the hidden BMP export (SpeedButton19Click) and
+// the map comparison (SpeedButton18Click).
+#pragma once
+#include "output/MapPage.h"
+
+#include <vcl/dialogs.h>
+
+#include <QImage>
+#include <QString>
+
+#include <vector>
+
+namespace census {
+
+// Builds the save menu and the dialogs and binds the buttons (once).
+void BuildMapOutputCommands();
+
+// One sheet of a print: its title and image.
+struct PrintJob {
+    QString title;
+    QImage image;
+};
+
+// Sends the jobs as the print dialog chose: to a file, one PDF with one
+// page per job in order; to the printer, one job each. Images are scaled by
+// the printer's resolution over the screen's.
+void PrintJobs(const std::vector<PrintJob>& jobs, const vcl::TPrintDialog& dialog);
+
+// The vector picture of the map: the map control's recorded drawing at
+// `scale`, placed at `mapOffset`, then the header, title, legend rows or
+// categories, notes and the selection and layer box by the anchor (x0, y0).
+// The category list's entries: text (its label from the 7th character),
+// colour and count.
+struct CategoryEntry {
+    QString text;
+    vcl::TColor colour = vcl::clWhite;
+    int count = 0;
+};
+struct VectorLegend {
+    MapLegendView view;
+    int x0 = -240, y0 = 200;
+    // Numeric maps: the legend window's rows (lower bound without its last
+    // character).
+    std::array<PageRow, 5> rows;
+    QString noInformationObservation;
+    // Categorical maps.
+    std::vector<CategoryEntry> categories;
+    bool fromCategoryWindow = false; // skip white entries, add "outras categorias"
+    QString otherCount, noInformationCount;
+};
+QByteArray VectorPicture(const QPicture& map, QPoint mapOffset, const VectorLegend& legend);
+
+} // namespace census

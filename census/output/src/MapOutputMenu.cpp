@@ -1,0 +1,85 @@
+// The save menu of the map (PopupMenu6, also under the main menu's "Grava
+// mapa"), the dialogs of the output commands and their buttons.
+#include "common/FormSupport.h"
+#include "output/MapOutput.h"
+#include "shell/StarterMap.h"
+#include "shell/Toolbar.h"
+#include "shell/Unit7.h"
+#include "shell/ToolbarTools.h"
+
+namespace census {
+
+namespace {
+
+constexpr int kArrowCursor = 0;
+
+struct SaveItem {
+    const char* name;
+    const char* caption;
+    void (TForm1::*handler)(vcl::TObject*);
+};
+const SaveItem kSaveItems[] = {
+    {"ArquivoImagemJPEG1", "Arquivo Imagem(JPEG)", &TForm1::ArquivoImagemJPEG1Click},
+    {"ArquivoVetorialWMF1", "Arquivo Vetorial(SVG)", &TForm1::ArquivoVetorialWMF1Click},
+};
+
+vcl::TMenuItem* addItem(vcl::TMenuItem* parent, const QString& name, const SaveItem& item)
+{
+    auto* i = new vcl::TMenuItem(Form1);
+    i->Name = name;
+    i->SetCaption(QString::fromUtf8(item.caption));
+    const auto handler = item.handler;
+    i->OnClick = [handler](vcl::TObject* s) { (Form1->*handler)(s); };
+    parent->Add(i);
+    return i;
+}
+
+} // namespace
+
+void BuildMapOutputCommands()
+{
+    if (Form1->PopupMenu6) return;
+    Form1->PrintDialog1 = new vcl::TPrintDialog(Form1);
+    Form1->PrintDialog1->Name = QStringLiteral("PrintDialog1");
+    Form1->PrintDialog1->Options = vcl::poPrintToFile;
+    Form1->SaveDialog1 = new vcl::TSaveDialog(Form1);
+    Form1->SaveDialog1->Name = QStringLiteral("SaveDialog1");
+    auto* popup = new vcl::TPopupMenu(Form1);
+    popup->Name = QStringLiteral("PopupMenu6");
+    Form1->PopupMenu6 = popup;
+    Form1->ArquivoImagemJPEG1 =
+        addItem(popup->Items(), QString::fromLatin1(kSaveItems[0].name), kSaveItems[0]);
+    Form1->ArquivoVetorialWMF1 =
+        addItem(popup->Items(), QString::fromLatin1(kSaveItems[1].name), kSaveItems[1]);
+    // The main menu's "Grava mapa" holds the same two items.
+    if (Form1->Gravamapa1) {
+        Form1->Gravamapa1->OnClick = nullptr;
+        for (const SaveItem& item : kSaveItems)
+            addItem(Form1->Gravamapa1, QString::fromLatin1(item.name) + QStringLiteral("Menu"), item);
+    }
+    if (Form1->Imprimemapa1)
+        Form1->Imprimemapa1->OnClick = [](vcl::TObject* s) { Form1->Imprimemapa1Click(s); };
+    vcl::TSpeedButton* print = toolbarButton(ToolbarButton::PrintMap);
+    print->OnClick = [](vcl::TObject* s) { Form1->SpeedButton9Click(s); };
+    print->OnMouseMove = [](vcl::TObject* s, vcl::TShiftState shift, int x, int y) {
+        Form1->SpeedButton9MouseMove(s, shift, x, y);
+    };
+    toolbarButton(ToolbarButton::SaveMap)->OnClick = [](vcl::TObject* s) { Form1->SpeedButton10Click(s); };
+    toolbarButton(ToolbarButton::CompareMaps)->OnClick = [](vcl::TObject* s) {
+        Form1->SpeedButton18Click(s);
+    };
+    if (vcl::TSpeedButton* bmp = ToolbarNamedButton(QStringLiteral("SpeedButton19")))
+        bmp->OnClick = [](vcl::TObject* s) { Form1->SpeedButton19Click(s); };
+}
+
+void TForm1::SpeedButton10Click(vcl::TObject*)
+{
+    if (ContextHelp(QStringLiteral("grava"))) return;
+    ProfileWindowSweep();
+    // The layered map window (`Form6`) has no map control of its own here.
+    Form7->MapLT1->SetMousePointer(kArrowCursor);
+    vcl::TSpeedButton* b = toolbarButton(ToolbarButton::SaveMap);
+    PopupMenu6->Popup(b->Left() + 4, b->Top() + 4 * b->Height() + 9);
+}
+
+} // namespace census

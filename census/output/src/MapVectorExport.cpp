@@ -1,0 +1,224 @@
+// The map as a vector picture (TForm1::ArquivoVetorialWMF1Click): the map
+// control's recorded drawing with the header, title, legend, notes and the
+// selection and layer box, written as SVG (polygons as paths, texts as
+// text) beside nothing else: no intermediate file.
+#include "common/Commands.h"
+#include "common/FolderState.h"
+#include "common/FormSupport.h"
+#include "common/StarterMapGlobals.h"
+#include "output/MapOutput.h"
+#include "output/MapOutputSteps.h"
+#include "shell/StarterMap.h"
+#include "shell/Unit10.h"
+#include "shell/Unit7.h"
+
+#include <vcl/forms.h>
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPicture>
+#include <QSvgGenerator>
+
+namespace census {
+
+namespace {
+
+// Per screen class: the map's export scale and the legend's anchor.
+constexpr double kMediumScale = 0.7, kLargeScale = 0.4;
+constexpr int kAnchorX = -240, kMediumAnchorY = 320, kLargeAnchorY = 200;
+const QPoint kMapOffset(-261, -100);
+constexpr int kCategoryTextStart = 6; // the entry's label starts at its 7th character
+constexpr int kCategoryTextLength = 80;
+
+QString categoryLabel(const QString& entry)
+{
+    return QStringLiteral("  ") + entry.mid(kCategoryTextStart).left(kCategoryTextLength);
+}
+
+void drawCategories(PageDrawer& d, const VectorLegend& l)
+{
+    const int y0 = l.y0;
+    d.text(-150, y0 + 70, QStringLiteral("Categorias"));
+    d.text(-20, y0 + 70, QStringLiteral("Obs:"));
+    const int n = int(l.categories.size());
+    auto row = [&](int y, vcl::TColor colour, const QString& label, const QString& count) {
+        d.box(-240, y, -230, y + 10, colour);
+        d.text(-220, y, label);
+        d.text(-20, y, QLatin1Char('(') + count + QLatin1Char(')'));
+    };
+    if (l.fromCategoryWindow) {
+        int r = 0;
+        for (const CategoryEntry& e : l.categories) {
+            if (e.colour == vcl::clWhite) continue;
+            row(y0 + 80 + 10 * r, e.colour, categoryLabel(e.text), QString::number(e.count));
+            ++r;
+        }
+        row(y0 + 90 + 10 * r, vcl::clWhite, QStringLiteral("outras categorias"), l.otherCount);
+        if (l.view.categoryLegend == 1) {
+            ++r;
+            row(y0 + 90 + 10 * r, vcl::clWhite, QStringLiteral("não existe informação"),
+                l.noInformationCount);
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const CategoryEntry& e = l.categories[size_t(i)];
+            row(y0 + 80 + 10 * i, e.colour, categoryLabel(e.text), QString::number(e.count));
+        }
+        if (l.view.categoryLegend == 1)
+            row(y0 + 80 + 10 * n, vcl::clWhite, QStringLiteral("não existe informação"),
+                l.noInformationCount);
+    }
+    // The notes start below the full list.
+    const QStringList& notes = l.view.notes;
+    d.text(-240, y0 + 100 + 10 * n, notes.value(0));
+    for (int i = 1; i < 6; ++i) d.text(-240, y0 + 100 + 10 * n + 10 * i, notes.value(i));
+}
+
+void drawClasses(PageDrawer& d, const VectorLegend& l)
+{
+    const int y0 = l.y0;
+    const QStringList& notes = l.view.notes;
+    d.text(-240, y0 + 190, notes.value(0));
+    for (int i = 1; i < 6; ++i) d.text(-240, y0 + 190 + 10 * i, notes.value(i));
+    d.text(-150, y0 + 70, QStringLiteral("Faixas"));
+    d.text(-20, y0 + 70, QStringLiteral("Obs:"));
+    for (int k = 1; k <= 5; ++k) {
+        if (!ClassRowDrawn(k, l.view.classCount)) continue;
+        const PageRow& r = l.rows[size_t(k - 1)];
+        const int y = y0 + 70 + 10 * k;
+        d.box(-240, y, -230, y + 10, r.colour);
+        d.text(-195, y, r.lower);
+        d.text(-135, y, QStringLiteral("-"));
+        d.text(-125, y, r.upper);
+        d.text(-20, y, r.observation);
+    }
+    if (l.view.categoryLegend != 1) return;
+    d.box(-240, y0 + 170, -230, y0 + 180, vcl::clWhite);
+    d.text(-150, y0 + 170,
+           l.view.geoFileName == QLatin1String("Mundo") ? QStringLiteral("Não informado")
+                                                        : QStringLiteral("Outros"));
+    d.text(-20, y0 + 170, l.noInformationObservation);
+}
+
+// The frame: four one-pixel black lines, top, bottom, right, left.
+void frame(PageDrawer& d, int x1, int y1, int x2, int y2)
+{
+    d.line(x1, y1, x2, y1);
+    d.line(x1, y2, x2, y2);
+    d.line(x2, y1, x2, y2);
+    d.line(x1, y1, x1, y2);
+}
+
+void drawSelectionAndLayers(PageDrawer& d, const VectorLegend& l)
+{
+    const MapLegendView& v = l.view;
+    const bool selection = v.selectionPainted == 1;
+    const int n = int(v.layers.size());
+    if (!selection && n == 0) return;
+    const int y0 = l.y0;
+    d.text(20, y0 + 70, QStringLiteral(" Camadas "));
+    if (selection) {
+        d.text(60, y0 + 80, v.selectionCaption);
+        d.box(30, y0 + 85, 40, y0 + 90, v.selectionColour);
+    }
+    // Below the selection row, the layers move down by five.
+    const int shift = selection ? 5 : 0;
+    for (int i = 0; i < n; ++i) {
+        d.box(30, y0 + 85 + shift + 10 * i, 40, y0 + 90 + shift + 10 * i, v.layers[size_t(i)].colour);
+        d.text(60, y0 + 80 + shift + 10 * i, v.layers[size_t(i)].name);
+    }
+    const int bottom = selection && n > 0 ? y0 + 105 + 10 * n : (n > 0 ? y0 + 90 + 10 * n : y0 + 90);
+    frame(d, 20, y0 + 60, 230, bottom);
+}
+
+void drawVectorLegend(QPainter& p, const VectorLegend& l)
+{
+    PageDrawer d(p);
+    d.brush = vcl::clWhite;
+    d.textColour = vcl::clBlack;
+    d.setFont(QStringLiteral("Arial"), 7);
+    const MapLegendView& v = l.view;
+    d.text(l.x0, l.y0, v.institute);
+    d.text(l.x0, l.y0 + 10, v.program);
+    if (v.mapPainted == 1) {
+        d.text(l.x0, l.y0 + 30, QStringLiteral("Variável : "));
+        const QStringList title = TitleLines(v.variableTitle, ScreenClass::Medium);
+        for (int i = 0; i < 3; ++i) d.text(l.x0, l.y0 + 40 + 10 * i, title[i]);
+        if (v.categorical)
+            drawCategories(d, l);
+        else
+            drawClasses(d, l);
+    }
+    drawSelectionAndLayers(d, l);
+}
+
+VectorLegend readVectorLegend(ScreenClass screen)
+{
+    VectorLegend l;
+    l.view = ReadMapLegend();
+    l.x0 = kAnchorX;
+    l.y0 = screen == ScreenClass::Large ? kLargeAnchorY : kMediumAnchorY;
+    const vcl::TLabel* observations[5] = {Form10->Label22, Form10->Label23, Form10->Label24, Form10->Label25,
+                                          Form10->Label26};
+    for (int k = 0; k < 5; ++k) {
+        PageRow& r = l.rows[size_t(k)];
+        r.lower = Form10->LowerLabels[k]->Caption();
+        r.lower.chop(1);
+        r.upper = Form10->UpperLabels[k]->Caption();
+        r.colour = Form10->ClassSwatches[k]->Color();
+        r.observation = observations[k] ? observations[k]->Caption() : QString();
+    }
+    l.noInformationObservation = Form10->Label27 ? Form10->Label27->Caption() : QString();
+    l.fromCategoryWindow = CategoryMapPainted == 1;
+    const auto& source =
+        l.fromCategoryWindow ? Commands().categoryFileLines : Commands().paintedCategoryLines;
+    const QStringList entries = source ? source() : QStringList();
+    for (int i = 0; i < entries.size(); ++i) {
+        const size_t at = size_t(i);
+        l.categories.push_back({entries[i],
+                                at < CategoryColors.size() ? vcl::TColor(CategoryColors[at]) : vcl::clWhite,
+                                at < CategoryCounts.size() ? CategoryCounts[at] : 0});
+    }
+    return l;
+}
+
+void exportVector()
+{
+    const std::optional<OutputName> name =
+        ChooseOutputFile(QStringLiteral("*.svg"), QStringLiteral("All files (*.svg)|*.svg"),
+                         QStringLiteral("SVG"), QStringLiteral("O sistema só grava dados com extensão svg"));
+    if (!name) return;
+    const ScreenClass screen = CurrentScreenClass();
+    const QPicture map =
+        Form7->MapLT1->RecordPicture(screen == ScreenClass::Large ? kLargeScale : kMediumScale);
+    WriteWholeFile(VectorPicture(map, kMapOffset, readVectorLegend(screen)),
+                   name->stem + QStringLiteral("svg"));
+}
+
+} // namespace
+
+QByteArray VectorPicture(const QPicture& map, QPoint mapOffset, const VectorLegend& legend)
+{
+    QPicture all;
+    {
+        QPainter p(&all);
+        p.drawPicture(mapOffset, map);
+        drawVectorLegend(p, legend);
+    }
+    const QRect bounds = all.boundingRect().isValid() ? all.boundingRect() : QRect(0, 0, 1, 1);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(bounds.size());
+    svg.setViewBox(bounds);
+    svg.setTitle(QStringLiteral("Cartograma"));
+    QPainter p(&svg);
+    p.drawPicture(0, 0, all);
+    p.end();
+    return bytes;
+}
+
+void TForm1::ArquivoVetorialWMF1Click(vcl::TObject*) { RunOutputCommand(exportVector); }
+
+} // namespace census

@@ -1,0 +1,533 @@
+// The map's output commands on a small painted map: the printed page to a
+// PDF file read back by pdfinfo and pdftoppm, the JPEG page and its
+// companions by ImageMagick's identify, the BMP, the SVG picture read back
+// by python3's XML parser and rendered by rsvg-convert, and the comparison
+// windows and the selection-table button.
+#include "thematic_fixture.h"
+#include "window_fixture.h"
+
+#include "common/MapViewState.h"
+#include "common/SelectionState.h"
+#include "output/MapOutput.h"
+#include "output/MapOutputRules.h"
+#include "output/Unit15.h"
+#include "output/Unit17.h"
+#include "output/Unit25.h"
+#include "output/Unit35.h"
+#include "shell/StarterMap.h"
+#include "shell/Toolbar.h"
+#include "shell/Unit10.h"
+#include "shell/Unit13.h"
+#include "shell/Unit16.h"
+#include "shell/Unit28.h"
+#include "shell/Unit31.h"
+#include "shell/Unit7.h"
+
+#include <maplt/map.h>
+#include <vcl/printers.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace census::test {
+namespace {
+
+constexpr vcl::TColor kSelectionColour = vcl::RGB(255, 128, 0);
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000)) return QStringLiteral("<timeout>");
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+int pdfPages(const QString& pdf)
+{
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QStringList scratchFolders()
+{
+    return QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+}
+
+bool near(vcl::TColor a, vcl::TColor b, int tolerance = 24)
+{
+    const QColor x = vcl::toQColor(a), y = vcl::toQColor(b);
+    return std::abs(x.red() - y.red()) <= tolerance && std::abs(x.green() - y.green()) <= tolerance &&
+           std::abs(x.blue() - y.blue()) <= tolerance;
+}
+
+class MapOutput : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(createWindows());
+        AppDir = app.root;
+        DataDir = app.root;
+        SetBaseNames(QStringLiteral("teste_municipio"));
+        CurrentVariable = QStringLiteral("v01");
+        VariableSource = 3;
+        VariableFieldNumber = 1;
+        out = app.path(QStringLiteral("saida"));
+        QDir().mkpath(out);
+        // The commands' private folders go to a temporary folder of this test.
+        previousTmp = qgetenv("TMPDIR");
+        QDir().mkpath(app.path(QStringLiteral("tmp")));
+        qputenv("TMPDIR", QFile::encodeName(app.path(QStringLiteral("tmp"))));
+    }
+    void TearDown() override
+    {
+        vcl::Printer()->OnJob = nullptr;
+        EXPECT_EQ(scratchFolders(), QStringList()) << "a private folder was left";
+        if (previousTmp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", previousTmp);
+        ProgramTest::TearDown();
+    }
+    void paintMap()
+    {
+        writeNumericTable(app.root, QStringLiteral("teste_municipio"),
+                          {{"4311001", "Um", 100},
+                           {"4311002", "Dois", 250},
+                           {"4311003", "Três", 314},
+                           {"4311004", "Quatro", 500},
+                           {"4311005", "Cinco", 720},
+                           {"4311006", "Seis", 1000},
+                           {"4311007", "Sete", 1234}},
+                          0);
+        Form7->MapLT1->Layers.Clear();
+        Form1->RenderBtnClick(Form1);
+        ASSERT_EQ(MapPainted, 1) << messages().join(QLatin1Char('\n')).toStdString();
+    }
+    void insertLayers(int n)
+    {
+        const vcl::TColor colours[3] = {vcl::RGB(0, 0, 255), vcl::RGB(255, 0, 0), vcl::RGB(0, 160, 0)};
+        for (int i = 0; i < n; ++i) {
+            Form28->ListBox1->Items()->Add(QStringLiteral("camada%1.shp").arg(i));
+            Form28->ListBox3->Items()->Add(QStringLiteral("camada %1").arg(i));
+            InsertedLayerColors.push_back(colours[i]);
+        }
+    }
+    void saveJpeg(const QString& path)
+    {
+        prompts->AnswerFile(path);
+        Form1->ArquivoImagemJPEG1Click(Form1);
+    }
+    QString out;
+    QByteArray previousTmp;
+};
+
+// ---- Printing ------------------------------------------------------------------------------
+
+struct PrintCase {
+    const char* name;
+    const char* geo;
+    int layers;
+    bool categorical;
+    int pages;
+};
+void PrintTo(const PrintCase& c, std::ostream* os) { *os << c.name; }
+
+class MapPrinting : public MapOutput, public ::testing::WithParamInterface<PrintCase> {};
+
+TEST_P(MapPrinting, ToAFileOnePdfWithOnePagePerJob)
+{
+    const PrintCase& c = GetParam();
+    paintMap();
+    GeoFileName = QString::fromLatin1(c.geo);
+    insertLayers(c.layers);
+    if (c.categorical) VariableTypeFlag = QStringLiteral("c");
+    const maplt::TColor before = Form7->MapLT1->BackColor;
+    const QString pdf = out + QStringLiteral("/mapa.pdf");
+    prompts->AnswerFile(pdf);
+    toolbarButton(ToolbarButton::PrintMap)->Click();
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(pdfPages(pdf), c.pages);
+    EXPECT_EQ(Form7->MapLT1->BackColor, before);
+    EXPECT_EQ(vcl::Screen->Cursor(), vcl::crDefault);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MapPrinting,
+                         ::testing::Values(PrintCase{"RecognisedLevel", "Brasilmunicipio", 0, false, 1},
+                                           PrintCase{"UnrecognisedLevel", "teste_municipio", 0, false, 2},
+                                           PrintCase{"RecognisedWithLayers", "Brasilmunicipio", 3, false, 2},
+                                           PrintCase{"UnrecognisedWithLayers", "externa", 2, false, 3},
+                                           PrintCase{"Categorical", "Brasilmunicipio", 1, true, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MapOutput, ThePrintedPageShowsTheLegendColoursAtTheirPlaces)
+{
+    paintMap();
+    GeoFileName = QStringLiteral("Brasilmunicipio");
+    SelectionPainted = 1;
+    Form7->Panel16->SetColor(kSelectionColour);
+    const QString pdf = out + QStringLiteral("/cores.pdf");
+    prompts->AnswerFile(pdf);
+    Form1->SpeedButton9Click(Form1);
+    ASSERT_EQ(pdfPages(pdf), 1);
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                                     QStringLiteral("-singlefile"), pdf, out + QStringLiteral("/pagina")});
+    const QImage page(out + QStringLiteral("/pagina.png"));
+    ASSERT_FALSE(page.isNull());
+    // Large screen, recognised level: Y = 150, X = -130.
+    const int y = 150;
+    for (int k = 0; k < ClassCount; ++k) {
+        const vcl::TColor colour = Form7->ClassSwatches[k]->Color();
+        EXPECT_TRUE(near(vcl::fromQColor(page.pixelColor(12, y + 321 + 15 * k + 6)), colour))
+            << "row " << k + 1;
+    }
+    EXPECT_TRUE(near(vcl::fromQColor(page.pixelColor(-130 + 330, y + 375)), kSelectionColour));
+    EXPECT_TRUE(near(vcl::fromQColor(page.pixelColor(400, 600)), vcl::clGray));
+}
+
+TEST_F(MapOutput, PrintingToThePrinterSendsOneJobPerSheetInOrder)
+{
+    paintMap();
+    GeoFileName = QStringLiteral("externa");
+    insertLayers(1);
+    QStringList titles;
+    vcl::Printer()->OnJob = [&](const QString& title, const std::vector<QImage>& pages) {
+        titles << title;
+        EXPECT_EQ(pages.size(), 1u);
+    };
+    prompts->AnswerOk();
+    Form1->SpeedButton9Click(Form1);
+    EXPECT_EQ(titles, (QStringList{"Form46", "Form37", "Form35"}));
+}
+
+TEST_F(MapOutput, CancellingThePrintDialogPrintsNothingAndKeepsTheBackground)
+{
+    paintMap();
+    Form7->MapLT1->BackColor = maplt::RGB(1, 2, 3);
+    int jobs = 0;
+    vcl::Printer()->OnJob = [&](const QString&, const std::vector<QImage>&) { ++jobs; };
+    prompts->AnswerCancel();
+    Form1->SpeedButton9Click(Form1);
+    EXPECT_EQ(jobs, 0);
+    EXPECT_EQ(Form7->MapLT1->BackColor, maplt::RGB(1, 2, 3));
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(vcl::Screen->Cursor(), vcl::crDefault);
+}
+
+// ---- JPEG and BMP --------------------------------------------------------------------------
+
+struct JpegCase {
+    const char* name;
+    const char* typed; // relative to the output folder
+    const char* geo;
+    int layers;
+    std::vector<const char*> files; // written, relative to the output folder
+    bool message;
+};
+void PrintTo(const JpegCase& c, std::ostream* os) { *os << c.name; }
+
+class JpegExport : public MapOutput, public ::testing::WithParamInterface<JpegCase> {};
+
+TEST_P(JpegExport, FilesByTheStemAndTheirCompanions)
+{
+    const JpegCase& c = GetParam();
+    paintMap();
+    GeoFileName = QString::fromLatin1(c.geo);
+    insertLayers(c.layers);
+    QDir().mkpath(out + QStringLiteral("/dados.2010"));
+    const QStringList before = QDir(out).entryList(QDir::Files);
+    saveJpeg(out + QLatin1Char('/') + QString::fromUtf8(c.typed));
+    const QStringList expectedMessages =
+        c.message ? QStringList{QStringLiteral("O sistema só grava dados com extensão JPG")} : QStringList{};
+    EXPECT_EQ(messages(), expectedMessages);
+    QStringList written;
+    for (const QString& f : QDir(out).entryList(QDir::Files)) written << f;
+    for (const QString& f : QDir(out + QStringLiteral("/dados.2010")).entryList(QDir::Files))
+        written << QStringLiteral("dados.2010/") + f;
+    QStringList expected;
+    for (const char* f : c.files) expected << QString::fromUtf8(f);
+    written.sort();
+    expected.sort();
+    EXPECT_EQ(written, expected);
+    for (const QString& f : expected) {
+        const QString format =
+            run(QStringLiteral("identify"),
+                {QStringLiteral("-format"), QStringLiteral("%m %Q"), out + QLatin1Char('/') + f});
+        EXPECT_EQ(format, QStringLiteral("JPEG 100")) << f.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JpegExport,
+    ::testing::Values(
+        JpegCase{"NoDot", "brasil", "Brasil", 0, {"brasil.jpg"}, false},
+        JpegCase{"WrongExtension", "brasil.png", "Brasil", 0, {"brasil.jpg"}, true},
+        JpegCase{"DotInFolder", "dados.2010/mapa.jpg", "Brasil", 0, {"dados.2010/mapa.jpg"}, false},
+        JpegCase{
+            "UnrecognisedLevel", "brasil.jpg", "externa", 0, {"brasil.jpg", "brasil.legenda.jpg"}, false},
+        JpegCase{"Layers", "brasil.jpg", "Brasil", 2, {"brasil.jpg", "brasil.CAMADA.jpg"}, false},
+        JpegCase{"Both",
+                 "brasil.jpg",
+                 "externa",
+                 1,
+                 {"brasil.jpg", "brasil.legenda.jpg", "brasil.CAMADA.jpg"},
+                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MapOutput, TheJpegPageHoldsTheMapAndTheLegendRows)
+{
+    paintMap();
+    GeoFileName = QStringLiteral("Brasil");
+    saveJpeg(out + QStringLiteral("/pagina.jpg"));
+    const QImage page(out + QStringLiteral("/pagina.jpg"));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_EQ(page.size(), QSize(Form15->Image1->Width(), Form15->Image1->Height()));
+    EXPECT_GE(page.width(), Form7->Width());
+    // The background is grey wherever nothing is drawn.
+    EXPECT_TRUE(near(vcl::fromQColor(page.pixelColor(page.width() - 3, page.height() - 3)), vcl::clGray));
+}
+
+TEST_F(MapOutput, CancellingTheSaveDialogWritesNothing)
+{
+    paintMap();
+    prompts->AnswerCancel();
+    Form1->ArquivoImagemJPEG1Click(Form1);
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(messages().isEmpty());
+}
+
+TEST_F(MapOutput, AnUnwritableTargetGivesOneErrorAndNoFile)
+{
+    paintMap();
+    saveJpeg(out + QStringLiteral("/nao/existe/mapa.jpg"));
+    ASSERT_EQ(prompts->shown.back().kind, QStringLiteral("Error"));
+    EXPECT_EQ(vcl::Screen->Cursor(), vcl::crDefault);
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/nao")));
+}
+
+TEST_F(MapOutput, TheBmpKeepsTheMapWithItsSmallLegend)
+{
+    paintMap();
+    prompts->AnswerFile(out + QStringLiteral("/mapa.jpg"));
+    Form1->SpeedButton19Click(Form1);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("O sistema só grava dados com extensão BMP")});
+    const QString file = out + QStringLiteral("/mapa.BMP");
+    EXPECT_EQ(run(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m"), file}),
+              QStringLiteral("BMP"));
+    const QImage image(file);
+    ASSERT_EQ(image.size(), QSize(Form7->MapLT1->Width(), Form7->MapLT1->Height()));
+    // Rows 1 and 2 always: their boxes at y 322 and 337.
+    if (image.height() > 347) {
+        EXPECT_EQ(vcl::fromQColor(image.pixelColor(12, 327)), Form7->ClassSwatches[0]->Color());
+        EXPECT_EQ(vcl::fromQColor(image.pixelColor(12, 342)), Form7->ClassSwatches[1]->Color());
+    }
+}
+
+// ---- SVG -----------------------------------------------------------------------------------
+
+// python3 reads the SVG and prints: the texts, one per line after "T:",
+// the fills of rectangles after "R:", and the number of shapes after "S:".
+const char* kSvgReader = R"(
+import sys, xml.etree.ElementTree as ET
+ns = '{http://www.w3.org/2000/svg}'
+root = ET.parse(sys.argv[1]).getroot()
+print('V:' + root.get('viewBox', ''))
+shapes = 0
+def walk(e, fill):
+    global shapes
+    fill = e.get('fill', fill)
+    tag = e.tag.replace(ns, '')
+    if tag == 'text':
+        print('T:' + ''.join(e.itertext()).strip())
+    elif tag == 'rect':
+        print('R:' + fill)
+    elif tag in ('path', 'polygon'):
+        shapes += 1
+    for c in e:
+        walk(c, fill)
+walk(root, '')
+print('S:' + str(shapes))
+)";
+
+struct SvgRead {
+    QStringList texts, fills;
+    int shapes = -1;
+    QRect viewBox;
+};
+
+SvgRead readSvg(const QString& file)
+{
+    SvgRead r;
+    const QString output =
+        run(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(kSvgReader), file});
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("T:"))) r.texts << line.mid(2);
+        if (line.startsWith(QLatin1String("R:"))) r.fills << line.mid(2).toLower();
+        if (line.startsWith(QLatin1String("S:"))) r.shapes = line.mid(2).toInt();
+        if (line.startsWith(QLatin1String("V:"))) {
+            const QStringList v = line.mid(2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (v.size() == 4) r.viewBox = QRect(v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt());
+        }
+    }
+    return r;
+}
+
+QString svgColour(vcl::TColor c) { return vcl::toQColor(c).name(); }
+
+TEST_F(MapOutput, TheSvgHoldsTheMapAsShapesAndTheLegendAsTextAndBoxes)
+{
+    paintMap();
+    Form7->Memo2->Lines()->setStringList({QStringLiteral("Fonte: teste")});
+    const QString file = out + QStringLiteral("/mapa.svg");
+    prompts->AnswerFile(file);
+    Form1->ArquivoVetorialWMF1Click(Form1);
+    ASSERT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
+    const SvgRead svg = readSvg(file);
+    EXPECT_TRUE(svg.texts.contains(Form7->Panel13->Caption()));
+    EXPECT_TRUE(svg.texts.contains(Form7->Panel14->Caption()));
+    EXPECT_TRUE(svg.texts.contains(QStringLiteral("Variável :")));
+    EXPECT_TRUE(svg.texts.contains(QStringLiteral("Faixas")));
+    EXPECT_TRUE(svg.texts.contains(QStringLiteral("Fonte: teste")));
+    for (int k = 0; k < ClassCount; ++k) {
+        QString lower = Form10->LowerLabels[k]->Caption();
+        lower.chop(1);
+        if (!lower.isEmpty()) {
+            EXPECT_TRUE(svg.texts.contains(lower)) << lower.toStdString();
+        }
+        EXPECT_TRUE(svg.fills.contains(svgColour(Form10->ClassSwatches[k]->Color()))) << k;
+    }
+    EXPECT_EQ(svg.shapes, Form7->MapLT1->Layers.Item(BaseFileName)->FeatureCount());
+
+    // Rendered by librsvg: the class boxes' colours at their places.
+    const QString png = out + QStringLiteral("/mapa.png");
+    run(QStringLiteral("rsvg-convert"), {QStringLiteral("-o"), png, file});
+    const QImage image(png);
+    ASSERT_FALSE(image.isNull());
+    ASSERT_TRUE(svg.viewBox.isValid());
+    const int y0 = 200; // large screen
+    for (int k = 1; k <= ClassCount; ++k) {
+        const QPoint p = QPoint(-235, y0 + 70 + 10 * k + 5) - svg.viewBox.topLeft();
+        EXPECT_TRUE(near(vcl::fromQColor(image.pixelColor(p)), Form10->ClassSwatches[k - 1]->Color(), 8))
+            << k;
+    }
+}
+
+TEST_F(MapOutput, TheVectorLegendRowsFollowTheClassCountAndSkipWhiteCategories)
+{
+    VectorLegend l;
+    l.view.mapPainted = 1;
+    l.view.classCount = 3;
+    l.y0 = 200;
+    for (int k = 0; k < 5; ++k)
+        l.rows[size_t(k)] = {
+            QStringLiteral("lim%1").arg(k + 1), {}, QStringLiteral("0"), {}, vcl::RGB(40 * k, 0, 0)};
+    auto texts = [](const VectorLegend& legend) {
+        const QString file = QDir::temp().filePath(QStringLiteral("virdantex-legend-test.svg"));
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(VectorPicture(QPicture(), QPoint(), legend));
+        f.close();
+        const SvgRead r = readSvg(file);
+        QFile::remove(file);
+        return r;
+    };
+    SvgRead r = texts(l);
+    EXPECT_TRUE(r.texts.contains(QStringLiteral("lim3")));
+    EXPECT_FALSE(r.texts.contains(QStringLiteral("lim4")));
+    EXPECT_FALSE(r.texts.contains(QStringLiteral("lim5")));
+
+    l.view.categorical = true;
+    l.fromCategoryWindow = true;
+    l.categories = {{QStringLiteral("000001Soja"), vcl::RGB(0, 128, 0), 4},
+                    {QStringLiteral("000002Nada"), vcl::clWhite, 2},
+                    {QStringLiteral("000003Milho"), vcl::RGB(200, 200, 0), 1}};
+    r = texts(l);
+    EXPECT_TRUE(r.texts.contains(QStringLiteral("Soja")));
+    EXPECT_FALSE(r.texts.contains(QStringLiteral("Nada")));
+    EXPECT_TRUE(r.texts.contains(QStringLiteral("Milho")));
+    EXPECT_TRUE(r.texts.contains(QStringLiteral("outras categorias")));
+}
+
+// ---- Comparison and the selection table -----------------------------------------------------
+
+TEST_F(MapOutput, AJpegWithBothCompanionsOpensThreeWindowsAtTheCorner)
+{
+    paintMap();
+    GeoFileName = QStringLiteral("externa");
+    insertLayers(2);
+    saveJpeg(out + QStringLiteral("/brasil.jpg"));
+    ASSERT_TRUE(QFileInfo::exists(out + QStringLiteral("/brasil.legenda.jpg")));
+    prompts->AnswerFile(out + QStringLiteral("/brasil.jpg"));
+    toolbarButton(ToolbarButton::CompareMaps)->Click();
+    ASSERT_NE(Form25, nullptr);
+    EXPECT_TRUE(Form25->Visible());
+    EXPECT_EQ(Form25->Caption(), out + QStringLiteral("/brasil.jpg"));
+    ASSERT_EQ(Form25->Legends.size(), 2u);
+    const TForm17* legend = Form25->Legends[0];
+    const TForm17* layers = Form25->Legends[1];
+    EXPECT_TRUE(legend->Visible());
+    EXPECT_TRUE(layers->Visible());
+    EXPECT_TRUE(legend->Label1->Visible());
+    EXPECT_FALSE(layers->Label1->Visible());
+    EXPECT_EQ(legend->Width(), Form16->Width());
+    EXPECT_EQ(layers->Height(), Form35->Height());
+    EXPECT_EQ(Form17, layers);
+    for (const TForm17* f : {legend, layers}) {
+        EXPECT_EQ(f->Left() + f->Width(), Form25->Left() + Form25->Width());
+        EXPECT_EQ(f->Top() + f->Height(), Form25->Top() + Form25->Height());
+    }
+    EXPECT_TRUE(toolbarButton(ToolbarButton::CompareMaps) && Form1->ZoomBtn->Down());
+    // Closing the comparison releases it with its legend pictures.
+    Form25->Close();
+    vcl::Application->ProcessMessages();
+    EXPECT_EQ(Form25, nullptr);
+}
+
+TEST_F(MapOutput, CancellingTheComparisonMakesNoWindowAndNoCompanionsOpenOnlyTheMap)
+{
+    prompts->AnswerCancel();
+    Form1->SpeedButton18Click(Form1);
+    EXPECT_EQ(Form25, nullptr);
+    EXPECT_TRUE(Form1->FindComponent(QStringLiteral("Form25")) == nullptr);
+
+    paintMap();
+    GeoFileName = QStringLiteral("Brasil");
+    saveJpeg(out + QStringLiteral("/so.jpg"));
+    prompts->AnswerFile(out + QStringLiteral("/so.jpg"));
+    Form1->SpeedButton18Click(Form1);
+    ASSERT_NE(Form25, nullptr);
+    EXPECT_TRUE(Form25->Legends.empty());
+}
+
+TEST_F(MapOutput, ANonImageGivesOneErrorAndNoWindow)
+{
+    QFile f(out + QStringLiteral("/falso.jpg"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not an image");
+    f.close();
+    prompts->AnswerFile(f.fileName());
+    Form1->SpeedButton18Click(Form1);
+    EXPECT_EQ(Form25, nullptr);
+    ASSERT_FALSE(prompts->shown.empty());
+    EXPECT_EQ(prompts->shown.back().kind, QStringLiteral("Error"));
+}
+
+TEST_F(MapOutput, TheSelectionTableButtonShowsTheCategoryTableOrTheItemTable)
+{
+    toolbarButton(ToolbarButton::ItemsSheet)->SetEnabled(true);
+    CategoryMapPainted = 1;
+    toolbarButton(ToolbarButton::ItemsSheet)->Click();
+    EXPECT_TRUE(Form31->Visible());
+    Form31->Hide();
+    CategoryMapPainted = 0;
+    toolbarButton(ToolbarButton::ItemsSheet)->Click();
+    EXPECT_TRUE(Form13->Visible());
+    EXPECT_FALSE(Form31->Visible());
+}
+
+} // namespace
+} // namespace census::test
