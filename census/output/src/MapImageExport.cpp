@@ -7,8 +7,6 @@
 #include "output/MapOutput.h"
 #include "output/MapOutputSteps.h"
 #include "output/Unit15.h"
-#include "output/Unit35.h"
-#include "output/Unit37.h"
 #include "shell/StarterMap.h"
 #include "shell/ToolbarTools.h"
 #include "shell/Unit10.h"
@@ -63,14 +61,9 @@ void exportJpeg()
     const OutputScratch scratch;
     // Every image is made first; the files are written at the end.
     std::vector<std::pair<QString, QImage>> files;
-    if (!view.layers.empty()) {
-        Form35->SetHeight(std::max(Form35->Height(), LayerLegendHeight(int(view.layers.size()))));
-        const QImage layers =
-            ComposeLayerLegend(view.layers, Form35->Label3->Caption(), view.geoFileName,
-                               LayerLegendStyle::Jpeg, QSize(Form35->ClientWidth(), Form35->ClientHeight()));
-        ShowOnImage(Form35->Image1, layers);
-        files.emplace_back(name->stem + QStringLiteral("CAMADA.jpg"), layers);
-    }
+    if (!view.layers.empty())
+        files.emplace_back(name->stem + QStringLiteral("CAMADA.jpg"),
+                           ComposeLayerLegendWindow(view, LayerLegendStyle::Jpeg));
     const QImage map = TakeMapPicture(scratch, JpegBackground(view.geoFileName));
     ShowOnImage(Form15->Image2, map);
     const QSize pageSize(Form15->Image1->Width(), Form15->Image1->Height());
@@ -82,10 +75,7 @@ void exportJpeg()
     ShowOnImage(Form15->Image1, page);
     files.emplace(files.begin(), name->stem + QStringLiteral("jpg"), page);
     if (view.mapPainted == 1 && !view.categorical) {
-        Form37->SetHeight(std::max(Form37->Height(), SeparateLegendHeight(layout.offsets.y)));
-        const QImage separate = ComposeSeparateLegend(view, screen, layout.offsets.y,
-                                                      QSize(Form37->ClientWidth(), Form37->ClientHeight()));
-        ShowOnImage(Form37->Image1, separate);
+        const QImage separate = ComposeSeparateLegendWindow(view, screen, layout.offsets.y);
         if (!recognised) files.emplace_back(name->stem + QStringLiteral("legenda.jpg"), separate);
     }
     if (view.categorical) {

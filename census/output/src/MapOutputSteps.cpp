@@ -7,6 +7,8 @@
 #include "common/SelectionState.h"
 #include "common/StarterMapGlobals.h"
 #include "output/JpegFile.h"
+#include "output/Unit35.h"
+#include "output/Unit37.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit10.h"
 #include "shell/Unit28.h"
@@ -144,6 +146,24 @@ std::optional<OutputName> ChooseOutputFile(const QString& pattern, const QString
 }
 
 void ShowOnImage(vcl::TImage* control, const QImage& image) { control->Picture()->Bitmap()->setImage(image); }
+
+QImage ComposeLayerLegendWindow(const MapLegendView& view, LayerLegendStyle style)
+{
+    Form35->SetHeight(std::max(Form35->Height(), LayerLegendHeight(int(view.layers.size()))));
+    const QImage image = ComposeLayerLegend(view.layers, Form35->Label3->Caption(), view.geoFileName, style,
+                                            QSize(Form35->ClientWidth(), Form35->ClientHeight()));
+    ShowOnImage(Form35->Image1, image);
+    return image;
+}
+
+QImage ComposeSeparateLegendWindow(const MapLegendView& view, ScreenClass screen, int y)
+{
+    Form37->SetHeight(std::max(Form37->Height(), SeparateLegendHeight(y)));
+    const QImage image =
+        ComposeSeparateLegend(view, screen, y, QSize(Form37->ClientWidth(), Form37->ClientHeight()));
+    ShowOnImage(Form37->Image1, image);
+    return image;
+}
 
 vcl::TForm* CategoryLegendWindow()
 {

@@ -8,8 +8,6 @@
 #include "common/StarterMapGlobals.h"
 #include "output/MapOutput.h"
 #include "output/MapOutputSteps.h"
-#include "output/Unit35.h"
-#include "output/Unit37.h"
 #include "output/Unit46.h"
 #include "shell/HintStrip.h"
 #include "shell/StarterMap.h"
@@ -72,12 +70,8 @@ void composeAndPrint()
         if (view.mapPainted == 1 && !title.value(0).isEmpty()) DrawCategoryHeading(categorySheet, title);
     }
     QImage separate;
-    if (view.mapPainted == 1 && !view.categorical) {
-        Form37->SetHeight(std::max(Form37->Height(), SeparateLegendHeight(layout.offsets.y)));
-        separate = ComposeSeparateLegend(view, screen, layout.offsets.y,
-                                         QSize(Form37->ClientWidth(), Form37->ClientHeight()));
-        ShowOnImage(Form37->Image1, separate);
-    }
+    if (view.mapPainted == 1 && !view.categorical)
+        separate = ComposeSeparateLegendWindow(view, screen, layout.offsets.y);
 
     vcl::Screen->SetCursor(vcl::crDefault);
     // Each print asks afresh whether it goes to a file.
@@ -93,14 +87,8 @@ void composeAndPrint()
         jobs.push_back({QStringLiteral("Form29"), categorySheet});
         if (Commands().showCategoryLegend) Commands().showCategoryLegend(false);
     }
-    if (!view.layers.empty()) {
-        Form35->SetHeight(std::max(Form35->Height(), LayerLegendHeight(int(view.layers.size()))));
-        const QImage layers =
-            ComposeLayerLegend(view.layers, Form35->Label3->Caption(), view.geoFileName,
-                               LayerLegendStyle::Print, QSize(Form35->ClientWidth(), Form35->ClientHeight()));
-        ShowOnImage(Form35->Image1, layers);
-        jobs.push_back({QStringLiteral("Form35"), layers});
-    }
+    if (!view.layers.empty())
+        jobs.push_back({QStringLiteral("Form35"), ComposeLayerLegendWindow(view, LayerLegendStyle::Print)});
     PrintJobs(jobs, *Form1->PrintDialog1);
     Form7->Memo2->SetSelStart(0);
     Form7->Memo2->SetSelLength(0);

@@ -199,13 +199,15 @@ void exportVector()
 
 QByteArray VectorPicture(const QPicture& map, QPoint mapOffset, const VectorLegend& legend)
 {
-    QPicture all;
+    QPicture legendPicture;
     {
-        QPainter p(&all);
-        p.drawPicture(mapOffset, map);
+        QPainter p(&legendPicture);
         drawVectorLegend(p, legend);
     }
-    const QRect bounds = all.boundingRect().isValid() ? all.boundingRect() : QRect(0, 0, 1, 1);
+    // The picture's bounds follow what is drawn, negative coordinates too.
+    QRect bounds = legendPicture.boundingRect();
+    if (!map.isNull()) bounds = bounds.united(map.boundingRect().translated(mapOffset));
+    if (!bounds.isValid()) bounds = QRect(0, 0, 1, 1);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     QSvgGenerator svg;
@@ -214,7 +216,8 @@ QByteArray VectorPicture(const QPicture& map, QPoint mapOffset, const VectorLege
     svg.setViewBox(bounds);
     svg.setTitle(QStringLiteral("Cartograma"));
     QPainter p(&svg);
-    p.drawPicture(0, 0, all);
+    if (!map.isNull()) p.drawPicture(mapOffset, map);
+    p.drawPicture(0, 0, legendPicture);
     p.end();
     return bytes;
 }

@@ -61,6 +61,12 @@ std::optional<OutputName> ChooseOutputFile(const QString& pattern, const QString
 // Puts `image` into an image control as its bitmap.
 void ShowOnImage(vcl::TImage* control, const QImage& image);
 
+// The layer legend composed on its window (`Form35`, grown to hold every
+// layer) and the separate class legend on its window (`Form37`, grown to
+// hold its rows at offset `y`); each returns the image.
+QImage ComposeLayerLegendWindow(const MapLegendView& view, LayerLegendStyle style);
+QImage ComposeSeparateLegendWindow(const MapLegendView& view, ScreenClass screen, int y);
+
 // The category legend window (`Form29`; null when there is none), its title
 // lines and its categories caption.
 vcl::TForm* CategoryLegendWindow();
