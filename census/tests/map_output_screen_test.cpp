@@ -27,7 +27,6 @@
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTableView>
 #include <QToolButton>
 
 namespace census::test {
@@ -57,11 +56,7 @@ TEST_F(MapOutputOnScreen, SavePrintAndCompareThePaintedMunicipalMap)
     startProgram();
     if (HasFatalFailure()) return;
     showMap();
-    auto* view = widgetOf<QTableView>(rea->StringGrid4);
-    const QRect cell = view->visualRect(view->model()->index(0, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-    pump();
+    doubleClickRow(rea->StringGrid4, 0);
     ASSERT_EQ(MapPainted, 1) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
     // Two inserted layers as the layer window lists them.
     for (int i = 0; i < 2; ++i) {
