@@ -214,6 +214,8 @@ QByteArray VectorPicture(const QPicture& map, QPoint mapOffset, const VectorLege
     svg.setOutputDevice(&buffer);
     svg.setSize(bounds.size());
     svg.setViewBox(bounds);
+    // Units are screen pixels.
+    svg.setResolution(96);
     svg.setTitle(QStringLiteral("Cartograma"));
     QPainter p(&svg);
     if (!map.isNull()) p.drawPicture(mapOffset, map);
