@@ -51,14 +51,8 @@ void BuildMapOutputCommands()
         addItem(popup->Items(), QString::fromLatin1(kSaveItems[0].name), kSaveItems[0]);
     Form1->ArquivoVetorialWMF1 =
         addItem(popup->Items(), QString::fromLatin1(kSaveItems[1].name), kSaveItems[1]);
-    // The main menu's "Grava mapa" holds the same two items.
-    if (Form1->Gravamapa1) {
-        Form1->Gravamapa1->OnClick = nullptr;
-        for (const SaveItem& item : kSaveItems)
-            addItem(Form1->Gravamapa1, QString::fromLatin1(item.name) + QStringLiteral("Menu"), item);
-    }
-    if (Form1->Imprimemapa1)
-        Form1->Imprimemapa1->OnClick = [](vcl::TObject* s) { Form1->Imprimemapa1Click(s); };
+    // The main menu's "Grava mapa" and "Imprime mapa" run these buttons'
+    // handlers (the menu table binds them), so "Grava mapa" opens this menu.
     vcl::TSpeedButton* print = toolbarButton(ToolbarButton::PrintMap);
     print->OnClick = [](vcl::TObject* s) { Form1->SpeedButton9Click(s); };
     print->OnMouseMove = [](vcl::TObject* s, vcl::TShiftState shift, int x, int y) {
