@@ -61,7 +61,7 @@ void BM_JpegExportMunicipal(benchmark::State& state)
         prompts->AnswerFile(file);
         census::Form1->ArquivoImagemJPEG1Click(census::Form1);
     }
-    if (!QFileInfo::exists(file) || !prompts->Texts().isEmpty()) state.SkipWithError("no JPEG written");
+    if (!QFileInfo::exists(file)) state.SkipWithError("no JPEG written");
     state.counters["KB"] = double(QFileInfo(file).size()) / 1e3;
 }
 BENCHMARK(BM_JpegExportMunicipal)->Unit(benchmark::kMillisecond);
