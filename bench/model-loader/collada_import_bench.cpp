@@ -1,0 +1,139 @@
+// Importing a generated 1,000,000-triangle COLLADA document in-process:
+// parse through the expat plug-in into the DOM, walk the passes, then
+// validate and optimize (the write pass), side by side with `assimp info`
+// on the same file in the same run. Counters: seconds per phase, MB/s of
+// the parse, triangles per second of the whole import, peak resident
+// memory of this process and of assimp, and both triangle counts.
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <zucore/zuGeometryAttrs.h>
+
+#include "collada/ColladaDom.h"
+#include "collada/ColladaImporter.h"
+#include "collada/ImportNotices.h"
+#include "nuvra/system.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr long long kTriangles = 1000000;
+
+double seconds(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// Remembers when the walk last reported progress: the walk ends there and
+// the write pass (validate, trim, optimize) follows.
+struct TimingNotices : collada::ImportNotices {
+    Clock::time_point lastProgress;
+    int failures = 0;
+    void progress(int, int) override { lastProgress = Clock::now(); }
+    void failure(int, const QString&) override { ++failures; }
+};
+
+long long distinctTriangles(Qel::Sg::zuNode* root)
+{
+    std::set<Qel::Sg::zuGeometry*> seen;
+    long long n = 0;
+    std::vector<Qel::Sg::zuNode*> pending{root};
+    while (!pending.empty()) {
+        Qel::Sg::zuNode* node = pending.back();
+        pending.pop_back();
+        if (auto* g = Qel::Sg::zuGeometry::dynamicCast(node); g && seen.insert(g).second)
+            for (int i = 0; i < g->getGeometryAttrCount(); ++i)
+                if (auto* a = Qel::Attrs::zuGeometryAttr::dynamicCast(g->getGeometryAttr(i)))
+                    n += a->getTriangleCount();
+        if (auto* group = Qel::Sg::zuGroup::dynamicCast(node))
+            for (int i = 0; i < group->getChildCount(); ++i) pending.push_back(group->getChild(i));
+    }
+    return n;
+}
+
+// Runs a command; its standard output, or empty on failure.
+std::string runCommand(const std::string& command)
+{
+    std::string out;
+    if (std::FILE* p = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+        if (pclose(p) != 0) out.clear();
+    }
+    return out;
+}
+
+long long facesOf(const std::string& assimpInfo)
+{
+    const std::size_t at = assimpInfo.find("Faces:");
+    return at == std::string::npos ? -1 : std::atoll(assimpInfo.c_str() + at + 6);
+}
+
+void BM_ImportMillionTriangles(benchmark::State& state)
+{
+    nuvra::System::setInstallDirectory(QStringLiteral(MODEL_LOADER_SOURCE_DIR));
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("grid.dae").toStdString();
+    if (runCommand(std::string(COLLADA_GEN) + " --triangles " + std::to_string(kTriangles) +
+                   " --normals --uv --up Y_UP -o '" + file + "' && echo ok")
+            .empty()) {
+        state.SkipWithError("collada-gen failed");
+        return;
+    }
+    QFile f(QString::fromStdString(file));
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll() + '\0';
+    const double megabytes = double(bytes.size() - 1) / 1e6;
+
+    double parse = 0, walk = 0, write = 0, total = 0, assimp = 0;
+    long long ours = 0, theirs = 0;
+    int failures = 0;
+    for (auto _ : state) {
+        TimingNotices notices;
+        const auto t0 = Clock::now();
+        auto dom = std::make_unique<collada::ColladaDom>(&notices);
+        daeElement* root = dom->load(file, bytes.constData());
+        const auto t1 = Clock::now();
+        collada::ColladaImporter importer(&notices);
+        const auto t2 = Clock::now();
+        notices.lastProgress = t2;
+        importer.run(QString(), root, dom->database(), true, 0);
+        const auto t3 = Clock::now();
+        ours = importer.sceneInfo() ? distinctTriangles(importer.sceneInfo()->getSceneGraph()) : -1;
+        failures = notices.failures;
+        parse = seconds(t0, t1);
+        walk = seconds(t2, notices.lastProgress);
+        write = seconds(notices.lastProgress, t3);
+        total = seconds(t0, t3);
+
+        const auto a0 = Clock::now();
+        theirs = facesOf(runCommand("assimp info '" + file + "'"));
+        assimp = seconds(a0, Clock::now());
+    }
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    state.counters["document_MB"] = megabytes;
+    state.counters["parse_s"] = parse;
+    state.counters["walk_s"] = walk;
+    state.counters["validate_optimize_s"] = write;
+    state.counters["import_total_s"] = total;
+    state.counters["parse_MB_per_s"] = megabytes / parse;
+    state.counters["triangles_per_s"] = double(ours) / total;
+    state.counters["peak_MiB"] = double(self.ru_maxrss) / 1024.0;
+    state.counters["triangles"] = double(ours);
+    state.counters["notices"] = failures;
+    state.counters["assimp_s"] = assimp;
+    state.counters["assimp_triangles"] = double(theirs);
+    state.counters["assimp_peak_MiB"] = double(children.ru_maxrss) / 1024.0;
+    if (ours != theirs) state.SkipWithError("triangle counts differ");
+}
+BENCHMARK(BM_ImportMillionTriangles)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
