@@ -38,6 +38,13 @@ public:
     void validate() override;
     bool createMorvaneGraph() override;
     void delayedValidate() override;
+    // The mesh element of the builders' XML dump: tables, triangles (the
+    // first UV record of each), shaders' texture lists and the transform.
+    void writeXMLFile() override;
+    // Reads a mesh element into this builder and validates it; false, with
+    // the dump back at the element's start, when no mesh element starts
+    // there, and false at the first text that does not match.
+    bool readXMLFile(zuImpSceneGraphBuilder* root, const char* folder) override;
 
     // ---- filling the tables ----
     void setVerticesCount(int n);

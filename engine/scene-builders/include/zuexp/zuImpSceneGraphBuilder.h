@@ -16,6 +16,10 @@
 #include <zuexp/zuImpTextureSourceBuilder.h>
 #include <zuexp/zuImpTreeBuilder.h>
 
+#include <zucore/zuFiles.h>
+
+#include <string>
+
 namespace Qel::Exp {
 
 class zuImpJointBuilder;
@@ -101,6 +105,35 @@ public:
     }
     void addExternalEntry(zuImpTreeBuilder* tree, const char* name);
 
+    // ---- the builders' XML dump ----
+    // The name of the dump file when the caller names none.
+    static constexpr const char* kDefaultXMLFileName = "dumpXML";
+    // Names that the reader takes at most this long (bytes).
+    static constexpr int kMaxXMLNameLength = 4096;
+    // Groups nested deeper than this are neither written nor read.
+    static constexpr int kMaxXMLGroupDepth = 256;
+    // The dump file, made on first use with the name "dumpXML" (not opened).
+    Qel::Core::zuFile* getFileXML();
+    // The dump is this file object (an open one is written or read where it
+    // stands and stays open) or the file of this path.
+    void setFileXML(Qel::Core::zuFile* file);
+    void setFileXML(const char* path);
+    // Writes the scene's group element into the dump file (opened for
+    // writing and closed again when it is not open).
+    void writeXMLFile() override;
+    using zuImpGroupBuilder::readXMLFile;
+    // Reads a group element of the dump into this builder. The dump is read
+    // into a separate tree first: when any part fails, the error is
+    // reported and the builder, its children and pools stay as they were.
+    // Texture names are prefixed with `folder`.
+    bool readXMLFile(const char* folder);
+    // The reason the last dump read failed, for its message ("" when none);
+    // readers note the failure that lies farthest into the dump.
+    const char* getXMLReadError() const { return _xmlReadError.c_str(); }
+    void noteXMLReadError(const std::string& reason);
+    // The nesting of groups in the current dump write or read.
+    int& xmlGroupDepth() { return _xmlGroupDepth; }
+
     // ---- the three steps ----
     // Builds the scene graph under a new scene info; a second call does
     // nothing and keeps the scene.
@@ -162,6 +195,17 @@ protected:
     double _animationEnd;
     zuVec3f _upVector;
     int32_t _systemJointCount;
+    // Not persistent (and, as every member, zero at creation).
+    zuSmartPointer<Qel::Core::zuFile> _xmlFile;
+    zuStringRef _xmlFilePath;
+    zuStringRef _xmlReadError;
+    long _xmlReadErrorAt;
+    int _xmlGroupDepth;
+
+private:
+    // Moves the children, transform and textures of a dump read into
+    // `staging` over to this builder and validates the meshes here.
+    void adoptXMLTree(zuImpSceneGraphBuilder* staging);
 };
 
 } // namespace Qel::Exp

@@ -10,6 +10,8 @@
 
 namespace Qel::Exp {
 
+class zuImpSceneGraphBuilder;
+
 class zuImpTransformBuilder : public Qel::Core::zuNamedObject {
     ZU_DECLARE_CLASS(zuImpTransformBuilder)
 public:
@@ -70,6 +72,14 @@ public:
     impVec3fPool* getTranslationPool() const { return _keyTranslationPool; }
     impVec3fPool* getRotationPool() const { return _keyRotationPool; }
     impVec3fPool* getScalePool() const { return _keyScalePool; }
+
+    // The matrices element of the builders' XML dump: the key matrices with
+    // their times, row by row.
+    void writeXMLFile(Qel::Core::zuFile* file) const;
+    // Reads a matrices element of the root's dump file into the key pool
+    // (centre of rotation (0, 0, 0)); true when it held keys. False, with
+    // the dump back at its start, when no matrices element starts there.
+    virtual bool readXMLFile(zuImpSceneGraphBuilder* root, const char* folder);
 
     // True when key matrix 0 mirrors (negative determinant); false without keys.
     bool hasNegativeScaling() const;

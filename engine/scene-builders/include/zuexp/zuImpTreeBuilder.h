@@ -68,9 +68,12 @@ public:
     virtual LightListBehavior isInLightList(zuImpLightBuilder* /*light*/) { return kNoCare; }
     // Validation deferred until the whole scene is described; empty here.
     virtual void delayedValidate() {}
-    // The builders' XML dump (its writer and reader come with the dump).
-    virtual void writeXMLFile() {}
-    virtual bool readXMLFile(zuImpSceneGraphBuilder* /*root*/, const char* /*folder*/) { return false; }
+    // The builders' XML dump through the root's dump file: a tree builder
+    // writes and reads its transform part only (a matrices element). The
+    // reader always answers true; without a matrices element the builder
+    // gets a fresh transform builder.
+    virtual void writeXMLFile();
+    virtual bool readXMLFile(zuImpSceneGraphBuilder* root, const char* folder);
 
     // ---- fields ----
     void setRoot(zuImpSceneGraphBuilder* root) { _root = root; }
@@ -215,6 +218,13 @@ public:
     // one child did, else kNoCare.
     LightListBehavior isInLightList(zuImpLightBuilder* light) override;
     void createMorvaneLighting(zuImpLightBuilder* light) override;
+    // The group element: the children that the dump holds (groups and
+    // first-generation meshes; other builders are left out), then the
+    // group's transform part.
+    void writeXMLFile() override;
+    // Reads a group element into this builder; false, with the dump back
+    // at the element's start, when it does not match.
+    bool readXMLFile(zuImpSceneGraphBuilder* root, const char* folder) override;
 
     ZU_FIELD_HANDLE(ObjectRef, children);
 
