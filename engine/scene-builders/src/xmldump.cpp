@@ -53,6 +53,15 @@ bool readId(Reader& in, const char* head, int expected)
     return true;
 }
 
+// Reads one list entry: "<tag Id=%d" at its position, the fields of
+// `rest` and ">"; notes "`what` does not match" otherwise.
+template <class... F>
+bool readEntry(Reader& in, const char* head, int i, const char* rest, const char* what, F*... fields)
+{
+    if (readId(in, head, i) && in.fields(rest, int(sizeof...(F)), fields...) && in.text(">")) return true;
+    return in.fail(std::string(what) + " does not match");
+}
+
 // Reads a list element "<open number=%d>", `count` entries by `entry` and
 // the closing text.
 template <class Size, class Entry>
@@ -297,9 +306,8 @@ bool zuImpGeometryBuilder::readXMLFile(zuImpSceneGraphBuilder* root, const char*
     if (!readList(
             in, "<vertices number=%d", kVertexLine, "</vertices>", [&](int n) { setVerticesCount(n); },
             [&](int i) {
-                if (!readId(in, "<vtx Id=%d", i) || !in.fields(" x=%f y=%f z=%f", 3, &v.x, &v.y, &v.z) ||
-                    !in.text(">"))
-                    return in.fail("a vertex line does not match");
+                if (!readEntry(in, "<vtx Id=%d", i, " x=%f y=%f z=%f", "a vertex line", &v.x, &v.y, &v.z))
+                    return false;
                 setVertex(i, v);
                 return true;
             }))
@@ -307,9 +315,8 @@ bool zuImpGeometryBuilder::readXMLFile(zuImpSceneGraphBuilder* root, const char*
     if (!readList(
             in, "<normals number=%d", kNormalLine, "</normals>", [&](int n) { setNormalCount(n); },
             [&](int i) {
-                if (!readId(in, "<norm Id=%d", i) || !in.fields(" x=%f y=%f z=%f", 3, &v.x, &v.y, &v.z) ||
-                    !in.text(">"))
-                    return in.fail("a normal line does not match");
+                if (!readEntry(in, "<norm Id=%d", i, " x=%f y=%f z=%f", "a normal line", &v.x, &v.y, &v.z))
+                    return false;
                 setNormal(i, v);
                 return true;
             }))
@@ -319,9 +326,9 @@ bool zuImpGeometryBuilder::readXMLFile(zuImpSceneGraphBuilder* root, const char*
     if (!readList(
             in, "<colors number=%d", kColorLine, "</colors>", [&](int n) { setVertexColorCount(n); },
             [&](int i) {
-                if (!readId(in, "<col Id=%d", i) ||
-                    !in.fields(" r=%f g=%f b=%f a=%f", 4, &c.x, &c.y, &c.z, &c.w) || !in.text(">"))
-                    return in.fail("a colour line does not match");
+                if (!readEntry(in, "<col Id=%d", i, " r=%f g=%f b=%f a=%f", "a colour line", &c.x, &c.y, &c.z,
+                               &c.w))
+                    return false;
                 setVertexColor(i, c);
                 return true;
             }))
@@ -334,9 +341,8 @@ bool zuImpGeometryBuilder::readXMLFile(zuImpSceneGraphBuilder* root, const char*
                     in, "<textureUVW number=%d", kUVLine, "</texturesUVW>",
                     [&](int n) { setTextureCoordCount(s, n); },
                     [&](int i) {
-                        if (!readId(in, "<uvw Id=%d", i) ||
-                            !in.fields(" u=%f v=%f w=%f", 3, &v.x, &v.y, &v.z) || !in.text(">"))
-                            return in.fail("a UV line does not match");
+                        if (!readEntry(in, "<uvw Id=%d", i, " u=%f v=%f w=%f", "a UV line", &v.x, &v.y, &v.z))
+                            return false;
                         setTextureCoord(s, i, v);
                         return true;
                     });
