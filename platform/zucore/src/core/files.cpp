@@ -126,7 +126,9 @@ bool zuFile::eof()
 
 int zuFile::unreadChar(int c)
 {
-    if (c >= 0) seek(-1, SEEK_CUR);
+    // A file on disk takes the character back into its buffer; other
+    // files step back one byte.
+    if (c >= 0 && !(_fp && std::ungetc(c, _fp) == c)) seek(-1, SEEK_CUR);
     return c;
 }
 
