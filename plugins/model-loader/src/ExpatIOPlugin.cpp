@@ -8,6 +8,7 @@
 #include <dae/daeMetaElement.h>
 #include <expat.h>
 
+#include "NumberLists.h"
 #include "Yield.h"
 #include "collada/DomErrorRouting.h"
 #include "collada/ImportNotices.h"
@@ -310,6 +311,7 @@ void ExpatIOPlugin::setValue(daeElement* element, const std::string& raw)
         domWarning(text);
         return;
     }
+    if (readNumberList(element, value, raw)) return;
     if (takesWholeText(value)) {
         value->stringToMemory(element, simplified(raw).c_str());
         return;

@@ -2,6 +2,7 @@
 // elements, list and string values, write, progress, reference checks.
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
 #include <dom/domFloat_array.h>
 #include <gtest/gtest.h>
 
@@ -73,6 +74,60 @@ TEST(ExpatPlugin, ListValuesAreSplitAndStringValuesKeptWhole)
     EXPECT_DOUBLE_EQ(array->getValue()[2], 3.0);
     EXPECT_EQ(doc.root->getDescendant("title")->getCharData(), "three blank separated");
 }
+
+// Lists of numbers read by the plug-in hold what the DOM's own reading of
+// the same text gives, for plain numbers and for spellings only the DOM knows.
+struct ListValueCase {
+    const char* name;
+    const char* element; // "float_array", "int_array", "bool_array" or "p"
+    const char* text;
+};
+
+void PrintTo(const ListValueCase& c, std::ostream* out) { *out << c.name; }
+
+class ListValues : public testing::TestWithParam<ListValueCase> {};
+
+TEST_P(ListValues, HoldWhatTheDomReadsFromTheSameText)
+{
+    const ListValueCase& c = GetParam();
+    const std::string tag = c.element;
+    const std::string list =
+        "<" + tag + (tag == "p" ? "" : " id=\"a\" count=\"1\"") + ">" + c.text + "</" + tag + ">";
+    const std::string source = "<source id=\"s\">" + (tag == "p" ? std::string() : list) + "</source>";
+    Document doc;
+    ASSERT_NE(
+        doc.parse(colladaText("<library_geometries><geometry id=\"g\"><mesh>" + source +
+                              "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#s\"/></vertices>"
+                              "<triangles count=\"1\">" +
+                              (tag == "p" ? list : std::string()) +
+                              "</triangles></mesh></geometry></library_geometries>")),
+        nullptr);
+    daeElement* read = doc.root->getDescendant(c.element);
+    ASSERT_NE(read, nullptr);
+    daeElementRef reference = read->getMeta()->create();
+    reference->getCharDataObject()->stringToMemory(reference, c.text);
+    auto* got = reinterpret_cast<daeArray*>(read->getCharDataObject()->get(read));
+    auto* want = reinterpret_cast<daeArray*>(reference->getCharDataObject()->get(reference));
+    ASSERT_EQ(got->getCount(), want->getCount());
+    ASSERT_EQ(got->getElementSize(), want->getElementSize());
+    if (want->getCount() > 0) {
+        EXPECT_EQ(std::memcmp(got->getRaw(0), want->getRaw(0), want->getCount() * want->getElementSize()), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListValues,
+    testing::Values(ListValueCase{"Reals", "float_array", " 1.5\n-2\t3e2 .5 0.1 1e-300 "},
+                    ListValueCase{"RealsNotANumberAndInfinite", "float_array", "NaN INF -INF"},
+                    ListValueCase{"RealsTheDomAloneSpells", "float_array", "+4 0x1p3 2"},
+                    ListValueCase{"RealsOutOfRange", "float_array", "1 1e400"},
+                    ListValueCase{"Indices", "p", "0 1 2\n4294967296 18446744073709551615"},
+                    ListValueCase{"NegativeIndex", "p", "0 -1 2"},
+                    ListValueCase{"IndexWithText", "p", "0 1x 2"},
+                    ListValueCase{"Integers", "int_array", "-5 7 9223372036854775807"},
+                    ListValueCase{"Booleans", "bool_array", "true false 1 0"},
+                    ListValueCase{"Empty", "float_array", "  \n "}),
+    [](const testing::TestParamInfo<ListValueCase>& i) { return std::string(i.param.name); });
 
 TEST(ExpatPlugin, UncreatableElementKeepsEndTagsMatched)
 {
