@@ -29,13 +29,19 @@ double seconds(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration<double>(b - a).count();
 }
 
-// Remembers when the walk last reported progress: the walk ends there and
-// the write pass (validate, trim, optimize) follows.
+// Remembers when the import last asked whether it is cancelled: its last
+// check point is the one before the write pass (validate, trim, optimize),
+// so the walk ends there.
 struct TimingNotices : collada::ImportNotices {
-    Clock::time_point lastProgress;
+    mutable Clock::time_point lastCancelCheck;
     int failures = 0;
-    void progress(int, int) override { lastProgress = Clock::now(); }
+    void progress(int, int) override {}
     void failure(int, const QString&) override { ++failures; }
+    bool aborted() const override
+    {
+        lastCancelCheck = Clock::now();
+        return false;
+    }
 };
 
 long long distinctTriangles(Qel::Sg::zuNode* root)
@@ -102,14 +108,14 @@ void BM_ImportMillionTriangles(benchmark::State& state)
         const auto t1 = Clock::now();
         collada::ColladaImporter importer(&notices);
         const auto t2 = Clock::now();
-        notices.lastProgress = t2;
+        notices.lastCancelCheck = t2;
         importer.run(QString(), root, dom->database(), true, 0);
         const auto t3 = Clock::now();
         ours = importer.sceneInfo() ? distinctTriangles(importer.sceneInfo()->getSceneGraph()) : -1;
         failures = notices.failures;
         parse = seconds(t0, t1);
-        walk = seconds(t2, notices.lastProgress);
-        write = seconds(notices.lastProgress, t3);
+        walk = seconds(t2, notices.lastCancelCheck);
+        write = seconds(notices.lastCancelCheck, t3);
         total = seconds(t0, t3);
 
         const auto a0 = Clock::now();
