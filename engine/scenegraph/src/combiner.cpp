@@ -90,6 +90,7 @@ bool zuAnimationCombiner::configure(zuAnimationHierarchy* h)
             zuAdopt(zuAnimationCombinerBoneInfoList::_instantiateFromPool(getMemoryPool())).get());
     _boneInfoListBase->setCount(n);
     for (int i = 0; i < n; ++i) _boneInfoListBase->set(i, 0);
+    invalidateBlendLayout();
     zuSetMemoryRefCount(_animationCacheMatrixArray, n);
     zuSetMemoryRefCount(_resultQuaternionArray, n);
     const bool rest = h->getBoneTranslationCount() >= n;
@@ -359,6 +360,7 @@ void zuAnimationCombiner::addBoneInfo(zuAnimationCombinerBoneInfo* info, int bon
     if (overrides && base < at) base = at;
     if (overrides || base != oldBase) _cacheValid = false;
     _boneInfoListBase->set(bone, base);
+    invalidateBlendLayout();
 }
 
 int zuAnimationCombiner::findEntry(const zuAnimationCombinerBoneInfoList* list, const zuAnimationState* s)
@@ -381,6 +383,7 @@ void zuAnimationCombiner::setBoneListBase(int bone, int index)
 {
     _boneInfoListBase->set(bone, index);
     _cacheValid = false;
+    invalidateBlendLayout();
 }
 
 void zuAnimationCombiner::recomputeBoneListBases()
@@ -388,6 +391,7 @@ void zuAnimationCombiner::recomputeBoneListBases()
     for (int b = 0, n = _boneInfoListList->getCount(); b < n && b < _boneInfoListBase->getCount(); ++b)
         _boneInfoListBase->set(b, baseIndexOf(_boneInfoListList->get(b)));
     _cacheValid = false;
+    invalidateBlendLayout();
 }
 
 // ---- removing ----------------------------------------------------------------------------------
@@ -420,6 +424,7 @@ bool zuAnimationCombiner::remove(zuAnimationState* state)
             _boneInfoListBase->set(b, baseIndexOf(list));
     }
     _animationStateList->remove(at);
+    invalidateBlendLayout();
     releaseToPools(state);
     if (_animationStateList->getCount() == 1) {
         _animationStateList->get(0)->setCombineMode(zuAnimationState::kOverride);
@@ -436,6 +441,7 @@ bool zuAnimationCombiner::removeAll()
     // The lists may be gone already when a graph is taken apart.
     if (!_animationStateList || _animationStateList->getCount() == 0) return false;
     _cacheValid = false;
+    invalidateBlendLayout();
     for (int b = 0, n = _boneInfoListList ? _boneInfoListList->getCount() : 0; b < n; ++b) {
         zuAnimationCombinerBoneInfoList* list = _boneInfoListList->get(b);
         if (!list) continue;
@@ -473,6 +479,7 @@ zuAnimationTrack* zuAnimationCombiner::getAnimationTrack(zuAnimation* a, int bon
 void zuAnimationCombiner::postFileRead()
 {
     zuAnimationSystem::postFileRead();
+    invalidateBlendLayout();
     _animationStateList->removeAllByValue(nullptr);
     const int n = getBoneCount();
     if (n <= 0) {

@@ -362,30 +362,72 @@ void zuAnimationCombiner::evaluateSingleState(zuAnimationState* s)
     }
 }
 
-void zuAnimationCombiner::evaluateBlended()
+void zuAnimationCombiner::rebuildBlendLayout()
 {
+    _layoutEntries.clear();
+    _layoutBones.clear();
+    _layoutStates.clear();
     for (int b = 0, n = _boneInfoListList->getCount(); b < n; ++b) {
         zuAnimationCombinerBoneInfoList* list = _boneInfoListList->get(b);
         const int count = list->getCount();
-        if (count == 0) continue;
+        if (count == 0) {
+            _layoutBones.push_back({int32_t(_layoutEntries.size()), 0});
+            continue;
+        }
         int base = _boneInfoListBase->get(b);
         if (base < 0 || base >= count) {
             base = baseIndexOf(list);
             _boneInfoListBase->set(b, base);
         }
-        zuAnimationCombinerBoneInfo* e = list->get(base);
-        const zuAnimationState* s = e->getAnimationState();
-        if (s->getStatus() == State::kPlaying || s->getNew()) evaluateEntry(e, s->getLocalTime(), false);
+        _layoutBones.push_back({int32_t(_layoutEntries.size()), int32_t(count - base)});
+        for (int k = base; k < count; ++k) {
+            zuAnimationCombinerBoneInfo* e = list->get(k);
+            const zuAnimationState* s = e->getAnimationState();
+            int32_t index = 0;
+            while (index < int32_t(_layoutStates.size()) && _layoutStates[index] != s) ++index;
+            if (index == int32_t(_layoutStates.size())) _layoutStates.push_back(s);
+            _layoutEntries.push_back({e, index});
+        }
+    }
+    _stateFrames.resize(_layoutStates.size());
+    _blendLayoutValid = true;
+}
+
+void zuAnimationCombiner::captureStateFrames()
+{
+    for (size_t i = 0; i < _layoutStates.size(); ++i) {
+        const State* s = _layoutStates[i];
+        // An entry without a state keeps its constant values and blends
+        // with ratio 0.
+        _stateFrames[i] =
+            s ? StateFrame{s->getLocalTime(), s->getCurrentBlendRatio(), s->getStatus(), s->getNew()}
+              : StateFrame{0, 0.f, State::kPaused, false};
+    }
+}
+
+void zuAnimationCombiner::evaluateBlended()
+{
+    if (!_blendLayoutValid) rebuildBlendLayout();
+    captureStateFrames();
+    const LayoutEntry* entries = _layoutEntries.data();
+    const StateFrame* frames = _stateFrames.data();
+    for (int b = 0, n = int(_layoutBones.size()); b < n; ++b) {
+        const LayoutBone bone = _layoutBones[b];
+        if (bone.count == 0) continue;
+        const LayoutEntry* run = entries + bone.first;
+        zuAnimationCombinerBoneInfo* e = run[0].info;
+        const StateFrame& s = frames[run[0].state];
+        if (s.status == State::kPlaying || s.isNew) evaluateEntry(e, s.localTime, false);
         zuQuaternionf q = *e->getConstantQuaternion();
         zuVec3f translation = *e->getConstantTranslation();
-        for (int k = base + 1; k < count; ++k) {
-            zuAnimationCombinerBoneInfo* above = list->get(k);
-            const zuAnimationState* sa = above->getAnimationState();
-            const Status st = sa->getStatus();
-            if (st == State::kPlaying || (sa->getNew() && st == State::kPaused))
-                evaluateEntry(above, sa->getLocalTime(), false);
+        for (int k = 1; k < bone.count; ++k) {
+            zuAnimationCombinerBoneInfo* above = run[k].info;
+            const StateFrame& sa = frames[run[k].state];
+            const Status st = sa.status;
+            if (st == State::kPlaying || (sa.isNew && st == State::kPaused))
+                evaluateEntry(above, sa.localTime, false);
             if (st == State::kAwaitingTransitionPoint) continue;
-            const float w = sa->getCurrentBlendRatio();
+            const float w = sa.ratio;
             q = zuSlerpEstimate(w, q, *above->getConstantQuaternion());
             const zuVec3f was = translation;
             translation.lerp(w, was, *above->getConstantTranslation());

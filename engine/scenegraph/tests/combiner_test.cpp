@@ -355,6 +355,32 @@ TEST_F(CombinerFixture, SingleStateUsesHintsAndBlendingUsesTheShortForms)
     EXPECT_NEAR(degreesOf(combiner->getAnimationCacheMatrixArray()[0]), 60.f, 0.1);
 }
 
+TEST_F(CombinerFixture, BlendedPoseFollowsStackChangesBetweenUpdates)
+{
+    auto walk = makeTurnAnimation("Walk", {"root", "head"}, 10.f);
+    auto wave = makeTurnAnimation("Wave", {"root"}, 90.f);
+    auto nod = makeTurnAnimation("Nod", {"head", "root"}, 40.f);
+    ASSERT_TRUE(combiner->add(walk, State::kOverride, State::kNone, State::kPlaying));
+    ASSERT_TRUE(combiner->addManual(wave, State::kPlaying, 0));
+    state(1)->setCurrentBlendRatio(0.5f);
+    EXPECT_NEAR(degrees(kSec, 0), 50.f, 0.01);
+    EXPECT_NEAR(degreesOf(at(kSec)[5]), 10.f, 0.01);
+
+    ASSERT_TRUE(combiner->addManual(nod, State::kPlaying, 0));
+    state(2)->setCurrentBlendRatio(0.5f);
+    EXPECT_NEAR(degrees(2 * kSec, 0), 45.f, 0.01);
+    EXPECT_NEAR(degreesOf(at(2 * kSec)[5]), 25.f, 0.01);
+
+    ASSERT_TRUE(combiner->remove(wave.get()));
+    EXPECT_NEAR(degrees(3 * kSec, 0), 25.f, 0.01);
+
+    // A base index set by hand, then recomputed.
+    combiner->setBoneListBase(0, 1);
+    EXPECT_NEAR(degrees(4 * kSec, 0), 40.f, 0.01);
+    combiner->recomputeBoneListBases();
+    EXPECT_NEAR(degrees(5 * kSec, 0), 25.f, 0.01);
+}
+
 TEST_F(CombinerFixture, RemovalLeavesAnOverrideSurvivor)
 {
     auto a = makeTurnAnimation("A", {"root"}, 0.f);

@@ -5,6 +5,8 @@
 
 #include <zusg/zuAnimationState.h>
 
+#include <vector>
+
 namespace Qel::Sg {
 
 class zuActor;
@@ -318,6 +320,29 @@ protected:
     void evaluateBlended();
     void releaseToPools(zuAnimationState* s);
 
+    // The blend layout read by the blended evaluation: for every bone the
+    // run of its stack from the base up (the base first), each entry with
+    // the index of its state among the layout's states; and this update's
+    // fields of those states. Rebuilt, reusing its storage, whenever a stack
+    // or a base index changes.
+    struct LayoutEntry {
+        zuAnimationCombinerBoneInfo* info;
+        int32_t state;
+    };
+    struct LayoutBone {
+        int32_t first, count; // count 0: an empty stack
+    };
+    struct StateFrame {
+        int64_t localTime;
+        float ratio;
+        Status status;
+        bool isNew;
+    };
+    void invalidateBlendLayout() { _blendLayoutValid = false; }
+    void rebuildBlendLayout();
+    // Copies every layout state's time, ratio and status for this update.
+    void captureStateFrames();
+
     zuSmartPointer<zuAnimationCombinerBoneInfoListList> _boneInfoListList;
     zuSmartPointer<Qel::Core::zuIntList> _boneInfoListBase;
     zuSmartPointer<zuAnimationStateList> _animationStateList;
@@ -328,6 +353,12 @@ protected:
     bool _hierarchyUpdated;
     Qel::Core::zuMemoryRef<zuMatrix44f> _boneMatrixArray;
     Qel::Core::zuMemoryRef<zuMatrix44f> _blendMatrixArray;
+
+    std::vector<LayoutEntry> _layoutEntries;
+    std::vector<LayoutBone> _layoutBones;
+    std::vector<const zuAnimationState*> _layoutStates;
+    std::vector<StateFrame> _stateFrames;
+    bool _blendLayoutValid = false;
 };
 
 class zuAnimationCombinerList : public Qel::Core::zuTObjectList<zuAnimationCombiner> {
