@@ -415,6 +415,10 @@ void zuAnimationCombiner::evaluateBlended()
         const LayoutBone bone = _layoutBones[b];
         if (bone.count == 0) continue;
         const LayoutEntry* run = entries + bone.first;
+        // The next bone's entries are loaded while this bone is evaluated.
+        if (b + 1 < n)
+            for (int k = 0, next = _layoutBones[b + 1].first; k < _layoutBones[b + 1].count; ++k)
+                __builtin_prefetch(entries[next + k].info);
         zuAnimationCombinerBoneInfo* e = run[0].info;
         const StateFrame& s = frames[run[0].state];
         if (s.status == State::kPlaying || s.isNew) evaluateEntry(e, s.localTime, false);
