@@ -4,6 +4,7 @@
 // the value sheet's colours and the colour table read back by ogrinfo, and
 // the checks that stop the export before anything is written.
 #include "thematic_fixture.h"
+#include "test_files.h"
 #include "window_fixture.h"
 
 #include "common/ClassLimits.h"
@@ -33,29 +34,6 @@
 
 namespace census::test {
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
-}
-
-// An executable copy of the stand-in viewer at `path`.
-void installViewer(const QString& path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile::remove(path);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(FAKE_VIEWER), path)) << path.toStdString();
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
-}
 
 // ---- Where the viewer is found ------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "catalogue/pasta.h"
 #include "common/Commands.h"
 #include "common/ThematicState.h"
+#include "indicators/tabind.h"
 #include "indicators/variavel.h"
 #include "thematic/Unit14.h"
 #include "thematic/Unit18.h"
@@ -102,6 +103,9 @@ void InstallCommands()
     };
     c.showKeyWindow = [] { Form50->Show(); };
     c.variableWindowBack = [](vcl::TObject* sender) { rea->SpeedButton1Click(sender); };
+    // The indicator window's sheet; its import command is not wired yet, so
+    // the sheet is filled and nothing more happens.
+    c.indicatorSheet = [] { return find->F1Book1; };
     c.clearGroupChoice = [] { Form36->ClearChoice(); };
     c.showGroupWindow = [] {
         Form36->LoadGroupList();

@@ -1,5 +1,6 @@
 #include "common/Waits.h"
 
+#include "common/AreaKmlFolders.h"
 #include "common/StarterMapGlobals.h"
 #include "common/Unit7Globals.h"
 
@@ -33,6 +34,8 @@ void CloseRunningViewer()
     PlainKmlShown = 0;
     // Only the viewer this program started is asked to close.
     win::viewerProcess().close(1500);
+    // The area files of the viewers just ended go with them.
+    SweepAreaKmlFolders();
 }
 
 namespace {

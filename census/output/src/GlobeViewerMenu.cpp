@@ -225,6 +225,10 @@ void BuildGlobeViewerMenu()
     button->OnMouseMove = [](vcl::TObject* s, vcl::TShiftState shift, int x, int y) {
         Form1->SpeedButton45MouseMove(s, shift, x, y);
     };
+    // The hidden command that hosts our viewer's window in Form70.
+    ToolbarNamedButton(QStringLiteral("SpeedButton51"))->OnClick = [](vcl::TObject* s) {
+        Form1->SpeedButton51Click(s);
+    };
 }
 
 void TForm1::SpeedButton45Click(vcl::TObject*)

@@ -196,6 +196,7 @@ std::optional<maplt::Strings> TForm7::hitTest(const std::shared_ptr<maplt::MapLa
     const maplt::Point point = MapLT1->ToMapPoint(X, Y);
     const double tolerance = MapLT1->ToMapDistance(kHitTolerancePixels);
     const maplt::Feature feature = layer->IdentifyFeature(point, tolerance);
+    hitFeature_ = feature;
     if (!feature.IsValid()) return maplt::Strings{};
     MapLT1->FlashShape(feature, kFlashes);
     const maplt::Strings values = layer->Values(feature);
@@ -349,16 +350,12 @@ void TForm7::MapLT1MouseDown(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState,
     auto down = [](const char* name) { return ToolbarNamedButton(QString::fromLatin1(name))->Down(); };
     if (down("ZoomBtn")) zoomTool();
     if (toolbarButton(ToolbarButton::Distance)->Down()) distanceTool(X, Y);
-    // The tools that leave the program (area KML, web profile page, sector
-    // map) keep their places in the order; their commands fill them in.
-    auto other = [this, X, Y](const char* tool) {
-        auto it = OtherClickTools.find(QString::fromLatin1(tool));
-        if (it != OtherClickTools.end() && it->second) it->second(X, Y);
-    };
-    if (down("SpeedButton45")) other("SpeedButton45");
-    if (down("SpeedButton52")) other("SpeedButton52");
+    // The tools that leave the program (shell/src/MapOutsideTools.cpp); each
+    // says whether the handler goes on.
+    if (down("SpeedButton45") && !areaKmlTool(X, Y)) return;
+    if (down("SpeedButton52") && !webPageTool(X, Y)) return;
     if (down("PanBtn")) MapLT1->Pan();
-    if (down("SpeedButton31")) other("SpeedButton31");
+    if (down("SpeedButton31") && !sectorMapTool(X, Y)) return;
 
     auto baseLayer = [this] { return MapLT1->Layers.Item(BaseFileName); };
     if (down("SpeedButton33")) {

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace win {
 
 std::vector<KeyEvent> keyStroke(std::uint16_t key, TShiftState shift, bool extended)
@@ -94,6 +96,12 @@ bool ViewerProcess::isRunning()
 {
     std::erase_if(pids_, [](std::int64_t pid) { return !detail::running(pid); });
     return !pids_.empty();
+}
+
+bool ViewerProcess::isRunning(std::int64_t pid)
+{
+    isRunning(); // forgets the viewers that have ended
+    return pid != 0 && std::find(pids_.begin(), pids_.end(), pid) != pids_.end();
 }
 
 bool ViewerProcess::close(int graceMs)

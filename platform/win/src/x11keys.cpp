@@ -84,6 +84,18 @@ Window findWindow(Display* dpy, Window w, Atom pidAtom, long pid, int depth)
 
 } // namespace
 
+std::uint64_t findProcessWindow(std::int64_t pid)
+{
+    if (pid <= 0 || !std::getenv("DISPLAY")) return 0;
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return 0;
+    const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", True);
+    const Window found =
+        pidAtom == None ? None : findWindow(dpy, DefaultRootWindow(dpy), pidAtom, static_cast<long>(pid), 0);
+    XCloseDisplay(dpy);
+    return static_cast<std::uint64_t>(found);
+}
+
 bool sendKeysToProcessWindow(std::int64_t pid, const std::vector<KeyEvent>& events)
 {
     if (pid <= 0 || !std::getenv("DISPLAY")) return false;
@@ -130,6 +142,7 @@ namespace win {
 
 // Built without X11: no window can be addressed, so no keys are sent.
 bool sendKeysToProcessWindow(std::int64_t, const std::vector<KeyEvent>&) { return false; }
+std::uint64_t findProcessWindow(std::int64_t) { return 0; }
 
 } // namespace win
 

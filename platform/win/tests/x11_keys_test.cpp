@@ -105,6 +105,10 @@ TEST_F(X11KeysTest, KeysReachOnlyOurViewersWindow)
         ASSERT_TRUE(viewer.start(kml));
     }
     ASSERT_TRUE(waitFor(ourLog + QStringLiteral(".ready")));
+    // Our viewer's own window, never the other one.
+    const std::uint64_t ours = win::findProcessWindow(viewer.pid());
+    EXPECT_NE(ours, 0u);
+    EXPECT_NE(ours, win::findProcessWindow(foreign));
 
     ASSERT_TRUE(viewer.sendKeys(win::keyStroke('E', win::ssAlt, false)));
     ASSERT_TRUE(viewer.sendKeys({{win::VK_DELETE, true, true}, {win::VK_RETURN, true, false}}));
@@ -119,6 +123,7 @@ TEST_F(X11KeysTest, KeysReachOnlyOurViewersWindow)
 TEST_F(X11KeysTest, AProcessWithoutAWindowGetsNothing)
 {
     EXPECT_FALSE(win::sendKeysToProcessWindow(::getpid(), win::keyStroke('E', 0, false)));
+    EXPECT_EQ(win::findProcessWindow(::getpid()), 0u);
 }
 
 } // namespace

@@ -155,6 +155,12 @@ struct CommandTable {
     // The variable window's back command (`Trea.SpeedButton1Click`).
     std::function<void(vcl::TObject* sender)> variableWindowBack;
 
+    // ---- The indicator window (indicators `find`) ------------------------------
+    // Its sheet, which the toolbar's indicator import fills.
+    std::function<f1book::TF1Book*()> indicatorSheet;
+    // Shows it and runs its import command (`Tfind.SpeedButton11Click`).
+    std::function<void(vcl::TObject* sender)> importIndicatorSheet;
+
     // ---- The variable query (indicators `vari1`) ------------------------------
     std::function<void()> showVariableQuery;
     // Its level, level-key and year lists with its catalogue file list.

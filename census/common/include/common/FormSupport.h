@@ -45,6 +45,17 @@ template <class T> T* hiddenControl(vcl::TWinControl* owner, const QString& name
     return c;
 }
 vcl::TListBox* hiddenList(vcl::TWinControl* owner, const QString& name);
+// A control owned by `owner`, placed in `parent` at these bounds.
+template <class T>
+T* placedControl(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name, int left, int top,
+                 int width, int height)
+{
+    auto* c = new T(owner);
+    c->Name = name;
+    c->SetParent(parent);
+    c->SetBounds(left, top, width, height);
+    return c;
+}
 vcl::TPanel* makePanel(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name, int left,
                        int top, int width, int height);
 vcl::TLabel* makeLabel(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name,

@@ -162,6 +162,15 @@ public:
     void cdigo1Click(vcl::TObject* Sender);
     void SpeedButton34Click(vcl::TObject* Sender); // municipality profile
 
+    // ---- Internet, tutorials and about (shell/src/InternetAndTutorials.cpp) -----
+    void SpeedButton35Click(vcl::TObject* Sender); // "Conectar Internet"
+    void SpeedButton40Click(vcl::TObject* Sender); // "Tutorial do sistema"
+    void Sobre1Click(vcl::TObject* Sender);
+
+    // ---- Data copy and indicator import (shell/src/DataCopyAndImport.cpp) -------
+    void SpeedButton37Click(vcl::TObject* Sender); // copy of the CD-ROM's data folder
+    void SpeedButton42Click(vcl::TObject* Sender); // "importa indicador"
+
     // ---- Map tools and menus (shell/src/ToolbarTools.cpp) ----------------------
     void ZoomBtnClick(vcl::TObject* Sender);
     void Expandemapa1Click(vcl::TObject* Sender);
@@ -267,6 +276,9 @@ public:
     void N501Click(vcl::TObject* Sender);
     void N751Click(vcl::TObject* Sender);
     void N1001Click(vcl::TObject* Sender);
+    // The hidden SpeedButton51: our viewer's window hosted in `Form70`
+    // (output/src/ViewerHostCommand.cpp).
+    void SpeedButton51Click(vcl::TObject* Sender);
 
     // The map's output: print ("Imprime Cartograma"), the save menu
     // ("Grava Cartograma") with its JPEG and vector items, the hidden BMP

@@ -54,7 +54,7 @@ enum class ToolbarButton {
     MoveSynopsis2010 = 44, // hidden: the census-2010 synopsis move
     GlobeViewer = 45,
     ImportTable = 48,
-    NoTool = 52, // holding it down means no map tool
+    WebProfilePage = 52, // the map click opens the item's profile page
 };
 
 // A button of the toolbar window: the one accessor for them.

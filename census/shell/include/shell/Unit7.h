@@ -73,9 +73,6 @@ public:
     // (shell/src/MapTools.cpp).
     void MapLT1MouseDown(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X,
                          int Y);
-    // The click tools of other commands (by their button's name), run in
-    // their place of the order.
-    std::map<QString, std::function<void(int X, int Y)>> OtherClickTools;
 
     void delay(int ms);
     void PostKeyEx32(std::uint16_t key, unsigned shift, bool extended);
@@ -89,6 +86,18 @@ private:
     // ClickedItemCode set; no value when `layer` is null, an empty list when
     // nothing is there.
     std::optional<maplt::Strings> hitTest(const std::shared_ptr<maplt::MapLayer>& layer, int X, int Y);
+    // The feature of the last hit test (invalid when nothing was there).
+    maplt::Feature hitFeature_;
+    // The click tools that hand the item to an outside program; false ends
+    // the mouse-down handler (shell/src/MapOutsideTools.cpp).
+    enum class ItemHit { NoLayer, Nothing, Item };
+    // The hit test on the base layer for these tools: an item whose code is
+    // all digits, nothing there (or a code that is not, with a message), or
+    // no base layer.
+    ItemHit hitDigitCodedItem(int X, int Y);
+    bool webPageTool(int X, int Y);
+    bool sectorMapTool(int X, int Y);
+    bool areaKmlTool(int X, int Y);
     void zoomTool();
     void distanceTool(int X, int Y);
     // The label of the item under a map point on the layer the hover reads;

@@ -71,6 +71,9 @@ public:
     bool startWith(const QString& executable, const QString& kmlFile, QString* error = nullptr);
     // Is a viewer that we started still running?
     bool isRunning();
+    // Is the viewer `pid`, one that we started, still running? False for any
+    // other process.
+    bool isRunning(std::int64_t pid);
     // The last viewer started (0 when none runs).
     std::int64_t pid() const { return pids_.empty() ? 0 : pids_.back(); }
     // The viewers we started that have not been closed, oldest first.
@@ -105,5 +108,10 @@ ViewerProcess& viewerProcess();
 // display; false when there is no X11 display, no window of that process, or
 // this build has no X11 support.
 bool sendKeysToProcessWindow(std::int64_t pid, const std::vector<KeyEvent>& events);
+
+// The X11 id of the top-level window of process `pid` on the X11 display;
+// 0 when there is no X11 display, no window of that process, or this build
+// has no X11 support.
+std::uint64_t findProcessWindow(std::int64_t pid);
 
 } // namespace win

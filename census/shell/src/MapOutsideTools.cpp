@@ -1,0 +1,173 @@
+// The map's click tools that hand the item under the pointer to an outside
+// program: its profile page in the web browser, its census-sector map (a PDF
+// on a disc) in the PDF reader, and its area as a KML file in the globe
+// viewer.
+#include "common/AreaKml.h"
+#include "common/AreaKmlFolders.h"
+#include "common/FormSupport.h"
+#include "common/ProfileMedia.h"
+#include "common/SectorMapRules.h"
+#include "common/StarterMapGlobals.h"
+#include "common/Waits.h"
+#include "common/WebAddresses.h"
+#include "shell/StarterMap.h"
+#include "shell/Unit7.h"
+
+#include <bde/dataset.h>
+#include <vcl/dialogs.h>
+#include <win/files.h>
+#include <win/launcher.h>
+#include <win/path.h>
+#include <win/viewer.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace census {
+
+namespace {
+
+const QString kCancelled = QStringLiteral("Cancelado");
+const QString kBadCode = QStringLiteral("Código do ítem geográfico inválido");
+// The time a viewer has to end before it is killed.
+constexpr int kViewerCloseGraceMs = 1500;
+
+// The records of the disc table, read through the map window's table.
+QList<SectorDisc> readSectorDiscs(bde::TTable& table)
+{
+    table.setDatabaseName(AppDir);
+    table.setTableName(QStringLiteral("numcd.dbf"));
+    table.Open();
+    QList<SectorDisc> discs;
+    for (table.First(); !table.Eof(); table.Next()) {
+        if (table.Fields.Count() < 4) break;
+        discs.push_back({table.Fields[0].AsString().trimmed(), table.Fields[1].AsString().trimmed(),
+                         table.Fields[2].AsString().trimmed(), table.Fields[3].AsString().trimmed()});
+    }
+    table.Close();
+    return discs;
+}
+
+bool isFolder(const QString& path) { return QFileInfo(win::resolvePath(path)).isDir(); }
+
+QByteArray readWhole(const QString& path, bool& ok)
+{
+    QFile f(win::resolvePath(path));
+    ok = f.open(QIODevice::ReadOnly);
+    return ok ? f.readAll() : QByteArray();
+}
+
+bool writeWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+}
+
+} // namespace
+
+TForm7::ItemHit TForm7::hitDigitCodedItem(int X, int Y)
+{
+    const auto values = hitTest(MapLT1->Layers.Item(BaseFileName), X, Y);
+    // Without the base layer there is no item to decide on.
+    if (!values) return ItemHit::NoLayer;
+    if (values->Count() <= 0) return ItemHit::Nothing;
+    // The code names a page, a folder and a file: digits only.
+    if (!IsDigitCode(ClickedItemCode)) {
+        vcl::ShowMessage(kBadCode);
+        return ItemHit::Nothing;
+    }
+    return ItemHit::Item;
+}
+
+bool TForm7::webPageTool(int X, int Y)
+{
+    const ItemHit hit = hitDigitCodedItem(X, Y);
+    if (hit != ItemHit::Item) return hit == ItemHit::NoLayer;
+    const QString address = ProfilePageAddress(ClickedItemCode, webAddresses);
+    // Only web addresses reach the desktop's opener.
+    if (win::isWebAddress(address)) win::launcher().open(address);
+    return true;
+}
+
+bool TForm7::sectorMapTool(int X, int Y)
+{
+    const ItemHit hit = hitDigitCodedItem(X, Y);
+    if (hit != ItemHit::Item) return hit == ItemHit::NoLayer;
+    const QString municipality = ClickedItemCode.left(7);
+    DataDir = win::GetCurrentDir();
+    QList<SectorDisc> discs;
+    try {
+        discs = readSectorDiscs(*Table1);
+    } catch (const bde::EDatabaseError& e) {
+        vcl::ShowMessage(QString::fromUtf8(e.what()));
+        return false;
+    }
+    const QString disc = SectorDiscNumber(discs, ClickedItemCode);
+    vcl::Screen->SetCursor(vcl::crHourGlass);
+    Edit[6]->SetText(QString());
+    Edit[7]->SetText(ClickedItemCode + QStringLiteral(".pdf"));
+    bool found = false;
+    const QStringList drives = Form1->DriveComboBox1->Items()->toStringList();
+    for (int i = FirstSectorMapDrive(FindRemovableDrive()); i < drives.size() && !found; ++i) {
+        const QString folder = SectorPdfFolder(drives[i], municipality);
+        if (!isFolder(folder)) continue;
+        ChangeFolder(folder);
+        found = FindFileOnDisk(Edit[7]->Text(), Edit[13], Edit[6]);
+    }
+    ChangeFolder(DataDir);
+    vcl::Screen->SetCursor(vcl::crDefault);
+    if (!found) {
+        vcl::ShowMessage(SectorDiscMessage(municipality, disc));
+        return false;
+    }
+    SectorPdfFile = Edit[6]->Text();
+    if (!OpenPdfDocument(SectorPdfFile)) vcl::ShowMessage(QStringLiteral("Instale o Acrobad Reader"));
+    return true;
+}
+
+bool TForm7::areaKmlTool(int X, int Y)
+{
+    const ItemHit hit = hitDigitCodedItem(X, Y);
+    if (hit != ItemHit::Item) return hit == ItemHit::NoLayer;
+    const maplt::Rectangle r = hitFeature_.Extent();
+    const QString code = ClickedItemCode;
+    DataDir = win::GetCurrentDir();
+    vcl::Screen->SetCursor(vcl::crHourGlass);
+    AreaKmlName = AreaKmlBaseName(code);
+    auto fail = [](const QString& text) {
+        vcl::Screen->SetCursor(vcl::crDefault);
+        vcl::ShowMessage(text);
+        return false;
+    };
+    // The template "padrao1.kml" must be there; the file is written from the
+    // lines of "padrao2.txt".
+    if (!QFileInfo(win::resolvePath(AppDir + QStringLiteral("\\padrao1.kml"))).isFile())
+        return fail(kCancelled);
+    bool read = false;
+    const QByteArray lines = readWhole(AppDir + QStringLiteral("\\padrao2.txt"), read);
+    if (!read) return fail(kCancelled);
+    const QString folder = NewAreaKmlFolder(code);
+    const QString file = folder + QLatin1Char('/') + AreaKmlName + QStringLiteral(".kml");
+    if (folder.isEmpty() || !writeWhole(file, AreaKmlBytes(lines, {r.Left, r.Top, r.Right, r.Bottom}))) {
+        SweepAreaKmlFolders();
+        return fail(kCancelled);
+    }
+    // A viewer started before shows another file: it is closed, and this
+    // one starts with the new file (no key strokes are sent).
+    if (!ShownKmlFile.isEmpty()) win::viewerProcess().close(kViewerCloseGraceMs);
+    const QString viewer = ViewerExePath.isEmpty() ? win::viewerProcess().findExecutable() : ViewerExePath;
+    QString error;
+    const bool started = win::viewerProcess().startWith(viewer, file, &error);
+    if (started) AttachAreaKmlViewer(folder, win::viewerProcess().pid());
+    // The files of viewers that have ended (and this one's, when it did
+    // not start) go now.
+    SweepAreaKmlFolders();
+    if (!started) return fail(error);
+    ViewerStartedFromMap = 1;
+    ShownKmlFile = code;
+    vcl::Screen->SetCursor(vcl::crDefault);
+    return true;
+}
+
+} // namespace census
