@@ -20,230 +20,211 @@
 namespace census::test {
 namespace {
 
-const char *const kCodes[] = {"1100015", "1100023", "1100031",
-                              "1100049", "1100056", "1100064"};
+const char* const kCodes[] = {"1100015", "1100023", "1100031", "1100049", "1100056", "1100064"};
 // Per record: a whole field, a field stored ×100, a field with sentinels.
-const double kValues[][3] = {
-    {1234, 1234, 99999999999997}, {10, 50, 5}, {0, 0, 7},
-    {7, 250, 99999999999999},     {100, 1, 2}, {3, 300, 3}};
+const double kValues[][3] = {{1234, 1234, 99999999999997}, {10, 50, 5}, {0, 0, 7},
+                             {7, 250, 99999999999999},     {100, 1, 2}, {3, 300, 3}};
 
 class IndicatorWindows : public ProgramTest {
 protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    ASSERT_TRUE(createWindows());
-    writeTable(QStringLiteral("Universo_Brasilmunicipio"), kCodes);
-    Form1->ListBox8->Items()->setStringList(
-        {QStringLiteral("99999999999999  NÃO DISPONÍVEL"),
-         QStringLiteral("99999999999997  IGNORADO"),
-         QStringLiteral("99999999999998  NÃO INFORMADO")});
-    // The template's item rows.
-    for (int i = 0; i < 6; ++i) {
-      find->F1Book1->SetTextRC(kIndicatorFirstItemRow + i, 1,
-                               QString::fromLatin1(kCodes[i]));
-      find->F1Book1->SetTextRC(kIndicatorFirstItemRow + i, 2,
-                               QStringLiteral("Município %1").arg(i + 1));
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(createWindows());
+        writeTable(QStringLiteral("Universo_Brasilmunicipio"), kCodes);
+        Form1->ListBox8->Items()->setStringList({QStringLiteral("99999999999999  NÃO DISPONÍVEL"),
+                                                 QStringLiteral("99999999999997  IGNORADO"),
+                                                 QStringLiteral("99999999999998  NÃO INFORMADO")});
+        // The template's item rows.
+        for (int i = 0; i < 6; ++i) {
+            find->F1Book1->SetTextRC(kIndicatorFirstItemRow + i, 1, QString::fromLatin1(kCodes[i]));
+            find->F1Book1->SetTextRC(kIndicatorFirstItemRow + i, 2,
+                                     QStringLiteral("Município %1").arg(i + 1));
+        }
+        DataDir = app.root;
+        IndicatorLevelKey = QStringLiteral("Brasilmunicipio");
+        DictionaryFile = QStringLiteral("\\Universo_Brasilmunicipio.txt");
     }
-    DataDir = app.root;
-    IndicatorLevelKey = QStringLiteral("Brasilmunicipio");
-    DictionaryFile = QStringLiteral("\\Universo_Brasilmunicipio.txt");
-  }
-  // A level table of six records with its dictionary (V1 whole, V2 and V3
-  // stored ×100) and source notes.
-  void writeTable(const QString &base, const char *const (&codes)[6]) {
-    std::vector<demo::Field> fields;
-    for (int f = 0; f < 9; ++f)
-      fields.push_back({QStringLiteral("D%1").arg(f), 'C', 10});
-    for (int v = 1; v <= 3; ++v)
-      fields.push_back({QStringLiteral("V%1").arg(v), 'N', 18});
-    std::vector<demo::Record> records;
-    for (int i = 0; i < 6; ++i) {
-      demo::Record r;
-      r.push_back({QString::fromLatin1(codes[i])});
-      for (int f = 1; f < 9; ++f)
-        r.push_back({QStringLiteral("x")});
-      for (double v : kValues[i])
-        r.push_back({QString(), v});
-      records.push_back(r);
+    // A level table of six records with its dictionary (V1 whole, V2 and V3
+    // stored ×100) and source notes.
+    void writeTable(const QString& base, const char* const (&codes)[6])
+    {
+        std::vector<demo::Field> fields;
+        for (int f = 0; f < 9; ++f) fields.push_back({QStringLiteral("D%1").arg(f), 'C', 10});
+        for (int v = 1; v <= 3; ++v) fields.push_back({QStringLiteral("V%1").arg(v), 'N', 18});
+        std::vector<demo::Record> records;
+        for (int i = 0; i < 6; ++i) {
+            demo::Record r;
+            r.push_back({QString::fromLatin1(codes[i])});
+            for (int f = 1; f < 9; ++f) r.push_back({QStringLiteral("x")});
+            for (double v : kValues[i]) r.push_back({QString(), v});
+            records.push_back(r);
+        }
+        demo::writeTable(app.path(base + QStringLiteral(".dbf")), fields, records);
+        QStringList dictionary;
+        for (const char* flag : {"1", "0", "0"})
+            dictionary << demo::fixed(QStringLiteral("variável"), 239) + QString::fromLatin1(flag);
+        writeLines(app.path(base + QStringLiteral(".txt")), dictionary);
+        writeLines(app.path(base + QStringLiteral(".fonte.txt")), {QStringLiteral("Fonte")});
     }
-    demo::writeTable(app.path(base + QStringLiteral(".dbf")), fields, records);
-    QStringList dictionary;
-    for (const char *flag : {"1", "0", "0"})
-      dictionary << demo::fixed(QStringLiteral("variável"), 239) +
-                        QString::fromLatin1(flag);
-    writeLines(app.path(base + QStringLiteral(".txt")), dictionary);
-    writeLines(app.path(base + QStringLiteral(".fonte.txt")),
-               {QStringLiteral("Fonte")});
-  }
-  // Catalogue row `row` of the indicator window naming field `field` of the
-  // table.
-  void catalogueRow(
-      int row, int field,
-      const QString &table = QStringLiteral("Universo_Brasilmunicipio.txt"),
-      const QString &type = QStringLiteral(" "),
-      const QString &data = QStringLiteral("1")) {
-    if (ind->StringGrid1->RowCount() <= row)
-      ind->StringGrid1->SetRowCount(row + 1);
-    if (ind->StringGrid4->RowCount() <= row)
-      ind->StringGrid4->SetRowCount(row + 1);
-    ind->StringGrid4->SetCell(
-        0, row, QStringLiteral("Variável %1 da tabela").arg(field));
-    const QStringList cells = {
-        ind->StringGrid4->Cell(0, row), table,
-        QStringLiteral("%1").arg(field, 3, 10, QLatin1Char('0')), data, type};
-    for (int c = 0; c < cells.size(); ++c)
-      ind->StringGrid1->SetCell(c, row, cells[c]);
-  }
-  QStringList column(int col) const {
-    QStringList out;
-    for (int r = kIndicatorFirstItemRow; r < kIndicatorFirstItemRow + 6; ++r)
-      out << find->F1Book1->TextRC(r, col);
-    return out;
-  }
-  bool pick(int row, int field) {
-    catalogueRow(row, field);
-    return ind->PickRow(row);
-  }
+    // Catalogue row `row` of the indicator window naming field `field` of the
+    // table.
+    void catalogueRow(int row, int field,
+                      const QString& table = QStringLiteral("Universo_Brasilmunicipio.txt"),
+                      const QString& type = QStringLiteral(" "), const QString& data = QStringLiteral("1"))
+    {
+        if (ind->StringGrid1->RowCount() <= row) ind->StringGrid1->SetRowCount(row + 1);
+        if (ind->StringGrid4->RowCount() <= row) ind->StringGrid4->SetRowCount(row + 1);
+        ind->StringGrid4->SetCell(0, row, QStringLiteral("Variável %1 da tabela").arg(field));
+        const QStringList cells = {ind->StringGrid4->Cell(0, row), table,
+                                   QStringLiteral("%1").arg(field, 3, 10, QLatin1Char('0')), data, type};
+        for (int c = 0; c < cells.size(); ++c) ind->StringGrid1->SetCell(c, row, cells[c]);
+    }
+    QStringList column(int col) const
+    {
+        QStringList out;
+        for (int r = kIndicatorFirstItemRow; r < kIndicatorFirstItemRow + 6; ++r)
+            out << find->F1Book1->TextRC(r, col);
+        return out;
+    }
+    bool pick(int row, int field)
+    {
+        catalogueRow(row, field);
+        return ind->PickRow(row);
+    }
 };
 
-TEST_F(IndicatorWindows, PicksLoadValuesLabelsAndSums) {
-  ASSERT_TRUE(pick(0, 1)) << messages().join('\n').toStdString();
-  EXPECT_EQ(IndicatorColumn, 1);
-  EXPECT_EQ(IndicatorColumnBase, 5);
-  EXPECT_EQ(find->F1Book1->TextRC(kIndicatorHeadingRow, 3),
-            QStringLiteral("  Variável 1"));
-  EXPECT_EQ(column(3), (QStringList{"1234", "10", "0", "7", "100", "3"}));
-  EXPECT_EQ(messages().last(), QStringLiteral("Variável incluída na planilha"));
-  EXPECT_TRUE(ind->SlotEdits[0]->Visible());
+TEST_F(IndicatorWindows, PicksLoadValuesLabelsAndSums)
+{
+    ASSERT_TRUE(pick(0, 1)) << messages().join('\n').toStdString();
+    EXPECT_EQ(IndicatorColumn, 1);
+    EXPECT_EQ(IndicatorColumnBase, 5);
+    EXPECT_EQ(find->F1Book1->TextRC(kIndicatorHeadingRow, 3), QStringLiteral("  Variável 1"));
+    EXPECT_EQ(column(3), (QStringList{"1234", "10", "0", "7", "100", "3"}));
+    EXPECT_EQ(messages().last(), QStringLiteral("Variável incluída na planilha"));
+    EXPECT_TRUE(ind->SlotEdits[0]->Visible());
 
-  // The second, not aggregated (No): a decimal column with its labels.
-  prompts->Answer(vcl::mrNo);
-  ASSERT_TRUE(pick(1, 3));
-  EXPECT_EQ(IndicatorColumn, 2);
-  EXPECT_EQ(column(4), (QStringList{"IGNORADO", "0,05", "0,07",
-                                    "NÃO DISPONÍVEL", "0,02", "0,03"}));
-
-  // The third, aggregated into the second (Yes): numbers add, labels stay.
-  prompts->Answer(vcl::mrYes);
-  ASSERT_TRUE(pick(2, 2));
-  EXPECT_EQ(IndicatorColumn, 2);
-  EXPECT_EQ(column(4), (QStringList{"IGNORADO", "0,55", "0,07",
-                                    "NÃO DISPONÍVEL", "0,03", "3,03"}));
-  EXPECT_EQ(ind->SlotEdits[1]->Text(), QStringLiteral("Variável 2 - agregada"));
-}
-
-TEST_F(IndicatorWindows, ARefusedOrFailedPickCountsNoSlot) {
-  catalogueRow(0, 1, QStringLiteral("Universo_Brasilmunicipio.txt"),
-               QStringLiteral("c"));
-  EXPECT_FALSE(ind->PickRow(0));
-  EXPECT_EQ(IndicatorColumn, 0);
-  // A table whose records are in another order than the sheet's rows.
-  const char *const swapped[] = {"1100015", "1100031", "1100023",
-                                 "1100049", "1100056", "1100064"};
-  writeTable(QStringLiteral("Universo_Brasilmunicipio"), swapped);
-  prompts->ClearShown();
-  EXPECT_FALSE(pick(0, 1));
-  EXPECT_EQ(IndicatorColumn, 0);
-  EXPECT_TRUE(messages().join('\n').contains(QStringLiteral("não corresponde")))
-      << messages().join('\n').toStdString();
-  EXPECT_TRUE(find->F1Book1->TextRC(kIndicatorFirstItemRow, 3).isEmpty());
-  // A missing dictionary.
-  QFile::remove(app.path(QStringLiteral("Universo_Brasilmunicipio.txt")));
-  prompts->ClearShown();
-  EXPECT_FALSE(pick(0, 1));
-  EXPECT_EQ(messages().last(),
-            QStringLiteral("Não contêm tabela de indicadores"));
-  EXPECT_EQ(IndicatorColumn, 0);
-}
-
-TEST_F(IndicatorWindows, SixthPickRefusedUnlessAggregated) {
-  ASSERT_TRUE(pick(0, 1));
-  for (int k = 2; k <= 5; ++k) {
+    // The second, not aggregated (No): a decimal column with its labels.
     prompts->Answer(vcl::mrNo);
-    ASSERT_TRUE(pick(0, 1)) << k;
-  }
-  prompts->Answer(vcl::mrNo);
-  EXPECT_FALSE(pick(0, 1));
-  EXPECT_EQ(messages().last(),
-            QStringLiteral("Ultrapassado o número de variáveis  "));
-  EXPECT_EQ(IndicatorColumn, 5);
-  prompts->Answer(vcl::mrYes);
-  EXPECT_TRUE(pick(0, 1));
-  EXPECT_EQ(column(7).first(), QStringLiteral("2468"));
+    ASSERT_TRUE(pick(1, 3));
+    EXPECT_EQ(IndicatorColumn, 2);
+    EXPECT_EQ(column(4), (QStringList{"IGNORADO", "0,05", "0,07", "NÃO DISPONÍVEL", "0,02", "0,03"}));
+
+    // The third, aggregated into the second (Yes): numbers add, labels stay.
+    prompts->Answer(vcl::mrYes);
+    ASSERT_TRUE(pick(2, 2));
+    EXPECT_EQ(IndicatorColumn, 2);
+    EXPECT_EQ(column(4), (QStringList{"IGNORADO", "0,55", "0,07", "NÃO DISPONÍVEL", "0,03", "3,03"}));
+    EXPECT_EQ(ind->SlotEdits[1]->Text(), QStringLiteral("Variável 2 - agregada"));
+}
+
+TEST_F(IndicatorWindows, ARefusedOrFailedPickCountsNoSlot)
+{
+    catalogueRow(0, 1, QStringLiteral("Universo_Brasilmunicipio.txt"), QStringLiteral("c"));
+    EXPECT_FALSE(ind->PickRow(0));
+    EXPECT_EQ(IndicatorColumn, 0);
+    // A table whose records are in another order than the sheet's rows.
+    const char* const swapped[] = {"1100015", "1100031", "1100023", "1100049", "1100056", "1100064"};
+    writeTable(QStringLiteral("Universo_Brasilmunicipio"), swapped);
+    prompts->ClearShown();
+    EXPECT_FALSE(pick(0, 1));
+    EXPECT_EQ(IndicatorColumn, 0);
+    EXPECT_TRUE(messages().join('\n').contains(QStringLiteral("não corresponde")))
+        << messages().join('\n').toStdString();
+    EXPECT_TRUE(find->F1Book1->TextRC(kIndicatorFirstItemRow, 3).isEmpty());
+    // A missing dictionary.
+    QFile::remove(app.path(QStringLiteral("Universo_Brasilmunicipio.txt")));
+    prompts->ClearShown();
+    EXPECT_FALSE(pick(0, 1));
+    EXPECT_EQ(messages().last(), QStringLiteral("Não contêm tabela de indicadores"));
+    EXPECT_EQ(IndicatorColumn, 0);
+}
+
+TEST_F(IndicatorWindows, SixthPickRefusedUnlessAggregated)
+{
+    ASSERT_TRUE(pick(0, 1));
+    for (int k = 2; k <= 5; ++k) {
+        prompts->Answer(vcl::mrNo);
+        ASSERT_TRUE(pick(0, 1)) << k;
+    }
+    prompts->Answer(vcl::mrNo);
+    EXPECT_FALSE(pick(0, 1));
+    EXPECT_EQ(messages().last(), QStringLiteral("Ultrapassado o número de variáveis  "));
+    EXPECT_EQ(IndicatorColumn, 5);
+    prompts->Answer(vcl::mrYes);
+    EXPECT_TRUE(pick(0, 1));
+    EXPECT_EQ(column(7).first(), QStringLiteral("2468"));
 }
 
 // The activation with no slot in use resets the sheet to the level's
 // template; a missing template is reported and leaves the sheet; the one
 // activation after a slot list window closed does nothing.
-TEST_F(IndicatorWindows, ActivationLoadsTheLevelsTemplate) {
-  XlsTable = QStringLiteral("xls_Brasilmunicipio");
-  find->F1Book1->SetTextRC(1, 1, QStringLiteral("Indicadores por município"));
-  find->F1Book1->Write(app.path(QStringLiteral("xls_Brasilmunicipio.xls")),
-                       f1book::FileExcel97);
-  find->F1Book1->SetTextRC(20, 5, QStringLiteral("resto"));
-  AggregateListChanged = 1;
-  ind->Show();
-  EXPECT_EQ(AggregateListChanged, 0);
-  EXPECT_EQ(find->F1Book1->TextRC(20, 5), QStringLiteral("resto"))
-      << "the activation was skipped";
-  ind->Hide();
-  ind->Show();
-  EXPECT_TRUE(find->F1Book1->TextRC(20, 5).isEmpty());
-  EXPECT_EQ(find->F1Book1->TextRC(1, 1),
-            QStringLiteral("Indicadores por município"));
-  EXPECT_EQ(find->F1Book1->TextRC(9, 1), QStringLiteral("1100064"));
-  EXPECT_EQ(find->F1Book1->FixedRows(), 3);
-  EXPECT_TRUE(find->F1Book1->ShowEditBar());
-  ind->Hide();
-  XlsTable = QStringLiteral("xls_Regiao");
-  prompts->ClearShown();
-  ind->Show();
-  EXPECT_EQ(messages(),
-            QStringList{QStringLiteral("Não contêm tabela de indicadores")});
-  EXPECT_EQ(find->F1Book1->TextRC(9, 1), QStringLiteral("1100064"));
+TEST_F(IndicatorWindows, ActivationLoadsTheLevelsTemplate)
+{
+    XlsTable = QStringLiteral("xls_Brasilmunicipio");
+    find->F1Book1->SetTextRC(1, 1, QStringLiteral("Indicadores por município"));
+    find->F1Book1->Write(app.path(QStringLiteral("xls_Brasilmunicipio.xls")), f1book::FileExcel97);
+    find->F1Book1->SetTextRC(20, 5, QStringLiteral("resto"));
+    AggregateListChanged = 1;
+    ind->Show();
+    EXPECT_EQ(AggregateListChanged, 0);
+    EXPECT_EQ(find->F1Book1->TextRC(20, 5), QStringLiteral("resto")) << "the activation was skipped";
+    ind->Hide();
+    ind->Show();
+    EXPECT_TRUE(find->F1Book1->TextRC(20, 5).isEmpty());
+    EXPECT_EQ(find->F1Book1->TextRC(1, 1), QStringLiteral("Indicadores por município"));
+    EXPECT_EQ(find->F1Book1->TextRC(9, 1), QStringLiteral("1100064"));
+    EXPECT_EQ(find->F1Book1->FixedRows(), 3);
+    EXPECT_TRUE(find->F1Book1->ShowEditBar());
+    ind->Hide();
+    XlsTable = QStringLiteral("xls_Regiao");
+    prompts->ClearShown();
+    ind->Show();
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Não contêm tabela de indicadores")});
+    EXPECT_EQ(find->F1Book1->TextRC(9, 1), QStringLiteral("1100064"));
 }
 
-TEST_F(IndicatorWindows, SheetOpensWithResultsAndFillsARatioDown) {
-  ASSERT_TRUE(pick(0, 1));
-  prompts->Answer(vcl::mrNo);
-  ASSERT_TRUE(pick(1, 2));
-  ind->SpeedButton6->Click();
-  ASSERT_TRUE(find->Visible());
-  f1book::TF1Book *sheet = find->F1Book1;
-  for (int j = 1; j <= 5; ++j)
-    EXPECT_EQ(sheet->TextRC(3, 4 + j), QStringLiteral("    Result%1  ").arg(j));
-  EXPECT_EQ(sheet->Row(), 4);
-  EXPECT_EQ(sheet->Col(), 5);
-  EXPECT_EQ(find->Label8->Caption(), ind->SlotEdits[0]->Text());
-  sheet->SetEntry(QStringLiteral("=C4/D4"));
-  find->SpeedButton5->Click();
-  // Relative references; a zero divisor gives the error value.
-  EXPECT_EQ(sheet->FormulaRC(5, 5), QStringLiteral("C5/D5"));
-  EXPECT_DOUBLE_EQ(sheet->NumberRC(5, 5), 10 / 0.5);
-  EXPECT_EQ(sheet->TypeRC(6, 5), f1book::CellType::FormulaError);
-  EXPECT_EQ(sheet->Col(), 6) << "moves to the next result column";
-  // In the last result column the cursor stays.
-  sheet->SetActiveCell(4, ResultColumn(IndicatorColumn, 5));
-  sheet->SetEntry(QStringLiteral("=C4+1"));
-  find->SpeedButton5->Click();
-  EXPECT_EQ(sheet->Col(), ResultColumn(IndicatorColumn, 5));
-  EXPECT_DOUBLE_EQ(sheet->NumberRC(9, ResultColumn(IndicatorColumn, 5)), 4);
+TEST_F(IndicatorWindows, SheetOpensWithResultsAndFillsARatioDown)
+{
+    ASSERT_TRUE(pick(0, 1));
+    prompts->Answer(vcl::mrNo);
+    ASSERT_TRUE(pick(1, 2));
+    ind->SpeedButton6->Click();
+    ASSERT_TRUE(find->Visible());
+    f1book::TF1Book* sheet = find->F1Book1;
+    for (int j = 1; j <= 5; ++j) EXPECT_EQ(sheet->TextRC(3, 4 + j), QStringLiteral("    Result%1  ").arg(j));
+    EXPECT_EQ(sheet->Row(), 4);
+    EXPECT_EQ(sheet->Col(), 5);
+    EXPECT_EQ(find->Label8->Caption(), ind->SlotEdits[0]->Text());
+    sheet->SetEntry(QStringLiteral("=C4/D4"));
+    find->SpeedButton5->Click();
+    // Relative references; a zero divisor gives the error value.
+    EXPECT_EQ(sheet->FormulaRC(5, 5), QStringLiteral("C5/D5"));
+    EXPECT_DOUBLE_EQ(sheet->NumberRC(5, 5), 10 / 0.5);
+    EXPECT_EQ(sheet->TypeRC(6, 5), f1book::CellType::FormulaError);
+    EXPECT_EQ(sheet->Col(), 6) << "moves to the next result column";
+    // In the last result column the cursor stays.
+    sheet->SetActiveCell(4, ResultColumn(IndicatorColumn, 5));
+    sheet->SetEntry(QStringLiteral("=C4+1"));
+    find->SpeedButton5->Click();
+    EXPECT_EQ(sheet->Col(), ResultColumn(IndicatorColumn, 5));
+    EXPECT_DOUBLE_EQ(sheet->NumberRC(9, ResultColumn(IndicatorColumn, 5)), 4);
 
-  // The legend: rows with a result are editable, the others not.
-  fleg->Show();
-  EXPECT_FALSE(fleg->NameEdit(1)->ReadOnly());
-  EXPECT_TRUE(fleg->NameEdit(2)->ReadOnly());
-  EXPECT_FALSE(fleg->UnitEdit(5)->ReadOnly());
-  fleg->NameEdit(1)->SetText(QStringLiteral("Razão"));
-  fleg->Button2->Click();
-  EXPECT_TRUE(fleg->NameEdit(1)->Text().isEmpty());
+    // The legend: rows with a result are editable, the others not.
+    fleg->Show();
+    EXPECT_FALSE(fleg->NameEdit(1)->ReadOnly());
+    EXPECT_TRUE(fleg->NameEdit(2)->ReadOnly());
+    EXPECT_FALSE(fleg->UnitEdit(5)->ReadOnly());
+    fleg->NameEdit(1)->SetText(QStringLiteral("Razão"));
+    fleg->Button2->Click();
+    EXPECT_TRUE(fleg->NameEdit(1)->Text().isEmpty());
 
-  // Clear: the variable and result columns emptied, the items kept.
-  find->SpeedButton2Click(find);
-  EXPECT_TRUE(sheet->TextRC(4, 3).isEmpty());
-  EXPECT_TRUE(sheet->TextRC(3, 5).isEmpty());
-  EXPECT_EQ(sheet->TextRC(4, 1), QStringLiteral("1100015"));
-  EXPECT_FALSE(ind->SlotEdits[0]->Visible());
+    // Clear: the variable and result columns emptied, the items kept.
+    find->SpeedButton2Click(find);
+    EXPECT_TRUE(sheet->TextRC(4, 3).isEmpty());
+    EXPECT_TRUE(sheet->TextRC(3, 5).isEmpty());
+    EXPECT_EQ(sheet->TextRC(4, 1), QStringLiteral("1100015"));
+    EXPECT_FALSE(ind->SlotEdits[0]->Visible());
 }
 
 } // namespace
