@@ -36,8 +36,7 @@ protected:
     {
         ProgramTest::SetUp();
         ASSERT_TRUE(createWindows());
-        AppDir = DataDir = app.root;
-        SetBaseNames(QStringLiteral("teste_municipio"));
+        useMunicipalTestBase();
         std::vector<Unit> units;
         for (int i = 0; i < 12; ++i)
             units.push_back({QStringLiteral("43110%1").arg(i + 10), QStringLiteral("Município %1").arg(i),

@@ -24,8 +24,7 @@ protected:
     {
         ProgramTest::SetUp();
         ASSERT_TRUE(createWindows());
-        AppDir = DataDir = app.root;
-        SetBaseNames(QStringLiteral("teste_municipio"));
+        useMunicipalTestBase();
         CurrentVariable = QStringLiteral("v01");
         VariableSource = 3;
         VariableFieldNumber = ChosenVariableIndex = 1;

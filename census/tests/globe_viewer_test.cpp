@@ -140,12 +140,8 @@ protected:
     {
         ProgramTest::SetUp();
         ASSERT_TRUE(createWindows());
-        AppDir = app.root;
-        DataDir = app.root;
-        SetBaseNames(QStringLiteral("teste_municipio"));
-        CurrentVariable = QStringLiteral("v01");
-        VariableSource = 3;
-        VariableFieldNumber = 1;
+        useMunicipalTestBase();
+        chooseFirstTestVariable();
         log = app.path(QStringLiteral("viewer.log"));
         qputenv("FAKE_VIEWER_LOG", QFile::encodeName(log));
         viewerExe = app.path(QStringLiteral("bin/trivoknuvra"));

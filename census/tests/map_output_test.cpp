@@ -71,12 +71,8 @@ protected:
     {
         ProgramTest::SetUp();
         ASSERT_TRUE(createWindows());
-        AppDir = app.root;
-        DataDir = app.root;
-        SetBaseNames(QStringLiteral("teste_municipio"));
-        CurrentVariable = QStringLiteral("v01");
-        VariableSource = 3;
-        VariableFieldNumber = 1;
+        useMunicipalTestBase();
+        chooseFirstTestVariable();
         out = app.path(QStringLiteral("saida"));
         QDir().mkpath(out);
         // The commands' private folders go to a temporary folder of this test.

@@ -33,12 +33,8 @@ protected:
     {
         ProgramTest::SetUp();
         ASSERT_TRUE(createWindows());
-        AppDir = app.root;
-        DataDir = app.root;
-        SetBaseNames(QStringLiteral("teste_municipio"));
-        CurrentVariable = QStringLiteral("v01");
-        VariableSource = 3;
-        VariableFieldNumber = 1;
+        useMunicipalTestBase();
+        chooseFirstTestVariable();
         Form1->ListBox8->Items()->setStringList({QStringLiteral("99999999999999  NÃO DISPONÍVEL"),
                                                  QStringLiteral("99999999999998  NÃO INFORMADO")});
     }

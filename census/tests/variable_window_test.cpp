@@ -25,9 +25,7 @@ protected:
     {
         ProgramTest::SetUp();
         ASSERT_TRUE(createWindows());
-        AppDir = app.root;
-        DataDir = app.root;
-        SetBaseNames(QStringLiteral("teste_municipio"));
+        useMunicipalTestBase();
         writeNumericTable(app.root, QStringLiteral("teste_municipio"),
                           {{"4311001", "Um", 1}, {"4311002", "Dois", 2}});
         notes({QStringLiteral("2Nota")});

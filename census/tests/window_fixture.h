@@ -44,6 +44,19 @@ protected:
     // All windows created; false when the display check refused.
     bool createWindows() { return CreateAllForms(); }
     QStringList messages() const { return prompts->Texts(); }
+    // The application folder as the data folder of the municipal test base.
+    void useMunicipalTestBase()
+    {
+        AppDir = DataDir = app.root;
+        SetBaseNames(QStringLiteral("teste_municipio"));
+    }
+    // The base's first numeric variable chosen as the select command does.
+    void chooseFirstTestVariable()
+    {
+        CurrentVariable = QStringLiteral("v01");
+        VariableSource = 3;
+        VariableFieldNumber = 1;
+    }
 
     AppFolder app;
     vcl::TScriptedPrompts* prompts = nullptr;
