@@ -1,6 +1,8 @@
 #include "census_fixture.h"
 
 #include "app/Program.h"
+#include "common/FileNameState.h"
+#include "common/ThematicState.h"
 #include "common/WorkingCopies.h"
 #include "shell/tela1.h"
 
@@ -62,6 +64,15 @@ vcl::TScriptedPrompts* StartProgram(const QString& folder)
     CreateAllForms();
     Form22->Panel1Click(Form22);
     return prompts;
+}
+
+void ChooseFirstVariable()
+{
+    CurrentVariable = QStringLiteral("v01");
+    VariableSource = 3;
+    VariableFieldNumber = 1;
+    VariableDecimals = 1;
+    ClassCount = 5;
 }
 
 } // namespace census::bench

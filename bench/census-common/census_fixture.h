@@ -23,4 +23,8 @@ const QString& DemoFolder(bool withSectors = false);
 // prompts it shows are scripted; the returned object records them.
 vcl::TScriptedPrompts* StartProgram(const QString& folder);
 
+// The open table's first variable "v01" (one decimal, five classes), set up
+// as the select-variable command leaves it before a paint.
+void ChooseFirstVariable();
+
 } // namespace census::bench

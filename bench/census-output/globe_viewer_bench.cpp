@@ -35,11 +35,7 @@ vcl::TScriptedPrompts* prompts = nullptr;
 // loader converts it.
 bool paintFirstVariable(benchmark::State& state)
 {
-    census::CurrentVariable = QStringLiteral("v01");
-    census::VariableSource = 3;
-    census::VariableFieldNumber = 1;
-    census::VariableDecimals = 1;
-    census::ClassCount = 5;
+    census::bench::ChooseFirstVariable();
     census::Form7->MapLT1->Layers.Clear();
     census::Form1->RenderBtnClick(census::Form1);
     census::rea->FillValueSheet(census::PaintedRowCount.toInt());

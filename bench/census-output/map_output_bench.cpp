@@ -38,11 +38,7 @@ bool paint(benchmark::State& state, bool sectors)
         list->SetItemIndex(list->Items()->IndexOf(QStringLiteral("Setor")));
         census::Form11->ListBox1Click(list);
     }
-    census::CurrentVariable = QStringLiteral("v01");
-    census::VariableSource = 3;
-    census::VariableFieldNumber = 1;
-    census::VariableDecimals = 1;
-    census::ClassCount = 5;
+    census::bench::ChooseFirstVariable();
     census::Form7->MapLT1->Layers.Clear();
     census::Form1->RenderBtnClick(census::Form1);
     if (census::MapPainted != 1 || !prompts->Texts().isEmpty()) {

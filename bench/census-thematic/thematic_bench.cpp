@@ -22,16 +22,6 @@ vcl::TScriptedPrompts* prompts = nullptr;
 
 void startProgram() { prompts = census::bench::StartProgram(demoFolder()); }
 
-// The first variable of the open table, set up as the select command does.
-void chooseFirstVariable()
-{
-    census::CurrentVariable = QStringLiteral("v01");
-    census::VariableSource = 3;
-    census::VariableFieldNumber = 1;
-    census::VariableDecimals = 1;
-    census::ClassCount = 5;
-}
-
 // One paint as the callers run it: the layers go, then the painter runs and
 // the map is drawn.
 void paintOnce()
@@ -74,7 +64,7 @@ void firstPaint(benchmark::State& state, bool sectors)
         startProgram();
         if (sectors) openNationalSectors();
         bde::ClearQueryCache();
-        chooseFirstVariable();
+        census::bench::ChooseFirstVariable();
         state.ResumeTiming();
         paintOnce();
     }
@@ -86,7 +76,7 @@ void repaint(benchmark::State& state, bool sectors)
 {
     startProgram();
     if (sectors) openNationalSectors();
-    chooseFirstVariable();
+    census::bench::ChooseFirstVariable();
     paintOnce();
     for (auto _ : state) paintOnce();
     report(state);
