@@ -2,6 +2,7 @@
 
 #include "app/Program.h"
 #include "common/FileNameState.h"
+#include "common/SelectionState.h"
 #include "common/ThematicState.h"
 #include "common/WorkingCopies.h"
 #include "shell/tela1.h"
