@@ -5,6 +5,9 @@
 #include "fixture.h"
 
 #include "app/Program.h"
+#include "common/FileNameState.h"
+#include "common/FolderState.h"
+#include "common/SelectionState.h"
 #include "common/SharedState.h"
 #include "common/WorkingCopies.h"
 
