@@ -28,6 +28,8 @@ Qel::Core::zuStringRef zuSprintf(const char* format, ...)
 namespace Opt {
 namespace {
 
+using Qel::Core::zuCompoundList;
+
 #define ZUOPT_CLASS_ENTRY(X)                                                                                 \
     zuOptRegistration { #X, &X::zezRegister }
 #define ZUOPT_PENDING(X)                                                                                     \
@@ -41,7 +43,7 @@ const zuOptRegistration kRegistrationOrder[] = {
     ZUOPT_CLASS_ENTRY(zuTypeLock),
     ZUOPT_CLASS_ENTRY(zuTypeChangedListener),
     ZUOPT_CLASS_ENTRY(zuTransformAlpha),
-    ZUOPT_PENDING(zuCompoundList),
+    ZUOPT_CLASS_ENTRY(zuCompoundList),
     ZUOPT_PENDING(zuStripTriangles),
     ZUOPT_PENDING(zuStatistics),
     ZUOPT_PENDING(zuGenericNodeStatistics),
@@ -79,13 +81,13 @@ const zuOptRegistration kRegistrationOrder[] = {
     ZUOPT_CLASS_ENTRY(zuQuantizeImage),
     ZUOPT_PENDING(zuPromoteAttrs),
     ZUOPT_CLASS_ENTRY(zuPhotoshopScript),
-    ZUOPT_PENDING(zuParameterSetConstraint),
-    ZUOPT_PENDING(zuParameterSetConstraintList),
-    ZUOPT_PENDING(zuParameterSet),
-    ZUOPT_PENDING(zuParameterSetList),
-    ZUOPT_PENDING(zuParameterNonNull),
-    ZUOPT_PENDING(zuParameterMatch),
-    ZUOPT_PENDING(zuParameterExist),
+    ZUOPT_CLASS_ENTRY(zuParameterSetConstraint),
+    ZUOPT_CLASS_ENTRY(zuParameterSetConstraintList),
+    ZUOPT_CLASS_ENTRY(zuParameterSet),
+    ZUOPT_CLASS_ENTRY(zuParameterSetList),
+    ZUOPT_CLASS_ENTRY(zuParameterNonNull),
+    ZUOPT_CLASS_ENTRY(zuParameterMatch),
+    ZUOPT_CLASS_ENTRY(zuParameterExist),
     ZUOPT_PENDING(zuOptimizeActorSkinsInScenes),
     ZUOPT_PENDING(zuOptimizeActorSkeletons),
     ZUOPT_PENDING(zuOptimizeActorKeyframes),
@@ -159,7 +161,7 @@ const zuOptRegistration kRegistrationOrder[] = {
     ZUOPT_CLASS_ENTRY(zuIterateAttr),
     ZUOPT_CLASS_ENTRY(zuItemManager),
     ZUOPT_PENDING(zuItemDataBaseField),
-    ZUOPT_PENDING(zuItemDataBaseList),
+    ZUOPT_CLASS_ENTRY(zuItemDataBaseList),
     ZUOPT_CLASS_ENTRY(zuItemInterface),
     ZUOPT_PENDING(zuInterfaceDeclarationField),
     ZUOPT_PENDING(zuInterfaceDeclarationList),

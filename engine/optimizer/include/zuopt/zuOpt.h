@@ -7,6 +7,7 @@
 // plug-in loader reaches it through createLibraryObject.
 #pragma once
 
+#include <zuopt/zuCompoundList.h>
 #include <zuopt/zuConvertImage.h>
 #include <zuopt/zuDefaultManager.h>
 #include <zuopt/zuFilterFun.h>
@@ -14,6 +15,7 @@
 #include <zuopt/zuGenerateMacroTexture.h>
 #include <zuopt/zuImageHistogram.h>
 #include <zuopt/zuInterfaced.h>
+#include <zuopt/zuItemDataBase.h>
 #include <zuopt/zuItemInterface.h>
 #include <zuopt/zuIterateField.h>
 #include <zuopt/zuIterateGraph.h>
@@ -26,6 +28,8 @@
 #include <zuopt/zuOptInterface.h>
 #include <zuopt/zuOptManager.h>
 #include <zuopt/zuOptPassBases.h>
+#include <zuopt/zuParameterSet.h>
+#include <zuopt/zuParameterSetConstraint.h>
 #include <zuopt/zuPhotoshopScript.h>
 #include <zuopt/zuQuantizeImage.h>
 #include <zuopt/zuRepairHierarchy.h>
