@@ -10,12 +10,14 @@ namespace {
 using Qel::Core::zuMetaObject;
 using Qel::Core::zuMetaObjectList;
 
-// Distinct classes, as many as asked (registered classes of the core).
+// Distinct classes, as many as asked (registered classes of the engine).
 std::vector<zuMetaObject*> classes(int n)
 {
+    Qel::libZUSg_zezRegister();
     std::vector<zuMetaObject*> out;
     for (int i = 0; i < zuMetaObject::getRegisteredTypeCount() && int(out.size()) < n; ++i)
         out.push_back(zuMetaObject::getRegisteredType(i));
+    EXPECT_EQ(int(out.size()), n);
     return out;
 }
 
