@@ -36,6 +36,8 @@ struct HostileCase {
     int triangles;      // triangles of the graph (-1: no graph)
 };
 
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
 class HostileDocument : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileDocument, GivesItsNoticeAndNoMoreThanTheDocumentHolds)

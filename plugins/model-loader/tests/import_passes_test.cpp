@@ -219,6 +219,8 @@ struct AxisCase {
     float unit;
 };
 
+void PrintTo(const AxisCase& c, std::ostream* os) { *os << c.name; }
+
 class SceneAxis : public testing::TestWithParam<AxisCase> {};
 
 TEST_P(SceneAxis, SceneGroupCarriesTheAxisRotationAndUnitScale)
