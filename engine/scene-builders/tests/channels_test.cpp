@@ -68,14 +68,14 @@ TEST(Channels, StaticUVTransformIsOneKeyAndRefusedOverAnimation)
 }
 
 // Channels given as (UV set, translation of a one-key transform or none).
-struct ChannelSpec {
+struct ChannelSetup {
     int uvSet;
     float shift; // < 0: no transform
 };
 struct CoordCase {
     const char* name;
     bool createTextureMatrix;
-    std::vector<ChannelSpec> channels;
+    std::vector<ChannelSetup> channels;
     std::vector<int> coords;
     std::vector<int> owners;
 };
@@ -88,9 +88,9 @@ TEST_P(TextureCoordinates, AppendChannelSharesSetsAsTheTransformsAllow)
     auto shader = make<Builder>("s");
     shader->setCreateTextureMatrix(GetParam().createTextureMatrix);
     std::vector<zuSmartPointer<zuImpDiffuseShaderChannel>> channels;
-    for (const ChannelSpec& spec : GetParam().channels) {
-        auto c = channel<zuImpDiffuseShaderChannel>("c", spec.uvSet);
-        if (spec.shift >= 0) c->setUVTransform(translation(spec.shift, 0, 0));
+    for (const ChannelSetup& setup : GetParam().channels) {
+        auto c = channel<zuImpDiffuseShaderChannel>("c", setup.uvSet);
+        if (setup.shift >= 0) c->setUVTransform(translation(setup.shift, 0, 0));
         shader->appendChannel(c);
         channels.push_back(c);
     }

@@ -390,16 +390,16 @@ TEST(PlanarShadowCaster, HiddenCasterNoCastingAndTheLightsThatReachIt)
     auto tree = make<zuImpGroupBuilder>("caster");
     tree->setRoot(root);
     tree->setLightIdentifier(zuImpMakeStringId("lamp-list"));
-    struct LightSpec {
+    struct LightSetup {
         zuImpLightBuilder::listBehavior behavior;
         bool listed, producer, expected;
     };
-    const LightSpec specs[] = {
+    const LightSetup lights[] = {
         {zuImpLightBuilder::kAll, false, true, true},      {zuImpLightBuilder::kInclude, true, true, true},
         {zuImpLightBuilder::kInclude, false, true, false}, {zuImpLightBuilder::kExclude, true, true, false},
         {zuImpLightBuilder::kExclude, false, true, true},  {zuImpLightBuilder::kAll, false, false, false}};
     std::vector<Qel::Attrs::zuLightAttr*> expected;
-    for (const LightSpec& s : specs) {
+    for (const LightSetup& s : lights) {
         auto light = make<zuImpLightBuilder>("light");
         light->setListBehavior(s.behavior);
         light->setLight(make<Qel::Attrs::zuLightAttr>());
