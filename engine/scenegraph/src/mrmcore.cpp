@@ -179,7 +179,7 @@ zuMetaEnum* zuMultiResolutionMeshCore::getATTRIBUTE_WEIGHTING_POLICYMetaEnum()
 
 // Record fields are named without the leading underscore.
 #define ZUSG_RECORD_FIELD(handle, member)                                                                    \
-    ::Qel::Core::zuFieldSpec::make(&_zuX::k_##handle, &_zuX::member, #handle, ZU_OFFSETOF(_zuX, member))
+    ::Qel::Core::zuFieldEntry::make(&_zuX::k_##handle, &_zuX::member, #handle, ZU_OFFSETOF(_zuX, member))
 
 ZU_CLASS(_vertexList, Qel::Core::zuObjectList, ZU_CONCRETE)
 ZU_CLASS(_faceList, Qel::Core::zuObjectList, ZU_CONCRETE)

@@ -95,11 +95,11 @@ void TDataSet::checkEditing() const
 void TDataSet::Open()
 {
     if (Active()) return;
-    std::vector<FieldSpec> specs = doOpen();
+    std::vector<FieldLayout> entries = doOpen();
     Fields.list_.clear();
-    for (std::size_t i = 0; i < specs.size(); ++i)
-        Fields.list_.push_back(std::make_unique<TField>(this, int(i), specs[i].name, specs[i].type,
-                                                        specs[i].size, specs[i].decimals));
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        Fields.list_.push_back(std::make_unique<TField>(this, int(i), entries[i].name, entries[i].type,
+                                                        entries[i].size, entries[i].decimals));
     state_ = TDataSetState::dsBrowse;
     resetPosition();
 }

@@ -500,7 +500,7 @@ TQuery::~TQuery()
 
 QString TQuery::displayName() const { return QStringLiteral("Query"); }
 
-std::vector<TDataSet::FieldSpec> TQuery::doOpen()
+std::vector<TDataSet::FieldLayout> TQuery::doOpen()
 {
     using detail::Engine;
     Engine& engine = Engine::instance();
@@ -582,7 +582,7 @@ std::vector<TDataSet::FieldSpec> TQuery::doOpen()
             res.cells.push_back(v);
         }
     }
-    std::vector<FieldSpec> specs;
+    std::vector<FieldLayout> entries;
     for (int c = 0; c < columns_; ++c) {
         TFieldType type = TFieldType::ftString;
         for (std::size_t r = 0; r * std::size_t(columns_) < res.cells.size(); ++r) {
@@ -594,7 +594,7 @@ std::vector<TDataSet::FieldSpec> TQuery::doOpen()
             break;
         }
         const char* name = sqlite3_column_name(stmt, c);
-        specs.push_back({QString::fromUtf8(name ? name : ""), type, 0, 0});
+        entries.push_back({QString::fromUtf8(name ? name : ""), type, 0, 0});
     }
     QString raw = QString::fromUtf8(sqlite3_errmsg(engine.db()));
     sqlite3_finalize(stmt);
@@ -608,7 +608,7 @@ std::vector<TDataSet::FieldSpec> TQuery::doOpen()
         doClose();
         throw EDatabaseError(detail::engineMessage(raw));
     }
-    return specs;
+    return entries;
 }
 
 namespace {

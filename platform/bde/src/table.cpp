@@ -264,7 +264,7 @@ QString TTable::displayName() const { return tableName_.isEmpty() ? QStringLiter
 
 bool TTable::Exists() const { return !detail::canonicalFile(filePath()).isEmpty(); }
 
-std::vector<TDataSet::FieldSpec> TTable::doOpen()
+std::vector<TDataSet::FieldLayout> TTable::doOpen()
 {
     if (tableName_.trimmed().isEmpty()) throw EDatabaseError(tr("Missing table name."));
     QString canon = detail::canonicalFile(filePath());
@@ -277,10 +277,10 @@ std::vector<TDataSet::FieldSpec> TTable::doOpen()
         file_.reset();
         throw;
     }
-    std::vector<FieldSpec> specs;
+    std::vector<FieldLayout> entries;
     for (const detail::FieldInfo& f : file_->data().fields)
-        specs.push_back({f.name, f.fieldType(), f.width, f.decimals});
-    return specs;
+        entries.push_back({f.name, f.fieldType(), f.width, f.decimals});
+    return entries;
 }
 
 void TTable::BeginWrites()

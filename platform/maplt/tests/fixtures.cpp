@@ -13,14 +13,14 @@ Ring square(double left, double bottom, double right, double top)
     return Ring{{left, bottom, left, top, right, top, right, bottom, left, bottom}};
 }
 
-void writeShapefile(const QString& base, int shpType, const std::vector<FieldSpec>& fields,
-                    const std::vector<ShapeSpec>& shapes)
+void writeShapefile(const QString& base, int shpType, const std::vector<FieldLayout>& fields,
+                    const std::vector<ShapeFixture>& shapes)
 {
     const QByteArray path = base.toUtf8();
     SHPHandle shp = SHPCreate(path.constData(), shpType);
     DBFHandle dbf = DBFCreate(path.constData());
     if (!shp || !dbf) throw std::runtime_error("cannot create the test shapefile");
-    for (const FieldSpec& f : fields)
+    for (const FieldLayout& f : fields)
         DBFAddField(dbf, f.name.toLatin1().constData(), f.type == 'N' ? FTDouble : FTString, f.width,
                     f.decimals);
     for (std::size_t i = 0; i < shapes.size(); ++i) {

@@ -16,12 +16,12 @@ struct Ring {
     std::vector<double> xy; // x0, y0, x1, y1, ...
 };
 
-struct ShapeSpec {
+struct ShapeFixture {
     std::vector<Ring> parts; // points: one part with the point(s)
     QStringList values;      // one text per field
 };
 
-struct FieldSpec {
+struct FieldLayout {
     QString name;
     char type; // 'C' or 'N'
     int width;
@@ -30,8 +30,8 @@ struct FieldSpec {
 
 // Writes <base>.shp/.shx/.dbf. `shpType` is a shapelib SHPT_* value; texts
 // are stored in Windows-1252.
-void writeShapefile(const QString& base, int shpType, const std::vector<FieldSpec>& fields,
-                    const std::vector<ShapeSpec>& shapes);
+void writeShapefile(const QString& base, int shpType, const std::vector<FieldLayout>& fields,
+                    const std::vector<ShapeFixture>& shapes);
 
 // An axis-aligned square ring (clockwise, as shapefiles keep outer rings).
 Ring square(double left, double bottom, double right, double top);

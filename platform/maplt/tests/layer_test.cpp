@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 using namespace maplt;
-using maplt::testing::FieldSpec;
-using maplt::testing::ShapeSpec;
+using maplt::testing::FieldLayout;
+using maplt::testing::ShapeFixture;
 using maplt::testing::square;
 using maplt::testing::writeShapefile;
 
@@ -23,9 +23,9 @@ namespace {
 
 // A census-like table: code, name, seven descriptive fields, then variables,
 // so the first variable is table field 9.
-std::vector<FieldSpec> censusFields()
+std::vector<FieldLayout> censusFields()
 {
-    std::vector<FieldSpec> f{{"ID_", 'C', 7, 0}, {"NAME1_", 'C', 40, 0}};
+    std::vector<FieldLayout> f{{"ID_", 'C', 7, 0}, {"NAME1_", 'C', 40, 0}};
     for (int i = 2; i <= 8; ++i) f.push_back({QStringLiteral("D%1").arg(i), 'C', 12, 0});
     f.push_back({"V01", 'N', 12, 0});
     f.push_back({"V02", 'N', 12, 2});
@@ -44,7 +44,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         // 1, 2: squares side by side; 3: a square with a square hole; 4: two
         // parts; 5: an island inside the hole of 3.
-        ShapeSpec withHole{{square(0, 10, 20, 30), square(5, 15, 15, 25)}, row("1100031", "Buraco", "25")};
+        ShapeFixture withHole{{square(0, 10, 20, 30), square(5, 15, 15, 25)}, row("1100031", "Buraco", "25")};
         writeShapefile(path("Municipios"), SHPT_POLYGON, censusFields(),
                        {{{square(0, 0, 10, 10)}, row("1100015", "Alta Floresta D'Oeste", "5", "1.5")},
                         {{square(10, 0, 20, 10)}, row("3550308", "São Paulo", "15")},
@@ -232,7 +232,7 @@ TEST_F(LayerTest, ASetStaysLoadedAfterItsLayerIsGone)
 TEST_F(LayerTest, TableCellsComeFromTheFileAcrossItsBlocks)
 {
     constexpr int kUnits = 8000; // about 1.3 MB of records: more than one block
-    std::vector<ShapeSpec> shapes;
+    std::vector<ShapeFixture> shapes;
     for (int i = 0; i < kUnits; ++i)
         shapes.push_back(
             {{square(i % 100, i / 100, i % 100 + 1, i / 100 + 1)},

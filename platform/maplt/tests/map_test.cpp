@@ -16,8 +16,8 @@
 #include <cmath>
 
 using namespace maplt;
-using maplt::testing::FieldSpec;
-using maplt::testing::ShapeSpec;
+using maplt::testing::FieldLayout;
+using maplt::testing::ShapeFixture;
 using maplt::testing::square;
 using maplt::testing::writeShapefile;
 
@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        std::vector<ShapeSpec> shapes;
+        std::vector<ShapeFixture> shapes;
         for (int i = 0; i < 5; ++i)
             shapes.push_back({{square(10 * i, 0, 10 * i + 10, 10)},
                               {QStringLiteral("%1").arg(i + 1), QStringLiteral("Lugar %1").arg(i + 1),

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace maplt;
-using maplt::testing::ShapeSpec;
+using maplt::testing::ShapeFixture;
 using maplt::testing::square;
 using maplt::testing::writeShapefile;
 
@@ -28,7 +28,7 @@ protected:
     {
         vcl::ResetApplication();
         ASSERT_TRUE(dir.isValid());
-        std::vector<ShapeSpec> shapes;
+        std::vector<ShapeFixture> shapes;
         for (int i = 0; i < 5; ++i)
             shapes.push_back({{square(10 * i, 0, 10 * i + 10, 10)}, {QString::number(i + 1)}});
         writeShapefile(dir.filePath("faixa"), SHPT_POLYGON, {{"ID_", 'C', 7, 0}}, shapes);

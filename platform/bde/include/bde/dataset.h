@@ -134,7 +134,7 @@ public:
 protected:
     friend class TField;
 
-    struct FieldSpec {
+    struct FieldLayout {
         QString name;
         TFieldType type;
         int size;
@@ -142,7 +142,7 @@ protected:
     };
 
     // Opens the underlying data and returns the field layout.
-    virtual std::vector<FieldSpec> doOpen() = 0;
+    virtual std::vector<FieldLayout> doOpen() = 0;
     virtual void doClose() = 0;
     virtual int rowCount() const = 0;
     // Value access for the record at position `row` of the current order,

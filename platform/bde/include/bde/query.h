@@ -60,7 +60,7 @@ public:
     static std::size_t ResultMemoryLimit();
 
 protected:
-    std::vector<FieldSpec> doOpen() override;
+    std::vector<FieldLayout> doOpen() override;
     void doClose() override;
     int rowCount() const override;
     bool fieldIsNull(int field) const override;

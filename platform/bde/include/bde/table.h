@@ -137,7 +137,7 @@ public:
     QString displayName() const override;
 
 protected:
-    std::vector<FieldSpec> doOpen() override;
+    std::vector<FieldLayout> doOpen() override;
     void doClose() override;
     int rowCount() const override;
     bool fieldIsNull(int field) const override;

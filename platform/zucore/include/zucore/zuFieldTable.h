@@ -25,7 +25,7 @@ template <class T> struct zuIsMemoryRef<zuMemoryRef<T>> : std::true_type {
     using type = T;
 };
 
-struct zuFieldSpec {
+struct zuFieldEntry {
     zuMetaFieldFactory factory = nullptr;
     zuFieldKind kind = zuFieldKind::None;
     const char* name = nullptr;
@@ -44,59 +44,59 @@ struct zuFieldSpec {
     zuMetaField::ChangeCallback changeCallback = nullptr;
     bool restrictInherited = false; // narrows an inherited field (same name)
 
-    zuFieldSpec& created()
+    zuFieldEntry& created()
     {
         setFlags |= zuMetaField::kCreated;
         return *this;
     }
-    zuFieldSpec& runTime()
+    zuFieldEntry& runTime()
     {
         setFlags |= zuMetaField::kRunTime;
         return *this;
     }
-    zuFieldSpec& noRefCount()
+    zuFieldEntry& noRefCount()
     {
         setFlags |= zuMetaField::kNoRefCount;
         return *this;
     }
-    zuFieldSpec& setting2()
+    zuFieldEntry& setting2()
     {
         setFlags |= zuMetaField::kSetting2;
         return *this;
     }
-    zuFieldSpec& readOnly()
+    zuFieldEntry& readOnly()
     {
         setFlags |= zuMetaField::kReadOnly;
         return *this;
     }
-    zuFieldSpec& setEnum(zuMetaEnumGetter g)
+    zuFieldEntry& setEnum(zuMetaEnumGetter g)
     {
         enumGetter = g;
         return *this;
     }
-    zuFieldSpec& invariance(zuMetaField::InvarianceFunction f)
+    zuFieldEntry& invariance(zuMetaField::InvarianceFunction f)
     {
         invarianceFn = f;
         return *this;
     }
-    zuFieldSpec& onChange(zuMetaField::ChangeCallback f)
+    zuFieldEntry& onChange(zuMetaField::ChangeCallback f)
     {
         changeCallback = f;
         return *this;
     }
-    template <class T> zuFieldSpec& ref()
+    template <class T> zuFieldEntry& ref()
     {
         refLazy = &T::getClassTypeLazy;
         return *this;
     }
-    zuFieldSpec& setDefault(const char* text)
+    zuFieldEntry& setDefault(const char* text)
     {
         defString = text;
         hasDefault = true;
         return *this;
     }
-    zuFieldSpec& setDefault(bool v) { return setDefaultValue(v); }
-    template <class V> zuFieldSpec& setDefault(const V& v)
+    zuFieldEntry& setDefault(bool v) { return setDefaultValue(v); }
+    template <class V> zuFieldEntry& setDefault(const V& v)
     {
         if constexpr (std::is_arithmetic_v<V> || std::is_enum_v<V>) {
             switch (kind) {
@@ -116,7 +116,7 @@ struct zuFieldSpec {
         }
     }
     // Several elements (arrays, vectors, matrices): the values in order.
-    template <class E> zuFieldSpec& setDefaultElements(std::initializer_list<E> values)
+    template <class E> zuFieldEntry& setDefaultElements(std::initializer_list<E> values)
     {
         size_t n = 0;
         for (const E& e : values) {
@@ -128,7 +128,7 @@ struct zuFieldSpec {
         hasDefault = true;
         return *this;
     }
-    template <class V> zuFieldSpec& setDefaultValue(const V& v)
+    template <class V> zuFieldEntry& setDefaultValue(const V& v)
     {
         static_assert(std::is_trivially_copyable_v<V> && sizeof(V) <= 128);
         std::memcpy(def, &v, sizeof(V));
@@ -140,9 +140,9 @@ struct zuFieldSpec {
     // Builds the field description of member `M` with handle type H, checking that the
     // member's C++ type fits the handle's kind.
     template <class H, class C, class M>
-    static zuFieldSpec make(H** handle, M C::*, const char* name, size_t offset)
+    static zuFieldEntry make(H** handle, M C::*, const char* name, size_t offset)
     {
-        zuFieldSpec s;
+        zuFieldEntry s;
         s.factory = &H::create;
         s.kind = H::kKind;
         s.name = name;
@@ -205,9 +205,9 @@ struct zuFieldSpec {
         return s;
     }
     // Narrows an inherited object-reference field to class T.
-    template <class T> static zuFieldSpec restrict(const char* name, void* handle)
+    template <class T> static zuFieldEntry restrict(const char* name, void* handle)
     {
-        zuFieldSpec s;
+        zuFieldEntry s;
         s.restrictInherited = true;
         s.name = name;
         s.handle = handle;
@@ -218,7 +218,7 @@ struct zuFieldSpec {
 
 // Runs the table algorithm (factory table, append, per-field settings,
 // names/handles/offsets, restrictions) on `meta`.
-void zuInitializeFieldTable(zuMetaObject* meta, const zuFieldSpec* specs, int count);
+void zuInitializeFieldTable(zuMetaObject* meta, const zuFieldEntry* entries, int count);
 
 } // namespace Qel::Core
 
@@ -226,7 +226,7 @@ void zuInitializeFieldTable(zuMetaObject* meta, const zuFieldSpec* specs, int co
 
 // One field entry of ZU_CLASS: member _name, handle k_name.
 #define ZU_FIELD(name)                                                                                       \
-    ::Qel::Core::zuFieldSpec::make(&_zuX::k_##name, &_zuX::_##name, "_" #name, ZU_OFFSETOF(_zuX, _##name))
+    ::Qel::Core::zuFieldEntry::make(&_zuX::k_##name, &_zuX::_##name, "_" #name, ZU_OFFSETOF(_zuX, _##name))
 // Narrows an inherited object reference to class T (the class declares its
 // own handle k_name for it).
-#define ZU_RESTRICT(name, T) ::Qel::Core::zuFieldSpec::restrict<T>("_" #name, &_zuX::k_##name)
+#define ZU_RESTRICT(name, T) ::Qel::Core::zuFieldEntry::restrict<T>("_" #name, &_zuX::k_##name)

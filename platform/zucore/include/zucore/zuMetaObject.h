@@ -623,7 +623,7 @@ zuSmartPointer<zuObjectList> zuRegisterClass(const char* name, zuVoidFn initiali
 
 } // namespace Qel::Core
 
-// The field specifications of ZU_CLASS (zuFieldSpec, ZU_FIELD, ZU_RESTRICT).
+// The field specifications of ZU_CLASS (zuFieldEntry, ZU_FIELD, ZU_RESTRICT).
 #include <zucore/zuFieldTable.h>
 
 #define ZU_PP_FIRST(a, ...) a
@@ -636,8 +636,9 @@ zuSmartPointer<zuObjectList> zuRegisterClass(const char* name, zuVoidFn initiali
     __VA_OPT__(_Pragma("GCC diagnostic push") _Pragma(                                                       \
         "GCC diagnostic ignored \"-Winvalid-offsetof\"") void X::zezRegisterInitialize() {                   \
         using _zuX = X;                                                                                      \
-        const ::Qel::Core::zuFieldSpec _zuSpecs[] = {__VA_ARGS__};                                           \
-        ::Qel::Core::zuInitializeFieldTable(_Meta, _zuSpecs, int(sizeof(_zuSpecs) / sizeof(_zuSpecs[0])));   \
+        const ::Qel::Core::zuFieldEntry _zuEntries[] = {__VA_ARGS__};                                        \
+        ::Qel::Core::zuInitializeFieldTable(_Meta, _zuEntries,                                               \
+                                            int(sizeof(_zuEntries) / sizeof(_zuEntries[0])));                \
     } _Pragma("GCC diagnostic pop"))                                                                         \
     ::Qel::Core::zuSmartPointer<::Qel::Core::zuObjectList> X::zezRegisterInternal()                          \
     {                                                                                                        \

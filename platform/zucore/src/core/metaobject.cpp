@@ -248,25 +248,25 @@ zuMetaField* zuMetaObject::appendDynamicField(zuFieldKind kind, const char* name
     return f;
 }
 
-void zuInitializeFieldTable(zuMetaObject* meta, const zuFieldSpec* specs, int count)
+void zuInitializeFieldTable(zuMetaObject* meta, const zuFieldEntry* entries, int count)
 {
     std::vector<zuMetaFieldFactory> factories;
     std::vector<const char*> names;
     std::vector<void*> handles;
     std::vector<size_t> offsets;
-    std::vector<const zuFieldSpec*> added;
+    std::vector<const zuFieldEntry*> added;
     for (int i = 0; i < count; ++i) {
-        if (specs[i].restrictInherited) continue;
-        factories.push_back(specs[i].factory);
-        names.push_back(specs[i].name);
-        handles.push_back(specs[i].handle);
-        offsets.push_back(specs[i].offset);
-        added.push_back(&specs[i]);
+        if (entries[i].restrictInherited) continue;
+        factories.push_back(entries[i].factory);
+        names.push_back(entries[i].name);
+        handles.push_back(entries[i].handle);
+        offsets.push_back(entries[i].offset);
+        added.push_back(&entries[i]);
     }
     int first = meta->getMetaFieldCount();
     meta->instantiateAndAppendFields(factories.data(), int(factories.size()));
     for (size_t i = 0; i < added.size(); ++i) {
-        const zuFieldSpec& s = *added[i];
+        const zuFieldEntry& s = *added[i];
         zuMetaField* f = meta->getIndexedMetaField(first + int(i));
         if (!f) continue;
         f->setArrayCount(s.arrayCount);
@@ -283,7 +283,7 @@ void zuInitializeFieldTable(zuMetaObject* meta, const zuFieldSpec* specs, int co
     }
     meta->setMetaFieldBasicPropertiesAndValidateAll(names.data(), handles.data(), offsets.data(), first);
     for (int i = 0; i < count; ++i) {
-        const zuFieldSpec& s = specs[i];
+        const zuFieldEntry& s = entries[i];
         if (!s.restrictInherited) continue;
         int index = meta->getMetaFieldIndex(s.name);
         zuMetaField* f = meta->getIndexedMetaField(index);
