@@ -2,6 +2,9 @@
 
 #include <zuopt/zuDefaultManager.h>
 
+#include <zusg/zuDOFShader.h>
+
+#include <zucore/ZezCore.h>
 #include <zucore/zuRegistry.h>
 #include <zucore/zuReport.h>
 
@@ -163,8 +166,50 @@ void zuImpSceneGraphBuilder::validate()
     createMorvaneLighting(nullptr);
     zuImpGroupBuilder::createMorvaneGraph();
     makeSceneInfo();
+    handleDepthOfField();
     makeBoundingBoxes();
     _sceneInfo->setSceneGraph(_node);
+    checkJointGraphs();
+}
+
+void zuImpSceneGraphBuilder::handleDepthOfField()
+{
+    _sceneInfo->updateCameraList();
+    zuNode* graph = _sceneInfo->getSceneGraph();
+    if (!graph || Qel::Sg::zuDOFShader::dynamicCast(graph)) return;
+    Qel::Sg::zuDOFCamera* camera = nullptr;
+    Qel::Sg::zuGraphPathList* cameras = _sceneInfo->getCameras();
+    for (int i = 0; cameras && i < cameras->getCount() && !camera; ++i)
+        if (Qel::Sg::zuGraphPath* path = cameras->get(i))
+            camera = Qel::Sg::zuDOFCamera::dynamicCast(path->getTop());
+    if (!camera) return;
+    auto shader = zuAdopt(Qel::Sg::zuDOFShader::_instantiateFromPool(nullptr));
+    shader->setName(camera->getName());
+    shader->appendChild(graph);
+    _sceneInfo->setSceneGraph(shader);
+    _node = shader;
+    shader->setBlurriness(camera->getBlurriness());
+    shader->setFocusRange(camera->getFocusDistance());
+    shader->setFieldOfView(camera->getHorizontalFieldOfView(), kDOFVerticalFieldOfView);
+    shader->setNearFarClip(camera->getNearPlane(), camera->getFarPlane());
+    shader->setAspectRatio(kDOFAspectRatio);
+    shader->setState(true);
+    camera->setShader(shader);
+    _sceneInfo->updateCameraList();
+}
+
+void zuImpSceneGraphBuilder::checkJointGraphs()
+{
+    bool warn = true;
+    if (Qel::Core::zuRegistry* registry = Qel::Core::ZezCore::getGlobalRegistry())
+        registry->getValue("Importer", "warnOnJointGraphs", warn, true);
+    if (!warn) return;
+    zuMetaObject* joint = zuMetaObject::findType("zuJoint");
+    const int joints = joint ? joint->getInstanceCount() : 0;
+    if (joints != _systemJointCount)
+        zuReportWarning(
+            "A joint graph is being exported. You must convert your skinned geometries to actors. "
+            "Consult the content guide documentation for more information.");
 }
 
 // ---- optimize -----------------------------------------------------------------------------

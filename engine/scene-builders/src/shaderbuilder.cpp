@@ -242,12 +242,20 @@ zuSmartPointer<zuGeometry> zuImpShaderBuilder::buildGeometry(const zuImpTriangle
     return builder->buildGeometry(group, vertexBones, textureCoordCount, forceColor, this);
 }
 
+void zuImpShaderBuilder::setTextureSetCount(zuVertexFormat* format, int count)
+{
+    if (!format) return;
+    *format = zuVertexFormat((format->get() & ~uint32_t(zuVertexFormat::kTextureMask)) |
+                             (uint32_t(count) << zuVertexFormat::kTextureShift));
+}
+
 zuSmartPointer<zuAttrSet> zuImpShaderBuilder::buildGeometrySet(zuImpGeometryBuilder* builder,
                                                                const zuImpTriangleGroup* group,
                                                                const zuIntListList* vertexBones,
-                                                               zuSmartPointer<zuGeometry>& geometry)
+                                                               zuSmartPointer<zuGeometry>& geometry,
+                                                               int extraSets)
 {
-    geometry = buildGeometry(group, vertexBones, getTextureCoordCount(), false, builder);
+    geometry = buildGeometry(group, vertexBones, getTextureCoordCount() + extraSets, false, builder);
     if (!geometry) return {};
     zuSmartPointer<zuAttrSet> attributes = zuAdopt(zuAttrSet::_instantiateFromPool(nullptr));
     attributes->setName(getName());

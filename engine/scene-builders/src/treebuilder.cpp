@@ -191,6 +191,36 @@ void zuImpTreeBuilder::appendLightStateAttr(zuImpLightBuilder* light, bool on)
     state->setEnabled(on);
 }
 
+zuImpTreeBuilder::LightListBehavior zuImpTreeBuilder::ownLightListAnswer(const zuImpLightBuilder* light) const
+{
+    if (!_lightIdentifier) return kNoCare;
+    return light && light->isInNodeList(_lightIdentifier) ? kInLightList : kNoInLightList;
+}
+
+void zuImpTreeBuilder::applyOwnLightListing(zuImpLightBuilder* light)
+{
+    if (ownLightListAnswer(light) == kInLightList)
+        appendLightStateAttr(light, light->getListBehavior() == zuImpLightBuilder::kInclude);
+}
+
+void zuImpTreeBuilder::placeChildHolder(zuGroup* holder)
+{
+    if (!holder) return;
+    holder->setName(getName());
+    if (!_node) {
+        _node = holder;
+        return;
+    }
+    zuSmartPointer<zuGroup> group(zuGroup::dynamicCast(_node));
+    if (!group) {
+        group = zuAdopt(zuGroup::_instantiateFromPool(nullptr));
+        group->setName(getName());
+        group->appendChild(_node);
+        _node = group;
+    }
+    if (!isInSubGraph(group, holder)) group->appendChild(holder);
+}
+
 void zuImpTreeBuilder::insertBackFace(Qel::Sg::zuAttrSet* attributes)
 {
     if (!attributes || !_root) return;

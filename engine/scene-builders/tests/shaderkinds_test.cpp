@@ -27,14 +27,6 @@ using Qel::Sg::zuInterpretedShader;
 using Qel::Sg::zuMultiTextureShader;
 using Qel::Sg::zuPlanarShadowShader;
 
-// A shader builder of kind S with `root`, the given layers appended.
-template <class S> zuSmartPointer<S> shaderOf(zuImpSceneGraphBuilder* root, const char* name)
-{
-    auto s = make<S>(name);
-    s->setRoot(root);
-    return s;
-}
-
 // The node a shader builder makes over a fresh attribute set holding a
 // leaf, with no vertex table.
 struct Built {

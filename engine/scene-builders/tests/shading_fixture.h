@@ -24,6 +24,13 @@ template <class C> zuSmartPointer<C> channel(const char* name, int uvSet, zuImpS
     c->setTextureIdentifier(id);
     return c;
 }
+// A shader builder of kind S named `name` with `root`.
+template <class S> zuSmartPointer<S> shaderOf(zuImpSceneGraphBuilder* root, const char* name)
+{
+    auto s = make<S>(name);
+    s->setRoot(root);
+    return s;
+}
 // A transform builder with a key per translation (x, 0, 0) at times 0, 1, ...
 zuSmartPointer<zuImpTransformBuilder> uvKeys(const std::vector<float>& translations);
 // Whether the set holds an attribute of class T (and the first one).

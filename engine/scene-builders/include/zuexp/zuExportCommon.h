@@ -7,8 +7,12 @@
 // through createLibraryObject.
 #pragma once
 
+#include <zuexp/zuImpAnimatedGroupBuilder.h>
 #include <zuexp/zuImpAttrBuilder.h>
 #include <zuexp/zuImpBuilderUtils.h>
+#include <zuexp/zuImpBumpMapShaderBuilder.h>
+#include <zuexp/zuImpCameraBuilder.h>
+#include <zuexp/zuImpCartoonShaderBuilder.h>
 #include <zuexp/zuImpColorBuilder.h>
 #include <zuexp/zuImpCubicEnvironmentMapShaderBuilder.h>
 #include <zuexp/zuImpFileStructure.h>
@@ -18,6 +22,7 @@
 #include <zuexp/zuImpGeometryModule.h>
 #include <zuexp/zuImpId.h>
 #include <zuexp/zuImpLightBuilder.h>
+#include <zuexp/zuImpLodBuilder.h>
 #include <zuexp/zuImpMaterial.h>
 #include <zuexp/zuImpMultiResolutionMeshAttrs.h>
 #include <zuexp/zuImpMultiTextureShaderBuilder.h>

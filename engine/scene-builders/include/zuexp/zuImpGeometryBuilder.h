@@ -38,6 +38,9 @@ public:
     void validate() override;
     bool createMorvaneGraph() override;
     void delayedValidate() override;
+    // Listed by the builder's light identifier (see zuImpTreeBuilder).
+    void createMorvaneLighting(zuImpLightBuilder* light) override { applyOwnLightListing(light); }
+    LightListBehavior isInLightList(zuImpLightBuilder* light) override { return ownLightListAnswer(light); }
     // The mesh element of the builders' XML dump: tables, triangles (the
     // first UV record of each), shaders' texture lists and the transform.
     void writeXMLFile() override;

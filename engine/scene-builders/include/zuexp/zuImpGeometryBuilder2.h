@@ -26,6 +26,9 @@ public:
     void validate() override;
     void delayedValidate() override;
     bool createMorvaneGraph() override;
+    // Listed by the builder's light identifier (see zuImpTreeBuilder).
+    void createMorvaneLighting(zuImpLightBuilder* light) override { applyOwnLightListing(light); }
+    LightListBehavior isInLightList(zuImpLightBuilder* light) override { return ownLightListAnswer(light); }
     void writeXMLFile() override {}
     bool readXMLFile(zuImpSceneGraphBuilder* /*root*/, const char* /*folder*/) override { return true; }
 

@@ -32,6 +32,10 @@ public:
     static Qel::Core::zuMetaEnum* getOPTIMIZATION_TARGETMetaEnum();
     // The name of the root node that validate makes.
     static constexpr const char* kRootNodeName = "FileName";
+    // The aspect ratio and vertical field of view (not set) that the
+    // depth-of-field step gives its shader.
+    static constexpr float kDOFAspectRatio = 4.f / 3.f;
+    static constexpr float kDOFVerticalFieldOfView = -1.f;
 
     // The script file of a fixed target (null for Custom); the PC script for
     // values outside the enum.
@@ -175,6 +179,16 @@ protected:
     void makeSceneInfo();
     // Stores bounds where they stay valid.
     void makeBoundingBoxes();
+    // Puts a depth-of-field shader named like the first depth-of-field
+    // camera of the scene info's camera paths above the whole graph (aspect
+    // 4/3, vertical field of view -1, the camera's focus, blurriness, angle
+    // and clip planes); the shader becomes the scene graph and `_node`.
+    // Nothing without such a camera or when the graph already is one.
+    void handleDepthOfField();
+    // Unless "warnOnJointGraphs" of section "Importer" of the engine's
+    // registry is false: warns when joints were made since the builder was
+    // reset (joint graphs are exported instead of actors).
+    void checkJointGraphs();
 
     zuSmartPointer<zuImpTextureMapBuilder> _textureMapPool;       // made on first use
     zuSmartPointer<zuImpMaterialBuilder> _materialPool;           // made on first use

@@ -185,12 +185,22 @@ protected:
     // The tree builder's shadow builder's wrapping of `node`; `node` itself
     // without one.
     static zuSmartPointer<zuNode> insertShadow(zuImpTreeBuilder* tree, zuNode* node, zuNode* shadowNode);
-    // The geometry of a triangle group (with getTextureCoordCount() sets)
-    // under a new attribute set named after the builder, trigger state off;
-    // null (and no geometry) when the group builds none.
+    // The geometry of a triangle group (with getTextureCoordCount() sets,
+    // plus `extraSets` reserved ones) under a new attribute set named after
+    // the builder, trigger state off; null (and no geometry) when the group
+    // builds none.
     zuSmartPointer<zuAttrSet> buildGeometrySet(zuImpGeometryBuilder* builder, const zuImpTriangleGroup* group,
                                                const zuIntListList* vertexBones,
-                                               zuSmartPointer<Qel::Sg::zuGeometry>& geometry);
+                                               zuSmartPointer<Qel::Sg::zuGeometry>& geometry,
+                                               int extraSets = 0);
+    // The most texture coordinate sets a vertex format counts.
+    static constexpr int kMaxFormatTextureSets =
+        int(zuVertexFormat::kTextureMask >> zuVertexFormat::kTextureShift);
+    // The vertex-array usage flag of geometry whose vertex data an effect
+    // shader derives.
+    static constexpr unsigned kShaderDerivedUsage = 4;
+    // Sets the format's texture coordinate set count; its other bits stay.
+    static void setTextureSetCount(zuVertexFormat* format, int count);
     // The texture map pool of the root; null without root.
     zuImpTextureMapBuilder* textures() const;
     // The first channel of the class, cast; null when none.

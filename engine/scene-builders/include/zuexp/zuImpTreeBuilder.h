@@ -173,6 +173,18 @@ public:
 
 protected:
     void setNode(zuNode* node) { _node = node; }
+    // The lighting answers of a builder listed by its own light identifier
+    // (the geometry builders): kNoCare without an identifier, kInLightList
+    // when the light lists it, else kNoInLightList; a listed builder gets the
+    // light switched on (kInclude light) or off (other lights).
+    LightListBehavior ownLightListAnswer(const zuImpLightBuilder* light) const;
+    void applyOwnLightListing(zuImpLightBuilder* light);
+    // Places the node that receives a switching builder's children
+    // (level-of-detail or time switch), named like the builder: appended to
+    // a preset group `_node` unless it is already below it, made `_node`
+    // when there is none; a preset node that is not a group goes first under
+    // a new group that then takes `holder` and becomes `_node`.
+    void placeChildHolder(zuGroup* holder);
     // Puts `_node` under `holder` (when there is one) and makes `holder` the
     // new `_node`.
     void wrapNode(zuGroup* holder);
