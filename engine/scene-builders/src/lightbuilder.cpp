@@ -65,6 +65,9 @@ std::vector<zuImpLightBuilder*> zuImpLightBuilder::lightsReaching(const zuImpLig
 
 void zuImpLightBuilder::validate()
 {
+    // The light is made once: a second call keeps it (and its info and place
+    // in the root's light list).
+    if (_light && _lightNode && _node == _lightNode) return;
     _node = _lightNode;
     zuSmartPointer<zuLightAttr> light = zuAdopt(zuLightAttr::_instantiateFromPool(nullptr));
     switch (_type) {
@@ -84,7 +87,7 @@ void zuImpLightBuilder::validate()
             auto info = zuAdopt(Qel::Utils::zuDataPumpInfo::_instantiateFromPool(nullptr));
             info->setName(getName());
             _material->appendToInfo(info, light);
-            _root->appendInfo(info);
+            _root->appendInfo(info, false, true, nullptr);
         }
     }
     light->setPosition(_position);

@@ -104,6 +104,11 @@ TEST(LightValidate, DefaultsAndFieldsReachTheAttributeAndTheLightSet)
     EXPECT_EQ(root->getLightList()->get(0), light.get());
     // Without data pumps no info is made.
     EXPECT_EQ(root->getInfoList()->getCount(), 0);
+    // A second validation keeps the light: one attribute, listed once.
+    light->validate();
+    EXPECT_EQ(light->getLight(), attr);
+    EXPECT_EQ(light->getLightNode()->getLightCount(), 1);
+    EXPECT_EQ(root->getLightList()->getCount(), 1);
 }
 
 TEST(LightValidate, DataPumpsGoIntoAnInfoNamedAfterTheLight)

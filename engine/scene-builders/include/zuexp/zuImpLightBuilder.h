@@ -92,7 +92,8 @@ public:
     // to 90 degrees, or point) from the fields and the material's colours,
     // binds the material's data pumps to it in a data-pump info named after
     // the builder, puts it into the light set, which becomes `_node`, and
-    // enters the builder into the root's light list.
+    // enters the builder into the root's light list. A second call keeps the
+    // light made by the first.
     void validate() override;
 
     ZU_FIELD_HANDLE(Enum, type);
