@@ -1,6 +1,7 @@
 #include <zuopt/zuCompoundList.h>
 #include <zuopt/zuItemDataBase.h>
 
+#include <cstddef>
 #include <functional>
 
 namespace Qel::Opt {
@@ -34,6 +35,36 @@ int zuItemDataBase::compareByName(const zuItemDataBase* a, const zuItemDataBase*
     return less(pa, pb) ? -1 : (less(pb, pa) ? 1 : 0);
 }
 
+void zuItemDataBaseField::userConstruct()
+{
+    appendMemberField(zuFieldKind::ObjectRef, "_interfacedMeta", offsetof(zuItemDataBase, _interfacedMeta));
+    appendMemberField(zuFieldKind::ObjectRef, "_itemList", offsetof(zuItemDataBase, _itemList))
+        ->setReferencedType(zuMetaObjectList::getClassMetaSafe());
+    appendMemberField(zuFieldKind::ObjectRef, "_itemName", offsetof(zuItemDataBase, _itemName))
+        ->setReferencedType(zuStringRefList::getClassMetaSafe());
+}
+
+zuItemDataBaseField* zuItemDataBaseField::getMetaField()
+{
+    getClassMetaSafe();
+    zuGenericRecordField<zuItemDataBaseField>::registerOnce();
+    return zuGenericRecordField<zuItemDataBaseField>::get();
+}
+
+void zuItemDataBaseField::setMetaField(zuItemDataBaseField* field)
+{
+    zuGenericRecordField<zuItemDataBaseField>::set(field);
+}
+zuItemDataBaseField* zuItemDataBaseField::getGenericMetaField()
+{
+    return zuGenericRecordField<zuItemDataBaseField>::get();
+}
+int zuItemDataBaseField::zezRegisterMetaValidate()
+{
+    return zuGenericRecordField<zuItemDataBaseField>::registerOnce();
+}
+
+ZU_CLASS(zuItemDataBaseField, zuCompoundMetaField, ZU_CONCRETE)
 ZU_CLASS(zuItemDataBaseList, zuCompoundList, ZU_CONCRETE)
 
 } // namespace Qel::Opt

@@ -61,12 +61,6 @@ int zuLogInterface::vprintf(const char* format, va_list arguments)
 
 // ---- services that refer to themselves --------------------------------------
 
-void zuItemInterface::userResetFields(bool fromCreation)
-{
-    zuInterface::userResetFields(fromCreation);
-    _itemInterface = this;
-}
-
 ZU_CLASS(zuInterfaced, zuObject, ZU_ABSTRACT, ZU_FIELD(optInterface), ZU_FIELD(itemInterface),
          ZU_FIELD(listenerInterface), ZU_FIELD(messageInterface), ZU_FIELD(lockInterface),
          ZU_FIELD(logInterface))
@@ -74,7 +68,5 @@ ZU_CLASS(zuBase, zuInterfaced, ZU_ABSTRACT)
 ZU_CLASS(zuInterface, zuInterfaced, ZU_CONCRETE)
 ZU_CLASS(zuManager, zuInterfaced, ZU_CONCRETE)
 ZU_CLASS(zuLogInterface, zuInterface, ZU_CONCRETE, ZU_FIELD(verbose).setDefault(false))
-ZU_CLASS(zuItemInterface, zuInterface, ZU_CONCRETE)
-ZU_CLASS(zuItemManager, zuManager, ZU_CONCRETE)
 
 } // namespace Qel::Opt

@@ -4,6 +4,7 @@
 #include <zuopt/zuOptInterface.h>
 
 #include <zucore/zuRegistry.h>
+#include <zusg/zuSkin.h>
 
 #include <string>
 
@@ -29,6 +30,8 @@ zuMemoryPool* zuOptBase::getCreationMemoryPool() const
 bool zuOptBase::applyInfo(zuInfo* info)
 {
     if (zuSceneInfo* scene = zuSceneInfo::dynamicCast(info)) return defaultApplySceneInfo(scene, this);
+    if (auto* database = Qel::Sg::zuAnimationDatabase::dynamicCast(info))
+        return defaultApplyAnimationDatabase(database, this);
     return false;
 }
 
@@ -37,7 +40,7 @@ bool zuOptBase::canOptimize(zuNode* root) { return hasSegmentOrDynamic(root); }
 bool zuOptBase::canOptimize(zuInfo* info)
 {
     if (zuSceneInfo* scene = zuSceneInfo::dynamicCast(info)) return canOptimize(scene->getSceneGraph());
-    return false;
+    return Qel::Sg::zuAnimationDatabase::dynamicCast(info) != nullptr;
 }
 
 bool zuOptBase::applyToInfos()
@@ -101,6 +104,22 @@ bool defaultApplySceneInfo(zuSceneInfo* info, zuOptBase* pass)
     if (!pass->canOptimize(root.get())) return false;
     bool result = pass->apply(root);
     info->setSceneGraph(root);
+    return result;
+}
+
+bool defaultApplyAnimationDatabase(Qel::Sg::zuAnimationDatabase* database, zuOptBase* pass)
+{
+    if (!database || !pass) return false;
+    Qel::Sg::zuSkinList* skins = database->getSkinList();
+    bool result = true;
+    for (int i = 0; skins && i < skins->getCount(); ++i) {
+        zuSmartPointer<Qel::Sg::zuSkin> skin(skins->get(i));
+        if (!skin) continue;
+        zuSmartPointer<zuNode> root(skin->getSkinnedGraph());
+        if (!root || !pass->canOptimize(root.get())) continue;
+        if (!pass->apply(root)) result = false;
+        skin->setSkinnedGraph(root);
+    }
     return result;
 }
 

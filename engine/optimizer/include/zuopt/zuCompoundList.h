@@ -17,6 +17,7 @@
 #include <zucore/zuMemoryPool.h>
 #include <zucore/zuLists.h>
 #include <zucore/zuMetaObject.h>
+#include <zucore/zuReport.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -399,6 +400,43 @@ private:
             }
             if (lo >= hi) return;
         }
+    }
+};
+
+// The process-wide generic instance of a record meta-field class (a class
+// derived from the core's zuCompoundMetaField): made once, appended to the
+// core's list of meta fields and checked (every member inside the record).
+template <class Field> class zuGenericRecordField {
+public:
+    static Field* get() { return slot(); }
+    static void set(Field* field)
+    {
+        Qel::Core::zuObject::ref(field);
+        Qel::Core::zuObject::release(slot());
+        slot() = field;
+    }
+    // Answers the instance's index in the core's list (the same every call).
+    static int registerOnce()
+    {
+        static const int index = [] {
+            Qel::Core::zuSmartPointer<Field> field = Qel::Core::zuAdopt(Field::_instantiate());
+            set(field);
+            for (int i = 0; i < field->getMemberFieldCount(); ++i) {
+                const Qel::Core::zuMetaField* m = field->getMemberField(i);
+                if (m->getOffset() + m->getSize() > field->computeSize())
+                    zuReportError("record field %s: member %s lies outside the record",
+                                  field->getType()->getName(), m->getName());
+            }
+            return Qel::Core::zuCompoundMetaField::appendGlobalMetaField(field);
+        }();
+        return index;
+    }
+
+private:
+    static Field*& slot()
+    {
+        static Field* field = nullptr;
+        return field;
     }
 };
 

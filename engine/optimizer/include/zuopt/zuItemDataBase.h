@@ -37,6 +37,24 @@ private:
     uintptr_t key() const { return reinterpret_cast<uintptr_t>(_interfacedMeta.get()); }
 };
 
+// The record description of an item data record: the three object
+// references `_interfacedMeta`, `_itemList` and `_itemName`. One generic
+// instance serves the process.
+class zuItemDataBaseField : public Qel::Core::zuCompoundMetaField {
+    ZU_DECLARE_CLASS(zuItemDataBaseField)
+public:
+    size_t computeSize() const override { return sizeof(zuItemDataBase); }
+    void userConstruct() override;
+
+    // Registers the class and answers the generic instance (made once).
+    static zuItemDataBaseField* getMetaField();
+    static void setMetaField(zuItemDataBaseField* field);
+    static zuItemDataBaseField* getGenericMetaField();
+    // Makes the generic instance, appends it to the core's list of meta
+    // fields and validates it; answers its index in that list (once).
+    static int zezRegisterMetaValidate();
+};
+
 class zuItemDataBaseList : public zuTCompoundList<zuItemDataBase> {
     ZU_DECLARE_CLASS(zuItemDataBaseList)
 };

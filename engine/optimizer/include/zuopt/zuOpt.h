@@ -7,23 +7,28 @@
 // plug-in loader reaches it through createLibraryObject.
 #pragma once
 
+#include <zuopt/zuCompareAttr.h>
 #include <zuopt/zuCompoundList.h>
 #include <zuopt/zuConvertImage.h>
 #include <zuopt/zuDefaultManager.h>
+#include <zuopt/zuFieldItems.h>
 #include <zuopt/zuFilterFun.h>
 #include <zuopt/zuFilterImage.h>
 #include <zuopt/zuGenerateMacroTexture.h>
 #include <zuopt/zuImageHistogram.h>
 #include <zuopt/zuInterfaced.h>
+#include <zuopt/zuItemBase.h>
 #include <zuopt/zuItemDataBase.h>
 #include <zuopt/zuItemInterface.h>
 #include <zuopt/zuIterateField.h>
 #include <zuopt/zuIterateGraph.h>
+#include <zuopt/zuIterateObject.h>
 #include <zuopt/zuListeners.h>
 #include <zuopt/zuLocks.h>
 #include <zuopt/zuLogInterface.h>
 #include <zuopt/zuMacroOpt.h>
 #include <zuopt/zuMessages.h>
+#include <zuopt/zuObjectProperty.h>
 #include <zuopt/zuOptBase.h>
 #include <zuopt/zuOptInterface.h>
 #include <zuopt/zuOptManager.h>
@@ -35,6 +40,7 @@
 #include <zuopt/zuRepairHierarchy.h>
 #include <zuopt/zuResizeImage.h>
 #include <zuopt/zuTransformAlpha.h>
+#include <zuopt/zuTraversalItems.h>
 #include <zusg/zuSg.h>
 
 namespace Qel {

@@ -5,12 +5,12 @@
 // (applyToInfos). The configuration object decides where a pass creates
 // objects.
 //
-// Animation databases are left to the optimizer's item classes: until then
-// applyInfo and canOptimize(zuInfo*) treat scene infos only and answer false
-// for every other info.
+// Scene infos and animation databases are optimized (a database through
+// the skinned graph of each of its skins); any other info is refused.
 #pragma once
 
 #include <zuopt/zuInterfaced.h>
+#include <zusg/zuAnimationDatabase.h>
 #include <zusg/zuSceneInfo.h>
 
 namespace Qel::Core {
@@ -42,14 +42,16 @@ public:
     static constexpr const char* configurationToken = "conf";
 
     // ---- virtual operations after zuInterfaced's, in slot order ----
-    // A scene info goes to defaultApplySceneInfo; any other info: false.
+    // A scene info goes to defaultApplySceneInfo, an animation database to
+    // defaultApplyAnimationDatabase; any other info: false.
     virtual bool applyInfo(zuInfo* info);
     // Applies the pass to the graph; it may put another root into `root`.
     virtual bool apply(zuSmartPointer<zuNode>& root) = 0;
     // True when the graph holds no zuSegment (or derived) and no node with
     // IS_DYNAMIC; the refusal is printed. True for a null root.
     virtual bool canOptimize(zuNode* root);
-    // A scene info: canOptimize of its graph; any other info: false.
+    // A scene info: canOptimize of its graph; an animation database: true
+    // (its skins are tested one by one); any other info: false.
     virtual bool canOptimize(zuInfo* info);
     // applyInfo on every info of the loaded file that is not disabled and
     // that canOptimize accepts; true when every call was (also for none).
@@ -89,6 +91,11 @@ protected:
 // Runs the pass on the info's scene graph when the pass accepts it and puts
 // the (possibly replaced) root back; false without applying otherwise.
 bool defaultApplySceneInfo(zuSceneInfo* info, zuOptBase* pass);
+// Runs the pass on the skinned graph of every skin of the database that the
+// pass accepts, in skin order, and stores each (possibly replaced) root in
+// its skin; refused skins and skins without a graph are left alone. True when every run was (also for
+// a database without skins).
+bool defaultApplyAnimationDatabase(Qel::Sg::zuAnimationDatabase* database, zuOptBase* pass);
 
 // Sets the object's persistent fields from one section of the registry: per
 // field the key named like the field, else (for a name starting with '_')

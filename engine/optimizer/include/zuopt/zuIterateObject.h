@@ -1,0 +1,80 @@
+// The object iterator: walks a tree of any engine objects depth first, in
+// pre-order, asking the traversal item named `_traversalName` ("getChildList"
+// with the object as "_container") for the children of every object it
+// enters. Child lists are cached along the current path; the caller may
+// replace or remove the current object while walking (replaceCurrent), and
+// with `_visitOnce` set every object comes at most once, a shared object's
+// subtree included. An object that no item serves, or whose item answers
+// "succeed" 0, ends the walk (null), never a crash.
+#pragma once
+
+#include <zuopt/zuItemInterface.h>
+#include <zuopt/zuIterateGraph.h>
+
+namespace Qel::Opt {
+
+class zuIterateObject : public zuIterator {
+    ZU_DECLARE_CLASS(zuIterateObject)
+public:
+    // Empties the lists and starts at `root`; null when the root's children
+    // cannot be listed.
+    zuObject* begin(zuObject* root);
+    zuObject* beginOfType(zuObject* root, const zuMetaObject* type);
+    zuObject* beginOfExactType(zuObject* root, const zuMetaObject* type);
+    // The next object in pre-order; null at the end or on failure.
+    zuObject* getNext();
+    bool next() { return getNext() != nullptr; }
+    zuObject* getNextOfType(const zuMetaObject* type);
+    zuObject* getNextOfExactType(const zuMetaObject* type);
+    // Puts `newObject` in the current object's place in the walk (its
+    // children come next), or removes the current object when null. Edits
+    // only the iterator's cached lists; false on an empty path.
+    bool replaceCurrent(zuObject* newObject);
+    // Asks the traversal item again for the current object's children.
+    Qel::Core::zuResult updateChildList();
+
+    zuObject* getCurrent() const;
+    zuObject* getFirst() const;
+    bool isNotLast() const { return getPathLength() > 0; }
+    bool isNotFirst() const { return getPathLength() > 1; }
+    void setVisitOnce(bool on) { _visitOnce = on; }
+    bool getVisitOnce() const { return _visitOnce; }
+    void setTraversalName(const char* name);
+    const char* getTraversalName() const { return _traversalName.c_str(); }
+    // The registry the traversal items come from (one is created with the
+    // iterator).
+    void setItemInterface(zuItemInterface* items) { _itemInterface = items; }
+    zuItemInterface* getItemInterface() const { return _itemInterface; }
+    void setCurrentPath(Qel::Core::zuObjectList* path) { _currentPath = path; }
+    void setCurrentIndices(Qel::Core::zuIntList* indices) { _currentIndices = indices; }
+    Qel::Core::zuObjectList* getCurrentPath() const { return _currentPath; }
+    // Removes the last entry of the path, its index and its cached list.
+    void removeLastObject();
+
+    ZU_FIELD_HANDLE(String, traversalName);
+    ZU_FIELD_HANDLE(Bool, visitOnce);
+    ZU_FIELD_HANDLE(ObjectRef, itemInterface);
+    ZU_FIELD_HANDLE(ObjectRef, currentPath);
+    ZU_FIELD_HANDLE(ObjectRef, currentIndices);
+    ZU_FIELD_HANDLE(ObjectRef, cachedChildList);
+    ZU_FIELD_HANDLE(ObjectRef, traversedObject);
+
+private:
+    int getPathLength() const { return _currentPath ? _currentPath->getCount() : 0; }
+    // The cached child list of a path object (the last one directly).
+    Qel::Core::zuObjectList* getChildList(zuObject* object) const;
+    int getChildCount(zuObject* object) const;
+    zuObject* getChild(zuObject* object, int index) const;
+    // Pushes `object` with its index and computes its child list.
+    Qel::Core::zuResult appendNewObject(zuObject* object, int index);
+
+    zuStringRef _traversalName;
+    bool _visitOnce;
+    zuSmartPointer<zuItemInterface> _itemInterface;               // created
+    zuSmartPointer<Qel::Core::zuObjectList> _currentPath;         // created
+    zuSmartPointer<Qel::Core::zuIntList> _currentIndices;         // created
+    zuSmartPointer<Qel::Core::zuObjectListList> _cachedChildList; // created
+    zuSmartPointer<Qel::Core::zuObjectList> _traversedObject;     // created, sorted by address
+};
+
+} // namespace Qel::Opt

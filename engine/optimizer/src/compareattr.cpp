@@ -1,0 +1,63 @@
+#include <zuopt/zuCompareAttr.h>
+#include <zuopt/zuLocks.h>
+
+#include <zucore/zuTextureAttrs.h>
+
+namespace Qel::Opt {
+
+using namespace Qel::Core;
+using Qel::Attrs::zuAttr;
+using Qel::Attrs::zuTextureAttr;
+using Qel::Attrs::zuTextureBindAttr;
+
+void zuCompareAttr::userSetupOutput(zuParameterSet* output) { output->setFieldValue("_compare", _compare); }
+zuMetaObject* zuCompareAttr::getInterfacedType() { return zuAttr::getClassMetaSafe(); }
+zuStringRef zuCompareAttr::getInterfaceName() { return zuCompareAttr::getClassMetaSafe()->getName(); }
+
+zuSmartPointer<zuInterfaceDeclarationList> zuCompareAttr::getFunctions()
+{
+    const zuInterfaceDeclaration functions[] = {{"compare", &zuCompareAttr::compare}};
+    return getFunctionsFromArray(functions, 1);
+}
+
+bool zuCompareAttr::compareAttrs(zuAttr* one, zuAttr* two)
+{
+    if (!one || !two) return one == two;
+    if (_lockInterface && (_lockInterface->isLocked(one) || _lockInterface->isLocked(two))) return false;
+    return one->isAlikeShallow(two);
+}
+
+zuSmartPointer<zuParameterSet> zuCompareAttr::compare(zuParameterSet*)
+{
+    zuParameterSetWrapper out;
+    _compare = compareAttrs(_attributeOne, _attributeTwo);
+    out.succeed();
+    return out.getValue();
+}
+
+zuMetaObject* zuCompareAttrForTexture::getInterfacedType() { return zuTextureBindAttr::getClassMetaSafe(); }
+
+zuSmartPointer<zuParameterSet> zuCompareAttrForTexture::compare(zuParameterSet* input)
+{
+    auto* one = zuTextureBindAttr::dynamicCast(_attributeOne.get());
+    auto* two = zuTextureBindAttr::dynamicCast(_attributeTwo.get());
+    if (!one || !two) return zuCompareAttr::compare(input);
+    zuParameterSetWrapper out;
+    zuSmartPointer<zuTextureAttr> t1 = one->getTexture();
+    zuSmartPointer<zuTextureAttr> t2 = two->getTexture();
+    one->setTexture(nullptr);
+    two->setTexture(nullptr);
+    _compare = compareAttrs(one, two);
+    if (!t1 != !t2) _compare = false;
+    if (_compare && t1) _compare = compareAttrs(t1, t2);
+    one->setTexture(t1);
+    two->setTexture(t2);
+    out.succeed();
+    return out.getValue();
+}
+
+ZU_CLASS(zuCompareAttr, zuItemBase, ZU_CONCRETE, ZU_FIELD(attributeOne), ZU_FIELD(attributeTwo),
+         ZU_FIELD(compare).runTime())
+ZU_CLASS(zuCompareAttrForTexture, zuCompareAttr, ZU_CONCRETE)
+
+} // namespace Qel::Opt

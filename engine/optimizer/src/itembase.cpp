@@ -1,0 +1,196 @@
+#include <zuopt/zuItemBase.h>
+#include <zuopt/zuOpt.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace Qel::Opt {
+
+using namespace Qel::Core;
+
+// ---- declarations ------------------------------------------------------------------------------
+
+void zuInterfaceDeclarationField::userConstruct()
+{
+    appendMemberField(zuFieldKind::String, "_interfaceName",
+                      offsetof(zuInterfaceDeclaration, _interfaceName));
+    appendMemberField(zuFieldKind::UnsignedCharArray, "_itemInterface",
+                      offsetof(zuInterfaceDeclaration, _itemInterface), int(sizeof(zuItemFunction)));
+}
+
+zuInterfaceDeclarationField* zuInterfaceDeclarationField::getMetaField()
+{
+    getClassMetaSafe();
+    zuGenericRecordField<zuInterfaceDeclarationField>::registerOnce();
+    return zuGenericRecordField<zuInterfaceDeclarationField>::get();
+}
+
+void zuInterfaceDeclarationField::setMetaField(zuInterfaceDeclarationField* field)
+{
+    zuGenericRecordField<zuInterfaceDeclarationField>::set(field);
+}
+zuInterfaceDeclarationField* zuInterfaceDeclarationField::getGenericMetaField()
+{
+    return zuGenericRecordField<zuInterfaceDeclarationField>::get();
+}
+int zuInterfaceDeclarationField::zezRegisterMetaValidate()
+{
+    return zuGenericRecordField<zuInterfaceDeclarationField>::registerOnce();
+}
+
+const zuInterfaceDeclaration* zuInterfaceDeclarationList::findFunction(const zuStringRef& name) const
+{
+    zuInterfaceDeclaration key;
+    key._interfaceName = name;
+    int at = sortedFind(key);
+    return at >= 0 ? &get(at) : nullptr;
+}
+
+// ---- item base ---------------------------------------------------------------------------------
+
+void zuItemBase::userSetupInput(zuParameterSet*) {}
+void zuItemBase::userSetupOutput(zuParameterSet*) {}
+zuSmartPointer<zuParameterSetConstraintList> zuItemBase::getConstraints() { return {}; }
+bool zuItemBase::getRecursiveInterface() { return true; }
+bool zuItemBase::getRegisterInterface() { return true; }
+
+bool zuItemBase::isItemField(const zuMetaField* f, zuMetaObject* itemBase)
+{
+    zuMetaObject* owner = f->getOwner();
+    return owner && owner->isDerivedFrom(itemBase);
+}
+
+zuSmartPointer<zuParameterSet> zuItemBase::apply(zuStringRef functionName, zuParameterSet* input)
+{
+    zuSmartPointer<zuInterfaceDeclarationList> functions = getFunctions();
+    const zuInterfaceDeclaration* declaration = functions ? functions->findFunction(functionName) : nullptr;
+    zuParameterSetWrapper out;
+    if (!declaration || !declaration->_itemInterface) {
+        out.setErrorMessage(zuSprintf("The function %s is not available for the interface %s\n",
+                                      functionName.c_str(), getType()->getName()));
+        out.failure();
+        return out.getValue();
+    }
+    preApply(input);
+    if (zuSmartPointer<zuParameterSetConstraint> failed = checkConstraints(input)) {
+        out.setErrorMessage(failed->getErrorMessageRef());
+        out.failure();
+        return out.getValue();
+    }
+    zuSmartPointer<zuParameterSet> result = (this->*(declaration->_itemInterface))(input);
+    postApply(result);
+    return result;
+}
+
+void zuItemBase::preApply(zuParameterSet* input)
+{
+    if (input) {
+        input->resolveFieldSource();
+        forEachItemField([&](zuMetaField* f) {
+            if (!f->isPersistent()) return;
+            zuMetaField* from = input->getField(f->getName());
+            if (!from) return;
+            zuParameterSet::copyFieldValue(f, f->getValueAddress(this), from, input->getValueAddress(from));
+        });
+    }
+    userSetupInput(input);
+}
+
+void zuItemBase::postApply(zuParameterSet* output)
+{
+    if (output) userSetupOutput(output);
+}
+
+namespace {
+zuSmartPointer<zuParameterSetConstraint> firstFailing(zuParameterSetConstraintList* list,
+                                                      zuParameterSet* input)
+{
+    if (!list || !input) return {};
+    for (int i = 0; i < list->getCount(); ++i) {
+        zuParameterSetConstraint* c = list->get(i);
+        if (c && c->checkParameter(input) == kFailure) return c;
+    }
+    return {};
+}
+} // namespace
+
+zuSmartPointer<zuParameterSetConstraint> zuItemBase::checkConstraints(zuParameterSet* input)
+{
+    if (!input) return {};
+    if (auto failed = firstFailing(getDefaultConstraints(), input)) return failed;
+    return firstFailing(getConstraints(), input);
+}
+
+zuSmartPointer<zuParameterSetConstraintList> zuItemBase::getDefaultConstraints()
+{
+    zuSmartPointer<zuParameterSetConstraintList> list = zuAdopt(zuParameterSetConstraintList::_instantiate());
+    // The constraint classes: existence first, then the others in the
+    // core's order, so that a missing field is named before it is found null.
+    zuMetaObject* base = zuParameterSetConstraint::getClassMetaSafe();
+    zuMetaObject* exist = zuParameterExist::getClassMetaSafe();
+    std::vector<zuMetaObject*> classes{exist};
+    for (int i = 0; i < base->getDerivedTypeCount(); ++i)
+        if (zuMetaObject* t = base->getDerivedType(i); t != exist && !t->isAbstract()) classes.push_back(t);
+    std::vector<zuMetaField*> fields;
+    forEachItemField([&](zuMetaField* f) { fields.push_back(f); });
+    for (zuMetaField* f : fields) {
+        for (zuMetaObject* type : classes) {
+            zuSmartPointer<zuObject> made = type->createInstanceRef();
+            auto* c = static_cast<zuParameterSetConstraint*>(made.get());
+            if (c && c->setupDefaultConstraint(f) == kSuccess) list->append(c);
+        }
+    }
+    return list;
+}
+
+zuSmartPointer<zuParameterSetConstraintList>
+zuItemBase::concatenateConstraints(const zuSmartPointer<zuParameterSetConstraintList>& a,
+                                   const zuSmartPointer<zuParameterSetConstraintList>& b)
+{
+    if (!a) return b;
+    if (!b) return a;
+    if (a != b) a->concatenate(b);
+    return a;
+}
+
+zuSmartPointer<zuInterfaceDeclarationList>
+zuItemBase::concatenateDeclarations(const zuSmartPointer<zuInterfaceDeclarationList>& a,
+                                    const zuSmartPointer<zuInterfaceDeclarationList>& b)
+{
+    if (!a) return b;
+    if (!b || a == b) return a;
+    for (int i = 0; i < b->getCount(); ++i) a->sortedAddUnique(b->get(i));
+    return a;
+}
+
+zuSmartPointer<zuInterfaceDeclarationList>
+zuItemBase::getFunctionsFromArray(const zuInterfaceDeclaration* array, unsigned count)
+{
+    zuInterfaceDeclarationField::getMetaField();
+    zuSmartPointer<zuInterfaceDeclarationList> list = zuAdopt(zuInterfaceDeclarationList::_instantiate());
+    for (unsigned i = 0; array && i < count; ++i) list->sortedAddUnique(array[i]);
+    return list;
+}
+
+void zuItemBase::copyFieldsToOutput(zuParameterSet* output, zuMetaObject* declaringClass) const
+{
+    if (!output) return;
+    zuMetaObject* type = getType();
+    for (int i = 0; i < type->getMetaFieldCount(); ++i) {
+        zuMetaField* f = type->getIndexedMetaField(i);
+        zuMetaObject* owner = f ? f->getOwner() : nullptr;
+        if (!owner || !owner->isDerivedFrom(declaringClass)) continue;
+        zuMetaField* to = output->getField(f->getKind(), f->getName());
+        if (to)
+            zuParameterSet::copyFieldValue(to, output->getValueAddress(to), f,
+                                           f->getValueAddress(static_cast<const zuObject*>(this)));
+    }
+}
+
+ZU_CLASS(zuInterfaceDeclarationField, zuCompoundMetaField, ZU_CONCRETE)
+ZU_CLASS(zuInterfaceDeclarationList, zuCompoundList, ZU_CONCRETE)
+ZU_CLASS(zuItemBase, zuBase, ZU_ABSTRACT)
+ZU_CLASS(zuItemBaseList, zuObjectList, ZU_CONCRETE)
+ZU_CLASS(zuItemBaseListList, zuObjectList, ZU_CONCRETE)
+
+} // namespace Qel::Opt

@@ -1,0 +1,161 @@
+#include <zuopt/zuItemInterface.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace Qel::Opt {
+
+using namespace Qel::Core;
+
+int zuCompareByAddress(const zuObject* a, const zuObject* b)
+{
+    std::less<const zuObject*> less;
+    return less(a, b) ? -1 : (less(b, a) ? 1 : 0);
+}
+
+namespace {
+
+// Steps from a class up to the root class.
+int classDepth(const zuMetaObject* type)
+{
+    int depth = 0;
+    for (const zuMetaObject* t = type; t; t = t->getParent()) ++depth;
+    return depth;
+}
+
+struct ItemRegistration {
+    zuMetaObject* itemClass;
+    zuMetaObject* type;
+    zuStringRef name;
+    bool recursive;
+    int depth;
+};
+
+// What an instance of `itemClass` says about itself; false for a class that
+// has no instance or does not register.
+bool describeItemClass(zuMetaObject* itemClass, ItemRegistration& out)
+{
+    if (itemClass->isAbstract()) return false;
+    zuSmartPointer<zuObject> made = itemClass->createInstanceRef();
+    auto* item = static_cast<zuItemBase*>(made.get());
+    if (!item || !item->isOfType(zuItemBase::getClassMetaSafe()) || !item->getRegisterInterface())
+        return false;
+    out.itemClass = itemClass;
+    out.type = item->getInterfacedType();
+    out.name = item->getInterfaceName();
+    out.recursive = item->getRecursiveInterface();
+    out.depth = classDepth(out.type);
+    return out.type && !out.name.isNull();
+}
+
+} // namespace
+
+void zuItemInterface::userResetFields(bool fromCreation)
+{
+    zuInterface::userResetFields(fromCreation);
+    _itemInterface = this;
+}
+
+int zuItemInterface::findType(const zuMetaObject* type) const
+{
+    if (!_metaList || !type) return -1;
+    int at = _metaList->sortedFind(type, &zuCompareByAddress);
+    return at >= 0 ? at : -1;
+}
+
+void zuItemInterface::appendInterfaceForType(zuStringRef interfaceName, zuMetaObject* type,
+                                             zuMetaObject* itemClass)
+{
+    if (!type || interfaceName.isNull() || !_metaList || !_itemList || !_itemNameList) return;
+    int i = findType(type);
+    if (i < 0) {
+        i = _metaList->sortedAdd(type, &zuCompareByAddress);
+        _itemList->insert(i, zuAdopt(zuMetaObjectList::_instantiate()));
+        _itemNameList->insert(i, zuAdopt(zuStringRefList::_instantiate()));
+    }
+    zuMetaObjectList* classes = _itemList->get(i);
+    zuStringRefList* names = _itemNameList->get(i);
+    int j = names->sortedFind(interfaceName);
+    if (j < 0) {
+        j = names->sortedInsert(interfaceName);
+        classes->insert(j, itemClass);
+    } else {
+        classes->set(j, itemClass);
+    }
+}
+
+void zuItemInterface::appendInterfaceForTypes(zuStringRef interfaceName, zuMetaObject* type,
+                                              zuMetaObject* itemClass)
+{
+    if (!type) return;
+    appendInterfaceForType(interfaceName, type, itemClass);
+    for (int i = 0; i < type->getDerivedTypeCount(); ++i)
+        appendInterfaceForType(interfaceName, type->getDerivedType(i), itemClass);
+}
+
+void zuItemInterface::updateItemList()
+{
+    zuMetaObject* itemBase = zuItemBase::getClassMetaSafe();
+    unsigned count = unsigned(itemBase->getDerivedTypeCount());
+    if (count == _currentKnownItem) return;
+    _currentKnownItem = count;
+
+    std::vector<ItemRegistration> registrations;
+    for (unsigned i = 0; i < count; ++i) {
+        ItemRegistration r;
+        if (describeItemClass(itemBase->getDerivedType(int(i)), r)) registrations.push_back(r);
+    }
+    // General classes first, so the most specific registration comes last.
+    std::stable_sort(registrations.begin(), registrations.end(),
+                     [](const ItemRegistration& a, const ItemRegistration& b) { return a.depth < b.depth; });
+    for (const ItemRegistration& r : registrations) {
+        if (r.recursive)
+            appendInterfaceForTypes(r.name, r.type, r.itemClass);
+        else
+            appendInterfaceForType(r.name, r.type, r.itemClass);
+    }
+}
+
+zuMetaObject* zuItemInterface::getRegisteredItemBase(zuStringRef interfaceName, zuMetaObject* type)
+{
+    updateItemList();
+    int i = findType(type);
+    if (i < 0 || interfaceName.isNull()) return nullptr;
+    int j = _itemNameList->get(i)->sortedFind(interfaceName);
+    return j >= 0 ? _itemList->get(i)->get(j) : nullptr;
+}
+
+void zuItemInterface::setRegisteredItemBase(zuStringRef interfaceName, zuMetaObject* type,
+                                            zuMetaObject* itemClass)
+{
+    int i = findType(type);
+    if (i < 0 || interfaceName.isNull()) return;
+    int j = _itemNameList->get(i)->sortedFind(interfaceName);
+    if (j >= 0) _itemList->get(i)->set(j, itemClass);
+}
+
+zuSmartPointer<zuItemBase> zuItemInterface::createItemBase(zuStringRef interfaceName, zuMetaObject* type)
+{
+    zuMetaObject* itemClass = getRegisteredItemBase(interfaceName, type);
+    if (!itemClass) return {};
+    zuSmartPointer<zuObject> made = itemClass->createInstanceRef();
+    zuSmartPointer<zuItemBase> item = zuItemBase::dynamicCast(made.get());
+    if (item) setupInterfaced(item);
+    return item;
+}
+
+zuSmartPointer<zuItemBase> zuItemInterface::createItemBase(const zuMetaObject* interfaceClass,
+                                                           zuMetaObject* type)
+{
+    return createItemBase(interfaceClass ? zuStringRef(interfaceClass->getName()) : zuStringRef(), type);
+}
+
+ZU_CLASS(zuMetaObjectListList, zuObjectList, ZU_CONCRETE)
+ZU_CLASS(zuStringRefListList, zuObjectList, ZU_CONCRETE)
+ZU_CLASS(zuItemInterface, zuInterface, ZU_CONCRETE, ZU_FIELD(itemDataBaseList).created(),
+         ZU_FIELD(metaList).created(), ZU_FIELD(itemList).created(), ZU_FIELD(itemNameList).created(),
+         ZU_FIELD(currentKnownItem))
+ZU_CLASS(zuItemManager, zuManager, ZU_CONCRETE)
+
+} // namespace Qel::Opt

@@ -1,0 +1,169 @@
+#include <zuopt/zuIterateObject.h>
+
+namespace Qel::Opt {
+
+using namespace Qel::Core;
+
+void zuIterateObject::setTraversalName(const char* name)
+{
+    _traversalName = name ? zuStringRef(name) : zuStringRef();
+}
+
+zuObject* zuIterateObject::getCurrent() const { return getPathLength() ? _currentPath->getLast() : nullptr; }
+zuObject* zuIterateObject::getFirst() const { return getPathLength() ? _currentPath->get(0) : nullptr; }
+
+void zuIterateObject::removeLastObject()
+{
+    int n = getPathLength();
+    if (n == 0) return;
+    _currentPath->setCount(n - 1);
+    if (_currentIndices && _currentIndices->getCount() >= n) _currentIndices->setCount(n - 1);
+    if (_cachedChildList && _cachedChildList->getCount() >= n) _cachedChildList->setCount(n - 1);
+}
+
+zuObjectList* zuIterateObject::getChildList(zuObject* object) const
+{
+    int n = getPathLength();
+    if (n == 0 || !_cachedChildList) return nullptr;
+    int at = _currentPath->getLast() == object ? n - 1 : _currentPath->find(object);
+    return at >= 0 ? _cachedChildList->get(at) : nullptr;
+}
+
+int zuIterateObject::getChildCount(zuObject* object) const
+{
+    zuObjectList* list = getChildList(object);
+    return list ? list->getCount() : 0;
+}
+
+zuObject* zuIterateObject::getChild(zuObject* object, int index) const
+{
+    zuObjectList* list = getChildList(object);
+    return list ? list->get(index) : nullptr;
+}
+
+zuResult zuIterateObject::updateChildList()
+{
+    zuObject* current = getCurrent();
+    if (!current || !_itemInterface) return kFailure;
+    zuSmartPointer<zuItemBase> item = _itemInterface->createItemBase(_traversalName, current->getType());
+    if (!item) return kFailure;
+    zuSmartPointer<zuParameterSet> input = zuAdopt(zuParameterSet::_instantiate());
+    input->setFieldValue("_container", current);
+    zuSmartPointer<zuParameterSet> output = item->apply("getChildList", input);
+    int succeeded = 0;
+    if (!output || output->getFieldValue(zuParameterSet::succeed, succeeded) != kSuccess || !succeeded)
+        return kFailure;
+    zuObject* list = nullptr;
+    output->getFieldValue("_childList", list);
+    _cachedChildList->set(getPathLength() - 1, zuObjectList::dynamicCast(list));
+    return kSuccess;
+}
+
+zuResult zuIterateObject::appendNewObject(zuObject* object, int index)
+{
+    _currentPath->append(object);
+    _currentIndices->append(index);
+    _cachedChildList->append(nullptr);
+    return updateChildList();
+}
+
+zuObject* zuIterateObject::begin(zuObject* root)
+{
+    _currentPath->removeAll();
+    _currentIndices->removeAll();
+    _cachedChildList->removeAll();
+    _traversedObject->removeAll();
+    if (!root) return nullptr;
+    _traversedObject->append(root);
+    return appendNewObject(root, -1) == kSuccess ? root : nullptr;
+}
+
+zuObject* zuIterateObject::getNext()
+{
+    bool descending = true;
+    int lastIndex = -1;
+    for (;;) {
+        int n = getPathLength();
+        if (n == 0) return nullptr;
+        zuObject* current = _currentPath->getLast();
+        int next = descending ? 0 : lastIndex + 1;
+        if (next >= getChildCount(current)) {
+            // Done with this object: back to its parent, after it.
+            lastIndex = _currentIndices->get(n - 1);
+            removeLastObject();
+            descending = false;
+            continue;
+        }
+        zuObject* candidate = getChild(current, next);
+        if (appendNewObject(candidate, next) != kSuccess) return nullptr;
+        if (!_visitOnce) return candidate;
+        int seen = _traversedObject->sortedFind(candidate, &zuCompareByAddress);
+        if (seen >= 0) {
+            // Met before: skipped with its subtree.
+            lastIndex = next;
+            removeLastObject();
+            descending = false;
+            continue;
+        }
+        _traversedObject->sortedAdd(candidate, &zuCompareByAddress);
+        return candidate;
+    }
+}
+
+zuObject* zuIterateObject::getNextOfType(const zuMetaObject* type)
+{
+    for (zuObject* o = getNext(); getPathLength() > 0; o = getNext())
+        if (o && o->isOfType(type)) return o;
+    return nullptr;
+}
+
+zuObject* zuIterateObject::getNextOfExactType(const zuMetaObject* type)
+{
+    for (zuObject* o = getNext(); getPathLength() > 0; o = getNext())
+        if (o && o->getType() == type) return o;
+    return nullptr;
+}
+
+zuObject* zuIterateObject::beginOfType(zuObject* root, const zuMetaObject* type)
+{
+    zuObject* o = begin(root);
+    if (o && o->isOfType(type)) return o;
+    return o ? getNextOfType(type) : nullptr;
+}
+
+zuObject* zuIterateObject::beginOfExactType(zuObject* root, const zuMetaObject* type)
+{
+    zuObject* o = begin(root);
+    if (o && o->getType() == type) return o;
+    return o ? getNextOfExactType(type) : nullptr;
+}
+
+bool zuIterateObject::replaceCurrent(zuObject* newObject)
+{
+    int n = getPathLength();
+    if (n == 0) return false;
+    if (n == 1) {
+        removeLastObject();
+        if (newObject) appendNewObject(newObject, -1);
+        return true;
+    }
+    zuSmartPointer<zuObject> old = _currentPath->getLast();
+    int index = _currentIndices->get(n - 1);
+    removeLastObject();
+    zuObjectList* siblings = getChildList(getCurrent());
+    int at = siblings ? (siblings->get(index) == old ? index : siblings->find(old)) : -1;
+    if (newObject) {
+        if (at >= 0) siblings->set(at, newObject);
+        appendNewObject(newObject, index);
+    } else if (at >= 0) {
+        siblings->remove(at);
+    }
+    return true;
+}
+
+ZU_CLASS(zuIterateObject, zuIterator, ZU_CONCRETE, ZU_FIELD(traversalName).setDefault("zuObjectTraversal"),
+         ZU_FIELD(visitOnce).setDefault(true), ZU_FIELD(itemInterface).created(),
+         ZU_FIELD(currentPath).created(), ZU_FIELD(currentIndices).created(),
+         ZU_FIELD(cachedChildList).created(), ZU_FIELD(traversedObject).created())
+
+} // namespace Qel::Opt
