@@ -97,13 +97,18 @@ ZU_CLASS(zuTestCountItem, zuItemBase, ZU_CONCRETE, ZU_FIELD(container), ZU_FIELD
 
 namespace {
 
-zuSmartPointer<zuItemInterface> newItemInterface()
+void registerItemTestClasses()
 {
     registerTestClasses();
     for (auto reg :
          {&zuTestSpecificItem::zezRegister, &zuTestGeneralItem::zezRegister, &zuTestFirstItem::zezRegister,
           &zuTestSecondItem::zezRegister, &zuTestHiddenItem::zezRegister, &zuTestCountItem::zezRegister})
         reg();
+}
+
+zuSmartPointer<zuItemInterface> newItemInterface()
+{
+    registerItemTestClasses();
     return make<zuItemInterface>();
 }
 
@@ -209,6 +214,7 @@ TEST(ItemRegistry, SwapReplacesOnlyAnExistingRegistration)
 
 TEST(ItemRegistry, CreatedItemsCarryTheInterfacesReferences)
 {
+    registerItemTestClasses();
     auto manager = newManager();
     zuItemInterface* items = manager->getItemInterface();
     auto item = items->createItemBase("zuTestCount", zuGroup::getClassMetaSafe());
