@@ -6,6 +6,7 @@
 #include <zucore/zuReport.h>
 
 #include "heaporder.h"
+#include "mrmfan.h"
 #include "mrmrules.h"
 
 #include <algorithm>
@@ -33,15 +34,18 @@ struct zuMultiResolutionMeshBuilder {
         uint16_t finalIndex = 0;
         uint32_t mark = 0;      // see markNeighbours
         int lastTurned = -1;    // see turnsOver
+        uint64_t changed = 0;   // when its triangles last changed (see touch)
+        std::vector<int> log;   // substitution: the triangles that joined it or changed
         std::vector<int> edges; // in edge order
         std::vector<int> faces; // in the order they join
     };
     struct alignas(64) Face {
         // What the flip test reads, in one 64-byte block.
         int corners[3];
-        zuVec3f position[3]; // of the corners now
-        zuVec3f normal;      // faceNormal of those positions
-        int folding = -1;    // the vertex whose collapse removed it
+        zuVec3f position[3];    // of the corners now
+        zuVec3f normal;         // faceNormal of those positions
+        int folding = -1;       // the vertex whose collapse removed it
+        uint64_t changedAt = 0; // when its corners last changed
     };
     struct Corners {
         int original[3]; // a triangle's corners at full detail
@@ -52,6 +56,13 @@ struct zuMultiResolutionMeshBuilder {
         int ends[2];        // the smaller index first
         uint32_t order = 0; // the ends' indices, the first in the high half
         uint8_t which = 0;  // substitution: the end that survives
+        // Substitution: the last flip test of moving the second end onto the
+        // first (see secondEndTurnsOver). testedMover is -1 until the ends
+        // are tested.
+        int testedMover = -1;
+        int turnedFace = -1;   // the triangle that turned, -1 for none
+        size_t testedLog = 0;  // the length of the mover's log then
+        uint64_t testedAt = 0; // the change clock then
         int otherEnd(int v) const { return ends[0] == v ? ends[1] : ends[0]; }
     };
     // One heap entry: an edge number with a copy of its key, so that the
@@ -93,6 +104,20 @@ struct zuMultiResolutionMeshBuilder {
     int liveFaces = 0;
     uint32_t stamp = 0;
     std::vector<int> moving, merged; // moveEdges' lists, kept for their storage
+    uint64_t clock = 0;              // counts the changes of vertices' triangles
+    // The fans of the two vertices whose flip tests ran last (see turnsOver).
+    struct FanSlot {
+        zuMrmFan fan;
+        int vertex = -1;
+        uint64_t built = 0; // the vertex's `changed` when the fan was made
+        uint64_t used = 0;
+    };
+    FanSlot fans[2];
+    int lastTested = -1; // the vertex of the last flip test of many triangles
+    uint64_t lastTestedAt = 0;
+    bool keepLogs = false; // Vertex::log, for substitution
+    // Vertices with at least this many triangles test them through a fan.
+    static constexpr size_t kFanMinimum = 12;
 
     explicit zuMultiResolutionMeshBuilder(zuMultiResolutionMeshCore& c) : core(c) {}
 
@@ -131,6 +156,7 @@ struct zuMultiResolutionMeshBuilder {
         x.ends[0] = a;
         x.ends[1] = b;
         x.order = uint32_t(vertex(a).index) << 16 | vertex(b).index;
+        x.testedMover = -1;
     }
     void insertEdge(std::vector<int>& list, int e)
     {
@@ -197,21 +223,94 @@ struct zuMultiResolutionMeshBuilder {
         const int k = c[0] == v ? 0 : c[1] == v ? 1 : c[2] == v ? 2 : -1;
         return k >= 0 && flips(x.position, x.normal, k, to);
     }
-    // True when moving v to `to` turns over one of v's triangles that
-    // survive the collapse (those not holding `other`). The answer does not
-    // depend on the order the triangles are tried in: the one that turned
-    // over last time is tried first.
-    bool turnsOver(int v, const zuVec3f& to, int other)
+    // Notes that v's triangles (the list or a triangle's corners) changed.
+    void touch(int v) { vertex(v).changed = ++clock; }
+
+    // True when v's triangles, unchanged, are tested for the second time
+    // in a row or more (a fan pays off only then).
+    bool testedAgain(int v)
+    {
+        const bool again = lastTested == v && lastTestedAt == vertex(v).changed;
+        lastTested = v;
+        lastTestedAt = vertex(v).changed;
+        return again || fans[0].vertex == v || fans[1].vertex == v;
+    }
+
+    // The fan of v's triangles as they are now: kept while they do not
+    // change, so that the flip tests of one collapse share it.
+    const zuMrmFan& fanOf(int v)
+    {
+        const Vertex& x = vertex(v);
+        FanSlot* slot = fans[0].vertex == v ? &fans[0] : fans[1].vertex == v ? &fans[1] : nullptr;
+        if (!slot) slot = fans[0].used <= fans[1].used ? &fans[0] : &fans[1];
+        slot->used = ++clock;
+        if (slot->vertex == v && slot->built == x.changed) return slot->fan;
+        slot->vertex = v;
+        slot->built = x.changed;
+        slot->fan.clear();
+        for (int f : x.faces) {
+            const Face& t = face(f);
+            const int k = t.corners[0] == v ? 0 : t.corners[1] == v ? 1 : 2;
+            slot->fan.add(f, t.position, t.corners, t.normal, k);
+        }
+        return slot->fan;
+    }
+
+    // One of v's triangles that survive the collapse (those not holding
+    // `other`) that turns over when v moves to `to`, -1 when none does.
+    // Whether there is one does not depend on the order the triangles are
+    // tried in: the one that turned over last time is tried first.
+    int turningFace(int v, const zuVec3f& to, int other)
     {
         Vertex& x = vertex(v);
         if (x.lastTurned >= 0 && face(x.lastTurned).folding < 0 && turnsOverAt(x.lastTurned, v, to, other))
-            return true;
-        for (int f : x.faces)
-            if (turnsOverAt(f, v, to, other)) {
-                x.lastTurned = f;
-                return true;
+            return x.lastTurned;
+        int turned = -1;
+        if (x.faces.size() >= kFanMinimum && testedAgain(v)) {
+            turned = fanOf(v).turningTriangle(to, other);
+        } else {
+            for (int f : x.faces)
+                if (turnsOverAt(f, v, to, other)) {
+                    turned = f;
+                    break;
+                }
+        }
+        if (turned >= 0) x.lastTurned = turned;
+        return turned;
+    }
+    bool turnsOver(int v, const zuVec3f& to, int other) { return turningFace(v, to, other) >= 0; }
+
+    // Substitution: whether moving e's second end onto its first turns one
+    // of the second end's triangles over. Positions never change under
+    // substitution, so the answer last found for the same ends still holds
+    // while the mover's triangles do not change: after a "no", only the
+    // triangles that joined the mover or changed since (its log) are tried;
+    // a "yes" stands while the triangle that turned is live and unchanged.
+    bool secondEndTurnsOver(int e)
+    {
+        Edge& x = edge(e);
+        const int a = x.ends[0], b = x.ends[1];
+        const std::vector<int>& log = vertex(b).log;
+        if (x.testedMover == b) {
+            if (x.turnedFace >= 0) {
+                const Face& f = face(x.turnedFace);
+                if (f.folding < 0 && f.changedAt <= x.testedAt) return true;
+            } else {
+                int turned = -1;
+                for (size_t i = x.testedLog; i < log.size() && turned < 0; ++i)
+                    if (face(log[i]).folding < 0 && turnsOverAt(log[i], b, vertex(a).position, a))
+                        turned = log[i];
+                x.testedLog = log.size();
+                x.testedAt = clock;
+                x.turnedFace = turned;
+                return turned >= 0;
             }
-        return false;
+        }
+        x.turnedFace = turningFace(b, vertex(a).position, a);
+        x.testedMover = b;
+        x.testedLog = log.size();
+        x.testedAt = clock;
+        return x.turnedFace >= 0;
     }
     // The cost of moving a and b to `to`, the position of a vertex not made
     // yet.
@@ -262,8 +361,8 @@ struct zuMultiResolutionMeshBuilder {
             // is worked out once for both ends.
             double q[kQuadricSize];
             sumQuadrics(vertex(a).quadric, vertex(b).quadric, q);
-            const float costA = turnsOver(b, vertex(a).position, a) ? zuMultiResolutionMeshCore::kRefused
-                                                                    : evaluateQuadric(q, vertex(a).position);
+            const float costA = secondEndTurnsOver(e) ? zuMultiResolutionMeshCore::kRefused
+                                                      : evaluateQuadric(q, vertex(a).position);
             const float costB = evaluateQuadric(q, vertex(b).position);
             chooseSurvivor(costA, costB, edge(e).key, edge(e).which);
             return;
@@ -432,8 +531,12 @@ struct zuMultiResolutionMeshBuilder {
     }
     void replaceCorner(int f, int from, int to)
     {
-        for (int& c : face(f).corners)
+        for (int& c : face(f).corners) {
             if (c == from) c = to;
+            touch(c);
+            if (keepLogs) vertex(c).log.push_back(f);
+        }
+        face(f).changedAt = clock;
         placeCorners(face(f));
     }
 
@@ -445,7 +548,10 @@ struct zuMultiResolutionMeshBuilder {
         for (int f : list) {
             if (holds(f, survivor)) {
                 for (int c : face(f).corners)
-                    if (c != removed) removeFirst(vertex(c).faces, f);
+                    if (c != removed) {
+                        removeFirst(vertex(c).faces, f);
+                        touch(c);
+                    }
                 face(f).folding = folding;
                 faceHistory.push_back(f);
                 --liveFaces;
@@ -455,6 +561,7 @@ struct zuMultiResolutionMeshBuilder {
             }
         }
         list.clear();
+        touch(removed);
     }
 
     // The edges of `from` (but the collapsed one) go to `to`; an edge that
@@ -509,6 +616,7 @@ struct zuMultiResolutionMeshBuilder {
             vertex(n).faces.push_back(f);
         }
         vertex(a).faces.clear();
+        touch(a);
         moveFaces(b, n, a);
         removeFirst(vertex(a).edges, e);
         removeFirst(vertex(b).edges, e);
@@ -531,10 +639,12 @@ struct zuMultiResolutionMeshBuilder {
         removeFirst(vertex(removed).edges, e);
         for (int own : vertex(kept).edges) recost(own);
         moveEdges(removed, kept, true);
+        std::vector<int>().swap(vertex(removed).log);
     }
 
     void collapse(bool substitution)
     {
+        keepLogs = substitution;
         while (mayCollapse()) {
             const int e = heapRemoveTop();
             if (substitution)
