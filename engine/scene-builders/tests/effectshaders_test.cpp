@@ -142,25 +142,28 @@ TEST_F(BumpMap, ModuleGeometryGetsAReservedSetWhiteColoursAndTangents)
 {
     bumpChannel(kGrey);
     addLight(_root, "all", zuImpLightBuilder::kAll, 1.f);
-    auto strip = texturedStrip("strip", false, 1.f, 1, {0, 0});
-    _root->appendChild(strip);
-    auto* module = zuImpGeometryShaderModule::dynamicCast(
-        strip->getModule(strip->getModuleIndex(zuImpGeometryShaderModule::getClassMetaSafe(), 0)));
-    module->setShader(0, _shader);
-    strip->setForceIndexed(true);
-    strip->delayedValidate();
-    EXPECT_EQ(_shader->getReservedTextureCoordinate(), 1);
-    std::vector<zuGeometry*> g = geometriesBelow(strip->getNode());
-    ASSERT_EQ(g.size(), 1u);
-    zuGeometryAttr* attr = geometryAttr(g[0]);
-    const zuVertexFormat format(attr->getVertexFormat());
-    EXPECT_EQ(format.getTextureSetCount(), 2);
-    ASSERT_TRUE(format.hasColor());
-    EXPECT_TRUE(format.hasTangent());
-    for (int i = 0; i < attr->getVertexArray()->getVertexCount(); ++i)
-        EXPECT_EQ(attr->getVertexArray()->getColorVec4(i), zuVec4f(1, 1, 1, 1)) << i;
-    // The shader stands above the geometry's attribute set.
-    EXPECT_NE(zuBumpMapShader::dynamicCast(g[0]->getParent(0)->getParent(0)), nullptr);
+    for (bool indexed : {true, false}) {
+        SCOPED_TRACE(indexed ? "indexed" : "de-indexed");
+        auto strip = texturedStrip("strip", false, 1.f, 1, {0, 0});
+        _root->appendChild(strip);
+        auto* module = zuImpGeometryShaderModule::dynamicCast(
+            strip->getModule(strip->getModuleIndex(zuImpGeometryShaderModule::getClassMetaSafe(), 0)));
+        module->setShader(0, _shader);
+        strip->setForceIndexed(indexed);
+        strip->delayedValidate();
+        EXPECT_EQ(_shader->getReservedTextureCoordinate(), 1);
+        std::vector<zuGeometry*> g = geometriesBelow(strip->getNode());
+        ASSERT_EQ(g.size(), 1u);
+        zuGeometryAttr* attr = geometryAttr(g[0]);
+        const zuVertexFormat format(attr->getVertexFormat());
+        EXPECT_EQ(format.getTextureSetCount(), 2);
+        ASSERT_TRUE(format.hasColor());
+        EXPECT_TRUE(format.hasTangent());
+        for (int i = 0; i < attr->getVertexArray()->getVertexCount(); ++i)
+            EXPECT_EQ(attr->getVertexArray()->getColorVec4(i), zuVec4f(1, 1, 1, 1)) << i;
+        // The shader stands above the geometry's attribute set.
+        EXPECT_NE(zuBumpMapShader::dynamicCast(g[0]->getParent(0)->getParent(0)), nullptr);
+    }
 }
 
 TEST_F(BumpMap, TableGeometryOneSetMoreAndTheShaderAbove)
