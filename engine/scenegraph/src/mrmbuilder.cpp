@@ -35,7 +35,7 @@ struct zuMultiResolutionMeshBuilder {
         uint32_t mark = 0;      // see markNeighbours
         int lastTurned = -1;    // see turnsOver
         uint64_t changed = 0;   // when its triangles last changed (see touch)
-        std::vector<int> log;   // substitution: the triangles that joined it or changed
+        int lastChange = -1;    // substitution: its latest entry in `changes`
         std::vector<int> edges; // in edge order
         std::vector<int> faces; // in the order they join
     };
@@ -61,7 +61,7 @@ struct zuMultiResolutionMeshBuilder {
         // are tested.
         int testedMover = -1;
         int turnedFace = -1;   // the triangle that turned, -1 for none
-        size_t testedLog = 0;  // the length of the mover's log then
+        int testedChange = -1; // the mover's latest entry in `changes` then
         uint64_t testedAt = 0; // the change clock then
         int otherEnd(int v) const { return ends[0] == v ? ends[1] : ends[0]; }
     };
@@ -115,7 +115,15 @@ struct zuMultiResolutionMeshBuilder {
     FanSlot fans[2];
     int lastTested = -1; // the vertex of the last flip test of many triangles
     uint64_t lastTestedAt = 0;
-    bool keepLogs = false; // Vertex::log, for substitution
+    // Substitution: each time a triangle joins a vertex or its corners
+    // change, an entry for each of its corners, linked to that vertex's
+    // entry before.
+    struct Change {
+        int face;
+        int previous; // the vertex's entry before, -1 for none
+    };
+    std::vector<Change> changes;
+    bool keepLogs = false; // whether `changes` is kept
     // Vertices with at least this many triangles test them through a fan.
     static constexpr size_t kFanMinimum = 12;
 
@@ -284,23 +292,25 @@ struct zuMultiResolutionMeshBuilder {
     // of the second end's triangles over. Positions never change under
     // substitution, so the answer last found for the same ends still holds
     // while the mover's triangles do not change: after a "no", only the
-    // triangles that joined the mover or changed since (its log) are tried;
-    // a "yes" stands while the triangle that turned is live and unchanged.
+    // triangles that joined the mover or changed since (its entries in
+    // `changes`) are tried; a "yes" stands while the triangle that turned
+    // is live and unchanged.
     bool secondEndTurnsOver(int e)
     {
         Edge& x = edge(e);
         const int a = x.ends[0], b = x.ends[1];
-        const std::vector<int>& log = vertex(b).log;
+        const int latest = vertex(b).lastChange;
         if (x.testedMover == b) {
             if (x.turnedFace >= 0) {
                 const Face& f = face(x.turnedFace);
                 if (f.folding < 0 && f.changedAt <= x.testedAt) return true;
             } else {
                 int turned = -1;
-                for (size_t i = x.testedLog; i < log.size() && turned < 0; ++i)
-                    if (face(log[i]).folding < 0 && turnsOverAt(log[i], b, vertex(a).position, a))
-                        turned = log[i];
-                x.testedLog = log.size();
+                for (int i = latest; i > x.testedChange && turned < 0; i = changes[size_t(i)].previous) {
+                    const int f = changes[size_t(i)].face;
+                    if (face(f).folding < 0 && turnsOverAt(f, b, vertex(a).position, a)) turned = f;
+                }
+                x.testedChange = latest;
                 x.testedAt = clock;
                 x.turnedFace = turned;
                 return turned >= 0;
@@ -308,7 +318,7 @@ struct zuMultiResolutionMeshBuilder {
         }
         x.turnedFace = turningFace(b, vertex(a).position, a);
         x.testedMover = b;
-        x.testedLog = log.size();
+        x.testedChange = latest;
         x.testedAt = clock;
         return x.turnedFace >= 0;
     }
@@ -534,7 +544,10 @@ struct zuMultiResolutionMeshBuilder {
         for (int& c : face(f).corners) {
             if (c == from) c = to;
             touch(c);
-            if (keepLogs) vertex(c).log.push_back(f);
+            if (keepLogs) {
+                changes.push_back({f, vertex(c).lastChange});
+                vertex(c).lastChange = int(changes.size() - 1);
+            }
         }
         face(f).changedAt = clock;
         placeCorners(face(f));
@@ -639,7 +652,6 @@ struct zuMultiResolutionMeshBuilder {
         removeFirst(vertex(removed).edges, e);
         for (int own : vertex(kept).edges) recost(own);
         moveEdges(removed, kept, true);
-        std::vector<int>().swap(vertex(removed).log);
     }
 
     void collapse(bool substitution)
