@@ -116,6 +116,23 @@ void evaluateEntry(zuAnimationCombinerBoneInfo* e, int64_t time, bool hinted)
     e->setConstantQuaternion(zuMirrorRotation(q, e->getReflect()));
 }
 
+// The blends of the last updates, by the source of the entry blended over:
+// combiners that blend the same rotations with the same weight (actors
+// playing the same animations in step) compute each blend once. A memo
+// answers only inputs equal bit for bit to the ones it holds.
+constexpr size_t kBlendMemoSlots = 512;
+thread_local zuSlerpMemo tBlendMemo[kBlendMemoSlots];
+
+zuQuaternionf blendOver(zuSlerpMemo* memos, const zuQuaternionf& below, zuAnimationCombinerBoneInfo* above,
+                        float w)
+{
+    const void* key = above->getTransformSource();
+    if (!key) key = above;
+    const auto bits = reinterpret_cast<uintptr_t>(key);
+    zuSlerpMemo& memo = memos[((bits >> 4) ^ (bits >> 13)) % kBlendMemoSlots];
+    return memo.blend(w, below, *above->getConstantQuaternion());
+}
+
 void writeLocalMatrix(zuMatrix44f& m, const zuQuaternionf& q, const zuVec3f& t)
 {
     q.getRotationMatrix(m);
@@ -411,6 +428,7 @@ void zuAnimationCombiner::evaluateBlended()
     captureStateFrames();
     const LayoutEntry* entries = _layoutEntries.data();
     const StateFrame* frames = _stateFrames.data();
+    zuSlerpMemo* blendMemos = tBlendMemo;
     for (int b = 0, n = int(_layoutBones.size()); b < n; ++b) {
         const LayoutBone bone = _layoutBones[b];
         if (bone.count == 0) continue;
@@ -432,7 +450,7 @@ void zuAnimationCombiner::evaluateBlended()
                 evaluateEntry(above, sa.localTime, false);
             if (st == State::kAwaitingTransitionPoint) continue;
             const float w = sa.ratio;
-            q = zuSlerpEstimate(w, q, *above->getConstantQuaternion());
+            q = blendOver(blendMemos, q, above, w);
             const zuVec3f was = translation;
             translation.lerp(w, was, *above->getConstantTranslation());
         }

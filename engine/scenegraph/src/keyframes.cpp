@@ -102,7 +102,7 @@ void zuTransformSequence1_5::constructInterpolatedQuaternion(zuQuaternionf& q, i
         return;
     }
     if (_interpolationMethod[1] == SLERP)
-        q = zuSlerpEstimate(r, *qa, *qb);
+        q = _rotationMemo.blend(r, *qa, *qb);
     else
         q.lerp(r, *qa, *qb);
 }
@@ -218,7 +218,7 @@ void zuTransformSequence1_5::findUniformKeyframe(int64_t t, int& a, int& b, floa
 zuTransformSequence1_5::KeyLocation zuTransformSequence1_5::locate(int64_t time, int& hint)
 {
     KeyLocation loc{false, 0, 0, 0, 0.f};
-    const int n = getKeyFrameCount();
+    const int n = keyCount();
     const bool uniform = _uniformTimeEnabled;
     const int keys = uniform && _quatList && _quatList->getCount() > 0 ? _quatList->getCount() : n;
     if (n == 0 || keys < 2) return loc;
@@ -274,7 +274,7 @@ zuTransformSequence1_5::KeyLocation zuTransformSequence1_5::locate(int64_t time,
 
 void zuTransformSequence1_5::evaluate(zuQuaternionf* q, zuVec3f* v, zuMatrix44f* m, int64_t time, int& hint)
 {
-    if (getKeyFrameCount() == 0) {
+    if (keyCount() == 0) {
         // No key frames: the identity and no translation.
         if (q) q->makeIdentity();
         if (v) *v = zuVec3f();

@@ -173,7 +173,7 @@ void zuTransformSequence::setMatrix(int i, const zuMatrix44f* m)
 
 // ---- zuTransformSequence1_5: key values ----------------------------------------------------
 
-int zuTransformSequence1_5::getKeyFrameCount() const { return _timeListLong ? _timeListLong->getCount() : 0; }
+int zuTransformSequence1_5::getKeyFrameCount() const { return keyCount(); }
 
 void zuTransformSequence1_5::setTranslation(int i, const zuVec3f* v) { setEntry(_xlateList.get(), i, v); }
 int zuTransformSequence1_5::getTranslationCount() const { return _xlateList ? _xlateList->getCount() : 0; }

@@ -11,6 +11,7 @@
 #include <zucore/zuMath.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace Qel::Sg {
 
@@ -78,5 +79,30 @@ inline Qel::Math::zuQuaternionf zuSlerpEstimate(float t, const Qel::Math::zuQuat
     return zuQuaternionf(ka * from.x + kb * to.x, ka * from.y + kb * to.y, ka * from.z + kb * to.z,
                          ka * from.w + kb * to.w);
 }
+
+// The last spherical interpolation and its inputs: asked again with the
+// same inputs (bit for bit) it answers the same result without computing
+// it, so that entries evaluating one rotation at one time in a row (many
+// actors playing one animation in step) share the work. All zero is an
+// empty memo.
+struct zuSlerpMemo {
+    Qel::Math::zuQuaternionf from, to, result;
+    float t;
+    bool filled;
+
+    Qel::Math::zuQuaternionf blend(float t0, const Qel::Math::zuQuaternionf& a,
+                                   const Qel::Math::zuQuaternionf& b)
+    {
+        if (!(filled && std::memcmp(&t, &t0, sizeof t) == 0 && std::memcmp(&from, &a, sizeof a) == 0 &&
+              std::memcmp(&to, &b, sizeof b) == 0)) {
+            from = a;
+            to = b;
+            t = t0;
+            result = zuSlerpEstimate(t0, a, b);
+            filled = true;
+        }
+        return result;
+    }
+};
 
 } // namespace Qel::Sg

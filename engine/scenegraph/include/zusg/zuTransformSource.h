@@ -11,6 +11,7 @@
 
 #include <zucore/zuCore.h>
 #include <zucore/zuMath.h>
+#include <zusg/zuQuaternionBlend.h>
 #include <zusg/zuSgEnums.h>
 
 namespace Qel::Sg {
@@ -293,6 +294,8 @@ protected:
     void translationAt(zuVec3f& v, int a, int b, float r) const;
     void evaluate(zuQuaternionf* q, zuVec3f* v, zuMatrix44f* m, int64_t time, int& hint);
     void releaseChannelLists(bool keepRotation);
+    // getKeyFrameCount without the virtual call.
+    int keyCount() const { return _timeListLong ? _timeListLong->getCount() : 0; }
 
     zuSmartPointer<Qel::Core::zuLongList> _timeListLong;
     zuSmartPointer<zuVec3fList> _interpolationDataTranslation;
@@ -303,6 +306,8 @@ protected:
     int64_t _keyframeTimeOffset;
     int64_t _animationDuration;
     zuSmartPointer<zuCompressedTransformSequence1_5Data> _compressedDataObject;
+    // The last spherical interpolation of two rotation keys (run-time only).
+    mutable zuSlerpMemo _rotationMemo;
 };
 
 } // namespace Qel::Sg
