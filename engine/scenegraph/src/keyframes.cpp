@@ -6,6 +6,7 @@
 
 #include "playmode.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Qel::Sg {
@@ -175,12 +176,30 @@ void zuTransformSequence1_5::findKeyframe(int64_t t, int& a, int& b, float& r, i
     const int64_t* time = _timeListLong->getData();
     const int n = _timeListLong->getCount();
     int h = hint < 1 ? 1 : (hint > n - 1 ? n - 1 : hint);
+    // The walk from the hint, one key a step; after kWalkSteps keys (a jump
+    // or a wrap) the rest of the way is found by halving, which ends on the
+    // key the walk would reach.
+    constexpr int kWalkSteps = 4;
+    int steps = 0;
     if (t <= time[h]) {
-        while (h > 1 && time[h - 1] > t) --h;
+        // Down to the lowest h with time[h - 1] <= t (at least 1).
+        while (h > 1 && time[h - 1] > t) {
+            if (++steps > kWalkSteps) {
+                h = std::max(1, int(std::upper_bound(time, time + h - 1, t) - time));
+                break;
+            }
+            --h;
+        }
     } else {
-        do {
+        // Up to the first h above the hint with time[h] >= t (at most n - 1).
+        ++h;
+        while (h < n - 1 && time[h] < t) {
+            if (++steps > kWalkSteps) {
+                h = int(std::lower_bound(time + h + 1, time + n - 1, t) - time);
+                break;
+            }
             ++h;
-        } while (h < n - 1 && time[h] < t);
+        }
     }
     a = h - 1;
     b = h;
