@@ -180,9 +180,12 @@ std::vector<OrderedRow> readOrderedRows(bde::TQuery& q, const PaintInputs& in, i
     const bool names = !sectorNamesShown();
     std::vector<OrderedRow> rows;
     rows.reserve(size_t(recordCount));
+    const bde::TField& code = q.Fields[0];
+    const bde::TField& name = q.Fields[1];
+    const bde::TField& value = q.Fields[2];
     for (q.First(); !q.Eof(); q.Next())
-        rows.push_back({q.Fields[0].AsString(), names ? q.Fields[1].AsString() : QString(),
-                        q.Fields[2].AsString(), q.Fields[2].AsFloat()});
+        rows.push_back(
+            {code.AsString(), names ? name.AsString() : QString(), value.AsString(), value.AsFloat()});
     return rows;
 }
 

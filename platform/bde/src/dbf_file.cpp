@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <utility>
 #include <map>
 #include <string>
 
@@ -480,13 +481,22 @@ const std::vector<int>& TableData::ascending(int field)
         const NumberColumn& n = numbers(field);
         slot = std::make_unique<std::vector<int>>();
         slot->reserve(std::size_t(recordCount));
-        for (int i = 0; i < recordCount; ++i)
-            if (!deleted(i)) slot->push_back(i);
-        std::stable_sort(slot->begin(), slot->end(), [&n](int a, int b) {
-            bool pa = n.present[std::size_t(a)], pb = n.present[std::size_t(b)];
-            if (pa != pb) return pb; // blanks first
-            return pa && n.values[std::size_t(a)] < n.values[std::size_t(b)];
-        });
+        // Blanks first, in file order; then the values sorted with their
+        // record next to them, equal values in file order.
+        std::vector<std::pair<double, int>> keyed;
+        keyed.reserve(std::size_t(recordCount));
+        for (int i = 0; i < recordCount; ++i) {
+            if (deleted(i)) continue;
+            if (n.present[std::size_t(i)])
+                keyed.emplace_back(n.values[std::size_t(i)], i);
+            else
+                slot->push_back(i);
+        }
+        std::sort(keyed.begin(), keyed.end(),
+                  [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
+                      return a.first < b.first || (a.first == b.first && a.second < b.second);
+                  });
+        for (const auto& k : keyed) slot->push_back(k.second);
     }
     return *slot;
 }

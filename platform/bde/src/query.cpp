@@ -24,6 +24,21 @@ namespace bde {
 
 namespace {
 QString tr(const char* s) { return QString::fromUtf8(s); }
+
+// UTF-8 bytes as text. Plain ASCII, which most table texts are, is widened
+// byte by byte; anything else goes through the UTF-8 decoder.
+QString utf8Text(const char* bytes, qsizetype n)
+{
+    if (n == 0) return QString::fromUtf8(bytes, n);
+    QString s(n, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(s.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b >= 0x80) return QString::fromUtf8(bytes, n);
+        out[i] = char16_t(b);
+    }
+    return s;
+}
 } // namespace
 
 using detail::Cell;
@@ -645,7 +660,7 @@ QString TQuery::fieldText(int field) const
     switch (c.kind) {
     case Cell::Integer: return win::IntToStr(c.bits);
     case Cell::Real: return win::FloatToStr(cellNumber(c));
-    case Cell::Text: return QString::fromUtf8(result_->text.data() + c.bits, qsizetype(c.length));
+    case Cell::Text: return utf8Text(result_->text.data() + c.bits, qsizetype(c.length));
     default: return {};
     }
 }

@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace f1book {
@@ -215,7 +216,8 @@ void Sheet::applyTally(const FillTally& tally)
 
 Cell& Sheet::RowFill::cell(int c)
 {
-    sheet_.check(r_, c);
+    // The row was checked with its block.
+    if (c < 1 || c > sheet_.maxCol_) sheet_.check(r_, c);
     const auto [it, inserted] = row_->try_emplace(c);
     if (inserted) tally_.add(c, 1);
     return it->second;
@@ -277,15 +279,22 @@ void Sheet::fillRows(int firstRow, int count, const std::function<void(int r, Ro
     check(firstRow + count - 1, 1);
     FillTally tally;
     RowFill fill(*this, tally);
-    // Rows are visited in order: each is found or made next to the one before.
+    // Rows are visited in order: each is found or made (in place) next to the
+    // one before; a row made past the last one is followed by the end.
     auto it = rows_.lower_bound(firstRow);
     try {
         for (int r = firstRow; r < firstRow + count; ++r) {
-            if (it == rows_.end() || it->first != r) it = rows_.emplace_hint(it, r, Row());
+            const bool appended = it == rows_.end();
+            if (appended || it->first != r)
+                it = rows_.emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(r),
+                                        std::forward_as_tuple());
             fill.row_ = &it->second;
             fill.r_ = r;
             write(r, fill);
-            it = it->second.empty() ? rows_.erase(it) : std::next(it);
+            if (it->second.empty())
+                it = rows_.erase(it);
+            else
+                it = appended ? rows_.end() : std::next(it);
         }
     } catch (...) {
         if (it != rows_.end() && it->second.empty()) rows_.erase(it);
@@ -359,7 +368,7 @@ void Sheet::setValue(int r, int c, const Value& v)
 
 Value Sheet::evaluate(const Cell& cell) const
 {
-    FormulaResult& result = *cell.result;
+    FormulaResult& result = cell.formula.result();
     if (result.generation == gen_) return result.value;
     if (result.evaluating) return Value::err(ErrorCode::Ref); // circular reference
     struct Guard {
@@ -412,25 +421,26 @@ void Sheet::evaluateInOrder(const Cell& top) const
     while (!stack.empty()) {
         Frame& f = stack.back();
         const Cell* cell = f.cell;
-        if (cell->result.generation() == gen_) {
-            if (f.expanded) cell->result->evaluating = false;
+        if (cell->formula.generation() == gen_) {
+            if (f.expanded) cell->formula.result().evaluating = false;
             stack.pop_back();
             continue;
         }
         if (!f.expanded) {
-            if (cell->result.evaluating()) { // reached again through a cycle
+            if (cell->formula.evaluating()) { // reached again through a cycle
                 stack.pop_back();
                 continue;
             }
             f.expanded = true;
-            cell->result->evaluating = true;
+            cell->formula.result().evaluating = true;
             inputs.clear();
             formulaInputs(*cell, inputs);
             for (const Cell* in : inputs)
-                if (in->result.generation() != gen_ && !in->result.evaluating()) stack.push_back({in, false});
+                if (in->formula.generation() != gen_ && !in->formula.evaluating())
+                    stack.push_back({in, false});
             continue;
         }
-        cell->result->evaluating = false;
+        cell->formula.result().evaluating = false;
         evaluate(*cell);
         stack.pop_back();
     }
@@ -443,7 +453,7 @@ Value Sheet::cellValue(const Cell& cell) const
     case Cell::Kind::Number: return Value::num(cell.number);
     case Cell::Kind::Text: return Value::str(cell.text);
     case Cell::Kind::Formula:
-        if (cell.result.generation() != gen_ && depth_ == 0) evaluateInOrder(cell);
+        if (cell.formula.generation() != gen_ && depth_ == 0) evaluateInOrder(cell);
         return evaluate(cell);
     }
     return Value::empty();

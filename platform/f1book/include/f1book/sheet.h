@@ -52,43 +52,56 @@ struct FormulaResult {
     bool evaluating = false;
 };
 
-// Where a cell keeps its formula's result: made on first use, so cells of
-// numbers and texts carry only a pointer. A copied cell starts without a
-// result (it is computed again).
-class FormulaResultSlot {
+// A cell's formula and its formula's last result behind one pointer, so that
+// cells of numbers and texts carry only that pointer. Copies share the
+// formula; a copied cell starts without a result (it is computed again).
+class FormulaSlot {
 public:
-    FormulaResultSlot() = default;
-    FormulaResultSlot(const FormulaResultSlot&) {}
-    FormulaResultSlot& operator=(const FormulaResultSlot&)
+    FormulaSlot() = default;
+    FormulaSlot(const FormulaSlot& other) { *this = other.d_ ? other.d_->formula : nullptr; }
+    FormulaSlot& operator=(const FormulaSlot& other)
     {
-        result_.reset();
+        return *this = other.d_ ? other.d_->formula : nullptr;
+    }
+    FormulaSlot(FormulaSlot&&) noexcept = default;
+    FormulaSlot& operator=(FormulaSlot&&) noexcept = default;
+
+    // A new formula (null: none), without a result yet.
+    FormulaSlot& operator=(std::shared_ptr<const Formula> formula)
+    {
+        if (formula)
+            d_ = std::make_unique<Data>(Data{std::move(formula), {}});
+        else
+            d_.reset();
         return *this;
     }
-    FormulaResultSlot(FormulaResultSlot&&) noexcept = default;
-    FormulaResultSlot& operator=(FormulaResultSlot&&) noexcept = default;
+    void reset() { d_.reset(); }
 
-    FormulaResult& operator*() const
-    {
-        if (!result_) result_ = std::make_unique<FormulaResult>();
-        return *result_;
-    }
-    FormulaResult* operator->() const { return &**this; }
+    explicit operator bool() const { return d_ != nullptr; }
+    const Formula& operator*() const { return *d_->formula; }
+    const Formula* operator->() const { return d_->formula.get(); }
+
+    // The last result; only while the slot holds a formula.
+    FormulaResult& result() const { return d_->result; }
     // The generation of the result kept, 0 when none.
-    std::uint64_t generation() const { return result_ ? result_->generation : 0; }
-    bool evaluating() const { return result_ && result_->evaluating; }
+    std::uint64_t generation() const { return d_ ? d_->result.generation : 0; }
+    bool evaluating() const { return d_ && d_->result.evaluating; }
 
 private:
-    mutable std::unique_ptr<FormulaResult> result_;
+    struct Data {
+        std::shared_ptr<const Formula> formula;
+        mutable FormulaResult result;
+    };
+    std::unique_ptr<Data> d_;
 };
 
 struct Cell {
     enum class Kind : std::uint8_t { Empty, Number, Text, Formula };
-    Kind kind = Kind::Empty;
-    double number = 0;
     QString text;
-    std::shared_ptr<const Formula> formula;
     QString format; // number format picture; empty = general
-    FormulaResultSlot result;
+    double number = 0;
+    FormulaSlot formula; // with the formula's last result
+    Kind kind = Kind::Empty;
 };
 
 class Sheet {
