@@ -46,6 +46,12 @@ TEST(Rules, SpecialRowsAreCodeValuesOrCodesWithFourZeros)
     EXPECT_TRUE(IsSpecialRow(QStringLiteral("4300007"), QStringLiteral("12")));
     EXPECT_FALSE(IsSpecialRow(QStringLiteral("4310000"), QStringLiteral("12")));
     EXPECT_FALSE(IsSpecialRow(QStringLiteral("4311001"), QStringLiteral("99999999999984")));
+    // Only the code texts themselves: every one, and nothing longer, shorter
+    // or padded.
+    for (const QString& code : SentinelTexts()) EXPECT_TRUE(IsSentinelText(code)) << code.toStdString();
+    for (const char* other : {"", "9999999999999", "999999999999999", " 99999999999999", "99999999999999 ",
+                              "999999999999.99", "99999999999984"})
+        EXPECT_FALSE(IsSentinelText(QString::fromLatin1(other))) << other;
 }
 
 TEST(Rules, QueryTextsLeaveTheCodesOut)

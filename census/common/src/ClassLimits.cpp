@@ -109,7 +109,11 @@ const QStringList& SentinelHundredthsTexts()
     return texts;
 }
 
-bool IsSentinelText(const QString& text) { return SentinelTexts().contains(text); }
+bool IsSentinelText(const QString& text)
+{
+    // Every code text has the length of the first; other lengths are no code.
+    return text.size() == SentinelTexts().first().size() && SentinelTexts().contains(text);
+}
 
 bool IsSpecialRow(const QString& code, const QString& valueText)
 {

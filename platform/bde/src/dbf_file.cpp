@@ -3,6 +3,7 @@
 #include "bde/table.h"
 
 #include <win/text.h>
+#include <win/whole_number.h>
 
 #include <QDate>
 #include <QFile>
@@ -27,6 +28,7 @@
 #include <utility>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace bde::detail {
 
@@ -160,6 +162,7 @@ bool parseNumber(QByteArrayView raw, double& out)
         buf[n++] = c == ',' ? '.' : c;
     }
     if (n == 0) return false;
+    if (win::ParseWholeNumber(std::string_view(buf, std::size_t(n)), out)) return true;
     const char* b = buf;
     if (*b == '+') ++b;
     auto r = std::from_chars(b, buf + n, out);

@@ -25,19 +25,14 @@ namespace bde {
 namespace {
 QString tr(const char* s) { return QString::fromUtf8(s); }
 
-// UTF-8 bytes as text. Plain ASCII, which most table texts are, is widened
-// byte by byte; anything else goes through the UTF-8 decoder.
+// UTF-8 bytes as text. Plain ASCII, which most table texts are, is taken
+// as Latin-1 (the same characters) without the UTF-8 decoder.
 QString utf8Text(const char* bytes, qsizetype n)
 {
     if (n == 0) return QString::fromUtf8(bytes, n);
-    QString s(n, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(s.data());
-    for (qsizetype i = 0; i < n; ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b >= 0x80) return QString::fromUtf8(bytes, n);
-        out[i] = char16_t(b);
-    }
-    return s;
+    for (qsizetype i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) return QString::fromUtf8(bytes, n);
+    return QString::fromLatin1(bytes, n);
 }
 } // namespace
 

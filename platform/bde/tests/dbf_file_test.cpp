@@ -1,5 +1,6 @@
 // Reading and writing dBASE files: field values, code pages, damaged files,
 // and files written here read back by an independent reader.
+#include "dbf_file.h"
 #include "dbf_fixture.h"
 
 #include <bde/bde.h>
@@ -11,6 +12,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <map>
 #include <random>
 
 using namespace bde;
@@ -271,6 +274,47 @@ TEST_F(DbfFileTest, CreateTableRefusesBadLayouts)
 
 // The table of a shapefile set claiming 2^31 records: refused with the
 // reason the map layers give for it too (one shared check).
+// The records in the order of a numeric column, as the ordered queries walk
+// them: blanks first, then by value, equal values (0 and -0 among them) in
+// file order; deleted records left out. Compared with a stable sort of the
+// values written, over many records drawn from a few values.
+TEST_F(DbfFileTest, NumericOrderIsBlanksFirstThenValuesWithTiesInFileOrder)
+{
+    const std::map<QByteArray, double> values = {{"-2.5", -2.5},
+                                                 {"-0", 0.0},
+                                                 {"0", 0.0},
+                                                 {"0.25", 0.25},
+                                                 {"3", 3.0},
+                                                 {"7", 7.0},
+                                                 {"99999999999999", 99999999999999.0}};
+    std::vector<QByteArray> texts{""}; // a blank
+    for (const auto& [text, value] : values) texts.push_back(text);
+    std::mt19937 random(63);
+    std::vector<Row> rows;
+    std::vector<bool> deleted;
+    for (int i = 0; i < 3000; ++i) {
+        rows.push_back({QByteArray::number(i), texts[random() % texts.size()]});
+        deleted.push_back(random() % 10 == 0);
+    }
+    QByteArray bytes = dbfBytes({{"ID", 'C', 6}, {"V", 'N', 16, 2}}, rows);
+    const int header = 32 + 2 * 32 + 1, record = 1 + 6 + 16;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (deleted[i]) bytes[header + int(i) * record] = '*';
+    writeFile(path("o.dbf"), bytes);
+
+    std::vector<int> expected;
+    for (int i = 0; i < int(rows.size()); ++i)
+        if (!deleted[std::size_t(i)]) expected.push_back(i);
+    const auto blank = [&](int i) { return rows[std::size_t(i)][1].isEmpty(); };
+    const auto value = [&](int i) { return values.at(rows[std::size_t(i)][1]); };
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+        if (blank(a) || blank(b)) return blank(a) && !blank(b);
+        return value(a) < value(b);
+    });
+    const auto table = detail::TableData::load(path("o.dbf"), QStringLiteral("o.dbf"));
+    EXPECT_EQ(table->ascending(1), expected);
+}
+
 TEST_F(DbfFileTest, ATableClaimingTwoBillionRecordsIsDamaged)
 {
     ASSERT_TRUE(QFile::copy(QStringLiteral(BDE_TEST_DATA "/shp_dbf2g.dbf"), path("shp_dbf2g.dbf")));

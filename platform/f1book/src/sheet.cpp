@@ -112,6 +112,14 @@ std::pair<Sheet::Row::iterator, bool> Sheet::Row::try_emplace(int c)
         const auto at = spill_.begin() + (it - begin());
         return {&*spill_.emplace(at, c, Cell()), true};
     }
+    if (inlineSize_ < kInline && (inlineSize_ == 0 || inline_[inlineSize_ - 1].first < c)) {
+        // A cell past the last one takes the next place as it is: unused
+        // places hold empty cells (erase and the move to the vector leave
+        // them so).
+        value_type& cell = inline_[inlineSize_++];
+        cell.first = c;
+        return {&cell, true};
+    }
     const auto it = lower_bound(c);
     if (it != end() && it->first == c) return {it, false};
     const std::size_t index = std::size_t(it - begin());

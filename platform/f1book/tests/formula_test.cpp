@@ -167,6 +167,31 @@ TEST_F(FormulaTest, LongChainsEvaluateWithoutDeepRecursion)
     EXPECT_EQ(s.number(1, 10), 4001);
 }
 
+// A formula cell keeps its formula and last result behind one pointer: a copy
+// shares the formula and computes its own result; a cell written over holds
+// no formula.
+TEST_F(FormulaTest, CopiedFormulaCellSharesTheFormulaNotTheResult)
+{
+    s.setNumber(1, 1, 2);
+    s.setFormula(1, 2, "=A1*3");
+    EXPECT_EQ(s.number(1, 2), 6);
+    const Cell& source = *s.find(1, 2);
+    EXPECT_NE(source.formula.generation(), 0u);
+    Cell copy = source;
+    ASSERT_TRUE(copy.formula);
+    EXPECT_EQ(&*copy.formula, &*source.formula);
+    EXPECT_EQ(copy.formula.generation(), 0u);
+    const Cell& same = copy;
+    copy = same;
+    EXPECT_EQ(&*copy.formula, &*source.formula);
+    copy = Cell();
+    EXPECT_FALSE(copy.formula);
+    s.setText(1, 2, "t");
+    EXPECT_FALSE(s.find(1, 2)->formula);
+    EXPECT_EQ(s.formula(1, 2), "");
+    EXPECT_EQ(s.type(1, 2), CellType::Text);
+}
+
 TEST_F(FormulaTest, FillDownMovesRelativeReferencesOnly)
 {
     s.setFormula(1, 4, "=A1+$A$1+B$1");

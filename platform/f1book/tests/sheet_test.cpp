@@ -322,13 +322,21 @@ TEST_P(SheetFillRows, SameCellsAsWritingCellByCell)
     Sheet byCell, filled;
     prefill(byCell);
     prefill(filled);
-    for (int r = 2; r <= 9; ++r) writeCellByCell(byCell, r, c.writes);
-    filled.fillRows(2, 8, [&](int r, Sheet::RowFill& row) {
+    // Rows among present ones, then past the last one (12).
+    for (int r = 2; r <= 15; ++r) writeCellByCell(byCell, r, c.writes);
+    filled.fillRows(2, 14, [&](int r, Sheet::RowFill& row) {
         EXPECT_GE(r, 2);
         writeInFill(row, c.writes);
     });
     EXPECT_EQ(cellsOf(filled), cellsOf(byCell));
     EXPECT_EQ(filled.text(4, 3), byCell.text(4, 3));
+    EXPECT_EQ(filled.lastRow(), byCell.lastRow());
+    // Rows written after the block, before and past it, land as cell by cell.
+    for (Sheet* s : {&filled, &byCell}) {
+        s->setText(1, 2, QStringLiteral("above"));
+        s->setText(20, 1, QStringLiteral("after"));
+    }
+    EXPECT_EQ(cellsOf(filled), cellsOf(byCell));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,7 @@
 #include "layerdata.h"
 
 #include <win/text.h>
+#include <win/whole_number.h>
 
 #include <QFile>
 
@@ -12,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace maplt {
 
@@ -118,7 +120,18 @@ std::vector<std::uint32_t> GridIndex::query(const Rectangle& r,
     }
     for (std::uint32_t i : big_)
         if (features[i].box.Intersects(r)) out.push_back(i);
-    std::sort(out.begin(), out.end());
+    // In feature order. Each feature comes once (a big one is in no cell);
+    // when many come, marking them and reading the marks in order is
+    // linear where sorting is not.
+    if (out.size() > features.size() / 8) {
+        std::vector<std::uint8_t> hit(features.size(), 0);
+        for (std::uint32_t i : out) hit[i] = 1;
+        std::size_t k = 0;
+        for (std::uint32_t i = 0; i < hit.size(); ++i)
+            if (hit[i]) out[k++] = i;
+    } else {
+        std::sort(out.begin(), out.end());
+    }
     return out;
 }
 
@@ -203,6 +216,7 @@ namespace {
 bool parseNumber(QByteArrayView bytes, double& out)
 {
     if (bytes.isEmpty()) return false;
+    if (win::ParseWholeNumber(std::string_view(bytes.data(), std::size_t(bytes.size())), out)) return true;
     // Table numbers use '.'; a ',' (text fields written by hand) is taken too.
     char buf[64];
     const qsizetype n = std::min<qsizetype>(bytes.size(), sizeof buf - 1);

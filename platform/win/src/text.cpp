@@ -1,4 +1,5 @@
 #include "win/text.h"
+#include "win/whole_number.h"
 
 #include <QChar>
 #include <QStringList>
@@ -10,6 +11,7 @@
 #include <vector>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace win {
 
@@ -153,7 +155,17 @@ QString Trim(const QString& s) { return TrimLeft(TrimRight(s)); }
 
 // ---- Numbers ------------------------------------------------------------------
 
-QString IntToStr(std::int64_t v) { return QString::number(v); }
+namespace {
+// The decimal digits of a whole number, as QString::number writes them.
+QString wholeNumberText(std::int64_t v)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return QString::fromLatin1(buf, qsizetype(r.ptr - buf));
+}
+} // namespace
+
+QString IntToStr(std::int64_t v) { return wholeNumberText(v); }
 
 QString FloatToStr(double v)
 {
@@ -161,7 +173,7 @@ QString FloatToStr(double v)
     if (std::isinf(v)) return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (v == 0) return QStringLiteral("0");
     // Whole numbers below 10^15 show every digit and no exponent.
-    if (std::fabs(v) < 1e15 && v == std::trunc(v)) return QString::number(std::int64_t(v));
+    if (std::fabs(v) < 1e15 && v == std::trunc(v)) return wholeNumberText(std::int64_t(v));
     char buf[40];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
     std::string s(buf, r.ptr);
@@ -181,24 +193,6 @@ QString FloatToStr(double v)
 
 namespace {
 
-// A whole number of at most 15 digits with an optional sign: exact as a
-// double, read without the general conversion.
-bool parseWholeNumber(QStringView s, double& out)
-{
-    qsizetype i = 0;
-    const bool negative = !s.isEmpty() && s[0] == u'-';
-    if (!s.isEmpty() && (s[0] == u'-' || s[0] == u'+')) ++i;
-    if (s.size() - i < 1 || s.size() - i > 15) return false;
-    std::int64_t v = 0;
-    for (; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (c < u'0' || c > u'9') return false;
-        v = v * 10 + (c - u'0');
-    }
-    out = negative ? -double(v) : double(v);
-    return true;
-}
-
 // The class library's text-to-float: blanks around, optional sign, digits
 // with ',' as decimal separator, optional exponent. At least one digit.
 bool parseFloat(const QString& text, double& out)
@@ -206,7 +200,7 @@ bool parseFloat(const QString& text, double& out)
     QStringView s(text);
     while (!s.isEmpty() && blank(s.front())) s = s.sliced(1);
     while (!s.isEmpty() && blank(s.back())) s.chop(1);
-    if (parseWholeNumber(s, out)) return true;
+    if (ParseWholeNumber(std::u16string_view(s.utf16(), std::size_t(s.size())), out)) return true;
     // The number in the C form: on the stack unless the text is long.
     char small[64];
     std::string large;

@@ -1,4 +1,5 @@
 #include "win/text.h"
+#include "win/whole_number.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace win;
@@ -227,6 +229,29 @@ TEST(Numbers, StrToFloatAcceptsCommaAndRejectsTheRest)
         StrToFloat("x1");
     } catch (const EConvertError& e) {
         EXPECT_EQ(e.message(), "'x1' is not a valid floating point value");
+    }
+}
+
+// Whole numbers read apart from the general conversion: the same double
+// (sign of zero included) as strtod for every text taken, in bytes and in
+// UTF-16; anything else is left to the general conversion.
+TEST(Numbers, WholeNumbersAreReadExactlyAndNothingElse)
+{
+    for (const char* text :
+         {"0", "-0", "+0", "7", "+7", "-7", "007", "123456789012345", "-999999999999999", "99999999999985"}) {
+        const std::string bytes(text);
+        const std::u16string wide(bytes.begin(), bytes.end());
+        double fromBytes = 1, fromWide = 1;
+        ASSERT_TRUE(win::ParseWholeNumber(std::string_view(bytes), fromBytes)) << text;
+        ASSERT_TRUE(win::ParseWholeNumber(std::u16string_view(wide), fromWide)) << text;
+        const double expected = std::strtod(text, nullptr);
+        EXPECT_EQ(std::memcmp(&fromBytes, &expected, sizeof expected), 0) << text;
+        EXPECT_EQ(std::memcmp(&fromWide, &expected, sizeof expected), 0) << text;
+    }
+    for (const char* text :
+         {"", "-", "+", "1234567890123456", "12a", " 1", "1 ", "--1", "+-1", "1,5", "1.0", "1e3", "0x1"}) {
+        double v = 0;
+        EXPECT_FALSE(win::ParseWholeNumber(std::string_view(text), v)) << text;
     }
 }
 
