@@ -451,8 +451,8 @@ void zuAnimationCombiner::evaluateBlended()
             if (st == State::kAwaitingTransitionPoint) continue;
             const float w = sa.ratio;
             q = blendOver(blendMemos, q, above, w);
-            const zuVec3f was = translation;
-            translation.lerp(w, was, *above->getConstantTranslation());
+            // zuVec3f::lerp's arithmetic, inline.
+            translation = translation + (*above->getConstantTranslation() - translation) * w;
         }
         _resultQuaternionArray._data[b] = q;
         writeLocalMatrix(_animationCacheMatrixArray._data[b], q, translation);

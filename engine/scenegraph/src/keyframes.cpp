@@ -79,8 +79,9 @@ void zuTransformSequence1_5::constructInterpolatedTranslation(zuVec3f& v, int a,
     const int n = _xlateList ? _xlateList->getCount() : 0;
     if (_interpolationMethod[0] == LINEAR && a >= 0 && b >= 0 && a < n && b < n) {
         // The common case straight from the list.
+        // zuVec3f::lerp's arithmetic, inline.
         const zuVec3f* data = _xlateList->getData();
-        v.lerp(r, data[a], data[b]);
+        v = data[a] + (data[b] - data[a]) * r;
         return;
     }
     auto at = [this](int k) {
@@ -291,7 +292,9 @@ zuTransformSequence1_5::KeyLocation zuTransformSequence1_5::locate(int64_t time,
     return loc;
 }
 
-void zuTransformSequence1_5::evaluate(zuQuaternionf* q, zuVec3f* v, zuMatrix44f* m, int64_t time, int& hint)
+// The search and interpolation steps are inlined into one body.
+[[gnu::flatten]] void zuTransformSequence1_5::evaluate(zuQuaternionf* q, zuVec3f* v, zuMatrix44f* m,
+                                                       int64_t time, int& hint)
 {
     if (keyCount() == 0) {
         // No key frames: the identity and no translation.
