@@ -1,7 +1,8 @@
 // The animation combiner per frame: 100 combiners on a 50-bone hierarchy
 // playing 1, 2 or 3 states (an override and up to two blends over it), each
-// bone's track a 30-key sequence of translation and rotation. Reports the
-// time per bone per update and the allocations of a frame once warm.
+// bone's track a 30-key sequence of translation and rotation; all in step,
+// or staggered in time. Reports the time per bone per update and the
+// allocations of a frame once warm.
 #include "animation_rig.h"
 
 #include "alloc_counter.h"
@@ -46,7 +47,9 @@ const Rig& rig()
     return r;
 }
 
-void combinerFrames(benchmark::State& state, int states)
+// With `staggered` each combiner plays 37 ms behind the one before it, so
+// that no two evaluate a sequence at the same time.
+void combinerFrames(benchmark::State& state, int states, bool staggered)
 {
     const Rig& r = rig();
     std::vector<zuSmartPointer<zuAnimationCombiner>> combiners;
@@ -64,10 +67,15 @@ void combinerFrames(benchmark::State& state, int states)
     auto traversal = zuAdopt(zuTraversal::_instantiate());
     traversal->setUserTimeState(true);
     int frame = 0;
+    constexpr int64_t kStagger = 37000000;
     auto step = [&] {
-        traversal->setTimeAsLong(int64_t(animbench::forwardSeconds(frame % animbench::kFrames) * 1e9) + 1);
+        const int64_t t = int64_t(animbench::forwardSeconds(frame % animbench::kFrames) * 1e9) + 1;
+        traversal->setTimeAsLong(t);
         ++frame;
-        for (auto& m : combiners) benchmark::DoNotOptimize(m->update(traversal, nullptr));
+        for (int c = 0; c < kCombiners; ++c) {
+            if (staggered) traversal->setTimeAsLong(t + c * kStagger);
+            benchmark::DoNotOptimize(combiners[size_t(c)]->update(traversal, nullptr));
+        }
     };
     step();
     step();
@@ -87,10 +95,14 @@ void combinerFrames(benchmark::State& state, int states)
 }
 
 const int registered = [] {
-    for (int states = 1; states <= 3; ++states)
-        benchmark::RegisterBenchmark(("Combiner/100x50bones/" + std::to_string(states) + "states").c_str(),
-                                     [states](benchmark::State& s) { combinerFrames(s, states); })
-            ->Unit(benchmark::kMicrosecond);
+    for (bool staggered : {false, true})
+        for (int states = 1; states <= 3; ++states)
+            benchmark::RegisterBenchmark(
+                ("Combiner/100x50bones/" + std::to_string(states) + "states" +
+                 (staggered ? "/staggered" : ""))
+                    .c_str(),
+                [states, staggered](benchmark::State& s) { combinerFrames(s, states, staggered); })
+                ->Unit(benchmark::kMicrosecond);
     return 0;
 }();
 
