@@ -32,20 +32,21 @@ struct zuMultiResolutionMeshBuilder {
         int parent = -1; // the vertex it collapsed into
         uint16_t index = 0;
         uint16_t finalIndex = 0;
-        uint32_t mark = 0;      // see markNeighbours
-        int lastTurned = -1;    // see turnsOver
-        uint64_t changed = 0;   // when its triangles last changed (see touch)
-        int lastChange = -1;    // substitution: its latest entry in `changes`
-        std::vector<int> edges; // in edge order
-        std::vector<int> faces; // in the order they join
+        uint32_t mark = 0;       // see markNeighbours
+        int lastTurned = -1;     // see turnsOver
+        uint64_t changed = 0;    // when its triangles last changed (see touch)
+        bool tested = false;     // whether its many triangles were tested (see testedAgain)
+        uint64_t testedWhen = 0; // its `changed` then
+        int lastChange = -1;     // substitution: its latest entry in `changes`
+        std::vector<int> edges;  // in edge order
+        std::vector<int> faces;  // in the order they join
     };
     struct alignas(64) Face {
         // What the flip test reads, in one 64-byte block.
         int corners[3];
-        zuVec3f position[3];    // of the corners now
-        zuVec3f normal;         // faceNormal of those positions
-        int folding = -1;       // the vertex whose collapse removed it
-        uint64_t changedAt = 0; // when its corners last changed
+        zuVec3f position[3]; // of the corners now
+        zuVec3f normal;      // faceNormal of those positions
+        int folding = -1;    // the vertex whose collapse removed it
     };
     struct Corners {
         int original[3]; // a triangle's corners at full detail
@@ -56,13 +57,6 @@ struct zuMultiResolutionMeshBuilder {
         int ends[2];        // the smaller index first
         uint32_t order = 0; // the ends' indices, the first in the high half
         uint8_t which = 0;  // substitution: the end that survives
-        // Substitution: the last flip test of moving the second end onto the
-        // first (see secondEndTurnsOver). testedMover is -1 until the ends
-        // are tested.
-        int testedMover = -1;
-        int turnedFace = -1;   // the triangle that turned, -1 for none
-        int testedChange = -1; // the mover's latest entry in `changes` then
-        uint64_t testedAt = 0; // the change clock then
         int otherEnd(int v) const { return ends[0] == v ? ends[1] : ends[0]; }
     };
     // One heap entry: an edge number with a copy of its key, so that the
@@ -113,8 +107,6 @@ struct zuMultiResolutionMeshBuilder {
         uint64_t used = 0;
     };
     FanSlot fans[2];
-    int lastTested = -1; // the vertex of the last flip test of many triangles
-    uint64_t lastTestedAt = 0;
     // Substitution: each time a triangle joins a vertex or its corners
     // change, an entry for each of its corners, linked to that vertex's
     // entry before.
@@ -123,9 +115,19 @@ struct zuMultiResolutionMeshBuilder {
         int previous; // the vertex's entry before, -1 for none
     };
     std::vector<Change> changes;
-    bool keepLogs = false; // whether `changes` is kept
+    bool keepLogs = false; // whether `changes`, `memos` and `faceChanged` are kept
+    // Substitution: per edge, the last flip test of moving its second end
+    // onto its first (see secondEndTurnsOver).
+    struct FlipMemo {
+        int mover = -1;      // the end that moved; -1 until tested with these ends
+        int turnedFace = -1; // the triangle that turned, -1 for none
+        int lastChange = -1; // the mover's latest entry in `changes` then
+        uint64_t when = 0;   // the change clock then
+    };
+    std::vector<FlipMemo> memos;
+    std::vector<uint64_t> faceChanged; // substitution: when each triangle's corners last changed
     // Vertices with at least this many triangles test them through a fan.
-    static constexpr size_t kFanMinimum = 12;
+    static constexpr size_t kFanMinimum = 32;
 
     explicit zuMultiResolutionMeshBuilder(zuMultiResolutionMeshCore& c) : core(c) {}
 
@@ -164,7 +166,7 @@ struct zuMultiResolutionMeshBuilder {
         x.ends[0] = a;
         x.ends[1] = b;
         x.order = uint32_t(vertex(a).index) << 16 | vertex(b).index;
-        x.testedMover = -1;
+        if (!memos.empty()) memos[size_t(e)].mover = -1;
     }
     void insertEdge(std::vector<int>& list, int e)
     {
@@ -234,13 +236,14 @@ struct zuMultiResolutionMeshBuilder {
     // Notes that v's triangles (the list or a triangle's corners) changed.
     void touch(int v) { vertex(v).changed = ++clock; }
 
-    // True when v's triangles, unchanged, are tested for the second time
-    // in a row or more (a fan pays off only then).
+    // True when v's triangles are tested again without having changed
+    // since (a fan pays off only then).
     bool testedAgain(int v)
     {
-        const bool again = lastTested == v && lastTestedAt == vertex(v).changed;
-        lastTested = v;
-        lastTestedAt = vertex(v).changed;
+        Vertex& x = vertex(v);
+        const bool again = x.tested && x.testedWhen == x.changed;
+        x.tested = true;
+        x.testedWhen = x.changed;
         return again || fans[0].vertex == v || fans[1].vertex == v;
     }
 
@@ -273,8 +276,21 @@ struct zuMultiResolutionMeshBuilder {
         Vertex& x = vertex(v);
         if (x.lastTurned >= 0 && face(x.lastTurned).folding < 0 && turnsOverAt(x.lastTurned, v, to, other))
             return x.lastTurned;
+        if (x.faces.size() >= kFanMinimum) return turningFaceOfMany(v, to, other);
+        for (int f : x.faces)
+            if (turnsOverAt(f, v, to, other)) {
+                x.lastTurned = f;
+                return f;
+            }
+        return -1;
+    }
+    // turningFace for a vertex of many triangles: through its fan when they
+    // are tested again unchanged.
+    [[gnu::noinline]] int turningFaceOfMany(int v, const zuVec3f& to, int other)
+    {
+        Vertex& x = vertex(v);
         int turned = -1;
-        if (x.faces.size() >= kFanMinimum && testedAgain(v)) {
+        if (testedAgain(v)) {
             turned = fanOf(v).turningTriangle(to, other);
         } else {
             for (int f : x.faces)
@@ -297,31 +313,32 @@ struct zuMultiResolutionMeshBuilder {
     // is live and unchanged.
     bool secondEndTurnsOver(int e)
     {
-        Edge& x = edge(e);
-        const int a = x.ends[0], b = x.ends[1];
+        FlipMemo& m = memos[size_t(e)];
+        const int a = edge(e).ends[0], b = edge(e).ends[1];
         const int latest = vertex(b).lastChange;
-        if (x.testedMover == b) {
-            if (x.turnedFace >= 0) {
-                const Face& f = face(x.turnedFace);
-                if (f.folding < 0 && f.changedAt <= x.testedAt) return true;
+        if (m.mover == b) {
+            if (m.turnedFace >= 0) {
+                if (face(m.turnedFace).folding < 0 && faceChanged[size_t(m.turnedFace)] <= m.when)
+                    return true;
             } else {
                 int turned = -1;
-                for (int i = latest; i > x.testedChange && turned < 0; i = changes[size_t(i)].previous) {
+                for (int i = latest; i > m.lastChange && turned < 0; i = changes[size_t(i)].previous) {
                     const int f = changes[size_t(i)].face;
                     if (face(f).folding < 0 && turnsOverAt(f, b, vertex(a).position, a)) turned = f;
                 }
-                x.testedChange = latest;
-                x.testedAt = clock;
-                x.turnedFace = turned;
+                m.lastChange = latest;
+                m.when = clock;
+                m.turnedFace = turned;
                 return turned >= 0;
             }
         }
-        x.turnedFace = turningFace(b, vertex(a).position, a);
-        x.testedMover = b;
-        x.testedChange = latest;
-        x.testedAt = clock;
-        return x.turnedFace >= 0;
+        m.turnedFace = turningFace(b, vertex(a).position, a);
+        m.mover = b;
+        m.lastChange = latest;
+        m.when = clock;
+        return m.turnedFace >= 0;
     }
+
     // The cost of moving a and b to `to`, the position of a vertex not made
     // yet.
     float cost(int a, int b, const zuVec3f& to)
@@ -518,6 +535,11 @@ struct zuMultiResolutionMeshBuilder {
 
     void fillHeap()
     {
+        keepLogs = core._placementPolicy == zuMultiResolutionMeshCore::PLACEMENT_SUBSTITUTION;
+        if (keepLogs) {
+            memos.assign(edges.size(), FlipMemo());
+            faceChanged.assign(faces.size(), 0);
+        }
         heap.reserve(edges.size() + 1);
         for (int e = 0, n = int(edges.size()); e < n; ++e) {
             computeOptimal(e);
@@ -549,7 +571,7 @@ struct zuMultiResolutionMeshBuilder {
                 vertex(c).lastChange = int(changes.size() - 1);
             }
         }
-        face(f).changedAt = clock;
+        if (keepLogs) faceChanged[size_t(f)] = clock;
         placeCorners(face(f));
     }
 
@@ -656,7 +678,6 @@ struct zuMultiResolutionMeshBuilder {
 
     void collapse(bool substitution)
     {
-        keepLogs = substitution;
         while (mayCollapse()) {
             const int e = heapRemoveTop();
             if (substitution)
