@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace bde::detail {
 
 std::vector<QString> columnNames(const TableData& data)
@@ -65,8 +67,8 @@ ColumnValue columnValue(TableData& t, const TableData::NumberColumn*& numbers, i
     }
     QByteArrayView raw = trimRight(t.raw(rec, col));
     if (raw.isEmpty()) return v;
-    bool ascii = true;
-    for (char ch : raw) ascii = ascii && static_cast<unsigned char>(ch) < 0x80 && ch != '\0';
+    const bool ascii = std::all_of(
+        raw.begin(), raw.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80 && ch != '\0'; });
     if (ascii && t.codec.kind() != Codec::Kind::Other) {
         // The records do not change while a statement runs.
         v.kind = Kind::Text;

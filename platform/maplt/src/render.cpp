@@ -18,43 +18,56 @@ QPen outlinePen(TColor c, double width)
     return pen;
 }
 
-// Sets pen and brush for a symbol; returns the colour of a feature drawn as
-// a single pixel.
-QColor applySymbol(QPainter& p, const Symbol& s, int kind, double k)
+// The pen and brush a symbol draws with, and the colour of a feature drawn
+// as a single pixel.
+struct SymbolPaint {
+    QPen pen;
+    QBrush brush;
+    QColor dot;
+};
+
+SymbolPaint symbolPaint(const Symbol& s, int kind, double k)
 {
     switch (kind) {
     case PolygonShapes: {
-        p.setPen(s.Outline ? outlinePen(s.outlineColor, k) : QPen(Qt::NoPen));
+        SymbolPaint sp{s.Outline ? outlinePen(s.outlineColor, k) : QPen(Qt::NoPen), {}, {}};
         switch (s.style) {
-        case 1: p.setBrush(Qt::NoBrush); break;
+        case 1: sp.brush = Qt::NoBrush; break;
         case 2:
-            p.setPen(outlinePen(s.outlineColor, 2 * k));
-            p.setBrush(Qt::NoBrush);
+            sp.pen = outlinePen(s.outlineColor, 2 * k);
+            sp.brush = Qt::NoBrush;
             break;
-        case 3: p.setBrush(QBrush(toQColor(s.outlineColor), Qt::VerPattern)); break;
-        case 4: p.setBrush(QBrush(toQColor(s.outlineColor), Qt::BDiagPattern)); break;
-        case 5: p.setBrush(QBrush(toQColor(s.outlineColor), Qt::FDiagPattern)); break;
-        case 6: p.setBrush(QBrush(toQColor(s.outlineColor), Qt::CrossPattern)); break;
-        case 7: p.setBrush(QBrush(toQColor(s.outlineColor), Qt::DiagCrossPattern)); break;
-        default: p.setBrush(toQColor(s.Color)); break;
+        case 3: sp.brush = QBrush(toQColor(s.outlineColor), Qt::VerPattern); break;
+        case 4: sp.brush = QBrush(toQColor(s.outlineColor), Qt::BDiagPattern); break;
+        case 5: sp.brush = QBrush(toQColor(s.outlineColor), Qt::FDiagPattern); break;
+        case 6: sp.brush = QBrush(toQColor(s.outlineColor), Qt::CrossPattern); break;
+        case 7: sp.brush = QBrush(toQColor(s.outlineColor), Qt::DiagCrossPattern); break;
+        default: sp.brush = toQColor(s.Color); break;
         }
-        if (s.style >= 1 && s.style <= 7) return toQColor(s.outlineColor);
-        return toQColor(s.Outline ? s.outlineColor : s.Color);
+        sp.dot = s.style >= 1 && s.style <= 7 ? toQColor(s.outlineColor)
+                                              : toQColor(s.Outline ? s.outlineColor : s.Color);
+        return sp;
     }
     case LineShapes: {
         QPen pen = outlinePen(s.Color, std::max(1, s.Size) * k);
         static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
                                               Qt::DashDotDotLine};
         pen.setStyle(s.style >= 0 && s.style < 5 ? styles[s.style] : Qt::SolidLine);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        return toQColor(s.Color);
+        return {pen, Qt::NoBrush, toQColor(s.Color)};
     }
     default:
-        p.setPen(s.Outline ? outlinePen(s.outlineColor, k) : QPen(Qt::NoPen));
-        p.setBrush(toQColor(s.Color));
-        return toQColor(s.Color);
+        return {s.Outline ? outlinePen(s.outlineColor, k) : QPen(Qt::NoPen), toQColor(s.Color),
+                toQColor(s.Color)};
     }
+}
+
+// Sets pen and brush of a symbol's paint; returns the colour of a feature
+// drawn as a single pixel.
+QColor applySymbol(QPainter& p, const SymbolPaint& sp)
+{
+    p.setPen(sp.pen);
+    p.setBrush(sp.brush);
+    return sp.dot;
 }
 
 // Character markers: marker fonts are not on this machine, so each family
@@ -194,7 +207,7 @@ void drawFeature(QPainter& painter, const LayerData& data, int feature, const Sy
                  const ViewTransform& view, double scale)
 {
     if (feature < 0 || feature >= int(data.features.size())) return;
-    const QColor dot = applySymbol(painter, symbol, data.kind, scale);
+    const QColor dot = applySymbol(painter, symbolPaint(symbol, data.kind, scale));
     drawGeometry(painter, data, feature, symbol, dot, view, scale, QString());
 }
 
@@ -210,18 +223,22 @@ void drawLayer(QPainter& painter, const MapLayer& layer, const ViewTransform& vi
     const QString font = layer.labelFont.Name;
     Symbol base = layer.Symbol;
     base.SymbolType = d.kind;
+    const SymbolPaint basePaint = symbolPaint(base, d.kind, scale);
     if (!values) {
-        const QColor dot = applySymbol(painter, base, d.kind, scale);
+        const QColor dot = applySymbol(painter, basePaint);
         for (std::uint32_t i : visible) drawGeometry(painter, d, int(i), base, dot, view, scale, font);
         return;
     }
-    // Classified: set the pen and brush only when the class changes.
+    // Classified: each class's pen and brush made once, and set only when
+    // the class changes.
     const ClassBreaksRenderer& r = *layer.Renderer;
     std::vector<Symbol> symbols;
+    std::vector<SymbolPaint> paints;
     for (int i = 0; i < r.SymbolCount(); ++i) {
         Symbol s = r.Symbol(i);
         s.SymbolType = d.kind;
         symbols.push_back(s);
+        paints.push_back(symbolPaint(s, d.kind, scale));
     }
     int current = -2;
     QColor dot;
@@ -230,7 +247,7 @@ void drawLayer(QPainter& painter, const MapLayer& layer, const ViewTransform& vi
         const int cls = std::isnan(v) ? -1 : r.SymbolIndexFor(v);
         const Symbol& s = cls < 0 ? base : symbols[std::size_t(cls)];
         if (cls != current) {
-            dot = applySymbol(painter, s, d.kind, scale);
+            dot = applySymbol(painter, cls < 0 ? basePaint : paints[std::size_t(cls)]);
             current = cls;
         }
         drawGeometry(painter, d, int(i), s, dot, view, scale, font);
