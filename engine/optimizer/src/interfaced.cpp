@@ -38,9 +38,10 @@ void zuInterfaced::setupInterfaced(zuInterfaced* other) const
 {
     if (!other || other == this) return;
     zuMetaObject* interfaceType = zuInterface::getClassMetaSafe();
-    zuSmartPointer<zuIterateField> it = Qel::Core::zuAdopt(zuIterateField::_instantiate());
-    for (zuMetaField* f = it->beginOfType(getType(), Qel::Core::zuFieldKind::ObjectRef); f;
-         f = it->getNextOfType(Qel::Core::zuFieldKind::ObjectRef)) {
+    zuMetaObject* type = getType();
+    for (int i = 0; i < type->getMetaFieldCount(); ++i) {
+        zuMetaField* f = type->getIndexedMetaField(i);
+        if (!f || f->getKind() != Qel::Core::zuFieldKind::ObjectRef) continue;
         zuMetaObject* ref = f->getReferencedType();
         if (!ref || !ref->isDerivedFrom(interfaceType)) continue;
         zuMetaField* target = other->getType()->getMetaField(f->getName());

@@ -2,6 +2,8 @@
 #include <zuopt/zuOpt.h>
 
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Qel::Opt {
@@ -121,23 +123,50 @@ zuSmartPointer<zuParameterSetConstraint> zuItemBase::checkConstraints(zuParamete
     return firstFailing(getConstraints(), input);
 }
 
+namespace {
+// The constraint classes that have instances: existence first, then the
+// others in the core's order, so that a missing field is named before it is
+// found null. Recomputed when classes were registered since.
+std::shared_ptr<const std::vector<zuMetaObject*>> constraintClasses()
+{
+    static std::mutex mutex;
+    static int knownTypes = -1;
+    static std::shared_ptr<const std::vector<zuMetaObject*>> classes;
+    std::lock_guard<std::mutex> lock(mutex);
+    int types = zuMetaObject::getRegisteredTypeCount();
+    if (types != knownTypes) {
+        knownTypes = types;
+        zuMetaObject* base = zuParameterSetConstraint::getClassMetaSafe();
+        zuMetaObject* exist = zuParameterExist::getClassMetaSafe();
+        auto found = std::make_shared<std::vector<zuMetaObject*>>(1, exist);
+        for (int i = 0; i < types; ++i) {
+            zuMetaObject* t = zuMetaObject::getRegisteredType(i);
+            if (t && t != base && t != exist && t->isDerivedFrom(base) && !t->isAbstract())
+                found->push_back(t);
+        }
+        classes = std::move(found);
+    }
+    return classes;
+}
+} // namespace
+
 zuSmartPointer<zuParameterSetConstraintList> zuItemBase::getDefaultConstraints()
 {
     zuSmartPointer<zuParameterSetConstraintList> list = zuAdopt(zuParameterSetConstraintList::_instantiate());
-    // The constraint classes: existence first, then the others in the
-    // core's order, so that a missing field is named before it is found null.
-    zuMetaObject* base = zuParameterSetConstraint::getClassMetaSafe();
-    zuMetaObject* exist = zuParameterExist::getClassMetaSafe();
-    std::vector<zuMetaObject*> classes{exist};
-    for (int i = 0; i < base->getDerivedTypeCount(); ++i)
-        if (zuMetaObject* t = base->getDerivedType(i); t != exist && !t->isAbstract()) classes.push_back(t);
     std::vector<zuMetaField*> fields;
     forEachItemField([&](zuMetaField* f) { fields.push_back(f); });
-    for (zuMetaField* f : fields) {
-        for (zuMetaObject* type : classes) {
-            zuSmartPointer<zuObject> made = type->createInstanceRef();
-            auto* c = static_cast<zuParameterSetConstraint*>(made.get());
-            if (c && c->setupDefaultConstraint(f) == kSuccess) list->append(c);
+    std::shared_ptr<const std::vector<zuMetaObject*>> classes = constraintClasses();
+    for (zuMetaObject* type : *classes) {
+        // One instance tries the fields in order; a taken one is replaced.
+        zuSmartPointer<zuObject> candidate;
+        for (zuMetaField* f : fields) {
+            if (!candidate) candidate = type->createInstanceRef();
+            auto* c = static_cast<zuParameterSetConstraint*>(candidate.get());
+            if (!c) break;
+            if (c->setupDefaultConstraint(f) == kSuccess) {
+                list->append(c);
+                candidate = nullptr;
+            }
         }
     }
     return list;

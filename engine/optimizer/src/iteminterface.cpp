@@ -90,21 +90,32 @@ void zuItemInterface::appendInterfaceForTypes(zuStringRef interfaceName, zuMetaO
 {
     if (!type) return;
     appendInterfaceForType(interfaceName, type, itemClass);
-    for (int i = 0; i < type->getDerivedTypeCount(); ++i)
-        appendInterfaceForType(interfaceName, type->getDerivedType(i), itemClass);
+    for (int i = 0, n = zuMetaObject::getRegisteredTypeCount(); i < n; ++i) {
+        zuMetaObject* t = zuMetaObject::getRegisteredType(i);
+        if (t && t != type && t->isDerivedFrom(type)) appendInterfaceForType(interfaceName, t, itemClass);
+    }
 }
 
 void zuItemInterface::updateItemList()
 {
     zuMetaObject* itemBase = zuItemBase::getClassMetaSafe();
-    unsigned count = unsigned(itemBase->getDerivedTypeCount());
+    unsigned types = unsigned(zuMetaObject::getRegisteredTypeCount());
+    if (types == _knownTypeCount) return;
+    _knownTypeCount = types;
+    // The item classes in the core's order (registration order).
+    std::vector<zuMetaObject*> itemClasses;
+    for (unsigned i = 0; i < types; ++i) {
+        zuMetaObject* t = zuMetaObject::getRegisteredType(int(i));
+        if (t && t != itemBase && t->isDerivedFrom(itemBase)) itemClasses.push_back(t);
+    }
+    unsigned count = unsigned(itemClasses.size());
     if (count == _currentKnownItem) return;
     _currentKnownItem = count;
 
     std::vector<ItemRegistration> registrations;
-    for (unsigned i = 0; i < count; ++i) {
+    for (zuMetaObject* itemClass : itemClasses) {
         ItemRegistration r;
-        if (describeItemClass(itemBase->getDerivedType(int(i)), r)) registrations.push_back(r);
+        if (describeItemClass(itemClass, r)) registrations.push_back(r);
     }
     // General classes first, so the most specific registration comes last.
     std::stable_sort(registrations.begin(), registrations.end(),
@@ -155,7 +166,7 @@ ZU_CLASS(zuMetaObjectListList, zuObjectList, ZU_CONCRETE)
 ZU_CLASS(zuStringRefListList, zuObjectList, ZU_CONCRETE)
 ZU_CLASS(zuItemInterface, zuInterface, ZU_CONCRETE, ZU_FIELD(itemDataBaseList).created(),
          ZU_FIELD(metaList).created(), ZU_FIELD(itemList).created(), ZU_FIELD(itemNameList).created(),
-         ZU_FIELD(currentKnownItem))
+         ZU_FIELD(currentKnownItem), ZU_FIELD(knownTypeCount).runTime())
 ZU_CLASS(zuItemManager, zuManager, ZU_CONCRETE)
 
 } // namespace Qel::Opt

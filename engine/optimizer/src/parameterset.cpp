@@ -247,7 +247,11 @@ zuResult zuParameterSet::setFieldValue(const char* name, zuObject* v)
 
 zuResult zuParameterSet::setFieldSource(const char* field, const char* sourceField, zuParameterSet* source)
 {
-    if (!field || !_fieldNameList || !_sourceNameList || !_parameterSetList) return kFailure;
+    if (!field) return kFailure;
+    // The binding lists are made with the first binding.
+    if (!_fieldNameList) _fieldNameList = zuAdopt(zuStringRefList::_instantiate());
+    if (!_sourceNameList) _sourceNameList = zuAdopt(zuStringRefList::_instantiate());
+    if (!_parameterSetList) _parameterSetList = zuAdopt(zuParameterSetList::_instantiate());
     zuStringRef name(field);
     if (_fieldNameList->find(name) >= 0) return kFailure;
     int at = _fieldNameList->sortedInsert(name);
@@ -258,7 +262,7 @@ zuResult zuParameterSet::setFieldSource(const char* field, const char* sourceFie
 
 zuResult zuParameterSet::resolveFieldSource()
 {
-    if (!_fieldNameList) return kSuccess;
+    if (!_fieldNameList || !_sourceNameList || !_parameterSetList) return kSuccess;
     for (int i = 0; i < _fieldNameList->getCount(); ++i) {
         auto* source = static_cast<zuParameterSet*>(_parameterSetList->get(i));
         zuStringRef sourceName = _sourceNameList->get(i);
@@ -330,8 +334,8 @@ zuStringRef zuParameterSetWrapper::getErrorMessage(zuParameterSet* set)
 }
 
 ZU_CLASS(zuParameterSet, zuObject, ZU_CONCRETE, ZU_FIELD(fieldList).created().runTime(),
-         ZU_FIELD(data).runTime(), ZU_FIELD(parameterSetList).created().runTime(),
-         ZU_FIELD(fieldNameList).created().runTime(), ZU_FIELD(sourceNameList).created().runTime())
+         ZU_FIELD(data).runTime(), ZU_FIELD(parameterSetList).runTime(), ZU_FIELD(fieldNameList).runTime(),
+         ZU_FIELD(sourceNameList).runTime())
 ZU_CLASS(zuParameterSetList, zuObjectList, ZU_CONCRETE)
 
 } // namespace Qel::Opt

@@ -13,7 +13,7 @@
 // The input step copies every persistent field that an item class declares
 // from the input field of the same name (kind-copy rule); the default
 // constraints built from those fields run before the item's own ones, and
-// for each field the existence constraint runs before the non-null one, so
+// the existence constraints of all fields run before the non-null ones, so
 // a missing field is reported by name.
 #pragma once
 

@@ -67,6 +67,7 @@ public:
     ZU_FIELD_HANDLE(ObjectRef, itemList);
     ZU_FIELD_HANDLE(ObjectRef, itemNameList);
     ZU_FIELD_HANDLE(UnsignedInt, currentKnownItem);
+    ZU_FIELD_HANDLE(UnsignedInt, knownTypeCount);
 
 protected:
     // Rescans the item classes when their number changed since the last scan.
@@ -81,6 +82,9 @@ private:
     zuSmartPointer<zuMetaObjectListList> _itemList;        // created, parallel to _metaList
     zuSmartPointer<zuStringRefListList> _itemNameList;     // created, parallel to _metaList
     uint32_t _currentKnownItem;
+    // Classes registered with the core at the last count of the item
+    // classes: while it stands, no item class can have been added.
+    uint32_t _knownTypeCount;
 };
 
 class zuItemManager : public zuManager {

@@ -90,9 +90,10 @@ private:
     Qel::Core::zuSmartPointer<Qel::Core::zuObjectList> _fieldList; // created
     void* _data;
     size_t _dataSize;
-    Qel::Core::zuSmartPointer<zuParameterSetList> _parameterSetList;       // created
-    Qel::Core::zuSmartPointer<Qel::Core::zuStringRefList> _fieldNameList;  // created, sorted
-    Qel::Core::zuSmartPointer<Qel::Core::zuStringRefList> _sourceNameList; // created
+    // The bindings, made with the first one.
+    Qel::Core::zuSmartPointer<zuParameterSetList> _parameterSetList;
+    Qel::Core::zuSmartPointer<Qel::Core::zuStringRefList> _fieldNameList; // sorted
+    Qel::Core::zuSmartPointer<Qel::Core::zuStringRefList> _sourceNameList;
 };
 
 class zuParameterSetList : public Qel::Core::zuTObjectList<zuParameterSet> {
