@@ -32,14 +32,12 @@ struct zuMultiResolutionMeshBuilder {
         int parent = -1; // the vertex it collapsed into
         uint16_t index = 0;
         uint16_t finalIndex = 0;
-        uint32_t mark = 0;       // see markNeighbours
-        int lastTurned = -1;     // see turnsOver
-        uint64_t changed = 0;    // when its triangles last changed (see touch)
-        bool tested = false;     // whether its many triangles were tested (see testedAgain)
-        uint64_t testedWhen = 0; // its `changed` then
-        int lastChange = -1;     // substitution: its latest entry in `changes`
-        std::vector<int> edges;  // in edge order
-        std::vector<int> faces;  // in the order they join
+        uint32_t mark = 0;                  // see markNeighbours
+        int lastTurned = -1;                // see turnsOver
+        uint64_t changed = 0;               // when its triangles last changed (see touch)
+        uint64_t testedWhen = ~uint64_t(0); // its `changed` when its many triangles were last tested
+        std::vector<int> edges;             // in edge order
+        std::vector<int> faces;             // in the order they join
     };
     struct alignas(64) Face {
         // What the flip test reads, in one 64-byte block.
@@ -107,29 +105,16 @@ struct zuMultiResolutionMeshBuilder {
         uint64_t used = 0;
     };
     FanSlot fans[2];
-    // Substitution: each time a triangle joins a vertex or its corners
-    // change, an entry for each of its corners, linked to that vertex's
-    // entry before.
-    struct Change {
-        int face;
-        int previous; // the vertex's entry before, -1 for none
-    };
-    std::vector<Change> changes;
-    bool keepLogs = false; // whether `changes`, `memos` and `faceChanged` are kept
-    // Substitution: per edge, the last flip test of moving its second end
-    // onto its first (see secondEndTurnsOver).
-    struct FlipMemo {
-        int mover = -1;      // the end that moved; -1 until tested with these ends
-        int turnedFace = -1; // the triangle that turned, -1 for none
-        int lastChange = -1; // the mover's latest entry in `changes` then
-        uint64_t when = 0;   // the change clock then
-    };
-    std::vector<FlipMemo> memos;
-    std::vector<uint64_t> faceChanged; // substitution: when each triangle's corners last changed
     // Vertices with at least this many triangles test them through a fan.
     static constexpr size_t kFanMinimum = 32;
+    // Fans pay off where each collapse makes a vertex whose triangles are
+    // tested once per edge it has; a substitution survivor's triangles
+    // change between most of its tests.
+    const bool useFans;
 
-    explicit zuMultiResolutionMeshBuilder(zuMultiResolutionMeshCore& c) : core(c) {}
+    explicit zuMultiResolutionMeshBuilder(zuMultiResolutionMeshCore& c)
+        : core(c), useFans(c._placementPolicy != zuMultiResolutionMeshCore::PLACEMENT_SUBSTITUTION)
+    {}
 
     Vertex& vertex(int v) { return vertices[size_t(v)]; }
     const Vertex& vertex(int v) const { return vertices[size_t(v)]; }
@@ -166,7 +151,6 @@ struct zuMultiResolutionMeshBuilder {
         x.ends[0] = a;
         x.ends[1] = b;
         x.order = uint32_t(vertex(a).index) << 16 | vertex(b).index;
-        if (!memos.empty()) memos[size_t(e)].mover = -1;
     }
     void insertEdge(std::vector<int>& list, int e)
     {
@@ -234,15 +218,17 @@ struct zuMultiResolutionMeshBuilder {
         return k >= 0 && flips(x.position, x.normal, k, to);
     }
     // Notes that v's triangles (the list or a triangle's corners) changed.
-    void touch(int v) { vertex(v).changed = ++clock; }
+    void touch(int v)
+    {
+        if (useFans) vertex(v).changed = ++clock;
+    }
 
     // True when v's triangles are tested again without having changed
     // since (a fan pays off only then).
     bool testedAgain(int v)
     {
         Vertex& x = vertex(v);
-        const bool again = x.tested && x.testedWhen == x.changed;
-        x.tested = true;
+        const bool again = x.testedWhen == x.changed;
         x.testedWhen = x.changed;
         return again || fans[0].vertex == v || fans[1].vertex == v;
     }
@@ -276,7 +262,7 @@ struct zuMultiResolutionMeshBuilder {
         Vertex& x = vertex(v);
         if (x.lastTurned >= 0 && face(x.lastTurned).folding < 0 && turnsOverAt(x.lastTurned, v, to, other))
             return x.lastTurned;
-        if (x.faces.size() >= kFanMinimum) return turningFaceOfMany(v, to, other);
+        if (useFans && x.faces.size() >= kFanMinimum) return turningFaceOfMany(v, to, other);
         for (int f : x.faces)
             if (turnsOverAt(f, v, to, other)) {
                 x.lastTurned = f;
@@ -303,41 +289,6 @@ struct zuMultiResolutionMeshBuilder {
         return turned;
     }
     bool turnsOver(int v, const zuVec3f& to, int other) { return turningFace(v, to, other) >= 0; }
-
-    // Substitution: whether moving e's second end onto its first turns one
-    // of the second end's triangles over. Positions never change under
-    // substitution, so the answer last found for the same ends still holds
-    // while the mover's triangles do not change: after a "no", only the
-    // triangles that joined the mover or changed since (its entries in
-    // `changes`) are tried; a "yes" stands while the triangle that turned
-    // is live and unchanged.
-    bool secondEndTurnsOver(int e)
-    {
-        FlipMemo& m = memos[size_t(e)];
-        const int a = edge(e).ends[0], b = edge(e).ends[1];
-        const int latest = vertex(b).lastChange;
-        if (m.mover == b) {
-            if (m.turnedFace >= 0) {
-                if (face(m.turnedFace).folding < 0 && faceChanged[size_t(m.turnedFace)] <= m.when)
-                    return true;
-            } else {
-                int turned = -1;
-                for (int i = latest; i > m.lastChange && turned < 0; i = changes[size_t(i)].previous) {
-                    const int f = changes[size_t(i)].face;
-                    if (face(f).folding < 0 && turnsOverAt(f, b, vertex(a).position, a)) turned = f;
-                }
-                m.lastChange = latest;
-                m.when = clock;
-                m.turnedFace = turned;
-                return turned >= 0;
-            }
-        }
-        m.turnedFace = turningFace(b, vertex(a).position, a);
-        m.mover = b;
-        m.lastChange = latest;
-        m.when = clock;
-        return m.turnedFace >= 0;
-    }
 
     // The cost of moving a and b to `to`, the position of a vertex not made
     // yet.
@@ -388,8 +339,8 @@ struct zuMultiResolutionMeshBuilder {
             // is worked out once for both ends.
             double q[kQuadricSize];
             sumQuadrics(vertex(a).quadric, vertex(b).quadric, q);
-            const float costA = secondEndTurnsOver(e) ? zuMultiResolutionMeshCore::kRefused
-                                                      : evaluateQuadric(q, vertex(a).position);
+            const float costA = turnsOver(b, vertex(a).position, a) ? zuMultiResolutionMeshCore::kRefused
+                                                                    : evaluateQuadric(q, vertex(a).position);
             const float costB = evaluateQuadric(q, vertex(b).position);
             chooseSurvivor(costA, costB, edge(e).key, edge(e).which);
             return;
@@ -535,11 +486,6 @@ struct zuMultiResolutionMeshBuilder {
 
     void fillHeap()
     {
-        keepLogs = core._placementPolicy == zuMultiResolutionMeshCore::PLACEMENT_SUBSTITUTION;
-        if (keepLogs) {
-            memos.assign(edges.size(), FlipMemo());
-            faceChanged.assign(faces.size(), 0);
-        }
         heap.reserve(edges.size() + 1);
         for (int e = 0, n = int(edges.size()); e < n; ++e) {
             computeOptimal(e);
@@ -566,12 +512,7 @@ struct zuMultiResolutionMeshBuilder {
         for (int& c : face(f).corners) {
             if (c == from) c = to;
             touch(c);
-            if (keepLogs) {
-                changes.push_back({f, vertex(c).lastChange});
-                vertex(c).lastChange = int(changes.size() - 1);
-            }
         }
-        if (keepLogs) faceChanged[size_t(f)] = clock;
         placeCorners(face(f));
     }
 
