@@ -1,9 +1,14 @@
 // The indicator rules as values: what a stored value becomes in a variable
 // column, the sum of an aggregated variable, the check of a table's records
 // against the sheet's rows, the checks and slot of a pick, and the
-// headings.
+// headings, where a slot's list window opens, and the entry's year choice.
+#include "common/IndicatorEntry.h"
 #include "common/IndicatorPicks.h"
 #include "common/IndicatorSheetRules.h"
+#include "common/SlotListRules.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +176,62 @@ TEST(IndicatorPicks, SlotsAndTheirTexts)
     EXPECT_EQ(SlotEditText(2, true, QStringLiteral("x")), QStringLiteral("Variável 2 - agregada"));
     const QString longRow(120, QLatin1Char('a'));
     EXPECT_EQ(SlotEditText(1, false, longRow), longRow.left(90) + QStringLiteral("..."));
+}
+
+// The list of slot k opens 20 pixels under its V button, indented by 3;
+// slots 4 and 5 under their slot edits; the sheet's V buttons win.
+TEST(SlotLists, OpenUnderTheirButtons)
+{
+    const QRect button(500, 300, 26, 18), edit(24, 300, 470, 18), sheetButton(10, 60, 22, 16);
+    for (int slot : {1, 3})
+        EXPECT_EQ(SlotListPlace(slot, {button, edit, std::nullopt}), QPoint(503, 320)) << slot;
+    for (int slot : {4, 5})
+        EXPECT_EQ(SlotListPlace(slot, {button, edit, std::nullopt}), QPoint(27, 320)) << slot;
+    EXPECT_EQ(SlotListPlace(4, {button, edit, sheetButton}), QPoint(13, 80));
+    EXPECT_EQ(SlotListPlace(2, {std::nullopt, std::nullopt, sheetButton}), QPoint(13, 80));
+    EXPECT_FALSE(SlotListPlace(1, {}));
+    EXPECT_EQ(SlotListCaption(2, QStringLiteral("Variável 2 - agregada")),
+              QStringLiteral("Lista das variáveis agregadas 2"));
+    EXPECT_EQ(SlotListCaption(2, QStringLiteral("Variável 1 - agregada")), QStringLiteral("Variável 2"));
+}
+
+// The year entry of "Calcula Indicador": the main table's year code; a
+// census-sector level the first entry, or the fourth with a census-2010 tag
+// when the list has one.
+TEST(IndicatorEntryPlan, ChoosesTheYear)
+{
+    QTemporaryDir app;
+    const QString year = QStringLiteral("%1").arg(QString(), 28);
+    const QStringList three = {year + QStringLiteral("00"), year + QStringLiteral("04"),
+                               year + QStringLiteral("10")};
+    struct Case {
+        const char* layer;
+        const char* levelBase;
+        QStringList years;
+        int expected;
+    };
+    const Case cases[] = {
+        {"x_Acre04.shp", "Universo_Acre04", three, 1},
+        {"x_Acre.shp", "Universo_Acre", three, 0},
+        {"x_4314902X.shp", "setores_4314902X", three + QStringList{year + QStringLiteral("10")}, 3},
+        {"x_4314902X.shp", "setores_4314902X", three, 0},
+        {"x_4314902.shp", "setores_4314902", three + QStringList{year + QStringLiteral("10")}, 0},
+    };
+    for (const Case& c : cases) {
+        IndicatorEntryInputs in;
+        in.firstLayer = QString::fromLatin1(c.layer);
+        in.unitCount = 6;
+        in.levelBaseName = QString::fromLatin1(c.levelBase);
+        in.appDir = app.path();
+        in.years = c.years;
+        QFile f(app.path() + QStringLiteral("/ind_") + LevelKeyOf(*in.firstLayer) + QStringLiteral(".txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        const IndicatorEntryPlan plan = PlanIndicatorEntry(in, {});
+        EXPECT_TRUE(plan.refusal.isEmpty()) << c.layer;
+        EXPECT_EQ(plan.yearIndex, c.expected) << c.layer << " " << c.years.size();
+        EXPECT_EQ(plan.main.BaseDbfName, in.levelBaseName + QStringLiteral(".dbf"));
+    }
 }
 
 } // namespace

@@ -1,18 +1,21 @@
-// The indicator windows on screen (offscreen platform) on the demo data:
-// two variables of the municipal profile table double-clicked in the
-// indicator window (the second not aggregated), the sheet opened from its
-// button, a ratio typed in the edit bar and repeated down its column, and
-// the indicator legend; each window's picture is saved for a look.
+// The indicators on screen (offscreen platform) on the demo data, through
+// the controls as a user works: the municipal main table opened, "Calcula
+// Indicador" clicked, a keyword typed with Enter, two variables
+// double-clicked (the second not aggregated), the sheet opened from its
+// button, a ratio typed in the sheet's edit bar and repeated down its
+// column; the windows' pictures saved for a look.
 #include "common/IndicatorSheetRules.h"
 #include "common/IndicatorState.h"
 #include "common/SharedState.h"
 #include "demo_screen_fixture.h"
+#include "indicators/AggregatedLists.h"
 #include "indicators/indicador.h"
 #include "indicators/legenda.h"
 #include "indicators/tabind.h"
+#include "shell/StarterMap.h"
+#include "shell/Toolbar.h"
 
 #include <bde/table.h>
-#include <f1book/files.h>
 #include <f1book/tf1book.h>
 #include <f1book/view.h>
 
@@ -26,57 +29,84 @@ namespace {
 
 #ifdef DEMO_DATA_PROGRAM
 
+const QString kUniversoFolder =
+    QStringLiteral("Base de Informaçoes/Populaçao e Condiçao de Vida/Censo Demografico 2010 - Universo");
+
 class IndicatorOnScreen : public DemoScreenTest {
 protected:
     void SetUp() override { startProgram(); }
+    // The shown list's first row whose table is `table` and field `field`.
+    static int rowOf(const QString& table, const QString& field)
+    {
+        for (int r = 0; r < ind->StringGrid1->RowCount(); ++r)
+            if (ind->StringGrid1->Cell(1, r).trimmed() == table && ind->StringGrid1->Cell(2, r) == field)
+                return r;
+        return -1;
+    }
+    // Every shown control inside its window, the window on the screen.
+    static void expectInside(vcl::TForm* form, const QImage& image)
+    {
+        EXPECT_EQ(image.size(), QSize(form->ClientWidth(), form->ClientHeight())) << form->Name.toStdString();
+        EXPECT_LE(form->Width(), vcl::Screen->Width());
+        EXPECT_LE(form->Height(), vcl::Screen->Height());
+        for (int i = 0; i < form->ComponentCount(); ++i) {
+            auto* c = dynamic_cast<vcl::TControl*>(form->Components(i));
+            if (!c || !c->Visible() || c->Parent() != form) continue;
+            EXPECT_LE(c->Left() + c->Width(), form->ClientWidth()) << c->Name.toStdString();
+            EXPECT_LE(c->Top() + c->Height(), form->ClientHeight()) << c->Name.toStdString();
+        }
+    }
 };
 
-TEST_F(IndicatorOnScreen, TwoPicksARatioFilledDownAndTheLegend)
+TEST_F(IndicatorOnScreen, TwoPicksARatioFilledDownAndTheWindowsPictures)
 {
-    // The municipal profile table and its dictionary; the sheet's item rows
-    // as the level's template holds them (the table's record order).
-    DataDir = folder + QStringLiteral("/Base de Informaçoes/Perfil dos Municipios/Perfil 2009");
-    DictionaryFile = QStringLiteral("\\perfil_Brasilmunicipio.txt");
-    IndicatorLevelKey = QStringLiteral("Brasilmunicipio");
-    bde::TTable table;
-    table.setDatabaseName(DataDir);
-    table.setTableName(QStringLiteral("perfil_Brasilmunicipio.dbf"));
-    table.Open();
-    std::vector<double> first, second;
-    int r = kIndicatorFirstItemRow;
-    for (table.First(); !table.Eof(); table.Next(), ++r) {
-        find->F1Book1->SetTextRC(r, 1, table.Fields[0].AsString().trimmed());
-        find->F1Book1->SetTextRC(r, 2, table.Fields[1].AsString().trimmed());
-        first.push_back(table.Fields[9].AsFloat());
-        second.push_back(table.Fields[10].AsFloat());
-    }
-    table.Close();
-    // Written as the level's template, which the window's activation reads.
-    XlsTable = QStringLiteral("xls_Brasilmunicipio");
-    find->F1Book1->Write(DataDir + QStringLiteral("/xls_Brasilmunicipio.xls"), f1book::FileExcel97);
-    find->F1Book1->ClearAll();
-    const QStringList rows = {QStringLiteral("População residente total"),
-                              QStringLiteral("População residente urbana")};
-    ind->StringGrid4->SetRowCount(2);
-    ind->StringGrid1->SetRowCount(2);
-    for (int i = 0; i < 2; ++i) {
-        ind->StringGrid4->SetCell(0, i, rows[i]);
-        const QStringList cells = {rows[i], QStringLiteral("perfil_Brasilmunicipio.txt"),
-                                   QStringLiteral("00%1").arg(i + 1), QStringLiteral("1"),
-                                   QStringLiteral(" ")};
-        for (int c = 0; c < cells.size(); ++c) ind->StringGrid1->SetCell(c, i, cells[c]);
-    }
-    ind->Show();
+    openTable(kUniversoFolder, QStringLiteral("Universo_Brasilmunicipio.dbf"));
+    Form1->Show();
     pump();
+    click(toolbarButton(ToolbarButton::Indicator));
+    ASSERT_TRUE(ind->Visible()) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(prompts->Texts(), QStringList{});
     ASSERT_FALSE(find->F1Book1->TextRC(kIndicatorFirstItemRow, 1).isEmpty()) << "the template read";
 
-    doubleClickRow(ind->StringGrid4, 0);
-    prompts->Answer(vcl::mrNo);
-    doubleClickRow(ind->StringGrid4, 1);
-    ASSERT_EQ(IndicatorColumn, 2) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(IndicatorColumnBase, int(first.size()) - 1);
-    save(ind->GetFormImage(), "indicator-window.png");
+    // A keyword typed in the query box, Enter.
+    QLineEdit* query = widgetOf<QLineEdit>(ind->Edit1);
+    ASSERT_TRUE(query);
+    query->setFocus();
+    typeText(query, QStringLiteral("residente"));
+    QTest::keyClick(query, Qt::Key_Return);
+    pump();
+    ASSERT_TRUE(ind->StringGrid5->Visible());
+    const QString table = QStringLiteral("Universo_Brasilmunicipio.txt");
+    const int total = rowOf(table, QStringLiteral("001"));
+    const int urban = rowOf(table, QStringLiteral("002"));
+    ASSERT_GE(total, 0);
+    ASSERT_GE(urban, 0);
 
+    // Two variables double-clicked; the second is not aggregated.
+    doubleClickRow(ind->StringGrid5, total);
+    ASSERT_EQ(IndicatorColumn, 1) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
+    prompts->Answer(vcl::mrNo);
+    doubleClickRow(ind->StringGrid5, urban);
+    ASSERT_EQ(IndicatorColumn, 2) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(ind->SlotEdits[1]->Visible());
+    const QImage indicatorWindow = ind->GetFormImage();
+    save(indicatorWindow, "Tind.png");
+    expectInside(ind, indicatorWindow);
+    EXPECT_EQ(ind->Caption(), QStringLiteral("Cálculo de Indicador"));
+    EXPECT_EQ(ind->Label7->Caption(), QStringLiteral("Variáveis selecionadas "));
+
+    // The first slot's list window.
+    click(ind->SlotButtons[0]);
+    ASSERT_TRUE(Form52->Visible());
+    EXPECT_EQ(Form52->Caption(), QStringLiteral("Variável 1"));
+    EXPECT_EQ(Form52->ListBox1->Items()->Count(), 1);
+    const QImage list = Form52->GetFormImage();
+    save(list, "TForm52.png");
+    expectInside(Form52, list);
+    Form52->Close();
+    pump();
+
+    // The sheet, the ratio typed in the edit bar and repeated down.
     click(ind->SpeedButton6);
     ASSERT_TRUE(find->Visible());
     f1book::F1BookView* view = find->F1Book1->view();
@@ -89,20 +119,38 @@ TEST_F(IndicatorOnScreen, TwoPicksARatioFilledDownAndTheLegend)
     QTest::keyClick(bar, Qt::Key_Return);
     pump();
     click(find->SpeedButton5);
-    f1book::TF1Book* sheet = find->F1Book1;
-    for (int i : {0, 1, int(first.size()) - 1}) {
-        const int row = kIndicatorFirstItemRow + i;
-        if (second[size_t(i)] != 0) {
-            EXPECT_DOUBLE_EQ(sheet->NumberRC(row, 5), first[size_t(i)] / second[size_t(i)]) << row;
-        }
-    }
-    save(find->GetFormImage(), "indicator-sheet.png");
 
+    // Each item's ratio of the two tables' values.
+    bde::TTable universo;
+    universo.setDatabaseName(folder + QLatin1Char('/') + kUniversoFolder);
+    universo.setTableName(QStringLiteral("Universo_Brasilmunicipio.dbf"));
+    universo.Open();
+    f1book::TF1Book* sheet = find->F1Book1;
+    int row = kIndicatorFirstItemRow, checked = 0;
+    for (universo.First(); !universo.Eof(); universo.Next(), ++row) {
+        const double a = universo.Fields[9].AsFloat(), b = universo.Fields[10].AsFloat();
+        if (b == 0) continue;
+        ASSERT_DOUBLE_EQ(sheet->NumberRC(row, 5), a / b) << row;
+        ++checked;
+    }
+    EXPECT_EQ(row - kIndicatorFirstItemRow, IndicatorColumnBase + 1);
+    EXPECT_GT(checked, 5000);
+    const QImage sheetWindow = find->GetFormImage();
+    save(sheetWindow, "Tfind.png");
+    EXPECT_EQ(find->Label1->Caption(),
+              QStringLiteral("Cada indicador é calculado para todos os ítens geográficos"));
+
+    // The legend: the first result's row editable.
     click(find->SpeedButton4);
     ASSERT_TRUE(fleg->Visible());
     EXPECT_FALSE(fleg->NameEdit(1)->ReadOnly());
     EXPECT_TRUE(fleg->NameEdit(2)->ReadOnly());
-    save(fleg->GetFormImage(), "indicator-legend.png");
+    typeText(widgetOf<QLineEdit>(fleg->NameEdit(1)), QStringLiteral("Razão população total/urbana"));
+    pump();
+    EXPECT_EQ(fleg->NameEdit(1)->Text(), QStringLiteral("Razão população total/urbana"));
+    const QImage legend = fleg->GetFormImage();
+    save(legend, "Tfleg.png");
+    expectInside(fleg, legend);
 }
 
 #endif

@@ -3,6 +3,7 @@
 // aggregated pick, a refused table), the result headings, a formula
 // repeated down its column, the sheet cleared, and the indicator legend's
 // editable rows.
+#include "indicator_fixture.h"
 #include "window_fixture.h"
 
 #include "common/IndicatorSheetRules.h"
@@ -13,17 +14,10 @@
 #include "indicators/tabind.h"
 #include "shell/StarterMap.h"
 
-#include "writer.h"
-
 #include <f1book/tf1book.h>
 
 namespace census::test {
 namespace {
-
-const char* const kCodes[] = {"1100015", "1100023", "1100031", "1100049", "1100056", "1100064"};
-// Per record: a whole field, a field stored ×100, a field with sentinels.
-const double kValues[][3] = {{1234, 1234, 99999999999997}, {10, 50, 5}, {0, 0, 7},
-                             {7, 250, 99999999999999},     {100, 1, 2}, {3, 300, 3}};
 
 class IndicatorWindows : public ProgramTest {
 protected:
@@ -31,13 +25,12 @@ protected:
     {
         ProgramTest::SetUp();
         ASSERT_TRUE(createWindows());
-        writeTable(QStringLiteral("Universo_Brasilmunicipio"), kCodes);
-        Form1->ListBox8->Items()->setStringList({QStringLiteral("99999999999999  NÃO DISPONÍVEL"),
-                                                 QStringLiteral("99999999999997  IGNORADO"),
-                                                 QStringLiteral("99999999999998  NÃO INFORMADO")});
+        writeTable(QStringLiteral("Universo_Brasilmunicipio"), kIndicatorItemCodes);
+        Form1->ListBox8->Items()->setStringList(kSpecialCodeLines);
         // The template's item rows.
         for (int i = 0; i < 6; ++i) {
-            find->F1Book1->SetTextRC(kIndicatorFirstItemRow + i, 1, QString::fromLatin1(kCodes[i]));
+            find->F1Book1->SetTextRC(kIndicatorFirstItemRow + i, 1,
+                                     QString::fromLatin1(kIndicatorItemCodes[i]));
             find->F1Book1->SetTextRC(kIndicatorFirstItemRow + i, 2,
                                      QStringLiteral("Município %1").arg(i + 1));
         }
@@ -45,27 +38,9 @@ protected:
         IndicatorLevelKey = QStringLiteral("Brasilmunicipio");
         DictionaryFile = QStringLiteral("\\Universo_Brasilmunicipio.txt");
     }
-    // A level table of six records with its dictionary (V1 whole, V2 and V3
-    // stored ×100) and source notes.
     void writeTable(const QString& base, const char* const (&codes)[6])
     {
-        std::vector<demo::Field> fields;
-        for (int f = 0; f < 9; ++f) fields.push_back({QStringLiteral("D%1").arg(f), 'C', 10});
-        for (int v = 1; v <= 3; ++v) fields.push_back({QStringLiteral("V%1").arg(v), 'N', 18});
-        std::vector<demo::Record> records;
-        for (int i = 0; i < 6; ++i) {
-            demo::Record r;
-            r.push_back({QString::fromLatin1(codes[i])});
-            for (int f = 1; f < 9; ++f) r.push_back({QStringLiteral("x")});
-            for (double v : kValues[i]) r.push_back({QString(), v});
-            records.push_back(r);
-        }
-        demo::writeTable(app.path(base + QStringLiteral(".dbf")), fields, records);
-        QStringList dictionary;
-        for (const char* flag : {"1", "0", "0"})
-            dictionary << demo::fixed(QStringLiteral("variável"), 239) + QString::fromLatin1(flag);
-        writeLines(app.path(base + QStringLiteral(".txt")), dictionary);
-        writeLines(app.path(base + QStringLiteral(".fonte.txt")), {QStringLiteral("Fonte")});
+        writeIndicatorTable(app.root, base, codes);
     }
     // Catalogue row `row` of the indicator window naming field `field` of the
     // table.
@@ -161,6 +136,12 @@ TEST_F(IndicatorWindows, SixthPickRefusedUnlessAggregated)
 // activation after a slot list window closed does nothing.
 TEST_F(IndicatorWindows, ActivationLoadsTheLevelsTemplate)
 {
+    // The level's catalogue and theme files, which the activation loads.
+    AppDir = app.root;
+    VarTable = QStringLiteral("var_Brasilmunicipio");
+    writeLines(app.path(QStringLiteral("var_Brasilmunicipio.txt")), {QStringLiteral("Variável")});
+    writeLines(app.path(QStringLiteral("tema.txt")), {QStringLiteral("001 Todas as variáveis")});
+    writeLines(app.path(QStringLiteral("var_geral_tema.txt")), {QStringLiteral("00100 x")});
     XlsTable = QStringLiteral("xls_Brasilmunicipio");
     find->F1Book1->SetTextRC(1, 1, QStringLiteral("Indicadores por município"));
     find->F1Book1->Write(app.path(QStringLiteral("xls_Brasilmunicipio.xls")), f1book::FileExcel97);

@@ -9,6 +9,9 @@
 #include "profile.h"
 #include "writer.h"
 
+#include <f1book/files.h>
+#include <f1book/sheet.h>
+
 #include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -267,6 +270,38 @@ struct Catalogue {
         }
     }
 };
+
+// The state whose municipalities get an indicator level of their own.
+constexpr int kIndicatorState = 1;
+
+// The sheet template of an indicator level: headings in rows 1 to 3, the
+// items' codes and names from row 4 in the order of `units`.
+void writeIndicatorTemplate(const QString& path, const std::vector<Unit>& units)
+{
+    f1book::Sheet sheet;
+    sheet.setText(1, 1, QStringLiteral("Cálculo de indicadores"));
+    sheet.setText(2, 1, QStringLiteral("Cada indicador é calculado para todos os ítens geográficos"));
+    sheet.setText(3, 1, QStringLiteral("Código"));
+    sheet.setText(3, 2, QStringLiteral("Nome"));
+    int row = 4;
+    for (const Unit& u : units) {
+        sheet.setText(row, 1, u.code);
+        sheet.setText(row, 2, u.name);
+        ++row;
+    }
+    f1book::writeXls(sheet, path);
+}
+
+// The indicator table's dictionary: one line per result, decimals flag "0".
+QStringList indicatorDictionary()
+{
+    QStringList lines;
+    for (int i = 1; i <= 5; ++i)
+        lines << fixed(QStringLiteral("Indicador %1").arg(i), 199) + fixed(QString(), 35) +
+                     QString(5, QLatin1Char(' ')) + QLatin1Char('0') +
+                     QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+    return lines;
+}
 
 // `categorized`: the size class (variable 12) is a categorized variable with
 // its category file; bases whose files move between folders as groups of
@@ -725,6 +760,32 @@ int main(int argc, char** argv)
                        "1Fonte: VELQ, Pesquisa de Informações Básicas Municipais (dados de demonstração)"),
                    QStringLiteral("2Nota: perfil dos municípios brasileiros.")},
                   true, true, {});
+
+        // The indicator levels: the municipal level and one state. The level's
+        // main table is named by its level key (Universo_<key>) and listed in
+        // the level's catalogue; the sheet template lists the items in the
+        // table's record order; the indicator dictionary holds the five
+        // results. The start data set's layer (key "municipio") stands for the
+        // municipal level.
+        {
+            const QString folder =
+                bases + QStringLiteral("/Populaçao e Condiçao de Vida/Censo Demografico 2010 - Universo");
+            const QStringList notes = {
+                QStringLiteral("1Fonte: VELQ, Censo Demográfico 2010 - Universo (dados de demonstração)"),
+                QStringLiteral("2Nota: resultados do universo.")};
+            const QString state = QString::fromLatin1(kStates[kIndicatorState].word);
+            const std::vector<std::pair<QString, std::vector<Unit>>> levels = {
+                {QStringLiteral("Brasilmunicipio"), munis}, {state, unitsOfState(kIndicatorState)}};
+            for (const auto& [key, units] : levels) {
+                const QString base = QStringLiteral("Universo_") + key;
+                writeDataSet(folder, base, units, nVars, notes, 7);
+                catalogue.add(key, base, nVars, QStringLiteral("Universo 2010"));
+                writeIndicatorTemplate(app + QStringLiteral("/xls_") + key + QStringLiteral(".xls"), units);
+            }
+            for (const QString& key : {QStringLiteral("Brasilmunicipio"), QStringLiteral("municipio"), state})
+                writeText(app + QStringLiteral("/ind_") + key + QStringLiteral(".txt"),
+                          indicatorDictionary());
+        }
 
         // Census sectors of each state capital, named by the municipality's code.
         // The first capitals also get sector descriptions and municipality profiles.

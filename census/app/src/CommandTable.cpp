@@ -7,6 +7,8 @@
 #include "catalogue/pasta.h"
 #include "common/Commands.h"
 #include "common/ThematicState.h"
+#include "indicators/AggregatedLists.h"
+#include "indicators/indicador.h"
 #include "indicators/tabind.h"
 #include "indicators/variavel.h"
 #include "thematic/Unit14.h"
@@ -106,6 +108,19 @@ void InstallCommands()
     // The indicator window's sheet; its import command is not wired yet, so
     // the sheet is filled and nothing more happens.
     c.indicatorSheet = [] { return find->F1Book1; };
+    c.indicatorLists = [] {
+        return LevelEntryLists{ind->FileListBox1, ind->ComboBox2, ind->ComboBox3, ind->ComboBox1};
+    };
+    c.startNewIndicator = [] {
+        f1book::TF1Book* sheet = find->F1Book1;
+        sheet->SetShowVScrollBar(1);
+        sheet->ClearRange(3, 3, 16384, 256, f1book::ClearAll);
+        ind->ClearSlots();
+        for (int k = 1; k <= 5; ++k) AggregatedList(k)->ListBox1->Clear();
+        ind->Memo1->Lines()->Clear();
+        ind->Edit1->SetText(QString());
+    };
+    c.showIndicatorWindow = [] { ind->Show(); };
     c.clearGroupChoice = [] { Form36->ClearChoice(); };
     c.showGroupWindow = [] {
         Form36->LoadGroupList();

@@ -95,6 +95,109 @@ std::optional<QStringList> readGroupFile(const QString& name)
 
 } // namespace
 
+vcl::TStringGrid* MakeCatalogueGrid(vcl::TForm* w, const QString& name, int left, int top, int width,
+                                    int height, int columns, bool visible)
+{
+    auto* g = placedControl<vcl::TStringGrid>(w, w, name, left, top, width, height);
+    g->SetColCount(columns);
+    g->SetRowCount(kDesignListRows);
+    g->SetFixedCols(0);
+    g->SetFixedRows(0);
+    g->SetTopRow(0);
+    g->SetRow(0);
+    g->SetCol(0);
+    g->SetDefaultRowHeight(kGroupListRowHeight);
+    g->SetOptions(vcl::goRowSelect);
+    g->SetVisible(visible);
+    return g;
+}
+
+vcl::TButton* MakeFormButton(vcl::TForm* w, const QString& name, const QString& caption, bool visible)
+{
+    auto* b = new vcl::TButton(w);
+    b->Name = name;
+    b->SetParent(w);
+    b->SetCaption(caption);
+    b->SetVisible(visible);
+    return b;
+}
+
+vcl::TComboBox* MakeListCombo(vcl::TForm* w, const QString& name, int left, int top, int width)
+{
+    auto* c = placedControl<vcl::TComboBox>(w, w, name, left, top, width, 21);
+    c->SetStyle(vcl::csDropDownList);
+    return c;
+}
+
+vcl::TSpeedButton* MakeToolButton(vcl::TForm* w, vcl::TPanel* panel, const QString& name, int left,
+                                  const QString& caption, const QString& hint)
+{
+    vcl::TSpeedButton* b = makeSpeedButton(w, panel, name, left, 2, hint);
+    b->SetBounds(left, 2, caption.size() > 2 ? 70 : 25, 24);
+    b->SetCaption(caption);
+    return b;
+}
+
+vcl::TSpeedButton* MakeHiddenToolButton(vcl::TForm* w, vcl::TPanel* panel, const QString& name)
+{
+    vcl::TSpeedButton* b = makeSpeedButton(w, panel, name, 0, 0, QString());
+    b->SetVisible(false);
+    return b;
+}
+
+QueryAndLevelRows MakeQueryAndLevelRows(vcl::TForm* w, const QString& promptName,
+                                        const QString& levelLabelName, const QString& yearLabelName)
+{
+    QueryAndLevelRows r;
+    r.prompt = makeLabel(
+        w, w, promptName,
+        QStringLiteral("Clique no tema ou digite a palavra-chave  da  variável a ser pesquisada:"), 8, 32);
+    r.query = makeEdit(w, w, QStringLiteral("Edit1"), true);
+    r.query->SetBounds(8, 48, 380, 21);
+    r.search = MakeFormButton(w, QStringLiteral("Button4"), QStringLiteral("Busca"), true);
+    r.search->SetBounds(392, 48, 60, 21);
+    r.refine = MakeFormButton(w, QStringLiteral("Button5"), QStringLiteral("Busca"), false);
+    r.refine->SetBounds(392, 48, 60, 21);
+    r.restart = MakeFormButton(w, QStringLiteral("Button1"), QStringLiteral("recomeça pesquisa"), false);
+    r.levelLabel = makeLabel(w, w, levelLabelName, QStringLiteral("Nivél Geográfico:"), 8, 77);
+    r.levels = MakeListCombo(w, QStringLiteral("ComboBox2"), 100, 74, 300);
+    r.keys = MakeListCombo(w, QStringLiteral("ComboBox3"), 100, 74, 300);
+    r.keys->SetVisible(false);
+    r.yearLabel = makeLabel(w, w, yearLabelName, QStringLiteral("Ano Malha Digital:"), 408, 77);
+    r.years = MakeListCombo(w, QStringLiteral("ComboBox1"), 505, 74, 97);
+    r.files = hiddenControl<vcl::TFileListBox>(w, QStringLiteral("FileListBox1"));
+    r.files->SetMask(QStringLiteral("VAR*.TXT"));
+    r.files->SetDirectory(win::GetCurrentDir());
+    return r;
+}
+
+void SelectYearOfCurrentTable(vcl::TComboBox* years)
+{
+    years->SetItemIndex(years->Items()->Count() > 0 ? 0 : -1);
+    const QString code = BaseDbfName.left(BaseDbfName.size() - 4).right(2);
+    for (int i = 0; i < years->Items()->Count(); ++i)
+        if (years->Items()->Strings(i).mid(28, 2) == code) {
+            years->SetItemIndex(i);
+            break;
+        }
+}
+
+SelectionTypeMenu MakeSelectionTypeMenu(vcl::TForm* w)
+{
+    SelectionTypeMenu m;
+    m.menu = new vcl::TPopupMenu(w);
+    m.menu->Name = QStringLiteral("PopupMenu1");
+    m.byBase = new vcl::TMenuItem(w);
+    m.byBase->Name = QStringLiteral("SeleaoporBasedeinformao1");
+    m.byBase->SetCaption(QStringLiteral("Seleçao por Base de informação "));
+    m.byTheme = new vcl::TMenuItem(w);
+    m.byTheme->Name = QStringLiteral("SeleaoporTema1");
+    m.byTheme->SetCaption(QStringLiteral("Seleçao por Tema"));
+    m.menu->Items()->Add(m.byBase);
+    m.menu->Items()->Add(m.byTheme);
+    return m;
+}
+
 CatalogueWindow::CatalogueWindow(const CatalogueControls& controls, std::function<void()> reload,
                                  TableMatch match)
     : c_(controls), reload_(std::move(reload)), match_(match)
@@ -149,6 +252,7 @@ void CatalogueWindow::listRows(const QList<CatalogueRow>& rows, bool withSharedL
 bool CatalogueWindow::queryTyped()
 {
     c_.notes->Lines()->Clear();
+    if (c_.cornerNotes) c_.cornerNotes->Lines()->Clear();
     if (c_.remark) c_.remark->SetText(QString());
     if (!c_.query->Text().isEmpty()) return true;
     vcl::ShowMessage(QStringLiteral("Falta a expressão a ser pesquisada"));
@@ -163,13 +267,7 @@ void CatalogueWindow::alignCombosWithData()
         c_.levels->SetItemIndex(level);
         if (level < c_.keys->Items()->Count()) GeoFileName = c_.keys->Items()->Strings(level);
     }
-    c_.years->SetItemIndex(c_.years->Items()->Count() > 0 ? 0 : -1);
-    const QString code = BaseDbfName.left(BaseDbfName.size() - 4).right(2);
-    for (int i = 0; i < c_.years->Items()->Count(); ++i)
-        if (c_.years->Items()->Strings(i).mid(28, 2) == code) {
-            c_.years->SetItemIndex(i);
-            break;
-        }
+    SelectYearOfCurrentTable(c_.years);
 }
 
 bool CatalogueWindow::LoadLists()
@@ -284,6 +382,7 @@ void CatalogueWindow::resetToAll()
     clearSelection(c_.all);
     clearSelection(c_.hits);
     c_.notes->Lines()->Clear();
+    if (c_.cornerNotes) c_.cornerNotes->Lines()->Clear();
     if (c_.remark) c_.remark->SetText(QString());
     if (!c_.all->Visible()) VariableFieldNumber = 0;
     VariableSource = 0;
@@ -380,63 +479,96 @@ void CatalogueWindow::PlaceHoverPanel()
 
 void CatalogueWindow::HideHoverPanel() { c_.hover->SetVisible(false); }
 
+std::optional<QString> CatalogueWindow::locateTable(const std::optional<TableNames>& names)
+{
+    std::optional<QString> found;
+    if (names && win::DirectoryExists(AppDir)) found = tables_.Find(AppDir, names->dictionaryName(), match_);
+    if (found) return found;
+    vcl::ShowMessage(kUnavailable);
+    VariableUnavailable = 1;
+    const bool indicatorTable = !c_.cornerNotes && SavedBaseFileName.startsWith(QLatin1String("ind"));
+    win::SetCurrentDir(indicatorTable ? AppDir : DataDir);
+    if (!SavedBaseFileName.isEmpty()) {
+        BaseFileName = SavedBaseFileName;
+        BaseDbfName = SavedBaseDbfName;
+        DictionaryFile = SavedDictionaryFile;
+        SourceNoteFile = SavedSourceNoteFile;
+    }
+    vcl::Screen->SetCursor(vcl::crDefault);
+    return std::nullopt;
+}
+
+void CatalogueWindow::showNotes(const QString& file)
+{
+    const std::optional<QList<QByteArray>> lines = ReadTextLines(file);
+    if (!lines) return;
+    const SourceNotes notes = RouteSourceNotes(*lines, c_.remark != nullptr);
+    for (const QString& s : notes.sources) Form7->Memo2->Lines()->Add(s);
+    if (c_.remark && !notes.remark.isNull()) c_.remark->SetText(notes.remark);
+    if (!notes.note) return;
+    for (vcl::TMemo* m : {Form1->Memo2, c_.notes, c_.cornerNotes})
+        if (m) m->Lines()->Add(*notes.note);
+}
+
 bool CatalogueWindow::RowClick(vcl::TStringGrid* clicked)
 {
     if (clicked != ShownList()) return false;
+    const bool indicatorWindow = c_.cornerNotes != nullptr;
+    if (indicatorWindow)
+        c_.cornerNotes->SetBounds(c_.all->Left() + c_.all->Width() - c_.cornerNotes->Width() - 2,
+                                  c_.all->Top() + 2, c_.cornerNotes->Width(), c_.cornerNotes->Height());
     const bool allList = clicked == c_.all;
     const int row = clicked->Row();
     const QString description = clicked->Cell(0, row);
     const QString table = c_.records->Cell(1, row);
     const QString flag = c_.records->Cell(3, row);
-    if (allList && description.isEmpty()) return false;
+    if (indicatorWindow && table.isEmpty()) return false;
+    if (!indicatorWindow && allList && description.isEmpty()) return false;
     // A data flag is one digit; a row without one is unavailable.
     if (flag.size() != 1 || flag[0] < QLatin1Char('0') || flag[0] > QLatin1Char('9')) {
-        VariableUnavailable = 1;
+        if (!indicatorWindow) VariableUnavailable = 1;
         vcl::ShowMessage(QStringLiteral("Variável não disponível"));
         return false;
     }
     if (table.isEmpty()) return false;
-    Form7->Memo2->Lines()->Clear();
-    Form1->Memo2->Lines()->Clear();
-    c_.notes->Lines()->Clear();
-    if (c_.remark) c_.remark->SetText(QString());
+    if (!indicatorWindow) {
+        Form7->Memo2->Lines()->Clear();
+        Form1->Memo2->Lines()->Clear();
+        c_.notes->Lines()->Clear();
+        if (c_.remark) c_.remark->SetText(QString());
+    }
     vcl::Screen->SetCursor(vcl::crHourGlass);
     // The table below the application folder; a name that is no plain file
     // name, or a table found nowhere, makes the variable unavailable.
     const std::optional<TableNames> names = TableNamesOf(table);
-    std::optional<QString> found;
-    if (names && win::DirectoryExists(AppDir)) found = tables_.Find(AppDir, names->dictionaryName(), match_);
-    if (!found) {
-        vcl::ShowMessage(kUnavailable);
-        VariableUnavailable = 1;
-        win::SetCurrentDir(SavedBaseFileName.startsWith(QLatin1String("ind")) ? AppDir : DataDir);
-        if (!SavedBaseFileName.isEmpty()) {
-            BaseFileName = SavedBaseFileName;
-            BaseDbfName = SavedBaseDbfName;
-            DictionaryFile = SavedDictionaryFile;
-            SourceNoteFile = SavedSourceNoteFile;
-        }
-        vcl::Screen->SetCursor(vcl::crDefault);
-        return false;
-    }
+    const std::optional<QString> found = locateTable(names);
+    if (!found) return false;
     BaseFileName = names->BaseFileName;
     BaseDbfName = names->BaseDbfName;
     DictionaryFile = names->DictionaryFile;
     SourceNoteFile = names->SourceNoteFile;
     vcl::Screen->SetCursor(vcl::crDefault);
-    DataDir = IndicatorColumn != 0 ? AppDir : QFileInfo(*found).absolutePath();
+    DataDir = IndicatorColumn != 0 && !indicatorWindow ? AppDir : QFileInfo(*found).absolutePath();
     win::SetCurrentDir(DataDir);
-    ThemeName = QString();
-    // The source notes: missing notes leave the boxes empty.
-    if (const std::optional<QList<QByteArray>> lines = ReadTextLines(DataDir + SourceNoteFile)) {
-        const SourceNotes notes = RouteSourceNotes(*lines, c_.remark != nullptr);
-        for (const QString& s : notes.sources) Form7->Memo2->Lines()->Add(s);
-        if (c_.remark && !notes.remark.isNull()) c_.remark->SetText(notes.remark);
-        if (notes.note) {
-            Form1->Memo2->Lines()->Add(*notes.note);
-            c_.notes->Lines()->Add(*notes.note);
-        }
+    if (!indicatorWindow) {
+        ThemeName = QString();
+        // Missing notes leave the boxes empty.
+        showNotes(DataDir + SourceNoteFile);
+        return true;
     }
+    // The indicator window: the notes of the data folder or of the
+    // application folder; a table without notes cannot be loaded.
+    for (vcl::TMemo* m : {Form7->Memo2, Form1->Memo2, c_.notes, c_.cornerNotes}) m->Lines()->Clear();
+    QString notes;
+    for (const QString& folder : {DataDir, AppDir})
+        if (notes.isEmpty() && win::FileExists(folder + SourceNoteFile)) notes = folder + SourceNoteFile;
+    if (notes.isEmpty()) {
+        vcl::ShowMessage(QStringLiteral("Não contêm tabela de indicadores"));
+        win::SetCurrentDir(DataDir);
+        vcl::Screen->SetCursor(vcl::crDefault);
+        return false;
+    }
+    showNotes(notes);
     return true;
 }
 

@@ -6,9 +6,11 @@
 #include "common/IndicatorState.h"
 #include "common/SharedState.h"
 #include "common/VariableCatalogue.h"
+#include "indicators/AggregatedLists.h"
 #include "indicators/indicador.h"
 #include "indicators/legenda.h"
 #include "shell/StarterMap.h"
+#include "shell/Unit10.h"
 #include "shell/ToolbarTable.h"
 #include "shell/Unit7.h"
 
@@ -28,6 +30,8 @@ constexpr int kButtonStep = 27;
 constexpr int kViewScale = 70;
 constexpr int kLastSheetRow = 16384;
 constexpr int kLastSheetColumn = 256;
+// The load's gauge moves every this many records.
+constexpr int kGaugeStride = 64;
 
 struct ToolbarEntry {
     vcl::TSpeedButton* Tfind::*button;
@@ -153,6 +157,7 @@ Tfind::Tfind(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
         SlotButtons[size_t(k)]->SetBounds(x, y, 22, 16);
         SlotButtons[size_t(k)]->SetCaption(QStringLiteral("V%1").arg(k + 1));
         SlotButtons[size_t(k)]->SetVisible(false);
+        SlotButtons[size_t(k)]->OnClick = [k](vcl::TObject*) { AggregatedList(k + 1)->Show(); };
         SlotCaptions[size_t(k)] = makeLabel(this, this, QStringLiteral("Label%1").arg(2 + k),
                                             QStringLiteral("Variável %1:").arg(k + 1), x + 26, y + 1);
         SlotCaptions[size_t(k)]->SetVisible(false);
@@ -262,7 +267,17 @@ bool Tfind::LoadVariableColumn()
     const std::optional<VariableRecords> records = readVariableRecords(*tableFolder, k + 8);
     vcl::Screen->SetCursor(vcl::crDefault);
     if (!records) return false;
+    // The progress of the load, one step per record.
+    vcl::TGauge* gauge = ind->Gauge1;
+    gauge->SetVisible(true);
+    gauge->SetMaxValue(std::max(1, int(records->codes.size())));
+    gauge->SetProgress(0);
+    const auto hideGauge = [gauge] {
+        gauge->SetMaxValue(1);
+        gauge->SetVisible(false);
+    };
     if (const std::optional<QString> refusal = RecordRowsRefusal(records->codes, itemRowCodes(F1Book1))) {
+        hideGauge();
         vcl::ShowMessage(*refusal);
         return false;
     }
@@ -283,7 +298,10 @@ bool Tfind::LoadVariableColumn()
             if (current.kind == IndicatorCell::Empty) F1Book1->SetNumberFormat(format);
             F1Book1->SetNumber(cell.number);
         }
+        if (n % kGaugeStride == 0) gauge->SetProgress(n);
     }
+    gauge->SetProgress(int(records->codes.size()));
+    hideGauge();
     F1Book1->SetTextRC(kIndicatorHeadingRow, col, VariableHeading(IndicatorColumn));
     F1Book1->SetColWidth(col, kIndicatorColumnWidth);
     IndicatorColumnBase = int(records->codes.size()) - 1;
@@ -346,6 +364,8 @@ void Tfind::SpeedButton2Click(vcl::TObject*)
 
 void Tfind::SpeedButton1Click(vcl::TObject*)
 {
+    HideAggregatedLists();
+    if (Form10->Visible()) Form10->Hide();
     ind->HideSearchCount();
     if (fleg->Visible()) fleg->Close();
     Close();

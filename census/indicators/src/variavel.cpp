@@ -23,79 +23,12 @@ namespace {
 // window's width / 610 and height / 466; the client area of the 629 x 527
 // window is 604 units wide.
 constexpr int kListColumnWidth = 1100;
-constexpr int kListRowHeight = 18;
 constexpr vcl::TColor kNavy = 0x800000;
 constexpr vcl::TColor kRed = 0x0000FF;
 constexpr vcl::TColor kBlack = 0x000000;
 constexpr vcl::TColor kWhite = 0xFFFFFF;
 
-const char* const kThemeCaptions[10] = {"Posição e Extensão",
-                                        "Características das Pessoas",
-                                        "Vida e Risco de Vida",
-                                        "Educação",
-                                        "Saúde",
-                                        "Participação Política",
-                                        "Estrutura Empresarial",
-                                        "Agropecuária",
-                                        "Instituições Financeiras",
-                                        "Finanças Públicas"};
 const int kThemeLabelNumbers[10] = {4, 5, 6, 7, 8, 11, 12, 13, 14, 15};
-
-vcl::TStringGrid* makeList(Tvari1* w, const QString& name, int left, int top, int width, int height,
-                           int columns, bool visible)
-{
-    auto* g = new vcl::TStringGrid(w);
-    g->Name = name;
-    g->SetParent(w);
-    g->SetBounds(left, top, width, height);
-    g->SetColCount(columns);
-    g->SetRowCount(5000);
-    g->SetFixedCols(0);
-    g->SetFixedRows(0);
-    g->SetTopRow(0);
-    g->SetRow(0);
-    g->SetCol(0);
-    g->SetDefaultRowHeight(kListRowHeight);
-    g->SetOptions(vcl::goRowSelect);
-    g->SetVisible(visible);
-    return g;
-}
-
-vcl::TButton* makeButton(Tvari1* w, const QString& name, const QString& caption, bool visible)
-{
-    auto* b = new vcl::TButton(w);
-    b->Name = name;
-    b->SetParent(w);
-    b->SetCaption(caption);
-    b->SetVisible(visible);
-    return b;
-}
-
-vcl::TComboBox* makeCombo(Tvari1* w, const QString& name, int left, int top, int width)
-{
-    auto* c = new vcl::TComboBox(w);
-    c->Name = name;
-    c->SetParent(w);
-    c->SetStyle(vcl::csDropDownList);
-    c->SetBounds(left, top, width, 21);
-    return c;
-}
-
-vcl::TSpeedButton* toolButton(Tvari1* w, const QString& name, int left, const QString& caption,
-                              const QString& hint)
-{
-    vcl::TSpeedButton* b = makeSpeedButton(w, w->Panel1, name, left, 2, hint);
-    b->SetBounds(left, 2, caption.size() > 2 ? 70 : 25, 24);
-    b->SetCaption(caption);
-    return b;
-}
-
-vcl::TSpeedButton* hiddenButton(Tvari1* w, const QString& name)
-{
-    vcl::TSpeedButton* b = makeSpeedButton(w, w->Panel1, name, 0, 0, QString());
-    b->SetVisible(false);
-    return b;
-}
 
 } // namespace
 
@@ -108,64 +41,58 @@ Tvari1::Tvari1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SetHeight(527);
 
     Panel1 = makePanel(this, this, QStringLiteral("Panel1"), 0, 0, 604, 28);
-    SpeedButton1 = toolButton(this, QStringLiteral("SpeedButton1"), 2, QStringLiteral("Retorna"),
-                              QStringLiteral("Retorna à Tela Anterior "));
-    SpeedButton9 = toolButton(this, QStringLiteral("SpeedButton9"), 74, QStringLiteral("Seleção"),
-                              QStringLiteral("Tipo de Seleção"));
-    SpeedButton2 = toolButton(this, QStringLiteral("SpeedButton2"), 146, QStringLiteral("Recarrega"),
-                              QStringLiteral("Recarrega Lista de Variáveis"));
-    SpeedButton6 =
-        toolButton(this, QStringLiteral("SpeedButton6"), 218, QStringLiteral("?"), QStringLiteral("Ajuda"));
-    SpeedButton7 = toolButton(this, QStringLiteral("SpeedButton7"), 577, QStringLiteral("X"),
-                              QStringLiteral("Fecha Janela"));
-    SpeedButton4 = hiddenButton(this, QStringLiteral("SpeedButton4"));
+    SpeedButton1 = MakeToolButton(this, Panel1, QStringLiteral("SpeedButton1"), 2, QStringLiteral("Retorna"),
+                                  QStringLiteral("Retorna à Tela Anterior "));
+    SpeedButton9 = MakeToolButton(this, Panel1, QStringLiteral("SpeedButton9"), 74, QStringLiteral("Seleção"),
+                                  QStringLiteral("Tipo de Seleção"));
+    SpeedButton2 =
+        MakeToolButton(this, Panel1, QStringLiteral("SpeedButton2"), 146, QStringLiteral("Recarrega"),
+                       QStringLiteral("Recarrega Lista de Variáveis"));
+    SpeedButton6 = MakeToolButton(this, Panel1, QStringLiteral("SpeedButton6"), 218, QStringLiteral("?"),
+                                  QStringLiteral("Ajuda"));
+    SpeedButton7 = MakeToolButton(this, Panel1, QStringLiteral("SpeedButton7"), 577, QStringLiteral("X"),
+                                  QStringLiteral("Fecha Janela"));
+    SpeedButton4 = MakeHiddenToolButton(this, Panel1, QStringLiteral("SpeedButton4"));
     SpeedButton4->SetHint(QStringLiteral("Seleciona Variável"));
-    SpeedButton3 = hiddenButton(this, QStringLiteral("SpeedButton3"));
-    SpeedButton5 = hiddenButton(this, QStringLiteral("SpeedButton5"));
-    SpeedButton8 = hiddenButton(this, QStringLiteral("SpeedButton8"));
-    SpeedButton10 = hiddenButton(this, QStringLiteral("SpeedButton10"));
+    SpeedButton3 = MakeHiddenToolButton(this, Panel1, QStringLiteral("SpeedButton3"));
+    SpeedButton5 = MakeHiddenToolButton(this, Panel1, QStringLiteral("SpeedButton5"));
+    SpeedButton8 = MakeHiddenToolButton(this, Panel1, QStringLiteral("SpeedButton8"));
+    SpeedButton10 = MakeHiddenToolButton(this, Panel1, QStringLiteral("SpeedButton10"));
 
-    Label1 = makeLabel(
-        this, this, QStringLiteral("Label1"),
-        QStringLiteral("Clique no tema ou digite a palavra-chave  da  variável a ser pesquisada:"), 8, 32);
-    Edit1 = makeEdit(this, this, QStringLiteral("Edit1"), true);
-    Edit1->SetBounds(8, 48, 380, 21);
-    Button4 = makeButton(this, QStringLiteral("Button4"), QStringLiteral("Busca"), true);
-    Button4->SetBounds(392, 48, 60, 21);
-    Button5 = makeButton(this, QStringLiteral("Button5"), QStringLiteral("Busca"), false);
-    Button5->SetBounds(392, 48, 60, 21);
-    Button1 = makeButton(this, QStringLiteral("Button1"), QStringLiteral("recomeça pesquisa"), false);
-
-    Label10 = makeLabel(this, this, QStringLiteral("Label10"), QStringLiteral("Nivél Geográfico:"), 8, 77);
-    ComboBox2 = makeCombo(this, QStringLiteral("ComboBox2"), 100, 74, 300);
-    ComboBox3 = makeCombo(this, QStringLiteral("ComboBox3"), 100, 74, 300);
-    ComboBox3->SetVisible(false);
-    Label9 = makeLabel(this, this, QStringLiteral("Label9"), QStringLiteral("Ano Malha Digital:"), 408, 77);
-    ComboBox1 = makeCombo(this, QStringLiteral("ComboBox1"), 505, 74, 97);
+    const QueryAndLevelRows rows = MakeQueryAndLevelRows(this, QStringLiteral("Label1"),
+                                                         QStringLiteral("Label10"), QStringLiteral("Label9"));
+    Label1 = rows.prompt;
+    Edit1 = rows.query;
+    Button4 = rows.search;
+    Button5 = rows.refine;
+    Button1 = rows.restart;
+    Label10 = rows.levelLabel;
+    ComboBox2 = rows.levels;
+    ComboBox3 = rows.keys;
+    Label9 = rows.yearLabel;
+    ComboBox1 = rows.years;
+    FileListBox1 = rows.files;
     ComboBox1->Items()->setStringList({QStringLiteral("1997-2000"), QStringLiteral("2001-2004")});
-    FileListBox1 = hiddenControl<vcl::TFileListBox>(this, QStringLiteral("FileListBox1"));
-    FileListBox1->SetMask(QStringLiteral("VAR*.TXT"));
-    FileListBox1->SetDirectory(win::GetCurrentDir());
 
     Label17 = makeLabel(this, this, QStringLiteral("Label17"), QStringLiteral("Seleção por Tema"), 8, 102);
     for (int i = 0; i < 10; ++i) {
         ThemeLabels[i] = makeLabel(this, this, QStringLiteral("Label%1").arg(kThemeLabelNumbers[i]),
-                                   QString::fromUtf8(kThemeCaptions[i]), 12, 122 + 20 * i);
+                                   QString::fromUtf8(kThemeShortcutCaptions[i]), 12, 122 + 20 * i);
         ThemeLabels[i]->SetVisible(i >= 2);
     }
-    StringGrid6 = makeList(this, QStringLiteral("StringGrid6"), 8, 118, 177, 228, 1, true);
+    StringGrid6 = MakeCatalogueGrid(this, QStringLiteral("StringGrid6"), 8, 118, 177, 228, 1, true);
     StringGrid6->SetRowCount(1500);
     StringGrid6->SetColWidths(0, 1100);
-    StringGrid4 = makeList(this, QStringLiteral("StringGrid4"), 190, 102, 412, 244, 1, true);
-    StringGrid5 = makeList(this, QStringLiteral("StringGrid5"), 190, 102, 412, 244, 1, false);
+    StringGrid4 = MakeCatalogueGrid(this, QStringLiteral("StringGrid4"), 190, 102, 412, 244, 1, true);
+    StringGrid5 = MakeCatalogueGrid(this, QStringLiteral("StringGrid5"), 190, 102, 412, 244, 1, false);
     for (vcl::TStringGrid* g : {StringGrid4, StringGrid5}) g->SetColWidths(0, kListColumnWidth);
     // The hover panel lies over the lists.
     Panel2 = makePanel(this, this, QStringLiteral("Panel2"), 10, 120, 177, 18);
     Panel2->SetVisible(false);
     Panel2->SetColor(0xE1FFFF);
-    StringGrid1 = makeList(this, QStringLiteral("StringGrid1"), 0, 0, 10, 10, 5, false);
-    StringGrid2 = makeList(this, QStringLiteral("StringGrid2"), 0, 0, 10, 10, 5, false);
-    StringGrid3 = makeList(this, QStringLiteral("StringGrid3"), 0, 0, 10, 10, 200, false);
+    StringGrid1 = MakeCatalogueGrid(this, QStringLiteral("StringGrid1"), 0, 0, 10, 10, 5, false);
+    StringGrid2 = MakeCatalogueGrid(this, QStringLiteral("StringGrid2"), 0, 0, 10, 10, 5, false);
+    StringGrid3 = MakeCatalogueGrid(this, QStringLiteral("StringGrid3"), 0, 0, 10, 10, 200, false);
     ListBox1 = hiddenList(this, QStringLiteral("ListBox1"));
 
     Label2 = makeLabel(this, this, QStringLiteral("Label2"), QStringLiteral("Encontrada(s)"), 190, 352);
@@ -197,16 +124,10 @@ Tvari1::Tvari1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Edit4 = makeEdit(this, this, QStringLiteral("Edit4"), false);
     Edit6 = makeEdit(this, this, QStringLiteral("Edit6"), false);
 
-    PopupMenu1 = new vcl::TPopupMenu(this);
-    PopupMenu1->Name = QStringLiteral("PopupMenu1");
-    SeleaoporBasedeinformao1 = new vcl::TMenuItem(this);
-    SeleaoporBasedeinformao1->Name = QStringLiteral("SeleaoporBasedeinformao1");
-    SeleaoporBasedeinformao1->SetCaption(QStringLiteral("Seleçao por Base de informação "));
-    SeleaoporTema1 = new vcl::TMenuItem(this);
-    SeleaoporTema1->Name = QStringLiteral("SeleaoporTema1");
-    SeleaoporTema1->SetCaption(QStringLiteral("Seleçao por Tema"));
-    PopupMenu1->Items()->Add(SeleaoporBasedeinformao1);
-    PopupMenu1->Items()->Add(SeleaoporTema1);
+    const SelectionTypeMenu selection = MakeSelectionTypeMenu(this);
+    PopupMenu1 = selection.menu;
+    SeleaoporBasedeinformao1 = selection.byBase;
+    SeleaoporTema1 = selection.byTheme;
 
     CatalogueControls c;
     c.form = this;

@@ -23,7 +23,7 @@ const ToolbarButtonEntry kButtons[] = {
     {"SpeedButton1", U, "Seleciona Arquivo", nullptr, "document-open", Shown, &TForm1::SpeedButton1Click},
     {"SpeedButton4", U, "Seleciona Unidade Geográfico", nullptr, "edit-find", Shown, &TForm1::SpeedButton4Click},
     {"SpeedButton13", U, "Seleciona Variável", nullptr, "accessories-dictionary", Shown, &TForm1::SpeedButton13Click},
-    {"SpeedButton5", U, "Calcula Indicador", nullptr, "accessories-calculator", Shown, nullptr},
+    {"SpeedButton5", U, "Calcula Indicador", nullptr, "accessories-calculator", Shown, &TForm1::SpeedButton5Click},
     {"SpeedButton2", U, "Legenda do Cartograma", nullptr, "format-justify-left", D, &TForm1::SpeedButton2Click},
     {"SpeedButton3", U, "Altera Cor do Cartograma ", nullptr, "applications-graphics", D, &TForm1::SpeedButton3Click},
     {"SpeedButton20", U, "Seleciona Faixas/Percentis/Categorias", nullptr, "view-sort-ascending", D, nullptr},

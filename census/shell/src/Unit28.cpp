@@ -103,6 +103,16 @@ void TForm28::ListBox1DblClick(vcl::TObject*)
     }
 }
 
+void ForgetInsertedLayers()
+{
+    Form28->ListBox2->Clear();
+    Form28->ListBox1->Clear();
+    Form28->ListBox3->Clear();
+    toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(false);
+    Form1->Legendadascamadas1->SetEnabled(false);
+    Form32->ListBox1->Clear();
+}
+
 void ResetLayerLists()
 {
     for (vcl::TListBox* l : {Form28->ListBox1, Form28->ListBox2, Form28->ListBox3, Form28->ListBox4})

@@ -45,12 +45,7 @@ void resetMapState()
     VariableTypeFlag = QStringLiteral(" ");
     ListsLoaded = MapPainted = ThemeLayerShown = SelectionActive = ChosenCategoryCount = 0;
     SelectedUnitCount = VariableSource = IndicatorColumn = VariableWindowMode = 0;
-    Form28->ListBox2->Clear();
-    Form28->ListBox1->Clear();
-    Form28->ListBox3->Clear();
-    toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(false);
-    Form1->Legendadascamadas1->SetEnabled(false);
-    Form32->ListBox1->Clear();
+    ForgetInsertedLayers();
 }
 
 // The windows of the previous map: hidden, or closed by their own close.

@@ -160,6 +160,13 @@ struct CommandTable {
     std::function<f1book::TF1Book*()> indicatorSheet;
     // Shows it and runs its import command (`Tfind.SpeedButton11Click`).
     std::function<void(vcl::TObject* sender)> importIndicatorSheet;
+    // The indicator window (`ind`): its level, level-key and year lists with
+    // its catalogue file list; a new indicator started (the sheet's data
+    // area, the slots, their lists and the legend emptied, the query box and
+    // notes emptied); shown.
+    std::function<LevelEntryLists()> indicatorLists;
+    std::function<void()> startNewIndicator;
+    std::function<void()> showIndicatorWindow;
 
     // ---- The variable query (indicators `vari1`) ------------------------------
     std::function<void()> showVariableQuery;

@@ -8,8 +8,11 @@
 #include "common/VariableCatalogue.h"
 
 #include <vcl/extctrls.h>
+#include <vcl/filectrl.h>
 #include <vcl/forms.h>
+#include <vcl/buttons.h>
 #include <vcl/grids.h>
+#include <vcl/menus.h>
 #include <vcl/stdctrls.h>
 
 #include <functional>
@@ -36,12 +39,72 @@ struct CatalogueControls {
     vcl::TLabel* groupHeading = nullptr; // Label17
     vcl::TMemo* notes = nullptr;         // Memo1
     vcl::TEdit* remark = nullptr;        // Edit11 (consultation window only)
-    vcl::TComboBox* years = nullptr;     // ComboBox1
-    vcl::TComboBox* levels = nullptr;    // ComboBox2
-    vcl::TComboBox* keys = nullptr;      // ComboBox3
+    // Memo2 of the indicator window: its second note box, placed at the top
+    // right corner of the variable list. Set for the indicator window only,
+    // whose row click keeps its own rules.
+    vcl::TMemo* cornerNotes = nullptr;
+    vcl::TComboBox* years = nullptr;  // ComboBox1
+    vcl::TComboBox* levels = nullptr; // ComboBox2
+    vcl::TComboBox* keys = nullptr;   // ComboBox3
 };
 
 enum class GroupKind { Theme, Base };
+
+// The controls both catalogue windows are made of: a list grid of 5,000
+// rows of 18 pixels selected by row, a push button, a drop-down list, a
+// button of the toolbar `panel` (70 pixels wide for a word, 25 for a sign)
+// and a hidden toolbar button.
+vcl::TStringGrid* MakeCatalogueGrid(vcl::TForm* w, const QString& name, int left, int top, int width,
+                                    int height, int columns, bool visible);
+vcl::TButton* MakeFormButton(vcl::TForm* w, const QString& name, const QString& caption, bool visible);
+vcl::TComboBox* MakeListCombo(vcl::TForm* w, const QString& name, int left, int top, int width);
+vcl::TSpeedButton* MakeToolButton(vcl::TForm* w, vcl::TPanel* panel, const QString& name, int left,
+                                  const QString& caption, const QString& hint);
+vcl::TSpeedButton* MakeHiddenToolButton(vcl::TForm* w, vcl::TPanel* panel, const QString& name);
+// The "Tipo de Seleção" menu: "Seleçao por Base de informação " and
+// "Seleçao por Tema", in that order.
+struct SelectionTypeMenu {
+    vcl::TPopupMenu* menu;
+    vcl::TMenuItem* byBase;
+    vcl::TMenuItem* byTheme;
+};
+SelectionTypeMenu MakeSelectionTypeMenu(vcl::TForm* w);
+// The query row (prompt, query box, the two "Busca" buttons and the hidden
+// "recomeça pesquisa") and the level row (level and year lists with their
+// labels, the hidden level keys and the catalogue file list) at their
+// places in both windows; the labels are named by the caller.
+struct QueryAndLevelRows {
+    vcl::TLabel* prompt;
+    vcl::TEdit* query;
+    vcl::TButton* search;
+    vcl::TButton* refine;
+    vcl::TButton* restart;
+    vcl::TLabel* levelLabel;
+    vcl::TComboBox* levels;
+    vcl::TComboBox* keys;
+    vcl::TLabel* yearLabel;
+    vcl::TComboBox* years;
+    vcl::TFileListBox* files;
+};
+QueryAndLevelRows MakeQueryAndLevelRows(vcl::TForm* w, const QString& promptName,
+                                        const QString& levelLabelName, const QString& yearLabelName);
+
+// The captions of the ten theme shortcut labels, in their order.
+inline constexpr const char* kThemeShortcutCaptions[10] = {"Posição e Extensão",
+                                                           "Características das Pessoas",
+                                                           "Vida e Risco de Vida",
+                                                           "Educação",
+                                                           "Saúde",
+                                                           "Participação Política",
+                                                           "Estrutura Empresarial",
+                                                           "Agropecuária",
+                                                           "Instituições Financeiras",
+                                                           "Finanças Públicas"};
+
+// The year list on its first entry, then on the first entry whose code
+// (characters 29-30) is the current table's (the two characters before
+// ".dbf" in BaseDbfName).
+void SelectYearOfCurrentTable(vcl::TComboBox* years);
 
 class CatalogueWindow {
 public:
@@ -70,7 +133,9 @@ public:
     void PlaceHoverPanel();
     void HideHoverPanel();
     // A click on a list row: the row's table becomes the current table.
-    // False when the row is unavailable or not a table row.
+    // False when the row is unavailable or not a table row. The indicator
+    // window takes the folder found whatever its indicator column and needs
+    // the table's source notes.
     bool RowClick(vcl::TStringGrid* clicked);
     // The level and year lists changed: the window's catalogue follows;
     // `afterChange` reloads the window.
@@ -91,6 +156,11 @@ private:
     void showCount(int n);
     void resetToAll();
     void alignCombosWithData();
+    // The table of a row below the application folder; none after the
+    // message, with the names put back, when it is found nowhere.
+    std::optional<QString> locateTable(const std::optional<TableNames>& names);
+    // The source notes of the current table into the note boxes.
+    void showNotes(const QString& file);
     CatalogueControls c_;
     std::function<void()> reload_;
     TableMatch match_;

@@ -92,6 +92,9 @@ public:
     // "Seleciona Variável": a new choice of variable for the level of the
     // current data (shell/src/VariableEntry.cpp).
     void SpeedButton13Click(vcl::TObject* Sender);
+    // "Calcula Indicador": a new indicator on the level of the map's first
+    // layer (shell/src/IndicatorEntry.cpp).
+    void SpeedButton5Click(vcl::TObject* Sender);
     void SpeedButton44Click(vcl::TObject* Sender); // census-2010 synopsis move
     void SobreasBasedeInformaes1Click(vcl::TObject* Sender);
     void PopupMenu7Click(vcl::TObject* Sender);

@@ -30,6 +30,10 @@ public:
 
 extern TForm28* Form28;
 
+// The inserted-layer lists (Form28's paths, map order and names) and the
+// layers to identify (Form32) emptied, the layer legend's commands off.
+void ForgetInsertedLayers();
+
 // The layer lists as a new table finds them: the inserted-layer lists
 // (Form28) emptied, the layer legend's commands off, and the table's own
 // layer (DataDir\BaseFileName.shp) the only layer to identify (Form32).

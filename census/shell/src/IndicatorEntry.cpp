@@ -1,0 +1,115 @@
+// "Calcula Indicador" (`TForm1.SpeedButton5Click`, also the "Ferramentas"
+// menu's "Calcula indicador"): the level of the map's first layer checked,
+// the indicator window's level and year lists filled, the level's main
+// table made the current data set, the previous indicator and map put away,
+// and the indicator window shown.
+#include "common/Commands.h"
+#include "common/FormSupport.h"
+#include "common/IndicatorEntry.h"
+#include "common/IndicatorState.h"
+#include "common/MapViewState.h"
+#include "common/SharedState.h"
+#include "common/ThematicState.h"
+#include "common/procuraGlobals.h"
+#include "shell/StarterMap.h"
+#include "shell/Toolbar.h"
+#include "shell/Unit10.h"
+#include "shell/Unit28.h"
+#include "shell/Unit32.h"
+#include "shell/Unit47.h"
+#include "shell/Unit7.h"
+#include "shell/inf_munic.h"
+#include "shell/most_foto.h"
+#include "shell/most_hist.h"
+#include "shell/most_video.h"
+#include "shell/nomefotos.h"
+
+#include <vcl/dialogs.h>
+#include <vcl/filectrl.h>
+#include <win/files.h>
+
+namespace census {
+
+namespace {
+
+// The municipal profile and list windows put away.
+void putAwayProfileWindows()
+{
+    for (vcl::TForm* f : std::initializer_list<vcl::TForm*>{Form40, Form47, Form41})
+        if (f->Visible()) f->Hide();
+    if (Form42->Visible()) Form42->Close();
+    for (vcl::TForm* f : std::initializer_list<vcl::TForm*>{Form39, Form38, Form10})
+        if (f->Visible()) f->Hide();
+}
+
+// The census-sector tools of the toolbar off.
+void disableSectorTools()
+{
+    Form1->Visualizamapadosetorcensitriourbano1->SetEnabled(false);
+    Form1->Descriodosetorurbano1->SetEnabled(false);
+    for (ToolbarButton b :
+         {ToolbarButton::SectorMap, ToolbarButton::GlobeViewer, ToolbarButton::SectorDescription})
+        toolbarButton(b)->SetEnabled(false);
+}
+
+// The inserted layers, the identify list and every map layer removed.
+void emptyTheMap()
+{
+    InsertedLayerCount = 0;
+    ForgetInsertedLayers();
+    maplt::TMapLT* map = Form7->MapLT1;
+    for (int i = map->Layers.Count() - 1; i >= 0; --i) map->Layers.Remove(i);
+}
+
+} // namespace
+
+void TForm1::SpeedButton5Click(vcl::TObject*)
+{
+    if (ContextHelp(QStringLiteral("indicador"))) return;
+    DataDir = win::GetCurrentDir();
+    putAwayProfileWindows();
+    if (IndicatorColumn == 0) disableSectorTools();
+    const LevelEntryLists lists = Commands().indicatorLists();
+    IndicatorEntryInputs in;
+    if (Form32->ListBox1->Items()->Count() > 0) in.firstLayer = Form32->ListBox1->Items()->Strings(0);
+    in.unitCount = UnitCount;
+    in.baseFileName = BaseFileName;
+    in.levelBaseName = LevelBaseName;
+    in.appDir = AppDir;
+    in.catalogueFiles = lists.files->Items()->toStringList();
+    in.years = ReadYearCodeLines();
+    const IndicatorEntryPlan plan = PlanIndicatorEntry(in, TerritorialNames());
+    win::SetCurrentDir(DataDir);
+    if (!plan.refusal.isEmpty()) {
+        vcl::ShowMessage(plan.refusal);
+        return;
+    }
+    // The level and year lists of the indicator window.
+    lists.levels->Items()->setStringList(plan.levels.captions);
+    lists.keys->Items()->setStringList(plan.levels.keys);
+    lists.levels->SetItemIndex(plan.levelIndex);
+    LevelCaption = plan.levels.lastCaption;
+    lists.years->Items()->setStringList(plan.years);
+    IndicatorFromToolbar = 0;
+    // The level's main table as the current data set.
+    GeoFileName = plan.geoFileName;
+    LevelBaseName = plan.levelBaseName;
+    DtbTable = QStringLiteral("dtb_") + GeoFileName;
+    XlsTable = QStringLiteral("xls_") + GeoFileName;
+    IndTable = QStringLiteral("ind_") + GeoFileName;
+    VarTable = QStringLiteral("var_") + GeoFileName;
+    BaseFileName = SavedBaseFileName = LevelBaseName;
+    BaseDbfName = plan.main.BaseDbfName;
+    DictionaryFile = plan.main.DictionaryFile;
+    SourceNoteFile = plan.main.SourceNoteFile;
+    IndicatorGeoName = GeoFileName;
+    lists.years->SetItemIndex(plan.yearIndex);
+    // The previous indicator and map put away.
+    VariableFieldNumber = IndicatorColumn = VariableSource = AggregateListChanged = 0;
+    Commands().startNewIndicator();
+    IndicatorLevelKey = GeoFileName;
+    emptyTheMap();
+    Commands().showIndicatorWindow();
+}
+
+} // namespace census
