@@ -5,6 +5,7 @@
 // Aims: a load under 100 ms; the fill down with recalculation of the five
 // columns under 300 ms.
 #include "census_fixture.h"
+#include "common/FolderState.h"
 #include "common/IndicatorSheetRules.h"
 #include "common/IndicatorState.h"
 #include "common/SharedState.h"

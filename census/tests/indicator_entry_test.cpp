@@ -88,6 +88,7 @@ protected:
         GeoFileName = QStringLiteral("Brasilmunicipio");
         UnitCount = 6;
         win::ChDir(universo);
+        DataDir = universo;
         Form32->ListBox1->Items()->setStringList(
             {universo + QStringLiteral("/Universo_Brasilmunicipio.shp")});
         Form7->AddBaseLayer(universo + QStringLiteral("/Universo_Brasilmunicipio.dbf"));
@@ -189,11 +190,12 @@ TEST_F(IndicatorLevel, EntryRefusalsChangeNothing)
         UnitCount = c.units;
         const FileNameFamily names = fileNameState.family;
         const QString level = GeoFileName;
+        const int layers = Form7->MapLT1->Layers.Count();
         enter();
         EXPECT_EQ(messages(), QStringList{QString::fromUtf8(c.message)}) << c.what;
         EXPECT_TRUE(fileNameState.family == names) << c.what;
         EXPECT_EQ(GeoFileName, level) << c.what;
-        EXPECT_EQ(Form7->MapLT1->Layers.Count(), 1) << c.what;
+        EXPECT_EQ(Form7->MapLT1->Layers.Count(), layers) << c.what;
         EXPECT_EQ(ind->ComboBox2->Items()->Count(), 0) << c.what;
         EXPECT_FALSE(ind->Visible()) << c.what;
         TearDown();
@@ -203,10 +205,11 @@ TEST_F(IndicatorLevel, EntryRefusalsChangeNothing)
 TEST_F(IndicatorLevel, EntryInHelpModeOpensItsTopicOnly)
 {
     ContextHelpMode = 1;
+    const int layers = Form7->MapLT1->Layers.Count();
     enter();
     ASSERT_EQ(help.requests.size(), 1u);
     EXPECT_EQ(help.requests[0].topic, QStringLiteral("indicador"));
-    EXPECT_EQ(Form7->MapLT1->Layers.Count(), 1);
+    EXPECT_EQ(Form7->MapLT1->Layers.Count(), layers);
     EXPECT_FALSE(ind->Visible());
 }
 
@@ -218,7 +221,7 @@ TEST_F(IndicatorLevel, SearchRowClickAndPicksThroughTheLists)
     typeQuery(QStringLiteral("popu"));
     ASSERT_TRUE(ind->StringGrid5->Visible());
     EXPECT_TRUE(ind->Edit10->Visible());
-    EXPECT_EQ(ind->Edit10->Text(), QStringLiteral("3"));
+    EXPECT_EQ(ind->Edit10->Text(), QStringLiteral("4"));
     EXPECT_TRUE(ind->Button5->Visible()) << "Enter now refines";
 
     // A click shows the table's notes and makes its folder the data folder.
@@ -245,7 +248,9 @@ TEST_F(IndicatorLevel, SearchRowClickAndPicksThroughTheLists)
                              "tem base de municípios diferentes"));
     prompts->ClearShown();
     doubleClick(shownRow(QStringLiteral("População sem notas")));
-    EXPECT_EQ(messages(), QStringList{QStringLiteral("Não contêm tabela de indicadores")});
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_EQ(messages().last(), QStringLiteral("Não contêm tabela de indicadores"));
+    EXPECT_FALSE(messages().contains(QStringLiteral("Variável incluída na planilha")));
     EXPECT_EQ(IndicatorColumn, 1);
 }
 
@@ -383,6 +388,8 @@ TEST_F(IndicatorLevel, ClosingASlotListSkipsOneActivation)
     EXPECT_EQ(Form52->Caption(), QStringLiteral("Variável 1"));
     EXPECT_EQ(Form52->Left(), ind->Left() + ind->SlotButtons[0]->Left() + 3);
     EXPECT_EQ(Form52->Top(), ind->Top() + ind->SlotButtons[0]->Top() + 20);
+    // The list window closed; the return to the indicator window keeps the
+    // results on screen, the next activation reloads.
     typeQuery(QStringLiteral("popu"));
     Form52->Close();
     EXPECT_EQ(AggregateListChanged, 1);

@@ -19,7 +19,9 @@
 #include <f1book/tf1book.h>
 #include <f1book/view.h>
 
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,6 +33,35 @@ namespace {
 
 const QString kUniversoFolder =
     QStringLiteral("Base de Informaçoes/Populaçao e Condiçao de Vida/Censo Demografico 2010 - Universo");
+
+// The codes of a level's main table, in record order.
+QStringList tableCodes(const QString& folder, const QString& table)
+{
+    bde::TTable t;
+    t.setDatabaseName(folder);
+    t.setTableName(table);
+    t.Open();
+    QStringList codes;
+    for (t.First(); !t.Eof(); t.Next()) codes << t.Fields[0].AsString().trimmed();
+    return codes;
+}
+
+// A workbook as Perl's Spreadsheet::ParseExcel reads it: the heading of
+// row 3, column 1, then column 1 of every row from row 4 on, one a line.
+QStringList parseExcelColumn1(const QString& path)
+{
+    QProcess perl;
+    perl.start(QStringLiteral("perl"),
+               {QStringLiteral("-MSpreadsheet::ParseExcel"), QStringLiteral("-e"),
+                QStringLiteral("my $b = Spreadsheet::ParseExcel->new->parse($ARGV[0]) or die;"
+                               "my $s = ($b->worksheets)[0];"
+                               "my ($lo, $hi) = $s->row_range; binmode STDOUT, ':utf8';"
+                               "for my $r (2..$hi) { my $c = $s->get_cell($r, 0);"
+                               " print defined $c ? $c->value : '', \"\\n\" }"),
+                path});
+    if (!perl.waitForFinished(60000) || perl.exitCode() != 0) return {};
+    return QString::fromUtf8(perl.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
 
 class IndicatorOnScreen : public DemoScreenTest {
 protected:
@@ -57,6 +88,24 @@ protected:
         }
     }
 };
+
+// The demo's templates list the items of the levels' main tables in record
+// order, as an independent reader sees them.
+TEST_F(IndicatorOnScreen, DemoTemplatesReadBackByParseExcel)
+{
+    for (const char* level : {"Brasilmunicipio", "Acre"}) {
+        const QString key = QString::fromLatin1(level);
+        const QStringList codes = tableCodes(folder + QLatin1Char('/') + kUniversoFolder,
+                                             QStringLiteral("Universo_") + key + QStringLiteral(".dbf"));
+        ASSERT_GT(codes.size(), 10) << level;
+        const QStringList read =
+            parseExcelColumn1(folder + QStringLiteral("/xls_") + key + QStringLiteral(".xls"));
+        ASSERT_FALSE(read.isEmpty()) << level;
+        EXPECT_EQ(read.first(), QStringLiteral("Código")) << level;
+        EXPECT_EQ(read.mid(1), codes) << level;
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/ind_") + key + QStringLiteral(".txt"))) << level;
+    }
+}
 
 TEST_F(IndicatorOnScreen, TwoPicksARatioFilledDownAndTheWindowsPictures)
 {

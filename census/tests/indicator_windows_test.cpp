@@ -6,13 +6,17 @@
 #include "indicator_fixture.h"
 #include "window_fixture.h"
 
+#include "catalogue/Unit11.h"
 #include "common/IndicatorSheetRules.h"
 #include "common/IndicatorState.h"
 #include "common/SharedState.h"
+#include "indicators/AggregatedLists.h"
 #include "indicators/indicador.h"
 #include "indicators/legenda.h"
 #include "indicators/tabind.h"
 #include "shell/StarterMap.h"
+#include "shell/Unit7.h"
+#include "writer.h"
 
 #include <f1book/tf1book.h>
 
@@ -129,6 +133,64 @@ TEST_F(IndicatorWindows, SixthPickRefusedUnlessAggregated)
     prompts->Answer(vcl::mrYes);
     EXPECT_TRUE(pick(0, 1));
     EXPECT_EQ(column(7).first(), QStringLiteral("2468"));
+}
+
+// Back: the sheet closes with the list windows and the legend and keeps
+// its columns; an imported sheet also brings the table's layer back, shows
+// the data chooser and empties the sheet's data area.
+TEST_F(IndicatorWindows, BackClosesTheSheetAndPutsAnImportedSheetsLayerBack)
+{
+    ASSERT_TRUE(pick(0, 1));
+    ind->SpeedButton6->Click();
+    ASSERT_TRUE(find->Visible());
+    Form52->Show();
+    fleg->Show();
+    find->SpeedButton1->Click();
+    EXPECT_FALSE(find->Visible());
+    EXPECT_FALSE(Form52->Visible());
+    EXPECT_FALSE(fleg->Visible());
+    EXPECT_EQ(find->F1Book1->TextRC(4, 3), QStringLiteral("1234"));
+    EXPECT_EQ(IndicatorColumn, 1);
+
+    IndicatorImported = 1;
+    find->Show();
+    const int layers = Form7->MapLT1->Layers.Count();
+    find->SpeedButton12->Click();
+    EXPECT_FALSE(find->Visible());
+    EXPECT_TRUE(Form11->Visible());
+    ASSERT_EQ(Form7->MapLT1->Layers.Count(), layers + 1) << messages().join('\n').toStdString();
+    EXPECT_TRUE(find->F1Book1->TextRC(4, 3).isEmpty());
+    EXPECT_EQ(find->F1Book1->TextRC(4, 1), QString::fromLatin1(kIndicatorItemCodes[0]));
+    EXPECT_EQ(IndicatorColumn, 0);
+}
+
+// A level of 5,570 items: rows 4 to 5573, the last item 5569 rows below the
+// first.
+TEST_F(IndicatorWindows, AFullMunicipalLevelFillsEveryItemRow)
+{
+    constexpr int kItems = 5570;
+    std::vector<demo::Field> fields;
+    for (int f = 0; f < 9; ++f) fields.push_back({QStringLiteral("D%1").arg(f), 'C', 10});
+    fields.push_back({QStringLiteral("V1"), 'N', 18});
+    std::vector<demo::Record> records;
+    for (int i = 0; i < kItems; ++i) {
+        const QString code = QString::number(1100000 + i);
+        find->F1Book1->SetTextRC(kIndicatorFirstItemRow + i, 1, code);
+        demo::Record r = {{code}};
+        for (int f = 1; f < 9; ++f) r.push_back({QStringLiteral("x")});
+        r.push_back({QString(), double(i)});
+        records.push_back(r);
+    }
+    demo::writeTable(app.path(QStringLiteral("Grande_Brasilmunicipio.dbf")), fields, records);
+    writeLines(app.path(QStringLiteral("Grande_Brasilmunicipio.txt")),
+               {demo::fixed(QStringLiteral("variável"), 239) + QStringLiteral("1")});
+    writeLines(app.path(QStringLiteral("Grande_Brasilmunicipio.fonte.txt")), {QStringLiteral("2Nota")});
+    catalogueRow(0, 1, QStringLiteral("Grande_Brasilmunicipio.txt"));
+    ASSERT_TRUE(ind->PickRow(0)) << messages().join('\n').toStdString();
+    EXPECT_EQ(IndicatorColumnBase, 5569);
+    EXPECT_EQ(Tfind::LastItemRow(), 5573);
+    EXPECT_DOUBLE_EQ(find->F1Book1->NumberRC(5573, 3), 5569);
+    EXPECT_FALSE(ind->Gauge1->Visible()) << "the gauge hides after the load";
 }
 
 // The activation with no slot in use resets the sheet to the level's

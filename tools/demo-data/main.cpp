@@ -773,6 +773,7 @@ int main(int argc, char** argv)
             const QStringList notes = {
                 QStringLiteral("1Fonte: VELQ, Censo Demográfico 2010 - Universo (dados de demonstração)"),
                 QStringLiteral("2Nota: resultados do universo.")};
+            if (!makePath(folder)) throw std::runtime_error("folder");
             const QString state = QString::fromLatin1(kStates[kIndicatorState].word);
             const std::vector<std::pair<QString, std::vector<Unit>>> levels = {
                 {QStringLiteral("Brasilmunicipio"), munis}, {state, unitsOfState(kIndicatorState)}};

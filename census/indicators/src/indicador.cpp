@@ -82,8 +82,9 @@ Tind::Tind(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SetCaption(QStringLiteral("Cálculo de Indicador"));
     SetWidth(629);
     SetHeight(527);
-    // The layout in design units of a 610 x 466 client area.
-    Panel1 = makePanel(this, this, QStringLiteral("Panel1"), 0, 0, 610, 28);
+    // The layout in design units that the creation scales by the window's
+    // width / 610 and height / 466, as the consultation window's.
+    Panel1 = makePanel(this, this, QStringLiteral("Panel1"), 0, 0, 604, 28);
     SpeedButton1 = MakeToolButton(this, Panel1, QStringLiteral("SpeedButton1"), 2, QStringLiteral("Retorna"),
                                   QStringLiteral("Retorna à Tela Anterior "));
     SpeedButton9 = MakeToolButton(this, Panel1, QStringLiteral("SpeedButton9"), 74, QStringLiteral("Seleção"),
@@ -98,7 +99,7 @@ Tind::Tind(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
                        QStringLiteral("Planilha para Cálculo do Indicador"));
     SpeedButton8 = MakeToolButton(this, Panel1, QStringLiteral("SpeedButton8"), 362, QStringLiteral("?"),
                                   QStringLiteral("ajuda"));
-    SpeedButton10 = MakeToolButton(this, Panel1, QStringLiteral("SpeedButton10"), 583, QStringLiteral("X"),
+    SpeedButton10 = MakeToolButton(this, Panel1, QStringLiteral("SpeedButton10"), 577, QStringLiteral("X"),
                                    QStringLiteral("Fecha Janela"));
     SpeedButton4 = MakeHiddenToolButton(this, Panel1, QStringLiteral("SpeedButton4"));
     SpeedButton4->SetHint(QStringLiteral("Seleciona Variável "));
@@ -123,14 +124,14 @@ Tind::Tind(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Label17 = makeLabel(this, this, QStringLiteral("Label17"), QStringLiteral("Seleção por Tema"), 8, 102);
     for (int i = 0; i < 10; ++i) {
         ThemeLabels[size_t(i)] = makeLabel(this, this, QStringLiteral("Label%1").arg(kThemeLabelNumbers[i]),
-                                           QString::fromUtf8(kThemeShortcutCaptions[i]), 12, 122 + 16 * i);
+                                           QString::fromUtf8(kThemeShortcutCaptions[i]), 12, 122 + 14 * i);
         ThemeLabels[size_t(i)]->SetVisible(i >= kHiddenThemeLabels);
     }
-    StringGrid6 = MakeCatalogueGrid(this, QStringLiteral("StringGrid6"), 8, 118, 177, 170, 1, true);
+    StringGrid6 = MakeCatalogueGrid(this, QStringLiteral("StringGrid6"), 8, 118, 177, 152, 1, true);
     StringGrid6->SetRowCount(1500);
     StringGrid6->SetColWidths(0, kListColumnWidth);
-    StringGrid4 = MakeCatalogueGrid(this, QStringLiteral("StringGrid4"), 190, 102, 412, 186, 1, true);
-    StringGrid5 = MakeCatalogueGrid(this, QStringLiteral("StringGrid5"), 190, 102, 412, 186, 1, false);
+    StringGrid4 = MakeCatalogueGrid(this, QStringLiteral("StringGrid4"), 190, 102, 412, 168, 1, true);
+    StringGrid5 = MakeCatalogueGrid(this, QStringLiteral("StringGrid5"), 190, 102, 412, 168, 1, false);
     for (vcl::TStringGrid* g : {StringGrid4, StringGrid5}) g->SetColWidths(0, kListColumnWidth);
     Panel2 = makePanel(this, this, QStringLiteral("Panel2"), 10, 120, 177, 18);
     Panel2->SetVisible(false);
@@ -141,18 +142,18 @@ Tind::Tind(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     ListBox1 = hiddenList(this, QStringLiteral("ListBox1"));
     Memo2 = makeMemo(this, QStringLiteral("Memo2"), 400, 104, 200, 34);
 
-    Label9 = makeLabel(this, this, QStringLiteral("Label9"), QStringLiteral("Encontrada(s)"), 190, 296);
+    Label9 = makeLabel(this, this, QStringLiteral("Label9"), QStringLiteral("Encontrada(s)"), 190, 277);
     Edit10 = makeEdit(this, this, QStringLiteral("Edit10"), false);
-    Edit10->SetBounds(262, 293, 50, 21);
+    Edit10->SetBounds(262, 274, 50, 21);
     Edit10->SetReadOnly(true);
-    Label10 = makeLabel(this, this, QStringLiteral("Label10"), QStringLiteral("ocorrência(s)"), 316, 296);
-    Gauge1 = placedControl<vcl::TGauge>(this, this, QStringLiteral("Gauge1"), 400, 295, 202, 16);
+    Label10 = makeLabel(this, this, QStringLiteral("Label10"), QStringLiteral("ocorrência(s)"), 316, 277);
+    Gauge1 = placedControl<vcl::TGauge>(this, this, QStringLiteral("Gauge1"), 400, 276, 202, 16);
 
     Label7 =
-        makeLabel(this, this, QStringLiteral("Label7"), QStringLiteral("Variáveis selecionadas "), 8, 318);
+        makeLabel(this, this, QStringLiteral("Label7"), QStringLiteral("Variáveis selecionadas "), 8, 298);
     for (int k = 0; k < kPickSlots; ++k) {
         const size_t s = size_t(k);
-        const int top = 334 + 20 * k;
+        const int top = 314 + 19 * k;
         SlotLabels[s] = makeLabel(this, this, QStringLiteral("Label%1").arg(2 + k),
                                   QStringLiteral("%1:").arg(k + 1), 8, top + 2);
         SlotEdits[s] = makeEdit(this, this, QStringLiteral("Edit%1").arg(2 + k), false);
@@ -164,7 +165,7 @@ Tind::Tind(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
         SlotButtons[s]->SetCaption(QStringLiteral("V%1").arg(k + 1));
         SlotButtons[s]->OnClick = [this, k](vcl::TObject*) { SlotButtonClick(k + 1); };
     }
-    Memo1 = makeMemo(this, QStringLiteral("Memo1"), 0, 436, 610, 30);
+    Memo1 = makeMemo(this, QStringLiteral("Memo1"), 0, 412, 604, 24);
     Edit7 = hiddenControl<vcl::TEdit>(this, QStringLiteral("Edit7"));
     Edit8 = hiddenControl<vcl::TEdit>(this, QStringLiteral("Edit8"));
     Edit9 = hiddenControl<vcl::TEdit>(this, QStringLiteral("Edit9"));
@@ -519,9 +520,10 @@ void Tind::SpeedButton1Click(vcl::TObject* Sender)
         vcl::Screen->SetCursor(vcl::crDefault);
         return;
     }
+    const QString layer = InFolder(DataDir, BaseDbfName);
     Form32->ListBox1->Items()->Add(InFolder(DataDir, BaseFileName + QStringLiteral(".shp")));
     if (Commands().showDataChooser) Commands().showDataChooser();
-    Form7->AddBaseLayer(InFolder(DataDir, BaseDbfName));
+    Form7->AddBaseLayer(layer);
 }
 
 void Tind::SpeedButton8Click(vcl::TObject*) { OpenHelpFromAppDir(QStringLiteral("indicador")); }
