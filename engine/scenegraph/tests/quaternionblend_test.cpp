@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -91,5 +93,29 @@ INSTANTIATE_TEST_SUITE_P(
                     Arc{"Ninety", 90.0}, Arc{"JustBelowHalving", 91.0}, Arc{"JustAboveHalving", 91.2},
                     Arc{"OneFifty", 150.0}, Arc{"AlmostOpposite", 179.9}, Arc{"LongWayRound", 300.0}),
     [](const testing::TestParamInfo<Arc>& info) { return std::string(info.param.name); });
+
+// The two weights computed side by side have the bits of the one-at-a-time
+// series, on both sides of the four-term threshold and at the ends of t.
+TEST(SlerpWeights, PairHasTheBitsOfTheSingleSeries)
+{
+    using Qel::Sg::quaternionblend::sineRatio;
+    using Qel::Sg::quaternionblend::sineRatioPair;
+    std::mt19937 rng(37);
+    std::uniform_real_distribution<float> unit(0.f, 1.f);
+    std::vector<float> cosines = {0.7f, 0.9499999f, 0.95f, 0.9500001f, 1.f};
+    std::vector<float> ts = {0.f, 1.f, 0.5f, 1e-7f, 0.9999999f};
+    for (int i = 0; i < 300; ++i) {
+        cosines.push_back(0.7f + 0.3f * unit(rng));
+        ts.push_back(unit(rng));
+    }
+    for (float c : cosines)
+        for (float t : ts) {
+            float ka = 0, kb = 0;
+            sineRatioPair(t, c, ka, kb);
+            const float wantA = sineRatio(1.0f - t, c), wantB = sineRatio(t, c);
+            ASSERT_EQ(std::memcmp(&ka, &wantA, sizeof ka), 0) << "t " << t << " cos " << c;
+            ASSERT_EQ(std::memcmp(&kb, &wantB, sizeof kb), 0) << "t " << t << " cos " << c;
+        }
+}
 
 } // namespace

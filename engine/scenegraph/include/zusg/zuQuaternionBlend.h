@@ -12,6 +12,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace Qel::Sg {
 
@@ -37,6 +40,38 @@ inline float sineRatio(float t, float c)
         r = (1.0f + ci) + ci * cj * r;
     }
     return t * r;
+}
+
+// sineRatio(1 - t, c) and sineRatio(t, c) side by side in two lanes of one
+// vector register: every lane takes the steps of sineRatio in its order, so
+// each weight has the same bits as sineRatio's.
+inline void sineRatioPair(float t, float c, float& ka, float& kb)
+{
+#if defined(__SSE__)
+    static constexpr float u[8] = {1.0f / 3,  1.0f / 10, 1.0f / 21,  1.0f / 36,
+                                   1.0f / 55, 1.0f / 78, 1.0f / 105, 1.0f / 136};
+    static constexpr float v[8] = {1.0f / 3,  2.0f / 5,  3.0f / 7,  4.0f / 9,
+                                   5.0f / 11, 6.0f / 13, 7.0f / 15, 8.0f / 17};
+    const __m128 d = _mm_set1_ps(c - 1.0f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 tt = _mm_setr_ps(1.0f - t, t, 0.0f, 0.0f);
+    const __m128 t2 = _mm_mul_ps(tt, tt);
+    const int terms = c >= 0.95f ? 4 : 8;
+    __m128 r = one;
+    for (int i = terms - 2; i >= 0; i -= 2) {
+        const __m128 ci = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(u[i]), t2), _mm_set1_ps(v[i])), d);
+        const __m128 cj =
+            _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(u[i + 1]), t2), _mm_set1_ps(v[i + 1])), d);
+        r = _mm_add_ps(_mm_add_ps(one, ci), _mm_mul_ps(_mm_mul_ps(ci, cj), r));
+    }
+    alignas(16) float out[4];
+    _mm_store_ps(out, _mm_mul_ps(tt, r));
+    ka = out[0];
+    kb = out[1];
+#else
+    ka = sineRatio(1.0f - t, c);
+    kb = sineRatio(t, c);
+#endif
 }
 
 inline float dot(const Qel::Math::zuQuaternionf& a, const Qel::Math::zuQuaternionf& b)
@@ -74,8 +109,8 @@ inline Qel::Math::zuQuaternionf zuSlerpEstimate(float t, const Qel::Math::zuQuat
             c = quaternionblend::dot(from, to);
         }
     }
-    const float ka = quaternionblend::sineRatio(1.0f - t, c);
-    const float kb = quaternionblend::sineRatio(t, c);
+    float ka, kb;
+    quaternionblend::sineRatioPair(t, c, ka, kb);
     return zuQuaternionf(ka * from.x + kb * to.x, ka * from.y + kb * to.y, ka * from.z + kb * to.z,
                          ka * from.w + kb * to.w);
 }
