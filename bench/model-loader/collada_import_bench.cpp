@@ -1,23 +1,31 @@
-// Importing a generated 1,000,000-triangle COLLADA document in-process:
+// Importing a generated 1,000,000-triangle COLLADA document in-process, and
+// a textured one through the plug-in from load request to `finished`:
 // parse through the expat plug-in into the DOM, walk the passes, then
 // validate and optimize (the write pass), side by side with `assimp info`
 // on the same file in the same run. Counters: seconds per phase, MB/s of
 // the parse, triangles per second of the whole import, peak resident
 // memory of this process and of assimp, and both triangle counts.
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <set>
 #include <string>
 #include <sys/resource.h>
 #include <zucore/zuGeometryAttrs.h>
+#include <zucore/zuImage.h>
 
+#include "collada/ColladaApi.h"
 #include "collada/ColladaDom.h"
 #include "collada/ColladaImporter.h"
 #include "collada/ImportNotices.h"
+#include "nuvra/library.h"
+#include "nuvra/morvaneext/texture_resource.h"
 #include "nuvra/system.h"
+#include "nuvra/thread.h"
 
 namespace {
 
@@ -141,5 +149,114 @@ void BM_ImportMillionTriangles(benchmark::State& state)
     if (ours != theirs) state.SkipWithError("triangle counts differ");
 }
 BENCHMARK(BM_ImportMillionTriangles)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Hears when the one load ends.
+struct EndObserver : collada::ColladaApiObserver {
+    nuvra::Semaphore ended{0};
+    std::atomic<bool> succeeded{false};
+    std::atomic<int> failures{0};
+    void finished(const collada::ModelLoadEvent&) override
+    {
+        succeeded = true;
+        ended.post();
+    }
+    void failed(const collada::ModelLoadFailure& f) override
+    {
+        ++failures;
+        if (f.code == collada::kFailureCanceled) ended.post();
+    }
+};
+
+// Binds every texture to a resource of no use (nothing is drawn).
+struct NoResources : nuvra::morvaneext::TextureResourceFactory {
+    nuvra::morvaneext::ITextureResource* create(nuvra::morvaneext::TNTextureAttr*) override
+    {
+        return nullptr;
+    }
+};
+
+// The same kind of document with four textured materials, loaded through
+// the plug-in the way the host loads it: from the load request on the host
+// thread to the observer's `finished` (fetch, parse, import, attach, memory
+// and disk caches on the worker), beside `assimp info` on the same file.
+void BM_LoadThroughPluginMillionTriangles(benchmark::State& state)
+{
+    QTemporaryDir dir, cache, install;
+    nuvra::System::setCacheDirectory(cache.path());
+    QDir(install.path()).mkpath("morvane");
+    for (const char* name : {"ImporterUISettings.ini", "ImporterGlobalSettings.ini", "PcMorvane.ini"})
+        QFile::copy(QStringLiteral(MODEL_LOADER_SOURCE_DIR "/morvane/") + name,
+                    install.path() + "/morvane/" + name);
+    nuvra::System::setInstallDirectory(install.path());
+    constexpr int kMaterials = 4;
+    const std::string file = dir.filePath("textured.dae").toStdString();
+    if (runCommand(std::string(COLLADA_GEN) + " --triangles " + std::to_string(kTriangles) +
+                   " --normals --uv --materials " + std::to_string(kMaterials) + " --images -o '" + file +
+                   "' && echo ok")
+            .empty()) {
+        state.SkipWithError("collada-gen failed");
+        return;
+    }
+    for (int k = 0; k < kMaterials; ++k) {
+        auto picture = Qel::Core::zuAdopt(Qel::Gfx::zuImage::_instantiate());
+        picture->allocateImageMemory(256, 256, Qel::Gfx::ZU_GFX_TEXTURE_FORMAT_RGB_888_24);
+        picture->saveAsPNG(dir.filePath(QString("texture%1.png").arg(k)).toUtf8().constData());
+    }
+    nuvra::Library plugin(QStringLiteral(COLLADA_MODULE_PATH));
+    if (!plugin.load(false)) {
+        state.SkipWithError("the collada plug-in does not load");
+        return;
+    }
+    using Initialize = void (*)(nuvra::morvaneext::TextureResourceFactory*, nuvra::SpinLock*);
+    using GetApi = collada::ColladaApi* (*)();
+    using ShutDown = void (*)();
+    auto initialize = reinterpret_cast<Initialize>(plugin.resolve("gInitializeCollada"));
+    auto getApi = reinterpret_cast<GetApi>(plugin.resolve("gGetColladaApi"));
+    auto shutDown = reinterpret_cast<ShutDown>(plugin.resolve("gShutDownCollada"));
+    nuvra::SpinLock hostLock(0);
+    NoResources factory;
+    initialize(&factory, &hostLock);
+    collada::ColladaApi* api = getApi();
+
+    double load = 0, assimp = 0;
+    long long ours = 0, theirs = 0, textures = 0;
+    int failures = 0;
+    for (auto _ : state) {
+        EndObserver observer;
+        api->addObserver(&observer);
+        Qel::Core::zuSmartPointer<Qel::Sg::zuSceneInfo> target;
+        {
+            nuvra::CSMutex host(hostLock);
+            target = Qel::Core::zuAdopt(Qel::Sg::zuSceneInfo::_instantiate());
+            target->setSceneGraph(Qel::Core::zuAdopt(Qel::Sg::zuGroup::_instantiate()));
+        }
+        const QString url = QString::fromStdString(file);
+        const auto t0 = Clock::now();
+        api->load(url, target, false, url, nullptr);
+        observer.ended.wait();
+        load = seconds(t0, Clock::now());
+        api->removeObserver(&observer);
+        {
+            nuvra::CSMutex host(hostLock);
+            ours = observer.succeeded ? distinctTriangles(target->getSceneGraph()) : -1;
+            textures = target->getTextures() ? target->getTextures()->getCount() : 0;
+            target = nullptr;
+        }
+        failures = observer.failures;
+        const auto a0 = Clock::now();
+        theirs = facesOf(runCommand("assimp info '" + file + "'"));
+        assimp = seconds(a0, Clock::now());
+    }
+    shutDown();
+    state.counters["load_to_finished_s"] = load;
+    state.counters["triangles_per_s"] = double(ours) / load;
+    state.counters["triangles"] = double(ours);
+    state.counters["textures"] = double(textures);
+    state.counters["notices"] = failures;
+    state.counters["assimp_s"] = assimp;
+    state.counters["assimp_triangles"] = double(theirs);
+    if (ours != theirs) state.SkipWithError("triangle counts differ");
+}
+BENCHMARK(BM_LoadThroughPluginMillionTriangles)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace

@@ -30,10 +30,39 @@ bool Setting::isInUse() const
     return inUse;
 }
 
-SettingGroup::SettingGroup(const QString& name) : name(name) {}
+namespace {
+
+// Every live group, in the order made.
+std::mutex groupsMutex;
+std::vector<SettingGroup*>& liveGroups()
+{
+    static std::vector<SettingGroup*> groups;
+    return groups;
+}
+
+} // namespace
+
+SettingGroup::SettingGroup(const QString& name) : name(name)
+{
+    std::lock_guard<std::mutex> l(groupsMutex);
+    liveGroups().push_back(this);
+}
+
+SettingGroup* SettingGroup::find(const QString& name)
+{
+    std::lock_guard<std::mutex> l(groupsMutex);
+    for (SettingGroup* g : liveGroups())
+        if (g->name == name) return g;
+    return nullptr;
+}
 
 SettingGroup::~SettingGroup()
 {
+    {
+        std::lock_guard<std::mutex> l(groupsMutex);
+        auto& groups = liveGroups();
+        groups.erase(std::remove(groups.begin(), groups.end(), this), groups.end());
+    }
     // Settings that outlive their group (members are destroyed after the
     // group's destructor body) must not reach back into it.
     for (Setting* s : settings) s->group = nullptr;

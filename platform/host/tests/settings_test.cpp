@@ -59,3 +59,13 @@ TEST(SettingGroupTest, ASettingDestroyedFirstLeavesTheGroup)
     }
     EXPECT_EQ(g.getSettingCount(), 0);
 }
+
+TEST(SettingGroupTest, LiveGroupsAreFoundByName)
+{
+    EXPECT_EQ(SettingGroup::find("Listed"), nullptr);
+    {
+        SettingGroup g("Listed");
+        EXPECT_EQ(SettingGroup::find("Listed"), &g);
+    }
+    EXPECT_EQ(SettingGroup::find("Listed"), nullptr);
+}

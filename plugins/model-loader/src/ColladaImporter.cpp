@@ -85,6 +85,7 @@ bool ColladaImporter::run(const QString& outputFileName, daeElement* documentRoo
     progress(0);
     processedCount = 0;
     unresolved.clear();
+    warned.clear();
     totalCount = countElements(documentRoot);
     builderRoot = Qel::Core::zuAdopt(zuImpSceneGraphBuilder::_instantiateFromPool(nullptr));
     walk();
@@ -155,6 +156,12 @@ void ColladaImporter::warnUnresolved(const std::string& reference)
 {
     if (!unresolved.insert(reference).second) return;
     zuReportWarning("The reference %s names no element; it is left out.", reference.c_str());
+}
+
+void ColladaImporter::warnOnce(const QString& text)
+{
+    if (!warned.insert(text).second) return;
+    zuReportWarning("%s", text.toUtf8().constData());
 }
 
 bool ColladaImporter::isBeingBuilt(const daeElement* element) const

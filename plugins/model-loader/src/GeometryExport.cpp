@@ -192,7 +192,18 @@ std::string GeometryExport::primitiveMaterial(daeElement* primitive)
     return entitySize(primitive) ? attributeText(primitive, "material") : std::string();
 }
 
-ExportPass::BuilderRef GeometryExport::createForCurrent() { return buildPrimitive(current); }
+ExportPass::BuilderRef GeometryExport::createForCurrent()
+{
+    zuSmartPointer<zuImpGeometryBuilder2> builder = buildPrimitive(current);
+    if (current) latest[current] = builder.get();
+    return builder;
+}
+
+zuImpGeometryBuilder2* GeometryExport::latestBuild(const daeElement* primitive) const
+{
+    const auto found = latest.find(primitive);
+    return found == latest.end() ? nullptr : found->second;
+}
 
 zuSmartPointer<zuImpGeometryBuilder2> GeometryExport::buildPrimitive(daeElement* primitive)
 {

@@ -1,5 +1,6 @@
 #include "collada/GeometryInstanceExport.h"
 
+#include <cstdint>
 #include <zuexp/zuImpGeometryBuilder2.h>
 #include <zuexp/zuImpSceneGraphBuilder.h>
 
@@ -7,6 +8,7 @@
 #include "collada/ColladaImporter.h"
 #include "collada/GeometryExport.h"
 #include "collada/HierarchyPasses.h"
+#include "collada/MaterialBinding.h"
 
 namespace collada {
 
@@ -42,26 +44,59 @@ zuImpGeometryBuilder2* GeometryInstanceExport::primitiveBuilder(zuImpSceneGraphB
     return nullptr;
 }
 
-std::vector<GeometryInstanceExport::PrimitiveBuilder>
-GeometryInstanceExport::collectPrimitives(daeElement* geometry)
+GeometryExport* GeometryInstanceExport::primitivePass()
 {
-    std::vector<PrimitiveBuilder> found;
-    GeometryExport* primitives = nullptr;
     if (driver)
         for (ExportPass* pass : driver->subPasses)
-            if (pass->isNamed("GeometryExport")) primitives = static_cast<GeometryExport*>(pass);
+            if (pass->isNamed("GeometryExport")) return static_cast<GeometryExport*>(pass);
+    return nullptr;
+}
+
+std::vector<daeElement*> GeometryInstanceExport::primitiveElements(daeElement* geometry)
+{
+    std::vector<daeElement*> found;
+    GeometryExport* primitives = primitivePass();
     std::vector<daeElement*> pending{geometry};
     while (!pending.empty()) {
         daeElement* e = pending.back();
         pending.pop_back();
         if (primitives && e != geometry && primitives->isSupportedPrimitive(e)) {
-            if (zuImpGeometryBuilder2* builder = primitiveBuilder(root, e)) found.emplace_back(builder, e);
+            found.push_back(e);
             continue;
         }
         std::vector<daeElement*> kids = childElements(e);
         pending.insert(pending.end(), kids.rbegin(), kids.rend());
     }
     return found;
+}
+
+std::vector<GeometryInstanceExport::PrimitiveBuilder>
+GeometryInstanceExport::collectPrimitives(daeElement* geometry)
+{
+    std::vector<PrimitiveBuilder> found;
+    GeometryExport* primitives = primitivePass();
+    if (!primitives) return found;
+    for (daeElement* e : primitiveElements(geometry))
+        if (zuImpGeometryBuilder2* builder = primitives->latestBuild(e)) found.emplace_back(builder, e);
+    return found;
+}
+
+std::string GeometryInstanceExport::bindingKey(daeElement* instance,
+                                               const std::vector<daeElement*>& primitives)
+{
+    daeElement* bind = firstChild(instance, "bind_material");
+    std::string key;
+    for (daeElement* primitive : primitives) {
+        const BoundMaterial bound =
+            findMaterial(bind, GeometryExport::primitiveMaterial(primitive), driver->database());
+        key += std::to_string(reinterpret_cast<std::uintptr_t>(bound.material)) + ':';
+        for (daeElement* input : childElements(bound.instanceMaterial))
+            if (collada::isNamed(input, "bind_vertex_input"))
+                key += attributeText(input, "semantic") + ',' + attributeText(input, "input_semantic") + ',' +
+                       attributeText(input, "input_set") + ';';
+        key += '|';
+    }
+    return key;
 }
 
 ExportPass::BuilderRef GeometryInstanceExport::build(daeElement* instance)
@@ -72,10 +107,21 @@ ExportPass::BuilderRef GeometryInstanceExport::build(daeElement* instance)
         if (driver) driver->warnUnresolved(reference);
         return {};
     }
-    BuilderRef tree(GroupExport::registered(root, geometry));
-    if (!tree) tree = driver->buildElement(geometry);
-    if (driver->abortRequested() || !tree) return {};
-    if (collectPrimitives(geometry).empty()) return {};
+    const std::vector<daeElement*> primitives = primitiveElements(geometry);
+    if (primitives.empty()) return {};
+    const auto key = std::make_pair(geometry, bindingKey(instance, primitives));
+    BuilderRef tree;
+    if (auto known = instanced.find(key); known != instanced.end()) {
+        tree = known->second;
+    } else {
+        // A build of its own: the materials go to the builders made for it.
+        tree = driver->buildElement(geometry);
+        if (driver->abortRequested() || !tree) return {};
+        const std::vector<PrimitiveBuilder> built = collectPrimitives(geometry);
+        if (built.empty()) return {};
+        for (const auto& [builder, primitive] : built) bindMaterial(*driver, *builder, primitive, instance);
+        instanced.emplace(key, tree);
+    }
     auto group = Qel::Core::zuAdopt(Qel::Exp::zuImpGroupBuilder::_instantiateFromPool(nullptr));
     group->setRoot(root);
     group->appendChild(tree);

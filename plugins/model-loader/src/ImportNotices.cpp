@@ -22,6 +22,11 @@ public:
         ModelLoader* loader = ModelLoader::instance();
         return loader && loader->abortRequested();
     }
+    bool fetch(QByteArray& bytes, const QString& url) override
+    {
+        ModelLoader* loader = ModelLoader::instance();
+        return loader && loader->fetch(bytes, url, false);
+    }
 };
 
 thread_local ImportNotices* routedNotices = nullptr;
@@ -50,6 +55,8 @@ RoutedReports::~RoutedReports()
     routedNotices = previousNotices;
     Qel::Core::zuSetThreadReportHandler(previousHandler);
 }
+
+bool ImportNotices::fetch(QByteArray&, const QString&) { return false; }
 
 ImportNotices& ImportNotices::loaderNotices()
 {

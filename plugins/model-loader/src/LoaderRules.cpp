@@ -33,4 +33,18 @@ bool isAgedOut(quint32 stamp, quint32 currentFrame, quint32 maxAge)
     return quint32(currentFrame - stamp) > maxAge;
 }
 
+std::optional<std::size_t> pickRequest(const std::vector<quint32>& stamps, quint32 currentFrame)
+{
+    if (stamps.empty()) return std::nullopt;
+    const quint32 threshold = currentFrame - 2u;
+    std::size_t best = 0;
+    // While the best is older than the threshold, a later, strictly newer
+    // request replaces it.
+    for (std::size_t i = 1; i < stamps.size() && stamps[best] < threshold; ++i)
+        if (stamps[i] > stamps[best]) best = i;
+    return best;
+}
+
+bool isZubUrl(const QString& url) { return url.endsWith(QLatin1String(".zub"), Qt::CaseInsensitive); }
+
 } // namespace collada

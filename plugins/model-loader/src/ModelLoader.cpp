@@ -23,8 +23,6 @@ QString loadCanceledText() { return QObject::tr("Load canceled."); }
 
 } // namespace
 
-ColladaApiObserver::~ColladaApiObserver() = default;
-
 void ModelLoader::setWorkerEntry(WorkerEntry entry) { workerEntry.store(entry); }
 
 ModelLoader* ModelLoader::instance() { return processLoader.load(); }

@@ -39,12 +39,17 @@ zuSmartPointer<zuNode> ModelLoader::loadZubFromMemory(const QByteArray& bytes,
     try {
         zuSmartPointer<zuSceneInfo> record = readSceneRecord(bytes);
         if (!record || !record->getSceneGraph()) return {};
-        zuSmartPointer<zuNode> node = record->getSceneGraph();
-        attachToTarget(request.target.get(), node, record->getTextures(), renameTextures, &request);
-        storeMemoryCache(request.url, node, record->getTextures());
-        // The record's references now reach shared scene data.
         SceneLocks locks(*this);
+        zuSmartPointer<zuNode> node = record->getSceneGraph();
+        // A load canceled before its model is attached attaches nothing; a
+        // model the target refuses is not answered.
+        const bool attached =
+            !abortRequested() &&
+            attachToTarget(request.target.get(), node, record->getTextures(), renameTextures, &request);
+        if (attached) storeMemoryCache(request.url, node, record->getTextures());
+        // The record's references may reach shared scene data.
         record = nullptr;
+        if (!attached) node = nullptr;
         return node;
     } catch (const std::exception&) {
         return {};

@@ -1,25 +1,18 @@
-// The entry points the host resolves by name in the collada plug-in.
-#include "collada/ColladaApi.h"
-#include "collada/ModelLoader.h"
-#include "nuvra/morvaneext/texture_resource.h"
+// The entry points the host resolves by name in the collada plug-in. The
+// library keeps the process's allocator: its objects that the host may
+// delete come from the host's allocator class by class (HostAllocated).
+#include "collada/PluginEntry.h"
 
 extern "C" {
 
-// Creates the loader with the host's lock and stores the host's texture-
-// resource factory in it (nothing when a loader exists already).
 __attribute__((visibility("default"))) void
 gInitializeCollada(nuvra::morvaneext::TextureResourceFactory* factory, nuvra::SpinLock* hostLock)
 {
-    if (collada::ModelLoader::instance()) return;
-    auto* loader = new collada::ModelLoader(hostLock);
-    loader->setTextureResourceFactory(factory);
+    collada::initializeCollada(factory, hostLock);
 }
 
 // The loader; null before gInitializeCollada and after gShutDownCollada.
-__attribute__((visibility("default"))) collada::ColladaApi* gGetColladaApi()
-{
-    return collada::ModelLoader::instance();
-}
+__attribute__((visibility("default"))) collada::ColladaApi* gGetColladaApi() { return collada::colladaApi(); }
 
-__attribute__((visibility("default"))) void gShutDownCollada() { delete collada::ModelLoader::instance(); }
+__attribute__((visibility("default"))) void gShutDownCollada() { collada::shutDownCollada(); }
 }

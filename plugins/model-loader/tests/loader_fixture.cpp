@@ -68,6 +68,7 @@ void ObserverRecorder::clear()
 ITextureResource* FactoryDouble::create(TNTextureAttr*)
 {
     ++created;
+    if (onCreate) onCreate();
     return new ResourceDouble(this, text);
 }
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -69,6 +70,7 @@ class FactoryDouble : public nuvra::morvaneext::TextureResourceFactory {
 public:
     ITextureResource* create(TNTextureAttr* attribute) override;
     QString text = QStringLiteral("bound"); // empty: resources of no use
+    std::function<void()> onCreate;         // called by create when set
     std::atomic<int> created{0};
     std::atomic<int> released{0};
 };

@@ -7,7 +7,9 @@
 //   viewer-host [--install DIR] [--manifests DIR] [--settings FILE] [--frames N]
 //               [--fly SCRIPT [--frame-period S] [--print-every N] [--viewport WxH]
 //               [--hud-png FILE]]
+//               [--load URL ... [--cancel-after FRAMES] [--cache DIR]]
 #include "FlightRunner.h"
+#include "ModelRunner.h"
 #include "FlightScript.h"
 #include "fenwary/fenwary.h"
 #include "nuvra/vorn_recording.h"
@@ -57,12 +59,14 @@ struct Options {
     int frames = 3;
     int viewportWidth = 0, viewportHeight = 0; // 0: the engine's own
     viewer_host::FlightOptions flight;
+    viewer_host::ModelOptions models;
 };
 
 const char* const USAGE =
     "usage: viewer-host [--install DIR] [--manifests DIR] [--settings FILE] [--frames N]\n"
     "       [--fly SCRIPT [--frame-period S] [--print-every N] [--viewport WxH]"
-    " [--hud-png FILE]]";
+    " [--hud-png FILE]]\n"
+    "       [--load URL ... [--cancel-after FRAMES] [--cache DIR]]";
 
 // Viewports and frame periods the host accepts.
 constexpr int MAX_VIEWPORT = 8192;
@@ -200,7 +204,9 @@ int main(int argc, char** argv)
     }
     pump();
 
-    if (script) {
+    if (!options.models.urls.isEmpty()) {
+        failures += viewer_host::runModelLoads(System::getInstallDirectory(), options.models);
+    } else if (script) {
         auto* engine = nuvra::vorn::RecordingEngine::from(context->getLoader()->getApi());
         if (options.viewportWidth > 0) {
             engine->viewportWidth = options.viewportWidth;

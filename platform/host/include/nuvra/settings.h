@@ -123,6 +123,10 @@ public:
     virtual Setting* getSetting(int index) const;
     virtual Setting* getSetting(const QString& name) const;
 
+    // The live group of the name (the host lists the groups of its
+    // plug-ins this way); null when there is none.
+    static SettingGroup* find(const QString& name);
+
 private:
     friend class Setting;
     QString name;

@@ -54,7 +54,7 @@ class ModelLoader;
 // observer must be removed before it is destroyed.
 class ColladaApiObserver {
 public:
-    virtual ~ColladaApiObserver();
+    virtual ~ColladaApiObserver() = default;
     virtual void started(const ModelLoadEvent&) {}
     virtual void finished(const ModelLoadEvent&) {}
     virtual void progress(const ModelLoadProgress&) {}

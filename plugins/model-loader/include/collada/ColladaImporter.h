@@ -55,6 +55,8 @@ public:
     zuSmartPointer<zuImpTreeBuilder> buildElement(daeElement* element);
     // One warning per run for each reference that names nothing.
     void warnUnresolved(const std::string& reference);
+    // The warning, once per run for each text.
+    void warnOnce(const QString& text);
     // Whether the element is being built by an enclosing step of the walk.
     bool isBeingBuilt(const daeElement* element) const;
 
@@ -105,6 +107,7 @@ private:
     QString url;
     std::vector<const daeElement*> walkStack;
     std::set<std::string> unresolved;
+    std::set<QString> warned;
 };
 
 } // namespace collada

@@ -9,6 +9,7 @@
 // as many entities as its "p" holds (its count at most), and a primitive
 // with an index outside its source's tuples is dropped with a warning.
 #include <array>
+#include <unordered_map>
 #include <string>
 
 #include "collada/ExportPass.h"
@@ -51,9 +52,13 @@ public:
     // The builder of a supported primitive, registered under the element,
     // or null (geometry switched off).
     zuSmartPointer<Qel::Exp::zuImpGeometryBuilder2> buildPrimitive(daeElement* primitive);
+    // The builder the latest build of the primitive made (null: none); the
+    // tree holding it keeps it alive.
+    Qel::Exp::zuImpGeometryBuilder2* latestBuild(const daeElement* primitive) const;
 
 private:
     std::array<bool, kPrimitiveTypeCount> warned{};
+    std::unordered_map<const daeElement*, Qel::Exp::zuImpGeometryBuilder2*> latest;
 };
 
 } // namespace collada

@@ -1,8 +1,11 @@
 #pragma once
 // The import pass of "instance_geometry": builds the referenced geometry
-// (once; later instances share its tree) and wraps it in a group named
-// after the reference, when the geometry has at least one supported
-// primitive. The primitives' builders are collected for material binding.
+// and wraps it in a group named after the reference, when the geometry has
+// at least one supported primitive, and binds the instance's materials to
+// the primitives' builders. Instances that bind the same materials share
+// one built tree; an instance binding others gets builders of its own.
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,12 +26,23 @@ public:
     bool accepts(daeElement* element) override;
     BuilderRef build(daeElement* instance) override;
 
-    // The builders registered for the supported primitives below the
-    // geometry, in document order (no recursion).
+    // The supported primitives below the geometry, in document order (no
+    // recursion; other primitive types are warned once per run).
+    std::vector<daeElement*> primitiveElements(daeElement* geometry);
+    // The builders the latest build of the geometry made for its supported
+    // primitives, in document order.
     std::vector<PrimitiveBuilder> collectPrimitives(daeElement* geometry);
-    // The geometry builder made for the primitive element, or null.
+    // The geometry builder first registered for the primitive element, or null.
     static Qel::Exp::zuImpGeometryBuilder2* primitiveBuilder(zuImpSceneGraphBuilder* root,
                                                              daeElement* primitive);
+
+private:
+    // What the instance binds to each primitive, as a key: instances with
+    // equal keys share one tree.
+    std::string bindingKey(daeElement* instance, const std::vector<daeElement*>& primitives);
+    class GeometryExport* primitivePass();
+
+    std::map<std::pair<const daeElement*, std::string>, BuilderRef> instanced;
 };
 
 } // namespace collada

@@ -2,6 +2,7 @@
 // Where the COLLADA conversion sends its progress and its failure notices:
 // by default the loader of the process (its current request); tests and
 // tools give their own.
+#include <QByteArray>
 #include <QString>
 
 namespace collada {
@@ -15,6 +16,9 @@ public:
     virtual void failure(int code, const QString& message) = 0;
     // Whether the load was cancelled (the walk stops at its next check).
     virtual bool aborted() const { return false; }
+    // The bytes of a texture file or URL; false when they cannot be had
+    // (the base has no fetcher).
+    virtual bool fetch(QByteArray& bytes, const QString& url);
 
     // The notices that reach the loader of the process (nothing without one).
     static ImportNotices& loaderNotices();

@@ -2,6 +2,7 @@
 // Rules of the loader's requests, as functions of values.
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace collada {
 
@@ -23,5 +24,13 @@ std::optional<int> loadPercent(int phase, int percent);
 // A queued request is too old when the frames since its stamp (unsigned
 // 32-bit, so a stamp above the current frame counts as very old) exceed maxAge.
 bool isAgedOut(quint32 stamp, quint32 currentFrame, quint32 maxAge);
+
+// The queued request the worker takes next, by position: the first one
+// stamped at or after currentFrame - 2 (unsigned 32-bit), else the one with
+// the largest stamp (the earliest of equals). None for an empty queue.
+std::optional<std::size_t> pickRequest(const std::vector<quint32>& stamps, quint32 currentFrame);
+
+// Whether the URL names a ZUB file: it ends in ".zub", in any case.
+bool isZubUrl(const QString& url);
 
 } // namespace collada

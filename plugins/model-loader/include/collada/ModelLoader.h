@@ -81,6 +81,11 @@ public:
     void clearDiskCache() override;
 
     // ---- the worker's side
+    // The worker loop, the entry the plug-in installs: it waits for a queued
+    // request, takes the one the current frame needs, produces its model
+    // (memory cache, ZUB file, disk cache or COLLADA conversion) and tells
+    // the observers, until the stop flag is seen.
+    static void workerMain(ModelLoader& loader);
     // Progress of the current request in one of the ProgressPhase phases.
     void notifyProgress(int phase, int percent);
     // A failed notice for the current request (none without one).
@@ -132,6 +137,16 @@ public:
     void writeDiskCache(const ModelLoadRequest& request, quint32 documentKey, zuNode* node, zuObject* target);
 
 private:
+    // Steps of the worker loop.
+    void workerLoop();
+    bool takeRequest();
+    zuSmartPointer<zuNode> produce();
+    zuSmartPointer<zuNode> convertCollada(const QByteArray& bytes, ModelLoadRequest& request);
+    // Attaches the converted model and keeps it in the memory cache; false
+    // (nothing attached) when the load was aborted first.
+    bool attachConverted(zuNode* model, ModelLoadRequest& request);
+    void deliver(zuSmartPointer<zuNode>& result);
+
     // Holds the own lock, then the host lock.
     class SceneLocks {
     public:

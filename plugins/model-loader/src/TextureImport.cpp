@@ -1,0 +1,137 @@
+#include "collada/TextureImport.h"
+
+#include <QByteArray>
+#include <QUrl>
+#include <dae/daeDatabase.h>
+#include <dae/daeSIDResolver.h>
+#include <zucore/zuImage.h>
+#include <zucore/zuTextureAttrs.h>
+#include <zuexp/zuImpId.h>
+#include <zuexp/zuImpSceneGraphBuilder.h>
+#include <zuexp/zuImpTextureMapBuilder.h>
+
+#include "DomAccess.h"
+#include "collada/ColladaImporter.h"
+#include "collada/ImportNotices.h"
+#include "collada/ModelsSettingGroup.h"
+#include "collada/TextureReferences.h"
+#include "nuvra/morvaneext/texture_attr.h"
+#include "nuvra/resource_dictionary.h"
+
+namespace collada {
+
+namespace {
+
+using Qel::Core::zuAdopt;
+using Qel::Exp::zuImpShaderChannel;
+using Qel::Exp::zuImpStringId;
+using Qel::Gfx::zuImage;
+
+// The element the scoped identifier "./sid" names inside the effect.
+daeElement* scopedElement(daeElement* effect, const std::string& sid)
+{
+    if (!effect || sid.empty()) return nullptr;
+    return daeSidRef("./" + sid, effect).resolve().elt;
+}
+
+// The text of an element's value as written (URIs unresolved).
+std::string valueText(daeElement* element)
+{
+    if (!element) return {};
+    daeMetaAttribute* value = element->getCharDataObject();
+    if (value && value->getType() && value->getType()->getTypeEnum() == daeAtomicType::ResolverType)
+        return reinterpret_cast<daeURI*>(value->get(element))->originalStr();
+    return element->getCharData();
+}
+
+daeElement* elementById(daeDatabase* database, const std::string& id, const char* type)
+{
+    if (!database || id.empty()) return nullptr;
+    for (daeElement* e : database->idLookup(id))
+        if (isType(e, type)) return e;
+    return nullptr;
+}
+
+// The one-pixel white image that stands for a texture the host binds.
+bool makePlaceholder(zuImage& image)
+{
+    static const unsigned char kWhite[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    return image.loadBuffer(Qel::Gfx::ZU_GFX_TEXTURE_FORMAT_RGB_888_24, 1, 1, kWhite, 4);
+}
+
+bool isJpgReference(const QString& reference)
+{
+    return reference.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+std::string imageReference(daeElement* image) { return valueText(firstChild(image, "init_from")); }
+
+daeElement* findImage(daeElement* effect, daeElement* texture, daeDatabase* database)
+{
+    const std::string name = attributeText(texture, "texture");
+    if (daeElement* parameter = scopedElement(effect, name)) {
+        // A parameter: its sampler names the surface parameter, whose
+        // "init_from" names the image. The chain ends at its first gap.
+        daeElement* sampler = firstChild(parameter, "sampler2D");
+        daeElement* surfaceParameter = scopedElement(effect, valueText(firstChild(sampler, "source")));
+        daeElement* surface = firstChild(surfaceParameter, "surface");
+        daeElement* init = firstChild(surface, "init_from");
+        return init ? elementById(database, valueText(init), "image") : nullptr;
+    }
+    return elementById(database, name, "image");
+}
+
+zuSmartPointer<zuImpShaderChannel> createTextureChannel(ColladaImporter& importer, daeElement* image,
+                                                        Qel::Core::zuMetaObject* channelClass)
+{
+    zuImpSceneGraphBuilder* root = importer.sceneGraphBuilder();
+    if (!image || !channelClass || !root || !firstChild(image, "init_from")) return {};
+    const QString reference = QString::fromStdString(imageReference(image));
+    daeURI* documentUri = image->getDocumentURI();
+    const QString base = documentUri ? QString::fromStdString(documentUri->str()) : importer.modelUrl();
+    const QString resolved =
+        resolveTextureReference(reference, base, importer.resourceDictionary(), importer.modelUrl());
+    if (resolved.isEmpty()) {
+        if (!reference.isEmpty())
+            importer.warnOnce(
+                QStringLiteral("The texture reference %1 is refused: it leaves the model's place.")
+                    .arg(reference));
+        return {};
+    }
+    auto id = zuAdopt(zuImpStringId::_instantiateFromPool(nullptr));
+    id->setString(resolved.toUtf8().constData());
+    const zuSmartPointer<Qel::Core::zuObject> made = channelClass->createInstanceRef();
+    zuSmartPointer<zuImpShaderChannel> channel(zuImpShaderChannel::dynamicCast(made.get()));
+    if (!channel) return {};
+    channel->setTextureIdentifier(id);
+    Qel::Exp::zuImpTextureMapBuilder* pool = root->getTextureMapPool();
+    if (!pool) return {};
+    if (pool->getTextureMap(id)) return channel;
+
+    const QString decoded = QUrl::fromPercentEncoding(reference.toUtf8());
+    auto picture = zuAdopt(zuImage::_instantiateFromPool(nullptr));
+    if (!modelsSettings().retainZUBImages && isJpgReference(decoded)) {
+        if (!makePlaceholder(*picture)) return {};
+    } else {
+        QByteArray bytes;
+        if (!importer.notices().fetch(bytes, resolved) || bytes.isEmpty()) return {};
+        if (!picture->loadFromMemory(bytes.constData(), size_t(bytes.size()), resolved.toUtf8().constData()))
+            return {};
+    }
+    const QString name =
+        nuvra::ResourceDictionary::createDictionaryEntryString({decoded, importer.modelUrl()}, resolved);
+    picture->setName(name.toUtf8().constData());
+    auto texture = zuAdopt(nuvra::morvaneext::TNTextureAttr::_instantiateFromPool(nullptr));
+    texture->setImage(picture);
+    texture->setImageSource(0);
+    texture->setMinFilter(Qel::Attrs::ZU_GFX_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR);
+    texture->setMagFilter(Qel::Attrs::ZU_GFX_TEXTURE_FILTER_LINEAR);
+    auto bind = zuAdopt(Qel::Attrs::zuTextureBindAttr::_instantiateFromPool(nullptr));
+    bind->setTexture(texture);
+    pool->addTextureMap(bind, id);
+    return channel;
+}
+
+} // namespace collada

@@ -1,0 +1,180 @@
+// The loader's worker: takes queued requests one at a time and produces
+// their models from the caches, from ZUB files or by converting COLLADA
+// documents, then tells the observers. Fetching, parsing and importing run
+// without locks, so that host threads can queue and cancel meanwhile.
+#include <QObject>
+#include <exception>
+#include <zusg/zuSg.h>
+
+#include "collada/CacheRules.h"
+#include "collada/ColladaDom.h"
+#include "collada/ColladaImporter.h"
+#include "collada/ImportNotices.h"
+#include "collada/LoaderRules.h"
+#include "collada/ModelLoader.h"
+#include "nuvra/system.h"
+
+namespace collada {
+
+namespace {
+
+using Qel::Sg::zuGroup;
+using Qel::Sg::zuSceneInfo;
+
+QString internalErrorText() { return QObject::tr("Internal Error loading file."); }
+QString readErrorText() { return QObject::tr("Could not read file."); }
+QString understandErrorText() { return QObject::tr("Could not understand file."); }
+QString loadErrorText() { return QObject::tr("Could not load file."); }
+QString abortedText() { return QObject::tr("Load aborted."); }
+
+// Whether the node hangs directly below the target record's scene graph.
+bool isChildOfTarget(zuObject* target, zuNode* node)
+{
+    zuSceneInfo* record = zuSceneInfo::dynamicCast(target);
+    zuGroup* root = record ? zuGroup::dynamicCast(record->getSceneGraph()) : nullptr;
+    for (int i = 0; root && i < root->getChildCount(); ++i)
+        if (root->getChild(i) == node) return true;
+    return false;
+}
+
+} // namespace
+
+void ModelLoader::workerMain(ModelLoader& loader) { loader.workerLoop(); }
+
+void ModelLoader::workerLoop()
+{
+    while (!stopRequested()) {
+        {
+            nuvra::CSMutex own(lock);
+            RequestList left;
+            if (current) left.push_back(std::move(current));
+            disposeRequests(left);
+        }
+        work.wait();
+        settings.loadInProgress = true;
+        if (takeRequest()) {
+            zuSmartPointer<zuNode> result = produce();
+            deliver(result);
+        }
+        settings.modelFileLoadCount++;
+        settings.loadInProgress = false;
+    }
+}
+
+bool ModelLoader::takeRequest()
+{
+    if (stopRequested()) return false;
+    nuvra::CSMutex own(lock);
+    std::vector<quint32> stamps;
+    stamps.reserve(queue.size());
+    for (const auto& r : queue) stamps.push_back(r->stamp);
+    const std::optional<std::size_t> picked = pickRequest(stamps, nuvra::System::getCurrentFrame());
+    if (!picked || !makeCurrent(*picked)) return false;
+    // The target's scene graph must be a group to receive the model.
+    zuSceneInfo* record = current->url.isEmpty() ? nullptr : zuSceneInfo::dynamicCast(current->target.get());
+    if (record && zuGroup::dynamicCast(record->getSceneGraph())) return true;
+    notifyFailed(*current, kFailureError, internalErrorText());
+    return false;
+}
+
+zuSmartPointer<zuNode> ModelLoader::produce()
+{
+    ModelLoadRequest& request = *current;
+    if (abortRequested()) return {};
+    if (request.allowCache)
+        if (zuNode* cached = lookupMemoryCache(request.url, request.target.get())) {
+            SceneLocks locks(*this);
+            return cached;
+        }
+    const bool zub = isZubUrl(request.url);
+    QByteArray bytes;
+    if (!fetch(bytes, request.url, !zub)) {
+        if (!abortRequested()) notifyFailed(request, kFailureError, readErrorText());
+        return {};
+    }
+    if (abortRequested()) return {};
+    if (!request.dictionary) request.dictionary = std::make_unique<nuvra::ResourceDictionary>();
+    if (request.dictionary->isEmpty()) loadTextureDictionary(*request.dictionary, request);
+    if (zub) return loadZubFromMemory(bytes, request, true);
+    return convertCollada(bytes, request);
+}
+
+zuSmartPointer<zuNode> ModelLoader::convertCollada(const QByteArray& bytes, ModelLoadRequest& request)
+{
+    // The key of the document's bytes; without disk-cache reads none, so
+    // that nothing is written either.
+    quint32 key = 0;
+    if (settings.enableDiskCacheReads) {
+        key = documentKey(QByteArray::fromRawData(bytes.constData(), bytes.size() - 1));
+        if (request.allowCache)
+            if (zuSmartPointer<zuNode> cached = readDiskCache(request, key, request.target.get()))
+                return cached;
+    }
+    zuSmartPointer<zuNode> result;
+    std::unique_ptr<ColladaImporter> importer;
+    zuNode* model = nullptr; // held by the importer
+    try {
+        ColladaDom dom;
+        daeElement* root = dom.load(request.url.toUtf8().toStdString(), bytes.constData());
+        if (!root) {
+            notifyFailed(request, kFailureError, understandErrorText());
+        } else if (!abortRequested()) {
+            importer = std::make_unique<ColladaImporter>();
+            importer->setSource(request.dictionary.release(), request.name);
+            importer->run(QString(), root, dom.database(), true, 0);
+            zuSceneInfo* scene = abortRequested() ? nullptr : importer->sceneInfo();
+            model = scene ? scene->getSceneGraph() : nullptr;
+            if (model && attachConverted(model, request)) {
+                SceneLocks locks(*this);
+                result = model;
+            }
+            if (result && settings.enableDiskCacheWrites)
+                writeDiskCache(request, key, result, request.target.get());
+        }
+    } catch (...) {
+        notifyFailed(request, kFailureError, loadErrorText());
+        // A model that reached its target before the failure is the result.
+        SceneLocks locks(*this);
+        if (model && !result && isChildOfTarget(request.target.get(), model)) result = model;
+    }
+    // The builders hold references to the model; once attached, the host
+    // shares it.
+    if (!result) {
+        importer.reset();
+        return result;
+    }
+    SceneLocks locks(*this);
+    importer.reset();
+    return result;
+}
+
+bool ModelLoader::attachConverted(zuNode* model, ModelLoadRequest& request)
+{
+    SceneLocks locks(*this);
+    // A cancel seen before the model is attached leaves the target as it was.
+    if (abortRequested()) return false;
+    if (!attachToTarget(request.target.get(), model, nullptr, false, nullptr)) return false;
+    storeMemoryCache(request.url, model, targetTextures(request.target.get()));
+    return true;
+}
+
+void ModelLoader::deliver(zuSmartPointer<zuNode>& result)
+{
+    nuvra::CSMutex own(lock);
+    RequestList done;
+    if (current) done.push_back(std::move(current));
+    if (!done.empty()) {
+        // Only an attached model is answered as finished, also when a cancel
+        // came after it was attached.
+        if (result)
+            notifyFinished(done.front()->url, done.front()->target.get());
+        else
+            notifyFailed(*done.front(), kFailureCanceled, abortedText());
+    }
+    clearAbort();
+    nuvra::CSMutex host(hostSceneLock);
+    result = nullptr;
+    done.clear();
+}
+
+} // namespace collada

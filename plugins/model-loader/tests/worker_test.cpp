@@ -1,0 +1,464 @@
+// The loader's worker: which request it takes, the ZUB and COLLADA roads,
+// the failure table, cancelling and the disk cache.
+#include <QDir>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "collada/LoaderRules.h"
+#include "import_fixture.h"
+#include "loader_fixture.h"
+#include "nuvra/system.h"
+
+using namespace collada;
+using namespace collada::fixtures;
+
+namespace {
+
+// ---- the pick rule -----------------------------------------------------------------------------
+
+struct PickCase {
+    const char* name;
+    std::vector<quint32> stamps;
+    quint32 frame;
+    int picked; // -1: none
+};
+
+void PrintTo(const PickCase& c, std::ostream* os) { *os << c.name; }
+
+class PickRule : public ::testing::TestWithParam<PickCase> {};
+
+TEST_P(PickRule, TakesTheFirstRecentRequestElseTheNewest)
+{
+    const PickCase& c = GetParam();
+    const std::optional<std::size_t> picked = pickRequest(c.stamps, c.frame);
+    EXPECT_EQ(picked ? int(*picked) : -1, c.picked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stamps, PickRule,
+                         ::testing::Values(PickCase{"recent_overtakes_older", {5, 9, 7}, 10, 1},
+                                           PickCase{"all_stale_newest_earliest_of_equals", {5, 3, 5}, 20, 0},
+                                           PickCase{"first_at_threshold", {7, 8, 9}, 10, 1},
+                                           PickCase{"first_is_recent", {10, 2, 30}, 10, 0},
+                                           PickCase{"below_frame_two_newest_wins", {0, 1, 1}, 1, 1},
+                                           PickCase{"empty_queue", {}, 10, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ZubUrls, EndingInZubInAnyCase)
+{
+    EXPECT_TRUE(isZubUrl("/m/model.zub"));
+    EXPECT_TRUE(isZubUrl("http://h/MODEL.ZUB"));
+    EXPECT_FALSE(isZubUrl("/m/model.zub.dae"));
+    EXPECT_FALSE(isZubUrl("/m/zub"));
+}
+
+// ---- the worker --------------------------------------------------------------------------------
+
+std::string cubeDocument()
+{
+    return importtest::colladaText(
+        "<library_geometries>" + importtest::cubeGeometry() + "</library_geometries>" +
+        importtest::sceneWith("<node id=\"n\"><instance_geometry url=\"#cube\"/></node>"));
+}
+
+int childCount(zuSceneInfo* target)
+{
+    auto* root = zuGroup::dynamicCast(target->getSceneGraph());
+    return root ? root->getChildCount() : -1;
+}
+
+// The failed notices the observer heard, as "code message".
+std::vector<std::string> failedLines(const ObserverRecorder& heard)
+{
+    std::vector<std::string> out;
+    for (const auto& n : heard.notices())
+        if (n.kind == "failed") out.push_back(std::to_string(n.code) + " " + n.message.toStdString());
+    return out;
+}
+
+int diskCacheFiles(const QString& folder)
+{
+    return int(QDir(folder).entryList({"*.zub"}, QDir::Files).size());
+}
+
+class WorkerTest : public LoaderTest {
+protected:
+    void SetUp() override
+    {
+        ModelLoader::setWorkerEntry(&ModelLoader::workerMain);
+        LoaderTest::SetUp();
+    }
+    void TearDown() override
+    {
+        LoaderTest::TearDown();
+        ModelLoader::setWorkerEntry(nullptr);
+    }
+    // Waits until the observer heard `ends` loads end (finished or code 2).
+    bool waitForEnds(int ends)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
+            int n = observer.count("finished");
+            for (const auto& x : observer.notices()) n += x.kind == "failed" && x.code == kFailureCanceled;
+            if (n >= ends && !modelsSettings().loadInProgress) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    // Waits until the worker has run `loads` iterations.
+    bool waitForLoadCount(int loads)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
+            if (modelsSettings().modelFileLoadCount >= loads && !modelsSettings().loadInProgress) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    std::vector<std::string> failures() const { return failedLines(observer); }
+    QString writeModel(const QString& name, const QByteArray& bytes)
+    {
+        writeFile(modelPath(name), bytes);
+        return modelPath(name);
+    }
+    void dropUnderHostLock(zuSmartPointer<zuSceneInfo>& target)
+    {
+        nuvra::CSMutex host(hostLock);
+        target = nullptr;
+    }
+};
+
+TEST_F(WorkerTest, ZubFilesInAnyCaseTakeTheShortRoad)
+{
+    for (const char* name : {"model.zub", "MODEL.ZUB"}) {
+        observer.clear();
+        loader->clearMemoryCache();
+        auto model = makeModel("wall.png");
+        model->setName("zub model");
+        const QString url = writeModel(name, zubOf(model, "record"));
+        auto target = makeTarget();
+        ASSERT_TRUE(queueLoad(url, target));
+        ASSERT_TRUE(waitForEnds(1)) << name;
+        EXPECT_EQ(observer.lines(),
+                  (std::vector<std::string>{"started " + url.toStdString(), "finished " + url.toStdString()}))
+            << name;
+        ASSERT_EQ(childCount(target), 1) << name;
+        EXPECT_STREQ(zuGroup::dynamicCast(target->getSceneGraph())->getChild(0)->getName(), "zub model");
+        EXPECT_TRUE(firstHostTexture(target) && firstHostTexture(target)->getTextureResource())
+            << "the textures are bound to host resources";
+        dropUnderHostLock(target);
+    }
+}
+
+TEST_F(WorkerTest, AColladaDocumentIsConvertedAttachedAndCached)
+{
+    const QString url = writeModel("cube.dae", QByteArray::fromStdString(cubeDocument()));
+    auto target = makeTarget();
+    ASSERT_TRUE(queueLoad(url, target, true));
+    ASSERT_TRUE(waitForEnds(1));
+    EXPECT_EQ(observer.count("finished"), 1);
+    EXPECT_TRUE(failures().empty()) << ::testing::PrintToString(failures());
+    EXPECT_EQ(importtest::trianglesBelow(target->getSceneGraph()), 12);
+    EXPECT_GE(loader->memoryCacheSize(), 1);
+    EXPECT_EQ(modelsSettings().modelFileLoadCount, 1);
+
+    // A second load of the URL is answered from the memory cache at once.
+    auto second = makeTarget();
+    ASSERT_TRUE(queueLoad(url, second, true));
+    EXPECT_EQ(childCount(second), 1);
+    EXPECT_EQ(modelsSettings().modelMemCacheHitCount, 1);
+    dropUnderHostLock(target);
+    dropUnderHostLock(second);
+}
+
+// ---- the failure table --------------------------------------------------------------------------
+
+struct FailureCase {
+    const char* name;
+    enum Setup { kNoTarget, kPlainNodeGraph, kMissingFile, kNotCollada, kZubAsCollada } setup;
+    std::vector<std::string> failed;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class WorkerFailures : public WorkerTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(WorkerFailures, GiveTheirNoticesAndAttachNothing)
+{
+    const FailureCase& c = GetParam();
+    auto target = makeTarget();
+    QString url = modelPath("missing.dae");
+    zuObject* queued = target.get();
+    switch (c.setup) {
+    case FailureCase::kNoTarget: queued = nullptr; break;
+    case FailureCase::kPlainNodeGraph:
+        target->setSceneGraph(Qel::Core::zuAdopt(Qel::Sg::zuNode::_instantiate()));
+        url = writeModel("cube.dae", QByteArray::fromStdString(cubeDocument()));
+        break;
+    case FailureCase::kMissingFile: break;
+    case FailureCase::kNotCollada: url = writeModel("text.dae", "just some words"); break;
+    case FailureCase::kZubAsCollada: url = writeModel("model.zub.dae", zubOf(makeModel(), "record")); break;
+    }
+    ASSERT_TRUE(queueLoad(url, queued));
+    ASSERT_TRUE(waitForLoadCount(1));
+    EXPECT_EQ(failures(), c.failed);
+    EXPECT_EQ(observer.count("finished"), 0);
+    if (c.setup != FailureCase::kPlainNodeGraph) {
+        EXPECT_EQ(childCount(target), 0);
+    }
+    dropUnderHostLock(target);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WorkerFailures,
+    ::testing::Values(
+        FailureCase{"no_target", FailureCase::kNoTarget, {"0 Internal Error loading file."}},
+        FailureCase{"graph_not_a_group", FailureCase::kPlainNodeGraph, {"0 Internal Error loading file."}},
+        FailureCase{"fetch_failed", FailureCase::kMissingFile, {"0 Could not read file.", "2 Load aborted."}},
+        FailureCase{"rejected_document",
+                    FailureCase::kNotCollada,
+                    {"0 XML parse error 2 at line 1.", "0 Could not understand file.", "2 Load aborted."}},
+        FailureCase{"zub_then_another_extension_is_collada",
+                    FailureCase::kZubAsCollada,
+                    {"0 XML parse error 4 at line 1.", "0 Could not understand file.", "2 Load aborted."}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An observer that throws once the document is built (25 %): the
+// conversion fails with "Could not load file." before anything is attached.
+struct ThrowingObserver : ObserverRecorder {
+    void progress(const ModelLoadProgress& p) override
+    {
+        ObserverRecorder::progress(p);
+        if (p.percent == 25) throw std::runtime_error("observer failed");
+    }
+};
+
+TEST_F(WorkerTest, AnExceptionDuringTheConversionIsReportedAndAttachesNothing)
+{
+    ThrowingObserver throwing;
+    loader->removeObserver(&observer);
+    loader->addObserver(&throwing);
+    const QString url = writeModel("cube.dae", QByteArray::fromStdString(cubeDocument()));
+    auto target = makeTarget();
+    ASSERT_TRUE(queueLoad(url, target));
+    ASSERT_TRUE(waitForLoadCount(1));
+    EXPECT_EQ(failedLines(throwing), (std::vector<std::string>{"0 Could not load file.", "2 Load aborted."}));
+    EXPECT_EQ(childCount(target), 0);
+    loader->removeObserver(&throwing);
+    dropUnderHostLock(target);
+}
+
+// ---- cancelling --------------------------------------------------------------------------------
+
+// Cancels its target when the import reports its first progress.
+struct CancelingObserver : ObserverRecorder {
+    ModelLoader* loader = nullptr;
+    zuObject* target = nullptr;
+    std::atomic<bool> canceled{false};
+    void progress(const ModelLoadProgress& p) override
+    {
+        ObserverRecorder::progress(p);
+        if (p.percent > 25 && !canceled.exchange(true)) loader->cancel(target);
+    }
+};
+
+TEST_F(WorkerTest, CancelDuringTheImportEndsInLoadAbortedWithNothingAttached)
+{
+    CancelingObserver canceling;
+    auto target = makeTarget();
+    canceling.loader = loader.get();
+    canceling.target = target.get();
+    loader->removeObserver(&observer);
+    loader->addObserver(&canceling);
+    const QString url = writeModel("cube.dae", QByteArray::fromStdString(cubeDocument()));
+    ASSERT_TRUE(queueLoad(url, target));
+    ASSERT_TRUE(waitForLoadCount(1));
+    EXPECT_TRUE(canceling.canceled);
+    std::vector<std::string> ends;
+    for (const auto& n : canceling.notices())
+        if (n.kind == "failed" || n.kind == "finished") ends.push_back(n.kind + " " + std::to_string(n.code));
+    EXPECT_EQ(ends, (std::vector<std::string>{"failed 2"}));
+    EXPECT_EQ(childCount(target), 0);
+    EXPECT_EQ(loader->memoryCacheSize(), 0);
+    loader->removeObserver(&canceling);
+
+    // The abort does not reach the next load.
+    loader->addObserver(&observer);
+    ASSERT_TRUE(queueLoad(url, target));
+    ASSERT_TRUE(waitForLoadCount(2));
+    EXPECT_EQ(observer.count("finished"), 1);
+    dropUnderHostLock(target);
+}
+
+TEST_F(WorkerTest, AModelAttachedBeforeACancelIsReportedFinished)
+{
+    auto target = makeTarget();
+    // The cancel comes while the model's textures are bound, after it was attached.
+    factory.onCreate = [&] { loader->cancel(target.get()); };
+    const QString url = writeModel("model.zub", zubOf(makeModel("wall.png"), "record"));
+    ASSERT_TRUE(queueLoad(url, target));
+    ASSERT_TRUE(waitForLoadCount(1));
+    factory.onCreate = nullptr;
+    EXPECT_EQ(observer.count("finished"), 1);
+    EXPECT_TRUE(failures().empty()) << ::testing::PrintToString(failures());
+    EXPECT_EQ(childCount(target), 1);
+    EXPECT_FALSE(loader->abortRequested());
+    dropUnderHostLock(target);
+}
+
+// ---- the disk cache ---------------------------------------------------------------------------------
+
+TEST_F(WorkerTest, WithoutDiskCacheReadsNothingIsWritten)
+{
+    modelsSettings().enableDiskCacheReads = false;
+    modelsSettings().enableDiskCacheWrites = true;
+    const QString url = writeModel("cube.dae", QByteArray::fromStdString(cubeDocument()));
+    auto target = makeTarget();
+    ASSERT_TRUE(queueLoad(url, target, true));
+    ASSERT_TRUE(waitForEnds(1));
+    EXPECT_EQ(observer.count("finished"), 1);
+    EXPECT_EQ(diskCacheFiles(loader->cacheFolder()), 0);
+    dropUnderHostLock(target);
+}
+
+TEST_F(WorkerTest, TheDiskCacheAnswersASecondLoaderAndItsFileLoadsAsZub)
+{
+    const QString url = writeModel("cube.dae", QByteArray::fromStdString(cubeDocument()));
+    auto target = makeTarget();
+    ASSERT_TRUE(queueLoad(url, target, true));
+    ASSERT_TRUE(waitForEnds(1));
+    ASSERT_EQ(diskCacheFiles(loader->cacheFolder()), 1);
+    const QString cached = loader->cacheFolder() + "/" + QDir(loader->cacheFolder()).entryList({"*.zub"})[0];
+
+    // A new loader (the next run of the host) reads the converted model.
+    loader.reset();
+    observer.clear();
+    loader = std::make_unique<ModelLoader>(&hostLock);
+    loader->setTextureResourceFactory(&factory);
+    loader->addObserver(&observer);
+    auto again = makeTarget();
+    ASSERT_TRUE(queueLoad(url, again, true));
+    ASSERT_TRUE(waitForEnds(1));
+    EXPECT_EQ(modelsSettings().modelDiskCacheHitCount, 1);
+    EXPECT_EQ(importtest::trianglesBelow(again->getSceneGraph()), 12);
+
+    // The cache file itself loads as a ZUB URL with the same content.
+    auto direct = makeTarget();
+    ASSERT_TRUE(queueLoad(cached, direct, false));
+    ASSERT_TRUE(waitForEnds(2));
+    EXPECT_EQ(importtest::trianglesBelow(direct->getSceneGraph()), 12);
+    dropUnderHostLock(target);
+    dropUnderHostLock(again);
+    dropUnderHostLock(direct);
+}
+
+} // namespace
+
+// ---- host threads while the worker imports ---------------------------------------------------------
+
+namespace {
+
+// Counts the ends of loads and the texts of failures, without keeping them.
+struct EndCounter : ColladaApiObserver {
+    void started(const ModelLoadEvent&) override { ++starts; }
+    void finished(const ModelLoadEvent&) override { ++ends; }
+    void failed(const ModelLoadFailure& f) override
+    {
+        if (f.code == kFailureCanceled || f.code == kFailureTooOld) ++ends;
+        std::lock_guard<std::mutex> l(mutex);
+        texts.insert(f.message.toStdString());
+    }
+    bool heard(const std::string& part)
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        for (const std::string& t : texts)
+            if (t.find(part) != std::string::npos) return true;
+        return false;
+    }
+    std::atomic<int> starts{0}, ends{0};
+    std::mutex mutex;
+    std::set<std::string> texts;
+};
+
+std::string hostileIndices()
+{
+    return importtest::colladaText(
+        "<library_geometries><geometry id=\"g\"><mesh><source id=\"pos\"><float_array id=\"pa\" "
+        "count=\"9\">0 0 0 1 "
+        "0 0 0 1 0</float_array><technique_common><accessor source=\"#pa\" count=\"3\" stride=\"3\"/>"
+        "</technique_common></source><vertices id=\"v\"><input semantic=\"POSITION\" "
+        "source=\"#pos\"/></vertices>"
+        "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 4000000000</p>"
+        "</triangles></mesh></geometry></library_geometries>" +
+        importtest::sceneWith("<node id=\"n\"><instance_geometry url=\"#g\"/></node>"));
+}
+
+} // namespace
+
+TEST_F(WorkerTest, LoadsCancelsAndAgeingFromFourHostThreadsWhileTheWorkerImports)
+{
+    loader->removeObserver(&observer);
+    EndCounter counted;
+    loader->addObserver(&counted);
+    modelsSettings().enableMemoryCache = false; // every load goes to the worker
+    const QString cube = writeModel("cube.dae", QByteArray::fromStdString(cubeDocument()));
+    const QString broken = writeModel("broken.dae", "<COLLADA version=\"1.4.1\"><asset><created>");
+    const QString indices = writeModel("indices.dae", QByteArray::fromStdString(hostileIndices()));
+    constexpr int kTargets = 6, kLoadsPerThread = 40;
+    std::vector<zuSmartPointer<zuSceneInfo>> targets, hostileTargets;
+    for (int i = 0; i < kTargets; ++i) {
+        targets.push_back(makeTarget());
+        hostileTargets.push_back(makeTarget());
+    }
+    std::atomic<int> accepted{0};
+    std::atomic<bool> loading{true};
+    std::thread loads([&] {
+        for (int i = 0; i < kLoadsPerThread; ++i) {
+            accepted += queueLoad(cube, targets[std::size_t(i % kTargets)], i % 2 == 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    std::thread hostile([&] {
+        for (int i = 0; i < kLoadsPerThread; ++i) {
+            accepted += queueLoad(i % 2 ? broken : indices, hostileTargets[std::size_t(i % kTargets)]);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    std::thread cancels([&] {
+        for (int i = 0; loading; ++i) {
+            loader->cancel(targets[std::size_t(i % kTargets)]);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    });
+    std::thread ages([&] {
+        while (loading) {
+            loader->ageRequests({targets[0], hostileTargets[0]}, nuvra::System::advanceFrame(), 8);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    loads.join();
+    hostile.join();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (counted.ends < accepted && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    loading = false;
+    cancels.join();
+    ages.join();
+
+    EXPECT_EQ(counted.starts, accepted);
+    EXPECT_EQ(counted.ends, accepted) << "each load ends once";
+
+    // Undisturbed, the hostile documents give their texts.
+    ASSERT_TRUE(queueLoad(broken, hostileTargets[1]));
+    ASSERT_TRUE(queueLoad(indices, hostileTargets[2]));
+    while (counted.ends < accepted + 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(counted.heard("Could not understand file."));
+    EXPECT_TRUE(counted.heard("has indices outside its sources and is dropped"));
+    nuvra::CSMutex host(hostLock);
+    for (auto& t : hostileTargets) EXPECT_EQ(importtest::trianglesBelow(t->getSceneGraph()), 0);
+    loader->removeObserver(&counted);
+    targets.clear();
+    hostileTargets.clear();
+}

@@ -1,0 +1,222 @@
+#include "ModelRunner.h"
+
+#include <QByteArray>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+#include <zucore/zuGeometryAttrs.h>
+#include <zusg/zuSg.h>
+
+#include "collada/ColladaApi.h"
+#include "nuvra/library.h"
+#include "nuvra/morvaneext/texture_attr.h"
+#include "nuvra/morvaneext/texture_resource.h"
+#include "nuvra/resource_dictionary.h"
+#include "nuvra/settings.h"
+#include "nuvra/system.h"
+#include "nuvra/thread.h"
+
+namespace viewer_host {
+
+namespace {
+
+using Qel::Core::zuSmartPointer;
+using Qel::Sg::zuGroup;
+using Qel::Sg::zuNode;
+using Qel::Sg::zuSceneInfo;
+
+std::mutex printing;
+
+void say(const QString& text)
+{
+    std::lock_guard<std::mutex> l(printing);
+    std::printf("%s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+// A texture resource that shows the file its image's name stands for.
+class NamedResource : public nuvra::morvaneext::ITextureResource {
+public:
+    explicit NamedResource(QString text) : shown(std::move(text)) {}
+    void release() override { delete this; }
+    QString text() const override { return shown; }
+
+private:
+    QString shown;
+};
+
+// Binds every texture whose image is named with a dictionary entry string
+// to a resource of its path, and prints the binding.
+class RecordingFactory : public nuvra::morvaneext::TextureResourceFactory {
+public:
+    nuvra::morvaneext::ITextureResource* create(nuvra::morvaneext::TNTextureAttr* attribute) override
+    {
+        Qel::Gfx::zuImage* image = attribute ? attribute->getImage(0) : nullptr;
+        nuvra::ResourceId id;
+        QString path;
+        if (!image || !image->getName() ||
+            !nuvra::ResourceDictionary::decodeDictionaryEntryString(QString::fromUtf8(image->getName()), id,
+                                                                    path))
+            return nullptr;
+        say("bound texture " + path);
+        return new NamedResource(path);
+    }
+};
+
+// Prints the notices and counts the loads that ended.
+class PrintingObserver : public collada::ColladaApiObserver {
+public:
+    void started(const collada::ModelLoadEvent& e) override { say("started " + e.url); }
+    void finished(const collada::ModelLoadEvent& e) override
+    {
+        say("finished " + e.url);
+        ++ended;
+    }
+    void progress(const collada::ModelLoadProgress& p) override
+    {
+        // Each tenth of the way, not every step.
+        if (p.percent / 10 == lastTenth.exchange(p.percent / 10)) return;
+        say(QString("progress %1 %2%").arg(p.url).arg(p.percent));
+    }
+    void failed(const collada::ModelLoadFailure& f) override
+    {
+        say(QString("failed %1 code %2: %3").arg(f.url).arg(f.code).arg(f.message));
+        if (f.code == collada::kFailureCanceled || f.code == collada::kFailureTooOld) ++ended;
+    }
+    std::atomic<int> ended{0};
+
+private:
+    std::atomic<int> lastTenth{-1};
+};
+
+struct Counts {
+    int nodes = 0, geometries = 0, triangles = 0;
+};
+
+// Walks the graph without recursion; shared nodes count at each place.
+Counts countGraph(zuNode* root)
+{
+    Counts c;
+    std::vector<zuNode*> pending{root};
+    while (!pending.empty()) {
+        zuNode* n = pending.back();
+        pending.pop_back();
+        if (!n) continue;
+        ++c.nodes;
+        if (auto* g = Qel::Sg::zuGeometry::dynamicCast(n)) {
+            ++c.geometries;
+            for (int i = 0; i < g->getGeometryAttrCount(); ++i)
+                if (auto* a = Qel::Attrs::zuGeometryAttr::dynamicCast(g->getGeometryAttr(i)))
+                    c.triangles += a->getTriangleCount();
+        }
+        if (auto* group = zuGroup::dynamicCast(n))
+            for (int i = 0; i < group->getChildCount(); ++i) pending.push_back(group->getChild(i));
+    }
+    return c;
+}
+
+using Initialize = void (*)(nuvra::morvaneext::TextureResourceFactory*, nuvra::SpinLock*);
+using GetApi = collada::ColladaApi* (*)();
+using ShutDown = void (*)();
+
+int settingValue(const QString& group, const QString& name)
+{
+    nuvra::SettingGroup* g = nuvra::SettingGroup::find(group);
+    nuvra::Setting* s = g ? g->getSetting(name) : nullptr;
+    return s ? s->toVariant().toInt() : -1;
+}
+
+} // namespace
+
+int runModelLoads(const QString& installFolder, const ModelOptions& options)
+{
+    if (!options.cacheFolder.isEmpty()) nuvra::System::setCacheDirectory(options.cacheFolder);
+    nuvra::Library plugin(installFolder + "/plugins/collada.so");
+    if (!plugin.load(false)) {
+        say("cannot load the collada plug-in: " + plugin.getLastError());
+        return 1;
+    }
+    auto initialize = reinterpret_cast<Initialize>(plugin.resolve("gInitializeCollada"));
+    auto getApi = reinterpret_cast<GetApi>(plugin.resolve("gGetColladaApi"));
+    auto shutDown = reinterpret_cast<ShutDown>(plugin.resolve("gShutDownCollada"));
+    if (!initialize || !getApi || !shutDown) {
+        say("the collada plug-in lacks its entry points");
+        return 1;
+    }
+    Qel::Sg::zuZezRegisterForZUBFiles();
+    nuvra::SpinLock hostLock(0);
+    RecordingFactory factory;
+    initialize(&factory, &hostLock);
+    collada::ColladaApi* api = getApi();
+    if (!api) {
+        say("the collada plug-in made no loader");
+        return 1;
+    }
+    PrintingObserver observer;
+    api->addObserver(&observer);
+
+    std::vector<zuSmartPointer<zuSceneInfo>> targets;
+    std::vector<Qel::Core::zuObject*> inUse;
+    {
+        nuvra::CSMutex host(hostLock);
+        for (int i = 0; i < options.urls.size(); ++i) {
+            zuSmartPointer<zuSceneInfo> target = Qel::Core::zuAdopt(zuSceneInfo::_instantiate());
+            target->setName(QString("target %1").arg(i + 1).toUtf8().constData());
+            target->setSceneGraph(Qel::Core::zuAdopt(zuGroup::_instantiate()));
+            targets.push_back(target);
+            inUse.push_back(target.get());
+        }
+    }
+    int accepted = 0;
+    for (int i = 0; i < options.urls.size(); ++i)
+        if (api->load(options.urls[i], targets[std::size_t(i)], true, options.urls[i], nullptr))
+            ++accepted;
+        else
+            say("refused " + options.urls[i]);
+
+    int failures = 0;
+    int frame = 0;
+    for (; observer.ended < accepted && frame < options.maxFrames; ++frame) {
+        const unsigned now = nuvra::System::advanceFrame();
+        api->ageRequests(inUse, now, 1000);
+        if (frame == options.cancelAfter) {
+            say(QString("canceling at frame %1").arg(frame));
+            for (Qel::Core::zuObject* target : inUse) api->cancel(target);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(options.framePeriodMs));
+    }
+    if (observer.ended < accepted) {
+        say(QString("loads still running after %1 frames").arg(frame));
+        ++failures;
+    }
+    {
+        nuvra::CSMutex host(hostLock);
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            const Counts c = countGraph(targets[i]->getSceneGraph());
+            Qel::Attrs::zuTextureList* textures = targets[i]->getTextures();
+            say(QString("summary %1 %2: nodes %3, geometries %4, triangles %5, textures %6")
+                    .arg(QString::fromUtf8(targets[i]->getName()), options.urls[int(i)])
+                    .arg(c.nodes)
+                    .arg(c.geometries)
+                    .arg(c.triangles)
+                    .arg(textures ? textures->getCount() : 0));
+        }
+    }
+    say(QString("models loaded %1, disk cache hits %2, memory cache hits %3")
+            .arg(settingValue("Models", "modelFileLoadCount"))
+            .arg(settingValue("Models", "modelDiskCacheHitCount"))
+            .arg(settingValue("Models", "modelMemCacheHitCount")));
+    api->removeObserver(&observer);
+    shutDown();
+    {
+        nuvra::CSMutex host(hostLock);
+        targets.clear();
+    }
+    return failures;
+}
+
+} // namespace viewer_host
