@@ -91,7 +91,15 @@ bool parse(const QStringList& args, Options& o)
             if (!ok || o.frames < 0) return false;
         } else if (a == "--fly")
             o.script = value;
-        else if (a == "--hud-png")
+        else if (a == "--load")
+            o.models.urls.append(value);
+        else if (a == "--cache")
+            o.models.cacheFolder = value;
+        else if (a == "--cancel-after") {
+            bool ok = false;
+            o.models.cancelAfter = value.toInt(&ok);
+            if (!ok || o.models.cancelAfter < 0) return false;
+        } else if (a == "--hud-png")
             o.flight.hudImage = value;
         else if (a == "--frame-period") {
             bool ok = false;
