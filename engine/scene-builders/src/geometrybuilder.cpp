@@ -159,6 +159,8 @@ bool zuImpGeometryBuilder::createMorvaneGraph()
 
 void zuImpGeometryBuilder::delayedValidate()
 {
+    sortDisplacementMaps();
+    preApplySkinTransformation();
     const int shaderCount = getShaderCount();
     const int groupCount = std::max(1, shaderCount);
     // Triangle groups by shader index; triangles with another shader index
@@ -193,10 +195,29 @@ void zuImpGeometryBuilder::delayedValidate()
             "shader.",
             unshaded, getName(), groupCount - 1);
 
-    // Without a skin no triangle carries bones.
-    _hasBones = false;
+    if (_skin && _skin->getBoneCount() > zuImpSkin::kMaxBones)
+        zuReportWarning(
+            "The skin of geometry %s has %d bones; blend indices name at most %d. The geometry is "
+            "built without skinning.",
+            getName(), _skin->getBoneCount(), zuImpSkin::kMaxBones);
+    _hasBones = skinIsUsable();
     auto vertexBones = zuAdopt(zuIntListList::_instantiateFromPool(nullptr));
     vertexBones->setCount(getVerticesCount());
+    if (_hasBones) {
+        // Bone lists, then every group split into groups of few bones.
+        auto triangleBones = zuAdopt(zuIntListList::_instantiateFromPool(nullptr));
+        triangleBones->setCount(getTriangleCount());
+        buildMatricesList(vertexBones, triangleBones);
+        auto split = zuAdopt(zuImpTriangleGroupList::_instantiateFromPool(nullptr));
+        std::vector<zuSmartPointer<zuImpTriangleGroup>> blended;
+        for (const zuSmartPointer<zuImpTriangleGroup>& group : groups) {
+            if (!group) continue;
+            split->setCount(0);
+            buildBlendingGroups(vertexBones, triangleBones, group, split);
+            for (int i = 0; i < split->getCount(); ++i) blended.push_back(split->get(i));
+        }
+        groups = std::move(blended);
+    }
     const int textureSets = shaderCount > 0 ? 1 : 0;
 
     auto attributes = zuAdopt(zuAttrSet::_instantiateFromPool(nullptr));
@@ -214,6 +235,7 @@ void zuImpGeometryBuilder::delayedValidate()
         if (!node->hasName()) node->setName(getName());
         attributes->appendChild(node);
     }
+    if (_hasBones) appendSkinAttributes(attributes);
     _node =
         attributes->getChildCount() > 0 ? zuSmartPointer<zuNode>(attributes.get()) : zuSmartPointer<zuNode>();
 }
@@ -239,6 +261,9 @@ zuSmartPointer<zuIntList> zuImpGeometryBuilder::reIndexTriangleGroup(zuImpIntern
     ids.reserve(size_t(group->getCount()) * 3);
     table.reserve(group->getCount() * 3);
     std::vector<zuVec3f> coordinates(static_cast<size_t>(textureCount));
+    const int targets = getMorphTargetCount();
+    std::vector<zuVec3f> vertexDisplacements(static_cast<size_t>(targets));
+    std::vector<zuVec3f> normalDisplacements(static_cast<size_t>(targets));
     for (int g = 0; g < group->getCount(); ++g) {
         const zuImpTriangle* triangle = _triangleCache ? _triangleCache->get(group->get(g)) : nullptr;
         if (!triangleIsValid(triangle)) continue;
@@ -261,6 +286,17 @@ zuSmartPointer<zuIntList> zuImpGeometryBuilder::reIndexTriangleGroup(zuImpIntern
             }
             v.textureCoordinates = coordinates.data();
             v.textureCoordinateCount = textureCount;
+            for (int t = 0; t < targets; ++t) {
+                const zuImpMorphTarget* target = _morphTargetData->get(t);
+                vertexDisplacements[size_t(t)] = normalDisplacements[size_t(t)] = zuVec3f(0.f, 0.f, 0.f);
+                if (!target) continue;
+                target->findVertexDelta(v.positionIndex, vertexDisplacements[size_t(t)]);
+                target->findNormalDelta(triangle->getNormalIndex(k), normalDisplacements[size_t(t)]);
+            }
+            v.vertexDisplacement = vertexDisplacements.data();
+            v.vertexDisplacementCount = targets;
+            v.normalDisplacement = normalDisplacements.data();
+            v.normalDisplacementCount = targets;
             ids.push_back(table.findOrAdd(v));
         }
     }
@@ -279,7 +315,8 @@ uint32_t zuImpGeometryBuilder::vertexFormat(int textureSetCount, bool colors, bo
         sets = textureSetCount > 0 ? textureSetCount : (_hasTextureCoord ? 1 : 0);
     else
         sets = std::max(0, textureSetCount);
-    return zuVertexFormat::make(true, normals, withColors, std::min(sets, 15));
+    const int blend = (_skin && _skin->getBoneCount() <= zuImpSkin::kMaxBones) ? getBlendSlotCount() : 0;
+    return zuVertexFormat::make(true, normals, withColors, std::min(sets, 15), blend, blend);
 }
 
 void zuImpGeometryBuilder::configureVertexArray(zuVertexArray* vertices, uint32_t format, unsigned count)
@@ -291,7 +328,8 @@ void zuImpGeometryBuilder::configureVertexArray(zuVertexArray* vertices, uint32_
 
 void zuImpGeometryBuilder::addVertexToVertexArray(zuVertexArray* vertices, int& next,
                                                   const zuImpInternalVertexTable& table, int id,
-                                                  const zuImpShaderBuilder* shader) const
+                                                  const zuImpShaderBuilder* shader,
+                                                  const zuIntListList* vertexBones) const
 {
     const int i = next++;
     vertices->setPosition(i, _vertexCache->get(table.getPositionIndex(id)));
@@ -304,6 +342,7 @@ void zuImpGeometryBuilder::addVertexToVertexArray(zuVertexArray* vertices, int& 
         }
     if (_hasColors) vertices->setColor(i, table.getColor(id));
     if (_normalCache && _normalCache->getCount() > 0) vertices->setNormal(i, table.getNormal(id));
+    if (_hasBones) setVertexBlendData(table.getPositionIndex(id), vertices, i, vertexBones);
 }
 
 zuSmartPointer<zuGeometry> zuImpGeometryBuilder::makeGeometryNode() const
@@ -326,7 +365,7 @@ zuSmartPointer<zuGeometry> zuImpGeometryBuilder::buildGeometry(const zuImpTriang
 }
 
 zuSmartPointer<zuGeometry> zuImpGeometryBuilder::buildIndexedGeometry(const zuImpTriangleGroup* group,
-                                                                      const zuIntListList* /*vertexBones*/,
+                                                                      const zuIntListList* vertexBones,
                                                                       int textureSetCount, bool colors,
                                                                       zuImpShaderBuilder* shader)
 {
@@ -336,7 +375,8 @@ zuSmartPointer<zuGeometry> zuImpGeometryBuilder::buildIndexedGeometry(const zuIm
     auto vertices = zuAdopt(zuVertexArray::_instantiateFromPool(nullptr));
     configureVertexArray(vertices, vertexFormat(textureSetCount, colors, true), unsigned(count));
     int next = 0;
-    for (int id : table.getOutputOrder()) addVertexToVertexArray(vertices, next, table, id, shader);
+    for (int id : table.getOutputOrder())
+        addVertexToVertexArray(vertices, next, table, id, shader, vertexBones);
     vertices->finish();
     // Indices above 16 bits when the vertices need them.
     const bool wide = count > kMaxShortIndexedVertices;
@@ -344,6 +384,8 @@ zuSmartPointer<zuGeometry> zuImpGeometryBuilder::buildIndexedGeometry(const zuIm
         zuIndexArray::create(corners->getCount(), wide ? zuIndexArray::k32Bit : zuIndexArray::k16Bit));
     if (!indices) return {};
     for (int i = 0; i < corners->getCount(); ++i) indices->set(i, uint32_t(corners->get(i)));
+    if (getMorphTargetCount() > 0)
+        return makeMorphNode(vertices, indices, corners->getCount() / 3, table, nullptr);
     auto attr = zuAdopt(zuGeometryAttr::_instantiateFromPool(nullptr));
     attr->setVertexArray(vertices);
     attr->setIndexArray(indices);
@@ -354,7 +396,7 @@ zuSmartPointer<zuGeometry> zuImpGeometryBuilder::buildIndexedGeometry(const zuIm
 }
 
 zuSmartPointer<zuGeometry> zuImpGeometryBuilder::buildNonIndexedGeometry(const zuImpTriangleGroup* group,
-                                                                         const zuIntListList* /*vertexBones*/,
+                                                                         const zuIntListList* vertexBones,
                                                                          int textureSetCount, bool colors,
                                                                          zuImpShaderBuilder* shader)
 {
@@ -366,8 +408,9 @@ zuSmartPointer<zuGeometry> zuImpGeometryBuilder::buildNonIndexedGeometry(const z
     const std::vector<int>& order = table.getOutputOrder();
     int next = 0;
     for (int i = 0; i < count; ++i)
-        addVertexToVertexArray(vertices, next, table, order[size_t(corners->get(i))], shader);
+        addVertexToVertexArray(vertices, next, table, order[size_t(corners->get(i))], shader, vertexBones);
     vertices->finish();
+    if (getMorphTargetCount() > 0) return makeMorphNode(vertices, nullptr, count / 3, table, corners);
     auto attr = zuAdopt(zuGeometryAttr::_instantiateFromPool(nullptr));
     attr->setVertexArray(vertices);
     attr->setPrimitive(Qel::Gfx::ZU_GFX_DRAW_TRIANGLES, count / 3, 0);
@@ -379,8 +422,10 @@ zuSmartPointer<zuGeometry> zuImpGeometryBuilder::buildNonIndexedGeometry(const z
 ZU_CLASS(zuImpGeometryBuilder, zuImpTreeBuilder, ZU_CONCRETE, ZU_FIELD(vertexCache).created(),
          ZU_FIELD(normalCache).created(), ZU_FIELD(uvSets).created(), ZU_FIELD(colorCache).created(),
          ZU_FIELD(shaders).created(), ZU_FIELD(transparency).created(), ZU_FIELD(triangleCache).created(),
-         ZU_FIELD(maxMatricesPerTriangle).setDefault(256), ZU_FIELD(maxMatricesPerVertex).setDefault(4),
-         ZU_FIELD(hasBones), ZU_FIELD(forceIndex), ZU_FIELD(hasTextureCoord), ZU_FIELD(hasNormals),
-         ZU_FIELD(hasColors), ZU_FIELD(isCollidable).setDefault(true), ZU_FIELD(isInvisible))
+         ZU_FIELD(skin), ZU_FIELD(maxMatricesPerTriangle).setDefault(256),
+         ZU_FIELD(maxMatricesPerVertex).setDefault(4), ZU_FIELD(hasBones), ZU_FIELD(forceIndex),
+         ZU_FIELD(hasTextureCoord), ZU_FIELD(hasNormals), ZU_FIELD(hasColors), ZU_FIELD(morphTargetCount),
+         ZU_FIELD(morphTargetData), ZU_FIELD(morphUseBezierInterpolation).setDefault(true),
+         ZU_FIELD(isCollidable).setDefault(true), ZU_FIELD(isInvisible))
 
 } // namespace Qel::Exp

@@ -20,10 +20,14 @@
 #include <zuexp/zuImpGeometryBuilder2.h>
 #include <zuexp/zuImpGenericShaderBuilder.h>
 #include <zuexp/zuImpGeometryModule.h>
+#include <zuexp/zuImpGeometrySkin.h>
 #include <zuexp/zuImpId.h>
+#include <zuexp/zuImpJointBuilder.h>
 #include <zuexp/zuImpLightBuilder.h>
 #include <zuexp/zuImpLodBuilder.h>
 #include <zuexp/zuImpMaterial.h>
+#include <zuexp/zuImpMorphTarget.h>
+#include <zuexp/zuImpMorpher.h>
 #include <zuexp/zuImpMultiResolutionMeshAttrs.h>
 #include <zuexp/zuImpMultiTextureShaderBuilder.h>
 #include <zuexp/zuImpPlanarShadowBuilder.h>
@@ -33,6 +37,7 @@
 #include <zuexp/zuImpShaderDump.h>
 #include <zuexp/zuImpShaderManager.h>
 #include <zuexp/zuImpShadowBuilder.h>
+#include <zuexp/zuImpSkin.h>
 #include <zuexp/zuImpSortedObjectPool.h>
 #include <zuexp/zuImpTexture.h>
 #include <zuexp/zuImpTextureFilter.h>

@@ -11,6 +11,8 @@
 // built in a group without shader, with one warning.
 #pragma once
 
+#include <zuexp/zuImpMorphTarget.h>
+#include <zuexp/zuImpSkin.h>
 #include <zuexp/zuImpTreeBuilder.h>
 #include <zuexp/zuImpTriangle.h>
 #include <zuexp/zuImpVertex3D.h>
@@ -70,6 +72,9 @@ public:
     void setShader(int i, zuImpShaderBuilder* shader);
     zuImpShaderBuilder* getShader(int i) const { return _shaders ? _shaders->get(i) : nullptr; }
     void setTransparent(int i, bool on);
+    // The skin (reference counted); null for none.
+    void setSkin(zuImpSkin* skin) { _skin = skin; }
+    zuImpSkin* getSkin() const { return _skin; }
     void setMaxMatricesPerTriangle(int n) { _maxMatricesPerTriangle = n; }
     void setMaxMatricesPerVertex(int n) { _maxMatricesPerVertex = n; }
     void setForceIndexGeometry(bool on) { _forceIndex = on; }
@@ -82,6 +87,50 @@ public:
     bool hasTextureCoordinate() const;
     // The geometry's collidable (16) and invisible (32) flags.
     void setFlags(Qel::Sg::zuGeometry* geometry) const;
+
+    // ---- skinning steps ----
+    // Bakes a skin transform that is not the identity into the positions and
+    // (when it can be inverted) the normals; the skin's transforms become
+    // the identity.
+    void preApplySkinTransformation();
+    // Per position the bones of its largest weights (at most the blend slot
+    // count), per triangle the union of its corners' bones cut to
+    // `_maxMatricesPerTriangle`; the skin's weights of dropped bones become 0.
+    void buildMatricesList(zuIntListList* vertexBones, zuIntListList* triangleBones);
+    // Splits the group into bone groups of at most `_maxMatricesPerTriangle`
+    // bones, appended to `out`.
+    void buildBlendingGroups(const zuIntListList* vertexBones, const zuIntListList* triangleBones,
+                             const zuImpTriangleGroup* group, zuImpTriangleGroupList* out) const;
+    // Blend weights and indices per vertex: `_maxMatricesPerVertex` held in
+    // the 4 bits of the vertex format (1 to 15).
+    int getBlendSlotCount() const;
+    // Whether the skin can be built: it has bones, and no more than blend
+    // indices can name.
+    bool skinIsUsable() const;
+
+    // ---- morph targets ----
+    // n targets: new ones are made, a smaller n shortens the list.
+    void setMorphTargetCount(int n);
+    int getMorphTargetCount() const { return _morphTargetData ? _morphTargetData->getCount() : 0; }
+    zuImpMorphTarget* getMorphTarget(int t) const
+    {
+        return (_morphTargetData && t >= 0) ? _morphTargetData->get(t) : nullptr;
+    }
+    zuImpMorphTargetList* getMorphTargetList() const { return _morphTargetData; }
+    void setMorphTargetDeltaCount(int t, int n);
+    void setMorphTargetVertexDelta(int t, int i, const zuVec3f& delta);
+    void setMorphTargetVertexIndex(int t, int i, int position);
+    void setMorphTargetNormalDeltaCount(int t, int n);
+    void setMorphTargetNormalDelta(int t, int i, const zuVec3f& delta);
+    void setMorphTargetNormalIndex(int t, int i, int normal);
+    void setMorphWeightCoef(int t, float weight);
+    // A time already present keeps its first key.
+    void setMorphWeightKey(int t, float time, float value, float cp1, float cp2);
+    void setMorphBezierInterpolation(bool on) { _morphUseBezierInterpolation = on; }
+    bool getMorphBezierInterpolation() const { return _morphUseBezierInterpolation; }
+    // Drops the targets' position indices outside the position table (one
+    // warning per target) and sorts every target's index lists.
+    void sortDisplacementMaps();
 
     zuVec3fList* getVertexCache() const { return _vertexCache; }
     zuVec3fList* getNormalCache() const { return _normalCache; }
@@ -124,6 +173,7 @@ public:
     ZU_FIELD_HANDLE(ObjectRef, shaders);
     ZU_FIELD_HANDLE(ObjectRef, transparency);
     ZU_FIELD_HANDLE(ObjectRef, triangleCache);
+    ZU_FIELD_HANDLE(ObjectRef, skin);
     ZU_FIELD_HANDLE(Int, maxMatricesPerTriangle);
     ZU_FIELD_HANDLE(Int, maxMatricesPerVertex);
     ZU_FIELD_HANDLE(Bool, hasBones);
@@ -131,6 +181,9 @@ public:
     ZU_FIELD_HANDLE(Bool, hasTextureCoord);
     ZU_FIELD_HANDLE(Bool, hasNormals);
     ZU_FIELD_HANDLE(Bool, hasColors);
+    ZU_FIELD_HANDLE(Int, morphTargetCount);
+    ZU_FIELD_HANDLE(ObjectRef, morphTargetData);
+    ZU_FIELD_HANDLE(Bool, morphUseBezierInterpolation);
     ZU_FIELD_HANDLE(Bool, isCollidable);
     ZU_FIELD_HANDLE(Bool, isInvisible);
 
@@ -143,9 +196,30 @@ protected:
     void configureVertexArray(zuVertexArray* vertices, uint32_t format, unsigned count);
     // Writes the table's vertex `id` as vertex `next` and advances `next`.
     void addVertexToVertexArray(zuVertexArray* vertices, int& next, const zuImpInternalVertexTable& table,
-                                int id, const zuImpShaderBuilder* shader) const;
-    // The geometry node of a group with its flags, trigger and name.
+                                int id, const zuImpShaderBuilder* shader,
+                                const zuIntListList* vertexBones) const;
+    // The blend weights (all slots but the last) and blend indices of vertex
+    // `index`, from the bone list of the position it came from.
+    void setVertexBlendData(int positionIndex, zuVertexArray* vertices, int index,
+                            const zuIntListList* vertexBones) const;
+    // The skin's vertex-blend matrix list (one matrix object per bone) and
+    // the scene's vertex-blend state, appended to the set.
+    void appendSkinAttributes(zuAttrSet* attributes);
+    // The geometry node of a group with its flags, trigger and name: a morph
+    // instance when the builder has morph targets.
     zuSmartPointer<Qel::Sg::zuGeometry> makeGeometryNode() const;
+    // The morph node of a group: the base takes the vertices, the indices
+    // (null for one vertex per corner) and the triangles; its targets are
+    // filled per output vertex (indexed) or per corner (`corners` given).
+    zuSmartPointer<Qel::Sg::zuGeometry> makeMorphNode(zuVertexArray* vertices, zuIndexArray* indices,
+                                                      int triangles, const zuImpInternalVertexTable& table,
+                                                      const zuIntList* corners);
+    // Target t's displacements of the table's vertices into the base, one
+    // entry per output vertex in output order.
+    void buildIndexedMorphGeometry(Qel::Sg::zuMorphBase* base, const zuImpInternalVertexTable& table);
+    // The same, one entry per corner (the corners' output vertices given).
+    void buildMorphGeometry(Qel::Sg::zuMorphBase* base, const zuImpInternalVertexTable& table,
+                            const zuIntList* corners);
 
     zuSmartPointer<zuVec3fList> _vertexCache;         // created
     zuSmartPointer<zuVec3fList> _normalCache;         // created
@@ -154,6 +228,7 @@ protected:
     zuSmartPointer<zuImpShaderBuilderList> _shaders;  // created
     zuSmartPointer<zuBoolList> _transparency;         // created
     zuSmartPointer<zuImpTriangleList> _triangleCache; // created
+    zuSmartPointer<zuImpSkin> _skin;
     int32_t _maxMatricesPerTriangle;
     int32_t _maxMatricesPerVertex;
     bool _hasBones;
@@ -161,6 +236,9 @@ protected:
     bool _hasTextureCoord;
     bool _hasNormals;
     bool _hasColors;
+    int32_t _morphTargetCount;
+    zuSmartPointer<zuImpMorphTargetList> _morphTargetData; // made by setMorphTargetCount
+    bool _morphUseBezierInterpolation;
     bool _isCollidable;
     bool _isInvisible;
 };

@@ -128,6 +128,19 @@ public:
     {
         return _values[_records[size_t(id)].start + size_t(k)];
     }
+    // Morph displacements of a vertex id: target t's position and normal
+    // displacement.
+    int getDisplacementCount(int id) const { return _records[size_t(id)].counts[1]; }
+    const zuVec3f& getVertexDisplacement(int id, int t) const
+    {
+        const Record& r = _records[size_t(id)];
+        return _values[r.start + size_t(r.counts[0]) + size_t(t)];
+    }
+    const zuVec3f& getNormalDisplacement(int id, int t) const
+    {
+        const Record& r = _records[size_t(id)];
+        return _values[r.start + size_t(r.counts[0]) + size_t(r.counts[1]) + size_t(t)];
+    }
 
 private:
     struct Record {
