@@ -146,4 +146,11 @@ std::vector<zuVec3f> usedPositions(zuGeometryAttr* attr)
     return out;
 }
 
+std::vector<int> ints(const Qel::Core::zuIntList* list)
+{
+    std::vector<int> out;
+    for (int i = 0; list && i < list->getCount(); ++i) out.push_back(list->get(i));
+    return out;
+}
+
 } // namespace exptest

@@ -38,6 +38,8 @@ zuSmartPointer<zuImpGeometryShaderModule> shaderModule(zuImpGeometryBuilder2* bu
                                                        const std::vector<int>& perEntity);
 
 // ---- reading the result ----
+// The entries of an int list.
+std::vector<int> ints(const Qel::Core::zuIntList* list);
 // The geometry nodes below a node, in walk order.
 std::vector<zuGeometry*> geometriesBelow(zuNode* node);
 // The geometry attribute of a geometry (its first).

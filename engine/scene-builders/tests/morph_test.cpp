@@ -14,13 +14,6 @@ using Qel::Sg::zuMorphSequence;
 
 constexpr int kEnd = zuMorphBase::kEndMarker;
 
-std::vector<int> ints(const zuIntList* list)
-{
-    std::vector<int> out;
-    for (int i = 0; list && i < list->getCount(); ++i) out.push_back(list->get(i));
-    return out;
-}
-
 zuMorphInstance* morphBelow(zuNode* node)
 {
     for (zuGeometry* g : geometriesBelow(node))

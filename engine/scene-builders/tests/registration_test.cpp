@@ -47,7 +47,7 @@ TEST(Registration, HookTwiceRegistersEveryCarriedClassOnce)
         ASSERT_NE(meta, nullptr) << r.name;
         EXPECT_TRUE(meta->isRegistered()) << r.name;
     }
-    EXPECT_EQ(carried, 110);
+    EXPECT_EQ(carried, 119);
     // The abstract classes make no instances.
     for (const char* name : {"zuImpViewer", "zuImpId", "zuImpShadowBuilder"}) {
         zuMetaObject* meta = zuMetaObject::findType(name);

@@ -17,13 +17,6 @@ using Qel::Core::zuIntList;
 using Qel::Core::zuIntListList;
 using Qel::Gfx::zuVertexArray;
 
-std::vector<int> ints(const zuIntList* list)
-{
-    std::vector<int> out;
-    for (int i = 0; list && i < list->getCount(); ++i) out.push_back(list->get(i));
-    return out;
-}
-
 template <class T> T* attrOf(zuNode* node)
 {
     auto* set = zuAttrSet::dynamicCast(node);

@@ -8,6 +8,9 @@
 #pragma once
 
 #include <zuexp/zuImpAnimatedGroupBuilder.h>
+#include <zuexp/zuImpActorBuilder.h>
+#include <zuexp/zuImpActorBuilder2.h>
+#include <zuexp/zuImpActorManager.h>
 #include <zuexp/zuImpAttrBuilder.h>
 #include <zuexp/zuImpBuilderUtils.h>
 #include <zuexp/zuImpBumpMapShaderBuilder.h>
@@ -22,6 +25,7 @@
 #include <zuexp/zuImpGeometryModule.h>
 #include <zuexp/zuImpGeometrySkin.h>
 #include <zuexp/zuImpId.h>
+#include <zuexp/zuImpIkBuilders.h>
 #include <zuexp/zuImpJointBuilder.h>
 #include <zuexp/zuImpLightBuilder.h>
 #include <zuexp/zuImpLodBuilder.h>
@@ -37,6 +41,7 @@
 #include <zuexp/zuImpShaderDump.h>
 #include <zuexp/zuImpShaderManager.h>
 #include <zuexp/zuImpShadowBuilder.h>
+#include <zuexp/zuImpSkeletonManager.h>
 #include <zuexp/zuImpSkin.h>
 #include <zuexp/zuImpSortedObjectPool.h>
 #include <zuexp/zuImpTexture.h>

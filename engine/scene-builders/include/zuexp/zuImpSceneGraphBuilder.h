@@ -67,6 +67,10 @@ public:
     // identifier stays; a null tree or identifier is ignored.
     void addTree(zuImpTreeBuilder* tree, zuImpId* id);
     zuImpTreeBuilder* getTree(const zuImpId* id) const;
+    // The tree under the identifier when it is a joint builder, else null.
+    zuImpJointBuilder* getJoint(const zuImpId* id) const;
+    // The same operation as addTree.
+    void addJoint(zuImpJointBuilder* joint, zuImpId* id);
     void addDelayedTree(zuImpTreeBuilder* tree);
     void validateDelayed();
     void appendLightAttr(zuImpLightBuilder* light);
