@@ -1,4 +1,5 @@
 #include <zuexp/zuImpSceneGraphBuilder.h>
+#include <zuexp/zuImpJointBuilder.h>
 
 #include <zuopt/zuDefaultManager.h>
 
@@ -204,6 +205,11 @@ void zuImpSceneGraphBuilder::checkJointGraphs()
     if (Qel::Core::zuRegistry* registry = Qel::Core::ZezCore::getGlobalRegistry())
         registry->getValue("Importer", "warnOnJointGraphs", warn, true);
     if (!warn) return;
+    // Joint builders let their joints go, so only joints the exported graph
+    // holds are counted.
+    for (int i = 0; _treePool && i < _treePool->getCount(); ++i)
+        if (zuImpJointBuilder* builder = zuImpJointBuilder::dynamicCast(_treePool->getObject(i)))
+            builder->reset();
     zuMetaObject* joint = zuMetaObject::findType("zuJoint");
     const int joints = joint ? joint->getInstanceCount() : 0;
     if (joints != _systemJointCount)

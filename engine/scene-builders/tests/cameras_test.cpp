@@ -1,6 +1,7 @@
 // Camera builders and the root's depth-of-field step and joint-graph check.
 #include "exp_fixture.h"
 
+#include <zuexp/zuImpJointBuilder.h>
 #include <zusg/zuDOFShader.h>
 #include <zusg/zuJoint.h>
 
@@ -162,6 +163,24 @@ TEST_P(JointGraphCheck, WarnsWhenJointsWereMade)
     ReportRecorder reports;
     root->validate();
     EXPECT_EQ(reports.saw(kJointWarning), c.warns);
+}
+
+TEST(JointGraphReset, JointBuildersOfTheTreePoolLetTheirJointsGoUnlessTheWarningIsOff)
+{
+    for (bool warningOff : {false, true}) {
+        SCOPED_TRACE(warningOff ? "warnOnJointGraphs false" : "key absent");
+        std::unique_ptr<JointWarningSetting> setting;
+        if (warningOff) setting = std::make_unique<JointWarningSetting>("false");
+        auto root = rootWithGroups({"world"});
+        auto joint = make<zuImpJointBuilder>("elbow");
+        root->addTree(joint, zuImpMakeStringId("elbow"));
+        ASSERT_NE(joint->getJoint(), nullptr);
+        ReportRecorder reports;
+        root->validate();
+        EXPECT_EQ(joint->getJoint() != nullptr, warningOff);
+        // A joint held only by its builder is not part of the exported graph.
+        EXPECT_FALSE(reports.saw(kJointWarning));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, JointGraphCheck, ::testing::ValuesIn(kJointCases),

@@ -47,10 +47,10 @@ TEST(IkBuilders, AHandleSpansItsJointsAndTheSolverHoldsItsHandles)
     root->appendChild(solver);
     root->validate();
 
-    // The joints are inverse-kinematics joints carrying their inverse bind.
-    auto* hipJoint = zuInverseKinematicsJoint::dynamicCast(hip->getNode());
-    ASSERT_NE(hipJoint, nullptr);
-    EXPECT_EQ(hipJoint, hip->getIkJoint());
+    // The joints are inverse-kinematics joints; the root's joint check has
+    // made the joint builders let their own references go.
+    ASSERT_NE(hip->getIkJoint(), nullptr);
+    EXPECT_EQ(hip->getNode(), nullptr);
     ASSERT_EQ(leg->getNode(), leg->getHandle());
     EXPECT_EQ(leg->getHandle()->getFirstJoint(), hip->getIkJoint());
     EXPECT_EQ(leg->getHandle()->getEndJoint(), ankle->getIkJoint());
