@@ -320,6 +320,7 @@ ZU_CLASS(zuImpSceneGraphBuilder, zuImpGroupBuilder, ZU_CONCRETE, ZU_FIELD(textur
              .setEnum(&zuImpSceneGraphBuilder::getOPTIMIZATION_TARGETMetaEnum)
              .setDefault(2),
          ZU_FIELD(optimizationFile), ZU_FIELD(pluginPath), ZU_FIELD(animationBegin), ZU_FIELD(animationEnd),
-         ZU_FIELD(upVector).setDefault(zuVec3f(0.f, 0.1f, 0.f)), ZU_FIELD(systemJointCount))
+         ZU_FIELD(upVector).setDefault(zuVec3f(0.f, 0.1f, 0.f)), ZU_FIELD(ikSolverList),
+         ZU_FIELD(systemJointCount))
 
 } // namespace Qel::Exp

@@ -9,6 +9,7 @@
 #include <zuexp/zuImpAttrBuilder.h>
 #include <zuexp/zuImpColorBuilder.h>
 #include <zuexp/zuImpFileStructure.h>
+#include <zuexp/zuImpIkBuilders.h>
 #include <zuexp/zuImpLightBuilder.h>
 #include <zuexp/zuImpMaterial.h>
 #include <zuexp/zuImpShaderManager.h>
@@ -97,6 +98,10 @@ public:
     Qel::Core::zuInfoList* getInfoList() const { return _infos; }
     impTreePool* getTreePool() const { return _treePool; }
     zuImpTreeBuilderList* getDelayedTreeList() const { return _delayedTreeList; }
+    // The inverse-kinematics solver builders of the scene by identifier; null
+    // until an importer sets a pool.
+    impIkSolverPool* getIkSolverList() const { return _ikSolverList; }
+    void setIkSolverList(impIkSolverPool* pool) { _ikSolverList = pool; }
     int getSystemJointCount() const { return _systemJointCount; }
 
     // Infos into sub-file entries: a new entry with the two switches and
@@ -176,6 +181,7 @@ public:
     ZU_FIELD_HANDLE(Double, animationBegin);
     ZU_FIELD_HANDLE(Double, animationEnd);
     ZU_FIELD_HANDLE(Vec3f, upVector);
+    ZU_FIELD_HANDLE(ObjectRef, ikSolverList);
     ZU_FIELD_HANDLE(Int, systemJointCount);
 
 protected:
@@ -212,6 +218,7 @@ protected:
     double _animationBegin;
     double _animationEnd;
     zuVec3f _upVector;
+    zuSmartPointer<impIkSolverPool> _ikSolverList;
     int32_t _systemJointCount;
     // Not persistent (and, as every member, zero at creation).
     zuSmartPointer<Qel::Core::zuFile> _xmlFile;
