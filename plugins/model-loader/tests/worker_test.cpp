@@ -456,8 +456,11 @@ TEST_F(WorkerTest, LoadsCancelsAndAgeingFromFourHostThreadsWhileTheWorkerImports
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(counted.heard("Could not understand file."));
     EXPECT_TRUE(counted.heard("has indices outside its sources and is dropped"));
-    nuvra::CSMutex host(hostLock);
-    for (auto& t : hostileTargets) EXPECT_EQ(importtest::trianglesBelow(t->getSceneGraph()), 0);
+    {
+        // The host's lock is taken after the loader's own, never around a call into the loader.
+        nuvra::CSMutex host(hostLock);
+        for (auto& t : hostileTargets) EXPECT_EQ(importtest::trianglesBelow(t->getSceneGraph()), 0);
+    }
     loader->removeObserver(&counted);
     targets.clear();
     hostileTargets.clear();

@@ -66,6 +66,12 @@ long long assimpFaces(const QString& path)
     return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
 
+bool isSkinned(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains("<instance_controller");
+}
+
 bool generate(const QString& path, const QStringList& options)
 {
     QProcess gen;
@@ -79,8 +85,12 @@ TEST(AssimpAgreement, EveryFixtureHasTheSameTriangleCountInBothReaders)
     QTemporaryDir dir;
     QStringList files;
     for (const QString& name :
-         QDir(QStringLiteral(MODEL_FIXTURES)).entryList({QStringLiteral("*.dae")}, QDir::Files))
-        files << QStringLiteral(MODEL_FIXTURES "/") + name;
+         QDir(QStringLiteral(MODEL_FIXTURES)).entryList({QStringLiteral("*.dae")}, QDir::Files)) {
+        const QString path = QStringLiteral(MODEL_FIXTURES "/") + name;
+        // Skinned meshes are not converted, so assimp counts faces the import
+        // leaves out; those documents are checked by the viewer-host runs.
+        if (!isSkinned(path)) files << path;
+    }
     const QList<QStringList> generated = {
         {"--triangles", "1"},
         {"--triangles", "7", "--normals", "--uv"},
