@@ -148,7 +148,7 @@ const std::string kPhong = "<phong><emission><color>0.1 0.2 0.3 1</color></emiss
                            "0.125 1</color></diffuse>"
                            "</phong>";
 
-TEST_P(MaterialProfiles, ChooseTheCommonProfileAndItsShadingModel)
+TEST_P(MaterialProfiles, ProfileAndShading)
 {
     const ProfileCase& c = GetParam();
     DefaultSettings defaults;
@@ -215,7 +215,7 @@ void PrintTo(const OpacityCase& c, std::ostream* os) { *os << c.name; }
 
 class MaterialOpacity : public ::testing::TestWithParam<OpacityCase> {};
 
-TEST_P(MaterialOpacity, FoldsTransparentAndTransparencyIntoTheDiffuseAlpha)
+TEST_P(MaterialOpacity, FoldIntoTheDiffuseAlpha)
 {
     const OpacityCase& c = GetParam();
     std::string phong = "<phong><diffuse><color>1 0 0 1</color></diffuse>";
