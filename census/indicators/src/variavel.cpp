@@ -1,4 +1,5 @@
 #include "indicators/variavel.h"
+#include "indicators/CatalogueWiring.h"
 
 #include "common/Commands.h"
 #include "common/FormSupport.h"
@@ -172,26 +173,7 @@ Tvari1::Tvari1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SpeedButton10->OnClick = [this](vcl::TObject* s) { SpeedButton10Click(s); };
     Button4->OnClick = [this](vcl::TObject* s) { Button4Click(s); };
     Button5->OnClick = [this](vcl::TObject* s) { Button5Click(s); };
-    Edit1->OnKeyPress = [this](vcl::TObject* s, char16_t& k) { Edit1KeyPress(s, k); };
-    SeleaoporTema1->OnClick = [this](vcl::TObject* s) { SeleaoporTema1Click(s); };
-    SeleaoporBasedeinformao1->OnClick = [this](vcl::TObject* s) { SeleaoporBasedeinformao1Click(s); };
-    StringGrid6->OnDblClick = [this](vcl::TObject* s) { StringGrid6DblClick(s); };
-    Panel2->OnDblClick = [this](vcl::TObject* s) { StringGrid6DblClick(s); };
-    StringGrid6->OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) {
-        StringGrid6MouseMove(s, sh, x, y);
-    };
-    StringGrid4->OnClick = [this](vcl::TObject* s) { StringGrid4Click(s); };
-    StringGrid5->OnClick = [this](vcl::TObject* s) { StringGrid5Click(s); };
-    for (vcl::TStringGrid* g : {StringGrid4, StringGrid5}) {
-        g->OnDblClick = [this](vcl::TObject* s) { SpeedButton4Click(s); };
-        g->OnMouseMove = [this](vcl::TObject*, vcl::TShiftState, int, int) { catalogue_->HideHoverPanel(); };
-    }
-    ComboBox1->OnChange = [this](vcl::TObject* s) { ComboBox1Change(s); };
-    ComboBox2->OnChange = [this](vcl::TObject* s) { ComboBox1Change(s); };
-    for (vcl::TLabel* l : ThemeLabels) {
-        l->OnClick = [this, l](vcl::TObject*) { ThemeLabelClick(l); };
-        l->OnMouseMove = [this, l](vcl::TObject*, vcl::TShiftState, int, int) { ThemeLabelMouseMove(l); };
-    }
+    WireCatalogueControls(this);
 }
 
 void Tvari1::FormCreate(vcl::TObject*)

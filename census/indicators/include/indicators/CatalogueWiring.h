@@ -1,0 +1,33 @@
+// The search, theme and catalogue controls that the variable window and the
+// indicator window share, wired to the window's own handlers of the same names.
+#pragma once
+
+#include <vcl/vcl.h>
+
+namespace census {
+
+template <class Form> void WireCatalogueControls(Form* f)
+{
+    f->Edit1->OnKeyPress = [f](vcl::TObject* s, char16_t& k) { f->Edit1KeyPress(s, k); };
+    f->SeleaoporTema1->OnClick = [f](vcl::TObject* s) { f->SeleaoporTema1Click(s); };
+    f->SeleaoporBasedeinformao1->OnClick = [f](vcl::TObject* s) { f->SeleaoporBasedeinformao1Click(s); };
+    f->StringGrid6->OnDblClick = [f](vcl::TObject* s) { f->StringGrid6DblClick(s); };
+    f->Panel2->OnDblClick = [f](vcl::TObject* s) { f->StringGrid6DblClick(s); };
+    f->StringGrid6->OnMouseMove = [f](vcl::TObject* s, vcl::TShiftState sh, int x, int y) {
+        f->StringGrid6MouseMove(s, sh, x, y);
+    };
+    f->StringGrid4->OnClick = [f](vcl::TObject* s) { f->StringGrid4Click(s); };
+    f->StringGrid5->OnClick = [f](vcl::TObject* s) { f->StringGrid5Click(s); };
+    for (vcl::TStringGrid* g : {f->StringGrid4, f->StringGrid5}) {
+        g->OnDblClick = [f](vcl::TObject* s) { f->SpeedButton4Click(s); };
+        g->OnMouseMove = [f](vcl::TObject*, vcl::TShiftState, int, int) { f->Catalogue().HideHoverPanel(); };
+    }
+    f->ComboBox1->OnChange = [f](vcl::TObject* s) { f->ComboBox1Change(s); };
+    f->ComboBox2->OnChange = [f](vcl::TObject* s) { f->ComboBox1Change(s); };
+    for (vcl::TLabel* l : f->ThemeLabels) {
+        l->OnClick = [f, l](vcl::TObject*) { f->ThemeLabelClick(l); };
+        l->OnMouseMove = [f, l](vcl::TObject*, vcl::TShiftState, int, int) { f->ThemeLabelMouseMove(l); };
+    }
+}
+
+} // namespace census
