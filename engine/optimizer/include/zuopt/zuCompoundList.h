@@ -312,11 +312,13 @@ private:
         return true;
     }
 
-    // `side(slot)` answers the slot's order against the sought record.
-    template <class Side> int sortedFindBy(Side side) const
+    // `side(slot)` answers the slot's order against the sought record. The
+    // binary search both lookups share: the slot of an equal record met on
+    // the way (`hit` set), else where the range closed.
+    template <class Side> int bisect(Side side, bool& hit) const
     {
-        if (_count == 0) return -1;
         int lo = 0, hi = _count - 1;
+        hit = false;
         while (lo < hi) {
             int mid = (lo + hi) / 2;
             int c = side(slots() + mid);
@@ -324,27 +326,29 @@ private:
                 hi = mid - 1;
             else if (c < 0)
                 lo = mid + 1;
-            else
+            else {
+                hit = true;
                 return mid;
+            }
         }
-        return (lo >= 0 && lo < _count && side(slots() + lo) == 0) ? lo : -1;
+        return lo;
+    }
+    template <class Side> int sortedFindBy(Side side) const
+    {
+        if (_count == 0) return -1;
+        bool hit;
+        const int at = bisect(side, hit);
+        if (hit) return at;
+        return (at >= 0 && at < _count && side(slots() + at) == 0) ? at : -1;
     }
     template <class Side> int binaryInsert(Side side) const
     {
         if (_count == 0) return 0;
-        int lo = 0, hi = _count - 1;
-        while (lo < hi) {
-            int mid = (lo + hi) / 2;
-            int c = side(slots() + mid);
-            if (c > 0)
-                hi = mid - 1;
-            else if (c < 0)
-                lo = mid + 1;
-            else
-                return mid;
-        }
-        if (lo < 0) return 0;
-        return side(slots() + lo) < 0 ? lo + 1 : lo;
+        bool hit;
+        const int at = bisect(side, hit);
+        if (hit) return at;
+        if (at < 0) return 0;
+        return side(slots() + at) < 0 ? at + 1 : at;
     }
     template <class Match> unsigned removeAllMatching(int start, Match match)
     {
