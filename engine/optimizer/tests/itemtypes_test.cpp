@@ -13,16 +13,6 @@ using Qel::Core::zuObjectList;
 using Qel::Core::zuStringRef;
 namespace Sg = Qel::Sg;
 
-// Locks the objects a test names.
-class zuTestNamedLock : public zuInstanceLock {
-    ZU_DECLARE_CLASS(zuTestNamedLock)
-public:
-    static std::set<const zuObject*> locked;
-    bool isInstanceLocked(zuObject* object) override { return locked.count(object) > 0; }
-};
-std::set<const zuObject*> zuTestNamedLock::locked;
-ZU_CLASS(zuTestNamedLock, zuInstanceLock, ZU_CONCRETE)
-
 namespace {
 
 zuSmartPointer<zuDefaultManager> itemManager()
@@ -32,30 +22,6 @@ zuSmartPointer<zuDefaultManager> itemManager()
     zuTestNamedLock::locked.clear();
     return m;
 }
-
-struct Answer {
-    zuSmartPointer<zuParameterSet> out;
-    int succeed = -1;
-    std::string message;
-    int get(const char* name) const
-    {
-        int v = -1;
-        out->getFieldValue(name, v);
-        return v;
-    }
-    bool flag(const char* name) const
-    {
-        bool v = false;
-        EXPECT_EQ(out->getFieldValue(name, v), Qel::Core::kSuccess) << name;
-        return v;
-    }
-    zuObject* object(const char* name) const
-    {
-        zuObject* v = nullptr;
-        out->getFieldValue(name, v);
-        return v;
-    }
-};
 
 // Creates the item of `interfaceName` for the class of `object` and calls
 // `function` with "_container"/"_object" (and any extra fields) set.

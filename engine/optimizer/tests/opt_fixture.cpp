@@ -62,6 +62,8 @@ ZU_CLASS(zuTestFieldsPass, zuOptBase, ZU_CONCRETE, ZU_FIELD(count).setDefault(7)
          ZU_FIELD(kind).setting2(), ZU_FIELD(precise).setDefault(2.5))
 ZU_CLASS(zuTestConfiguration, zuOptConfiguration, ZU_CONCRETE)
 ZU_CLASS(zuTestCancellingInterface, zuOptInterface, ZU_CONCRETE)
+ZU_CLASS(zuTestNamedLock, zuInstanceLock, ZU_CONCRETE)
+std::set<const Qel::Core::zuObject*> zuTestNamedLock::locked;
 
 void registerTestClasses()
 {
@@ -74,6 +76,7 @@ void registerTestClasses()
     zuTestFieldsPass::zezRegister();
     zuTestConfiguration::zezRegister();
     zuTestCancellingInterface::zezRegister();
+    zuTestNamedLock::zezRegister();
 }
 
 TempDir::TempDir()

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,40 @@ public:
     bool getOptCancelState() override { return _cancel; }
     void setOptCancelState(bool on) override { _cancel = on; }
     bool _cancel;
+};
+
+// Locks the objects a test names.
+class zuTestNamedLock : public zuInstanceLock {
+    ZU_DECLARE_CLASS(zuTestNamedLock)
+public:
+    static std::set<const Qel::Core::zuObject*> locked;
+    bool isInstanceLocked(Qel::Core::zuObject* object) override { return locked.count(object) > 0; }
+};
+
+// The answer of an item call: the output set, its "succeed" (-1 when
+// missing) and its "errorMessage".
+struct Answer {
+    zuSmartPointer<zuParameterSet> out;
+    int succeed = -1;
+    std::string message;
+    int get(const char* name) const
+    {
+        int v = -1;
+        out->getFieldValue(name, v);
+        return v;
+    }
+    bool flag(const char* name) const
+    {
+        bool v = false;
+        EXPECT_EQ(out->getFieldValue(name, v), Qel::Core::kSuccess) << name;
+        return v;
+    }
+    Qel::Core::zuObject* object(const char* name) const
+    {
+        Qel::Core::zuObject* v = nullptr;
+        out->getFieldValue(name, v);
+        return v;
+    }
 };
 
 // Registers the test classes (once).

@@ -7,6 +7,8 @@
 // plug-in loader reaches it through createLibraryObject.
 #pragma once
 
+#include <zuopt/zuAttrEdit.h>
+#include <zuopt/zuChildEdit.h>
 #include <zuopt/zuCompareAttr.h>
 #include <zuopt/zuCompoundList.h>
 #include <zuopt/zuConvertImage.h>
@@ -38,6 +40,10 @@
 #include <zuopt/zuPhotoshopScript.h>
 #include <zuopt/zuQuantizeImage.h>
 #include <zuopt/zuRepairHierarchy.h>
+#include <zuopt/zuReplaceAttr.h>
+#include <zuopt/zuReplaceByGroup.h>
+#include <zuopt/zuReplaceChild.h>
+#include <zuopt/zuReplaceObject.h>
 #include <zuopt/zuResizeImage.h>
 #include <zuopt/zuTransformAlpha.h>
 #include <zuopt/zuTraversalItems.h>

@@ -1,0 +1,59 @@
+// Replace-attribute items: "zuReplaceAttr" "replaceAttr" puts `_newAttr` in
+// the place of the first entry of `_container`'s attribute list that is the
+// object `_oldAttr` (identity, not likeness), at the same index. No event is
+// posted. The output holds "succeed" and, on failure, "errorMessage":
+//   "The Attribute %s was not found in the attribute set %s (%s)\n"
+//   "The object %s (%s) is not a %s\n"  (a container that is not an
+//       attribute set, an entry that is not an attribute)
+// A failure leaves the set as it was.
+#pragma once
+
+#include <zuopt/zuTraversalItems.h>
+
+namespace Qel::Opt {
+
+class zuReplaceAttr : public zuAttrContainer {
+    ZU_DECLARE_CLASS(zuReplaceAttr)
+public:
+    // An empty list.
+    zuSmartPointer<zuParameterSetConstraintList> getConstraints() override;
+    zuMetaObject* getInterfacedType() override;
+    zuStringRef getInterfaceName() override;
+    // "replaceAttr".
+    zuSmartPointer<zuInterfaceDeclarationList> getFunctions() override;
+
+    // ---- virtual operations after zuItemBase's, in slot order ----
+    // Posts nothing.
+    virtual void createMessage();
+    virtual zuSmartPointer<zuParameterSet> replaceAttr(zuParameterSet* input) = 0;
+
+    zuObject* getContainer() const { return _container; }
+    void setContainer(zuObject* o) { _container = o; }
+    Qel::Attrs::zuAttr* getNewAttr() const { return _newAttr; }
+    void setNewAttr(Qel::Attrs::zuAttr* a) { _newAttr = a; }
+    Qel::Attrs::zuAttr* getOldAttr() const { return _oldAttr; }
+    void setOldAttr(Qel::Attrs::zuAttr* a) { _oldAttr = a; }
+
+    ZU_FIELD_HANDLE(ObjectRef, container);
+    ZU_FIELD_HANDLE(ObjectRef, newAttr);
+    ZU_FIELD_HANDLE(ObjectRef, oldAttr);
+
+protected:
+    zuSmartPointer<zuObject> _container;
+    zuSmartPointer<Qel::Attrs::zuAttr> _newAttr;
+    zuSmartPointer<Qel::Attrs::zuAttr> _oldAttr;
+};
+
+// Serves `zuNode` and every class derived from it; `_container` narrowed to
+// `zuAttrSet`.
+class zuReplaceAttrForNode : public zuReplaceAttr {
+    ZU_DECLARE_CLASS(zuReplaceAttrForNode)
+public:
+    zuSmartPointer<zuParameterSetConstraintList> getConstraints() override;
+    zuMetaObject* getInterfacedType() override;
+    zuSmartPointer<zuParameterSet> replaceAttr(zuParameterSet* input) override;
+
+    ZU_FIELD_HANDLE(ObjectRef, container);
+};
+
+} // namespace Qel::Opt
