@@ -76,7 +76,8 @@ ZUOPT_DEFINE_ATTR_EDIT(zuAttrEditForLightStateSet, zuLightStateSet, zuLightState
                        removeLightStateAttr)
 #undef ZUOPT_DEFINE_ATTR_EDIT
 
-ZU_CLASS(zuAttrEdit, zuAttrContainer, ZU_ABSTRACT, ZU_FIELD(container), ZU_FIELD(attr))
+ZU_CLASS(zuAttrEdit, zuAttrContainer, ZU_ABSTRACT, ZU_FIELD(container).ref<Qel::Sg::zuNode>(),
+         ZU_FIELD(attr).ref<zuAttr>())
 ZU_CLASS(zuAttrEditForNode, zuAttrEdit, ZU_ABSTRACT, ZU_RESTRICT(container, Qel::Sg::zuNode))
 ZU_CLASS(zuAttrEditForAttrSet, zuAttrEditForNode, ZU_CONCRETE, ZU_RESTRICT(container, zuAttrSet))
 ZU_CLASS(zuAttrEditForLightSet, zuAttrEditForNode, ZU_CONCRETE, ZU_RESTRICT(container, zuLightSet),

@@ -91,7 +91,7 @@ void PrintTo(const ChildEditCase& c, std::ostream* os) { *os << c.label; }
 
 class ChildEdit : public testing::TestWithParam<ChildEditCase> {};
 
-TEST_P(ChildEdit, EditsTheGroupOrRefusesWithTheMessage)
+TEST_P(ChildEdit, EditsOrRefuses)
 {
     const ChildEditCase& c = GetParam();
     auto m = replaceManager();
@@ -169,7 +169,7 @@ struct AttrEditCase {
     const char* label;
     zuSmartPointer<Sg::zuNode> (*container)();
     // The attribute the call names: 0 the held one, 1 a new one of the
-    // container's kind, 2 a material attribute.
+    // container's kind, 2 a material attribute, 3 a group.
     int which;
     const char* function;
     int succeed;
@@ -219,14 +219,18 @@ int entryCount(zuNode* n)
 
 class AttrEdit : public testing::TestWithParam<AttrEditCase> {};
 
-TEST_P(AttrEdit, EditsTheContainerOrRefusesWithTheMessage)
+TEST_P(AttrEdit, EditsOrRefuses)
 {
     const AttrEditCase& c = GetParam();
     auto m = replaceManager();
     zuSmartPointer<zuNode> container = c.container();
-    zuSmartPointer<zuObject> attr = c.which == 0   ? zuSmartPointer<zuObject>(heldAttr(container))
-                                    : c.which == 1 ? newAttrFor(container)
-                                                   : zuSmartPointer<zuObject>(make<Attrs::zuMaterialAttr>());
+    zuSmartPointer<zuObject> attr;
+    switch (c.which) {
+    case 0: attr = heldAttr(container); break;
+    case 1: attr = newAttrFor(container); break;
+    case 2: attr = make<Attrs::zuMaterialAttr>(); break;
+    default: attr = make<zuGroup>("g"); break;
+    }
     Answer a = call(m->getItemInterface(), "zuAttrEdit", container, c.function,
                     {{"_container", container}, {"_attr", attr}});
     EXPECT_EQ(a.succeed, c.succeed);
@@ -250,6 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AttrEditCase{"AttrSetAddHeldAppendsAgain", &attrSet, 0, "addAttr", 1, 2, ""},
                     AttrEditCase{"AttrSetRemove", &attrSet, 0, "removeAttr", 1, 0, ""},
                     AttrEditCase{"AttrSetRemoveAbsentStaysASuccess", &attrSet, 1, "removeAttr", 1, 1, ""},
+                    AttrEditCase{"AttrSetRefusesANode", &attrSet, 3, "addAttr", 0, 1,
+                                 "The object g (zuGroup) is not a zuAttr\n"},
                     AttrEditCase{"LightSetAdd", &lightSet, 1, "addAttr", 1, 2, ""},
                     AttrEditCase{"LightSetRemove", &lightSet, 0, "removeAttr", 1, 0, ""},
                     AttrEditCase{"LightSetRefusesAnotherAttribute", &lightSet, 2, "addAttr", 0, 1,

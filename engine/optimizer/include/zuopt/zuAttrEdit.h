@@ -35,17 +35,20 @@ public:
     virtual zuSmartPointer<zuParameterSet> removeAttr(zuParameterSet* input) = 0;
     virtual zuSmartPointer<zuParameterSet> addAttr(zuParameterSet* input) = 0;
 
-    Qel::Sg::zuNode* getContainer() const { return _container; }
+    // Null when the field holds an object of another class.
+    Qel::Sg::zuNode* getContainer() const { return Qel::Sg::zuNode::dynamicCast(_container.get()); }
     void setContainer(Qel::Sg::zuNode* n) { _container = n; }
-    Qel::Attrs::zuAttr* getAttr() const { return _attr; }
+    Qel::Attrs::zuAttr* getAttr() const { return Qel::Attrs::zuAttr::dynamicCast(_attr.get()); }
     void setAttr(Qel::Attrs::zuAttr* a) { _attr = a; }
 
     ZU_FIELD_HANDLE(ObjectRef, container);
     ZU_FIELD_HANDLE(ObjectRef, attr);
 
 protected:
-    zuSmartPointer<Qel::Sg::zuNode> _container;
-    zuSmartPointer<Qel::Attrs::zuAttr> _attr;
+    // Held as objects: an input set may name an object of any class here,
+    // which each function checks before use.
+    zuSmartPointer<zuObject> _container; // refers to a zuNode
+    zuSmartPointer<zuObject> _attr;      // refers to a zuAttr
 };
 
 // The common base of the per-container items: each serves exactly its

@@ -29,9 +29,10 @@ public:
 
     zuObject* getContainer() const { return _container; }
     void setContainer(zuObject* o) { _container = o; }
-    Qel::Attrs::zuAttr* getNewAttr() const { return _newAttr; }
+    // Null when the field holds an object of another class.
+    Qel::Attrs::zuAttr* getNewAttr() const { return Qel::Attrs::zuAttr::dynamicCast(_newAttr.get()); }
     void setNewAttr(Qel::Attrs::zuAttr* a) { _newAttr = a; }
-    Qel::Attrs::zuAttr* getOldAttr() const { return _oldAttr; }
+    Qel::Attrs::zuAttr* getOldAttr() const { return Qel::Attrs::zuAttr::dynamicCast(_oldAttr.get()); }
     void setOldAttr(Qel::Attrs::zuAttr* a) { _oldAttr = a; }
 
     ZU_FIELD_HANDLE(ObjectRef, container);
@@ -40,8 +41,10 @@ public:
 
 protected:
     zuSmartPointer<zuObject> _container;
-    zuSmartPointer<Qel::Attrs::zuAttr> _newAttr;
-    zuSmartPointer<Qel::Attrs::zuAttr> _oldAttr;
+    // Held as objects: an input set may name an object of any class here,
+    // which the function checks before use.
+    zuSmartPointer<zuObject> _newAttr; // refers to a zuAttr
+    zuSmartPointer<zuObject> _oldAttr; // refers to a zuAttr
 };
 
 // Serves `zuNode` and every class derived from it; `_container` narrowed to
