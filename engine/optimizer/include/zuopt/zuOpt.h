@@ -9,6 +9,8 @@
 
 #include <zuopt/zuAttrEdit.h>
 #include <zuopt/zuChildEdit.h>
+#include <zuopt/zuCollapseHierarchy.h>
+#include <zuopt/zuCollapseNode.h>
 #include <zuopt/zuCompareAttr.h>
 #include <zuopt/zuCompoundList.h>
 #include <zuopt/zuConvertImage.h>
@@ -16,6 +18,8 @@
 #include <zuopt/zuFieldItems.h>
 #include <zuopt/zuFilterFun.h>
 #include <zuopt/zuFilterImage.h>
+#include <zuopt/zuFlattenHierarchy.h>
+#include <zuopt/zuFlattenNode.h>
 #include <zuopt/zuGenerateMacroTexture.h>
 #include <zuopt/zuImageHistogram.h>
 #include <zuopt/zuInterfaced.h>
