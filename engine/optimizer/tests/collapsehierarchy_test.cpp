@@ -2,6 +2,7 @@
 // the walk, root replacement, derived classes, locks, refusals and their
 // messages, cancellation, animation databases, and the flatten pass's item
 // swap.
+#include "drawn_scene.h"
 #include "opt_fixture.h"
 
 #include <zucore/zuRasterAttrs.h>
@@ -389,6 +390,60 @@ TEST(FlattenHierarchy, DeepChainIsFlattenedWithoutRecursion)
     EXPECT_TRUE(flatten->apply(top));
     EXPECT_TRUE(shape(top) == "r(x)");
 }
+
+// ---- the picture stays ---------------------------------------------------------------------------
+
+struct DrawCase {
+    const char* name;
+    std::vector<const char*> passes; // node classes to collapse in turn; "flatten" runs the flatten pass
+};
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+
+int countNodes(zuNode* root)
+{
+    int n = 0;
+    std::vector<zuNode*> open{root};
+    while (!open.empty()) {
+        zuNode* node = open.back();
+        open.pop_back();
+        ++n;
+        if (auto* g = zuGroup::dynamicCast(node))
+            for (int i = 0; i < g->getChildCount(); ++i) open.push_back(g->getChild(i));
+    }
+    return n;
+}
+
+const DrawCase kDrawCases[] = {
+    {"Groups", {"zuGroup"}},
+    {"Transforms", {"zuTransform"}},
+    {"AttributeSets", {"zuAttrSet"}},
+    {"GroupsTransformsAndAttributeSets", {"zuGroup", "zuTransform", "zuAttrSet", "zuGroup"}},
+    {"Flatten", {"flatten"}},
+};
+
+class CollapseDraws : public testing::TestWithParam<DrawCase> {};
+
+TEST_P(CollapseDraws, TheSameTrianglesWithTheSameState)
+{
+    auto m = collapseManager();
+    SceneKit kit;
+    zuSmartPointer<zuNode> root = kit.sampleScene();
+    const Drawing before = drawScene(root);
+    const int nodesBefore = countNodes(root);
+    for (const char* step : GetParam().passes) {
+        if (std::string(step) == "flatten") {
+            EXPECT_TRUE(flattenPass(m)->apply(root));
+        } else {
+            auto pass = collapsePass(m, zuMetaObject::findType(step));
+            EXPECT_TRUE(pass->apply(root)) << step;
+        }
+    }
+    EXPECT_TRUE(drawsTheSame(before, drawScene(root)));
+    EXPECT_LT(countNodes(root), nodesBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, CollapseDraws, testing::ValuesIn(kDrawCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace optest

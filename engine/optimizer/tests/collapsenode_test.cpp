@@ -528,24 +528,27 @@ TEST(CollapseItems, MissingComparisonIsPrintedPerPairAndTheAttributeIsAppended)
 {
     auto m = newManager();
     zuItemInterface* items = m->getItemInterface();
+    auto set = make<Sg::zuAttrSet>("S");
+    set->appendAttr(material(0));
+    set->appendAttr(material(0.5f));
+    auto added = material(0);
+    zuSmartPointer<zuItemBase> made = items->createItemBase("zuCollapseNode", set->getType());
+    auto* item = zuCollapseNodeForAttrSet::dynamicCast(made.get());
+    ASSERT_TRUE(item);
+    item->setVerbose();
     zuMetaObject* materialClass = Attrs::zuMaterialAttr::getClassMetaSafe();
     zuMetaObject* compare = items->getRegisteredItemBase("zuCompareAttr", materialClass);
     ASSERT_TRUE(compare);
     items->setRegisteredItemBase("zuCompareAttr", materialClass, nullptr);
-    auto item = zuCollapseNodeForAttrSet::dynamicCast(
-        items->createItemBase("zuCollapseNode", Sg::zuAttrSet::getClassMetaSafe()));
-    ASSERT_TRUE(item);
-    auto set = make<Sg::zuAttrSet>("S");
-    set->appendAttr(material(0));
-    set->appendAttr(material(0.5f));
-    item->setVerbose();
-    std::string out = captured([&] { item->appendUniqueAttribute(set, material(0)); });
+    std::string out = captured([&] { item->appendUniqueAttribute(set, added); });
     items->setRegisteredItemBase("zuCompareAttr", materialClass, compare);
     EXPECT_EQ(out, "there is no comparison zuCompareAttr registered for zuMaterialAttr"
                    "there is no comparison zuCompareAttr registered for zuMaterialAttr");
     EXPECT_EQ(set->getAttrCount(), 3);
     EXPECT_FALSE(item->isAttrAlike(nullptr, nullptr));
     EXPECT_TRUE(item->isAttrAlike(set->getAttr(0), set->getAttr(0)));
+    EXPECT_TRUE(item->isAttrAlike(set->getAttr(0), set->getAttr(2)));
+    EXPECT_FALSE(item->isAttrAlike(set->getAttr(0), set->getAttr(1)));
 }
 
 TEST(CollapseItems, NullNodeIsRefusedByTheDefaultConstraints)
