@@ -396,17 +396,19 @@ TEST(FlattenHierarchy, DeepChainIsFlattenedWithoutRecursion)
 struct DrawCase {
     const char* name;
     std::vector<const char*> passes; // node classes to collapse in turn; "flatten" runs the flatten pass
+    const char* counted;             // the class of which fewer nodes remain (null: any node)
 };
 void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
 
-int countNodes(zuNode* root)
+int countNodes(zuNode* root, const char* className)
 {
+    zuMetaObject* type = className ? zuMetaObject::findType(className) : nullptr;
     int n = 0;
     std::vector<zuNode*> open{root};
     while (!open.empty()) {
         zuNode* node = open.back();
         open.pop_back();
-        ++n;
+        n += !type || node->getType() == type ? 1 : 0;
         if (auto* g = zuGroup::dynamicCast(node))
             for (int i = 0; i < g->getChildCount(); ++i) open.push_back(g->getChild(i));
     }
@@ -414,11 +416,11 @@ int countNodes(zuNode* root)
 }
 
 const DrawCase kDrawCases[] = {
-    {"Groups", {"zuGroup"}},
-    {"Transforms", {"zuTransform"}},
-    {"AttributeSets", {"zuAttrSet"}},
-    {"GroupsTransformsAndAttributeSets", {"zuGroup", "zuTransform", "zuAttrSet", "zuGroup"}},
-    {"Flatten", {"flatten"}},
+    {"Groups", {"zuGroup"}, "zuGroup"},
+    {"Transforms", {"zuTransform"}, "zuTransform"},
+    {"AttributeSets", {"zuAttrSet"}, "zuAttrSet"},
+    {"GroupsTransformsAndAttributeSets", {"zuGroup", "zuTransform", "zuAttrSet", "zuGroup"}, nullptr},
+    {"Flatten", {"flatten"}, "zuGroup"},
 };
 
 class CollapseDraws : public testing::TestWithParam<DrawCase> {};
@@ -429,7 +431,7 @@ TEST_P(CollapseDraws, TheSameTrianglesWithTheSameState)
     SceneKit kit;
     zuSmartPointer<zuNode> root = kit.sampleScene();
     const Drawing before = drawScene(root);
-    const int nodesBefore = countNodes(root);
+    const int nodesBefore = countNodes(root, GetParam().counted);
     for (const char* step : GetParam().passes) {
         if (std::string(step) == "flatten") {
             EXPECT_TRUE(flattenPass(m)->apply(root));
@@ -439,7 +441,7 @@ TEST_P(CollapseDraws, TheSameTrianglesWithTheSameState)
         }
     }
     EXPECT_TRUE(drawsTheSame(before, drawScene(root)));
-    EXPECT_LT(countNodes(root), nodesBefore);
+    EXPECT_LT(countNodes(root, GetParam().counted), nodesBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, CollapseDraws, testing::ValuesIn(kDrawCases),
