@@ -172,14 +172,15 @@ Scene transformScene(const std::function<void(Sg::zuTransform*)>& shape)
     Scene s;
     auto t = translated("T", 1, 2, 3);
     auto inner = child<Sg::zuTransform>(t, "inner");
-    child<zuNode>(t, "leaf");
+    auto leaf = child<zuNode>(t, "leaf");
+    leaf->setBound(zuAdopt(Qel::Math::zuAABox::_instantiate()));
     shape(t);
     s.node = t;
-    s.held.push_back(inner);
-    s.after = [t, inner] {
+    s.held = {inner, leaf};
+    s.after = [t, inner, leaf] {
         Qel::Math::zuVec3f at = inner->getMatrix()->getTranslation();
         return tree(t) + " inner at " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y)) + "," +
-               std::to_string(int(at.z));
+               std::to_string(int(at.z)) + (leaf->getBound() ? " bound" : "");
     };
     return s;
 }
@@ -296,10 +297,10 @@ const DecisionCase kCollapseCases[] = {
              t->setTransformSource(zuAdopt(Sg::zuTransformSequence1_5::_instantiate()));
          });
      },
-     NO_CHANGE, "-", "Transform:T(Transform:inner Node:leaf) inner at 0,0,0"},
+     NO_CHANGE, "-", "Transform:T(Transform:inner Node:leaf) inner at 0,0,0 bound"},
     {"TransformWithATargetStays",
      [] { return transformScene([](Sg::zuTransform* t) { t->setTarget(Sg::zuTransform::TEXTURE_MATRIX); }); },
-     NO_CHANGE, "-", "Transform:T(Transform:inner Node:leaf) inner at 0,0,0"},
+     NO_CHANGE, "-", "Transform:T(Transform:inner Node:leaf) inner at 0,0,0 bound"},
     {"TransformOverASharedChildStays",
      [] {
          Scene s = transformScene([](Sg::zuTransform*) {});
@@ -308,7 +309,7 @@ const DecisionCase kCollapseCases[] = {
          s.held.push_back(other);
          return s;
      },
-     NO_CHANGE, "-", "Transform:T(Transform:inner Node:leaf) inner at 0,0,0"},
+     NO_CHANGE, "-", "Transform:T(Transform:inner Node:leaf) inner at 0,0,0 bound"},
     {"UserInfoWithoutPropertiesMovesItsChildren",
      [] {
          Scene s;
