@@ -105,12 +105,12 @@ void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
 
 const WalkCase kGroupWalks[] = {
     {"RootWithOneChildIsReplacedByIt", "r(c(x y))", "c(x y)", "r", "r"},
-    {"ChainOfSingleChildGroupsEndsAtTheLeaf", "r(a(b(c(x))))", "x", "a", "a"},
+    {"SingleChildChainEndsAtTheLeaf", "r(a(b(c(x))))", "x", "a", "a"},
     {"RootWithSeveralChildrenStays", "r(x y)", "r(x y)", nullptr, nullptr},
-    {"OnlyChildGroupTakesItsPlaceInTheParent", "r(a g(x) b)", "r(a x b)", "g", "g"},
-    {"SeveralChildrenAreHandedToTheParentInOrder", "r(a g(x y) b)", "r(a b x y)", "g", "g"},
-    {"EmptyGroupsAreCutAndTheWalkGoesBackUp", "r(a g(h()) b)", "r(a b)", nullptr, nullptr},
-    {"SharedEmptyGroupIsPrunedFromBothParents", "r(p(e() x) q(e y))", "r(x y)", "e", "e"},
+    {"OnlyChildTakesTheGroupsPlace", "r(a g(x) b)", "r(a x b)", "g", "g"},
+    {"SeveralChildrenGoToTheParentInOrder", "r(a g(x y) b)", "r(a b x y)", "g", "g"},
+    {"EmptyGroupsAreCutWalkGoesBackUp", "r(a g(h()) b)", "r(a b)", nullptr, nullptr},
+    {"SharedEmptyGroupLeavesBothParents", "r(p(e() x) q(e y))", "r(x y)", "e", "e"},
     {"DerivedClassIsUntouched", "r(a W(x) Wy(z))", "r(a W(x) Wy(z))", nullptr, nullptr},
 };
 
@@ -419,7 +419,7 @@ const DrawCase kDrawCases[] = {
     {"Groups", {"zuGroup"}, "zuGroup"},
     {"Transforms", {"zuTransform"}, "zuTransform"},
     {"AttributeSets", {"zuAttrSet"}, "zuAttrSet"},
-    {"GroupsTransformsAndAttributeSets", {"zuGroup", "zuTransform", "zuAttrSet", "zuGroup"}, nullptr},
+    {"GroupsTransformsAndAttrSets", {"zuGroup", "zuTransform", "zuAttrSet", "zuGroup"}, nullptr},
     {"Flatten", {"flatten"}, "zuGroup"},
 };
 

@@ -310,7 +310,7 @@ const DecisionCase kCollapseCases[] = {
          return s;
      },
      NO_CHANGE, "-", "Transform:T(Transform:inner Node:leaf) inner at 0,0,0 bound"},
-    {"UserInfoWithoutPropertiesMovesItsChildren",
+    {"UserInfoWithoutPropertiesMovesChildren",
      [] {
          Scene s;
          auto info = make<Sg::zuSimpleUserInfo>("U");
@@ -338,7 +338,7 @@ const DecisionCase kCollapseCases[] = {
          return s;
      },
      NO_CHANGE, "-", "SimpleUserInfo:U(Node:a)"},
-    {"LodWithOneChildAndOneRangeGivesTheChild", [] { return lodScene(1, 1); }, REPLACE_TREE, "Node:c0",
+    {"LodWithOneChildOneRangeGivesIt", [] { return lodScene(1, 1); }, REPLACE_TREE, "Node:c0",
      "Lod:L(Node:c0)"},
     {"LodWithOneChildAndTwoRangesStays", [] { return lodScene(1, 2); }, NO_CHANGE, "-", "Lod:L(Node:c0)"},
     {"EmptyLodIsPruned", [] { return lodScene(0, 2); }, PRUNE_TREE, "-", "Lod:L"},
@@ -371,7 +371,7 @@ const DecisionCase kCollapseCases[] = {
          return lightStates([](auto* set, auto* one, auto*) { set->appendLightStateAttr(state(one, 'A')); });
      },
      PRUNE_TREE, "-", "LightStateSet:S states A"},
-    {"LightStateSetWithoutStatesGivesAGroup",
+    {"LightStatesNoneGiveAGroup",
      [] { return lightStates([](auto* set, auto*, auto*) { child<zuNode>(set, "a"); }); }, REPLACE_TREE,
      "Group:(Node:a)", "LightStateSet:S states "},
     {"LightStatesKeepTheLastStatePerLight",
@@ -384,7 +384,7 @@ const DecisionCase kCollapseCases[] = {
          });
      },
      NO_CHANGE, "-", "LightStateSet:S(Node:a) states CB"},
-    {"OnlyLightStateChildStatesAreMerged",
+    {"OnlyLightStateChildIsMerged",
      [] {
          return lightStates([](auto* set, auto* one, auto* two) {
              set->appendLightStateAttr(state(one, 'A'));
@@ -394,17 +394,17 @@ const DecisionCase kCollapseCases[] = {
          });
      },
      NO_CHANGE, "-", "LightStateSet:S(LightStateSet:inner) states CB child "},
-    {"MorphChannelsWithEqualTimesGetMasterKeys",
+    {"MorphEqualTimesGetMasterKeys",
      [] {
          return Scene{morph({{0, 1 << 20}, {0, 1 << 20}}), {}, {}};
      },
      NO_CHANGE, "-", "master 2 0,4 c0 c0"},
-    {"MorphChannelsWithADifferentTimeStay",
+    {"MorphDifferentTimesStay",
      [] {
          return Scene{morph({{0, 1 << 20}, {0, 1 << 21}}), {}, {}};
      },
      NO_CHANGE, "-", "master -1 c2 c2"},
-    {"MorphChannelsWithDifferentCountsStay",
+    {"MorphDifferentCountsStay",
      [] {
          return Scene{morph({{0, 1 << 20}, {0}}), {}, {}};
      },
@@ -431,21 +431,20 @@ const DecisionCase kCollapseCases[] = {
      "ModelViewMatrixBoneSelect:B"},
     {"MultiTextureWithTwoPassesStays", [] { return multiTexture(2); }, NO_CHANGE, "-",
      "MultiTextureShader:M(Node:a Node:b) passes 2"},
-    {"MultiTextureWithOnePassBecomesAnAttributeSet", [] { return multiTexture(1); }, REPLACE_TREE,
+    {"MultiTextureWithOnePassGivesAnAttrSet", [] { return multiTexture(1); }, REPLACE_TREE,
      "AttrSet:M[2](Node:a Node:b)", "MultiTextureShader:M passes 1"},
-    {"MultiTextureWithoutPassesBecomesAnEmptyAttributeSet", [] { return multiTexture(0); }, REPLACE_TREE,
+    {"MultiTextureWithoutPassesGivesEmptySet", [] { return multiTexture(0); }, REPLACE_TREE,
      "AttrSet:M[0](Node:a Node:b)", "MultiTextureShader:M passes 0"},
-    {"AttributeSetWithoutChildrenIsPruned", [] { return attrSet(2, "none"); }, PRUNE_TREE, "-",
-     "AttrSet:A[2]"},
-    {"AttributeSetWithoutAttributesGivesAGroup", [] { return attrSet(0, "three"); }, REPLACE_TREE,
+    {"AttrSetWithoutChildrenIsPruned", [] { return attrSet(2, "none"); }, PRUNE_TREE, "-", "AttrSet:A[2]"},
+    {"AttrSetWithoutAttributesGivesAGroup", [] { return attrSet(0, "three"); }, REPLACE_TREE,
      "Group:A(Node:x Node:y Node:z)", "AttrSet:A[0]"},
-    {"AttributeSetHandsItsAttributesToAPlainSetChild", [] { return attrSet(2, "plainSet"); }, REPLACE_TREE,
+    {"AttrSetHandsAttributesToAPlainSetChild", [] { return attrSet(2, "plainSet"); }, REPLACE_TREE,
      "AttrSet:inner[2]", "AttrSet:A[0](AttrSet:inner[2])"},
-    {"AttributeSetOverAGeometryStays", [] { return attrSet(1, "geometry"); }, NO_CHANGE, "-",
+    {"AttrSetOverAGeometryStays", [] { return attrSet(1, "geometry"); }, NO_CHANGE, "-",
      "AttrSet:A[1](Geometry:geo[1])"},
-    {"AttributeSetOverASharedSetStays", [] { return attrSet(1, "sharedSet"); }, NO_CHANGE, "-",
+    {"AttrSetOverASharedSetStays", [] { return attrSet(1, "sharedSet"); }, NO_CHANGE, "-",
      "AttrSet:A[1](AttrSet:inner[1])"},
-    {"AttributeSetOverTwoChildrenStays", [] { return attrSet(1, "two"); }, NO_CHANGE, "-",
+    {"AttrSetOverTwoChildrenStays", [] { return attrSet(1, "two"); }, NO_CHANGE, "-",
      "AttrSet:A[1](Node:x Node:y)"},
 };
 
@@ -592,13 +591,13 @@ const FlattenCase kFlattenCases[] = {
      "Group:g(Node:c0 Node:c1)"},
     {"LockedGroupStays", [] { return groupWithParents(1, true); }, false, NO_CHANGE, "-",
      "Group:g(Node:c0 Node:c1)"},
-    {"AttributeSetIsPushedDownToEachChild", [] { return attrSet(2, "three"); }, false, REPLACE_TREE,
+    {"AttrSetIsPushedDownToEachChild", [] { return attrSet(2, "three"); }, false, REPLACE_TREE,
      "Group:A(AttrSet:A[2](Node:x) AttrSet:A[2](Node:y) AttrSet:A[2](Node:z))", "AttrSet:A[2]"},
-    {"AttributeSetWithoutAttributesHandsOverItsChildren", [] { return attrSet(0, "three"); }, false,
-     REPLACE_TREE, "Group:A(Node:x Node:y Node:z)", "AttrSet:A[0]"},
-    {"AttributeSetWithOneChildStays", [] { return attrSet(2, "plainSet"); }, false, NO_CHANGE, "-",
+    {"SetWithoutAttributesHandsOverChildren", [] { return attrSet(0, "three"); }, false, REPLACE_TREE,
+     "Group:A(Node:x Node:y Node:z)", "AttrSet:A[0]"},
+    {"AttrSetWithOneChildStays", [] { return attrSet(2, "plainSet"); }, false, NO_CHANGE, "-",
      "AttrSet:A[2](AttrSet:inner[1])"},
-    {"FlattenRootAttributeSetStays", [] { return attrSet(2, "three"); }, true, NO_CHANGE, "-",
+    {"FlattenRootAttrSetStays", [] { return attrSet(2, "three"); }, true, NO_CHANGE, "-",
      "AttrSet:A[2](Node:x Node:y Node:z)"},
 };
 
@@ -621,7 +620,7 @@ TEST_P(FlattenDecision, GroupsAndAttributeSets)
     EXPECT_EQ(d.collapse, GetParam().decision);
     EXPECT_EQ(tree(d.replacement), GetParam().replacement);
     EXPECT_EQ(tree(s.node), GetParam().after);
-    if (std::string(GetParam().name) == "AttributeSetIsPushedDownToEachChild") {
+    if (std::string(GetParam().name) == "AttrSetIsPushedDownToEachChild") {
         // Every pushed-down set holds the very attribute objects of the old one.
         auto* old = Sg::zuAttrSet::dynamicCast(s.node.get());
         auto* group = zuGroup::dynamicCast(d.replacement.get());
