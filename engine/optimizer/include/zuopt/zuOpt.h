@@ -12,8 +12,10 @@
 #include <zuopt/zuCollapseHierarchy.h>
 #include <zuopt/zuCollapseNode.h>
 #include <zuopt/zuCompareAttr.h>
+#include <zuopt/zuCompileGraph.h>
 #include <zuopt/zuCompoundList.h>
 #include <zuopt/zuConvertImage.h>
+#include <zuopt/zuCreateBoundingBoxes.h>
 #include <zuopt/zuDefaultManager.h>
 #include <zuopt/zuFieldItems.h>
 #include <zuopt/zuFilterFun.h>
