@@ -54,7 +54,7 @@ const zuOptRegistration kRegistrationOrder[] = {
     ZUOPT_PENDING(zuAllNodeStatistics),
     ZUOPT_PENDING(zuSplitGeometries),
     ZUOPT_PENDING(zuSpatialPartition),
-    ZUOPT_PENDING(zuShareAttrs),
+    ZUOPT_CLASS_ENTRY(zuShareAttrs),
     ZUOPT_CLASS_ENTRY(zuSegmentLock),
     ZUOPT_PENDING(zuScaleActors),
     ZUOPT_CLASS_ENTRY(zuResizeImage),

@@ -51,6 +51,7 @@
 #include <zuopt/zuReplaceChild.h>
 #include <zuopt/zuReplaceObject.h>
 #include <zuopt/zuResizeImage.h>
+#include <zuopt/zuShareAttrs.h>
 #include <zuopt/zuTransformAlpha.h>
 #include <zuopt/zuTraversalItems.h>
 #include <zusg/zuSg.h>

@@ -1,0 +1,299 @@
+#include <zuopt/zuCompareAttr.h>
+#include <zuopt/zuItemInterface.h>
+#include <zuopt/zuIterateObject.h>
+#include <zuopt/zuLocks.h>
+#include <zuopt/zuOptInterface.h>
+#include <zuopt/zuShareAttrs.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace Qel::Opt {
+
+using namespace Qel::Core;
+using Qel::Attrs::zuAttr;
+using Qel::Attrs::zuAttrList;
+
+namespace {
+
+const char* const kCompareItem = "zuCompareAttr";
+const char* const kPropertyItem = "zuObjectProperty";
+const char* const kAttrTraversalItem = "zuAttrTraversal";
+const char* const kReplaceAttrItem = "zuReplaceAttr";
+
+// Attribute classes that attribute sets do not hold; they and their
+// derived classes are never shared.
+const char* const kRefusedAttrTypes[] = {"zuLightStateAttr", "zuLightAttr", "zuGeometryAttr",
+                                         "zuGeometrySetAttr", "zuParticleAttr"};
+
+zuShareAttrs* gRunningPass = nullptr;
+
+// The output's "errorMessage" ("" without one).
+std::string errorText(const zuParameterSet* output)
+{
+    zuStringRef message;
+    if (output) output->getFieldValue(zuParameterSet::errorMessage, message);
+    return message.c_str() ? message.c_str() : "";
+}
+
+// Makes a pass the running one for a scope and puts the previous one back
+// on every way out.
+class RunningPassScope {
+public:
+    explicit RunningPassScope(zuShareAttrs* pass) : _previous(gRunningPass) { gRunningPass = pass; }
+    ~RunningPassScope() { gRunningPass = _previous; }
+    RunningPassScope(const RunningPassScope&) = delete;
+    RunningPassScope& operator=(const RunningPassScope&) = delete;
+
+private:
+    zuShareAttrs* _previous;
+};
+
+// The list comparison: 0 (equal) when the running pass finds the two alike.
+int compareThroughRunningPass(const zuObject* entry, const zuObject* candidate)
+{
+    auto* a = zuAttr::dynamicCast(const_cast<zuObject*>(entry));
+    auto* b = zuAttr::dynamicCast(const_cast<zuObject*>(candidate));
+    return gRunningPass && gRunningPass->isAttrAlike(a, b) ? 0 : 1;
+}
+
+// A hash of the plain values of an attribute: its class and every
+// persistent field compared byte by byte in the core's shallow likeness
+// (strings by text). References, memory blocks and compound records are
+// left out, so alike attributes always hash the same.
+uint64_t plainValueHash(const zuAttr* a)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    };
+    const zuMetaObject* type = a->getType();
+    mix(&type, sizeof type);
+    for (int i = 0; i < type->getMetaFieldCount(); ++i) {
+        const zuMetaField* f = type->getIndexedMetaField(i);
+        if (!f->isPersistent()) continue;
+        switch (f->getKind()) {
+        case zuFieldKind::Compound:
+        case zuFieldKind::ObjectRef:
+        case zuFieldKind::ObjectRefArray:
+        case zuFieldKind::MemoryRef:
+        case zuFieldKind::RawRef: break;
+        case zuFieldKind::String: {
+            const char* text = static_cast<const zuStringRef*>(f->getValueAddress(a))->c_str();
+            if (text) mix(text, std::strlen(text));
+            mix("", 1);
+            break;
+        }
+        default: mix(f->getValueAddress(a), f->getSize());
+        }
+    }
+    return h;
+}
+
+} // namespace
+
+// The shared list's entries by plain-value hash, in list order per hash.
+struct zuShareAttrs::SharedIndex {
+    const zuAttrList* list = nullptr;
+    int indexed = 0; // entries looked at so far
+    std::unordered_map<uint64_t, std::vector<int>> entries;
+    // Per attribute class: whether its likeness item is one of the library's.
+    std::unordered_map<const zuMetaObject*, bool> indexable;
+};
+
+zuShareAttrs* zuShareAttrs::getRunningPass() { return gRunningPass; }
+
+void zuShareAttrs::userDeallocateFields()
+{
+    delete _index;
+    _index = nullptr;
+    zuOptBase::userDeallocateFields();
+}
+
+bool zuShareAttrs::configure(int)
+{
+    if (!_attributeType) {
+        printf("ERROR: There is no registered attr type for the promotion\n");
+        return false;
+    }
+    for (const char* name : kRefusedAttrTypes) {
+        const zuMetaObject* refused = zuMetaObject::findType(name);
+        if (refused && _attributeType->isDerivedFrom(refused)) {
+            printf("ERROR: The attribute %s can't be shared since it is not defined in zuAttrSet\n",
+                   _attributeType->getName());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool zuShareAttrs::apply(zuSmartPointer<zuNode>& root)
+{
+    if (!root || !_attributeType) return false;
+    RunningPassScope running(this);
+    zuSmartPointer<zuIterateObject> it = zuAdopt(zuIterateObject::_instantiateFromPool(getMemoryPool()));
+    if (_itemInterface) it->setItemInterface(_itemInterface);
+    it->setTraversalName(_traversalName.c_str());
+    it->setVisitOnce(true);
+    for (zuObject* next = it->begin(root.get()); next;) {
+        zuSmartPointer<zuObject> current(next);
+        // The walk moves on first, so edits on the current object cannot disturb it.
+        next = it->getNext();
+        if (_optInterface && _optInterface->getOptCancelState()) return false;
+        shareAttrs(current, _attributeType, _attributeList);
+    }
+    return true;
+}
+
+void zuShareAttrs::shareAttrs(zuObject* object, zuMetaObject* type, zuAttrList* shared)
+{
+    if (!object || !shared || !type) return;
+    if (_lockInterface && _lockInterface->isLocked(object)) return;
+    if (!canEditAttrList(object)) return;
+    zuSmartPointer<zuAttrList> attrs = getAttrList(object);
+    if (!attrs) return;
+    for (int i = 0; i < attrs->getCount(); ++i) {
+        zuAttr* a = attrs->get(i);
+        if (!a || !a->isOfType(type)) continue;
+        zuAttr* found = findOrAppendShared(a, shared);
+        if (found && found != a) replaceAttr(object, a, found);
+    }
+}
+
+zuShareAttrs::SharedIndex* zuShareAttrs::sharedIndex(zuAttrList* shared)
+{
+    if (!_index) _index = new SharedIndex();
+    // Another list, or one that shrank since: indexed again from its start.
+    if (_index->list != shared || _index->indexed > shared->getCount()) {
+        _index->list = shared;
+        _index->indexed = 0;
+        _index->entries.clear();
+    }
+    return _index;
+}
+
+zuAttr* zuShareAttrs::findOrAppendShared(zuAttr* a, zuAttrList* shared)
+{
+    RunningPassScope running(this);
+    SharedIndex* index = sharedIndex(shared);
+    auto indexable = [&](const zuAttr* attr) {
+        auto known = index->indexable.find(attr->getType());
+        if (known != index->indexable.end()) return known->second;
+        const zuMetaObject* item =
+            _itemInterface ? _itemInterface->getRegisteredItemBase(kCompareItem, attr->getType()) : nullptr;
+        const bool own =
+            item == zuCompareAttr::getClassMeta() || item == zuCompareAttrForTexture::getClassMeta();
+        index->indexable.emplace(attr->getType(), own);
+        return own;
+    };
+    if (!indexable(a)) {
+        // Likeness of an item of its own: the whole list is searched.
+        int at = shared->appendUnique(a, &compareThroughRunningPass);
+        return at >= 0 ? shared->get(at) : nullptr;
+    }
+    for (; index->indexed < shared->getCount(); ++index->indexed) {
+        const zuAttr* entry = shared->get(index->indexed);
+        if (entry && indexable(entry)) index->entries[plainValueHash(entry)].push_back(index->indexed);
+    }
+    std::vector<int>& candidates = index->entries[plainValueHash(a)];
+    for (int at : candidates) {
+        zuAttr* entry = shared->get(at);
+        if (entry == a || isAttrAlike(entry, a)) return entry;
+    }
+    const int at = shared->append(a);
+    if (at < 0) return nullptr;
+    candidates.push_back(at);
+    index->indexed = shared->getCount();
+    return a;
+}
+
+bool zuShareAttrs::isAttrAlike(zuAttr* a, zuAttr* b)
+{
+    if (!a || !b) return false;
+    if (a == b) return true;
+    if (a->getUnit() != b->getUnit() || a->getType() != b->getType()) return false;
+    zuSmartPointer<zuItemBase> item = _itemInterface
+                                          ? _itemInterface->createItemBase(kCompareItem, a->getType())
+                                          : zuSmartPointer<zuItemBase>();
+    if (!item) {
+        printf("there is no comparison %s registered for %s", kCompareItem, a->getType()->getName());
+        return false;
+    }
+    zuSmartPointer<zuParameterSet> input = zuAdopt(zuParameterSet::_instantiate());
+    input->setFieldValue("_attributeOne", static_cast<zuObject*>(a));
+    input->setFieldValue("_attributeTwo", static_cast<zuObject*>(b));
+    zuSmartPointer<zuParameterSet> output = item->apply("compare", input);
+    int succeeded = 0;
+    if (!output || output->getFieldValue(zuParameterSet::succeed, succeeded) != kSuccess || !succeeded) {
+        if (output) printf("%s", errorText(output).c_str());
+        return false;
+    }
+    bool alike = false;
+    if (output->getFieldValue("_compare", alike) != kSuccess) printf("%s", errorText(output).c_str());
+    return alike;
+}
+
+namespace {
+// Runs one item function on `object`'s class with the object in `field`;
+// null (after the message) when there is no item or the call fails.
+zuSmartPointer<zuParameterSet> callItem(zuInterfaced* caller, const char* itemName, const char* missingFormat,
+                                        const char* missingName, const char* function, zuObject* object,
+                                        const char* field, zuParameterSet* input)
+{
+    zuItemInterface* items = caller->getItemInterface();
+    zuSmartPointer<zuItemBase> item = items ? items->createItemBase(itemName, object->getType()) : nullptr;
+    if (!item) {
+        caller->printf(missingFormat, missingName, object->getType()->getName());
+        return nullptr;
+    }
+    input->setFieldValue(field, object);
+    zuSmartPointer<zuParameterSet> output = item->apply(function, input);
+    int succeeded = 0;
+    if (!output || output->getFieldValue(zuParameterSet::succeed, succeeded) != kSuccess || !succeeded) {
+        if (output) caller->printf("%s", errorText(output).c_str());
+        return nullptr;
+    }
+    return output;
+}
+
+const char* const kMissingInterface = "the interface %s does not exist for this object (%s)\n";
+} // namespace
+
+bool zuShareAttrs::canEditAttrList(zuObject* object)
+{
+    zuSmartPointer<zuParameterSet> input = zuAdopt(zuParameterSet::_instantiate());
+    zuSmartPointer<zuParameterSet> output = callItem(this, kPropertyItem, kMissingInterface, kPropertyItem,
+                                                     "getProperty", object, "_object", input);
+    bool canReplace = false;
+    if (output) output->getFieldValue("_canReplaceAttr", canReplace);
+    return canReplace;
+}
+
+zuSmartPointer<zuAttrList> zuShareAttrs::getAttrList(zuObject* object)
+{
+    zuSmartPointer<zuParameterSet> input = zuAdopt(zuParameterSet::_instantiate());
+    zuSmartPointer<zuParameterSet> output =
+        callItem(this, kAttrTraversalItem, "the traversal %s does not exist for this object (%s)\n",
+                 _traversalName.c_str(), "getChildList", object, "_container", input);
+    zuObject* list = nullptr;
+    if (output) output->getFieldValue("_childList", list);
+    return zuAttrList::dynamicCast(list);
+}
+
+void zuShareAttrs::replaceAttr(zuObject* object, zuAttr* oldAttr, zuAttr* newAttr)
+{
+    zuSmartPointer<zuParameterSet> input = zuAdopt(zuParameterSet::_instantiate());
+    input->setFieldValue("_newAttr", static_cast<zuObject*>(newAttr));
+    input->setFieldValue("_oldAttr", static_cast<zuObject*>(oldAttr));
+    callItem(this, kReplaceAttrItem, kMissingInterface, kReplaceAttrItem, "replaceAttr", object, "_container",
+             input);
+}
+
+ZU_CLASS(zuShareAttrs, zuOptBase, ZU_CONCRETE, ZU_FIELD(attributeType).setting2(),
+         ZU_FIELD(attributeList).created(), ZU_FIELD(traversalName).setDefault("zuNodeTraversal"))
+
+} // namespace Qel::Opt
