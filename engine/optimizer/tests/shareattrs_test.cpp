@@ -23,6 +23,27 @@ class zuTestDerivedMaterialAttr : public zuMaterialAttr {
 };
 ZU_CLASS(zuTestDerivedMaterialAttr, zuMaterialAttr, ZU_CONCRETE)
 
+// A material class whose likeness item finds every two of its attributes
+// alike, whatever their values.
+class zuTestLooseMaterialAttr : public zuMaterialAttr {
+    ZU_DECLARE_CLASS(zuTestLooseMaterialAttr)
+};
+ZU_CLASS(zuTestLooseMaterialAttr, zuMaterialAttr, ZU_CONCRETE)
+
+class zuTestLooseCompare : public zuCompareAttr {
+    ZU_DECLARE_CLASS(zuTestLooseCompare)
+public:
+    zuMetaObject* getInterfacedType() override { return zuTestLooseMaterialAttr::getClassMetaSafe(); }
+    zuSmartPointer<zuParameterSet> compare(zuParameterSet*) override
+    {
+        zuParameterSetWrapper out;
+        _compare = zuShareAttrs::getRunningPass() != nullptr;
+        out.succeed();
+        return out.getValue();
+    }
+};
+ZU_CLASS(zuTestLooseCompare, zuCompareAttr, ZU_CONCRETE)
+
 struct Share : ::testing::Test {
     zuSmartPointer<zuDefaultManager> manager;
     zuSmartPointer<zuShareAttrs> pass;
@@ -32,6 +53,8 @@ struct Share : ::testing::Test {
     {
         manager = newManager();
         zuTestDerivedMaterialAttr::zezRegister();
+        zuTestLooseMaterialAttr::zezRegister();
+        zuTestLooseCompare::zezRegister();
         pass = newPass(zuMaterialAttr::getClassMeta());
     }
     zuSmartPointer<zuShareAttrs> newPass(zuMetaObject* type)
@@ -188,6 +211,26 @@ TEST_F(Share, ManyMaterialsKeepTheFirstOfEachColour)
     EXPECT_TRUE(run(root.get()));
     ASSERT_EQ(pass->getAttributeList()->getCount(), 7);
     for (int i = 0; i < 60; ++i) EXPECT_EQ(sets[size_t(i)]->getAttr(0), sets[size_t(i % 7)]->getAttr(0)) << i;
+}
+
+TEST_F(Share, AClassWithALikenessItemOfItsOwnIsComparedThroughIt)
+{
+    // The item finds the two alike although their colours differ, and it
+    // is asked while the walk makes this pass the running one.
+    auto loose = [&](float red) {
+        auto m = make<zuTestLooseMaterialAttr>();
+        m->setDiffuse(Qel::Math::zuVec4f(red, 0, 0, 1));
+        kit.kept.push_back(m);
+        return m.get();
+    };
+    zuAttr* first = loose(1);
+    auto a = kit.attrSet("a", {first, kit.material(1, 0, 0)}, {});
+    auto b = kit.attrSet("b", {loose(0.5f), kit.material(1, 0, 0)}, {});
+    EXPECT_TRUE(run(kit.group("r", {a, b}).get()));
+    EXPECT_EQ(b->getAttr(0), first);
+    EXPECT_EQ(b->getAttr(1), a->getAttr(1));
+    EXPECT_EQ(pass->getAttributeList()->getCount(), 2);
+    EXPECT_EQ(zuShareAttrs::getRunningPass(), nullptr);
 }
 
 TEST_F(Share, NullRootOrClassIsRefused)
