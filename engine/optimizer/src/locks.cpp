@@ -1,4 +1,3 @@
-#include <zuopt/zuIterateField.h>
 #include <zuopt/zuLocks.h>
 #include <zuopt/zuOptInterface.h>
 
@@ -6,6 +5,8 @@
 #include <zusg/zuGroup.h>
 
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <unordered_set>
 #include <vector>
 
@@ -17,13 +18,37 @@ using Qel::Sg::zuNode;
 
 // ---- zuLockInterface ---------------------------------------------------------
 
+namespace {
+// The concrete lock classes in registration order, listed again only when
+// the core registered more classes (one pass over the classes instead of
+// one per lock class on every question).
+std::shared_ptr<const std::vector<zuMetaObject*>> concreteLockClasses()
+{
+    static std::mutex mutex;
+    static int knownTypes = -1;
+    static std::shared_ptr<const std::vector<zuMetaObject*>> classes;
+    std::lock_guard<std::mutex> lock(mutex);
+    const int types = zuMetaObject::getRegisteredTypeCount();
+    if (types != knownTypes) {
+        knownTypes = types;
+        zuMetaObject* base = zuLockBase::getClassMetaSafe();
+        auto found = std::make_shared<std::vector<zuMetaObject*>>();
+        for (int i = 0; i < types; ++i) {
+            zuMetaObject* t = zuMetaObject::getRegisteredType(i);
+            if (t && t != base && t->isDerivedFrom(base) && !t->isAbstract()) found->push_back(t);
+        }
+        classes = std::move(found);
+    }
+    return classes;
+}
+} // namespace
+
 bool zuLockInterface::isLocked(zuObject* object)
 {
     if (!object) return false;
-    zuMetaObject* lockBase = zuLockBase::getClassMetaSafe();
-    zuSmartPointer<zuIterateDerived> it = zuAdopt(zuIterateDerived::_instantiate());
-    for (zuMetaObject* type = it->begin(lockBase); type; type = it->getNext()) {
-        if (type->isAbstract()) continue;
+    // A fresh instance of every concrete lock class is asked.
+    std::shared_ptr<const std::vector<zuMetaObject*>> types = concreteLockClasses();
+    for (zuMetaObject* type : *types) {
         zuSmartPointer<zuObject> made = type->createInstanceRef();
         zuLockBase* lock = zuLockBase::dynamicCast(made.get());
         if (!lock) continue;

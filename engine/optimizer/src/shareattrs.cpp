@@ -152,10 +152,17 @@ bool zuShareAttrs::apply(zuSmartPointer<zuNode>& root)
 void zuShareAttrs::shareAttrs(zuObject* object, zuMetaObject* type, zuAttrList* shared)
 {
     if (!object || !shared || !type) return;
-    if (_lockInterface && _lockInterface->isLocked(object)) return;
-    if (!canEditAttrList(object)) return;
+    // The attribute list is read first: the lock and the property are asked
+    // only of objects that hold an attribute of the class (most objects of
+    // a graph hold none).
     zuSmartPointer<zuAttrList> attrs = getAttrList(object);
     if (!attrs) return;
+    bool holdsType = false;
+    for (int i = 0; i < attrs->getCount() && !holdsType; ++i)
+        holdsType = attrs->get(i) && attrs->get(i)->isOfType(type);
+    if (!holdsType) return;
+    if (_lockInterface && _lockInterface->isLocked(object)) return;
+    if (!canEditAttrList(object)) return;
     for (int i = 0; i < attrs->getCount(); ++i) {
         zuAttr* a = attrs->get(i);
         if (!a || !a->isOfType(type)) continue;
