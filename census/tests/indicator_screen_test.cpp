@@ -8,6 +8,7 @@
 #include "common/IndicatorState.h"
 #include "common/SharedState.h"
 #include "demo_screen_fixture.h"
+#include "indicator_screen_support.h"
 #include "indicators/AggregatedLists.h"
 #include "indicators/indicador.h"
 #include "indicators/legenda.h"
@@ -66,27 +67,6 @@ QStringList parseExcelColumn1(const QString& path)
 class IndicatorOnScreen : public DemoScreenTest {
 protected:
     void SetUp() override { startProgram(); }
-    // The shown list's first row whose table is `table` and field `field`.
-    static int rowOf(const QString& table, const QString& field)
-    {
-        for (int r = 0; r < ind->StringGrid1->RowCount(); ++r)
-            if (ind->StringGrid1->Cell(1, r).trimmed() == table && ind->StringGrid1->Cell(2, r) == field)
-                return r;
-        return -1;
-    }
-    // Every shown control inside its window, the window on the screen.
-    static void expectInside(vcl::TForm* form, const QImage& image)
-    {
-        EXPECT_EQ(image.size(), QSize(form->ClientWidth(), form->ClientHeight())) << form->Name.toStdString();
-        EXPECT_LE(form->Width(), vcl::Screen->Width());
-        EXPECT_LE(form->Height(), vcl::Screen->Height());
-        for (int i = 0; i < form->ComponentCount(); ++i) {
-            auto* c = dynamic_cast<vcl::TControl*>(form->Components(i));
-            if (!c || !c->Visible() || c->Parent() != form) continue;
-            EXPECT_LE(c->Left() + c->Width(), form->ClientWidth()) << c->Name.toStdString();
-            EXPECT_LE(c->Top() + c->Height(), form->ClientHeight()) << c->Name.toStdString();
-        }
-    }
 };
 
 // The demo's templates list the items of the levels' main tables in record
@@ -126,8 +106,8 @@ TEST_F(IndicatorOnScreen, TwoPicksARatioFilledDownAndTheWindowsPictures)
     pump();
     ASSERT_TRUE(ind->StringGrid5->Visible());
     const QString table = QStringLiteral("Universo_Brasilmunicipio.txt");
-    const int total = rowOf(table, QStringLiteral("001"));
-    const int urban = rowOf(table, QStringLiteral("002"));
+    const int total = indicatorRowOf(table, QStringLiteral("001"));
+    const int urban = indicatorRowOf(table, QStringLiteral("002"));
     ASSERT_GE(total, 0);
     ASSERT_GE(urban, 0);
 

@@ -303,6 +303,42 @@ QStringList indicatorDictionary()
     return lines;
 }
 
+// Fields 0-8 of a level table's record for `u`.
+Record descriptiveRecord(const Unit& u)
+{
+    return {{u.code},
+            {u.name},
+            {u.uf},
+            {u.codUf},
+            {u.meso},
+            {u.micro},
+            {QString(), u.base.area},
+            {QString(), u.base.units ? u.base.lonSum / u.base.units : 0},
+            {QString(), u.base.units ? u.base.latSum / u.base.units : 0}};
+}
+
+// The level's indicator table (`base`.dbf, .shp, .shx, .fonte.txt): the
+// descriptive fields of every level table and five indicator slots, all 0
+// until the program includes its indicators.
+void writeIndicatorTable(const QString& base, const std::vector<Unit>& units)
+{
+    std::vector<Record> records;
+    std::vector<Polygon> shapes;
+    records.reserve(units.size());
+    shapes.reserve(units.size());
+    for (const Unit& u : units) {
+        Record r = descriptiveRecord(u);
+        for (int k = 0; k < 5; ++k) r.push_back({QString(), 0});
+        records.push_back(std::move(r));
+        shapes.push_back(u.shape);
+    }
+    writeTable(base + QStringLiteral(".dbf"), dataFields(7, 5), records);
+    writePolygons(base, shapes);
+    writeText(base + QStringLiteral(".fonte.txt"),
+              {QStringLiteral("1Fonte: indicadores calculados pelo usuário (dados de demonstração)"),
+               QStringLiteral("2Nota: indicadores incluídos pela planilha de indicadores.")});
+}
+
 // `categorized`: the size class (variable 12) is a categorized variable with
 // its category file; bases whose files move between folders as groups of
 // six files keep it numeric.
@@ -314,15 +350,7 @@ void writeDataSet(const QString& folder, const QString& base, const std::vector<
     records.reserve(units.size());
     shapes.reserve(units.size());
     for (const Unit& u : units) {
-        Record r = {{u.code},
-                    {u.name},
-                    {u.uf},
-                    {u.codUf},
-                    {u.meso},
-                    {u.micro},
-                    {QString(), u.base.area},
-                    {QString(), u.base.units ? u.base.lonSum / u.base.units : 0},
-                    {QString(), u.base.units ? u.base.latSum / u.base.units : 0}};
+        Record r = descriptiveRecord(u);
         std::uint32_t key = 0;
         for (QChar c : u.code) key = key * 31 + c.unicode();
         for (double v : values(u.base, variableCount, key)) r.push_back({QString(), v});
@@ -783,9 +811,16 @@ int main(int argc, char** argv)
                 catalogue.add(key, base, nVars, QStringLiteral("Universo 2010"));
                 writeIndicatorTemplate(app + QStringLiteral("/xls_") + key + QStringLiteral(".xls"), units);
             }
-            for (const QString& key : {QStringLiteral("Brasilmunicipio"), QStringLiteral("municipio"), state})
-                writeText(app + QStringLiteral("/ind_") + key + QStringLiteral(".txt"),
-                          indicatorDictionary());
+            const std::vector<Unit> stateUnitsOfIndicator = unitsOfState(kIndicatorState);
+            const std::vector<std::pair<QString, const std::vector<Unit>*>> indicatorLevels = {
+                {QStringLiteral("Brasilmunicipio"), &munis},
+                {QStringLiteral("municipio"), &munis},
+                {state, &stateUnitsOfIndicator}};
+            for (const auto& [key, units] : indicatorLevels) {
+                const QString base = app + QStringLiteral("/ind_") + key;
+                writeText(base + QStringLiteral(".txt"), indicatorDictionary());
+                writeIndicatorTable(base, *units);
+            }
         }
 
         // Census sectors of each state capital, named by the municipality's code.

@@ -1,20 +1,24 @@
 #include "app/Program.h"
 
+#include "catalogue/IND_IMP.h"
 #include "catalogue/Unit11.h"
 #include "catalogue/Unit12.h"
 #include "catalogue/Unit36.h"
 #include "catalogue/Unit50.h"
+#include "catalogue/Unit51.h"
 #include "catalogue/pasta.h"
 #include "common/Commands.h"
 #include "common/ThematicState.h"
 #include "indicators/AggregatedLists.h"
 #include "indicators/indicador.h"
+#include "indicators/legenda.h"
 #include "indicators/tabind.h"
 #include "indicators/variavel.h"
 #include "thematic/Unit14.h"
 #include "thematic/Unit18.h"
 #include "thematic/Unit29.h"
 #include "thematic/Unit30.h"
+#include "thematic/Unit57.h"
 #include "thematic/procura.h"
 
 namespace census {
@@ -31,6 +35,7 @@ void InstallCommands()
         rea->SpeedButton2Click(sender);
     };
     c.reloadVariableWindow = [](vcl::TObject* sender) { rea->SpeedButton2Click(sender); };
+    c.showVariableWindow = [] { rea->Show(); };
     c.chooseVariable = [](vcl::TObject* sender) {
         rea->Show();
         rea->SpeedButton4Click(sender);
@@ -121,6 +126,24 @@ void InstallCommands()
         ind->Edit1->SetText(QString());
     };
     c.showIndicatorWindow = [] { ind->Show(); };
+    c.indicatorWindowBounds = [] {
+        return vcl::Bounds(find->Left(), find->Top(), find->Width(), find->Height());
+    };
+    c.showIndicatorLegend = [] { fleg->Show(); };
+    c.showStatisticsDialog = [] { formula1->Show(); };
+    c.showIndicatorColumnChoice = [] { indimp->Show(); };
+    c.chooseFirstIndicatorColumn = [] { indimp->RadioGroup2->SetItemIndex(0); };
+    c.showColumnStatistics = [](const QStringList& results, const QString& caption) {
+        vcl::TPanel* const panels[] = {Form57->Panel1, Form57->Panel2, Form57->Panel3, Form57->Panel4,
+                                       Form57->Panel5};
+        for (int k = 0; k < 5; ++k) panels[k]->SetCaption(results.value(k));
+        Form57->Memo1->Lines()->Clear();
+        Form57->Memo1->Lines()->Add(caption);
+        Form57->Show();
+    };
+    c.hideColumnStatistics = [] {
+        if (Form57->Visible()) Form57->Hide();
+    };
     c.clearGroupChoice = [] { Form36->ClearChoice(); };
     c.showGroupWindow = [] {
         Form36->LoadGroupList();

@@ -1,9 +1,27 @@
 #include "catalogue/IND_IMP.h"
 
+#include "common/ColumnChoice.h"
+#include "common/Commands.h"
+#include "common/IndicatorState.h"
+
 namespace census {
 
 Tindimp* indimp = nullptr;
 
-Tindimp::Tindimp(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { Name = QStringLiteral("indimp"); }
+Tindimp::Tindimp(vcl::TComponent* AOwner)
+    : ColumnChoiceDialog(AOwner, QStringLiteral("indimp"),
+                         QStringLiteral("Selecione a coluna do primeiro indicador"))
+{
+    SetCaption(QStringLiteral("Virdantex"));
+    SetBorderStyle(vcl::bsDialog);
+    Button1->OnClick = [this](vcl::TObject* s) { Button1Click(s); };
+}
+
+void Tindimp::Button1Click(vcl::TObject*)
+{
+    IndicatorColumn = IndicatorColumnForItem(ChosenItem());
+    if (Commands().showIndicatorLegend) Commands().showIndicatorLegend();
+    Close();
+}
 
 } // namespace census

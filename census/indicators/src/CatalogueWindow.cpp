@@ -613,14 +613,7 @@ void CatalogueWindow::LevelChange(const std::function<void()>& afterChange)
     MapDbfName = BaseDbfName;
     LevelBaseName = BaseFileName;
     LoadedDictionaryFile = QStringLiteral(" ");
-    SavedDtbTable = DtbTable;
-    SavedXlsTable = XlsTable;
-    SavedIndTable = IndTable;
-    SavedGeoFileName = GeoFileName;
-    SavedBaseFileName = BaseFileName;
-    SavedBaseDbfName = BaseDbfName;
-    SavedDictionaryFile = DictionaryFile;
-    SavedSourceNoteFile = SourceNoteFile;
+    SaveFileNames();
     if (afterChange) afterChange();
 }
 

@@ -192,11 +192,16 @@ Tfind::Tfind(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SpeedButton1->OnClick = [this](vcl::TObject* s) { SpeedButton1Click(s); };
     SpeedButton12->OnClick = [this](vcl::TObject* s) { SpeedButton1Click(s); };
     SpeedButton2->OnClick = [this](vcl::TObject* s) { SpeedButton2Click(s); };
+    SpeedButton3->OnClick = [this](vcl::TObject* s) { SpeedButton3Click(s); };
     SpeedButton4->OnClick = [this](vcl::TObject* s) { SpeedButton4Click(s); };
     SpeedButton5->OnClick = [this](vcl::TObject* s) { SpeedButton5Click(s); };
     SpeedButton6->OnClick = [this](vcl::TObject* s) { SpeedButton6Click(s); };
     SpeedButton7->OnClick = [this](vcl::TObject* s) { SpeedButton7Click(s); };
     SpeedButton9->OnClick = [this](vcl::TObject* s) { SpeedButton9Click(s); };
+    SpeedButton10->OnClick = [this](vcl::TObject* s) { SpeedButton10Click(s); };
+    SpeedButton4->OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) {
+        SpeedButton4MouseMove(s, sh, x, y);
+    };
     OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
     OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
     OnClose = [this](vcl::TObject* s, vcl::TCloseAction& a) { FormClose(s, a); };
@@ -390,7 +395,38 @@ void Tfind::SpeedButton1Click(vcl::TObject*)
     MapPainted = 0;
 }
 
-void Tfind::SpeedButton4Click(vcl::TObject*) { fleg->Show(); }
+void Tfind::SpeedButton4Click(vcl::TObject*)
+{
+    if (Commands().hideColumnStatistics) Commands().hideColumnStatistics();
+    const bool imported = IndicatorImported == 1;
+    // The column choice sets it anew; it never goes below the first column.
+    if (imported) IndicatorColumn = std::max(0, IndicatorColumn - 1);
+    const int col = IndicatorColumn + kIndicatorFirstVariableColumn;
+    const int lastRow = LastItemRow() > kIndicatorFirstItemRow ? LastItemRow() : kIndicatorFirstItemRow + 1;
+    if (!imported &&
+        (F1Book1->TextRC(kIndicatorFirstItemRow, col).isEmpty() || F1Book1->TextRC(lastRow, col).isEmpty())) {
+        vcl::ShowMessage(QStringLiteral("Calcule indicador"));
+        return;
+    }
+    if (imported) {
+        if (Commands().showIndicatorColumnChoice) Commands().showIndicatorColumnChoice();
+    } else {
+        fleg->Show();
+    }
+}
+
+void Tfind::SpeedButton4MouseMove(vcl::TObject*, vcl::TShiftState, int, int)
+{
+    SpeedButton4->SetHint(IndicatorImported == 1
+                              ? QStringLiteral("Marca Coluna do Indicador e Escreve Legenda")
+                              : QStringLiteral("Escreve Legenda"));
+}
+
+void Tfind::SpeedButton10Click(vcl::TObject*)
+{
+    if (Commands().hideColumnStatistics) Commands().hideColumnStatistics();
+    if (Commands().showStatisticsDialog) Commands().showStatisticsDialog();
+}
 
 void Tfind::SpeedButton9Click(vcl::TObject*) { OpenHelpFromAppDir(QStringLiteral("tabind")); }
 

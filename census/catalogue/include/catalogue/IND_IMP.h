@@ -1,14 +1,16 @@
-// Indicator import choices (`Tindimp`, form variable `indimp`).
-// Controls not built yet.
+// Column of the first indicator of an imported sheet (`Tindimp`, form
+// variable `indimp`): the chosen letter sets `IndicatorColumn` so that the
+// indicator legend reads that letter's column, then the legend opens.
 #pragma once
-
-#include <vcl/forms.h>
+#include "catalogue/ColumnChoiceDialog.h"
 
 namespace census {
 
-class Tindimp : public vcl::TForm {
+class Tindimp : public ColumnChoiceDialog {
 public:
     explicit Tindimp(vcl::TComponent* AOwner);
+
+    void Button1Click(vcl::TObject* Sender);
 };
 
 extern Tindimp* indimp;

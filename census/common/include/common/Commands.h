@@ -72,6 +72,8 @@ struct CommandTable {
     std::function<void(const QString& title)> setVariableTableTitle;
     // Shows it and reloads its list from the dictionary.
     std::function<void(vcl::TObject* sender)> showVariableList;
+    // Shows it; its activation loads a dictionary not loaded yet.
+    std::function<void()> showVariableWindow;
     // Reloads its layer and list for the current table without showing it
     // ("Recarrega Lista de Variáveis").
     std::function<void(vcl::TObject* sender)> reloadVariableWindow;
@@ -167,6 +169,22 @@ struct CommandTable {
     std::function<LevelEntryLists()> indicatorLists;
     std::function<void()> startNewIndicator;
     std::function<void()> showIndicatorWindow;
+    // The indicator sheet window's bounds (the column dialogs sit on its
+    // bottom-left corner); its legend (`fleg`) shown.
+    std::function<vcl::TRect()> indicatorWindowBounds;
+    std::function<void()> showIndicatorLegend;
+
+    // ---- The sheet's column dialogs (catalogue `formula1`, `indimp`) and the
+    // column statistics window (thematic `Form57`) ------------------------------
+    // The statistics dialog shown.
+    std::function<void()> showStatisticsDialog;
+    // The first-indicator column choice shown; its first letter chosen.
+    std::function<void()> showIndicatorColumnChoice;
+    std::function<void()> chooseFirstIndicatorColumn;
+    // The statistics window filled (minimum, maximum, mean, standard
+    // deviation, variance; the memo's line) and shown; hidden where shown.
+    std::function<void(const QStringList& results, const QString& caption)> showColumnStatistics;
+    std::function<void()> hideColumnStatistics;
 
     // ---- The variable query (indicators `vari1`) ------------------------------
     std::function<void()> showVariableQuery;

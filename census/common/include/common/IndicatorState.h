@@ -5,6 +5,8 @@
 #pragma once
 #include "common/FileNameState.h"
 
+#include <array>
+
 namespace census {
 
 struct IndicatorState {
@@ -27,6 +29,9 @@ struct IndicatorState {
     // 1 after a slot list window closed: the indicator window's next
     // activation only clears it.
     int AggregateListChanged = 0;
+    // Per indicator slot of the last inclusion: 1 when its values are whole
+    // numbers (stored as they are), 0 when stored times 100.
+    std::array<int, 5> IndicatorWholeFlags{1, 1, 1, 1, 1};
     // The file names of the data set last opened in the data chooser; empty
     // until one opens.
     FileNameFamily saved;
@@ -46,6 +51,7 @@ inline constinit int& AggregateWithPrevious = indicatorState.AggregateWithPrevio
 inline constinit QString& IndicatorLevelKey = indicatorState.IndicatorLevelKey;
 inline constinit QString& CandidateLevelKey = indicatorState.CandidateLevelKey;
 inline constinit int& AggregateListChanged = indicatorState.AggregateListChanged;
+inline constinit std::array<int, 5>& IndicatorWholeFlags = indicatorState.IndicatorWholeFlags;
 inline constinit QString& SavedDtbTable = indicatorState.saved.DtbTable;
 inline constinit QString& SavedXlsTable = indicatorState.saved.XlsTable;
 inline constinit QString& SavedIndTable = indicatorState.saved.IndTable;
@@ -54,5 +60,19 @@ inline constinit QString& SavedBaseFileName = indicatorState.saved.BaseFileName;
 inline constinit QString& SavedBaseDbfName = indicatorState.saved.BaseDbfName;
 inline constinit QString& SavedDictionaryFile = indicatorState.saved.DictionaryFile;
 inline constinit QString& SavedSourceNoteFile = indicatorState.saved.SourceNoteFile;
+
+// The level's tables and the data set's file names in force become the
+// saved copies that a later return to the saved state comes back to.
+inline void SaveFileNames()
+{
+    SavedDtbTable = DtbTable;
+    SavedXlsTable = XlsTable;
+    SavedIndTable = IndTable;
+    SavedGeoFileName = GeoFileName;
+    SavedBaseFileName = BaseFileName;
+    SavedBaseDbfName = BaseDbfName;
+    SavedDictionaryFile = DictionaryFile;
+    SavedSourceNoteFile = SourceNoteFile;
+}
 
 } // namespace census

@@ -65,11 +65,19 @@ public:
     void FormResize(vcl::TObject* Sender);
     void SpeedButton1Click(vcl::TObject* Sender); // back
     void SpeedButton2Click(vcl::TObject* Sender); // clear
-    void SpeedButton4Click(vcl::TObject* Sender); // the indicator legend
-    void SpeedButton5Click(vcl::TObject* Sender); // fill down
-    void SpeedButton6Click(vcl::TObject* Sender); // to the bottom
-    void SpeedButton7Click(vcl::TObject* Sender); // to the top
-    void SpeedButton9Click(vcl::TObject* Sender); // help
+    // "Inclui Indicador no Sistema": the indicator columns into the level's
+    // indicator table and dictionary, all checked before anything is
+    // written; then the program works on that table.
+    void SpeedButton3Click(vcl::TObject* Sender);
+    // Naming: the column choice (imported sheet) or the legend; refused
+    // before the first indicator has values.
+    void SpeedButton4Click(vcl::TObject* Sender);
+    void SpeedButton5Click(vcl::TObject* Sender);  // fill down
+    void SpeedButton6Click(vcl::TObject* Sender);  // to the bottom
+    void SpeedButton7Click(vcl::TObject* Sender);  // to the top
+    void SpeedButton9Click(vcl::TObject* Sender);  // help
+    void SpeedButton10Click(vcl::TObject* Sender); // the column statistics
+    void SpeedButton4MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
 
     // The last item row (`IndicatorColumnBase` + 4).
     static int LastItemRow();
