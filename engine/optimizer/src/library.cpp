@@ -39,7 +39,7 @@ using Qel::Core::zuCompoundList;
 // register function are classes the library does not carry yet; they are
 // skipped.
 const zuOptRegistration kRegistrationOrder[] = {
-    ZUOPT_PENDING(zuVertexBlending),
+    ZUOPT_CLASS_ENTRY(zuVertexBlending),
     ZUOPT_CLASS_ENTRY(zuTypeLock),
     ZUOPT_CLASS_ENTRY(zuTypeChangedListener),
     ZUOPT_CLASS_ENTRY(zuTransformAlpha),
@@ -70,7 +70,7 @@ const zuOptRegistration kRegistrationOrder[] = {
     ZUOPT_PENDING(zuRemoveJoints),
     ZUOPT_PENDING(zuRemoveCenterOfRotation),
     ZUOPT_PENDING(zuRemoveAttrs),
-    ZUOPT_PENDING(zuReduceWeights),
+    ZUOPT_CLASS_ENTRY(zuReduceWeights),
     ZUOPT_PENDING(zuRebindActors),
     ZUOPT_CLASS_ENTRY(zuCBBox),
     ZUOPT_CLASS_ENTRY(zuCBBoxList),
@@ -152,7 +152,7 @@ const zuOptRegistration kRegistrationOrder[] = {
     ZUOPT_CLASS_ENTRY(zuListenerBase),
     ZUOPT_CLASS_ENTRY(zuListenerList),
     ZUOPT_CLASS_ENTRY(zuListenerListList),
-    ZUOPT_PENDING(zuLimitActorBlendPalettes),
+    ZUOPT_CLASS_ENTRY(zuLimitActorBlendPalettes),
     ZUOPT_CLASS_ENTRY(zuIterator),
     ZUOPT_CLASS_ENTRY(zuIterateObject),
     ZUOPT_CLASS_ENTRY(zuIterateGraph),

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <zuopt/zuAttrEdit.h>
+#include <zuopt/zuBlendPaletteSplit.h>
+#include <zuopt/zuBlendWeightRule.h>
 #include <zuopt/zuChildEdit.h>
 #include <zuopt/zuCollapseHierarchy.h>
 #include <zuopt/zuCollapseNode.h>
@@ -31,6 +33,7 @@
 #include <zuopt/zuIterateField.h>
 #include <zuopt/zuIterateGraph.h>
 #include <zuopt/zuIterateObject.h>
+#include <zuopt/zuLimitActorBlendPalettes.h>
 #include <zuopt/zuListeners.h>
 #include <zuopt/zuLocks.h>
 #include <zuopt/zuLogInterface.h>
@@ -45,6 +48,7 @@
 #include <zuopt/zuParameterSetConstraint.h>
 #include <zuopt/zuPhotoshopScript.h>
 #include <zuopt/zuQuantizeImage.h>
+#include <zuopt/zuReduceWeights.h>
 #include <zuopt/zuRepairHierarchy.h>
 #include <zuopt/zuReplaceAttr.h>
 #include <zuopt/zuReplaceByGroup.h>
@@ -54,6 +58,7 @@
 #include <zuopt/zuShareAttrs.h>
 #include <zuopt/zuTransformAlpha.h>
 #include <zuopt/zuTraversalItems.h>
+#include <zuopt/zuVertexBlending.h>
 #include <zusg/zuSg.h>
 
 namespace Qel {
