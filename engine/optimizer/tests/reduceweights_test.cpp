@@ -67,7 +67,7 @@ void PrintTo(const WeightCase& c, std::ostream* os) { *os << c.name; }
 
 class WeightRule : public testing::TestWithParam<WeightCase> {};
 
-TEST_P(WeightRule, KeepsOrdersAndRenormalises)
+TEST_P(WeightRule, Reduced)
 {
     const WeightCase& c = GetParam();
     zuSmartPointer<zuReduceWeights> pass = newPass();
