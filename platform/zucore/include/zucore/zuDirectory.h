@@ -72,6 +72,11 @@ public:
     const char* getInfoName() const { return _infoName.c_str(); }
     const char* getObjectName() const { return _objectName.c_str(); }
     zuObject* getObject() const { return _object; }
+    // An entry made by a program for an object it wrote to another file:
+    // the info (or file) name, the object's name there, and the object.
+    void setInfoName(const char* n) { _infoName = n ? zuStringRef(n) : zuStringRef(); }
+    void setObjectName(const char* n) { _objectName = n ? zuStringRef(n) : zuStringRef(); }
+    void setObject(zuObject* o) { _object = o; }
 
     ZU_FIELD_HANDLE(String, infoName);
     ZU_FIELD_HANDLE(String, objectName);

@@ -7,8 +7,12 @@
 // classes. (A smart pointer is one pointer wide, so the older form
 // `createLibraryObject(zuLibrary** out)` receives the same slot; it must
 // leave one reference in it and release what was there.) Files that are not
-// such libraries are skipped with a warning. Libraries stay loaded for the
-// rest of the run: their classes stay registered.
+// such libraries are skipped with a warning. A library file, its folder or a
+// repository folder that someone other than the user could change (writable
+// by group or others, or owned by neither the user nor root) is refused with
+// a warning. Each library loaded is reported on standard output ("Loaded
+// plug-in library PATH"). Libraries stay loaded for the rest of the run:
+// their classes stay registered.
 #pragma once
 
 #include <zucore/zuNamedObject.h>

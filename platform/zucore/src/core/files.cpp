@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -406,6 +407,17 @@ bool isElfSharedObject(const fs::path& p)
     return n == sizeof h && h[0] == 0x7F && h[1] == 'E' && h[2] == 'L' && h[3] == 'F' && h[4] == 2 &&
            h[5] == 1 && h[16] == 3 && h[17] == 0;
 }
+// Why a library file or repository folder must not be trusted: it can be
+// changed by someone other than the user (writable by group or others, or
+// owned by another user than the user or root). Empty when it is safe.
+std::string untrustedReason(const fs::path& p)
+{
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return "cannot be examined";
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) return "is owned by neither the user nor root";
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return "is writable by group or others";
+    return std::string();
+}
 } // namespace
 
 void zuPluginHelper::appendRepository(const char* name, const char* folder, int locationType)
@@ -457,6 +469,14 @@ zuSmartPointer<zuLibrary> zuPluginHelper::loadPlugin(const char* path)
     }
     auto& st = plugins();
     if (st.loaded.count(canonical.string())) return {};
+    // Whoever can change the file or its folder could run code in this process.
+    for (const fs::path& checked : {canonical, canonical.parent_path()}) {
+        std::string reason = untrustedReason(checked);
+        if (!reason.empty()) {
+            zuReportWarning("plug-in \"%s\" refused: \"%s\" %s", path, checked.c_str(), reason.c_str());
+            return {};
+        }
+    }
     void* handle = dlopen(canonical.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         zuReportWarning("plug-in \"%s\" could not be loaded: %s", path, dlerror());
@@ -480,6 +500,7 @@ zuSmartPointer<zuLibrary> zuPluginHelper::loadPlugin(const char* path)
     lib->_fileName = canonical.string();
     lib->registerLibrary();
     st.libraries.push_back(lib);
+    zuOutput::toStandardOut("Loaded plug-in library %s\n", canonical.c_str());
     return lib;
 }
 
@@ -493,6 +514,14 @@ zuSmartPointer<zuLibraryList> zuPluginHelper::loadAllPlugins(const char* name)
         return {};
     }
     zuSmartPointer<zuLibraryList> out = zuAdopt(zuLibraryList::_instantiateFromPool(nullptr));
+    std::error_code canonicalError;
+    fs::path folder = fs::canonical(path, canonicalError);
+    std::string reason = canonicalError ? std::string() : untrustedReason(folder);
+    if (!reason.empty()) {
+        zuReportWarning("plug-in repository \"%s\" refused: folder \"%s\" %s", name, folder.c_str(),
+                        reason.c_str());
+        return out;
+    }
     std::vector<fs::path> files;
     std::error_code ec;
     for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))

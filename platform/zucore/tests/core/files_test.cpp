@@ -118,7 +118,12 @@ TEST(Plugins, RepositoryLoadsLibrariesAndRegistersTheirClasses)
     EXPECT_EQ(helper->getRepositoryPath("Tests"), dir.path.string());
     EXPECT_EQ(zuMetaObject::findType("tpPluginNode"), nullptr);
 
+    testing::internal::CaptureStdout();
     zuSmartPointer<zuLibraryList> libs = helper->loadAllPlugins("Tests");
+    std::fflush(stdout);
+    // Each library loaded is reported.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Loaded plug-in library " + (dir.path / "testplugin.so").string() + "\n");
     ASSERT_TRUE(libs);
     ASSERT_EQ(libs->getCount(), 1);
     EXPECT_STREQ(libs->get(0)->getName(), "testplugin");
@@ -138,4 +143,53 @@ TEST(Plugins, RepositoryLoadsLibrariesAndRegistersTheirClasses)
     EXPECT_EQ(again->getCount(), 0);
     EXPECT_TRUE(helper->removeRepository("Tests"));
     EXPECT_FALSE(helper->removeRepository("Tests"));
+}
+
+// A library or repository folder that someone other than the user could
+// change is refused with a warning, and nothing of it is loaded.
+TEST(Plugins, WritableByOthersIsRefused)
+{
+    struct Case {
+        const char* name;
+        fs::perms folderPerms;
+        fs::perms filePerms;
+        bool throughRepository;
+    };
+    const fs::perms safeFolder = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec;
+    const fs::perms safeFile = safeFolder;
+    const Case cases[] = {
+        {"group-writable repository folder", safeFolder | fs::perms::group_write, safeFile, true},
+        {"world-writable repository folder", safeFolder | fs::perms::others_write, safeFile, true},
+        {"group-writable library in the repository", safeFolder, safeFile | fs::perms::group_write, true},
+        {"world-writable library loaded alone", safeFolder, safeFile | fs::perms::others_write, false},
+        {"library alone in a group-writable folder", safeFolder | fs::perms::group_write, safeFile, false},
+    };
+    zuPluginHelper* helper = ZezCore::getPluginHelper();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir("zucore_plugin_refused");
+        fs::path library = dir.path / "refused.so";
+        fs::copy_file(fs::path(ZUCORE_TEST_PLUGINS) / "testplugin.so", library);
+        fs::permissions(library, c.filePerms);
+        fs::permissions(dir.path, c.folderPerms);
+        const int loadedBefore = helper->getLoadedPluginCount();
+        tc::ReportCatcher reports;
+        testing::internal::CaptureStdout();
+        if (c.throughRepository) {
+            helper->appendRepository("Refused", dir.path.c_str(), zuPluginHelper::LOCATION_ABSOLUTE);
+            zuSmartPointer<zuLibraryList> libs = helper->loadAllPlugins("Refused");
+            ASSERT_TRUE(libs);
+            EXPECT_EQ(libs->getCount(), 0);
+            helper->removeRepository("Refused");
+        } else {
+            EXPECT_FALSE(helper->loadPlugin(library.c_str()));
+        }
+        std::fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(reports.count, 1);
+        EXPECT_NE(reports.last.find("refused"), std::string::npos) << reports.last;
+        EXPECT_EQ(helper->getLoadedPluginCount(), loadedBefore);
+        fs::permissions(dir.path, safeFolder);
+    }
 }

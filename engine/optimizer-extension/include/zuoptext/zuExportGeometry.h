@@ -1,0 +1,44 @@
+// The geometry export pass: writes every selected geometry node into a ZUB
+// file of its own (named after the node, in `_subDirectory` under the
+// folder of the file being optimized) and records an external entry for
+// it, so that the scene file refers to the geometry's file.
+#pragma once
+
+#include <zuoptext/zuExtensionBase.h>
+
+#include <string>
+
+namespace Qel::OptExtension {
+
+class zuExportGeometry : public Qel::Opt::zuOptBase {
+    ZU_DECLARE_CLASS(zuExportGeometry)
+public:
+    // Exports the geometry nodes under the root; true.
+    bool apply(zuSmartPointer<zuNode>& root) override;
+    bool configure(int) override { return true; }
+
+    // Whether `_baseName` selects the node name: the name's leading run of
+    // characters that occur in `_baseName` is as long as `_baseName`
+    // (every name with an empty `_baseName`).
+    bool isSelected(const char* nodeName) const;
+
+    const char* getSubDirectory() const { return _subDirectory.c_str(); }
+    void setSubDirectory(const char* d)
+    {
+        _subDirectory = d ? Qel::Core::zuStringRef(d) : Qel::Core::zuStringRef();
+    }
+    const char* getBaseName() const { return _baseName.c_str(); }
+    void setBaseName(const char* n) { _baseName = n ? Qel::Core::zuStringRef(n) : Qel::Core::zuStringRef(); }
+
+    ZU_FIELD_HANDLE(String, subDirectory);
+    ZU_FIELD_HANDLE(String, baseName);
+
+protected:
+    // Step of apply: writes one geometry; false when it could not be written.
+    bool exportNode(zuNode* node);
+
+    Qel::Core::zuStringRef _subDirectory;
+    Qel::Core::zuStringRef _baseName;
+};
+
+} // namespace Qel::OptExtension

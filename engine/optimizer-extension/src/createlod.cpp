@@ -1,0 +1,117 @@
+#include <zuoptext/zuCreateLod.h>
+#include <zuoptext/zuPlainFileName.h>
+
+#include <zuopt/zuOptInterface.h>
+
+#include <zucore/zuDirectory.h>
+#include <zucore/zuRegistry.h>
+#include <zusg/zuSelectors.h>
+
+#include <cstdio>
+
+namespace Qel::OptExtension {
+
+using Qel::Core::zuAdopt;
+using Qel::Core::zuStringObj;
+
+zuMetaObject* zuCreateLod::getNodeMeta() { return Qel::Sg::zuGeometry::getClassMetaSafe(); }
+
+bool zuCreateLod::hasLodDirectory(int level) const
+{
+    return _lodDirectoryGiven && level >= 0 && level < _lodDirectoryGiven->getCount() &&
+           (*_lodDirectoryGiven)[level];
+}
+
+bool zuCreateLod::configure(int section)
+{
+    // Geometry of derived classes is replaced too.
+    _exactType = false;
+    if (_lodCount == 0) return false;
+    // Fresh lists: configuring again does not add the levels twice.
+    _lodRange->removeAll();
+    _lodDirectory->removeAll();
+    _lodDirectoryGiven->removeAll();
+    for (uint32_t i = 1; i <= _lodCount; ++i) {
+        const std::string directoryKey = "directory" + std::to_string(i);
+        const std::string rangeKey = "range" + std::to_string(i);
+        std::string folder;
+        const bool given = _registry && _registry->getValue(section, directoryKey.c_str(), folder, "");
+        _lodDirectory->append(zuStringObj(given ? folder : std::string()));
+        _lodDirectoryGiven->append(given);
+        float range = 0.0f;
+        if (!_registry || !_registry->getValue(section, rangeKey.c_str(), range, 0.0f))
+            range = _lodMin + (_lodMax - _lodMin) * float(i) / float(_lodCount);
+        _lodRange->append(range);
+    }
+    return true;
+}
+
+std::string zuCreateLod::levelPath(const char* name, const char* folder) const
+{
+    zuStringObj path(name ? name : "");
+    path.appendFileExtension(".zub");
+    std::string out = path.str();
+    if (folder && *folder) out = std::string(folder) + "/" + out;
+    const char* filePath = _optInterface ? _optInterface->getFilePath() : "";
+    if (filePath && *filePath) out = std::string(filePath) + "/" + out;
+    return out;
+}
+
+zuSmartPointer<zuNode> zuCreateLod::loadLevelFile(const std::string& path)
+{
+    zuSmartPointer<Qel::Core::zuZUBFile> file = zuAdopt(Qel::Core::zuZUBFile::_instantiate());
+    // The checked reader: a damaged or missing file gives no entries.
+    file->read(path.c_str());
+    if (file->getEntryCount() == 0) {
+        std::printf("File is Empty : %s\n", path.c_str());
+        std::fflush(stdout);
+        return {};
+    }
+    Qel::Core::zuObjectDirEntry* entry = file->findEntryByName(path.c_str());
+    if (!entry) entry = file->findEntryByName("root");
+    Qel::Core::zuObject* object = entry ? entry->getObject() : nullptr;
+    if (!object) {
+        std::printf("Not Object file : %s\n", path.c_str());
+        std::fflush(stdout);
+        return {};
+    }
+    if (auto* info = Qel::Sg::zuSceneInfo::dynamicCast(object))
+        return zuSmartPointer<zuNode>(info->getSceneGraph());
+    if (auto* node = zuNode::dynamicCast(object)) return zuSmartPointer<zuNode>(node);
+    std::printf("Not valid file : %s\n", path.c_str());
+    std::fflush(stdout);
+    return {};
+}
+
+void zuCreateLod::replaceNode(zuSmartPointer<zuNode> node, zuSmartPointer<zuNode>& replacement)
+{
+    if (_lodCount == 0 || !node) return;
+    zuSmartPointer<Qel::Sg::zuLod> lod =
+        zuAdopt(Qel::Sg::zuLod::_instantiateFromPool(getCreationMemoryPool()));
+    const char* name = node->getName();
+    lod->setName(name);
+    // A node name becomes a file name only when it stays inside the folder.
+    const bool safeName = isPlainFileName(name);
+    if (!safeName)
+        printf("zuCreateLod: the node name \"%s\" is not a plain file name; no level file is read\n", name);
+    const int levels = _lodRange->getCount();
+    for (int i = 0; i < levels; ++i) {
+        zuSmartPointer<zuNode> child;
+        if (safeName && hasLodDirectory(i))
+            child = loadLevelFile(levelPath(name, (*_lodDirectory)[i].c_str()));
+        // A level without a node keeps its place, so the later levels keep their ranges.
+        if (!child) child = zuAdopt(Qel::Sg::zuGroup::_instantiateFromPool(getCreationMemoryPool()));
+        lod->appendChild(child);
+        lod->appendRange((*_lodRange)[i]);
+    }
+    replacement = lod;
+    // Only the first geometry met in a run is replaced.
+    _lodCount = 0;
+}
+
+ZU_CLASS(zuCreateLod, Qel::Opt::zuOptReplaceNode, ZU_CONCRETE, ZU_FIELD(lodCount).setDefault(1u),
+         ZU_FIELD(lodMax).setDefault(500.0f), ZU_FIELD(lodMin).setDefault(10.0f),
+         ZU_FIELD(lodRange).created(), ZU_FIELD(lodDirectory).created(),
+         ZU_FIELD(lodDirectoryGiven).created().runTime())
+
+} // namespace Qel::OptExtension

@@ -1,0 +1,274 @@
+// The level-of-detail pass with level files written by the tests (ranges,
+// missing and bad files, scene-info roots, unsafe names) and the geometry
+// export pass (paths, external entries, selection, unsafe names, failures).
+#include "ext_fixture.h"
+
+#include <zucore/zuDirectory.h>
+#include <zusg/zuSelectors.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace exttest {
+namespace {
+
+namespace fs = std::filesystem;
+using Qel::Core::zuZUBFile;
+
+// Writes `object` as the entry `entryName` of a ZUB file.
+void writeLevel(const std::string& path, Qel::Core::zuObject* object, const char* entryName = "root")
+{
+    fs::create_directories(fs::path(path).parent_path());
+    zuSmartPointer<zuZUBFile> file = make<zuZUBFile>();
+    if (object) file->addObject(object, entryName);
+    ASSERT_EQ(file->write(path.c_str()), 1);
+}
+
+struct LodRun {
+    zuSmartPointer<Qel::Opt::zuDefaultManager> manager;
+    std::unique_ptr<zuRegistry> registry;
+    zuSmartPointer<zuCreateLod> pass;
+    bool configured = false;
+    std::string output;
+};
+
+// Configures the pass from `keys` with the interface's file path `folder`
+// and applies it to `root`.
+LodRun runLod(const std::string& keys, const std::string& folder, zuSmartPointer<zuNode>& root)
+{
+    LodRun r;
+    r.output = captured([&] {
+        r.pass = configuredPass<zuCreateLod>("[OPTIMIZATION1]\nname = zuCreateLod\n" + keys, r.manager,
+                                             r.registry, &r.configured);
+        ASSERT_TRUE(r.pass);
+        r.manager->getOptInterface()->setFilePath(folder.c_str());
+        if (r.configured) {
+            EXPECT_TRUE(r.pass->apply(root));
+        }
+    });
+    return r;
+}
+
+// root(<name> geometry, second geometry)
+zuSmartPointer<zuNode> sceneWith(const char* name)
+{
+    zuSmartPointer<zuGroup> root = make<zuGroup>("scene");
+    root->appendChild(make<zuGeometry>(name));
+    root->appendChild(make<zuGeometry>("second"));
+    return zuSmartPointer<zuNode>(root.get());
+}
+
+std::string childNames(const zuGroup* g)
+{
+    std::string s;
+    for (int i = 0; i < g->getChildCount(); ++i) {
+        const zuNode* c = g->getChild(i);
+        s += (i ? " " : "") + std::string(c->hasName() ? c->getName() : "-");
+    }
+    return s;
+}
+
+TEST(CreateLod, LevelsFromFilesWithEvenRanges)
+{
+    TempDir dir;
+    writeLevel(dir.file("lod1/wheel.zub"), make<zuGroup>("wheelHigh"));
+    // A scene info as the file's root: its graph is the level.
+    zuSmartPointer<Qel::Sg::zuSceneInfo> info = make<Qel::Sg::zuSceneInfo>("levelScene");
+    info->setSceneGraph(make<zuGroup>("wheelLow"));
+    writeLevel(dir.file("lod3/wheel.zub"), info);
+    zuSmartPointer<zuNode> root = sceneWith("wheel");
+    LodRun r = runLod("lodCount = 3\ndirectory1 = lod1\ndirectory3 = lod3\n", dir.path, root);
+    ASSERT_TRUE(r.configured) << r.output;
+    zuGroup* scene = zuGroup::dynamicCast(root.get());
+    auto* lod = Qel::Sg::zuLod::dynamicCast(scene->getChild(0));
+    ASSERT_NE(lod, nullptr) << r.output;
+    EXPECT_STREQ(lod->getName(), "wheel");
+    // No key directory2: an empty group keeps level 3 at its own range.
+    EXPECT_EQ(childNames(lod), "wheelHigh - wheelLow");
+    EXPECT_EQ(zuGroup::dynamicCast(lod->getChild(1))->getChildCount(), 0);
+    EXPECT_NEAR(lod->getRange(0), 173.333f, 1e-3f);
+    EXPECT_NEAR(lod->getRange(1), 336.667f, 1e-3f);
+    EXPECT_NEAR(lod->getRange(2), 500.0f, 1e-3f);
+    // Only the first geometry met is replaced; the count drops to 0.
+    EXPECT_TRUE(zuGeometry::dynamicCast(scene->getChild(1)));
+    EXPECT_EQ(r.pass->getLodCount(), 0u);
+}
+
+TEST(CreateLod, RangeKeysAndRepeatedConfiguration)
+{
+    TempDir dir;
+    zuSmartPointer<zuNode> root = sceneWith("box");
+    LodRun r = runLod("lodCount = 2\nlodMin = 0\nlodMax = 100\nrange1 = 5\n", dir.path, root);
+    ASSERT_TRUE(r.configured);
+    // Configuring again reads the lists afresh.
+    r.pass->setLodCount(2);
+    captured([&] { EXPECT_TRUE(r.pass->configure(r.registry->findSection("OPTIMIZATION1"))); });
+    ASSERT_EQ(r.pass->getLodRange()->getCount(), 2);
+    EXPECT_FLOAT_EQ((*r.pass->getLodRange())[0], 5.0f);
+    EXPECT_FLOAT_EQ((*r.pass->getLodRange())[1], 100.0f);
+    EXPECT_EQ(r.pass->getLodDirectory()->getCount(), 2);
+    EXPECT_FALSE(r.pass->hasLodDirectory(0));
+
+    zuSmartPointer<zuNode> other = sceneWith("box");
+    LodRun none = runLod("lodCount = 0\n", dir.path, other);
+    EXPECT_FALSE(none.configured);
+    EXPECT_TRUE(zuGeometry::dynamicCast(zuGroup::dynamicCast(other.get())->getChild(0)));
+}
+
+TEST(CreateLod, BadLevelFilesLeaveEmptyLevels)
+{
+    TempDir dir;
+    const std::string path = dir.file("lod/tree.zub");
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"missing file", [] {}, "File is Empty : "},
+        {"file without objects", [&] { writeLevel(path, nullptr); }, "File is Empty : "},
+        {"damaged file", [&] { std::ofstream(path) << "ZUB\x1a not a file"; }, "File is Empty : "},
+        {"no root entry", [&] { writeLevel(path, make<zuGroup>("x"), "other"); }, "Not Object file : "},
+        {"root is not a node", [&] { writeLevel(path, uniformImage(1, 1, "i.png")); }, "Not valid file : "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.file("lod"));
+        fs::create_directories(dir.file("lod"));
+        c.write();
+        zuSmartPointer<zuNode> root = sceneWith("tree");
+        LodRun r = runLod("lodCount = 2\ndirectory1 = lod\ndirectory2 = lod\n", dir.path, root);
+        EXPECT_NE(r.output.find(std::string(c.says) + path + "\n"), std::string::npos) << r.output;
+        auto* lod = Qel::Sg::zuLod::dynamicCast(zuGroup::dynamicCast(root.get())->getChild(0));
+        ASSERT_NE(lod, nullptr);
+        EXPECT_EQ(childNames(lod), "- -");
+        EXPECT_NEAR(lod->getRange(1), 500.0f, 1e-3f);
+    }
+}
+
+TEST(CreateLod, UnsafeNodeNamesReadNoFile)
+{
+    TempDir dir;
+    // A file that "../evil" under folder lod would reach.
+    writeLevel(dir.file("evil.zub"), make<zuGroup>("escaped"));
+    writeLevel(dir.file("lod/evil.zub"), make<zuGroup>("inside"));
+    for (const char* name : {"../evil", "lod/evil", "a\\b", "..", "."}) {
+        SCOPED_TRACE(name);
+        zuSmartPointer<zuNode> root = sceneWith(name);
+        LodRun r = runLod("lodCount = 1\ndirectory1 = lod\n", dir.path, root);
+        auto* lod = Qel::Sg::zuLod::dynamicCast(zuGroup::dynamicCast(root.get())->getChild(0));
+        ASSERT_NE(lod, nullptr);
+        EXPECT_EQ(childNames(lod), "-");
+        EXPECT_NE(r.output.find("is not a plain file name; no level file is read\n"), std::string::npos)
+            << r.output;
+    }
+}
+
+struct ExportRun {
+    zuSmartPointer<Qel::Opt::zuDefaultManager> manager;
+    std::unique_ptr<zuRegistry> registry;
+    zuSmartPointer<zuExportGeometry> pass;
+    std::string output;
+    Qel::Opt::zuOptInterface* optInterface() const { return manager->getOptInterface(); }
+    std::string run(zuSmartPointer<zuNode>& root)
+    {
+        return captured([&] { EXPECT_TRUE(pass->apply(root)); });
+    }
+};
+
+ExportRun makeExport(const std::string& keys, const std::string& folder)
+{
+    ExportRun r;
+    captured([&] {
+        r.pass = configuredPass<zuExportGeometry>("[OPTIMIZATION1]\nname = zuExportGeometry\n" + keys,
+                                                  r.manager, r.registry);
+    });
+    EXPECT_TRUE(r.pass);
+    r.manager->getOptInterface()->setFilePath(folder.c_str());
+    return r;
+}
+
+TEST(ExportGeometry, WritesEachGeometryAndRecordsItsExternalEntry)
+{
+    TempDir dir;
+    fs::create_directories(dir.file("geo"));
+    zuSmartPointer<zuGroup> scene = make<zuGroup>("scene");
+    zuSmartPointer<zuGeometry> wheel = make<zuGeometry>("wheel");
+    scene->appendChild(wheel);
+    scene->appendChild(make<zuNode>("light"));
+    zuSmartPointer<zuNode> root(scene.get());
+    ExportRun r = makeExport("subDirectory = geo\n", dir.path);
+    r.output = r.run(root);
+    ASSERT_TRUE(fs::exists(dir.file("geo/wheel.zub"))) << r.output;
+    Qel::Core::zuExternalDirEntry* entry = r.optInterface()->getExternalEntry(wheel);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_STREQ(entry->getInfoName(), "geo/wheel.zub");
+    EXPECT_STREQ(entry->getObjectName(), "root");
+    // The geometry keeps its parent.
+    ASSERT_EQ(wheel->getParentCount(), 1);
+    EXPECT_EQ(wheel->getParent(0), scene.get());
+
+    // The file holds the geometry as its root, without the scene above it.
+    zuSmartPointer<zuZUBFile> file = make<zuZUBFile>();
+    ASSERT_EQ(file->read(dir.file("geo/wheel.zub").c_str()), 1) << file->getLastError();
+    Qel::Core::zuObjectDirEntry* rootEntry = file->findEntryByName("root");
+    ASSERT_NE(rootEntry, nullptr);
+    auto* read = zuGeometry::dynamicCast(rootEntry->getObject());
+    ASSERT_NE(read, nullptr);
+    EXPECT_STREQ(read->getName(), "wheel");
+    for (int i = 0; i < file->getEntryCount(); ++i) {
+        auto* named = Qel::Core::zuNamedObject::dynamicCast(file->getEntry(i)->getObject());
+        EXPECT_FALSE(named && std::string(named->getName()) == "scene");
+    }
+
+    // A geometry with an external entry is not written again.
+    fs::remove(dir.file("geo/wheel.zub"));
+    r.run(root);
+    EXPECT_FALSE(fs::exists(dir.file("geo/wheel.zub")));
+}
+
+TEST(ExportGeometry, PathsAndSelection)
+{
+    struct Case {
+        const char* name;
+        const char* keys;
+        const char* node;
+        const char* file; // null: not written
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no subfolder", "", "wheel", "wheel.zub", ""},
+        {"base name prefix", "baseName = wheel\n", "wheel_front", "wheel_front.zub", ""},
+        {"base name run too long", "baseName = wheel\n", "wheelhw", nullptr, ""},
+        {"base name not met", "baseName = wheel\n", "body", nullptr, ""},
+        {"parent folder in the name", "", "../evil", nullptr,
+         "is not a plain file name; the node is not exported"},
+        {"folder in the name", "", "sub/evil", nullptr, "not a plain file name"},
+        {"backslash in the name", "", "a\\b", nullptr, "not a plain file name"},
+        {"dot name", "", ".", nullptr, "not a plain file name"},
+        {"folder that does not exist", "subDirectory = missing\n", "wheel", nullptr, "error writing "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::create_directories(dir.file("sub"));
+        zuSmartPointer<zuGroup> scene = make<zuGroup>("scene");
+        zuSmartPointer<zuGeometry> geometry = make<zuGeometry>(c.node);
+        scene->appendChild(geometry);
+        zuSmartPointer<zuNode> root(scene.get());
+        ExportRun r = makeExport(c.keys, dir.path + "/sub");
+        const std::string out = r.run(root);
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_EQ(r.optInterface()->getExternalEntry(geometry) != nullptr, c.file != nullptr);
+        if (c.file) {
+            EXPECT_TRUE(fs::exists(dir.file(std::string("sub/") + c.file)));
+        }
+        // Nothing was written outside the folder, and the node keeps its parent.
+        EXPECT_FALSE(fs::exists(dir.file("evil.zub")));
+        EXPECT_EQ(geometry->getParentCount(), 1);
+    }
+}
+
+} // namespace
+} // namespace exttest
