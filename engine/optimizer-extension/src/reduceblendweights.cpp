@@ -143,7 +143,13 @@ void zuReduceBlendWeights::sortBlendWeights(zuVertexArray* array)
 {
     VertexSlots s;
     if (!array || !openSlots(array, s) || s.weightCount < 2) return;
+    const size_t w = size_t(s.weightCount);
     for (int v = 0, n = array->getVertexCount(); v < n; ++v) {
+        if (s.indexCount == s.weightCount) {
+            // One index per weight: the pairs are sorted where they are.
+            sortBlendWeightsByValue(s.weights + size_t(v) * w, s.indices + size_t(v) * w, s.weightCount);
+            continue;
+        }
         s.load(v);
         sortBlendWeightsByValue(s.w, s.b, s.weightCount);
         s.store(v);
@@ -201,11 +207,12 @@ zuSmartPointer<zuVertexArray> zuReduceBlendWeights::reduceBlendWeights(zuVertexA
         (array->getFormat() & ~uint32_t(zuVertexFormat::kWeightMask | zuVertexFormat::kBlendIndexMask)) |
         (uint32_t(kept) << zuVertexFormat::kWeightShift) |
         (uint32_t(kept) << zuVertexFormat::kBlendIndexShift);
-    // A copy laid out for the new format keeps the first slots of every vertex.
-    zuSmartPointer<zuVertexArray> reduced =
-        zuAdopt(static_cast<zuVertexArray*>(array->createCopy(Qel::Core::kCopyDeep)));
-    if (!reduced || !reduced->configure(format, vertices, array->getUsage(), 0))
+    // The array is laid out again for the new format: every other component
+    // stays as it is and every vertex keeps its first slots. (Re-laying the
+    // weight and index blocks alone costs a fraction of a whole new array.)
+    if (!array->configure(format, vertices, array->getUsage(), 0))
         return zuSmartPointer<zuVertexArray>(array);
+    zuVertexArray* reduced = array;
     float* out = static_cast<float*>(
         reduced->openComponent(zuVertexArray::kWeightComponent, zuVertexArray::kReadWrite));
     for (int v = 0; out && v < vertices; ++v) {
@@ -217,7 +224,7 @@ zuSmartPointer<zuVertexArray> zuReduceBlendWeights::reduceBlendWeights(zuVertexA
             out[size_t(v)] = 1.0f;
     }
     reduced->finish();
-    return reduced;
+    return zuSmartPointer<zuVertexArray>(reduced);
 }
 
 void zuReduceBlendWeights::normalizeBlendWeights(zuVertexArray* array)

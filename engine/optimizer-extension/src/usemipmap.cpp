@@ -126,12 +126,12 @@ bool zuUseMipmap::configure(int section)
 
 int zuUseMipmap::parseImageListFile(Qel::Core::zuFile* file)
 {
-    if (!file) return 0;
-    zuSmartPointer<Qel::Core::zuStringRefList> entries = zuAdopt(Qel::Core::zuStringRefList::_instantiate());
-    if (!zuImageUtils::parseTextFile(file->getFileName(), entries)) return 0;
-    for (int i = 0; i < entries->getCount(); ++i)
-        _imageList->append(Qel::Core::zuStringObj(zuImageUtils::getFileName(entries->get(i).c_str())));
-    return 1;
+    // The image converter reads list files of the same form.
+    zuSmartPointer<zuConvertImage> reader = zuAdopt(zuConvertImage::_instantiate());
+    const int result = reader->parseImageListFile(file);
+    for (int i = 0; i < reader->getImageList()->getCount(); ++i)
+        _imageList->append((*reader->getImageList())[i]);
+    return result;
 }
 
 bool zuUseMipmap::isListed(const char* imageName)

@@ -41,7 +41,8 @@ public:
     // The steps on one vertex array, in the pass's settings.
     void sortBlendWeights(zuVertexArray* array);
     void sortBlendWeightsByBoneDistance(zuVertexArray* array, Qel::Sg::zuSkeleton* skeleton);
-    // A new array with fewer weights, or the same one when nothing is dropped.
+    // The array with `count` weights less the negligible slots (and as many
+    // blend indices), re-laid in place; unchanged when nothing is dropped.
     zuSmartPointer<zuVertexArray> reduceBlendWeights(zuVertexArray* array, int count);
     void normalizeBlendWeights(zuVertexArray* array);
 

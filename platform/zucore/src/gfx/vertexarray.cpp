@@ -88,6 +88,10 @@ namespace {
 template <class T>
 bool relayout(zuMemoryRef<T>& block, int oldCount, int oldSlots, int newCount, int newSlots)
 {
+    // A block whose layout stays is kept as it is.
+    if (oldSlots == newSlots && oldCount == newCount && block._count >= 0 &&
+        size_t(block._count) == size_t(newCount) * size_t(newSlots))
+        return true;
     if (oldSlots == newSlots)
         return zuResizeBlock(block, size_t(newCount) * size_t(newSlots),
                              size_t(std::min(oldCount, newCount)) * size_t(newSlots));
@@ -117,6 +121,7 @@ bool zuVertexArray::configure(uint32_t format, int count, int usage, int storage
             zuFreeBlock(block);
             return true;
         }
+        if (had && oc == count && block._count == count) return true;
         return zuResizeBlock(block, size_t(count), had ? size_t(std::min(oc, count)) : 0);
     };
     bool ok = fixed(_positions, of.hasPosition(), nf.hasPosition()) &&
@@ -127,7 +132,9 @@ bool zuVertexArray::configure(uint32_t format, int count, int usage, int storage
               relayout(_weights, oc, of.getWeightCount(), count, nf.getWeightCount()) &&
               relayout(_blendIndices, oc, of.getBlendIndexCount(), count, nf.getBlendIndexCount()) &&
               relayout(_pointSizes, oc, pointSizes(_format), count, pointSizes(format));
-    if (ok) {
+    const bool samePlaces = nf.getTextureSetCount() == of.getTextureSetCount() && oc == count &&
+                            _textureCoords._count == nf.getTextureSetCount() * count;
+    if (ok && !samePlaces) {
         // Texture sets are set-major: set s of the new layout from set s of the old.
         zuMemoryRef<zuVec2f> fresh{};
         int sets = nf.getTextureSetCount(), keepSets = std::min(sets, of.getTextureSetCount()),
