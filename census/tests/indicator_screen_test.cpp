@@ -3,18 +3,22 @@
 // Indicador" clicked, a keyword typed with Enter, two variables
 // double-clicked (the second not aggregated), the sheet opened from its
 // button, a ratio typed in the sheet's edit bar and repeated down its
-// column; the windows' pictures saved for a look.
+// column; the legend's name typed; a block of the sheet charted, the chart
+// saved as a bitmap and printed, the sheet printed; the windows' pictures
+// saved for a look.
 #include "common/IndicatorSheetRules.h"
 #include "common/IndicatorState.h"
 #include "common/SharedState.h"
 #include "demo_screen_fixture.h"
 #include "indicator_screen_support.h"
 #include "indicators/AggregatedLists.h"
+#include "indicators/Grafico.h"
 #include "indicators/indicador.h"
 #include "indicators/legenda.h"
 #include "indicators/tabind.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
+#include "test_files.h"
 
 #include <bde/table.h>
 #include <f1book/tf1book.h>
@@ -23,6 +27,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -67,7 +73,67 @@ QStringList parseExcelColumn1(const QString& path)
 class IndicatorOnScreen : public DemoScreenTest {
 protected:
     void SetUp() override { startProgram(); }
+    void chartTheRatioAndPrint();
 };
+
+// The sheet's chart on screen: the block C4:E10 selected with the mouse,
+// "Mostra Gráfico da Área Selecionada" clicked; in the chart window "grava
+// gráfico" with a typed name (ImageMagick's identify reads a bitmap of the
+// chart's size) and "Imprime Gráfico" to a PDF file; then the sheet printed
+// to a PDF file (pdfinfo reads both).
+void IndicatorOnScreen::chartTheRatioAndPrint()
+{
+    f1book::TF1Book* sheet = find->F1Book1;
+    QTableView* cells = sheet->view()->mainView();
+    const auto cellCentre = [&](int row, int col) {
+        const QModelIndex i =
+            cells->model()->index(row - sheet->FixedRows() - 1, col - sheet->FixedCols() - 1);
+        cells->scrollTo(i);
+        pump();
+        return cells->visualRect(i).center();
+    };
+    QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, cellCentre(4, 3));
+    QTest::mouseClick(cells->viewport(), Qt::LeftButton, Qt::ShiftModifier, cellCentre(10, 5));
+    pump();
+    ASSERT_EQ(sheet->SelStartCol(), 3);
+    ASSERT_EQ(sheet->SelStartRow(), 4);
+    ASSERT_EQ(sheet->SelEndCol(), 5);
+    ASSERT_EQ(sheet->SelEndRow(), 10);
+
+    const QString bitmap = folder + QStringLiteral("/grafico da razão");
+    const QString chartPdf = folder + QStringLiteral("/grafico.pdf");
+    QImage chartWindow;
+    vcl::Application->ModalDriver = [&](vcl::TForm* f) {
+        if (f != Fgrafico) return;
+        pump();
+        chartWindow = Fgrafico->GetFormImage();
+        prompts->AnswerFile(bitmap);
+        click(Fgrafico->SpeedButton3);
+        prompts->AnswerFile(chartPdf);
+        click(Fgrafico->SpeedButton6);
+        click(Fgrafico->SpeedButton1);
+    };
+    prompts->ClearShown();
+    click(find->SpeedButton18);
+    vcl::Application->ModalDriver = nullptr;
+    EXPECT_EQ(ChartCellCount, 7);
+    ASSERT_FALSE(chartWindow.isNull());
+    save(chartWindow, "TFgrafico.png");
+    expectInside(Fgrafico, chartWindow);
+    EXPECT_EQ(Fgrafico->Caption(), QStringLiteral("Virdantex"));
+    EXPECT_EQ(Fgrafico->ChartFX1->NSeries(), 3);
+    EXPECT_EQ(Fgrafico->ChartFX1->SerLeg(2), QStringLiteral("Razão população total/urbana"));
+    EXPECT_EQ(bitmapFormat(bitmap),
+              QStringLiteral("BMP %1 %2").arg(Fgrafico->ChartFX1->Width()).arg(Fgrafico->ChartFX1->Height()));
+    EXPECT_EQ(pdfPages(chartPdf), 1);
+
+    const QString sheetPdf = folder + QStringLiteral("/planilha.pdf");
+    prompts->AnswerFile(sheetPdf);
+    click(find->SpeedButton8);
+    EXPECT_GE(pdfPages(sheetPdf), 1);
+    for (const auto& shown : prompts->shown)
+        EXPECT_NE(shown.kind, QStringLiteral("ShowMessage")) << shown.text.toStdString();
+}
 
 // The demo's templates list the items of the levels' main tables in record
 // order, as an independent reader sees them.
@@ -180,6 +246,9 @@ TEST_F(IndicatorOnScreen, TwoPicksARatioFilledDownAndTheWindowsPictures)
     const QImage legend = fleg->GetFormImage();
     save(legend, "Tfleg.png");
     expectInside(fleg, legend);
+    click(fleg->Button1);
+
+    chartTheRatioAndPrint();
 }
 
 #endif

@@ -23,6 +23,7 @@
 #include "shell/Unit28.h"
 #include "shell/Unit31.h"
 #include "shell/Unit7.h"
+#include "test_files.h"
 
 #include <maplt/map.h>
 #include <vcl/printers.h>
@@ -37,21 +38,6 @@ namespace census::test {
 namespace {
 
 constexpr vcl::TColor kSelectionColour = vcl::RGB(255, 128, 0);
-
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000)) return QStringLiteral("<timeout>");
-    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-}
-
-int pdfPages(const QString& pdf)
-{
-    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
 
 QStringList scratchFolders()
 {
@@ -180,9 +166,9 @@ TEST_F(MapOutput, ThePrintedPageShowsTheLegendColoursAtTheirPlaces)
     prompts->AnswerFile(pdf);
     Form1->SpeedButton9Click(Form1);
     ASSERT_EQ(pdfPages(pdf), 1);
-    run(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-r"), QString::number(vcl::Screen->PixelsPerInch()), QStringLiteral("-png"),
-         QStringLiteral("-singlefile"), pdf, out + QStringLiteral("/pagina")});
+    runTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QString::number(vcl::Screen->PixelsPerInch()), QStringLiteral("-png"),
+             QStringLiteral("-singlefile"), pdf, out + QStringLiteral("/pagina")});
     const QImage page(out + QStringLiteral("/pagina.png"));
     ASSERT_FALSE(page.isNull());
     page.save(QStringLiteral("/tmp/m25_pagina.png"));
@@ -270,8 +256,8 @@ TEST_P(JpegExport, FilesByTheStemAndTheirCompanions)
     EXPECT_EQ(written, expected);
     for (const QString& f : expected) {
         const QString format =
-            run(QStringLiteral("identify"),
-                {QStringLiteral("-format"), QStringLiteral("%m %Q"), out + QLatin1Char('/') + f});
+            runTool(QStringLiteral("identify"),
+                    {QStringLiteral("-format"), QStringLiteral("%m %Q"), out + QLatin1Char('/') + f});
         EXPECT_EQ(format, QStringLiteral("JPEG 100")) << f.toStdString();
     }
 }
@@ -331,7 +317,7 @@ TEST_F(MapOutput, TheBmpKeepsTheMapWithItsSmallLegend)
     Form1->SpeedButton19Click(Form1);
     EXPECT_EQ(shownMessages(), QStringList{QStringLiteral("O sistema só grava dados com extensão BMP")});
     const QString file = out + QStringLiteral("/mapa.BMP");
-    EXPECT_TRUE(run(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m"), file})
+    EXPECT_TRUE(runTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m"), file})
                     .startsWith(QLatin1String("BMP")));
     const QImage image(file);
     ASSERT_EQ(image.size(), QSize(Form7->MapLT1->Width(), Form7->MapLT1->Height()));
@@ -378,7 +364,7 @@ SvgRead readSvg(const QString& file)
 {
     SvgRead r;
     const QString output =
-        run(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(kSvgReader), file});
+        runTool(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(kSvgReader), file});
     for (const QString& line : output.split(QLatin1Char('\n'))) {
         if (line.startsWith(QLatin1String("T:"))) r.texts << line.mid(2);
         if (line.startsWith(QLatin1String("R:"))) r.fills << line.mid(2).toLower();
@@ -428,7 +414,7 @@ TEST_F(MapOutput, TheSvgHoldsTheMapAsShapesAndTheLegendAsTextAndBoxes)
 
     // Rendered by librsvg: the class boxes' colours at their places.
     const QString png = out + QStringLiteral("/mapa.png");
-    run(QStringLiteral("rsvg-convert"), {QStringLiteral("-o"), png, file});
+    runTool(QStringLiteral("rsvg-convert"), {QStringLiteral("-o"), png, file});
     const QImage image(png);
     ASSERT_FALSE(image.isNull());
     ASSERT_TRUE(svg.viewBox.isValid());

@@ -367,8 +367,13 @@ TEST_P(IndicatorImportRows, TheColumnBaseFromTheFirstEmptyRow)
     GeoFileName = QStringLiteral("municipio");
     writeSheet(app.path(QStringLiteral("xls_municipio.xls")), GetParam().lastFilled);
     AggregateWithPrevious = 1;
+    // The sheet window's import asks next; answered No, it closes the window.
+    prompts->Answer(vcl::mrNo);
     Form1->SpeedButton42Click(Form1);
-    EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(messages(),
+              QStringList{QStringLiteral("Você está com malha digital - Brasil por município - "
+                                         "ativada, deseja importar indicador deste ítem geográfico?")});
+    EXPECT_FALSE(find->Visible());
     EXPECT_EQ(IndicatorColumnBase, GetParam().columnBase);
     f1book::TF1Book* sheet = find->F1Book1;
     EXPECT_EQ(sheet->FixedRows(), 3);
@@ -394,6 +399,7 @@ TEST_F(IndicatorImport, TheSheetOfTheApplicationFolderAndTheMissingSheet)
     DataDir = app.path(QStringLiteral("dados"));
     win::ChDir(DataDir);
     writeSheet(app.path(QStringLiteral("xls_municipio.xls")), 10);
+    prompts->Answer(vcl::mrNo);
     Form1->SpeedButton42Click(Form1);
     EXPECT_EQ(IndicatorColumnBase, 6);
     EXPECT_EQ(QFileInfo(win::resolvePath(find->F1Book1->FileName)).canonicalFilePath(),
@@ -401,6 +407,7 @@ TEST_F(IndicatorImport, TheSheetOfTheApplicationFolderAndTheMissingSheet)
     EXPECT_EQ(QDir(win::GetCurrentDir()).canonicalPath(), QDir(DataDir).canonicalPath());
 
     XlsTable = QStringLiteral("xls_nada");
+    prompts->ClearShown();
     Form1->SpeedButton42Click(Form1);
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Não contêm tabela de indicadores")});
     EXPECT_EQ(QDir(win::GetCurrentDir()).canonicalPath(), QDir(DataDir).canonicalPath());

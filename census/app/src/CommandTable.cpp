@@ -113,6 +113,10 @@ void InstallCommands()
     // The indicator window's sheet; its import command is not wired yet, so
     // the sheet is filled and nothing more happens.
     c.indicatorSheet = [] { return find->F1Book1; };
+    c.importIndicatorSheet = [](vcl::TObject* sender) {
+        find->Show();
+        find->SpeedButton11Click(sender);
+    };
     c.indicatorLists = [] {
         return LevelEntryLists{ind->FileListBox1, ind->ComboBox2, ind->ComboBox3, ind->ComboBox1};
     };

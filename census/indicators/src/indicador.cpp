@@ -77,6 +77,20 @@ void firstCellAtTop(vcl::TStringGrid* g)
 
 } // namespace
 
+void DisablePaintedMapCommands()
+{
+    for (const char* name : kPaintedMapButtons)
+        if (vcl::TSpeedButton* b = ToolbarNamedButton(QString::fromLatin1(name))) b->SetEnabled(false);
+    for (const char* name : kPaintedMapItems)
+        if (vcl::TMenuItem* i = ToolbarItem(QString::fromLatin1(name))) i->SetEnabled(false);
+    if (Commands().clearSelectionSheet) Commands().clearSelectionSheet();
+    Form1->Mostratabeladosmunicpiosselecionados1->SetEnabled(false);
+    toolbarButton(ToolbarButton::ItemsSheet)->SetEnabled(false);
+    SelectionActive = 0;
+    SelectedItemCount = 0;
+    Form7->Panel12->SetVisible(false);
+}
+
 Tind::Tind(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
     Name = QStringLiteral("ind");
@@ -475,17 +489,7 @@ void Tind::SpeedButton1Click(vcl::TObject* Sender)
     ClearSlotDisplay();
     for (vcl::TSpeedButton* b : SlotButtons) b->SetVisible(false);
     Close();
-    // The commands of a painted map off; the selection emptied.
-    for (const char* name : kPaintedMapButtons)
-        if (vcl::TSpeedButton* b = ToolbarNamedButton(QString::fromLatin1(name))) b->SetEnabled(false);
-    for (const char* name : kPaintedMapItems)
-        if (vcl::TMenuItem* i = ToolbarItem(QString::fromLatin1(name))) i->SetEnabled(false);
-    if (Commands().clearSelectionSheet) Commands().clearSelectionSheet();
-    Form1->Mostratabeladosmunicpiosselecionados1->SetEnabled(false);
-    toolbarButton(ToolbarButton::ItemsSheet)->SetEnabled(false);
-    SelectionActive = 0;
-    SelectedItemCount = 0;
-    Form7->Panel12->SetVisible(false);
+    DisablePaintedMapCommands();
     // The level's layer back on the map, from the folder of its notes.
     QString folder;
     for (const QString& f : {DataDir, AppDir})

@@ -202,6 +202,7 @@ Tfind::Tfind(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SpeedButton4->OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) {
         SpeedButton4MouseMove(s, sh, x, y);
     };
+    WireSheetCommands();
     OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
     OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
     OnClose = [this](vcl::TObject* s, vcl::TCloseAction& a) { FormClose(s, a); };
@@ -345,15 +346,17 @@ void Tfind::SpeedButton7Click(vcl::TObject*)
     F1Book1->ShowActiveCell();
 }
 
-void Tfind::SpeedButton2Click(vcl::TObject*)
+void Tfind::HideSlotDisplay()
 {
     for (int k = 0; k < kIndicatorMaxVariables; ++k) {
         SlotCaptions[size_t(k)]->SetVisible(false);
         SlotLabels[size_t(k)]->SetVisible(false);
         SlotLabels[size_t(k)]->SetCaption(QString());
     }
-    ind->ClearSlotDisplay();
-    fleg->SetEditsReadOnly(true);
+}
+
+void Tfind::PrepareDataArea(int activeColumn)
+{
     F1Book1->SetShowVScrollBar(1);
     const int lastRow = std::max(kIndicatorHeadingRow, F1Book1->LastRow());
     const int lastCol = std::max(kIndicatorFirstVariableColumn, F1Book1->LastCol());
@@ -361,10 +364,17 @@ void Tfind::SpeedButton2Click(vcl::TObject*)
                         f1book::ClearAll);
     F1Book1->ClearRange(kIndicatorHeadingRow, kIndicatorFirstVariableColumn, lastRow, lastCol,
                         f1book::ClearAll);
-    F1Book1->SetSelection(kIndicatorFirstItemRow, IndicatorColumn + 3, kIndicatorFirstItemRow,
-                          IndicatorColumn + 3);
-    F1Book1->SetActiveCell(kIndicatorFirstItemRow, IndicatorColumn + 3);
+    F1Book1->SetSelection(kIndicatorFirstItemRow, activeColumn, kIndicatorFirstItemRow, activeColumn);
+    F1Book1->SetActiveCell(kIndicatorFirstItemRow, activeColumn);
     F1Book1->FormatFixed2();
+}
+
+void Tfind::SpeedButton2Click(vcl::TObject*)
+{
+    HideSlotDisplay();
+    ind->ClearSlotDisplay();
+    fleg->SetEditsReadOnly(true);
+    PrepareDataArea(IndicatorColumn + 3);
 }
 
 void Tfind::SpeedButton1Click(vcl::TObject*)

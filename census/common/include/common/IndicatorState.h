@@ -35,6 +35,10 @@ struct IndicatorState {
     // The file names of the data set last opened in the data chooser; empty
     // until one opens.
     FileNameFamily saved;
+    // The chart window's: the sheet rows a chart was built from, and a
+    // nonzero value when its print skips the many-cells warning.
+    int ChartCellCount = 0;
+    int ChartSkipWarning = 0;
 };
 
 // The program's one indicator state.
@@ -60,6 +64,8 @@ inline constinit QString& SavedBaseFileName = indicatorState.saved.BaseFileName;
 inline constinit QString& SavedBaseDbfName = indicatorState.saved.BaseDbfName;
 inline constinit QString& SavedDictionaryFile = indicatorState.saved.DictionaryFile;
 inline constinit QString& SavedSourceNoteFile = indicatorState.saved.SourceNoteFile;
+inline constinit int& ChartCellCount = indicatorState.ChartCellCount;
+inline constinit int& ChartSkipWarning = indicatorState.ChartSkipWarning;
 
 // The level's tables and the data set's file names in force become the
 // saved copies that a later return to the saved state comes back to.

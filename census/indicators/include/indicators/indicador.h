@@ -137,6 +137,10 @@ private:
     std::unique_ptr<CatalogueWindow> catalogue_;
 };
 
+// The toolbar's commands that need a painted map or a selection turned
+// off, the selection emptied and the map's selection panel hidden.
+void DisablePaintedMapCommands();
+
 extern Tind* ind;
 
 } // namespace census

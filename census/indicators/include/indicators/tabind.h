@@ -78,9 +78,23 @@ public:
     void SpeedButton9Click(vcl::TObject* Sender);  // help
     void SpeedButton10Click(vcl::TObject* Sender); // the column statistics
     void SpeedButton4MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+    void SpeedButton8Click(vcl::TObject* Sender);  // print the sheet
+    void SpeedButton18Click(vcl::TObject* Sender); // chart of the selected block
+    void SpeedButton19Click(vcl::TObject* Sender); // save the sheet as .XLS
+    void SpeedButton11Click(vcl::TObject* Sender); // import a sheet
 
     // The last item row (`IndicatorColumnBase` + 4).
     static int LastItemRow();
+
+private:
+    // Connects the buttons that move the sheet to files, the printer and
+    // the chart window.
+    void WireSheetCommands();
+    // Empties the sheet from row 3, column 3 to its last used cell and makes
+    // row 4 of `activeColumn` the active cell in the preset decimal format.
+    void PrepareDataArea(int activeColumn);
+    // Hides and empties the slots' captions, descriptions and V buttons.
+    void HideSlotDisplay();
 };
 
 extern Tfind* find;
