@@ -3,10 +3,12 @@
 // import came from the toolbar, the prepared sheet kept on a cancelled
 // dialog and on an unreadable file, a sheet saved with "Grava Planilha
 // Excel" read back with the toolbar's painted-map commands off and the
-// selection emptied, and the toolbar's "importa indicador" ending in it.
+// selection emptied, then named and included into the level's indicator
+// table, and the toolbar's "importa indicador" ending in the import.
 #include "indicator_fixture.h"
 #include "window_fixture.h"
 
+#include "catalogue/IND_IMP.h"
 #include "common/IndicatorImportRules.h"
 #include "common/IndicatorSheetRules.h"
 #include "common/IndicatorState.h"
@@ -18,7 +20,9 @@
 #include "shell/Toolbar.h"
 #include "shell/Unit7.h"
 #include "test_files.h"
+#include "writer.h"
 
+#include <bde/table.h>
 #include <f1book/tf1book.h>
 
 namespace census::test {
@@ -99,6 +103,28 @@ protected:
         if (answer == vcl::mrYes && file.isEmpty()) prompts->AnswerCancel();
         if (answer == vcl::mrYes && !file.isEmpty()) prompts->AnswerFile(file);
         find->SpeedButton11->Click();
+    }
+    // The level's indicator table ind_Brasilmunicipio: fields 0-8 text, the
+    // five slots empty, with its layer, notes and an empty dictionary.
+    void writeIndicatorLevelTable()
+    {
+        std::vector<demo::Field> fields;
+        for (int f = 0; f < 9; ++f) fields.push_back({QStringLiteral("D%1").arg(f), 'C', 10});
+        for (int k = 1; k <= 5; ++k) fields.push_back({QStringLiteral("IND%1").arg(k), 'N', 18});
+        std::vector<demo::Record> records;
+        std::vector<demo::Polygon> squares;
+        for (int i = 0; i < 6; ++i) {
+            squares.push_back(
+                {{{-60.0 + i, -10}, {-60.0 + i, -9}, {-59.0 + i, -9}, {-59.0 + i, -10}, {-60.0 + i, -10}}});
+            demo::Record r{{QString::fromLatin1(kIndicatorItemCodes[i])}};
+            for (int f = 1; f < 14; ++f) r.push_back({f < 9 ? QStringLiteral("x") : QString(), 0});
+            records.push_back(r);
+        }
+        const QString base = app.path(QStringLiteral("ind_Brasilmunicipio"));
+        demo::writeTable(base + QStringLiteral(".dbf"), fields, records);
+        demo::writePolygons(base, squares);
+        writeLines(base + QStringLiteral(".txt"), QStringList(5, QString()));
+        writeLines(base + QStringLiteral(".fonte.txt"), {QStringLiteral("1Fonte: indicadores de teste")});
     }
     f1book::TF1Book* sheet = nullptr;
     int layers = 0; // on the map before the import
@@ -206,6 +232,50 @@ TEST_F(SheetImport, TheToolbarRoadEndsInTheSheetImport)
     EXPECT_EQ(IndicatorColumnBase, 5); // from the template's rows
     EXPECT_EQ(Form7->MapLT1->Layers.Count(), 0);
     EXPECT_EQ(sheet->NumberRC(kIndicatorFirstItemRow + 1, 5), 0.5);
+}
+
+// A computed sheet saved, imported back, its first indicator column chosen
+// and named, and included: the level's indicator table gets its values.
+TEST_F(SheetImport, ASavedSheetImportedBackIsIncluded)
+{
+    writeIndicatorLevelTable();
+    IndTable = QStringLiteral("ind_Brasilmunicipio");
+    IndicatorGeoName = GeoFileName;
+    IndicatorColumnBase = 5;
+    // Two variables in C and D, the indicator in E.
+    IndicatorColumn = 2;
+    sheet->SetTextRC(kIndicatorHeadingRow, 5, ResultHeading(1));
+    for (int i = 0; i < 6; ++i) {
+        sheet->SetNumberRC(kIndicatorFirstItemRow + i, 4, 4);
+        sheet->SetEntryRC(kIndicatorFirstItemRow + i, 5,
+                          QStringLiteral("=C%1/D%1").arg(kIndicatorFirstItemRow + i));
+    }
+    const QString saved = app.path(QStringLiteral("razao.XLS"));
+    prompts->AnswerFile(saved);
+    find->SpeedButton19->Click();
+    sheet->ClearRange(1, 1, 100, 20, f1book::ClearAll);
+
+    import(0, saved);
+    EXPECT_EQ(sheet->NumberRC(kIndicatorFirstItemRow + 5, 5), 105 / 4.0);
+    // The naming step: the column choice, then the legend.
+    find->SpeedButton4->Click();
+    ASSERT_TRUE(indimp->Visible());
+    indimp->RadioGroup2->SetItemIndex(2); // "E"
+    indimp->Button1->Click();
+    EXPECT_EQ(IndicatorColumn, 2);
+    ASSERT_TRUE(fleg->Visible());
+    fleg->NameEdit(1)->SetText(QStringLiteral("Razão importada"));
+    fleg->Button1->Click();
+    prompts->ClearShown();
+    find->SpeedButton3->Click();
+    ASSERT_EQ(shownMessages(), QStringList{QStringLiteral(" Indicador carregado ao sistema  ")});
+    bde::TTable t;
+    t.setDatabaseName(app.root);
+    t.setTableName(QStringLiteral("ind_Brasilmunicipio.dbf"));
+    t.Open();
+    std::vector<double> stored;
+    for (t.First(); !t.Eof(); t.Next()) stored.push_back(t.Fields[9].AsFloat());
+    EXPECT_EQ(stored, (std::vector<double>{2500, 2525, 2550, 2575, 2600, 2625}));
 }
 
 } // namespace
