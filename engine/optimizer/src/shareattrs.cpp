@@ -152,17 +152,21 @@ bool zuShareAttrs::apply(zuSmartPointer<zuNode>& root)
 void zuShareAttrs::shareAttrs(zuObject* object, zuMetaObject* type, zuAttrList* shared)
 {
     if (!object || !shared || !type) return;
-    // The attribute list is read first: the lock and the property are asked
-    // only of objects that hold an attribute of the class (most objects of
-    // a graph hold none).
-    zuSmartPointer<zuAttrList> attrs = getAttrList(object);
-    if (!attrs) return;
-    bool holdsType = false;
-    for (int i = 0; i < attrs->getCount() && !holdsType; ++i)
-        holdsType = attrs->get(i) && attrs->get(i)->isOfType(type);
-    if (!holdsType) return;
+    // The attribute list is read first, quietly: an object that holds no
+    // attribute of the class is done without asking its lock and property
+    // (most objects of a graph hold none). When the list cannot be read,
+    // the questions come in their usual order with their messages.
+    zuSmartPointer<zuAttrList> attrs = getAttrList(object, true);
+    if (attrs) {
+        bool holdsType = false;
+        for (int i = 0; i < attrs->getCount() && !holdsType; ++i)
+            holdsType = attrs->get(i) && attrs->get(i)->isOfType(type);
+        if (!holdsType) return;
+    }
     if (_lockInterface && _lockInterface->isLocked(object)) return;
     if (!canEditAttrList(object)) return;
+    if (!attrs) attrs = getAttrList(object, false);
+    if (!attrs) return;
     for (int i = 0; i < attrs->getCount(); ++i) {
         zuAttr* a = attrs->get(i);
         if (!a || !a->isOfType(type)) continue;
@@ -246,22 +250,23 @@ bool zuShareAttrs::isAttrAlike(zuAttr* a, zuAttr* b)
 
 namespace {
 // Runs one item function on `object`'s class with the object in `field`;
-// null (after the message) when there is no item or the call fails.
+// null (after the message, unless quiet) when there is no item or the call
+// fails.
 zuSmartPointer<zuParameterSet> callItem(zuInterfaced* caller, const char* itemName, const char* missingFormat,
                                         const char* missingName, const char* function, zuObject* object,
-                                        const char* field, zuParameterSet* input)
+                                        const char* field, zuParameterSet* input, bool quiet = false)
 {
     zuItemInterface* items = caller->getItemInterface();
     zuSmartPointer<zuItemBase> item = items ? items->createItemBase(itemName, object->getType()) : nullptr;
     if (!item) {
-        caller->printf(missingFormat, missingName, object->getType()->getName());
+        if (!quiet) caller->printf(missingFormat, missingName, object->getType()->getName());
         return nullptr;
     }
     input->setFieldValue(field, object);
     zuSmartPointer<zuParameterSet> output = item->apply(function, input);
     int succeeded = 0;
     if (!output || output->getFieldValue(zuParameterSet::succeed, succeeded) != kSuccess || !succeeded) {
-        if (output) caller->printf("%s", errorText(output).c_str());
+        if (output && !quiet) caller->printf("%s", errorText(output).c_str());
         return nullptr;
     }
     return output;
@@ -280,12 +285,12 @@ bool zuShareAttrs::canEditAttrList(zuObject* object)
     return canReplace;
 }
 
-zuSmartPointer<zuAttrList> zuShareAttrs::getAttrList(zuObject* object)
+zuSmartPointer<zuAttrList> zuShareAttrs::getAttrList(zuObject* object, bool quiet)
 {
     zuSmartPointer<zuParameterSet> input = zuAdopt(zuParameterSet::_instantiate());
     zuSmartPointer<zuParameterSet> output =
         callItem(this, kAttrTraversalItem, "the traversal %s does not exist for this object (%s)\n",
-                 _traversalName.c_str(), "getChildList", object, "_container", input);
+                 _traversalName.c_str(), "getChildList", object, "_container", input, quiet);
     zuObject* list = nullptr;
     if (output) output->getFieldValue("_childList", list);
     return zuAttrList::dynamicCast(list);

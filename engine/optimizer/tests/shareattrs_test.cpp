@@ -233,6 +233,40 @@ TEST_F(Share, AClassWithALikenessItemOfItsOwnIsComparedThroughIt)
     EXPECT_EQ(zuShareAttrs::getRunningPass(), nullptr);
 }
 
+TEST_F(Share, AnAnimationDatabaseSharesOverItsSkinsOnce)
+{
+    zuMaterialAttr* first = kit.material(0, 1, 1);
+    zuMaterialAttr* second = kit.material(0, 1, 1);
+    auto a = kit.attrSet("a", {first}, {});
+    auto b = kit.attrSet("b", {second}, {});
+    auto database = make<Qel::Sg::zuAnimationDatabase>("db");
+    for (zuNode* graph : {static_cast<zuNode*>(a.get()), static_cast<zuNode*>(b.get())}) {
+        auto skin = make<Qel::Sg::zuSkin>();
+        skin->setSkinnedGraph(graph);
+        database->getSkinList()->append(skin);
+    }
+    EXPECT_TRUE(pass->canOptimize(database.get()));
+    EXPECT_TRUE(pass->applyInfo(database));
+    EXPECT_EQ(b->getAttr(0), first);
+    EXPECT_EQ(pass->getAttributeList()->getCount(), 1);
+}
+
+TEST_F(Share, ObjectsWithoutTheItemsAreReportedInTheirOrder)
+{
+    // Walked through the object traversal, the node lists are met too:
+    // they have neither a property item nor an attribute traversal, and the
+    // first question, the property, is the one reported.
+    zuMaterialAttr* first = kit.material(1, 0, 1);
+    auto a = kit.attrSet("a", {first}, {kit.triangles("t", zuVec3f(0, 0, 0))});
+    pass->setTraversalName("zuObjectTraversal");
+    EXPECT_TRUE(run(kit.group("r", {a}).get()));
+    EXPECT_EQ(a->getAttr(0), first);
+    EXPECT_NE(lastOutput.find("the interface zuObjectProperty does not exist for this object (zuNodeList)\n"),
+              std::string::npos)
+        << lastOutput;
+    EXPECT_EQ(lastOutput.find("the traversal"), std::string::npos) << lastOutput;
+}
+
 TEST_F(Share, NullRootOrClassIsRefused)
 {
     zuSmartPointer<zuNode> none;

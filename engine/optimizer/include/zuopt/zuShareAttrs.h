@@ -63,7 +63,8 @@ public:
 
 private:
     bool canEditAttrList(zuObject* object);
-    zuSmartPointer<Qel::Attrs::zuAttrList> getAttrList(zuObject* object);
+    // Null when the list cannot be read (the reason printed unless quiet).
+    zuSmartPointer<Qel::Attrs::zuAttrList> getAttrList(zuObject* object, bool quiet);
     void replaceAttr(zuObject* object, Qel::Attrs::zuAttr* oldAttr, Qel::Attrs::zuAttr* newAttr);
     // The first attribute of the shared list alike `a`, appended when none
     // is; the answer is `a` itself then.
