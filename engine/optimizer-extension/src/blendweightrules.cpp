@@ -1,47 +1,28 @@
 #include <zuoptext/zuBlendWeightRules.h>
 
-#include <cfloat>
-#include <utility>
+#include <zuopt/zuBlendWeightRule.h>
 
 namespace Qel::OptExtension {
 
 void sortBlendWeightsByValue(float* weights, uint8_t* indices, int count)
 {
-    if (count < 2) return;
-    // Exchanges of neighbours; a sweep starts one slot before the first
-    // exchange of the previous sweep and the sort ends after a sweep
-    // without exchange.
-    int start = 0;
-    for (;;) {
-        int firstExchange = -1;
-        for (int k = start; k + 1 < count; ++k) {
-            if (weights[k] < weights[k + 1]) {
-                std::swap(weights[k], weights[k + 1]);
-                std::swap(indices[k], indices[k + 1]);
-                if (firstExchange < 0) firstExchange = k;
-            }
-        }
-        if (firstExchange < 0) return;
-        start = firstExchange > 0 ? firstExchange - 1 : 0;
-    }
+    // libZUOpt's rule: a stable order, highest weight first.
+    Qel::Opt::zuOrderBlendInfluencesByWeight(weights, indices, count);
 }
 
 void sortBlendWeightsByBoneDistance(float* weights, uint8_t* indices, int count,
                                     const Qel::Math::zuVec3f& position,
                                     const Qel::Math::zuVec3f* bonePositions)
 {
-    auto distance2 = [&](int slot) {
-        if (!(weights[slot] > 0.0f)) return FLT_MAX;
-        const Qel::Math::zuVec3f& b = bonePositions[indices[slot]];
+    float distances[Qel::Opt::kMaxBlendSlots];
+    const int n = count < Qel::Opt::kMaxBlendSlots ? count : Qel::Opt::kMaxBlendSlots;
+    for (int k = 0; k < n; ++k) {
+        const Qel::Math::zuVec3f& b = bonePositions[indices[k]];
         const float dx = b.x - position.x, dy = b.y - position.y, dz = b.z - position.z;
-        return dx * dx + dy * dy + dz * dz;
-    };
-    for (int j = 0; j + 1 < count; ++j)
-        for (int k = j + 1; k < count; ++k)
-            if (distance2(k) < distance2(j)) {
-                std::swap(weights[j], weights[k]);
-                std::swap(indices[j], indices[k]);
-            }
+        distances[k] = dx * dx + dy * dy + dz * dz;
+    }
+    // libZUOpt's rule: nearest first, slots without weight last, ties in order.
+    Qel::Opt::zuOrderBlendInfluencesByDistance(weights, indices, distances, n);
 }
 
 int reducedBlendWeightCount(const float* weights, int vertexCount, int count, float threshold, int requested)

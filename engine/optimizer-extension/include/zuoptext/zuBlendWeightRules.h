@@ -13,10 +13,9 @@ namespace Qel::OptExtension {
 // equal weights keep their order.
 void sortBlendWeightsByValue(float* weights, uint8_t* indices, int count);
 
-// Orders the pairs from the nearest bone to the farthest: slot k goes before
-// slot j (j < k) when its bone is strictly nearer to `position`. A slot
-// whose weight is not above 0 counts as infinitely far. `bonePositions`
-// holds one position per blend index (256 entries).
+// Orders the pairs from the nearest bone to the farthest (equal distances
+// keep their order); a slot whose weight is not above 0 goes last.
+// `bonePositions` holds one position per blend index (256 entries).
 void sortBlendWeightsByBoneDistance(float* weights, uint8_t* indices, int count,
                                     const Qel::Math::zuVec3f& position,
                                     const Qel::Math::zuVec3f* bonePositions);
