@@ -45,6 +45,11 @@ bool zuMacroOpt::configure(int)
 bool zuMacroOpt::apply(zuSmartPointer<zuNode>& root)
 {
     if (!root) return true;
+    return runNestedScript([&](zuOptManager* opt) { return opt->apply(root); });
+}
+
+bool zuMacroOpt::runNestedScript(const std::function<bool(zuOptManager*)>& run)
+{
     if (gMacroDepth >= kMaxNestingDepth) {
         printf("Optimization scripts nested deeper than %d levels: \"%s\" not run\n", kMaxNestingDepth,
                _fileName.c_str());
@@ -55,7 +60,7 @@ bool zuMacroOpt::apply(zuSmartPointer<zuNode>& root)
     zuOptManager* opt = manager->getOptManager();
     opt->setRegistry(_fileRegistry);
     ++gMacroDepth;
-    bool result = opt->apply(root);
+    bool result = run(opt);
     --gMacroDepth;
     return result;
 }

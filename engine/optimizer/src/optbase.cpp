@@ -138,8 +138,20 @@ bool configureFieldFromRegistry(const zuRegistry* registry, zuInterfaced* out, c
     if (!registry || !key || !field || !object || (field->getFlags() & zuMetaField::kReadOnly)) return false;
     void* at = field->getValueAddress(object);
     switch (field->getKind()) {
-    case zuFieldKind::Int:
     case zuFieldKind::Enum: {
+        // A member name of the field's enum, or a number.
+        std::string text;
+        int v = 0;
+        Qel::Core::zuMetaEnum* names = field->getMetaEnum();
+        if (names && registry->getValue(section, key, text, "", false) &&
+            names->getEnumValue(text.c_str(), v) == Qel::Core::kSuccess) {
+            *static_cast<int32_t*>(at) = v;
+            if (out) out->printf("(%s:%d) ", key, v);
+            return true;
+        }
+        [[fallthrough]];
+    }
+    case zuFieldKind::Int: {
         int v = 0;
         if (!registry->getValue(section, key, v, 0, false)) return false;
         *static_cast<int32_t*>(at) = v;

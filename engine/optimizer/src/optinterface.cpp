@@ -309,5 +309,6 @@ ZU_CLASS(zuFileInfoList, Qel::Core::zuObjectList, ZU_CONCRETE)
 ZU_CLASS(zuFileInfo, Qel::Core::zuNamedObject, ZU_CONCRETE, ZU_FIELD(externalEntryList).created(),
          ZU_FIELD(infoList).created(), ZU_FIELD(fileInfoList).created(), ZU_FIELD(cachedFile).created())
 ZU_CLASS(zuOptInterface, zuInterface, ZU_CONCRETE, ZU_FIELD(optimizationList).created(),
-         ZU_FIELD(filePath).setDefault(""), ZU_FIELD(file).created(), ZU_FIELD(disabledInfos).created())
+         ZU_FIELD(filePath).setDefault(""), ZU_FIELD(file).created(), ZU_FIELD(disabledInfos).created(),
+         ZU_FIELD(exposedInfos).created().runTime())
 } // namespace Qel::Opt

@@ -69,6 +69,15 @@ void zuOptManager::runOnTarget(zuOptBase* pass, zuInfo* info, bool* result)
     if (result) *result = r;
 }
 
+void zuOptManager::runChecks(zuInfo* info, zuOptBase* hierarchyCheck)
+{
+    if (_hierarchyCheck && hierarchyCheck) runOnTarget(hierarchyCheck, info, nullptr);
+    if (_stats && _statistics) {
+        _statistics->setLevel(zuStatistics::LEVEL1);
+        runOnTarget(_statistics, info, nullptr);
+    }
+}
+
 bool zuOptManager::runSection(int n, int count, zuInfo* info, zuOptBase* hierarchyCheck)
 {
     int section = _registry->findSection(Qel::zuSprintf("%s%d", optToken, n).c_str());
@@ -110,7 +119,7 @@ bool zuOptManager::runSection(int n, int count, zuInfo* info, zuOptBase* hierarc
                 ++(ok ? _counts.applied : _counts.failed);
                 timer.stop();
                 printf("\t\tcompleted in %.1f s\n", timer.getElapsedSeconds());
-                if (_hierarchyCheck) runOnTarget(hierarchyCheck, info, nullptr);
+                runChecks(info, hierarchyCheck);
             }
         }
     }
@@ -170,7 +179,8 @@ bool zuOptManager::apply(zuInfo* info)
     zuSmartPointer<zuRepairHierarchy> check =
         zuAdopt(zuRepairHierarchy::_instantiateFromPool(getMemoryPool()));
     setupInterfaced(check);
-    if (_hierarchyCheck) runOnTarget(check, info, nullptr);
+    if (_stats) setupInterfaced(_statistics);
+    runChecks(info, check);
     for (int n = 1; n <= count; ++n)
         if (!runSection(n, count, info, check)) return false;
     if (_messageInterface && _messageInterface->getMessages()) _messageInterface->getMessages()->removeAll();
@@ -190,8 +200,9 @@ bool zuOptManager::apply(zuSmartPointer<zuNode>& root)
 }
 
 ZU_CLASS(zuOptManager, zuManager, ZU_CONCRETE | Qel::Core::ZU_USER_HOOK, ZU_FIELD(registry).runTime(),
-         ZU_FIELD(configuration), ZU_FIELD(root), ZU_FIELD(applicationPath).setDefault(""),
-         ZU_FIELD(noWrite).setDefault(false), ZU_FIELD(stats).setDefault(false),
-         ZU_FIELD(hierarchyCheck).setDefault(true), ZU_FIELD(verbose).setDefault(true))
+         ZU_FIELD(configuration), ZU_FIELD(statistics).created(), ZU_FIELD(root),
+         ZU_FIELD(applicationPath).setDefault(""), ZU_FIELD(noWrite).setDefault(false),
+         ZU_FIELD(stats).setDefault(false), ZU_FIELD(hierarchyCheck).setDefault(true),
+         ZU_FIELD(verbose).setDefault(true))
 
 } // namespace Qel::Opt

@@ -256,6 +256,23 @@ template <class Fn> std::string captured(Fn fn)
     return testing::internal::GetCapturedStdout();
 }
 
+// Runs the script text with the manager's optimization manager on the graph
+// of `root` (which gets the resulting root) or, with no root given, on the
+// infos of the loaded file; answers the output, `result` the run's answer.
+inline std::string runScript(zuDefaultManager* manager, const std::string& text,
+                             zuSmartPointer<zuNode>* root = nullptr, bool* result = nullptr)
+{
+    std::unique_ptr<zuRegistry> registry = script(text);
+    zuOptManager* opt = manager->getOptManager();
+    opt->setRegistry(registry.get());
+    std::string out = captured([&] {
+        bool r = root ? opt->apply(*root) : opt->apply(static_cast<Qel::Core::zuInfo*>(nullptr));
+        if (result) *result = r;
+    });
+    opt->setRegistry(nullptr);
+    return out;
+}
+
 // A folder of its own under the system's temporary folder, removed after.
 struct TempDir {
     std::string path;

@@ -3,14 +3,19 @@
 // and skinned triangles below an attribute set whose vertex-blend matrix
 // list holds the joints' blending matrices (or below a blend-matrix select
 // whose palette names bones). Vertex data is pseudo-random from a seed, so
-// each case is repeatable.
+// each case is repeatable. ActorCharacter puts such a character's skin into
+// an actor, an animation database and the infos of a file.
 #pragma once
 
 #include <zucore/zuGeometryAttrs.h>
 #include <zucore/zuMatrixAttrs.h>
 #include <zucore/zuUtils.h>
+#include <zusg/zuActor.h>
+#include <zusg/zuAppearance.h>
 #include <zusg/zuAttrSet.h>
 #include <zusg/zuJoint.h>
+#include <zusg/zuSceneInfo.h>
+#include <zusg/zuSg.h>
 #include <zusg/zuSkin.h>
 
 #include <algorithm>
@@ -203,5 +208,78 @@ inline zuSmartPointer<zuBlendMatrixSelect> makeSelect(const char* name, const st
     s->setBlendMatrixIndices(list);
     return s;
 }
+
+// The character of makeCharacter with four joints, joint0 - joint3, whose
+// body's vertices name matrices 0-2 only (joint3 drives nothing), and an
+// actor beside it:
+//
+//   group "character"
+//     joint0 - joint1 - joint2 - joint3
+//     attribute set "skin" (the four blending matrices) > geometry "body"
+//     actor "hero": appearance "look", skin "heroSkin" whose skinned graph
+//                   is group "skinGraph" holding geometry "skinBody"
+//   animation database "db" holding the skin; actor info "actors" listing
+//   the actor with the database; scene info "sceneInfo" over the character.
+struct ActorCharacter {
+    static constexpr int kJoints = 4;
+    static constexpr int kBlendSlots = 4;
+
+    Character character;
+    std::vector<zuSmartPointer<zuJoint>>& joints = character.joints;
+    zuGroup* scene = nullptr;
+    zuSmartPointer<zuGeometryAttr> bodyAttr;
+    zuSmartPointer<Qel::Sg::zuActor> actor;
+    zuSmartPointer<Qel::Sg::zuSkin> skin;
+    zuSmartPointer<zuGroup> skinGraph;
+    zuSmartPointer<Qel::Sg::zuAnimationDatabase> database;
+    zuSmartPointer<Qel::Sg::zuActorInfo> actorInfo;
+    zuSmartPointer<Qel::Sg::zuSceneInfo> sceneInfo;
+
+    template <class T> static zuSmartPointer<T> named(const char* name)
+    {
+        zuSmartPointer<T> p = zuAdopt(T::_instantiate());
+        p->setName(name);
+        return p;
+    }
+
+    // Vertex v: weights (0.4, 0.3, 0.2, 0.1) on blend indices (v % 3,
+    // (v + 1) % 3, (v + 2) % 3, v % 3).
+    static zuSmartPointer<zuVertexArray> bodyVertices(int triangles)
+    {
+        std::vector<Influences> vertices(size_t(triangles) * 3);
+        for (int v = 0; v < int(vertices.size()); ++v)
+            vertices[size_t(v)] = {{0.4f, 0.3f, 0.2f, 0.1f}, {v % 3, (v + 1) % 3, (v + 2) % 3, v % 3}};
+        return makeVertices(vertices, kBlendSlots);
+    }
+    static zuSmartPointer<zuGeometry> skinnedTriangles(const char* name, int triangles)
+    {
+        return makeGeometry(name, makeTriangleAttr(bodyVertices(triangles)));
+    }
+
+    ActorCharacter()
+        : character((Qel::Sg::zuZezRegisterForZUBFiles(), makeCharacter(kJoints, bodyVertices(3))))
+    {
+        scene = character.root;
+        bodyAttr = character.bodyAttr();
+        skinGraph = named<zuGroup>("skinGraph");
+        skinGraph->appendChild(skinnedTriangles("skinBody", 1));
+        skin = named<Qel::Sg::zuSkin>("heroSkin");
+        skin->setSkinnedGraph(skinGraph);
+        auto appearance = named<Qel::Sg::zuAppearance>("look");
+        appearance->setSkin(skin);
+        actor = named<Qel::Sg::zuActor>("hero");
+        actor->setAppearance(appearance);
+        scene->appendChild(actor);
+        database = named<Qel::Sg::zuAnimationDatabase>("db");
+        database->getSkinList()->append(skin);
+        actorInfo = named<Qel::Sg::zuActorInfo>("actors");
+        actorInfo->getActorList()->append(actor);
+        actorInfo->setAnimationDatabase(database);
+        sceneInfo = named<Qel::Sg::zuSceneInfo>("sceneInfo");
+        sceneInfo->setSceneGraph(scene);
+    }
+    ActorCharacter(const ActorCharacter&) = delete;
+    ActorCharacter& operator=(const ActorCharacter&) = delete;
+};
 
 } // namespace skinned

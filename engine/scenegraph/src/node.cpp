@@ -1,5 +1,6 @@
 #include <zusg/zuGroup.h>
 
+#include <cstddef>
 #include <cstring>
 
 namespace Qel::Sg {
@@ -91,6 +92,14 @@ zuNode* zuNode::findNamedNodeOfType(zuNode* root, const char* name, zuMetaObject
     }
     return nullptr;
 }
+
+struct zuNodeLayout {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static size_t runTimeOffset() { return offsetof(zuNode, _runTimeFieldRoom); }
+#pragma GCC diagnostic pop
+};
+size_t zuNode::getRunTimeFieldOffset() { return zuNodeLayout::runTimeOffset(); }
 
 ZU_CLASS(zuNode, Qel::Core::zuNamedObject, ZU_CONCRETE, ZU_FIELD(bound),
          ZU_FIELD(parentList).created().runTime(), ZU_FIELD(flags))

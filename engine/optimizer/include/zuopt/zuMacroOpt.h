@@ -5,7 +5,11 @@
 
 #include <zuopt/zuOptBase.h>
 
+#include <functional>
+
 namespace Qel::Opt {
+
+class zuOptManager;
 
 class zuMacroOpt : public zuOptBase {
     ZU_DECLARE_CLASS(zuMacroOpt)
@@ -30,6 +34,11 @@ public:
     ZU_FIELD_HANDLE(String, fileName);
 
 protected:
+    // Runs the nested script: `run` gets the optimization manager of a
+    // fresh default manager that shares this pass's interfaces and holds
+    // `_fileRegistry`; false with a message beyond kMaxNestingDepth nested
+    // runs.
+    bool runNestedScript(const std::function<bool(zuOptManager*)>& run);
     zuStringRef _fileName;
     // The nested script, owned: made with the pass, deleted with it. The
     // core's registry is a plain class, so it is held outside the field

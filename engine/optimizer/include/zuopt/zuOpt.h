@@ -7,6 +7,7 @@
 // plug-in loader reaches it through createLibraryObject.
 #pragma once
 
+#include <zuopt/zuActorSkinGraphs.h>
 #include <zuopt/zuAttrEdit.h>
 #include <zuopt/zuBlendPaletteSplit.h>
 #include <zuopt/zuBlendWeightRule.h>
@@ -49,6 +50,7 @@
 #include <zuopt/zuPhotoshopScript.h>
 #include <zuopt/zuQuantizeImage.h>
 #include <zuopt/zuReduceWeights.h>
+#include <zuopt/zuRemoveJoints.h>
 #include <zuopt/zuRepairHierarchy.h>
 #include <zuopt/zuReplaceAttr.h>
 #include <zuopt/zuReplaceByGroup.h>
@@ -56,6 +58,7 @@
 #include <zuopt/zuReplaceObject.h>
 #include <zuopt/zuResizeImage.h>
 #include <zuopt/zuShareAttrs.h>
+#include <zuopt/zuStatistics.h>
 #include <zuopt/zuTransformAlpha.h>
 #include <zuopt/zuTraversalItems.h>
 #include <zuopt/zuVertexBlending.h>

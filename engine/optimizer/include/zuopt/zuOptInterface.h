@@ -126,11 +126,16 @@ public:
     zuFileInfo* getFile() const { return _file; }
     Qel::Core::zuMetaObjectList* getOptimizationList() const { return _optimizationList; }
     Qel::Core::zuInfoList* getDisabledInfos() const { return _disabledInfos; }
+    // The animation databases that zuExposeActorSkinGraphs disabled, which
+    // zuHideActorSkinGraphs enables again (infos disabled for other reasons
+    // are not listed).
+    Qel::Core::zuInfoList* getExposedInfos() const { return _exposedInfos; }
 
     ZU_FIELD_HANDLE(ObjectRef, optimizationList);
     ZU_FIELD_HANDLE(String, filePath);
     ZU_FIELD_HANDLE(ObjectRef, file);
     ZU_FIELD_HANDLE(ObjectRef, disabledInfos);
+    ZU_FIELD_HANDLE(ObjectRef, exposedInfos);
 
 protected:
     zuResult writeFileWith(zuObject* object, zuInfo* info, const char* fileName, bool separate);
@@ -138,6 +143,7 @@ protected:
     zuStringRef _filePath;
     zuSmartPointer<zuFileInfo> _file;                     // created
     zuSmartPointer<Qel::Core::zuInfoList> _disabledInfos; // created
+    zuSmartPointer<Qel::Core::zuInfoList> _exposedInfos;  // created
 };
 
 } // namespace Qel::Opt

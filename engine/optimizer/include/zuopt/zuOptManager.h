@@ -2,15 +2,14 @@
 // sets the manager's switches and the pass count, and each section
 // "OPTIMIZATION<n>" names a pass class with its settings. Every pass is
 // created by class name, configured, applied, timed and reported on the
-// console; a hierarchy check (zuRepairHierarchy) can run before the first
-// pass and after each one.
-//
-// The statistics steps of a run and the statistics pass they drive come
-// with the optimizer's statistics passes; until then `_stats` is only
-// stored.
+// console; a hierarchy check (zuRepairHierarchy) and the statistics pass
+// (zuStatistics, at LEVEL1, when `_stats` is set and statistics are enabled
+// in the engine settings) can run before the first pass and after each
+// configured one.
 #pragma once
 
 #include <zuopt/zuOptBase.h>
+#include <zuopt/zuStatistics.h>
 
 namespace Qel::Opt {
 
@@ -57,6 +56,7 @@ public:
     void setRegistry(zuRegistry* r) { _registry = r; }
     zuOptConfiguration* getConfiguration() const { return _configuration; }
     void setConfiguration(zuOptConfiguration* c) { _configuration = c; }
+    zuStatistics* getStatistics() const { return _statistics; }
     zuNode* getRoot() const { return _root; }
     void setRoot(zuNode* root) { _root = root; }
     const char* getApplicationPath() const { return _applicationPath.c_str(); }
@@ -73,6 +73,7 @@ public:
 
     ZU_FIELD_HANDLE(RawRef, registry);
     ZU_FIELD_HANDLE(ObjectRef, configuration);
+    ZU_FIELD_HANDLE(ObjectRef, statistics);
     ZU_FIELD_HANDLE(ObjectRef, root);
     ZU_FIELD_HANDLE(String, applicationPath);
     ZU_FIELD_HANDLE(Bool, noWrite);
@@ -84,9 +85,14 @@ protected:
     // One pass section; false when the run must stop (cancelled).
     bool runSection(int n, int count, zuInfo* info, zuOptBase* hierarchyCheck);
     void runOnTarget(zuOptBase* pass, zuInfo* info, bool* result);
+    // The checks run before the first pass and after each configured one:
+    // the hierarchy check and the statistics pass at LEVEL1, each when its
+    // switch is set (their results are not used).
+    void runChecks(zuInfo* info, zuOptBase* hierarchyCheck);
     // The optimization script; the caller keeps it alive for the run.
     zuRegistry* _registry;
     zuSmartPointer<zuOptConfiguration> _configuration;
+    zuSmartPointer<zuStatistics> _statistics; // created; refilled by every statistics run
     zuSmartPointer<zuNode> _root;
     zuStringRef _applicationPath;
     bool _noWrite;

@@ -69,14 +69,22 @@ public:
     // class `type` (or derived) whose name is exactly `name`.
     static zuNode* findNamedNodeOfType(zuNode* root, const char* name, zuMetaObject* type);
 
+    // Room for run-time fields that tools append to every node class
+    // (appendRunTimeField wants offsets inside the instances): 16 bytes at
+    // this offset, zero until such a field uses them.
+    static size_t getRunTimeFieldOffset();
+    static constexpr size_t kRunTimeFieldBytes = 16;
+
     ZU_FIELD_HANDLE(ObjectRef, bound);
     ZU_FIELD_HANDLE(ObjectRef, parentList);
     ZU_FIELD_HANDLE(Int, flags);
 
 protected:
+    friend struct zuNodeLayout;
     zuSmartPointer<Qel::Math::zuVolume> _bound;
     zuSmartPointer<zuNonRefCountedNodeList> _parentList;
     int _flags;
+    uint32_t _runTimeFieldRoom[kRunTimeFieldBytes / 4];
 };
 
 // Child lists (one reference per child), lists of them, and parent lists
