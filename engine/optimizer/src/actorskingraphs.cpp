@@ -37,11 +37,11 @@ std::vector<zuSmartPointer<zuActor>> zuCollectActors(zuNode* root)
     return actors;
 }
 
-void zuExposeActorSkin(zuActor* actor)
+bool zuExposeActorSkin(zuActor* actor)
 {
     zuSkin* skin = zuGetActorSkin(actor);
     zuNode* graph = skin ? skin->getSkinnedGraph() : nullptr;
-    if (graph && actor->getChild(graph) < 0) actor->appendChild(graph);
+    return graph && actor->getChild(graph) < 0 && actor->appendChild(graph) > 0;
 }
 
 void zuHideActorSkin(zuActor* actor, bool emptyGroupWhenChildless, zuMemoryPool* pool)
@@ -132,23 +132,26 @@ bool zuOptimizeActorSkinsInScenes::applyToInfos()
     std::vector<zuSmartPointer<zuInfo>> infos;
     for (int i = 0; file && file->getInfoList() && i < file->getInfoList()->getCount(); ++i)
         if (zuInfo* info = file->getInfoList()->get(i)) infos.emplace_back(info);
+    // The actors this run exposes (or whose skin has no graph), to hide after.
+    std::vector<zuSmartPointer<zuActor>> exposed;
     // Whether each info that is not a scene info was disabled before.
     std::vector<bool> wasDisabled(infos.size(), false);
     for (size_t i = 0; i < infos.size(); ++i) {
         if (auto* actorInfo = zuActorInfo::dynamicCast(infos[i].get()))
-            forEachActor(actorInfo, [](zuActor* actor) { zuExposeActorSkin(actor); });
+            forEachActor(actorInfo, [&exposed](zuActor* actor) {
+                zuSkin* skin = zuGetActorSkin(actor);
+                if (skin && (!skin->getSkinnedGraph() || zuExposeActorSkin(actor)))
+                    exposed.emplace_back(actor);
+            });
         if (zuSceneInfo::dynamicCast(infos[i].get())) continue;
         wasDisabled[i] = _optInterface->infoIsDisabled(infos[i]);
         if (!wasDisabled[i]) _optInterface->disableInfo(infos[i]);
     }
     bool result =
         runNestedScript([](zuOptManager* opt) { return opt->apply(static_cast<zuInfo*>(nullptr)); });
-    zuMemoryPool* pool = getCreationMemoryPool();
-    for (size_t i = 0; i < infos.size(); ++i) {
-        if (auto* actorInfo = zuActorInfo::dynamicCast(infos[i].get()))
-            forEachActor(actorInfo, [pool](zuActor* actor) { zuHideActorSkin(actor, true, pool); });
+    for (auto& actor : exposed) zuHideActorSkin(actor, true, getCreationMemoryPool());
+    for (size_t i = 0; i < infos.size(); ++i)
         if (!zuSceneInfo::dynamicCast(infos[i].get()) && !wasDisabled[i]) _optInterface->enableInfo(infos[i]);
-    }
     return result;
 }
 

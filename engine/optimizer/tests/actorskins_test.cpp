@@ -233,6 +233,28 @@ TEST(ActorSkinGraphs, NestedScriptRunsBetweenExposeAndHide)
     EXPECT_FALSE(pass->canOptimize(static_cast<zuNode*>(c.scene)));
 }
 
+TEST(ActorSkinGraphs, ANestedScriptThatRunsItselfStopsAtTheNestingLimit)
+{
+    SkinnedCharacter c;
+    auto manager = managerWithInfos({c.sceneInfo, c.database, c.actorInfo});
+    TempDir dir;
+    const std::string self = "[OPTIMIZE]\noptimizationCount = 1\nhierarchyCheck = false\n"
+                             "[OPTIMIZATION1]\nname = zuOptimizeActorSkinsInScenes\nfileName = " +
+                             dir.file("self.ini") + "\n";
+    {
+        FILE* f = std::fopen(dir.file("self.ini").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(self.c_str(), f);
+        std::fclose(f);
+    }
+    std::string out = runScript(manager, self);
+    EXPECT_NE(out.find("Optimization scripts nested deeper than 16 levels"), std::string::npos);
+    // Every level put the skins back and enabled what it disabled.
+    EXPECT_EQ(c.skin->getSkinnedGraph(), c.skinGraph.get());
+    EXPECT_EQ(c.actor->getChildCount(), 0);
+    EXPECT_EQ(manager->getOptInterface()->getDisabledInfos()->getCount(), 0);
+}
+
 // ---- joint removal ------------------------------------------------------------------
 
 TEST(RemoveJoints, AnUnusedJointBecomesATransformWithItsNameMatrixFlagsSourceAndChildren)

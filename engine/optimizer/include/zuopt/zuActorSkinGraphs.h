@@ -60,9 +60,12 @@ public:
     bool canOptimize(zuInfo*) override { return false; }
     // Hangs the skinned graphs of the actor infos' actors under their actors,
     // disables every info that is not a scene info, runs the nested script
-    // over the file's infos, moves the actors' children back into their
-    // skins (an actor without children gets an empty group) and enables the
-    // infos that were not disabled before; the nested run's result.
+    // over the file's infos, moves the children of the actors it exposed
+    // back into their skins (an actor whose skin had no graph, or whose
+    // children the script removed, gets an empty group) and enables the
+    // infos that were not disabled before; the nested run's result. Actors
+    // whose graph already hung under them (exposed by an enclosing run) are
+    // left to that run.
     bool applyToInfos() override;
 };
 
@@ -71,8 +74,9 @@ public:
 Qel::Sg::zuSkin* zuGetActorSkin(Qel::Sg::zuActor* actor);
 // The actors of the graph (derived classes count), in walk order.
 std::vector<zuSmartPointer<Qel::Sg::zuActor>> zuCollectActors(zuNode* root);
-// Appends the actor's skinned graph as its last child unless it holds it.
-void zuExposeActorSkin(Qel::Sg::zuActor* actor);
+// Appends the actor's skinned graph as its last child unless it holds it;
+// true when it was appended.
+bool zuExposeActorSkin(Qel::Sg::zuActor* actor);
 // Moves the actor's children into its skin: its only child, or a new group
 // (from `pool`) holding all of them, becomes the skinned graph; without
 // children the skinned graph stays, unless `emptyGroupWhenChildless`.
