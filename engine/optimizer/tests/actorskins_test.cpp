@@ -235,7 +235,7 @@ TEST(ActorSkinGraphs, NestedScriptRunsBetweenExposeAndHide)
 
 TEST(ActorSkinGraphs, ANestedScriptThatRunsItselfStopsAtTheNestingLimit)
 {
-    SkinnedCharacter c;
+    ActorCharacter c;
     auto manager = managerWithInfos({c.sceneInfo, c.database, c.actorInfo});
     TempDir dir;
     const std::string self = "[OPTIMIZE]\noptimizationCount = 1\nhierarchyCheck = false\n"
