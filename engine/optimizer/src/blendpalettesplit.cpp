@@ -72,16 +72,22 @@ void fillPiles(const zuVertexArray* vertices, int triangles, unsigned int limit,
 bool addTriangleToPile(int triangle, const zuVertexArray* vertices, std::vector<int>& pile,
                        unsigned int limit)
 {
-    const int corners[3] = {3 * triangle, 3 * triangle + 1, 3 * triangle + 2};
-    std::vector<int> indices;
-    blendIndicesOf(vertices, corners, 3, indices);
-    std::vector<int> added;
-    std::set_difference(indices.begin(), indices.end(), pile.begin(), pile.end(), std::back_inserter(added));
-    if (pile.size() + added.size() > size_t(limit)) return false;
-    std::vector<int> merged;
-    merged.reserve(pile.size() + added.size());
-    std::merge(pile.begin(), pile.end(), added.begin(), added.end(), std::back_inserter(merged));
-    pile.swap(merged);
+    // The triangle's indices that the pile lacks, without repeats (at most
+    // 3 corners x 15 slots).
+    int added[3 * 15];
+    int count = 0;
+    const int slots = std::min(vertices->getBlendIndexCount(), 15);
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < slots; ++k) {
+            const int index = vertices->getBlendIndex(3 * triangle + c, k);
+            if (std::find(added, added + count, index) != added + count ||
+                std::binary_search(pile.begin(), pile.end(), index))
+                continue;
+            added[count++] = index;
+        }
+    if (pile.size() + size_t(count) > size_t(limit)) return false;
+    for (int i = 0; i < count; ++i)
+        pile.insert(std::lower_bound(pile.begin(), pile.end(), added[i]), added[i]);
     return true;
 }
 
