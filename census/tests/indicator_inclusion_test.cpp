@@ -311,6 +311,26 @@ INSTANTIATE_TEST_SUITE_P(
             "não foi incluído"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A table that another part of the program holds open is not replaced
+// under it.
+TEST_F(IndicatorInclusion, ATableOpenElsewhereIsRefused)
+{
+    fillFirstIndicators();
+    const QByteArray table = fileBytes(tablePath());
+    const QByteArray dictionary = fileBytes(dictionaryPath());
+    bde::TTable other;
+    other.setDatabaseName(app.root);
+    other.setTableName(QStringLiteral("ind_Brasilmunicipio.dbf"));
+    other.Open();
+    find->Show();
+    find->SpeedButton3->Click();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].contains(QStringLiteral("busy"))) << messages()[0].toStdString();
+    EXPECT_EQ(fileBytes(tablePath()), table);
+    EXPECT_EQ(fileBytes(dictionaryPath()), dictionary);
+    EXPECT_TRUE(find->Visible());
+}
+
 TEST_F(IndicatorInclusion, ARefusedNameOpensTheNamingStep)
 {
     fillFirstIndicators();

@@ -67,6 +67,9 @@ std::variant<IndicatorTableLayout, QString> ReadIndicatorTable(const QString& fo
         t.setDatabaseName(folder);
         t.setTableName(table);
         t.setIndexName(QStringLiteral("cont"));
+        // Refused while another part of the program has the table open: it
+        // would go on reading the replaced file's records.
+        t.setExclusive(true);
         t.Open();
         if (t.FieldCount() < kFirstIndicatorField + kIndicatorSlots)
             return QStringLiteral("A tabela de indicadores ") + table +
