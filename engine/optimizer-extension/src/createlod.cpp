@@ -52,8 +52,8 @@ std::string zuCreateLod::levelPath(const char* name, const char* folder) const
     path.appendFileExtension(".zub");
     std::string out = path.str();
     if (folder && *folder) out = std::string(folder) + "/" + out;
-    const char* filePath = _optInterface ? _optInterface->getFilePath() : "";
-    if (filePath && *filePath) out = std::string(filePath) + "/" + out;
+    const std::string base = optimizedFileFolder(_optInterface ? _optInterface->getFilePath() : "");
+    if (!base.empty()) out = base + "/" + out;
     return out;
 }
 

@@ -52,8 +52,8 @@ bool zuExportGeometry::exportNode(zuNode* node)
     std::string relative = fileName.str();
     if (!_subDirectory.isEmpty()) relative = std::string(_subDirectory.c_str()) + "/" + relative;
     std::string path = relative;
-    const char* filePath = _optInterface->getFilePath();
-    if (filePath && *filePath) path = std::string(filePath) + "/" + path;
+    const std::string folder = optimizedFileFolder(_optInterface ? _optInterface->getFilePath() : "");
+    if (!folder.empty()) path = folder + "/" + path;
 
     // Detached from its parents while written, so that only the geometry
     // and what it holds go into its file.

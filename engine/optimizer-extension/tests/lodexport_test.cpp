@@ -270,5 +270,70 @@ TEST(ExportGeometry, PathsAndSelection)
     }
 }
 
+TEST(ExportGeometry, OptimizedSceneReadsBackWithTheExportedGeometry)
+{
+    // A scene file optimized by a script that exports its geometry: the
+    // written scene refers to geo/wheel.zub, and reading it loads that file.
+    TempDir dir;
+    fs::create_directories(dir.file("geo"));
+    zuSmartPointer<Qel::Sg::zuSceneInfo> info = make<Qel::Sg::zuSceneInfo>("car");
+    zuSmartPointer<zuGroup> scene = make<zuGroup>("body");
+    scene->appendChild(make<zuGeometry>("wheel"));
+    info->setSceneGraph(scene);
+    zuSmartPointer<zuZUBFile> input = make<zuZUBFile>();
+    input->appendInfo(info);
+    ASSERT_EQ(input->write(dir.file("in.zub").c_str()), 1);
+
+    auto manager = newManager();
+    auto registry = script("[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuExportGeometry\n"
+                           "subDirectory = geo\n");
+    manager->getOptManager()->setRegistry(registry.get());
+    captured([&] {
+        ASSERT_TRUE(manager->getOptManager()->loadFile(dir.file("in.zub").c_str()));
+        EXPECT_TRUE(manager->getOptManager()->apply(static_cast<Qel::Core::zuInfo*>(nullptr)));
+        EXPECT_EQ(manager->getOptManager()->writeFile(dir.file("out.zub").c_str()), Qel::Core::kSuccess);
+    });
+    ASSERT_TRUE(fs::exists(dir.file("geo/wheel.zub")));
+
+    zuSmartPointer<zuZUBFile> output = make<zuZUBFile>();
+    ASSERT_EQ(output->read(dir.file("out.zub").c_str()), 1) << output->getLastError();
+    ASSERT_EQ(output->getExternalEntryCount(), 1);
+    EXPECT_STREQ(output->getExternalEntry(0)->getInfoName(), "geo/wheel.zub");
+    auto* car = Qel::Sg::zuSceneInfo::dynamicCast(output->getInfoByName("car"));
+    ASSERT_NE(car, nullptr);
+    auto* body = zuGroup::dynamicCast(car->getSceneGraph());
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->getChildCount(), 1);
+    auto* wheel = zuGeometry::dynamicCast(body->getChild(0));
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_STREQ(wheel->getName(), "wheel");
+}
+
+TEST(ExportGeometry, FileReferencesOutsideTheFolderAreNotFollowed)
+{
+    TempDir dir;
+    fs::create_directories(dir.file("scene"));
+    // A file the reference would reach by leaving the scene's folder.
+    writeLevel(dir.file("evil.zub"), make<zuGeometry>("evil"));
+    for (const char* reference : {"../evil.zub", "/etc/evil.zub", "sub\\evil.zub", "evil.txt"}) {
+        SCOPED_TRACE(reference);
+        zuSmartPointer<zuGeometry> outside = make<zuGeometry>("outside");
+        zuSmartPointer<zuGroup> holder = make<zuGroup>("holder");
+        holder->appendChild(outside);
+        zuSmartPointer<Qel::Core::zuExternalDirEntry> entry = make<Qel::Core::zuExternalDirEntry>();
+        entry->setInfoName(reference);
+        entry->setObjectName("root");
+        entry->setObject(outside);
+        zuSmartPointer<zuZUBFile> file = make<zuZUBFile>();
+        file->insertExternalEntry(entry);
+        file->addObject(holder, "root");
+        ASSERT_EQ(file->write(dir.file("scene/s.zub").c_str()), 1);
+        zuSmartPointer<zuZUBFile> read = make<zuZUBFile>();
+        EXPECT_EQ(read->read(dir.file("scene/s.zub").c_str()), 0);
+        EXPECT_NE(std::string(read->getLastError()).find("cannot be resolved"), std::string::npos)
+            << read->getLastError();
+    }
+}
+
 } // namespace
 } // namespace exttest

@@ -7,12 +7,46 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 #include <vector>
 #include <zlib.h>
 
 namespace Qel::Core {
+
+namespace {
+
+// Files being read on this thread, outermost first: a reference back to one
+// of them is a cycle.
+thread_local std::vector<std::string> gFilesBeingRead;
+
+// An external reference whose info name is the path of another ZUB file,
+// relative to the folder of the file being read: a ".zub" name with plain
+// steps (no absolute path, drive, "\\", empty, "." or ".." step). Answers
+// the object of the entry named `entryName` in that file, read through the
+// resources (once per file); null when the name is not such a path, the
+// file cannot be read or holds no such entry, nesting is too deep, or the
+// file is being read already (a cycle).
+zuObject* resolveFileReference(const char* referringFile, const std::string& relative,
+                               const std::string& entryName)
+{
+    namespace fs = std::filesystem;
+    if (relative.size() < 5 || relative.compare(relative.size() - 4, 4, ".zub") != 0) return nullptr;
+    if (relative.find_first_of("\\:") != std::string::npos || relative.front() == '/') return nullptr;
+    for (const fs::path& step : fs::path(relative))
+        if (step.empty() || step == "." || step == "..") return nullptr;
+    if (!referringFile || !*referringFile) return nullptr;
+    const std::string path = (fs::path(referringFile).parent_path() / relative).lexically_normal().string();
+    if (gFilesBeingRead.size() >= size_t(zuZUBFile::kMaxDependentDepth) ||
+        std::find(gFilesBeingRead.begin(), gFilesBeingRead.end(), path) != gFilesBeingRead.end())
+        return nullptr;
+    zuDirectory* file = zuZUBResource::getGlobal()->load(path.c_str());
+    zuObjectDirEntry* entry = file ? file->findEntryByName(entryName.c_str()) : nullptr;
+    return entry ? entry->getObject() : nullptr;
+}
+
+} // namespace
 
 // ---- content reader ------------------------------------------------------------------------
 
@@ -321,6 +355,7 @@ int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expe
             info->attemptResolve(this, nullptr);
             o = objectName.empty() ? info : info->resolve(objectName.c_str());
         }
+        if (!o && !info) o = resolveFileReference(getFileName(), infoName, objectName);
         if (!o)
             return failWith("external reference \"" + infoName + ":" + objectName + "\" cannot be resolved");
         st.externals.emplace_back(o);
@@ -478,7 +513,11 @@ int zuZUBFile::read(const char* fileName, zuMetaObject* expectedType)
         return 0;
     }
     setFileName(fileName);
-    return readFromMemory(bytes.data(), bytes.size(), expectedType);
+    // Known while it is read, so that a file it refers to cannot refer back.
+    gFilesBeingRead.push_back(std::filesystem::path(fileName).lexically_normal().string());
+    const int result = readFromMemory(bytes.data(), bytes.size(), expectedType);
+    gFilesBeingRead.pop_back();
+    return result;
 }
 
 int zuZUBFile::getRootCount() const
