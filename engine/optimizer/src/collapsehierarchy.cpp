@@ -226,9 +226,9 @@ bool zuCollapseHierarchy::collapseHierarchy(zuIterateObject* iterator)
     // The walk goes on at the replacement, or back at the parent.
     if (replacement) {
         iterator->replaceCurrent(replacement);
-    } else if (iterator->isNotFirst()) {
-        iterator->removeLastObject();
-        iterator->updateChildList();
+    } else {
+        // Without children handed to the parents, the object only left them.
+        iterator->leaveCurrent(decision == COLLAPSE_TREE && children->getCount() > 0);
     }
     return true;
 }

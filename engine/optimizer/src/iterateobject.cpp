@@ -14,6 +14,7 @@ zuObject* zuIterateObject::getFirst() const { return getPathLength() ? _currentP
 
 void zuIterateObject::removeLastObject()
 {
+    _resumeAt = 0;
     int n = getPathLength();
     if (n == 0) return;
     _currentPath->setCount(n - 1);
@@ -73,15 +74,38 @@ zuObject* zuIterateObject::begin(zuObject* root)
     _currentIndices->removeAll();
     _cachedChildList->removeAll();
     _traversedObject->removeAll();
+    _resumeAt = 0;
     if (!root) return nullptr;
     _traversedObject->append(root);
     return appendNewObject(root, -1) == kSuccess ? root : nullptr;
+}
+
+void zuIterateObject::leaveCurrent(bool listChildrenAgain)
+{
+    int n = getPathLength();
+    if (n < 2) return;
+    zuSmartPointer<zuObject> left = _currentPath->getLast();
+    int index = _currentIndices->get(n - 1);
+    removeLastObject();
+    if (listChildrenAgain) {
+        updateChildList();
+    } else if (zuObjectList* siblings = getChildList(getCurrent());
+               siblings && siblings->get(index) == left) {
+        siblings->remove(index);
+    }
+    _resumeAt = index + 1;
 }
 
 zuObject* zuIterateObject::getNext()
 {
     bool descending = true;
     int lastIndex = -1;
+    if (_resumeAt > 0) {
+        // After leaveCurrent: on with the child now at the left object's index.
+        descending = false;
+        lastIndex = _resumeAt - 2;
+        _resumeAt = 0;
+    }
     for (;;) {
         int n = getPathLength();
         if (n == 0) return nullptr;
@@ -95,17 +119,14 @@ zuObject* zuIterateObject::getNext()
             continue;
         }
         zuObject* candidate = getChild(current, next);
-        if (appendNewObject(candidate, next) != kSuccess) return nullptr;
-        if (!_visitOnce) return candidate;
-        int seen = _traversedObject->sortedFind(candidate, &zuCompareByAddress);
-        if (seen >= 0) {
+        if (_visitOnce && _traversedObject->sortedFind(candidate, &zuCompareByAddress) >= 0) {
             // Met before: skipped with its subtree.
             lastIndex = next;
-            removeLastObject();
             descending = false;
             continue;
         }
-        _traversedObject->sortedAdd(candidate, &zuCompareByAddress);
+        if (appendNewObject(candidate, next) != kSuccess) return nullptr;
+        if (_visitOnce) _traversedObject->sortedAdd(candidate, &zuCompareByAddress);
         return candidate;
     }
 }
@@ -140,6 +161,7 @@ zuObject* zuIterateObject::beginOfExactType(zuObject* root, const zuMetaObject* 
 
 bool zuIterateObject::replaceCurrent(zuObject* newObject)
 {
+    _resumeAt = 0;
     int n = getPathLength();
     if (n == 0) return false;
     if (n == 1) {

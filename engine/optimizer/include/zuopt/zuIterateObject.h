@@ -50,6 +50,12 @@ public:
     Qel::Core::zuObjectList* getCurrentPath() const { return _currentPath; }
     // Removes the last entry of the path, its index and its cached list.
     void removeLastObject();
+    // Leaves the current object for its parent, whose children are listed
+    // again (or, when the object only left the parent's child list, taken
+    // out of the cached list); the next getNext goes on with the child that
+    // then stands at the left object's index (the parent's first children
+    // are not walked again). Nothing happens at the root.
+    void leaveCurrent(bool listChildrenAgain = true);
 
     ZU_FIELD_HANDLE(String, traversalName);
     ZU_FIELD_HANDLE(Bool, visitOnce);
@@ -75,6 +81,8 @@ private:
     zuSmartPointer<Qel::Core::zuIntList> _currentIndices;         // created
     zuSmartPointer<Qel::Core::zuObjectListList> _cachedChildList; // created
     zuSmartPointer<Qel::Core::zuObjectList> _traversedObject;     // created, sorted by address
+    // Set by leaveCurrent: 1 + the index at which getNext goes on; 0 none.
+    int32_t _resumeAt;
 };
 
 } // namespace Qel::Opt
