@@ -167,11 +167,13 @@ void zuOptReplaceNode::doReplaceNode(zuSmartPointer<zuNode> oldNode, zuSmartPoin
     for (int i = 0, n = oldNode->getParentCount(); i < n; ++i) parents.emplace_back(oldNode->getParent(i));
     for (zuSmartPointer<zuNode>& p : parents) {
         zuGroup* parent = zuGroup::dynamicCast(p.get());
-        if (!parent) continue;
-        int index = parent->removeChild(oldNode.get());
-        if (index < 0) continue;
-        // A parent that refuses the new node keeps the old one in its place.
-        if (!parent->insertChild(index, newNode)) parent->insertChild(index, oldNode);
+        const int index = parent ? parent->getChild(oldNode.get()) : -1;
+        // Inserted before the old node, which is then removed: the child count
+        // comes back to what it was and every child keeps its index (switch
+        // masks and level-of-detail ranges belong to the index). A parent that
+        // refuses the new node keeps the old one.
+        if (index < 0 || !parent->insertChild(index, newNode)) continue;
+        parent->removeChild(index + 1);
     }
 }
 

@@ -634,5 +634,25 @@ TEST(ReplaceByGroup, LockedNodesStayAndTheRootCanBeReplaced)
     zuTestNamedLock::locked.clear();
 }
 
+TEST(ReplaceByGroup, AReplacedLastChildOfASwitchStaysShown)
+{
+    auto m = replaceManager();
+    zuSmartPointer<zuReplaceByGroup> pass = make<zuReplaceByGroup>();
+    m->getOptInterface()->setupInterfaced(pass);
+    pass->setNodeType(Sg::zuTransform::getClassMetaSafe());
+    Graph g("Wroot(a)");
+    Sg::zuSwitch* sw = Sg::zuSwitch::dynamicCast(g["Wroot"]);
+    zuSmartPointer<Sg::zuTransform> t = make<Sg::zuTransform>("t");
+    sw->appendChild(t);
+    sw->deactivateChild(0);
+    sw->activateChild(1);
+    zuSmartPointer<zuNode> root = g.root;
+    EXPECT_TRUE(pass->apply(root));
+    ASSERT_EQ(childNames(root), "a t");
+    EXPECT_EQ(sw->getChild(1)->getType(), zuGroup::getClassMetaSafe());
+    EXPECT_FALSE(sw->isChildActive(0));
+    EXPECT_TRUE(sw->isChildActive(1));
+}
+
 } // namespace
 } // namespace optest
