@@ -1,4 +1,5 @@
 #include <zuopt/zuCollapseNode.h>
+#include <zuopt/zuCompareAttr.h>
 #include <zuopt/zuItemInterface.h>
 #include <zuopt/zuLocks.h>
 
@@ -368,30 +369,7 @@ void zuCollapseNodeForAttrSet::appendUniqueAttribute(zuAttrSet* set, zuAttr* att
     set->appendAttr(attribute);
 }
 
-bool zuCollapseNodeForAttrSet::isAttrAlike(zuAttr* a, zuAttr* b)
-{
-    if (!a || !b) return false;
-    if (a == b) return true;
-    if (a->getUnit() != b->getUnit() || a->getType() != b->getType()) return false;
-    zuSmartPointer<zuItemBase> item =
-        _itemInterface ? _itemInterface->createItemBase(zuStringRef("zuCompareAttr"), a->getType()) : nullptr;
-    if (!item) {
-        printf("there is no comparison %s registered for %s", "zuCompareAttr", a->getType()->getName());
-        return false;
-    }
-    zuSmartPointer<zuParameterSet> input = zuAdopt(zuParameterSet::_instantiate());
-    input->setFieldValue("_attributeOne", static_cast<zuObject*>(a));
-    input->setFieldValue("_attributeTwo", static_cast<zuObject*>(b));
-    zuSmartPointer<zuParameterSet> output = item->apply("compare", input);
-    int succeeded = 0;
-    if (!output || output->getFieldValue(zuParameterSet::succeed, succeeded) != kSuccess || !succeeded) {
-        printf("%s", zuParameterSetWrapper::getErrorMessage(output.get()).c_str());
-        return false;
-    }
-    bool alike = false;
-    output->getFieldValue("_compare", alike);
-    return alike;
-}
+bool zuCollapseNodeForAttrSet::isAttrAlike(zuAttr* a, zuAttr* b) { return attrsAlikeByItem(this, a, b); }
 
 // ---- registration ------------------------------------------------------------------------------
 

@@ -1,4 +1,5 @@
 #include <zuopt/zuCompareAttr.h>
+#include <zuopt/zuItemInterface.h>
 #include <zuopt/zuLocks.h>
 
 #include <zucore/zuTextureAttrs.h>
@@ -54,6 +55,38 @@ zuSmartPointer<zuParameterSet> zuCompareAttrForTexture::compare(zuParameterSet* 
     two->setTexture(t2);
     out.succeed();
     return out.getValue();
+}
+
+bool attrsAlikeByItem(zuInterfaced* caller, zuAttr* a, zuAttr* b)
+{
+    if (!a || !b) return false;
+    if (a == b) return true;
+    if (a->getUnit() != b->getUnit() || a->getType() != b->getType()) return false;
+    zuItemInterface* items = caller->getItemInterface();
+    zuSmartPointer<zuItemBase> item =
+        items ? items->createItemBase("zuCompareAttr", a->getType()) : zuSmartPointer<zuItemBase>();
+    if (!item) {
+        caller->printf("there is no comparison %s registered for %s", "zuCompareAttr",
+                       a->getType()->getName());
+        return false;
+    }
+    zuSmartPointer<zuParameterSet> input = zuAdopt(zuParameterSet::_instantiate());
+    input->setFieldValue("_attributeOne", static_cast<zuObject*>(a));
+    input->setFieldValue("_attributeTwo", static_cast<zuObject*>(b));
+    zuSmartPointer<zuParameterSet> output = item->apply("compare", input);
+    const auto reportError = [&] {
+        zuStringRef message;
+        output->getFieldValue(zuParameterSet::errorMessage, message);
+        caller->printf("%s", message.c_str() ? message.c_str() : "");
+    };
+    int succeeded = 0;
+    if (!output || output->getFieldValue(zuParameterSet::succeed, succeeded) != kSuccess || !succeeded) {
+        if (output) reportError();
+        return false;
+    }
+    bool alike = false;
+    if (output->getFieldValue("_compare", alike) != kSuccess) reportError();
+    return alike;
 }
 
 ZU_CLASS(zuCompareAttr, zuItemBase, ZU_CONCRETE, ZU_FIELD(attributeOne), ZU_FIELD(attributeTwo),

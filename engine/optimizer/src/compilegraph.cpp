@@ -1,6 +1,5 @@
 #include <zuopt/zuCompileGraph.h>
-
-#include <vector>
+#include <zuopt/zuOptPassBases.h>
 
 namespace Qel::Opt {
 
@@ -14,19 +13,9 @@ bool zuCompileGraph::insertCompiledGraphAboveNode(zuSmartPointer<zuNode>& node, 
     zuSmartPointer<zuCompiledGraph> compiled = zuAdopt(zuCompiledGraph::_instantiate());
     compiled->setPriorStateUsage(usage);
     zuSmartPointer<zuNode> held = node;
-    // The parents as they are now, one entry per place the node holds.
-    std::vector<zuSmartPointer<zuNode>> parents;
-    for (int i = 0, n = held->getParentCount(); i < n; ++i) parents.emplace_back(held->getParent(i));
-    for (zuSmartPointer<zuNode>& p : parents) {
-        zuGroup* parent = zuGroup::dynamicCast(p.get());
-        const int index = parent ? parent->getChild(held.get()) : -1;
-        // Inserted before the node, which is then removed: the child count
-        // comes back to what it was and every child keeps its index (switch
-        // masks and level-of-detail ranges belong to the index). A parent
-        // that refuses the compiled graph keeps the node.
-        if (index < 0 || !parent->insertChild(index, compiled)) continue;
-        parent->removeChild(index + 1);
-    }
+    // Takes the node's index in every parent; a parent that refuses the
+    // compiled graph keeps the node.
+    zuOptReplaceNode::doReplaceNode(held, compiled);
     compiled->appendChild(held);
     node = compiled;
     return true;

@@ -222,31 +222,7 @@ zuAttr* zuShareAttrs::findOrAppendShared(zuAttr* a, zuAttrList* shared)
     return a;
 }
 
-bool zuShareAttrs::isAttrAlike(zuAttr* a, zuAttr* b)
-{
-    if (!a || !b) return false;
-    if (a == b) return true;
-    if (a->getUnit() != b->getUnit() || a->getType() != b->getType()) return false;
-    zuSmartPointer<zuItemBase> item = _itemInterface
-                                          ? _itemInterface->createItemBase(kCompareItem, a->getType())
-                                          : zuSmartPointer<zuItemBase>();
-    if (!item) {
-        printf("there is no comparison %s registered for %s", kCompareItem, a->getType()->getName());
-        return false;
-    }
-    zuSmartPointer<zuParameterSet> input = zuAdopt(zuParameterSet::_instantiate());
-    input->setFieldValue("_attributeOne", static_cast<zuObject*>(a));
-    input->setFieldValue("_attributeTwo", static_cast<zuObject*>(b));
-    zuSmartPointer<zuParameterSet> output = item->apply("compare", input);
-    int succeeded = 0;
-    if (!output || output->getFieldValue(zuParameterSet::succeed, succeeded) != kSuccess || !succeeded) {
-        if (output) printf("%s", errorText(output).c_str());
-        return false;
-    }
-    bool alike = false;
-    if (output->getFieldValue("_compare", alike) != kSuccess) printf("%s", errorText(output).c_str());
-    return alike;
-}
+bool zuShareAttrs::isAttrAlike(zuAttr* a, zuAttr* b) { return attrsAlikeByItem(this, a, b); }
 
 namespace {
 // Runs one item function on `object`'s class with the object in `field`;

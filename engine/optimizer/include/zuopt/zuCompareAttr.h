@@ -13,6 +13,12 @@
 
 namespace Qel::Opt {
 
+// True when the "zuCompareAttr" item of `a`'s class finds `a` and `b` alike;
+// the same object always is, attributes of other units or classes never are.
+// A missing item or a failed call is reported through `caller` and answers
+// false.
+bool attrsAlikeByItem(zuInterfaced* caller, Qel::Attrs::zuAttr* a, Qel::Attrs::zuAttr* b);
+
 class zuCompareAttr : public zuItemBase {
     ZU_DECLARE_CLASS(zuCompareAttr)
 public:
