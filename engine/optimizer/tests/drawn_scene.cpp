@@ -196,6 +196,19 @@ testing::AssertionResult drawsTheSame(const Drawing& before, const Drawing& afte
     return r;
 }
 
+Drawing withoutDegenerate(const Drawing& drawing)
+{
+    Drawing kept;
+    for (const DrawnTriangle& t : drawing) {
+        const auto& c = t.corners;
+        auto same = [](const zuVec3f& a, const zuVec3f& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+        if (!same(c[0].position, c[1].position) && !same(c[1].position, c[2].position) &&
+            !same(c[0].position, c[2].position))
+            kept.push_back(t);
+    }
+    return kept;
+}
+
 // ---- scene building ----------------------------------------------------------
 
 namespace {
@@ -236,6 +249,11 @@ zuSmartPointer<zuGeometry> SceneKit::triangles(const char* name, zuVec3f at, int
         p.insert(p.end(), {zuVec3f(x, at.y, at.z), zuVec3f(x + 1, at.y, at.z), zuVec3f(x, at.y + 1, at.z)});
     }
     return geometryNode(name, Qel::Gfx::ZU_GFX_DRAW_TRIANGLES, count, p, *this);
+}
+
+zuSmartPointer<zuGeometry> SceneKit::mesh(const char* name, const std::vector<zuVec3f>& corners)
+{
+    return geometryNode(name, Qel::Gfx::ZU_GFX_DRAW_TRIANGLES, int(corners.size() / 3), corners, *this);
 }
 
 zuSmartPointer<zuGeometry> SceneKit::strip(const char* name, zuVec3f at, int count)

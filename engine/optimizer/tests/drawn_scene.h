@@ -55,6 +55,10 @@ std::vector<std::string> sortedLines(const Drawing& drawing);
 // only one of them holds.
 testing::AssertionResult drawsTheSame(const Drawing& before, const Drawing& after);
 
+// The drawing without its degenerate triangles (two corners at one
+// position), which draw nothing: joined strips hold such triangles.
+Drawing withoutDegenerate(const Drawing& drawing);
+
 // Builds test scenes and keeps every attribute it made alive.
 struct SceneKit {
     // A geometry node holding one triangle list of `count` triangles side
@@ -62,6 +66,10 @@ struct SceneKit {
     // set 0).
     Qel::Core::zuSmartPointer<Qel::Sg::zuGeometry> triangles(const char* name, Qel::Math::zuVec3f at,
                                                              int count = 1);
+    // A geometry node holding one triangle list with these corners (three
+    // per triangle; texture coordinates set 0 as for `triangles`).
+    Qel::Core::zuSmartPointer<Qel::Sg::zuGeometry> mesh(const char* name,
+                                                        const std::vector<Qel::Math::zuVec3f>& corners);
     // A geometry node holding one triangle strip of `count` triangles.
     Qel::Core::zuSmartPointer<Qel::Sg::zuGeometry> strip(const char* name, Qel::Math::zuVec3f at,
                                                          int count = 2);

@@ -62,6 +62,7 @@ ZU_CLASS(zuTestFieldsPass, zuOptBase, ZU_CONCRETE, ZU_FIELD(count).setDefault(7)
          ZU_FIELD(kind).setting2(), ZU_FIELD(precise).setDefault(2.5))
 ZU_CLASS(zuTestConfiguration, zuOptConfiguration, ZU_CONCRETE)
 ZU_CLASS(zuTestCancellingInterface, zuOptInterface, ZU_CONCRETE)
+ZU_CLASS(zuTestCancelAfterInterface, zuOptInterface, ZU_CONCRETE)
 ZU_CLASS(zuTestNamedLock, zuInstanceLock, ZU_CONCRETE)
 std::set<const Qel::Core::zuObject*> zuTestNamedLock::locked;
 
@@ -76,6 +77,7 @@ void registerTestClasses()
     zuTestFieldsPass::zezRegister();
     zuTestConfiguration::zezRegister();
     zuTestCancellingInterface::zezRegister();
+    zuTestCancelAfterInterface::zezRegister();
     zuTestNamedLock::zezRegister();
 }
 

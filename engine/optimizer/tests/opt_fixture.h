@@ -193,6 +193,14 @@ public:
     bool _cancel;
 };
 
+// Answers "not cancelled" `_answers` times, then "cancelled".
+class zuTestCancelAfterInterface : public zuOptInterface {
+    ZU_DECLARE_CLASS(zuTestCancelAfterInterface)
+public:
+    bool getOptCancelState() override { return _answers-- <= 0; }
+    int _answers;
+};
+
 // Locks the objects a test names.
 class zuTestNamedLock : public zuInstanceLock {
     ZU_DECLARE_CLASS(zuTestNamedLock)

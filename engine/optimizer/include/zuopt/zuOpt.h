@@ -12,6 +12,7 @@
 #include <zuopt/zuBlendPaletteSplit.h>
 #include <zuopt/zuBlendWeightRule.h>
 #include <zuopt/zuChildEdit.h>
+#include <zuopt/zuCollapseGeometry.h>
 #include <zuopt/zuCollapseHierarchy.h>
 #include <zuopt/zuCollapseNode.h>
 #include <zuopt/zuCompareAttr.h>
@@ -58,7 +59,10 @@
 #include <zuopt/zuReplaceObject.h>
 #include <zuopt/zuResizeImage.h>
 #include <zuopt/zuShareAttrs.h>
+#include <zuopt/zuSpatialPartition.h>
+#include <zuopt/zuSplitGeometries.h>
 #include <zuopt/zuStatistics.h>
+#include <zuopt/zuStripTriangles.h>
 #include <zuopt/zuTransformAlpha.h>
 #include <zuopt/zuTraversalItems.h>
 #include <zuopt/zuVertexBlending.h>
