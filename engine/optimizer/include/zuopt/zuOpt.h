@@ -18,6 +18,8 @@
 #include <zuopt/zuCompareAttr.h>
 #include <zuopt/zuCompileGraph.h>
 #include <zuopt/zuCompoundList.h>
+#include <zuopt/zuConvertToCompressedSequences.h>
+#include <zuopt/zuConvertTransform.h>
 #include <zuopt/zuConvertImage.h>
 #include <zuopt/zuCreateBoundingBoxes.h>
 #include <zuopt/zuDefaultManager.h>
@@ -46,6 +48,7 @@
 #include <zuopt/zuOptInterface.h>
 #include <zuopt/zuOptManager.h>
 #include <zuopt/zuOptPassBases.h>
+#include <zuopt/zuOptimizeActorAnimations.h>
 #include <zuopt/zuParameterSet.h>
 #include <zuopt/zuParameterSetConstraint.h>
 #include <zuopt/zuPhotoshopScript.h>
