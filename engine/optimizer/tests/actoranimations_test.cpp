@@ -196,7 +196,7 @@ const KeyCase kKeyCases[] = {
     {"TwoKeysStay", kQ, "AA", "AA", true, true},
     {"TwoDistinctKeysStay", kQ | kT, "AB", "AB", true, false},
     {"ConstantRotationIsNotThinned", kQ, "AAAA", "AAAA", true, true},
-    {"ConstantWithTranslationIsThinned", kQ | kT, "AAAA", "AA", true, false},
+    {"ConstantMovingKeysThinned", kQ | kT, "AAAA", "AA", true, false},
     {"OneKeyIsNotExamined", kQ, "A", "A", false, false},
     {"ScaleIsNotExamined", kQ | zuTransformSequence::SCALE, "AAAB", "AAAB", false, false},
     {"EulerIsNotExamined", zuTransformSequence::EULER_ROTATION, "AAAB", "AAAB", false, false},
@@ -237,7 +237,7 @@ std::string letters(const zuTransformSequence1_5* s)
     return out;
 }
 
-TEST_P(KeyTable, RemovesTheMiddleOfRunsOfEqualKeyFrames)
+TEST_P(KeyTable, ThinsRunsOfEqualKeyFrames)
 {
     const KeyCase& k = GetParam();
     auto p = pass<zuOptimizeActorKeyframes>();

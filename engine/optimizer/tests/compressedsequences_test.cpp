@@ -86,13 +86,13 @@ const ClassCase kClassCases[] = {
     {"LinearTranslation", kT | kQ, zuTransformSequence::LINEAR, zuTransformSequence::SLERP, false},
     {"BezierTranslation", kT | kQ, zuTransformSequence::BEZIER, zuTransformSequence::SLERP, true},
     {"BezierTranslationAlone", kT, zuTransformSequence::BEZIER, 0, true},
-    {"BezierRotationWithoutTranslation", kQ, 0, zuTransformSequence::BEZIER, false},
+    {"BezierRotationOnly", kQ, 0, zuTransformSequence::BEZIER, false},
     {"SteppedTranslation", kT | kQ, zuTransformSequence::NONE, zuTransformSequence::NONE, false},
 };
 
 class ClassTable : public testing::TestWithParam<ClassCase> {};
 
-TEST_P(ClassTable, BezierTranslationGetsTheBezierVariant)
+TEST_P(ClassTable, MakesTheClassOfItsTranslation)
 {
     const ClassCase& k = GetParam();
     auto s = makeSequence(k.channels, {0, 0.5, 1}, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}},
