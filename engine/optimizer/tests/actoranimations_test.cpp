@@ -326,6 +326,12 @@ TEST(ChangeInterpolationMethod, DefaultsSetEveryDrivenChannelToNone)
             }
     EXPECT_EQ(euler->getInterpolationMethod(zuTransformSequence::EULER_ROTATION),
               zuTransformSequence::LINEAR);
+    // Stepped: between two keys the hips hold the first.
+    zuQuaternionf q;
+    zuVec3f v;
+    AnimatedCharacters::sequenceOf(c.walk, "hips")->getQuaternionAndTranslation(q, v, kSecond / 4);
+    EXPECT_EQ(v, hipsTranslation(0));
+    EXPECT_FLOAT_EQ(std::fabs(q.dot(turn(0, zuVec3f(0, 1, 0)))), 1.0f);
 }
 
 TEST(ChangeInterpolationMethod, SetsTheConfiguredMethodPerChannel)

@@ -243,7 +243,10 @@ TEST(AnimationPasses, AScriptOfThePassesThinsPacksAndKeepsThePlayback)
 
 // ---- transforms -------------------------------------------------------------------------------
 
+// Two transforms with equal sequences of two keys, the second at time
+// code 120.
 struct TwoTransforms {
+    static constexpr int64_t kEnd = 120 * kTimeStep;
     zuSmartPointer<zuGroup> root = make<zuGroup>("root");
     zuSmartPointer<Qel::Sg::zuTransform> a = make<Qel::Sg::zuTransform>("a"),
                                          b = make<Qel::Sg::zuTransform>("b");
@@ -252,7 +255,7 @@ struct TwoTransforms {
     {
         registerTestClasses();
         for (auto* t : {a.get(), b.get()}) {
-            t->setTransformSource(makeSequence(kT | kQ, {0, 1}, {{0, 0, 0}, {1, 2, 3}},
+            t->setTransformSource(makeSequence(kT | kQ, {0, double(kEnd) * 1e-9}, {{0, 0, 0}, {1, 2, 3}},
                                                {turn(0, {0, 1, 0}), turn(40, {0, 1, 0})}));
             root->appendChild(t);
         }
@@ -265,8 +268,9 @@ TEST(ConvertTransformsToCompressedSequences, ConvertsTransformSourcesAndSharesTh
     TwoTransforms t;
     auto p = make<zuConvertTransformsToCompressedSequencesQS>();
     ASSERT_TRUE(p->configure(0));
-    zuMatrix44f before;
-    t.a->getTransformSource()->getMatrix(before, kSecond / 2);
+    std::vector<zuMatrix44f> before(20);
+    for (int i = 0; i < 20; ++i)
+        t.a->getTransformSource()->getMatrix(before[size_t(i)], TwoTransforms::kEnd * i / 19);
     EXPECT_TRUE(p->applyInfo(t.info));
     auto* a = zuCompressedAnimationSequenceQS::dynamicCast(t.a->getTransformSource());
     auto* b = zuCompressedAnimationSequenceQS::dynamicCast(t.b->getTransformSource());
@@ -275,9 +279,13 @@ TEST(ConvertTransformsToCompressedSequences, ConvertsTransformSourcesAndSharesTh
     EXPECT_EQ(a->getCompressedTimeList(), b->getCompressedTimeList());
     EXPECT_EQ(a->getCompressedQuaternionList(), b->getCompressedQuaternionList());
     EXPECT_EQ(a->getCompressedTranslationList(), b->getCompressedTranslationList());
-    zuMatrix44f after;
-    a->getMatrix(after, kSecond / 2);
-    EXPECT_TRUE(before.equals(after, 0.01f));
+    // The keys lie on time codes: the matrices stay within a few steps.
+    const float step = std::max(a->getTranslationStep(), a->getQuaternionStep());
+    for (int i = 0; i < 20; ++i) {
+        zuMatrix44f after;
+        a->getMatrix(after, TwoTransforms::kEnd * i / 19);
+        EXPECT_TRUE(before[size_t(i)].equals(after, 4 * step)) << "sample " << i << ", step " << step;
+    }
 }
 
 TEST(ConvertTransformsToCompressedSequences, HonoursShareListsOff)
