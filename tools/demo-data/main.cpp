@@ -14,6 +14,7 @@
 
 #include <QGuiApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 
 #include <cmath>
@@ -318,9 +319,13 @@ Record descriptiveRecord(const Unit& u)
 }
 
 // The level's indicator table (`base`.dbf, .shp, .shx, .fonte.txt): the
-// descriptive fields of every level table and five indicator slots, all 0
-// until the program includes its indicators.
-void writeIndicatorTable(const QString& base, const std::vector<Unit>& units)
+// descriptive fields of every level table and `slotCount` indicator slots, all 0
+// until the program includes its indicators (or an import fills them).
+void writeIndicatorTable(
+    const QString& base, const std::vector<Unit>& units, int slotCount = 5,
+    const QStringList& note = {
+        QStringLiteral("1Fonte: indicadores calculados pelo usuário (dados de demonstração)"),
+        QStringLiteral("2Nota: indicadores incluídos pela planilha de indicadores.")})
 {
     std::vector<Record> records;
     std::vector<Polygon> shapes;
@@ -328,15 +333,13 @@ void writeIndicatorTable(const QString& base, const std::vector<Unit>& units)
     shapes.reserve(units.size());
     for (const Unit& u : units) {
         Record r = descriptiveRecord(u);
-        for (int k = 0; k < 5; ++k) r.push_back({QString(), 0});
+        for (int k = 0; k < slotCount; ++k) r.push_back({QString(), 0});
         records.push_back(std::move(r));
         shapes.push_back(u.shape);
     }
-    writeTable(base + QStringLiteral(".dbf"), dataFields(7, 5), records);
+    writeTable(base + QStringLiteral(".dbf"), dataFields(7, slotCount), records);
     writePolygons(base, shapes);
-    writeText(base + QStringLiteral(".fonte.txt"),
-              {QStringLiteral("1Fonte: indicadores calculados pelo usuário (dados de demonstração)"),
-               QStringLiteral("2Nota: indicadores incluídos pela planilha de indicadores.")});
+    writeText(base + QStringLiteral(".fonte.txt"), note);
 }
 
 // `categorized`: the size class (variable 12) is a categorized variable with
@@ -821,6 +824,33 @@ int main(int argc, char** argv)
                 writeText(base + QStringLiteral(".txt"), indicatorDictionary());
                 writeIndicatorTable(base, *units);
             }
+        }
+
+        // The outside-table import: the municipal mesh of each mesh year of
+        // codigo_ano.txt (ind_Brasilmunicipio<code>: the descriptive fields
+        // and 20 variable fields at 0, with its layer, dictionary and source
+        // note) and the import's empty staging table (code, 20 variables).
+        {
+            QStringList dictionary;
+            for (int i = 1; i <= 20; ++i)
+                dictionary << fixed(QStringLiteral("Variável %1").arg(i), 199) + fixed(QString(), 40) +
+                                  QLatin1Char('1') + QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+            const QStringList note = {
+                QStringLiteral("1Fonte: VELQ, Malha Digital do Brasil (dados de demonstração)"),
+                QStringLiteral("2Fonte: VELQ, Malha Digital do Brasil")};
+            const QString first = app + QStringLiteral("/ind_Brasilmunicipio00");
+            writeIndicatorTable(first, munis, 20, note);
+            writeText(first + QStringLiteral(".txt"), dictionary);
+            for (const char* code : {"04", "06", "10"})
+                for (const char* ext : {".dbf", ".shp", ".shx", ".txt", ".fonte.txt"})
+                    if (!QFile::copy(first + QLatin1String(ext),
+                                     app + QStringLiteral("/ind_Brasilmunicipio") + QLatin1String(code) +
+                                         QLatin1String(ext)))
+                        throw std::runtime_error("mesh copy");
+            std::vector<Field> staging = {{QStringLiteral("COD"), 'C', 15}};
+            for (int i = 1; i <= 20; ++i)
+                staging.push_back({QStringLiteral("V%1").arg(i, 2, 10, QLatin1Char('0')), 'N', 18});
+            writeTable(app + QStringLiteral("/importa_dados.DBF"), staging, {});
         }
 
         // Census sectors of each state capital, named by the municipality's code.

@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "catalogue/IND_IMP.h"
+#include "catalogue/Unit67.h"
 #include "catalogue/Unit11.h"
 #include "catalogue/Unit12.h"
 #include "catalogue/Unit36.h"
@@ -170,6 +171,17 @@ void InstallCommands()
     };
     c.hideVariableQuery = [] {
         if (vari1->Visible()) vari1->Hide();
+    };
+    c.importLists = [] {
+        return LevelEntryLists{Form67->FileListBox1, Form67->ComboBox2, Form67->ComboBox3, Form67->ComboBox1};
+    };
+    c.runChooserFolderHandlers = [](vcl::TObject* sender) {
+        Form11->DirectoryListBox1Click(sender);
+        Form11->DirectoryListBox1Change(sender);
+    };
+    c.openImportWindow = [] {
+        Form67->Edit1->SetText(QString());
+        Form67->ShowModal();
     };
 }
 

@@ -73,7 +73,7 @@ const ToolbarButtonEntry kButtons[] = {
     {"SpeedButton42", L, "importa indicador", nullptr, "insert-object", Shown, &TForm1::SpeedButton42Click},
     {"SpeedButton37", L, "Copia da Base de Informações do CD_ROM para o disco rígido", nullptr, "media-optical",
      Shown, &TForm1::SpeedButton37Click},
-    {"SpeedButton48", L, "Importar arquivo externo", nullptr, "document-open-recent", Shown, nullptr},
+    {"SpeedButton48", L, "Importar arquivo externo", nullptr, "document-open-recent", Shown, &TForm1::SpeedButton48Click},
     {"SpeedButton8", L, "Desenha Mapa do Brasil", nullptr, nullptr, H, &TForm1::SpeedButton8Click},
     {"SpeedButton22", L, "Retorna à Tela Inicial", nullptr, nullptr, H, &TForm1::SpeedButton22Click},
     {"SpeedButton14", L, "Demonstrador do Sistema", nullptr, nullptr, H, &TForm1::SpeedButton14Click},

@@ -118,4 +118,13 @@ void TForm1::SpeedButton13Click(vcl::TObject* Sender)
     Commands().reloadVariableWindow(Sender);
 }
 
+void TForm1::SpeedButton48Click(vcl::TObject* Sender)
+{
+    if (ContextHelp(QStringLiteral("xls_dbf"))) return;
+    if (!RunLevelEntry(Commands().importLists(), CaptionVariant::ImportEntry)) return;
+    Commands().showDataChooser();
+    Commands().runChooserFolderHandlers(Sender);
+    Commands().openImportWindow();
+}
+
 } // namespace census

@@ -706,4 +706,21 @@ void CreateTable(const QString& path, const QList<TFieldDef>& fields)
         throw EDatabaseError(tr("Cannot create table %1.").arg(shown));
 }
 
+void ClearIndexFlag(const QString& path)
+{
+    using detail::tr;
+    const QString shown = QFileInfo(path).fileName();
+    const QString canon = detail::canonicalFile(path);
+    if (canon.isEmpty()) throw EDatabaseError(tr("Table does not exist: %1.").arg(shown));
+    if (detail::TableFile::isOpen(canon)) throw EDatabaseError(tr("Table is busy: %1.").arg(shown));
+    shpio::DbfHeader header;
+    const std::string damage = shpio::checkDbfFile(QFile::encodeName(canon).toStdString(), header);
+    if (!damage.empty())
+        throw EDatabaseError(tr("Table %1 is damaged: %2.").arg(shown, QString::fromStdString(damage)));
+    QFile f(canon);
+    const char zero = 0;
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(kIndexFlagOffset) || f.write(&zero, 1) != 1)
+        throw EDatabaseError(tr("Cannot write to table %1.").arg(shown));
+}
+
 } // namespace bde

@@ -191,6 +191,14 @@ struct CommandTable {
     // Its level, level-key and year lists with its catalogue file list.
     std::function<LevelEntryLists()> variableQueryLists;
     std::function<void()> hideVariableQuery;
+
+    // ---- The outside-file import (catalogue `Form67`) -------------------------
+    // Its level, level-key and year lists with its catalogue file list.
+    std::function<LevelEntryLists()> importLists;
+    // The data chooser's two folder handlers run (after it is shown).
+    std::function<void(vcl::TObject* sender)> runChooserFolderHandlers;
+    // Its name box emptied, shown modally.
+    std::function<void()> openImportWindow;
 };
 
 // The program's one command table.

@@ -173,6 +173,7 @@ public:
     // ---- Data copy and indicator import (shell/src/DataCopyAndImport.cpp) -------
     void SpeedButton37Click(vcl::TObject* Sender); // copy of the CD-ROM's data folder
     void SpeedButton42Click(vcl::TObject* Sender); // "importa indicador"
+    void SpeedButton48Click(vcl::TObject* Sender); // "Importar arquivo externo"
 
     // ---- Map tools and menus (shell/src/ToolbarTools.cpp) ----------------------
     void ZoomBtnClick(vcl::TObject* Sender);

@@ -87,6 +87,13 @@ struct TFieldDef {
 // (declared by the language byte and a ".cpg" file beside the table).
 void CreateTable(const QString& path, const QList<TFieldDef>& fields);
 
+// The header byte that tells whether a production index file belongs to
+// the table.
+constexpr int kIndexFlagOffset = 28;
+// Marks the table at `path` as having no production index file (that byte
+// set to 0). The table must be sound and open nowhere.
+void ClearIndexFlag(const QString& path);
+
 // Whether `name` may stand as a table or field name in a query text.
 bool IsValidIdentifier(const QString& name);
 

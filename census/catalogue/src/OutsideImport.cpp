@@ -1,0 +1,255 @@
+#include "catalogue/OutsideImport.h"
+
+#include "common/SharedState.h"
+
+#include <bde/table.h>
+#include <win/path.h>
+#include <win/text.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+
+namespace census {
+
+namespace {
+
+// The layer files copied from the mesh; the dictionary and the source note
+// are written by the import.
+const char* const kLayerExtensions[] = {".shp", ".shx", ".dbf", ".cpg"};
+const char* const kWrittenExtensions[] = {".txt", ".fonte.txt"};
+
+// The path of an existing file named case-blind in `folder`; empty when none.
+QString existingFile(const QString& folder, const QString& name)
+{
+    const QString path = win::resolvePath(InFolder(folder, name));
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+// Makes a hidden folder beside the import folder; empty on failure.
+QString makeTempFolder(const QString& bases, const QString& name)
+{
+    QByteArray pattern =
+        QFile::encodeName(bases + QStringLiteral("/.") + name + QStringLiteral(".import-XXXXXX"));
+    if (!mkdtemp(pattern.data())) return {};
+    return QFile::decodeName(pattern);
+}
+
+double lap(QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
+
+struct StepFailure {
+    QString message;
+};
+
+// The mesh table's codes in record order and its field count.
+void readMesh(const QString& path, QStringList& codes, int& fieldCount)
+{
+    bde::TTable mesh;
+    mesh.setDatabaseName(QFileInfo(path).absolutePath());
+    mesh.setTableName(QFileInfo(path).fileName());
+    mesh.Open();
+    fieldCount = mesh.FieldCount();
+    codes.reserve(mesh.RecordCount());
+    for (mesh.First(); !mesh.Eof(); mesh.Next()) codes << mesh.Fields[0].AsString().trimmed();
+}
+
+// The staging table copied into the temporary folder, emptied and filled.
+void fillStaging(const QString& appDir, const QString& temp, const StagedImport& staged)
+{
+    const QString shipped = existingFile(appDir, kStagingTableName);
+    if (shipped.isEmpty())
+        throw StepFailure{QStringLiteral("Tabela de importação %1 não existe").arg(kStagingTableName)};
+    if (!QFile::copy(shipped, temp + QLatin1Char('/') + kStagingTableName))
+        throw StepFailure{QStringLiteral("Cancelado")};
+    bde::TTable t;
+    t.setDatabaseName(temp);
+    t.setTableName(kStagingTableName);
+    t.setExclusive(true);
+    t.Open();
+    if (t.FieldCount() < 1 + staged.variableCount)
+        throw StepFailure{
+            QStringLiteral("A tabela de importação %1 tem campos de menos").arg(kStagingTableName)};
+    t.EmptyTable();
+    t.BeginWrites();
+    for (int r = 0; r < staged.keys.size(); ++r) {
+        t.Append();
+        t.Fields[0].setAsString(staged.keys[r]);
+        const QStringList& values = staged.values[size_t(r)];
+        for (int v = 0; v < staged.variableCount; ++v) t.Fields[v + 1].setAsString(values[v]);
+        t.Post();
+    }
+    t.EndWrites();
+    t.Close();
+}
+
+// The layer files of the data set copied into the temporary folder: from
+// the import folder when an earlier import made them, else from the mesh.
+void copyLayer(const ImportWork& work)
+{
+    const ImportTarget& t = work.target;
+    for (const char* ext : kLayerExtensions) {
+        const QString suffix = QString::fromLatin1(ext);
+        QString source = existingFile(t.folder(), t.tableName() + suffix);
+        if (source.isEmpty()) source = existingFile(t.appDir, t.meshTable + suffix);
+        if (source.isEmpty()) {
+            if (suffix == QLatin1String(".cpg")) continue;
+            throw StepFailure{QStringLiteral("Cancelado")};
+        }
+        if (!QFile::copy(source, work.tempFolder + QLatin1Char('/') + t.tableName() + suffix))
+            throw StepFailure{QStringLiteral("Cancelado")};
+    }
+}
+
+// No production index file is claimed; the unique code order is built.
+void indexCopy(const QString& table)
+{
+    bde::ClearIndexFlag(table);
+    bde::TTable t;
+    t.setDatabaseName(QFileInfo(table).absolutePath());
+    t.setTableName(QFileInfo(table).fileName());
+    t.setExclusive(true);
+    t.Open();
+    t.IndexDefs.Clear();
+    t.IndexDefs.AddIndex(QStringLiteral("cod"), QStringLiteral("ID_"), bde::ixUnique);
+    t.Close();
+}
+
+// Every record of the copy: fields 9 on set to 0, then variables 1..n from
+// the staging table by its "cod" order, or the absent-unit value. Returns
+// the number of mesh records found in the staging table.
+int joinIntoCopy(const QString& temp, const QString& table, int variableCount)
+{
+    bde::TTable staging;
+    staging.setDatabaseName(temp);
+    staging.setTableName(kStagingTableName);
+    staging.setIndexName(QStringLiteral("cod"));
+    staging.Open();
+    bde::TTable copy;
+    copy.setDatabaseName(temp);
+    copy.setTableName(QFileInfo(table).fileName());
+    copy.setExclusive(true);
+    copy.Open();
+    const int fields = copy.FieldCount();
+    const QString zero = QStringLiteral("0");
+    int matched = 0;
+    copy.BeginWrites();
+    for (copy.First(); !copy.Eof(); copy.Next()) {
+        const bool found = staging.FindKey(copy.Fields[0].AsString().trimmed());
+        matched += found ? 1 : 0;
+        copy.Edit();
+        for (int f = kImportFirstMeshField; f < fields; ++f) copy.Fields[f].setAsString(zero);
+        for (int v = 1; v <= variableCount; ++v)
+            copy.Fields[kImportFirstMeshField - 1 + v].setAsString(found ? staging.Fields[v].AsString()
+                                                                         : kAbsentUnitValue);
+        copy.Post();
+    }
+    copy.EndWrites();
+    return matched;
+}
+
+bool writeLines(const QString& path, const QList<QByteArray>& lines)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    for (const QByteArray& line : lines)
+        if (f.write(line + "\r\n") != line.size() + 2) return false;
+    return f.flush();
+}
+
+} // namespace
+
+QString ImportTarget::folder() const
+{
+    return win::resolvePath(InFolder(InFolder(appDir, kInformationBasesFolder), name));
+}
+
+QString BuildImport(const StagedImport& staged, ImportWork& work, ImportTimes* times)
+{
+    const ImportTarget& t = work.target;
+    const QString mesh = existingFile(t.appDir, t.meshTable + QStringLiteral(".dbf"));
+    if (mesh.isEmpty()) return kMeshMissingMessage;
+    QElapsedTimer timer;
+    try {
+        QStringList codes;
+        int fieldCount = 0;
+        readMesh(mesh, codes, fieldCount);
+        const QString refusal = MeshRefusal(codes, fieldCount, staged);
+        if (!refusal.isEmpty()) return refusal;
+        const QString bases = win::resolvePath(InFolder(t.appDir, kInformationBasesFolder));
+        if (!QFileInfo(bases).isDir()) {
+            if (!QDir().mkpath(bases)) return QStringLiteral("Cancelado");
+            work.madeBases = true;
+        }
+        work.tempFolder = makeTempFolder(bases, t.name);
+        if (work.tempFolder.isEmpty()) throw StepFailure{QStringLiteral("Cancelado")};
+        timer.start();
+        fillStaging(t.appDir, work.tempFolder, staged);
+        if (times) times->staging = lap(timer);
+        timer.start();
+        copyLayer(work);
+        if (times) times->copy = lap(timer);
+        timer.start();
+        const QString table = work.tempFolder + QLatin1Char('/') + t.tableName() + QStringLiteral(".dbf");
+        indexCopy(table);
+        if (times) times->index = lap(timer);
+        timer.start();
+        work.unmatched = int(staged.keys.size()) - joinIntoCopy(work.tempFolder, table, staged.variableCount);
+        if (times) times->join = lap(timer);
+    } catch (const StepFailure& f) {
+        AbandonImport(work);
+        return f.message;
+    } catch (const bde::EDatabaseError& e) {
+        AbandonImport(work);
+        return e.message();
+    }
+    return {};
+}
+
+QString FinishImport(ImportWork& work, const QList<QByteArray>& dictionary, const QStringList& sourceNote)
+{
+    const ImportTarget& t = work.target;
+    const QString stem = work.tempFolder + QLatin1Char('/') + t.tableName();
+    QList<QByteArray> note;
+    for (const QString& line : sourceNote) note << win::toCp1252(line);
+    bool ok = writeLines(stem + QStringLiteral(".txt"), dictionary) &&
+              writeLines(stem + QStringLiteral(".fonte.txt"), note);
+    // The staging copy stays behind.
+    const QString staging = work.tempFolder + QLatin1Char('/') + kStagingTableName;
+    ok = ok && QFile::remove(staging);
+    QFile::remove(QFileInfo(staging).path() + QLatin1Char('/') + QFileInfo(staging).completeBaseName() +
+                  QStringLiteral(".cpg"));
+    if (ok) {
+        const QString folder = t.folder();
+        if (!QFileInfo::exists(folder)) {
+            ok = QDir().rename(work.tempFolder, folder);
+            if (ok) work.tempFolder.clear();
+        } else {
+            const QStringList files = QDir(work.tempFolder).entryList(QDir::Files | QDir::Hidden);
+            for (const QString& file : files) {
+                const QString target = win::resolvePath(InFolder(folder, file));
+                ok = ok &&
+                     std::rename(QFile::encodeName(work.tempFolder + QLatin1Char('/') + file).constData(),
+                                 QFile::encodeName(target).constData()) == 0;
+            }
+        }
+    }
+    AbandonImport(work);
+    work.madeBases = false;
+    if (!ok) return QStringLiteral("O arquivo %1 não pôde ser gravado").arg(t.tableName());
+    return {};
+}
+
+void AbandonImport(ImportWork& work)
+{
+    if (!work.tempFolder.isEmpty()) QDir(work.tempFolder).removeRecursively();
+    work.tempFolder.clear();
+    if (work.madeBases) {
+        QDir().rmdir(win::resolvePath(InFolder(work.target.appDir, kInformationBasesFolder)));
+        work.madeBases = false;
+    }
+}
+
+} // namespace census
