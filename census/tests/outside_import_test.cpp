@@ -115,12 +115,14 @@ TEST_F(OutsideImport, TextFileJoinedIntoTheMeshCopyAndReadBackByOgrinfo)
 
 TEST_F(OutsideImport, ReimportKeepsTheLayerAndReplacesValuesDictionaryAndNote)
 {
-    writeCsv(outside("a.csv"), {"4314902;1;2", "4305108;3;4"});
+    writeCsv(outside("a.csv"),
+             {QStringLiteral("\uFEFF4314902;1;2"), "4305108;3;4"}); // with a byte-order mark
     writeCsv(outside("b.csv"), {"4314407;2,5"});
     Naming first{{"A", "B"}, {"u", "u"}};
     runImport(QStringLiteral("repete"), outside("a.csv"), first);
     const QString stem = importFolder("repete") + QStringLiteral("/Brasilmunicipio10_repete");
     const QByteArray layer = md5Of(stem + ".shp");
+    EXPECT_EQ(ogrRecords(stem + ".dbf").at(0).value("V02"), "2"); // the first line was read
     Naming second{{"C"}, {"v"}};
     second.source = QStringLiteral("Segunda fonte");
     prompts->ClearShown();

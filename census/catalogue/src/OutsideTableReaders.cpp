@@ -49,7 +49,9 @@ OutsideRead ReadOutsideText(const QString& path)
                 char c = 0;
                 if (!file.getChar(&c) || c == '\n') break;
             }
-        const CsvLine line = ClassifyCsvLine(decodeLine(bytes));
+        QString text = decodeLine(bytes);
+        if (lineNumber == 1 && text.startsWith(QChar(0xFEFF))) text.remove(0, 1); // a byte-order mark
+        const CsvLine line = ClassifyCsvLine(text);
         if (!line.accepted) continue;
         if (line.separatorMissing) {
             out.refusal = QStringLiteral("Linha %1 do arquivo externo sem separador \";\" - favor verificar")

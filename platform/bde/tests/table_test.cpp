@@ -356,6 +356,29 @@ TEST_F(TableTest, WindowsStylePathsFindTheTable)
     win::clearDriveRoots();
 }
 
+TEST_F(TableTest, ClearIndexFlagClearsHeaderByte28OfASoundTableNotOpenElsewhere)
+{
+    const QString path = dir.filePath("mun.dbf");
+    QByteArray bytes = readFile(path);
+    bytes[kIndexFlagOffset] = '\x01';
+    writeFile(path, bytes);
+    ClearIndexFlag(path);
+    const QByteArray after = readFile(path);
+    EXPECT_EQ(after.at(kIndexFlagOffset), '\0');
+    bytes[kIndexFlagOffset] = '\0';
+    EXPECT_EQ(after, bytes); // nothing else changed
+
+    TTable open;
+    open.setDatabaseName(dir.path());
+    open.setTableName("mun.dbf");
+    open.Open();
+    EXPECT_THROW(ClearIndexFlag(path), EDatabaseError);
+    open.Close();
+    writeFile(dir.filePath("broken.dbf"), QByteArray("\x03\x01\x02", 3));
+    EXPECT_THROW(ClearIndexFlag(dir.filePath("broken.dbf")), EDatabaseError);
+    EXPECT_THROW(ClearIndexFlag(dir.filePath("missing.dbf")), EDatabaseError);
+}
+
 TEST_F(TableTest, SessionCloseClosesItsDataSets)
 {
     TSession session("woxs");
