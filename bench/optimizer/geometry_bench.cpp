@@ -17,6 +17,7 @@
 #include <meshoptimizer.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -218,7 +219,8 @@ void runEngine(benchmark::State& state, bool collapseFirst)
     for (auto _ : state) {
         zuSmartPointer<zuNode> root = scene();
         zuSmartPointer<zuOptBase> collapse = pass("zuCollapseGeometry");
-        auto strip = zuStripTriangles::dynamicCast(pass("zuStripTriangles").get());
+        zuSmartPointer<zuOptBase> made = pass("zuStripTriangles");
+        auto* strip = zuStripTriangles::dynamicCast(made.get());
         if (!collapse || !strip) {
             state.SkipWithError("the passes are not in the library");
             return;
@@ -226,11 +228,13 @@ void runEngine(benchmark::State& state, bool collapseFirst)
         strip->setStitch(true);
         strip->setIndex(true);
         const auto start = std::chrono::steady_clock::now();
+        const std::clock_t cpuStart = std::clock();
         if (collapseFirst) collapse->apply(root);
-        const double merged = seconds(start);
+        const std::clock_t cpuMerged = std::clock();
         strip->apply(root);
         state.SetIterationTime(seconds(start));
-        state.counters["collapse_seconds"] = merged;
+        state.counters["collapse_cpu_seconds"] = double(cpuMerged - cpuStart) / CLOCKS_PER_SEC;
+        state.counters["strip_cpu_seconds"] = double(std::clock() - cpuMerged) / CLOCKS_PER_SEC;
         out = measure(root);
     }
     out.report(state);

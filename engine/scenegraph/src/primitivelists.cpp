@@ -5,6 +5,7 @@
 
 #include "primitivelayout.h"
 
+#include <climits>
 #include <numeric>
 
 namespace Qel::Sg {
@@ -29,14 +30,24 @@ std::vector<int64_t> stripStarts(const zuGeometryAttr* attr, const std::vector<i
 
 // The vertices of the destination's primitives (from its start offset)
 // followed by vertices `added` of `source`, copied with `format` into a
-// new array that the destination takes from position 0. False when memory
-// runs out.
+// new array that the destination takes from position 0. An array of that
+// format that only the destination holds, starting at 0, with room behind
+// its primitives, receives the vertices in place instead (merging many
+// drawables then copies each vertex once). False when memory runs out.
 bool rebuildWithAppended(zuVertexArrayHelper& helper, zuGeometryAttr* destination,
                          const zuVertexArray* source, const std::vector<int64_t>& added, uint32_t format)
 {
-    const zuVertexArray* own = destination->getVertexArray();
+    zuVertexArray* own = destination->getVertexArray();
     const int per = verticesPerPrimitive(destination->getPrimitiveType());
     const int ownCount = own ? per * std::max(0, destination->getPrimitiveCount()) : 0;
+    if (own && own != source && own->getRefCount() == 1 && destination->getStartOffset() == 0 &&
+        own->getFormat() == format &&
+        int64_t(own->getVertexCount()) >= int64_t(ownCount) + int64_t(added.size())) {
+        for (size_t k = 0; k < added.size(); ++k)
+            helper.copyVertex(source, own, int(added[k]), ownCount + int(k), format);
+        own->finish();
+        return true;
+    }
     const zuVertexArray* like = own ? own : source;
     zuSmartPointer<zuVertexArray> fresh =
         newVertexArray(helper.getMemoryPool(), format, ownCount + int(added.size()),
@@ -65,6 +76,29 @@ bool rebuildFrom(zuVertexArrayHelper& helper, zuGeometryAttr* attr, const std::v
     attr->setVertexArray(fresh);
     attr->setStartOffset(0);
     return true;
+}
+
+// The first drawable of a merge group gets an array of its own at the
+// merged size (its vertices copied once), so that each copyPrimitives of
+// the others appends in place. Left as it is when memory runs out.
+void giveRoomForAll(zuVertexArrayHelper& helper, const std::vector<zuGeometryAttr*>& group)
+{
+    zuGeometryAttr* front = group.front();
+    const zuVertexArray* own = front->getVertexArray();
+    const int per = verticesPerPrimitive(front->getPrimitiveType());
+    if (!own || !per) return;
+    int64_t total = 0;
+    for (const zuGeometryAttr* g : group) total += int64_t(per) * std::max(0, g->getPrimitiveCount());
+    if (total > INT32_MAX) return;
+    const int ownCount = per * std::max(0, front->getPrimitiveCount());
+    zuSmartPointer<zuVertexArray> fresh = newVertexArray(helper.getMemoryPool(), own->getFormat(), int(total),
+                                                         own->getUsage(), own->getStorage());
+    if (!fresh) return;
+    const int start = front->getStartOffset();
+    for (int i = 0; i < ownCount; ++i) helper.copyVertex(own, fresh, start + i, i, own->getFormat());
+    fresh->finish();
+    front->setVertexArray(fresh);
+    front->setStartOffset(0);
 }
 
 // True for a listed number (the list is rising); `cursor` walks the list.
@@ -336,6 +370,7 @@ void zuVertexArrayHelper::compactGeometryAttr(zuGeometry* geometry)
         }
         for (auto* group : {&triangles, &lines}) {
             if (group->empty()) continue;
+            if (group->size() > 1) giveRoomForAll(*this, *group);
             for (size_t k = 1; k < group->size(); ++k) copyPrimitives((*group)[k], group->front(), nullptr);
             kept.push_back(group->front());
         }

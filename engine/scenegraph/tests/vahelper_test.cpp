@@ -86,6 +86,40 @@ TEST(VertexArrayHelper, OperationsTakeTheirStepsThroughTheVirtualSlots)
     EXPECT_EQ(calls, expected);
 }
 
+TEST(VertexArrayHelper, MergingDrawablesCopiesEachVertexOnce)
+{
+    auto h = make<CountingHelper>();
+    auto& calls = CountingHelper::calls;
+    calls.clear();
+    // Five triangle lists of one triangle; the second shares its array
+    // with a drawable outside the node, which must stay as it is.
+    auto geometry = make<zuGeometry>();
+    std::vector<zuSmartPointer<zuGeometryAttr>> parts;
+    for (int i = 0; i < 5; ++i) {
+        parts.push_back(drawable(
+            3,
+            {zuVec3f(float(3 * i), 0, 0), zuVec3f(float(3 * i + 1), 0, 0), zuVec3f(float(3 * i + 2), 0, 0)},
+            1));
+        geometry->addGeometryAttr(parts.back());
+    }
+    auto outside = make<zuGeometryAttr>();
+    outside->setVertexArray(parts[0]->getVertexArray());
+    outside->setPrimitive(3, 1);
+    h->compactGeometryAttr(geometry);
+    ASSERT_EQ(geometry->getGeometryAttrCount(), 1);
+    EXPECT_EQ(geometry->getGeometryAttr(0), parts[0].get());
+    EXPECT_EQ(parts[0]->getPrimitiveCount(), 5);
+    ASSERT_EQ(parts[0]->getVertexCount(), 15);
+    for (int v = 0; v < 15; ++v) EXPECT_EQ(parts[0]->getVertexArray()->getPosition(v).x, float(v)) << v;
+    EXPECT_EQ(outside->getVertexCount(), 3);
+    EXPECT_EQ(outside->getVertexArray()->getPosition(2).x, 2.0f);
+    // The first list's three vertices into the merged array, then each
+    // other vertex once (appending to a new array every time copied the
+    // vertices already merged again: 3 + 6 + 9 + 12 + 12).
+    EXPECT_EQ(calls["copyVertex"], 3 + 12);
+    EXPECT_EQ(calls["copyPrimitives"], 4);
+}
+
 // ---- vertices -----------------------------------------------------------------------------
 
 TEST(VertexArrayHelperVertices, InterpolationBlendsEachComponentAndKeepsTheOthers)
