@@ -16,11 +16,13 @@
 #include <zuopt/zuCollapseHierarchy.h>
 #include <zuopt/zuCollapseNode.h>
 #include <zuopt/zuCompareAttr.h>
+#include <zuopt/zuCompileActorSkins.h>
 #include <zuopt/zuCompileGraph.h>
 #include <zuopt/zuCompoundList.h>
 #include <zuopt/zuConvertToCompressedSequences.h>
 #include <zuopt/zuConvertTransform.h>
 #include <zuopt/zuConvertImage.h>
+#include <zuopt/zuCreateActorBounds.h>
 #include <zuopt/zuCreateBoundingBoxes.h>
 #include <zuopt/zuDefaultManager.h>
 #include <zuopt/zuFieldItems.h>
@@ -47,12 +49,14 @@
 #include <zuopt/zuOptBase.h>
 #include <zuopt/zuOptInterface.h>
 #include <zuopt/zuOptManager.h>
+#include <zuopt/zuOptimizeActorSkeletons.h>
 #include <zuopt/zuOptPassBases.h>
 #include <zuopt/zuOptimizeActorAnimations.h>
 #include <zuopt/zuParameterSet.h>
 #include <zuopt/zuParameterSetConstraint.h>
 #include <zuopt/zuPhotoshopScript.h>
 #include <zuopt/zuQuantizeImage.h>
+#include <zuopt/zuRebindActors.h>
 #include <zuopt/zuReduceWeights.h>
 #include <zuopt/zuRemoveJoints.h>
 #include <zuopt/zuRepairHierarchy.h>
@@ -61,6 +65,7 @@
 #include <zuopt/zuReplaceChild.h>
 #include <zuopt/zuReplaceObject.h>
 #include <zuopt/zuResizeImage.h>
+#include <zuopt/zuScaleActors.h>
 #include <zuopt/zuShareAttrs.h>
 #include <zuopt/zuSpatialPartition.h>
 #include <zuopt/zuSplitGeometries.h>
