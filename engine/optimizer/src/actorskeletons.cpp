@@ -445,8 +445,28 @@ bool zuOptimizeActorSkeletons::removeBone(zuAnimationDatabase* database, const c
         animation->removeTrack(own);
     }
     // The skeleton, the skins' bone selects, the bindings and the
-    // database's combiners follow the removal.
+    // database's combiners follow the removal; the combiners are configured
+    // again, so they are given back what they played.
+    struct Played {
+        zuSmartPointer<Qel::Sg::zuAnimationCombiner> combiner;
+        zuSmartPointer<zuAnimation> animation;
+        Qel::Sg::zuAnimationState::CombineMode combine;
+        Qel::Sg::zuAnimationState::TransitionMode transition;
+        Qel::Sg::zuAnimationState::Status status;
+    };
+    std::vector<Played> played;
+    Qel::Sg::zuAnimationCombinerList* combiners = database->getCombinerList();
+    for (int i = 0, n = combiners ? combiners->getCount() : 0; i < n; ++i) {
+        Qel::Sg::zuAnimationCombiner* combiner = combiners->get(i);
+        if (!combiner || combiner->getAnimationHierarchy() != skeleton) continue;
+        for (int k = 0, states = combiner->getCurrentAnimationCount(); k < states; ++k)
+            if (const Qel::Sg::zuAnimationState* state = combiner->getAnimationStateList()->get(k);
+                state && state->getAnimation())
+                played.push_back({combiner, state->getAnimation(), state->getCombineMode(),
+                                  state->getTransitionMode(), state->getStatus()});
+    }
     database->removeBone(skeleton, bone);
+    for (const Played& p : played) p.combiner->add(p.animation, p.combine, p.transition, p.status);
     return true;
 }
 

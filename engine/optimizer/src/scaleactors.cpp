@@ -150,7 +150,7 @@ void zuScaleActors::scaleAnimation(zuAnimation* animation, float s)
         if (!source) {
             // The combiner plays a constant track's own translation when its
             // translation bit is set (else the bone's rest translation).
-            if (animation->getUseAnimationTranslationBool(t))
+            if (animation->getUseAnimationTranslationBool(t) && firstTime(track))
                 track->setConstantTranslation(*track->getConstantTranslation() * s);
             continue;
         }

@@ -253,6 +253,11 @@ TEST(OptimizeActorSkeletons, AStaticBoneIsFoldedIntoItsChildAndRemoved)
     EXPECT_EQ(tracksOf(c.walk), (std::vector<std::string>{"hips+", "spine", "head+", "tail"}));
     EXPECT_EQ(tracksOf(c.wave), (std::vector<std::string>{"hips+", "spine", "head+"}));
     EXPECT_TRUE(c.skeleton->getBoneTranslation(3)->equals(zuVec3f(0, 0.6f, 0), 1e-6f));
+    // The database's combiner, configured again for the smaller skeleton,
+    // still plays Walk.
+    ASSERT_EQ(c.combiner->getCurrentAnimationCount(), 1);
+    EXPECT_EQ(c.combiner->getAnimationStateList()->get(0)->getAnimation(), c.walk.get());
+    EXPECT_EQ(c.combiner->getBoneCount(), 4);
     before.expectSame(c, 1e-5f);
 }
 
@@ -492,3 +497,40 @@ TEST(CompileActorSkins, EachSkinHoldsACompiledGraphAboveItsGraph)
 }
 
 } // namespace
+
+// ---- the passes in a script -----------------------------------------------------------------------
+
+TEST(ActorPasses, RunFromAScriptOverTheFilesInfos)
+{
+    AnimatedCharacters c;
+    zuSmartPointer<Qel::Opt::zuDefaultManager> manager = optest::newManager();
+    for (Qel::Core::zuInfo* info :
+         std::initializer_list<Qel::Core::zuInfo*>{c.database, c.actorInfo, c.sceneInfo})
+        manager->getOptInterface()->getFile()->getInfoList()->append(info);
+    bool result = false;
+    const std::string out =
+        optest::runScript(manager,
+                          "[OPTIMIZE]\noptimizationCount = 5\nhierarchyCheck = false\n"
+                          "[OPTIMIZATION1]\nname = zuOptimizeActorSkeletons\n"
+                          "removeUnusedBones = false\n"
+                          "[OPTIMIZATION2]\nname = zuRebindActors\n"
+                          "[OPTIMIZATION3]\nname = zuScaleActors\nscale = 2.0\n"
+                          "[OPTIMIZATION4]\nname = zuCreateActorBounds\nsampleRate = 0.5\n"
+                          "scaleFactor = 1.5\n"
+                          "[OPTIMIZATION5]\nname = zuCompileActorSkins\n",
+                          nullptr, &result);
+    EXPECT_TRUE(result) << out;
+    EXPECT_EQ(manager->getOptManager()->getLastRunCounts().applied, 5) << out;
+    EXPECT_EQ(c.skeleton->getJointCount(), 2);
+    EXPECT_NE(c.one->getCombiner(), c.combiner.get());
+    EXPECT_EQ(c.one->getCombiner(), c.two->getCombiner());
+    EXPECT_TRUE(c.skeleton->getBoneTranslation(1)->equals(zuVec3f(0, 2, 0), 1e-6f));
+    ASSERT_NE(Qel::Math::zuAABox::dynamicCast(c.one->getBound()), nullptr);
+    EXPECT_NE(Qel::Sg::zuCompiledGraph::dynamicCast(c.skin->getSkinnedGraph()), nullptr);
+
+    // A sampling interval below one nanosecond leaves the bounds pass
+    // unconfigured.
+    optest::runScript(manager, "[OPTIMIZE]\noptimizationCount = 1\nhierarchyCheck = false\n"
+                               "[OPTIMIZATION1]\nname = zuCreateActorBounds\nsampleRate = 0.0\n");
+    EXPECT_EQ(manager->getOptManager()->getLastRunCounts().notConfigured, 1);
+}
