@@ -179,6 +179,8 @@ struct StepCase {
     bool accepted;
 };
 
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
 const StepCase kStepCases[] = {
     {"FifthOfASecond", 0.2f, 200000002, true},
     {"OneSecond", 1.0f, 1000000000, true},
@@ -192,7 +194,7 @@ const StepCase kStepCases[] = {
 
 class SampleStep : public testing::TestWithParam<StepCase> {};
 
-TEST_P(SampleStep, IsTheTruncatedIntervalAndConfigureRefusesBelowOneNanosecond)
+TEST_P(SampleStep, TruncatesAndRefusesBelowOneNanosecond)
 {
     const StepCase& c = GetParam();
     EXPECT_EQ(zuCreateActorBounds::sampleStep(c.sampleRate), c.step);
@@ -230,6 +232,8 @@ struct SamplingCase {
     int64_t duration;
     float lastZ; // the hips' z at the last sample; negative: nothing sampled
 };
+
+void PrintTo(const SamplingCase& c, std::ostream* os) { *os << c.name; }
 
 const SamplingCase kSamplingCases[] = {
     {"OneSecondFiveSamples", kSecond, 0.8f},
@@ -316,6 +320,8 @@ struct OrderCase {
     const char* name;
     std::vector<int> infos; // 0: the database "Hero", 1: a second database, 2: the actor info
 };
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 
 const OrderCase kOrderCases[] = {
     {"InfoAfterBothDatabases", {0, 1, 2}},

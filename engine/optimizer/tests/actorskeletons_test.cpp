@@ -152,6 +152,8 @@ struct UseCase {
     std::vector<int> joints; // each bone's joint after the pass
 };
 
+void PrintTo(const UseCase& c, std::ostream* os) { *os << c.name; }
+
 // A geometry under the skin's root (no palette) whose vertices name entry 1.
 void addLooseGeometry(AnimatedCharacters& c)
 {
@@ -287,6 +289,8 @@ struct KeptCase {
     std::function<void(AnimatedCharacters&)> change;
 };
 
+void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.name; }
+
 const KeptCase kKeptCases[] = {
     {"AKeyedChildKeepsItsParent", [](AnimatedCharacters&) {}},
     {"FlagSixtyFourKeepsTheBone",
@@ -409,6 +413,8 @@ struct RebindCase {
     bool useReflected;
     bool playing; // the old combiner plays Walk
 };
+
+void PrintTo(const RebindCase& c, std::ostream* os) { *os << c.name; }
 
 const RebindCase kRebindCases[] = {
     {"Plain", false, true},
