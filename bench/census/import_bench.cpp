@@ -111,10 +111,8 @@ void runAnchor(benchmark::State& state, const QString& csv)
     for (auto _ : state) {
         const QString target = out.path() + QStringLiteral("/anchor.dbf");
         QFile::remove(target);
-        const int code =
-            QProcess::execute(QStringLiteral("ogr2ogr"),
-                              {QStringLiteral("-f"), QStringLiteral("ESRI Shapefile"), QStringLiteral("-oo"),
-                               QStringLiteral("SEPARATOR=SEMICOLON"), target, csv});
+        const int code = QProcess::execute(
+            QStringLiteral("ogr2ogr"), {QStringLiteral("-f"), QStringLiteral("ESRI Shapefile"), target, csv});
         if (code != 0) {
             state.SkipWithError("ogr2ogr failed");
             return;

@@ -117,9 +117,10 @@ void indexCopy(const QString& table)
     t.Close();
 }
 
-// Every record of the copy: fields 9 on set to 0, then variables 1..n from
-// the staging table by its "cod" order, or the absent-unit value. Returns
-// the number of mesh records found in the staging table.
+// Every record of the copy: variables 1..n (fields 9 to 8 + n) from the
+// staging table by its "cod" order, or the absent-unit value; the fields
+// after them set to 0. Returns the number of mesh records found in the
+// staging table.
 int joinIntoCopy(const QString& temp, const QString& table, int variableCount)
 {
     bde::TTable staging;
@@ -140,7 +141,7 @@ int joinIntoCopy(const QString& temp, const QString& table, int variableCount)
         const bool found = staging.FindKey(copy.Fields[0].AsString().trimmed());
         matched += found ? 1 : 0;
         copy.Edit();
-        for (int f = kImportFirstMeshField; f < fields; ++f) copy.Fields[f].setAsString(zero);
+        for (int f = kImportFirstMeshField + variableCount; f < fields; ++f) copy.Fields[f].setAsString(zero);
         for (int v = 1; v <= variableCount; ++v)
             copy.Fields[kImportFirstMeshField - 1 + v].setAsString(found ? staging.Fields[v].AsString()
                                                                          : kAbsentUnitValue);

@@ -93,6 +93,12 @@ CsvLine ClassifyCsvLine(const QString& fullLine)
         out.separatorMissing = true;
         return out;
     }
+    // A code longer than seven characters (a census sector's) is kept whole.
+    const bool quoted = at(line, 1) == QLatin1Char('"');
+    if (scan == (quoted ? 9 : 8) && keyEnd > scan - 1) {
+        out.key = line.mid(quoted ? 1 : 0, keyEnd - (quoted ? 1 : 0));
+        if (quoted && out.key.endsWith(QLatin1Char('"'))) out.key.chop(1);
+    }
     out.values = line.mid(keyEnd + 1).split(semicolon);
     for (QString& v : out.values)
         if (v == QLatin1String("-")) v = kAbsentUnitValue;

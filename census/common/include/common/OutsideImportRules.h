@@ -45,7 +45,8 @@ QString ImportNameRefusal(const QString& name);
 QString MeshTableName(const QString& levelKey, const QString& yearItem);
 
 // One line of a text file as the text reader sees it. Lines whose first
-// characters are not digits (a header) are not accepted. A line accepted
+// characters are not digits (a header) are not accepted. A code of more
+// than seven characters is kept whole up to its ";". A line accepted
 // without a ";" after its key has `separatorMissing` set. A value "-"
 // becomes kAbsentUnitValue.
 struct CsvLine {
