@@ -187,14 +187,14 @@ void addBlendList(AnimatedCharacters& c, bool placed)
 }
 
 const UseCase kUseCases[] = {
-    {"GeometryUnderNoSelectReferencesNothing", addLooseGeometry, {-1, 0, -1, -1, 1}},
+    {"NoSelectAboveReferencesNothing", addLooseGeometry, {-1, 0, -1, -1, 1}},
     {"AVertexBlendListReferencesItsJoints",
      [](AnimatedCharacters& c) { addBlendList(c, true); },
      {-1, 0, 1, -1, 2}},
     {"AnUnplacedListMatrixKeepsEveryJoint",
      [](AnimatedCharacters& c) { addBlendList(c, false); },
      {-1, 0, 1, -1, 2}},
-    {"PaletteIndicesBeyondThePaletteAreIgnored",
+    {"IndicesPastThePaletteIgnored",
      [](AnimatedCharacters& c) {
          auto odd = skinned::makeSelect("short", {1});
          odd->appendChild(
@@ -216,7 +216,7 @@ const UseCase kUseCases[] = {
 
 class JointUse : public testing::TestWithParam<UseCase> {};
 
-TEST_P(JointUse, DecidesWhichJointsStay)
+TEST_P(JointUse, KeepsReferencedJoints)
 {
     AnimatedCharacters c;
     GetParam().change(c);
@@ -418,13 +418,13 @@ void PrintTo(const RebindCase& c, std::ostream* os) { *os << c.name; }
 
 const RebindCase kRebindCases[] = {
     {"Plain", false, true},
-    {"ReflectedWithoutAMirrorPlaysPlainly", true, true},
+    {"ReflectedWithoutAMirror", true, true},
     {"NothingPlaying", false, false},
 };
 
 class Rebind : public testing::TestWithParam<RebindCase> {};
 
-TEST_P(Rebind, ActorsSharingACombinerShareOneNewCombiner)
+TEST_P(Rebind, SharersShareOneNewCombiner)
 {
     const RebindCase& r = GetParam();
     AnimatedCharacters fixture, reference;
