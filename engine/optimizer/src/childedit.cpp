@@ -76,6 +76,17 @@ zuSmartPointer<zuParameterSet> zuChildEditForNode::removeChild(zuParameterSet*)
     return out.getValue();
 }
 
+bool zuEditGroupChildDirectly(const zuMetaObject* itemClass, bool add, zuObject* container, zuObject* child)
+{
+    if (itemClass != zuChildEditForNode::getClassMeta()) return false;
+    zuGroup* group = zuGroup::dynamicCast(container);
+    zuNode* node = zuNode::dynamicCast(child);
+    if (!group || !node) return false;
+    if (add) return group->appendChild(node) >= 0;
+    group->removeChild(node);
+    return true;
+}
+
 ZU_CLASS(zuChildEdit, zuChildContainer, ZU_ABSTRACT, ZU_FIELD(container), ZU_FIELD(child))
 ZU_CLASS(zuChildEditForNode, zuChildEdit, ZU_CONCRETE, ZU_RESTRICT(container, zuNode),
          ZU_RESTRICT(child, zuNode))

@@ -1,9 +1,13 @@
+#include <zuopt/zuChildEdit.h>
 #include <zuopt/zuCollapseHierarchy.h>
+#include <zuopt/zuTraversalItems.h>
 #include <zuopt/zuLocks.h>
+#include <zuopt/zuObjectProperty.h>
 #include <zuopt/zuOptInterface.h>
 
 #include <zucore/zuRegistry.h>
 
+#include <cstring>
 #include <string>
 
 namespace Qel::Opt {
@@ -81,18 +85,35 @@ zuSmartPointer<zuObjectList> zuCollapseHierarchy::getObjectList(zuObject* object
     return zuSmartPointer<zuObjectList>(zuObjectList::dynamicCast(list));
 }
 
+zuMetaObject* zuCollapseHierarchy::traversalItemClass(zuObject* object)
+{
+    return _itemInterface && object ? _itemInterface->getRegisteredItemBase(_traversalName, object->getType())
+                                    : nullptr;
+}
+
 zuSmartPointer<zuObjectList> zuCollapseHierarchy::getParentList(zuObject* object)
 {
+    if (zuSmartPointer<zuObjectList> own = zuListOwnTraversalParents(traversalItemClass(object), object))
+        return own;
     return getObjectList(object, "getParentList", "_parentList");
 }
 
 zuSmartPointer<zuObjectList> zuCollapseHierarchy::getChildList(zuObject* object)
 {
+    zuSmartPointer<zuObjectList> own;
+    if (zuListOwnTraversalChildren(traversalItemClass(object), object, own)) return own;
     return getObjectList(object, "getChildList", "_childList");
 }
 
 bool zuCollapseHierarchy::childContainer(const char* function, zuObject* parent, zuObject* child)
 {
+    // The library's own group edit is done without an item call; a refusal
+    // goes on to the item for its message.
+    zuMetaObject* itemClass = _itemInterface && parent
+                                  ? _itemInterface->getRegisteredItemBase("zuChildEdit", parent->getType())
+                                  : nullptr;
+    if (zuEditGroupChildDirectly(itemClass, std::strcmp(function, "addChild") == 0, parent, child))
+        return true;
     return callItem("zuChildEdit", parent, function, kNoInterface, "zuChildEdit", [&](zuParameterSet* in) {
                in->setFieldValue("_container", parent);
                in->setFieldValue("_child", child);
@@ -121,10 +142,18 @@ bool zuCollapseHierarchy::replaceChild(zuObject* parent, zuObject* oldChild, zuO
 
 bool zuCollapseHierarchy::getProperty(zuObject* object, const char* first, const char* second)
 {
+    // The library's own property items answer without an item call.
+    zuMetaObject* itemClass =
+        _itemInterface && object
+            ? _itemInterface->getRegisteredItemBase("zuObjectProperty", object->getType())
+            : nullptr;
+    bool a = false, b = false;
+    if (zuReadOwnObjectProperty(itemClass, object, first, a) &&
+        (!second || zuReadOwnObjectProperty(itemClass, object, second, b)))
+        return a && (!second || b);
     zuSmartPointer<zuParameterSet> output =
         callItem("zuObjectProperty", object, "getProperty", kNoInterface, "zuObjectProperty",
                  [&](zuParameterSet* in) { in->setFieldValue("_object", object); });
-    bool a = false, b = false;
     if (!output || output->getFieldValue(first, a) != kSuccess || !a) return false;
     return !second || (output->getFieldValue(second, b) == kSuccess && b);
 }
@@ -142,8 +171,11 @@ bool zuCollapseHierarchy::canEditChildList(zuObject* object)
 bool zuCollapseHierarchy::canEditHierarchy(zuObject* object)
 {
     zuSmartPointer<zuObjectList> parents = getParentList(object);
-    zuSmartPointer<zuObjectList> children = parents ? getChildList(object) : nullptr;
-    if (!parents || !children) return false;
+    if (!parents) return false;
+    // The children must be listable; the library's own traversals always
+    // list them (no list is made for the question).
+    if (zuCountOwnTraversalChildren(traversalItemClass(object), object) < 0 && !getChildList(object))
+        return false;
     for (int i = 0; i < parents->getCount(); ++i) {
         zuObject* parent = parents->get(i);
         if (!canReplaceChild(parent) || !canEditChildList(parent)) return false;
@@ -228,7 +260,10 @@ bool zuCollapseHierarchy::collapseHierarchy(zuIterateObject* iterator)
         iterator->replaceCurrent(replacement);
     } else {
         // Without children handed to the parents, the object only left them.
-        iterator->leaveCurrent(decision == COLLAPSE_TREE && children->getCount() > 0);
+        if (decision == COLLAPSE_TREE && children->getCount() > 0)
+            iterator->leaveCurrentMovingChildren(children);
+        else
+            iterator->leaveCurrent(false);
     }
     return true;
 }

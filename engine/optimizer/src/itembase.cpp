@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace Qel::Opt {
@@ -62,9 +63,49 @@ bool zuItemBase::isItemField(const zuMetaField* f, zuMetaObject* itemBase)
     return owner && owner->isDerivedFrom(itemBase);
 }
 
+namespace {
+// What an item class declares, made once per class and thread: its
+// published functions, and its default constraints (made again when
+// classes were registered since, as the constraint classes may have grown).
+// A cached list is only read: checking a constraint writes nothing but its
+// message, which its caller reads at once.
+struct ItemClassCache {
+    int knownTypes = -1;
+    std::unordered_map<const zuMetaObject*, zuSmartPointer<zuInterfaceDeclarationList>> functions;
+    std::unordered_map<const zuMetaObject*, zuSmartPointer<zuParameterSetConstraintList>> constraints;
+};
+
+ItemClassCache& itemClassCache()
+{
+    thread_local ItemClassCache cache;
+    int types = zuMetaObject::getRegisteredTypeCount();
+    if (types != cache.knownTypes) {
+        cache.knownTypes = types;
+        cache.constraints.clear();
+    }
+    return cache;
+}
+} // namespace
+
+zuInterfaceDeclarationList* zuItemBase::getClassFunctions()
+{
+    auto& functions = itemClassCache().functions;
+    auto known = functions.find(getType());
+    if (known == functions.end()) known = functions.emplace(getType(), getFunctions()).first;
+    return known->second.get();
+}
+
+zuParameterSetConstraintList* zuItemBase::getClassDefaultConstraints()
+{
+    auto& constraints = itemClassCache().constraints;
+    auto known = constraints.find(getType());
+    if (known == constraints.end()) known = constraints.emplace(getType(), getDefaultConstraints()).first;
+    return known->second.get();
+}
+
 zuSmartPointer<zuParameterSet> zuItemBase::apply(zuStringRef functionName, zuParameterSet* input)
 {
-    zuSmartPointer<zuInterfaceDeclarationList> functions = getFunctions();
+    zuInterfaceDeclarationList* functions = getClassFunctions();
     const zuInterfaceDeclaration* declaration = functions ? functions->findFunction(functionName) : nullptr;
     zuParameterSetWrapper out;
     if (!declaration || !declaration->_itemInterface) {
@@ -119,7 +160,7 @@ zuSmartPointer<zuParameterSetConstraint> firstFailing(zuParameterSetConstraintLi
 zuSmartPointer<zuParameterSetConstraint> zuItemBase::checkConstraints(zuParameterSet* input)
 {
     if (!input) return {};
-    if (auto failed = firstFailing(getDefaultConstraints(), input)) return failed;
+    if (auto failed = firstFailing(getClassDefaultConstraints(), input)) return failed;
     return firstFailing(getConstraints(), input);
 }
 

@@ -1,8 +1,39 @@
 #include <zuopt/zuIterateObject.h>
+#include <zuopt/zuTraversalItems.h>
+
+#include <unordered_set>
 
 namespace Qel::Opt {
 
 using namespace Qel::Core;
+
+struct zuIterateObject::MetObjects {
+    std::unordered_set<const zuObject*> addresses;
+};
+
+bool zuIterateObject::wasMet(const zuObject* object) const
+{
+    return _met && _met->addresses.count(object) > 0;
+}
+
+void zuIterateObject::markMet(zuObject* object)
+{
+    if (!_met) _met = new MetObjects();
+    if (_met->addresses.insert(object).second) _traversedObject->append(object);
+}
+
+void zuIterateObject::forgetMet()
+{
+    if (_met) _met->addresses.clear();
+    _traversedObject->removeAll();
+}
+
+void zuIterateObject::userDeallocateFields()
+{
+    delete _met;
+    _met = nullptr;
+    zuIterator::userDeallocateFields();
+}
 
 void zuIterateObject::setTraversalName(const char* name)
 {
@@ -46,6 +77,15 @@ zuResult zuIterateObject::updateChildList()
 {
     zuObject* current = getCurrent();
     if (!current || !_itemInterface) return kFailure;
+    zuMetaObject* itemClass = _itemInterface->getRegisteredItemBase(_traversalName, current->getType());
+    if (!itemClass) return kFailure;
+    // The library's own traversals answer without an item call; an object
+    // without children keeps no list.
+    zuSmartPointer<zuObjectList> own;
+    if (zuListOwnTraversalChildren(itemClass, current, own, true)) {
+        _cachedChildList->set(getPathLength() - 1, own);
+        return kSuccess;
+    }
     zuSmartPointer<zuItemBase> item = _itemInterface->createItemBase(_traversalName, current->getType());
     if (!item) return kFailure;
     zuSmartPointer<zuParameterSet> input = zuAdopt(zuParameterSet::_instantiate());
@@ -73,10 +113,10 @@ zuObject* zuIterateObject::begin(zuObject* root)
     _currentPath->removeAll();
     _currentIndices->removeAll();
     _cachedChildList->removeAll();
-    _traversedObject->removeAll();
+    forgetMet();
     _resumeAt = 0;
     if (!root) return nullptr;
-    _traversedObject->append(root);
+    markMet(root);
     return appendNewObject(root, -1) == kSuccess ? root : nullptr;
 }
 
@@ -94,6 +134,29 @@ void zuIterateObject::leaveCurrent(bool listChildrenAgain)
         siblings->remove(index);
     }
     _resumeAt = index + 1;
+}
+
+void zuIterateObject::leaveCurrentMovingChildren(zuObjectList* moved)
+{
+    int n = getPathLength();
+    if (n < 2) return;
+    zuObject* parent = _currentPath->get(n - 2);
+    zuObjectList* siblings = _cachedChildList->get(n - 2);
+    int index = _currentIndices->get(n - 1);
+    const int movedCount = moved ? moved->getCount() : 0;
+    zuMetaObject* itemClass =
+        _itemInterface ? _itemInterface->getRegisteredItemBase(_traversalName, parent->getType()) : nullptr;
+    const int held = zuCountOwnTraversalChildren(itemClass, parent);
+    bool matches =
+        siblings && siblings->get(index) == getCurrent() && held == siblings->getCount() - 1 + movedCount;
+    for (int i = 0; matches && i < movedCount; ++i)
+        matches = zuGetOwnTraversalChild(itemClass, parent, held - movedCount + i) == moved->get(i);
+    if (!matches) {
+        leaveCurrent(true);
+        return;
+    }
+    leaveCurrent(false);
+    for (int i = 0; i < movedCount; ++i) siblings->append(moved->get(i));
 }
 
 zuObject* zuIterateObject::getNext()
@@ -119,14 +182,14 @@ zuObject* zuIterateObject::getNext()
             continue;
         }
         zuObject* candidate = getChild(current, next);
-        if (_visitOnce && _traversedObject->sortedFind(candidate, &zuCompareByAddress) >= 0) {
+        if (_visitOnce && wasMet(candidate)) {
             // Met before: skipped with its subtree.
             lastIndex = next;
             descending = false;
             continue;
         }
         if (appendNewObject(candidate, next) != kSuccess) return nullptr;
-        if (_visitOnce) _traversedObject->sortedAdd(candidate, &zuCompareByAddress);
+        if (_visitOnce) markMet(candidate);
         return candidate;
     }
 }

@@ -2,6 +2,8 @@
 
 #include <zusg/zuSg.h>
 
+#include <cstring>
+
 namespace Qel::Opt {
 
 using namespace Qel::Core;
@@ -74,43 +76,78 @@ const char* shaderRow(zuObject* object)
 
 } // namespace
 
+// The node classes' property items: name, served class, flag row.
+#define ZUOPT_PROPERTY_RULES(X)                                                                              \
+    X(Transform, Qel::Sg::zuTransform, kGroupRow)                                                            \
+    X(Group, Qel::Sg::zuGroup, kGroupRow)                                                                    \
+    X(Switch, Qel::Sg::zuSwitch, "TFFFF-T")                                                                  \
+    X(Lod, Qel::Sg::zuLod, "TFFFF-T")                                                                        \
+    X(AttrSet, Qel::Sg::zuAttrSet, "TTTTTTT")                                                                \
+    X(Joint, Qel::Sg::zuJoint, kGroupRow)                                                                    \
+    X(LightSet, Qel::Sg::zuLightSet, "TTTFF--")                                                              \
+    X(LightStateSet, Qel::Sg::zuLightStateSet, "TTTTT-T")                                                    \
+    X(Segment, Qel::Sg::zuSegment, "FFFFF-T")                                                                \
+    X(ProjectiveShadowShader, Qel::Sg::zuProjectiveShadowShader, kGroupRow)                                  \
+    X(UserInfo, Qel::Sg::zuUserInfo, kGroupRow)                                                              \
+    X(CompiledGraph, Qel::Sg::zuCompiledGraph, kGroupRow)                                                    \
+    X(TimeTransform, Qel::Sg::zuTimeTransform, kGroupRow)                                                    \
+    X(TransformRecorder, Qel::Sg::zuTransformRecorder, kGroupRow)                                            \
+    X(TimeSwitch, Qel::Sg::zuTimeSwitch, kGroupRow)                                                          \
+    X(Geometry, Qel::Sg::zuGeometry, "TTTFFT-")                                                              \
+    X(Actor, Qel::Sg::zuActor, "TFFFF--")                                                                    \
+    X(CartoonShader, Qel::Sg::zuCartoonShader, kGroupRow)                                                    \
+    X(BumpMapShader, Qel::Sg::zuBumpMapShader, kGroupRow)                                                    \
+    X(EnvironmentMapShader, Qel::Sg::zuEnvironmentMapShader2, "FFFTT-T")                                     \
+    X(DOFShader, Qel::Sg::zuDOFShader, kGroupRow)                                                            \
+    X(ModelViewMatrixBoneSelect, Qel::Sg::zuModelViewMatrixBoneSelect, kGroupRow)                            \
+    X(Billboard, Qel::Sg::zuBillboard, "FFFTT-T")                                                            \
+    X(PlanarShadowShader, Qel::Sg::zuPlanarShadowShader, kGroupRow)                                          \
+    X(OverrideAttrSet, Qel::Sg::zuOverrideAttrSet, "TTTTT-T")                                                \
+    X(BlendMatrixSelect, Qel::Sg::zuBlendMatrixSelect, "TFFTTTT")                                            \
+    X(MultiTextureShader, Qel::Sg::zuMultiTextureShader, kGroupRow)                                          \
+    X(Shader, Qel::Sg::zuShader, shaderRow(object))                                                          \
+    X(Camera, Qel::Sg::zuCamera, "FFFFF-F")
+
 #define ZUOPT_DEFINE_PROPERTY_ITEM(Name, Served, row)                                                        \
     zuMetaObject* zuObjectPropertyFor##Name::getInterfacedType() { return Served::getClassMetaSafe(); }      \
     zuSmartPointer<zuParameterSet> zuObjectPropertyFor##Name::getProperty(zuParameterSet*)                   \
     {                                                                                                        \
+        [[maybe_unused]] zuObject* object = _object.get();                                                   \
         return answer(Served::getClassMetaSafe(), (row));                                                    \
     }                                                                                                        \
     ZU_CLASS(zuObjectPropertyFor##Name, zuObjectPropertyForNode, ZU_CONCRETE, ZU_RESTRICT(object, Served))
+ZUOPT_PROPERTY_RULES(ZUOPT_DEFINE_PROPERTY_ITEM)
+#undef ZUOPT_DEFINE_PROPERTY_ITEM
 
-ZUOPT_DEFINE_PROPERTY_ITEM(Transform, Qel::Sg::zuTransform, kGroupRow)
-ZUOPT_DEFINE_PROPERTY_ITEM(Group, Qel::Sg::zuGroup, kGroupRow)
-ZUOPT_DEFINE_PROPERTY_ITEM(Switch, Qel::Sg::zuSwitch, "TFFFF-T")
-ZUOPT_DEFINE_PROPERTY_ITEM(Lod, Qel::Sg::zuLod, "TFFFF-T")
-ZUOPT_DEFINE_PROPERTY_ITEM(AttrSet, Qel::Sg::zuAttrSet, "TTTTTTT")
-ZUOPT_DEFINE_PROPERTY_ITEM(Joint, Qel::Sg::zuJoint, kGroupRow)
-ZUOPT_DEFINE_PROPERTY_ITEM(LightSet, Qel::Sg::zuLightSet, "TTTFF--")
-ZUOPT_DEFINE_PROPERTY_ITEM(LightStateSet, Qel::Sg::zuLightStateSet, "TTTTT-T")
-ZUOPT_DEFINE_PROPERTY_ITEM(Segment, Qel::Sg::zuSegment, "FFFFF-T")
-ZUOPT_DEFINE_PROPERTY_ITEM(ProjectiveShadowShader, Qel::Sg::zuProjectiveShadowShader, kGroupRow)
-ZUOPT_DEFINE_PROPERTY_ITEM(UserInfo, Qel::Sg::zuUserInfo, kGroupRow)
-ZUOPT_DEFINE_PROPERTY_ITEM(CompiledGraph, Qel::Sg::zuCompiledGraph, kGroupRow)
-ZUOPT_DEFINE_PROPERTY_ITEM(TimeTransform, Qel::Sg::zuTimeTransform, kGroupRow)
-ZUOPT_DEFINE_PROPERTY_ITEM(TransformRecorder, Qel::Sg::zuTransformRecorder, kGroupRow)
-ZUOPT_DEFINE_PROPERTY_ITEM(TimeSwitch, Qel::Sg::zuTimeSwitch, kGroupRow)
-ZUOPT_DEFINE_PROPERTY_ITEM(Geometry, Qel::Sg::zuGeometry, "TTTFFT-")
-ZUOPT_DEFINE_PROPERTY_ITEM(Actor, Qel::Sg::zuActor, "TFFFF--")
-ZUOPT_DEFINE_PROPERTY_ITEM(CartoonShader, Qel::Sg::zuCartoonShader, kGroupRow)
-ZUOPT_DEFINE_PROPERTY_ITEM(BumpMapShader, Qel::Sg::zuBumpMapShader, kGroupRow)
-ZUOPT_DEFINE_PROPERTY_ITEM(EnvironmentMapShader, Qel::Sg::zuEnvironmentMapShader2, "FFFTT-T")
-ZUOPT_DEFINE_PROPERTY_ITEM(DOFShader, Qel::Sg::zuDOFShader, kGroupRow)
-ZUOPT_DEFINE_PROPERTY_ITEM(ModelViewMatrixBoneSelect, Qel::Sg::zuModelViewMatrixBoneSelect, kGroupRow)
-ZUOPT_DEFINE_PROPERTY_ITEM(Billboard, Qel::Sg::zuBillboard, "FFFTT-T")
-ZUOPT_DEFINE_PROPERTY_ITEM(PlanarShadowShader, Qel::Sg::zuPlanarShadowShader, kGroupRow)
-ZUOPT_DEFINE_PROPERTY_ITEM(OverrideAttrSet, Qel::Sg::zuOverrideAttrSet, "TTTTT-T")
-ZUOPT_DEFINE_PROPERTY_ITEM(BlendMatrixSelect, Qel::Sg::zuBlendMatrixSelect, "TFFTTTT")
-ZUOPT_DEFINE_PROPERTY_ITEM(MultiTextureShader, Qel::Sg::zuMultiTextureShader, kGroupRow)
-ZUOPT_DEFINE_PROPERTY_ITEM(Shader, Qel::Sg::zuShader, shaderRow(_object))
-ZUOPT_DEFINE_PROPERTY_ITEM(Camera, Qel::Sg::zuCamera, "FFFFF-F")
+namespace {
+// The flag fields in row order.
+const char* const kPropertyFlags[] = {"_canTransformByMatrix", "_canAddAttr",  "_canRemoveAttr",
+                                      "_canRemoveChild",       "_canAddChild", "_canReplaceAttr",
+                                      "_canReplaceChild"};
+} // namespace
+
+bool zuReadOwnObjectProperty(const zuMetaObject* itemClass, zuObject* object, const char* field, bool& value)
+{
+    if (!itemClass || !object || !field) return false;
+    int flag = -1;
+    for (int i = 0; i < 7 && flag < 0; ++i)
+        if (std::strcmp(field, kPropertyFlags[i]) == 0) flag = i;
+    if (flag < 0) return false;
+    const char* row = nullptr;
+    if (itemClass == zuObjectPropertyForNode::getClassMeta()) {
+        if (object->isOfType(Qel::Sg::zuNode::getClassMetaSafe())) row = "-------";
+    }
+#define ZUOPT_ROW_OF_PROPERTY_ITEM(Name, Served, rowOf)                                                      \
+    else if (itemClass == zuObjectPropertyFor##Name::getClassMeta())                                         \
+    {                                                                                                        \
+        if (object->isOfType(Served::getClassMetaSafe())) row = (rowOf);                                     \
+    }
+    ZUOPT_PROPERTY_RULES(ZUOPT_ROW_OF_PROPERTY_ITEM)
+#undef ZUOPT_ROW_OF_PROPERTY_ITEM
+    if (!row) return false;
+    value = row[flag] == 'T';
+    return true;
+}
 
 ZU_CLASS(zuObjectProperty, zuItemBase, ZU_ABSTRACT, ZU_FIELD(object))
 ZU_CLASS(zuObjectPropertyForNode, zuObjectProperty, ZU_CONCRETE, ZU_RESTRICT(object, Qel::Sg::zuNode),

@@ -2,8 +2,10 @@
 #include <zuopt/zuItemInterface.h>
 #include <zuopt/zuIterateObject.h>
 #include <zuopt/zuLocks.h>
+#include <zuopt/zuObjectProperty.h>
 #include <zuopt/zuOptInterface.h>
 #include <zuopt/zuShareAttrs.h>
+#include <zuopt/zuTraversalItems.h>
 
 #include <cstring>
 #include <string>
@@ -156,7 +158,9 @@ void zuShareAttrs::shareAttrs(zuObject* object, zuMetaObject* type, zuAttrList* 
     // attribute of the class is done without asking its lock and property
     // (most objects of a graph hold none). When the list cannot be read,
     // the questions come in their usual order with their messages.
-    zuSmartPointer<zuAttrList> attrs = getAttrList(object, true);
+    bool none = false;
+    zuSmartPointer<zuAttrList> attrs = getAttrList(object, true, &none);
+    if (none) return;
     if (attrs) {
         bool holdsType = false;
         for (int i = 0; i < attrs->getCount() && !holdsType; ++i)
@@ -253,16 +257,31 @@ const char* const kMissingInterface = "the interface %s does not exist for this 
 
 bool zuShareAttrs::canEditAttrList(zuObject* object)
 {
+    // The library's own property items answer without an item call.
+    zuItemInterface* items = getItemInterface();
+    bool canReplace = false;
+    if (items && zuReadOwnObjectProperty(items->getRegisteredItemBase(kPropertyItem, object->getType()),
+                                         object, "_canReplaceAttr", canReplace))
+        return canReplace;
     zuSmartPointer<zuParameterSet> input = zuAdopt(zuParameterSet::_instantiate());
     zuSmartPointer<zuParameterSet> output = callItem(this, kPropertyItem, kMissingInterface, kPropertyItem,
                                                      "getProperty", object, "_object", input);
-    bool canReplace = false;
     if (output) output->getFieldValue("_canReplaceAttr", canReplace);
     return canReplace;
 }
 
-zuSmartPointer<zuAttrList> zuShareAttrs::getAttrList(zuObject* object, bool quiet)
+zuSmartPointer<zuAttrList> zuShareAttrs::getAttrList(zuObject* object, bool quiet, bool* none)
 {
+    // The library's own attribute traversal answers without an item call
+    // (and, asked for `none`, without making a list for an empty one).
+    if (zuItemInterface* items = getItemInterface()) {
+        zuMetaObject* itemClass = items->getRegisteredItemBase(kAttrTraversalItem, object->getType());
+        zuSmartPointer<zuObjectList> own;
+        if (zuListOwnTraversalChildren(itemClass, object, own, none != nullptr)) {
+            if (none) *none = !own;
+            return zuAttrList::dynamicCast(own.get());
+        }
+    }
     zuSmartPointer<zuParameterSet> input = zuAdopt(zuParameterSet::_instantiate());
     zuSmartPointer<zuParameterSet> output =
         callItem(this, kAttrTraversalItem, "the traversal %s does not exist for this object (%s)\n",

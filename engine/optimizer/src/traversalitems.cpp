@@ -21,11 +21,19 @@ zuSmartPointer<zuInterfaceDeclarationList> zuNodeTraversal::getFunctions()
     return getFunctionsFromArray(functions, 2);
 }
 
+namespace {
+// The children of a group; none for another object.
+void appendNodeChildren(zuObject* container, Qel::Sg::zuNodeList* list)
+{
+    if (zuGroup* group = zuGroup::dynamicCast(container))
+        for (int i = 0; i < group->getChildCount(); ++i) list->append(group->getChild(i));
+}
+} // namespace
+
 zuSmartPointer<zuParameterSet> zuNodeTraversal::getChildList(zuParameterSet*)
 {
     zuParameterSetWrapper out;
-    if (zuGroup* group = zuGroup::dynamicCast(_container.get()))
-        for (int i = 0; i < group->getChildCount(); ++i) _childList->append(group->getChild(i));
+    appendNodeChildren(_container.get(), _childList);
     out.succeed();
     return out.getValue();
 }
@@ -111,16 +119,24 @@ zuSmartPointer<zuInterfaceDeclarationList> zuAttrTraversal::getFunctions()
     return getFunctionsFromArray(functions, 1);
 }
 
+namespace {
+// The attributes of an attribute set, the lights of a light set, the light
+// states of a light-state set.
+void appendAttrChildren(zuObject* container, Qel::Attrs::zuAttrList* list)
+{
+    if (auto* set = Qel::Sg::zuAttrSet::dynamicCast(container))
+        for (int i = 0; i < set->getAttrCount(); ++i) list->append(set->getAttr(i));
+    if (auto* lights = Qel::Sg::zuLightSet::dynamicCast(container))
+        for (int i = 0; i < lights->getLightCount(); ++i) list->append(lights->getLight(i));
+    if (auto* states = Qel::Sg::zuLightStateSet::dynamicCast(container))
+        for (int i = 0; i < states->getLightStateAttrCount(); ++i) list->append(states->getLightStateAttr(i));
+}
+} // namespace
+
 zuSmartPointer<zuParameterSet> zuAttrTraversal::getChildList(zuParameterSet*)
 {
     zuParameterSetWrapper out;
-    if (auto* set = Qel::Sg::zuAttrSet::dynamicCast(_container.get()))
-        for (int i = 0; i < set->getAttrCount(); ++i) _childList->append(set->getAttr(i));
-    if (auto* lights = Qel::Sg::zuLightSet::dynamicCast(_container.get()))
-        for (int i = 0; i < lights->getLightCount(); ++i) _childList->append(lights->getLight(i));
-    if (auto* states = Qel::Sg::zuLightStateSet::dynamicCast(_container.get()))
-        for (int i = 0; i < states->getLightStateAttrCount(); ++i)
-            _childList->append(states->getLightStateAttr(i));
+    appendAttrChildren(_container.get(), _childList);
     out.succeed();
     return out.getValue();
 }
@@ -128,6 +144,100 @@ zuSmartPointer<zuParameterSet> zuAttrTraversal::getChildList(zuParameterSet*)
 void zuAttrTraversal::userSetupOutput(zuParameterSet* output)
 {
     output->setFieldValue("_childList", static_cast<zuObject*>(_childList.get()));
+}
+
+namespace {
+// The number of children a node traversal lists.
+int nodeChildCount(zuObject* container)
+{
+    zuGroup* group = zuGroup::dynamicCast(container);
+    return group ? group->getChildCount() : 0;
+}
+
+// The number of entries an attribute traversal lists.
+int attrChildCount(zuObject* container)
+{
+    int count = 0;
+    if (auto* set = Qel::Sg::zuAttrSet::dynamicCast(container)) count += set->getAttrCount();
+    if (auto* lights = Qel::Sg::zuLightSet::dynamicCast(container)) count += lights->getLightCount();
+    if (auto* states = Qel::Sg::zuLightStateSet::dynamicCast(container))
+        count += states->getLightStateAttrCount();
+    return count;
+}
+} // namespace
+
+bool zuListOwnTraversalChildren(const zuMetaObject* itemClass, zuObject* container,
+                                zuSmartPointer<zuObjectList>& children, bool noneAsNull)
+{
+    children = nullptr;
+    if (!itemClass || !container) return false;
+    if (itemClass == zuNodeTraversal::getClassMeta()) {
+        if (noneAsNull && nodeChildCount(container) == 0) return true;
+        zuSmartPointer<Qel::Sg::zuNodeList> list = zuAdopt(Qel::Sg::zuNodeList::_instantiate());
+        appendNodeChildren(container, list);
+        children = list;
+        return true;
+    }
+    if (itemClass == zuAttrTraversal::getClassMeta()) {
+        if (noneAsNull && attrChildCount(container) == 0) return true;
+        zuSmartPointer<Qel::Attrs::zuAttrList> list = zuAdopt(Qel::Attrs::zuAttrList::_instantiate());
+        appendAttrChildren(container, list);
+        children = list;
+        return true;
+    }
+    if (itemClass == zuObjectTraversal::getClassMeta()) {
+        zuSmartPointer<zuObjectList> list = zuAdopt(zuObjectList::_instantiate());
+        Collect collect{container, list};
+        container->traverseFields(&collectReferencedObject, &collect);
+        if (!noneAsNull || list->getCount() > 0) children = list;
+        return true;
+    }
+    return false;
+}
+
+int zuCountOwnTraversalChildren(const zuMetaObject* itemClass, zuObject* container)
+{
+    if (!itemClass || !container) return -1;
+    if (itemClass == zuNodeTraversal::getClassMeta()) return nodeChildCount(container);
+    if (itemClass == zuAttrTraversal::getClassMeta()) return attrChildCount(container);
+    return -1;
+}
+
+zuObject* zuGetOwnTraversalChild(const zuMetaObject* itemClass, zuObject* container, int index)
+{
+    if (index < 0 || !itemClass || !container) return nullptr;
+    if (itemClass == zuNodeTraversal::getClassMeta()) {
+        zuGroup* group = zuGroup::dynamicCast(container);
+        return group && index < group->getChildCount() ? group->getChild(index) : nullptr;
+    }
+    if (itemClass == zuAttrTraversal::getClassMeta()) {
+        // The entries in listing order: attributes, lights, light states.
+        if (auto* set = Qel::Sg::zuAttrSet::dynamicCast(container)) {
+            if (index < set->getAttrCount()) return set->getAttr(index);
+            index -= set->getAttrCount();
+        }
+        if (auto* lights = Qel::Sg::zuLightSet::dynamicCast(container)) {
+            if (index < lights->getLightCount()) return lights->getLight(index);
+            index -= lights->getLightCount();
+        }
+        if (auto* states = Qel::Sg::zuLightStateSet::dynamicCast(container))
+            if (index < states->getLightStateAttrCount()) return states->getLightStateAttr(index);
+    }
+    return nullptr;
+}
+
+zuSmartPointer<zuObjectList> zuListOwnTraversalParents(const zuMetaObject* itemClass, zuObject* container)
+{
+    if (!itemClass || !container) return {};
+    if (itemClass == zuNodeTraversal::getClassMeta()) {
+        zuNode* node = zuNode::dynamicCast(container);
+        if (!node) return {};
+        zuSmartPointer<Qel::Sg::zuNodeList> list = zuAdopt(Qel::Sg::zuNodeList::_instantiate());
+        for (int i = 0; i < node->getParentCount(); ++i) list->append(node->getParent(i));
+        return list;
+    }
+    if (itemClass == zuObjectTraversal::getClassMeta()) return zuAdopt(zuObjectList::_instantiate());
+    return {};
 }
 
 ZU_CLASS(zuAttrContainer, zuItemBase, ZU_ABSTRACT)

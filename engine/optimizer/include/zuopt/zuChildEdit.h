@@ -60,4 +60,11 @@ public:
     ZU_FIELD_HANDLE(ObjectRef, child);
 };
 
+// `addChild` (`add`) or `removeChild` of `zuChildEditForNode` done without
+// an item call: true when `itemClass` is exactly that class, the container
+// a group, the child a node and the group took the edit; false otherwise,
+// with the graph untouched (the caller then asks the item, which answers
+// with its message).
+bool zuEditGroupChildDirectly(const zuMetaObject* itemClass, bool add, zuObject* container, zuObject* child);
+
 } // namespace Qel::Opt

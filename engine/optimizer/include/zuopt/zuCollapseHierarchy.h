@@ -63,6 +63,9 @@ public:
 private:
     zuSmartPointer<Qel::Core::zuObjectList> getObjectList(zuObject* object, const char* function,
                                                           const char* field);
+    // The traversal item class registered for the object's class (null
+    // without one).
+    zuMetaObject* traversalItemClass(zuObject* object);
     bool childContainer(const char* function, zuObject* parent, zuObject* child);
     // The item of `interfaceName` for the object's class called with the
     // set `fill` prepares; null (printed) when there is no item or it

@@ -119,6 +119,10 @@ protected:
     getFunctionsFromArray(const zuInterfaceDeclaration* array, unsigned count);
     // Existence and non-null constraints of the item's persistent fields.
     zuSmartPointer<zuParameterSetConstraintList> getDefaultConstraints();
+    // `getFunctions` and `getDefaultConstraints` of the item's class, made
+    // once and kept (both depend on the class alone).
+    zuInterfaceDeclarationList* getClassFunctions();
+    zuParameterSetConstraintList* getClassDefaultConstraints();
     // Field sources resolved, the item's persistent fields copied from the
     // input, then userSetupInput.
     void preApply(zuParameterSet* input);

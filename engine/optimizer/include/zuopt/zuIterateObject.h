@@ -56,6 +56,14 @@ public:
     // then stands at the left object's index (the parent's first children
     // are not walked again). Nothing happens at the root.
     void leaveCurrent(bool listChildrenAgain = true);
+    // leaveCurrent after the current object handed `moved` (its children)
+    // to its parent, which appended them and let the object go: the cached
+    // list of the parent is edited the same way instead of being listed
+    // again, when the library's own traversal shows the parent holding just
+    // that (its count, and `moved` at its end); otherwise listed again.
+    void leaveCurrentMovingChildren(Qel::Core::zuObjectList* moved);
+
+    void userDeallocateFields() override;
 
     ZU_FIELD_HANDLE(String, traversalName);
     ZU_FIELD_HANDLE(Bool, visitOnce);
@@ -80,9 +88,17 @@ private:
     zuSmartPointer<Qel::Core::zuObjectList> _currentPath;         // created
     zuSmartPointer<Qel::Core::zuIntList> _currentIndices;         // created
     zuSmartPointer<Qel::Core::zuObjectListList> _cachedChildList; // created
-    zuSmartPointer<Qel::Core::zuObjectList> _traversedObject;     // created, sorted by address
+    // Every object met, in walk order (held, so no address is reused while
+    // walking).
+    zuSmartPointer<Qel::Core::zuObjectList> _traversedObject; // created
     // Set by leaveCurrent: 1 + the index at which getNext goes on; 0 none.
     int32_t _resumeAt;
+    // The addresses of the objects met, for a look-up in constant time.
+    struct MetObjects;
+    MetObjects* _met; // run-time
+    bool wasMet(const zuObject* object) const;
+    void markMet(zuObject* object);
+    void forgetMet();
 };
 
 } // namespace Qel::Opt

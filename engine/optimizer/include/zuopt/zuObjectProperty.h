@@ -126,4 +126,10 @@ protected:
 ZUOPT_PROPERTY_ITEMS(ZUOPT_DECLARE_PROPERTY_ITEM)
 #undef ZUOPT_DECLARE_PROPERTY_ITEM
 
+// What `getProperty` of the library's own property items answers, without
+// an item call: the flag named `field` ("_canAddChild", ...) in `value`,
+// true when `itemClass` is exactly one of the classes above and serves
+// `object`; false otherwise (`value` untouched), when the item is asked.
+bool zuReadOwnObjectProperty(const zuMetaObject* itemClass, zuObject* object, const char* field, bool& value);
+
 } // namespace Qel::Opt

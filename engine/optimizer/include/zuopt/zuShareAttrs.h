@@ -64,7 +64,9 @@ public:
 private:
     bool canEditAttrList(zuObject* object);
     // Null when the list cannot be read (the reason printed unless quiet).
-    zuSmartPointer<Qel::Attrs::zuAttrList> getAttrList(zuObject* object, bool quiet);
+    // With `none`, set when the library's own traversal finds no entry (the
+    // list is null then).
+    zuSmartPointer<Qel::Attrs::zuAttrList> getAttrList(zuObject* object, bool quiet, bool* none = nullptr);
     void replaceAttr(zuObject* object, Qel::Attrs::zuAttr* oldAttr, Qel::Attrs::zuAttr* newAttr);
     // The first attribute of the shared list alike `a`, appended when none
     // is; the answer is `a` itself then.

@@ -101,4 +101,23 @@ protected:
     zuSmartPointer<Qel::Attrs::zuAttrList> _childList; // created
 };
 
+// What "getChildList" of `itemClass` answers for `container`, without an
+// item call: true when `itemClass` is exactly one of the three traversal
+// items above, with `children` a fresh list of the item's own list class
+// (with `noneAsNull`, null when there are no children: nothing is made);
+// false for any other class, whose item is then asked.
+bool zuListOwnTraversalChildren(const zuMetaObject* itemClass, zuObject* container,
+                                zuSmartPointer<Qel::Core::zuObjectList>& children, bool noneAsNull = false);
+// The number of children "getChildList" of `itemClass` lists for
+// `container` when `itemClass` is exactly `zuNodeTraversal` or
+// `zuAttrTraversal`; -1 otherwise.
+int zuCountOwnTraversalChildren(const zuMetaObject* itemClass, zuObject* container);
+// The child `index` of that list (null out of range or for another class).
+zuObject* zuGetOwnTraversalChild(const zuMetaObject* itemClass, zuObject* container, int index);
+// The same for "getParentList": a node's parents when `itemClass` is
+// exactly `zuNodeTraversal`, an empty list for `zuObjectTraversal`; null
+// otherwise (also for a container that is not a node, whose item refuses).
+zuSmartPointer<Qel::Core::zuObjectList> zuListOwnTraversalParents(const zuMetaObject* itemClass,
+                                                                  zuObject* container);
+
 } // namespace Qel::Opt
