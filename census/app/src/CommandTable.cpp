@@ -15,6 +15,7 @@
 #include "indicators/legenda.h"
 #include "indicators/tabind.h"
 #include "indicators/variavel.h"
+#include "output/Unit17.h"
 #include "thematic/Unit14.h"
 #include "thematic/Unit18.h"
 #include "thematic/Unit29.h"
@@ -182,6 +183,9 @@ void InstallCommands()
     c.openImportWindow = [] {
         Form67->Edit1->SetText(QString());
         Form67->ShowModal();
+    };
+    c.showVariablePicture = [] {
+        if (Form17) Form17->Show();
     };
 }
 

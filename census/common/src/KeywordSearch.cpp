@@ -25,6 +25,11 @@ KeywordQuery MakeKeywordQuery(const QString& typed)
     return q;
 }
 
+KeywordQuery KeywordQueryAsTyped(const QString& typed)
+{
+    return {win::AnsiLowerCase(typed), 1 + int(typed.count(QLatin1Char(' ')))};
+}
+
 bool MatchesKeyword(QStringView text, const KeywordQuery& query)
 {
     if (query.words > kMaxPhraseWords) return false;

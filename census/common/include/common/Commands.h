@@ -199,6 +199,10 @@ struct CommandTable {
     std::function<void(vcl::TObject* sender)> runChooserFolderHandlers;
     // Its name box emptied, shown modally.
     std::function<void()> openImportWindow;
+
+    // ---- The picture window of a variable (output `Form17`) -------------------
+    // "Demo do Sistema" of the comparison window.
+    std::function<void()> showVariablePicture;
 };
 
 // The program's one command table.

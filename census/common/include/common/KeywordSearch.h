@@ -23,6 +23,8 @@ struct KeywordQuery {
 // The query as typed: blanks around it dropped (a blank-only query becomes
 // the empty query of one word, which matches every text with a blank).
 KeywordQuery MakeKeywordQuery(const QString& typed);
+// The query used as typed, blanks and all (the comparison window's search).
+KeywordQuery KeywordQueryAsTyped(const QString& typed);
 
 // Whether `text` (the searched part of a description) holds the query.
 bool MatchesKeyword(QStringView text, const KeywordQuery& query);
