@@ -21,35 +21,32 @@ using Qel::Opt::zuOptRegistration;
 
 #define ZUOPTEXT_CLASS_ENTRY(X)                                                                              \
     zuOptRegistration { #X, &X::zezRegister }
-#define ZUOPTEXT_PENDING(X)                                                                                  \
-    zuOptRegistration { #X, nullptr }
 
 // The fixed registration order of the library's passes (reverse alphabetical
-// order of the class names). Entries without a register function are passes
-// the library does not carry yet; they are skipped.
+// order of the class names).
 const zuOptRegistration kRegistrationOrder[] = {
     ZUOPTEXT_CLASS_ENTRY(zuUseMipmap),
     ZUOPTEXT_CLASS_ENTRY(zuUseDisplayList),
-    ZUOPTEXT_PENDING(zuTextureStatistics),
-    ZUOPTEXT_PENDING(zuScalePerVertexColors),
-    ZUOPTEXT_PENDING(zuRemoveVertexComponent),
+    ZUOPTEXT_CLASS_ENTRY(zuTextureStatistics),
+    ZUOPTEXT_CLASS_ENTRY(zuScalePerVertexColors),
+    ZUOPTEXT_CLASS_ENTRY(zuRemoveVertexComponent),
     ZUOPTEXT_CLASS_ENTRY(zuRemoveParentList),
     ZUOPTEXT_CLASS_ENTRY(zuRemoveNames),
-    ZUOPTEXT_PENDING(zuReflectAnimations),
+    ZUOPTEXT_CLASS_ENTRY(zuReflectAnimations),
     ZUOPTEXT_CLASS_ENTRY(zuReduceBlendWeights),
     ZUOPTEXT_CLASS_ENTRY(zuNameUnique),
     ZUOPTEXT_CLASS_ENTRY(zuInstanceGeometriesByName),
-    ZUOPTEXT_PENDING(zuImageExternal),
-    ZUOPTEXT_PENDING(zuGeometryStatistics),
-    ZUOPTEXT_PENDING(zuGatherVertexArray),
+    ZUOPTEXT_CLASS_ENTRY(zuImageExternal),
+    ZUOPTEXT_CLASS_ENTRY(zuGeometryStatistics),
+    ZUOPTEXT_CLASS_ENTRY(zuGatherVertexArray),
     ZUOPTEXT_CLASS_ENTRY(zuExportGeometry),
     ZUOPTEXT_CLASS_ENTRY(zuEmpty),
     ZUOPTEXT_CLASS_ENTRY(zuCreateLod),
-    ZUOPTEXT_PENDING(zuConvertMorphInstance),
-    ZUOPTEXT_PENDING(zuConvertGeometryAttr),
+    ZUOPTEXT_CLASS_ENTRY(zuConvertMorphInstance),
+    ZUOPTEXT_CLASS_ENTRY(zuConvertGeometryAttr),
     ZUOPTEXT_CLASS_ENTRY(zuCombineVertexBlendMatrixListAttrs),
-    ZUOPTEXT_PENDING(zuCollectLight),
-    ZUOPTEXT_PENDING(zuClearMaterialSpecular),
+    ZUOPTEXT_CLASS_ENTRY(zuCollectLight),
+    ZUOPTEXT_CLASS_ENTRY(zuClearMaterialSpecular),
 };
 
 constexpr int kRegistrationCount = int(sizeof(kRegistrationOrder) / sizeof(kRegistrationOrder[0]));

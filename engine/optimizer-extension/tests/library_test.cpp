@@ -19,9 +19,9 @@ TEST(ExtensionLibrary, RegistersItsPassesInTheFixedOrder)
         const Qel::Opt::zuOptRegistration& r = zuOptExtensionGetRegistration(i);
         EXPECT_STREQ(r.name, kPassOrder[i]);
         Qel::Core::zuMetaObject* type = Qel::Core::zuMetaObject::findType(r.name);
-        // A class is registered exactly when the library carries it.
-        EXPECT_EQ(type != nullptr, r.zezRegister != nullptr) << r.name;
-        if (!type) continue;
+        // Every class of the list is part of the library.
+        ASSERT_NE(r.zezRegister, nullptr) << r.name;
+        ASSERT_NE(type, nullptr) << r.name;
         EXPECT_TRUE(type->isDerivedFrom(Qel::Opt::zuOptBase::getClassMetaSafe())) << r.name;
         EXPECT_FALSE(type->isAbstract()) << r.name;
     }

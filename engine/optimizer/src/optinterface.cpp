@@ -5,6 +5,7 @@
 
 #include <zucore/zuDirectory.h>
 #include <zucore/zuFiles.h>
+#include <zucore/zuImage.h>
 #include <zusg/zuSg.h>
 
 #include <cstdio>
@@ -107,6 +108,11 @@ void zuFileInfo::setupFileAt(zuObject* object, zuZUBFile* file, bool separate, i
             sub->setupFileAt(nullptr, file, false, depth + 1);
         }
     }
+    // Images with an external image entry are written as references to
+    // their files (an entry that is not reached is not written).
+    for (int i = 0; i < _externalEntryList->getCount(); ++i)
+        if (auto* e = Qel::Gfx::zuExternalImageEntry::dynamicCast(_externalEntryList->get(i)))
+            file->insertEntry(e);
     for (int i = 0; i < _infoList->getCount(); ++i) {
         zuInfo* info = _infoList->get(i);
         if (!info || (!separate && !object && zuSceneInfo::dynamicCast(info))) continue;
@@ -247,6 +253,21 @@ void zuOptInterface::removeExternalEntry(const zuObject* object)
 }
 
 void zuOptInterface::removeAllExternalEntry() { _file->getExternalEntryList()->removeAll(); }
+
+void zuOptInterface::addExternalReference(Qel::Gfx::zuExternalImageEntry* entry)
+{
+    if (entry && _file->getExternalEntryList()->find(entry) < 0) _file->getExternalEntryList()->append(entry);
+}
+
+Qel::Gfx::zuExternalImageEntry* zuOptInterface::getExternalImageEntry(const zuObject* image) const
+{
+    Qel::Core::zuObjectList* list = _file->getExternalEntryList();
+    for (int i = 0; image && i < list->getCount(); ++i) {
+        auto* e = Qel::Gfx::zuExternalImageEntry::dynamicCast(list->get(i));
+        if (e && e->getObject() == image) return e;
+    }
+    return nullptr;
+}
 
 bool zuOptInterface::infoIsDisabled(const zuInfo* info) const
 {

@@ -8,16 +8,27 @@
 
 #include <zuopt/zuOpt.h>
 #include <zuoptext/zuBlendWeightRules.h>
+#include <zuoptext/zuClearMaterialSpecular.h>
+#include <zuoptext/zuCollectLight.h>
 #include <zuoptext/zuCombineVertexBlendMatrixListAttrs.h>
+#include <zuoptext/zuConvertGeometryAttr.h>
+#include <zuoptext/zuConvertMorphInstance.h>
 #include <zuoptext/zuCreateLod.h>
 #include <zuoptext/zuEmpty.h>
 #include <zuoptext/zuExportGeometry.h>
+#include <zuoptext/zuGatherVertexArray.h>
+#include <zuoptext/zuGeometryStatistics.h>
+#include <zuoptext/zuImageExternal.h>
 #include <zuoptext/zuInstanceGeometriesByName.h>
 #include <zuoptext/zuNameUnique.h>
 #include <zuoptext/zuPlainFileName.h>
 #include <zuoptext/zuReduceBlendWeights.h>
+#include <zuoptext/zuReflectAnimations.h>
 #include <zuoptext/zuRemoveNames.h>
 #include <zuoptext/zuRemoveParentList.h>
+#include <zuoptext/zuRemoveVertexComponent.h>
+#include <zuoptext/zuScalePerVertexColors.h>
+#include <zuoptext/zuTextureStatistics.h>
 #include <zuoptext/zuUseDisplayList.h>
 #include <zuoptext/zuUseMipmap.h>
 

@@ -14,6 +14,9 @@ class zuZUBFile;
 class zuExternalDirEntry;
 class zuStringObj;
 } // namespace Qel::Core
+namespace Qel::Gfx {
+class zuExternalImageEntry;
+} // namespace Qel::Gfx
 
 namespace Qel::Opt {
 
@@ -60,7 +63,8 @@ public:
 
 protected:
     void setupFileAt(zuObject* object, Qel::Core::zuZUBFile* file, bool separate, int depth);
-    // External entries (zuExternalDirEntry) of the file.
+    // External entries of the file: zuExternalDirEntry objects, and the
+    // zuExternalImageEntry objects of images kept in files of their own.
     zuSmartPointer<Qel::Core::zuObjectList> _externalEntryList; // created
     zuSmartPointer<Qel::Core::zuInfoList> _infoList;            // created
     zuSmartPointer<zuFileInfoList> _fileInfoList;               // created
@@ -109,6 +113,11 @@ public:
     Qel::Core::zuExternalDirEntry* getExternalEntry(const zuObject* object) const;
     void removeExternalEntry(const zuObject* object);
     void removeAllExternalEntry();
+    // External image entries (zuExternalImageEntry) share the file's list of
+    // external entries: writeFile writes each image that has one as a
+    // reference to its image file instead of its pixels.
+    void addExternalReference(Qel::Gfx::zuExternalImageEntry* entry);
+    Qel::Gfx::zuExternalImageEntry* getExternalImageEntry(const zuObject* image) const;
 
     bool infoIsDisabled(const zuInfo* info) const;
     void disableInfo(zuInfo* info);

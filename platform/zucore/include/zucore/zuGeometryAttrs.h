@@ -112,9 +112,53 @@ public:
     void* getVertexData(int kind, int* stride = nullptr) const;
 };
 
+// Dense morph data of one vertex component (positions, or normals when
+// the normal flag is set): a base list of `count` vectors and, per morph
+// target, a list of `count` displacements.
+class zuVector3MorphData : public Qel::Core::zuObject {
+    ZU_DECLARE_CLASS(zuVector3MorphData)
+public:
+    void setCount(int n) { _count = n < 0 ? 0 : n; }
+    int getCount() const { return _count; }
+    void setNormalData(bool on) { _normal = on; }
+    bool isNormalData() const { return _normal; }
+    Qel::Math::zuVec3fList* getBaseList() const { return _baseList; }
+    // Appends a target's displacements (a list of `count` vectors).
+    int appendTarget(Qel::Math::zuVec3fList* displacements) { return _targetList->append(displacements); }
+    int getTargetCount() const { return _targetList->getCount(); }
+    Qel::Math::zuVec3fList* getTarget(int t) const
+    {
+        return (t >= 0 && t < _targetList->getCount()) ? _targetList->get(t) : nullptr;
+    }
+    Qel::Math::zuVec3fListList* getTargetList() const { return _targetList; }
+
+    ZU_FIELD_HANDLE(Int, count);
+    ZU_FIELD_HANDLE(Bool, normal);
+    ZU_FIELD_HANDLE(ObjectRef, baseList);
+    ZU_FIELD_HANDLE(ObjectRef, targetList);
+
+protected:
+    int _count;
+    bool _normal;
+    Qel::Core::zuSmartPointer<Qel::Math::zuVec3fList> _baseList;       // created
+    Qel::Core::zuSmartPointer<Qel::Math::zuVec3fListList> _targetList; // created
+};
+
 class zuMorphedGeometryAttr : public zuGeometryAttr {
     ZU_DECLARE_CLASS(zuMorphedGeometryAttr)
 public:
+    // The geometry attribute the morph data deform, and the dense morph
+    // data (zuVector3MorphData) of its positions and normals.
+    void setGeometry(zuGeometryAttr* g) { _geometry = g; }
+    zuGeometryAttr* getGeometry() const { return _geometry; }
+    int appendMorphData(zuVector3MorphData* data) { return _morphDataList->append(data); }
+    int getMorphDataCount() const { return _morphDataList->getCount(); }
+    zuVector3MorphData* getMorphData(int i) const
+    {
+        return zuVector3MorphData::dynamicCast(
+            (i >= 0 && i < _morphDataList->getCount()) ? _morphDataList->get(i) : nullptr);
+    }
+
     // Targets hold positions (and normals) of the same count as the base.
     void setBaseArray(zuVertexArray* base) { _baseArray = base; }
     zuVertexArray* getBaseArray() const { return _baseArray; }
@@ -153,7 +197,9 @@ public:
     // positions and normals (normals normalised), over the morph list when
     // it is in use (entries naming no target are skipped, reported once per
     // update), else over every target with its weight; false when a target
-    // does not fit.
+    // does not fit. With morph data instead of a base array: the geometry's
+    // vertex array = the data's base + sum of weight x displacement, over
+    // the morph list (a target or list that does not fit is left out).
     bool update();
     ZU_FIELD_HANDLE(ObjectRef, baseArray);
     ZU_FIELD_HANDLE(ObjectRef, morphWeights);
@@ -162,8 +208,13 @@ public:
     ZU_FIELD_HANDLE(Int, morphListCount);
     ZU_FIELD_HANDLE(ObjectRef, morphListWeights);
     ZU_FIELD_HANDLE(ObjectRef, morphListTargets);
+    ZU_FIELD_HANDLE(ObjectRef, geometry);
+    ZU_FIELD_HANDLE(ObjectRef, morphDataList);
 
 protected:
+    // update() from the morph data into the geometry's vertex array.
+    bool updateFromMorphData();
+
     Qel::Core::zuSmartPointer<zuVertexArray> _baseArray;
     Qel::Core::zuSmartPointer<Qel::Core::zuFloatList> _morphWeights;  // created
     Qel::Core::zuSmartPointer<Qel::Core::zuObjectList> _morphTargets; // created, vertex arrays
@@ -171,6 +222,8 @@ protected:
     int _morphListCount;
     Qel::Core::zuSmartPointer<Qel::Core::zuFloatList> _morphListWeights; // created
     Qel::Core::zuSmartPointer<Qel::Core::zuIntList> _morphListTargets;   // created
+    Qel::Core::zuSmartPointer<zuGeometryAttr> _geometry;
+    Qel::Core::zuSmartPointer<Qel::Core::zuObjectList> _morphDataList; // created, zuVector3MorphData
 };
 
 class zuParticleAttr : public zuAttr {

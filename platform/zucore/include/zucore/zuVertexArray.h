@@ -193,6 +193,22 @@ class zuVertexArray2 : public zuVertexArray {
     ZU_DECLARE_CLASS(zuVertexArray2)
 };
 
+// Builds a zuVertexArray2: laid out by configure, filled vertex by vertex
+// from other vertex arrays, then taken by the caller.
+class zuVertexArray2Helper {
+public:
+    // A new array of `count` vertices in `format` with zeroed components;
+    // false for a negative count or when memory runs out.
+    bool configure(uint32_t format, int count, int usage = 0, Qel::Core::zuMemoryPool* pool = nullptr);
+    // Copies the components of the helper's format that `source` has of
+    // vertex si to vertex di (ignored out of range).
+    void copyVertex(int di, const zuVertexArray* source, int si);
+    zuVertexArray2* getVertexArray() const { return _array; }
+
+private:
+    Qel::Core::zuSmartPointer<zuVertexArray2> _array;
+};
+
 class zuIndexArray : public Qel::Core::zuObject {
     ZU_DECLARE_CLASS(zuIndexArray)
 public:

@@ -365,8 +365,49 @@ void zuMorphedGeometryAttr::setMorphListEntry(int j, float weight, int target)
     _morphListTargets->set(j, target);
 }
 
+bool zuMorphedGeometryAttr::updateFromMorphData()
+{
+    zuVertexArray* out = _geometry ? _geometry->getVertexArray() : nullptr;
+    if (!out) return false;
+    const int n = out->getVertexCount();
+    // The (weight, target) pairs the blend sums.
+    std::vector<std::pair<float, int>> terms;
+    if (_useMorphList) {
+        const int count =
+            std::min({_morphListCount, _morphListWeights->getCount(), _morphListTargets->getCount()});
+        for (int j = 0; j < count; ++j)
+            terms.emplace_back(_morphListWeights->get(j), _morphListTargets->get(j));
+    } else {
+        for (int t = 0; t < _morphWeights->getCount(); ++t) terms.emplace_back(_morphWeights->get(t), t);
+    }
+    for (int d = 0; d < getMorphDataCount(); ++d) {
+        const zuVector3MorphData* data = getMorphData(d);
+        const Qel::Math::zuVec3fList* base = data ? data->getBaseList() : nullptr;
+        if (!base || data->getCount() != n || base->getCount() != n) continue;
+        const bool normals = data->isNormalData();
+        if (normals && !Qel::Gfx::zuVertexFormat(out->getFormat()).hasNormal()) continue;
+        std::vector<zuVec3f> v(base->getData(), base->getData() + n);
+        for (const auto& [w, t] : terms) {
+            const Qel::Math::zuVec3fList* target = data->getTarget(t);
+            if (!target || target->getCount() != n) continue;
+            for (int i = 0; i < n; ++i) v[size_t(i)] += target->get(i) * w;
+        }
+        for (int i = 0; i < n; ++i) {
+            if (normals) {
+                v[size_t(i)].normalize();
+                out->setNormal(i, v[size_t(i)]);
+            } else {
+                out->setPosition(i, v[size_t(i)]);
+            }
+        }
+    }
+    out->finish();
+    return true;
+}
+
 bool zuMorphedGeometryAttr::update()
 {
+    if (!_baseArray && getMorphDataCount() > 0) return updateFromMorphData();
     if (!_baseArray) return false;
     const int n = _baseArray->getVertexCount();
     const int targets = _morphTargets->getCount();
@@ -602,7 +643,10 @@ ZU_CLASS(zuGeometryAttr1_5, zuGeometryAttr, ZU_CONCRETE)
 ZU_CLASS(zuGeometryAttr2, zuGeometryAttr, ZU_CONCRETE)
 ZU_CLASS(zuMorphedGeometryAttr, zuGeometryAttr, ZU_CONCRETE, ZU_FIELD(baseArray),
          ZU_FIELD(morphWeights).created(), ZU_FIELD(morphTargets).created(), ZU_FIELD(useMorphList),
-         ZU_FIELD(morphListCount), ZU_FIELD(morphListWeights).created(), ZU_FIELD(morphListTargets).created())
+         ZU_FIELD(morphListCount), ZU_FIELD(morphListWeights).created(), ZU_FIELD(morphListTargets).created(),
+         ZU_FIELD(geometry), ZU_FIELD(morphDataList).created())
+ZU_CLASS(zuVector3MorphData, zuObject, ZU_CONCRETE, ZU_FIELD(count), ZU_FIELD(normal),
+         ZU_FIELD(baseList).created(), ZU_FIELD(targetList).created())
 ZU_CLASS(zuParticleAttr, zuAttr, ZU_CONCRETE)
 ZU_CLASS(zuGeometrySetAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(usage), ZU_FIELD(geometryAttrs).created())
 ZU_CLASS(zuRenderListAttr, zuAttr, ZU_CONCRETE, ZU_FIELD(handle).runTime())

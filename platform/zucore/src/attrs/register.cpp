@@ -120,6 +120,7 @@ void libZUAttrs_zezRegister()
     zuGeometryAttr::zezRegister();
     zuGeometryAttr1_5::zezRegister();
     zuGeometryAttr2::zezRegister();
+    zuVector3MorphData::zezRegister();
     zuMorphedGeometryAttr::zezRegister();
     zuParticleAttr::zezRegister();
     zuGeometrySetAttr::zezRegister();

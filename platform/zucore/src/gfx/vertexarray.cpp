@@ -463,6 +463,22 @@ ZU_CLASS(zuVertexArray, zuObject, ZU_CONCRETE, ZU_FIELD(format), ZU_FIELD(vertex
          ZU_FIELD(storage), ZU_FIELD(positions), ZU_FIELD(normals), ZU_FIELD(colors), ZU_FIELD(weights),
          ZU_FIELD(blendIndices), ZU_FIELD(textureCoords), ZU_FIELD(pointSizes), ZU_FIELD(tangents),
          ZU_FIELD(binormals))
+bool zuVertexArray2Helper::configure(uint32_t format, int count, int usage, zuMemoryPool* pool)
+{
+    _array = zuAdopt(zuVertexArray2::_instantiateFromPool(pool));
+    if (_array && _array->configure(format, count, usage)) return true;
+    _array = nullptr;
+    return false;
+}
+
+void zuVertexArray2Helper::copyVertex(int di, const zuVertexArray* source, int si)
+{
+    if (!_array || !source || di < 0 || di >= _array->getVertexCount() || si < 0 ||
+        si >= source->getVertexCount())
+        return;
+    zuVertexArray::copyVertex(_array, di, source, si, _array->getFormat());
+}
+
 ZU_CLASS(zuVertexArray2, zuVertexArray, ZU_CONCRETE)
 ZU_CLASS(zuIndexArray, zuObject, ZU_CONCRETE, ZU_FIELD(indexType).setDefault(16), ZU_FIELD(count),
          ZU_FIELD(storage), ZU_FIELD(indices16), ZU_FIELD(indices32))

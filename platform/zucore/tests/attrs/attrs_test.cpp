@@ -258,6 +258,68 @@ TEST(Geometry, MorphTargetsBlend)
     zuSetReportHandler(old);
 }
 
+TEST(Geometry, DenseMorphDataBlendIntoTheGeometry)
+{
+    // Two vertices, positions and normals; one target list per data that
+    // does not fit is left out.
+    zuSmartPointer<zuGeometryAttr> geometry = zuAdopt(zuGeometryAttr2::_instantiate());
+    geometry->configureVertexArray(zuVertexFormat::make(true, true, false), 2);
+    zuSmartPointer<zuVector3MorphData> positions = zuAdopt(zuVector3MorphData::_instantiate());
+    zuSmartPointer<zuVector3MorphData> normals = zuAdopt(zuVector3MorphData::_instantiate());
+    positions->setCount(2);
+    normals->setCount(2);
+    normals->setNormalData(true);
+    positions->getBaseList()->append({{0, 0, 0}, {1, 0, 0}});
+    normals->getBaseList()->append({{0, 0, 1}, {0, 0, 1}});
+    auto list = [](std::initializer_list<Qel::Math::zuVec3f> v) {
+        zuSmartPointer<Qel::Math::zuVec3fList> l = zuAdopt(Qel::Math::zuVec3fList::_instantiate());
+        l->append(v);
+        return l;
+    };
+    positions->appendTarget(list({{0, 2, 0}, {0, 0, 0}}));
+    positions->appendTarget(list({{4, 0, 0}}));
+    normals->appendTarget(list({{0, 0, 0}, {2, 0, -2}}));
+    zuSmartPointer<zuMorphedGeometryAttr> m = zuAdopt(zuMorphedGeometryAttr::_instantiate());
+    m->setGeometry(geometry);
+    m->appendMorphData(positions);
+    m->appendMorphData(normals);
+    m->setMorphListCount(2);
+    m->setMorphListEntry(0, 0.5f, 0);
+    m->setMorphListEntry(1, 1.0f, 1);
+    ASSERT_TRUE(m->update());
+    EXPECT_EQ(geometry->getVertexArray()->getPosition(0), Qel::Math::zuVec3f(0, 1, 0));
+    EXPECT_EQ(geometry->getVertexArray()->getPosition(1), Qel::Math::zuVec3f(1, 0, 0));
+    EXPECT_EQ(geometry->getVertexArray()->getNormal(1), Qel::Math::zuVec3f(1, 0, 0));
+}
+
+TEST(VertexArray2Helper, BuildsANewStyleArrayFromOtherArrays)
+{
+    const uint32_t f = zuVertexFormat::make(true, false, true, 1);
+    zuSmartPointer<zuVertexArray> source =
+        zuAdopt(zuVertexArray::create(zuVertexFormat::make(true, true, true, 1), 3));
+    for (int i = 0; i < 3; ++i) {
+        source->setPosition(i, {float(i), 1, 2});
+        source->setNormal(i, {0, 0, 1});
+        source->setColor(i, 0xFF102030u + uint32_t(i));
+        source->setTextureCoord(0, i, {0.5f, float(i)});
+    }
+    zuVertexArray2Helper helper;
+    ASSERT_TRUE(helper.configure(f, 2, 5));
+    helper.copyVertex(0, source, 2);
+    helper.copyVertex(1, source, 0);
+    helper.copyVertex(2, source, 0);  // outside: ignored
+    helper.copyVertex(1, source, -1); // outside: ignored
+    zuVertexArray2* made = helper.getVertexArray();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->getFormat(), f);
+    EXPECT_EQ(made->getUsage(), 5);
+    EXPECT_EQ(made->getPosition(0), Qel::Math::zuVec3f(2, 1, 2));
+    EXPECT_EQ(made->getColor(0), 0xFF102032u);
+    EXPECT_EQ(made->getTextureCoord(0, 1), Qel::Math::zuVec2f(0.5f, 0));
+    EXPECT_FALSE(helper.configure(f, -1));
+    EXPECT_EQ(helper.getVertexArray(), nullptr);
+}
+
 TEST(DisplayList, FlattenKeepsOrderAndStopsAtCycles)
 {
     zuSmartPointer<zuColorAttr> a = zuAdopt(zuColorAttr::_instantiate());

@@ -1,0 +1,149 @@
+#include <zuoptext/zuImageExternal.h>
+#include <zuoptext/zuPlainFileName.h>
+
+#include <zuopt/zuOptInterface.h>
+
+#include <zucore/zuImage.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+namespace Qel::OptExtension {
+
+using Qel::Core::zuAdopt;
+using Qel::Core::zuStringObj;
+using Qel::Gfx::zuExternalImageEntry;
+using Qel::Gfx::zuImage;
+
+const char* const zuImageExternal::DefaultImageName = "DefaultImageName";
+
+zuMetaObject* zuImageExternal::getVisitedObjectMeta() { return zuImage::getClassMetaSafe(); }
+
+std::string zuImageExternal::imageFolder() const
+{
+    const std::string folder = _imageSubDirectory.c_str();
+    if (folder.empty() || folder.front() == '/') return folder;
+    const std::string base = optimizedFileFolder(_optInterface ? _optInterface->getFilePath() : "");
+    return base.empty() ? folder : base + "/" + folder;
+}
+
+std::string zuImageExternal::entryFolder() const
+{
+    const std::string folder = _imageSubDirectory.c_str();
+    if (folder.empty() || folder.front() != '/') return folder;
+    // An absolute folder below the optimized file's folder is named from it.
+    const std::string base = optimizedFileFolder(_optInterface ? _optInterface->getFilePath() : "");
+    if (base.empty()) return folder;
+    namespace fs = std::filesystem;
+    const std::string relative = fs::path(folder)
+                                     .lexically_normal()
+                                     .lexically_relative(fs::absolute(base).lexically_normal())
+                                     .string();
+    if (relative.empty() || relative.compare(0, 2, "..") == 0) return folder;
+    return relative == "." ? std::string() : relative;
+}
+
+bool zuImageExternal::configure(int)
+{
+    if (Qel::Opt::zuOptInterface::isFolderWritable(imageFolder().c_str())) return true;
+    printf("ERROR: The directory %s does not exist\n", _imageSubDirectory.c_str());
+    return false;
+}
+
+void zuImageExternal::preVisit()
+{
+    _earlierImageEntries->removeAll();
+    if (!_optInterface) return;
+    Qel::Core::zuObjectList* entries = _optInterface->getFile()->getExternalEntryList();
+    for (int i = 0; i < entries->getCount(); ++i)
+        if (zuExternalImageEntry::dynamicCast(entries->get(i))) _earlierImageEntries->append(entries->get(i));
+}
+
+void zuImageExternal::visitor(zuObject* object)
+{
+    if (zuImage* image = zuImage::dynamicCast(object)) handleImage(image);
+}
+
+std::string zuImageExternal::pngFileName(const char* imageName)
+{
+    zuStringObj name(imageName ? imageName : "");
+    name.removePathFromFileName();
+    name.removeFileExtension();
+    std::string plain = name.str();
+    if (!isPlainFileName(plain.c_str())) plain = DefaultImageName;
+    return plain + ".png";
+}
+
+bool zuImageExternal::claimUniqueFileName(const std::string& folder, std::string& name)
+{
+    // The candidates of the interface's makeNameUnique (name, base0001.ext,
+    // base0002.ext, ...), each created exclusively: a name that exists, or
+    // that another writer takes between the look and the creation, moves on
+    // to the next number.
+    zuStringObj base(name.c_str());
+    base.removeFileExtension(3);
+    zuStringObj extension(name.c_str());
+    extension.keepFileExtension();
+    if (base.str() == name) extension.set("");
+    for (int counter = 0; counter < 10000; ++counter) {
+        zuStringObj candidate(base.c_str());
+        if (counter > 0) candidate.printf("%s%04d", base.c_str(), counter);
+        if (!extension.isEmpty()) candidate.appendFileExtension(extension.c_str());
+        const std::string path = folder.empty() ? candidate.str() : folder + "/" + candidate.str();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            name = candidate.str();
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+void zuImageExternal::removeEarlierImageEntries()
+{
+    if (!_optInterface || _earlierImageEntries->getCount() == 0) return;
+    Qel::Core::zuObjectList* entries = _optInterface->getFile()->getExternalEntryList();
+    for (int i = 0; i < _earlierImageEntries->getCount(); ++i)
+        entries->removeByValue(_earlierImageEntries->get(i));
+    _earlierImageEntries->removeAll();
+}
+
+bool zuImageExternal::handleImage(zuImage* image)
+{
+    if (!image) return false;
+    const std::string folder = imageFolder();
+    std::string name = pngFileName(image->getName());
+    if (!claimUniqueFileName(folder, name)) {
+        printf("image externalization for file <%s> failed\n", name.c_str());
+        return false;
+    }
+    const std::string path = folder.empty() ? name : folder + "/" + name;
+    printf("saving image file <%s>\n", name.c_str());
+    if (!image->saveAsPNG(path.c_str())) {
+        // The file claimed for the image goes again; the image stays inside.
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        printf("image externalization for file <%s> failed\n", name.c_str());
+        return false;
+    }
+    if (_forceInternalImage) removeEarlierImageEntries();
+    if (_forcePngUsage && _optInterface) {
+        zuSmartPointer<zuExternalImageEntry> entry(_optInterface->getExternalImageEntry(image));
+        if (!entry) entry = zuAdopt(zuExternalImageEntry::_instantiateFromPool(getCreationMemoryPool()));
+        entry->setObject(image);
+        entry->setDirectoryName(entryFolder().c_str());
+        entry->setEntryName(name.c_str());
+        _optInterface->addExternalReference(entry.get());
+    }
+    return true;
+}
+
+ZU_CLASS(zuImageExternal, Qel::Opt::zuOptVisitObject, ZU_CONCRETE, ZU_FIELD(forcePngUsage).setDefault(true),
+         ZU_FIELD(imageSubDirectory), ZU_FIELD(forceInternalImage),
+         ZU_FIELD(earlierImageEntries).created().runTime())
+
+} // namespace Qel::OptExtension
