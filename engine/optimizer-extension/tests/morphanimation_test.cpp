@@ -4,6 +4,7 @@
 // that cannot be converted left as they are).
 #include "ext_fixture.h"
 
+#include <zucore/zuDirectory.h>
 #include <zucore/zuGeometryAttrs.h>
 #include <zusg/zuAnimation.h>
 #include <zusg/zuAnimationDatabase.h>
@@ -181,6 +182,18 @@ TEST(ConvertMorphInstance, DenseTargetsWithAndWithoutNormals)
             EXPECT_EQ(n->getBaseList()->get(0), (zuVec3f{0.0f, 0.0f, 1.0f}));
             EXPECT_EQ(listOf(n->getTarget(0)), expected);
         }
+        // The dense data reads back from a ZUB file.
+        zuSmartPointer<Qel::Core::zuZUBFile> file = make<Qel::Core::zuZUBFile>();
+        file->addObject(made, "root");
+        std::string bytes;
+        ASSERT_EQ(file->writeToMemory(bytes), 1);
+        zuSmartPointer<Qel::Core::zuZUBFile> read = make<Qel::Core::zuZUBFile>();
+        ASSERT_EQ(read->readFromMemory(bytes.data(), bytes.size()), 1) << read->getLastError();
+        auto* back = Qel::Sg::zuMorphInstance2::dynamicCast(read->getObjectByName("root"));
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(back->getMorphGeometry()->getMorphDataCount(), normals ? 2 : 1);
+        EXPECT_EQ(listOf(back->getMorphGeometry()->getMorphData(0)->getTarget(0)), expected);
+        EXPECT_EQ(back->getMorphGeometry()->getMorphData(normals ? 1 : 0)->isNormalData(), normals);
         // The morph list drives the dense data into the geometry's vertices.
         morphed->setMorphListCount(1);
         morphed->setMorphListEntry(0, 0.5f, 0);

@@ -114,6 +114,8 @@ struct WeightCase {
     const char* weightText;
 };
 
+void PrintTo(const WeightCase& c, std::ostream* os) { *os << c.name; }
+
 class GeometryStatisticsLines : public testing::TestWithParam<WeightCase> {};
 
 TEST_P(GeometryStatisticsLines, PrintsTheAttributeLine)

@@ -83,6 +83,8 @@ struct ComponentCase {
     uint32_t format;
 };
 
+void PrintTo(const ComponentCase& c, std::ostream* os) { *os << c.name; }
+
 class RemoveVertexComponent : public testing::TestWithParam<ComponentCase> {};
 
 TEST_P(RemoveVertexComponent, CopiesTheVerticesWithoutTheNamedComponents)
