@@ -75,6 +75,16 @@ protected:
         Form11->ListBox1Click(Form11->ListBox1);
         pump();
     }
+    // Opens a data set by its table's name and paints its first variable.
+    void paintFirstVariable(const QString& relativeFolder, const QString& table)
+    {
+        openTable(relativeFolder, table);
+        if (::testing::Test::HasFatalFailure()) return;
+        rea->StringGrid4->SetRow(0);
+        rea->StringGrid4Click(rea->StringGrid4);
+        rea->SpeedButton4Click(rea);
+        pump();
+    }
     QTemporaryDir dir;
     QString folder, previous;
     vcl::TScriptedPrompts* prompts = nullptr;

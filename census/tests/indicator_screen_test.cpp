@@ -28,7 +28,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -84,17 +83,7 @@ protected:
 void IndicatorOnScreen::chartTheRatioAndPrint()
 {
     f1book::TF1Book* sheet = find->F1Book1;
-    QTableView* cells = sheet->view()->mainView();
-    const auto cellCentre = [&](int row, int col) {
-        const QModelIndex i =
-            cells->model()->index(row - sheet->FixedRows() - 1, col - sheet->FixedCols() - 1);
-        cells->scrollTo(i);
-        pump();
-        return cells->visualRect(i).center();
-    };
-    QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, cellCentre(4, 3));
-    QTest::mouseClick(cells->viewport(), Qt::LeftButton, Qt::ShiftModifier, cellCentre(10, 5));
-    pump();
+    selectSheetBlock(sheet, 4, 3, 10, 5);
     ASSERT_EQ(sheet->SelStartCol(), 3);
     ASSERT_EQ(sheet->SelStartRow(), 4);
     ASSERT_EQ(sheet->SelEndCol(), 5);

@@ -1,7 +1,9 @@
 // Helpers of the screen tests: the event loop run, images saved for a look,
 // the widget of a control, a user's click on it, a double click on a grid
-// row and a choice in a form's main menu.
+// row, a block of a spreadsheet selected and a choice in a form's main menu.
 #pragma once
+#include <f1book/tf1book.h>
+#include <f1book/view.h>
 #include <vcl/controls.h>
 #include <vcl/forms.h>
 #include <vcl/grids.h>
@@ -13,6 +15,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -69,6 +72,23 @@ inline void doubleClickRow(vcl::TStringGrid* grid, int row, int col = 0)
     const QPoint at = view->visualRect(index).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    pump();
+}
+
+// A block of a spreadsheet selected with the mouse, as a user does: a click
+// on its first cell and a shift-click on its last.
+inline void selectSheetBlock(f1book::TF1Book* sheet, int r1, int c1, int r2, int c2)
+{
+    QTableView* cells = sheet->view()->mainView();
+    const auto cellCentre = [&](int row, int col) {
+        const QModelIndex i =
+            cells->model()->index(row - sheet->FixedRows() - 1, col - sheet->FixedCols() - 1);
+        cells->scrollTo(i);
+        pump();
+        return cells->visualRect(i).center();
+    };
+    QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, cellCentre(r1, c1));
+    QTest::mouseClick(cells->viewport(), Qt::LeftButton, Qt::ShiftModifier, cellCentre(r2, c2));
     pump();
 }
 

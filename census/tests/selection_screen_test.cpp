@@ -66,13 +66,9 @@ protected:
     // The municipal profile table opened and its first variable painted.
     void paintMunicipalities()
     {
-        openTable(QStringLiteral("Base de Informaçoes/Perfil dos Municipios/Perfil 2009"),
-                  QStringLiteral("perfil_Brasilmunicipio.dbf"));
+        paintFirstVariable(QStringLiteral("Base de Informaçoes/Perfil dos Municipios/Perfil 2009"),
+                           QStringLiteral("perfil_Brasilmunicipio.dbf"));
         if (HasFatalFailure()) return;
-        rea->StringGrid4->SetRow(0);
-        rea->StringGrid4Click(rea->StringGrid4);
-        rea->SpeedButton4Click(rea);
-        pump();
         ASSERT_EQ(MapPainted, 1) << messages();
         ASSERT_EQ(GeoFileName, QStringLiteral("Brasilmunicipio"));
     }

@@ -47,6 +47,14 @@ protected:
     // All windows created; false when the display check refused.
     bool createWindows() { return CreateAllForms(); }
     QStringList messages() const { return prompts->Texts(); }
+    // The messages and questions shown, without the file and print dialogs.
+    QStringList shownMessages() const
+    {
+        QStringList out;
+        for (const auto& s : prompts->shown)
+            if (!s.kind.endsWith(QLatin1String("Dialog"))) out << s.text;
+        return out;
+    }
     // The application folder as the data folder of the municipal test base.
     void useMunicipalTestBase()
     {

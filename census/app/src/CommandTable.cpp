@@ -11,6 +11,7 @@
 #include "common/Commands.h"
 #include "common/ThematicState.h"
 #include "indicators/AggregatedLists.h"
+#include "indicators/Grafico.h"
 #include "indicators/indicador.h"
 #include "indicators/legenda.h"
 #include "indicators/tabind.h"
@@ -149,6 +150,10 @@ void InstallCommands()
     };
     c.hideColumnStatistics = [] {
         if (Form57->Visible()) Form57->Hide();
+    };
+    c.showChart = [](const SelectionChart& chart) {
+        FillChartWindow(*Fgrafico, chart);
+        Fgrafico->ShowModal();
     };
     c.clearGroupChoice = [] { Form36->ClearChoice(); };
     c.showGroupWindow = [] {

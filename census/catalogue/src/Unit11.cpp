@@ -84,6 +84,8 @@ TForm11::TForm11(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Font()->SetName(QStringLiteral("MS Sans Serif"));
     Font()->SetSize(8);
 
+    // The theme labels come first: the panel laid over them hides them.
+    makeThemeLabels();
     Panel1 = makePanel(this, this, QStringLiteral("Panel1"), 0, 0, 233, 357);
     Panel1->SetAlign(vcl::alClient);
     Panel1->OnClick = [this](vcl::TObject* s) { Panel1Click(s); };
@@ -243,11 +245,7 @@ void TForm11::DirectoryListBox1Click(vcl::TObject*)
     FileListBox1->SetMask(QStringLiteral("*") + p + QStringLiteral("*.dbf"));
     // Stale working copies of the current base go; only copies this program
     // made are deleted.
-    const QString base = InFolder(AppDir, BaseFileName);
-    if (win::FileExists(base + QStringLiteral(".KML"))) {
-        for (const char* ext : {".KML", "A.kml", ".shp", ".shx", ".dbf"})
-            DeleteWorkingCopy(base + QLatin1String(ext));
-    }
+    DeleteLayerCopies(AppDir, BaseFileName, true);
 }
 
 void TForm11::FileListBox1Change(vcl::TObject*)
@@ -348,6 +346,7 @@ void TForm11::Panel1Click(vcl::TObject*) { ContextHelp(QStringLiteral("pasta"));
 
 void TForm11::Panel1MouseMove(vcl::TObject*, vcl::TShiftState, int, int)
 {
+    ThemeHeadingMouseMove(0); // the theme labels black, as over a heading
     if (Form7) Form7->Panel3->SetCaption(QString());
     if (Form60) Form60->Hide();
 }

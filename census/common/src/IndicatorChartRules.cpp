@@ -2,6 +2,8 @@
 
 #include "common/IndicatorSheetRules.h"
 
+#include <f1book/tf1book.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -19,9 +21,22 @@ constexpr int kColumnY = 9;
 // A cell that the chart takes: neither empty nor "-".
 bool charted(const QString& text) { return !text.isEmpty() && text != kNoValueMark; }
 
-// The number a cell stands for: its own number, else its text read with the
-// comma as decimal separator (blanks between digit groups ignored).
-std::optional<double> cellNumber(const ChartSheetCell& c)
+} // namespace
+
+ChartCellReader SheetChartCells(const f1book::TF1Book* sheet)
+{
+    return [sheet](int row, int col) {
+        ChartSheetCell c{sheet->TextRC(row, col), std::nullopt};
+        switch (sheet->TypeRC(row, col)) {
+        case f1book::CellType::Number:
+        case f1book::CellType::FormulaNumber: c.number = sheet->NumberRC(row, col); break;
+        default: break;
+        }
+        return c;
+    };
+}
+
+std::optional<double> ChartCellNumber(const ChartSheetCell& c)
 {
     if (c.number) return c.number;
     QString t = c.text.trimmed();
@@ -33,8 +48,7 @@ std::optional<double> cellNumber(const ChartSheetCell& c)
     return v;
 }
 
-// The special code whose label (characters 17-186, trimmed) is `text`.
-std::optional<QString> specialLabelOf(const QString& text, const QStringList& specialLines)
+std::optional<QString> SpecialCodeLabel(const QString& text, const QStringList& specialLines)
 {
     for (const QString& line : specialLines) {
         const QString label = line.mid(16, 170).trimmed();
@@ -42,6 +56,8 @@ std::optional<QString> specialLabelOf(const QString& text, const QStringList& sp
     }
     return std::nullopt;
 }
+
+namespace {
 
 // Sheet column of grid column `g` (1: the item labels, 2..: the block).
 int sheetColumn(const SheetBlock& b, int g) { return g == 1 ? 1 : b.c1 + g - 2; }
@@ -72,14 +88,14 @@ std::optional<QString> ChartBlockRefusal(const SheetBlock& b, const ChartCellRea
             if (categorized) return QStringLiteral("Variável Categorizada - gráfico impossível");
             const ChartSheetCell content = cell(r, c);
             const QString text = content.text.trimmed();
-            if (const std::optional<QString> label = specialLabelOf(text, specialLines))
+            if (const std::optional<QString> label = SpecialCodeLabel(text, specialLines))
                 return QStringLiteral("Seleção com célula - ") + *label +
                        QStringLiteral(" - gráfico impossível");
             if (text.isEmpty())
                 return first ? QStringLiteral("Selecione dois ou mais dados na coluna valor")
                              : QStringLiteral("Selecão de coluna sem valor");
             // A text that is no number cannot be charted either.
-            if (text != kNoValueMark && !cellNumber(content))
+            if (text != kNoValueMark && !ChartCellNumber(content))
                 return QStringLiteral("Seleção com célula - ") + text +
                        QStringLiteral(" - gráfico impossível");
             first = false;
@@ -131,7 +147,7 @@ SelectionChart BuildSelectionChart(const SheetBlock& b, const ChartCellReader& c
         for (int j = 0; j < nPoints; ++j) {
             const ChartSheetCell c = cell(b.r1 + j, b.c1 + s);
             if (!charted(c.text)) continue;
-            const std::optional<double> v = cellNumber(c);
+            const std::optional<double> v = ChartCellNumber(c);
             if (!v) continue;
             out.values[size_t(s)][size_t(j)] = *v;
             largest = std::max(largest, *v);

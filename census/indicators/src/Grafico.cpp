@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace census {
 
@@ -206,6 +207,38 @@ void TFgrafico::SpeedButton3Click(vcl::TObject*)
         // Without a clipboard the picture is only in the file.
     }
     win::SetCurrentDir(StartDir);
+}
+
+// Writes a built chart into the chart window's table and chart.
+void FillChartWindow(TFgrafico& window, const SelectionChart& chart)
+{
+    const int nSeries = int(chart.values.size());
+    const int nPoints = int(chart.keyTexts.size());
+    vcl::TStringGrid* grid = window.StringGrid1;
+    grid->SetRowCount(nPoints + 1);
+    grid->SetColCount(nSeries + 2);
+    for (int r = 0; r < int(chart.grid.size()); ++r)
+        for (int c = 0; c < chart.grid[size_t(r)].size(); ++c) grid->SetCell(c, r, chart.grid[size_t(r)][c]);
+
+    chartfx::TChartfx* fx = window.ChartFX1;
+    fx->OpenData(chartfx::COD_VALUES, nSeries, nPoints);
+    for (int s = 0; s < nSeries; ++s) {
+        fx->SetThisSerie(s);
+        for (int j = 0; j < nPoints; ++j) {
+            const double v = chart.values[size_t(s)][size_t(j)];
+            if (!std::isnan(v)) fx->SetValue(j, v);
+        }
+    }
+    fx->SetAdm(chartfx::Max, chart.axis.max);
+    fx->SetAdm(chartfx::Min, chart.axis.min);
+    fx->CloseData(chartfx::COD_VALUES);
+    for (int j = 0; j < nPoints; ++j) {
+        fx->SetKeyLeg(j, chart.keyTexts[j]);
+        fx->SetLegend(j, chart.pointLabels[j]);
+    }
+    fx->SetAdm(chartfx::STEP, chart.axis.step);
+    for (int s = 0; s < nSeries; ++s) fx->SetSerLeg(s, chart.seriesLegend[s]);
+    fx->SetTitle(kChartTitleSlot, chart.title);
 }
 
 } // namespace census

@@ -22,8 +22,6 @@
 #include <f1book/tf1book.h>
 #include <win/files.h>
 
-#include <cmath>
-
 namespace census {
 
 namespace {
@@ -39,19 +37,6 @@ void hideColumnStatistics()
     if (Commands().hideColumnStatistics) Commands().hideColumnStatistics();
 }
 
-ChartCellReader sheetCells(const f1book::TF1Book* sheet)
-{
-    return [sheet](int row, int col) {
-        ChartSheetCell c{sheet->TextRC(row, col), std::nullopt};
-        switch (sheet->TypeRC(row, col)) {
-        case f1book::CellType::Number:
-        case f1book::CellType::FormulaNumber: c.number = sheet->NumberRC(row, col); break;
-        default: break;
-        }
-        return c;
-    };
-}
-
 ChartLegendSources legendSources(const Tfind& sheetWindow)
 {
     ChartLegendSources s;
@@ -60,38 +45,6 @@ ChartLegendSources legendSources(const Tfind& sheetWindow)
         s.indicatorNames[size_t(k)] = fleg->NameEdit(k + 1)->Text();
     }
     return s;
-}
-
-// Writes a built chart into the chart window's table and chart.
-void fillChartWindow(TFgrafico& window, const SelectionChart& chart)
-{
-    const int nSeries = int(chart.values.size());
-    const int nPoints = int(chart.keyTexts.size());
-    vcl::TStringGrid* grid = window.StringGrid1;
-    grid->SetRowCount(nPoints + 1);
-    grid->SetColCount(nSeries + 2);
-    for (int r = 0; r < int(chart.grid.size()); ++r)
-        for (int c = 0; c < chart.grid[size_t(r)].size(); ++c) grid->SetCell(c, r, chart.grid[size_t(r)][c]);
-
-    chartfx::TChartfx* fx = window.ChartFX1;
-    fx->OpenData(chartfx::COD_VALUES, nSeries, nPoints);
-    for (int s = 0; s < nSeries; ++s) {
-        fx->SetThisSerie(s);
-        for (int j = 0; j < nPoints; ++j) {
-            const double v = chart.values[size_t(s)][size_t(j)];
-            if (!std::isnan(v)) fx->SetValue(j, v);
-        }
-    }
-    fx->SetAdm(chartfx::Max, chart.axis.max);
-    fx->SetAdm(chartfx::Min, chart.axis.min);
-    fx->CloseData(chartfx::COD_VALUES);
-    for (int j = 0; j < nPoints; ++j) {
-        fx->SetKeyLeg(j, chart.keyTexts[j]);
-        fx->SetLegend(j, chart.pointLabels[j]);
-    }
-    fx->SetAdm(chartfx::STEP, chart.axis.step);
-    for (int s = 0; s < nSeries; ++s) fx->SetSerLeg(s, chart.seriesLegend[s]);
-    fx->SetTitle(kChartTitleSlot, kChartTitleText);
 }
 
 } // namespace
@@ -182,7 +135,7 @@ void Tfind::SpeedButton18Click(vcl::TObject*)
                            F1Book1->SelEndRow()};
     ChartCellCount = block.points();
     ChartSkipWarning = 0;
-    const ChartCellReader cells = sheetCells(F1Book1);
+    const ChartCellReader cells = SheetChartCells(F1Book1);
     if (const std::optional<QString> refusal = ChartColumnRefusal(block, cells)) {
         vcl::ShowMessage(*refusal);
         return;
@@ -193,7 +146,7 @@ void Tfind::SpeedButton18Click(vcl::TObject*)
         vcl::ShowMessage(*refusal);
         return;
     }
-    fillChartWindow(*Fgrafico, BuildSelectionChart(block, cells, legendSources(*this)));
+    FillChartWindow(*Fgrafico, BuildSelectionChart(block, cells, legendSources(*this)));
     Fgrafico->ShowModal();
 }
 

@@ -102,6 +102,7 @@ TItemSheetForm::TItemSheetForm(vcl::TComponent* AOwner, ItemSheetKind kind, cons
     ZoomButton = toolbarButton(this, buttons.zoom, QStringLiteral("Altera tamanho da fonte do texto"),
                                "zoom-in", left);
     if (BackButton) BackButton->OnClick = [this](vcl::TObject* s) { BackToTable(s); };
+    if (ChartButton) ChartButton->OnClick = [this](vcl::TObject* s) { ChartSelection(s); };
     PrintButton->OnClick = [this](vcl::TObject* s) { PrintSheet(s); };
     SaveButton->OnClick = [this](vcl::TObject* s) { SaveSheet(s); };
     if (SortButton) {

@@ -20,6 +20,7 @@ TForm13::TForm13(vcl::TComponent* AOwner)
     SpeedButton7 = ZoomButton;
     SpeedButton3 = makeSpeedButton(this, Panel2, QStringLiteral("SpeedButton3"), 0, 0, QString());
     SpeedButton3->SetVisible(false);
+    SpeedButton3->OnClick = [this](vcl::TObject* s) { SpeedButton3Click(s); };
 }
 
 } // namespace census

@@ -51,6 +51,21 @@ public:
     void Panel1Click(vcl::TObject* Sender);
     void Panel1MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
 
+    // The theme labels (Label4 to Label15 and Label2, in ThemeEntries()
+    // order) and their headings (Label18, Label17, Label16, Label1): on the
+    // chooser's surface, under Panel1.
+    std::vector<vcl::TLabel*> ThemeLabels;
+    std::vector<vcl::TLabel*> ThemeHeadingLabels;
+    // The theme-open operation of theme entry `entry` (Label4Click ...
+    // Label15Click, Label2Click): a table of the theme chosen in the open
+    // dialog opened with its layer alone on the map. `chooserName`: the
+    // theme's name as the theme chooser hands it (kept by the one theme
+    // whose operation sets none).
+    void OpenTheme(int entry, const QString& chooserName = QString());
+    // Hover colouring over theme label `entry` and over heading `heading`.
+    void ThemeLabelMouseMove(int entry);
+    void ThemeHeadingMouseMove(int heading);
+
     void delay(int ms);
     // The table file paired with entry `index` of the level list.
     QString LevelFile(int index) const;
@@ -59,6 +74,7 @@ private:
     // Selects the first entry from `from` on whose name part begins with the
     // search text.
     void search(int from);
+    void makeThemeLabels();
     std::vector<std::unique_ptr<vcl::TObject>> fileTags_;
 };
 

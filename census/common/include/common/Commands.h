@@ -33,6 +33,8 @@ class TF1Book;
 
 namespace census {
 
+struct SelectionChart;
+
 // The four lists of a window that the level entry fills: the catalogue
 // files, the level captions, their level keys and the year codes.
 struct LevelEntryLists {
@@ -185,6 +187,10 @@ struct CommandTable {
     // deviation, variance; the memo's line) and shown; hidden where shown.
     std::function<void(const QStringList& results, const QString& caption)> showColumnStatistics;
     std::function<void()> hideColumnStatistics;
+
+    // ---- The chart window (indicators `Fgrafico`) ------------------------------
+    // Filled with a built chart and shown modally.
+    std::function<void(const SelectionChart& chart)> showChart;
 
     // ---- The variable query (indicators `vari1`) ------------------------------
     std::function<void()> showVariableQuery;

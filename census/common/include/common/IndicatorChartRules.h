@@ -12,6 +12,10 @@
 #include <optional>
 #include <vector>
 
+namespace f1book {
+class TF1Book;
+} // namespace f1book
+
 namespace census {
 
 // The selected block: columns c1..c2, rows r1..r2 of the sheet.
@@ -28,6 +32,15 @@ struct ChartSheetCell {
     std::optional<double> number;
 };
 using ChartCellReader = std::function<ChartSheetCell(int row, int col)>;
+// The cells of a spreadsheet as the chart commands read them.
+ChartCellReader SheetChartCells(const f1book::TF1Book* sheet);
+
+// The number a cell stands for: its own number, else its text read with the
+// comma as decimal separator (blanks between digit groups ignored).
+std::optional<double> ChartCellNumber(const ChartSheetCell& cell);
+// The label of the special-code line (codigos.txt: characters 17-186,
+// trimmed) that equals `text`; none for an empty label.
+std::optional<QString> SpecialCodeLabel(const QString& text, const QStringList& specialLines);
 
 // The right-most column a chart may take (L) and the left-most (C).
 constexpr int kChartFirstColumn = 3;
@@ -62,9 +75,10 @@ struct SelectionChart {
     // [series][point]; NaN where the cell holds nothing to chart ("-").
     std::vector<std::vector<double>> values;
     ChartAxis axis;
-    QStringList keyTexts;     // per point: "1", "2", ...
-    QStringList pointLabels;  // per point: the item's label (may be empty)
-    QStringList seriesLegend; // per series; empty: no legend
+    QStringList keyTexts;            // per point: "1", "2", ...
+    QStringList pointLabels;         // per point: the item's label (may be empty)
+    QStringList seriesLegend;        // per series; empty: no legend
+    QString title = kChartTitleText; // the chart's title slot 3
 };
 
 // The variable descriptions (`Tfind.Label8`-`Label12`) and the indicator

@@ -3,6 +3,7 @@
 // block of a sheet; prints it (asking first when more than 30 cells were
 // charted), saves it as a Windows bitmap and opens its help topic.
 #pragma once
+#include "common/IndicatorChartRules.h"
 
 #include <chartfx/tchartfx.h>
 #include <vcl/buttons.h>
@@ -55,5 +56,10 @@ extern TFgrafico* Fgrafico;
 // The chart's appearance as the window sets it on creation (`activation`
 // false) and on every activation.
 void ApplyChartAppearance(chartfx::Chart& chart, bool activation);
+
+// Writes a built chart into the window's hidden table (labels in column 1,
+// each series' values after it, from row 1) and into its chart: values,
+// axis, key and point labels, series legends and title slot 3.
+void FillChartWindow(TFgrafico& window, const SelectionChart& chart);
 
 } // namespace census

@@ -66,6 +66,9 @@ public:
     void N701Click(vcl::TObject* Sender);
     void N1001Click(vcl::TObject* Sender);
     void BackToTable(vcl::TObject* Sender);
+    // "Mostra Gráfico da Área Selecionada": the selected block charted in
+    // the chart window, or one message.
+    void ChartSelection(vcl::TObject* Sender);
 
     // The heading block's inputs as the windows hold them now.
     ItemSheetHeadingInputs HeadingInputs() const;

@@ -16,6 +16,7 @@ public:
     vcl::TSpeedButton* SpeedButton5; // sort
     vcl::TSpeedButton* SpeedButton6; // back
     vcl::TSpeedButton* SpeedButton7; // zoom
+    void SpeedButton3Click(vcl::TObject* Sender) { ChartSelection(Sender); }
 };
 
 extern TForm13* Form13;

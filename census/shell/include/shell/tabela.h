@@ -15,6 +15,7 @@ public:
     vcl::TSpeedButton* SpeedButton4; // back
     vcl::TSpeedButton* SpeedButton5; // sort
     vcl::TSpeedButton* SpeedButton6; // zoom
+    void SpeedButton3Click(vcl::TObject* Sender) { ChartSelection(Sender); }
 };
 
 extern TForm4* Form4;

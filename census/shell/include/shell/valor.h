@@ -13,6 +13,7 @@ public:
     vcl::TSpeedButton* SpeedButton2; // save
     vcl::TSpeedButton* SpeedButton3; // chart
     vcl::TSpeedButton* SpeedButton6; // zoom
+    void SpeedButton3Click(vcl::TObject* Sender) { ChartSelection(Sender); }
 
 protected:
     void beforeClose() override;
