@@ -1,3 +1,5 @@
+#include "objectitemcall.h"
+
 #include <zuopt/zuCompareAttr.h>
 #include <zuopt/zuItemInterface.h>
 #include <zuopt/zuIterateObject.h>
@@ -32,14 +34,6 @@ const char* const kRefusedAttrTypes[] = {"zuLightStateAttr", "zuLightAttr", "zuG
                                          "zuGeometrySetAttr", "zuParticleAttr"};
 
 zuShareAttrs* gRunningPass = nullptr;
-
-// The output's "errorMessage" ("" without one).
-std::string errorText(const zuParameterSet* output)
-{
-    zuStringRef message;
-    if (output) output->getFieldValue(zuParameterSet::errorMessage, message);
-    return message.c_str() ? message.c_str() : "";
-}
 
 // Makes a pass the running one for a scope and puts the previous one back
 // on every way out.
@@ -107,6 +101,15 @@ struct zuShareAttrs::SharedIndex {
     std::unordered_map<const zuMetaObject*, bool> indexable;
 };
 
+bool isHeldOutsideAttrSets(const zuMetaObject* type)
+{
+    for (const char* name : kRefusedAttrTypes) {
+        const zuMetaObject* refused = zuMetaObject::findType(name);
+        if (type && refused && type->isDerivedFrom(refused)) return true;
+    }
+    return false;
+}
+
 zuShareAttrs* zuShareAttrs::getRunningPass() { return gRunningPass; }
 
 void zuShareAttrs::userDeallocateFields()
@@ -122,13 +125,10 @@ bool zuShareAttrs::configure(int)
         printf("ERROR: There is no registered attr type for the promotion\n");
         return false;
     }
-    for (const char* name : kRefusedAttrTypes) {
-        const zuMetaObject* refused = zuMetaObject::findType(name);
-        if (refused && _attributeType->isDerivedFrom(refused)) {
-            printf("ERROR: The attribute %s can't be shared since it is not defined in zuAttrSet\n",
-                   _attributeType->getName());
-            return false;
-        }
+    if (isHeldOutsideAttrSets(_attributeType)) {
+        printf("ERROR: The attribute %s can't be shared since it is not defined in zuAttrSet\n",
+               _attributeType->getName());
+        return false;
     }
     return true;
 }
@@ -228,33 +228,6 @@ zuAttr* zuShareAttrs::findOrAppendShared(zuAttr* a, zuAttrList* shared)
 
 bool zuShareAttrs::isAttrAlike(zuAttr* a, zuAttr* b) { return attrsAlikeByItem(this, a, b); }
 
-namespace {
-// Runs one item function on `object`'s class with the object in `field`;
-// null (after the message, unless quiet) when there is no item or the call
-// fails.
-zuSmartPointer<zuParameterSet> callItem(zuInterfaced* caller, const char* itemName, const char* missingFormat,
-                                        const char* missingName, const char* function, zuObject* object,
-                                        const char* field, zuParameterSet* input, bool quiet = false)
-{
-    zuItemInterface* items = caller->getItemInterface();
-    zuSmartPointer<zuItemBase> item = items ? items->createItemBase(itemName, object->getType()) : nullptr;
-    if (!item) {
-        if (!quiet) caller->printf(missingFormat, missingName, object->getType()->getName());
-        return nullptr;
-    }
-    input->setFieldValue(field, object);
-    zuSmartPointer<zuParameterSet> output = item->apply(function, input);
-    int succeeded = 0;
-    if (!output || output->getFieldValue(zuParameterSet::succeed, succeeded) != kSuccess || !succeeded) {
-        if (output && !quiet) caller->printf("%s", errorText(output).c_str());
-        return nullptr;
-    }
-    return output;
-}
-
-const char* const kMissingInterface = "the interface %s does not exist for this object (%s)\n";
-} // namespace
-
 bool zuShareAttrs::canEditAttrList(zuObject* object)
 {
     // The library's own property items answer without an item call.
@@ -264,8 +237,8 @@ bool zuShareAttrs::canEditAttrList(zuObject* object)
                                          object, "_canReplaceAttr", canReplace))
         return canReplace;
     zuSmartPointer<zuParameterSet> input = zuAdopt(zuParameterSet::_instantiate());
-    zuSmartPointer<zuParameterSet> output = callItem(this, kPropertyItem, kMissingInterface, kPropertyItem,
-                                                     "getProperty", object, "_object", input);
+    zuSmartPointer<zuParameterSet> output = callObjectItem(
+        this, kPropertyItem, kMissingItemInterface, kPropertyItem, "getProperty", object, "_object", input);
     if (output) output->getFieldValue("_canReplaceAttr", canReplace);
     return canReplace;
 }
@@ -284,8 +257,8 @@ zuSmartPointer<zuAttrList> zuShareAttrs::getAttrList(zuObject* object, bool quie
     }
     zuSmartPointer<zuParameterSet> input = zuAdopt(zuParameterSet::_instantiate());
     zuSmartPointer<zuParameterSet> output =
-        callItem(this, kAttrTraversalItem, "the traversal %s does not exist for this object (%s)\n",
-                 _traversalName.c_str(), "getChildList", object, "_container", input, quiet);
+        callObjectItem(this, kAttrTraversalItem, kMissingItemTraversal, _traversalName.c_str(),
+                       "getChildList", object, "_container", input, quiet);
     zuObject* list = nullptr;
     if (output) output->getFieldValue("_childList", list);
     return zuAttrList::dynamicCast(list);
@@ -296,8 +269,8 @@ void zuShareAttrs::replaceAttr(zuObject* object, zuAttr* oldAttr, zuAttr* newAtt
     zuSmartPointer<zuParameterSet> input = zuAdopt(zuParameterSet::_instantiate());
     input->setFieldValue("_newAttr", static_cast<zuObject*>(newAttr));
     input->setFieldValue("_oldAttr", static_cast<zuObject*>(oldAttr));
-    callItem(this, kReplaceAttrItem, kMissingInterface, kReplaceAttrItem, "replaceAttr", object, "_container",
-             input);
+    callObjectItem(this, kReplaceAttrItem, kMissingItemInterface, kReplaceAttrItem, "replaceAttr", object,
+                   "_container", input);
 }
 
 ZU_CLASS(zuShareAttrs, zuOptBase, ZU_CONCRETE, ZU_FIELD(attributeType).setting2(),

@@ -33,6 +33,7 @@
 #include <zuopt/zuGenerateMacroTexture.h>
 #include <zuopt/zuImageHistogram.h>
 #include <zuopt/zuInterfaced.h>
+#include <zuopt/zuInternalizeShader.h>
 #include <zuopt/zuItemBase.h>
 #include <zuopt/zuItemDataBase.h>
 #include <zuopt/zuItemInterface.h>
@@ -45,6 +46,7 @@
 #include <zuopt/zuLogInterface.h>
 #include <zuopt/zuMacroOpt.h>
 #include <zuopt/zuMessages.h>
+#include <zuopt/zuNormalizeTextureCoord.h>
 #include <zuopt/zuObjectProperty.h>
 #include <zuopt/zuOptBase.h>
 #include <zuopt/zuOptInterface.h>
@@ -55,9 +57,11 @@
 #include <zuopt/zuParameterSet.h>
 #include <zuopt/zuParameterSetConstraint.h>
 #include <zuopt/zuPhotoshopScript.h>
+#include <zuopt/zuPromoteAttrs.h>
 #include <zuopt/zuQuantizeImage.h>
 #include <zuopt/zuRebindActors.h>
 #include <zuopt/zuReduceWeights.h>
+#include <zuopt/zuRemoveAttrs.h>
 #include <zuopt/zuRemoveJoints.h>
 #include <zuopt/zuRepairHierarchy.h>
 #include <zuopt/zuReplaceAttr.h>

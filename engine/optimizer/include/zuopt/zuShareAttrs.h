@@ -22,6 +22,12 @@
 
 namespace Qel::Opt {
 
+// Attribute classes that attribute sets do not hold (light states, lights,
+// geometry, geometry sets, particles; looked up by name, those not
+// registered skipped): `type` is one of them or derived from one. The
+// share, promote and remove passes refuse them.
+bool isHeldOutsideAttrSets(const zuMetaObject* type);
+
 class zuShareAttrs : public zuOptBase {
     ZU_DECLARE_CLASS(zuShareAttrs)
 public:

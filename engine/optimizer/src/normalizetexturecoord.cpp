@@ -1,0 +1,170 @@
+#include <zuopt/zuIterateGraph.h>
+#include <zuopt/zuNormalizeTextureCoord.h>
+
+#include <zucore/zuImage.h>
+#include <zucore/zuRegistry.h>
+#include <zucore/zuTextureAttrs.h>
+#include <zusg/zuAttrSet.h>
+#include <zusg/zuVertexArrayHelper.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace Qel::Opt {
+
+using namespace Qel::Core;
+using Qel::Attrs::zuGeometryAttr;
+using Qel::Attrs::zuTextureAttr;
+using Qel::Attrs::zuTextureBindAttr;
+using Qel::Attrs::zuVertexArray;
+using Qel::Gfx::zuImage;
+using Qel::Math::zuVec2f;
+using Qel::Sg::zuGeometry;
+using Qel::Sg::zuVertexArrayHelper;
+
+namespace {
+
+constexpr int kTextureSet = 0;
+constexpr int kCornerCount = 3;
+constexpr float kEdgeMidpoint = 0.5f;
+// Coordinates beyond this many repeats are not classified (span too wide).
+constexpr double kLargestRepeat = 1e15;
+
+// A non-indexed triangle list with texture coordinates to work on.
+bool isTexturedTriangleList(const zuGeometryAttr* attr)
+{
+    return attr && attr->getPrimitiveType() == Qel::Gfx::ZU_GFX_DRAW_TRIANGLES && !attr->getIndexArray() &&
+           attr->getVertexArray() && attr->getVertexArray()->getTextureSetCount() > kTextureSet;
+}
+
+// Shifts one axis of a triangle by the whole part of its smallest value.
+void reduceAxis(float& a, float& b, float& c)
+{
+    const double shift = std::floor(std::min({a, b, c}));
+    if (!std::isfinite(shift)) return;
+    a = float(a - shift);
+    b = float(b - shift);
+    c = float(c - shift);
+}
+
+} // namespace
+
+int zuNormalizeTextureCoord::classifyCoordinateSpan(float a, float b, float c, int size, int threshold,
+                                                    unsigned maxSubdivision)
+{
+    const double lo = std::floor(std::min({a, b, c}));
+    const double hi = std::ceil(std::max({a, b, c}));
+    if (threshold <= 0 || !std::isfinite(lo) || !std::isfinite(hi) || hi - lo > kLargestRepeat)
+        return kSpanTooWide;
+    // In 128 bits: (hi - lo) x size stays exact for any size.
+    const __int128 span = __int128(int64_t(hi - lo)) * std::max(size, 0) / threshold;
+    const __int128 limit = maxSubdivision >= 100 ? (__int128(1) << 100) : (__int128(1) << maxSubdivision);
+    if (span > limit) return kSpanTooWide;
+    return span <= 1 ? kSpanFits : kSpanToSplit;
+}
+
+bool zuNormalizeTextureCoord::configure(int section)
+{
+    _sectionHandle = section;
+    return true;
+}
+
+bool zuNormalizeTextureCoord::isImageSwitchedOn(const char* fileName)
+{
+    if (_allImages) return true;
+    const std::string name = Qel::Gfx::zuImageUtils::getFileName(fileName ? fileName : "");
+    bool on = false;
+    if (!_registry || !_registry->getValue(_sectionHandle, name.c_str(), on)) return false;
+    if (!on) printf("image %s : disabled\n", name.c_str());
+    return on;
+}
+
+bool zuNormalizeTextureCoord::apply(zuSmartPointer<zuNode>& root)
+{
+    zuSmartPointer<zuIterateAttr> it = zuAdopt(zuIterateAttr::_instantiateFromPool(getMemoryPool()));
+    const zuMetaObject* geometryClass = zuGeometry::getClassMetaSafe();
+    const zuMetaObject* bindClass = zuTextureBindAttr::getClassMetaSafe();
+    // A geometry under several parents is treated once (its pieces are not cut again).
+    std::unordered_set<const zuNode*> treated;
+    it->begin(root.get());
+    // The root itself is not examined.
+    while (zuNode* node = it->getNext()) {
+        if (node->getType() != geometryClass || !treated.insert(node).second) continue;
+        auto* geometry = static_cast<zuGeometry*>(node);
+        // The texture bound above the geometry, and its first image.
+        it->validateAttrStack();
+        auto* bind = zuTextureBindAttr::dynamicCast(it->getTopAttr(bindClass));
+        zuTextureAttr* texture = bind ? bind->getTexture() : nullptr;
+        zuImage* image = texture ? texture->getImage(0) : nullptr;
+        if (!image) continue;
+        if (!isImageSwitchedOn(image->getFileName())) continue;
+
+        zuSmartPointer<zuVertexArrayHelper> helper =
+            zuAdopt(zuVertexArrayHelper::_instantiateFromPool(getMemoryPool()));
+        helper->deindex(geometry);
+        helper->unStripGeometry(geometry);
+        printf("Normalizing the geometry %s with the texture %s\n", geometry->getName(),
+               image->getFileName());
+        normalizeGeometry(geometry, image->getWidth(), image->getHeight(), helper);
+    }
+    return true;
+}
+
+void zuNormalizeTextureCoord::normalizeGeometry(zuGeometry* geometry, int width, int height,
+                                                zuVertexArrayHelper* helper)
+{
+    for (int i = 0; i < geometry->getAttrCount(); ++i) {
+        zuSmartPointer<zuGeometryAttr> attr(zuGeometryAttr::dynamicCast(geometry->getAttr(i)));
+        if (!isTexturedTriangleList(attr)) continue;
+        const int start = attr->getVertexArray()->getVertexCount();
+        int count = start;
+        // Subdivision depth of each triangle, in array order: a cut removes
+        // the triangle from its place and appends its four pieces.
+        std::vector<unsigned> depth(size_t(count / kCornerCount), 0);
+        for (int j = 0; j + kCornerCount <= count;) {
+            zuVertexArray* va = attr->getVertexArray();
+            zuVec2f uv[kCornerCount];
+            for (int k = 0; k < kCornerCount; ++k) uv[k] = va->getTextureCoord(kTextureSet, j + k);
+            if (_reduceUV) {
+                reduceAxis(uv[0].x, uv[1].x, uv[2].x);
+                reduceAxis(uv[0].y, uv[1].y, uv[2].y);
+                for (int k = 0; k < kCornerCount; ++k) va->setTextureCoord(kTextureSet, j + k, uv[k]);
+                va->finish();
+            }
+            const size_t triangle = size_t(j / kCornerCount);
+            bool cut = false;
+            if (_splitTriangle && depth[triangle] < _maxSubdivision) {
+                const int su =
+                    classifyCoordinateSpan(uv[0].x, uv[1].x, uv[2].x, width, _threshold, _maxSubdivision);
+                const int sv =
+                    classifyCoordinateSpan(uv[0].y, uv[1].y, uv[2].y, height, _threshold, _maxSubdivision);
+                cut = su != kSpanTooWide && sv != kSpanTooWide && !(su == kSpanFits && sv == kSpanFits);
+            }
+            if (cut) {
+                helper->splitTriangle(attr, j, kEdgeMidpoint, kEdgeMidpoint, kEdgeMidpoint);
+                const int now = attr->getVertexArray()->getVertexCount();
+                // A cut that did not happen (no memory) leaves the triangle as it is.
+                if (now == count + 3 * kCornerCount) {
+                    const unsigned pieceDepth = depth[triangle] + 1;
+                    depth.erase(depth.begin() + std::ptrdiff_t(triangle));
+                    depth.insert(depth.end(), 4, pieceDepth);
+                    count = now;
+                    continue; // the triangle now at j is examined next
+                }
+            }
+            j += kCornerCount;
+        }
+        if (count > start)
+            printf("created %d triangle from %d\n", (count - start) / kCornerCount, start / kCornerCount);
+    }
+}
+
+ZU_CLASS(zuNormalizeTextureCoord, zuOptBase, ZU_CONCRETE, ZU_FIELD(threshold).setDefault(1024),
+         ZU_FIELD(reduceUV).setDefault(true), ZU_FIELD(splitTriangle).setDefault(true),
+         ZU_FIELD(allImages).setDefault(true), ZU_FIELD(maxSubdivision).setDefault(4u),
+         ZU_FIELD(sectionHandle))
+
+} // namespace Qel::Opt
