@@ -63,6 +63,14 @@ bool attrsAlikeByItem(zuInterfaced* caller, zuAttr* a, zuAttr* b)
     if (a == b) return true;
     if (a->getUnit() != b->getUnit() || a->getType() != b->getType()) return false;
     zuItemInterface* items = caller->getItemInterface();
+    // The library's own comparison answers without an item call, with the
+    // lock interface the item would get.
+    if (items &&
+        items->getRegisteredItemBase("zuCompareAttr", a->getType()) == zuCompareAttr::getClassMeta()) {
+        zuLockInterface* locks = items->getLockInterface();
+        if (locks && (locks->isLocked(a) || locks->isLocked(b))) return false;
+        return a->isAlikeShallow(b);
+    }
     zuSmartPointer<zuItemBase> item =
         items ? items->createItemBase("zuCompareAttr", a->getType()) : zuSmartPointer<zuItemBase>();
     if (!item) {

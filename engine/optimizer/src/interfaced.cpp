@@ -7,6 +7,9 @@
 #include <zuopt/zuOptInterface.h>
 
 #include <cstdarg>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace Qel::Opt {
 
@@ -34,20 +37,38 @@ void zuInterfaced::setSilent()
     if (_logInterface) _logInterface->setVerbose(false);
 }
 
-void zuInterfaced::setupInterfaced(zuInterfaced* other) const
+namespace {
+// The interface fields one class hands to another: pairs of (field of the
+// giving class, field of the same name and kind in the taking class), found
+// once per pair of classes and thread (a registered class's fields do not
+// change).
+using InterfaceFieldPairs = std::vector<std::pair<zuMetaField*, zuMetaField*>>;
+
+const InterfaceFieldPairs& interfaceFieldPairs(zuMetaObject* from, zuMetaObject* to)
 {
-    if (!other || other == this) return;
+    thread_local std::map<std::pair<zuMetaObject*, zuMetaObject*>, InterfaceFieldPairs> known;
+    auto found = known.find({from, to});
+    if (found != known.end()) return found->second;
+    InterfaceFieldPairs pairs;
     zuMetaObject* interfaceType = zuInterface::getClassMetaSafe();
-    zuMetaObject* type = getType();
-    for (int i = 0; i < type->getMetaFieldCount(); ++i) {
-        zuMetaField* f = type->getIndexedMetaField(i);
+    for (int i = 0; i < from->getMetaFieldCount(); ++i) {
+        zuMetaField* f = from->getIndexedMetaField(i);
         if (!f || f->getKind() != Qel::Core::zuFieldKind::ObjectRef) continue;
         zuMetaObject* ref = f->getReferencedType();
         if (!ref || !ref->isDerivedFrom(interfaceType)) continue;
-        zuMetaField* target = other->getType()->getMetaField(f->getName());
+        zuMetaField* target = to->getMetaField(f->getName());
         if (!target || target->getKind() != Qel::Core::zuFieldKind::ObjectRef) continue;
-        target->setObject(other, f->getObject(this));
+        pairs.emplace_back(f, target);
     }
+    return known.emplace(std::make_pair(from, to), std::move(pairs)).first->second;
+}
+} // namespace
+
+void zuInterfaced::setupInterfaced(zuInterfaced* other) const
+{
+    if (!other || other == this) return;
+    for (const auto& [f, target] : interfaceFieldPairs(getType(), other->getType()))
+        target->setObject(other, f->getObject(this));
 }
 
 // ---- zuLogInterface ----------------------------------------------------------

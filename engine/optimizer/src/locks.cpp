@@ -43,15 +43,34 @@ std::shared_ptr<const std::vector<zuMetaObject*>> concreteLockClasses()
 }
 } // namespace
 
+struct zuLockInterface::LockInstances {
+    std::shared_ptr<const std::vector<zuMetaObject*>> classes;
+    std::vector<zuSmartPointer<zuLockBase>> locks;
+};
+
+void zuLockInterface::userDeallocateFields()
+{
+    delete _locks;
+    _locks = nullptr;
+    zuInterface::userDeallocateFields();
+}
+
 bool zuLockInterface::isLocked(zuObject* object)
 {
     if (!object) return false;
-    // A fresh instance of every concrete lock class is asked.
+    // An instance of every concrete lock class is asked, with this
+    // interface's interfaces; the instances are made once per class list.
     std::shared_ptr<const std::vector<zuMetaObject*>> types = concreteLockClasses();
-    for (zuMetaObject* type : *types) {
-        zuSmartPointer<zuObject> made = type->createInstanceRef();
-        zuLockBase* lock = zuLockBase::dynamicCast(made.get());
-        if (!lock) continue;
+    if (!_locks) _locks = new LockInstances();
+    if (_locks->classes != types) {
+        _locks->classes = types;
+        _locks->locks.clear();
+        for (zuMetaObject* type : *types) {
+            zuSmartPointer<zuObject> made = type->createInstanceRef();
+            if (zuLockBase* lock = zuLockBase::dynamicCast(made.get())) _locks->locks.emplace_back(lock);
+        }
+    }
+    for (const zuSmartPointer<zuLockBase>& lock : _locks->locks) {
         setupInterfaced(lock);
         if (lock->isLocked(object)) return true;
     }

@@ -28,12 +28,20 @@ public:
     ZU_FIELD_HANDLE(ObjectRef, objectCacheValids);
     ZU_FIELD_HANDLE(ObjectRef, objectCacheLists);
 
+    void userDeallocateFields() override;
+
 protected:
     int findCache(const char* name) const;
     // Three parallel lists, one entry per named cache.
     zuSmartPointer<Qel::Core::zuStringRefList> _objectCacheNames;  // created
     zuSmartPointer<Qel::Core::zuBoolList> _objectCacheValids;      // created
     zuSmartPointer<Qel::Core::zuObjectListList> _objectCacheLists; // created
+
+private:
+    // One instance of every concrete lock class, made again when the
+    // classes change.
+    struct LockInstances;
+    LockInstances* _locks = nullptr; // run-time
 };
 
 class zuLockBase : public zuInterfaced {
