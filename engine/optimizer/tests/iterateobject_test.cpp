@@ -5,6 +5,7 @@
 namespace optest {
 
 using Qel::Core::zuObject;
+using Qel::Sg::zuNodeList;
 
 namespace {
 
@@ -31,6 +32,24 @@ struct Walk {
     }
     std::string all(zuObject* root) { return rest(it->begin(root)); }
 };
+
+// A node traversal listing a group's children last first; never scanned,
+// swapped in by the test in place of the library's own.
+class zuTestReversedTraversal : public zuNodeTraversal {
+    ZU_DECLARE_CLASS(zuTestReversedTraversal)
+public:
+    bool getRegisterInterface() override { return false; }
+    zuSmartPointer<zuParameterSet> getChildList(zuParameterSet* input) override
+    {
+        zuSmartPointer<zuParameterSet> out = zuNodeTraversal::getChildList(input);
+        std::vector<zuSmartPointer<zuNode>> children;
+        for (int i = _childList->getCount() - 1; i >= 0; --i) children.emplace_back(_childList->get(i));
+        _childList->removeAll();
+        for (const auto& child : children) _childList->append(child);
+        return out;
+    }
+};
+ZU_CLASS(zuTestReversedTraversal, zuNodeTraversal, ZU_CONCRETE)
 
 } // namespace
 
@@ -105,6 +124,44 @@ INSTANTIATE_TEST_SUITE_P(Items, ObjectIteratorRemove,
                          testing::Values(RemoveCase{"VisitOnce", true, "c"},
                                          RemoveCase{"VisitAgain", false, "a c"}),
                          [](const testing::TestParamInfo<RemoveCase>& info) { return info.param.label; });
+
+TEST(ObjectIterator, AnItemSwappedInForTheOwnTraversalIsAsked)
+{
+    zuTestReversedTraversal::zezRegister();
+    Walk w;
+    Graph g("r(a b(c d) e)");
+    zuItemInterface* items = w.manager->getItemInterface();
+    ASSERT_NE(items->getRegisteredItemBase("zuNodeTraversal", zuGroup::getClassMetaSafe()), nullptr);
+    items->setRegisteredItemBase("zuNodeTraversal", zuGroup::getClassMetaSafe(),
+                                 zuTestReversedTraversal::getClassMetaSafe());
+    EXPECT_EQ(w.all(g.root), "r e b d c a");
+}
+
+// The parent took the current object's children at its end and let the
+// object go (as a collapse does): the walk goes on with the parent's next
+// child, then the children; a parent that changed otherwise is listed again.
+TEST(ObjectIterator, LeavingAParentThatTookTheChildrenWalksThemLast)
+{
+    for (bool extra : {false, true}) {
+        SCOPED_TRACE(extra ? "parent listed again" : "parent list edited");
+        Walk w;
+        Graph g("r(a b(c d) e) x");
+        w.it->begin(g.root);
+        w.it->getNext();
+        ASSERT_EQ(w.it->getNext(), g["b"]);
+        zuSmartPointer<zuNodeList> moved = make<zuNodeList>();
+        moved->append(g["c"]);
+        moved->append(g["d"]);
+        zuGroup* r = g.group("r");
+        r->appendChild(g["c"]);
+        r->appendChild(g["d"]);
+        if (extra) r->appendChild(g["x"]);
+        r->removeChild(g["b"]);
+        w.it->leaveCurrentMovingChildren(moved);
+        EXPECT_EQ(w.it->getCurrent(), g.root.get());
+        EXPECT_EQ(w.rest(w.it->getNext()), extra ? "e c d x" : "e c d");
+    }
+}
 
 TEST(ObjectIterator, RemovingOrReplacingTheRoot)
 {
