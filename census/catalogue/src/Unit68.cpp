@@ -20,17 +20,6 @@ constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
 constexpr int kClientWidth = 360;
 
-vcl::TButton* makeButton(vcl::TForm* form, const QString& name, const QString& caption, const QString& hint)
-{
-    auto* b = new vcl::TButton(form);
-    b->Name = name;
-    b->SetParent(form);
-    b->SetCaption(caption);
-    b->SetHint(hint);
-    b->ShowHint = true;
-    return b;
-}
-
 vcl::TEdit* rowEdit(vcl::TForm* form, int number, int left, int top)
 {
     vcl::TEdit* e = makeEdit(form, form, QStringLiteral("edit%1").arg(number), true);
@@ -53,10 +42,10 @@ TForm68::TForm68(vcl::TComponent* AOwner, const QStringList& names) : vcl::TForm
         makeLabel(this, this, QStringLiteral("Label2"), QStringLiteral("Unidade de Medida"), kUnitLeft, 24);
     Label3 = makeLabel(this, this, QStringLiteral("Label3"), QStringLiteral("Fonte :"), kNumberLeft, 0);
     Edit1 = makeEdit(this, this, QStringLiteral("Edit1"), true);
-    Button1 =
-        makeButton(this, QStringLiteral("Button1"), QStringLiteral("Ok"), QStringLiteral("Confirma Legenda"));
-    Button2 = makeButton(this, QStringLiteral("Button2"), QStringLiteral("Cancela"),
-                         QStringLiteral("Limpa Legenda"));
+    Button1 = makeHintedButton(this, QStringLiteral("Button1"), QStringLiteral("Ok"),
+                               QStringLiteral("Confirma Legenda"));
+    Button2 = makeHintedButton(this, QStringLiteral("Button2"), QStringLiteral("Cancela"),
+                               QStringLiteral("Limpa Legenda"));
     Button1->OnClick = [this](vcl::TObject* s) { Button1Click(s); };
     Button2->OnClick = [this](vcl::TObject* s) { Button2Click(s); };
     OnCreate = [this](vcl::TObject* s) { FormCreate(s); };

@@ -25,17 +25,6 @@ constexpr int kButtonGap = 12;
 constexpr int kFirstPaintSource = 1;
 constexpr int kLastPaintSource = 4;
 
-vcl::TButton* button(TForm20* form, const QString& name, const QString& caption, const QString& hint)
-{
-    auto* b = new vcl::TButton(form);
-    b->Name = name;
-    b->SetParent(form);
-    b->SetCaption(caption);
-    b->SetHint(hint);
-    b->ShowHint = true;
-    return b;
-}
-
 } // namespace
 
 TForm20::TForm20(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
@@ -72,12 +61,12 @@ TForm20::TForm20(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     RadioGroup4 = RadioGroups[3];
     TabbedNotebook1->SetPageIndex(0);
 
-    Button1 = button(this, QStringLiteral("Button1"), QStringLiteral("Ok"),
-                     QStringLiteral("Confirma Escolha de Tema"));
-    Button2 = button(this, QStringLiteral("Button2"), QStringLiteral("Cancelar"),
-                     QStringLiteral("Cancela Escolha de Tema"));
-    Button3 = button(this, QStringLiteral("Button3"), QStringLiteral("Ajuda"),
-                     QStringLiteral("Ajuda da Consulta de Tema"));
+    Button1 = makeHintedButton(this, QStringLiteral("Button1"), QStringLiteral("Ok"),
+                               QStringLiteral("Confirma Escolha de Tema"));
+    Button2 = makeHintedButton(this, QStringLiteral("Button2"), QStringLiteral("Cancelar"),
+                               QStringLiteral("Cancela Escolha de Tema"));
+    Button3 = makeHintedButton(this, QStringLiteral("Button3"), QStringLiteral("Ajuda"),
+                               QStringLiteral("Ajuda da Consulta de Tema"));
     int left = ClientWidth() - kMargin - 3 * kButtonWidth - 2 * kButtonGap;
     for (vcl::TButton* b : {Button1, Button2, Button3}) {
         b->SetBounds(left, buttonsTop, kButtonWidth, kButtonHeight);

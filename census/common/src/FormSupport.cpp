@@ -108,6 +108,18 @@ vcl::TEdit* makeEdit(vcl::TComponent* owner, vcl::TWinControl* parent, const QSt
     return e;
 }
 
+vcl::TButton* makeHintedButton(vcl::TForm* form, const QString& name, const QString& caption,
+                               const QString& hint)
+{
+    auto* b = new vcl::TButton(form);
+    b->Name = name;
+    b->SetParent(form);
+    b->SetCaption(caption);
+    b->SetHint(hint);
+    b->ShowHint = true;
+    return b;
+}
+
 vcl::TSpeedButton* makeSpeedButton(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name,
                                    int left, int top, const QString& hint)
 {

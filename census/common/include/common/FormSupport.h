@@ -65,5 +65,8 @@ vcl::TImage* makeClientImage(vcl::TForm* owner, const QString& name, bool stretc
 vcl::TEdit* makeEdit(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name, bool visible);
 vcl::TSpeedButton* makeSpeedButton(vcl::TComponent* owner, vcl::TWinControl* parent, const QString& name,
                                    int left, int top, const QString& hint);
+// A button on `form` with its caption and a shown hint.
+vcl::TButton* makeHintedButton(vcl::TForm* form, const QString& name, const QString& caption,
+                               const QString& hint);
 
 } // namespace census
