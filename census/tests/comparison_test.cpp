@@ -364,18 +364,11 @@ QStringList parsedColumn(const QString& path, int col, int rows)
     return QString::fromUtf8(perl.readAllStandardOutput()).split(QLatin1Char('\n')).mid(0, rows);
 }
 
-struct SaveCase {
-    const char* name;
-    const char* typed;
-    const char* written;
-    bool warned;
-};
-void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
-class ComparisonSave : public Comparison, public ::testing::WithParamInterface<SaveCase> {};
+class ComparisonSave : public Comparison, public ::testing::WithParamInterface<SheetSaveCase> {};
 
 TEST_P(ComparisonSave, WrittenAsXlsAndReadBack)
 {
-    const SaveCase& c = GetParam();
+    const SheetSaveCase& c = GetParam();
     addMunicipality(QStringLiteral("São Paulo-SP"));
     addVariable(IncomeLine);
     build();
@@ -384,10 +377,7 @@ TEST_P(ComparisonSave, WrittenAsXlsAndReadBack)
     prompts->AnswerFile(app.path(QString::fromLatin1(c.typed)));
     junta->SpeedButton2->Click();
     const QString written = app.path(QString::fromLatin1(c.written));
-    QStringList expected;
-    if (c.warned) expected << QStringLiteral("O sistema só grava dados com extensão XLS");
-    expected << QStringLiteral("Gravação Concluída. Arquivo:  ") + written;
-    EXPECT_EQ(shownMessages(), expected);
+    EXPECT_EQ(shownMessages(), sheetSaveMessages(c.warned, written));
     EXPECT_EQ(QDir::cleanPath(win::GetCurrentDir()), QDir::cleanPath(StartDir));
     const QStringList names = parsedColumn(written, 1, 4);
     EXPECT_EQ(names, (QStringList{QStringLiteral("Seleção de municípios e variáveis do usuário"),
@@ -398,9 +388,9 @@ TEST_P(ComparisonSave, WrittenAsXlsAndReadBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ComparisonSave,
-    ::testing::Values(SaveCase{"WithoutExtension", "comparacao", "comparacao.XLS", false},
-                      SaveCase{"WithXls", "comparacao.xls", "comparacao.XLS", false},
-                      SaveCase{"WithOtherExtension", "comparacao.txt", "comparacao.XLS", true}),
+    ::testing::Values(SheetSaveCase{"WithoutExtension", "comparacao", "comparacao.XLS", false},
+                      SheetSaveCase{"WithXls", "comparacao.xls", "comparacao.XLS", false},
+                      SheetSaveCase{"WithOtherExtension", "comparacao.txt", "comparacao.XLS", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Comparison, SaveCancelledOrFailedWritesNothing)

@@ -217,26 +217,15 @@ TEST_F(IndicatorChart, BitmapSavedUnderTheTypedName)
     EXPECT_FALSE(QFileInfo::exists(app.path(QStringLiteral("nada/grafico.bmp"))));
 }
 
-struct SaveCase {
-    const char* name;
-    const char* typed;
-    const char* written;
-    bool warned;
-};
-void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
-
-class SheetSave : public IndicatorChart, public ::testing::WithParamInterface<SaveCase> {};
+class SheetSave : public IndicatorChart, public ::testing::WithParamInterface<SheetSaveCase> {};
 
 TEST_P(SheetSave, KeepsItsNameRule)
 {
-    const SaveCase& c = GetParam();
+    const SheetSaveCase& c = GetParam();
     prompts->AnswerFile(app.path(QString::fromLatin1(c.typed)));
     find->SpeedButton19->Click();
     const QString written = app.path(QString::fromLatin1(c.written));
-    QStringList expected;
-    if (c.warned) expected << QStringLiteral("O sistema só grava dados com extensão XLS");
-    expected << QStringLiteral("Gravação Concluída. Arquivo:  ") + written;
-    EXPECT_EQ(shownMessages(), expected);
+    EXPECT_EQ(shownMessages(), sheetSaveMessages(c.warned, written));
     const f1book::LoadedSheet back = f1book::readXls(written);
     EXPECT_EQ(back.fileType, f1book::FileExcel97);
     bool found = false;
@@ -247,9 +236,9 @@ TEST_P(SheetSave, KeepsItsNameRule)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, SheetSave,
-    ::testing::Values(SaveCase{"WithXlsExtension", "relatorio.final.xls", "relatorio.final.XLS", false},
-                      SaveCase{"WithOtherExtension", "relatorio.final", "relatorio.XLS", true},
-                      SaveCase{"WithoutExtension", "dados", "dados.XLS", false}),
+    ::testing::Values(SheetSaveCase{"WithXlsExtension", "relatorio.final.xls", "relatorio.final.XLS", false},
+                      SheetSaveCase{"WithOtherExtension", "relatorio.final", "relatorio.XLS", true},
+                      SheetSaveCase{"WithoutExtension", "dados", "dados.XLS", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IndicatorChart, SheetSaveFailureAndCancel)

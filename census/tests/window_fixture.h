@@ -104,4 +104,23 @@ public:
     bool started = false;
 };
 
+// A sheet saved under a typed name: the file written, and whether the
+// extension message comes first.
+struct SheetSaveCase {
+    const char* name;
+    const char* typed;
+    const char* written;
+    bool warned;
+};
+inline void PrintTo(const SheetSaveCase& c, std::ostream* os) { *os << c.name; }
+
+// The messages a sheet's save shows for the file `written`.
+inline QStringList sheetSaveMessages(bool warned, const QString& written)
+{
+    QStringList out;
+    if (warned) out << QStringLiteral("O sistema só grava dados com extensão XLS");
+    out << QStringLiteral("Gravação Concluída. Arquivo:  ") + written;
+    return out;
+}
+
 } // namespace census::test

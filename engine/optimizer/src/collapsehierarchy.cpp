@@ -5,6 +5,8 @@
 #include <zuopt/zuObjectProperty.h>
 #include <zuopt/zuOptInterface.h>
 
+#include "objectitemcall.h"
+
 #include <zucore/zuRegistry.h>
 
 #include <cstring>
@@ -15,12 +17,6 @@ namespace Qel::Opt {
 using namespace Qel::Core;
 
 namespace {
-
-bool succeeded(const zuParameterSet* output)
-{
-    int ok = 0;
-    return output && output->getFieldValue(zuParameterSet::succeed, ok) == kSuccess && ok != 0;
-}
 
 zuSmartPointer<zuParameterSet> newSet() { return zuAdopt(zuParameterSet::_instantiate()); }
 
@@ -49,24 +45,14 @@ bool zuCollapseHierarchy::configure(int section)
 template <class Fill>
 zuSmartPointer<zuParameterSet> zuCollapseHierarchy::callItem(const char* interfaceName, zuObject* object,
                                                              const char* function, const char* missingFormat,
-                                                             const char* shownName, Fill fill)
+                                                             const char* shownName, const char* objectField,
+                                                             Fill fill)
 {
     if (!object) return {};
-    zuSmartPointer<zuItemBase> item =
-        _itemInterface ? _itemInterface->createItemBase(zuStringRef(interfaceName), object->getType())
-                       : nullptr;
-    if (!item) {
-        printf(missingFormat, shownName, object->getType()->getName());
-        return {};
-    }
     zuSmartPointer<zuParameterSet> input = newSet();
     fill(input.get());
-    zuSmartPointer<zuParameterSet> output = item->apply(function, input);
-    if (!succeeded(output)) {
-        printf("%s", zuParameterSetWrapper::getErrorMessage(output.get()).c_str());
-        return {};
-    }
-    return output;
+    return callObjectItem(this, interfaceName, missingFormat, shownName, function, object, objectField,
+                          input);
 }
 
 namespace {
@@ -78,8 +64,8 @@ zuSmartPointer<zuObjectList> zuCollapseHierarchy::getObjectList(zuObject* object
                                                                 const char* field)
 {
     zuSmartPointer<zuParameterSet> output =
-        callItem(_traversalName.c_str(), object, function, kNoTraversal, _traversalName.c_str(),
-                 [&](zuParameterSet* in) { in->setFieldValue("_container", object); });
+        callItem(_traversalName.c_str(), object, function, kNoTraversal, _traversalName.c_str(), "_container",
+                 [](zuParameterSet*) {});
     zuObject* list = nullptr;
     if (output) output->getFieldValue(field, list);
     return zuSmartPointer<zuObjectList>(zuObjectList::dynamicCast(list));
@@ -114,10 +100,8 @@ bool zuCollapseHierarchy::childContainer(const char* function, zuObject* parent,
                                   : nullptr;
     if (zuEditGroupChildDirectly(itemClass, std::strcmp(function, "addChild") == 0, parent, child))
         return true;
-    return callItem("zuChildEdit", parent, function, kNoInterface, "zuChildEdit", [&](zuParameterSet* in) {
-               in->setFieldValue("_container", parent);
-               in->setFieldValue("_child", child);
-           }) != nullptr;
+    return callItem("zuChildEdit", parent, function, kNoInterface, "zuChildEdit", "_container",
+                    [&](zuParameterSet* in) { in->setFieldValue("_child", child); }) != nullptr;
 }
 
 bool zuCollapseHierarchy::addChild(zuObject* parent, zuObject* child)
@@ -132,9 +116,8 @@ bool zuCollapseHierarchy::removeChild(zuObject* parent, zuObject* child)
 
 bool zuCollapseHierarchy::replaceChild(zuObject* parent, zuObject* oldChild, zuObject* newChild)
 {
-    return callItem("zuReplaceChild", parent, "replaceChild", kNoInterface, "zuReplaceChild",
+    return callItem("zuReplaceChild", parent, "replaceChild", kNoInterface, "zuReplaceChild", "_container",
                     [&](zuParameterSet* in) {
-                        in->setFieldValue("_container", parent);
                         in->setFieldValue("_newChild", newChild);
                         in->setFieldValue("_oldChild", oldChild);
                     }) != nullptr;
@@ -151,9 +134,8 @@ bool zuCollapseHierarchy::getProperty(zuObject* object, const char* first, const
     if (zuReadOwnObjectProperty(itemClass, object, first, a) &&
         (!second || zuReadOwnObjectProperty(itemClass, object, second, b)))
         return a && (!second || b);
-    zuSmartPointer<zuParameterSet> output =
-        callItem("zuObjectProperty", object, "getProperty", kNoInterface, "zuObjectProperty",
-                 [&](zuParameterSet* in) { in->setFieldValue("_object", object); });
+    zuSmartPointer<zuParameterSet> output = callItem("zuObjectProperty", object, "getProperty", kNoInterface,
+                                                     "zuObjectProperty", "_object", [](zuParameterSet*) {});
     if (!output || output->getFieldValue(first, a) != kSuccess || !a) return false;
     return !second || (output->getFieldValue(second, b) == kSuccess && b);
 }
@@ -187,9 +169,8 @@ bool zuCollapseHierarchy::canEditHierarchy(zuObject* object)
 
 int zuCollapseHierarchy::decide(zuObject* object, zuSmartPointer<zuObject>& replacement)
 {
-    zuSmartPointer<zuParameterSet> output =
-        callItem("zuCollapseNode", object, "collapse", kNoTraversal, _traversalName.c_str(),
-                 [&](zuParameterSet* in) { in->setFieldValue("_node", object); });
+    zuSmartPointer<zuParameterSet> output = callItem("zuCollapseNode", object, "collapse", kNoTraversal,
+                                                     _traversalName.c_str(), "_node", [](zuParameterSet*) {});
     int decision = NO_CHANGE;
     zuObject* replaceNode = nullptr;
     if (!output || output->getFieldValue("_collapse", decision) != kSuccess ||

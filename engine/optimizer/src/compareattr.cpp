@@ -4,6 +4,8 @@
 
 #include <zucore/zuTextureAttrs.h>
 
+#include "objectitemcall.h"
+
 namespace Qel::Opt {
 
 using namespace Qel::Core;
@@ -71,29 +73,17 @@ bool attrsAlikeByItem(zuInterfaced* caller, zuAttr* a, zuAttr* b)
         if (locks && (locks->isLocked(a) || locks->isLocked(b))) return false;
         return a->isAlikeShallow(b);
     }
-    zuSmartPointer<zuItemBase> item =
-        items ? items->createItemBase("zuCompareAttr", a->getType()) : zuSmartPointer<zuItemBase>();
-    if (!item) {
-        caller->printf("there is no comparison %s registered for %s", "zuCompareAttr",
-                       a->getType()->getName());
-        return false;
-    }
     zuSmartPointer<zuParameterSet> input = zuAdopt(zuParameterSet::_instantiate());
-    input->setFieldValue("_attributeOne", static_cast<zuObject*>(a));
     input->setFieldValue("_attributeTwo", static_cast<zuObject*>(b));
-    zuSmartPointer<zuParameterSet> output = item->apply("compare", input);
-    const auto reportError = [&] {
+    zuSmartPointer<zuParameterSet> output =
+        callObjectItem(caller, "zuCompareAttr", "there is no comparison %s registered for %s",
+                       "zuCompareAttr", "compare", a, "_attributeOne", input);
+    bool alike = false;
+    if (output && output->getFieldValue("_compare", alike) != kSuccess) {
         zuStringRef message;
         output->getFieldValue(zuParameterSet::errorMessage, message);
         caller->printf("%s", message.c_str() ? message.c_str() : "");
-    };
-    int succeeded = 0;
-    if (!output || output->getFieldValue(zuParameterSet::succeed, succeeded) != kSuccess || !succeeded) {
-        if (output) reportError();
-        return false;
     }
-    bool alike = false;
-    if (output->getFieldValue("_compare", alike) != kSuccess) reportError();
     return alike;
 }
 

@@ -68,11 +68,12 @@ private:
     zuMetaObject* traversalItemClass(zuObject* object);
     bool childContainer(const char* function, zuObject* parent, zuObject* child);
     // The item of `interfaceName` for the object's class called with the
-    // set `fill` prepares; null (printed) when there is no item or it
-    // failed.
+    // object in `objectField` of the set `fill` prepares; null (printed)
+    // when there is no item or it failed.
     template <class Fill>
     zuSmartPointer<zuParameterSet> callItem(const char* interfaceName, zuObject* object, const char* function,
-                                            const char* missingFormat, const char* shownName, Fill fill);
+                                            const char* missingFormat, const char* shownName,
+                                            const char* objectField, Fill fill);
     // Reads one Bool property of the object; false when unavailable.
     bool getProperty(zuObject* object, const char* first, const char* second);
     // The collapse decision for the object, its replacement in `replacement`;
