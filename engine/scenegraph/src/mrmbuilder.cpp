@@ -253,15 +253,20 @@ struct zuMultiResolutionMeshBuilder {
         return slot->fan;
     }
 
+    // True when the triangle of v that turned over last still does as v
+    // goes to `to` (and survives the collapse).
+    bool lastTurnsOver(int v, const zuVec3f& to, int other) const
+    {
+        const int f = vertex(v).lastTurned;
+        return f >= 0 && face(f).folding < 0 && turnsOverAt(f, v, to, other);
+    }
     // One of v's triangles that survive the collapse (those not holding
     // `other`) that turns over when v moves to `to`, -1 when none does.
     // Whether there is one does not depend on the order the triangles are
-    // tried in: the one that turned over last time is tried first.
-    int turningFace(int v, const zuVec3f& to, int other)
+    // tried in.
+    int scanTurning(int v, const zuVec3f& to, int other)
     {
         Vertex& x = vertex(v);
-        if (x.lastTurned >= 0 && face(x.lastTurned).folding < 0 && turnsOverAt(x.lastTurned, v, to, other))
-            return x.lastTurned;
         if (useFans && x.faces.size() >= kFanMinimum) return turningFaceOfMany(v, to, other);
         for (int f : x.faces)
             if (turnsOverAt(f, v, to, other)) {
@@ -270,7 +275,7 @@ struct zuMultiResolutionMeshBuilder {
             }
         return -1;
     }
-    // turningFace for a vertex of many triangles: through its fan when they
+    // scanTurning for a vertex of many triangles: through its fan when they
     // are tested again unchanged.
     [[gnu::noinline]] int turningFaceOfMany(int v, const zuVec3f& to, int other)
     {
@@ -288,13 +293,21 @@ struct zuMultiResolutionMeshBuilder {
         if (turned >= 0) x.lastTurned = turned;
         return turned;
     }
-    bool turnsOver(int v, const zuVec3f& to, int other) { return turningFace(v, to, other) >= 0; }
+    // True when one of v's surviving triangles turns over: the one that
+    // turned over last is tried first.
+    bool turnsOver(int v, const zuVec3f& to, int other)
+    {
+        return lastTurnsOver(v, to, other) || scanTurning(v, to, other) >= 0;
+    }
 
     // The cost of moving a and b to `to`, the position of a vertex not made
-    // yet.
+    // yet. The triangles of either end that turned over last are tried
+    // before any other.
     float cost(int a, int b, const zuVec3f& to)
     {
-        if (turnsOver(a, to, b) || turnsOver(b, to, a)) return zuMultiResolutionMeshCore::kRefused;
+        if (lastTurnsOver(a, to, b) || lastTurnsOver(b, to, a) || scanTurning(a, to, b) >= 0 ||
+            scanTurning(b, to, a) >= 0)
+            return zuMultiResolutionMeshCore::kRefused;
         return evaluateQuadric(vertex(a).quadric, vertex(b).quadric, to);
     }
 
@@ -554,22 +567,42 @@ struct zuMultiResolutionMeshBuilder {
         const auto before = std::ptrdiff_t(joined.size());
         for (int e : list) {
             const int other = edge(e).otherEnd(from);
-            removeFirst(vertex(other).edges, e);
+            std::vector<int>& around = vertex(other).edges;
             if (dropDuplicates && vertex(other).mark == stamp) {
+                removeFirst(around, e);
                 heapRemove(e);
                 continue;
             }
             setEnds(e, other, to);
-            insertEdge(vertex(other).edges, e);
+            reorder(around, e);
             joined.push_back(e);
             recost(e);
         }
+        // The lists come in edge order as a rule: sorted and merged only
+        // when they are not.
         const auto order = [this](int x, int y) { return edgeBefore(x, y); };
-        std::sort(joined.begin() + before, joined.end(), order);
+        const auto middle = joined.begin() + before;
+        if (!std::is_sorted(middle, joined.end(), order)) std::sort(middle, joined.end(), order);
+        if (before == 0 || middle == joined.end() || !order(*middle, *(middle - 1))) return;
         merged.resize(joined.size());
-        std::merge(joined.begin(), joined.begin() + before, joined.begin() + before, joined.end(),
-                   merged.begin(), order);
+        std::merge(joined.begin(), middle, middle, joined.end(), merged.begin(), order);
         joined.swap(merged);
+    }
+    // Moves e, whose ends changed, to its place in edge order in `list`
+    // (as taking it out and inserting it again would).
+    void reorder(std::vector<int>& list, int e)
+    {
+        const auto at = std::find(list.begin(), list.end(), e);
+        if (at == list.end()) {
+            insertEdge(list, e);
+            return;
+        }
+        const auto order = [this](int x, int y) { return edgeBefore(x, y); };
+        const auto next = at + 1;
+        if (next != list.end() && order(*next, e))
+            std::rotate(at, next, std::upper_bound(next, list.end(), e, order));
+        else
+            std::rotate(std::upper_bound(list.begin(), at, e, order), at, next);
     }
 
     void collapseToNewVertex(int e)
