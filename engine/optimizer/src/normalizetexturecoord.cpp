@@ -1,6 +1,8 @@
 #include <zuopt/zuIterateGraph.h>
 #include <zuopt/zuNormalizeTextureCoord.h>
 
+#include "trianglecuts.h"
+
 #include <zucore/zuImage.h>
 #include <zucore/zuRegistry.h>
 #include <zucore/zuTextureAttrs.h>
@@ -119,13 +121,13 @@ void zuNormalizeTextureCoord::normalizeGeometry(zuGeometry* geometry, int width,
     for (int i = 0; i < geometry->getAttrCount(); ++i) {
         zuSmartPointer<zuGeometryAttr> attr(zuGeometryAttr::dynamicCast(geometry->getAttr(i)));
         if (!isTexturedTriangleList(attr)) continue;
-        const int start = attr->getVertexArray()->getVertexCount();
-        int count = start;
-        // Subdivision depth of each triangle, in array order: a cut removes
-        // the triangle from its place and appends its four pieces.
-        std::vector<unsigned> depth(size_t(count / kCornerCount), 0);
-        for (int j = 0; j + kCornerCount <= count;) {
-            zuVertexArray* va = attr->getVertexArray();
+        TriangleCuts list(attr, helper);
+        const int start = list.getVertexCount();
+        // Subdivision depth of each triangle, in list order (pieces after the
+        // triangles they were cut from).
+        std::vector<unsigned> depth(size_t(start / kCornerCount), 0);
+        for (int j = 0; j + kCornerCount <= list.getVertexCount(); j += kCornerCount) {
+            zuVertexArray* va = list.getVertices();
             zuVec2f uv[kCornerCount];
             for (int k = 0; k < kCornerCount; ++k) uv[k] = va->getTextureCoord(kTextureSet, j + k);
             if (_reduceUV) {
@@ -134,31 +136,22 @@ void zuNormalizeTextureCoord::normalizeGeometry(zuGeometry* geometry, int width,
                 for (int k = 0; k < kCornerCount; ++k) va->setTextureCoord(kTextureSet, j + k, uv[k]);
                 va->finish();
             }
-            const size_t triangle = size_t(j / kCornerCount);
-            bool cut = false;
-            if (_splitTriangle && depth[triangle] < _maxSubdivision) {
-                const int su =
-                    classifyCoordinateSpan(uv[0].x, uv[1].x, uv[2].x, width, _threshold, _maxSubdivision);
-                const int sv =
-                    classifyCoordinateSpan(uv[0].y, uv[1].y, uv[2].y, height, _threshold, _maxSubdivision);
-                cut = su != kSpanTooWide && sv != kSpanTooWide && !(su == kSpanFits && sv == kSpanFits);
-            }
-            if (cut) {
-                helper->splitTriangle(attr, j, kEdgeMidpoint, kEdgeMidpoint, kEdgeMidpoint);
-                const int now = attr->getVertexArray()->getVertexCount();
-                // A cut that did not happen (no memory) leaves the triangle as it is.
-                if (now == count + 3 * kCornerCount) {
-                    const unsigned pieceDepth = depth[triangle] + 1;
-                    depth.erase(depth.begin() + std::ptrdiff_t(triangle));
-                    depth.insert(depth.end(), 4, pieceDepth);
-                    count = now;
-                    continue; // the triangle now at j is examined next
-                }
-            }
-            j += kCornerCount;
+            const unsigned triangleDepth = depth[size_t(j / kCornerCount)];
+            if (!_splitTriangle || triangleDepth >= _maxSubdivision) continue;
+            const int su =
+                classifyCoordinateSpan(uv[0].x, uv[1].x, uv[2].x, width, _threshold, _maxSubdivision);
+            const int sv =
+                classifyCoordinateSpan(uv[0].y, uv[1].y, uv[2].y, height, _threshold, _maxSubdivision);
+            const bool cut =
+                su != kSpanTooWide && sv != kSpanTooWide && !(su == kSpanFits && sv == kSpanFits);
+            // A cut that did not happen (no memory) leaves the triangle as it is.
+            if (cut && list.cut(j, kEdgeMidpoint))
+                depth.insert(depth.end(), TriangleCuts::kPieces, triangleDepth + 1);
         }
-        if (count > start)
-            printf("created %d triangle from %d\n", (count - start) / kCornerCount, start / kCornerCount);
+        list.handOver();
+        if (list.getCutCount() > 0)
+            printf("created %d triangle from %d\n", list.getCutCount() * (TriangleCuts::kPieces - 1),
+                   start / kCornerCount);
     }
 }
 
