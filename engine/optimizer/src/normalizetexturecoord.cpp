@@ -42,6 +42,13 @@ bool isTexturedTriangleList(const zuGeometryAttr* attr)
            attr->getVertexArray() && attr->getVertexArray()->getTextureSetCount() > kTextureSet;
 }
 
+// The coordinates of the texture set worked on, vertex by vertex.
+zuVec2f* textureCoordsOf(zuVertexArray* va)
+{
+    return static_cast<zuVec2f*>(
+        va->openComponent(zuVertexArray::kTextureComponent0 + kTextureSet, zuVertexArray::kReadWrite));
+}
+
 // Shifts one axis of a triangle by the whole part of its smallest value.
 void reduceAxis(float& a, float& b, float& c)
 {
@@ -128,12 +135,12 @@ void zuNormalizeTextureCoord::normalizeGeometry(zuGeometry* geometry, int width,
         std::vector<unsigned> depth(size_t(start / kCornerCount), 0);
         for (int j = 0; j + kCornerCount <= list.getVertexCount(); j += kCornerCount) {
             zuVertexArray* va = list.getVertices();
-            zuVec2f uv[kCornerCount];
-            for (int k = 0; k < kCornerCount; ++k) uv[k] = va->getTextureCoord(kTextureSet, j + k);
+            zuVec2f* corners = textureCoordsOf(va) + j;
+            zuVec2f uv[kCornerCount] = {corners[0], corners[1], corners[2]};
             if (_reduceUV) {
                 reduceAxis(uv[0].x, uv[1].x, uv[2].x);
                 reduceAxis(uv[0].y, uv[1].y, uv[2].y);
-                for (int k = 0; k < kCornerCount; ++k) va->setTextureCoord(kTextureSet, j + k, uv[k]);
+                std::copy(uv, uv + kCornerCount, corners);
                 va->finish();
             }
             const unsigned triangleDepth = depth[size_t(j / kCornerCount)];

@@ -9,41 +9,57 @@ namespace Qel::Opt {
 using Qel::Attrs::zuGeometryAttr;
 using Qel::Core::zuSmartPointer;
 using Qel::Gfx::zuVertexArray;
-using Qel::Gfx::zuVertexFormat;
 using Qel::Sg::zuVertexArrayHelper;
 
 namespace {
 
 constexpr int kCorners = 3;
 
-// The component blocks of a vertex format.
-std::vector<int> componentsOf(uint32_t format)
+// The first element and the bytes per vertex of each component block the
+// array has (blocks of one format come in one order).
+std::vector<TriangleCuts::Block> blocksOf(zuVertexArray* va)
 {
-    const zuVertexFormat f(format);
     std::vector<int> components = {zuVertexArray::kPositionComponent,   zuVertexArray::kNormalComponent,
                                    zuVertexArray::kColorComponent,      zuVertexArray::kWeightComponent,
                                    zuVertexArray::kBlendIndexComponent, zuVertexArray::kPointSizeComponent,
                                    zuVertexArray::kTangentComponent,    zuVertexArray::kBinormalComponent};
-    for (int s = 0; s < f.getTextureSetCount(); ++s)
+    for (int s = 0; s < va->getTextureSetCount(); ++s)
         components.push_back(zuVertexArray::kTextureComponent0 + s);
-    return components;
+    std::vector<TriangleCuts::Block> blocks;
+    for (int component : components) {
+        int stride = 0;
+        auto* data =
+            static_cast<unsigned char*>(va->openComponent(component, zuVertexArray::kReadWrite, &stride));
+        if (data && stride > 0) blocks.push_back({data, size_t(stride)});
+    }
+    return blocks;
 }
 
-// Copies `count` vertices from position `from` of `source` to position `to`
-// of `destination`, block by block (both arrays of one format; the ranges
-// lie inside both).
-void copyVertexRun(const zuVertexArray* source, zuVertexArray* destination, int from, int to, int count)
+// Copies `count` vertices from position `from` of the blocks `in` to
+// position `to` of the blocks `out` (arrays of one format; the ranges lie
+// inside both).
+void copyVertexRun(const std::vector<TriangleCuts::Block>& in, const std::vector<TriangleCuts::Block>& out,
+                   int from, int to, int count)
 {
-    auto* readable = const_cast<zuVertexArray*>(source);
-    for (int component : componentsOf(source->getFormat())) {
-        int sourceStride = 0, destinationStride = 0;
-        const auto* in = static_cast<const unsigned char*>(
-            readable->openComponent(component, zuVertexArray::kRead, &sourceStride));
-        auto* out = static_cast<unsigned char*>(
-            destination->openComponent(component, zuVertexArray::kWrite, &destinationStride));
-        if (!in || !out || sourceStride != destinationStride) continue;
-        const size_t stride = size_t(sourceStride);
-        std::memcpy(out + size_t(to) * stride, in + size_t(from) * stride, size_t(count) * stride);
+    for (size_t k = 0; k < in.size() && k < out.size(); ++k)
+        if (in[k].stride == out[k].stride)
+            std::memcpy(out[k].data + size_t(to) * out[k].stride, in[k].data + size_t(from) * in[k].stride,
+                        size_t(count) * in[k].stride);
+}
+
+// Copies vertex `from` to vertex `to` within the blocks of one array.
+void copyVertex(const std::vector<TriangleCuts::Block>& blocks, int from, int to)
+{
+    for (const TriangleCuts::Block& block : blocks) {
+        unsigned char* out = block.data + size_t(to) * block.stride;
+        const unsigned char* in = block.data + size_t(from) * block.stride;
+        // Colours, texture coordinates and vectors as copies of fixed size.
+        switch (block.stride) {
+        case sizeof(uint32_t): std::memcpy(out, in, sizeof(uint32_t)); break;
+        case sizeof(Qel::Math::zuVec2f): std::memcpy(out, in, sizeof(Qel::Math::zuVec2f)); break;
+        case sizeof(Qel::Math::zuVec3f): std::memcpy(out, in, sizeof(Qel::Math::zuVec3f)); break;
+        default: std::memcpy(out, in, block.stride);
+        }
     }
 }
 
@@ -64,7 +80,7 @@ bool TriangleCuts::cut(int first, float t)
     _helper->interpolateVertex(va, va, b, c, q, t, _format);
     _helper->interpolateVertex(va, va, c, a, r, t, _format);
     int out = _count + kCorners;
-    for (int k : {p, b, q, q, c, r, r, a, p}) _helper->copyVertex(va, va, k, out++, _format);
+    for (int k : {p, b, q, q, c, r, r, a, p}) copyVertex(_blocks, k, out++);
     _count = out;
     const size_t triangle = size_t(first / kCorners);
     if (_isCut.size() <= triangle) _isCut.resize(size_t(_count / kCorners) + 1, false);
@@ -80,17 +96,20 @@ void TriangleCuts::handOver()
     zuSmartPointer<zuVertexArray> fresh = newArray(kept);
     if (!fresh) return;
     // Runs of triangles not cut, then the vertices past the last triangle.
+    const std::vector<Block> from = blocksOf(_work), to = blocksOf(fresh);
+    auto isCutAt = [&](int vertex) {
+        const size_t triangle = size_t(vertex / kCorners);
+        return triangle < _isCut.size() && _isCut[triangle];
+    };
     int out = 0;
     for (int i = 0; i < _count;) {
-        const size_t triangle = size_t(i / kCorners);
-        if (triangle < _isCut.size() && _isCut[triangle]) {
+        if (isCutAt(i)) {
             i += kCorners;
             continue;
         }
         int end = i;
-        while (end < _count && !(size_t(end / kCorners) < _isCut.size() && _isCut[size_t(end / kCorners)]))
-            end += std::min(kCorners, _count - end);
-        copyVertexRun(_work, fresh, i, out, end - i);
+        while (end < _count && !isCutAt(end)) end = std::min(_count, end + kCorners);
+        copyVertexRun(from, to, i, out, end - i);
         out += end - i;
         i = end;
     }
@@ -116,9 +135,10 @@ bool TriangleCuts::makeRoom(int extra)
     const int64_t room = std::min<int64_t>(INT_MAX, std::max<int64_t>(needed, 2 * int64_t(_count)));
     zuSmartPointer<zuVertexArray> grown = newArray(int(room));
     if (!grown) return false;
-    copyVertexRun(_work, grown, 0, 0, _count);
+    copyVertexRun(blocksOf(_work), blocksOf(grown), 0, 0, _count);
     _own = grown;
     _work = _own.get();
+    _blocks = blocksOf(_work);
     return true;
 }
 

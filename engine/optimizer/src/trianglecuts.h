@@ -25,6 +25,12 @@ public:
     // Vertices a cut appends: four triangles.
     static constexpr int kPieces = 4;
     static constexpr int kAppendedVertices = 3 * kPieces;
+    // One component block of a vertex array: its first element and the
+    // bytes from one vertex to the next.
+    struct Block {
+        unsigned char* data;
+        size_t stride;
+    };
 
     // `attr`: a non-indexed triangle list holding a vertex array; the
     // helper interpolates and copies the vertices of the pieces.
@@ -60,6 +66,8 @@ private:
     int _count;
     uint32_t _format;
     int _cutCount = 0;
+    // The blocks of the array of this object's own.
+    std::vector<Block> _blocks;
     // Per triangle position in list order: cut.
     std::vector<bool> _isCut;
 };
