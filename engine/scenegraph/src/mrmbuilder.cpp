@@ -105,6 +105,7 @@ struct zuMultiResolutionMeshBuilder {
         uint64_t used = 0;
     };
     FanSlot fans[2];
+    std::vector<int> joining; // see carryFan
     // Vertices with at least this many triangles test them through a fan.
     static constexpr size_t kFanMinimum = 32;
     // Fans pay off where each collapse makes a vertex whose triangles are
@@ -231,6 +232,32 @@ struct zuMultiResolutionMeshBuilder {
         const bool again = x.testedWhen == x.changed;
         x.testedWhen = x.changed;
         return again || fans[0].vertex == v || fans[1].vertex == v;
+    }
+
+    // The fan slot of v when it is up to date, else nullptr.
+    FanSlot* currentFan(int v)
+    {
+        for (FanSlot& slot : fans)
+            if (slot.vertex == v && slot.built == vertex(v).changed) return &slot;
+        return nullptr;
+    }
+
+    // Makes the fan of an end of the collapse that made n, up to date
+    // before it, n's: the triangles of that end that are left keep their
+    // other corners (only their normals change), and those of the other
+    // end (`joining`) that are left are added.
+    void carryFan(FanSlot& slot, int n)
+    {
+        slot.fan.retarget([this](int t) { return face(t).folding >= 0 ? nullptr : &face(t).normal; });
+        for (int f : joining) {
+            const Face& t = face(f);
+            if (t.folding >= 0) continue;
+            const int k = t.corners[0] == n ? 0 : t.corners[1] == n ? 1 : 2;
+            slot.fan.add(f, t.position, t.corners, t.normal, k);
+        }
+        slot.vertex = n;
+        slot.built = vertex(n).changed;
+        slot.used = ++clock;
     }
 
     // The fan of v's triangles as they are now: kept while they do not
@@ -619,6 +646,15 @@ struct zuMultiResolutionMeshBuilder {
         meshVertices.push_back(n);
         vertex(n).faces.reserve(vertex(a).faces.size() + vertex(b).faces.size());
         vertex(n).edges.reserve(vertex(a).edges.size() + vertex(b).edges.size());
+        // A fan of b or a still up to date is carried over to n (b first:
+        // the vertex a run of collapses grows has the higher index).
+        FanSlot* carried = currentFan(b);
+        const std::vector<int>* other = &vertex(a).faces;
+        if (!carried) {
+            carried = currentFan(a);
+            other = &vertex(b).faces;
+        }
+        if (carried) joining.assign(other->begin(), other->end());
         // A's faces all move; those of B that now hold n vanish.
         for (int f : vertex(a).faces) {
             replaceCorner(f, a, n);
@@ -627,6 +663,7 @@ struct zuMultiResolutionMeshBuilder {
         vertex(a).faces.clear();
         touch(a);
         moveFaces(b, n, a);
+        if (carried) carryFan(*carried, n);
         removeFirst(vertex(a).edges, e);
         removeFirst(vertex(b).edges, e);
         moveEdges(a, n, false);

@@ -9,6 +9,7 @@
 #include <zucore/zuMath.h>
 
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -59,42 +60,72 @@ public:
         b.triangle[lane] = triangle;
     }
 
+    // Makes the fan that of a vertex that took the place of the fan's one:
+    // the triangles keep their other corners, so only their normals
+    // change. `normalOf(t)` gives triangle t's normal now, or nullptr when
+    // t is gone; the triangles left close up.
+    template <class NormalOf> void retarget(NormalOf&& normalOf)
+    {
+        for (Group& g : _group) {
+            size_t kept = 0;
+            for (size_t i = 0; i < g.count; ++i) {
+                const Block& from = g.blocks[i / kLanes];
+                const size_t lane = i % kLanes;
+                const Qel::Math::zuVec3f* normal = normalOf(from.triangle[lane]);
+                if (!normal) continue;
+                Block& to = g.blocks[kept / kLanes];
+                const size_t at = kept % kLanes;
+                to.ux[at] = from.ux[lane], to.uy[at] = from.uy[lane], to.uz[at] = from.uz[lane];
+                to.wx[at] = from.wx[lane], to.wy[at] = from.wy[lane], to.wz[at] = from.wz[lane];
+                to.nx[at] = normal->x, to.ny[at] = normal->y, to.nz[at] = normal->z;
+                to.first[at] = from.first[lane];
+                to.second[at] = from.second[lane];
+                to.triangle[at] = from.triangle[lane];
+                ++kept;
+            }
+            g.count = kept;
+            g.blocks.resize((kept + kLanes - 1) / kLanes);
+            if (kept % kLanes) {
+                Block& last = g.blocks.back();
+                for (size_t lane = kept % kLanes; lane < kLanes; ++lane)
+                    last.nx[lane] = last.ny[lane] = last.nz[lane] = kNaN;
+            }
+        }
+    }
+
     // A triangle that turns over when the vertex moves to `to` (the new
     // normal's dot product with the old one is 0 or less), among those that
     // do not hold vertex `other`; -1 when none does.
     int turningTriangle(const Qel::Math::zuVec3f& to, int other) const
     {
-        for (int moved = 0; moved < 3; ++moved) {
-            const int t = turningIn(_group[moved], moved, to, other);
-            if (t >= 0) return t;
-        }
-        return -1;
+        int t = turningIn<0>(_group[0], to, other);
+        if (t < 0) t = turningIn<1>(_group[1], to, other);
+        if (t < 0) t = turningIn<2>(_group[2], to, other);
+        return t;
     }
 
 private:
     static constexpr size_t kLanes = 4;
+    static constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    // Lanes that hold no triangle have a NaN normal: no comparison of
+    // their test's value with 0 holds, so they never turn over.
     struct Block {
-        float ux[kLanes], uy[kLanes], uz[kLanes], wx[kLanes], wy[kLanes], wz[kLanes];
-        float nx[kLanes], ny[kLanes], nz[kLanes];
-        int first[kLanes], second[kLanes]; // the other corners' numbers, in corner order
-        int triangle[kLanes];
+        float ux[kLanes] = {}, uy[kLanes] = {}, uz[kLanes] = {}, wx[kLanes] = {}, wy[kLanes] = {},
+              wz[kLanes] = {};
+        float nx[kLanes] = {kNaN, kNaN, kNaN, kNaN}, ny[kLanes] = {kNaN, kNaN, kNaN, kNaN},
+              nz[kLanes] = {kNaN, kNaN, kNaN, kNaN};
+        int first[kLanes] = {}, second[kLanes] = {}; // the other corners' numbers, in corner order
+        int triangle[kLanes] = {};
     };
     struct Group {
         std::vector<Block> blocks;
-        size_t count = 0; // triangles; the last block's lanes past it are unused
+        size_t count = 0; // triangles
     };
-
-    // The lanes of block i that hold a triangle, as a bit mask.
-    static int usedLanes(const Group& g, size_t i)
-    {
-        const size_t left = g.count - i * kLanes;
-        return left >= kLanes ? (1 << kLanes) - 1 : (1 << left) - 1;
-    }
 
 #if defined(__SSE2__)
     // Each lane with the scalar arithmetic (separate multiplications and
     // additions in the same order, so the same bits).
-    static int turningIn(const Group& g, int moved, const Qel::Math::zuVec3f& to, int other)
+    template <int moved> static int turningIn(const Group& g, const Qel::Math::zuVec3f& to, int other)
     {
         const __m128 tx = _mm_set1_ps(to.x), ty = _mm_set1_ps(to.y), tz = _mm_set1_ps(to.z);
         const __m128 zero = _mm_setzero_ps();
@@ -104,10 +135,10 @@ private:
             const __m128 ux = _mm_loadu_ps(b.ux), uy = _mm_loadu_ps(b.uy), uz = _mm_loadu_ps(b.uz);
             const __m128 wx = _mm_loadu_ps(b.wx), wy = _mm_loadu_ps(b.wy), wz = _mm_loadu_ps(b.wz);
             __m128 e1x, e1y, e1z, e2x, e2y, e2z;
-            if (moved == 0) {
+            if constexpr (moved == 0) {
                 e1x = _mm_sub_ps(ux, tx), e1y = _mm_sub_ps(uy, ty), e1z = _mm_sub_ps(uz, tz);
                 e2x = _mm_sub_ps(wx, tx), e2y = _mm_sub_ps(wy, ty), e2z = _mm_sub_ps(wz, tz);
-            } else if (moved == 1) {
+            } else if constexpr (moved == 1) {
                 e1x = _mm_sub_ps(tx, ux), e1y = _mm_sub_ps(ty, uy), e1z = _mm_sub_ps(tz, uz);
                 e2x = wx, e2y = wy, e2z = wz;
             } else {
@@ -123,21 +154,18 @@ private:
             const __m128i holdsOther = _mm_or_si128(
                 _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b.first)), otherLanes),
                 _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b.second)), otherLanes));
-            const int lanes = _mm_movemask_ps(_mm_castsi128_ps(
-                                  _mm_andnot_si128(holdsOther, _mm_castps_si128(_mm_cmple_ps(d, zero))))) &
-                              usedLanes(g, i);
+            const int lanes = _mm_movemask_ps(
+                _mm_castsi128_ps(_mm_andnot_si128(holdsOther, _mm_castps_si128(_mm_cmple_ps(d, zero)))));
             if (lanes) return b.triangle[__builtin_ctz(unsigned(lanes))];
         }
         return -1;
     }
 #else
-    static int turningIn(const Group& g, int moved, const Qel::Math::zuVec3f& to, int other)
+    template <int moved> static int turningIn(const Group& g, const Qel::Math::zuVec3f& to, int other)
     {
         for (size_t i = 0, n = g.blocks.size(); i < n; ++i) {
             const Block& b = g.blocks[i];
-            const int used = usedLanes(g, i);
             for (size_t l = 0; l < kLanes; ++l) {
-                if (!(used >> l & 1)) continue;
                 float e1x, e1y, e1z, e2x, e2y, e2z;
                 if (moved == 0) {
                     e1x = b.ux[l] - to.x, e1y = b.uy[l] - to.y, e1z = b.uz[l] - to.z;

@@ -51,11 +51,16 @@ inline zuVec3f faceNormal(const zuVec3f (&corner)[3])
 // triangle, whose normal is `normal`, over.
 inline bool flips(const zuVec3f (&before)[3], const zuVec3f& normal, int moved, const zuVec3f& to)
 {
-    // faceNormal of the corners after the move.
-    const zuVec3f& a = moved == 0 ? to : before[0];
-    const zuVec3f& b = moved == 1 ? to : before[1];
-    const zuVec3f& c = moved == 2 ? to : before[2];
-    return dot(normal, cross(b - a, c - a)) <= 0.0f;
+    // faceNormal of the corners after the move, in single floats picked
+    // without branches: the operations of dot(normal, cross(b - a, c - a)).
+    const bool m0 = moved == 0, m1 = moved == 1, m2 = moved == 2;
+    const float ax = m0 ? to.x : before[0].x, ay = m0 ? to.y : before[0].y, az = m0 ? to.z : before[0].z;
+    const float bx = m1 ? to.x : before[1].x, by = m1 ? to.y : before[1].y, bz = m1 ? to.z : before[1].z;
+    const float cx = m2 ? to.x : before[2].x, cy = m2 ? to.y : before[2].y, cz = m2 ? to.z : before[2].z;
+    const float e1x = bx - ax, e1y = by - ay, e1z = bz - az;
+    const float e2x = cx - ax, e2y = cy - ay, e2z = cz - az;
+    const float nx = e1y * e2z - e1z * e2y, ny = e1z * e2x - e1x * e2z, nz = e1x * e2y - e1y * e2x;
+    return normal.x * nx + normal.y * ny + normal.z * nz <= 0.0f;
 }
 
 // The point that minimises the summed quadric q: rows of q with (0, 0, 0, 1)
