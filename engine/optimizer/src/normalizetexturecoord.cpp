@@ -10,6 +10,7 @@
 #include <zusg/zuVertexArrayHelper.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <unordered_set>
@@ -57,6 +58,16 @@ void reduceAxis(float& a, float& b, float& c)
     a = float(a - shift);
     b = float(b - shift);
     c = float(c - shift);
+}
+
+// The texture coordinates of one triangle's corners.
+using Corners = std::array<zuVec2f, kCornerCount>;
+
+// Shifts each axis of a triangle by the whole part of its smallest value.
+void reduceTriangle(Corners& uv)
+{
+    reduceAxis(uv[0].x, uv[1].x, uv[2].x);
+    reduceAxis(uv[0].y, uv[1].y, uv[2].y);
 }
 
 } // namespace
@@ -128,31 +139,39 @@ void zuNormalizeTextureCoord::normalizeGeometry(zuGeometry* geometry, int width,
     for (int i = 0; i < geometry->getAttrCount(); ++i) {
         zuSmartPointer<zuGeometryAttr> attr(zuGeometryAttr::dynamicCast(geometry->getAttr(i)));
         if (!isTexturedTriangleList(attr)) continue;
-        TriangleCuts list(attr, helper);
-        const int start = list.getVertexCount();
+        const int start = attr->getVertexArray()->getVertexCount();
         // Subdivision depth of each triangle, in list order (pieces after the
         // triangles they were cut from).
         std::vector<unsigned> depth(size_t(start / kCornerCount), 0);
-        for (int j = 0; j + kCornerCount <= list.getVertexCount(); j += kCornerCount) {
-            zuVertexArray* va = list.getVertices();
-            zuVec2f* corners = textureCoordsOf(va) + j;
-            zuVec2f uv[kCornerCount] = {corners[0], corners[1], corners[2]};
-            if (_reduceUV) {
-                reduceAxis(uv[0].x, uv[1].x, uv[2].x);
-                reduceAxis(uv[0].y, uv[1].y, uv[2].y);
-                std::copy(uv, uv + kCornerCount, corners);
-                va->finish();
-            }
-            const unsigned triangleDepth = depth[size_t(j / kCornerCount)];
-            if (!_splitTriangle || triangleDepth >= _maxSubdivision) continue;
+        // Whether a triangle of these (shifted) coordinates at this depth is cut.
+        auto isToCut = [&](const Corners& uv, unsigned triangleDepth) {
+            if (!_splitTriangle || triangleDepth >= _maxSubdivision) return false;
             const int su =
                 classifyCoordinateSpan(uv[0].x, uv[1].x, uv[2].x, width, _threshold, _maxSubdivision);
             const int sv =
                 classifyCoordinateSpan(uv[0].y, uv[1].y, uv[2].y, height, _threshold, _maxSubdivision);
-            const bool cut =
-                su != kSpanTooWide && sv != kSpanTooWide && !(su == kSpanFits && sv == kSpanFits);
+            return su != kSpanTooWide && sv != kSpanTooWide && !(su == kSpanFits && sv == kSpanFits);
+        };
+        // The coordinates of the triangle at vertex `first`, shifted when the shift is on.
+        auto coordinatesAt = [&](zuVertexArray* va, int first) {
+            const zuVec2f* corners = textureCoordsOf(va) + first;
+            Corners uv = {corners[0], corners[1], corners[2]};
+            if (_reduceUV) reduceTriangle(uv);
+            return uv;
+        };
+        TriangleCuts list(attr, helper, [&](zuVertexArray* va, int first) {
+            return isToCut(coordinatesAt(va, first), depth[size_t(first / kCornerCount)]);
+        });
+        for (int j = 0; j + kCornerCount <= list.getVertexCount(); j += kCornerCount) {
+            zuVertexArray* va = list.getVertices();
+            const Corners uv = coordinatesAt(va, j);
+            if (_reduceUV) {
+                std::copy(uv.begin(), uv.end(), textureCoordsOf(va) + j);
+                va->finish();
+            }
+            const unsigned triangleDepth = depth[size_t(j / kCornerCount)];
             // A cut that did not happen (no memory) leaves the triangle as it is.
-            if (cut && list.cut(j, kEdgeMidpoint))
+            if (isToCut(uv, triangleDepth) && list.cut(j, kEdgeMidpoint))
                 depth.insert(depth.end(), TriangleCuts::kPieces, triangleDepth + 1);
         }
         list.handOver();

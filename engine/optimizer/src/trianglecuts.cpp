@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace Qel::Opt {
 
@@ -65,14 +66,14 @@ void copyVertex(const std::vector<TriangleCuts::Block>& blocks, int from, int to
 
 } // namespace
 
-TriangleCuts::TriangleCuts(zuGeometryAttr* attr, zuVertexArrayHelper* helper)
-    : _attr(attr), _helper(helper), _source(attr->getVertexArray()), _work(_source),
-      _count(_source->getVertexCount()), _format(_source->getFormat())
+TriangleCuts::TriangleCuts(zuGeometryAttr* attr, zuVertexArrayHelper* helper, CutTest isToCut)
+    : _attr(attr), _helper(helper), _isToCut(std::move(isToCut)), _source(attr->getVertexArray()),
+      _work(_source), _count(_source->getVertexCount()), _format(_source->getFormat())
 {}
 
 bool TriangleCuts::cut(int first, float t)
 {
-    if (!makeRoom(kAppendedVertices)) return false;
+    if (!makeRoom(first)) return false;
     zuVertexArray* va = _work;
     const int a = first, b = first + 1, c = first + 2;
     const int p = _count, q = _count + 1, r = _count + 2;
@@ -127,12 +128,16 @@ zuSmartPointer<zuVertexArray> TriangleCuts::newArray(int count) const
     return va;
 }
 
-bool TriangleCuts::makeRoom(int extra)
+bool TriangleCuts::makeRoom(int first)
 {
-    const int64_t needed = int64_t(_count) + extra;
+    const int64_t needed = int64_t(_count) + kAppendedVertices;
     if (needed > INT_MAX) return false;
     if (_own && needed <= _own->getVertexCount()) return true;
-    const int64_t room = std::min<int64_t>(INT_MAX, std::max<int64_t>(needed, 2 * int64_t(_count)));
+    int64_t cuts = 0;
+    for (int v = first; v + kCorners <= _count; v += kCorners)
+        if (_isToCut(_work, v)) ++cuts;
+    const int64_t room = std::min<int64_t>(
+        INT_MAX, std::max({needed, int64_t(_count) + cuts * kAppendedVertices, int64_t(_count) * 3 / 2}));
     zuSmartPointer<zuVertexArray> grown = newArray(int(room));
     if (!grown) return false;
     copyVertexRun(blocksOf(_work), blocksOf(grown), 0, 0, _count);

@@ -16,6 +16,7 @@
 
 #include <zusg/zuVertexArrayHelper.h>
 
+#include <functional>
 #include <vector>
 
 namespace Qel::Opt {
@@ -32,9 +33,13 @@ public:
         size_t stride;
     };
 
+    // Whether the caller will cut the triangle at vertex `first` of the
+    // array, as its values stand; it sizes the room made for pieces.
+    using CutTest = std::function<bool(Qel::Gfx::zuVertexArray* vertices, int first)>;
+
     // `attr`: a non-indexed triangle list holding a vertex array; the
-    // helper interpolates and copies the vertices of the pieces.
-    TriangleCuts(Qel::Attrs::zuGeometryAttr* attr, Qel::Sg::zuVertexArrayHelper* helper);
+    // helper interpolates the vertices of the pieces.
+    TriangleCuts(Qel::Attrs::zuGeometryAttr* attr, Qel::Sg::zuVertexArrayHelper* helper, CutTest isToCut);
 
     // Vertices in list order, cut triangles included.
     int getVertexCount() const { return _count; }
@@ -55,11 +60,16 @@ public:
 
 private:
     Qel::Core::zuSmartPointer<Qel::Gfx::zuVertexArray> newArray(int count) const;
-    // Room for `extra` more vertices in an array of this object's own.
-    bool makeRoom(int extra);
+    // Room for the pieces of the triangle at `first` in an array of this
+    // object's own. A new array has room for the pieces of every triangle
+    // from `first` on that is to be cut as it stands (so it is made about
+    // once per depth of cutting), and at least half as much again as the
+    // vertices so far (so growing stays linear).
+    bool makeRoom(int first);
 
     Qel::Attrs::zuGeometryAttr* _attr;
     Qel::Sg::zuVertexArrayHelper* _helper;
+    CutTest _isToCut;
     Qel::Core::zuSmartPointer<Qel::Gfx::zuVertexArray> _source;
     Qel::Core::zuSmartPointer<Qel::Gfx::zuVertexArray> _own;
     Qel::Gfx::zuVertexArray* _work;
