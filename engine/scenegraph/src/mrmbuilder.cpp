@@ -106,8 +106,9 @@ struct zuMultiResolutionMeshBuilder {
     };
     FanSlot fans[2];
     std::vector<int> joining; // see carryFan
-    // Vertices with at least this many triangles test them through a fan.
-    static constexpr size_t kFanMinimum = 32;
+    // Vertices with at least this many triangles test them through a fan
+    // (below it the single tests cost less than making the fan).
+    static constexpr size_t kFanMinimum = 8;
     // Fans pay off where each collapse makes a vertex whose triangles are
     // tested once per edge it has; a substitution survivor's triangles
     // change between most of its tests.
@@ -431,13 +432,34 @@ struct zuMultiResolutionMeshBuilder {
         liveVertices = n;
     }
 
+    // Sorts the vertex pairs (the smaller number in the high half): bucketed
+    // by the smaller number, each bucket (a vertex's few neighbours of
+    // larger number) sorted by insertion.
+    void sortPairs(std::vector<uint64_t>& pairs) const
+    {
+        std::vector<uint32_t> start(vertices.size() + 1);
+        for (const uint64_t p : pairs) ++start[size_t(p >> 32) + 1];
+        for (size_t v = 1; v < start.size(); ++v) start[v] += start[v - 1];
+        std::vector<uint64_t> sorted(pairs.size());
+        std::vector<uint32_t> next(start.begin(), start.end() - 1);
+        for (const uint64_t p : pairs) sorted[next[size_t(p >> 32)]++] = p;
+        for (size_t v = 0; v + 1 < start.size(); ++v)
+            for (uint32_t i = start[v] + 1; i < start[v + 1]; ++i) {
+                const uint64_t p = sorted[i];
+                uint32_t j = i;
+                for (; j > start[v] && sorted[j - 1] > p; --j) sorted[j] = sorted[j - 1];
+                sorted[j] = p;
+            }
+        pairs.swap(sorted);
+    }
+
     // One edge per pair of vertices a triangle joins, numbered in edge order
     // (the input vertices' numbers are their indices). Taken in that order,
     // each vertex's list comes out in edge order too: the edges to smaller
     // numbers first, then those to larger ones.
     void buildEdges(std::vector<uint64_t>& pairs)
     {
-        std::sort(pairs.begin(), pairs.end());
+        sortPairs(pairs);
         pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
         edges.resize(pairs.size());
         std::vector<int> count(vertices.size());
@@ -663,7 +685,12 @@ struct zuMultiResolutionMeshBuilder {
         vertex(a).faces.clear();
         touch(a);
         moveFaces(b, n, a);
-        if (carried) carryFan(*carried, n);
+        // n's triangles are tested once for each of its edges: its fan is
+        // made (or carried) now.
+        if (carried)
+            carryFan(*carried, n);
+        else if (useFans && vertex(n).faces.size() >= kFanMinimum)
+            fanOf(n);
         removeFirst(vertex(a).edges, e);
         removeFirst(vertex(b).edges, e);
         moveEdges(a, n, false);
