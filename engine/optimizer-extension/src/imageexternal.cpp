@@ -1,14 +1,19 @@
 #include <zuoptext/zuImageExternal.h>
 #include <zuoptext/zuPlainFileName.h>
+#include <zuoptext/zuPngEncodingsAhead.h>
 
 #include <zuopt/zuOptInterface.h>
 
+#include <zucore/zuDirectory.h>
 #include <zucore/zuImage.h>
+#include <zucore/zuPngEncoding.h>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace Qel::OptExtension {
 
@@ -16,6 +21,35 @@ using Qel::Core::zuAdopt;
 using Qel::Core::zuStringObj;
 using Qel::Gfx::zuExternalImageEntry;
 using Qel::Gfx::zuImage;
+using Qel::Gfx::zuPngEncoding;
+
+namespace {
+// The images a visit of the objects reachable from `roots` meets, in the
+// order of the visiting base's directory.
+std::vector<zuImage*> imagesReachable(const std::vector<zuObject*>& roots, Qel::Core::zuMemoryPool* pool)
+{
+    std::vector<zuImage*> images;
+    if (std::thread::hardware_concurrency() <= 1) return images; // nothing would be encoded ahead
+    zuSmartPointer<Qel::Core::zuDirectory> dir = zuAdopt(Qel::Core::zuDirectory::_instantiateFromPool(pool));
+    for (zuObject* root : roots)
+        if (root) dir->addObject(root);
+    for (int i = 0; i < dir->getEntryCount(); ++i)
+        if (zuImage* image = zuImage::dynamicCast(dir->getEntry(i)->getObject())) images.push_back(image);
+    return images;
+}
+
+// Encodings made ahead for one run, known to the pass while it lasts.
+struct EncodingsAheadScope {
+    zuPngEncodingsAhead*& current;
+    zuPngEncodingsAhead encodings;
+    EncodingsAheadScope(zuPngEncodingsAhead*& pass, const std::vector<zuImage*>& images)
+        : current(pass), encodings(images, 0)
+    {
+        current = &encodings;
+    }
+    ~EncodingsAheadScope() { current = nullptr; }
+};
+} // namespace
 
 const char* const zuImageExternal::DefaultImageName = "DefaultImageName";
 
@@ -59,6 +93,35 @@ void zuImageExternal::preVisit()
     Qel::Core::zuObjectList* entries = _optInterface->getFile()->getExternalEntryList();
     for (int i = 0; i < entries->getCount(); ++i)
         if (zuExternalImageEntry::dynamicCast(entries->get(i))) _earlierImageEntries->append(entries->get(i));
+}
+
+bool zuImageExternal::apply(zuSmartPointer<Qel::Sg::zuNode>& root)
+{
+    if (_encodingsAhead) return zuOptVisitObject::apply(root);
+    EncodingsAheadScope scope(_encodingsAhead, imagesReachable({root.get()}, getMemoryPool()));
+    return zuOptVisitObject::apply(root);
+}
+
+bool zuImageExternal::applyInfo(Qel::Core::zuInfo* info)
+{
+    if (_encodingsAhead) return zuOptVisitObject::applyInfo(info);
+    const std::vector<zuObject*> roots = {info && canOptimize(info) ? info : nullptr};
+    EncodingsAheadScope scope(_encodingsAhead, imagesReachable(roots, getMemoryPool()));
+    return zuOptVisitObject::applyInfo(info);
+}
+
+bool zuImageExternal::applyToInfos()
+{
+    if (_encodingsAhead) return zuOptVisitObject::applyToInfos();
+    std::vector<zuObject*> roots;
+    Qel::Core::zuInfoList* infos =
+        (_optInterface && _optInterface->getFile()) ? _optInterface->getFile()->getInfoList() : nullptr;
+    for (int i = 0; infos && i < infos->getCount(); ++i) {
+        Qel::Core::zuInfo* info = infos->get(i);
+        if (info && !_optInterface->infoIsDisabled(info) && canOptimize(info)) roots.push_back(info);
+    }
+    EncodingsAheadScope scope(_encodingsAhead, imagesReachable(roots, getMemoryPool()));
+    return zuOptVisitObject::applyToInfos();
 }
 
 void zuImageExternal::visitor(zuObject* object)
@@ -123,7 +186,9 @@ bool zuImageExternal::handleImage(zuImage* image)
     }
     const std::string path = folder.empty() ? name : folder + "/" + name;
     printf("saving image file <%s>\n", name.c_str());
-    if (!image->saveAsPNG(path.c_str())) {
+    std::unique_ptr<zuPngEncoding> encoding = _encodingsAhead ? _encodingsAhead->take(image) : nullptr;
+    if (!encoding) encoding = std::make_unique<zuPngEncoding>(image);
+    if (!image->saveAsPNG(path.c_str(), *encoding)) {
         // The file claimed for the image goes again; the image stays inside.
         std::error_code ec;
         std::filesystem::remove(path, ec);

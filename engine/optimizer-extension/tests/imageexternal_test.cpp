@@ -4,10 +4,14 @@
 // entries reused by a second run, a missing folder, a failed save; the
 // written ZUB file refers to the PNG files (which ImageMagick reads) and
 // reads back with equal pixels; a level file with an external PNG loads
-// through the level-of-detail pass.
+// through the level-of-detail pass; many images encoded on worker threads
+// keep the names, files, entries and messages of one image after the other.
 #include "ext_fixture.h"
 
+#include <zuoptext/zuPngEncodingsAhead.h>
+
 #include <zucore/zuDirectory.h>
+#include <zucore/zuPngEncoding.h>
 #include <zucore/zuReport.h>
 #include <zucore/zuTextureAttrs.h>
 #include <zusg/zuSelectors.h>
@@ -18,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 
 namespace exttest {
 namespace {
@@ -35,7 +41,7 @@ struct QuietReports {
 };
 
 // A geometry holding one texture per image.
-zuSmartPointer<zuGeometry> geometryWith(std::initializer_list<zuImage*> images, const char* name = "g")
+zuSmartPointer<zuGeometry> geometryWith(const std::vector<zuImage*>& images, const char* name = "g")
 {
     zuSmartPointer<zuGeometry> g = make<zuGeometry>(name);
     for (zuImage* image : images) {
@@ -252,6 +258,140 @@ TEST(ImageExternal, FailedSaveLeavesTheImageInside)
     EXPECT_FALSE(fs::exists(dir.file("png/empty.png")));
     EXPECT_EQ(r.optInterface()->getExternalImageEntry(empty), nullptr);
     EXPECT_NE(r.optInterface()->getExternalImageEntry(good), nullptr);
+}
+
+// The messages and PNG names of saving `images` one after the other in
+// `folder` (whose files are `taken`): each name numbered past the names
+// taken, a failed image's name freed again.
+std::string expectedRun(const std::vector<zuImage*>& images, std::set<std::string> taken,
+                        std::map<const zuImage*, std::string>& names)
+{
+    std::string out;
+    for (const zuImage* image : images) {
+        const std::string png = zuImageExternal::pngFileName(image->getName());
+        const std::string stem = png.substr(0, png.size() - 4);
+        std::string name = png;
+        for (int k = 1; taken.count(name); ++k) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%04d", k);
+            name = stem + number + ".png";
+        }
+        out += "saving image file <" + name + ">\n";
+        if (!image->getPixels()) {
+            out += "image externalization for file <" + name + "> failed\n";
+            continue;
+        }
+        taken.insert(name);
+        names[image] = name;
+    }
+    return out;
+}
+
+TEST(ImageExternal, ManyImagesKeepTheOrderOfOneAfterTheOther)
+{
+    // Names repeat, an image without pixels fails before another of its
+    // name (which claims the freed name), a BGRA image is converted while
+    // saved, and the others are encoded ahead on worker threads: the run
+    // gives the messages, files and entries of saving one after the other.
+    std::vector<std::pair<std::string, int>> cases = {
+        {"c:/tex/wood.tga", 32}, {"wood.bmp", 8}, {"empty.tga", 4}, {"empty.tga", 0},
+        {"bgra.tga", 6},         {"", 5},         {"tex/", 7},
+    };
+    for (int k = 0; k < 16; ++k) cases.push_back({"tex" + std::to_string(k % 10) + ".tga", 9 + k});
+    cases.push_back({"wood.tga", 3});
+    std::vector<zuSmartPointer<zuImage>> images;
+    std::vector<zuImage*> raw;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const auto& [name, size] = cases[k];
+        images.push_back(size == 0 ? make<zuImage>(name.c_str())
+                                   : named(photoImage(size, size + 1, unsigned(k)), name.c_str()));
+        raw.push_back(images.back().get());
+    }
+    images[4]->setComponentOrder(Qel::Gfx::ZU_GFX_IMAGE_ORDER_BGRA);
+    zuSmartPointer<zuGeometry> scene = geometryWith(raw);
+
+    // The visiting order is the order of the objects' directory.
+    zuSmartPointer<Qel::Core::zuDirectory> directory = make<Qel::Core::zuDirectory>();
+    directory->addObject(scene);
+    std::vector<zuImage*> visited;
+    for (int i = 0; i < directory->getEntryCount(); ++i)
+        if (auto* image = zuImage::dynamicCast(directory->getEntry(i)->getObject())) visited.push_back(image);
+    ASSERT_EQ(visited.size(), raw.size());
+    std::map<const zuImage*, std::string> names;
+    const std::string expected = expectedRun(visited, {"tex3.png"}, names);
+    EXPECT_NE(expected.find("<empty.png> failed\nsaving image file <empty.png>\n"), std::string::npos)
+        << "the failing image is visited first";
+
+    TempDir dir;
+    fs::create_directories(dir.file("png"));
+    std::ofstream(dir.file("png/tex3.png")) << "taken";
+    PassRun r = makePass("imageSubDirectory = png\n", dir.path);
+    ASSERT_TRUE(r.configured);
+    EXPECT_EQ(r.run(scene), expected);
+    for (const auto& image : images) {
+        SCOPED_TRACE(image->getName());
+        zuExternalImageEntry* entry = r.optInterface()->getExternalImageEntry(image);
+        if (!image->getPixels()) {
+            EXPECT_EQ(entry, nullptr);
+            continue;
+        }
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->getEntryName(), names[image.get()]);
+        zuSmartPointer<zuImage> back = make<zuImage>();
+        ASSERT_TRUE(back->load(dir.file("png/" + names[image.get()]).c_str()));
+        zuSmartPointer<zuImage> original = zuAdopt(image->copy());
+        original->setComponentOrder(Qel::Gfx::ZU_GFX_IMAGE_ORDER_RGBA);
+        EXPECT_TRUE(samePixels(back, original));
+    }
+    EXPECT_EQ(r.imageEntryCount(), int(cases.size()) - 1);
+    size_t files = 0;
+    for (const auto& f : fs::directory_iterator(dir.file("png"))) files += f.is_regular_file();
+    EXPECT_EQ(files, cases.size()); // the taken file and one per saved image
+}
+
+TEST(PngEncodingsAhead, HandsOutEncodingsInTheOrderAskedFor)
+{
+    std::vector<zuSmartPointer<zuImage>> images;
+    std::vector<zuImage*> raw;
+    for (int k = 0; k < 6; ++k) {
+        images.push_back(photoImage(20 + k, 10, unsigned(k)));
+        raw.push_back(images.back().get());
+    }
+    images[4]->setComponentOrder(Qel::Gfx::ZU_GFX_IMAGE_ORDER_BGRA); // converted: not ahead
+    zuSmartPointer<zuImage> unlisted = photoImage(4, 4, 9);
+    auto alone = [](const zuImage* image) {
+        Qel::Gfx::zuPngEncoding e(image);
+        e.encode();
+        return e.getBytes();
+    };
+    struct Case {
+        const char* name;
+        unsigned threads;
+        unsigned workers;
+        std::vector<int> asked; // image numbers; -1 the unlisted image
+        std::vector<bool> given;
+    };
+    const Case cases[] = {
+        {"in order", 3, 3, {0, 1, 2, 3, 4, 5}, {true, true, true, true, false, true}},
+        {"skipping", 2, 2, {2, 0, 3, -1, 5}, {true, false, true, false, true}},
+        {"one thread", 1, 0, {0, 1}, {false, false}},
+        {"more threads than images", 16, 6, {0, 5}, {true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zuPngEncodingsAhead ahead(raw, c.threads);
+        EXPECT_EQ(ahead.getWorkerCount(), c.workers);
+        for (size_t i = 0; i < c.asked.size(); ++i) {
+            const zuImage* image = c.asked[i] < 0 ? unlisted.get() : raw[size_t(c.asked[i])];
+            std::unique_ptr<Qel::Gfx::zuPngEncoding> e = ahead.take(image);
+            EXPECT_EQ(e != nullptr, c.given[i]) << i;
+            if (!e) continue;
+            EXPECT_TRUE(e->isEncoded());
+            EXPECT_EQ(e->getBytes(), alone(image)) << i;
+        }
+    }
+    // Let go with encodings still queued or under way.
+    zuPngEncodingsAhead dropped(raw, 4);
 }
 
 TEST(ImageExternal, OptimizedFileRefersToPngsAndReadsBackEqualPixels)

@@ -14,6 +14,8 @@ class zuImage;
 
 namespace Qel::OptExtension {
 
+class zuPngEncodingsAhead;
+
 class zuImageExternal : public Qel::Opt::zuOptVisitObject {
     ZU_DECLARE_CLASS(zuImageExternal)
 public:
@@ -27,8 +29,15 @@ public:
     zuMetaObject* getVisitedObjectMeta() override;
     // Notes the image entries the file holds before the run.
     void preVisit() override;
+    // The runs of the visiting base, with the PNG files of the images they
+    // will meet encoded ahead on worker threads; names, files, entries and
+    // messages come one image after the other as without them.
+    bool apply(zuSmartPointer<Qel::Sg::zuNode>& root) override;
+    bool applyInfo(Qel::Core::zuInfo* info) override;
+    bool applyToInfos() override;
 
-    // Saves one image and records its entry; false when it was not saved.
+    // Saves one image (with its encoding made ahead when there is one) and
+    // records its entry; false when it was not saved.
     bool handleImage(Qel::Gfx::zuImage* image);
 
     // The PNG file name of an image name: its file-name part without its
@@ -74,6 +83,7 @@ protected:
     Qel::Core::zuStringRef _imageSubDirectory;
     bool _forceInternalImage;
     zuSmartPointer<Qel::Core::zuObjectList> _earlierImageEntries; // created, run time
+    zuPngEncodingsAhead* _encodingsAhead;                         // during a run only
 };
 
 } // namespace Qel::OptExtension

@@ -1,6 +1,8 @@
-// Image files: PNG (libpng), JPEG (libjpeg) and TGA (ours).
+// Image files: PNG (read by libpng, written by pngwriter.cpp), JPEG (libjpeg)
+// and TGA (ours).
 #include <zucore/zuImage.h>
 #include <zucore/zuFiles.h>
+#include <zucore/zuPngEncoding.h>
 #include <zucore/zuReport.h>
 
 #include "gfx/imageinternal.h"
@@ -93,11 +95,6 @@ bool pngChunksWithinFile(const unsigned char* data, size_t size, std::string& er
     return true;
 }
 
-void pngWrite(png_structp png, png_bytep data, png_size_t n)
-{
-    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
-}
-void pngFlush(png_structp) {}
 } // namespace
 
 bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out)
@@ -161,64 +158,6 @@ bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out)
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    return true;
-}
-
-bool zuEncodePNG(const zuDecodedImage& in, std::string& out)
-{
-    volatile int type, channels; // read after setjmp
-    switch (in.format) {
-    case ZU_GFX_TEXTURE_FORMAT_L_8:
-        type = PNG_COLOR_TYPE_GRAY;
-        channels = 1;
-        break;
-    case ZU_GFX_TEXTURE_FORMAT_LA_88_16:
-        type = PNG_COLOR_TYPE_GRAY_ALPHA;
-        channels = 2;
-        break;
-    case ZU_GFX_TEXTURE_FORMAT_RGB_888_24:
-        type = PNG_COLOR_TYPE_RGB;
-        channels = 3;
-        break;
-    case ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32:
-        type = PNG_COLOR_TYPE_RGB_ALPHA;
-        channels = 4;
-        break;
-    case ZU_GFX_TEXTURE_FORMAT_X_8:
-        type = PNG_COLOR_TYPE_PALETTE;
-        channels = 1;
-        break;
-    default: return false;
-    }
-    std::string error;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, &pngError, &pngWarning);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        return false;
-    }
-    png_set_write_fn(png, &out, &pngWrite, &pngFlush);
-    png_set_IHDR(png, info, png_uint_32(in.width), png_uint_32(in.height), 8, type, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (type == PNG_COLOR_TYPE_PALETTE) {
-        std::vector<png_color> pal;
-        std::vector<png_byte> alpha;
-        for (size_t i = 0; i + 3 < in.palette.size(); i += 4) {
-            pal.push_back({in.palette[i], in.palette[i + 1], in.palette[i + 2]});
-            alpha.push_back(in.palette[i + 3]);
-        }
-        if (pal.empty()) pal.push_back({0, 0, 0}), alpha.push_back(255);
-        png_set_PLTE(png, info, pal.data(), int(pal.size()));
-        if (std::any_of(alpha.begin(), alpha.end(), [](png_byte a) { return a != 255; }))
-            png_set_tRNS(png, info, alpha.data(), int(alpha.size()), nullptr);
-    }
-    png_write_info(png, info);
-    const size_t row = size_t(in.width) * size_t(channels);
-    for (int y = 0; y < in.height; ++y)
-        png_write_row(png, const_cast<png_bytep>(in.pixels.data() + size_t(y) * row));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
     return true;
 }
 
@@ -636,14 +575,13 @@ bool writeFile(const char* fileName, const std::string& bytes)
 
 bool zuImage::saveAsPNG(const char* fileName) const
 {
-    zuDecodedImage d;
-    std::string bytes;
-    bool ok =
-        prepare(this,
-                {ZU_GFX_TEXTURE_FORMAT_L_8, ZU_GFX_TEXTURE_FORMAT_LA_88_16, ZU_GFX_TEXTURE_FORMAT_RGB_888_24,
-                 ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32, ZU_GFX_TEXTURE_FORMAT_X_8},
-                ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32, d) &&
-        zuEncodePNG(d, bytes) && writeFile(fileName, bytes);
+    zuPngEncoding encoding(this);
+    return saveAsPNG(fileName, encoding);
+}
+
+bool zuImage::saveAsPNG(const char* fileName, zuPngEncoding& encoding) const
+{
+    const bool ok = encoding.encode() && writeFile(fileName, encoding.getBytes());
     if (!ok)
         zuReportError("cannot save image \"%s\" as PNG file \"%s\"", getName(), fileName ? fileName : "");
     return ok;

@@ -31,7 +31,6 @@ struct zuDecodedImage {
 bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out);
 bool zuDecodeJPEG(const unsigned char* data, size_t size, zuDecodedImage& out);
 bool zuDecodeTGA(const unsigned char* data, size_t size, zuDecodedImage& out);
-bool zuEncodePNG(const zuDecodedImage& in, std::string& out);
 bool zuEncodeJPEG(const zuDecodedImage& in, int quality, std::string& out);
 bool zuEncodeTGA(const zuDecodedImage& in, std::string& out);
 

@@ -1,0 +1,80 @@
+#include <zucore/zuPngEncoding.h>
+
+#include <zucore/zuImage.h>
+
+#include "gfx/pngwriter.h"
+
+#include <new>
+
+namespace Qel::Gfx {
+
+namespace {
+// The formats a PNG file holds as they are (8 bits a channel).
+bool pngHoldsFormat(int format)
+{
+    return format == ZU_GFX_TEXTURE_FORMAT_L_8 || format == ZU_GFX_TEXTURE_FORMAT_LA_88_16 ||
+           format == ZU_GFX_TEXTURE_FORMAT_RGB_888_24 || format == ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32 ||
+           format == ZU_GFX_TEXTURE_FORMAT_X_8;
+}
+} // namespace
+
+bool zuPngEncoding::readsInPlace(const zuImage* image)
+{
+    return image && image->getPixels() && image->getWidth() > 0 && image->getHeight() > 0 &&
+           pngHoldsFormat(image->getFormat()) && image->getComponentOrder() == ZU_GFX_IMAGE_ORDER_RGBA &&
+           image->getMemorySize() == image->getByteSize();
+}
+
+zuPngEncoding::zuPngEncoding(const zuImage* image)
+{
+    if (!image || !image->getPixels() || image->getWidth() <= 0 || image->getHeight() <= 0 ||
+        image->getMemorySize() < image->getByteSize())
+        return;
+    const zuImage* source = image;
+    Qel::Core::zuSmartPointer<zuImage> work;
+    const bool inPlace = readsInPlace(image);
+    if (!inPlace) {
+        // A copy in RGBA order, converted to RGBA when its format is not one
+        // a PNG file holds.
+        work = Qel::Core::zuAdopt(image->copy());
+        if (!work) return;
+        work->setComponentOrder(ZU_GFX_IMAGE_ORDER_RGBA);
+        if (!pngHoldsFormat(work->getFormat()) && !work->convert(ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32)) return;
+        if (!work->getPixels() || work->getWidth() <= 0 || work->getHeight() <= 0 ||
+            work->getMemorySize() < work->getByteSize())
+            return;
+        _converted.assign(work->getPixels(), work->getPixels() + work->getByteSize());
+        source = work.get();
+    }
+    _format = source->getFormat();
+    _width = source->getWidth();
+    _height = source->getHeight();
+    _pixels = inPlace ? image->getPixels() : _converted.data();
+    if (const zuClut* clut = _format == ZU_GFX_TEXTURE_FORMAT_X_8 ? source->getClut() : nullptr)
+        for (int i = 0; i < clut->getEntryCount(); ++i)
+            _palette.insert(_palette.end(), clut->getEntry(i), clut->getEntry(i) + 4);
+    _usable = true;
+}
+
+bool zuPngEncoding::encode()
+{
+    if (_encoded) return _succeeded;
+    _encoded = true;
+    if (!_usable) return false;
+    zuPngPixels pixels;
+    pixels.format = _format;
+    pixels.width = _width;
+    pixels.height = _height;
+    pixels.pixels = _pixels;
+    pixels.palette = _palette.data();
+    pixels.paletteEntries = _palette.size() / 4;
+    try {
+        _succeeded = zuEncodePNG(pixels, _bytes);
+    } catch (const std::bad_alloc&) {
+        _succeeded = false;
+    }
+    if (!_succeeded) std::string().swap(_bytes);
+    return _succeeded;
+}
+
+} // namespace Qel::Gfx

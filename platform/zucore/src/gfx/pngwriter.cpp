@@ -1,0 +1,225 @@
+// PNG files written by our own chunk writer: rows filtered here (the
+// adaptive choice among the five filters for direct colours, no filter for
+// palettes, as libpng chooses by default), the filtered image compressed
+// as one zlib stream by libdeflate, checksums by libdeflate's CRC-32.
+#include "gfx/pngwriter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <libdeflate.h>
+
+namespace Qel::Gfx {
+
+namespace {
+
+// Compression level of libdeflate (1 to 12): the fastest level keeps the
+// files within a few per cent of zlib's default level on photographs and
+// textures while compressing several times faster.
+constexpr int kDeflateLevel = 1;
+// Largest IDAT chunk written; a longer stream goes into several chunks.
+constexpr size_t kMaxIdatBytes = size_t(1) << 20;
+// Largest side a PNG header can state.
+constexpr uint32_t kMaxPngSide = 0x7FFFFFFFu;
+
+constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+enum PngColourType : uint8_t { kGrey = 0, kRgb = 2, kPalette = 3, kGreyAlpha = 4, kRgbAlpha = 6 };
+enum PngFilter : uint8_t {
+    kFilterNone = 0,
+    kFilterSub,
+    kFilterUp,
+    kFilterAverage,
+    kFilterPaeth,
+    kFilterCount
+};
+
+struct PngLayout {
+    PngColourType colourType;
+    size_t channels;
+};
+
+bool layoutOf(int format, PngLayout& layout)
+{
+    switch (format) {
+    case ZU_GFX_TEXTURE_FORMAT_L_8: layout = {kGrey, 1}; return true;
+    case ZU_GFX_TEXTURE_FORMAT_LA_88_16: layout = {kGreyAlpha, 2}; return true;
+    case ZU_GFX_TEXTURE_FORMAT_RGB_888_24: layout = {kRgb, 3}; return true;
+    case ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32: layout = {kRgbAlpha, 4}; return true;
+    case ZU_GFX_TEXTURE_FORMAT_X_8: layout = {kPalette, 1}; return true;
+    default: return false;
+    }
+}
+
+// ---- row filters (cur: this row, prev: the row above or zeros; bpp the
+// bytes of one pixel; out gets n bytes) ----
+
+void filterSub(const uint8_t* cur, const uint8_t*, size_t n, size_t bpp, uint8_t* out)
+{
+    for (size_t i = 0; i < bpp; ++i) out[i] = cur[i];
+    for (size_t i = bpp; i < n; ++i) out[i] = uint8_t(cur[i] - cur[i - bpp]);
+}
+
+void filterUp(const uint8_t* cur, const uint8_t* prev, size_t n, size_t, uint8_t* out)
+{
+    for (size_t i = 0; i < n; ++i) out[i] = uint8_t(cur[i] - prev[i]);
+}
+
+void filterAverage(const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out)
+{
+    for (size_t i = 0; i < bpp; ++i) out[i] = uint8_t(cur[i] - (prev[i] >> 1));
+    for (size_t i = bpp; i < n; ++i) out[i] = uint8_t(cur[i] - ((unsigned(cur[i - bpp]) + prev[i]) >> 1));
+}
+
+void filterPaeth(const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out)
+{
+    for (size_t i = 0; i < bpp; ++i) out[i] = uint8_t(cur[i] - prev[i]);
+    // Written without branches on the data so that the compiler vectorises it.
+    for (size_t i = bpp; i < n; ++i) {
+        const int16_t left = cur[i - bpp], up = prev[i], corner = prev[i - bpp];
+        const int16_t toLeft = int16_t(std::abs(up - corner)), toUp = int16_t(std::abs(left - corner)),
+                      toCorner = int16_t(std::abs(left + up - 2 * corner));
+        const uint8_t predicted = (toLeft <= toUp && toLeft <= toCorner) ? uint8_t(left)
+                                  : toUp <= toCorner                     ? uint8_t(up)
+                                                                         : uint8_t(corner);
+        out[i] = uint8_t(cur[i] - predicted);
+    }
+}
+
+// The sum of the filtered bytes taken as signed values, without sign: the
+// smaller, the better the row usually compresses.
+uint64_t rowCost(const uint8_t* filtered, size_t n)
+{
+    uint64_t sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t v = filtered[i], negated = uint8_t(-v);
+        sum += std::min(v, negated);
+    }
+    return sum;
+}
+
+// Every row as its filter byte and filtered bytes, in `out` (height x
+// (rowBytes + 1) bytes). With `adaptive`, each row takes the filter of the
+// least cost; otherwise no row is filtered.
+void filterRows(const uint8_t* pixels, size_t rowBytes, size_t height, size_t bpp, bool adaptive,
+                uint8_t* out)
+{
+    if (!adaptive) {
+        for (size_t y = 0; y < height; ++y) {
+            out[y * (rowBytes + 1)] = kFilterNone;
+            std::memcpy(out + y * (rowBytes + 1) + 1, pixels + y * rowBytes, rowBytes);
+        }
+        return;
+    }
+    using Filter = void (*)(const uint8_t*, const uint8_t*, size_t, size_t, uint8_t*);
+    static constexpr std::array<Filter, kFilterCount - 1> kFilters = {&filterSub, &filterUp, &filterAverage,
+                                                                      &filterPaeth};
+    std::vector<uint8_t> zeros(rowBytes, 0), candidates(size_t(kFilterCount - 1) * rowBytes);
+    for (size_t y = 0; y < height; ++y) {
+        const uint8_t* cur = pixels + y * rowBytes;
+        const uint8_t* prev = y > 0 ? cur - rowBytes : zeros.data();
+        uint8_t* row = out + y * (rowBytes + 1);
+        uint8_t best = kFilterNone;
+        uint64_t bestCost = rowCost(cur, rowBytes);
+        for (size_t f = 0; f < kFilters.size(); ++f) {
+            uint8_t* candidate = candidates.data() + f * rowBytes;
+            kFilters[f](cur, prev, rowBytes, bpp, candidate);
+            const uint64_t cost = rowCost(candidate, rowBytes);
+            if (cost < bestCost) {
+                bestCost = cost;
+                best = uint8_t(kFilterSub + f);
+            }
+        }
+        row[0] = best;
+        std::memcpy(row + 1, best == kFilterNone ? cur : candidates.data() + (best - kFilterSub) * rowBytes,
+                    rowBytes);
+    }
+}
+
+// ---- chunks ----
+
+void putBigEndian(std::string& out, uint32_t v)
+{
+    const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    out.append(bytes, 4);
+}
+
+void putChunk(std::string& out, const char type[4], const uint8_t* data, size_t size)
+{
+    putBigEndian(out, uint32_t(size));
+    const size_t typeAt = out.size();
+    out.append(type, 4);
+    if (size > 0) out.append(reinterpret_cast<const char*>(data), size);
+    putBigEndian(out, libdeflate_crc32(0, out.data() + typeAt, size + 4));
+}
+
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+} // namespace
+
+bool zuEncodePNG(const zuPngPixels& in, std::string& out)
+{
+    PngLayout layout;
+    if (!layoutOf(in.format, layout) || !in.pixels || in.width <= 0 || in.height <= 0 ||
+        uint32_t(in.width) > kMaxPngSide || uint32_t(in.height) > kMaxPngSide)
+        return false;
+    const size_t rowBytes = size_t(in.width) * layout.channels, height = size_t(in.height);
+
+    // Filter the rows, then compress them as one zlib stream.
+    std::unique_ptr<uint8_t[]> filtered(new (std::nothrow) uint8_t[(rowBytes + 1) * height]);
+    std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
+        libdeflate_alloc_compressor(kDeflateLevel));
+    if (!filtered || !compressor) return false;
+    filterRows(in.pixels, rowBytes, height, layout.channels, layout.colourType != kPalette, filtered.get());
+    const size_t filteredBytes = (rowBytes + 1) * height;
+    std::string stream(libdeflate_zlib_compress_bound(compressor.get(), filteredBytes), '\0');
+    const size_t streamBytes = libdeflate_zlib_compress(compressor.get(), filtered.get(), filteredBytes,
+                                                        stream.data(), stream.size());
+    if (streamBytes == 0) return false;
+    filtered.reset();
+
+    // Signature, header, palette and its transparency, data, end.
+    out.clear();
+    out.reserve(sizeof kSignature + streamBytes + streamBytes / kMaxIdatBytes * 12 + 4 * 256 + 128);
+    out.append(reinterpret_cast<const char*>(kSignature), sizeof kSignature);
+    const uint8_t header[13] = {uint8_t(in.width >> 24),
+                                uint8_t(in.width >> 16),
+                                uint8_t(in.width >> 8),
+                                uint8_t(in.width),
+                                uint8_t(in.height >> 24),
+                                uint8_t(in.height >> 16),
+                                uint8_t(in.height >> 8),
+                                uint8_t(in.height),
+                                8,
+                                uint8_t(layout.colourType),
+                                0,
+                                0,
+                                0};
+    putChunk(out, "IHDR", header, sizeof header);
+    if (layout.colourType == kPalette) {
+        // RGB entries, then the alphas when any entry is not opaque; a
+        // palette without entries is written as one black entry.
+        std::vector<uint8_t> colours, alphas;
+        for (size_t i = 0; i < std::min<size_t>(in.paletteEntries, 256); ++i) {
+            const uint8_t* e = in.palette + 4 * i;
+            colours.insert(colours.end(), {e[0], e[1], e[2]});
+            alphas.push_back(e[3]);
+        }
+        if (colours.empty()) colours = {0, 0, 0}, alphas = {255};
+        putChunk(out, "PLTE", colours.data(), colours.size());
+        if (std::any_of(alphas.begin(), alphas.end(), [](uint8_t a) { return a != 255; }))
+            putChunk(out, "tRNS", alphas.data(), alphas.size());
+    }
+    const auto* data = reinterpret_cast<const uint8_t*>(stream.data());
+    for (size_t at = 0; at < streamBytes; at += kMaxIdatBytes)
+        putChunk(out, "IDAT", data + at, std::min(kMaxIdatBytes, streamBytes - at));
+    putChunk(out, "IEND", nullptr, 0);
+    return true;
+}
+
+} // namespace Qel::Gfx
