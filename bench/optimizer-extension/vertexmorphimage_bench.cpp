@@ -4,20 +4,30 @@
 // - converting a morph instance of 100,000 vertices with 50 sparse targets
 //   (each moving a tenth of the vertices, positions and normals) into dense
 //   morph data: time, the dense data's bytes and the process's peak memory;
-// - externalizing 100 photo-like images of 1024 x 1024 as PNG files.
+// - externalizing 100 photo-like images of 1024 x 1024 as PNG files (the
+//   images are encoded on one worker thread per processor); beside it, one
+//   image encoded on one thread by the engine's PNG writer and, as the
+//   anchor, by libpng with its default settings (zlib's default level,
+//   adaptive filtering of every row), for a bench image and a 2048 x 2048
+//   photograph-like image: time and file size.
 //
 // Aim: each under 2 s.
 #include <zuoptext/zuOptExtension.h>
 
 #include <zucore/zuGeometryAttrs.h>
+#include <zucore/zuPngEncoding.h>
 #include <zucore/zuTextureAttrs.h>
 #include <zusg/zuMorph.h>
 
+#include "photo_image.h"
+
 #include <benchmark/benchmark.h>
+#include <png.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <sched.h>
 #include <set>
 #include <sys/resource.h>
 
@@ -161,6 +171,23 @@ void BM_DensifyMorph100kx50(benchmark::State& state)
 }
 BENCHMARK(BM_DensifyMorph100kx50)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Bench image k: gradients with +-12 of noise, opaque.
+zuSmartPointer<Qel::Gfx::zuImage> benchImage(int k, std::mt19937& random)
+{
+    zuSmartPointer<Qel::Gfx::zuImage> image = zuAdopt(Qel::Gfx::zuImage::_instantiate());
+    image->allocateImageMemory(1024, 1024, Qel::Gfx::ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32);
+    uint8_t* p = image->getPixels();
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 1024; ++x, p += 4) {
+            const int noise = int(random() % 24) - 12;
+            p[0] = uint8_t(std::clamp(x / 4 + noise, 0, 255));
+            p[1] = uint8_t(std::clamp(y / 4 + noise, 0, 255));
+            p[2] = uint8_t(std::clamp((x + y) / 8 + k + noise, 0, 255));
+            p[3] = 255;
+        }
+    return image;
+}
+
 void BM_ExternalizeHundredImages1024(benchmark::State& state)
 {
     registerAll();
@@ -170,17 +197,7 @@ void BM_ExternalizeHundredImages1024(benchmark::State& state)
     zuSmartPointer<Qel::Sg::zuGeometry> g = zuAdopt(Qel::Sg::zuGeometry::_instantiate());
     std::mt19937 random(5);
     for (int k = 0; k < 100; ++k) {
-        zuSmartPointer<Qel::Gfx::zuImage> image = zuAdopt(Qel::Gfx::zuImage::_instantiate());
-        image->allocateImageMemory(1024, 1024, Qel::Gfx::ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32);
-        uint8_t* p = image->getPixels();
-        for (int y = 0; y < 1024; ++y)
-            for (int x = 0; x < 1024; ++x, p += 4) {
-                const int noise = int(random() % 24) - 12;
-                p[0] = uint8_t(std::clamp(x / 4 + noise, 0, 255));
-                p[1] = uint8_t(std::clamp(y / 4 + noise, 0, 255));
-                p[2] = uint8_t(std::clamp((x + y) / 8 + k + noise, 0, 255));
-                p[3] = 255;
-            }
+        zuSmartPointer<Qel::Gfx::zuImage> image = benchImage(k, random);
         image->setName(("texture" + std::to_string(k) + ".tga").c_str());
         zuSmartPointer<Qel::Attrs::zuTextureAttr> t = zuAdopt(Qel::Attrs::zuTextureAttr::_instantiate());
         t->setImage(image, 0);
@@ -204,9 +221,68 @@ void BM_ExternalizeHundredImages1024(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["png_MB"] = megabytes;
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    sched_getaffinity(0, sizeof processors, &processors);
+    state.counters["processors"] = CPU_COUNT(&processors);
     fs::remove_all(dir);
 }
 BENCHMARK(BM_ExternalizeHundredImages1024)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The anchor: libpng writing with its default settings.
+std::string libpngDefault(const Qel::Gfx::zuImage* image)
+{
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+        },
+        [](png_structp) {});
+    png_set_IHDR(png, info, png_uint_32(image->getWidth()), png_uint_32(image->getHeight()), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < image->getHeight(); ++y)
+        png_write_row(png, image->getPixels() + size_t(y) * image->getRowSize());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// One image on one thread: argument 0 the engine's writer, 1 libpng's
+// defaults; range 1: 0 the bench image, 1 the photograph-like image.
+void BM_PngOneImageOneThread(benchmark::State& state)
+{
+    std::mt19937 random(5);
+    const zuSmartPointer<Qel::Gfx::zuImage> image =
+        state.range(1) == 0 ? benchImage(0, random) : zuoptbench::photoLike();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            Qel::Gfx::zuPngEncoding encoding(image);
+            encoding.encode();
+            bytes = encoding.getBytes().size();
+        } else {
+            bytes = libpngDefault(image).size();
+        }
+    }
+    state.SetLabel(std::string(state.range(0) == 0 ? "engine" : "libpng default") +
+                   (state.range(1) == 0 ? ", bench image 1024" : ", photo 2048"));
+    state.counters["png_MB"] = double(bytes) / 1e6;
+    state.counters["raw_MB"] = double(image->getByteSize()) / 1e6;
+}
+BENCHMARK(BM_PngOneImageOneThread)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"libpng", "photo"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -29,7 +28,6 @@ namespace {
 std::vector<zuImage*> imagesReachable(const std::vector<zuObject*>& roots, Qel::Core::zuMemoryPool* pool)
 {
     std::vector<zuImage*> images;
-    if (std::thread::hardware_concurrency() <= 1) return images; // nothing would be encoded ahead
     zuSmartPointer<Qel::Core::zuDirectory> dir = zuAdopt(Qel::Core::zuDirectory::_instantiateFromPool(pool));
     for (zuObject* root : roots)
         if (root) dir->addObject(root);

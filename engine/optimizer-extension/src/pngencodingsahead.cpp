@@ -3,12 +3,24 @@
 #include <algorithm>
 #include <system_error>
 
+#include <sched.h>
+
 namespace Qel::OptExtension {
 
 using Qel::Gfx::zuImage;
 using Qel::Gfx::zuPngEncoding;
 
 namespace {
+// The processors this process may run on (as taskset or a container limit
+// them), at least one.
+unsigned processorsAvailable()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // Encodings queued or made ahead of the one asked for, per worker: enough
 // to keep every worker busy while the owning thread writes a file.
 constexpr size_t kAheadPerWorker = 2;
@@ -16,7 +28,7 @@ constexpr size_t kAheadPerWorker = 2;
 
 zuPngEncodingsAhead::zuPngEncodingsAhead(const std::vector<zuImage*>& images, unsigned threads)
 {
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    if (threads == 0) threads = processorsAvailable();
     const size_t workers = std::min<size_t>(threads, images.size());
     if (workers <= 1) return;
     _slots.resize(images.size());

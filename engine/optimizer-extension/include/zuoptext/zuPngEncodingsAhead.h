@@ -26,7 +26,8 @@ namespace Qel::OptExtension {
 
 class zuPngEncodingsAhead {
 public:
-    // `threads` workers at most (0: one per processor of the machine); none
+    // `threads` workers at most (0: one per processor the process may run
+    // on); none
     // when there is at most one thread or one image.
     zuPngEncodingsAhead(const std::vector<Qel::Gfx::zuImage*>& images, unsigned threads);
     // Waits for the workers (an encoding under way is finished, then dropped).

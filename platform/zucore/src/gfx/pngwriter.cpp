@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -54,51 +55,86 @@ bool layoutOf(int format, PngLayout& layout)
     }
 }
 
-// ---- row filters (cur: this row, prev: the row above or zeros; bpp the
-// bytes of one pixel; out gets n bytes) ----
+// ---- row filters: bytes [from, to) of this row `cur` (`prev` the row
+// above or zeros; bpp the bytes of one pixel) into the same bytes of `out`.
+// Each answers the cost of what it wrote: the sum of the filtered bytes
+// taken as signed values, without sign (the smaller, the better the row
+// usually compresses). A filter and its cost share one loop, which the
+// compiler vectorises; the cost of at most kCostSpan bytes fits 32 bits. ----
 
-void filterSub(const uint8_t* cur, const uint8_t*, size_t n, size_t bpp, uint8_t* out)
+constexpr size_t kCostSpan = size_t(1) << 24;
+
+inline uint32_t magnitude(uint8_t v)
 {
-    for (size_t i = 0; i < bpp; ++i) out[i] = cur[i];
-    for (size_t i = bpp; i < n; ++i) out[i] = uint8_t(cur[i] - cur[i - bpp]);
+    const uint8_t negated = uint8_t(-v);
+    return v < negated ? v : negated;
 }
 
-void filterUp(const uint8_t* cur, const uint8_t* prev, size_t n, size_t, uint8_t* out)
+uint32_t filterNone(const uint8_t* cur, const uint8_t*, size_t from, size_t to, size_t, uint8_t* out)
 {
-    for (size_t i = 0; i < n; ++i) out[i] = uint8_t(cur[i] - prev[i]);
+    uint32_t sum = 0;
+    for (size_t i = from; i < to; ++i) sum += magnitude(out[i] = cur[i]);
+    return sum;
 }
 
-void filterAverage(const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out)
+uint32_t filterSub(const uint8_t* cur, const uint8_t*, size_t from, size_t to, size_t bpp, uint8_t* out)
 {
-    for (size_t i = 0; i < bpp; ++i) out[i] = uint8_t(cur[i] - (prev[i] >> 1));
-    for (size_t i = bpp; i < n; ++i) out[i] = uint8_t(cur[i] - ((unsigned(cur[i - bpp]) + prev[i]) >> 1));
+    uint32_t sum = 0;
+    size_t i = from;
+    for (; i < std::min(to, bpp); ++i) sum += magnitude(out[i] = cur[i]);
+    for (; i < to; ++i) sum += magnitude(out[i] = uint8_t(cur[i] - cur[i - bpp]));
+    return sum;
 }
 
-void filterPaeth(const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out)
+uint32_t filterUp(const uint8_t* cur, const uint8_t* prev, size_t from, size_t to, size_t, uint8_t* out)
 {
-    for (size_t i = 0; i < bpp; ++i) out[i] = uint8_t(cur[i] - prev[i]);
-    // Written without branches on the data so that the compiler vectorises it.
-    for (size_t i = bpp; i < n; ++i) {
+    uint32_t sum = 0;
+    for (size_t i = from; i < to; ++i) sum += magnitude(out[i] = uint8_t(cur[i] - prev[i]));
+    return sum;
+}
+
+uint32_t filterAverage(const uint8_t* cur, const uint8_t* prev, size_t from, size_t to, size_t bpp,
+                       uint8_t* out)
+{
+    uint32_t sum = 0;
+    size_t i = from;
+    for (; i < std::min(to, bpp); ++i) sum += magnitude(out[i] = uint8_t(cur[i] - (prev[i] >> 1)));
+    for (; i < to; ++i)
+        sum += magnitude(out[i] = uint8_t(cur[i] - ((unsigned(cur[i - bpp]) + prev[i]) >> 1)));
+    return sum;
+}
+
+uint32_t filterPaeth(const uint8_t* cur, const uint8_t* prev, size_t from, size_t to, size_t bpp,
+                     uint8_t* out)
+{
+    uint32_t sum = 0;
+    size_t i = from;
+    for (; i < std::min(to, bpp); ++i) sum += magnitude(out[i] = uint8_t(cur[i] - prev[i]));
+    // Without branches on the data, in 16-bit values: vectorised.
+    for (; i < to; ++i) {
         const int16_t left = cur[i - bpp], up = prev[i], corner = prev[i - bpp];
         const int16_t toLeft = int16_t(std::abs(up - corner)), toUp = int16_t(std::abs(left - corner)),
                       toCorner = int16_t(std::abs(left + up - 2 * corner));
         const uint8_t predicted = (toLeft <= toUp && toLeft <= toCorner) ? uint8_t(left)
                                   : toUp <= toCorner                     ? uint8_t(up)
                                                                          : uint8_t(corner);
-        out[i] = uint8_t(cur[i] - predicted);
-    }
-}
-
-// The sum of the filtered bytes taken as signed values, without sign: the
-// smaller, the better the row usually compresses.
-uint64_t rowCost(const uint8_t* filtered, size_t n)
-{
-    uint64_t sum = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t v = filtered[i], negated = uint8_t(-v);
-        sum += std::min(v, negated);
+        sum += magnitude(out[i] = uint8_t(cur[i] - predicted));
     }
     return sum;
+}
+
+using RowFilter = uint32_t (*)(const uint8_t*, const uint8_t*, size_t, size_t, size_t, uint8_t*);
+constexpr std::array<RowFilter, kFilterCount> kRowFilters = {&filterNone, &filterSub, &filterUp,
+                                                             &filterAverage, &filterPaeth};
+
+// A whole row through one filter; its cost.
+uint64_t filterRow(PngFilter filter, const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp,
+                   uint8_t* out)
+{
+    uint64_t cost = 0;
+    for (size_t from = 0; from < n; from += kCostSpan)
+        cost += kRowFilters[filter](cur, prev, from, std::min(n, from + kCostSpan), bpp, out);
+    return cost;
 }
 
 // Every row as its filter byte and filtered bytes, in `out` (height x
@@ -107,35 +143,29 @@ uint64_t rowCost(const uint8_t* filtered, size_t n)
 void filterRows(const uint8_t* pixels, size_t rowBytes, size_t height, size_t bpp, bool adaptive,
                 uint8_t* out)
 {
-    if (!adaptive) {
-        for (size_t y = 0; y < height; ++y) {
-            out[y * (rowBytes + 1)] = kFilterNone;
-            std::memcpy(out + y * (rowBytes + 1) + 1, pixels + y * rowBytes, rowBytes);
-        }
-        return;
-    }
-    using Filter = void (*)(const uint8_t*, const uint8_t*, size_t, size_t, uint8_t*);
-    static constexpr std::array<Filter, kFilterCount - 1> kFilters = {&filterSub, &filterUp, &filterAverage,
-                                                                      &filterPaeth};
-    std::vector<uint8_t> zeros(rowBytes, 0), candidates(size_t(kFilterCount - 1) * rowBytes);
+    std::vector<uint8_t> zeros(adaptive ? rowBytes : 0, 0),
+        candidates(adaptive ? kFilterCount * rowBytes : 0);
     for (size_t y = 0; y < height; ++y) {
         const uint8_t* cur = pixels + y * rowBytes;
-        const uint8_t* prev = y > 0 ? cur - rowBytes : zeros.data();
         uint8_t* row = out + y * (rowBytes + 1);
+        if (!adaptive) {
+            row[0] = kFilterNone;
+            std::memcpy(row + 1, cur, rowBytes);
+            continue;
+        }
+        const uint8_t* prev = y > 0 ? cur - rowBytes : zeros.data();
         uint8_t best = kFilterNone;
-        uint64_t bestCost = rowCost(cur, rowBytes);
-        for (size_t f = 0; f < kFilters.size(); ++f) {
-            uint8_t* candidate = candidates.data() + f * rowBytes;
-            kFilters[f](cur, prev, rowBytes, bpp, candidate);
-            const uint64_t cost = rowCost(candidate, rowBytes);
+        uint64_t bestCost = UINT64_MAX;
+        for (uint8_t f = kFilterNone; f < kFilterCount; ++f) {
+            const uint64_t cost =
+                filterRow(PngFilter(f), cur, prev, rowBytes, bpp, candidates.data() + f * rowBytes);
             if (cost < bestCost) {
                 bestCost = cost;
-                best = uint8_t(kFilterSub + f);
+                best = f;
             }
         }
         row[0] = best;
-        std::memcpy(row + 1, best == kFilterNone ? cur : candidates.data() + (best - kFilterSub) * rowBytes,
-                    rowBytes);
+        std::memcpy(row + 1, candidates.data() + best * rowBytes, rowBytes);
     }
 }
 
