@@ -36,17 +36,6 @@ std::vector<zuImage*> imagesReachable(const std::vector<zuObject*>& roots, Qel::
     return images;
 }
 
-// Encodings made ahead for one run, known to the pass while it lasts.
-struct EncodingsAheadScope {
-    zuPngEncodingsAhead*& current;
-    zuPngEncodingsAhead encodings;
-    EncodingsAheadScope(zuPngEncodingsAhead*& pass, const std::vector<zuImage*>& images)
-        : current(pass), encodings(images, 0)
-    {
-        current = &encodings;
-    }
-    ~EncodingsAheadScope() { current = nullptr; }
-};
 } // namespace
 
 const char* const zuImageExternal::DefaultImageName = "DefaultImageName";
@@ -93,24 +82,46 @@ void zuImageExternal::preVisit()
         if (zuExternalImageEntry::dynamicCast(entries->get(i))) _earlierImageEntries->append(entries->get(i));
 }
 
+// The encodings made ahead for one run: the images are listed and the
+// workers started when the run meets its first image, so that a run without
+// images costs nothing more.
+struct zuImageExternal::RunAhead {
+    std::vector<zuObject*> roots;
+    Qel::Core::zuMemoryPool* pool;
+    std::unique_ptr<zuPngEncodingsAhead> encodings;
+
+    std::unique_ptr<zuPngEncoding> take(const zuImage* image)
+    {
+        if (!encodings) encodings = std::make_unique<zuPngEncodingsAhead>(imagesReachable(roots, pool), 0);
+        return encodings->take(image);
+    }
+};
+
+template <class Run> bool zuImageExternal::withEncodingsAhead(const std::vector<zuObject*>& roots, Run run)
+{
+    if (_runAhead) return run();
+    RunAhead ahead{roots, getMemoryPool(), nullptr};
+    struct Current {
+        RunAhead*& pass;
+        ~Current() { pass = nullptr; }
+    } current{_runAhead};
+    _runAhead = &ahead;
+    return run();
+}
+
 bool zuImageExternal::apply(zuSmartPointer<Qel::Sg::zuNode>& root)
 {
-    if (_encodingsAhead) return zuOptVisitObject::apply(root);
-    EncodingsAheadScope scope(_encodingsAhead, imagesReachable({root.get()}, getMemoryPool()));
-    return zuOptVisitObject::apply(root);
+    return withEncodingsAhead({root.get()}, [&] { return zuOptVisitObject::apply(root); });
 }
 
 bool zuImageExternal::applyInfo(Qel::Core::zuInfo* info)
 {
-    if (_encodingsAhead) return zuOptVisitObject::applyInfo(info);
-    const std::vector<zuObject*> roots = {info && canOptimize(info) ? info : nullptr};
-    EncodingsAheadScope scope(_encodingsAhead, imagesReachable(roots, getMemoryPool()));
-    return zuOptVisitObject::applyInfo(info);
+    return withEncodingsAhead({info && canOptimize(info) ? info : nullptr},
+                              [&] { return zuOptVisitObject::applyInfo(info); });
 }
 
 bool zuImageExternal::applyToInfos()
 {
-    if (_encodingsAhead) return zuOptVisitObject::applyToInfos();
     std::vector<zuObject*> roots;
     Qel::Core::zuInfoList* infos =
         (_optInterface && _optInterface->getFile()) ? _optInterface->getFile()->getInfoList() : nullptr;
@@ -118,8 +129,7 @@ bool zuImageExternal::applyToInfos()
         Qel::Core::zuInfo* info = infos->get(i);
         if (info && !_optInterface->infoIsDisabled(info) && canOptimize(info)) roots.push_back(info);
     }
-    EncodingsAheadScope scope(_encodingsAhead, imagesReachable(roots, getMemoryPool()));
-    return zuOptVisitObject::applyToInfos();
+    return withEncodingsAhead(roots, [&] { return zuOptVisitObject::applyToInfos(); });
 }
 
 void zuImageExternal::visitor(zuObject* object)
@@ -184,9 +194,9 @@ bool zuImageExternal::handleImage(zuImage* image)
     }
     const std::string path = folder.empty() ? name : folder + "/" + name;
     printf("saving image file <%s>\n", name.c_str());
-    std::unique_ptr<zuPngEncoding> encoding = _encodingsAhead ? _encodingsAhead->take(image) : nullptr;
+    std::unique_ptr<zuPngEncoding> encoding = _runAhead ? _runAhead->take(image) : nullptr;
     if (!encoding) encoding = std::make_unique<zuPngEncoding>(image);
-    if (!image->saveAsPNG(path.c_str(), *encoding)) {
+    if (!encoding->save(path.c_str())) {
         // The file claimed for the image goes again; the image stays inside.
         std::error_code ec;
         std::filesystem::remove(path, ec);

@@ -7,14 +7,13 @@
 #include <zuoptext/zuExtensionBase.h>
 
 #include <string>
+#include <vector>
 
 namespace Qel::Gfx {
 class zuImage;
 }
 
 namespace Qel::OptExtension {
-
-class zuPngEncodingsAhead;
 
 class zuImageExternal : public Qel::Opt::zuOptVisitObject {
     ZU_DECLARE_CLASS(zuImageExternal)
@@ -30,8 +29,9 @@ public:
     // Notes the image entries the file holds before the run.
     void preVisit() override;
     // The runs of the visiting base, with the PNG files of the images they
-    // will meet encoded ahead on worker threads; names, files, entries and
-    // messages come one image after the other as without them.
+    // meet encoded ahead on worker threads (from the first image met on);
+    // names, files, entries and messages come one image after the other as
+    // without them.
     bool apply(zuSmartPointer<Qel::Sg::zuNode>& root) override;
     bool applyInfo(Qel::Core::zuInfo* info) override;
     bool applyToInfos() override;
@@ -83,7 +83,13 @@ protected:
     Qel::Core::zuStringRef _imageSubDirectory;
     bool _forceInternalImage;
     zuSmartPointer<Qel::Core::zuObjectList> _earlierImageEntries; // created, run time
-    zuPngEncodingsAhead* _encodingsAhead;                         // during a run only
+    struct RunAhead;
+    RunAhead* _runAhead; // during a run only
+
+private:
+    // `run` (a run of the base) with encodings made ahead for the images
+    // reachable from `roots`; a run within a run adds none.
+    template <class Run> bool withEncodingsAhead(const std::vector<zuObject*>& roots, Run run);
 };
 
 } // namespace Qel::OptExtension

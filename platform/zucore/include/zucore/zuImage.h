@@ -20,8 +20,7 @@
 //
 // Files: load(name) picks the decoder by extension: ".png" (libpng),
 // ".jpg"/".jpeg" (libjpeg), ".tga" (ours: types 1, 2, 3 and their RLE
-// forms 9, 10, 11). save(name) writes the same three; saveAsPNG writes PNG
-// (zuPngEncoding makes its bytes).
+// forms 9, 10, 11). save(name) writes the same three; saveAsPNG writes PNG.
 // Files are read with zuReadWholeFile, so named memory files work too. A
 // damaged or unsupported file gives false and a report; the image is left
 // as it was. Limits: at most 32768 pixels a side and 1 GiB of pixels, and
@@ -35,8 +34,6 @@
 #include <string>
 
 namespace Qel::Gfx {
-
-class zuPngEncoding;
 
 enum ZU_GFX_TEXTURE_FORMAT {
     ZU_GFX_TEXTURE_FORMAT_L_8 = 0,
@@ -194,9 +191,6 @@ public:
     bool loadFromMemory(const void* bytes, size_t size, const char* nameForType);
     bool save(const char* fileName) const;
     bool saveAsPNG(const char* fileName) const;
-    // Writes the bytes of `encoding` (made from this image; encoded first
-    // when it was not) as the PNG file; reports as saveAsPNG on failure.
-    bool saveAsPNG(const char* fileName, zuPngEncoding& encoding) const;
     bool saveAsTGA(const char* fileName) const;
     bool saveAsJPEG(const char* fileName, int quality = 90) const;
 

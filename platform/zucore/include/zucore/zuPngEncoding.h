@@ -8,7 +8,8 @@
 // unchanged until encode() has run; other images are converted to RGBA on
 // a copy that the encoding keeps. encode() touches no object (no counts,
 // no reports), so encodings of different or the same images may run on
-// several threads at once. zuImage::saveAsPNG writes the bytes.
+// several threads at once. save() writes the file as zuImage::saveAsPNG
+// does (which makes and writes an encoding at once).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,10 @@ public:
     bool isEncoded() const { return _encoded; }
     // The PNG file's bytes after a successful encode(); empty otherwise.
     const std::string& getBytes() const { return _bytes; }
+    // Writes the bytes (encoded first when they were not) as the file; when
+    // that fails, reports "cannot save image "<name>" as PNG file "<file>""
+    // with the image's name and answers false.
+    bool save(const char* fileName);
 
 private:
     int _format = 0;
@@ -41,7 +46,8 @@ private:
     const uint8_t* _pixels = nullptr; // the image's own memory or _converted
     std::vector<uint8_t> _converted;
     std::vector<uint8_t> _palette; // RGBA entries of an indexed image
-    bool _usable = false;          // the image gave pixels a PNG file holds
+    std::string _imageName;
+    bool _usable = false; // the image gave pixels a PNG file holds
     bool _encoded = false, _succeeded = false;
     std::string _bytes;
 };

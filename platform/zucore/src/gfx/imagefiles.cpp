@@ -573,19 +573,7 @@ bool writeFile(const char* fileName, const std::string& bytes)
 }
 } // namespace
 
-bool zuImage::saveAsPNG(const char* fileName) const
-{
-    zuPngEncoding encoding(this);
-    return saveAsPNG(fileName, encoding);
-}
-
-bool zuImage::saveAsPNG(const char* fileName, zuPngEncoding& encoding) const
-{
-    const bool ok = encoding.encode() && writeFile(fileName, encoding.getBytes());
-    if (!ok)
-        zuReportError("cannot save image \"%s\" as PNG file \"%s\"", getName(), fileName ? fileName : "");
-    return ok;
-}
+bool zuImage::saveAsPNG(const char* fileName) const { return zuPngEncoding(this).save(fileName); }
 
 bool zuImage::saveAsTGA(const char* fileName) const
 {

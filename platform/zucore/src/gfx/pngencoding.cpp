@@ -1,9 +1,11 @@
 #include <zucore/zuPngEncoding.h>
 
 #include <zucore/zuImage.h>
+#include <zucore/zuReport.h>
 
 #include "gfx/pngwriter.h"
 
+#include <cstdio>
 #include <new>
 
 namespace Qel::Gfx {
@@ -27,6 +29,7 @@ bool zuPngEncoding::readsInPlace(const zuImage* image)
 
 zuPngEncoding::zuPngEncoding(const zuImage* image)
 {
+    if (image) _imageName = image->getName();
     if (!image || !image->getPixels() || image->getWidth() <= 0 || image->getHeight() <= 0 ||
         image->getMemorySize() < image->getByteSize())
         return;
@@ -75,6 +78,21 @@ bool zuPngEncoding::encode()
     }
     if (!_succeeded) std::string().swap(_bytes);
     return _succeeded;
+}
+
+bool zuPngEncoding::save(const char* fileName)
+{
+    bool ok = encode();
+    if (FILE* f = ok && fileName ? std::fopen(fileName, "wb") : nullptr) {
+        ok = std::fwrite(_bytes.data(), 1, _bytes.size(), f) == _bytes.size();
+        ok = (std::fclose(f) == 0) && ok;
+    } else {
+        ok = false;
+    }
+    if (!ok)
+        Qel::Core::zuReportError("cannot save image \"%s\" as PNG file \"%s\"", _imageName.c_str(),
+                                 fileName ? fileName : "");
+    return ok;
 }
 
 } // namespace Qel::Gfx

@@ -212,7 +212,7 @@ TEST(PngWriter, ImagesConvertedOnTheWay)
     EXPECT_FALSE(none.encode());
     EXPECT_TRUE(none.getBytes().empty());
     zuReportHandler previous = zuSetReportHandler([](int, const char*) { return 0; });
-    EXPECT_FALSE(empty->saveAsPNG("/no/such/folder/empty.png", none));
+    EXPECT_FALSE(none.save("/no/such/folder/empty.png"));
     zuSetReportHandler(previous);
 }
 
