@@ -7,8 +7,8 @@
 // the triangle count and a digest of every field the pass may change: the
 // drawables' layout, every vertex component in order, whether a drawable
 // kept its array, the arrays the drawables held before the pass, and the
-// console output. Any change of the pass's results fails a case.
-#include "drawn_scene.h"
+// console output. Any change of the pass's results fails a case, which
+// prints the digest it got.
 #include "opt_fixture.h"
 
 #include <zuopt/zuNormalizeTextureCoord.h>
@@ -16,8 +16,8 @@
 #include <zucore/zuImage.h>
 #include <zucore/zuTextureAttrs.h>
 
-#include <cinttypes>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <limits>
