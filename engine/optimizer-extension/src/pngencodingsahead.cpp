@@ -76,6 +76,7 @@ void zuPngEncodingsAhead::queueAhead()
 
 void zuPngEncodingsAhead::work()
 {
+    Qel::Gfx::zuPngScratch scratch;
     std::unique_lock<std::mutex> lock(_mutex);
     size_t from = 0; // every slot before is no longer queued
     for (;;) {
@@ -89,7 +90,7 @@ void zuPngEncodingsAhead::work()
         slot.state = State::kEncoding;
         zuPngEncoding* encoding = slot.encoding.get();
         lock.unlock();
-        encoding->encode();
+        encoding->encode(&scratch);
         lock.lock();
         slot.state = State::kDone;
         _changed.notify_all();
@@ -125,7 +126,7 @@ std::unique_ptr<zuPngEncoding> zuPngEncodingsAhead::take(const zuImage* image)
         }
     }
     queueAhead();
-    if (taken) taken->encode();
+    if (taken) taken->encode(&_ownerScratch);
     return taken;
 }
 

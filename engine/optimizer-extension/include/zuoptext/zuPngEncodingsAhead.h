@@ -61,6 +61,7 @@ private:
     std::mutex _mutex;
     std::condition_variable _changed;
     bool _stopping = false;
+    Qel::Gfx::zuPngScratch _ownerScratch; // for encodings the owning thread makes
     std::vector<std::thread> _workers;
 };
 

@@ -9,16 +9,34 @@
 // a copy that the encoding keeps. encode() touches no object (no counts,
 // no reports), so encodings of different or the same images may run on
 // several threads at once. save() writes the file as zuImage::saveAsPNG
-// does (which makes and writes an encoding at once).
+// does (which makes and writes an encoding at once). Encodings made one
+// after the other on one thread may share a zuPngScratch: its memory and
+// compressor are then taken from the system once, not for every image.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace Qel::Gfx {
 
 class zuImage;
+
+// Working memory of PNG encodings on one thread (one thread at a time).
+class zuPngScratch {
+public:
+    zuPngScratch();
+    ~zuPngScratch();
+    zuPngScratch(const zuPngScratch&) = delete;
+    zuPngScratch& operator=(const zuPngScratch&) = delete;
+
+    struct Parts; // the writer's
+    Parts& getParts() { return *_parts; }
+
+private:
+    std::unique_ptr<Parts> _parts;
+};
 
 class zuPngEncoding {
 public:
@@ -29,9 +47,10 @@ public:
     zuPngEncoding(const zuPngEncoding&) = delete;
     zuPngEncoding& operator=(const zuPngEncoding&) = delete;
 
-    // Makes the bytes (once; later calls give the first answer). False when
-    // the image has no pixels a PNG file can hold, or memory ran out.
-    bool encode();
+    // Makes the bytes (once; later calls give the first answer), working in
+    // `scratch` when given. False when the image has no pixels a PNG file
+    // can hold, or memory ran out.
+    bool encode(zuPngScratch* scratch = nullptr);
     bool isEncoded() const { return _encoded; }
     // The PNG file's bytes after a successful encode(); empty otherwise.
     const std::string& getBytes() const { return _bytes; }

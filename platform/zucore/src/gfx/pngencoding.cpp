@@ -59,7 +59,11 @@ zuPngEncoding::zuPngEncoding(const zuImage* image)
     _usable = true;
 }
 
-bool zuPngEncoding::encode()
+zuPngScratch::zuPngScratch() : _parts(std::make_unique<Parts>()) {}
+
+zuPngScratch::~zuPngScratch() = default;
+
+bool zuPngEncoding::encode(zuPngScratch* scratch)
 {
     if (_encoded) return _succeeded;
     _encoded = true;
@@ -72,7 +76,12 @@ bool zuPngEncoding::encode()
     pixels.palette = _palette.data();
     pixels.paletteEntries = _palette.size() / 4;
     try {
-        _succeeded = zuEncodePNG(pixels, _bytes);
+        if (scratch) {
+            _succeeded = zuEncodePNG(pixels, _bytes, *scratch);
+        } else {
+            zuPngScratch own;
+            _succeeded = zuEncodePNG(pixels, _bytes, own);
+        }
     } catch (const std::bad_alloc&) {
         _succeeded = false;
     }

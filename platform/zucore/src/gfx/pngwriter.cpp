@@ -139,12 +139,11 @@ uint64_t filterRow(PngFilter filter, const uint8_t* cur, const uint8_t* prev, si
 
 // Every row as its filter byte and filtered bytes, in `out` (height x
 // (rowBytes + 1) bytes). With `adaptive`, each row takes the filter of the
-// least cost; otherwise no row is filtered.
+// least cost (`candidates` holds kFilterCount + 1 rows: one per filter and
+// the zeros above the first row); otherwise no row is filtered.
 void filterRows(const uint8_t* pixels, size_t rowBytes, size_t height, size_t bpp, bool adaptive,
-                uint8_t* out)
+                uint8_t* candidates, uint8_t* out)
 {
-    std::vector<uint8_t> zeros(adaptive ? rowBytes : 0, 0),
-        candidates(adaptive ? kFilterCount * rowBytes : 0);
     for (size_t y = 0; y < height; ++y) {
         const uint8_t* cur = pixels + y * rowBytes;
         uint8_t* row = out + y * (rowBytes + 1);
@@ -153,19 +152,21 @@ void filterRows(const uint8_t* pixels, size_t rowBytes, size_t height, size_t bp
             std::memcpy(row + 1, cur, rowBytes);
             continue;
         }
-        const uint8_t* prev = y > 0 ? cur - rowBytes : zeros.data();
+        uint8_t* zeros = candidates + kFilterCount * rowBytes;
+        if (y == 0) std::memset(zeros, 0, rowBytes);
+        const uint8_t* prev = y > 0 ? cur - rowBytes : zeros;
         uint8_t best = kFilterNone;
         uint64_t bestCost = UINT64_MAX;
         for (uint8_t f = kFilterNone; f < kFilterCount; ++f) {
             const uint64_t cost =
-                filterRow(PngFilter(f), cur, prev, rowBytes, bpp, candidates.data() + f * rowBytes);
+                filterRow(PngFilter(f), cur, prev, rowBytes, bpp, candidates + f * rowBytes);
             if (cost < bestCost) {
                 bestCost = cost;
                 best = f;
             }
         }
         row[0] = best;
-        std::memcpy(row + 1, candidates.data() + best * rowBytes, rowBytes);
+        std::memcpy(row + 1, candidates + best * rowBytes, rowBytes);
     }
 }
 
@@ -186,32 +187,46 @@ void putChunk(std::string& out, const char type[4], const uint8_t* data, size_t 
     putBigEndian(out, libdeflate_crc32(0, out.data() + typeAt, size + 4));
 }
 
-struct CompressorDeleter {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
-
 } // namespace
 
-bool zuEncodePNG(const zuPngPixels& in, std::string& out)
+uint8_t* zuPngBuffer::reserve(size_t bytes)
+{
+    if (bytes > _capacity) {
+        _data.reset();
+        _data.reset(new (std::nothrow) uint8_t[bytes]);
+        _capacity = _data ? bytes : 0;
+    }
+    return _data.get();
+}
+
+void zuPngScratch::Parts::CompressorDeleter::operator()(libdeflate_compressor* c) const
+{
+    libdeflate_free_compressor(c);
+}
+
+bool zuEncodePNG(const zuPngPixels& in, std::string& out, zuPngScratch& scratch)
 {
     PngLayout layout;
     if (!layoutOf(in.format, layout) || !in.pixels || in.width <= 0 || in.height <= 0 ||
         uint32_t(in.width) > kMaxPngSide || uint32_t(in.height) > kMaxPngSide)
         return false;
     const size_t rowBytes = size_t(in.width) * layout.channels, height = size_t(in.height);
+    const bool adaptive = layout.colourType != kPalette;
 
     // Filter the rows, then compress them as one zlib stream.
-    std::unique_ptr<uint8_t[]> filtered(new (std::nothrow) uint8_t[(rowBytes + 1) * height]);
-    std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
-        libdeflate_alloc_compressor(kDeflateLevel));
-    if (!filtered || !compressor) return false;
-    filterRows(in.pixels, rowBytes, height, layout.channels, layout.colourType != kPalette, filtered.get());
+    zuPngScratch::Parts& parts = scratch.getParts();
+    if (!parts.compressor) parts.compressor.reset(libdeflate_alloc_compressor(kDeflateLevel));
     const size_t filteredBytes = (rowBytes + 1) * height;
-    std::string stream(libdeflate_zlib_compress_bound(compressor.get(), filteredBytes), '\0');
-    const size_t streamBytes = libdeflate_zlib_compress(compressor.get(), filtered.get(), filteredBytes,
-                                                        stream.data(), stream.size());
+    uint8_t* filtered = parts.filtered.reserve(filteredBytes);
+    uint8_t* candidates = adaptive ? parts.candidates.reserve((kFilterCount + 1) * rowBytes) : nullptr;
+    if (!parts.compressor || !filtered || (adaptive && !candidates)) return false;
+    filterRows(in.pixels, rowBytes, height, layout.channels, adaptive, candidates, filtered);
+    const size_t bound = libdeflate_zlib_compress_bound(parts.compressor.get(), filteredBytes);
+    uint8_t* stream = parts.stream.reserve(bound);
+    if (!stream) return false;
+    const size_t streamBytes =
+        libdeflate_zlib_compress(parts.compressor.get(), filtered, filteredBytes, stream, bound);
     if (streamBytes == 0) return false;
-    filtered.reset();
 
     // Signature, header, palette and its transparency, data, end.
     out.clear();
@@ -245,9 +260,8 @@ bool zuEncodePNG(const zuPngPixels& in, std::string& out)
         if (std::any_of(alphas.begin(), alphas.end(), [](uint8_t a) { return a != 255; }))
             putChunk(out, "tRNS", alphas.data(), alphas.size());
     }
-    const auto* data = reinterpret_cast<const uint8_t*>(stream.data());
     for (size_t at = 0; at < streamBytes; at += kMaxIdatBytes)
-        putChunk(out, "IDAT", data + at, std::min(kMaxIdatBytes, streamBytes - at));
+        putChunk(out, "IDAT", stream + at, std::min(kMaxIdatBytes, streamBytes - at));
     putChunk(out, "IEND", nullptr, 0);
     return true;
 }

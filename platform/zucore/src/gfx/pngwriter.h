@@ -2,9 +2,13 @@
 #pragma once
 
 #include <zucore/zuImage.h>
+#include <zucore/zuPngEncoding.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+struct libdeflate_compressor;
 
 namespace Qel::Gfx {
 
@@ -19,8 +23,30 @@ struct zuPngPixels {
     size_t paletteEntries = 0;
 };
 
+// Memory kept between encodings: taken when a larger size is asked for,
+// never cleared.
+class zuPngBuffer {
+public:
+    // At least `bytes` bytes; null when they could not be had.
+    uint8_t* reserve(size_t bytes);
+
+private:
+    std::unique_ptr<uint8_t[]> _data;
+    size_t _capacity = 0;
+};
+
+struct zuPngScratch::Parts {
+    zuPngBuffer filtered;   // the rows with their filter bytes
+    zuPngBuffer candidates; // one row through each filter, and zeros
+    zuPngBuffer stream;     // the compressed rows
+    struct CompressorDeleter {
+        void operator()(libdeflate_compressor* c) const;
+    };
+    std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor;
+};
+
 // The bytes of a PNG file of 8 bits a channel holding the pixels; false
 // for another format, no pixels or memory that could not be had.
-bool zuEncodePNG(const zuPngPixels& in, std::string& out);
+bool zuEncodePNG(const zuPngPixels& in, std::string& out, zuPngScratch& scratch);
 
 } // namespace Qel::Gfx
