@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include <libdeflate.h>
 
@@ -204,8 +205,24 @@ void zuPngScratch::Parts::CompressorDeleter::operator()(libdeflate_compressor* c
     libdeflate_free_compressor(c);
 }
 
+namespace {
+// libdeflate picks its checksum code for the processor on first use, by
+// storing a function pointer: done once here, before encodings on several
+// threads use them.
+void chooseChecksumCode()
+{
+    static std::once_flag chosen;
+    std::call_once(chosen, [] {
+        const uint8_t byte = 0;
+        libdeflate_adler32(1, &byte, 1);
+        libdeflate_crc32(0, &byte, 1);
+    });
+}
+} // namespace
+
 bool zuEncodePNG(const zuPngPixels& in, std::string& out, zuPngScratch& scratch)
 {
+    chooseChecksumCode();
     PngLayout layout;
     if (!layoutOf(in.format, layout) || !in.pixels || in.width <= 0 || in.height <= 0 ||
         uint32_t(in.width) > kMaxPngSide || uint32_t(in.height) > kMaxPngSide)
