@@ -44,11 +44,31 @@ namespace {
 // change).
 using InterfaceFieldPairs = std::vector<std::pair<zuMetaField*, zuMetaField*>>;
 
+struct KnownInterfaceFields {
+    std::map<std::pair<zuMetaObject*, zuMetaObject*>, InterfaceFieldPairs> all;
+    // The pairs of classes asked most recently, looked at before the map
+    // (its entries never move).
+    static constexpr int kRecent = 4;
+    struct Recent {
+        zuMetaObject* from = nullptr;
+        zuMetaObject* to = nullptr;
+        const InterfaceFieldPairs* pairs = nullptr;
+    } recent[kRecent];
+    int nextRecent = 0;
+};
+
 const InterfaceFieldPairs& interfaceFieldPairs(zuMetaObject* from, zuMetaObject* to)
 {
-    thread_local std::map<std::pair<zuMetaObject*, zuMetaObject*>, InterfaceFieldPairs> known;
-    auto found = known.find({from, to});
-    if (found != known.end()) return found->second;
+    thread_local KnownInterfaceFields known;
+    for (const KnownInterfaceFields::Recent& r : known.recent)
+        if (r.from == from && r.to == to && r.pairs) return *r.pairs;
+    auto remember = [&](const InterfaceFieldPairs& pairs) -> const InterfaceFieldPairs& {
+        known.recent[known.nextRecent] = {from, to, &pairs};
+        known.nextRecent = (known.nextRecent + 1) % KnownInterfaceFields::kRecent;
+        return pairs;
+    };
+    auto found = known.all.find({from, to});
+    if (found != known.all.end()) return remember(found->second);
     InterfaceFieldPairs pairs;
     zuMetaObject* interfaceType = zuInterface::getClassMetaSafe();
     for (int i = 0; i < from->getMetaFieldCount(); ++i) {
@@ -60,15 +80,20 @@ const InterfaceFieldPairs& interfaceFieldPairs(zuMetaObject* from, zuMetaObject*
         if (!target || target->getKind() != Qel::Core::zuFieldKind::ObjectRef) continue;
         pairs.emplace_back(f, target);
     }
-    return known.emplace(std::make_pair(from, to), std::move(pairs)).first->second;
+    return remember(known.all.emplace(std::make_pair(from, to), std::move(pairs)).first->second);
 }
 } // namespace
 
 void zuInterfaced::setupInterfaced(zuInterfaced* other) const
 {
     if (!other || other == this) return;
-    for (const auto& [f, target] : interfaceFieldPairs(getType(), other->getType()))
-        target->setObject(other, f->getObject(this));
+    for (const auto& [f, target] : interfaceFieldPairs(getType(), other->getType())) {
+        // A field that already holds the interface is left as it is.
+        zuObject* value = f->getObject(this);
+        const zuMetaObject* refType = target->getReferencedType();
+        if (target->getObject(other) == value && (!value || !refType || value->isOfType(refType))) continue;
+        target->setObject(other, value);
+    }
 }
 
 // ---- zuLogInterface ----------------------------------------------------------

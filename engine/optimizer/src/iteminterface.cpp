@@ -1,6 +1,7 @@
 #include <zuopt/zuItemInterface.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -98,9 +99,9 @@ void zuItemInterface::appendInterfaceForTypes(zuStringRef interfaceName, zuMetaO
 
 void zuItemInterface::updateItemList()
 {
-    zuMetaObject* itemBase = zuItemBase::getClassMetaSafe();
     unsigned types = unsigned(zuMetaObject::getRegisteredTypeCount());
     if (types == _knownTypeCount) return;
+    zuMetaObject* itemBase = zuItemBase::getClassMetaSafe();
     _knownTypeCount = types;
     // The item classes in the core's order (registration order).
     std::vector<zuMetaObject*> itemClasses;
@@ -128,13 +129,57 @@ void zuItemInterface::updateItemList()
     }
 }
 
+struct zuItemInterface::RecentLookups {
+    struct Entry {
+        const zuMetaObject* type = nullptr;
+        const void* name = nullptr;
+        int typeAt = -1;
+        int nameAt = -1;
+    };
+    static constexpr size_t kSlots = 64; // a power of two
+    Entry slots[kSlots];
+
+    Entry& slotFor(const zuMetaObject* type, const void* name)
+    {
+        const auto key = reinterpret_cast<uintptr_t>(type) ^ (reinterpret_cast<uintptr_t>(name) >> 3);
+        return slots[(key ^ (key >> 7) ^ (key >> 13)) & (kSlots - 1)];
+    }
+};
+
+void zuItemInterface::userDeallocateFields()
+{
+    delete _recentLookups;
+    _recentLookups = nullptr;
+    zuInterface::userDeallocateFields();
+}
+
+bool zuItemInterface::registeredAt(int typeAt, int nameAt, const zuMetaObject* type,
+                                   const zuStringRef& interfaceName) const
+{
+    if (!_metaList || !_itemNameList || typeAt < 0 || nameAt < 0 || typeAt >= _metaList->getCount() ||
+        typeAt >= _itemNameList->getCount() || _metaList->get(typeAt) != type)
+        return false;
+    const zuStringRefList* names = _itemNameList->get(typeAt);
+    return names && nameAt < names->getCount() && names->get(nameAt) == interfaceName;
+}
+
 zuMetaObject* zuItemInterface::getRegisteredItemBase(zuStringRef interfaceName, zuMetaObject* type)
 {
     updateItemList();
+    if (!type || interfaceName.isNull()) return nullptr;
+    // Where this pair was found last time, when the tables still hold it
+    // there (the answer is read from the tables either way).
+    if (!_recentLookups) _recentLookups = new RecentLookups();
+    RecentLookups::Entry& recent = _recentLookups->slotFor(type, interfaceName.handle());
+    if (recent.type == type && recent.name == interfaceName.handle() &&
+        registeredAt(recent.typeAt, recent.nameAt, type, interfaceName))
+        return _itemList->get(recent.typeAt)->get(recent.nameAt);
     int i = findType(type);
-    if (i < 0 || interfaceName.isNull()) return nullptr;
+    if (i < 0) return nullptr;
     int j = _itemNameList->get(i)->sortedFind(interfaceName);
-    return j >= 0 ? _itemList->get(i)->get(j) : nullptr;
+    if (j < 0) return nullptr;
+    recent = {type, interfaceName.handle(), i, j};
+    return _itemList->get(i)->get(j);
 }
 
 void zuItemInterface::setRegisteredItemBase(zuStringRef interfaceName, zuMetaObject* type,

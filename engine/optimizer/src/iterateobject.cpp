@@ -1,30 +1,72 @@
 #include <zuopt/zuIterateObject.h>
 #include <zuopt/zuTraversalItems.h>
 
-#include <unordered_set>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace Qel::Opt {
 
 using namespace Qel::Core;
 
+// The addresses of the objects met: an open-addressing table (linear
+// probing, at most half full), so that marking an object allocates nothing
+// but the table's growth.
 struct zuIterateObject::MetObjects {
-    std::unordered_set<const zuObject*> addresses;
+    static constexpr size_t kInitialSlots = 64; // a power of two
+    std::vector<const zuObject*> slots = std::vector<const zuObject*>(kInitialSlots, nullptr);
+    size_t count = 0;
+    bool nullMet = false;
+
+    size_t slotOf(const zuObject* object) const
+    {
+        uint64_t key = reinterpret_cast<uintptr_t>(object);
+        key ^= key >> 29;
+        key *= 0x9E3779B97F4A7C15ull;
+        size_t at = size_t(key >> 32) & (slots.size() - 1);
+        while (slots[at] && slots[at] != object) at = (at + 1) & (slots.size() - 1);
+        return at;
+    }
+    bool contains(const zuObject* object) const
+    {
+        return object ? slots[slotOf(object)] != nullptr : nullMet;
+    }
+    // False when the object was met already.
+    bool insert(const zuObject* object)
+    {
+        if (!object) return !std::exchange(nullMet, true);
+        size_t at = slotOf(object);
+        if (slots[at]) return false;
+        slots[at] = object;
+        if (++count * 2 > slots.size()) grow();
+        return true;
+    }
+    void grow()
+    {
+        std::vector<const zuObject*> old(slots.size() * 2, nullptr);
+        old.swap(slots);
+        for (const zuObject* object : old)
+            if (object) slots[slotOf(object)] = object;
+    }
+    void clear()
+    {
+        slots.assign(kInitialSlots, nullptr);
+        count = 0;
+        nullMet = false;
+    }
 };
 
-bool zuIterateObject::wasMet(const zuObject* object) const
-{
-    return _met && _met->addresses.count(object) > 0;
-}
+bool zuIterateObject::wasMet(const zuObject* object) const { return _met && _met->contains(object); }
 
 void zuIterateObject::markMet(zuObject* object)
 {
     if (!_met) _met = new MetObjects();
-    if (_met->addresses.insert(object).second) _traversedObject->append(object);
+    if (_met->insert(object)) _traversedObject->append(object);
 }
 
 void zuIterateObject::forgetMet()
 {
-    if (_met) _met->addresses.clear();
+    if (_met) _met->clear();
     _traversedObject->removeAll();
 }
 

@@ -45,6 +45,9 @@ std::shared_ptr<const std::vector<zuMetaObject*>> concreteLockClasses()
 
 struct zuLockInterface::LockInstances {
     std::shared_ptr<const std::vector<zuMetaObject*>> classes;
+    // Classes registered with the core when `classes` was taken: while it
+    // stands, the class list is the same.
+    int knownTypes = -1;
     std::vector<zuSmartPointer<zuLockBase>> locks;
 };
 
@@ -60,14 +63,20 @@ bool zuLockInterface::isLocked(zuObject* object)
     if (!object) return false;
     // An instance of every concrete lock class is asked, with this
     // interface's interfaces; the instances are made once per class list.
-    std::shared_ptr<const std::vector<zuMetaObject*>> types = concreteLockClasses();
     if (!_locks) _locks = new LockInstances();
-    if (_locks->classes != types) {
-        _locks->classes = types;
-        _locks->locks.clear();
-        for (zuMetaObject* type : *types) {
-            zuSmartPointer<zuObject> made = type->createInstanceRef();
-            if (zuLockBase* lock = zuLockBase::dynamicCast(made.get())) _locks->locks.emplace_back(lock);
+    // The class list is taken again only when the core registered classes
+    // since.
+    const int registered = zuMetaObject::getRegisteredTypeCount();
+    if (registered != _locks->knownTypes) {
+        _locks->knownTypes = registered;
+        std::shared_ptr<const std::vector<zuMetaObject*>> types = concreteLockClasses();
+        if (_locks->classes != types) {
+            _locks->classes = types;
+            _locks->locks.clear();
+            for (zuMetaObject* type : *types) {
+                zuSmartPointer<zuObject> made = type->createInstanceRef();
+                if (zuLockBase* lock = zuLockBase::dynamicCast(made.get())) _locks->locks.emplace_back(lock);
+            }
         }
     }
     for (const zuSmartPointer<zuLockBase>& lock : _locks->locks) {

@@ -12,6 +12,20 @@ using Qel::Sg::zuAttrSet;
 
 // ---- replace attribute -------------------------------------------------------------------------
 
+namespace {
+// Puts `newAttr` in the place of the first entry of `set`'s attribute list
+// that is the object `oldAttr`; false (the set untouched) when there is none.
+bool replaceFirstEntry(zuAttrSet* set, const zuObject* oldAttr, zuAttr* newAttr)
+{
+    Qel::Attrs::zuAttrList* list = set->getAttrs();
+    const int at = list ? list->find(oldAttr) : -1;
+    if (at < 0) return false;
+    list->remove(at);
+    list->insert(at, newAttr);
+    return true;
+}
+} // namespace
+
 zuSmartPointer<zuParameterSetConstraintList> zuReplaceAttr::getConstraints()
 {
     return zuAdopt(zuParameterSetConstraintList::_instantiate());
@@ -43,20 +57,25 @@ zuSmartPointer<zuParameterSet> zuReplaceAttrForNode::replaceAttr(zuParameterSet*
         !containerItemCheckClass(out, _newAttr, zuAttr::getClassMetaSafe()))
         return out.getValue();
     auto* set = static_cast<zuAttrSet*>(_container.get());
-    Qel::Attrs::zuAttrList* list = set->getAttrs();
-    int at = list ? list->find(_oldAttr.get()) : -1;
-    if (at < 0) {
+    if (!replaceFirstEntry(set, _oldAttr.get(), getNewAttr())) {
         out.setErrorMessage(zuSprintf("The Attribute %s was not found in the attribute set %s (%s)\n",
                                       containerItemClassName(_oldAttr), containerItemName(set),
                                       containerItemClassName(set)));
         out.failure();
         return out.getValue();
     }
-    list->remove(at);
-    list->insert(at, getNewAttr());
     createMessage();
     out.succeed();
     return out.getValue();
+}
+
+bool zuReplaceAttrDirectly(const zuMetaObject* itemClass, zuObject* container, zuAttr* oldAttr,
+                           zuAttr* newAttr)
+{
+    // zuReplaceAttrForNode posts nothing, so only its answer is left to match.
+    if (itemClass != zuReplaceAttrForNode::getClassMeta() || !oldAttr || !newAttr) return false;
+    zuAttrSet* set = zuAttrSet::dynamicCast(container);
+    return set && replaceFirstEntry(set, oldAttr, newAttr);
 }
 
 ZU_CLASS(zuReplaceAttr, zuAttrContainer, ZU_ABSTRACT, ZU_FIELD(container), ZU_FIELD(newAttr).ref<zuAttr>(),

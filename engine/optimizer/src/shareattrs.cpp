@@ -6,6 +6,7 @@
 #include <zuopt/zuLocks.h>
 #include <zuopt/zuObjectProperty.h>
 #include <zuopt/zuOptInterface.h>
+#include <zuopt/zuReplaceAttr.h>
 #include <zuopt/zuShareAttrs.h>
 #include <zuopt/zuTraversalItems.h>
 
@@ -32,6 +33,28 @@ const char* const kReplaceAttrItem = "zuReplaceAttr";
 // derived classes are never shared.
 const char* const kRefusedAttrTypes[] = {"zuLightStateAttr", "zuLightAttr", "zuGeometryAttr",
                                          "zuGeometrySetAttr", "zuParticleAttr"};
+
+// The item names as pooled strings, made once (a lookup by name then
+// searches no string pool).
+struct ItemNames {
+    zuStringRef compare{kCompareItem};
+    zuStringRef property{kPropertyItem};
+    zuStringRef attrTraversal{kAttrTraversalItem};
+    zuStringRef replaceAttr{kReplaceAttrItem};
+};
+const ItemNames& itemNames()
+{
+    static const ItemNames names;
+    return names;
+}
+
+// Whether any entry of `attrs` is of `type`.
+bool holdsAttrOfType(const zuAttrList& attrs, const zuMetaObject* type)
+{
+    for (int i = 0; i < attrs.getCount(); ++i)
+        if (attrs.get(i) && attrs.get(i)->isOfType(type)) return true;
+    return false;
+}
 
 zuShareAttrs* gRunningPass = nullptr;
 
@@ -158,14 +181,14 @@ void zuShareAttrs::shareAttrs(zuObject* object, zuMetaObject* type, zuAttrList* 
     // attribute of the class is done without asking its lock and property
     // (most objects of a graph hold none). When the list cannot be read,
     // the questions come in their usual order with their messages.
-    bool none = false;
-    zuSmartPointer<zuAttrList> attrs = getAttrList(object, true, &none);
-    if (none) return;
-    if (attrs) {
-        bool holdsType = false;
-        for (int i = 0; i < attrs->getCount() && !holdsType; ++i)
-            holdsType = attrs->get(i) && attrs->get(i)->isOfType(type);
-        if (!holdsType) return;
+    zuSmartPointer<zuAttrList> attrs;
+    if (!readOwnAttrListHolding(object, type, attrs)) {
+        bool none = false;
+        attrs = getAttrList(object, true, &none);
+        if (none) return;
+        if (attrs && !holdsAttrOfType(*attrs, type)) return;
+    } else if (!attrs) {
+        return;
     }
     if (_lockInterface && _lockInterface->isLocked(object)) return;
     if (!canEditAttrList(object)) return;
@@ -177,6 +200,29 @@ void zuShareAttrs::shareAttrs(zuObject* object, zuMetaObject* type, zuAttrList* 
         zuAttr* found = findOrAppendShared(a, shared);
         if (found && found != a) replaceAttr(object, a, found);
     }
+}
+
+bool zuShareAttrs::readOwnAttrListHolding(zuObject* object, const zuMetaObject* type,
+                                          zuSmartPointer<zuAttrList>& attrs)
+{
+    attrs = nullptr;
+    zuItemInterface* items = getItemInterface();
+    zuMetaObject* itemClass =
+        items ? items->getRegisteredItemBase(itemNames().attrTraversal, object->getType()) : nullptr;
+    // The entries are looked at in place; a list is made only for an object
+    // that holds the class.
+    const int count = zuCountOwnTraversalChildren(itemClass, object);
+    if (count < 0) return false;
+    bool holdsType = false;
+    for (int i = 0; i < count && !holdsType; ++i) {
+        const zuObject* entry = zuGetOwnTraversalChild(itemClass, object, i);
+        holdsType = entry && entry->isOfType(type);
+    }
+    if (!holdsType) return true;
+    zuSmartPointer<zuObjectList> own;
+    if (!zuListOwnTraversalChildren(itemClass, object, own)) return false;
+    attrs = zuAttrList::dynamicCast(own.get());
+    return true;
 }
 
 zuShareAttrs::SharedIndex* zuShareAttrs::sharedIndex(zuAttrList* shared)
@@ -199,7 +245,8 @@ zuAttr* zuShareAttrs::findOrAppendShared(zuAttr* a, zuAttrList* shared)
         auto known = index->indexable.find(attr->getType());
         if (known != index->indexable.end()) return known->second;
         const zuMetaObject* item =
-            _itemInterface ? _itemInterface->getRegisteredItemBase(kCompareItem, attr->getType()) : nullptr;
+            _itemInterface ? _itemInterface->getRegisteredItemBase(itemNames().compare, attr->getType())
+                           : nullptr;
         const bool own =
             item == zuCompareAttr::getClassMeta() || item == zuCompareAttrForTexture::getClassMeta();
         index->indexable.emplace(attr->getType(), own);
@@ -233,8 +280,9 @@ bool zuShareAttrs::canEditAttrList(zuObject* object)
     // The library's own property items answer without an item call.
     zuItemInterface* items = getItemInterface();
     bool canReplace = false;
-    if (items && zuReadOwnObjectProperty(items->getRegisteredItemBase(kPropertyItem, object->getType()),
-                                         object, "_canReplaceAttr", canReplace))
+    if (items &&
+        zuReadOwnObjectProperty(items->getRegisteredItemBase(itemNames().property, object->getType()), object,
+                                "_canReplaceAttr", canReplace))
         return canReplace;
     zuSmartPointer<zuParameterSet> input = zuAdopt(zuParameterSet::_instantiate());
     zuSmartPointer<zuParameterSet> output = callObjectItem(
@@ -248,7 +296,7 @@ zuSmartPointer<zuAttrList> zuShareAttrs::getAttrList(zuObject* object, bool quie
     // The library's own attribute traversal answers without an item call
     // (and, asked for `none`, without making a list for an empty one).
     if (zuItemInterface* items = getItemInterface()) {
-        zuMetaObject* itemClass = items->getRegisteredItemBase(kAttrTraversalItem, object->getType());
+        zuMetaObject* itemClass = items->getRegisteredItemBase(itemNames().attrTraversal, object->getType());
         zuSmartPointer<zuObjectList> own;
         if (zuListOwnTraversalChildren(itemClass, object, own, none != nullptr)) {
             if (none) *none = !own;
@@ -266,6 +314,13 @@ zuSmartPointer<zuAttrList> zuShareAttrs::getAttrList(zuObject* object, bool quie
 
 void zuShareAttrs::replaceAttr(zuObject* object, zuAttr* oldAttr, zuAttr* newAttr)
 {
+    // The library's own replace item answers without an item call; any
+    // other item, and a replacement it would refuse, goes through the item.
+    zuItemInterface* items = getItemInterface();
+    if (items &&
+        zuReplaceAttrDirectly(items->getRegisteredItemBase(itemNames().replaceAttr, object->getType()),
+                              object, oldAttr, newAttr))
+        return;
     zuSmartPointer<zuParameterSet> input = zuAdopt(zuParameterSet::_instantiate());
     input->setFieldValue("_newAttr", static_cast<zuObject*>(newAttr));
     input->setFieldValue("_oldAttr", static_cast<zuObject*>(oldAttr));

@@ -212,6 +212,26 @@ TEST(ItemRegistry, SwapReplacesOnlyAnExistingRegistration)
     EXPECT_EQ(items->getRegisteredItemBase("zuTestTwice", zuParameterSet::getClassMetaSafe()), nullptr);
 }
 
+// Lookups made before registrations that move the table's entries (new
+// names for a class, a new item for a pair) answer from the table as it is.
+TEST(ItemRegistry, LookupsFollowRegistrationsMadeAfterThem)
+{
+    auto items = newItemInterface();
+    zuMetaObject* node = zuNode::getClassMetaSafe();
+    zuMetaObject* hidden = zuTestHiddenItem::getClassMetaSafe();
+    ASSERT_STREQ(nameOf(items->getRegisteredItemBase("zuTestTwice", node)), "zuTestSecondItem");
+    const char* added[] = {"zuTestAddedA", "zuTestAddedB", "zuTestAddedC", "zuTestAddedD", "zuTestAddedE"};
+    for (const char* name : added) {
+        EXPECT_EQ(items->getRegisteredItemBase(name, node), nullptr) << name;
+        items->appendInterfaceForType(name, node, hidden);
+        EXPECT_EQ(items->getRegisteredItemBase(name, node), hidden) << name;
+        EXPECT_STREQ(nameOf(items->getRegisteredItemBase("zuTestTwice", node)), "zuTestSecondItem") << name;
+    }
+    items->appendInterfaceForType("zuTestTwice", node, hidden);
+    EXPECT_EQ(items->getRegisteredItemBase("zuTestTwice", node), hidden);
+    for (const char* name : added) EXPECT_EQ(items->getRegisteredItemBase(name, node), hidden) << name;
+}
+
 TEST(ItemRegistry, CreatedItemsCarryTheInterfacesReferences)
 {
     registerItemTestClasses();

@@ -6,7 +6,9 @@
 #include "drawn_scene.h"
 #include "opt_fixture.h"
 
+#include <zuopt/zuReplaceAttr.h>
 #include <zuopt/zuShareAttrs.h>
+#include <zuopt/zuTraversalItems.h>
 
 #include <zucore/zuLightAttrs.h>
 
@@ -44,6 +46,36 @@ public:
 };
 ZU_CLASS(zuTestLooseCompare, zuCompareAttr, ZU_CONCRETE)
 
+// Items swapped in for attribute sets in place of the library's own: a
+// replace item that refuses every replacement, and an attribute traversal
+// that lists nothing.
+class zuTestRefusingReplaceAttr : public zuReplaceAttrForNode {
+    ZU_DECLARE_CLASS(zuTestRefusingReplaceAttr)
+public:
+    bool getRegisterInterface() override { return false; }
+    zuSmartPointer<zuParameterSet> replaceAttr(zuParameterSet*) override
+    {
+        zuParameterSetWrapper out;
+        out.setErrorMessage("kept by the swapped-in item\n");
+        out.failure();
+        return out.getValue();
+    }
+};
+ZU_CLASS(zuTestRefusingReplaceAttr, zuReplaceAttrForNode, ZU_CONCRETE)
+
+class zuTestEmptyAttrTraversal : public zuAttrTraversal {
+    ZU_DECLARE_CLASS(zuTestEmptyAttrTraversal)
+public:
+    bool getRegisterInterface() override { return false; }
+    zuSmartPointer<zuParameterSet> getChildList(zuParameterSet*) override
+    {
+        zuParameterSetWrapper out;
+        out.succeed();
+        return out.getValue();
+    }
+};
+ZU_CLASS(zuTestEmptyAttrTraversal, zuAttrTraversal, ZU_CONCRETE)
+
 struct Share : ::testing::Test {
     zuSmartPointer<zuDefaultManager> manager;
     zuSmartPointer<zuShareAttrs> pass;
@@ -55,6 +87,8 @@ struct Share : ::testing::Test {
         zuTestDerivedMaterialAttr::zezRegister();
         zuTestLooseMaterialAttr::zezRegister();
         zuTestLooseCompare::zezRegister();
+        zuTestRefusingReplaceAttr::zezRegister();
+        zuTestEmptyAttrTraversal::zezRegister();
         pass = newPass(zuMaterialAttr::getClassMeta());
     }
     zuSmartPointer<zuShareAttrs> newPass(zuMetaObject* type)
@@ -232,6 +266,44 @@ TEST_F(Share, AClassWithALikenessItemOfItsOwnIsComparedThroughIt)
     EXPECT_EQ(pass->getAttributeList()->getCount(), 2);
     EXPECT_EQ(zuShareAttrs::getRunningPass(), nullptr);
 }
+
+struct SwappedItem {
+    const char* name;
+    const char* interfaceName;
+    zuMetaObject* (*itemClass)();
+    int shared;         // entries of the shared list afterwards
+    const char* output; // what the pass printed
+};
+void PrintTo(const SwappedItem& c, std::ostream* os) { *os << c.name; }
+
+struct ShareSwappedItem : Share, ::testing::WithParamInterface<SwappedItem> {};
+
+// An item of another class registered for attribute sets in place of the
+// library's own is asked, and its answer stands.
+TEST_P(ShareSwappedItem, IsAskedInPlaceOfTheOwnItem)
+{
+    const SwappedItem& c = GetParam();
+    zuMaterialAttr* first = kit.material(0, 1, 0);
+    zuMaterialAttr* second = kit.material(0, 1, 0);
+    auto a = kit.attrSet("a", {first}, {});
+    auto b = kit.attrSet("b", {second}, {});
+    zuItemInterface* items = manager->getItemInterface();
+    ASSERT_NE(items->getRegisteredItemBase(c.interfaceName, zuAttrSet::getClassMetaSafe()), nullptr);
+    items->setRegisteredItemBase(c.interfaceName, zuAttrSet::getClassMetaSafe(), c.itemClass());
+    EXPECT_TRUE(run(kit.group("r", {a, b}).get()));
+    EXPECT_EQ(a->getAttr(0), first);
+    EXPECT_EQ(b->getAttr(0), second);
+    EXPECT_EQ(pass->getAttributeList()->getCount(), c.shared);
+    EXPECT_EQ(lastOutput, c.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShareSwappedItem,
+                         ::testing::Values(SwappedItem{"RefusingReplace", "zuReplaceAttr",
+                                                       &zuTestRefusingReplaceAttr::getClassMetaSafe, 1,
+                                                       "kept by the swapped-in item\n"},
+                                           SwappedItem{"EmptyTraversal", "zuAttrTraversal",
+                                                       &zuTestEmptyAttrTraversal::getClassMetaSafe, 0, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Share, AnAnimationDatabaseSharesOverItsSkinsOnce)
 {

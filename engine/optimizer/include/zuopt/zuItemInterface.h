@@ -56,6 +56,7 @@ public:
 
     // Its own item interface is itself.
     void userResetFields(bool fromCreation) override;
+    void userDeallocateFields() override;
 
     Qel::Core::zuMetaObjectList* getMetaList() const { return _metaList; }
     zuMetaObjectListList* getItemList() const { return _itemList; }
@@ -76,6 +77,15 @@ protected:
 private:
     // Index of `type` in `_metaList`, or -1.
     int findType(const zuMetaObject* type) const;
+    // Whether the tables still hold `type` at `typeAt` and `interfaceName`
+    // at `nameAt` of its names.
+    bool registeredAt(int typeAt, int nameAt, const zuMetaObject* type,
+                      const zuStringRef& interfaceName) const;
+
+    // Where recent lookups found their (class, name) pair in the tables;
+    // each is checked against the tables before use.
+    struct RecentLookups;
+    RecentLookups* _recentLookups = nullptr; // run-time
 
     zuSmartPointer<zuItemDataBaseList> _itemDataBaseList;  // created, kept empty
     zuSmartPointer<Qel::Core::zuMetaObjectList> _metaList; // created, sorted by address

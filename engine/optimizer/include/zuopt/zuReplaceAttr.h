@@ -59,4 +59,12 @@ public:
     ZU_FIELD_HANDLE(ObjectRef, container);
 };
 
+// "replaceAttr" of `zuReplaceAttrForNode` done without an item call: true
+// when `itemClass` is exactly that class, `container` an attribute set and
+// `oldAttr` one of its entries, now replaced by `newAttr`; false otherwise,
+// with the set untouched (the caller then asks the item, which answers with
+// its message).
+bool zuReplaceAttrDirectly(const zuMetaObject* itemClass, zuObject* container, Qel::Attrs::zuAttr* oldAttr,
+                           Qel::Attrs::zuAttr* newAttr);
+
 } // namespace Qel::Opt

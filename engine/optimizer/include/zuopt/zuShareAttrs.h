@@ -73,6 +73,11 @@ private:
     // With `none`, set when the library's own traversal finds no entry (the
     // list is null then).
     zuSmartPointer<Qel::Attrs::zuAttrList> getAttrList(zuObject* object, bool quiet, bool* none = nullptr);
+    // When the object's attribute traversal is the library's own: true, with
+    // `attrs` its list when an entry is of `type` and null when none is
+    // (then no list is made). False for any other traversal item.
+    bool readOwnAttrListHolding(zuObject* object, const zuMetaObject* type,
+                                zuSmartPointer<Qel::Attrs::zuAttrList>& attrs);
     void replaceAttr(zuObject* object, Qel::Attrs::zuAttr* oldAttr, Qel::Attrs::zuAttr* newAttr);
     // The first attribute of the shared list alike `a`, appended when none
     // is; the answer is `a` itself then.
