@@ -65,20 +65,29 @@ bool layoutOf(int format, PngLayout& layout)
 
 constexpr size_t kCostSpan = size_t(1) << 24;
 
+// The filters are also compiled for AVX2, picked when the processor has it.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZU_PNG_FILTER_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZU_PNG_FILTER_CLONES
+#endif
+
 inline uint32_t magnitude(uint8_t v)
 {
     const uint8_t negated = uint8_t(-v);
     return v < negated ? v : negated;
 }
 
-uint32_t filterNone(const uint8_t* cur, const uint8_t*, size_t from, size_t to, size_t, uint8_t* out)
+ZU_PNG_FILTER_CLONES uint32_t filterNone(const uint8_t* cur, const uint8_t*, size_t from, size_t to, size_t,
+                                         uint8_t* out)
 {
     uint32_t sum = 0;
     for (size_t i = from; i < to; ++i) sum += magnitude(out[i] = cur[i]);
     return sum;
 }
 
-uint32_t filterSub(const uint8_t* cur, const uint8_t*, size_t from, size_t to, size_t bpp, uint8_t* out)
+ZU_PNG_FILTER_CLONES uint32_t filterSub(const uint8_t* cur, const uint8_t*, size_t from, size_t to,
+                                        size_t bpp, uint8_t* out)
 {
     uint32_t sum = 0;
     size_t i = from;
@@ -87,15 +96,16 @@ uint32_t filterSub(const uint8_t* cur, const uint8_t*, size_t from, size_t to, s
     return sum;
 }
 
-uint32_t filterUp(const uint8_t* cur, const uint8_t* prev, size_t from, size_t to, size_t, uint8_t* out)
+ZU_PNG_FILTER_CLONES uint32_t filterUp(const uint8_t* cur, const uint8_t* prev, size_t from, size_t to,
+                                       size_t, uint8_t* out)
 {
     uint32_t sum = 0;
     for (size_t i = from; i < to; ++i) sum += magnitude(out[i] = uint8_t(cur[i] - prev[i]));
     return sum;
 }
 
-uint32_t filterAverage(const uint8_t* cur, const uint8_t* prev, size_t from, size_t to, size_t bpp,
-                       uint8_t* out)
+ZU_PNG_FILTER_CLONES uint32_t filterAverage(const uint8_t* cur, const uint8_t* prev, size_t from, size_t to,
+                                            size_t bpp, uint8_t* out)
 {
     uint32_t sum = 0;
     size_t i = from;
@@ -105,8 +115,8 @@ uint32_t filterAverage(const uint8_t* cur, const uint8_t* prev, size_t from, siz
     return sum;
 }
 
-uint32_t filterPaeth(const uint8_t* cur, const uint8_t* prev, size_t from, size_t to, size_t bpp,
-                     uint8_t* out)
+ZU_PNG_FILTER_CLONES uint32_t filterPaeth(const uint8_t* cur, const uint8_t* prev, size_t from, size_t to,
+                                          size_t bpp, uint8_t* out)
 {
     uint32_t sum = 0;
     size_t i = from;
