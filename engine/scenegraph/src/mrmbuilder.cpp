@@ -330,11 +330,12 @@ struct zuMultiResolutionMeshBuilder {
 
     // The cost of moving a and b to `to`, the position of a vertex not made
     // yet. The triangles of either end that turned over last are tried
-    // before any other.
+    // before any other, then b's (the end of higher index: the vertex the
+    // last collapse made, whose triangles are in a fan) before a's.
     float cost(int a, int b, const zuVec3f& to)
     {
-        if (lastTurnsOver(a, to, b) || lastTurnsOver(b, to, a) || scanTurning(a, to, b) >= 0 ||
-            scanTurning(b, to, a) >= 0)
+        if (lastTurnsOver(a, to, b) || lastTurnsOver(b, to, a) || scanTurning(b, to, a) >= 0 ||
+            scanTurning(a, to, b) >= 0)
             return zuMultiResolutionMeshCore::kRefused;
         return evaluateQuadric(vertex(a).quadric, vertex(b).quadric, to);
     }
@@ -569,13 +570,19 @@ struct zuMultiResolutionMeshBuilder {
         for (int k = 0; k < 3; ++k) x.position[k] = vertex(x.corners[k]).position;
         x.normal = faceNormal(x.position);
     }
+    // Corner `from` of triangle f becomes `to`: only that corner's
+    // position changes (vertices never move), then the normal.
     void replaceCorner(int f, int from, int to)
     {
-        for (int& c : face(f).corners) {
-            if (c == from) c = to;
-            touch(c);
+        Face& x = face(f);
+        for (int k = 0; k < 3; ++k) {
+            if (x.corners[k] == from) {
+                x.corners[k] = to;
+                x.position[k] = vertex(to).position;
+            }
+            touch(x.corners[k]);
         }
-        placeCorners(face(f));
+        x.normal = faceNormal(x.position);
     }
 
     // The faces of `removed`: those that also hold `survivor` vanish (they
