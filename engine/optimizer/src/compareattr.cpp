@@ -67,8 +67,8 @@ bool attrsAlikeByItem(zuInterfaced* caller, zuAttr* a, zuAttr* b)
     zuItemInterface* items = caller->getItemInterface();
     // The library's own comparison answers without an item call, with the
     // lock interface the item would get.
-    if (items &&
-        items->getRegisteredItemBase("zuCompareAttr", a->getType()) == zuCompareAttr::getClassMeta()) {
+    static const zuStringRef compareItem("zuCompareAttr"); // pooled once
+    if (items && items->getRegisteredItemBase(compareItem, a->getType()) == zuCompareAttr::getClassMeta()) {
         zuLockInterface* locks = items->getLockInterface();
         if (locks && (locks->isLocked(a) || locks->isLocked(b))) return false;
         return a->isAlikeShallow(b);

@@ -49,6 +49,10 @@ struct zuLockInterface::LockInstances {
     // stands, the class list is the same.
     int knownTypes = -1;
     std::vector<zuSmartPointer<zuLockBase>> locks;
+    // Per instance: whether it is handed the interfaces before a question.
+    // The library's segment and dynamic locks read the object alone, and
+    // no one else sees these instances, so they are not.
+    std::vector<bool> takesInterfaces;
 };
 
 void zuLockInterface::userDeallocateFields()
@@ -73,14 +77,20 @@ bool zuLockInterface::isLocked(zuObject* object)
         if (_locks->classes != types) {
             _locks->classes = types;
             _locks->locks.clear();
+            _locks->takesInterfaces.clear();
             for (zuMetaObject* type : *types) {
                 zuSmartPointer<zuObject> made = type->createInstanceRef();
-                if (zuLockBase* lock = zuLockBase::dynamicCast(made.get())) _locks->locks.emplace_back(lock);
+                zuLockBase* lock = zuLockBase::dynamicCast(made.get());
+                if (!lock) continue;
+                _locks->locks.emplace_back(lock);
+                _locks->takesInterfaces.push_back(type != zuSegmentLock::getClassMeta() &&
+                                                  type != zuDynamicLock::getClassMeta());
             }
         }
     }
-    for (const zuSmartPointer<zuLockBase>& lock : _locks->locks) {
-        setupInterfaced(lock);
+    for (size_t i = 0; i < _locks->locks.size(); ++i) {
+        zuLockBase* lock = _locks->locks[i];
+        if (_locks->takesInterfaces[i]) setupInterfaced(lock);
         if (lock->isLocked(object)) return true;
     }
     return false;

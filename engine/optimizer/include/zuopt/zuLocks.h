@@ -1,5 +1,5 @@
 // Locks: which objects passes and items must not change. The lock interface
-// asks one fresh instance of every concrete class derived from zuLockBase;
+// asks one kept instance of every concrete class derived from zuLockBase;
 // an object is locked when any of them says so. With this library's locks:
 // a node flagged IS_DYNAMIC, an object of exactly zuSegment, and the
 // destination of a data pump of the loaded file or of a file it references.
