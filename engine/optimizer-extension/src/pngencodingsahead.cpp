@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include <sched.h>
 
@@ -24,9 +25,14 @@ unsigned processorsAvailable()
 // Encodings queued or made ahead of the one asked for, per worker: enough
 // to keep every worker busy while the owning thread writes a file.
 constexpr size_t kAheadPerWorker = 2;
+// The working memory a worker keeps between images (large images do not
+// leave theirs with every worker).
+constexpr size_t kKeptScratchBytes = size_t(64) << 20;
 } // namespace
 
-zuPngEncodingsAhead::zuPngEncodingsAhead(const std::vector<zuImage*>& images, unsigned threads)
+zuPngEncodingsAhead::zuPngEncodingsAhead(const std::vector<zuImage*>& images, unsigned threads,
+                                         size_t bytesAhead)
+    : _maxBytesAhead(bytesAhead)
 {
     if (threads == 0) threads = processorsAvailable();
     const size_t workers = std::min<size_t>(threads, images.size());
@@ -56,17 +62,24 @@ void zuPngEncodingsAhead::queueAhead()
 {
     // Pixels are taken here, on the owning thread; a worker only compresses.
     std::vector<std::unique_ptr<zuPngEncoding>> made;
-    const size_t end = std::min(_slots.size(), _next + _window);
-    for (size_t i = std::max(_queued, _next); i < end; ++i)
-        if (zuPngEncoding::readsInPlace(_slots[i].image.get()))
-            made.push_back(std::make_unique<zuPngEncoding>(_slots[i].image.get()));
-        else
+    const size_t from = std::max(_queued, _next), window = std::min(_slots.size(), _next + _window);
+    size_t end = from;
+    for (; end < window; ++end) {
+        Slot& slot = _slots[end];
+        if (!zuPngEncoding::readsInPlace(slot.image.get())) {
             made.push_back(nullptr);
+            continue;
+        }
+        const size_t bytes = slot.image->getByteSize();
+        if (_bytesAhead > 0 && _bytesAhead + bytes > _maxBytesAhead) break;
+        _bytesAhead += slot.bytesAhead = bytes;
+        made.push_back(std::make_unique<zuPngEncoding>(slot.image.get()));
+    }
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        for (size_t i = std::max(_queued, _next), k = 0; i < end; ++i, ++k)
-            if (made[k]) {
-                _slots[i].encoding = std::move(made[k]);
+        for (size_t i = from; i < end; ++i)
+            if (made[i - from]) {
+                _slots[i].encoding = std::move(made[i - from]);
                 _slots[i].state = State::kQueued;
             }
         _queued = std::max(_queued, end);
@@ -91,6 +104,7 @@ void zuPngEncodingsAhead::work()
         zuPngEncoding* encoding = slot.encoding.get();
         lock.unlock();
         encoding->encode(&scratch);
+        if (scratch.getHeldBytes() > kKeptScratchBytes) scratch.releaseMemory();
         lock.lock();
         slot.state = State::kDone;
         _changed.notify_all();
@@ -108,13 +122,16 @@ std::unique_ptr<zuPngEncoding> zuPngEncodingsAhead::take(const zuImage* image)
         std::unique_lock<std::mutex> lock(_mutex);
         // Skipped slots still queued are dropped; one being encoded is left
         // to its worker, and goes with the object.
-        for (size_t i = _next; i < at; ++i)
+        for (size_t i = _next; i < at; ++i) {
             if (_slots[i].state == State::kQueued || _slots[i].state == State::kDone) {
                 _slots[i].encoding.reset();
                 _slots[i].state = State::kNotTaken;
             }
+            _bytesAhead -= std::exchange(_slots[i].bytesAhead, 0);
+        }
         _next = at + 1;
         Slot& slot = _slots[at];
+        _bytesAhead -= std::exchange(slot.bytesAhead, 0);
         if (slot.state == State::kQueued) {
             // Not started yet: encoded here rather than waiting for a worker.
             slot.state = State::kNotTaken;

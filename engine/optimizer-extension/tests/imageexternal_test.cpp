@@ -364,22 +364,25 @@ TEST(PngEncodingsAhead, HandsOutEncodingsInTheOrderAskedFor)
         e.encode();
         return e.getBytes();
     };
+    constexpr size_t kAny = zuPngEncodingsAhead::kDefaultBytesAhead;
     struct Case {
         const char* name;
         unsigned threads;
+        size_t bytesAhead;
         unsigned workers;
         std::vector<int> asked; // image numbers; -1 the unlisted image
         std::vector<bool> given;
     };
     const Case cases[] = {
-        {"in order", 3, 3, {0, 1, 2, 3, 4, 5}, {true, true, true, true, false, true}},
-        {"skipping", 2, 2, {2, 0, 3, -1, 5}, {true, false, true, false, true}},
-        {"one thread", 1, 0, {0, 1}, {false, false}},
-        {"more threads than images", 16, 6, {0, 5}, {true, true}},
+        {"in order", 3, kAny, 3, {0, 1, 2, 3, 4, 5}, {true, true, true, true, false, true}},
+        {"skipping", 2, kAny, 2, {2, 0, 3, -1, 5}, {true, false, true, false, true}},
+        {"one image ahead at a time", 4, 1, 4, {0, 1, 2, 3, 4, 5}, {true, true, true, true, false, true}},
+        {"one thread", 1, kAny, 0, {0, 1}, {false, false}},
+        {"more threads than images", 16, kAny, 6, {0, 5}, {true, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        zuPngEncodingsAhead ahead(raw, c.threads);
+        zuPngEncodingsAhead ahead(raw, c.threads, c.bytesAhead);
         EXPECT_EQ(ahead.getWorkerCount(), c.workers);
         for (size_t i = 0; i < c.asked.size(); ++i) {
             const zuImage* image = c.asked[i] < 0 ? unlisted.get() : raw[size_t(c.asked[i])];

@@ -14,6 +14,7 @@
 // compressor are then taken from the system once, not for every image.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +31,11 @@ public:
     ~zuPngScratch();
     zuPngScratch(const zuPngScratch&) = delete;
     zuPngScratch& operator=(const zuPngScratch&) = delete;
+
+    // The memory kept between encodings (the largest image's), and letting
+    // it go.
+    size_t getHeldBytes() const;
+    void releaseMemory();
 
     struct Parts; // the writer's
     Parts& getParts() { return *_parts; }

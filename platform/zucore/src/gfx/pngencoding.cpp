@@ -63,6 +63,18 @@ zuPngScratch::zuPngScratch() : _parts(std::make_unique<Parts>()) {}
 
 zuPngScratch::~zuPngScratch() = default;
 
+size_t zuPngScratch::getHeldBytes() const
+{
+    return _parts->filtered.getCapacity() + _parts->candidates.getCapacity() + _parts->stream.getCapacity();
+}
+
+void zuPngScratch::releaseMemory()
+{
+    _parts->filtered.release();
+    _parts->candidates.release();
+    _parts->stream.release();
+}
+
 bool zuPngEncoding::encode(zuPngScratch* scratch)
 {
     if (_encoded) return _succeeded;

@@ -29,6 +29,12 @@ class zuPngBuffer {
 public:
     // At least `bytes` bytes; null when they could not be had.
     uint8_t* reserve(size_t bytes);
+    size_t getCapacity() const { return _capacity; }
+    void release()
+    {
+        _data.reset();
+        _capacity = 0;
+    }
 
 private:
     std::unique_ptr<uint8_t[]> _data;
