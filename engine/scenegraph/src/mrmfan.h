@@ -1,9 +1,9 @@
 // The live triangles around one vertex of the progressive-mesh builder,
 // laid out for the flip test of many target points: grouped by the corner
-// the vertex holds, four triangles a block, the other corners' positions
-// (or the fixed edge) in float lanes, so that the test runs four
-// triangles at a time with the arithmetic of mrm::flips, lane by lane, and
-// gives the same answers.
+// the vertex holds, eight triangles a block, the other corners' positions
+// (or the fixed edge) in float lanes, so that the test runs eight (with
+// AVX) or four triangles at a time with the arithmetic of mrm::flips, lane
+// by lane, and gives the same answers.
 #pragma once
 
 #include <zucore/zuMath.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace Qel::Sg::mrm {
@@ -105,15 +105,16 @@ public:
     }
 
 private:
-    static constexpr size_t kLanes = 4;
+    static constexpr size_t kLanes = 8;
     static constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     // Lanes that hold no triangle have a NaN normal: no comparison of
     // their test's value with 0 holds, so they never turn over.
     struct Block {
         float ux[kLanes] = {}, uy[kLanes] = {}, uz[kLanes] = {}, wx[kLanes] = {}, wy[kLanes] = {},
               wz[kLanes] = {};
-        float nx[kLanes] = {kNaN, kNaN, kNaN, kNaN}, ny[kLanes] = {kNaN, kNaN, kNaN, kNaN},
-              nz[kLanes] = {kNaN, kNaN, kNaN, kNaN};
+        float nx[kLanes] = {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN},
+              ny[kLanes] = {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN},
+              nz[kLanes] = {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
         int first[kLanes] = {}, second[kLanes] = {}; // the other corners' numbers, in corner order
         int triangle[kLanes] = {};
     };
@@ -123,39 +124,77 @@ private:
     };
 
 #if defined(__SSE2__)
-    // Each lane with the scalar arithmetic (separate multiplications and
-    // additions in the same order, so the same bits).
+    // A bit per lane of V (four or eight floats) of block b from lane
+    // `from` that turns over, with the scalar arithmetic (separate
+    // multiplications and additions in the same order, so the same bits).
+    // Inlined into the callers below, it takes on their instruction set.
+    template <class V, int moved>
+    [[gnu::always_inline]] static inline int turnedLanes(const Block& b, size_t from,
+                                                         const Qel::Math::zuVec3f& to)
+    {
+        V ux, uy, uz, wx, wy, wz, nx, ny, nz;
+        __builtin_memcpy(&ux, b.ux + from, sizeof(V));
+        __builtin_memcpy(&uy, b.uy + from, sizeof(V));
+        __builtin_memcpy(&uz, b.uz + from, sizeof(V));
+        __builtin_memcpy(&wx, b.wx + from, sizeof(V));
+        __builtin_memcpy(&wy, b.wy + from, sizeof(V));
+        __builtin_memcpy(&wz, b.wz + from, sizeof(V));
+        __builtin_memcpy(&nx, b.nx + from, sizeof(V));
+        __builtin_memcpy(&ny, b.ny + from, sizeof(V));
+        __builtin_memcpy(&nz, b.nz + from, sizeof(V));
+        const V tx = V{} + to.x, ty = V{} + to.y, tz = V{} + to.z;
+        V e1x, e1y, e1z, e2x, e2y, e2z;
+        if constexpr (moved == 0) {
+            e1x = ux - tx, e1y = uy - ty, e1z = uz - tz;
+            e2x = wx - tx, e2y = wy - ty, e2z = wz - tz;
+        } else if constexpr (moved == 1) {
+            e1x = tx - ux, e1y = ty - uy, e1z = tz - uz;
+            e2x = wx, e2y = wy, e2z = wz;
+        } else {
+            e1x = wx, e1y = wy, e1z = wz;
+            e2x = tx - ux, e2y = ty - uy, e2z = tz - uz;
+        }
+        const V cx = e1y * e2z - e1z * e2y, cy = e1z * e2x - e1x * e2z, cz = e1x * e2y - e1y * e2x;
+        const V d = nx * cx + ny * cy + nz * cz;
+        return signBits(V(d <= V{}));
+    }
+    static int signBits(__m128 m) { return _mm_movemask_ps(m); }
+    [[gnu::target("avx")]] static int signBits(__m256 m) { return _mm256_movemask_ps(m); }
+
+    // A bit per lane of the four from `from` that holds vertex `other`.
+    static int holdingFour(const Block& b, size_t from, int other)
+    {
+        const __m128i o = _mm_set1_epi32(other);
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.first + from));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.second + from));
+        return _mm_movemask_ps(
+            _mm_castsi128_ps(_mm_or_si128(_mm_cmpeq_epi32(first, o), _mm_cmpeq_epi32(second, o))));
+    }
+    static int holding(const Block& b, int other)
+    {
+        return holdingFour(b, 0, other) | holdingFour(b, 4, other) << 4;
+    }
+
+    // A bit per lane of block b that turns over and does not hold `other`:
+    // the eight lanes at once where the processor has AVX (no fused
+    // multiply-adds), else four at a time.
+    template <int moved>
+    [[gnu::target("avx")]] static int turningEight(const Block& b, const Qel::Math::zuVec3f& to, int other)
+    {
+        const int turned = turnedLanes<__m256, moved>(b, 0, to);
+        return turned ? turned & ~holding(b, other) : 0;
+    }
+    template <int moved> static int turningFours(const Block& b, const Qel::Math::zuVec3f& to, int other)
+    {
+        const int turned = turnedLanes<__m128, moved>(b, 0, to) | turnedLanes<__m128, moved>(b, 4, to) << 4;
+        return turned ? turned & ~holding(b, other) : 0;
+    }
+
     template <int moved> static int turningIn(const Group& g, const Qel::Math::zuVec3f& to, int other)
     {
-        const __m128 tx = _mm_set1_ps(to.x), ty = _mm_set1_ps(to.y), tz = _mm_set1_ps(to.z);
-        const __m128 zero = _mm_setzero_ps();
-        const __m128i otherLanes = _mm_set1_epi32(other);
-        for (size_t i = 0, n = g.blocks.size(); i < n; ++i) {
-            const Block& b = g.blocks[i];
-            const __m128 ux = _mm_loadu_ps(b.ux), uy = _mm_loadu_ps(b.uy), uz = _mm_loadu_ps(b.uz);
-            const __m128 wx = _mm_loadu_ps(b.wx), wy = _mm_loadu_ps(b.wy), wz = _mm_loadu_ps(b.wz);
-            __m128 e1x, e1y, e1z, e2x, e2y, e2z;
-            if constexpr (moved == 0) {
-                e1x = _mm_sub_ps(ux, tx), e1y = _mm_sub_ps(uy, ty), e1z = _mm_sub_ps(uz, tz);
-                e2x = _mm_sub_ps(wx, tx), e2y = _mm_sub_ps(wy, ty), e2z = _mm_sub_ps(wz, tz);
-            } else if constexpr (moved == 1) {
-                e1x = _mm_sub_ps(tx, ux), e1y = _mm_sub_ps(ty, uy), e1z = _mm_sub_ps(tz, uz);
-                e2x = wx, e2y = wy, e2z = wz;
-            } else {
-                e1x = wx, e1y = wy, e1z = wz;
-                e2x = _mm_sub_ps(tx, ux), e2y = _mm_sub_ps(ty, uy), e2z = _mm_sub_ps(tz, uz);
-            }
-            const __m128 cx = _mm_sub_ps(_mm_mul_ps(e1y, e2z), _mm_mul_ps(e1z, e2y));
-            const __m128 cy = _mm_sub_ps(_mm_mul_ps(e1z, e2x), _mm_mul_ps(e1x, e2z));
-            const __m128 cz = _mm_sub_ps(_mm_mul_ps(e1x, e2y), _mm_mul_ps(e1y, e2x));
-            const __m128 d =
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(b.nx), cx), _mm_mul_ps(_mm_loadu_ps(b.ny), cy)),
-                           _mm_mul_ps(_mm_loadu_ps(b.nz), cz));
-            const __m128i holdsOther = _mm_or_si128(
-                _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b.first)), otherLanes),
-                _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b.second)), otherLanes));
-            const int lanes = _mm_movemask_ps(
-                _mm_castsi128_ps(_mm_andnot_si128(holdsOther, _mm_castps_si128(_mm_cmple_ps(d, zero)))));
+        static const bool eight = __builtin_cpu_supports("avx");
+        for (const Block& b : g.blocks) {
+            const int lanes = eight ? turningEight<moved>(b, to, other) : turningFours<moved>(b, to, other);
             if (lanes) return b.triangle[__builtin_ctz(unsigned(lanes))];
         }
         return -1;

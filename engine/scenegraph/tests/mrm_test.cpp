@@ -389,8 +389,8 @@ const PinnedCase kPinned[] = {
      0xba4b74092042b08full},
     {"FlatGridOptimal", [] { return coreOf(meshes::grid(16, 10), Core::PLACEMENT_OPTIMAL); },
      0xe491b1f2ce725bd1ull},
-    // One vertex grows to many triangles, whose flip tests run four at a
-    // time, carried from collapse to collapse.
+    // One vertex grows to many triangles, whose flip tests run several at
+    // a time, carried from collapse to collapse.
     {"LargeFlatGridOptimal", [] { return coreOf(meshes::grid(60, 40), Core::PLACEMENT_OPTIMAL); },
      0x79a3a148fdf60940ull},
     {"BumpyGridMidpoint", [] { return coreOf(bumpyGrid(12, 9), Core::PLACEMENT_MIDPOINT); },
