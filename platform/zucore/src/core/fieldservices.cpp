@@ -17,6 +17,14 @@ struct CopyContext {
     std::unordered_map<const zuObject*, zuObject*> copies;
 };
 thread_local CopyContext* t_copy = nullptr;
+
+// Ends the outermost copy: the context held one reference to each copy it made.
+void endCopy()
+{
+    for (auto& kv : t_copy->copies) kv.second->release();
+    delete t_copy;
+    t_copy = nullptr;
+}
 } // namespace
 
 bool zuCopyIsDeep() { return t_copy && t_copy->deep; }
@@ -76,10 +84,7 @@ void zuObject::copyFrom(const zuObject* source, int method)
         userCopyDeep(source);
     else
         userCopyShallow(source);
-    if (outer) {
-        delete t_copy;
-        t_copy = nullptr;
-    }
+    if (outer) endCopy();
 }
 
 zuObject* zuObject::createCopy(int method) const
@@ -116,9 +121,7 @@ zuObject* zuObject::createCopy(int method) const
         auto self = t_copy->copies.find(this);
         zuObject* copy = self == t_copy->copies.end() ? nullptr : self->second;
         if (copy) copy->ref();
-        for (auto& kv : t_copy->copies) kv.second->release();
-        delete t_copy;
-        t_copy = nullptr;
+        endCopy();
         return copy;
     }
     bool outer = t_copy == nullptr;
@@ -134,11 +137,7 @@ zuObject* zuObject::createCopy(int method) const
         } // the map holds one
         copy->copyFrom(this, method);
     }
-    if (outer) {
-        for (auto& kv : t_copy->copies) kv.second->release();
-        delete t_copy;
-        t_copy = nullptr;
-    }
+    if (outer) endCopy();
     return copy;
 }
 

@@ -206,6 +206,22 @@ TEST(Fields, DeepCopyCopiesTheGraphKeepingSharingAndCycles)
     EXPECT_FALSE(copy->isAlikeDeep(root));
 }
 
+// Deep-copying into an existing object copies what it references; each such
+// copy is then held by the field alone, so it goes when the object does.
+TEST(Fields, DeepCopyIntoAnObjectLeavesItsCopiesOwnedByTheFields)
+{
+    zuSmartPointer<tcNode> source = tcNode::_instantiateRef();
+    zuSmartPointer<tcShape> shape = tcShape::_instantiateRef();
+    source->addChild(shape);
+    zuSmartPointer<tcNode> target = tcNode::_instantiateRef();
+    target->copyFrom(source, kCopyDeep);
+    ASSERT_EQ(target->children()->getCount(), 1);
+    tcNode* copied = target->children()->get(0);
+    EXPECT_NE(copied, static_cast<tcNode*>(shape.get()));
+    EXPECT_EQ(target->children()->getRefCount(), 1);
+    EXPECT_EQ(copied->getRefCount(), 1);
+}
+
 TEST(Fields, AlikeComparesPersistentFieldsOnly)
 {
     auto a = makeAll();
