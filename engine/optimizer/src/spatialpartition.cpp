@@ -247,14 +247,18 @@ bool zuSpatialPartition::partition(zuSmartPointer<zuGroup>& group)
                 }
     }
 
-    // Distribution of the children.
+    // Distribution of the children: a child lying mostly inside a cell moves
+    // into the first such cell, a cut geometry leaves the group once nothing
+    // of it is left. The group's list is rewritten once at the end.
     const float least = 1.0f - _loose;
-    for (int c = 0; c < group->getChildCount(); ++c) {
-        zuSmartPointer<zuNode> child = group->getChild(c);
+    const int childCount = group->getChildCount();
+    std::vector<bool> leaving(size_t(childCount), false);
+    for (int c = 0; c < childCount; ++c) {
+        zuNode* child = group->getChild(c);
         const zuAABox* bound = child ? zuAABox::dynamicCast(child->getBound()) : nullptr;
         if (!isUsable(bound)) continue;
         const zuVec3f childMin = bound->getMin(), childMax = bound->getMax();
-        zuGeometry* geometry = isExactGeometry(child) ? static_cast<zuGeometry*>(child.get()) : nullptr;
+        zuGeometry* geometry = isExactGeometry(child) ? static_cast<zuGeometry*>(child) : nullptr;
         for (size_t k = 0; k < cells.size(); ++k) {
             const float f = overlapOf(childMin, childMax, cellBoxes[k]->getMin(), cellBoxes[k]->getMax());
             if (f <= 0) continue;
@@ -263,18 +267,18 @@ bool zuSpatialPartition::partition(zuSmartPointer<zuGroup>& group)
                 if (!piece) continue;
                 if (piece->getTotalTriangles() > 0) cells[k]->appendChild(piece);
                 if (geometry->getTotalTriangles() == 0) {
-                    group->removeChild(c--);
+                    leaving[size_t(c)] = true;
                     break;
                 }
                 continue;
             }
             if (f >= least) {
-                group->removeChild(c--);
-                cells[k]->appendChild(child);
+                leaving[size_t(c)] = cells[k]->appendChild(child) >= 0;
                 break;
             }
         }
     }
+    group->removeChildren(leaving);
 
     // The cells back into the graph. When everything went into one cell the
     // cut made no progress (possible with a stale bound or `_loose` of 0.5
@@ -289,10 +293,11 @@ bool zuSpatialPartition::partition(zuSmartPointer<zuGroup>& group)
         const int n = cell->getChildCount();
         if (n == 0) continue;
         if (n == 1 || (noProgress && k == only)) {
-            while (cell->getChildCount() > 0) {
-                zuSmartPointer<zuNode> child = cell->removeChild(0);
-                group->appendChild(child);
-            }
+            std::vector<zuSmartPointer<zuNode>> back;
+            back.reserve(size_t(n));
+            for (int i = 0; i < n; ++i) back.emplace_back(cell->getChild(i));
+            cell->removeChildren(std::vector<bool>(size_t(n), true));
+            for (const zuSmartPointer<zuNode>& child : back) group->appendChild(child);
         } else {
             group->appendChild(cell);
         }

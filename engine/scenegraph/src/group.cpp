@@ -1,5 +1,6 @@
 #include <zusg/zuGroup.h>
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -66,12 +67,41 @@ int zuGroup::removeChild(zuNode* child)
     return index;
 }
 
+int zuGroup::removeChildren(const std::vector<bool>& marked)
+{
+    const int count = std::min(getChildCount(), int(marked.size()));
+    // The removed children stay alive until the list is consistent again.
+    std::vector<zuSmartPointer<zuNode>> removed;
+    unsigned int withdrawn = 0;
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        zuNode* child = _childList->get(i);
+        if (!marked[size_t(i)]) {
+            if (kept != i) _childList->set(kept, child);
+            ++kept;
+            continue;
+        }
+        removed.emplace_back(child);
+        if (child) {
+            child->removeParent(this);
+            withdrawn |= unsigned(child->getFlags());
+        }
+    }
+    if (removed.empty()) return 0;
+    // The children past the marks move down behind the kept ones.
+    for (int i = count, n = getChildCount(); i < n; ++i) _childList->set(kept++, _childList->get(i));
+    _childList->setCount(kept);
+    if (withdrawn) removeFlagsUp(withdrawn);
+    return int(removed.size());
+}
+
 void zuGroup::removeFlagsUp(unsigned int flags)
 {
     unsigned int c = flags & flagMask & ~getInherantFlags();
     if (!c) return;
     unsigned int carried = 0;
-    for (int i = 0, n = getChildCount(); i < n; ++i)
+    // The scan ends as soon as the children carry every flag in question.
+    for (int i = 0, n = getChildCount(); i < n && (c & ~carried); ++i)
         if (zuNode* ch = getChild(i)) carried |= unsigned(ch->getFlags());
     c &= ~carried;
     if (!c) return;
@@ -241,6 +271,13 @@ bool zuSwitch::insertChild(int index, zuNode* child)
 zuSmartPointer<zuNode> zuSwitch::removeChild(int index)
 {
     zuSmartPointer<zuNode> r = zuGroup::removeChild(index);
+    fitMask();
+    return r;
+}
+
+int zuSwitch::removeChildren(const std::vector<bool>& marked)
+{
+    const int r = zuGroup::removeChildren(marked);
     fitMask();
     return r;
 }

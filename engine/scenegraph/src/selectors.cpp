@@ -1,5 +1,6 @@
 #include <zusg/zuSelectors.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -56,6 +57,17 @@ zuSmartPointer<zuNode> zuTimeSwitch::removeChild(int index)
     zuSmartPointer<zuNode> r = zuGroup::removeChild(index);
     if (r && _timeList && index < _timeList->getCount()) _timeList->remove(index);
     return r;
+}
+
+int zuTimeSwitch::removeChildren(const std::vector<bool>& marked)
+{
+    int removed = 0;
+    for (int i = std::min(getChildCount(), int(marked.size())) - 1; i >= 0; --i)
+        if (marked[size_t(i)]) {
+            removeChild(i);
+            ++removed;
+        }
+    return removed;
 }
 
 double zuTimeSwitch::getTime(int index) const

@@ -98,6 +98,68 @@ TEST(ChildManagement, SharedChildHasOneParentEntryPerPlace)
     EXPECT_TRUE(g->isTransformable());
 }
 
+// Removing marked children at once leaves what removing them one by one
+// leaves: the same children in order, parent lists, references and flags.
+struct RemoveMarkedCase {
+    const char* name;
+    std::vector<bool> marked;
+    int removed;
+};
+void PrintTo(const RemoveMarkedCase& c, std::ostream* os) { *os << c.name; }
+
+class RemoveMarked : public ::testing::TestWithParam<RemoveMarkedCase> {
+protected:
+    // root(g(a t a b u)), with a held twice, b also held by `other`, and t
+    // and u carrying a propagated flag.
+    struct Scene {
+        zuSmartPointer<zuGroup> root = make<zuGroup>("root"), g = make<zuGroup>("g"),
+                                other = make<zuGroup>("o");
+        zuSmartPointer<zuNode> a = make<zuNode>("a"), b = make<zuNode>("b");
+        zuSmartPointer<zuNode> t = make<tsInherent>("t"), u = make<tsInherent>("u");
+        Scene()
+        {
+            root->appendChild(g);
+            for (zuNode* n : {a.get(), t.get(), a.get(), b.get(), u.get()}) g->appendChild(n);
+            other->appendChild(b);
+        }
+        std::string state() const
+        {
+            std::string s;
+            for (const std::string& n : childNames(g)) s += n + " ";
+            for (zuNode* n : {a.get(), b.get(), t.get(), u.get()}) {
+                s += std::string("| ") + n->getName() + " refs " + std::to_string(n->getRefCount()) +
+                     " parents";
+                for (zuNode* p : parentsOf(n)) s += std::string(" ") + p->getName();
+            }
+            s += " | flags " + std::to_string(g->getFlags()) + " " + std::to_string(root->getFlags());
+            return s;
+        }
+    };
+};
+
+TEST_P(RemoveMarked, MatchesRemovingOneByOne)
+{
+    const RemoveMarkedCase& c = GetParam();
+    Scene together, apart;
+    EXPECT_EQ(together.g->removeChildren(c.marked), c.removed);
+    for (int i = int(std::min(c.marked.size(), size_t(5))) - 1; i >= 0; --i)
+        if (c.marked[size_t(i)]) apart.g->removeChild(i);
+    EXPECT_EQ(together.state(), apart.state());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChildManagement, RemoveMarked,
+    ::testing::Values(RemoveMarkedCase{"none", {false, false, false, false, false}, 0},
+                      RemoveMarkedCase{"all", {true, true, true, true, true}, 5},
+                      RemoveMarkedCase{"first_place_of_a_shared_child", {true}, 1},
+                      RemoveMarkedCase{"both_places_of_a_shared_child", {true, false, true}, 2},
+                      RemoveMarkedCase{"one_flag_carrier_of_two", {false, true}, 1},
+                      RemoveMarkedCase{"both_flag_carriers", {false, true, false, false, true}, 2},
+                      RemoveMarkedCase{"child_with_another_parent", {false, false, false, true}, 1},
+                      RemoveMarkedCase{
+                          "marks_past_the_children", {false, true, false, true, false, true, true}, 2}),
+    [](const ::testing::TestParamInfo<RemoveMarkedCase>& i) { return std::string(i.param.name); });
+
 TEST(ChildManagement, ReleasingAGroupUnlinksItsChildren)
 {
     auto a = make<zuNode>("a");
@@ -272,6 +334,17 @@ TEST(SwitchMask, FollowsTheChildCountWithoutShifting)
     sw->getChildMask()->setBitCountUnsafe(100);
     sw->postFileRead();
     EXPECT_EQ(sw->getChildMask()->getBitCount(), 4u);
+}
+
+TEST(SwitchMask, RemovingMarkedChildrenFitsTheMaskWithoutShifting)
+{
+    auto sw = make<zuSwitch>("s");
+    for (const char* n : {"a", "b", "c", "d"}) sw->appendChild(make<zuNode>(n));
+    sw->activateChild(1);
+    sw->activateChild(3);
+    EXPECT_EQ(sw->removeChildren({true, false, true}), 2);
+    EXPECT_EQ(childNames(sw), (std::vector<std::string>{"b", "d"}));
+    EXPECT_EQ(bits(sw->getChildMask()), "01"); // bits stay with the places
 }
 
 TEST(SwitchMask, BitMaskOperations)

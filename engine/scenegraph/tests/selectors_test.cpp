@@ -149,6 +149,19 @@ TEST(TimeSwitch, StartsAtTheFirstCallAndKeepsTimesInOrder)
     EXPECT_EQ(ts->getTime(0), 3.0);
 }
 
+TEST(TimeSwitch, RemovingMarkedChildrenTakesTheirTimes)
+{
+    auto ts = make<zuTimeSwitch>();
+    ts->appendChild(make<zuNode>("one"), 1.0);
+    ts->appendChild(make<zuNode>("two"), 2.0);
+    ts->appendChild(make<zuNode>("three"), 3.0);
+    EXPECT_EQ(ts->removeChildren({true, false, true}), 2);
+    ASSERT_EQ(ts->getChildCount(), 1);
+    EXPECT_EQ(ts->getChild(0)->getName(), std::string("two"));
+    ASSERT_EQ(ts->getTimeList()->getCount(), 1);
+    EXPECT_EQ(ts->getTime(0), 2.0);
+}
+
 TEST(TimeSwitch, TimeListSearches)
 {
     auto times = make<zuSpecialDoubleList>();

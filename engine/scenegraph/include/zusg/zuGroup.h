@@ -4,6 +4,8 @@
 
 #include <zusg/zuNode.h>
 
+#include <vector>
+
 namespace Qel::Sg {
 
 class zuNodeList;
@@ -26,6 +28,11 @@ public:
     virtual zuSmartPointer<zuNode> removeChild(int index);
     // Removes the first entry equal to child; its former index, or -1.
     int removeChild(zuNode* child);
+    // Removes every child whose index is marked (indices past the marks stay)
+    // with the effect of removing them one by one, in one pass over the
+    // list; the others keep their order. Answers how many were removed.
+    // Classes that keep data per child index override it with removeChild.
+    virtual int removeChildren(const std::vector<bool>& marked);
     int getChild(const zuNode* child) const;
     // Null for an index out of range.
     zuNode* getChild(int index) const;
@@ -93,6 +100,7 @@ public:
     bool insertChild(int index, zuNode* child) override;
     zuSmartPointer<zuNode> removeChild(int index) override;
     using zuGroup::removeChild;
+    int removeChildren(const std::vector<bool>& marked) override;
 
     void activateChild(unsigned int i);
     void deactivateChild(unsigned int i);

@@ -35,6 +35,8 @@ public:
     // Removes the child's time with it.
     zuSmartPointer<zuNode> removeChild(int index) override;
     using zuGroup::removeChild;
+    // One by one through removeChild, the times going with their children.
+    int removeChildren(const std::vector<bool>& marked) override;
     // The child shown at `seconds`; the first call starts the sequence.
     // Child i is shown for local times above time i-1 up to time i.
     zuNode* getNode(double seconds);
