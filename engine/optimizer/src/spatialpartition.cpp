@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace Qel::Opt {
@@ -216,40 +216,39 @@ bool zuSpatialPartition::partition(zuSmartPointer<zuGroup>& group)
     }
     if (!isUsable(box)) return false;
 
-    // The cells.
+    // The cells: their corners now; a cell's group only once it holds two
+    // children or more, its box only when a geometry is cut along it.
     short axes[3];
     const zuVec3f extent = box->getExtent();
     const zuPartitionType type = chooseType(extent, axes);
     const short counts[3] = {getSubSpaceNum(0, type, axes), getSubSpaceNum(1, type, axes),
                              getSubSpaceNum(2, type, axes)};
-    std::vector<zuSmartPointer<zuGroup>> cells;
-    std::vector<zuSmartPointer<zuAABox>> cellBoxes;
+    struct Cell {
+        zuVec3f min, max;
+        int i, j, k;
+        zuSmartPointer<zuAABox> box;
+        std::vector<zuSmartPointer<zuNode>> members;
+    };
+    std::vector<Cell> cells;
     if (counts[0] > 0 && counts[1] > 0 && counts[2] > 0) {
         const zuVec3f size(extent.x / counts[0], extent.y / counts[1], extent.z / counts[2]);
-        const size_t total = size_t(counts[0]) * size_t(counts[1]) * size_t(counts[2]);
-        cells.resize(total);
-        cellBoxes.resize(total);
+        const zuVec3f& min = box->getMin();
+        cells.resize(size_t(counts[0]) * size_t(counts[1]) * size_t(counts[2]));
         for (int i = 0; i < counts[0]; ++i)
             for (int j = 0; j < counts[1]; ++j)
                 for (int k = 0; k < counts[2]; ++k) {
-                    const size_t number = size_t(i + j * counts[0] + k * counts[0] * counts[1]);
-                    char name[64];
-                    std::snprintf(name, sizeof name, "%s%d%d%d", kCellName, i, j, k);
-                    cells[number] = zuAdopt(zuGroup::_instantiateFromPool(pool));
-                    cells[number]->setName(name);
-                    const zuVec3f& min = box->getMin();
-                    cellBoxes[number] = zuAdopt(zuAABox::_instantiateFromPool(pool));
-                    cellBoxes[number]->set(zuVec3f(min.x + float(i) * size.x, min.y + float(j) * size.y,
-                                                   min.z + float(k) * size.z),
-                                           zuVec3f(min.x + float(i + 1) * size.x,
-                                                   min.y + float(j + 1) * size.y,
-                                                   min.z + float(k + 1) * size.z));
+                    Cell& cell = cells[size_t(i + j * counts[0] + k * counts[0] * counts[1])];
+                    cell.min = zuVec3f(min.x + float(i) * size.x, min.y + float(j) * size.y,
+                                       min.z + float(k) * size.z);
+                    cell.max = zuVec3f(min.x + float(i + 1) * size.x, min.y + float(j + 1) * size.y,
+                                       min.z + float(k + 1) * size.z);
+                    cell.i = i, cell.j = j, cell.k = k;
                 }
     }
 
-    // Distribution of the children: a child lying mostly inside a cell moves
-    // into the first such cell, a cut geometry leaves the group once nothing
-    // of it is left. The group's list is rewritten once at the end.
+    // Distribution of the children: a child lying mostly inside a cell goes
+    // to the first such cell, a cut geometry leaves the group once nothing
+    // of it is left. The group's list is rewritten once.
     const float least = 1.0f - _loose;
     const int childCount = group->getChildCount();
     std::vector<bool> leaving(size_t(childCount), false);
@@ -259,13 +258,17 @@ bool zuSpatialPartition::partition(zuSmartPointer<zuGroup>& group)
         if (!isUsable(bound)) continue;
         const zuVec3f childMin = bound->getMin(), childMax = bound->getMax();
         zuGeometry* geometry = isExactGeometry(child) ? static_cast<zuGeometry*>(child) : nullptr;
-        for (size_t k = 0; k < cells.size(); ++k) {
-            const float f = overlapOf(childMin, childMax, cellBoxes[k]->getMin(), cellBoxes[k]->getMax());
+        for (Cell& cell : cells) {
+            const float f = overlapOf(childMin, childMax, cell.min, cell.max);
             if (f <= 0) continue;
             if (_splitGeometry && geometry && geometry->getTotalTriangles() > _minTriangles) {
-                zuSmartPointer<zuGeometry> piece = splitGeometry(geometry, cellBoxes[k]);
+                if (!cell.box) {
+                    cell.box = zuAdopt(zuAABox::_instantiateFromPool(pool));
+                    cell.box->set(cell.min, cell.max);
+                }
+                zuSmartPointer<zuGeometry> piece = splitGeometry(geometry, cell.box);
                 if (!piece) continue;
-                if (piece->getTotalTriangles() > 0) cells[k]->appendChild(piece);
+                if (piece->getTotalTriangles() > 0) cell.members.emplace_back(piece.get());
                 if (geometry->getTotalTriangles() == 0) {
                     leaving[size_t(c)] = true;
                     break;
@@ -273,34 +276,37 @@ bool zuSpatialPartition::partition(zuSmartPointer<zuGroup>& group)
                 continue;
             }
             if (f >= least) {
-                leaving[size_t(c)] = cells[k]->appendChild(child) >= 0;
+                cell.members.emplace_back(child);
+                leaving[size_t(c)] = true;
                 break;
             }
         }
     }
     group->removeChildren(leaving);
 
-    // The cells back into the graph. When everything went into one cell the
-    // cut made no progress (possible with a stale bound or `_loose` of 0.5
-    // and more): the children come back to the group, else the walk would
-    // nest cells without end.
+    // The cells into the graph after the children that stay: a cell with
+    // one child gives it to the group. When everything went into one cell
+    // the cut made no progress (possible with a stale bound or `_loose` of
+    // 0.5 and more): the children come back to the group, else the walk
+    // would nest cells without end.
     size_t filled = 0, only = 0;
     for (size_t k = 0; k < cells.size(); ++k)
-        if (cells[k]->getChildCount() > 0) ++filled, only = k;
+        if (!cells[k].members.empty()) ++filled, only = k;
     const bool noProgress = filled == 1 && group->getChildCount() == 0;
     for (size_t k = 0; k < cells.size(); ++k) {
-        zuGroup* cell = cells[k];
-        const int n = cell->getChildCount();
-        if (n == 0) continue;
-        if (n == 1 || (noProgress && k == only)) {
-            std::vector<zuSmartPointer<zuNode>> back;
-            back.reserve(size_t(n));
-            for (int i = 0; i < n; ++i) back.emplace_back(cell->getChild(i));
-            cell->removeChildren(std::vector<bool>(size_t(n), true));
-            for (const zuSmartPointer<zuNode>& child : back) group->appendChild(child);
-        } else {
-            group->appendChild(cell);
+        const Cell& cell = cells[k];
+        if (cell.members.empty()) continue;
+        if (cell.members.size() == 1 || (noProgress && k == only)) {
+            for (const zuSmartPointer<zuNode>& child : cell.members) group->appendChild(child);
+            continue;
         }
+        const std::string name =
+            kCellName + std::to_string(cell.i) + std::to_string(cell.j) + std::to_string(cell.k);
+        zuSmartPointer<zuGroup> holder = zuAdopt(zuGroup::_instantiateFromPool(pool));
+        holder->setName(name.c_str());
+        for (const zuSmartPointer<zuNode>& child : cell.members)
+            if (holder->appendChild(child) < 0) group->appendChild(child);
+        group->appendChild(holder);
     }
 
     // A wrapper left with one child gives its place back to it.

@@ -100,7 +100,7 @@ bool zuBoundingBoxesMaker::walk(zuNode* root, zuAABox* out)
     // planar-shadow shader, which adds nothing); others get a frame.
     auto enter = [&](zuNode* n, zuAABox* parentBox, bool& answer) {
         if (zuVolume* bound = n->getBound()) {
-            if (isOfClassNamed(n, "zuPlanarShadowShader")) {
+            if (zuPlanarShadowShader::dynamicCast(n)) {
                 answer = false;
             } else {
                 parentBox->extendBy(bound);
