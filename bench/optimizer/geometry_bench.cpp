@@ -7,7 +7,8 @@
 // strip pass against the same meshoptimizer steps on the merged mesh. Each
 // reports its time, indices per triangle and the vertex-cache miss ratio of
 // its output (meshopt_analyzeVertexCache, cache of 16). Also the spatial
-// partition of a group of 1,000, 10,000 and 100,000 children.
+// partition of a group of 1,000, 10,000 and 100,000 children, and beside it
+// the bounding-box pass on the same group (one visit per child).
 //
 // Aims: within 5x of meshoptimizer's time and at most 1.15x its indices
 // per triangle; near-linear growth of the spatial partition.
@@ -284,26 +285,43 @@ void BM_MeshoptMerged(benchmark::State& state)
 }
 
 // A group of `count` one-triangle geometries scattered in a cube.
-void BM_SpatialPartition(benchmark::State& state)
+// A group of `count` one-triangle geometries scattered over a 1000-unit cube.
+zuSmartPointer<zuGroup> scatteredGroup(int count)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> place(0.0f, 1000.0f);
+    auto root = make<zuGroup>();
+    for (int i = 0; i < count; ++i) {
+        const float x = place(random), y = place(random), z = place(random);
+        root->appendChild(
+            geometryOf({Vertex{x, y, z, 0, 0}, Vertex{x + 1, y, z, 1, 0}, Vertex{x, y + 1, z + 1, 0, 1}}));
+    }
+    return root;
+}
+
+// Times the named pass on a scattered group of state.range(0) children.
+void timePassOnScatteredGroup(benchmark::State& state, const char* passName)
 {
     const int count = int(state.range(0));
     for (auto _ : state) {
-        std::mt19937 random(7);
-        std::uniform_real_distribution<float> place(0.0f, 1000.0f);
-        auto root = make<zuGroup>();
-        for (int i = 0; i < count; ++i) {
-            const float x = place(random), y = place(random), z = place(random);
-            root->appendChild(geometryOf(
-                {Vertex{x, y, z, 0, 0}, Vertex{x + 1, y, z, 1, 0}, Vertex{x, y + 1, z + 1, 0, 1}}));
-        }
-        zuSmartPointer<zuNode> r = root;
-        zuSmartPointer<zuOptBase> partition = pass("zuSpatialPartition");
+        zuSmartPointer<zuNode> r = scatteredGroup(count);
+        zuSmartPointer<zuOptBase> p = pass(passName);
         const auto start = std::chrono::steady_clock::now();
-        partition->apply(r);
+        p->apply(r);
         const double elapsed = seconds(start);
         state.SetIterationTime(elapsed);
         state.counters["us_per_child"] = elapsed * 1e6 / count;
     }
+}
+
+void BM_SpatialPartition(benchmark::State& state) { timePassOnScatteredGroup(state, "zuSpatialPartition"); }
+
+// The same group under the bounding-box pass, which visits each child once:
+// what touching every child costs at each size on this machine, beside the
+// partition's growth.
+void BM_BoundingBoxesOnTheSameGroup(benchmark::State& state)
+{
+    timePassOnScatteredGroup(state, "zuCreateBoundingBoxes");
 }
 
 } // namespace
@@ -331,5 +349,13 @@ BENCHMARK(BM_SpatialPartition)
     ->Arg(100000)
     ->UseManualTime()
     ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoundingBoxesOnTheSameGroup)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
     ->Unit(benchmark::kMillisecond);
