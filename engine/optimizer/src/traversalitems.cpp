@@ -25,8 +25,12 @@ namespace {
 // The children of a group; none for another object.
 void appendNodeChildren(zuObject* container, Qel::Sg::zuNodeList* list)
 {
-    if (zuGroup* group = zuGroup::dynamicCast(container))
-        for (int i = 0; i < group->getChildCount(); ++i) list->append(group->getChild(i));
+    zuGroup* group = zuGroup::dynamicCast(container);
+    if (!group) return;
+    // Sized once for all the children.
+    const int count = group->getChildCount();
+    if (list->getCount() + count > list->getCapacity()) list->setCapacity(list->getCount() + count);
+    for (int i = 0; i < count; ++i) list->append(group->getChild(i));
 }
 } // namespace
 
