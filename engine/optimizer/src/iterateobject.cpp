@@ -9,6 +9,11 @@ namespace Qel::Opt {
 
 using namespace Qel::Core;
 
+namespace {
+// Child lists kept for reuse at most (the walk's depth rarely passes it).
+constexpr size_t kSpareListLimit = 64;
+} // namespace
+
 // The addresses of the objects met: an open-addressing table (linear
 // probing, at most half full), so that marking an object allocates nothing
 // but the table's growth.
@@ -54,6 +59,9 @@ struct zuIterateObject::MetObjects {
         count = 0;
         nullMet = false;
     }
+
+    // Child lists no one else holds, left by objects the walk is done with.
+    std::vector<zuSmartPointer<zuObjectList>> spareLists;
 };
 
 bool zuIterateObject::wasMet(const zuObject* object) const { return _met && _met->contains(object); }
@@ -92,7 +100,15 @@ void zuIterateObject::removeLastObject()
     if (n == 0) return;
     _currentPath->setCount(n - 1);
     if (_currentIndices && _currentIndices->getCount() >= n) _currentIndices->setCount(n - 1);
-    if (_cachedChildList && _cachedChildList->getCount() >= n) _cachedChildList->setCount(n - 1);
+    if (_cachedChildList && _cachedChildList->getCount() >= n) {
+        // A list only the walk holds is kept for the next object's children.
+        zuObjectList* left = _cachedChildList->get(n - 1);
+        if (left && left->getRefCount() == 1 && _met && _met->spareLists.size() < kSpareListLimit) {
+            _met->spareLists.emplace_back(left);
+            left->removeAll();
+        }
+        _cachedChildList->setCount(n - 1);
+    }
 }
 
 zuObjectList* zuIterateObject::getChildList(zuObject* object) const
@@ -124,7 +140,14 @@ zuResult zuIterateObject::updateChildList()
     // The library's own traversals answer without an item call; an object
     // without children keeps no list.
     zuSmartPointer<zuObjectList> own;
-    if (zuListOwnTraversalChildren(itemClass, current, own, true)) {
+    zuSmartPointer<zuObjectList> spare;
+    if (_met && !_met->spareLists.empty()) {
+        spare = std::move(_met->spareLists.back());
+        _met->spareLists.pop_back();
+    }
+    if (zuListOwnTraversalChildren(itemClass, current, own, true, spare)) {
+        // An unused spare goes back.
+        if (spare && own != spare && _met) _met->spareLists.push_back(std::move(spare));
         _cachedChildList->set(getPathLength() - 1, own);
         return kSuccess;
     }

@@ -170,21 +170,33 @@ int attrChildCount(zuObject* container)
 }
 } // namespace
 
+namespace {
+// `reuse` emptied when it is exactly of class `List`, else a new list.
+template <class List> zuSmartPointer<List> emptyList(zuObjectList* reuse)
+{
+    if (reuse && reuse->getType() == List::getClassMeta()) {
+        reuse->removeAll();
+        return zuSmartPointer<List>(static_cast<List*>(reuse));
+    }
+    return zuAdopt(List::_instantiate());
+}
+} // namespace
+
 bool zuListOwnTraversalChildren(const zuMetaObject* itemClass, zuObject* container,
-                                zuSmartPointer<zuObjectList>& children, bool noneAsNull)
+                                zuSmartPointer<zuObjectList>& children, bool noneAsNull, zuObjectList* reuse)
 {
     children = nullptr;
     if (!itemClass || !container) return false;
     if (itemClass == zuNodeTraversal::getClassMeta()) {
         if (noneAsNull && nodeChildCount(container) == 0) return true;
-        zuSmartPointer<Qel::Sg::zuNodeList> list = zuAdopt(Qel::Sg::zuNodeList::_instantiate());
+        zuSmartPointer<Qel::Sg::zuNodeList> list = emptyList<Qel::Sg::zuNodeList>(reuse);
         appendNodeChildren(container, list);
         children = list;
         return true;
     }
     if (itemClass == zuAttrTraversal::getClassMeta()) {
         if (noneAsNull && attrChildCount(container) == 0) return true;
-        zuSmartPointer<Qel::Attrs::zuAttrList> list = zuAdopt(Qel::Attrs::zuAttrList::_instantiate());
+        zuSmartPointer<Qel::Attrs::zuAttrList> list = emptyList<Qel::Attrs::zuAttrList>(reuse);
         appendAttrChildren(container, list);
         children = list;
         return true;

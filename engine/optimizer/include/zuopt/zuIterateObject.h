@@ -95,7 +95,7 @@ private:
     int32_t _resumeAt;
     // The addresses of the objects met, for a look-up in constant time.
     struct MetObjects;
-    MetObjects* _met; // run-time
+    MetObjects* _met; // run-time, with the child lists kept for reuse
     bool wasMet(const zuObject* object) const;
     void markMet(zuObject* object);
     void forgetMet();

@@ -106,8 +106,11 @@ protected:
 // items above, with `children` a fresh list of the item's own list class
 // (with `noneAsNull`, null when there are no children: nothing is made);
 // false for any other class, whose item is then asked.
+// `reuse`, when of the item's own list class, is emptied and filled instead
+// of making a list.
 bool zuListOwnTraversalChildren(const zuMetaObject* itemClass, zuObject* container,
-                                zuSmartPointer<Qel::Core::zuObjectList>& children, bool noneAsNull = false);
+                                zuSmartPointer<Qel::Core::zuObjectList>& children, bool noneAsNull = false,
+                                Qel::Core::zuObjectList* reuse = nullptr);
 // The number of children "getChildList" of `itemClass` lists for
 // `container` when `itemClass` is exactly `zuNodeTraversal` or
 // `zuAttrTraversal`; -1 otherwise.
