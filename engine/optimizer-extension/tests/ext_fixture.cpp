@@ -75,4 +75,13 @@ zuSmartPointer<zuImage> photoImage(int width, int height, unsigned seed)
     return image;
 }
 
+bool writeSceneFile(const std::string& path, const char* infoName, zuGroup* scene)
+{
+    zuSmartPointer<Qel::Sg::zuSceneInfo> info = make<Qel::Sg::zuSceneInfo>(infoName);
+    info->setSceneGraph(scene);
+    zuSmartPointer<Qel::Core::zuZUBFile> file = make<Qel::Core::zuZUBFile>();
+    file->appendInfo(info);
+    return file->write(path.c_str()) == 1;
+}
+
 } // namespace exttest

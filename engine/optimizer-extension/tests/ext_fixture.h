@@ -82,6 +82,10 @@ struct TempDir {
     std::string file(const std::string& name) const { return path + "/" + name; }
 };
 
+// Writes a ZUB file holding one scene info named `infoName` with `scene` as
+// its graph; false when it could not be written.
+bool writeSceneFile(const std::string& path, const char* infoName, zuGroup* scene);
+
 // An RGBA image (format 7) of one colour, named `name` (null: unnamed).
 zuSmartPointer<zuImage> uniformImage(int width, int height, const char* name, uint32_t rgba = 0x80402010u);
 // A photo-like RGBA image: smooth gradients with repeatable noise.

@@ -404,14 +404,10 @@ TEST(ImageExternal, OptimizedFileRefersToPngsAndReadsBackEqualPixels)
     zuSmartPointer<zuImage> originals[] = {named(photoImage(64, 32, 1), "c:/tex/wood.tga"),
                                            named(photoImage(32, 32, 2), ""),
                                            named(photoImage(16, 16, 3), "brick.png")};
-    zuSmartPointer<Qel::Sg::zuSceneInfo> info = make<Qel::Sg::zuSceneInfo>("scene");
     zuSmartPointer<zuGroup> scene = make<zuGroup>("root");
     scene->appendChild(geometryWith({originals[0], originals[1]}, "g1"));
     scene->appendChild(geometryWith({originals[2], originals[0]}, "g2"));
-    info->setSceneGraph(scene);
-    zuSmartPointer<zuZUBFile> input = make<zuZUBFile>();
-    input->appendInfo(info);
-    ASSERT_EQ(input->write(dir.file("in.zub").c_str()), 1);
+    ASSERT_TRUE(writeSceneFile(dir.file("in.zub"), "scene", scene));
 
     auto manager = newManager();
     auto registry = script("[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuImageExternal\n"

@@ -276,13 +276,9 @@ TEST(ExportGeometry, OptimizedSceneReadsBackWithTheExportedGeometry)
     // written scene refers to geo/wheel.zub, and reading it loads that file.
     TempDir dir;
     fs::create_directories(dir.file("geo"));
-    zuSmartPointer<Qel::Sg::zuSceneInfo> info = make<Qel::Sg::zuSceneInfo>("car");
     zuSmartPointer<zuGroup> scene = make<zuGroup>("body");
     scene->appendChild(make<zuGeometry>("wheel"));
-    info->setSceneGraph(scene);
-    zuSmartPointer<zuZUBFile> input = make<zuZUBFile>();
-    input->appendInfo(info);
-    ASSERT_EQ(input->write(dir.file("in.zub").c_str()), 1);
+    ASSERT_TRUE(writeSceneFile(dir.file("in.zub"), "car", scene));
 
     auto manager = newManager();
     auto registry = script("[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuExportGeometry\n"
