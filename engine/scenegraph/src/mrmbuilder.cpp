@@ -10,6 +10,7 @@
 #include "mrmrules.h"
 
 #include <algorithm>
+#include <memory_resource>
 #include <vector>
 
 namespace Qel::Sg {
@@ -24,7 +25,12 @@ using namespace mrm;
 // those the collapses make), triangles and edges by number, the heap, the
 // collapse loops and the history they leave.
 struct zuMultiResolutionMeshBuilder {
+    // The vertices' lists, in storage that the run takes from one growing
+    // block and gives back at its end (a list left behind by a collapse is
+    // not reused).
+    using List = std::pmr::vector<int>;
     struct Vertex {
+        explicit Vertex(std::pmr::memory_resource* storage) : edges(storage), faces(storage) {}
         zuVec3f position;
         zuVec3f normal;
         zuVec4f colors;
@@ -36,8 +42,8 @@ struct zuMultiResolutionMeshBuilder {
         int lastTurned = -1;                // see turnsOver
         uint64_t changed = 0;               // when its triangles last changed (see touch)
         uint64_t testedWhen = ~uint64_t(0); // its `changed` when its many triangles were last tested
-        std::vector<int> edges;             // in edge order
-        std::vector<int> faces;             // in the order they join
+        List edges;                         // in edge order
+        List faces;                         // in the order they join
     };
     struct alignas(64) Face {
         // What the flip test reads, in one 64-byte block.
@@ -79,6 +85,7 @@ struct zuMultiResolutionMeshBuilder {
     };
 
     zuMultiResolutionMeshCore& core;
+    std::pmr::monotonic_buffer_resource lists; // for every List
     uint32_t format = 0;
     bool hasPosition = false, hasNormal = false, hasColor = false;
     int textureFloats = 0, weights = 0, blendIndices = 0; // per vertex
@@ -95,8 +102,8 @@ struct zuMultiResolutionMeshBuilder {
     int liveVertices = 0;
     int liveFaces = 0;
     uint32_t stamp = 0;
-    std::vector<int> moving, merged; // moveEdges' lists, kept for their storage
-    uint64_t clock = 0;              // counts the changes of vertices' triangles
+    List moving{&lists}, merged{&lists}; // moveEdges' lists, kept for their storage
+    uint64_t clock = 0;                  // counts the changes of vertices' triangles
     // The fans of the two vertices whose flip tests ran last (see turnsOver).
     struct FanSlot {
         zuMrmFan fan;
@@ -109,13 +116,18 @@ struct zuMultiResolutionMeshBuilder {
     // Vertices with at least this many triangles test them through a fan
     // (below it the single tests cost less than making the fan).
     static constexpr size_t kFanMinimum = 8;
+    // Each triangle puts about three numbers into the vertices' triangle
+    // lists and three into their edge lists.
+    static constexpr size_t kListBytesPerTriangle = 6 * sizeof(int);
     // Fans pay off where each collapse makes a vertex whose triangles are
     // tested once per edge it has; a substitution survivor's triangles
     // change between most of its tests.
     const bool useFans;
 
-    explicit zuMultiResolutionMeshBuilder(zuMultiResolutionMeshCore& c)
-        : core(c), useFans(c._placementPolicy != zuMultiResolutionMeshCore::PLACEMENT_SUBSTITUTION)
+    // `triangles`: of the input, to size the lists' first block.
+    zuMultiResolutionMeshBuilder(zuMultiResolutionMeshCore& c, size_t triangles)
+        : core(c), lists(kListBytesPerTriangle * triangles + kListBytesPerTriangle),
+          useFans(c._placementPolicy != zuMultiResolutionMeshCore::PLACEMENT_SUBSTITUTION)
     {}
 
     Vertex& vertex(int v) { return vertices[size_t(v)]; }
@@ -133,7 +145,7 @@ struct zuMultiResolutionMeshBuilder {
 
     int addVertex()
     {
-        vertices.emplace_back();
+        vertices.emplace_back(&lists);
         textures.resize(textures.size() + size_t(textureFloats));
         blendWeights.resize(blendWeights.size() + size_t(weights));
         indices.resize(indices.size() + size_t(blendIndices));
@@ -154,13 +166,13 @@ struct zuMultiResolutionMeshBuilder {
         x.ends[1] = b;
         x.order = uint32_t(vertex(a).index) << 16 | vertex(b).index;
     }
-    void insertEdge(std::vector<int>& list, int e)
+    void insertEdge(List& list, int e)
     {
         list.insert(
             std::upper_bound(list.begin(), list.end(), e, [this](int x, int y) { return edgeBefore(x, y); }),
             e);
     }
-    static void removeFirst(std::vector<int>& list, int value)
+    static void removeFirst(List& list, int value)
     {
         auto it = std::find(list.begin(), list.end(), value);
         if (it != list.end()) list.erase(it);
@@ -589,7 +601,7 @@ struct zuMultiResolutionMeshBuilder {
     // record `folding`), the others take `survivor` in its place.
     void moveFaces(int removed, int survivor, int folding)
     {
-        std::vector<int>& list = vertex(removed).faces;
+        List& list = vertex(removed).faces;
         for (int f : list) {
             if (holds(f, survivor)) {
                 for (int c : face(f).corners)
@@ -615,15 +627,15 @@ struct zuMultiResolutionMeshBuilder {
     // edge order once all have moved (the costs never read that list).
     void moveEdges(int from, int to, bool dropDuplicates)
     {
-        std::vector<int>& list = moving;
+        List& list = moving;
         list.clear();
         list.swap(vertex(from).edges);
         if (dropDuplicates) markNeighbours(to);
-        std::vector<int>& joined = vertex(to).edges;
+        List& joined = vertex(to).edges;
         const auto before = std::ptrdiff_t(joined.size());
         for (int e : list) {
             const int other = edge(e).otherEnd(from);
-            std::vector<int>& around = vertex(other).edges;
+            List& around = vertex(other).edges;
             if (dropDuplicates && vertex(other).mark == stamp) {
                 removeFirst(around, e);
                 heapRemove(e);
@@ -646,7 +658,7 @@ struct zuMultiResolutionMeshBuilder {
     }
     // Moves e, whose ends changed, to its place in edge order in `list`
     // (as taking it out and inserting it again would).
-    void reorder(std::vector<int>& list, int e)
+    void reorder(List& list, int e)
     {
         const auto at = std::find(list.begin(), list.end(), e);
         if (at == list.end()) {
@@ -678,7 +690,7 @@ struct zuMultiResolutionMeshBuilder {
         // A fan of b or a still up to date is carried over to n (b first:
         // the vertex a run of collapses grows has the higher index).
         FanSlot* carried = currentFan(b);
-        const std::vector<int>* other = &vertex(a).faces;
+        const List* other = &vertex(a).faces;
         if (!carried) {
             carried = currentFan(a);
             other = &vertex(b).faces;
@@ -815,7 +827,7 @@ zuResult zuMultiResolutionMeshCore::generate()
         return Qel::Core::kFailure;
     }
 
-    zuMultiResolutionMeshBuilder b(*this);
+    zuMultiResolutionMeshBuilder b(*this, size_t(_indexArray->getCount() / 3));
     b.format = _vertexArray->getFormat();
     b.readVertices(_vertexArray);
     int degenerate = 0;

@@ -66,24 +66,24 @@ inline bool flips(const zuVec3f (&before)[3], const zuVec3f& normal, int moved, 
 // The point that minimises the summed quadric q: rows of q with (0, 0, 0, 1)
 // below, the point is the inverse's last column. False when q is singular
 // or the point is not finite. Only that column is worked out, by the same
-// cofactors, in the same order and precision, as zuMatrix44f::invert.
+// cofactors, in the same order and precision, as zuMatrix44f::invert. The
+// cofactors of the constant last row are 1 or 0: the determinant's terms
+// that they zero are left out (adding a zero changes no result but the
+// sign of a zero, which is refused either way), and the cofactors that
+// only the point needs are worked out once the determinant passes. When q
+// holds an infinity or a product overflows, a term left out would have
+// made the determinant not finite; the point then is not finite either.
 inline bool optimalPoint(const float* q, zuVec3f& point)
 {
-    const double a[16] = {q[0], q[1], q[2], q[3], q[1], q[4], q[5], q[6], q[2], q[5], q[7], q[8], 0, 0, 0, 1};
-    const double s0 = a[0] * a[5] - a[4] * a[1], s1 = a[0] * a[6] - a[4] * a[2],
-                 s2 = a[0] * a[7] - a[4] * a[3];
-    const double s3 = a[1] * a[6] - a[5] * a[2], s4 = a[1] * a[7] - a[5] * a[3],
-                 s5 = a[2] * a[7] - a[6] * a[3];
-    const double c5 = a[10] * a[15] - a[14] * a[11], c4 = a[9] * a[15] - a[13] * a[11],
-                 c3 = a[9] * a[14] - a[13] * a[10];
-    const double c2 = a[8] * a[15] - a[12] * a[11], c1 = a[8] * a[14] - a[12] * a[10],
-                 c0 = a[8] * a[13] - a[12] * a[9];
-    const double det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+    const double a0 = q[0], a1 = q[1], a2 = q[2], a3 = q[3], a4 = q[1], a5 = q[4], a6 = q[5], a7 = q[6];
+    const double a8 = q[2], a9 = q[5], a10 = q[7], a11 = q[8];
+    const double s0 = a0 * a5 - a4 * a1, s1 = a0 * a6 - a4 * a2, s3 = a1 * a6 - a5 * a2;
+    const double det = s0 * a10 - s1 * a9 + s3 * a8;
     if (!std::isfinite(det) || std::fabs(det) < 1e-30) return false;
+    const double s2 = a0 * a7 - a4 * a3, s4 = a1 * a7 - a5 * a3, s5 = a2 * a7 - a6 * a3;
     const double k = 1.0 / det;
-    point = zuVec3f(float((-a[9] * s5 + a[10] * s4 - a[11] * s3) * k),
-                    float((a[8] * s5 - a[10] * s2 + a[11] * s1) * k),
-                    float((-a[8] * s4 + a[9] * s2 - a[11] * s0) * k));
+    point = zuVec3f(float((-a9 * s5 + a10 * s4 - a11 * s3) * k), float((a8 * s5 - a10 * s2 + a11 * s1) * k),
+                    float((-a8 * s4 + a9 * s2 - a11 * s0) * k));
     return std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z);
 }
 
