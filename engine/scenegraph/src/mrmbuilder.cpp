@@ -518,9 +518,9 @@ struct zuMultiResolutionMeshBuilder {
 
     // One triangle per index triple (triangles with a repeated corner are
     // left out), its edges and quadric.
-    void readTriangles(const zuIndexArray* ia, int& degenerate)
+    void readTriangles(const std::vector<int>& corners, int& degenerate)
     {
-        const int count = ia->getCount() / 3;
+        const int count = int(corners.size() / 3);
         faces.reserve(size_t(count));
         originals.reserve(size_t(count));
         std::vector<uint64_t> pairs;
@@ -528,13 +528,9 @@ struct zuMultiResolutionMeshBuilder {
         const auto pair = [](int a, int b) {
             return a < b ? uint64_t(a) << 32 | uint32_t(b) : uint64_t(b) << 32 | uint32_t(a);
         };
-        // The corners, and each vertex's list sized to its triangles.
-        std::vector<int> corners(3 * size_t(count));
+        // Each vertex's list sized to its triangles.
         std::vector<int> uses(vertices.size());
-        for (size_t i = 0; i < corners.size(); ++i) {
-            corners[i] = int(ia->get(int(i)));
-            ++uses[size_t(corners[i])];
-        }
+        for (const int c : corners) ++uses[size_t(c)];
         for (size_t v = 0; v < uses.size(); ++v) vertices[v].faces.reserve(size_t(uses[v]));
         for (int t = 0; t < count; ++t) {
             const int* c = &corners[3 * size_t(t)];
@@ -583,17 +579,15 @@ struct zuMultiResolutionMeshBuilder {
         x.normal = faceNormal(x.position);
     }
     // Corner `from` of triangle f becomes `to`: only that corner's
-    // position changes (vertices never move), then the normal.
+    // position changes (vertices never move), then the normal. A triangle
+    // holds `from` once.
     void replaceCorner(int f, int from, int to)
     {
         Face& x = face(f);
-        for (int k = 0; k < 3; ++k) {
-            if (x.corners[k] == from) {
-                x.corners[k] = to;
-                x.position[k] = vertex(to).position;
-            }
-            touch(x.corners[k]);
-        }
+        const int k = int(x.corners[1] == from) + 2 * int(x.corners[2] == from);
+        x.corners[k] = to;
+        x.position[k] = vertex(to).position;
+        for (const int c : x.corners) touch(c);
         x.normal = faceNormal(x.position);
     }
 
@@ -625,7 +619,7 @@ struct zuMultiResolutionMeshBuilder {
     // `to` already has to the same vertex leaves the heap and the lists.
     // The edges taken over join `to`'s list at its end and are merged into
     // edge order once all have moved (the costs never read that list).
-    void moveEdges(int from, int to, bool dropDuplicates)
+    void moveEdges(int from, int to, bool dropDuplicates, int collapsed)
     {
         List& list = moving;
         list.clear();
@@ -634,6 +628,7 @@ struct zuMultiResolutionMeshBuilder {
         List& joined = vertex(to).edges;
         const auto before = std::ptrdiff_t(joined.size());
         for (int e : list) {
+            if (e == collapsed) continue;
             const int other = edge(e).otherEnd(from);
             List& around = vertex(other).edges;
             if (dropDuplicates && vertex(other).mark == stamp) {
@@ -646,18 +641,19 @@ struct zuMultiResolutionMeshBuilder {
             joined.push_back(e);
             recost(e);
         }
-        // The lists come in edge order as a rule: sorted and merged only
-        // when they are not.
+        // `from`'s list is in the order of the other ends' indices, and so
+        // are the edges it gives `to`: they are merged into `to`'s list
+        // unless they all come after it.
         const auto order = [this](int x, int y) { return edgeBefore(x, y); };
         const auto middle = joined.begin() + before;
-        if (!std::is_sorted(middle, joined.end(), order)) std::sort(middle, joined.end(), order);
         if (before == 0 || middle == joined.end() || !order(*middle, *(middle - 1))) return;
         merged.resize(joined.size());
         std::merge(joined.begin(), middle, middle, joined.end(), merged.begin(), order);
         joined.swap(merged);
     }
     // Moves e, whose ends changed, to its place in edge order in `list`
-    // (as taking it out and inserting it again would).
+    // (as taking it out and inserting it again would): the edges it passes
+    // shift by one.
     void reorder(List& list, int e)
     {
         const auto at = std::find(list.begin(), list.end(), e);
@@ -665,12 +661,17 @@ struct zuMultiResolutionMeshBuilder {
             insertEdge(list, e);
             return;
         }
-        const auto order = [this](int x, int y) { return edgeBefore(x, y); };
-        const auto next = at + 1;
-        if (next != list.end() && order(*next, e))
-            std::rotate(at, next, std::upper_bound(next, list.end(), e, order));
-        else
-            std::rotate(std::upper_bound(list.begin(), at, e, order), at, next);
+        auto p = at;
+        while (p + 1 != list.end() && edgeBefore(p[1], e)) {
+            p[0] = p[1];
+            ++p;
+        }
+        if (p == at)
+            while (p != list.begin() && edgeBefore(e, p[-1])) {
+                p[0] = p[-1];
+                --p;
+            }
+        *p = e;
     }
 
     void collapseToNewVertex(int e)
@@ -710,10 +711,8 @@ struct zuMultiResolutionMeshBuilder {
             carryFan(*carried, n);
         else if (useFans && vertex(n).faces.size() >= kFanMinimum)
             fanOf(n);
-        removeFirst(vertex(a).edges, e);
-        removeFirst(vertex(b).edges, e);
-        moveEdges(a, n, false);
-        moveEdges(b, n, true);
+        moveEdges(a, n, false, e);
+        moveEdges(b, n, true, e);
     }
 
     void collapseBySubstitution(int e)
@@ -728,9 +727,8 @@ struct zuMultiResolutionMeshBuilder {
         --liveVertices;
         moveFaces(removed, kept, removed);
         removeFirst(vertex(kept).edges, e);
-        removeFirst(vertex(removed).edges, e);
         for (int own : vertex(kept).edges) recost(own);
-        moveEdges(removed, kept, true);
+        moveEdges(removed, kept, true, e);
     }
 
     void collapse(bool substitution)
@@ -801,6 +799,22 @@ struct zuMultiResolutionMeshBuilder {
 
 // ---- generate ---------------------------------------------------------------------------------
 
+namespace {
+
+// The index array's whole triangles' corners (as get gives them: 0 where
+// the array holds no data).
+std::vector<int> triangleCorners(const zuIndexArray* ia)
+{
+    std::vector<int> corners(size_t(ia->getCount() / 3 * 3));
+    if (const uint32_t* wide = ia->getData32())
+        std::copy_n(wide, corners.size(), corners.begin());
+    else if (const uint16_t* narrow = ia->getData16())
+        std::copy_n(narrow, corners.size(), corners.begin());
+    return corners;
+}
+
+} // namespace
+
 zuResult zuMultiResolutionMeshCore::generate()
 {
     if (!_vertexArray || !_indexArray) {
@@ -808,10 +822,11 @@ zuResult zuMultiResolutionMeshCore::generate()
         return Qel::Core::kFailure;
     }
     const int vertexCount = _vertexArray->getVertexCount();
-    for (int i = 0, n = _indexArray->getCount() / 3 * 3; i < n; ++i)
-        if (_indexArray->get(i) >= uint32_t(vertexCount)) {
-            zuReportWarning("multi-resolution mesh: index %d names vertex %u of %d", i, _indexArray->get(i),
-                            vertexCount);
+    const std::vector<int> corners = triangleCorners(_indexArray);
+    for (size_t i = 0; i < corners.size(); ++i)
+        if (uint32_t(corners[i]) >= uint32_t(vertexCount)) {
+            zuReportWarning("multi-resolution mesh: index %d names vertex %u of %d", int(i),
+                            uint32_t(corners[i]), vertexCount);
             return Qel::Core::kFailure;
         }
     // Every collapse to a new vertex adds one vertex number; the vertex
@@ -831,7 +846,7 @@ zuResult zuMultiResolutionMeshCore::generate()
     b.format = _vertexArray->getFormat();
     b.readVertices(_vertexArray);
     int degenerate = 0;
-    b.readTriangles(_indexArray, degenerate);
+    b.readTriangles(corners, degenerate);
     if (degenerate)
         zuReportWarning("multi-resolution mesh: %d triangles with a repeated corner are left out",
                         degenerate);

@@ -67,8 +67,16 @@ public:
     template <class NormalOf> void retarget(NormalOf&& normalOf)
     {
         for (Group& g : _group) {
+            // Up to the first triangle gone only the normals change.
             size_t kept = 0;
-            for (size_t i = 0; i < g.count; ++i) {
+            for (; kept < g.count; ++kept) {
+                Block& b = g.blocks[kept / kLanes];
+                const size_t lane = kept % kLanes;
+                const Qel::Math::zuVec3f* normal = normalOf(b.triangle[lane]);
+                if (!normal) break;
+                b.nx[lane] = normal->x, b.ny[lane] = normal->y, b.nz[lane] = normal->z;
+            }
+            for (size_t i = kept + 1; i < g.count; ++i) {
                 const Block& from = g.blocks[i / kLanes];
                 const size_t lane = i % kLanes;
                 const Qel::Math::zuVec3f* normal = normalOf(from.triangle[lane]);
