@@ -29,21 +29,23 @@ struct zuMultiResolutionMeshBuilder {
     // block and gives back at its end (a list left behind by a collapse is
     // not reused).
     using List = std::pmr::vector<int>;
-    struct Vertex {
-        explicit Vertex(std::pmr::memory_resource* storage) : edges(storage), faces(storage) {}
+    // Laid out in three 64-byte blocks: what the costs and the edge moves
+    // read, the lists, then what only fans and the output read.
+    struct alignas(64) Vertex {
+        explicit Vertex(std::pmr::memory_resource* storage) : faces(storage), edges(storage) {}
         zuVec3f position;
-        zuVec3f normal;
-        zuVec4f colors;
         float quadric[kQuadricSize] = {};
-        int parent = -1; // the vertex it collapsed into
+        int lastTurned = -1; // see turnsOver
+        uint32_t mark = 0;   // see markNeighbours
         uint16_t index = 0;
         uint16_t finalIndex = 0;
-        uint32_t mark = 0;                  // see markNeighbours
-        int lastTurned = -1;                // see turnsOver
+        List faces;                         // in the order they join
+        List edges;                         // in edge order
         uint64_t changed = 0;               // when its triangles last changed (see touch)
         uint64_t testedWhen = ~uint64_t(0); // its `changed` when its many triangles were last tested
-        List edges;                         // in edge order
-        List faces;                         // in the order they join
+        int parent = -1;                    // the vertex it collapsed into
+        zuVec3f normal;
+        zuVec4f colors;
     };
     struct alignas(64) Face {
         // What the flip test reads, in one 64-byte block.
@@ -405,10 +407,13 @@ struct zuMultiResolutionMeshBuilder {
         edge(e).key = cost(a, b, position);
     }
 
+    // An edge whose key comes out the same keeps its place: the sifts
+    // would move it nowhere.
     void recost(int e)
     {
+        const float before = edge(e).key;
         computeOptimal(e);
-        heapUpdate(e);
+        if (edge(e).key != before) heapUpdate(e);
     }
 
     // ---- reading the input ----

@@ -183,29 +183,33 @@ private:
         return holdingFour(b, 0, other) | holdingFour(b, 4, other) << 4;
     }
 
-    // A bit per lane of block b that turns over and does not hold `other`:
-    // the eight lanes at once where the processor has AVX (no fused
-    // multiply-adds), else four at a time.
+    // The first triangle of group g that turns over and does not hold
+    // `other`, -1 when none does: eight lanes at once where the processor
+    // has AVX (no fused multiply-adds), else four at a time. The loops are
+    // whole in each instruction set, so that the target point is spread
+    // over the lanes once.
     template <int moved>
-    [[gnu::target("avx")]] static int turningEight(const Block& b, const Qel::Math::zuVec3f& to, int other)
+    [[gnu::target("avx")]] static int turningEight(const Group& g, const Qel::Math::zuVec3f& to, int other)
     {
-        const int turned = turnedLanes<__m256, moved>(b, 0, to);
-        return turned ? turned & ~holding(b, other) : 0;
+        for (const Block& b : g.blocks) {
+            int lanes = turnedLanes<__m256, moved>(b, 0, to);
+            if (lanes && (lanes &= ~holding(b, other))) return b.triangle[__builtin_ctz(unsigned(lanes))];
+        }
+        return -1;
     }
-    template <int moved> static int turningFours(const Block& b, const Qel::Math::zuVec3f& to, int other)
+    template <int moved> static int turningFours(const Group& g, const Qel::Math::zuVec3f& to, int other)
     {
-        const int turned = turnedLanes<__m128, moved>(b, 0, to) | turnedLanes<__m128, moved>(b, 4, to) << 4;
-        return turned ? turned & ~holding(b, other) : 0;
+        for (const Block& b : g.blocks) {
+            int lanes = turnedLanes<__m128, moved>(b, 0, to) | turnedLanes<__m128, moved>(b, 4, to) << 4;
+            if (lanes && (lanes &= ~holding(b, other))) return b.triangle[__builtin_ctz(unsigned(lanes))];
+        }
+        return -1;
     }
 
     template <int moved> static int turningIn(const Group& g, const Qel::Math::zuVec3f& to, int other)
     {
         static const bool eight = __builtin_cpu_supports("avx");
-        for (const Block& b : g.blocks) {
-            const int lanes = eight ? turningEight<moved>(b, to, other) : turningFours<moved>(b, to, other);
-            if (lanes) return b.triangle[__builtin_ctz(unsigned(lanes))];
-        }
-        return -1;
+        return eight ? turningEight<moved>(g, to, other) : turningFours<moved>(g, to, other);
     }
 #else
     template <int moved> static int turningIn(const Group& g, const Qel::Math::zuVec3f& to, int other)
