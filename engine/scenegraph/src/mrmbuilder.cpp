@@ -57,7 +57,8 @@ struct zuMultiResolutionMeshBuilder {
     struct Corners {
         int original[3]; // a triangle's corners at full detail
     };
-    struct Edge {
+    // 32 bytes: an edge's fields in one half of a cache line.
+    struct alignas(32) Edge {
         float key = 0.0f;
         uint32_t heapPosition = 0;
         int ends[2];        // the smaller index first
@@ -391,14 +392,17 @@ struct zuMultiResolutionMeshBuilder {
     {
         const int a = edge(e).ends[0], b = edge(e).ends[1];
         if (core._placementPolicy == zuMultiResolutionMeshCore::PLACEMENT_SUBSTITUTION) {
-            // Moving b onto a may turn b's triangles over; the summed quadric
-            // is worked out once for both ends.
+            // Moving b onto a may turn b's triangles over: then a survives
+            // whatever b's cost (no quadric is needed). Else the summed
+            // quadric is worked out once for both ends.
+            if (turnsOver(b, vertex(a).position, a)) {
+                chooseSurvivor(zuMultiResolutionMeshCore::kRefused, 0.0f, edge(e).key, edge(e).which);
+                return;
+            }
             double q[kQuadricSize];
             sumQuadrics(vertex(a).quadric, vertex(b).quadric, q);
-            const float costA = turnsOver(b, vertex(a).position, a) ? zuMultiResolutionMeshCore::kRefused
-                                                                    : evaluateQuadric(q, vertex(a).position);
-            const float costB = evaluateQuadric(q, vertex(b).position);
-            chooseSurvivor(costA, costB, edge(e).key, edge(e).which);
+            chooseSurvivor(evaluateQuadric(q, vertex(a).position), evaluateQuadric(q, vertex(b).position),
+                           edge(e).key, edge(e).which);
             return;
         }
         float quadric[kQuadricSize];
