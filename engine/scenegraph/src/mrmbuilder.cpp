@@ -29,8 +29,8 @@ struct zuMultiResolutionMeshBuilder {
     // block and gives back at its end (a list left behind by a collapse is
     // not reused).
     using List = std::pmr::vector<int>;
-    // Laid out in three 64-byte blocks: what the costs and the edge moves
-    // read, the lists, then what only fans and the output read.
+    // Laid out in two 64-byte blocks: what the costs and the edge moves
+    // read, then the lists. What fans and the output read is kept apart.
     struct alignas(64) Vertex {
         explicit Vertex(std::pmr::memory_resource* storage) : faces(storage), edges(storage) {}
         zuVec3f position;
@@ -39,11 +39,17 @@ struct zuMultiResolutionMeshBuilder {
         uint32_t mark = 0;   // see markNeighbours
         uint16_t index = 0;
         uint16_t finalIndex = 0;
-        List faces;                         // in the order they join
-        List edges;                         // in edge order
+        List faces; // in the order they join
+        List edges; // in edge order
+    };
+    // A vertex's stamps for its fan.
+    struct Stamps {
         uint64_t changed = 0;               // when its triangles last changed (see touch)
         uint64_t testedWhen = ~uint64_t(0); // its `changed` when its many triangles were last tested
-        int parent = -1;                    // the vertex it collapsed into
+    };
+    // What a vertex carries to the output.
+    struct Carried {
+        int parent = -1; // the vertex it collapsed into
         zuVec3f normal;
         zuVec4f colors;
     };
@@ -93,6 +99,8 @@ struct zuMultiResolutionMeshBuilder {
     bool hasPosition = false, hasNormal = false, hasColor = false;
     int textureFloats = 0, weights = 0, blendIndices = 0; // per vertex
     std::vector<Vertex> vertices;
+    std::vector<Stamps> stamps;                // by vertex
+    std::vector<Carried> carried;              // by vertex
     std::vector<float> textures, blendWeights; // textureFloats and weights a vertex
     std::vector<uint8_t> indices;              // blendIndices a vertex
     std::vector<int> meshVertices;             // in the order they joined the mesh
@@ -149,6 +157,8 @@ struct zuMultiResolutionMeshBuilder {
     int addVertex()
     {
         vertices.emplace_back(&lists);
+        stamps.emplace_back();
+        carried.emplace_back();
         textures.resize(textures.size() + size_t(textureFloats));
         blendWeights.resize(blendWeights.size() + size_t(weights));
         indices.resize(indices.size() + size_t(blendIndices));
@@ -237,14 +247,14 @@ struct zuMultiResolutionMeshBuilder {
     // Notes that v's triangles (the list or a triangle's corners) changed.
     void touch(int v)
     {
-        if (useFans) vertex(v).changed = ++clock;
+        if (useFans) stamps[size_t(v)].changed = ++clock;
     }
 
     // True when v's triangles are tested again without having changed
     // since (a fan pays off only then).
     bool testedAgain(int v)
     {
-        Vertex& x = vertex(v);
+        Stamps& x = stamps[size_t(v)];
         const bool again = x.testedWhen == x.changed;
         x.testedWhen = x.changed;
         return again || fans[0].vertex == v || fans[1].vertex == v;
@@ -254,7 +264,7 @@ struct zuMultiResolutionMeshBuilder {
     FanSlot* currentFan(int v)
     {
         for (FanSlot& slot : fans)
-            if (slot.vertex == v && slot.built == vertex(v).changed) return &slot;
+            if (slot.vertex == v && slot.built == stamps[size_t(v)].changed) return &slot;
         return nullptr;
     }
 
@@ -272,7 +282,7 @@ struct zuMultiResolutionMeshBuilder {
             slot.fan.add(f, t.position, t.corners, t.normal, k);
         }
         slot.vertex = n;
-        slot.built = vertex(n).changed;
+        slot.built = stamps[size_t(n)].changed;
         slot.used = ++clock;
     }
 
@@ -281,12 +291,13 @@ struct zuMultiResolutionMeshBuilder {
     const zuMrmFan& fanOf(int v)
     {
         const Vertex& x = vertex(v);
+        const uint64_t changed = stamps[size_t(v)].changed;
         FanSlot* slot = fans[0].vertex == v ? &fans[0] : fans[1].vertex == v ? &fans[1] : nullptr;
         if (!slot) slot = fans[0].used <= fans[1].used ? &fans[0] : &fans[1];
         slot->used = ++clock;
-        if (slot->vertex == v && slot->built == x.changed) return slot->fan;
+        if (slot->vertex == v && slot->built == changed) return slot->fan;
         slot->vertex = v;
-        slot->built = x.changed;
+        slot->built = changed;
         slot->fan.clear();
         for (int f : x.faces) {
             const Face& t = face(f);
@@ -375,10 +386,11 @@ struct zuMultiResolutionMeshBuilder {
     int makeCollapseVertex(int a, int b)
     {
         const int n = addVertex();
-        Vertex &va = vertex(a), &vb = vertex(b), &vn = vertex(n);
+        Vertex& vn = vertex(n);
         place(a, b, vn.quadric, vn.position);
-        if (hasNormal) vn.normal = (va.normal + vb.normal) * 0.5f;
-        if (hasColor) vn.colors = (va.colors + vb.colors) * 0.5f;
+        Carried &ca = carried[size_t(a)], &cb = carried[size_t(b)], &cn = carried[size_t(n)];
+        if (hasNormal) cn.normal = (ca.normal + cb.normal) * 0.5f;
+        if (hasColor) cn.colors = (ca.colors + cb.colors) * 0.5f;
         const float *ta = texturesOf(a), *tb = texturesOf(b);
         float* tn = texturesOf(n);
         for (int k = 0; k < textureFloats; ++k) tn[k] = (ta[k] + tb[k]) * 0.5f;
@@ -435,12 +447,14 @@ struct zuMultiResolutionMeshBuilder {
         const int n = va->getVertexCount();
         // Each collapse makes one vertex at the most.
         vertices.reserve(2 * size_t(n));
+        stamps.reserve(2 * size_t(n));
+        carried.reserve(2 * size_t(n));
         for (int i = 0; i < n; ++i) {
             const int v = addVertex();
             Vertex& x = vertex(v);
             if (hasPosition) x.position = va->getPosition(i);
-            if (hasNormal) x.normal = va->getNormal(i);
-            if (hasColor) x.colors = va->getColorVec4(i);
+            if (hasNormal) carried[size_t(v)].normal = va->getNormal(i);
+            if (hasColor) carried[size_t(v)].colors = va->getColorVec4(i);
             for (int s = 0; 2 * s < textureFloats; ++s) {
                 const Qel::Math::zuVec2f uv = va->getTextureCoord(s, i);
                 texturesOf(v)[2 * s] = uv.x;
@@ -687,8 +701,8 @@ struct zuMultiResolutionMeshBuilder {
     {
         const int a = edge(e).ends[0], b = edge(e).ends[1];
         const int n = makeCollapseVertex(a, b);
-        vertex(a).parent = n;
-        vertex(b).parent = n;
+        carried[size_t(a)].parent = n;
+        carried[size_t(b)].parent = n;
         vertexHistory.push_back(b);
         vertexHistory.push_back(a);
         liveVertices -= 2;
@@ -731,7 +745,7 @@ struct zuMultiResolutionMeshBuilder {
         float* q = vertex(kept).quadric;
         const float* r = vertex(removed).quadric;
         for (int k = 0; k < kQuadricSize; ++k) q[k] += r[k];
-        vertex(removed).parent = kept;
+        carried[size_t(removed)].parent = kept;
         vertexHistory.push_back(removed);
         --liveVertices;
         moveFaces(removed, kept, removed);
@@ -755,7 +769,7 @@ struct zuMultiResolutionMeshBuilder {
             if (face(f).folding < 0) faceHistory.push_back(f);
         core._minimumVertexCount = uint16_t(liveVertices > 0 ? liveVertices - 1 : 0);
         for (int v : meshVertices)
-            if (vertex(v).parent < 0) vertexHistory.push_back(v);
+            if (carried[size_t(v)].parent < 0) vertexHistory.push_back(v);
     }
 
     // The vertex history holds the collapsed vertices in collapse order, then
@@ -770,8 +784,8 @@ struct zuMultiResolutionMeshBuilder {
             const int v = output[size_t(i)];
             const Vertex& x = vertex(v);
             if (hasPosition) core._vertexArray->setPosition(i, x.position);
-            if (hasNormal) core._vertexArray->setNormal(i, x.normal);
-            if (hasColor) core._vertexArray->setColor(i, x.colors);
+            if (hasNormal) core._vertexArray->setNormal(i, carried[size_t(v)].normal);
+            if (hasColor) core._vertexArray->setColor(i, carried[size_t(v)].colors);
             const float* uv = texturesOf(v);
             for (int s = 0; 2 * s + 1 < textureFloats; ++s)
                 core._vertexArray->setTextureCoord(s, i, {uv[2 * s], uv[2 * s + 1]});
@@ -782,13 +796,13 @@ struct zuMultiResolutionMeshBuilder {
 
         core._proxyArray->setCount(vertexCount);
         int leading = 0;
-        while (leading < vertexCount && vertex(output[size_t(leading)]).parent < 0) {
+        while (leading < vertexCount && carried[size_t(output[size_t(leading)])].parent < 0) {
             core._proxyArray->set(leading, uint16_t(leading));
             ++leading;
         }
         core._minimumVertexCount = uint16_t(leading);
         for (int i = leading; i < vertexCount; ++i) {
-            const int parent = vertex(output[size_t(i)]).parent;
+            const int parent = carried[size_t(output[size_t(i)])].parent;
             core._proxyArray->set(i, parent >= 0 ? vertex(parent).finalIndex : uint16_t(i));
         }
 
