@@ -290,7 +290,6 @@ struct zuMultiResolutionMeshBuilder {
     // change, so that the flip tests of one collapse share it.
     const zuMrmFan& fanOf(int v)
     {
-        const Vertex& x = vertex(v);
         const uint64_t changed = stamps[size_t(v)].changed;
         FanSlot* slot = fans[0].vertex == v ? &fans[0] : fans[1].vertex == v ? &fans[1] : nullptr;
         if (!slot) slot = fans[0].used <= fans[1].used ? &fans[0] : &fans[1];
@@ -298,13 +297,18 @@ struct zuMultiResolutionMeshBuilder {
         if (slot->vertex == v && slot->built == changed) return slot->fan;
         slot->vertex = v;
         slot->built = changed;
-        slot->fan.clear();
-        for (int f : x.faces) {
+        layOut(slot->fan, v);
+        return slot->fan;
+    }
+    // Makes `fan` that of v's triangles as they are now.
+    void layOut(zuMrmFan& fan, int v) const
+    {
+        fan.clear();
+        for (int f : vertex(v).faces) {
             const Face& t = face(f);
             const int k = t.corners[0] == v ? 0 : t.corners[1] == v ? 1 : 2;
-            slot->fan.add(f, t.position, t.corners, t.normal, k);
+            fan.add(f, t.position, t.corners, t.normal, k);
         }
-        return slot->fan;
     }
 
     // True when the triangle of v that turned over last still does as v
@@ -354,16 +358,15 @@ struct zuMultiResolutionMeshBuilder {
         return lastTurnsOver(v, to, other) || scanTurning(v, to, other) >= 0;
     }
 
-    // The cost of moving a and b to `to`, the position of a vertex not made
-    // yet. The triangles of either end that turned over last are tried
-    // before any other, then b's (the end of higher index: the vertex the
-    // last collapse made, whose triangles are in a fan) before a's.
-    float cost(int a, int b, const zuVec3f& to)
+    // True when moving a and b to `to`, the position of a vertex not made
+    // yet, turns a triangle over. The triangles of either end that turned
+    // over last are tried before any other, then b's (the end of higher
+    // index: the vertex the last collapse made, whose triangles are in a
+    // fan) before a's.
+    bool turns(int a, int b, const zuVec3f& to)
     {
-        if (lastTurnsOver(a, to, b) || lastTurnsOver(b, to, a) || scanTurning(b, to, a) >= 0 ||
-            scanTurning(a, to, b) >= 0)
-            return zuMultiResolutionMeshCore::kRefused;
-        return evaluateQuadric(vertex(a).quadric, vertex(b).quadric, to);
+        return lastTurnsOver(a, to, b) || lastTurnsOver(b, to, a) || scanTurning(b, to, a) >= 0 ||
+               scanTurning(a, to, b) >= 0;
     }
 
     // The summed quadric of a and b and the point their collapse moves them
@@ -399,28 +402,41 @@ struct zuMultiResolutionMeshBuilder {
         return n;
     }
 
+    // The edge's heap key and, for substitution, the end that survives,
+    // once it is known whether the collapse turns a triangle over: `to` is
+    // where the ends go (substitution: where b goes, onto a).
+    void setKey(int e, bool turned, const zuVec3f& to)
+    {
+        Edge& x = edge(e);
+        const Vertex &a = vertex(x.ends[0]), &b = vertex(x.ends[1]);
+        if (core._placementPolicy == zuMultiResolutionMeshCore::PLACEMENT_SUBSTITUTION) {
+            // When b turns a triangle over, a survives whatever b's cost (no
+            // quadric is needed). Else the summed quadric is worked out once
+            // for both ends.
+            if (turned) {
+                chooseSurvivor(zuMultiResolutionMeshCore::kRefused, 0.0f, x.key, x.which);
+                return;
+            }
+            double q[kQuadricSize];
+            sumQuadrics(a.quadric, b.quadric, q);
+            chooseSurvivor(evaluateQuadric(q, a.position), evaluateQuadric(q, b.position), x.key, x.which);
+            return;
+        }
+        x.key = turned ? zuMultiResolutionMeshCore::kRefused : evaluateQuadric(a.quadric, b.quadric, to);
+    }
+
     // The edge's heap key and, for substitution, the end that survives.
     void computeOptimal(int e)
     {
         const int a = edge(e).ends[0], b = edge(e).ends[1];
         if (core._placementPolicy == zuMultiResolutionMeshCore::PLACEMENT_SUBSTITUTION) {
-            // Moving b onto a may turn b's triangles over: then a survives
-            // whatever b's cost (no quadric is needed). Else the summed
-            // quadric is worked out once for both ends.
-            if (turnsOver(b, vertex(a).position, a)) {
-                chooseSurvivor(zuMultiResolutionMeshCore::kRefused, 0.0f, edge(e).key, edge(e).which);
-                return;
-            }
-            double q[kQuadricSize];
-            sumQuadrics(vertex(a).quadric, vertex(b).quadric, q);
-            chooseSurvivor(evaluateQuadric(q, vertex(a).position), evaluateQuadric(q, vertex(b).position),
-                           edge(e).key, edge(e).which);
+            setKey(e, turnsOver(b, vertex(a).position, a), vertex(a).position);
             return;
         }
         float quadric[kQuadricSize];
         zuVec3f position;
         place(a, b, quadric, position);
-        edge(e).key = cost(a, b, position);
+        setKey(e, turns(a, b, position), position);
     }
 
     // An edge whose key comes out the same keeps its place: the sifts
@@ -578,12 +594,53 @@ struct zuMultiResolutionMeshBuilder {
         buildEdges(pairs);
     }
 
+    // The first keys, the edges put in the heap in edge order. The flip
+    // tests run vertex by vertex, so that the triangles of a vertex of many
+    // are laid out in a fan once for all its edges (whether an edge turns a
+    // triangle over does not depend on the order of the tests).
     void fillHeap()
     {
-        heap.reserve(edges.size() + 1);
-        for (int e = 0, n = int(edges.size()); e < n; ++e) {
-            computeOptimal(e);
-            heapInsert(e);
+        const bool substitution = core._placementPolicy == zuMultiResolutionMeshCore::PLACEMENT_SUBSTITUTION;
+        const size_t count = edges.size();
+        std::vector<zuVec3f> to(count);
+        std::vector<uint8_t> turned(count);
+        for (size_t e = 0; e < count; ++e) {
+            const int a = edges[e].ends[0], b = edges[e].ends[1];
+            if (substitution) {
+                to[e] = vertex(a).position;
+            } else {
+                float quadric[kQuadricSize];
+                place(a, b, quadric, to[e]);
+            }
+        }
+        zuMrmFan fan;
+        for (int v = 0, n = int(vertices.size()); v < n; ++v) {
+            const Vertex& x = vertex(v);
+            const bool many = x.faces.size() >= kFanMinimum;
+            bool laidOut = false;
+            for (const int e : x.edges) {
+                // Substitution moves an edge's second end alone.
+                if (turned[size_t(e)] || (substitution && edge(e).ends[1] != v)) continue;
+                const int other = edge(e).otherEnd(v);
+                if (!many) {
+                    for (const int f : x.faces)
+                        if (turnsOverAt(f, v, to[size_t(e)], other)) {
+                            turned[size_t(e)] = 1;
+                            break;
+                        }
+                    continue;
+                }
+                if (!laidOut) {
+                    layOut(fan, v);
+                    laidOut = true;
+                }
+                turned[size_t(e)] = fan.turningTriangle(to[size_t(e)], other) >= 0;
+            }
+        }
+        heap.reserve(count + 1);
+        for (size_t e = 0; e < count; ++e) {
+            setKey(int(e), turned[e] != 0, to[e]);
+            heapInsert(int(e));
         }
     }
 
