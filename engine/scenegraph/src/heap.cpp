@@ -18,17 +18,24 @@ bool zuHeap::holds(const zuHeapable* element) const
 }
 
 namespace {
-// The heap's list as heaporder sees it.
+// The heap's list as heaporder sees it: the entries are exchanged, so
+// that the list holds each element once at every step (the element taken
+// aside travels with the hole).
 struct ListSlots {
+    struct Held {
+        float key;
+    };
     zuHeapableList* list;
     uint32_t count() const { return uint32_t(list->getCount()); }
     float key(uint32_t p) const { return (*list)[int(p)]->getHeapKey(); }
-    void swap(uint32_t a, uint32_t b)
+    Held hold(uint32_t p) const { return {key(p)}; }
+    void fill(uint32_t hole, uint32_t from)
     {
-        list->swapEntries(int(a), int(b));
-        (*list)[int(a)]->setHeapPosition(a);
-        (*list)[int(b)]->setHeapPosition(b);
+        list->swapEntries(int(hole), int(from));
+        (*list)[int(hole)]->setHeapPosition(hole);
+        (*list)[int(from)]->setHeapPosition(from);
     }
+    void settle(uint32_t, const Held&) {}
     void pop() { list->setCount(list->getCount() - 1); }
 };
 } // namespace

@@ -1,8 +1,16 @@
 // The order rules of the binary min-heaps that know each element's place:
 // entry 0 unused, the elements at positions 1 to count - 1, the children of
-// position p at 2p and 2p + 1. `Slots` gives count(), key(p), swap(a, b)
-// (exchanges two entries and records their new positions) and pop() (drops
-// the last entry). The rules of zuHeap, for the progressive-mesh builder.
+// position p at 2p and 2p + 1. The rules of zuHeap, for the progressive-mesh
+// builder.
+//
+// `Slots` gives count(), key(p), hold(p) (the entry at p taken aside, with
+// its key as `.key`), fill(hole, from) (the entry at `from` moves into the
+// hole and records its new position), settle(p, held) (the entry taken
+// aside goes to p) and pop() (drops the last entry). A sift moves the
+// entries it passes once each and places the sifting entry at the end, as
+// the exchanges of one step at a time would; slots may also implement
+// fill as such an exchange (the held entry then travels with the hole and
+// settle has nothing left to do).
 #pragma once
 
 #include <cstdint>
@@ -14,12 +22,14 @@ namespace Qel::Sg::heaporder {
 template <class Slots> void siftUp(Slots& s, uint32_t p)
 {
     if (p >= s.count()) return;
+    const auto held = s.hold(p);
     while (p > 1) {
         const uint32_t q = p / 2;
-        if (!(s.key(p) < s.key(q))) return;
-        s.swap(p, q);
+        if (!(held.key < s.key(q))) break;
+        s.fill(p, q);
         p = q;
     }
+    s.settle(p, held);
 }
 
 // Moves the entry at p towards the leaves while its key is strictly above a
@@ -27,18 +37,21 @@ template <class Slots> void siftUp(Slots& s, uint32_t p)
 template <class Slots> void siftDown(Slots& s, uint32_t p)
 {
     const uint32_t n = s.count();
-    while (p >= 1 && p < n) {
+    if (p < 1 || p >= n) return;
+    const auto held = s.hold(p);
+    for (;;) {
         const uint32_t l = 2 * p, r = 2 * p + 1;
         uint32_t c;
-        if (l < n && s.key(p) > s.key(l))
+        if (l < n && held.key > s.key(l))
             c = (r < n && s.key(r) < s.key(l)) ? r : l;
-        else if (r < n && s.key(p) > s.key(r))
+        else if (r < n && held.key > s.key(r))
             c = r;
         else
-            return;
-        s.swap(p, c);
+            break;
+        s.fill(p, c);
         p = c;
     }
+    s.settle(p, held);
 }
 
 // Takes the least entry out: the last entry moves to the top and sinks.
@@ -46,7 +59,7 @@ template <class Slots> void removeTop(Slots& s)
 {
     const uint32_t n = s.count();
     if (n <= 1) return;
-    if (n > 2) s.swap(1, n - 1);
+    if (n > 2) s.fill(1, n - 1);
     s.pop();
     siftDown(s, 1);
 }
@@ -56,7 +69,7 @@ template <class Slots> void removeTop(Slots& s)
 template <class Slots> void removeAt(Slots& s, uint32_t p)
 {
     const uint32_t last = s.count() - 1;
-    if (p != last) s.swap(p, last);
+    if (p != last) s.fill(p, last);
     s.pop();
     if (p != last) {
         siftDown(s, p);

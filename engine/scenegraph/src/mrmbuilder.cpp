@@ -84,11 +84,12 @@ struct zuMultiResolutionMeshBuilder {
         std::vector<Edge>& edges;
         uint32_t count() const { return uint32_t(slots.size()); }
         float key(uint32_t p) const { return slots[p].key; }
-        void swap(uint32_t a, uint32_t b)
+        HeapEntry hold(uint32_t p) const { return slots[p]; }
+        void fill(uint32_t hole, uint32_t from) { settle(hole, slots[from]); }
+        void settle(uint32_t p, const HeapEntry& entry)
         {
-            std::swap(slots[a], slots[b]);
-            edges[size_t(slots[a].edge)].heapPosition = a;
-            edges[size_t(slots[b].edge)].heapPosition = b;
+            slots[p] = entry;
+            edges[size_t(entry.edge)].heapPosition = p;
         }
         void pop() { slots.pop_back(); }
     };
