@@ -12,12 +12,11 @@ using namespace Qel::Core;
 namespace {
 // Child lists kept for reuse at most (the walk's depth rarely passes it).
 constexpr size_t kSpareListLimit = 64;
-} // namespace
 
 // The addresses of the objects met: an open-addressing table (linear
 // probing, at most half full), so that marking an object allocates nothing
 // but the table's growth.
-struct zuIterateObject::MetObjects {
+struct MetObjects {
     static constexpr size_t kInitialSlots = 64; // a power of two
     std::vector<const zuObject*> slots = std::vector<const zuObject*>(kInitialSlots, nullptr);
     size_t count = 0;
@@ -59,29 +58,64 @@ struct zuIterateObject::MetObjects {
         count = 0;
         nullMet = false;
     }
+};
+} // namespace
 
+// Where the children of each path object are: for an object listed by the
+// library's own traversal, a run of `held` (the runs follow the path's
+// order), its entry in `_cachedChildList` null; otherwise that entry.
+struct zuIterateObject::WalkState {
+    static constexpr int kInList = -1;
+    struct Level {
+        int first = 0;
+        int count = kInList;
+    };
+    MetObjects met;
+    std::vector<Level> levels; // one per entry of _cachedChildList
+    std::vector<zuSmartPointer<zuObject>> held;
     // Child lists no one else holds, left by objects the walk is done with.
     std::vector<zuSmartPointer<zuObjectList>> spareLists;
+
+    const Level* heldLevel(int level) const
+    {
+        return level >= 0 && size_t(level) < levels.size() && levels[size_t(level)].count != kInList
+                   ? &levels[size_t(level)]
+                   : nullptr;
+    }
+    // Takes the run of `level` out of `held`; later runs move down.
+    void dropRun(int level)
+    {
+        Level& l = levels[size_t(level)];
+        held.erase(held.begin() + l.first, held.begin() + l.first + l.count);
+        for (size_t i = size_t(level) + 1; i < levels.size(); ++i)
+            if (levels[i].count != kInList) levels[i].first -= l.count;
+        l = Level();
+    }
 };
 
-bool zuIterateObject::wasMet(const zuObject* object) const { return _met && _met->contains(object); }
+zuIterateObject::WalkState& zuIterateObject::state()
+{
+    if (!_state) _state = new WalkState();
+    return *_state;
+}
+
+bool zuIterateObject::wasMet(const zuObject* object) const { return _state && _state->met.contains(object); }
 
 void zuIterateObject::markMet(zuObject* object)
 {
-    if (!_met) _met = new MetObjects();
-    if (_met->insert(object)) _traversedObject->append(object);
+    if (state().met.insert(object)) _traversedObject->append(object);
 }
 
 void zuIterateObject::forgetMet()
 {
-    if (_met) _met->clear();
+    if (_state) _state->met.clear();
     _traversedObject->removeAll();
 }
 
 void zuIterateObject::userDeallocateFields()
 {
-    delete _met;
-    _met = nullptr;
+    delete _state;
+    _state = nullptr;
     zuIterator::userDeallocateFields();
 }
 
@@ -93,6 +127,30 @@ void zuIterateObject::setTraversalName(const char* name)
 zuObject* zuIterateObject::getCurrent() const { return getPathLength() ? _currentPath->getLast() : nullptr; }
 zuObject* zuIterateObject::getFirst() const { return getPathLength() ? _currentPath->get(0) : nullptr; }
 
+void zuIterateObject::keepChildLists(int count)
+{
+    if (!_cachedChildList || _cachedChildList->getCount() <= count) return;
+    if (_state) {
+        WalkState& s = *_state;
+        // The runs of the dropped entries are the last ones held.
+        for (size_t i = size_t(count); i < s.levels.size(); ++i)
+            if (s.levels[i].count != WalkState::kInList) {
+                s.held.resize(size_t(s.levels[i].first));
+                break;
+            }
+        if (s.levels.size() > size_t(count)) s.levels.resize(size_t(count));
+        // A list only the walk holds is kept for the next objects' children.
+        for (int i = _cachedChildList->getCount(); i-- > count;) {
+            zuObjectList* left = _cachedChildList->get(i);
+            if (left && left->getRefCount() == 1 && s.spareLists.size() < kSpareListLimit) {
+                s.spareLists.emplace_back(left);
+                left->removeAll();
+            }
+        }
+    }
+    _cachedChildList->setCount(count);
+}
+
 void zuIterateObject::removeLastObject()
 {
     _resumeAt = 0;
@@ -100,35 +158,86 @@ void zuIterateObject::removeLastObject()
     if (n == 0) return;
     _currentPath->setCount(n - 1);
     if (_currentIndices && _currentIndices->getCount() >= n) _currentIndices->setCount(n - 1);
-    if (_cachedChildList && _cachedChildList->getCount() >= n) {
-        // A list only the walk holds is kept for the next object's children.
-        zuObjectList* left = _cachedChildList->get(n - 1);
-        if (left && left->getRefCount() == 1 && _met && _met->spareLists.size() < kSpareListLimit) {
-            _met->spareLists.emplace_back(left);
-            left->removeAll();
-        }
-        _cachedChildList->setCount(n - 1);
-    }
+    if (_cachedChildList && _cachedChildList->getCount() >= n) keepChildLists(n - 1);
 }
 
-zuObjectList* zuIterateObject::getChildList(zuObject* object) const
+int zuIterateObject::pathIndexOf(const zuObject* object) const
 {
     int n = getPathLength();
-    if (n == 0 || !_cachedChildList) return nullptr;
-    int at = _currentPath->getLast() == object ? n - 1 : _currentPath->find(object);
-    return at >= 0 ? _cachedChildList->get(at) : nullptr;
+    if (n == 0 || !_cachedChildList) return -1;
+    return _currentPath->getLast() == object ? n - 1 : _currentPath->find(object);
 }
 
-int zuIterateObject::getChildCount(zuObject* object) const
+zuObjectList* zuIterateObject::childListAt(int level)
 {
-    zuObjectList* list = getChildList(object);
+    if (level < 0 || !_cachedChildList) return nullptr;
+    if (_state) {
+        if (const WalkState::Level* l = _state->heldLevel(level)) {
+            // To be edited: the run becomes a list of the walk's own (none
+            // for no children, as the own traversals answer).
+            WalkState& s = *_state;
+            zuSmartPointer<zuObjectList> list;
+            if (l->count > 0) {
+                if (!s.spareLists.empty()) {
+                    list = std::move(s.spareLists.back());
+                    s.spareLists.pop_back();
+                } else {
+                    list = zuAdopt(zuObjectList::_instantiate());
+                }
+                list->setCapacity(l->count);
+                for (int i = 0; i < l->count; ++i) list->append(s.held[size_t(l->first + i)]);
+            }
+            s.dropRun(level);
+            _cachedChildList->set(level, list);
+        }
+    }
+    return _cachedChildList->get(level);
+}
+
+int zuIterateObject::childCountAt(int level) const
+{
+    if (_state)
+        if (const WalkState::Level* l = _state->heldLevel(level)) return l->count;
+    zuObjectList* list = _cachedChildList ? _cachedChildList->get(level) : nullptr;
     return list ? list->getCount() : 0;
 }
 
+zuObject* zuIterateObject::childAt(int level, int index) const
+{
+    if (_state)
+        if (const WalkState::Level* l = _state->heldLevel(level))
+            return index >= 0 && index < l->count ? _state->held[size_t(l->first + index)].get() : nullptr;
+    zuObjectList* list = _cachedChildList ? _cachedChildList->get(level) : nullptr;
+    return list ? list->get(index) : nullptr;
+}
+
+zuObjectList* zuIterateObject::getChildList(zuObject* object) { return childListAt(pathIndexOf(object)); }
+int zuIterateObject::getChildCount(zuObject* object) const { return childCountAt(pathIndexOf(object)); }
 zuObject* zuIterateObject::getChild(zuObject* object, int index) const
 {
-    zuObjectList* list = getChildList(object);
-    return list ? list->get(index) : nullptr;
+    return childAt(pathIndexOf(object), index);
+}
+
+bool zuIterateObject::holdOwnChildren(const zuMetaObject* itemClass, zuObject* object)
+{
+    const int level = getPathLength() - 1;
+    WalkState& s = state();
+    // Held only for the last entry (the runs follow the path's order).
+    if (level < 0 || level != _cachedChildList->getCount() - 1) {
+        zuSmartPointer<zuObjectList> own;
+        if (!zuListOwnTraversalChildren(itemClass, object, own, true)) return false;
+        if (s.heldLevel(level)) s.dropRun(level);
+        _cachedChildList->set(level, own);
+        return true;
+    }
+    if (!zuIsOwnTraversalItem(itemClass)) return false;
+    s.levels.resize(size_t(level) + 1);
+    if (s.heldLevel(level)) s.dropRun(level);
+    _cachedChildList->set(level, nullptr);
+    const size_t first = s.held.size();
+    zuAppendOwnTraversalChildren(itemClass, object, s.held);
+    s.levels[size_t(level)] = {int(first), int(s.held.size() - first)};
+    return true;
 }
 
 zuResult zuIterateObject::updateChildList()
@@ -137,20 +246,8 @@ zuResult zuIterateObject::updateChildList()
     if (!current || !_itemInterface) return kFailure;
     zuMetaObject* itemClass = _itemInterface->getRegisteredItemBase(_traversalName, current->getType());
     if (!itemClass) return kFailure;
-    // The library's own traversals answer without an item call; an object
-    // without children keeps no list.
-    zuSmartPointer<zuObjectList> own;
-    zuSmartPointer<zuObjectList> spare;
-    if (_met && !_met->spareLists.empty()) {
-        spare = std::move(_met->spareLists.back());
-        _met->spareLists.pop_back();
-    }
-    if (zuListOwnTraversalChildren(itemClass, current, own, true, spare)) {
-        // An unused spare goes back.
-        if (spare && own != spare && _met) _met->spareLists.push_back(std::move(spare));
-        _cachedChildList->set(getPathLength() - 1, own);
-        return kSuccess;
-    }
+    // The library's own traversals answer without an item call.
+    if (holdOwnChildren(itemClass, current)) return kSuccess;
     zuSmartPointer<zuItemBase> item = _itemInterface->createItemBase(_traversalName, current->getType());
     if (!item) return kFailure;
     zuSmartPointer<zuParameterSet> input = zuAdopt(zuParameterSet::_instantiate());
@@ -161,7 +258,9 @@ zuResult zuIterateObject::updateChildList()
         return kFailure;
     zuObject* list = nullptr;
     output->getFieldValue("_childList", list);
-    _cachedChildList->set(getPathLength() - 1, zuObjectList::dynamicCast(list));
+    const int level = getPathLength() - 1;
+    if (_state && _state->heldLevel(level)) _state->dropRun(level);
+    _cachedChildList->set(level, zuObjectList::dynamicCast(list));
     return kSuccess;
 }
 
@@ -177,7 +276,7 @@ zuObject* zuIterateObject::begin(zuObject* root)
 {
     _currentPath->removeAll();
     _currentIndices->removeAll();
-    _cachedChildList->removeAll();
+    keepChildLists(0);
     forgetMet();
     _resumeAt = 0;
     if (!root) return nullptr;
@@ -206,14 +305,12 @@ void zuIterateObject::leaveCurrentMovingChildren(zuObjectList* moved)
     int n = getPathLength();
     if (n < 2) return;
     zuObject* parent = _currentPath->get(n - 2);
-    zuObjectList* siblings = _cachedChildList->get(n - 2);
     int index = _currentIndices->get(n - 1);
     const int movedCount = moved ? moved->getCount() : 0;
     zuMetaObject* itemClass =
         _itemInterface ? _itemInterface->getRegisteredItemBase(_traversalName, parent->getType()) : nullptr;
     const int held = zuCountOwnTraversalChildren(itemClass, parent);
-    bool matches =
-        siblings && siblings->get(index) == getCurrent() && held == siblings->getCount() - 1 + movedCount;
+    bool matches = childAt(n - 2, index) == getCurrent() && held == childCountAt(n - 2) - 1 + movedCount;
     for (int i = 0; matches && i < movedCount; ++i)
         matches = zuGetOwnTraversalChild(itemClass, parent, held - movedCount + i) == moved->get(i);
     if (!matches) {
@@ -221,7 +318,8 @@ void zuIterateObject::leaveCurrentMovingChildren(zuObjectList* moved)
         return;
     }
     leaveCurrent(false);
-    for (int i = 0; i < movedCount; ++i) siblings->append(moved->get(i));
+    if (zuObjectList* siblings = childListAt(n - 2))
+        for (int i = 0; i < movedCount; ++i) siblings->append(moved->get(i));
 }
 
 zuObject* zuIterateObject::getNext()

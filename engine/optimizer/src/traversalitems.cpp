@@ -3,6 +3,8 @@
 #include <zusg/zuAttrSet.h>
 #include <zusg/zuGroup.h>
 
+#include <algorithm>
+
 namespace Qel::Opt {
 
 using namespace Qel::Core;
@@ -22,22 +24,36 @@ zuSmartPointer<zuInterfaceDeclarationList> zuNodeTraversal::getFunctions()
 }
 
 namespace {
+// Sizes `list` once for `more` entries.
+void reserveMore(zuObjectList* list, int more)
+{
+    if (list->getCount() + more > list->getCapacity()) list->setCapacity(list->getCount() + more);
+}
+void reserveMore(std::vector<zuSmartPointer<zuObject>>* held, int more)
+{
+    // Grown by doubling, as appending would.
+    const size_t needed = held->size() + size_t(more);
+    if (needed > held->capacity()) held->reserve(std::max(needed, 2 * held->capacity()));
+}
+void appendTo(zuObjectList* list, zuObject* object) { list->append(object); }
+void appendTo(std::vector<zuSmartPointer<zuObject>>* held, zuObject* object) { held->emplace_back(object); }
+
 // The children of a group; none for another object.
-void appendNodeChildren(zuObject* container, Qel::Sg::zuNodeList* list)
+template <class Sink> void appendNodeChildren(zuObject* container, Sink* sink)
 {
     zuGroup* group = zuGroup::dynamicCast(container);
     if (!group) return;
     // Sized once for all the children.
     const int count = group->getChildCount();
-    if (list->getCount() + count > list->getCapacity()) list->setCapacity(list->getCount() + count);
-    for (int i = 0; i < count; ++i) list->append(group->getChild(i));
+    reserveMore(sink, count);
+    for (int i = 0; i < count; ++i) appendTo(sink, group->getChild(i));
 }
 } // namespace
 
 zuSmartPointer<zuParameterSet> zuNodeTraversal::getChildList(zuParameterSet*)
 {
     zuParameterSetWrapper out;
-    appendNodeChildren(_container.get(), _childList);
+    appendNodeChildren(_container.get(), static_cast<zuObjectList*>(_childList.get()));
     out.succeed();
     return out.getValue();
 }
@@ -62,23 +78,30 @@ void zuNodeTraversal::userSetupOutput(zuParameterSet* output)
 
 namespace {
 
-struct Collect {
+template <class Sink> struct Collect {
     zuObject* container;
-    zuObjectList* list;
+    Sink* sink;
 };
 
 // Lists every non-null object a reference field refers to, the container
 // itself excluded; answers 0 so that the walk goes on.
-int collectReferencedObject(zuObject* object, zuMetaField* field, void* data)
+template <class Sink> int collectReferencedObject(zuObject* object, zuMetaField* field, void* data)
 {
-    auto* collect = static_cast<Collect*>(data);
+    auto* collect = static_cast<Collect<Sink>*>(data);
     if (!field->isReference()) return 0;
     int count = field->getKind() == zuFieldKind::ObjectRefArray ? field->getArrayCount() : 1;
     for (int i = 0; i < count; ++i) {
         zuObject* referenced = field->getObject(object, i);
-        if (referenced && referenced != collect->container) collect->list->append(referenced);
+        if (referenced && referenced != collect->container) appendTo(collect->sink, referenced);
     }
     return 0;
+}
+
+// Every object the container's fields refer to.
+template <class Sink> void appendReferencedObjects(zuObject* container, Sink* sink)
+{
+    Collect<Sink> collect{container, sink};
+    container->traverseFields(&collectReferencedObject<Sink>, &collect);
 }
 
 } // namespace
@@ -94,10 +117,7 @@ zuSmartPointer<zuInterfaceDeclarationList> zuObjectTraversal::getFunctions()
 
 zuSmartPointer<zuParameterSet> zuObjectTraversal::getChildList(zuParameterSet*)
 {
-    if (_container) {
-        Collect collect{_container, _childList};
-        _container->traverseFields(&collectReferencedObject, &collect);
-    }
+    if (_container) appendReferencedObjects(_container.get(), static_cast<zuObjectList*>(_childList.get()));
     zuParameterSetWrapper out;
     out->setFieldValue("_childList", static_cast<zuObject*>(_childList.get()));
     out.succeed();
@@ -126,21 +146,22 @@ zuSmartPointer<zuInterfaceDeclarationList> zuAttrTraversal::getFunctions()
 namespace {
 // The attributes of an attribute set, the lights of a light set, the light
 // states of a light-state set.
-void appendAttrChildren(zuObject* container, Qel::Attrs::zuAttrList* list)
+template <class Sink> void appendAttrChildren(zuObject* container, Sink* sink)
 {
     if (auto* set = Qel::Sg::zuAttrSet::dynamicCast(container))
-        for (int i = 0; i < set->getAttrCount(); ++i) list->append(set->getAttr(i));
+        for (int i = 0; i < set->getAttrCount(); ++i) appendTo(sink, set->getAttr(i));
     if (auto* lights = Qel::Sg::zuLightSet::dynamicCast(container))
-        for (int i = 0; i < lights->getLightCount(); ++i) list->append(lights->getLight(i));
+        for (int i = 0; i < lights->getLightCount(); ++i) appendTo(sink, lights->getLight(i));
     if (auto* states = Qel::Sg::zuLightStateSet::dynamicCast(container))
-        for (int i = 0; i < states->getLightStateAttrCount(); ++i) list->append(states->getLightStateAttr(i));
+        for (int i = 0; i < states->getLightStateAttrCount(); ++i)
+            appendTo(sink, states->getLightStateAttr(i));
 }
 } // namespace
 
 zuSmartPointer<zuParameterSet> zuAttrTraversal::getChildList(zuParameterSet*)
 {
     zuParameterSetWrapper out;
-    appendAttrChildren(_container.get(), _childList);
+    appendAttrChildren(_container.get(), static_cast<zuObjectList*>(_childList.get()));
     out.succeed();
     return out.getValue();
 }
@@ -170,45 +191,54 @@ int attrChildCount(zuObject* container)
 }
 } // namespace
 
-namespace {
-// `reuse` emptied when it is exactly of class `List`, else a new list.
-template <class List> zuSmartPointer<List> emptyList(zuObjectList* reuse)
-{
-    if (reuse && reuse->getType() == List::getClassMeta()) {
-        reuse->removeAll();
-        return zuSmartPointer<List>(static_cast<List*>(reuse));
-    }
-    return zuAdopt(List::_instantiate());
-}
-} // namespace
-
 bool zuListOwnTraversalChildren(const zuMetaObject* itemClass, zuObject* container,
-                                zuSmartPointer<zuObjectList>& children, bool noneAsNull, zuObjectList* reuse)
+                                zuSmartPointer<zuObjectList>& children, bool noneAsNull)
 {
     children = nullptr;
     if (!itemClass || !container) return false;
     if (itemClass == zuNodeTraversal::getClassMeta()) {
         if (noneAsNull && nodeChildCount(container) == 0) return true;
-        zuSmartPointer<Qel::Sg::zuNodeList> list = emptyList<Qel::Sg::zuNodeList>(reuse);
-        appendNodeChildren(container, list);
+        zuSmartPointer<Qel::Sg::zuNodeList> list = zuAdopt(Qel::Sg::zuNodeList::_instantiate());
+        appendNodeChildren(container, static_cast<zuObjectList*>(list.get()));
         children = list;
         return true;
     }
     if (itemClass == zuAttrTraversal::getClassMeta()) {
         if (noneAsNull && attrChildCount(container) == 0) return true;
-        zuSmartPointer<Qel::Attrs::zuAttrList> list = emptyList<Qel::Attrs::zuAttrList>(reuse);
-        appendAttrChildren(container, list);
+        zuSmartPointer<Qel::Attrs::zuAttrList> list = zuAdopt(Qel::Attrs::zuAttrList::_instantiate());
+        appendAttrChildren(container, static_cast<zuObjectList*>(list.get()));
         children = list;
         return true;
     }
     if (itemClass == zuObjectTraversal::getClassMeta()) {
         zuSmartPointer<zuObjectList> list = zuAdopt(zuObjectList::_instantiate());
-        Collect collect{container, list};
-        container->traverseFields(&collectReferencedObject, &collect);
+        appendReferencedObjects(container, list.get());
         if (!noneAsNull || list->getCount() > 0) children = list;
         return true;
     }
     return false;
+}
+
+bool zuIsOwnTraversalItem(const zuMetaObject* itemClass)
+{
+    return itemClass &&
+           (itemClass == zuNodeTraversal::getClassMeta() || itemClass == zuAttrTraversal::getClassMeta() ||
+            itemClass == zuObjectTraversal::getClassMeta());
+}
+
+bool zuAppendOwnTraversalChildren(const zuMetaObject* itemClass, zuObject* container,
+                                  std::vector<zuSmartPointer<zuObject>>& children)
+{
+    if (!itemClass || !container) return false;
+    if (itemClass == zuNodeTraversal::getClassMeta())
+        appendNodeChildren(container, &children);
+    else if (itemClass == zuAttrTraversal::getClassMeta())
+        appendAttrChildren(container, &children);
+    else if (itemClass == zuObjectTraversal::getClassMeta())
+        appendReferencedObjects(container, &children);
+    else
+        return false;
+    return true;
 }
 
 int zuCountOwnTraversalChildren(const zuMetaObject* itemClass, zuObject* container)

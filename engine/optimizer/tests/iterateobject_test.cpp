@@ -137,6 +137,55 @@ TEST(ObjectIterator, AnItemSwappedInForTheOwnTraversalIsAsked)
     EXPECT_EQ(w.all(g.root), "r e b d c a");
 }
 
+// A registration changed in the middle of a walk holds for the objects
+// entered after it.
+TEST(ObjectIterator, AnItemSwappedInDuringTheWalkListsTheNextObjects)
+{
+    zuTestReversedTraversal::zezRegister();
+    Walk w;
+    Graph g("r(a b(c d) e)");
+    zuItemInterface* items = w.manager->getItemInterface();
+    w.it->begin(g.root);
+    zuObject* a = w.it->getNext();
+    items->setRegisteredItemBase("zuNodeTraversal", zuGroup::getClassMetaSafe(),
+                                 zuTestReversedTraversal::getClassMetaSafe());
+    EXPECT_EQ(w.rest(a), "a b d c e");
+}
+
+// A comb 3,000 deep: every group holds the next group, then a leaf. The
+// walk goes down the whole spine before the leaves; removing a group half
+// way down drops its subtree and the walk climbs back over the leaves.
+TEST(ObjectIterator, DeepCombWalksInPreOrderAndAfterARemoval)
+{
+    constexpr int kDepth = 3000;
+    std::vector<zuSmartPointer<zuGroup>> spine;
+    std::vector<zuSmartPointer<zuNode>> leaves;
+    for (int i = 0; i < kDepth; ++i) spine.push_back(make<zuGroup>());
+    for (int i = 0; i + 1 < kDepth; ++i) {
+        leaves.push_back(make<zuNode>());
+        spine[size_t(i)]->appendChild(spine[size_t(i) + 1]);
+        spine[size_t(i)]->appendChild(leaves.back());
+    }
+    for (int removedAt : {-1, kDepth / 2}) {
+        SCOPED_TRACE(removedAt);
+        Walk w;
+        std::vector<zuObject*> expected;
+        const int reached = removedAt < 0 ? kDepth : removedAt + 1;
+        for (int i = 0; i < reached; ++i) expected.push_back(spine[size_t(i)].get());
+        for (int i = reached - 1; i-- > 0;) expected.push_back(leaves[size_t(i)].get());
+        std::vector<zuObject*> seen;
+        for (zuObject* o = w.it->begin(spine[0]); o; o = w.it->getNext()) {
+            seen.push_back(o);
+            if (removedAt > 0 && o == spine[size_t(removedAt)].get()) {
+                ASSERT_TRUE(w.it->replaceCurrent(nullptr));
+            }
+        }
+        EXPECT_EQ(seen, expected);
+        // The graph itself is untouched.
+        EXPECT_EQ(spine[size_t(kDepth / 2)]->getChildCount(), 2);
+    }
+}
+
 // The parent took the current object's children at its end and let the
 // object go (as a collapse does): the walk goes on with the parent's next
 // child, then the children; a parent that changed otherwise is listed again.

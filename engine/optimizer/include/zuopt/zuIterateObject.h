@@ -1,7 +1,9 @@
 // The object iterator: walks a tree of any engine objects depth first, in
 // pre-order, asking the traversal item named `_traversalName` ("getChildList"
 // with the object as "_container") for the children of every object it
-// enters. Child lists are cached along the current path; the caller may
+// enters. Child lists are cached along the current path (the children the
+// library's own traversals list are held in one stack for the whole path,
+// and become a list only when the walk edits them); the caller may
 // replace or remove the current object while walking (replaceCurrent), and
 // with `_visitOnce` set every object comes at most once, a shared object's
 // subtree included. An object that no item serves, or whose item answers
@@ -75,12 +77,23 @@ public:
 
 private:
     int getPathLength() const { return _currentPath ? _currentPath->getCount() : 0; }
-    // The cached child list of a path object (the last one directly).
-    Qel::Core::zuObjectList* getChildList(zuObject* object) const;
+    // The place of a path object (the last one directly), or -1.
+    int pathIndexOf(const zuObject* object) const;
+    // The cached child list of a path object, as a list the walk may edit.
+    Qel::Core::zuObjectList* getChildList(zuObject* object);
     int getChildCount(zuObject* object) const;
     zuObject* getChild(zuObject* object, int index) const;
+    // The same for the path object at `level`.
+    Qel::Core::zuObjectList* childListAt(int level);
+    int childCountAt(int level) const;
+    zuObject* childAt(int level, int index) const;
     // Pushes `object` with its index and computes its child list.
     Qel::Core::zuResult appendNewObject(zuObject* object, int index);
+    // The cached child lists: `count` entries kept, the rest dropped.
+    void keepChildLists(int count);
+    // Puts the children the library's own traversal `itemClass` lists for
+    // the last path object in its entry; false when `itemClass` is another.
+    bool holdOwnChildren(const zuMetaObject* itemClass, zuObject* object);
 
     zuStringRef _traversalName;
     bool _visitOnce;
@@ -93,9 +106,12 @@ private:
     zuSmartPointer<Qel::Core::zuObjectList> _traversedObject; // created
     // Set by leaveCurrent: 1 + the index at which getNext goes on; 0 none.
     int32_t _resumeAt;
-    // The addresses of the objects met, for a look-up in constant time.
-    struct MetObjects;
-    MetObjects* _met; // run-time, with the child lists kept for reuse
+    // The addresses of the objects met, for a look-up in constant time, and
+    // the children of path objects listed by the library's own traversals,
+    // held in one stack instead of a list per object.
+    struct WalkState;
+    WalkState* _state; // run-time
+    WalkState& state();
     bool wasMet(const zuObject* object) const;
     void markMet(zuObject* object);
     void forgetMet();

@@ -16,6 +16,8 @@
 #include <zucore/zuAttrBase.h>
 #include <zusg/zuNode.h>
 
+#include <vector>
+
 namespace Qel::Opt {
 
 // Abstract bases of the items that handle attribute and child containers.
@@ -106,11 +108,14 @@ protected:
 // items above, with `children` a fresh list of the item's own list class
 // (with `noneAsNull`, null when there are no children: nothing is made);
 // false for any other class, whose item is then asked.
-// `reuse`, when of the item's own list class, is emptied and filled instead
-// of making a list.
 bool zuListOwnTraversalChildren(const zuMetaObject* itemClass, zuObject* container,
-                                zuSmartPointer<Qel::Core::zuObjectList>& children, bool noneAsNull = false,
-                                Qel::Core::zuObjectList* reuse = nullptr);
+                                zuSmartPointer<Qel::Core::zuObjectList>& children, bool noneAsNull = false);
+// Whether `itemClass` is exactly one of the three traversal items above.
+bool zuIsOwnTraversalItem(const zuMetaObject* itemClass);
+// The same children appended to `children` (nothing made but their room);
+// false, with nothing appended, for any other class.
+bool zuAppendOwnTraversalChildren(const zuMetaObject* itemClass, zuObject* container,
+                                  std::vector<zuSmartPointer<zuObject>>& children);
 // The number of children "getChildList" of `itemClass` lists for
 // `container` when `itemClass` is exactly `zuNodeTraversal` or
 // `zuAttrTraversal`; -1 otherwise.
