@@ -700,7 +700,9 @@ struct zuMultiResolutionMeshBuilder {
     // `to` already has to the same vertex leaves the heap and the lists.
     // The edges taken over join `to`'s list at its end and are merged into
     // edge order once all have moved (the costs never read that list).
-    void moveEdges(int from, int to, bool dropDuplicates, int collapsed)
+    // `newest`: `to` has the highest index of all, so that its edges come
+    // last in their other ends' lists.
+    void moveEdges(int from, int to, bool dropDuplicates, int collapsed, bool newest)
     {
         List& list = moving;
         list.clear();
@@ -718,7 +720,10 @@ struct zuMultiResolutionMeshBuilder {
                 continue;
             }
             setEnds(e, other, to);
-            reorder(around, e);
+            if (newest)
+                moveLast(around, e);
+            else
+                reorder(around, e);
             joined.push_back(e);
             recost(e);
         }
@@ -735,6 +740,17 @@ struct zuMultiResolutionMeshBuilder {
     // Moves e, whose ends changed, to its place in edge order in `list`
     // (as taking it out and inserting it again would): the edges it passes
     // shift by one.
+    // reorder for an edge that comes after all others in `list`.
+    void moveLast(List& list, int e)
+    {
+        const auto at = std::find(list.begin(), list.end(), e);
+        if (at == list.end()) {
+            list.push_back(e);
+            return;
+        }
+        std::copy(at + 1, list.end(), at);
+        list.back() = e;
+    }
     void reorder(List& list, int e)
     {
         const auto at = std::find(list.begin(), list.end(), e);
@@ -792,8 +808,8 @@ struct zuMultiResolutionMeshBuilder {
             carryFan(*carried, n);
         else if (useFans && vertex(n).faces.size() >= kFanMinimum)
             fanOf(n);
-        moveEdges(a, n, false, e);
-        moveEdges(b, n, true, e);
+        moveEdges(a, n, false, e, true);
+        moveEdges(b, n, true, e, true);
     }
 
     void collapseBySubstitution(int e)
@@ -809,7 +825,7 @@ struct zuMultiResolutionMeshBuilder {
         moveFaces(removed, kept, removed);
         removeFirst(vertex(kept).edges, e);
         for (int own : vertex(kept).edges) recost(own);
-        moveEdges(removed, kept, true, e);
+        moveEdges(removed, kept, true, e, false);
     }
 
     void collapse(bool substitution)
