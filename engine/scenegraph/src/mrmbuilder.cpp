@@ -485,41 +485,32 @@ struct zuMultiResolutionMeshBuilder {
         liveVertices = n;
     }
 
-    // Sorts the vertex pairs (the smaller number in the high half): bucketed
-    // by the smaller number, each bucket (a vertex's few neighbours of
-    // larger number) sorted by insertion.
-    void sortPairs(std::vector<uint64_t>& pairs) const
-    {
-        std::vector<uint32_t> start(vertices.size() + 1);
-        for (const uint64_t p : pairs) ++start[size_t(p >> 32) + 1];
-        for (size_t v = 1; v < start.size(); ++v) start[v] += start[v - 1];
-        std::vector<uint64_t> sorted(pairs.size());
-        std::vector<uint32_t> next(start.begin(), start.end() - 1);
-        for (const uint64_t p : pairs) sorted[next[size_t(p >> 32)]++] = p;
-        for (size_t v = 0; v + 1 < start.size(); ++v)
-            for (uint32_t i = start[v] + 1; i < start[v + 1]; ++i) {
-                const uint64_t p = sorted[i];
-                uint32_t j = i;
-                for (; j > start[v] && sorted[j - 1] > p; --j) sorted[j] = sorted[j - 1];
-                sorted[j] = p;
-            }
-        pairs.swap(sorted);
-    }
-
     // One edge per pair of vertices a triangle joins, numbered in edge order
-    // (the input vertices' numbers are their indices). Taken in that order,
-    // each vertex's list comes out in edge order too: the edges to smaller
-    // numbers first, then those to larger ones.
-    void buildEdges(std::vector<uint64_t>& pairs)
+    // (the input vertices' numbers are their indices): vertex by vertex, its
+    // neighbours of larger number, found through its triangles, in
+    // increasing order. Taken in that order, each vertex's list comes out in
+    // edge order too: the edges to smaller numbers first, then those to
+    // larger ones.
+    void buildEdges()
     {
-        sortPairs(pairs);
-        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-        edges.resize(pairs.size());
+        std::vector<uint64_t> pairs; // the smaller number in the high half
+        pairs.reserve(2 * faces.size() + vertices.size());
         std::vector<int> count(vertices.size());
-        for (const uint64_t p : pairs) {
-            ++count[size_t(p >> 32)];
-            ++count[size_t(p & 0xffffffffu)];
+        std::vector<int> larger;
+        for (int v = 0, n = int(vertices.size()); v < n; ++v) {
+            larger.clear();
+            for (const int f : vertex(v).faces)
+                for (const int c : face(f).corners)
+                    if (c > v) larger.push_back(c);
+            std::sort(larger.begin(), larger.end());
+            larger.erase(std::unique(larger.begin(), larger.end()), larger.end());
+            for (const int c : larger) {
+                pairs.push_back(uint64_t(v) << 32 | uint32_t(c));
+                ++count[size_t(v)];
+                ++count[size_t(c)];
+            }
         }
+        edges.resize(pairs.size());
         for (size_t v = 0; v < count.size(); ++v) vertices[v].edges.reserve(size_t(count[v]));
         for (size_t i = 0; i < pairs.size(); ++i) {
             const int e = int(i), a = int(pairs[i] >> 32), b = int(pairs[i] & 0xffffffffu);
@@ -563,11 +554,6 @@ struct zuMultiResolutionMeshBuilder {
         const int count = int(corners.size() / 3);
         faces.reserve(size_t(count));
         originals.reserve(size_t(count));
-        std::vector<uint64_t> pairs;
-        pairs.reserve(3 * size_t(count));
-        const auto pair = [](int a, int b) {
-            return a < b ? uint64_t(a) << 32 | uint32_t(b) : uint64_t(b) << 32 | uint32_t(a);
-        };
         // Each vertex's list sized to its triangles.
         std::vector<int> uses(vertices.size());
         for (const int c : corners) ++uses[size_t(c)];
@@ -586,13 +572,10 @@ struct zuMultiResolutionMeshBuilder {
                 vertex(c[k]).faces.push_back(f);
             }
             placeCorners(face(f));
-            pairs.push_back(pair(c[0], c[1]));
-            pairs.push_back(pair(c[1], c[2]));
-            pairs.push_back(pair(c[2], c[0]));
             addPlaneQuadric(face(f));
         }
         liveFaces = int(faces.size());
-        buildEdges(pairs);
+        buildEdges();
     }
 
     // The first keys, the edges put in the heap in edge order. The flip
