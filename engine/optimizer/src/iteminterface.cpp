@@ -160,12 +160,13 @@ bool zuItemInterface::registeredAt(int typeAt, int nameAt, const zuMetaObject* t
         typeAt >= _itemNameList->getCount() || _metaList->get(typeAt) != type)
         return false;
     const zuStringRefList* names = _itemNameList->get(typeAt);
-    return names && nameAt < names->getCount() && names->get(nameAt) == interfaceName;
+    // Compared in place (no copy of the name).
+    return names && nameAt < names->getCount() && names->getData()[nameAt] == interfaceName;
 }
 
-zuMetaObject* zuItemInterface::getRegisteredItemBase(zuStringRef interfaceName, zuMetaObject* type)
+zuMetaObject* zuItemInterface::getRegisteredItemBase(const zuStringRef& interfaceName, zuMetaObject* type)
 {
-    updateItemList();
+    if (unsigned(zuMetaObject::getRegisteredTypeCount()) != _knownTypeCount) updateItemList();
     if (!type || interfaceName.isNull()) return nullptr;
     // Where this pair was found last time, when the tables still hold it
     // there (the answer is read from the tables either way).

@@ -231,9 +231,9 @@ bool zuIterateObject::holdOwnChildren(const zuMetaObject* itemClass, zuObject* o
         return true;
     }
     if (!zuIsOwnTraversalItem(itemClass)) return false;
-    s.levels.resize(size_t(level) + 1);
     if (s.heldLevel(level)) s.dropRun(level);
-    _cachedChildList->set(level, nullptr);
+    s.levels.resize(size_t(level) + 1);
+    if (_cachedChildList->get(level)) _cachedChildList->set(level, nullptr);
     const size_t first = s.held.size();
     zuAppendOwnTraversalChildren(itemClass, object, s.held);
     s.levels[size_t(level)] = {int(first), int(s.held.size() - first)};

@@ -49,7 +49,7 @@ public:
 
     // The item class registered for exactly (`type`, `interfaceName`) after
     // bringing the table up to date; null when none.
-    zuMetaObject* getRegisteredItemBase(zuStringRef interfaceName, zuMetaObject* type);
+    zuMetaObject* getRegisteredItemBase(const zuStringRef& interfaceName, zuMetaObject* type);
     // Puts `itemClass` in place of an existing registration; nothing changes
     // for a pair that is not registered (no refresh).
     void setRegisteredItemBase(zuStringRef interfaceName, zuMetaObject* type, zuMetaObject* itemClass);
