@@ -14,10 +14,13 @@ namespace {
 constexpr size_t kSpareListLimit = 64;
 
 // The addresses of the objects met: an open-addressing table (linear
-// probing, at most half full), so that marking an object allocates nothing
-// but the table's growth.
+// probing, at most three quarters full), so that marking an object
+// allocates nothing but the table's growth.
 struct MetObjects {
     static constexpr size_t kInitialSlots = 64; // a power of two
+    // Grown past this share of slots in use.
+    static constexpr size_t kMaxLoadNumerator = 3;
+    static constexpr size_t kMaxLoadDenominator = 4;
     std::vector<const zuObject*> slots = std::vector<const zuObject*>(kInitialSlots, nullptr);
     size_t count = 0;
     bool nullMet = false;
@@ -42,7 +45,7 @@ struct MetObjects {
         size_t at = slotOf(object);
         if (slots[at]) return false;
         slots[at] = object;
-        if (++count * 2 > slots.size()) grow();
+        if (++count * kMaxLoadDenominator > slots.size() * kMaxLoadNumerator) grow();
         return true;
     }
     void grow()
@@ -267,7 +270,11 @@ zuResult zuIterateObject::updateChildList()
 zuResult zuIterateObject::appendNewObject(zuObject* object, int index)
 {
     _currentPath->append(object);
-    _currentIndices->append(index);
+    // The index written in place (the generic append copies it through the
+    // element size).
+    const int at = _currentIndices->getCount();
+    _currentIndices->setCount(at + 1);
+    if (_currentIndices->getCount() == at + 1) _currentIndices->getData()[at] = index;
     _cachedChildList->append(nullptr);
     return updateChildList();
 }

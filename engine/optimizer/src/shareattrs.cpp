@@ -115,13 +115,26 @@ uint64_t plainValueHash(const zuAttr* a)
 
 } // namespace
 
-// The shared list's entries by plain-value hash, in list order per hash.
+// The pass's run-time tables: the shared list's entries by plain-value
+// hash, in list order per hash, and what it learnt of classes.
 struct zuShareAttrs::SharedIndex {
     const zuAttrList* list = nullptr;
     int indexed = 0; // entries looked at so far
     std::unordered_map<uint64_t, std::vector<int>> entries;
     // Per attribute class: whether its likeness item is one of the library's.
     std::unordered_map<const zuMetaObject*, bool> indexable;
+    // The last object class asked about and whether the attribute traversal
+    // lists entries for its objects (a fact of the class tree).
+    const zuMetaObject* lastObjectClass = nullptr;
+    bool lastClassHoldsEntries = false;
+    bool holdsEntries(const zuMetaObject* type)
+    {
+        if (type != lastObjectClass) {
+            lastObjectClass = type;
+            lastClassHoldsEntries = zuAttrTraversalListsEntriesOf(type);
+        }
+        return lastClassHoldsEntries;
+    }
 };
 
 bool isHeldOutsideAttrSets(const zuMetaObject* type)
@@ -210,7 +223,10 @@ bool zuShareAttrs::readOwnAttrListHolding(zuObject* object, const zuMetaObject* 
     zuMetaObject* itemClass =
         items ? items->getRegisteredItemBase(itemNames().attrTraversal, object->getType()) : nullptr;
     // The entries are looked at in place; a list is made only for an object
-    // that holds the class.
+    // that holds the class. Objects of a class the library's attribute
+    // traversal lists nothing for are not counted.
+    if (!_index) _index = new SharedIndex();
+    if (itemClass == zuAttrTraversal::getClassMeta() && !_index->holdsEntries(object->getType())) return true;
     const int count = zuCountOwnTraversalChildren(itemClass, object);
     if (count < 0) return false;
     bool holdsType = false;

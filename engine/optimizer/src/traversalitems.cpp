@@ -241,6 +241,13 @@ bool zuAppendOwnTraversalChildren(const zuMetaObject* itemClass, zuObject* conta
     return true;
 }
 
+bool zuAttrTraversalListsEntriesOf(const zuMetaObject* type)
+{
+    return type && (type->isDerivedFrom(Qel::Sg::zuAttrSet::getClassMeta()) ||
+                    type->isDerivedFrom(Qel::Sg::zuLightSet::getClassMeta()) ||
+                    type->isDerivedFrom(Qel::Sg::zuLightStateSet::getClassMeta()));
+}
+
 int zuCountOwnTraversalChildren(const zuMetaObject* itemClass, zuObject* container)
 {
     if (!itemClass || !container) return -1;

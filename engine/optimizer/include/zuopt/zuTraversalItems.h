@@ -120,6 +120,9 @@ bool zuAppendOwnTraversalChildren(const zuMetaObject* itemClass, zuObject* conta
 // `container` when `itemClass` is exactly `zuNodeTraversal` or
 // `zuAttrTraversal`; -1 otherwise.
 int zuCountOwnTraversalChildren(const zuMetaObject* itemClass, zuObject* container);
+// Whether the attribute traversal lists entries for objects of `type` (an
+// attribute set, light set or light-state set, or a class derived from one).
+bool zuAttrTraversalListsEntriesOf(const zuMetaObject* type);
 // The child `index` of that list (null out of range or for another class).
 zuObject* zuGetOwnTraversalChild(const zuMetaObject* itemClass, zuObject* container, int index);
 // The same for "getParentList": a node's parents when `itemClass` is
