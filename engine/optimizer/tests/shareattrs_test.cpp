@@ -76,6 +76,26 @@ public:
 };
 ZU_CLASS(zuTestEmptyAttrTraversal, zuAttrTraversal, ZU_CONCRETE)
 
+// An attribute traversal for plain groups (for which the library's own
+// lists nothing) that notes the objects it is asked about.
+class zuTestNotingAttrTraversal : public zuAttrTraversal {
+    ZU_DECLARE_CLASS(zuTestNotingAttrTraversal)
+public:
+    bool getRegisterInterface() override { return false; }
+    zuSmartPointer<zuParameterSet> getChildList(zuParameterSet* input) override
+    {
+        auto* node = zuNode::dynamicCast(_container.get());
+        asked() += (asked().empty() ? "" : " ") + std::string(node ? node->getName() : "?");
+        return zuAttrTraversal::getChildList(input);
+    }
+    static std::string& asked()
+    {
+        static std::string names;
+        return names;
+    }
+};
+ZU_CLASS(zuTestNotingAttrTraversal, zuAttrTraversal, ZU_CONCRETE)
+
 struct Share : ::testing::Test {
     zuSmartPointer<zuDefaultManager> manager;
     zuSmartPointer<zuShareAttrs> pass;
@@ -89,6 +109,7 @@ struct Share : ::testing::Test {
         zuTestLooseCompare::zezRegister();
         zuTestRefusingReplaceAttr::zezRegister();
         zuTestEmptyAttrTraversal::zezRegister();
+        zuTestNotingAttrTraversal::zezRegister();
         pass = newPass(zuMaterialAttr::getClassMeta());
     }
     zuSmartPointer<zuShareAttrs> newPass(zuMetaObject* type)
@@ -304,6 +325,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShareSwappedItem,
                                            SwappedItem{"EmptyTraversal", "zuAttrTraversal",
                                                        &zuTestEmptyAttrTraversal::getClassMetaSafe, 0, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Objects of a class the library's attribute traversal lists nothing for
+// are passed over without a question only while that traversal serves them.
+TEST_F(Share, AnAttributeTraversalSwappedInForGroupsIsAskedForEveryGroup)
+{
+    zuMaterialAttr* first = kit.material(1, 1, 0);
+    zuMaterialAttr* second = kit.material(1, 1, 0);
+    auto a = kit.attrSet("a", {first}, {});
+    auto b = kit.attrSet("b", {second}, {});
+    zuItemInterface* items = manager->getItemInterface();
+    ASSERT_EQ(items->getRegisteredItemBase("zuAttrTraversal", zuGroup::getClassMetaSafe()),
+              zuAttrTraversal::getClassMetaSafe());
+    items->setRegisteredItemBase("zuAttrTraversal", zuGroup::getClassMetaSafe(),
+                                 zuTestNotingAttrTraversal::getClassMetaSafe());
+    zuTestNotingAttrTraversal::asked().clear();
+    EXPECT_TRUE(run(kit.group("r", {a, kit.group("g", {b})}).get()));
+    EXPECT_EQ(zuTestNotingAttrTraversal::asked(), "r g");
+    EXPECT_EQ(b->getAttr(0), first);
+}
 
 TEST_F(Share, AnAnimationDatabaseSharesOverItsSkinsOnce)
 {
