@@ -39,7 +39,7 @@ struct zuMultiResolutionMeshBuilder {
         uint32_t mark = 0;   // see markNeighbours
         uint16_t index = 0;
         uint16_t finalIndex = 0;
-        List faces; // in the order they join
+        List faces; // corner entries (see cornerEntry), in the order they join
         List edges; // in edge order
     };
     // A vertex's stamps for its fan.
@@ -147,6 +147,12 @@ struct zuMultiResolutionMeshBuilder {
     Edge& edge(int e) { return edges[size_t(e)]; }
     Face& face(int f) { return faces[size_t(f)]; }
     const Face& face(int f) const { return faces[size_t(f)]; }
+    // A vertex's list names each of its triangles with the corner it
+    // holds there: a triangle's corner keeps its place when it changes
+    // hands, so the entry moves unchanged to the vertex that takes it.
+    static int cornerEntry(int f, int k) { return f << 2 | k; }
+    static int faceOf(int entry) { return entry >> 2; }
+    static int cornerOf(int entry) { return entry & 3; }
     bool holds(int f, int v) const
     {
         const int* c = face(f).corners;
@@ -245,6 +251,14 @@ struct zuMultiResolutionMeshBuilder {
         const int k = c[0] == v ? 0 : c[1] == v ? 1 : c[2] == v ? 2 : -1;
         return k >= 0 && flips(x.position, x.normal, k, to);
     }
+    // turnsOverAt for the triangle and corner of one of v's list entries.
+    bool entryTurnsOver(int entry, const zuVec3f& to, int other) const
+    {
+        const Face& x = face(faceOf(entry));
+        const int* c = x.corners;
+        if (c[0] == other || c[1] == other || c[2] == other) return false;
+        return flips(x.position, x.normal, cornerOf(entry), to);
+    }
     // Notes that v's triangles (the list or a triangle's corners) changed.
     void touch(int v)
     {
@@ -276,11 +290,11 @@ struct zuMultiResolutionMeshBuilder {
     void carryFan(FanSlot& slot, int n)
     {
         slot.fan.retarget([this](int t) { return face(t).folding >= 0 ? nullptr : &face(t).normal; });
-        for (int f : joining) {
+        for (int entry : joining) {
+            const int f = faceOf(entry);
             const Face& t = face(f);
             if (t.folding >= 0) continue;
-            const int k = t.corners[0] == n ? 0 : t.corners[1] == n ? 1 : 2;
-            slot.fan.add(f, t.position, t.corners, t.normal, k);
+            slot.fan.add(f, t.position, t.corners, t.normal, cornerOf(entry));
         }
         slot.vertex = n;
         slot.built = stamps[size_t(n)].changed;
@@ -305,10 +319,10 @@ struct zuMultiResolutionMeshBuilder {
     void layOut(zuMrmFan& fan, int v) const
     {
         fan.clear();
-        for (int f : vertex(v).faces) {
+        for (int entry : vertex(v).faces) {
+            const int f = faceOf(entry);
             const Face& t = face(f);
-            const int k = t.corners[0] == v ? 0 : t.corners[1] == v ? 1 : 2;
-            fan.add(f, t.position, t.corners, t.normal, k);
+            fan.add(f, t.position, t.corners, t.normal, cornerOf(entry));
         }
     }
 
@@ -327,10 +341,10 @@ struct zuMultiResolutionMeshBuilder {
     {
         Vertex& x = vertex(v);
         if (useFans && x.faces.size() >= kFanMinimum) return turningFaceOfMany(v, to, other);
-        for (int f : x.faces)
-            if (turnsOverAt(f, v, to, other)) {
-                x.lastTurned = f;
-                return f;
+        for (int entry : x.faces)
+            if (entryTurnsOver(entry, to, other)) {
+                x.lastTurned = faceOf(entry);
+                return x.lastTurned;
             }
         return -1;
     }
@@ -343,9 +357,9 @@ struct zuMultiResolutionMeshBuilder {
         if (testedAgain(v)) {
             turned = fanOf(v).turningTriangle(to, other);
         } else {
-            for (int f : x.faces)
-                if (turnsOverAt(f, v, to, other)) {
-                    turned = f;
+            for (int entry : x.faces)
+                if (entryTurnsOver(entry, to, other)) {
+                    turned = faceOf(entry);
                     break;
                 }
         }
@@ -499,8 +513,8 @@ struct zuMultiResolutionMeshBuilder {
         std::vector<int> larger;
         for (int v = 0, n = int(vertices.size()); v < n; ++v) {
             larger.clear();
-            for (const int f : vertex(v).faces)
-                for (const int c : face(f).corners)
+            for (const int entry : vertex(v).faces)
+                for (const int c : face(faceOf(entry)).corners)
                     if (c > v) larger.push_back(c);
             std::sort(larger.begin(), larger.end());
             larger.erase(std::unique(larger.begin(), larger.end()), larger.end());
@@ -569,7 +583,7 @@ struct zuMultiResolutionMeshBuilder {
             originals.emplace_back();
             for (int k = 0; k < 3; ++k) {
                 face(f).corners[k] = originals[size_t(f)].original[k] = c[k];
-                vertex(c[k]).faces.push_back(f);
+                vertex(c[k]).faces.push_back(cornerEntry(f, k));
             }
             placeCorners(face(f));
             addPlaneQuadric(face(f));
@@ -607,8 +621,8 @@ struct zuMultiResolutionMeshBuilder {
                 if (turned[size_t(e)] || (substitution && edge(e).ends[1] != v)) continue;
                 const int other = edge(e).otherEnd(v);
                 if (!many) {
-                    for (const int f : x.faces)
-                        if (turnsOverAt(f, v, to[size_t(e)], other)) {
+                    for (const int entry : x.faces)
+                        if (entryTurnsOver(entry, to[size_t(e)], other)) {
                             turned[size_t(e)] = 1;
                             break;
                         }
@@ -642,13 +656,12 @@ struct zuMultiResolutionMeshBuilder {
         for (int k = 0; k < 3; ++k) x.position[k] = vertex(x.corners[k]).position;
         x.normal = faceNormal(x.position);
     }
-    // Corner `from` of triangle f becomes `to`: only that corner's
-    // position changes (vertices never move), then the normal. A triangle
-    // holds `from` once.
-    void replaceCorner(int f, int from, int to)
+    // The corner of a list entry becomes `to`: only that corner's position
+    // changes (vertices never move), then the normal.
+    void replaceCorner(int entry, int to)
     {
-        Face& x = face(f);
-        const int k = int(x.corners[1] == from) + 2 * int(x.corners[2] == from);
+        Face& x = face(faceOf(entry));
+        const int k = cornerOf(entry);
         x.corners[k] = to;
         x.position[k] = vertex(to).position;
         for (const int c : x.corners) touch(c);
@@ -660,19 +673,20 @@ struct zuMultiResolutionMeshBuilder {
     void moveFaces(int removed, int survivor, int folding)
     {
         List& list = vertex(removed).faces;
-        for (int f : list) {
+        for (int entry : list) {
+            const int f = faceOf(entry);
             if (holds(f, survivor)) {
-                for (int c : face(f).corners)
-                    if (c != removed) {
-                        removeFirst(vertex(c).faces, f);
+                for (int k = 0; k < 3; ++k)
+                    if (const int c = face(f).corners[k]; c != removed) {
+                        removeFirst(vertex(c).faces, cornerEntry(f, k));
                         touch(c);
                     }
                 face(f).folding = folding;
                 faceHistory.push_back(f);
                 --liveFaces;
             } else {
-                replaceCorner(f, removed, survivor);
-                vertex(survivor).faces.push_back(f);
+                replaceCorner(entry, survivor);
+                vertex(survivor).faces.push_back(entry);
             }
         }
         list.clear();
@@ -778,9 +792,9 @@ struct zuMultiResolutionMeshBuilder {
         }
         if (carried) joining.assign(other->begin(), other->end());
         // A's faces all move; those of B that now hold n vanish.
-        for (int f : vertex(a).faces) {
-            replaceCorner(f, a, n);
-            vertex(n).faces.push_back(f);
+        for (int entry : vertex(a).faces) {
+            replaceCorner(entry, n);
+            vertex(n).faces.push_back(entry);
         }
         vertex(a).faces.clear();
         touch(a);
