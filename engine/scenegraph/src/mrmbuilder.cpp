@@ -178,9 +178,10 @@ struct zuMultiResolutionMeshBuilder {
     // Edge order: by the first end's index, then the second's.
     bool edgeBefore(int x, int y) const { return edges[size_t(x)].order < edges[size_t(y)].order; }
     // Sets the ends of e, the one of smaller index first, and its order.
-    void setEnds(int e, int a, int b)
+    // `ordered`: a has the smaller index.
+    void setEnds(int e, int a, int b, bool ordered = false)
     {
-        if (vertex(b).index < vertex(a).index) std::swap(a, b);
+        if (!ordered && vertex(b).index < vertex(a).index) std::swap(a, b);
         Edge& x = edge(e);
         x.ends[0] = a;
         x.ends[1] = b;
@@ -670,7 +671,9 @@ struct zuMultiResolutionMeshBuilder {
 
     // The faces of `removed`: those that also hold `survivor` vanish (they
     // record `folding`), the others take `survivor` in its place.
-    void moveFaces(int removed, int survivor, int folding)
+    // `survivorLists`: whether the survivor's list holds the faces that
+    // vanish (they leave it then).
+    void moveFaces(int removed, int survivor, int folding, bool survivorLists)
     {
         List& list = vertex(removed).faces;
         for (int entry : list) {
@@ -678,7 +681,7 @@ struct zuMultiResolutionMeshBuilder {
             if (holds(f, survivor)) {
                 for (int k = 0; k < 3; ++k)
                     if (const int c = face(f).corners[k]; c != removed) {
-                        removeFirst(vertex(c).faces, cornerEntry(f, k));
+                        if (survivorLists || c != survivor) removeFirst(vertex(c).faces, cornerEntry(f, k));
                         touch(c);
                     }
                 face(f).folding = folding;
@@ -716,7 +719,7 @@ struct zuMultiResolutionMeshBuilder {
                 heapRemove(e);
                 continue;
             }
-            setEnds(e, other, to);
+            setEnds(e, other, to, newest);
             if (newest)
                 moveLast(around, e);
             else
@@ -791,14 +794,15 @@ struct zuMultiResolutionMeshBuilder {
             other = &vertex(b).faces;
         }
         if (carried) joining.assign(other->begin(), other->end());
-        // A's faces all move; those of B that now hold n vanish.
+        // A's faces all move; those that also hold b vanish (below) and
+        // are not listed for n.
         for (int entry : vertex(a).faces) {
             replaceCorner(entry, n);
-            vertex(n).faces.push_back(entry);
+            if (!holds(faceOf(entry), b)) vertex(n).faces.push_back(entry);
         }
         vertex(a).faces.clear();
         touch(a);
-        moveFaces(b, n, a);
+        moveFaces(b, n, a, false);
         // n's triangles are tested once for each of its edges: its fan is
         // made (or carried) now.
         if (carried)
@@ -819,7 +823,7 @@ struct zuMultiResolutionMeshBuilder {
         carried[size_t(removed)].parent = kept;
         vertexHistory.push_back(removed);
         --liveVertices;
-        moveFaces(removed, kept, removed);
+        moveFaces(removed, kept, removed, true);
         removeFirst(vertex(kept).edges, e);
         for (int own : vertex(kept).edges) recost(own);
         moveEdges(removed, kept, true, e, false);
