@@ -115,7 +115,9 @@ struct zuMultiResolutionMeshBuilder {
     int liveFaces = 0;
     uint32_t stamp = 0;
     List moving{&lists}, merged{&lists}; // moveEdges' lists, kept for their storage
-    uint64_t clock = 0;                  // counts the changes of vertices' triangles
+    // Moves on after each time a vertex's `changed` is recorded (a test, a
+    // fan made or carried), so that a later change gives a new stamp.
+    uint64_t clock = 0;
     // The fans of the two vertices whose flip tests ran last (see turnsOver).
     struct FanSlot {
         zuMrmFan fan;
@@ -263,7 +265,7 @@ struct zuMultiResolutionMeshBuilder {
     // Notes that v's triangles (the list or a triangle's corners) changed.
     void touch(int v)
     {
-        if (useFans) stamps[size_t(v)].changed = ++clock;
+        if (useFans) stamps[size_t(v)].changed = clock;
     }
 
     // True when v's triangles are tested again without having changed
@@ -273,6 +275,7 @@ struct zuMultiResolutionMeshBuilder {
         Stamps& x = stamps[size_t(v)];
         const bool again = x.testedWhen == x.changed;
         x.testedWhen = x.changed;
+        ++clock;
         return again || fans[0].vertex == v || fans[1].vertex == v;
     }
 
