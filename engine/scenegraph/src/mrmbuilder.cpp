@@ -515,13 +515,16 @@ struct zuMultiResolutionMeshBuilder {
         pairs.reserve(2 * faces.size() + vertices.size());
         std::vector<int> count(vertices.size());
         std::vector<int> larger;
+        std::vector<int> seenBy(vertices.size(), -1); // the last vertex that listed it
         for (int v = 0, n = int(vertices.size()); v < n; ++v) {
             larger.clear();
             for (const int entry : vertex(v).faces)
                 for (const int c : face(faceOf(entry)).corners)
-                    if (c > v) larger.push_back(c);
+                    if (c > v && seenBy[size_t(c)] != v) {
+                        seenBy[size_t(c)] = v;
+                        larger.push_back(c);
+                    }
             std::sort(larger.begin(), larger.end());
-            larger.erase(std::unique(larger.begin(), larger.end()), larger.end());
             for (const int c : larger) {
                 pairs.push_back(uint64_t(v) << 32 | uint32_t(c));
                 ++count[size_t(v)];
