@@ -324,6 +324,14 @@ void BM_BoundingBoxesOnTheSameGroup(benchmark::State& state)
     timePassOnScatteredGroup(state, "zuCreateBoundingBoxes");
 }
 
+// The scattered group's child counts and timing settings for both passes
+// on it.
+void overScatteredGroupSizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(
+        benchmark::kMillisecond);
+}
+
 } // namespace
 
 BENCHMARK(BM_StripPass)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
@@ -343,19 +351,5 @@ BENCHMARK(BM_CollapseThenStripPass)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeshoptMerged)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SpatialPartition)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BoundingBoxesOnTheSameGroup)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpatialPartition)->Apply(overScatteredGroupSizes);
+BENCHMARK(BM_BoundingBoxesOnTheSameGroup)->Apply(overScatteredGroupSizes);

@@ -248,19 +248,22 @@ struct zuMultiResolutionMeshBuilder {
     // `to`; false when it holds `other` (it vanishes with the collapse).
     bool turnsOverAt(int f, int v, const zuVec3f& to, int other) const
     {
-        const Face& x = face(f);
-        const int* c = x.corners;
-        if (c[0] == other || c[1] == other || c[2] == other) return false;
+        const int* c = face(f).corners;
         const int k = c[0] == v ? 0 : c[1] == v ? 1 : c[2] == v ? 2 : -1;
-        return k >= 0 && flips(x.position, x.normal, k, to);
+        return k >= 0 && cornerTurnsOver(f, k, to, other);
     }
     // turnsOverAt for the triangle and corner of one of v's list entries.
     bool entryTurnsOver(int entry, const zuVec3f& to, int other) const
     {
-        const Face& x = face(faceOf(entry));
+        return cornerTurnsOver(faceOf(entry), cornerOf(entry), to, other);
+    }
+    // turnsOverAt for corner k of triangle f.
+    bool cornerTurnsOver(int f, int k, const zuVec3f& to, int other) const
+    {
+        const Face& x = face(f);
         const int* c = x.corners;
         if (c[0] == other || c[1] == other || c[2] == other) return false;
-        return flips(x.position, x.normal, cornerOf(entry), to);
+        return flips(x.position, x.normal, k, to);
     }
     // Notes that v's triangles (the list or a triangle's corners) changed.
     void touch(int v)
@@ -743,9 +746,6 @@ struct zuMultiResolutionMeshBuilder {
         std::merge(joined.begin(), middle, middle, joined.end(), merged.begin(), order);
         joined.swap(merged);
     }
-    // Moves e, whose ends changed, to its place in edge order in `list`
-    // (as taking it out and inserting it again would): the edges it passes
-    // shift by one.
     // reorder for an edge that comes after all others in `list`.
     void moveLast(List& list, int e)
     {
@@ -757,6 +757,9 @@ struct zuMultiResolutionMeshBuilder {
         std::copy(at + 1, list.end(), at);
         list.back() = e;
     }
+    // Moves e, whose ends changed, to its place in edge order in `list`
+    // (as taking it out and inserting it again would): the edges it passes
+    // shift by one.
     void reorder(List& list, int e)
     {
         const auto at = std::find(list.begin(), list.end(), e);
