@@ -38,7 +38,6 @@ struct zuMultiResolutionMeshBuilder {
         int lastTurned = -1; // see turnsOver
         uint32_t mark = 0;   // see markNeighbours
         uint16_t index = 0;
-        uint16_t finalIndex = 0;
         List faces; // corner entries (see cornerEntry), in the order they join
         List edges; // in edge order
     };
@@ -127,9 +126,16 @@ struct zuMultiResolutionMeshBuilder {
     };
     FanSlot fans[2];
     std::vector<int> joining; // see carryFan
+    // The triangles of the vertex the collapse under way made, while its
+    // edges are costed, when it has no fan.
+    zuMrmRing ring;
+    int ringVertex = -1;
     // Vertices with at least this many triangles test them through a fan
     // (below it the single tests cost less than making the fan).
     static constexpr size_t kFanMinimum = 8;
+    // A new vertex with up to this many triangles and no fan to carry has
+    // them laid out in a ring instead (two blocks of lanes at the most).
+    static constexpr size_t kRingMaximum = 16;
     // Each triangle puts about three numbers into the vertices' triangle
     // lists and three into their edge lists.
     static constexpr size_t kListBytesPerTriangle = 6 * sizeof(int);
@@ -211,10 +217,10 @@ struct zuMultiResolutionMeshBuilder {
 
     void heapInsert(int e)
     {
-        edge(e).heapPosition = uint32_t(heap.size());
+        const uint32_t p = edge(e).heapPosition = uint32_t(heap.size());
         heap.push_back({edge(e).key, e});
         HeapSlots s{heap, edges};
-        heaporder::siftUp(s, edge(e).heapPosition);
+        heaporder::siftUp(s, p);
     }
     bool inHeap(int e) const
     {
@@ -230,9 +236,10 @@ struct zuMultiResolutionMeshBuilder {
     void heapUpdate(int e)
     {
         if (!inHeap(e)) return;
-        heap[edge(e).heapPosition].key = edge(e).key;
+        const uint32_t p = edge(e).heapPosition;
+        heap[p].key = edge(e).key;
         HeapSlots s{heap, edges};
-        heaporder::rekeyAt(s, edge(e).heapPosition);
+        heaporder::rekeyAt(s, p);
     }
     int heapRemoveTop()
     {
@@ -322,14 +329,14 @@ struct zuMultiResolutionMeshBuilder {
         layOut(slot->fan, v);
         return slot->fan;
     }
-    // Makes `fan` that of v's triangles as they are now.
-    void layOut(zuMrmFan& fan, int v) const
+    // Makes `lanes` (a fan or a ring) that of v's triangles as they are now.
+    template <class Lanes> void layOut(Lanes& lanes, int v) const
     {
-        fan.clear();
+        lanes.clear();
         for (int entry : vertex(v).faces) {
             const int f = faceOf(entry);
             const Face& t = face(f);
-            fan.add(f, t.position, t.corners, t.normal, cornerOf(entry));
+            lanes.add(f, t.position, t.corners, t.normal, cornerOf(entry));
         }
     }
 
@@ -347,6 +354,11 @@ struct zuMultiResolutionMeshBuilder {
     int scanTurning(int v, const zuVec3f& to, int other)
     {
         Vertex& x = vertex(v);
+        if (v == ringVertex) {
+            const int turned = ring.turningTriangle(to, other);
+            if (turned >= 0) x.lastTurned = turned;
+            return turned;
+        }
         if (useFans && x.faces.size() >= kFanMinimum) return turningFaceOfMany(v, to, other);
         for (int entry : x.faces)
             if (entryTurnsOver(entry, to, other)) {
@@ -399,7 +411,7 @@ struct zuMultiResolutionMeshBuilder {
     void place(int a, int b, float (&quadric)[kQuadricSize], zuVec3f& position) const
     {
         const Vertex &va = vertex(a), &vb = vertex(b);
-        for (int k = 0; k < kQuadricSize; ++k) quadric[k] = va.quadric[k] + vb.quadric[k];
+        addQuadrics(va.quadric, vb.quadric, quadric);
         const bool solved = core._placementPolicy == zuMultiResolutionMeshCore::PLACEMENT_OPTIMAL &&
                             optimalPoint(quadric, position);
         if (!solved) position = (va.position + vb.position) * 0.5f;
@@ -603,9 +615,9 @@ struct zuMultiResolutionMeshBuilder {
     }
 
     // The first keys, the edges put in the heap in edge order. The flip
-    // tests run vertex by vertex, so that the triangles of a vertex of many
-    // are laid out in a fan once for all its edges (whether an edge turns a
-    // triangle over does not depend on the order of the tests).
+    // tests run vertex by vertex, so that the triangles of a vertex are laid
+    // out in lanes once for all its edges (whether an edge turns a triangle
+    // over does not depend on the order of the tests).
     void fillHeap()
     {
         const bool substitution = core._placementPolicy == zuMultiResolutionMeshCore::PLACEMENT_SUBSTITUTION;
@@ -621,28 +633,26 @@ struct zuMultiResolutionMeshBuilder {
                 place(a, b, quadric, to[e]);
             }
         }
-        zuMrmFan fan;
         for (int v = 0, n = int(vertices.size()); v < n; ++v) {
             const Vertex& x = vertex(v);
-            const bool many = x.faces.size() >= kFanMinimum;
             bool laidOut = false;
             for (const int e : x.edges) {
-                // Substitution moves an edge's second end alone.
-                if (turned[size_t(e)] || (substitution && edge(e).ends[1] != v)) continue;
+                if (turned[size_t(e)]) continue;
                 const int other = edge(e).otherEnd(v);
-                if (!many) {
-                    for (const int entry : x.faces)
-                        if (entryTurnsOver(entry, to[size_t(e)], other)) {
-                            turned[size_t(e)] = 1;
-                            break;
-                        }
+                if (substitution) {
+                    // The second end alone moves, onto the first; most such
+                    // moves are refused at one of the first triangles tried.
+                    if (edge(e).ends[1] == v)
+                        turned[size_t(e)] = std::any_of(x.faces.begin(), x.faces.end(), [&](int entry) {
+                            return entryTurnsOver(entry, to[size_t(e)], other);
+                        });
                     continue;
                 }
                 if (!laidOut) {
-                    layOut(fan, v);
+                    layOut(ring, v);
                     laidOut = true;
                 }
-                turned[size_t(e)] = fan.turningTriangle(to[size_t(e)], other) >= 0;
+                turned[size_t(e)] = ring.turningTriangle(to[size_t(e)], other) >= 0;
             }
         }
         heap.reserve(count + 1);
@@ -813,13 +823,18 @@ struct zuMultiResolutionMeshBuilder {
         touch(a);
         moveFaces(b, n, a, false);
         // n's triangles are tested once for each of its edges: its fan is
-        // made (or carried) now.
-        if (carried)
+        // carried, or they are laid out now (a fan when they are many).
+        if (carried) {
             carryFan(*carried, n);
-        else if (useFans && vertex(n).faces.size() >= kFanMinimum)
+        } else if (vertex(n).faces.size() > kRingMaximum) {
             fanOf(n);
+        } else {
+            layOut(ring, n);
+            ringVertex = n;
+        }
         moveEdges(a, n, false, e, true);
         moveEdges(b, n, true, e, true);
+        ringVertex = -1;
     }
 
     void collapseBySubstitution(int e)
@@ -828,7 +843,7 @@ struct zuMultiResolutionMeshBuilder {
         const int removed = edge(e).ends[edge(e).which ? 0 : 1];
         float* q = vertex(kept).quadric;
         const float* r = vertex(removed).quadric;
-        for (int k = 0; k < kQuadricSize; ++k) q[k] += r[k];
+        addQuadrics(q, r, q);
         carried[size_t(removed)].parent = kept;
         vertexHistory.push_back(removed);
         --liveVertices;
@@ -863,7 +878,10 @@ struct zuMultiResolutionMeshBuilder {
     {
         std::vector<int> output(vertexHistory.rbegin(), vertexHistory.rend());
         const int vertexCount = int(output.size());
-        for (int i = 0; i < vertexCount; ++i) vertex(output[size_t(i)]).finalIndex = uint16_t(i);
+        // Each vertex's place in the output, by vertex number, kept apart
+        // from the records for the lookups of the writes below.
+        std::vector<uint16_t> finalIndex(vertices.size());
+        for (int i = 0; i < vertexCount; ++i) finalIndex[size_t(output[size_t(i)])] = uint16_t(i);
         for (int i = 0; i < vertexCount; ++i) {
             const int v = output[size_t(i)];
             const Vertex& x = vertex(v);
@@ -887,7 +905,7 @@ struct zuMultiResolutionMeshBuilder {
         core._minimumVertexCount = uint16_t(leading);
         for (int i = leading; i < vertexCount; ++i) {
             const int parent = carried[size_t(output[size_t(i)])].parent;
-            core._proxyArray->set(i, parent >= 0 ? vertex(parent).finalIndex : uint16_t(i));
+            core._proxyArray->set(i, parent >= 0 ? finalIndex[size_t(parent)] : uint16_t(i));
         }
 
         const int faceCount = int(faceHistory.size());
@@ -897,9 +915,9 @@ struct zuMultiResolutionMeshBuilder {
             const int number = faceHistory[size_t(faceCount - 1 - i)];
             const Face& f = face(number);
             core._folderArray->set(i,
-                                   f.folding >= 0 ? vertex(f.folding).finalIndex : core._minimumVertexCount);
+                                   f.folding >= 0 ? finalIndex[size_t(f.folding)] : core._minimumVertexCount);
             for (int k = 0; k < 3; ++k)
-                out[3 * i + k] = vertex(originals[size_t(number)].original[k]).finalIndex;
+                out[3 * i + k] = finalIndex[size_t(originals[size_t(number)].original[k])];
         }
     }
 };

@@ -1,13 +1,17 @@
 // The live triangles around one vertex of the progressive-mesh builder,
-// laid out for the flip test of many target points: grouped by the corner
-// the vertex holds, eight triangles a block, the other corners' positions
-// (or the fixed edge) in float lanes, so that the test runs eight (with
-// AVX) or four triangles at a time with the arithmetic of mrm::flips, lane
-// by lane, and gives the same answers.
+// laid out in float lanes for the flip tests of several target points, so
+// that a test runs eight (with AVX) or four triangles at a time with the
+// arithmetic of mrm::flips, lane by lane, and gives the same answers: a fan
+// groups them by the corner the vertex holds and keeps only what the test
+// does not compute from the target point, for many tests; a ring keeps
+// every corner and picks the moved one lane by lane, for a few.
 #pragma once
+
+#include "mrmrules.h"
 
 #include <zucore/zuMath.h>
 
+#include <bit>
 #include <cstddef>
 #include <limits>
 #include <vector>
@@ -17,6 +21,12 @@
 #endif
 
 namespace Qel::Sg::mrm {
+
+#if defined(__SSE2__)
+// A bit per lane whose sign is set.
+inline int signBits(__m128 m) { return _mm_movemask_ps(m); }
+[[gnu::target("avx")]] inline int signBits(__m256 m) { return _mm256_movemask_ps(m); }
+#endif
 
 class zuMrmFan {
 public:
@@ -166,8 +176,6 @@ private:
         const V d = nx * cx + ny * cy + nz * cz;
         return signBits(V(d <= V{}));
     }
-    static int signBits(__m128 m) { return _mm_movemask_ps(m); }
-    [[gnu::target("avx")]] static int signBits(__m256 m) { return _mm256_movemask_ps(m); }
 
     // A bit per lane of the four from `from` that holds vertex `other`.
     static int holdingFour(const Block& b, size_t from, int other)
@@ -239,6 +247,160 @@ private:
 #endif
 
     Group _group[3];
+};
+
+// The live triangles around one vertex, whatever corner it holds in each,
+// eight a block with every corner's position in float lanes: for the flip
+// tests of the few target points of one vertex's edges, where grouping the
+// triangles by corner (zuMrmFan) leaves most lanes empty. The test picks
+// the moved corner lane by lane and does the arithmetic of mrm::flips, so
+// it gives the same answers.
+class zuMrmRing {
+public:
+    // Forgets the triangles.
+    void clear()
+    {
+        _blocks.clear();
+        _count = 0;
+    }
+
+    // Adds triangle `triangle` whose corner `moved` (0 to 2) is the
+    // vertex's: `corner` its corner positions, `number` its corner vertex
+    // numbers, `normal` its normal.
+    void add(int triangle, const Qel::Math::zuVec3f (&corner)[3], const int (&number)[3],
+             const Qel::Math::zuVec3f& normal, int moved)
+    {
+        const size_t lane = _count % kLanes;
+        if (lane == 0) _blocks.emplace_back();
+        Block& b = _blocks.back();
+        ++_count;
+        for (int k = 0; k < 3; ++k) {
+            b.x[k][lane] = corner[k].x;
+            b.y[k][lane] = corner[k].y;
+            b.z[k][lane] = corner[k].z;
+            b.number[k][lane] = number[k];
+            b.moved[k][lane] = k == moved ? kAllBits : 0.0f;
+        }
+        b.nx[lane] = normal.x;
+        b.ny[lane] = normal.y;
+        b.nz[lane] = normal.z;
+        b.triangle[lane] = triangle;
+    }
+
+    // A triangle that turns over as the vertex goes to `to` (the new
+    // normal's dot product with the old one is 0 or less), among those that
+    // do not hold vertex `other`; -1 when none does.
+    int turningTriangle(const Qel::Math::zuVec3f& to, int other) const
+    {
+#if defined(__SSE2__)
+        static const bool eight = __builtin_cpu_supports("avx");
+        return eight ? turningEight(to, other) : turningFours(to, other);
+#else
+        for (const Block& b : _blocks)
+            for (size_t l = 0; l < kLanes; ++l) {
+                if (b.number[0][l] == other || b.number[1][l] == other || b.number[2][l] == other) continue;
+                const Qel::Math::zuVec3f before[3] = {{b.x[0][l], b.y[0][l], b.z[0][l]},
+                                                      {b.x[1][l], b.y[1][l], b.z[1][l]},
+                                                      {b.x[2][l], b.y[2][l], b.z[2][l]}};
+                const int moved = b.moved[0][l] != 0.0f ? 0 : b.moved[1][l] != 0.0f ? 1 : 2;
+                if (flips(before, {b.nx[l], b.ny[l], b.nz[l]}, moved, to)) return b.triangle[l];
+            }
+        return -1;
+#endif
+    }
+
+private:
+    static constexpr size_t kLanes = 8;
+    static constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    static inline const float kAllBits = std::bit_cast<float>(~0u); // a lane mask
+    // Lanes that hold no triangle have a NaN normal: they never turn over.
+    struct Block {
+        float x[3][kLanes] = {}, y[3][kLanes] = {}, z[3][kLanes] = {};
+        float nx[kLanes] = {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN},
+              ny[kLanes] = {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN},
+              nz[kLanes] = {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
+        float moved[3][kLanes] = {}; // kAllBits in the moved corner's row, else 0
+        int number[3][kLanes] = {};
+        int triangle[kLanes] = {};
+    };
+
+#if defined(__SSE2__)
+    // A bit per lane of the four from lane `from` whose triangle turns
+    // over: the moved corner's position replaced by `to` bit by bit, then
+    // the scalar arithmetic in the same order.
+    [[gnu::always_inline]] static inline int turnedFour(const Block& b, size_t from,
+                                                        const Qel::Math::zuVec3f& to)
+    {
+        const __m128 t[3] = {_mm_set1_ps(to.x), _mm_set1_ps(to.y), _mm_set1_ps(to.z)};
+        __m128 p[3][3]; // corner, then axis
+        for (int k = 0; k < 3; ++k) {
+            const __m128 m = _mm_loadu_ps(b.moved[k] + from);
+            const float* axis[3] = {b.x[k], b.y[k], b.z[k]};
+            for (int a = 0; a < 3; ++a)
+                p[k][a] = _mm_or_ps(_mm_and_ps(m, t[a]), _mm_andnot_ps(m, _mm_loadu_ps(axis[a] + from)));
+        }
+        return turnedBits(p, _mm_loadu_ps(b.nx + from), _mm_loadu_ps(b.ny + from), _mm_loadu_ps(b.nz + from));
+    }
+    [[gnu::target("avx"), gnu::always_inline]] static inline int turnedEight(const Block& b,
+                                                                             const Qel::Math::zuVec3f& to)
+    {
+        const __m256 t[3] = {_mm256_set1_ps(to.x), _mm256_set1_ps(to.y), _mm256_set1_ps(to.z)};
+        __m256 p[3][3]; // corner, then axis
+        for (int k = 0; k < 3; ++k) {
+            const __m256 m = _mm256_loadu_ps(b.moved[k]);
+            const float* axis[3] = {b.x[k], b.y[k], b.z[k]};
+            for (int a = 0; a < 3; ++a)
+                p[k][a] = _mm256_or_ps(_mm256_and_ps(m, t[a]), _mm256_andnot_ps(m, _mm256_loadu_ps(axis[a])));
+        }
+        return turnedBits(p, _mm256_loadu_ps(b.nx), _mm256_loadu_ps(b.ny), _mm256_loadu_ps(b.nz));
+    }
+    // The sign bits of the flip test's values, with the corners `p` and
+    // the normal (nx, ny, nz): the operations of mrm::flips, lane by lane.
+    template <class V>
+    [[gnu::always_inline]] static inline int turnedBits(const V (&p)[3][3], const V& nx, const V& ny,
+                                                        const V& nz)
+    {
+        const V e1x = p[1][0] - p[0][0], e1y = p[1][1] - p[0][1], e1z = p[1][2] - p[0][2];
+        const V e2x = p[2][0] - p[0][0], e2y = p[2][1] - p[0][1], e2z = p[2][2] - p[0][2];
+        const V cx = e1y * e2z - e1z * e2y, cy = e1z * e2x - e1x * e2z, cz = e1x * e2y - e1y * e2x;
+        const V d = nx * cx + ny * cy + nz * cz;
+        return signBits(V(d <= V{}));
+    }
+    // A bit per lane of the four from `from` that holds vertex `other`.
+    static int holdingFour(const Block& b, size_t from, int other)
+    {
+        const __m128i o = _mm_set1_epi32(other);
+        __m128i any = _mm_setzero_si128();
+        for (const auto& row : b.number)
+            any = _mm_or_si128(
+                any, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + from)), o));
+        return _mm_movemask_ps(_mm_castsi128_ps(any));
+    }
+    static int holding(const Block& b, int other)
+    {
+        return holdingFour(b, 0, other) | holdingFour(b, 4, other) << 4;
+    }
+
+    [[gnu::target("avx")]] int turningEight(const Qel::Math::zuVec3f& to, int other) const
+    {
+        for (const Block& b : _blocks) {
+            int lanes = turnedEight(b, to);
+            if (lanes && (lanes &= ~holding(b, other))) return b.triangle[__builtin_ctz(unsigned(lanes))];
+        }
+        return -1;
+    }
+    int turningFours(const Qel::Math::zuVec3f& to, int other) const
+    {
+        for (const Block& b : _blocks) {
+            int lanes = turnedFour(b, 0, to) | turnedFour(b, 4, to) << 4;
+            if (lanes && (lanes &= ~holding(b, other))) return b.triangle[__builtin_ctz(unsigned(lanes))];
+        }
+        return -1;
+    }
+#endif
+
+    std::vector<Block> _blocks;
+    size_t _count = 0;
 };
 
 } // namespace Qel::Sg::mrm

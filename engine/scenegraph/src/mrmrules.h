@@ -13,6 +13,21 @@ namespace Qel::Sg::mrm {
 // The ten quadric entries: aa, ab, ac, ad, bb, bc, bd, cc, cd, dd.
 inline constexpr int kQuadricSize = 10;
 
+// out = qa + qb, entry by entry in single floats, four at a time.
+inline void addQuadrics(const float* qa, const float* qb, float* out)
+{
+    typedef float Four __attribute__((vector_size(16)));
+    for (int i = 0; i < 8; i += 4) {
+        Four a, b;
+        __builtin_memcpy(&a, qa + i, sizeof a);
+        __builtin_memcpy(&b, qb + i, sizeof b);
+        const Four sum = a + b;
+        __builtin_memcpy(out + i, &sum, sizeof sum);
+    }
+    out[8] = qa[8] + qb[8];
+    out[9] = qa[9] + qb[9];
+}
+
 // qa + qb in double.
 inline void sumQuadrics(const float* qa, const float* qb, double (&q)[kQuadricSize])
 {
