@@ -353,37 +353,29 @@ struct zuMultiResolutionMeshBuilder {
     // tried in.
     int scanTurning(int v, const zuVec3f& to, int other)
     {
-        Vertex& x = vertex(v);
-        if (v == ringVertex) {
-            const int turned = ring.turningTriangle(to, other);
-            if (turned >= 0) x.lastTurned = turned;
-            return turned;
-        }
-        if (useFans && x.faces.size() >= kFanMinimum) return turningFaceOfMany(v, to, other);
-        for (int entry : x.faces)
-            if (entryTurnsOver(entry, to, other)) {
-                x.lastTurned = faceOf(entry);
-                return x.lastTurned;
-            }
-        return -1;
+        int turned;
+        if (v == ringVertex)
+            turned = ring.turningTriangle(to, other);
+        else if (useFans && vertex(v).faces.size() >= kFanMinimum)
+            turned = turningFaceOfMany(v, to, other);
+        else
+            turned = firstTurning(v, to, other);
+        if (turned >= 0) vertex(v).lastTurned = turned;
+        return turned;
     }
     // scanTurning for a vertex of many triangles: through its fan when they
     // are tested again unchanged.
     [[gnu::noinline]] int turningFaceOfMany(int v, const zuVec3f& to, int other)
     {
-        Vertex& x = vertex(v);
-        int turned = -1;
-        if (testedAgain(v)) {
-            turned = fanOf(v).turningTriangle(to, other);
-        } else {
-            for (int entry : x.faces)
-                if (entryTurnsOver(entry, to, other)) {
-                    turned = faceOf(entry);
-                    break;
-                }
-        }
-        if (turned >= 0) x.lastTurned = turned;
-        return turned;
+        return testedAgain(v) ? fanOf(v).turningTriangle(to, other) : firstTurning(v, to, other);
+    }
+    // The first of v's surviving triangles, in its list's order, that turns
+    // over when v moves to `to`, tested one at a time; -1 when none does.
+    int firstTurning(int v, const zuVec3f& to, int other) const
+    {
+        for (int entry : vertex(v).faces)
+            if (entryTurnsOver(entry, to, other)) return faceOf(entry);
+        return -1;
     }
     // True when one of v's surviving triangles turns over: the one that
     // turned over last is tried first.
@@ -642,10 +634,7 @@ struct zuMultiResolutionMeshBuilder {
                 if (substitution) {
                     // The second end alone moves, onto the first; most such
                     // moves are refused at one of the first triangles tried.
-                    if (edge(e).ends[1] == v)
-                        turned[size_t(e)] = std::any_of(x.faces.begin(), x.faces.end(), [&](int entry) {
-                            return entryTurnsOver(entry, to[size_t(e)], other);
-                        });
+                    if (edge(e).ends[1] == v) turned[size_t(e)] = firstTurning(v, to[size_t(e)], other) >= 0;
                     continue;
                 }
                 if (!laidOut) {

@@ -22,10 +22,38 @@
 
 namespace Qel::Sg::mrm {
 
+// Triangles a block of lanes.
+inline constexpr size_t kLanes = 8;
+// The normal of a lane that holds no triangle: no comparison of the test's
+// value with 0 holds, so such a lane never turns over.
+inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
 #if defined(__SSE2__)
 // A bit per lane whose sign is set.
 inline int signBits(__m128 m) { return _mm_movemask_ps(m); }
 [[gnu::target("avx")]] inline int signBits(__m256 m) { return _mm256_movemask_ps(m); }
+
+// Whether the blocks are tested eight lanes at a time (AVX) rather than
+// four.
+inline bool eightLanes()
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    return avx;
+}
+
+// A bit per lane of V (four or eight floats) whose triangle turns over: the
+// end of the flip test of mrm::flips, from the edges e1 and e2 after the
+// move and the normal before it, lane by lane with separate
+// multiplications and additions in the same order, so the same bits.
+template <class V>
+[[gnu::always_inline]] inline int turnedSigns(const V& e1x, const V& e1y, const V& e1z, const V& e2x,
+                                              const V& e2y, const V& e2z, const V& nx, const V& ny,
+                                              const V& nz)
+{
+    const V cx = e1y * e2z - e1z * e2y, cy = e1z * e2x - e1x * e2z, cz = e1x * e2y - e1y * e2x;
+    const V d = nx * cx + ny * cy + nz * cz;
+    return signBits(V(d <= V{}));
+}
 #endif
 
 class zuMrmFan {
@@ -123,10 +151,7 @@ public:
     }
 
 private:
-    static constexpr size_t kLanes = 8;
-    static constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-    // Lanes that hold no triangle have a NaN normal: no comparison of
-    // their test's value with 0 holds, so they never turn over.
+    // Lanes that hold no triangle have a NaN normal.
     struct Block {
         float ux[kLanes] = {}, uy[kLanes] = {}, uz[kLanes] = {}, wx[kLanes] = {}, wy[kLanes] = {},
               wz[kLanes] = {};
@@ -172,9 +197,7 @@ private:
             e1x = wx, e1y = wy, e1z = wz;
             e2x = tx - ux, e2y = ty - uy, e2z = tz - uz;
         }
-        const V cx = e1y * e2z - e1z * e2y, cy = e1z * e2x - e1x * e2z, cz = e1x * e2y - e1y * e2x;
-        const V d = nx * cx + ny * cy + nz * cz;
-        return signBits(V(d <= V{}));
+        return turnedSigns(e1x, e1y, e1z, e2x, e2y, e2z, nx, ny, nz);
     }
 
     // A bit per lane of the four from `from` that holds vertex `other`.
@@ -216,8 +239,7 @@ private:
 
     template <int moved> static int turningIn(const Group& g, const Qel::Math::zuVec3f& to, int other)
     {
-        static const bool eight = __builtin_cpu_supports("avx");
-        return eight ? turningEight<moved>(g, to, other) : turningFours<moved>(g, to, other);
+        return eightLanes() ? turningEight<moved>(g, to, other) : turningFours<moved>(g, to, other);
     }
 #else
     template <int moved> static int turningIn(const Group& g, const Qel::Math::zuVec3f& to, int other)
@@ -293,8 +315,7 @@ public:
     int turningTriangle(const Qel::Math::zuVec3f& to, int other) const
     {
 #if defined(__SSE2__)
-        static const bool eight = __builtin_cpu_supports("avx");
-        return eight ? turningEight(to, other) : turningFours(to, other);
+        return eightLanes() ? turningEight(to, other) : turningFours(to, other);
 #else
         for (const Block& b : _blocks)
             for (size_t l = 0; l < kLanes; ++l) {
@@ -310,8 +331,6 @@ public:
     }
 
 private:
-    static constexpr size_t kLanes = 8;
-    static constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     static inline const float kAllBits = std::bit_cast<float>(~0u); // a lane mask
     // Lanes that hold no triangle have a NaN normal: they never turn over.
     struct Block {
@@ -354,17 +373,14 @@ private:
         }
         return turnedBits(p, _mm256_loadu_ps(b.nx), _mm256_loadu_ps(b.ny), _mm256_loadu_ps(b.nz));
     }
-    // The sign bits of the flip test's values, with the corners `p` and
-    // the normal (nx, ny, nz): the operations of mrm::flips, lane by lane.
+    // The flip test's sign bits, from the corners `p` after the move and
+    // the normal (nx, ny, nz).
     template <class V>
     [[gnu::always_inline]] static inline int turnedBits(const V (&p)[3][3], const V& nx, const V& ny,
                                                         const V& nz)
     {
-        const V e1x = p[1][0] - p[0][0], e1y = p[1][1] - p[0][1], e1z = p[1][2] - p[0][2];
-        const V e2x = p[2][0] - p[0][0], e2y = p[2][1] - p[0][1], e2z = p[2][2] - p[0][2];
-        const V cx = e1y * e2z - e1z * e2y, cy = e1z * e2x - e1x * e2z, cz = e1x * e2y - e1y * e2x;
-        const V d = nx * cx + ny * cy + nz * cz;
-        return signBits(V(d <= V{}));
+        return turnedSigns(p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2], p[2][0] - p[0][0],
+                           p[2][1] - p[0][1], p[2][2] - p[0][2], nx, ny, nz);
     }
     // A bit per lane of the four from `from` that holds vertex `other`.
     static int holdingFour(const Block& b, size_t from, int other)
