@@ -7,6 +7,7 @@
 
 #include "heaporder.h"
 #include "mrmfan.h"
+#include "mrmlist.h"
 #include "mrmrules.h"
 
 #include <algorithm>
@@ -25,14 +26,12 @@ using namespace mrm;
 // those the collapses make), triangles and edges by number, the heap, the
 // collapse loops and the history they leave.
 struct zuMultiResolutionMeshBuilder {
-    // The vertices' lists, in storage that the run takes from one growing
-    // block and gives back at its end (a list left behind by a collapse is
-    // not reused).
-    using List = std::pmr::vector<int>;
+    // A vertex's list, with its first numbers in the vertex's record and
+    // the rest in `lists`.
+    using List = zuMrmList;
     // Laid out in two 64-byte blocks: what the costs and the edge moves
     // read, then the lists. What fans and the output read is kept apart.
     struct alignas(64) Vertex {
-        explicit Vertex(std::pmr::memory_resource* storage) : faces(storage), edges(storage) {}
         zuVec3f position;
         float quadric[kQuadricSize] = {};
         int lastTurned = -1; // see turnsOver
@@ -41,6 +40,7 @@ struct zuMultiResolutionMeshBuilder {
         List faces; // corner entries (see cornerEntry), in the order they join
         List edges; // in edge order
     };
+    static_assert(sizeof(Vertex) == 128);
     // A vertex's stamps for its fan.
     struct Stamps {
         uint64_t changed = 0;               // when its triangles last changed (see touch)
@@ -94,7 +94,10 @@ struct zuMultiResolutionMeshBuilder {
     };
 
     zuMultiResolutionMeshCore& core;
-    std::pmr::monotonic_buffer_resource lists; // for every List
+    // What does not fit in the lists' records: storage that the run takes
+    // from one growing block and gives back at its end (a list left behind
+    // by a collapse is not reused).
+    std::pmr::monotonic_buffer_resource lists;
     uint32_t format = 0;
     bool hasPosition = false, hasNormal = false, hasColor = false;
     int textureFloats = 0, weights = 0, blendIndices = 0; // per vertex
@@ -113,7 +116,7 @@ struct zuMultiResolutionMeshBuilder {
     int liveVertices = 0;
     int liveFaces = 0;
     uint32_t stamp = 0;
-    List moving{&lists}, merged{&lists}; // moveEdges' lists, kept for their storage
+    List moving, merged; // moveEdges' lists, kept for their storage
     // Moves on after each time a vertex's `changed` is recorded (a test, a
     // fan made or carried), so that a later change gives a new stamp.
     uint64_t clock = 0;
@@ -136,18 +139,16 @@ struct zuMultiResolutionMeshBuilder {
     // A new vertex with up to this many triangles and no fan to carry has
     // them laid out in a ring instead (two blocks of lanes at the most).
     static constexpr size_t kRingMaximum = 16;
-    // Each triangle puts about three numbers into the vertices' triangle
-    // lists and three into their edge lists.
-    static constexpr size_t kListBytesPerTriangle = 6 * sizeof(int);
+    // Lists up to this long have their entries' records read ahead (longer
+    // ones, around a vertex that grew large, stay in the caches anyway).
+    static constexpr size_t kReadAheadMaximum = 12;
     // Fans pay off where each collapse makes a vertex whose triangles are
     // tested once per edge it has; a substitution survivor's triangles
     // change between most of its tests.
     const bool useFans;
 
-    // `triangles`: of the input, to size the lists' first block.
-    zuMultiResolutionMeshBuilder(zuMultiResolutionMeshCore& c, size_t triangles)
-        : core(c), lists(kListBytesPerTriangle * triangles + kListBytesPerTriangle),
-          useFans(c._placementPolicy != zuMultiResolutionMeshCore::PLACEMENT_SUBSTITUTION)
+    explicit zuMultiResolutionMeshBuilder(zuMultiResolutionMeshCore& c)
+        : core(c), useFans(c._placementPolicy != zuMultiResolutionMeshCore::PLACEMENT_SUBSTITUTION)
     {}
 
     Vertex& vertex(int v) { return vertices[size_t(v)]; }
@@ -171,7 +172,7 @@ struct zuMultiResolutionMeshBuilder {
 
     int addVertex()
     {
-        vertices.emplace_back(&lists);
+        vertices.emplace_back();
         stamps.emplace_back();
         carried.emplace_back();
         textures.resize(textures.size() + size_t(textureFloats));
@@ -199,7 +200,7 @@ struct zuMultiResolutionMeshBuilder {
     {
         list.insert(
             std::upper_bound(list.begin(), list.end(), e, [this](int x, int y) { return edgeBefore(x, y); }),
-            e);
+            e, lists);
     }
     static void removeFirst(List& list, int value)
     {
@@ -539,12 +540,12 @@ struct zuMultiResolutionMeshBuilder {
             }
         }
         edges.resize(pairs.size());
-        for (size_t v = 0; v < count.size(); ++v) vertices[v].edges.reserve(size_t(count[v]));
+        for (size_t v = 0; v < count.size(); ++v) vertices[v].edges.reserve(size_t(count[v]), lists);
         for (size_t i = 0; i < pairs.size(); ++i) {
             const int e = int(i), a = int(pairs[i] >> 32), b = int(pairs[i] & 0xffffffffu);
             setEnds(e, a, b);
-            vertex(a).edges.push_back(e);
-            vertex(b).edges.push_back(e);
+            vertex(a).edges.push_back(e, lists);
+            vertex(b).edges.push_back(e, lists);
         }
     }
 
@@ -585,7 +586,7 @@ struct zuMultiResolutionMeshBuilder {
         // Each vertex's list sized to its triangles.
         std::vector<int> uses(vertices.size());
         for (const int c : corners) ++uses[size_t(c)];
-        for (size_t v = 0; v < uses.size(); ++v) vertices[v].faces.reserve(size_t(uses[v]));
+        for (size_t v = 0; v < uses.size(); ++v) vertices[v].faces.reserve(size_t(uses[v]), lists);
         for (int t = 0; t < count; ++t) {
             const int* c = &corners[3 * size_t(t)];
             if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) {
@@ -597,7 +598,7 @@ struct zuMultiResolutionMeshBuilder {
             originals.emplace_back();
             for (int k = 0; k < 3; ++k) {
                 face(f).corners[k] = originals[size_t(f)].original[k] = c[k];
-                vertex(c[k]).faces.push_back(cornerEntry(f, k));
+                vertex(c[k]).faces.push_back(cornerEntry(f, k), lists);
             }
             placeCorners(face(f));
             addPlaneQuadric(face(f));
@@ -651,6 +652,53 @@ struct zuMultiResolutionMeshBuilder {
         }
     }
 
+    // ---- reading ahead ----
+
+    // What a collapse reads lies scattered over the arrays: the loads are
+    // started a few at a time before they are needed, so that they overlap
+    // instead of waiting one after the other.
+    static void readAhead(const void* p) { __builtin_prefetch(p); }
+    void readAheadVertex(int v) const
+    {
+        const auto* record = reinterpret_cast<const char*>(&vertex(v));
+        for (size_t line = 0; line < sizeof(Vertex); line += 64) readAhead(record + line);
+    }
+    void readAheadFaces(int v) const
+    {
+        const List& list = vertex(v).faces;
+        if (list.size() <= kReadAheadMaximum)
+            for (int entry : list) readAhead(&face(faceOf(entry)));
+    }
+    // The edges `from` hands on (see moveEdges) and their other ends.
+    void readAheadMoves(const List& list, int from) const
+    {
+        if (list.size() > kReadAheadMaximum) return;
+        for (int e : list) readAhead(&edges[size_t(e)]);
+        for (int e : list) readAheadVertex(edges[size_t(e)].otherEnd(from));
+    }
+    // The edge on top of the heap, which the next collapse takes unless a
+    // cost changes before: its record; its ends' records; their triangles
+    // and edges. Each step reads what the one before brought in.
+    void readAheadTop() const
+    {
+        if (heap.size() > 1) readAhead(&edges[size_t(heap[1].edge)]);
+    }
+    void readAheadTopEnds() const
+    {
+        if (heap.size() > 1)
+            for (int v : edges[size_t(heap[1].edge)].ends) readAheadVertex(v);
+    }
+    void readAheadTopLists() const
+    {
+        if (heap.size() <= 1) return;
+        for (int v : edges[size_t(heap[1].edge)].ends) {
+            readAheadFaces(v);
+            const List& list = vertex(v).edges;
+            if (list.size() <= kReadAheadMaximum)
+                for (int e : list) readAhead(&edges[size_t(e)]);
+        }
+    }
+
     // ---- collapses ----
 
     bool mayCollapse() const
@@ -697,7 +745,7 @@ struct zuMultiResolutionMeshBuilder {
                 --liveFaces;
             } else {
                 replaceCorner(entry, survivor);
-                vertex(survivor).faces.push_back(entry);
+                vertex(survivor).faces.push_back(entry, lists);
             }
         }
         list.clear();
@@ -716,11 +764,13 @@ struct zuMultiResolutionMeshBuilder {
         list.clear();
         list.swap(vertex(from).edges);
         if (dropDuplicates) markNeighbours(to);
+        readAheadMoves(list, from);
         List& joined = vertex(to).edges;
         const auto before = std::ptrdiff_t(joined.size());
         for (int e : list) {
             if (e == collapsed) continue;
             const int other = edge(e).otherEnd(from);
+            readAheadFaces(other);
             List& around = vertex(other).edges;
             if (dropDuplicates && vertex(other).mark == stamp) {
                 removeFirst(around, e);
@@ -732,7 +782,7 @@ struct zuMultiResolutionMeshBuilder {
                 moveLast(around, e);
             else
                 reorder(around, e);
-            joined.push_back(e);
+            joined.push_back(e, lists);
             recost(e);
         }
         // `from`'s list is in the order of the other ends' indices, and so
@@ -741,7 +791,7 @@ struct zuMultiResolutionMeshBuilder {
         const auto order = [this](int x, int y) { return edgeBefore(x, y); };
         const auto middle = joined.begin() + before;
         if (before == 0 || middle == joined.end() || !order(*middle, *(middle - 1))) return;
-        merged.resize(joined.size());
+        merged.resize(joined.size(), lists);
         std::merge(joined.begin(), middle, middle, joined.end(), merged.begin(), order);
         joined.swap(merged);
     }
@@ -750,7 +800,7 @@ struct zuMultiResolutionMeshBuilder {
     {
         const auto at = std::find(list.begin(), list.end(), e);
         if (at == list.end()) {
-            list.push_back(e);
+            list.push_back(e, lists);
             return;
         }
         std::copy(at + 1, list.end(), at);
@@ -791,8 +841,8 @@ struct zuMultiResolutionMeshBuilder {
         vertex(n).index = uint16_t(int(vertexHistory.size()) + liveVertices);
         ++liveVertices;
         meshVertices.push_back(n);
-        vertex(n).faces.reserve(vertex(a).faces.size() + vertex(b).faces.size());
-        vertex(n).edges.reserve(vertex(a).edges.size() + vertex(b).edges.size());
+        vertex(n).faces.reserve(vertex(a).faces.size() + vertex(b).faces.size(), lists);
+        vertex(n).edges.reserve(vertex(a).edges.size() + vertex(b).edges.size(), lists);
         // A fan of b or a still up to date is carried over to n (b first:
         // the vertex a run of collapses grows has the higher index).
         FanSlot* carried = currentFan(b);
@@ -806,11 +856,12 @@ struct zuMultiResolutionMeshBuilder {
         // are not listed for n.
         for (int entry : vertex(a).faces) {
             replaceCorner(entry, n);
-            if (!holds(faceOf(entry), b)) vertex(n).faces.push_back(entry);
+            if (!holds(faceOf(entry), b)) vertex(n).faces.push_back(entry, lists);
         }
         vertex(a).faces.clear();
         touch(a);
         moveFaces(b, n, a, false);
+        readAheadTopEnds();
         // n's triangles are tested once for each of its edges: its fan is
         // carried, or they are laid out now (a fan when they are many).
         if (carried) {
@@ -824,6 +875,7 @@ struct zuMultiResolutionMeshBuilder {
         moveEdges(a, n, false, e, true);
         moveEdges(b, n, true, e, true);
         ringVertex = -1;
+        readAheadTopLists();
     }
 
     void collapseBySubstitution(int e)
@@ -837,15 +889,18 @@ struct zuMultiResolutionMeshBuilder {
         vertexHistory.push_back(removed);
         --liveVertices;
         moveFaces(removed, kept, removed, true);
+        readAheadTopEnds();
         removeFirst(vertex(kept).edges, e);
         for (int own : vertex(kept).edges) recost(own);
         moveEdges(removed, kept, true, e, false);
+        readAheadTopLists();
     }
 
     void collapse(bool substitution)
     {
         while (mayCollapse()) {
             const int e = heapRemoveTop();
+            readAheadTop();
             if (substitution)
                 collapseBySubstitution(e);
             else
@@ -956,7 +1011,7 @@ zuResult zuMultiResolutionMeshCore::generate()
         return Qel::Core::kFailure;
     }
 
-    zuMultiResolutionMeshBuilder b(*this, size_t(_indexArray->getCount() / 3));
+    zuMultiResolutionMeshBuilder b(*this);
     b.format = _vertexArray->getFormat();
     b.readVertices(_vertexArray);
     int degenerate = 0;
