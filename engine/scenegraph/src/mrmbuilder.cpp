@@ -669,11 +669,17 @@ struct zuMultiResolutionMeshBuilder {
         if (list.size() <= kReadAheadMaximum)
             for (int entry : list) readAhead(&face(faceOf(entry)));
     }
+    // The records of a short list's edges.
+    void readAheadEdges(const List& list) const
+    {
+        if (list.size() <= kReadAheadMaximum)
+            for (int e : list) readAhead(&edges[size_t(e)]);
+    }
     // The edges `from` hands on (see moveEdges) and their other ends.
     void readAheadMoves(const List& list, int from) const
     {
         if (list.size() > kReadAheadMaximum) return;
-        for (int e : list) readAhead(&edges[size_t(e)]);
+        readAheadEdges(list);
         for (int e : list) readAheadVertex(edges[size_t(e)].otherEnd(from));
     }
     // The edge on top of the heap, which the next collapse takes unless a
@@ -693,9 +699,7 @@ struct zuMultiResolutionMeshBuilder {
         if (heap.size() <= 1) return;
         for (int v : edges[size_t(heap[1].edge)].ends) {
             readAheadFaces(v);
-            const List& list = vertex(v).edges;
-            if (list.size() <= kReadAheadMaximum)
-                for (int e : list) readAhead(&edges[size_t(e)]);
+            readAheadEdges(vertex(v).edges);
         }
     }
 
@@ -770,13 +774,14 @@ struct zuMultiResolutionMeshBuilder {
         for (int e : list) {
             if (e == collapsed) continue;
             const int other = edge(e).otherEnd(from);
-            readAheadFaces(other);
             List& around = vertex(other).edges;
             if (dropDuplicates && vertex(other).mark == stamp) {
                 removeFirst(around, e);
                 heapRemove(e);
                 continue;
             }
+            // The triangles the flip tests of the edge's new cost read.
+            readAheadFaces(other);
             setEnds(e, other, to, newest);
             if (newest)
                 moveLast(around, e);
