@@ -54,6 +54,22 @@ template <class V>
     const V d = nx * cx + ny * cy + nz * cz;
     return signBits(V(d <= V{}));
 }
+
+// A bit per lane of a block whose triangle holds vertex `other`: `rows`
+// are the block's rows of corner numbers, a lane each.
+template <size_t Rows> inline int holdingLanes(const int* const (&rows)[Rows], int other)
+{
+    const __m128i o = _mm_set1_epi32(other);
+    int bits = 0;
+    for (size_t from = 0; from < kLanes; from += 4) {
+        __m128i any = _mm_setzero_si128();
+        for (const int* row : rows)
+            any = _mm_or_si128(
+                any, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + from)), o));
+        bits |= _mm_movemask_ps(_mm_castsi128_ps(any)) << from;
+    }
+    return bits;
+}
 #endif
 
 class zuMrmFan {
@@ -200,19 +216,7 @@ private:
         return turnedSigns(e1x, e1y, e1z, e2x, e2y, e2z, nx, ny, nz);
     }
 
-    // A bit per lane of the four from `from` that holds vertex `other`.
-    static int holdingFour(const Block& b, size_t from, int other)
-    {
-        const __m128i o = _mm_set1_epi32(other);
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.first + from));
-        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.second + from));
-        return _mm_movemask_ps(
-            _mm_castsi128_ps(_mm_or_si128(_mm_cmpeq_epi32(first, o), _mm_cmpeq_epi32(second, o))));
-    }
-    static int holding(const Block& b, int other)
-    {
-        return holdingFour(b, 0, other) | holdingFour(b, 4, other) << 4;
-    }
+    static int holding(const Block& b, int other) { return holdingLanes({b.first, b.second}, other); }
 
     // The first triangle of group g that turns over and does not hold
     // `other`, -1 when none does: eight lanes at once where the processor
@@ -382,19 +386,9 @@ private:
         return turnedSigns(p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2], p[2][0] - p[0][0],
                            p[2][1] - p[0][1], p[2][2] - p[0][2], nx, ny, nz);
     }
-    // A bit per lane of the four from `from` that holds vertex `other`.
-    static int holdingFour(const Block& b, size_t from, int other)
-    {
-        const __m128i o = _mm_set1_epi32(other);
-        __m128i any = _mm_setzero_si128();
-        for (const auto& row : b.number)
-            any = _mm_or_si128(
-                any, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + from)), o));
-        return _mm_movemask_ps(_mm_castsi128_ps(any));
-    }
     static int holding(const Block& b, int other)
     {
-        return holdingFour(b, 0, other) | holdingFour(b, 4, other) << 4;
+        return holdingLanes({b.number[0], b.number[1], b.number[2]}, other);
     }
 
     [[gnu::target("avx")]] int turningEight(const Qel::Math::zuVec3f& to, int other) const
