@@ -189,6 +189,11 @@ public:
 
     bool load(const char* fileName);
     bool loadFromMemory(const void* bytes, size_t size, const char* nameForType);
+    // The most pixel bytes an image file may decode to (every reader, every
+    // thread); a larger image is refused before its memory is taken.
+    static constexpr size_t kDefaultMaxDecodedBytes = size_t(256) << 20;
+    static size_t getMaxDecodedBytes();
+    static void setMaxDecodedBytes(size_t bytes);
     bool save(const char* fileName) const;
     bool saveAsPNG(const char* fileName) const;
     bool saveAsTGA(const char* fileName) const;

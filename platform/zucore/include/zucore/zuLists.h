@@ -11,6 +11,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 namespace Qel::Core {
 
@@ -257,6 +259,12 @@ protected:
     virtual void constructRecords(void* at, int n) const { std::memset(at, 0, size_t(n) * recordSize()); }
     virtual void destroyRecords(void*, int) const {}
     virtual void copyRecord(void* dst, const void* src) const { std::memcpy(dst, src, recordSize()); }
+    // Moves n records from `from` to `to` (the ranges may overlap); the
+    // records at `from` are gone afterwards.
+    virtual void relocateRecords(void* to, void* from, int n) const
+    {
+        std::memmove(to, from, size_t(n) * recordSize());
+    }
     bool openGap(int i, int n); // n default-constructed records at i
     int _count;
     int _capacity;
@@ -322,6 +330,25 @@ protected:
     void copyRecord(void* dst, const void* src) const override
     {
         *static_cast<T*>(dst) = *static_cast<const T*>(src);
+    }
+    // Records that point into themselves (a short string kept in place)
+    // are moved by their own constructor, never as bytes.
+    void relocateRecords(void* to, void* from, int n) const override
+    {
+        if constexpr (std::is_trivially_copyable_v<T>) {
+            zuCompoundList::relocateRecords(to, from, n);
+        } else {
+            T* dst = static_cast<T*>(to);
+            T* src = static_cast<T*>(from);
+            auto moveOne = [&](int k) {
+                ::new (dst + k) T(std::move(src[k]));
+                src[k].~T();
+            };
+            if (dst < src)
+                for (int k = 0; k < n; ++k) moveOne(k);
+            else
+                for (int k = n; k-- > 0;) moveOne(k);
+        }
     }
 };
 

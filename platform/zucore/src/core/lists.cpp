@@ -605,7 +605,17 @@ ZU_CLASS(zuPointerListList, zuObjectList, ZU_CONCRETE)
 
 void zuCompoundList::setCapacity(int n)
 {
-    resizeBlock(_data, _capacity, _count, n, recordSize(), getMemoryPool());
+    // The records move to a new block through relocateRecords, so that a
+    // record holding a pointer into itself stays whole.
+    if (n < _count) n = _count;
+    if (n == _capacity) return;
+    void* block = nullptr;
+    int capacity = 0;
+    if (n && !resizeBlock(block, capacity, 0, n, recordSize(), getMemoryPool())) return;
+    if (_count) relocateRecords(block, _data, _count);
+    if (_data) zuMemoryPool::poolOf(_data)->free(_data);
+    _data = block;
+    _capacity = capacity;
 }
 
 void zuCompoundList::setCount(int n)
@@ -633,7 +643,7 @@ bool zuCompoundList::openGap(int i, int n)
     }
     size_t rs = recordSize();
     char* base = static_cast<char*>(_data);
-    std::memmove(base + size_t(i + n) * rs, base + size_t(i) * rs, size_t(_count - i) * rs);
+    relocateRecords(base + size_t(i + n) * rs, base + size_t(i) * rs, _count - i);
     constructRecords(base + size_t(i) * rs, n);
     _count += n;
     return true;
@@ -645,7 +655,7 @@ bool zuCompoundList::remove(int i)
     size_t rs = recordSize();
     char* base = static_cast<char*>(_data);
     destroyRecords(base + size_t(i) * rs, 1);
-    std::memmove(base + size_t(i) * rs, base + size_t(i + 1) * rs, size_t(_count - i - 1) * rs);
+    relocateRecords(base + size_t(i) * rs, base + size_t(i + 1) * rs, _count - i - 1);
     --_count;
     return true;
 }

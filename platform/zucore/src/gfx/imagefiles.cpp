@@ -8,6 +8,7 @@
 #include "gfx/imageinternal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <csetjmp>
 #include <cstdio>
@@ -23,13 +24,20 @@ using namespace Qel::Core;
 
 namespace {
 // Limits of the image readers: a side of at most kMaxSide pixels, at most
-// 1 GiB of pixels (and no more than the file can plausibly hold); every PNG
+// zuImage::getMaxDecodedBytes() of pixels (and no more than the file can
+// plausibly hold: for PNG no more than its compressed data inflates to,
+// kMaxDeflateRatio bytes per byte at best, plus its row filter bytes); every PNG
 // chunk lies within the file (checked before libpng reads it), ancillary
 // chunks take at most kMaxPngChunkBytes once decompressed and at most
 // kMaxPngCachedChunks of them are kept.
 constexpr int kMaxSide = 32768;
 constexpr png_alloc_size_t kMaxPngChunkBytes = png_alloc_size_t(8) << 20;
 constexpr png_uint_32 kMaxPngCachedChunks = 1000;
+constexpr uint64_t kMaxDeflateRatio = 1032;
+// What a zlib stream's header, block headers and end add to the data.
+constexpr uint64_t kDeflateSlackBytes = 1024;
+
+std::atomic<size_t> maxDecodedBytes{zuImage::kDefaultMaxDecodedBytes};
 
 // Whether a file of `fileSize` bytes can plausibly hold `pixelBytes` of
 // pixels: no format here packs more than about 1000 pixel bytes into one
@@ -37,7 +45,12 @@ constexpr png_uint_32 kMaxPngCachedChunks = 1000;
 // pixel memory is taken, so a hostile header cannot ask for gigabytes.
 bool plausibleSize(size_t pixelBytes, size_t fileSize, std::string& error)
 {
-    if (pixelBytes > (size_t(1) << 30) || pixelBytes / 1100 > fileSize) {
+    if (pixelBytes > maxDecodedBytes.load(std::memory_order_relaxed)) {
+        error = "image of " + std::to_string(pixelBytes) + " pixel bytes, more than the " +
+                std::to_string(maxDecodedBytes.load(std::memory_order_relaxed)) + " an image may decode to";
+        return false;
+    }
+    if (pixelBytes / 1100 > fileSize) {
         error = "image larger than its file can hold";
         return false;
     }
@@ -77,8 +90,9 @@ void pngError(png_structp png, png_const_charp msg)
 void pngWarning(png_structp, png_const_charp) {}
 
 // Whether every chunk up to IEND lies within the file: libpng takes memory
-// for a text chunk as long as its stated length before reading it.
-bool pngChunksWithinFile(const unsigned char* data, size_t size, std::string& error)
+// for a text chunk as long as its stated length before reading it. Adds
+// the bytes of the image data chunks to `imageDataBytes`.
+bool pngChunksWithinFile(const unsigned char* data, size_t size, uint64_t& imageDataBytes, std::string& error)
 {
     constexpr size_t kSignatureBytes = 8, kChunkHeaderBytes = 8, kChunkCrcBytes = 4;
     size_t at = kSignatureBytes;
@@ -90,6 +104,7 @@ bool pngChunksWithinFile(const unsigned char* data, size_t size, std::string& er
             return false;
         }
         if (std::memcmp(data + at + 4, "IEND", 4) == 0) break;
+        if (std::memcmp(data + at + 4, "IDAT", 4) == 0) imageDataBytes += length;
         at += kChunkHeaderBytes + length + kChunkCrcBytes;
     }
     return true;
@@ -103,7 +118,8 @@ bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out)
         out.error = "not a PNG file";
         return false;
     }
-    if (!pngChunksWithinFile(data, size, out.error)) return false;
+    uint64_t imageDataBytes = 0;
+    if (!pngChunksWithinFile(data, size, imageDataBytes, out.error)) return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &out.error, &pngError, &pngWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -123,6 +139,12 @@ bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out)
     png_read_info(png, info);
     png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
     int depth = png_get_bit_depth(png, info), type = png_get_color_type(png, info);
+    // The filtered rows (a filter byte each) the compressed data must inflate to.
+    const uint64_t filteredBytes = uint64_t(h) * (uint64_t(png_get_rowbytes(png, info)) + 1);
+    if (filteredBytes > imageDataBytes * kMaxDeflateRatio + kDeflateSlackBytes) {
+        out.error = "PNG pixels exceed its compressed data";
+        png_longjmp(png, 1);
+    }
     if (depth == 16) png_set_strip_16(png);
     if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
     if (type == PNG_COLOR_TYPE_PALETTE) png_set_packing(png);
@@ -149,7 +171,7 @@ bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out)
         out.format = byChannels[std::clamp(channels, 0, 4)];
     }
     size_t rowBytes = png_get_rowbytes(png, info);
-    if (!plausibleSize(rowBytes * h, size, out.error)) png_error(png, "image larger than its file can hold");
+    if (!plausibleSize(rowBytes * h, size, out.error)) png_longjmp(png, 1);
     out.width = int(w);
     out.height = int(h);
     out.pixels.assign(rowBytes * h, 0);
@@ -487,6 +509,9 @@ bool zuEncodeTGA(const zuDecodedImage& in, std::string& out)
 }
 
 // ---- zuImage file members ----
+
+size_t zuImage::getMaxDecodedBytes() { return maxDecodedBytes.load(std::memory_order_relaxed); }
+void zuImage::setMaxDecodedBytes(size_t bytes) { maxDecodedBytes.store(bytes, std::memory_order_relaxed); }
 
 bool zuImage::loadFromMemory(const void* bytes, size_t size, const char* nameForType)
 {

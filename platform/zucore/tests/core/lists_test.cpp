@@ -2,6 +2,8 @@
 #include "test_classes.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace Qel::Core;
 using namespace tc;
@@ -274,4 +276,26 @@ TEST(CompoundList, RecordsKeepTheirCppSemantics)
     copy = nullptr;
     list = nullptr;
     EXPECT_EQ(n->getRefCount(), 2); // the local and two[0]
+}
+
+// Short texts are kept inside their record: growing the block, opening a
+// gap and closing one move the records by their own constructor.
+TEST(CompoundList, TextRecordsStayWholeWhenTheBlockMoves)
+{
+    zuSmartPointer<zuStringObjList> list = zuStringObjList::_instantiateRef();
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 9; ++i) {
+        const std::string text = i % 3 ? "lod" + std::to_string(i) : std::string(40, char('a' + i));
+        list->append(zuStringObj(text));
+        expected.push_back(text);
+    }
+    list->insert(0, zuStringObj("first"));
+    expected.insert(expected.begin(), "first");
+    EXPECT_TRUE(list->remove(4));
+    expected.erase(expected.begin() + 4);
+    list->setCapacity(64);
+    ASSERT_EQ(list->getCount(), int(expected.size()));
+    for (int i = 0; i < list->getCount(); ++i) EXPECT_EQ((*list)[i].str(), expected[size_t(i)]) << i;
+    list->setCount(0);
+    list = nullptr;
 }

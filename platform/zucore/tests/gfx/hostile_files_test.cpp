@@ -202,3 +202,48 @@ TEST(HostileFiles, TgaPixelsBeyondTheFileAreRefusedBeforeMemoryIsTaken)
     EXPECT_FALSE(img->loadFromMemory(shortRuns.data(), shortRuns.size(), "short.tga"));
     EXPECT_TRUE(KeptReports::mention("TGA pixels exceed the file"));
 }
+
+// A PNG of 8192 x 8193 zero pixels: its 261 KB inflate that far, but it
+// decodes to more than the decoded-size limit; one whose image data is
+// 20 bytes (padded by a private chunk) cannot hold its 2048 x 2048 pixels.
+TEST(HostileFiles, PngPixelsBeyondTheLimitOrTheImageDataAreRefusedBeforeMemoryIsTaken)
+{
+    struct Case {
+        const char* name;
+        const char* says;
+    };
+    const Case cases[] = {{"png_pixels_256m.png", "an image may decode to"},
+                          {"png_idat_16m.png", "PNG pixels exceed its compressed data"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long extra = extraPeakKilobytes([&c] {
+            zuSetReportHandler([](int, const char*) { return 0; });
+            zuSmartPointer<zuImage> img = zuAdopt(zuImage::_instantiate());
+            img->load((kHostile + c.name).c_str());
+        });
+        EXPECT_NE(extra, kChildFailed);
+        EXPECT_LT(extra, kMaxExtraKilobytes);
+        KeptReports reports;
+        zuSmartPointer<zuImage> img = zuAdopt(zuImage::_instantiate());
+        EXPECT_FALSE(img->load((kHostile + c.name).c_str()));
+        EXPECT_TRUE(KeptReports::mention(c.says)) << (gReportTexts.empty() ? "" : gReportTexts.front());
+    }
+}
+
+TEST(HostileFiles, DecodedSizeLimitIsASetting)
+{
+    zuSmartPointer<zuImage> source = zuAdopt(zuImage::_instantiate());
+    ASSERT_TRUE(source->allocateImageMemory(64, 64, ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32));
+    const std::string path = ::testing::TempDir() + "decoded_limit.png";
+    ASSERT_TRUE(source->saveAsPNG(path.c_str()));
+    EXPECT_EQ(zuImage::getMaxDecodedBytes(), zuImage::kDefaultMaxDecodedBytes);
+    KeptReports reports;
+    zuImage::setMaxDecodedBytes(64 * 64 * 4 - 1);
+    zuSmartPointer<zuImage> img = zuAdopt(zuImage::_instantiate());
+    EXPECT_FALSE(img->load(path.c_str()));
+    EXPECT_TRUE(KeptReports::mention("16384 pixel bytes, more than the 16383 an image may decode to"));
+    zuImage::setMaxDecodedBytes(zuImage::kDefaultMaxDecodedBytes);
+    EXPECT_TRUE(img->load(path.c_str()));
+    EXPECT_EQ(img->getWidth(), 64);
+    std::remove(path.c_str());
+}
