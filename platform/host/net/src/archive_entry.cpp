@@ -1,7 +1,10 @@
-// Entries of zip archives through minizip. The entry name is only compared
+// Entries of zip archives through minizip, from a file or from bytes in
+// memory (an archive fetched from the web). The entry name is only compared
 // with the names in the archive's directory; nothing is written to disk.
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cstring>
 #include <minizip/unzip.h>
 
 #include "sources.h"
@@ -12,9 +15,69 @@ namespace {
 
 constexpr int kCaseSensitive = 1;
 
+// An archive held in memory, read through minizip's file functions.
+struct MemoryStream {
+    const QByteArray* bytes = nullptr;
+    qint64 position = 0;
+};
+
+voidpf openMemory(voidpf opaque, const void*, int mode)
+{
+    return (mode & ZLIB_FILEFUNC_MODE_WRITE) ? nullptr : opaque;
+}
+
+uLong readMemory(voidpf, voidpf stream, void* buffer, uLong size)
+{
+    auto* s = static_cast<MemoryStream*>(stream);
+    const qint64 left = s->bytes->size() - s->position;
+    const qint64 n = std::min<qint64>(qint64(size), std::max<qint64>(left, 0));
+    if (n > 0) std::memcpy(buffer, s->bytes->constData() + s->position, size_t(n));
+    s->position += n;
+    return uLong(n);
+}
+
+uLong writeMemory(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T tellMemory(voidpf, voidpf stream) { return ZPOS64_T(static_cast<MemoryStream*>(stream)->position); }
+
+long seekMemory(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto* s = static_cast<MemoryStream*>(stream);
+    const qint64 size = s->bytes->size();
+    qint64 base = 0;
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
+    case ZLIB_FILEFUNC_SEEK_CUR: base = s->position; break;
+    case ZLIB_FILEFUNC_SEEK_END: base = size; break;
+    default: return -1;
+    }
+    if (offset > ZPOS64_T(size)) return -1;
+    const qint64 target = base + qint64(offset);
+    if (target < 0 || target > size) return -1;
+    s->position = target;
+    return 0;
+}
+
+int closeMemory(voidpf, voidpf) { return 0; }
+
+int memoryError(voidpf, voidpf) { return 0; }
+
 class OpenArchive {
 public:
     explicit OpenArchive(const QString& path) : zip(unzOpen64(QFile::encodeName(path).constData())) {}
+    explicit OpenArchive(MemoryStream& stream)
+    {
+        zlib_filefunc64_def functions{};
+        functions.zopen64_file = &openMemory;
+        functions.zread_file = &readMemory;
+        functions.zwrite_file = &writeMemory;
+        functions.ztell64_file = &tellMemory;
+        functions.zseek64_file = &seekMemory;
+        functions.zclose_file = &closeMemory;
+        functions.zerror_file = &memoryError;
+        functions.opaque = &stream;
+        zip = unzOpen2_64("", &functions);
+    }
     ~OpenArchive()
     {
         if (zip) unzClose(zip);
@@ -59,14 +122,9 @@ int readCurrentEntry(unzFile zip, qint64 declaredSize, const std::atomic<bool>& 
     return failure;
 }
 
-} // namespace
-
-int readArchiveEntry(const QString& archive, const QString& entry, qint64 maxBytes,
-                     const std::atomic<bool>& canceled, QByteArray& bytes)
+int readNamedEntry(const OpenArchive& zip, const QString& entry, qint64 maxBytes,
+                   const std::atomic<bool>& canceled, QByteArray& bytes)
 {
-    const QFileInfo info(archive);
-    if (!info.exists() || !info.isFile()) return Fetcher::kNotFound;
-    OpenArchive zip(archive);
     if (!zip.get()) return Fetcher::kReadFailed;
     if (entry.isEmpty() || unzLocateFile(zip.get(), entry.toUtf8().constData(), kCaseSensitive) != UNZ_OK)
         return Fetcher::kNotFound;
@@ -75,6 +133,24 @@ int readArchiveEntry(const QString& archive, const QString& entry, qint64 maxByt
         return Fetcher::kReadFailed;
     if (entryInfo.uncompressed_size > quint64(maxBytes)) return Fetcher::kTooLarge;
     return readCurrentEntry(zip.get(), qint64(entryInfo.uncompressed_size), canceled, bytes);
+}
+
+} // namespace
+
+int readArchiveEntry(const QString& archive, const QString& entry, qint64 maxBytes,
+                     const std::atomic<bool>& canceled, QByteArray& bytes)
+{
+    const QFileInfo info(archive);
+    if (!info.exists() || !info.isFile()) return Fetcher::kNotFound;
+    return readNamedEntry(OpenArchive(archive), entry, maxBytes, canceled, bytes);
+}
+
+int readArchiveEntry(const QByteArray& archive, const QString& entry, qint64 maxBytes,
+                     const std::atomic<bool>& canceled, QByteArray& bytes)
+{
+    MemoryStream stream;
+    stream.bytes = &archive;
+    return readNamedEntry(OpenArchive(stream), entry, maxBytes, canceled, bytes);
 }
 
 } // namespace nuvra::net::detail

@@ -146,8 +146,24 @@ bool Fetcher::read(WebTable* table, QByteArray& out, int& failure)
         failure = kBadUrl;
         return true;
     }
+    // An entry of a web archive: the whole archive is fetched, then the entry
+    // is read from its bytes.
+    QString archive, entry;
+    if (!SplitArchivePath(url, archive, entry)) return readWeb(table, url, cap, out, failure);
+    QByteArray archiveBytes;
+    if (!readWeb(table, archive, cap, archiveBytes, failure)) return false;
+    if (failure == kNone)
+        failure = detail::readArchiveEntry(archiveBytes, QUrl::fromPercentEncoding(entry.toUtf8()), cap,
+                                           canceled, out);
+    return true;
+}
+
+bool Fetcher::readWeb(WebTable* table, const QString& url, qint64 cap, QByteArray& out, int& failure)
+{
     if (!table) {
-        failure = detail::readWeb(params, cap, canceled, out);
+        FetchParams web = params;
+        web.url = url;
+        failure = detail::readWeb(web, cap, canceled, out);
         return true;
     }
     const std::optional<WebTable::Reply> reply = table->take(url);

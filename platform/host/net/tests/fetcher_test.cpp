@@ -161,6 +161,43 @@ TEST_F(FetcherWebTableTest, RepliesFailuresAndTheCallbackThread)
     EXPECT_EQ(web->requestCount("http://h/m.dae"), 1);
 }
 
+TEST_F(FetcherWebTableTest, EntriesOfAWebArchiveAreReadFromTheFetchedArchive)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray dae("<COLLADA/>"), png("png bytes"), big(4096, 'x');
+    const QString zip = dir.filePath("Town.kmz");
+    ASSERT_TRUE(writeZip(zip, {{"doc/house.dae", dae}, {"images/a b.png", png}, {"big.bin", big}}));
+    QFile file(zip);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    web->setBytes("http://h/Town.kmz", file.readAll());
+    web->setBytes("https://h/damaged.kmz", "PK\x03\x04 not really an archive");
+    struct Case {
+        QString url;
+        qint64 maxBytes;
+        int error;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"http://h/Town.kmz/doc/house.dae", 0, Fetcher::kNone, dae},
+        {"http://h/Town.kmz\\doc\\house.dae", 0, Fetcher::kNone, dae},
+        {"http://h/Town.kmz/images/a%20b.png", 0, Fetcher::kNone, png},
+        {"http://h/Town.kmz/DOC/house.dae", 0, Fetcher::kNotFound, {}},
+        {"http://h/Town.kmz/doc/../big.bin", 0, Fetcher::kNotFound, {}},
+        {"http://h/Town.kmz/big.bin", 4095, Fetcher::kTooLarge, {}},
+        {"http://h/Missing.kmz/doc/house.dae", 0, Fetcher::kNotFound, {}},
+        {"https://h/damaged.kmz/doc/house.dae", 0, Fetcher::kReadFailed, {}},
+    };
+    for (const Case& c : cases) {
+        RefPtr<Fetcher> f = fetchAndWait(c.url, c.maxBytes);
+        ASSERT_TRUE(f) << "no callback for " << c.url.toStdString();
+        EXPECT_EQ(f->getError(), c.error) << c.url.toStdString();
+        EXPECT_EQ(QByteArray(f->getBytes(), f->getSize()), c.bytes) << c.url.toStdString();
+    }
+    EXPECT_EQ(web->requestCount("http://h/Town.kmz"), 6) << "each entry fetches the archive";
+    EXPECT_EQ(web->requestCount("http://h/Town.kmz/doc/house.dae"), 0);
+}
+
 TEST_F(FetcherWebTableTest, CancelEndsADelayedReplyAndTheCallbackStillComesOnce)
 {
     web->setBytes("http://h/slow.dae", "late", 60000);

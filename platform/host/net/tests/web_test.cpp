@@ -10,7 +10,11 @@
 #include <string>
 #include <thread>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "fetch_wait.h"
+#include "zip_writer.h"
 
 using namespace nuvra;
 using namespace nuvra::net;
@@ -110,6 +114,39 @@ TEST(FetcherWebTest, ServerRepliesAndFailures)
     };
     for (const Case& c : cases) {
         RefPtr<Fetcher> f = fetchAndWait(server.url(c.path), c.maxBytes);
+        ASSERT_TRUE(f) << c.path;
+        EXPECT_EQ(f->getError(), c.error) << c.path;
+        EXPECT_EQ(std::string(f->getBytes() ? f->getBytes() : "", f->getSize()), c.body) << c.path;
+    }
+}
+
+TEST(FetcherWebTest, EntryOfAnArchiveOnTheServer)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString zip = dir.filePath("town.kmz");
+    ASSERT_TRUE(
+        fixtures::writeZip(zip, {{"doc.dae", "<COLLADA>\n</COLLADA>"}, {"textures.txt", "wall.png"}}));
+    QFile file(zip);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string archive = file.readAll().toStdString();
+    LoopbackServer server([&archive](const std::string& requestLine) {
+        return requestLine.find(" /town.kmz ") != std::string::npos ? ok(archive) : route(requestLine);
+    });
+    ASSERT_NE(server.port, 0);
+    struct Case {
+        const char* path;
+        int error;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"/town.kmz/doc.dae", Fetcher::kNone, "<COLLADA>\n</COLLADA>"},
+        {"/town.kmz/textures.txt", Fetcher::kNone, "wall.png"},
+        {"/town.kmz/missing.dae", Fetcher::kNotFound, ""},
+        {"/other.kmz/doc.dae", Fetcher::kNotFound, ""},
+    };
+    for (const Case& c : cases) {
+        RefPtr<Fetcher> f = fetchAndWait(server.url(c.path));
         ASSERT_TRUE(f) << c.path;
         EXPECT_EQ(f->getError(), c.error) << c.path;
         EXPECT_EQ(std::string(f->getBytes() ? f->getBytes() : "", f->getSize()), c.body) << c.path;

@@ -1,7 +1,8 @@
 #pragma once
 // Fetching the bytes of a URL: local files ("file:" URLs and plain paths),
 // entries of ".kmz" (zip) archives named by a path through the archive
-// ("/m/town.kmz/doc/house.dae"), and web URLs (http, https).
+// ("/m/town.kmz/doc/house.dae", or "http://h/town.kmz/doc/house.dae" for an
+// archive on the web, which is fetched whole), and web URLs (http, https).
 //
 // Every fetch runs on a thread of its own and ends with one call of the
 // parameters' callback on that thread (a web-table reply marked silent
@@ -92,6 +93,8 @@ private:
     static void run(RefPtr<Fetcher> self, std::shared_ptr<WebTable> table);
     // One source read: the bytes and an error; false when no callback may come.
     bool read(WebTable* table, QByteArray& bytes, int& failure);
+    // One web URL, from the table when there is one.
+    bool readWeb(WebTable* table, const QString& url, qint64 cap, QByteArray& bytes, int& failure);
     void finish(QByteArray bytes, int failure);
 
     FetchParams params;
