@@ -45,9 +45,9 @@ void zuActor::configure(zuAnimationSystem* system, zuAnimationDatabase* database
 
 void zuActor::sizeCaches()
 {
-    const int bones = getBoneCount(), joints = getJointCount();
+    const int bones = getBoneCount(), blends = getBlendMatrixCount();
     if (_boneMatrixCacheArray._count != bones) identities(_boneMatrixCacheArray, bones);
-    if (_blendMatrixCacheArray._count != joints) identities(_blendMatrixCacheArray, joints);
+    if (_blendMatrixCacheArray._count != blends) identities(_blendMatrixCacheArray, blends);
 }
 
 bool zuActor::configure(const char* skeletonName)
@@ -230,7 +230,7 @@ void zuActor::updateAnimationHierarchy(zuCommonTraversal* t, zuMatrix44f* local)
 void zuActor::pushMatrixPalettes(zuCommonTraversal* t)
 {
     t->pushBoneMatrixPalette(getBoneMatrixCacheArray(), getBoneCount());
-    t->pushBlendMatrixPalette(getBlendMatrixCacheArray(), getJointCount());
+    t->pushBlendMatrixPalette(getBlendMatrixCacheArray(), getBlendMatrixCount());
 }
 
 void zuActor::popMatrixPalettes(zuCommonTraversal* t)

@@ -81,7 +81,7 @@ bool zuAnimationCombiner::configure(zuAnimationHierarchy* h)
 {
     if (!h || h->getBoneCount() <= 0) return false;
     const int n = h->getBoneCount();
-    const int m = h->getJointCount();
+    const int m = h->getBlendMatrixCount();
     removeAll();
     _animHierarchy = h;
     _boneInfoListList->removeAll();
@@ -529,7 +529,7 @@ void zuAnimationCombiner::postFileRead()
         for (int i = 0; i < n; ++i) _resultQuaternionArray._data[i].makeIdentity();
     }
     if (_boneMatrixArray._count != n) zuSetMemoryRefCount(_boneMatrixArray, n);
-    const int m = getJointCount();
+    const int m = getBlendMatrixCount();
     if (m > 0 && _blendMatrixArray._count != m) zuSetMemoryRefCount(_blendMatrixArray, m);
     _cacheValid = false;
 }

@@ -462,6 +462,11 @@ void zuAnimationCombiner::evaluateBlended()
 zuMatrix44f* zuAnimationCombiner::update(zuTraversal* traversal, zuActor*)
 {
     if (!configured()) return nullptr;
+    // A hierarchy that gained or lost bones since (an edit made through a
+    // database that does not list this combiner): configured again, its
+    // states end, as the database's edit does for its own combiners.
+    if (_boneInfoListList->getCount() != _animHierarchy->getBoneCount() && !configure(_animHierarchy))
+        return nullptr;
     const int64_t t = traversal ? traversal->getTimeAsLong() : 0;
     if (_cacheValid && t == _cacheTime) return _animationCacheMatrixArray._data;
     if (updateAnimStates(t) == 0) return _animationCacheMatrixArray._data;

@@ -9,6 +9,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -105,6 +106,17 @@ bool zuSkeleton::allocateInverseJointArray(int n)
 
 // ---- per frame ----------------------------------------------------------------------------------
 
+int zuSkeleton::getBlendMatrixCount() const
+{
+    int count = std::max(_jointCount, 0);
+    const zuSkeletonBoneInfo* const* infos = _boneInfoList ? _boneInfoList->getData() : nullptr;
+    for (int i = 0, n = getBoneCount(); infos && i < n; ++i) {
+        const int bm = infos[i] ? infos[i]->getBlendMatrixIndex() : -1;
+        if (bm >= 0 && bm <= kMaxBlendMatrixIndex) count = std::max(count, bm + 1);
+    }
+    return count;
+}
+
 void zuSkeleton::update(zuTraversal* t, zuActor*, const zuMatrix44f* local, zuMatrix44f* bones,
                         zuMatrix44f* blend, zuAnimationModifierList* modifiers)
 {
@@ -113,6 +125,7 @@ void zuSkeleton::update(zuTraversal* t, zuActor*, const zuMatrix44f* local, zuMa
     const bool modify = modifiers && modifiers->getCount() > 0;
     const int64_t time = (modify && t) ? t->getTimeAsLong() : 0;
     const int joints = std::min(_jointCount, _invJointArray._count);
+    const int blendCount = getBlendMatrixCount();
     const zuSkeletonBoneInfo* const* infos = _boneInfoList->getData();
     int k = 0;
     bool skipped = false;
@@ -143,7 +156,7 @@ void zuSkeleton::update(zuTraversal* t, zuActor*, const zuMatrix44f* local, zuMa
         }
         const int bm = info->getBlendMatrixIndex();
         if (bm == -1) continue;
-        if (bm < 0 || bm >= joints || k >= joints || !blend) {
+        if (bm < 0 || bm >= blendCount || k >= joints || !blend) {
             skipped = true;
             continue;
         }
@@ -306,9 +319,10 @@ void zuSkeleton::postFileRead()
             info->setParentIndex(0);
         }
         const int bm = info->getBlendMatrixIndex();
-        if (bm != -1 && (bm < 0 || bm >= _jointCount)) {
-            zuReportWarning("skeleton \"%s\": bone %d names blend matrix %d of %d; it drives no vertices",
-                            who, i, bm, _jointCount);
+        if (bm != -1 && (bm < 0 || bm > kMaxBlendMatrixIndex)) {
+            zuReportWarning("skeleton \"%s\": bone %d names blend matrix %d, outside 0 to %d; it drives no "
+                            "vertices",
+                            who, i, bm, kMaxBlendMatrixIndex);
             info->setBlendMatrixIndex(-1);
         }
     }

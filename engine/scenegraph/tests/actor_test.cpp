@@ -104,6 +104,26 @@ TEST_F(ActorFixture, AModifierSwitchesAnActorToItsOwnCache)
     EXPECT_EQ(skeleton->updates, 3);
 }
 
+// Blend indices need not lie below the joint count: two inverse joints
+// driving blend matrices 7 and 3 give blend arrays of eight.
+TEST_F(ActorFixture, BlendIndicesPastTheJointCountReachTheirBlendMatrices)
+{
+    skeleton->getBoneInfo(1)->setBlendMatrixIndex(7);
+    skeleton->getBoneInfo(3)->setBlendMatrixIndex(3);
+    ASSERT_TRUE(skeleton->allocateInverseJointArray(2));
+    const zuMatrix44f identity = zuMatrix44f::identity();
+    skeleton->setInverseJointMatrix(0, &identity);
+    skeleton->setInverseJointMatrix(1, &identity);
+    ASSERT_TRUE(combiner->configure(skeleton));
+    auto hero = actor("hero");
+    ASSERT_TRUE(hero->setAnimation("Bend"));
+    EXPECT_EQ(hero->getBlendMatrixCount(), 8);
+    frame(hero);
+    EXPECT_EQ(*hero->getBlendMatrix(7), *hero->getBoneMatrix(1));
+    EXPECT_EQ(*hero->getBlendMatrix(3), *hero->getBoneMatrix(3));
+    EXPECT_NEAR(hero->getBlendMatrix(3)->getTranslation().x, -1.f, 1e-5f);
+}
+
 TEST_F(ActorFixture, SegmentOverridesStayPairedAndMatchWithoutCase)
 {
     auto b = make<zuNode>("b"), a = make<zuNode>("a"), c = make<zuNode>("c");

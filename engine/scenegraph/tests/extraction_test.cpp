@@ -538,6 +538,29 @@ TEST_F(BoneEdits, InsertingABoneKeepsEveryIndexInStep)
     expectAllAgree(5, 6);
 }
 
+// A combiner the database does not list, as an actor outside the database
+// holds it, takes the edited skeleton's shape at its next update.
+TEST_F(BoneEdits, ACombinerOutsideTheDatabaseFollowsTheEdit)
+{
+    auto outside = make<zuAnimationCombiner>("outside");
+    ASSERT_TRUE(outside->configure(s));
+    ASSERT_TRUE(
+        outside->add(a, zuAnimationState::kOverride, zuAnimationState::kNone, zuAnimationState::kPlaying));
+    ASSERT_TRUE(db->insertBone(s, "neck", 2, zuVec3f(0, 0.1f, 0)));
+    EXPECT_EQ(outside->getBoneInfoList(6), nullptr);
+    const zuMatrix44f* local = outside->update(clock.at(seconds(1)), nullptr);
+    ASSERT_NE(local, nullptr);
+    ASSERT_NE(outside->getBoneInfoList(6), nullptr);
+    EXPECT_EQ(outside->getBoneInfoList(7), nullptr);
+    std::vector<zuMatrix44f> blend(size_t(s->getBlendMatrixCount()), zuMatrix44f::identity());
+    s->update(clock.at(seconds(1)), nullptr, local, outside->getBoneMatrixArray(), blend.data(), nullptr);
+    ASSERT_TRUE(
+        outside->add(a, zuAnimationState::kOverride, zuAnimationState::kNone, zuAnimationState::kPlaying));
+    local = outside->update(clock.at(seconds(1)), nullptr);
+    ASSERT_NE(local, nullptr);
+    EXPECT_TRUE(local[s->findBoneIndex("hat")].getTranslation().equals(zuVec3f(0, 0.25f, 0), 1e-6f));
+}
+
 TEST_F(BoneEdits, RemovingABoneKeepsEveryIndexInStep)
 {
     ASSERT_TRUE(db->removeBone(s, "SPINE"));

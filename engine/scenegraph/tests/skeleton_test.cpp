@@ -59,13 +59,16 @@ TEST(Skeleton, NamesThatDifferOnlyInCaseFindTheLowerIndex)
 
 // Bones are relative to the root, children multiply onto their parents,
 // and blend matrices follow the bones with blend indices, inverse joint
-// matrices taken in bone order: bones 2 and 5 with blend indices 7 and 3.
+// matrices taken in bone order: bones 2 and 5 with blend indices 7 and 3,
+// two inverse joints, a blend array of eight.
 TEST(Skeleton, BlendMatricesTakeInverseJointsInBoneOrder)
 {
     auto s = makeSkeleton({{"root", -1}, {"a", 0}, {"b", 1}, {"c", 0}, {"d", 3}, {"e", 4}});
     s->getBoneInfo(2)->setBlendMatrixIndex(7);
     s->getBoneInfo(5)->setBlendMatrixIndex(3);
-    ASSERT_TRUE(s->allocateInverseJointArray(8));
+    ASSERT_TRUE(s->allocateInverseJointArray(2));
+    EXPECT_EQ(s->getJointCount(), 2);
+    EXPECT_EQ(s->getBlendMatrixCount(), 8);
     const zuMatrix44f first = translation(-100, 0, 0), second = translation(0, -100, 0);
     s->setInverseJointMatrix(0, &first);
     s->setInverseJointMatrix(1, &second);
@@ -160,28 +163,41 @@ TEST(Skeleton, FileIndicesOutsideTheSkeletonAreRepaired)
     ReportCounter quiet;
     auto s = chain(4);
     s->getBoneInfo(2)->setParentIndex(3);
-    s->getBoneInfo(3)->setBlendMatrixIndex(5);
+    s->getBoneInfo(1)->setBlendMatrixIndex(zuSkeleton::kMaxBlendMatrixIndex + 1);
+    s->getBoneInfo(2)->setBlendMatrixIndex(-7);
+    s->getBoneInfo(3)->setBlendMatrixIndex(5); // past the joint count, as blend indices may be
     s->allocateInverseJointArray(1);
     s->setJointCount(4);
     s->postFileRead();
     EXPECT_EQ(s->getParent(2), 0);
-    EXPECT_EQ(s->getBoneInfo(3)->getBlendMatrixIndex(), -1);
+    EXPECT_EQ(s->getBoneInfo(1)->getBlendMatrixIndex(), -1);
+    EXPECT_EQ(s->getBoneInfo(2)->getBlendMatrixIndex(), -1);
+    EXPECT_EQ(s->getBoneInfo(3)->getBlendMatrixIndex(), 5);
     EXPECT_EQ(s->getJointCount(), 1);
+    EXPECT_EQ(s->getBlendMatrixCount(), 6);
 }
 
 TEST(Skeleton, UpdateSkipsBonesWhoseIndicesLeaveTheArrays)
 {
     ReportCounter quiet;
-    auto s = chain(3);
-    s->getBoneInfo(1)->setBlendMatrixIndex(4); // only one joint
-    s->getBoneInfo(2)->setParentIndex(2);      // not before the bone
+    auto s = chain(4);
+    s->getBoneInfo(1)->setBlendMatrixIndex(1);
+    s->getBoneInfo(2)->setBlendMatrixIndex(0); // no inverse joint left for it
+    s->getBoneInfo(3)->setParentIndex(3);      // not before the bone
     s->allocateInverseJointArray(1);
-    zuMatrix44f local[3] = {translation(0, 0, 0), translation(1, 0, 0), translation(2, 0, 0)};
-    zuMatrix44f bones[3] = {translation(0, 0, 0), translation(0, 0, 0), translation(5, 5, 5)};
-    zuMatrix44f blend[1] = {translation(6, 6, 6)};
+    const zuMatrix44f identity = zuMatrix44f::identity();
+    s->setInverseJointMatrix(0, &identity);
+    ASSERT_EQ(s->getBlendMatrixCount(), 2);
+    zuMatrix44f local[4] = {translation(0, 0, 0), translation(1, 0, 0), translation(2, 0, 0),
+                            translation(3, 0, 0)};
+    zuMatrix44f bones[4] = {translation(0, 0, 0), translation(0, 0, 0), translation(0, 0, 0),
+                            translation(5, 5, 5)};
+    zuMatrix44f blend[2] = {translation(6, 6, 6), translation(6, 6, 6)};
     s->update(nullptr, nullptr, local, bones, blend, nullptr);
     EXPECT_EQ(bones[1], translation(1, 0, 0));
-    EXPECT_EQ(bones[2], translation(5, 5, 5));
+    EXPECT_EQ(bones[2], translation(3, 0, 0));
+    EXPECT_EQ(bones[3], translation(5, 5, 5));
+    EXPECT_EQ(blend[1], translation(1, 0, 0));
     EXPECT_EQ(blend[0], translation(6, 6, 6));
 }
 

@@ -103,6 +103,7 @@ public:
 
     int getBoneCount() const { return _animationSystem ? _animationSystem->getBoneCount() : 0; }
     int getJointCount() const { return _animationSystem ? _animationSystem->getJointCount() : 0; }
+    int getBlendMatrixCount() const { return _animationSystem ? _animationSystem->getBlendMatrixCount() : 0; }
     zuAnimation* getAnimation(const char* name) const;
     zuSkeleton* getSkeleton(const char* name) const;
     // The bound of the appearance's main skin, or null.

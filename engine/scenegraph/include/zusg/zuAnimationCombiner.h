@@ -31,6 +31,8 @@ public:
     // 0 without a hierarchy.
     int getBoneCount() const { return _animHierarchy ? _animHierarchy->getBoneCount() : 0; }
     int getJointCount() const { return _animHierarchy ? _animHierarchy->getJointCount() : 0; }
+    // The size of the blend-matrix arrays (0 without a hierarchy).
+    int getBlendMatrixCount() const { return _animHierarchy ? _animHierarchy->getBlendMatrixCount() : 0; }
 
     ZU_FIELD_HANDLE(ObjectRef, animHierarchy);
 

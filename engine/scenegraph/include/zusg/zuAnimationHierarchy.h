@@ -28,6 +28,9 @@ public:
     virtual int getChild(int bone, int& cursor) const = 0;
     virtual int getChildCount(int bone) const = 0;
     virtual int getSpecifiedChild(int bone, int n) const = 0;
+    // The size of the blend-matrix arrays that `update` writes: one matrix
+    // per blend-matrix index (the joint count unless a hierarchy says more).
+    virtual int getBlendMatrixCount() const { return getJointCount(); }
 
     zuVec3f* getBoneTranslation(int i) const { return _boneTranslationArray._data + i; }
     zuVec3f* getBoneTranslationNoCheck(int i) const { return _boneTranslationArray._data + i; }

@@ -47,9 +47,10 @@ public:
     // bones[i] = local[i] (changed by the modifiers naming bone i) x
     // bones[parent] (a child of the root takes its matrix as it is);
     // blend[_bmIdx] = inverse joint x bones[i]. Bone 0 is neither read nor
-    // written. A bone whose parent does not come before it, or whose blend
-    // index or inverse joint lies outside the joint arrays, is left as it
-    // is (reported once per skeleton).
+    // written. `blend` holds getBlendMatrixCount() matrices. A bone whose
+    // parent does not come before it, whose blend index lies outside that
+    // array or that finds no inverse joint left is left as it is (reported
+    // once per skeleton).
     void update(zuTraversal* t, zuActor* actor, const zuMatrix44f* local, zuMatrix44f* bones,
                 zuMatrix44f* blend, zuAnimationModifierList* modifiers) override;
     int getBoneCount() const override { return _boneInfoList->getCount(); }
@@ -63,6 +64,12 @@ public:
     int getChild(int parent, int& cursor) const override;
     int getChildCount(int parent) const override;
     int getSpecifiedChild(int parent, int n) const override;
+    // One past the highest blend-matrix index of the bones, and at least the
+    // joint count: blend indices need not lie below the number of inverse
+    // joints (two inverse joints may drive blend matrices 7 and 3).
+    int getBlendMatrixCount() const override;
+    // Blend-matrix indices that files may give a bone: 0 to this.
+    static constexpr int kMaxBlendMatrixIndex = 65535;
 
     zuSkeletonBoneInfo* getBoneInfo(int i) const { return _boneInfoList->get(i); }
     zuSkeletonBoneInfoList* getBoneInfoList() const { return _boneInfoList; }
