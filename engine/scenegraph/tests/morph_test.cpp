@@ -5,6 +5,9 @@
 #include "mesh_fixtures.h"
 #include "render_fixture.h"
 
+#include <zusg/zuCompileTraversal.h>
+#include <zusg/zuCompiledGraph.h>
+
 namespace sgtest {
 namespace {
 
@@ -426,24 +429,39 @@ TEST(MorphSequence, BezierThroughControlsAndKeyEditing)
 
 // ---- render rows and scene files --------------------------------------------------------------
 
-struct MorphFrames : TraversalFixture {};
+struct MorphFrames : TraversalFixture {
+    // The three-target instance with a one-key sequence giving target 2 the weight 0.5.
+    static zuSmartPointer<zuMorphInstance> halfTargetTwo()
+    {
+        auto morph = make<zuMorphInstance>("morph");
+        morph->setBase(threeTargetBase());
+        auto seq = make<Seq>();
+        seq->setCoefficientCount(3);
+        seq->setKeyFrameCount(1);
+        seq->setKeyCoefficient(2, 0, 0.5f);
+        morph->setMorphSequence(seq);
+        return morph;
+    }
+    // The second form drawing through a morphed geometry of its own.
+    static zuSmartPointer<zuMorphInstance2>
+    morphedGeometryInstance(zuSmartPointer<zuMorphedGeometryAttr>& geometry)
+    {
+        auto morph2 = make<zuMorphInstance2>("morph2");
+        geometry = make<zuMorphedGeometryAttr>();
+        morph2->setMorphGeometry(geometry);
+        morph2->appendAttr(geometry);
+        return morph2;
+    }
+};
 
 TEST_F(MorphFrames, BothRowsTakeTheSequenceAtTheFrameTime)
 {
     auto seq = rampSequence(Seq::CLAMP, 2);
-    auto morph = make<zuMorphInstance>("morph");
-    morph->setBase(threeTargetBase());
-    auto seq3 = make<Seq>();
-    seq3->setCoefficientCount(3);
-    seq3->setKeyFrameCount(1);
-    seq3->setKeyCoefficient(2, 0, 0.5f);
-    morph->setMorphSequence(seq3);
-    auto morph2 = make<zuMorphInstance2>("morph2");
+    auto morph = halfTargetTwo();
+    zuSmartPointer<zuMorphedGeometryAttr> geometry;
+    auto morph2 = morphedGeometryInstance(geometry);
     morph2->getCoefficient()->append(0.0f);
     morph2->setMorphSequence(seq);
-    auto geometry = make<zuMorphedGeometryAttr>();
-    morph2->setMorphGeometry(geometry);
-    morph2->appendAttr(geometry);
     t->setTime(kSecond / 2);
     zuDisplayListAttr* list = step(group({morph, morph2}));
     std::string out = dump(list);
@@ -467,6 +485,29 @@ TEST_F(MorphFrames, BothRowsTakeTheSequenceAtTheFrameTime)
     out = frame(group({morph, morph2}));
     EXPECT_EQ(morph->getCoefficient(2), 0.0f); // a hidden instance is left as it is
     EXPECT_EQ(out.find("GeometryAttr"), std::string::npos) << out;
+}
+
+// A compiled graph compiles both forms with their weights evaluated and
+// blended, as a walk would draw them (a one-key sequence, a set weight).
+TEST_F(MorphFrames, ACompiledGraphTakesTheEvaluatedShape)
+{
+    zuCompileTraversal::zezRegister();
+    zuCompiledGraph::zezRegister();
+    auto morph = halfTargetTwo();
+    zuSmartPointer<zuMorphedGeometryAttr> geometry;
+    auto morph2 = morphedGeometryInstance(geometry);
+    morph2->getCoefficient()->append({0.0f, 0.25f});
+    auto graph = make<zuCompiledGraph>();
+    graph->appendChild(morph);
+    graph->appendChild(morph2);
+    const std::string out = dump(step(group({graph})));
+    ASSERT_TRUE(graph->compiled());
+    EXPECT_EQ(at(morph, 5), zuVec3f(5, 2, 0));
+    ASSERT_EQ(geometry->getMorphListCount(), 1);
+    EXPECT_EQ(geometry->getMorphListTarget(0), 1);
+    EXPECT_EQ(geometry->getMorphListWeight(0), 0.25f);
+    EXPECT_NE(out.find("zuMorphedGeometryAttr"), std::string::npos) << out;
+    EXPECT_NE(out.find("zuGeometryAttr"), std::string::npos) << out;
 }
 
 TEST(MorphFiles, InstancesBasesAndSequencesReadBack)

@@ -4,6 +4,9 @@
 #include "mesh_fixtures.h"
 #include "render_fixture.h"
 
+#include <zusg/zuCompileTraversal.h>
+#include <zusg/zuCompiledGraph.h>
+
 #include <functional>
 #include <random>
 
@@ -598,6 +601,28 @@ TEST_F(MrmFrames, TheRenderRowPicksTheResolutionAndDraws)
     std::string out = frame(group({far}));
     EXPECT_EQ(out.find("zuGeometryAttr"), std::string::npos) << out;
     EXPECT_EQ(far->getCurrentPolygonCount(), core->getMinimumPolygonCount());
+}
+
+// A compiled graph cannot choose the detail per frame: the mesh is compiled
+// at its full resolution, far from the eye as it may be.
+TEST_F(MrmFrames, ACompiledGraphHoldsTheFullResolution)
+{
+    zuCompileTraversal::zezRegister();
+    zuCompiledGraph::zezRegister();
+    auto instance = meshAt(zuVec3f(0, 0, -100));
+    auto hidden = meshAt(zuVec3f(0, 0, -100));
+    hidden->setFlags(zuNode::IS_INVISIBLE, true);
+    auto graph = make<zuCompiledGraph>();
+    graph->appendChild(instance);
+    graph->appendChild(hidden);
+    ASSERT_EQ(graph->compile(nullptr), zuCompiledGraph::kNone);
+    EXPECT_EQ(instance->getCurrentPolygonCount(), core->getMaximumPolygonCount());
+    EXPECT_EQ(hidden->getCurrentPolygonCount(), core->getMinimumPolygonCount());
+    auto vc = make<Qel::Gfx::zuVisualContext>();
+    step(group({graph}))->draw(vc);
+    const std::string drawn = "draw zuGeometryAttr ZU_GFX_DRAW_TRIANGLES primitives=" +
+                              std::to_string(core->getMaximumPolygonCount()) + " ";
+    EXPECT_NE(vc->getLog().find(drawn), std::string::npos) << vc->getLog();
 }
 
 TEST(MrmFiles, CoreAndInstanceReadBackDrawTheSameLevels)
