@@ -16,6 +16,7 @@ constexpr int kTextureFunctionModulate = 1;
 constexpr int kAlphaFunctionGreater = 4;
 constexpr float kAlphaReference = 0.01f;
 constexpr uint32_t kBlurVertexFormat = 0x10005; // position, colour, one coordinate set
+constexpr int kRenderTargetImageSource = 3;     // the texture's pixels come from a render destination
 constexpr int kBlurVertexCount = 48;
 constexpr int kBlurPrimitiveCount = 16;
 constexpr uint16_t kProjectiveCoordCount = 3;
@@ -120,6 +121,7 @@ void setUpRenderTexture(zuRenderDestinationAttr* rd, zuSetRenderDestinationAttr*
     rd->setHeight(h);
     rd->setTexture(texture);
     set->setDestination(rd);
+    texture->setImageSource(kRenderTargetImageSource);
     texture->setMinFilter(1);
     texture->setMagFilter(1);
     texture->setWrapS(0);
@@ -234,10 +236,35 @@ zuSmartPointer<zuGeometryAttr> zuProjectiveShadowShader::createBlurQuads(int w, 
 
 void zuProjectiveShadowShader::initAttrs()
 {
-    const int w = _shadowTexW, h = _shadowTexH;
     // Fresh device-side objects for every context the node is set up in.
-    _pShadowTex = zuNewAttr<zuTextureAttr>();
-    _pBlurTex = zuNewAttr<zuTextureAttr>();
+    configureWith(zuNewAttr<zuTextureAttr>(), zuNewAttr<zuTextureAttr>(), _shadowTexW, _shadowTexH);
+}
+
+void zuProjectiveShadowShader::setUpFor(zuVisualContext* vc)
+{
+    for (ContextSetUp& kept : _contextSetUps) {
+        const bool same = vc ? kept.context.get() == vc : !kept.withContext;
+        if (!kept.shadowTex || !same) continue;
+        configureWith(kept.shadowTex, kept.blurTex, kept.width, kept.height);
+        _configuredContext = vc;
+        return;
+    }
+    initAttrs();
+    _configuredContext = vc;
+    ContextSetUp& slot = _contextSetUps[_nextContextSetUp];
+    _nextContextSetUp = (_nextContextSetUp + 1) % kContextSetUpCount;
+    slot.context = vc;
+    slot.withContext = vc != nullptr;
+    slot.shadowTex = _pShadowTex;
+    slot.blurTex = _pBlurTex;
+    slot.width = _shadowTexW;
+    slot.height = _shadowTexH;
+}
+
+void zuProjectiveShadowShader::configureWith(zuTextureAttr* shadowTex, zuTextureAttr* blurTex, int w, int h)
+{
+    _pShadowTex = shadowTex;
+    _pBlurTex = blurTex;
     _quadsGeom->setAttrCount(0);
     _quadsGeom->appendAttr(createBlurQuads(w, h));
     _quadsGeom->setFlags(zuNode::USE_RENDER_LIST, true);
@@ -262,10 +289,7 @@ void zuProjectiveShadowShader::initAttrs()
 void zuProjectiveShadowShader::shade(zuCommonTraversal* t)
 {
     zuVisualContext* vc = t->getVisualContext();
-    if (!isSetUpFor(vc)) {
-        initAttrs();
-        _configuredContext = vc;
-    }
+    if (!isSetUpFor(vc)) setUpFor(vc);
     if (_light) {
         _lightPos = _light->getPosition();
         _lightDir = _light->getDirection();

@@ -181,6 +181,36 @@ TEST_F(ProjectiveShadowFrame, TheFirstDrawConfiguresTheNodeAndLaterSizesWaitForA
     EXPECT_EQ(shader->getShadowInnerViewport()->getWidth(), 50);
 }
 
+// Each context keeps its own set-up: drawing in two contexts in turn makes
+// each one's textures once, and each keeps the size it was set up with.
+TEST_F(ProjectiveShadowFrame, TheSetUpIsKeptPerContext)
+{
+    zuVisualContext* first = t->getVisualContext();
+    step(shader);
+    zuTextureAttr* firstTexture = shader->getShadowTextureBind()->getTexture();
+    shader->setShadowTextureWidth(64);
+    auto second = make<zuVisualContext>();
+    t->setVisualContext(second);
+    manager = t->getAttrStackManager();
+    step(shader);
+    zuTextureAttr* secondTexture = shader->getShadowTextureBind()->getTexture();
+    EXPECT_NE(secondTexture, firstTexture);
+    for (int round = 0; round < 3; ++round) {
+        t->setVisualContext(first);
+        manager = t->getAttrStackManager();
+        step(shader);
+        EXPECT_TRUE(shader->isSetUpFor(first));
+        EXPECT_EQ(shader->getShadowTextureBind()->getTexture(), firstTexture);
+        EXPECT_EQ(shader->getShadowViewport()->getWidth(), 128);
+        t->setVisualContext(second);
+        manager = t->getAttrStackManager();
+        step(shader);
+        EXPECT_EQ(shader->getShadowTextureBind()->getTexture(), secondTexture);
+        EXPECT_EQ(shader->getShadowViewport()->getWidth(), 64);
+        EXPECT_EQ(shader->getShadowInnerViewport()->getWidth(), 50);
+    }
+}
+
 TEST_F(ProjectiveShadowFrame, ALightAttributeReplacesTheStoredLightOnEveryDraw)
 {
     auto l = make<zuLightAttr>();
@@ -220,6 +250,63 @@ TEST_F(ProjectiveShadowFrame, OneTextureUnitOrNoPlainReceiverDrawsInPasses)
     t->getCapabilityManager()->setCapability(Qel::Gfx::zuCapabilityManager::kTextureStages, 4);
     shader->setDrawReceiver(false);
     EXPECT_EQ(count(frame(shader), "geo:floor"), 1); // the darkening pass only
+}
+
+// Both render-destination textures read their pixels from their render
+// destination (image source 3), with the sampling settings 1, 1, 0, 0.
+TEST_F(ProjectiveShadowFrame, RenderTexturesTakeTheirFurtherSetting)
+{
+    step(shader);
+    for (zuTextureBindAttr* bind : {shader->getShadowTextureBind(), shader->getBlurTextureBind()}) {
+        zuTextureAttr* texture = bind->getTexture();
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->getImageSource(), 3);
+        EXPECT_EQ(texture->getMinFilter(), 1);
+        EXPECT_EQ(texture->getMagFilter(), 1);
+        EXPECT_EQ(texture->getWrapS(), 0);
+        EXPECT_EQ(texture->getWrapT(), 0);
+    }
+}
+
+// The copy-back form draws the casters into the frame buffer and copies the
+// shadow viewport into the shadow texture, again after the blur, then
+// clears the frame area; the receivers take the shadow in one pass.
+TEST_F(ProjectiveShadowFrame, CopyBackDrawsInTheFrameBufferAndCopiesTheShadow)
+{
+    step(shader);
+    name();
+    auto form = [&](void (zuProjectiveShadowShader::*shade)(zuCommonTraversal*)) {
+        t->reset();
+        t->begin(shader);
+        (shader.get()->*shade)(t);
+        t->end(shader);
+        return dump(t->getOutput());
+    };
+    std::string text = form(&zuProjectiveShadowShader::shadeCopyBack);
+    EXPECT_EQ(count(text, "geo:caster"), 1) << text;
+    EXPECT_EQ(count(text, "zuCopyRenderDestinationAttr"), 2) << text;
+    EXPECT_EQ(count(text, "zuGeometrySetAttr"), 1) << text;
+    EXPECT_EQ(count(text, "geo:floor"), 1) << text;
+    EXPECT_LT(text.find("geo:caster"), text.find("zuCopyRenderDestinationAttr"));
+    EXPECT_LT(text.find("zuGeometrySetAttr"), text.rfind("zuCopyRenderDestinationAttr"));
+    EXPECT_LT(text.rfind("zuCopyRenderDestinationAttr"), text.find("geo:floor"));
+    shader->setBlurState(false);
+    text = form(&zuProjectiveShadowShader::shadeCopyBack);
+    EXPECT_EQ(count(text, "zuCopyRenderDestinationAttr"), 1) << text;
+    EXPECT_EQ(count(text, "zuGeometrySetAttr"), 0) << text;
+
+    // The alpha-blend form: casters in (0, 0, 0, 1 - factor) on a cleared
+    // texture, no blur, the receivers drawn and then darkened.
+    shader->setBlurState(true);
+    text = form(&zuProjectiveShadowShader::shadeAlphaBlend);
+    EXPECT_EQ(count(text, "geo:caster"), 1) << text;
+    EXPECT_EQ(count(text, "zuGeometrySetAttr"), 0) << text;
+    EXPECT_EQ(count(text, "zuCopyRenderDestinationAttr"), 0) << text;
+    EXPECT_EQ(count(text, "geo:floor"), 2) << text;
+    EXPECT_NEAR(shader->getShadowColorAttr()->getColor().w, 1.f - shader->getShadowFactor(), kTolerance);
+    EXPECT_EQ(shader->getShadowColorAttr()->getColor().x, 0.f);
+    shader->setDrawReceiver(false);
+    EXPECT_EQ(count(form(&zuProjectiveShadowShader::shadeAlphaBlend), "geo:floor"), 1);
 }
 
 TEST_F(ProjectiveShadowFrame, AKeptShadowMapDrawsNoCasters)
@@ -308,6 +395,44 @@ TEST_F(SelfShadowFrame, DrawsExactlyItsReceiversOnce)
     shader->appendShadowReceiver(geometry("floor"));
     EXPECT_EQ(shader->getShadowCasters()->getCount(), 2);
     EXPECT_EQ(frame(shader), "mv(0,0,0) time geo:both geo:floor " + std::string(kFrameEnd));
+}
+
+// Receivers that a file stores in the receiver list become children after
+// reading, for both shaders that keep such a list.
+template <class Shader> struct ReceiverStore : Shader {
+    static void put(Shader* shader, zuNodeList* list) { shader->*(&ReceiverStore::_shadowReceivers) = list; }
+};
+
+template <class Shader> void storedReceiversBecomeChildren()
+{
+    auto shader = make<Shader>();
+    shader->appendShadowCaster(make<zuNode>("caster"));
+    auto stored = make<zuNodeList>();
+    stored->append(make<zuNode>("floor"));
+    stored->append(make<zuNode>("wall"));
+    ReceiverStore<Shader>::put(shader, stored);
+    auto file = make<Qel::Core::zuZUBFile>();
+    file->addObject(shader);
+    std::string bytes;
+    ASSERT_EQ(file->writeToMemory(bytes), 1) << file->getLastError();
+    auto back = make<Qel::Core::zuZUBFile>();
+    ASSERT_EQ(back->readFromMemory(bytes.data(), bytes.size(), zuNode::getClassMetaSafe()), 1)
+        << back->getLastError();
+    Shader* read = Shader::dynamicCast(back->getRoot(0));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getShadowReceivers(), nullptr);
+    ASSERT_EQ(read->getChildCount(), 2);
+    EXPECT_STREQ(read->getChild(0)->getName(), "floor");
+    EXPECT_STREQ(read->getChild(1)->getName(), "wall");
+    EXPECT_EQ(read->getChild(1)->getParentCount(), 1);
+    ASSERT_EQ(read->getShadowCasters()->getCount(), 1);
+    EXPECT_STREQ(read->getShadowCasters()->get(0)->getName(), "caster");
+}
+
+TEST(ShadowFiles, StoredReceiversBecomeChildren)
+{
+    storedReceiversBecomeChildren<zuProjectiveShadowShader>();
+    storedReceiversBecomeChildren<zuSelfShadowShader>();
 }
 
 } // namespace

@@ -108,16 +108,23 @@ public:
     Qel::Attrs::zuTextureBindAttr* updateShadowMapAlphaBlend(zuCommonTraversal* traversal);
     void releaseResource(zuCommonTraversal* traversal);
     // The per-node set-up (render destinations, viewports, blur camera and
-    // quads); `_inited` is set.
+    // quads) with fresh textures of the current size; `_inited` is set.
     void initAttrs();
     int getInited() const { return _inited; }
     bool isSetUpFor(const zuVisualContext* vc) const { return _inited && _configuredContext.get() == vc; }
+    // Sets the node up for a visual context: a context it was set up for
+    // before takes back its own textures and size, a new one gets fresh
+    // ones. The last kContextSetUpCount contexts are kept.
+    void setUpFor(zuVisualContext* vc);
+    static constexpr int kContextSetUpCount = 4;
 
     Qel::Attrs::zuViewportAttr* getShadowViewport() const { return _shadowViewport; }
     Qel::Attrs::zuViewportAttr* getShadowInnerViewport() const { return _shadowInnerViewport; }
     Qel::Attrs::zuTextureBindAttr* getShadowTextureBind() const { return _pShadowTexBind; }
     Qel::Attrs::zuTextureBindAttr* getBlurTextureBind() const { return _pBlurTexBind; }
     zuGeometry* getBlurGeometry() const { return _quadsGeom; }
+    // The colour the casters are drawn in.
+    Qel::Attrs::zuColorAttr* getShadowColorAttr() const { return _shadowColor; }
 
     // Passes a reset to both render destinations.
     void reset() override;
@@ -237,6 +244,20 @@ protected:
     // binding last drawn into (kept when the shadow map is not redrawn).
     Qel::Core::zuWeakPointer<zuVisualContext> _configuredContext;
     Qel::Attrs::zuTextureBindAttr* _lastShadowBind;
+    // The set-up of each context the node was drawn in.
+    struct ContextSetUp {
+        Qel::Core::zuWeakPointer<zuVisualContext> context;
+        bool withContext;
+        zuSmartPointer<Qel::Attrs::zuTextureAttr> shadowTex;
+        zuSmartPointer<Qel::Attrs::zuTextureAttr> blurTex;
+        int width;
+        int height;
+    };
+    ContextSetUp _contextSetUps[kContextSetUpCount];
+    int _nextContextSetUp;
+    // The set-up with the given textures and size.
+    void configureWith(Qel::Attrs::zuTextureAttr* shadowTex, Qel::Attrs::zuTextureAttr* blurTex, int w,
+                       int h);
 };
 
 // The render traversal's function of projective-shadow shaders: shade,
