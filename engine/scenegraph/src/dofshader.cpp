@@ -66,6 +66,69 @@ struct SetupKey {
 SetupKey gSetupKey;
 bool gSetupDone = false;
 
+} // namespace
+
+// What one visual context draws with (a device's targets and textures
+// belong to one context): its render destinations, textures and blur quad,
+// sized for its window, and the settings they were made for. The set-RD
+// and texture-bind attributes are shared and pointed at the current ones.
+struct zuDOFShader::ContextTargets {
+    Qel::Core::zuWeakPointer<zuVisualContext> context;
+    bool withContext = false;
+    bool made = false;
+    SetupKey key;
+    bool ok = false;
+    zuSmartPointer<zuRenderDestinationAttr> frameBufferRD, farTexRD, blurredTexRD;
+    zuSmartPointer<zuTextureAttr> farTex, blurredTex;
+    zuSmartPointer<zuGeometryAttr> quad;
+};
+
+namespace {
+
+using ContextTargets = zuDOFShader::ContextTargets;
+constexpr int kContextTargetCount = 4;
+ContextTargets gContextTargets[kContextTargetCount];
+int gNextContextTargets = 0;
+
+zuSmartPointer<zuTextureAttr> renderTexture()
+{
+    zuSmartPointer<zuTextureAttr> texture = zuAdopt(zuTextureAttr::_instantiateFromPool(nullptr));
+    texture->setImageSource(3);
+    texture->setMinFilter(1);
+    texture->setMipmapped(false);
+    texture->setMipmapTag(0);
+    return texture;
+}
+
+zuSmartPointer<zuRenderDestinationAttr> renderDestination(int destination, zuTextureAttr* texture)
+{
+    zuSmartPointer<zuRenderDestinationAttr> rd =
+        zuAdopt(zuRenderDestinationAttr::_instantiateFromPool(nullptr));
+    rd->setDestination(destination);
+    if (texture) rd->setTexture(texture);
+    return rd;
+}
+
+// The targets of a context: the ones it was given before, or new ones (the
+// oldest set of the table is given up for them).
+ContextTargets& targetsFor(zuVisualContext* vc)
+{
+    for (ContextTargets& kept : gContextTargets)
+        if (kept.farTexRD && (vc ? kept.context.get() == vc : !kept.withContext)) return kept;
+    ContextTargets& fresh = gContextTargets[gNextContextTargets];
+    gNextContextTargets = (gNextContextTargets + 1) % kContextTargetCount;
+    fresh = ContextTargets();
+    fresh.context = vc;
+    fresh.withContext = vc != nullptr;
+    fresh.farTex = renderTexture();
+    fresh.blurredTex = renderTexture();
+    fresh.frameBufferRD = renderDestination(zuRenderDestinationAttr::kFrameBuffer, nullptr);
+    fresh.farTexRD = renderDestination(zuRenderDestinationAttr::kTexture, fresh.farTex);
+    fresh.blurredTexRD = renderDestination(zuRenderDestinationAttr::kTexture, fresh.blurredTex);
+    fresh.quad = zuAdopt(zuGeometryAttr::_instantiateFromPool(nullptr));
+    return fresh;
+}
+
 // Six vertices (two triangles) over the unit square, white.
 const zuVec3f kRectCorners[6] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 1, 0}, {1, 0, 0}};
 
@@ -158,26 +221,17 @@ void zuDOFShader::createSharedAttrs()
 {
     zuMakeShared(_pFullClear)->setFlags(kClearColourAndDepth);
     zuMakeShared(_pLightingOff)->setState(false);
-    zuMakeShared(_pFrameBufferRD)->setDestination(zuRenderDestinationAttr::kFrameBuffer);
-    zuMakeShared(_pFarTexRD)->setDestination(zuRenderDestinationAttr::kTexture);
-    zuMakeShared(_pBlurredTexRD)->setDestination(zuRenderDestinationAttr::kTexture);
-    zuMakeShared(_pSetFrameBufferRD)->setDestination(_pFrameBufferRD);
-    zuMakeShared(_pSetFarTexRD)->setDestination(_pFarTexRD);
-    zuMakeShared(_pSetBlurredTexRD)->setDestination(_pBlurredTexRD);
-    for (zuTextureAttr* texture : {zuMakeShared(_pFarTex), zuMakeShared(_pBlurredTex)}) {
-        texture->setImageSource(3);
-        texture->setMinFilter(1);
-        texture->setMipmapped(false);
-        texture->setMipmapTag(0);
-    }
-    _pFarTexRD->setTexture(_pFarTex);
-    _pBlurredTexRD->setTexture(_pBlurredTex);
-    zuMakeShared(_pFarTexBind)->setTexture(_pFarTex);
-    zuMakeShared(_pBlurredTexBind)->setTexture(_pBlurredTex);
+    // The render destinations and textures are each context's own
+    // (useContextTargets points these at them).
+    zuMakeShared(_pSetFrameBufferRD);
+    zuMakeShared(_pSetFarTexRD);
+    zuMakeShared(_pSetBlurredTexRD);
+    zuMakeShared(_pFarTexBind);
+    zuMakeShared(_pBlurredTexBind);
     zuMakeShared(_pFarTexFunc)->setFunction(0);
     zuMakeShared(_pBlurredTexFunc)->setFunction(0);
     for (int unit = 0; unit < 4; ++unit) {
-        zuMakeShared(_pFarTexBindStage[unit])->setTexture(_pFarTex);
+        zuMakeShared(_pFarTexBindStage[unit]);
         _pFarTexBindStage[unit]->setUnit(uint16_t(unit));
         zuMakeShared(_pTexStageOn[unit])->setState(true);
         _pTexStageOn[unit]->setUnit(uint16_t(unit));
@@ -211,14 +265,9 @@ void zuDOFShader::destroySharedAttrs()
     zuDropShared(_pSetFrameBufferRD);
     zuDropShared(_pSetFarTexRD);
     zuDropShared(_pSetBlurredTexRD);
-    zuDropShared(_pFrameBufferRD);
-    zuDropShared(_pFarTexRD);
-    zuDropShared(_pBlurredTexRD);
     zuDropShared(_pFarTexBind);
     for (auto*& a : _pFarTexBindStage) zuDropShared(a);
     zuDropShared(_pBlurredTexBind);
-    zuDropShared(_pFarTex);
-    zuDropShared(_pBlurredTex);
     zuDropShared(_pFarTexFunc);
     zuDropShared(_pBlurredTexFunc);
     zuDropShared(_pEnablePS);
@@ -237,18 +286,46 @@ void zuDOFShader::destroySharedAttrs()
     zuDropShared(_pDepthOff);
     zuDropShared(_pAlphaTestDisable);
     zuDropShared(_pMVMat);
+    _pFrameBufferRD = _pFarTexRD = _pBlurredTexRD = nullptr;
+    _pFarTex = _pBlurredTex = nullptr;
+    for (ContextTargets& kept : gContextTargets) kept = ContextTargets();
+    gNextContextTargets = 0;
     _bNotSetup = true;
     _bSetupOK = false;
     gSetupDone = false;
 }
 
-void zuDOFShader::setRDSizes(int width, int height)
+void zuDOFShader::useContextTargets(ContextTargets& kept)
+{
+    _pFrameBufferRD = kept.frameBufferRD;
+    _pFarTexRD = kept.farTexRD;
+    _pBlurredTexRD = kept.blurredTexRD;
+    _pFarTex = kept.farTex;
+    _pBlurredTex = kept.blurredTex;
+    _pSetFrameBufferRD->setDestination(_pFrameBufferRD);
+    _pSetFarTexRD->setDestination(_pFarTexRD);
+    _pSetBlurredTexRD->setDestination(_pBlurredTexRD);
+    _pFarTexBind->setTexture(_pFarTex);
+    for (zuTextureBindAttr* stage : _pFarTexBindStage) stage->setTexture(_pFarTex);
+    _pBlurredTexBind->setTexture(_pBlurredTex);
+    _pQuadTexRect->setAttrCount(0);
+    _pQuadTexRect->appendAttr(kept.quad);
+}
+
+void zuDOFShader::setSmallFieldOfView(int width, int height, int& pw, int& ph)
 {
     const int w = int(float(width) / _fBlurriness), h = int(float(height) / _fBlurriness);
-    const int pw = roundUpToPowerOfTwo(w), ph = roundUpToPowerOfTwo(h);
+    pw = roundUpToPowerOfTwo(w);
+    ph = roundUpToPowerOfTwo(h);
     const float ratioW = w > 0 ? float(pw) / float(w) : 1.f, ratioH = h > 0 ? float(ph) / float(h) : 1.f;
     _fSmallHFOV = ratioW * _fHFOV;
     _fSmallVFOV = ratioH * _fVFOV;
+}
+
+void zuDOFShader::setRDSizes(int width, int height)
+{
+    int pw = 0, ph = 0;
+    setSmallFieldOfView(width, height, pw, ph);
     _pFrameBufferRD->setWidth(width);
     _pFrameBufferRD->setHeight(height);
     for (zuRenderDestinationAttr* rd : {_pFarTexRD, _pBlurredTexRD}) {
@@ -288,20 +365,31 @@ bool zuDOFShader::setupAttrs(zuCommonTraversal* traversal)
     key.vfov = _fVFOV;
     key.aspect = _fAspectRatio;
     if (gSetupDone && key == gSetupKey) return _bSetupOK;
+    if (!_pSetFarTexRD) createSharedAttrs();
+    // Each context keeps what it was set up with: back in a context whose
+    // window and settings have not changed, nothing is made or sized again.
+    ContextTargets& targets = targetsFor(vc);
+    useContextTargets(targets);
     gSetupKey = key;
     gSetupDone = true;
     _bNotSetup = false;
     _bChanged = true;
-    _bSetupOK = false;
+    if (targets.made && targets.key == key) {
+        int pw = 0, ph = 0;
+        if (targets.ok) setSmallFieldOfView(key.width, key.height, pw, ph);
+        return _bSetupOK = targets.ok;
+    }
+    targets.made = true;
+    targets.key = key;
+    targets.ok = _bSetupOK = false;
     // The clip distances and the focus between them.
     if (_fNearClip <= 0.f || _fFarClip <= _fNearClip || _fFocusRange < _fNearClip || _fFocusRange > _fFarClip)
         return false;
     // A window to draw into, and an angle to start from.
     if (!vc || key.width <= 0 || key.height <= 0) return false;
     if (_fHFOV <= 0.f && _fVFOV <= 0.f) return false;
-    if (!_pFarTexRD) createSharedAttrs();
     setRDSizes(key.width, key.height);
-    _bSetupOK = true;
+    targets.ok = _bSetupOK = true;
     return true;
 }
 
@@ -398,7 +486,7 @@ void zuDOFShader::reset()
 void zuDOFShader::userInstantiate(bool fromFile)
 {
     zuGroup::userInstantiate(fromFile);
-    if (_instanceCount++ == 0 || !_pFarTexRD) createSharedAttrs();
+    if (_instanceCount++ == 0 || !_pSetFarTexRD) createSharedAttrs();
 }
 
 void zuDOFShader::userRelease()

@@ -165,6 +165,38 @@ TEST_F(DepthOfField, ResizeRedoesTheSetUp)
     EXPECT_NEAR(quad->getTextureCoord(3, 0).y, 1.5f / 256.f, 1e-6f);
 }
 
+// Each visual context keeps its own targets and textures, sized for its
+// window: two contexts drawing in turn neither share nor resize them.
+TEST_F(DepthOfField, EachContextKeepsItsOwnTargets)
+{
+    drawn();
+    zuRenderDestinationAttr* firstFar = zuDOFShader::getFarTarget();
+    zuTextureAttr* firstTexture = firstFar->getTexture();
+    auto second = make<Qel::Gfx::zuVisualContext>();
+    second->setWindowSize(640, 480);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        t->setVisualContext(second);
+        manager = t->getAttrStackManager();
+        EXPECT_EQ(marks(drawn()).size(), 7u);
+        zuRenderDestinationAttr* secondFar = zuDOFShader::getFarTarget();
+        EXPECT_NE(secondFar, firstFar);
+        EXPECT_NE(secondFar->getTexture(), firstTexture);
+        EXPECT_EQ(secondFar->getHeight(), 256);
+        EXPECT_EQ(zuDOFShader::getFrameBufferTarget()->getWidth(), 640);
+        EXPECT_EQ(zuDOFShader::getSetFarTarget()->getDestination(), secondFar);
+
+        t->setVisualContext(vc);
+        manager = t->getAttrStackManager();
+        EXPECT_EQ(marks(drawn()).size(), 7u);
+        EXPECT_EQ(zuDOFShader::getFarTarget(), firstFar);
+        EXPECT_EQ(firstFar->getTexture(), firstTexture);
+        EXPECT_EQ(firstFar->getHeight(), 512);
+        EXPECT_EQ(zuDOFShader::getFrameBufferTarget()->getWidth(), 1024);
+        EXPECT_EQ(zuDOFShader::getSetFarTarget()->getDestination(), firstFar);
+    }
+}
+
 TEST_F(DepthOfField, CameraFeedsItsShaderAndForgetsAReleasedOne)
 {
     auto camera = make<zuDOFCamera>();

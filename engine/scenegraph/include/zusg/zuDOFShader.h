@@ -63,6 +63,8 @@ public:
     // ---- shared state (tests) ----
     static int getInstanceCount() { return _instanceCount; }
     static bool getSetupOK() { return _bSetupOK; }
+    // The render destinations, textures and blur quad of one visual context.
+    struct ContextTargets;
     static void destroySharedAttrs();
     static Qel::Attrs::zuRenderDestinationAttr* getFarTarget() { return _pFarTexRD; }
     static Qel::Attrs::zuRenderDestinationAttr* getBlurredTarget() { return _pBlurredTexRD; }
@@ -98,7 +100,12 @@ public:
 protected:
     friend class zuDOFCamera;
     void createSharedAttrs();
+    // The small angles for a window of that size; answers the sides of the
+    // blur targets (powers of two).
+    void setSmallFieldOfView(int width, int height, int& targetWidth, int& targetHeight);
     void setRDSizes(int width, int height);
+    // Points the shared attributes at one context's targets.
+    static void useContextTargets(ContextTargets& targets);
     static void initQuadTexRect(int width, int height);
     // Pushes the attributes as overrides, runs `draw`, pops them.
     template <class F> void withOverrides(zuCommonTraversal* t, std::initializer_list<zuAttr*> attrs, F draw);
