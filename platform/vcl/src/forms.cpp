@@ -9,6 +9,7 @@
 
 #include <win/clock.h>
 #include <win/help.h>
+#include <win/language.h>
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -565,7 +566,12 @@ void TApplication::Run()
 {
     if (mainForm_ && ShowMainForm && !mainForm_->Visible()) mainForm_->Show();
     if (frontEnd_) {
-        while (!terminated_) HandleMessage();
+        while (!terminated_) {
+            HandleMessage();
+            // Back at the outermost level no handler is on the stack: the
+            // objects whose deletion was queued from outside any event go now.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     } else {
         while (!terminated_ && !queue_.empty()) runPosted();
     }
@@ -610,7 +616,18 @@ void TApplication::ProcessMessages()
 
 void TApplication::HandleMessage()
 {
-    if (frontEnd_ && queue_.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (frontEnd_ && queue_.empty()) {
+        // The handlers of the events waited for count as inside the loop: a
+        // form one of them releases goes only when it has returned.
+        ++gProcessDepth;
+        try {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        } catch (...) {
+            --gProcessDepth;
+            throw;
+        }
+        --gProcessDepth;
+    }
     ProcessMessages();
 }
 
@@ -689,7 +706,7 @@ void TApplication::ShowException(const std::exception& e)
     // punctuation already.
     QString text = QString::fromUtf8(e.what());
     if (!text.isEmpty() && text.back() > QLatin1Char('.')) text += QLatin1Char('.');
-    promptService().ShowError(text, Title.isEmpty() ? QStringLiteral("Error") : Title);
+    promptService().ShowError(text, Title.isEmpty() ? win::translated("Error") : Title);
 }
 
 void TApplication::wake()

@@ -138,6 +138,8 @@ TEST_F(FrontEnd, AMenuChoiceRunsItsHandler)
     ASSERT_EQ(sub->actions().size(), 2);
     EXPECT_FALSE(sub->actions()[1]->isEnabled());
     sub->actions()[0]->trigger();
+    EXPECT_EQ(saved, 0); // the choice runs as a message of its own
+    QApplication::processEvents();
     EXPECT_EQ(saved, 1);
 
     // Items added at run time show up.

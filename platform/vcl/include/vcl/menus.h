@@ -4,6 +4,7 @@
 #include "vcl/classes.h"
 #include "vcl/graphics.h"
 
+#include <memory>
 #include <vector>
 
 namespace vcl {
@@ -56,6 +57,9 @@ public:
     TNotifyEvent OnClick;
     // The item chosen: nothing when disabled; AutoCheck toggles; then OnClick.
     virtual void Click();
+    // Expires when the item is destroyed: a choice queued on screen runs
+    // only while its item exists.
+    std::weak_ptr<const TMenuItem> Alive() const { return alive_; }
 
 private:
     friend class TMenu;
@@ -66,6 +70,7 @@ private:
     TMenuItem* parent_ = nullptr;
     TMenu* menu_ = nullptr; // set on the root item only
     std::vector<TMenuItem*> items_;
+    std::shared_ptr<const TMenuItem> alive_{this, [](const TMenuItem*) {}};
 };
 
 class TMenu : public TComponent {

@@ -52,7 +52,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
-        bar = new QMenuBar(this);
+        bar = makeMenuBar(this);
         bar->setNativeMenuBar(false);
         bar->setFixedHeight(MenuBarHeight);
         bar->hide();

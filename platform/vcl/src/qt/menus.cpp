@@ -7,22 +7,104 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace vcl::qt {
 
 namespace {
 
-// A choice on screen runs the item's Click as a message: the handler may
-// rebuild the menu whose action is still signalling.
+// How many events of our menus and menu bars are being handled right now,
+// and the calls that wait until none is.
+int gMenuEvents = 0;
+std::vector<std::function<void()>> gAfterMenuEvents;
+
+void postWaiting();
+
+// Runs `call` as a message of its own, once no menu event is on the stack:
+// a menu must never be deleted, nor a choice's handler (which may run a
+// nested message loop) started, while the menu is handling the click.
+void afterMenuEvents(std::function<void()> call)
+{
+    gAfterMenuEvents.push_back(std::move(call));
+    if (gMenuEvents == 0) postWaiting();
+}
+
+void postWaiting()
+{
+    std::vector<std::function<void()>> calls;
+    calls.swap(gAfterMenuEvents);
+    for (auto& call : calls)
+        QTimer::singleShot(0, QCoreApplication::instance(), [call = std::move(call)] {
+            // A nested loop inside a menu event may reach this message: it
+            // waits again for that event to return.
+            if (gMenuEvents > 0) {
+                gAfterMenuEvents.push_back(call);
+                return;
+            }
+            call();
+        });
+}
+
+// Counts the events a menu widget handles; the waiting calls go when the
+// outermost one returns.
+template <class Base> class CountedMenu : public Base {
+public:
+    using Base::Base;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        ++gMenuEvents;
+        struct Leave {
+            ~Leave()
+            {
+                if (--gMenuEvents == 0 && !gAfterMenuEvents.empty()) postWaiting();
+            }
+        } leave;
+        return Base::event(e);
+    }
+};
+
+using ChoiceMenu = CountedMenu<QMenu>;
+using ChoiceMenuBar = CountedMenu<QMenuBar>;
+
+// A menu or action that is no longer shown is deleted once its events have
+// returned, by a queued deleteLater (never by a nested loop inside them).
+void retire(QObject* o)
+{
+    if (auto* w = qobject_cast<QWidget*>(o)) w->hide();
+    afterMenuEvents([gone = QPointer<QObject>(o)] {
+        if (gone) gone->deleteLater();
+    });
+}
+
+// The item's Click, with its errors shown as the class library shows them.
+void runClick(const std::weak_ptr<const TMenuItem>& alive)
+{
+    const std::shared_ptr<const TMenuItem> item = alive.lock();
+    if (!item) return; // the item went while the choice waited
+    try {
+        const_cast<TMenuItem*>(item.get())->Click();
+    } catch (const std::exception& e) {
+        Application->HandleException(e);
+    }
+}
+
+// A choice on screen runs the item's Click as a message of its own, after
+// the menu's event has returned.
 void connectChoice(QAction* a, TMenuItem* item)
 {
-    QObject::connect(a, &QAction::triggered, a, [item](bool) {
-        Application->Post([item] { item->Click(); });
-        Application->ProcessMessages();
-    });
+    QObject::connect(a, &QAction::triggered, a,
+                     [alive = item->Alive()](bool) { afterMenuEvents([alive] { runClick(alive); }); });
 }
 
 // The pop-up menu open on screen (one at a time).
@@ -42,7 +124,8 @@ void fillMenu(QMenu* menu, const TMenuItem& from)
             continue;
         }
         if (item->Count() > 0) {
-            QMenu* sub = menu->addMenu(item->Caption());
+            auto* sub = new ChoiceMenu(item->Caption(), menu);
+            menu->addMenu(sub);
             sub->setEnabled(item->Enabled());
             fillMenu(sub, *item);
             continue;
@@ -63,9 +146,18 @@ void fillMenu(QMenu* menu, const TMenuItem& from)
     }
 }
 
+QMenuBar* makeMenuBar(QWidget* parent) { return new ChoiceMenuBar(parent); }
+
 void fillMenuBar(QMenuBar* bar, const TMainMenu& menu)
 {
-    bar->clear();
+    // The entries shown so far go once their events have returned.
+    for (QAction* a : bar->actions()) {
+        bar->removeAction(a);
+        if (QMenu* m = a->menu(); m && m->parent() == bar)
+            retire(m);
+        else if (a->parent() == bar)
+            retire(a);
+    }
     const TMenuItem& items = *menu.Items();
     for (int i = 0; i < items.Count(); ++i) {
         TMenuItem* item = items.Items(i);
@@ -76,7 +168,8 @@ void fillMenuBar(QMenuBar* bar, const TMainMenu& menu)
             connectChoice(a, item);
             continue;
         }
-        QMenu* m = bar->addMenu(item->Caption());
+        auto* m = new ChoiceMenu(item->Caption(), bar);
+        bar->addMenu(m);
         m->setEnabled(item->Enabled());
         fillMenu(m, *item);
     }
@@ -88,11 +181,13 @@ namespace vcl::backend {
 
 void popup(TPopupMenu& menu, int x, int y)
 {
-    delete qt::gPopup.data();
-    qt::gPopup = new QMenu();
-    qt::gPopup->setAttribute(Qt::WA_DeleteOnClose);
-    qt::fillMenu(qt::gPopup, *menu.Items());
-    qt::gPopup->popup(QPoint(x, y));
+    // The menu shown before goes later, as does this one once it closes.
+    if (qt::gPopup) qt::retire(qt::gPopup.data());
+    auto* shown = new qt::ChoiceMenu();
+    qt::gPopup = shown;
+    QObject::connect(shown, &QMenu::aboutToHide, shown, [shown] { qt::retire(shown); });
+    qt::fillMenu(shown, *menu.Items());
+    shown->popup(QPoint(x, y));
 }
 
 } // namespace vcl::backend
