@@ -142,3 +142,19 @@ TEST_F(EmitterTest, ANotificationQueuedForADeletedEmitterIsDropped)
     EXPECT_EQ(nuvra::Timer::processPending(), 1);
     EXPECT_EQ(calls, "");
 }
+
+TEST_F(EmitterTest, AnotherThreadSendsWhileTheMainThreadChangesTheObservers)
+{
+    constexpr int kSends = 200;
+    std::thread sender([&] {
+        for (int i = 0; i < kSends; ++i) send();
+    });
+    for (int i = 0; i < kSends; ++i) {
+        emitter.remove(&b);
+        emitter.add(&b);
+    }
+    sender.join();
+    // Observers stayed listed at every send, so each one was queued.
+    EXPECT_EQ(nuvra::Timer::processPending(), kSends);
+    EXPECT_EQ(emitter.count(), 3);
+}

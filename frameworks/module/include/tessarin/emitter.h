@@ -2,11 +2,13 @@
 // An observer list whose notifications always reach the observers on the
 // main thread: at once when sent there, otherwise queued to the main
 // thread. Observers may add and remove observers (themselves included)
-// while a notification is being delivered.
+// while a notification is being delivered. Observers are added and removed
+// on the main thread; any thread may send.
 #include "nuvra/memory.h"
 #include "nuvra/system.h"
 #include "nuvra/timer.h"
 
+#include <atomic>
 #include <cstddef>
 #include <iterator>
 #include <list>
@@ -63,6 +65,7 @@ public:
     {
         if (!observer || has(observer)) return false;
         list.push_back(observer);
+        listed.fetch_add(1, std::memory_order_relaxed);
         return true;
     }
 
@@ -74,7 +77,12 @@ public:
         for (auto& cursor : cursors)
             if (cursor != list.end() && *cursor == observer) --cursor;
         for (auto it = std::next(list.begin()); it != list.end();)
-            it = (*it == observer) ? list.erase(it) : std::next(it);
+            if (*it == observer) {
+                it = list.erase(it);
+                listed.fetch_sub(1, std::memory_order_relaxed);
+            } else {
+                ++it;
+            }
         return true;
     }
 
@@ -86,7 +94,9 @@ public:
         return false;
     }
 
-    int count() const { return int(list.size()) - 1; }
+    // Also read by senders on other threads while the main thread changes
+    // the list: a count of its own, not the list's.
+    int count() const { return listed.load(std::memory_order_relaxed); }
 
     // Delivers now on the main thread; from any other thread the
     // notification is queued with the host's timer (wait as given).
@@ -125,6 +135,7 @@ private:
     Entries list;
     std::vector<typename Entries::iterator> cursors;
     int depth = 0;
+    std::atomic<int> listed{0}; // the observers in `list`
     std::shared_ptr<void> alive;
 };
 
