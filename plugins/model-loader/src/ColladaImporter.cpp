@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 #include <dae/daeElement.h>
 #include <zucore/zuReport.h>
 #include <zusg/zuSg.h>
@@ -16,6 +19,53 @@ namespace collada {
 namespace {
 
 std::atomic<ColladaImporter*> currentImporter{nullptr};
+
+// The nodes the builders below `top` make once the scene is walked as a
+// tree (a builder shared by n parents counts n times), counted up to
+// `limit` + 1. Each builder is visited once; no recursion.
+std::uint64_t nodesAsWalked(zuImpTreeBuilder* top, std::uint64_t limit)
+{
+    constexpr std::uint64_t kInProgress = ~std::uint64_t(0);
+    std::unordered_map<const zuImpTreeBuilder*, std::uint64_t> counted;
+    struct Step {
+        Qel::Exp::zuImpGroupBuilder* group;
+        int next;
+        std::uint64_t total;
+    };
+    auto capped = [limit](std::uint64_t n) { return std::min(n, limit + 1); };
+    auto start = [&](zuImpTreeBuilder* b, std::vector<Step>& steps) -> std::optional<std::uint64_t> {
+        const auto found = counted.find(b);
+        if (found != counted.end()) return found->second == kInProgress ? 1 : found->second;
+        auto* group = Qel::Exp::zuImpGroupBuilder::dynamicCast(b);
+        if (!group || group->getChildCount() == 0) return counted[b] = 1;
+        counted[b] = kInProgress;
+        steps.push_back({group, 0, 1});
+        return std::nullopt;
+    };
+    if (!top) return 0;
+    std::vector<Step> steps;
+    std::optional<std::uint64_t> result = start(top, steps);
+    while (!steps.empty()) {
+        Step& step = steps.back();
+        if (step.next < step.group->getChildCount()) {
+            zuImpTreeBuilder* child = step.group->getChild(step.next++);
+            if (!child) continue;
+            if (std::optional<std::uint64_t> n = start(child, steps)) {
+                Step& same = steps.back();
+                same.total = capped(same.total + *n);
+            }
+            continue;
+        }
+        const std::uint64_t total = step.total;
+        counted[step.group] = total;
+        steps.pop_back();
+        if (steps.empty())
+            result = total;
+        else
+            steps.back().total = capped(steps.back().total + total);
+    }
+    return result.value_or(0);
+}
 
 } // namespace
 
@@ -66,7 +116,7 @@ bool ColladaImporter::abortRequested() const
 
 Qel::Sg::zuSceneInfo* ColladaImporter::sceneInfo() const
 {
-    return builderRoot ? builderRoot->getSceneInfo() : nullptr;
+    return builderRoot && !refusedScene ? builderRoot->getSceneInfo() : nullptr;
 }
 
 void ColladaImporter::progress(int percent) { reportImportProgress(percent, *sink); }
@@ -76,6 +126,7 @@ bool ColladaImporter::run(const QString& outputFileName, daeElement* documentRoo
 {
     if (!documentRoot || !database) return false;
     builderRoot = nullptr;
+    refusedScene = false;
     outputName = outputFileName;
     db = database;
     rootElement = documentRoot;
@@ -134,7 +185,9 @@ void ColladaImporter::walk()
         for (size_t i = 0; i < children.getCount() && !abortRequested(); ++i) {
             if (ExportPass::BuilderRef b = buildElement(children[i])) builderRoot->appendChild(b);
         }
+        if (!abortRequested() && !withinNodeLimit()) refusedScene = true;
         for (ExportPass* pass : writePasses) {
+            if (refusedScene) break;
             pass->setCurrent(nullptr);
             if (abortRequested()) break;
             if (ExportPass::BuilderRef b = pass->afterWalk()) {
@@ -152,8 +205,26 @@ void ColladaImporter::walk()
     dictionary.reset();
 }
 
-void ColladaImporter::warnUnresolved(const std::string& reference)
+bool ColladaImporter::withinNodeLimit()
 {
+    const int limit = maxSceneNodes();
+    const std::uint64_t nodes = nodesAsWalked(builderRoot.get(), std::uint64_t(limit));
+    if (nodes <= std::uint64_t(limit)) return true;
+    zuReportError(
+        "The model would make more than %d scene nodes (its shared nodes counted at each place they "
+        "are used), the most an import may make (the importer setting %s); it is not loaded.",
+        limit, kMaxSceneNodesKey);
+    return false;
+}
+
+void ColladaImporter::warnUnresolved(const std::string& reference, const daeElement* from)
+{
+    if (reference.empty()) {
+        const char* type = from ? from->getElementName() : "";
+        if (!unresolved.insert(std::string("\n") + type).second) return;
+        zuReportWarning("An element %s without a reference is left out.", type && *type ? type : "(unnamed)");
+        return;
+    }
     if (!unresolved.insert(reference).second) return;
     zuReportWarning("The reference %s names no element; it is left out.", reference.c_str());
 }

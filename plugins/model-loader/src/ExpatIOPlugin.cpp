@@ -2,9 +2,11 @@
 
 #include <QFile>
 #include <cstdio>
+#include <cstring>
 #include <dae/daeDatabase.h>
 #include <dae/daeDocument.h>
 #include <dae/daeErrorHandler.h>
+#include <dae/daeMetaCMPolicy.h>
 #include <dae/daeMetaElement.h>
 #include <expat.h>
 
@@ -54,6 +56,17 @@ bool takesWholeText(daeMetaAttribute* attribute)
     if (attribute->isArrayAttribute()) return true;
     daeAtomicType* type = attribute->getType();
     return type && type->getTypeEnum() == daeAtomicType::StringRefType;
+}
+
+// Whether the schema gives the parent's type a place for a child of that
+// name: its content model names it, or the type takes any element.
+bool hasPlaceFor(daeElement* parent, const char* name)
+{
+    daeMetaElement* meta = parent->getMeta();
+    if (!meta) return false;
+    if (meta->getAllowsAny()) return true;
+    daeMetaCMPolicy* model = meta->getCMRoot();
+    return model && model->findChild(name);
 }
 
 std::string withoutFragment(const std::string& uri)
@@ -228,6 +241,12 @@ void ExpatIOPlugin::startElement(const char* name, const char** attributes)
     if (!insideSkipped) {
         if (parent) {
             element = parent->getMeta()->create(name);
+            if (element && !hasPlaceFor(parent, name)) {
+                // Skipped with all it holds, as a schema-checked reader would.
+                warnNoPlace(name, parent->getElementName());
+                stack.push_back(nullptr);
+                return;
+            }
         } else if (topMeta && std::strcmp(topMeta->getName(), name) == 0) {
             element = topMeta->create();
         }
@@ -247,12 +266,23 @@ void ExpatIOPlugin::startElement(const char* name, const char** attributes)
     stack.push_back(element);
 }
 
+void ExpatIOPlugin::warnNoPlace(const char* name, const char* parentName)
+{
+    char text[kMaxNoticeLength];
+    std::snprintf(text, sizeof text,
+                  "The element %.200s has no place inside %.200s (line %d); it is skipped.", name,
+                  parentName ? parentName : "", currentLine);
+    domWarning(text);
+}
+
 void ExpatIOPlugin::readAttributes(daeElement* element, const char** attributes)
 {
     const bool isAny = std::strcmp(element->getTypeName(), "any") == 0;
     for (int i = 0; attributes[i] && attributes[i + 1]; i += 2) {
         const char* name = attributes[i];
         const char* value = attributes[i + 1];
+        // Declarations of namespace prefixes are not attributes of the schema's types.
+        if (std::strncmp(name, "xmlns:", 6) == 0) continue;
         daeMetaAttribute* attribute = element->getAttributeObject(name);
         if (isAny || (attribute && takesWholeText(attribute))) {
             if (!element->setAttribute(name, value)) domWarning("Failed to read attribute.");

@@ -104,7 +104,7 @@ ExportPass::BuilderRef GeometryInstanceExport::build(daeElement* instance)
     const std::string reference = referenceText(instance, "url");
     daeElement* geometry = resolveReference(instance, "url");
     if (!geometry || !driver) {
-        if (driver) driver->warnUnresolved(reference);
+        if (driver) driver->warnUnresolved(reference, instance);
         return {};
     }
     const std::vector<daeElement*> primitives = primitiveElements(geometry);

@@ -179,7 +179,7 @@ ExportPass::BuilderRef InstanceExport::build(daeElement* instance)
     const std::string reference = referenceText(instance, "url");
     daeElement* target = resolveReference(instance, "url");
     if (!target) {
-        if (driver) driver->warnUnresolved(reference);
+        if (driver) driver->warnUnresolved(reference, instance);
         return {};
     }
     if (driver && driver->isBeingBuilt(target)) {

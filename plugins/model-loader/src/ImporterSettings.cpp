@@ -241,6 +241,17 @@ int readGlobalOption(int id)
     return result;
 }
 
+int maxSceneNodes()
+{
+    int limit = kDefaultMaxSceneNodes;
+    std::lock_guard<std::mutex> lock(state().mutex);
+    if (state().global) {
+        const int section = state().global->findSection(kSettingsSection);
+        if (section >= 0) state().global->getValue(section, kMaxSceneNodesKey, limit, kDefaultMaxSceneNodes);
+    }
+    return limit > 0 ? limit : kDefaultMaxSceneNodes;
+}
+
 int countElements(daeElement* element)
 {
     if (!element) return 0;

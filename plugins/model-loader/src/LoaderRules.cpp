@@ -47,4 +47,11 @@ std::optional<std::size_t> pickRequest(const std::vector<quint32>& stamps, quint
 
 bool isZubUrl(const QString& url) { return url.endsWith(QLatin1String(".zub"), Qt::CaseInsensitive); }
 
+bool isBareArchiveUrl(const QString& url)
+{
+    return url.endsWith(QLatin1String(".kmz"), Qt::CaseInsensitive) ||
+           url.endsWith(QLatin1String(".kmz/"), Qt::CaseInsensitive) ||
+           url.endsWith(QLatin1String(".kmz\\"), Qt::CaseInsensitive);
+}
+
 } // namespace collada

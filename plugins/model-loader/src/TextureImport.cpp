@@ -116,7 +116,11 @@ zuSmartPointer<zuImpShaderChannel> createTextureChannel(ColladaImporter& importe
         if (!makePlaceholder(*picture)) return {};
     } else {
         QByteArray bytes;
-        if (!importer.notices().fetch(bytes, resolved) || bytes.isEmpty()) return {};
+        if (!importer.notices().fetch(bytes, resolved) || bytes.isEmpty()) {
+            importer.warnOnce(QStringLiteral("The texture %1 cannot be read; the model is drawn without it.")
+                                  .arg(resolved));
+            return {};
+        }
         if (!picture->loadFromMemory(bytes.constData(), size_t(bytes.size()), resolved.toUtf8().constData()))
             return {};
     }

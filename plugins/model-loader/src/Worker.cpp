@@ -26,6 +26,11 @@ QString readErrorText() { return QObject::tr("Could not read file."); }
 QString understandErrorText() { return QObject::tr("Could not understand file."); }
 QString loadErrorText() { return QObject::tr("Could not load file."); }
 QString abortedText() { return QObject::tr("Load aborted."); }
+QString archiveWithoutModelText(const QString& url)
+{
+    return QObject::tr("Could not read file: %1 is an archive; name the model inside it, as in %1/doc.dae.")
+        .arg(url);
+}
 
 // Whether the node hangs directly below the target record's scene graph.
 bool isChildOfTarget(zuObject* target, zuNode* node)
@@ -86,6 +91,10 @@ zuSmartPointer<zuNode> ModelLoader::produce()
             SceneLocks locks(*this);
             return cached;
         }
+    if (isBareArchiveUrl(request.url)) {
+        notifyFailed(request, kFailureError, archiveWithoutModelText(request.url));
+        return {};
+    }
     const bool zub = isZubUrl(request.url);
     QByteArray bytes;
     if (!fetch(bytes, request.url, !zub)) {

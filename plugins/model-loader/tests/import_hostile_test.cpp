@@ -6,7 +6,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "collada/ImporterSettings.h"
 #include "import_fixture.h"
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <set>
+#include <vector>
 
 using namespace importtest;
 
@@ -98,6 +105,127 @@ TEST(HostileReferences, MissingReferenceIsWarnedOncePerRun)
         importText(colladaText(sceneWith("<node id=\"b\"><instance_geometry url=\"#nothing\"/></node>"
                                          "<node id=\"c\"><instance_geometry url=\"#nothing\"/></node>")));
     EXPECT_EQ(imported->document.notices.count("The reference #nothing names no element"), 1);
+}
+
+// The text of a hostile document kept in tests/data/hostile/.
+std::string hostileFixture(const std::string& name)
+{
+    std::ifstream in(fixturePath("hostile/" + name), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_FALSE(text.str().empty()) << name;
+    return text.str();
+}
+
+// An element nested where the schema has no place for it is skipped with
+// all it holds, with a warning that names it; its parent stays.
+TEST(HostileElements, ChildWithoutAPlaceInTheSchemaIsSkippedAndNamed)
+{
+    DefaultSettings defaults;
+    auto imported = importText(hostileFixture("collada_nested_float_array.dae"), 0, true);
+    const Document& doc = imported->document;
+    ASSERT_NE(doc.root, nullptr);
+    EXPECT_EQ(doc.notices.count("The element float_array has no place inside float_array (line 1); it is "
+                                "skipped."),
+              1);
+    daeElement* outer = doc.root->getDescendant("float_array");
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->getAttribute("id"), "a");
+    EXPECT_EQ(outer->getChildren().getCount(), 0u);
+}
+
+// A namespace prefix declared on the root is no attribute: no warning. An
+// instance without a reference is named by its tag in one warning.
+TEST(HostileElements, NamespaceDeclarationsPassAndEmptyReferencesAreNamed)
+{
+    DefaultSettings defaults;
+    std::string text = colladaText(sceneWith("<node id=\"n\"><instance_geometry url=\"\"/>"
+                                             "<instance_geometry url=\"\"/></node>"));
+    const std::string root = "<COLLADA ";
+    text.replace(text.find(root), root.size(),
+                 root + "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" ");
+    auto imported = importText(text);
+    const RecordedNotices& notices = imported->document.notices;
+    EXPECT_EQ(notices.count("xmlns"), 0);
+    EXPECT_EQ(notices.count("An element instance_geometry without a reference is left out."), 1);
+    EXPECT_EQ(notices.count("The reference  names"), 0);
+}
+
+// The nodes of a scene walked as a tree: a node shared by several parents
+// counts once per parent, though it is converted once.
+struct SceneCount {
+    std::uint64_t paths = 0;
+    std::set<const Qel::Sg::zuNode*> distinct;
+};
+SceneCount countScene(Qel::Sg::zuNode* top, std::uint64_t cap)
+{
+    SceneCount c;
+    std::vector<Qel::Sg::zuNode*> pending{top};
+    while (!pending.empty() && c.paths < cap) {
+        Qel::Sg::zuNode* n = pending.back();
+        pending.pop_back();
+        ++c.paths;
+        c.distinct.insert(n);
+        if (auto* g = Qel::Sg::zuGroup::dynamicCast(n))
+            for (int i = 0; i < g->getChildCount(); ++i) pending.push_back(g->getChild(i));
+    }
+    return c;
+}
+
+// Nodes of a library, each instancing the next `fanOut` times.
+std::string instancedChain(int levels, int fanOut)
+{
+    std::string nodes;
+    for (int i = 0; i < levels; ++i) {
+        nodes += "<node id=\"n" + std::to_string(i) + "\">";
+        for (int k = 0; k < fanOut && i + 1 < levels; ++k)
+            nodes += "<instance_node url=\"#n" + std::to_string(i + 1) + "\"/>";
+        nodes += "</node>";
+    }
+    return colladaText("<library_nodes>" + nodes + "</library_nodes>" +
+                       sceneWith("<node id=\"top\"><instance_node url=\"#n0\"/></node>"));
+}
+
+TEST(HostileInstances, SceneBeyondTheNodeLimitIsRefused)
+{
+    DefaultSettings defaults;
+    auto imported = importText(hostileFixture("collada_instance_nodes_4pow20.dae"));
+    ASSERT_TRUE(imported->ran);
+    EXPECT_TRUE(imported->importer->refused());
+    EXPECT_EQ(imported->graph(), nullptr);
+    EXPECT_EQ(
+        imported->document.notices.count("The model would make more than 250000 scene nodes (its shared "
+                                         "nodes counted at each place they are used), the most an import "
+                                         "may make (the importer setting maxSceneNodes); it is not loaded."),
+        1);
+}
+
+TEST(HostileInstances, SharedNodesAreConvertedOnceAndCountedWhereUsed)
+{
+    DefaultSettings defaults;
+    // Five levels of four: 341 library nodes as a tree, with their
+    // instance groups and the scene's own.
+    auto imported = importText(instancedChain(5, 4));
+    ASSERT_FALSE(imported->importer->refused());
+    ASSERT_NE(imported->graph(), nullptr);
+    const SceneCount count = countScene(imported->graph(), 1u << 20);
+    EXPECT_GT(count.paths, 600u);
+    EXPECT_LT(count.distinct.size() * 8, count.paths) << "shared nodes are converted once";
+
+    // The same document against a limit of 100 nodes.
+    QTemporaryDir dir;
+    QFile settings(dir.filePath(collada::kGlobalSettingsFile));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Morvane3dsExporter]\nmaxSceneNodes = 100\n");
+    settings.close();
+    ASSERT_TRUE(collada::loadGlobalOptions(dir.path()));
+    EXPECT_EQ(collada::maxSceneNodes(), 100);
+    auto refused = importText(instancedChain(5, 4));
+    collada::loadGlobalOptions(collada::settingsFolder());
+    EXPECT_TRUE(refused->importer->refused());
+    EXPECT_EQ(refused->graph(), nullptr);
+    EXPECT_EQ(refused->document.notices.count("more than 100 scene nodes"), 1);
+    EXPECT_EQ(collada::maxSceneNodes(), collada::kDefaultMaxSceneNodes);
 }
 
 class ExternalDocuments : public testing::Test {

@@ -487,9 +487,12 @@ TEST_P(TextureReferences, PlaceholderDecodeOrRefusal)
     EXPECT_EQ(imported.notices.fetches, c.fetches);
     EXPECT_EQ(cubeShader(imported)->getChannelCount(), c.pooled);
     if (c.pooled == 0) {
+        // One warning names the refused reference or the file that cannot be read.
         const bool refused = c.fetches == 0;
-        EXPECT_EQ(imported.notices.count(c.written), refused ? 1 : 0)
-            << "one warning names a refused reference";
+        EXPECT_EQ(imported.notices.count(c.written), 1);
+        EXPECT_EQ(imported.notices.count(refused ? "is refused: it leaves the model's place"
+                                                 : "cannot be read; the model is drawn without it"),
+                  1);
         return;
     }
     Qel::Gfx::zuImage* picture = pooledImage(imported, 0);

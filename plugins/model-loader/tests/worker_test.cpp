@@ -53,6 +53,15 @@ TEST(ZubUrls, EndingInZubInAnyCase)
     EXPECT_FALSE(isZubUrl("/m/zub"));
 }
 
+TEST(ArchiveUrls, AnArchiveWithoutAModelInsideIsBare)
+{
+    EXPECT_TRUE(isBareArchiveUrl("/m/models.kmz"));
+    EXPECT_TRUE(isBareArchiveUrl("http://h/MODELS.KMZ"));
+    EXPECT_TRUE(isBareArchiveUrl("/m/models.kmz/"));
+    EXPECT_FALSE(isBareArchiveUrl("/m/models.kmz/doc.dae"));
+    EXPECT_FALSE(isBareArchiveUrl("/m/models.kmz.dae"));
+}
+
 // ---- the worker --------------------------------------------------------------------------------
 
 std::string cubeDocument()

@@ -53,14 +53,20 @@ public:
     // The walk step of one element; also used by passes for the elements
     // they reach through references.
     zuSmartPointer<zuImpTreeBuilder> buildElement(daeElement* element);
-    // One warning per run for each reference that names nothing.
-    void warnUnresolved(const std::string& reference);
+    // One warning per run for each reference that names nothing (for an
+    // empty one, per tag of the element `from` that holds it).
+    void warnUnresolved(const std::string& reference, const daeElement* from = nullptr);
     // The warning, once per run for each text.
     void warnOnce(const QString& text);
     // Whether the element is being built by an enclosing step of the walk.
     bool isBeingBuilt(const daeElement* element) const;
 
+    // The scene made by the last run; null when there is none or the run
+    // refused it (refused()).
     Qel::Sg::zuSceneInfo* sceneInfo() const;
+    // Whether the last run refused its scene: walked as a tree it would
+    // make more nodes than the importer setting maxSceneNodes allows.
+    bool refused() const { return refusedScene; }
     zuImpSceneGraphBuilder* sceneGraphBuilder() const { return builderRoot.get(); }
     // Cancels the walk at its next check point (any thread).
     void requestAbort() { abortFlag.store(true, std::memory_order_release); }
@@ -88,6 +94,9 @@ public:
 
 private:
     void walk();
+    // Whether the built scene, walked as a tree, stays within the importer
+    // setting maxSceneNodes; reports the refusal otherwise.
+    bool withinNodeLimit();
     void createPasses();
     void deletePasses();
     void progress(int percent);
@@ -101,6 +110,7 @@ private:
     bool geometryDisabled = false;
     std::atomic<bool> abortFlag{false};
     bool isBusy = false;
+    bool refusedScene = false;
     daeElement* rootElement = nullptr;
     daeDatabase* db = nullptr;
     std::unique_ptr<nuvra::ResourceDictionary> dictionary;

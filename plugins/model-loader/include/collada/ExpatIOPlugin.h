@@ -26,6 +26,8 @@ public:
     static constexpr std::size_t kMaxWritePath = 512;
     // Open elements deeper than this end the parse (a hostile document).
     static constexpr std::size_t kMaxDepth = 256;
+    // Room for a notice that names elements.
+    static constexpr std::size_t kMaxNoticeLength = 512;
 
     explicit ExpatIOPlugin(ImportNotices* notices = nullptr);
     ~ExpatIOPlugin() override;
@@ -64,6 +66,8 @@ private:
     void endElement();
     void characters(const char* text, int length);
     void readAttributes(daeElement* element, const char** attributes);
+    // The warning for an element the schema has no place for in its parent.
+    void warnNoPlace(const char* name, const char* parentName);
     void setValue(daeElement* element, const std::string& text);
 
     static void onStart(void* self, const char* name, const char** attributes);

@@ -47,6 +47,11 @@ enum UiOptionId {
 constexpr int kReadFromFile = 1;
 // Id of the global option "reportIndividualExportErrors".
 constexpr int kReportIndividualExportErrors = 6;
+// The key of the global settings file that bounds the scene nodes an
+// import may make (a node shared by several parents counted once per
+// parent), and its default.
+constexpr const char* kMaxSceneNodesKey = "maxSceneNodes";
+constexpr int kDefaultMaxSceneNodes = 250000;
 constexpr const char* kSettingsSection = "Morvane3dsExporter";
 constexpr const char* kUiSettingsFile = "ImporterUISettings.ini";
 constexpr const char* kGlobalSettingsFile = "ImporterGlobalSettings.ini";
@@ -94,6 +99,10 @@ void ensureImporterSettingsLoaded();
 GlobalOption findGlobalOption(int id);
 // The value read from the global settings, else the option's default.
 int readGlobalOption(int id);
+
+// The global settings' maxSceneNodes when it is a positive number, else
+// kDefaultMaxSceneNodes.
+int maxSceneNodes();
 
 // 1 + the elements below the element (0 for null); no recursion.
 int countElements(daeElement* element);

@@ -32,5 +32,7 @@ std::optional<std::size_t> pickRequest(const std::vector<quint32>& stamps, quint
 
 // Whether the URL names a ZUB file: it ends in ".zub", in any case.
 bool isZubUrl(const QString& url);
+// Whether the URL names a ".kmz" archive (any case) and no model inside it.
+bool isBareArchiveUrl(const QString& url);
 
 } // namespace collada
