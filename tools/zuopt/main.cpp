@@ -16,6 +16,8 @@
 #include <zucore/zuPlugin.h>
 #include <zucore/zuRegistry.h>
 
+#include <nuvra/morvaneext/texture_attr.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -92,6 +94,8 @@ int main(int argc, char** argv)
     }
     Qel::Sg::zuZezRegisterForZUBFiles();
     Qel::libZUOpt_zezRegister();
+    // The model loader's files hold the host's texture attribute.
+    nuvra::tnmorvaneext_zezRegister();
     Qel::Core::ZezCore::getPluginHelper()->loadAllPlugins("Optimizations");
 
     Qel::Core::zuRegistry script;

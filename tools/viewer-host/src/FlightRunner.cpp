@@ -14,6 +14,7 @@
 #include "nuvra/vorn_recording.h"
 #include "tessarin/context.h"
 
+#include <QColor>
 #include <QCoreApplication>
 
 #include <cmath>
@@ -37,6 +38,10 @@ const char* crashName(nuvra::FlightStatus::Crash crash)
     default: return "none";
     }
 }
+
+// The frame's background under the HUD: the stand-in engine draws no
+// view, so the HUD goes over the dark sky of the viewer's empty frame.
+const QColor FRAME_BACKGROUND(0x1d, 0x2b, 0x3c);
 
 // The navigation mode of the flight simulator.
 constexpr int FLIGHT_NAVIGATION_MODE = 4;
@@ -84,7 +89,7 @@ int FlightRunner::run(const FlightScript& script)
             say(QStringLiteral("t=%1 %2").arg(t, 0, 'f', 2).arg(script.commands[next].text));
             deliver(script.commands[next]);
         }
-        image.fill(Qt::transparent);
+        image.fill(FRAME_BACKGROUND);
         {
             nuvra::vorn::PainterCanvas canvas(image);
             nuvra::modules::runEngineFrame(engine, canvas, view);
@@ -92,6 +97,7 @@ int FlightRunner::run(const FlightScript& script)
         QCoreApplication::processEvents();
         nuvra::Timer::processPending();
         leaveFlightModeWhenNavigationChanged();
+        reportFlightEnd(t);
         if (options.printEvery > 0 && frame % std::size_t(options.printEvery) == 0) printStatus(t);
     }
     if (options.printEvery > 0 && steps % std::size_t(options.printEvery) != 0)
@@ -159,6 +165,24 @@ void FlightRunner::deliver(const ScriptCommand& c)
     case Kind::ControllersChanged: input->controllersChanged({c.controller}); break;
     default: break;
     }
+}
+
+void FlightRunner::reportFlightEnd(double time)
+{
+    auto* status = dynamic_cast<nuvra::IVolantraStatus*>(engine.getSimulator());
+    const nuvra::FlightStatus s = status ? status->flightStatus() : nuvra::FlightStatus();
+    const QString t = QStringLiteral("t=%1").arg(time, 0, 'f', 2);
+    if (s.flying && s.crash != nuvra::FlightStatus::Crash::None && s.crash != lastCrash)
+        say(QStringLiteral("%1 the flight ended: the aircraft %2 at lat=%3 lon=%4 agl=%5")
+                .arg(t)
+                .arg(s.crash == nuvra::FlightStatus::Crash::BrokeApart ? "broke apart" : "crashed")
+                .arg(s.latitude, 0, 'f', 6)
+                .arg(s.longitude, 0, 'f', 6)
+                .arg(s.heightAboveGround, 0, 'f', 1));
+    else if (wasFlying && !s.flying)
+        say(t + " the flight ended: the simulator left the flight");
+    lastCrash = s.flying ? s.crash : nuvra::FlightStatus::Crash::None;
+    wasFlying = s.flying;
 }
 
 void FlightRunner::printStatus(double time)

@@ -5,6 +5,7 @@
 // commands delivered when their time has come, and the aircraft's state
 // printed every few frames.
 #include "FlightScript.h"
+#include "nuvra/IVolantraStatus.h"
 
 #include <QImage>
 #include <QString>
@@ -33,6 +34,9 @@ public:
 private:
     void deliver(const ScriptCommand& command);
     void printStatus(double time);
+    // Says why the flight ended once it has: a crash, a break-apart, or
+    // the simulator leaving the flight.
+    void reportFlightEnd(double time);
     // The host's part of leaving a flight: when the navigation module leaves
     // the simulator's mode, flight-simulator mode is switched off.
     void leaveFlightModeWhenNavigationChanged();
@@ -42,6 +46,8 @@ private:
     ModalAnswers* answers = nullptr; // while a flight runs
     int failures = 0;
     int navigationMode = 0; // as last seen
+    bool wasFlying = false; // as last seen
+    nuvra::FlightStatus::Crash lastCrash = nuvra::FlightStatus::Crash::None;
 };
 
 } // namespace viewer_host

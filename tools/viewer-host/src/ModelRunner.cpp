@@ -67,6 +67,19 @@ public:
     }
 };
 
+// What a failure notice of the code is: an error or a warning of the
+// conversion, or the end of a load that was canceled or dropped.
+QString failureKind(int code)
+{
+    switch (code) {
+    case collada::kFailureError: return QStringLiteral("error");
+    case collada::kFailureWarning: return QStringLiteral("warning");
+    case collada::kFailureCanceled: return QStringLiteral("canceled or aborted");
+    case collada::kFailureTooOld: return QStringLiteral("dropped as too old");
+    default: return QStringLiteral("notice %1").arg(code);
+    }
+}
+
 // Prints the notices and counts the loads that ended.
 class PrintingObserver : public collada::ColladaApiObserver {
 public:
@@ -84,7 +97,7 @@ public:
     }
     void failed(const collada::ModelLoadFailure& f) override
     {
-        say(QString("failed %1 code %2: %3").arg(f.url).arg(f.code).arg(f.message));
+        say(QString("%1 %2: %3").arg(failureKind(f.code), f.url, f.message.simplified()));
         if (f.code == collada::kFailureCanceled || f.code == collada::kFailureTooOld) ++ended;
     }
     std::atomic<int> ended{0};
@@ -94,10 +107,31 @@ private:
 };
 
 struct Counts {
-    int nodes = 0, geometries = 0, triangles = 0;
+    int nodes = 0, geometries = 0, triangles = 0, textures = 0;
 };
 
+// The triangles the attribute draws: those whose corners lie at three
+// places (the joins of strips repeat a corner and draw nothing).
+int drawnTriangles(const Qel::Attrs::zuGeometryAttr& a)
+{
+    const Qel::Attrs::zuVertexArray* va = a.getVertexArray();
+    if (!va) return 0;
+    int drawn = 0;
+    for (int t = 0, n = a.getTriangleCount(); t < n; ++t) {
+        int c[3];
+        if (!a.getTriangle(t, c)) continue;
+        if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) continue;
+        const Qel::Math::zuVec3f p0 = va->getPosition(c[0]), p1 = va->getPosition(c[1]),
+                                 p2 = va->getPosition(c[2]);
+        if (p0 == p1 || p1 == p2 || p0 == p2) continue;
+        ++drawn;
+    }
+    return drawn;
+}
+
 // Walks the graph without recursion; shared nodes count at each place.
+// Textures are the distinct texture attributes the graph holds, whether
+// the loader listed them or the object file held them.
 Counts countGraph(zuNode* root)
 {
     Counts c;
@@ -111,11 +145,15 @@ Counts countGraph(zuNode* root)
             ++c.geometries;
             for (int i = 0; i < g->getGeometryAttrCount(); ++i)
                 if (auto* a = Qel::Attrs::zuGeometryAttr::dynamicCast(g->getGeometryAttr(i)))
-                    c.triangles += a->getTriangleCount();
+                    c.triangles += drawnTriangles(*a);
         }
         if (auto* group = zuGroup::dynamicCast(n))
             for (int i = 0; i < group->getChildCount(); ++i) pending.push_back(group->getChild(i));
     }
+    zuSmartPointer<zuSceneInfo> held = Qel::Core::zuAdopt(zuSceneInfo::_instantiate());
+    held->setSceneGraph(root);
+    held->updateTextureList();
+    c.textures = held->getTextures() ? held->getTextures()->getCount() : 0;
     return c;
 }
 
@@ -197,13 +235,12 @@ int runModelLoads(const QString& installFolder, const ModelOptions& options)
         nuvra::CSMutex host(hostLock);
         for (std::size_t i = 0; i < targets.size(); ++i) {
             const Counts c = countGraph(targets[i]->getSceneGraph());
-            Qel::Attrs::zuTextureList* textures = targets[i]->getTextures();
             say(QString("summary %1 %2: nodes %3, geometries %4, triangles %5, textures %6")
                     .arg(QString::fromUtf8(targets[i]->getName()), options.urls[int(i)])
                     .arg(c.nodes)
                     .arg(c.geometries)
                     .arg(c.triangles)
-                    .arg(textures ? textures->getCount() : 0));
+                    .arg(c.textures));
         }
     }
     say(QString("models loaded %1, disk cache hits %2, memory cache hits %3")

@@ -6,11 +6,12 @@
 //
 //   viewer-host [--install DIR] [--manifests DIR] [--settings FILE] [--frames N]
 //               [--fly SCRIPT [--frame-period S] [--print-every N] [--viewport WxH]
-//               [--hud-png FILE]]
+//               [--hud-png FILE] [--view LAT,LON[,HEIGHT[,HEADING]]]]
 //               [--load URL ... [--cancel-after FRAMES] [--cache DIR]]
 #include "FlightRunner.h"
 #include "ModelRunner.h"
 #include "FlightScript.h"
+#include "ViewPosition.h"
 #include "fenwary/fenwary.h"
 #include "nuvra/vorn_recording.h"
 #include "nuvra/system.h"
@@ -59,13 +60,15 @@ struct Options {
     int frames = 3;
     int viewportWidth = 0, viewportHeight = 0; // 0: the engine's own
     viewer_host::FlightOptions flight;
+    viewer_host::ViewPosition view; // where a flight "from the view" starts
     viewer_host::ModelOptions models;
 };
 
 const char* const USAGE =
     "usage: viewer-host [--install DIR] [--manifests DIR] [--settings FILE] [--frames N]\n"
     "       [--fly SCRIPT [--frame-period S] [--print-every N] [--viewport WxH]"
-    " [--hud-png FILE]]\n"
+    " [--hud-png FILE]\n"
+    "       [--view LAT,LON[,HEIGHT[,HEADING]]]]\n"
     "       [--load URL ... [--cancel-after FRAMES] [--cache DIR]]";
 
 // Viewports and frame periods the host accepts.
@@ -101,7 +104,11 @@ bool parse(const QStringList& args, Options& o)
             if (!ok || o.models.cancelAfter < 0) return false;
         } else if (a == "--hud-png")
             o.flight.hudImage = value;
-        else if (a == "--frame-period") {
+        else if (a == "--view") {
+            const std::optional<viewer_host::ViewPosition> view = viewer_host::parseViewPosition(value);
+            if (!view) return false;
+            o.view = *view;
+        } else if (a == "--frame-period") {
             bool ok = false;
             o.flight.framePeriod = value.toDouble(&ok);
             if (!ok ||
@@ -220,6 +227,12 @@ int main(int argc, char** argv)
             engine->viewportWidth = options.viewportWidth;
             engine->viewportHeight = options.viewportHeight;
         }
+        engine->cameraMatrix = viewer_host::cameraMatrix(options.view, System::sPlanetRadius);
+        say(QStringLiteral("view at lat=%1 lon=%2 height=%3 heading=%4")
+                .arg(options.view.latitude, 0, 'f', 6)
+                .arg(options.view.longitude, 0, 'f', 6)
+                .arg(options.view.height, 0, 'f', 1)
+                .arg(options.view.heading, 0, 'f', 1));
         failures += viewer_host::FlightRunner(*engine, options.flight).run(*script);
         say(QString("flew %1 s with %2 modules").arg(script->stopTime).arg(manager->getCount()));
     } else {

@@ -1,20 +1,24 @@
 #!/bin/bash
 # Flies one of the viewer host's scripted flights and checks it:
-#   check_flight.sh takeoff|dive|hud VIEWER_HOST FLIGHTS_DIR WORK_DIR
+#   check_flight.sh takeoff|dive|hud|view VIEWER_HOST FLIGHTS_DIR WORK_DIR
 # takeoff: after 60 s the SR22 is more than 50 m above the ground and climbing.
-# dive:    the aircraft crashes, the pilot answers "Exit" and "CRASH" is saved.
-# hud:     ImageMagick reads the HUD image at the viewport size, with
-#          HUD-coloured (white) pixels where the pitch ladder lies.
+# dive:    the aircraft crashes, the pilot answers "Exit", "CRASH" is saved and
+#          the run says why the flight ended.
+# view:    a start from the view begins where the host's view is (--view) and
+#          flies on without a crash.
+# hud:     ImageMagick reads the HUD image at the viewport size, opaque, with
+#          HUD-coloured (light) pixels where the pitch ladder lies.
 set -u
 check=$1 host=$2 flights=$3 work=$4
 rm -rf "$work" && mkdir -p "$work"
 fail() { echo "FAIL: $*"; exit 1; }
 
 width=1024 height=640
-script=$flights/sr22-takeoff.fly
+script=$flights/sr22-takeoff.fly extra=()
 [ "$check" = dive ] && script=$flights/dive.fly
+[ "$check" = view ] && script=$flights/from-view.fly extra=(--view -22.9,-43.2,1200,90)
 "$host" --settings "$work/user.ini" --fly "$script" --print-every 250 --viewport ${width}x${height} \
-  --hud-png "$work/hud.png" > "$work/out.txt" 2> "$work/err.txt"
+  --hud-png "$work/hud.png" "${extra[@]}" > "$work/out.txt" 2> "$work/err.txt"
 status=$?
 cat "$work/out.txt"
 [ -s "$work/err.txt" ] && { echo "standard error:"; cat "$work/err.txt"; }
@@ -35,16 +39,33 @@ dive)
   grep -q 'crash=crashed' "$work/out.txt" || fail "no crash"
   grep -q '^question: Your aircraft has crashed. -> Exit flight simulator' "$work/out.txt" || fail "no question"
   grep -qx 'SavedState\\Configuration=CRASH' "$work/user.ini" || fail "CRASH not saved"
+  grep -Eq '^t=[0-9.]+ the flight ended: the aircraft crashed at lat=' "$work/out.txt" || fail "no reason given"
+  ;;
+view)
+  grep -q '^view at lat=-22.900000 lon=-43.200000 height=1200.0 heading=90.0$' "$work/out.txt" || fail "no view"
+  first=$(grep -E '^t=[0-9.]+ lat=' "$work/out.txt" | head -1)
+  echo "first: $first"
+  lat=$(echo "$first" | tr ' ' '\n' | sed -n 's/^lat=//p') lon=$(echo "$first" | tr ' ' '\n' | sed -n 's/^lon=//p')
+  heading=$(echo "$first" | tr ' ' '\n' | sed -n 's/^heading=//p')
+  awk -v a="$lat" -v o="$lon" -v h="$heading" \
+    'BEGIN { exit !(a > -22.91 && a < -22.89 && o > -43.21 && o < -43.19 && h > 85 && h < 95) }' ||
+    fail "the flight did not start at the view"
+  [ "$(last_field crash)" = none ] || fail "crash state $(last_field crash)"
+  grep -q 'the flight ended' "$work/out.txt" && fail "the flight ended"
   ;;
 hud)
   size=$(identify -format '%w %h' "$work/hud.png") || fail "identify cannot read the HUD image"
   [ "$size" = "$width $height" ] || fail "HUD image is $size, not $width $height"
+  # Drawn over the frame's background: no pixel is see-through.
+  alpha=$(convert "$work/hud.png" -alpha extract -format '%[fx:minima]' info:) || fail "no alpha read"
+  awk -v a="$alpha" 'BEGIN { exit !(a == 1) }' || fail "the HUD image has see-through pixels (alpha $alpha)"
   # The right half of the pitch ladder's rungs: HUD x 0.09 to 0.14, y -0.5 to 0.5.
   x=$(( (1000 + 90) * width / 2000 )) w=$(( 50 * width / 2000 ))
   y=$(( height / 4 )) h=$(( height / 2 ))
-  white=$(convert "$work/hud.png" -crop ${w}x${h}+${x}+${y} +repage -alpha off -fuzz 2% -fill black \
-          +opaque white -format '%[fx:mean*w*h]' info:) || fail "convert cannot read the HUD image"
-  echo "white pixels on the ladder: $white"
+  # HUD-coloured: light pixels (the lines are drawn white and smoothed over the dark background).
+  white=$(convert "$work/hud.png" -crop ${w}x${h}+${x}+${y} +repage -alpha off -colorspace Gray \
+          -threshold 60% -format '%[fx:mean*w*h]' info:) || fail "convert cannot read the HUD image"
+  echo "light pixels on the ladder: $white"
   awk -v n="$white" 'BEGIN { exit !(n >= 20) }' || fail "no HUD-coloured ladder"
   ;;
 *) fail "unknown check $check" ;;

@@ -5,9 +5,11 @@
 # geometry alone is converted. A second run answers from the disk cache,
 # and the cache files loaded as ".zub" URLs give the same counts.
 #
-#   check_models.sh VIEWER_HOST DATA_DIR WORK_DIR
+# zuopt (when given) optimizes every cache file the loader wrote.
+#
+#   check_models.sh VIEWER_HOST DATA_DIR WORK_DIR [ZUOPT]
 set -u
-host=$1 data=$2 work=$3
+host=$1 data=$2 work=$3 zuopt=${4:-}
 rm -rf "$work"
 mkdir -p "$work/archive"
 fail() { echo "FAIL: $*"; exit 1; }
@@ -73,6 +75,29 @@ for f in "$work"/cache/models/*.zub; do zubs+=(--load "$f"); done
 run "$work/third.txt" --cache "$work/other-cache" "${zubs[@]}"
 counts() { grep "^summary" "$1" | sed 's/.*triangles/triangles/' | sort; }
 [ "$(counts "$work/first.txt")" = "$(counts "$work/third.txt")" ] || { cat "$work/third.txt"; fail "ZUB counts differ"; }
+
+# What the loader writes, the optimizer reads (the textured model's file
+# holds the host's texture attribute).
+if [ -n "$zuopt" ]; then
+    printf '[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuRepairHierarchy\n' > "$work/repair.ini"
+    for f in "$work"/cache/models/*.zub; do
+        "$zuopt" "$work/repair.ini" "$f" "$work/optimized.zub" > "$work/zuopt.txt" 2>&1 ||
+            { cat "$work/zuopt.txt"; fail "zuopt cannot optimize $f"; }
+    done
+fi
+
+# The notices say what happened to which file: a texture file that is not
+# there, an archive named without its model; no notice spreads over lines.
+mkdir -p "$work/no-images"
+cp "$data/textured/doc.dae" "$work/no-images/doc.dae"
+run "$work/notices.txt" --cache "$work/notices-cache" --load "$work/no-images/doc.dae" --load "$work/textured.kmz"
+cat "$work/notices.txt"
+expect_line "$work/notices.txt" "warning $work/no-images/doc.dae: The texture $work/no-images/original/wall.png cannot be read; the model is drawn without it."
+expect_line "$work/notices.txt" "error $work/textured.kmz: Could not read file: $work/textured.kmz is an archive; name the model inside it, as in $work/textured.kmz/doc.dae."
+for f in "$work"/first.txt "$work"/notices.txt; do
+    grep -q '^$' "$f" && fail "blank lines in $f"
+    grep -q ' code [0-9]' "$f" && fail "notices by number in $f"
+done
 
 # Canceled at once: every load still ends.
 run "$work/canceled.txt" --cache "$work/cancel-cache" --cancel-after 0 --load "$cube" --load "$skinned"

@@ -6,6 +6,8 @@
 #include <zucore/zuDirectory.h>
 #include <zucore/zuRegistry.h>
 
+#include <nuvra/morvaneext/texture_attr.h>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -195,6 +197,47 @@ TEST_F(Zuopt, ExitStatuses)
     // No temporary file is left behind.
     for (auto& e : std::filesystem::directory_iterator(dir))
         EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+}
+
+// The extension passes are laid out beside the program: a script naming
+// one runs it as built.
+TEST_F(Zuopt, RunsTheExtensionPassesOfTheBuiltTree)
+{
+    writeInput("in.zub");
+    text("names.ini", "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuRemoveNames\n");
+    ProgramRun r = runProgram({file("names.ini"), file("in.zub"), file("out.zub")}, file("log.txt"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("skipped"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("optimization\tzuRemoveNames"), std::string::npos) << r.output;
+}
+
+// The disk-cache file of a textured model holds the host's texture
+// attribute: the program reads it, keeps it and writes it out again.
+TEST_F(Zuopt, ReadsTheHostTextureAttributeOfTheLoadersFiles)
+{
+    nuvra::tnmorvaneext_zezRegister();
+    auto info = zuAdopt(zuSceneInfo::_instantiate());
+    info->setName("scene");
+    auto set = zuAdopt(Qel::Sg::zuAttrSet::_instantiate());
+    set->setName("r");
+    auto texture = zuAdopt(nuvra::morvaneext::TNTextureAttr::_instantiate());
+    set->appendAttr(texture);
+    info->setSceneGraph(set);
+    auto f = zuAdopt(Qel::Core::zuZUBFile::_instantiate());
+    f->appendInfo(info);
+    ASSERT_EQ(f->write(file("textured.zub").c_str()), 1);
+    text("good.ini", "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuRepairHierarchy\n");
+
+    ProgramRun r = runProgram({file("good.ini"), file("textured.zub"), file("out.zub")}, file("log.txt"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    auto back = zuAdopt(Qel::Core::zuZUBFile::_instantiate());
+    ASSERT_TRUE(back->read(file("out.zub").c_str())) << back->getLastError();
+    auto* scene = zuSceneInfo::dynamicCast(back->getInfoByName("scene"));
+    ASSERT_NE(scene, nullptr);
+    auto* root = Qel::Sg::zuAttrSet::dynamicCast(scene->getSceneGraph());
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->getAttrCount(), 1);
+    EXPECT_NE(nuvra::morvaneext::TNTextureAttr::dynamicCast(root->getAttr(0)), nullptr);
 }
 
 } // namespace

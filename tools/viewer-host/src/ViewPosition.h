@@ -1,0 +1,29 @@
+#pragma once
+// Where the host's view looks from when a flight starts "from the view":
+// the viewer's camera, which the viewer host has no globe to move, stands
+// at a place given on the command line (or the default, above Brasília).
+#include "nuvra/math.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace viewer_host {
+
+struct ViewPosition {
+    double latitude = -15.7939;  // degrees, north positive
+    double longitude = -47.8828; // degrees, east positive
+    double height = 1500;        // metres above the planet sphere
+    double heading = 0;          // degrees clockwise from north
+};
+
+// "LAT,LON[,HEIGHT[,HEADING]]" (degrees, metres); nothing for text that is
+// not that or lies outside the planet's angles or below the sphere.
+std::optional<ViewPosition> parseViewPosition(const QString& text);
+
+// The engine's camera matrix for the place, level and facing the heading:
+// row-vector convention, the planet-fixed frame's axes as the engine turns
+// them, translation in row 3 in planet radii.
+nuvra::Mat4d cameraMatrix(const ViewPosition& view, double planetRadius);
+
+} // namespace viewer_host
