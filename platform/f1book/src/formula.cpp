@@ -473,9 +473,13 @@ void print(const Formula& f, int i, QString& out)
         break;
     case K::Binary: {
         static const char* ops[] = {"+", "-", "*", "/", "^", "=", "<>", "<", "<=", ">", ">="};
-        print(f, n.args[0], out);
-        out += QLatin1String(ops[int(n.op)]);
-        print(f, n.args[1], out);
+        const std::vector<int> chain = leftOperatorChain(f, i);
+        print(f, f.nodes[size_t(chain.back())].args[0], out);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const FormulaNode& op = f.nodes[size_t(*it)];
+            out += QLatin1String(ops[int(op.op)]);
+            print(f, op.args[1], out);
+        }
         break;
     }
     case K::Call:
@@ -539,17 +543,28 @@ public:
             if (!toNumber(eval(n.args[0]), x, e)) return Value::err(e);
             return Value::num(-x);
         }
-        case K::Binary: return binary(n);
+        case K::Binary: return chain(i);
         case K::Call: return call(n);
         }
         return Value::err(ErrorCode::Value);
     }
 
 private:
-    Value binary(const FormulaNode& n)
+    // An operator chain, its first operand first and then each operator in
+    // turn with its right operand.
+    Value chain(int i)
     {
-        const Value l = eval(n.args[0]);
-        const Value r = eval(n.args[1]);
+        const std::vector<int> operators = leftOperatorChain(f_, i);
+        Value result = eval(f_.nodes[size_t(operators.back())].args[0]);
+        for (auto it = operators.rbegin(); it != operators.rend(); ++it) {
+            const FormulaNode& n = f_.nodes[size_t(*it)];
+            result = binary(n, result, eval(n.args[1]));
+        }
+        return result;
+    }
+
+    static Value binary(const FormulaNode& n, const Value& l, const Value& r)
+    {
         if (l.isError()) return l;
         if (r.isError()) return r;
         using O = FormulaNode::Op;
@@ -738,6 +753,16 @@ Formula parseFormula(const QString& text, int maxRow, int maxCol)
     QString t = text.trimmed();
     if (t.startsWith('=')) t.remove(0, 1);
     return Parser(t, maxRow, maxCol).parse();
+}
+
+std::vector<int> leftOperatorChain(const Formula& f, int i)
+{
+    std::vector<int> chain;
+    while (f.nodes[size_t(i)].kind == FormulaNode::Kind::Binary) {
+        chain.push_back(i);
+        i = f.nodes[size_t(i)].args[0];
+    }
+    return chain;
 }
 
 QString formulaText(const Formula& f)

@@ -233,9 +233,13 @@ private:
             break;
         case K::Binary: {
             static const unsigned ops[] = {0x03, 0x04, 0x05, 0x06, 0x07, 0x0B, 0x0E, 0x09, 0x0A, 0x0D, 0x0C};
-            node(n.args[0], false, b);
-            node(n.args[1], false, b);
-            b.u8(ops[int(n.op)]);
+            const std::vector<int> chain = leftOperatorChain(f_, i);
+            node(f_.nodes[size_t(chain.back())].args[0], false, b);
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+                const FormulaNode& op = f_.nodes[size_t(*it)];
+                node(op.args[1], false, b);
+                b.u8(ops[int(op.op)]);
+            }
             break;
         }
         case K::Call: {

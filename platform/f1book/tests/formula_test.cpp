@@ -1,3 +1,4 @@
+#include "f1book/files.h"
 #include "f1book/sheet.h"
 
 #include "qt_print.h"
@@ -162,9 +163,14 @@ TEST_F(FormulaTest, LongChainsEvaluateWithoutDeepRecursion)
     s.setNumber(n, 9, 1);
     for (int r = n - 1; r >= 1; --r) s.setFormula(r, 9, QStringLiteral("=I%1+1").arg(r + 1));
     EXPECT_EQ(s.number(1, 9), n);
-    // The longest operator chain a formula can hold.
-    s.setFormula(1, 10, "=1" + QString("+1").repeated(4000));
+    // The longest operator chain a formula can hold: evaluated, shown and
+    // written to a workbook (as its value, too long for a stored formula)
+    // without one call per operator.
+    const QString chain = "1" + QString("+1").repeated(4000);
+    s.setFormula(1, 10, "=" + chain);
     EXPECT_EQ(s.number(1, 10), 4001);
+    EXPECT_EQ(s.formula(1, 10), chain);
+    EXPECT_FALSE(xlsBytes(s).isEmpty());
 }
 
 // A formula cell keeps its formula and last result behind one pointer: a copy

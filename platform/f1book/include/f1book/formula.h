@@ -77,6 +77,13 @@ Formula parseFormula(const QString& text, int maxRow, int maxCol);
 // The canonical text, without '='.
 QString formulaText(const Formula& f);
 
+// The operator nodes met from node `i` down the left operands, `i` first, as
+// long as they are operators. Operator chains ("1+1+...+1") lean left and
+// may be thousands of operators long, so walkers step along this list
+// instead of recursing once per operator; the last node's left operand
+// starts the chain.
+std::vector<int> leftOperatorChain(const Formula& f, int i);
+
 // The formula as copied `dRow` rows and `dCol` columns away: relative
 // references move, absolute ones stay; a reference pushed off the sheet
 // becomes #REF!.
