@@ -3,6 +3,8 @@
 #include <zucore/zuGeometryAttrs.h>
 #include <zusg/zuAnimationSequence.h>
 #include <zusg/zuAttrSet.h>
+#include <zusg/zuJoint.h>
+#include <zusg/zuSkin.h>
 
 #include <vector>
 
@@ -25,6 +27,7 @@ using Qel::Sg::zuGeometryList;
 using Qel::Sg::zuGroup;
 using Qel::Sg::zuSkeleton;
 using Qel::Sg::zuSkin;
+using Qel::Sg::zuTransform;
 using Qel::Sg::zuTransformSequence1_5;
 
 namespace {
@@ -69,6 +72,31 @@ std::vector<zuNode*> nodesChildrenFirst(zuNode* root)
     return order;
 }
 
+// The translation of m times s.
+zuMatrix44f translationScaled(const zuMatrix44f& m, float s)
+{
+    zuMatrix44f out = m;
+    out.setTranslation(m.getTranslation() * s);
+    return out;
+}
+
+// An inverse bind matrix whose pose (its inverse) has its translation
+// scaled; false, nothing written, for a matrix without an inverse.
+bool inversePoseScaled(const zuMatrix44f& inverse, float s, zuMatrix44f& out)
+{
+    zuMatrix44f pose;
+    if (pose.invert(inverse) != Qel::Core::kSuccess) return false;
+    return out.invert(translationScaled(pose, s)) == Qel::Core::kSuccess;
+}
+
+// Transforms that move vertices: the model-view and the vertex-blend
+// targets (texture targets work in texture space).
+bool movesVertices(const zuTransform* transform)
+{
+    const int target = transform->getTarget();
+    return target < zuTransform::TEXTURE_MATRIX_0 || target > zuTransform::TEXTURE_MATRIX_7;
+}
+
 } // namespace
 
 bool zuScaleActors::canOptimize(zuInfo* info) { return zuAnimationDatabase::dynamicCast(info) != nullptr; }
@@ -88,7 +116,10 @@ bool zuScaleActors::applyInfo(zuInfo* info)
     for (int i = 0, n = database->getAnimationList()->getCount(); i < n; ++i)
         if (zuAnimation* animation = database->getAnimation(i)) scaleAnimation(animation, s);
     for (int i = 0, n = database->getSkinList()->getCount(); i < n; ++i)
-        if (zuSkin* skin = database->getSkin(i)) scaleBounds(skin, s);
+        if (zuSkin* skin = database->getSkin(i)) {
+            scaleSkinnedGraph(skin, s);
+            scaleBounds(skin, s);
+        }
     _scaled = nullptr;
     return true;
 }
@@ -126,6 +157,8 @@ void zuScaleActors::scaleGeometryAttr(zuGeometryAttr* attr, float s)
 
 void zuScaleActors::scaleSkeleton(zuSkeleton* skeleton, float s)
 {
+    // A skeleton listed twice in the database is scaled once.
+    if (!firstTime(skeleton)) return;
     const int bones = std::min(skeleton->getBoneCount(), skeleton->getBoneTranslationCount());
     for (int b = 0; b < bones; ++b) {
         const zuVec3f t = *skeleton->getBoneTranslation(b) * s;
@@ -133,11 +166,39 @@ void zuScaleActors::scaleSkeleton(zuSkeleton* skeleton, float s)
     }
     const int joints = std::min(skeleton->getJointCount(), skeleton->getInvJointArrayCount());
     for (int j = 0; j < joints; ++j) {
-        zuMatrix44f bind;
-        if (bind.invert(*skeleton->getInverseJointMatrix(j)) != Qel::Core::kSuccess) continue;
-        bind.setTranslation(bind.getTranslation() * s);
         zuMatrix44f inverse;
-        if (inverse.invert(bind) == Qel::Core::kSuccess) skeleton->setInverseJointMatrix(j, &inverse);
+        if (inversePoseScaled(*skeleton->getInverseJointMatrix(j), s, inverse))
+            skeleton->setInverseJointMatrix(j, &inverse);
+    }
+}
+
+void zuScaleActors::scaleSkinnedGraph(zuSkin* skin, float s)
+{
+    const zuMatrix44f *transform = nullptr, *inverse = nullptr;
+    for (zuNode* node : nodesChildrenFirst(skin->getSkinnedGraph())) {
+        if (auto* select = Qel::Sg::zuBlendMatrixSelect::dynamicCast(node)) {
+            if (!firstTime(select)) continue;
+            select->getSkeletonTransform(transform, inverse);
+            const zuMatrix44f scaled = translationScaled(*transform, s);
+            zuMatrix44f scaledInverse;
+            if (scaledInverse.invert(scaled) == Qel::Core::kSuccess)
+                select->setSkeletonTransform(scaled, scaledInverse);
+            continue;
+        }
+        auto* moving = zuTransform::dynamicCast(node);
+        if (!moving || !movesVertices(moving) || !firstTime(moving)) continue;
+        const zuMatrix44f m = translationScaled(*moving->getMatrix(), s);
+        moving->setMatrix(&m);
+        if (auto* joint = Qel::Sg::zuJoint::dynamicCast(moving)) {
+            zuMatrix44f bindInverse;
+            if (inversePoseScaled(*joint->getInverseTransform(), s, bindInverse))
+                joint->setInverseTransform(&bindInverse);
+        }
+        if (Qel::Sg::zuTransformSource* source = moving->getTransformSource(); source && firstTime(source))
+            if (!scaleSource(source, s))
+                printf(
+                    "  WARNING : transform \"%s\" of a skin: a transform source of class %s is not scaled\n",
+                    moving->getName(), source->getType()->getName());
     }
 }
 
@@ -154,7 +215,16 @@ void zuScaleActors::scaleAnimation(zuAnimation* animation, float s)
                 track->setConstantTranslation(*track->getConstantTranslation() * s);
             continue;
         }
-        if (!firstTime(source)) continue;
+        if (!firstTime(source) || scaleSource(source, s)) continue;
+        printf("  WARNING : track \"%s\" of animation \"%s\": a transform source of class %s is not "
+               "scaled\n",
+               track->getName(), animation->getName(), source->getType()->getName());
+    }
+}
+
+bool zuScaleActors::scaleSource(Qel::Sg::zuTransformSource* source, float s)
+{
+    {
         if (auto* keys = zuTransformSequence1_5::dynamicCast(source)) {
             if (firstTime(keys->getTranslationList())) scaleList(keys->getTranslationList(), s);
             if (firstTime(keys->getInterpolationDataTranslation()))
@@ -174,11 +244,10 @@ void zuScaleActors::scaleAnimation(zuAnimation* animation, float s)
                                 bezier, s);
             }
         } else {
-            printf("  WARNING : track \"%s\" of animation \"%s\": a transform source of class %s is not "
-                   "scaled\n",
-                   track->getName(), animation->getName(), source->getType()->getName());
+            return false;
         }
     }
+    return true;
 }
 
 void zuScaleActors::scaleBounds(zuSkin* skin, float s)

@@ -7,6 +7,7 @@
 
 #include <zusg/zuAnimationSequence.h>
 #include <zusg/zuInverseKinematics.h>
+#include <zusg/zuJoint.h>
 
 #include <gmock/gmock.h>
 
@@ -133,6 +134,56 @@ TEST(ScaleActors, SharedGeometryListsAndSourcesAreScaledOnce)
     EXPECT_THAT(positionsOf(c.body), PointsNear(times(body, 3)));
     EXPECT_THAT(translationsOf(walkHips), PointsNear(times(hips, 3)));
     EXPECT_EQ(pass->getSkinGeometryList()->getCount(), 2);
+}
+
+// What moves the vertices inside a skin's graph is scaled with them, each
+// once though two skins share the graph: a transform and a joint (matrix
+// and a joint's bind pose), a blend-matrix select's skeleton matrices; a
+// texture transform stays. A skeleton listed twice is scaled once.
+TEST(ScaleActors, TransformsJointsAndSelectsInSkinsAndASharedSkeletonAreScaledOnce)
+{
+    AnimatedCharacters c;
+    auto translation = [](const zuVec3f& t) {
+        zuMatrix44f m = zuMatrix44f::identity();
+        m.setTranslation(t);
+        return m;
+    };
+    auto* graph = Qel::Sg::zuGroup::dynamicCast(c.skin->getSkinnedGraph());
+    ASSERT_NE(graph, nullptr);
+    auto rigid = optest::make<Qel::Sg::zuTransform>("rigid");
+    auto joint = optest::make<Qel::Sg::zuJoint>("joint");
+    auto uv = optest::make<Qel::Sg::zuTransform>("uv");
+    const zuMatrix44f rigidMatrix = translation(zuVec3f(1, 2, 3)),
+                      jointMatrix = translation(zuVec3f(0, 1, 0)),
+                      bindInverse = translation(zuVec3f(0, -1, 0)),
+                      uvMatrix = translation(zuVec3f(0.5f, 0, 0));
+    rigid->setMatrix(&rigidMatrix);
+    joint->setMatrix(&jointMatrix);
+    joint->setInverseTransform(&bindInverse);
+    uv->setMatrix(&uvMatrix);
+    uv->setTarget(Qel::Sg::zuTransform::TEXTURE_MATRIX_0);
+    graph->appendChild(rigid);
+    rigid->appendChild(joint);
+    joint->appendChild(uv);
+    c.bodyPalette->setSkeletonTransform(translation(zuVec3f(0, 0, 4)), translation(zuVec3f(0, 0, -4)));
+    zuSmartPointer<Qel::Sg::zuSkin> second = optest::make<Qel::Sg::zuSkin>("SecondSkin");
+    second->setSkinnedGraph(graph);
+    c.database->getSkinList()->append(second);
+    c.database->getSkeletonList()->append(c.skeleton);
+    const zuVec3f rest = *c.skeleton->getBoneTranslation(1);
+
+    zuSmartPointer<zuScaleActors> pass = newPass<zuScaleActors>();
+    pass->setScale(2.0f);
+    ASSERT_TRUE(pass->applyInfo(c.database));
+    EXPECT_TRUE(rigid->getMatrix()->getTranslation().equals(zuVec3f(2, 4, 6), 1e-6f));
+    EXPECT_TRUE(joint->getMatrix()->getTranslation().equals(zuVec3f(0, 2, 0), 1e-6f));
+    EXPECT_TRUE(joint->getInverseTransform()->getTranslation().equals(zuVec3f(0, -2, 0), 1e-6f));
+    EXPECT_TRUE(uv->getMatrix()->getTranslation().equals(zuVec3f(0.5f, 0, 0), 1e-6f));
+    const zuMatrix44f *skeletonTransform = nullptr, *skeletonInverse = nullptr;
+    c.bodyPalette->getSkeletonTransform(skeletonTransform, skeletonInverse);
+    EXPECT_TRUE(skeletonTransform->getTranslation().equals(zuVec3f(0, 0, 8), 1e-6f));
+    EXPECT_TRUE(skeletonInverse->getTranslation().equals(zuVec3f(0, 0, -8), 1e-6f));
+    EXPECT_TRUE(c.skeleton->getBoneTranslation(1)->equals(rest * 2, 1e-6f));
 }
 
 TEST(ScaleActors, PackedSequencesScaleAndOtherSourcesAreNamed)

@@ -60,6 +60,13 @@ protected:
     // constant translation the animation plays. Other sources are left
     // with a message naming the track.
     void scaleAnimation(Qel::Sg::zuAnimation* animation, float s);
+    // The translations of a key-frame or packed source; false, nothing
+    // changed, for a source of another class.
+    bool scaleSource(Qel::Sg::zuTransformSource* source, float s);
+    // What moves the skin's vertices inside its graph: each transform and
+    // joint (matrix, source and a joint's bind pose; texture transforms
+    // stay) and each blend-matrix select's skeleton matrices, each once.
+    void scaleSkinnedGraph(Qel::Sg::zuSkin* skin, float s);
     // The bounds of the skinned graph's nodes and the skin's bound.
     void scaleBounds(Qel::Sg::zuSkin* skin, float s);
 
