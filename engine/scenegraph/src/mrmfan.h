@@ -29,9 +29,11 @@ inline constexpr size_t kLanes = 8;
 inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 #if defined(__SSE2__)
-// A bit per lane whose sign is set.
-inline int signBits(__m128 m) { return _mm_movemask_ps(m); }
-[[gnu::target("avx")]] inline int signBits(__m256 m) { return _mm256_movemask_ps(m); }
+// A bit per lane whose sign is set. The vector comes by reference, so that
+// a caller built without AVX (the lane-generic flip test) passes no AVX
+// vector by value.
+inline int signBits(const __m128& m) { return _mm_movemask_ps(m); }
+[[gnu::target("avx")]] inline int signBits(const __m256& m) { return _mm256_movemask_ps(m); }
 
 // Whether the blocks are tested eight lanes at a time (AVX) rather than
 // four.

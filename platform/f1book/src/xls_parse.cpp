@@ -441,8 +441,9 @@ LoadedSheet deserializeLoaded(const QByteArray& b, const QString& path)
 
 void limitResources()
 {
-#if !defined(__SANITIZE_ADDRESS__)
-    const rlimit mem{rlim_t(4) << 30, rlim_t(4) << 30}; // no runaway allocation
+#if !defined(F1BOOK_SANITIZED_READER)
+    constexpr rlim_t kBytes = rlim_t(F1BOOK_READER_MEMORY_MIB) << 20; // no runaway allocation
+    const rlimit mem{kBytes, kBytes};
     setrlimit(RLIMIT_AS, &mem);
 #endif
 }

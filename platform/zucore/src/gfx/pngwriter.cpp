@@ -65,11 +65,17 @@ bool layoutOf(int format, PngLayout& layout)
 
 constexpr size_t kCostSpan = size_t(1) << 24;
 
-// The filters are also compiled for AVX2, picked when the processor has it.
+// The filters are also compiled for AVX2 (rowFilters picks them when the
+// processor has it). The choice is made by the program on first use, not by
+// an ifunc resolver that the dynamic loader runs while it relocates the
+// library (such a resolver must not call anything, and instrumented builds
+// make it call their coverage and sanitizer hooks).
 #if defined(__x86_64__) && defined(__GNUC__)
-#define ZU_PNG_FILTER_CLONES __attribute__((target_clones("avx2", "default")))
+#define ZU_PNG_FILTER_AVX2 1
+#define ZU_PNG_FILTER_BODY [[gnu::always_inline]] inline
 #else
-#define ZU_PNG_FILTER_CLONES
+#define ZU_PNG_FILTER_AVX2 0
+#define ZU_PNG_FILTER_BODY inline
 #endif
 
 inline uint32_t magnitude(uint8_t v)
@@ -78,16 +84,16 @@ inline uint32_t magnitude(uint8_t v)
     return v < negated ? v : negated;
 }
 
-ZU_PNG_FILTER_CLONES uint32_t filterNone(const uint8_t* cur, const uint8_t*, size_t from, size_t to, size_t,
-                                         uint8_t* out)
+ZU_PNG_FILTER_BODY uint32_t filterNone(const uint8_t* cur, const uint8_t*, size_t from, size_t to, size_t,
+                                       uint8_t* out)
 {
     uint32_t sum = 0;
     for (size_t i = from; i < to; ++i) sum += magnitude(out[i] = cur[i]);
     return sum;
 }
 
-ZU_PNG_FILTER_CLONES uint32_t filterSub(const uint8_t* cur, const uint8_t*, size_t from, size_t to,
-                                        size_t bpp, uint8_t* out)
+ZU_PNG_FILTER_BODY uint32_t filterSub(const uint8_t* cur, const uint8_t*, size_t from, size_t to, size_t bpp,
+                                      uint8_t* out)
 {
     uint32_t sum = 0;
     size_t i = from;
@@ -96,16 +102,16 @@ ZU_PNG_FILTER_CLONES uint32_t filterSub(const uint8_t* cur, const uint8_t*, size
     return sum;
 }
 
-ZU_PNG_FILTER_CLONES uint32_t filterUp(const uint8_t* cur, const uint8_t* prev, size_t from, size_t to,
-                                       size_t, uint8_t* out)
+ZU_PNG_FILTER_BODY uint32_t filterUp(const uint8_t* cur, const uint8_t* prev, size_t from, size_t to, size_t,
+                                     uint8_t* out)
 {
     uint32_t sum = 0;
     for (size_t i = from; i < to; ++i) sum += magnitude(out[i] = uint8_t(cur[i] - prev[i]));
     return sum;
 }
 
-ZU_PNG_FILTER_CLONES uint32_t filterAverage(const uint8_t* cur, const uint8_t* prev, size_t from, size_t to,
-                                            size_t bpp, uint8_t* out)
+ZU_PNG_FILTER_BODY uint32_t filterAverage(const uint8_t* cur, const uint8_t* prev, size_t from, size_t to,
+                                          size_t bpp, uint8_t* out)
 {
     uint32_t sum = 0;
     size_t i = from;
@@ -115,8 +121,8 @@ ZU_PNG_FILTER_CLONES uint32_t filterAverage(const uint8_t* cur, const uint8_t* p
     return sum;
 }
 
-ZU_PNG_FILTER_CLONES uint32_t filterPaeth(const uint8_t* cur, const uint8_t* prev, size_t from, size_t to,
-                                          size_t bpp, uint8_t* out)
+ZU_PNG_FILTER_BODY uint32_t filterPaeth(const uint8_t* cur, const uint8_t* prev, size_t from, size_t to,
+                                        size_t bpp, uint8_t* out)
 {
     uint32_t sum = 0;
     size_t i = from;
@@ -135,16 +141,50 @@ ZU_PNG_FILTER_CLONES uint32_t filterPaeth(const uint8_t* cur, const uint8_t* pre
 }
 
 using RowFilter = uint32_t (*)(const uint8_t*, const uint8_t*, size_t, size_t, size_t, uint8_t*);
-constexpr std::array<RowFilter, kFilterCount> kRowFilters = {&filterNone, &filterSub, &filterUp,
-                                                             &filterAverage, &filterPaeth};
+using RowFilters = std::array<RowFilter, kFilterCount>;
+
+// One filter compiled for the processor's baseline, and for AVX2.
+template <RowFilter Body>
+uint32_t baselineFilter(const uint8_t* cur, const uint8_t* prev, size_t from, size_t to, size_t bpp,
+                        uint8_t* out)
+{
+    return Body(cur, prev, from, to, bpp, out);
+}
+
+#if ZU_PNG_FILTER_AVX2
+template <RowFilter Body>
+[[gnu::target("avx2")]] uint32_t avx2Filter(const uint8_t* cur, const uint8_t* prev, size_t from, size_t to,
+                                            size_t bpp, uint8_t* out)
+{
+    return Body(cur, prev, from, to, bpp, out);
+}
+#endif
+
+// The filters for this processor, chosen on first use.
+const RowFilters& rowFilters()
+{
+    static constexpr RowFilters kBaseline = {&baselineFilter<filterNone>, &baselineFilter<filterSub>,
+                                             &baselineFilter<filterUp>, &baselineFilter<filterAverage>,
+                                             &baselineFilter<filterPaeth>};
+#if ZU_PNG_FILTER_AVX2
+    static constexpr RowFilters kAvx2 = {&avx2Filter<filterNone>, &avx2Filter<filterSub>,
+                                         &avx2Filter<filterUp>, &avx2Filter<filterAverage>,
+                                         &avx2Filter<filterPaeth>};
+    static const RowFilters& chosen = __builtin_cpu_supports("avx2") ? kAvx2 : kBaseline;
+    return chosen;
+#else
+    return kBaseline;
+#endif
+}
 
 // A whole row through one filter; its cost.
 uint64_t filterRow(PngFilter filter, const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp,
                    uint8_t* out)
 {
+    const RowFilter rowFilter = rowFilters()[filter];
     uint64_t cost = 0;
     for (size_t from = 0; from < n; from += kCostSpan)
-        cost += kRowFilters[filter](cur, prev, from, std::min(n, from + kCostSpan), bpp, out);
+        cost += rowFilter(cur, prev, from, std::min(n, from + kCostSpan), bpp, out);
     return cost;
 }
 
