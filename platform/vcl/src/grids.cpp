@@ -10,7 +10,13 @@ TStringGrid::TStringGrid(TComponent* AOwner) : TWinControl(AOwner)
     color_ = clWindow;
 }
 
-TStringGrid::~TStringGrid() = default;
+TStringGrid::~TStringGrid()
+{
+    // The mirror's table model reads the cells: it leaves the screen while
+    // they still exist, since hiding it lets the toolkit move the focus and
+    // ask the model for its rows.
+    if (TWinControl* p = Parent()) p->RemoveControl(this);
+}
 
 QString TStringGrid::Cell(int col, int row) const
 {
