@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include <sys/resource.h>
@@ -40,6 +41,22 @@ const std::map<std::string, Entry>& readers()
         {"config", vfuzz::readConfigText},
         {"aircraft", vfuzz::readAircraftText},
         {"xml", vfuzz::readXmlText},
+#ifdef FUZZ_HAS_BUILDERS
+        {"builder_dump", vfuzz::readBuilderDump},
+#endif
+#ifdef FUZZ_HAS_SHADERS
+        {"shader", vfuzz::readShaderDescription},
+#endif
+#ifdef FUZZ_HAS_CENSUS_TEXT
+        {"painted_kml", vfuzz::paintKml},
+        {"census_text", vfuzz::readCensusText},
+#endif
+#ifdef FUZZ_HAS_CENSUS_IMPORT
+        {"census_import", vfuzz::importOutsideTable},
+#endif
+#ifdef FUZZ_HAS_CENSUS_SVG
+        {"svg_legend", vfuzz::writeSvgLegend},
+#endif
     };
     return all;
 }
@@ -47,10 +64,27 @@ const std::map<std::string, Entry>& readers()
 // The reader of a hostile file, by its extension (.shp files go with their
 // .shx and .dbf as one shapefile set).
 const std::map<std::string, std::string> kReproReaderByExtension = {
-    {".xml", "xml"},   {".zub", "zub"},          {".png", "png"},
-    {".tga", "tga"},   {".bin", "shapefile"},    {".shp", "shapefile"},
-    {".sql", "query"}, {".xls", "xls_workbook"}, {".dbf", "dbf"},
+    {".xml", "xml"},
+    {".zub", "zub"},
+    {".png", "png"},
+    {".tga", "tga"},
+    {".bin", "shapefile"},
+    {".shp", "shapefile"},
+    {".sql", "query"},
+    {".xls", "xls_workbook"},
+    {".dbf", "dbf"},
+    {".dumpxml", "builder_dump"},
+    {".asd", "shader"},
+    {".kmlin", "painted_kml"},
+    {".svgin", "svg_legend"},
+    {".import", "census_import"},
+    {".censustext", "census_text"},
 };
+
+// Readers whose seeds are all sound files, each of which they must accept:
+// a refused seed of the workbooks means that the reader process could not
+// start (or read a sound workbook) in this build.
+const std::set<std::string> kSeedsAccepted = {"xls_workbook"};
 
 // Hostile files that a check still fails on, by file name, with the fault;
 // those cases are disabled until the reader is mended.
@@ -115,7 +149,8 @@ std::vector<ReplayCase> allCases()
     for (std::string folder; std::getline(folders, folder, ':');)
         for (const fs::path& f : filesOf(folder)) {
             const auto it = kReproReaderByExtension.find(f.extension().string());
-            if (it != kReproReaderByExtension.end()) cases.push_back({it->second, f, keeperOf(folder)});
+            if (it != kReproReaderByExtension.end() && readers().count(it->second))
+                cases.push_back({it->second, f, keeperOf(folder)});
         }
     return cases;
 }
@@ -176,8 +211,12 @@ TEST_P(Replay, ResultOrClearErrorInBounds)
 
     // The verdict in the test report (--gtest_output=xml), to read what each file gave.
     RecordProperty("outcome", outcome.accepted ? "accepted" : "refused: " + outcome.error);
+    EXPECT_FALSE(outcome.fault) << outcome.error;
     if (!outcome.accepted) {
         EXPECT_FALSE(outcome.error.empty()) << "refused without a message";
+    }
+    if (c.origin == "corpus" && kSeedsAccepted.count(c.reader) > 0) {
+        EXPECT_TRUE(outcome.accepted) << "a sound seed was refused: " << outcome.error;
     }
     EXPECT_LT(seconds, kMaxSeconds);
     EXPECT_LT(growth, kMaxGrowthKiB) << "peak memory grew by " << growth / 1024 << " MiB";

@@ -102,6 +102,13 @@ OutsideRead ReadOutsideWorkbook(const QString& path)
         out.refusal = unreadable(path) + QStringLiteral(": ") + QString::fromUtf8(e.what());
         return out;
     }
+    out.table = OutsideTableOfSheet(sheet);
+    return out;
+}
+
+OutsideTable OutsideTableOfSheet(const f1book::LoadedSheet& sheet)
+{
+    OutsideTable table;
     // The cells by place; the grid is no larger than the cells the file holds.
     QHash<quint64, QString> cells;
     cells.reserve(qsizetype(sheet.cells.size()));
@@ -122,14 +129,14 @@ OutsideRead ReadOutsideWorkbook(const QString& path)
     const auto cell = [&cells](int row, int col) { return cells.value(quint64(row) << 32 | quint32(col)); };
     // Headers: row 1 from column 2; rows from 2 up to the first empty code;
     // a row's cells up to its first empty cell.
-    for (int col = 2; !cell(1, col).isEmpty(); ++col) out.table.headers << cell(1, col);
+    for (int col = 2; !cell(1, col).isEmpty(); ++col) table.headers << cell(1, col);
     for (int row = 2; !cell(row, 1).isEmpty(); ++row) {
-        out.table.keys << cell(row, 1);
+        table.keys << cell(row, 1);
         QStringList values;
         for (int col = 2; !cell(row, col).isEmpty(); ++col) values << cell(row, col);
-        out.table.rows.push_back(std::move(values));
+        table.rows.push_back(std::move(values));
     }
-    return out;
+    return table;
 }
 
 OutsideRead ReadOutsideTable(const QString& path)

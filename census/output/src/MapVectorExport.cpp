@@ -23,6 +23,35 @@ namespace census {
 
 namespace {
 
+// UTF-8 of the characters XML 1.0 does not allow, which the SVG writer
+// passes through from texts: the control characters other than tab, line
+// feed and carriage return, and U+FFFE and U+FFFF.
+bool isControlByte(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 && b != '\t' && b != '\n' && b != '\r';
+}
+bool isNonCharacterAt(const QByteArray& utf8, qsizetype i)
+{
+    return i + 2 < utf8.size() && utf8[i] == '\xEF' && utf8[i + 1] == '\xBF' &&
+           (utf8[i + 2] == '\xBE' || utf8[i + 2] == '\xBF');
+}
+
+// The SVG without those characters (a text keeps the others).
+QByteArray xmlCharactersOnly(const QByteArray& utf8)
+{
+    QByteArray out;
+    out.reserve(utf8.size());
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        if (isNonCharacterAt(utf8, i)) {
+            i += 2;
+            continue;
+        }
+        if (!isControlByte(utf8[i])) out.append(utf8[i]);
+    }
+    return out;
+}
+
 // Per screen class: the map's export scale and the legend's anchor.
 constexpr double kMediumScale = 0.7, kLargeScale = 0.4;
 constexpr int kAnchorX = -240, kMediumAnchorY = 320, kLargeAnchorY = 200;
@@ -221,7 +250,7 @@ QByteArray VectorPicture(const QPicture& map, QPoint mapOffset, const VectorLege
     if (!map.isNull()) p.drawPicture(mapOffset, map);
     p.drawPicture(0, 0, legendPicture);
     p.end();
-    return bytes;
+    return xmlCharactersOnly(bytes);
 }
 
 void TForm1::ArquivoVetorialWMF1Click(vcl::TObject*) { RunOutputCommand(exportVector); }

@@ -9,12 +9,16 @@
 namespace vfuzz {
 
 // What a reader made of one input: accepted, or refused with its message.
+// For a writer (its input is what it writes), `fault` says that what it
+// wrote is malformed: a fault of the writer, never a refusal of the input.
 struct Outcome {
     bool accepted = false;
     std::string error;
+    bool fault = false;
 
-    static Outcome ok() { return {true, {}}; }
-    static Outcome refused(std::string message) { return {false, std::move(message)}; }
+    static Outcome ok() { return {true, {}, false}; }
+    static Outcome refused(std::string message) { return {false, std::move(message), false}; }
+    static Outcome faulty(std::string message) { return {false, std::move(message), true}; }
 };
 
 // dBASE table (platform/bde TTable): opens the bytes as a .dbf and reads
@@ -58,5 +62,35 @@ Outcome readAircraftText(std::string_view bytes);
 // XML (platform/host reader): the document, and the paths a module
 // manifest is read with.
 Outcome readXmlText(std::string_view bytes);
+
+// The scene builders' XML dump (engine/scene-builders), read into a fresh
+// scene-graph builder, and the scene it holds validated.
+Outcome readBuilderDump(std::string_view bytes);
+
+// A shader description (engine/scenegraph): parts separated by a line
+// "%%" are the implementation file, its interface, its driver database and
+// a text file; interpreted into a shader that is drawn once.
+Outcome readShaderDescription(std::string_view bytes);
+
+// The painted KML (census): byte 1 and 2 the alpha digits, byte 3 the
+// outline flag, the rest the converter's KML. Its placemarks restyled with
+// the colour their unit code names, and the painted KML parsed back.
+Outcome paintKml(std::string_view bytes);
+
+// The map's vector picture (census): byte 1 sets the legend's kind, the
+// lines of the rest are its texts (captions, title, class rows, categories,
+// notes, layers, a map label). The SVG written is parsed back.
+Outcome writeSvgLegend(std::string_view bytes);
+
+// An outside table imported into an information base (census): byte 1
+// names the kind ('d' a .dbf, 'x' the workbook reader's reply, else a
+// ";"-separated text), the rest is the file. Read, staged and joined with
+// a mesh table's codes, its dictionary and source lines made.
+Outcome importOutsideTable(std::string_view bytes);
+
+// A text file of the census program: byte 1 names the kind (variable
+// catalogue, list of all variables, note or source file, history, group
+// list, year codes), the rest is the file, read as the program reads it.
+Outcome readCensusText(std::string_view bytes);
 
 } // namespace vfuzz

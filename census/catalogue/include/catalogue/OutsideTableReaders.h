@@ -5,6 +5,8 @@
 #pragma once
 #include "common/OutsideImportRules.h"
 
+#include <f1book/files.h>
+
 #include <QString>
 
 namespace census {
@@ -20,5 +22,9 @@ OutsideRead ReadOutsideTable(const QString& path);
 OutsideRead ReadOutsideText(const QString& path);
 OutsideRead ReadOutsideDbf(const QString& path);
 OutsideRead ReadOutsideWorkbook(const QString& path);
+// The table of a workbook's sheet as the reader process gave it: headers in
+// row 1 from column 2, rows from row 2 up to the first empty code, a row's
+// values up to its first empty cell.
+OutsideTable OutsideTableOfSheet(const f1book::LoadedSheet& sheet);
 
 } // namespace census
