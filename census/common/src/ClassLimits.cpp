@@ -139,8 +139,16 @@ QString TwoDecimalText(double x)
     return s.left(comma + 3);
 }
 
-QStringList StatisticsQueryLines(const QString& f, const QString& table, bool withMean)
+QString QuotedTableName(const QString& table)
 {
+    QString doubled = table;
+    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + doubled + QLatin1Char('"');
+}
+
+QStringList StatisticsQueryLines(const QString& f, const QString& plainTable, bool withMean)
+{
+    const QString table = QuotedTableName(plainTable);
     QStringList lines;
     if (!withMean)
         lines << QStringLiteral("Select min(") + f + QStringLiteral("), ") + QStringLiteral("max(") + f +
@@ -163,7 +171,7 @@ QStringList StatisticsQueryLines(const QString& f, const QString& table, bool wi
 
 QStringList OrderedValueQueryLines(const QString& f, const QString& table)
 {
-    return {QStringLiteral("SELECT ID_,NAME1_,") + f + QStringLiteral(" from ") + table,
+    return {QStringLiteral("SELECT ID_,NAME1_,") + f + QStringLiteral(" from ") + QuotedTableName(table),
             QStringLiteral("order by ") + f};
 }
 

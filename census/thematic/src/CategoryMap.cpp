@@ -98,7 +98,7 @@ void paintCategories()
         q.Close();
         q.setDatabaseName(DataDir);
         q.SQL.Add(QStringLiteral("SELECT ID_,NAME1_,") + CurrentVariable + QStringLiteral(" from ") +
-                  BaseDbfName);
+                  QuotedTableName(BaseDbfName));
         q.SQL.Add(QStringLiteral("where"));
         q.SQL.Add(CurrentVariable + QStringLiteral("<> 99999999999999"));
         q.SQL.Add(QStringLiteral("order by ") + CurrentVariable);

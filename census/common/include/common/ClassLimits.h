@@ -36,11 +36,14 @@ double CutTwoDecimals(double x);
 // The two-decimal text of a limit, comma decimal separator, cut.
 QString TwoDecimalText(double x);
 
+// A data file's name as a query names it: in double quotes (a quote inside
+// doubled), so that a name holding a comma or a quote stays one table.
+QString QuotedTableName(const QString& table);
 // The statistics query: minimum, maximum and count (or, `withMean`, also sum,
-// mean and the row's squared deviation) of `field` in `table`, without the
+// mean and the row's squared deviation) of `field` in `table` (quoted), without the
 // code values.
 QStringList StatisticsQueryLines(const QString& field, const QString& table, bool withMean);
-// The rows of `table` in ascending order of `field`: code, name, value.
+// The rows of `table` (quoted) in ascending order of `field`: code, name, value.
 QStringList OrderedValueQueryLines(const QString& field, const QString& table);
 
 // The user's ranges as numbers: index n is Form18.Edit<n> (1..9).
