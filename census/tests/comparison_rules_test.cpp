@@ -82,7 +82,7 @@ TEST(ComparisonRules, NoteLinesAndTheLastSourceLine)
     const QList<QByteArray> lines = {win::toCp1252(QStringLiteral("YPopulação em 1º de agosto")),
                                      "Xnot a note",
                                      "Y",
-                                     "1Fonte: IBGE",
+                                     "1Fonte: VELQ",
                                      "2Censo 2000",
                                      "2Contagem 1996",
                                      "3remark"};

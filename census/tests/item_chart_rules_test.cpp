@@ -196,9 +196,9 @@ TEST(ItemChart, TitlesOfTheItemsAndOfOneItem)
 {
     const QStringList caption{QStringLiteral("População residente "), QStringLiteral("- Censo 2010 "),
                               QStringLiteral("(pessoas) "),           QString(),
-                              QStringLiteral("Fonte: IBGE"),          QStringLiteral("linha seis")};
+                              QStringLiteral("Fonte: VELQ"),          QStringLiteral("linha seis")};
     EXPECT_EQ(ItemsChartTitle(caption),
-              QStringLiteral("População residente - Censo 2010 (pessoas) Fonte: IBGE"));
+              QStringLiteral("População residente - Censo 2010 (pessoas) Fonte: VELQ"));
     EXPECT_EQ(ItemsChartTitle({QString(150, QLatin1Char('x'))}).size(), 110);
     EXPECT_EQ(ItemInfoChartTitle(QStringLiteral("São João del-Rei"), QStringLiteral("Municípios")),
               QStringLiteral("SÃO JOÃO DEL-REI (Municípios)"));
