@@ -27,6 +27,12 @@ bool zuCreateLod::configure(int section)
     // Geometry of derived classes is replaced too.
     _exactType = false;
     if (_lodCount == 0) return false;
+    if (_lodCount > kMaxLodLevels) {
+        printf("zuCreateLod: lodCount asks for %u levels, more than the %d a level-of-detail node takes; "
+               "not configured\n",
+               _lodCount, kMaxLodLevels);
+        return false;
+    }
     // Fresh lists: configuring again does not add the levels twice.
     _lodRange->removeAll();
     _lodDirectory->removeAll();

@@ -116,6 +116,48 @@ TEST(CreateLod, RangeKeysAndRepeatedConfiguration)
     EXPECT_TRUE(zuGeometry::dynamicCast(zuGroup::dynamicCast(other.get())->getChild(0)));
 }
 
+// Five levels and more: the folder names are short texts kept inside their
+// records, which stay whole as the lists grow and are released.
+TEST(CreateLod, ManyLevelsAreKeptAndReleased)
+{
+    TempDir dir;
+    writeLevel(dir.file("l7/pole.zub"), make<zuGroup>("poleFar"));
+    for (const char* count : {"5", "9"}) {
+        SCOPED_TRACE(count);
+        zuSmartPointer<zuNode> root = sceneWith("pole");
+        LodRun r = runLod(std::string("lodCount = ") + count + "\ndirectory2 = l2\ndirectory7 = l7\n",
+                          dir.path, root);
+        ASSERT_TRUE(r.configured) << r.output;
+        auto* lod = Qel::Sg::zuLod::dynamicCast(zuGroup::dynamicCast(root.get())->getChild(0));
+        ASSERT_NE(lod, nullptr);
+        EXPECT_EQ(lod->getChildCount(), std::stoi(count));
+        ASSERT_EQ(r.pass->getLodDirectory()->getCount(), std::stoi(count));
+        EXPECT_STREQ((*r.pass->getLodDirectory())[1].c_str(), "l2");
+        if (lod->getChildCount() > 6) {
+            EXPECT_STREQ(lod->getChild(6)->getName(), "poleFar");
+        }
+        r.pass = nullptr;
+    }
+}
+
+// A level count beyond kMaxLodLevels is refused before any list grows.
+TEST(CreateLod, CountBeyondTheLevelLimitIsRefused)
+{
+    TempDir dir;
+    for (const char* count : {"65", "2147483647"}) {
+        SCOPED_TRACE(count);
+        zuSmartPointer<zuNode> root = sceneWith("pole");
+        LodRun r = runLod(std::string("lodCount = ") + count + "\n", dir.path, root);
+        EXPECT_FALSE(r.configured);
+        EXPECT_NE(r.output.find(std::string("lodCount asks for ") + count +
+                                " levels, more than the 64 a level-of-detail node takes"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.pass->getLodDirectory()->getCount(), 0);
+        EXPECT_TRUE(zuGeometry::dynamicCast(zuGroup::dynamicCast(root.get())->getChild(0)));
+    }
+}
+
 TEST(CreateLod, BadLevelFilesLeaveEmptyLevels)
 {
     TempDir dir;

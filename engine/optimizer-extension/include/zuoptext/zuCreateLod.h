@@ -15,11 +15,15 @@ namespace Qel::OptExtension {
 class zuCreateLod : public Qel::Opt::zuOptReplaceNode {
     ZU_DECLARE_CLASS(zuCreateLod)
 public:
+    // The most levels a script may ask for.
+    static constexpr int kMaxLodLevels = 64;
+
     using zuOptReplaceNode::canOptimize;
     bool canOptimize(zuNode*) override { return true; }
     // Reads "directory1".."directoryN" and "range1".."rangeN" for the
     // `_lodCount` levels into fresh lists (a level without a range key gets
-    // _lodMin + (_lodMax - _lodMin) x i / N); false for a count of 0.
+    // _lodMin + (_lodMax - _lodMin) x i / N); false for a count of 0 or
+    // above kMaxLodLevels.
     bool configure(int section) override;
     zuMetaObject* getNodeMeta() override;
     // Builds the level-of-detail node for the first geometry met; later
