@@ -41,6 +41,13 @@ const std::map<std::string, Entry>& readers()
         {"config", vfuzz::readConfigText},
         {"aircraft", vfuzz::readAircraftText},
         {"xml", vfuzz::readXmlText},
+#ifdef FUZZ_HAS_COLLADA
+        {"collada", vfuzz::readColladaDocument},
+#endif
+#ifdef FUZZ_HAS_OPTIMIZER
+        {"opt_script", vfuzz::runOptimizerScript},
+        {"opt_pass", vfuzz::runOptimizerPass},
+#endif
 #ifdef FUZZ_HAS_BUILDERS
         {"builder_dump", vfuzz::readBuilderDump},
 #endif
@@ -73,6 +80,8 @@ const std::map<std::string, std::string> kReproReaderByExtension = {
     {".sql", "query"},
     {".xls", "xls_workbook"},
     {".dbf", "dbf"},
+    {".dae", "collada"},
+    {".opt", "opt_script"},
     {".dumpxml", "builder_dump"},
     {".asd", "shader"},
     {".kmlin", "painted_kml"},

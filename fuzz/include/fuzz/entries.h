@@ -63,6 +63,17 @@ Outcome readAircraftText(std::string_view bytes);
 // manifest is read with.
 Outcome readXmlText(std::string_view bytes);
 
+// A COLLADA document (the model loader's plug-in and import), named
+// "/fuzz/model.dae": parsed, then imported into a scene.
+Outcome readColladaDocument(std::string_view bytes);
+
+// An optimization script run on a fixed scene by the optimizer's default
+// manager (every pass of libZUOpt and of the extension library).
+Outcome runOptimizerScript(std::string_view bytes);
+// One pass with fuzzed parameters: the first byte picks the pass (by name
+// order), the rest is the body of its script section.
+Outcome runOptimizerPass(std::string_view bytes);
+
 // The scene builders' XML dump (engine/scene-builders), read into a fresh
 // scene-graph builder, and the scene it holds validated.
 Outcome readBuilderDump(std::string_view bytes);
