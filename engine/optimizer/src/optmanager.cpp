@@ -9,7 +9,11 @@
 #include <zucore/zuPlugin.h>
 #include <zucore/zuRegistry.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <strings.h>
+#include <vector>
 
 namespace Qel::Opt {
 
@@ -30,6 +34,28 @@ zuSmartPointer<zuOptConfiguration> configurationNamedIn(const zuRegistry* regist
         return {};
     zuSmartPointer<zuObject> made = type->createInstanceRef(pool);
     return zuSmartPointer<zuOptConfiguration>(zuOptConfiguration::dynamicCast(made.get()));
+}
+
+// The numbers n from 1 to `count` whose section "OPTIMIZATION<n>" the
+// script holds, ascending: the sections run are bounded by the script, not
+// by the count it states.
+std::vector<int> sectionNumbers(const zuRegistry& registry, int count)
+{
+    const size_t prefix = std::strlen(zuOptManager::optToken);
+    std::vector<int> numbers;
+    for (int i = 0; i < registry.getSectionCount(); ++i) {
+        const char* name = registry.getSectionName(i);
+        if (!name || strncasecmp(name, zuOptManager::optToken, prefix) != 0) continue;
+        const char* digits = name + prefix;
+        if (*digits < '1' || *digits > '9') continue;
+        long long n = 0;
+        const char* d = digits;
+        for (; *d >= '0' && *d <= '9' && n <= count; ++d) n = n * 10 + (*d - '0');
+        if (*d == '\0' && n <= count) numbers.push_back(int(n));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
 }
 } // namespace
 
@@ -181,7 +207,7 @@ bool zuOptManager::apply(zuInfo* info)
     setupInterfaced(check);
     if (_stats) setupInterfaced(_statistics);
     runChecks(info, check);
-    for (int n = 1; n <= count; ++n)
+    for (int n : sectionNumbers(*_registry, count))
         if (!runSection(n, count, info, check)) return false;
     if (_messageInterface && _messageInterface->getMessages()) _messageInterface->getMessages()->removeAll();
     return true;

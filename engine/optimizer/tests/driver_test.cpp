@@ -77,6 +77,17 @@ const ScriptCase kScripts[] = {
      0,
      0,
      0},
+    {"LargestCountRunsTheSectionsHeld",
+     "[OPTIMIZE]\noptimizationCount = 2147483647\n[OPTIMIZATION9]\nname=zuTestWalkPass\n[optimization2]\n"
+     "name=zuTestWalkPass\n[OPTIMIZATION01]\nname=zuTestWalkPass\n",
+     true,
+     "r a b r a b",
+     {"(  2 / 2147483647)", "(  9 / 2147483647)"},
+     {"(  1 /"},
+     2,
+     0,
+     0,
+     0},
     {"UnknownName",
      "[OPTIMIZE]\noptimizationCount = 2\n[OPTIMIZATION1]\nname=zuNoSuchPass\n[OPTIMIZATION2]\n"
      "name=zuTestWalkPass\n",
