@@ -31,6 +31,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
+#include <QPicture>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -387,10 +389,7 @@ TEST_F(MapOutput, TheSvgHoldsTheMapAsShapesAndTheLegendAsTextAndBoxes)
     Form7->Memo2->Lines()->setStringList({QStringLiteral("Fonte: teste")});
     const vcl::TColor colours[5] = {vcl::RGB(255, 0, 0), vcl::RGB(0, 200, 0), vcl::RGB(0, 0, 255),
                                     vcl::RGB(255, 255, 0), vcl::RGB(255, 0, 255)};
-    for (int k = 0; k < 5; ++k) {
-        Form10->ClassSwatches[k]->SetColor(colours[k]);
-        Form10->LowerLabels[k]->SetCaption(QStringLiteral("limite%1-").arg(k + 1));
-    }
+    for (int k = 0; k < 5; ++k) Form10->ClassSwatches[k]->SetColor(colours[k]);
     const QString file = out + QStringLiteral("/mapa.svg");
     prompts->AnswerFile(file);
     Form1->ArquivoVetorialWMF1Click(Form1);
@@ -401,14 +400,18 @@ TEST_F(MapOutput, TheSvgHoldsTheMapAsShapesAndTheLegendAsTextAndBoxes)
     EXPECT_TRUE(svg.texts.contains(QStringLiteral("Variável :")));
     EXPECT_TRUE(svg.texts.contains(QStringLiteral("Faixas")));
     EXPECT_TRUE(svg.texts.contains(QStringLiteral("Fonte: teste")));
+    // Every limit whole, the last class's "= ou >" too.
+    ASSERT_GE(ClassCount, 2);
     for (int k = 0; k < ClassCount; ++k) {
-        QString lower = Form10->LowerLabels[k]->Caption();
-        lower.chop(1);
-        if (k < 3) {
-            EXPECT_TRUE(svg.texts.contains(lower)) << lower.toStdString();
+        for (const vcl::TLabel* label : {Form10->LowerLabels[k], Form10->UpperLabels[k]}) {
+            const QString limit = label->Caption().trimmed();
+            if (!limit.isEmpty()) {
+                EXPECT_TRUE(svg.texts.contains(limit)) << limit.toStdString();
+            }
         }
         EXPECT_TRUE(svg.fills.contains(svgColour(Form10->ClassSwatches[k]->Color()))) << k;
     }
+    EXPECT_TRUE(svg.texts.contains(QStringLiteral("= ou >")));
     // Every feature is a shape of its own (the legend's boxes add their own).
     EXPECT_GE(svg.shapes, Form7->MapLT1->Layers.Item(BaseFileName)->FeatureCount());
 
@@ -424,6 +427,53 @@ TEST_F(MapOutput, TheSvgHoldsTheMapAsShapesAndTheLegendAsTextAndBoxes)
         EXPECT_TRUE(near(vcl::fromQColor(image.pixelColor(p)), Form10->ClassSwatches[k - 1]->Color(), 8))
             << k;
     }
+}
+
+// The map picture goes beside the legend: rendered by librsvg, the legend's
+// place shows no map, and the map is whole to its right.
+TEST_F(MapOutput, TheSvgMapLiesBesideTheLegend)
+{
+    VectorLegend l;
+    l.view.institute = QStringLiteral("VELQ");
+    l.view.mapPainted = 1;
+    l.view.classCount = 2;
+    l.rows[0] = {
+        QStringLiteral("0,00"), QStringLiteral("-"), QStringLiteral("70,00"), {}, vcl::RGB(0, 0, 255)};
+    l.rows[1] = {QStringLiteral("= ou >"), QString(), QStringLiteral("70,00"), {}, vcl::RGB(0, 160, 0)};
+    QPicture map;
+    {
+        QPainter p(&map);
+        p.fillRect(QRect(0, 0, 300, 400), QColor(255, 0, 0));
+    }
+    const QString file = out + QStringLiteral("/lado.svg");
+    writeBytes(file, VectorPicture(map, QPoint(-261, -100), l));
+    const SvgRead svg = readSvg(file);
+    ASSERT_TRUE(svg.viewBox.isValid());
+    EXPECT_TRUE(svg.texts.contains(QStringLiteral("70,00")));
+    EXPECT_TRUE(svg.texts.contains(QStringLiteral("= ou >")));
+    const QString png = out + QStringLiteral("/lado.png");
+    runTool(QStringLiteral("rsvg-convert"),
+            {QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-o"), png, file});
+    const QImage image(png);
+    ASSERT_FALSE(image.isNull());
+    auto at = [&](int x, int y) {
+        return vcl::fromQColor(image.pixelColor(QPoint(x, y) - svg.viewBox.topLeft()));
+    };
+    // The class boxes at their places, and no red anywhere across the legend's rows.
+    EXPECT_TRUE(near(at(-235, l.y0 + 85), vcl::RGB(0, 0, 255), 8));
+    EXPECT_TRUE(near(at(-235, l.y0 + 95), vcl::RGB(0, 160, 0), 8));
+    int red = 0, redRightOfLegend = 0;
+    for (int y = svg.viewBox.top(); y <= svg.viewBox.bottom(); y += 4)
+        for (int x = svg.viewBox.left(); x <= svg.viewBox.right(); x += 4)
+            if (near(at(x, y), vcl::RGB(255, 0, 0), 8)) {
+                ++red;
+                if (x > -20) ++redRightOfLegend;
+            }
+    for (int x = -240; x < -20; x += 2)
+        for (int y = l.y0; y < l.y0 + 130; y += 2)
+            ASSERT_FALSE(near(at(x, y), vcl::RGB(255, 0, 0), 8)) << x << "," << y;
+    EXPECT_GT(red, 0);
+    EXPECT_EQ(red, redRightOfLegend);
 }
 
 TEST_F(MapOutput, TheVectorLegendRowsFollowTheClassCountAndSkipWhiteCategories)

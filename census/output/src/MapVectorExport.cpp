@@ -6,6 +6,7 @@
 #include "common/FolderState.h"
 #include "common/FormSupport.h"
 #include "common/StarterMapGlobals.h"
+#include "common/ThematicState.h"
 #include "output/MapOutput.h"
 #include "output/MapOutputSteps.h"
 #include "shell/StarterMap.h"
@@ -56,6 +57,7 @@ QByteArray xmlCharactersOnly(const QByteArray& utf8)
 constexpr double kMediumScale = 0.7, kLargeScale = 0.4;
 constexpr int kAnchorX = -240, kMediumAnchorY = 320, kLargeAnchorY = 200;
 const QPoint kMapOffset(-261, -100);
+constexpr int kLegendGap = 10;        // between the legend's right edge and the map
 constexpr int kCategoryTextStart = 6; // the entry's label starts at its 7th character
 constexpr int kCategoryTextLength = 80;
 
@@ -191,13 +193,15 @@ VectorLegend readVectorLegend(ScreenClass screen)
                                           Form10->Label26};
     for (int k = 0; k < 5; ++k) {
         PageRow& r = l.rows[size_t(k)];
+        // The legend's captions hold the limit alone: taken whole.
         r.lower = Form10->LowerLabels[k]->Caption();
-        r.lower.chop(1);
         r.upper = Form10->UpperLabels[k]->Caption();
         r.colour = Form10->ClassSwatches[k]->Color();
         r.observation = observations[k] ? observations[k]->Caption() : QString();
     }
     l.noInformationObservation = Form10->Label27 ? Form10->Label27->Caption() : QString();
+    l.otherCount = QString::number(OtherUnitCount);
+    l.noInformationCount = QString::number(SpecialRowCount);
     l.fromCategoryWindow = CategoryMapPainted == 1;
     const auto& source =
         l.fromCategoryWindow ? Commands().categoryFileLines : Commands().paintedCategoryLines;
@@ -234,7 +238,14 @@ QByteArray VectorPicture(const QPicture& map, QPoint mapOffset, const VectorLege
         drawVectorLegend(p, legend);
     }
     // The picture's bounds follow what is drawn, negative coordinates too.
-    QRect bounds = legendPicture.boundingRect();
+    // The map goes beside the legend, never under it.
+    const QRect legendBounds = legendPicture.boundingRect();
+    if (!map.isNull() && legendBounds.isValid()) {
+        const QRect mapBounds = map.boundingRect().translated(mapOffset);
+        if (mapBounds.intersects(legendBounds))
+            mapOffset.rx() += legendBounds.right() + kLegendGap - mapBounds.left();
+    }
+    QRect bounds = legendBounds;
     if (!map.isNull()) bounds = bounds.united(map.boundingRect().translated(mapOffset));
     if (!bounds.isValid()) bounds = QRect(0, 0, 1, 1);
     QByteArray bytes;

@@ -42,8 +42,7 @@ struct CategoryEntry {
 struct VectorLegend {
     MapLegendView view;
     int x0 = -240, y0 = 200;
-    // Numeric maps: the legend window's rows (lower bound without its last
-    // character).
+    // Numeric maps: the legend window's rows.
     std::array<PageRow, 5> rows;
     QString noInformationObservation;
     // Categorical maps.
