@@ -7,6 +7,7 @@
 #include "window_fixture.h"
 
 #include "common/MapViewState.h"
+#include "common/SaveNames.h"
 #include "common/SelectionState.h"
 #include "output/MapOutput.h"
 #include "output/MapOutputRules.h"
@@ -279,6 +280,149 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  {"brasil.jpg", "brasil.legenda.jpg", "brasil.CAMADA.jpg"},
                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Replacing files ------------------------------------------------------------------------
+
+enum class OutputCommand { Jpeg, Bmp, Svg };
+struct ReplaceCase {
+    const char* name;
+    OutputCommand command;
+    const char* typed;
+    const char* geo;
+    int layers;
+    std::vector<const char*> existing;  // before the command, relative to the output folder
+    std::vector<int> answers;           // to the questions, in order
+    std::vector<const char*> questions; // the files asked about, in order
+    bool replaced;                      // the existing files asked about were written anew
+    std::vector<const char*> kept;      // existing files never touched
+};
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplacingFiles : public MapOutput, public ::testing::WithParamInterface<ReplaceCase> {};
+
+// A file that exists is replaced only when the user says so, the chosen one
+// and those written beside it or instead of it; one "Não" writes nothing.
+TEST_P(ReplacingFiles, AsksBeforeAnyExistingFileIsReplaced)
+{
+    const ReplaceCase& c = GetParam();
+    paintMap();
+    GeoFileName = QString::fromLatin1(c.geo);
+    insertLayers(c.layers);
+    const QByteArray old("antigo");
+    for (const char* f : c.existing) writeBytes(out + QLatin1Char('/') + QString::fromUtf8(f), old);
+    prompts->AnswerFile(out + QLatin1Char('/') + QString::fromUtf8(c.typed));
+    for (int a : c.answers) prompts->Answer(a);
+    switch (c.command) {
+    case OutputCommand::Jpeg: Form1->ArquivoImagemJPEG1Click(Form1); break;
+    case OutputCommand::Bmp: Form1->SpeedButton19Click(Form1); break;
+    case OutputCommand::Svg: Form1->ArquivoVetorialWMF1Click(Form1); break;
+    }
+    QStringList asked, expected;
+    for (const auto& shown : prompts->shown)
+        if (shown.kind == QLatin1String("MessageDlg")) asked << shown.text;
+    for (const char* f : c.questions)
+        expected << ReplaceQuestion(out + QLatin1Char('/') + QString::fromUtf8(f));
+    EXPECT_EQ(asked, expected);
+    EXPECT_EQ(prompts->Pending(), 0);
+    QStringList before;
+    for (const char* f : c.existing) before << QString::fromUtf8(f);
+    for (const char* f : c.questions)
+        EXPECT_EQ(readAll(out + QLatin1Char('/') + QString::fromUtf8(f)) != old, c.replaced) << f;
+    for (const char* f : c.kept) EXPECT_EQ(readAll(out + QLatin1Char('/') + QString::fromUtf8(f)), old) << f;
+    if (!c.replaced) {
+        QStringList now = QDir(out).entryList(QDir::Files);
+        now.sort();
+        before.sort();
+        EXPECT_EQ(now, before) << "a file was written after a refusal";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplacingFiles,
+    ::testing::Values(
+        ReplaceCase{"ChosenJpegKept",
+                    OutputCommand::Jpeg,
+                    "brasil.jpg",
+                    "Brasil",
+                    0,
+                    {"brasil.jpg"},
+                    {vcl::mrNo},
+                    {"brasil.jpg"},
+                    false,
+                    {}},
+        ReplaceCase{"ChosenJpegReplaced",
+                    OutputCommand::Jpeg,
+                    "brasil.jpg",
+                    "Brasil",
+                    0,
+                    {"brasil.jpg"},
+                    {vcl::mrYes},
+                    {"brasil.jpg"},
+                    true,
+                    {}},
+        ReplaceCase{"SecondCompanionRefused",
+                    OutputCommand::Jpeg,
+                    "brasil.jpg",
+                    "externa",
+                    1,
+                    {"brasil.CAMADA.jpg", "brasil.legenda.jpg"},
+                    {vcl::mrYes, vcl::mrNo},
+                    {"brasil.CAMADA.jpg", "brasil.legenda.jpg"},
+                    false,
+                    {}},
+        ReplaceCase{"CompanionsReplaced",
+                    OutputCommand::Jpeg,
+                    "brasil.jpg",
+                    "externa",
+                    1,
+                    {"brasil.jpg", "brasil.CAMADA.jpg", "brasil.legenda.jpg"},
+                    {vcl::mrYes, vcl::mrYes, vcl::mrYes},
+                    {"brasil.jpg", "brasil.CAMADA.jpg", "brasil.legenda.jpg"},
+                    true,
+                    {}},
+        ReplaceCase{"JpegInsteadOfTyped",
+                    OutputCommand::Jpeg,
+                    "brasil.png",
+                    "Brasil",
+                    0,
+                    {"brasil.png", "brasil.jpg"},
+                    {vcl::mrNo},
+                    {"brasil.jpg"},
+                    false,
+                    {"brasil.png"}},
+        ReplaceCase{"BmpInsteadOfTyped",
+                    OutputCommand::Bmp,
+                    "mapa.jpg",
+                    "Brasil",
+                    0,
+                    {"mapa.jpg", "mapa.BMP"},
+                    {vcl::mrNo},
+                    {"mapa.BMP"},
+                    false,
+                    {"mapa.jpg"}},
+        ReplaceCase{"SvgInsteadOfTypedKept",
+                    OutputCommand::Svg,
+                    "mapa.png",
+                    "Brasil",
+                    0,
+                    {"mapa.png", "mapa.svg"},
+                    {vcl::mrNo},
+                    {"mapa.svg"},
+                    false,
+                    {"mapa.png"}},
+        ReplaceCase{"SvgInsteadOfTypedReplaced",
+                    OutputCommand::Svg,
+                    "mapa.png",
+                    "Brasil",
+                    0,
+                    {"mapa.png", "mapa.svg"},
+                    {vcl::mrYes},
+                    {"mapa.svg"},
+                    true,
+                    {"mapa.png"}},
+        ReplaceCase{
+            "NewFilesNoQuestion", OutputCommand::Jpeg, "novo.jpg", "externa", 1, {}, {}, {}, true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MapOutput, TheJpegPageHoldsTheMapAndTheLegendRows)

@@ -2,6 +2,7 @@
 
 #include "common/FolderState.h"
 #include "common/FormSupport.h"
+#include "common/SaveNames.h"
 #include "common/IndicatorState.h"
 #include "shell/ToolbarTable.h"
 
@@ -190,7 +191,7 @@ void TFgrafico::SpeedButton3Click(vcl::TObject*)
 {
     SaveDialog1->FileName = QStringLiteral("*.BMP");
     SaveDialog1->Filter = QStringLiteral("All files (*.BMP)|*.BMP");
-    if (!SaveDialog1->Execute()) return;
+    if (!SaveDialog1->Execute() || !MayReplace({SaveDialog1->FileName})) return;
     StyleRestore restore(*ChartFX1);
     ChartFX1->Style = kChartStyleForCopy;
     const int w = std::max(1, ChartFX1->Width()), h = std::max(1, ChartFX1->Height());

@@ -3,6 +3,7 @@
 // small class legend as a BMP (TForm1::SpeedButton19Click).
 #include "common/FolderState.h"
 #include "common/FormSupport.h"
+#include "common/SaveNames.h"
 #include "common/StarterMapGlobals.h"
 #include "output/MapOutput.h"
 #include "output/MapOutputSteps.h"
@@ -88,6 +89,9 @@ void exportJpeg()
         ShowOnImage(Form16->Image1, legend);
         files.emplace_back(name->stem + QStringLiteral("legenda.jpg"), legend);
     }
+    QStringList targets;
+    for (const auto& file : files) targets << file.first;
+    if (!MayReplace(targets)) return;
     for (const auto& [file, image] : files) SaveJpeg(image, file);
 }
 
@@ -119,7 +123,7 @@ void exportBmp()
     const std::optional<OutputName> name =
         ChooseOutputFile(QStringLiteral("*.BMP"), QStringLiteral("All files (*.bmp)|*.BMP"),
                          QStringLiteral("BMP"), QStringLiteral("O sistema só grava dados com extensão BMP"));
-    if (!name) return;
+    if (!name || !MayReplace({name->stem + QStringLiteral("BMP")})) return;
     const OutputScratch scratch;
     QImage picture = TakeMapPicture(scratch).convertToFormat(QImage::Format_RGB32);
     drawBmpLegend(picture, Form10->Memo1->Lines()->toStringList(), Form7->Panel9->Caption(), ReadMapLegend());

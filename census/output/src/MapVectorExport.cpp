@@ -5,6 +5,7 @@
 #include "common/Commands.h"
 #include "common/FolderState.h"
 #include "common/FormSupport.h"
+#include "common/SaveNames.h"
 #include "common/StarterMapGlobals.h"
 #include "common/ThematicState.h"
 #include "output/MapOutput.h"
@@ -220,7 +221,7 @@ void exportVector()
     const std::optional<OutputName> name =
         ChooseOutputFile(QStringLiteral("*.svg"), QStringLiteral("All files (*.svg)|*.svg"),
                          QStringLiteral("SVG"), QStringLiteral("O sistema só grava dados com extensão svg"));
-    if (!name) return;
+    if (!name || !MayReplace({name->stem + QStringLiteral("svg")})) return;
     const ScreenClass screen = CurrentScreenClass();
     const QPicture map =
         Form7->MapLT1->RecordPicture(screen == ScreenClass::Large ? kLargeScale : kMediumScale);

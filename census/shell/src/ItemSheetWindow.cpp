@@ -2,6 +2,7 @@
 
 #include "common/Commands.h"
 #include "common/FormSupport.h"
+#include "common/SaveNames.h"
 #include "common/StarterMapGlobals.h"
 #include "shell/ToolbarTable.h"
 #include "shell/Unit10.h"
@@ -59,6 +60,7 @@ QString SaveSheetAsXls(const f1book::TF1Book* sheet, const QString& chosen, bool
 {
     const XlsSaveName name = XlsSaveNameOf(chosen, firstThree);
     if (name.otherExtension) vcl::ShowMessage(QStringLiteral("O sistema só grava dados com extensão XLS"));
+    if (!MayReplace({name.file})) return {};
     try {
         sheet->Write(name.file, f1book::FileExcel97);
     } catch (const std::exception& e) {

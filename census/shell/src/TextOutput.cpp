@@ -71,6 +71,7 @@ void SaveTextLines(vcl::TSaveDialog* dialog, const vcl::TStrings* lines)
     if (HasOtherExtension(chosen, QStringLiteral("TXT")))
         vcl::ShowMessage(QStringLiteral("O sistema só grava dados com extensão TXT"));
     const QString file = NameWithExtension(chosen, QStringLiteral("TXT"));
+    if (!MayReplace({file})) return;
     lines->SaveToFile(file);
     vcl::MessageBox(QStringLiteral("Gravação Concluída. Arquivo:  ") + file, QString(), vcl::MB_OK);
     if (!win::SetCurrentDir(DataDir)) vcl::ShowMessage(QStringLiteral("Diretório não encontrado"));

@@ -157,6 +157,10 @@ void TForm47::SpeedButton4Click(vcl::TObject*)
     if (HasOtherExtensionThanXls(chosen))
         vcl::ShowMessage(QStringLiteral("O sistema só grava dados com extensão XLS"));
     const QString file = SelectionSaveName(chosen);
+    if (!MayReplace({file})) {
+        ChangeFolder(DataDir);
+        return;
+    }
     sheet.sheet->Write(file, f1book::FileExcel97);
     vcl::MessageBox(QStringLiteral("Gravação Concluída. Arquivo:  ") + file, QString(), vcl::MB_OK);
     if (!win::SetCurrentDir(DataDir)) vcl::ShowMessage(QStringLiteral("Diretório não encontrado"));
