@@ -2,6 +2,7 @@
 // font substitutes, the application's activation, prompts and printing.
 #include "backend.h"
 
+#include "probe.h"
 #include "prompts.h"
 
 #include "vcl/forms.h"
@@ -42,6 +43,7 @@ void attach()
         setPromptService(qt::makeQtPrompts());
         forgetPromptServiceChoice(); // the program or a test may still choose another
     }
+    qt::startProbe();
 }
 
 void print(const QString& title, int copies, bool landscape, const std::vector<QImage>& pages)

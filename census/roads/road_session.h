@@ -1,0 +1,164 @@
+// The census program as a user meets it: the real binary on a virtual X
+// display (Xvfb) with a window manager (openbox), driven through the X server
+// (xdotool) at positions the program itself reports (its screen probe), and
+// looked at through screenshots.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace census::roads {
+
+// One thing on screen as the probe reports it.
+struct Element {
+    QString kind;   // window, control, action, item, cell, tab, option, active
+    QString window; // the top-level window's name
+    QString name;   // the control's name (list entries: "<list>#<index>")
+    QString cls;    // Qt class
+    QString text;   // caption, text or title
+    QRect rect;     // global
+    bool visible = false;
+    bool enabled = false;
+    bool checked = false;
+    QPoint centre() const { return rect.center(); }
+};
+
+// The screen at one moment.
+class ScreenState {
+public:
+    explicit ScreenState(std::vector<Element> elements = {}) : elements_(std::move(elements)) {}
+    const std::vector<Element>& elements() const { return elements_; }
+    // The first element that matches, or nothing.
+    std::optional<Element> find(const std::function<bool(const Element&)>& match) const;
+    std::optional<Element> window(const QString& name) const;
+    std::optional<Element> control(const QString& window, const QString& name) const;
+    // A menu or menu bar item by its caption (without the '&' marks).
+    std::optional<Element> action(const QString& caption) const;
+    // A list entry, sheet cell or tab of control `name` whose text matches.
+    std::optional<Element> entry(const QString& kind, const QString& name,
+                                 const std::function<bool(const QString&)>& match) const;
+    std::vector<Element> entries(const QString& kind, const QString& name) const;
+    // A window of class `cls` (a message box, a file dialog).
+    std::optional<Element> windowOfClass(const QString& cls) const;
+    // The visible buttons' texts of window `window`, for messages.
+    QString summary() const;
+
+private:
+    std::vector<Element> elements_;
+};
+
+// Scales every wait (slow builds: sanitizers, valgrind).
+double timeScale();
+std::chrono::milliseconds scaled(std::chrono::milliseconds ms);
+
+// A started process in its own process group, ended with the group.
+class Child {
+public:
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() { stop(); }
+    // Starts argv[0] with the environment `env` added, output to `log`.
+    bool start(const QStringList& argv, const QStringList& env, const QString& workDir, const QString& log,
+               int keepFd = -1);
+    bool running();
+    // The status when it ended (waitpid form), or nothing while it runs.
+    std::optional<int> ended();
+    void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// Runs a small tool to its end; its exit code, -1 when it could not run or
+// timed out. Its output goes to `out` when given.
+int runTool(const QStringList& argv, const QStringList& env, QString* out = nullptr,
+            std::chrono::milliseconds timeout = std::chrono::milliseconds(60000));
+
+// A display with a window manager and the program on the demo data.
+class RoadSession {
+public:
+    // `name` names the screenshot folder.
+    explicit RoadSession(const QString& name);
+    ~RoadSession();
+    RoadSession(const RoadSession&) = delete;
+    RoadSession& operator=(const RoadSession&) = delete;
+
+    // Starts Xvfb, openbox and the program in a fresh copy of the demo data;
+    // false (with `error()`) when any of them did not come up.
+    bool start(const QStringList& extraEnv = {});
+    QString error() const { return error_; }
+    QString dataFolder() const { return data_; }
+    QString tempFolder() const { return temp_; }
+    QString display() const { return display_; }
+    // The program's output so far (for failure messages).
+    QString programLog() const;
+    // Whether the program still runs; a message about its end otherwise.
+    bool programRunning(QString* how = nullptr);
+    std::optional<int> programEnded() { return program_.ended(); }
+
+    // The screen as the program reports it now (waits for the answer).
+    std::optional<ScreenState> state(std::chrono::milliseconds timeout = std::chrono::milliseconds(20000));
+    // Waits until `ready` holds on the program's screen; the state then.
+    std::optional<ScreenState> waitFor(const std::function<bool(const ScreenState&)>& ready,
+                                       std::chrono::milliseconds timeout, const QString& what);
+    // Waits until a file exists and its size stays the same for a moment.
+    bool waitForFile(const QString& path, std::chrono::milliseconds timeout);
+    // Waits until the program has ended.
+    bool waitForExit(std::chrono::milliseconds timeout);
+
+    // Input through the X server.
+    bool click(QPoint p, int button = 1);
+    bool doubleClick(QPoint p);
+    bool move(QPoint p);
+    bool drag(QPoint from, QPoint to);
+    bool type(const QString& text);
+    bool key(const QString& keys);
+    // Clicks an element's centre.
+    bool click(const Element& e) { return click(e.centre()); }
+
+    // Where the window manager draws the close button of the window whose
+    // client area is `client` (from its frame's extents).
+    std::optional<QPoint> closeButtonOf(QRect client);
+
+    // A screenshot of the whole screen, kept as <shots>/<label>.png.
+    QImage screenshot(const QString& label);
+    QString shotFolder() const { return shots_; }
+
+    QStringList xenv() const;
+
+private:
+    bool startDisplay();
+    bool copyDemo();
+
+    QString name_;
+    QString temp_;
+    QString data_;
+    QString probe_;
+    QString shots_;
+    QString display_;
+    QString error_;
+    Child xvfb_;
+    Child wm_;
+    Child program_;
+    int sequence_ = 0;
+    int shotCount_ = 0;
+};
+
+// Colours in a region of an image: how many distinct ones and how many
+// pixels are of a colour that `match` accepts.
+int distinctColours(const QImage& image, QRect region);
+int countPixels(const QImage& image, QRect region, const std::function<bool(QRgb)>& match);
+
+} // namespace census::roads

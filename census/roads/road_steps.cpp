@@ -1,0 +1,329 @@
+#include "road_steps.h"
+
+#include <QThread>
+
+#include <iostream>
+
+namespace census::roads {
+
+namespace {
+
+QString plain(QString caption) { return caption.remove(QLatin1Char('&')).trimmed(); }
+
+bool isBox(const Element& e)
+{
+    return e.kind == QLatin1String("window") &&
+           (e.cls == QLatin1String("QMessageBox") || e.cls == QLatin1String("QFileDialog") ||
+            e.cls == QLatin1String("QInputDialog") || e.cls == QLatin1String("QColorDialog"));
+}
+
+// Lets the program take in an input before the next look (the probe
+// answers between events, so a look right after an input may come before it).
+void settle() { QThread::msleep(scaled(150ms).count()); }
+
+} // namespace
+
+std::string text(const QString& s) { return s.toStdString(); }
+
+void RoadTest::SetUp()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    session = std::make_unique<RoadSession>(QString::fromLatin1(info->test_suite_name()) + QLatin1Char('.') +
+                                            QString::fromLatin1(info->name()));
+}
+
+void RoadTest::TearDown()
+{
+    if (HasFailure()) {
+        session->screenshot(QStringLiteral("failure"));
+        std::cerr << "program output:\n"
+                  << text(session->programLog()) << "\nscreenshots: " << text(session->shotFolder()) << "\n";
+    }
+    session.reset();
+}
+
+void RoadTest::require(bool ok, const QString& what)
+{
+    ASSERT_TRUE(ok) << text(what) << ": " << text(session->error());
+}
+
+ScreenState RoadTest::now()
+{
+    std::optional<ScreenState> s = session->state();
+    QString how;
+    if (!s && !session->programRunning(&how)) ADD_FAILURE() << text(how);
+    EXPECT_TRUE(s) << "the program did not answer";
+    return s.value_or(ScreenState());
+}
+
+Element RoadTest::waitWindow(const QString& name, std::chrono::milliseconds timeout)
+{
+    const auto s = session->waitFor([&](const ScreenState& st) { return st.window(name).has_value(); },
+                                    timeout, QStringLiteral("the window %1").arg(name));
+    if (!s) {
+        ADD_FAILURE() << text(session->error());
+        return {};
+    }
+    return *s->window(name);
+}
+
+Element RoadTest::waitControl(const QString& window, const QString& name, bool enabled,
+                              std::chrono::milliseconds timeout)
+{
+    const auto s = session->waitFor(
+        [&](const ScreenState& st) {
+            const auto c = st.control(window, name);
+            return c && (!enabled || c->enabled) && !c->rect.isEmpty();
+        },
+        timeout,
+        QStringLiteral("%1.%2%3").arg(window, name, enabled ? QStringLiteral(" (enabled)") : QString()));
+    if (!s) {
+        ADD_FAILURE() << text(session->error());
+        return {};
+    }
+    return *s->control(window, name);
+}
+
+void RoadTest::startProgram()
+{
+    ASSERT_NO_FATAL_FAILURE(require(session->start(), QStringLiteral("starting the session")));
+    const Element splash = waitWindow(QStringLiteral("Form22"), 60s);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_FALSE(splash.rect.isEmpty());
+}
+
+void RoadTest::startToChooser()
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    // Without the intro video the splash says so first.
+    const auto first = session->waitFor(
+        [](const ScreenState& st) {
+            return st.windowOfClass(QStringLiteral("QMessageBox")) ||
+                   st.control(QStringLiteral("Form22"), QStringLiteral("Panel1"));
+        },
+        60s, QStringLiteral("the splash"));
+    ASSERT_TRUE(first) << text(session->error());
+    shot(QStringLiteral("splash"));
+    if (first->windowOfClass(QStringLiteral("QMessageBox"))) answerBox(QStringLiteral("vídeo"));
+    ASSERT_FALSE(HasFailure());
+    const Element panel = waitControl(QStringLiteral("Form22"), QStringLiteral("Panel1"), true);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(session->click(panel));
+    const auto chooser = session->waitFor(
+        [](const ScreenState& st) {
+            return st.window(QStringLiteral("Form11")) && st.window(QStringLiteral("Form1")) &&
+                   !st.entries(QStringLiteral("item"), QStringLiteral("DirectoryListBox1")).empty();
+        },
+        60s, QStringLiteral("the data chooser"));
+    ASSERT_TRUE(chooser) << text(session->error());
+    EXPECT_FALSE(chooser->window(QStringLiteral("Form22"))) << "the splash stays";
+    shot(QStringLiteral("chooser"));
+}
+
+void RoadTest::openFolder(const QStringList& path)
+{
+    for (int i = 0; i < path.size(); ++i) {
+        const QString want = path[i];
+        auto isWanted = [&](const QString& t) { return t == want; };
+        const auto s = session->waitFor(
+            [&](const ScreenState& st) {
+                return st.entry(QStringLiteral("item"), QStringLiteral("DirectoryListBox1"), isWanted)
+                    .has_value();
+            },
+            30s, QStringLiteral("the folder \"%1\" in the chooser").arg(want));
+        ASSERT_TRUE(s) << text(session->error());
+        const Element item = *s->entry(QStringLiteral("item"), QStringLiteral("DirectoryListBox1"), isWanted);
+        if (i == path.size() - 1 && item.checked) return;
+        ASSERT_TRUE(session->doubleClick(item.centre()));
+        const auto in = session->waitFor(
+            [&](const ScreenState& st) {
+                const auto e =
+                    st.entry(QStringLiteral("item"), QStringLiteral("DirectoryListBox1"), isWanted);
+                return e && e->checked;
+            },
+            30s, QStringLiteral("the folder \"%1\" open").arg(want));
+        ASSERT_TRUE(in) << text(session->error());
+    }
+}
+
+void RoadTest::openLevel(const QStringList& folder, const QString& caption)
+{
+    ASSERT_NO_FATAL_FAILURE(openFolder(folder));
+    auto isWanted = [&](const QString& t) { return t.startsWith(caption); };
+    const auto s = session->waitFor(
+        [&](const ScreenState& st) {
+            return st.entry(QStringLiteral("item"), QStringLiteral("ListBox1"), isWanted).has_value();
+        },
+        30s, QStringLiteral("the level \"%1\" in the chooser").arg(caption));
+    ASSERT_TRUE(s) << text(session->error());
+    const Element item = *s->entry(QStringLiteral("item"), QStringLiteral("ListBox1"), isWanted);
+    ASSERT_TRUE(session->doubleClick(item.centre()));
+    const auto opened = session->waitFor(
+        [](const ScreenState& st) {
+            return st.window(QStringLiteral("rea")) && !st.window(QStringLiteral("Form11")) &&
+                   !st.entries(QStringLiteral("cell"), QStringLiteral("StringGrid4")).empty();
+        },
+        120s, QStringLiteral("the variables of \"%1\"").arg(caption));
+    ASSERT_TRUE(opened) << text(session->error());
+}
+
+void RoadTest::paintVariable(int row)
+{
+    ScreenState st = now();
+    std::optional<Element> cell;
+    for (const Element& e : st.entries(QStringLiteral("cell"), QStringLiteral("StringGrid4")))
+        if (e.name.section(QLatin1Char('#'), 1).section(QLatin1Char(','), 0, 0).toInt() == row &&
+            !e.text.isEmpty()) {
+            cell = e;
+            break;
+        }
+    ASSERT_TRUE(cell) << "no variable in row " << row << "\n" << text(st.summary());
+    ASSERT_TRUE(session->doubleClick(cell->centre()));
+    const auto painted = session->waitFor(
+        [](const ScreenState& s) {
+            const auto legend = s.control(QStringLiteral("Form1"), QStringLiteral("SpeedButton2"));
+            return legend && legend->enabled;
+        },
+        120s, QStringLiteral("the painted map (the legend button enabled)"));
+    ASSERT_TRUE(painted) << text(session->error());
+}
+
+void RoadTest::chooseMenu(const QStringList& path, const QString& window)
+{
+    ASSERT_FALSE(path.isEmpty());
+    // The menu bar's item of the window.
+    auto s = session->waitFor(
+        [&](const ScreenState& st) {
+            return st
+                .find([&](const Element& e) {
+                    return e.kind == QLatin1String("action") && e.window == window &&
+                           plain(e.text) == path[0];
+                })
+                .has_value();
+        },
+        30s, QStringLiteral("the menu \"%1\" of %2").arg(path[0], window));
+    ASSERT_TRUE(s) << text(session->error());
+    Element top = *s->find([&](const Element& e) {
+        return e.kind == QLatin1String("action") && e.window == window && plain(e.text) == path[0];
+    });
+    ASSERT_TRUE(session->click(top));
+    for (int i = 1; i < path.size(); ++i) {
+        const QString want = path[i];
+        s = session->waitFor(
+            [&](const ScreenState& st) {
+                return st
+                    .find([&](const Element& e) {
+                        return e.kind == QLatin1String("action") && e.cls == QLatin1String("QAction") &&
+                               e.window != window && plain(e.text) == want && e.enabled;
+                    })
+                    .has_value();
+            },
+            30s, QStringLiteral("the menu item \"%1\"").arg(want));
+        ASSERT_TRUE(s) << text(session->error());
+        const Element item = *s->find([&](const Element& e) {
+            return e.kind == QLatin1String("action") && e.window != window && plain(e.text) == want &&
+                   e.enabled;
+        });
+        // Into a submenu the pointer goes first, so that it opens.
+        ASSERT_TRUE(session->move(item.centre()));
+        settle();
+        ASSERT_TRUE(session->click(item));
+    }
+    settle();
+}
+
+void RoadTest::choosePopup(const QString& caption)
+{
+    const auto s = session->waitFor(
+        [&](const ScreenState& st) {
+            return st
+                .find([&](const Element& e) {
+                    return e.kind == QLatin1String("action") && e.cls == QLatin1String("QAction") &&
+                           plain(e.text) == caption && e.enabled;
+                })
+                .has_value();
+        },
+        30s, QStringLiteral("the pop-up item \"%1\"").arg(caption));
+    ASSERT_TRUE(s) << text(session->error());
+    const Element item = *s->find([&](const Element& e) {
+        return e.kind == QLatin1String("action") && plain(e.text) == caption && e.enabled;
+    });
+    ASSERT_TRUE(session->move(item.centre()));
+    settle();
+    ASSERT_TRUE(session->click(item));
+    settle();
+}
+
+void RoadTest::clickControl(const QString& window, const QString& name)
+{
+    const Element c = waitControl(window, name, true);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(session->click(c));
+    settle();
+}
+
+QString RoadTest::answerBox(const QString& contains, const QString& button)
+{
+    const auto s = session->waitFor(
+        [&](const ScreenState& st) {
+            return st
+                .find([&](const Element& e) {
+                    return e.window == QLatin1String("QMessageBox") &&
+                           e.cls == QLatin1String("QPushButton") && plain(e.text) == button;
+                })
+                .has_value();
+        },
+        60s, QStringLiteral("a message box with \"%1\"").arg(button));
+    if (!s) {
+        ADD_FAILURE() << text(session->error());
+        return {};
+    }
+    QString message;
+    for (const Element& e : s->elements())
+        if (e.window == QLatin1String("QMessageBox") && e.cls == QLatin1String("QLabel"))
+            message += e.text + QLatin1Char(' ');
+    EXPECT_TRUE(message.contains(contains)) << "the box says: " << text(message);
+    shot(QStringLiteral("box"));
+    const Element b = *s->find([&](const Element& e) {
+        return e.window == QLatin1String("QMessageBox") && e.cls == QLatin1String("QPushButton") &&
+               plain(e.text) == button;
+    });
+    EXPECT_TRUE(session->click(b));
+    settle();
+    return message;
+}
+
+void RoadTest::waitIdle(std::chrono::milliseconds timeout)
+{
+    const auto s = session->waitFor([](const ScreenState& st) { return !st.find(isBox).has_value(); },
+                                    timeout, QStringLiteral("the program to be idle (no box open)"));
+    ASSERT_TRUE(s) << text(session->error());
+}
+
+void RoadTest::answerFileDialog(const QString& path)
+{
+    const auto s = session->waitFor(
+        [](const ScreenState& st) {
+            return st
+                .find([](const Element& e) {
+                    return e.window == QLatin1String("QFileDialog") && e.cls == QLatin1String("QLineEdit") &&
+                           e.name == QLatin1String("fileNameEdit");
+                })
+                .has_value();
+        },
+        60s, QStringLiteral("the file dialog"));
+    ASSERT_TRUE(s) << text(session->error());
+    const Element edit = *s->find([](const Element& e) {
+        return e.window == QLatin1String("QFileDialog") && e.name == QLatin1String("fileNameEdit");
+    });
+    ASSERT_TRUE(session->click(edit));
+    settle();
+    ASSERT_TRUE(session->key(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(session->type(path));
+    settle();
+    shot(QStringLiteral("file-dialog"));
+    ASSERT_TRUE(session->key(QStringLiteral("Return")));
+    settle();
+}
+
+} // namespace census::roads

@@ -1,0 +1,76 @@
+// The steps users take on every road, on top of a RoadSession: through the
+// start screens to the map, opening a level, painting a variable, choosing
+// menu items, answering boxes. Each step waits for what the user would wait
+// for and fails the test with what the screen showed instead.
+#pragma once
+
+#include "road_session.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace census::roads {
+
+using namespace std::chrono_literals;
+
+class RoadTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+public:
+    // The program started and the splash window shown.
+    void startProgram();
+    // From the splash through the start menu's "Temas" to the data chooser.
+    void startToChooser();
+    // Goes down the data chooser's folder list, one name after the other.
+    void openFolder(const QStringList& path);
+    // Opens a level of the data chooser (in `folder`) by its caption's start.
+    void openLevel(const QStringList& folder, const QString& caption);
+    // Paints the variable in row `row` of the variable window (0 the first).
+    void paintVariable(int row);
+    // Chooses a main-menu item of the toolbar window through its submenus.
+    void chooseMenu(const QStringList& path, const QString& window = QStringLiteral("Form1"));
+    // Chooses an item of an open pop-up menu.
+    void choosePopup(const QString& caption);
+    // Clicks a control of a window once it is shown and enabled.
+    void clickControl(const QString& window, const QString& name);
+    // Waits for a message box, checks its text holds `contains`, and
+    // presses `button` (its text without '&').
+    QString answerBox(const QString& contains, const QString& button = QStringLiteral("OK"));
+    // The folder of the municipal profile data and of the census sectors.
+    static QStringList profileFolder()
+    {
+        return {QStringLiteral("Base de Informaçoes"), QStringLiteral("Perfil dos Municipios"),
+                QStringLiteral("Perfil 2009")};
+    }
+    static QStringList sectorFolder()
+    {
+        return {QStringLiteral("Base de Informaçoes"), QStringLiteral("Setores Censitarios"),
+                QStringLiteral("Setores 2010")};
+    }
+    // Waits for a window by name to show.
+    Element waitWindow(const QString& name, std::chrono::milliseconds timeout = 30s);
+    // Waits for a control to be shown (and enabled when asked).
+    Element waitControl(const QString& window, const QString& name, bool enabled = true,
+                        std::chrono::milliseconds timeout = 30s);
+    // Waits until no message box or dialog is on screen and the program
+    // answers (after a command that works for a while).
+    void waitIdle(std::chrono::milliseconds timeout = 60s);
+    // Types a file name into the open file dialog and accepts it.
+    void answerFileDialog(const QString& path);
+    // The current screen; fails when the program does not answer.
+    ScreenState now();
+    // A screenshot of the screen; the region of a window within it.
+    QImage shot(const QString& label) { return session->screenshot(label); }
+    // Fails with the session's last error when `ok` is false.
+    void require(bool ok, const QString& what);
+
+    std::unique_ptr<RoadSession> session;
+};
+
+// The message of a failed wait, for gtest.
+std::string text(const QString& s);
+
+} // namespace census::roads
