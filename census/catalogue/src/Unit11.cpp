@@ -388,6 +388,9 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
     if (IsConvertibleSectorKey(GeoFileName) || IsKnownLevel(GeoFileName)) {
         ShownKmlFile.clear();
         const QString target = InFolder(AppDir, BaseFileName);
+        // The copies a run that died left here go first, as its end would
+        // have removed them.
+        SweepDeadWorkingCopies(AppDir);
         DeleteWorkingCopy(target + QStringLiteral(".kml"));
         DeleteWorkingCopy(target + QStringLiteral("A.kml"));
         QStringList made;
@@ -409,10 +412,7 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
         // A .kml left after our own copies went is a user's file: never
         // converted over, never taken as the program's.
         if (win::FileExists(kml)) {
-            vcl::ShowMessage(
-                QStringLiteral("O arquivo %1 já existe e não foi criado pelo programa: a camada não "
-                               "foi convertida para KML")
-                    .arg(kml));
+            vcl::ShowMessage(ExistingKmlMessage(kml, HeldByAnotherRunningCopy(kml)));
         } else if (program.isEmpty()) {
             vcl::ShowMessage(
                 QStringLiteral("Conversor ogr2ogr não encontrado: a camada não foi convertida para KML"));

@@ -190,6 +190,8 @@ void TForm1::ExitProgram(vcl::TObject* Sender)
     // The exit always cleans up: an armed context help does not stop it.
     ContextHelpMode = 0;
     SpeedButton43Click(Sender);
+    // Every copy this run made goes with it, whatever folder it is in.
+    DeleteAllWorkingCopies();
     // Only the viewers this program started are closed.
     CloseRunningViewer();
     vcl::Application->Terminate();

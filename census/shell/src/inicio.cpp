@@ -3,6 +3,8 @@
 #include "common/Commands.h"
 #include "common/FormSupport.h"
 #include "common/SharedState.h"
+#include "common/Waits.h"
+#include "common/WorkingCopies.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit21.h"
@@ -102,7 +104,13 @@ void TForm5::FormActivate(vcl::TObject*)
 
 void TForm5::FormClose(vcl::TObject*, vcl::TCloseAction&)
 {
-    if (ThemeChooserUsed == 0) Form1->ExitProgram(this);
+    // Closed without a choice: the program ends at once, without the reset
+    // of the toolbar's exit (nothing may be open yet). Its own copies and
+    // the viewers it started still go with it.
+    if (ThemeChooserUsed != 0) return;
+    DeleteAllWorkingCopies();
+    CloseRunningViewer();
+    vcl::Application->Terminate();
 }
 
 void TForm5::Sada1Click(vcl::TObject* Sender) { Form1->ExitProgram(Sender); }

@@ -3,6 +3,7 @@
 #include "common/FolderMaintenance.h"
 #include "common/FormSupport.h"
 #include "common/SharedState.h"
+#include "common/WorkingCopies.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit28.h"
@@ -41,6 +42,8 @@ void TForm22::FormCreate(vcl::TObject*)
     CentreOnScreen(this);
     // The whole folder: a cut path would point into another folder.
     AppDir = win::GetCurrentDir();
+    // The working copies an earlier run left when it died.
+    SweepDeadWorkingCopies(AppDir);
     vcl::Application->HelpFile = InFolder(AppDir, QStringLiteral("Ajuda.HLP"));
     MediaPlayer1->Display = Panel1;
 }

@@ -1,0 +1,69 @@
+// The record, kept on disk beside them, of the working copies that runs of
+// the program made in one folder: one line per file with the process that
+// made it. A run that ended without cleaning up (a crash) leaves its lines;
+// the next run removes those files, and only those.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace census {
+
+// The record's file name inside the folder of the copies.
+inline constexpr char kCopyRecordName[] = ".virdantex-copias";
+// A record larger than this is damaged and is not read.
+inline constexpr qint64 kCopyRecordMaxBytes = 1 << 20;
+
+// The process that made a copy: its id and the time it started (a reused
+// id is another process).
+struct CopyOwner {
+    qint64 pid = 0;
+    quint64 started = 0;
+    bool operator==(const CopyOwner&) const = default;
+};
+
+struct CopyRecordLine {
+    CopyOwner owner;
+    QString name; // the file's name inside the record's folder
+    bool operator==(const CopyRecordLine&) const = default;
+};
+
+// Whether `name` may stand in a record: a plain file name of the working
+// copies' kinds (.kml, .shp, .shx, .dbf) that stays inside the folder: no
+// separators, drive, parent or hidden names, no control characters.
+bool IsRecordableCopyName(const QString& name);
+
+struct ParsedCopyRecord {
+    std::vector<CopyRecordLine> lines;
+    int refused = 0; // damaged or hostile lines, never acted on
+};
+
+// The lines of a record's text ("pid<TAB>start<TAB>name", UTF-8).
+ParsedCopyRecord ParseCopyRecord(const QByteArray& text);
+QByteArray FormatCopyRecord(const std::vector<CopyRecordLine>& lines);
+
+// The lines without `name` of `owner` (names compare without case, as the
+// path layer finds files), then with it when `add`.
+std::vector<CopyRecordLine> WithCopy(std::vector<CopyRecordLine> lines, const CopyOwner& owner,
+                                     const QString& name, bool add);
+
+struct CopySweep {
+    QStringList remove;               // files of owners no longer running
+    std::vector<CopyRecordLine> keep; // the lines of running owners
+};
+
+// What a start does with a record: the copies of owners that are not
+// `alive` go, the others stay.
+CopySweep PlanCopySweep(const std::vector<CopyRecordLine>& lines,
+                        const std::function<bool(const CopyOwner&)>& alive);
+
+// Whether `name` is on the record for an owner other than `self` that is
+// `alive` (another running instance of the program).
+bool HeldByAnotherRun(const std::vector<CopyRecordLine>& lines, const QString& name, const CopyOwner& self,
+                      const std::function<bool(const CopyOwner&)>& alive);
+
+} // namespace census

@@ -1,0 +1,95 @@
+#include "common/WorkingCopyRecord.h"
+
+#include <algorithm>
+
+namespace census {
+
+namespace {
+
+constexpr int kMaxNameLength = 255;
+const char* const kCopyKinds[] = {".kml", ".shp", ".shx", ".dbf"};
+
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+} // namespace
+
+bool IsRecordableCopyName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > kMaxNameLength) return false;
+    if (name.startsWith(QLatin1Char('.'))) return false; // hidden, "." and ".."
+    for (const QChar c : name)
+        if (c < QLatin1Char(' ') || c == QChar(0x7F) || c == QLatin1Char('/') || c == QLatin1Char('\\') ||
+            c == QLatin1Char(':'))
+            return false;
+    return std::any_of(std::begin(kCopyKinds), std::end(kCopyKinds), [&](const char* kind) {
+        return name.endsWith(QLatin1String(kind), Qt::CaseInsensitive) && name.size() > int(qstrlen(kind));
+    });
+}
+
+ParsedCopyRecord ParseCopyRecord(const QByteArray& text)
+{
+    ParsedCopyRecord parsed;
+    if (text.size() > kCopyRecordMaxBytes) {
+        parsed.refused = 1;
+        return parsed;
+    }
+    for (const QByteArray& raw : text.split('\n')) {
+        if (raw.isEmpty()) continue;
+        const QList<QByteArray> fields = raw.split('\t');
+        bool pidOk = false, startOk = false;
+        const qint64 pid = fields.size() == 3 ? fields[0].toLongLong(&pidOk) : 0;
+        const quint64 started = fields.size() == 3 ? fields[1].toULongLong(&startOk) : 0;
+        const QString name = fields.size() == 3 ? QString::fromUtf8(fields[2]) : QString();
+        if (!pidOk || !startOk || pid <= 0 || !IsRecordableCopyName(name) || name.toUtf8() != fields[2]) {
+            ++parsed.refused;
+            continue;
+        }
+        parsed.lines.push_back({{pid, started}, name});
+    }
+    return parsed;
+}
+
+QByteArray FormatCopyRecord(const std::vector<CopyRecordLine>& lines)
+{
+    QByteArray text;
+    for (const CopyRecordLine& l : lines)
+        text += QByteArray::number(l.owner.pid) + '\t' + QByteArray::number(l.owner.started) + '\t' +
+                l.name.toUtf8() + '\n';
+    return text;
+}
+
+std::vector<CopyRecordLine> WithCopy(std::vector<CopyRecordLine> lines, const CopyOwner& owner,
+                                     const QString& name, bool add)
+{
+    std::erase_if(lines, [&](const CopyRecordLine& l) { return l.owner == owner && sameName(l.name, name); });
+    if (add && IsRecordableCopyName(name)) lines.push_back({owner, name});
+    return lines;
+}
+
+CopySweep PlanCopySweep(const std::vector<CopyRecordLine>& lines,
+                        const std::function<bool(const CopyOwner&)>& alive)
+{
+    CopySweep sweep;
+    for (const CopyRecordLine& l : lines) {
+        if (alive(l.owner))
+            sweep.keep.push_back(l);
+        else if (!sweep.remove.contains(l.name, Qt::CaseInsensitive))
+            sweep.remove << l.name;
+    }
+    // A name another running instance still holds stays with it.
+    sweep.remove.removeIf([&](const QString& name) {
+        return std::any_of(sweep.keep.begin(), sweep.keep.end(),
+                           [&](const CopyRecordLine& k) { return sameName(k.name, name); });
+    });
+    return sweep;
+}
+
+bool HeldByAnotherRun(const std::vector<CopyRecordLine>& lines, const QString& name, const CopyOwner& self,
+                      const std::function<bool(const CopyOwner&)>& alive)
+{
+    return std::any_of(lines.begin(), lines.end(), [&](const CopyRecordLine& l) {
+        return !(l.owner == self) && sameName(l.name, name) && alive(l.owner);
+    });
+}
+
+} // namespace census

@@ -1,0 +1,273 @@
+// The on-disk record of the working copies: the copies a run that died left
+// are removed by the next start, those of a running instance stay, a file
+// not on the record is never touched, and a damaged or hostile record is
+// refused without harm.
+#include "common/WorkingCopies.h"
+#include "common/WorkingCopyRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace census {
+namespace {
+
+const CopyOwner kDead{101, 5000};
+const CopyOwner kLive{202, 6000};
+const CopyOwner kSelf{303, 7000};
+
+bool onlyLiveRuns(const CopyOwner& o) { return o == kLive || o == kSelf; }
+
+// ---- The record's lines --------------------------------------------------------------------
+
+struct NameCase {
+    const char* label;
+    const char* name;
+    bool recordable;
+};
+
+class RecordableName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(RecordableName, OnlyPlainCopyNamesInsideTheFolder)
+{
+    EXPECT_EQ(IsRecordableCopyName(QString::fromUtf8(GetParam().name)), GetParam().recordable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RecordableName,
+    ::testing::Values(
+        NameCase{"LayerKml", "SINOPSE_Acre06.kml", true},
+        NameCase{"PaintedKmlUpperCase", "SINOPSE_Acre06A.KML", true},
+        NameCase{"Shapefile", "setor_Acre.shp", true}, NameCase{"Index", "setor_Acre.shx", true},
+        NameCase{"Table", "setor_Acre.dbf", true}, NameCase{"Accented", "Municípios.kml", true},
+        NameCase{"ParentFolder", "../outside.kml", false}, NameCase{"AbsolutePath", "/etc/passwd.kml", false},
+        NameCase{"BackslashPath", "..\\outside.kml", false}, NameCase{"DriveLetter", "C:outside.kml", false},
+        NameCase{"Hidden", ".bashrc.kml", false}, NameCase{"DotDot", "..", false},
+        NameCase{"OtherKind", "notes.txt", false}, NameCase{"BareExtension", ".kml", false},
+        NameCase{"ControlCharacter", "a\tb.kml", false}, NameCase{"Empty", "", false}),
+    [](const ::testing::TestParamInfo<NameCase>& i) { return std::string(i.param.label); });
+
+TEST(CopyRecordText, ReadsBackWhatItWrote)
+{
+    const std::vector<CopyRecordLine> lines{{kDead, QStringLiteral("SINOPSE_Acre06.kml")},
+                                            {kLive, QStringLiteral("Municípios.dbf")}};
+    const ParsedCopyRecord parsed = ParseCopyRecord(FormatCopyRecord(lines));
+    EXPECT_EQ(parsed.lines, lines);
+    EXPECT_EQ(parsed.refused, 0);
+}
+
+TEST(CopyRecordText, DamagedAndHostileLinesAreRefused)
+{
+    const QByteArray text = "101\t5000\tgood.kml\n"
+                            "101\t5000\t../../home/user/dados.kml\n"
+                            "101\t5000\t/etc/fstab.dbf\n"
+                            "x\t5000\tpid.kml\n"
+                            "-4\t5000\tnegative.kml\n"
+                            "101\tsoon\tstart.kml\n"
+                            "101\t5000\n"
+                            "101\t5000\ta.kml\textra\n"
+                            "\xff\xfe\n";
+    const ParsedCopyRecord parsed = ParseCopyRecord(text);
+    ASSERT_EQ(parsed.lines.size(), 1u);
+    EXPECT_EQ(parsed.lines[0].name, QStringLiteral("good.kml"));
+    EXPECT_EQ(parsed.refused, 8);
+}
+
+TEST(CopyRecordText, AnOversizedRecordIsNotRead)
+{
+    QByteArray text;
+    while (text.size() <= kCopyRecordMaxBytes) text += "101\t5000\tgood.kml\n";
+    const ParsedCopyRecord parsed = ParseCopyRecord(text);
+    EXPECT_TRUE(parsed.lines.empty());
+    EXPECT_EQ(parsed.refused, 1);
+}
+
+TEST(CopyRecordText, AddingAndRemovingTouchOnlyTheOwnersLine)
+{
+    std::vector<CopyRecordLine> lines{{kLive, QStringLiteral("a.kml")}};
+    lines = WithCopy(lines, kSelf, QStringLiteral("a.kml"), true);
+    lines = WithCopy(lines, kSelf, QStringLiteral("A.KML"), true); // the same file: one line
+    ASSERT_EQ(lines.size(), 2u);
+    lines = WithCopy(lines, kSelf, QStringLiteral("a.kml"), false);
+    EXPECT_EQ(lines, (std::vector<CopyRecordLine>{{kLive, QStringLiteral("a.kml")}}));
+    EXPECT_EQ(WithCopy({}, kSelf, QStringLiteral("../x.kml"), true).size(), 0u);
+}
+
+// ---- The sweep rule ------------------------------------------------------------------------
+
+TEST(CopySweepRule, DeadOwnersCopiesGoAndLiveOnesStay)
+{
+    const CopySweep sweep = PlanCopySweep({{kDead, QStringLiteral("dead.kml")},
+                                           {kLive, QStringLiteral("live.kml")},
+                                           {kDead, QStringLiteral("deadA.kml")},
+                                           {kSelf, QStringLiteral("mine.kml")}},
+                                          onlyLiveRuns);
+    EXPECT_EQ(sweep.remove, (QStringList{QStringLiteral("dead.kml"), QStringLiteral("deadA.kml")}));
+    EXPECT_EQ(sweep.keep, (std::vector<CopyRecordLine>{{kLive, QStringLiteral("live.kml")},
+                                                       {kSelf, QStringLiteral("mine.kml")}}));
+}
+
+TEST(CopySweepRule, AFileARunningInstanceAlsoHoldsStays)
+{
+    const CopySweep sweep = PlanCopySweep(
+        {{kDead, QStringLiteral("both.kml")}, {kLive, QStringLiteral("BOTH.KML")}}, onlyLiveRuns);
+    EXPECT_TRUE(sweep.remove.isEmpty());
+    EXPECT_EQ(sweep.keep.size(), 1u);
+}
+
+TEST(CopySweepRule, AnotherRunningInstancesFileIsNotThisRuns)
+{
+    const std::vector<CopyRecordLine> lines{{kLive, QStringLiteral("x.kml")},
+                                            {kDead, QStringLiteral("y.kml")}};
+    EXPECT_TRUE(HeldByAnotherRun(lines, QStringLiteral("X.KML"), kSelf, onlyLiveRuns));
+    EXPECT_FALSE(HeldByAnotherRun(lines, QStringLiteral("y.kml"), kSelf, onlyLiveRuns));
+    EXPECT_FALSE(HeldByAnotherRun(lines, QStringLiteral("x.kml"), kLive, onlyLiveRuns));
+}
+
+TEST(ExistingKml, TheMessageSaysWhoseFileItIs)
+{
+    const QString foreign = ExistingKmlMessage(QStringLiteral("/dados/SINOPSE_Acre06.kml"), false);
+    EXPECT_TRUE(foreign.contains(QStringLiteral("não foi criado pelo programa")));
+    EXPECT_TRUE(foreign.contains(QStringLiteral("pode apagá-lo")));
+    const QString held = ExistingKmlMessage(QStringLiteral("/dados/SINOPSE_Acre06.kml"), true);
+    EXPECT_TRUE(held.contains(QStringLiteral("outra execução do programa")));
+    EXPECT_FALSE(held.contains(QStringLiteral("apagá-lo")));
+}
+
+// ---- On disk -----------------------------------------------------------------------------
+
+// A process that has ended: its id names no running program.
+CopyOwner endedRun()
+{
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return {qint64(child), 1};
+}
+
+class WorkingCopyFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ForgetWorkingCopies();
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override { ForgetWorkingCopies(); }
+
+    QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
+    void touch(const QString& file) const
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    void writeRecord(const QByteArray& text) const
+    {
+        QFile f(path(QString::fromLatin1(kCopyRecordName)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QByteArray record() const
+    {
+        QFile f(path(QString::fromLatin1(kCopyRecordName)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QByteArray line(const CopyOwner& o, const char* name)
+    {
+        return QByteArray::number(o.pid) + '\t' + QByteArray::number(o.started) + '\t' + name + '\n';
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(WorkingCopyFolder, ARecordedCopyIsOnDiskWithThisRunAsOwner)
+{
+    touch(path(QStringLiteral("SINOPSE_Acre06.kml")));
+    RememberWorkingCopy(path(QStringLiteral("SINOPSE_Acre06.kml")));
+    EXPECT_EQ(record(), line(ThisRun(), "SINOPSE_Acre06.kml"));
+    EXPECT_TRUE(RunIsAlive(ThisRun()));
+    EXPECT_TRUE(DeleteWorkingCopy(path(QStringLiteral("SINOPSE_Acre06.kml"))));
+    EXPECT_FALSE(QFile::exists(path(QString::fromLatin1(kCopyRecordName))));
+}
+
+TEST_F(WorkingCopyFolder, TheCopiesOfARunThatDiedAreRemoved)
+{
+    const CopyOwner dead = endedRun();
+    // The same id started at another time is another process, too.
+    const CopyOwner reused{ThisRun().pid, ThisRun().started + 1};
+    touch(path(QStringLiteral("SINOPSE_Acre06.kml")));
+    touch(path(QStringLiteral("SINOPSE_Acre06A.kml")));
+    writeRecord(line(dead, "SINOPSE_Acre06.kml") + line(reused, "SINOPSE_Acre06A.kml"));
+    const QStringList removed = SweepDeadWorkingCopies(dir.path());
+    EXPECT_EQ(removed.size(), 2);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("SINOPSE_Acre06.kml"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("SINOPSE_Acre06A.kml"))));
+    EXPECT_TRUE(record().isEmpty());
+}
+
+TEST_F(WorkingCopyFolder, TheCopiesOfAnotherRunningInstanceStay)
+{
+    QProcess other;
+    other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(other.waitForStarted());
+    const CopyOwner live{other.processId(), ProcessStartTime(other.processId())};
+    ASSERT_NE(live.started, 0u);
+    touch(path(QStringLiteral("SINOPSE_Acre06.kml")));
+    writeRecord(line(live, "SINOPSE_Acre06.kml"));
+    EXPECT_TRUE(SweepDeadWorkingCopies(dir.path()).isEmpty());
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("SINOPSE_Acre06.kml"))));
+    EXPECT_TRUE(HeldByAnotherRunningCopy(path(QStringLiteral("SINOPSE_Acre06.kml"))));
+    EXPECT_FALSE(DeleteWorkingCopy(path(QStringLiteral("SINOPSE_Acre06.kml"))));
+    other.kill();
+    other.waitForFinished();
+}
+
+TEST_F(WorkingCopyFolder, AFileNotOnTheRecordIsNeverTouched)
+{
+    touch(path(QStringLiteral("SINOPSE_Acre06.kml")));
+    writeRecord(line(endedRun(), "other.kml"));
+    SweepDeadWorkingCopies(dir.path());
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("SINOPSE_Acre06.kml"))));
+    EXPECT_FALSE(HeldByAnotherRunningCopy(path(QStringLiteral("SINOPSE_Acre06.kml"))));
+    EXPECT_FALSE(DeleteWorkingCopy(path(QStringLiteral("SINOPSE_Acre06.kml"))));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("SINOPSE_Acre06.kml"))));
+}
+
+TEST_F(WorkingCopyFolder, AHostileRecordRemovesNothingOutsideTheFolder)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString victim = outside.path() + QStringLiteral("/dados.kml");
+    touch(victim);
+    QDir(dir.path()).mkdir(QStringLiteral("sub.kml")); // a folder is never removed
+    const QString escape =
+        QStringLiteral("../") + QFileInfo(outside.path()).fileName() + QStringLiteral("/dados.kml");
+    const CopyOwner dead = endedRun();
+    writeRecord(line(dead, escape.toUtf8().constData()) + line(dead, victim.toUtf8().constData()) +
+                line(dead, "sub.kml") + "garbage without fields\n");
+    EXPECT_TRUE(SweepDeadWorkingCopies(dir.path()).isEmpty());
+    EXPECT_TRUE(QFile::exists(victim));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("sub.kml"))).isDir());
+}
+
+TEST_F(WorkingCopyFolder, ALinkOnTheRecordGoesWithoutItsTarget)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString target = outside.path() + QStringLiteral("/dados.kml");
+    touch(target);
+    ASSERT_TRUE(QFile::link(target, path(QStringLiteral("link.kml"))));
+    writeRecord(line(endedRun(), "link.kml"));
+    EXPECT_EQ(SweepDeadWorkingCopies(dir.path()).size(), 1);
+    EXPECT_FALSE(QFileInfo(path(QStringLiteral("link.kml"))).isSymLink());
+    EXPECT_TRUE(QFile::exists(target));
+}
+
+} // namespace
+} // namespace census
