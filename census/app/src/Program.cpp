@@ -82,6 +82,12 @@
 #include "thematic/procura.h"
 
 #include <vcl/forms.h>
+#include <win/language.h>
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <functional>
 
@@ -143,8 +149,24 @@ bool CreateAllForms()
     return true;
 }
 
+bool InstallProgramLanguage()
+{
+    win::setLanguage(win::Language::BrazilianPortuguese);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return false;
+    auto* translator = new QTranslator(app);
+    if (!translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
+
 int RunProgram()
 {
+    InstallProgramLanguage();
     vcl::Application->Initialize();
     if (!CreateAllForms()) return 1;
     vcl::Application->Run();

@@ -14,6 +14,7 @@
 
 #include <vcl/forms.h>
 #include <win/path.h>
+#include <win/language.h>
 
 #include <QFileInfo>
 
@@ -28,7 +29,7 @@ bool fileExists(const QString& path) { return QFileInfo(win::resolvePath(path)).
 void loadPicture(vcl::TImage* image, const QString& file)
 {
     QImage picture(win::resolvePath(file));
-    if (picture.isNull()) throw vcl::EFOpenError(QStringLiteral("Cannot open file %1").arg(file));
+    if (picture.isNull()) throw vcl::EFOpenError(win::translated("Cannot open file %1").arg(file));
     ShowOnImage(image, picture);
 }
 

@@ -16,6 +16,7 @@
 
 #include <vcl/forms.h>
 #include <win/path.h>
+#include <win/language.h>
 
 #include <QBuffer>
 #include <QSaveFile>
@@ -34,7 +35,7 @@ void WriteWholeFile(const QByteArray& bytes, const QString& target)
 {
     QSaveFile f(win::resolvePath(target));
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw vcl::EFCreateError(QStringLiteral("Cannot create file %1").arg(target));
+        throw vcl::EFCreateError(win::translated("Cannot create file %1").arg(target));
 }
 
 MapLegendView ReadMapLegend()
@@ -91,9 +92,9 @@ QImage TakeMapPicture(const OutputScratch& scratch)
 {
     const QString file = scratch.file(QStringLiteral("carto.bmp"));
     if (!Form7->MapLT1->ExportMap(1, file, 1.0))
-        throw vcl::EFCreateError(QStringLiteral("Cannot create file %1").arg(file));
+        throw vcl::EFCreateError(win::translated("Cannot create file %1").arg(file));
     QImage picture(file);
-    if (picture.isNull()) throw vcl::EFOpenError(QStringLiteral("Cannot open file %1").arg(file));
+    if (picture.isNull()) throw vcl::EFOpenError(win::translated("Cannot open file %1").arg(file));
     return picture;
 }
 
@@ -115,7 +116,7 @@ void SaveJpeg(const QImage& image, const QString& target)
     try {
         bytes = EncodeJpeg(image, kJpegQuality);
     } catch (const std::runtime_error&) {
-        throw vcl::EFCreateError(QStringLiteral("Cannot create file %1").arg(target));
+        throw vcl::EFCreateError(win::translated("Cannot create file %1").arg(target));
     }
     WriteWholeFile(bytes, target);
 }
@@ -126,7 +127,7 @@ void SaveBmp(const QImage& image, const QString& target)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "BMP"))
-        throw vcl::EFCreateError(QStringLiteral("Cannot create file %1").arg(target));
+        throw vcl::EFCreateError(win::translated("Cannot create file %1").arg(target));
     WriteWholeFile(bytes, target);
 }
 

@@ -17,6 +17,7 @@
 #include <vcl/forms.h>
 #include <vcl/printers.h>
 #include <win/path.h>
+#include <win/language.h>
 
 #include <QPageSize>
 #include <QPainter>
@@ -107,13 +108,13 @@ void PrintJobs(const std::vector<PrintJob>& jobs, const vcl::TPrintDialog& dialo
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
         QPainter p;
         if (!p.begin(&pdf))
-            throw vcl::EFCreateError(QStringLiteral("Cannot create file %1").arg(dialog.FileName));
+            throw vcl::EFCreateError(win::translated("Cannot create file %1").arg(dialog.FileName));
         for (size_t i = 0; i < jobs.size(); ++i) {
             if (i > 0) pdf.newPage();
             const QImage& img = jobs[i].image;
             p.drawImage(QRectF(0, 0, img.width() * scale, img.height() * scale), img);
         }
-        if (!p.end()) throw vcl::EFCreateError(QStringLiteral("Cannot create file %1").arg(dialog.FileName));
+        if (!p.end()) throw vcl::EFCreateError(win::translated("Cannot create file %1").arg(dialog.FileName));
         return;
     }
     for (const PrintJob& job : jobs) {

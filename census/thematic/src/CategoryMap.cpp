@@ -19,6 +19,7 @@
 #include <win/files.h>
 #include <win/path.h>
 #include <win/text.h>
+#include <win/language.h>
 
 #include <QFile>
 
@@ -52,7 +53,7 @@ QStringList readCategoryFile(const QString& file)
     }
     for (const QString& l : lines)
         if (categoryCode(l) < 0)
-            throw win::EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(l.left(3)));
+            throw win::EConvertError(win::translated("'%1' is not a valid integer value").arg(l.left(3)));
     return lines;
 }
 

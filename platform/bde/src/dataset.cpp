@@ -2,13 +2,15 @@
 
 #include "registry.h"
 
+#include <win/language.h>
+
 #include <cmath>
 #include <limits>
 
 namespace bde {
 
 namespace {
-QString tr(const char* s) { return QString::fromUtf8(s); }
+QString tr(const char* s) { return win::translated(s); }
 } // namespace
 
 // ---- TField ---------------------------------------------------------------------

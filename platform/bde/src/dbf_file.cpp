@@ -4,6 +4,7 @@
 
 #include <win/text.h>
 #include <win/whole_number.h>
+#include <win/language.h>
 
 #include <QDate>
 #include <QFile>
@@ -34,7 +35,7 @@ namespace bde::detail {
 
 namespace {
 
-QString tr(const char* s) { return QString::fromUtf8(s); }
+QString tr(const char* s) { return win::translated(s); }
 
 [[noreturn]] void damaged(const QString& shown, const QString& why)
 {

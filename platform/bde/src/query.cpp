@@ -8,6 +8,7 @@
 
 #include <win/path.h>
 #include <win/text.h>
+#include <win/language.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,7 +24,7 @@
 namespace bde {
 
 namespace {
-QString tr(const char* s) { return QString::fromUtf8(s); }
+QString tr(const char* s) { return win::translated(s); }
 
 // UTF-8 bytes as text. Plain ASCII, which most table texts are, is taken
 // as Latin-1 (the same characters) without the UTF-8 decoder.

@@ -3,6 +3,8 @@
 #include "bde/dataset.h"
 #include "bde/table.h"
 
+#include <win/language.h>
+
 #include <QSet>
 
 #include <vector>
@@ -11,7 +13,7 @@ namespace bde::detail {
 
 namespace {
 
-QString tr(const char* s) { return QString::fromUtf8(s); }
+QString tr(const char* s) { return win::translated(s); }
 
 enum class Tok { Word, Number, String, Quoted, Op, End };
 

@@ -4,6 +4,7 @@
 
 #include <win/path.h>
 #include <win/text.h>
+#include <win/language.h>
 
 #include <QFileInfo>
 
@@ -13,7 +14,7 @@
 namespace bde {
 
 namespace {
-QString tr(const char* s) { return QString::fromUtf8(s); }
+QString tr(const char* s) { return win::translated(s); }
 } // namespace
 
 namespace detail {

@@ -6,6 +6,7 @@
 
 #include <win/path.h>
 #include <win/text.h>
+#include <win/language.h>
 
 #include <shapefil.h>
 #include <shpio/dbf_header.h>
@@ -86,7 +87,7 @@ bool readGeometry(LayerData& d, const QString& shpPath, const QString& shxPath, 
     if (!checkGeometryHeaders(shpPath, shxPath, error)) return false;
     std::unique_ptr<SHPInfo, ShpCloser> shp(SHPOpenLL(shpPath.toUtf8().constData(), "rb", fileHooks()));
     if (!shp) {
-        error = withError(QStringLiteral("Cannot open the shapefile %1").arg(shpPath));
+        error = withError(win::translated("Cannot open the shapefile %1").arg(shpPath));
         return false;
     }
     int count = 0, type = 0;
@@ -107,7 +108,7 @@ bool readGeometry(LayerData& d, const QString& shpPath, const QString& shxPath, 
     for (int i = 0; i < count; ++i) {
         std::unique_ptr<SHPObject, ObjectDeleter> obj(SHPReadObject(shp.get(), i));
         if (!obj) {
-            error = withError(QStringLiteral("Shape %1 of %2 is damaged").arg(i + 1).arg(shpPath));
+            error = withError(win::translated("Shape %1 of %2 is damaged").arg(i + 1).arg(shpPath));
             return false;
         }
         FeatureGeom g;
@@ -117,8 +118,9 @@ bool readGeometry(LayerData& d, const QString& shpPath, const QString& shxPath, 
             continue;
         }
         if (kindOf(obj->nSHPType) != d.kind) {
-            error =
-                QStringLiteral("Shape %1 of %2 has another shape type than its file").arg(i + 1).arg(shpPath);
+            error = win::translated("Shape %1 of %2 has another shape type than its file")
+                        .arg(i + 1)
+                        .arg(shpPath);
             return false;
         }
         const int nv = obj->nVertices;
@@ -129,7 +131,7 @@ bool readGeometry(LayerData& d, const QString& shpPath, const QString& shxPath, 
             for (int p = 0; p < obj->nParts; ++p) {
                 const int s = obj->panPartStart[p];
                 if (s < 0 || s >= nv || (!starts.empty() && s < starts.back())) {
-                    error = QStringLiteral("Shape %1 of %2 has damaged parts").arg(i + 1).arg(shpPath);
+                    error = win::translated("Shape %1 of %2 has damaged parts").arg(i + 1).arg(shpPath);
                     return false;
                 }
                 if (!starts.empty() && s == starts.back()) continue; // an empty part
@@ -141,7 +143,7 @@ bool readGeometry(LayerData& d, const QString& shpPath, const QString& shxPath, 
         for (int v = 0; v < nv; ++v) {
             const double x = obj->padfX[v], y = obj->padfY[v];
             if (!std::isfinite(x) || !std::isfinite(y)) {
-                error = QStringLiteral("Shape %1 of %2 has invalid coordinates").arg(i + 1).arg(shpPath);
+                error = win::translated("Shape %1 of %2 has invalid coordinates").arg(i + 1).arg(shpPath);
                 return false;
             }
             d.points.push_back({x, y});
@@ -170,7 +172,7 @@ bool readTable(LayerData& d, const QString& dbfPath, QString& error)
     }
     std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFOpenLL(dbfPath.toUtf8().constData(), "rb", fileHooks()));
     if (!dbf) {
-        error = withError(QStringLiteral("Cannot open the table %1").arg(dbfPath));
+        error = withError(win::translated("Cannot open the table %1").arg(dbfPath));
         return false;
     }
     const int fields = DBFGetFieldCount(dbf.get());
@@ -205,7 +207,7 @@ bool readTable(LayerData& d, const QString& dbfPath, QString& error)
     d.recordLength = length;
     d.recordCount = records;
     if (!d.records.open(dbfPath, dbf->nHeaderLength, length, records)) {
-        error = QStringLiteral("Cannot open the table %1").arg(dbfPath);
+        error = win::translated("Cannot open the table %1").arg(dbfPath);
         return false;
     }
     return true;

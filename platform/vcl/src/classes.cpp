@@ -2,6 +2,7 @@
 
 #include <win/path.h>
 #include <win/text.h>
+#include <win/language.h>
 
 #include <QFile>
 
@@ -396,7 +397,7 @@ void TStrings::SetCommaText(const QString& text)
 void TStrings::LoadFromFile(const QString& fileName)
 {
     QFile f(win::resolvePath(fileName));
-    if (!f.open(QIODevice::ReadOnly)) throw EFOpenError(QStringLiteral("Cannot open file %1").arg(fileName));
+    if (!f.open(QIODevice::ReadOnly)) throw EFOpenError(win::translated("Cannot open file %1").arg(fileName));
     SetText(win::fromCp1252(f.readAll()));
 }
 
@@ -404,10 +405,10 @@ void TStrings::SaveToFile(const QString& fileName) const
 {
     QFile f(win::resolvePath(fileName));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFCreateError(QStringLiteral("Cannot create file %1").arg(fileName));
+        throw EFCreateError(win::translated("Cannot create file %1").arg(fileName));
     const QByteArray bytes = win::toCp1252(Text());
     if (f.write(bytes) != bytes.size())
-        throw EFCreateError(QStringLiteral("Cannot create file %1").arg(fileName));
+        throw EFCreateError(win::translated("Cannot create file %1").arg(fileName));
 }
 
 void TStrings::BeginUpdate() { ++updates_; }

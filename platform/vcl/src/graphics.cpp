@@ -2,6 +2,7 @@
 
 #include <win/path.h>
 #include <win/text.h>
+#include <win/language.h>
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -119,7 +120,7 @@ TColor StringToColor(const QString& s)
     else
         v = t.toLongLong(&ok, 10);
     if (!ok || t.size() > 11)
-        throw win::EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+        throw win::EConvertError(win::translated("'%1' is not a valid integer value").arg(s));
     return TColor(quint32(v));
 }
 
@@ -461,8 +462,8 @@ void TGraphic::LoadFromFile(const QString& fileName)
     QImage img = reader.read();
     if (img.isNull()) {
         if (!win::FileExists(fileName))
-            throw EFOpenError(QStringLiteral("Cannot open file %1").arg(fileName));
-        throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
+            throw EFOpenError(win::translated("Cannot open file %1").arg(fileName));
+        throw EInvalidGraphic(win::translated("Bitmap image is not valid"));
     }
     setImage(img);
 }
@@ -494,7 +495,7 @@ void TBitmap::SaveToFile(const QString& fileName) const
 {
     QImageWriter w(win::resolvePath(fileName), "bmp");
     if (image_.isNull() || !w.write(image_))
-        throw EFCreateError(QStringLiteral("Cannot create file %1").arg(fileName));
+        throw EFCreateError(win::translated("Cannot create file %1").arg(fileName));
 }
 
 void TJPEGImage::SaveToFile(const QString& fileName) const
@@ -502,7 +503,7 @@ void TJPEGImage::SaveToFile(const QString& fileName) const
     QImageWriter w(win::resolvePath(fileName), "jpeg");
     w.setQuality(std::clamp(CompressionQuality, 1, 100));
     if (image_.isNull() || !w.write(image_))
-        throw EFCreateError(QStringLiteral("Cannot create file %1").arg(fileName));
+        throw EFCreateError(win::translated("Cannot create file %1").arg(fileName));
 }
 
 TPicture::TPicture() = default;
@@ -552,14 +553,14 @@ void TPicture::LoadFromFile(const QString& fileName)
     else if (ext == QLatin1String(".bmp"))
         g = std::make_unique<TBitmap>();
     else
-        throw EInvalidGraphic(QStringLiteral("Unknown picture file extension (%1)").arg(ext));
+        throw EInvalidGraphic(win::translated("Unknown picture file extension (%1)").arg(ext));
     g->LoadFromFile(fileName);
     adopt(std::move(g));
 }
 
 void TPicture::SaveToFile(const QString& fileName) const
 {
-    if (!graphic_) throw EInvalidGraphic(QStringLiteral("Picture is empty"));
+    if (!graphic_) throw EInvalidGraphic(win::translated("Picture is empty"));
     graphic_->SaveToFile(fileName);
 }
 

@@ -1,6 +1,7 @@
 #include "win/files.h"
 
 #include "win/path.h"
+#include "win/language.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,11 +30,11 @@ constexpr int kNotReady = 21;
 QString inOutText(int code)
 {
     switch (code) {
-    case kFileNotFound: return QStringLiteral("File not found");
-    case kPathNotFound: return QStringLiteral("Invalid filename");
-    case 4: return QStringLiteral("Too many open files");
-    case kAccessDenied: return QStringLiteral("File access denied");
-    default: return QStringLiteral("I/O error %1").arg(code);
+    case kFileNotFound: return win::translated("File not found");
+    case kPathNotFound: return win::translated("Invalid filename");
+    case 4: return win::translated("Too many open files");
+    case kAccessDenied: return win::translated("File access denied");
+    default: return win::translated("I/O error %1").arg(code);
     }
 }
 

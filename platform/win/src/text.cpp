@@ -1,5 +1,6 @@
 #include "win/text.h"
 #include "win/whole_number.h"
+#include "win/language.h"
 
 #include <QChar>
 #include <QStringList>
@@ -286,7 +287,7 @@ double StrToFloat(const QString& s)
 {
     double v;
     if (!parseFloat(s, v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
+        throw EConvertError(win::translated("'%1' is not a valid floating point value").arg(s));
     return v;
 }
 
@@ -303,14 +304,14 @@ bool TryStrToInt(const QString& s, int& out)
 std::int64_t StrToInt64(const QString& s)
 {
     std::int64_t v;
-    if (!parseInt(s, v)) throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+    if (!parseInt(s, v)) throw EConvertError(win::translated("'%1' is not a valid integer value").arg(s));
     return v;
 }
 
 int StrToInt(const QString& s)
 {
     int v;
-    if (!TryStrToInt(s, v)) throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+    if (!TryStrToInt(s, v)) throw EConvertError(win::translated("'%1' is not a valid integer value").arg(s));
     return v;
 }
 

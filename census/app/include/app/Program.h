@@ -14,7 +14,13 @@ void ResetSharedState();
 // runs the window's creation handler). Stops early, returning false, when
 // the display check refuses the screen.
 bool CreateAllForms();
-// Initializes the application, creates the windows and runs the event loop.
+// The program speaks Brazilian Portuguese: Qt's own dialogs (open, save,
+// print, message boxes) take Qt's Brazilian Portuguese translations, and the
+// platform layers' texts follow. False when Qt's translations are not
+// installed (its dialogs then stay in English).
+bool InstallProgramLanguage();
+// Sets the program's language, initializes the application, creates the
+// windows and runs the event loop.
 int RunProgram();
 
 } // namespace census

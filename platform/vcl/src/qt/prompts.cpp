@@ -4,6 +4,7 @@
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
 
+#include <win/language.h>
 #include <win/path.h>
 
 #include <QApplication>
@@ -41,7 +42,7 @@ int ask(QMessageBox& box, const std::vector<Choice>& choices, int dismissed, boo
 {
     std::vector<std::pair<QAbstractButton*, int>> made;
     for (const Choice& c : choices)
-        made.emplace_back(box.addButton(QString::fromLatin1(c.text), QMessageBox::AcceptRole), c.result);
+        made.emplace_back(box.addButton(win::translated(c.text), QMessageBox::AcceptRole), c.result);
     if (firstIsDefault) box.setDefaultButton(static_cast<QPushButton*>(made.front().first));
     box.exec();
     for (auto& [button, result] : made)
@@ -75,7 +76,7 @@ public:
         static const char* captions[] = {"Warning", "Error", "Information", "Confirm", ""};
         QMessageBox::Icon icons[] = {QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Information,
                                      QMessageBox::Question, QMessageBox::NoIcon};
-        QMessageBox box(icons[type], type == mtCustom ? title() : QString::fromLatin1(captions[type]), text);
+        QMessageBox box(icons[type], type == mtCustom ? title() : win::translated(captions[type]), text);
         struct B {
             TMsgDlgBtn b;
             Choice choice;
