@@ -183,5 +183,18 @@ TEST_F(CategoryMap, ChooserAddsRemovesAndPaintsTheChosen)
     EXPECT_EQ(Form7->MapLT1->Layers.Item(0), layer);
 }
 
+// The legend picture window: its controls and its place at the variable
+// window's right edge, its foot two pixels above the column's.
+TEST_F(CategoryMap, TheLegendPictureWindowSitsBesideTheVariableWindow)
+{
+    EXPECT_EQ(Form16->Caption(), QStringLiteral("Form16"));
+    EXPECT_EQ(Form16->Label2->Caption(), QStringLiteral("Variável"));
+    EXPECT_EQ(Form16->Color(), vcl::clGray);
+    rea->SetBounds(12, 80, 300, 500);
+    Form16->FormCreate(Form16);
+    EXPECT_EQ(Form16->Left(), 12 + 300);
+    EXPECT_EQ(Form16->Top(), 500 + Form1->Height() - Form16->Height() - 2);
+}
+
 } // namespace
 } // namespace census::test
