@@ -824,6 +824,29 @@ int main(int argc, char** argv)
                 writeText(base + QStringLiteral(".txt"), indicatorDictionary());
                 writeIndicatorTable(base, *units);
             }
+            // Every municipal data set of the chooser is an indicator level
+            // too: its level key carries the year code of its table ("06" the
+            // Sinopse, "04" the Contagem, none the Perfil), and the indicator
+            // command looks for that level's sheet template and indicator
+            // table. The municipal mesh of each year (below) is the national
+            // level's indicator table.
+            for (const char* suffix : {"06", "04", ""}) {
+                const QString year = QString::fromLatin1(suffix);
+                if (!year.isEmpty())
+                    writeIndicatorTemplate(
+                        app + QStringLiteral("/xls_Brasilmunicipio") + year + QStringLiteral(".xls"), munis);
+                for (size_t st = 0; st < kStates.size(); ++st) {
+                    const QString key = QString::fromLatin1(kStates[st].word) + year;
+                    if (int(st) == kIndicatorState && year.isEmpty()) continue;     // written above
+                    if (key.startsWith(QLatin1String("DistritoFederal"))) continue; // no indicator there
+                    const std::vector<Unit> units = unitsOfState(int(st));
+                    writeIndicatorTemplate(app + QStringLiteral("/xls_") + key + QStringLiteral(".xls"),
+                                           units);
+                    const QString base = app + QStringLiteral("/ind_") + key;
+                    writeText(base + QStringLiteral(".txt"), indicatorDictionary());
+                    writeIndicatorTable(base, units);
+                }
+            }
         }
 
         // The outside-table import: the municipal mesh of each mesh year of
