@@ -4,6 +4,7 @@
 #include "window_fixture.h"
 
 #include "catalogue/Unit11.h"
+#include "common/SessionState.h"
 #include "common/WorkingCopies.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
@@ -242,6 +243,28 @@ TEST_F(ResetAndExit, ReturningToTheStartMenuGoesOnUntilTheStartMenuCloses)
     // The start menu closed by the user ends the program.
     Form5->Close();
     EXPECT_TRUE(vcl::Application->Terminated());
+}
+
+TEST_F(ResetAndExit, TheStartMenuClosedWithoutAChoiceEndsAtOnce)
+{
+    start();
+    // Nothing chosen yet: the home folder is still empty, so the toolbar's
+    // reset could not even change to it.
+    HomeDir.clear();
+    ThemeChooserUsed = 0;
+    SetBaseNames(QStringLiteral("ini_teste"));
+    const QString appDir = AppDir;
+    const QString copy = app.path(QStringLiteral("copia_teste.kml"));
+    QFile(copy).open(QIODevice::WriteOnly);
+    RememberWorkingCopy(copy);
+
+    ASSERT_NO_THROW(Form5->Close());
+
+    EXPECT_TRUE(vcl::Application->Terminated());
+    EXPECT_EQ(BaseFileName, QStringLiteral("ini_teste")); // no reset ran
+    EXPECT_EQ(AppDir, appDir);
+    EXPECT_FALSE(QFile::exists(copy)); // the run's own copies go with it
+    EXPECT_TRUE(shownMessages().isEmpty()) << shownMessages().join('\n').toStdString();
 }
 
 } // namespace
