@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <set>
 #include <zucore/zuGeometryAttrs.h>
@@ -21,6 +22,14 @@ struct QuietNotices : collada::ImportNotices {
     std::vector<std::string> failures;
     void progress(int, int) override {}
     void failure(int, const QString& m) override { failures.push_back(m.toStdString()); }
+    // Textures are read from the local files, as the loader reads them.
+    bool fetch(QByteArray& bytes, const QString& url) override
+    {
+        QFile file(url.startsWith(QLatin1String("file:")) ? QUrl(url).toLocalFile() : url);
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        bytes = file.readAll();
+        return true;
+    }
 };
 
 // Triangles of the distinct geometries of the imported model (-1: no model).
@@ -72,6 +81,22 @@ bool isSkinned(const QString& path)
     return file.open(QIODevice::ReadOnly) && file.readAll().contains("<instance_controller");
 }
 
+// The textures a generated document names ("texture<k>.png" beside it):
+// one pixel each, so the import reads them and has nothing to report.
+void writeTextures(const QDir& dir, int count)
+{
+    static const unsigned char kOnePixelPng[] = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00,
+        0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00,
+        0x00, 0x00, 0x0A, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01,
+        0x0D, 0x0A, 0x2D, 0xB4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    for (int k = 0; k < count; ++k) {
+        QFile png(dir.filePath(QStringLiteral("texture%1.png").arg(k)));
+        ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+        png.write(reinterpret_cast<const char*>(kOnePixelPng), sizeof kOnePixelPng);
+    }
+}
+
 bool generate(const QString& path, const QStringList& options)
 {
     QProcess gen;
@@ -103,6 +128,7 @@ TEST(AssimpAgreement, EveryFixtureHasTheSameTriangleCountInBothReaders)
         ASSERT_TRUE(generate(path, generated[i])) << generated[i].join(' ').toStdString();
         files << path;
     }
+    ASSERT_NO_FATAL_FAILURE(writeTextures(QDir(dir.path()), 3));
     ASSERT_GE(files.size(), 7);
     for (const QString& file : files) {
         std::vector<std::string> failures;
