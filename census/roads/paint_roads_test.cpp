@@ -59,7 +59,7 @@ int darkPixels(const QImage& image, QRect region)
     return countPixels(image, region, [](QRgb p) { return qRed(p) + qGreen(p) + qBlue(p) < 120; });
 }
 
-TEST_F(PaintRoads, DISABLED_ClassCountsTwoToFiveRepaintTheMap)
+TEST_F(PaintRoads, ClassCountsTwoToFiveRepaintTheMap)
 {
     ASSERT_NO_FATAL_FAILURE(paintedNationalMap());
     const QRect map = mapRect();
@@ -67,6 +67,9 @@ TEST_F(PaintRoads, DISABLED_ClassCountsTwoToFiveRepaintTheMap)
         SCOPED_TRACE(classes);
         ASSERT_NO_FATAL_FAILURE(popupChoice(QStringLiteral("SpeedButton20"),
                                             {QStringLiteral("Faixas"), QString::number(classes)}));
+        // The class count is kept for the next paint: the user paints the variable again.
+        ASSERT_NO_FATAL_FAILURE(paintVariable(0));
+        ASSERT_NO_FATAL_FAILURE(waitIdle());
         const QImage image = shot(QStringLiteral("classes-%1").arg(classes));
         EXPECT_EQ(classColours(image, map).size(), classes);
     }
