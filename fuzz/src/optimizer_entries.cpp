@@ -4,6 +4,7 @@
 #include "fuzz/entries.h"
 
 #include "drawn_scene.h"
+#include "engine_core.h"
 #include "scratch.h"
 
 #include <zuoptext/zuOptExtension.h>
@@ -24,30 +25,16 @@ namespace {
 using Qel::Core::zuAdopt;
 using Qel::Core::zuSmartPointer;
 
-// The last report of the engine, kept instead of printed.
-std::string& lastReport()
-{
-    static std::string text;
-    return text;
-}
-
-int keepReport(int, const char* message)
-{
-    lastReport() = message ? message : "";
-    return 0;
-}
-
 void prepareOptimizer()
 {
+    prepareEngineCore();
     static const bool prepared = [] {
         Qel::Sg::zuZezRegisterForZUBFiles();
         Qel::libZUOpt_zezRegister();
         Qel::zuOptExtensionLibrary_zezRegister();
-        Qel::Core::zuSetReportHandler(keepReport);
         return true;
     }();
     (void)prepared;
-    lastReport().clear();
 }
 
 // The pass classes a script may name, in name order.
@@ -83,7 +70,7 @@ Outcome runScript(const std::string& text)
     zuSmartPointer<Qel::Sg::zuNode> root = kit.sampleScene();
     const bool ran = manager->apply(root);
     std::fflush(stdout);
-    if (!ran) return Outcome::refused(lastReport().empty() ? "the script was not run" : lastReport());
+    if (!ran) return Outcome::refused(engineReportOr("the script was not run"));
     return Outcome::ok();
 }
 
