@@ -139,7 +139,7 @@ QString describeStatus(int status)
 }
 
 // The demo data are made once per build folder (under a lock) and copied for
-// each session, since the program writes its working copies beside them.
+// each started program, since the program writes its working copies beside them.
 bool ensureDemoMaster(QString* error)
 {
     const QString master = QStringLiteral(ROADS_DEMO_DIR);
