@@ -526,36 +526,36 @@ QStringList xdotool(const QStringList& args) { return QStringList{QStringLiteral
 QString num(int v) { return QString::number(v); }
 } // namespace
 
+QStringList RoadSession::pointerTo(QPoint p)
+{
+    QStringList words{QStringLiteral("mousemove")};
+    if (pointer_ != p) words << QStringLiteral("--sync");
+    pointer_ = p;
+    return words << num(p.x()) << num(p.y());
+}
+
 bool RoadSession::click(QPoint p, int button)
 {
-    return runTool(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), num(p.x()), num(p.y()),
-                            QStringLiteral("click"), num(button)}),
-                   xenv()) == 0;
+    return runTool(xdotool(pointerTo(p) << QStringLiteral("click") << num(button)), xenv()) == 0;
 }
 
 bool RoadSession::doubleClick(QPoint p)
 {
-    return runTool(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), num(p.x()), num(p.y()),
-                            QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                            QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}),
+    return runTool(xdotool(pointerTo(p)
+                           << QStringLiteral("click") << QStringLiteral("--repeat") << QStringLiteral("2")
+                           << QStringLiteral("--delay") << QStringLiteral("80") << QStringLiteral("1")),
                    xenv()) == 0;
 }
 
-bool RoadSession::move(QPoint p)
-{
-    return runTool(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), num(p.x()), num(p.y())}),
-                   xenv()) == 0;
-}
+bool RoadSession::move(QPoint p) { return runTool(xdotool(pointerTo(p)), xenv()) == 0; }
 
 bool RoadSession::drag(QPoint from, QPoint to)
 {
     const QPoint mid = (from + to) / 2;
-    return runTool(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), num(from.x()),
-                            num(from.y()), QStringLiteral("mousedown"), QStringLiteral("1"),
-                            QStringLiteral("mousemove"), QStringLiteral("--sync"), num(mid.x()), num(mid.y()),
-                            QStringLiteral("mousemove"), QStringLiteral("--sync"), num(to.x()), num(to.y()),
-                            QStringLiteral("mouseup"), QStringLiteral("1")}),
-                   xenv()) == 0;
+    QStringList words = pointerTo(from) << QStringLiteral("mousedown") << QStringLiteral("1");
+    words << pointerTo(mid);
+    words << pointerTo(to) << QStringLiteral("mouseup") << QStringLiteral("1");
+    return runTool(xdotool(words), xenv()) == 0;
 }
 
 bool RoadSession::type(const QString& text)

@@ -141,6 +141,9 @@ public:
 private:
     bool startDisplay();
     bool copyDemo();
+    // The words that bring the pointer to `p`: xdotool's --sync waits for a
+    // motion, which never comes when the pointer is there already.
+    QStringList pointerTo(QPoint p);
 
     QString name_;
     QString temp_;
@@ -154,6 +157,7 @@ private:
     Child program_;
     int sequence_ = 0;
     int shotCount_ = 0;
+    std::optional<QPoint> pointer_;
 };
 
 // Colours in a region of an image: how many distinct ones and how many
