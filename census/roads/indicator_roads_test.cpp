@@ -1,0 +1,151 @@
+// The indicator roads: "Calcula Indicador" on the national municipal level,
+// two variables picked into the slots V1 and V2, the sheet opened, a ratio
+// typed and repeated down its column, named and included, then painted.
+#include "road_steps.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace census::roads {
+namespace {
+
+const QString kIndicator = QStringLiteral("ind");
+const QString kSheet = QStringLiteral("find");
+
+class IndicatorRoads : public RoadTest {
+public:
+    // Starts, opens the national municipal level and its indicator window.
+    void indicatorWindow()
+    {
+        ASSERT_NO_FATAL_FAILURE(startToChooser());
+        ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), QStringLiteral("Brasil - Todo os munic")));
+        ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton5")));
+        ASSERT_NO_FATAL_FAILURE(waitControl(kIndicator, QStringLiteral("StringGrid4")));
+        const auto s = session->waitFor(
+            [](const ScreenState& st) {
+                return !st.entries(QStringLiteral("cell"), QStringLiteral("StringGrid4")).empty();
+            },
+            60s, QStringLiteral("the indicator window's variables"));
+        ASSERT_TRUE(s) << text(session->error());
+    }
+    // Picks the variable in `row` of the list; `aggregate` answers the
+    // question asked from the second pick on.
+    void pickVariable(int row, const QString& aggregate = QString())
+    {
+        const std::vector<Element> rows = variableRows();
+        ASSERT_GT(int(rows.size()), row);
+        ASSERT_TRUE(session->doubleClick(rows[size_t(row)].centre()));
+        if (!aggregate.isEmpty()) answerBox(QStringLiteral("Deseja agregar"), aggregate);
+        answerBox(QStringLiteral("Variável incluída na planilha"));
+        ASSERT_NO_FATAL_FAILURE(waitIdle());
+    }
+    // The visible variable rows of the indicator window's list.
+    std::vector<Element> variableRows()
+    {
+        std::vector<Element> out;
+        for (const Element& e : now().entries(QStringLiteral("cell"), QStringLiteral("StringGrid4")))
+            if (e.window == kIndicator && !e.text.trimmed().isEmpty()) out.push_back(e);
+        return out;
+    }
+};
+
+TEST_F(IndicatorRoads, TheWindowShowsItsLevelYearAndSlotsWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(indicatorWindow());
+    shot(QStringLiteral("indicator-window"));
+    const ScreenState st = now();
+    const auto window = st.window(kIndicator);
+    ASSERT_TRUE(window);
+    for (const Element& e : st.elements())
+        if (e.window == kIndicator && e.kind == QLatin1String("control") && e.visible)
+            EXPECT_TRUE(window->rect.contains(e.rect)) << text(e.name) << " leaves the window";
+}
+
+TEST_F(IndicatorRoads, ARatioOfTwoVariablesIsComputedForEveryMunicipalityIncludedAndPainted)
+{
+    ASSERT_NO_FATAL_FAILURE(indicatorWindow());
+    ASSERT_NO_FATAL_FAILURE(pickVariable(0));
+    ASSERT_NO_FATAL_FAILURE(pickVariable(1, QStringLiteral("Não")));
+    shot(QStringLiteral("two-slots"));
+    ASSERT_NO_FATAL_FAILURE(clickControl(kIndicator, QStringLiteral("SpeedButton6")));
+    ASSERT_NO_FATAL_FAILURE(waitControl(kSheet, QStringLiteral("F1Book1")));
+    shot(QStringLiteral("sheet"));
+
+    // The first result cell, under the heading "Result1", takes the ratio;
+    // "Repete Função na Coluna" repeats it for every municipality.
+    const auto heading = now().find([](const Element& e) {
+        return e.kind == QLatin1String("cell") && e.window == kSheet &&
+               e.text.trimmed() == QLatin1String("Result1");
+    });
+    ASSERT_TRUE(heading);
+    const QPoint first = heading->centre() + QPoint(0, heading->rect.height() + 1);
+    ASSERT_TRUE(session->click(first));
+    ASSERT_TRUE(session->type(QStringLiteral("=D4/C4*100")));
+    ASSERT_TRUE(session->key(QStringLiteral("Return")));
+    ASSERT_NO_FATAL_FAILURE(clickControl(kSheet, QStringLiteral("SpeedButton5")));
+    shot(QStringLiteral("filled"));
+    // After the fill the sheet shows the column's foot: every cell there holds a ratio.
+    const ScreenState filled = now();
+    int ratios = 0;
+    for (const Element& e : filled.elements())
+        if (e.kind == QLatin1String("cell") && e.window == kSheet && e.rect.left() == heading->rect.left() &&
+            e.rect.top() > heading->rect.bottom()) {
+            bool ok = false;
+            QString(e.text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+            EXPECT_TRUE(ok) << "a cell of the filled column holds \"" << text(e.text) << "\"";
+            ratios += ok;
+        }
+    EXPECT_GE(ratios, 10);
+
+    // Named and included: the level's indicator table holds it.
+    ASSERT_NO_FATAL_FAILURE(clickControl(kSheet, QStringLiteral("SpeedButton4")));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("fleg"), QStringLiteral("Edit1")));
+    ASSERT_TRUE(session->type(QStringLiteral("Taxa de urbanização")));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("fleg"), QStringLiteral("Edit2")));
+    ASSERT_TRUE(session->type(QStringLiteral("%")));
+    shot(QStringLiteral("named"));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("fleg"), QStringLiteral("Button1")));
+    ASSERT_NO_FATAL_FAILURE(clickControl(kSheet, QStringLiteral("SpeedButton3")));
+    answerBox(QStringLiteral("Indicador carregado ao sistema"));
+    const auto variables = session->waitFor(
+        [](const ScreenState& st) {
+            return st.window(QStringLiteral("rea")) && !st.window(kSheet) &&
+                   st.entry(QStringLiteral("cell"), QStringLiteral("StringGrid4"), [](const QString& t) {
+                       return t.startsWith(QStringLiteral("Taxa de urbanização"));
+                   });
+        },
+        60s, QStringLiteral("the indicator among the variables"));
+    ASSERT_TRUE(variables) << text(session->error());
+    ASSERT_NO_FATAL_FAILURE(paintVariable(0));
+    const QImage painted = shot(QStringLiteral("indicator-painted"));
+    const auto map = now().control(QStringLiteral("Form7"), QStringLiteral("MapLT1"));
+    ASSERT_TRUE(map);
+    EXPECT_GE(distinctColours(painted, map->rect), 4);
+
+    // The table read back by another reader: every municipality has its
+    // ratio, stored times 100; the dictionary names it with its unit.
+    const QString table = session->dataFolder() + QStringLiteral("/ind_Brasilmunicipio.dbf");
+    QString out;
+    ASSERT_EQ(runTool({QStringLiteral("ogrinfo"), QStringLiteral("-ro"), QStringLiteral("-q"),
+                       QStringLiteral("-sql"),
+                       QStringLiteral("SELECT COUNT(*) AS n, MIN(V01) AS low, MAX(V01) AS high FROM "
+                                      "ind_Brasilmunicipio"),
+                       table},
+                      {}, &out),
+              0)
+        << text(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("n (Integer) = 5570"))) << text(out);
+    const QRegularExpression low(QStringLiteral("low \\(\\w+\\) = (\\d+)"));
+    const auto lowest = low.match(out);
+    ASSERT_TRUE(lowest.hasMatch()) << text(out);
+    EXPECT_GT(lowest.captured(1).toLongLong(), 0) << "a municipality without its ratio";
+    QFile dictionary(session->dataFolder() + QStringLiteral("/ind_Brasilmunicipio.txt"));
+    ASSERT_TRUE(dictionary.open(QIODevice::ReadOnly));
+    const QByteArray line = dictionary.readLine();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("Taxa de urbanização").toLatin1())) << line.constData();
+    EXPECT_EQ(line.mid(199, 1), QByteArray("%"));
+    EXPECT_EQ(line.mid(239, 4), QByteArray("0001"));
+}
+
+} // namespace
+} // namespace census::roads
