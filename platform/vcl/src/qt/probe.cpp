@@ -6,6 +6,8 @@
 // variable is set.
 #include "probe.h"
 
+#include "vcl/controls.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -83,6 +85,9 @@ QString textOf(const QWidget* w)
     if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
     if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
     if (auto* m = qobject_cast<const QPlainTextEdit*>(w)) return m->toPlainText().left(2000);
+    // A widget that paints its control's caption itself (a panel).
+    if (const QVariant v = w->property("vclControl"); v.isValid())
+        return reinterpret_cast<const TControl*>(v.value<quintptr>())->Caption();
     return {};
 }
 
