@@ -1,23 +1,36 @@
-// The painting roads: a painted variable repainted with 2 to 5 classes
+// The painting roads: a sector level opened and painted, a categorical
+// variable painted, a painted variable repainted with 2 to 5 classes
 // ("Faixas"), every colour scheme with and without outline ("Altera Cor do
-// Cartograma"), the legend, and a categorical variable.
+// Cartograma"), and the legend.
 #include "road_steps.h"
 
 #include <QColor>
-#include <QMap>
+#include <QSet>
+
+#include <algorithm>
 
 namespace census::roads {
 namespace {
 
+// The level whose variables the painting roads paint, in the profile folder.
+const QString kState = QStringLiteral("Acre");
+// Its categorical variable, "Porte populacional", its list row and field.
+constexpr int kCategoryRow = 11;
+const QString kCategoryField = QStringLiteral("V12");
+
+// The rows of the variable window's list a user sees at once.
+constexpr int kVisibleVariableRows = 8;
+
 class PaintRoads : public RoadTest {
 public:
-    // Starts, opens the national level and paints its first variable.
-    void paintedNationalMap()
+    // Starts, opens a level and paints the variable in `row`.
+    void paintedMap(const QStringList& folder, const QString& level, int row = 0)
     {
         ASSERT_NO_FATAL_FAILURE(startToChooser());
-        ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), QStringLiteral("Brasil - Todo os munic")));
-        ASSERT_NO_FATAL_FAILURE(paintVariable(0));
+        ASSERT_NO_FATAL_FAILURE(openLevel(folder, level));
+        ASSERT_NO_FATAL_FAILURE(paintVariable(row));
     }
+    void paintedNationalMap() { paintedMap(profileFolder(), QStringLiteral("Brasil - Todo os munic")); }
     // The map control's rectangle on screen.
     QRect mapRect()
     {
@@ -34,29 +47,116 @@ public:
         for (const QString& caption : path) ASSERT_NO_FATAL_FAILURE(choosePopup(caption));
         ASSERT_NO_FATAL_FAILURE(waitIdle());
     }
+    // Brings row `row` of the variable window's list into view with the
+    // arrow keys, as a user scrolls a list down.
+    void scrollVariablesTo(int row)
+    {
+        const auto first = now().entry(QStringLiteral("cell"), QStringLiteral("StringGrid4"),
+                                       [](const QString& t) { return !t.trimmed().isEmpty(); });
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(session->click(first->centre()));
+        for (int i = 0; i < row; ++i) ASSERT_TRUE(session->key(QStringLiteral("Down")));
+        const QString wanted = QStringLiteral("StringGrid4#%1,0").arg(row);
+        const auto s = session->waitFor(
+            [&](const ScreenState& st) {
+                return st
+                    .find([&](const Element& e) {
+                        return e.window == QLatin1String("rea") && e.name == wanted;
+                    })
+                    .has_value();
+            },
+            20s, QStringLiteral("row %1 of the variables in view").arg(row));
+        ASSERT_TRUE(s) << text(session->error());
+    }
+    // The legend window of numeric maps, opened by its button when hidden.
+    Element legendWindow()
+    {
+        if (const auto shown = now().window(QStringLiteral("Form10"))) return *shown;
+        clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton2"));
+        return waitWindow(QStringLiteral("Form10"));
+    }
 };
 
-// The colours that fill a share of the region, without the grey ground,
-// black outlines and white: the classes painted.
-QList<QRgb> classColours(const QImage& image, QRect region, double minShare = 0.004)
+// Colours in a picture region from top to bottom, each where it first shows,
+// without the greys: the swatches of a legend in their order.
+QList<QRgb> swatchesTopDown(const QImage& image, QRect region)
 {
-    QMap<QRgb, int> counts;
+    const QList<QRgb> colours = classColours(image, region, 0.001);
+    QList<QRgb> ordered;
     region = region.intersected(image.rect());
     for (int y = region.top(); y <= region.bottom(); ++y)
-        for (int x = region.left(); x <= region.right(); ++x) ++counts[image.pixel(x, y) & 0xFFFFFF];
-    const double total = double(region.width()) * region.height();
-    QList<QRgb> out;
-    for (auto it = counts.begin(); it != counts.end(); ++it) {
-        const QColor c(it.key());
-        if (it.value() < total * minShare || c.hsvSaturation() < 40) continue;
-        out << it.key();
-    }
-    return out;
+        for (int x = region.left(); x <= region.right(); ++x) {
+            const QRgb p = image.pixel(x, y) & 0xFFFFFF;
+            if (colours.contains(p) && !ordered.contains(p)) ordered << p;
+        }
+    return ordered;
 }
 
-int darkPixels(const QImage& image, QRect region)
+// Whether two colours are the same up to a few units per channel.
+bool near(QRgb a, QRgb b, int tolerance = 6)
 {
-    return countPixels(image, region, [](QRgb p) { return qRed(p) + qGreen(p) + qBlue(p) < 120; });
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+int distance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+std::string name(QRgb c) { return QColor(c).name().toStdString(); }
+
+// The pixels of outlines: black.
+int outlinePixels(const QImage& image, QRect region)
+{
+    return countPixels(image, region, [](QRgb p) { return qRed(p) < 40 && qGreen(p) < 40 && qBlue(p) < 40; });
+}
+
+TEST_F(PaintRoads, ASectorLevelOpensAndPaintsItsSectors)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        paintedMap(sectorFolder(), QStringLiteral("1201706 - Rio Branco - Todos os Setores")));
+    const ScreenState st = now();
+    const auto caption = st.control(QStringLiteral("rea"), QStringLiteral("Edit9"));
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->text.trimmed(), QStringLiteral("1201706 - Rio Branco - Todos os Setores(Sinopse)"));
+    const QImage image = shot(QStringLiteral("sectors-painted"));
+    const QRect map = mapRect();
+    const QList<QRgb> painted = classColours(image, map);
+    EXPECT_GE(painted.size(), 4) << "the sectors are not painted in classes";
+    // The legend shows the classes the sectors are painted in.
+    const Element legend = legendWindow();
+    ASSERT_FALSE(HasFailure());
+    const QList<QRgb> swatches = swatchesTopDown(shot(QStringLiteral("sectors-legend")), legend.rect);
+    for (QRgb c : painted) EXPECT_TRUE(swatches.contains(c)) << name(c) << " is not in the legend";
+}
+
+TEST_F(PaintRoads, ACategoricalVariablePaintsEachCategoryInItsLegendColour)
+{
+    ASSERT_NO_FATAL_FAILURE(startToChooser());
+    ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), kState));
+    ASSERT_NO_FATAL_FAILURE(scrollVariablesTo(kCategoryRow));
+    ASSERT_NO_FATAL_FAILURE(paintVariable(kCategoryRow));
+    // The category legend, not the class legend.
+    const Element legend = waitWindow(QStringLiteral("Form29"));
+    ASSERT_FALSE(HasFailure());
+    const QImage image = shot(QStringLiteral("categories-painted"));
+    const QList<QRgb> painted = classColours(image, mapRect(), 0.001);
+    const QList<QRgb> swatches = swatchesTopDown(image, legend.rect);
+
+    // As many colours on the map as the level has categories in its data.
+    const QString table = session->dataFolder() + QLatin1Char('/') + profileFolder().join(QLatin1Char('/')) +
+                          QStringLiteral("/perfil_Acre.dbf");
+    QSet<QString> categories;
+    for (const QStringList& r : readTable(table, {kCategoryField})) categories.insert(r.value(0).trimmed());
+    ASSERT_FALSE(categories.isEmpty()) << "ogr2ogr read nothing from " << text(table);
+    EXPECT_EQ(painted.size(), categories.size());
+    for (QRgb c : painted) EXPECT_TRUE(swatches.contains(c)) << name(c) << " is not in the legend";
+    // The legend names the categories of the variable's category file.
+    const auto label = now().find([](const Element& e) {
+        return e.window == QLatin1String("Form29") && e.text.contains(QLatin1String("5.000 habitantes"));
+    });
+    EXPECT_TRUE(label) << "the legend does not name the first category\n" << text(now().summary());
 }
 
 TEST_F(PaintRoads, ClassCountsTwoToFiveRepaintTheMap)
@@ -75,52 +175,6 @@ TEST_F(PaintRoads, ClassCountsTwoToFiveRepaintTheMap)
     }
 }
 
-struct Scheme {
-    const char* caption;
-    // Whether a class colour belongs to the scheme.
-    bool (*fits)(QColor);
-};
-
-bool bluish(QColor c) { return c.blue() > c.red() && c.blue() >= c.green() - 40; }
-bool yellowish(QColor c) { return c.red() > c.blue() && c.green() > c.blue(); }
-bool greenish(QColor c) { return c.green() > c.red() && c.green() > c.blue() - 20; }
-bool reddish(QColor c) { return c.red() > c.green() && c.red() > c.blue(); }
-bool anyColour(QColor) { return true; }
-
-const Scheme kSchemes[] = {{"Azul", bluish},
-                           {"Amarelo", yellowish},
-                           {"Verde", greenish},
-                           {"Vermelho", reddish},
-                           {"Cores divergentes 1", anyColour},
-                           {"Cores divergentes 2", anyColour}};
-
-TEST_F(PaintRoads, DISABLED_EveryColourSchemeWithAndWithoutOutline)
-{
-    ASSERT_NO_FATAL_FAILURE(paintedNationalMap());
-    const QRect map = mapRect();
-    for (const Scheme& scheme : kSchemes) {
-        const QString name = QString::fromUtf8(scheme.caption);
-        SCOPED_TRACE(scheme.caption);
-        int outlined = 0;
-        for (const char* outline : {"com contorno", "sem contorno"}) {
-            SCOPED_TRACE(outline);
-            ASSERT_NO_FATAL_FAILURE(
-                popupChoice(QStringLiteral("SpeedButton3"), {name, QString::fromUtf8(outline)}));
-            const QImage image = shot(QStringLiteral("%1-%2")
-                                          .arg(name, QString::fromUtf8(outline))
-                                          .replace(QLatin1Char(' '), QLatin1Char('_')));
-            const QList<QRgb> colours = classColours(image, map);
-            EXPECT_GE(colours.size(), 2);
-            for (QRgb c : colours) EXPECT_TRUE(scheme.fits(QColor(c))) << QColor(c).name().toStdString();
-            const int dark = darkPixels(image, map);
-            if (outlined == 0)
-                outlined = dark;
-            else
-                EXPECT_LT(dark * 2, outlined) << "the outline stays without outline";
-        }
-    }
-}
-
 TEST_F(PaintRoads, TheLegendShowsTheClassesOfThePaintedMap)
 {
     ASSERT_NO_FATAL_FAILURE(paintedNationalMap());
@@ -133,8 +187,97 @@ TEST_F(PaintRoads, TheLegendShowsTheClassesOfThePaintedMap)
     const QList<QRgb> swatches = classColours(image, legend.rect, 0.002);
     const QList<QRgb> painted = classColours(image, mapRect());
     EXPECT_GE(swatches.size(), 2) << "no class colours in the legend";
-    for (QRgb c : swatches) EXPECT_TRUE(painted.contains(c)) << QColor(c).name().toStdString();
+    for (QRgb c : swatches) EXPECT_TRUE(painted.contains(c)) << name(c);
 }
+
+// A colour scheme of the colour menu and the class colours it paints, from
+// the first class to the last (five classes).
+struct Scheme {
+    const char* caption;
+    QList<QRgb> classes; // all five, or only the first and the last of a ramp
+};
+
+// The diverging palette in class order.
+const QList<QRgb> kDiverging = {qRgb(215, 25, 28), qRgb(253, 174, 97), qRgb(255, 255, 191),
+                                qRgb(168, 217, 233), qRgb(44, 123, 182)};
+
+QList<QRgb> reversed(QList<QRgb> l)
+{
+    std::reverse(l.begin(), l.end());
+    return l;
+}
+
+const Scheme kSchemes[] = {
+    {"Azul", {qRgb(0, 255, 255), qRgb(0, 0, 128)}},
+    {"Amarelo", {qRgb(255, 255, 128), qRgb(152, 75, 75)}},
+    {"Verde", {qRgb(128, 255, 128), qRgb(0, 64, 0)}},
+    {"Vermelho", {qRgb(255, 227, 227), qRgb(210, 0, 0)}},
+    {"Cores divergentes 1", kDiverging},
+    {"Cores divergentes 2", reversed(kDiverging)},
+};
+
+void PrintTo(const Scheme& s, std::ostream* os) { *os << s.caption; }
+
+class ColourSchemeRoads : public PaintRoads, public ::testing::WithParamInterface<Scheme> {};
+
+TEST_P(ColourSchemeRoads, RepaintsTheMapInTheSchemeWithAndWithoutOutline)
+{
+    const Scheme& scheme = GetParam();
+    const QString caption = QString::fromUtf8(scheme.caption);
+    ASSERT_NO_FATAL_FAILURE(paintedMap(profileFolder(), kState));
+    const QRect map = mapRect();
+    int outlined = 0;
+    for (const char* outline : {"com contorno", "sem contorno"}) {
+        SCOPED_TRACE(outline);
+        ASSERT_NO_FATAL_FAILURE(
+            popupChoice(QStringLiteral("SpeedButton3"), {caption, QString::fromUtf8(outline)}));
+        const Element legend = legendWindow();
+        ASSERT_FALSE(HasFailure());
+        const QImage image = shot(QString::fromUtf8(outline).replace(QLatin1Char(' '), QLatin1Char('-')));
+        const QList<QRgb> swatches = swatchesTopDown(image, legend.rect);
+        ASSERT_EQ(swatches.size(), 5) << "the legend's classes";
+        if (scheme.classes.size() == 2) {
+            // A ramp: the first class in its start colour, each next class
+            // nearer to its end colour.
+            EXPECT_TRUE(near(swatches.first(), scheme.classes.first())) << name(swatches.first());
+            for (int k = 1; k < swatches.size(); ++k)
+                EXPECT_LT(distance(swatches[k], scheme.classes.last()),
+                          distance(swatches[k - 1], scheme.classes.last()))
+                    << "class " << k + 1 << ": " << name(swatches[k]);
+        } else {
+            for (int k = 0; k < swatches.size(); ++k)
+                EXPECT_TRUE(near(swatches[k], scheme.classes[k]))
+                    << "class " << k + 1 << ": " << name(swatches[k]);
+        }
+        const QList<QRgb> painted = classColours(image, map, 0.001);
+        EXPECT_GE(painted.size(), 2);
+        for (QRgb c : painted) EXPECT_TRUE(swatches.contains(c)) << name(c) << " is not in the legend";
+        const int dark = outlinePixels(image, map);
+        if (outlined == 0) {
+            outlined = dark;
+            EXPECT_GT(dark, map.width() * map.height() / 200) << "no outline drawn";
+        } else {
+            EXPECT_LT(dark * 10, outlined) << "the outline stays without outline";
+        }
+    }
+}
+
+std::string schemeName(const ::testing::TestParamInfo<Scheme>& info)
+{
+    std::string out;
+    bool upper = false;
+    for (const char* c = info.param.caption; *c; ++c) {
+        if (*c == ' ') {
+            upper = true;
+            continue;
+        }
+        out += upper ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
+        upper = false;
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, ColourSchemeRoads, ::testing::ValuesIn(kSchemes), schemeName);
 
 } // namespace
 } // namespace census::roads

@@ -1,5 +1,7 @@
 #include "road_steps.h"
 
+#include <QColor>
+#include <QMap>
 #include <QThread>
 
 #include <iostream>
@@ -9,6 +11,10 @@ namespace census::roads {
 namespace {
 
 QString plain(QString caption) { return caption.remove(QLatin1Char('&')).trimmed(); }
+
+// Below this saturation a colour is a grey of the ground, an outline or
+// white; the palest class colour (255, 227, 227) lies above it.
+constexpr int kLeastClassSaturation = 20;
 
 bool isBox(const Element& e)
 {
@@ -24,6 +30,64 @@ void settle() { QThread::msleep(scaled(150ms).count()); }
 } // namespace
 
 std::string text(const QString& s) { return s.toStdString(); }
+
+std::vector<QStringList> readTable(const QString& dbf, const QStringList& fields, const QString& where)
+{
+    QStringList argv{QStringLiteral("ogr2ogr"), QStringLiteral("-f"), QStringLiteral("CSV"),
+                     QStringLiteral("/vsistdout/"), dbf, QStringLiteral("-select"),
+                     fields.join(QLatin1Char(',')),
+                     // Warnings apart from the records.
+                     QStringLiteral("--config"), QStringLiteral("CPL_LOG"), QStringLiteral("/dev/null")};
+    if (!where.isEmpty()) argv << QStringLiteral("-where") << where;
+    QString out;
+    if (runTool(argv, {}, &out) != 0) return {};
+    // CSV: fields apart by commas, quoted when they hold one; the heading first.
+    std::vector<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < out.size(); ++i) {
+        const QChar c = out[i];
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < out.size() && out[i + 1] == QLatin1Char('"'))
+                field += out[++i];
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                field += c;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            row << field;
+            field.clear();
+        } else if (c == QLatin1Char('\n')) {
+            row << field;
+            field.clear();
+            rows.push_back(row);
+            row.clear();
+        } else if (c != QLatin1Char('\r')) {
+            field += c;
+        }
+    }
+    if (!rows.empty()) rows.erase(rows.begin());
+    return rows;
+}
+
+QList<QRgb> classColours(const QImage& image, QRect region, double minShare)
+{
+    QMap<QRgb, int> counts;
+    region = region.intersected(image.rect());
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x) ++counts[image.pixel(x, y) & 0xFFFFFF];
+    const double total = double(region.width()) * region.height();
+    QList<QRgb> out;
+    for (auto it = counts.begin(); it != counts.end(); ++it) {
+        const QColor c(it.key());
+        if (it.value() < total * minShare || c.hsvSaturation() < kLeastClassSaturation) continue;
+        out << it.key();
+    }
+    return out;
+}
 
 void RoadTest::SetUp()
 {

@@ -73,4 +73,13 @@ public:
 // The message of a failed wait, for gtest.
 std::string text(const QString& s);
 
+// The colours that fill at least `minShare` of a region of a picture, without
+// the greys (the ground, black outlines, white): the classes painted there.
+QList<QRgb> classColours(const QImage& image, QRect region, double minShare = 0.004);
+
+// The records of a dBASE table as an independent reader (ogr2ogr) gives them:
+// per record the texts of the fields named, in that order; `where` (an OGR
+// attribute filter) picks records. Empty when the reader failed.
+std::vector<QStringList> readTable(const QString& dbf, const QStringList& fields, const QString& where = {});
+
 } // namespace census::roads
