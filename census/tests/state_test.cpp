@@ -13,11 +13,15 @@
 #include "common/SessionState.h"
 #include "common/ThematicState.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace census {
 namespace {
@@ -304,6 +308,46 @@ TEST(FileNameFamily, MunicipalDefaultsKeepLevelBaseUnlessTheStartSetsIt)
     EXPECT_EQ(LevelBaseName, QStringLiteral("perfil_Acre"));
     SetMunicipalDefaults(true);
     EXPECT_EQ(LevelBaseName, QStringLiteral("ini_municipio"));
+}
+
+struct NameListCase {
+    const char* what;
+    const char* dtbTable;
+    const char* baseFileName;
+    std::vector<const char*> tables; // in the application folder
+    const char* expected;
+};
+
+// The name lists read the level's own table, or the table of the level
+// without its year code, or of the level an imported data set was made on.
+TEST(FileNameFamily, NameListTableIsTheLevelTableThatExists)
+{
+    const NameListCase cases[] = {
+        {"the level's own table", "dtb_Acre06", "SINOPSE_Acre06", {"dtb_Acre06", "dtb_Acre"}, "dtb_Acre06"},
+        {"the level without its year code", "dtb_Acre06", "SINOPSE_Acre06", {"dtb_Acre"}, "dtb_Acre"},
+        {"an imported data set's level", "dtb_teste", "Acre06_teste", {"dtb_Acre"}, "dtb_Acre"},
+        {"a trailing 0 or 1 is no year code",
+         "dtb_Brasilmunicipio10",
+         "SINOPSE_Brasilmunicipio10",
+         {"dtb_Brasilmunicipio"},
+         "dtb_Brasilmunicipio10"},
+        {"no table: the level's own name", "dtb_Acre06", "SINOPSE_Acre06", {}, "dtb_Acre06"},
+    };
+    for (const NameListCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir app;
+        ASSERT_TRUE(app.isValid());
+        for (const char* t : c.tables) {
+            QFile f(app.filePath(QString::fromLatin1(t) + QStringLiteral(".dbf")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        ResetSharedState();
+        AppDir = app.path();
+        DtbTable = QString::fromLatin1(c.dtbTable);
+        BaseFileName = QString::fromLatin1(c.baseFileName);
+        EXPECT_EQ(NameListTable(), QString::fromLatin1(c.expected));
+    }
+    ResetSharedState();
 }
 
 } // namespace

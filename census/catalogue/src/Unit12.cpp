@@ -5,6 +5,7 @@
 #include "common/Commands.h"
 #include "common/FormSupport.h"
 #include "common/ItemSheetRules.h"
+#include "common/SharedState.h"
 #include "common/StarterMapGlobals.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
@@ -161,7 +162,7 @@ void Tform12::LoadNameList()
     StringGrid6->ClearCells();
     StringGrid6->SetRowCount(1);
     bde::TTable table;
-    if (!OpenAppTable(table, DtbTable, QStringLiteral("codNOME"))) return;
+    if (!OpenAppTable(table, NameListTable(), QStringLiteral("codNOME"))) return;
     const bool byDataSet = NamesItemsByDataSet(GeoFileName);
     const int fields = table.FieldCount();
     StringGrid6->SetRowCount(std::max(1, table.RecordCount()));

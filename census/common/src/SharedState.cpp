@@ -1,6 +1,9 @@
 #include "common/SharedState.h"
 
 #include "common/StarterMapGlobals.h"
+#include "common/VariableCatalogue.h"
+
+#include <win/path.h>
 
 namespace census {
 
@@ -19,6 +22,21 @@ void SetLevelNames(const QString& level)
     XlsTable = QStringLiteral("xls_") + level;
     IndTable = QStringLiteral("ind_") + level;
     VarTable = QStringLiteral("var_") + level;
+}
+
+QString NameListTable()
+{
+    const QString prefix = QStringLiteral("dtb_");
+    QStringList levels{DtbTable.mid(prefix.size())};
+    const int underscore = BaseFileName.lastIndexOf(QLatin1Char('_'));
+    if (underscore > 0) levels << BaseFileName.left(underscore);
+    for (const QString& level : levels)
+        for (const QString& candidate : {level, LevelStemOf(level)}) {
+            const QString table = prefix + candidate;
+            if (!candidate.isEmpty() && win::FileExists(InFolder(AppDir, table + QStringLiteral(".dbf"))))
+                return table;
+        }
+    return DtbTable;
 }
 
 void SetMunicipalDefaults(bool withLevelBase)

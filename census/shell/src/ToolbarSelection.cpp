@@ -139,7 +139,7 @@ void TForm1::SpeedButton14Click(vcl::TObject*)
         return;
     }
     Form7->MapLT1->SetMousePointer(vcl::crDefault);
-    GroupTableName = DtbTable;
+    GroupTableName = NameListTable();
     Commands().showGroupWindow();
 }
 

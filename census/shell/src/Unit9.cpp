@@ -142,7 +142,7 @@ void FillItemNameList(vcl::TStringGrid* grid, bool sectorPrefix)
 {
     bde::TTable table;
     table.setDatabaseName(AppDir);
-    table.setTableName(DtbTable + QStringLiteral(".dbf"));
+    table.setTableName(NameListTable() + QStringLiteral(".dbf"));
     for (int r = 0; r < grid->RowCount(); ++r) {
         grid->SetCell(0, r, QString());
         grid->SetCell(1, r, QString());

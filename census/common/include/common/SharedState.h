@@ -12,6 +12,12 @@ void SetBaseNames(const QString& baseFileName);
 // The level's names, set together: GeoFileName and the four level tables
 // DtbTable, XlsTable, IndTable and VarTable.
 void SetLevelNames(const QString& level);
+// The level table (without ".dbf") that the name lists read from AppDir:
+// DtbTable when it exists there; else the table of the level without its
+// year code ("dtb_Acre" for "dtb_Acre06"); else, for a data set named
+// "<level>_<name>" (an imported one), the table of that level or of its
+// stem. DtbTable itself when none exists, so that the error names it.
+QString NameListTable();
 // The municipal defaults. `withLevelBase`: LevelBaseName too (only the start
 // sequence sets it). VarTable is left alone, as the start roads do.
 void SetMunicipalDefaults(bool withLevelBase);
