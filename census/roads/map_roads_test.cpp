@@ -1,36 +1,76 @@
-// The map roads on a painted map: zoom in, zoom out, pan, identify, hover.
+// The map roads on a painted map: zoom in, Zoom- one step and then the whole
+// map, pan, the hint line under the pointer (hover) and the item sheet of
+// the identify tool.
 #include "road_steps.h"
 
-#include <QSet>
+#include <QRegularExpression>
 
 namespace census::roads {
 namespace {
+
+// The level the map roads paint (22 municipalities) and its table.
+const QString kState = QStringLiteral("Acre");
+const QString kStateTable = QStringLiteral("perfil_Acre.dbf");
+// The painted variable (row 0, "População residente total"), its field and unit.
+const QString kField = QStringLiteral("V01");
+const QString kUnit = QStringLiteral("pessoas");
+const QString kVariable = QStringLiteral("População residente total");
 
 class MapRoads : public RoadTest {
 public:
     void paintedStateMap()
     {
         ASSERT_NO_FATAL_FAILURE(startToChooser());
-        ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), QStringLiteral("Brasil - Todo os munic")));
+        ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), kState));
         ASSERT_NO_FATAL_FAILURE(paintVariable(0));
         const ScreenState st = now();
         const auto m = st.control(QStringLiteral("Form7"), QStringLiteral("MapLT1"));
         ASSERT_TRUE(m) << text(st.summary());
         map = m->rect;
+        const auto w = st.window(QStringLiteral("rea"));
+        ASSERT_TRUE(w);
+        // A place away from the map, where the pointer rests while the map is looked at.
+        aside = w->rect.bottomLeft() + QPoint(w->rect.width() / 2, -4);
     }
-    // The map area's pixels.
-    QImage mapImage(const QString& label) { return shot(label).copy(map); }
-    // The texts on screen outside the map, to see what a hover changed.
-    QSet<QString> texts()
+    // The map area's pixels, the pointer put aside first (a pointer on the
+    // map flashes the item under it).
+    QImage mapImage(const QString& label)
     {
-        QSet<QString> out;
-        const ScreenState st = now();
-        for (const Element& e : st.elements())
-            if (e.kind == QLatin1String("control") && !e.text.trimmed().isEmpty())
-                out.insert(e.window + QLatin1Char('/') + e.name + QLatin1Char('=') + e.text);
-        return out;
+        EXPECT_TRUE(session->move(aside));
+        waitIdle();
+        return shot(label).copy(map);
+    }
+    // The text of the map window's hint line.
+    QString hintLine()
+    {
+        const auto hint = now().control(QStringLiteral("Form7"), QStringLiteral("Panel3"));
+        return hint ? hint->text : QStringLiteral("(no hint line)");
+    }
+    // Waits until the hint line's text satisfies `ok`.
+    std::optional<QString> waitHint(const std::function<bool(const QString&)>& ok, const QString& what)
+    {
+        QString seen;
+        const auto s = session->waitFor(
+            [&](const ScreenState& st) {
+                const auto hint = st.control(QStringLiteral("Form7"), QStringLiteral("Panel3"));
+                seen = hint ? hint->text : QString();
+                return hint && ok(seen);
+            },
+            20s, what);
+        if (!s) return std::nullopt;
+        return seen;
+    }
+    // The record of an item of the painted level by its code: name and value.
+    QStringList item(const QString& code)
+    {
+        const QString table = session->dataFolder() + QLatin1Char('/') +
+                              profileFolder().join(QLatin1Char('/')) + QLatin1Char('/') + kStateTable;
+        const auto rows =
+            readTable(table, {QStringLiteral("NAME1_"), kField}, QStringLiteral("ID_ = '%1'").arg(code));
+        return rows.size() == 1 ? rows.front() : QStringList();
     }
     QRect map;
+    QPoint aside;
 };
 
 // The share of pixels that differ between two images of the same size.
@@ -44,7 +84,7 @@ double changed(const QImage& a, const QImage& b)
     return double(n) / (double(a.width()) * a.height());
 }
 
-TEST_F(MapRoads, DISABLED_ZoomInZoomOutAndPan)
+TEST_F(MapRoads, ZoomInPanAndZoomOutStepByStepToTheWholeMap)
 {
     ASSERT_NO_FATAL_FAILURE(paintedStateMap());
     const QImage whole = mapImage(QStringLiteral("whole"));
@@ -53,65 +93,97 @@ TEST_F(MapRoads, DISABLED_ZoomInZoomOutAndPan)
     const QPoint c = map.center();
     ASSERT_TRUE(session->drag(c - QPoint(map.width() / 8, map.height() / 8),
                               c + QPoint(map.width() / 8, map.height() / 8)));
-    ASSERT_NO_FATAL_FAILURE(waitIdle());
     const QImage zoomed = mapImage(QStringLiteral("zoomed-in"));
     EXPECT_GT(changed(whole, zoomed), 0.2) << "the map did not zoom in";
 
+    // The pan tool moves the picture with the pointer.
     ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("PanBtn")));
-    ASSERT_TRUE(session->drag(c, c + QPoint(map.width() / 5, 0)));
-    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    const int dx = map.width() / 5;
+    ASSERT_TRUE(session->drag(c, c + QPoint(dx, 0)));
     const QImage panned = mapImage(QStringLiteral("panned"));
+    const int w = map.width() - dx;
     EXPECT_GT(changed(zoomed, panned), 0.1) << "the map did not move";
+    EXPECT_LT(changed(zoomed.copy(0, 0, w, map.height()), panned.copy(dx, 0, w, map.height())), 0.05)
+        << "the picture did not move by the pointer's way";
 
+    // Zoom- goes back one step: the last zoom rectangle enlarged, not yet
+    // the whole map; at level 0 the next Zoom- shows the whole map.
     ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("FullExtentBtn")));
-    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    const QImage step = mapImage(QStringLiteral("zoom-out-one-step"));
+    EXPECT_GT(changed(panned, step), 0.1) << "Zoom- did not change the map";
+    EXPECT_GT(changed(whole, step), 0.1) << "one Zoom- after one zoom-in jumped to the whole map";
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("FullExtentBtn")));
     const QImage back = mapImage(QStringLiteral("zoomed-out"));
-    EXPECT_LT(changed(whole, back), 0.05) << "Zoom- did not bring the whole map back";
+    EXPECT_LT(changed(whole, back), 0.02) << "the second Zoom- did not bring the whole map back";
 }
 
-TEST_F(MapRoads, DISABLED_IdentifyAndHoverTellTheItemUnderThePointer)
+TEST_F(MapRoads, TheHintLineTellsTheItemUnderThePointerAndItsValue)
 {
     ASSERT_NO_FATAL_FAILURE(paintedStateMap());
-    // Hover: the pointer over a painted item tells about it.
-    ASSERT_TRUE(session->move(map.topLeft() + QPoint(2, 2)));
-    const QSet<QString> before = texts();
     ASSERT_TRUE(session->move(map.center() + QPoint(1, 0)));
     ASSERT_TRUE(session->move(map.center()));
-    const auto hovered = session->waitFor([&](const ScreenState&) { return texts() != before; }, 20s,
-                                          QStringLiteral("a hover text"));
-    EXPECT_TRUE(hovered) << text(session->error());
+    // "<name> (<code>) - <value> <unit>" of the item under the pointer.
+    static const QRegularExpression form(QStringLiteral("^(.+) \\((\\d+)\\) - (\\S+) (.+)$"));
+    const auto hover = waitHint([](const QString& t) { return form.match(t).hasMatch(); },
+                                QStringLiteral("the hint line of the item under the pointer"));
     shot(QStringLiteral("hover"));
+    ASSERT_TRUE(hover) << text(session->error());
+    const QRegularExpressionMatch m = form.match(*hover);
+    const QStringList record = item(m.captured(2));
+    ASSERT_EQ(record.size(), 2) << "no item " << text(m.captured(2)) << " in " << text(kStateTable);
+    EXPECT_EQ(m.captured(1), record[0]);
+    EXPECT_EQ(m.captured(3), record[1].trimmed());
+    EXPECT_EQ(m.captured(4).trimmed(), kUnit);
 
-    // Identify: the tool, then a click on the item opens its sheet.
-    const QStringList windowsBefore = [&] {
-        QStringList w;
-        const ScreenState st = now();
-        for (const Element& e : st.elements())
-            if (e.kind == QLatin1String("window")) w << e.window;
-        return w;
-    }();
+    // Off the items (the map's ground at its corner) the hint line is blank.
+    ASSERT_TRUE(session->move(map.topLeft() + QPoint(3, 3)));
+    const auto blank = waitHint([](const QString& t) { return t.trimmed().isEmpty(); },
+                                QStringLiteral("a blank hint line off the items"));
+    EXPECT_TRUE(blank) << text(session->error());
+}
+
+TEST_F(MapRoads, TheIdentifyToolOpensTheSheetOfTheClickedItem)
+{
+    ASSERT_NO_FATAL_FAILURE(paintedStateMap());
+    // The item under the map's centre, as the hint line names it.
+    ASSERT_TRUE(session->move(map.center() + QPoint(1, 0)));
+    ASSERT_TRUE(session->move(map.center()));
+    static const QRegularExpression code(QStringLiteral("\\((\\d+)\\)"));
+    const auto hover = waitHint([](const QString& t) { return code.match(t).hasMatch(); },
+                                QStringLiteral("the item under the pointer"));
+    ASSERT_TRUE(hover) << text(session->error());
+    const QStringList record = item(code.match(*hover).captured(1));
+    ASSERT_EQ(record.size(), 2);
+
     ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("IdentifyBtn")));
     ASSERT_TRUE(session->click(map.center()));
+    // The sheet lists the item's variables: the painted one's row holds the
+    // item's value and unit.
+    const auto cellOf = [](const ScreenState& st, const std::function<bool(const Element&)>& match) {
+        return st.find([&](const Element& e) {
+            return e.window == QLatin1String("Form8") && e.kind == QLatin1String("cell") && match(e);
+        });
+    };
     const auto sheet = session->waitFor(
         [&](const ScreenState& st) {
-            return st
-                .find([&](const Element& e) {
-                    return e.kind == QLatin1String("window") && !windowsBefore.contains(e.window);
-                })
-                .has_value();
+            return cellOf(st, [](const Element& e) { return e.text.trimmed() == kVariable; }).has_value();
         },
-        30s, QStringLiteral("the identified item's window"));
-    ASSERT_TRUE(sheet) << text(session->error());
-    const Element w = *sheet->find([&](const Element& e) {
-        return e.kind == QLatin1String("window") && !windowsBefore.contains(e.window);
-    });
+        30s, QStringLiteral("the item sheet"));
     shot(QStringLiteral("identify"));
-    // The sheet holds text about the item.
-    const auto filled = sheet->find([&](const Element& e) {
-        return e.window == w.window && (e.kind == QLatin1String("cell") || e.kind == QLatin1String("item")) &&
-               !e.text.trimmed().isEmpty();
-    });
-    EXPECT_TRUE(filled) << "the window " << text(w.window) << " shows nothing\n" << text(sheet->summary());
+    ASSERT_TRUE(sheet) << text(session->error());
+    EXPECT_EQ(sheet->window(QStringLiteral("Form8"))->text,
+              QStringLiteral("Tabela de Informações para o ítem selecionado"));
+    const Element name = *cellOf(*sheet, [](const Element& e) { return e.text.trimmed() == kVariable; });
+    QStringList row;
+    for (const Element& e : sheet->elements())
+        if (e.window == QLatin1String("Form8") && e.kind == QLatin1String("cell") &&
+            e.rect.top() == name.rect.top() && e.rect.left() > name.rect.left())
+            row << e.text.trimmed();
+    ASSERT_GE(row.size(), 2) << text(row.join(QLatin1Char('|')));
+    // The value as the sheet writes it, with its thousands apart.
+    EXPECT_EQ(QString(row[0]).remove(QRegularExpression(QStringLiteral("\\D"))), record[1].trimmed())
+        << text(row[0]);
+    EXPECT_EQ(row[1], kUnit);
 }
 
 } // namespace
