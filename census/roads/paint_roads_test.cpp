@@ -126,7 +126,7 @@ TEST_F(PaintRoads, ASectorLevelOpensAndPaintsItsSectors)
     EXPECT_GE(painted.size(), 4) << "the sectors are not painted in classes";
     // The legend shows the classes the sectors are painted in.
     const Element legend = legendWindow();
-    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(legend.name.isEmpty()) << "not shown";
     const QList<QRgb> swatches = swatchesTopDown(shot(QStringLiteral("sectors-legend")), legend.rect);
     for (QRgb c : painted) EXPECT_TRUE(swatches.contains(c)) << name(c) << " is not in the legend";
 }
@@ -139,7 +139,7 @@ TEST_F(PaintRoads, ACategoricalVariablePaintsEachCategoryInItsLegendColour)
     ASSERT_NO_FATAL_FAILURE(paintVariable(kCategoryRow));
     // The category legend, not the class legend.
     const Element legend = waitWindow(QStringLiteral("Form29"));
-    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(legend.name.isEmpty()) << "not shown";
     const QImage image = shot(QStringLiteral("categories-painted"));
     const QList<QRgb> painted = classColours(image, mapRect(), 0.001);
     const QList<QRgb> swatches = swatchesTopDown(image, legend.rect);
@@ -180,7 +180,7 @@ TEST_F(PaintRoads, TheLegendShowsTheClassesOfThePaintedMap)
     ASSERT_NO_FATAL_FAILURE(paintedNationalMap());
     ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton2")));
     const Element legend = waitWindow(QStringLiteral("Form10"));
-    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(legend.name.isEmpty()) << "not shown";
     EXPECT_EQ(legend.text, QStringLiteral("Legenda do Cartograma"));
     const QImage image = shot(QStringLiteral("legend"));
     // The class swatches of the legend are the colours painted on the map.
@@ -232,7 +232,7 @@ TEST_P(ColourSchemeRoads, RepaintsTheMapInTheSchemeWithAndWithoutOutline)
         ASSERT_NO_FATAL_FAILURE(
             popupChoice(QStringLiteral("SpeedButton3"), {caption, QString::fromUtf8(outline)}));
         const Element legend = legendWindow();
-        ASSERT_FALSE(HasFailure());
+        ASSERT_FALSE(legend.name.isEmpty()) << "not shown";
         const QImage image = shot(QString::fromUtf8(outline).replace(QLatin1Char(' '), QLatin1Char('-')));
         const QList<QRgb> swatches = swatchesTopDown(image, legend.rect);
         ASSERT_EQ(swatches.size(), 5) << "the legend's classes";
