@@ -1,0 +1,199 @@
+// The selection roads: units chosen by name, by a group of a higher level
+// and by code, on a painted state map, and the selection table they make.
+#include "road_steps.h"
+
+#include <QMap>
+
+namespace census::roads {
+namespace {
+
+class SelectionRoads : public RoadTest {
+public:
+    // Starts, opens the Acre level of `folder` and paints its first variable.
+    void paintedStateMap(const QStringList& folder, const QString& level = QStringLiteral("Acre"))
+    {
+        ASSERT_NO_FATAL_FAILURE(startToChooser());
+        ASSERT_NO_FATAL_FAILURE(openLevel(folder, level));
+        ASSERT_NO_FATAL_FAILURE(paintVariable(0));
+    }
+    // The 2010 census synopsis, whose level names end in a year code.
+    static QStringList synopsisFolder()
+    {
+        return {QStringLiteral("Base de Informaçoes"), QStringLiteral("Populaçao e Condiçao de Vida"),
+                QStringLiteral("Caracteristicas das pessoas e dos domicilios"),
+                QStringLiteral("Censo Demografico 2010"), QStringLiteral("Sinopse")};
+    }
+    // The selection pop-up of the toolbar through its submenus.
+    void selectionMenu(const QStringList& path)
+    {
+        ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton6")));
+        for (const QString& caption : path) ASSERT_NO_FATAL_FAILURE(choosePopup(caption));
+    }
+    QRect mapRect()
+    {
+        const auto map = now().control(QStringLiteral("Form7"), QStringLiteral("MapLT1"));
+        EXPECT_TRUE(map);
+        return map ? map->rect : QRect();
+    }
+    // Double-clicks the cell of a grid that shows `cellText`.
+    void doubleClickCell(const QString& window, const QString& grid, const QString& cellText)
+    {
+        auto match = [&](const QString& t) { return t == cellText; };
+        const auto s = session->waitFor(
+            [&](const ScreenState& st) {
+                return st
+                    .find([&](const Element& e) {
+                        return e.window == window && e.kind == QLatin1String("cell") &&
+                               e.name.startsWith(grid + QLatin1Char('#')) && match(e.text);
+                    })
+                    .has_value();
+            },
+            30s, QStringLiteral("\"%1\" in %2.%3").arg(cellText, window, grid));
+        ASSERT_TRUE(s) << text(session->error());
+        ASSERT_TRUE(session->doubleClick(s->entry(QStringLiteral("cell"), grid, match)->centre()));
+    }
+    // The selection table's sheet (Form13) holds the units `units` (code,
+    // name) with the values of the painted variable (V01) that an
+    // independent reader finds in `dbf` for `where`, and their total when
+    // `withTotal` (a group's table has none).
+    void expectSelectionTable(const QString& dbf, const QString& where,
+                              const std::vector<std::pair<QString, QString>>& units, bool withTotal)
+    {
+        QMap<QString, QString> values;
+        qlonglong total = 0;
+        for (const QStringList& r : readTable(dbf, {QStringLiteral("ID_"), QStringLiteral("V01")}, where))
+            if (r.size() == 2) {
+                values[r[0]] = r[1];
+                total += r[1].toLongLong();
+            }
+        ASSERT_EQ(values.size(), qsizetype(units.size())) << text(dbf);
+        const auto st = session->waitFor(
+            [&](const ScreenState& s) {
+                return s
+                    .find([](const Element& e) {
+                        return e.window == QLatin1String("Form13") && e.kind == QLatin1String("cell") &&
+                               e.name.endsWith(QLatin1String("#8,0")) && !e.text.isEmpty();
+                    })
+                    .has_value();
+            },
+            30s, QStringLiteral("the selection table"));
+        ASSERT_TRUE(st) << text(session->error());
+        // Sheet rows from the cells' names "#row,column" (rows from 0).
+        QMap<int, QMap<int, QString>> sheet;
+        for (const Element& e : st->elements())
+            if (e.window == QLatin1String("Form13") && e.kind == QLatin1String("cell")) {
+                const QString rc = e.name.section(QLatin1Char('#'), 1);
+                sheet[rc.section(QLatin1Char(','), 0, 0).toInt()][rc.section(QLatin1Char(','), 1).toInt()] =
+                    e.text.trimmed();
+            }
+        // Data rows from the ninth sheet row; the Total (or the source note)
+        // one row after an empty one.
+        constexpr int kFirstRow = 8;
+        QMap<QString, QStringList> shown;
+        int row = kFirstRow;
+        for (; !sheet[row][0].isEmpty(); ++row) shown[sheet[row][0]] = {sheet[row][1], sheet[row][2]};
+        for (const auto& [code, name] : units)
+            EXPECT_EQ(shown.value(code), (QStringList{name, values.value(code)})) << text(code);
+        EXPECT_EQ(shown.size(), qsizetype(units.size()));
+        if (withTotal) {
+            EXPECT_EQ(sheet[row + 1][0], QStringLiteral("Total"));
+            EXPECT_EQ(sheet[row + 1][2], QString::number(total));
+        } else {
+            EXPECT_TRUE(sheet[row + 1][0].startsWith(QLatin1String("Nota"))) << text(sheet[row + 1][0]);
+        }
+    }
+    // The texts of a grid's cells in column `col`, top to bottom.
+    QStringList column(const ScreenState& st, const QString& grid, int col)
+    {
+        QStringList out;
+        for (const Element& e : st.entries(QStringLiteral("cell"), grid))
+            if (e.name.section(QLatin1Char(','), 1).toInt() == col && !e.text.isEmpty()) out << e.text;
+        return out;
+    }
+};
+
+bool yellow(QRgb p) { return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 90; }
+
+TEST_F(SelectionRoads, ByNameTheChosenMunicipalitiesAreMarkedAndMakeTheSelectionTable)
+{
+    // A level whose name ends in a year code: its names are those of Acre.
+    ASSERT_NO_FATAL_FAILURE(paintedStateMap(synopsisFolder()));
+    const QRect map = mapRect();
+    EXPECT_EQ(countPixels(shot(QStringLiteral("painted")), map, yellow), 0);
+    ASSERT_NO_FATAL_FAILURE(selectionMenu(
+        {QStringLiteral("Seleção de unidades geográficas isoladas"), QStringLiteral("Seleção pelo nome")}));
+    ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("form12")));
+    // Typing a name's start moves the name list to it; ">" adds it; a
+    // double click on a name adds that one.
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("form12"), QStringLiteral("Edit18")));
+    ASSERT_TRUE(session->type(QStringLiteral("Rio Br")));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("form12"), QStringLiteral("Button1")));
+    ASSERT_NO_FATAL_FAILURE(doubleClickCell(QStringLiteral("form12"), QStringLiteral("StringGrid6"),
+                                            QStringLiteral("Juruá Verde-AC")));
+    const auto chosen = session->waitFor(
+        [&](const ScreenState& st) { return column(st, QStringLiteral("StringGrid7"), 0).size() == 2; }, 30s,
+        QStringLiteral("two names in the selected list"));
+    ASSERT_TRUE(chosen) << text(session->error());
+    EXPECT_EQ(column(*chosen, QStringLiteral("StringGrid7"), 0),
+              (QStringList{QStringLiteral("Rio Branco-AC"), QStringLiteral("Juruá Verde-AC")}));
+    shot(QStringLiteral("two-chosen"));
+
+    // "Pinta Cartograma" asks for the layer's name and marks the two.
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("form12"), QStringLiteral("SpeedButton1")));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form48"), QStringLiteral("Edit1")));
+    ASSERT_TRUE(session->type(QStringLiteral("escolhidos")));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form48"), QStringLiteral("Button1")));
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    const QImage marked = shot(QStringLiteral("marked"));
+    EXPECT_GT(countPixels(marked, map, yellow), 100) << "no yellow outline of the chosen units on the map";
+    const auto label = now().control(QStringLiteral("Form7"), QStringLiteral("Label20"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text, QStringLiteral("escolhidos"));
+
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton12")));
+    const QString data = session->dataFolder() + QLatin1Char('/') + synopsisFolder().join(QLatin1Char('/')) +
+                         QStringLiteral("/SINOPSE_Acre06.dbf");
+    ASSERT_NO_FATAL_FAILURE(expectSelectionTable(data, QStringLiteral("ID_ IN ('1201003','1201706')"),
+                                                 {{QStringLiteral("1201003"), QStringLiteral("Juruá Verde")},
+                                                  {QStringLiteral("1201706"), QStringLiteral("Rio Branco")}},
+                                                 true));
+    shot(QStringLiteral("table"));
+}
+
+TEST_F(SelectionRoads, ByGroupTheMunicipalitiesOfTwoStatesMakeTheSelectionTable)
+{
+    ASSERT_NO_FATAL_FAILURE(paintedStateMap(profileFolder(), QStringLiteral("Brasil - Todo os munic")));
+    ASSERT_NO_FATAL_FAILURE(
+        selectionMenu({QStringLiteral("Seleção de unidades geográficas por um nível geográfico"),
+                       QStringLiteral("Todos Municípios de determinadas Unidades da Federação")}));
+    ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form36")));
+    ASSERT_NO_FATAL_FAILURE(doubleClickCell(QStringLiteral("Form36"), QStringLiteral("StringGrid6"),
+                                            QStringLiteral("Distrito Federal-DF")));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form36"), QStringLiteral("Edit18")));
+    ASSERT_TRUE(session->type(QStringLiteral("Ror")));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form36"), QStringLiteral("Button1")));
+    const auto chosen = session->waitFor(
+        [&](const ScreenState& st) { return column(st, QStringLiteral("StringGrid7"), 0).size() == 2; }, 30s,
+        QStringLiteral("two states in the chosen list"));
+    ASSERT_TRUE(chosen) << text(session->error());
+    EXPECT_EQ(column(*chosen, QStringLiteral("StringGrid7"), 0),
+              (QStringList{QStringLiteral("Distrito Federal-DF"), QStringLiteral("Roraima-RR")}));
+    shot(QStringLiteral("two-states"));
+
+    // "G" builds the table of the states' municipalities and shows it.
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form36"), QStringLiteral("SpeedButton1")));
+    std::vector<std::pair<QString, QString>> members;
+    for (const QStringList& r : readTable(session->dataFolder() + QStringLiteral("/dtb_Brasilmunicipio.dbf"),
+                                          {QStringLiteral("ID_"), QStringLiteral("NOME")},
+                                          QStringLiteral("ID_ LIKE '14%' OR ID_ LIKE '53%'")))
+        if (r.size() == 2) members.emplace_back(r[0], r[1]);
+    ASSERT_EQ(members.size(), 16u) << "the demo's Roraima and Distrito Federal";
+    const QString data = session->dataFolder() + QLatin1Char('/') + profileFolder().join(QLatin1Char('/')) +
+                         QStringLiteral("/perfil_Brasilmunicipio.dbf");
+    ASSERT_NO_FATAL_FAILURE(
+        expectSelectionTable(data, QStringLiteral("ID_ LIKE '14%' OR ID_ LIKE '53%'"), members, false));
+    shot(QStringLiteral("table"));
+}
+
+} // namespace
+} // namespace census::roads
