@@ -1,0 +1,196 @@
+// The import road: an outside csv table ("Importar arquivo externo") joined
+// to a state's mesh by code, its variables named, the data set written and
+// read back, then opened from the data chooser and painted.
+#include "road_steps.h"
+
+#include <QFile>
+
+namespace census::roads {
+namespace {
+
+// The state, the mesh year chosen and the mesh the import joins to.
+const QString kState = QStringLiteral("Acre");
+const QString kYear = QStringLiteral("2001-2004");
+const QString kMesh = QStringLiteral("ind_Acre04.dbf");
+// The name typed for the new data set, and the table the import makes of it.
+const QString kName = QStringLiteral("tela");
+const QString kTable = QStringLiteral("Acre04_tela");
+// The two variables of the csv as the user names them.
+const QStringList kNames = {QStringLiteral("População estimada"), QStringLiteral("Taxa de ocupação")};
+const QStringList kUnits = {QStringLiteral("pessoas"), QStringLiteral("%")};
+const QString kSource = QStringLiteral("Secretaria de Educação");
+
+// One row of the csv: the whole number and the number with two decimals
+// (written with the decimal comma) of item `i`.
+int wholeOf(int i) { return 1000 + 37 * i; }
+int hundredthsOf(int i) { return 100 * (i % 7) + 10 * (i % 10); }
+
+class ImportRoads : public RoadTest {
+public:
+    // Chooses the option of a combo box whose text starts with `wanted`
+    // with the keys, as a user does in its open list.
+    void chooseOption(const QString& window, const QString& combo, const QString& wanted)
+    {
+        const ScreenState st = now();
+        const auto box = st.control(window, combo);
+        ASSERT_TRUE(box) << text(st.summary());
+        int current = -1, target = -1;
+        for (const Element& e : st.entries(QStringLiteral("option"), combo)) {
+            if (e.window != window) continue;
+            const int index = e.name.section(QLatin1Char('#'), 1).toInt();
+            if (e.checked) current = index;
+            if (e.text.startsWith(wanted)) target = index;
+        }
+        ASSERT_GE(target, 0) << "no option " << text(wanted);
+        ASSERT_GE(current, 0);
+        ASSERT_TRUE(session->click(*box));
+        const QString step = target > current ? QStringLiteral("Down") : QStringLiteral("Up");
+        for (int i = 0; i < std::abs(target - current); ++i) ASSERT_TRUE(session->key(step));
+        ASSERT_TRUE(session->key(QStringLiteral("Return")));
+        const auto chosen = session->waitFor(
+            [&](const ScreenState& s) {
+                const auto c = s.control(window, combo);
+                return c && c->text.startsWith(wanted);
+            },
+            20s, QStringLiteral("%1 showing %2").arg(combo, wanted));
+        ASSERT_TRUE(chosen) << text(session->error());
+    }
+    // Types into an edit of a window.
+    void typeInto(const QString& window, const QString& edit, const QString& s)
+    {
+        ASSERT_NO_FATAL_FAILURE(clickControl(window, edit));
+        ASSERT_TRUE(session->type(s));
+    }
+    // Double-clicks an entry of a chooser list, scrolling the list down
+    // with the wheel until the entry shows.
+    void openEntry(const QString& list, const std::function<bool(const QString&)>& wanted,
+                   const QString& what)
+    {
+        for (int turn = 0; turn < kMostWheelTurns; ++turn) {
+            const ScreenState st = now();
+            if (const auto e = st.entry(QStringLiteral("item"), list, wanted)) {
+                ASSERT_TRUE(session->doubleClick(e->centre()));
+                return;
+            }
+            const auto box = st.control(QStringLiteral("Form11"), list);
+            ASSERT_TRUE(box) << text(st.summary());
+            ASSERT_TRUE(session->move(box->centre()));
+            ASSERT_TRUE(session->click(box->centre(), kWheelDown));
+        }
+        FAIL() << "no " << text(what) << " in the chooser";
+    }
+    static constexpr int kMostWheelTurns = 20;
+    static constexpr int kWheelDown = 5;
+};
+
+TEST_F(ImportRoads, ACsvTableIsJoinedToTheMeshByCodeOpenedAndPainted)
+{
+    ASSERT_NO_FATAL_FAILURE(startToChooser());
+    ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), kState));
+
+    // The outside table: every item of the mesh by its code in the first
+    // column, a whole number and a number with decimals.
+    const std::vector<QStringList> mesh =
+        readTable(session->dataFolder() + QLatin1Char('/') + kMesh, {QStringLiteral("ID_")});
+    ASSERT_GT(mesh.size(), 5u) << "ogr2ogr read nothing from " << text(kMesh);
+    const QString csv = session->tempFolder() + QStringLiteral("/importa.csv");
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("codigo;populacao;taxa\r\n");
+        for (size_t i = 0; i < mesh.size(); ++i)
+            f.write(QStringLiteral("%1;%2;%3,%4\r\n")
+                        .arg(mesh[i].value(0))
+                        .arg(wholeOf(int(i)))
+                        .arg(hundredthsOf(int(i)) / 100)
+                        .arg(hundredthsOf(int(i)) % 100, 2, 10, QLatin1Char('0'))
+                        .toLatin1());
+    }
+
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton48")));
+    const Element window = waitWindow(QStringLiteral("Form67"));
+    ASSERT_FALSE(window.name.isEmpty()) << "the import window is not shown";
+    EXPECT_EQ(window.text, QStringLiteral("Aquivo externo"));
+    const auto level = now().control(QStringLiteral("Form67"), QStringLiteral("ComboBox2"));
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level->text, kState) << "the import window does not start at the open level";
+    ASSERT_NO_FATAL_FAILURE(chooseOption(QStringLiteral("Form67"), QStringLiteral("ComboBox1"), kYear));
+    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("Form67"), QStringLiteral("Edit1"), kName));
+    shot(QStringLiteral("import-window"));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form67"), QStringLiteral("SpeedButton2")));
+    ASSERT_NO_FATAL_FAILURE(answerFileDialog(csv));
+
+    // The naming window: one row per variable of the csv, and the source.
+    const Element naming = waitWindow(QStringLiteral("Form68"));
+    ASSERT_FALSE(naming.name.isEmpty()) << "the naming window is not shown";
+    EXPECT_EQ(naming.text, QStringLiteral("Nome de Variáveis"));
+    const QStringList nameEdits = {QStringLiteral("edit2"), QStringLiteral("edit3")};
+    const QStringList unitEdits = {QStringLiteral("edit4"), QStringLiteral("edit5")};
+    for (int i = 0; i < kNames.size(); ++i) {
+        ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("Form68"), nameEdits[i], kNames[i]));
+        ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("Form68"), unitEdits[i], kUnits[i]));
+    }
+    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("Form68"), QStringLiteral("Edit1"), kSource));
+    shot(QStringLiteral("naming"));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form68"), QStringLiteral("Button1")));
+    const QString folder = session->dataFolder() + QStringLiteral("/Base de Informaçoes/") + kName;
+    const QString table = folder + QLatin1Char('/') + kTable;
+    answerBox(QStringLiteral(" O arquivo ") + table + QStringLiteral(".dbf foi gerado com sucesso"));
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The new table read back: the csv's values joined to the mesh's items,
+    // the decimals kept as hundredths.
+    const std::vector<QStringList> rows =
+        readTable(table + QStringLiteral(".dbf"),
+                  {QStringLiteral("ID_"), QStringLiteral("V01"), QStringLiteral("V02")});
+    ASSERT_EQ(rows.size(), mesh.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(text(rows[i].join(QLatin1Char(' '))));
+        EXPECT_EQ(rows[i].value(0), mesh[i].value(0));
+        EXPECT_EQ(rows[i].value(1).toInt(), wholeOf(int(i)));
+        EXPECT_EQ(rows[i].value(2).toInt(), hundredthsOf(int(i)));
+    }
+    // Its dictionary names the variables with their units.
+    QFile dictionary(table + QStringLiteral(".txt"));
+    ASSERT_TRUE(dictionary.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = dictionary.readAll().split('\n');
+    ASSERT_GE(lines.size(), 2);
+    for (int i = 0; i < kNames.size(); ++i) {
+        const QString line = QString::fromLatin1(lines[i]);
+        EXPECT_TRUE(line.startsWith(kNames[i])) << text(line);
+        EXPECT_TRUE(line.contains(QLatin1Char(' ') + kUnits[i] + QLatin1Char(' '))) << text(line);
+    }
+
+    // The data set in the chooser, opened, its first variable painted.
+    ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form11")));
+    ASSERT_NO_FATAL_FAILURE(openFolder({QStringLiteral("Base de Informaçoes")}));
+    ASSERT_NO_FATAL_FAILURE(openEntry(
+        QStringLiteral("DirectoryListBox1"), [](const QString& t) { return t == kName; }, kName));
+    const auto listed = session->waitFor(
+        [](const ScreenState& st) {
+            const auto e = st.entry(QStringLiteral("item"), QStringLiteral("DirectoryListBox1"),
+                                    [](const QString& t) { return t == kName; });
+            return e && e->checked && !st.entries(QStringLiteral("item"), QStringLiteral("ListBox1")).empty();
+        },
+        30s, QStringLiteral("the new data set in the chooser"));
+    ASSERT_TRUE(listed) << text(session->error());
+    shot(QStringLiteral("chooser"));
+    ASSERT_TRUE(session->doubleClick(
+        listed->entries(QStringLiteral("item"), QStringLiteral("ListBox1")).front().centre()));
+    const auto opened = session->waitFor(
+        [](const ScreenState& st) {
+            return !st.window(QStringLiteral("Form11")) &&
+                   st.entry(QStringLiteral("cell"), QStringLiteral("StringGrid4"),
+                            [](const QString& t) { return t.trimmed() == kNames[0]; });
+        },
+        60s, QStringLiteral("the imported variables in the variable window"));
+    ASSERT_TRUE(opened) << text(session->error());
+    ASSERT_NO_FATAL_FAILURE(paintVariable(0));
+    const QImage image = shot(QStringLiteral("painted"));
+    const auto map = now().control(QStringLiteral("Form7"), QStringLiteral("MapLT1"));
+    ASSERT_TRUE(map);
+    EXPECT_GE(classColours(image, map->rect).size(), 4) << "the imported variable is not painted in classes";
+}
+
+} // namespace
+} // namespace census::roads
