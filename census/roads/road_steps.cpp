@@ -150,7 +150,7 @@ Element RoadTest::waitControl(const QString& window, const QString& name, bool e
 
 void RoadTest::startProgram()
 {
-    ASSERT_NO_FATAL_FAILURE(require(session->start(), QStringLiteral("starting the session")));
+    ASSERT_NO_FATAL_FAILURE(require(session->start(programEnv), QStringLiteral("starting the session")));
     const Element splash = waitWindow(QStringLiteral("Form22"), 60s);
     ASSERT_FALSE(HasFailure());
     EXPECT_FALSE(splash.rect.isEmpty());

@@ -68,6 +68,8 @@ public:
     void require(bool ok, const QString& what);
 
     std::unique_ptr<RoadSession> session;
+    // Added to the program's environment by startProgram.
+    QStringList programEnv;
 };
 
 // The message of a failed wait, for gtest.
