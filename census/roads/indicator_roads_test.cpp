@@ -34,7 +34,9 @@ public:
     {
         const std::vector<Element> rows = variableRows();
         ASSERT_GT(int(rows.size()), row);
-        ASSERT_TRUE(session->doubleClick(rows[size_t(row)].centre()));
+        // On the row's text, as a user does: the row runs under the note box.
+        const QRect r = rows[size_t(row)].rect;
+        ASSERT_TRUE(session->doubleClick(QPoint(r.left() + r.height() * 2, r.center().y())));
         if (!aggregate.isEmpty()) answerBox(QStringLiteral("Deseja agregar"), aggregate);
         answerBox(QStringLiteral("Variável incluída na planilha"));
         ASSERT_NO_FATAL_FAILURE(waitIdle());
@@ -49,16 +51,59 @@ public:
     }
 };
 
-TEST_F(IndicatorRoads, TheWindowShowsItsLevelYearAndSlotsWhole)
+// Whether the year list shows its entry up to its end: the last columns
+// before the drop-down arrow hold no text.
+bool endsBeforeTheArrow(const QImage& image, QRect box)
+{
+    constexpr int kArrow = 24;
+    constexpr int kFreeColumns = 6;
+    const QRect tail(box.right() - kArrow - kFreeColumns, box.top() + 4, kFreeColumns, box.height() - 8);
+    return countPixels(image, tail, [](QRgb p) { return qGray(p) < 100; }) == 0;
+}
+
+TEST_F(IndicatorRoads, TheWindowShowsItsLevelYearAndFiveSlotsWhole)
 {
     ASSERT_NO_FATAL_FAILURE(indicatorWindow());
-    shot(QStringLiteral("indicator-window"));
-    const ScreenState st = now();
+    const QImage opened = shot(QStringLiteral("indicator-window"));
+    ScreenState st = now();
+    const auto years = st.control(kIndicator, QStringLiteral("ComboBox1"));
+    ASSERT_TRUE(years);
+    EXPECT_EQ(years->text.mid(28, 2), QStringLiteral("00")) << text(years->text);
+    EXPECT_TRUE(endsBeforeTheArrow(opened, years->rect))
+        << "the year list cuts \"" << text(years->text) << "\"";
+    // No note box over the list before a variable is clicked.
+    EXPECT_FALSE(st.control(kIndicator, QStringLiteral("Memo2")));
+
+    ASSERT_NO_FATAL_FAILURE(pickVariable(0));
+    for (int row = 1; row < 5; ++row) ASSERT_NO_FATAL_FAILURE(pickVariable(row, QStringLiteral("Não")));
+    shot(QStringLiteral("five-slots"));
+    st = now();
     const auto window = st.window(kIndicator);
     ASSERT_TRUE(window);
+    std::vector<Element> shown;
     for (const Element& e : st.elements())
-        if (e.window == kIndicator && e.kind == QLatin1String("control") && e.visible)
-            EXPECT_TRUE(window->rect.contains(e.rect)) << text(e.name) << " leaves the window";
+        if (e.window == kIndicator && e.kind == QLatin1String("control") && !e.name.isEmpty() &&
+            !e.rect.isEmpty())
+            shown.push_back(e);
+    for (const Element& e : shown)
+        EXPECT_TRUE(window->rect.contains(e.rect)) << text(e.name) << " leaves the window";
+    // Each slot's label, text and V button, and nothing else over them.
+    for (int k = 1; k <= 5; ++k) {
+        SCOPED_TRACE(k);
+        for (const QString& name : {QStringLiteral("Label%1").arg(k + 1), QStringLiteral("Edit%1").arg(k + 1),
+                                    QStringLiteral("SpeedButton%1").arg(k + 10)}) {
+            const auto slot = st.control(kIndicator, name);
+            ASSERT_TRUE(slot) << text(name) << " is not shown";
+            for (const Element& e : shown)
+                if (e.name != name && e.name.startsWith(QLatin1String("Memo")))
+                    EXPECT_FALSE(e.rect.intersects(slot->rect)) << text(e.name) << " covers " << text(name);
+        }
+    }
+    // The note box of the clicked variable leaves the list's scroll bar free.
+    const auto notes = st.control(kIndicator, QStringLiteral("Memo2"));
+    const auto list = st.control(kIndicator, QStringLiteral("StringGrid4"));
+    ASSERT_TRUE(notes && list);
+    EXPECT_LE(notes->rect.right(), list->rect.right() - 14);
 }
 
 TEST_F(IndicatorRoads, ARatioOfTwoVariablesIsComputedForEveryMunicipalityIncludedAndPainted)

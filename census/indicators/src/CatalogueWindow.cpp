@@ -28,6 +28,9 @@ constexpr int kDesignGroupRows = 1500;
 constexpr int kGaugeSteps = 1000;
 constexpr int kGroupLineWidth = 199;
 constexpr int kResultRowsBeyondHits = 5;
+// The width of a list's vertical scroll bar, which the corner note box
+// leaves free so that the list can still be scrolled.
+constexpr int kListScrollBarWidth = 17;
 const QString kNotFound = QStringLiteral("palavra ou expressão não encontrada");
 const QString kNoCatalogue = QStringLiteral("Nível Geográfico sem arquivo de variáveis");
 const QString kNoGroupFile = QStringLiteral("Não contêm arquivo de variaveis");
@@ -160,11 +163,13 @@ QueryAndLevelRows MakeQueryAndLevelRows(vcl::TForm* w, const QString& promptName
     r.refine->SetBounds(392, 48, 60, 21);
     r.restart = MakeFormButton(w, QStringLiteral("Button1"), QStringLiteral("recomeça pesquisa"), false);
     r.levelLabel = makeLabel(w, w, levelLabelName, QStringLiteral("Nivél Geográfico:"), 8, 77);
-    r.levels = MakeListCombo(w, QStringLiteral("ComboBox2"), 100, 74, 300);
-    r.keys = MakeListCombo(w, QStringLiteral("ComboBox3"), 100, 74, 300);
+    // The year list shows its entries whole: the period and, at its end,
+    // the two-character year code.
+    r.levels = MakeListCombo(w, QStringLiteral("ComboBox2"), 100, 74, 240);
+    r.keys = MakeListCombo(w, QStringLiteral("ComboBox3"), 100, 74, 240);
     r.keys->SetVisible(false);
-    r.yearLabel = makeLabel(w, w, yearLabelName, QStringLiteral("Ano Malha Digital:"), 408, 77);
-    r.years = MakeListCombo(w, QStringLiteral("ComboBox1"), 505, 74, 97);
+    r.yearLabel = makeLabel(w, w, yearLabelName, QStringLiteral("Ano Malha Digital:"), 348, 77);
+    r.years = MakeListCombo(w, QStringLiteral("ComboBox1"), 430, 74, 172);
     r.files = hiddenControl<vcl::TFileListBox>(w, QStringLiteral("FileListBox1"));
     r.files->SetMask(QStringLiteral("VAR*.TXT"));
     r.files->SetDirectory(win::GetCurrentDir());
@@ -508,6 +513,8 @@ void CatalogueWindow::showNotes(const QString& file)
     if (!notes.note) return;
     for (vcl::TMemo* m : {Form1->Memo2, c_.notes, c_.cornerNotes})
         if (m) m->Lines()->Add(*notes.note);
+    // The corner box is shown only while it holds a note.
+    if (c_.cornerNotes) c_.cornerNotes->SetVisible(true);
 }
 
 bool CatalogueWindow::RowClick(vcl::TStringGrid* clicked)
@@ -515,7 +522,8 @@ bool CatalogueWindow::RowClick(vcl::TStringGrid* clicked)
     if (clicked != ShownList()) return false;
     const bool indicatorWindow = c_.cornerNotes != nullptr;
     if (indicatorWindow)
-        c_.cornerNotes->SetBounds(c_.all->Left() + c_.all->Width() - c_.cornerNotes->Width() - 2,
+        c_.cornerNotes->SetBounds(c_.all->Left() + c_.all->Width() - kListScrollBarWidth -
+                                      c_.cornerNotes->Width() - 2,
                                   c_.all->Top() + 2, c_.cornerNotes->Width(), c_.cornerNotes->Height());
     const bool allList = clicked == c_.all;
     const int row = clicked->Row();
@@ -559,6 +567,7 @@ bool CatalogueWindow::RowClick(vcl::TStringGrid* clicked)
     // The indicator window: the notes of the data folder or of the
     // application folder; a table without notes cannot be loaded.
     for (vcl::TMemo* m : {Form7->Memo2, Form1->Memo2, c_.notes, c_.cornerNotes}) m->Lines()->Clear();
+    c_.cornerNotes->SetVisible(false);
     QString notes;
     for (const QString& folder : {DataDir, AppDir})
         if (notes.isEmpty() && win::FileExists(folder + SourceNoteFile)) notes = folder + SourceNoteFile;

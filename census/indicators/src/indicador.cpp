@@ -155,7 +155,8 @@ Tind::Tind(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     StringGrid2 = MakeCatalogueGrid(this, QStringLiteral("StringGrid2"), 0, 0, 10, 10, 5, false);
     StringGrid3 = MakeCatalogueGrid(this, QStringLiteral("StringGrid3"), 0, 0, 10, 10, 200, false);
     ListBox1 = hiddenList(this, QStringLiteral("ListBox1"));
-    Memo2 = makeMemo(this, QStringLiteral("Memo2"), 400, 104, 200, 34);
+    Memo2 = makeMemo(this, QStringLiteral("Memo2"), 450, 104, 150, 34);
+    Memo2->SetVisible(false);
 
     Label9 = makeLabel(this, this, QStringLiteral("Label9"), QStringLiteral("Encontrada(s)"), 190, 277);
     Edit10 = makeEdit(this, this, QStringLiteral("Edit10"), false);
@@ -255,6 +256,7 @@ void Tind::resetView()
     for (vcl::TStringGrid* g : {StringGrid4, StringGrid5, StringGrid6}) firstCellAtTop(g);
     Memo1->Lines()->Clear();
     Memo2->Lines()->Clear();
+    Memo2->SetVisible(false);
     if (!StringGrid4->Visible()) VariableFieldNumber = 0; // SearchHitCount
     VariableSource = 0;                                   // PickSource
     if (Visible() && Edit1->CanFocus()) Edit1->SetFocus();
@@ -462,6 +464,7 @@ void Tind::SpeedButton2Click(vcl::TObject*)
     AggregateWithPrevious = 0;
     Memo1->Lines()->Clear();
     Memo2->Lines()->Clear();
+    Memo2->SetVisible(false);
     for (int k = 1; k <= kPickSlots; ++k) AggregatedList(k)->ListBox1->Clear();
     CentreOnScreen(this);
     VariableFieldNumber = 0; // SearchHitCount
