@@ -49,6 +49,19 @@ QMap<QString, QString> placemarkColours(const QString& kml)
     return colours;
 }
 
+// How many running processes have `word` among their arguments.
+int processesNaming(const QString& word)
+{
+    int n = 0;
+    const QByteArray w = word.toUtf8();
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly)) continue;
+        if (cmdline.readAll().split('\0').contains(w)) ++n;
+    }
+    return n;
+}
+
 // A legend row: its lower limit, its swatch and its count of units.
 struct LegendRow {
     double lower = 0;
@@ -141,8 +154,16 @@ TEST_F(ExportRoads, ThePaintedMapGoesToTheViewerAsAPaintedKmlAndTheProgramGoesOn
     shot(QStringLiteral("after-export"));
     ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton1")));
     ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form11")));
-    QString how;
-    EXPECT_TRUE(session->programRunning(&how)) << text(how);
+    shot(QStringLiteral("chooser-after-export"));
+
+    // "Saída" closes the viewers the program started and removes the KML
+    // working copies with the others.
+    ASSERT_NO_FATAL_FAILURE(chooseMenu({QStringLiteral("Consulta"), QStringLiteral("Saída")}));
+    ASSERT_TRUE(session->waitForExit(60s)) << "the program still runs after \"Saída\"";
+    // The legend picture that the shipped imagem.kml shows is written on
+    // purpose and stays, as the other pictures the program writes do.
+    ASSERT_NO_FATAL_FAILURE(expectCleanEnd({kViewerInAppFolder, QStringLiteral("CARTO1.JPG")}));
+    EXPECT_EQ(processesNaming(started[0]), 0) << "a viewer the program started still runs";
 }
 
 } // namespace

@@ -585,17 +585,19 @@ std::optional<QPoint> RoadSession::closeButtonOf(QRect client)
         QMap<QString, int> g;
         for (const QString& line : geometry.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             g[line.section(QLatin1Char('='), 0, 0)] = line.section(QLatin1Char('='), 1).toInt();
-        if (QRect(g[QStringLiteral("X")], g[QStringLiteral("Y")], g[QStringLiteral("WIDTH")],
-                  g[QStringLiteral("HEIGHT")]) != client)
-            continue;
+        if (QSize(g[QStringLiteral("WIDTH")], g[QStringLiteral("HEIGHT")]) != client.size()) continue;
         QString extents;
         runTool({QStringLiteral("xprop"), QStringLiteral("-id"), id.trimmed(),
                  QStringLiteral("_NET_FRAME_EXTENTS")},
                 xenv(), &extents);
         const QStringList v = extents.section(QLatin1Char('='), 1).split(QLatin1Char(','));
         if (v.size() != 4) continue;
-        const int right = v[1].trimmed().toInt(), top = v[2].trimmed().toInt();
+        const int left = v[0].trimmed().toInt(), right = v[1].trimmed().toInt(), top = v[2].trimmed().toInt();
         if (top <= 0) continue;
+        // xdotool gives a framed window's place with the frame's left and top
+        // extents added once more than the client's own place.
+        const QPoint at(g[QStringLiteral("X")], g[QStringLiteral("Y")]);
+        if (at != client.topLeft() && at != client.topLeft() + QPoint(left, top)) continue;
         // The close button is the last one at the right end of the title bar.
         return QPoint(client.right() + right - top / 2, client.top() - top / 2);
     }

@@ -1,10 +1,15 @@
 #include "road_steps.h"
 
 #include <QColor>
+#include <QDir>
+#include <QDirIterator>
 #include <QMap>
+#include <QSet>
 #include <QThread>
 
 #include <iostream>
+
+#include <sys/wait.h>
 
 namespace census::roads {
 
@@ -26,6 +31,15 @@ bool isBox(const Element& e)
 // Lets the program take in an input before the next look (the probe
 // answers between events, so a look right after an input may come before it).
 void settle() { QThread::msleep(scaled(150ms).count()); }
+
+// Every file below a folder, relative to it.
+QSet<QString> filesBelow(const QString& folder)
+{
+    QSet<QString> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) out.insert(QDir(folder).relativeFilePath(it.next()));
+    return out;
+}
 
 } // namespace
 
@@ -388,6 +402,28 @@ void RoadTest::answerFileDialog(const QString& path)
     shot(QStringLiteral("file-dialog"));
     ASSERT_TRUE(session->key(QStringLiteral("Return")));
     settle();
+}
+
+void RoadTest::expectCleanEnd(const QStringList& added)
+{
+    const std::optional<int> status = session->programEnded();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+    QSet<QString> before, after;
+    for (const QString& f : filesBelow(QStringLiteral(ROADS_DEMO_DIR)))
+        before.insert(f.toLower().replace(QLatin1String("/sinopse - resultados preliminares universo/"),
+                                          QLatin1String("/sinopse/")));
+    for (const QString& f : added) before.insert(f.toLower());
+    for (const QString& f : filesBelow(session->dataFolder())) after.insert(f.toLower());
+    QStringList left, gone;
+    for (const QString& f : after)
+        if (!before.contains(f)) left << f;
+    for (const QString& f : before)
+        if (!after.contains(f)) gone << f;
+    EXPECT_TRUE(left.isEmpty()) << left.size()
+                                << " left behind: " << text(left.mid(0, 10).join(QLatin1String(", ")));
+    EXPECT_TRUE(gone.isEmpty()) << gone.size()
+                                << " gone: " << text(gone.mid(0, 10).join(QLatin1String(", ")));
 }
 
 } // namespace census::roads

@@ -58,6 +58,13 @@ public:
     // Waits until no message box or dialog is on screen and the program
     // answers (after a command that works for a while).
     void waitIdle(std::chrono::milliseconds timeout = 60s);
+    // After the program's end: it ended well, and the data folder holds what
+    // it held before the start: the moves of the start are undone by the exit
+    // (folder names compare without regard to case, as the exit's own moves
+    // do), the one-way move of the synopsis files is done, and no working
+    // copy is left. `added`: files (relative) that the test put there itself
+    // or that the road writes on purpose.
+    void expectCleanEnd(const QStringList& added = {});
     // Types a file name into the open file dialog and accepts it.
     void answerFileDialog(const QString& path);
     // The current screen; fails when the program does not answer.

@@ -2,26 +2,12 @@
 // opens and paints, "Seleciona Arquivo", and the ways out of the program.
 #include "road_steps.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
-#include <QSet>
-
-#include <sys/wait.h>
 
 namespace census::roads {
 namespace {
 
 using StartRoads = RoadTest;
-
-// Every file below a folder, relative to it.
-QSet<QString> filesBelow(const QString& folder)
-{
-    QSet<QString> out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) out.insert(QDir(folder).relativeFilePath(it.next()));
-    return out;
-}
 
 // The map area of the map window holds a painted map: several colours.
 void expectPaintedMap(RoadTest& t, const QString& label, int atLeast)
@@ -50,25 +36,17 @@ TEST_F(StartRoads, SplashThenANationalAndAStateLevelOpenedAndPainted)
     ASSERT_NO_FATAL_FAILURE(expectPaintedMap(*this, QStringLiteral("state-painted"), 4));
 }
 
-TEST_F(StartRoads, DISABLED_SaidaEndsTheProgramAndLeavesNoWorkingCopy)
+TEST_F(StartRoads, SaidaEndsTheProgramAndLeavesNoWorkingCopy)
 {
     ASSERT_NO_FATAL_FAILURE(startToChooser());
-    const QSet<QString> before = filesBelow(session->dataFolder());
     ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), QStringLiteral("Acre")));
     ASSERT_NO_FATAL_FAILURE(paintVariable(0));
     ASSERT_NO_FATAL_FAILURE(chooseMenu({QStringLiteral("Consulta"), QStringLiteral("Saída")}));
     ASSERT_TRUE(session->waitForExit(60s)) << "the program still runs after \"Saída\"";
-    const std::optional<int> status = session->programEnded();
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
-    const QSet<QString> after = filesBelow(session->dataFolder());
-    QStringList left;
-    for (const QString& f : after)
-        if (!before.contains(f)) left << f;
-    EXPECT_TRUE(left.isEmpty()) << "left behind: " << text(left.join(QLatin1String(", ")));
+    ASSERT_NO_FATAL_FAILURE(expectCleanEnd());
 }
 
-TEST_F(StartRoads, DISABLED_TitleBarCloseOfTheToolbarEndsTheProgram)
+TEST_F(StartRoads, TitleBarCloseOfTheToolbarEndsTheProgram)
 {
     ASSERT_NO_FATAL_FAILURE(startToChooser());
     ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), QStringLiteral("Acre")));
@@ -79,8 +57,10 @@ TEST_F(StartRoads, DISABLED_TitleBarCloseOfTheToolbarEndsTheProgram)
     // extents around the window.
     const std::optional<QPoint> close = session->closeButtonOf(toolbar->rect);
     ASSERT_TRUE(close) << text(session->error());
+    shot(QStringLiteral("before-close"));
     ASSERT_TRUE(session->click(*close));
     ASSERT_TRUE(session->waitForExit(60s)) << "the program still runs after its title-bar close";
+    ASSERT_NO_FATAL_FAILURE(expectCleanEnd());
 }
 
 } // namespace
