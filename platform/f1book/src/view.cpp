@@ -257,7 +257,12 @@ void F1BookView::refresh()
     main->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
     if (book_.Row() >= m->firstRow() && book_.Col() >= m->firstCol()) {
         const QModelIndex cur = m->index(book_.Row() - m->firstRow(), book_.Col() - m->firstCol());
+        // Setting the active cell does not scroll, now or when the view is
+        // shown later; only ShowActiveCell does.
+        const bool autoScroll = main->hasAutoScroll();
+        main->setAutoScroll(false);
         main->selectionModel()->setCurrentIndex(cur, QItemSelectionModel::NoUpdate);
+        main->setAutoScroll(autoScroll);
     }
     // Scroll only when the program moved the view (ShowActiveCell), so that
     // the user's own scrolling stays where it is.

@@ -82,6 +82,33 @@ TEST(F1BookView, ProgramScrollsOnlyThroughShowActiveCell)
     EXPECT_EQ(main->rowAt(0), 0);
 }
 
+// A window writes its heading block and leaves the active cell on its last
+// heading cell, before it is shown and again while it is: the view stays at
+// the sheet's top, the heading in sight.
+TEST(F1BookView, SettingTheActiveCellLeavesTheViewWhereItIs)
+{
+    Book b;
+    for (int r = 1; r <= 500; ++r) b.SetNumberRC(r, 1, r);
+    F1BookView view(b);
+    view.resize(200, 150);
+    QTableView* main = view.mainView();
+    for (const bool shownFirst : {false, true}) {
+        SCOPED_TRACE(shownFirst ? "shown" : "before showing");
+        view.hide();
+        if (shownFirst) {
+            view.show();
+            QApplication::processEvents();
+        }
+        b.SetActiveCell(60, 12);
+        view.refresh();
+        view.show();
+        QApplication::processEvents();
+        EXPECT_EQ(main->rowAt(0), 0);
+        EXPECT_EQ(main->columnAt(0), 0);
+        EXPECT_EQ(main->currentIndex().row() + 1, 60);
+    }
+}
+
 TEST(F1BookView, TypingAndSelectingFeedTheSheet)
 {
     Book b;
