@@ -1,0 +1,57 @@
+// The item sheet roads: the values of the painted variable for every item,
+// seen from their heading, and a chart of a block of them.
+#include "road_steps.h"
+
+namespace census::roads {
+namespace {
+
+const QString kItems = QStringLiteral("Form4");
+
+using SheetRoads = RoadTest;
+
+TEST_F(SheetRoads, TheItemSheetOpensAtItsHeadingAndChartsABlock)
+{
+    ASSERT_NO_FATAL_FAILURE(startToChooser());
+    ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), QStringLiteral("Acre")));
+    ASSERT_NO_FATAL_FAILURE(paintVariable(0));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton16")));
+    const Element sheet = waitControl(kItems, QStringLiteral("F1Book1"));
+    ASSERT_FALSE(HasFailure());
+    shot(QStringLiteral("items"));
+    // The heading block is in sight: the title, the variable and its unit.
+    ScreenState st = now();
+    const auto title = st.find([&](const Element& e) {
+        return e.kind == QLatin1String("cell") && e.window == kItems &&
+               e.text.startsWith(QStringLiteral("  Tabela de valores por Município"));
+    });
+    ASSERT_TRUE(title) << "the title is not in sight";
+    EXPECT_TRUE(sheet.rect.contains(title->rect.topLeft()));
+    const auto unit = st.find([&](const Element& e) {
+        return e.kind == QLatin1String("cell") && e.window == kItems &&
+               e.text.startsWith(QStringLiteral("Unidade de Medida"));
+    });
+    EXPECT_TRUE(unit) << "the unit is not in sight";
+    const auto valueHeading = st.find([&](const Element& e) {
+        return e.kind == QLatin1String("cell") && e.window == kItems && e.text == QStringLiteral("Valor");
+    });
+    const auto nameHeading = st.find([&](const Element& e) {
+        return e.kind == QLatin1String("cell") && e.window == kItems &&
+               e.text.startsWith(QStringLiteral("Nome "));
+    });
+    ASSERT_TRUE(valueHeading && nameHeading);
+
+    // A block of names and values, rows 9 to 14, charted.
+    const int rowHeight = valueHeading->rect.height() + 1;
+    const QPoint from(nameHeading->centre().x(), valueHeading->centre().y() + 3 * rowHeight);
+    const QPoint to(valueHeading->centre().x(), valueHeading->centre().y() + 8 * rowHeight);
+    ASSERT_TRUE(session->drag(from, to));
+    ASSERT_NO_FATAL_FAILURE(clickControl(kItems, QStringLiteral("SpeedButton3")));
+    ASSERT_NO_FATAL_FAILURE(waitControl(QStringLiteral("Fgrafico"), QStringLiteral("ChartFX1")));
+    shot(QStringLiteral("chart"));
+    // The chart shows the block's six rows; their labels, the items' whole
+    // names, are in the screenshot beside the bars.
+    EXPECT_TRUE(now().window(QStringLiteral("Fgrafico")));
+}
+
+} // namespace
+} // namespace census::roads
