@@ -1,7 +1,8 @@
 // Geometry tools of the vertex-array helper on large meshes: stripping a
 // 1,000,000-triangle grid and a 100,000-triangle sphere (time, strip
 // indices per triangle, vertex-cache misses per triangle at FIFO caches of
-// 16 and 32 entries), welding 1,000,000 vertices, splitting the
+// 16 and 32 entries), one strip call a process on ordered and shuffled
+// meshes (bench/strip-anchors.sh runs them in alternating pairs), welding 1,000,000 vertices, splitting the
 // 1,000,000-triangle list and extracting the edges of 50,000 triangles.
 // meshoptimizer runs beside them as the reference: its vertex-cache
 // optimisation followed by its stripifier, and its vertex remap.
@@ -12,7 +13,10 @@
 
 #include "procedural_meshes.h"
 
+#include <algorithm>
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 using namespace Qel::Sg;
@@ -102,6 +106,24 @@ void checkCacheSimulation(benchmark::State& state, const std::vector<uint32_t>& 
     }
 }
 
+// FNV-1a over the strip lengths and indices, to compare outputs between
+// builds (32 bits, exact in a counter).
+double outputHash(const zuGeometryAttr* g)
+{
+    uint32_t h = 2166136261u;
+    auto add = [&h](uint32_t value) {
+        for (int byte = 0; byte < 4; ++byte) {
+            h ^= (value >> (8 * byte)) & 0xffu;
+            h *= 16777619u;
+        }
+    };
+    if (const Qel::Gfx::zuPrimLengthArray* l = g->getPrimitiveLengths())
+        for (int i = 0; i < l->getCount(); ++i) add(uint32_t(l->get(i)));
+    const zuIndexArray* ia = g->getIndexArray();
+    for (int i = 0; i < ia->getCount(); ++i) add(ia->get(i));
+    return double(h);
+}
+
 void stripOurs(benchmark::State& state, const Mesh& m)
 {
     Qel::libZUSg_zezRegister();
@@ -125,6 +147,7 @@ void stripOurs(benchmark::State& state, const Mesh& m)
     state.counters["acmr32"] = acmr(stream, m, kLargeCache);
     state.counters["source_list_acmr16"] = acmr(m.corners, m, kSmallCache);
     state.counters["source_list_acmr32"] = acmr(m.corners, m, kLargeCache);
+    state.counters["output_hash"] = outputHash(strips);
 }
 
 // meshoptimizer: vertex-cache order, then strips joined by degenerate
@@ -151,6 +174,63 @@ void BM_StripGrid1M(benchmark::State& state) { stripOurs(state, grid1M()); }
 void BM_StripSphere100k(benchmark::State& state) { stripOurs(state, sphere100k()); }
 void BM_MeshoptStripGrid1M(benchmark::State& state) { stripMeshopt(state, grid1M()); }
 void BM_MeshoptStripSphere100k(benchmark::State& state) { stripMeshopt(state, sphere100k()); }
+
+// ---- one call a process -------------------------------------------------------------------
+
+// The meshes of the per-process comparison: triangles in the order they
+// were made, or shuffled with their vertices renumbered and their corners
+// turned (a fixed seed).
+Mesh shuffled(Mesh m)
+{
+    std::mt19937 random(7);
+    std::vector<uint32_t> number(m.positions.size());
+    for (uint32_t v = 0; v < number.size(); ++v) number[v] = v;
+    std::shuffle(number.begin(), number.end(), random);
+    std::vector<zuVec3f> positions(m.positions.size());
+    for (size_t v = 0; v < number.size(); ++v) positions[number[v]] = m.positions[v];
+    std::vector<uint32_t> order(m.triangles());
+    for (uint32_t t = 0; t < order.size(); ++t) order[t] = t;
+    std::shuffle(order.begin(), order.end(), random);
+    std::vector<uint32_t> corners;
+    corners.reserve(m.corners.size());
+    for (uint32_t t : order) {
+        const unsigned turn = random() % 3;
+        for (unsigned k = 0; k < 3; ++k) corners.push_back(number[m.corners[3 * t + (k + turn) % 3]]);
+    }
+    m.positions = std::move(positions);
+    m.corners = std::move(corners);
+    return m;
+}
+
+struct OnceMesh {
+    const char* name;
+    Mesh (*make)();
+};
+const OnceMesh kOnceMeshes[] = {
+    {"grid_1M", [] { return grid(1000, 500); }},
+    {"shuffled_grid_1M", [] { return shuffled(grid(1000, 500)); }},
+    {"shuffled_grid_100k", [] { return shuffled(grid(250, 200)); }},
+    {"sphere_100k", [] { return sphere(250, 201); }},
+    {"shuffled_sphere_100k", [] { return shuffled(sphere(250, 201)); }},
+};
+
+void stripOnceOurs(benchmark::State& state, const OnceMesh* kind) { stripOurs(state, kind->make()); }
+void stripOnceMeshopt(benchmark::State& state, const OnceMesh* kind) { stripMeshopt(state, kind->make()); }
+
+// One call each, so that a process started for one of them measures the
+// call on memory the process never had.
+const bool kOnceRegistered = [] {
+    for (const OnceMesh& kind : kOnceMeshes) {
+        benchmark::RegisterBenchmark((std::string("BM_StripOnce/") + kind.name).c_str(), stripOnceOurs, &kind)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("BM_MeshoptStripOnce/") + kind.name).c_str(),
+                                     stripOnceMeshopt, &kind)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 // ---- welding --------------------------------------------------------------------------------
 

@@ -138,22 +138,33 @@ zuSmartPointer<zuGeometryAttr> newGeometryAttr(zuMemoryPool* pool, int type, int
 
 zuSmartPointer<zuPrimLengthArray> newLengths(zuMemoryPool* pool, const std::vector<int>& lengths)
 {
+    return newLengths(pool, lengths.data(), lengths.size());
+}
+
+zuSmartPointer<zuPrimLengthArray> newLengths(zuMemoryPool* pool, const int* lengths, size_t count)
+{
     zuSmartPointer<zuPrimLengthArray> l = Qel::Core::zuAdopt(zuPrimLengthArray::_instantiateFromPool(pool));
-    l->setCount(int(lengths.size()));
-    if (!lengths.empty()) std::memcpy(l->getData(), lengths.data(), lengths.size() * sizeof(int));
+    l->setCount(int(count));
+    if (count) std::memcpy(l->getData(), lengths, count * sizeof(int));
     return l;
 }
 
 zuSmartPointer<zuIndexArray> newIndexArray(zuMemoryPool* pool, const std::vector<uint32_t>& values, bool wide)
 {
+    return newIndexArray(pool, values.data(), values.size(), wide);
+}
+
+zuSmartPointer<zuIndexArray> newIndexArray(zuMemoryPool* pool, const uint32_t* values, size_t count,
+                                           bool wide)
+{
     zuSmartPointer<zuIndexArray> ia = Qel::Core::zuAdopt(
-        zuIndexArray::create(int(values.size()), wide ? zuIndexArray::k32Bit : zuIndexArray::k16Bit, pool));
+        zuIndexArray::create(int(count), wide ? zuIndexArray::k32Bit : zuIndexArray::k16Bit, pool));
     if (!ia) return {};
     if (wide) {
-        if (!values.empty()) std::memcpy(ia->getData32(), values.data(), values.size() * sizeof(uint32_t));
+        if (count) std::memcpy(ia->getData32(), values, count * sizeof(uint32_t));
     } else {
         uint16_t* out = ia->getData16();
-        for (size_t i = 0; i < values.size(); ++i) out[i] = uint16_t(values[i]);
+        for (size_t i = 0; i < count; ++i) out[i] = uint16_t(values[i]);
     }
     return ia;
 }

@@ -93,8 +93,11 @@ zuSmartPointer<zuVertexArray> newVertexArray(zuMemoryPool* pool, uint32_t format
 zuSmartPointer<zuVertexArray> newVertexArrayLike(zuMemoryPool* pool, const zuVertexArray* like, int count);
 zuSmartPointer<zuGeometryAttr> newGeometryAttr(zuMemoryPool* pool, int type, int count);
 zuSmartPointer<zuPrimLengthArray> newLengths(zuMemoryPool* pool, const std::vector<int>& lengths);
+zuSmartPointer<zuPrimLengthArray> newLengths(zuMemoryPool* pool, const int* lengths, size_t count);
 // An index array holding `values`: 32-bit when `wide`, else 16-bit.
 zuSmartPointer<zuIndexArray> newIndexArray(zuMemoryPool* pool, const std::vector<uint32_t>& values,
+                                           bool wide);
+zuSmartPointer<zuIndexArray> newIndexArray(zuMemoryPool* pool, const uint32_t* values, size_t count,
                                            bool wide);
 
 } // namespace Qel::Sg::Layout

@@ -1,6 +1,8 @@
 // Objects, memory pools, pooled strings, reports and the timer.
 #include "internal.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -41,10 +43,26 @@ void* zuMemoryPool::allocate(size_t size)
     return h + 1;
 }
 
+namespace {
+// From this size a cleared block asks for huge pages: its first touch then
+// faults once per 2 MiB instead of once per 4 KiB page.
+constexpr size_t kHugePageBlock = size_t(2) << 20;
+constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+
+void adviseHugePages(void* block, size_t bytes)
+{
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePage - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+} // namespace
+
 void* zuMemoryPool::allocateZeroed(size_t size)
 {
     void* p = allocate(size);
-    if (p) std::memset(p, 0, size);
+    if (!p) return p;
+    if (size >= kHugePageBlock) adviseHugePages(p, size);
+    std::memset(p, 0, size);
     return p;
 }
 

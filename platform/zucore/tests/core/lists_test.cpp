@@ -2,6 +2,7 @@
 #include "test_classes.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,26 @@ TEST(Lifetime, PoolsCountWhatLivesAndChainsGoWithoutRecursion)
     }
     EXPECT_EQ(pool.getAllocationCount(), 0u);
     EXPECT_EQ(pool.getAllocatedBytes(), 0u);
+}
+
+TEST(Lifetime, ClearedBlocksAreClearedEvenWhereTheHeapHandsBackUsedMemory)
+{
+    // Small blocks, and large ones that ask for huge pages; each size is
+    // taken, written over and given back before it is taken cleared again.
+    zuMemoryPool pool("cleared");
+    for (size_t size : {size_t(24), size_t(100000), size_t(3) << 20, (size_t(9) << 20) + 5}) {
+        SCOPED_TRACE(size);
+        auto* dirty = static_cast<unsigned char*>(pool.allocate(size));
+        ASSERT_NE(dirty, nullptr);
+        std::fill_n(dirty, size, 0xA5);
+        pool.free(dirty);
+        auto* clean = static_cast<unsigned char*>(pool.allocateZeroed(size));
+        ASSERT_NE(clean, nullptr);
+        EXPECT_EQ(std::count(clean, clean + size, 0), std::ptrdiff_t(size));
+        EXPECT_EQ(pool.getAllocatedBytes(), size);
+        pool.free(clean);
+    }
+    EXPECT_EQ(pool.getAllocationCount(), 0u);
 }
 
 TEST(Lifetime, BreakingACycleMayDestroyTheListBeingEdited)
