@@ -10,8 +10,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <shapefil.h>
+
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -160,6 +166,56 @@ void BM_PaintQueriesSmallTable(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kMunicipalRows);
 }
 BENCHMARK(BM_PaintQueriesSmallTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The three queries' first paint of the municipal table in a process of
+// its own: the file is read, the engine starts and the queries run once.
+// Beside the outside reference below, a fresh process each, in pairs:
+//   bench/fresh-pairs.sh BUILD/bin/bde_bench 9 BM_PaintQueriesSmallTableFirstPaint BM_SmallTableShapelibScan
+void BM_PaintQueriesSmallTableFirstPaint(benchmark::State& state)
+{
+    QString folder = municipalTable();
+    for (auto _ : state) {
+        bde::TQuery q;
+        paintQueries(q, folder, state, kMunicipalRows);
+    }
+    state.SetItemsProcessed(state.iterations() * kMunicipalRows);
+}
+BENCHMARK(BM_PaintQueriesSmallTableFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The outside reference of the first paint: shapelib reads the municipal
+// table's code, name and variable in every record, keeps the values'
+// minimum, maximum, count and sum and puts the records in the variable's
+// order.
+void BM_SmallTableShapelibScan(benchmark::State& state)
+{
+    const QByteArray path = QFile::encodeName(municipalTable() + "/ini_setor.dbf");
+    for (auto _ : state) {
+        DBFHandle h = DBFOpen(path.constData(), "rb");
+        if (!h) {
+            state.SkipWithError("shapelib cannot open the table");
+            return;
+        }
+        const int rows = DBFGetRecordCount(h), field = DBFGetFieldIndex(h, "v07");
+        std::vector<std::pair<double, int>> order;
+        order.reserve(std::size_t(rows));
+        std::size_t chars = 0;
+        double low = 0, high = 0, sum = 0;
+        for (int r = 0; r < rows; ++r) {
+            chars +=
+                std::strlen(DBFReadStringAttribute(h, r, 0)) + std::strlen(DBFReadStringAttribute(h, r, 1));
+            const double v = DBFReadDoubleAttribute(h, r, field);
+            low = r ? std::min(low, v) : v;
+            high = r ? std::max(high, v) : v;
+            sum += v;
+            order.emplace_back(v, r);
+        }
+        std::sort(order.begin(), order.end());
+        DBFClose(h);
+        if (rows != kMunicipalRows) state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(chars + std::size_t(low + high + sum));
+    }
+}
+BENCHMARK(BM_SmallTableShapelibScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // A statistics query alone on the municipal table.
 void BM_StatisticsQuerySmallTable(benchmark::State& state)

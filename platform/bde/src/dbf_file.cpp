@@ -331,13 +331,36 @@ QString canonicalFile(const QString& path)
     return fi.canonicalFilePath();
 }
 
+namespace {
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+// From this size a buffer is whole huge pages on a huge-page boundary: its
+// first touch faults once per 2 MiB instead of once per 4 KiB page, which
+// is most of the cost of reading a table of a few MiB.
+constexpr std::size_t kHugePagesFrom = std::size_t(1) << 20;
+} // namespace
+
 BigBuffer::BigBuffer(std::size_t bytes)
 {
     std::size_t len = std::max<std::size_t>(bytes, 1);
-    void* p = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (len < kHugePagesFrom) {
+        void* p = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        p_ = static_cast<char*>(p);
+        len_ = len;
+        return;
+    }
+    // Mapped with a huge page of slack, then cut to the aligned pages.
+    len = (len + kHugePage - 1) & ~(kHugePage - 1);
+    void* p = ::mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
-    if (len >= (std::size_t(4) << 20)) ::madvise(p, len, MADV_HUGEPAGE);
-    p_ = static_cast<char*>(p);
+    char* const mapped = static_cast<char*>(p);
+    char* const aligned = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(mapped) + kHugePage - 1) &
+                                                  ~std::uintptr_t(kHugePage - 1));
+    if (aligned > mapped) ::munmap(mapped, std::size_t(aligned - mapped));
+    const std::size_t tail = std::size_t(mapped + len + kHugePage - (aligned + len));
+    if (tail) ::munmap(aligned + len, tail);
+    ::madvise(aligned, len, MADV_HUGEPAGE);
+    p_ = aligned;
     len_ = len;
 }
 
@@ -350,7 +373,7 @@ void BigBuffer::grow(std::size_t bytes)
     }
     void* p = ::mremap(p_, len_, bytes, MREMAP_MAYMOVE);
     if (p == MAP_FAILED) throw std::bad_alloc();
-    if (bytes >= (std::size_t(4) << 20)) ::madvise(p, bytes, MADV_HUGEPAGE);
+    if (bytes >= kHugePagesFrom) ::madvise(p, bytes, MADV_HUGEPAGE);
     p_ = static_cast<char*>(p);
     len_ = bytes;
 }
