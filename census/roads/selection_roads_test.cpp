@@ -195,5 +195,60 @@ TEST_F(SelectionRoads, ByGroupTheMunicipalitiesOfTwoStatesMakeTheSelectionTable)
     shot(QStringLiteral("table"));
 }
 
+// The codes of column 1 of an .xls file, top down, as Perl's
+// Spreadsheet::ParseExcel reads them.
+QStringList xlsCodes(const QString& xls)
+{
+    static const char* const kScript =
+        "use Spreadsheet::ParseExcel; my $b = Spreadsheet::ParseExcel->new->parse($ARGV[0]) or die;"
+        "my $s = ($b->worksheets)[0]; for my $r (0 .. ($s->row_range)[1]) {"
+        "my $c = $s->get_cell($r, 0); last unless $c && $c->value ne ''; print $c->value, \"\\n\" }";
+    QString out;
+    if (runTool({QStringLiteral("perl"), QStringLiteral("-e"), QString::fromLatin1(kScript), xls}, {},
+                &out) != 0) {
+        ADD_FAILURE() << "Spreadsheet::ParseExcel could not read " << text(xls) << ": " << text(out);
+        return {};
+    }
+    return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+TEST_F(SelectionRoads, ByCodesTheSavedSelectionFileIsReadBackIntoTheSelectionTable)
+{
+    ASSERT_NO_FATAL_FAILURE(paintedStateMap(profileFolder()));
+    ASSERT_NO_FATAL_FAILURE(selectionMenu(
+        {QStringLiteral("Seleção de unidades geográficas isoladas"), QStringLiteral("Seleção pelo nome")}));
+    ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("form12")));
+    const std::vector<std::pair<QString, QString>> units{
+        {QStringLiteral("1201805"), QStringLiteral("Barra Comprido")},
+        {QStringLiteral("1200708"), QStringLiteral("Campo Bravo do Norte")},
+        {QStringLiteral("1200203"), QStringLiteral("Guará Novo da Mata")}};
+    for (const auto& [code, name] : units)
+        ASSERT_NO_FATAL_FAILURE(doubleClickCell(QStringLiteral("form12"), QStringLiteral("StringGrid6"),
+                                                name + QStringLiteral("-AC")));
+    // "G" saves the codes of the chosen units as a spreadsheet file.
+    // (The sheet's file type takes the upper-case extension.)
+    const QString file = session->tempFolder() + QStringLiteral("/escolhidos.XLS");
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("form12"), QStringLiteral("SpeedButton4")));
+    ASSERT_NO_FATAL_FAILURE(answerFileDialog(session->tempFolder() + QStringLiteral("/escolhidos.xls")));
+    answerBox(QStringLiteral("Gravação Concluída. Arquivo:  ") + file);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(xlsCodes(file), (QStringList{units[0].first, units[1].first, units[2].first}));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("form12"), QStringLiteral("SpeedButton2")));
+
+    // A file of codes read back makes the selection table of those units.
+    ASSERT_NO_FATAL_FAILURE(selectionMenu({QStringLiteral("Limpa seleção de unidades geográficas")}));
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    ASSERT_NO_FATAL_FAILURE(selectionMenu(
+        {QStringLiteral("Recupera arquivo de unidades geográficas"), QStringLiteral("Gerando planilha")}));
+    ASSERT_NO_FATAL_FAILURE(answerFileDialog(file));
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton12")));
+    const QString data = session->dataFolder() + QLatin1Char('/') + profileFolder().join(QLatin1Char('/')) +
+                         QStringLiteral("/perfil_Acre.dbf");
+    ASSERT_NO_FATAL_FAILURE(
+        expectSelectionTable(data, QStringLiteral("ID_ IN ('1201805','1200708','1200203')"), units, true));
+    shot(QStringLiteral("table"));
+}
+
 } // namespace
 } // namespace census::roads
