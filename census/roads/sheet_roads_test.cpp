@@ -2,18 +2,41 @@
 // seen from their heading, and a chart of a block of them.
 #include "road_steps.h"
 
+#include <QColor>
+
 namespace census::roads {
 namespace {
 
 const QString kItems = QStringLiteral("Form4");
 
-using SheetRoads = RoadTest;
+class SheetRoads : public RoadTest {
+public:
+    // The painted map lies whole in the part of the map control that is on
+    // screen: its west and east edges leave a strip of the grey ground.
+    void expectWholeMap(const QString& label)
+    {
+        const ScreenState st = now();
+        const auto map = st.control(QStringLiteral("Form7"), QStringLiteral("MapLT1"));
+        const auto window = st.window(QStringLiteral("Form7"));
+        ASSERT_TRUE(map && window);
+        const QImage image = shot(label);
+        const QRect shown = map->rect.intersected(window->rect).intersected(image.rect());
+        auto painted = [](QRgb p) { return QColor(p).hsvSaturation() >= 40; };
+        constexpr int kStrip = 3;
+        const QRect west(shown.left(), shown.top(), kStrip, shown.height());
+        const QRect east(shown.right() - kStrip + 1, shown.top(), kStrip, shown.height());
+        EXPECT_EQ(countPixels(image, west, painted), 0) << "the west edge is cut";
+        EXPECT_EQ(countPixels(image, east, painted), 0) << "the east edge is cut";
+        EXPECT_GT(countPixels(image, shown, painted), shown.width() * shown.height() / 4);
+    }
+};
 
 TEST_F(SheetRoads, TheItemSheetOpensAtItsHeadingAndChartsABlock)
 {
     ASSERT_NO_FATAL_FAILURE(startToChooser());
     ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), QStringLiteral("Acre")));
     ASSERT_NO_FATAL_FAILURE(paintVariable(0));
+    ASSERT_NO_FATAL_FAILURE(expectWholeMap(QStringLiteral("state")));
     ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton16")));
     const Element sheet = waitControl(kItems, QStringLiteral("F1Book1"));
     ASSERT_FALSE(HasFailure());
