@@ -160,6 +160,40 @@ TEST_F(SelectionRoads, ByNameTheChosenMunicipalitiesAreMarkedAndMakeTheSelection
     shot(QStringLiteral("table"));
 }
 
+TEST_F(SelectionRoads, ByNameInAFreshSessionTheStartMapsNamesAreChosenAndPainted)
+{
+    // Right after the start, before any data set is opened: the names are
+    // those of the municipal name table. Its codes are not those of the
+    // start map's layer, so painting them finds no unit: the program says so
+    // and empties the selection.
+    ASSERT_NO_FATAL_FAILURE(startToChooser());
+    ASSERT_NO_FATAL_FAILURE(selectionMenu(
+        {QStringLiteral("Seleção de unidades geográficas isoladas"), QStringLiteral("Seleção pelo nome")}));
+    ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("form12")));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("form12"), QStringLiteral("Edit18")));
+    ASSERT_TRUE(session->type(QStringLiteral("Rio Br")));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("form12"), QStringLiteral("Button1")));
+    const auto chosen = session->waitFor(
+        [&](const ScreenState& st) { return column(st, QStringLiteral("StringGrid7"), 0).size() == 1; }, 30s,
+        QStringLiteral("a name in the selected list"));
+    ASSERT_TRUE(chosen) << text(session->error());
+    EXPECT_EQ(column(*chosen, QStringLiteral("StringGrid7"), 0),
+              QStringList{QStringLiteral("Rio Branco-AC")});
+    shot(QStringLiteral("chosen"));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("form12"), QStringLiteral("SpeedButton1")));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form48"), QStringLiteral("Edit1")));
+    ASSERT_TRUE(session->type(QStringLiteral("capital")));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form48"), QStringLiteral("Button1")));
+    answerBox(QStringLiteral("Arquivo não corresponde a malha digital visualizada"));
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    // The program goes on: the selection window opens again, emptied.
+    ASSERT_NO_FATAL_FAILURE(selectionMenu(
+        {QStringLiteral("Seleção de unidades geográficas isoladas"), QStringLiteral("Seleção pelo nome")}));
+    ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("form12")));
+    EXPECT_TRUE(column(now(), QStringLiteral("StringGrid7"), 0).isEmpty());
+    shot(QStringLiteral("again"));
+}
+
 TEST_F(SelectionRoads, ByGroupTheMunicipalitiesOfTwoStatesMakeTheSelectionTable)
 {
     ASSERT_NO_FATAL_FAILURE(paintedStateMap(profileFolder(), QStringLiteral("Brasil - Todo os munic")));
