@@ -421,8 +421,11 @@ bool RoadSession::start(const QStringList& extraEnv)
         << QStringLiteral("XDG_RUNTIME_DIR=") + runtime << QStringLiteral("QT_ACCESSIBILITY=0")
         << QStringLiteral("LC_ALL=C.UTF-8")
         << QStringLiteral("VIRDANTEX_LOG=") + temp_ + QStringLiteral("/virdantex.log") << extraEnv;
-    if (!program_.start({QStringLiteral(VIRDANTEX_PROGRAM)}, env, data_,
-                        temp_ + QStringLiteral("/program.log"))) {
+    // ROADS_WRAPPER runs the program under another one (its words split at spaces), e.g. valgrind.
+    QStringList argv =
+        QString::fromLocal8Bit(qgetenv("ROADS_WRAPPER")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    argv << QStringLiteral(VIRDANTEX_PROGRAM);
+    if (!program_.start(argv, env, data_, temp_ + QStringLiteral("/program.log"))) {
         error_ = QStringLiteral("the program did not start");
         return false;
     }
