@@ -379,6 +379,23 @@ TEST_F(IndicatorLevel, LeavingPutsTheLevelsLayerBack)
     EXPECT_FALSE(ToolbarNamedButton(QStringLiteral("IdentifyBtn"))->Enabled());
 }
 
+TEST_F(IndicatorLevel, LeavingATableWithoutNotesReloadsTheNamesAndPutsTheStartLayerBack)
+{
+    enter();
+    doubleClick(Total);
+    SourceNoteFile = QStringLiteral("\\sem_notas.fonte.txt");
+    NameListCancelled = 1;
+    NameListSource = QStringLiteral("Universo_Brasilmunicipio.dbf");
+    ind->SpeedButton1->Click();
+    EXPECT_EQ(messages().last(), QStringLiteral("Não contêm tabela de indicadores"));
+    EXPECT_EQ(NameListSource, QStringLiteral("      ")) << "the names are read again on their next use";
+    EXPECT_EQ(NameListCancelled, 0);
+    EXPECT_FALSE(ind->Visible());
+    EXPECT_FALSE(ToolbarItem(QStringLiteral("Informaodotemselecionada1"))->Enabled());
+    ASSERT_EQ(Form32->ListBox1->Items()->Count(), 1);
+    EXPECT_TRUE(Form32->ListBox1->Items()->Strings(0).endsWith(QStringLiteral(".shp")));
+}
+
 TEST_F(IndicatorLevel, ClosingASlotListSkipsOneActivation)
 {
     enter();

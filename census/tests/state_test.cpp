@@ -82,6 +82,7 @@ TEST(SharedState, EachNameHoldsItsOwnMemberOfItsGroup)
         GLOBAL(fileNameState, LevelCaption),
         GLOBAL(fileNameState, ItemNamePrefix),
         GLOBAL(fileNameState, NameListSource),
+        GLOBAL(fileNameState, NameListCancelled),
         GLOBAL(fileNameState, GroupTableName),
         GLOBAL(fileNameState, ThemeName),
         GLOBAL(fileNameState, ImportLevelName),

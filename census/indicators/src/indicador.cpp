@@ -501,6 +501,7 @@ void Tind::SpeedButton1Click(vcl::TObject* Sender)
         vcl::ShowMessage(kNoIndicatorTable);
         win::SetCurrentDir(DataDir);
         NameListSource = QStringLiteral("      ");
+        NameListCancelled = 0;
         if (Commands().variableWindowBack) Commands().variableWindowBack(Sender);
         MapPainted = SelectionActive = SelectedItemCount = VariableSource = IndicatorColumn = 0;
         VariableWindowMode = 0;

@@ -45,6 +45,7 @@ struct FileNameState {
     QString LevelCaption;                            // the chosen level's caption in the data chooser
     QString ItemNamePrefix;                          // the name the sector levels show for every item
     QString NameListSource;                          // the table the name lists were read from
+    int NameListCancelled = 0;                       // 1 stops the name-list loader
     QString GroupTableName;
     QString ThemeName;
     QString ImportLevelName;
@@ -69,6 +70,7 @@ inline constinit QString& CurrentVariable = fileNameState.CurrentVariable;
 inline constinit QString& LevelCaption = fileNameState.LevelCaption;
 inline constinit QString& ItemNamePrefix = fileNameState.ItemNamePrefix;
 inline constinit QString& NameListSource = fileNameState.NameListSource;
+inline constinit int& NameListCancelled = fileNameState.NameListCancelled;
 inline constinit QString& GroupTableName = fileNameState.GroupTableName;
 inline constinit QString& ThemeName = fileNameState.ThemeName;
 inline constinit QString& ImportLevelName = fileNameState.ImportLevelName;
