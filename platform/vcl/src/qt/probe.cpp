@@ -2,8 +2,8 @@
 // (through the X server): when VIRDANTEX_PROBE names a folder, the program
 // watches for a file "request" there and answers with the file "state": the
 // visible windows, their controls, menu items, list items and tabs, each
-// with its name, class, text, global rectangle and state. Off unless the
-// variable is set.
+// with its name, class, text, global rectangle and state, and the widget
+// that has the keyboard focus. Off unless the variable is set.
 #include "probe.h"
 
 #include "vcl/controls.h"
@@ -164,19 +164,30 @@ void addWidget(Report& r, const QString& window, const QWidget* w)
         if (auto* cw = qobject_cast<QWidget*>(child); cw && !cw->isWindow()) addWidget(r, window, cw);
 }
 
+// A top-level window's name: its object name, or its class when it has none
+// (message boxes, file dialogs).
+QString windowName(const QWidget* top)
+{
+    const QString name = top->objectName();
+    return name.isEmpty() ? QString::fromLatin1(top->metaObject()->className()) : name;
+}
+
 QString describeScreen()
 {
     Report r;
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (!top->isVisible()) continue;
-        QString name = top->objectName();
-        if (name.isEmpty()) name = QString::fromLatin1(top->metaObject()->className());
-        addWidget(r, name, top);
+        addWidget(r, windowName(top), top);
     }
     if (QWidget* active = QApplication::activeWindow())
         r.add("active", active->objectName(), active->objectName(),
               QString::fromLatin1(active->metaObject()->className()), active->windowTitle(),
               globalRect(active, active->rect()), true, true);
+    // The widget that takes the keys.
+    if (QWidget* focus = QApplication::focusWidget())
+        r.add("focus", windowName(focus->window()), focus->objectName(),
+              QString::fromLatin1(focus->metaObject()->className()), textOf(focus),
+              globalRect(focus, focus->rect()), true, focus->isEnabled());
     return r.text();
 }
 
