@@ -55,12 +55,6 @@ public:
             20s, QStringLiteral("%1 showing %2").arg(combo, wanted));
         ASSERT_TRUE(chosen) << text(session->error());
     }
-    // Types into an edit of a window.
-    void typeInto(const QString& window, const QString& edit, const QString& s)
-    {
-        ASSERT_NO_FATAL_FAILURE(clickControl(window, edit));
-        ASSERT_TRUE(session->type(s));
-    }
     // Double-clicks an entry of a chooser list, scrolling the list down
     // with the wheel until the entry shows.
     void openEntry(const QString& list, const std::function<bool(const QString&)>& wanted,

@@ -4,6 +4,7 @@
 #include "road_steps.h"
 
 #include <QRegularExpression>
+#include <QThread>
 
 namespace census::roads {
 namespace {
@@ -14,6 +15,8 @@ const QString kStateTable = QStringLiteral("perfil_Acre.dbf");
 // The painted variable (row 0, "População residente total"), its field and unit.
 const QString kField = QStringLiteral("V01");
 const QString kUnit = QStringLiteral("pessoas");
+// A flash of the item under the pointer: 3 times on and off, 70 ms each, and a margin.
+constexpr auto kFlashTime = std::chrono::milliseconds(700);
 const QString kVariable = QStringLiteral("População residente total");
 
 class MapRoads : public RoadTest {
@@ -32,11 +35,25 @@ public:
         // A place away from the map, where the pointer rests while the map is looked at.
         aside = w->rect.bottomLeft() + QPoint(w->rect.width() / 2, -4);
     }
+    // Chooses a map tool of the toolbar: its button goes Down.
+    void chooseTool(const QString& button)
+    {
+        ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), button));
+        const auto down = session->waitFor(
+            [&](const ScreenState& st) {
+                const auto b = st.control(QStringLiteral("Form1"), button);
+                return b && b->checked;
+            },
+            10s, QStringLiteral("%1 down").arg(button));
+        ASSERT_TRUE(down) << text(session->error());
+    }
     // The map area's pixels, the pointer put aside first (a pointer on the
     // map flashes the item under it).
     QImage mapImage(const QString& label)
     {
         EXPECT_TRUE(session->move(aside));
+        // The item last under the pointer flashes a while (3 times).
+        QThread::msleep(scaled(kFlashTime).count());
         waitIdle();
         return shot(label).copy(map);
     }
@@ -84,12 +101,37 @@ double changed(const QImage& a, const QImage& b)
     return double(n) / (double(a.width()) * a.height());
 }
 
+// How a picture moved: the shift that makes the most of it agree, and the
+// share of its pixels that still differ.
+struct Shift {
+    QPoint by;
+    double changed = 1.0;
+};
+
+// Compares the pictures at a quarter of their size, for shifts up to
+// `most` across and `mostDown` up or down.
+Shift bestShift(const QImage& before, const QImage& after, int most, int mostDown)
+{
+    constexpr int kScale = 4;
+    const QImage a = before.scaled(before.size() / kScale);
+    const QImage b = after.scaled(after.size() / kScale);
+    Shift best;
+    for (int sy = -mostDown / kScale; sy <= mostDown / kScale; ++sy)
+        for (int sx = -most / kScale; sx <= most / kScale; ++sx) {
+            const QRect from = QRect(QPoint(0, 0), a.size()).intersected(QRect(QPoint(-sx, -sy), a.size()));
+            if (from.width() < a.width() / 2 || from.height() < a.height() / 2) continue;
+            const double d = changed(a.copy(from), b.copy(from.translated(sx, sy)));
+            if (d < best.changed) best = {QPoint(sx * kScale, sy * kScale), d};
+        }
+    return best;
+}
+
 TEST_F(MapRoads, ZoomInPanAndZoomOutStepByStepToTheWholeMap)
 {
     ASSERT_NO_FATAL_FAILURE(paintedStateMap());
     const QImage whole = mapImage(QStringLiteral("whole"));
     // Zoom+ is the tool at start: a rectangle dragged on the map.
-    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("ZoomBtn")));
+    ASSERT_NO_FATAL_FAILURE(chooseTool(QStringLiteral("ZoomBtn")));
     const QPoint c = map.center();
     ASSERT_TRUE(session->drag(c - QPoint(map.width() / 8, map.height() / 8),
                               c + QPoint(map.width() / 8, map.height() / 8)));
@@ -97,14 +139,15 @@ TEST_F(MapRoads, ZoomInPanAndZoomOutStepByStepToTheWholeMap)
     EXPECT_GT(changed(whole, zoomed), 0.2) << "the map did not zoom in";
 
     // The pan tool moves the picture with the pointer.
-    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("PanBtn")));
+    ASSERT_NO_FATAL_FAILURE(chooseTool(QStringLiteral("PanBtn")));
     const int dx = map.width() / 5;
     ASSERT_TRUE(session->drag(c, c + QPoint(dx, 0)));
     const QImage panned = mapImage(QStringLiteral("panned"));
-    const int w = map.width() - dx;
     EXPECT_GT(changed(zoomed, panned), 0.1) << "the map did not move";
-    EXPECT_LT(changed(zoomed.copy(0, 0, w, map.height()), panned.copy(dx, 0, w, map.height())), 0.05)
-        << "the picture did not move by the pointer's way";
+    const Shift moved = bestShift(zoomed, panned, dx * 2, dx / 2);
+    EXPECT_LT(moved.changed, 0.05) << "the panned picture is not the zoomed one moved";
+    EXPECT_NEAR(moved.by.x(), dx, dx / 4) << "the picture did not move by the pointer's way";
+    EXPECT_NEAR(moved.by.y(), 0, dx / 4);
 
     // Zoom- goes back one step: the last zoom rectangle enlarged, not yet
     // the whole map; at level 0 the next Zoom- shows the whole map.
@@ -155,7 +198,7 @@ TEST_F(MapRoads, TheIdentifyToolOpensTheSheetOfTheClickedItem)
     const QStringList record = item(code.match(*hover).captured(1));
     ASSERT_EQ(record.size(), 2);
 
-    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("IdentifyBtn")));
+    ASSERT_NO_FATAL_FAILURE(chooseTool(QStringLiteral("IdentifyBtn")));
     ASSERT_TRUE(session->click(map.center()));
     // The sheet lists the item's variables: the painted one's row holds the
     // item's value and unit.

@@ -21,6 +21,9 @@ QString plain(QString caption) { return caption.remove(QLatin1Char('&')).trimmed
 // white; the palest class colour (255, 227, 227) lies above it.
 constexpr int kLeastClassSaturation = 20;
 
+// Times a text is typed again when the edit does not show it.
+constexpr int kTypingAttempts = 2;
+
 bool isBox(const Element& e)
 {
     return e.kind == QLatin1String("window") &&
@@ -369,6 +372,40 @@ QString RoadTest::answerBox(const QString& contains, const QString& button)
     EXPECT_TRUE(session->click(b));
     settle();
     return message;
+}
+
+void RoadTest::typeInto(const QString& window, const QString& edit, const QString& s, bool replace)
+{
+    ASSERT_NO_FATAL_FAILURE(clickControl(window, edit));
+    const auto focused = session->waitFor(
+        [&](const ScreenState& st) {
+            return st
+                .find([&](const Element& e) {
+                    return e.kind == QLatin1String("focus") && e.window == window && e.name == edit;
+                })
+                .has_value();
+        },
+        10s, QStringLiteral("the keys in %1.%2").arg(window, edit));
+    ASSERT_TRUE(focused) << text(session->error());
+    const QString before = focused->control(window, edit).value_or(Element()).text;
+    const QString wanted = replace ? s : before + s;
+    if (replace) ASSERT_TRUE(session->key(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(session->type(s));
+    // A letter outside the keyboard's map is typed through a passing change
+    // of the map, which the program may read too late and lose the letter:
+    // then the whole text is typed again, as a user corrects a typing slip.
+    for (int attempt = 0;; ++attempt) {
+        const auto typed = session->waitFor(
+            [&](const ScreenState& st) {
+                const auto e = st.control(window, edit);
+                return e && e->text == wanted;
+            },
+            5s, QStringLiteral("\"%1\" in %2.%3").arg(wanted, window, edit));
+        if (typed) return;
+        ASSERT_LT(attempt, kTypingAttempts) << text(session->error());
+        ASSERT_TRUE(session->key(QStringLiteral("ctrl+a")));
+        ASSERT_TRUE(session->type(wanted));
+    }
 }
 
 void RoadTest::waitIdle(std::chrono::milliseconds timeout)

@@ -65,6 +65,9 @@ public:
     // copy is left. `added`: files (relative) that the test put there itself
     // or that the road writes on purpose.
     void expectCleanEnd(const QStringList& added = {});
+    // Clicks an edit, waits until it has the keys and types `s` into it (in
+    // place of its text when `replace`); the edit then shows the text typed.
+    void typeInto(const QString& window, const QString& edit, const QString& s, bool replace = false);
     // Types a file name into the open file dialog and accepts it.
     void answerFileDialog(const QString& path);
     // The current screen; fails when the program does not answer.

@@ -82,11 +82,7 @@ public:
     // Types a query into a window's query box and presses its "Busca".
     void search(const QString& window, const QString& query)
     {
-        const Element box = waitControl(window, QStringLiteral("Edit1"));
-        ASSERT_FALSE(box.name.isEmpty()) << "not shown";
-        ASSERT_TRUE(session->click(box));
-        ASSERT_TRUE(session->key(QStringLiteral("ctrl+a")));
-        ASSERT_TRUE(session->type(query));
+        ASSERT_NO_FATAL_FAILURE(typeInto(window, QStringLiteral("Edit1"), query, true));
         const auto busca = now().find([&](const Element& e) {
             return e.window == window && e.kind == QLatin1String("control") &&
                    e.text == QLatin1String("Busca");
