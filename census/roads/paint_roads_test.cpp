@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 
@@ -18,8 +19,8 @@ const QString kState = QStringLiteral("Acre");
 constexpr int kCategoryRow = 11;
 const QString kCategoryField = QStringLiteral("V12");
 
-// The rows of the variable window's list a user sees at once.
-constexpr int kVisibleVariableRows = 8;
+// A flash of the item under the pointer: 3 times on and off, 70 ms each, and a margin.
+constexpr auto kFlashTime = std::chrono::milliseconds(700);
 
 class PaintRoads : public RoadTest {
 public:
@@ -45,6 +46,12 @@ public:
     {
         ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), button));
         for (const QString& caption : path) ASSERT_NO_FATAL_FAILURE(choosePopup(caption));
+        // The pointer leaves the menu's place, which may lie over the map,
+        // where the item under it would flash.
+        const auto variables = now().window(QStringLiteral("rea"));
+        ASSERT_TRUE(variables);
+        ASSERT_TRUE(session->move(variables->rect.bottomLeft() + QPoint(variables->rect.width() / 2, -4)));
+        QThread::msleep(scaled(kFlashTime).count());
         ASSERT_NO_FATAL_FAILURE(waitIdle());
     }
     // Brings row `row` of the variable window's list into view with the
