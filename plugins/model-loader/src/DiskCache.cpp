@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <zucore/zuDirectory.h>
 #include <zusg/zuSg.h>
@@ -26,6 +27,12 @@ zuSmartPointer<zuSceneInfo> cachedRecordFor(const QByteArray& bytes, const QStri
     zuSmartPointer<zuSceneInfo> record = readSceneRecord(bytes);
     if (!record || QString::fromUtf8(record->getName()) != url || !record->getSceneGraph()) return {};
     return record;
+}
+
+std::mutex& cacheFileWrites()
+{
+    static std::mutex m;
+    return m;
 }
 
 bool writeWholeFile(const QString& path, const std::string& bytes)
@@ -90,8 +97,8 @@ void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, z
     QFile::remove(path);
 
     // The record and the file object reach shared scene data: they are made,
-    // written to memory and dropped under both locks. The file itself is
-    // written without them.
+    // written to memory and dropped under both locks. The checksum and the
+    // file itself are written without them.
     std::string bytes;
     bool serialised = false;
     zuSmartPointer<zuTextureList> textures;
@@ -107,15 +114,22 @@ void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, z
         }
         zuSmartPointer<zuZUBFile> file = zuAdopt(zuZUBFile::_instantiate());
         file->appendInfo(record);
-        serialised = file->writeToMemory(bytes) == 1;
+        serialised = file->writeUnsealedToMemory(bytes) == 1;
         textures = record->getTextures();
     } catch (const std::exception&) {
         serialised = false;
     }
-    const bool stored = serialised && writeWholeFile(temporary, bytes) && nuvra::file::move(temporary, path);
-    if (!stored) {
-        QFile::remove(temporary);
-        QFile::remove(path);
+    bool stored = false;
+    if (serialised) zuZUBFile::sealWrittenMemory(bytes);
+    {
+        // Loads that write the same cache file at once take turns, so that
+        // each temporary file is one writer's whole bytes when it is moved.
+        const std::lock_guard<std::mutex> turn(cacheFileWrites());
+        stored = serialised && writeWholeFile(temporary, bytes) && nuvra::file::move(temporary, path);
+        if (!stored) {
+            QFile::remove(temporary);
+            QFile::remove(path);
+        }
     }
     SceneLocks locks(*this);
     if (stored) storeMemoryCache(path, node, textures, request.url);

@@ -2,6 +2,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
+#include <thread>
 
 #include "collada/CacheRules.h"
 #include "loader_fixture.h"
@@ -182,6 +184,66 @@ TEST_F(DiskCacheTest, AFileMadeForAnotherUrlOrDamagedIsAMissAndIsDeleted)
     }
     EXPECT_EQ(modelsSettings().modelDiskCacheHitCount, 0);
     EXPECT_EQ(loader->memoryCacheSize(), 0);
+}
+
+// A model of `vertices` positions numbered from `first`, large enough that
+// writing its cache file takes a while.
+zuSmartPointer<zuGroup> largeModel(const char* name, int vertices, float first)
+{
+    zuSmartPointer<zuGroup> model = makeModel();
+    model->setName(name);
+    auto geometry = Qel::Core::zuAdopt(Qel::Sg::zuGeometry::_instantiate());
+    auto attr = Qel::Core::zuAdopt(Qel::Attrs::zuGeometryAttr::_instantiate());
+    attr->configureVertexArray(Qel::Gfx::zuVertexFormat::kPosition, vertices);
+    for (int v = 0; v < vertices; ++v)
+        attr->getVertexArray()->setPosition(v, Qel::Math::zuVec3f(first + float(v), 0, 0));
+    attr->setPrimitive(3, vertices / 3);
+    geometry->addGeometryAttr(attr);
+    model->appendChild(geometry);
+    return model;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(DiskCacheTest, LoadsThatWriteTheSameFileAtOnceLeaveOneWholeFile)
+{
+    const ModelLoadRequest request = requestFor("http://h/raced.dae");
+    const QString path = loader->diskCachePath(request.url, key);
+    // A large model and a small one: when the large one takes the locks
+    // first, the small one is ready to write while the large one's file is
+    // still being written.
+    zuSmartPointer<zuGroup> models[] = {largeModel("large", 400000, 0.f), largeModel("small", 30, 1e6f)};
+    auto target = makeTarget();
+    // Each model's file written alone.
+    QByteArray alone[2];
+    for (int m = 0; m < 2; ++m) {
+        loader->writeDiskCache(request, key, models[m], target);
+        alone[m] = fileBytes(path);
+        ASSERT_FALSE(alone[m].isEmpty());
+    }
+    ASSERT_GT(alone[0].size(), 4 << 20);
+
+    constexpr int kRounds = 8;
+    for (int round = 0; round < kRounds; ++round) {
+        std::atomic<int> ready{0};
+        auto load = [&](int m) {
+            ++ready;
+            while (ready < 2) std::this_thread::yield();
+            loader->writeDiskCache(request, key, models[m], target);
+        };
+        std::thread first(load, 0), second(load, 1);
+        first.join();
+        second.join();
+        const QByteArray written = fileBytes(path);
+        EXPECT_TRUE(written == alone[0] || written == alone[1])
+            << "round " << round << ": " << written.size() << " bytes, neither writer's whole file";
+        EXPECT_EQ(cacheFiles(), QStringList{diskCacheFileName(request.url, key)})
+            << "no temporary file is left";
+    }
 }
 
 TEST_F(DiskCacheTest, ClearingDeletesOnlyCacheFiles)

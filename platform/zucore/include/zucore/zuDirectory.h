@@ -192,6 +192,12 @@ public:
     // the folder of `fileName` under its own file name.
     int write(const char* fileName);
     int writeToMemory(std::string& out);
+    // writeToMemory in two steps, for a caller that holds a lock while the
+    // objects are read but need not hold it while the bytes are sealed: the
+    // bytes without their checksum (answers as writeToMemory), then the
+    // checksum appended.
+    int writeUnsealedToMemory(std::string& out);
+    static void sealWrittenMemory(std::string& bytes);
     // A file written together with this one: its infos are this file's
     // external dependencies while it is written. The file's name must be a
     // plain file name (no folder, not "." or ".."); a file that depends on

@@ -19,4 +19,8 @@ struct zuObjectAccess {
     }
 };
 
+// Asks for huge pages for the whole 2 MiB pages inside a block not yet
+// touched, so that its first touch faults once per 2 MiB, not per 4 KiB.
+void zuAdviseHugePages(void* block, size_t bytes);
+
 } // namespace Qel::Core

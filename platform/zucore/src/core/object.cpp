@@ -43,25 +43,24 @@ void* zuMemoryPool::allocate(size_t size)
     return h + 1;
 }
 
-namespace {
-// From this size a cleared block asks for huge pages: its first touch then
-// faults once per 2 MiB instead of once per 4 KiB page.
-constexpr size_t kHugePageBlock = size_t(2) << 20;
-constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-
-void adviseHugePages(void* block, size_t bytes)
+void zuAdviseHugePages(void* block, size_t bytes)
 {
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePage - 1);
     if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
+
+namespace {
+// From this size a cleared block asks for huge pages.
+constexpr size_t kHugePageBlock = size_t(2) << 20;
 } // namespace
 
 void* zuMemoryPool::allocateZeroed(size_t size)
 {
     void* p = allocate(size);
     if (!p) return p;
-    if (size >= kHugePageBlock) adviseHugePages(p, size);
+    if (size >= kHugePageBlock) zuAdviseHugePages(p, size);
     std::memset(p, 0, size);
     return p;
 }

@@ -50,6 +50,44 @@ uint32_t encodeRef(const zuObject* o, void* ctx)
     return zub::kExternalBit | k->second;
 }
 
+// The bytes the objects' fields take in the file, counted before the body
+// is written so that its memory is taken once: arrays and memory blocks
+// by their size, texts and content records by a guess (the body still
+// grows past the count when it must).
+size_t expectedBodyBytes(const std::vector<zuObject*>& objects, const std::vector<uint32_t>& objectClass,
+                         const std::vector<std::vector<zuMetaField*>>& classFields)
+{
+    constexpr size_t kObjectRecord = 32, kGuess = 16;
+    size_t bytes = 4096;
+    for (size_t k = 0; k < objects.size(); ++k) {
+        bytes += kObjectRecord;
+        for (zuMetaField* f : classFields[objectClass[k]]) {
+            const zuFieldKind kind = f->getKind();
+            const size_t count = size_t(std::max(0, f->getArrayCount()));
+            if (size_t n = zub::plainBytes(kind))
+                bytes += n;
+            else if (size_t es = zub::arrayElementBytes(kind))
+                bytes += 4 + es * count;
+            else if (kind == zuFieldKind::ObjectRefArray)
+                bytes += 4 + 4 * count;
+            else if (kind == zuFieldKind::MemoryRef) {
+                auto* mr = static_cast<const zuMemoryRef<unsigned char>*>(f->getValueAddress(objects[k]));
+                bytes += 8 + (mr->_data ? size_t(std::max(0, mr->_count)) * f->getElementSize() : 0);
+            } else
+                bytes += kGuess;
+        }
+    }
+    return bytes;
+}
+
+// Takes the body's memory at once; a large body asks for huge pages, so
+// that writing it the first time faults once per 2 MiB, not per 4 KiB.
+void reserveBody(std::string& body, size_t bytes)
+{
+    body.reserve(bytes);
+    zuAdviseHugePages(body.data(), body.capacity());
+}
+
 void putU32(std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
 void putStr(std::string& s, const char* t, size_t n)
 {
@@ -59,6 +97,19 @@ void putStr(std::string& s, const char* t, size_t n)
 } // namespace
 
 int zuZUBFile::writeToMemory(std::string& out)
+{
+    if (!writeUnsealedToMemory(out)) return 0;
+    sealWrittenMemory(out);
+    return 1;
+}
+
+void zuZUBFile::sealWrittenMemory(std::string& bytes)
+{
+    const uLong crc = crc32_z(0L, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
+    putU32(bytes, uint32_t(crc));
+}
+
+int zuZUBFile::writeUnsealedToMemory(std::string& out)
 {
     WriteState st;
     // Objects of the external dependencies (and of the dependent files'
@@ -153,19 +204,23 @@ int zuZUBFile::writeToMemory(std::string& out)
         objectClass.push_back(it->second);
     }
 
+    std::vector<std::vector<zuMetaField*>> classFields(classList.size());
+    for (size_t c = 0; c < classList.size(); ++c) {
+        zuMetaObject* m = classList[c];
+        for (int i = 0; i < m->getMetaFieldCount(); ++i)
+            if (zub::persisted(m->getIndexedMetaField(i)))
+                classFields[c].push_back(m->getIndexedMetaField(i));
+    }
+
     std::string body;
-    body.reserve(64 + objects.size() * 64);
+    reserveBody(body, expectedBodyBytes(objects, objectClass, classFields));
     body.append(reinterpret_cast<const char*>(zub::kMagic), 4);
     putU32(body, kVersion);
     putU32(body, 0);
     putU32(body, uint32_t(classList.size()));
-    std::vector<std::vector<zuMetaField*>> classFields(classList.size());
     for (size_t c = 0; c < classList.size(); ++c) {
         zuMetaObject* m = classList[c];
         putStr(body, m->getName(), std::strlen(m->getName()));
-        for (int i = 0; i < m->getMetaFieldCount(); ++i)
-            if (zub::persisted(m->getIndexedMetaField(i)))
-                classFields[c].push_back(m->getIndexedMetaField(i));
         putU32(body, uint32_t(classFields[c].size()));
         for (zuMetaField* f : classFields[c]) {
             putStr(body, f->getName(), std::strlen(f->getName()));
@@ -242,8 +297,6 @@ int zuZUBFile::writeToMemory(std::string& out)
         const uint32_t* k = st.index.find(_infos->get(int(i)));
         putU32(body, k ? *k : 0);
     }
-    uLong crc = crc32_z(0L, reinterpret_cast<const Bytef*>(body.data()), body.size());
-    putU32(body, uint32_t(crc));
     out.swap(body);
     return 1;
 }
