@@ -1,4 +1,5 @@
 #include "vcl/forms.h"
+#include "vcl/placement.h"
 
 #include "backend.h"
 
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace vcl {
 
@@ -121,8 +123,26 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner)
     Screen->forms_.push_back(this);
 }
 
+namespace {
+// The forms that only the program places.
+std::unordered_set<const TForm*>& placedByProgram()
+{
+    static std::unordered_set<const TForm*> forms;
+    return forms;
+}
+} // namespace
+
+void SetClientAreaHitTest(TForm* form, bool on)
+{
+    const bool changed = on ? placedByProgram().insert(form).second : placedByProgram().erase(form) > 0;
+    if (changed) form->Changed();
+}
+
+bool ClientAreaHitTest(const TForm* form) { return placedByProgram().count(form) > 0; }
+
 TForm::~TForm()
 {
+    placedByProgram().erase(this);
     if (TScreen* s = gScreen) {
         auto drop = [this](std::vector<TForm*>& v) {
             v.erase(std::remove(v.begin(), v.end(), this), v.end());

@@ -1,6 +1,7 @@
 // The Qt front end against the model: input on the mirrors reaches the
 // objects as the class library delivers it, and model changes show on screen.
 #include "vcl/qt/widgetmirror.h"
+#include "vcl/placement.h"
 #include "vcl/vcl.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +271,30 @@ TEST_F(FrontEnd, MouseInputBelongsToTheControlUnderIt)
     EXPECT_EQ(events, (QStringList{"label click", "panel click", "form move 7,9"}));
 }
 
+// A move over a button is the button's alone: the panel under it hears
+// nothing, so a hint the button writes is not cleared by the panel's move.
+TEST_F(FrontEnd, AMoveOverAButtonIsNotThePanelsMove)
+{
+    form->SetClientSize(300, 200);
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(0, 0, 300, 40);
+    auto* button = new TSpeedButton(form);
+    button->SetParent(panel);
+    button->SetBounds(10, 5, 25, 25);
+    QStringList events;
+    panel->OnMouseMove = [&](TObject*, TShiftState, int x, int y) {
+        events << QStringLiteral("panel move %1,%2").arg(x).arg(y);
+    };
+    button->OnMouseMove = [&](TObject*, TShiftState, int x, int y) {
+        events << QStringLiteral("button move %1,%2").arg(x).arg(y);
+    };
+    form->Show();
+    QTest::mouseMove(button->Widget(), QPoint(4, 6));
+    QTest::mouseMove(panel->Widget(), QPoint(200, 20));
+    EXPECT_EQ(events, (QStringList{"button move 4,6", "panel move 200,20"}));
+}
+
 TEST_F(FrontEnd, AUserDragFromAListDropsOnAnother)
 {
     auto* from = new TListBox(form);
@@ -521,6 +546,34 @@ TEST_F(FrontEnd, WindowsFollowTheirBorderStyle)
     form->SetClientSize(320, 240);
     EXPECT_EQ(w->size(), QSize(320, 240));
     EXPECT_EQ(w->maximumSize(), QSize(320, 240));
+}
+
+// A window that answers every non-client hit test with its client area goes
+// back to its place when the user drags or resizes it by its frame; the
+// program still places it, and another window is left where the user puts it.
+TEST_F(FrontEnd, AWindowPlacedByTheProgramOnlyRefusesTheUsersMoves)
+{
+    form->SetBounds(40, 50, 300, 200);
+    form->Show();
+    QWidget* w = form->Widget();
+    const QRect placed = w->geometry();
+    for (const bool fixedPlace : {true, false}) {
+        SCOPED_TRACE(fixedPlace ? "placed by the program" : "free");
+        SetClientAreaHitTest(form, fixedPlace);
+        w->setGeometry(placed);
+        w->move(placed.topLeft() + QPoint(70, 30)); // the window manager's drag
+        QApplication::processEvents();
+        EXPECT_EQ(w->geometry().topLeft() == placed.topLeft(), fixedPlace);
+        if (fixedPlace) {
+            w->resize(placed.size() + QSize(50, 50));
+            QApplication::processEvents();
+            EXPECT_EQ(w->geometry(), placed);
+        }
+    }
+    SetClientAreaHitTest(form, true);
+    form->SetBounds(60, 70, 300, 200);
+    QApplication::processEvents();
+    EXPECT_EQ(w->geometry().topLeft(), QPoint(form->ClientOrigin().x, form->ClientOrigin().y));
 }
 
 namespace {

@@ -8,9 +8,11 @@
 
 #include "vcl/forms.h"
 #include "vcl/menus.h"
+#include "vcl/placement.h"
 #include "vcl/stdctrls.h"
 
 #include <QCloseEvent>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPainter>
@@ -49,6 +51,9 @@ public:
     explicit FormWidget(TForm& form) : QWidget(nullptr), form_(form)
     {
         setAttribute(Qt::WA_QuitOnClose, false);
+        // The program's hints show over any of its windows, not only the
+        // active one.
+        setAttribute(Qt::WA_AlwaysShowToolTips, true);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -92,20 +97,63 @@ public:
             !form_.Syncing() && Screen->ActiveForm() != &form_)
             form_.guarded([this] { activateForm(&form_); });
     }
+    // A window placed only by the program goes back where the form has it
+    // when the user drags or resizes it by its frame.
+    void moveEvent(QMoveEvent* e) override
+    {
+        QWidget::moveEvent(e);
+        if (ClientAreaHitTest(&form_) && isVisible()) keepPlace();
+    }
     void resizeEvent(QResizeEvent* e) override
     {
         QWidget::resizeEvent(e);
+        if (ClientAreaHitTest(&form_) && isVisible()) {
+            keepPlace();
+            return;
+        }
         if (form_.Syncing() || !isVisible()) return;
         const int h = e->size().height() - (bar->isVisible() ? MenuBarHeight : 0);
         if (e->size().width() != form_.ClientWidth() || h != form_.ClientHeight())
             form_.guarded([&] { form_.SetClientSize(e->size().width(), h); });
     }
 
+    // Where the form puts the window: its client area and the menu bar.
+    QRect formPlace() const
+    {
+        const int barHeight = form_.Menu() ? MenuBarHeight : 0;
+        return {form_.ClientOrigin().x, form_.ClientOrigin().y - barHeight, form_.ClientWidth(),
+                form_.ClientHeight() + barHeight};
+    }
+
     QMenuBar* bar;
     ClientArea* client;
 
 private:
+    // Once the window manager's move or resize is over, the window is put
+    // back (a queued call: the manager's own event is still being handled).
+    // A window manager that insists on its own place wins after a few
+    // tries, so that the two never trade places for ever.
+    void keepPlace()
+    {
+        if (form_.Syncing() || placing_ || isMinimized() || isMaximized()) return;
+        if (geometry() == formPlace()) {
+            tries_ = 0;
+            return;
+        }
+        if (tries_ >= kPlaceTries) return;
+        placing_ = true;
+        QTimer::singleShot(0, this, [this] {
+            placing_ = false;
+            if (!isVisible() || geometry() == formPlace()) return;
+            ++tries_;
+            setGeometry(formPlace());
+        });
+    }
+
+    static constexpr int kPlaceTries = 3;
     TForm& form_;
+    bool placing_ = false;
+    int tries_ = 0;
 };
 
 class FormMirror : public ControlMirror, public FormView {
@@ -159,9 +207,7 @@ protected:
             w->bar->hide();
         }
         w->client->setPalette(w->palette());
-        const int barHeight = form_.Menu() ? MenuBarHeight : 0;
-        const QRect frame(form_.ClientOrigin().x, form_.ClientOrigin().y - barHeight, form_.ClientWidth(),
-                          form_.ClientHeight() + barHeight);
+        const QRect frame = w->formPlace();
         applySizeLimits(w, frame.size());
         w->setGeometry(frame);
         if (w->isVisible()) {
@@ -189,7 +235,7 @@ private:
     // lets the user resize it again.
     void applySizeLimits(FormWidget* w, QSize size)
     {
-        const bool fixed = fixedSize(form_.BorderStyle());
+        const bool fixed = fixedSize(form_.BorderStyle()) || ClientAreaHitTest(&form_);
         if (fixed) {
             w->setFixedSize(size);
             w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

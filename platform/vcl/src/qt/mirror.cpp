@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 
 namespace vcl::qt {
@@ -32,6 +33,25 @@ TShiftState toShift(Qt::KeyboardModifiers m, Qt::MouseButtons buttons)
     if (buttons & Qt::MiddleButton) s |= ssMiddle;
     return s;
 }
+
+// The mouse move a control was last given: Qt passes a move that a widget
+// ignored on to its ancestors, as an event of the same time and place.
+struct HandledMove {
+    QPointer<QWidget> by;
+    quint64 time = 0;
+    QPointF global;
+    bool passedOnTo(const QWidget* w, const QMouseEvent* m) const
+    {
+        return by && w && w != by && w->isAncestorOf(by) && m->timestamp() == time &&
+               m->globalPosition() == global;
+    }
+    void mark(QWidget* w, const QMouseEvent* m)
+    {
+        by = w;
+        time = m->timestamp();
+        global = m->globalPosition();
+    }
+};
 
 // Mouse and focus input on a mirror, delivered to its control as the class
 // library would: presses, releases, moves, double clicks, a user's click,
@@ -89,6 +109,11 @@ public:
         }
         case QEvent::MouseMove: {
             auto* m = static_cast<QMouseEvent*>(ev);
+            // A move that a child's control had already, passed on by Qt
+            // because the child's widget ignored it, is not the parent's:
+            // the class library gives a move to the control under the pointer only.
+            if (handledMove_.passedOnTo(from, m)) return false;
+            handledMove_.mark(from, m);
             const QPoint p = posOf(m);
             if (pressed_ && c.DragMode == dmAutomatic && !c.Dragging() &&
                 (p - pressAt_).manhattanLength() >= QApplication::startDragDistance())
@@ -124,6 +149,7 @@ private:
         });
     }
 
+    static inline HandledMove handledMove_;
     TControl& control_;
     QWidget* widget_;
     bool pressed_ = false;
