@@ -18,6 +18,7 @@
 #include "shell/Unit60.h"
 #include "shell/Unit7.h"
 
+#include <vcl/placement.h>
 #include <vcl/dialogs.h>
 #include <win/drives.h>
 #include <win/files.h>
@@ -78,6 +79,8 @@ QString ConverterProgram()
 TForm11::TForm11(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
     Name = QStringLiteral("Form11");
+    // Its frame neither moves nor resizes it.
+    vcl::SetClientAreaHitTest(this, true);
     SetCaption(QStringLiteral("Abrir"));
     SetBorderStyle(vcl::bsSizeToolWin);
     SetClientSize(233, 357);

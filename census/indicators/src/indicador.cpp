@@ -22,6 +22,7 @@
 #include "shell/Unit32.h"
 #include "shell/Unit7.h"
 
+#include <vcl/placement.h>
 #include <vcl/dialogs.h>
 #include <win/files.h>
 #include <win/path.h>
@@ -94,6 +95,8 @@ void DisablePaintedMapCommands()
 Tind::Tind(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
     Name = QStringLiteral("ind");
+    // Its frame neither moves nor resizes it.
+    vcl::SetClientAreaHitTest(this, true);
     SetCaption(QStringLiteral("Cálculo de Indicador"));
     SetWidth(629);
     SetHeight(527);

@@ -14,6 +14,8 @@
 #include "shell/ToolbarTable.h"
 #include "shell/Unit7.h"
 
+#include <vcl/placement.h>
+
 #include <bde/table.h>
 #include <win/files.h>
 #include <win/path.h>
@@ -129,6 +131,8 @@ std::optional<VariableRecords> readVariableRecords(const QString& folder, int fi
 Tfind::Tfind(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
     Name = QStringLiteral("find");
+    // Its frame neither moves nor resizes it.
+    vcl::SetClientAreaHitTest(this, true);
     SetCaption(QStringLiteral("Virdantex"));
     SetClientSize(800, 560);
     Panel1 = makePanel(this, this, QStringLiteral("Panel1"), 0, 0, 800, kToolbarHeight);

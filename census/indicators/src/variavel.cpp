@@ -9,6 +9,7 @@
 #include "shell/Toolbar.h"
 #include "shell/Unit7.h"
 
+#include <vcl/placement.h>
 #include <vcl/dialogs.h>
 #include <win/files.h>
 #include <win/path.h>
@@ -36,6 +37,8 @@ const int kThemeLabelNumbers[10] = {4, 5, 6, 7, 8, 11, 12, 13, 14, 15};
 Tvari1::Tvari1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
     Name = QStringLiteral("vari1");
+    // Its frame neither moves nor resizes it.
+    vcl::SetClientAreaHitTest(this, true);
     SetCaption(QStringLiteral("Consulta por Variáveis"));
     SetBorderStyle(vcl::bsToolWindow);
     SetWidth(629);

@@ -18,6 +18,8 @@
 #include "thematic/ColourSchemes.h"
 #include "thematic/Unit18.h"
 
+#include <vcl/placement.h>
+
 #include <win/files.h>
 #include <win/path.h>
 #include <win/text.h>
@@ -98,6 +100,8 @@ QString FieldNameOf(int number)
 Trea::Trea(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
     Name = QStringLiteral("rea");
+    // Its frame neither moves nor resizes it.
+    vcl::SetClientAreaHitTest(this, true);
     SetCaption(QStringLiteral("Variáveis"));
     // The chooser and the map window are laid out beside the window's
     // width.
