@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 
 namespace census::roads {
 namespace {
@@ -41,6 +42,21 @@ public:
         answerBox(QStringLiteral("Variável incluída na planilha"));
         ASSERT_NO_FATAL_FAILURE(waitIdle());
     }
+    // Clicks into an edit and types `typed`; waits until the edit shows it
+    // before the next step, so that no key goes to another field.
+    void typeInto(const QString& window, const QString& edit, const QString& typed)
+    {
+        ASSERT_NO_FATAL_FAILURE(clickControl(window, edit));
+        QThread::msleep(scaled(300ms).count());
+        ASSERT_TRUE(session->type(typed));
+        const auto shown = session->waitFor(
+            [&](const ScreenState& st) {
+                const auto e = st.control(window, edit);
+                return e && e->text == typed;
+            },
+            10s, QStringLiteral("\"%1\" in %2.%3").arg(typed, window, edit));
+        ASSERT_TRUE(shown) << text(session->error());
+    }
     // The visible variable rows of the indicator window's list.
     std::vector<Element> variableRows()
     {
@@ -73,6 +89,16 @@ TEST_F(IndicatorRoads, TheWindowShowsItsLevelYearAndFiveSlotsWhole)
         << "the year list cuts \"" << text(years->text) << "\"";
     // No note box over the list before a variable is clicked.
     EXPECT_FALSE(st.control(kIndicator, QStringLiteral("Memo2")));
+    // Its title bar does not move it: the window stays where the program put it.
+    const auto placed = st.window(kIndicator);
+    ASSERT_TRUE(placed);
+    const QPoint title(placed->rect.center().x(), placed->rect.top() - 8);
+    ASSERT_TRUE(session->drag(title, title + QPoint(-150, 120)));
+    QThread::msleep(scaled(500ms).count());
+    const auto after = now().window(kIndicator);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->rect, placed->rect) << "the window was dragged away";
+    shot(QStringLiteral("after-drag"));
 
     ASSERT_NO_FATAL_FAILURE(pickVariable(0));
     for (int row = 1; row < 5; ++row) ASSERT_NO_FATAL_FAILURE(pickVariable(row, QStringLiteral("Não")));
@@ -127,6 +153,17 @@ TEST_F(IndicatorRoads, ARatioOfTwoVariablesIsComputedForEveryMunicipalityInclude
     ASSERT_TRUE(session->click(first));
     ASSERT_TRUE(session->type(QStringLiteral("=D4/C4*100")));
     ASSERT_TRUE(session->key(QStringLiteral("Return")));
+    const auto computed = session->waitFor(
+        [&](const ScreenState& st) {
+            return st
+                .find([&](const Element& e) {
+                    return e.kind == QLatin1String("cell") && e.window == kSheet && e.rect.contains(first) &&
+                           e.text.contains(QLatin1Char(','));
+                })
+                .has_value();
+        },
+        20s, QStringLiteral("the first ratio"));
+    ASSERT_TRUE(computed) << text(session->error());
     ASSERT_NO_FATAL_FAILURE(clickControl(kSheet, QStringLiteral("SpeedButton5")));
     shot(QStringLiteral("filled"));
     // After the fill the sheet shows the column's foot: every cell there holds a ratio.
@@ -144,10 +181,9 @@ TEST_F(IndicatorRoads, ARatioOfTwoVariablesIsComputedForEveryMunicipalityInclude
 
     // Named and included: the level's indicator table holds it.
     ASSERT_NO_FATAL_FAILURE(clickControl(kSheet, QStringLiteral("SpeedButton4")));
-    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("fleg"), QStringLiteral("Edit1")));
-    ASSERT_TRUE(session->type(QStringLiteral("Taxa de urbanização")));
-    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("fleg"), QStringLiteral("Edit2")));
-    ASSERT_TRUE(session->type(QStringLiteral("%")));
+    ASSERT_NO_FATAL_FAILURE(
+        typeInto(QStringLiteral("fleg"), QStringLiteral("Edit1"), QStringLiteral("Taxa de urbanização")));
+    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("fleg"), QStringLiteral("Edit2"), QStringLiteral("%")));
     shot(QStringLiteral("named"));
     ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("fleg"), QStringLiteral("Button1")));
     ASSERT_NO_FATAL_FAILURE(clickControl(kSheet, QStringLiteral("SpeedButton3")));
@@ -190,6 +226,55 @@ TEST_F(IndicatorRoads, ARatioOfTwoVariablesIsComputedForEveryMunicipalityInclude
     EXPECT_TRUE(line.startsWith(QStringLiteral("Taxa de urbanização").toLatin1())) << line.constData();
     EXPECT_EQ(line.mid(199, 1), QByteArray("%"));
     EXPECT_EQ(line.mid(239, 4), QByteArray("0001"));
+}
+
+// The toolbar's buttons tell what they do: the pointer resting on one shows
+// its tooltip and writes its text into the map window's hint line.
+struct ToolbarHint {
+    const char* button;
+    const char* hintLine;
+};
+
+const ToolbarHint kToolbarHints[] = {
+    {"SpeedButton29", "Ajuda de Contexto"},
+    {"SpeedButton28", "Cursor Original"},
+    {"SpeedButton34", "Perfil do município"},
+    {"SpeedButton31", "visualiza mapa do setor censitário "},
+    {"SpeedButton33", "descrição do setor censitário "},
+    {"SpeedButton40", "Tutorial do Sistema"},
+    {"SpeedButton37", "Copia da Base de Informações do CD_ROM para o disco rígido"},
+    {"SpeedButton35", "Conectar Internet"},
+    {"SpeedButton42", "Importa indicador"},
+};
+
+using ToolbarHintRoads = RoadTest;
+
+TEST_F(ToolbarHintRoads, EachButtonShowsItsTooltipAndWritesTheHintLine)
+{
+    ASSERT_NO_FATAL_FAILURE(startToChooser());
+    ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), QStringLiteral("Acre")));
+    int hovered = 0;
+    for (const ToolbarHint& hint : kToolbarHints) {
+        const QString button = QString::fromLatin1(hint.button);
+        const QString line = QString::fromUtf8(hint.hintLine);
+        SCOPED_TRACE(hint.button);
+        const auto b = now().control(QStringLiteral("Form1"), button);
+        // A button hidden or disabled on this level hears no pointer.
+        if (!b || !b->enabled) continue;
+        ++hovered;
+        // The pointer comes onto the button and rests on it, as a hand does.
+        ASSERT_TRUE(session->move(b->centre() - QPoint(4, 4)));
+        ASSERT_TRUE(session->move(b->centre()));
+        const auto shown = session->waitFor(
+            [&](const ScreenState& st) {
+                const auto panel = st.control(QStringLiteral("Form7"), QStringLiteral("Panel3"));
+                return panel && panel->text == line && st.windowOfClass(QStringLiteral("QTipLabel"));
+            },
+            10s, QStringLiteral("the hint line \"%1\" and a tooltip").arg(line));
+        shot(QStringLiteral("hint-%1").arg(button));
+        EXPECT_TRUE(shown) << text(session->error());
+    }
+    EXPECT_GE(hovered, 5) << "too few of the buttons could be reached";
 }
 
 } // namespace
