@@ -42,6 +42,38 @@ public:
         answerBox(QStringLiteral("Variável incluída na planilha"));
         ASSERT_NO_FATAL_FAILURE(waitIdle());
     }
+    // Drags with the left button held at a hand's pace, as a window manager
+    // needs to take it for a move of the window by its title bar.
+    bool dragByTitle(QPoint from, QPoint to)
+    {
+        auto n = [](int v) { return QString::number(v); };
+        const QString pause = QString::number(scaled(300ms).count() / 1000.0);
+        const QPoint start = from + QPoint(-10, 10);
+        return runTool({QStringLiteral("xdotool"),
+                        QStringLiteral("mousemove"),
+                        QStringLiteral("--sync"),
+                        n(from.x()),
+                        n(from.y()),
+                        QStringLiteral("mousedown"),
+                        QStringLiteral("1"),
+                        QStringLiteral("sleep"),
+                        pause,
+                        QStringLiteral("mousemove"),
+                        QStringLiteral("--sync"),
+                        n(start.x()),
+                        n(start.y()),
+                        QStringLiteral("sleep"),
+                        pause,
+                        QStringLiteral("mousemove"),
+                        QStringLiteral("--sync"),
+                        n(to.x()),
+                        n(to.y()),
+                        QStringLiteral("sleep"),
+                        pause,
+                        QStringLiteral("mouseup"),
+                        QStringLiteral("1")},
+                       session->xenv()) == 0;
+    }
     // Clicks into an edit and types `typed`; waits until the edit shows it
     // before the next step, so that no key goes to another field.
     void typeInto(const QString& window, const QString& edit, const QString& typed)
@@ -93,8 +125,8 @@ TEST_F(IndicatorRoads, TheWindowShowsItsLevelYearAndFiveSlotsWhole)
     const auto placed = st.window(kIndicator);
     ASSERT_TRUE(placed);
     const QPoint title(placed->rect.center().x(), placed->rect.top() - 8);
-    ASSERT_TRUE(session->drag(title, title + QPoint(-150, 120)));
-    QThread::msleep(scaled(500ms).count());
+    ASSERT_TRUE(dragByTitle(title, title + QPoint(-150, 120)));
+    QThread::msleep(scaled(800ms).count());
     const auto after = now().window(kIndicator);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->rect, placed->rect) << "the window was dragged away";
