@@ -293,6 +293,83 @@ TEST(JpegPage, RowsOnRecognisedLevelsOnlyAndNotesForCategories)
     }
 }
 
+struct JpegPlacesCase {
+    const char* name;
+    bool recognised, categorical;
+    int mapPainted, selectionPainted;
+    ScreenClass screen;
+    QSize window;
+    QRect selection, notes, legend;
+    QSize page;
+};
+
+void PrintTo(const JpegPlacesCase& c, std::ostream* os) { *os << c.name; }
+
+class JpegPagePlacesTest : public ::testing::TestWithParam<JpegPlacesCase> {};
+
+TEST_P(JpegPagePlacesTest, TheBlocksAndThePageThatHoldsThem)
+{
+    const JpegPlacesCase& c = GetParam();
+    MapLegendView v = legendView();
+    v.geoFileName = c.recognised ? QStringLiteral("Brasil") : QStringLiteral("externa");
+    v.categorical = c.categorical;
+    v.mapPainted = c.mapPainted;
+    v.selectionPainted = c.selectionPainted;
+    const PageLayout layout{c.screen, c.recognised, JpegOffsets(c.recognised, c.screen)};
+    const JpegPageBlocks blocks = JpegPagePlaces(v, layout);
+    EXPECT_EQ(blocks.selection, c.selection);
+    EXPECT_EQ(blocks.notes, c.notes);
+    EXPECT_EQ(blocks.legend, c.legend);
+    const QSize page = JpegPageSize(v, layout, c.window);
+    EXPECT_EQ(page, c.page);
+    for (const QRect& r : {blocks.selection, blocks.notes, blocks.legend})
+        EXPECT_TRUE(r.isEmpty() || QRect(QPoint(0, 0), page).contains(r)) << r.y() << " " << r.bottom();
+}
+
+// The large screen's window of a 1024 x 768 screen is 713 x 654: the legend
+// block at y 600 to 789 and the notes down to 751 lie below it.
+// clang-format off
+const JpegPlacesCase kJpegPlacesCases[] = {
+    // name, recognised, categorical, mapPainted, selectionPainted, screen, window,
+    // selection, notes, legend, page
+    {"LargeNumericGrowsToTheLegendFrame", true, false, 1, 1, ScreenClass::Large, {713, 654},
+     QRect(QPoint(190, 732), QPoint(469, 741)), QRect(190, 692, 250, 60),
+     QRect(QPoint(2, 600), QPoint(179, 789)), {713, 798}},
+    {"LargeCategoricalGrowsToTheNotes", true, true, 1, 0, ScreenClass::Large, {713, 654},
+     QRect(), QRect(190, 692, 250, 60), QRect(), {713, 760}},
+    {"LargeUnpaintedKeepsTheWindow", true, false, 0, 0, ScreenClass::Large, {713, 654},
+     QRect(), QRect(), QRect(), {713, 654}},
+    {"UnrecognisedNumericHasOnlyTheSelection", false, false, 1, 1, ScreenClass::Large, {713, 654},
+     QRect(QPoint(420, 472), QPoint(699, 481)), QRect(), QRect(), {713, 654}},
+    {"MediumFitsItsWindow", true, false, 1, 0, ScreenClass::Medium, {600, 500},
+     QRect(), QRect(190, 367, 250, 60), QRect(QPoint(2, 275), QPoint(179, 464)), {600, 500}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, JpegPagePlacesTest, ::testing::ValuesIn(kJpegPlacesCases),
+                         [](const ::testing::TestParamInfo<JpegPlacesCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(JpegPage, TheGrownLargePageShowsTheLegendBlockBelowTheMap)
+{
+    MapLegendView v = legendView();
+    v.geoFileName = QStringLiteral("Brasil");
+    const PageLayout layout{ScreenClass::Large, true, JpegOffsets(true, ScreenClass::Large)};
+    const QSize size = JpegPageSize(v, layout, QSize(713, 654));
+    const QRect image2(144, 27, 569, 425);
+    QImage map(683, 578, QImage::Format_RGB32);
+    map.fill(Qt::white);
+    const QImage page = ComposeJpegPage(v, layout, size, map,
+                                        JpegMapCopy(ScreenClass::Large, false, size, image2, 20), image2, 20);
+    ASSERT_EQ(page.size(), size);
+    const int y = layout.offsets.y;
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(at(page, 12, y + 327 + 15 * k), kRowColours[k]) << k;
+    // The frame's black outline, left edge, at the bottom row.
+    EXPECT_EQ(at(page, 2, y + 429), vcl::clBlack);
+    EXPECT_EQ(at(page, 100, size.height() - 1), vcl::clGray);
+}
+
 TEST(CategoryLegend, TitleLinesByWhichLinesAreEmpty)
 {
     // A drawn text shows its grey background; the picture stays white where

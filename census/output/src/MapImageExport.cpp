@@ -67,6 +67,9 @@ void exportJpeg()
                            ComposeLayerLegendWindow(view, LayerLegendStyle::Jpeg));
     const QImage map = TakeMapPicture(scratch, JpegBackground(view.geoFileName));
     ShowOnImage(Form15->Image2, map);
+    // The page grows downwards until it holds the legend block and notes.
+    const QSize window(Form15->Image1->Width(), Form15->Image1->Height());
+    Form15->SetHeight(Form15->Height() + JpegPageSize(view, layout, window).height() - window.height());
     const QSize pageSize(Form15->Image1->Width(), Form15->Image1->Height());
     const QRect image2(Form15->Image2->Left(), Form15->Image2->Top(), Form15->Image2->Width(),
                        Form15->Image2->Height());

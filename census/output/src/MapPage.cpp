@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace census {
 
 namespace {
@@ -12,6 +14,12 @@ const QString kArial = QStringLiteral("Arial");
 constexpr int kSmallSize = 6;
 // Pixels per inch of the drawings: the screen's.
 constexpr int kScreenPpi = 96;
+// The JPEG page's text lines: their spacing, the notes' count, the room a
+// note line is given across, and the margin kept below the lowest block.
+constexpr int kLineHeight = 10;
+constexpr int kNoteLines = 6;
+constexpr int kNoteWidth = 250;
+constexpr int kPageMargin = 8;
 
 QString lineOf(const QStringList& lines, int i) { return i < lines.size() ? lines[i] : QString(); }
 
@@ -209,7 +217,8 @@ QImage ComposeJpegPage(const MapLegendView& v, const PageLayout& layout, QSize s
     auto drawNotes = [&] {
         d.setFont(kSmallFonts, kSmallSize);
         d.text(o.x + 320, o.y + o.y2 + 332, lineOf(v.notes, 0));
-        for (int i = 1; i < 6; ++i) d.text(o.x + 320, o.y + o.y2 + 332 + 10 * i, lineOf(v.notes, i));
+        for (int i = 1; i < kNoteLines; ++i)
+            d.text(o.x + 320, o.y + o.y2 + 332 + kLineHeight * i, lineOf(v.notes, i));
     };
     if (v.categorical) {
         drawNotes();
@@ -225,6 +234,30 @@ QImage ComposeJpegPage(const MapLegendView& v, const PageLayout& layout, QSize s
     d.text(150, o.y + 310, v.observationHeading);
     drawPageRows(d, v, o.y);
     return page;
+}
+
+JpegPageBlocks JpegPagePlaces(const MapLegendView& v, const PageLayout& layout)
+{
+    const PageOffsets& o = layout.offsets;
+    JpegPageBlocks blocks;
+    if (v.selectionPainted == 1)
+        blocks.selection = QRect(QPoint(o.x + 320, o.y + o.y2 + 372),
+                                 QPoint(o.x + 350 + kNoteWidth - 1, o.y + o.y2 + 372 + kLineHeight - 1));
+    if (v.mapPainted != 1) return blocks;
+    const bool legend = !v.categorical && layout.recognised;
+    if (v.categorical || legend)
+        blocks.notes = QRect(o.x + 320, o.y + o.y2 + 332, kNoteWidth, kNoteLines * kLineHeight);
+    if (legend) blocks.legend = QRect(QPoint(2, o.y + 240), QPoint(179, o.y + 429));
+    return blocks;
+}
+
+QSize JpegPageSize(const MapLegendView& v, const PageLayout& layout, QSize window)
+{
+    const JpegPageBlocks blocks = JpegPagePlaces(v, layout);
+    int bottom = 0;
+    for (const QRect& r : {blocks.selection, blocks.notes, blocks.legend})
+        if (!r.isEmpty()) bottom = std::max(bottom, r.bottom() + 1 + kPageMargin);
+    return QSize(window.width(), std::max(window.height(), bottom));
 }
 
 QImage ComposeSeparateLegend(const MapLegendView& v, ScreenClass screen, int y, QSize size)

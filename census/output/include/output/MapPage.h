@@ -107,6 +107,19 @@ MapCopy JpegMapCopy(ScreenClass screen, bool world, QSize page, const QRect& ima
 QImage ComposeJpegPage(const MapLegendView& view, const PageLayout& layout, QSize size, const QImage& map,
                        const MapCopy& copy, const QRect& image2, int headerHeight);
 
+// Where the JPEG page places its blocks below the map, empty when the page
+// has none: the selection legend (box and caption line), the source notes
+// (six lines) and the legend block (title down to the frame's bottom).
+struct JpegPageBlocks {
+    QRect selection, notes, legend;
+};
+JpegPageBlocks JpegPagePlaces(const MapLegendView& view, const PageLayout& layout);
+
+// The JPEG page's size: the image window's `window` grown downwards, never
+// shrunk, so that every block of JpegPagePlaces lies on the page with a
+// margin below it.
+QSize JpegPageSize(const MapLegendView& view, const PageLayout& layout, QSize window);
+
 // The separate class legend (numeric maps), at vertical offset `y`.
 QImage ComposeSeparateLegend(const MapLegendView& view, ScreenClass screen, int y, QSize size);
 // The height that holds the separate legend's rows at offset `y`, and the
