@@ -39,10 +39,16 @@ const Output kOutputs[] = {
 
 void PrintTo(const Output& o, std::ostream* os) { *os << o.name; }
 
-// Pixels of a picture within the tolerance of a colour.
-int pixelsNear(const QImage& image, QRgb colour)
+// The JPEG page's column of class swatches (x 5 to 20 of the legend block,
+// their outline left out) in the page's lowest quarter, below the map; and
+// the least a swatch's inside covers there.
+constexpr int kSwatchLeft = 7, kSwatchWidth = 11;
+constexpr int kLeastSwatchPixels = 40;
+
+// Pixels of a picture (or of `area` of it) within the tolerance of a colour.
+int pixelsNear(const QImage& image, QRgb colour, const QRect& area = QRect())
 {
-    return countPixels(image, image.rect(), [&](QRgb p) {
+    return countPixels(image, area.isNull() ? image.rect() : area, [&](QRgb p) {
         return std::abs(qRed(p) - qRed(colour)) <= kColourTolerance &&
                std::abs(qGreen(p) - qGreen(colour)) <= kColourTolerance &&
                std::abs(qBlue(p) - qBlue(colour)) <= kColourTolerance;
@@ -157,6 +163,13 @@ TEST_P(OutputRoads, ThePaintedMapIsWrittenAndReadsBackWithItsClasses)
     for (QRgb c : painted)
         EXPECT_GE(pixelsNear(picture, c), int(picture.width() * picture.height() * kLeastClassShare))
             << "the class colour " << QColor(c).name().toStdString() << " is not in the file's picture";
+    if (QString::fromLatin1(o.file).endsWith(QLatin1String(".jpg"))) {
+        // The legend block lies on the page: each class has its swatch.
+        const QRect swatches(kSwatchLeft, picture.height() * 3 / 4, kSwatchWidth, picture.height() / 4);
+        for (QRgb c : painted)
+            EXPECT_GE(pixelsNear(picture, c, swatches), kLeastSwatchPixels)
+                << "the class colour " << QColor(c).name().toStdString() << " has no swatch in the legend";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, OutputRoads, ::testing::ValuesIn(kOutputs),

@@ -265,6 +265,24 @@ TEST(JpegPage, TheMapIsCopiedFromALargerSourceWithGreyOutsideThePicture)
     EXPECT_EQ(at(image, 310, 27 + 60), vcl::clGray);
 }
 
+TEST(JpegPage, ALargeMapPlaceWiderThanThePageStartsAtItsWestEdge)
+{
+    const QSize page(713, 654);
+    const QRect image2(713 - 749, 27, 749, 560);
+    const MapCopy copy = JpegMapCopy(ScreenClass::Large, false, page, image2, 20);
+    EXPECT_EQ(copy.dest, QRect(0, 27, 749, 560));
+    EXPECT_EQ(copy.source, QRect(0, 0, 999, 710));
+    // The picture's west column lands on the page.
+    QImage map(689, 560, QImage::Format_RGB32);
+    map.fill(Qt::red);
+    MapLegendView v = legendView();
+    v.mapPainted = 0;
+    const QImage image = ComposeJpegPage(v, {ScreenClass::Large, true, JpegOffsets(true, ScreenClass::Large)},
+                                         page, map, copy, image2, 20);
+    EXPECT_EQ(at(image, 1, 100), RGB(255, 0, 0));
+    EXPECT_EQ(at(image, 500, 100), RGB(255, 0, 0));
+}
+
 TEST(JpegPage, MediumCopyEndsBeyondThePageAndTheWorldLevelsEndHigher)
 {
     const QSize page(600, 500);

@@ -181,8 +181,12 @@ QImage ComposePrintPage(const MapLegendView& v, const PageLayout& layout, QSize 
 
 MapCopy JpegMapCopy(ScreenClass screen, bool world, QSize page, const QRect& image2, int headerHeight)
 {
-    if (screen == ScreenClass::Large)
-        return {QRect(0, 0, image2.width() + 250, image2.height() + 150), image2};
+    if (screen == ScreenClass::Large) {
+        // A map place wider than the page starts at the page's west edge;
+        // its east part holds the grey beyond the picture.
+        const QRect dest = image2.translated(std::max(0, -image2.left()), 0);
+        return {QRect(0, 0, image2.width() + 250, image2.height() + 150), dest};
+    }
     const QPoint from(page.width() - image2.width(), headerHeight + 8);
     const QPoint to =
         world ? QPoint(page.width() + 22, page.height() + 11) : QPoint(page.width() + 20, page.height() + 40);

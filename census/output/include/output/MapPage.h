@@ -93,7 +93,8 @@ QImage ComposePrintPage(const MapLegendView& view, const PageLayout& layout, QSi
 
 // The JPEG page's map copy: from `source` of the map picture (larger than
 // the picture) into `dest` of the page. Large class: the picture's bounds
-// grown by 250 x 150 into the bounds of `image2`; medium: 510 x 700 into
+// grown by 250 x 150 into the bounds of `image2`, moved east to the page's
+// west edge when they start west of it; medium: 510 x 700 into
 // (page width - image2 width, header + 8) to (page width + 20, page height
 // + 40), for the world levels to (page width + 22, page height + 11).
 struct MapCopy {
