@@ -133,6 +133,44 @@ zuQuaternionf blendOver(zuSlerpMemo* memos, const zuQuaternionf& below, zuAnimat
     return memo.blend(w, below, *above->getConstantQuaternion());
 }
 
+// The entry's source as a plain key-frame sequence whose key times
+// increase, or null.
+zuTransformSequence1_5* increasingSequenceOf(zuAnimationCombinerBoneInfo* e)
+{
+    zuTransformSource* source = e->getTransformSource();
+    if (!source || source->getType() != zuTransformSequence1_5::getClassMeta()) return nullptr;
+    auto* sequence = static_cast<zuTransformSequence1_5*>(source);
+    const Qel::Core::zuLongList* times = sequence->getTimeList();
+    if (!times) return nullptr;
+    const int64_t* t = times->getData();
+    for (int i = 1, n = times->getCount(); i < n; ++i)
+        if (t[i] < t[i - 1]) return nullptr;
+    return sequence;
+}
+
+// evaluateEntry without a hint, the search of `sequence` (the entry's
+// source when it was laid out) starting from `searchHint` where that gives
+// the same values.
+void evaluateEntryFrom(zuAnimationCombinerBoneInfo* e, zuTransformSequence1_5* sequence, int32_t& searchHint,
+                       int64_t time)
+{
+    if (!sequence || e->getTransformSource() != sequence) {
+        evaluateEntry(e, time, false);
+        return;
+    }
+    zuQuaternionf q = *e->getConstantQuaternion();
+    int hint = searchHint;
+    if (e->getUseAnimationTranslation()) {
+        zuVec3f v = *e->getConstantTranslation();
+        sequence->evaluateFromOwnHint(q, &v, time, hint);
+        e->setConstantTranslation(v);
+    } else {
+        sequence->evaluateFromOwnHint(q, nullptr, time, hint);
+    }
+    searchHint = hint;
+    e->setConstantQuaternion(zuMirrorRotation(q, e->getReflect()));
+}
+
 void writeLocalMatrix(zuMatrix44f& m, const zuQuaternionf& q, const zuVec3f& t)
 {
     q.getRotationMatrix(m);
@@ -403,7 +441,7 @@ void zuAnimationCombiner::rebuildBlendLayout()
             int32_t index = 0;
             while (index < int32_t(_layoutStates.size()) && _layoutStates[index] != s) ++index;
             if (index == int32_t(_layoutStates.size())) _layoutStates.push_back(s);
-            _layoutEntries.push_back({e, index});
+            _layoutEntries.push_back({e, index, increasingSequenceOf(e)});
         }
     }
     _stateFrames.resize(_layoutStates.size());
@@ -426,20 +464,21 @@ void zuAnimationCombiner::evaluateBlended()
 {
     if (!_blendLayoutValid) rebuildBlendLayout();
     captureStateFrames();
-    const LayoutEntry* entries = _layoutEntries.data();
+    LayoutEntry* entries = _layoutEntries.data();
     const StateFrame* frames = _stateFrames.data();
     zuSlerpMemo* blendMemos = tBlendMemo;
     for (int b = 0, n = int(_layoutBones.size()); b < n; ++b) {
         const LayoutBone bone = _layoutBones[b];
         if (bone.count == 0) continue;
-        const LayoutEntry* run = entries + bone.first;
+        LayoutEntry* run = entries + bone.first;
         // The next bone's entries are loaded while this bone is evaluated.
         if (b + 1 < n)
             for (int k = 0, next = _layoutBones[b + 1].first; k < _layoutBones[b + 1].count; ++k)
                 __builtin_prefetch(entries[next + k].info);
         zuAnimationCombinerBoneInfo* e = run[0].info;
         const StateFrame& s = frames[run[0].state];
-        if (s.status == State::kPlaying || s.isNew) evaluateEntry(e, s.localTime, false);
+        if (s.status == State::kPlaying || s.isNew)
+            evaluateEntryFrom(e, run[0].sequence, run[0].searchHint, s.localTime);
         zuQuaternionf q = *e->getConstantQuaternion();
         zuVec3f translation = *e->getConstantTranslation();
         for (int k = 1; k < bone.count; ++k) {
@@ -447,7 +486,7 @@ void zuAnimationCombiner::evaluateBlended()
             const StateFrame& sa = frames[run[k].state];
             const Status st = sa.status;
             if (st == State::kPlaying || (sa.isNew && st == State::kPaused))
-                evaluateEntry(above, sa.localTime, false);
+                evaluateEntryFrom(above, run[k].sequence, run[k].searchHint, sa.localTime);
             if (st == State::kAwaitingTransitionPoint) continue;
             const float w = sa.ratio;
             q = blendOver(blendMemos, q, above, w);

@@ -272,8 +272,11 @@ zuTransformSequence1_5::KeyLocation zuTransformSequence1_5::locate(int64_t time,
     if (local <= last) {
         if (uniform)
             findUniformKeyframe(local, loc.a, loc.b, loc.r);
-        else
+        else {
             findKeyframe(local, loc.a, loc.b, loc.r, hint);
+            loc.searched = true;
+            loc.local = local;
+        }
         return loc;
     }
     if (mode != LOOP) {
@@ -303,13 +306,37 @@ zuTransformSequence1_5::KeyLocation zuTransformSequence1_5::locate(int64_t time,
         if (m) m->makeIdentity();
         return;
     }
-    const KeyLocation loc = locate(time, hint);
+    interpolateAt(locate(time, hint), q, v, m);
+}
+
+void zuTransformSequence1_5::interpolateAt(const KeyLocation& loc, zuQuaternionf* q, zuVec3f* v,
+                                           zuMatrix44f* m) const
+{
     const int a = loc.segment ? loc.a : loc.key;
     const int b = loc.segment ? loc.b : loc.key;
     const float r = loc.segment ? loc.r : 0.f;
     if (m) constructInterpolatedMatrix(*m, a, b, r);
     if (v) translationAt(*v, a, b, r);
     if (q) rotationAt(*q, a, b, r);
+}
+
+[[gnu::flatten]] void zuTransformSequence1_5::evaluateFromOwnHint(zuQuaternionf& q, zuVec3f* v, int64_t time,
+                                                                  int& hint)
+{
+    if (keyCount() > 0) {
+        int start = hint;
+        const KeyLocation loc = locate(time, start);
+        const int64_t* times = _timeListLong->getData();
+        const bool strictlyInside = loc.searched && times[loc.a] < loc.local && loc.local < times[loc.b];
+        // Without a search the hint plays no part (and is left as it was).
+        if (!loc.searched || strictlyInside) {
+            if (loc.searched) _lastTime = hint = start;
+            interpolateAt(loc, &q, v, nullptr);
+            return;
+        }
+    }
+    evaluate(&q, v, nullptr, time, _lastTime);
+    hint = _lastTime;
 }
 
 bool zuTransformSequence1_5::getMatrix(zuMatrix44f& m, int64_t time)

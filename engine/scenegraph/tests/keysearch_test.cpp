@@ -155,6 +155,50 @@ TEST_P(KeySearch, WrapsPastTheEndIntoEarlierAndLaterSegments)
     expectPlainResults(asked);
 }
 
+// Callers that each start the search from their own hint, playing the
+// sequence at staggered times (among them every key's time, where the
+// starting point decides the segment), get the values of the form without a
+// hint bit for bit, and the sequence's own hint ends where that form leaves
+// it, compared on a twin sequence evaluated the old way at every step.
+TEST_P(KeySearch, OwnHintsGiveTheValuesOfTheSequencesHint)
+{
+    const unsigned char channels = TS::TRANSLATION | TS::QUATERNION_ROTATION;
+    auto own = makeSequence(kKeySeconds, channels, GetParam().mode);
+    auto twin = makeSequence(kKeySeconds, channels, GetParam().mode);
+    for (auto* s : {own.get(), twin.get()}) {
+        s->setDuration(uint64_t(seconds(11)));
+        for (int k = 0; k < int(kKeySeconds.size()); ++k) {
+            const zuQuaternionf q = aboutZ(float(k * 37 % 170));
+            s->setQuaternion(k, &q);
+        }
+    }
+    std::vector<int64_t> frames;
+    for (int f = 0; f < 60 * 25; f += 3) frames.push_back(seconds(f / 60.0));
+    for (int64_t t : times) frames.push_back(t);
+    for (int64_t t : times) frames.push_back(t + seconds(11));
+    constexpr int kCallers = 5;
+    const int64_t kStagger = seconds(0.37);
+    int hints[kCallers] = {1, 1, 1, 1, 1};
+    for (int64_t frame : frames) {
+        for (int c = 0; c < kCallers; ++c) {
+            // Caller 0 plays at the frame's time itself, so that it lands on keys.
+            const int64_t t = frame + c * kStagger;
+            zuQuaternionf q, wantQ;
+            zuVec3f v, wantV;
+            if (c % 2) {
+                own->evaluateFromOwnHint(q, nullptr, t, hints[c]);
+                twin->getQuaternion(wantQ, t);
+            } else {
+                own->evaluateFromOwnHint(q, &v, t, hints[c]);
+                twin->getQuaternionAndTranslation(wantQ, wantV, t);
+                ASSERT_EQ(std::memcmp(&v, &wantV, sizeof v), 0) << "caller " << c << " at " << t << " ns";
+            }
+            ASSERT_EQ(std::memcmp(&q, &wantQ, sizeof q), 0) << "caller " << c << " at " << t << " ns";
+            ASSERT_EQ(own->getSearchHint(), twin->getSearchHint()) << "caller " << c << " at " << t << " ns";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(KeyFrames, KeySearch,
                          ::testing::Values(ModeCase{"Repeat", TS::REPEAT}, ModeCase{"Loop", TS::LOOP},
                                            ModeCase{"Bounce", TS::BOUNCE}, ModeCase{"Clamp", TS::CLAMP}),

@@ -330,6 +330,10 @@ protected:
     struct LayoutEntry {
         zuAnimationCombinerBoneInfo* info;
         int32_t state;
+        // The entry's key-frame sequence when its key times increase (null
+        // otherwise), and where its segment search starts.
+        zuTransformSequence1_5* sequence = nullptr;
+        int32_t searchHint = 1;
     };
     struct LayoutBone {
         int32_t first, count; // count 0: an empty stack

@@ -279,10 +279,19 @@ public:
         int key;
         int a, b;
         float r;
+        bool searched = false; // the segment came from the search from the hint
+        int64_t local = 0;     // the local time searched for
     };
     // The evaluation procedure (play modes, search from `hint`); `hint` is
     // kept between 1 and the key count - 1. Needs at least one key.
     KeyLocation locate(int64_t time, int& hint);
+    // The rotation (and with `v` the translation) at `time`, equal bit for
+    // bit to the forms without a hint, which also leave the sequence's own
+    // hint as they would. The search starts from the caller's `hint` where
+    // the time falls strictly between two keys of increasing times (there
+    // every starting point finds the same segment) and from the sequence's
+    // own hint where it falls on a key's time; `hint` keeps the segment found.
+    void evaluateFromOwnHint(zuQuaternionf& q, zuVec3f* v, int64_t time, int& hint);
 
 protected:
     friend class zuCompressedTransformSequence1_5Data;
@@ -293,6 +302,7 @@ protected:
     void rotationAt(zuQuaternionf& q, int a, int b, float r) const;
     void translationAt(zuVec3f& v, int a, int b, float r) const;
     void evaluate(zuQuaternionf* q, zuVec3f* v, zuMatrix44f* m, int64_t time, int& hint);
+    void interpolateAt(const KeyLocation& loc, zuQuaternionf* q, zuVec3f* v, zuMatrix44f* m) const;
     void releaseChannelLists(bool keepRotation);
     // getKeyFrameCount without the virtual call.
     int keyCount() const { return _timeListLong ? _timeListLong->getCount() : 0; }
