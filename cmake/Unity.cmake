@@ -1,0 +1,95 @@
+# Unity builds (CMAKE_UNITY_BUILD=ON, as ./test and ./run configure): each target's sources are
+# compiled in batches of eight, so the Qt and standard headers are parsed once per batch instead
+# of once per source. Included by the top-level CMakeLists.txt after every folder.
+#
+# The sources listed here define a file-local name (an unnamed-namespace helper, a static, a
+# test case table) that another source of the same target defines too; they compile on their
+# own, outside the batches. A new clash shows as a "redefinition" or "conflicting declaration"
+# error in a Unity/unity_N_cxx.cxx file of the build: add the source named in that error here.
+set(VIRDANTEX_UNITY_SOLO
+  bench/census-output/map_output_bench.cpp
+  bench/census/map_tools_bench.cpp
+  bench/scenegraph/cull_osg.cpp
+  bench/scenegraph/render_osg.cpp
+  census/common/src/ComparisonRules.cpp
+  census/common/src/ItemSheetChart.cpp
+  census/common/src/OutsideImportRules.cpp
+  census/indicators/src/indicador.cpp
+  census/indicators/src/tabind.cpp
+  census/output/src/Unit46.cpp
+  census/roads/map_roads_test.cpp
+  census/roads/output_roads_test.cpp
+  census/roads/paint_roads_test.cpp
+  census/roads/road_steps.cpp
+  census/roads/search_roads_test.cpp
+  census/shell/src/DataCopyAndImport.cpp
+  census/shell/src/ItemSheetWindow.cpp
+  census/tests/indicator_rules_test.cpp
+  census/tests/item_chart_rules_test.cpp
+  census/tests/map_output_screen_test.cpp
+  census/tests/map_output_test.cpp
+  census/thematic/src/VariableHover.cpp
+  engine/optimizer-extension/tests/naming_test.cpp
+  engine/optimizer/src/actorskingraphs.cpp
+  engine/optimizer/tests/converttransform_test.cpp
+  engine/scenegraph/src/compiletraversal.cpp
+  engine/scenegraph/src/dofshader.cpp
+  engine/scenegraph/src/intersect.cpp
+  engine/scenegraph/src/mrmcore.cpp
+  engine/scenegraph/src/projectiveshadow.cpp
+  engine/scenegraph/src/selfshadow.cpp
+  engine/scenegraph/src/sgprint.cpp
+  engine/scenegraph/src/shaderprocessors.cpp
+  engine/scenegraph/src/transform.cpp
+  engine/scenegraph/tests/keysearch_test.cpp
+  engine/scenegraph/tests/projectiveshadow_test.cpp
+  engine/scenegraph/tests/shader_test.cpp
+  engine/scenegraph/tests/shaderprocessors_test.cpp
+  engine/scenegraph/tests/skeleton_test.cpp
+  engine/scenegraph/tests/spheremap_test.cpp
+  engine/scenegraph/tests/transform_test.cpp
+  platform/bde/src/query.cpp
+  platform/bde/src/sql.cpp
+  platform/bde/src/table.cpp
+  platform/shpio/tests/shape_header_test.cpp
+  platform/win/src/language.cpp
+  platform/win/src/media.cpp
+  platform/zucore/tests/gfx/externalimage_test.cpp
+  platform/zucore/tests/gfx/vertexarray_test.cpp
+  plugins/flight-simulator/model/tests/collision_test.cpp
+  plugins/flight-simulator/model/tests/vehicle_start_test.cpp
+  plugins/flight-simulator/tests/flight_start_test.cpp
+  plugins/model-loader/src/XMLResolver.cpp
+  tools/viewer-host/src/ModelRunner.cpp
+)
+
+# virdantex_unity_solo_sources(<folder>): marks the listed sources of every target made in
+# <folder> and below as compiled on their own.
+function(virdantex_unity_solo_sources folder)
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(sources ${target} SOURCES)
+    if(NOT sources)
+      continue()
+    endif()
+    get_target_property(target_dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "^\\$<")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${target_dir} NORMALIZE)
+      cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
+      if(relative IN_LIST VIRDANTEX_UNITY_SOLO)
+        set_property(SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
+  get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(subfolder IN LISTS subfolders)
+    virdantex_unity_solo_sources(${subfolder})
+  endforeach()
+endfunction()
+
+if(CMAKE_UNITY_BUILD)
+  virdantex_unity_solo_sources(${PROJECT_SOURCE_DIR})
+endif()
