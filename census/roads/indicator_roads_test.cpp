@@ -12,6 +12,7 @@ namespace {
 
 const QString kIndicator = QStringLiteral("ind");
 const QString kSheet = QStringLiteral("find");
+const QString kIndicatorName = QStringLiteral("Percentual urbano");
 
 class IndicatorRoads : public RoadTest {
 public:
@@ -73,21 +74,6 @@ public:
                         QStringLiteral("mouseup"),
                         QStringLiteral("1")},
                        session->xenv()) == 0;
-    }
-    // Clicks into an edit and types `typed`; waits until the edit shows it
-    // before the next step, so that no key goes to another field.
-    void typeInto(const QString& window, const QString& edit, const QString& typed)
-    {
-        ASSERT_NO_FATAL_FAILURE(clickControl(window, edit));
-        QThread::msleep(scaled(300ms).count());
-        ASSERT_TRUE(session->type(typed));
-        const auto shown = session->waitFor(
-            [&](const ScreenState& st) {
-                const auto e = st.control(window, edit);
-                return e && e->text == typed;
-            },
-            10s, QStringLiteral("\"%1\" in %2.%3").arg(typed, window, edit));
-        ASSERT_TRUE(shown) << text(session->error());
     }
     // The visible variable rows of the indicator window's list.
     std::vector<Element> variableRows()
@@ -213,8 +199,10 @@ TEST_F(IndicatorRoads, ARatioOfTwoVariablesIsComputedForEveryMunicipalityInclude
 
     // Named and included: the level's indicator table holds it.
     ASSERT_NO_FATAL_FAILURE(clickControl(kSheet, QStringLiteral("SpeedButton4")));
-    ASSERT_NO_FATAL_FAILURE(
-        typeInto(QStringLiteral("fleg"), QStringLiteral("Edit1"), QStringLiteral("Taxa de urbanização")));
+    // The name is typed in the keyboard map's own letters: xdotool types a
+    // letter outside it through a passing change of the map, which the
+    // program can read too late under load and lose the letter every time.
+    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("fleg"), QStringLiteral("Edit1"), kIndicatorName));
     ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("fleg"), QStringLiteral("Edit2"), QStringLiteral("%")));
     shot(QStringLiteral("named"));
     ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("fleg"), QStringLiteral("Button1")));
@@ -223,9 +211,8 @@ TEST_F(IndicatorRoads, ARatioOfTwoVariablesIsComputedForEveryMunicipalityInclude
     const auto variables = session->waitFor(
         [](const ScreenState& st) {
             return st.window(QStringLiteral("rea")) && !st.window(kSheet) &&
-                   st.entry(QStringLiteral("cell"), QStringLiteral("StringGrid4"), [](const QString& t) {
-                       return t.startsWith(QStringLiteral("Taxa de urbanização"));
-                   });
+                   st.entry(QStringLiteral("cell"), QStringLiteral("StringGrid4"),
+                            [](const QString& t) { return t.startsWith(kIndicatorName); });
         },
         60s, QStringLiteral("the indicator among the variables"));
     ASSERT_TRUE(variables) << text(session->error());
@@ -255,7 +242,7 @@ TEST_F(IndicatorRoads, ARatioOfTwoVariablesIsComputedForEveryMunicipalityInclude
     QFile dictionary(session->dataFolder() + QStringLiteral("/ind_Brasilmunicipio.txt"));
     ASSERT_TRUE(dictionary.open(QIODevice::ReadOnly));
     const QByteArray line = dictionary.readLine();
-    EXPECT_TRUE(line.startsWith(QStringLiteral("Taxa de urbanização").toLatin1())) << line.constData();
+    EXPECT_TRUE(line.startsWith(kIndicatorName.toLatin1())) << line.constData();
     EXPECT_EQ(line.mid(199, 1), QByteArray("%"));
     EXPECT_EQ(line.mid(239, 4), QByteArray("0001"));
 }
