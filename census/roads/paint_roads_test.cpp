@@ -138,6 +138,9 @@ TEST_F(PaintRoads, ASectorLevelOpensAndPaintsItsSectors)
     for (QRgb c : painted) EXPECT_TRUE(swatches.contains(c)) << name(c) << " is not in the legend";
 }
 
+// How often the categorical map and legend are looked at before they must agree.
+constexpr int kLegendLooks = 6;
+
 TEST_F(PaintRoads, ACategoricalVariablePaintsEachCategoryInItsLegendColour)
 {
     ASSERT_NO_FATAL_FAILURE(startToChooser());
@@ -147,9 +150,16 @@ TEST_F(PaintRoads, ACategoricalVariablePaintsEachCategoryInItsLegendColour)
     // The category legend, not the class legend.
     const Element legend = waitWindow(QStringLiteral("Form29"));
     ASSERT_FALSE(legend.name.isEmpty()) << "not shown";
-    const QImage image = shot(QStringLiteral("categories-painted"));
-    const QList<QRgb> painted = classColours(image, mapRect(), 0.001);
-    const QList<QRgb> swatches = swatchesTopDown(image, legend.rect);
+    // The map and its legend are looked at once both are drawn: a shot
+    // taken while the legend still paints its rows lacks some swatches.
+    QList<QRgb> painted, swatches;
+    for (int look = 0; look < kLegendLooks; ++look) {
+        if (look) QThread::msleep(scaled(500ms).count());
+        const QImage image = shot(QStringLiteral("categories-painted"));
+        painted = classColours(image, mapRect(), 0.001);
+        swatches = swatchesTopDown(image, legend.rect);
+        if (std::all_of(painted.begin(), painted.end(), [&](QRgb c) { return swatches.contains(c); })) break;
+    }
 
     // As many colours on the map as the level has categories in its data.
     const QString table = session->dataFolder() + QLatin1Char('/') + profileFolder().join(QLatin1Char('/')) +
