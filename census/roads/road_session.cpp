@@ -32,6 +32,8 @@ constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 constexpr auto kDisplayTimeout = 20s;
 constexpr auto kFileSettle = 300ms;
+// How long a letter outside the keyboard's map stays on its borrowed key.
+constexpr auto kOutsideMapLetterPause = 300ms;
 
 QString unescape(const QString& s)
 {
@@ -563,8 +565,26 @@ bool RoadSession::drag(QPoint from, QPoint to)
 
 bool RoadSession::type(const QString& text)
 {
-    return runTool(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}),
-                   xenv()) == 0;
+    // A letter outside the keyboard's map (ç, ã …) is typed through a passing
+    // change of the map; the program reads the changed map only after a
+    // round trip, so such a letter goes alone with a long pause before the
+    // map is changed back. The map's own letters go in runs.
+    const auto typeRun = [&](const QString& run, std::chrono::milliseconds delay) {
+        return runTool(xdotool({QStringLiteral("type"), QStringLiteral("--delay"),
+                                QString::number(delay.count()), run}),
+                       xenv()) == 0;
+    };
+    QString run;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            run += c;
+            continue;
+        }
+        if (!run.isEmpty() && !typeRun(run, 20ms)) return false;
+        run.clear();
+        if (!typeRun(QString(c), scaled(kOutsideMapLetterPause))) return false;
+    }
+    return run.isEmpty() || typeRun(run, 20ms);
 }
 
 bool RoadSession::key(const QString& keys)
