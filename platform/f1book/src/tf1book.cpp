@@ -86,7 +86,12 @@ TF1Book::TF1Book(vcl::TComponent* AOwner) : vcl::TWinControl(AOwner)
     };
 }
 
-TF1Book::~TF1Book() = default;
+TF1Book::~TF1Book()
+{
+    // The sheet's view leaves its window while the book it shows still
+    // exists: hiding the view makes its headers count the book's rows.
+    if (vcl::TWinControl* p = Parent()) p->RemoveControl(this);
+}
 
 F1BookView* TF1Book::view() const { return dynamic_cast<F1BookView*>(Widget()); }
 
