@@ -163,10 +163,18 @@ if(morvane_exported)
   # An outside program built against an installed tree: install into a folder of the build,
   # configure and build cmake/install-check with find_package(Morvane), run it.
   if(TARGET ZUSg)
+    # A sanitizer build's libraries want the host program built with the same sanitizer.
+    set(morvane_host_flags "")
+    if(VIRDANTEX_ASAN)
+      set(morvane_host_flags "-fsanitize=address,undefined")
+    elseif(VIRDANTEX_TSAN)
+      set(morvane_host_flags "-fsanitize=thread")
+    endif()
     add_test(NAME morvane_install_check
       COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK_DIR=${CMAKE_BINARY_DIR}/install-check
               -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/cmake/install-check -DGENERATOR=${CMAKE_GENERATOR}
-              -DCXX=${CMAKE_CXX_COMPILER} -P ${PROJECT_SOURCE_DIR}/cmake/InstallCheck.cmake)
+              -DCXX=${CMAKE_CXX_COMPILER} "-DHOST_FLAGS=${morvane_host_flags}"
+              -P ${PROJECT_SOURCE_DIR}/cmake/InstallCheck.cmake)
     set_tests_properties(morvane_install_check PROPERTIES LABELS slow TIMEOUT 300
       PASS_REGULAR_EXPRESSION "install-check: a group of 1 child")
   endif()

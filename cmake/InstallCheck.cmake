@@ -1,7 +1,7 @@
 # Installs the build in BUILD_DIR into WORK_DIR/prefix, checks the layout, runs the installed
 # viewer-host and zuopt, and builds and runs the outside program in SOURCE_DIR against the
 # installed tree (find_package(Morvane)).
-# cmake -DBUILD_DIR=... -DWORK_DIR=... -DSOURCE_DIR=... -DGENERATOR=... -DCXX=... -P InstallCheck.cmake
+# cmake -DBUILD_DIR=... -DWORK_DIR=... -DSOURCE_DIR=... -DGENERATOR=... -DCXX=... [-DHOST_FLAGS=...] -P InstallCheck.cmake
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 
@@ -57,7 +57,8 @@ if(NOT out MATCHES "Loaded plug-in library [^\n]*/bin/plugins/optimizations/libZ
 endif()
 
 run_step("configure" ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
-         -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix})
+         -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix}
+         "-DCMAKE_CXX_FLAGS=${HOST_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${HOST_FLAGS}")
 run_step("build" ${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run_step("run" ${WORK_DIR}/build/install_check)
 message("${step_output}")
