@@ -44,13 +44,13 @@ class zuImpTreeBuilder;
 class zuImpShaderBuilder : public Qel::Core::zuNamedObject {
     ZU_DECLARE_CLASS(zuImpShaderBuilder)
 public:
-    enum PolygonMode {
+    enum PolygonMode : int {
         FillPolygonMode = 0,
         LinePolygonMode = 1,
         PointPolygonMode = 2,
         DontSpecifyPolygonMode = 3
     };
-    enum ShadingMode { SmoothMode = 0, FacetedMode = 1, DontSpecifyShadingMode = 2 };
+    enum ShadingMode : int { SmoothMode = 0, FacetedMode = 1, DontSpecifyShadingMode = 2 };
     enum TextureSource { TextureSourceVertex = 0, TextureSourceCamera = 1, TextureSourceSphere = 2 };
     static Qel::Core::zuMetaEnum* getPolygonModeMetaEnum();
     static Qel::Core::zuMetaEnum* getShadingModeMetaEnum();
