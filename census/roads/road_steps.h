@@ -74,7 +74,7 @@ public:
     ScreenState now();
     // A screenshot of the screen; the region of a window within it.
     QImage shot(const QString& label) { return session->screenshot(label); }
-    // Fails with the road session's last error (what the program or the wait reported) when `ok` is false.
+    // Fails with what the program or the last wait reported when `ok` is false.
     void require(bool ok, const QString& what);
 
     std::unique_ptr<RoadSession> session;
