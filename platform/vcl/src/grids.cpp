@@ -118,6 +118,7 @@ void TStringGrid::focusCell(int col, int row)
     bool can = true;
     if (OnSelectCell) OnSelectCell(this, col, row, can);
     if (can) {
+        const int top = topRow_;
         col_ = col;
         row_ = row;
         selection_ = {col, row, col, row};
@@ -128,6 +129,7 @@ void TStringGrid::focusCell(int col, int row)
         else if (row_ >= topRow_ + visible)
             topRow_ = std::max(fixedRows_, row_ - visible + 1);
         Changed();
+        topLeftMoved(top, leftCol_);
     }
     Click();
 }
@@ -144,14 +146,18 @@ void TStringGrid::SetRow(int v)
 
 void TStringGrid::SetTopRow(int v)
 {
+    const int top = topRow_;
     topRow_ = std::clamp(v, std::min(fixedRows_, rowCount_ - 1), rowCount_ - 1);
     Changed();
+    topLeftMoved(top, leftCol_);
 }
 
 void TStringGrid::SetLeftCol(int v)
 {
+    const int left = leftCol_;
     leftCol_ = std::clamp(v, std::min(fixedCols_, colCount_ - 1), colCount_ - 1);
     Changed();
+    topLeftMoved(topRow_, left);
 }
 
 void TStringGrid::SetSelection(const TGridRect& r)
@@ -295,6 +301,16 @@ void TStringGrid::UserSelectCell(int col, int row)
     focusCell(col, row);
 }
 
-void TStringGrid::UserScroll(int topRow) { topRow_ = std::clamp(topRow, fixedRows_, rowCount_ - 1); }
+void TStringGrid::UserScroll(int topRow)
+{
+    const int top = topRow_;
+    topRow_ = std::clamp(topRow, fixedRows_, rowCount_ - 1);
+    topLeftMoved(top, leftCol_);
+}
+
+void TStringGrid::topLeftMoved(int top, int left)
+{
+    if ((top != topRow_ || left != leftCol_) && OnTopLeftChanged) OnTopLeftChanged(this);
+}
 
 } // namespace vcl

@@ -433,6 +433,36 @@ TEST_F(Controls, InputFromTheScreenReachesTheModel)
     EXPECT_EQ(events, (QStringList{"Edit1.Change", "Edit1.Change", "List.Click", "List.Click"}));
 }
 
+TEST_F(Controls, AGridTellsWhenTheRowsItShowsMove)
+{
+    grid->SetRowCount(20);
+    grid->SetColCount(8);
+    grid->OnTopLeftChanged = log("Grid.TopLeftChanged");
+    grid->OnSelectCell = nullptr;
+    grid->OnClick = nullptr;
+    const int last = grid->VisibleRowCount(); // the last row in view, from the top
+    struct Case {
+        const char* what;
+        std::function<void()> action;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"the user scrolls down", [&] { grid->UserScroll(5); }, true},
+        {"the user scrolls to where it is", [&] { grid->UserScroll(5); }, false},
+        {"the program sets the top row", [&] { grid->SetTopRow(1); }, true},
+        {"the program sets the top row it has", [&] { grid->SetTopRow(1); }, false},
+        {"the program sets the left column", [&] { grid->SetLeftCol(3); }, true},
+        {"a current row already in view", [&] { grid->SetRow(last); }, false},
+        {"a current row below the view", [&] { grid->SetRow(15); }, true},
+        {"a current row above the view", [&] { grid->SetRow(1); }, true},
+    };
+    for (const Case& c : cases) {
+        events.clear();
+        c.action();
+        EXPECT_EQ(events, c.moved ? QStringList{"Grid.TopLeftChanged"} : QStringList{}) << c.what;
+    }
+}
+
 TEST_F(Controls, EnterAndEscFindTheFormsDialogButtons)
 {
     EXPECT_EQ(form->DialogButton(true), nullptr);

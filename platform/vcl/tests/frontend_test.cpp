@@ -194,6 +194,58 @@ TEST_F(FrontEnd, ModelChangesShowOnScreen)
     EXPECT_EQ(form->Widget()->geometry().topLeft(), QPoint(40 + 4, 30 + 4 + 19));
 }
 
+// A handler that advances a gauge while it runs: each new percentage is drawn
+// before the handler goes on, without the event loop.
+TEST_F(FrontEnd, AGaugeDrawsEachNewPercentAtOnce)
+{
+    auto* gauge = new TGauge(form);
+    gauge->SetParent(form);
+    gauge->SetBounds(10, 10, 200, 16);
+    gauge->SetMaxValue(1000);
+    form->Show();
+    QApplication::processEvents();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    gauge->Widget()->installEventFilter(&counter);
+    struct Step {
+        int progress;
+        bool drawnAtOnce;
+    };
+    const Step steps[] = {{5, false}, {10, true}, {15, false}, {500, true}, {1000, true}};
+    for (const Step& s : steps) {
+        const int before = counter.paints;
+        gauge->SetProgress(s.progress);
+        EXPECT_EQ(counter.paints > before, s.drawnAtOnce) << "progress " << s.progress;
+    }
+    QApplication::processEvents();
+}
+
+// The wheel over a grid scrolls it, and the program hears of it.
+TEST_F(FrontEnd, AGridScrolledByTheWheelTellsTheProgram)
+{
+    auto* grid = new TStringGrid(form);
+    grid->SetParent(form);
+    grid->SetBounds(10, 10, 200, 120);
+    grid->SetRowCount(100);
+    int moves = 0;
+    grid->OnTopLeftChanged = [&](TObject*) { ++moves; };
+    form->Show();
+    QApplication::processEvents();
+    auto* view = static_cast<QAbstractItemView*>(grid->Widget());
+    const QPoint at = view->viewport()->rect().center();
+    QWheelEvent down(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &down);
+    EXPECT_GT(grid->TopRow(), grid->FixedRows());
+    EXPECT_EQ(moves, 1);
+}
+
 // A list grid with no fixed part whose second column holds hidden codes: the
 // current cell starts in the first column, so the names show from their
 // first letter.

@@ -131,6 +131,9 @@ public:
     TRect CellRect(int col, int row) const;
 
     TSelectCellEvent OnSelectCell;
+    // The first scrollable row or column shown changed (a scroll by the
+    // user, or TopRow, LeftCol or the current cell set by the program).
+    TNotifyEvent OnTopLeftChanged;
 
     // A user's click on a cell: the current cell moves there (OnSelectCell,
     // then OnClick). Fixed cells are not selectable.
@@ -149,6 +152,9 @@ private:
     void checkIndex(int col, int row) const;
     void sizeChanged();
     void startAtTopLeft();
+    // Runs OnTopLeftChanged when the top row or left column is no longer
+    // `top` and `left`.
+    void topLeftMoved(int top, int left);
     static std::uint64_t key(int c, int r)
     {
         return (std::uint64_t(std::uint32_t(c)) << 32) | std::uint32_t(r);

@@ -47,8 +47,18 @@ private:
 class GaugeWidget : public QWidget {
 public:
     GaugeWidget(const TGauge& g, QWidget* parent) : QWidget(parent), gauge_(g) {}
+    // As the class library's gauge: a new percentage is drawn at once, so
+    // that the gauge steps while the handler that advances it still runs.
+    void progressChanged()
+    {
+        if (gauge_.PercentDone() != paintedPercent_ && isVisible())
+            repaint();
+        else
+            update();
+    }
     void paintEvent(QPaintEvent*) override
     {
+        paintedPercent_ = gauge_.PercentDone();
         QPainter p(this);
         const QRect r = rect().adjusted(0, 0, -1, -1);
         p.fillRect(r, toQColor(gauge_.BackColor));
@@ -86,6 +96,7 @@ private:
         return QRect(r.left(), r.top(), r.width() * pct / 100, r.height() + extra);
     }
     const TGauge& gauge_;
+    int paintedPercent_ = -1;
 };
 
 } // namespace
@@ -95,7 +106,8 @@ const MirrorFactory imageMirror = [](TControl& c, QWidget* parent) -> std::uniqu
 };
 
 const MirrorFactory gaugeMirror = [](TControl& c, QWidget* parent) -> std::unique_ptr<ControlView> {
-    return makeWidgetMirror(c, new GaugeWidget(static_cast<TGauge&>(c), parent));
+    auto* gauge = new GaugeWidget(static_cast<TGauge&>(c), parent);
+    return makeWidgetMirror(c, gauge, [gauge](TControl&, QWidget*) { gauge->progressChanged(); });
 };
 
 } // namespace vcl::qt
