@@ -311,9 +311,11 @@ bool zuImpActorBuilder2::createMorvaneGraph()
     if (_skeleton) database->getSkeletonList()->append(_skeleton);
     if (_animation) database->getAnimationList()->append(_animation);
 
-    // The joints are the skeleton now.
+    // The joints are the skeleton now. Entry 0 is this builder: the list lets
+    // it go, or the builder would hold itself through its own bone list.
     for (int k = 1; _boneList && k < _boneList->getCount(); ++k)
         if (auto* joint = zuImpJointBuilder::dynamicCast(_boneList->get(k))) joint->reset();
+    if (_boneList && _boneList->getCount() > 0) _boneList->set(0, nullptr);
     reset();
 
     std::string actorName;

@@ -1,5 +1,7 @@
 #include <zuexp/zuImpSceneGraphBuilder.h>
+#include <zuexp/zuImpGeometryBuilder.h>
 #include <zuexp/zuImpJointBuilder.h>
+#include <zuexp/zuImpSkin.h>
 
 #include <zuopt/zuDefaultManager.h>
 
@@ -13,6 +15,21 @@ namespace Qel::Exp {
 
 using Qel::Core::zuAdopt;
 using Qel::Core::zuMetaEnum;
+
+namespace {
+
+// Once the graph is made, the skinned geometries of the delayed trees hold
+// their blend matrices: their skins let the joint builders go, which hold
+// those geometries as children (the two would keep each other alive).
+void releaseSkinJoints(zuImpTreeBuilderList* delayed)
+{
+    for (int i = 0; delayed && i < delayed->getCount(); ++i)
+        if (auto* geometry = zuImpGeometryBuilder::dynamicCast(delayed->get(i)))
+            if (zuImpSkin* skin = geometry->getSkin())
+                for (int b = 0; b < skin->getBoneCount(); ++b) skin->setBone(b, nullptr);
+}
+
+} // namespace
 
 zuMetaEnum* zuImpSceneGraphBuilder::getOPTIMIZATION_TARGETMetaEnum()
 {
@@ -166,6 +183,7 @@ void zuImpSceneGraphBuilder::validate()
         if (zuImpTreeBuilder* tree = _delayedTreeList->get(i)) tree->delayedValidate();
     createMorvaneLighting(nullptr);
     zuImpGroupBuilder::createMorvaneGraph();
+    releaseSkinJoints(_delayedTreeList);
     makeSceneInfo();
     handleDepthOfField();
     makeBoundingBoxes();

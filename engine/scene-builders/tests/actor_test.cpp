@@ -183,6 +183,9 @@ struct JointTree {
         a->appendChild(make<zuImpExternalObjectBuilder>("gA"));
         b->appendChild(gB);
     }
+    // An import builds the scene after validating its builders (a second
+    // build keeps the first): building lets the actor builder go.
+    ~JointTree() { root->validate(); }
 };
 
 TEST(ActorBuilder, BonesParentsAndAttachmentsFollowTheHierarchy)
@@ -213,6 +216,20 @@ TEST(ActorBuilder, BonesParentsAndAttachmentsFollowTheHierarchy)
     EXPECT_EQ(*s->getBoneTranslation(1), zuVec3f(0, 5, 0));
     ASSERT_EQ(t.actor->getAnimation()->getTrackCount(), 3);
     EXPECT_STREQ(t.actor->getAnimation()->getTrackName(2), "B");
+}
+
+TEST(ActorBuilder, BuildingTheGraphTakesTheBuilderOffItsOwnBoneList)
+{
+    JointTree t;
+    t.actor->validate();
+    EXPECT_EQ(t.actor->getBoneList()->get(0), t.actor.get());
+    const int held = t.actor->getRefCount();
+    t.root->validate();
+    ASSERT_EQ(t.actor->getBoneList()->getCount(), 3);
+    EXPECT_EQ(t.actor->getBoneList()->get(0), nullptr);
+    EXPECT_STREQ(t.actor->getBoneList()->get(1)->getName(), "A");
+    // Only the fixture and the scene's child list hold it now.
+    EXPECT_EQ(t.actor->getRefCount(), held - 1);
 }
 
 TEST(ActorBuilder, ARootWithoutJointsGivesTwoBonesAndNoActor)
@@ -256,6 +273,8 @@ TEST_P(ActorTranslation, TranslationKeysWithinOnePercentOfKeyZerosLengthAreDropp
     EXPECT_EQ(rest, GetParam().kept ? zuVec3f(10, 0, 0) : zuVec3f(0, 0, 0));
     EXPECT_NE(animation->getAnimationTrack(0)->getSource(), nullptr);
     EXPECT_EQ(animation->getDuration(), 2'000'000'000LL);
+    // Building the graph lets the builder off its own bone list.
+    EXPECT_TRUE(actor->createMorvaneGraph());
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ActorTranslation,
@@ -374,6 +393,7 @@ struct OlderActor {
     zuSmartPointer<zuImpActorBuilder> builder = make<zuImpActorBuilder>("hero");
     zuSmartPointer<zuImpJointBuilder> r = make<zuImpJointBuilder>("R");
     zuSmartPointer<zuImpJointBuilder> a = make<zuImpJointBuilder>("A");
+    zuSmartPointer<zuImpSkin> skin = make<zuImpSkin>();
 
     OlderActor()
     {
@@ -389,7 +409,6 @@ struct OlderActor {
         mesh->setVerticesCount(3);
         for (int i = 0; i < 3; ++i) mesh->setVertex(i, zuVec3f(float(i), 1.f, 0.f));
         mesh->addTriangle(triangle(0, 1, 2));
-        auto skin = make<zuImpSkin>();
         skin->setBoneCount(2);
         skin->setVertexCount(3);
         skin->setBone(0, r);
@@ -443,6 +462,19 @@ TEST(OlderActorBuilder, ExtractsTheCharacterAndSavesTheActorDatabase)
     // Each actor made its own combiner and appearance.
     EXPECT_STREQ(info->getCombinerList()->get(0)->getName(), "combiner_heroActor");
     EXPECT_STREQ(info->getAppearanceList()->get(0)->getName(), "appearance_heroActor");
+}
+
+TEST(OlderActorBuilder, TheBuiltSceneLetsTheSkinsJointBuildersGo)
+{
+    OlderActor o;
+    EXPECT_EQ(o.skin->getBone(0), o.r.get());
+    const int held = o.r->getRefCount();
+    o.root->validate();
+    // The geometry holds the joints' matrices; the joint builders, which
+    // hold the geometry as a child, are no longer held by its skin.
+    EXPECT_EQ(o.skin->getBone(0), nullptr);
+    EXPECT_EQ(o.skin->getBone(1), nullptr);
+    EXPECT_EQ(o.r->getRefCount(), held - 1);
 }
 
 TEST(OlderActorManager, MissingStateAnswersFalseAndWritesNothing)
