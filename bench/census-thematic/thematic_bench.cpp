@@ -2,14 +2,20 @@
 // statistics, the ordered values, the class limits, the items sheet and the
 // drawn map, for the 5,570 municipalities and for about 300,000 sectors. A
 // first paint (the table read for the queries) and a repaint are measured
-// apart.
+// apart. Each reports hashes of the drawn map's pixels and of the items
+// sheet's cells, to compare what two builds paint.
 #include "catalogue/Unit11.h"
 #include "census_fixture.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
+#include "shell/tabela.h"
 
 #include <bde/query.h>
+#include <f1book/tf1book.h>
 #include <vcl/dialogs.h>
+
+#include <QHash>
+#include <QImage>
 
 #include <benchmark/benchmark.h>
 
@@ -31,9 +37,29 @@ void paintOnce()
     benchmark::DoNotOptimize(census::Form7->MapLT1->Image().width());
 }
 
+// A hash in the 32 bits a counter holds exactly.
+double counterHash(size_t h) { return double(std::uint32_t(h ^ (h >> 32))); }
+
+double pictureHash()
+{
+    const QImage& image = census::Form7->MapLT1->Image();
+    return counterHash(qHashBits(image.constBits(), size_t(image.sizeInBytes())));
+}
+
+double sheetHash()
+{
+    size_t h = 0;
+    census::Form4->F1Book1->sheet().forEachCell([&](int r, int c, const f1book::Cell& cell) {
+        h = qHashMulti(h, r, c, int(cell.kind), cell.text, cell.format, cell.number);
+    });
+    return counterHash(h);
+}
+
 void report(benchmark::State& state)
 {
     state.counters["units"] = census::PaintedRowCount.toInt();
+    state.counters["picture"] = pictureHash();
+    state.counters["sheet"] = sheetHash();
     if (!prompts->Texts().isEmpty()) {
         static std::string message;
         message = prompts->Texts().join(QLatin1Char(' ')).toStdString();

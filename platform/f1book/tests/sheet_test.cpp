@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <random>
 
@@ -395,15 +396,30 @@ TEST(NodePool, BlocksServeManyNodesAndGoWhenAllAreBack)
         std::map<int, double, std::less<int>, NodePoolAllocator<std::pair<const int, double>>> m{
             NodePoolAllocator<std::pair<const int, double>>(pool)};
         for (int i = 0; i < 5000; ++i) m.emplace(i, i);
-        EXPECT_EQ(pool.blockCount(), 5u); // 1024 nodes a block
+        EXPECT_EQ(pool.blockCount(), 3u); // blocks of 1024, 2048 and 4096 nodes
         for (int i = 0; i < 2500; ++i) m.erase(i);
         pool.releaseIfUnused(); // nodes still in use: kept
-        EXPECT_EQ(pool.blockCount(), 5u);
+        EXPECT_EQ(pool.blockCount(), 3u);
         for (int i = 10000; i < 12500; ++i) m.emplace(i, i);
-        EXPECT_EQ(pool.blockCount(), 5u); // the freed nodes served again
+        EXPECT_EQ(pool.blockCount(), 3u); // the freed nodes served again
         EXPECT_EQ(m.size(), 5000u);
         EXPECT_EQ(m.begin()->second, 2500);
         EXPECT_EQ(m.rbegin()->second, 12499);
+    }
+    pool.releaseIfUnused();
+    EXPECT_EQ(pool.blockCount(), 0u);
+
+    // Past the largest block: blocks of 1024 to 65536 nodes, then 65536 again;
+    // every node keeps its value and its alignment.
+    {
+        std::map<int, double, std::less<int>, NodePoolAllocator<std::pair<const int, double>>> m{
+            NodePoolAllocator<std::pair<const int, double>>(pool)};
+        for (int i = 0; i < 150000; ++i) m.emplace(i, i);
+        EXPECT_EQ(pool.blockCount(), 8u);
+        int wrong = 0;
+        for (const auto& [key, value] : m)
+            if (value != key || reinterpret_cast<std::uintptr_t>(&value) % alignof(double) != 0) ++wrong;
+        EXPECT_EQ(wrong, 0);
     }
     pool.releaseIfUnused();
     EXPECT_EQ(pool.blockCount(), 0u);
