@@ -19,6 +19,7 @@
 #include "thematic/Unit18.h"
 
 #include <maplt/layer.h>
+#include <win/huge_pages.h>
 #include <win/text.h>
 
 #include <QHash>
@@ -180,6 +181,7 @@ std::vector<OrderedRow> readOrderedRows(bde::TQuery& q, const PaintInputs& in, i
     const bool names = !sectorNamesShown();
     std::vector<OrderedRow> rows;
     rows.reserve(size_t(recordCount));
+    win::AdviseHugePages(rows);
     const bde::TField& code = q.Fields[0];
     const bde::TField& name = q.Fields[1];
     const bde::TField& value = q.Fields[2];
@@ -198,6 +200,9 @@ ValueScan scanValues(const std::vector<OrderedRow>& rows, double mean, const Pai
     s.sheetRows.reserve(rows.size());
     s.values.reserve(rows.size());
     s.sorted.reserve(qsizetype(rows.size()));
+    win::AdviseHugePages(s.sheetRows);
+    win::AdviseHugePages(s.values);
+    win::AdviseHugePages(s.sorted);
     const bool oneClass = in.limits.classCount == 1;
     const double low = in.decimals == 0 ? in.ranges[1] * 100 : in.ranges[1];
     const double high = in.decimals == 0 ? in.ranges[2] * 100 : in.ranges[2];

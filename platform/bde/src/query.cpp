@@ -47,6 +47,18 @@ struct TQuery::Result {
     {
         return cells[row * std::size_t(columns) + std::size_t(field)];
     }
+
+    // The text of a number cell. The last one of each field is kept, so that
+    // the rows of one value, read one after the other (as in a result in the
+    // value's order), share one text instead of writing it again.
+    struct LastNumber {
+        std::uint8_t kind = Cell::Null;
+        std::int64_t bits = 0;
+        QString text;
+    };
+    std::vector<LastNumber> lastNumbers; // by field, from the open
+
+    QString numberText(int field, const Cell& c);
 };
 
 namespace {
@@ -58,6 +70,17 @@ double cellNumber(const Cell& c)
     return d;
 }
 } // namespace
+
+QString TQuery::Result::numberText(int field, const Cell& c)
+{
+    LastNumber& last = lastNumbers[std::size_t(field)];
+    if (last.kind != c.kind || last.bits != c.bits) {
+        last.text = c.kind == Cell::Integer ? win::IntToStr(c.bits) : win::FloatToStr(cellNumber(c));
+        last.kind = c.kind;
+        last.bits = c.bits;
+    }
+    return last.text;
+}
 
 namespace detail {
 namespace {
@@ -551,6 +574,7 @@ std::vector<TDataSet::FieldLayout> TQuery::doOpen()
     Result& res = *result_;
     res.cells.clear();
     res.text.clear();
+    res.lastNumbers.assign(std::size_t(columns_), {});
     // Room for one row per record of the largest table (plain selects), within
     // the memory limit; pages not used are never touched.
     const std::size_t limit = ResultMemoryLimit();
@@ -637,6 +661,7 @@ void TQuery::doClose()
 {
     result_->cells.clear();
     result_->text.clear();
+    result_->lastNumbers.clear();
     columns_ = 0;
 }
 
@@ -654,8 +679,8 @@ QString TQuery::fieldText(int field) const
 {
     const Cell& c = result_->at(std::size_t(row()), columns_, field);
     switch (c.kind) {
-    case Cell::Integer: return win::IntToStr(c.bits);
-    case Cell::Real: return win::FloatToStr(cellNumber(c));
+    case Cell::Integer:
+    case Cell::Real: return result_->numberText(field, c);
     case Cell::Text: return utf8Text(result_->text.data() + c.bits, qsizetype(c.length));
     default: return {};
     }

@@ -177,6 +177,36 @@ TEST_F(QueryTest, ColumnsInNumericOrderAsTheEngineWalksThem)
     EXPECT_THROW(rows("select ID_, nada from ini_c.dbf order by v01"), EDatabaseError);
 }
 
+// Rows of one value share its text: every row still reads its own text,
+// forward and backward, with blanks and other values between.
+TEST_F(QueryTest, RepeatedValuesReadTheirOwnTextsInEveryOrder)
+{
+    writeMunicipalTable(dir.filePath("ini_r.dbf"), {{"a", "A", "3"},
+                                                    {"b", "B", "3"},
+                                                    {"c", "C", ""},
+                                                    {"d", "D", "-2,5"},
+                                                    {"e", "E", "3"},
+                                                    {"f", "F", "-2,5"},
+                                                    {"g", "G", "0"}});
+    TQuery q;
+    prepare(q);
+    q.SQL.setText("select v01, v01, ID_ from ini_r.dbf order by v01");
+    q.Open();
+    auto row = [&] {
+        return (q.Fields[0].IsNull() ? QStringLiteral("<null>") : q.Fields[0].AsString()) + u'|' +
+               q.Fields[1].AsString() + u'|' + q.Fields[2].AsString();
+    };
+    QStringList forward, backward;
+    for (q.First(); !q.Eof(); q.Next()) forward << row();
+    for (q.Last();; q.Prior()) {
+        backward.prepend(row());
+        if (q.Bof() || q.RecNo() == 1) break;
+    }
+    const QStringList expected{"<null>||c", "-2,5|-2,5|d", "-2,5|-2,5|f", "0|0|g", "3|3|a", "3|3|b", "3|3|e"};
+    EXPECT_EQ(forward, expected);
+    EXPECT_EQ(backward, expected);
+}
+
 // Aggregates of one numeric column are computed from the table's parsed
 // column without the engine's row walk: every cell (type, null, the double's
 // bits) as the engine gives it when a text condition (true for every row)

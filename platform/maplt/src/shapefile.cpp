@@ -4,6 +4,7 @@
 #include "layerdata.h"
 #include "shapefile.h"
 
+#include <win/huge_pages.h>
 #include <win/path.h>
 #include <win/text.h>
 #include <win/language.h>
@@ -105,6 +106,9 @@ bool readGeometry(LayerData& d, const QString& shpPath, const QString& shxPath, 
     // About 16 bytes a vertex in the file: reserve once instead of growing.
     d.points.reserve(std::size_t(std::max<qint64>(0, QFileInfo(shpPath).size() / 16)));
     d.partStart.reserve(std::size_t(count) + 1);
+    win::AdviseHugePages(d.features);
+    win::AdviseHugePages(d.points);
+    win::AdviseHugePages(d.partStart);
     for (int i = 0; i < count; ++i) {
         std::unique_ptr<SHPObject, ObjectDeleter> obj(SHPReadObject(shp.get(), i));
         if (!obj) {
