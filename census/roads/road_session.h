@@ -28,7 +28,7 @@ struct Element {
     QRect rect;     // global
     bool visible = false;
     bool enabled = false;
-    bool checked = false;
+    bool checked = false; // checked, current (tabs, options) or selected (entries, cells)
     QPoint centre() const { return rect.center(); }
 };
 

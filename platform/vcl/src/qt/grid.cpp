@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QTableView>
 
 namespace vcl::qt {
@@ -100,11 +99,14 @@ public:
 protected:
     void refresh() override
     {
+        // The scroll bar's moves reach the view (which draws its rows from
+        // them); the grid ignores them while it is being shown (Syncing).
         QTableView* view = table();
-        const QSignalBlocker block(view->verticalScrollBar());
         if (layoutDirty_) {
             layOut(view);
             layoutDirty_ = false;
+            // The scroll range of the new rows, before the top row is set.
+            view->doItemsLayout();
         }
         const TGridOptions options = grid_.Options();
         view->setShowGrid(options & (goVertLine | goHorzLine));

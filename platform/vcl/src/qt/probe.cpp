@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -134,7 +135,8 @@ void addEntries(Report& r, const QString& window, const QWidget* w)
                       w->objectName() + QLatin1Char('#') + QString::number(row) + QLatin1Char(',') +
                           QString::number(col),
                       QStringLiteral("cell"), m->data(index).toString(),
-                      globalRect(table->viewport(), rect.intersected(shown)), true, true);
+                      globalRect(table->viewport(), rect.intersected(shown)), true, true,
+                      table->selectionModel() && table->selectionModel()->isSelected(index));
             }
     } else if (auto* tabs = qobject_cast<const QTabBar*>(w)) {
         for (int i = 0; i < tabs->count(); ++i)
