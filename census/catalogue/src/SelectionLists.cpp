@@ -2,6 +2,7 @@
 
 #include "common/FolderState.h"
 #include "common/FormSupport.h"
+#include "shell/ToolbarTable.h"
 
 #include <vcl/dialogs.h>
 
@@ -68,13 +69,11 @@ vcl::TButton* MakeListButton(vcl::TForm* form, const QString& name, int top, con
     return b;
 }
 
-vcl::TSpeedButton* MakeWindowButton(vcl::TForm* form, const char* name, const char* hint, const char* caption,
+vcl::TSpeedButton* MakeWindowButton(vcl::TForm* form, const char* name, const char* hint, const char* icon,
                                     int left)
 {
-    auto* b = makeSpeedButton(form, form, QString::fromLatin1(name), left, kWindowButtonTop,
-                              QString::fromUtf8(hint));
-    b->SetCaption(QString::fromUtf8(caption));
-    return b;
+    return PictureButton(form, QString::fromLatin1(name), QString::fromUtf8(hint), icon, left,
+                         kWindowButtonTop);
 }
 
 bool OpenAppTable(bde::TTable& table, const QString& name, const QString& index)

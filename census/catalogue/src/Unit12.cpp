@@ -120,15 +120,16 @@ Tform12::Tform12(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Button3 = MakeListButton(this, QStringLiteral("Button3"), 160,
                              QStringLiteral("Deleta Unidade Geográfica Selecionado"));
     Button3->OnClick = [this](vcl::TObject* s) { Button3Click(s); };
-    auto button = [this](const char* name, const char* hint, const char* caption, int left) {
-        return MakeWindowButton(this, name, hint, caption, left);
+    auto button = [this](const char* name, const char* hint, const char* icon, int left) {
+        return MakeWindowButton(this, name, hint, icon, left);
     };
-    SpeedButton2 = button("SpeedButton2", "Retorna à Tela Anterior", "<", 8);
-    SpeedButton1 = button("SpeedButton1", "Pinta Cartograma ", "P", 36);
-    SpeedButton4 = button("SpeedButton4", "Grava tabela dos ítens geográficos selecionados", "G", 64);
-    SpeedButton6 = button("SpeedButton6", "Ajuda", "?", 92);
-    SpeedButton3 = button("SpeedButton3", "", "", 0);
-    SpeedButton5 = button("SpeedButton5", "", "", 0);
+    SpeedButton2 = button("SpeedButton2", "Retorna à Tela Anterior", "go-previous", 8);
+    SpeedButton1 = button("SpeedButton1", "Pinta Cartograma ", "applications-graphics", 36);
+    SpeedButton4 =
+        button("SpeedButton4", "Grava tabela dos ítens geográficos selecionados", "document-save", 64);
+    SpeedButton6 = button("SpeedButton6", "Ajuda", "help-browser", 92);
+    SpeedButton3 = button("SpeedButton3", "", nullptr, 0);
+    SpeedButton5 = button("SpeedButton5", "", nullptr, 0);
     SpeedButton3->SetVisible(false);
     SpeedButton5->SetVisible(false);
     SpeedButton1->OnClick = [this](vcl::TObject* s) { SpeedButton1Click(s); };

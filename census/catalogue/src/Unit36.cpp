@@ -58,12 +58,13 @@ TForm36::TForm36(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Button3 = MakeListButton(this, QStringLiteral("Button3"), 160,
                              QStringLiteral("Deleta Unidade Geográfica Selecionado"));
     Button3->OnClick = [this](vcl::TObject* s) { Button3Click(s); };
-    auto button = [this](const char* name, const char* hint, const char* caption, int left) {
-        return MakeWindowButton(this, name, hint, caption, left);
+    auto button = [this](const char* name, const char* hint, const char* icon, int left) {
+        return MakeWindowButton(this, name, hint, icon, left);
     };
-    SpeedButton2 = button("SpeedButton2", "Retorna à Tela Anterior", "<", 8);
-    SpeedButton1 = button("SpeedButton1", "Gera planilha das unidades geográficos selecionados", "G", 36);
-    SpeedButton6 = button("SpeedButton6", "Ajuda", "?", 64);
+    SpeedButton2 = button("SpeedButton2", "Retorna à Tela Anterior", "go-previous", 8);
+    SpeedButton1 = button("SpeedButton1", "Gera planilha das unidades geográficos selecionados",
+                          "x-office-spreadsheet", 36);
+    SpeedButton6 = button("SpeedButton6", "Ajuda", "help-browser", 64);
     SpeedButton1->OnClick = [this](vcl::TObject* s) { SpeedButton1Click(s); };
     SpeedButton2->OnClick = [this](vcl::TObject* s) { SpeedButton2Click(s); };
     SpeedButton6->OnClick = [this](vcl::TObject* s) { SpeedButton6Click(s); };

@@ -22,8 +22,9 @@ int FilledGridRows(const vcl::TStringGrid* grid);
 void SelectRowStartingWith(vcl::TStringGrid* grid, const QString& typed);
 // The ">" button between the lists.
 vcl::TButton* MakeListButton(vcl::TForm* form, const QString& name, int top, const QString& hint);
-// A button of the row under the lists.
-vcl::TSpeedButton* MakeWindowButton(vcl::TForm* form, const char* name, const char* hint, const char* caption,
+// A button of the row under the lists, showing the icon theme's picture
+// `icon` (nullptr for a hidden button).
+vcl::TSpeedButton* MakeWindowButton(vcl::TForm* form, const char* name, const char* hint, const char* icon,
                                     int left);
 // Opens a table of AppDir in a named order; false after the database's
 // message when it cannot be read.
