@@ -11,6 +11,9 @@
 #     programs: the map server's reading and drawing of the layer (its debug
 #     timing) plus ogrinfo's scan of the table for the statistics (the scan's
 #     process time less that of the same query on a one-row table).
+#     The first paint is also timed with the level's opening (the layer read
+#     and drawn in the level chooser), as the outside programs count reading
+#     the shapes.
 # Ratios are ours / outside, pair by pair; the median is printed with the
 # machine's load.
 #   bench/sector-anchors.sh BENCH_BUILD_DIR [PAIRS]
@@ -105,7 +108,7 @@ SQL_STATS='SELECT MIN(v01), MAX(v01), COUNT(v01), AVG(v01) FROM'
 
 echo "load before: $(uptime)"
 echo "sector layer: $(ogrinfo -so -al "$WORK/setor.shp" | awk '/Feature Count/ {print $3}') features, breaks $BREAKS"
-: >"$WORK/r_draw" >"$WORK/r_mem" >"$WORK/r_png" >"$WORK/r_first" >"$WORK/r_repaint"
+: >"$WORK/r_draw" >"$WORK/r_mem" >"$WORK/r_png" >"$WORK/r_first" >"$WORK/r_open" >"$WORK/r_repaint"
 for ((i = 1; i <= PAIRS; ++i)); do
     read -r ours_s ours_kb < <(timed "$DRAW" "$WORK/setor.dbf" v01 "$BREAKS" "$WORK/ours.png")
     read -r ms_s ms_kb < <(timed map2img -m "$WORK/setor.map" -o "$WORK/theirs.png" -all_debug 2)
@@ -124,17 +127,20 @@ for ((i = 1; i <= PAIRS; ++i)); do
     read -r base_s _ < <(timed ogrinfo -q -sql "$SQL_STATS one" "$WORK/one.dbf")
     anchors=$(awk -v d="$ms_draw" -v s="$scan_s" -v b="$base_s" 'BEGIN {print (d + s - b) * 1000}')
     echo "$first $anchors" | awk '{print $1 / $2}' >>"$WORK/r_first"
+    opened=$(paint_ms NationalSectorVariableOpenAndFirstPaint)
+    echo "$opened $anchors" | awk '{print $1 / $2}' >>"$WORK/r_open"
     repaint=$(paint_ms NationalSectorVariableRepaint)
     echo "$repaint" >>"$WORK/r_repaint"
 
-    printf 'pair %d (load %s): map %ss %dMiB vs map2img %ss %dMiB | PNG %sms vs %sms | first paint %sms vs anchors %sms | repaint %sms\n' \
+    printf 'pair %d (load %s): map %ss %dMiB vs map2img %ss %dMiB | PNG %sms vs %sms | first paint %sms (with the opening %sms) vs anchors %sms | repaint %sms\n' \
         "$i" "$(cut -d' ' -f1 /proc/loadavg)" "$ours_s" $((ours_kb / 1024)) "$ms_s" $((ms_kb / 1024)) \
-        "$ours_png" "$(ms "$ms_png")" "$(printf '%.0f' "$first")" "$(printf '%.0f' "$anchors")" \
-        "$(printf '%.0f' "$repaint")"
+        "$ours_png" "$(ms "$ms_png")" "$(printf '%.0f' "$first")" "$(printf '%.0f' "$opened")" \
+        "$(printf '%.0f' "$anchors")" "$(printf '%.0f' "$repaint")"
 done
 echo "load after: $(uptime)"
 echo "median ratios (ours / outside, pair by pair):"
 echo "  map control, sector level, whole process: $(median <"$WORK/r_draw") (peak memory $(median <"$WORK/r_mem"))"
 echo "  municipal PNG encoding: $(median <"$WORK/r_png")"
 echo "  sector first paint / anchors' in-process parts: $(median <"$WORK/r_first")"
+echo "  sector first paint with the level's opening / anchors' in-process parts: $(median <"$WORK/r_open")"
 echo "  sector repaint: $(median <"$WORK/r_repaint") ms"

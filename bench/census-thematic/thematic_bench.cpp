@@ -97,6 +97,24 @@ void firstPaint(benchmark::State& state, bool sectors)
     report(state);
 }
 
+// A first paint with the level's opening: the sector layer read and drawn
+// in the level chooser, then the paint, as the outside programs count
+// reading the shapes.
+void BM_PaintNationalSectorVariableOpenAndFirstPaint(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        startProgram();
+        bde::ClearQueryCache();
+        state.ResumeTiming();
+        openNationalSectors();
+        census::bench::ChooseFirstVariable();
+        paintOnce();
+    }
+    report(state);
+}
+BENCHMARK(BM_PaintNationalSectorVariableOpenAndFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // A repaint of the same variable, the table and the layer already read.
 void repaint(benchmark::State& state, bool sectors)
 {
