@@ -9,6 +9,7 @@
 #include <dae/daeElement.h>
 #include <zucore/zuReport.h>
 #include <zusg/zuSg.h>
+#include "DomAccess.h"
 
 #include "collada/ExportPasses.h"
 #include "collada/ImportNotices.h"
@@ -65,6 +66,13 @@ std::uint64_t nodesAsWalked(zuImpTreeBuilder* top, std::uint64_t limit)
             steps.back().total = capped(steps.back().total + total);
     }
     return result.value_or(0);
+}
+
+// Whether the element's reference (its "url") went to the URI resolver,
+// which reports every reference it cannot resolve, naming its document.
+bool resolverReported(const daeElement* from)
+{
+    return from && uriAttribute(const_cast<daeElement*>(from), "url") != nullptr;
 }
 
 } // namespace
@@ -225,7 +233,8 @@ void ColladaImporter::warnUnresolved(const std::string& reference, const daeElem
         zuReportWarning("An element %s without a reference is left out.", type && *type ? type : "(unnamed)");
         return;
     }
-    if (!unresolved.insert(reference).second) return;
+    // One notice per reference: the resolver's, when it gave one.
+    if (resolverReported(from) || !unresolved.insert(reference).second) return;
     zuReportWarning("The reference %s names no element; it is left out.", reference.c_str());
 }
 

@@ -250,7 +250,7 @@ void ExpatIOPlugin::startElement(const char* name, const char** attributes)
         } else if (topMeta && std::strcmp(topMeta->getName(), name) == 0) {
             element = topMeta->create();
         }
-        if (!element) domWarning("Failed to create element.");
+        if (!element) warnNotCreated(name);
     }
     if (element) {
         readAttributes(element, attributes);
@@ -264,6 +264,16 @@ void ExpatIOPlugin::startElement(const char* name, const char** attributes)
         ++realElements;
     }
     stack.push_back(element);
+}
+
+void ExpatIOPlugin::warnNotCreated(const char* name)
+{
+    char text[kMaxNoticeLength];
+    std::snprintf(text, sizeof text,
+                  "Failed to create element. The element %.200s (line %d) is not known there; it is "
+                  "skipped with what it holds.",
+                  name, currentLine);
+    domWarning(text);
 }
 
 void ExpatIOPlugin::warnNoPlace(const char* name, const char* parentName)

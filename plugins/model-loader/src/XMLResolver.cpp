@@ -57,6 +57,7 @@ bool XMLResolver::isExtensionSupported(const char* extension)
 void XMLResolver::failed(const daeURI& uri, int state)
 {
     const_cast<daeURI&>(uri).setState(daeURI::ResolveState(state));
+    if (!reported.insert(uri.str()).second) return;
     const std::string text = "daeLIBXMLResolver::resolveElement() - failed to resolve " + uri.str() + "\n";
     domError(text.c_str());
 }

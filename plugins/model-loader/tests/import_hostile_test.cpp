@@ -95,16 +95,21 @@ INSTANTIATE_TEST_SUITE_P(
                                           "<node id=\"b\"><instance_geometry url=\"#nothing\"/>"
                                           "<instance_node url=\"#nowhere\"/></node>"
                                           "<node id=\"c\"><instance_geometry url=\"#nothing\"/></node>")),
-                    "The reference #nothing names no element", 12}),
+                    "failed to resolve", 12}),
     [](const testing::TestParamInfo<HostileCase>& i) { return std::string(i.param.name); });
 
+// One notice names the reference, once per run: the resolver's, which says
+// which document it looked in, and no second one from the importer.
 TEST(HostileReferences, MissingReferenceIsWarnedOncePerRun)
 {
     DefaultSettings defaults;
     auto imported =
         importText(colladaText(sceneWith("<node id=\"b\"><instance_geometry url=\"#nothing\"/></node>"
                                          "<node id=\"c\"><instance_geometry url=\"#nothing\"/></node>")));
-    EXPECT_EQ(imported->document.notices.count("The reference #nothing names no element"), 1);
+    const RecordedNotices& notices = imported->document.notices;
+    EXPECT_EQ(notices.count("#nothing"), 1);
+    EXPECT_EQ(notices.count("failed to resolve"), 1);
+    EXPECT_EQ(notices.count("names no element"), 0);
 }
 
 // The text of a hostile document kept in tests/data/hostile/.

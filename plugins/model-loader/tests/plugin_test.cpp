@@ -56,6 +56,8 @@ TEST(ExpatPlugin, SecondRootIsWarnedAndNotTaken)
     EXPECT_EQ(root->getDescendant("library_nodes")->getID(), std::string("first"));
     EXPECT_EQ(doc.notices.count("Found multiple root elements."), 1);
     EXPECT_EQ(doc.notices.count("Failed to create element."), 1);
+    // The notice names the element it could not make.
+    EXPECT_EQ(doc.notices.count("The element wrapper (line 1) is not known there"), 1);
     for (const auto& f : doc.notices.failures) EXPECT_EQ(f.code, 1) << f.message;
 }
 

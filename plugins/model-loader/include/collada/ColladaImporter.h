@@ -54,7 +54,8 @@ public:
     // they reach through references.
     zuSmartPointer<zuImpTreeBuilder> buildElement(daeElement* element);
     // One warning per run for each reference that names nothing (for an
-    // empty one, per tag of the element `from` that holds it).
+    // empty one, per tag of the element `from` that holds it); none for a
+    // reference of `from` that went to the URI resolver, which reported it.
     void warnUnresolved(const std::string& reference, const daeElement* from = nullptr);
     // The warning, once per run for each text.
     void warnOnce(const QString& text);

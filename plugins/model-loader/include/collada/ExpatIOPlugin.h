@@ -68,6 +68,7 @@ private:
     void readAttributes(daeElement* element, const char** attributes);
     // The warning for an element the schema has no place for in its parent.
     void warnNoPlace(const char* name, const char* parentName);
+    void warnNotCreated(const char* name);
     void setValue(daeElement* element, const std::string& text);
 
     static void onStart(void* self, const char* name, const char** attributes);

@@ -9,6 +9,8 @@
 // resolvers would read any file); the destructor puts them back.
 #include <QString>
 #include <dae/daeURI.h>
+#include <set>
+#include <string>
 #include <vector>
 
 class DAE;
@@ -45,6 +47,7 @@ private:
     DAE& dae;
     ExpatIOPlugin& plugin;
     std::vector<daeURIResolver*> others; // the DAE's resolvers, put back at the end
+    std::set<std::string> reported;      // references reported unresolved, each once
 };
 
 } // namespace collada
