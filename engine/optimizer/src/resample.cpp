@@ -1,10 +1,14 @@
-// The separable filtered resampling of zuFilterFun::filterImage, column by
-// column: each destination column is filtered horizontally from every
-// source row into one temporary column, which is then filtered vertically.
+// The separable filtered resampling of zuFilterFun::filterImage: each
+// destination pixel is the vertical filtering of source pixels that were
+// first filtered horizontally and rounded to bytes, as in the column-by-column
+// form; here both passes run along rows (resamplerows.h).
+#include "resamplerows.h"
+
 #include <zuopt/zuFilterFun.h>
 
 #include <zucore/zuReport.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -45,39 +49,61 @@ zuSmartPointer<zuImage> convertedCopy(const zuImage* image, int format)
     return copy;
 }
 
-// One output pixel from `count` contributors: the first pixel unchanged when
-// all contributors are byte-for-byte equal to it, else the rounded and
-// clamped weighted sum per channel.
-inline void filterPixel(uint8_t* out, const uint8_t* const* pixels, const double* weights, int count, int bpp)
+// The used entries of a contributor list appended to `into` as one position.
+void appendList(const zuZFilterWeightList* list, resample::Contributions& into)
 {
-    bool same = true;
-    for (int k = 1; k < count && same; ++k) same = std::memcmp(pixels[k], pixels[0], size_t(bpp)) == 0;
-    if (same) {
-        std::memcpy(out, pixels[0], size_t(bpp));
-        return;
-    }
-    double sum[4] = {0.0, 0.0, 0.0, 0.0};
-    for (int k = 0; k < count; ++k) {
-        const uint8_t* p = pixels[k];
-        const double w = weights[k];
-        for (int ch = 0; ch < bpp; ++ch) sum[ch] += w * p[ch];
-    }
-    for (int ch = 0; ch < bpp; ++ch) {
-        const double v = std::floor(sum[ch] + 0.5);
-        out[ch] = uint8_t(v < 0.0 ? 0.0 : (v > 255.0 ? 255.0 : v));
-    }
+    for (int k = 0, n = list->getUsedCount(); k < n; ++k)
+        into.add(list->get(k)->getPixel(), list->get(k)->getWeight());
+    into.close();
 }
 
-// Copies a list's used entries into plain arrays for the pixel loop.
-void unpackList(const zuZFilterWeightList* list, std::vector<int>& index, std::vector<double>& weight)
-{
-    const int n = list->getUsedCount();
-    index.resize(size_t(n));
-    weight.resize(size_t(n));
-    for (int k = 0; k < n; ++k) {
-        index[size_t(k)] = list->get(k)->getPixel();
-        weight[size_t(k)] = list->get(k)->getWeight();
+// The horizontally filtered source rows that the vertical pass reads, kept
+// in a ring of as many rows as one destination row spans at most; a row
+// leaves the ring when a later row takes its place, and is made again if it
+// is ever needed after that.
+class FilteredRows {
+public:
+    FilteredRows(const uint8_t* source, size_t sourceRowBytes, int sourceWidth, int bpp,
+                 const resample::Contributions& columns, size_t capacity)
+        : _source(source), _sourceRowBytes(sourceRowBytes), _bpp(bpp), _columns(columns),
+          _rowValues(columns.positions() * size_t(bpp)), _widened(size_t(sourceWidth) * size_t(bpp)),
+          _values(capacity * _rowValues), _held(capacity, -1)
+    {}
+
+    const double* row(int sourceRow)
+    {
+        const size_t slot = size_t(sourceRow) % _held.size();
+        double* values = _values.data() + slot * _rowValues;
+        if (_held[slot] != sourceRow) {
+            resample::widenRow(_source + size_t(sourceRow) * _sourceRowBytes, _widened.size(),
+                               _widened.data());
+            resample::filterRowHorizontally(_widened.data(), _columns, _bpp, values);
+            _held[slot] = sourceRow;
+        }
+        return values;
     }
+
+private:
+    const uint8_t* _source;
+    size_t _sourceRowBytes;
+    int _bpp;
+    const resample::Contributions& _columns;
+    size_t _rowValues;
+    std::vector<double> _widened, _values;
+    std::vector<int> _held;
+};
+
+// The most source rows (first to last) that one destination row reads.
+size_t widestSpan(const resample::Contributions& rows)
+{
+    size_t widest = 1;
+    for (size_t y = 0; y < rows.positions(); ++y) {
+        if (rows.first[y] == rows.first[y + 1]) continue;
+        const auto [lo, hi] = std::minmax_element(rows.pixel.begin() + std::ptrdiff_t(rows.first[y]),
+                                                  rows.pixel.begin() + std::ptrdiff_t(rows.first[y + 1]));
+        widest = std::max(widest, size_t(*hi - *lo + 1));
+    }
+    return widest;
 }
 
 } // namespace
@@ -122,40 +148,33 @@ bool zuFilterFun::filterImage(zuImage* destination, zuImage* source)
     zuSmartPointer<zuZFilterWeightListList> vertical =
         zuAdopt(zuZFilterWeightListList::_instantiateFromPool(getMemoryPool()));
     computeAxis(vertical, dh, sh);
-    std::vector<std::vector<int>> vIndex(static_cast<size_t>(dh));
-    std::vector<std::vector<double>> vWeight(static_cast<size_t>(dh));
-    for (int y = 0; y < dh; ++y) unpackList(vertical->get(y), vIndex[size_t(y)], vWeight[size_t(y)]);
+    resample::Contributions rows;
+    for (int y = 0; y < dh; ++y) appendList(vertical->get(y), rows);
 
     // One horizontal list, recomputed for each destination column.
     const double sx = double(dw) / double(sw);
     const double wx = sx < 1.0 ? getSupport() / sx : getSupport();
     zuSmartPointer<zuZFilterWeightList> horizontal =
         zuAdopt(zuZFilterWeightList::_instantiateFromPool(getMemoryPool()));
-    std::vector<int> hIndex;
-    std::vector<double> hWeight;
-    std::vector<uint8_t> column(size_t(sh) * size_t(bpp));
-    std::vector<const uint8_t*> pixels;
+    resample::Contributions columns;
     double cx = 0.0;
     for (int x = 0; x < dw; ++x, cx += 1.0 / sx) {
         horizontal->prepare(wx);
         computeContributors(horizontal, cx, wx, dw, sw);
-        unpackList(horizontal, hIndex, hWeight);
-        const int hn = int(hIndex.size());
-        pixels.resize(std::max<size_t>(size_t(hn), pixels.size()));
-        for (int y = 0; y < sh; ++y) {
-            const uint8_t* row = sp + size_t(y) * srcRow;
-            for (int k = 0; k < hn; ++k) pixels[size_t(k)] = row + size_t(hIndex[size_t(k)]) * size_t(bpp);
-            filterPixel(column.data() + size_t(y) * size_t(bpp), pixels.data(), hWeight.data(), hn, bpp);
-        }
-        for (int y = 0; y < dh; ++y) {
-            const std::vector<int>& vi = vIndex[size_t(y)];
-            const int vn = int(vi.size());
-            pixels.resize(std::max<size_t>(size_t(vn), pixels.size()));
-            for (int k = 0; k < vn; ++k)
-                pixels[size_t(k)] = column.data() + size_t(vi[size_t(k)]) * size_t(bpp);
-            filterPixel(dp + size_t(y) * dstRow + size_t(x) * size_t(bpp), pixels.data(),
-                        vWeight[size_t(y)].data(), vn, bpp);
-        }
+        appendList(horizontal, columns);
+    }
+
+    // Each destination row from the horizontally filtered source rows that
+    // its contributors name: the same sums as filtering each destination
+    // column through a temporary column, taken row by row.
+    FilteredRows filtered(sp, srcRow, sw, bpp, columns, widestSpan(rows));
+    std::vector<const double*> cached;
+    for (int y = 0; y < dh; ++y) {
+        cached.clear();
+        for (size_t k = rows.first[size_t(y)]; k < rows.first[size_t(y) + 1]; ++k)
+            cached.push_back(filtered.row(rows.pixel[k]));
+        resample::filterRowVertically(cached.data(), rows, size_t(y), size_t(dw), bpp,
+                                      dp + size_t(y) * dstRow);
     }
 
     if (dst.get() != destination) {

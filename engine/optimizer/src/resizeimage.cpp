@@ -135,24 +135,34 @@ void zuResizeImage::scale(zuImage* image)
         printf("the new size of the image %s is not power of two (%d %d)\n", image->getName(), width, height);
     if (width == width0 && height == height0) return;
 
-    zuSmartPointer<zuImage> resized = makeNearest(image, width, height);
-    if (!resized) {
-        printf("the image %s could not be resized\n", image->getName());
-        return;
-    }
     zuSmartPointer<zuFilterFun> filter = createFilter(_filterType, getCreationMemoryPool());
-    if (filter) {
-        zuSmartPointer<zuZoomImage> zoom =
-            zuAdopt(zuZoomImage::_instantiateFromPool(getCreationMemoryPool()));
-        zoom->setDest(resized);
-        zoom->setSrc(image);
-        zoom->setFilter(filter);
-        if (!zoom->apply()) {
+    if (!filter) {
+        zuSmartPointer<zuImage> resized = makeNearest(image, width, height);
+        if (!resized) {
             printf("the image %s could not be resized\n", image->getName());
             return;
         }
+        image->copyFrom(resized, Qel::Core::kCopyDeep);
+        return;
     }
-    image->copyFrom(resized, Qel::Core::kCopyDeep);
+    // The filter writes every pixel of the new image, which therefore
+    // starts blank; it then takes the place of the image's pixels, the
+    // image keeping its other fields.
+    zuSmartPointer<zuImage> resized = zuAdopt(zuImage::_instantiateFromPool(getCreationMemoryPool()));
+    resized->setComponentOrder(image->getComponentOrder());
+    if (!resized->allocateImageMemory(width, height, image->getFormat())) {
+        printf("the image %s could not be resized\n", image->getName());
+        return;
+    }
+    zuSmartPointer<zuZoomImage> zoom = zuAdopt(zuZoomImage::_instantiateFromPool(getCreationMemoryPool()));
+    zoom->setDest(resized);
+    zoom->setSrc(image);
+    zoom->setFilter(filter);
+    if (!zoom->apply() || !image->loadBuffer(resized->getFormat(), width, height, resized->getPixels(), 1)) {
+        printf("the image %s could not be resized\n", image->getName());
+        return;
+    }
+    if (resized->getClut()) image->setClut(resized->getClut());
 }
 
 ZU_CLASS(zuResizeImage, zuOptVisitObject, ZU_CONCRETE, ZU_FIELD(widthFactor).setDefault(0.5f),

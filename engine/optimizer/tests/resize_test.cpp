@@ -381,5 +381,151 @@ TEST(ResizePass, VisitorSkipsMipmappedTexturesAndConfigureReadsTheFactor)
     EXPECT_EQ(tex->getImage(0)->getWidth(), 4);
 }
 
+// ---- resampling order ----
+
+// A filter whose weights are all zero: they sum to 0, are not renormalised,
+// and only the rule that equal contributors give that pixel keeps a value.
+class zuTestZeroFilterFun : public zuSerialFilterFun {
+    ZU_DECLARE_CLASS(zuTestZeroFilterFun)
+public:
+    void userConstruct() override { _hWidth = 1.5; }
+    double evaluate(double) override { return 0.0; }
+};
+ZU_CLASS(zuTestZeroFilterFun, zuSerialFilterFun, ZU_CONCRETE)
+
+// The resampling written plainly, column by column: each destination column
+// filtered horizontally from every source row into a temporary column of
+// bytes, which is then filtered vertically.
+std::vector<uint8_t> columnByColumn(zuFilterFun* f, const zuImage* src, int dw, int dh)
+{
+    const int sw = src->getWidth(), sh = src->getHeight(), bpp = src->getBytesPerPixel();
+    auto filterPixel = [bpp](uint8_t* out, const std::vector<const uint8_t*>& pixels,
+                             const std::vector<double>& weights) {
+        bool same = true;
+        for (size_t k = 1; k < pixels.size() && same; ++k) same = std::memcmp(pixels[k], pixels[0], bpp) == 0;
+        for (int ch = 0; ch < bpp; ++ch) {
+            double sum = 0.0;
+            for (size_t k = 0; k < pixels.size(); ++k) sum += weights[k] * pixels[k][ch];
+            const double v = std::floor(sum + 0.5);
+            out[ch] = same ? pixels[0][ch] : uint8_t(v < 0.0 ? 0.0 : (v > 255.0 ? 255.0 : v));
+        }
+    };
+    auto lists = [](zuZFilterWeightList* l, std::vector<int>& index, std::vector<double>& weight) {
+        index.clear();
+        weight.clear();
+        for (int k = 0; k < l->getUsedCount(); ++k) {
+            index.push_back(l->get(k)->getPixel());
+            weight.push_back(l->get(k)->getWeight());
+        }
+    };
+    zuSmartPointer<zuZFilterWeightListList> vertical =
+        zuAdopt(zuZFilterWeightListList::_instantiateFromPool(nullptr));
+    f->computeAxis(vertical, dh, sh);
+    zuSmartPointer<zuZFilterWeightList> horizontal =
+        zuAdopt(zuZFilterWeightList::_instantiateFromPool(nullptr));
+    const double sx = double(dw) / double(sw), wx = sx < 1.0 ? f->getSupport() / sx : f->getSupport();
+    std::vector<uint8_t> out(size_t(dw) * dh * bpp), column(size_t(sh) * bpp);
+    std::vector<int> index;
+    std::vector<double> weight;
+    std::vector<const uint8_t*> pixels;
+    double cx = 0.0;
+    for (int x = 0; x < dw; ++x, cx += 1.0 / sx) {
+        horizontal->prepare(wx);
+        f->computeContributors(horizontal, cx, wx, dw, sw);
+        lists(horizontal, index, weight);
+        for (int y = 0; y < sh; ++y) {
+            pixels.clear();
+            for (int i : index) pixels.push_back(src->getPixels() + (size_t(y) * sw + i) * bpp);
+            filterPixel(column.data() + size_t(y) * bpp, pixels, weight);
+        }
+        for (int y = 0; y < dh; ++y) {
+            lists(vertical->get(y), index, weight);
+            pixels.clear();
+            for (int i : index) pixels.push_back(column.data() + size_t(i) * bpp);
+            filterPixel(out.data() + (size_t(y) * dw + x) * bpp, pixels, weight);
+        }
+    }
+    return out;
+}
+
+struct OrderCase {
+    const char* name;
+    int filter; // a FilterType, or -1 for the all-zero filter
+    int format;
+    int sw, sh, dw, dh;
+};
+
+class ResampleOrder : public testing::TestWithParam<OrderCase> {};
+
+// Noise with flat patches (runs of equal pixels) and a hard edge.
+zuSmartPointer<zuImage> patchyNoise(int w, int h, int format)
+{
+    uint32_t state = 12345;
+    return makeImage(w, h, format, [&](int x, int y) {
+        state = state * 1664525u + 1013904223u;
+        if ((x / 5 + y / 4) % 3 == 0) return std::array<uint8_t, 4>{200, 17, 90, 255};
+        if (x > w / 2) return std::array<uint8_t, 4>{255, 0, 255, 0};
+        return std::array<uint8_t, 4>{uint8_t(state >> 24), uint8_t(state >> 16), uint8_t(state >> 8), 128};
+    });
+}
+
+TEST_P(ResampleOrder, SameBytesAsColumnByColumn)
+{
+    const OrderCase& c = GetParam();
+    registerTestClasses();
+    zuTestZeroFilterFun::zezRegister();
+    zuSmartPointer<zuFilterFun> f =
+        c.filter < 0 ? zuAdopt<zuFilterFun>(zuTestZeroFilterFun::_instantiateFromPool(nullptr))
+                     : zuResizeImage::createFilter(c.filter, nullptr);
+    zuSmartPointer<zuImage> src = patchyNoise(c.sw, c.sh, c.format);
+    const std::vector<uint8_t> expected = columnByColumn(f, src, c.dw, c.dh);
+    zuSmartPointer<zuImage> dst = zuAdopt(zuImage::_instantiateFromPool(nullptr));
+    ASSERT_TRUE(dst->allocateImageMemory(c.dw, c.dh, c.format));
+    ASSERT_TRUE(f->filterImage(dst, src));
+    ASSERT_EQ(dst->getByteSize(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(int(dst->getPixels()[i]), int(expected[i])) << "byte " << i;
+}
+
+constexpr int kRgba = Qel::Gfx::ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32;
+constexpr int kRgb = Qel::Gfx::ZU_GFX_TEXTURE_FORMAT_RGB_888_24;
+constexpr int kLa = Qel::Gfx::ZU_GFX_TEXTURE_FORMAT_LA_88_16;
+constexpr int kL = Qel::Gfx::ZU_GFX_TEXTURE_FORMAT_L_8;
+
+INSTANTIATE_TEST_SUITE_P(
+    Resize, ResampleOrder,
+    testing::Values(OrderCase{"LanczosHalvingRgba", zuResizeImage::LANCZOS3, kRgba, 64, 48, 32, 24},
+                    OrderCase{"LanczosOddShrinkRgba", zuResizeImage::LANCZOS3, kRgba, 37, 23, 16, 11},
+                    OrderCase{"MitchellEnlargingRgba", zuResizeImage::MITCHELL, kRgba, 13, 9, 40, 31},
+                    OrderCase{"GaussianMixedRgba", zuResizeImage::GAUSSIAN, kRgba, 30, 20, 11, 47},
+                    OrderCase{"BoxDoublingRgba", zuResizeImage::BOX, kRgba, 8, 8, 16, 16},
+                    OrderCase{"TriangleShrinkRgb", zuResizeImage::TRIANGLE, kRgb, 33, 17, 10, 9},
+                    OrderCase{"BellEnlargingLa", zuResizeImage::BELL, kLa, 9, 14, 21, 30},
+                    OrderCase{"BSplineShrinkL", zuResizeImage::BSPLINE, kL, 41, 29, 13, 7},
+                    OrderCase{"OneRowLanczosRgba", zuResizeImage::LANCZOS3, kRgba, 25, 1, 12, 3},
+                    OrderCase{"ZeroWeightsRgba", -1, kRgba, 24, 20, 12, 10},
+                    OrderCase{"ZeroWeightsRgb", -1, kRgb, 20, 24, 30, 12}),
+    [](const testing::TestParamInfo<OrderCase>& i) { return std::string(i.param.name); });
+
+TEST(ResizePass, ResizedImageKeepsItsNameAndComponentOrder)
+{
+    zuSmartPointer<zuResizeImage> pass = newResizePass();
+    pass->setFilterType(zuResizeImage::LANCZOS3);
+    zuSmartPointer<zuImage> img = patchyNoise(20, 12, kRgba);
+    img->setComponentOrder(Qel::Gfx::ZU_GFX_IMAGE_ORDER_BGRA);
+    zuSmartPointer<zuImage> rgba = zuAdopt(img->copy());
+    rgba->setComponentOrder(Qel::Gfx::ZU_GFX_IMAGE_ORDER_RGBA);
+    captured([&] {
+        pass->scale(img);
+        pass->scale(rgba);
+    });
+    ASSERT_EQ(img->getWidth(), 10);
+    EXPECT_STREQ(img->getName(), "img");
+    EXPECT_EQ(img->getComponentOrder(), Qel::Gfx::ZU_GFX_IMAGE_ORDER_BGRA);
+    for (int y = 0; y < img->getHeight(); ++y)
+        for (int x = 0; x < img->getWidth(); ++x)
+            ASSERT_EQ(pixel(img, x, y), pixel(rgba, x, y)) << x << "," << y;
+}
+
 } // namespace
 } // namespace optest
