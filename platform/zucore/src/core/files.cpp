@@ -325,6 +325,12 @@ bool zuReadWholeFile(const char* fileName, std::string& out)
     zuSmartPointer<zuFile> f = zuAdopt(zuFile::_instantiateFromPool(nullptr));
     if (!f || !f->open(fileName, "rb")) return false;
     out.clear();
+    // In one piece when the file tells its length, then whatever more it
+    // holds (a file that tells none is read in pieces only).
+    if (const long length = f->getLength(); length > 0) {
+        out.resize(size_t(length));
+        out.resize(f->read(out.data(), out.size()));
+    }
     char buf[65536];
     size_t n;
     while ((n = f->read(buf, sizeof buf)) > 0) out.append(buf, n);

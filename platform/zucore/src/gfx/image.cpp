@@ -430,6 +430,17 @@ bool zuImageCodec::setPixels(zuImage* img, int format, int w, int h, std::vector
     return true;
 }
 
+void zuImageCodec::adoptPixels(zuImage* img, int format, int w, int h, zuMemoryRef<uint8_t>& block)
+{
+    zuReplaceBlock(img->_pixels, block);
+    block = {};
+    img->_format = format;
+    img->_width = w;
+    img->_height = h;
+}
+
+zuDecodedImage::~zuDecodedImage() { zuFreeBlock(block); }
+
 // ---- images ----------------------------------------------------------------------------------------
 
 bool zuImage::setFormat(int format)

@@ -5,6 +5,7 @@
 #include <zucore/zuPngEncoding.h>
 #include <zucore/zuReport.h>
 
+#include "gfx/blocks.h"
 #include "gfx/imageinternal.h"
 
 #include <algorithm>
@@ -174,9 +175,18 @@ bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out)
     if (!plausibleSize(rowBytes * h, size, out.error)) png_longjmp(png, 1);
     out.width = int(w);
     out.height = int(h);
-    out.pixels.assign(rowBytes * h, 0);
+    // Rows go straight into memory the image takes; libpng writes every
+    // byte of them (an interlaced image's passes are cleared first all the
+    // same).
+    zuReplaceBlock(out.block, zuNewBlock<uint8_t>(rowBytes * h));
+    if (!out.block._data) {
+        out.error = "out of memory for the PNG pixels";
+        png_longjmp(png, 1);
+    }
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
+        std::memset(out.block._data, 0, rowBytes * h);
     rows.resize(h);
-    for (png_uint_32 y = 0; y < h; ++y) rows[y] = out.pixels.data() + size_t(y) * rowBytes;
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = out.block._data + size_t(y) * rowBytes;
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -530,7 +540,7 @@ bool zuImage::loadFromMemory(const void* bytes, size_t size, const char* nameFor
         dec.error = "unknown image file type";
     }
     if (ok && (dec.width <= 0 || dec.height <= 0 ||
-               dec.pixels.size() != computeByteSize(dec.format, dec.width, dec.height))) {
+               dec.pixelBytes() != computeByteSize(dec.format, dec.width, dec.height))) {
         ok = false;
         dec.error = "image without pixels";
     }
@@ -547,7 +557,10 @@ bool zuImage::loadFromMemory(const void* bytes, size_t size, const char* nameFor
             clut->setEntry(i, dec.palette[4 * i], dec.palette[4 * i + 1], dec.palette[4 * i + 2],
                            dec.palette[4 * i + 3]);
     }
-    if (!zuImageCodec::setPixels(this, dec.format, dec.width, dec.height, dec.pixels)) return false;
+    if (dec.block._data)
+        zuImageCodec::adoptPixels(this, dec.format, dec.width, dec.height, dec.block);
+    else if (!zuImageCodec::setPixels(this, dec.format, dec.width, dec.height, dec.pixels))
+        return false;
     _order = ZU_GFX_IMAGE_ORDER_RGBA;
     _clut = clut;
     return true;

@@ -17,15 +17,26 @@ struct zuImageCodec {
                        std::vector<uint8_t>& out, Qel::Core::zuSmartPointer<zuClut>& clut, std::string& why);
     // Replaces the pixels (tight rows), format and size.
     static bool setPixels(zuImage* img, int format, int w, int h, std::vector<uint8_t>& bytes);
+    // The same, the image taking `block` itself (which is left empty).
+    static void adoptPixels(zuImage* img, int format, int w, int h, Qel::Core::zuMemoryRef<uint8_t>& block);
 };
 
-// Decoded file content.
+// Decoded file content: the pixels in `pixels`, or (PNG) in `block`, pixel
+// memory that the image can take as it is.
 struct zuDecodedImage {
     int format = 0;
     int width = 0, height = 0;
-    std::vector<uint8_t> pixels;  // tight rows from the top
+    std::vector<uint8_t> pixels; // tight rows from the top
+    Qel::Core::zuMemoryRef<uint8_t> block{};
     std::vector<uint8_t> palette; // RGBA entries for indexed images
     std::string error;
+
+    zuDecodedImage() = default;
+    zuDecodedImage(const zuDecodedImage&) = delete;
+    zuDecodedImage& operator=(const zuDecodedImage&) = delete;
+    ~zuDecodedImage();
+    // Bytes of pixels held.
+    size_t pixelBytes() const { return block._data ? size_t(block._count) : pixels.size(); }
 };
 
 bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out);

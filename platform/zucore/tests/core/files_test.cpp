@@ -51,6 +51,21 @@ TEST(Files, ScanReadsFieldsUntilTheFirstMismatch)
     zuMemoryFile::removeMemoryFile("scan.txt");
 }
 
+TEST(Files, WholeFileReadsLargeFilesAndFilesWithoutALength)
+{
+    TempDir dir("zucore_whole_file_test");
+    const std::string large = (dir.path / "large.bin").string();
+    std::string bytes(200003, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7 + i / 251);
+    std::ofstream(large, std::ios::binary) << bytes;
+    std::string text = "left over";
+    ASSERT_TRUE(zuReadWholeFile(large.c_str(), text));
+    EXPECT_TRUE(text == bytes) << text.size();
+    // A kernel file tells a length of 0 but holds text.
+    ASSERT_TRUE(zuReadWholeFile("/proc/self/status", text));
+    EXPECT_NE(text.find("Name:"), std::string::npos);
+}
+
 TEST(Files, FileClassRedirectedToMemoryFiles)
 {
     TempDir dir("zucore_files_test");
