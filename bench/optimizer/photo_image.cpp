@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <random>
+#include <sys/resource.h>
 #include <vector>
 
 namespace zuoptbench {
@@ -14,7 +17,7 @@ using Qel::Core::zuAdopt;
 using Qel::Core::zuSmartPointer;
 using Qel::Gfx::zuImage;
 
-zuSmartPointer<zuImage> photoLike()
+zuSmartPointer<zuImage> photoLike(int size)
 {
     std::mt19937 rng(1234);
     std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -23,14 +26,19 @@ zuSmartPointer<zuImage> photoLike()
     };
     std::vector<Blob> blobs(40);
     for (Blob& b : blobs)
-        b = {u(rng) * kPhotoSize, u(rng) * kPhotoSize, 40 + u(rng) * 300, {u(rng), u(rng), u(rng), u(rng)}};
+        b = {u(rng) * size,
+             u(rng) * size,
+             (40 + u(rng) * 300) * size / kPhotoSize,
+             {u(rng), u(rng), u(rng), u(rng)}};
     zuSmartPointer<zuImage> img = zuAdopt(zuImage::_instantiateFromPool(nullptr));
-    img->allocateImageMemory(kPhotoSize, kPhotoSize, Qel::Gfx::ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32);
+    img->allocateImageMemory(size, size, Qel::Gfx::ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32);
     std::normal_distribution<double> grain(0.0, 4.0);
     uint8_t* p = img->getPixels();
-    for (int y = 0; y < kPhotoSize; ++y)
-        for (int x = 0; x < kPhotoSize; ++x, p += 4) {
-            double c[4] = {0.3 + 0.2 * std::sin(x * 0.003), 0.4 + 0.2 * std::cos(y * 0.004), 0.5, 0.8};
+    const double frequency = double(kPhotoSize) / size;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x, p += 4) {
+            double c[4] = {0.3 + 0.2 * std::sin(x * 0.003 * frequency),
+                           0.4 + 0.2 * std::cos(y * 0.004 * frequency), 0.5, 0.8};
             for (const Blob& b : blobs) {
                 const double d2 = ((x - b.x) * (x - b.x) + (y - b.y) * (y - b.y)) / (b.r * b.r);
                 if (d2 < 9) {
@@ -43,11 +51,11 @@ zuSmartPointer<zuImage> photoLike()
     return img;
 }
 
-PhotoFixture::PhotoFixture(const char* folderName)
+PhotoFixture::PhotoFixture(const char* folderName, int size)
 {
     Qel::Sg::zuZezRegisterForZUBFiles();
     Qel::libZUOpt_zezRegister();
-    source = photoLike();
+    source = photoLike(size);
     dir = (std::filesystem::temp_directory_path() / folderName).string();
     std::filesystem::create_directories(dir);
     png = dir + "/source.png";
@@ -55,6 +63,15 @@ PhotoFixture::PhotoFixture(const char* folderName)
 }
 
 PhotoFixture::~PhotoFixture() { std::filesystem::remove_all(dir); }
+
+PhotoFixture& sizedFixture(const char* prefix, int size)
+{
+    static std::map<int, std::unique_ptr<PhotoFixture>> fixtures;
+    std::unique_ptr<PhotoFixture>& f = fixtures[size];
+    if (!f)
+        f = std::make_unique<PhotoFixture>((std::string(prefix) + "_" + std::to_string(size)).c_str(), size);
+    return *f;
+}
 
 double seconds(const std::string& command)
 {
@@ -65,6 +82,37 @@ double seconds(const std::string& command)
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     return best;
+}
+
+double processorSeconds(const std::string& command)
+{
+    auto children = [] {
+        rusage r{};
+        getrusage(RUSAGE_CHILDREN, &r);
+        return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+               1e-6 * double(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
+    };
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        const double before = children();
+        if (std::system(command.c_str()) != 0) return -1.0;
+        best = std::min(best, children() - before);
+    }
+    return best;
+}
+
+bool anchorFirst()
+{
+    const char* v = std::getenv("ANCHOR_FIRST");
+    return v && *v;
+}
+
+double pixelHash(const zuImage* image)
+{
+    uint64_t h = 1469598103934665603ull;
+    const uint8_t* p = image->getPixels();
+    for (size_t i = 0, n = image->getByteSize(); i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return double(uint32_t(h ^ (h >> 32)));
 }
 
 zuSmartPointer<zuImage> loadRGBA(const std::string& path)
