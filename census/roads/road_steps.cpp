@@ -21,6 +21,9 @@ QString plain(QString caption) { return caption.remove(QLatin1Char('&')).trimmed
 // white; the palest class colour (255, 227, 227) lies above it.
 constexpr int kLeastClassSaturation = 20;
 
+// How long the splash is watched for a box after it shows.
+constexpr auto kSplashSettle = 500ms;
+
 // Times a text is typed again when the edit does not show it.
 constexpr int kTypingAttempts = 2;
 
@@ -176,19 +179,13 @@ void RoadTest::startProgram()
 void RoadTest::startToChooser()
 {
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    // Without the intro video the splash says so first.
-    const auto first = session->waitFor(
-        [](const ScreenState& st) {
-            return st.windowOfClass(QStringLiteral("QMessageBox")) ||
-                   st.control(QStringLiteral("Form22"), QStringLiteral("Panel1"));
-        },
-        60s, QStringLiteral("the splash"));
-    ASSERT_TRUE(first) << text(session->error());
+    // The splash with its intro video, and no box on an ordinary start.
+    const Element panel = waitControl(QStringLiteral("Form22"), QStringLiteral("Panel1"), true, 60s);
+    ASSERT_FALSE(HasFailure());
+    // (A box would come with the splash's activation, right after it shows.)
+    QThread::msleep(scaled(kSplashSettle).count());
     shot(QStringLiteral("splash"));
-    if (first->windowOfClass(QStringLiteral("QMessageBox"))) answerBox(QStringLiteral("vídeo"));
-    ASSERT_FALSE(HasFailure());
-    const Element panel = waitControl(QStringLiteral("Form22"), QStringLiteral("Panel1"), true);
-    ASSERT_FALSE(HasFailure());
+    EXPECT_FALSE(now().find(isBox)) << "a box on the splash:\n" << text(now().summary());
     ASSERT_TRUE(session->click(panel));
     const auto chooser = session->waitFor(
         [](const ScreenState& st) {

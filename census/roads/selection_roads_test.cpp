@@ -102,6 +102,32 @@ public:
             EXPECT_TRUE(sheet[row + 1][0].startsWith(QLatin1String("Nota"))) << text(sheet[row + 1][0]);
         }
     }
+    // Types the start of a name into the search box of `window` (in place
+    // of its text): the name list moves to the first row that begins with
+    // it, shows that row and highlights it.
+    void typeAhead(const QString& window, const QString& typed, const QString& rowText)
+    {
+        ASSERT_NO_FATAL_FAILURE(clickControl(window, QStringLiteral("Edit18")));
+        ASSERT_TRUE(session->key(QStringLiteral("ctrl+a")));
+        ASSERT_TRUE(session->type(typed));
+        const auto shown = session->waitFor(
+            [&](const ScreenState& st) {
+                const auto list = st.control(window, QStringLiteral("StringGrid6"));
+                const auto row = st.entry(QStringLiteral("cell"), QStringLiteral("StringGrid6"),
+                                          [&](const QString& t) { return t == rowText; });
+                return list && row && row->checked && list->rect.contains(row->rect);
+            },
+            10s, QStringLiteral("\"%1\" shown and highlighted in the name list").arg(rowText));
+        ASSERT_TRUE(shown) << text(session->error());
+        const Element row = *shown->entry(QStringLiteral("cell"), QStringLiteral("StringGrid6"),
+                                          [&](const QString& t) { return t == rowText; });
+        const QImage picture = shot(QStringLiteral("typed"));
+        const int highlighted = countPixels(picture, row.rect, [](QRgb p) {
+            const QColor c(p);
+            return c.hsvSaturation() > 80 && c.blue() > c.red();
+        });
+        EXPECT_GT(highlighted, row.rect.width() * row.rect.height() / 2) << "the row is not highlighted";
+    }
     // The texts of a grid's cells in column `col`, top to bottom.
     QStringList column(const ScreenState& st, const QString& grid, int col)
     {
@@ -113,6 +139,7 @@ public:
 };
 
 bool yellow(QRgb p) { return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 90; }
+bool red(QRgb p) { return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60; }
 
 TEST_F(SelectionRoads, ByNameTheChosenMunicipalitiesAreMarkedAndMakeTheSelectionTable)
 {
@@ -125,9 +152,11 @@ TEST_F(SelectionRoads, ByNameTheChosenMunicipalitiesAreMarkedAndMakeTheSelection
     ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("form12")));
     // Typing a name's start moves the name list to it; ">" adds it; a
     // double click on a name adds that one.
-    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("form12"), QStringLiteral("Edit18")));
-    ASSERT_TRUE(session->type(QStringLiteral("Rio Br")));
+    ASSERT_NO_FATAL_FAILURE(
+        typeAhead(QStringLiteral("form12"), QStringLiteral("Rio Br"), QStringLiteral("Rio Branco-AC")));
     ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("form12"), QStringLiteral("Button1")));
+    ASSERT_NO_FATAL_FAILURE(
+        typeAhead(QStringLiteral("form12"), QStringLiteral("Jur"), QStringLiteral("Juruá Verde-AC")));
     ASSERT_NO_FATAL_FAILURE(doubleClickCell(QStringLiteral("form12"), QStringLiteral("StringGrid6"),
                                             QStringLiteral("Juruá Verde-AC")));
     const auto chosen = session->waitFor(
@@ -160,18 +189,19 @@ TEST_F(SelectionRoads, ByNameTheChosenMunicipalitiesAreMarkedAndMakeTheSelection
     shot(QStringLiteral("table"));
 }
 
-TEST_F(SelectionRoads, ByNameInAFreshSessionTheStartMapsNamesAreChosenAndPainted)
+TEST_F(SelectionRoads, ByNameInAFreshSessionTheStartMapsNamesAreChosenAndMarked)
 {
     // Right after the start, before any data set is opened: the names are
-    // those of the municipal name table. Its codes are not those of the
-    // start map's layer, so painting them finds no unit: the program says so
-    // and empties the selection.
+    // those of the municipal name table, whose codes are those of the start
+    // map, so the chosen unit is marked there.
     ASSERT_NO_FATAL_FAILURE(startToChooser());
+    const QRect map = mapRect();
+    EXPECT_EQ(countPixels(shot(QStringLiteral("start")), map, red), 0);
     ASSERT_NO_FATAL_FAILURE(selectionMenu(
         {QStringLiteral("Seleção de unidades geográficas isoladas"), QStringLiteral("Seleção pelo nome")}));
     ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("form12")));
-    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("form12"), QStringLiteral("Edit18")));
-    ASSERT_TRUE(session->type(QStringLiteral("Rio Br")));
+    ASSERT_NO_FATAL_FAILURE(
+        typeAhead(QStringLiteral("form12"), QStringLiteral("Rio Br"), QStringLiteral("Rio Branco-AC")));
     ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("form12"), QStringLiteral("Button1")));
     const auto chosen = session->waitFor(
         [&](const ScreenState& st) { return column(st, QStringLiteral("StringGrid7"), 0).size() == 1; }, 30s,
@@ -184,14 +214,18 @@ TEST_F(SelectionRoads, ByNameInAFreshSessionTheStartMapsNamesAreChosenAndPainted
     ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form48"), QStringLiteral("Edit1")));
     ASSERT_TRUE(session->type(QStringLiteral("capital")));
     ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form48"), QStringLiteral("Button1")));
-    answerBox(QStringLiteral("Arquivo não corresponde a malha digital visualizada"));
     ASSERT_NO_FATAL_FAILURE(waitIdle());
-    // The program goes on: the selection window opens again, emptied.
-    ASSERT_NO_FATAL_FAILURE(selectionMenu(
-        {QStringLiteral("Seleção de unidades geográficas isoladas"), QStringLiteral("Seleção pelo nome")}));
-    ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("form12")));
-    EXPECT_TRUE(column(now(), QStringLiteral("StringGrid7"), 0).isEmpty());
-    shot(QStringLiteral("again"));
+    const auto label = session->waitFor(
+        [](const ScreenState& st) {
+            const auto l = st.control(QStringLiteral("Form7"), QStringLiteral("Label20"));
+            return l && l->text == QLatin1String("capital");
+        },
+        30s, QStringLiteral("the marked layer's name on the map"));
+    ASSERT_TRUE(label) << text(session->error());
+    // Without a painted map the chosen unit is filled red, and the layer's
+    // name stands beside a red swatch.
+    const QImage marked = shot(QStringLiteral("marked"));
+    EXPECT_GT(countPixels(marked, map, red), 20) << "the chosen unit is not filled on the map";
 }
 
 TEST_F(SelectionRoads, ByGroupTheMunicipalitiesOfTwoStatesMakeTheSelectionTable)
@@ -203,8 +237,8 @@ TEST_F(SelectionRoads, ByGroupTheMunicipalitiesOfTwoStatesMakeTheSelectionTable)
     ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form36")));
     ASSERT_NO_FATAL_FAILURE(doubleClickCell(QStringLiteral("Form36"), QStringLiteral("StringGrid6"),
                                             QStringLiteral("Distrito Federal-DF")));
-    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form36"), QStringLiteral("Edit18")));
-    ASSERT_TRUE(session->type(QStringLiteral("Ror")));
+    ASSERT_NO_FATAL_FAILURE(
+        typeAhead(QStringLiteral("Form36"), QStringLiteral("Ror"), QStringLiteral("Roraima-RR")));
     ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form36"), QStringLiteral("Button1")));
     const auto chosen = session->waitFor(
         [&](const ScreenState& st) { return column(st, QStringLiteral("StringGrid7"), 0).size() == 2; }, 30s,

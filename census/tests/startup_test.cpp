@@ -15,7 +15,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include <win/drives.h>
+#include <win/media.h>
 
 namespace census::test {
 namespace {
@@ -109,6 +112,29 @@ TEST_F(StartUp, MissingIntroAndVariableNamesAreToldAndTheStartGoesOn)
         << shown.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(shown.filter(QStringLiteral("velqjce.avi")).size(), 1)
         << shown.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(StartUp, AnIntroThatNoPlayerShowsLeavesTheSplashWithoutAMessage)
+{
+    // The intro is there, but the system has no program to show it.
+    QFile intro(app.path(QStringLiteral("velqjce.avi")));
+    ASSERT_TRUE(intro.open(QIODevice::WriteOnly));
+    intro.close();
+    win::RecordingMediaService media;
+    media.playStatus = win::MediaStatus::PlayerMissing;
+    win::setMediaService(&media);
+    const std::unique_ptr<win::MediaService, void (*)(win::MediaService*)> restore(
+        &media, [](win::MediaService*) { win::setMediaService(nullptr); });
+    ASSERT_TRUE(createWindows());
+    Form21->Show();
+    EXPECT_TRUE(Form22->Visible());
+    EXPECT_EQ(media.calls.filter(QStringLiteral("velqjce.avi")).size(), 1)
+        << media.calls.join(' ').toStdString();
+    EXPECT_TRUE(media.calls.contains(QStringLiteral("play")));
+    EXPECT_EQ(Form22->Panel1->Cursor(), vcl::crHandPoint);
+    Form22->Panel1Click(Form22);
+    EXPECT_TRUE(Form7->Visible());
+    EXPECT_TRUE(messages().filter(QStringLiteral("vídeo")).isEmpty()) << messages().join('|').toStdString();
 }
 
 TEST_F(StartUp, ToolbarCreationLoadsTheMunicipalVariableNames)

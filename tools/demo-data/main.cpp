@@ -7,6 +7,7 @@
 // sectors) for benchmarks. The folder must not exist yet or be empty.
 #include "geography.h"
 #include "profile.h"
+#include "video.h"
 #include "writer.h"
 
 #include <f1book/files.h>
@@ -274,6 +275,9 @@ struct Catalogue {
 
 // The state whose municipalities get an indicator level of their own.
 constexpr int kIndicatorState = 1;
+// Digits of a municipality's code in the start data set and its name table.
+constexpr int kStartCodeWidth = 6;
+constexpr int kIntroFramesPerSecond = 10;
 
 // The sheet template of an indicator level: headings in rows 1 to 3, the
 // items' codes and names from row 4 in the order of `units`.
@@ -373,10 +377,10 @@ void writeDataSet(const QString& folder, const QString& base, const std::vector<
                                                      QStringLiteral("005 - Mais de 500.000 habitantes")});
 }
 
-void writeNameTable(const QString& path, const std::vector<Unit>& units, int codeWidth, int cut = 0)
+void writeNameTable(const QString& path, const std::vector<Unit>& units, int codeWidth)
 {
     std::vector<Record> records;
-    for (const Unit& u : units) records.push_back({{cut ? u.code.left(cut) : u.code}, {u.name}, {u.uf}});
+    for (const Unit& u : units) records.push_back({{u.code}, {u.name}, {u.uf}});
     writeTable(path, {{"ID_", 'C', codeWidth}, {"NOME", 'C', 60}, {"SIGLA_UF", 'C', 2}}, records);
 }
 
@@ -585,12 +589,21 @@ int main(int argc, char** argv)
         const int nVars = int(kVariables.size());
 
         // ---- The application folder ------------------------------------------------
+        // The start data set and its name table (dtb_municipio) name the
+        // municipalities by the six digits before the check digit, the key the
+        // name look-ups of the sector captions take; a name chosen on the
+        // start map is found there by that code.
+        std::vector<Unit> startUnits = munis;
+        for (Unit& u : startUnits) u.code = u.code.left(kStartCodeWidth);
         makePath(app + QStringLiteral("/Reader"));
+        // The splash plays the intro video of the application folder.
+        if (!writeAvi(app + QStringLiteral("/velqjce.avi"), introFrames(), kIntroFramesPerSecond))
+            throw std::runtime_error("intro video");
         writeDataSet(
-            app, QStringLiteral("ini_municipio"), munis, nVars,
+            app, QStringLiteral("ini_municipio"), startUnits, nVars,
             {QStringLiteral("1Fonte: VELQ, Malha municipal digital do Brasil (dados de demonstração)"),
              QStringLiteral("2Nota: valores sintéticos para demonstração do sistema.")},
-            7);
+            kStartCodeWidth);
         // Variable names of the municipal base, read when the toolbar window is created.
         {
             QStringList lines;
@@ -651,7 +664,7 @@ int main(int argc, char** argv)
                    yearLine("2007-2010", "10", "Censo Demográfico 2010")});
 
         // Territorial name tables.
-        writeNameTable(app + QStringLiteral("/dtb_municipio.dbf"), munis, 6, 6);
+        writeNameTable(app + QStringLiteral("/dtb_municipio.dbf"), startUnits, kStartCodeWidth);
         writeNameTable(app + QStringLiteral("/dtb_Brasilmunicipio.dbf"), munis, 7);
         {
             std::vector<Unit> districts = munis;
@@ -817,7 +830,7 @@ int main(int argc, char** argv)
             const std::vector<Unit> stateUnitsOfIndicator = unitsOfState(kIndicatorState);
             const std::vector<std::pair<QString, const std::vector<Unit>*>> indicatorLevels = {
                 {QStringLiteral("Brasilmunicipio"), &munis},
-                {QStringLiteral("municipio"), &munis},
+                {QStringLiteral("municipio"), &startUnits},
                 {state, &stateUnitsOfIndicator}};
             for (const auto& [key, units] : indicatorLevels) {
                 const QString base = app + QStringLiteral("/ind_") + key;

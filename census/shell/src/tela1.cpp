@@ -55,15 +55,20 @@ void TForm22::FormActivate(vcl::TObject*)
     // The video is not needed to start: a missing one is told once and the
     // click on the splash still starts the program.
     IntroPlayed = 1;
+    Panel1->SetCursor(vcl::crHandPoint);
     try {
         MediaPlayer1->Open();
-        MediaPlayer1->DisplayRect = vcl::Bounds(0, 0, Panel1->Width(), Panel1->Height());
-        MediaPlayer1->Play();
     } catch (const vcl::Exception&) {
         vcl::ShowMessage(QStringLiteral("Não foi possível abrir o vídeo de abertura ") +
                          win::toNativeSeparators(MediaPlayer1->FileName));
+        return;
     }
-    Panel1->SetCursor(vcl::crHandPoint);
+    MediaPlayer1->DisplayRect = vcl::Bounds(0, 0, Panel1->Width(), Panel1->Height());
+    // The video plays in an outside player; where the system has none, the
+    // splash shows without it.
+    try {
+        MediaPlayer1->Play();
+    } catch (const vcl::Exception&) {}
 }
 
 void TForm22::Panel1Click(vcl::TObject*)
