@@ -124,9 +124,22 @@ void TControl::SetHint(const QString& v)
 
 void TControl::SetColor(TColor v)
 {
+    parentColor_ = false;
+    applyColor(v);
+}
+
+void TControl::applyColor(TColor v)
+{
     if (v == color_) return;
     color_ = v;
+    ColorChanged();
     Changed();
+}
+
+void TControl::SetParentColor(bool v)
+{
+    parentColor_ = v;
+    if (v && parent_) applyColor(parent_->Color());
 }
 
 void TControl::SetParentFont(bool v)
@@ -306,6 +319,7 @@ void TWinControl::InsertControl(TControl* c)
         c->font_.Assign(font_);
         c->inFontChange_ = false;
     }
+    if (c->parentColor_) c->applyColor(color_);
     if (c->align_ != alNone) Realign();
     if (QWidget* client = ClientWidget()) c->Realize(client);
 }
@@ -375,6 +389,12 @@ void TWinControl::FontChanged()
         c->font_.Assign(font_);
         c->inFontChange_ = false;
     }
+}
+
+void TWinControl::ColorChanged()
+{
+    for (TControl* c : controls_)
+        if (c->parentColor_) c->applyColor(color_);
 }
 
 QWidget* TWinControl::ClientWidget() const

@@ -22,7 +22,11 @@ TPoint textExtent(const TFont& font, const QString& text)
 
 // ---- TLabel -------------------------------------------------------------------------------
 
-TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, 65, 13); }
+TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner)
+{
+    SetBounds(0, 0, 65, 13);
+    parentColor_ = true;
+}
 
 void TLabel::SetAutoSize(bool v)
 {
@@ -144,6 +148,12 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner)
     color_ = clWindow;
 }
 
+void TEdit::SetBorderStyle(TBorderStyle v)
+{
+    borderStyle_ = v == bsNone ? bsNone : bsSingle;
+    Changed();
+}
+
 void TEdit::SetReadOnly(bool v)
 {
     readOnly_ = v;
@@ -244,6 +254,12 @@ TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner)
     SetBounds(0, 0, 185, 89);
     color_ = clWindow;
     lines_.OnChange = [this] { linesChanged(); };
+}
+
+void TMemo::SetBorderStyle(TBorderStyle v)
+{
+    borderStyle_ = v == bsNone ? bsNone : bsSingle;
+    Changed();
 }
 
 void TMemo::linesChanged()

@@ -75,6 +75,9 @@ constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBea
                   crSizeAll = -22;
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+// The border of an edit or a memo: bsSingle (the default) or bsNone.
+using TBorderStyle = TFormBorderStyle;
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TDragMode { dmManual, dmAutomatic };
 enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
@@ -139,7 +142,12 @@ public:
     void SetHint(const QString& v);
     bool ShowHint = true;
     TColor Color() const { return color_; }
+    // A colour set on the control itself stops it following its parent.
     void SetColor(TColor v);
+    // With ParentColor the control takes its parent's colour, now and
+    // whenever the parent's colour changes (labels start so).
+    bool ParentColor() const { return parentColor_; }
+    void SetParentColor(bool v);
     TFont* Font() { return &font_; }
     const TFont* Font() const { return &font_; }
     bool ParentFont() const { return parentFont_; }
@@ -212,6 +220,7 @@ public:
 protected:
     virtual void RealizeChildren() {}
     virtual void FontChanged();
+    virtual void ColorChanged() {}
     virtual void Resized();
     virtual void TextChanged() {}
     // Sets the Visible flag without anything else (forms do their own showing).
@@ -221,6 +230,7 @@ protected:
     TFont font_;
     TColor color_ = clBtnFace;
     bool parentFont_ = true;
+    bool parentColor_ = false;
 
 private:
     friend class TWinControl;
@@ -235,6 +245,8 @@ private:
     bool dragging_ = false;
     bool syncing_ = false;
     bool inFontChange_ = false;
+    // Sets the colour without touching ParentColor.
+    void applyColor(TColor v);
 };
 
 // A control that cannot take the focus (labels, speed buttons, images).
@@ -290,6 +302,7 @@ public:
 protected:
     void RealizeChildren() override;
     void FontChanged() override;
+    void ColorChanged() override;
 
 private:
     friend class TControl;

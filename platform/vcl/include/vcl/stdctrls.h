@@ -90,6 +90,8 @@ public:
     void SetSelText(const QString& v);
     void SelectAll();
     void Clear() { SetText(QString()); }
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle v);
     bool Modified = false;
     QChar PasswordChar;
 
@@ -116,6 +118,7 @@ private:
     bool readOnly_ = false;
     int maxLength_ = 0;
     int selStart_ = 0, selLength_ = 0;
+    TBorderStyle borderStyle_ = bsSingle;
 };
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
@@ -131,6 +134,8 @@ public:
     void SetWordWrap(bool v);
     TScrollStyle ScrollBars() const { return scrollBars_; }
     void SetScrollBars(TScrollStyle v);
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle v);
     TAlignment Alignment = taLeftJustify;
     int SelStart() const { return selStart_; }
     void SetSelStart(int v);
@@ -150,6 +155,7 @@ private:
     bool readOnly_ = false, wordWrap_ = true, fromText_ = false;
     TScrollStyle scrollBars_ = ssNone;
     int selStart_ = 0, selLength_ = 0;
+    TBorderStyle borderStyle_ = bsSingle;
 };
 
 // Items with a selection that follows insertions and deletions.

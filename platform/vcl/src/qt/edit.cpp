@@ -46,7 +46,7 @@ protected:
             e->setSelection(edit_.SelStart(), edit_.SelLength());
         else
             e->setCursorPosition(edit_.SelStart());
-        e->setFrame(true);
+        e->setFrame(edit_.BorderStyle() != bsNone);
     }
 
 private:

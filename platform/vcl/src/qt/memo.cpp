@@ -38,6 +38,8 @@ protected:
         shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         if (e->toPlainText() != shown) e->setPlainText(shown);
         e->setReadOnly(memo_.ReadOnly());
+        e->setFrameStyle(memo_.BorderStyle() == bsNone ? QFrame::NoFrame
+                                                       : QFrame::StyledPanel | QFrame::Sunken);
         e->setLineWrapMode(memo_.WordWrap() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         const TScrollStyle bars = memo_.ScrollBars();
         e->setVerticalScrollBarPolicy(bars == ssVertical || bars == ssBoth ? Qt::ScrollBarAlwaysOn
