@@ -25,6 +25,7 @@
 #include "shell/Unit31.h"
 #include "shell/Unit7.h"
 #include "test_files.h"
+#include "thematic/Unit29.h"
 
 #include <maplt/map.h>
 #include <vcl/printers.h>
@@ -221,6 +222,48 @@ TEST_F(MapOutput, CancellingThePrintDialogPrintsNothingAndKeepsTheBackground)
     EXPECT_TRUE(shownMessages().isEmpty());
     EXPECT_EQ(vcl::Screen->Cursor(), vcl::crDefault);
 }
+
+// A categorical map's printed legend: Memo1, Label3 "Variáveis" and Label4
+// "Categorias" stand in place of the two edits while the sheet is composed;
+// a cancelled print leaves them so, a print puts the edits back.
+struct CategoryPrintCase {
+    const char* name;
+    bool printed;
+};
+
+class CategoryLegendPrint : public MapOutput, public ::testing::WithParamInterface<CategoryPrintCase> {};
+
+TEST_P(CategoryLegendPrint, TheLegendShowsItsPrintedCaptionsWhileComposed)
+{
+    paintMap();
+    VariableTypeFlag = QStringLiteral("c");
+    Form29->Memo1->Lines()->setStringList({QStringLiteral("Porte populacional")});
+    int categorySheets = 0;
+    vcl::Printer()->OnJob = [&](const QString& title, const std::vector<QImage>&) {
+        if (title == QLatin1String("Form29")) ++categorySheets;
+    };
+    if (GetParam().printed)
+        prompts->AnswerOk();
+    else
+        prompts->AnswerCancel();
+    Form1->SpeedButton9Click(Form1);
+    EXPECT_EQ(categorySheets, GetParam().printed ? 1 : 0);
+    const bool composedState = !GetParam().printed;
+    EXPECT_EQ(Form29->Label3->Visible(), composedState);
+    EXPECT_EQ(Form29->Label4->Visible(), composedState);
+    EXPECT_FALSE(Form29->Label2->Visible());
+    EXPECT_EQ(Form29->Edit1->Visible(), !composedState);
+    EXPECT_EQ(Form29->Edit2->Visible(), !composedState);
+    EXPECT_TRUE(Form29->Memo1->Visible());
+    EXPECT_EQ(Form29->Label3->Caption(), QStringLiteral("Variáveis"));
+    EXPECT_EQ(Form29->Label4->Caption(), QStringLiteral("Categorias"));
+}
+
+const CategoryPrintCase kCategoryPrints[] = {{"Printed", true}, {"Cancelled", false}};
+INSTANTIATE_TEST_SUITE_P(Dialog, CategoryLegendPrint, ::testing::ValuesIn(kCategoryPrints),
+                         [](const ::testing::TestParamInfo<CategoryPrintCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // ---- JPEG and BMP --------------------------------------------------------------------------
 
@@ -573,6 +616,38 @@ TEST_F(MapOutput, TheSvgHoldsTheMapAsShapesAndTheLegendAsTextAndBoxes)
     }
 }
 
+// A map picture of one red rectangle of `size`.
+QPicture redMap(QSize size)
+{
+    QPicture map;
+    QPainter p(&map);
+    p.fillRect(QRect(QPoint(0, 0), size), QColor(255, 0, 0));
+    p.end();
+    return map;
+}
+
+// The SVG written to `file` as read back and as librsvg draws it on white;
+// `at` gives the colour at a point of the drawing's own coordinates.
+struct RenderedSvg {
+    SvgRead svg;
+    QImage image;
+    vcl::TColor at(int x, int y) const
+    {
+        return vcl::fromQColor(image.pixelColor(QPoint(x, y) - svg.viewBox.topLeft()));
+    }
+};
+
+RenderedSvg renderSvg(const QByteArray& bytes, const QString& file)
+{
+    writeBytes(file, bytes);
+    RenderedSvg r{readSvg(file), {}};
+    const QString png = file + QStringLiteral(".png");
+    runTool(QStringLiteral("rsvg-convert"),
+            {QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-o"), png, file});
+    r.image = QImage(png);
+    return r;
+}
+
 // The map picture goes beside the legend: rendered by librsvg, the legend's
 // place shows no map, and the map is whole to its right.
 TEST_F(MapOutput, TheSvgMapLiesBesideTheLegend)
@@ -584,25 +659,14 @@ TEST_F(MapOutput, TheSvgMapLiesBesideTheLegend)
     l.rows[0] = {
         QStringLiteral("0,00"), QStringLiteral("-"), QStringLiteral("70,00"), {}, vcl::RGB(0, 0, 255)};
     l.rows[1] = {QStringLiteral("= ou >"), QString(), QStringLiteral("70,00"), {}, vcl::RGB(0, 160, 0)};
-    QPicture map;
-    {
-        QPainter p(&map);
-        p.fillRect(QRect(0, 0, 300, 400), QColor(255, 0, 0));
-    }
-    const QString file = out + QStringLiteral("/lado.svg");
-    writeBytes(file, VectorPicture(map, QPoint(-261, -100), l));
-    const SvgRead svg = readSvg(file);
+    const RenderedSvg r = renderSvg(VectorPicture(redMap(QSize(300, 400)), QPoint(-261, -100), l),
+                                    out + QStringLiteral("/lado.svg"));
+    const SvgRead& svg = r.svg;
     ASSERT_TRUE(svg.viewBox.isValid());
     EXPECT_TRUE(svg.texts.contains(QStringLiteral("70,00")));
     EXPECT_TRUE(svg.texts.contains(QStringLiteral("= ou >")));
-    const QString png = out + QStringLiteral("/lado.png");
-    runTool(QStringLiteral("rsvg-convert"),
-            {QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-o"), png, file});
-    const QImage image(png);
-    ASSERT_FALSE(image.isNull());
-    auto at = [&](int x, int y) {
-        return vcl::fromQColor(image.pixelColor(QPoint(x, y) - svg.viewBox.topLeft()));
-    };
+    ASSERT_FALSE(r.image.isNull());
+    auto at = [&](int x, int y) { return r.at(x, y); };
     // The class boxes at their places, and no red anywhere across the legend's rows.
     EXPECT_TRUE(near(at(-235, l.y0 + 85), vcl::RGB(0, 0, 255), 8));
     EXPECT_TRUE(near(at(-235, l.y0 + 95), vcl::RGB(0, 160, 0), 8));
@@ -618,6 +682,42 @@ TEST_F(MapOutput, TheSvgMapLiesBesideTheLegend)
             ASSERT_FALSE(near(at(x, y), vcl::RGB(255, 0, 0), 8)) << x << "," << y;
     EXPECT_GT(red, 0);
     EXPECT_EQ(red, redRightOfLegend);
+}
+
+// A map whose picture lies north of the legend still stands east of it,
+// level with the legend's top; the limits stand on white beside dark boxes.
+TEST_F(MapOutput, TheSvgMapStandsEastOfTheLegendLevelWithItAndItsLimitsOnWhite)
+{
+    VectorLegend l;
+    l.view.institute = QStringLiteral("VELQ");
+    l.view.mapPainted = 1;
+    l.view.classCount = 1;
+    l.rows[0] = {
+        QStringLiteral("1634"), QStringLiteral("-"), QStringLiteral("3884"), {}, vcl::RGB(0, 0, 128)};
+    // Placed by its offset far above the legend's anchor.
+    const RenderedSvg r = renderSvg(VectorPicture(redMap(QSize(200, 150)), QPoint(-261, -400), l),
+                                    out + QStringLiteral("/leste.svg"));
+    const SvgRead& svg = r.svg;
+    ASSERT_TRUE(svg.viewBox.isValid());
+    ASSERT_FALSE(r.image.isNull());
+    auto at = [&](int x, int y) { return r.at(x, y); };
+    // Nothing above the legend's header: the picture starts at its top.
+    EXPECT_EQ(svg.viewBox.top(), l.y0);
+    int redRows = 0, redWestOfLegend = 0;
+    for (int y = svg.viewBox.top(); y <= svg.viewBox.bottom(); ++y)
+        for (int x = svg.viewBox.left(); x <= svg.viewBox.right(); ++x)
+            if (near(at(x, y), vcl::RGB(255, 0, 0), 8)) {
+                if (x < -20) ++redWestOfLegend;
+                if (x == svg.viewBox.right() - 5) ++redRows;
+            }
+    EXPECT_EQ(redWestOfLegend, 0);
+    EXPECT_GE(redRows, 140) << "the map is not whole east of the legend";
+    // The lower limit's ground is white, not the row's navy.
+    int navyUnderLimit = 0;
+    for (int x = -195; x < -170; ++x)
+        for (int y = l.y0 + 81; y < l.y0 + 89; ++y)
+            if (near(at(x, y), vcl::RGB(0, 0, 128), 8)) ++navyUnderLimit;
+    EXPECT_EQ(navyUnderLimit, 0);
 }
 
 TEST_F(MapOutput, TheVectorLegendRowsFollowTheClassCountAndSkipWhiteCategories)

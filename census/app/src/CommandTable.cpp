@@ -82,6 +82,12 @@ void InstallCommands()
     c.categoryLegendControls = [] {
         return QList<vcl::TControl*>{Form29, Form29->Memo1, Form29->Edit1, Form29->Edit2};
     };
+    c.categoryLegendPrintCaptions = [](bool printing) {
+        if (printing)
+            Form29->ShowPrintCaptions();
+        else
+            Form29->HidePrintCaptions();
+    };
     c.showDataChooser = [] { Form11->Show(); };
     c.hideDataChooser = [] {
         if (Form11->Visible()) Form11->Hide();

@@ -59,6 +59,9 @@ void composeAndPrint()
 
     vcl::TForm* categoryWindow = view.categorical ? CategoryLegendWindow() : nullptr;
     QImage categorySheet;
+    const bool printCaptions =
+        categoryWindow && view.mapPainted == 1 && !CategoryLegendTitle().value(0).isEmpty();
+    if (printCaptions && Commands().categoryLegendPrintCaptions) Commands().categoryLegendPrintCaptions(true);
     if (categoryWindow) {
         categorySheet = categoryWindow->GetFormImage().convertToFormat(QImage::Format_RGB32);
         if (categorySheet.isNull()) {
@@ -67,8 +70,7 @@ void composeAndPrint()
                                    std::max(1, categoryWindow->ClientHeight()), QImage::Format_RGB32);
             categorySheet.fill(Qt::white);
         }
-        const QStringList title = CategoryLegendTitle();
-        if (view.mapPainted == 1 && !title.value(0).isEmpty()) DrawCategoryHeading(categorySheet, title);
+        if (printCaptions) DrawCategoryHeading(categorySheet, CategoryLegendTitle());
     }
     QImage separate;
     if (view.mapPainted == 1 && !view.categorical)
@@ -87,6 +89,7 @@ void composeAndPrint()
         DrawCategoryTitle(categorySheet, CategoryLegendTitle(), CategoryLegendCaption(), false);
         jobs.push_back({QStringLiteral("Form29"), categorySheet});
         if (Commands().showCategoryLegend) Commands().showCategoryLegend(false);
+        if (Commands().categoryLegendPrintCaptions) Commands().categoryLegendPrintCaptions(false);
     }
     if (!view.layers.empty())
         jobs.push_back({QStringLiteral("Form35"), ComposeLayerLegendWindow(view, LayerLegendStyle::Print)});

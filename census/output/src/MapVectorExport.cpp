@@ -58,13 +58,25 @@ QByteArray xmlCharactersOnly(const QByteArray& utf8)
 constexpr double kMediumScale = 0.7, kLargeScale = 0.4;
 constexpr int kAnchorX = -240, kMediumAnchorY = 320, kLargeAnchorY = 200;
 const QPoint kMapOffset(-261, -100);
-constexpr int kLegendGap = 10;        // between the legend's right edge and the map
+constexpr int kLegendGap = 10; // between the legend's right edge and the map
+// Texts stand on white, never on the colour of the row's box, where black
+// limits and counts could not be read on the dark classes.
+constexpr vcl::TColor kTextGround = vcl::clWhite;
 constexpr int kCategoryTextStart = 6; // the entry's label starts at its 7th character
 constexpr int kCategoryTextLength = 80;
 
+// The blanks that pad a title or a category to its fixed width are not
+// drawn: they would push the map away from the legend.
+QString withoutTrailingBlanks(QString s)
+{
+    while (!s.isEmpty() && s.back().isSpace()) s.chop(1);
+    return s;
+}
+
 QString categoryLabel(const QString& entry)
 {
-    return QStringLiteral("  ") + entry.mid(kCategoryTextStart).left(kCategoryTextLength);
+    return QStringLiteral("  ") +
+           withoutTrailingBlanks(entry.mid(kCategoryTextStart).left(kCategoryTextLength));
 }
 
 void drawCategories(PageDrawer& d, const VectorLegend& l)
@@ -75,6 +87,7 @@ void drawCategories(PageDrawer& d, const VectorLegend& l)
     const int n = int(l.categories.size());
     auto row = [&](int y, vcl::TColor colour, const QString& label, const QString& count) {
         d.box(-240, y, -230, y + 10, colour);
+        d.brush = kTextGround;
         d.text(-220, y, label);
         d.text(-20, y, QLatin1Char('(') + count + QLatin1Char(')'));
     };
@@ -119,6 +132,7 @@ void drawClasses(PageDrawer& d, const VectorLegend& l)
         const PageRow& r = l.rows[size_t(k - 1)];
         const int y = y0 + 70 + 10 * k;
         d.box(-240, y, -230, y + 10, r.colour);
+        d.brush = kTextGround;
         d.text(-195, y, r.lower);
         d.text(-135, y, QStringLiteral("-"));
         d.text(-125, y, r.upper);
@@ -175,7 +189,7 @@ void drawVectorLegend(QPainter& p, const VectorLegend& l)
     if (v.mapPainted == 1) {
         d.text(l.x0, l.y0 + 30, QStringLiteral("Variável : "));
         const QStringList title = TitleLines(v.variableTitle, ScreenClass::Medium);
-        for (int i = 0; i < 3; ++i) d.text(l.x0, l.y0 + 40 + 10 * i, title[i]);
+        for (int i = 0; i < 3; ++i) d.text(l.x0, l.y0 + 40 + 10 * i, withoutTrailingBlanks(title[i]));
         if (v.categorical)
             drawCategories(d, l);
         else
@@ -201,7 +215,6 @@ VectorLegend readVectorLegend(ScreenClass screen)
         r.observation = observations[k] ? observations[k]->Caption() : QString();
     }
     l.noInformationObservation = Form10->Label27 ? Form10->Label27->Caption() : QString();
-    l.otherCount = QString::number(OtherUnitCount);
     l.noInformationCount = QString::number(SpecialRowCount);
     l.fromCategoryWindow = CategoryMapPainted == 1;
     const auto& source =
@@ -213,6 +226,9 @@ VectorLegend readVectorLegend(ScreenClass screen)
                                 at < CategoryColors.size() ? vcl::TColor(CategoryColors[at]) : vcl::clWhite,
                                 at < CategoryCounts.size() ? CategoryCounts[at] : 0});
     }
+    // The painter keeps the other categories' count after the categories'.
+    const size_t others = size_t(entries.size());
+    l.otherCount = QString::number(others < CategoryCounts.size() ? CategoryCounts[others] : 0);
     return l;
 }
 
@@ -239,12 +255,12 @@ QByteArray VectorPicture(const QPicture& map, QPoint mapOffset, const VectorLege
         drawVectorLegend(p, legend);
     }
     // The picture's bounds follow what is drawn, negative coordinates too.
-    // The map goes beside the legend, never under it.
+    // The map stands beside the legend, east of it, their tops level.
     const QRect legendBounds = legendPicture.boundingRect();
     if (!map.isNull() && legendBounds.isValid()) {
         const QRect mapBounds = map.boundingRect().translated(mapOffset);
-        if (mapBounds.intersects(legendBounds))
-            mapOffset.rx() += legendBounds.right() + kLegendGap - mapBounds.left();
+        mapOffset += QPoint(legendBounds.right() + kLegendGap - mapBounds.left(),
+                            legendBounds.top() - mapBounds.top());
     }
     QRect bounds = legendBounds;
     if (!map.isNull()) bounds = bounds.united(map.boundingRect().translated(mapOffset));

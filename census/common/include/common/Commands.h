@@ -125,6 +125,9 @@ struct CommandTable {
     // The category legend (`Form29`) first, then its text controls (Memo1,
     // Edit1, Edit2): the legend image is taken from it.
     std::function<QList<vcl::TControl*>()> categoryLegendControls;
+    // The category legend's printed captions shown (true), or the window's
+    // own title controls back after printing (false).
+    std::function<void(bool printing)> categoryLegendPrintCaptions;
 
     // ---- The data chooser (catalogue `Form11`) and the theme query (`Form20`)
     std::function<void()> showDataChooser;

@@ -13,11 +13,27 @@ namespace census {
 class TForm29 : public vcl::TForm {
 public:
     explicit TForm29(vcl::TComponent* AOwner);
+    vcl::TImage* Image1; // fills the window, transparent
     vcl::TEdit* Edit1;   // "Variável"
     vcl::TMemo* Memo1;   // description of the painted variable
     vcl::TEdit* Edit2;   // "Categoriais"
     vcl::TLabel* Label5; // "Obs:"
+    // The design of one row (name, count, colour box); hidden by the painter.
+    vcl::TLabel* Label1;
+    vcl::TLabel* Label6;
+    vcl::TPanel* Panel1;
+    // Hidden; the printed legend shows Label3 and Label4 in place of the
+    // two edits.
+    vcl::TLabel* Label2;
+    vcl::TLabel* Label3; // "Variável"
+    vcl::TLabel* Label4; // "Categorias"
     vcl::TButton* Button1;
+
+    // The printed legend's captions: Memo1, Label3 "Variáveis" and Label4
+    // "Categorias" shown in place of the two edits.
+    void ShowPrintCaptions();
+    // After printing: Label2 to Label4 hidden, the edits and Memo1 shown.
+    void HidePrintCaptions();
 
     // One legend row: colour box, name and count.
     struct Row {
