@@ -439,6 +439,50 @@ TEST_F(GlobeViewer, AFailedCheckCancelsBeforeAnythingIsWrittenAndStartsNoViewer)
     }
 }
 
+// The program told to end during a wait of a starter (its exit chosen
+// meanwhile): the wait ends and nothing is written or started afterwards.
+struct ExitDuringWait {
+    const char* name;
+    bool painted;
+    int endAtWait; // the wait (from 0) during which the program is told to end
+    std::vector<int> waits;
+    int viewers;
+};
+
+class GlobeViewerExit : public GlobeViewer, public ::testing::WithParamInterface<ExitDuringWait> {};
+
+TEST_P(GlobeViewerExit, TheStartEndsWithNothingWrittenOrStartedAfterTheExit)
+{
+    const ExitDuringWait& c = GetParam();
+    paintMap();
+    toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(false);
+    QFile::remove(app.path(QStringLiteral("teste_municipioA.kml")));
+    waits.clear();
+    int wait = 0;
+    onWait = [&] {
+        if (wait++ == c.endAtWait) vcl::Application->Terminate();
+    };
+    if (c.painted)
+        Form1->N1001Click(Form1);
+    else
+        Form1->TrivokTransparente1Click(Form1);
+    onWait = nullptr;
+    EXPECT_EQ(waits, c.waits);
+    EXPECT_EQ(int(win::viewerProcess().pids().size()), c.viewers);
+    if (c.endAtWait == 0) EXPECT_FALSE(QFile::exists(app.path(QStringLiteral("teste_municipioA.kml"))));
+    EXPECT_EQ(PaintedKmlShown, 0);
+    EXPECT_EQ(PlainKmlShown, 0);
+}
+
+// The painted start waits 3 s before the writer and 8 s between its two
+// viewers; the plain start waits 8 s before its one viewer.
+INSTANTIATE_TEST_SUITE_P(Starters, GlobeViewerExit,
+                         ::testing::Values(ExitDuringWait{"PaintedBeforeTheWriter", true, 0, {3000}, 0},
+                                           ExitDuringWait{
+                                               "PaintedBetweenTheViewers", true, 1, {3000, 8000}, 1},
+                                           ExitDuringWait{"Plain", false, 0, {8000}, 0}),
+                         [](const ::testing::TestParamInfo<ExitDuringWait>& i) { return i.param.name; });
+
 TEST_F(GlobeViewer, AnEarlierPaintedMapIsReplacedNotAppended)
 {
     paintMap();

@@ -5,6 +5,7 @@
 #include "common/Unit7Globals.h"
 
 #include <vcl/filectrl.h>
+#include <vcl/forms.h>
 #include <vcl/stdctrls.h>
 #include <win/clock.h>
 #include <win/drives.h>
@@ -17,8 +18,9 @@ QChar FindRemovableDrive() { return win::findDrive(win::DRIVE_REMOVABLE); }
 
 void Delay(int ms)
 {
-    // The monotonic clock never wraps, so a wait never ends early.
-    win::delay(ms);
+    // The monotonic clock never wraps, so a wait never ends early, unless
+    // the program is told to end meanwhile (its exit chosen during the wait).
+    win::delay(ms, [] { return vcl::Application->Terminated(); });
 }
 
 void PostKeyEx32(std::uint16_t key, win::TShiftState shift, bool special)

@@ -14,6 +14,7 @@
 #include "shell/Toolbar.h"
 #include "shell/Unit7.h"
 
+#include <vcl/forms.h>
 #include <win/drives.h>
 #include <win/path.h>
 #include <win/viewer.h>
@@ -148,12 +149,16 @@ void paintedStart(const QString& alpha)
     if (!locateViewer()) return;
     Form1->verifica();
     Form1->delay(kPaintedStartWaitMs);
+    // The program's exit chosen during a wait ends the start: nothing is
+    // written or started after the exit's clean-up.
+    if (vcl::Application->Terminated()) return;
     // A writer that stopped wrote nothing: no viewer is started.
     if (!Form1->SpeedButton46Click(Form1)) return;
     Form1->SpeedButton50Click(Form1);
     Form7->Panel12->SetVisible(false);
     if (startViewer(ViewerImageKml())) {
         Form1->delay(kViewerStartWaitMs);
+        if (vcl::Application->Terminated()) return;
         if (startViewer(PaintedKmlFile())) PaintedKmlShown = 1;
     }
     Form7->Panel12->SetTop(Form7->MapLT1->Height() + Form7->Panel14->Height() + Form7->Panel13->Height());
@@ -258,6 +263,7 @@ void TForm1::TrivokTransparente1Click(vcl::TObject*)
     if (!locateViewer()) return;
     verifica();
     delay(kViewerStartWaitMs);
+    if (vcl::Application->Terminated()) return;
     if (startViewer(PlainKmlFile())) PlainKmlShown = 1;
 }
 

@@ -36,7 +36,9 @@ void processMessages()
     if (auto h = hook()) h();
 }
 
-void delay(int ms)
+void delay(int ms) { delay(ms, {}); }
+
+void delay(int ms, const std::function<bool()>& stop)
 {
     // Measured on the monotonic clock at full precision: no wrap-around and
     // no rounding to whole ticks, so the wait never ends early however long
@@ -51,7 +53,7 @@ void delay(int ms)
     for (;;) {
         processMessages();
         const Clock::time_point now = Clock::now();
-        if (now >= end) return;
+        if (now >= end || (stop && stop())) return;
         // Yield a little between rounds rather than spinning a core; the
         // step is short enough for the windows to stay responsive.
         std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(5)));

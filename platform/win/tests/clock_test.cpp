@@ -85,6 +85,22 @@ TEST_F(DelayTest, ZeroOrNegativeDispatchesOnceAndReturns)
     }
 }
 
+// An event of the wait tells the program to end: the wait ends at once,
+// after that round of events, however long it was to be.
+TEST_F(DelayTest, AStopThatHoldsEndsTheWaitAfterItsRound)
+{
+    bool ending = false;
+    queue.pending.push_back([&] { ending = true; });
+    const auto t0 = Clock::now();
+    win::delay(60000, [&] { return ending; });
+    EXPECT_LT(msSince(t0), 5000);
+    EXPECT_EQ(queue.rounds, 1);
+    // A stop that never holds leaves the wait its whole time.
+    const auto t1 = Clock::now();
+    win::delay(40, [] { return false; });
+    EXPECT_GE(msSince(t1), 40);
+}
+
 TEST(Delay, WorksWithoutAHook)
 {
     win::setProcessMessagesHook({});

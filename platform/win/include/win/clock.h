@@ -29,5 +29,8 @@ void setDelayHook(std::function<void(int ms)> hook);
 // (at least once, also for 0 or a negative time). Events that run during the
 // wait may call delay() themselves; each call waits its own time.
 void delay(int ms);
+// The same, ending early (after dispatching events) once `stop` holds, e.g.
+// when the program has been told to end during the wait.
+void delay(int ms, const std::function<bool()>& stop);
 
 } // namespace win
