@@ -548,6 +548,11 @@ TEST_F(AfterPaint, ListHoverShowsLongRowsInTheStrip)
     rea->OnMouseMove(rea, {}, 1, 1);
     EXPECT_EQ(list->Row(), 0);
     EXPECT_FALSE(Form58->Visible());
+    // The user scrolls the list: the strip no longer lies over its row.
+    list->OnMouseMove(list, {}, 10, 20);
+    ASSERT_TRUE(Form58->Visible());
+    list->UserScroll(list->TopRow() + 3);
+    EXPECT_FALSE(Form58->Visible());
 }
 
 TEST_F(AfterPaint, CategoryChooserTakesADragAndShowsLongNames)

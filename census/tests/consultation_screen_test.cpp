@@ -8,7 +8,10 @@
 #include "shell/Toolbar.h"
 #include "shell/tela1.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDir>
+#include <QWheelEvent>
 
 namespace census {
 namespace {
@@ -46,6 +49,33 @@ TEST(ConsultationScreen, HitsAndHoverPanelOnScreen)
     EXPECT_EQ(vari1->Caption(), QStringLiteral("Consulta por Variáveis"));
     EXPECT_EQ(vari1->Label10->Caption(), QStringLiteral("Nivél Geográfico:"));
     EXPECT_EQ(vari1->Label9->Caption(), QStringLiteral("Ano Malha Digital:"));
+}
+
+// The group list's hover panel shows a long theme whole; the wheel scrolls
+// the list and takes the panel away from the row it stood for.
+TEST(ConsultationScreen, ScrollingTheGroupListHidesItsHoverPanel)
+{
+    test::DemoProgram demo(DEMO_DATA_PROGRAM, true);
+    ASSERT_TRUE(demo.started);
+    Form22->Panel1Click(Form22);
+    toolbarButton(ToolbarButton::SelectVariable)->Click();
+    ASSERT_TRUE(vari1->Visible());
+    vari1->SeleaoporTema1->Click();
+    // The mouse over the third theme, longer than the list is wide.
+    vari1->StringGrid6->OnMouseMove(vari1->StringGrid6, {}, 10, 2 * 18 + 5);
+    vcl::Application->ProcessMessages();
+    ASSERT_TRUE(vari1->Panel2->Visible()) << "no hover panel over the third theme";
+    QDir().mkpath(QStringLiteral(SCREEN_DIR));
+    EXPECT_TRUE(vari1->GetFormImage().save(QStringLiteral(SCREEN_DIR "/Tvari1_group_panel.png")));
+
+    auto* groups = static_cast<QAbstractScrollArea*>(vari1->StringGrid6->Widget());
+    const QPoint at(10, 2 * 18 + 5);
+    QWheelEvent wheel(at, groups->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(groups->viewport(), &wheel);
+    EXPECT_GT(vari1->StringGrid6->TopRow(), 0) << "the wheel did not scroll the list";
+    EXPECT_FALSE(vari1->Panel2->Visible());
+    EXPECT_TRUE(vari1->GetFormImage().save(QStringLiteral(SCREEN_DIR "/Tvari1_group_scrolled.png")));
 }
 
 } // namespace

@@ -320,8 +320,8 @@ void CatalogueWindow::Search()
             setRecord(h, r);
             ++h;
         }
+        c_.gauge->AddProgress(1);
     }
-    c_.gauge->SetProgress(std::min(int(lines->size()), kGaugeSteps));
     showCount(h);
     fitRows(c_.hits, h + kResultRowsBeyondHits);
     c_.all->SetVisible(false);
@@ -347,6 +347,7 @@ void CatalogueWindow::Refine()
     const int rows = c_.records->RowCount() - 1;
     int found = 0;
     for (int r = 0; r < rows; ++r) {
+        c_.gauge->AddProgress(1);
         const QString description = c_.records->Cell(0, r).left(199);
         if (!MatchesKeyword(description, q)) continue;
         c_.scratch->SetCell(0, found, description);
@@ -356,7 +357,6 @@ void CatalogueWindow::Refine()
         c_.scratch->SetCell(4, found, c_.records->Cell(4, r).left(1));
         ++found;
     }
-    c_.gauge->SetProgress(std::min(rows, kGaugeSteps));
     showCount(found);
     clearLists({c_.hits, c_.records});
     fitRows(c_.hits, found + kResultRowsBeyondHits);

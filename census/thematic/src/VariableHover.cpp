@@ -67,6 +67,9 @@ void Trea::StringGrid5MouseMove(vcl::TObject*, vcl::TShiftState, int, int Y)
     listHover(StringGrid5, true, Y);
 }
 
+void Trea::StringGrid4TopLeftChanged(vcl::TObject*) { Form58->Hide(); }
+void Trea::StringGrid5TopLeftChanged(vcl::TObject*) { Form58->Hide(); }
+
 void Trea::ClearHintLine(vcl::TObject*, vcl::TShiftState, int, int)
 {
     Form7->Panel3->SetCaption(QString());

@@ -197,6 +197,8 @@ Trea::Trea(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     StringGrid5->OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) {
         StringGrid5MouseMove(s, sh, x, y);
     };
+    StringGrid4->OnTopLeftChanged = [this](vcl::TObject* s) { StringGrid4TopLeftChanged(s); };
+    StringGrid5->OnTopLeftChanged = [this](vcl::TObject* s) { StringGrid5TopLeftChanged(s); };
     for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{Memo1, Edit1, Panel1})
         c->OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) {
             ClearHintLine(s, sh, x, y);

@@ -16,6 +16,8 @@ template <class Form> void WireCatalogueControls(Form* f)
     f->StringGrid6->OnMouseMove = [f](vcl::TObject* s, vcl::TShiftState sh, int x, int y) {
         f->StringGrid6MouseMove(s, sh, x, y);
     };
+    // Scrolling the group list takes the hover panel away from its row.
+    f->StringGrid6->OnTopLeftChanged = [f](vcl::TObject*) { f->Catalogue().HideHoverPanel(); };
     f->StringGrid4->OnClick = [f](vcl::TObject* s) { f->StringGrid4Click(s); };
     f->StringGrid5->OnClick = [f](vcl::TObject* s) { f->StringGrid5Click(s); };
     for (vcl::TStringGrid* g : {f->StringGrid4, f->StringGrid5}) {

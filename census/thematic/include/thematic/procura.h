@@ -118,6 +118,9 @@ public:
     // (thematic/src/VariableHover.cpp).
     void StringGrid4MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
     void StringGrid5MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+    // A list scrolled: the strip Form58 no longer lies over its row.
+    void StringGrid4TopLeftChanged(vcl::TObject* Sender);
+    void StringGrid5TopLeftChanged(vcl::TObject* Sender);
     // The strip routines of the two lists (the hidden SpeedButton8 and
     // SpeedButton7).
     void SpeedButton8Click(vcl::TObject* Sender);
