@@ -10,7 +10,10 @@
 #include "shell/Unit10.h"
 #include "shell/Unit28.h"
 #include "shell/Unit32.h"
+#include "shell/Unit47.h"
+#include "shell/Unit6.h"
 #include "shell/Unit7.h"
+#include "shell/Unit9.h"
 #include "shell/inicio.h"
 #include "shell/tabela.h"
 #include "shell/tela1.h"
@@ -336,6 +339,34 @@ TEST_F(ToolbarTools, ReturnToStartHidesTheMapAndShowsTheStartMenu)
     EXPECT_FALSE(Form7->Visible());
     EXPECT_TRUE(Form5->Visible());
     EXPECT_FALSE(button("SpeedButton2")->Enabled());
+}
+
+TEST_F(ToolbarTools, CommandsThatSetTheMapCursorSetTheReferenceLayerMapsToo)
+{
+    start();
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        int cursor;
+    };
+    const Case cases[] = {
+        {"save menu", [&] { button("SpeedButton10")->UserClick(); }, vcl::crDefault},
+        {"class menus", [&] { button("SpeedButton20")->UserClick(); }, vcl::crDefault},
+        {"group window", [&] { Form1->SpeedButton14Click(Form1); }, vcl::crDefault},
+        {"selection on the map", [&] { item("Seleopelomapa1")->Click(); }, vcl::crCross},
+    };
+    ASSERT_NE(Form6, nullptr);
+    for (const Case& c : cases) {
+        Form6->MapLT1->SetMousePointer(vcl::crHourGlass);
+        Form7->MapLT1->SetMousePointer(vcl::crHourGlass);
+        for (const char* b : {"SpeedButton10", "SpeedButton20"}) button(b)->SetEnabled(true);
+        c.run();
+        EXPECT_EQ(Form6->MapLT1->MousePointer(), c.cursor) << c.what;
+        EXPECT_EQ(Form7->MapLT1->MousePointer(), c.cursor) << c.what;
+        for (vcl::TForm* f : std::initializer_list<vcl::TForm*>{Form9, Form47})
+            if (f && f->Visible()) f->Hide();
+    }
+    EXPECT_FALSE(Form6->Visible()) << "nothing shows the reference-layer map";
 }
 
 TEST_F(ToolbarTools, HelpModeOpensTheToolsTopicsInstead)

@@ -4,6 +4,7 @@
 #include "output/MapOutput.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
+#include "shell/Unit6.h"
 #include "shell/Unit7.h"
 #include "shell/ToolbarTools.h"
 
@@ -70,8 +71,7 @@ void TForm1::SpeedButton10Click(vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("grava"))) return;
     ProfileWindowSweep();
-    // The layered map window (`Form6`) has no map control of its own here.
-    Form7->MapLT1->SetMousePointer(kArrowCursor);
+    SetMapCursors(kArrowCursor);
     vcl::TSpeedButton* b = toolbarButton(ToolbarButton::SaveMap);
     PopupMenu6->Popup(b->Left() + 4, b->Top() + 4 * b->Height() + 9);
 }

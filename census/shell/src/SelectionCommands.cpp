@@ -10,6 +10,7 @@
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit10.h"
+#include "shell/Unit6.h"
 #include "shell/Unit13.h"
 #include "shell/Unit31.h"
 #include "shell/Unit47.h"
@@ -78,7 +79,7 @@ bool chooseSelectionFile(QString& file)
 void showMapSelection()
 {
     Form47->Show();
-    Form7->MapLT1->SetMousePointer(vcl::crCross);
+    SetMapCursors(vcl::crCross);
 }
 
 } // namespace

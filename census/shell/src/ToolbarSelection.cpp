@@ -8,6 +8,7 @@
 #include "shell/Toolbar.h"
 #include "shell/ToolbarTools.h"
 #include "shell/Unit10.h"
+#include "shell/Unit6.h"
 #include "shell/Unit32.h"
 #include "shell/Unit47.h"
 #include "shell/Unit7.h"
@@ -138,7 +139,7 @@ void TForm1::SpeedButton14Click(vcl::TObject*)
         OpenHelpTopic(QStringLiteral("selgeo"));
         return;
     }
-    Form7->MapLT1->SetMousePointer(vcl::crDefault);
+    SetMapCursors(vcl::crDefault);
     GroupTableName = NameListTable();
     Commands().showGroupWindow();
 }

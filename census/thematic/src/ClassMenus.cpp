@@ -8,6 +8,7 @@
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit10.h"
+#include "shell/Unit6.h"
 #include "shell/Unit47.h"
 #include "shell/Unit60.h"
 #include "shell/Unit7.h"
@@ -154,7 +155,7 @@ void TForm1::SpeedButton20Click(vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("faicat"))) return;
     ProfileWindowSweep();
-    Form7->MapLT1->SetMousePointer(vcl::crDefault);
+    SetMapCursors(vcl::crDefault);
     if (RefusedForLevel()) return;
     const vcl::TSpeedButton* b = toolbarButton(ToolbarButton::ClassMenus);
     PopupMenu2->Popup(b->Left() + 4, b->Top() + 3 * b->Height() - 1);
