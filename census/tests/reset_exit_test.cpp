@@ -123,11 +123,11 @@ TEST_F(ResetAndExit, ResetLeavesAFreshStartWithTheMunicipalBase)
         EXPECT_FALSE(button(b)->Enabled()) << b;
     for (const char* i : {"N5", "Calculadistncia1", "Imprimemapa1", "Gravamapa1", "Perfildomunicpio1"})
         EXPECT_TRUE(item(i)->Enabled()) << i;
-    for (const char* i : {"Legendadascamadas1", "Cartogramaporcamadas1", "Selecionanovacor1", "Faixas1",
-                          "Estatsticas1", "Mostratabelademunicpios1", "Mostratabeladosmunicpiosselecionados1",
-                          "Visualizaplanilhacominformaes1", "Seleodetensgeogrficoporunidadesgeogrfica2",
-                          "TodosMesorregiesdedeterminadasUnidadesdaFederao1", "N31", "Novasfaixais1",
-                          "Faixa1", "Valorunitrio1"})
+    for (const char* i :
+         {"Legendadascamadas1", "Cartogramaporcamadas1", "Selecionanovacor1", "Faixas1", "Estatsticas1",
+          "Mostratabelademunicpios1", "Mostratabeladosmunicpiosselecionados1", "Informaodotemselecionada1",
+          "Seleodetensgeogrficoporunidadesgeogrfica2", "TodosMesorregiesdedeterminadasUnidadesdaFederao1",
+          "N31", "Novasfaixais1", "Faixa1", "Valorunitrio1"})
         EXPECT_FALSE(item(i)->Enabled()) << i;
     // Windows.
     for (vcl::TForm* f : std::initializer_list<vcl::TForm*>{Form10, Form28, Form47, Form38, Form41, Form18})

@@ -59,7 +59,7 @@ const char* const kDisabledMenuItemsAfterReset[] = {
     "Estatsticas1",
     "Mostratabelademunicpios1",
     "Mostratabeladosmunicpiosselecionados1",
-    "Visualizaplanilhacominformaes1",
+    "Informaodotemselecionada1",
     "Seleodetensgeogrficoporunidadesgeogrfica2",
     "TodosMesorregiesdedeterminadasUnidadesdaFederao1",
     "N31",

@@ -127,7 +127,7 @@ TForm1::TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Descriodosetorurbano1 = menuItem("Descriodosetorurbano1");
     Mostratabeladosmunicpiosselecionados1 = menuItem("Mostratabeladosmunicpiosselecionados1");
     Seleodetensgeogrficoporunidadesgeogrfica2 = menuItem("Seleodetensgeogrficoporunidadesgeogrfica2");
-    Visualizaplanilhacominformaes1 = menuItem("Visualizaplanilhacominformaes1");
+    Informaodotemselecionada1 = menuItem("Informaodotemselecionada1");
     BuildSelectionMenu();
     BindSelectionMenu();
     BuildSectorMenu();

@@ -104,7 +104,7 @@ const MenuItemEntry kMenu[] = {
     {1, "Cartogramaporcamadas1", "Legenda do cartograma", true, &TForm1::Cartogramaporcamadas1Click, nullptr},
     {1, "Selecionanovacor1", "Altera cor do cartograma ", true, nullptr, nullptr},
     {1, "Faixas1", "Seleciona faixas/percentis/categorias", true, nullptr, nullptr},
-    {1, "Visualizaplanilhacominformaes1", "Visualiza planilha com informações de uma unidade geográfica", true,
+    {1, "Informaodotemselecionada1", "Visualiza planilha com informações de uma unidade geográfica", true,
      &TForm1::IdentifyBtnClick, nullptr},
     {1, "Mostratabelademunicpios1", "Visualiza planilha das unidades geográficos para variável selecionada", true,
      &TForm1::Mostratabelademunicpios1Click, nullptr},

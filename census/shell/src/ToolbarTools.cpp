@@ -149,8 +149,8 @@ void disablePaintedMapCommands()
         ToolbarNamedButton(QString::fromLatin1(name))->SetEnabled(false);
     for (const char* name :
          {"Mostratabelademunicpios1", "Seleodetensgeogrficoporunidadesgeogrfica2",
-          "TodosMesorregiesdedeterminadasUnidadesdaFederao1", "Estatsticas1",
-          "Visualizaplanilhacominformaes1", "Cartogramaporcamadas1", "Selecionanovacor1", "Faixas1"})
+          "TodosMesorregiesdedeterminadasUnidadesdaFederao1", "Estatsticas1", "Informaodotemselecionada1",
+          "Cartogramaporcamadas1", "Selecionanovacor1", "Faixas1"})
         ToolbarItem(QString::fromLatin1(name))->SetEnabled(false);
     SetDataChooserEntries(true);
 }

@@ -36,7 +36,7 @@ ToolSetMembers membersOf(ToolSet set)
                  "Seleodetensgeogrficoporunidadesgeogrfica2"}};
     case ToolSet::VariableSheet: return {{"SpeedButton16"}, {"Mostratabelademunicpios1"}};
     case ToolSet::SelectionSheet: return {{"SpeedButton12"}, {"Mostratabeladosmunicpiosselecionados1"}};
-    case ToolSet::Identify: return {{"IdentifyBtn"}, {"Visualizaplanilhacominformaes1"}};
+    case ToolSet::Identify: return {{"IdentifyBtn"}, {"Informaodotemselecionada1"}};
     case ToolSet::Indicator: return {{"SpeedButton5"}, {"N5"}};
     case ToolSet::Painting: return {{"SpeedButton3", "SpeedButton20"}, {"Selecionanovacor1", "Faixas1"}};
     case ToolSet::Selection: return {{"SpeedButton6"}, {"Selecionavriasunidadesgeogrficas1"}};

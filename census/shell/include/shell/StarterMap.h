@@ -76,7 +76,7 @@ public:
     vcl::TMenuItem* Mostratabeladosmunicpiosselecionados1;
     vcl::TMenuItem* TodosMesorregiesdedeterminadasUnidadesdaFederao1;
     vcl::TMenuItem* Seleodetensgeogrficoporunidadesgeogrfica2;
-    vcl::TMenuItem* Visualizaplanilhacominformaes1;
+    vcl::TMenuItem* Informaodotemselecionada1;
     vcl::TPopupMenu* PopupMenu4; // the multiple selections
     vcl::TPopupMenu* PopupMenu7;
     vcl::TPopupMenu* PopupMenu8;
