@@ -68,13 +68,25 @@ public:
             }
             const auto box = st.control(QStringLiteral("Form11"), list);
             ASSERT_TRUE(box) << text(st.summary());
+            const auto shown = st.entries(QStringLiteral("item"), list);
+            const QString top = shown.empty() ? QString() : shown.front().text;
             ASSERT_TRUE(session->move(box->centre()));
             ASSERT_TRUE(session->click(box->centre(), kWheelDown));
+            // The next look waits for the list to have scrolled, however
+            // slowly the program runs; at the list's end it does not.
+            session->waitFor(
+                [&](const ScreenState& s) {
+                    const auto now = s.entries(QStringLiteral("item"), list);
+                    return s.entry(QStringLiteral("item"), list, wanted) || now.empty() ||
+                           now.front().text != top;
+                },
+                kWheelSettle, QStringLiteral("the list %1 to scroll").arg(list));
         }
         FAIL() << "no " << text(what) << " in the chooser";
     }
     static constexpr int kMostWheelTurns = 20;
     static constexpr int kWheelDown = 5;
+    static constexpr std::chrono::milliseconds kWheelSettle{2000};
 };
 
 TEST_F(ImportRoads, ACsvTableIsJoinedToTheMeshByCodeOpenedAndPainted)

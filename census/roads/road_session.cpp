@@ -347,7 +347,9 @@ bool RoadSession::startDisplay()
                      QStringLiteral("-screen"), QStringLiteral("0"),
                      QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight), QStringLiteral("-dpi"),
                      QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                     QStringLiteral("-noreset")},
+                     // No auto-repeat: a letter outside the keyboard's map is held
+                     // down for a while (longer in slow runs), and must come once.
+                     QStringLiteral("-r"), QStringLiteral("-noreset")},
                     {}, {}, temp_ + QStringLiteral("/xvfb.log"), fds[1]);
     close(fds[1]);
     if (!started) {
