@@ -171,6 +171,16 @@ void evaluateEntryFrom(zuAnimationCombinerBoneInfo* e, zuTransformSequence1_5* s
     e->setConstantQuaternion(zuMirrorRotation(q, e->getReflect()));
 }
 
+// Loads every cache line of an entry: the fields evaluation reads lie past
+// its first line.
+void prefetchWhole(const zuAnimationCombinerBoneInfo* e)
+{
+    constexpr size_t kLine = 64;
+    const char* p = reinterpret_cast<const char*>(e);
+    for (size_t at = 0; at < sizeof(zuAnimationCombinerBoneInfo); at += kLine) __builtin_prefetch(p + at);
+    __builtin_prefetch(p + sizeof(zuAnimationCombinerBoneInfo) - 1);
+}
+
 void writeLocalMatrix(zuMatrix44f& m, const zuQuaternionf& q, const zuVec3f& t)
 {
     q.getRotationMatrix(m);
@@ -474,7 +484,7 @@ void zuAnimationCombiner::evaluateBlended()
         // The next bone's entries are loaded while this bone is evaluated.
         if (b + 1 < n)
             for (int k = 0, next = _layoutBones[b + 1].first; k < _layoutBones[b + 1].count; ++k)
-                __builtin_prefetch(entries[next + k].info);
+                prefetchWhole(entries[next + k].info);
         zuAnimationCombinerBoneInfo* e = run[0].info;
         const StateFrame& s = frames[run[0].state];
         if (s.status == State::kPlaying || s.isNew)
