@@ -89,6 +89,37 @@ zuSmartPointer<zuNode> ModelLoader::readDiskCache(const ModelLoadRequest& reques
     return node;
 }
 
+namespace {
+
+// The cache file of a model: its first record is named after the URL and
+// holds the node and the target's textures and animation times. Made and
+// dropped under both locks.
+zuSmartPointer<zuZUBFile> cacheFileFor(const QString& url, zuNode* node, zuObject* target)
+{
+    zuSmartPointer<zuSceneInfo> record = zuAdopt(zuSceneInfo::_instantiate());
+    record->setName(url.toUtf8().constData());
+    record->setSceneGraph(node);
+    if (zuSceneInfo* targetRecord = zuSceneInfo::dynamicCast(target)) {
+        record->setTextures(targetRecord->getTextures());
+        record->setAnimationBegin(targetRecord->getAnimationBegin());
+        record->setAnimationEnd(targetRecord->getAnimationEnd());
+    }
+    zuSmartPointer<zuZUBFile> file = zuAdopt(zuZUBFile::_instantiate());
+    file->appendInfo(record);
+    return file;
+}
+
+// Room for a little more than the measured bytes, touched before the
+// write under the locks so that it finds its memory already there.
+constexpr std::size_t kMeasureSlack = std::size_t(64) << 10;
+
+void takeMemoryFor(std::string& bytes, std::size_t measured)
+{
+    if (measured > 0) zuZUBFile::takeTouchedMemory(bytes, measured + measured / 16 + kMeasureSlack);
+}
+
+} // namespace
+
 void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, zuNode* node, zuObject* target)
 {
     if (!settings.enableDiskCacheWrites || key == 0 || !node) return;
@@ -97,25 +128,26 @@ void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, z
     QFile::remove(path);
 
     // The record and the file object reach shared scene data: they are made,
-    // written to memory and dropped under both locks. The checksum and the
-    // file itself are written without them.
+    // measured or written to memory and dropped under both locks. The
+    // memory for the bytes is taken and touched between the two, and the
+    // checksum and the file itself are written without the locks, so that
+    // the locks are held while the objects are read and copied only.
     std::string bytes;
     bool serialised = false;
     zuSmartPointer<zuTextureList> textures;
     try {
-        SceneLocks locks(*this);
-        zuSmartPointer<zuSceneInfo> record = zuAdopt(zuSceneInfo::_instantiate());
-        record->setName(request.url.toUtf8().constData());
-        record->setSceneGraph(node);
-        if (zuSceneInfo* targetRecord = zuSceneInfo::dynamicCast(target)) {
-            record->setTextures(targetRecord->getTextures());
-            record->setAnimationBegin(targetRecord->getAnimationBegin());
-            record->setAnimationEnd(targetRecord->getAnimationEnd());
+        std::size_t measured = 0;
+        {
+            SceneLocks locks(*this);
+            measured = cacheFileFor(request.url, node, target)->measureUnsealedMemory();
         }
-        zuSmartPointer<zuZUBFile> file = zuAdopt(zuZUBFile::_instantiate());
-        file->appendInfo(record);
+        takeMemoryFor(bytes, measured);
+        SceneLocks locks(*this);
+        zuSmartPointer<zuZUBFile> file = cacheFileFor(request.url, node, target);
         serialised = file->writeUnsealedToMemory(bytes) == 1;
-        textures = record->getTextures();
+        if (zuSceneInfo* targetRecord = zuSceneInfo::dynamicCast(target))
+            textures = targetRecord->getTextures();
+        file = nullptr;
     } catch (const std::exception&) {
         serialised = false;
     }

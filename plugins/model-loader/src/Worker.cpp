@@ -4,6 +4,7 @@
 // without locks, so that host threads can queue and cancel meanwhile.
 #include <QObject>
 #include <exception>
+#include <malloc.h>
 #include <zusg/zuSg.h>
 
 #include "collada/CacheRules.h"
@@ -122,6 +123,7 @@ zuSmartPointer<zuNode> ModelLoader::convertCollada(const QByteArray& bytes, Mode
     zuSmartPointer<zuNode> result;
     std::unique_ptr<ColladaImporter> importer;
     zuNode* model = nullptr; // held by the importer
+    bool converted = true;
     try {
         ColladaDom dom;
         daeElement* root = dom.load(request.url.toUtf8().toStdString(), bytes.constData());
@@ -137,23 +139,31 @@ zuSmartPointer<zuNode> ModelLoader::convertCollada(const QByteArray& bytes, Mode
                 SceneLocks locks(*this);
                 result = model;
             }
-            if (result && settings.enableDiskCacheWrites)
-                writeDiskCache(request, key, result, request.target.get());
         }
     } catch (...) {
         notifyFailed(request, kFailureError, loadErrorText());
         // A model that reached its target before the failure is the result.
         SceneLocks locks(*this);
         if (model && !result && isChildOfTarget(request.target.get(), model)) result = model;
+        converted = false;
     }
     // The builders hold references to the model; once attached, the host
     // shares it.
-    if (!result) {
+    if (result) {
+        SceneLocks locks(*this);
         importer.reset();
-        return result;
     }
-    SceneLocks locks(*this);
     importer.reset();
+    // The document's tree and the importer are gone: their memory goes back
+    // to the system before the model's bytes for the disk cache are taken.
+    if (converted && result && settings.enableDiskCacheWrites) {
+        malloc_trim(0);
+        try {
+            writeDiskCache(request, key, result, request.target.get());
+        } catch (...) {
+            notifyFailed(request, kFailureError, loadErrorText());
+        }
+    }
     return result;
 }
 

@@ -196,8 +196,17 @@ public:
     // objects are read but need not hold it while the bytes are sealed: the
     // bytes without their checksum (answers as writeToMemory), then the
     // checksum appended.
+    // The bytes are written into the memory `out` holds when it is enough.
     int writeUnsealedToMemory(std::string& out);
     static void sealWrittenMemory(std::string& bytes);
+    // The bytes writeUnsealedToMemory would write, counted from the objects
+    // it would write (texts and content records by a guess) without calling
+    // their preWrite, so that a caller can take and touch the memory before
+    // it takes the lock that the write needs; 0 when the write would fail.
+    size_t measureUnsealedMemory();
+    // Takes memory for `bytes` bytes into `out` (emptied) and touches it,
+    // in huge pages where it is large.
+    static void takeTouchedMemory(std::string& out, size_t bytes);
     // A file written together with this one: its infos are this file's
     // external dependencies while it is written. The file's name must be a
     // plain file name (no folder, not "." or ".."); a file that depends on
@@ -226,6 +235,8 @@ public:
     ZU_FIELD_HANDLE(String, error);
 
 protected:
+    // writeUnsealedToMemory into *out, or with `measured` only the count.
+    int writeUnsealed(std::string* out, size_t* measured);
     // Loads the external image of a reference read from the file (null on
     // failure); its entry joins the image entries.
     zuObject* loadExternalImage(const std::string& reference);

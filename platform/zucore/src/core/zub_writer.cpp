@@ -109,7 +109,23 @@ void zuZUBFile::sealWrittenMemory(std::string& bytes)
     putU32(bytes, uint32_t(crc));
 }
 
-int zuZUBFile::writeUnsealedToMemory(std::string& out)
+int zuZUBFile::writeUnsealedToMemory(std::string& out) { return writeUnsealed(&out, nullptr); }
+
+void zuZUBFile::takeTouchedMemory(std::string& out, size_t bytes)
+{
+    out.clear();
+    reserveBody(out, bytes);
+    out.resize(out.capacity());
+    out.clear();
+}
+
+size_t zuZUBFile::measureUnsealedMemory()
+{
+    size_t bytes = 0;
+    return writeUnsealed(nullptr, &bytes) ? bytes : 0;
+}
+
+int zuZUBFile::writeUnsealed(std::string* out, size_t* measured)
 {
     WriteState st;
     // Objects of the external dependencies (and of the dependent files'
@@ -177,7 +193,7 @@ int zuZUBFile::writeUnsealedToMemory(std::string& out)
         }
         // Numbered in the order met.
         if (!st.index.insert(o, uint32_t(objects.size()))) return;
-        o->preWrite();
+        if (!measured) o->preWrite();
         objects.push_back(o);
         stack.push_back(o);
     };
@@ -212,8 +228,16 @@ int zuZUBFile::writeUnsealedToMemory(std::string& out)
                 classFields[c].push_back(m->getIndexedMetaField(i));
     }
 
+    const size_t expected = expectedBodyBytes(objects, objectClass, classFields);
+    if (measured) {
+        *measured = expected;
+        return 1;
+    }
+    // The caller's memory is used when it holds the bytes.
     std::string body;
-    reserveBody(body, expectedBodyBytes(objects, objectClass, classFields));
+    body.swap(*out);
+    body.clear();
+    reserveBody(body, expected);
     body.append(reinterpret_cast<const char*>(zub::kMagic), 4);
     putU32(body, kVersion);
     putU32(body, 0);
@@ -297,7 +321,7 @@ int zuZUBFile::writeUnsealedToMemory(std::string& out)
         const uint32_t* k = st.index.find(_infos->get(int(i)));
         putU32(body, k ? *k : 0);
     }
-    out.swap(body);
+    out->swap(body);
     return 1;
 }
 

@@ -180,6 +180,31 @@ TEST(Zub, RoundTripOfEveryFieldKind)
     EXPECT_TRUE(b->isAlikeDeep(a));
 }
 
+TEST(Zub, WritingIntoMemoryTakenBeforehandGivesTheSameBytesInThatMemory)
+{
+    constexpr int32_t kBlockCount = 1 << 18; // a megabyte, most of the file
+    zuSmartPointer<tcAllKinds> a = zuAdopt(tcAllKinds::_instantiate());
+    a->_text = "measured";
+    a->_block._data =
+        static_cast<int32_t*>(zuMemoryPool::getCurrentPool()->allocate(kBlockCount * sizeof(int32_t)));
+    a->_block._count = kBlockCount;
+    for (int32_t i = 0; i < kBlockCount; ++i) a->_block._data[i] = i * 7;
+    const std::string fresh = writeRoots({a});
+
+    zuSmartPointer<zuZUBFile> f = zuAdopt(zuZUBFile::_instantiate());
+    f->addObject(a);
+    const size_t measured = f->measureUnsealedMemory();
+    EXPECT_GE(measured, fresh.size() - sizeof(uint32_t));
+    std::string taken = "left over from before";
+    zuZUBFile::takeTouchedMemory(taken, measured);
+    EXPECT_TRUE(taken.empty());
+    const char* memory = taken.data();
+    ASSERT_EQ(f->writeUnsealedToMemory(taken), 1);
+    EXPECT_EQ(taken.data(), memory);
+    zuZUBFile::sealWrittenMemory(taken);
+    EXPECT_EQ(taken, fresh);
+}
+
 TEST(Zub, GraphWithSharedObjectsBackPointersAndLists)
 {
     zuMemoryPool pool("zub-graph");
