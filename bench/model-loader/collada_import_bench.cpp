@@ -178,7 +178,8 @@ struct NoResources : nuvra::morvaneext::TextureResourceFactory {
 // The same kind of document with four textured materials, loaded through
 // the plug-in the way the host loads it: from the load request on the host
 // thread to the observer's `finished` (fetch, parse, import, attach, memory
-// and disk caches on the worker), beside `assimp info` on the same file.
+// and disk caches on the worker), beside `assimp info` on the same file,
+// with both peaks of resident memory.
 void BM_LoadThroughPluginMillionTriangles(benchmark::State& state)
 {
     QTemporaryDir dir, cache, install;
@@ -248,7 +249,14 @@ void BM_LoadThroughPluginMillionTriangles(benchmark::State& state)
         assimp = seconds(a0, Clock::now());
     }
     shutDown();
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
     state.counters["load_to_finished_s"] = load;
+    // Peaks of the whole process and of its children: run this benchmark
+    // alone (--benchmark_filter) for the load's own peak.
+    state.counters["peak_MiB"] = double(self.ru_maxrss) / 1024.0;
+    state.counters["assimp_peak_MiB"] = double(children.ru_maxrss) / 1024.0;
     state.counters["triangles_per_s"] = double(ours) / load;
     state.counters["triangles"] = double(ours);
     state.counters["textures"] = double(textures);
