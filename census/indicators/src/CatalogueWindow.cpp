@@ -165,10 +165,10 @@ QueryAndLevelRows MakeQueryAndLevelRows(vcl::TForm* w, const QString& promptName
     r.levelLabel = makeLabel(w, w, levelLabelName, QStringLiteral("Nivél Geográfico:"), 8, 77);
     // The year list shows its entries whole: the period and, at its end,
     // the two-character year code.
-    r.levels = MakeListCombo(w, QStringLiteral("ComboBox2"), 100, 74, 240);
-    r.keys = MakeListCombo(w, QStringLiteral("ComboBox3"), 100, 74, 240);
+    r.levels = MakeListCombo(w, QStringLiteral("ComboBox2"), 100, 74, 222);
+    r.keys = MakeListCombo(w, QStringLiteral("ComboBox3"), 100, 74, 222);
     r.keys->SetVisible(false);
-    r.yearLabel = makeLabel(w, w, yearLabelName, QStringLiteral("Ano Malha Digital:"), 348, 77);
+    r.yearLabel = makeLabel(w, w, yearLabelName, QStringLiteral("Ano Malha Digital:"), 328, 77);
     r.years = MakeListCombo(w, QStringLiteral("ComboBox1"), 430, 74, 172);
     r.files = hiddenControl<vcl::TFileListBox>(w, QStringLiteral("FileListBox1"));
     r.files->SetMask(QStringLiteral("VAR*.TXT"));
