@@ -176,6 +176,9 @@ TEST_F(PaintRoads, ACategoricalVariablePaintsEachCategoryInItsLegendColour)
     EXPECT_TRUE(label) << "the legend does not name the first category\n" << text(now().summary());
 }
 
+// How often the repainted map is looked at before it must show the class count.
+constexpr int kRepaintLooks = 6;
+
 TEST_F(PaintRoads, ClassCountsTwoToFiveRepaintTheMap)
 {
     ASSERT_NO_FATAL_FAILURE(paintedNationalMap());
@@ -187,8 +190,14 @@ TEST_F(PaintRoads, ClassCountsTwoToFiveRepaintTheMap)
         // The class count is kept for the next paint: the user paints the variable again.
         ASSERT_NO_FATAL_FAILURE(paintVariable(0));
         ASSERT_NO_FATAL_FAILURE(waitIdle());
-        const QImage image = shot(QStringLiteral("classes-%1").arg(classes));
-        EXPECT_EQ(classColours(image, map).size(), classes);
+        // The map is looked at again while it still shows the last paint:
+        // the repaint may end after the program answers again.
+        qsizetype shown = 0;
+        for (int look = 0; look < kRepaintLooks && shown != classes; ++look) {
+            if (look) QThread::msleep(scaled(500ms).count());
+            shown = classColours(shot(QStringLiteral("classes-%1").arg(classes)), map).size();
+        }
+        EXPECT_EQ(shown, classes);
     }
 }
 
