@@ -246,6 +246,28 @@ TEST_F(FrontEnd, AGridScrolledByTheWheelTellsTheProgram)
     EXPECT_EQ(moves, 1);
 }
 
+// A row the program makes current and scrolls to (a name list moved by
+// typing) is the one drawn at the grid's top, highlighted.
+TEST_F(FrontEnd, ARowTheProgramScrollsToIsDrawnAtTheTopHighlighted)
+{
+    auto* grid = new TStringGrid(form);
+    grid->SetParent(form);
+    grid->SetBounds(10, 10, 200, 120);
+    grid->SetFixedCols(0);
+    grid->SetFixedRows(0);
+    grid->SetColCount(2);
+    grid->SetRowCount(500);
+    for (int r = 0; r < 500; ++r) grid->Cells[0][r] = QStringLiteral("row %1").arg(r);
+    form->Show();
+    QApplication::processEvents();
+    grid->SetRow(300);
+    grid->SetTopRow(300);
+    QApplication::processEvents();
+    auto* view = mirror<QAbstractItemView>(grid);
+    EXPECT_EQ(view->indexAt(QPoint(5, 2)).row(), 300);
+    EXPECT_TRUE(view->selectionModel()->isSelected(view->model()->index(300, 0)));
+}
+
 // A list grid with no fixed part whose second column holds hidden codes: the
 // current cell starts in the first column, so the names show from their
 // first letter.
