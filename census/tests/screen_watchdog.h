@@ -2,6 +2,11 @@
 // given time in the event loop the modal forms are cancelled and the
 // program is ended (each loop returns); when the event loop does not run at
 // all, the process ends after twice that time.
+//
+// The end is told through an atomic flag as well as the lock: once Qt has
+// started a child process (as the demo data is made), the thread sanitizer
+// no longer sees the main thread's locks order its writes, and a plain flag
+// read by the watching thread is reported as a race.
 #pragma once
 #include <vcl/forms.h>
 
@@ -9,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -33,7 +39,7 @@ public:
         timer_.start(std::chrono::milliseconds(limit));
         hard_ = std::thread([this, limit] {
             std::unique_lock lock(mutex_);
-            if (cv_.wait_for(lock, 2 * limit, [this] { return done_; })) return;
+            if (cv_.wait_for(lock, 2 * limit, [this] { return done_.load(); })) return;
             std::fprintf(stderr, "the test hung outside the event loop; the process ends\n");
             std::_Exit(1);
         });
@@ -43,7 +49,7 @@ public:
         timer_.stop();
         {
             std::lock_guard lock(mutex_);
-            done_ = true;
+            done_.store(true);
         }
         cv_.notify_all();
         hard_.join();
@@ -55,7 +61,7 @@ private:
     QTimer timer_;
     std::mutex mutex_;
     std::condition_variable cv_;
-    bool done_ = false;
+    std::atomic<bool> done_{false};
     std::thread hard_;
 };
 
