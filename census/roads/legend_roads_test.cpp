@@ -52,26 +52,6 @@ bool onGrey(const QImage& image, QRect region)
 
 class LegendRoads : public RoadTest {
 public:
-    // Brings row `row` of the variable list into view with the keyboard.
-    void scrollVariablesTo(int row)
-    {
-        const auto first = now().entry(QStringLiteral("cell"), QStringLiteral("StringGrid4"),
-                                       [](const QString& t) { return !t.trimmed().isEmpty(); });
-        ASSERT_TRUE(first);
-        ASSERT_TRUE(session->click(first->centre()));
-        for (int i = 0; i < row; ++i) ASSERT_TRUE(session->key(QStringLiteral("Down")));
-        const QString wanted = QStringLiteral("StringGrid4#%1,0").arg(row);
-        const auto s = session->waitFor(
-            [&](const ScreenState& st) {
-                return st
-                    .find([&](const Element& e) {
-                        return e.window == QLatin1String("rea") && e.name == wanted;
-                    })
-                    .has_value();
-            },
-            20s, QStringLiteral("row %1 of the variables in view").arg(row));
-        ASSERT_TRUE(s) << text(session->error());
-    }
     void paintCategories()
     {
         ASSERT_NO_FATAL_FAILURE(startToChooser());

@@ -54,27 +54,6 @@ public:
         QThread::msleep(scaled(kFlashTime).count());
         ASSERT_NO_FATAL_FAILURE(waitIdle());
     }
-    // Brings row `row` of the variable window's list into view with the
-    // arrow keys, as a user scrolls a list down.
-    void scrollVariablesTo(int row)
-    {
-        const auto first = now().entry(QStringLiteral("cell"), QStringLiteral("StringGrid4"),
-                                       [](const QString& t) { return !t.trimmed().isEmpty(); });
-        ASSERT_TRUE(first);
-        ASSERT_TRUE(session->click(first->centre()));
-        for (int i = 0; i < row; ++i) ASSERT_TRUE(session->key(QStringLiteral("Down")));
-        const QString wanted = QStringLiteral("StringGrid4#%1,0").arg(row);
-        const auto s = session->waitFor(
-            [&](const ScreenState& st) {
-                return st
-                    .find([&](const Element& e) {
-                        return e.window == QLatin1String("rea") && e.name == wanted;
-                    })
-                    .has_value();
-            },
-            20s, QStringLiteral("row %1 of the variables in view").arg(row));
-        ASSERT_TRUE(s) << text(session->error());
-    }
     // The legend window of numeric maps, opened by its button when hidden.
     Element legendWindow()
     {

@@ -30,6 +30,9 @@ public:
     void openLevel(const QStringList& folder, const QString& caption);
     // Paints the variable in row `row` of the variable window (0 the first).
     void paintVariable(int row);
+    // Brings row `row` of the variable window's list into view with the
+    // arrow keys, as a user scrolls a list down.
+    void scrollVariablesTo(int row);
     // Chooses a main-menu item of the toolbar window through its submenus.
     void chooseMenu(const QStringList& path, const QString& window = QStringLiteral("Form1"));
     // Chooses an item of an open pop-up menu.
