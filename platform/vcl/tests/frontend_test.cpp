@@ -151,6 +151,34 @@ TEST_F(FrontEnd, AMenuChoiceRunsItsHandler)
     EXPECT_EQ(sub->actions().size(), 3);
 }
 
+// The menu bar keeps the screen's menu font whatever font the form's
+// controls use, so a form with a large font still shows its entries.
+TEST_F(FrontEnd, AMenuBarShowsItsEntriesUnderALargeFormFont)
+{
+    auto* menu = new TMainMenu(form);
+    for (const char* caption : {"Consulta", "Demo", "Ajuda"}) {
+        auto* item = new TMenuItem(form);
+        item->SetCaption(caption);
+        menu->Items()->Add(item);
+    }
+    form->SetMenu(menu);
+    form->Font()->SetSize(20);
+    form->Show();
+    QApplication::processEvents();
+
+    auto* bar = form->Widget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->actions().size(), 3);
+    for (QAction* a : bar->actions()) {
+        const QRect place = bar->actionGeometry(a);
+        EXPECT_TRUE(place.isValid() && bar->rect().contains(place))
+            << a->text().toStdString() << " at " << place.x() << "," << place.y() << " " << place.width()
+            << "x" << place.height() << " outside the bar's height " << bar->height();
+    }
+    for (auto* more : bar->findChildren<QToolButton*>())
+        EXPECT_FALSE(more->isVisible()) << "the bar shows its overflow mark";
+}
+
 TEST_F(FrontEnd, ModelChangesShowOnScreen)
 {
     auto* label = new TLabel(form);

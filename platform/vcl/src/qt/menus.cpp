@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
@@ -146,7 +147,17 @@ void fillMenu(QMenu* menu, const TMenuItem& from)
     }
 }
 
-QMenuBar* makeMenuBar(QWidget* parent) { return new ChoiceMenuBar(parent); }
+QMenuBar* makeMenuBar(QWidget* parent)
+{
+    auto* bar = new ChoiceMenuBar(parent);
+    // The bar shows its entries in the screen's menu font, whatever font the
+    // form gives its controls: a larger one would not fit the bar's fixed
+    // height and would hide every entry behind the overflow mark.
+    QFont menuFont = QApplication::font("QMenuBar");
+    menuFont.setResolveMask(QFont::AllPropertiesResolved);
+    bar->setFont(menuFont);
+    return bar;
+}
 
 void fillMenuBar(QMenuBar* bar, const TMainMenu& menu)
 {
