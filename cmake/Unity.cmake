@@ -17,11 +17,6 @@ set(VIRDANTEX_UNITY_SOLO
   census/indicators/src/indicador.cpp
   census/indicators/src/tabind.cpp
   census/output/src/Unit46.cpp
-  census/roads/map_roads_test.cpp
-  census/roads/output_roads_test.cpp
-  census/roads/paint_roads_test.cpp
-  census/roads/road_steps.cpp
-  census/roads/search_roads_test.cpp
   census/shell/src/DataCopyAndImport.cpp
   census/shell/src/ItemSheetWindow.cpp
   census/tests/indicator_rules_test.cpp
