@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <list>
 #include <map>
@@ -58,7 +59,17 @@ struct TQuery::Result {
     };
     std::vector<LastNumber> lastNumbers; // by field, from the open
 
+    // The plain ASCII texts handed out live side by side in blocks of
+    // kTextBlockChars characters, each block shared by the texts in it, so
+    // that reading a text column row by row takes one allocation per block
+    // instead of one per row. A text changed later is copied first, as any
+    // shared text is.
+    static constexpr qsizetype kTextBlockChars = 4096;
+    QString::DataPointer textBlock;
+    qsizetype textBlockUsed = 0;
+
     QString numberText(int field, const Cell& c);
+    QString cellText(const Cell& c);
 };
 
 namespace {
@@ -80,6 +91,30 @@ QString TQuery::Result::numberText(int field, const Cell& c)
         last.bits = c.bits;
     }
     return last.text;
+}
+
+QString TQuery::Result::cellText(const Cell& c)
+{
+    const char* bytes = text.data() + c.bits;
+    const auto n = qsizetype(c.length);
+    bool ascii = n > 0;
+    for (qsizetype i = 0; ascii && i < n; ++i) ascii = static_cast<unsigned char>(bytes[i]) < 0x80;
+    if (!ascii) return utf8Text(bytes, n);
+    // Each text is followed by its terminating zero, as every text's
+    // characters are.
+    const qsizetype room = n + 1;
+    if (!textBlock.d_ptr() || textBlock.constAllocatedCapacity() - textBlockUsed < room) {
+        auto [header, chars] = QTypedArrayData<char16_t>::allocate(std::max(kTextBlockChars, room));
+        if (!header) return utf8Text(bytes, n);
+        textBlock = QString::DataPointer(header, chars, 0);
+        textBlockUsed = 0;
+    }
+    char16_t* start = textBlock.data() + textBlockUsed;
+    for (qsizetype i = 0; i < n; ++i) start[i] = char16_t(static_cast<unsigned char>(bytes[i]));
+    start[n] = u'\0';
+    textBlockUsed += room;
+    textBlock.d_ptr()->ref();
+    return QString(QString::DataPointer(textBlock.d_ptr(), start, n));
 }
 
 namespace detail {
@@ -662,6 +697,8 @@ void TQuery::doClose()
     result_->cells.clear();
     result_->text.clear();
     result_->lastNumbers.clear();
+    result_->textBlock = {};
+    result_->textBlockUsed = 0;
     columns_ = 0;
 }
 
@@ -681,7 +718,7 @@ QString TQuery::fieldText(int field) const
     switch (c.kind) {
     case Cell::Integer:
     case Cell::Real: return result_->numberText(field, c);
-    case Cell::Text: return utf8Text(result_->text.data() + c.bits, qsizetype(c.length));
+    case Cell::Text: return result_->cellText(c);
     default: return {};
     }
 }

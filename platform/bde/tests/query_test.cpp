@@ -130,6 +130,48 @@ TEST_F(QueryTest, OrderedValueQueryReturnsEveryRowInValueOrder)
     EXPECT_EQ(q.Fields[1].AsString(), QString::fromUtf8("Niterói"));
 }
 
+// Texts read row by row are the caller's own: changing one leaves the others
+// and the query's rows as they were, and they outlive the query's close and
+// its next result.
+TEST_F(QueryTest, TextsReadRowByRowStayWholeAfterChangesAndTheClose)
+{
+    TQuery q;
+    prepare(q);
+    q.SQL.Add("SELECT ID_,NAME1_ from " + table);
+    q.SQL.Add("order by ID_");
+    q.Open();
+    QStringList ids, names;
+    for (q.First(); !q.Eof(); q.Next()) {
+        ids << q.Fields[0].AsString();
+        names << q.Fields[1].AsString();
+    }
+    ASSERT_EQ(ids.size(), 21);
+    const QStringList idsRead = ids;
+    ids[0].append(QStringLiteral("-changed"));
+    ids[1][0] = u'x';
+    ids[2].clear();
+    q.First();
+    EXPECT_EQ(q.Fields[0].AsString(), idsRead[0]);
+    q.Next();
+    EXPECT_EQ(q.Fields[0].AsString(), idsRead[1]);
+    EXPECT_EQ(ids[0], idsRead[0] + QStringLiteral("-changed"));
+    EXPECT_EQ(ids[1].mid(1), idsRead[1].mid(1));
+    for (int i = 3; i < ids.size(); ++i) EXPECT_EQ(ids[i], idsRead[i]) << i;
+
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add("SELECT NAME1_ from " + table);
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) q.Fields[0].AsString();
+    q.Close();
+    for (int i = 3; i < ids.size(); ++i) {
+        EXPECT_EQ(ids[i], idsRead[i]) << i;
+        // Each text ends with its terminating zero, as a text's characters do.
+        EXPECT_EQ(ids[i].utf16()[ids[i].size()], 0) << i;
+    }
+    EXPECT_TRUE(names.contains(QString::fromUtf8("Niterói")));
+}
+
 // Columns listed in the order of a numeric column are read from the table's
 // sorted list without the engine's row-by-row walk: the same rows, names,
 // types, texts and blanks as the walk the engine makes when a condition
