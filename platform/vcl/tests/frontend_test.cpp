@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QComboBox>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPointer>
 
 using namespace vcl;
@@ -47,6 +48,20 @@ template <class W> W* mirror(TControl* c)
     EXPECT_NE(w, nullptr) << c->Name.toStdString();
     return w;
 }
+
+// Gathers the parts of a widget that are painted while it lives.
+class PaintedRegion : public QObject {
+public:
+    PaintedRegion(QWidget* w, QRegion& into) : QObject(w), into_(into) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) into_ += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+
+private:
+    QRegion& into_;
+};
 
 } // namespace
 
@@ -294,6 +309,31 @@ TEST_F(FrontEnd, ARowTheProgramScrollsToIsDrawnAtTheTopHighlighted)
     auto* view = mirror<QAbstractItemView>(grid);
     EXPECT_EQ(view->indexAt(QPoint(5, 2)).row(), 300);
     EXPECT_TRUE(view->selectionModel()->isSelected(view->model()->index(300, 0)));
+}
+
+// A list entry the program makes current and scrolls to is the one drawn at
+// the list's top.
+TEST_F(FrontEnd, AnEntryTheProgramScrollsToIsDrawnAtTheListsTop)
+{
+    auto* list = new TListBox(form);
+    list->SetParent(form);
+    list->SetBounds(10, 10, 200, 120);
+    for (int i = 0; i < 500; ++i) list->Items()->Add(QStringLiteral("entry %1").arg(i));
+    form->Show();
+    QApplication::processEvents();
+    auto* view = mirror<QListWidget>(list);
+    // What the list draws again from now on.
+    QRegion redrawn;
+    PaintedRegion watch(view->viewport(), redrawn);
+    list->SetItemIndex(300);
+    list->SetTopIndex(300);
+    QApplication::processEvents();
+    ASSERT_NE(view->itemAt(QPoint(5, 2)), nullptr);
+    EXPECT_EQ(view->row(view->itemAt(QPoint(5, 2))), 300);
+    EXPECT_EQ(list->TopIndex(), 300);
+    // Every entry now in view is drawn again, not only the current one.
+    const QRect below = view->visualItemRect(view->item(303));
+    EXPECT_TRUE(redrawn.contains(below)) << "the entries below the top keep what was drawn there before";
 }
 
 // A list grid with no fixed part whose second column holds hidden codes: the

@@ -38,9 +38,11 @@ public:
 protected:
     void refresh() override
     {
+        // The scroll bar's moves reach the view (which scrolls and draws its
+        // rows from them); the list ignores them while it is being shown
+        // (Syncing).
         QListWidget* l = listWidget();
         const QSignalBlocker block(l);
-        const QSignalBlocker blockBar(l->verticalScrollBar());
         if (shown_.replace(list_.Items()->toStringList())) {
             l->clear();
             l->addItems(list_.Items()->toStringList());
