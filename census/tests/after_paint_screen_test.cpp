@@ -49,7 +49,7 @@ void expectControlsInside(vcl::TForm* form)
     }
 }
 
-void doubleClickRow(vcl::TStringGrid* grid, int row)
+void doubleClickVisibleRow(vcl::TStringGrid* grid, int row)
 {
     auto* view = widgetOf<QTableView>(grid);
     const QRect cell = view->visualRect(view->model()->index(row, 0));
@@ -94,7 +94,7 @@ TEST_F(AfterPaintOnScreen, HoverClassesSearchAndBack)
     EXPECT_EQ(Form7->Width(), vcl::Screen->Width() - rea->Width());
 
     // Paint the first variable with a double click.
-    doubleClickRow(rea->StringGrid4, 0);
+    doubleClickVisibleRow(rea->StringGrid4, 0);
     ASSERT_EQ(MapPainted, 1) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
     pump();
 
@@ -139,7 +139,7 @@ TEST_F(AfterPaintOnScreen, HoverClassesSearchAndBack)
     popup->close();
     pump();
     EXPECT_EQ(ClassCount, 3);
-    doubleClickRow(rea->StringGrid4, 0);
+    doubleClickVisibleRow(rea->StringGrid4, 0);
     pump();
     ASSERT_TRUE(Form10->Visible());
     int rows = 0;

@@ -71,6 +71,8 @@ inline void doubleClickRow(vcl::TStringGrid* grid, int row, int col = 0)
     pump();
     const QPoint at = view->visualRect(index).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    // A user's second click comes after the program has answered the first.
+    pump();
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
     pump();
 }

@@ -174,10 +174,14 @@ int TStringGrid::VisibleRowCount() const
 {
     int y = 0;
     for (int r = 0; r < fixedRows_; ++r) y += RowHeights(r) + gridLineWidth_;
+    // On screen the rows share the client area with borders and scroll bars.
+    const GridView* v = gridView();
+    const int shown = v ? v->rowAreaHeight() : -1;
+    const int height = shown >= 0 ? shown : ClientHeight();
     int n = 0;
     for (int r = topRow_; r < rowCount_; ++r) {
         y += RowHeights(r) + gridLineWidth_;
-        if (y > ClientHeight()) break;
+        if (y > height) break;
         ++n;
     }
     return n;

@@ -52,6 +52,9 @@ public:
     virtual void cellsCleared() = 0;
     // The number or the sizes of columns or rows changed.
     virtual void layoutChanged() = 0;
+    // The height the rows are drawn in on screen (the client area less
+    // borders and scroll bars), or -1 while the grid is not on screen.
+    virtual int rowAreaHeight() const { return -1; }
 };
 
 } // namespace vcl
