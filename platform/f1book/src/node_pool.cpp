@@ -1,6 +1,6 @@
 #include "f1book/node_pool.h"
 
-#include <sys/mman.h>
+#include <win/huge_pages.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +10,7 @@ namespace f1book {
 
 namespace {
 constexpr std::size_t kAlign = alignof(std::max_align_t);
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::size_t kHugePage = win::kHugePageBytes;
 
 std::uintptr_t roundUp(std::uintptr_t n, std::size_t boundary)
 {
@@ -32,7 +32,7 @@ void NodePool::addBlock()
     auto* start = static_cast<std::byte*>(memory.get());
     if (huge) {
         start = reinterpret_cast<std::byte*>(roundUp(reinterpret_cast<std::uintptr_t>(start), kHugePage));
-        ::madvise(start, rounded, MADV_HUGEPAGE);
+        win::AdviseHugePages(start, rounded);
     }
     blocks_.push_back(std::move(memory));
     nodes_ = start;

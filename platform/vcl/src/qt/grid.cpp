@@ -82,7 +82,7 @@ public:
         QObject::connect(view, &QTableView::doubleClicked, view,
                          [this](const QModelIndex&) { grid_.guarded([&] { grid_.DblClick(); }); });
         QObject::connect(view->verticalScrollBar(), &QScrollBar::valueChanged, view, [this](int v) {
-            if (!grid_.Syncing() && !refreshing_) grid_.UserScroll(v + grid_.FixedRows());
+            if (!grid_.Syncing()) grid_.UserScroll(v + grid_.FixedRows());
         });
     }
 
@@ -105,14 +105,8 @@ protected:
     void refresh() override
     {
         // The scroll bar's moves reach the view (which draws its rows from
-        // them); the grid ignores them while it is being shown, also those
-        // of a model reset that puts the bar back at its start.
+        // them); the grid ignores them while it is being shown (Syncing).
         QTableView* view = table();
-        refreshing_ = true;
-        struct Done {
-            bool& flag;
-            ~Done() { flag = false; }
-        } done{refreshing_};
         if (layoutDirty_) {
             layOut(view);
             layoutDirty_ = false;
@@ -148,7 +142,6 @@ private:
     TStringGrid& grid_;
     GridModel* model_ = nullptr;
     bool layoutDirty_ = true;
-    bool refreshing_ = false;
 };
 
 } // namespace
