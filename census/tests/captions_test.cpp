@@ -3,7 +3,13 @@
 #include "app/Program.h"
 #include "common/LevelCaptions.h"
 #include "common/SharedState.h"
-#include "common/StarterMapGlobals.h"
+#include "common/FolderState.h"
+#include "common/FileNameState.h"
+#include "common/ThematicState.h"
+#include "common/MapViewState.h"
+#include "common/SelectionState.h"
+#include "common/IndicatorState.h"
+#include "common/SessionState.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,11 @@
 #include "shell/Unit16.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
-#include "common/tela1Globals.h"
+#include "common/FolderState.h"
+#include "common/SessionState.h"
 #include "thematic/Unit29.h"
 #include "thematic/Unit30.h"
-#include "common/faixasGlobals.h"
+#include "common/ThematicState.h"
 #include "thematic/procura.h"
 
 namespace census::test {

@@ -4,7 +4,7 @@
 #include "catalogue/Unit11.h"
 #include "catalogue/Unit12.h"
 #include "common/WorkingCopies.h"
-#include "common/variavelGlobals.h"
+#include "common/IndicatorState.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit32.h"

@@ -6,8 +6,8 @@
 #include "window_fixture.h"
 
 #include "common/Commands.h"
-#include "common/procuraGlobals.h"
-#include "common/variavelGlobals.h"
+#include "common/ThematicState.h"
+#include "common/IndicatorState.h"
 #include "indicators/variavel.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"

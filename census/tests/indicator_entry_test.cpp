@@ -12,7 +12,6 @@
 #include "common/MapViewState.h"
 #include "common/SharedState.h"
 #include "common/ThematicState.h"
-#include "common/procuraGlobals.h"
 #include "indicators/AggregatedLists.h"
 #include "indicators/indicador.h"
 #include "indicators/legenda.h"

@@ -4,7 +4,12 @@
 // value column selected with the mouse, "Mostra Gráfico da Área
 // Selecionada" clicked; the chart window's picture saved for a look.
 #include "common/IndicatorState.h"
-#include "common/StarterMapGlobals.h"
+#include "common/FolderState.h"
+#include "common/FileNameState.h"
+#include "common/ThematicState.h"
+#include "common/MapViewState.h"
+#include "common/SelectionState.h"
+#include "common/SessionState.h"
 #include "demo_screen_fixture.h"
 #include "indicator_screen_support.h"
 #include "indicators/Grafico.h"

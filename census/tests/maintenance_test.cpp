@@ -4,7 +4,8 @@
 #include "common/FolderMaintenance.h"
 #include "common/SharedState.h"
 #include "common/WorkingCopies.h"
-#include "common/tela1Globals.h"
+#include "common/FolderState.h"
+#include "common/SessionState.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,10 +1,6 @@
 // The shared state's start values and the rules of the file-name family.
 #include "app/Program.h"
-#include "common/Unit11Globals.h"
 #include "common/SharedState.h"
-#include "common/StarterMapGlobals.h"
-#include "common/Unit7Globals.h"
-#include "common/tela1Globals.h"
 #include "common/FileNameState.h"
 #include "common/FolderState.h"
 #include "common/IndicatorState.h"

@@ -1,7 +1,8 @@
 #include "common/FolderMaintenance.h"
 
 #include "common/SharedState.h"
-#include "common/tela1Globals.h"
+#include "common/FolderState.h"
+#include "common/SessionState.h"
 
 #include <win/files.h>
 #include <win/path.h>

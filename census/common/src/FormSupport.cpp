@@ -1,7 +1,12 @@
 #include "common/FormSupport.h"
 
-#include "common/StarterMapGlobals.h"
-#include "common/tela1Globals.h"
+#include "common/FolderState.h"
+#include "common/FileNameState.h"
+#include "common/ThematicState.h"
+#include "common/MapViewState.h"
+#include "common/SelectionState.h"
+#include "common/IndicatorState.h"
+#include "common/SessionState.h"
 
 #include <win/files.h>
 #include <win/help.h>

@@ -1,8 +1,13 @@
 #include "common/LevelCaptions.h"
 
 #include "common/SharedState.h"
-#include "common/StarterMapGlobals.h"
-#include "common/tela1Globals.h"
+#include "common/FolderState.h"
+#include "common/FileNameState.h"
+#include "common/ThematicState.h"
+#include "common/MapViewState.h"
+#include "common/SelectionState.h"
+#include "common/IndicatorState.h"
+#include "common/SessionState.h"
 
 #include <bde/table.h>
 #include <vcl/classes.h>

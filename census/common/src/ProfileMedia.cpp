@@ -1,6 +1,12 @@
 #include "common/ProfileMedia.h"
 
-#include "common/StarterMapGlobals.h"
+#include "common/FolderState.h"
+#include "common/FileNameState.h"
+#include "common/ThematicState.h"
+#include "common/MapViewState.h"
+#include "common/SelectionState.h"
+#include "common/IndicatorState.h"
+#include "common/SessionState.h"
 #include "common/Waits.h"
 
 #include <win/files.h>

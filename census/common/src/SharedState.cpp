@@ -1,6 +1,12 @@
 #include "common/SharedState.h"
 
-#include "common/StarterMapGlobals.h"
+#include "common/FolderState.h"
+#include "common/FileNameState.h"
+#include "common/ThematicState.h"
+#include "common/MapViewState.h"
+#include "common/SelectionState.h"
+#include "common/IndicatorState.h"
+#include "common/SessionState.h"
 #include "common/VariableCatalogue.h"
 
 #include <win/path.h>

@@ -1,8 +1,13 @@
 #include "common/Waits.h"
 
 #include "common/AreaKmlFolders.h"
-#include "common/StarterMapGlobals.h"
-#include "common/Unit7Globals.h"
+#include "common/FolderState.h"
+#include "common/FileNameState.h"
+#include "common/ThematicState.h"
+#include "common/MapViewState.h"
+#include "common/SelectionState.h"
+#include "common/IndicatorState.h"
+#include "common/SessionState.h"
 
 #include <vcl/filectrl.h>
 #include <vcl/forms.h>

@@ -5,8 +5,8 @@
 #include "common/KeywordSearch.h"
 #include "common/LevelEntry.h"
 #include "common/SharedState.h"
-#include "common/procuraGlobals.h"
-#include "common/variavelGlobals.h"
+#include "common/ThematicState.h"
+#include "common/IndicatorState.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
 

@@ -4,7 +4,7 @@
 #include "common/Commands.h"
 #include "common/FormSupport.h"
 #include "common/SharedState.h"
-#include "common/procuraGlobals.h"
+#include "common/ThematicState.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit7.h"

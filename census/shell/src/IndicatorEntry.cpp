@@ -10,7 +10,6 @@
 #include "common/MapViewState.h"
 #include "common/SharedState.h"
 #include "common/ThematicState.h"
-#include "common/procuraGlobals.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit10.h"

@@ -1,6 +1,12 @@
 // The toolbar's "Conectar Internet", "Tutorial do sistema" and "Sobre".
 #include "common/FormSupport.h"
-#include "common/StarterMapGlobals.h"
+#include "common/FolderState.h"
+#include "common/FileNameState.h"
+#include "common/ThematicState.h"
+#include "common/MapViewState.h"
+#include "common/SelectionState.h"
+#include "common/IndicatorState.h"
+#include "common/SessionState.h"
 #include "common/WebAddresses.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit43.h"

@@ -2,7 +2,13 @@
 // description, by a map click or by the sector's code) and the municipality
 // profile tool.
 #include "common/FormSupport.h"
-#include "common/StarterMapGlobals.h"
+#include "common/FolderState.h"
+#include "common/FileNameState.h"
+#include "common/ThematicState.h"
+#include "common/MapViewState.h"
+#include "common/SelectionState.h"
+#include "common/IndicatorState.h"
+#include "common/SessionState.h"
 #include "common/SectorRules.h"
 #include "common/SharedState.h"
 #include "shell/DESCSETOR.h"

@@ -2,7 +2,12 @@
 
 #include "common/FormSupport.h"
 #include "common/SessionState.h"
-#include "common/StarterMapGlobals.h"
+#include "common/FolderState.h"
+#include "common/FileNameState.h"
+#include "common/ThematicState.h"
+#include "common/MapViewState.h"
+#include "common/SelectionState.h"
+#include "common/IndicatorState.h"
 #include "common/UpdateRules.h"
 #include "shell/Unit21.h"
 #include "shell/inicio.h"

@@ -2,7 +2,13 @@
 
 #include "common/FormSupport.h"
 #include "common/SharedState.h"
-#include "common/StarterMapGlobals.h"
+#include "common/FolderState.h"
+#include "common/FileNameState.h"
+#include "common/ThematicState.h"
+#include "common/MapViewState.h"
+#include "common/SelectionState.h"
+#include "common/IndicatorState.h"
+#include "common/SessionState.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
 

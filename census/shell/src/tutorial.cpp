@@ -1,7 +1,13 @@
 #include "shell/tutorial.h"
 
 #include "common/FormSupport.h"
-#include "common/StarterMapGlobals.h"
+#include "common/FolderState.h"
+#include "common/FileNameState.h"
+#include "common/ThematicState.h"
+#include "common/MapViewState.h"
+#include "common/SelectionState.h"
+#include "common/IndicatorState.h"
+#include "common/SessionState.h"
 #include "common/UpdateRules.h"
 #include "common/Waits.h"
 

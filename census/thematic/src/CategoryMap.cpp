@@ -1,18 +1,20 @@
 // The categorical thematic map: every category of the variable's category
 // file in its own colour (all of them, or the chosen ones with the others
 // white), the category legend, the items sheet and the value sheet.
-#include "common/Unit11Globals.h"
+#include "common/FileNameState.h"
+#include "common/SelectionState.h"
 #include "shell/tabela.h"
 #include "shell/Unit16.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
-#include "common/tela1Globals.h"
+#include "common/FolderState.h"
+#include "common/SessionState.h"
 #include "common/ClassLimits.h"
 #include "common/ColourRamps.h"
 #include "thematic/PaintSupport.h"
 #include "thematic/Unit29.h"
 #include "thematic/Unit30.h"
-#include "common/faixasGlobals.h"
+#include "common/ThematicState.h"
 #include "thematic/procura.h"
 
 #include <maplt/layer.h>

@@ -4,7 +4,13 @@
 // brings the full list back.
 #include "common/KeywordSearch.h"
 #include "common/SharedState.h"
-#include "common/StarterMapGlobals.h"
+#include "common/FolderState.h"
+#include "common/FileNameState.h"
+#include "common/ThematicState.h"
+#include "common/MapViewState.h"
+#include "common/SelectionState.h"
+#include "common/IndicatorState.h"
+#include "common/SessionState.h"
 #include "thematic/procura.h"
 
 #include <vcl/dialogs.h>

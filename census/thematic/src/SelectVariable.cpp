@@ -11,7 +11,7 @@
 #include "shell/Unit47.h"
 #include "common/Commands.h"
 #include "shell/Unit7.h"
-#include "common/Unit12Globals.h"
+#include "common/SelectionState.h"
 #include "common/ClassLimits.h"
 #include "thematic/ColourSchemes.h"
 #include "thematic/PaintSupport.h"
@@ -19,9 +19,8 @@
 #include "thematic/Unit14.h"
 #include "thematic/Unit18.h"
 #include "thematic/Unit29.h"
-#include "common/Unit30Globals.h"
+#include "common/ThematicState.h"
 #include "shell/faixas.h"
-#include "common/faixasGlobals.h"
 #include "thematic/procura.h"
 
 #include <win/files.h>

@@ -1,7 +1,8 @@
 #include "thematic/Unit30.h"
 
 #include "common/FormSupport.h"
-#include "common/tela1Globals.h"
+#include "common/FolderState.h"
+#include "common/SessionState.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "common/HoverRules.h"

@@ -2,7 +2,8 @@
 // drive, folder and the data tables of the folder listed by their level
 // captions; a double click opens a table.
 #pragma once
-#include "common/Unit11Globals.h"
+#include "common/FileNameState.h"
+#include "common/SelectionState.h"
 
 #include <vcl/buttons.h>
 #include <vcl/dialogs.h>

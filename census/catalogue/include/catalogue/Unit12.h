@@ -4,7 +4,7 @@
 // map), Table and Key.
 #pragma once
 #include "common/SelectionTable.h"
-#include "common/Unit12Globals.h"
+#include "common/SelectionState.h"
 
 #include <f1book/tf1book.h>
 #include <vcl/buttons.h>

@@ -3,7 +3,8 @@
 // the chosen groups and their members, and the table of the members.
 #pragma once
 #include "common/GroupSelection.h"
-#include "common/Unit36Globals.h"
+#include "common/FileNameState.h"
+#include "common/SelectionState.h"
 
 #include <vcl/buttons.h>
 #include <vcl/forms.h>

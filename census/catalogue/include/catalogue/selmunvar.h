@@ -4,7 +4,7 @@
 // table into `Tjunta`'s sheet. No command of the other windows shows it.
 #pragma once
 #include "common/ComparisonRules.h"
-#include "common/selmunvarGlobals.h"
+#include "common/SelectionState.h"
 
 #include <vcl/buttons.h>
 #include <vcl/extctrls.h>

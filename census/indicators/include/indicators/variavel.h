@@ -3,7 +3,7 @@
 // a row makes the variable's table the current one, a double click has the
 // variable mapped by the variable window.
 #pragma once
-#include "common/variavelGlobals.h"
+#include "common/IndicatorState.h"
 #include "indicators/CatalogueWindow.h"
 
 #include <vcl/buttons.h>

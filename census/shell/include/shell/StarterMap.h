@@ -2,7 +2,13 @@
 // strip across the top of the screen, the owner of most of the shared state
 // and of hidden working controls that other windows use as state.
 #pragma once
-#include "common/StarterMapGlobals.h"
+#include "common/FolderState.h"
+#include "common/FileNameState.h"
+#include "common/ThematicState.h"
+#include "common/MapViewState.h"
+#include "common/SelectionState.h"
+#include "common/IndicatorState.h"
+#include "common/SessionState.h"
 #include "shell/Toolbar.h"
 
 #include <bde/query.h>

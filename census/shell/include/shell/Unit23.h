@@ -2,7 +2,7 @@
 // the drive that holds the update folder ":\Nuq". Installers found there are
 // never run: they are programs of another system on a removable medium.
 #pragma once
-#include "common/Unit23Globals.h"
+#include "common/FolderState.h"
 
 #include <vcl/buttons.h>
 #include <vcl/extctrls.h>

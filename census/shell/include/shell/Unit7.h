@@ -3,7 +3,7 @@
 // control, the hint line, the legend and source-notes boxes and two caption
 // lines.
 #pragma once
-#include "common/Unit7Globals.h"
+#include "common/MapViewState.h"
 
 #include <bde/table.h>
 #include <maplt/map.h>

@@ -2,7 +2,7 @@
 // "Variáveis"): never shown; its edits and colour panels hold the limits,
 // the class colours and the caption of the painted variable for the legends.
 #pragma once
-#include "common/faixasGlobals.h"
+#include "common/ThematicState.h"
 
 #include <vcl/extctrls.h>
 #include <vcl/forms.h>

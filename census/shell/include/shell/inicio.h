@@ -1,7 +1,8 @@
 // The start menu (`TForm5`, form variable `Form5`): its "Temas" action ends
 // the start-up by showing the toolbar, the data chooser and the map window.
 #pragma once
-#include "common/inicioGlobals.h"
+#include "common/FolderState.h"
+#include "common/SessionState.h"
 
 #include <vcl/extctrls.h>
 #include <vcl/filectrl.h>

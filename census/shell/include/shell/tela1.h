@@ -1,7 +1,8 @@
 // The splash window (`TForm22`, form variable `Form22`) with the intro video;
 // a click on it runs the start sequence.
 #pragma once
-#include "common/tela1Globals.h"
+#include "common/FolderState.h"
+#include "common/SessionState.h"
 
 #include <vcl/extctrls.h>
 #include <vcl/forms.h>

@@ -2,7 +2,7 @@
 // the user types the upper bound of each range, the window checks that the
 // bounds rise and computes the lower bound of the next range.
 #pragma once
-#include "common/Unit18Globals.h"
+#include "common/ThematicState.h"
 
 #include <vcl/buttons.h>
 #include <vcl/forms.h>

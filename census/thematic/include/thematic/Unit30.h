@@ -2,7 +2,7 @@
 // "Categorias"): the user picks the categories of the painted categorized
 // variable to show in colour and repaints with them.
 #pragma once
-#include "common/Unit30Globals.h"
+#include "common/ThematicState.h"
 
 #include <vcl/buttons.h>
 #include <vcl/forms.h>

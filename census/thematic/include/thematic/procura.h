@@ -3,7 +3,7 @@
 // in hidden controls, the table's source notes and the value sheet of the
 // painted map.
 #pragma once
-#include "common/procuraGlobals.h"
+#include "common/ThematicState.h"
 
 #include <bde/query.h>
 #include <bde/session.h>
