@@ -22,7 +22,38 @@ constexpr int kMaxRecordData = 8224;
 constexpr int kXlsRows = 65536;
 constexpr int kXlsCols = 256;
 constexpr int kFirstCustomFormat = 164;
-constexpr int kFirstCellXf = 16; // XFs 0-15: style XFs and the default cell XF
+constexpr int kDefaultCellXf = 15;
+constexpr int kFirstCellXf = 16; // XFs 0-14: style XFs; 15: the default cell XF
+constexpr int kFontRecords = 5;
+constexpr int kMaxCellText = 32767;
+constexpr int kRecordHeaderSize = 4;
+
+constexpr unsigned kBiff8 = 0x0600;
+constexpr unsigned kSubstreamGlobals = 0x0005;
+constexpr unsigned kSubstreamSheet = 0x0010;
+constexpr unsigned kCodepageUtf16 = 1200;
+
+// Record types.
+constexpr unsigned kRecFormula = 0x0006;
+constexpr unsigned kRecEof = 0x000A;
+constexpr unsigned kRecFont = 0x0031;
+constexpr unsigned kRecContinue = 0x003C;
+constexpr unsigned kRecWindow1 = 0x003D;
+constexpr unsigned kRecCodepage = 0x0042;
+constexpr unsigned kRecColInfo = 0x007D;
+constexpr unsigned kRecBoundSheet = 0x0085;
+constexpr unsigned kRecXf = 0x00E0;
+constexpr unsigned kRecSst = 0x00FC;
+constexpr unsigned kRecLabelSst = 0x00FD;
+constexpr unsigned kRecExtSst = 0x00FF;
+constexpr unsigned kRecDimensions = 0x0200;
+constexpr unsigned kRecBlank = 0x0201;
+constexpr unsigned kRecNumber = 0x0203;
+constexpr unsigned kRecString = 0x0207;
+constexpr unsigned kRecWindow2 = 0x023E;
+constexpr unsigned kRecStyle = 0x0293;
+constexpr unsigned kRecFormat = 0x041E;
+constexpr unsigned kRecBof = 0x0809;
 
 class Buf {
 public:
@@ -125,16 +156,16 @@ void writeSst(Buf& out, const QStringList& strings, std::uint32_t totalRefs)
     std::vector<std::uint32_t> recStart;
     for (size_t k = 0; k < recs.size(); ++k) {
         recStart.push_back(std::uint32_t(out.size()));
-        record(out, k == 0 ? 0x00FC : 0x003C, recs[k]);
+        record(out, k == 0 ? kRecSst : kRecContinue, recs[k]);
     }
     Buf ext;
     ext.u16(perBucket);
     for (const Mark& m : marks) {
-        ext.u32(recStart[m.rec] + 4 + std::uint32_t(m.offset));
-        ext.u16(4 + m.offset);
+        ext.u32(recStart[m.rec] + kRecordHeaderSize + std::uint32_t(m.offset));
+        ext.u16(kRecordHeaderSize + m.offset);
         ext.u16(0);
     }
-    record(out, 0x00FF, ext);
+    record(out, kRecExtSst, ext);
 }
 
 // Our pictures take ',' as the decimal separator when they have no '.';
@@ -264,30 +295,29 @@ private:
 
 std::once_flag gsfInit;
 
-} // namespace
+// ---- the cells and the tables they refer to ---------------------------------
 
-QByteArray xlsBytes(const Sheet& sheet)
-{
-    if (sheet.lastRow() > kXlsRows || sheet.lastCol() > kXlsCols)
-        throw EF1BookError(
-            QStringLiteral("A planilha excede o tamanho do formato Excel (65536 linhas, 256 colunas)"));
-
-    // Number formats and shared strings used by the cells.
+// The number formats and shared strings the cells use, collected while the
+// cell records are written (they fix the workbook's tables).
+struct CellTables {
     QHash<QString, int> formatIndex; // picture -> cell XF index
     QStringList formats;
     QHash<QString, std::uint32_t> sstIndex;
     QStringList strings;
     std::uint32_t sstRefs = 0;
-    auto xfOf = [&](const Cell& c) {
-        if (c.format.isEmpty()) return 15;
+
+    int xfOf(const Cell& c)
+    {
+        if (c.format.isEmpty()) return kDefaultCellXf;
         auto it = formatIndex.find(c.format);
         if (it == formatIndex.end()) {
             it = formatIndex.insert(c.format, kFirstCellXf + int(formats.size()));
             formats.push_back(c.format);
         }
         return it.value();
-    };
-    auto sstOf = [&](const QString& s) {
+    }
+    std::uint32_t sstOf(const QString& s)
+    {
         ++sstRefs;
         auto it = sstIndex.find(s);
         if (it == sstIndex.end()) {
@@ -295,226 +325,299 @@ QByteArray xlsBytes(const Sheet& sheet)
             strings.push_back(s);
         }
         return it.value();
-    };
+    }
+};
 
-    // ---- the sheet's cell records (built first: they fix the tables) ----
+// LABELSST: the cell's text by its place in the shared string table.
+void textCellRecord(Buf& out, Buf& b, CellTables& tables, const QString& text)
+{
+    b.u32(tables.sstOf(text));
+    record(out, kRecLabelSst, b);
+}
+
+void numberCellRecord(Buf& out, Buf& b, double number)
+{
+    b.f64(number);
+    record(out, kRecNumber, b);
+}
+
+// The cached result of a FORMULA record: a number, or a typed marker
+// (text, boolean, error) in the same eight bytes.
+void formulaResult(Buf& b, const Value& v)
+{
+    switch (v.type) {
+    case Value::Type::Text:
+        b.u16(0x0000);
+        b.u16(0);
+        b.u16(0);
+        b.u16(0xFFFF);
+        if (v.text.isEmpty()) {
+            b.data[6] = 0x03;
+        }
+        break;
+    case Value::Type::Bool:
+        b.u16(0x0001);
+        b.u16(v.number != 0 ? 1 : 0);
+        b.u16(0);
+        b.u16(0xFFFF);
+        break;
+    case Value::Type::Error:
+        b.u16(0x0002);
+        b.u16(unsigned(v.error));
+        b.u16(0);
+        b.u16(0xFFFF);
+        break;
+    default: b.f64(v.number); break;
+    }
+}
+
+// FORMULA with its tokens and current result (and a STRING record for a
+// text result); a formula the tokens cannot hold keeps its value only.
+void formulaCellRecords(Buf& out, Buf& b, CellTables& tables, const Formula& formula, const Value& v)
+{
+    Buf tokens;
+    if (!TokenWriter(formula).write(tokens)) {
+        if (v.type == Value::Type::Text)
+            textCellRecord(out, b, tables, v.text);
+        else
+            numberCellRecord(out, b, v.type == Value::Type::Number ? v.number : 0);
+        return;
+    }
+    formulaResult(b, v);
+    b.u16(0x0002); // recalculate on load
+    b.u32(0);
+    b.u16(tokens.size());
+    b.raw(tokens.data);
+    record(out, kRecFormula, b);
+    if (v.type == Value::Type::Text && !v.text.isEmpty()) {
+        Buf s;
+        unicodeString(s, v.text.left(kMaxCellText));
+        record(out, kRecString, s);
+    }
+}
+
+// One cell's records: the cell's place and XF, then its kind's record.
+void cellRecords(Buf& out, const Sheet& sheet, CellTables& tables, int r, int c, const Cell& cell)
+{
+    Buf b;
+    b.u16(r - 1);
+    b.u16(c - 1);
+    b.u16(tables.xfOf(cell));
+    switch (cell.kind) {
+    case Cell::Kind::Empty: record(out, kRecBlank, b); return;
+    case Cell::Kind::Number: numberCellRecord(out, b, cell.number); return;
+    case Cell::Kind::Text:
+        if (cell.text.size() > kMaxCellText)
+            throw EF1BookError(QStringLiteral("Texto longo demais para o formato Excel na linha %1").arg(r));
+        textCellRecord(out, b, tables, cell.text);
+        return;
+    case Cell::Kind::Formula: formulaCellRecords(out, b, tables, *cell.formula, sheet.value(r, c)); return;
+    }
+}
+
+Buf sheetCells(const Sheet& sheet, CellTables& tables)
+{
     Buf cells;
-    sheet.forEachCell([&](int r, int c, const Cell& cell) {
-        const int xf = xfOf(cell);
-        Buf b;
-        b.u16(r - 1);
-        b.u16(c - 1);
-        b.u16(xf);
-        switch (cell.kind) {
-        case Cell::Kind::Empty: record(cells, 0x0201, b); return;
-        case Cell::Kind::Number:
-            b.f64(cell.number);
-            record(cells, 0x0203, b);
-            return;
-        case Cell::Kind::Text:
-            if (cell.text.size() > 32767)
-                throw EF1BookError(
-                    QStringLiteral("Texto longo demais para o formato Excel na linha %1").arg(r));
-            b.u32(sstOf(cell.text));
-            record(cells, 0x00FD, b);
-            return;
-        case Cell::Kind::Formula: break;
-        }
-        const Value v = sheet.value(r, c);
-        Buf tokens;
-        if (!TokenWriter(*cell.formula).write(tokens)) {
-            // Not expressible as tokens: keep at least its value.
-            if (v.type == Value::Type::Text) {
-                b.u32(sstOf(v.text));
-                record(cells, 0x00FD, b);
-            } else {
-                b.f64(v.type == Value::Type::Number ? v.number : 0);
-                record(cells, 0x0203, b);
-            }
-            return;
-        }
-        switch (v.type) {
-        case Value::Type::Text:
-            b.u16(0x0000);
-            b.u16(0);
-            b.u16(0);
-            b.u16(0xFFFF);
-            if (v.text.isEmpty()) {
-                b.data[6] = 0x03;
-            }
-            break;
-        case Value::Type::Bool:
-            b.u16(0x0001);
-            b.u16(v.number != 0 ? 1 : 0);
-            b.u16(0);
-            b.u16(0xFFFF);
-            break;
-        case Value::Type::Error:
-            b.u16(0x0002);
-            b.u16(unsigned(v.error));
-            b.u16(0);
-            b.u16(0xFFFF);
-            break;
-        default: b.f64(v.number); break;
-        }
-        b.u16(0x0002); // recalculate on load
-        b.u32(0);
-        b.u16(tokens.size());
-        b.raw(tokens.data);
-        record(cells, 0x0006, b);
-        if (v.type == Value::Type::Text && !v.text.isEmpty()) {
-            Buf s;
-            unicodeString(s, v.text.left(32767));
-            record(cells, 0x0207, s);
-        }
-    });
+    sheet.forEachCell([&](int r, int c, const Cell& cell) { cellRecords(cells, sheet, tables, r, c, cell); });
+    return cells;
+}
 
-    // ---- workbook globals ----
-    Buf g;
-    {
+// ---- the workbook globals ---------------------------------------------------
+
+void bofRecord(Buf& out, unsigned substream)
+{
+    Buf b;
+    b.u16(kBiff8);
+    b.u16(substream);
+    b.u16(0x0DBB); // build
+    b.u16(0x07CC); // year
+    b.u32(0);
+    b.u32(0x00000006);
+    record(out, kRecBof, b);
+}
+
+// BOF, CODEPAGE (UTF-16) and WINDOW1.
+void workbookHeader(Buf& g)
+{
+    bofRecord(g, kSubstreamGlobals);
+    Buf codepage;
+    codepage.u16(kCodepageUtf16);
+    record(g, kRecCodepage, codepage);
+    Buf b;
+    b.u16(0);
+    b.u16(0);
+    b.u16(0x4000);
+    b.u16(0x2000);
+    b.u16(0x0038);
+    b.u16(0);
+    b.u16(0);
+    b.u16(1);
+    b.u16(0x0258);
+    record(g, kRecWindow1, b);
+}
+
+// FONT 0-3 and 5 (index 4 is never used): all the same 10-point Arial.
+void fonts(Buf& g)
+{
+    for (int i = 0; i < kFontRecords; ++i) {
         Buf b;
-        b.u16(0x0600);
-        b.u16(0x0005);
-        b.u16(0x0DBB);
-        b.u16(0x07CC);
-        b.u32(0);
-        b.u32(0x00000006);
-        record(g, 0x0809, b);
-    }
-    {
-        Buf b;
-        b.u16(1200);
-        record(g, 0x0042, b);
-    } // CODEPAGE: UTF-16
-    {
-        Buf b;
+        b.u16(200); // height in twips
         b.u16(0);
-        b.u16(0);
-        b.u16(0x4000);
-        b.u16(0x2000);
-        b.u16(0x0038);
-        b.u16(0);
-        b.u16(0);
-        b.u16(1);
-        b.u16(0x0258);
-        record(g, 0x003D, b);
-    }
-    for (int i = 0; i < 5; ++i) { // FONT 0-3 and 5 (index 4 is never used)
-        Buf b;
-        b.u16(200);
-        b.u16(0);
-        b.u16(0x7FFF);
-        b.u16(400);
+        b.u16(0x7FFF); // automatic colour
+        b.u16(400);    // normal weight
         b.u16(0);
         b.u8(0);
         b.u8(0);
         b.u8(0);
         b.u8(0);
         unicodeString(b, QStringLiteral("Arial"), true);
-        record(g, 0x0031, b);
+        record(g, kRecFont, b);
     }
+}
+
+// FORMAT: the custom number formats, numbered from kFirstCustomFormat.
+void numberFormats(Buf& g, const QStringList& formats)
+{
     for (int i = 0; i < formats.size(); ++i) {
         Buf b;
         b.u16(kFirstCustomFormat + i);
         unicodeString(b, excelFormatCode(formats[i]));
-        record(g, 0x041E, b);
+        record(g, kRecFormat, b);
     }
-    auto xf = [&](int fmt, bool style, unsigned used) {
-        Buf b;
-        b.u16(0); // font
-        b.u16(fmt);
-        b.u16(style ? 0xFFF5 : 0x0001); // locked; style XFs have no parent
-        b.u8(0x20);                     // bottom aligned
-        b.u8(0);
-        b.u8(0);
-        b.u8(used);
-        b.u32(0);
-        b.u32(0);
-        b.u16(0x20C0); // automatic colours
-        record(g, 0x00E0, b);
-    };
-    xf(0, true, 0);
-    for (int i = 1; i < 15; ++i) xf(0, true, 0xF4);
-    xf(0, false, 0);
-    for (int i = 0; i < formats.size(); ++i) xf(kFirstCustomFormat + i, false, 0x04);
-    {
-        Buf b;
-        b.u16(0x8000);
-        b.u8(0);
-        b.u8(0xFF);
-        record(g, 0x0293, b);
-    } // STYLE "Normal"
+}
 
-    const QString sheetName = QStringLiteral("Plan1");
-    const int boundsheetPos = g.size();
-    {
-        Buf b;
-        b.u32(0); // patched below
-        b.u8(0);
-        b.u8(0);
-        unicodeString(b, sheetName, true);
-        record(g, 0x0085, b);
-    }
-    writeSst(g, strings, sstRefs);
-    record(g, 0x000A, Buf{});
+void xfRecord(Buf& g, int fmt, bool style, unsigned used)
+{
+    Buf b;
+    b.u16(0); // font
+    b.u16(fmt);
+    b.u16(style ? 0xFFF5 : 0x0001); // locked; style XFs have no parent
+    b.u8(0x20);                     // bottom aligned
+    b.u8(0);
+    b.u8(0);
+    b.u8(used);
+    b.u32(0);
+    b.u32(0);
+    b.u16(0x20C0); // automatic colours
+    record(g, kRecXf, b);
+}
 
-    // ---- the sheet substream ----
-    const std::uint32_t sheetPos = std::uint32_t(g.size());
-    std::memcpy(g.data.data() + boundsheetPos + 4, &sheetPos, 4); // little-endian host
-    Buf s;
-    {
-        Buf b;
-        b.u16(0x0600);
-        b.u16(0x0010);
-        b.u16(0x0DBB);
-        b.u16(0x07CC);
-        b.u32(0);
-        b.u32(0x00000006);
-        record(s, 0x0809, b);
-    }
+// XF: the style XFs, the default cell XF, one cell XF per custom format;
+// then STYLE "Normal".
+void cellFormatsAndStyle(Buf& g, const QStringList& formats)
+{
+    xfRecord(g, 0, true, 0);
+    for (int i = 1; i < kDefaultCellXf; ++i) xfRecord(g, 0, true, 0xF4);
+    xfRecord(g, 0, false, 0);
+    for (int i = 0; i < formats.size(); ++i) xfRecord(g, kFirstCustomFormat + i, false, 0x04);
+    Buf b;
+    b.u16(0x8000); // built-in style
+    b.u8(0);       // "Normal"
+    b.u8(0xFF);
+    record(g, kRecStyle, b);
+}
+
+// BOUNDSHEET of the one sheet; answers where its position field is, to be
+// filled when the sheet substream's offset is known.
+int boundSheet(Buf& g)
+{
+    const int at = g.size();
+    Buf b;
+    b.u32(0); // patched by placeSheet
+    b.u8(0);
+    b.u8(0);
+    unicodeString(b, QStringLiteral("Plan1"), true);
+    record(g, kRecBoundSheet, b);
+    return at + kRecordHeaderSize;
+}
+
+// The globals substream, up to its EOF; `sheetPosField` receives where
+// BOUNDSHEET keeps the sheet's offset.
+Buf workbookGlobals(const CellTables& tables, int& sheetPosField)
+{
+    Buf g;
+    workbookHeader(g);
+    fonts(g);
+    numberFormats(g, tables.formats);
+    cellFormatsAndStyle(g, tables.formats);
+    sheetPosField = boundSheet(g);
+    writeSst(g, tables.strings, tables.sstRefs);
+    record(g, kRecEof, Buf{});
+    return g;
+}
+
+// ---- the sheet substream ----------------------------------------------------
+
+void columnWidths(Buf& s, const Sheet& sheet)
+{
     for (const auto& [col, width] : sheet.colWidths()) {
         if (col > kXlsCols) continue;
         Buf b;
         b.u16(col - 1);
         b.u16(col - 1);
         b.u16(width);
-        b.u16(15);
+        b.u16(kDefaultCellXf);
         b.u16(0);
         b.u16(0);
-        record(s, 0x007D, b);
+        record(s, kRecColInfo, b);
     }
-    {
-        Buf b;
-        b.u32(0);
-        b.u32(std::uint32_t(sheet.lastRow()));
-        b.u16(0);
-        b.u16(sheet.lastCol());
-        b.u16(0);
-        record(s, 0x0200, b);
-    }
-    s.raw(cells.data);
-    {
-        Buf b;
-        b.u16(0x06B6);
-        b.u16(0);
-        b.u16(0);
-        b.u16(0x40);
-        b.u16(0);
-        b.u16(0);
-        b.u16(0);
-        b.u32(0);
-        record(s, 0x023E, b);
-    }
-    record(s, 0x000A, Buf{});
-    g.raw(s.data);
+}
 
-    // ---- the compound file ----
+void dimensions(Buf& s, const Sheet& sheet)
+{
+    Buf b;
+    b.u32(0);
+    b.u32(std::uint32_t(sheet.lastRow()));
+    b.u16(0);
+    b.u16(sheet.lastCol());
+    b.u16(0);
+    record(s, kRecDimensions, b);
+}
+
+void window2(Buf& s)
+{
+    Buf b;
+    b.u16(0x06B6);
+    b.u16(0);
+    b.u16(0);
+    b.u16(0x40);
+    b.u16(0);
+    b.u16(0);
+    b.u16(0);
+    b.u32(0);
+    record(s, kRecWindow2, b);
+}
+
+Buf sheetSubstream(const Sheet& sheet, const Buf& cells)
+{
+    Buf s;
+    bofRecord(s, kSubstreamSheet);
+    columnWidths(s, sheet);
+    dimensions(s, sheet);
+    s.raw(cells.data);
+    window2(s);
+    record(s, kRecEof, Buf{});
+    return s;
+}
+
+// Appends the sheet substream to the globals and points BOUNDSHEET at it.
+void placeSheet(Buf& g, int sheetPosField, const Buf& sheetStream)
+{
+    const std::uint32_t sheetPos = std::uint32_t(g.size());
+    std::memcpy(g.data.data() + sheetPosField, &sheetPos, 4); // little-endian host
+    g.raw(sheetStream.data);
+}
+
+// ---- the compound file ------------------------------------------------------
+
+QByteArray compoundFile(const Buf& workbook)
+{
     std::call_once(gsfInit, [] { gsf_init(); });
     GsfOutput* mem = gsf_output_memory_new();
     GsfOutfile* ole = gsf_outfile_msole_new(mem);
     GsfOutput* stream = gsf_outfile_new_child(ole, "Workbook", FALSE);
-    const bool ok =
-        gsf_output_write(stream, gsize(g.size()), reinterpret_cast<const guint8*>(g.data.constData()));
+    const bool ok = gsf_output_write(stream, gsize(workbook.size()),
+                                     reinterpret_cast<const guint8*>(workbook.data.constData()));
     gsf_output_close(stream);
     g_object_unref(stream);
     gsf_output_close(GSF_OUTPUT(ole));
@@ -528,6 +631,21 @@ QByteArray xlsBytes(const Sheet& sheet)
     if (!ok || result.isEmpty())
         throw EF1BookError(QStringLiteral("Não foi possível montar o arquivo Excel"));
     return result;
+}
+
+} // namespace
+
+QByteArray xlsBytes(const Sheet& sheet)
+{
+    if (sheet.lastRow() > kXlsRows || sheet.lastCol() > kXlsCols)
+        throw EF1BookError(
+            QStringLiteral("A planilha excede o tamanho do formato Excel (65536 linhas, 256 colunas)"));
+    CellTables tables;
+    const Buf cells = sheetCells(sheet, tables);
+    int sheetPosField = 0;
+    Buf workbook = workbookGlobals(tables, sheetPosField);
+    placeSheet(workbook, sheetPosField, sheetSubstream(sheet, cells));
+    return compoundFile(workbook);
 }
 
 void saveBytes(const QString& path, const QByteArray& bytes)
