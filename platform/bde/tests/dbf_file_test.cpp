@@ -149,28 +149,94 @@ TEST_F(DbfFileTest, DamagedFilesRaiseTheLayerError)
     }
 }
 
+// The values of every record in `fields`, as the data set shows them.
+std::vector<QStringList> recordTexts(TDataSet& d, const std::vector<int>& fields)
+{
+    std::vector<QStringList> rows;
+    for (d.First(); !d.Eof(); d.Next()) {
+        QStringList row;
+        for (int i : fields) row << d.Fields[i].AsString();
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The table's fields other than the logical ones (a query shows those as
+// numbers).
+std::vector<int> nonLogicalFields(const TTable& t)
+{
+    std::vector<int> out;
+    for (int i = 0; i < t.FieldCount(); ++i)
+        if (t.Fields[i].DataType() != TFieldType::ftBoolean) out.push_back(i);
+    return out;
+}
+
+// A table opened from a damaged file holds only what lies inside the file:
+// its field descriptions fit the header, its records the rest, and a text
+// value is no longer than its field.
+void expectLayoutInsideTheFile(TTable& t, qsizetype fileSize)
+{
+    constexpr qsizetype kFixedHeader = 32, kDescriptor = 32, kDeletedFlag = 1;
+    qsizetype recordBytes = kDeletedFlag;
+    for (int i = 0; i < t.FieldCount(); ++i) recordBytes += t.Fields[i].Size();
+    EXPECT_LE(kFixedHeader + kDescriptor * t.FieldCount() + qsizetype(t.RecordCount()) * recordBytes,
+              fileSize)
+        << t.FieldCount() << " fields, " << t.RecordCount() << " records of " << recordBytes << " bytes";
+    for (t.First(); !t.Eof(); t.Next())
+        for (int i = 0; i < t.FieldCount(); ++i)
+            if (t.Fields[i].DataType() == TFieldType::ftString)
+                EXPECT_LE(t.Fields[i].AsString().size(), t.Fields[i].Size()) << "field " << i;
+}
+
+// Bytes changed at random in the header and field descriptions (and files
+// cut short): the table and the query over it either both refuse the file
+// with the error that names it, or both read the same records, which lie
+// inside the file.
 TEST_F(DbfFileTest, RandomlyDamagedHeadersNeverCrash)
 {
     const QByteArray good =
         dbfBytes({{"ID_", 'C', 6}, {"V", 'N', 5, 1}, {"OK", 'L', 1}}, {{"1", "1.5", "T"}, {"2", "-2", "F"}});
+    const QString refusal = QStringLiteral("Table fuzz.dbf is damaged: ");
     std::mt19937 rng(2024);
+    int opened = 0, refused = 0;
     for (int round = 0; round < 300; ++round) {
         QByteArray b = good;
         int changes = 1 + int(rng() % 4);
         for (int k = 0; k < changes; ++k) b[int(rng() % 130)] = char(rng() & 0xFF); // header and descriptors
         if (rng() % 4 == 0) b.truncate(int(rng() % b.size()));
         writeFile(path("fuzz.dbf"), b);
+        SCOPED_TRACE(testing::Message() << "round " << round << ", bytes " << b.toHex().toStdString());
+        TTable t;
+        t.setDatabaseName(dir.path());
+        t.setTableName("fuzz.dbf");
+        TQuery q;
+        q.setDatabaseName(dir.path());
+        q.SQL.Add("select * from fuzz.dbf");
         try {
-            TTable t;
-            openTable(t, "fuzz.dbf");
-            for (t.First(); !t.Eof(); t.Next())
-                for (int i = 0; i < t.FieldCount(); ++i) (void)t.Fields[i].AsString();
-            TQuery q;
-            q.setDatabaseName(dir.path());
-            q.SQL.Add("select * from fuzz.dbf");
-            q.Open();
-        } catch (const EDatabaseError&) {}
+            t.Open();
+        } catch (const EDatabaseError& e) {
+            ++refused;
+            EXPECT_TRUE(e.message().startsWith(refusal)) << e.message().toStdString();
+            EXPECT_FALSE(t.Active());
+            try {
+                q.Open();
+                ADD_FAILURE() << "the query opened a file the table refused";
+            } catch (const EDatabaseError& qe) {
+                EXPECT_EQ(qe.message(), e.message());
+            }
+            continue;
+        }
+        ++opened;
+        expectLayoutInsideTheFile(t, b.size());
+        q.Open();
+        ASSERT_EQ(q.FieldCount(), t.FieldCount());
+        EXPECT_EQ(q.RecordCount(), t.RecordCount());
+        const std::vector<int> compared = nonLogicalFields(t);
+        EXPECT_EQ(recordTexts(q, compared), recordTexts(t, compared));
     }
+    // The damage reaches both outcomes.
+    EXPECT_GT(opened, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST_F(DbfFileTest, WrittenTableReadsBackTheSame)
