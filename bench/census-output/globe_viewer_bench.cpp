@@ -12,6 +12,7 @@
 #include "common/ThematicState.h"
 #include "output/PaintedKml.h"
 #include "shell/StarterMap.h"
+#include "thematic/NumericPainter.h"
 #include "shell/Unit7.h"
 #include "thematic/procura.h"
 
@@ -37,7 +38,7 @@ bool paintFirstVariable(benchmark::State& state)
 {
     census::bench::ChooseFirstVariable();
     census::Form7->MapLT1->Layers.Clear();
-    census::Form1->RenderBtnClick(census::Form1);
+    census::RenderBtnClick(*census::Form1, census::Form1);
     census::rea->FillValueSheet(census::PaintedRowCount.toInt());
     if (census::MapPainted != 1 || !prompts->Texts().isEmpty()) {
         state.SkipWithError("the paint failed");

@@ -10,6 +10,7 @@
 #include "output/JpegFile.h"
 #include "output/Unit15.h"
 #include "shell/StarterMap.h"
+#include "thematic/NumericPainter.h"
 #include "shell/Unit7.h"
 #include "catalogue/Unit11.h"
 
@@ -40,7 +41,7 @@ bool paint(benchmark::State& state, bool sectors)
     }
     census::bench::ChooseFirstVariable();
     census::Form7->MapLT1->Layers.Clear();
-    census::Form1->RenderBtnClick(census::Form1);
+    census::RenderBtnClick(*census::Form1, census::Form1);
     if (census::MapPainted != 1 || !prompts->Texts().isEmpty()) {
         state.SkipWithError("the paint failed");
         return false;

@@ -7,6 +7,7 @@
 #include "catalogue/Unit11.h"
 #include "census_fixture.h"
 #include "shell/StarterMap.h"
+#include "thematic/NumericPainter.h"
 #include "shell/Unit7.h"
 #include "shell/tabela.h"
 
@@ -33,7 +34,7 @@ void startProgram() { prompts = census::bench::StartProgram(demoFolder()); }
 void paintOnce()
 {
     census::Form7->MapLT1->Layers.Clear();
-    census::Form1->RenderBtnClick(census::Form1);
+    census::RenderBtnClick(*census::Form1, census::Form1);
     benchmark::DoNotOptimize(census::Form7->MapLT1->Image().width());
 }
 

@@ -7,6 +7,7 @@
 #include "census_fixture.h"
 #include "common/StarterMapGlobals.h"
 #include "shell/StarterMap.h"
+#include "thematic/NumericPainter.h"
 #include "shell/Unit7.h"
 
 #include <vcl/dialogs.h>
@@ -32,7 +33,7 @@ void paintFirstVariable()
     census::VariableDecimals = 0;
     census::ClassCount = 5;
     census::Form7->MapLT1->Layers.Clear();
-    census::Form1->RenderBtnClick(census::Form1);
+    census::RenderBtnClick(*census::Form1, census::Form1);
     maplt::TMapLT* map = census::Form7->MapLT1;
     map->SetExtent(map->FullExtent());
     map->Image();

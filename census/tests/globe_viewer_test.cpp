@@ -14,6 +14,7 @@
 #include "output/GlobeViewer.h"
 #include "output/PaintedKml.h"
 #include "shell/StarterMap.h"
+#include "thematic/NumericPainter.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit7.h"
 #include "thematic/procura.h"
@@ -171,7 +172,7 @@ protected:
         writeNumericTable(app.root, QStringLiteral("teste_municipio"), units(), 0);
         VariableDecimals = 0;
         Form7->MapLT1->Layers.Clear();
-        Form1->RenderBtnClick(Form1);
+        RenderBtnClick(*Form1, Form1);
         ASSERT_EQ(MapPainted, 1) << messages().join(QLatin1Char('\n')).toStdString();
         rea->FillValueSheet(PaintedRowCount.toInt());
         writeBytes(app.path(QStringLiteral("padrao1.kml")), "<kml/>\n");

@@ -17,6 +17,7 @@
 #include "output/Unit35.h"
 #include "output/Unit46.h"
 #include "shell/StarterMap.h"
+#include "thematic/NumericPainter.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit10.h"
 #include "shell/Unit13.h"
@@ -92,7 +93,7 @@ protected:
                            {"4311007", "Sete", 1234}},
                           0);
         Form7->MapLT1->Layers.Clear();
-        Form1->RenderBtnClick(Form1);
+        RenderBtnClick(*Form1, Form1);
         ASSERT_EQ(MapPainted, 1) << messages().join(QLatin1Char('\n')).toStdString();
         prompts->ClearShown();
     }

@@ -7,6 +7,7 @@
 
 #include "shell/tabela.h"
 #include "shell/StarterMap.h"
+#include "thematic/NumericPainter.h"
 #include "shell/Unit10.h"
 #include "shell/Unit7.h"
 #include "common/FolderState.h"
@@ -49,7 +50,7 @@ protected:
     void repaint()
     {
         Form7->MapLT1->Layers.Clear();
-        Form1->RenderBtnClick(Form1);
+        RenderBtnClick(*Form1, Form1);
     }
     std::shared_ptr<maplt::ClassBreaksRenderer> renderer() const
     {
@@ -350,7 +351,7 @@ TEST_P(PaintResults, MapSheetAndFiguresAsRecorded)
         Form18->Edit2->SetText(QString::fromLatin1(c.high));
     }
     Form7->MapLT1->Layers.Clear();
-    Form1->RenderBtnClick(Form1);
+    RenderBtnClick(*Form1, Form1);
     ASSERT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(PaintedRowCount.toInt(), 600);
     EXPECT_EQ(mapDigest(), c.mapDigest);

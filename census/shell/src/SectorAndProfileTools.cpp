@@ -39,11 +39,11 @@ void TForm1::BuildSectorMenu()
 {
     PopupMenu5 = new vcl::TPopupMenu(this);
     PopupMenu5->Name = QStringLiteral("PopupMenu5");
-    auto add = [this](const char* name, const char* caption, ToolbarHandler click) {
+    auto add = [this](const char* name, const char* caption, ToolbarCommand click) {
         auto* item = new vcl::TMenuItem(this);
         item->Name = QString::fromLatin1(name);
         item->SetCaption(QString::fromUtf8(caption));
-        item->OnClick = [this, click](vcl::TObject* s) { (this->*click)(s); };
+        item->OnClick = [this, click](vcl::TObject* s) { click(*this, s); };
         PopupMenu5->Items()->Add(item);
     };
     add("mapa2", "Seleção pelo mapa", &TForm1::mapa1Click);

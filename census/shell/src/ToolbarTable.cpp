@@ -53,7 +53,7 @@ const ToolbarButtonEntry kButtons[] = {
     {"SpeedButton38", U, nullptr, nullptr, nullptr, G | H, nullptr},
     {"SpeedButton46", U, nullptr, nullptr, nullptr, G | H, nullptr},
     {"SpeedButton43", U, nullptr, nullptr, nullptr, H, &TForm1::SpeedButton43Click},
-    {"RenderBtn", U, nullptr, nullptr, nullptr, H, &TForm1::RenderBtnClick},
+    {"RenderBtn", U, nullptr, nullptr, nullptr, H, nullptr},
     {"SpeedButton7", U, nullptr, nullptr, nullptr, H, &TForm1::SpeedButton7Click},
     // The distance tool sits with the other map tools, so the group holds it.
     {"SpeedButton17", U, "Calcula Distância Entre Dois Pontos do Cartograma", nullptr, nullptr, G | H | D,
@@ -193,6 +193,12 @@ QStringList iconFolders()
     return out;
 }
 
+// A control's click handler that runs `command` on the toolbar window.
+vcl::TNotifyEvent runOn(TForm1& form, ToolbarCommand command)
+{
+    return [&form, command = std::move(command)](vcl::TObject* s) { command(form, s); };
+}
+
 } // namespace
 
 std::span<const ToolbarButtonEntry> ToolbarButtonTable() { return kButtons; }
@@ -246,10 +252,7 @@ void BuildToolbarButtons(TForm1& form)
                 b->SetCaption(hint.left(1).toUpper());
             }
         }
-        if (entry.click) {
-            const ToolbarHandler click = entry.click;
-            b->OnClick = [&form, click](vcl::TObject* s) { (form.*click)(s); };
-        }
+        if (entry.click) b->OnClick = runOn(form, entry.click);
         if (!hint.isEmpty()) {
             const QString line = entry.hintLine ? QString::fromUtf8(entry.hintLine) : hint;
             b->OnMouseMove = [&form, line](vcl::TObject*, vcl::TShiftState, int, int) {
@@ -281,8 +284,7 @@ void BuildMainMenu(TForm1& form)
         parents[entry.depth]->Add(item);
         if (entry.depth < 3) parents[entry.depth + 1] = item;
         if (entry.click) {
-            const ToolbarHandler click = entry.click;
-            item->OnClick = [&form, click](vcl::TObject* s) { (form.*click)(s); };
+            item->OnClick = runOn(form, entry.click);
         } else if (entry.runs) {
             // The item runs its button's handler, whichever command binds it.
             const QString button = QString::fromLatin1(entry.runs);
@@ -293,6 +295,20 @@ void BuildMainMenu(TForm1& form)
         }
     }
     form.SetMenu(form.MainMenu1);
+}
+
+bool BindToolbarCommand(TForm1& form, const QString& name, ToolbarCommand command)
+{
+    vcl::TComponent* control = form.FindComponent(name);
+    if (auto* b = dynamic_cast<vcl::TSpeedButton*>(control)) {
+        b->OnClick = runOn(form, std::move(command));
+        return true;
+    }
+    if (auto* i = dynamic_cast<vcl::TMenuItem*>(control)) {
+        i->OnClick = runOn(form, std::move(command));
+        return true;
+    }
+    return false;
 }
 
 } // namespace census

@@ -5,6 +5,7 @@
 #include "shell/Unit32.h"
 #include "shell/Unit7.h"
 #include "shell/Toolbar.h"
+#include "thematic/NumericPainter.h"
 #include "thematic/Unit18.h"
 #include "thematic/procura.h"
 
@@ -42,7 +43,7 @@ void PaintInScheme(const ColourScheme& scheme, vcl::TObject* Sender)
         rea->PaintCategoryMap();
         vcl::Screen->SetCursor(vcl::crDefault);
     } else {
-        Form1->RenderBtnClick(Sender);
+        RenderBtnClick(*Form1, Sender);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "shell/Unit7.h"
 #include "shell/faixas.h"
 #include "shell/tabela.h"
+#include "thematic/NumericPainter.h"
 #include "thematic/PaintSupport.h"
 #include "thematic/Unit14.h"
 #include "thematic/Unit18.h"
@@ -500,7 +501,7 @@ void paint()
 
 } // namespace
 
-void TForm1::RenderBtnClick(vcl::TObject*)
+void RenderBtnClick(TForm1& form, vcl::TObject*)
 {
     if (!SortedValueTexts) SortedValueTexts = std::make_shared<maplt::Strings>();
     const PaintState before;
@@ -509,7 +510,7 @@ void TForm1::RenderBtnClick(vcl::TObject*)
     } catch (const std::exception& e) {
         // A failed paint leaves the previous map and its state, and says why
         // once.
-        Query1->Close();
+        form.Query1->Close();
         before.restore();
         vcl::Screen->SetCursor(vcl::crDefault);
         vcl::Application->ShowException(e);

@@ -224,9 +224,6 @@ void Trea::FormCreate(vcl::TObject*)
     // painters of this window.
     BuildColourMenus();
     BuildClassMenus();
-    ToolbarNamedButton(QStringLiteral("RenderBtn"))->OnClick = [](vcl::TObject* s) {
-        Form1->RenderBtnClick(s);
-    };
     RampStartColor = 0xFFFF00;
     RampEndColor = 0x800000;
     for (int n = 1; n <= 250; ++n) DictionaryFieldNames[n] = FieldNameOf(n);

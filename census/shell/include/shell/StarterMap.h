@@ -107,9 +107,6 @@ public:
     void PopupMenu8Click(vcl::TObject* Sender);
     void Edit1KeyPress(vcl::TObject* Sender, char16_t& Key);
     void Panel2Resize(vcl::TObject* Sender);
-    // Paints the current variable as a numeric thematic map (the hidden
-    // RenderBtn; thematic/src/NumericPainter.cpp).
-    void RenderBtnClick(vcl::TObject* Sender);
     // The twelve colour schemes: four ramps and two diverging schemes, with
     // and without outline; each repaints the current variable
     // (thematic/src/ColourSchemes.cpp).

@@ -4,6 +4,7 @@
 #pragma once
 #include <QString>
 
+#include <functional>
 #include <span>
 
 namespace vcl {
@@ -17,7 +18,12 @@ namespace census {
 
 class TForm1;
 
-using ToolbarHandler = void (TForm1::*)(vcl::TObject* Sender);
+// What a button or menu item of the toolbar window runs, given the window
+// and the control clicked. The rows here hold the toolbar window's own
+// handlers; a feature's command is a free function of the feature that
+// census/app binds to its control by name (BindToolbarCommand), so the
+// shell never names a feature.
+using ToolbarCommand = std::function<void(TForm1& form, vcl::TObject* Sender)>;
 
 // A button's start state.
 enum ToolbarButtonState : unsigned {
@@ -37,7 +43,7 @@ struct ToolbarButtonEntry {
     const char* hintLine; // the text its pointer puts in the map's hint line, when it differs
     const char* icon;     // a freedesktop icon name
     unsigned state;
-    ToolbarHandler click; // nullptr: bound by the command that owns it
+    ToolbarCommand click; // empty: bound by census/app or by the feature that owns it
 };
 
 // The buttons in strip order: the upper row, then the lower row.
@@ -48,7 +54,7 @@ struct MenuItemEntry {
     const char* name; // the item's component name
     const char* caption;
     bool disabled;        // off at start
-    ToolbarHandler click; // its own handler
+    ToolbarCommand click; // its own handler (empty: bound by census/app or by the feature that owns it)
     const char* runs;     // else the button whose handler it runs (nullptr: none)
 };
 
@@ -68,5 +74,10 @@ vcl::TSpeedButton* PictureButton(vcl::TForm* form, const QString& name, const QS
 // Makes the strip's buttons and the main menu on the toolbar window.
 void BuildToolbarButtons(TForm1& form);
 void BuildMainMenu(TForm1& form);
+
+// Binds `command` to the toolbar window's button or menu item `name`: a
+// click runs it on `form`. False, binding nothing, when the window has no
+// control of that name.
+bool BindToolbarCommand(TForm1& form, const QString& name, ToolbarCommand command);
 
 } // namespace census
