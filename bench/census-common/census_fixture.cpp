@@ -5,7 +5,7 @@
 #include "common/SelectionState.h"
 #include "common/ThematicState.h"
 #include "common/WorkingCopies.h"
-#include "shell/tela1.h"
+#include "start/tela1.h"
 
 #include <vcl/dialogs.h>
 #include <vcl/forms.h>

@@ -19,7 +19,7 @@
 #include "shell/Unit10.h"
 #include "shell/Unit58.h"
 #include "shell/Unit7.h"
-#include "shell/tela1.h"
+#include "start/tela1.h"
 #include "thematic/procura.h"
 
 #include <vcl/dialogs.h>

@@ -6,7 +6,7 @@
 
 #include "indicators/variavel.h"
 #include "shell/Toolbar.h"
-#include "shell/tela1.h"
+#include "start/tela1.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -13,7 +13,7 @@
 #include "shell/Toolbar.h"
 #include "shell/Unit32.h"
 #include "shell/Unit7.h"
-#include "shell/tela1.h"
+#include "start/tela1.h"
 #include "writer.h"
 
 #include <vcl/filectrl.h>

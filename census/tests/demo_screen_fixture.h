@@ -7,7 +7,7 @@
 #include "screen_support.h"
 #include "screen_watchdog.h"
 #include "shell/Unit7.h"
-#include "shell/tela1.h"
+#include "start/tela1.h"
 #include "thematic/procura.h"
 
 #include <vcl/dialogs.h>

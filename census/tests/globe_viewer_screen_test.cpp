@@ -18,7 +18,7 @@
 #include "shell/Toolbar.h"
 #include "shell/Unit10.h"
 #include "shell/Unit7.h"
-#include "shell/tela1.h"
+#include "start/tela1.h"
 #include "thematic/procura.h"
 
 #include <maplt/layer.h>

@@ -14,7 +14,7 @@
 #include "shell/Unit47.h"
 #include "shell/Unit7.h"
 #include "shell/Unit9.h"
-#include "shell/tela1.h"
+#include "start/tela1.h"
 
 #include "writer.h"
 

@@ -31,7 +31,7 @@
 #include "shell/Unit7.h"
 #include "shell/Unit9.h"
 #include "shell/tabela.h"
-#include "shell/tela1.h"
+#include "start/tela1.h"
 #include "shell/valor.h"
 #include "thematic/procura.h"
 

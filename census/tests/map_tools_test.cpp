@@ -13,7 +13,7 @@
 #include "shell/Unit7.h"
 #include "shell/inf_munic.h"
 #include "shell/most_hist.h"
-#include "shell/tela1.h"
+#include "start/tela1.h"
 #include "shell/valor.h"
 #include "thematic/procura.h"
 

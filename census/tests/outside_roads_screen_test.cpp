@@ -9,7 +9,7 @@
 #include "output/Unit70.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
-#include "shell/Unit23.h"
+#include "start/Unit23.h"
 #include "shell/Unit43.h"
 #include "shell/Unit44.h"
 #include "shell/tutorial.h"

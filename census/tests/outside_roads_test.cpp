@@ -11,7 +11,7 @@
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit7.h"
-#include "shell/tela1.h"
+#include "start/tela1.h"
 
 #include <win/clock.h>
 #include <win/drives.h>

@@ -15,9 +15,9 @@
 #include "shell/Unit7.h"
 #include "shell/faixas.h"
 #include "shell/inf_munic.h"
-#include "shell/inicio.h"
+#include "start/inicio.h"
 #include "shell/most_hist.h"
-#include "shell/tela1.h"
+#include "start/tela1.h"
 #include "thematic/Unit18.h"
 
 #include <win/viewer.h>

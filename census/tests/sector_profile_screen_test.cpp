@@ -21,7 +21,7 @@
 #include "shell/most_foto.h"
 #include "shell/most_hist.h"
 #include "shell/nomefotos.h"
-#include "shell/tela1.h"
+#include "start/tela1.h"
 #include "thematic/procura.h"
 
 #include <vcl/dialogs.h>

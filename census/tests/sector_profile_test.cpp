@@ -16,7 +16,7 @@
 #include "shell/most_hist.h"
 #include "shell/most_video.h"
 #include "shell/nomefotos.h"
-#include "shell/tela1.h"
+#include "start/tela1.h"
 
 #include <vcl/printers.h>
 #include <win/drives.h>

@@ -23,7 +23,7 @@
 #include "shell/Unit48.h"
 #include "shell/Unit7.h"
 #include "shell/tabela.h"
-#include "shell/tela1.h"
+#include "start/tela1.h"
 
 #include "writer.h"
 

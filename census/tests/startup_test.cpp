@@ -5,12 +5,12 @@
 #include "output/Unit70.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
-#include "shell/Unit21.h"
+#include "start/Unit21.h"
 #include "shell/Unit32.h"
-#include "shell/Unit49.h"
+#include "start/Unit49.h"
 #include "shell/Unit7.h"
-#include "shell/inicio.h"
-#include "shell/tela1.h"
+#include "start/inicio.h"
+#include "start/tela1.h"
 
 #include <QFile>
 #include <QTemporaryDir>

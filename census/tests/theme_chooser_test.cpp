@@ -18,7 +18,7 @@
 #include "shell/StarterMap.h"
 #include "shell/Unit32.h"
 #include "shell/Unit7.h"
-#include "shell/tela1.h"
+#include "start/tela1.h"
 #include "thematic/procura.h"
 
 #include <win/path.h>

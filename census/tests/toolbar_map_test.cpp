@@ -3,9 +3,9 @@
 
 #include "catalogue/Unit11.h"
 #include "shell/StarterMap.h"
-#include "shell/Unit21.h"
+#include "start/Unit21.h"
 #include "shell/Unit7.h"
-#include "shell/tela1.h"
+#include "start/tela1.h"
 #include "thematic/procura.h"
 
 #include <QFile>

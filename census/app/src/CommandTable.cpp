@@ -17,6 +17,7 @@
 #include "indicators/tabind.h"
 #include "indicators/variavel.h"
 #include "output/Unit17.h"
+#include "start/inicio.h"
 #include "thematic/Unit14.h"
 #include "thematic/Unit18.h"
 #include "thematic/Unit29.h"
@@ -198,6 +199,7 @@ void InstallCommands()
     c.showVariablePicture = [] {
         if (Form17) Form17->Show();
     };
+    c.startMenu = []() -> vcl::TForm* { return Form5; };
 }
 
 } // namespace census

@@ -1,7 +1,5 @@
 #include "app/Program.h"
 
-#include "app/ToolbarBindings.h"
-
 #include "catalogue/IND_IMP.h"
 #include "catalogue/UF.h"
 #include "catalogue/Unit11.h"
@@ -39,8 +37,8 @@
 #include "shell/Unit13.h"
 #include "shell/Unit16.h"
 #include "shell/Unit19.h"
-#include "shell/Unit21.h"
-#include "shell/Unit23.h"
+#include "start/Unit21.h"
+#include "start/Unit23.h"
 #include "shell/Unit26.h"
 #include "shell/Unit27.h"
 #include "shell/Unit28.h"
@@ -53,27 +51,27 @@
 #include "shell/Unit45.h"
 #include "shell/Unit47.h"
 #include "shell/Unit48.h"
-#include "shell/Unit49.h"
+#include "start/Unit49.h"
 #include "shell/Unit58.h"
 #include "shell/Unit59.h"
 #include "shell/Unit6.h"
 #include "shell/Unit60.h"
 #include "shell/Unit61.h"
 #include "shell/Unit62.h"
-#include "shell/Unit65.h"
+#include "start/Unit65.h"
 #include "shell/Unit69.h"
 #include "shell/Unit7.h"
 #include "shell/Unit9.h"
 #include "shell/faixas.h"
 #include "shell/inf_munic.h"
-#include "shell/inicio.h"
+#include "start/inicio.h"
 #include "shell/most_foto.h"
 #include "shell/most_hist.h"
 #include "shell/most_video.h"
 #include "shell/nomefotos.h"
 #include "shell/subalt.h"
 #include "shell/tabela.h"
-#include "shell/tela1.h"
+#include "start/tela1.h"
 #include "shell/tutorial.h"
 #include "shell/valor.h"
 #include "thematic/Unit14.h"
@@ -148,7 +146,6 @@ bool CreateAllForms()
     }
     BuildGlobeViewerMenu();
     BuildMapOutputCommands();
-    BindToolbarCommands(*Form1);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "catalogue/pasta.h"
 
 #include "catalogue/Unit11.h"
+#include "common/Commands.h"
 #include "common/FolderState.h"
 #include "common/FormSupport.h"
 #include "common/SelectionState.h"
@@ -8,7 +9,6 @@
 #include "common/ThemeOpen.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
-#include "shell/inicio.h"
 
 namespace census {
 
@@ -111,7 +111,8 @@ void TForm20::Button1Click(vcl::TObject*)
     ThemeRadioIndex = item;
     // The start menu closes when it is open (closing it otherwise would end
     // the program).
-    if (Form5->Visible()) Form5->Close();
+    vcl::TForm* startMenu = Commands().startMenu();
+    if (startMenu && startMenu->Visible()) startMenu->Close();
     Close();
     Form1->Show();
     Form11->Show();

@@ -11,7 +11,6 @@
 #include "shell/Toolbar.h"
 #include "shell/ToolbarTable.h"
 #include "shell/Unit7.h"
-#include "shell/inicio.h"
 
 #include <win/files.h>
 #include <win/path.h>
@@ -254,7 +253,8 @@ void TForm1::FormActivate(vcl::TObject*)
             ChangeFolder(AppDir);
             GeoFileName = QStringLiteral("municipio");
         }
-        if (Form5) Form5->Hide();
+        if (vcl::TForm* startMenu = Commands().startMenu ? Commands().startMenu() : nullptr)
+            startMenu->Hide();
         DataDir = win::GetCurrentDir();
         QString dictionary = DataDir + DictionaryFile;
         if (!win::FileExists(dictionary)) {

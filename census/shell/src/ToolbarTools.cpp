@@ -20,7 +20,6 @@
 #include "shell/Unit7.h"
 #include "shell/Unit9.h"
 #include "shell/inf_munic.h"
-#include "shell/inicio.h"
 #include "shell/most_foto.h"
 #include "shell/most_hist.h"
 #include "shell/most_video.h"
@@ -364,7 +363,7 @@ void TForm1::Retornatelainicial1Click(vcl::TObject*)
     Commands().hideVariableWindow();
     Commands().hideDataChooser();
     if (Form9->Visible()) Form9->Hide();
-    Form5->Show();
+    Commands().startMenu()->Show();
 }
 
 void TForm1::SpeedButton32Click(vcl::TObject*)

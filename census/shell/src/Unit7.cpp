@@ -5,7 +5,9 @@
 #include "common/FormSupport.h"
 #include "common/SharedState.h"
 #include "common/Waits.h"
+#include "common/FileNameState.h"
 #include "common/FolderState.h"
+#include "common/SelectionState.h"
 #include "common/SessionState.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
@@ -251,6 +253,16 @@ void EnableMapOutputCommands()
     toolbarButton(ToolbarButton::SaveMap)->SetEnabled(true);
     Form1->Calculadistncia1->SetEnabled(true);
     toolbarButton(ToolbarButton::Distance)->SetEnabled(true);
+}
+
+void ResetMapLayers(const QString& folder)
+{
+    for (int i = Form7->MapLT1->Layers.Count() - 1; i >= 0; --i) Form7->MapLT1->Layers.Remove(i);
+    Form7->Panel2->SetVisible(false);
+    Form7->Panel12->SetVisible(false);
+    Form7->AddBaseLayer(InFolder(folder, BaseDbfName));
+    VariableSource = 0;
+    toolbarButton(ToolbarButton::Statistics)->SetEnabled(false);
 }
 
 void TForm7::FormActivate(vcl::TObject*)

@@ -209,6 +209,11 @@ struct CommandTable {
     // Its name box emptied, shown modally.
     std::function<void()> openImportWindow;
 
+    // ---- The start menu (start `Form5`) ----------------------------------------
+    // The window (null before it is made): shown by "Retorna à Tela Inicial",
+    // hidden when the toolbar starts, closed when a theme is chosen.
+    std::function<vcl::TForm*()> startMenu;
+
     // ---- The picture window of a variable (output `Form17`) -------------------
     // "Demo do Sistema" of the comparison window.
     std::function<void()> showVariablePicture;

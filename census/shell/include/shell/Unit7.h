@@ -120,4 +120,8 @@ extern TForm7* Form7;
 // The toolbar's map output commands switched on: print, save and distance.
 void EnableMapOutputCommands();
 
+// Puts the table's own layer alone on the map again after a consultation
+// changed the map's layers.
+void ResetMapLayers(const QString& folder);
+
 } // namespace census

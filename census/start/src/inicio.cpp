@@ -1,4 +1,4 @@
-#include "shell/inicio.h"
+#include "start/inicio.h"
 
 #include "common/Commands.h"
 #include "common/FormSupport.h"
@@ -7,13 +7,13 @@
 #include "common/WorkingCopies.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
-#include "shell/Unit21.h"
-#include "shell/Unit23.h"
+#include "start/Unit21.h"
+#include "start/Unit23.h"
 #include "shell/Unit28.h"
-#include "shell/Unit49.h"
+#include "start/Unit49.h"
 #include "shell/Unit7.h"
 #include "shell/Unit9.h"
-#include "shell/tela1.h"
+#include "start/tela1.h"
 
 #include <vcl/dialogs.h>
 #include <win/files.h>
@@ -114,16 +114,6 @@ void TForm5::FormClose(vcl::TObject*, vcl::TCloseAction&)
 }
 
 void TForm5::Sada1Click(vcl::TObject* Sender) { Form1->ExitProgram(Sender); }
-
-void ResetMapLayers(const QString& folder)
-{
-    for (int i = Form7->MapLT1->Layers.Count() - 1; i >= 0; --i) Form7->MapLT1->Layers.Remove(i);
-    Form7->Panel2->SetVisible(false);
-    Form7->Panel12->SetVisible(false);
-    Form7->AddBaseLayer(InFolder(folder, BaseDbfName));
-    VariableSource = 0;
-    toolbarButton(ToolbarButton::Statistics)->SetEnabled(false);
-}
 
 void TForm5::Temas1Click(vcl::TObject* Sender)
 {

@@ -34,8 +34,4 @@ private:
 
 extern TForm5* Form5;
 
-// Puts the table's own layer alone on the map again after a consultation
-// changed the map's layers.
-void ResetMapLayers(const QString& folder);
-
 } // namespace census

@@ -1,4 +1,4 @@
-#include "shell/Unit49.h"
+#include "start/Unit49.h"
 
 namespace census {
 

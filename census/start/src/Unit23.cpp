@@ -1,4 +1,4 @@
-#include "shell/Unit23.h"
+#include "start/Unit23.h"
 
 #include "common/FormSupport.h"
 #include "common/SessionState.h"
@@ -9,8 +9,8 @@
 #include "common/SelectionState.h"
 #include "common/IndicatorState.h"
 #include "common/UpdateRules.h"
-#include "shell/Unit21.h"
-#include "shell/inicio.h"
+#include "start/Unit21.h"
+#include "start/inicio.h"
 
 #include <vcl/dialogs.h>
 #include <win/files.h>

@@ -1,4 +1,4 @@
-#include "shell/Unit65.h"
+#include "start/Unit65.h"
 
 namespace census {
 

@@ -1,7 +1,7 @@
-#include "shell/Unit21.h"
+#include "start/Unit21.h"
 
 #include "common/FormSupport.h"
-#include "shell/tela1.h"
+#include "start/tela1.h"
 
 #include <vcl/dialogs.h>
 

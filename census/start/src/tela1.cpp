@@ -1,4 +1,4 @@
-#include "shell/tela1.h"
+#include "start/tela1.h"
 
 #include "common/FolderMaintenance.h"
 #include "common/FormSupport.h"
@@ -7,8 +7,8 @@
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit28.h"
-#include "shell/Unit49.h"
-#include "shell/inicio.h"
+#include "start/Unit49.h"
+#include "start/inicio.h"
 
 #include <vcl/dialogs.h>
 #include <win/files.h>
