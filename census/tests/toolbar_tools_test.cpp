@@ -3,6 +3,7 @@
 // Brazil map reset and the return to the start menu.
 #include "window_fixture.h"
 
+#include "app/ToolbarBindings.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/ToolbarTable.h"
@@ -143,6 +144,37 @@ TEST_F(ToolbarTools, EveryMainMenuItemRunsItsHandler)
     EXPECT_FALSE(Form1->ZoomBtn->Down());
     item("Movemapaexpandito1")->Click();
     EXPECT_TRUE(Form1->PanBtn->Down());
+}
+
+TEST_F(ToolbarTools, FeatureCommandsAreBoundToTheirControlsByName)
+{
+    ASSERT_TRUE(createWindows());
+    // Every feature command of the program reaches a control of the window.
+    EXPECT_EQ(BindToolbarCommands(*Form1), QStringList());
+    for (const ToolbarBinding& b : ToolbarBindingTable()) {
+        SCOPED_TRACE(b.control);
+        vcl::TComponent* control = Form1->FindComponent(QString::fromLatin1(b.control));
+        ASSERT_NE(control, nullptr);
+        if (auto* button = dynamic_cast<vcl::TSpeedButton*>(control)) {
+            EXPECT_TRUE(bool(button->OnClick));
+        } else if (auto* menuItem = dynamic_cast<vcl::TMenuItem*>(control)) {
+            EXPECT_TRUE(bool(menuItem->OnClick));
+        } else {
+            ADD_FAILURE() << "neither a button nor a menu item";
+        }
+    }
+    // A bound command runs on the toolbar window with the clicked control;
+    // a name the window lacks binds nothing.
+    std::vector<std::pair<TForm1*, vcl::TObject*>> runs;
+    const ToolbarCommand record = [&runs](TForm1& form, vcl::TObject* s) { runs.emplace_back(&form, s); };
+    ASSERT_TRUE(BindToolbarCommand(*Form1, QStringLiteral("RenderBtn"), record));
+    ASSERT_TRUE(BindToolbarCommand(*Form1, QStringLiteral("Sobre1"), record));
+    EXPECT_FALSE(BindToolbarCommand(*Form1, QStringLiteral("NoSuchButton1"), record));
+    button("RenderBtn")->Click();
+    item("Sobre1")->Click();
+    const std::vector<std::pair<TForm1*, vcl::TObject*>> expected = {{Form1, button("RenderBtn")},
+                                                                     {Form1, item("Sobre1")}};
+    EXPECT_EQ(runs, expected);
 }
 
 TEST_F(ToolbarTools, ZoomOutEnlargesTheLastRectangleThenShowsTheFullExtent)

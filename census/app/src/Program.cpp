@@ -1,5 +1,7 @@
 #include "app/Program.h"
 
+#include "app/ToolbarBindings.h"
+
 #include "catalogue/IND_IMP.h"
 #include "catalogue/UF.h"
 #include "catalogue/Unit11.h"
@@ -146,6 +148,7 @@ bool CreateAllForms()
     }
     BuildGlobeViewerMenu();
     BuildMapOutputCommands();
+    BindToolbarCommands(*Form1);
     return true;
 }
 
