@@ -52,172 +52,31 @@ template <class Group, class T> Name global(const char* name, const Group& group
 // Every global name is a member of its group, and no two names share one.
 TEST(SharedState, EachNameHoldsItsOwnMemberOfItsGroup)
 {
-#define GLOBAL(group, name) global(#name, group, name)
+#define FOLDER(name, member) global(#name, folderState, name),
+#define FILE_NAME(name, member) global(#name, fileNameState, name),
+#define THEMATIC(name, member) global(#name, thematicState, name),
+#define MAP_VIEW(name, member) global(#name, mapViewState, name),
+#define SELECTION(name, member) global(#name, selectionState, name),
+#define INDICATOR(name, member) global(#name, indicatorState, name),
+#define SESSION(name, member) global(#name, sessionState, name),
+    // clang-format off
     const Name names[] = {
-        // FolderState
-        GLOBAL(folderState, AppDir),
-        GLOBAL(folderState, StartDir),
-        GLOBAL(folderState, HomeDir),
-        GLOBAL(folderState, DataDir),
-        GLOBAL(folderState, ThemeDir),
-        GLOBAL(folderState, PdfReaderPath),
-        GLOBAL(folderState, ViewerExePath),
-        // FileNameState
-        GLOBAL(fileNameState, BaseFileName),
-        GLOBAL(fileNameState, BaseDbfName),
-        GLOBAL(fileNameState, LevelBaseName),
-        GLOBAL(fileNameState, DictionaryFile),
-        GLOBAL(fileNameState, SourceNoteFile),
-        GLOBAL(fileNameState, GeoFileName),
-        GLOBAL(fileNameState, DtbTable),
-        GLOBAL(fileNameState, XlsTable),
-        GLOBAL(fileNameState, IndTable),
-        GLOBAL(fileNameState, VarTable),
-        GLOBAL(fileNameState, MapDbfName),
-        GLOBAL(fileNameState, CurrentVariable),
-        GLOBAL(fileNameState, LevelCaption),
-        GLOBAL(fileNameState, ItemNamePrefix),
-        GLOBAL(fileNameState, NameListSource),
-        GLOBAL(fileNameState, NameListCancelled),
-        GLOBAL(fileNameState, GroupTableName),
-        GLOBAL(fileNameState, ThemeName),
-        GLOBAL(fileNameState, ImportLevelName),
-        GLOBAL(fileNameState, ImportTableName),
-        // ThematicState
-        GLOBAL(thematicState, MapPainted),
-        GLOBAL(thematicState, ClassCount),
-        GLOBAL(thematicState, ClassBreaks),
-        GLOBAL(thematicState, CountLimits),
-        GLOBAL(thematicState, ClassUnitCount1),
-        GLOBAL(thematicState, ClassUnitCount2),
-        GLOBAL(thematicState, ClassUnitCount3),
-        GLOBAL(thematicState, ClassUnitCount4),
-        GLOBAL(thematicState, ClassUnitCount5),
-        GLOBAL(thematicState, OtherUnitCount),
-        GLOBAL(thematicState, UnitCount),
-        GLOBAL(thematicState, PaintedRowCount),
-        GLOBAL(thematicState, SortedValueTexts),
-        GLOBAL(thematicState, SpecialRowCount),
-        GLOBAL(thematicState, SpecialRowsPresent),
-        GLOBAL(thematicState, OthersRowShown),
-        GLOBAL(thematicState, SheetRowCount),
-        GLOBAL(thematicState, UserRangesOn),
-        GLOBAL(thematicState, UserRangesPainted),
-        GLOBAL(thematicState, LegendRebuildPending),
-        GLOBAL(thematicState, RangesFromTrea),
-        GLOBAL(thematicState, RangesChanged),
-        GLOBAL(thematicState, SingleValueMode),
-        GLOBAL(thematicState, SingleClassChosen),
-        GLOBAL(thematicState, TextScanPos),
-        GLOBAL(thematicState, KeepRangeEntries),
-        GLOBAL(thematicState, SkipNextRangeExit),
-        GLOBAL(thematicState, FirstRangeRefused),
-        GLOBAL(thematicState, RangesWindowClosed),
-        GLOBAL(thematicState, RampStartColor),
-        GLOBAL(thematicState, RampEndColor),
-        GLOBAL(thematicState, DivergingScheme),
-        GLOBAL(thematicState, OutlineOn),
-        GLOBAL(thematicState, ItemValue),
-        GLOBAL(thematicState, VariableDecimals),
-        GLOBAL(thematicState, VariableTypeFlag),
-        GLOBAL(thematicState, MappedTypeFlag),
-        GLOBAL(thematicState, ChosenVariableIndex),
-        GLOBAL(thematicState, HintGridRow),
-        GLOBAL(thematicState, LoadedDictionaryFile),
-        GLOBAL(thematicState, DictionaryFieldNames),
-        GLOBAL(thematicState, CategoryMapPainted),
-        GLOBAL(thematicState, CategoryColors),
-        GLOBAL(thematicState, CategoryCounts),
-        GLOBAL(thematicState, ChosenCategoryCount),
-        GLOBAL(thematicState, CategoryClickIndex),
-        GLOBAL(thematicState, CategoryHoverRow),
-        GLOBAL(thematicState, CategoryHoverIndex),
-        GLOBAL(thematicState, CategoryScratchList),
-        // MapViewState
-        GLOBAL(mapViewState, MapDrawState),
-        GLOBAL(mapViewState, ZoomLevel),
-        GLOBAL(mapViewState, ZoomRectangle),
-        GLOBAL(mapViewState, MapIdle),
-        GLOBAL(mapViewState, ContextHelpMode),
-        GLOBAL(mapViewState, HintsEnabled),
-        GLOBAL(mapViewState, HelpPopupsBuilt),
-        GLOBAL(mapViewState, ToponymsOn),
-        GLOBAL(mapViewState, SectorToolUsed),
-        GLOBAL(mapViewState, ListsLoaded),
-        GLOBAL(mapViewState, HoverLabel),
-        GLOBAL(mapViewState, InsertedLayerCount),
-        GLOBAL(mapViewState, InsertedLayerColors),
-        GLOBAL(mapViewState, ActiveLayerName),
-        GLOBAL(mapViewState, ActiveLayerFile),
-        GLOBAL(mapViewState, ThemeLayerShown),
-        GLOBAL(mapViewState, ThemeTableOpen),
-        GLOBAL(mapViewState, CoordinateLayerActive),
-        GLOBAL(mapViewState, IdentifyLayerHasData),
-        GLOBAL(mapViewState, IdentifyLayerChosen),
-        GLOBAL(mapViewState, IdentifyLayerPath),
-        GLOBAL(mapViewState, FoundFeatures),
-        GLOBAL(mapViewState, ClickedItemKey),
-        GLOBAL(mapViewState, ClickedItemText),
-        GLOBAL(mapViewState, ClickedItemCode),
-        GLOBAL(mapViewState, ProfileKey),
-        GLOBAL(mapViewState, DistanceClickCount),
-        GLOBAL(mapViewState, DistanceLabel1),
-        GLOBAL(mapViewState, DistanceLabel2),
-        GLOBAL(mapViewState, SectorPdfFile),
-        GLOBAL(mapViewState, PdfReaderFound),
-        GLOBAL(mapViewState, ProfileMediaKind),
-        GLOBAL(mapViewState, AreaKmlName),
-        GLOBAL(mapViewState, ShownKmlFile),
-        GLOBAL(mapViewState, KmlAlpha),
-        GLOBAL(mapViewState, PaintedKmlShown),
-        GLOBAL(mapViewState, PlainKmlShown),
-        GLOBAL(mapViewState, ViewerWindow),
-        GLOBAL(mapViewState, ViewerStartedFromMap),
-        // SelectionState
-        GLOBAL(selectionState, SelectionActive),
-        GLOBAL(selectionState, SelectionPainted),
-        GLOBAL(selectionState, SelectionFromKey),
-        GLOBAL(selectionState, SelectionListCount),
-        GLOBAL(selectionState, SavedSelectionCount),
-        GLOBAL(selectionState, SelectionGridRows),
-        GLOBAL(selectionState, SelectedItemCount),
-        GLOBAL(selectionState, SelectionRowCount),
-        GLOBAL(selectionState, SelectionTotalsDone),
-        GLOBAL(selectionState, SelectedUnitCount),
-        GLOBAL(selectionState, LevelSearchStart),
-        GLOBAL(selectionState, VariableSource),
-        GLOBAL(selectionState, VariableFieldNumber),
-        GLOBAL(selectionState, VariableWindowMode),
-        GLOBAL(selectionState, VariableFromConsult),
-        GLOBAL(selectionState, ComparisonMode),
-        GLOBAL(selectionState, ThemeTabIndex),
-        GLOBAL(selectionState, ThemeRadioIndex),
-        GLOBAL(selectionState, SheetFileType),
-        // IndicatorState
-        GLOBAL(indicatorState, IndicatorColumn),
-        GLOBAL(indicatorState, IndicatorImported),
-        GLOBAL(indicatorState, IndicatorFromToolbar),
-        GLOBAL(indicatorState, ImportVariableCount),
-        GLOBAL(indicatorState, VariableUnavailable),
-        GLOBAL(indicatorState, IndicatorGeoName),
-        GLOBAL(indicatorState, SavedDtbTable),
-        GLOBAL(indicatorState, SavedXlsTable),
-        GLOBAL(indicatorState, SavedIndTable),
-        GLOBAL(indicatorState, SavedGeoFileName),
-        GLOBAL(indicatorState, SavedBaseFileName),
-        GLOBAL(indicatorState, SavedBaseDbfName),
-        GLOBAL(indicatorState, SavedDictionaryFile),
-        GLOBAL(indicatorState, SavedSourceNoteFile),
-        // SessionState
-        GLOBAL(sessionState, IntroPlayed),
-        GLOBAL(sessionState, ThemeChooserUsed),
-        GLOBAL(sessionState, BaseDriveFound),
-        GLOBAL(sessionState, UpdateDriveChosen),
-        GLOBAL(sessionState, UpdateReturnAction),
-        GLOBAL(sessionState, ReturningToStart),
-        GLOBAL(sessionState, ExitInProgress),
+        CENSUS_FOLDER_STATE_NAMES(FOLDER)
+        CENSUS_FILE_NAME_STATE_NAMES(FILE_NAME)
+        CENSUS_THEMATIC_STATE_NAMES(THEMATIC)
+        CENSUS_MAP_VIEW_STATE_NAMES(MAP_VIEW)
+        CENSUS_SELECTION_STATE_NAMES(SELECTION)
+        CENSUS_INDICATOR_STATE_NAMES(INDICATOR)
+        CENSUS_SESSION_STATE_NAMES(SESSION)
     };
-#undef GLOBAL
+    // clang-format on
+#undef FOLDER
+#undef FILE_NAME
+#undef THEMATIC
+#undef MAP_VIEW
+#undef SELECTION
+#undef INDICATOR
+#undef SESSION
     std::map<std::uintptr_t, const char*> owner;
     for (const Name& n : names) {
         EXPECT_TRUE(n.address >= n.group && n.address < n.group + n.groupSize) << n.name;
@@ -273,6 +132,37 @@ TEST(SharedState, ResetRestoresEveryStartValue)
         {"LevelCaption", [] { return LevelCaption.isEmpty(); }},
     };
     for (const Case& c : cases) EXPECT_TRUE(c.holds()) << c.name;
+}
+
+// Dropping the painted map clears its flags and the selection's together;
+// the selection counts, the classes and the category map's mode stay for the
+// caller.
+TEST(SharedState, PaintAndSelectionResetClearsItsFlagsOnly)
+{
+    struct Flag {
+        const char* name;
+        int& value;
+        int after;
+    };
+    constexpr int kSet = 7;
+    const Flag flags[] = {
+        {"MapPainted", MapPainted, 0},
+        {"SelectionActive", SelectionActive, 0},
+        {"ChosenCategoryCount", ChosenCategoryCount, 0},
+        {"VariableSource", VariableSource, 0},
+        {"IndicatorColumn", IndicatorColumn, 0},
+        {"VariableWindowMode", VariableWindowMode, 0},
+        {"SelectedUnitCount", SelectedUnitCount, kSet},
+        {"SelectedItemCount", SelectedItemCount, kSet},
+        {"SelectionPainted", SelectionPainted, kSet},
+        {"CategoryMapPainted", CategoryMapPainted, kSet},
+        {"ClassCount", ClassCount, kSet},
+    };
+    ResetSharedState();
+    for (const Flag& f : flags) f.value = kSet;
+    ResetPaintAndSelection();
+    for (const Flag& f : flags) EXPECT_EQ(f.value, f.after) << f.name;
+    ResetSharedState();
 }
 
 TEST(FileNameFamily, BaseAndLevelNamesAreSetTogether)

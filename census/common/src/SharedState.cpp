@@ -55,6 +55,16 @@ void SetMunicipalDefaults(bool withLevelBase)
     if (withLevelBase) LevelBaseName = QStringLiteral("ini_municipio");
 }
 
+void ResetPaintAndSelection()
+{
+    MapPainted = 0;
+    SelectionActive = 0;
+    ChosenCategoryCount = 0;
+    VariableSource = 0;
+    IndicatorColumn = 0;
+    VariableWindowMode = 0;
+}
+
 QString InFolder(const QString& folder, const QString& name) { return folder + QStringLiteral("\\") + name; }
 
 } // namespace census

@@ -17,11 +17,6 @@
 #include "shell/Unit47.h"
 #include "shell/Unit7.h"
 #include "shell/faixas.h"
-#include "shell/inf_munic.h"
-#include "shell/most_foto.h"
-#include "shell/most_hist.h"
-#include "shell/most_video.h"
-#include "shell/nomefotos.h"
 
 #include <vcl/grids.h>
 
@@ -152,13 +147,8 @@ void TForm1::SpeedButton1Click(vcl::TObject*)
     if (auto* subdistricts =
             dynamic_cast<vcl::TMenuItem*>(FindComponent(QStringLiteral("UnidadesdaFederao1"))))
         subdistricts->SetEnabled(true);
-    MapPainted = 0;
-    SelectionActive = 0;
-    ChosenCategoryCount = 0;
+    ResetPaintAndSelection();
     SelectedUnitCount = 0;
-    VariableSource = 0;
-    IndicatorColumn = 0;
-    VariableWindowMode = 0;
     emptySelectionGrid(Commands().selectionSheet().painted);
     emptySelectionGrid(Form47->StringGrid7);
     setCommandStates();

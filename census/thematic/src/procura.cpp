@@ -496,13 +496,8 @@ void Trea::ResetPaintedMap(ResetFor kind)
     layer->Symbol.Color = 0xFFFFFF;
     layer->Symbol.outlineColor = 0;
     map->Layers.Add(layer);
-    MapPainted = 0;
-    SelectionActive = 0;
-    ChosenCategoryCount = 0;
+    ResetPaintAndSelection();
     SelectedItemCount = 0;
-    VariableSource = 0;
-    IndicatorColumn = 0;
-    VariableWindowMode = 0;
     if (kind != ResetFor::Reload) {
         HintGridRow = 0;
         if (kind == ResetFor::Search) ThemeLayerShown = 0;

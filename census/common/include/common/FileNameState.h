@@ -55,25 +55,32 @@ struct FileNameState {
 // The program's one set of file names.
 inline FileNameState fileNameState;
 
-inline constinit QString& BaseFileName = fileNameState.family.BaseFileName;
-inline constinit QString& BaseDbfName = fileNameState.family.BaseDbfName;
-inline constinit QString& LevelBaseName = fileNameState.family.LevelBaseName;
-inline constinit QString& DictionaryFile = fileNameState.family.DictionaryFile;
-inline constinit QString& SourceNoteFile = fileNameState.family.SourceNoteFile;
-inline constinit QString& GeoFileName = fileNameState.family.GeoFileName;
-inline constinit QString& DtbTable = fileNameState.family.DtbTable;
-inline constinit QString& XlsTable = fileNameState.family.XlsTable;
-inline constinit QString& IndTable = fileNameState.family.IndTable;
-inline constinit QString& VarTable = fileNameState.family.VarTable;
-inline constinit QString& MapDbfName = fileNameState.family.MapDbfName;
-inline constinit QString& CurrentVariable = fileNameState.CurrentVariable;
-inline constinit QString& LevelCaption = fileNameState.LevelCaption;
-inline constinit QString& ItemNamePrefix = fileNameState.ItemNamePrefix;
-inline constinit QString& NameListSource = fileNameState.NameListSource;
-inline constinit int& NameListCancelled = fileNameState.NameListCancelled;
-inline constinit QString& GroupTableName = fileNameState.GroupTableName;
-inline constinit QString& ThemeName = fileNameState.ThemeName;
-inline constinit QString& ImportLevelName = fileNameState.ImportLevelName;
-inline constinit QString& ImportTableName = fileNameState.ImportTableName;
+// The global names and the members of `fileNameState` they stand for: the
+// aliases below and the tests are made from this one table.
+#define CENSUS_FILE_NAME_STATE_NAMES(NAME)                                                                   \
+    NAME(BaseFileName, family.BaseFileName)                                                                  \
+    NAME(BaseDbfName, family.BaseDbfName)                                                                    \
+    NAME(LevelBaseName, family.LevelBaseName)                                                                \
+    NAME(DictionaryFile, family.DictionaryFile)                                                              \
+    NAME(SourceNoteFile, family.SourceNoteFile)                                                              \
+    NAME(GeoFileName, family.GeoFileName)                                                                    \
+    NAME(DtbTable, family.DtbTable)                                                                          \
+    NAME(XlsTable, family.XlsTable)                                                                          \
+    NAME(IndTable, family.IndTable)                                                                          \
+    NAME(VarTable, family.VarTable)                                                                          \
+    NAME(MapDbfName, family.MapDbfName)                                                                      \
+    NAME(CurrentVariable, CurrentVariable)                                                                   \
+    NAME(LevelCaption, LevelCaption)                                                                         \
+    NAME(ItemNamePrefix, ItemNamePrefix)                                                                     \
+    NAME(NameListSource, NameListSource)                                                                     \
+    NAME(NameListCancelled, NameListCancelled)                                                               \
+    NAME(GroupTableName, GroupTableName)                                                                     \
+    NAME(ThemeName, ThemeName)                                                                               \
+    NAME(ImportLevelName, ImportLevelName)                                                                   \
+    NAME(ImportTableName, ImportTableName)
+
+#define CENSUS_FILE_NAME_STATE_NAME(name, member) inline constinit auto& name = fileNameState.member;
+CENSUS_FILE_NAME_STATE_NAMES(CENSUS_FILE_NAME_STATE_NAME)
+#undef CENSUS_FILE_NAME_STATE_NAME
 
 } // namespace census

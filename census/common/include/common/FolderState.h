@@ -17,12 +17,19 @@ struct FolderState {
 // The program's one set of folders.
 inline FolderState folderState;
 
-inline constinit QString& AppDir = folderState.AppDir;
-inline constinit QString& StartDir = folderState.StartDir;
-inline constinit QString& HomeDir = folderState.HomeDir;
-inline constinit QString& DataDir = folderState.DataDir;
-inline constinit QString& ThemeDir = folderState.ThemeDir;
-inline constinit QString& PdfReaderPath = folderState.PdfReaderPath;
-inline constinit QString& ViewerExePath = folderState.ViewerExePath;
+// The global names and the members of `folderState` they stand for: the
+// aliases below and the tests are made from this one table.
+#define CENSUS_FOLDER_STATE_NAMES(NAME)                                                                      \
+    NAME(AppDir, AppDir)                                                                                     \
+    NAME(StartDir, StartDir)                                                                                 \
+    NAME(HomeDir, HomeDir)                                                                                   \
+    NAME(DataDir, DataDir)                                                                                   \
+    NAME(ThemeDir, ThemeDir)                                                                                 \
+    NAME(PdfReaderPath, PdfReaderPath)                                                                       \
+    NAME(ViewerExePath, ViewerExePath)
+
+#define CENSUS_FOLDER_STATE_NAME(name, member) inline constinit auto& name = folderState.member;
+CENSUS_FOLDER_STATE_NAMES(CENSUS_FOLDER_STATE_NAME)
+#undef CENSUS_FOLDER_STATE_NAME
 
 } // namespace census

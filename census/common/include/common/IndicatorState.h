@@ -44,28 +44,35 @@ struct IndicatorState {
 // The program's one indicator state.
 inline IndicatorState indicatorState;
 
-inline constinit int& IndicatorColumn = indicatorState.IndicatorColumn;
-inline constinit int& IndicatorImported = indicatorState.IndicatorImported;
-inline constinit int& IndicatorFromToolbar = indicatorState.IndicatorFromToolbar;
-inline constinit int& ImportVariableCount = indicatorState.ImportVariableCount;
-inline constinit int& VariableUnavailable = indicatorState.VariableUnavailable;
-inline constinit QString& IndicatorGeoName = indicatorState.IndicatorGeoName;
-inline constinit int& IndicatorColumnBase = indicatorState.IndicatorColumnBase;
-inline constinit int& AggregateWithPrevious = indicatorState.AggregateWithPrevious;
-inline constinit QString& IndicatorLevelKey = indicatorState.IndicatorLevelKey;
-inline constinit QString& CandidateLevelKey = indicatorState.CandidateLevelKey;
-inline constinit int& AggregateListChanged = indicatorState.AggregateListChanged;
-inline constinit std::array<int, 5>& IndicatorWholeFlags = indicatorState.IndicatorWholeFlags;
-inline constinit QString& SavedDtbTable = indicatorState.saved.DtbTable;
-inline constinit QString& SavedXlsTable = indicatorState.saved.XlsTable;
-inline constinit QString& SavedIndTable = indicatorState.saved.IndTable;
-inline constinit QString& SavedGeoFileName = indicatorState.saved.GeoFileName;
-inline constinit QString& SavedBaseFileName = indicatorState.saved.BaseFileName;
-inline constinit QString& SavedBaseDbfName = indicatorState.saved.BaseDbfName;
-inline constinit QString& SavedDictionaryFile = indicatorState.saved.DictionaryFile;
-inline constinit QString& SavedSourceNoteFile = indicatorState.saved.SourceNoteFile;
-inline constinit int& ChartCellCount = indicatorState.ChartCellCount;
-inline constinit int& ChartSkipWarning = indicatorState.ChartSkipWarning;
+// The global names and the members of `indicatorState` they stand for: the
+// aliases below and the tests are made from this one table.
+#define CENSUS_INDICATOR_STATE_NAMES(NAME)                                                                   \
+    NAME(IndicatorColumn, IndicatorColumn)                                                                   \
+    NAME(IndicatorImported, IndicatorImported)                                                               \
+    NAME(IndicatorFromToolbar, IndicatorFromToolbar)                                                         \
+    NAME(ImportVariableCount, ImportVariableCount)                                                           \
+    NAME(VariableUnavailable, VariableUnavailable)                                                           \
+    NAME(IndicatorGeoName, IndicatorGeoName)                                                                 \
+    NAME(IndicatorColumnBase, IndicatorColumnBase)                                                           \
+    NAME(AggregateWithPrevious, AggregateWithPrevious)                                                       \
+    NAME(IndicatorLevelKey, IndicatorLevelKey)                                                               \
+    NAME(CandidateLevelKey, CandidateLevelKey)                                                               \
+    NAME(AggregateListChanged, AggregateListChanged)                                                         \
+    NAME(IndicatorWholeFlags, IndicatorWholeFlags)                                                           \
+    NAME(SavedDtbTable, saved.DtbTable)                                                                      \
+    NAME(SavedXlsTable, saved.XlsTable)                                                                      \
+    NAME(SavedIndTable, saved.IndTable)                                                                      \
+    NAME(SavedGeoFileName, saved.GeoFileName)                                                                \
+    NAME(SavedBaseFileName, saved.BaseFileName)                                                              \
+    NAME(SavedBaseDbfName, saved.BaseDbfName)                                                                \
+    NAME(SavedDictionaryFile, saved.DictionaryFile)                                                          \
+    NAME(SavedSourceNoteFile, saved.SourceNoteFile)                                                          \
+    NAME(ChartCellCount, ChartCellCount)                                                                     \
+    NAME(ChartSkipWarning, ChartSkipWarning)
+
+#define CENSUS_INDICATOR_STATE_NAME(name, member) inline constinit auto& name = indicatorState.member;
+CENSUS_INDICATOR_STATE_NAMES(CENSUS_INDICATOR_STATE_NAME)
+#undef CENSUS_INDICATOR_STATE_NAME
 
 // The level's tables and the data set's file names in force become the
 // saved copies that a later return to the saved state comes back to.

@@ -63,45 +63,52 @@ struct MapViewState {
 // The program's one map window state.
 inline MapViewState mapViewState;
 
-inline constinit int& MapDrawState = mapViewState.MapDrawState;
-inline constinit double& ZoomLevel = mapViewState.ZoomLevel;
-inline constinit maplt::Rectangle& ZoomRectangle = mapViewState.ZoomRectangle;
-inline constinit int& MapIdle = mapViewState.MapIdle;
-inline constinit int& ContextHelpMode = mapViewState.ContextHelpMode;
-inline constinit int& HintsEnabled = mapViewState.HintsEnabled;
-inline constinit int& HelpPopupsBuilt = mapViewState.HelpPopupsBuilt;
-inline constinit int& ToponymsOn = mapViewState.ToponymsOn;
-inline constinit QString& ToponymField = mapViewState.ToponymField;
-inline constinit int& SectorToolUsed = mapViewState.SectorToolUsed;
-inline constinit int& ListsLoaded = mapViewState.ListsLoaded;
-inline constinit QString& HoverLabel = mapViewState.HoverLabel;
-inline constinit int& InsertedLayerCount = mapViewState.InsertedLayerCount;
-inline constinit std::vector<std::uint32_t>& InsertedLayerColors = mapViewState.InsertedLayerColors;
-inline constinit QString& ActiveLayerName = mapViewState.ActiveLayerName;
-inline constinit QString& ActiveLayerFile = mapViewState.ActiveLayerFile;
-inline constinit int& ThemeLayerShown = mapViewState.ThemeLayerShown;
-inline constinit int& ThemeTableOpen = mapViewState.ThemeTableOpen;
-inline constinit int& CoordinateLayerActive = mapViewState.CoordinateLayerActive;
-inline constinit int& IdentifyLayerHasData = mapViewState.IdentifyLayerHasData;
-inline constinit int& IdentifyLayerChosen = mapViewState.IdentifyLayerChosen;
-inline constinit QString& IdentifyLayerPath = mapViewState.IdentifyLayerPath;
-inline constinit std::vector<maplt::Feature>& FoundFeatures = mapViewState.FoundFeatures;
-inline constinit QString& ClickedItemKey = mapViewState.ClickedItemKey;
-inline constinit QString& ClickedItemText = mapViewState.ClickedItemText;
-inline constinit QString& ClickedItemCode = mapViewState.ClickedItemCode;
-inline constinit QString& ProfileKey = mapViewState.ProfileKey;
-inline constinit int& DistanceClickCount = mapViewState.DistanceClickCount;
-inline constinit QString& DistanceLabel1 = mapViewState.DistanceLabel1;
-inline constinit QString& DistanceLabel2 = mapViewState.DistanceLabel2;
-inline constinit QString& SectorPdfFile = mapViewState.SectorPdfFile;
-inline constinit int& PdfReaderFound = mapViewState.PdfReaderFound;
-inline constinit int& ProfileMediaKind = mapViewState.ProfileMediaKind;
-inline constinit QString& AreaKmlName = mapViewState.AreaKmlName;
-inline constinit QString& ShownKmlFile = mapViewState.ShownKmlFile;
-inline constinit QString& KmlAlpha = mapViewState.KmlAlpha;
-inline constinit int& PaintedKmlShown = mapViewState.PaintedKmlShown;
-inline constinit int& PlainKmlShown = mapViewState.PlainKmlShown;
-inline constinit std::int64_t& ViewerWindow = mapViewState.ViewerWindow;
-inline constinit int& ViewerStartedFromMap = mapViewState.ViewerStartedFromMap;
+// The global names and the members of `mapViewState` they stand for: the
+// aliases below and the tests are made from this one table.
+#define CENSUS_MAP_VIEW_STATE_NAMES(NAME)                                                                    \
+    NAME(MapDrawState, MapDrawState)                                                                         \
+    NAME(ZoomLevel, ZoomLevel)                                                                               \
+    NAME(ZoomRectangle, ZoomRectangle)                                                                       \
+    NAME(MapIdle, MapIdle)                                                                                   \
+    NAME(ContextHelpMode, ContextHelpMode)                                                                   \
+    NAME(HintsEnabled, HintsEnabled)                                                                         \
+    NAME(HelpPopupsBuilt, HelpPopupsBuilt)                                                                   \
+    NAME(ToponymsOn, ToponymsOn)                                                                             \
+    NAME(ToponymField, ToponymField)                                                                         \
+    NAME(SectorToolUsed, SectorToolUsed)                                                                     \
+    NAME(ListsLoaded, ListsLoaded)                                                                           \
+    NAME(HoverLabel, HoverLabel)                                                                             \
+    NAME(InsertedLayerCount, InsertedLayerCount)                                                             \
+    NAME(InsertedLayerColors, InsertedLayerColors)                                                           \
+    NAME(ActiveLayerName, ActiveLayerName)                                                                   \
+    NAME(ActiveLayerFile, ActiveLayerFile)                                                                   \
+    NAME(ThemeLayerShown, ThemeLayerShown)                                                                   \
+    NAME(ThemeTableOpen, ThemeTableOpen)                                                                     \
+    NAME(CoordinateLayerActive, CoordinateLayerActive)                                                       \
+    NAME(IdentifyLayerHasData, IdentifyLayerHasData)                                                         \
+    NAME(IdentifyLayerChosen, IdentifyLayerChosen)                                                           \
+    NAME(IdentifyLayerPath, IdentifyLayerPath)                                                               \
+    NAME(FoundFeatures, FoundFeatures)                                                                       \
+    NAME(ClickedItemKey, ClickedItemKey)                                                                     \
+    NAME(ClickedItemText, ClickedItemText)                                                                   \
+    NAME(ClickedItemCode, ClickedItemCode)                                                                   \
+    NAME(ProfileKey, ProfileKey)                                                                             \
+    NAME(DistanceClickCount, DistanceClickCount)                                                             \
+    NAME(DistanceLabel1, DistanceLabel1)                                                                     \
+    NAME(DistanceLabel2, DistanceLabel2)                                                                     \
+    NAME(SectorPdfFile, SectorPdfFile)                                                                       \
+    NAME(PdfReaderFound, PdfReaderFound)                                                                     \
+    NAME(ProfileMediaKind, ProfileMediaKind)                                                                 \
+    NAME(AreaKmlName, AreaKmlName)                                                                           \
+    NAME(ShownKmlFile, ShownKmlFile)                                                                         \
+    NAME(KmlAlpha, KmlAlpha)                                                                                 \
+    NAME(PaintedKmlShown, PaintedKmlShown)                                                                   \
+    NAME(PlainKmlShown, PlainKmlShown)                                                                       \
+    NAME(ViewerWindow, ViewerWindow)                                                                         \
+    NAME(ViewerStartedFromMap, ViewerStartedFromMap)
+
+#define CENSUS_MAP_VIEW_STATE_NAME(name, member) inline constinit auto& name = mapViewState.member;
+CENSUS_MAP_VIEW_STATE_NAMES(CENSUS_MAP_VIEW_STATE_NAME)
+#undef CENSUS_MAP_VIEW_STATE_NAME
 
 } // namespace census

@@ -38,31 +38,38 @@ struct SelectionState {
 // The program's one selection state.
 inline SelectionState selectionState;
 
-inline constinit int& SelectionActive = selectionState.SelectionActive;
-inline constinit int& SelectionPainted = selectionState.SelectionPainted;
-inline constinit int& SelectionFromKey = selectionState.SelectionFromKey;
-inline constinit int& SelectionListCount = selectionState.SelectionListCount;
-inline constinit int& SavedSelectionCount = selectionState.SavedSelectionCount;
-inline constinit int& SelectionGridRows = selectionState.SelectionGridRows;
-inline constinit int& SelectedItemCount = selectionState.SelectedItemCount;
-inline constinit int& SelectionRowCount = selectionState.SelectionRowCount;
-inline constinit int& SelectionTotalsDone = selectionState.SelectionTotalsDone;
-inline constinit int& SelectedUnitCount = selectionState.SelectedUnitCount;
-inline constinit int& LevelSearchStart = selectionState.LevelSearchStart;
-inline constinit int& VariableSource = selectionState.VariableSource;
-inline constinit int& VariableFieldNumber = selectionState.VariableFieldNumber;
-inline constinit int& VariableWindowMode = selectionState.VariableWindowMode;
-inline constinit int& VariableFromConsult = selectionState.VariableFromConsult;
-inline constinit int& ComparisonMode = selectionState.ComparisonMode;
-inline constinit int& ThemeTabIndex = selectionState.ThemeTabIndex;
-inline constinit int& ThemeRadioIndex = selectionState.ThemeRadioIndex;
-inline constinit int& SheetFileType = selectionState.SheetFileType;
-inline constinit int& SelectionKeyLength = selectionState.SelectionKeyLength;
-inline constinit int& SelectedGroupCount = selectionState.SelectedGroupCount;
-inline constinit int& GroupMemberCount = selectionState.GroupMemberCount;
-inline constinit int& GroupRowCount = selectionState.GroupRowCount;
-inline constinit QString& GroupCaption = selectionState.GroupCaption;
-inline constinit QString& GroupMemberTable = selectionState.GroupMemberTable;
-inline constinit QString& SelectedGroupNames = selectionState.SelectedGroupNames;
+// The global names and the members of `selectionState` they stand for: the
+// aliases below and the tests are made from this one table.
+#define CENSUS_SELECTION_STATE_NAMES(NAME)                                                                   \
+    NAME(SelectionActive, SelectionActive)                                                                   \
+    NAME(SelectionPainted, SelectionPainted)                                                                 \
+    NAME(SelectionFromKey, SelectionFromKey)                                                                 \
+    NAME(SelectionListCount, SelectionListCount)                                                             \
+    NAME(SavedSelectionCount, SavedSelectionCount)                                                           \
+    NAME(SelectionGridRows, SelectionGridRows)                                                               \
+    NAME(SelectedItemCount, SelectedItemCount)                                                               \
+    NAME(SelectionRowCount, SelectionRowCount)                                                               \
+    NAME(SelectionTotalsDone, SelectionTotalsDone)                                                           \
+    NAME(SelectedUnitCount, SelectedUnitCount)                                                               \
+    NAME(LevelSearchStart, LevelSearchStart)                                                                 \
+    NAME(VariableSource, VariableSource)                                                                     \
+    NAME(VariableFieldNumber, VariableFieldNumber)                                                           \
+    NAME(VariableWindowMode, VariableWindowMode)                                                             \
+    NAME(VariableFromConsult, VariableFromConsult)                                                           \
+    NAME(ComparisonMode, ComparisonMode)                                                                     \
+    NAME(ThemeTabIndex, ThemeTabIndex)                                                                       \
+    NAME(ThemeRadioIndex, ThemeRadioIndex)                                                                   \
+    NAME(SheetFileType, SheetFileType)                                                                       \
+    NAME(SelectionKeyLength, SelectionKeyLength)                                                             \
+    NAME(SelectedGroupCount, SelectedGroupCount)                                                             \
+    NAME(GroupMemberCount, GroupMemberCount)                                                                 \
+    NAME(GroupRowCount, GroupRowCount)                                                                       \
+    NAME(GroupCaption, GroupCaption)                                                                         \
+    NAME(GroupMemberTable, GroupMemberTable)                                                                 \
+    NAME(SelectedGroupNames, SelectedGroupNames)
+
+#define CENSUS_SELECTION_STATE_NAME(name, member) inline constinit auto& name = selectionState.member;
+CENSUS_SELECTION_STATE_NAMES(CENSUS_SELECTION_STATE_NAME)
+#undef CENSUS_SELECTION_STATE_NAME
 
 } // namespace census

@@ -16,12 +16,19 @@ struct SessionState {
 // The flags of one run of the program.
 inline SessionState sessionState;
 
-inline constinit int& IntroPlayed = sessionState.IntroPlayed;
-inline constinit int& ThemeChooserUsed = sessionState.ThemeChooserUsed;
-inline constinit int& BaseDriveFound = sessionState.BaseDriveFound;
-inline constinit int& UpdateDriveChosen = sessionState.UpdateDriveChosen;
-inline constinit int& UpdateReturnAction = sessionState.UpdateReturnAction;
-inline constinit int& ReturningToStart = sessionState.ReturningToStart;
-inline constinit double& ExitInProgress = sessionState.ExitInProgress;
+// The global names and the members of `sessionState` they stand for: the
+// aliases below and the tests are made from this one table.
+#define CENSUS_SESSION_STATE_NAMES(NAME)                                                                     \
+    NAME(IntroPlayed, IntroPlayed)                                                                           \
+    NAME(ThemeChooserUsed, ThemeChooserUsed)                                                                 \
+    NAME(BaseDriveFound, BaseDriveFound)                                                                     \
+    NAME(UpdateDriveChosen, UpdateDriveChosen)                                                               \
+    NAME(UpdateReturnAction, UpdateReturnAction)                                                             \
+    NAME(ReturningToStart, ReturningToStart)                                                                 \
+    NAME(ExitInProgress, ExitInProgress)
+
+#define CENSUS_SESSION_STATE_NAME(name, member) inline constinit auto& name = sessionState.member;
+CENSUS_SESSION_STATE_NAMES(CENSUS_SESSION_STATE_NAME)
+#undef CENSUS_SESSION_STATE_NAME
 
 } // namespace census

@@ -1,6 +1,7 @@
 // The rules of the file-name family that every road that opens data
-// follows. Every unit's globals return to their start values together with
-// ResetSharedState (app/Program.h).
+// follows, and the reset of the painted map's and the selection's flags that
+// the roads which drop the painted map share. Every unit's globals return to
+// their start values together with ResetSharedState (app/Program.h).
 #pragma once
 #include <QString>
 
@@ -21,6 +22,12 @@ QString NameListTable();
 // The municipal defaults. `withLevelBase`: LevelBaseName too (only the start
 // sequence sets it). VarTable is left alone, as the start roads do.
 void SetMunicipalDefaults(bool withLevelBase);
+
+// No map painted and no selection in force: MapPainted, SelectionActive,
+// ChosenCategoryCount, VariableSource, IndicatorColumn and VariableWindowMode
+// become 0. The selection counts are left to the caller: the data chooser's
+// reset clears SelectedUnitCount, the painted map's reset SelectedItemCount.
+void ResetPaintAndSelection();
 
 // `folder` + "\" + `name`: a file named by the family in a folder. The
 // separator is the program's own; the path layer resolves it.

@@ -79,54 +79,61 @@ struct ThematicState {
 // The program's one thematic state.
 inline ThematicState thematicState;
 
-inline constinit int& MapPainted = thematicState.painted.MapPainted;
-inline constinit int& ClassCount = thematicState.painted.limits.classCount;
-inline constinit ClassLimits& ClassBreaks = thematicState.painted.limits.breaks;
-inline constinit CountLimitArray& CountLimits = thematicState.painted.limits.countLimits;
-inline constinit int& ClassUnitCount1 = thematicState.painted.counts.perClass[1];
-inline constinit int& ClassUnitCount2 = thematicState.painted.counts.perClass[2];
-inline constinit int& ClassUnitCount3 = thematicState.painted.counts.perClass[3];
-inline constinit int& ClassUnitCount4 = thematicState.painted.counts.perClass[4];
-inline constinit int& ClassUnitCount5 = thematicState.painted.counts.perClass[5];
-inline constinit int& OtherUnitCount = thematicState.painted.counts.others;
-inline constinit int& UnitCount = thematicState.painted.UnitCount;
-inline constinit QVariant& PaintedRowCount = thematicState.painted.PaintedRowCount;
-inline constinit std::shared_ptr<maplt::Strings>& SortedValueTexts = thematicState.painted.SortedValueTexts;
-inline constinit int& SpecialRowCount = thematicState.painted.SpecialRowCount;
-inline constinit int& SpecialRowsPresent = thematicState.painted.SpecialRowsPresent;
-inline constinit int& OthersRowShown = thematicState.painted.OthersRowShown;
-inline constinit int& SheetRowCount = thematicState.painted.SheetRowCount;
-inline constinit int& UserRangesOn = thematicState.UserRangesOn;
-inline constinit int& UserRangesPainted = thematicState.UserRangesPainted;
-inline constinit int& LegendRebuildPending = thematicState.LegendRebuildPending;
-inline constinit int& RangesFromTrea = thematicState.RangesFromTrea;
-inline constinit int& RangesChanged = thematicState.RangesChanged;
-inline constinit int& SingleValueMode = thematicState.SingleValueMode;
-inline constinit double& SingleClassChosen = thematicState.SingleClassChosen;
-inline constinit std::uint16_t& TextScanPos = thematicState.TextScanPos;
-inline constinit bool& KeepRangeEntries = thematicState.KeepRangeEntries;
-inline constinit bool& SkipNextRangeExit = thematicState.SkipNextRangeExit;
-inline constinit int& FirstRangeRefused = thematicState.FirstRangeRefused;
-inline constinit int& RangesWindowClosed = thematicState.RangesWindowClosed;
-inline constinit Colour& RampStartColor = thematicState.RampStartColor;
-inline constinit Colour& RampEndColor = thematicState.RampEndColor;
-inline constinit int& DivergingScheme = thematicState.DivergingScheme;
-inline constinit int& OutlineOn = thematicState.OutlineOn;
-inline constinit double& ItemValue = thematicState.ItemValue;
-inline constinit int& VariableDecimals = thematicState.VariableDecimals;
-inline constinit QString& VariableTypeFlag = thematicState.VariableTypeFlag;
-inline constinit QString& MappedTypeFlag = thematicState.MappedTypeFlag;
-inline constinit int& ChosenVariableIndex = thematicState.ChosenVariableIndex;
-inline constinit int& HintGridRow = thematicState.HintGridRow;
-inline constinit QString& LoadedDictionaryFile = thematicState.LoadedDictionaryFile;
-inline constinit FieldNameTable& DictionaryFieldNames = thematicState.DictionaryFieldNames;
-inline constinit int& CategoryMapPainted = thematicState.CategoryMapPainted;
-inline constinit std::vector<std::uint32_t>& CategoryColors = thematicState.CategoryColors;
-inline constinit std::vector<int>& CategoryCounts = thematicState.CategoryCounts;
-inline constinit int& ChosenCategoryCount = thematicState.ChosenCategoryCount;
-inline constinit int& CategoryClickIndex = thematicState.CategoryClickIndex;
-inline constinit int& CategoryHoverRow = thematicState.CategoryHoverRow;
-inline constinit int& CategoryHoverIndex = thematicState.CategoryHoverIndex;
-inline constinit QStringList& CategoryScratchList = thematicState.CategoryScratchList;
+// The global names and the members of `thematicState` they stand for: the
+// aliases below and the tests are made from this one table.
+#define CENSUS_THEMATIC_STATE_NAMES(NAME)                                                                    \
+    NAME(MapPainted, painted.MapPainted)                                                                     \
+    NAME(ClassCount, painted.limits.classCount)                                                              \
+    NAME(ClassBreaks, painted.limits.breaks)                                                                 \
+    NAME(CountLimits, painted.limits.countLimits)                                                            \
+    NAME(ClassUnitCount1, painted.counts.perClass[1])                                                        \
+    NAME(ClassUnitCount2, painted.counts.perClass[2])                                                        \
+    NAME(ClassUnitCount3, painted.counts.perClass[3])                                                        \
+    NAME(ClassUnitCount4, painted.counts.perClass[4])                                                        \
+    NAME(ClassUnitCount5, painted.counts.perClass[5])                                                        \
+    NAME(OtherUnitCount, painted.counts.others)                                                              \
+    NAME(UnitCount, painted.UnitCount)                                                                       \
+    NAME(PaintedRowCount, painted.PaintedRowCount)                                                           \
+    NAME(SortedValueTexts, painted.SortedValueTexts)                                                         \
+    NAME(SpecialRowCount, painted.SpecialRowCount)                                                           \
+    NAME(SpecialRowsPresent, painted.SpecialRowsPresent)                                                     \
+    NAME(OthersRowShown, painted.OthersRowShown)                                                             \
+    NAME(SheetRowCount, painted.SheetRowCount)                                                               \
+    NAME(UserRangesOn, UserRangesOn)                                                                         \
+    NAME(UserRangesPainted, UserRangesPainted)                                                               \
+    NAME(LegendRebuildPending, LegendRebuildPending)                                                         \
+    NAME(RangesFromTrea, RangesFromTrea)                                                                     \
+    NAME(RangesChanged, RangesChanged)                                                                       \
+    NAME(SingleValueMode, SingleValueMode)                                                                   \
+    NAME(SingleClassChosen, SingleClassChosen)                                                               \
+    NAME(TextScanPos, TextScanPos)                                                                           \
+    NAME(KeepRangeEntries, KeepRangeEntries)                                                                 \
+    NAME(SkipNextRangeExit, SkipNextRangeExit)                                                               \
+    NAME(FirstRangeRefused, FirstRangeRefused)                                                               \
+    NAME(RangesWindowClosed, RangesWindowClosed)                                                             \
+    NAME(RampStartColor, RampStartColor)                                                                     \
+    NAME(RampEndColor, RampEndColor)                                                                         \
+    NAME(DivergingScheme, DivergingScheme)                                                                   \
+    NAME(OutlineOn, OutlineOn)                                                                               \
+    NAME(ItemValue, ItemValue)                                                                               \
+    NAME(VariableDecimals, VariableDecimals)                                                                 \
+    NAME(VariableTypeFlag, VariableTypeFlag)                                                                 \
+    NAME(MappedTypeFlag, MappedTypeFlag)                                                                     \
+    NAME(ChosenVariableIndex, ChosenVariableIndex)                                                           \
+    NAME(HintGridRow, HintGridRow)                                                                           \
+    NAME(LoadedDictionaryFile, LoadedDictionaryFile)                                                         \
+    NAME(DictionaryFieldNames, DictionaryFieldNames)                                                         \
+    NAME(CategoryMapPainted, CategoryMapPainted)                                                             \
+    NAME(CategoryColors, CategoryColors)                                                                     \
+    NAME(CategoryCounts, CategoryCounts)                                                                     \
+    NAME(ChosenCategoryCount, ChosenCategoryCount)                                                           \
+    NAME(CategoryClickIndex, CategoryClickIndex)                                                             \
+    NAME(CategoryHoverRow, CategoryHoverRow)                                                                 \
+    NAME(CategoryHoverIndex, CategoryHoverIndex)                                                             \
+    NAME(CategoryScratchList, CategoryScratchList)
+
+#define CENSUS_THEMATIC_STATE_NAME(name, member) inline constinit auto& name = thematicState.member;
+CENSUS_THEMATIC_STATE_NAMES(CENSUS_THEMATIC_STATE_NAME)
+#undef CENSUS_THEMATIC_STATE_NAME
 
 } // namespace census
