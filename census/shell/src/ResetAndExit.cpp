@@ -17,6 +17,11 @@
 #include "shell/Unit47.h"
 #include "shell/Unit7.h"
 #include "shell/faixas.h"
+#include "shell/inf_munic.h"
+#include "shell/most_foto.h"
+#include "shell/most_hist.h"
+#include "shell/most_video.h"
+#include "shell/nomefotos.h"
 
 #include <vcl/grids.h>
 
