@@ -1,6 +1,10 @@
 // The categorical thematic map: every category of the variable's category
 // file in its own colour (all of them, or the chosen ones with the others
-// white), the category legend, the items sheet and the value sheet.
+// white), the category legend, the items sheet and the value sheet. The
+// paint reads its inputs, queries the table and computes the counts, colours
+// and legend rows as values before one step writes them into the shared
+// state and the windows.
+#include "common/CategoryMapRules.h"
 #include "common/FileNameState.h"
 #include "common/SelectionState.h"
 #include "shell/tabela.h"
@@ -29,16 +33,28 @@ namespace census {
 
 namespace {
 
-constexpr maplt::TColor kWhite = 0xFFFFFF;
+// The category file's lines are cut to this many characters.
+constexpr int kCategoryLineLength = 80;
 
-// A category line's code (characters 1-3), or -1 when they are no number.
-int categoryCode(const QString& line)
-{
-    int code = -1;
-    return win::TryStrToInt(line.left(3).trimmed(), code) ? code : -1;
-}
+// The items sheet: its rows from this row on; code, name and value columns.
+constexpr int kFirstItemRow = 9;
+constexpr int kItemCodeColumn = 1;
+constexpr int kItemNameColumn = 2;
+constexpr int kItemValueColumn = 3;
+// The source notes start this many rows below the items' count.
+constexpr int kNotesRowOffset = 10;
 
-QString categoryName(const QString& line) { return line.mid(6, 74); }
+// The legend picture: a grey ground with white small texts, a colour box and
+// the count per row.
+constexpr maplt::TColor kPictureGround = 0x808080;
+constexpr int kPictureGroundSize = 378;
+constexpr int kPictureFontSize = 6;
+constexpr int kPictureNameX = 40;
+constexpr int kPictureCountX = 230;
+constexpr int kPictureBoxLeft = 16;
+constexpr int kPictureBoxRight = 33;
+constexpr int kPictureBoxHeight = 10;
+constexpr int kPictureRowStep = 15;
 
 // The lines of the category file, each cut to 80 characters.
 QStringList readCategoryFile(const QString& file)
@@ -51,10 +67,10 @@ QStringList readCategoryFile(const QString& file)
     QStringList lines;
     for (QByteArray& l : raw) {
         if (l.endsWith('\r')) l.chop(1);
-        lines << win::column(l, 1, 80);
+        lines << win::column(l, 1, kCategoryLineLength);
     }
     for (const QString& l : lines)
-        if (categoryCode(l) < 0)
+        if (CategoryCode(l) < 0)
             throw win::EConvertError(win::translated("'%1' is not a valid integer value").arg(l.left(3)));
     return lines;
 }
@@ -66,195 +82,257 @@ bool isSectorFile()
            (GeoFileName.size() == 7 || GeoFileName.mid(7, 1) == QLatin1String("R"));
 }
 
-void paintCategories()
+// The category lines in the order the chooser keeps them (its list is
+// sorted).
+QStringList inChooserOrder(const QStringList& lines)
 {
-    const bool chosenMode = CategoryMapPainted == 1;
-    // The category file is read before anything changes; its lines fill the
-    // category chooser.
-    Form29->HideRows();
-    const QString file = DataDir + QStringLiteral("\\") + BaseFileName + QStringLiteral("_") +
-                         win::IntToStr(ChosenVariableIndex) + QStringLiteral(".txt");
-    const QStringList lines = readCategoryFile(file);
-    vcl::TStrings* categories = Form30->ListBox1->Items();
-    categories->Clear();
-    for (const QString& l : lines) categories->Add(l);
-    const int n = categories->Count();
-    std::vector<int> codes(static_cast<size_t>(n));
-    for (int j = 0; j < n; ++j) codes[size_t(j)] = categoryCode(categories->Strings(j));
+    vcl::TStrings order(*Form30->ListBox1->Items());
+    order.Clear();
+    for (const QString& l : lines) order.Add(l);
+    return order.toStringList();
+}
 
-    // Every layer goes; a paint of all categories lists them all as chosen.
+// What the paint works from, read before anything changes.
+struct CategoryPaintInputs {
+    bool chosenMode = false;
+    QString folder, table, layerName, field;
+    QStringList lines;      // the category file's, in its order
+    QStringList categories; // the same lines in the chooser's order
+    QStringList chosen;     // the chosen categories
+    QStringList codeList;   // the descriptions of code values
+    QStringList notes;      // the source notes under the items sheet
+    bool sectorNames = false;
+    QString itemNamePrefix;
+    int diverging = 0;
+    Colour rampStart = 0, rampEnd = 0;
+    bool outline = false;
+    bool secondTitleLine = false, thirdTitleLine = false;
+    // The figures of the paint in force, which a paint of the chosen
+    // categories keeps.
+    std::vector<int> paintedCounts;
+    int paintedRowCount = 0;
+    int specialRowCount = 0;
+    bool specialRowsPresent = false;
+};
+
+CategoryPaintInputs readInputs()
+{
+    CategoryPaintInputs in;
+    in.chosenMode = CategoryMapPainted == 1;
+    in.folder = DataDir;
+    in.table = BaseDbfName;
+    in.layerName = BaseFileName;
+    in.field = CurrentVariable;
+    in.lines = readCategoryFile(DataDir + QStringLiteral("\\") + BaseFileName + QStringLiteral("_") +
+                                win::IntToStr(ChosenVariableIndex) + QStringLiteral(".txt"));
+    in.categories = inChooserOrder(in.lines);
+    in.chosen = rea->ListBox3->Items()->toStringList();
+    in.codeList = Form1->ListBox8->Items()->toStringList();
+    in.notes = Form1->Memo2->Lines()->toStringList();
+    in.sectorNames = isSectorFile();
+    in.itemNamePrefix = ItemNamePrefix;
+    in.diverging = DivergingScheme;
+    in.rampStart = RampStartColor;
+    in.rampEnd = RampEndColor;
+    in.outline = OutlineOn != 0;
+    const vcl::TStrings* title = Form29->Memo1->Lines();
+    in.secondTitleLine = title->Count() > 1 && !title->Strings(1).isEmpty();
+    in.thirdTitleLine = title->Count() > 2 && !title->Strings(2).isEmpty();
+    in.paintedCounts = CategoryCounts;
+    in.paintedRowCount = PaintedRowCount.toInt();
+    in.specialRowCount = SpecialRowCount;
+    in.specialRowsPresent = SpecialRowsPresent == 1;
+    return in;
+}
+
+// The table's items in the variable's order, code values of no value left
+// out.
+struct TableItems {
+    int recordCount = 0;
+    QStringList codes, names;
+    std::vector<CategoryItem> values;
+};
+
+TableItems queryItems(const CategoryPaintInputs& in)
+{
+    rea->Session1->setPrivateDir(AppDir);
+    bde::TQuery& q = *rea->Query1;
+    q.SQL.Clear();
+    q.Close();
+    q.setDatabaseName(in.folder);
+    q.SQL.Add(QStringLiteral("SELECT ID_,NAME1_,") + in.field + QStringLiteral(" from ") +
+              QuotedTableName(in.table));
+    q.SQL.Add(QStringLiteral("where"));
+    q.SQL.Add(in.field + QStringLiteral("<> 99999999999999"));
+    q.SQL.Add(QStringLiteral("order by ") + in.field);
+    q.Open();
+    TableItems t;
+    t.recordCount = q.RecordCount();
+    for (q.First(); !q.Eof(); q.Next()) {
+        t.codes << q.Fields[0].AsString();
+        t.names << q.Fields[1].AsString();
+        t.values.push_back({q.Fields[2].AsString(), q.Fields[2].AsFloat()});
+    }
+    q.Close();
+    return t;
+}
+
+// Everything a paint computed, ready to be written.
+struct CategoryPaint {
+    std::vector<int> codes;
+    TableItems items;    // all categories only
+    CategoryTally tally; // all categories only
+    CategoryLegend legend;
+};
+
+// The query and the figures: everything that can fail on the table, before a
+// window or the shared state changes.
+CategoryPaint computePaint(const CategoryPaintInputs& in)
+{
+    CategoryPaint p;
+    for (const QString& c : in.categories) p.codes.push_back(CategoryCode(c));
+    CategoryLegendInputs legend;
+    legend.categories = in.categories;
+    legend.chosenMode = in.chosenMode;
+    legend.chosen = in.chosen;
+    legend.colours = CategoryColours(int(in.categories.size()), in.diverging, in.rampStart, in.rampEnd);
+    if (in.chosenMode) {
+        legend.counts = in.paintedCounts;
+        legend.paintedRowCount = in.paintedRowCount;
+        legend.specialRowCount = in.specialRowCount;
+        legend.specialRowsPresent = in.specialRowsPresent;
+    } else {
+        p.items = queryItems(in);
+        p.tally = TallyCategories(in.categories, p.items.values, in.codeList);
+        legend.counts = p.tally.counts;
+        legend.paintedRowCount = p.items.recordCount;
+        legend.specialRowCount = p.tally.specialRowCount;
+        legend.specialRowsPresent = p.tally.specialRowCount > 0;
+    }
+    p.legend = LayOutCategoryLegend(legend);
+    return p;
+}
+
+// ---- Writing the results ------------------------------------------------
+
+// The items sheet of a paint of all categories: code, name and category of
+// every item, then the source notes.
+void writeItemsSheet(const CategoryPaint& p, const CategoryPaintInputs& in)
+{
+    f1book::TF1Book* sheet = Form4->F1Book1;
+    ClearSheet(sheet);
+    const int rows = p.items.recordCount;
+    FitSheetRows(sheet, rows + kNotesRowOffset + int(in.notes.size()));
+    for (qsizetype i = 0; i < p.items.codes.size(); ++i) {
+        const int row = int(i) + kFirstItemRow;
+        sheet->SetTextRC(row, kItemCodeColumn, p.items.codes[i]);
+        sheet->SetTextRC(row, kItemNameColumn, in.sectorNames ? in.itemNamePrefix : p.items.names[i]);
+        sheet->SetTextRC(row, kItemValueColumn, p.tally.texts[size_t(i)]);
+    }
+    for (qsizetype j = 0; j < in.notes.size(); ++j)
+        sheet->SetTextRC(rows + kNotesRowOffset + int(j), 1, in.notes[j]);
+}
+
+// The figures a paint of all categories leaves in force.
+void storeTally(const CategoryPaint& p)
+{
+    PaintedRowCount = p.items.recordCount;
+    SortedValueTexts->Clear();
+    SpecialRowsPresent = p.tally.specialRowCount > 0 ? 1 : 0;
+    CategoryCounts = p.tally.counts;
+    ClassUnitCount1 = ClassUnitCount2 = ClassUnitCount3 = ClassUnitCount4 = ClassUnitCount5 = OtherUnitCount =
+        0;
+    SpecialRowCount = p.tally.specialRowCount;
+    SheetRowCount = p.items.recordCount;
+}
+
+// The table's layer with the renderer of the categories; raises EMapError
+// when the layer or its field is missing.
+void paintLayer(const CategoryPaint& p, const CategoryPaintInputs& in)
+{
     maplt::TMapLT* map = Form7->MapLT1;
-    for (int i = map->Layers.Count() - 1; i >= 0; --i) map->Layers.Remove(i);
-    if (!chosenMode) {
-        rea->ListBox3->Clear();
-        for (const QString& l : lines) rea->ListBox3->Items()->Add(l);
-    }
-
-    // All categories: the table is read in the variable's order, each item
-    // counted into its category and written to the items sheet.
-    if (!chosenMode) {
-        f1book::TF1Book* sheet = Form4->F1Book1;
-        ClearSheet(sheet);
-        rea->Session1->setPrivateDir(AppDir);
-        bde::TQuery& q = *rea->Query1;
-        q.SQL.Clear();
-        q.Close();
-        q.setDatabaseName(DataDir);
-        q.SQL.Add(QStringLiteral("SELECT ID_,NAME1_,") + CurrentVariable + QStringLiteral(" from ") +
-                  QuotedTableName(BaseDbfName));
-        q.SQL.Add(QStringLiteral("where"));
-        q.SQL.Add(CurrentVariable + QStringLiteral("<> 99999999999999"));
-        q.SQL.Add(QStringLiteral("order by ") + CurrentVariable);
-        q.Open();
-        const int rows = q.RecordCount();
-        FitSheetRows(sheet, rows + 10 + Form1->Memo2->Lines()->Count());
-        PaintedRowCount = rows;
-        SortedValueTexts->Clear();
-        SpecialRowsPresent = 0;
-        CategoryCounts.assign(size_t(n) + 1, 0);
-        ClassUnitCount1 = ClassUnitCount2 = ClassUnitCount3 = ClassUnitCount4 = ClassUnitCount5 =
-            OtherUnitCount = 0;
-        SpecialRowCount = 0;
-        vcl::TStrings* codeList = Form1->ListBox8->Items();
-        int i = 0;
-        for (q.First(); !q.Eof(); q.Next(), ++i) {
-            const QString valueText = q.Fields[2].AsString();
-            const double v = q.Fields[2].AsFloat();
-            const int row = i + 9;
-            sheet->SetTextRC(row, 1, q.Fields[0].AsString());
-            sheet->SetTextRC(row, 2, isSectorFile() ? ItemNamePrefix : q.Fields[1].AsString());
-            QString text;
-            // An item is painted and counted by its exact code; one whose
-            // code is in no category has no information.
-            int category = -1;
-            for (int j = 0; j < n; ++j)
-                if (double(codes[size_t(j)]) == v) {
-                    category = j;
-                    break;
-                }
-            if (category >= 0) {
-                text = categoryName(categories->Strings(category));
-                ++CategoryCounts[size_t(category)];
-            } else {
-                SpecialRowsPresent = 1;
-                ++SpecialRowCount;
-            }
-            for (int l = 0; l < codeList->Count(); ++l)
-                if (win::Trim(codeList->Strings(l).left(15)) == win::Trim(valueText)) {
-                    text = codeList->Strings(l).mid(16, 170);
-                    break;
-                }
-            if (v < 0) text = valueText;
-            sheet->SetTextRC(row, 3, text);
-        }
-        SheetRowCount = rows;
-        for (int j = 0; j < Form1->Memo2->Lines()->Count(); ++j)
-            sheet->SetTextRC(rows + 10 + j, 1, Form1->Memo2->Lines()->Strings(j));
-        q.Close();
-    }
-    if (CategoryCounts.size() < size_t(n) + 1) CategoryCounts.resize(size_t(n) + 1, 0);
-
-    // The table's layer and its renderer.
-    rea->Session1->Close();
     auto layer = std::make_shared<maplt::MapLayer>();
-    layer->SetFile(DataDir + QStringLiteral("\\") + BaseDbfName);
-    layer->Symbol.Color = kWhite;
+    layer->SetFile(in.folder + QStringLiteral("\\") + in.table);
+    layer->Symbol.Color = kNoCategoryColour;
     layer->Symbol.outlineColor = 0;
     if (!map->Layers.Add(layer)) throw maplt::EMapError(layer->ErrorText());
-    auto shown = map->Layers.Item(BaseFileName);
-    if (!shown) throw maplt::EMapError(QStringLiteral("Camada %1 não encontrada").arg(BaseFileName));
+    auto shown = map->Layers.Item(in.layerName);
+    if (!shown) throw maplt::EMapError(QStringLiteral("Camada %1 não encontrada").arg(in.layerName));
     auto renderer = std::make_shared<maplt::ClassBreaksRenderer>();
     const QString field = RendererField(*shown);
     if (!field.isEmpty()) renderer->Field = field;
-
-    // Category j is exactly its code: its symbol 2j+1 lies between
-    // the breaks code and code+1; every value between categories, and every
-    // value past the last one, takes a white symbol.
-    renderer->setBreakCount(2 * n);
-    for (int j = 0; j < n; ++j) {
-        renderer->Break(2 * j, codes[size_t(j)]);
-        renderer->Break(2 * j + 1, codes[size_t(j)] + 1.0);
-    }
-    for (int s = 0; s < renderer->SymbolCount(); ++s) {
-        renderer->Symbol(s).Outline = OutlineOn != 0;
-        renderer->Symbol(s).Color = kWhite;
-    }
-    std::vector<maplt::TColor> colours = CategoryColours(n, DivergingScheme, RampStartColor, RampEndColor);
-    if (chosenMode) {
-        vcl::TStrings* chosen = rea->ListBox3->Items();
-        for (int j = 0; j < n; ++j) {
-            bool kept = false;
-            for (int k = 0; k < chosen->Count(); ++k)
-                kept = kept || categoryCode(chosen->Strings(k)) == codes[size_t(j)];
-            if (!kept) colours[size_t(j)] = kWhite;
-        }
-    }
-    for (int j = 0; j < n; ++j) renderer->Symbol(2 * j + 1).Color = colours[size_t(j)];
+    BreakByCategories(*renderer, p.codes, p.legend.colours, in.outline);
     shown->Renderer = renderer;
+}
 
-    // The legend rows and the colour table.
-    CategoryColors.assign(colours.begin(), colours.end());
-    struct LegendRow {
-        maplt::TColor colour;
-        QString name, pictureName;
-        int count;
-    };
-    std::vector<LegendRow> rows;
-    int categoryRows = 0;
-    if (chosenMode) {
-        ClassUnitCount1 = 0;
-        for (int j = 0; j < n; ++j)
-            if (colours[size_t(j)] != kWhite) {
-                const QString name = categoryName(categories->Strings(j));
-                rows.push_back({colours[size_t(j)], name, name, CategoryCounts[size_t(j)]});
-                ClassUnitCount1 += CategoryCounts[size_t(j)];
-                ++categoryRows;
-            }
-        const int others = PaintedRowCount.toInt() - ClassUnitCount1 - SpecialRowCount;
-        CategoryCounts[size_t(n)] = others > 0 ? others : 0;
-        rows.push_back({kWhite, QStringLiteral("outras categorias  "), QStringLiteral(" outras categorias "),
-                        CategoryCounts[size_t(n)]});
-    } else {
-        for (int j = 0; j < n; ++j) {
-            const QString name = categoryName(categories->Strings(j));
-            rows.push_back({colours[size_t(j)], name, name, CategoryCounts[size_t(j)]});
-            ++categoryRows;
-        }
-    }
-    if (SpecialRowsPresent == 1)
-        rows.push_back({kWhite, QStringLiteral("não existe informação "),
-                        QStringLiteral("não existe informação "), SpecialRowCount});
-    Form29->SetHeight((chosenMode ? 133 : 113) + 20 * categoryRows);
-
-    // The legend picture: the same rows on a grey ground.
+// The legend window's rows and the legend picture: the same rows on a grey
+// ground.
+void showLegend(const CategoryPaint& p, const CategoryPaintInputs& in)
+{
+    const CategoryLegend& legend = p.legend;
+    Form29->SetHeight(CategoryLegendHeight(in.chosenMode, legend.categoryRows));
     Form16->SetWidth(Form29->Width());
-    Form16->SetHeight(n >= 5 ? 25 * n + 30 : 50 * n + 20);
+    Form16->SetHeight(CategoryPictureHeight(int(p.codes.size())));
     vcl::TCanvas* canvas = Form16->Image1->Canvas();
-    canvas->Brush.Color = 0x808080;
+    canvas->Brush.Color = kPictureGround;
     canvas->Brush.Style = vcl::bsSolid;
-    canvas->FillRect({0, 0, 378, 378});
+    canvas->FillRect({0, 0, kPictureGroundSize, kPictureGroundSize});
     canvas->Font.SetName(QStringLiteral("Small Fonts"));
-    canvas->Font.SetSize(6);
+    canvas->Font.SetSize(kPictureFontSize);
     canvas->Font.SetColor(0xFFFFFF);
-    const vcl::TStrings* memo = Form29->Memo1->Lines();
-    const bool second = memo->Count() > 1 && !memo->Strings(1).isEmpty();
-    const bool third = memo->Count() > 2 && !memo->Strings(2).isEmpty();
-    int y = second && third ? 85 : second ? 75 : 65;
-    for (const LegendRow& r : rows) {
+    int y = CategoryPictureTop(in.secondTitleLine, in.thirdTitleLine);
+    for (const CategoryLegendRow& r : legend.rows) {
         Form29->AddRow(r.colour, r.name, r.count);
         canvas->Brush.Style = vcl::bsClear;
-        canvas->TextOut(40, y, QStringLiteral("  ") + r.pictureName);
-        canvas->TextOut(230, y, QStringLiteral("(%1)").arg(r.count));
+        canvas->TextOut(kPictureNameX, y, QStringLiteral("  ") + r.pictureName);
+        canvas->TextOut(kPictureCountX, y, QStringLiteral("(%1)").arg(r.count));
         canvas->Brush.Style = vcl::bsSolid;
         canvas->Brush.Color = r.colour;
-        canvas->Rectangle(16, y, 33, y + 10);
-        y += 15;
+        canvas->Rectangle(kPictureBoxLeft, y, kPictureBoxRight, y + kPictureBoxHeight);
+        y += kPictureRowStep;
     }
+}
+
+// The one step that writes: the chooser's list, the map's layers, the items
+// sheet and the figures, the legend and the value sheet.
+void publishPaint(const CategoryPaint& p, const CategoryPaintInputs& in)
+{
+    Form29->HideRows();
+    vcl::TStrings* categories = Form30->ListBox1->Items();
+    categories->Clear();
+    for (const QString& l : in.lines) categories->Add(l);
+    maplt::TMapLT* map = Form7->MapLT1;
+    for (int i = map->Layers.Count() - 1; i >= 0; --i) map->Layers.Remove(i);
+    if (!in.chosenMode) {
+        // A paint of all categories lists them all as chosen.
+        rea->ListBox3->Clear();
+        for (const QString& l : in.lines) rea->ListBox3->Items()->Add(l);
+        writeItemsSheet(p, in);
+        storeTally(p);
+    }
+    const size_t n = p.codes.size();
+    if (CategoryCounts.size() < n + 1) CategoryCounts.resize(n + 1, 0);
+
+    rea->Session1->Close();
+    paintLayer(p, in);
+    CategoryColors.assign(p.legend.colours.begin(), p.legend.colours.end());
+    if (in.chosenMode) {
+        ClassUnitCount1 = p.legend.chosenUnitCount;
+        CategoryCounts[n] = p.legend.othersCount;
+    }
+    showLegend(p, in);
 
     // The value sheet always follows the paint.
     MapPainted = 1;
     rea->FillValueSheet(PaintedRowCount.toInt());
     map->Refresh();
+}
+
+void paintCategories()
+{
+    const CategoryPaintInputs in = readInputs();
+    const CategoryPaint p = computePaint(in);
+    publishPaint(p, in);
 }
 
 } // namespace
