@@ -5,8 +5,10 @@
 #include <zucore/zuPngEncoding.h>
 #include <zucore/zuReport.h>
 
+#include "core/internal.h"
 #include "gfx/blocks.h"
 #include "gfx/imageinternal.h"
+#include "gfx/pngrows.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +16,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include <png.h>
 // jpeglib.h needs the standard types declared first.
@@ -37,6 +41,9 @@ constexpr png_uint_32 kMaxPngCachedChunks = 1000;
 constexpr uint64_t kMaxDeflateRatio = 1032;
 // What a zlib stream's header, block headers and end add to the data.
 constexpr uint64_t kDeflateSlackBytes = 1024;
+// A PNG file's signature, and the header of a chunk (its length and type).
+constexpr size_t kPngSignatureBytes = 8, kPngChunkHeaderBytes = 8;
+constexpr size_t kPngFrontBytes = kPngSignatureBytes + kPngChunkHeaderBytes;
 
 std::atomic<size_t> maxDecodedBytes{zuImage::kDefaultMaxDecodedBytes};
 
@@ -175,6 +182,19 @@ bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out)
     if (!plausibleSize(rowBytes * h, size, out.error)) png_longjmp(png, 1);
     out.width = int(w);
     out.height = int(h);
+    // Rows as the file holds them are read in one pass when the file is one
+    // the direct reader takes whole; libpng reads the others from the image
+    // data it has come to.
+    const size_t readBytes = size - state.left;
+    if (depth == 8 && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE &&
+        (type == PNG_COLOR_TYPE_PALETTE || !trns) && readBytes >= kPngFrontBytes) {
+        const zuPngRowsLayout layout{w, h, unsigned(channels), rowBytes, uint32_t(kMaxPngChunkBytes)};
+        zuReplaceBlock(out.block, zuReadPngRows(data, size, readBytes - kPngChunkHeaderBytes, layout));
+        if (out.block._data) {
+            png_destroy_read_struct(&png, &info, nullptr);
+            return true;
+        }
+    }
     // Rows go straight into memory the image takes; libpng writes every
     // byte of them (an interlaced image's passes are cleared first all the
     // same).
@@ -566,14 +586,48 @@ bool zuImage::loadFromMemory(const void* bytes, size_t size, const char* nameFor
     return true;
 }
 
+namespace {
+// A whole image file: read at once into memory not cleared first (huge
+// pages where it is large) when the file tells its length and holds no
+// more, else piece by piece.
+struct ImageFileBytes {
+    std::unique_ptr<char[]> whole;
+    std::string pieces;
+    size_t size = 0;
+    const char* data() const { return whole ? whole.get() : pieces.data(); }
+};
+
+bool readImageFile(const char* fileName, ImageFileBytes& bytes)
+{
+    zuSmartPointer<zuFile> f = zuAdopt(zuFile::_instantiateFromPool(nullptr));
+    if (!f || !f->open(fileName, "rb")) return false;
+    const long length = f->getLength();
+    char more = 0;
+    if (length > 0) {
+        bytes.whole.reset(new (std::nothrow) char[size_t(length)]);
+        if (bytes.whole) {
+            zuAdviseHugePages(bytes.whole.get(), size_t(length));
+            bytes.size = f->read(bytes.whole.get(), size_t(length));
+            if (f->read(&more, 1) == 0) return true;
+            bytes.whole.reset();
+        }
+    }
+    f->close();
+    bytes.size = 0;
+    if (!zuReadWholeFile(fileName, bytes.pieces)) return false;
+    bytes.size = bytes.pieces.size();
+    return true;
+}
+} // namespace
+
 bool zuImage::load(const char* fileName)
 {
-    std::string bytes;
-    if (!fileName || !zuReadWholeFile(fileName, bytes)) {
+    ImageFileBytes bytes;
+    if (!fileName || !readImageFile(fileName, bytes)) {
         zuReportError("cannot read image file \"%s\"", fileName ? fileName : "");
         return false;
     }
-    if (!loadFromMemory(bytes.data(), bytes.size(), fileName)) return false;
+    if (!loadFromMemory(bytes.data(), bytes.size, fileName)) return false;
     _fileName = fileName;
     if (!hasName()) setName(zuImageUtils::getFileName(fileName).c_str());
     return true;
