@@ -240,6 +240,11 @@ protected:
     // Loads the external image of a reference read from the file (null on
     // failure); its entry joins the image entries.
     zuObject* loadExternalImage(const std::string& reference);
+    // The steps of a read (header, class table, external references,
+    // objects and their fields, the directory) and of a write (what stays
+    // outside, the objects in order, class records, payloads, roots).
+    class Reader;
+    class Writer;
     zuStringRef _error;
 };
 

@@ -160,76 +160,115 @@ zuMetaObject* classOfRef(const ReadState& st, uint32_t code)
     return st.classes[st.records[code - 1].classIndex].made;
 }
 
+// One value of a fixed size (a number, vector or matrix); a bool is read as 0 or 1.
+bool readPlainValue(zuContentReader& r, zuFieldKind k, size_t n, void* slot)
+{
+    unsigned char buf[128];
+    if (!r.readBytes(buf, n)) return false;
+    if (slot) {
+        if (k == zuFieldKind::Bool) buf[0] = buf[0] ? 1 : 0;
+        std::memcpy(slot, buf, n);
+    }
+    return true;
+}
+
+// A counted array of fixed-size elements; as many as the class's array holds are kept.
+bool readArrayValue(zuContentReader& r, size_t elementBytes, const zuMetaField* own, void* slot)
+{
+    uint32_t count;
+    if (!r.readCount(count, elementBytes)) return false;
+    const unsigned char* src = r.position();
+    if (!r.skip(size_t(count) * elementBytes)) return false;
+    if (slot) {
+        size_t take = std::min<size_t>(count, size_t(own->getArrayCount()));
+        std::memcpy(slot, src, take * elementBytes);
+    }
+    return true;
+}
+
+// A text, or none (a presence byte first).
+bool readStringValue(zuContentReader& r, void* slot)
+{
+    uint8_t present;
+    if (!r.readU8(present)) return false;
+    if (present > 1) return r.fail("damaged text value");
+    zuStringRef s;
+    if (present && !r.readString(s)) return false;
+    if (slot) *static_cast<zuStringRef*>(slot) = s;
+    return true;
+}
+
+// One reference, or a counted array of them: each in range and of the
+// class the field refers to; with a target, stored (counted where the
+// field holds references).
+bool readReferenceValue(ReadState& st, zuContentReader& r, zuFieldKind k, zuMetaField* own, void* slot,
+                        zuObject* target)
+{
+    uint32_t count = 1;
+    if (k == zuFieldKind::ObjectRefArray && !r.readCount(count, 4)) return false;
+    for (uint32_t a = 0; a < count; ++a) {
+        uint32_t code;
+        if (!r.readU32(code)) return false;
+        zuObject* o = nullptr;
+        if (!decodeRef(code, o, &st)) return r.fail("reference out of range");
+        if (!own) continue;
+        zuMetaObject* want = own->getReferencedType();
+        zuMetaObject* got = o ? o->getType() : classOfRef(st, code);
+        if (got && want && !got->isDerivedFrom(want))
+            return r.fail("an object of the wrong class is referenced");
+        if (target && a < uint32_t(own->getArrayCount())) {
+            zuObject*& ref = static_cast<zuObject**>(slot)[a];
+            if (own->holdsReference()) zuObject::ref(o);
+            zuObject* old = ref;
+            ref = o;
+            if (own->holdsReference()) zuObject::release(old);
+        }
+    }
+    return true;
+}
+
+// A memory block: its count and element size, then the bytes, taken from
+// the current pool when the element size matches the class's.
+bool readMemoryValue(zuContentReader& r, zuMetaField* own, void* slot, zuObject* target)
+{
+    uint32_t count, es;
+    if (!r.readU32(count) || !r.readU32(es)) return false;
+    if (count && (es == 0 || es > 65536 || count > r.remaining() / es))
+        return r.fail("a memory block exceeds the data");
+    const unsigned char* src = r.position();
+    if (!r.skip(size_t(count) * es)) return false;
+    if (slot && es == own->getElementSize() && count > 0 && count <= 0x7FFFFFFF) {
+        auto* mr = static_cast<zuMemoryRef<unsigned char>*>(slot);
+        own->destroyValue(target);
+        mr->_data = static_cast<unsigned char*>(zuMemoryPool::getCurrentPool()->allocate(size_t(count) * es));
+        if (!mr->_data) return r.fail("out of memory");
+        std::memcpy(mr->_data, src, size_t(count) * es);
+        mr->_count = int32_t(count);
+    }
+    return true;
+}
+
 // Reads (and with `target`, applies) one object's field values.
 bool readFields(ReadState& st, const FileClass& fc, zuContentReader& r, zuObject* target)
 {
     for (const FileField& ff : fc.fields) {
         zuMetaField* own = ff.own;
         void* slot = (target && own) ? own->getValueAddress(target) : nullptr;
-        zuFieldKind k = ff.kind;
-        if (size_t n = zub::plainBytes(k)) {
-            unsigned char buf[128];
-            if (!r.readBytes(buf, n)) return false;
-            if (slot) {
-                if (k == zuFieldKind::Bool) buf[0] = buf[0] ? 1 : 0;
-                std::memcpy(slot, buf, n);
-            }
-        } else if (size_t es = zub::arrayElementBytes(k)) {
-            uint32_t count;
-            if (!r.readCount(count, es)) return false;
-            const unsigned char* src = r.position();
-            if (!r.skip(size_t(count) * es)) return false;
-            if (slot) {
-                size_t take = std::min<size_t>(count, size_t(own->getArrayCount()));
-                std::memcpy(slot, src, take * es);
-            }
-        } else if (k == zuFieldKind::String) {
-            uint8_t present;
-            if (!r.readU8(present)) return false;
-            if (present > 1) return r.fail("damaged text value");
-            zuStringRef s;
-            if (present && !r.readString(s)) return false;
-            if (slot) *static_cast<zuStringRef*>(slot) = s;
-        } else if (k == zuFieldKind::ObjectRef || k == zuFieldKind::ObjectRefArray) {
-            uint32_t count = 1;
-            if (k == zuFieldKind::ObjectRefArray && !r.readCount(count, 4)) return false;
-            for (uint32_t a = 0; a < count; ++a) {
-                uint32_t code;
-                if (!r.readU32(code)) return false;
-                zuObject* o = nullptr;
-                if (!decodeRef(code, o, &st)) return r.fail("reference out of range");
-                if (!own) continue;
-                zuMetaObject* want = own->getReferencedType();
-                zuMetaObject* got = o ? o->getType() : classOfRef(st, code);
-                if (got && want && !got->isDerivedFrom(want))
-                    return r.fail("an object of the wrong class is referenced");
-                if (target && a < uint32_t(own->getArrayCount())) {
-                    zuObject*& ref = static_cast<zuObject**>(slot)[a];
-                    if (own->holdsReference()) zuObject::ref(o);
-                    zuObject* old = ref;
-                    ref = o;
-                    if (own->holdsReference()) zuObject::release(old);
-                }
-            }
-        } else if (k == zuFieldKind::MemoryRef) {
-            uint32_t count, es;
-            if (!r.readU32(count) || !r.readU32(es)) return false;
-            if (count && (es == 0 || es > 65536 || count > r.remaining() / es))
-                return r.fail("a memory block exceeds the data");
-            const unsigned char* src = r.position();
-            if (!r.skip(size_t(count) * es)) return false;
-            if (slot && es == own->getElementSize() && count > 0 && count <= 0x7FFFFFFF) {
-                auto* mr = static_cast<zuMemoryRef<unsigned char>*>(slot);
-                own->destroyValue(target);
-                mr->_data =
-                    static_cast<unsigned char*>(zuMemoryPool::getCurrentPool()->allocate(size_t(count) * es));
-                if (!mr->_data) return r.fail("out of memory");
-                std::memcpy(mr->_data, src, size_t(count) * es);
-                mr->_count = int32_t(count);
-            }
-        } else {
-            return r.fail("unknown field kind");
-        }
+        const zuFieldKind k = ff.kind;
+        bool ok;
+        if (size_t n = zub::plainBytes(k))
+            ok = readPlainValue(r, k, n, slot);
+        else if (size_t es = zub::arrayElementBytes(k))
+            ok = readArrayValue(r, es, own, slot);
+        else if (k == zuFieldKind::String)
+            ok = readStringValue(r, slot);
+        else if (k == zuFieldKind::ObjectRef || k == zuFieldKind::ObjectRefArray)
+            ok = readReferenceValue(st, r, k, own, slot, target);
+        else if (k == zuFieldKind::MemoryRef)
+            ok = readMemoryValue(r, own, slot, target);
+        else
+            ok = r.fail("unknown field kind");
+        if (!ok) return false;
     }
     return true;
 }
@@ -286,201 +325,323 @@ struct Cursor {
 };
 } // namespace
 
-int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expectedType)
-{
-    ZezCore::registerCoreClasses();
-    removeAll();
-    _error = zuStringRef();
-    auto failWith = [this](const std::string& why) {
-        _error = zuStringRef(why);
-        return 0;
-    };
-    auto* data = static_cast<const unsigned char*>(bytes);
-    if (!data || size < 16 || std::memcmp(data, zub::kMagic, 4) != 0) return failWith("not a ZUB file");
-    uint32_t version;
-    std::memcpy(&version, data + 4, 4);
-    if (version != kVersion) return failWith("ZUB version " + std::to_string(version) + " is not supported");
-    uint32_t stored;
-    std::memcpy(&stored, data + size - 4, 4);
-    if (uint32_t(crc32_z(0L, data, size - 4)) != stored) return failWith("the file is damaged (checksum)");
+// One read of a file's bytes into a ZUB file, in steps: the header and its
+// checksum; the class table; the external references; the object records;
+// the roots and infos; then every field value checked before any object is
+// made; the objects made and filled; the directory entered. Each step
+// answers false with error() telling why.
+class zuZUBFile::Reader {
+public:
+    Reader(zuZUBFile& file, const unsigned char* data, size_t size, zuMetaObject* expectedType)
+        : _file(file), _data(data), _size(size), _expectedType(expectedType), _c{nullptr, nullptr, {}}
+    {}
 
-    Cursor c{data + 12, data + size - 4, {}};
-    ReadState st;
-    uint32_t n;
-    // Classes.
-    if (!c.count(n, 8)) return failWith(c.error);
-    st.classes.resize(n);
-    for (FileClass& fc : st.classes) {
+    bool read()
+    {
+        if (!readHeader() || !readClassTable() || !readExternalReferences() || !readObjectRecords() ||
+            !readRoots() || !readInfos())
+            return false;
+        if (_c.left() != 0) return fail("unexpected bytes after the content");
+        if (!checkFields() || !makeObjects() || !fillObjects()) return false;
+        enterDirectory();
+        return true;
+    }
+    const std::string& error() const { return _error; }
+
+private:
+    bool fail(const std::string& why)
+    {
+        if (_error.empty()) _error = why;
+        return false;
+    }
+    bool cursorFailed() { return fail(_c.error); }
+
+    // Magic bytes, version and the checksum of everything before it.
+    bool readHeader()
+    {
+        if (!_data || _size < 16 || std::memcmp(_data, zub::kMagic, 4) != 0) return fail("not a ZUB file");
+        uint32_t version;
+        std::memcpy(&version, _data + 4, 4);
+        if (version != kVersion) return fail("ZUB version " + std::to_string(version) + " is not supported");
+        uint32_t stored;
+        std::memcpy(&stored, _data + _size - 4, 4);
+        if (uint32_t(crc32_z(0L, _data, _size - 4)) != stored) return fail("the file is damaged (checksum)");
+        _c = Cursor{_data + 12, _data + _size - 4, {}};
+        return true;
+    }
+
+    // Each class by name (a registered class, made as its concrete class
+    // when abstract) with the name, kind and sizes of its fields.
+    bool readClassTable()
+    {
+        uint32_t n;
+        if (!_c.count(n, 8)) return cursorFailed();
+        _st.classes.resize(n);
+        for (FileClass& fc : _st.classes)
+            if (!readClass(fc)) return false;
+        return true;
+    }
+
+    bool readClass(FileClass& fc)
+    {
         std::string name;
         uint32_t fieldCount;
-        if (!c.str(name, zub::kMaxName) || !c.count(fieldCount, 13)) return failWith(c.error);
+        if (!_c.str(name, zub::kMaxName) || !_c.count(fieldCount, 13)) return cursorFailed();
         fc.stored = zuMetaObject::findType(name.c_str());
-        if (!fc.stored || !fc.stored->isRegistered()) return failWith("unknown class \"" + name + "\"");
+        if (!fc.stored || !fc.stored->isRegistered()) return fail("unknown class \"" + name + "\"");
         fc.made = fc.stored;
         for (int hops = 0; fc.made->getConcreteType() && fc.made->getConcreteType() != fc.made && hops < 8;
              ++hops)
             fc.made = fc.made->getConcreteType();
         if (fc.made->isAbstract() || !fc.made->getVTablePointer())
-            return failWith("class \"" + name + "\" is abstract and has no concrete class");
+            return fail("class \"" + name + "\" is abstract and has no concrete class");
         fc.fields.resize(fieldCount);
-        for (FileField& ff : fc.fields) {
-            std::string fname;
-            uint8_t kind;
-            if (!c.str(fname, zub::kMaxName) || !c.u8(kind) || !c.u32(ff.arrayCount) ||
-                !c.u32(ff.elementSize))
-                return failWith(c.error);
-            if (kind == 0 || kind > uint8_t(zuFieldKind::Last) || kind == uint8_t(zuFieldKind::RawRef))
-                return failWith("field \"" + fname + "\" of class \"" + name + "\" has an unknown kind");
-            ff.name = zuStringRef(fname);
-            ff.kind = zuFieldKind(kind);
-            zuMetaField* own = fc.made->getMetaField(fname.c_str());
-            ff.own = (own && own->getKind() == ff.kind && zub::persisted(own)) ? own : nullptr;
-        }
+        for (FileField& ff : fc.fields)
+            if (!readField(name, fc, ff)) return false;
+        return true;
     }
-    // External references.
-    if (!c.count(n, 8)) return failWith(c.error);
-    for (uint32_t i = 0; i < n; ++i) {
-        std::string infoName, objectName;
-        if (!c.str(infoName, zub::kMaxName) || !c.str(objectName, zub::kMaxName)) return failWith(c.error);
-        if (infoName.empty()) {
-            // An external image: loaded from its folder beside the file read.
-            zuObject* image = loadExternalImage(objectName);
-            if (!image) return failWith("external image \"" + objectName + "\" cannot be loaded");
-            st.externals.emplace_back(image);
-            continue;
+
+    bool readField(const std::string& className, const FileClass& fc, FileField& ff)
+    {
+        std::string fname;
+        uint8_t kind;
+        if (!_c.str(fname, zub::kMaxName) || !_c.u8(kind) || !_c.u32(ff.arrayCount) ||
+            !_c.u32(ff.elementSize))
+            return cursorFailed();
+        if (kind == 0 || kind > uint8_t(zuFieldKind::Last) || kind == uint8_t(zuFieldKind::RawRef))
+            return fail("field \"" + fname + "\" of class \"" + className + "\" has an unknown kind");
+        ff.name = zuStringRef(fname);
+        ff.kind = zuFieldKind(kind);
+        zuMetaField* own = fc.made->getMetaField(fname.c_str());
+        ff.own = (own && own->getKind() == ff.kind && zub::persisted(own)) ? own : nullptr;
+        return true;
+    }
+
+    // Each external reference resolved now: an image beside the file (empty
+    // info name), an object of an info, or an entry of another ZUB file.
+    bool readExternalReferences()
+    {
+        uint32_t n;
+        if (!_c.count(n, 8)) return cursorFailed();
+        for (uint32_t i = 0; i < n; ++i) {
+            std::string infoName, objectName;
+            if (!_c.str(infoName, zub::kMaxName) || !_c.str(objectName, zub::kMaxName)) return cursorFailed();
+            if (!(infoName.empty() ? addExternalImage(objectName) : addExternalObject(infoName, objectName)))
+                return false;
         }
+        return true;
+    }
+
+    bool addExternalImage(const std::string& reference)
+    {
+        zuObject* image = _file.loadExternalImage(reference);
+        if (!image) return fail("external image \"" + reference + "\" cannot be loaded");
+        _st.externals.emplace_back(image);
+        return true;
+    }
+
+    bool addExternalObject(const std::string& infoName, const std::string& objectName)
+    {
         zuInfo* info = zuZUBResource::getGlobal()->findInfo(infoName.c_str());
         zuObject* o = info ? (objectName.empty() ? info : info->resolve(objectName.c_str())) : nullptr;
         if (!o && info) {
-            info->attemptResolve(this, nullptr);
+            info->attemptResolve(&_file, nullptr);
             o = objectName.empty() ? info : info->resolve(objectName.c_str());
         }
-        if (!o && !info) o = resolveFileReference(getFileName(), infoName, objectName);
-        if (!o)
-            return failWith("external reference \"" + infoName + ":" + objectName + "\" cannot be resolved");
-        st.externals.emplace_back(o);
-        if (zuDirectory* from = zuZUBResource::getGlobal()->findInfoFile(infoName.c_str())) {
-            auto& refs = impl()->referencedFiles;
-            bool known = false;
-            for (auto& r : refs) known = known || r.get() == from;
-            if (!known && from != this) refs.emplace_back(from);
-        }
-        if (!_externals) _externals = zuAdopt(zuObjectList::_instantiateFromPool(getMemoryPool()));
-        zuSmartPointer<zuExternalDirEntry> e =
-            zuAdopt(zuExternalDirEntry::_instantiateFromPool(getMemoryPool()));
+        if (!o && !info) o = resolveFileReference(_file.getFileName(), infoName, objectName);
+        if (!o) return fail("external reference \"" + infoName + ":" + objectName + "\" cannot be resolved");
+        _st.externals.emplace_back(o);
+        rememberReferencedFile(infoName);
+        if (!_file._externals) _file._externals = zuAdopt(zuObjectList::_instantiateFromPool(pool()));
+        zuSmartPointer<zuExternalDirEntry> e = zuAdopt(zuExternalDirEntry::_instantiateFromPool(pool()));
         e->_infoName = infoName;
         e->_objectName = objectName;
         e->_object = o;
-        _externals->append(e);
+        _file._externals->append(e);
+        return true;
     }
-    // Object records.
-    if (!c.count(n, 12)) return failWith(c.error);
-    st.records.resize(n);
-    for (ReadObject& ro : st.records) {
-        if (!c.u32(ro.classIndex) || !c.u32(ro.size)) return failWith(c.error);
-        if (ro.classIndex >= st.classes.size())
-            return failWith("an object names a class that is not in the file");
-        if (ro.size > c.left() || ro.size < 4) return failWith("an object exceeds the file");
-        ro.payload = c.p;
-        c.p += ro.size;
-    }
-    // Roots and infos.
-    std::vector<std::pair<uint32_t, std::string>> roots;
-    if (!c.count(n, 8)) return failWith(c.error);
-    for (uint32_t i = 0; i < n; ++i) {
-        uint32_t index;
-        std::string name;
-        if (!c.u32(index) || !c.str(name, zub::kMaxName)) return failWith(c.error);
-        if (index >= st.records.size()) return failWith("a root is not in the file");
-        zuMetaObject* m = st.classes[st.records[index].classIndex].made;
-        if (expectedType && !m->isDerivedFrom(expectedType))
-            return failWith(std::string("a root is of class ") + m->getName() + ", not " +
-                            expectedType->getName());
-        roots.emplace_back(index, name);
-    }
-    std::vector<uint32_t> infos;
-    if (!c.count(n, 4)) return failWith(c.error);
-    for (uint32_t i = 0; i < n; ++i) {
-        uint32_t index;
-        if (!c.u32(index)) return failWith(c.error);
-        if (index >= st.records.size() ||
-            !st.classes[st.records[index].classIndex].made->isDerivedFrom(zuInfo::getClassMetaSafe()))
-            return failWith("an info of the file is not an info");
-        infos.push_back(index);
-    }
-    if (c.left() != 0) return failWith("unexpected bytes after the content");
 
-    // Check every field value before anything is made.
-    for (const ReadObject& ro : st.records) {
-        const FileClass& fc = st.classes[ro.classIndex];
-        zuContentReader r(ro.payload, ro.payload + ro.size, &decodeRef, &st);
-        uint32_t contentSize;
-        if (!readFields(st, fc, r, nullptr) || !r.readU32(contentSize) || contentSize != r.remaining())
-            return failWith(std::string("damaged object of class ") + fc.stored->getName() + ": " +
+    // The loaded file whose info resolved a reference stays loaded with this one.
+    void rememberReferencedFile(const std::string& infoName)
+    {
+        zuDirectory* from = zuZUBResource::getGlobal()->findInfoFile(infoName.c_str());
+        if (!from) return;
+        auto& refs = _file.impl()->referencedFiles;
+        bool known = false;
+        for (auto& r : refs) known = known || r.get() == from;
+        if (!known && from != &_file) refs.emplace_back(from);
+    }
+
+    // Each object's class and the place of its payload.
+    bool readObjectRecords()
+    {
+        uint32_t n;
+        if (!_c.count(n, 12)) return cursorFailed();
+        _st.records.resize(n);
+        for (ReadObject& ro : _st.records) {
+            if (!_c.u32(ro.classIndex) || !_c.u32(ro.size)) return cursorFailed();
+            if (ro.classIndex >= _st.classes.size())
+                return fail("an object names a class that is not in the file");
+            if (ro.size > _c.left() || ro.size < 4) return fail("an object exceeds the file");
+            ro.payload = _c.p;
+            _c.p += ro.size;
+        }
+        return true;
+    }
+
+    zuMetaObject* madeClassOf(uint32_t record) const
+    {
+        return _st.classes[_st.records[record].classIndex].made;
+    }
+
+    // The roots by object number and name, each of the expected class.
+    bool readRoots()
+    {
+        uint32_t n;
+        if (!_c.count(n, 8)) return cursorFailed();
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t index;
+            std::string name;
+            if (!_c.u32(index) || !_c.str(name, zub::kMaxName)) return cursorFailed();
+            if (index >= _st.records.size()) return fail("a root is not in the file");
+            zuMetaObject* m = madeClassOf(index);
+            if (_expectedType && !m->isDerivedFrom(_expectedType))
+                return fail(std::string("a root is of class ") + m->getName() + ", not " +
+                            _expectedType->getName());
+            _roots.emplace_back(index, name);
+        }
+        return true;
+    }
+
+    // The file's infos by object number.
+    bool readInfos()
+    {
+        uint32_t n;
+        if (!_c.count(n, 4)) return cursorFailed();
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t index;
+            if (!_c.u32(index)) return cursorFailed();
+            if (index >= _st.records.size() || !madeClassOf(index)->isDerivedFrom(zuInfo::getClassMetaSafe()))
+                return fail("an info of the file is not an info");
+            _infos.push_back(index);
+        }
+        return true;
+    }
+
+    // Every field value of every object, read without a target.
+    bool checkFields()
+    {
+        for (const ReadObject& ro : _st.records) {
+            const FileClass& fc = _st.classes[ro.classIndex];
+            zuContentReader r(ro.payload, ro.payload + ro.size, &decodeRef, &_st);
+            uint32_t contentSize;
+            if (!readFields(_st, fc, r, nullptr) || !r.readU32(contentSize) || contentSize != r.remaining())
+                return fail(std::string("damaged object of class ") + fc.stored->getName() + ": " +
                             (r.failed() ? r.error() : "bad content size"));
+        }
+        return true;
     }
 
-    // Make the objects, then fill them.
-    _loading = true;
-    st.objects.reserve(st.records.size());
-    for (const ReadObject& ro : st.records) {
-        zuObject* o = st.classes[ro.classIndex].made->createInstanceForRead(getMemoryPool());
-        if (!o) {
-            dismantle(st.objects);
-            _loading = false;
-            return failWith(std::string("cannot make an object of class ") +
-                            st.classes[ro.classIndex].made->getName());
+    // The objects, made without their fields; loading until the directory is entered.
+    bool makeObjects()
+    {
+        _file._loading = true;
+        _st.objects.reserve(_st.records.size());
+        for (const ReadObject& ro : _st.records) {
+            zuObject* o = _st.classes[ro.classIndex].made->createInstanceForRead(pool());
+            if (!o)
+                return giveUp(std::string("cannot make an object of class ") +
+                              _st.classes[ro.classIndex].made->getName());
+            _st.objects.push_back(zuAdopt(o));
         }
-        st.objects.push_back(zuAdopt(o));
+        return true;
     }
-    for (size_t i = 0; i < st.records.size(); ++i) {
-        const ReadObject& ro = st.records[i];
-        const FileClass& fc = st.classes[ro.classIndex];
-        zuContentReader r(ro.payload, ro.payload + ro.size, &decodeRef, &st);
-        uint32_t contentSize = 0;
-        bool ok = readFields(st, fc, r, st.objects[i]) && r.readU32(contentSize);
-        if (ok && contentSize) {
-            const zuContentHandler* h = zuGetContentHandler(fc.made);
-            // Content is read only by the class that wrote it.
-            if (h && h->read && zuGetContentHandler(fc.stored) == h) {
-                zuContentReader cr(r.position(), r.position() + contentSize, &decodeRef, &st);
-                ok = h->read(st.objects[i], cr) && cr.remaining() == 0;
-                if (!ok) r.fail(cr.failed() ? cr.error() : "content left over");
-            }
+
+    // Each object's fields, then its content record (read only by the class that wrote it).
+    bool fillObjects()
+    {
+        for (size_t i = 0; i < _st.records.size(); ++i) {
+            const ReadObject& ro = _st.records[i];
+            const FileClass& fc = _st.classes[ro.classIndex];
+            zuContentReader r(ro.payload, ro.payload + ro.size, &decodeRef, &_st);
+            uint32_t contentSize = 0;
+            bool ok = readFields(_st, fc, r, _st.objects[i]) && r.readU32(contentSize);
+            if (ok && contentSize) ok = readContent(fc, r, contentSize, _st.objects[i]);
+            if (!ok)
+                return giveUp(std::string("damaged object of class ") + fc.stored->getName() + ": " +
+                              (r.failed() ? r.error() : "bad content"));
         }
-        if (!ok) {
-            std::string why = std::string("damaged object of class ") + fc.stored->getName() + ": " +
-                              (r.failed() ? r.error() : "bad content");
-            dismantle(st.objects);
-            _loading = false;
-            return failWith(why);
+        for (size_t i = 0; i < _st.objects.size(); ++i) {
+            const FileClass& fc = _st.classes[_st.records[i].classIndex];
+            if (fc.made != fc.stored) _st.objects[i]->makeConcrete(fc.stored);
+            _st.objects[i]->postRead();
         }
+        return true;
     }
-    for (size_t i = 0; i < st.objects.size(); ++i) {
-        const FileClass& fc = st.classes[st.records[i].classIndex];
-        if (fc.made != fc.stored) st.objects[i]->makeConcrete(fc.stored);
-        st.objects[i]->postRead();
+
+    bool readContent(const FileClass& fc, zuContentReader& r, uint32_t contentSize, zuObject* target)
+    {
+        const zuContentHandler* h = zuGetContentHandler(fc.made);
+        if (!h || !h->read || zuGetContentHandler(fc.stored) != h) return true;
+        zuContentReader cr(r.position(), r.position() + contentSize, &decodeRef, &_st);
+        const bool ok = h->read(target, cr) && cr.remaining() == 0;
+        if (!ok) r.fail(cr.failed() ? cr.error() : "content left over");
+        return ok;
     }
-    // The directory: every object, roots named.
-    if (!_entries) _entries = zuAdopt(zuObjectList::_instantiateFromPool(getMemoryPool()));
-    Impl* im = impl();
-    for (size_t i = 0; i < st.objects.size(); ++i) {
-        zuSmartPointer<zuObjectDirEntry> e = zuAdopt(zuObjectDirEntry::_instantiateFromPool(getMemoryPool()));
-        e->_object = st.objects[i];
-        e->_index = int(i);
-        _entries->append(e);
-        im->index[st.objects[i].get()] = int(i);
+
+    // The objects made so far go, even where they refer to each other.
+    bool giveUp(const std::string& why)
+    {
+        dismantle(_st.objects);
+        _file._loading = false;
+        return fail(why);
     }
-    for (auto& r : roots) {
-        auto* e = getEntry(int(r.first));
-        e->_root = true;
-        if (!r.second.empty()) e->_name = r.second;
+
+    // The directory: every object, roots named, infos appended.
+    void enterDirectory()
+    {
+        if (!_file._entries) _file._entries = zuAdopt(zuObjectList::_instantiateFromPool(pool()));
+        Impl* im = _file.impl();
+        for (size_t i = 0; i < _st.objects.size(); ++i) {
+            zuSmartPointer<zuObjectDirEntry> e = zuAdopt(zuObjectDirEntry::_instantiateFromPool(pool()));
+            e->_object = _st.objects[i];
+            e->_index = int(i);
+            _file._entries->append(e);
+            im->index[_st.objects[i].get()] = int(i);
+        }
+        for (auto& r : _roots) {
+            auto* e = _file.getEntry(int(r.first));
+            e->_root = true;
+            if (!r.second.empty()) e->_name = r.second;
+        }
+        for (uint32_t i : _infos) _file.appendInfo(static_cast<zuInfo*>(_st.objects[i].get()));
+        for (auto& o : _st.objects) o->postFileRead();
+        _file._loading = false;
+        _file._loaded = true;
     }
-    for (uint32_t i : infos) appendInfo(static_cast<zuInfo*>(st.objects[i].get()));
-    for (auto& o : st.objects) o->postFileRead();
-    _loading = false;
-    _loaded = true;
-    return 1;
+
+    zuMemoryPool* pool() const { return _file.getMemoryPool(); }
+
+    zuZUBFile& _file;
+    const unsigned char* _data;
+    size_t _size;
+    zuMetaObject* _expectedType;
+    Cursor _c;
+    ReadState _st;
+    std::vector<std::pair<uint32_t, std::string>> _roots;
+    std::vector<uint32_t> _infos;
+    std::string _error;
+};
+
+int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expectedType)
+{
+    ZezCore::registerCoreClasses();
+    removeAll();
+    _error = zuStringRef();
+    Reader reader(*this, static_cast<const unsigned char*>(bytes), size, expectedType);
+    if (reader.read()) return 1;
+    _error = zuStringRef(reader.error());
+    return 0;
 }
 
 namespace {

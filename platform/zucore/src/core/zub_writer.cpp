@@ -125,110 +125,291 @@ size_t zuZUBFile::measureUnsealedMemory()
     return writeUnsealed(nullptr, &bytes) ? bytes : 0;
 }
 
-int zuZUBFile::writeUnsealed(std::string* out, size_t* measured)
-{
-    WriteState st;
+// One write of a ZUB file, in steps: the objects that stay outside are
+// named (external dependencies, the dependent files' infos, external
+// entries and images); the objects are numbered from the roots in the
+// order met; their classes listed; then the header, the class table, the
+// external references, the object payloads, the roots and the infos.
+class zuZUBFile::Writer {
+public:
+    // A measuring writer only counts: it calls no object's preWrite.
+    Writer(zuZUBFile& file, bool measuring) : _file(file), _measuring(measuring) {}
+
+    // Everything but the bytes; false (with a report) when the file cannot be written.
+    bool prepare()
+    {
+        if (!nameDependencies()) return false;
+        nameExternalEntries();
+        nameExternalImages();
+        collectRoots();
+        numberObjects();
+        listClasses();
+        return true;
+    }
+
+    size_t expectedBytes() const { return expectedBodyBytes(_objects, _objectClass, _classFields); }
+
+    // Appends the file's bytes (without the checksum) to `body`.
+    bool write(std::string& body)
+    {
+        writeHeader(body);
+        writeClassTable(body);
+        writeExternals(body);
+        if (!writeObjects(body)) return false;
+        writeRoots(body);
+        writeInfos(body);
+        return true;
+    }
+
+private:
     // Objects of the external dependencies (and of the dependent files'
     // infos) that can be named stay outside.
-    auto addDependency = [&](zuInfo* info) -> bool {
+    bool nameDependencies()
+    {
+        if (_file._dependencies)
+            for (int d = 0; d < _file._dependencies->getCount(); ++d)
+                if (!addDependency(_file._dependencies->get(d))) return false;
+        for (int f = 0; f < _file.getDependentFileCount(); ++f) {
+            zuInfoList* infos = _file.getDependentFile(f)->getInfoList();
+            for (int d = 0; infos && d < infos->getCount(); ++d)
+                if (!addDependency(infos->get(d))) return false;
+        }
+        return true;
+    }
+
+    bool addDependency(zuInfo* info)
+    {
         if (!info) return true;
         if (!info->hasName()) {
             zuReportError("an external dependency of a ZUB file has no name");
             return false;
         }
-        st.externalNames[info] = {info->getName(), ""};
+        _st.externalNames[info] = {info->getName(), ""};
         zuSmartPointer<zuDirectory> dir = zuAdopt(zuDirectory::_instantiateFromPool(nullptr));
         dir->addObject(info);
         for (int i = 0; i < dir->getEntryCount(); ++i) {
             auto* n = zuNamedObject::dynamicCast(dir->getEntry(i)->getObject());
-            if (n && n != info && n->hasName() && !st.externalNames.count(n) && info->writesAsExternal(n))
-                st.externalNames[n] = {info->getName(), n->getName()};
+            if (n && n != info && n->hasName() && !_st.externalNames.count(n) && info->writesAsExternal(n))
+                _st.externalNames[n] = {info->getName(), n->getName()};
         }
         return true;
-    };
-    if (_dependencies)
-        for (int d = 0; d < _dependencies->getCount(); ++d)
-            if (!addDependency(_dependencies->get(d))) return 0;
-    for (int f = 0; f < getDependentFileCount(); ++f) {
-        zuInfoList* infos = getDependentFile(f)->getInfoList();
-        for (int d = 0; infos && d < infos->getCount(); ++d)
-            if (!addDependency(infos->get(d))) return 0;
     }
+
     // External entries inserted into the directory keep their names.
-    for (int i = 0; i < getExternalEntryCount(); ++i) {
-        zuExternalDirEntry* e = getExternalEntry(i);
-        if (e && e->getObject() && !st.externalNames.count(e->getObject()))
-            st.externalNames[e->getObject()] = {e->getInfoName(), e->getObjectName()};
+    void nameExternalEntries()
+    {
+        for (int i = 0; i < _file.getExternalEntryCount(); ++i) {
+            zuExternalDirEntry* e = _file.getExternalEntry(i);
+            if (e && e->getObject() && !_st.externalNames.count(e->getObject()))
+                _st.externalNames[e->getObject()] = {e->getInfoName(), e->getObjectName()};
+        }
     }
+
     // External images: references to them are written as their folder and
     // file name, under an empty info name.
-    for (int i = 0; i < getImageEntryCount(); ++i) {
-        Qel::Gfx::zuExternalImageEntry* e = getImageEntry(i);
-        if (!e || !e->getObject() || st.externalNames.count(e->getObject()) || e->getPath().empty()) continue;
-        st.externalNames[e->getObject()] = {"",
-                                            zub::imageReference(e->getDirectoryName(), e->getEntryName())};
+    void nameExternalImages()
+    {
+        for (int i = 0; i < _file.getImageEntryCount(); ++i) {
+            Qel::Gfx::zuExternalImageEntry* e = _file.getImageEntry(i);
+            if (!e || !e->getObject() || _st.externalNames.count(e->getObject()) || e->getPath().empty())
+                continue;
+            _st.externalNames[e->getObject()] = {
+                "", zub::imageReference(e->getDirectoryName(), e->getEntryName())};
+        }
     }
-    // Roots: the directory's roots, then its infos.
-    std::vector<zuObject*> roots;
-    std::vector<std::string> rootNames;
-    for (int i = 0; i < getEntryCount(); ++i)
-        if (getEntry(i)->isRoot()) {
-            roots.push_back(getEntry(i)->getObject());
-            rootNames.emplace_back(getEntry(i)->getName());
-        }
-    if (_infos)
-        for (int i = 0; i < _infos->getCount(); ++i) {
-            roots.push_back(_infos->get(i));
-            rootNames.emplace_back("");
-        }
 
-    std::vector<zuObject*> objects;
-    std::vector<zuObject*> stack;
-    st.index.reserve(1024);
-    auto discover = [&](zuObject* o) {
+    // The directory's roots, then its infos.
+    void collectRoots()
+    {
+        for (int i = 0; i < _file.getEntryCount(); ++i)
+            if (_file.getEntry(i)->isRoot()) {
+                _roots.push_back(_file.getEntry(i)->getObject());
+                _rootNames.emplace_back(_file.getEntry(i)->getName());
+            }
+        if (_file._infos)
+            for (int i = 0; i < _file._infos->getCount(); ++i) {
+                _roots.push_back(_file._infos->get(i));
+                _rootNames.emplace_back("");
+            }
+    }
+
+    // Every object reachable from the roots, numbered in the order met.
+    void numberObjects()
+    {
+        _st.index.reserve(1024);
+        for (zuObject* r : _roots) {
+            if (_st.externalNames.count(r) && !_st.index.contains(r))
+                _st.externalNames.erase(r); // a root is always written
+            discover(r);
+            while (!_stack.empty()) {
+                zuObject* o = _stack.back();
+                _stack.pop_back();
+                forEachReference(
+                    o, [](zuObject* x, void* writer) { static_cast<Writer*>(writer)->discover(x); }, this);
+            }
+        }
+    }
+
+    void discover(zuObject* o)
+    {
         if (!o) return;
-        if (!st.externalNames.empty() && !st.index.contains(o) && st.externalNames.count(o)) {
-            encodeRef(o, &st);
+        if (!_st.externalNames.empty() && !_st.index.contains(o) && _st.externalNames.count(o)) {
+            encodeRef(o, &_st);
             return;
         }
-        // Numbered in the order met.
-        if (!st.index.insert(o, uint32_t(objects.size()))) return;
-        if (!measured) o->preWrite();
-        objects.push_back(o);
-        stack.push_back(o);
-    };
-    for (zuObject* r : roots) {
-        if (st.externalNames.count(r) && !st.index.contains(r))
-            st.externalNames.erase(r); // a root is always written
-        discover(r);
-        while (!stack.empty()) {
-            zuObject* o = stack.back();
-            stack.pop_back();
-            forEachReference(
-                o, [](zuObject* x, void* d) { (*static_cast<decltype(discover)*>(d))(x); }, &discover);
+        if (!_st.index.insert(o, uint32_t(_objects.size()))) return;
+        if (!_measuring) o->preWrite();
+        _objects.push_back(o);
+        _stack.push_back(o);
+    }
+
+    // The classes in the order their first object comes, with their persistent fields.
+    void listClasses()
+    {
+        std::unordered_map<zuMetaObject*, uint32_t> classIndex;
+        _objectClass.reserve(_objects.size());
+        for (zuObject* o : _objects) {
+            auto it = classIndex.emplace(o->getType(), uint32_t(_classList.size())).first;
+            if (it->second == _classList.size()) _classList.push_back(o->getType());
+            _objectClass.push_back(it->second);
+        }
+        _classFields.resize(_classList.size());
+        for (size_t c = 0; c < _classList.size(); ++c) {
+            zuMetaObject* m = _classList[c];
+            for (int i = 0; i < m->getMetaFieldCount(); ++i)
+                if (zub::persisted(m->getIndexedMetaField(i)))
+                    _classFields[c].push_back(m->getIndexedMetaField(i));
         }
     }
 
-    // Class records.
-    std::vector<zuMetaObject*> classList;
-    std::unordered_map<zuMetaObject*, uint32_t> classIndex;
-    std::vector<uint32_t> objectClass;
-    objectClass.reserve(objects.size());
-    for (zuObject* o : objects) {
-        auto it = classIndex.emplace(o->getType(), uint32_t(classList.size())).first;
-        if (it->second == classList.size()) classList.push_back(o->getType());
-        objectClass.push_back(it->second);
+    static void writeHeader(std::string& body)
+    {
+        body.append(reinterpret_cast<const char*>(zub::kMagic), 4);
+        putU32(body, kVersion);
+        putU32(body, 0);
     }
 
-    std::vector<std::vector<zuMetaField*>> classFields(classList.size());
-    for (size_t c = 0; c < classList.size(); ++c) {
-        zuMetaObject* m = classList[c];
-        for (int i = 0; i < m->getMetaFieldCount(); ++i)
-            if (zub::persisted(m->getIndexedMetaField(i)))
-                classFields[c].push_back(m->getIndexedMetaField(i));
+    void writeClassTable(std::string& body) const
+    {
+        putU32(body, uint32_t(_classList.size()));
+        for (size_t c = 0; c < _classList.size(); ++c) {
+            zuMetaObject* m = _classList[c];
+            putStr(body, m->getName(), std::strlen(m->getName()));
+            putU32(body, uint32_t(_classFields[c].size()));
+            for (zuMetaField* f : _classFields[c]) {
+                putStr(body, f->getName(), std::strlen(f->getName()));
+                body.push_back(char(f->getKind()));
+                putU32(body, uint32_t(f->getArrayCount()));
+                putU32(body, uint32_t(f->getElementSize()));
+            }
+        }
     }
 
-    const size_t expected = expectedBodyBytes(objects, objectClass, classFields);
+    void writeExternals(std::string& body) const
+    {
+        putU32(body, uint32_t(_st.externals.size()));
+        for (auto& e : _st.externals) {
+            putStr(body, e.first.data(), e.first.size());
+            putStr(body, e.second.data(), e.second.size());
+        }
+    }
+
+    // Each object's class, payload size, fields and content record; the
+    // payload is written in place and its sizes patched after.
+    bool writeObjects(std::string& body)
+    {
+        putU32(body, uint32_t(_objects.size()));
+        zuContentWriter w(&body, &encodeRef, &_st);
+        auto patch = [&body](size_t at, size_t value) {
+            uint32_t v = uint32_t(value);
+            std::memcpy(&body[at], &v, 4);
+        };
+        for (size_t k = 0; k < _objects.size(); ++k) {
+            zuObject* o = _objects[k];
+            putU32(body, _objectClass[k]);
+            size_t sizeAt = body.size();
+            putU32(body, 0);
+            for (zuMetaField* f : _classFields[_objectClass[k]]) writeField(w, f, o);
+            size_t contentAt = body.size();
+            putU32(body, 0);
+            if (const zuContentHandler* h = zuGetContentHandler(o->getType()); h && h->write) h->write(o, w);
+            if (body.size() - sizeAt - 4 > 0xFFFFFFFFu) {
+                zuReportError("an object of class %s is too large for a ZUB file", o->getType()->getName());
+                return false;
+            }
+            patch(contentAt, body.size() - contentAt - 4);
+            patch(sizeAt, body.size() - sizeAt - 4);
+        }
+        return true;
+    }
+
+    static void writeField(zuContentWriter& w, zuMetaField* f, zuObject* o)
+    {
+        const void* v = f->getValueAddress(o);
+        zuFieldKind kind = f->getKind();
+        if (size_t n = zub::plainBytes(kind)) {
+            if (kind == zuFieldKind::Bool)
+                w.writeU8(*static_cast<const bool*>(v) ? 1 : 0);
+            else
+                w.writeBytes(v, n);
+        } else if (size_t es = zub::arrayElementBytes(kind)) {
+            w.writeU32(uint32_t(f->getArrayCount()));
+            w.writeBytes(v, es * size_t(f->getArrayCount()));
+        } else if (kind == zuFieldKind::String) {
+            auto* s = static_cast<const zuStringRef*>(v);
+            w.writeU8(s->isNull() ? 0 : 1);
+            if (!s->isNull()) w.writeString(*s);
+        } else if (kind == zuFieldKind::ObjectRef) {
+            w.writeRef(f->getObject(o));
+        } else if (kind == zuFieldKind::ObjectRefArray) {
+            w.writeU32(uint32_t(f->getArrayCount()));
+            for (int a = 0; a < f->getArrayCount(); ++a) w.writeRef(f->getObject(o, a));
+        } else if (kind == zuFieldKind::MemoryRef) {
+            auto* mr = static_cast<const zuMemoryRef<unsigned char>*>(v);
+            uint32_t count = mr->_data ? uint32_t(std::max(0, mr->_count)) : 0;
+            w.writeU32(count);
+            w.writeU32(uint32_t(f->getElementSize()));
+            if (count) w.writeBytes(mr->_data, size_t(count) * f->getElementSize());
+        }
+    }
+
+    void writeRoots(std::string& body) const
+    {
+        putU32(body, uint32_t(_roots.size()));
+        for (size_t i = 0; i < _roots.size(); ++i) {
+            const uint32_t* k = _st.index.find(_roots[i]);
+            putU32(body, k ? *k : 0);
+            putStr(body, _rootNames[i].data(), _rootNames[i].size());
+        }
+    }
+
+    void writeInfos(std::string& body) const
+    {
+        uint32_t infoCount = _file._infos ? uint32_t(_file._infos->getCount()) : 0;
+        putU32(body, infoCount);
+        for (uint32_t i = 0; i < infoCount; ++i) {
+            const uint32_t* k = _st.index.find(_file._infos->get(int(i)));
+            putU32(body, k ? *k : 0);
+        }
+    }
+
+    zuZUBFile& _file;
+    bool _measuring;
+    WriteState _st;
+    std::vector<zuObject*> _roots;
+    std::vector<std::string> _rootNames;
+    std::vector<zuObject*> _objects;
+    std::vector<zuObject*> _stack;
+    std::vector<zuMetaObject*> _classList;
+    std::vector<uint32_t> _objectClass;
+    std::vector<std::vector<zuMetaField*>> _classFields;
+};
+
+int zuZUBFile::writeUnsealed(std::string* out, size_t* measured)
+{
+    Writer writer(*this, measured != nullptr);
+    if (!writer.prepare()) return 0;
+    const size_t expected = writer.expectedBytes();
     if (measured) {
         *measured = expected;
         return 1;
@@ -238,89 +419,7 @@ int zuZUBFile::writeUnsealed(std::string* out, size_t* measured)
     body.swap(*out);
     body.clear();
     reserveBody(body, expected);
-    body.append(reinterpret_cast<const char*>(zub::kMagic), 4);
-    putU32(body, kVersion);
-    putU32(body, 0);
-    putU32(body, uint32_t(classList.size()));
-    for (size_t c = 0; c < classList.size(); ++c) {
-        zuMetaObject* m = classList[c];
-        putStr(body, m->getName(), std::strlen(m->getName()));
-        putU32(body, uint32_t(classFields[c].size()));
-        for (zuMetaField* f : classFields[c]) {
-            putStr(body, f->getName(), std::strlen(f->getName()));
-            body.push_back(char(f->getKind()));
-            putU32(body, uint32_t(f->getArrayCount()));
-            putU32(body, uint32_t(f->getElementSize()));
-        }
-    }
-    putU32(body, uint32_t(st.externals.size()));
-    for (auto& e : st.externals) {
-        putStr(body, e.first.data(), e.first.size());
-        putStr(body, e.second.data(), e.second.size());
-    }
-
-    // Objects: each payload is written in place and its sizes patched after.
-    putU32(body, uint32_t(objects.size()));
-    zuContentWriter w(&body, &encodeRef, &st);
-    auto patch = [&body](size_t at, size_t value) {
-        uint32_t v = uint32_t(value);
-        std::memcpy(&body[at], &v, 4);
-    };
-    for (size_t k = 0; k < objects.size(); ++k) {
-        zuObject* o = objects[k];
-        putU32(body, objectClass[k]);
-        size_t sizeAt = body.size();
-        putU32(body, 0);
-        for (zuMetaField* f : classFields[objectClass[k]]) {
-            const void* v = f->getValueAddress(o);
-            zuFieldKind kind = f->getKind();
-            if (size_t n = zub::plainBytes(kind)) {
-                if (kind == zuFieldKind::Bool)
-                    w.writeU8(*static_cast<const bool*>(v) ? 1 : 0);
-                else
-                    w.writeBytes(v, n);
-            } else if (size_t es = zub::arrayElementBytes(kind)) {
-                w.writeU32(uint32_t(f->getArrayCount()));
-                w.writeBytes(v, es * size_t(f->getArrayCount()));
-            } else if (kind == zuFieldKind::String) {
-                auto* s = static_cast<const zuStringRef*>(v);
-                w.writeU8(s->isNull() ? 0 : 1);
-                if (!s->isNull()) w.writeString(*s);
-            } else if (kind == zuFieldKind::ObjectRef) {
-                w.writeRef(f->getObject(o));
-            } else if (kind == zuFieldKind::ObjectRefArray) {
-                w.writeU32(uint32_t(f->getArrayCount()));
-                for (int a = 0; a < f->getArrayCount(); ++a) w.writeRef(f->getObject(o, a));
-            } else if (kind == zuFieldKind::MemoryRef) {
-                auto* mr = static_cast<const zuMemoryRef<unsigned char>*>(v);
-                uint32_t count = mr->_data ? uint32_t(std::max(0, mr->_count)) : 0;
-                w.writeU32(count);
-                w.writeU32(uint32_t(f->getElementSize()));
-                if (count) w.writeBytes(mr->_data, size_t(count) * f->getElementSize());
-            }
-        }
-        size_t contentAt = body.size();
-        putU32(body, 0);
-        if (const zuContentHandler* h = zuGetContentHandler(o->getType()); h && h->write) h->write(o, w);
-        if (body.size() - sizeAt - 4 > 0xFFFFFFFFu) {
-            zuReportError("an object of class %s is too large for a ZUB file", o->getType()->getName());
-            return 0;
-        }
-        patch(contentAt, body.size() - contentAt - 4);
-        patch(sizeAt, body.size() - sizeAt - 4);
-    }
-    putU32(body, uint32_t(roots.size()));
-    for (size_t i = 0; i < roots.size(); ++i) {
-        const uint32_t* k = st.index.find(roots[i]);
-        putU32(body, k ? *k : 0);
-        putStr(body, rootNames[i].data(), rootNames[i].size());
-    }
-    uint32_t infoCount = _infos ? uint32_t(_infos->getCount()) : 0;
-    putU32(body, infoCount);
-    for (uint32_t i = 0; i < infoCount; ++i) {
-        const uint32_t* k = st.index.find(_infos->get(int(i)));
-        putU32(body, k ? *k : 0);
-    }
+    if (!writer.write(body)) return 0;
     out->swap(body);
     return 1;
 }
