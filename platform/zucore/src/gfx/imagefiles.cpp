@@ -318,168 +318,222 @@ bool zuEncodeJPEG(const zuDecodedImage& in, int quality, std::string& out)
 
 // ---- TGA ----
 namespace {
+constexpr size_t kTgaHeaderBytes = 18;
+// Image types: colour-mapped, true colour and grey, each also run-length
+// coded (the type plus kTgaRunLengthTypes).
+constexpr unsigned kTgaMapped = 1, kTgaTrueColour = 2, kTgaGrey = 3, kTgaRunLengthTypes = 8;
+constexpr unsigned kTgaRunPacket = 0x80, kTgaRunCountMask = 0x7F;
+// Descriptor bits: rows from the top, columns from the right, alpha bits.
+constexpr unsigned kTgaTopDown = 0x20, kTgaRightToLeft = 0x10, kTgaAlphaBitsMask = 0x0F;
+constexpr unsigned kTga16AlphaBit = 0x8000;
+constexpr size_t kTgaPaletteEntries = 256;
+
+// The fields of the header that the reader uses.
+struct TgaHeader {
+    unsigned idLength, mapType, type, mapFirst, mapLength, mapDepth;
+    int width, height;
+    unsigned depth, descriptor;
+    bool runLength;
+    unsigned kind; // the type without run-length coding
+};
+
+// The header, checked: a known image type, pixels, a colour map where one
+// is needed.
+bool readTgaHeader(const unsigned char* d, size_t size, TgaHeader& h, std::string& error)
+{
+    auto u16 = [d](size_t at) { return unsigned(d[at] | d[at + 1] << 8); };
+    if (size < kTgaHeaderBytes) {
+        error = "TGA file shorter than its header";
+        return false;
+    }
+    h.idLength = d[0];
+    h.mapType = d[1];
+    h.type = d[2];
+    h.mapFirst = u16(3);
+    h.mapLength = u16(5);
+    h.mapDepth = d[7];
+    h.width = int(u16(12));
+    h.height = int(u16(14));
+    h.depth = d[16];
+    h.descriptor = d[17];
+    h.runLength = h.type > kTgaRunLengthTypes;
+    h.kind = h.runLength ? h.type - kTgaRunLengthTypes : h.type;
+    if (h.kind < kTgaMapped || h.kind > kTgaGrey || (h.type > kTgaGrey && h.type <= kTgaRunLengthTypes) ||
+        h.type > kTgaRunLengthTypes + kTgaGrey) {
+        error = "unsupported TGA image type";
+        return false;
+    }
+    if (h.width <= 0 || h.height <= 0) {
+        error = "TGA image without pixels";
+        return false;
+    }
+    if (h.mapType > 1 || (h.kind == kTgaMapped && h.mapType != 1)) {
+        error = "bad TGA colour map";
+        return false;
+    }
+    return true;
+}
+
+// A 15- or 16-bit colour (5 bits each of red, green, blue from the top) as 8-bit red, green, blue.
+void tga16ToRgb(unsigned v, uint8_t* rgb)
+{
+    rgb[0] = uint8_t(((v >> 10) & 31) * 255 / 31);
+    rgb[1] = uint8_t(((v >> 5) & 31) * 255 / 31);
+    rgb[2] = uint8_t((v & 31) * 255 / 31);
+}
+
+// The colour map after the image id: read as RGBA entries (from entry 0,
+// the entries before the first one black) for a colour-mapped image,
+// skipped otherwise. `at` moves past it.
+bool readTgaPalette(const unsigned char* d, size_t size, const TgaHeader& h, size_t& at,
+                    std::vector<uint8_t>& palette, std::string& error)
+{
+    if (h.mapType != 1) return true;
+    if (h.mapDepth != 24 && h.mapDepth != 32 && h.mapDepth != 15 && h.mapDepth != 16) {
+        error = "unsupported TGA colour map depth";
+        return false;
+    }
+    const size_t entry = (h.mapDepth + 7) / 8, bytes = size_t(h.mapLength) * entry;
+    if (at + bytes > size) {
+        error = "TGA colour map exceeds the file";
+        return false;
+    }
+    if (h.kind == kTgaMapped) {
+        if (h.mapFirst + h.mapLength > kTgaPaletteEntries) {
+            error = "TGA colour map too large";
+            return false;
+        }
+        palette.assign(size_t(h.mapFirst) * 4, 0);
+        for (unsigned i = 0; i < h.mapLength; ++i) {
+            const uint8_t* e = d + at + i * entry;
+            uint8_t rgba[4] = {0, 0, 0, 255};
+            if (entry >= 3) {
+                rgba[0] = e[2];
+                rgba[1] = e[1];
+                rgba[2] = e[0];
+                if (entry == 4) rgba[3] = e[3];
+            } else {
+                tga16ToRgb(unsigned(e[0] | e[1] << 8), rgba);
+            }
+            palette.insert(palette.end(), rgba, rgba + 4);
+        }
+    }
+    at += bytes;
+    return true;
+}
+
+// The bytes of a file pixel and the format it is decoded to.
+bool tgaPixelFormat(const TgaHeader& h, unsigned& bpp, zuDecodedImage& out)
+{
+    if (h.kind == kTgaMapped || h.kind == kTgaGrey) {
+        if (h.depth != 8) {
+            out.error = h.kind == kTgaMapped ? "unsupported TGA index depth" : "unsupported TGA grey depth";
+            return false;
+        }
+        bpp = 1;
+        out.format = h.kind == kTgaMapped ? ZU_GFX_TEXTURE_FORMAT_X_8 : ZU_GFX_TEXTURE_FORMAT_L_8;
+        return true;
+    }
+    if (h.depth != 16 && h.depth != 24 && h.depth != 32) {
+        out.error = "unsupported TGA pixel depth";
+        return false;
+    }
+    bpp = h.depth / 8;
+    out.format = h.depth == 24 ? ZU_GFX_TEXTURE_FORMAT_RGB_888_24 : ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32;
+    return true;
+}
+
 // The pixels the run packets in `data` give, counted up to `want` (stops at
 // a packet that runs past the data).
 size_t tgaRunPixels(const unsigned char* data, size_t size, unsigned bpp, size_t want)
 {
     size_t at = 0, pixels = 0;
     while (pixels < want && at < size) {
-        const unsigned head = data[at++], n = (head & 0x7F) + 1;
-        const size_t bytes = (head & 0x80) ? bpp : size_t(n) * bpp;
+        const unsigned head = data[at++], n = (head & kTgaRunCountMask) + 1;
+        const size_t bytes = (head & kTgaRunPacket) ? bpp : size_t(n) * bpp;
         if (bytes > size - at) break;
         at += bytes;
         pixels += n;
     }
     return pixels;
 }
-} // namespace
 
-bool zuDecodeTGA(const unsigned char* d, size_t size, zuDecodedImage& out)
+// The run-length packets from `at` unpacked into `raw` (its size the image's pixel bytes).
+bool unpackTgaRuns(const unsigned char* d, size_t size, size_t at, unsigned bpp, std::vector<uint8_t>& raw,
+                   std::string& error)
 {
-    auto u16 = [d](size_t at) { return unsigned(d[at] | d[at + 1] << 8); };
-    if (size < 18) {
-        out.error = "TGA file shorter than its header";
-        return false;
-    }
-    const unsigned idLength = d[0], mapType = d[1], type = d[2];
-    const unsigned mapFirst = u16(3), mapLength = u16(5), mapDepth = d[7];
-    const int w = int(u16(12)), h = int(u16(14));
-    const unsigned depth = d[16], descriptor = d[17];
-    const bool rle = type >= 9;
-    const unsigned base = rle ? type - 8 : type;
-    if (base < 1 || base > 3 || (type > 3 && type < 9) || type > 11) {
-        out.error = "unsupported TGA image type";
-        return false;
-    }
-    if (w <= 0 || h <= 0) {
-        out.error = "TGA image without pixels";
-        return false;
-    }
-    if (mapType > 1 || (base == 1 && mapType != 1)) {
-        out.error = "bad TGA colour map";
-        return false;
-    }
-    size_t at = 18 + idLength;
-    std::vector<uint8_t> palette;
-    if (mapType == 1) {
-        if (mapDepth != 24 && mapDepth != 32 && mapDepth != 15 && mapDepth != 16) {
-            out.error = "unsupported TGA colour map depth";
+    const size_t count = raw.size() / bpp;
+    size_t i = 0;
+    while (i < count) {
+        if (at >= size) {
+            error = "TGA run exceeds the file";
             return false;
         }
-        const size_t entry = (mapDepth + 7) / 8, bytes = size_t(mapLength) * entry;
+        const unsigned head = d[at++], n = (head & kTgaRunCountMask) + 1;
+        if (i + n > count) {
+            error = "TGA run exceeds the image";
+            return false;
+        }
+        const size_t bytes = (head & kTgaRunPacket) ? bpp : size_t(n) * bpp;
         if (at + bytes > size) {
-            out.error = "TGA colour map exceeds the file";
+            error = "TGA run exceeds the file";
             return false;
         }
-        if (base == 1) {
-            if (mapFirst + mapLength > 256) {
-                out.error = "TGA colour map too large";
-                return false;
-            }
-            palette.assign(size_t(mapFirst) * 4, 0);
-            for (unsigned i = 0; i < mapLength; ++i) {
-                const uint8_t* e = d + at + i * entry;
-                if (entry >= 3)
-                    palette.insert(palette.end(), {e[2], e[1], e[0], uint8_t(entry == 4 ? e[3] : 255)});
-                else {
-                    unsigned v = unsigned(e[0] | e[1] << 8);
-                    palette.insert(palette.end(),
-                                   {uint8_t(((v >> 10) & 31) * 255 / 31), uint8_t(((v >> 5) & 31) * 255 / 31),
-                                    uint8_t((v & 31) * 255 / 31), 255});
-                }
-            }
-        }
+        if (head & kTgaRunPacket)
+            for (unsigned k = 0; k < n; ++k) std::memcpy(&raw[(i + k) * bpp], d + at, bpp);
+        else
+            std::memcpy(&raw[i * bpp], d + at, bytes);
         at += bytes;
+        i += n;
     }
-    unsigned bpp;
-    if (base == 1) {
-        if (depth != 8) {
-            out.error = "unsupported TGA index depth";
-            return false;
-        }
-        bpp = 1;
-        out.format = ZU_GFX_TEXTURE_FORMAT_X_8;
-    } else if (base == 3) {
-        if (depth != 8) {
-            out.error = "unsupported TGA grey depth";
-            return false;
-        }
-        bpp = 1;
-        out.format = ZU_GFX_TEXTURE_FORMAT_L_8;
-    } else {
-        if (depth != 16 && depth != 24 && depth != 32) {
-            out.error = "unsupported TGA pixel depth";
-            return false;
-        }
-        bpp = depth / 8;
-        out.format = depth == 24 ? ZU_GFX_TEXTURE_FORMAT_RGB_888_24 : ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32;
-    }
-    // File pixels, in file order. The size is capped, then the packets are
-    // counted without decoding, so that no memory is taken for pixels the
-    // file does not hold.
-    if (w > kMaxSide || h > kMaxSide) {
-        out.error = "TGA image larger than " + std::to_string(kMaxSide) + " pixels a side";
+    return true;
+}
+
+// The file pixels from `at`, in file order. The size is capped, then the
+// packets are counted without decoding, so that no memory is taken for
+// pixels the file does not hold.
+bool readTgaPixels(const unsigned char* d, size_t size, size_t at, const TgaHeader& h, unsigned bpp,
+                   std::vector<uint8_t>& raw, std::string& error)
+{
+    if (h.width > kMaxSide || h.height > kMaxSide) {
+        error = "TGA image larger than " + std::to_string(kMaxSide) + " pixels a side";
         return false;
     }
-    const size_t count = size_t(w) * size_t(h);
+    const size_t count = size_t(h.width) * size_t(h.height);
     const size_t left = size > at ? size - at : 0;
-    if (!plausibleSize(count * 4, size, out.error)) return false;
-    if (rle ? tgaRunPixels(d + at, left, bpp, count) < count : count * bpp > left) {
-        out.error = "TGA pixels exceed the file";
+    if (!plausibleSize(count * 4, size, error)) return false;
+    if (h.runLength ? tgaRunPixels(d + at, left, bpp, count) < count : count * bpp > left) {
+        error = "TGA pixels exceed the file";
         return false;
     }
-    std::vector<uint8_t> raw(count * bpp);
-    if (!rle) {
-        std::memcpy(raw.data(), d + at, raw.size());
-    } else {
-        size_t i = 0;
-        while (i < count) {
-            if (at >= size) {
-                out.error = "TGA run exceeds the file";
-                return false;
-            }
-            unsigned head = d[at++], n = (head & 0x7F) + 1;
-            if (i + n > count) {
-                out.error = "TGA run exceeds the image";
-                return false;
-            }
-            if (head & 0x80) {
-                if (at + bpp > size) {
-                    out.error = "TGA run exceeds the file";
-                    return false;
-                }
-                for (unsigned k = 0; k < n; ++k) std::memcpy(&raw[(i + k) * bpp], d + at, bpp);
-                at += bpp;
-            } else {
-                if (at + size_t(n) * bpp > size) {
-                    out.error = "TGA run exceeds the file";
-                    return false;
-                }
-                std::memcpy(&raw[i * bpp], d + at, size_t(n) * bpp);
-                at += size_t(n) * bpp;
-            }
-            i += n;
-        }
-    }
-    const bool topDown = descriptor & 0x20, rightToLeft = descriptor & 0x10;
+    raw.resize(count * bpp);
+    if (h.runLength) return unpackTgaRuns(d, size, at, bpp, raw, error);
+    std::memcpy(raw.data(), d + at, raw.size());
+    return true;
+}
+
+// The file pixels placed in rows from the top, left to right, as the
+// decoded format's bytes (16-bit pixels become RGBA).
+void placeTgaPixels(const TgaHeader& h, const std::vector<uint8_t>& raw, unsigned bpp, zuDecodedImage& out)
+{
+    const int w = h.width, ht = h.height;
+    const bool topDown = h.descriptor & kTgaTopDown, rightToLeft = h.descriptor & kTgaRightToLeft;
     const unsigned outBpp = out.format == ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32 ? 4 : bpp;
     out.width = w;
-    out.height = h;
-    out.pixels.assign(count * outBpp, 0);
-    for (int y = 0; y < h; ++y) {
-        const int sy = topDown ? y : h - 1 - y;
+    out.height = ht;
+    out.pixels.assign(size_t(w) * size_t(ht) * outBpp, 0);
+    for (int y = 0; y < ht; ++y) {
+        const int sy = topDown ? y : ht - 1 - y;
         for (int x = 0; x < w; ++x) {
             const int sx = rightToLeft ? w - 1 - x : x;
             const uint8_t* s = &raw[(size_t(sy) * w + sx) * bpp];
             uint8_t* o = &out.pixels[(size_t(y) * w + x) * outBpp];
-            if (bpp == 1)
+            if (bpp == 1) {
                 o[0] = s[0];
-            else if (bpp == 2) {
-                unsigned v = unsigned(s[0] | s[1] << 8);
-                o[0] = uint8_t(((v >> 10) & 31) * 255 / 31);
-                o[1] = uint8_t(((v >> 5) & 31) * 255 / 31);
-                o[2] = uint8_t((v & 31) * 255 / 31);
-                o[3] = (v & 0x8000) || !(descriptor & 0x0F) ? 255 : 0;
+            } else if (bpp == 2) {
+                const unsigned v = unsigned(s[0] | s[1] << 8);
+                tga16ToRgb(v, o);
+                o[3] = (v & kTga16AlphaBit) || !(h.descriptor & kTgaAlphaBitsMask) ? 255 : 0;
             } else {
                 o[0] = s[2];
                 o[1] = s[1];
@@ -488,9 +542,23 @@ bool zuDecodeTGA(const unsigned char* d, size_t size, zuDecodedImage& out)
             }
         }
     }
+}
+} // namespace
+
+bool zuDecodeTGA(const unsigned char* d, size_t size, zuDecodedImage& out)
+{
+    TgaHeader h;
+    if (!readTgaHeader(d, size, h, out.error)) return false;
+    size_t at = kTgaHeaderBytes + h.idLength;
+    std::vector<uint8_t> palette, raw;
+    unsigned bpp = 0;
+    if (!readTgaPalette(d, size, h, at, palette, out.error) || !tgaPixelFormat(h, bpp, out) ||
+        !readTgaPixels(d, size, at, h, bpp, raw, out.error))
+        return false;
+    placeTgaPixels(h, raw, bpp, out);
     out.palette = std::move(palette);
-    if (out.format == ZU_GFX_TEXTURE_FORMAT_X_8 && out.palette.size() < 4 * 256)
-        out.palette.resize(4 * 256, 0);
+    if (out.format == ZU_GFX_TEXTURE_FORMAT_X_8 && out.palette.size() < 4 * kTgaPaletteEntries)
+        out.palette.resize(4 * kTgaPaletteEntries, 0);
     return true;
 }
 
