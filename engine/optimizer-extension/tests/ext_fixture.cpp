@@ -1,6 +1,6 @@
 #include "ext_fixture.h"
 
-#include <filesystem>
+#include <algorithm>
 #include <random>
 
 namespace exttest {
@@ -24,26 +24,6 @@ zuSmartPointer<Qel::Opt::zuDefaultManager> newManager()
     // The passes' messages are printed (tests capture them).
     m->getLogInterface()->setVerbose(true);
     return m;
-}
-
-std::unique_ptr<zuRegistry> script(const std::string& text)
-{
-    auto r = std::make_unique<zuRegistry>();
-    EXPECT_TRUE(r->loadFromText(text.c_str()));
-    return r;
-}
-
-TempDir::TempDir()
-{
-    std::random_device rd;
-    path = (std::filesystem::temp_directory_path() / ("zuoptext_" + std::to_string(rd()))).string();
-    std::filesystem::create_directories(path);
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
 }
 
 zuSmartPointer<zuImage> uniformImage(int width, int height, const char* name, uint32_t rgba)

@@ -1,5 +1,6 @@
 // Helpers shared by the extension passes' tests: registration, a default
-// manager, scripts from text, captured output, temporary folders, images.
+// manager, configured passes, scene files, images (the engine-wide helpers
+// come from zutest).
 #pragma once
 
 #include <zuoptext/zuOptExtension.h>
@@ -7,6 +8,10 @@
 #include <zucore/zuImage.h>
 #include <zucore/zuRegistry.h>
 #include <zusg/zuSg.h>
+#include <zutest/TempFolder.h>
+#include <zutest/captured.h>
+#include <zutest/make.h>
+#include <zutest/script.h>
 
 #include <gtest/gtest.h>
 
@@ -23,25 +28,23 @@ using Qel::Gfx::zuImage;
 using Qel::Sg::zuGeometry;
 using Qel::Sg::zuGroup;
 using Qel::Sg::zuNode;
+using zutest::captured;
+using zutest::script;
+using zutest::TempFolder;
 
 // Registers the scene graph's, libZUOpt's and the extension's classes (once).
 void registerAll();
 
+// zutest::make, once the classes are registered.
 template <class T> zuSmartPointer<T> make(const char* name = nullptr)
 {
     registerAll();
-    zuSmartPointer<T> p = zuAdopt(T::_instantiate());
-    if constexpr (std::is_base_of_v<Qel::Core::zuNamedObject, T>)
-        if (name) p->setName(name);
-    return p;
+    return zutest::make<T>(name);
 }
 
 // A default manager whose pass list holds every registered pass and whose
 // log prints.
 zuSmartPointer<Qel::Opt::zuDefaultManager> newManager();
-
-// A registry loaded from text.
-std::unique_ptr<zuRegistry> script(const std::string& text);
 
 // A pass of class T created and wired by a default manager, configured from
 // section 1 of `scriptText` (autoConfigure, then configure); the manager is
@@ -64,23 +67,6 @@ zuSmartPointer<T> configuredPass(const std::string& scriptText,
     if (configured) *configured = ok;
     return pass;
 }
-
-// Runs `fn` with the standard output captured; answers the output.
-template <class Fn> std::string captured(Fn fn)
-{
-    testing::internal::CaptureStdout();
-    fn();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
-
-// A folder of its own under the system's temporary folder, removed after.
-struct TempDir {
-    std::string path;
-    TempDir();
-    ~TempDir();
-    std::string file(const std::string& name) const { return path + "/" + name; }
-};
 
 // Writes a ZUB file holding one scene info named `infoName` with `scene` as
 // its graph; false when it could not be written.

@@ -143,10 +143,10 @@ TEST(ImageExternal, PngFileNames)
 
 TEST(ImageExternal, NumberedNamesAreClaimedExclusively)
 {
-    TempDir dir;
+    TempFolder dir;
     std::ofstream(dir.file("wood.png")) << "taken";
     std::string name = "wood.png";
-    ASSERT_TRUE(zuImageExternal::claimUniqueFileName(dir.path, name));
+    ASSERT_TRUE(zuImageExternal::claimUniqueFileName(dir.path().string(), name));
     EXPECT_EQ(name, "wood0001.png");
     EXPECT_TRUE(fs::exists(dir.file("wood0001.png")));
     // A name that looks free but cannot be created (here a dangling link,
@@ -154,19 +154,19 @@ TEST(ImageExternal, NumberedNamesAreClaimedExclusively)
     // number; nothing is written through the link.
     fs::create_symlink(dir.file("elsewhere.png"), dir.file("wood0002.png"));
     name = "wood.png";
-    ASSERT_TRUE(zuImageExternal::claimUniqueFileName(dir.path, name));
+    ASSERT_TRUE(zuImageExternal::claimUniqueFileName(dir.path().string(), name));
     EXPECT_EQ(name, "wood0003.png");
     EXPECT_FALSE(fs::exists(dir.file("elsewhere.png")));
 }
 
 TEST(ImageExternal, SavesNumberedAndDefaultNamesWithEntries)
 {
-    TempDir dir;
+    TempFolder dir;
     fs::create_directories(dir.file("images"));
     std::ofstream(dir.file("images/wood.png")) << "taken";
     zuSmartPointer<zuImage> wood = named(photoImage(16, 8, 1), "c:/tex/wood.tga");
     zuSmartPointer<zuImage> unnamed = named(photoImage(8, 8, 2), "");
-    PassRun r = makePass("imageSubDirectory = images\n", dir.path);
+    PassRun r = makePass("imageSubDirectory = images\n", dir.path().string());
     ASSERT_TRUE(r.configured) << r.output;
     const std::string out = r.run(geometryWith({wood, unnamed}));
     EXPECT_NE(out.find("saving image file <wood0001.png>\n"), std::string::npos) << out;
@@ -204,9 +204,9 @@ TEST(ImageExternal, EntryFlags)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        TempFolder dir;
         fs::create_directories(dir.file("png"));
-        PassRun r = makePass(std::string("imageSubDirectory = png\n") + c.keys, dir.path);
+        PassRun r = makePass(std::string("imageSubDirectory = png\n") + c.keys, dir.path().string());
         ASSERT_TRUE(r.configured);
         // An entry of another image, made before the run.
         zuSmartPointer<zuExternalImageEntry> earlier = make<zuExternalImageEntry>();
@@ -225,7 +225,7 @@ TEST(ImageExternal, EntryFlags)
 
 TEST(ImageExternal, MissingFolderRefusesConfigure)
 {
-    TempDir dir;
+    TempFolder dir;
     std::ofstream(dir.file("file")) << "not a folder";
     struct Case {
         const char* keys;
@@ -238,7 +238,7 @@ TEST(ImageExternal, MissingFolderRefusesConfigure)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        PassRun r = makePass(c.keys, dir.path);
+        PassRun r = makePass(c.keys, dir.path().string());
         EXPECT_FALSE(r.configured);
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
     }
@@ -246,9 +246,9 @@ TEST(ImageExternal, MissingFolderRefusesConfigure)
 
 TEST(ImageExternal, FailedSaveLeavesTheImageInside)
 {
-    TempDir dir;
+    TempFolder dir;
     fs::create_directories(dir.file("png"));
-    PassRun r = makePass("imageSubDirectory = png\n", dir.path);
+    PassRun r = makePass("imageSubDirectory = png\n", dir.path().string());
     ASSERT_TRUE(r.configured);
     // An image without pixels cannot be saved.
     zuSmartPointer<zuImage> empty = make<zuImage>("empty.tga");
@@ -322,10 +322,10 @@ TEST(ImageExternal, ManyImagesKeepTheOrderOfOneAfterTheOther)
     EXPECT_NE(expected.find("<empty.png> failed\nsaving image file <empty.png>\n"), std::string::npos)
         << "the failing image is visited first";
 
-    TempDir dir;
+    TempFolder dir;
     fs::create_directories(dir.file("png"));
     std::ofstream(dir.file("png/tex3.png")) << "taken";
-    PassRun r = makePass("imageSubDirectory = png\n", dir.path);
+    PassRun r = makePass("imageSubDirectory = png\n", dir.path().string());
     ASSERT_TRUE(r.configured);
     EXPECT_EQ(r.run(scene), expected);
     for (const auto& image : images) {
@@ -399,7 +399,7 @@ TEST(PngEncodingsAhead, HandsOutEncodingsInTheOrderAskedFor)
 
 TEST(ImageExternal, OptimizedFileRefersToPngsAndReadsBackEqualPixels)
 {
-    TempDir dir;
+    TempFolder dir;
     fs::create_directories(dir.file("images"));
     zuSmartPointer<zuImage> originals[] = {named(photoImage(64, 32, 1), "c:/tex/wood.tga"),
                                            named(photoImage(32, 32, 2), ""),
@@ -455,7 +455,7 @@ TEST(ImageExternal, OptimizedFileRefersToPngsAndReadsBackEqualPixels)
 
 TEST(ImageExternal, LevelFileWithExternalPngLoadsThroughCreateLod)
 {
-    TempDir dir;
+    TempFolder dir;
     fs::create_directories(dir.file("lod1/tex"));
     zuSmartPointer<zuImage> image = named(photoImage(8, 4, 7), "wheel.png");
     ASSERT_TRUE(image->saveAsPNG(dir.file("lod1/tex/wheel.png").c_str()));
@@ -480,7 +480,7 @@ TEST(ImageExternal, LevelFileWithExternalPngLoadsThroughCreateLod)
         zuSmartPointer<zuCreateLod> pass = configuredPass<zuCreateLod>(
             "[OPTIMIZATION1]\nname = zuCreateLod\nlodCount = 1\ndirectory1 = lod1\n", manager, registry);
         ASSERT_TRUE(pass);
-        manager->getOptInterface()->setFilePath(dir.path.c_str());
+        manager->getOptInterface()->setFilePath(dir.path().c_str());
         EXPECT_TRUE(pass->apply(root));
     });
     auto* lod = Qel::Sg::zuLod::dynamicCast(scene->getChild(0));

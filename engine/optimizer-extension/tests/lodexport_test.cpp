@@ -71,14 +71,14 @@ std::string childNames(const zuGroup* g)
 
 TEST(CreateLod, LevelsFromFilesWithEvenRanges)
 {
-    TempDir dir;
+    TempFolder dir;
     writeLevel(dir.file("lod1/wheel.zub"), make<zuGroup>("wheelHigh"));
     // A scene info as the file's root: its graph is the level.
     zuSmartPointer<Qel::Sg::zuSceneInfo> info = make<Qel::Sg::zuSceneInfo>("levelScene");
     info->setSceneGraph(make<zuGroup>("wheelLow"));
     writeLevel(dir.file("lod3/wheel.zub"), info);
     zuSmartPointer<zuNode> root = sceneWith("wheel");
-    LodRun r = runLod("lodCount = 3\ndirectory1 = lod1\ndirectory3 = lod3\n", dir.path, root);
+    LodRun r = runLod("lodCount = 3\ndirectory1 = lod1\ndirectory3 = lod3\n", dir.path().string(), root);
     ASSERT_TRUE(r.configured) << r.output;
     zuGroup* scene = zuGroup::dynamicCast(root.get());
     auto* lod = Qel::Sg::zuLod::dynamicCast(scene->getChild(0));
@@ -97,9 +97,9 @@ TEST(CreateLod, LevelsFromFilesWithEvenRanges)
 
 TEST(CreateLod, RangeKeysAndRepeatedConfiguration)
 {
-    TempDir dir;
+    TempFolder dir;
     zuSmartPointer<zuNode> root = sceneWith("box");
-    LodRun r = runLod("lodCount = 2\nlodMin = 0\nlodMax = 100\nrange1 = 5\n", dir.path, root);
+    LodRun r = runLod("lodCount = 2\nlodMin = 0\nlodMax = 100\nrange1 = 5\n", dir.path().string(), root);
     ASSERT_TRUE(r.configured);
     // Configuring again reads the lists afresh.
     r.pass->setLodCount(2);
@@ -111,7 +111,7 @@ TEST(CreateLod, RangeKeysAndRepeatedConfiguration)
     EXPECT_FALSE(r.pass->hasLodDirectory(0));
 
     zuSmartPointer<zuNode> other = sceneWith("box");
-    LodRun none = runLod("lodCount = 0\n", dir.path, other);
+    LodRun none = runLod("lodCount = 0\n", dir.path().string(), other);
     EXPECT_FALSE(none.configured);
     EXPECT_TRUE(zuGeometry::dynamicCast(zuGroup::dynamicCast(other.get())->getChild(0)));
 }
@@ -120,13 +120,13 @@ TEST(CreateLod, RangeKeysAndRepeatedConfiguration)
 // records, which stay whole as the lists grow and are released.
 TEST(CreateLod, ManyLevelsAreKeptAndReleased)
 {
-    TempDir dir;
+    TempFolder dir;
     writeLevel(dir.file("l7/pole.zub"), make<zuGroup>("poleFar"));
     for (const char* count : {"5", "9"}) {
         SCOPED_TRACE(count);
         zuSmartPointer<zuNode> root = sceneWith("pole");
         LodRun r = runLod(std::string("lodCount = ") + count + "\ndirectory2 = l2\ndirectory7 = l7\n",
-                          dir.path, root);
+                          dir.path().string(), root);
         ASSERT_TRUE(r.configured) << r.output;
         auto* lod = Qel::Sg::zuLod::dynamicCast(zuGroup::dynamicCast(root.get())->getChild(0));
         ASSERT_NE(lod, nullptr);
@@ -143,11 +143,11 @@ TEST(CreateLod, ManyLevelsAreKeptAndReleased)
 // A level count beyond kMaxLodLevels is refused before any list grows.
 TEST(CreateLod, CountBeyondTheLevelLimitIsRefused)
 {
-    TempDir dir;
+    TempFolder dir;
     for (const char* count : {"65", "2147483647"}) {
         SCOPED_TRACE(count);
         zuSmartPointer<zuNode> root = sceneWith("pole");
-        LodRun r = runLod(std::string("lodCount = ") + count + "\n", dir.path, root);
+        LodRun r = runLod(std::string("lodCount = ") + count + "\n", dir.path().string(), root);
         EXPECT_FALSE(r.configured);
         EXPECT_NE(r.output.find(std::string("lodCount asks for ") + count +
                                 " levels, more than the 64 a level-of-detail node takes"),
@@ -160,7 +160,7 @@ TEST(CreateLod, CountBeyondTheLevelLimitIsRefused)
 
 TEST(CreateLod, BadLevelFilesLeaveEmptyLevels)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("lod/tree.zub");
     struct Case {
         const char* name;
@@ -180,7 +180,7 @@ TEST(CreateLod, BadLevelFilesLeaveEmptyLevels)
         fs::create_directories(dir.file("lod"));
         c.write();
         zuSmartPointer<zuNode> root = sceneWith("tree");
-        LodRun r = runLod("lodCount = 2\ndirectory1 = lod\ndirectory2 = lod\n", dir.path, root);
+        LodRun r = runLod("lodCount = 2\ndirectory1 = lod\ndirectory2 = lod\n", dir.path().string(), root);
         EXPECT_NE(r.output.find(std::string(c.says) + path + "\n"), std::string::npos) << r.output;
         auto* lod = Qel::Sg::zuLod::dynamicCast(zuGroup::dynamicCast(root.get())->getChild(0));
         ASSERT_NE(lod, nullptr);
@@ -191,14 +191,14 @@ TEST(CreateLod, BadLevelFilesLeaveEmptyLevels)
 
 TEST(CreateLod, UnsafeNodeNamesReadNoFile)
 {
-    TempDir dir;
+    TempFolder dir;
     // A file that "../evil" under folder lod would reach.
     writeLevel(dir.file("evil.zub"), make<zuGroup>("escaped"));
     writeLevel(dir.file("lod/evil.zub"), make<zuGroup>("inside"));
     for (const char* name : {"../evil", "lod/evil", "a\\b", "..", "."}) {
         SCOPED_TRACE(name);
         zuSmartPointer<zuNode> root = sceneWith(name);
-        LodRun r = runLod("lodCount = 1\ndirectory1 = lod\n", dir.path, root);
+        LodRun r = runLod("lodCount = 1\ndirectory1 = lod\n", dir.path().string(), root);
         auto* lod = Qel::Sg::zuLod::dynamicCast(zuGroup::dynamicCast(root.get())->getChild(0));
         ASSERT_NE(lod, nullptr);
         EXPECT_EQ(childNames(lod), "-");
@@ -233,14 +233,14 @@ ExportRun makeExport(const std::string& keys, const std::string& folder)
 
 TEST(ExportGeometry, WritesEachGeometryAndRecordsItsExternalEntry)
 {
-    TempDir dir;
+    TempFolder dir;
     fs::create_directories(dir.file("geo"));
     zuSmartPointer<zuGroup> scene = make<zuGroup>("scene");
     zuSmartPointer<zuGeometry> wheel = make<zuGeometry>("wheel");
     scene->appendChild(wheel);
     scene->appendChild(make<zuNode>("light"));
     zuSmartPointer<zuNode> root(scene.get());
-    ExportRun r = makeExport("subDirectory = geo\n", dir.path);
+    ExportRun r = makeExport("subDirectory = geo\n", dir.path().string());
     r.output = r.run(root);
     ASSERT_TRUE(fs::exists(dir.file("geo/wheel.zub"))) << r.output;
     Qel::Core::zuExternalDirEntry* entry = r.optInterface()->getExternalEntry(wheel);
@@ -293,13 +293,13 @@ TEST(ExportGeometry, PathsAndSelection)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        TempFolder dir;
         fs::create_directories(dir.file("sub"));
         zuSmartPointer<zuGroup> scene = make<zuGroup>("scene");
         zuSmartPointer<zuGeometry> geometry = make<zuGeometry>(c.node);
         scene->appendChild(geometry);
         zuSmartPointer<zuNode> root(scene.get());
-        ExportRun r = makeExport(c.keys, dir.path + "/sub");
+        ExportRun r = makeExport(c.keys, dir.path().string() + "/sub");
         const std::string out = r.run(root);
         EXPECT_NE(out.find(c.says), std::string::npos) << out;
         EXPECT_EQ(r.optInterface()->getExternalEntry(geometry) != nullptr, c.file != nullptr);
@@ -316,7 +316,7 @@ TEST(ExportGeometry, OptimizedSceneReadsBackWithTheExportedGeometry)
 {
     // A scene file optimized by a script that exports its geometry: the
     // written scene refers to geo/wheel.zub, and reading it loads that file.
-    TempDir dir;
+    TempFolder dir;
     fs::create_directories(dir.file("geo"));
     zuSmartPointer<zuGroup> scene = make<zuGroup>("body");
     scene->appendChild(make<zuGeometry>("wheel"));
@@ -349,7 +349,7 @@ TEST(ExportGeometry, OptimizedSceneReadsBackWithTheExportedGeometry)
 
 TEST(ExportGeometry, FileReferencesOutsideTheFolderAreNotFollowed)
 {
-    TempDir dir;
+    TempFolder dir;
     fs::create_directories(dir.file("scene"));
     // A file the reference would reach by leaving the scene's folder.
     writeLevel(dir.file("evil.zub"), make<zuGeometry>("evil"));

@@ -113,7 +113,7 @@ TEST(Mipmap, OneByOneImageKeepsOneLevelAndItsFormat)
 
 TEST(Mipmap, IncludeAndExcludeListsChooseImagesByFileName)
 {
-    TempDir dir;
+    TempFolder dir;
     std::ofstream(dir.file("list.txt")) << "# images\nsomewhere/wood.png\n\n";
     const std::string listKey = "imageListFilename = " + dir.file("list.txt") + "\n";
     struct Case {

@@ -66,13 +66,13 @@ TEST(OptimizeActorAnimations, ADatabaseWithoutSkeletonsKeepsItsTracks)
     AnimatedCharacters c;
     c.database->getSkeletonList()->removeAll();
     auto p = pass<zuOptimizeActorAnimations>();
-    CapturedReports reports;
+    ReportRecorder reports;
     EXPECT_TRUE(p->applyInfo(c.database));
     EXPECT_EQ(c.walk->getTrackCount(), 5);
     EXPECT_EQ(c.wave->getTrackCount(), 3);
-    EXPECT_NE(CapturedReports::all().find("animation database \"Hero\" has no skeleton: its tracks are kept"),
+    EXPECT_NE(reports.all().find("animation database \"Hero\" has no skeleton: its tracks are kept"),
               std::string::npos)
-        << CapturedReports::all();
+        << reports.all();
 }
 
 TEST(OptimizeActorAnimations, AnswersFalseForOtherInfos)

@@ -5,7 +5,7 @@
 #include "opt_fixture.h"
 #include "skinned_character.h"
 
-#include <zucore/zuReport.h>
+#include <zutest/ReportRecorder.h>
 
 namespace optest {
 namespace {
@@ -15,18 +15,7 @@ using Qel::Sg::zuJoint;
 using Qel::Sg::zuTransform;
 using skinned::ActorCharacter;
 
-// Collects the reports made while it lives and keeps them off the output.
-struct Reports {
-    static inline std::vector<std::string> texts;
-    Qel::Core::zuReportHandler previous;
-    Reports() : previous(Qel::Core::zuSetReportHandler(&handle)) { texts.clear(); }
-    ~Reports() { Qel::Core::zuSetReportHandler(previous); }
-    static int handle(int, const char* message)
-    {
-        texts.emplace_back(message);
-        return 0;
-    }
-};
+using zutest::ReportRecorder;
 
 // A default manager whose loaded file holds these infos.
 zuSmartPointer<zuDefaultManager> managerWithInfos(std::initializer_list<Qel::Core::zuInfo*> infos)
@@ -172,17 +161,18 @@ TEST(ActorSkinGraphs, AnActorWithoutAppearanceOrSkinIsSkippedWithAWarning)
     c.scene->appendChild(bare);
     c.scene->appendChild(skinless);
     auto manager = newManager();
-    Reports reports;
+    ReportRecorder reports;
     for (const char* name : {"zuExposeActorSkinGraphs", "zuHideActorSkinGraphs"}) {
         auto pass = manager->getOptInterface()->createOptBase(zuStringRef(name));
         EXPECT_TRUE(pass->applyInfo(c.sceneInfo)) << name;
     }
     EXPECT_EQ(c.skin->getSkinnedGraph(), c.skinGraph.get());
     EXPECT_EQ(skinless->getChildCount(), 1);
-    ASSERT_EQ(reports.texts.size(), 4u);
-    EXPECT_NE(reports.texts[0].find("actor \"bare\" has no appearance"), std::string::npos)
-        << reports.texts[0];
-    EXPECT_NE(reports.texts[1].find("actor \"skinless\" has no skin"), std::string::npos) << reports.texts[1];
+    ASSERT_EQ(reports.texts().size(), 4u);
+    EXPECT_NE(reports.texts()[0].find("actor \"bare\" has no appearance"), std::string::npos)
+        << reports.texts()[0];
+    EXPECT_NE(reports.texts()[1].find("actor \"skinless\" has no skin"), std::string::npos)
+        << reports.texts()[1];
 }
 
 TEST(ActorSkinGraphs, NestedScriptRunsBetweenExposeAndHide)
@@ -199,7 +189,7 @@ TEST(ActorSkinGraphs, NestedScriptRunsBetweenExposeAndHide)
     auto manager = managerWithInfos({c.sceneInfo, c.database, c.actorInfo, disabledBefore});
     zuOptInterface* opt = manager->getOptInterface();
     opt->disableInfo(disabledBefore);
-    TempDir dir;
+    TempFolder dir;
     {
         FILE* f = std::fopen(dir.file("nested.ini").c_str(), "w");
         ASSERT_NE(f, nullptr);
@@ -237,7 +227,7 @@ TEST(ActorSkinGraphs, ANestedScriptThatRunsItselfStopsAtTheNestingLimit)
 {
     ActorCharacter c;
     auto manager = managerWithInfos({c.sceneInfo, c.database, c.actorInfo});
-    TempDir dir;
+    TempFolder dir;
     const std::string self = "[OPTIMIZE]\noptimizationCount = 1\nhierarchyCheck = false\n"
                              "[OPTIMIZATION1]\nname = zuOptimizeActorSkinsInScenes\nfileName = " +
                              dir.file("self.ini") + "\n";
@@ -326,16 +316,16 @@ TEST(RemoveJoints, IndicesBeyondTheMatrixListAndGeometryWithoutAListAddNothing)
     // Skinned geometry outside any matrix list naming every index.
     auto loose = ActorCharacter::skinnedTriangles("loose", 2);
     c.scene->appendChild(loose);
-    Reports reports;
+    ReportRecorder reports;
     auto used = zuRemoveJoints::collectUsedMatrices(c.scene);
     EXPECT_EQ(used.size(), 3u);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(std::find(used.begin(), used.end(), c.joints[size_t(i)]->getBlendingMatrix()) !=
                     used.end());
-    ASSERT_EQ(reports.texts.size(), 1u);
-    EXPECT_NE(reports.texts[0].find("geometry \"body\": blend indices beyond its 4 blending matrices"),
+    ASSERT_EQ(reports.texts().size(), 1u);
+    EXPECT_NE(reports.texts()[0].find("geometry \"body\": blend indices beyond its 4 blending matrices"),
               std::string::npos)
-        << reports.texts[0];
+        << reports.texts()[0];
 }
 
 TEST(RemoveJoints, AJointAtTheRootIsReplacedInTheHolder)

@@ -235,13 +235,6 @@ std::string matrixText(const zuMatrix44f& m)
 
 } // namespace
 
-std::string CapturedReports::all()
-{
-    std::string joined;
-    for (const std::string& t : texts) joined += t + "\n";
-    return joined;
-}
-
 zuVec3f hipsTranslation(int k) { return zuVec3f(0.0f, 1.0f + 0.1f * float(k % 2), 0.2f * float(k)); }
 
 zuQuaternionf turn(float degrees, const zuVec3f& axis)

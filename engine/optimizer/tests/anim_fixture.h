@@ -26,10 +26,10 @@
 // them with the database; scene info "sceneInfo" holds the scene.
 #pragma once
 
-#include <zucore/zuReport.h>
 #include <zusg/zuActor.h>
 #include <zusg/zuSceneInfo.h>
 #include <zusg/zuSg.h>
+#include <zutest/ReportRecorder.h>
 
 #include <gtest/gtest.h>
 
@@ -94,21 +94,7 @@ struct AnimatedCharacters {
 };
 
 // Collects the reports made while it lives and keeps them off the output.
-struct CapturedReports {
-    static inline std::vector<std::string> texts;
-    Qel::Core::zuReportHandler previous;
-    CapturedReports() : previous(Qel::Core::zuSetReportHandler(&handle)) { texts.clear(); }
-    ~CapturedReports() { Qel::Core::zuSetReportHandler(previous); }
-    CapturedReports(const CapturedReports&) = delete;
-    CapturedReports& operator=(const CapturedReports&) = delete;
-    static int handle(int, const char* message)
-    {
-        texts.emplace_back(message);
-        return 0;
-    }
-    // The reports joined by new lines.
-    static std::string all();
-};
+using zutest::ReportRecorder;
 
 // What a character looks like at one time: the world matrix of every bone
 // by name and the world positions of the skin's vertices (blended ones in

@@ -180,14 +180,14 @@ TEST(ConvertAnimationsToCompressedSequences, KeysBeyondTheTimeCodesStayUncompres
     AnimatedCharacters c;
     zuTransformSequence1_5* spine = AnimatedCharacters::sequenceOf(c.walk, "spine");
     spine->setTimeAsLong(4, 300 * kSecond);
-    CapturedReports reports;
+    ReportRecorder reports;
     auto p = trackPass();
     ASSERT_TRUE(p->applyInfo(c.sceneInfo));
     EXPECT_EQ(AnimatedCharacters::sequenceOf(c.walk, "spine"), spine);
     EXPECT_NE(compressedOf(c.walk, "hips"), nullptr);
-    EXPECT_NE(CapturedReports::all().find("track \"spine\": key 4 lies at 300.000 s, beyond the +-274.9 s"),
+    EXPECT_NE(reports.all().find("track \"spine\": key 4 lies at 300.000 s, beyond the +-274.9 s"),
               std::string::npos)
-        << CapturedReports::all();
+        << reports.all();
 }
 
 TEST(ConvertAnimationsToCompressedSequences, ListEqualityComparesCountsAndValues)

@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ConvertPass, ConfigureReadsTheKeys)
 {
-    TempDir dir;
+    TempFolder dir;
     {
         std::ofstream list(dir.file("list.txt"));
         list << "textures/a.png\n# comment\nb.png\n";

@@ -321,16 +321,15 @@ TEST(RemoveCenterOfRotation, ATrackWithoutABoneKeepsItsCentreWithAMessage)
     AnimatedCharacters c;
     zuTransformSequence1_5* tail = AnimatedCharacters::sequenceOf(c.walk, "tail");
     tail->setCenterOfRotation(zuVec3f(0, 1, 0));
-    CapturedReports reports;
+    ReportRecorder reports;
     auto p = corPass();
     EXPECT_TRUE(p->applyInfo(c.database));
     EXPECT_EQ(tail->getCenterOfRotation(), zuVec3f(0, 1, 0));
     EXPECT_EQ(c.skeleton->getBoneCount(), 5);
     EXPECT_EQ(c.walk->getTrackCount(), 5);
-    EXPECT_NE(
-        CapturedReports::all().find("track \"tail\" of animation \"Walk\" drives no bone of a skeleton"),
-        std::string::npos)
-        << CapturedReports::all();
+    EXPECT_NE(reports.all().find("track \"tail\" of animation \"Walk\" drives no bone of a skeleton"),
+              std::string::npos)
+        << reports.all();
     EXPECT_FALSE(p->applyInfo(c.actorInfo));
 }
 

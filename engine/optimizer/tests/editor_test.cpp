@@ -19,7 +19,7 @@ constexpr int kSettings = Qel::Core::zuRegistry::kSectionOptimizer;
 
 // The editor setting for the time of a test.
 struct EditorSetting {
-    TempDir dir;
+    TempFolder dir;
     explicit EditorSetting(const char* program, const char* timeout = nullptr)
     {
         ZezCore::getGlobalRegistry()->setValue(kSettings, zuPhotoshopScript::kEditorKey, program);

@@ -32,7 +32,7 @@ const char* const kDescription = "[Interface]\nsection = Plain\n\n"
 struct Internalize : ::testing::Test {
     zuSmartPointer<zuDefaultManager> manager;
     zuSmartPointer<zuInternalizeShader> pass;
-    TempDir folder;
+    TempFolder folder;
     std::string previousFolder;
 
     void SetUp() override
@@ -45,7 +45,7 @@ struct Internalize : ::testing::Test {
         std::ofstream(folder.file("notes.txt")) << "kept inside the scene\n";
         zuRegistry* r = ZezCore::getGlobalRegistry();
         r->getValue(r->findSection("Shaders", true), "shaderFilePath", previousFolder);
-        useFolder(folder.path);
+        useFolder(folder.path().string());
     }
     void TearDown() override { useFolder(previousFolder); }
     static void useFolder(const std::string& path)
@@ -96,8 +96,8 @@ TEST_F(Internalize, AWrittenSceneConfiguresItsShaderWithoutTheShaderFolder)
     std::string bytes;
     ASSERT_EQ(file->writeToMemory(bytes), 1);
 
-    TempDir empty;
-    useFolder(empty.path);
+    TempFolder empty;
+    useFolder(empty.path().string());
     auto in = make<Qel::Core::zuZUBFile>();
     ASSERT_EQ(in->readFromMemory(bytes.data(), bytes.size()), 1) << in->getLastError();
     auto* read = zuInterpretedShader::dynamicCast(in->getRoot(0));

@@ -354,7 +354,7 @@ TEST(MacroRun, ListsStartAfreshEachRun)
 
 TEST(MacroPages, SectionSaysWhichImagesArePaged)
 {
-    TempDir dir;
+    TempFolder dir;
     {
         std::ofstream ini(dir.file("pages.ini"));
         ini << "[pages]\na.png = true\nb.png = false\n[other]\n";
@@ -388,10 +388,10 @@ TEST(MacroPages, SectionSaysWhichImagesArePaged)
 
 TEST(MacroPages, SavedPngIsReadByIdentifyAtTheMacroSize)
 {
-    TempDir dir;
+    TempFolder dir;
     MacroScene scene;
     for (int i = 0; i < 4; ++i) scene.add(("t" + std::to_string(i) + ".png").c_str(), 64, 64);
-    zuSmartPointer<zuGenerateMacroTexture> pass = newMacroPass(dir.path.c_str());
+    zuSmartPointer<zuGenerateMacroTexture> pass = newMacroPass(dir.path().c_str());
     pass->setOutputTextureName("generatedTexture.png");
     run(pass, scene);
     const std::string path = dir.file("generatedTexture.png");

@@ -1,8 +1,5 @@
 #include "opt_fixture.h"
 
-#include <filesystem>
-#include <random>
-
 namespace optest {
 
 std::vector<std::string> zuTestWalkPass::visits;
@@ -79,19 +76,6 @@ void registerTestClasses()
     zuTestCancellingInterface::zezRegister();
     zuTestCancelAfterInterface::zezRegister();
     zuTestNamedLock::zezRegister();
-}
-
-TempDir::TempDir()
-{
-    std::random_device rd;
-    path = (std::filesystem::temp_directory_path() / ("zuopt_test_" + std::to_string(rd()))).string();
-    std::filesystem::create_directories(path);
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
 }
 
 } // namespace optest

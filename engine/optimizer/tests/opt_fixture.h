@@ -1,11 +1,17 @@
 // Helpers shared by the optimizer tests: graphs written as text, test-only
-// pass classes, scripts held as strings, captured console output.
+// pass classes, scripts run by a manager (the engine-wide helpers come from
+// zutest).
 #pragma once
 
 #include <zuopt/zuOpt.h>
 
 #include <zucore/zuRegistry.h>
 #include <zusg/zuSg.h>
+#include <zutest/TempFolder.h>
+#include <zutest/captured.h>
+#include <zutest/make.h>
+#include <zutest/nodes.h>
+#include <zutest/script.h>
 
 #include <gtest/gtest.h>
 
@@ -27,14 +33,12 @@ using Qel::Core::zuSmartPointer;
 using Qel::Sg::zuGroup;
 using Qel::Sg::zuNode;
 using Qel::Sg::zuSceneInfo;
-
-template <class T> zuSmartPointer<T> make(const char* name = nullptr)
-{
-    zuSmartPointer<T> p = zuAdopt(T::_instantiate());
-    if constexpr (std::is_base_of_v<Qel::Core::zuNamedObject, T>)
-        if (name) p->setName(name);
-    return p;
-}
+using zutest::captured;
+using zutest::childNames;
+using zutest::make;
+using zutest::names;
+using zutest::script;
+using zutest::TempFolder;
 
 // A graph from text such as "r(a b(c) d)": a word is a node named by it; a
 // word followed by parentheses is a group holding the nodes inside. A word
@@ -95,14 +99,6 @@ private:
         return node;
     }
 };
-
-// Names of the nodes in order, joined by blanks.
-inline std::string names(const std::vector<zuNode*>& nodes)
-{
-    std::string out;
-    for (zuNode* n : nodes) out += (out.empty() ? "" : " ") + std::string(n ? n->getName() : "-");
-    return out;
-}
 
 // ---- test-only passes ------------------------------------------------------
 
@@ -247,23 +243,6 @@ inline zuSmartPointer<zuDefaultManager> newManager()
     return m;
 }
 
-// A registry loaded from text.
-inline std::unique_ptr<zuRegistry> script(const std::string& text)
-{
-    auto r = std::make_unique<zuRegistry>();
-    EXPECT_TRUE(r->loadFromText(text.c_str()));
-    return r;
-}
-
-// Runs `fn` with the standard output captured; answers the output.
-template <class Fn> std::string captured(Fn fn)
-{
-    testing::internal::CaptureStdout();
-    fn();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
-
 // Runs the script text with the manager's optimization manager on the graph
 // of `root` (which gets the resulting root) or, with no root given, on the
 // infos of the loaded file; answers the output, `result` the run's answer.
@@ -280,13 +259,5 @@ inline std::string runScript(zuDefaultManager* manager, const std::string& text,
     opt->setRegistry(nullptr);
     return out;
 }
-
-// A folder of its own under the system's temporary folder, removed after.
-struct TempDir {
-    std::string path;
-    TempDir();
-    ~TempDir();
-    std::string file(const std::string& name) const { return path + "/" + name; }
-};
 
 } // namespace optest

@@ -58,14 +58,6 @@ Answer call(zuItemInterface* items, const char* itemName, zuObject* target, cons
     return a;
 }
 
-std::string childNames(zuNode* node)
-{
-    std::vector<zuNode*> children;
-    if (auto* g = zuGroup::dynamicCast(node))
-        for (int i = 0; i < g->getChildCount(); ++i) children.push_back(g->getChild(i));
-    return names(children);
-}
-
 std::string parentNames(zuNode* node)
 {
     std::vector<zuNode*> parents;

@@ -167,27 +167,27 @@ TEST(Messages, QueuedUntilTheEndOfTheNextRun)
 
 TEST(FileNames, UniqueNamesAndFolders)
 {
-    TempDir dir;
+    TempFolder dir;
     Qel::Core::zuStringObj name("scene.zub");
-    EXPECT_TRUE(zuOptInterface::makeNameUnique(dir.path.c_str(), name));
+    EXPECT_TRUE(zuOptInterface::makeNameUnique(dir.path().c_str(), name));
     EXPECT_STREQ(name.c_str(), "scene.zub");
     std::ofstream(dir.file("scene.zub")) << "x";
     std::ofstream(dir.file("scene0001.zub")) << "x";
-    EXPECT_TRUE(zuOptInterface::makeNameUnique(dir.path.c_str(), name));
+    EXPECT_TRUE(zuOptInterface::makeNameUnique(dir.path().c_str(), name));
     EXPECT_STREQ(name.c_str(), "scene0002.zub");
     // A long extension stays part of the name.
     Qel::Core::zuStringObj longer("notes.json");
-    EXPECT_TRUE(zuOptInterface::makeNameUnique(dir.path.c_str(), longer));
+    EXPECT_TRUE(zuOptInterface::makeNameUnique(dir.path().c_str(), longer));
     EXPECT_STREQ(longer.c_str(), "notes.json");
 
-    EXPECT_TRUE(zuOptInterface::isFolderWritable(dir.path.c_str()));
+    EXPECT_TRUE(zuOptInterface::isFolderWritable(dir.path().c_str()));
     EXPECT_FALSE(zuOptInterface::isFolderWritable(dir.file("scene.zub").c_str()));
     EXPECT_FALSE(zuOptInterface::isFolderWritable(dir.file("missing").c_str()));
 }
 
 TEST(FileNames, AllNumbersTakenFails)
 {
-    TempDir dir;
+    TempFolder dir;
     std::ofstream(dir.file("f")) << "x";
     for (int i = 1; i < 10000; ++i) {
         char n[16];
@@ -195,7 +195,7 @@ TEST(FileNames, AllNumbersTakenFails)
         std::ofstream(dir.file(n)) << "";
     }
     Qel::Core::zuStringObj name("f");
-    EXPECT_FALSE(zuOptInterface::makeNameUnique(dir.path.c_str(), name));
+    EXPECT_FALSE(zuOptInterface::makeNameUnique(dir.path().c_str(), name));
     EXPECT_STREQ(name.c_str(), "f");
 }
 
@@ -221,7 +221,7 @@ void writeSceneFile(const std::string& path, const char* infoName, const char* n
 TEST(Files, LoadingAFileThatReferencesTwoFiles)
 {
     auto m = newManager();
-    TempDir dir;
+    TempFolder dir;
     Qel::Core::zuZUBResource* res = Qel::Core::zuZUBResource::getGlobal();
     writeSceneFile(dir.file("a.zub"), "infoA", "nodeA");
     writeSceneFile(dir.file("b.zub"), "infoB", "nodeB");
@@ -261,7 +261,7 @@ TEST(Files, LoadingAFileThatReferencesTwoFiles)
 TEST(Files, ReferenceCyclesAreRegisteredOnce)
 {
     registerTestClasses();
-    TempDir dir;
+    TempFolder dir;
     // Two loaded directories that name each other as referenced files cannot
     // be made by reading; a file info tree built by hand stands for one.
     auto top = make<zuFileInfo>("top");
@@ -277,7 +277,7 @@ TEST(Files, ReferenceCyclesAreRegisteredOnce)
 TEST(Files, WritingWithTwoSubFileInfos)
 {
     auto m = newManager();
-    TempDir dir;
+    TempFolder dir;
     zuOptInterface* oi = m->getOptInterface();
     zuFileInfo* file = oi->getFile();
     file->setName(dir.file("out.zub").c_str());
@@ -286,7 +286,7 @@ TEST(Files, WritingWithTwoSubFileInfos)
     const char* infoNames[2] = {"leftInfo", "rightInfo"};
     const char* roots[2] = {"left", "right"};
     for (int i = 0; i < 2; ++i) {
-        auto sub = make<zuFileInfo>((dir.path + "/sub/" + subNames[i]).c_str());
+        auto sub = make<zuFileInfo>((dir.path().string() + "/sub/" + subNames[i]).c_str());
         auto info = make<zuSceneInfo>(infoNames[i]);
         info->setSceneGraph(shared[roots[i]]);
         sub->getInfoList()->append(info);
@@ -331,7 +331,7 @@ TEST(Macro, ConfigureMessagesAndANestedRun)
 {
     auto m = newManager();
     m->getLogInterface()->setVerbose(true);
-    TempDir dir;
+    TempFolder dir;
     zuSmartPointer<zuOptBase> base = m->getOptInterface()->createOptBase(zuStringRef("zuMacroOpt"));
     auto* macro = static_cast<zuMacroOpt*>(base.get());
     ASSERT_NE(macro, nullptr);
@@ -366,7 +366,7 @@ TEST(Macro, ConfigureMessagesAndANestedRun)
 TEST(Macro, AScriptThatRunsItselfStopsAtTheDepthLimit)
 {
     auto m = newManager();
-    TempDir dir;
+    TempFolder dir;
     std::string self = dir.file("self.ini");
     std::ofstream(self) << "[OPTIMIZE]\noptimizationCount = 1\nhierarchyCheck = false\n"
                            "[OPTIMIZATION1]\nname = zuMacroOpt\nfileName = "

@@ -112,21 +112,6 @@ zuSmartPointer<zuImpGeometryShaderModule> shaderModule(zuImpGeometryBuilder2* bu
     return m;
 }
 
-std::vector<zuGeometry*> geometriesBelow(zuNode* node)
-{
-    std::vector<zuGeometry*> out;
-    std::vector<zuNode*> pending{node};
-    while (!pending.empty()) {
-        zuNode* n = pending.back();
-        pending.pop_back();
-        if (!n) continue;
-        if (zuGeometry* g = zuGeometry::dynamicCast(n)) out.push_back(g);
-        if (zuGroup* group = zuGroup::dynamicCast(n))
-            for (int i = group->getChildCount(); i-- > 0;) pending.push_back(group->getChild(i));
-    }
-    return out;
-}
-
 zuGeometryAttr* geometryAttr(zuGeometry* geometry)
 {
     return geometry ? zuGeometryAttr::dynamicCast(geometry->getGeometryAttr(0)) : nullptr;

@@ -40,8 +40,6 @@ zuSmartPointer<zuImpGeometryShaderModule> shaderModule(zuImpGeometryBuilder2* bu
 // ---- reading the result ----
 // The entries of an int list.
 std::vector<int> ints(const Qel::Core::zuIntList* list);
-// The geometry nodes below a node, in walk order.
-std::vector<zuGeometry*> geometriesBelow(zuNode* node);
 // The geometry attribute of a geometry (its first).
 zuGeometryAttr* geometryAttr(zuGeometry* geometry);
 // The positions the primitives use, through the index array when there is one.

@@ -118,21 +118,6 @@ std::string sceneWith(const std::string& nodes)
            "</visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#vs\"/></scene>";
 }
 
-std::vector<zuGeometry*> geometriesBelow(zuNode* node)
-{
-    std::vector<zuGeometry*> out;
-    std::vector<zuNode*> pending{node};
-    while (!pending.empty()) {
-        zuNode* n = pending.back();
-        pending.pop_back();
-        if (!n) continue;
-        if (zuGeometry* g = zuGeometry::dynamicCast(n)) out.push_back(g);
-        if (zuGroup* group = zuGroup::dynamicCast(n))
-            for (int i = group->getChildCount(); i-- > 0;) pending.push_back(group->getChild(i));
-    }
-    return out;
-}
-
 int trianglesBelow(zuNode* node)
 {
     int n = 0;

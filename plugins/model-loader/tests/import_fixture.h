@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include <zusg/zuSg.h>
+#include <zutest/nodes.h>
 
 #include "collada/ColladaDom.h"
 #include "collada/ColladaImporter.h"
@@ -67,7 +68,7 @@ std::string cubeGeometry(const std::string& id = "cube");
 std::string sceneWith(const std::string& nodes);
 
 // Every geometry node below the node, and the triangles of them.
-std::vector<Qel::Sg::zuGeometry*> geometriesBelow(Qel::Sg::zuNode* node);
+using zutest::geometriesBelow;
 int trianglesBelow(Qel::Sg::zuNode* node);
 // The names of the group's children.
 std::vector<std::string> childNames(Qel::Sg::zuNode* node);
