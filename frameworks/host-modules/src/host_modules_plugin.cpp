@@ -3,8 +3,8 @@
 // "AppModule", "NavigateModule", "LayerModule" and "InputPlugin" is a
 // module (nuvra::module::IModule) made by its creator; its component info
 // casts the module object to the host interface, the way the viewer's own
-// modules offer theirs. Built by nuvra_add_host_modules_plugin, in the
-// build of a layer that has the frameworks.
+// modules offer theirs. Built by nuvra_add_host_modules_plugin, into the
+// plug-in folder of the program or test that loads it.
 #include "brundle/plugin.h"
 #include "nuvra/modules/HostModuleIds.h"
 #include "nuvra/modules/RecordingApplicationContext.h"
