@@ -120,7 +120,7 @@ bool pngChunksWithinFile(const unsigned char* data, size_t size, uint64_t& image
 
 } // namespace
 
-bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out)
+bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out, unsigned char* changeable)
 {
     if (size < 8 || png_sig_cmp(data, 0, 8)) {
         out.error = "not a PNG file";
@@ -189,7 +189,8 @@ bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out)
     if (depth == 8 && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE &&
         (type == PNG_COLOR_TYPE_PALETTE || !trns) && readBytes >= kPngFrontBytes) {
         const zuPngRowsLayout layout{w, h, unsigned(channels), rowBytes, uint32_t(kMaxPngChunkBytes)};
-        zuReplaceBlock(out.block, zuReadPngRows(data, size, readBytes - kPngChunkHeaderBytes, layout));
+        zuReplaceBlock(out.block,
+                       zuReadPngRows(data, size, readBytes - kPngChunkHeaderBytes, layout, changeable));
         if (out.block._data) {
             png_destroy_read_struct(&png, &info, nullptr);
             return true;
@@ -613,12 +614,18 @@ void zuImage::setMaxDecodedBytes(size_t bytes) { maxDecodedBytes.store(bytes, st
 
 bool zuImage::loadFromMemory(const void* bytes, size_t size, const char* nameForType)
 {
+    return zuImageCodec::loadBytes(this, static_cast<const unsigned char*>(bytes), size, nameForType,
+                                   nullptr);
+}
+
+bool zuImageCodec::loadBytes(zuImage* img, const unsigned char* p, size_t size, const char* nameForType,
+                             unsigned char* changeable)
+{
     const std::string ext = lowerExtension(nameForType);
     zuDecodedImage dec;
-    const auto* p = static_cast<const unsigned char*>(bytes);
     bool ok;
     if (ext == "png")
-        ok = zuDecodePNG(p, size, dec);
+        ok = zuDecodePNG(p, size, dec, changeable);
     else if (ext == "jpg" || ext == "jpeg")
         ok = zuDecodeJPEG(p, size, dec);
     else if (ext == "tga")
@@ -628,7 +635,7 @@ bool zuImage::loadFromMemory(const void* bytes, size_t size, const char* nameFor
         dec.error = "unknown image file type";
     }
     if (ok && (dec.width <= 0 || dec.height <= 0 ||
-               dec.pixelBytes() != computeByteSize(dec.format, dec.width, dec.height))) {
+               dec.pixelBytes() != zuImage::computeByteSize(dec.format, dec.width, dec.height))) {
         ok = false;
         dec.error = "image without pixels";
     }
@@ -646,11 +653,11 @@ bool zuImage::loadFromMemory(const void* bytes, size_t size, const char* nameFor
                            dec.palette[4 * i + 3]);
     }
     if (dec.block._data)
-        zuImageCodec::adoptPixels(this, dec.format, dec.width, dec.height, dec.block);
-    else if (!zuImageCodec::setPixels(this, dec.format, dec.width, dec.height, dec.pixels))
+        adoptPixels(img, dec.format, dec.width, dec.height, dec.block);
+    else if (!setPixels(img, dec.format, dec.width, dec.height, dec.pixels))
         return false;
-    _order = ZU_GFX_IMAGE_ORDER_RGBA;
-    _clut = clut;
+    img->_order = ZU_GFX_IMAGE_ORDER_RGBA;
+    img->_clut = clut;
     return true;
 }
 
@@ -662,7 +669,7 @@ struct ImageFileBytes {
     std::unique_ptr<char[]> whole;
     std::string pieces;
     size_t size = 0;
-    const char* data() const { return whole ? whole.get() : pieces.data(); }
+    unsigned char* data() { return reinterpret_cast<unsigned char*>(whole ? whole.get() : pieces.data()); }
 };
 
 bool readImageFile(const char* fileName, ImageFileBytes& bytes)
@@ -695,7 +702,8 @@ bool zuImage::load(const char* fileName)
         zuReportError("cannot read image file \"%s\"", fileName ? fileName : "");
         return false;
     }
-    if (!loadFromMemory(bytes.data(), bytes.size, fileName)) return false;
+    // The bytes are the reader's own: they may change as the pixels are read.
+    if (!zuImageCodec::loadBytes(this, bytes.data(), bytes.size, fileName, bytes.data())) return false;
     _fileName = fileName;
     if (!hasName()) setName(zuImageUtils::getFileName(fileName).c_str());
     return true;

@@ -19,6 +19,12 @@ struct zuImageCodec {
     static bool setPixels(zuImage* img, int format, int w, int h, std::vector<uint8_t>& bytes);
     // The same, the image taking `block` itself (which is left empty).
     static void adoptPixels(zuImage* img, int format, int w, int h, Qel::Core::zuMemoryRef<uint8_t>& block);
+    // The image read from the bytes of a file, its type told by the
+    // extension of `nameForType`; `changeable`, when not null, is `bytes`
+    // itself, which the reader may then change. False (with a report) when
+    // the bytes cannot be read; the image is then as it was.
+    static bool loadBytes(zuImage* img, const unsigned char* bytes, size_t size, const char* nameForType,
+                          unsigned char* changeable);
 };
 
 // Decoded file content: the pixels in `pixels`, or (PNG) in `block`, pixel
@@ -39,7 +45,10 @@ struct zuDecodedImage {
     size_t pixelBytes() const { return block._data ? size_t(block._count) : pixels.size(); }
 };
 
-bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out);
+// `changeable`, when not null, is `data` itself, which the reader may then
+// change.
+bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out,
+                 unsigned char* changeable = nullptr);
 bool zuDecodeJPEG(const unsigned char* data, size_t size, zuDecodedImage& out);
 bool zuDecodeTGA(const unsigned char* data, size_t size, zuDecodedImage& out);
 bool zuEncodeJPEG(const zuDecodedImage& in, int quality, std::string& out);

@@ -4,6 +4,7 @@
 #include "gfx/blocks.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,9 @@ namespace Qel::Gfx {
 using Qel::Core::zuMemoryPool;
 using Qel::Core::zuMemoryRef;
 
+// The reader's steps, named apart from those of the other image files
+// (which may be compiled in one unit with these).
+namespace pngrows {
 namespace {
 
 constexpr size_t kChunkHeaderBytes = 8, kChunkCrcBytes = 4;
@@ -112,34 +116,116 @@ Bytes takeMemory(size_t bytes)
     return memory;
 }
 
-// The compressed stream: the data of the image chunks, whose CRCs are
-// checked on the way; points into the file when one chunk holds it all,
-// else into `gathered`. Null on a wrong CRC or when memory runs out.
-const unsigned char* gatherStream(const std::vector<Chunk>& chunks, size_t& streamBytes, Bytes& gathered)
-{
-    streamBytes = 0;
-    const Chunk* last = nullptr;
-    size_t withData = 0;
-    for (const Chunk& c : chunks) {
-        streamBytes += c.length;
-        if (c.length) ++withData, last = &c;
+// The compressed stream: the data of the image chunks, each chunk's CRC
+// checked before its data is used. One chunk's data is used where it lies;
+// the data of several is moved together within the file itself when the
+// caller lets the file change (and put back unless keepFile() is called), else
+// copied to memory of its own.
+class ImageStream {
+public:
+    ImageStream(const std::vector<Chunk>& chunks, const unsigned char* file, unsigned char* changeableFile)
+        : _chunks(chunks), _file(file), _changeable(changeableFile)
+    {}
+    ImageStream(const ImageStream&) = delete;
+    ImageStream& operator=(const ImageStream&) = delete;
+    ~ImageStream() { restore(); }
+
+    // False on a wrong CRC, an empty stream or when memory runs out (the
+    // file then as it was).
+    bool gather()
+    {
+        size_t withData = 0;
+        const Chunk* last = nullptr;
+        for (const Chunk& c : _chunks) {
+            _bytes += c.length;
+            if (c.length) ++withData, last = &c;
+        }
+        if (withData == 0) return false;
+        if (withData == 1) {
+            for (const Chunk& c : _chunks)
+                if (c.storedCrc() != c.computedCrc()) return false;
+            _data = last->data;
+            return true;
+        }
+        return _changeable ? moveTogether() : copy();
     }
-    if (withData == 0) return nullptr;
-    if (withData == 1) {
-        for (const Chunk& c : chunks)
-            if (c.storedCrc() != c.computedCrc()) return nullptr;
-        return last->data;
+    const unsigned char* data() const { return _data; }
+    size_t size() const { return _bytes; }
+    // The stream is inflated: a copy of it is no longer needed.
+    void dropCopy() { _copy.reset(); }
+    // The file is read: a moved file stays as it is now.
+    void keepFile()
+    {
+        _frames.clear();
+        _movedTo.clear();
     }
-    gathered = takeMemory(streamBytes);
-    if (!gathered) return nullptr;
-    unsigned char* to = gathered.get();
-    for (const Chunk& c : chunks) {
-        if (c.storedCrc() != c.computedCrc()) return nullptr;
-        std::memcpy(to, c.data, c.length);
-        to += c.length;
+
+private:
+    unsigned char* writable(const unsigned char* inFile) const { return _changeable + (inFile - _file); }
+
+    bool copy()
+    {
+        _copy = takeMemory(_bytes);
+        if (!_copy) return false;
+        unsigned char* to = _copy.get();
+        for (const Chunk& c : _chunks) {
+            if (c.storedCrc() != c.computedCrc()) return false;
+            std::memcpy(to, c.data, c.length);
+            to += c.length;
+        }
+        _data = _copy.get();
+        return true;
     }
-    return gathered.get();
-}
+
+    // Each chunk after the first moved down over the frames between them;
+    // its CRC is checked, and the frame before it and where it goes kept,
+    // before it moves.
+    bool moveTogether()
+    {
+        if (_chunks.front().storedCrc() != _chunks.front().computedCrc()) return false;
+        unsigned char* to = writable(_chunks.front().data) + _chunks.front().length;
+        for (size_t k = 1; k < _chunks.size(); ++k) {
+            const Chunk& c = _chunks[k];
+            if (c.storedCrc() != c.computedCrc()) {
+                restore();
+                return false;
+            }
+            unsigned char* from = writable(c.data);
+            std::array<unsigned char, kChunkFrameBytes> frame;
+            std::memcpy(frame.data(), from - kChunkFrameBytes, kChunkFrameBytes);
+            _frames.push_back(frame);
+            _movedTo.push_back(to);
+            std::memmove(to, from, c.length);
+            to += c.length;
+        }
+        _data = writable(_chunks.front().data);
+        return true;
+    }
+
+    // The moved chunks put back, the last first, each with the frame
+    // before it.
+    void restore()
+    {
+        for (size_t k = _frames.size(); k > 0; --k) {
+            unsigned char* original = writable(_chunks[k].data);
+            std::memmove(original, _movedTo[k - 1], _chunks[k].length);
+            std::memcpy(original - kChunkFrameBytes, _frames[k - 1].data(), kChunkFrameBytes);
+        }
+        _frames.clear();
+        _movedTo.clear();
+    }
+
+    const std::vector<Chunk>& _chunks;
+    const unsigned char* _file;
+    unsigned char* _changeable; // the file, when it may change
+    Bytes _copy;
+    const unsigned char* _data = nullptr;
+    size_t _bytes = 0;
+    // Of each moved chunk (the second on): the frame before its data and
+    // where its data went.
+    std::vector<std::array<unsigned char, kChunkFrameBytes>> _frames;
+    std::vector<unsigned char*> _movedTo;
+};
 
 // The whole stream inflated into `out`, which it fills exactly, every
 // byte of the stream used.
@@ -218,20 +304,19 @@ bool unfilterImage(uint8_t* image, const zuPngRowsLayout& layout)
 }
 
 } // namespace
+} // namespace pngrows
 
 zuMemoryRef<uint8_t> zuReadPngRows(const unsigned char* file, size_t size, size_t firstImageChunk,
-                                   const zuPngRowsLayout& layout)
+                                   const zuPngRowsLayout& layout, unsigned char* changeableFile)
 {
     zuMemoryRef<uint8_t> none{};
     if (layout.pixelBytes < 1 || layout.pixelBytes > 4 || layout.height == 0 || layout.width == 0 ||
         layout.rowBytes != size_t(layout.width) * layout.pixelBytes)
         return none;
-    std::vector<Chunk> imageChunks;
-    if (!findImageChunks(file, size, firstImageChunk, layout, imageChunks)) return none;
-    size_t streamBytes = 0;
-    Bytes gathered;
-    const unsigned char* stream = gatherStream(imageChunks, streamBytes, gathered);
-    if (!stream) return none;
+    std::vector<pngrows::Chunk> imageChunks;
+    if (!pngrows::findImageChunks(file, size, firstImageChunk, layout, imageChunks)) return none;
+    pngrows::ImageStream stream(imageChunks, file, changeableFile);
+    if (!stream.gather()) return none;
 
     // The filtered rows take a byte a row more than the pixels: the block
     // is cut to the pixels once the rows are undone towards its start.
@@ -240,14 +325,19 @@ zuMemoryRef<uint8_t> zuReadPngRows(const unsigned char* file, size_t size, size_
     zuMemoryRef<uint8_t> block = zuNewBlock<uint8_t>(filteredBytes);
     if (!block._data) return none;
     Qel::Core::zuAdviseHugePages(block._data, filteredBytes);
-    const bool read =
-        inflateStream(stream, streamBytes, block._data, filteredBytes) && unfilterImage(block._data, layout);
-    gathered.reset();
-    void* cut = read ? zuMemoryPool::poolOf(block._data)->reallocate(block._data, pixelBytes) : nullptr;
+    if (!pngrows::inflateStream(stream.data(), stream.size(), block._data, filteredBytes)) {
+        zuFreeBlock(block);
+        return none;
+    }
+    stream.dropCopy();
+    void* cut = pngrows::unfilterImage(block._data, layout)
+                    ? zuMemoryPool::poolOf(block._data)->reallocate(block._data, pixelBytes)
+                    : nullptr;
     if (!cut) {
         zuFreeBlock(block);
         return none;
     }
+    stream.keepFile();
     block._data = static_cast<uint8_t*>(cut);
     block._count = int32_t(pixelBytes);
     return block;

@@ -26,8 +26,12 @@ struct zuPngRowsLayout {
 // direct reader takes whole: a CRC, compressed stream, filter or chunk that
 // is wrong, unusual or out of place, data after the stream, no IEND. The
 // file is then read the step-by-step way, which gives the same pixels or
-// tells what is wrong.
+// tells what is wrong. `changeableFile`, when not null, is the file's own
+// memory (at `file`), which the reader may then change: the image data of
+// several chunks is moved together there instead of copied (the file is put
+// back as it was when the reader gives up).
 Qel::Core::zuMemoryRef<uint8_t> zuReadPngRows(const unsigned char* file, size_t size, size_t firstImageChunk,
-                                              const zuPngRowsLayout& layout);
+                                              const zuPngRowsLayout& layout,
+                                              unsigned char* changeableFile = nullptr);
 
 } // namespace Qel::Gfx

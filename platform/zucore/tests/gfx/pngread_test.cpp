@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,7 +20,9 @@
 using namespace Qel::Core;
 using namespace Qel::Gfx;
 
-namespace {
+// Named apart from the other image tests (which may be compiled in one unit
+// with these).
+namespace pngread {
 
 constexpr int kColourGrey = 0, kColourRgb = 2, kColourPalette = 3, kColourGreyAlpha = 4, kColourRgba = 6;
 constexpr int kPaletteEntries = 4;
@@ -254,13 +258,22 @@ void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
 class PngChanges : public ::testing::TestWithParam<ChangeCase> {};
 
-TEST_P(PngChanges, ReadAsLibpngReadsThem)
+// Read from memory, or from a file (whose bytes the reader may move about
+// in its own copy, and must put back when it leaves the file to libpng).
+void expectReadAsLibpngReadsIt(const ChangeCase& c, bool fromFile)
 {
-    const ChangeCase& c = GetParam();
     const PngFile png = makePng(31, 17, kColourRgba, {kFilterAverage, kFilterPaeth}, 200, c.change);
     KeptReport kept;
     zuSmartPointer<zuImage> img = zuAdopt(zuImage::_instantiate());
-    const bool read = img->loadFromMemory(png.bytes.data(), png.bytes.size(), "changed.png");
+    bool read;
+    if (fromFile) {
+        const std::string path = ::testing::TempDir() + "pngread_" + c.name + ".png";
+        std::ofstream(path, std::ios::binary) << png.bytes;
+        read = img->load(path.c_str());
+        std::remove(path.c_str());
+    } else {
+        read = img->loadFromMemory(png.bytes.data(), png.bytes.size(), "changed.png");
+    }
     if (c.error) {
         EXPECT_FALSE(read);
         EXPECT_NE(lastReport.find(c.error), std::string::npos) << lastReport;
@@ -270,6 +283,9 @@ TEST_P(PngChanges, ReadAsLibpngReadsThem)
     ASSERT_EQ(img->getByteSize(), png.pixels.size());
     EXPECT_EQ(std::memcmp(img->getPixels(), png.pixels.data(), png.pixels.size()), 0);
 }
+
+TEST_P(PngChanges, ReadFromMemoryAsLibpngReadsThem) { expectReadAsLibpngReadsIt(GetParam(), false); }
+TEST_P(PngChanges, ReadFromAFileAsLibpngReadsThem) { expectReadAsLibpngReadsIt(GetParam(), true); }
 
 INSTANTIATE_TEST_SUITE_P(
     ImageData, PngChanges,
@@ -295,4 +311,4 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"unknown_critical_chunk_after_the_data", Change::UnknownCriticalChunkAfterData, nullptr}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace pngread
