@@ -129,6 +129,23 @@ TEST_F(CategoryMap, BrokenCategoryFileChangesNothing)
     EXPECT_EQ(Form30->ListBox1->Items()->Count(), 3);
 }
 
+// The table is read before anything changes: a query that fails leaves the
+// map, its legend and the items sheet of the last paint.
+TEST_F(CategoryMap, AFailedQueryLeavesTheLastPaint)
+{
+    rea->PaintCategoryMap();
+    const auto layer = Form7->MapLT1->Layers.Item(0);
+    const QStringList shownLegend = legend();
+    CurrentVariable = QStringLiteral("v77");
+    rea->PaintCategoryMap();
+    EXPECT_EQ(messages().size(), 1);
+    ASSERT_EQ(Form7->MapLT1->Layers.Count(), 1);
+    EXPECT_EQ(Form7->MapLT1->Layers.Item(0), layer);
+    EXPECT_EQ(legend(), shownLegend);
+    EXPECT_EQ(Form4->F1Book1->TextRC(9, 1), QStringLiteral("4311001"));
+    EXPECT_EQ(Form4->F1Book1->TextRC(9, 3), QStringLiteral("Norte"));
+}
+
 TEST_F(CategoryMap, ChooserAddsRemovesAndPaintsTheChosen)
 {
     rea->PaintCategoryMap();

@@ -3,6 +3,7 @@
 // paint reads its inputs, queries the table, computes every figure as a
 // value and only then writes them into the shared state and the windows.
 #include "common/ClassLimits.h"
+#include "common/PaintedTexts.h"
 #include "common/FileNameState.h"
 #include "common/FolderState.h"
 #include "common/MapViewState.h"
@@ -26,6 +27,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <optional>
 
 namespace census {
 
@@ -59,11 +61,23 @@ struct PaintState {
 
 // What the paint works from, read before it starts.
 struct PaintInputs {
-    QString folder, field, table;
+    QString folder, field, table, layerName;
     RangeValues ranges{};
+    QString firstBoundText; // the ranges window's first bound as it stands
     int decimals = 0;
     bool userRanges = false;
     ClassLimitSet limits; // the class count asked for and the limits in force
+    // The colour scheme and the kind of the variable.
+    bool outline = false;
+    int diverging = 0;
+    Colour rampStart = 0, rampEnd = 0;
+    bool categorical = false;
+    // The items sheet: the sector levels show one name for every item; the
+    // descriptions of code values; the source notes under the items.
+    bool sectorNames = false;
+    QString itemNamePrefix;
+    QStringList codeList;
+    QStringList notes;
 };
 
 // The variable's statistics, code values left out, in shown units.
@@ -103,6 +117,7 @@ struct NumericPaint {
     ClassLimitSet limits;
     ClassCounts counts;
     Swatches swatches;
+    int sheetRowCount = 0; // the items sheet's rows
 };
 
 RangeValues userRanges()
@@ -112,6 +127,16 @@ RangeValues userRanges()
     return r;
 }
 
+// The sector levels show one name for every item instead of the units'
+// names.
+bool sectorNamesShown()
+{
+    const QChar first = GeoFileName.isEmpty() ? QChar() : GeoFileName[0];
+    return first >= QLatin1Char('1') && first <= QLatin1Char('9') &&
+           (GeoFileName.size() == 7 || GeoFileName.mid(7, 1) == QLatin1String("A") ||
+            GeoFileName.mid(7, 1) == QLatin1String("R"));
+}
+
 PaintInputs readInputs()
 {
     PaintInputs in;
@@ -119,10 +144,21 @@ PaintInputs readInputs()
     in.folder = DataDir;
     in.field = CurrentVariable;
     in.table = BaseDbfName;
+    in.layerName = BaseFileName;
     in.ranges = userRanges();
+    in.firstBoundText = Form18->Edit1->Text();
     in.decimals = VariableDecimals;
     in.userRanges = UserRangesOn == 1;
     in.limits = thematicState.painted.limits;
+    in.outline = OutlineOn != 0;
+    in.diverging = DivergingScheme;
+    in.rampStart = RampStartColor;
+    in.rampEnd = RampEndColor;
+    in.categorical = VariableTypeFlag == QLatin1String("c");
+    in.sectorNames = sectorNamesShown();
+    in.itemNamePrefix = ItemNamePrefix;
+    in.codeList = Form1->ListBox8->Items()->toStringList();
+    in.notes = Form1->Memo2->Lines()->toStringList();
     return in;
 }
 
@@ -162,16 +198,6 @@ Statistics queryStatistics(bde::TQuery& q, const PaintInputs& in)
     return s;
 }
 
-// The sector levels show one name for every item instead of the units'
-// names.
-bool sectorNamesShown()
-{
-    const QChar first = GeoFileName.isEmpty() ? QChar() : GeoFileName[0];
-    return first >= QLatin1Char('1') && first <= QLatin1Char('9') &&
-           (GeoFileName.size() == 7 || GeoFileName.mid(7, 1) == QLatin1String("A") ||
-            GeoFileName.mid(7, 1) == QLatin1String("R"));
-}
-
 // The table's rows in ascending order of the variable; `recordCount` is the
 // count the query reports. The units' names are read only where the items
 // sheet shows them.
@@ -179,7 +205,7 @@ std::vector<OrderedRow> readOrderedRows(bde::TQuery& q, const PaintInputs& in, i
 {
     runQuery(q, in.folder, OrderedValueQueryLines(in.field, in.table));
     recordCount = q.RecordCount();
-    const bool names = !sectorNamesShown();
+    const bool names = !in.sectorNames;
     std::vector<OrderedRow> rows;
     rows.reserve(size_t(recordCount));
     win::AdviseHugePages(rows);
@@ -235,8 +261,8 @@ std::shared_ptr<maplt::MapLayer> addBaseLayer(const PaintInputs& in)
     layer->Symbol.Color = 0xFFFFFF;
     layer->Symbol.outlineColor = 0;
     if (!Form7->MapLT1->Layers.Add(layer)) throw maplt::EMapError(layer->ErrorText());
-    auto shown = Form7->MapLT1->Layers.Item(BaseFileName);
-    if (!shown) throw maplt::EMapError(QStringLiteral("Camada %1 não encontrada").arg(BaseFileName));
+    auto shown = Form7->MapLT1->Layers.Item(in.layerName);
+    if (!shown) throw maplt::EMapError(QStringLiteral("Camada %1 não encontrada").arg(in.layerName));
     return shown;
 }
 
@@ -275,57 +301,41 @@ NumericPaint computePaint(const PaintInputs& in, bde::TQuery& q, maplt::ClassBre
     p.limits.countLimits = AdjustCountLimits(p.limits.countLimits, in.decimals);
     p.counts = CountByLimits(p.scan.sorted, p.limits.countLimits, p.limits.classCount, in.userRanges);
 
-    p.swatches = ColourRenderer(renderer, {p.limits.classCount, p.limits.breaks, p.scan.specialRows,
-                                           OutlineOn != 0, DivergingScheme, RampStartColor, RampEndColor,
-                                           VariableTypeFlag == QLatin1String("c")});
+    p.swatches =
+        ColourRenderer(renderer, {p.limits.classCount, p.limits.breaks, p.scan.specialRows, in.outline,
+                                  in.diverging, in.rampStart, in.rampEnd, in.categorical});
+    p.sheetRowCount = p.limits.classCount == 1 ? int(p.scan.sheetRows.size()) : p.rows;
     return p;
 }
 
 // ---- Writing the results ------------------------------------------------
 
-QString plainOrTwoDecimals(double v)
-{
-    return VariableDecimals == 0 ? TwoDecimalText(v) : win::FloatToStr(v);
-}
-
-QString upperLimitText(double lowerOfNext)
-{
-    return VariableDecimals == 0 ? TwoDecimalText(lowerOfNext / 100 - 0.01)
-                                 : win::FloatToStr(lowerOfNext - 1);
-}
-
-QString countText(int n) { return QStringLiteral("(") + win::IntToStr(n) + QStringLiteral(")"); }
-
 // What every row of the items sheet shares: the sector levels show one name
 // for every item; the number format of the variable's decimals; a code value
 // shows the description of the first line of the code list whose code it is.
 struct SheetRowStyle {
-    bool sectorFile = false;
+    bool hundredths = false;           // values stored in hundredths
+    std::optional<QString> sharedName; // the one name of every item
     QString numberFormat;
     QHash<QString, QString> codeTexts; // by the code, blanks trimmed
 };
 
-SheetRowStyle sheetRowStyle()
+SheetRowStyle sheetRowStyle(const PaintInputs& in)
 {
     SheetRowStyle s;
-    s.sectorFile = sectorNamesShown();
-    s.numberFormat =
-        VariableDecimals == 0 ? QStringLiteral("### ### ##0,00") : QStringLiteral("## ### ### ##0");
-    // From the last line to the first, so the first line of a code stays.
-    vcl::TStrings* codes = Form1->ListBox8->Items();
-    for (int j = codes->Count() - 1; j >= 0; --j) {
-        const QString line = codes->Strings(j);
-        s.codeTexts.insert(win::Trim(line.left(15)), line.mid(16, 170));
-    }
+    s.hundredths = in.decimals == 0;
+    if (in.sectorNames) s.sharedName = in.itemNamePrefix;
+    s.numberFormat = s.hundredths ? QStringLiteral("### ### ##0,00") : QStringLiteral("## ### ### ##0");
+    s.codeTexts = CodeValueTexts(in.codeList);
     return s;
 }
 
 void writeSheetRow(f1book::Sheet::RowFill& row, const OrderedRow& r, const SheetRowStyle& style)
 {
     row.setText(1, r.code);
-    row.setText(2, style.sectorFile ? ItemNamePrefix : r.name);
+    row.setText(2, style.sharedName.value_or(r.name));
     row.setNumberFormat(kItemValueColumn, style.numberFormat);
-    row.setNumber(kItemValueColumn, VariableDecimals == 0 ? r.value / 100 : r.value);
+    row.setNumber(kItemValueColumn, style.hundredths ? r.value / 100 : r.value);
     if (!style.codeTexts.isEmpty()) {
         const auto code = style.codeTexts.constFind(win::Trim(r.valueText));
         if (code != style.codeTexts.cend()) row.setText(kItemValueColumn, *code);
@@ -347,7 +357,7 @@ void storePaint(const NumericPaint& p)
     m.SpecialRowsPresent = p.scan.specialRows ? 1 : 0;
     m.SpecialRowCount = p.scan.specialRowCount;
     if (!p.scan.sorted.isEmpty()) m.OthersRowShown = 1;
-    m.SheetRowCount = m.limits.classCount == 1 ? int(p.scan.sheetRows.size()) : p.rows;
+    m.SheetRowCount = p.sheetRowCount;
 }
 
 // The statistics window.
@@ -362,45 +372,31 @@ void showStatistics(const NumericPaint& p)
 
 // The legend's count labels: the user's ranges as counted before the limits,
 // or the counts by the limits.
-void showCountLabels(const NumericPaint& p)
+void showCountLabels(const NumericPaint& p, const PaintInputs& in)
 {
+    const CountLabels labels = ComputeCountLabels(p.rangeCounts, p.counts, p.rows, p.limits.classCount,
+                                                  in.userRanges, p.scan.specialRows);
     for (int l = 21; l <= 27; ++l) Form10->CountLabel(l)->SetVisible(false);
-    if (UserRangesOn == 1) {
-        const int c = ClassCount;
-        int counted = 0;
-        for (int k = 1; k <= 5; ++k) counted += p.rangeCounts.perClass[size_t(k)];
-        const int rangeOthers = p.rows - counted;
-        Form10->Label21->SetVisible(true);
-        for (int k = 1; k <= c; ++k) {
-            Form10->CountLabel(21 + k)->SetCaption(countText(p.rangeCounts.perClass[size_t(k)]));
-            Form10->CountLabel(21 + k)->SetVisible(true);
-        }
-        Form10->Label27->SetCaption(countText(rangeOthers));
-        if (rangeOthers > 0) {
-            Form10->Label27->SetVisible(true);
-            Form10->Label1->SetVisible(true);
-            Form10->Panel7->SetVisible(true);
-        }
-    } else {
-        for (int k = 1; k <= ClassCount; ++k) {
-            Form10->CountLabel(21 + k)->SetCaption(countText(p.counts.perClass[size_t(k)]));
-            Form10->CountLabel(21 + k)->SetVisible(true);
-        }
-        Form10->Label27->SetCaption(countText(OtherUnitCount));
-        Form10->Label21->SetVisible(true);
-        Form10->Label27->SetVisible(SpecialRowsPresent == 1);
+    Form10->Label21->SetVisible(true);
+    for (int k = 1; k <= labels.shownClasses; ++k) {
+        Form10->CountLabel(21 + k)->SetCaption(labels.classes[size_t(k)]);
+        Form10->CountLabel(21 + k)->SetVisible(true);
+    }
+    Form10->Label27->SetCaption(labels.others);
+    Form10->Label27->SetVisible(labels.othersShown);
+    if (labels.othersRowShown) {
         Form10->Label1->SetVisible(true);
         Form10->Panel7->SetVisible(true);
     }
 }
 
 // The items sheet: its rows, then the source notes under them.
-void writeItemsSheet(const NumericPaint& p)
+void writeItemsSheet(const NumericPaint& p, const PaintInputs& in)
 {
     f1book::TF1Book* sheet = Form4->F1Book1;
     const f1book::Book::ChangeBurst burst(*sheet);
-    FitSheetRows(sheet, p.rows + 10 + Form1->Memo2->Lines()->Count());
-    const SheetRowStyle style = sheetRowStyle();
+    FitSheetRows(sheet, p.rows + 10 + int(in.notes.size()));
+    const SheetRowStyle style = sheetRowStyle(in);
     const std::vector<int>& rows = p.scan.sheetRows;
     sheet->FillRows(kFirstItemRow, int(rows.size()), [&](int r, f1book::Sheet::RowFill& row) {
         writeSheetRow(row, p.ordered[size_t(rows[size_t(r - kFirstItemRow)])], style);
@@ -410,57 +406,31 @@ void writeItemsSheet(const NumericPaint& p)
         sheet->SetRow(kFirstItemRow + int(rows.size()) - 1);
         sheet->SetCol(kItemValueColumn);
     }
-    for (int j = 0; j < Form1->Memo2->Lines()->Count(); ++j)
-        sheet->SetTextRC(SheetRowCount + 10 + j, 1, Form1->Memo2->Lines()->Strings(j));
+    for (qsizetype j = 0; j < in.notes.size(); ++j)
+        sheet->SetTextRC(p.sheetRowCount + 10 + int(j), 1, in.notes[j]);
 }
 
 // The limit texts of the class-limit store (and the first bound of the
 // ranges window): the user's bounds, or the first value and the limits.
-void showLimitTexts(const NumericPaint& p, const RangeValues& ranges)
+void showLimitTexts(const NumericPaint& p, const PaintInputs& in)
 {
-    const QString zero = VariableDecimals == 0 ? QStringLiteral("0,00") : QStringLiteral("0");
-    if (UserRangesOn == 1) {
-        const double e1 = ranges[1];
-        if (VariableDecimals == 0)
-            Form3->Edit7->SetText(TwoDecimalText(e1));
-        else
-            Form3->Edit7->SetText(e1 < 0 ? QStringLiteral("0") : Form18->Edit1->Text());
-        Form3->Edit8->SetText(plainOrTwoDecimals(ranges[2]));
-    } else {
-        const QString e = SortedValueTexts->Count() > 0 ? SortedValueTexts->Item(0) : QString();
-        double ev = 0;
-        win::TryStrToFloat(e, ev);
-        const bool code = VariableDecimals == 0 ? SentinelHundredthsTexts().contains(e) : IsSentinelText(e);
-        if (ev < 0 || code || p.statistics.count < 9) {
-            Form3->Edit7->SetText(zero);
-            Form18->Edit1->SetText(zero);
-        } else if (VariableDecimals == 0) {
-            Form3->Edit7->SetText(TwoDecimalText(ev / 100));
-            Form18->Edit1->SetText(Form3->Edit7->Text());
-        } else {
-            Form3->Edit7->SetText(e);
-            Form18->Edit1->SetText(e);
-        }
-        Form3->Edit8->SetText(upperLimitText(ClassBreaks[1]));
-        if (VariableDecimals != 0) {
-            double e8 = 0, e7 = 0;
-            win::TryStrToFloat(Form3->Edit8->Text(), e8);
-            win::TryStrToFloat(Form3->Edit7->Text(), e7);
-            if (!(e8 > e7)) Form3->Edit7->SetText(Form3->Edit8->Text());
-        }
-    }
-    auto lower = [](double b) { return plainOrTwoDecimals(VariableDecimals == 0 ? b / 100 : b); };
-    Form3->Edit9->SetText(lower(ClassBreaks[1]));
-    Form3->Edit10->SetText(upperLimitText(ClassBreaks[2]));
-    Form3->Edit11->SetText(lower(ClassBreaks[2]));
-    Form3->Edit12->SetText(upperLimitText(ClassBreaks[3]));
-    Form3->Edit13->SetText(lower(ClassBreaks[3]));
-    Form3->Edit14->SetText(upperLimitText(ClassBreaks[4]));
-    Form3->Edit15->SetText(lower(ClassBreaks[4]));
+    LimitTextInputs limits;
+    limits.decimals = in.decimals;
+    limits.userRanges = in.userRanges;
+    limits.ranges = in.ranges;
+    limits.firstBoundText = in.firstBoundText;
+    limits.lowestValueText = p.scan.sorted.isEmpty() ? QString() : p.scan.sorted.first();
+    limits.unitCount = p.statistics.count;
+    limits.breaks = p.limits.breaks;
+    const LimitTexts texts = ComputeLimitTexts(limits);
+    constexpr int kFirstLimitEdit = 7;
+    for (size_t i = 0; i < texts.limits.size(); ++i)
+        Form3->LimitEdit(kFirstLimitEdit + int(i))->SetText(texts.limits[i]);
+    if (texts.firstBound) Form18->Edit1->SetText(*texts.firstBound);
 }
 
 // The swatches of the class-limit store and the commands of a painted map.
-void showSwatchesAndCommands(const NumericPaint& p)
+void showSwatchesAndCommands(const NumericPaint& p, const PaintInputs& in)
 {
     for (int k = 1; k <= p.swatches.shown; ++k) Form3->Swatch(k)->SetColor(p.swatches.colour[size_t(k)]);
     for (int k = 1; k <= 5; ++k) Form3->Swatch(k)->SetVisible(true);
@@ -471,7 +441,7 @@ void showSwatchesAndCommands(const NumericPaint& p)
     Form1->Seleodetensgeogrficoporunidadesgeogrfica2->SetEnabled(true);
     toolbarButton(ToolbarButton::ClassMenus)->SetEnabled(true);
     ToolbarItem(QStringLiteral("Faixas1"))->SetEnabled(true);
-    EnableVariableKindCommands(VariableTypeFlag != QLatin1String("c"));
+    EnableVariableKindCommands(!in.categorical);
 }
 
 // The one step that writes: the shared state, the renderer on its layer,
@@ -482,10 +452,10 @@ void publishPaint(const NumericPaint& p, const PaintInputs& in, maplt::MapLayer&
     storePaint(p);
     shown.Renderer = std::move(renderer);
     showStatistics(p);
-    showCountLabels(p);
-    writeItemsSheet(p);
-    showLimitTexts(p, in.ranges);
-    showSwatchesAndCommands(p);
+    showCountLabels(p, in);
+    writeItemsSheet(p, in);
+    showLimitTexts(p, in);
+    showSwatchesAndCommands(p, in);
     Form7->Show();
     Form7->MapLT1->Refresh();
 }
