@@ -5,8 +5,11 @@
 #include <zusg/zuTraversal.h>
 
 #include "mirror.h"
+#include "rotationmatrices.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace Qel::Sg {
 
@@ -121,16 +124,13 @@ void evaluateEntry(zuAnimationCombinerBoneInfo* e, int64_t time, bool hinted)
 // playing the same animations in step) compute each blend once. A memo
 // answers only inputs equal bit for bit to the ones it holds.
 constexpr size_t kBlendMemoSlots = 512;
-thread_local zuSlerpMemo tBlendMemo[kBlendMemoSlots];
 
-zuQuaternionf blendOver(zuSlerpMemo* memos, const zuQuaternionf& below, zuAnimationCombinerBoneInfo* above,
-                        float w)
+zuSlerpMemo& blendMemoOf(zuSlerpMemo* memos, zuAnimationCombinerBoneInfo* above)
 {
     const void* key = above->getTransformSource();
     if (!key) key = above;
     const auto bits = reinterpret_cast<uintptr_t>(key);
-    zuSlerpMemo& memo = memos[((bits >> 4) ^ (bits >> 13)) % kBlendMemoSlots];
-    return memo.blend(w, below, *above->getConstantQuaternion());
+    return memos[((bits >> 4) ^ (bits >> 13)) % kBlendMemoSlots];
 }
 
 // The entry's source as a plain key-frame sequence whose key times
@@ -148,27 +148,84 @@ zuTransformSequence1_5* increasingSequenceOf(zuAnimationCombinerBoneInfo* e)
     return sequence;
 }
 
+// The spherical interpolations of one update, run together once every
+// entry has been evaluated (key frames) or once every bone has reached the
+// same entry of its stack (blends); each task with the memo that keeps its
+// result (or null) and the entry whose rotation it is (or null).
+struct SlerpBatch {
+    struct Owner {
+        zuSlerpMemo* memo;
+        zuAnimationCombinerBoneInfo* entry;
+        const zuTransformSequence1_5* sequence;
+    };
+    std::vector<zuSlerpTask> tasks;
+    std::vector<Owner> owners;
+    std::vector<zuQuaternionf> results;
+
+    void clear()
+    {
+        tasks.clear();
+        owners.clear();
+    }
+    // Room for `count` results: the tasks' outputs stay where they are
+    // while tasks are added.
+    void reserve(size_t count)
+    {
+        if (results.size() < count) results.resize(count);
+    }
+    zuSlerpTask& add()
+    {
+        tasks.push_back({});
+        tasks.back().out = &results[tasks.size() - 1];
+        return tasks.back();
+    }
+};
+
 // evaluateEntry without a hint, the search of `sequence` (the entry's
 // source when it was laid out) starting from `searchHint` where that gives
-// the same values.
+// the same values. A spherical interpolation of two keys is added to
+// `batch`; the entry's rotation is then written when the batch has run.
 void evaluateEntryFrom(zuAnimationCombinerBoneInfo* e, zuTransformSequence1_5* sequence, int32_t& searchHint,
-                       int64_t time)
+                       int64_t time, SlerpBatch& batch)
 {
     if (!sequence || e->getTransformSource() != sequence) {
         evaluateEntry(e, time, false);
         return;
     }
     zuQuaternionf q = *e->getConstantQuaternion();
+    zuSlerpTask& task = batch.add();
     int hint = searchHint;
+    bool deferred;
     if (e->getUseAnimationTranslation()) {
         zuVec3f v = *e->getConstantTranslation();
-        sequence->evaluateFromOwnHint(q, &v, time, hint);
+        deferred = sequence->evaluateFromOwnHint(q, task, &v, time, hint);
         e->setConstantTranslation(v);
     } else {
-        sequence->evaluateFromOwnHint(q, nullptr, time, hint);
+        deferred = sequence->evaluateFromOwnHint(q, task, nullptr, time, hint);
     }
     searchHint = hint;
+    if (deferred) {
+        batch.owners.push_back({nullptr, e, sequence});
+        return;
+    }
+    batch.tasks.pop_back();
     e->setConstantQuaternion(zuMirrorRotation(q, e->getReflect()));
+}
+
+// Runs the batch's tasks; each result goes to its memo and, mirrored by
+// its reflection, to its entry.
+void runBatch(SlerpBatch& batch)
+{
+    zuSlerpEstimateBatch(batch.tasks.data(), batch.tasks.size());
+    for (size_t i = 0; i < batch.tasks.size(); ++i) {
+        const zuSlerpTask& task = batch.tasks[i];
+        const SlerpBatch::Owner& owner = batch.owners[i];
+        if (owner.memo) owner.memo->keep(task);
+        if (owner.sequence) owner.sequence->keepRotation(task);
+        if (owner.entry)
+            owner.entry->setConstantQuaternion(zuMirrorRotation(*task.out, owner.entry->getReflect()));
+    }
+    batch.clear();
 }
 
 // Loads every cache line of an entry: the fields evaluation reads lie past
@@ -180,15 +237,18 @@ void prefetchWhole(const zuAnimationCombinerBoneInfo* e)
     for (size_t at = 0; at < sizeof(zuAnimationCombinerBoneInfo); at += kLine) __builtin_prefetch(p + at);
     __builtin_prefetch(p + sizeof(zuAnimationCombinerBoneInfo) - 1);
 }
-
-void writeLocalMatrix(zuMatrix44f& m, const zuQuaternionf& q, const zuVec3f& t)
-{
-    q.getRotationMatrix(m);
-    m.m[3][0] = t.x;
-    m.m[3][1] = t.y;
-    m.m[3][2] = t.z;
-}
 } // namespace
+
+// The storage of the blended evaluation: the blend memos, the batch of
+// interpolations and the translation of every bone while its stack is
+// blended.
+struct zuAnimationCombiner::BlendScratch {
+    zuSlerpMemo memos[kBlendMemoSlots];
+    SlerpBatch batch;
+    std::vector<zuVec3f> translations;
+    // The bones whose stacks are not empty.
+    std::vector<int> filledBones;
+};
 
 // ---- transitions ------------------------------------------------------------------------------
 
@@ -422,8 +482,8 @@ void zuAnimationCombiner::evaluateSingleState(zuAnimationState* s)
         if (list->getCount() == 0) continue;
         zuAnimationCombinerBoneInfo* e = list->get(0);
         evaluateEntry(e, time, true);
-        writeLocalMatrix(_animationCacheMatrixArray._data[b], *e->getConstantQuaternion(),
-                         *e->getConstantTranslation());
+        zuWriteLocalMatrix(_animationCacheMatrixArray._data[b], *e->getConstantQuaternion(),
+                           *e->getConstantTranslation());
     }
 }
 
@@ -472,40 +532,80 @@ void zuAnimationCombiner::captureStateFrames()
 
 void zuAnimationCombiner::evaluateBlended()
 {
+    thread_local BlendScratch scratch;
+    evaluateBlended(scratch);
+}
+
+void zuAnimationCombiner::evaluateBlended(BlendScratch& scratch)
+{
     if (!_blendLayoutValid) rebuildBlendLayout();
     captureStateFrames();
     LayoutEntry* entries = _layoutEntries.data();
     const StateFrame* frames = _stateFrames.data();
-    zuSlerpMemo* blendMemos = tBlendMemo;
-    for (int b = 0, n = int(_layoutBones.size()); b < n; ++b) {
+    const int bones = int(_layoutBones.size());
+    SlerpBatch& batch = scratch.batch;
+    batch.reserve(_layoutEntries.size() + size_t(bones));
+    // Every entry's key frames, the stacks' entries in order.
+    int levels = 0;
+    for (int b = 0; b < bones; ++b) {
         const LayoutBone bone = _layoutBones[b];
-        if (bone.count == 0) continue;
-        LayoutEntry* run = entries + bone.first;
+        levels = std::max(levels, int(bone.count));
         // The next bone's entries are loaded while this bone is evaluated.
-        if (b + 1 < n)
+        if (b + 1 < bones)
             for (int k = 0, next = _layoutBones[b + 1].first; k < _layoutBones[b + 1].count; ++k)
                 prefetchWhole(entries[next + k].info);
-        zuAnimationCombinerBoneInfo* e = run[0].info;
-        const StateFrame& s = frames[run[0].state];
-        if (s.status == State::kPlaying || s.isNew)
-            evaluateEntryFrom(e, run[0].sequence, run[0].searchHint, s.localTime);
-        zuQuaternionf q = *e->getConstantQuaternion();
-        zuVec3f translation = *e->getConstantTranslation();
-        for (int k = 1; k < bone.count; ++k) {
-            zuAnimationCombinerBoneInfo* above = run[k].info;
-            const StateFrame& sa = frames[run[k].state];
-            const Status st = sa.status;
-            if (st == State::kPlaying || (sa.isNew && st == State::kPaused))
-                evaluateEntryFrom(above, run[k].sequence, run[k].searchHint, sa.localTime);
-            if (st == State::kAwaitingTransitionPoint) continue;
-            const float w = sa.ratio;
-            q = blendOver(blendMemos, q, above, w);
-            // zuVec3f::lerp's arithmetic, inline.
-            translation = translation + (*above->getConstantTranslation() - translation) * w;
+        for (int k = 0; k < bone.count; ++k) {
+            LayoutEntry& entry = entries[bone.first + k];
+            const StateFrame& s = frames[entry.state];
+            const bool evaluated =
+                k == 0 ? s.status == State::kPlaying || s.isNew
+                       : s.status == State::kPlaying || (s.isNew && s.status == State::kPaused);
+            if (evaluated)
+                evaluateEntryFrom(entry.info, entry.sequence, entry.searchHint, s.localTime, batch);
         }
-        _resultQuaternionArray._data[b] = q;
-        writeLocalMatrix(_animationCacheMatrixArray._data[b], q, translation);
     }
+    runBatch(batch);
+    // The blends, one stack level at a time over all bones: each entry above
+    // the base over what lies below it, with its state's ratio.
+    zuQuaternionf* rotations = _resultQuaternionArray._data;
+    if (scratch.translations.size() < size_t(bones)) scratch.translations.resize(size_t(bones));
+    zuVec3f* translations = scratch.translations.data();
+    for (int b = 0; b < bones; ++b) {
+        const LayoutBone bone = _layoutBones[b];
+        if (bone.count == 0) continue;
+        zuAnimationCombinerBoneInfo* e = entries[bone.first].info;
+        rotations[b] = *e->getConstantQuaternion();
+        translations[b] = *e->getConstantTranslation();
+    }
+    zuSlerpMemo* blendMemos = scratch.memos;
+    for (int k = 1; k < levels; ++k) {
+        for (int b = 0; b < bones; ++b) {
+            const LayoutBone bone = _layoutBones[b];
+            if (k >= bone.count) continue;
+            const LayoutEntry& entry = entries[bone.first + k];
+            const StateFrame& sa = frames[entry.state];
+            if (sa.status == State::kAwaitingTransitionPoint) continue;
+            zuAnimationCombinerBoneInfo* above = entry.info;
+            const float w = sa.ratio;
+            // zuVec3f::lerp's arithmetic, inline.
+            translations[b] = translations[b] + (*above->getConstantTranslation() - translations[b]) * w;
+            zuSlerpMemo& memo = blendMemoOf(blendMemos, above);
+            const zuQuaternionf& top = *above->getConstantQuaternion();
+            if (memo.holds(w, rotations[b], top)) {
+                rotations[b] = memo.result;
+                continue;
+            }
+            batch.tasks.push_back({rotations[b], top, w, rotations + b});
+            batch.owners.push_back({&memo, nullptr, nullptr});
+        }
+        runBatch(batch);
+    }
+    std::vector<int>& filled = scratch.filledBones;
+    filled.clear();
+    for (int b = 0; b < bones; ++b)
+        if (_layoutBones[b].count > 0) filled.push_back(b);
+    zuWriteLocalMatrices(_animationCacheMatrixArray._data, rotations, translations, filled.data(),
+                         filled.size());
 }
 
 zuMatrix44f* zuAnimationCombiner::update(zuTraversal* traversal, zuActor*)

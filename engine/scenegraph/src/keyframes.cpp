@@ -91,22 +91,28 @@ void zuTransformSequence1_5::constructInterpolatedTranslation(zuVec3f& v, int a,
     v = channelBetween(at, _interpolationDataTranslation, _interpolationMethod[0], a, b, r);
 }
 
-void zuTransformSequence1_5::constructInterpolatedQuaternion(zuQuaternionf& q, int a, int b, float r) const
+bool zuTransformSequence1_5::quaternionWithoutSlerp(zuQuaternionf& q, int a, int b, const zuQuaternionf*& qa,
+                                                    const zuQuaternionf*& qb, float r) const
 {
-    const zuQuaternionf* qa = entryOf(_quatList.get(), a);
-    const zuQuaternionf* qb = entryOf(_quatList.get(), b);
+    qa = entryOf(_quatList.get(), a);
+    qb = entryOf(_quatList.get(), b);
     if (!qa) {
         q.makeIdentity();
-        return;
+        return true;
     }
     if (a == b || !qb || _interpolationMethod[1] == NONE) {
         q = *qa;
-        return;
+        return true;
     }
-    if (_interpolationMethod[1] == SLERP)
-        q = _rotationMemo.blend(r, *qa, *qb);
-    else
-        q.lerp(r, *qa, *qb);
+    if (_interpolationMethod[1] == SLERP) return false;
+    q.lerp(r, *qa, *qb);
+    return true;
+}
+
+void zuTransformSequence1_5::constructInterpolatedQuaternion(zuQuaternionf& q, int a, int b, float r) const
+{
+    const zuQuaternionf *qa, *qb;
+    if (!quaternionWithoutSlerp(q, a, b, qa, qb, r)) q = _rotationMemo.blend(r, *qa, *qb);
 }
 
 void zuTransformSequence1_5::rotationAt(zuQuaternionf& q, int a, int b, float r) const
@@ -320,8 +326,31 @@ void zuTransformSequence1_5::interpolateAt(const KeyLocation& loc, zuQuaternionf
     if (q) rotationAt(*q, a, b, r);
 }
 
-[[gnu::flatten]] void zuTransformSequence1_5::evaluateFromOwnHint(zuQuaternionf& q, zuVec3f* v, int64_t time,
-                                                                  int& hint)
+bool zuTransformSequence1_5::interpolateOrDefer(const KeyLocation& loc, zuQuaternionf& q, zuSlerpTask& task,
+                                                zuVec3f* v) const
+{
+    const int a = loc.segment ? loc.a : loc.key;
+    const int b = loc.segment ? loc.b : loc.key;
+    const float r = loc.segment ? loc.r : 0.f;
+    if (v) translationAt(*v, a, b, r);
+    if (!(_drivenChannels & QUATERNION_ROTATION)) {
+        rotationAt(q, a, b, r);
+        return false;
+    }
+    const zuQuaternionf *qa, *qb;
+    if (quaternionWithoutSlerp(q, a, b, qa, qb, r)) return false;
+    if (_rotationMemo.holds(r, *qa, *qb)) {
+        q = _rotationMemo.result;
+        return false;
+    }
+    task.from = *qa;
+    task.to = *qb;
+    task.t = r;
+    return true;
+}
+
+[[gnu::flatten]] bool zuTransformSequence1_5::evaluateFromOwnHint(zuQuaternionf& q, zuSlerpTask& task,
+                                                                  zuVec3f* v, int64_t time, int& hint)
 {
     if (keyCount() > 0) {
         int start = hint;
@@ -331,12 +360,18 @@ void zuTransformSequence1_5::interpolateAt(const KeyLocation& loc, zuQuaternionf
         // Without a search the hint plays no part (and is left as it was).
         if (!loc.searched || strictlyInside) {
             if (loc.searched) _lastTime = hint = start;
-            interpolateAt(loc, &q, v, nullptr);
-            return;
+            return interpolateOrDefer(loc, q, task, v);
         }
     }
     evaluate(&q, v, nullptr, time, _lastTime);
     hint = _lastTime;
+    return false;
+}
+
+void zuTransformSequence1_5::evaluateFromOwnHint(zuQuaternionf& q, zuVec3f* v, int64_t time, int& hint)
+{
+    zuSlerpTask task;
+    if (evaluateFromOwnHint(q, task, v, time, hint)) q = _rotationMemo.blend(task.t, task.from, task.to);
 }
 
 bool zuTransformSequence1_5::getMatrix(zuMatrix44f& m, int64_t time)

@@ -118,4 +118,50 @@ TEST(SlerpWeights, PairHasTheBitsOfTheSingleSeries)
         }
 }
 
+// Interpolations run in a batch have the bits of one-at-a-time ones, in
+// full groups of four and in a last group that is not full, and whatever
+// path each lane takes (wide and close arcs around the halving and
+// four-term thresholds, opposite and identical ends, ends of t, unnormalised,
+// zero and NaN inputs).
+TEST(SlerpBatch, EveryTaskHasTheBitsOfTheOneAtATimeEstimate)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> unit(-1.f, 1.f), ratio(0.f, 1.f);
+    const zuQuaternionf a(0.f, 0.f, 0.f, 1.f);
+    auto aboutZ = [](double degrees) { return toFloat(rotation(0, 0, 1, degrees)); };
+    std::vector<Qel::Sg::zuSlerpTask> cases = {
+        {a, a, 0.5f, nullptr},
+        {a, aboutZ(91.0), 0.25f, nullptr},
+        {a, aboutZ(91.2), 0.25f, nullptr},
+        {a, aboutZ(91.2), 0.75f, nullptr},
+        {a, aboutZ(36.0), 0.5f, nullptr},
+        {a, aboutZ(36.5), 0.5f, nullptr},
+        {a, aboutZ(180.0), 0.5f, nullptr},
+        {a, aboutZ(250.0), 0.0f, nullptr},
+        {a, aboutZ(250.0), 1.0f, nullptr},
+        {a, zuQuaternionf(0.f, 0.f, 0.f, -1.f), 0.3f, nullptr},
+        {zuQuaternionf(1.f, 2.f, 3.f, 4.f), zuQuaternionf(-4.f, 3.f, 2.f, 1.f), 0.6f, nullptr},
+        {zuQuaternionf(), zuQuaternionf(), 0.5f, nullptr},
+        {a, zuQuaternionf(NAN, 0.f, 0.f, 1.f), 0.5f, nullptr},
+        {a, aboutZ(120.0), NAN, nullptr},
+    };
+    for (int i = 0; i < 60; ++i) {
+        zuQuaternionf p(unit(random), unit(random), unit(random), unit(random));
+        zuQuaternionf q(unit(random), unit(random), unit(random), unit(random));
+        p.normalize();
+        q.normalize();
+        cases.push_back({p, q, ratio(random), nullptr});
+    }
+    for (size_t count : {size_t(1), size_t(3), size_t(4), size_t(5), cases.size()}) {
+        std::vector<zuQuaternionf> results(count);
+        std::vector<Qel::Sg::zuSlerpTask> tasks(cases.begin(), cases.begin() + long(count));
+        for (size_t i = 0; i < count; ++i) tasks[i].out = &results[i];
+        Qel::Sg::zuSlerpEstimateBatch(tasks.data(), count);
+        for (size_t i = 0; i < count; ++i) {
+            const zuQuaternionf want = zuSlerpEstimate(tasks[i].t, tasks[i].from, tasks[i].to);
+            EXPECT_EQ(std::memcmp(&results[i], &want, sizeof want), 0) << "task " << i << " of " << count;
+        }
+    }
+}
+
 } // namespace

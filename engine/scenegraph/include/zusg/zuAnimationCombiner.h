@@ -319,7 +319,11 @@ protected:
     bool startTransition(zuAnimationState* s, int64_t t);
     void updateBlendRatio(zuAnimationState* s, int64_t t);
     void evaluateSingleState(zuAnimationState* s);
+    // The blended evaluation with the calling thread's storage (a separate
+    // call, so that the storage's address is taken once).
+    struct BlendScratch;
     void evaluateBlended();
+    [[gnu::noinline]] void evaluateBlended(BlendScratch& scratch);
     void releaseToPools(zuAnimationState* s);
 
     // The blend layout read by the blended evaluation: for every bone the

@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <cstddef>
+#include <cstdint>
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -115,6 +117,154 @@ inline Qel::Math::zuQuaternionf zuSlerpEstimate(float t, const Qel::Math::zuQuat
                          ka * from.w + kb * to.w);
 }
 
+// One spherical interpolation of a batch: zuSlerpEstimate(t, from, to)
+// goes to *out.
+struct zuSlerpTask {
+    Qel::Math::zuQuaternionf from, to;
+    float t;
+    Qel::Math::zuQuaternionf* out;
+};
+
+#if defined(__SSE2__)
+namespace quaternionblend {
+
+// Four quaternions as four vectors of x, y, z and w.
+struct Lanes {
+    __m128 x, y, z, w;
+};
+
+inline __m128 select(__m128 mask, __m128 yes, __m128 no)
+{
+    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+
+inline Lanes select(__m128 mask, const Lanes& yes, const Lanes& no)
+{
+    return {select(mask, yes.x, no.x), select(mask, yes.y, no.y), select(mask, yes.z, no.z),
+            select(mask, yes.w, no.w)};
+}
+
+// dot() in every lane, with its order of additions.
+inline __m128 dot(const Lanes& a, const Lanes& b)
+{
+    return _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y)), _mm_mul_ps(a.z, b.z)),
+        _mm_mul_ps(a.w, b.w));
+}
+
+// One two-term step of sineRatio's series: (1 + c_i) + c_i c_j r.
+inline __m128 seriesStep(int i, __m128 t2, __m128 d, __m128 r)
+{
+    static constexpr float u[8] = {1.0f / 3,  1.0f / 10, 1.0f / 21,  1.0f / 36,
+                                   1.0f / 55, 1.0f / 78, 1.0f / 105, 1.0f / 136};
+    static constexpr float v[8] = {1.0f / 3,  2.0f / 5,  3.0f / 7,  4.0f / 9,
+                                   5.0f / 11, 6.0f / 13, 7.0f / 15, 8.0f / 17};
+    const __m128 ci = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(u[i]), t2), _mm_set1_ps(v[i])), d);
+    const __m128 cj = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(u[i + 1]), t2), _mm_set1_ps(v[i + 1])), d);
+    return _mm_add_ps(_mm_add_ps(_mm_set1_ps(1.0f), ci), _mm_mul_ps(_mm_mul_ps(ci, cj), r));
+}
+
+// sineRatio(t, c) in every lane: the eight-term series, whose last four
+// terms start again from 1 in the lanes that take four terms only.
+inline __m128 sineRatio(__m128 t, __m128 c)
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 d = _mm_sub_ps(c, one);
+    const __m128 t2 = _mm_mul_ps(t, t);
+    __m128 r = seriesStep(6, t2, d, one);
+    r = seriesStep(4, t2, d, r);
+    r = select(_mm_cmpge_ps(c, _mm_set1_ps(0.95f)), one, r);
+    r = seriesStep(2, t2, d, r);
+    r = seriesStep(0, t2, d, r);
+    return _mm_mul_ps(t, r);
+}
+
+// zuSlerpEstimate in four lanes, taking in every lane the steps of the
+// one-at-a-time form in its order.
+inline Lanes slerpEstimate(__m128 t, Lanes from, Lanes to)
+{
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 c = dot(from, to);
+    const __m128 flip = _mm_and_ps(_mm_cmplt_ps(c, zero), sign);
+    to = {_mm_xor_ps(to.x, flip), _mm_xor_ps(to.y, flip), _mm_xor_ps(to.z, flip), _mm_xor_ps(to.w, flip)};
+    c = _mm_xor_ps(c, flip);
+    // Wide arcs: the half that holds t.
+    Lanes m{_mm_add_ps(from.x, to.x), _mm_add_ps(from.y, to.y), _mm_add_ps(from.z, to.z),
+            _mm_add_ps(from.w, to.w)};
+    const __m128 length = _mm_sqrt_ps(dot(m, m));
+    const __m128 halved =
+        _mm_and_ps(_mm_cmplt_ps(c, _mm_set1_ps(0.7f)), _mm_cmpgt_ps(length, _mm_set1_ps(1e-30f)));
+    if (_mm_movemask_ps(halved)) {
+        const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), length);
+        m = {_mm_mul_ps(m.x, inverse), _mm_mul_ps(m.y, inverse), _mm_mul_ps(m.z, inverse),
+             _mm_mul_ps(m.w, inverse)};
+        const __m128 low = _mm_cmplt_ps(t, _mm_set1_ps(0.5f));
+        const __m128 twice = _mm_mul_ps(_mm_set1_ps(2.0f), t);
+        from = select(_mm_andnot_ps(low, halved), m, from);
+        to = select(_mm_and_ps(low, halved), m, to);
+        t = select(halved, select(low, twice, _mm_sub_ps(twice, _mm_set1_ps(1.0f))), t);
+        c = select(halved, dot(from, to), c);
+    }
+    const __m128 ka = sineRatio(_mm_sub_ps(_mm_set1_ps(1.0f), t), c);
+    const __m128 kb = sineRatio(t, c);
+    return {_mm_add_ps(_mm_mul_ps(ka, from.x), _mm_mul_ps(kb, to.x)),
+            _mm_add_ps(_mm_mul_ps(ka, from.y), _mm_mul_ps(kb, to.y)),
+            _mm_add_ps(_mm_mul_ps(ka, from.z), _mm_mul_ps(kb, to.z)),
+            _mm_add_ps(_mm_mul_ps(ka, from.w), _mm_mul_ps(kb, to.w))};
+}
+
+// Four quaternions loaded into lanes (and back).
+inline Lanes load(const Qel::Math::zuQuaternionf& a, const Qel::Math::zuQuaternionf& b,
+                  const Qel::Math::zuQuaternionf& c, const Qel::Math::zuQuaternionf& d)
+{
+    __m128 r0 = _mm_loadu_ps(&a.x), r1 = _mm_loadu_ps(&b.x), r2 = _mm_loadu_ps(&c.x), r3 = _mm_loadu_ps(&d.x);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    return {r0, r1, r2, r3};
+}
+
+inline void store(Lanes q, Qel::Math::zuQuaternionf* const out[4])
+{
+    _MM_TRANSPOSE4_PS(q.x, q.y, q.z, q.w);
+    _mm_storeu_ps(&out[0]->x, q.x);
+    _mm_storeu_ps(&out[1]->x, q.y);
+    _mm_storeu_ps(&out[2]->x, q.z);
+    _mm_storeu_ps(&out[3]->x, q.w);
+}
+
+} // namespace quaternionblend
+#endif
+
+// Runs `count` tasks, four at a time in the lanes of vector registers
+// where the processor has them; every result has the bits of
+// zuSlerpEstimate.
+inline void zuSlerpEstimateBatch(const zuSlerpTask* tasks, size_t count)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    static_assert(sizeof(Qel::Math::zuQuaternionf) == 4 * sizeof(float));
+    constexpr size_t kLanes = 4;
+    Qel::Math::zuQuaternionf spare[kLanes];
+    for (; i < count; i += kLanes) {
+        // A last group of fewer than four repeats its first task in the
+        // lanes left over and drops their results.
+        const zuSlerpTask* lane[kLanes];
+        Qel::Math::zuQuaternionf* out[kLanes];
+        for (size_t k = 0; k < kLanes; ++k) {
+            lane[k] = i + k < count ? tasks + i + k : tasks + i;
+            out[k] = i + k < count ? tasks[i + k].out : spare + k;
+        }
+        const __m128 t = _mm_setr_ps(lane[0]->t, lane[1]->t, lane[2]->t, lane[3]->t);
+        quaternionblend::store(
+            quaternionblend::slerpEstimate(
+                t, quaternionblend::load(lane[0]->from, lane[1]->from, lane[2]->from, lane[3]->from),
+                quaternionblend::load(lane[0]->to, lane[1]->to, lane[2]->to, lane[3]->to)),
+            out);
+    }
+#endif
+    for (; i < count; ++i) *tasks[i].out = zuSlerpEstimate(tasks[i].t, tasks[i].from, tasks[i].to);
+}
+
 // The last spherical interpolation and its inputs: asked again with the
 // same inputs (bit for bit) it answers the same result without computing
 // it, so that entries evaluating one rotation at one time in a row (many
@@ -125,17 +275,37 @@ struct zuSlerpMemo {
     float t;
     bool filled;
 
+    // Whether the memo holds the result for these inputs.
+    bool holds(float t0, const Qel::Math::zuQuaternionf& a, const Qel::Math::zuQuaternionf& b) const
+    {
+        uint32_t u, v;
+        std::memcpy(&u, &t, sizeof u);
+        std::memcpy(&v, &t0, sizeof v);
+        return filled && u == v && sameBits(from, a) && sameBits(to, b);
+    }
+    static bool sameBits(const Qel::Math::zuQuaternionf& a, const Qel::Math::zuQuaternionf& b)
+    {
+        static_assert(sizeof a == 2 * sizeof(uint64_t));
+        uint64_t x[2], y[2];
+        std::memcpy(x, &a, sizeof x);
+        std::memcpy(y, &b, sizeof y);
+        return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+    }
+    void keep(float t0, const Qel::Math::zuQuaternionf& a, const Qel::Math::zuQuaternionf& b,
+              const Qel::Math::zuQuaternionf& r)
+    {
+        from = a;
+        to = b;
+        t = t0;
+        result = r;
+        filled = true;
+    }
+    void keep(const zuSlerpTask& task) { keep(task.t, task.from, task.to, *task.out); }
+
     Qel::Math::zuQuaternionf blend(float t0, const Qel::Math::zuQuaternionf& a,
                                    const Qel::Math::zuQuaternionf& b)
     {
-        if (!(filled && std::memcmp(&t, &t0, sizeof t) == 0 && std::memcmp(&from, &a, sizeof a) == 0 &&
-              std::memcmp(&to, &b, sizeof b) == 0)) {
-            from = a;
-            to = b;
-            t = t0;
-            result = zuSlerpEstimate(t0, a, b);
-            filled = true;
-        }
+        if (!holds(t0, a, b)) keep(t0, a, b, zuSlerpEstimate(t0, a, b));
         return result;
     }
 };

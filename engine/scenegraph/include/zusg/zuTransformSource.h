@@ -292,6 +292,12 @@ public:
     // every starting point finds the same segment) and from the sequence's
     // own hint where it falls on a key's time; `hint` keeps the segment found.
     void evaluateFromOwnHint(zuQuaternionf& q, zuVec3f* v, int64_t time, int& hint);
+    // evaluateFromOwnHint leaving to the caller a spherical interpolation
+    // of two keys that the sequence's memo does not hold: true with `task`'s
+    // ends and ratio set (its `out` as it was) and q unset; else false with
+    // q set. A caller that runs the task may hand it back to the memo.
+    bool evaluateFromOwnHint(zuQuaternionf& q, zuSlerpTask& task, zuVec3f* v, int64_t time, int& hint);
+    void keepRotation(const zuSlerpTask& task) const { _rotationMemo.keep(task); }
 
 protected:
     friend class zuCompressedTransformSequence1_5Data;
@@ -300,6 +306,13 @@ protected:
     void findUniformKeyframe(int64_t t, int& a, int& b, float& r) const;
     // The rotation the matrix evaluator uses between a and b, as a quaternion.
     void rotationAt(zuQuaternionf& q, int a, int b, float r) const;
+    // constructInterpolatedQuaternion up to its spherical interpolation:
+    // false with the two keys where one is needed, else true with q set.
+    bool quaternionWithoutSlerp(zuQuaternionf& q, int a, int b, const zuQuaternionf*& qa,
+                                const zuQuaternionf*& qb, float r) const;
+    // interpolateAt for a rotation and translation, the spherical
+    // interpolation the memo does not hold handed to `task` (true).
+    bool interpolateOrDefer(const KeyLocation& loc, zuQuaternionf& q, zuSlerpTask& task, zuVec3f* v) const;
     void translationAt(zuVec3f& v, int a, int b, float r) const;
     void evaluate(zuQuaternionf* q, zuVec3f* v, zuMatrix44f* m, int64_t time, int& hint);
     void interpolateAt(const KeyLocation& loc, zuQuaternionf* q, zuVec3f* v, zuMatrix44f* m) const;
