@@ -78,7 +78,7 @@ void painter(benchmark::State& state, bool sectors)
     start(sectors);
     if (!paintFirstVariable(state)) return;
     for (auto _ : state) {
-        if (!census::Form1->SpeedButton46Click(census::Form1)) {
+        if (!census::SpeedButton46Click(*census::Form1, census::Form1)) {
             state.SkipWithError("the writer cancelled");
             return;
         }

@@ -7,6 +7,7 @@
 #include "common/FileNameState.h"
 #include "common/FolderState.h"
 #include "common/ThematicState.h"
+#include "output/MapOutput.h"
 #include "output/JpegFile.h"
 #include "output/Unit15.h"
 #include "shell/StarterMap.h"
@@ -56,7 +57,7 @@ void BM_JpegExportMunicipal(benchmark::State& state)
     const QString file = out.filePath(QStringLiteral("mapa.jpg"));
     for (auto _ : state) {
         prompts->AnswerFile(file);
-        census::Form1->ArquivoImagemJPEG1Click(census::Form1);
+        census::ArquivoImagemJPEG1Click(*census::Form1, census::Form1);
     }
     if (!QFileInfo::exists(file)) state.SkipWithError("no JPEG written");
     state.counters["KB"] = double(QFileInfo(file).size()) / 1e3;
@@ -68,7 +69,7 @@ QImage exportedPage(benchmark::State& state, const QTemporaryDir& out)
 {
     if (!paint(state, false)) return {};
     prompts->AnswerFile(out.filePath(QStringLiteral("mapa.jpg")));
-    census::Form1->ArquivoImagemJPEG1Click(census::Form1);
+    census::ArquivoImagemJPEG1Click(*census::Form1, census::Form1);
     const vcl::TGraphic* page = census::Form15->Image1->Picture()->Graphic();
     return page ? page->image() : QImage();
 }
@@ -113,7 +114,7 @@ void svgExport(benchmark::State& state, bool sectors)
     const QString file = out.filePath(QStringLiteral("mapa.svg"));
     for (auto _ : state) {
         prompts->AnswerFile(file);
-        census::Form1->ArquivoVetorialWMF1Click(census::Form1);
+        census::ArquivoVetorialWMF1Click(*census::Form1, census::Form1);
     }
     if (!QFileInfo::exists(file)) state.SkipWithError("no SVG written");
     state.counters["MB"] = double(QFileInfo(file).size()) / 1e6;

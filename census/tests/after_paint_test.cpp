@@ -14,6 +14,7 @@
 #include "common/SessionState.h"
 #include "common/WorkingCopies.h"
 #include "catalogue/Unit11.h"
+#include "thematic/ClassMenus.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit10.h"
@@ -176,7 +177,7 @@ TEST_F(AfterPaint, ClassButtonAndStatisticsRefusals)
         EXPECT_EQ(messages(), expected) << c.level;
         EXPECT_EQ(Form1->PopupMenu2->PopupCount, popups + (*c.message ? 0 : 1)) << c.level;
         prompts->ClearShown();
-        Form1->SpeedButton24Click(Form1);
+        SpeedButton24Click(*Form1, Form1);
         EXPECT_EQ(messages(), expected) << c.level;
         EXPECT_EQ(Form14->Visible(), !*c.message) << c.level;
         Form14->Hide();
@@ -187,7 +188,7 @@ TEST_F(AfterPaint, ClassButtonAndStatisticsRefusals)
     prompts->ClearShown();
     Form14->Panel1->SetCaption(QStringLiteral("0"));
     Form14->Panel2->SetCaption(QStringLiteral("0"));
-    Form1->SpeedButton24Click(Form1);
+    SpeedButton24Click(*Form1, Form1);
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Opção não disponível para esta variável")});
     EXPECT_FALSE(Form14->Visible());
     ToolbarItem(QStringLiteral("Estatsticas1"))->SetEnabled(true);

@@ -255,7 +255,7 @@ TEST_F(GlobeViewer, TheButtonRefusesCensus2000SectorsAndOffersThePaintedMenuAfte
         prompts->ClearShown();
         GeoFileName = QString::fromLatin1(c.geo);
         const int before = Form1->PopupMenu9->PopupCount;
-        Form1->SpeedButton45Click(Form1);
+        SpeedButton45Click(*Form1, Form1);
         EXPECT_EQ(Form1->PopupMenu9->PopupCount, before + (c.refused ? 0 : 1)) << c.geo;
         EXPECT_EQ(messages(),
                   c.refused
@@ -267,7 +267,7 @@ TEST_F(GlobeViewer, TheButtonRefusesCensus2000SectorsAndOffersThePaintedMenuAfte
     vcl::TSpeedButton* sheetButton = toolbarButton(ToolbarButton::MunicipalTable);
     for (bool painted : {false, true}) {
         sheetButton->SetEnabled(painted);
-        Form1->SpeedButton45Click(Form1);
+        SpeedButton45Click(*Form1, Form1);
         EXPECT_TRUE(Form1->TrivokTransparente1->Enabled());
         EXPECT_EQ(Form1->TrivokPintado1->Enabled(), painted);
     }
@@ -279,7 +279,7 @@ TEST_F(GlobeViewer, TheButtonRefusesCensus2000SectorsAndOffersThePaintedMenuAfte
     for (int i = 0; i < Form1->TrivokPintado1->Count(); ++i)
         captions << Form1->TrivokPintado1->Items(i)->Caption();
     EXPECT_EQ(captions, (QStringList{"25%", "50%", "75%", "100%"}));
-    Form1->SpeedButton45MouseMove(Form1, 0, 0, 0);
+    SpeedButton45MouseMove(*Form1, Form1, 0, 0, 0);
     EXPECT_EQ(Form7->Panel3->Caption(), QStringLiteral("visualiza setor censitário no Trivok Nuvra"));
 }
 
@@ -290,7 +290,7 @@ TEST_F(GlobeViewer, ThePlainStartClosesOurViewersAndOpensTheLayersKml)
     for (int i = 0; i < 200 && started().isEmpty(); ++i) QThread::msleep(10);
     const std::int64_t earlier = win::viewerProcess().pid();
     const bool buttonBefore = toolbarButton(ToolbarButton::GlobeViewer)->Enabled();
-    Form1->TrivokTransparente1Click(Form1);
+    TrivokTransparente1Click(*Form1, Form1);
     EXPECT_EQ(waits, std::vector<int>{8000});
     EXPECT_EQ(viewersAtWait, std::vector<int>{0}); // the earlier viewer was closed first
     ASSERT_EQ(win::viewerProcess().pids().size(), 1u);
@@ -316,8 +316,8 @@ TEST_F(GlobeViewer, WithoutAViewerAMessageAndNoWait)
     const std::vector<win::Drive> saved = win::drives();
     win::clearDrives();
     Form1->DriveComboBox1->BuildList();
-    Form1->TrivokTransparente1Click(Form1);
-    Form1->N501Click(Form1);
+    TrivokTransparente1Click(*Form1, Form1);
+    N501Click(*Form1, Form1);
     for (const win::Drive& d : saved) win::addDrive(d.letter, d.root, d.type);
     EXPECT_EQ(messages(), (QStringList{QStringLiteral("O visualizador TrivokNuvra não foi encontrado."),
                                        QStringLiteral("O visualizador TrivokNuvra não foi encontrado.")}));
@@ -331,8 +331,8 @@ TEST_F(GlobeViewer, ThePaintedStartWritesTheMapAndOpensItEightSecondsAfterTheIma
     toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(true);
     OutlineOn = 1;
     // A second click during a wait starts nothing.
-    onWait = [] { Form1->N251Click(Form1); };
-    Form1->N501Click(Form1);
+    onWait = [] { N251Click(*Form1, Form1); };
+    N501Click(*Form1, Form1);
     onWait = nullptr;
     EXPECT_EQ(messages(),
               QStringList{QStringLiteral(
@@ -383,7 +383,7 @@ TEST_F(GlobeViewer, TheColourTableIsReadBackByOgrinfo)
         GTEST_SKIP() << "ogrinfo is not installed (gdal-bin)";
     paintMap();
     KmlAlpha = QStringLiteral("ff");
-    ASSERT_TRUE(Form1->SpeedButton46Click(Form1)) << messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(SpeedButton46Click(*Form1, Form1)) << messages().join(QLatin1Char('\n')).toStdString();
     QProcess p;
     p.start(QStringLiteral("ogrinfo"),
             {QStringLiteral("-ro"), QStringLiteral("-al"), app.path(QStringLiteral("trivok.dbf"))});
@@ -429,7 +429,7 @@ TEST_F(GlobeViewer, AFailedCheckCancelsBeforeAnythingIsWrittenAndStartsNoViewer)
         const QString firstCode = rea->F1Book1->TextRC(1, 1);
         prompts->ClearShown();
         waits.clear();
-        Form1->N1001Click(Form1);
+        N1001Click(*Form1, Form1);
         EXPECT_EQ(messages(), QStringList{QStringLiteral("Cancelado")}) << c.name;
         EXPECT_TRUE(win::viewerProcess().pids().empty()) << c.name;
         EXPECT_FALSE(QFile::exists(app.path(QStringLiteral("teste_municipioA.kml")))) << c.name;
@@ -464,9 +464,9 @@ TEST_P(GlobeViewerExit, TheStartEndsWithNothingWrittenOrStartedAfterTheExit)
         if (wait++ == c.endAtWait) vcl::Application->Terminate();
     };
     if (c.painted)
-        Form1->N1001Click(Form1);
+        N1001Click(*Form1, Form1);
     else
-        Form1->TrivokTransparente1Click(Form1);
+        TrivokTransparente1Click(*Form1, Form1);
     onWait = nullptr;
     EXPECT_EQ(waits, c.waits);
     EXPECT_EQ(int(win::viewerProcess().pids().size()), c.viewers);
@@ -488,10 +488,10 @@ TEST_F(GlobeViewer, AnEarlierPaintedMapIsReplacedNotAppended)
 {
     paintMap();
     KmlAlpha = QStringLiteral("4f");
-    ASSERT_TRUE(Form1->SpeedButton46Click(Form1));
+    ASSERT_TRUE(SpeedButton46Click(*Form1, Form1));
     const QByteArray first = readAll(app.path(QStringLiteral("teste_municipioA.kml")));
     KmlAlpha = QStringLiteral("bf");
-    ASSERT_TRUE(Form1->SpeedButton46Click(Form1));
+    ASSERT_TRUE(SpeedButton46Click(*Form1, Form1));
     const QByteArray second = readAll(app.path(QStringLiteral("teste_municipioA.kml")));
     EXPECT_EQ(second.size(), first.size());
     EXPECT_EQ(second.count("<color>bf"), 12);

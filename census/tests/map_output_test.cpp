@@ -109,7 +109,7 @@ protected:
     void saveJpeg(const QString& path)
     {
         prompts->AnswerFile(path);
-        Form1->ArquivoImagemJPEG1Click(Form1);
+        ArquivoImagemJPEG1Click(*Form1, Form1);
     }
     // The messages shown (dialogs left out).
     QStringList shownMessages() const
@@ -169,7 +169,7 @@ TEST_F(MapOutput, ThePrintedPageShowsTheLegendColoursAtTheirPlaces)
     Form7->Panel16->SetColor(kSelectionColour);
     const QString pdf = out + QStringLiteral("/cores.pdf");
     prompts->AnswerFile(pdf);
-    Form1->SpeedButton9Click(Form1);
+    SpeedButton9Click(*Form1, Form1);
     ASSERT_EQ(pdfPages(pdf), 1);
     runTool(QStringLiteral("pdftoppm"),
             {QStringLiteral("-r"), QString::number(vcl::Screen->PixelsPerInch()), QStringLiteral("-png"),
@@ -206,7 +206,7 @@ TEST_F(MapOutput, PrintingToThePrinterSendsOneJobPerSheetInOrder)
         EXPECT_EQ(pages.size(), 1u);
     };
     prompts->AnswerOk();
-    Form1->SpeedButton9Click(Form1);
+    SpeedButton9Click(*Form1, Form1);
     EXPECT_EQ(titles, (QStringList{"Form46", "Form37", "Form35"}));
 }
 
@@ -217,7 +217,7 @@ TEST_F(MapOutput, CancellingThePrintDialogPrintsNothingAndKeepsTheBackground)
     int jobs = 0;
     vcl::Printer()->OnJob = [&](const QString&, const std::vector<QImage>&) { ++jobs; };
     prompts->AnswerCancel();
-    Form1->SpeedButton9Click(Form1);
+    SpeedButton9Click(*Form1, Form1);
     EXPECT_EQ(jobs, 0);
     EXPECT_EQ(Form7->MapLT1->BackColor, maplt::RGB(1, 2, 3));
     EXPECT_TRUE(shownMessages().isEmpty());
@@ -247,7 +247,7 @@ TEST_P(CategoryLegendPrint, TheLegendShowsItsPrintedCaptionsWhileComposed)
         prompts->AnswerOk();
     else
         prompts->AnswerCancel();
-    Form1->SpeedButton9Click(Form1);
+    SpeedButton9Click(*Form1, Form1);
     EXPECT_EQ(categorySheets, GetParam().printed ? 1 : 0);
     const bool composedState = !GetParam().printed;
     EXPECT_EQ(Form29->Label3->Visible(), composedState);
@@ -358,9 +358,9 @@ TEST_P(ReplacingFiles, AsksBeforeAnyExistingFileIsReplaced)
     prompts->AnswerFile(out + QLatin1Char('/') + QString::fromUtf8(c.typed));
     for (int a : c.answers) prompts->Answer(a);
     switch (c.command) {
-    case OutputCommand::Jpeg: Form1->ArquivoImagemJPEG1Click(Form1); break;
-    case OutputCommand::Bmp: Form1->SpeedButton19Click(Form1); break;
-    case OutputCommand::Svg: Form1->ArquivoVetorialWMF1Click(Form1); break;
+    case OutputCommand::Jpeg: ArquivoImagemJPEG1Click(*Form1, Form1); break;
+    case OutputCommand::Bmp: SpeedButton19Click(*Form1, Form1); break;
+    case OutputCommand::Svg: ArquivoVetorialWMF1Click(*Form1, Form1); break;
     }
     QStringList asked, expected;
     for (const auto& shown : prompts->shown)
@@ -486,7 +486,7 @@ TEST_F(MapOutput, CancellingTheSaveDialogWritesNothing)
 {
     paintMap();
     prompts->AnswerCancel();
-    Form1->ArquivoImagemJPEG1Click(Form1);
+    ArquivoImagemJPEG1Click(*Form1, Form1);
     EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(shownMessages().isEmpty());
 }
@@ -504,7 +504,7 @@ TEST_F(MapOutput, TheBmpKeepsTheMapWithItsSmallLegend)
 {
     paintMap();
     prompts->AnswerFile(out + QStringLiteral("/mapa.jpg"));
-    Form1->SpeedButton19Click(Form1);
+    SpeedButton19Click(*Form1, Form1);
     EXPECT_EQ(shownMessages(), QStringList{QStringLiteral("O sistema só grava dados com extensão BMP")});
     const QString file = out + QStringLiteral("/mapa.BMP");
     EXPECT_TRUE(runTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m"), file})
@@ -580,7 +580,7 @@ TEST_F(MapOutput, TheSvgHoldsTheMapAsShapesAndTheLegendAsTextAndBoxes)
     for (int k = 0; k < 5; ++k) Form10->ClassSwatches[k]->SetColor(colours[k]);
     const QString file = out + QStringLiteral("/mapa.svg");
     prompts->AnswerFile(file);
-    Form1->ArquivoVetorialWMF1Click(Form1);
+    ArquivoVetorialWMF1Click(*Form1, Form1);
     ASSERT_TRUE(shownMessages().isEmpty()) << shownMessages().join(QLatin1Char('\n')).toStdString();
     const SvgRead svg = readSvg(file);
     EXPECT_TRUE(svg.texts.contains(Form7->Panel13->Caption()));
@@ -795,7 +795,7 @@ TEST_F(MapOutput, AJpegWithBothCompanionsOpensThreeWindowsAtTheCorner)
 TEST_F(MapOutput, CancellingTheComparisonMakesNoWindowAndNoCompanionsOpenOnlyTheMap)
 {
     prompts->AnswerCancel();
-    Form1->SpeedButton18Click(Form1);
+    SpeedButton18Click(*Form1, Form1);
     EXPECT_EQ(Form25, nullptr);
     EXPECT_TRUE(Form1->FindComponent(QStringLiteral("Form25")) == nullptr);
 
@@ -803,7 +803,7 @@ TEST_F(MapOutput, CancellingTheComparisonMakesNoWindowAndNoCompanionsOpenOnlyThe
     GeoFileName = QStringLiteral("Brasil");
     saveJpeg(out + QStringLiteral("/so.jpg"));
     prompts->AnswerFile(out + QStringLiteral("/so.jpg"));
-    Form1->SpeedButton18Click(Form1);
+    SpeedButton18Click(*Form1, Form1);
     ASSERT_NE(Form25, nullptr);
     EXPECT_TRUE(Form25->Legends.empty());
 }
@@ -815,7 +815,7 @@ TEST_F(MapOutput, ANonImageGivesOneErrorAndNoWindow)
     f.write("not an image");
     f.close();
     prompts->AnswerFile(f.fileName());
-    Form1->SpeedButton18Click(Form1);
+    SpeedButton18Click(*Form1, Form1);
     EXPECT_EQ(Form25, nullptr);
     ASSERT_FALSE(prompts->shown.empty());
     EXPECT_EQ(prompts->shown.back().kind, QStringLiteral("Error"));

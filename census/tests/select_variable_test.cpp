@@ -4,6 +4,7 @@
 #include "thematic_fixture.h"
 #include "window_fixture.h"
 
+#include "thematic/ColourSchemes.h"
 #include "shell/tabela.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit10.h"
@@ -140,18 +141,18 @@ TEST_F(SelectVariable, ColourSchemesAreStoredAndPainted)
 {
     choose(0);
     struct Case {
-        void (TForm1::*handler)(vcl::TObject*);
+        void (*handler)(TForm1& form, vcl::TObject* Sender);
         int outline, diverging;
         std::uint32_t start, end;
     };
-    const Case cases[] = {{&TForm1::comcontorno3Click, 1, 0, 0x80FF80, 0x004000},
-                          {&TForm1::semcontorno11Click, 0, 2, 0x80FF80, 0x004000}, // keeps the ramp
-                          {&TForm1::comcontorno9Click, 1, 1, 0x80FF80, 0x004000},
-                          {&TForm1::semcontorno2Click, 0, 0, 0x80FFFF, 0x4B4B98},
-                          {&TForm1::comcontorno4Click, 1, 0, 0xE3E3FF, 0x0000D2},
-                          {&TForm1::semcontorno1Click, 0, 0, 0xFFFF00, 0x800000}};
+    const Case cases[] = {{comcontorno3Click, 1, 0, 0x80FF80, 0x004000},
+                          {semcontorno11Click, 0, 2, 0x80FF80, 0x004000}, // keeps the ramp
+                          {comcontorno9Click, 1, 1, 0x80FF80, 0x004000},
+                          {semcontorno2Click, 0, 0, 0x80FFFF, 0x4B4B98},
+                          {comcontorno4Click, 1, 0, 0xE3E3FF, 0x0000D2},
+                          {semcontorno1Click, 0, 0, 0xFFFF00, 0x800000}};
     for (const Case& c : cases) {
-        (Form1->*c.handler)(Form1);
+        c.handler(*Form1, Form1);
         EXPECT_EQ(OutlineOn, c.outline);
         EXPECT_EQ(DivergingScheme, c.diverging);
         EXPECT_EQ(RampStartColor, c.start);
@@ -164,7 +165,7 @@ TEST_F(SelectVariable, ColourSchemesAreStoredAndPainted)
     }
     EXPECT_TRUE(messages().isEmpty());
     // The select command repaints in the scheme in force.
-    Form1->comcontorno9Click(Form1);
+    comcontorno9Click(*Form1, Form1);
     choose(0);
     EXPECT_EQ(Form7->MapLT1->Layers.Item(0)->Renderer->Symbol(0).Color, 0x1C19D7u);
 
@@ -173,7 +174,7 @@ TEST_F(SelectVariable, ColourSchemesAreStoredAndPainted)
     UserRangesOn = 1;
     ClassCount = 1;
     Form18->Edit1->SetText(QString());
-    Form1->comcontorno2Click(Form1);
+    comcontorno2Click(*Form1, Form1);
     EXPECT_EQ(messages().last(), QStringLiteral("Valor da primeira faixa incorreto"));
     EXPECT_EQ(DivergingScheme, 1);
     EXPECT_EQ(Form7->MapLT1->Layers.Item(0), layer);
@@ -203,7 +204,7 @@ TEST_F(SelectVariable, CategorizedVariablesGoToTheCategoryPainter)
     EXPECT_EQ(Form29->Rows.size(), 3u); // two categories and the items without information
     EXPECT_EQ(rea->F1Book1->TextRC(1, 2), QStringLiteral("Pequeno"));
     // A colour scheme repaints it as categories as well.
-    Form1->semcontorno9Click(Form1);
+    semcontorno9Click(*Form1, Form1);
     EXPECT_EQ(CategoryColors[0], 0xDFDF00u);
 }
 

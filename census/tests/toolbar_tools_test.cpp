@@ -153,14 +153,17 @@ TEST_F(ToolbarTools, FeatureCommandsAreBoundToTheirControlsByName)
     EXPECT_EQ(BindToolbarCommands(*Form1), QStringList());
     for (const ToolbarBinding& b : ToolbarBindingTable()) {
         SCOPED_TRACE(b.control);
-        vcl::TComponent* control = Form1->FindComponent(QString::fromLatin1(b.control));
-        ASSERT_NE(control, nullptr);
-        if (auto* button = dynamic_cast<vcl::TSpeedButton*>(control)) {
-            EXPECT_TRUE(bool(button->OnClick));
-        } else if (auto* menuItem = dynamic_cast<vcl::TMenuItem*>(control)) {
-            EXPECT_TRUE(bool(menuItem->OnClick));
-        } else {
-            ADD_FAILURE() << "neither a button nor a menu item";
+        vcl::TComponent* component = Form1->FindComponent(QString::fromLatin1(b.control));
+        ASSERT_NE(component, nullptr);
+        auto* control = dynamic_cast<vcl::TControl*>(component);
+        auto* menuItem = dynamic_cast<vcl::TMenuItem*>(component);
+        ASSERT_TRUE(control || menuItem) << "neither a control nor a menu item";
+        if (b.click) {
+            EXPECT_TRUE(control ? bool(control->OnClick) : bool(menuItem->OnClick));
+        }
+        if (b.move) {
+            ASSERT_NE(control, nullptr) << "a menu item has no pointer moves";
+            EXPECT_TRUE(bool(control->OnMouseMove));
         }
     }
     // A bound command runs on the toolbar window with the clicked control;
@@ -175,6 +178,34 @@ TEST_F(ToolbarTools, FeatureCommandsAreBoundToTheirControlsByName)
     const std::vector<std::pair<TForm1*, vcl::TObject*>> expected = {{Form1, button("RenderBtn")},
                                                                      {Form1, item("Sobre1")}};
     EXPECT_EQ(runs, expected);
+    // A pointer command gets the move's place.
+    std::vector<std::pair<int, int>> moves;
+    ASSERT_TRUE(BindToolbarPointer(*Form1, QStringLiteral("Panel4"),
+                                   [&moves](TForm1& form, vcl::TObject*, unsigned, int x, int y) {
+                                       EXPECT_EQ(&form, Form1);
+                                       moves.emplace_back(x, y);
+                                   }));
+    EXPECT_FALSE(BindToolbarPointer(*Form1, QStringLiteral("Sobre1"), {}));
+    Form1->Panel4->MouseMove({}, 7, 9);
+    EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{7, 9}}));
+}
+
+// The pointer over the lower row clears the hint line and the read-outs;
+// over the viewer button it shows the viewer's own hint line.
+TEST_F(ToolbarTools, PointerMovesRunTheFeaturesCommands)
+{
+    start();
+    Form7->Panel3->SetCaption(QStringLiteral("dica"));
+    Form1->Edit4->SetText(QStringLiteral("1"));
+    Form1->Edit5->SetText(QStringLiteral("2"));
+    Form1->Label11->SetVisible(true);
+    Form1->Panel4->MouseMove({}, 3, 3);
+    EXPECT_EQ(Form7->Panel3->Caption(), QString());
+    EXPECT_EQ(Form1->Edit4->Text(), QString());
+    EXPECT_EQ(Form1->Edit5->Text(), QString());
+    EXPECT_FALSE(Form1->Label11->Visible());
+    button("SpeedButton45")->MouseMove({}, 3, 3);
+    EXPECT_EQ(Form7->Panel3->Caption(), QStringLiteral("visualiza setor censitário no Trivok Nuvra"));
 }
 
 TEST_F(ToolbarTools, ZoomOutEnlargesTheLastRectangleThenShowsTheFullExtent)

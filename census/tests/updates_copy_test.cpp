@@ -11,6 +11,7 @@
 #include "common/SessionState.h"
 #include "common/WebAddresses.h"
 #include "indicators/tabind.h"
+#include "output/GlobeViewer.h"
 #include "output/Unit70.h"
 #include "output/ViewerWindowHost.h"
 #include "shell/StarterMap.h"
@@ -470,7 +471,7 @@ TEST_F(ViewerHost, OurViewersWindowIsHostedResizedAndEndedWithTheHost)
     ASSERT_TRUE(win::viewerProcess().startWith(viewerExe, kml));
     const std::int64_t pid = win::viewerProcess().pid();
     host.window = 0x2a00007;
-    Form1->SpeedButton51Click(Form1);
+    SpeedButton51Click(*Form1, Form1);
     EXPECT_EQ(host.lookedUp, std::vector<std::int64_t>{pid});
     EXPECT_EQ(ViewerWindow, 0x2a00007);
     EXPECT_EQ(host.embedded, std::vector<std::int64_t>{0x2a00007});
@@ -498,7 +499,7 @@ TEST_F(ViewerHost, TheEmptyHostClosesItself)
 {
     ASSERT_TRUE(win::viewerProcess().startWith(viewerExe, kml));
     host.window = 0x100;
-    Form1->SpeedButton51Click(Form1);
+    SpeedButton51Click(*Form1, Form1);
     ASSERT_TRUE(Form70->Visible());
     // The viewer's window went away: the next click finds none and closes.
     host.window = 0;
@@ -512,12 +513,12 @@ TEST_F(ViewerHost, TheEmptyHostClosesItself)
 
 TEST_F(ViewerHost, WithoutOurViewerNothingIsLookedUpOrShown)
 {
-    Form1->SpeedButton51Click(Form1);
+    SpeedButton51Click(*Form1, Form1);
     EXPECT_TRUE(host.lookedUp.empty());
     EXPECT_FALSE(Form70->Visible());
     // Our viewer without a window yet: one wait, one more look.
     ASSERT_TRUE(win::viewerProcess().startWith(viewerExe, kml));
-    Form1->SpeedButton51Click(Form1);
+    SpeedButton51Click(*Form1, Form1);
     EXPECT_EQ(waits, std::vector<int>{4000});
     EXPECT_EQ(host.lookedUp.size(), 2u);
     EXPECT_FALSE(Form70->Visible());

@@ -51,13 +51,13 @@ struct Opacity {
     const char* name;
     const char* caption;
     const char* alpha;
-    void (TForm1::*handler)(vcl::TObject*);
+    void (*handler)(TForm1& form, vcl::TObject* Sender);
 };
 const Opacity kOpacities[] = {
-    {"N251", "25%", "4f", &TForm1::N251Click},
-    {"N501", "50%", "7f", &TForm1::N501Click},
-    {"N751", "75%", "bf", &TForm1::N751Click},
-    {"N1001", "100%", "ff", &TForm1::N1001Click},
+    {"N251", "25%", "4f", N251Click},
+    {"N501", "50%", "7f", N501Click},
+    {"N751", "75%", "bf", N751Click},
+    {"N1001", "100%", "ff", N1001Click},
 };
 
 // While a start runs, its button and menu are off, so the waits cannot start
@@ -153,8 +153,8 @@ void paintedStart(const QString& alpha)
     // written or started after the exit's clean-up.
     if (vcl::Application->Terminated()) return;
     // A writer that stopped wrote nothing: no viewer is started.
-    if (!Form1->SpeedButton46Click(Form1)) return;
-    Form1->SpeedButton50Click(Form1);
+    if (!SpeedButton46Click(*Form1, Form1)) return;
+    SpeedButton50Click(*Form1, Form1);
     Form7->Panel12->SetVisible(false);
     if (startViewer(ViewerImageKml())) {
         Form1->delay(kViewerStartWaitMs);
@@ -205,17 +205,16 @@ void BuildGlobeViewerMenu()
     popup->Name = QStringLiteral("PopupMenu9");
     Form1->PopupMenu9 = popup;
     auto item = [](vcl::TMenuItem* parent, const QString& name, const QString& caption,
-                   void (TForm1::*handler)(vcl::TObject*)) {
+                   void (*handler)(TForm1 & form, vcl::TObject * Sender)) {
         auto* i = new vcl::TMenuItem(Form1);
         i->Name = name;
         i->SetCaption(caption);
-        if (handler) i->OnClick = [handler](vcl::TObject* s) { (Form1->*handler)(s); };
+        if (handler) i->OnClick = [handler](vcl::TObject* s) { handler(*Form1, s); };
         parent->Add(i);
         return i;
     };
-    Form1->TrivokTransparente1 =
-        item(popup->Items(), QStringLiteral("TrivokTransparente1"), QStringLiteral("Trivok Transparente"),
-             &TForm1::TrivokTransparente1Click);
+    Form1->TrivokTransparente1 = item(popup->Items(), QStringLiteral("TrivokTransparente1"),
+                                      QStringLiteral("Trivok Transparente"), TrivokTransparente1Click);
     Form1->TrivokPintado1 =
         item(popup->Items(), QStringLiteral("TrivokPintado1"), QStringLiteral("Trivok Pintado"), nullptr);
     vcl::TMenuItem** painted[] = {&Form1->N251, &Form1->N501, &Form1->N751, &Form1->N1001};
@@ -226,50 +225,42 @@ void BuildGlobeViewerMenu()
     // One of the map tools: the group keeps one tool down, so no AllowAllUp
     // (it would hold for the whole group and let a click raise Zoom+).
     button->SetGroupIndex(1);
-    button->OnClick = [](vcl::TObject* s) { Form1->SpeedButton45Click(s); };
-    button->OnMouseMove = [](vcl::TObject* s, vcl::TShiftState shift, int x, int y) {
-        Form1->SpeedButton45MouseMove(s, shift, x, y);
-    };
-    // The hidden command that hosts our viewer's window in Form70.
-    ToolbarNamedButton(QStringLiteral("SpeedButton51"))->OnClick = [](vcl::TObject* s) {
-        Form1->SpeedButton51Click(s);
-    };
 }
 
-void TForm1::SpeedButton45Click(vcl::TObject*)
+void SpeedButton45Click(TForm1& form, vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("3.fg2."))) return;
-    TrivokTransparente1->SetEnabled(true);
-    TrivokPintado1->SetEnabled(toolbarButton(ToolbarButton::MunicipalTable)->Enabled());
+    form.TrivokTransparente1->SetEnabled(true);
+    form.TrivokPintado1->SetEnabled(toolbarButton(ToolbarButton::MunicipalTable)->Enabled());
     if (IsCensus2000SectorFile(GeoFileName)) {
         vcl::ShowMessage(QStringLiteral("Opção não disponivel para o Censo Demografico 2000"));
         return;
     }
     vcl::TSpeedButton* b = toolbarButton(ToolbarButton::GlobeViewer);
-    PopupMenu9->Popup(b->Left() + 4, b->Top() + 3 * b->Height() - 1);
+    form.PopupMenu9->Popup(b->Left() + 4, b->Top() + 3 * b->Height() - 1);
 }
 
-void TForm1::SpeedButton45MouseMove(vcl::TObject*, vcl::TShiftState, int, int)
+void SpeedButton45MouseMove(TForm1& form, vcl::TObject*, vcl::TShiftState, int, int)
 {
-    ShowHintText(QStringLiteral("visualiza setor censitário no Trivok Nuvra"));
+    form.ShowHintText(QStringLiteral("visualiza setor censitário no Trivok Nuvra"));
 }
 
-void TForm1::TrivokTransparente1Click(vcl::TObject*)
+void TrivokTransparente1Click(TForm1& form, vcl::TObject*)
 {
     if (StartInProgress::running()) return;
     const StartInProgress start;
-    verifica();
+    form.verifica();
     vcl::Screen->SetCursor(vcl::crHourGlass);
     if (!locateViewer()) return;
-    verifica();
-    delay(kViewerStartWaitMs);
+    form.verifica();
+    form.delay(kViewerStartWaitMs);
     if (vcl::Application->Terminated()) return;
     if (startViewer(PlainKmlFile())) PlainKmlShown = 1;
 }
 
-void TForm1::N251Click(vcl::TObject*) { paintedStart(QString::fromLatin1(kOpacities[0].alpha)); }
-void TForm1::N501Click(vcl::TObject*) { paintedStart(QString::fromLatin1(kOpacities[1].alpha)); }
-void TForm1::N751Click(vcl::TObject*) { paintedStart(QString::fromLatin1(kOpacities[2].alpha)); }
-void TForm1::N1001Click(vcl::TObject*) { paintedStart(QString::fromLatin1(kOpacities[3].alpha)); }
+void N251Click(TForm1&, vcl::TObject*) { paintedStart(QString::fromLatin1(kOpacities[0].alpha)); }
+void N501Click(TForm1&, vcl::TObject*) { paintedStart(QString::fromLatin1(kOpacities[1].alpha)); }
+void N751Click(TForm1&, vcl::TObject*) { paintedStart(QString::fromLatin1(kOpacities[2].alpha)); }
+void N1001Click(TForm1&, vcl::TObject*) { paintedStart(QString::fromLatin1(kOpacities[3].alpha)); }
 
 } // namespace census

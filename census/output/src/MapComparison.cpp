@@ -1,4 +1,4 @@
-// The map comparison (TForm1::SpeedButton18Click): a JPEG page saved earlier
+// The map comparison (SpeedButton18Click): a JPEG page saved earlier
 // opens in a comparison window beside the live map, with its "legenda" and
 // "CAMADA" companions at the window's bottom right corner.
 #include "common/FolderState.h"
@@ -78,12 +78,12 @@ void compare()
 
 } // namespace
 
-void TForm1::SpeedButton18Click(vcl::TObject*)
+void SpeedButton18Click(TForm1& form, vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("comcar"))) return;
     ProfileWindowSweep();
-    ZoomBtn->SetDown(true);
-    IdentifyBtn->SetDown(false);
+    form.ZoomBtn->SetDown(true);
+    form.IdentifyBtn->SetDown(false);
     RunOutputCommand(compare);
 }
 

@@ -1,6 +1,6 @@
 // The map as raster images: the JPEG page with its "legenda" and "CAMADA"
-// companions (TForm1::ArquivoImagemJPEG1Click) and the map picture with a
-// small class legend as a BMP (TForm1::SpeedButton19Click).
+// companions (ArquivoImagemJPEG1Click) and the map picture with a
+// small class legend as a BMP (SpeedButton19Click).
 #include "common/FolderState.h"
 #include "common/FormSupport.h"
 #include "common/SaveNames.h"
@@ -141,12 +141,12 @@ void exportBmp()
 
 } // namespace
 
-void TForm1::ArquivoImagemJPEG1Click(vcl::TObject*)
+void ArquivoImagemJPEG1Click(TForm1&, vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("grava"))) return;
     RunOutputCommand(exportJpeg);
 }
 
-void TForm1::SpeedButton19Click(vcl::TObject*) { RunOutputCommand(exportBmp); }
+void SpeedButton19Click(TForm1&, vcl::TObject*) { RunOutputCommand(exportBmp); }
 
 } // namespace census

@@ -17,11 +17,11 @@ constexpr int kArrowCursor = 0;
 struct SaveItem {
     const char* name;
     const char* caption;
-    void (TForm1::*handler)(vcl::TObject*);
+    void (*handler)(TForm1& form, vcl::TObject* Sender);
 };
 const SaveItem kSaveItems[] = {
-    {"ArquivoImagemJPEG1", "Arquivo Imagem(JPEG)", &TForm1::ArquivoImagemJPEG1Click},
-    {"ArquivoVetorialWMF1", "Arquivo Vetorial(SVG)", &TForm1::ArquivoVetorialWMF1Click},
+    {"ArquivoImagemJPEG1", "Arquivo Imagem(JPEG)", ArquivoImagemJPEG1Click},
+    {"ArquivoVetorialWMF1", "Arquivo Vetorial(SVG)", ArquivoVetorialWMF1Click},
 };
 
 vcl::TMenuItem* addItem(vcl::TMenuItem* parent, const QString& name, const SaveItem& item)
@@ -30,7 +30,7 @@ vcl::TMenuItem* addItem(vcl::TMenuItem* parent, const QString& name, const SaveI
     i->Name = name;
     i->SetCaption(QString::fromUtf8(item.caption));
     const auto handler = item.handler;
-    i->OnClick = [handler](vcl::TObject* s) { (Form1->*handler)(s); };
+    i->OnClick = [handler](vcl::TObject* s) { handler(*Form1, s); };
     parent->Add(i);
     return i;
 }
@@ -52,28 +52,15 @@ void BuildMapOutputCommands()
         addItem(popup->Items(), QString::fromLatin1(kSaveItems[0].name), kSaveItems[0]);
     Form1->ArquivoVetorialWMF1 =
         addItem(popup->Items(), QString::fromLatin1(kSaveItems[1].name), kSaveItems[1]);
-    // The main menu's "Grava mapa" and "Imprime mapa" run these buttons'
-    // handlers (the menu table binds them), so "Grava mapa" opens this menu.
-    vcl::TSpeedButton* print = toolbarButton(ToolbarButton::PrintMap);
-    print->OnClick = [](vcl::TObject* s) { Form1->SpeedButton9Click(s); };
-    print->OnMouseMove = [](vcl::TObject* s, vcl::TShiftState shift, int x, int y) {
-        Form1->SpeedButton9MouseMove(s, shift, x, y);
-    };
-    toolbarButton(ToolbarButton::SaveMap)->OnClick = [](vcl::TObject* s) { Form1->SpeedButton10Click(s); };
-    toolbarButton(ToolbarButton::CompareMaps)->OnClick = [](vcl::TObject* s) {
-        Form1->SpeedButton18Click(s);
-    };
-    if (vcl::TSpeedButton* bmp = ToolbarNamedButton(QStringLiteral("SpeedButton19")))
-        bmp->OnClick = [](vcl::TObject* s) { Form1->SpeedButton19Click(s); };
 }
 
-void TForm1::SpeedButton10Click(vcl::TObject*)
+void SpeedButton10Click(TForm1& form, vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("grava"))) return;
     ProfileWindowSweep();
     SetMapCursors(kArrowCursor);
     vcl::TSpeedButton* b = toolbarButton(ToolbarButton::SaveMap);
-    PopupMenu6->Popup(b->Left() + 4, b->Top() + 4 * b->Height() + 9);
+    form.PopupMenu6->Popup(b->Left() + 4, b->Top() + 4 * b->Height() + 9);
 }
 
 } // namespace census

@@ -1,4 +1,4 @@
-// The printed map page (TForm1::SpeedButton9Click): the page composed on
+// The printed map page (SpeedButton9Click): the page composed on
 // the page window from the map picture and the legend the map window
 // shows, then printed with its further sheets (separate class legend,
 // category legend, layer legend).
@@ -137,16 +137,16 @@ void PrintJobs(const std::vector<PrintJob>& jobs, const vcl::TPrintDialog& dialo
     }
 }
 
-void TForm1::SpeedButton9Click(vcl::TObject*)
+void SpeedButton9Click(TForm1&, vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("imprimi"))) return;
     ProfileWindowSweep();
     RunOutputCommand(composeAndPrint);
 }
 
-void TForm1::Imprimemapa1Click(vcl::TObject* Sender) { SpeedButton9Click(Sender); }
+void Imprimemapa1Click(TForm1& form, vcl::TObject* Sender) { SpeedButton9Click(form, Sender); }
 
-void TForm1::SpeedButton9MouseMove(vcl::TObject*, vcl::TShiftState, int, int)
+void SpeedButton9MouseMove(TForm1&, vcl::TObject*, vcl::TShiftState, int, int)
 {
     Form7->Panel3->SetCaption(QStringLiteral("Imprime Cartograma"));
 }

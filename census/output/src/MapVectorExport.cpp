@@ -1,4 +1,4 @@
-// The map as a vector picture (TForm1::ArquivoVetorialWMF1Click): the map
+// The map as a vector picture (ArquivoVetorialWMF1Click): the map
 // control's recorded drawing with the header, title, legend, notes and the
 // selection and layer box, written as SVG (polygons as paths, texts as
 // text) beside nothing else: no intermediate file.
@@ -285,6 +285,6 @@ QByteArray VectorPicture(const QPicture& map, QPoint mapOffset, const VectorLege
     return xmlCharactersOnly(bytes);
 }
 
-void TForm1::ArquivoVetorialWMF1Click(vcl::TObject*) { RunOutputCommand(exportVector); }
+void ArquivoVetorialWMF1Click(TForm1&, vcl::TObject*) { RunOutputCommand(exportVector); }
 
 } // namespace census

@@ -149,7 +149,7 @@ void RefillColourTable(const QString& folder, const std::vector<UnitColour>& row
     table.Close();
 }
 
-bool TForm1::SpeedButton46Click(vcl::TObject*)
+bool SpeedButton46Click(TForm1&, vcl::TObject*)
 {
     vcl::Screen->SetCursor(vcl::crHourGlass);
     f1book::TF1Book* sheet = Commands().valueSheet ? Commands().valueSheet() : nullptr;
@@ -216,7 +216,7 @@ bool TForm1::SpeedButton46Click(vcl::TObject*)
     return true;
 }
 
-void TForm1::SpeedButton50Click(vcl::TObject*)
+void SpeedButton50Click(TForm1&, vcl::TObject*)
 {
     QList<vcl::TControl*> greyed;
     if (MappedTypeFlag == QLatin1String("c") || MappedTypeFlag == QLatin1String("s")) {

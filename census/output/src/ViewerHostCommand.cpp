@@ -1,6 +1,7 @@
 // The hidden toolbar command that shows the globe viewer this program
 // started inside the host window `Form70`.
 #include "common/MapViewState.h"
+#include "output/GlobeViewer.h"
 #include "output/Unit70.h"
 #include "output/ViewerWindowHost.h"
 #include "shell/StarterMap.h"
@@ -16,14 +17,14 @@ constexpr int kViewerWindowWaitMs = 4000;
 
 } // namespace
 
-void TForm1::SpeedButton51Click(vcl::TObject*)
+void SpeedButton51Click(TForm1& form, vcl::TObject*)
 {
     // Only a viewer that this program started is hosted; none is started
     // here, as no file names what it would show.
     if (!win::viewerProcess().isRunning()) return;
     ViewerWindow = viewerWindowHost().findWindow(win::viewerProcess().pid());
     if (ViewerWindow == 0) {
-        delay(kViewerWindowWaitMs);
+        form.delay(kViewerWindowWaitMs);
         if (!win::viewerProcess().isRunning()) return;
         ViewerWindow = viewerWindowHost().findWindow(win::viewerProcess().pid());
     }

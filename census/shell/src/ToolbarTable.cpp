@@ -99,7 +99,7 @@ const MenuItemEntry kMenu[] = {
     {1, "Sadai1", "Saída", false, &TForm1::Sadai1Click, nullptr},
 
     {0, "Ferramentas1", "Ferramentas", false, nullptr, nullptr},
-    {1, "N5", "Calcula indicador", false, &TForm1::N5Click, nullptr},
+    {1, "N5", "Calcula indicador", false, nullptr, nullptr},
     {1, "Calculadistncia1", "Calcula distância", true, &TForm1::Calculadistncia1Click, nullptr},
     {1, "Cartogramaporcamadas1", "Legenda do cartograma", true, &TForm1::Cartogramaporcamadas1Click, nullptr},
     {1, "Selecionanovacor1", "Altera cor do cartograma ", true, nullptr, nullptr},
@@ -137,7 +137,7 @@ const MenuItemEntry kMenu[] = {
      &TForm1::Limpaseleo1Click, nullptr},
     {1, "Mostratabeladosmunicpiosselecionados1", "Visualiza planilha das unidades geográficos selecionados", true,
      nullptr, "SpeedButton12"},
-    {1, "Estatsticas1", "Mostra as estatísticas", true, &TForm1::Estatsticas1Click, nullptr},
+    {1, "Estatsticas1", "Mostra as estatísticas", true, nullptr, nullptr},
     {1, "Expandemapa1", "Zoom+", false, &TForm1::Expandemapa1Click, nullptr},
     {1, "Zoom1", "Zoom-", false, &TForm1::FullExtentBtnClick, nullptr},
     {1, "Movemapaexpandito1", "Move cartograma expandido", false, &TForm1::PanBtnClick, nullptr},
@@ -154,7 +154,7 @@ const MenuItemEntry kMenu[] = {
     {1, "Perfildomunicpio1", "Perfil do município", false, nullptr, "SpeedButton34"},
     {1, "Imprimemapa1", "Imprime mapa", true, nullptr, "SpeedButton9"},
     {1, "Gravamapa1", "Grava mapa", true, nullptr, "SpeedButton10"},
-    {1, "Comparacartogramas1", "Compara cartogramas", false, &TForm1::Comparacartogramas1Click, nullptr},
+    {1, "Comparacartogramas1", "Compara cartogramas", false, nullptr, nullptr},
     {1, "Colocatoponimias1", "Coloca toponimias", false, &TForm1::SpeedButton11Click, nullptr},
     {1, "Retiratoponimias1", "Retira toponimias", false, &TForm1::SpeedButton23Click, nullptr},
     {1, "ConectarInternet1", "Conectar Internet", false, nullptr, "SpeedButton35"},
@@ -300,8 +300,8 @@ void BuildMainMenu(TForm1& form)
 bool BindToolbarCommand(TForm1& form, const QString& name, ToolbarCommand command)
 {
     vcl::TComponent* control = form.FindComponent(name);
-    if (auto* b = dynamic_cast<vcl::TSpeedButton*>(control)) {
-        b->OnClick = runOn(form, std::move(command));
+    if (auto* c = dynamic_cast<vcl::TControl*>(control)) {
+        c->OnClick = runOn(form, std::move(command));
         return true;
     }
     if (auto* i = dynamic_cast<vcl::TMenuItem*>(control)) {
@@ -309,6 +309,17 @@ bool BindToolbarCommand(TForm1& form, const QString& name, ToolbarCommand comman
         return true;
     }
     return false;
+}
+
+bool BindToolbarPointer(TForm1& form, const QString& name, ToolbarPointerCommand command)
+{
+    auto* control = dynamic_cast<vcl::TControl*>(form.FindComponent(name));
+    if (!control) return false;
+    auto move = [&form, command = std::move(command)](vcl::TObject* s, vcl::TShiftState shift, int x, int y) {
+        command(form, s, shift, x, y);
+    };
+    control->OnMouseMove = std::move(move);
+    return true;
 }
 
 } // namespace census

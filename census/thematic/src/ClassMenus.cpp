@@ -90,12 +90,13 @@ void oneRange(int singleValue)
     focusIfPossible(Form18->Edit1);
 }
 
-vcl::TMenuItem* menuItem(vcl::TMenuItem* parent, const char* name, const QString& caption,
-                         void (TForm1::*handler)(vcl::TObject*))
+using Handler = void (*)(TForm1& form, vcl::TObject* Sender);
+
+vcl::TMenuItem* menuItem(vcl::TMenuItem* parent, const char* name, const QString& caption, Handler handler)
 {
     vcl::TMenuItem* i = ToolbarItem(QString::fromLatin1(name));
     i->SetCaption(caption);
-    if (handler) i->OnClick = [handler](vcl::TObject* s) { (Form1->*handler)(s); };
+    if (handler) i->OnClick = [handler](vcl::TObject* s) { handler(*Form1, s); };
     if (parent && !i->Parent()) parent->Add(i);
     return i;
 }
@@ -108,10 +109,8 @@ void BuildClassMenus()
     auto* popup = new vcl::TPopupMenu(Form1);
     popup->Name = QStringLiteral("PopupMenu2");
     Form1->PopupMenu2 = popup;
-    using Handler = void (TForm1::*)(vcl::TObject*);
-    const Handler automatic[] = {&TForm1::N22Click, &TForm1::N32Click, &TForm1::N42Click, &TForm1::N52Click};
-    const Handler user[] = {&TForm1::N11Click, &TForm1::N23Click, &TForm1::N33Click, &TForm1::N43Click,
-                            &TForm1::N53Click};
+    const Handler automatic[] = {N22Click, N32Click, N42Click, N52Click};
+    const Handler user[] = {N11Click, N23Click, N33Click, N43Click, N53Click};
     // The pop-up of SpeedButton20 and the main menu's "Ferramentas" group
     // name their items apart; both run the same handlers.
     struct Names {
@@ -137,48 +136,43 @@ void BuildClassMenus()
             menuItem(parent, n.newRanges,
                      m == 0 ? QStringLiteral("Novas  faixas") : QStringLiteral("Novas faixas"), nullptr);
         for (int k = 0; k < 5; ++k) menuItem(fresh, n.user[k], QString::number(k + 1), user[k]);
-        menuItem(parent, n.single, QStringLiteral("Valor único"), &TForm1::Faixa1Click);
+        menuItem(parent, n.single, QStringLiteral("Valor único"), Faixa1Click);
         vcl::TMenuItem* categories = ToolbarItem(QString::fromLatin1(n.categories));
         categories->SetCaption(QStringLiteral("Seleciona categorias"));
         if (!categories->Parent()) parent->Add(categories);
     }
-    menuItem(tools, "Estatsticas1", QStringLiteral("Mostra as estatísticas"), &TForm1::Estatsticas1Click);
-    menuItem(tools, "Comparacartogramas1", QStringLiteral("Compara cartogramas"),
-             &TForm1::Comparacartogramas1Click);
-    menuItem(tools, "N5", QStringLiteral("Calcula indicador"), &TForm1::N5Click);
+    // Their commands are bound by census/app, as the toolbar's buttons are.
+    menuItem(tools, "Estatsticas1", QStringLiteral("Mostra as estatísticas"), nullptr);
+    menuItem(tools, "Comparacartogramas1", QStringLiteral("Compara cartogramas"), nullptr);
+    menuItem(tools, "N5", QStringLiteral("Calcula indicador"), nullptr);
     for (const char* name : {"Faixas1", "N31", "Novasfaixais1", "Faixa1", "Valorunitrio1",
                              "Selcionacategorias1", "Selecionacategorias1", "Estatsticas1"})
         ToolbarItem(QString::fromLatin1(name))->SetEnabled(false);
     toolbarButton(ToolbarButton::ClassMenus)->SetEnabled(false);
-    toolbarButton(ToolbarButton::ClassMenus)->OnClick = [](vcl::TObject* s) { Form1->SpeedButton20Click(s); };
-    toolbarButton(ToolbarButton::Statistics)->OnClick = [](vcl::TObject* s) { Form1->SpeedButton24Click(s); };
-    Form1->Panel4->OnMouseMove = [](vcl::TObject* s, vcl::TShiftState sh, int x, int y) {
-        Form1->Panel4MouseMove(s, sh, x, y);
-    };
 }
 
-void TForm1::SpeedButton20Click(vcl::TObject*)
+void SpeedButton20Click(TForm1& form, vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("faicat"))) return;
     ProfileWindowSweep();
     SetMapCursors(vcl::crDefault);
     if (RefusedForLevel()) return;
     const vcl::TSpeedButton* b = toolbarButton(ToolbarButton::ClassMenus);
-    PopupMenu2->Popup(b->Left() + 4, b->Top() + 3 * b->Height() - 1);
+    form.PopupMenu2->Popup(b->Left() + 4, b->Top() + 3 * b->Height() - 1);
 }
 
-void TForm1::N22Click(vcl::TObject*) { automaticRanges(2); }
-void TForm1::N32Click(vcl::TObject*) { automaticRanges(3); }
-void TForm1::N42Click(vcl::TObject*) { automaticRanges(4); }
-void TForm1::N52Click(vcl::TObject*) { automaticRanges(5); }
-void TForm1::N23Click(vcl::TObject*) { userRanges(2); }
-void TForm1::N33Click(vcl::TObject*) { userRanges(3); }
-void TForm1::N43Click(vcl::TObject*) { userRanges(4); }
-void TForm1::N53Click(vcl::TObject*) { userRanges(5); }
-void TForm1::N11Click(vcl::TObject*) { oneRange(0); }
-void TForm1::Faixa1Click(vcl::TObject*) { oneRange(1); }
+void N22Click(TForm1&, vcl::TObject*) { automaticRanges(2); }
+void N32Click(TForm1&, vcl::TObject*) { automaticRanges(3); }
+void N42Click(TForm1&, vcl::TObject*) { automaticRanges(4); }
+void N52Click(TForm1&, vcl::TObject*) { automaticRanges(5); }
+void N23Click(TForm1&, vcl::TObject*) { userRanges(2); }
+void N33Click(TForm1&, vcl::TObject*) { userRanges(3); }
+void N43Click(TForm1&, vcl::TObject*) { userRanges(4); }
+void N53Click(TForm1&, vcl::TObject*) { userRanges(5); }
+void N11Click(TForm1&, vcl::TObject*) { oneRange(0); }
+void Faixa1Click(TForm1&, vcl::TObject*) { oneRange(1); }
 
-void TForm1::SpeedButton24Click(vcl::TObject*)
+void SpeedButton24Click(TForm1&, vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("mosest"))) return;
     if (Form10->Visible()) Form10->Close();
@@ -190,22 +184,22 @@ void TForm1::SpeedButton24Click(vcl::TObject*)
     Form14->Show();
 }
 
-void TForm1::Estatsticas1Click(vcl::TObject*) { Form14->Show(); }
+void Estatsticas1Click(TForm1&, vcl::TObject*) { Form14->Show(); }
 
 // The map comparison and the indicator commands run as their buttons do.
-void TForm1::Comparacartogramas1Click(vcl::TObject*)
+void Comparacartogramas1Click(TForm1&, vcl::TObject*)
 {
     ToolbarNamedButton(QStringLiteral("SpeedButton18"))->Click();
 }
 
-void TForm1::N5Click(vcl::TObject*) { toolbarButton(ToolbarButton::Indicator)->Click(); }
+void N5Click(TForm1&, vcl::TObject*) { toolbarButton(ToolbarButton::Indicator)->Click(); }
 
-void TForm1::Panel4MouseMove(vcl::TObject*, vcl::TShiftState, int, int)
+void Panel4MouseMove(TForm1& form, vcl::TObject*, vcl::TShiftState, int, int)
 {
     Form7->Panel3->SetCaption(QString());
-    Edit4->SetText(QString());
-    Edit5->SetText(QString());
-    Label11->SetVisible(false);
+    form.Edit4->SetText(QString());
+    form.Edit5->SetText(QString());
+    form.Label11->SetVisible(false);
     Form60->Hide();
 }
 

@@ -58,7 +58,7 @@ bool PaintInCurrentScheme(vcl::TObject* Sender)
 void BuildColourMenus()
 {
     if (Form1->FindComponent(QStringLiteral("PopupMenu1"))) return;
-    using Handler = void (TForm1::*)(vcl::TObject*);
+    using Handler = void (*)(TForm1 & form, vcl::TObject * Sender);
     struct Group {
         const char* popupName;
         const char* mainName;
@@ -66,15 +66,14 @@ void BuildColourMenus()
         int popupNumber, mainNumber;
         Handler with, without;
     };
-    const Group groups[] = {
-        {"Cor1", "Azul2", "Azul", 1, 5, &TForm1::comcontorno1Click, &TForm1::semcontorno1Click},
-        {"azul1", "Amarelo1", "Amarelo", 2, 6, &TForm1::comcontorno2Click, &TForm1::semcontorno2Click},
-        {"Verde1", "Verde2", "Verde", 3, 7, &TForm1::comcontorno3Click, &TForm1::semcontorno3Click},
-        {"Lilas1", "Vermelho1", "Vermelho", 4, 8, &TForm1::comcontorno4Click, &TForm1::semcontorno4Click},
-        {"Coresdivergentes1", "Coresdivergentes2", "Cores divergentes 1", 9, 10, &TForm1::comcontorno9Click,
-         &TForm1::semcontorno9Click},
-        {"Coresdivergentes3", "Coresdivergentes21", "Cores divergentes 2", 11, 12,
-         &TForm1::comcontorno11Click, &TForm1::semcontorno11Click}};
+    const Group groups[] = {{"Cor1", "Azul2", "Azul", 1, 5, comcontorno1Click, semcontorno1Click},
+                            {"azul1", "Amarelo1", "Amarelo", 2, 6, comcontorno2Click, semcontorno2Click},
+                            {"Verde1", "Verde2", "Verde", 3, 7, comcontorno3Click, semcontorno3Click},
+                            {"Lilas1", "Vermelho1", "Vermelho", 4, 8, comcontorno4Click, semcontorno4Click},
+                            {"Coresdivergentes1", "Coresdivergentes2", "Cores divergentes 1", 9, 10,
+                             comcontorno9Click, semcontorno9Click},
+                            {"Coresdivergentes3", "Coresdivergentes21", "Cores divergentes 2", 11, 12,
+                             comcontorno11Click, semcontorno11Click}};
     auto* popup = new vcl::TPopupMenu(Form1);
     popup->Name = QStringLiteral("PopupMenu1");
     vcl::TMenuItem* main = ToolbarItem(QStringLiteral("Selecionanovacor1"));
@@ -95,8 +94,8 @@ void BuildColourMenus()
             vcl::TMenuItem* without =
                 item(QStringLiteral("semcontorno%1").arg(numbers[m]), QStringLiteral("sem contorno"));
             const Handler w = g.with, wo = g.without;
-            with->OnClick = [w](vcl::TObject* s) { (Form1->*w)(s); };
-            without->OnClick = [wo](vcl::TObject* s) { (Form1->*wo)(s); };
+            with->OnClick = [w](vcl::TObject* s) { w(*Form1, s); };
+            without->OnClick = [wo](vcl::TObject* s) { wo(*Form1, s); };
             parents[m]->Add(with);
             parents[m]->Add(without);
         }
@@ -110,17 +109,17 @@ void BuildColourMenus()
         };
 }
 
-void TForm1::comcontorno1Click(vcl::TObject* Sender) { PaintInScheme(RampScheme(1, 1), Sender); }
-void TForm1::semcontorno1Click(vcl::TObject* Sender) { PaintInScheme(RampScheme(1, 0), Sender); }
-void TForm1::comcontorno2Click(vcl::TObject* Sender) { PaintInScheme(RampScheme(2, 1), Sender); }
-void TForm1::semcontorno2Click(vcl::TObject* Sender) { PaintInScheme(RampScheme(2, 0), Sender); }
-void TForm1::comcontorno3Click(vcl::TObject* Sender) { PaintInScheme(RampScheme(3, 1), Sender); }
-void TForm1::semcontorno3Click(vcl::TObject* Sender) { PaintInScheme(RampScheme(3, 0), Sender); }
-void TForm1::comcontorno4Click(vcl::TObject* Sender) { PaintInScheme(RampScheme(4, 1), Sender); }
-void TForm1::semcontorno4Click(vcl::TObject* Sender) { PaintInScheme(RampScheme(4, 0), Sender); }
-void TForm1::comcontorno9Click(vcl::TObject* Sender) { PaintInScheme(PaletteScheme(1, 1), Sender); }
-void TForm1::semcontorno9Click(vcl::TObject* Sender) { PaintInScheme(PaletteScheme(1, 0), Sender); }
-void TForm1::comcontorno11Click(vcl::TObject* Sender) { PaintInScheme(PaletteScheme(2, 1), Sender); }
-void TForm1::semcontorno11Click(vcl::TObject* Sender) { PaintInScheme(PaletteScheme(2, 0), Sender); }
+void comcontorno1Click(TForm1&, vcl::TObject* Sender) { PaintInScheme(RampScheme(1, 1), Sender); }
+void semcontorno1Click(TForm1&, vcl::TObject* Sender) { PaintInScheme(RampScheme(1, 0), Sender); }
+void comcontorno2Click(TForm1&, vcl::TObject* Sender) { PaintInScheme(RampScheme(2, 1), Sender); }
+void semcontorno2Click(TForm1&, vcl::TObject* Sender) { PaintInScheme(RampScheme(2, 0), Sender); }
+void comcontorno3Click(TForm1&, vcl::TObject* Sender) { PaintInScheme(RampScheme(3, 1), Sender); }
+void semcontorno3Click(TForm1&, vcl::TObject* Sender) { PaintInScheme(RampScheme(3, 0), Sender); }
+void comcontorno4Click(TForm1&, vcl::TObject* Sender) { PaintInScheme(RampScheme(4, 1), Sender); }
+void semcontorno4Click(TForm1&, vcl::TObject* Sender) { PaintInScheme(RampScheme(4, 0), Sender); }
+void comcontorno9Click(TForm1&, vcl::TObject* Sender) { PaintInScheme(PaletteScheme(1, 1), Sender); }
+void semcontorno9Click(TForm1&, vcl::TObject* Sender) { PaintInScheme(PaletteScheme(1, 0), Sender); }
+void comcontorno11Click(TForm1&, vcl::TObject* Sender) { PaintInScheme(PaletteScheme(2, 1), Sender); }
+void semcontorno11Click(TForm1&, vcl::TObject* Sender) { PaintInScheme(PaletteScheme(2, 0), Sender); }
 
 } // namespace census

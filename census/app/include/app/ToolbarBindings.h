@@ -1,16 +1,20 @@
 // The feature commands of the toolbar window: each control of the window
-// (a button of the strip or an item of a menu) whose click runs a free
-// function of a feature layer, bound here so the shell never names it.
+// (a button of the strip, an item of the main menu, the lower row) whose
+// click or pointer move runs a free function of a feature layer, bound here
+// so the shell never names it.
 #pragma once
 #include "shell/ToolbarTable.h"
+
+#include <QStringList>
 
 #include <span>
 
 namespace census {
 
 struct ToolbarBinding {
-    const char* control; // the button's or menu item's component name
-    ToolbarCommand command;
+    const char* control;        // the control's or menu item's component name
+    ToolbarCommand click;       // empty: its click is not the feature's
+    ToolbarPointerCommand move; // empty: its pointer moves are not the feature's
 };
 
 // The bindings, one row per control.

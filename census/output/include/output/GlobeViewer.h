@@ -1,10 +1,12 @@
 // The globe viewer's road: finding its executable, the viewer menu of the
-// toolbar (TForm1::SpeedButton45Click and the starters) and the rule that
+// toolbar (SpeedButton45Click and the starters) and the rule that
 // refuses census-2000 data sets.
 #pragma once
 #include <QChar>
 #include <QString>
 #include <QStringList>
+
+#include <vcl/controls.h>
 
 namespace census {
 
@@ -34,7 +36,25 @@ ViewerFound LocateViewer(const ViewerSearch& search);
 // ending in "A" or "R").
 bool IsCensus2000SectorFile(const QString& geoFileName);
 
-// Builds the viewer menu and binds the viewer button (once).
+// Builds the viewer menu, bound to the starters below (once).
 void BuildGlobeViewerMenu();
+
+class TForm1;
+
+// SpeedButton45 "visualiza mapa no Trivok Nuvra": the viewer menu under the
+// button, refused for the census-2000 data sets; its hint line.
+void SpeedButton45Click(TForm1& form, vcl::TObject* Sender);
+void SpeedButton45MouseMove(TForm1& form, vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+// "Trivok Transparente": the viewer started with the plain KML.
+void TrivokTransparente1Click(TForm1& form, vcl::TObject* Sender);
+// "Trivok Pintado" at 25, 50, 75 and 100 % opacity: the painted KML and the
+// legend image written, then the viewer started with them.
+void N251Click(TForm1& form, vcl::TObject* Sender);
+void N501Click(TForm1& form, vcl::TObject* Sender);
+void N751Click(TForm1& form, vcl::TObject* Sender);
+void N1001Click(TForm1& form, vcl::TObject* Sender);
+// The hidden SpeedButton51: the viewer this program started hosted in
+// `Form70` (output/src/ViewerHostCommand.cpp).
+void SpeedButton51Click(TForm1& form, vcl::TObject* Sender);
 
 } // namespace census

@@ -1,5 +1,5 @@
 // The map's output commands of the toolbar window: the printed page
-// (TForm1::SpeedButton9Click), the save menu (SpeedButton10Click) with the
+// (SpeedButton9Click), the save menu (SpeedButton10Click) with the
 // JPEG page (ArquivoImagemJPEG1Click) and the SVG vector picture
 // (ArquivoVetorialWMF1Click), the hidden BMP export (SpeedButton19Click) and
 // the map comparison (SpeedButton18Click).
@@ -15,8 +15,26 @@
 
 namespace census {
 
-// Builds the save menu and the dialogs and binds the buttons (once).
+// Builds the save menu, bound to the exports below, and the dialogs (once).
 void BuildMapOutputCommands();
+
+class TForm1;
+
+// SpeedButton9 "Imprime Cartograma": the printed page; the main menu's
+// "Imprime mapa" (Imprimemapa1Click) runs it; its hint line.
+void SpeedButton9Click(TForm1& form, vcl::TObject* Sender);
+void Imprimemapa1Click(TForm1& form, vcl::TObject* Sender);
+void SpeedButton9MouseMove(TForm1& form, vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+// SpeedButton10 "Grava Cartograma": the save menu under the button.
+void SpeedButton10Click(TForm1& form, vcl::TObject* Sender);
+// The save menu's "Arquivo Imagem(JPEG)" and "Arquivo Vetorial(SVG)".
+void ArquivoImagemJPEG1Click(TForm1& form, vcl::TObject* Sender);
+void ArquivoVetorialWMF1Click(TForm1& form, vcl::TObject* Sender);
+// The hidden SpeedButton19: the map with a small class legend as a BMP.
+void SpeedButton19Click(TForm1& form, vcl::TObject* Sender);
+// SpeedButton18 "Compara Cartograma": a JPEG page saved earlier beside the
+// current map.
+void SpeedButton18Click(TForm1& form, vcl::TObject* Sender);
 
 // One sheet of a print: its title and image.
 struct PrintJob {

@@ -1,13 +1,25 @@
 // The painted KML of the globe-viewer export: the value sheet coloured by
 // class, the colour table "trivok.dbf", the painted copy `<base>A.kml` of the
 // layer's KML and the legend image "CARTO1.JPG" (the handlers
-// TForm1::SpeedButton46Click and TForm1::SpeedButton50Click).
+// SpeedButton46Click and SpeedButton50Click).
 #pragma once
 #include <QString>
 
 #include <vector>
 
+namespace vcl {
+class TObject;
+} // namespace vcl
+
 namespace census {
+
+class TForm1;
+
+// The painted KML writer (the hidden SpeedButton46): false when it showed
+// "Cancelado" and wrote nothing.
+bool SpeedButton46Click(TForm1& form, vcl::TObject* Sender);
+// The legend image "CARTO1.JPG" (the hidden SpeedButton50).
+void SpeedButton50Click(TForm1& form, vcl::TObject* Sender);
 
 // One row of the colour table: a unit's code and its colour text.
 struct UnitColour {

@@ -107,43 +107,8 @@ public:
     void PopupMenu8Click(vcl::TObject* Sender);
     void Edit1KeyPress(vcl::TObject* Sender, char16_t& Key);
     void Panel2Resize(vcl::TObject* Sender);
-    // The twelve colour schemes: four ramps and two diverging schemes, with
-    // and without outline; each repaints the current variable
-    // (thematic/src/ColourSchemes.cpp).
-    void comcontorno1Click(vcl::TObject* Sender);
-    void semcontorno1Click(vcl::TObject* Sender);
-    void comcontorno2Click(vcl::TObject* Sender);
-    void semcontorno2Click(vcl::TObject* Sender);
-    void comcontorno3Click(vcl::TObject* Sender);
-    void semcontorno3Click(vcl::TObject* Sender);
-    void comcontorno4Click(vcl::TObject* Sender);
-    void semcontorno4Click(vcl::TObject* Sender);
-    void comcontorno9Click(vcl::TObject* Sender);
-    void semcontorno9Click(vcl::TObject* Sender);
-    void comcontorno11Click(vcl::TObject* Sender);
-    void semcontorno11Click(vcl::TObject* Sender);
-    // The class-count menus: automatic ranges (N22 "2" .. N52 "5"), user
-    // ranges (N11 "1", N23 "2" .. N53 "5"), a single value (Faixa1), the
-    // statistics commands and the two items handed to other commands
-    // (thematic/src/ClassMenus.cpp). The main menu's items of the same
-    // captions (N24 .. N54, Valorunitrio1) run these.
+    // The pop-up of the class-count menus (thematic/ClassMenus.h).
     vcl::TPopupMenu* PopupMenu2 = nullptr;
-    void SpeedButton20Click(vcl::TObject* Sender);
-    void N22Click(vcl::TObject* Sender);
-    void N32Click(vcl::TObject* Sender);
-    void N42Click(vcl::TObject* Sender);
-    void N52Click(vcl::TObject* Sender);
-    void N11Click(vcl::TObject* Sender);
-    void N23Click(vcl::TObject* Sender);
-    void N33Click(vcl::TObject* Sender);
-    void N43Click(vcl::TObject* Sender);
-    void N53Click(vcl::TObject* Sender);
-    void Faixa1Click(vcl::TObject* Sender);
-    void SpeedButton24Click(vcl::TObject* Sender);
-    void Estatsticas1Click(vcl::TObject* Sender);
-    void Comparacartogramas1Click(vcl::TObject* Sender);
-    void N5Click(vcl::TObject* Sender);
-    void Panel4MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
 
     // ---- Reset and exit (shell/src/ResetAndExit.cpp) -----------------------------
     // "Seleciona Arquivo": the consultation thrown away, the municipal base
@@ -258,7 +223,7 @@ public:
     // A hint text of a button shown in the map window's hint line.
     void ShowHintText(const QString& text);
 
-    // ---- The globe viewer (output/src/PaintedKml.cpp, output/src/GlobeViewerMenu.cpp)
+    // ---- The globe viewer's controls (its commands: output/GlobeViewer.h, output/PaintedKml.h)
     // The colour table "trivok.dbf" the painted KML writer refills.
     std::unique_ptr<bde::TTable> Table5 = std::make_unique<bde::TTable>();
     // The viewer menu: "Trivok Transparente" and "Trivok Pintado" with its
@@ -270,39 +235,14 @@ public:
     vcl::TMenuItem* N501 = nullptr;
     vcl::TMenuItem* N751 = nullptr;
     vcl::TMenuItem* N1001 = nullptr;
-    // The painted KML writer (the hidden SpeedButton46): false when it
-    // showed "Cancelado" and wrote nothing.
-    bool SpeedButton46Click(vcl::TObject* Sender);
-    // The legend image "CARTO1.JPG" (the hidden SpeedButton50).
-    void SpeedButton50Click(vcl::TObject* Sender);
-    // The viewer button and its menu's starters.
-    void SpeedButton45Click(vcl::TObject* Sender);
-    void SpeedButton45MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
-    void TrivokTransparente1Click(vcl::TObject* Sender);
-    void N251Click(vcl::TObject* Sender);
-    void N501Click(vcl::TObject* Sender);
-    void N751Click(vcl::TObject* Sender);
-    void N1001Click(vcl::TObject* Sender);
-    // The hidden SpeedButton51: our viewer's window hosted in `Form70`
-    // (output/src/ViewerHostCommand.cpp).
-    void SpeedButton51Click(vcl::TObject* Sender);
 
-    // The map's output: print ("Imprime Cartograma"), the save menu
-    // ("Grava Cartograma") with its JPEG and vector items, the hidden BMP
-    // export and the map comparison ("Compara Cartograma").
+    // The map output's controls: the save menu ("Grava Cartograma") with its
+    // JPEG and vector items and the dialogs (its commands: output/MapOutput.h).
     vcl::TPopupMenu* PopupMenu6 = nullptr;
     vcl::TMenuItem* ArquivoImagemJPEG1 = nullptr;
     vcl::TMenuItem* ArquivoVetorialWMF1 = nullptr;
     vcl::TPrintDialog* PrintDialog1 = nullptr;
     vcl::TSaveDialog* SaveDialog1 = nullptr;
-    void SpeedButton9Click(vcl::TObject* Sender);
-    void Imprimemapa1Click(vcl::TObject* Sender);
-    void SpeedButton9MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
-    void SpeedButton10Click(vcl::TObject* Sender);
-    void ArquivoImagemJPEG1Click(vcl::TObject* Sender);
-    void ArquivoVetorialWMF1Click(vcl::TObject* Sender);
-    void SpeedButton19Click(vcl::TObject* Sender);
-    void SpeedButton18Click(vcl::TObject* Sender);
 
     // Waits and key strokes, as the globe-viewer road calls them.
     void delay(int ms);

@@ -24,6 +24,9 @@ class TForm1;
 // census/app binds to its control by name (BindToolbarCommand), so the
 // shell never names a feature.
 using ToolbarCommand = std::function<void(TForm1& form, vcl::TObject* Sender)>;
+// What the pointer moving over a control of the toolbar window runs.
+using ToolbarPointerCommand =
+    std::function<void(TForm1& form, vcl::TObject* Sender, unsigned Shift, int X, int Y)>;
 
 // A button's start state.
 enum ToolbarButtonState : unsigned {
@@ -75,9 +78,12 @@ vcl::TSpeedButton* PictureButton(vcl::TForm* form, const QString& name, const QS
 void BuildToolbarButtons(TForm1& form);
 void BuildMainMenu(TForm1& form);
 
-// Binds `command` to the toolbar window's button or menu item `name`: a
+// Binds `command` to the toolbar window's control or menu item `name`: a
 // click runs it on `form`. False, binding nothing, when the window has no
 // control of that name.
 bool BindToolbarCommand(TForm1& form, const QString& name, ToolbarCommand command);
+// Binds `command` to the pointer's moves over the toolbar window's control
+// `name`. False, binding nothing, when the window has no such control.
+bool BindToolbarPointer(TForm1& form, const QString& name, ToolbarPointerCommand command);
 
 } // namespace census

@@ -21,4 +21,22 @@ bool PaintInCurrentScheme(vcl::TObject* Sender);
 // the twelve schemes. Made once.
 void BuildColourMenus();
 
+class TForm1;
+
+// The twelve schemes, with ("com contorno") and without ("sem contorno")
+// outline: the ramps blue (1), yellow (2), green (3) and red (4), the
+// diverging schemes 1 (9) and 2 (11). Each repaints the current variable.
+void comcontorno1Click(TForm1& form, vcl::TObject* Sender);
+void semcontorno1Click(TForm1& form, vcl::TObject* Sender);
+void comcontorno2Click(TForm1& form, vcl::TObject* Sender);
+void semcontorno2Click(TForm1& form, vcl::TObject* Sender);
+void comcontorno3Click(TForm1& form, vcl::TObject* Sender);
+void semcontorno3Click(TForm1& form, vcl::TObject* Sender);
+void comcontorno4Click(TForm1& form, vcl::TObject* Sender);
+void semcontorno4Click(TForm1& form, vcl::TObject* Sender);
+void comcontorno9Click(TForm1& form, vcl::TObject* Sender);
+void semcontorno9Click(TForm1& form, vcl::TObject* Sender);
+void comcontorno11Click(TForm1& form, vcl::TObject* Sender);
+void semcontorno11Click(TForm1& form, vcl::TObject* Sender);
+
 } // namespace census
