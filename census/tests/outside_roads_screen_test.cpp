@@ -10,9 +10,9 @@
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "start/Unit23.h"
-#include "shell/Unit43.h"
-#include "shell/Unit44.h"
-#include "shell/tutorial.h"
+#include "start/Unit43.h"
+#include "help/Unit44.h"
+#include "help/tutorial.h"
 
 #include <win/drives.h>
 #include <win/launcher.h>

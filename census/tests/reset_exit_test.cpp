@@ -14,9 +14,9 @@
 #include "shell/Unit47.h"
 #include "shell/Unit7.h"
 #include "shell/faixas.h"
-#include "shell/inf_munic.h"
+#include "profile/inf_munic.h"
 #include "start/inicio.h"
-#include "shell/most_hist.h"
+#include "profile/most_hist.h"
 #include "start/tela1.h"
 #include "thematic/Unit18.h"
 

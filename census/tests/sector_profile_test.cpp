@@ -11,11 +11,11 @@
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit7.h"
-#include "shell/inf_munic.h"
-#include "shell/most_foto.h"
-#include "shell/most_hist.h"
-#include "shell/most_video.h"
-#include "shell/nomefotos.h"
+#include "profile/inf_munic.h"
+#include "profile/most_foto.h"
+#include "profile/most_hist.h"
+#include "profile/most_video.h"
+#include "profile/nomefotos.h"
 #include "start/tela1.h"
 
 #include <vcl/printers.h>

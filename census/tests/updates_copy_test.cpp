@@ -17,11 +17,13 @@
 #include "shell/StarterMap.h"
 #include "start/Unit21.h"
 #include "start/Unit23.h"
-#include "shell/Unit43.h"
-#include "shell/Unit44.h"
+#include "start/Unit43.h"
+#include "start/UpdateCommands.h"
+#include "help/HelpCommands.h"
+#include "help/Unit44.h"
 #include "start/inicio.h"
 #include "start/tela1.h"
-#include "shell/tutorial.h"
+#include "help/tutorial.h"
 
 #include <f1book/tf1book.h>
 #include <f1book/files.h>
@@ -137,7 +139,7 @@ TEST_F(ShellRoads, LocalUpdateFromTheSynopsisRoadDoesNotShowTheStartMenu)
 
 TEST_F(ShellRoads, ConnectOpensTheUpdateFolderInTheDesktopsBrowser)
 {
-    Form1->SpeedButton35Click(Form1);
+    SpeedButton35Click(*Form1, Form1);
     EXPECT_EQ(launcher.opened, QStringList{UpdateFolderAddress});
     EXPECT_TRUE(messages().isEmpty());
     EXPECT_FALSE(Form43->Visible());
@@ -146,7 +148,7 @@ TEST_F(ShellRoads, ConnectOpensTheUpdateFolderInTheDesktopsBrowser)
 TEST_F(ShellRoads, WithoutABrowserTheUserPointsAtOneWhichGetsTheAddressAsOneArgument)
 {
     launcher.result.started = false;
-    Form1->SpeedButton35Click(Form1);
+    SpeedButton35Click(*Form1, Form1);
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Seu Browse não foi encontrado, mostre seu caminho")});
     ASSERT_TRUE(Form43->Visible());
     EXPECT_EQ(Form43->Edit2->Text(), UpdatePageAddress);
@@ -213,7 +215,7 @@ TEST_F(ShellRoads, ATutorialPlaysFromTheCdRomInsideTheModalWindow)
         EXPECT_EQ(demo1->Panel1->Height(), 240);
         demo1->Close();
     };
-    Form1->SpeedButton40Click(Form1);
+    SpeedButton40Click(*Form1, Form1);
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
     const QStringList opened = media.calls.filter(QStringLiteral("open "));
@@ -239,7 +241,7 @@ TEST_F(ShellRoads, WithoutTheTutorialCdTheIntroductionStartsAgain)
         demo1->MediaPlayer1->UserButton(vcl::btPlay);
         demo1->Close();
     };
-    Form1->SpeedButton40Click(Form1);
+    SpeedButton40Click(*Form1, Form1);
     EXPECT_EQ(messages(),
               QStringList{QStringLiteral("Drive de CD_ROM vazio ou CD_ROM invalido - Coloque o CD_ROM do "
                                          "VIRDANTEX na sua unidade.")});
@@ -249,7 +251,7 @@ TEST_F(ShellRoads, WithoutTheTutorialCdTheIntroductionStartsAgain)
 
 TEST_F(ShellRoads, AboutOpensTheAboutBoxWhichOkCloses)
 {
-    Form1->Sobre1Click(Form1);
+    Sobre1Click(*Form1, Form1);
     ASSERT_TRUE(Form44->Visible());
     EXPECT_EQ(Form44->Caption(), QStringLiteral("Sobre VIRDANTEX "));
     EXPECT_EQ(Form44->Label4->Caption(), QStringLiteral("Versão 4.0"));

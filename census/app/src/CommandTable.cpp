@@ -17,6 +17,7 @@
 #include "indicators/tabind.h"
 #include "indicators/variavel.h"
 #include "output/Unit17.h"
+#include "profile/Profile.h"
 #include "start/inicio.h"
 #include "thematic/Unit14.h"
 #include "thematic/Unit18.h"
@@ -200,6 +201,9 @@ void InstallCommands()
         if (Form17) Form17->Show();
     };
     c.startMenu = []() -> vcl::TForm* { return Form5; };
+    c.showMunicipalProfile = ShowMunicipalProfile;
+    c.showLayerRecord = ShowLayerRecord;
+    c.hideProfileWindows = HideProfileWindows;
 }
 
 } // namespace census

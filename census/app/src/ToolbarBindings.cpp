@@ -1,5 +1,7 @@
 #include "app/ToolbarBindings.h"
 
+#include "help/HelpCommands.h"
+#include "start/UpdateCommands.h"
 #include "output/GlobeViewer.h"
 #include "output/MapOutput.h"
 #include "thematic/ClassMenus.h"
@@ -11,6 +13,10 @@ namespace {
 
 // clang-format off
 const ToolbarBinding kBindings[] = {
+    // Help: the tutorials and the about box; the update page.
+    {"SpeedButton40", SpeedButton40Click},
+    {"Sobre1", Sobre1Click},
+    {"SpeedButton35", SpeedButton35Click},
     // The thematic map: the paint, the class-count pop-up, the statistics.
     {"RenderBtn", RenderBtnClick, nullptr},
     {"SpeedButton20", SpeedButton20Click, nullptr},

@@ -17,11 +17,6 @@
 #include "shell/Unit32.h"
 #include "shell/Unit47.h"
 #include "shell/Unit7.h"
-#include "shell/inf_munic.h"
-#include "shell/most_foto.h"
-#include "shell/most_hist.h"
-#include "shell/most_video.h"
-#include "shell/nomefotos.h"
 
 #include <vcl/dialogs.h>
 #include <vcl/filectrl.h>
@@ -34,11 +29,9 @@ namespace {
 // The municipal profile and list windows put away.
 void putAwayProfileWindows()
 {
-    for (vcl::TForm* f : std::initializer_list<vcl::TForm*>{Form40, Form47, Form41})
-        if (f->Visible()) f->Hide();
-    if (Form42->Visible()) Form42->Close();
-    for (vcl::TForm* f : std::initializer_list<vcl::TForm*>{Form39, Form38, Form10})
-        if (f->Visible()) f->Hide();
+    if (Form47->Visible()) Form47->Hide();
+    Commands().hideProfileWindows();
+    if (Form10->Visible()) Form10->Hide();
 }
 
 // The census-sector tools of the toolbar off.

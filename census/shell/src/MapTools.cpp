@@ -18,8 +18,6 @@
 #include "shell/Unit34.h"
 #include "shell/Unit47.h"
 #include "shell/Unit7.h"
-#include "shell/inf_munic.h"
-#include "shell/most_hist.h"
 #include "shell/valor.h"
 
 #include <vcl/dialogs.h>
@@ -282,10 +280,9 @@ bool TForm7::selectionTool(const maplt::Strings& values)
 void TForm7::identifyReference(const maplt::Strings& values, const maplt::Strings& fields)
 {
     ProfileKey = values.Count() > 7 ? values.Item(7) : QString();
-    Form41->Memo1->Clear();
-    for (int n = 2; n < values.Count(); ++n)
-        Form41->Memo1->Lines()->Add(fields.Item(n) + QStringLiteral(": ") + values.Item(n));
-    Form41->Show();
+    QStringList lines;
+    for (int n = 2; n < values.Count(); ++n) lines << fields.Item(n) + QStringLiteral(": ") + values.Item(n);
+    Commands().showLayerRecord(lines);
 }
 
 void TForm7::identifyItemSheet(const maplt::Strings& values, const maplt::Strings& fields)
@@ -376,7 +373,7 @@ void TForm7::MapLT1MouseDown(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState,
             if (values->Count() <= 0) return;
             ProfileKey = ClickedItemCode.left(6);
             if (ProfileLevel(GeoFileName))
-                Form38->Show();
+                Commands().showMunicipalProfile();
             else
                 vcl::ShowMessage(QStringLiteral("Informação não disponível para este nível geográfico"));
             MapLT1->SetMousePointer(vcl::crDefault);

@@ -17,11 +17,6 @@
 #include "shell/Unit47.h"
 #include "shell/Unit7.h"
 #include "shell/faixas.h"
-#include "shell/inf_munic.h"
-#include "shell/most_foto.h"
-#include "shell/most_hist.h"
-#include "shell/most_video.h"
-#include "shell/nomefotos.h"
 
 #include <vcl/grids.h>
 
@@ -99,15 +94,13 @@ void emptySelectionGrid(vcl::TStringGrid* grid)
 
 void hideAuxiliaryWindows()
 {
-    for (vcl::TForm* f : {static_cast<vcl::TForm*>(Form40), static_cast<vcl::TForm*>(Form41),
-                          static_cast<vcl::TForm*>(Form39), static_cast<vcl::TForm*>(Form38),
-                          static_cast<vcl::TForm*>(Form47), static_cast<vcl::TForm*>(Form10),
+    Commands().hideProfileWindows();
+    for (vcl::TForm* f : {static_cast<vcl::TForm*>(Form47), static_cast<vcl::TForm*>(Form10),
                           static_cast<vcl::TForm*>(Form33), static_cast<vcl::TForm*>(Form32),
                           static_cast<vcl::TForm*>(Form28)})
         hideIfShown(f);
     Commands().showCategoryLegend(false);
     Commands().hideVariableQuery();
-    if (Form42 && Form42->Visible()) Form42->Close();
 }
 
 } // namespace

@@ -19,11 +19,6 @@
 #include "shell/Unit60.h"
 #include "shell/Unit7.h"
 #include "shell/Unit9.h"
-#include "shell/inf_munic.h"
-#include "shell/most_foto.h"
-#include "shell/most_hist.h"
-#include "shell/most_video.h"
-#include "shell/nomefotos.h"
 #include "shell/tabela.h"
 
 #include <vcl/dialogs.h>
@@ -34,11 +29,8 @@ namespace census {
 
 void ProfileWindowSweep()
 {
-    for (vcl::TForm* f : {static_cast<vcl::TForm*>(Form40), static_cast<vcl::TForm*>(Form47),
-                          static_cast<vcl::TForm*>(Form41), static_cast<vcl::TForm*>(Form39),
-                          static_cast<vcl::TForm*>(Form38)})
-        if (f && f->Visible()) f->Hide();
-    if (Form42 && Form42->Visible()) Form42->Close();
+    if (Form47 && Form47->Visible()) Form47->Hide();
+    if (Commands().hideProfileWindows) Commands().hideProfileWindows();
 }
 
 QString LevelRefusal(int unitCount, const QString& geoFileName)
@@ -95,27 +87,18 @@ void setMapCursor(int cursor)
 // places.
 void toponymLayerSweep()
 {
-    vcl::TStrings* inserted = Form28->ListBox1->Items();
-    const std::vector<int> toponyms = ToponymLayerIndexes(inserted->toStringList());
+    LayerLists lists = LayerListsShown();
+    const std::vector<int> toponyms = ToponymLayerIndexes(lists.paths);
     if (toponyms.empty()) return;
     for (auto it = toponyms.rbegin(); it != toponyms.rend(); ++it) {
         const int k = *it;
         // Map positions run from the most recent insertion (position 0).
-        const int position = inserted->Count() - 1 - k;
+        const int position = int(lists.paths.size()) - 1 - k;
         if (position >= 0 && position < Form7->MapLT1->Layers.Count()) Form7->MapLT1->Layers.Remove(position);
-        inserted->Delete(k);
-        for (vcl::TListBox* list : {Form28->ListBox3, Form28->ListBox4})
-            if (k < list->Items()->Count()) list->Items()->Delete(k);
-        vcl::TStrings* identify = Form32->ListBox1->Items();
-        if (k + 1 < identify->Count()) {
-            if (identify->Strings(k + 1) == IdentifyLayerPath) ThemeLayerShown = 0;
-            identify->Delete(k + 1);
-        }
-        if (k + 1 < Form32->ListBox2->Items()->Count()) Form32->ListBox2->Items()->Delete(k + 1);
+        if (RemoveInsertedLayer(lists, k, IdentifyLayerPath)) ThemeLayerShown = 0;
     }
-    Form28->ListBox2->Items()->Clear();
-    for (int i = inserted->Count() - 1; i >= 0; --i) Form28->ListBox2->Items()->Add(inserted->Strings(i));
-    if (inserted->Count() == 0) {
+    ShowLayerLists(lists);
+    if (lists.paths.isEmpty()) {
         SetDataChooserEntries(true);
         toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(false);
         Form1->Legendadascamadas1->SetEnabled(false);

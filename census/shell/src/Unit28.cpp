@@ -4,8 +4,8 @@
 #include "common/MapViewState.h"
 #include "common/SharedState.h"
 #include "shell/StarterMap.h"
+#include "shell/LayerWindows.h"
 #include "shell/Toolbar.h"
-#include "shell/ToolbarTools.h"
 #include "shell/Unit32.h"
 #include "shell/Unit7.h"
 
@@ -14,14 +14,6 @@
 namespace census {
 
 TForm28* Form28 = nullptr;
-
-vcl::TSpeedButton* LayerWindowButton(vcl::TForm* form, const QString& name, const QString& hint,
-                                     const QString& caption, int left, int top)
-{
-    auto* b = makeSpeedButton(form, form, name, left, top, hint);
-    b->SetCaption(caption);
-    return b;
-}
 
 TForm28::TForm28(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
@@ -56,11 +48,37 @@ TForm28::TForm28(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
 }
 
-void RebuildMapOrder()
+namespace {
+
+void showList(vcl::TListBox* box, const QStringList& lines)
 {
-    const QStringList paths = Form28->ListBox1->Items()->toStringList();
-    Form28->ListBox2->Clear();
-    for (auto it = paths.rbegin(); it != paths.rend(); ++it) Form28->ListBox2->Items()->Add(*it);
+    box->Clear();
+    for (const QString& line : lines) box->Items()->Add(line);
+}
+
+} // namespace
+
+void RebuildMapOrder() { showList(Form28->ListBox2, MapOrder(Form28->ListBox1->Items()->toStringList())); }
+
+LayerLists LayerListsShown()
+{
+    LayerLists lists;
+    lists.paths = Form28->ListBox1->Items()->toStringList();
+    lists.names = Form28->ListBox3->Items()->toStringList();
+    lists.shownNames = Form28->ListBox4->Items()->toStringList();
+    lists.identifyPaths = Form32->ListBox1->Items()->toStringList();
+    lists.identifyShown = Form32->ListBox2->Items()->toStringList();
+    return lists;
+}
+
+void ShowLayerLists(const LayerLists& lists)
+{
+    showList(Form28->ListBox1, lists.paths);
+    showList(Form28->ListBox2, MapOrder(lists.paths));
+    showList(Form28->ListBox3, lists.names);
+    showList(Form28->ListBox4, lists.shownNames);
+    showList(Form32->ListBox1, lists.identifyPaths);
+    showList(Form32->ListBox2, lists.identifyShown);
 }
 
 void TForm28::FormActivate(vcl::TObject*)
@@ -74,28 +92,23 @@ void TForm28::ListBox1DblClick(vcl::TObject*)
 {
     const int k = ListBox4->ItemIndex();
     if (k < 0 || k >= ListBox1->Items()->Count()) return;
-    const QString path = ListBox1->Items()->Strings(k);
-    RebuildMapOrder();
-    const int position = ListBox2->Items()->IndexOf(path);
+    LayerLists lists = LayerListsShown();
+    const QString path = lists.paths.at(k);
+    const int position = MapOrder(lists.paths).indexOf(path);
     if (position >= 0 && position < Form7->MapLT1->Layers.Count()) Form7->MapLT1->Layers.Remove(position);
     if (k < int(InsertedLayerColors.size())) InsertedLayerColors.erase(InsertedLayerColors.begin() + k);
     InsertedLayerCount = int(InsertedLayerColors.size());
-    const int i = ListBox1->Items()->IndexOf(path);
-    ListBox1->Items()->Delete(i);
-    for (vcl::TListBox* l : {ListBox3, ListBox4})
-        if (i < l->Items()->Count()) l->Items()->Delete(i);
-    vcl::TStrings* identify = Form32->ListBox1->Items();
-    if (i + 1 < identify->Count() && identify->Strings(i + 1) == IdentifyLayerPath) {
+    const int i = int(lists.paths.indexOf(path));
+    const bool wasIdentified = RemoveInsertedLayer(lists, i, IdentifyLayerPath);
+    ShowLayerLists(lists);
+    if (wasIdentified) {
         // The layer inserted before it (or the level's own) is identified now.
         ThemeLayerShown = 0;
         Form32->FormActivate(Form32);
         Form32->ListBox2->SetItemIndex(i);
         Form32->ListBox1DblClick(Form32);
     }
-    if (i + 1 < identify->Count()) identify->Delete(i + 1);
-    if (i + 1 < Form32->ListBox2->Items()->Count()) Form32->ListBox2->Items()->Delete(i + 1);
-    RebuildMapOrder();
-    if (ListBox1->Items()->Count() == 0) {
+    if (lists.paths.isEmpty()) {
         toolbarButton(ToolbarButton::Indicator)->SetEnabled(true);
         Form1->Calculaindicador1->SetEnabled(true);
         toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(false);

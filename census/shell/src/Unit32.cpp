@@ -12,7 +12,7 @@
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit13.h"
-#include "shell/Unit28.h"
+#include "shell/LayerWindows.h"
 
 #include <maplt/layer.h>
 #include <win/files.h>

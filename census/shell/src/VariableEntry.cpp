@@ -1,5 +1,6 @@
 #include "shell/VariableEntry.h"
 
+#include "common/Commands.h"
 #include "common/FormSupport.h"
 #include "common/LevelEntry.h"
 #include "common/SharedState.h"
@@ -10,11 +11,6 @@
 #include "shell/Unit32.h"
 #include "shell/Unit47.h"
 #include "shell/Unit7.h"
-#include "shell/inf_munic.h"
-#include "shell/most_foto.h"
-#include "shell/most_hist.h"
-#include "shell/most_video.h"
-#include "shell/nomefotos.h"
 
 #include <vcl/dialogs.h>
 #include <vcl/filectrl.h>
@@ -51,11 +47,8 @@ void resetMapState()
 // The windows of the previous map: hidden, or closed by their own close.
 void closePreviousMapWindows()
 {
-    for (vcl::TForm* f : std::initializer_list<vcl::TForm*>{Form40, Form47, Form41})
-        if (f->Visible()) f->Hide();
-    if (Form42->Visible()) Form42->Close();
-    for (vcl::TForm* f : std::initializer_list<vcl::TForm*>{Form39, Form38})
-        if (f->Visible()) f->Hide();
+    if (Form47->Visible()) Form47->Hide();
+    Commands().hideProfileWindows();
     if (Commands().closeMapStatistics) Commands().closeMapStatistics();
     if (Form10->Visible()) Form10->Close();
 }

@@ -13,7 +13,6 @@
 #include "start/Unit49.h"
 #include "shell/Unit7.h"
 #include "shell/Unit9.h"
-#include "start/tela1.h"
 
 #include <vcl/dialogs.h>
 #include <win/files.h>
@@ -76,7 +75,7 @@ void TForm5::FormCreate(vcl::TObject*)
 
 void TForm5::FormActivate(vcl::TObject*)
 {
-    Form22->Close();
+    if (Splash) Splash->Close();
     ReturningToStart = 0;
     // Closing the start menu from now on ends the program (a theme choice
     // closes it with the flag set again).
@@ -128,7 +127,7 @@ void TForm5::Temas1Click(vcl::TObject* Sender)
     ThemeChooserUsed = 1;
     Close();
     Commands().closeThemeQuery();
-    Form22->Close();
+    if (Splash) Splash->Close();
     Form1->Show();
     Commands().showDataChooser();
     Form7->Show();

@@ -50,6 +50,7 @@ void TForm22::FormCreate(vcl::TObject*)
 
 void TForm22::FormActivate(vcl::TObject*)
 {
+    if (Form5) Form5->Splash = this;
     if (IntroPlayed != 0) return;
     MediaPlayer1->FileName = InFolder(win::GetCurrentDir(), QStringLiteral("velqjce.avi"));
     // The video is not needed to start: a missing one is told once and the

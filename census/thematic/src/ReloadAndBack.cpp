@@ -22,11 +22,6 @@
 #include "shell/Unit47.h"
 #include "shell/Unit7.h"
 #include "shell/faixas.h"
-#include "shell/inf_munic.h"
-#include "shell/most_foto.h"
-#include "shell/most_hist.h"
-#include "shell/most_video.h"
-#include "shell/nomefotos.h"
 #include "thematic/Unit18.h"
 #include "thematic/Unit29.h"
 #include "thematic/procura.h"
@@ -109,10 +104,8 @@ void Trea::SpeedButton1Click(vcl::TObject*)
 {
     Close();
     deleteLayerCopies();
-    for (vcl::TForm* f : {static_cast<vcl::TForm*>(Form40), static_cast<vcl::TForm*>(Form41)}) hideIfShown(f);
-    if (Form42->Visible()) Form42->Close();
-    for (vcl::TForm* f : {static_cast<vcl::TForm*>(Form39), static_cast<vcl::TForm*>(Form38),
-                          static_cast<vcl::TForm*>(Form29), static_cast<vcl::TForm*>(Form47),
+    Commands().hideProfileWindows();
+    for (vcl::TForm* f : {static_cast<vcl::TForm*>(Form29), static_cast<vcl::TForm*>(Form47),
                           static_cast<vcl::TForm*>(Form10), static_cast<vcl::TForm*>(Form33),
                           static_cast<vcl::TForm*>(Form32), static_cast<vcl::TForm*>(Form28)})
         hideIfShown(f);

@@ -209,6 +209,15 @@ struct CommandTable {
     // Its name box emptied, shown modally.
     std::function<void()> openImportWindow;
 
+    // ---- The municipality profile (profile `Form38` to `Form42`) ---------------
+    // The strip for the item of `ProfileKey` shown.
+    std::function<void()> showMunicipalProfile;
+    // The record window shown with these lines ("field: value" each).
+    std::function<void(const QStringList& lines)> showLayerRecord;
+    // Every profile window put away: Form40 and Form41 hidden, Form42
+    // closed, Form39 and Form38 hidden.
+    std::function<void()> hideProfileWindows;
+
     // ---- The start menu (start `Form5`) ----------------------------------------
     // The window (null before it is made): shown by "Retorna à Tela Inicial",
     // hidden when the toolbar starts, closed when a theme is chosen.

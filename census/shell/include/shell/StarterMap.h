@@ -133,11 +133,6 @@ public:
     void cdigo1Click(vcl::TObject* Sender);
     void SpeedButton34Click(vcl::TObject* Sender); // municipality profile
 
-    // ---- Internet, tutorials and about (shell/src/InternetAndTutorials.cpp) -----
-    void SpeedButton35Click(vcl::TObject* Sender); // "Conectar Internet"
-    void SpeedButton40Click(vcl::TObject* Sender); // "Tutorial do sistema"
-    void Sobre1Click(vcl::TObject* Sender);
-
     // ---- Data copy and indicator import (shell/src/DataCopyAndImport.cpp) -------
     void SpeedButton37Click(vcl::TObject* Sender); // copy of the CD-ROM's data folder
     void SpeedButton42Click(vcl::TObject* Sender); // "importa indicador"

@@ -13,7 +13,8 @@ constexpr int kPanCursor = -31;
 constexpr int kPointingCursor = -28;
 
 // The profile and selected-items windows never stay open over a new tool:
-// Form40, Form47, Form41, Form39, Form38 hidden, Form42 closed.
+// Form47 hidden, then the profile windows put away (the command table's
+// hideProfileWindows).
 void ProfileWindowSweep();
 
 // The message of the tools that do not apply to one unit, the country or

@@ -2,6 +2,8 @@
 // of the inserted layers (paths, map order, names) and the window that
 // removes one.
 #pragma once
+#include "common/LayerLists.h"
+
 #include <vcl/buttons.h>
 #include <vcl/forms.h>
 #include <vcl/stdctrls.h>
@@ -39,9 +41,10 @@ void ForgetInsertedLayers();
 // layer (DataDir\BaseFileName.shp) the only layer to identify (Form32).
 void ResetLayerLists();
 
-// A small button of the layer windows (back, help).
-vcl::TSpeedButton* LayerWindowButton(vcl::TForm* form, const QString& name, const QString& hint,
-                                     const QString& caption, int left, int top);
+// The layer lists as the two layer windows (Form28 and Form32) hold them,
+// and their list boxes written from `lists` (Form28.ListBox2 in map order).
+LayerLists LayerListsShown();
+void ShowLayerLists(const LayerLists& lists);
 
 // ListBox2 rebuilt: the paths in map order.
 void RebuildMapOrder();

@@ -18,6 +18,9 @@ public:
     vcl::TDirectoryListBox* DirectoryListBox1;
     vcl::TDriveComboBox* DriveComboBox1;
     vcl::TMainMenu* MainMenu1;
+    // The splash (`Form22`) once it has shown: the menu closes it when it
+    // opens and when its themes are chosen.
+    vcl::TForm* Splash = nullptr;
 
     void FormCreate(vcl::TObject* Sender);
     void FormActivate(vcl::TObject* Sender);

@@ -1,8 +1,6 @@
-#include "shell/most_video.h"
+#include "profile/most_video.h"
 
 #include "common/FormSupport.h"
-#include "shell/inf_munic.h"
-#include "shell/nomefotos.h"
 
 #include <vcl/dialogs.h>
 
@@ -31,8 +29,8 @@ void TForm42::FormCreate(vcl::TObject*) {}
 
 void TForm42::FormActivate(vcl::TObject*)
 {
-    if (Form39) SetLeft(Form39->Left() + Form39->Width());
-    if (Form38) SetTop(Form38->Top());
+    if (List) SetLeft(List->Left() + List->Width());
+    if (Strip) SetTop(Strip->Top());
     SetCaption(FileName);
     if (MediaPlayer1->FileName.isEmpty()) return;
     MediaPlayer1->Display = Panel1;

@@ -17,6 +17,8 @@ public:
     // The media folder the profile button found (under the application
     // folder or on the CD-ROM drive).
     QString MediaFolder;
+    // The strip that opened it (`Form38`): the list shows under it.
+    vcl::TForm* Strip = nullptr;
 
     void FormCreate(vcl::TObject* Sender);
     void FormActivate(vcl::TObject* Sender);

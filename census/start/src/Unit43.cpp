@@ -1,4 +1,4 @@
-#include "shell/Unit43.h"
+#include "start/Unit43.h"
 
 #include "common/FormSupport.h"
 #include "common/WebAddresses.h"

@@ -1,4 +1,4 @@
-#include "shell/inf_munic.h"
+#include "profile/inf_munic.h"
 
 #include "common/FormSupport.h"
 #include "common/FolderState.h"
@@ -14,10 +14,10 @@
 #include "shell/Descricao.h"
 #include "shell/ToolbarTable.h"
 #include "shell/Unit7.h"
-#include "shell/most_foto.h"
-#include "shell/most_hist.h"
-#include "shell/most_video.h"
-#include "shell/nomefotos.h"
+#include "profile/most_foto.h"
+#include "profile/most_hist.h"
+#include "profile/most_video.h"
+#include "profile/nomefotos.h"
 
 #include <vcl/dialogs.h>
 #include <win/path.h>
@@ -111,6 +111,7 @@ void TForm38::showMediaList(int kind)
     // Set last: hiding the other windows activates this one again.
     ProfileMediaKind = kind;
     Form39->MediaFolder = folder;
+    Form39->Strip = this;
     Form39->Show();
 }
 
@@ -129,6 +130,7 @@ void TForm38::SpeedButton4Click(vcl::TObject*)
     Form41->Memo1->Clear();
     for (const QString& line : HistoryLines(file.readAll())) Form41->Memo1->Lines()->Add(line);
     Form41->Label2->SetCaption(ProfileKey);
+    Form41->Strip = this;
     closeIfShown(Form40);
     closeIfShown(Form42);
     if (Form39->Visible()) Form39->Hide();

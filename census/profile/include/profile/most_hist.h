@@ -20,6 +20,8 @@ public:
     vcl::TSpeedButton* SpeedButton10; // save
     vcl::TSaveDialog* SaveDialog1;
     vcl::TPrintDialog* PrintDialog1;
+    // The profile strip (`Form38`): the record shows under it.
+    vcl::TForm* Strip = nullptr;
 
     void FormCreate(vcl::TObject* Sender);
     void FormActivate(vcl::TObject* Sender);

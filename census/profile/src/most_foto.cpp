@@ -1,7 +1,6 @@
-#include "shell/most_foto.h"
+#include "profile/most_foto.h"
 
 #include "common/FormSupport.h"
-#include "shell/nomefotos.h"
 
 namespace census {
 
@@ -33,9 +32,9 @@ void TForm40::FormCreate(vcl::TObject*) {}
 void TForm40::FormActivate(vcl::TObject*)
 {
     ScaleToForm(this, kSmallFontSize);
-    if (Form39) {
-        SetLeft(Form39->Left() + Form39->Width());
-        SetTop(Form39->Top());
+    if (List) {
+        SetLeft(List->Left() + List->Width());
+        SetTop(List->Top());
     }
     SetCaption(FileName);
 }

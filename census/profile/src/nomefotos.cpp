@@ -1,4 +1,4 @@
-#include "shell/nomefotos.h"
+#include "profile/nomefotos.h"
 
 #include "common/FormSupport.h"
 #include "common/FolderState.h"
@@ -9,9 +9,8 @@
 #include "common/IndicatorState.h"
 #include "common/SessionState.h"
 #include "common/SharedState.h"
-#include "shell/inf_munic.h"
-#include "shell/most_foto.h"
-#include "shell/most_video.h"
+#include "profile/most_foto.h"
+#include "profile/most_video.h"
 
 #include <vcl/dialogs.h>
 
@@ -40,8 +39,10 @@ void TForm39::FormCreate(vcl::TObject*) {}
 
 void TForm39::FormActivate(vcl::TObject*)
 {
-    SetLeft(Form38->Left());
-    SetTop(Form38->Top() + Form38->Height());
+    if (Strip) {
+        SetLeft(Strip->Left());
+        SetTop(Strip->Top() + Strip->Height());
+    }
     SetCaption(ProfileKey);
     if (MediaFolder.isEmpty()) return;
     const bool photos = ProfileMediaKind == 1;
@@ -86,6 +87,7 @@ void TForm39::showPhoto(const QString& file, const QString& name)
         Form40->Release();
     }
     Form40 = new TForm40(this);
+    Form40->List = this;
     Form40->Image1->Picture()->Assign(picture);
     Form40->FileName = name;
     Form40->Show();
@@ -98,6 +100,8 @@ void TForm39::showVideo(const QString& file, const QString& name)
         Form42->Release();
     }
     Form42 = new TForm42(this);
+    Form42->List = this;
+    Form42->Strip = Strip;
     Form42->MediaPlayer1->FileName = file;
     Form42->FileName = name;
     Form42->Show();

@@ -14,6 +14,10 @@ public:
     vcl::TPanel* Panel1; // the video display
     vcl::TMediaPlayer* MediaPlayer1;
     QString FileName; // the chosen file's name, the window's caption
+    // The file list it was chosen in (`Form39`) and the strip (`Form38`):
+    // the video shows right of the list, level with the strip.
+    vcl::TForm* List = nullptr;
+    vcl::TForm* Strip = nullptr;
 
     void FormCreate(vcl::TObject* Sender);
     void FormActivate(vcl::TObject* Sender);

@@ -1,4 +1,4 @@
-#include "shell/tutorial.h"
+#include "help/tutorial.h"
 
 #include "common/FormSupport.h"
 #include "common/FolderState.h"

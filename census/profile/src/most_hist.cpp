@@ -1,9 +1,8 @@
-#include "shell/most_hist.h"
+#include "profile/most_hist.h"
 
 #include "common/FormSupport.h"
 #include "shell/TextOutput.h"
 #include "shell/ToolbarTable.h"
-#include "shell/inf_munic.h"
 
 namespace census {
 
@@ -52,9 +51,9 @@ void TForm41::FormCreate(vcl::TObject*) {}
 
 void TForm41::FormActivate(vcl::TObject*)
 {
-    if (Form38) {
-        SetLeft(Form38->Left());
-        SetTop(Form38->Top() + Form38->Height());
+    if (Strip) {
+        SetLeft(Strip->Left());
+        SetTop(Strip->Top() + Strip->Height());
     }
     if (Memo1->CanFocus()) Memo1->SetFocus();
     Memo1->SetSelStart(0);

@@ -1,4 +1,4 @@
-#include "shell/Unit44.h"
+#include "help/Unit44.h"
 
 #include "common/FormSupport.h"
 #include "shell/ToolbarTable.h"

@@ -12,6 +12,8 @@ public:
     explicit TForm40(vcl::TComponent* AOwner);
     vcl::TImage* Image1;
     QString FileName; // the chosen file's name, the window's caption
+    // The file list it was chosen in (`Form39`): the photo shows right of it.
+    vcl::TForm* List = nullptr;
 
     void FormCreate(vcl::TObject* Sender);
     void FormActivate(vcl::TObject* Sender);
