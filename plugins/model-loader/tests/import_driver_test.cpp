@@ -6,6 +6,7 @@
 #include <thread>
 #include <zucore/zuReport.h>
 #include <zuexp/zuImpSceneGraphBuilder.h>
+#include <zutest/ReportRecorder.h>
 
 #include "collada/HierarchyPasses.h"
 #include "collada/ImporterSettings.h"
@@ -126,18 +127,12 @@ TEST(ImportDriver, ReportsOfTheImportingThreadBecomeFailureNotices)
     Document doc;
     ASSERT_NE(doc.parse(kCubeDocument), nullptr);
     ReportingNotices notices;
-    Qel::Core::zuReportHandler before = Qel::Core::zuGetReportHandler();
-    static std::vector<std::string> processReports;
-    processReports.clear();
-    Qel::Core::zuSetReportHandler([](int, const char* m) {
-        processReports.emplace_back(m);
-        return 0;
-    });
+    // The process's reports: those of other threads than the importing one.
+    zutest::ReportRecorder processReports;
     {
         ColladaImporter importer(&notices);
         ASSERT_TRUE(importer.run(QString(), doc.root, doc.database(), true, 0));
     }
-    Qel::Core::zuSetReportHandler(before);
     ASSERT_TRUE(notices.raised);
     ASSERT_EQ(notices.failures.size(), 3u);
     EXPECT_EQ(notices.failures[0].code, 0);
@@ -146,7 +141,7 @@ TEST(ImportDriver, ReportsOfTheImportingThreadBecomeFailureNotices)
     EXPECT_EQ(notices.failures[1].message, "error 1");
     EXPECT_EQ(notices.failures[2].code, 1);
     EXPECT_EQ(notices.failures[2].message, "warning 2");
-    EXPECT_EQ(processReports, std::vector<std::string>{"from another thread"});
+    EXPECT_EQ(processReports.texts(), std::vector<std::string>{"from another thread"});
     EXPECT_EQ(Qel::Core::zuGetThreadReportHandler(), nullptr); // put back after the run
 }
 

@@ -7,13 +7,13 @@
 #include <zucore/zuRegistry.h>
 
 #include <nuvra/morvaneext/texture_attr.h>
+#include <zutest/TempFolder.h>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,21 +60,13 @@ ProgramRun runProgram(const std::vector<std::string>& args, const std::string& o
 
 class Zuopt : public testing::Test {
 protected:
-    std::string dir;
+    zutest::TempFolder dir{"zuopt_prog"};
     void SetUp() override
     {
-        std::random_device rd;
-        dir = (std::filesystem::temp_directory_path() / ("zuopt_prog_" + std::to_string(rd()))).string();
-        std::filesystem::create_directories(dir);
         Qel::Sg::zuZezRegisterForZUBFiles();
         Qel::libZUOpt_zezRegister();
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::string file(const std::string& n) const { return dir + "/" + n; }
+    std::string file(const std::string& n) const { return dir.file(n); }
     void text(const std::string& n, const std::string& t) const { std::ofstream(file(n)) << t; }
 
     // A scene info "scene" over r(a(b c) d), node d flagged collidable.
@@ -195,7 +187,7 @@ TEST_F(Zuopt, ExitStatuses)
         }
     }
     // No temporary file is left behind.
-    for (auto& e : std::filesystem::directory_iterator(dir))
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
 }
 
