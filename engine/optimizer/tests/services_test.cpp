@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 
 namespace optest {
 namespace {
@@ -258,19 +260,59 @@ TEST(Files, LoadingAFileThatReferencesTwoFiles)
     res->unloadAll();
 }
 
+// How many times each file is registered in the file info tree below `top`.
+std::map<std::string, int> registeredFiles(zuFileInfo* top)
+{
+    std::map<std::string, int> seen;
+    std::vector<zuFileInfo*> todo{top};
+    for (size_t k = 0; k < todo.size(); ++k)
+        for (int i = 0; i < todo[k]->getFileInfoList()->getCount(); ++i) {
+            zuFileInfo* sub = todo[k]->getFileInfoList()->get(i);
+            ++seen[std::filesystem::path(sub->getName()).filename().string()];
+            todo.push_back(sub);
+        }
+    return seen;
+}
+
 TEST(Files, ReferenceCyclesAreRegisteredOnce)
 {
-    registerTestClasses();
+    auto m = newManager();
     TempFolder dir;
-    // Two loaded directories that name each other as referenced files cannot
-    // be made by reading; a file info tree built by hand stands for one.
+    Qel::Core::zuZUBResource* res = Qel::Core::zuZUBResource::getGlobal();
+    // A file met twice while the references are followed: main.zub refers
+    // to b.zub and c.zub, and b.zub to c.zub as well.
+    writeSceneFile(dir.file("c.zub"), "infoC", "nodeC");
+    auto* dc = res->load(dir.file("c.zub").c_str());
+    ASSERT_TRUE(dc);
+    auto* ic = zuSceneInfo::dynamicCast(dc->getInfoByName("infoC"));
+    writeSceneFile(dir.file("b.zub"), "infoB", "nodeB", {ic});
+    auto* db = res->load(dir.file("b.zub").c_str());
+    ASSERT_TRUE(db);
+    ASSERT_EQ(db->getReferencedFileCount(), 1);
+    auto* ib = zuSceneInfo::dynamicCast(db->getInfoByName("infoB"));
+    writeSceneFile(dir.file("main.zub"), "infoMain", "nodeMain", {ic, ib});
+    zuSmartPointer<zuSceneInfo> scene;
+    ASSERT_TRUE(m->getOptInterface()->loadFile(dir.file("main.zub").c_str(), scene));
+    zuFileInfo* file = m->getOptInterface()->getFile();
+    EXPECT_EQ(registeredFiles(file), (std::map<std::string, int>{{"b.zub", 1}, {"c.zub", 1}}));
+    EXPECT_EQ(file->getFileInfoList()->getCount(), 2);
+    res->unloadAll();
+
+    // Two file infos that name each other (reading cannot make this cycle;
+    // it is built by hand): writing follows the cycle a bounded number of
+    // steps and puts each info into the file once.
     auto top = make<zuFileInfo>("top");
     auto sub = make<zuFileInfo>("sub");
+    top->getInfoList()->append(make<Qel::Core::zuInfo>("topInfo"));
+    sub->getInfoList()->append(make<Qel::Core::zuInfo>("subInfo"));
     top->getFileInfoList()->append(sub);
     sub->getFileInfoList()->append(top); // a cycle
-    auto file = zuAdopt(zuZUBFile::_instantiate());
-    top->setupFile(nullptr, file, false); // bounded: no endless recursion
-    SUCCEED();
+    auto out = zuAdopt(zuZUBFile::_instantiate());
+    top->setupFile(nullptr, out, false);
+    std::multiset<std::string> written;
+    for (int i = 0; i < out->getInfoList()->getCount(); ++i)
+        written.insert(out->getInfoList()->get(i)->getName());
+    EXPECT_EQ(written, (std::multiset<std::string>{"subInfo", "topInfo"}));
     sub->getFileInfoList()->removeAll();
 }
 
