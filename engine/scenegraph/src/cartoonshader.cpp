@@ -2,7 +2,7 @@
 
 #include "attrlistpush.h"
 #include "effectprograms.h"
-#include "sharedattrs.h"
+#include "effectshaders.h"
 
 #include <zucore/zuRegistry.h>
 
@@ -14,42 +14,64 @@ namespace Qel::Sg {
 using Qel::Core::zuAdopt;
 using namespace Qel::Attrs;
 
-zuBlendFunctionAttr* zuCartoonShader::_bf0 = nullptr;
-zuTextureStateAttr* zuCartoonShader::_te = nullptr;
-zuTextureStateAttr* zuCartoonShader::_td = nullptr;
-zuBlendStateAttr* zuCartoonShader::_be = nullptr;
-zuTextureFunctionAttr* zuCartoonShader::_tf1 = nullptr;
-zuTextureFunctionAttr* zuCartoonShader::_tf2 = nullptr;
-zuLightingStateAttr* zuCartoonShader::_ld = nullptr;
-zuAlphaStateAttr* zuCartoonShader::_asa = nullptr;
-zuVertexPipelineModeAttr* zuCartoonShader::_vpm = nullptr;
-zuVertexShaderBindAttr* zuCartoonShader::_vsb = nullptr;
-zuVertexShaderBindAttr* zuCartoonShader::_vsb_pointLight = nullptr;
-zuTextureStateAttr* zuCartoonShader::_te1 = nullptr;
-int zuCartoonShader::_instanceCount = 0;
-
 namespace {
 
 // The shader whose geometries are being collected (one walk at a time per thread).
 thread_local zuCartoonShader* gCollecting = nullptr;
 
-template <class T> T* makeShared(T*& slot, int unit = 0)
+template <class T> zuSmartPointer<T> sharedAttr(int unit = 0)
 {
-    const bool made = !slot;
-    zuMakeShared(slot);
-    if (made) slot->setUnit(uint16_t(unit));
-    return slot;
+    zuSmartPointer<T> attr = zuNewAttr<T>();
+    attr->setUnit(uint16_t(unit));
+    return attr;
 }
 
 template <size_t N, size_t M>
-void loadProgram(zuVertexShaderBindAttr* bind, const std::array<uint32_t, N>& tokens,
-                 const std::array<int, M>& tracked)
+zuSmartPointer<zuVertexShaderBindAttr> vertexProgram(const std::array<uint32_t, N>& tokens,
+                                                     const std::array<int, M>& tracked)
 {
+    zuSmartPointer<zuVertexShaderBindAttr> bind = sharedAttr<zuVertexShaderBindAttr>();
     bind->setProgram(tokens.data(), int(N));
     Qel::Core::zuIntList* records = bind->getTrackedElements();
     records->setCount(0);
     for (int v : tracked) records->append(v);
+    return bind;
 }
+
+// The attributes every cartoon shader draws with: made with the first
+// shader, released with the last.
+struct CartoonSharedAttrs {
+    zuSmartPointer<zuBlendFunctionAttr> _bf0 = sharedAttr<zuBlendFunctionAttr>();
+    zuSmartPointer<zuTextureStateAttr> _te = sharedAttr<zuTextureStateAttr>();
+    zuSmartPointer<zuTextureStateAttr> _td = sharedAttr<zuTextureStateAttr>();
+    zuSmartPointer<zuBlendStateAttr> _be = sharedAttr<zuBlendStateAttr>();
+    zuSmartPointer<zuTextureFunctionAttr> _tf1 = sharedAttr<zuTextureFunctionAttr>();
+    zuSmartPointer<zuTextureFunctionAttr> _tf2 = sharedAttr<zuTextureFunctionAttr>(1);
+    zuSmartPointer<zuLightingStateAttr> _ld = sharedAttr<zuLightingStateAttr>();
+    zuSmartPointer<zuAlphaStateAttr> _asa = sharedAttr<zuAlphaStateAttr>();
+    zuSmartPointer<zuVertexPipelineModeAttr> _vpm = sharedAttr<zuVertexPipelineModeAttr>();
+    zuSmartPointer<zuVertexShaderBindAttr> _vsb =
+        vertexProgram(zuEffectPrograms::kToonDirectional, zuEffectPrograms::kToonDirectionalTracked);
+    zuSmartPointer<zuVertexShaderBindAttr> _vsb_pointLight =
+        vertexProgram(zuEffectPrograms::kToonPointLight, zuEffectPrograms::kToonPointLightTracked);
+    zuSmartPointer<zuTextureStateAttr> _te1 = sharedAttr<zuTextureStateAttr>(1);
+
+    CartoonSharedAttrs()
+    {
+        _bf0->setSource(0);
+        _bf0->setDestination(2);
+        _te->setState(true);
+        _td->setState(false);
+        _be->setState(true);
+        _tf1->setFunction(0);
+        _tf2->setFunction(1);
+        _ld->setState(false);
+        _asa->setState(false);
+        _vpm->setMode(1);
+        _te1->setState(true);
+    }
+};
+using Shared = zuSharedStatics<CartoonSharedAttrs>;
 
 zuVec3f normalized(const zuVec3f& v)
 {
@@ -190,7 +212,8 @@ void zuCartoonShader::drawPass(zuCommonTraversal* traversal, std::initializer_li
 void zuCartoonShader::shade(zuCommonTraversal* traversal)
 {
     zuSmartPointer<zuCartoonShader> hold(this);
-    if (!_oTex || !_sTex || !_te || !_vsb) {
+    const CartoonSharedAttrs* a = Shared::get();
+    if (!_oTex || !_sTex || !a) {
         // Without both ramps the children are drawn as they are.
         zuTraverseGroup(traversal, this);
         return;
@@ -207,8 +230,8 @@ void zuCartoonShader::shade(zuCommonTraversal* traversal)
         if (_light && traversal->getAttrStackManager()->getLightState(_light)) updateLight();
         _oTex->setUnit(1);
         _tcs1->setUnit(1);
-        drawPass(traversal, {_asa, _vpm, _lightPosition.w != 0.f ? _vsb_pointLight : _vsb, _te, _sTex, _tf1,
-                             _tcs0, _te1, _oTex, _tf2, _tcs1});
+        drawPass(traversal, {a->_asa, a->_vpm, _lightPosition.w != 0.f ? a->_vsb_pointLight : a->_vsb, a->_te,
+                             _sTex, a->_tf1, _tcs0, a->_te1, _oTex, a->_tf2, _tcs1});
         return;
     }
 
@@ -221,12 +244,12 @@ void zuCartoonShader::shade(zuCommonTraversal* traversal)
         // The shading, then the outline multiplied onto it.
         _oTex->setUnit(0);
         _tcs1->setUnit(0);
-        drawPass(traversal, {_te, _sTex, _tf1, _tcs0});
-        drawPass(traversal, {_te, _oTex, _tf1, _tcs1, _be, _bf0});
+        drawPass(traversal, {a->_te, _sTex, a->_tf1, _tcs0});
+        drawPass(traversal, {a->_te, _oTex, a->_tf1, _tcs1, a->_be, a->_bf0});
     } else {
         _oTex->setUnit(1);
         _tcs1->setUnit(1);
-        drawPass(traversal, {_te, _sTex, _tf1, _tcs0, _te1, _oTex, _tf2, _tcs1});
+        drawPass(traversal, {a->_te, _sTex, a->_tf1, _tcs0, a->_te1, _oTex, a->_tf2, _tcs1});
     }
     if (sorter) sorter->endCompoundRenderPackage();
 }
@@ -242,47 +265,53 @@ ZU_TRAVERSAL_RETURN zuCommonTraverseCartoonShader(zuTraversal* traversal, zuObje
 void zuCartoonShader::userInstantiate(bool fromFile)
 {
     zuGroup::userInstantiate(fromFile);
-    if (_instanceCount++ == 0 || !_vsb) {
-        makeShared(_bf0)->setSource(0);
-        _bf0->setDestination(2);
-        makeShared(_te)->setState(true);
-        makeShared(_td)->setState(false);
-        makeShared(_be)->setState(true);
-        makeShared(_tf1)->setFunction(0);
-        makeShared(_tf2, 1)->setFunction(1);
-        makeShared(_ld)->setState(false);
-        makeShared(_asa)->setState(false);
-        makeShared(_vpm)->setMode(1);
-        makeShared(_te1, 1)->setState(true);
-        loadProgram(makeShared(_vsb), zuEffectPrograms::kToonDirectional,
-                    zuEffectPrograms::kToonDirectionalTracked);
-        loadProgram(makeShared(_vsb_pointLight), zuEffectPrograms::kToonPointLight,
-                    zuEffectPrograms::kToonPointLightTracked);
-    }
+    Shared::acquire();
     _tcs0->setCoordSet(_sTexCoordIndex);
     _tcs1->setCoordSet(_oTexCoordIndex);
 }
 
-void zuCartoonShader::destroySharedAttrs()
-{
-    zuDropShared(_bf0);
-    zuDropShared(_te);
-    zuDropShared(_td);
-    zuDropShared(_be);
-    zuDropShared(_tf1);
-    zuDropShared(_tf2);
-    zuDropShared(_ld);
-    zuDropShared(_asa);
-    zuDropShared(_vpm);
-    zuDropShared(_vsb);
-    zuDropShared(_vsb_pointLight);
-    zuDropShared(_te1);
-}
-
 void zuCartoonShader::userRelease()
 {
-    if (_instanceCount > 0 && --_instanceCount == 0) destroySharedAttrs();
+    Shared::release();
     zuGroup::userRelease();
+}
+
+void zuCartoonShader::destroySharedAttrs() { Shared::drop(); }
+
+int zuCartoonShader::getInstanceCount() { return Shared::instances(); }
+
+zuVertexShaderBindAttr* zuCartoonShader::getDirectionalProgram()
+{
+    return Shared::member(&CartoonSharedAttrs::_vsb);
+}
+
+zuVertexShaderBindAttr* zuCartoonShader::getPointLightProgram()
+{
+    return Shared::member(&CartoonSharedAttrs::_vsb_pointLight);
+}
+
+zuVertexPipelineModeAttr* zuCartoonShader::getVertexProgramMode()
+{
+    return Shared::member(&CartoonSharedAttrs::_vpm);
+}
+
+zuBlendStateAttr* zuCartoonShader::getBlendEnable() { return Shared::member(&CartoonSharedAttrs::_be); }
+
+zuBlendFunctionAttr* zuCartoonShader::getOutlineBlend() { return Shared::member(&CartoonSharedAttrs::_bf0); }
+
+zuTextureFunctionAttr* zuCartoonShader::getShadeFunction()
+{
+    return Shared::member(&CartoonSharedAttrs::_tf1);
+}
+
+zuTextureFunctionAttr* zuCartoonShader::getOutlineFunction()
+{
+    return Shared::member(&CartoonSharedAttrs::_tf2);
+}
+
+zuTextureStateAttr* zuCartoonShader::getTextureEnable(int unit)
+{
+    return Shared::member(unit ? &CartoonSharedAttrs::_te1 : &CartoonSharedAttrs::_te);
 }
 
 ZU_CLASS(zuCartoonShader, zuGroup, ZU_CONCRETE, ZU_FIELD(oTex), ZU_FIELD(sTex),

@@ -2,7 +2,7 @@
 
 #include "attrlistpush.h"
 #include "effectprograms.h"
-#include "sharedattrs.h"
+#include "effectshaders.h"
 
 #include <cmath>
 #include <iterator>
@@ -13,41 +13,6 @@ using Qel::Core::zuAdopt;
 using namespace Qel::Attrs;
 using Qel::Math::zuVec2f;
 using Qel::Math::zuVec4f;
-
-bool zuDOFShader::_bNotSetup = true;
-bool zuDOFShader::_bSetupOK = false;
-int zuDOFShader::_instanceCount = 0;
-zuClearAttr* zuDOFShader::_pFullClear = nullptr;
-zuLightingStateAttr* zuDOFShader::_pLightingOff = nullptr;
-zuRenderDestinationAttr* zuDOFShader::_pFrameBufferRD = nullptr;
-zuRenderDestinationAttr* zuDOFShader::_pFarTexRD = nullptr;
-zuRenderDestinationAttr* zuDOFShader::_pBlurredTexRD = nullptr;
-zuSetRenderDestinationAttr* zuDOFShader::_pSetFrameBufferRD = nullptr;
-zuSetRenderDestinationAttr* zuDOFShader::_pSetFarTexRD = nullptr;
-zuSetRenderDestinationAttr* zuDOFShader::_pSetBlurredTexRD = nullptr;
-zuTextureAttr* zuDOFShader::_pFarTex = nullptr;
-zuTextureAttr* zuDOFShader::_pBlurredTex = nullptr;
-zuTextureBindAttr* zuDOFShader::_pFarTexBind = nullptr;
-zuTextureBindAttr* zuDOFShader::_pFarTexBindStage[4] = {};
-zuTextureBindAttr* zuDOFShader::_pBlurredTexBind = nullptr;
-zuTextureFunctionAttr* zuDOFShader::_pFarTexFunc = nullptr;
-zuTextureFunctionAttr* zuDOFShader::_pBlurredTexFunc = nullptr;
-zuPixelPipelineModeAttr* zuDOFShader::_pEnablePS = nullptr;
-zuPixelShaderAttr* zuDOFShader::_pBlurPS = nullptr;
-zuPixelShaderBindAttr* zuDOFShader::_pSetBlurPS = nullptr;
-zuPixelShaderConstantAttr* zuDOFShader::_pBlurPSConstant = nullptr;
-zuTextureStateAttr* zuDOFShader::_pTexStageOn[4] = {};
-zuTextureStateAttr* zuDOFShader::_pTexStageOff[4] = {};
-zuTextureCoordSourceAttr* zuDOFShader::_pTexStageSrc[4] = {};
-zuGeometry* zuDOFShader::_pFullTexRect = nullptr;
-zuGeometry* zuDOFShader::_pQuadTexRect = nullptr;
-zuProjectionMatrixAttr* zuDOFShader::_pOrthoProj = nullptr;
-zuProjectionMatrixAttr* zuDOFShader::_pSharpOnlyPerspProj = nullptr;
-zuProjectionMatrixAttr* zuDOFShader::_pFarOnlyPerspProj = nullptr;
-zuDepthStateAttr* zuDOFShader::_pDepthOn = nullptr;
-zuDepthStateAttr* zuDOFShader::_pDepthOff = nullptr;
-zuAlphaStateAttr* zuDOFShader::_pAlphaTestDisable = nullptr;
-zuModelViewMatrixAttr* zuDOFShader::_pMVMat = nullptr;
 
 namespace {
 
@@ -63,16 +28,12 @@ struct SetupKey {
     float blurriness = 0, focus = 0, zNear = 0, zFar = 0, hfov = 0, vfov = 0, aspect = 0;
     bool operator==(const SetupKey&) const = default;
 };
-SetupKey gSetupKey;
-bool gSetupDone = false;
-
-} // namespace
 
 // What one visual context draws with (a device's targets and textures
 // belong to one context): its render destinations, textures and blur quad,
 // sized for its window, and the settings they were made for. The set-RD
 // and texture-bind attributes are shared and pointed at the current ones.
-struct zuDOFShader::ContextTargets {
+struct ContextTargets {
     Qel::Core::zuWeakPointer<zuVisualContext> context;
     bool withContext = false;
     bool made = false;
@@ -82,17 +43,12 @@ struct zuDOFShader::ContextTargets {
     zuSmartPointer<zuTextureAttr> farTex, blurredTex;
     zuSmartPointer<zuGeometryAttr> quad;
 };
-
-namespace {
-
-using ContextTargets = zuDOFShader::ContextTargets;
 constexpr int kContextTargetCount = 4;
-ContextTargets gContextTargets[kContextTargetCount];
-int gNextContextTargets = 0;
+constexpr int kTextureUnits = 4;
 
 zuSmartPointer<zuTextureAttr> renderTexture()
 {
-    zuSmartPointer<zuTextureAttr> texture = zuAdopt(zuTextureAttr::_instantiateFromPool(nullptr));
+    zuSmartPointer<zuTextureAttr> texture = zuNewAttr<zuTextureAttr>();
     texture->setImageSource(3);
     texture->setMinFilter(1);
     texture->setMipmapped(false);
@@ -102,32 +58,138 @@ zuSmartPointer<zuTextureAttr> renderTexture()
 
 zuSmartPointer<zuRenderDestinationAttr> renderDestination(int destination, zuTextureAttr* texture)
 {
-    zuSmartPointer<zuRenderDestinationAttr> rd =
-        zuAdopt(zuRenderDestinationAttr::_instantiateFromPool(nullptr));
+    zuSmartPointer<zuRenderDestinationAttr> rd = zuNewAttr<zuRenderDestinationAttr>();
     rd->setDestination(destination);
     if (texture) rd->setTexture(texture);
     return rd;
 }
 
-// The targets of a context: the ones it was given before, or new ones (the
-// oldest set of the table is given up for them).
-ContextTargets& targetsFor(zuVisualContext* vc)
+template <class T> zuSmartPointer<T> onUnit(zuSmartPointer<T> attr, int unit)
 {
-    for (ContextTargets& kept : gContextTargets)
-        if (kept.farTexRD && (vc ? kept.context.get() == vc : !kept.withContext)) return kept;
-    ContextTargets& fresh = gContextTargets[gNextContextTargets];
-    gNextContextTargets = (gNextContextTargets + 1) % kContextTargetCount;
-    fresh = ContextTargets();
-    fresh.context = vc;
-    fresh.withContext = vc != nullptr;
-    fresh.farTex = renderTexture();
-    fresh.blurredTex = renderTexture();
-    fresh.frameBufferRD = renderDestination(zuRenderDestinationAttr::kFrameBuffer, nullptr);
-    fresh.farTexRD = renderDestination(zuRenderDestinationAttr::kTexture, fresh.farTex);
-    fresh.blurredTexRD = renderDestination(zuRenderDestinationAttr::kTexture, fresh.blurredTex);
-    fresh.quad = zuAdopt(zuGeometryAttr::_instantiateFromPool(nullptr));
-    return fresh;
+    attr->setUnit(uint16_t(unit));
+    return attr;
 }
+
+} // namespace
+
+// Everything the shaders share: the once-per-process set-up flags and what
+// the set-up was made for, each visual context's targets, and the
+// attributes every shader draws with. The render destinations and
+// textures named here are the current context's (held by its targets).
+struct zuDOFShader::SharedAttrs {
+    bool _bNotSetup = true;
+    bool _bSetupOK = false;
+    SetupKey setupKey;
+    ContextTargets contextTargets[kContextTargetCount];
+    int nextContextTargets = 0;
+
+    zuSmartPointer<zuClearAttr> _pFullClear = zuNewAttr<zuClearAttr>();
+    zuSmartPointer<zuLightingStateAttr> _pLightingOff = zuNewAttr<zuLightingStateAttr>();
+    zuRenderDestinationAttr* _pFrameBufferRD = nullptr;
+    zuRenderDestinationAttr* _pFarTexRD = nullptr;
+    zuRenderDestinationAttr* _pBlurredTexRD = nullptr;
+    zuSmartPointer<zuSetRenderDestinationAttr> _pSetFrameBufferRD = zuNewAttr<zuSetRenderDestinationAttr>();
+    zuSmartPointer<zuSetRenderDestinationAttr> _pSetFarTexRD = zuNewAttr<zuSetRenderDestinationAttr>();
+    zuSmartPointer<zuSetRenderDestinationAttr> _pSetBlurredTexRD = zuNewAttr<zuSetRenderDestinationAttr>();
+    zuTextureAttr* _pFarTex = nullptr;
+    zuTextureAttr* _pBlurredTex = nullptr;
+    zuSmartPointer<zuTextureBindAttr> _pFarTexBind = zuNewAttr<zuTextureBindAttr>();
+    zuSmartPointer<zuTextureBindAttr> _pFarTexBindStage[kTextureUnits];
+    zuSmartPointer<zuTextureBindAttr> _pBlurredTexBind = zuNewAttr<zuTextureBindAttr>();
+    zuSmartPointer<zuTextureFunctionAttr> _pFarTexFunc = zuNewAttr<zuTextureFunctionAttr>();
+    zuSmartPointer<zuTextureFunctionAttr> _pBlurredTexFunc = zuNewAttr<zuTextureFunctionAttr>();
+    zuSmartPointer<zuPixelPipelineModeAttr> _pEnablePS = zuNewAttr<zuPixelPipelineModeAttr>();
+    zuSmartPointer<zuPixelShaderAttr> _pBlurPS = zuNewAttr<zuPixelShaderAttr>();
+    zuSmartPointer<zuPixelShaderBindAttr> _pSetBlurPS = zuNewAttr<zuPixelShaderBindAttr>();
+    zuSmartPointer<zuPixelShaderConstantAttr> _pBlurPSConstant = zuNewAttr<zuPixelShaderConstantAttr>();
+    zuSmartPointer<zuTextureStateAttr> _pTexStageOn[kTextureUnits];
+    zuSmartPointer<zuTextureStateAttr> _pTexStageOff[kTextureUnits];
+    zuSmartPointer<zuTextureCoordSourceAttr> _pTexStageSrc[kTextureUnits];
+    zuSmartPointer<zuGeometry> _pFullTexRect = zuNewAttr<zuGeometry>();
+    zuSmartPointer<zuGeometry> _pQuadTexRect = zuNewAttr<zuGeometry>();
+    zuSmartPointer<zuProjectionMatrixAttr> _pOrthoProj = zuNewAttr<zuProjectionMatrixAttr>();
+    zuSmartPointer<zuProjectionMatrixAttr> _pSharpOnlyPerspProj = zuNewAttr<zuProjectionMatrixAttr>();
+    zuSmartPointer<zuProjectionMatrixAttr> _pFarOnlyPerspProj = zuNewAttr<zuProjectionMatrixAttr>();
+    zuSmartPointer<zuDepthStateAttr> _pDepthOn = zuNewAttr<zuDepthStateAttr>();
+    zuSmartPointer<zuDepthStateAttr> _pDepthOff = zuNewAttr<zuDepthStateAttr>();
+    zuSmartPointer<zuAlphaStateAttr> _pAlphaTestDisable = zuNewAttr<zuAlphaStateAttr>();
+    zuSmartPointer<zuModelViewMatrixAttr> _pMVMat = zuNewAttr<zuModelViewMatrixAttr>();
+
+    SharedAttrs()
+    {
+        _pFullClear->setFlags(kClearColourAndDepth);
+        _pLightingOff->setState(false);
+        _pFarTexFunc->setFunction(0);
+        _pBlurredTexFunc->setFunction(0);
+        for (int unit = 0; unit < kTextureUnits; ++unit) {
+            _pFarTexBindStage[unit] = onUnit(zuNewAttr<zuTextureBindAttr>(), unit);
+            _pTexStageOn[unit] = onUnit(zuNewAttr<zuTextureStateAttr>(), unit);
+            _pTexStageOn[unit]->setState(true);
+            _pTexStageOff[unit] = onUnit(zuNewAttr<zuTextureStateAttr>(), unit);
+            _pTexStageOff[unit]->setState(false);
+            _pTexStageSrc[unit] = onUnit(zuNewAttr<zuTextureCoordSourceAttr>(), unit);
+            _pTexStageSrc[unit]->setSource(0);
+            _pTexStageSrc[unit]->setCoordSet(unit);
+        }
+        _pEnablePS->setMode(2);
+        _pBlurPS->setProgram(zuEffectPrograms::kBlurPixel.data(),
+                             int(zuEffectPrograms::kBlurPixel.size() * sizeof(uint32_t)));
+        _pSetBlurPS->setShader(_pBlurPS);
+        _pBlurPSConstant->setRegister(0);
+        _pBlurPSConstant->setValue(zuVec4f(0.25f, 0.25f, 0.25f, 0.25f));
+        _pDepthOn->setState(true);
+        _pDepthOff->setState(false);
+        _pAlphaTestDisable->setState(false);
+        _pOrthoProj->getMatrix().makeOrthographicProjection(0, 1, 1, 0, -100, 100);
+        _pMVMat->setMatrix(zuMatrix44f::identity());
+        _pFullTexRect->setName("dofFullScreenRect");
+        _pQuadTexRect->setName("dofBlurQuad");
+    }
+
+    // The targets of a context: the ones it was given before, or new ones
+    // (the oldest set of the table is given up for them).
+    ContextTargets& targetsFor(zuVisualContext* vc)
+    {
+        for (ContextTargets& kept : contextTargets)
+            if (kept.farTexRD && (vc ? kept.context.get() == vc : !kept.withContext)) return kept;
+        ContextTargets& fresh = contextTargets[nextContextTargets];
+        nextContextTargets = (nextContextTargets + 1) % kContextTargetCount;
+        fresh = ContextTargets();
+        fresh.context = vc;
+        fresh.withContext = vc != nullptr;
+        fresh.farTex = renderTexture();
+        fresh.blurredTex = renderTexture();
+        fresh.frameBufferRD = renderDestination(zuRenderDestinationAttr::kFrameBuffer, nullptr);
+        fresh.farTexRD = renderDestination(zuRenderDestinationAttr::kTexture, fresh.farTex);
+        fresh.blurredTexRD = renderDestination(zuRenderDestinationAttr::kTexture, fresh.blurredTex);
+        fresh.quad = zuNewAttr<zuGeometryAttr>();
+        return fresh;
+    }
+
+    // Points the shared attributes at one context's targets.
+    void useContextTargets(ContextTargets& kept)
+    {
+        _pFrameBufferRD = kept.frameBufferRD;
+        _pFarTexRD = kept.farTexRD;
+        _pBlurredTexRD = kept.blurredTexRD;
+        _pFarTex = kept.farTex;
+        _pBlurredTex = kept.blurredTex;
+        _pSetFrameBufferRD->setDestination(_pFrameBufferRD);
+        _pSetFarTexRD->setDestination(_pFarTexRD);
+        _pSetBlurredTexRD->setDestination(_pBlurredTexRD);
+        _pFarTexBind->setTexture(_pFarTex);
+        for (zuTextureBindAttr* stage : _pFarTexBindStage) stage->setTexture(_pFarTex);
+        _pBlurredTexBind->setTexture(_pBlurredTex);
+        _pQuadTexRect->setAttrCount(0);
+        _pQuadTexRect->appendAttr(kept.quad);
+    }
+
+    void initQuadTexRect(int width, int height);
+};
+
+namespace {
+
+using Shared = zuSharedStatics<zuDOFShader::SharedAttrs>;
 
 // Six vertices (two triangles) over the unit square, white.
 const zuVec3f kRectCorners[6] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 1, 0}, {1, 0, 0}};
@@ -217,100 +279,59 @@ float zuDOFShader::verticalFromHorizontal(float horizontal, float aspect)
 
 // ---- set-up -------------------------------------------------------------------------------------
 
-void zuDOFShader::createSharedAttrs()
+void zuDOFShader::destroySharedAttrs() { Shared::drop(); }
+
+int zuDOFShader::getInstanceCount() { return Shared::instances(); }
+
+bool zuDOFShader::getSetupOK() { return Shared::get() && Shared::get()->_bSetupOK; }
+
+zuRenderDestinationAttr* zuDOFShader::getFarTarget() { return Shared::member(&SharedAttrs::_pFarTexRD); }
+
+zuRenderDestinationAttr* zuDOFShader::getBlurredTarget()
 {
-    zuMakeShared(_pFullClear)->setFlags(kClearColourAndDepth);
-    zuMakeShared(_pLightingOff)->setState(false);
-    // The render destinations and textures are each context's own
-    // (useContextTargets points these at them).
-    zuMakeShared(_pSetFrameBufferRD);
-    zuMakeShared(_pSetFarTexRD);
-    zuMakeShared(_pSetBlurredTexRD);
-    zuMakeShared(_pFarTexBind);
-    zuMakeShared(_pBlurredTexBind);
-    zuMakeShared(_pFarTexFunc)->setFunction(0);
-    zuMakeShared(_pBlurredTexFunc)->setFunction(0);
-    for (int unit = 0; unit < 4; ++unit) {
-        zuMakeShared(_pFarTexBindStage[unit]);
-        _pFarTexBindStage[unit]->setUnit(uint16_t(unit));
-        zuMakeShared(_pTexStageOn[unit])->setState(true);
-        _pTexStageOn[unit]->setUnit(uint16_t(unit));
-        zuMakeShared(_pTexStageOff[unit])->setState(false);
-        _pTexStageOff[unit]->setUnit(uint16_t(unit));
-        zuMakeShared(_pTexStageSrc[unit])->setSource(0);
-        _pTexStageSrc[unit]->setCoordSet(unit);
-        _pTexStageSrc[unit]->setUnit(uint16_t(unit));
-    }
-    zuMakeShared(_pEnablePS)->setMode(2);
-    zuMakeShared(_pBlurPS)->setProgram(zuEffectPrograms::kBlurPixel.data(),
-                                       int(zuEffectPrograms::kBlurPixel.size() * sizeof(uint32_t)));
-    zuMakeShared(_pSetBlurPS)->setShader(_pBlurPS);
-    zuMakeShared(_pBlurPSConstant)->setRegister(0);
-    _pBlurPSConstant->setValue(zuVec4f(0.25f, 0.25f, 0.25f, 0.25f));
-    zuMakeShared(_pDepthOn)->setState(true);
-    zuMakeShared(_pDepthOff)->setState(false);
-    zuMakeShared(_pAlphaTestDisable)->setState(false);
-    zuMakeShared(_pOrthoProj)->getMatrix().makeOrthographicProjection(0, 1, 1, 0, -100, 100);
-    zuMakeShared(_pSharpOnlyPerspProj);
-    zuMakeShared(_pFarOnlyPerspProj);
-    zuMakeShared(_pMVMat)->setMatrix(zuMatrix44f::identity());
-    zuMakeShared(_pFullTexRect)->setName("dofFullScreenRect");
-    zuMakeShared(_pQuadTexRect)->setName("dofBlurQuad");
+    return Shared::member(&SharedAttrs::_pBlurredTexRD);
 }
 
-void zuDOFShader::destroySharedAttrs()
+zuRenderDestinationAttr* zuDOFShader::getFrameBufferTarget()
 {
-    zuDropShared(_pFullClear);
-    zuDropShared(_pLightingOff);
-    zuDropShared(_pSetFrameBufferRD);
-    zuDropShared(_pSetFarTexRD);
-    zuDropShared(_pSetBlurredTexRD);
-    zuDropShared(_pFarTexBind);
-    for (auto*& a : _pFarTexBindStage) zuDropShared(a);
-    zuDropShared(_pBlurredTexBind);
-    zuDropShared(_pFarTexFunc);
-    zuDropShared(_pBlurredTexFunc);
-    zuDropShared(_pEnablePS);
-    zuDropShared(_pSetBlurPS);
-    zuDropShared(_pBlurPS);
-    zuDropShared(_pBlurPSConstant);
-    for (auto*& a : _pTexStageOn) zuDropShared(a);
-    for (auto*& a : _pTexStageOff) zuDropShared(a);
-    for (auto*& a : _pTexStageSrc) zuDropShared(a);
-    zuDropShared(_pFullTexRect);
-    zuDropShared(_pQuadTexRect);
-    zuDropShared(_pOrthoProj);
-    zuDropShared(_pSharpOnlyPerspProj);
-    zuDropShared(_pFarOnlyPerspProj);
-    zuDropShared(_pDepthOn);
-    zuDropShared(_pDepthOff);
-    zuDropShared(_pAlphaTestDisable);
-    zuDropShared(_pMVMat);
-    _pFrameBufferRD = _pFarTexRD = _pBlurredTexRD = nullptr;
-    _pFarTex = _pBlurredTex = nullptr;
-    for (ContextTargets& kept : gContextTargets) kept = ContextTargets();
-    gNextContextTargets = 0;
-    _bNotSetup = true;
-    _bSetupOK = false;
-    gSetupDone = false;
+    return Shared::member(&SharedAttrs::_pFrameBufferRD);
 }
 
-void zuDOFShader::useContextTargets(ContextTargets& kept)
+zuSetRenderDestinationAttr* zuDOFShader::getSetFarTarget()
 {
-    _pFrameBufferRD = kept.frameBufferRD;
-    _pFarTexRD = kept.farTexRD;
-    _pBlurredTexRD = kept.blurredTexRD;
-    _pFarTex = kept.farTex;
-    _pBlurredTex = kept.blurredTex;
-    _pSetFrameBufferRD->setDestination(_pFrameBufferRD);
-    _pSetFarTexRD->setDestination(_pFarTexRD);
-    _pSetBlurredTexRD->setDestination(_pBlurredTexRD);
-    _pFarTexBind->setTexture(_pFarTex);
-    for (zuTextureBindAttr* stage : _pFarTexBindStage) stage->setTexture(_pFarTex);
-    _pBlurredTexBind->setTexture(_pBlurredTex);
-    _pQuadTexRect->setAttrCount(0);
-    _pQuadTexRect->appendAttr(kept.quad);
+    return Shared::member(&SharedAttrs::_pSetFarTexRD);
 }
+
+zuSetRenderDestinationAttr* zuDOFShader::getSetBlurredTarget()
+{
+    return Shared::member(&SharedAttrs::_pSetBlurredTexRD);
+}
+
+zuSetRenderDestinationAttr* zuDOFShader::getSetFrameBufferTarget()
+{
+    return Shared::member(&SharedAttrs::_pSetFrameBufferRD);
+}
+
+zuProjectionMatrixAttr* zuDOFShader::getSharpProjection()
+{
+    return Shared::member(&SharedAttrs::_pSharpOnlyPerspProj);
+}
+
+zuProjectionMatrixAttr* zuDOFShader::getFarProjection()
+{
+    return Shared::member(&SharedAttrs::_pFarOnlyPerspProj);
+}
+
+zuProjectionMatrixAttr* zuDOFShader::getOrthoProjection()
+{
+    return Shared::member(&SharedAttrs::_pOrthoProj);
+}
+
+zuPixelShaderBindAttr* zuDOFShader::getBlurProgram() { return Shared::member(&SharedAttrs::_pSetBlurPS); }
+
+zuGeometry* zuDOFShader::getFullScreenRect() { return Shared::member(&SharedAttrs::_pFullTexRect); }
+
+zuGeometry* zuDOFShader::getQuadRect() { return Shared::member(&SharedAttrs::_pQuadTexRect); }
 
 void zuDOFShader::setSmallFieldOfView(int width, int height, int& pw, int& ph)
 {
@@ -324,18 +345,19 @@ void zuDOFShader::setSmallFieldOfView(int width, int height, int& pw, int& ph)
 
 void zuDOFShader::setRDSizes(int width, int height)
 {
+    SharedAttrs& a = *Shared::get();
     int pw = 0, ph = 0;
     setSmallFieldOfView(width, height, pw, ph);
-    _pFrameBufferRD->setWidth(width);
-    _pFrameBufferRD->setHeight(height);
-    for (zuRenderDestinationAttr* rd : {_pFarTexRD, _pBlurredTexRD}) {
+    a._pFrameBufferRD->setWidth(width);
+    a._pFrameBufferRD->setHeight(height);
+    for (zuRenderDestinationAttr* rd : {a._pFarTexRD, a._pBlurredTexRD}) {
         rd->setWidth(pw);
         rd->setHeight(ph);
     }
-    initQuadTexRect(pw, ph);
+    a.initQuadTexRect(pw, ph);
 }
 
-void zuDOFShader::initQuadTexRect(int width, int height)
+void zuDOFShader::SharedAttrs::initQuadTexRect(int width, int height)
 {
     rectVertices(_pFullTexRect, kFullRectFormat);
     Qel::Gfx::zuVertexArray* full =
@@ -364,24 +386,23 @@ bool zuDOFShader::setupAttrs(zuCommonTraversal* traversal)
     key.hfov = _fHFOV;
     key.vfov = _fVFOV;
     key.aspect = _fAspectRatio;
-    if (gSetupDone && key == gSetupKey) return _bSetupOK;
-    if (!_pSetFarTexRD) createSharedAttrs();
+    SharedAttrs& a = *Shared::ensure();
+    if (!a._bNotSetup && key == a.setupKey) return a._bSetupOK;
     // Each context keeps what it was set up with: back in a context whose
     // window and settings have not changed, nothing is made or sized again.
-    ContextTargets& targets = targetsFor(vc);
-    useContextTargets(targets);
-    gSetupKey = key;
-    gSetupDone = true;
-    _bNotSetup = false;
+    ContextTargets& targets = a.targetsFor(vc);
+    a.useContextTargets(targets);
+    a.setupKey = key;
+    a._bNotSetup = false;
     _bChanged = true;
     if (targets.made && targets.key == key) {
         int pw = 0, ph = 0;
         if (targets.ok) setSmallFieldOfView(key.width, key.height, pw, ph);
-        return _bSetupOK = targets.ok;
+        return a._bSetupOK = targets.ok;
     }
     targets.made = true;
     targets.key = key;
-    targets.ok = _bSetupOK = false;
+    targets.ok = a._bSetupOK = false;
     // The clip distances and the focus between them.
     if (_fNearClip <= 0.f || _fFarClip <= _fNearClip || _fFocusRange < _fNearClip || _fFocusRange > _fFarClip)
         return false;
@@ -389,7 +410,7 @@ bool zuDOFShader::setupAttrs(zuCommonTraversal* traversal)
     if (!vc || key.width <= 0 || key.height <= 0) return false;
     if (_fHFOV <= 0.f && _fVFOV <= 0.f) return false;
     setRDSizes(key.width, key.height);
-    targets.ok = _bSetupOK = true;
+    targets.ok = a._bSetupOK = true;
     return true;
 }
 
@@ -403,10 +424,11 @@ void zuDOFShader::setupProjMats(float windowAspect)
     const float h = _fHFOV * kDegreesToRadians, v = _fVFOV * kDegreesToRadians;
     const float projectionAspect = std::tan(0.5f * h) / std::tan(0.5f * v);
     const float sharpFar = _fFocusRange + (_fFocusRange - _fNearClip) * _fBlurriness * 0.01f;
-    _pSharpOnlyPerspProj->getMatrix().makePerspectiveProjectionRadians(h, v, projectionAspect, _fNearClip,
-                                                                       sharpFar);
-    _pFarOnlyPerspProj->getMatrix().makePerspectiveProjectionRadians(h, v, projectionAspect, _fFocusRange,
-                                                                     _fFarClip);
+    SharedAttrs& a = *Shared::ensure();
+    a._pSharpOnlyPerspProj->getMatrix().makePerspectiveProjectionRadians(h, v, projectionAspect, _fNearClip,
+                                                                         sharpFar);
+    a._pFarOnlyPerspProj->getMatrix().makePerspectiveProjectionRadians(h, v, projectionAspect, _fFocusRange,
+                                                                       _fFarClip);
     _bChanged = false;
 }
 
@@ -435,36 +457,41 @@ void zuDOFShader::shade(zuCommonTraversal* t)
     }
     zuVisualContext* vc = t->getVisualContext();
     if (_bChanged) setupProjMats(windowAspectOf(vc));
-    _pFullClear->setColor(vc->getClearColor());
-    _pFullClear->setDepth(vc->getClearDepth());
+    SharedAttrs& a = *Shared::get();
+    a._pFullClear->setColor(vc->getClearColor());
+    a._pFullClear->setDepth(vc->getClearDepth());
     auto flush = [&] {
         if (sorter) sorter->flushRenderPackage(m);
     };
     // The far part into the far texture.
-    withOverrides(t, {_pSetFarTexRD, _pFullClear, _pFarOnlyPerspProj}, [&] { zuTraverseGroup(t, this); });
+    withOverrides(t, {a._pSetFarTexRD, a._pFullClear, a._pFarOnlyPerspProj},
+                  [&] { zuTraverseGroup(t, this); });
     flush();
-    m->fastPushOverride(_pAlphaTestDisable, zuAttrStackManager::getAttrHandle(_pAlphaTestDisable));
+    zuAlphaStateAttr* alphaOff = a._pAlphaTestDisable;
+    m->fastPushOverride(alphaOff, zuAttrStackManager::getAttrHandle(alphaOff));
     const bool blur = t->getCapabilityManager() && t->getCapabilityManager()->query(kPixelShadersQuery);
     if (blur && sorter) {
         // Four shifted samples of the far image averaged into the small target.
         withOverrides(t,
-                      {_pSetBlurredTexRD, _pOrthoProj, _pMVMat, _pTexStageOn[0], _pTexStageOn[1],
-                       _pTexStageOn[2], _pTexStageOn[3], _pTexStageSrc[1], _pTexStageSrc[2], _pTexStageSrc[3],
-                       _pFarTexBindStage[0], _pFarTexBindStage[1], _pFarTexBindStage[2], _pFarTexBindStage[3],
-                       _pEnablePS, _pSetBlurPS, _pBlurPSConstant, _pDepthOff, _pLightingOff},
-                      [&] { sorter->addGeometry(_pQuadTexRect, m); });
+                      {a._pSetBlurredTexRD, a._pOrthoProj, a._pMVMat, a._pTexStageOn[0], a._pTexStageOn[1],
+                       a._pTexStageOn[2], a._pTexStageOn[3], a._pTexStageSrc[1], a._pTexStageSrc[2],
+                       a._pTexStageSrc[3], a._pFarTexBindStage[0], a._pFarTexBindStage[1],
+                       a._pFarTexBindStage[2], a._pFarTexBindStage[3], a._pEnablePS, a._pSetBlurPS,
+                       a._pBlurPSConstant, a._pDepthOff, a._pLightingOff},
+                      [&] { sorter->addGeometry(a._pQuadTexRect, m); });
         flush();
     }
     // The (blurred) far image over the whole screen.
     if (sorter)
         withOverrides(t,
-                      {_pSetFrameBufferRD, _pOrthoProj, _pMVMat, _pTexStageOn[0], _pTexStageSrc[0],
-                       blur ? _pBlurredTexBind : _pFarTexBind, _pBlurredTexFunc, _pDepthOff, _pLightingOff},
-                      [&] { sorter->addGeometry(_pFullTexRect, m); });
-    m->fastPopOverride(_pAlphaTestDisable, zuAttrStackManager::getAttrHandle(_pAlphaTestDisable));
+                      {a._pSetFrameBufferRD, a._pOrthoProj, a._pMVMat, a._pTexStageOn[0], a._pTexStageSrc[0],
+                       blur ? a._pBlurredTexBind : a._pFarTexBind, a._pBlurredTexFunc, a._pDepthOff,
+                       a._pLightingOff},
+                      [&] { sorter->addGeometry(a._pFullTexRect, m); });
+    m->fastPopOverride(alphaOff, zuAttrStackManager::getAttrHandle(alphaOff));
     flush();
     // The near part, sharp, on top.
-    withOverrides(t, {_pSharpOnlyPerspProj}, [&] { zuTraverseGroup(t, this); });
+    withOverrides(t, {a._pSharpOnlyPerspProj}, [&] { zuTraverseGroup(t, this); });
     if (sorter) sorter->endCompoundRenderPackage();
 }
 
@@ -479,19 +506,20 @@ ZU_TRAVERSAL_RETURN zuCommonTraverseDOFShader(zuTraversal* traversal, zuObject* 
 void zuDOFShader::reset()
 {
     zuGroup::reset();
-    for (zuRenderDestinationAttr* rd : {_pFrameBufferRD, _pFarTexRD, _pBlurredTexRD})
-        if (rd) rd->reset();
+    if (SharedAttrs* a = Shared::get())
+        for (zuRenderDestinationAttr* rd : {a->_pFrameBufferRD, a->_pFarTexRD, a->_pBlurredTexRD})
+            if (rd) rd->reset();
 }
 
 void zuDOFShader::userInstantiate(bool fromFile)
 {
     zuGroup::userInstantiate(fromFile);
-    if (_instanceCount++ == 0 || !_pSetFarTexRD) createSharedAttrs();
+    Shared::acquire();
 }
 
 void zuDOFShader::userRelease()
 {
-    if (_instanceCount > 0 && --_instanceCount == 0) destroySharedAttrs();
+    Shared::release();
     zuGroup::userRelease();
 }
 

@@ -1,8 +1,7 @@
 #include <zusg/zuEnvironmentMapShader2.h>
 
-#include "sharedattrs.h"
-
 #include "effectprograms.h"
+#include "environmentmapshared.h"
 
 #include <zucore/zuRegistry.h>
 
@@ -14,17 +13,6 @@ namespace Qel::Sg {
 using Qel::Core::zuAdopt;
 using namespace Qel::Attrs;
 using Qel::Gfx::zuCapabilityManager;
-
-zuTextureMatrixStateAttr* zuDx8EnvironmentMapShader::_textureMatrixEnableStage[4] = {};
-zuTextureStateAttr* zuDx8EnvironmentMapShader::_texDisableStage0 = nullptr;
-zuTextureStateAttr* zuDx8EnvironmentMapShader::_texEnableStage[4] = {};
-zuLightingStateAttr* zuDx8EnvironmentMapShader::_lightingDisable = nullptr;
-zuColorMaskAttr* zuDx8EnvironmentMapShader::_alphaColorMask = nullptr;
-zuPixelPipelineModeAttr* zuDx8EnvironmentMapShader::_pixelShaderEnable = nullptr;
-zuPixelShaderBindAttr* zuDx8EnvironmentMapShader::_glossDiffusePixelShaderBind = nullptr;
-zuPixelShaderBindAttr* zuDx8EnvironmentMapShader::_glossPixelShaderBind = nullptr;
-zuPixelShaderBindAttr* zuDx8EnvironmentMapShader::_glossDiffuseShadowPixelShaderBind = nullptr;
-zuPixelShaderBindAttr* zuDx8EnvironmentMapShader::_glossShadowPixelShaderBind = nullptr;
 
 namespace {
 
@@ -74,12 +62,54 @@ template <class A> A* onUnit(A* attr, int unit)
 
 zuTextureMatrixStateAttr* zuDx8EnvironmentMapShader::getTextureMatrixEnable(int unit)
 {
-    return unit >= 0 && unit < 4 ? _textureMatrixEnableStage[unit] : nullptr;
+    const zuEnvironmentMapSharedAttrs* shared = zuEnvironmentMapShared::get();
+    return shared && unit >= 0 && unit < 4 ? shared->_textureMatrixEnableStage[unit] : nullptr;
 }
 
 zuTextureStateAttr* zuDx8EnvironmentMapShader::getTexEnable(int unit)
 {
-    return unit >= 1 && unit < 4 ? _texEnableStage[unit] : nullptr;
+    const zuEnvironmentMapSharedAttrs* shared = zuEnvironmentMapShared::get();
+    return shared && unit >= 1 && unit < 4 ? shared->_texEnableStage[unit] : nullptr;
+}
+
+zuTextureStateAttr* zuDx8EnvironmentMapShader::getTexDisableStage0()
+{
+    return zuEnvironmentMapShared::member(&zuEnvironmentMapSharedAttrs::_texDisableStage0);
+}
+
+zuLightingStateAttr* zuDx8EnvironmentMapShader::getLightingDisable()
+{
+    return zuEnvironmentMapShared::member(&zuEnvironmentMapSharedAttrs::_lightingDisable);
+}
+
+zuColorMaskAttr* zuDx8EnvironmentMapShader::getAlphaColorMask()
+{
+    return zuEnvironmentMapShared::member(&zuEnvironmentMapSharedAttrs::_alphaColorMask);
+}
+
+zuPixelPipelineModeAttr* zuDx8EnvironmentMapShader::getPixelShaderEnable()
+{
+    return zuEnvironmentMapShared::member(&zuEnvironmentMapSharedAttrs::_pixelShaderEnable);
+}
+
+zuPixelShaderBindAttr* zuDx8EnvironmentMapShader::getGlossDiffusePixelShaderBind()
+{
+    return zuEnvironmentMapShared::member(&zuEnvironmentMapSharedAttrs::_glossDiffusePixelShaderBind);
+}
+
+zuPixelShaderBindAttr* zuDx8EnvironmentMapShader::getGlossPixelShaderBind()
+{
+    return zuEnvironmentMapShared::member(&zuEnvironmentMapSharedAttrs::_glossPixelShaderBind);
+}
+
+zuPixelShaderBindAttr* zuDx8EnvironmentMapShader::getGlossDiffuseShadowPixelShaderBind()
+{
+    return zuEnvironmentMapShared::member(&zuEnvironmentMapSharedAttrs::_glossDiffuseShadowPixelShaderBind);
+}
+
+zuPixelShaderBindAttr* zuDx8EnvironmentMapShader::getGlossShadowPixelShaderBind()
+{
+    return zuEnvironmentMapShared::member(&zuEnvironmentMapSharedAttrs::_glossShadowPixelShaderBind);
 }
 
 // ---- reflection amount -------------------------------------------------------------------------
@@ -123,24 +153,25 @@ void zuDx8EnvironmentMapShader::setReflectionAmount(float amount)
 
 void zuDx8EnvironmentMapShader::initStaticAttrs(zuCapabilityManager* capabilities)
 {
+    zuEnvironmentMapSharedAttrs& s = zuEnvironmentMapAttrs();
     zuEnvironmentMapShader2::initStaticAttrs(capabilities);
-    for (int unit = 0; unit < 4; ++unit) zuMakeSharedState(_textureMatrixEnableStage[unit], true, unit);
-    zuMakeSharedState(_texDisableStage0, false, 0);
-    for (int unit = 1; unit < 4; ++unit) zuMakeSharedState(_texEnableStage[unit], true, unit);
-    zuMakeSharedState(_lightingDisable, false, 0);
-    if (!_alphaColorMask) {
-        _alphaColorMask = zuColorMaskAttr::_instantiateFromPool(nullptr);
-        _alphaColorMask->setMask(kAlphaOnlyMask);
+    for (int unit = 0; unit < 4; ++unit) zuMakeSharedState(s._textureMatrixEnableStage[unit], true, unit);
+    zuMakeSharedState(s._texDisableStage0, false, 0);
+    for (int unit = 1; unit < 4; ++unit) zuMakeSharedState(s._texEnableStage[unit], true, unit);
+    zuMakeSharedState(s._lightingDisable, false, 0);
+    if (!s._alphaColorMask) {
+        s._alphaColorMask = zuColorMaskAttr::_instantiateFromPool(nullptr);
+        s._alphaColorMask->setMask(kAlphaOnlyMask);
     }
     if (pixelShadersOf(capabilities)) {
-        if (!_pixelShaderEnable) {
-            _pixelShaderEnable = zuPixelPipelineModeAttr::_instantiateFromPool(nullptr);
-            _pixelShaderEnable->setMode(2);
+        if (!s._pixelShaderEnable) {
+            s._pixelShaderEnable = zuPixelPipelineModeAttr::_instantiateFromPool(nullptr);
+            s._pixelShaderEnable->setMode(2);
         }
-        makePixelProgram(_glossDiffusePixelShaderBind, zuEffectPrograms::kGlossDiffusePixel);
-        makePixelProgram(_glossPixelShaderBind, zuEffectPrograms::kGlossPixel);
-        makePixelProgram(_glossDiffuseShadowPixelShaderBind, zuEffectPrograms::kGlossDiffuseShadowPixel);
-        makePixelProgram(_glossShadowPixelShaderBind, zuEffectPrograms::kGlossShadowPixel);
+        makePixelProgram(s._glossDiffusePixelShaderBind, zuEffectPrograms::kGlossDiffusePixel);
+        makePixelProgram(s._glossPixelShaderBind, zuEffectPrograms::kGlossPixel);
+        makePixelProgram(s._glossDiffuseShadowPixelShaderBind, zuEffectPrograms::kGlossDiffuseShadowPixel);
+        makePixelProgram(s._glossShadowPixelShaderBind, zuEffectPrograms::kGlossShadowPixel);
     }
 }
 
@@ -224,9 +255,10 @@ bool zuDx8EnvironmentMapShader::singlePassPossible(zuCapabilityManager* capabili
 
 void zuDx8EnvironmentMapShader::appendDiffusePass(bool coordSourceFirst, bool popCoordSource)
 {
+    zuEnvironmentMapSharedAttrs& s = zuEnvironmentMapAttrs();
     if (!_diffuseTextureBind) return appendPass({}, {});
     std::vector<zuAttr*> stage = {_diffuseTextureBind, _diffuseTextureFunc, _diffuseBlendState};
-    std::vector<zuAttr*> push = {_texEnableStage0};
+    std::vector<zuAttr*> push = {s._texEnableStage0};
     if (coordSourceFirst) push.push_back(_diffuseCoordSource);
     push.insert(push.end(), stage.begin(), stage.end());
     if (!coordSourceFirst) push.push_back(_diffuseCoordSource);
@@ -237,7 +269,8 @@ void zuDx8EnvironmentMapShader::appendDiffusePass(bool coordSourceFirst, bool po
 
 zuAttr* zuDx8EnvironmentMapShader::cubeMatrixEnable(int unit) const
 {
-    return _useCubeMap ? _textureMatrixEnableStage[unit] : nullptr;
+    zuEnvironmentMapSharedAttrs& s = zuEnvironmentMapAttrs();
+    return _useCubeMap ? s._textureMatrixEnableStage[unit] : nullptr;
 }
 
 zuAttr* zuDx8EnvironmentMapShader::cubeMatrix(int unit) const
@@ -271,13 +304,14 @@ bool zuDx8EnvironmentMapShader::configure(zuCapabilityManager* capabilities)
 // texturing, then the reflection blended over them).
 void zuDx8EnvironmentMapShader::configureNoDiffuseTextureOrScale(zuCapabilityManager*)
 {
-    zuTextureStateAttr* te0 = _texEnableStage0;
+    zuEnvironmentMapSharedAttrs& s = zuEnvironmentMapAttrs();
+    zuTextureStateAttr* te0 = s._texEnableStage0;
     if (_isTransparent) {
         _useRenderPackage = true;
-        appendPass({_texDisableStage0});
+        appendPass({s._texDisableStage0});
         _envMapTextureFunc->setFunction(0);
-        appendPass({_envMapBlendFunc, _blendingEnable, _lightingDisable, cubeMatrixEnable(0), cubeMatrix(0),
-                    _envMapCoordSource, te0, _envMapTextureBind, _envMapTextureFunc});
+        appendPass({_envMapBlendFunc, s._blendingEnable, s._lightingDisable, cubeMatrixEnable(0),
+                    cubeMatrix(0), _envMapCoordSource, te0, _envMapTextureBind, _envMapTextureFunc});
     } else {
         _useRenderPackage = false;
         _envMapTextureFunc->setFunction(2);
@@ -289,9 +323,10 @@ void zuDx8EnvironmentMapShader::configureNoDiffuseTextureOrScale(zuCapabilityMan
 // Layout 2: diffuse on unit 0 and the reflection on unit 1 in one pass.
 void zuDx8EnvironmentMapShader::configureOnePassNoScale(zuCapabilityManager*)
 {
+    zuEnvironmentMapSharedAttrs& s = zuEnvironmentMapAttrs();
     _useRenderPackage = false;
-    appendPass({_texEnableStage0, _diffuseTextureBind, _diffuseTextureFunc, _diffuseBlendState,
-                _diffuseCoordSource, cubeMatrixEnable(1), cubeMatrix(1), _texEnableStage[1],
+    appendPass({s._texEnableStage0, _diffuseTextureBind, _diffuseTextureFunc, _diffuseBlendState,
+                _diffuseCoordSource, cubeMatrixEnable(1), cubeMatrix(1), s._texEnableStage[1],
                 onUnit(_envMapTextureBind.get(), 1), onUnit(_envMapTextureFunc.get(), 1),
                 onUnit(_envMapCoordSource.get(), 1)});
 }
@@ -299,6 +334,7 @@ void zuDx8EnvironmentMapShader::configureOnePassNoScale(zuCapabilityManager*)
 // Layout 3: diffuse, then the reflection added in a second pass.
 void zuDx8EnvironmentMapShader::configureNoScale(zuCapabilityManager* capabilities)
 {
+    zuEnvironmentMapSharedAttrs& s = zuEnvironmentMapAttrs();
     if (!_diffuseTextureBind) return configureNoDiffuseTextureOrScale(capabilities);
     if (singlePassPossible(capabilities)) return configureOnePassNoScale(capabilities);
     _useRenderPackage = true;
@@ -306,86 +342,91 @@ void zuDx8EnvironmentMapShader::configureNoScale(zuCapabilityManager* capabiliti
     _envMapTextureFunc->setFunction(0);
     zuAttr* matrixEnable = cubeMatrixEnable(0);
     zuAttr* matrix = cubeMatrix(0);
-    appendPass({matrixEnable, matrix, _envMapBlendFunc, _blendingEnable, _envMapTextureBind,
+    appendPass({matrixEnable, matrix, _envMapBlendFunc, s._blendingEnable, _envMapTextureBind,
                 _envMapTextureFunc, _envMapCoordSource},
-               {_texEnableStage0, matrixEnable, matrix, _envMapBlendFunc, _blendingEnable, _envMapTextureBind,
-                _envMapTextureFunc, _envMapCoordSource});
+               {s._texEnableStage0, matrixEnable, matrix, _envMapBlendFunc, s._blendingEnable,
+                _envMapTextureBind, _envMapTextureFunc, _envMapCoordSource});
 }
 
 // Layout 4: the scale texel on unit 0 weights the reflection on unit 1.
 void zuDx8EnvironmentMapShader::configureScale(zuCapabilityManager* capabilities)
 {
+    zuEnvironmentMapSharedAttrs& s = zuEnvironmentMapAttrs();
     if (stagesOf(capabilities) < 2) return configureNoScale(capabilities);
     _useRenderPackage = true;
     const bool diffuse = _diffuseTextureBind.get() != nullptr;
     appendDiffusePass(true, false);
     _envMapTextureFunc->setFunction(1);
-    zuAttr* te0 = diffuse ? nullptr : _texEnableStage0;
+    zuAttr* te0 = diffuse ? nullptr : s._texEnableStage0;
     zuAttr* matrixEnable = cubeMatrixEnable(1);
     zuAttr* matrix = cubeMatrix(1);
     const std::vector<zuAttr*> push = {te0,
                                        _envMapBlendFunc,
-                                       _blendingEnable,
-                                       _lightingDisable,
+                                       s._blendingEnable,
+                                       s._lightingDisable,
                                        _scaleTextureBind,
                                        _scaleTextureFunc,
                                        matrixEnable,
                                        matrix,
-                                       _texEnableStage[1],
+                                       s._texEnableStage[1],
                                        onUnit(_envMapTextureBind.get(), 1),
                                        onUnit(_envMapTextureFunc.get(), 1),
                                        onUnit(_envMapCoordSource.get(), 1)};
     if (!diffuse) return appendPass(push, push);
-    appendPass(push, {_texEnableStage0, _diffuseCoordSource, _envMapBlendFunc, _blendingEnable,
-                      _lightingDisable, _scaleTextureBind, _scaleTextureFunc, matrixEnable, matrix,
-                      _texEnableStage[1], _envMapTextureBind, _envMapTextureFunc, _envMapCoordSource});
+    appendPass(push, {s._texEnableStage0, _diffuseCoordSource, _envMapBlendFunc, s._blendingEnable,
+                      s._lightingDisable, _scaleTextureBind, _scaleTextureFunc, matrixEnable, matrix,
+                      s._texEnableStage[1], _envMapTextureBind, _envMapTextureFunc, _envMapCoordSource});
 }
 
 // Layout 5: diffuse, then the reflection weighted by the gloss map.
 void zuDx8EnvironmentMapShader::configureGlossMap(zuCapabilityManager* capabilities)
 {
+    zuEnvironmentMapSharedAttrs& s = zuEnvironmentMapAttrs();
     if (stagesOf(capabilities) < 2) return configureNoScale(capabilities);
     if (pixelShadersOf(capabilities)) return configureGlossMapPixelShader(capabilities);
     _useRenderPackage = true;
     const bool diffuse = _diffuseTextureBind.get() != nullptr;
     appendDiffusePass(true, true);
     _envMapTextureFunc->setFunction(1);
-    zuAttr* te0 = diffuse ? nullptr : _texEnableStage0;
+    zuAttr* te0 = diffuse ? nullptr : s._texEnableStage0;
     zuAttr* matrixEnable = cubeMatrixEnable(1);
     zuAttr* matrix = cubeMatrix(1);
-    appendPass({te0, _glossMapCoordSource, _envMapBlendFunc, _blendingEnable, _alphaTestDisable,
-                _lightingDisable, _glossMapTextureBind, _glossMapTextureFunc, matrixEnable, matrix,
-                _texEnableStage[1], onUnit(_envMapTextureBind.get(), 1), onUnit(_envMapTextureFunc.get(), 1),
-                onUnit(_envMapCoordSource.get(), 1)},
-               {_texEnableStage0, _glossMapCoordSource, _envMapBlendFunc, _blendingEnable, _alphaTestDisable,
-                _lightingDisable, _glossMapTextureBind, _glossMapTextureFunc, matrixEnable, matrix,
-                _texEnableStage[1], _envMapTextureBind, _envMapTextureFunc, _envMapCoordSource});
+    appendPass({te0, _glossMapCoordSource, _envMapBlendFunc, s._blendingEnable, s._alphaTestDisable,
+                s._lightingDisable, _glossMapTextureBind, _glossMapTextureFunc, matrixEnable, matrix,
+                s._texEnableStage[1], onUnit(_envMapTextureBind.get(), 1),
+                onUnit(_envMapTextureFunc.get(), 1), onUnit(_envMapCoordSource.get(), 1)},
+               {s._texEnableStage0, _glossMapCoordSource, _envMapBlendFunc, s._blendingEnable,
+                s._alphaTestDisable, s._lightingDisable, _glossMapTextureBind, _glossMapTextureFunc,
+                matrixEnable, matrix, s._texEnableStage[1], _envMapTextureBind, _envMapTextureFunc,
+                _envMapCoordSource});
 }
 
 // Layout 6: diffuse; the gloss map into the frame buffer's alpha; the
 // reflection weighted by the stored alpha.
 void zuDx8EnvironmentMapShader::configureGlossMap3Passes(zuCapabilityManager*)
 {
+    zuEnvironmentMapSharedAttrs& s = zuEnvironmentMapAttrs();
     _useRenderPackage = true;
     _envMapTextureFunc->setFunction(0);
     _envMapBlendFunc->setSource(8);
     const bool diffuse = _diffuseTextureBind.get() != nullptr;
     appendDiffusePass(false, true);
-    appendPass(
-        {diffuse ? nullptr : _texEnableStage0, _envMapTextureFunc, _blendingDisable, _glossMapCoordSource,
-         _glossMapTextureBind, _alphaColorMask, _alphaTestDisable},
-        {_blendingDisable, _glossMapCoordSource, _glossMapTextureBind, _alphaColorMask, _alphaTestDisable});
+    appendPass({diffuse ? nullptr : s._texEnableStage0, _envMapTextureFunc, s._blendingDisable,
+                _glossMapCoordSource, _glossMapTextureBind, s._alphaColorMask, s._alphaTestDisable},
+               {s._blendingDisable, _glossMapCoordSource, _glossMapTextureBind, s._alphaColorMask,
+                s._alphaTestDisable});
     zuAttr* matrixEnable = cubeMatrixEnable(0);
     zuAttr* matrix = cubeMatrix(0);
     appendPass(
-        {matrixEnable, matrix, _blendingEnable, _envMapBlendFunc, _envMapCoordSource, _envMapTextureBind},
-        {_texEnableStage0, _envMapTextureFunc, matrixEnable, matrix, _blendingEnable, _envMapBlendFunc,
+        {matrixEnable, matrix, s._blendingEnable, _envMapBlendFunc, _envMapCoordSource, _envMapTextureBind},
+        {s._texEnableStage0, _envMapTextureFunc, matrixEnable, matrix, s._blendingEnable, _envMapBlendFunc,
          _envMapCoordSource, _envMapTextureBind});
 }
 
 // Layout 7: one pass through a gloss pixel program.
 void zuDx8EnvironmentMapShader::configureGlossMapPixelShader(zuCapabilityManager*)
 {
+    zuEnvironmentMapSharedAttrs& s = zuEnvironmentMapAttrs();
     _useRenderPackage = false;
     if (_glossMapCoordSource && _glossMapCoordSource == _diffuseCoordSource) {
         _glossMapCoordSource = zuAdopt(zuTextureCoordSourceAttr::_instantiateFromPool(getMemoryPool()));
@@ -397,9 +438,9 @@ void zuDx8EnvironmentMapShader::configureGlossMapPixelShader(zuCapabilityManager
         onUnit(_glossMapCoordSource.get(), 1);
         onUnit(_envMapTextureBind.get(), 2);
         onUnit(_envMapCoordSource.get(), 2);
-        appendPass({_alphaTestDisable, _pixelShaderEnable, _texEnableStage0, _texEnableStage[1],
+        appendPass({s._alphaTestDisable, s._pixelShaderEnable, s._texEnableStage0, s._texEnableStage[1],
                     _diffuseBlendState, _diffuseCoordSource, _diffuseTextureBind,
-                    _glossDiffusePixelShaderBind, _texEnableStage[2], cubeMatrixEnable(2),
+                    s._glossDiffusePixelShaderBind, s._texEnableStage[2], cubeMatrixEnable(2),
                     _glossMapCoordSource, _glossMapTextureBind, _envMapTextureBind, _envMapCoordSource,
                     cubeMatrix(2)});
     } else {
@@ -407,8 +448,8 @@ void zuDx8EnvironmentMapShader::configureGlossMapPixelShader(zuCapabilityManager
         onUnit(_glossMapCoordSource.get(), 0);
         onUnit(_envMapTextureBind.get(), 1);
         onUnit(_envMapCoordSource.get(), 1);
-        appendPass({_alphaTestDisable, _pixelShaderEnable, _texEnableStage0, _texEnableStage[1],
-                    _glossPixelShaderBind, cubeMatrixEnable(1), _glossMapCoordSource, _glossMapTextureBind,
+        appendPass({s._alphaTestDisable, s._pixelShaderEnable, s._texEnableStage0, s._texEnableStage[1],
+                    s._glossPixelShaderBind, cubeMatrixEnable(1), _glossMapCoordSource, _glossMapTextureBind,
                     _envMapTextureBind, _envMapCoordSource, cubeMatrix(1)});
     }
 }

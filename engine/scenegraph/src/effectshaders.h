@@ -57,21 +57,40 @@ private:
 
 // Class-wide attributes of type `Statics` (a struct that makes them in its
 // constructor): made when the first instance comes, dropped with the last.
+// drop() takes them away early; ensure() makes them again for the
+// instances that remain.
 template <class Statics> class zuSharedStatics {
 public:
     static Statics* get() { return slot(); }
     static void acquire()
     {
-        if (count()++ == 0) slot() = new Statics();
+        ++count();
+        ensure();
+    }
+    static Statics* ensure()
+    {
+        if (!slot()) slot() = new Statics();
+        return slot();
+    }
+    // The slot is cleared before the attributes go, so that nothing
+    // released meanwhile finds them half gone.
+    static void drop()
+    {
+        Statics* gone = slot();
+        slot() = nullptr;
+        delete gone;
     }
     static void release()
     {
-        if (count() > 0 && --count() == 0) {
-            delete slot();
-            slot() = nullptr;
-        }
+        if (count() > 0 && --count() == 0) drop();
     }
     static int instances() { return count(); }
+    // One attribute of the struct (null without it).
+    template <class T> static T* member(T* Statics::*attr) { return slot() ? slot()->*attr : nullptr; }
+    template <class T> static T* member(zuSmartPointer<T> Statics::*attr)
+    {
+        return slot() ? (slot()->*attr).get() : nullptr;
+    }
 
 private:
     static Statics*& slot()

@@ -1,8 +1,7 @@
 #include <zusg/zuEnvironmentMapShader2.h>
 
-#include "sharedattrs.h"
-
 #include "attrlistpush.h"
+#include "environmentmapshared.h"
 
 #include <zucore/zuRegistry.h>
 
@@ -10,14 +9,6 @@ namespace Qel::Sg {
 
 using Qel::Core::zuAdopt;
 using namespace Qel::Attrs;
-
-zuTextureStateAttr* zuEnvironmentMapShader2::_texEnableStage0 = nullptr;
-zuBlendStateAttr* zuEnvironmentMapShader2::_blendingEnable = nullptr;
-zuBlendStateAttr* zuEnvironmentMapShader2::_blendingDisable = nullptr;
-zuAlphaStateAttr* zuEnvironmentMapShader2::_alphaTestDisable = nullptr;
-int zuEnvironmentMapShader2::_instanceCount = 0;
-
-namespace {} // namespace
 
 // ---- setters ------------------------------------------------------------------------------------
 
@@ -71,35 +62,45 @@ void zuEnvironmentMapShader2::setTransparencyState(bool on)
 
 void zuEnvironmentMapShader2::initStaticAttrs(zuCapabilityManager*)
 {
-    zuMakeSharedState(_texEnableStage0, true);
-    zuMakeSharedState(_blendingEnable, true);
-    zuMakeSharedState(_blendingDisable, false);
-    zuMakeSharedState(_alphaTestDisable, false);
+    zuEnvironmentMapSharedAttrs& s = zuEnvironmentMapAttrs();
+    zuMakeSharedState(s._texEnableStage0, true);
+    zuMakeSharedState(s._blendingEnable, true);
+    zuMakeSharedState(s._blendingDisable, false);
+    zuMakeSharedState(s._alphaTestDisable, false);
 }
 
 void zuEnvironmentMapShader2::destroyStaticAttrs() { destroySharedAttrs(); }
 
 void zuEnvironmentMapShader2::destroySharedAttrs()
 {
-    using D = zuDx8EnvironmentMapShader;
-    for (auto*& a : D::_textureMatrixEnableStage) zuDropShared(a);
-    zuDropShared(D::_texDisableStage0);
-    for (auto*& a : D::_texEnableStage) zuDropShared(a);
-    zuDropShared(D::_lightingDisable);
-    zuDropShared(D::_alphaColorMask);
-    zuDropShared(D::_pixelShaderEnable);
-    zuDropShared(D::_glossDiffusePixelShaderBind);
-    zuDropShared(D::_glossPixelShaderBind);
-    zuDropShared(D::_glossDiffuseShadowPixelShaderBind);
-    zuDropShared(D::_glossShadowPixelShaderBind);
-    zuDropShared(_texEnableStage0);
-    zuDropShared(_blendingEnable);
-    zuDropShared(_blendingDisable);
-    zuDropShared(_alphaTestDisable);
+    if (zuEnvironmentMapSharedAttrs* shared = zuEnvironmentMapShared::get()) shared->releaseAll();
+}
+
+int zuEnvironmentMapShader2::getInstanceCount() { return zuEnvironmentMapShared::instances(); }
+
+zuTextureStateAttr* zuEnvironmentMapShader2::getTexEnableStage0()
+{
+    return zuEnvironmentMapShared::member(&zuEnvironmentMapSharedAttrs::_texEnableStage0);
+}
+
+zuBlendStateAttr* zuEnvironmentMapShader2::getBlendingEnable()
+{
+    return zuEnvironmentMapShared::member(&zuEnvironmentMapSharedAttrs::_blendingEnable);
+}
+
+zuBlendStateAttr* zuEnvironmentMapShader2::getBlendingDisable()
+{
+    return zuEnvironmentMapShared::member(&zuEnvironmentMapSharedAttrs::_blendingDisable);
+}
+
+zuAlphaStateAttr* zuEnvironmentMapShader2::getAlphaTestDisable()
+{
+    return zuEnvironmentMapShared::member(&zuEnvironmentMapSharedAttrs::_alphaTestDisable);
 }
 
 void zuEnvironmentMapShader2::initAttrs(zuCapabilityManager*)
 {
+    zuEnvironmentMapSharedAttrs& s = zuEnvironmentMapAttrs();
     if (Qel::Core::zuRegistry* r = Qel::Core::ZezCore::getGlobalRegistry()) {
         bool discard = _discardUnusedImages;
         r->getValue(Qel::Core::zuRegistry::kSectionRender, "envMapDiscardUnusedImages", discard,
@@ -120,7 +121,7 @@ void zuEnvironmentMapShader2::initAttrs(zuCapabilityManager*)
         _diffuseCoordSource->setCoordSet(_diffuseTextureCoordIndex);
         _diffuseTextureFunc = zuAdopt(zuTextureFunctionAttr::_instantiateFromPool(pool));
         _diffuseTextureFunc->setFunction(1);
-        _diffuseBlendState = _isTransparent ? _blendingEnable : _blendingDisable;
+        _diffuseBlendState = _isTransparent ? s._blendingEnable : s._blendingDisable;
     }
     if (_glossMapTexture) {
         _glossMapTextureBind = zuAdopt(zuTextureBindAttr::_instantiateFromPool(pool));
@@ -163,12 +164,13 @@ void zuEnvironmentMapShader2::useSphereMapping()
 
 bool zuEnvironmentMapShader2::configure(zuCapabilityManager* capabilities)
 {
+    zuEnvironmentMapSharedAttrs& s = zuEnvironmentMapAttrs();
     destroyAttrs();
     initStaticAttrs(capabilities);
     initAttrs(capabilities);
     _configured = true;
     if (_envMapTexture) {
-        appendPass({_envMapCoordSource, _texEnableStage0, _envMapTextureBind, _envMapTextureFunc});
+        appendPass({_envMapCoordSource, s._texEnableStage0, _envMapTextureBind, _envMapTextureFunc});
         useSphereMapping();
     }
     return true;
@@ -232,14 +234,15 @@ ZU_TRAVERSAL_RETURN zuSelfShadowEnvironmentMapShader2(zuTraversal* traversal, zu
 void zuEnvironmentMapShader2::userInstantiate(bool fromFile)
 {
     zuGroup::userInstantiate(fromFile);
-    ++_instanceCount;
+    zuEnvironmentMapShared::acquire();
 }
 
 void zuEnvironmentMapShader2::userRelease()
 {
     _attrPushLists->removeAll();
     _attrPopLists->removeAll();
-    if (_instanceCount > 0 && --_instanceCount == 0) destroyStaticAttrs();
+    if (zuEnvironmentMapShared::instances() == 1) destroyStaticAttrs();
+    zuEnvironmentMapShared::release();
     zuGroup::userRelease();
 }
 

@@ -10,7 +10,8 @@
 // the outline blended on). The choice is made from the traversal's
 // capabilities at every frame, so each visual context gets its own.
 //
-// The class-wide attributes live while at least one cartoon shader exists.
+// The class-wide attributes (one struct) live while at least one cartoon
+// shader exists.
 #pragma once
 
 #include <zucore/zuAttr.h>
@@ -68,16 +69,19 @@ public:
     static bool useVertexProgram(const zuCapabilityManager* capabilities);
 
     // ---- class-wide attributes ----
-    static int getInstanceCount() { return _instanceCount; }
+    // One struct for every cartoon shader, made with the first and released
+    // with the last; the getters answer null without it.
+    static int getInstanceCount();
+    // Releases the shared attributes now (a shader made later makes them again).
     static void destroySharedAttrs();
-    static Qel::Attrs::zuVertexShaderBindAttr* getDirectionalProgram() { return _vsb; }
-    static Qel::Attrs::zuVertexShaderBindAttr* getPointLightProgram() { return _vsb_pointLight; }
-    static Qel::Attrs::zuVertexPipelineModeAttr* getVertexProgramMode() { return _vpm; }
-    static Qel::Attrs::zuBlendStateAttr* getBlendEnable() { return _be; }
-    static Qel::Attrs::zuBlendFunctionAttr* getOutlineBlend() { return _bf0; }
-    static Qel::Attrs::zuTextureFunctionAttr* getShadeFunction() { return _tf1; }
-    static Qel::Attrs::zuTextureFunctionAttr* getOutlineFunction() { return _tf2; }
-    static Qel::Attrs::zuTextureStateAttr* getTextureEnable(int unit) { return unit ? _te1 : _te; }
+    static Qel::Attrs::zuVertexShaderBindAttr* getDirectionalProgram();
+    static Qel::Attrs::zuVertexShaderBindAttr* getPointLightProgram();
+    static Qel::Attrs::zuVertexPipelineModeAttr* getVertexProgramMode();
+    static Qel::Attrs::zuBlendStateAttr* getBlendEnable();
+    static Qel::Attrs::zuBlendFunctionAttr* getOutlineBlend();
+    static Qel::Attrs::zuTextureFunctionAttr* getShadeFunction();
+    static Qel::Attrs::zuTextureFunctionAttr* getOutlineFunction();
+    static Qel::Attrs::zuTextureStateAttr* getTextureEnable(int unit);
 
     void reset() override;
     void userInstantiate(bool fromFile) override;
@@ -119,20 +123,6 @@ protected:
     zuSmartPointer<Qel::Core::zuMetaObjectList> _geometryMetaObjects;
     zuSmartPointer<Qel::Attrs::zuTextureCoordSourceAttr> _tcs0;
     zuSmartPointer<Qel::Attrs::zuTextureCoordSourceAttr> _tcs1;
-
-    static Qel::Attrs::zuBlendFunctionAttr* _bf0;
-    static Qel::Attrs::zuTextureStateAttr* _te;
-    static Qel::Attrs::zuTextureStateAttr* _td;
-    static Qel::Attrs::zuBlendStateAttr* _be;
-    static Qel::Attrs::zuTextureFunctionAttr* _tf1;
-    static Qel::Attrs::zuTextureFunctionAttr* _tf2;
-    static Qel::Attrs::zuLightingStateAttr* _ld;
-    static Qel::Attrs::zuAlphaStateAttr* _asa;
-    static Qel::Attrs::zuVertexPipelineModeAttr* _vpm;
-    static Qel::Attrs::zuVertexShaderBindAttr* _vsb;
-    static Qel::Attrs::zuVertexShaderBindAttr* _vsb_pointLight;
-    static Qel::Attrs::zuTextureStateAttr* _te1;
-    static int _instanceCount;
 };
 
 // The render traversal's function of cartoon shaders: shade, CONTINUE.

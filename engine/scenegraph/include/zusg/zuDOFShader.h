@@ -5,7 +5,8 @@
 // top. zuDOFCamera switches its shader on and feeds it when activated.
 //
 // The render targets, textures, rectangles and attributes are shared by
-// every shader (they live while one exists). Their set-up follows the
+// every shader (one struct, made with the first shader and released with
+// the last). Their set-up follows the
 // visual context: it is redone when the context, its window size or the
 // drawn shader's settings change, and a failed set-up is tried again at
 // the next change. Missing angles and the aspect come from the window:
@@ -61,23 +62,26 @@ public:
     void setupProjMats(float windowAspect);
 
     // ---- shared state (tests) ----
-    static int getInstanceCount() { return _instanceCount; }
-    static bool getSetupOK() { return _bSetupOK; }
-    // The render destinations, textures and blur quad of one visual context.
-    struct ContextTargets;
+    // The shared attributes, the one-time set-up flags and each visual
+    // context's targets live in one struct, made with the first instance
+    // and released with the last; the getters answer null without it.
+    struct SharedAttrs;
+    static int getInstanceCount();
+    static bool getSetupOK();
+    // Releases the shared attributes now (a shader drawn later makes them again).
     static void destroySharedAttrs();
-    static Qel::Attrs::zuRenderDestinationAttr* getFarTarget() { return _pFarTexRD; }
-    static Qel::Attrs::zuRenderDestinationAttr* getBlurredTarget() { return _pBlurredTexRD; }
-    static Qel::Attrs::zuRenderDestinationAttr* getFrameBufferTarget() { return _pFrameBufferRD; }
-    static Qel::Attrs::zuSetRenderDestinationAttr* getSetFarTarget() { return _pSetFarTexRD; }
-    static Qel::Attrs::zuSetRenderDestinationAttr* getSetBlurredTarget() { return _pSetBlurredTexRD; }
-    static Qel::Attrs::zuSetRenderDestinationAttr* getSetFrameBufferTarget() { return _pSetFrameBufferRD; }
-    static Qel::Attrs::zuProjectionMatrixAttr* getSharpProjection() { return _pSharpOnlyPerspProj; }
-    static Qel::Attrs::zuProjectionMatrixAttr* getFarProjection() { return _pFarOnlyPerspProj; }
-    static Qel::Attrs::zuProjectionMatrixAttr* getOrthoProjection() { return _pOrthoProj; }
-    static Qel::Attrs::zuPixelShaderBindAttr* getBlurProgram() { return _pSetBlurPS; }
-    static zuGeometry* getFullScreenRect() { return _pFullTexRect; }
-    static zuGeometry* getQuadRect() { return _pQuadTexRect; }
+    static Qel::Attrs::zuRenderDestinationAttr* getFarTarget();
+    static Qel::Attrs::zuRenderDestinationAttr* getBlurredTarget();
+    static Qel::Attrs::zuRenderDestinationAttr* getFrameBufferTarget();
+    static Qel::Attrs::zuSetRenderDestinationAttr* getSetFarTarget();
+    static Qel::Attrs::zuSetRenderDestinationAttr* getSetBlurredTarget();
+    static Qel::Attrs::zuSetRenderDestinationAttr* getSetFrameBufferTarget();
+    static Qel::Attrs::zuProjectionMatrixAttr* getSharpProjection();
+    static Qel::Attrs::zuProjectionMatrixAttr* getFarProjection();
+    static Qel::Attrs::zuProjectionMatrixAttr* getOrthoProjection();
+    static Qel::Attrs::zuPixelShaderBindAttr* getBlurProgram();
+    static zuGeometry* getFullScreenRect();
+    static zuGeometry* getQuadRect();
 
     // Releases the render destinations (their textures load again).
     void reset() override;
@@ -99,14 +103,10 @@ public:
 
 protected:
     friend class zuDOFCamera;
-    void createSharedAttrs();
     // The small angles for a window of that size; answers the sides of the
     // blur targets (powers of two).
     void setSmallFieldOfView(int width, int height, int& targetWidth, int& targetHeight);
     void setRDSizes(int width, int height);
-    // Points the shared attributes at one context's targets.
-    static void useContextTargets(ContextTargets& targets);
-    static void initQuadTexRect(int width, int height);
     // Pushes the attributes as overrides, runs `draw`, pops them.
     template <class F> void withOverrides(zuCommonTraversal* t, std::initializer_list<zuAttr*> attrs, F draw);
 
@@ -122,41 +122,6 @@ protected:
     float _fSmallHFOV;
     float _fSmallVFOV;
     zuSmartPointer<Qel::Attrs::zuNonRefCountedAttrList> _pTmpAttrList;
-
-    static bool _bNotSetup;
-    static bool _bSetupOK;
-    static int _instanceCount;
-    static Qel::Attrs::zuClearAttr* _pFullClear;
-    static Qel::Attrs::zuLightingStateAttr* _pLightingOff;
-    static Qel::Attrs::zuRenderDestinationAttr* _pFrameBufferRD;
-    static Qel::Attrs::zuRenderDestinationAttr* _pFarTexRD;
-    static Qel::Attrs::zuRenderDestinationAttr* _pBlurredTexRD;
-    static Qel::Attrs::zuSetRenderDestinationAttr* _pSetFrameBufferRD;
-    static Qel::Attrs::zuSetRenderDestinationAttr* _pSetFarTexRD;
-    static Qel::Attrs::zuSetRenderDestinationAttr* _pSetBlurredTexRD;
-    static Qel::Attrs::zuTextureAttr* _pFarTex;
-    static Qel::Attrs::zuTextureAttr* _pBlurredTex;
-    static Qel::Attrs::zuTextureBindAttr* _pFarTexBind;
-    static Qel::Attrs::zuTextureBindAttr* _pFarTexBindStage[4];
-    static Qel::Attrs::zuTextureBindAttr* _pBlurredTexBind;
-    static Qel::Attrs::zuTextureFunctionAttr* _pFarTexFunc;
-    static Qel::Attrs::zuTextureFunctionAttr* _pBlurredTexFunc;
-    static Qel::Attrs::zuPixelPipelineModeAttr* _pEnablePS;
-    static Qel::Attrs::zuPixelShaderAttr* _pBlurPS;
-    static Qel::Attrs::zuPixelShaderBindAttr* _pSetBlurPS;
-    static Qel::Attrs::zuPixelShaderConstantAttr* _pBlurPSConstant;
-    static Qel::Attrs::zuTextureStateAttr* _pTexStageOn[4];
-    static Qel::Attrs::zuTextureStateAttr* _pTexStageOff[4];
-    static Qel::Attrs::zuTextureCoordSourceAttr* _pTexStageSrc[4];
-    static zuGeometry* _pFullTexRect;
-    static zuGeometry* _pQuadTexRect;
-    static Qel::Attrs::zuProjectionMatrixAttr* _pOrthoProj;
-    static Qel::Attrs::zuProjectionMatrixAttr* _pSharpOnlyPerspProj;
-    static Qel::Attrs::zuProjectionMatrixAttr* _pFarOnlyPerspProj;
-    static Qel::Attrs::zuDepthStateAttr* _pDepthOn;
-    static Qel::Attrs::zuDepthStateAttr* _pDepthOff;
-    static Qel::Attrs::zuAlphaStateAttr* _pAlphaTestDisable;
-    static zuModelViewMatrixAttr* _pMVMat;
 };
 
 // A camera that switches its depth-of-field shader on while it is active.

@@ -15,8 +15,8 @@
 // mirrored ball; zuCreateSphereMap makes it the cube attribute's image 0.
 // Cube face numbers: 0 -X, 1 +X, 2 -Y, 3 +Y, 4 -Z, 5 +Z.
 //
-// The class-wide attributes live while at least one shader exists; tests
-// may drop them with destroySharedAttrs when no shader is left.
+// The class-wide attributes of the family are one struct that lives while
+// at least one shader exists; tests may drop them with destroySharedAttrs.
 #pragma once
 
 #include <zucore/zuAttr.h>
@@ -79,14 +79,15 @@ public:
     Qel::Attrs::zuTextureCoordSourceAttr* getGlossMapCoordSource() const { return _glossMapCoordSource; }
     Qel::Attrs::zuTextureFunctionAttr* getGlossMapTextureFunc() const { return _glossMapTextureFunc; }
 
-    // Shared attributes of the base class.
-    static Qel::Attrs::zuTextureStateAttr* getTexEnableStage0() { return _texEnableStage0; }
-    static Qel::Attrs::zuBlendStateAttr* getBlendingEnable() { return _blendingEnable; }
-    static Qel::Attrs::zuBlendStateAttr* getBlendingDisable() { return _blendingDisable; }
-    static Qel::Attrs::zuAlphaStateAttr* getAlphaTestDisable() { return _alphaTestDisable; }
+    // Shared attributes of the base class (null until the first configuration).
+    static Qel::Attrs::zuTextureStateAttr* getTexEnableStage0();
+    static Qel::Attrs::zuBlendStateAttr* getBlendingEnable();
+    static Qel::Attrs::zuBlendStateAttr* getBlendingDisable();
+    static Qel::Attrs::zuAlphaStateAttr* getAlphaTestDisable();
     // Environment-map shaders alive (of every class of the family).
-    static int getInstanceCount() { return _instanceCount; }
-    // Drops the shared attributes of the family (when no shader is left).
+    static int getInstanceCount();
+    // Releases the shared attributes of the family (a shader configured
+    // later makes them again).
     static void destroySharedAttrs();
 
     // ---- sphere maps ----
@@ -168,12 +169,6 @@ protected:
     zuSmartPointer<zuTextureBindAttr> _glossMapTextureBind;
     zuSmartPointer<Qel::Attrs::zuTextureCoordSourceAttr> _glossMapCoordSource;
     zuSmartPointer<Qel::Attrs::zuTextureFunctionAttr> _glossMapTextureFunc;
-
-    static Qel::Attrs::zuTextureStateAttr* _texEnableStage0;
-    static Qel::Attrs::zuBlendStateAttr* _blendingEnable;
-    static Qel::Attrs::zuBlendStateAttr* _blendingDisable;
-    static Qel::Attrs::zuAlphaStateAttr* _alphaTestDisable;
-    static int _instanceCount;
 };
 
 class zuEnvironmentMapShader2List : public Qel::Core::zuTObjectList<zuEnvironmentMapShader2> {
@@ -225,23 +220,14 @@ public:
     // Shared attributes of the class (null until the first configuration).
     static Qel::Attrs::zuTextureMatrixStateAttr* getTextureMatrixEnable(int unit);
     static Qel::Attrs::zuTextureStateAttr* getTexEnable(int unit); // units 1 to 3
-    static Qel::Attrs::zuTextureStateAttr* getTexDisableStage0() { return _texDisableStage0; }
-    static Qel::Attrs::zuLightingStateAttr* getLightingDisable() { return _lightingDisable; }
-    static Qel::Attrs::zuColorMaskAttr* getAlphaColorMask() { return _alphaColorMask; }
-    static Qel::Attrs::zuPixelPipelineModeAttr* getPixelShaderEnable() { return _pixelShaderEnable; }
-    static Qel::Attrs::zuPixelShaderBindAttr* getGlossDiffusePixelShaderBind()
-    {
-        return _glossDiffusePixelShaderBind;
-    }
-    static Qel::Attrs::zuPixelShaderBindAttr* getGlossPixelShaderBind() { return _glossPixelShaderBind; }
-    static Qel::Attrs::zuPixelShaderBindAttr* getGlossDiffuseShadowPixelShaderBind()
-    {
-        return _glossDiffuseShadowPixelShaderBind;
-    }
-    static Qel::Attrs::zuPixelShaderBindAttr* getGlossShadowPixelShaderBind()
-    {
-        return _glossShadowPixelShaderBind;
-    }
+    static Qel::Attrs::zuTextureStateAttr* getTexDisableStage0();
+    static Qel::Attrs::zuLightingStateAttr* getLightingDisable();
+    static Qel::Attrs::zuColorMaskAttr* getAlphaColorMask();
+    static Qel::Attrs::zuPixelPipelineModeAttr* getPixelShaderEnable();
+    static Qel::Attrs::zuPixelShaderBindAttr* getGlossDiffusePixelShaderBind();
+    static Qel::Attrs::zuPixelShaderBindAttr* getGlossPixelShaderBind();
+    static Qel::Attrs::zuPixelShaderBindAttr* getGlossDiffuseShadowPixelShaderBind();
+    static Qel::Attrs::zuPixelShaderBindAttr* getGlossShadowPixelShaderBind();
 
     void userRelease() override;
 
@@ -278,19 +264,6 @@ protected:
     zuSmartPointer<zuTextureBindAttr> _scaleTextureBind;
     zuSmartPointer<Qel::Attrs::zuTextureFunctionAttr> _scaleTextureFunc;
     bool _selfShadowEnabled;
-
-    static Qel::Attrs::zuTextureMatrixStateAttr* _textureMatrixEnableStage[4];
-    static Qel::Attrs::zuTextureStateAttr* _texDisableStage0;
-    static Qel::Attrs::zuTextureStateAttr* _texEnableStage[4]; // 1 to 3 used
-    static Qel::Attrs::zuLightingStateAttr* _lightingDisable;
-    static Qel::Attrs::zuColorMaskAttr* _alphaColorMask;
-    static Qel::Attrs::zuPixelPipelineModeAttr* _pixelShaderEnable;
-    static Qel::Attrs::zuPixelShaderBindAttr* _glossDiffusePixelShaderBind;
-    static Qel::Attrs::zuPixelShaderBindAttr* _glossPixelShaderBind;
-    static Qel::Attrs::zuPixelShaderBindAttr* _glossDiffuseShadowPixelShaderBind;
-    static Qel::Attrs::zuPixelShaderBindAttr* _glossShadowPixelShaderBind;
-
-    friend class zuEnvironmentMapShader2;
 };
 
 // The render traversal's function of environment-map shaders: no self
