@@ -1,4 +1,5 @@
 // Field tables: defaults of every kind, reset, copies, alike tests, text.
+#include "heap_count.h"
 #include "test_classes.h"
 
 #include <cstring>
@@ -416,19 +417,36 @@ TEST(Fields, DeepCopyOfALongChainNeedsNoDeepStack)
 }
 
 // Releasing a chain queues the destruction of each link; the queue of a
-// thread goes with the thread (LeakSanitizer reports it otherwise).
+// thread goes with the thread (LeakSanitizer reports it otherwise). When
+// the thread has ended, its links are destroyed, their blocks are back in
+// the pool and the heap holds no block more than before the thread.
 TEST(Fields, AThreadThatReleasesAChainLeavesNothingBehind)
 {
-    for (int thread = 0; thread < 4; ++thread) {
-        std::thread([] {
+    constexpr int kLinks = 10;
+    const zuMetaObject* node = tcNode::getClassMetaSafe();
+    const int before = node->getInstanceCount();
+    auto releaseAChainInAThread = [&] {
+        std::thread([&] {
             zuSmartPointer<tcNode> head = tcNode::_instantiateRef();
             tcNode* tail = head;
-            for (int i = 0; i < 10; ++i) {
+            for (int i = 0; i < kLinks; ++i) {
                 zuSmartPointer<tcNode> next = tcNode::_instantiateRef();
                 tail->addChild(next);
                 tail = next;
             }
+            EXPECT_EQ(node->getInstanceCount(), before + kLinks + 1);
         }).join(); // the chain goes with `head`, then the thread ends
+    };
+    const zuMemoryPool* pool = zuMemoryPool::getDefaultPool();
+    releaseAChainInAThread(); // first uses of the classes and lists
+    const size_t blocks = pool->getAllocationCount(), bytes = pool->getAllocatedBytes();
+    HeapCount heap;
+    for (int thread = 0; thread < 4; ++thread) {
+        releaseAChainInAThread();
+        EXPECT_EQ(node->getInstanceCount(), before) << "thread " << thread;
+        EXPECT_EQ(pool->getAllocationCount(), blocks) << "thread " << thread;
+        EXPECT_EQ(pool->getAllocatedBytes(), bytes) << "thread " << thread;
+        EXPECT_EQ(heap.live(), 0) << "thread " << thread;
     }
 }
 
