@@ -6,6 +6,7 @@
 #pragma once
 #include "output/MapPage.h"
 
+#include <vcl/controls.h>
 #include <vcl/dialogs.h>
 
 #include <QImage>
