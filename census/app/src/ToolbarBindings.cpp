@@ -14,9 +14,9 @@ namespace {
 // clang-format off
 const ToolbarBinding kBindings[] = {
     // Help: the tutorials and the about box; the update page.
-    {"SpeedButton40", SpeedButton40Click},
-    {"Sobre1", Sobre1Click},
-    {"SpeedButton35", SpeedButton35Click},
+    {"SpeedButton40", SpeedButton40Click, nullptr},
+    {"Sobre1", Sobre1Click, nullptr},
+    {"SpeedButton35", SpeedButton35Click, nullptr},
     // The thematic map: the paint, the class-count pop-up, the statistics.
     {"RenderBtn", RenderBtnClick, nullptr},
     {"SpeedButton20", SpeedButton20Click, nullptr},

@@ -24,8 +24,6 @@ TForm23* Form23 = nullptr;
 
 namespace {
 
-constexpr int kWithUpdates = 1; // RadioGroup2: "com atualização"
-
 vcl::TButton* makeButton(TForm23* form, const QString& name, const QString& caption, const QString& hint,
                          int left)
 {
@@ -79,6 +77,11 @@ TForm23::TForm23(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
                          QStringLiteral("Cancela Atualização"), 104);
     Button3 = makeButton(this, QStringLiteral("Button3"), QStringLiteral("Ajuda"),
                          QStringLiteral("Ajuda da Atualização"), 192);
+    // The start menu opens this window and reads its choice.
+    if (Form5) {
+        Form5->UpdateWindow = this;
+        Form5->UpdateChoice = RadioGroup2;
+    }
 }
 
 void TForm23::Button1Click(vcl::TObject*)

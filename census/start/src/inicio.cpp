@@ -8,7 +8,6 @@
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "start/Unit21.h"
-#include "start/Unit23.h"
 #include "shell/Unit28.h"
 #include "start/Unit49.h"
 #include "shell/Unit7.h"
@@ -138,7 +137,7 @@ void TForm5::Temas1Click(vcl::TObject* Sender)
 bool TForm5::chooseSynopsisDrive(int returnAction)
 {
     VariableWindowMode = 0;
-    if (Form23->RadioGroup2->ItemIndex() == 1) {
+    if (UpdateChoice && UpdateChoice->ItemIndex() == kWithUpdates) {
         vcl::ShowMessage(QStringLiteral("Escolha o diretório onde estão os arquivos de atualização"));
         return false;
     }
@@ -147,14 +146,14 @@ bool TForm5::chooseSynopsisDrive(int returnAction)
     if (d.isNull() || !win::DirectoryExists(synopsis)) {
         vcl::ShowMessage(QStringLiteral("DRIVE VAZIO OU DRIVE ESPECIFICADO INCORRETO "));
         UpdateReturnAction = returnAction;
-        Form23->Show();
+        if (UpdateWindow) UpdateWindow->Show();
         return false;
     }
     DirectoryListBox1->SetDrive(d);
     if (DirectoryListBox1->Items()->Count() == 0) {
         vcl::ShowMessage(QStringLiteral("DRIVE ESPECIFICADO INCORRETO"));
         UpdateReturnAction = returnAction;
-        Form23->Show();
+        if (UpdateWindow) UpdateWindow->Show();
         return false;
     }
     DirectoryListBox1->SetDirectory(win::resolvePath(synopsis));

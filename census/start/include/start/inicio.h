@@ -8,8 +8,12 @@
 #include <vcl/filectrl.h>
 #include <vcl/forms.h>
 #include <vcl/menus.h>
+#include <vcl/stdctrls.h>
 
 namespace census {
+
+// The local update window's choice "com atualização" (its RadioGroup2).
+constexpr int kWithUpdates = 1;
 
 class TForm5 : public vcl::TForm {
 public:
@@ -21,6 +25,11 @@ public:
     // The splash (`Form22`) once it has shown: the menu closes it when it
     // opens and when its themes are chosen.
     vcl::TForm* Splash = nullptr;
+    // The local update window (`Form23`) and its choice of "sem
+    // atualização" or "com atualização", set when that window is made: the
+    // menu opens it when the synopsis drive is missing.
+    vcl::TForm* UpdateWindow = nullptr;
+    vcl::TRadioGroup* UpdateChoice = nullptr;
 
     void FormCreate(vcl::TObject* Sender);
     void FormActivate(vcl::TObject* Sender);
