@@ -36,11 +36,10 @@ namespace {
 // The category file's lines are cut to this many characters.
 constexpr int kCategoryLineLength = 80;
 
-// The items sheet: its rows from this row on; code, name and value columns.
-constexpr int kFirstItemRow = 9;
+// The items sheet's code and name columns (its first row and value column
+// are the painters' shared layout).
 constexpr int kItemCodeColumn = 1;
 constexpr int kItemNameColumn = 2;
-constexpr int kItemValueColumn = 3;
 // The source notes start this many rows below the items' count.
 constexpr int kNotesRowOffset = 10;
 
@@ -115,7 +114,7 @@ struct CategoryPaintInputs {
     bool specialRowsPresent = false;
 };
 
-CategoryPaintInputs readInputs()
+CategoryPaintInputs readCategoryInputs()
 {
     CategoryPaintInputs in;
     in.chosenMode = CategoryMapPainted == 1;
@@ -330,7 +329,7 @@ void publishPaint(const CategoryPaint& p, const CategoryPaintInputs& in)
 
 void paintCategories()
 {
-    const CategoryPaintInputs in = readInputs();
+    const CategoryPaintInputs in = readCategoryInputs();
     const CategoryPaint p = computePaint(in);
     publishPaint(p, in);
 }

@@ -92,10 +92,6 @@ struct OrderedRow {
     double value;
 };
 
-// The items sheet: its rows from this row on, the value in this column.
-constexpr int kFirstItemRow = 9;
-constexpr int kItemValueColumn = 3;
-
 // What one pass over the ordered values finds.
 struct ValueScan {
     QStringList sorted; // the value texts in order
@@ -137,7 +133,7 @@ bool sectorNamesShown()
             GeoFileName.mid(7, 1) == QLatin1String("R"));
 }
 
-PaintInputs readInputs()
+PaintInputs readPaintInputs()
 {
     PaintInputs in;
     // Paths are used as they are (no short form on this system).
@@ -462,7 +458,7 @@ void publishPaint(const NumericPaint& p, const PaintInputs& in, maplt::MapLayer&
 
 void paint()
 {
-    const PaintInputs in = readInputs();
+    const PaintInputs in = readPaintInputs();
     auto renderer = std::make_shared<maplt::ClassBreaksRenderer>();
     std::shared_ptr<maplt::MapLayer> shown;
     const NumericPaint p = computePaint(in, *Form1->Query1, *renderer, shown);

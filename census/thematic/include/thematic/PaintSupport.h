@@ -9,6 +9,11 @@
 
 namespace census {
 
+// The items sheet both painters fill: its items from this row on, the value
+// in this column.
+constexpr int kFirstItemRow = 9;
+constexpr int kItemValueColumn = 3;
+
 // The layer field the renderer classifies, by VariableSource; empty when the
 // source names none. Raises EMapError when the layer lacks it.
 QString RendererField(const maplt::MapLayer& layer);
