@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace Qel::Sg {
@@ -248,6 +249,8 @@ struct zuAnimationCombiner::BlendScratch {
     std::vector<zuVec3f> translations;
     // The bones whose stacks are not empty.
     std::vector<int> filledBones;
+    // Set while an evaluation uses the storage.
+    bool busy = false;
 };
 
 // ---- transitions ------------------------------------------------------------------------------
@@ -533,6 +536,18 @@ void zuAnimationCombiner::captureStateFrames()
 void zuAnimationCombiner::evaluateBlended()
 {
     thread_local BlendScratch scratch;
+    if (scratch.busy) {
+        // An evaluation inside another one (a source that updates a
+        // combiner): storage of its own.
+        auto nested = std::make_unique<BlendScratch>();
+        evaluateBlended(*nested);
+        return;
+    }
+    scratch.busy = true;
+    struct Release {
+        bool& busy;
+        ~Release() { busy = false; }
+    } release{scratch.busy};
     evaluateBlended(scratch);
 }
 

@@ -1,12 +1,28 @@
 #define SGTEST_ALLOC_COUNTER_ELSEWHERE
 #include "alloc_counter.h"
 #include "combiner_fixture.h"
+#include "sequence_fixture.h"
 
 #include <string>
 
 namespace sgtest {
 
 ZU_CLASS(zuTestTurnSource, zuTransformSource, Qel::Core::ZU_CONCRETE)
+
+// A turning source that, asked for its rotation, first updates another
+// combiner at its own clock's time.
+class zuTestNestingSource : public zuTestTurnSource {
+    ZU_DECLARE_CLASS(zuTestNestingSource)
+public:
+    bool getQuaternion(zuQuaternionf& q, int64_t time) override
+    {
+        if (inner) inner->update(innerClock, nullptr);
+        return zuTestTurnSource::getQuaternion(q, time);
+    }
+    zuAnimationCombiner* inner;
+    zuTraversal* innerClock;
+};
+ZU_CLASS(zuTestNestingSource, zuTestTurnSource, Qel::Core::ZU_CONCRETE)
 
 namespace {
 
@@ -353,6 +369,65 @@ TEST_F(CombinerFixture, SingleStateUsesHintsAndBlendingUsesTheShortForms)
     EXPECT_EQ(turnOf(walk, 0)->shortCalls, 1);
     EXPECT_EQ(turnOf(wave, 0)->shortCalls, 1);
     EXPECT_NEAR(degreesOf(combiner->getAnimationCacheMatrixArray()[0]), 60.f, 0.1);
+}
+
+// An animation whose bones all turn about z from 0 to `degrees` over two
+// seconds, by key frames.
+zuSmartPointer<zuAnimation> makeKeyedTurn(const char* name, zuAnimationHierarchy* body, float degrees)
+{
+    auto a = make<zuAnimation>(name);
+    for (int b = 0; b < body->getBoneCount(); ++b) {
+        auto s =
+            makeSequence({0, 2}, zuTransformSequence::TRANSLATION | zuTransformSequence::QUATERNION_ROTATION,
+                         zuTransformSequence::REPEAT);
+        const zuQuaternionf end = aboutZ(degrees);
+        s->setQuaternion(1, &end);
+        auto t = make<zuAnimationTrack>(body->getBoneName(b));
+        t->setSource(s);
+        a->addTrack(t, false);
+    }
+    a->setDuration(2 * kSec);
+    return a;
+}
+
+// A combiner updated from inside another one's blended evaluation (by a
+// source of the outer one) blends with storage of its own: both poses are
+// those each gives on its own.
+TEST_F(CombinerFixture, CombinerUpdatedWhileAnotherBlendsKeepsBothPoses)
+{
+    zuTestNestingSource::zezRegister();
+    auto inner = make<zuAnimationCombiner>("inner");
+    ASSERT_TRUE(inner->configure(body));
+    ASSERT_TRUE(
+        inner->add(makeKeyedTurn("Sway", body, 60.f), State::kOverride, State::kNone, State::kPlaying));
+    ASSERT_TRUE(inner->addManual(makeKeyedTurn("Lean", body, -60.f), State::kPlaying, 0));
+    inner->getAnimationStateList()->get(1)->setCurrentBlendRatio(0.5f);
+    ASSERT_TRUE(inner->addManual(makeKeyedTurn("Roll", body, 40.f), State::kPlaying, 0));
+    inner->getAnimationStateList()->get(2)->setCurrentBlendRatio(0.5f);
+    ClockedTraversal innerClock;
+
+    auto nesting = make<zuAnimation>("Nesting");
+    auto track = make<zuAnimationTrack>("head");
+    auto source = zuAdopt(
+        static_cast<zuTestNestingSource*>(zuTestNestingSource::getClassMetaSafe()->createInstance(nullptr)));
+    source->angle = 90.f;
+    source->inner = inner;
+    source->innerClock = innerClock.at(kSec);
+    track->setSource(source);
+    nesting->addTrack(track, false);
+    nesting->setDuration(kSec);
+    ASSERT_TRUE(
+        combiner->add(makeKeyedTurn("Walk", body, 80.f), State::kOverride, State::kNone, State::kPlaying));
+    ASSERT_TRUE(combiner->addManual(nesting, State::kPlaying, 0));
+    state(1)->setCurrentBlendRatio(0.5f);
+
+    const zuMatrix44f* outer = at(kSec / 2);
+    // Walk at a quarter of its turn (20 degrees); the head half way to 90.
+    EXPECT_NEAR(degreesOf(outer[0]), 20.f, 0.01);
+    EXPECT_NEAR(degreesOf(outer[5]), 55.f, 0.01);
+    // The inner one at one second: 30 and -30 blended to 0, then 20 half way.
+    for (int b = 0; b < body->getBoneCount(); ++b)
+        EXPECT_NEAR(degreesOf(inner->getAnimationCacheMatrixArray()[b]), 10.f, 0.01) << "bone " << b;
 }
 
 TEST_F(CombinerFixture, BlendedPoseFollowsStackChangesBetweenUpdates)
