@@ -1,12 +1,14 @@
 // Progressive meshes: the edge heap, the builder's collapse and output
 // order, the instance's incremental index rewrites, the resolution from the
 // eye distance, the render row and scene files.
+#include "golden_arrays.h"
 #include "mesh_fixtures.h"
 #include "render_fixture.h"
 
 #include <zusg/zuCompileTraversal.h>
 #include <zusg/zuCompiledGraph.h>
 
+#include <cstdlib>
 #include <functional>
 #include <random>
 
@@ -334,6 +336,47 @@ uint64_t outputHash(const Core* core)
     return o.h;
 }
 
+// The output the hash covers as named arrays (the vertices' normals and
+// colours when the format has them), for the golden files.
+NamedArrays outputArrays(const Core* core)
+{
+    NamedArray counts{"counts", 4, false, {}}, proxy{"proxy", 1, false, {}}, folder{"folder", 1, false, {}},
+        index{"index", 3, false, {}}, format{"format", 1, false, {}};
+    counts.values = {double(core->getMinimumPolygonCount()), double(core->getMaximumPolygonCount()),
+                     double(core->getMinimumVertexCount()), double(core->getMaximumVertexCount())};
+    for (int i = 0; i < core->getProxyArray()->getCount(); ++i)
+        proxy.values.push_back(core->getProxyArray()->get(i));
+    for (int i = 0; i < core->getFolderArray()->getCount(); ++i)
+        folder.values.push_back(core->getFolderArray()->get(i));
+    for (int i = 0; i < core->getIndexArray()->getCount(); ++i)
+        index.values.push_back(core->getIndexArray()->get(i));
+    const zuVertexArray* va = core->getVertexArray();
+    const zuVertexFormat vf(va->getFormat());
+    format.values = {double(vf.get())};
+    NamedArray position{"position", 3, true, {}}, normal{"normal", 3, true, {}},
+        colour{"colour", 4, true, {}}, texture{"texture", 2 * va->getTextureSetCount(), true, {}},
+        weight{"weight", va->getWeightCount(), true, {}},
+        blend{"blendIndex", va->getBlendIndexCount(), false, {}};
+    for (int i = 0; i < va->getVertexCount(); ++i) {
+        const zuVec3f p = va->getPosition(i), n = va->getNormal(i);
+        const zuVec4f c = va->getColorVec4(i);
+        position.values.insert(position.values.end(), {p.x, p.y, p.z});
+        if (vf.hasNormal()) normal.values.insert(normal.values.end(), {n.x, n.y, n.z});
+        if (vf.hasColor()) colour.values.insert(colour.values.end(), {c.x, c.y, c.z, c.w});
+        for (int t = 0; t < va->getTextureSetCount(); ++t) {
+            const zuVec2f uv = va->getTextureCoord(t, i);
+            texture.values.insert(texture.values.end(), {uv.x, uv.y});
+        }
+        for (int k = 0; k < va->getWeightCount(); ++k) weight.values.push_back(va->getWeight(i, k));
+        for (int k = 0; k < va->getBlendIndexCount(); ++k) blend.values.push_back(va->getBlendIndex(i, k));
+    }
+    NamedArrays out;
+    for (NamedArray* a :
+         {&counts, &proxy, &folder, &index, &format, &position, &normal, &colour, &texture, &weight, &blend})
+        if (!a->values.empty()) out.push_back(std::move(*a));
+    return out;
+}
+
 // A mesh with normals, colours and one texture set that vary per vertex.
 zuSmartPointer<Core> coreWithAttributes(const meshes::Mesh& mesh, int policy)
 {
@@ -421,14 +464,33 @@ const PinnedCase kPinned[] = {
 INSTANTIATE_TEST_SUITE_P(Mrm, MrmPinnedOutput, ::testing::ValuesIn(kPinned),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The golden file of a pinned case; written, for a case whose output has
+// the recorded hash, when ZUSG_WRITE_GOLDEN is set.
+std::string goldenFile(const PinnedCase& c)
+{
+    return std::string(ZUSG_TEST_DATA) + "/mrm/" + c.name + ".txt";
+}
+
 // The collapse order, placements and output arrays of fixed meshes stay
-// exactly as they were when the builder was first measured.
+// exactly as they were when the builder was first measured. A changed
+// output names its first differing entry from the case's golden file.
 TEST_P(MrmPinnedOutput, GenerateGivesTheRecordedOutput)
 {
     zuSmartPointer<Core> core = GetParam().make();
     ASSERT_EQ(core->generate(), Qel::Core::kSuccess);
     ASSERT_TRUE(core->isConsistent());
-    EXPECT_EQ(outputHash(core), GetParam().hash) << std::hex << "0x" << outputHash(core);
+    const uint64_t hash = outputHash(core);
+    const NamedArrays actual = outputArrays(core);
+    if (hash == GetParam().hash && std::getenv("ZUSG_WRITE_GOLDEN"))
+        writeGolden(goldenFile(GetParam()), actual);
+    NamedArrays expected;
+    ASSERT_TRUE(readGolden(goldenFile(GetParam()), expected)) << goldenFile(GetParam());
+    const std::string difference = firstDifference(expected, actual);
+    EXPECT_EQ(hash, GetParam().hash) << std::hex << "0x" << hash << "; first difference: "
+                                     << (difference.empty() ? "none in the golden file" : difference);
+    // The golden file holds the output the hash pins.
+    EXPECT_TRUE(hash != GetParam().hash || difference.empty())
+        << "the golden file differs from the recorded output (" << difference << "); write it anew";
 }
 
 // ---- the instance -----------------------------------------------------------------------------
