@@ -5,6 +5,9 @@
 #pragma once
 
 #include <zusg/zuCommonTraversal.h>
+#include <zusg/zuShadowLight.h>
+
+#include <cstddef>
 
 #include <vector>
 
@@ -104,6 +107,13 @@ private:
         return n;
     }
 };
+
+// One entry of ZU_CLASS for a persistent light field of a shadow shader:
+// field `_name` (handle k_name) is `member` of the shader's _lightSettings.
+#define ZU_SHADOW_LIGHT_FIELD(name, member)                                                                  \
+    ::Qel::Core::zuFieldEntry::make(&_zuX::k_##name, &::Qel::Sg::zuShadowLight::member, "_" #name,           \
+                                    offsetof(_zuX, _lightSettings) +                                         \
+                                        offsetof(::Qel::Sg::zuShadowLight, member))
 
 // A new attribute of class T from the default pool (reference held).
 template <class T> zuSmartPointer<T> zuNewAttr()

@@ -177,9 +177,8 @@ ZU_TRAVERSAL_RETURN zuProjectiveShadowShader::dispatchReceivers(zuCommonTraversa
 
 void zuProjectiveShadowShader::updateMatrices(const zuMatrix44f& viewInverse)
 {
-    const zuMatrix44f view = zuShadowLightView(_lightPos, _lightDir, _upVector);
-    const zuMatrix44f projection =
-        zuShadowLightProjection(_useOrthographic, _left, _right, _bottom, _top, _cutoff, _zNear, _zFar);
+    const zuMatrix44f view = _lightSettings.view();
+    const zuMatrix44f projection = _lightSettings.projection();
     _lightMVMAttr->setMatrix(view);
     _lightProjAttr->setMatrix(projection);
     zuMatrix44f texture;
@@ -290,11 +289,7 @@ void zuProjectiveShadowShader::shade(zuCommonTraversal* t)
 {
     zuVisualContext* vc = t->getVisualContext();
     if (!isSetUpFor(vc)) setUpFor(vc);
-    if (_light) {
-        _lightPos = _light->getPosition();
-        _lightDir = _light->getDirection();
-        _cutoff = _light->getCutoff();
-    }
+    if (_light) _lightSettings.takeFrom(*_light);
     updateMatrices(t->getInverseViewMatrix());
     shadeGeneric(t);
 }
@@ -489,18 +484,20 @@ ZU_TRAVERSAL_RETURN zuCommonTraverseProjectiveShadowShader(zuTraversal* traversa
 }
 
 ZU_CLASS(zuProjectiveShadowShader, zuGroup, ZU_CONCRETE,
-         ZU_FIELD(lightPos).setDefaultElements<float>({0, 4, 0}),
-         ZU_FIELD(lightDir).setDefaultElements<float>({0, -1, 0}), ZU_FIELD(cutoff).setDefault(30.0f),
-         ZU_FIELD(shadowCasters).created(), ZU_FIELD(shadowReceivers),
-         ZU_FIELD(shadowFactor).setDefault(0.3f), ZU_FIELD(shadowTexW).setDefault(128),
-         ZU_FIELD(shadowTexH).setDefault(128), ZU_FIELD(shadowLightness).setDefault(0.5f),
+         ZU_SHADOW_LIGHT_FIELD(lightPos, position).setDefaultElements<float>({0, 4, 0}),
+         ZU_SHADOW_LIGHT_FIELD(lightDir, direction).setDefaultElements<float>({0, -1, 0}),
+         ZU_SHADOW_LIGHT_FIELD(cutoff, cutoff).setDefault(30.0f), ZU_FIELD(shadowCasters).created(),
+         ZU_FIELD(shadowReceivers), ZU_FIELD(shadowFactor).setDefault(0.3f),
+         ZU_FIELD(shadowTexW).setDefault(128), ZU_FIELD(shadowTexH).setDefault(128),
+         ZU_FIELD(shadowLightness).setDefault(0.5f),
          ZU_FIELD(viewToProjectedLightTextureMatrixpAttrList).created().runTime(),
          ZU_FIELD(lightMVMAttr).created().runTime(), ZU_FIELD(lightProjAttr).created().runTime(),
          ZU_FIELD(blurMVMAttr).created().runTime(), ZU_FIELD(blurProjAttr).created().runTime(),
          ZU_FIELD(inited), ZU_FIELD(quadsGeom).created().runTime(), ZU_FIELD(unused).runTime(),
          ZU_FIELD(shadowColor).created().runTime(), ZU_FIELD(blurState).setDefault(true),
-         ZU_FIELD(zNear).setDefault(0.1f), ZU_FIELD(zFar).setDefault(1000.0f),
-         ZU_FIELD(upVector).setDefaultElements<float>({1, 0, 0}),
+         ZU_SHADOW_LIGHT_FIELD(zNear, zNear).setDefault(0.1f),
+         ZU_SHADOW_LIGHT_FIELD(zFar, zFar).setDefault(1000.0f),
+         ZU_SHADOW_LIGHT_FIELD(upVector, up).setDefaultElements<float>({1, 0, 0}),
          ZU_FIELD(viewToProjectedLightTextureMatrix).created().runTime(),
          ZU_FIELD(drawReceiver).setDefault(true), ZU_FIELD(updateShadowMap).setDefault(true),
          ZU_FIELD(pShadowTexRD).created().runTime(), ZU_FIELD(pSetShadowTexRD).created().runTime(),
@@ -509,9 +506,12 @@ ZU_CLASS(zuProjectiveShadowShader, zuGroup, ZU_CONCRETE,
          ZU_FIELD(pBlurTex).created().runTime(), ZU_FIELD(pBlurTexBind).created().runTime(),
          ZU_FIELD(shadowCopyBack).created().runTime(), ZU_FIELD(shadowCopyBackImage).created().runTime(),
          ZU_FIELD(shadowViewport).created().runTime(), ZU_FIELD(shadowInnerViewport).created().runTime(),
-         ZU_FIELD(light), ZU_FIELD(pShadowTexBind1).created().runTime(), ZU_FIELD(useOrthographic),
-         ZU_FIELD(top).setDefault(5.0f), ZU_FIELD(bottom).setDefault(-5.0f), ZU_FIELD(right).setDefault(5.0f),
-         ZU_FIELD(left).setDefault(-5.0f), ZU_FIELD(unloadShadowTexRD).created().runTime(),
+         ZU_FIELD(light), ZU_FIELD(pShadowTexBind1).created().runTime(),
+         ZU_SHADOW_LIGHT_FIELD(useOrthographic, orthographic),
+         ZU_SHADOW_LIGHT_FIELD(top, top).setDefault(5.0f),
+         ZU_SHADOW_LIGHT_FIELD(bottom, bottom).setDefault(-5.0f),
+         ZU_SHADOW_LIGHT_FIELD(right, right).setDefault(5.0f),
+         ZU_SHADOW_LIGHT_FIELD(left, left).setDefault(-5.0f), ZU_FIELD(unloadShadowTexRD).created().runTime(),
          ZU_FIELD(unloadBlurTexRD).created().runTime(), ZU_FIELD(releaseRenderDestinationAfterDraw))
 
 } // namespace Qel::Sg

@@ -97,6 +97,13 @@ zuMatrix44f zuShadowLightProjection(bool orthographic, float left, float right, 
     return p;
 }
 
+void zuShadowLight::takeFrom(const zuLightAttr& light)
+{
+    position = light.getPosition();
+    direction = light.getDirection();
+    cutoff = light.getCutoff();
+}
+
 zuMatrix44f zuViewToProjectedLight(const zuMatrix44f& viewInverse, const zuMatrix44f& lightView,
                                    const zuMatrix44f& lightProjection, float tz)
 {
@@ -183,14 +190,9 @@ void zuSelfShadowShader::postFileRead()
 
 void zuSelfShadowShader::updateMatrices(const zuMatrix44f&)
 {
-    if (_light) {
-        _lightPosition = _light->getPosition();
-        _lightDirection = _light->getDirection();
-        _cutoffAngle = _light->getCutoff();
-    }
-    _lightMVMAttr->setMatrix(zuShadowLightView(_lightPosition, _lightDirection, _upVector));
-    _lightProjAttr->setMatrix(
-        zuShadowLightProjection(_useOrthographic, _left, _right, _bottom, _top, _cutoffAngle, _zNear, _zFar));
+    if (_light) _lightSettings.takeFrom(*_light);
+    _lightMVMAttr->setMatrix(_lightSettings.view());
+    _lightProjAttr->setMatrix(_lightSettings.projection());
 }
 
 void zuSelfShadowShader::computeViewToProjectedLight(const zuMatrix44f& viewInverse,
@@ -204,7 +206,7 @@ void zuSelfShadowShader::computeViewToProjectedLight(const zuMatrix44f& viewInve
 void zuSelfShadowShader::computeDepthMatrix(const zuMatrix44f& a, const zuMatrix44f& b,
                                             zuMatrix44f& result) const
 {
-    const float n = _zNear, f = _zFar, zb = _zBias;
+    const float n = _lightSettings.zNear, f = _lightSettings.zFar, zb = _zBias;
     const float d = 1.f / (f - n);
     const float s = _depthIndex == 0 ? kOneByteDepthScale : 0.f;
     zuMatrix44f depth;
@@ -221,7 +223,7 @@ void zuSelfShadowShader::computeDepthMatrix(const zuMatrix44f& a, const zuMatrix
 void zuSelfShadowShader::computeViewToLightDepth(const zuMatrix44f& a, const zuMatrix44f& b,
                                                  zuMatrix44f& result, zuMatrix44f& second) const
 {
-    const float n = _zNear, f = _zFar, zb = _zBias;
+    const float n = _lightSettings.zNear, f = _lightSettings.zFar, zb = _zBias;
     const float d = 1.f / (f - n);
     zuMatrix44f e;
     e[2][3] = kLightDepthRange * d;
@@ -240,10 +242,12 @@ ZU_TRAVERSAL_RETURN zuCommonTraverseSelfShadowShader(zuTraversal* traversal, zuO
 }
 
 ZU_CLASS(zuSelfShadowShader, zuGroup, ZU_CONCRETE, ZU_FIELD(inited).runTime(),
-         ZU_FIELD(lightPosition).setDefaultElements<float>({0, 4, 0}),
-         ZU_FIELD(lightDirection).setDefaultElements<float>({0, -1, 0}),
-         ZU_FIELD(cutoffAngle).setDefault(30.0f), ZU_FIELD(zNear).setDefault(0.1f),
-         ZU_FIELD(zFar).setDefault(1000.0f), ZU_FIELD(upVector).setDefaultElements<float>({1, 0, 0}),
+         ZU_SHADOW_LIGHT_FIELD(lightPosition, position).setDefaultElements<float>({0, 4, 0}),
+         ZU_SHADOW_LIGHT_FIELD(lightDirection, direction).setDefaultElements<float>({0, -1, 0}),
+         ZU_SHADOW_LIGHT_FIELD(cutoffAngle, cutoff).setDefault(30.0f),
+         ZU_SHADOW_LIGHT_FIELD(zNear, zNear).setDefault(0.1f),
+         ZU_SHADOW_LIGHT_FIELD(zFar, zFar).setDefault(1000.0f),
+         ZU_SHADOW_LIGHT_FIELD(upVector, up).setDefaultElements<float>({1, 0, 0}),
          ZU_FIELD(shadowCasters).created(), ZU_FIELD(shadowReceivers),
          ZU_FIELD(lightMVMAttr).created().runTime(), ZU_FIELD(lightProjAttr).created().runTime(),
          ZU_FIELD(viewToProjectedLightTextureMatrix).created().runTime(),
@@ -259,8 +263,11 @@ ZU_CLASS(zuSelfShadowShader, zuGroup, ZU_CONCRETE, ZU_FIELD(inited).runTime(),
          ZU_FIELD(rampTexBind1).created().runTime(), ZU_FIELD(shadowEnvironmentColor).runTime(),
          ZU_FIELD(light), ZU_FIELD(depthToAlphaMatrix).created().runTime(),
          ZU_FIELD(depthToAlphaMatrixBiased).created().runTime(),
-         ZU_FIELD(shadowColorAttr).created().runTime(), ZU_FIELD(useOrthographic),
-         ZU_FIELD(top).setDefault(5.0f), ZU_FIELD(bottom).setDefault(-5.0f), ZU_FIELD(right).setDefault(5.0f),
-         ZU_FIELD(left).setDefault(-5.0f), ZU_FIELD(shadowInnerViewport).created().runTime())
+         ZU_FIELD(shadowColorAttr).created().runTime(), ZU_SHADOW_LIGHT_FIELD(useOrthographic, orthographic),
+         ZU_SHADOW_LIGHT_FIELD(top, top).setDefault(5.0f),
+         ZU_SHADOW_LIGHT_FIELD(bottom, bottom).setDefault(-5.0f),
+         ZU_SHADOW_LIGHT_FIELD(right, right).setDefault(5.0f),
+         ZU_SHADOW_LIGHT_FIELD(left, left).setDefault(-5.0f),
+         ZU_FIELD(shadowInnerViewport).created().runTime())
 
 } // namespace Qel::Sg

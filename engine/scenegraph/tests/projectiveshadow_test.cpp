@@ -397,6 +397,21 @@ TEST_F(SelfShadowFrame, DrawsExactlyItsReceiversOnce)
     EXPECT_EQ(frame(shader), "mv(0,0,0) time geo:both geo:floor " + std::string(kFrameEnd));
 }
 
+// The shader written to a file and read back: `read` is the root of `back`.
+template <class Shader>
+void throughAFile(Shader* shader, zuSmartPointer<Qel::Core::zuZUBFile>& back, Shader*& read)
+{
+    auto file = make<Qel::Core::zuZUBFile>();
+    file->addObject(shader);
+    std::string bytes;
+    ASSERT_EQ(file->writeToMemory(bytes), 1) << file->getLastError();
+    back = make<Qel::Core::zuZUBFile>();
+    ASSERT_EQ(back->readFromMemory(bytes.data(), bytes.size(), zuNode::getClassMetaSafe()), 1)
+        << back->getLastError();
+    read = Shader::dynamicCast(back->getRoot(0));
+    ASSERT_NE(read, nullptr);
+}
+
 // Receivers that a file stores in the receiver list become children after
 // reading, for both shaders that keep such a list.
 template <class Shader> struct ReceiverStore : Shader {
@@ -411,15 +426,9 @@ template <class Shader> void storedReceiversBecomeChildren()
     stored->append(make<zuNode>("floor"));
     stored->append(make<zuNode>("wall"));
     ReceiverStore<Shader>::put(shader, stored);
-    auto file = make<Qel::Core::zuZUBFile>();
-    file->addObject(shader);
-    std::string bytes;
-    ASSERT_EQ(file->writeToMemory(bytes), 1) << file->getLastError();
-    auto back = make<Qel::Core::zuZUBFile>();
-    ASSERT_EQ(back->readFromMemory(bytes.data(), bytes.size(), zuNode::getClassMetaSafe()), 1)
-        << back->getLastError();
-    Shader* read = Shader::dynamicCast(back->getRoot(0));
-    ASSERT_NE(read, nullptr);
+    zuSmartPointer<Qel::Core::zuZUBFile> back;
+    Shader* read = nullptr;
+    ASSERT_NO_FATAL_FAILURE(throughAFile(shader.get(), back, read));
     EXPECT_EQ(read->getShadowReceivers(), nullptr);
     ASSERT_EQ(read->getChildCount(), 2);
     EXPECT_STREQ(read->getChild(0)->getName(), "floor");
@@ -433,6 +442,89 @@ TEST(ShadowFiles, StoredReceiversBecomeChildren)
 {
     storedReceiversBecomeChildren<zuProjectiveShadowShader>();
     storedReceiversBecomeChildren<zuSelfShadowShader>();
+}
+
+// The light settings both shaders keep: their defaults, each persistent
+// field under its own name holding what the accessors set, and the values
+// kept through a file.
+struct LightValues {
+    zuVec3f position, direction, up;
+    float cutoff, zNear, zFar;
+    bool orthographic;
+    float top, bottom, right, left;
+};
+const LightValues kDefaultLight = {{0, 4, 0}, {0, -1, 0}, {1, 0, 0}, 30.f, 0.1f, 1000.f,
+                                   false,     5.f,        -5.f,      5.f,  -5.f};
+const LightValues kSetLight = {{1, 2, 3}, {0, 0, -1}, {0, 1, 0}, 12.f, 0.5f, 80.f,
+                               true,      7.f,        -6.f,      9.f,  -8.f};
+
+template <class Shader> void setLight(Shader& shader, const LightValues& v)
+{
+    shader.setLightPosition(v.position);
+    shader.setLightDirection(v.direction);
+    shader.setUpVector(v.up);
+    shader.setCutoffAngle(v.cutoff);
+    shader.setZNear(v.zNear);
+    shader.setZFar(v.zFar);
+    shader.setUseOrthographic(v.orthographic);
+    shader.setTop(v.top);
+    shader.setBottom(v.bottom);
+    shader.setRight(v.right);
+    shader.setLeft(v.left);
+}
+
+template <class Shader> void expectLight(const Shader& shader, const LightValues& v)
+{
+    EXPECT_TRUE(shader.getLightPosition().equals(v.position, 0.f));
+    EXPECT_TRUE(shader.getLightDirection().equals(v.direction, 0.f));
+    EXPECT_TRUE(shader.getUpVector().equals(v.up, 0.f));
+    const std::pair<float, float> values[] = {
+        {shader.getCutoffAngle(), v.cutoff}, {shader.getZNear(), v.zNear},
+        {shader.getZFar(), v.zFar},          {shader.getTop(), v.top},
+        {shader.getBottom(), v.bottom},      {shader.getRight(), v.right},
+        {shader.getLeft(), v.left}};
+    for (auto [got, want] : values) EXPECT_EQ(got, want);
+    EXPECT_EQ(shader.getUseOrthographic(), v.orthographic);
+}
+
+struct LightFieldNames {
+    const char *position, *direction, *cutoff;
+};
+
+template <class Shader> void lightSettingsAreFieldsOfTheirOwnNames(const LightFieldNames& names)
+{
+    auto shader = make<Shader>();
+    expectLight(*shader, kDefaultLight);
+    setLight(*shader, kSetLight);
+    Qel::Core::zuMetaObject* meta = Shader::getClassMetaSafe();
+    const std::pair<const char*, const void*> fields[] = {{names.position, &shader->getLightPosition()},
+                                                          {names.direction, &shader->getLightDirection()},
+                                                          {"_upVector", &shader->getUpVector()}};
+    for (auto [name, address] : fields) {
+        ASSERT_NE(meta->getMetaField(name), nullptr) << name;
+        EXPECT_EQ(meta->getMetaField(name)->getValueAddress(shader.get()), address) << name;
+    }
+    const std::pair<const char*, float> values[] = {
+        {names.cutoff, kSetLight.cutoff}, {"_zNear", kSetLight.zNear},   {"_zFar", kSetLight.zFar},
+        {"_top", kSetLight.top},          {"_bottom", kSetLight.bottom}, {"_right", kSetLight.right},
+        {"_left", kSetLight.left}};
+    for (auto [name, value] : values) {
+        ASSERT_NE(meta->getMetaField(name), nullptr) << name;
+        EXPECT_EQ(*static_cast<const float*>(meta->getMetaField(name)->getValueAddress(shader.get())), value)
+            << name;
+    }
+
+    zuSmartPointer<Qel::Core::zuZUBFile> back;
+    Shader* read = nullptr;
+    ASSERT_NO_FATAL_FAILURE(throughAFile(shader.get(), back, read));
+    expectLight(*read, kSetLight);
+}
+
+TEST(ShadowFiles, LightSettingsAreFieldsOfTheirOwnNames)
+{
+    lightSettingsAreFieldsOfTheirOwnNames<zuProjectiveShadowShader>({"_lightPos", "_lightDir", "_cutoff"});
+    lightSettingsAreFieldsOfTheirOwnNames<zuSelfShadowShader>(
+        {"_lightPosition", "_lightDirection", "_cutoffAngle"});
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <zucore/zuAttr.h>
 #include <zucore/zuWeakPointer.h>
 #include <zusg/zuCommonTraversal.h>
+#include <zusg/zuShadowLight.h>
 
 namespace Qel::Sg {
 
@@ -17,32 +18,32 @@ class zuProjectiveShadowShader : public zuGroup {
     ZU_DECLARE_CLASS(zuProjectiveShadowShader)
 public:
     // ---- light ----
-    void setLightPosition(const zuVec3f& p) { _lightPos = p; }
-    const zuVec3f& getLightPosition() const { return _lightPos; }
-    void setLightDirection(const zuVec3f& d) { _lightDir = d; }
-    const zuVec3f& getLightDirection() const { return _lightDir; }
-    void setCutoffAngle(float degrees) { _cutoff = degrees; }
-    float getCutoffAngle() const { return _cutoff; }
-    void setUpVector(const zuVec3f& up) { _upVector = up; }
-    const zuVec3f& getUpVector() const { return _upVector; }
+    void setLightPosition(const zuVec3f& p) { _lightSettings.position = p; }
+    const zuVec3f& getLightPosition() const { return _lightSettings.position; }
+    void setLightDirection(const zuVec3f& d) { _lightSettings.direction = d; }
+    const zuVec3f& getLightDirection() const { return _lightSettings.direction; }
+    void setCutoffAngle(float degrees) { _lightSettings.cutoff = degrees; }
+    float getCutoffAngle() const { return _lightSettings.cutoff; }
+    void setUpVector(const zuVec3f& up) { _lightSettings.up = up; }
+    const zuVec3f& getUpVector() const { return _lightSettings.up; }
     void setLight(zuLightAttr* light) { _light = light; }
     zuLightAttr* getLight() const { return _light; }
 
     // ---- projection ----
-    void setZNear(float n) { _zNear = n; }
-    float getZNear() const { return _zNear; }
-    void setZFar(float f) { _zFar = f; }
-    float getZFar() const { return _zFar; }
-    void setUseOrthographic(bool on) { _useOrthographic = on; }
-    bool getUseOrthographic() const { return _useOrthographic; }
-    void setTop(float v) { _top = v; }
-    float getTop() const { return _top; }
-    void setBottom(float v) { _bottom = v; }
-    float getBottom() const { return _bottom; }
-    void setRight(float v) { _right = v; }
-    float getRight() const { return _right; }
-    void setLeft(float v) { _left = v; }
-    float getLeft() const { return _left; }
+    void setZNear(float n) { _lightSettings.zNear = n; }
+    float getZNear() const { return _lightSettings.zNear; }
+    void setZFar(float f) { _lightSettings.zFar = f; }
+    float getZFar() const { return _lightSettings.zFar; }
+    void setUseOrthographic(bool on) { _lightSettings.orthographic = on; }
+    bool getUseOrthographic() const { return _lightSettings.orthographic; }
+    void setTop(float v) { _lightSettings.top = v; }
+    float getTop() const { return _lightSettings.top; }
+    void setBottom(float v) { _lightSettings.bottom = v; }
+    float getBottom() const { return _lightSettings.bottom; }
+    void setRight(float v) { _lightSettings.right = v; }
+    float getRight() const { return _lightSettings.right; }
+    void setLeft(float v) { _lightSettings.left = v; }
+    float getLeft() const { return _lightSettings.left; }
 
     // ---- shadow texture (sizes take effect at the set-up of a context) ----
     void setShadowTextureWidth(int w) { _shadowTexW = w; }
@@ -193,9 +194,9 @@ protected:
     void drawDarkening(zuCommonTraversal* traversal, Qel::Attrs::zuTextureBindAttr* shadow,
                        zuAttr* blendFunction);
 
-    zuVec3f _lightPos;
-    zuVec3f _lightDir;
-    float _cutoff;
+    // The persistent fields _lightPos, _lightDir, _cutoff, _zNear, _zFar,
+    // _upVector, _useOrthographic, _top, _bottom, _right and _left.
+    zuShadowLight _lightSettings;
     zuSmartPointer<zuNodeList> _shadowCasters;
     zuSmartPointer<zuNodeList> _shadowReceivers;
     float _shadowFactor;
@@ -212,9 +213,6 @@ protected:
     zuSmartPointer<Qel::Attrs::zuGeometryAttr> _unused;
     zuSmartPointer<Qel::Attrs::zuColorAttr> _shadowColor;
     bool _blurState;
-    float _zNear;
-    float _zFar;
-    zuVec3f _upVector;
     zuSmartPointer<Qel::Attrs::zuTextureMatrixAttr> _viewToProjectedLightTextureMatrix;
     bool _drawReceiver;
     bool _updateShadowMap;
@@ -232,11 +230,6 @@ protected:
     zuSmartPointer<Qel::Attrs::zuViewportAttr> _shadowInnerViewport;
     zuSmartPointer<zuLightAttr> _light;
     zuSmartPointer<Qel::Attrs::zuTextureBindAttr> _pShadowTexBind1;
-    bool _useOrthographic;
-    float _top;
-    float _bottom;
-    float _right;
-    float _left;
     zuSmartPointer<Qel::Attrs::zuTextureUnloadAttr> _unloadShadowTexRD;
     zuSmartPointer<Qel::Attrs::zuTextureUnloadAttr> _unloadBlurTexRD;
     bool _releaseRenderDestinationAfterDraw;

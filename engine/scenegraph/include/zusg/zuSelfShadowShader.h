@@ -7,6 +7,7 @@
 
 #include <zucore/zuAttr.h>
 #include <zusg/zuCommonTraversal.h>
+#include <zusg/zuShadowLight.h>
 
 namespace Qel::Sg {
 
@@ -17,32 +18,32 @@ class zuSelfShadowShader : public zuGroup {
     ZU_DECLARE_CLASS(zuSelfShadowShader)
 public:
     // ---- light and projection ----
-    void setLightPosition(const zuVec3f& p) { _lightPosition = p; }
-    const zuVec3f& getLightPosition() const { return _lightPosition; }
-    void setLightDirection(const zuVec3f& d) { _lightDirection = d; }
-    const zuVec3f& getLightDirection() const { return _lightDirection; }
-    void setCutoffAngle(float degrees) { _cutoffAngle = degrees; }
-    float getCutoffAngle() const { return _cutoffAngle; }
-    void setUpVector(const zuVec3f& up) { _upVector = up; }
-    const zuVec3f& getUpVector() const { return _upVector; }
+    void setLightPosition(const zuVec3f& p) { _lightSettings.position = p; }
+    const zuVec3f& getLightPosition() const { return _lightSettings.position; }
+    void setLightDirection(const zuVec3f& d) { _lightSettings.direction = d; }
+    const zuVec3f& getLightDirection() const { return _lightSettings.direction; }
+    void setCutoffAngle(float degrees) { _lightSettings.cutoff = degrees; }
+    float getCutoffAngle() const { return _lightSettings.cutoff; }
+    void setUpVector(const zuVec3f& up) { _lightSettings.up = up; }
+    const zuVec3f& getUpVector() const { return _lightSettings.up; }
     void setLight(zuLightAttr* light) { _light = light; }
     zuLightAttr* getLight() const { return _light; }
-    void setZNear(float n) { _zNear = n; }
-    float getZNear() const { return _zNear; }
-    void setZFar(float f) { _zFar = f; }
-    float getZFar() const { return _zFar; }
+    void setZNear(float n) { _lightSettings.zNear = n; }
+    float getZNear() const { return _lightSettings.zNear; }
+    void setZFar(float f) { _lightSettings.zFar = f; }
+    float getZFar() const { return _lightSettings.zFar; }
     void setZBias(float b) { _zBias = b; }
     float getZBias() const { return _zBias; }
-    void setUseOrthographic(bool on) { _useOrthographic = on; }
-    bool getUseOrthographic() const { return _useOrthographic; }
-    void setTop(float v) { _top = v; }
-    float getTop() const { return _top; }
-    void setBottom(float v) { _bottom = v; }
-    float getBottom() const { return _bottom; }
-    void setRight(float v) { _right = v; }
-    float getRight() const { return _right; }
-    void setLeft(float v) { _left = v; }
-    float getLeft() const { return _left; }
+    void setUseOrthographic(bool on) { _lightSettings.orthographic = on; }
+    bool getUseOrthographic() const { return _lightSettings.orthographic; }
+    void setTop(float v) { _lightSettings.top = v; }
+    float getTop() const { return _lightSettings.top; }
+    void setBottom(float v) { _lightSettings.bottom = v; }
+    float getBottom() const { return _lightSettings.bottom; }
+    void setRight(float v) { _lightSettings.right = v; }
+    float getRight() const { return _lightSettings.right; }
+    void setLeft(float v) { _lightSettings.left = v; }
+    float getLeft() const { return _lightSettings.left; }
 
     // ---- depth map ----
     void setShadowTextureWidth(int w) { _shadowTexW = w; }
@@ -151,12 +152,10 @@ public:
 
 protected:
     bool _inited;
-    zuVec3f _lightPosition;
-    zuVec3f _lightDirection;
-    float _cutoffAngle;
-    float _zNear;
-    float _zFar;
-    zuVec3f _upVector;
+    // The persistent fields _lightPosition, _lightDirection, _cutoffAngle,
+    // _zNear, _zFar, _upVector, _useOrthographic, _top, _bottom, _right
+    // and _left.
+    zuShadowLight _lightSettings;
     zuSmartPointer<zuNodeList> _shadowCasters;
     zuSmartPointer<zuNodeList> _shadowReceivers;
     zuSmartPointer<zuModelViewMatrixAttr> _lightMVMAttr;
@@ -185,11 +184,6 @@ protected:
     zuSmartPointer<Qel::Attrs::zuTexGenMatrixAttr> _depthToAlphaMatrix;
     zuSmartPointer<Qel::Attrs::zuTexGenMatrixAttr> _depthToAlphaMatrixBiased;
     zuSmartPointer<Qel::Attrs::zuColorAttr> _shadowColorAttr;
-    bool _useOrthographic;
-    float _top;
-    float _bottom;
-    float _right;
-    float _left;
     zuSmartPointer<Qel::Attrs::zuViewportAttr> _shadowInnerViewport;
 };
 
@@ -197,13 +191,6 @@ protected:
 // receivers, CONTINUE.
 ZU_TRAVERSAL_RETURN zuCommonTraverseSelfShadowShader(zuTraversal* traversal, zuObject* node);
 
-// Light matrices shared by the shadow shaders (row vectors): the view from
-// `position` toward position + direction with `up`, and an orthographic
-// projection over the bounds or a perspective one of 2 x cutoff degrees
-// both ways, aspect 1.
-zuMatrix44f zuShadowLightView(const zuVec3f& position, const zuVec3f& direction, const zuVec3f& up);
-zuMatrix44f zuShadowLightProjection(bool orthographic, float left, float right, float bottom, float top,
-                                    float cutoffDegrees, float zNear, float zFar);
 // F x V x L x P x B with F = diag(1, 1, -1, 1) and B the scale (0.5, -0.5,
 // 0) with translation (0.5, 0.5, tz).
 zuMatrix44f zuViewToProjectedLight(const zuMatrix44f& viewInverse, const zuMatrix44f& lightView,
