@@ -23,7 +23,6 @@ set(VIRDANTEX_UNITY_SOLO
   census/tests/item_chart_rules_test.cpp
   census/tests/map_output_screen_test.cpp
   census/tests/map_output_test.cpp
-  census/tests/working_copies_test.cpp
   census/thematic/src/VariableHover.cpp
   engine/optimizer-extension/tests/naming_test.cpp
   engine/optimizer/src/actorskingraphs.cpp

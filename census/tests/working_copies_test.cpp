@@ -26,13 +26,13 @@ bool onlyLiveRuns(const CopyOwner& o) { return o == kLive || o == kSelf; }
 
 // ---- The record's lines --------------------------------------------------------------------
 
-struct NameCase {
+struct RecordableNameCase {
     const char* label;
     const char* name;
     bool recordable;
 };
 
-class RecordableName : public ::testing::TestWithParam<NameCase> {};
+class RecordableName : public ::testing::TestWithParam<RecordableNameCase> {};
 
 TEST_P(RecordableName, OnlyPlainCopyNamesInsideTheFolder)
 {
@@ -41,17 +41,23 @@ TEST_P(RecordableName, OnlyPlainCopyNamesInsideTheFolder)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, RecordableName,
-    ::testing::Values(
-        NameCase{"LayerKml", "SINOPSE_Acre06.kml", true},
-        NameCase{"PaintedKmlUpperCase", "SINOPSE_Acre06A.KML", true},
-        NameCase{"Shapefile", "setor_Acre.shp", true}, NameCase{"Index", "setor_Acre.shx", true},
-        NameCase{"Table", "setor_Acre.dbf", true}, NameCase{"Accented", "Municípios.kml", true},
-        NameCase{"ParentFolder", "../outside.kml", false}, NameCase{"AbsolutePath", "/etc/passwd.kml", false},
-        NameCase{"BackslashPath", "..\\outside.kml", false}, NameCase{"DriveLetter", "C:outside.kml", false},
-        NameCase{"Hidden", ".bashrc.kml", false}, NameCase{"DotDot", "..", false},
-        NameCase{"OtherKind", "notes.txt", false}, NameCase{"BareExtension", ".kml", false},
-        NameCase{"ControlCharacter", "a\tb.kml", false}, NameCase{"Empty", "", false}),
-    [](const ::testing::TestParamInfo<NameCase>& i) { return std::string(i.param.label); });
+    ::testing::Values(RecordableNameCase{"LayerKml", "SINOPSE_Acre06.kml", true},
+                      RecordableNameCase{"PaintedKmlUpperCase", "SINOPSE_Acre06A.KML", true},
+                      RecordableNameCase{"Shapefile", "setor_Acre.shp", true},
+                      RecordableNameCase{"Index", "setor_Acre.shx", true},
+                      RecordableNameCase{"Table", "setor_Acre.dbf", true},
+                      RecordableNameCase{"Accented", "Municípios.kml", true},
+                      RecordableNameCase{"ParentFolder", "../outside.kml", false},
+                      RecordableNameCase{"AbsolutePath", "/etc/passwd.kml", false},
+                      RecordableNameCase{"BackslashPath", "..\\outside.kml", false},
+                      RecordableNameCase{"DriveLetter", "C:outside.kml", false},
+                      RecordableNameCase{"Hidden", ".bashrc.kml", false},
+                      RecordableNameCase{"DotDot", "..", false},
+                      RecordableNameCase{"OtherKind", "notes.txt", false},
+                      RecordableNameCase{"BareExtension", ".kml", false},
+                      RecordableNameCase{"ControlCharacter", "a\tb.kml", false},
+                      RecordableNameCase{"Empty", "", false}),
+    [](const ::testing::TestParamInfo<RecordableNameCase>& i) { return std::string(i.param.label); });
 
 TEST(CopyRecordText, ReadsBackWhatItWrote)
 {
