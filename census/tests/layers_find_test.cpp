@@ -4,10 +4,10 @@
 #include "window_fixture.h"
 
 #include "catalogue/Unit12.h"
-#include "shell/LayerSymbols.h"
+#include "layers/LayerSymbols.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
-#include "shell/Unit27.h"
+#include "layers/Unit27.h"
 #include "shell/Unit28.h"
 #include "shell/Unit32.h"
 #include "shell/Unit33.h"
@@ -15,6 +15,8 @@
 #include "shell/Unit7.h"
 #include "shell/Unit9.h"
 #include "start/tela1.h"
+#include "layers/InsertedLayers.h"
+#include "selection/ToolbarSelection.h"
 
 #include "writer.h"
 
@@ -103,16 +105,16 @@ TEST_F(Layers, InsertNameRefuseTwiceAndRemoveShiftingTheColours)
     prompts->ClearShown();
     prompts->AnswerFile(ref("PORTOS.shp"));
     prompts->AnswerColor(0x123456);
-    Form1->SpeedButton15Click(Form1);
+    SpeedButton15Click(*Form1, Form1);
     EXPECT_EQ(prompts->LastText(), QStringLiteral("Camada já existente"));
     EXPECT_EQ(Form28->ListBox1->Items()->Count(), 3);
     // A cancelled open dialog inserts nothing.
     prompts->AnswerCancel();
-    Form1->SpeedButton15Click(Form1);
+    SpeedButton15Click(*Form1, Form1);
     EXPECT_EQ(Form28->ListBox1->Items()->Count(), 3);
 
     // Removing the middle layer keeps the others with their colours.
-    Form1->SpeedButton25Click(Form1);
+    SpeedButton25Click(*Form1, Form1);
     ASSERT_TRUE(Form28->Visible());
     EXPECT_EQ(Form28->ListBox4->Items()->Strings(1), QStringLiteral("CONDUTO_TUBULACAO.shp"));
     Form28->ListBox4->SetItemIndex(1);
@@ -126,8 +128,8 @@ TEST_F(Layers, InsertNameRefuseTwiceAndRemoveShiftingTheColours)
     EXPECT_EQ(Form32->ListBox1->Items()->Strings(2), ref("areas.shp"));
 
     // The legend shows the current layers only, opened twice.
-    Form1->SpeedButton27Click(Form1);
-    Form1->SpeedButton27Click(Form1);
+    SpeedButton27Click(*Form1, Form1);
+    SpeedButton27Click(*Form1, Form1);
     ASSERT_TRUE(Form33->Visible());
     QStringList names;
     for (std::size_t i = 0; i < Form33->Names.size(); ++i)
@@ -146,7 +148,7 @@ TEST_F(Layers, InsertNameRefuseTwiceAndRemoveShiftingTheColours)
     EXPECT_TRUE(toolbarButton(ToolbarButton::Indicator)->Enabled());
     EXPECT_FALSE(toolbarButton(ToolbarButton::LayerLegend)->Enabled());
     Form28->Close();
-    Form1->SpeedButton25Click(Form1);
+    SpeedButton25Click(*Form1, Form1);
     EXPECT_EQ(prompts->LastText(), QStringLiteral("Não houve seleção de camadas novas"));
 }
 
@@ -162,7 +164,7 @@ TEST_F(Layers, AnEmptyNameIsAskedForAgain)
         Form27->Button1->Click();
         if (asked == 1) Form27->Close();
     };
-    Form1->SpeedButton15Click(Form1);
+    SpeedButton15Click(*Form1, Form1);
     vcl::Application->ModalDriver = nullptr;
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(messages().contains(QStringLiteral("Nomeie a camada")));
@@ -175,7 +177,7 @@ TEST_F(Layers, ChoosingTheLayerToIdentifySwitchesTheToolSets)
     insert(ref("PORTOS.shp"), 0x0000FF, QStringLiteral("Portos"));
     insert(ref("areas.shp"), 0x00FF00, QStringLiteral("Áreas"));
     MapPainted = 1;
-    Form1->SpeedButton26Click(Form1);
+    SpeedButton26Click(*Form1, Form1);
     ASSERT_TRUE(Form32->Visible());
     EXPECT_EQ(Form32->ListBox2->Items()->toStringList(),
               (QStringList{QStringLiteral("ini_municipio.shp"), QStringLiteral("PORTOS.shp"),
@@ -192,21 +194,21 @@ TEST_F(Layers, ChoosingTheLayerToIdentifySwitchesTheToolSets)
          {ToolSet::Identify, ToolSet::Painting, ToolSet::Selection, ToolSet::Indicator, ToolSet::GroupItems})
         EXPECT_FALSE(ToolSetEnabled(s)) << int(s);
     // A reference layer (PORTOS) has a table of its own: identify on.
-    Form1->SpeedButton26Click(Form1);
+    SpeedButton26Click(*Form1, Form1);
     Form32->ListBox2->SetItemIndex(1);
     Form32->Button3->Click();
     EXPECT_TRUE(ToolSetEnabled(ToolSet::Identify));
     EXPECT_EQ(IdentifyLayerChosen, 1);
     // Removing the identify layer makes the one inserted before it (here the
     // level's own) the identify layer.
-    Form1->SpeedButton25Click(Form1);
+    SpeedButton25Click(*Form1, Form1);
     Form28->ListBox4->SetItemIndex(0);
     Form28->Button3->Click();
     EXPECT_EQ(ThemeLayerShown, 0);
     EXPECT_EQ(ActiveLayerName, QStringLiteral("ini_municipio"));
     EXPECT_EQ(Form32->ListBox1->Items()->Count(), 2);
     // Nothing chosen.
-    Form1->SpeedButton26Click(Form1);
+    SpeedButton26Click(*Form1, Form1);
     Form32->ListBox2->SetItemIndex(-1);
     Form32->Button3->Click();
     EXPECT_EQ(prompts->LastText(), QStringLiteral("Não houve seleção de camada"));
@@ -237,7 +239,7 @@ TEST(NameFinderRules, TypingAndLabelFields)
 TEST_F(Layers, NameFinderListsTypesAndZoomsToTheChoice)
 {
     start();
-    Form1->SpeedButton4Click(Form1);
+    SpeedButton4Click(*Form1, Form1);
     ASSERT_TRUE(Form9->Visible());
     EXPECT_EQ(NameListSource, QStringLiteral("ini_municipio.dbf"));
     // In "codNOME" order (by name).
@@ -257,7 +259,7 @@ TEST_F(Layers, NameFinderChoiceLabelsZoomsAndFlashes)
                      {{{QStringLiteral("4314902")}, {QStringLiteral("Porto Alegre")}},
                       {{QStringLiteral("4300034")}, {QStringLiteral("Pau D'Arco")}},
                       {{QStringLiteral("4305108")}, {QStringLiteral("Caxias do Sul")}}});
-    Form1->SpeedButton4Click(Form1);
+    SpeedButton4Click(*Form1, Form1);
     Form9->StringGrid1->SetRow(1);
     const int flashes = Form7->MapLT1->flashCount();
     Form9->Button8->Click();
@@ -290,7 +292,7 @@ TEST_F(Layers, PaintingSelectedUnitsFindsTheirFeaturesOrClearsTheSelection)
     MapDrawState = 1;
     SelectionGridRows = 3 + 2;
     SelectionRowCount = 3;
-    Form1->SpeedButton7Click(Form1);
+    SpeedButton7Click(*Form1, Form1);
     EXPECT_EQ(FoundFeatures.size(), 2u);
     EXPECT_EQ(SelectedUnitCount, 3);
     EXPECT_EQ(form12->F1Book1->TextRC(2, 1), QStringLiteral("4300034"));
@@ -305,7 +307,7 @@ TEST_F(Layers, PaintingSelectedUnitsFindsTheirFeaturesOrClearsTheSelection)
     Form47->StringGrid7->SetCell(0, 0, QStringLiteral("x"));
     MapDrawState = 2;
     SelectionGridRows = 4;
-    Form1->SpeedButton7Click(Form1);
+    SpeedButton7Click(*Form1, Form1);
     EXPECT_TRUE(FoundFeatures.empty());
     EXPECT_EQ(prompts->LastText(), QStringLiteral("Arquivo não corresponde a malha digital visualizada"));
     EXPECT_EQ(MapDrawState, 4);

@@ -22,7 +22,7 @@
 #include "shell/ToolbarTable.h"
 #include "shell/Unit13.h"
 #include "shell/Unit19.h"
-#include "shell/Unit27.h"
+#include "layers/Unit27.h"
 #include "shell/Unit28.h"
 #include "shell/Unit32.h"
 #include "shell/Unit33.h"
@@ -34,6 +34,7 @@
 #include "start/tela1.h"
 #include "shell/valor.h"
 #include "thematic/procura.h"
+#include "selection/SelectionCommands.h"
 
 #include <vcl/dialogs.h>
 #include <vcl/forms.h>
@@ -225,7 +226,7 @@ TEST_F(MapToolsOnScreen, SelectionWindowsAfterAPaintShowTheirContent)
     ASSERT_EQ(MapPainted, 1) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
 
     // Selection by name: the list of the painted level, "sa" typed in its search.
-    Form1->Seleopelonome1Click(Form1);
+    Seleopelonome1Click(*Form1, Form1);
     pump();
     ASSERT_TRUE(form12->Visible());
     QTest::keyClicks(widgetOf<QLineEdit>(form12->Edit18), QStringLiteral("sa"));
@@ -247,7 +248,7 @@ TEST_F(MapToolsOnScreen, SelectionWindowsAfterAPaintShowTheirContent)
     }
 
     // The code key, from its menu entry.
-    Form1->Distrito1Click(Form1);
+    Distrito1Click(*Form1, Form1);
     pump();
     ASSERT_TRUE(Form50->Visible()) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
     save(Form50->GetFormImage(), "selection-by-code.png");

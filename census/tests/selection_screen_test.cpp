@@ -18,7 +18,7 @@
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit13.h"
-#include "shell/Unit48.h"
+#include "selection/Unit48.h"
 #include "shell/Unit7.h"
 #include "shell/tabela.h"
 #include "thematic/procura.h"

@@ -20,10 +20,11 @@
 #include "shell/Toolbar.h"
 #include "shell/Unit13.h"
 #include "shell/Unit47.h"
-#include "shell/Unit48.h"
+#include "selection/Unit48.h"
 #include "shell/Unit7.h"
 #include "shell/tabela.h"
 #include "start/tela1.h"
+#include "selection/SelectionCommands.h"
 
 #include "writer.h"
 
@@ -265,7 +266,7 @@ TEST_F(SelectionWindows, SavedSelectionReadsBackAndClearingTakesItsRedrawPath)
     int repaints = 0, backs = 0;
     Commands().selectVariable = [&](vcl::TObject*) { ++repaints; };
     Commands().variableWindowBack = [&](vcl::TObject*) { ++backs; };
-    Form1->Limpaseleo1Click(Form1);
+    Limpaseleo1Click(*Form1, Form1);
     EXPECT_EQ(repaints, 1);
     EXPECT_TRUE(form12->StringGrid7->Cell(1, 0).isEmpty());
     EXPECT_EQ(SelectionTotalsDone, 1);
@@ -273,7 +274,7 @@ TEST_F(SelectionWindows, SavedSelectionReadsBackAndClearingTakesItsRedrawPath)
     // Read back: three codes in both lists, code in both columns, and the
     // table of the three.
     prompts->AnswerFile(file);
-    Form1->SpeedButton36Click(Form1);
+    SpeedButton36Click(*Form1, Form1);
     EXPECT_EQ(form12->StringGrid7->Cell(0, 1), QStringLiteral("4305108"));
     EXPECT_EQ(Form47->StringGrid7->Cell(1, 2), QStringLiteral("4300034"));
     EXPECT_EQ(GroupRowCount, 3);
@@ -290,14 +291,14 @@ TEST_F(SelectionWindows, SavedSelectionReadsBackAndClearingTakesItsRedrawPath)
     for (int r : {1, 2, 3, 5}) gap.SetTextRC(r, 1, QString::fromLatin1(kItems[r - 1].code));
     gap.Write(app.path(QStringLiteral("gap.xls")), f1book::FileExcel97);
     prompts->AnswerFile(app.path(QStringLiteral("gap.xls")));
-    Form1->SpeedButton36Click(Form1);
+    SpeedButton36Click(*Form1, Form1);
     EXPECT_EQ(GroupRowCount, 3);
     EXPECT_TRUE(form12->StringGrid7->Cell(1, 3).isEmpty());
     f1book::TF1Book empty;
     empty.SetTextRC(2, 1, QStringLiteral("4314902"));
     empty.Write(app.path(QStringLiteral("empty.xls")), f1book::FileExcel97);
     prompts->AnswerFile(app.path(QStringLiteral("empty.xls")));
-    Form1->SpeedButton36Click(Form1);
+    SpeedButton36Click(*Form1, Form1);
     EXPECT_EQ(prompts->LastText(), QStringLiteral("Arquivo não corresponde a malha digital visualizada"));
     EXPECT_EQ(MapDrawState, 4);
     EXPECT_TRUE(form12->StringGrid7->Cell(1, 0).isEmpty());
@@ -306,18 +307,18 @@ TEST_F(SelectionWindows, SavedSelectionReadsBackAndClearingTakesItsRedrawPath)
     add(0);
     add(2);
     prompts->Answer(vcl::mrNo);
-    Form1->SpeedButton39Click(Form1);
+    SpeedButton39Click(*Form1, Form1);
     EXPECT_EQ(form12->StringGrid7->Cell(1, 1), QStringLiteral("4314902"));
 
     // The other two redraw paths: the municipal start base goes back through
     // the variable window, another base gets its own layer again.
     MapPainted = 0;
-    Form1->Limpaseleo1Click(Form1);
+    Limpaseleo1Click(*Form1, Form1);
     EXPECT_EQ(backs, 1);
     BaseFileName = QStringLiteral("perfil");
     BaseDbfName = QStringLiteral("ini_municipio.dbf");
     DataDir = app.root;
-    Form1->Limpaseleo1Click(Form1);
+    Limpaseleo1Click(*Form1, Form1);
     EXPECT_EQ(backs, 1);
     EXPECT_EQ(repaints, 1);
     EXPECT_EQ(Form7->MapLT1->Layers.Count(), 1);
@@ -335,7 +336,7 @@ TEST_F(SelectionWindows, ClearingEmptiesEveryRowOfALargeSelection)
     }
     FoundFeatures.resize(n);
     Commands().variableWindowBack = [](vcl::TObject*) {};
-    Form1->Limpaseleo1Click(Form1);
+    Limpaseleo1Click(*Form1, Form1);
     EXPECT_EQ(FilledGridRows(form12->StringGrid7), 0);
     EXPECT_TRUE(form12->StringGrid7->Cell(1, n - 1).isEmpty());
     EXPECT_TRUE(form12->F1Book1->TextRC(n, 1).isEmpty());
@@ -349,7 +350,7 @@ TEST_F(SelectionWindows, GroupEntriesMembersAndTheGroupTable)
     nameList({"4314902"}, {"Porto Alegre"});
     add(0);
     GeoFileName = QStringLiteral("mesorregiao");
-    Form1->TodosMunicpiosdedeterminadasUnidadesdaFederao1Click(Form1);
+    TodosMunicpiosdedeterminadasUnidadesdaFederao1Click(*Form1, Form1);
     EXPECT_EQ(prompts->LastText(), QStringLiteral("Opção invalida para esta camada"));
     EXPECT_EQ(form12->StringGrid7->Cell(1, 0), QStringLiteral("4314902"));
     EXPECT_EQ(Form36->RadioGroup1->ItemIndex(), -1);
@@ -359,7 +360,7 @@ TEST_F(SelectionWindows, GroupEntriesMembersAndTheGroupTable)
     paintItems();
     Commands().selectVariable = [](vcl::TObject*) {};
     GeoFileName = QStringLiteral("Brasilmunicipio");
-    Form1->TodosMunicpiosdedeterminadasUnidadesdaFederao1Click(Form1);
+    TodosMunicpiosdedeterminadasUnidadesdaFederao1Click(*Form1, Form1);
     ASSERT_TRUE(Form36->Visible());
     EXPECT_EQ(Form36->Label1->Caption(),
               QStringLiteral("Tipo de seleção - Todos Municípios de determinadas Unidades da Federação"));
@@ -385,7 +386,7 @@ TEST_F(SelectionWindows, GroupEntriesMembersAndTheGroupTable)
 
     // Municipalities of the mesoregion 4302: rows in item-table order, the
     // sources after the member count.
-    Form1->TodosMunicpiosdedeterminadasMesorrgies1Click(Form1);
+    TodosMunicpiosdedeterminadasMesorrgies1Click(*Form1, Form1);
     Form36->Edit18->SetText(QStringLiteral("sud"));
     Form36->StringGrid6DblClick(Form36);
     EXPECT_EQ(Form36->StringGrid7->Cell(1, 0), QStringLiteral("4302"));
@@ -417,7 +418,7 @@ TEST_F(SelectionWindows, CodeKeyTakesTheUnitsWhoseCodesBeginWithIt)
     Form50->SpeedButton1->Click();
     EXPECT_EQ(prompts->LastText(), QStringLiteral("Opção disponível somente com cartograma pintado"));
     paintItems();
-    Form1->Distrito1Click(Form1);
+    Distrito1Click(*Form1, Form1);
     EXPECT_EQ(SelectionKeyLength, 11);
     EXPECT_TRUE(Form50->Visible());
     SelectionKeyLength = 2;

@@ -18,6 +18,7 @@
 #include "start/inicio.h"
 #include "shell/tabela.h"
 #include "start/tela1.h"
+#include "selection/ToolbarSelection.h"
 
 #include <win/path.h>
 
@@ -415,7 +416,7 @@ TEST_F(ToolbarTools, CommandsThatSetTheMapCursorSetTheReferenceLayerMapsToo)
     const Case cases[] = {
         {"save menu", [&] { button("SpeedButton10")->UserClick(); }, vcl::crDefault},
         {"class menus", [&] { button("SpeedButton20")->UserClick(); }, vcl::crDefault},
-        {"group window", [&] { Form1->SpeedButton14Click(Form1); }, vcl::crDefault},
+        {"group window", [&] { SpeedButton14Click(*Form1, Form1); }, vcl::crDefault},
         {"selection on the map", [&] { item("Seleopelomapa1")->Click(); }, vcl::crCross},
     };
     ASSERT_NE(Form6, nullptr);

@@ -42,7 +42,7 @@
 #include "start/Unit21.h"
 #include "start/Unit23.h"
 #include "shell/Unit26.h"
-#include "shell/Unit27.h"
+#include "layers/Unit27.h"
 #include "shell/Unit28.h"
 #include "shell/Unit31.h"
 #include "shell/Unit32.h"
@@ -52,7 +52,8 @@
 #include "help/Unit44.h"
 #include "shell/Unit45.h"
 #include "shell/Unit47.h"
-#include "shell/Unit48.h"
+#include "selection/ToolbarSelection.h"
+#include "selection/Unit48.h"
 #include "start/Unit49.h"
 #include "shell/Unit58.h"
 #include "shell/Unit59.h"
@@ -147,6 +148,7 @@ bool CreateAllForms()
         if (Form21 && Form21->Refused) return false;
     }
     BuildGlobeViewerMenu();
+    BuildSelectionMenu(*Form1);
     BuildMapOutputCommands();
     BindToolbarCommands(*Form1);
     return true;

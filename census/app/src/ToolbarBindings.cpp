@@ -1,6 +1,9 @@
 #include "app/ToolbarBindings.h"
 
 #include "help/HelpCommands.h"
+#include "layers/InsertedLayers.h"
+#include "selection/SelectionCommands.h"
+#include "selection/ToolbarSelection.h"
 #include "start/UpdateCommands.h"
 #include "output/GlobeViewer.h"
 #include "output/MapOutput.h"
@@ -33,6 +36,32 @@ const ToolbarBinding kBindings[] = {
     // The globe viewer: its menu, and its window hosted.
     {"SpeedButton45", SpeedButton45Click, SpeedButton45MouseMove},
     {"SpeedButton51", SpeedButton51Click, nullptr},
+    // The selection: find by name, the multiple selections, the selection
+    // on the map, the read-back of a selection file, the group entries and
+    // the selection table.
+    {"SpeedButton4", SpeedButton4Click, nullptr},
+    {"SpeedButton6", SpeedButton6Click, nullptr},
+    {"SpeedButton7", SpeedButton7Click, nullptr},
+    {"SpeedButton12", SpeedButton12Click, nullptr},
+    {"SpeedButton14", SpeedButton14Click, nullptr},
+    {"SpeedButton36", SpeedButton36Click, nullptr},
+    {"SpeedButton38", SpeedButton38Click, nullptr},
+    {"SpeedButton39", SpeedButton39Click, nullptr},
+    {"Seleopelonome2", Seleopelonome1Click, nullptr},
+    {"Seleopelomapa2", Seleopelomapa2Click, nullptr},
+    {"TodosMesorregiesdedeterminadasUnidadesdaFederao2", TodosMesorregiesdedeterminadasUnidadesdaFederao2Click, nullptr},
+    {"TodosMicrorregiesdedeterminadasUnidadesdaFederao1", TodosMicrorregiesdedeterminadasUnidadesdaFederao1Click, nullptr},
+    {"TodosMunicpiosdedeterminadasUnidadesdaFederao1", TodosMunicpiosdedeterminadasUnidadesdaFederao1Click, nullptr},
+    {"TodosMicrorregiesdedeterminadasMesorrgies1", TodosMicrorregiesdedeterminadasMesorrgies1Click, nullptr},
+    {"TodosMunicpiosdedeterminadasMesorrgies1", TodosMunicpiosdedeterminadasMesorrgies1Click, nullptr},
+    {"TodosMunicpiosdedeterminadasMesorrgies2", TodosMunicpiosdedeterminadasMesorrgies2Click, nullptr},
+    {"TodosMunicpiosdaRMcomentornosagregadoseRIDE1", TodosMunicpiosdaRMcomentornosagregadoseRIDE1Click, nullptr},
+    {"Limpaseleodeunidadesgeogrficas2", Limpaseleo1Click, nullptr},
+    // The inserted layers: insert, remove, the layer to identify, the legend.
+    {"SpeedButton15", SpeedButton15Click, nullptr},
+    {"SpeedButton25", SpeedButton25Click, nullptr},
+    {"SpeedButton26", SpeedButton26Click, nullptr},
+    {"SpeedButton27", SpeedButton27Click, nullptr},
 };
 // clang-format on
 

@@ -17,11 +17,12 @@
 #include "shell/Toolbar.h"
 #include "shell/ItemSheetWindow.h"
 #include "shell/Unit13.h"
-#include "shell/Unit48.h"
+#include "selection/Unit48.h"
 #include "shell/Unit58.h"
 #include "shell/Unit60.h"
 #include "shell/Unit7.h"
 #include "shell/tabela.h"
+#include "selection/ToolbarSelection.h"
 
 #include <bde/table.h>
 #include <f1book/files.h>
@@ -347,7 +348,7 @@ void Tform12::runBuilder(SelectionBuilder builder, vcl::TObject* sender)
     SelectionPainted = 1;
     askLayerName();
     SelectionGridRows = MapDrawState == 1 ? SelectedItemCount + 2 : written + 2;
-    Form1->SpeedButton7Click(sender);
+    SpeedButton7Click(*Form1, sender);
 }
 
 void Tform12::SpeedButton4Click(vcl::TObject*)

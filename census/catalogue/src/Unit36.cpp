@@ -16,6 +16,7 @@
 #include "shell/Unit13.h"
 #include "shell/Unit7.h"
 #include "shell/tabela.h"
+#include "selection/SelectionCommands.h"
 
 #include <bde/table.h>
 #include <vcl/dialogs.h>
@@ -246,7 +247,7 @@ void TForm36::SpeedButton1Click(vcl::TObject* Sender)
     SelectionRowCount = GroupMemberCount;
     SelectionActive = 1;
     vcl::Screen->SetCursor(vcl::crDefault);
-    Form1->SpeedButton12Click(Sender);
+    SpeedButton12Click(*Form1, Sender);
 }
 
 void TForm36::SpeedButton2Click(vcl::TObject*)

@@ -11,6 +11,7 @@
 #include "common/SessionState.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit47.h"
+#include "selection/SelectionCommands.h"
 
 #include <vcl/dialogs.h>
 
@@ -39,7 +40,7 @@ void TForm50::SpeedButton1Click(vcl::TObject* Sender)
         vcl::ShowMessage(QStringLiteral("Opção disponível somente com cartograma pintado"));
         return;
     }
-    Form1->Limpaseleo1Click(Sender);
+    Limpaseleo1Click(*Form1, Sender);
     SelectionFromKey = 1;
     if (Form47->Visible()) Form47->Hide();
     vcl::Screen->SetCursor(vcl::crHourGlass);

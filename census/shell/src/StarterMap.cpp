@@ -128,8 +128,6 @@ TForm1::TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Mostratabeladosmunicpiosselecionados1 = menuItem("Mostratabeladosmunicpiosselecionados1");
     Seleodetensgeogrficoporunidadesgeogrfica2 = menuItem("Seleodetensgeogrficoporunidadesgeogrfica2");
     Informaodotemselecionada1 = menuItem("Informaodotemselecionada1");
-    BuildSelectionMenu();
-    BindSelectionMenu();
     BuildSectorMenu();
     PopupMenu7 = new vcl::TPopupMenu(this);
     PopupMenu7->Name = QStringLiteral("PopupMenu7");
@@ -187,7 +185,6 @@ void TForm1::FormCreate(vcl::TObject*)
     RampStartColor = 0xFFFF00;
     RampEndColor = 0x800000;
 
-    TodosMesorregiesdedeterminadasUnidadesdaFederao1->SetEnabled(false);
     Seleodetensgeogrficoporunidadesgeogrfica2->SetEnabled(false);
     SetMunicipalDefaults(false);
 

@@ -355,7 +355,6 @@ void TForm1::SpeedButton32Click(vcl::TObject*)
     vcl::Application->Minimize();
 }
 
-void TForm1::Slecionamunicpio1Click(vcl::TObject* Sender) { SpeedButton4Click(Sender); }
 
 void TForm1::Cartogramaporvarivel1Click(vcl::TObject* Sender)
 {

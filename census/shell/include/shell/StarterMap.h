@@ -80,10 +80,8 @@ public:
     vcl::TMenuItem* Visualizamapadosetorcensitriourbano1;
     vcl::TMenuItem* Descriodosetorurbano1;
     vcl::TMenuItem* Mostratabeladosmunicpiosselecionados1;
-    vcl::TMenuItem* TodosMesorregiesdedeterminadasUnidadesdaFederao1;
     vcl::TMenuItem* Seleodetensgeogrficoporunidadesgeogrfica2;
     vcl::TMenuItem* Informaodotemselecionada1;
-    vcl::TPopupMenu* PopupMenu4; // the multiple selections
     vcl::TPopupMenu* PopupMenu7;
     vcl::TPopupMenu* PopupMenu8;
 
@@ -165,50 +163,20 @@ public:
     void SpeedButton22Click(vcl::TObject* Sender); // back to the start menu
     void Retornatelainicial1Click(vcl::TObject* Sender);
     void SpeedButton32Click(vcl::TObject* Sender); // minimise
-    void Slecionamunicpio1Click(vcl::TObject* Sender);
     void Cartogramaporvarivel1Click(vcl::TObject* Sender);
     void Municpios1Click(vcl::TObject* Sender);
     void UnidadesdaFederao1Click(vcl::TObject* Sender);
     void FormMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
     void MapToolbarMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
 
-    // ---- Inserted layers (shell/src/InsertedLayers.cpp) ------------------------
+    // ---- Dialogs and the selection pop-up --------------------------------------
+    // The open and colour dialogs (the inserted layers, the map comparison).
     vcl::TOpenDialog* OpenDialog1;
     vcl::TColorDialog* ColorDialog1;
-    void SpeedButton15Click(vcl::TObject* Sender); // insert
-    void SpeedButton25Click(vcl::TObject* Sender); // remove
-    void SpeedButton26Click(vcl::TObject* Sender); // layer to identify
-    void SpeedButton27Click(vcl::TObject* Sender); // layer legend
-
-    // ---- Find by name and the selected items (shell/src/ToolbarSelection.cpp) --
-    void SpeedButton4Click(vcl::TObject* Sender);
-    void SpeedButton6Click(vcl::TObject* Sender);
-    void SpeedButton14Click(vcl::TObject* Sender);
-    void SpeedButton7Click(vcl::TObject* Sender);
-
-    // ---- The selection commands (shell/src/SelectionCommands.cpp) ---------------
-    void Seleopelonome1Click(vcl::TObject* Sender);
-    void Seleopelomapa2Click(vcl::TObject* Sender);
-    void SpeedButton38Click(vcl::TObject* Sender);
-    void SpeedButton36Click(vcl::TObject* Sender); // read a selection file back
-    void SpeedButton39Click(vcl::TObject* Sender); // read it back and mark its items
-    void Limpaseleo1Click(vcl::TObject* Sender);
-    void Distrito1Click(vcl::TObject* Sender);
-    void SpeedButton12Click(vcl::TObject* Sender); // the selection table shown
-    void Mostratabeladosmunicpiosselecionados1Click(vcl::TObject* Sender);
-    // The group entries, one per level of the group window.
-    void TodosMesorregiesdedeterminadasUnidadesdaFederao2Click(vcl::TObject* Sender);
-    void TodosMicrorregiesdedeterminadasUnidadesdaFederao1Click(vcl::TObject* Sender);
-    void TodosMunicpiosdedeterminadasUnidadesdaFederao1Click(vcl::TObject* Sender);
-    void TodosMicrorregiesdedeterminadasMesorrgies1Click(vcl::TObject* Sender);
-    void TodosMunicpiosdedeterminadasMesorrgies1Click(vcl::TObject* Sender);
-    void TodosMunicpiosdedeterminadasMesorrgies2Click(vcl::TObject* Sender);
-    void TodosMunicpiosdaRMcomentornosagregadoseRIDE1Click(vcl::TObject* Sender);
-    // The group entry of `level`: refused layers change nothing.
-    void OpenGroupEntry(int level, vcl::TObject* Sender);
-    // The no-match reset of a read-back: lists and counts emptied, the
-    // selection tools off, the message.
-    void ResetUnmatchedSelection();
+    // The pop-up of the multiple selections and its level-group entry, made
+    // by the selection commands (selection/ToolbarSelection.h).
+    vcl::TPopupMenu* PopupMenu4 = nullptr;
+    vcl::TMenuItem* TodosMesorregiesdedeterminadasUnidadesdaFederao1 = nullptr;
 
     // ---- Place-name labels (shell/src/Unit34.cpp) ------------------------------
     void SpeedButton11Click(vcl::TObject* Sender);
@@ -246,15 +214,6 @@ public:
 
 private:
     void BuildSectorMenu();
-    // PopupMenu4 of SpeedButton6 and its items.
-    void BuildSelectionMenu();
-    // The selection commands bound to their popup items.
-    void BindSelectionMenu();
-    // A selection file's codes, read into the scratch sheet; false after
-    // the message when it cannot be read.
-    bool readSelectionFile(const QString& file, QStringList& codes);
-    // The read-back's codes written into both lists, code in both columns.
-    void listSelectionCodes(const QStringList& codes);
     // Reads a text file's lines, cut to their first `width` characters, into
     // `list`; false when it cannot be opened.
     bool readColumns(const QString& file, vcl::TListBox* list, int first, int width);

@@ -1,13 +1,15 @@
 // Inserted layers: insertion with its symbols, naming, removal, the layer to
 // identify and the layer legend.
+#include "layers/InsertedLayers.h"
+
 #include "common/FormSupport.h"
 #include "common/MapViewState.h"
 #include "common/SharedState.h"
-#include "shell/LayerSymbols.h"
+#include "layers/LayerSymbols.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/ToolbarTools.h"
-#include "shell/Unit27.h"
+#include "layers/Unit27.h"
 #include "shell/Unit28.h"
 #include "shell/Unit32.h"
 #include "shell/Unit33.h"
@@ -43,23 +45,23 @@ QString identifyEntry(const QString& path)
 
 } // namespace
 
-void TForm1::SpeedButton15Click(vcl::TObject*)
+void SpeedButton15Click(TForm1& form, vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("camada"))) return;
     ProfileWindowSweep();
     closeLayerLegend();
-    FullExtentBtn->SetDown(true);
-    IdentifyBtn->SetDown(false);
+    form.FullExtentBtn->SetDown(true);
+    form.IdentifyBtn->SetDown(false);
     Form7->MapLT1->SetMousePointer(vcl::crDefault);
 
-    OpenDialog1->FileName = QStringLiteral("*.shp");
-    OpenDialog1->Filter = QStringLiteral("All files(*.shp)|*.shp");
-    if (!OpenDialog1->Execute()) {
+    form.OpenDialog1->FileName = QStringLiteral("*.shp");
+    form.OpenDialog1->Filter = QStringLiteral("All files(*.shp)|*.shp");
+    if (!form.OpenDialog1->Execute()) {
         ChangeFolder(DataDir);
         return;
     }
-    if (!ColorDialog1->Execute()) return;
-    const QString path = OpenDialog1->FileName;
+    if (!form.ColorDialog1->Execute()) return;
+    const QString path = form.OpenDialog1->FileName;
     if (Form28->ListBox1->Items()->IndexOf(path) >= 0) {
         vcl::ShowMessage(QStringLiteral("Camada já existente"));
         return;
@@ -88,7 +90,7 @@ void TForm1::SpeedButton15Click(vcl::TObject*)
     IdentifyLayerChosen = 0;
 
     const InsertedLayerLook look =
-        InsertedLayerLookFor(layer->Symbol, layer->ShapeType(), file, ColorDialog1->Color);
+        InsertedLayerLookFor(layer->Symbol, layer->ShapeType(), file, form.ColorDialog1->Color);
     layer->Symbol = look.symbol;
     layer->labelfield = look.labelField;
     if (!look.labelFont.isEmpty()) layer->labelFont.Name = look.labelFont;
@@ -97,17 +99,17 @@ void TForm1::SpeedButton15Click(vcl::TObject*)
     Form7->MapLT1->Layers.Add(layer);
     RebuildMapOrder();
     toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(true);
-    Legendadascamadas1->SetEnabled(true);
+    form.Legendadascamadas1->SetEnabled(true);
 
     Form27->ShowModal();
     if (Form27->Edit1->Text().isEmpty()) {
         vcl::ShowMessage(QStringLiteral("Nomeie a camada"));
         Form27->ShowModal();
-        if (CanFocus()) SetFocus();
+        if (form.CanFocus()) form.SetFocus();
     }
 }
 
-void TForm1::SpeedButton25Click(vcl::TObject*)
+void SpeedButton25Click(TForm1&, vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("camexc"))) return;
     ProfileWindowSweep();
@@ -120,18 +122,18 @@ void TForm1::SpeedButton25Click(vcl::TObject*)
     Form28->Show();
 }
 
-void TForm1::SpeedButton26Click(vcl::TObject*)
+void SpeedButton26Click(TForm1& form, vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("camide"))) return;
     ProfileWindowSweep();
     closeLayerLegend();
     Form7->MapLT1->SetMousePointer(vcl::crDefault);
-    FullExtentBtn->SetDown(true);
-    IdentifyBtn->SetDown(false);
+    form.FullExtentBtn->SetDown(true);
+    form.IdentifyBtn->SetDown(false);
     Form32->Show();
 }
 
-void TForm1::SpeedButton27Click(vcl::TObject*)
+void SpeedButton27Click(TForm1&, vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("legcam"))) return;
     ProfileWindowSweep();

@@ -1,4 +1,4 @@
-#include "shell/LayerSymbols.h"
+#include "layers/LayerSymbols.h"
 
 #include <maplt/layer.h>
 

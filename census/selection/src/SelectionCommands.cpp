@@ -2,6 +2,8 @@
 // the map, the group entries, reading a selection file back (with or
 // without marking its items), clearing the selection, the code-key entry
 // and the selection table shown.
+#include "selection/SelectionCommands.h"
+
 #include "common/Commands.h"
 #include "common/FormSupport.h"
 #include "common/GroupSelection.h"
@@ -16,6 +18,7 @@
 #include "shell/Unit47.h"
 #include "shell/Unit7.h"
 #include "shell/Unit9.h"
+#include "selection/ToolbarSelection.h"
 
 #include <f1book/files.h>
 #include <f1book/tf1book.h>
@@ -82,85 +85,9 @@ void showMapSelection()
     SetMapCursors(vcl::crCross);
 }
 
-} // namespace
-
-void TForm1::BindSelectionMenu()
-{
-    struct Binding {
-        const char* item;
-        void (TForm1::*click)(vcl::TObject*);
-    };
-    const Binding bindings[] = {
-        {"Seleopelonome1", &TForm1::Seleopelonome1Click},
-        {"Seleopelomapa1", &TForm1::Seleopelomapa2Click},
-        {"TodosMesorregies1", &TForm1::TodosMesorregiesdedeterminadasUnidadesdaFederao2Click},
-        {"TodosMicrorregies1", &TForm1::TodosMicrorregiesdedeterminadasUnidadesdaFederao1Click},
-        {"TodosMunicpios1", &TForm1::TodosMunicpiosdedeterminadasUnidadesdaFederao1Click},
-        {"TodosMicrorregies2", &TForm1::TodosMicrorregiesdedeterminadasMesorrgies1Click},
-        {"TodosMunicpios2", &TForm1::TodosMunicpiosdedeterminadasMesorrgies1Click},
-        {"TodosMunicpios3", &TForm1::TodosMunicpiosdedeterminadasMesorrgies2Click},
-        {"TodosMunicpios4", &TForm1::TodosMunicpiosdaRMcomentornosagregadoseRIDE1Click},
-        {"Gerandoplanilha1", &TForm1::SpeedButton36Click},
-        {"Gerandoplanilhaeinserindo1", &TForm1::SpeedButton39Click},
-        {"Limpaseleodeunidadesgeogrficas1", &TForm1::Limpaseleo1Click},
-        {"Distrito1", &TForm1::Distrito1Click},
-    };
-    for (const Binding& b : bindings) {
-        auto* item = dynamic_cast<vcl::TMenuItem*>(FindComponent(QString::fromLatin1(b.item)));
-        if (!item) continue;
-        const auto click = b.click;
-        item->OnClick = [this, click](vcl::TObject* s) { (this->*click)(s); };
-    }
-    for (const auto& [button, click] :
-         {std::pair{ToolbarButton::ItemsSheet, &TForm1::SpeedButton12Click},
-          std::pair{ToolbarButton::MapSelection, &TForm1::SpeedButton38Click}}) {
-        const auto handler = click;
-        SpeedButtons[button]->OnClick = [this, handler](vcl::TObject* s) { (this->*handler)(s); };
-    }
-    for (const char* name : {"SpeedButton36", "SpeedButton39"}) {
-        auto* b = dynamic_cast<vcl::TSpeedButton*>(FindComponent(QString::fromLatin1(name)));
-        if (!b) continue;
-        const bool withLayer = QLatin1String(name) == QLatin1String("SpeedButton39");
-        b->OnClick = [this, withLayer](vcl::TObject* s) {
-            withLayer ? SpeedButton39Click(s) : SpeedButton36Click(s);
-        };
-    }
-}
-
-void TForm1::Seleopelonome1Click(vcl::TObject*)
-{
-    Commands().clearGroupChoice();
-    hideIfShown(Form47);
-    const SelectionSheetParts sheet = Commands().selectionSheet();
-    if (BaseDbfName != NameListSource) {
-        Form9->LoadNameList();
-        Commands().loadSelectionNames();
-        emptyList(sheet.painted);
-        emptyList(Form47->StringGrid7);
-        SelectedUnitCount = 0;
-        SelectionRowCount = 0;
-        NameListSource = BaseDbfName;
-    }
-    sheet.form->Show();
-}
-
-void TForm1::Seleopelomapa2Click(vcl::TObject*)
-{
-    toolbarButton(ToolbarButton::MapSelection)->SetDown(true);
-    Commands().clearGroupChoice();
-    const SelectionSheetParts sheet = Commands().selectionSheet();
-    hideIfShown(sheet.form);
-    if (!startMapSelection()) return;
-    emptyList(sheet.painted);
-    showMapSelection();
-}
-
-void TForm1::SpeedButton38Click(vcl::TObject*)
-{
-    if (startMapSelection()) showMapSelection();
-}
-
-bool TForm1::readSelectionFile(const QString& file, QStringList& codes)
+// A selection file's codes, read into the scratch sheet; false after the
+// message when it cannot be read.
+bool readSelectionFile(const QString& file, QStringList& codes)
 {
     const SelectionSheetParts sheet = Commands().selectionSheet();
     sheet.sheet->SetShowVScrollBar(1);
@@ -180,7 +107,8 @@ bool TForm1::readSelectionFile(const QString& file, QStringList& codes)
     return true;
 }
 
-void TForm1::listSelectionCodes(const QStringList& codes)
+// The read-back's codes written into both lists, code in both columns.
+void listSelectionCodes(const QStringList& codes)
 {
     const SelectionSheetParts sheet = Commands().selectionSheet();
     // Rows of an earlier selection after the codes are emptied.
@@ -195,7 +123,9 @@ void TForm1::listSelectionCodes(const QStringList& codes)
         }
 }
 
-void TForm1::ResetUnmatchedSelection()
+// The no-match reset of a read-back: lists and counts emptied, the
+// selection tools off, the message.
+void resetUnmatchedSelection()
 {
     vcl::Screen->SetCursor(vcl::crDefault);
     const SelectionSheetParts sheet = Commands().selectionSheet();
@@ -215,7 +145,54 @@ void TForm1::ResetUnmatchedSelection()
     vcl::ShowMessage(QStringLiteral("Arquivo não corresponde a malha digital visualizada"));
 }
 
-void TForm1::SpeedButton36Click(vcl::TObject* Sender)
+// The group entry of `level`: refused levels change nothing.
+void openGroupEntry(TForm1& form, int level, vcl::TObject* Sender)
+{
+    if (const std::optional<QString> refusal = GroupEntryRefusal(level, GeoFileName)) {
+        vcl::ShowMessage(*refusal);
+        return;
+    }
+    Limpaseleo1Click(form, Sender);
+    SpeedButton14Click(form, Sender);
+    Commands().openGroupLevel(level);
+}
+
+} // namespace
+
+void Seleopelonome1Click(TForm1&, vcl::TObject*)
+{
+    Commands().clearGroupChoice();
+    hideIfShown(Form47);
+    const SelectionSheetParts sheet = Commands().selectionSheet();
+    if (BaseDbfName != NameListSource) {
+        Form9->LoadNameList();
+        Commands().loadSelectionNames();
+        emptyList(sheet.painted);
+        emptyList(Form47->StringGrid7);
+        SelectedUnitCount = 0;
+        SelectionRowCount = 0;
+        NameListSource = BaseDbfName;
+    }
+    sheet.form->Show();
+}
+
+void Seleopelomapa2Click(TForm1&, vcl::TObject*)
+{
+    toolbarButton(ToolbarButton::MapSelection)->SetDown(true);
+    Commands().clearGroupChoice();
+    const SelectionSheetParts sheet = Commands().selectionSheet();
+    hideIfShown(sheet.form);
+    if (!startMapSelection()) return;
+    emptyList(sheet.painted);
+    showMapSelection();
+}
+
+void SpeedButton38Click(TForm1&, vcl::TObject*)
+{
+    if (startMapSelection()) showMapSelection();
+}
+
+void SpeedButton36Click(TForm1&, vcl::TObject* Sender)
 {
     if (MapPainted != 1) {
         vcl::ShowMessage(QStringLiteral("Opção disponível somente com cartograma pintado"));
@@ -236,14 +213,14 @@ void TForm1::SpeedButton36Click(vcl::TObject* Sender)
     GroupRowCount = k;
     SavedSelectionCount = k;
     if (k == 0) {
-        ResetUnmatchedSelection();
+        resetUnmatchedSelection();
         return;
     }
     Commands().selectionTable(Sender);
     vcl::Screen->SetCursor(vcl::crDefault);
 }
 
-void TForm1::SpeedButton39Click(vcl::TObject* Sender)
+void SpeedButton39Click(TForm1& form, vcl::TObject* Sender)
 {
     if (MapPainted != 1) {
         vcl::ShowMessage(QStringLiteral("Opção disponível somente com cartograma pintado"));
@@ -257,7 +234,7 @@ void TForm1::SpeedButton39Click(vcl::TObject* Sender)
         return;
     QString file;
     if (!chooseSelectionFile(file)) return;
-    Limpaseleo1Click(Sender);
+    Limpaseleo1Click(form, Sender);
     hideIfShown(Form47);
     QStringList codes;
     if (!readSelectionFile(file, codes)) return;
@@ -268,13 +245,13 @@ void TForm1::SpeedButton39Click(vcl::TObject* Sender)
     win::SetCurrentDir(DataDir);
     MapDrawState = 3;
     if (k == 0) {
-        ResetUnmatchedSelection();
+        resetUnmatchedSelection();
         return;
     }
     Commands().paintSelection(Sender);
 }
 
-void TForm1::Limpaseleo1Click(vcl::TObject* Sender)
+void Limpaseleo1Click(TForm1&, vcl::TObject* Sender)
 {
     Commands().clearGroupChoice();
     const SelectionSheetParts sheet = Commands().selectionSheet();
@@ -309,13 +286,13 @@ void TForm1::Limpaseleo1Click(vcl::TObject* Sender)
     CategoryMapPainted = 0;
 }
 
-void TForm1::Distrito1Click(vcl::TObject*)
+void Distrito1Click(TForm1&, vcl::TObject*)
 {
     SelectionKeyLength = 11;
     Commands().showKeyWindow();
 }
 
-void TForm1::SpeedButton12Click(vcl::TObject*)
+void SpeedButton12Click(TForm1&, vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("tabsel"))) return;
     if (Form10->Visible()) Form10->Close();
@@ -326,25 +303,14 @@ void TForm1::SpeedButton12Click(vcl::TObject*)
         Form13->Show();
 }
 
-void TForm1::Mostratabeladosmunicpiosselecionados1Click(vcl::TObject*) { Form13->Show(); }
+void Mostratabeladosmunicpiosselecionados1Click(TForm1&, vcl::TObject*) { Form13->Show(); }
 
-void TForm1::OpenGroupEntry(int level, vcl::TObject* Sender)
-{
-    if (const std::optional<QString> refusal = GroupEntryRefusal(level, GeoFileName)) {
-        vcl::ShowMessage(*refusal);
-        return;
-    }
-    Limpaseleo1Click(Sender);
-    SpeedButton14Click(Sender);
-    Commands().openGroupLevel(level);
-}
-
-void TForm1::TodosMesorregiesdedeterminadasUnidadesdaFederao2Click(vcl::TObject* s) { OpenGroupEntry(0, s); }
-void TForm1::TodosMicrorregiesdedeterminadasUnidadesdaFederao1Click(vcl::TObject* s) { OpenGroupEntry(1, s); }
-void TForm1::TodosMunicpiosdedeterminadasUnidadesdaFederao1Click(vcl::TObject* s) { OpenGroupEntry(2, s); }
-void TForm1::TodosMicrorregiesdedeterminadasMesorrgies1Click(vcl::TObject* s) { OpenGroupEntry(3, s); }
-void TForm1::TodosMunicpiosdedeterminadasMesorrgies1Click(vcl::TObject* s) { OpenGroupEntry(4, s); }
-void TForm1::TodosMunicpiosdedeterminadasMesorrgies2Click(vcl::TObject* s) { OpenGroupEntry(5, s); }
-void TForm1::TodosMunicpiosdaRMcomentornosagregadoseRIDE1Click(vcl::TObject* s) { OpenGroupEntry(6, s); }
+void TodosMesorregiesdedeterminadasUnidadesdaFederao2Click(TForm1& form, vcl::TObject* s) { openGroupEntry(form, 0, s); }
+void TodosMicrorregiesdedeterminadasUnidadesdaFederao1Click(TForm1& form, vcl::TObject* s) { openGroupEntry(form, 1, s); }
+void TodosMunicpiosdedeterminadasUnidadesdaFederao1Click(TForm1& form, vcl::TObject* s) { openGroupEntry(form, 2, s); }
+void TodosMicrorregiesdedeterminadasMesorrgies1Click(TForm1& form, vcl::TObject* s) { openGroupEntry(form, 3, s); }
+void TodosMunicpiosdedeterminadasMesorrgies1Click(TForm1& form, vcl::TObject* s) { openGroupEntry(form, 4, s); }
+void TodosMunicpiosdedeterminadasMesorrgies2Click(TForm1& form, vcl::TObject* s) { openGroupEntry(form, 5, s); }
+void TodosMunicpiosdaRMcomentornosagregadoseRIDE1Click(TForm1& form, vcl::TObject* s) { openGroupEntry(form, 6, s); }
 
 } // namespace census

@@ -1,6 +1,6 @@
-#include "shell/Unit48.h"
+#include "selection/Unit48.h"
 
-#include "shell/Unit27.h"
+#include "layers/Unit27.h"
 #include "shell/Unit7.h"
 
 namespace census {

@@ -1,4 +1,4 @@
-#include "shell/Unit27.h"
+#include "layers/Unit27.h"
 
 #include "common/FormSupport.h"
 #include "common/MapViewState.h"

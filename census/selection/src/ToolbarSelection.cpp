@@ -1,6 +1,8 @@
 // Find an item by name and the selected items: the toolbar's entries
 // ("Seleciona Unidade Geográfico", the multiple selections, the level-group
 // selection) and the painting of the selected units on the map.
+#include "selection/ToolbarSelection.h"
+
 #include "common/Commands.h"
 #include "common/FormSupport.h"
 #include "common/SharedState.h"
@@ -13,6 +15,7 @@
 #include "shell/Unit47.h"
 #include "shell/Unit7.h"
 #include "shell/Unit9.h"
+#include "selection/SelectionCommands.h"
 
 #include <f1book/tf1book.h>
 #include <vcl/dialogs.h>
@@ -35,53 +38,58 @@ maplt::Recordset findCode(const std::shared_ptr<maplt::MapLayer>& layer, const Q
 
 } // namespace
 
-void TForm1::BuildSelectionMenu()
+void BuildSelectionMenu(TForm1& form)
 {
-    PopupMenu4 = new vcl::TPopupMenu(this);
-    PopupMenu4->Name = QStringLiteral("PopupMenu4");
+    if (form.PopupMenu4) return;
+    form.PopupMenu4 = new vcl::TPopupMenu(&form);
+    form.PopupMenu4->Name = QStringLiteral("PopupMenu4");
     struct Entry {
         int depth;
         const char* name;
         const char* caption;
         bool hidden;
+        void (*click)(TForm1&, vcl::TObject*);
     };
     // clang-format off
     const Entry entries[] = {
-        {0, "Seleodetensgeogrficosisolados1", "Seleção de unidades geográficas isoladas", false},
-        {1, "Seleopelonome1", "Seleção pelo nome ", false},
-        {1, "Seleopelomapa1", "Seleção pelo mapa", false},
-        {0, "TodosMesorregiesdedeterminadasUnidadesdaFederao1", "Seleção de unidades geográficas por um nível geográfico", false},
-        {1, "TodosMesorregies1", "Todos Mesorregiões de determinadas Unidades da Federação", false},
-        {1, "TodosMicrorregies1", "Todos Microrregiões de determinadas Unidades da Federação", false},
-        {1, "TodosMunicpios1", "Todos Municípios de determinadas Unidades da Federação", false},
-        {1, "TodosMicrorregies2", "Todos Microrregiões de determinadas Mesorregiões", false},
-        {1, "TodosMunicpios2", "Todos Municípios de determinadas Mesorregiões", false},
-        {1, "TodosMunicpios3", "Todos Municípios de determinadas Microrregiões", false},
-        {1, "TodosMunicpios4", "Todos Municípios de determinadas Regiões Metropolitanas", false},
-        {1, "TodosMunicpios5", "Todos Municípios da RM com entornos separados e RIDE", true},
-        {0, "Recuperaarquivodeunidadesgeogrficas1", "Recupera arquivo de unidades geográficas ", false},
-        {1, "Gerandoplanilha1", "Gerando planilha ", false},
-        {1, "Gerandoplanilhaeinserindo1", "Gerando planilha e inserindo sua camada", false},
-        {0, "Limpaseleodeunidadesgeogrficas1", "Limpa seleção de unidades geográficas ", false},
-        {0, "Seleoporsubtensgeogrficos1", "Seleçao por sub-ítens geográficos", true},
-        {1, "Distrito1", "Distrito", false},
-        {1, "Subdistrito1", "Subdistrito", false},
+        {0, "Seleodetensgeogrficosisolados1", "Seleção de unidades geográficas isoladas", false, nullptr},
+        {1, "Seleopelonome1", "Seleção pelo nome ", false, Seleopelonome1Click},
+        {1, "Seleopelomapa1", "Seleção pelo mapa", false, Seleopelomapa2Click},
+        {0, "TodosMesorregiesdedeterminadasUnidadesdaFederao1", "Seleção de unidades geográficas por um nível geográfico", false, nullptr},
+        {1, "TodosMesorregies1", "Todos Mesorregiões de determinadas Unidades da Federação", false, TodosMesorregiesdedeterminadasUnidadesdaFederao2Click},
+        {1, "TodosMicrorregies1", "Todos Microrregiões de determinadas Unidades da Federação", false, TodosMicrorregiesdedeterminadasUnidadesdaFederao1Click},
+        {1, "TodosMunicpios1", "Todos Municípios de determinadas Unidades da Federação", false, TodosMunicpiosdedeterminadasUnidadesdaFederao1Click},
+        {1, "TodosMicrorregies2", "Todos Microrregiões de determinadas Mesorregiões", false, TodosMicrorregiesdedeterminadasMesorrgies1Click},
+        {1, "TodosMunicpios2", "Todos Municípios de determinadas Mesorregiões", false, TodosMunicpiosdedeterminadasMesorrgies1Click},
+        {1, "TodosMunicpios3", "Todos Municípios de determinadas Microrregiões", false, TodosMunicpiosdedeterminadasMesorrgies2Click},
+        {1, "TodosMunicpios4", "Todos Municípios de determinadas Regiões Metropolitanas", false, TodosMunicpiosdaRMcomentornosagregadoseRIDE1Click},
+        {1, "TodosMunicpios5", "Todos Municípios da RM com entornos separados e RIDE", true, nullptr},
+        {0, "Recuperaarquivodeunidadesgeogrficas1", "Recupera arquivo de unidades geográficas ", false, nullptr},
+        {1, "Gerandoplanilha1", "Gerando planilha ", false, SpeedButton36Click},
+        {1, "Gerandoplanilhaeinserindo1", "Gerando planilha e inserindo sua camada", false, SpeedButton39Click},
+        {0, "Limpaseleodeunidadesgeogrficas1", "Limpa seleção de unidades geográficas ", false, Limpaseleo1Click},
+        {0, "Seleoporsubtensgeogrficos1", "Seleçao por sub-ítens geográficos", true, nullptr},
+        {1, "Distrito1", "Distrito", false, Distrito1Click},
+        {1, "Subdistrito1", "Subdistrito", false, nullptr},
     };
     // clang-format on
-    vcl::TMenuItem* parents[2] = {PopupMenu4->Items(), nullptr};
+    vcl::TMenuItem* parents[2] = {form.PopupMenu4->Items(), nullptr};
     for (const Entry& e : entries) {
-        auto* i = new vcl::TMenuItem(this);
+        auto* i = new vcl::TMenuItem(&form);
         i->Name = QString::fromLatin1(e.name);
         i->SetCaption(QString::fromUtf8(e.caption));
         i->SetVisible(!e.hidden);
         parents[e.depth]->Add(i);
         if (e.depth == 0) parents[1] = i;
+        if (e.click) i->OnClick = [&form, click = e.click](vcl::TObject* s) { click(form, s); };
     }
-    TodosMesorregiesdedeterminadasUnidadesdaFederao1 = static_cast<vcl::TMenuItem*>(
-        FindComponent(QStringLiteral("TodosMesorregiesdedeterminadasUnidadesdaFederao1")));
+    // The level-group entries wait for a painted map.
+    form.TodosMesorregiesdedeterminadasUnidadesdaFederao1 = static_cast<vcl::TMenuItem*>(
+        form.FindComponent(QStringLiteral("TodosMesorregiesdedeterminadasUnidadesdaFederao1")));
+    form.TodosMesorregiesdedeterminadasUnidadesdaFederao1->SetEnabled(false);
 }
 
-void TForm1::SpeedButton4Click(vcl::TObject* Sender)
+void SpeedButton4Click(TForm1&, vcl::TObject* Sender)
 {
     if (ContextHelp(QStringLiteral("municipio"))) return;
     // Pending selections are painted first.
@@ -117,7 +125,7 @@ void TForm1::SpeedButton4Click(vcl::TObject* Sender)
     vcl::Screen->SetCursor(vcl::crDefault);
 }
 
-void TForm1::SpeedButton6Click(vcl::TObject*)
+void SpeedButton6Click(TForm1& form, vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("selgeo"))) return;
     Form7->MapLT1->SetMousePointer(vcl::crDefault);
@@ -128,10 +136,10 @@ void TForm1::SpeedButton6Click(vcl::TObject*)
     if (RefusedForLevel()) return;
     Commands().clearGroupChoice();
     const vcl::TSpeedButton* b = toolbarButton(ToolbarButton::ManySelections);
-    PopupMenu4->Popup(b->Left() + 4, b->Top() + 3 * b->Height() - 1);
+    form.PopupMenu4->Popup(b->Left() + 4, b->Top() + 3 * b->Height() - 1);
 }
 
-void TForm1::SpeedButton14Click(vcl::TObject*)
+void SpeedButton14Click(TForm1&, vcl::TObject*)
 {
     if (ContextHelpMode == 1) {
         vcl::Screen->SetCursor(vcl::crDefault);
@@ -144,7 +152,7 @@ void TForm1::SpeedButton14Click(vcl::TObject*)
     Commands().showGroupWindow();
 }
 
-void TForm1::SpeedButton7Click(vcl::TObject*)
+void SpeedButton7Click(TForm1& form, vcl::TObject*)
 {
     if (SelectionTotalsDone == 1) SelectionRowCount = 0;
     SelectedUnitCount = SelectionRowCount;
@@ -160,7 +168,7 @@ void TForm1::SpeedButton7Click(vcl::TObject*)
         SelectionActive = 1;
         const maplt::Recordset found = findCode(layer, code);
         sheet.searches->Items()->Add(QStringLiteral("ID_ = '") + code + QStringLiteral("'"));
-        Edit1->SetText(QString());
+        form.Edit1->SetText(QString());
         if (!found.IsEmpty()) FoundFeatures.push_back(found.Item(0));
     }
     if (!FoundFeatures.empty()) {
@@ -185,7 +193,7 @@ void TForm1::SpeedButton7Click(vcl::TObject*)
     MapDrawState = 4;
     SelectionTotalsDone = 1;
     toolbarButton(ToolbarButton::ItemsSheet)->SetEnabled(false);
-    Mostratabeladosmunicpiosselecionados1->SetEnabled(false);
+    form.Mostratabeladosmunicpiosselecionados1->SetEnabled(false);
     SelectionPainted = 0;
     Form7->Panel15->SetVisible(false);
     Form7->MapLT1->SetExtent(Form7->MapLT1->FullExtent());
