@@ -272,7 +272,7 @@ TEST_F(CompiledSkin, ReplaysInsideTheActorAsTheSkinIsWalked)
 
 TEST_F(CompiledSkin, PalettesThatDoNotServeDrawTheChildren)
 {
-    ReportCounter quiet;
+    ReportRecorder quiet;
     auto walked = skinGraph<zuGroup>();
     auto compiled = skinGraph<zuCompiledGraph>();
     // Outside an actor: no palettes, the selects draw nothing.

@@ -2,7 +2,9 @@
 
 #include <zucore/zuReport.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace sgtest {
 namespace {
@@ -178,13 +180,6 @@ TEST(AnimationInfo, TokensStayInByteOrderOncePerName)
     EXPECT_STREQ(dir->getExternalEntry(0)->getObjectName(), "b");
 }
 
-int gWarnings = 0;
-int countWarnings(int type, const char*)
-{
-    if (type == Qel::Core::kReportWarning) ++gWarnings;
-    return 0;
-}
-
 TEST(AnimationInfo, PatchGivesTransformsTheirTokensSourcesAndReportsEachRemoval)
 {
     registerAnimationTestClasses();
@@ -200,14 +195,19 @@ TEST(AnimationInfo, PatchGivesTransformsTheirTokensSourcesAndReportsEachRemoval)
     root->appendChild(arm);
     arm->appendChild(leg);
     root->appendChild(plain);
-    const auto previous = Qel::Core::zuSetReportHandler(&countWarnings);
-    gWarnings = 0;
-    EXPECT_EQ(info->patchAnimation(root), Qel::Core::kSuccess);
-    Qel::Core::zuSetReportHandler(previous);
+    std::vector<ReportRecorder::Report> reports;
+    {
+        ReportRecorder recorder;
+        EXPECT_EQ(info->patchAnimation(root), Qel::Core::kSuccess);
+        reports = recorder.reports();
+    }
     EXPECT_EQ(arm->getTransformSource(), armSource.get());
     EXPECT_EQ(leg->getTransformSource(), nullptr);
     EXPECT_EQ(plain->getTransformSource(), nullptr);
-    EXPECT_EQ(gWarnings, 1);
+    const auto warnings = std::count_if(reports.begin(), reports.end(), [](const ReportRecorder::Report& r) {
+        return r.type == Qel::Core::kReportWarning;
+    });
+    EXPECT_EQ(warnings, 1);
     EXPECT_EQ(info->patchAnimation(nullptr), Qel::Core::kFailure);
 }
 

@@ -195,13 +195,6 @@ TEST_F(BumpFixture, EmbossColoursUseTheMaterialOfUntexturedGeometry)
 
 // ---- a geometry without tangent frames ------------------------------------------------------
 
-int gReports = 0;
-int countReport(int, const char*)
-{
-    ++gReports;
-    return 0;
-}
-
 TEST_F(BumpFixture, AGeometryWithoutTangentsIsSkippedAloneWithOneReport)
 {
     auto bare = flatQuad(false, "bare");
@@ -209,12 +202,12 @@ TEST_F(BumpFixture, AGeometryWithoutTangentsIsSkippedAloneWithOneReport)
     shader->appendChild(bare);
     shader->appendChild(quad);
     setLights({{{0, 0, 10}, 1, true}});
-    gReports = 0;
-    auto previous = Qel::Core::zuSetReportHandler(&countReport);
-    frame(shader);
-    frame(shader);
-    Qel::Core::zuSetReportHandler(previous);
-    EXPECT_EQ(gReports, 1);
+    {
+        ReportRecorder reports;
+        frame(shader);
+        frame(shader);
+        EXPECT_EQ(reports.count(), 1);
+    }
     EXPECT_EQ(shadedColor(0, 0), (std::array<int, 3>{0, 0, 0}));       // left as copied
     EXPECT_EQ(shadedColor(0, 1), (std::array<int, 3>{127, 127, 255})); // still shaded
 }

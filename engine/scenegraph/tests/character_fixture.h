@@ -1,25 +1,9 @@
-// Fixtures of the character tests: a report counter and a skeleton whose
-// updates are counted.
+// Fixtures of the character tests: a skeleton whose updates are counted.
 #pragma once
 
 #include "combiner_fixture.h"
 
-#include <zucore/zuReport.h>
-
 namespace sgtest {
-
-// Counts the reports made while it lives and keeps them off the output.
-struct ReportCounter {
-    static inline int count = 0;
-    Qel::Core::zuReportHandler previous;
-    ReportCounter() : previous(Qel::Core::zuSetReportHandler(&handle)) { count = 0; }
-    ~ReportCounter() { Qel::Core::zuSetReportHandler(previous); }
-    static int handle(int, const char*)
-    {
-        ++count;
-        return 0;
-    }
-};
 
 class zuCountingSkeleton : public zuSkeleton {
     ZU_DECLARE_CLASS(zuCountingSkeleton)

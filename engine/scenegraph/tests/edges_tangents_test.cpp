@@ -96,7 +96,7 @@ TEST(FeatureEdges, StripsAreWalkedAndLinesPushedAlongTheNormals)
 TEST(FeatureEdges, OtherPrimitiveTypesAndBadIndicesGiveNothing)
 {
     EXPECT_EQ(helper()->extractEdges(drawable(1, numbered(4), 2), 0, -1), nullptr);
-    CollectReports reports;
+    ReportRecorder reports;
     EXPECT_EQ(helper()->extractEdges(indexedTriangles(numbered(3), {0, 1, 3}), 0, -1), nullptr);
     EXPECT_EQ(reports.count(), 1);
 }
@@ -193,7 +193,7 @@ TEST(TangentFrames, AMissingTextureUnitOrBadIndexChangesNothing)
     helper()->generateTangentsAndBinormals(plane, 1);
     EXPECT_EQ(plane->getVertexFormat(), kPosUv);
     auto broken = indexedTriangles(numbered(3), {0, 1, 9}, false, kPosUv);
-    CollectReports reports;
+    ReportRecorder reports;
     helper()->generateTangentsAndBinormals(broken, 0);
     EXPECT_EQ(broken->getVertexFormat(), kPosUv);
     EXPECT_EQ(reports.count(), 1);

@@ -358,7 +358,7 @@ TEST(CharacterExtraction, TheDatabaseMakesSkeletonAnimationAndSkinFromOneGraph)
     EXPECT_EQ(legKeys->getComponentChannels() & (kT | kS), kS);
     EXPECT_EQ(a->bind(s), 6);
 
-    ReportCounter reports;
+    ReportRecorder reports;
     zuSmartPointer<zuSkin> skin;
     ASSERT_TRUE(db->extractSkinFromGraph(c.root, skin, "Body"));
     EXPECT_EQ(db->getSkin("Body"), skin.get());
@@ -385,7 +385,7 @@ TEST(CharacterExtraction, TheDatabaseMakesSkeletonAnimationAndSkinFromOneGraph)
     // Without joints no blend matrix is known: each stands as matrix 0, with one warning.
     ASSERT_EQ(body->getBlendMatrixIndexCount(), 4);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(body->getBlendMatrixIndex(i), 0);
-    EXPECT_EQ(reports.count, 1);
+    EXPECT_EQ(reports.count(), 1);
 }
 
 TEST(CharacterExtraction, AJointGraphGivesInverseBindMatricesAndBlendIndices)
@@ -408,7 +408,7 @@ TEST(CharacterExtraction, AJointGraphGivesInverseBindMatricesAndBlendIndices)
         EXPECT_EQ(s->getBoneInfo(i)->getBlendMatrixIndex(), blend[size_t(i)]) << kBoneNames[size_t(i)];
     for (int k = 0; k < 4; ++k) EXPECT_EQ(*s->getInverseJointMatrix(k), inverse[k]);
 
-    ReportCounter reports;
+    ReportRecorder reports;
     zuSmartPointer<zuSkin> skin;
     ASSERT_TRUE(db->extractSkinFromGraph(c.root, skin, "Body"));
     auto* body = zuBlendMatrixSelect::dynamicCast(c.root->getChild(1));
@@ -416,7 +416,7 @@ TEST(CharacterExtraction, AJointGraphGivesInverseBindMatricesAndBlendIndices)
     const std::vector<int> indices = {0, 1, 2, 0}; // hips, spine, head, then a matrix of no joint
     ASSERT_EQ(body->getBlendMatrixIndexCount(), 4);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(body->getBlendMatrixIndex(i), indices[size_t(i)]);
-    EXPECT_EQ(reports.count, 1);
+    EXPECT_EQ(reports.count(), 1);
     expectSelectsNameTheirBones(skin, s);
     EXPECT_EQ(body->getChild(0), c.uvScroll.get());
 }
@@ -428,7 +428,7 @@ TEST(SkinExtraction, BlendListsMapToTheJointsOfTheWalk)
     for (zuTransform* t :
          {c.hips.get(), c.spine.get(), c.head.get(), c.hat.get(), c.leg.get(), c.uvScroll.get()})
         r.t->getTransformList()->append(t);
-    ReportCounter reports;
+    ReportRecorder reports;
     auto skin = make<zuSkin>();
     ASSERT_TRUE(skin->extractFromCompileTraversal(r.t, c.root, "Body"));
     auto* body = zuBlendMatrixSelect::dynamicCast(c.root->getChild(1));
@@ -436,7 +436,7 @@ TEST(SkinExtraction, BlendListsMapToTheJointsOfTheWalk)
     const std::vector<int> expected = {0, 1, 2, 0}; // hips, spine, head, then a matrix of no joint
     ASSERT_EQ(body->getBlendMatrixIndexCount(), 4);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(body->getBlendMatrixIndex(i), expected[size_t(i)]);
-    EXPECT_EQ(reports.count, 1);
+    EXPECT_EQ(reports.count(), 1);
     // Joints and the rigid transform become selects numbered from 1; the texture transform stays.
     EXPECT_EQ(r.t->getTransformList()->getCount(), 0);
     EXPECT_EQ(body->getChild(0), c.uvScroll.get());

@@ -1,7 +1,6 @@
 // Procedural meshes and checks shared by the geometry-tool tests: plain and
 // indexed drawables, quads, cubes, grids, strips and fans, the triangles a
-// drawable draws (by corner positions, turned to a canonical start), and a
-// scope that collects warning reports.
+// drawable draws (by corner positions, turned to a canonical start).
 #pragma once
 
 #include "procedural_meshes.h"
@@ -172,29 +171,5 @@ inline std::vector<float> xsOf(const zuVertexArray* va)
     for (int i = 0; i < va->getVertexCount(); ++i) out.push_back(va->getPosition(i).x);
     return out;
 }
-
-// Collects the texts of the reports made while it lives.
-class CollectReports {
-public:
-    CollectReports()
-    {
-        texts().clear();
-        _old = Qel::Core::zuSetReportHandler([](int, const char* message) {
-            texts().push_back(message);
-            return 0;
-        });
-    }
-    ~CollectReports() { Qel::Core::zuSetReportHandler(_old); }
-    const std::vector<std::string>& all() const { return texts(); }
-    int count() const { return int(texts().size()); }
-
-private:
-    static std::vector<std::string>& texts()
-    {
-        static std::vector<std::string> t;
-        return t;
-    }
-    Qel::Core::zuReportHandler _old;
-};
 
 } // namespace sgtest

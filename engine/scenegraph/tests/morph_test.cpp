@@ -107,7 +107,7 @@ TEST(MorphBase, OutOfRangeVertexNumbersAreDroppedOnceWithTheirVectors)
     auto base = threeTargetBase();
     base->setPositionIndexArray(2, intList({5, 6, 40}));
     base->setPositionDisplacementVec(2, vectors({{0, 4, 0}, {9, 9, 9}, {8, 8, 8}}));
-    CollectReports reports;
+    ReportRecorder reports;
     EXPECT_FALSE(base->validateTargets());
     EXPECT_EQ(reports.count(), 1);
     EXPECT_EQ(numbersOf(base->getPositionIndexArray(2)), (std::vector<int>{5, zuMorphBase::kEndMarker}));
@@ -276,7 +276,7 @@ TEST(MorphedGeometry, TheBlendReadsTheMorphList)
     // An entry naming no target is left out with a report.
     geometry->setMorphListCount(1);
     geometry->setMorphListEntry(0, 1.0f, 5);
-    CollectReports reports;
+    ReportRecorder reports;
     ASSERT_TRUE(geometry->update());
     EXPECT_EQ(reports.count(), 1);
     EXPECT_EQ(geometry->getVertexArray()->getPosition(0), zuVec3f(0, 0, 0));
@@ -562,7 +562,7 @@ TEST(MorphFiles, VertexNumbersBeyondTheBaseAreDroppedOnRead)
     file->addObject(base);
     std::string bytes;
     ASSERT_EQ(file->writeToMemory(bytes), 1) << file->getLastError();
-    CollectReports reports;
+    ReportRecorder reports;
     auto in = make<zuZUBFile>();
     ASSERT_EQ(in->readFromMemory(bytes.data(), bytes.size()), 1) << in->getLastError();
     auto* back = zuMorphBase::dynamicCast(in->getRoot(0));

@@ -258,7 +258,7 @@ TEST(MrmBuilder, FlippingCollapseIsRefusedAndComesLast)
 
 TEST(MrmBuilder, RefusesMissingArraysBadIndicesAndTooManyVertices)
 {
-    CollectReports reports;
+    ReportRecorder reports;
     EXPECT_EQ(make<Core>()->generate(), Qel::Core::kFailure);
     EXPECT_EQ(reports.count(), 1);
 
@@ -561,7 +561,7 @@ TEST(MrmInstance, RefusesACoreWhoseArraysDisagree)
     auto core = generated(meshes::grid(3, 3), Core::PLACEMENT_MIDPOINT);
     const int last = core->getProxyArray()->getCount() - 1;
     core->getProxyArray()->set(last, uint16_t(last)); // a cut vertex naming itself
-    CollectReports reports;
+    ReportRecorder reports;
     auto instance = make<Instance>();
     instance->setMultiResolutionMeshCore(core);
     EXPECT_EQ(instance->getMultiResolutionMeshCore(), nullptr);

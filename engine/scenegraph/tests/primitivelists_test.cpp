@@ -76,7 +76,7 @@ TEST(VertexArrayHelperCopy, UnsuitableArgumentsChangeNothing)
         SCOPED_TRACE(c.name);
         zuVertexArray* before = c.destination->getVertexArray();
         const int count = c.destination->getPrimitiveCount();
-        CollectReports reports;
+        ReportRecorder reports;
         helper()->copyPrimitives(c.source, c.destination, c.list);
         EXPECT_EQ(c.destination->getVertexArray(), before);
         EXPECT_EQ(c.destination->getPrimitiveCount(), count);
@@ -107,7 +107,7 @@ TEST(VertexArrayHelperDelete, ListedTrianglesAndStripsAreDropped)
     EXPECT_EQ(lengthsOf(strips), (std::vector<int>{3, 4}));
     EXPECT_EQ(xs(strips), (std::vector<float>{0, 1, 2, 8, 9, 10, 11}));
 
-    CollectReports reports;
+    ReportRecorder reports;
     helper()->deleteStrips(strips, intList({1, 0}));
     EXPECT_EQ(strips->getPrimitiveCount(), 2);
     EXPECT_EQ(reports.count(), 1);

@@ -3,6 +3,9 @@
 
 #include <zusg/zuSg.h>
 
+#include <zutest/ReportRecorder.h>
+#include <zutest/make.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -14,14 +17,8 @@ namespace sgtest {
 using namespace Qel::Sg;
 using Qel::Core::zuAdopt;
 using Qel::Core::zuSmartPointer;
-
-template <class T> zuSmartPointer<T> make(const char* name = nullptr)
-{
-    zuSmartPointer<T> p = zuAdopt(T::_instantiate());
-    if constexpr (std::is_base_of_v<Qel::Core::zuNamedObject, T>)
-        if (name) p->setName(name);
-    return p;
-}
+using zutest::make;
+using zutest::ReportRecorder;
 
 // Builds a graph from text such as "r(a b(c d) e)": each word is a node
 // named by it, a word followed by parentheses is a group of `G` holding the

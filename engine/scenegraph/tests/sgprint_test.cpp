@@ -3,6 +3,8 @@
 #include "mesh_fixtures.h"
 #include "sequence_fixture.h"
 
+#include <zutest/captured.h>
+
 #include <cctype>
 
 namespace sgtest {
@@ -66,9 +68,7 @@ TEST(SgPrint, StartDepthAndPrimitiveWords)
                                "            -(zuGeometryAttr) @ 2 fans, 6 verts\n"
                                "            -(zuGeometryAttr) @ -, 6 verts\n");
     EXPECT_EQ(outlineOf(g, 3).substr(0, 17), "        |--->zuGe");
-    testing::internal::CaptureStdout();
-    zuSgPrint(g, 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("|--->zuGeometry\n     ", 0), 0u);
+    EXPECT_EQ(zutest::captured([&] { zuSgPrint(g, 1); }).rfind("|--->zuGeometry\n     ", 0), 0u);
 }
 
 } // namespace

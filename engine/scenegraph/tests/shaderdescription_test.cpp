@@ -6,8 +6,9 @@
 
 #include <zucore/ZezCore.h>
 
+#include <zutest/TempFolder.h>
+
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 namespace sgtest {
@@ -19,6 +20,7 @@ using Qel::Core::zuObjectStringMap;
 using Qel::Math::zuVec4f;
 using Qel::Utils::zuDataPumpInterface;
 using Qel::Utils::zuVec4fObject;
+using zutest::TempFolder;
 
 std::string text(const zuVec4f& v)
 {
@@ -53,26 +55,6 @@ public:
     using zuIniShaderFactory::loadTextFile;
 };
 ZU_CLASS(zuTestShaderFactory, zuIniShaderFactory, ZU_CONCRETE)
-
-// A folder of its own under the temporary folder, removed at the end.
-struct TempFolder {
-    fs::path path;
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "zusg-shaders-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    void write(const std::string& name, const std::string& text) const
-    {
-        fs::create_directories((path / name).parent_path());
-        std::ofstream(path / name) << text;
-    }
-};
 
 struct Descriptions : TraversalFixture {
     void SetUp() override
@@ -144,12 +126,12 @@ TEST_F(Descriptions, TheSettingWinsEvenWhenItsFolderIsMissing)
     TempFolder home;
     home.write("shaders/other.asd", "[Interface]\nsection = FromHome\n[FromHome]\nattrs = a\na.type = int\n");
     const std::string oldMorvane = ZezCore::getMorvanePath();
-    ZezCore::setMorvanePath(home.path.c_str());
-    useFolder((home.path / "missing").string());
+    ZezCore::setMorvanePath(home.path().c_str());
+    useFolder((home.path() / "missing").string());
     ZezCore::setMorvanePath(oldMorvane.c_str());
     ASSERT_NE(zuIniShaderManager::getShaderFolder(), nullptr);
     EXPECT_EQ(std::string(zuIniShaderManager::getShaderFolder()->getFolderName()),
-              (home.path / "missing").string());
+              (home.path() / "missing").string());
     EXPECT_EQ(factory("FromHome"), nullptr);
     EXPECT_EQ(zuIniShaderManager::getShaderFilePath("movie.asd"), "");
 }
@@ -168,7 +150,7 @@ TEST_F(Descriptions, TheShadersFolderIsFoundWithoutCaseAndListsOnlyAsdFiles)
     zuRegistry* r = ZezCore::getGlobalRegistry();
     r->removeKey(r->findSection("Shaders", true), "shaderFilePath");
     const std::string oldMorvane = ZezCore::getMorvanePath();
-    ZezCore::setMorvanePath(home.path.c_str());
+    ZezCore::setMorvanePath(home.path().c_str());
     zuIniShaderManager::refreshFactoryList();
     ZezCore::setMorvanePath(oldMorvane.c_str());
     ASSERT_NE(zuIniShaderManager::getShaderFolder(), nullptr);
@@ -182,9 +164,9 @@ TEST_F(Descriptions, TheShadersFolderIsFoundWithoutCaseAndListsOnlyAsdFiles)
     EXPECT_EQ(factory("NotListedBak"), nullptr);
     // Names are matched without case and opened by their real names.
     EXPECT_NE(zuIniShaderManager::getShaderFilePath("b.asd"), "");
-    EXPECT_EQ(zuIniShaderManager::findShaderPath(home.path.c_str()),
+    EXPECT_EQ(zuIniShaderManager::findShaderPath(home.path().c_str()),
               zuIniShaderManager::getShaderFolder()->getFullName());
-    EXPECT_EQ(zuIniShaderManager::findShaderPath((home.path / "ShAdErS").c_str()), "");
+    EXPECT_EQ(zuIniShaderManager::findShaderPath((home.path() / "ShAdErS").c_str()), "");
     EXPECT_EQ(zuIniShaderManager::findShaderPath(""), "");
 }
 
@@ -204,28 +186,23 @@ TEST_F(Descriptions, FileNamesStayInsideTheShaderFolder)
     EXPECT_EQ(zuIniShaderManager::getShaderFilePath("nothing.asd"), "");
 }
 
-std::vector<std::string> gReports;
-int keepReport(int, const char* message)
-{
-    gReports.emplace_back(message);
-    return 0;
-}
-
 TEST_F(Descriptions, AnAttributeWithoutTypeIsLeftOutWithAWarning)
 {
     TempFolder own;
     own.write("t.asd", "[Interface]\nsection = Typed\n[Typed]\nattrs = a, b\na.type = int\n");
-    useFolder(own.path.string());
-    gReports.clear();
-    Qel::Core::zuReportHandler previous = Qel::Core::zuSetReportHandler(&keepReport);
+    useFolder(own.path().string());
     auto f = make<zuIniShaderFactory>();
-    const bool loaded = f->setImplementationName("t.asd");
-    Qel::Core::zuSetReportHandler(previous);
+    std::vector<std::string> reports;
+    bool loaded;
+    {
+        ReportRecorder recorder;
+        loaded = f->setImplementationName("t.asd");
+        reports = recorder.texts();
+    }
     ASSERT_TRUE(loaded);
     EXPECT_STREQ(f->getName(), "Typed");
     ASSERT_EQ(f->getAttrNames()->getCount(), 1);
-    ASSERT_EQ(gReports.size(), 1u);
-    EXPECT_EQ(gReports[0], "attr \"b\" has no type.  Ignoring.");
+    EXPECT_EQ(reports, (std::vector<std::string>{"attr \"b\" has no type.  Ignoring."}));
     // appendAttr renames an entry of the same name.
     f->appendAttr("a", "float");
     ASSERT_EQ(f->getAttrNames()->getCount(), 1);
@@ -427,7 +404,7 @@ TEST_P(Failures, LeaveOneEmptyPassThatDrawsTheChildren)
     zuSmartPointer<zuIniShaderFactory> made;
     if (GetParam().extra) {
         own.write("broken.asd", brokenDescription(GetParam().extra));
-        useFolder(own.path.string());
+        useFolder(own.path().string());
         made = make<zuIniShaderFactory>();
         ASSERT_TRUE(made->setImplementationName("broken.asd"));
         f = made;
@@ -469,7 +446,7 @@ TEST_F(Interpretation, AProcessorOfAnUnknownOrForbiddenClassIsAPlainProcessor)
 {
     TempFolder own;
     own.write("p.asd", brokenDescription("processor = proc\n[p]\nattrs = m\n[proc]\ntype = zuGroup"));
-    useFolder(own.path.string());
+    useFolder(own.path().string());
     auto f = make<zuIniShaderFactory>();
     ASSERT_TRUE(f->setImplementationName("p.asd"));
     auto s = shaderOf(f, {geometry("a")});
@@ -529,7 +506,7 @@ TEST_F(Interpretation, APersistentCacheTravelsInTheFileAndIsCheckedAgain)
     const std::string bytes = writeShader(s);
     // Read where no shader folder holds the files: the cache serves them.
     TempFolder empty;
-    useFolder(empty.path.string());
+    useFolder(empty.path().string());
     zuSmartPointer<Qel::Core::zuZUBFile> in;
     auto read = readShader(bytes, in);
     ASSERT_NE(read, nullptr);

@@ -160,7 +160,7 @@ TEST(Skeleton, InsertingUnderBoneTwoOfAFiveChain)
 // Indices read from a file that leave the skeleton are repaired.
 TEST(Skeleton, FileIndicesOutsideTheSkeletonAreRepaired)
 {
-    ReportCounter quiet;
+    ReportRecorder quiet;
     auto s = chain(4);
     s->getBoneInfo(2)->setParentIndex(3);
     s->getBoneInfo(1)->setBlendMatrixIndex(zuSkeleton::kMaxBlendMatrixIndex + 1);
@@ -179,7 +179,7 @@ TEST(Skeleton, FileIndicesOutsideTheSkeletonAreRepaired)
 
 TEST(Skeleton, UpdateSkipsBonesWhoseIndicesLeaveTheArrays)
 {
-    ReportCounter quiet;
+    ReportRecorder quiet;
     auto s = chain(4);
     s->getBoneInfo(1)->setBlendMatrixIndex(1);
     s->getBoneInfo(2)->setBlendMatrixIndex(0); // no inverse joint left for it

@@ -111,12 +111,12 @@ TEST_F(SelectDrawing, BoneSelectDrawsWithItsBoneOverTheRoot)
 
 TEST_F(SelectDrawing, BoneSelectsThatCannotDrawHideTheirSubtree)
 {
-    ReportCounter reports;
+    ReportRecorder reports;
     auto outside = boneSelect(4, "outside");
     outside->appendChild(geometry("g"));
     EXPECT_EQ(framed(outside), std::string("default:zuClearAttr"));
     EXPECT_EQ(framed(outside), std::string("default:zuClearAttr"));
-    EXPECT_EQ(reports.count, 1);
+    EXPECT_EQ(reports.count(), 1);
     auto noPalette = boneSelect(1, "free");
     noPalette->appendChild(geometry("h"));
     EXPECT_EQ(framed(noPalette, false), std::string("default:zuClearAttr"));
@@ -124,7 +124,7 @@ TEST_F(SelectDrawing, BoneSelectsThatCannotDrawHideTheirSubtree)
 
 TEST_F(SelectDrawing, BlendSelectPicksItsPaletteOrDrawsNothing)
 {
-    ReportCounter reports;
+    ReportRecorder reports;
     auto select = make<zuBlendMatrixSelect>("skinned");
     select->setBlendMatrixIndexCount(2);
     select->setBlendMatrixIndex(0, 1);
@@ -151,12 +151,12 @@ TEST_F(SelectDrawing, BlendSelectPicksItsPaletteOrDrawsNothing)
     ASSERT_EQ(seen->getCount(), 2);
     EXPECT_EQ(seen->getEntry(0).getTranslation().x, 101.0f);
     EXPECT_EQ(seen->getEntry(1).getTranslation().x, 100.0f);
-    EXPECT_EQ(reports.count, 0);
+    EXPECT_EQ(reports.count(), 0);
 
     select->setBlendMatrixIndex(1, 2); // past the palette of 2
     EXPECT_EQ(framed(select), std::string("default:zuClearAttr"));
     EXPECT_EQ(framed(select, false), std::string("default:zuClearAttr"));
-    EXPECT_EQ(reports.count, 1);
+    EXPECT_EQ(reports.count(), 1);
 }
 
 TEST_F(SelectDrawing, JointWalkComputesBlendingMatricesUnderItsParent)

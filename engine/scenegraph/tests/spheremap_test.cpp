@@ -6,12 +6,11 @@
 
 #include <zusg/zuEnvironmentMapShader2.h>
 
-#include <zucore/zuReport.h>
+#include <zutest/TempFolder.h>
 
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <sstream>
 
 namespace sgtest {
@@ -52,19 +51,6 @@ std::array<uint8_t, 3> rgbAt(const zuImage* image, int x, int y)
     const uint8_t* p = image->getPixels() + 3 * (size_t(y) * size_t(image->getWidth()) + size_t(x));
     return {p[0], p[1], p[2]};
 }
-
-int gReports = 0;
-int countReport(int, const char*)
-{
-    ++gReports;
-    return 0;
-}
-
-struct ReportCounter {
-    Qel::Core::zuReportHandler previous;
-    ReportCounter() : previous(Qel::Core::zuSetReportHandler(&countReport)) { gReports = 0; }
-    ~ReportCounter() { Qel::Core::zuSetReportHandler(previous); }
-};
 
 struct SphereMap : ::testing::Test {
     void SetUp() override { zuZezRegisterForZUBFiles(); }
@@ -200,10 +186,10 @@ TEST_F(SphereMap, SmallUnequalOrMissingFacesGiveNoMapAndOneReport)
             cube->setCubeImage(
                 c.face,
                 c.size ? solid(fmt::ZU_GFX_TEXTURE_FORMAT_RGB_888_24, {1, 2, 3}, c.size, c.size) : nullptr);
-        ReportCounter reports;
+        ReportRecorder reports;
         EXPECT_FALSE(zuCreateSphereMap(cube));
         EXPECT_EQ(cube->getImage(0), nullptr);
-        EXPECT_EQ(gReports, c.size ? 1 : 0);
+        EXPECT_EQ(reports.count(), c.size ? 1 : 0);
     }
     // The generator itself refuses sizes below 2 x 2.
     std::vector<uint8_t> out(4, 9);
@@ -233,14 +219,12 @@ TEST_F(SphereMap, SavedMapIsReadBackByImageMagick)
 {
     auto cube = rgbCube();
     ASSERT_TRUE(zuCreateSphereMap(cube));
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zusg_spheremap_test";
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / "sphere.png").string();
+    const zutest::TempFolder dir("zusg_spheremap");
+    const std::string path = dir.file("sphere.png");
     ASSERT_TRUE(cube->getImage(0)->saveAsPNG(path.c_str()));
     EXPECT_EQ(readBack(path, 3, 3), "#C800C8"); // +Z
     EXPECT_EQ(readBack(path, 1, 4), "#C80000"); // -X
     EXPECT_EQ(readBack(path, 0, 0), "#000000"); // outside the disc
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

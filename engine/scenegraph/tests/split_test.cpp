@@ -164,7 +164,7 @@ TEST(GeometrySplit, AttributesThatCannotBeSplitStayWholeWithAReport)
         SCOPED_TRACE(c.name);
         auto small = drawable(3, distinct(3), 1);
         auto geometry = holding({small, c.attr});
-        CollectReports reports;
+        ReportRecorder reports;
         split(geometry);
         EXPECT_EQ(reports.count(), 1);
         ASSERT_EQ(geometry->getGeometryAttrCount(), 2);

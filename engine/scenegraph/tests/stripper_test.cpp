@@ -97,7 +97,7 @@ TEST(Stripper, VertexNumbersAboveTheIndexCountAreStripped)
 TEST(Stripper, AnIndexPastTheVerticesIsReportedAndNothingIsStripped)
 {
     auto source = indexedTriangles(numbered(3), {0, 1, 5});
-    CollectReports reports;
+    ReportRecorder reports;
     EXPECT_EQ(stripped(source).get(), source.get());
     EXPECT_EQ(reports.count(), 1);
 }

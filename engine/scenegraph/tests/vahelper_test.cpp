@@ -315,7 +315,7 @@ TEST(VertexArrayHelperWelding, AnIndexPastTheVerticesLeavesTheAttributeWithARepo
 {
     auto g = indexedTriangles(numbered(3), {0, 1, 7});
     zuVertexArray* va = g->getVertexArray();
-    CollectReports reports;
+    ReportRecorder reports;
     helper()->deindex(g.get());
     EXPECT_EQ(reports.count(), 1);
     EXPECT_EQ(g->getVertexArray(), va);

@@ -143,15 +143,14 @@ TEST(SceneFiles, CyclesFromAFileAreBroken)
     std::string bytes = writeGraph(g1);
     g2->getChildList()->remove(1);
 
-    static std::string warnings;
-    warnings.clear();
-    auto old = Qel::Core::zuSetReportHandler([](int, const char* message) {
-        warnings += message;
-        return 0;
-    });
     auto f = make<zuZUBFile>();
-    int ok = f->readFromMemory(bytes.data(), bytes.size(), zuNode::getClassMetaSafe());
-    Qel::Core::zuSetReportHandler(old);
+    int ok;
+    std::string warnings;
+    {
+        ReportRecorder recorder;
+        ok = f->readFromMemory(bytes.data(), bytes.size(), zuNode::getClassMetaSafe());
+        warnings = recorder.all();
+    }
     ASSERT_EQ(ok, 1) << f->getLastError();
     EXPECT_NE(warnings.find("cycle"), std::string::npos) << warnings;
     zuGroup* back = zuGroup::dynamicCast(f->getRoot(0));

@@ -28,6 +28,8 @@ ReportRecorder::~ReportRecorder() { Qel::Core::zuSetReportHandler(gPrevious); }
 
 const std::vector<ReportRecorder::Report>& ReportRecorder::reports() const { return recorded(); }
 
+int ReportRecorder::count() const { return int(recorded().size()); }
+
 std::vector<std::string> ReportRecorder::texts() const
 {
     std::vector<std::string> out;

@@ -1,6 +1,7 @@
 #include "zutest/TempFolder.h"
 
 #include <atomic>
+#include <fstream>
 #include <unistd.h>
 
 namespace zutest {
@@ -18,6 +19,13 @@ TempFolder::~TempFolder()
 {
     std::error_code ignored;
     std::filesystem::remove_all(_path, ignored);
+}
+
+void TempFolder::write(const std::string& name, const std::string& text) const
+{
+    const std::filesystem::path file = _path / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
 }
 
 } // namespace zutest

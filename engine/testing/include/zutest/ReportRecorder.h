@@ -21,6 +21,8 @@ public:
         std::string text;
     };
     const std::vector<Report>& reports() const;
+    // How many reports were recorded.
+    int count() const;
     // The texts of the reports, in order.
     std::vector<std::string> texts() const;
     // The texts joined by new lines.

@@ -19,6 +19,9 @@ public:
     const std::filesystem::path& path() const { return _path; }
     // The path of `name` inside the folder.
     std::string file(const std::string& name) const { return (_path / name).string(); }
+    // Writes `text` into the file `name` (a path inside the folder), making
+    // the folders on its way.
+    void write(const std::string& name, const std::string& text) const;
 
 private:
     std::filesystem::path _path;
