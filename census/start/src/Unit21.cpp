@@ -1,7 +1,6 @@
 #include "start/Unit21.h"
 
 #include "common/FormSupport.h"
-#include "start/tela1.h"
 
 #include <vcl/dialogs.h>
 
@@ -40,7 +39,7 @@ void TForm21::FormActivate(vcl::TObject*)
         Close();
         return;
     }
-    Form22->Show();
+    if (Splash) Splash->Show();
 }
 
 } // namespace census

@@ -7,6 +7,7 @@
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit28.h"
+#include "start/Unit21.h"
 #include "start/Unit49.h"
 #include "start/inicio.h"
 
@@ -33,6 +34,7 @@ TForm22::TForm22(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     MediaPlayer1->SetVisible(false);
     OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
     OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
+    if (Form21) Form21->Splash = this;
 }
 
 void TForm22::FormCreate(vcl::TObject*)

@@ -12,6 +12,9 @@ public:
     void FormActivate(vcl::TObject* Sender);
     // Set when the creation refused the screen: no further window is made.
     bool Refused = false;
+    // The splash (`Form22`), set when it is made: shown once the screen
+    // passes the check.
+    vcl::TForm* Splash = nullptr;
 };
 
 extern TForm21* Form21;
