@@ -133,7 +133,10 @@ zuSmartPointer<zuGroup> makeLargeModel()
 
 // Waits of a host thread for a lock while the worker writes the model
 // kDiskWrites times: during the first write of the process (its memory is
-// fresh) and during the later ones.
+// fresh) and during the later ones. The host blocks in lock(), or spins
+// on tryLock() as a host with a spinning lock does: its waits then leave
+// out the time the system takes to wake a blocked thread (long on a busy
+// machine) and show how long the worker holds the lock.
 void BM_LockWaitsDuringDiskCacheWrite(benchmark::State& state)
 {
     Bench b;
@@ -143,6 +146,7 @@ void BM_LockWaitsDuringDiskCacheWrite(benchmark::State& state)
     ModelLoadRequest request;
     request.url = "http://models.example/city/large.dae";
     const bool ownLock = state.range(0) != 0;
+    const bool spinning = state.range(1) != 0;
     nuvra::SpinLock& watched = ownLock ? b.loader->ownLock() : b.hostLock;
     double longestFirst = 0, longestLater = 0, writeMs = 0;
     for (auto _ : state) {
@@ -157,7 +161,11 @@ void BM_LockWaitsDuringDiskCacheWrite(benchmark::State& state)
         });
         for (int w = writing; w < kDiskWrites; w = writing) {
             const Clock::time_point start = Clock::now();
-            watched.lock();
+            if (spinning)
+                while (!watched.tryLock()) {
+                }
+            else
+                watched.lock();
             const double waited = micros(Clock::now() - start);
             watched.unlock();
             double& longest = w == 0 ? longestFirst : longestLater;
@@ -173,9 +181,11 @@ void BM_LockWaitsDuringDiskCacheWrite(benchmark::State& state)
     state.counters["file_MB"] = double(QFileInfo(path).size()) / (1 << 20);
 }
 BENCHMARK(BM_LockWaitsDuringDiskCacheWrite)
-    ->ArgName("own_lock")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"own_lock", "spinning"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

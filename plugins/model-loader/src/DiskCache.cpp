@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <zucore/zuDirectory.h>
+#include <zucore/zuZUBBlockCopier.h>
 #include <zusg/zuSg.h>
 
 #include "collada/CacheRules.h"
@@ -18,6 +19,7 @@ namespace collada {
 namespace {
 
 using Qel::Core::zuAdopt;
+using Qel::Core::zuZUBBlockCopier;
 using Qel::Core::zuZUBFile;
 using Qel::Sg::zuSceneInfo;
 
@@ -118,6 +120,10 @@ void takeMemoryFor(std::string& bytes, std::size_t measured)
     if (measured > 0) zuZUBFile::takeTouchedMemory(bytes, measured + measured / 16 + kMeasureSlack);
 }
 
+// The most bytes of the model copied in one holding of the locks: a
+// fraction of a millisecond of copying, so that the host waits no longer.
+constexpr std::size_t kBytesPerLockHold = std::size_t(1) << 20;
+
 } // namespace
 
 void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, zuNode* node, zuObject* target)
@@ -128,13 +134,16 @@ void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, z
     QFile::remove(path);
 
     // The record and the file object reach shared scene data: they are made,
-    // measured or written to memory and dropped under both locks. The
-    // memory for the bytes is taken and touched between the two, and the
-    // checksum and the file itself are written without the locks, so that
-    // the locks are held while the objects are read and copied only.
+    // measured or written and dropped under both locks. The memory for the
+    // bytes is taken and touched between the two. The writer leaves the
+    // large memory blocks (the vertex data) to the copier, which copies
+    // them into the bytes a step at a time, each step under the locks, and
+    // sums the bytes copied between the steps, so that the host waits for
+    // one step at most. The file itself is written without the locks.
     std::string bytes;
     bool serialised = false;
     zuSmartPointer<zuTextureList> textures;
+    zuZUBBlockCopier copier;
     try {
         std::size_t measured = 0;
         {
@@ -142,17 +151,26 @@ void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, z
             measured = cacheFileFor(request.url, node, target)->measureUnsealedMemory();
         }
         takeMemoryFor(bytes, measured);
-        SceneLocks locks(*this);
-        zuSmartPointer<zuZUBFile> file = cacheFileFor(request.url, node, target);
-        serialised = file->writeUnsealedToMemory(bytes) == 1;
-        if (zuSceneInfo* targetRecord = zuSceneInfo::dynamicCast(target))
-            textures = targetRecord->getTextures();
-        file = nullptr;
+        {
+            SceneLocks locks(*this);
+            zuSmartPointer<zuZUBFile> file = cacheFileFor(request.url, node, target);
+            serialised = file->writeUnsealedToMemory(copier) == 1;
+            if (zuSceneInfo* targetRecord = zuSceneInfo::dynamicCast(target))
+                textures = targetRecord->getTextures();
+            file = nullptr;
+        }
+        while (serialised && !copier.isDone()) {
+            {
+                SceneLocks locks(*this);
+                serialised = copier.appendNext(bytes, kBytesPerLockHold);
+            }
+            copier.sumAppended(bytes);
+        }
     } catch (const std::exception&) {
         serialised = false;
     }
     bool stored = false;
-    if (serialised) zuZUBFile::sealWrittenMemory(bytes);
+    if (serialised) copier.seal(bytes);
     {
         // Loads that write the same cache file at once take turns, so that
         // each temporary file is one writer's whole bytes when it is moved.
@@ -164,6 +182,7 @@ void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, z
         }
     }
     SceneLocks locks(*this);
+    copier.release();
     if (stored) storeMemoryCache(path, node, textures, request.url);
     textures = nullptr;
 }

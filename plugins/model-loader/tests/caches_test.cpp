@@ -246,6 +246,53 @@ TEST_F(DiskCacheTest, LoadsThatWriteTheSameFileAtOnceLeaveOneWholeFile)
     }
 }
 
+// The geometry of largeModel in one of two states: the second has fewer
+// vertices, numbered from elsewhere.
+zuSmartPointer<Qel::Sg::zuGeometry> hostGeometry(int state)
+{
+    zuSmartPointer<zuGroup> model = largeModel("state", state == 0 ? 400000 : 300000, state == 0 ? 0.f : 5e5f);
+    return zuSmartPointer<Qel::Sg::zuGeometry>(Qel::Sg::zuGeometry::dynamicCast(model->getChild(0)));
+}
+
+TEST_F(DiskCacheTest, AHostReplacingTheModelsGeometryWhileTheFileIsWrittenLeavesOneWholeState)
+{
+    const ModelLoadRequest request = requestFor("http://h/changing.dae");
+    const QString path = loader->diskCachePath(request.url, key);
+    zuSmartPointer<zuGroup> model = makeModel();
+    model->setName("changing");
+    auto target = makeTarget();
+    auto show = [&](int state) {
+        zuSmartPointer<Qel::Sg::zuGeometry> geometry = hostGeometry(state);
+        nuvra::CSMutex host(hostLock);
+        if (model->getChildCount() > 0) model->removeChild(0); // nobody else holds it: it goes
+        model->appendChild(geometry);
+    };
+    // The file of each state, written alone.
+    QByteArray alone[2];
+    for (int state = 0; state < 2; ++state) {
+        show(state);
+        loader->writeDiskCache(request, key, model, target);
+        alone[state] = fileBytes(path);
+        ASSERT_GT(alone[state].size(), 3 << 20);
+    }
+    constexpr int kRounds = 6;
+    for (int round = 0; round < kRounds; ++round) {
+        show(round % 2);
+        std::atomic<bool> written{false};
+        std::thread writer([&] {
+            loader->writeDiskCache(request, key, model, target);
+            written = true;
+        });
+        for (int state = round + 1; !written; ++state) show(state % 2);
+        writer.join();
+        const QByteArray file = fileBytes(path);
+        EXPECT_TRUE(file == alone[0] || file == alone[1])
+            << "round " << round << ": " << file.size() << " bytes, neither state's whole file";
+        EXPECT_EQ(cacheFiles(), QStringList{diskCacheFileName(request.url, key)})
+            << "no temporary file is left";
+    }
+}
+
 TEST_F(DiskCacheTest, ClearingDeletesOnlyCacheFiles)
 {
     const QDir folder(loader->cacheFolder());

@@ -41,6 +41,8 @@ class zuExternalImageEntry;
 
 namespace Qel::Core {
 
+class zuZUBBlockCopier;
+
 class zuObjectDirEntry : public zuObject {
     ZU_DECLARE_CLASS(zuObjectDirEntry)
 public:
@@ -199,6 +201,11 @@ public:
     // The bytes are written into the memory `out` holds when it is enough.
     int writeUnsealedToMemory(std::string& out);
     static void sealWrittenMemory(std::string& bytes);
+    // writeUnsealedToMemory leaving the large memory blocks' bytes out: the
+    // copier is given the rest and puts the file together later, a step at
+    // a time, under the lock that guards the objects (zuZUBBlockCopier.h).
+    // It references the blocks' owners until it is released.
+    int writeUnsealedToMemory(zuZUBBlockCopier& copier);
     // The bytes writeUnsealedToMemory would write, counted from the objects
     // it would write (texts and content records by a guess) without calling
     // their preWrite, so that a caller can take and touch the memory before
@@ -235,8 +242,9 @@ public:
     ZU_FIELD_HANDLE(String, error);
 
 protected:
-    // writeUnsealedToMemory into *out, or with `measured` only the count.
-    int writeUnsealed(std::string* out, size_t* measured);
+    // writeUnsealedToMemory into *out or the copier, or with `measured`
+    // only the count.
+    int writeUnsealed(std::string* out, size_t* measured, zuZUBBlockCopier* copier);
     // Loads the external image of a reference read from the file (null on
     // failure); its entry joins the image entries.
     zuObject* loadExternalImage(const std::string& reference);

@@ -4,6 +4,7 @@
 #include "zub_internal.h"
 
 #include <zucore/zuImage.h>
+#include <zucore/zuZUBBlockCopier.h>
 
 #include <filesystem>
 
@@ -109,7 +110,9 @@ void zuZUBFile::sealWrittenMemory(std::string& bytes)
     putU32(bytes, uint32_t(crc));
 }
 
-int zuZUBFile::writeUnsealedToMemory(std::string& out) { return writeUnsealed(&out, nullptr); }
+int zuZUBFile::writeUnsealedToMemory(std::string& out) { return writeUnsealed(&out, nullptr, nullptr); }
+
+int zuZUBFile::writeUnsealedToMemory(zuZUBBlockCopier& copier) { return writeUnsealed(nullptr, nullptr, &copier); }
 
 void zuZUBFile::takeTouchedMemory(std::string& out, size_t bytes)
 {
@@ -122,7 +125,7 @@ void zuZUBFile::takeTouchedMemory(std::string& out, size_t bytes)
 size_t zuZUBFile::measureUnsealedMemory()
 {
     size_t bytes = 0;
-    return writeUnsealed(nullptr, &bytes) ? bytes : 0;
+    return writeUnsealed(nullptr, &bytes, nullptr) ? bytes : 0;
 }
 
 // One write of a ZUB file, in steps: the objects that stay outside are
@@ -132,8 +135,12 @@ size_t zuZUBFile::measureUnsealedMemory()
 // external references, the object payloads, the roots and the infos.
 class zuZUBFile::Writer {
 public:
-    // A measuring writer only counts: it calls no object's preWrite.
-    Writer(zuZUBFile& file, bool measuring) : _file(file), _measuring(measuring) {}
+    // A measuring writer only counts: it calls no object's preWrite. With a
+    // copier the large memory blocks are left to it.
+    Writer(zuZUBFile& file, bool measuring, zuZUBBlockCopier* copier)
+        : _file(file), _measuring(measuring), _copier(copier)
+    {
+    }
 
     // Everything but the bytes; false (with a report) when the file cannot be written.
     bool prepare()
@@ -315,7 +322,8 @@ private:
     }
 
     // Each object's class, payload size, fields and content record; the
-    // payload is written in place and its sizes patched after.
+    // payload is written in place and its sizes patched after. Sizes count
+    // the bytes of the blocks left to the copier.
     bool writeObjects(std::string& body)
     {
         putU32(body, uint32_t(_objects.size()));
@@ -324,26 +332,27 @@ private:
             uint32_t v = uint32_t(value);
             std::memcpy(&body[at], &v, 4);
         };
+        auto fileOffset = [&body, this] { return body.size() + (_copier ? _copier->getListedBytes() : 0); };
         for (size_t k = 0; k < _objects.size(); ++k) {
             zuObject* o = _objects[k];
             putU32(body, _objectClass[k]);
-            size_t sizeAt = body.size();
+            const size_t sizeAt = body.size(), sizeFrom = fileOffset();
             putU32(body, 0);
             for (zuMetaField* f : _classFields[_objectClass[k]]) writeField(w, f, o);
-            size_t contentAt = body.size();
+            const size_t contentAt = body.size(), contentFrom = fileOffset();
             putU32(body, 0);
             if (const zuContentHandler* h = zuGetContentHandler(o->getType()); h && h->write) h->write(o, w);
-            if (body.size() - sizeAt - 4 > 0xFFFFFFFFu) {
+            if (fileOffset() - sizeFrom - 4 > 0xFFFFFFFFu) {
                 zuReportError("an object of class %s is too large for a ZUB file", o->getType()->getName());
                 return false;
             }
-            patch(contentAt, body.size() - contentAt - 4);
-            patch(sizeAt, body.size() - sizeAt - 4);
+            patch(contentAt, fileOffset() - contentFrom - 4);
+            patch(sizeAt, fileOffset() - sizeFrom - 4);
         }
         return true;
     }
 
-    static void writeField(zuContentWriter& w, zuMetaField* f, zuObject* o)
+    void writeField(zuContentWriter& w, zuMetaField* f, zuObject* o)
     {
         const void* v = f->getValueAddress(o);
         zuFieldKind kind = f->getKind();
@@ -369,7 +378,11 @@ private:
             uint32_t count = mr->_data ? uint32_t(std::max(0, mr->_count)) : 0;
             w.writeU32(count);
             w.writeU32(uint32_t(f->getElementSize()));
-            if (count) w.writeBytes(mr->_data, size_t(count) * f->getElementSize());
+            const size_t bytes = size_t(count) * f->getElementSize();
+            if (_copier && bytes >= zuZUBBlockCopier::kSmallestListedBlock)
+                _copier->listBlock(o, f);
+            else if (count)
+                w.writeBytes(mr->_data, bytes);
         }
     }
 
@@ -395,6 +408,7 @@ private:
 
     zuZUBFile& _file;
     bool _measuring;
+    zuZUBBlockCopier* _copier;
     WriteState _st;
     std::vector<zuObject*> _roots;
     std::vector<std::string> _rootNames;
@@ -405,14 +419,20 @@ private:
     std::vector<std::vector<zuMetaField*>> _classFields;
 };
 
-int zuZUBFile::writeUnsealed(std::string* out, size_t* measured)
+int zuZUBFile::writeUnsealed(std::string* out, size_t* measured, zuZUBBlockCopier* copier)
 {
-    Writer writer(*this, measured != nullptr);
+    if (copier) copier->start();
+    Writer writer(*this, measured != nullptr, copier);
     if (!writer.prepare()) return 0;
     const size_t expected = writer.expectedBytes();
     if (measured) {
         *measured = expected;
         return 1;
+    }
+    if (copier) {
+        if (writer.write(copier->written())) return 1;
+        copier->release();
+        return 0;
     }
     // The caller's memory is used when it holds the bytes.
     std::string body;
