@@ -129,23 +129,24 @@ TEST_F(PaintRoads, ACategoricalVariablePaintsEachCategoryInItsLegendColour)
     // The category legend, not the class legend.
     const Element legend = waitWindow(QStringLiteral("Form29"));
     ASSERT_FALSE(legend.name.isEmpty()) << "not shown";
-    // The map and its legend are looked at once both are drawn: a shot
-    // taken while the legend still paints its rows lacks some swatches.
-    QList<QRgb> painted, swatches;
-    for (int look = 0; look < kLegendLooks; ++look) {
-        if (look) QThread::msleep(scaled(500ms).count());
-        const QImage image = shot(QStringLiteral("categories-painted"));
-        painted = classColours(image, mapRect(), 0.001);
-        swatches = swatchesTopDown(image, legend.rect);
-        if (std::all_of(painted.begin(), painted.end(), [&](QRgb c) { return swatches.contains(c); })) break;
-    }
-
     // As many colours on the map as the level has categories in its data.
     const QString table = session->dataFolder() + QLatin1Char('/') + profileFolder().join(QLatin1Char('/')) +
                           QStringLiteral("/perfil_Acre.dbf");
     QSet<QString> categories;
     for (const QStringList& r : readTable(table, {kCategoryField})) categories.insert(r.value(0).trimmed());
     ASSERT_FALSE(categories.isEmpty()) << "ogr2ogr read nothing from " << text(table);
+    // The map and its legend are looked at once both are drawn: a shot
+    // taken while the map or the legend still paints lacks some colours.
+    QList<QRgb> painted, swatches;
+    for (int look = 0; look < kLegendLooks; ++look) {
+        if (look) QThread::msleep(scaled(500ms).count());
+        const QImage image = shot(QStringLiteral("categories-painted"));
+        painted = classColours(image, mapRect(), 0.001);
+        swatches = swatchesTopDown(image, legend.rect);
+        const bool inLegend =
+            std::all_of(painted.begin(), painted.end(), [&](QRgb c) { return swatches.contains(c); });
+        if (inLegend && painted.size() == categories.size()) break;
+    }
     EXPECT_EQ(painted.size(), categories.size());
     for (QRgb c : painted) EXPECT_TRUE(swatches.contains(c)) << name(c) << " is not in the legend";
     // The legend names the categories of the variable's category file.
