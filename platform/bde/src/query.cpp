@@ -27,6 +27,9 @@ namespace bde {
 namespace {
 QString tr(const char* s) { return win::translated(s); }
 
+// The engine's declared type of a table's logical field.
+constexpr const char* kLogicalColumnType = "BOOLEAN";
+
 // UTF-8 bytes as text. Plain ASCII, which most table texts are, is taken
 // as Latin-1 (the same characters) without the UTF-8 decoder.
 QString utf8Text(const char* bytes, qsizetype n)
@@ -58,6 +61,9 @@ struct TQuery::Result {
         QString text;
     };
     std::vector<LastNumber> lastNumbers; // by field, from the open
+    // Fields that are a table's logical field: their 1/0 read as the
+    // table reads them, "True"/"False".
+    std::vector<bool> logical; // by field, from the open
 
     // The plain ASCII texts handed out live side by side in blocks of
     // kTextBlockChars characters, each block shared by the texts in it, so
@@ -167,7 +173,7 @@ int vtabConnect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_v
         const FieldInfo& f = data->fields[i];
         if (i) decl += ",";
         decl += "\"" + names[i].toStdString() + "\" ";
-        decl += f.numeric() ? "REAL" : f.type == 'L' ? "INTEGER" : "TEXT";
+        decl += f.numeric() ? "REAL" : f.type == 'L' ? kLogicalColumnType : "TEXT";
     }
     if (data->fields.empty()) decl += "\"_none\" TEXT";
     decl += ")";
@@ -610,6 +616,7 @@ std::vector<TDataSet::FieldLayout> TQuery::doOpen()
     res.cells.clear();
     res.text.clear();
     res.lastNumbers.assign(std::size_t(columns_), {});
+    res.logical.assign(std::size_t(columns_), false);
     // Room for one row per record of the largest table (plain selects), within
     // the memory limit; pages not used are never touched.
     const std::size_t limit = ResultMemoryLimit();
@@ -663,6 +670,11 @@ std::vector<TDataSet::FieldLayout> TQuery::doOpen()
                                              : TFieldType::ftFloat;
             break;
         }
+        const char* declared = sqlite3_column_decltype(stmt, c);
+        if (declared && std::strcmp(declared, kLogicalColumnType) == 0) {
+            res.logical[std::size_t(c)] = true;
+            type = TFieldType::ftBoolean;
+        }
         const char* name = sqlite3_column_name(stmt, c);
         entries.push_back({QString::fromUtf8(name ? name : ""), type, 0, 0});
     }
@@ -697,6 +709,7 @@ void TQuery::doClose()
     result_->cells.clear();
     result_->text.clear();
     result_->lastNumbers.clear();
+    result_->logical.clear();
     result_->textBlock = {};
     result_->textBlockUsed = 0;
     columns_ = 0;
@@ -717,6 +730,8 @@ QString TQuery::fieldText(int field) const
     const Cell& c = result_->at(std::size_t(row()), columns_, field);
     switch (c.kind) {
     case Cell::Integer:
+        if (result_->logical[std::size_t(field)]) return c.bits ? QStringLiteral("True") : QStringLiteral("False");
+        return result_->numberText(field, c);
     case Cell::Real: return result_->numberText(field, c);
     case Cell::Text: return result_->cellText(c);
     default: return {};

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <random>
 
 using namespace bde;
@@ -161,13 +162,11 @@ std::vector<QStringList> recordTexts(TDataSet& d, const std::vector<int>& fields
     return rows;
 }
 
-// The table's fields other than the logical ones (a query shows those as
-// numbers).
-std::vector<int> nonLogicalFields(const TTable& t)
+// Every field of a table, by its index.
+std::vector<int> allFields(const TTable& t)
 {
-    std::vector<int> out;
-    for (int i = 0; i < t.FieldCount(); ++i)
-        if (t.Fields[i].DataType() != TFieldType::ftBoolean) out.push_back(i);
+    std::vector<int> out(std::size_t(t.FieldCount()));
+    std::iota(out.begin(), out.end(), 0);
     return out;
 }
 
@@ -231,7 +230,7 @@ TEST_F(DbfFileTest, RandomlyDamagedHeadersNeverCrash)
         q.Open();
         ASSERT_EQ(q.FieldCount(), t.FieldCount());
         EXPECT_EQ(q.RecordCount(), t.RecordCount());
-        const std::vector<int> compared = nonLogicalFields(t);
+        const std::vector<int> compared = allFields(t);
         EXPECT_EQ(recordTexts(q, compared), recordTexts(t, compared));
     }
     // The damage reaches both outcomes.

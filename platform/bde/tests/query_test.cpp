@@ -578,3 +578,41 @@ TEST_F(QueryTest, AResultOverTheMemoryLimitStopsWithAClearError)
     q.Open();
     EXPECT_EQ(q.Fields[0].AsInteger(), 2);
 }
+
+// A logical field reads through a query as the table reads it: "True" or
+// "False" (1 or 0 as a number), blank for an unset one, and it still
+// compares as a number in the conditions.
+TEST_F(QueryTest, LogicalFieldsReadAsTheTableReadsThem)
+{
+    writeFile(dir.filePath("flags.dbf"), dbfBytes({{"ID_", 'C', 3}, {"OK", 'L', 1}},
+                                                  {{"a", "T"}, {"b", "F"}, {"c", "?"}, {"d", "y"}, {"e", "n"}}));
+    TTable t;
+    t.setDatabaseName(dir.path());
+    t.setTableName("flags.dbf");
+    t.Open();
+    QStringList fromTable;
+    for (; !t.Eof(); t.Next()) fromTable << t.Fields[1].AsString();
+    t.Close();
+    EXPECT_EQ(fromTable, QStringList({"True", "False", "", "True", "False"}));
+
+    TQuery q;
+    prepare(q);
+    q.SQL.Add("select ID_, OK from flags");
+    q.Open();
+    EXPECT_EQ(q.Fields[1].DataType(), TFieldType::ftBoolean);
+    QStringList fromQuery;
+    std::vector<double> numbers;
+    for (; !q.Eof(); q.Next()) {
+        fromQuery << q.Fields[1].AsString();
+        numbers.push_back(q.Fields[1].AsFloat());
+    }
+    EXPECT_EQ(fromQuery, fromTable);
+    EXPECT_EQ(numbers, (std::vector<double>{1, 0, 0, 1, 0}));
+
+    prepare(q);
+    q.SQL.Clear();
+    q.SQL.Add("select count(OK), sum(OK) from flags where OK = 1");
+    q.Open();
+    EXPECT_EQ(q.Fields[0].AsString(), "2");
+    EXPECT_EQ(q.Fields[1].AsString(), "2");
+}
