@@ -730,7 +730,8 @@ QString TQuery::fieldText(int field) const
     const Cell& c = result_->at(std::size_t(row()), columns_, field);
     switch (c.kind) {
     case Cell::Integer:
-        if (result_->logical[std::size_t(field)]) return c.bits ? QStringLiteral("True") : QStringLiteral("False");
+        if (result_->logical[std::size_t(field)])
+            return c.bits ? QStringLiteral("True") : QStringLiteral("False");
         return result_->numberText(field, c);
     case Cell::Real: return result_->numberText(field, c);
     case Cell::Text: return result_->cellText(c);

@@ -584,8 +584,9 @@ TEST_F(QueryTest, AResultOverTheMemoryLimitStopsWithAClearError)
 // compares as a number in the conditions.
 TEST_F(QueryTest, LogicalFieldsReadAsTheTableReadsThem)
 {
-    writeFile(dir.filePath("flags.dbf"), dbfBytes({{"ID_", 'C', 3}, {"OK", 'L', 1}},
-                                                  {{"a", "T"}, {"b", "F"}, {"c", "?"}, {"d", "y"}, {"e", "n"}}));
+    writeFile(dir.filePath("flags.dbf"),
+              dbfBytes({{"ID_", 'C', 3}, {"OK", 'L', 1}},
+                       {{"a", "T"}, {"b", "F"}, {"c", "?"}, {"d", "y"}, {"e", "n"}}));
     TTable t;
     t.setDatabaseName(dir.path());
     t.setTableName("flags.dbf");
