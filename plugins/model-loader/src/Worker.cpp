@@ -5,6 +5,7 @@
 #include <QObject>
 #include <exception>
 #include <malloc.h>
+#include <utility>
 #include <zusg/zuSg.h>
 
 #include "collada/CacheRules.h"
@@ -106,10 +107,10 @@ zuSmartPointer<zuNode> ModelLoader::produce()
     if (!request.dictionary) request.dictionary = std::make_unique<nuvra::ResourceDictionary>();
     if (request.dictionary->isEmpty()) loadTextureDictionary(*request.dictionary, request);
     if (zub) return loadZubFromMemory(bytes, request, true);
-    return convertCollada(bytes, request);
+    return convertCollada(std::move(bytes), request);
 }
 
-zuSmartPointer<zuNode> ModelLoader::convertCollada(const QByteArray& bytes, ModelLoadRequest& request)
+zuSmartPointer<zuNode> ModelLoader::convertCollada(QByteArray bytes, ModelLoadRequest& request)
 {
     // The key of the document's bytes; without disk-cache reads none, so
     // that nothing is written either.
@@ -127,6 +128,7 @@ zuSmartPointer<zuNode> ModelLoader::convertCollada(const QByteArray& bytes, Mode
     try {
         ColladaDom dom;
         daeElement* root = dom.load(request.url.toUtf8().toStdString(), bytes.constData());
+        bytes = QByteArray(); // the tree keeps no reference into the text
         if (!root) {
             notifyFailed(request, kFailureError, understandErrorText());
         } else if (!abortRequested()) {

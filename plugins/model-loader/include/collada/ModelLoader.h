@@ -141,7 +141,9 @@ private:
     void workerLoop();
     bool takeRequest();
     zuSmartPointer<zuNode> produce();
-    zuSmartPointer<zuNode> convertCollada(const QByteArray& bytes, ModelLoadRequest& request);
+    // Takes the document's bytes, and lets them go once the document's
+    // tree holds what they say.
+    zuSmartPointer<zuNode> convertCollada(QByteArray bytes, ModelLoadRequest& request);
     // Attaches the converted model and keeps it in the memory cache; false
     // (nothing attached) when the load was aborted first.
     bool attachConverted(zuNode* model, ModelLoadRequest& request);
