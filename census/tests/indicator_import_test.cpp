@@ -13,6 +13,7 @@
 #include "common/IndicatorSheetRules.h"
 #include "common/IndicatorState.h"
 #include "common/SelectionState.h"
+#include "indicators/IndicatorCommands.h"
 #include "indicators/indicador.h"
 #include "indicators/legenda.h"
 #include "indicators/tabind.h"
@@ -224,7 +225,7 @@ TEST_F(SheetImport, TheToolbarRoadEndsInTheSheetImport)
     find->Close();
     prompts->Answer(vcl::mrYes);
     prompts->AnswerFile(path);
-    Form1->SpeedButton42Click(Form1);
+    SpeedButton42Click(*Form1, Form1);
     EXPECT_TRUE(find->Visible());
     EXPECT_EQ(shownMessages(), QStringList{ImportQuestion(GeoFileName)});
     EXPECT_EQ(IndicatorFromToolbar, 1);

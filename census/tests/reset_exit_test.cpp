@@ -15,6 +15,7 @@
 #include "shell/Unit7.h"
 #include "shell/faixas.h"
 #include "profile/inf_munic.h"
+#include "start/ResetAndExit.h"
 #include "start/inicio.h"
 #include "profile/most_hist.h"
 #include "start/tela1.h"
@@ -158,7 +159,7 @@ TEST_F(ResetAndExit, ResetKeepsTheApplicationFolderWholeAndStopsOnAMissingHomeFo
     // A home folder that cannot be entered ends the reset with the error.
     HomeDir = app.path(QStringLiteral("sem-pasta"));
     MapPainted = 1;
-    EXPECT_ANY_THROW(Form1->SpeedButton1Click(Form1));
+    EXPECT_ANY_THROW(SpeedButton1Click(*Form1, Form1));
     EXPECT_EQ(MapPainted, 1);
 }
 
@@ -189,7 +190,7 @@ TEST_F(ResetAndExit, ResetDeletesOnlyThisProgramsCopiesAndOnlyWithTheirKml)
     // The municipal base shipped in the application folder is never deleted,
     // even with a KML of its name that the program made.
     const QString baseKml = touch("ini_municipio.kml", true);
-    Form1->Sadai1Click(Form1);
+    Sadai1Click(*Form1, Form1);
     EXPECT_FALSE(QFile::exists(baseKml));
     for (const char* shipped : {"ini_municipio.shp", "ini_municipio.shx", "ini_municipio.dbf"})
         EXPECT_TRUE(QFile::exists(app.path(QString::fromLatin1(shipped)))) << shipped;

@@ -21,6 +21,8 @@
 #include "start/UpdateCommands.h"
 #include "help/HelpCommands.h"
 #include "help/Unit44.h"
+#include "indicators/IndicatorCommands.h"
+#include "start/DataCopy.h"
 #include "start/inicio.h"
 #include "start/tela1.h"
 #include "help/tutorial.h"
@@ -279,7 +281,7 @@ protected:
 TEST_F(DataCopy, WithoutACdRomTheMessageAndNothingElse)
 {
     win::clearDrives();
-    Form1->SpeedButton37Click(Form1);
+    SpeedButton37Click(*Form1, Form1);
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Drive de CD_ROM vazio ou CD_ROM invalido.")});
     EXPECT_EQ(BaseDriveFound, 0);
 }
@@ -288,7 +290,7 @@ TEST_F(DataCopy, TheQuestionsAndTheAnswers)
 {
     // Never copied: the long-copy question; No stops.
     prompts->Answer(vcl::mrNo);
-    Form1->SpeedButton37Click(Form1);
+    SpeedButton37Click(*Form1, Form1);
     EXPECT_EQ(messages(), QStringList{QStringLiteral(
                               "O processo de cópia poderá durar alguns minutos - Deseja continuar ? ")});
     EXPECT_FALSE(QFileInfo::exists(app.path(QStringLiteral("Base de Informaçoes/censo/tabela.dbf"))));
@@ -300,7 +302,7 @@ TEST_F(DataCopy, TheQuestionsAndTheAnswers)
     prompts->ClearShown();
     prompts->Answer(vcl::mrYes);
     prompts->Answer(vcl::mrYes);
-    Form1->SpeedButton37Click(Form1);
+    SpeedButton37Click(*Form1, Form1);
     ASSERT_EQ(messages().size(), 2) << messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(messages()[1], QStringLiteral("O arquivo leiame.txt já existe - Deseja substituí-lo ? "));
     EXPECT_EQ(readAll(app.path(QStringLiteral("Base de Informaçoes/censo/tabela.dbf"))),
@@ -311,7 +313,7 @@ TEST_F(DataCopy, TheQuestionsAndTheAnswers)
     prompts->ClearShown();
     prompts->Answer(vcl::mrYes);
     prompts->Answer(vcl::mrCancel);
-    Form1->SpeedButton37Click(Form1);
+    SpeedButton37Click(*Form1, Form1);
     ASSERT_GE(messages().size(), 3);
     EXPECT_EQ(messages()[0],
               QStringLiteral("A Base de Informações deste CD_ROM já foi gravado no seu disco rígido - "
@@ -324,19 +326,19 @@ TEST_F(DataCopy, AFailedCopyIsCancelado)
     // A file stands where the copy needs a folder.
     writeBytes(cd + QStringLiteral("/virdantex/Mapas/mapa.txt"), "mapa");
     writeBytes(app.path(QStringLiteral("Mapas")), "no folder");
-    Form1->SpeedButton37Click(Form1);
+    SpeedButton37Click(*Form1, Form1);
     EXPECT_EQ(messages().last(), QStringLiteral("Cancelado"));
 }
 
 TEST_F(DataCopy, AfterTheUpdateDriveChoiceOnlyAnEarlierFindCounts)
 {
     UpdateDriveChosen = 1;
-    Form1->SpeedButton37Click(Form1);
+    SpeedButton37Click(*Form1, Form1);
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Drive de CD_ROM vazio ou CD_ROM invalido.")});
     BaseDriveFound = 1;
     prompts->ClearShown();
     prompts->Answer(vcl::mrNo);
-    Form1->SpeedButton37Click(Form1);
+    SpeedButton37Click(*Form1, Form1);
     EXPECT_EQ(messages(), QStringList{QStringLiteral(
                               "O processo de cópia poderá durar alguns minutos - Deseja continuar ? ")});
 }
@@ -372,7 +374,7 @@ TEST_P(IndicatorImportRows, TheColumnBaseFromTheFirstEmptyRow)
     AggregateWithPrevious = 1;
     // The sheet window's import asks next; answered No, it closes the window.
     prompts->Answer(vcl::mrNo);
-    Form1->SpeedButton42Click(Form1);
+    SpeedButton42Click(*Form1, Form1);
     EXPECT_EQ(messages(),
               QStringList{QStringLiteral("Você está com malha digital - Brasil por município - "
                                          "ativada, deseja importar indicador deste ítem geográfico?")});
@@ -403,7 +405,7 @@ TEST_F(IndicatorImport, TheSheetOfTheApplicationFolderAndTheMissingSheet)
     win::ChDir(DataDir);
     writeSheet(app.path(QStringLiteral("xls_municipio.xls")), 10);
     prompts->Answer(vcl::mrNo);
-    Form1->SpeedButton42Click(Form1);
+    SpeedButton42Click(*Form1, Form1);
     EXPECT_EQ(IndicatorColumnBase, 6);
     EXPECT_EQ(QFileInfo(win::resolvePath(find->F1Book1->FileName)).canonicalFilePath(),
               QFileInfo(app.path(QStringLiteral("xls_municipio.xls"))).canonicalFilePath());
@@ -411,7 +413,7 @@ TEST_F(IndicatorImport, TheSheetOfTheApplicationFolderAndTheMissingSheet)
 
     XlsTable = QStringLiteral("xls_nada");
     prompts->ClearShown();
-    Form1->SpeedButton42Click(Form1);
+    SpeedButton42Click(*Form1, Form1);
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Não contêm tabela de indicadores")});
     EXPECT_EQ(QDir(win::GetCurrentDir()).canonicalPath(), QDir(DataDir).canonicalPath());
 }

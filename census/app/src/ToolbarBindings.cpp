@@ -1,9 +1,13 @@
 #include "app/ToolbarBindings.h"
 
 #include "help/HelpCommands.h"
+#include "indicators/IndicatorCommands.h"
+#include "indicators/VariableEntry.h"
 #include "layers/InsertedLayers.h"
 #include "selection/SelectionCommands.h"
 #include "selection/ToolbarSelection.h"
+#include "start/DataCopy.h"
+#include "start/ResetAndExit.h"
 #include "start/UpdateCommands.h"
 #include "output/GlobeViewer.h"
 #include "output/MapOutput.h"
@@ -20,6 +24,17 @@ const ToolbarBinding kBindings[] = {
     {"SpeedButton40", SpeedButton40Click, nullptr},
     {"Sobre1", Sobre1Click, nullptr},
     {"SpeedButton35", SpeedButton35Click, nullptr},
+    // The level entries: "Seleciona Variável", "Calcula Indicador" and
+    // "Importar arquivo externo"; "importa indicador".
+    {"SpeedButton13", SpeedButton13Click, nullptr},
+    {"SpeedButton5", SpeedButton5Click, nullptr},
+    {"SpeedButton48", SpeedButton48Click, nullptr},
+    {"SpeedButton42", SpeedButton42Click, nullptr},
+    // The copy of the CD-ROM's data; "Seleciona Arquivo" and the exit.
+    {"SpeedButton37", SpeedButton37Click, nullptr},
+    {"SpeedButton1", SpeedButton1Click, nullptr},
+    {"SpeedButton43", SpeedButton43Click, nullptr},
+    {"Sadai1", Sadai1Click, nullptr},
     // The thematic map: the paint, the class-count pop-up, the statistics.
     {"RenderBtn", RenderBtnClick, nullptr},
     {"SpeedButton20", SpeedButton20Click, nullptr},
@@ -78,6 +93,9 @@ QStringList BindToolbarCommands(TForm1& form)
         const bool moveBound = !b.move || BindToolbarPointer(form, name, b.move);
         if (!clickBound || !moveBound) missing << name;
     }
+    // Closing the toolbar window ends the program (but for the return to
+    // the start menu).
+    form.OnClose = [&form](vcl::TObject* s, vcl::TCloseAction& a) { ToolbarFormClose(form, s, a); };
     return missing;
 }
 

@@ -136,7 +136,6 @@ TForm1::TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 
     OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
     OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
-    OnClose = [this](vcl::TObject* s, vcl::TCloseAction& a) { FormClose(s, a); };
     OnDeactivate = [this](vcl::TObject* s) { FormDeactivate(s); };
 }
 

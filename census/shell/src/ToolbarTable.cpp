@@ -20,10 +20,10 @@ constexpr unsigned D = Disabled;
 
 // clang-format off
 const ToolbarButtonEntry kButtons[] = {
-    {"SpeedButton1", U, "Seleciona Arquivo", nullptr, "document-open", Shown, &TForm1::SpeedButton1Click},
+    {"SpeedButton1", U, "Seleciona Arquivo", nullptr, "document-open", Shown, nullptr},
     {"SpeedButton4", U, "Seleciona Unidade Geográfico", nullptr, "edit-find", Shown, nullptr},
-    {"SpeedButton13", U, "Seleciona Variável", nullptr, "accessories-dictionary", Shown, &TForm1::SpeedButton13Click},
-    {"SpeedButton5", U, "Calcula Indicador", nullptr, "accessories-calculator", Shown, &TForm1::SpeedButton5Click},
+    {"SpeedButton13", U, "Seleciona Variável", nullptr, "accessories-dictionary", Shown, nullptr},
+    {"SpeedButton5", U, "Calcula Indicador", nullptr, "accessories-calculator", Shown, nullptr},
     {"SpeedButton2", U, "Legenda do Cartograma", nullptr, "format-justify-left", D, &TForm1::SpeedButton2Click},
     {"SpeedButton3", U, "Altera Cor do Cartograma ", nullptr, "applications-graphics", D, &TForm1::SpeedButton3Click},
     {"SpeedButton20", U, "Seleciona Faixas/Percentis/Categorias", nullptr, "view-sort-ascending", D, nullptr},
@@ -52,7 +52,7 @@ const ToolbarButtonEntry kButtons[] = {
     {"SpeedButton34", U, "Perfil do município", nullptr, "user-info", G | H, &TForm1::SpeedButton34Click},
     {"SpeedButton38", U, nullptr, nullptr, nullptr, G | H, nullptr},
     {"SpeedButton46", U, nullptr, nullptr, nullptr, G | H, nullptr},
-    {"SpeedButton43", U, nullptr, nullptr, nullptr, H, &TForm1::SpeedButton43Click},
+    {"SpeedButton43", U, nullptr, nullptr, nullptr, H, nullptr},
     {"RenderBtn", U, nullptr, nullptr, nullptr, H, nullptr},
     {"SpeedButton7", U, nullptr, nullptr, nullptr, H, nullptr},
     // The distance tool sits with the other map tools, so the group holds it.
@@ -70,10 +70,10 @@ const ToolbarButtonEntry kButtons[] = {
     {"SpeedButton29", L, "Ajuda de Contexto", nullptr, "help-faq", Shown, &TForm1::SpeedButton29Click},
     {"SpeedButton21", L, "Ajuda do sistema", "Ajuda do Sistema", "help-browser", Shown, &TForm1::SpeedButton21Click},
     {"SpeedButton40", L, "Tutorial do sistema", "Tutorial do Sistema", "media-playback-start", Shown, nullptr},
-    {"SpeedButton42", L, "importa indicador", "Importa indicador", "insert-object", Shown, &TForm1::SpeedButton42Click},
+    {"SpeedButton42", L, "importa indicador", "Importa indicador", "insert-object", Shown, nullptr},
     {"SpeedButton37", L, "Copia da Base de Informações do CD_ROM para o disco rígido", nullptr, "media-optical",
-     Shown, &TForm1::SpeedButton37Click},
-    {"SpeedButton48", L, "Importar arquivo externo", nullptr, "document-open-recent", Shown, &TForm1::SpeedButton48Click},
+     Shown, nullptr},
+    {"SpeedButton48", L, "Importar arquivo externo", nullptr, "document-open-recent", Shown, nullptr},
     {"SpeedButton8", L, "Desenha Mapa do Brasil", nullptr, nullptr, H, &TForm1::SpeedButton8Click},
     {"SpeedButton22", L, "Retorna à Tela Inicial", nullptr, nullptr, H, &TForm1::SpeedButton22Click},
     {"SpeedButton14", L, "Demonstrador do Sistema", nullptr, nullptr, H, nullptr},
@@ -95,8 +95,8 @@ const MenuItemEntry kMenu[] = {
     {1, "Mapadobrasil1", "Desenha Mapa do Brasil", false, &TForm1::Mapadobrasil1Click, nullptr},
     {1, "Cartogramaporvarivel1", "Seleciona arquivo", false, &TForm1::Cartogramaporvarivel1Click, nullptr},
     {1, "Slecionamunicpio1", "Seleciona unidade geográfico", false, nullptr, "SpeedButton4"},
-    {1, "Mostralegenda1", "Seleciona variável", false, &TForm1::SpeedButton13Click, nullptr},
-    {1, "Sadai1", "Saída", false, &TForm1::Sadai1Click, nullptr},
+    {1, "Mostralegenda1", "Seleciona variável", false, nullptr, "SpeedButton13"},
+    {1, "Sadai1", "Saída", false, nullptr, nullptr},
 
     {0, "Ferramentas1", "Ferramentas", false, nullptr, nullptr},
     {1, "N5", "Calcula indicador", false, nullptr, nullptr},

@@ -7,6 +7,7 @@
 #include "common/WorkingCopies.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
+#include "start/ResetAndExit.h"
 #include "start/Unit21.h"
 #include "shell/Unit28.h"
 #include "start/Unit49.h"
@@ -111,7 +112,7 @@ void TForm5::FormClose(vcl::TObject*, vcl::TCloseAction&)
     vcl::Application->Terminate();
 }
 
-void TForm5::Sada1Click(vcl::TObject* Sender) { Form1->ExitProgram(Sender); }
+void TForm5::Sada1Click(vcl::TObject* Sender) { ExitProgram(*Form1, Sender); }
 
 void TForm5::Temas1Click(vcl::TObject* Sender)
 {

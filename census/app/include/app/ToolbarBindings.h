@@ -20,8 +20,9 @@ struct ToolbarBinding {
 // The bindings, one row per control.
 std::span<const ToolbarBinding> ToolbarBindingTable();
 
-// Binds every row of the table to its control of the toolbar window; the
-// names of the rows whose control the window lacks (none when all bind).
+// Binds every row of the table to its control of the toolbar window, and
+// the window's close to the exit (start/ResetAndExit.h); the names of the
+// rows whose control the window lacks (none when all bind).
 QStringList BindToolbarCommands(TForm1& form);
 
 } // namespace census

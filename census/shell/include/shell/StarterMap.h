@@ -93,12 +93,6 @@ public:
     void ConnectToDB();
     void SpeedButton29Click(vcl::TObject* Sender); // "Ajuda de Contexto"
     void SpeedButton28Click(vcl::TObject* Sender); // "Cursor Original"
-    // "Seleciona Variável": a new choice of variable for the level of the
-    // current data (shell/src/VariableEntry.cpp).
-    void SpeedButton13Click(vcl::TObject* Sender);
-    // "Calcula Indicador": a new indicator on the level of the map's first
-    // layer (shell/src/IndicatorEntry.cpp).
-    void SpeedButton5Click(vcl::TObject* Sender);
     void SpeedButton44Click(vcl::TObject* Sender); // census-2010 synopsis move
     void SobreasBasedeInformaes1Click(vcl::TObject* Sender);
     void PopupMenu7Click(vcl::TObject* Sender);
@@ -108,20 +102,6 @@ public:
     // The pop-up of the class-count menus (thematic/ClassMenus.h).
     vcl::TPopupMenu* PopupMenu2 = nullptr;
 
-    // ---- Reset and exit (shell/src/ResetAndExit.cpp) -----------------------------
-    // "Seleciona Arquivo": the consultation thrown away, the municipal base
-    // on the map, the data chooser shown.
-    void SpeedButton1Click(vcl::TObject* Sender);
-    // The exit clean-up: the reset, the working copies, the data folders.
-    void SpeedButton43Click(vcl::TObject* Sender);
-    // "Saída" and closing the window: the clean-up, the globe viewers this
-    // program started closed, the program ended (not when returning to the
-    // start menu).
-    void Sadai1Click(vcl::TObject* Sender);
-    void FormClose(vcl::TObject* Sender, vcl::TCloseAction& Action);
-    // The exit's steps after "Saída" sets its flag (also the start menu's exit).
-    void ExitProgram(vcl::TObject* Sender);
-
     // ---- Sector and profile tools (shell/src/SectorAndProfileTools.cpp) ---------
     // "Seleção pelo mapa" / "Seleção pelo código" of the sector description.
     vcl::TPopupMenu* PopupMenu5 = nullptr;
@@ -130,11 +110,6 @@ public:
     void mapa1Click(vcl::TObject* Sender);
     void cdigo1Click(vcl::TObject* Sender);
     void SpeedButton34Click(vcl::TObject* Sender); // municipality profile
-
-    // ---- Data copy and indicator import (shell/src/DataCopyAndImport.cpp) -------
-    void SpeedButton37Click(vcl::TObject* Sender); // copy of the CD-ROM's data folder
-    void SpeedButton42Click(vcl::TObject* Sender); // "importa indicador"
-    void SpeedButton48Click(vcl::TObject* Sender); // "Importar arquivo externo"
 
     // ---- Map tools and menus (shell/src/ToolbarTools.cpp) ----------------------
     void ZoomBtnClick(vcl::TObject* Sender);

@@ -1,24 +1,14 @@
 // The toolbar's copy of the CD-ROM's data folder into the application
-// folder, and its import of the level's indicator sheet into the indicator
-// window.
-#include "common/Commands.h"
+// folder.
+#include "start/DataCopy.h"
+
 #include "common/FormSupport.h"
-#include "common/IndicatorSheet.h"
-#include "common/IndicatorState.h"
-#include "common/SelectionState.h"
 #include "common/SessionState.h"
-#include "common/SharedState.h"
 #include "common/FolderState.h"
-#include "common/FileNameState.h"
-#include "common/ThematicState.h"
-#include "common/MapViewState.h"
 #include "common/Waits.h"
 #include "shell/StarterMap.h"
-#include "shell/Unit10.h"
 #include "shell/Unit7.h"
 
-#include <f1book/tf1book.h>
-#include <f1book/files.h>
 #include <vcl/dialogs.h>
 #include <vcl/filectrl.h>
 #include <win/clock.h>
@@ -39,7 +29,6 @@ const QString kCopiedBefore = QStringLiteral(
 const QString kLongCopy =
     QStringLiteral("O processo de cópia poderá durar alguns minutos - Deseja continuar ? ");
 constexpr int kPercent = 100;
-constexpr int kIndicatorSheetLastCol = 256;
 
 bool isFolder(const QString& path) { return QFileInfo(win::resolvePath(path)).isDir(); }
 
@@ -92,7 +81,7 @@ bool showProgress(const QString& file, std::int64_t done, std::int64_t total)
 
 } // namespace
 
-void TForm1::SpeedButton37Click(vcl::TObject*)
+void SpeedButton37Click(TForm1& form, vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("copia"))) return;
     const QChar d = FindCdromDrive();
@@ -110,9 +99,10 @@ void TForm1::SpeedButton37Click(vcl::TObject*)
     }
     // The last folder of the walk and a file of it: when that file is in the
     // application folder already, the data was copied before.
-    FolderWalk(Edit3, FileListBox3);
-    const QString last = belowDataFolder(driveRoot(d), Edit3->Text());
-    const QString first = FileListBox3->Items()->Count() > 0 ? FileListBox3->Items()->Strings(0) : QString();
+    FolderWalk(form.Edit3, form.FileListBox3);
+    const QString last = belowDataFolder(driveRoot(d), form.Edit3->Text());
+    const QString first =
+        form.FileListBox3->Items()->Count() > 0 ? form.FileListBox3->Items()->Strings(0) : QString();
     ChangeFolder(DataDir);
     const bool copiedBefore =
         !first.isEmpty() && QFileInfo(win::resolvePath(AppDir + last + QLatin1Char('\\') + first)).isFile();
@@ -129,46 +119,5 @@ void TForm1::SpeedButton37Click(vcl::TObject*)
     if (!r.ok || r.aborted) vcl::ShowMessage(QStringLiteral("Cancelado"));
 }
 
-void TForm1::SpeedButton42Click(vcl::TObject* Sender)
-{
-    if (Form10->Visible()) Form10->Hide();
-    if (ContextHelp(QStringLiteral("indica1"))) return;
-    IndicatorImported = 1;
-    const QString name = XlsTable + QStringLiteral(".xls");
-    QString folder;
-    if (QFileInfo(win::resolvePath(name)).isFile()) {
-        folder = DataDir;
-    } else {
-        ChangeFolder(AppDir);
-        const bool inAppDir = QFileInfo(win::resolvePath(name)).isFile();
-        ChangeFolder(DataDir);
-        if (!inAppDir) {
-            vcl::ShowMessage(QStringLiteral("Não contêm tabela de indicadores"));
-            vcl::Screen->SetCursor(vcl::crDefault);
-            return;
-        }
-        folder = AppDir;
-    }
-    AggregateWithPrevious = 0;
-    f1book::TF1Book* sheet = Commands().indicatorSheet ? Commands().indicatorSheet() : nullptr;
-    if (!sheet) return;
-    sheet->SetShowVScrollBar(1);
-    sheet->ClearRange(1, 1, kIndicatorSheetLastRow, kIndicatorSheetLastCol, f1book::ClearAll);
-    sheet->FileName = folder + QLatin1Char('\\') + name;
-    try {
-        sheet->Read(win::resolvePath(sheet->FileName), SheetFileType);
-    } catch (const f1book::EF1BookError& e) {
-        vcl::ShowMessage(QString::fromUtf8(e.what()));
-        return;
-    }
-    IndicatorColumnBase =
-        IndicatorColumnBaseOf([sheet](int row) { return sheet->EntryRC(row, 1).isEmpty(); });
-    sheet->SetShowEditBar(true);
-    sheet->SetFixedRows(3);
-    sheet->SetFixedCols(1);
-    IndicatorFromToolbar = 1;
-    IndicatorGeoName = GeoFileName;
-    if (Commands().importIndicatorSheet) Commands().importIndicatorSheet(Sender);
-}
 
 } // namespace census

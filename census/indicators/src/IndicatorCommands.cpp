@@ -1,11 +1,15 @@
-// "Calcula Indicador" (`TForm1.SpeedButton5Click`, also the "Ferramentas"
-// menu's "Calcula indicador"): the level of the map's first layer checked,
-// the indicator window's level and year lists filled, the level's main
-// table made the current data set, the previous indicator and map put away,
-// and the indicator window shown.
+// The toolbar's indicator commands: "Calcula Indicador" (also the
+// "Ferramentas" menu's "Calcula indicador"): the level of the map's first
+// layer checked, the indicator window's level and year lists filled, the
+// level's main table made the current data set, the previous indicator and
+// map put away, and the indicator window shown; and "importa indicador":
+// the level's indicator sheet read into the indicator window.
+#include "indicators/IndicatorCommands.h"
+
 #include "common/Commands.h"
 #include "common/FormSupport.h"
 #include "common/IndicatorEntry.h"
+#include "common/IndicatorSheet.h"
 #include "common/IndicatorState.h"
 #include "common/MapViewState.h"
 #include "common/SharedState.h"
@@ -18,13 +22,20 @@
 #include "shell/Unit47.h"
 #include "shell/Unit7.h"
 
+#include <f1book/files.h>
+#include <f1book/tf1book.h>
 #include <vcl/dialogs.h>
 #include <vcl/filectrl.h>
 #include <win/files.h>
+#include <win/path.h>
+
+#include <QFileInfo>
 
 namespace census {
 
 namespace {
+
+constexpr int kIndicatorSheetLastCol = 256;
 
 // The municipal profile and list windows put away.
 void putAwayProfileWindows()
@@ -55,7 +66,7 @@ void emptyTheMap()
 
 } // namespace
 
-void TForm1::SpeedButton5Click(vcl::TObject*)
+void SpeedButton5Click(TForm1&, vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("indicador"))) return;
     DataDir = win::GetCurrentDir();
@@ -102,6 +113,48 @@ void TForm1::SpeedButton5Click(vcl::TObject*)
     IndicatorLevelKey = GeoFileName;
     emptyTheMap();
     Commands().showIndicatorWindow();
+}
+
+void SpeedButton42Click(TForm1&, vcl::TObject* Sender)
+{
+    if (Form10->Visible()) Form10->Hide();
+    if (ContextHelp(QStringLiteral("indica1"))) return;
+    IndicatorImported = 1;
+    const QString name = XlsTable + QStringLiteral(".xls");
+    QString folder;
+    if (QFileInfo(win::resolvePath(name)).isFile()) {
+        folder = DataDir;
+    } else {
+        ChangeFolder(AppDir);
+        const bool inAppDir = QFileInfo(win::resolvePath(name)).isFile();
+        ChangeFolder(DataDir);
+        if (!inAppDir) {
+            vcl::ShowMessage(QStringLiteral("Não contêm tabela de indicadores"));
+            vcl::Screen->SetCursor(vcl::crDefault);
+            return;
+        }
+        folder = AppDir;
+    }
+    AggregateWithPrevious = 0;
+    f1book::TF1Book* sheet = Commands().indicatorSheet ? Commands().indicatorSheet() : nullptr;
+    if (!sheet) return;
+    sheet->SetShowVScrollBar(1);
+    sheet->ClearRange(1, 1, kIndicatorSheetLastRow, kIndicatorSheetLastCol, f1book::ClearAll);
+    sheet->FileName = folder + QLatin1Char('\\') + name;
+    try {
+        sheet->Read(win::resolvePath(sheet->FileName), SheetFileType);
+    } catch (const f1book::EF1BookError& e) {
+        vcl::ShowMessage(QString::fromUtf8(e.what()));
+        return;
+    }
+    IndicatorColumnBase =
+        IndicatorColumnBaseOf([sheet](int row) { return sheet->EntryRC(row, 1).isEmpty(); });
+    sheet->SetShowEditBar(true);
+    sheet->SetFixedRows(3);
+    sheet->SetFixedCols(1);
+    IndicatorFromToolbar = 1;
+    IndicatorGeoName = GeoFileName;
+    if (Commands().importIndicatorSheet) Commands().importIndicatorSheet(Sender);
 }
 
 } // namespace census

@@ -2,6 +2,8 @@
 // consultation away and starts over with the municipal base, and the exit
 // that runs it, removes the program's working copies, puts the data folders
 // back, closes the globe viewers the program started and ends the program.
+#include "start/ResetAndExit.h"
+
 #include "common/Commands.h"
 #include "common/FolderMaintenance.h"
 #include "common/FormSupport.h"
@@ -105,7 +107,7 @@ void hideAuxiliaryWindows()
 
 } // namespace
 
-void TForm1::SpeedButton1Click(vcl::TObject*)
+void SpeedButton1Click(TForm1& form, vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("pasta"))) return;
     // The working copies of the current layer, when the program made them.
@@ -143,7 +145,7 @@ void TForm1::SpeedButton1Click(vcl::TObject*)
     SetMunicipalDefaults(false);
     Form32->ListBox1->Items()->Add(InFolder(AppDir, BaseFileName + QStringLiteral(".shp")));
     if (auto* subdistricts =
-            dynamic_cast<vcl::TMenuItem*>(FindComponent(QStringLiteral("UnidadesdaFederao1"))))
+            dynamic_cast<vcl::TMenuItem*>(form.FindComponent(QStringLiteral("UnidadesdaFederao1"))))
         subdistricts->SetEnabled(true);
     ResetPaintAndSelection();
     SelectedUnitCount = 0;
@@ -164,20 +166,20 @@ void TForm1::SpeedButton1Click(vcl::TObject*)
     if (!Form7->Visible()) Form7->Show();
 }
 
-void TForm1::SpeedButton43Click(vcl::TObject* Sender)
+void SpeedButton43Click(TForm1& form, vcl::TObject* Sender)
 {
-    SpeedButton1Click(Sender);
+    SpeedButton1Click(form, Sender);
     // The municipal base's copies in the (new) application folder.
     DeleteLayerCopies(AppDir, BaseFileName, true);
     RestoreSubareaFolder();
     MigrateSynopsis2010();
 }
 
-void TForm1::ExitProgram(vcl::TObject* Sender)
+void ExitProgram(TForm1& form, vcl::TObject* Sender)
 {
     // The exit always cleans up: an armed context help does not stop it.
     ContextHelpMode = 0;
-    SpeedButton43Click(Sender);
+    SpeedButton43Click(form, Sender);
     // Every copy this run made goes with it, whatever folder it is in.
     DeleteAllWorkingCopies();
     // Only the viewers this program started are closed.
@@ -185,17 +187,17 @@ void TForm1::ExitProgram(vcl::TObject* Sender)
     vcl::Application->Terminate();
 }
 
-void TForm1::Sadai1Click(vcl::TObject* Sender)
+void Sadai1Click(TForm1& form, vcl::TObject* Sender)
 {
     ExitInProgress = 1.0;
-    ExitProgram(Sender);
+    ExitProgram(form, Sender);
 }
 
-void TForm1::FormClose(vcl::TObject* Sender, vcl::TCloseAction&)
+void ToolbarFormClose(TForm1& form, vcl::TObject* Sender, vcl::TCloseAction&)
 {
     // Back to the start menu: the window closes and the program goes on.
     if (ReturningToStart != 0) return;
-    ExitProgram(Sender);
+    ExitProgram(form, Sender);
 }
 
 } // namespace census

@@ -1,4 +1,4 @@
-#include "shell/VariableEntry.h"
+#include "indicators/VariableEntry.h"
 
 #include "common/Commands.h"
 #include "common/FormSupport.h"
@@ -97,7 +97,7 @@ bool RunLevelEntry(const LevelEntryLists& lists, CaptionVariant variant,
     return true;
 }
 
-void TForm1::SpeedButton13Click(vcl::TObject* Sender)
+void SpeedButton13Click(TForm1&, vcl::TObject* Sender)
 {
     if (ContextHelp(QStringLiteral("procura"))) return;
     const bool entered = RunLevelEntry(Commands().variableQueryLists(), CaptionVariant::VariableEntry, [] {
@@ -111,7 +111,7 @@ void TForm1::SpeedButton13Click(vcl::TObject* Sender)
     Commands().reloadVariableWindow(Sender);
 }
 
-void TForm1::SpeedButton48Click(vcl::TObject* Sender)
+void SpeedButton48Click(TForm1&, vcl::TObject* Sender)
 {
     if (ContextHelp(QStringLiteral("xls_dbf"))) return;
     if (!RunLevelEntry(Commands().importLists(), CaptionVariant::ImportEntry)) return;
