@@ -153,6 +153,12 @@ TEST(Registration, DerivedTypesAndLookupByName)
 namespace {
 std::vector<std::string> seen;
 void recordClass(zuMetaObject* m) { seen.push_back(m->getName()); }
+// Registered by the callback test alone, so that it is new to the registry
+// whichever tests ran before.
+class tcRegisteredLater : public zuObject {
+    ZU_DECLARE_CLASS(tcRegisteredLater)
+};
+ZU_CLASS(tcRegisteredLater, zuObject, ZU_CONCRETE)
 } // namespace
 
 TEST(Registration, CallbacksSeeEarlierAndLaterClasses)
@@ -164,8 +170,8 @@ TEST(Registration, CallbacksSeeEarlierAndLaterClasses)
     seen.clear();
     zuMetaObject* dyn = zuMetaObject::createDynamic("tcDynamicForCallback", tcNode::getClassMeta());
     ASSERT_NE(dyn, nullptr);
-    tcScene::zezRegister();
-    EXPECT_NE(std::find(seen.begin(), seen.end(), "tcScene"), seen.end());
+    tcRegisteredLater::zezRegister();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "tcRegisteredLater"), seen.end());
     zuMetaObject::unregisterClassRegistrationCallback(&recordClass);
 }
 

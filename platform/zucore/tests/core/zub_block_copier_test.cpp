@@ -25,7 +25,10 @@ struct BlockCopierScene {
 
     explicit BlockCopierScene(zuMemoryPool* pool = nullptr)
     {
-        registerTestClasses();
+        // Only the classes used here: other tests count on registering the rest themselves.
+        for (zuVoidFn f : {&tcNode::zezRegister, &tcNodeList::zezRegister, &tcLight::zezRegister,
+                           &tcAllKinds::zezRegister})
+            f();
         zuSmartPointer<tcNode> light = tcLight::_instantiateRef();
         tree->addChild(light);
         for (int32_t count : kCounts) {
@@ -100,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Zub, ZubBlockCopierSteps,
                                            BlockCopierStep{"Everything", ~size_t(0)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Zub, WritingWithACopierAgainStartsAfresh)
+TEST(ZubBlockCopier, WritingWithACopierAgainStartsAfresh)
 {
     BlockCopierScene scene;
     zuZUBBlockCopier copier;
@@ -152,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BlockChange{"Freed", [](tcAllKinds* a) { tcAllKinds::k_block->destroyValue(a); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Zub, BlockOwnersLiveUntilTheCopierLetsThemGo)
+TEST(ZubBlockCopier, BlockOwnersLiveUntilTheCopierLetsThemGo)
 {
     zuMemoryPool pool("zub-block-copier");
     std::string whole, body;
