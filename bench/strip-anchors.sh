@@ -5,7 +5,9 @@
 # BM_StripOnce and BM_MeshoptStripOnce) in alternating pairs: a line a mesh
 # (bench/fresh-pairs.sh) with the hash of our strips.
 #   bench/strip-anchors.sh BENCH_BUILD_DIR [PAIRS]
-# BENCH_BUILD_DIR is a Release build with -DVIRDANTEX_BENCH=ON.
+# BENCH_BUILD_DIR is a Release build with -DVIRDANTEX_BENCH=ON. To compare
+# the strips of two builds beyond these five meshes, run zusg_strip_outputs
+# (thousands of random meshes, a line each) from each build and diff them.
 set -euo pipefail
 
 BUILD=$(cd "${1:?usage: strip-anchors.sh BENCH_BUILD_DIR [PAIRS]}" && pwd)

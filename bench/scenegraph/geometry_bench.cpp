@@ -12,6 +12,7 @@
 #include <meshoptimizer.h>
 
 #include "procedural_meshes.h"
+#include "strip_output_hash.h"
 
 #include <algorithm>
 #include <cstring>
@@ -106,24 +107,6 @@ void checkCacheSimulation(benchmark::State& state, const std::vector<uint32_t>& 
     }
 }
 
-// FNV-1a over the strip lengths and indices, to compare outputs between
-// builds (32 bits, exact in a counter).
-double outputHash(const zuGeometryAttr* g)
-{
-    uint32_t h = 2166136261u;
-    auto add = [&h](uint32_t value) {
-        for (int byte = 0; byte < 4; ++byte) {
-            h ^= (value >> (8 * byte)) & 0xffu;
-            h *= 16777619u;
-        }
-    };
-    if (const Qel::Gfx::zuPrimLengthArray* l = g->getPrimitiveLengths())
-        for (int i = 0; i < l->getCount(); ++i) add(uint32_t(l->get(i)));
-    const zuIndexArray* ia = g->getIndexArray();
-    for (int i = 0; i < ia->getCount(); ++i) add(ia->get(i));
-    return double(h);
-}
-
 void stripOurs(benchmark::State& state, const Mesh& m)
 {
     Qel::libZUSg_zezRegister();
@@ -147,7 +130,7 @@ void stripOurs(benchmark::State& state, const Mesh& m)
     state.counters["acmr32"] = acmr(stream, m, kLargeCache);
     state.counters["source_list_acmr16"] = acmr(m.corners, m, kSmallCache);
     state.counters["source_list_acmr32"] = acmr(m.corners, m, kLargeCache);
-    state.counters["output_hash"] = outputHash(strips);
+    state.counters["output_hash"] = double(stripOutputHash(strips));
 }
 
 // meshoptimizer: vertex-cache order, then strips joined by degenerate

@@ -10,6 +10,7 @@
 #include "scratcharena.h"
 
 #include <algorithm>
+#include <span>
 
 namespace Qel::Sg {
 
@@ -25,16 +26,17 @@ constexpr float kNoCandidateCost = 10.0f;
 int nextCorner(int e) { return e == 2 ? 0 : e + 1; }
 int prevCorner(int e) { return e == 0 ? 2 : e - 1; }
 
-// Half a cache line: a triangle's record never straddles two.
-struct alignas(32) Triangle {
+// A quarter of a cache line: a triangle's record never straddles two. The
+// corners stay in the caller's list.
+struct alignas(16) Triangle {
     // The neighbour across edge e (corner e to corner e + 1).
     int neighbour[3];
-    // The vertex numbers of the corners.
-    uint32_t corner[3];
-    // Neighbours when last counted: the bin it waits in.
-    int8_t neighbourCount;
     // Neither degenerate nor used yet.
     bool live;
+    // Neighbours when last counted: the bin it waits in.
+    uint8_t binCount;
+    // Neighbours not used yet, kept up to date.
+    uint8_t liveNeighbours;
 
     int edgeTo(int other) const
     {
@@ -42,11 +44,8 @@ struct alignas(32) Triangle {
             if (neighbour[e] == other) return e;
         return kNone;
     }
-    int linkedNeighbours() const
-    {
-        return (neighbour[0] != kNone) + (neighbour[1] != kNone) + (neighbour[2] != kNone);
-    }
 };
+static_assert(sizeof(Triangle) == 16);
 
 // An edge of a live triangle leaving a vertex: the vertex it goes to and
 // the corner it leaves from (3 t + e for edge e of triangle t).
@@ -57,10 +56,12 @@ struct Edge {
 
 class Stripper {
 public:
-    // `corners` holds three vertex numbers a triangle.
-    Stripper(const uint32_t* corners, size_t triangles) : _arena(measure(corners, triangles))
+    // `corners` holds three vertex numbers a triangle; it is read until the
+    // stripper is done.
+    Stripper(const uint32_t* corners, size_t triangles)
+        : _corners(corners), _arena(measure(corners, triangles))
     {
-        if (_arena.ok()) makeRecords(corners);
+        if (_arena.ok()) makeRecords();
     }
 
     // False when the working memory could not be had.
@@ -68,9 +69,9 @@ public:
     {
         if (!_arena.ok()) return false;
         linkNeighbours();
+        countLiveUses();
         fillBins();
         buildStrips();
-        writeStrips();
         return true;
     }
 
@@ -78,39 +79,42 @@ public:
     // index count of each strip.
     const uint32_t* indices() const { return _indices; }
     size_t indexCount() const { return _indexCount; }
-    const int* lengths() const { return _stripEnds; }
+    const int* lengths() const { return _stripLengths; }
     size_t stripCount() const { return _stripCount; }
 
 private:
     // The bins a triangle can come back to once its count drops: 0, 1, 2.
     static constexpr int kLaterBins = 3;
 
+    const uint32_t* _corners;
     size_t _triangles = 0, _vertices = 0, _live = 0;
     ScratchArena _arena;
     Triangle* _t = nullptr;
+    // The neighbours each triangle was linked with (kBins for a degenerate
+    // one), a byte a triangle for the search of the bins' first fill.
+    uint8_t* _linked = nullptr;
     // Edges leaving each vertex, in triangle order: _edges[_edgeStart[v]] ...
     int* _edgeStart = nullptr;
     Edge* _edges = nullptr;
-    // Unused triangles of each vertex.
+    // Unused triangles of each vertex, in the edges' starts' place.
     int* _liveUses = nullptr;
     // Each bin holds, newest first, the triangles put in it since the bins
     // were filled (a stack) and then those it was filled with (every live
     // triangle whose first count was the bin's, last triangle first). An
     // entry whose triangle has been used or has moved to a lower bin since
-    // is stale and skipped.
+    // is stale and skipped. The stacks take the second half of the edges'
+    // place.
     int* _binStack[kBins] = {};
     size_t _binStackSize[kBins] = {};
     int _binFilledFrom[kBins] = {kNone, kNone, kNone, kNone};
-    // Triangles of every strip one after another, and where each strip
-    // ends (the index count of each strip once written).
-    int* _stripTriangles = nullptr;
-    int* _stripEnds = nullptr;
-    size_t _stripTriangleCount = 0, _stripCount = 0;
-    // The written strips, in the edges' place.
+    // The strips' indices, written as the strips are built in the first
+    // half of the edges' place, and the index count of each strip.
     uint32_t* _indices = nullptr;
     size_t _indexCount = 0;
+    int* _stripLengths = nullptr;
+    size_t _stripCount = 0;
 
-    const uint32_t* vertexOf(int t) const { return _t[size_t(t)].corner; }
+    const uint32_t* vertexOf(int t) const { return _corners + 3 * size_t(t); }
 
     static bool isLive(const uint32_t* v) { return v[0] != v[1] && v[1] != v[2] && v[0] != v[2]; }
 
@@ -126,25 +130,28 @@ private:
             _live += isLive(v);
         }
         _vertices = n ? size_t(largest) + 1 : 0;
-        // A strip of k triangles takes at most 2 k indices (3 for one), so
-        // the strips fit in the edges' place.
-        static_assert(3 * sizeof(Edge) >= 3 * sizeof(uint32_t));
-        return ScratchArena::bytesFor<Triangle>(n) + ScratchArena::bytesFor<int>(_vertices + 1) +
-               ScratchArena::bytesFor<int>(_vertices) + ScratchArena::bytesFor<Edge>(3 * _live) +
-               (kLaterBins + 2) * ScratchArena::bytesFor<int>(_live);
+        // A strip of k triangles takes at most 2 k indices (3 for one) and
+        // a triangle enters each lower bin at most once, so the strips and
+        // the stacks fit in the edges' place.
+        static_assert(3 * sizeof(Edge) == (3 + kLaterBins) * sizeof(uint32_t));
+        return ScratchArena::bytesFor<Triangle>(n) + ScratchArena::bytesFor<uint8_t>(n) +
+               ScratchArena::bytesFor<int>(_vertices + 1) + ScratchArena::bytesFor<Edge>(3 * _live) +
+               ScratchArena::bytesFor<int>(_live);
     }
 
-    void makeRecords(const uint32_t* corners)
+    static constexpr size_t kFillAhead = 16;
+
+    void makeRecords()
     {
         const size_t n = _triangles;
         _t = _arena.take<Triangle>(n);
+        _linked = _arena.take<uint8_t>(n);
         _edgeStart = _arena.take<int>(_vertices + 1);
-        _liveUses = _arena.take<int>(_vertices);
         std::fill_n(_edgeStart, _vertices + 1, 0);
         for (size_t t = 0; t < n; ++t) {
-            const uint32_t* v = corners + 3 * t;
+            const uint32_t* v = vertexOf(int(t));
             const bool live = isLive(v);
-            _t[t] = {{kNone, kNone, kNone}, {v[0], v[1], v[2]}, 0, live};
+            _t[t] = {{kNone, kNone, kNone}, live, 0, 0};
             if (!live) continue;
             for (int k = 0; k < 3; ++k) ++_edgeStart[v[k]];
         }
@@ -153,22 +160,23 @@ private:
         // marking where they start.
         int sum = 0;
         for (size_t v = 0; v < _vertices; ++v) {
-            _liveUses[v] = _edgeStart[v];
             sum += _edgeStart[v];
             _edgeStart[v] = sum;
         }
         _edgeStart[_vertices] = sum;
         _edges = _arena.take<Edge>(size_t(sum));
         for (size_t t = n; t-- > 0;) {
+            // The edges go to scattered places: those of a triangle a few
+            // places on are asked for now.
+            if (t >= kFillAhead)
+                for (uint32_t w : std::span(vertexOf(int(t - kFillAhead)), 3))
+                    __builtin_prefetch(&_edges[_edgeStart[w]], 1);
             if (!_t[t].live) continue;
             const uint32_t* v = vertexOf(int(t));
             for (int k = 2; k >= 0; --k)
                 _edges[size_t(--_edgeStart[v[k]])] = {v[nextCorner(k)], int(3 * t) + k};
         }
-        // A triangle enters each lower bin at most once.
-        for (int bin = 0; bin < kLaterBins; ++bin) _binStack[bin] = _arena.take<int>(_live);
-        _stripTriangles = _arena.take<int>(_live);
-        _stripEnds = _arena.take<int>(_live);
+        _stripLengths = _arena.take<int>(_live);
     }
 
     // Each edge a -> b of a live triangle meets the first live triangle
@@ -190,28 +198,50 @@ private:
         int corner;
         bool more;
     };
-    static constexpr size_t kLinkBlock = 256;
+    static constexpr size_t kLinkBlock = 128;
     Candidate _candidates[3 * kLinkBlock];
+    // The block's edges without a neighbour yet: the candidate they fill,
+    // their vertices, and then where the edges leaving b lie.
+    struct OpenEdge {
+        uint32_t slot;
+        uint32_t a, b;
+        int begin, end;
+    };
+    OpenEdge _open[3 * kLinkBlock];
 
+    // In three passes over the block, each asking for the memory the next
+    // one reads: the edges' starts, then the edges, then the triangles.
     void findCandidates(size_t first, size_t count)
     {
+        size_t open = 0;
         for (size_t i = 0; i < count; ++i) {
-            const size_t t = first + i;
-            const uint32_t* v = vertexOf(int(t));
+            const Triangle& tri = _t[first + i];
+            const uint32_t* v = vertexOf(int(first + i));
             for (int e = 0; e < 3; ++e) {
-                Candidate& found = _candidates[3 * i + size_t(e)];
-                found = {kNone, false};
-                if (!_t[t].live || _t[t].neighbour[e] != kNone) continue;
-                const uint32_t a = v[e], b = v[nextCorner(e)];
-                for (int u = _edgeStart[b], end = _edgeStart[b + 1]; u < end; ++u) {
-                    if (_edges[size_t(u)].to != a) continue;
-                    if (found.corner != kNone) {
-                        found.more = true;
-                        break;
-                    }
-                    found.corner = _edges[size_t(u)].corner;
-                    __builtin_prefetch(&_t[size_t(found.corner / 3)]);
+                _candidates[3 * i + size_t(e)] = {kNone, false};
+                if (!tri.live || tri.neighbour[e] != kNone) continue;
+                const uint32_t b = v[nextCorner(e)];
+                _open[open++] = {uint32_t(3 * i) + uint32_t(e), v[e], b, 0, 0};
+                __builtin_prefetch(&_edgeStart[b]);
+            }
+        }
+        for (size_t j = 0; j < open; ++j) {
+            OpenEdge& edge = _open[j];
+            edge.begin = _edgeStart[edge.b];
+            edge.end = _edgeStart[edge.b + 1];
+            __builtin_prefetch(&_edges[size_t(edge.begin)]);
+        }
+        for (size_t j = 0; j < open; ++j) {
+            const OpenEdge& edge = _open[j];
+            Candidate& found = _candidates[edge.slot];
+            for (int u = edge.begin; u < edge.end; ++u) {
+                if (_edges[size_t(u)].to != edge.a) continue;
+                if (found.corner != kNone) {
+                    found.more = true;
+                    break;
                 }
+                found.corner = _edges[size_t(u)].corner;
+                __builtin_prefetch(&_t[size_t(found.corner / 3)]);
             }
         }
     }
@@ -221,7 +251,10 @@ private:
         for (size_t i = 0; i < count; ++i) {
             const int t = int(first + i);
             Triangle& tri = _t[size_t(t)];
-            if (!tri.live) continue;
+            if (!tri.live) {
+                _linked[t] = kBins;
+                continue;
+            }
             const uint32_t* v = vertexOf(t);
             for (int e = 0; e < 3; ++e) {
                 const Candidate& found = _candidates[3 * i + size_t(e)];
@@ -234,6 +267,8 @@ private:
                 for (int u = _edgeStart[b], end = _edgeStart[b + 1]; u < end; ++u)
                     if (_edges[size_t(u)].to == a && pairWith(tri, e, t, _edges[size_t(u)].corner)) break;
             }
+            // Later triangles find no free edge of this one: its count is final.
+            _linked[t] = tri.binCount;
         }
     }
 
@@ -246,15 +281,29 @@ private:
         if (other.neighbour[k] != kNone) return false;
         tri.neighbour[e] = h;
         other.neighbour[k] = t;
-        ++tri.neighbourCount;
-        ++other.neighbourCount;
+        for (Triangle* linked : {&tri, &other}) {
+            ++linked->liveNeighbours;
+            ++linked->binCount;
+        }
         return true;
+    }
+
+    // Once the triangles are linked the edges' starts give way to each
+    // vertex's live uses (the length of its run of edges), and the edges
+    // to the strips and the bins' stacks.
+    void countLiveUses()
+    {
+        for (size_t v = 0; v < _vertices; ++v) _edgeStart[v] = _edgeStart[v + 1] - _edgeStart[v];
+        _liveUses = _edgeStart;
+        _indices = reinterpret_cast<uint32_t*>(_edges);
+        int* const stacks = reinterpret_cast<int*>(_edges) + 3 * _live;
+        for (int bin = 0; bin < kLaterBins; ++bin) _binStack[bin] = stacks + size_t(bin) * _live;
     }
 
     // Puts a triangle whose count dropped in the bin of its new count.
     void pushBin(int t)
     {
-        const int bin = _t[size_t(t)].neighbourCount;
+        const int bin = _t[size_t(t)].binCount;
         _binStack[bin][_binStackSize[bin]++] = t;
     }
 
@@ -263,7 +312,7 @@ private:
         for (int& from : _binFilledFrom) from = int(_triangles) - 1;
     }
 
-    bool waitsIn(int t, int bin) const { return _t[size_t(t)].live && _t[size_t(t)].neighbourCount == bin; }
+    bool waitsIn(int t, int bin) const { return _t[size_t(t)].live && _t[size_t(t)].binCount == bin; }
 
     // The newest triangle of the lowest bin; stale entries on the way are
     // dropped.
@@ -274,73 +323,112 @@ private:
             while (size && !waitsIn(_binStack[bin][size - 1], bin)) --size;
             if (size) return _binStack[bin][size - 1];
             int& from = _binFilledFrom[bin];
-            while (from != kNone && !(waitsIn(from, bin) && _t[size_t(from)].linkedNeighbours() == bin))
-                --from;
+            while (from != kNone && !(_linked[from] == bin && waitsIn(from, bin))) --from;
             if (from != kNone) return from;
         }
         return kNone;
     }
 
-    // A candidate may be the next step, which reads its vertices' counts
-    // and its neighbours' neighbours: their memory is asked for now.
-    void prefetchNextStep(const Triangle& candidate) const
+    // A candidate may be the next step, which reads its corners, its
+    // vertices' counts and its neighbours' records, and the step after
+    // reads theirs: their memory is asked for now, two steps ahead.
+    void prefetchNextStep(int q) const
     {
-        for (uint32_t v : candidate.corner) __builtin_prefetch(&_liveUses[v]);
-        for (int r : candidate.neighbour) {
+        for (uint32_t v : std::span(vertexOf(q), 3)) __builtin_prefetch(&_liveUses[v]);
+        for (int r : _t[size_t(q)].neighbour) {
             if (r == kNone) continue;
+            __builtin_prefetch(vertexOf(r));
             for (int s : _t[size_t(r)].neighbour)
                 if (s != kNone) __builtin_prefetch(&_t[size_t(s)]);
         }
     }
 
-    int liveNeighbours(const Triangle& tri) const
+    // Marks triangle c used: its neighbours have one live neighbour fewer
+    // across each edge they share with it.
+    void markUsed(Triangle& tri)
     {
-        int n = 0;
-        for (int q : tri.neighbour) n += q != kNone && _t[size_t(q)].live;
-        return n;
+        tri.live = false;
+        tri.binCount = 0;
+        for (int r : tri.neighbour)
+            if (r != kNone) --_t[size_t(r)].liveNeighbours;
     }
 
-    // The step costs of leaving triangle c (entered from `previous` across
-    // edge i) through each edge: vertex weights, neighbour weights and the
-    // swap penalty of exits other than the natural one. All zero at a
-    // strip's start.
+    // The step costs of leaving triangle c (entered across edge i from the
+    // previous one) through each edge: vertex weights, neighbour weights
+    // and the swap penalty of exits other than the natural one. All zero at
+    // a strip's start.
     struct ExitCosts {
         int weight[3] = {0, 0, 0};
         int penalty[3] = {0, 0, 0};
     };
-    ExitCosts exitCosts(int c, int previous, int swapMark, int length) const
+    ExitCosts exitCosts(int c, int i, int swapMark, int length) const
     {
         ExitCosts costs;
-        if (previous == kNone) return costs;
+        if (i == kNone) return costs;
         const Triangle& tri = _t[size_t(c)];
         const uint32_t* v = vertexOf(c);
-        const int i = tri.edgeTo(previous), j1 = nextCorner(i), j2 = prevCorner(i);
+        const int j1 = nextCorner(i), j2 = prevCorner(i);
         const int ui = _liveUses[v[i]], uj1 = _liveUses[v[j1]];
         const int across = tri.neighbour[j1];
         costs.weight[j1] = 1 + (ui <= uj1 ? 1 : 0);
-        costs.weight[j2] =
-            (ui >= uj1 ? 1 : 0) + (across != kNone && _t[size_t(across)].neighbourCount > 0 ? 1 : 0);
+        costs.weight[j2] = (ui >= uj1 ? 1 : 0) + (across != kNone && _t[size_t(across)].binCount > 0 ? 1 : 0);
         const int natural = (1 + i + swapMark + length % 2) % 3;
         for (int e = 0; e < 3; ++e) costs.penalty[e] = e != natural;
         return costs;
     }
 
+    // Writes from `out` on the indices that triangle c adds to its strip,
+    // after `length` triangles, entered across edge `entry` (kNone for the
+    // first) and left to `next` (kNone for the last), and returns where
+    // they end. `swapped` tells whether the strip's alternation is turned.
+    uint32_t* writeStep(int c, int length, int entry, int next, bool& swapped, uint32_t* out) const
+    {
+        const uint32_t* v = vertexOf(c);
+        const Triangle& tri = _t[size_t(c)];
+        if (entry == kNone) {
+            if (next == kNone) return std::copy(v, v + 3, out);
+            const int j = tri.edgeTo(next);
+            *out++ = v[prevCorner(j)];
+            *out++ = v[j];
+            *out++ = v[nextCorner(j)];
+            return out;
+        }
+        if (next != kNone) {
+            const bool odd = length % 2 == 1;
+            if (tri.neighbour[nextCorner(entry)] == next) {
+                if (odd != swapped) {
+                    *out++ = v[nextCorner(entry)];
+                    swapped = !swapped;
+                }
+            } else if (odd == swapped) {
+                *out++ = v[entry];
+                swapped = !swapped;
+            }
+        }
+        *out++ = v[prevCorner(entry)];
+        return out;
+    }
+
     void buildStrips()
     {
         int previous = kNone, next = kNone, length = 0, swapMark = 0;
+        bool swapped = false;
+        uint32_t* out = _indices;
+        uint32_t* stripBegin = out;
         for (;;) {
             if (next == kNone) {
                 next = firstWaiting();
                 if (next == kNone) break;
-                if (_stripTriangleCount) _stripEnds[_stripCount++] = int(_stripTriangleCount);
                 previous = kNone;
                 length = 0;
+                swapped = false;
+                stripBegin = out;
             }
             const int c = next;
             Triangle& tri = _t[size_t(c)];
-            tri.live = false;
-            tri.neighbourCount = 0;
-            const ExitCosts costs = exitCosts(c, previous, swapMark, length);
+            markUsed(tri);
+            const int entry = previous == kNone ? kNone : tri.edgeTo(previous);
+            const ExitCosts costs = exitCosts(c, entry, swapMark, length);
             float best = kNoCandidateCost;
             int choice = kNone, choiceSwap = 0;
             for (int e = 0; e < 3; ++e) {
@@ -348,12 +436,12 @@ private:
                 if (q == kNone || q == previous || !_t[size_t(q)].live) continue;
                 Triangle& candidate = _t[size_t(q)];
                 // Bin counts are brought up to date when a triangle is looked at.
-                const int live = liveNeighbours(candidate);
-                if (live != candidate.neighbourCount) {
-                    candidate.neighbourCount = int8_t(live);
+                const int live = candidate.liveNeighbours;
+                if (live != candidate.binCount) {
+                    candidate.binCount = uint8_t(live);
                     pushBin(q);
                 }
-                prefetchNextStep(candidate);
+                prefetchNextStep(q);
                 const float cost = float(costs.weight[e] + live + costs.penalty[e]);
                 if (cost < best) {
                     best = cost;
@@ -361,68 +449,17 @@ private:
                     choiceSwap = costs.penalty[e];
                 }
             }
-            _stripTriangles[_stripTriangleCount++] = c;
+            out = writeStep(c, length, entry, choice, swapped, out);
             ++length;
-            for (int k = 0; k < 3; ++k) --_liveUses[vertexOf(c)[k]];
+            for (uint32_t v : std::span(vertexOf(c), 3)) --_liveUses[v];
             if (choice != kNone) {
                 previous = c;
                 next = choice;
                 swapMark = choiceSwap;
             } else {
+                _stripLengths[_stripCount++] = int(out - stripBegin);
                 next = kNone;
             }
-        }
-        if (_stripTriangleCount) _stripEnds[_stripCount++] = int(_stripTriangleCount);
-    }
-
-    // Writes the indices of one strip of triangles s[0] ... s[n - 1] from
-    // `out` on and returns where they end.
-    uint32_t* writeStrip(const int* s, int n, uint32_t* out) const
-    {
-        const uint32_t* first = vertexOf(s[0]);
-        if (n == 1) return std::copy(first, first + 3, out);
-        const int j = _t[size_t(s[0])].edgeTo(s[1]);
-        *out++ = first[prevCorner(j)];
-        *out++ = first[j];
-        *out++ = first[nextCorner(j)];
-        bool swapped = false;
-        int position = 1;
-        for (int k = 1; k + 1 < n; ++k) {
-            const Triangle& h = _t[size_t(s[k])];
-            const uint32_t* v = vertexOf(s[k]);
-            const int l = h.edgeTo(s[k - 1]);
-            const bool odd = position % 2 == 1;
-            if (h.neighbour[nextCorner(l)] == s[k + 1]) {
-                if (odd != swapped) {
-                    *out++ = v[nextCorner(l)];
-                    swapped = !swapped;
-                }
-            } else if (odd == swapped) {
-                *out++ = v[l];
-                swapped = !swapped;
-            }
-            *out++ = v[prevCorner(l)];
-            ++position;
-        }
-        const int m = _t[size_t(s[n - 1])].edgeTo(s[n - 2]);
-        *out++ = vertexOf(s[n - 1])[prevCorner(m)];
-        return out;
-    }
-
-    // The edges are no longer needed once the strips are built: the
-    // indices take their place, and each strip's end gives way to its
-    // index count.
-    void writeStrips()
-    {
-        _indices = reinterpret_cast<uint32_t*>(_edges);
-        uint32_t* out = _indices;
-        int begin = 0;
-        for (size_t i = 0; i < _stripCount; ++i) {
-            const int end = _stripEnds[i];
-            uint32_t* const stripEnd = writeStrip(_stripTriangles + begin, end - begin, out);
-            _stripEnds[i] = int(stripEnd - out);
-            out = stripEnd;
-            begin = end;
         }
         _indexCount = size_t(out - _indices);
     }
