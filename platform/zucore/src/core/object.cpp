@@ -3,9 +3,11 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,9 +24,24 @@ namespace Qel::Core {
 namespace {
 struct BlockHeader {
     zuMemoryPool* pool;
+    // The block's bytes; the top bit marks a block that starts on a huge
+    // page (see allocateZeroed).
     size_t size;
 };
 static_assert(sizeof(BlockHeader) == 16, "keeps blocks 16-byte aligned");
+
+constexpr size_t kPoolLargestBlock = size_t(1) << 40;
+constexpr size_t kPoolHugePage = size_t(2) << 20;
+constexpr size_t kPoolStartsOnHugePage = size_t(1) << 63;
+
+size_t poolBlockBytes(const BlockHeader* h) { return h->size & ~kPoolStartsOnHugePage; }
+
+// What the heap handed out for a block: a block that starts on a huge page
+// lies one huge page into it.
+void* poolAllocationOf(BlockHeader* h)
+{
+    return h->size & kPoolStartsOnHugePage ? reinterpret_cast<std::byte*>(h + 1) - kPoolHugePage : static_cast<void*>(h);
+}
 } // namespace
 
 zuMemoryPool::zuMemoryPool(const char* name) { std::snprintf(_name, sizeof _name, "%s", name ? name : ""); }
@@ -33,7 +50,7 @@ zuMemoryPool::~zuMemoryPool() = default;
 
 void* zuMemoryPool::allocate(size_t size)
 {
-    if (size > (size_t(1) << 40)) return nullptr;
+    if (size > kPoolLargestBlock) return nullptr;
     auto* h = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
     if (!h) return nullptr;
     h->pool = this;
@@ -45,24 +62,38 @@ void* zuMemoryPool::allocate(size_t size)
 
 void zuAdviseHugePages(void* block, size_t bytes)
 {
-    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePage - 1);
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kPoolHugePage - 1) & ~(kPoolHugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kPoolHugePage - 1);
     if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-namespace {
-// From this size a cleared block asks for huge pages.
-constexpr size_t kHugePageBlock = size_t(2) << 20;
-} // namespace
-
+// A cleared block of a huge page or more starts on a huge-page boundary and
+// asks for huge pages, so that its first touch faults once per 2 MiB
+// rather than once per 4 KiB page. A last part of half a huge page or more
+// takes a huge page of its own (at most 1 MiB of it unused); a shorter one
+// stays in small pages. The header ends the huge page before the block, of
+// which only that 4 KiB page is ever touched.
 void* zuMemoryPool::allocateZeroed(size_t size)
 {
-    void* p = allocate(size);
-    if (!p) return p;
-    if (size >= kHugePageBlock) zuAdviseHugePages(p, size);
-    std::memset(p, 0, size);
-    return p;
+    if (size < kPoolHugePage) {
+        void* p = allocate(size);
+        if (p) std::memset(p, 0, size);
+        return p;
+    }
+    if (size > kPoolLargestBlock) return nullptr;
+    const size_t pages = (size + kPoolHugePage - 1) / kPoolHugePage;
+    const size_t hugePages = (size + kPoolHugePage / 2) / kPoolHugePage;
+    void* allocation = nullptr;
+    if (posix_memalign(&allocation, kPoolHugePage, (pages + 1) * kPoolHugePage) != 0) return nullptr;
+    std::byte* data = static_cast<std::byte*>(allocation) + kPoolHugePage;
+    ::madvise(data, hugePages * kPoolHugePage, MADV_HUGEPAGE);
+    auto* h = reinterpret_cast<BlockHeader*>(data) - 1;
+    h->pool = this;
+    h->size = size | kPoolStartsOnHugePage;
+    _bytes += size;
+    ++_count;
+    std::memset(data, 0, size);
+    return data;
 }
 
 void* zuMemoryPool::reallocate(void* block, size_t size)
@@ -70,7 +101,14 @@ void* zuMemoryPool::reallocate(void* block, size_t size)
     if (!block) return allocate(size);
     auto* h = static_cast<BlockHeader*>(block) - 1;
     zuMemoryPool* owner = h->pool;
-    size_t old = h->size;
+    const size_t old = poolBlockBytes(h);
+    if (h->size & kPoolStartsOnHugePage) {
+        void* moved = owner->allocate(size);
+        if (!moved) return nullptr;
+        std::memcpy(moved, block, std::min(old, size));
+        owner->free(block);
+        return moved;
+    }
     auto* n = static_cast<BlockHeader*>(std::realloc(h, sizeof(BlockHeader) + size));
     if (!n) return nullptr;
     n->size = size;
@@ -83,9 +121,9 @@ void zuMemoryPool::free(void* block)
     if (!block) return;
     auto* h = static_cast<BlockHeader*>(block) - 1;
     zuMemoryPool* owner = h->pool;
-    owner->_bytes -= h->size;
+    owner->_bytes -= poolBlockBytes(h);
     --owner->_count;
-    std::free(h);
+    std::free(poolAllocationOf(h));
 }
 
 zuMemoryPool* zuMemoryPool::poolOf(const void* block)

@@ -228,6 +228,37 @@ TEST(Lifetime, ClearedBlocksAreClearedEvenWhereTheHeapHandsBackUsedMemory)
     EXPECT_EQ(pool.getAllocationCount(), 0u);
 }
 
+TEST(Lifetime, LargeClearedBlocksGrowShrinkAndGoBackLikeOthers)
+{
+    // Cleared blocks of a huge page or more are laid out apart from the
+    // others; resizing keeps what fits, and the pool counts and frees them.
+    zuMemoryPool pool("large");
+    for (size_t size : {size_t(2) << 20, (size_t(5) << 20) + 3}) {
+        for (size_t resized : {size + 4096, size / 3}) {
+            SCOPED_TRACE(testing::Message() << size << " to " << resized);
+            auto* block = static_cast<unsigned char*>(pool.allocateZeroed(size));
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+            EXPECT_EQ(zuMemoryPool::poolOf(block), &pool);
+            EXPECT_EQ(pool.getAllocatedBytes(), size);
+            for (size_t i = 0; i < size; ++i) block[i] = static_cast<unsigned char>(i * 7);
+            auto* moved = static_cast<unsigned char*>(pool.reallocate(block, resized));
+            ASSERT_NE(moved, nullptr);
+            EXPECT_EQ(zuMemoryPool::poolOf(moved), &pool);
+            EXPECT_EQ(pool.getAllocatedBytes(), resized);
+            EXPECT_EQ(pool.getAllocationCount(), 1u);
+            size_t kept = 0;
+            while (kept < std::min(size, resized) && moved[kept] == static_cast<unsigned char>(kept * 7)) ++kept;
+            EXPECT_EQ(kept, std::min(size, resized));
+            pool.free(moved);
+            // Freed without resizing too.
+            pool.free(pool.allocateZeroed(size));
+        }
+    }
+    EXPECT_EQ(pool.getAllocationCount(), 0u);
+    EXPECT_EQ(pool.getAllocatedBytes(), 0u);
+}
+
 TEST(Lifetime, BreakingACycleMayDestroyTheListBeingEdited)
 {
     // The node owns the list that holds the node: the edit that drops the
