@@ -3,12 +3,13 @@
 // of place-name labels.
 #include "window_fixture.h"
 
-#include "shell/Identify.h"
-#include "shell/MapTools.h"
+#include "maptools/Identify.h"
+#include "maptools/MapTools.h"
+#include "maptools/ToolbarMapTools.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
-#include "shell/Unit19.h"
-#include "shell/Unit34.h"
+#include "maptools/Unit19.h"
+#include "maptools/Unit34.h"
 #include "shell/Unit47.h"
 #include "shell/Unit7.h"
 #include "profile/inf_munic.h"
@@ -38,7 +39,7 @@ protected:
     void press(double x, double y)
     {
         const QPoint p = at(x, y);
-        Form7->MapLT1MouseDown(map(), vcl::mbLeft, {}, p.x(), p.y());
+        Form7->MapLT1->OnMouseDown(map(), vcl::mbLeft, {}, p.x(), p.y());
     }
     void toolDown(const char* name) { ToolbarNamedButton(QString::fromLatin1(name))->SetDown(true); }
 };
@@ -147,7 +148,7 @@ TEST_F(MapTools, NothingIdentifiedEndsSilentlyAndZoomRaisesTheLevel)
 TEST_F(MapTools, DistanceTakesTwoPressesAndReportsInKm)
 {
     start();
-    Form1->Calculadistncia1Click(Form1);
+    Calculadistncia1Click(*Form1, Form1);
     HoverLabel = QStringLiteral("Caxias do Sul (4305108)");
     press(-51.3, -30.1);
     EXPECT_EQ(DistanceClickCount, 1);
@@ -268,16 +269,16 @@ TEST_F(MapTools, PlaceNamesNeedTheLevelsZoomAndLabelTheChosenField)
     // Municipal map: three zoom-ins after a Zoom-.
     ZoomLevel = 2;
     ToponymsOn = 1;
-    Form1->SpeedButton11Click(Form1);
+    SpeedButton11Click(*Form1, Form1);
     EXPECT_EQ(prompts->LastText(),
               QStringLiteral("Cartograma não suporta Toponimias - Expandir o cartograma"));
     EXPECT_FALSE(Form34->Visible());
     GeoFileName = QStringLiteral("3550308");
-    Form1->SpeedButton11Click(Form1);
+    SpeedButton11Click(*Form1, Form1);
     EXPECT_EQ(prompts->LastText(), QStringLiteral("Cartograma não suporta Toponimias para setores"));
     GeoFileName = QStringLiteral("municipio");
     ZoomLevel = 3;
-    Form1->SpeedButton11Click(Form1);
+    SpeedButton11Click(*Form1, Form1);
     ASSERT_TRUE(Form34->Visible());
     // Code, name, then one item per dictionary line.
     EXPECT_EQ(Form34->ComboBox1->Items()->Count(), 2 + Form1->ListBox4->Items()->Count());
@@ -296,11 +297,11 @@ TEST_F(MapTools, PlaceNamesNeedTheLevelsZoomAndLabelTheChosenField)
     EXPECT_EQ(base->labelFont.Name, QStringLiteral("DejaVu Sans"));
     EXPECT_FALSE(Form34->Visible());
     // Off: labels go, ToponymsOn stays.
-    Form1->SpeedButton23Click(Form1);
+    SpeedButton23Click(*Form1, Form1);
     EXPECT_TRUE(base->labelfield.isEmpty());
     EXPECT_EQ(ToponymsOn, 1);
     // A cancelled font dialog keeps the window open and the labels as they were.
-    Form1->SpeedButton11Click(Form1);
+    SpeedButton11Click(*Form1, Form1);
     prompts->AnswerCancel();
     Form34->BitBtn1->Click();
     EXPECT_TRUE(Form34->Visible());

@@ -57,7 +57,7 @@ protected:
         toolbarButton(tool)->SetDown(true);
         Form7->MapLT1->SetExtent(Form7->MapLT1->FullExtent());
         const QPointF p = Form7->MapLT1->FromMapPoint({x, y});
-        Form7->MapLT1MouseDown(Form7->MapLT1, vcl::mbLeft, {}, int(p.x()), int(p.y()));
+        Form7->MapLT1->OnMouseDown(Form7->MapLT1, vcl::mbLeft, {}, int(p.x()), int(p.y()));
     }
     void clickPortoAlegre(ToolbarButton tool) { clickWith(tool, -51.3, -30.1); }
     std::vector<win::Drive> saved;

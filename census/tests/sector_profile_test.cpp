@@ -6,8 +6,9 @@
 #include "writer.h"
 
 #include "common/ProfileMedia.h"
-#include "shell/DESCSETOR.h"
-#include "shell/Descricao.h"
+#include "maptools/DESCSETOR.h"
+#include "maptools/Descricao.h"
+#include "maptools/SectorAndProfileTools.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit7.h"
@@ -184,7 +185,7 @@ TEST_F(SectorAndProfile, AMissingSectorOrTableShowsNoOtherSectorsText)
 {
     start();
     sectorLevel();
-    Form1->cdigo1Click(Form1);
+    cdigo1Click(*Form1, Form1);
     Desetor->StringGrid1->SetRow(2); // 431490205000003 has no description
     Desetor->StringGrid1->DblClick();
     EXPECT_EQ(prompts->LastText(), QStringLiteral("Setor não encontrado na tabela de descrições"));
@@ -207,25 +208,25 @@ TEST_F(SectorAndProfile, RefusedLevelsAndTheMapClickWindow)
 {
     start();
     SetLevelNames(QStringLiteral("Brasil"));
-    Form1->SpeedButton33Click(Form1);
+    SpeedButton33Click(*Form1, Form1);
     EXPECT_EQ(prompts->LastText(), QStringLiteral("Opção não disponível para este nível geográfico"));
     EXPECT_EQ(Form1->PopupMenu5->PopupCount, 0);
     SetLevelNames(QStringLiteral("4314902Y"));
     prompts->ClearShown();
-    Form1->SpeedButton31Click(Form1);
+    SpeedButton31Click(*Form1, Form1);
     EXPECT_EQ(prompts->LastText(), QStringLiteral("Opção não disponível para este nível geográfico"));
-    Form1->SpeedButton33Click(Form1);
+    SpeedButton33Click(*Form1, Form1);
     EXPECT_EQ(Form1->PopupMenu5->PopupCount, 1);
 
     // "Seleção pelo mapa", then a click on Porto Alegre: the clicked code's
     // own state picks the table.
     sectorLevel();
-    Form1->mapa1Click(Form1);
+    mapa1Click(*Form1, Form1);
     EXPECT_TRUE(toolbarButton(ToolbarButton::SectorDescription)->Down());
     EXPECT_EQ(Form7->MapLT1->MousePointer(), -28);
     Form7->MapLT1->SetExtent(Form7->MapLT1->FullExtent());
     const QPointF p = Form7->MapLT1->FromMapPoint({-51.3, -30.1});
-    Form7->MapLT1MouseDown(Form7->MapLT1, vcl::mbLeft, {}, int(p.x()), int(p.y()));
+    Form7->MapLT1->OnMouseDown(Form7->MapLT1, vcl::mbLeft, {}, int(p.x()), int(p.y()));
     ASSERT_TRUE(textosetor->Visible());
     EXPECT_FALSE(textosetor->StringGrid1->Visible());
     EXPECT_EQ(textosetor->Label2->Caption(), QStringLiteral("4314902"));
@@ -239,7 +240,7 @@ TEST_F(SectorAndProfile, PrintAndSaveTheText)
 {
     start();
     sectorLevel();
-    Form1->cdigo1Click(Form1);
+    cdigo1Click(*Form1, Form1);
     Desetor->StringGrid1->SetRow(1);
     Desetor->StringGrid1->DblClick();
 

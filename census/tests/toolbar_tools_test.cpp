@@ -7,6 +7,8 @@
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/ToolbarTable.h"
+#include "app/MapWindowBindings.h"
+#include "maptools/ToolbarMapTools.h"
 #include "shell/ToolbarTools.h"
 #include "shell/Unit10.h"
 #include "shell/Unit28.h"
@@ -21,6 +23,8 @@
 #include "selection/ToolbarSelection.h"
 
 #include <win/path.h>
+
+#include <tuple>
 
 namespace census::test {
 namespace {
@@ -166,6 +170,10 @@ TEST_F(ToolbarTools, FeatureCommandsAreBoundToTheirControlsByName)
             ASSERT_NE(control, nullptr) << "a menu item has no pointer moves";
             EXPECT_TRUE(bool(control->OnMouseMove));
         }
+        if (b.press) {
+            ASSERT_NE(control, nullptr) << "a menu item has no presses";
+            EXPECT_TRUE(bool(control->OnMouseDown));
+        }
     }
     // A bound command runs on the toolbar window with the clicked control;
     // a name the window lacks binds nothing.
@@ -189,6 +197,36 @@ TEST_F(ToolbarTools, FeatureCommandsAreBoundToTheirControlsByName)
     EXPECT_FALSE(BindToolbarPointer(*Form1, QStringLiteral("Sobre1"), {}));
     Form1->Panel4->MouseMove({}, 7, 9);
     EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{7, 9}}));
+    // A press command gets the mouse button and the press's place.
+    std::vector<std::tuple<vcl::TMouseButton, int, int>> presses;
+    ASSERT_TRUE(BindToolbarPress(
+        *Form1, QStringLiteral("FullExtentBtn"),
+        [&presses](TForm1& form, vcl::TObject*, vcl::TMouseButton b, unsigned, int x, int y) {
+            EXPECT_EQ(&form, Form1);
+            presses.emplace_back(b, x, y);
+        }));
+    EXPECT_FALSE(BindToolbarPress(*Form1, QStringLiteral("Zoom1"), {}));
+    Form1->FullExtentBtn->MouseDown(vcl::mbRight, {}, 3, 4);
+    EXPECT_EQ(presses, (std::vector<std::tuple<vcl::TMouseButton, int, int>>{{vcl::mbRight, 3, 4}}));
+}
+
+// The map window's press on the map runs the map tools that app binds to
+// it, on the map window; without a bound command a press does nothing.
+TEST_F(ToolbarTools, ThePressOnTheMapRunsTheBoundMapTools)
+{
+    ASSERT_TRUE(createWindows());
+    ASSERT_TRUE(bool(Form7->MapPress));
+    std::vector<std::tuple<TForm7*, vcl::TMouseButton, int, int>> presses;
+    Form7->MapPress = [&presses](TForm7& form, vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, int x,
+                                 int y) { presses.emplace_back(&form, b, x, y); };
+    Form7->MapLT1->MouseDown(vcl::mbLeft, {}, 5, 6);
+    EXPECT_EQ(presses,
+              (std::vector<std::tuple<TForm7*, vcl::TMouseButton, int, int>>{{Form7, vcl::mbLeft, 5, 6}}));
+    Form7->MapPress = nullptr;
+    Form7->MapLT1->MouseDown(vcl::mbLeft, {}, 5, 6);
+    EXPECT_EQ(presses.size(), 1u);
+    BindMapWindowCommands(*Form7);
+    EXPECT_TRUE(bool(Form7->MapPress));
 }
 
 // The pointer over the lower row clears the hint line and the read-outs;

@@ -16,6 +16,7 @@
 #include "indicators/legenda.h"
 #include "indicators/tabind.h"
 #include "indicators/variavel.h"
+#include "maptools/SectorAndProfileTools.h"
 #include "output/Unit17.h"
 #include "profile/Profile.h"
 #include "start/inicio.h"
@@ -204,6 +205,7 @@ void InstallCommands()
     c.showMunicipalProfile = ShowMunicipalProfile;
     c.showLayerRecord = ShowLayerRecord;
     c.hideProfileWindows = HideProfileWindows;
+    c.closeSectorWindows = CloseSectorWindows;
 }
 
 } // namespace census

@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "app/MapWindowBindings.h"
 #include "app/ToolbarBindings.h"
 
 #include "catalogue/IND_IMP.h"
@@ -22,6 +23,7 @@
 #include "indicators/legenda.h"
 #include "indicators/tabind.h"
 #include "indicators/variavel.h"
+#include "maptools/SectorAndProfileTools.h"
 #include "output/GlobeViewer.h"
 #include "output/MapOutput.h"
 #include "output/Unit15.h"
@@ -31,14 +33,14 @@
 #include "output/Unit46.h"
 #include "output/Unit63.h"
 #include "output/Unit70.h"
-#include "shell/DESCSETOR.h"
-#include "shell/Descricao.h"
-#include "shell/Identify.h"
+#include "maptools/DESCSETOR.h"
+#include "maptools/Descricao.h"
+#include "maptools/Identify.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit10.h"
 #include "shell/Unit13.h"
 #include "shell/Unit16.h"
-#include "shell/Unit19.h"
+#include "maptools/Unit19.h"
 #include "start/Unit21.h"
 #include "start/Unit23.h"
 #include "shell/Unit26.h"
@@ -47,7 +49,7 @@
 #include "shell/Unit31.h"
 #include "shell/Unit32.h"
 #include "shell/Unit33.h"
-#include "shell/Unit34.h"
+#include "maptools/Unit34.h"
 #include "start/Unit43.h"
 #include "help/Unit44.h"
 #include "shell/Unit45.h"
@@ -150,7 +152,9 @@ bool CreateAllForms()
     BuildGlobeViewerMenu();
     BuildSelectionMenu(*Form1);
     BuildMapOutputCommands();
+    BuildSectorMenu(*Form1);
     BindToolbarCommands(*Form1);
+    BindMapWindowCommands(*Form7);
     return true;
 }
 

@@ -8,6 +8,9 @@
 #include "selection/ToolbarSelection.h"
 #include "start/DataCopy.h"
 #include "start/ResetAndExit.h"
+#include "maptools/SectorAndProfileTools.h"
+#include "maptools/ToolbarMapTools.h"
+#include "maptools/Unit34.h"
 #include "start/UpdateCommands.h"
 #include "output/GlobeViewer.h"
 #include "output/MapOutput.h"
@@ -77,6 +80,27 @@ const ToolbarBinding kBindings[] = {
     {"SpeedButton25", SpeedButton25Click, nullptr},
     {"SpeedButton26", SpeedButton26Click, nullptr},
     {"SpeedButton27", SpeedButton27Click, nullptr},
+    // The map tools: zoom, pan, identify, distance; the place names; the
+    // census-sector and profile tools.
+    {"ZoomBtn", ZoomBtnClick, nullptr},
+    {"Expandemapa1", Expandemapa1Click, nullptr},
+    {"FullExtentBtn", FullExtentBtnClick, nullptr, FullExtentBtnMouseDown},
+    {"Zoom1", FullExtentBtnClick, nullptr},
+    {"PanBtn", PanBtnClick, nullptr},
+    {"Movemapaexpandito1", PanBtnClick, nullptr},
+    {"IdentifyBtn", IdentifyBtnClick, nullptr},
+    {"Informaodotemselecionada1", IdentifyBtnClick, nullptr},
+    {"SpeedButton17", SpeedButton17Click, nullptr},
+    {"Calculadistncia1", Calculadistncia1Click, nullptr},
+    {"SpeedButton11", SpeedButton11Click, nullptr},
+    {"Colocatoponimias1", SpeedButton11Click, nullptr},
+    {"SpeedButton23", SpeedButton23Click, nullptr},
+    {"Retiratoponimias1", SpeedButton23Click, nullptr},
+    {"SpeedButton31", SpeedButton31Click, nullptr},
+    {"SpeedButton33", SpeedButton33Click, nullptr},
+    {"mapa1", mapa1Click, nullptr},
+    {"cdigo1", cdigo1Click, nullptr},
+    {"SpeedButton34", SpeedButton34Click, nullptr},
 };
 // clang-format on
 
@@ -91,7 +115,8 @@ QStringList BindToolbarCommands(TForm1& form)
         const QString name = QString::fromLatin1(b.control);
         const bool clickBound = !b.click || BindToolbarCommand(form, name, b.click);
         const bool moveBound = !b.move || BindToolbarPointer(form, name, b.move);
-        if (!clickBound || !moveBound) missing << name;
+        const bool pressBound = !b.press || BindToolbarPress(form, name, b.press);
+        if (!clickBound || !moveBound || !pressBound) missing << name;
     }
     // Closing the toolbar window ends the program (but for the return to
     // the start menu).

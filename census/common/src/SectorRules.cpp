@@ -45,6 +45,12 @@ bool SectorDescriptionRefused(const QString& geoFileName)
     return isLevelWithoutSectors(g) || QStringLiteral("BSADF").contains(at(g, 8));
 }
 
+bool IsSectorFile2000(const QString& g)
+{
+    if (g.isEmpty() || g[0] < QLatin1Char('1') || g[0] > QLatin1Char('9')) return false;
+    return g.size() == 7 || (g.size() == 8 && (g[7] == QLatin1Char('R') || g[7] == QLatin1Char('A')));
+}
+
 bool IsSector2010File(const QString& geoFileName, bool yToo)
 {
     const QString g = geoFileName.toUpper();

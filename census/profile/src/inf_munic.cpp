@@ -1,5 +1,6 @@
 #include "profile/inf_munic.h"
 
+#include "common/Commands.h"
 #include "common/FormSupport.h"
 #include "common/FolderState.h"
 #include "common/FileNameState.h"
@@ -10,8 +11,6 @@
 #include "common/SessionState.h"
 #include "common/ProfileMedia.h"
 #include "common/SharedState.h"
-#include "shell/DESCSETOR.h"
-#include "shell/Descricao.h"
 #include "shell/ToolbarTable.h"
 #include "shell/Unit7.h"
 #include "profile/most_foto.h"
@@ -146,8 +145,7 @@ void TForm38::SpeedButton5Click(vcl::TObject*)
         OpenHelpTopic(QStringLiteral("pdf"));
         return;
     }
-    closeIfShown(textosetor);
-    closeIfShown(Desetor);
+    if (Commands().closeSectorWindows) Commands().closeSectorWindows();
     if (ProfileMapRefused(GeoFileName)) {
         vcl::ShowMessage(QStringLiteral("Opção não disponível para este nível geográfico"));
         return;

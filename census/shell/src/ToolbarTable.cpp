@@ -28,7 +28,7 @@ const ToolbarButtonEntry kButtons[] = {
     {"SpeedButton3", U, "Altera Cor do Cartograma ", nullptr, "applications-graphics", D, &TForm1::SpeedButton3Click},
     {"SpeedButton20", U, "Seleciona Faixas/Percentis/Categorias", nullptr, "view-sort-ascending", D, nullptr},
     {"IdentifyBtn", U, "Visualiza Planilha com Informações de uma Unidade Geográfica", nullptr, "dialog-information",
-     G | D, &TForm1::IdentifyBtnClick},
+     G | D, nullptr},
     {"SpeedButton16", U, "Visualiza Planilha das Unidades Geográficos para Variável Selecionada", nullptr,
      "x-office-spreadsheet", D, &TForm1::SpeedButton16Click},
     {"SpeedButton6", U, "Seleciona Várias Unidades Geográficos", nullptr, "edit-select-all", Shown,
@@ -36,20 +36,20 @@ const ToolbarButtonEntry kButtons[] = {
     {"SpeedButton12", U, "Visualiza planilha das unidades geográficos selecionados",
      "Visualiza planilha dos ítens geográficos selecionados", "x-office-spreadsheet-template", D, nullptr},
     {"SpeedButton24", U, "Mostra as Estatísticas", nullptr, "x-office-presentation", D, nullptr},
-    {"ZoomBtn", U, "Zoom+", nullptr, "zoom-in", G | DownAtStart, &TForm1::ZoomBtnClick},
-    {"FullExtentBtn", U, "Zoom-", nullptr, "zoom-out", G, &TForm1::FullExtentBtnClick},
-    {"PanBtn", U, "Move Cartograma Expandido", nullptr, "view-fullscreen", G, &TForm1::PanBtnClick},
+    {"ZoomBtn", U, "Zoom+", nullptr, "zoom-in", G | DownAtStart, nullptr},
+    {"FullExtentBtn", U, "Zoom-", nullptr, "zoom-out", G, nullptr},
+    {"PanBtn", U, "Move Cartograma Expandido", nullptr, "view-fullscreen", G, nullptr},
     {"SpeedButton15", U, "Inserir Camadas", "Inserir camadas", "list-add", Shown, nullptr},
     {"SpeedButton25", U, "Remover Camadas", "Remover camadas", "list-remove", Shown, nullptr},
     {"SpeedButton26", U, "Escolha da Camada à ser ativada", nullptr, "emblem-default", Shown, nullptr},
     {"SpeedButton27", U, "Legenda das Camadas", nullptr, "format-indent-more", Shown, nullptr},
     {"SpeedButton31", U, "visualiza mapa do setor censitário urbano", "visualiza mapa do setor censitário ", "image-x-generic", G | D,
-     &TForm1::SpeedButton31Click},
+     nullptr},
     {"SpeedButton33", U, "descrição do setor censitário urbano", "descrição do setor censitário ", "accessories-text-editor", G | D,
-     &TForm1::SpeedButton33Click},
+     nullptr},
     {"SpeedButton45", U, "visualiza mapa no Trivok Nuvra", nullptr, "web-browser", G | D, nullptr},
     {"SpeedButton52", U, nullptr, nullptr, "x-office-address-book", G, nullptr},
-    {"SpeedButton34", U, "Perfil do município", nullptr, "user-info", G | H, &TForm1::SpeedButton34Click},
+    {"SpeedButton34", U, "Perfil do município", nullptr, "user-info", G | H, nullptr},
     {"SpeedButton38", U, nullptr, nullptr, nullptr, G | H, nullptr},
     {"SpeedButton46", U, nullptr, nullptr, nullptr, G | H, nullptr},
     {"SpeedButton43", U, nullptr, nullptr, nullptr, H, nullptr},
@@ -57,14 +57,14 @@ const ToolbarButtonEntry kButtons[] = {
     {"SpeedButton7", U, nullptr, nullptr, nullptr, H, nullptr},
     // The distance tool sits with the other map tools, so the group holds it.
     {"SpeedButton17", U, "Calcula Distância Entre Dois Pontos do Cartograma", nullptr, nullptr, G | H | D,
-     &TForm1::SpeedButton17Click},
+     nullptr},
 
     {"SpeedButton9", L, "Imprime Cartograma", nullptr, "document-print", D, nullptr},
     {"SpeedButton10", L, "Grava Cartograma", nullptr, "document-save", D, nullptr},
     {"SpeedButton18", L, "Compara Cartograma", nullptr, "view-restore", Shown, nullptr},
     {"SpeedButton23", L, "Retira Toponimias", "Retira Toponimia", "format-text-strikethrough", Shown,
-     &TForm1::SpeedButton23Click},
-    {"SpeedButton11", L, "Coloca Toponimias", "Coloca Toponimia", "insert-text", Shown, &TForm1::SpeedButton11Click},
+     nullptr},
+    {"SpeedButton11", L, "Coloca Toponimias", "Coloca Toponimia", "insert-text", Shown, nullptr},
     {"SpeedButton35", L, "Conectar Internet", nullptr, "applications-internet", Shown, nullptr},
     {"SpeedButton28", L, "Cursor Original", nullptr, "edit-undo", Shown, &TForm1::SpeedButton28Click},
     {"SpeedButton29", L, "Ajuda de Contexto", nullptr, "help-faq", Shown, &TForm1::SpeedButton29Click},
@@ -100,12 +100,12 @@ const MenuItemEntry kMenu[] = {
 
     {0, "Ferramentas1", "Ferramentas", false, nullptr, nullptr},
     {1, "N5", "Calcula indicador", false, nullptr, nullptr},
-    {1, "Calculadistncia1", "Calcula distância", true, &TForm1::Calculadistncia1Click, nullptr},
+    {1, "Calculadistncia1", "Calcula distância", true, nullptr, nullptr},
     {1, "Cartogramaporcamadas1", "Legenda do cartograma", true, &TForm1::Cartogramaporcamadas1Click, nullptr},
     {1, "Selecionanovacor1", "Altera cor do cartograma ", true, nullptr, nullptr},
     {1, "Faixas1", "Seleciona faixas/percentis/categorias", true, nullptr, nullptr},
     {1, "Informaodotemselecionada1", "Visualiza planilha com informações de uma unidade geográfica", true,
-     &TForm1::IdentifyBtnClick, nullptr},
+     nullptr, nullptr},
     {1, "Mostratabelademunicpios1", "Visualiza planilha das unidades geográficos para variável selecionada", true,
      &TForm1::Mostratabelademunicpios1Click, nullptr},
     {1, "Selecionavriasunidadesgeogrficas1", "Seleciona várias unidades geográficos", false, nullptr, nullptr},
@@ -137,9 +137,9 @@ const MenuItemEntry kMenu[] = {
     {1, "Mostratabeladosmunicpiosselecionados1", "Visualiza planilha das unidades geográficos selecionados", true,
      nullptr, "SpeedButton12"},
     {1, "Estatsticas1", "Mostra as estatísticas", true, nullptr, nullptr},
-    {1, "Expandemapa1", "Zoom+", false, &TForm1::Expandemapa1Click, nullptr},
-    {1, "Zoom1", "Zoom-", false, &TForm1::FullExtentBtnClick, nullptr},
-    {1, "Movemapaexpandito1", "Move cartograma expandido", false, &TForm1::PanBtnClick, nullptr},
+    {1, "Expandemapa1", "Zoom+", false, nullptr, nullptr},
+    {1, "Zoom1", "Zoom-", false, nullptr, nullptr},
+    {1, "Movemapaexpandito1", "Move cartograma expandido", false, nullptr, nullptr},
     {1, "Inserircamadas1", "Inserir camadas", false, nullptr, "SpeedButton15"},
     {1, "Removercamadas1", "Remover camadas", false, nullptr, "SpeedButton25"},
     {1, "Escolhadacamadaserativada1", "Escolha da camada à ser identificada", false, nullptr, "SpeedButton26"},
@@ -147,14 +147,14 @@ const MenuItemEntry kMenu[] = {
     {1, "Visualizamapadosetorcensitriourbano1", "Visualiza mapa do setor censitário urbano", true, nullptr,
      "SpeedButton31"},
     {1, "Descriodosetorurbano1", "Descrição do setor urbano", true, nullptr, nullptr},
-    {2, "mapa1", "Seleção pelo mapa ", false, &TForm1::mapa1Click, nullptr},
-    {2, "cdigo1", "Seleção pelo código", false, &TForm1::cdigo1Click, nullptr},
+    {2, "mapa1", "Seleção pelo mapa ", false, nullptr, nullptr},
+    {2, "cdigo1", "Seleção pelo código", false, nullptr, nullptr},
     {1, "Perfildomunicpio1", "Perfil do município", false, nullptr, "SpeedButton34"},
     {1, "Imprimemapa1", "Imprime mapa", true, nullptr, "SpeedButton9"},
     {1, "Gravamapa1", "Grava mapa", true, nullptr, "SpeedButton10"},
     {1, "Comparacartogramas1", "Compara cartogramas", false, nullptr, nullptr},
-    {1, "Colocatoponimias1", "Coloca toponimias", false, &TForm1::SpeedButton11Click, nullptr},
-    {1, "Retiratoponimias1", "Retira toponimias", false, &TForm1::SpeedButton23Click, nullptr},
+    {1, "Colocatoponimias1", "Coloca toponimias", false, nullptr, nullptr},
+    {1, "Retiratoponimias1", "Retira toponimias", false, nullptr, nullptr},
     {1, "ConectarInternet1", "Conectar Internet", false, nullptr, "SpeedButton35"},
     {1, "Importaindicador1", "Importa indicador", false, nullptr, "SpeedButton42"},
     {1, "CopiadaBasedeInformaes1", "Copia da Base de Informações do CD_ROM para o disco rígido", false, nullptr,
@@ -267,8 +267,6 @@ void BuildToolbarButtons(TForm1& form)
     form.ZoomBtn = named("ZoomBtn");
     form.FullExtentBtn = named("FullExtentBtn");
     form.PanBtn = named("PanBtn");
-    form.FullExtentBtn->OnMouseDown = [&form](vcl::TObject* s, vcl::TMouseButton b, vcl::TShiftState sh,
-                                              int x, int y) { form.FullExtentBtnMouseDown(s, b, sh, x, y); };
 }
 
 void BuildMainMenu(TForm1& form)
@@ -307,6 +305,17 @@ bool BindToolbarCommand(TForm1& form, const QString& name, ToolbarCommand comman
         return true;
     }
     return false;
+}
+
+bool BindToolbarPress(TForm1& form, const QString& name, ToolbarPressCommand command)
+{
+    auto* control = dynamic_cast<vcl::TControl*>(form.FindComponent(name));
+    if (!control) return false;
+    auto press = [&form, command = std::move(command)](vcl::TObject* s, vcl::TMouseButton button,
+                                                       vcl::TShiftState shift, int x,
+                                                       int y) { command(form, s, button, shift, x, y); };
+    control->OnMouseDown = std::move(press);
+    return true;
 }
 
 bool BindToolbarPointer(TForm1& form, const QString& name, ToolbarPointerCommand command)

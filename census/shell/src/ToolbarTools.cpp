@@ -1,5 +1,4 @@
-// The toolbar's map tools and menus: zoom, pan, identify and distance tools,
-// Zoom- with the place-name layer sweep, the legend, sheet, colour and help
+// The toolbar's menus and commands: the legend, sheet, colour and help
 // buttons, the Brazil map reset, the return to the start menu and the hint
 // line of the strip.
 #include "shell/ToolbarTools.h"
@@ -7,8 +6,6 @@
 #include "common/Commands.h"
 #include "common/FormSupport.h"
 #include "common/SharedState.h"
-#include "shell/DESCSETOR.h"
-#include "shell/Descricao.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit10.h"
@@ -52,19 +49,6 @@ bool RefusedForLevel()
     return true;
 }
 
-bool IsToponymLayerPath(const QString& path)
-{
-    return path.left(std::max<qsizetype>(0, path.size() - 4)).endsWith(QLatin1String("toponimia"));
-}
-
-std::vector<int> ToponymLayerIndexes(const QStringList& insertedPaths)
-{
-    std::vector<int> out;
-    for (int k = 0; k < insertedPaths.size(); ++k)
-        if (IsToponymLayerPath(insertedPaths[k])) out.push_back(k);
-    return out;
-}
-
 void SetDataChooserEntries(bool enabled)
 {
     Form1->Visualizamapadosetorcensitriourbano1->SetEnabled(enabled);
@@ -75,48 +59,18 @@ void SetDataChooserEntries(bool enabled)
     Form1->Calculaindicador1->SetEnabled(enabled);
 }
 
-namespace {
-
-void setMapCursor(int cursor)
+void SetMapCursor(int cursor)
 {
     if (Form7) Form7->MapLT1->SetMousePointer(cursor);
 }
 
-// Removes the place-name layers from the map and their entries from the
-// layer lists, the most recent first so the other entries keep their
-// places.
-void toponymLayerSweep()
-{
-    LayerLists lists = LayerListsShown();
-    const std::vector<int> toponyms = ToponymLayerIndexes(lists.paths);
-    if (toponyms.empty()) return;
-    for (auto it = toponyms.rbegin(); it != toponyms.rend(); ++it) {
-        const int k = *it;
-        // Map positions run from the most recent insertion (position 0).
-        const int position = int(lists.paths.size()) - 1 - k;
-        if (position >= 0 && position < Form7->MapLT1->Layers.Count()) Form7->MapLT1->Layers.Remove(position);
-        if (RemoveInsertedLayer(lists, k, IdentifyLayerPath)) ThemeLayerShown = 0;
-    }
-    ShowLayerLists(lists);
-    if (lists.paths.isEmpty()) {
-        SetDataChooserEntries(true);
-        toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(false);
-        Form1->Legendadascamadas1->SetEnabled(false);
-    }
-}
-
-// Labels off on the base layer; place names need a new zoom-in.
-void labelsOffAfterZoomOut()
-{
-    if (auto layer = Form7->MapLT1->Layers.Item(BaseFileName)) layer->labelfield.clear();
-    ToponymsOn = 0;
-}
-
-void hideDistanceReadout()
+void HideDistanceReadout()
 {
     Form1->Edit8->SetVisible(false);
     Form1->Label11->SetVisible(false);
 }
+
+namespace {
 
 void popUnder(vcl::TPopupMenu* menu, const vcl::TSpeedButton* b, int rows, int offset)
 {
@@ -139,97 +93,6 @@ void disablePaintedMapCommands()
 
 } // namespace
 
-// ---- Map tools ------------------------------------------------------------------
-
-void TForm1::ZoomBtnClick(vcl::TObject*)
-{
-    if (ContextHelp(QStringLiteral("zoom"))) return;
-    ProfileWindowSweep();
-    setMapCursor(vcl::crDefault);
-}
-
-void TForm1::Expandemapa1Click(vcl::TObject*)
-{
-    ZoomBtn->SetDown(true);
-    if (ContextHelpMode == 1) {
-        vcl::Screen->SetCursor(vcl::crDefault);
-        ContextHelpMode = 0;
-        OpenHelpTopic(QStringLiteral("zoom"));
-        return;
-    }
-    ProfileWindowSweep();
-    setMapCursor(vcl::crDefault);
-}
-
-ZoomOutStep NextZoomOut(double zoomLevel)
-{
-    if (zoomLevel == 0) return {0, false};
-    return {zoomLevel > 0 ? zoomLevel - 1 : zoomLevel, true};
-}
-
-void TForm1::FullExtentBtnClick(vcl::TObject*)
-{
-    FullExtentBtn->SetDown(true);
-    if (ContextHelp(QStringLiteral("original"))) return;
-    ProfileWindowSweep();
-    for (vcl::TForm* f : {static_cast<vcl::TForm*>(textosetor), static_cast<vcl::TForm*>(Desetor)})
-        if (f && f->Visible()) f->Close();
-    toponymLayerSweep();
-    labelsOffAfterZoomOut();
-    const ZoomOutStep step = NextZoomOut(ZoomLevel);
-    ZoomLevel = step.level;
-    if (!step.enlarge) {
-        Form7->MapLT1->SetExtent(Form7->MapLT1->FullExtent());
-    } else {
-        // The rectangle itself grows, so each Zoom- enlarges it again.
-        ZoomRectangle.ScaleRectangle(1.5);
-        Form7->MapLT1->SetExtent(ZoomRectangle);
-    }
-    setMapCursor(vcl::crDefault);
-    hideDistanceReadout();
-}
-
-void TForm1::FullExtentBtnMouseDown(vcl::TObject*, vcl::TMouseButton Button, vcl::TShiftState, int, int)
-{
-    if (Button != vcl::mbRight) return;
-    toponymLayerSweep();
-    if (ZoomLevel > 0) ZoomLevel = 0;
-    labelsOffAfterZoomOut();
-    Form7->MapLT1->SetExtent(Form7->MapLT1->FullExtent());
-    setMapCursor(vcl::crDefault);
-    hideDistanceReadout();
-}
-
-void TForm1::PanBtnClick(vcl::TObject*)
-{
-    PanBtn->SetDown(true);
-    if (ContextHelp(QStringLiteral("movecart"))) return;
-    ProfileWindowSweep();
-    setMapCursor(kPanCursor);
-}
-
-void TForm1::IdentifyBtnClick(vcl::TObject*)
-{
-    if (ContextHelp(QStringLiteral("infsel"))) return;
-    if (IndicatorColumn != 0 && Form32->ListBox1->ItemIndex() > 0) {
-        vcl::ShowMessage(QStringLiteral("Opção não disponível para camadas com Indicador"));
-        return;
-    }
-    setMapCursor(kPointingCursor);
-}
-
-void TForm1::SpeedButton17Click(vcl::TObject*)
-{
-    Edit8->SetText(QString());
-    setMapCursor(vcl::crDefault);
-}
-
-void TForm1::Calculadistncia1Click(vcl::TObject* Sender)
-{
-    toolbarButton(ToolbarButton::Distance)->SetDown(true);
-    SpeedButton17Click(Sender);
-}
-
 // ---- Legend, sheets, colours and help ----------------------------------------------
 
 void TForm1::SpeedButton2Click(vcl::TObject*)
@@ -248,7 +111,7 @@ void TForm1::SpeedButton16Click(vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("tabcar"))) return;
     if (Form10->Visible()) Form10->Close();
-    setMapCursor(vcl::crDefault);
+    SetMapCursor(vcl::crDefault);
     if (GeoFileName == QLatin1String("Brasil")) {
         vcl::ShowMessage(QStringLiteral("Informação não disponível para Brasil"));
         return;
@@ -267,7 +130,7 @@ void TForm1::SpeedButton3Click(vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("esccores"))) return;
     ProfileWindowSweep();
-    setMapCursor(vcl::crDefault);
+    SetMapCursor(vcl::crDefault);
     if (RefusedForLevel()) return;
     if (VariableTypeFlag == QLatin1String("s")) {
         vcl::ShowMessage(QStringLiteral("Cartograma Impossível"));
@@ -316,7 +179,7 @@ void TForm1::SpeedButton8Click(vcl::TObject* Sender)
         ToolbarItem(QString::fromLatin1(name))->SetEnabled(false);
     Form7->Panel2->SetVisible(false);
     Form7->Panel12->SetVisible(false);
-    hideDistanceReadout();
+    HideDistanceReadout();
     VariableTypeFlag = QStringLiteral(" ");
     vcl::Screen->SetCursor(vcl::crHourGlass);
     for (int i = Form7->MapLT1->Layers.Count() - 1; i >= 0; --i) Form7->MapLT1->Layers.Remove(i);
@@ -354,7 +217,6 @@ void TForm1::SpeedButton32Click(vcl::TObject*)
     SectorToolUsed = 1;
     vcl::Application->Minimize();
 }
-
 
 void TForm1::Cartogramaporvarivel1Click(vcl::TObject* Sender)
 {

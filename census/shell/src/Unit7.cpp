@@ -64,7 +64,7 @@ TForm7::TForm7(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
         MapLT1AfterLayerDraw(s, index, canvas);
     };
     MapLT1->OnMouseDown = [this](vcl::TObject* s, vcl::TMouseButton b, vcl::TShiftState sh, int x, int y) {
-        MapLT1MouseDown(s, b, sh, x, y);
+        if (MapPress) MapPress(*this, s, b, sh, x, y);
     };
     MapLT1->OnStartDrag = [this](vcl::TObject* s) { MapLT1StartDrag(s); };
     MapLT1->OnEndDrag = [this](vcl::TObject* s, vcl::TObject* t, int x, int y) { MapLT1EndDrag(s, t, x, y); };

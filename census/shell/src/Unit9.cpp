@@ -9,7 +9,7 @@
 #include "common/SharedState.h"
 #include "common/ThematicState.h"
 #include "shell/HintStrip.h"
-#include "shell/Unit34.h"
+#include "common/SectorRules.h"
 #include "shell/Unit58.h"
 #include "shell/Unit60.h"
 #include "shell/Unit61.h"

@@ -1,7 +1,7 @@
 // The feature commands of the toolbar window: each control of the window
 // (a button of the strip, an item of the main menu, the lower row) whose
-// click or pointer move runs a free function of a feature layer, bound here
-// so the shell never names it.
+// click, pointer move or press runs a free function of a feature layer,
+// bound here so the shell never names it.
 #pragma once
 #include "shell/ToolbarTable.h"
 
@@ -12,9 +12,10 @@
 namespace census {
 
 struct ToolbarBinding {
-    const char* control;        // the control's or menu item's component name
-    ToolbarCommand click;       // empty: its click is not the feature's
-    ToolbarPointerCommand move; // empty: its pointer moves are not the feature's
+    const char* control;         // the control's or menu item's component name
+    ToolbarCommand click;        // empty: its click is not the feature's
+    ToolbarPointerCommand move;  // empty: its pointer moves are not the feature's
+    ToolbarPressCommand press{}; // empty: its mouse presses are not the feature's
 };
 
 // The bindings, one row per control.

@@ -218,6 +218,11 @@ struct CommandTable {
     // closed, Form39 and Form38 hidden.
     std::function<void()> hideProfileWindows;
 
+    // ---- The map tools (maptools) ---------------------------------------------
+    // Both sector-description windows (`textosetor`, `Desetor`) closed when
+    // shown.
+    std::function<void()> closeSectorWindows;
+
     // ---- The start menu (start `Form5`) ----------------------------------------
     // The window (null before it is made): shown by "Retorna à Tela Inicial",
     // hidden when the toolbar starts, closed when a theme is chosen.

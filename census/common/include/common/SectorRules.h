@@ -12,6 +12,10 @@ namespace census {
 bool SectorMapRefused(const QString& geoFileName);
 // The sector-description tool is refused on this level file.
 bool SectorDescriptionRefused(const QString& geoFileName);
+// A census-2000 sector file: first character "1" to "9" and seven
+// characters, or "R" or "A" as its eighth of eight.
+bool IsSectorFile2000(const QString& geoFileName);
+
 // A census-2010 sector file: "X" as eighth character or "U2010", "R2010",
 // "E2010" from the eighth; with `yToo` also "Y" as eighth character.
 bool IsSector2010File(const QString& geoFileName, bool yToo);

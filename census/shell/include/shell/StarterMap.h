@@ -102,25 +102,11 @@ public:
     // The pop-up of the class-count menus (thematic/ClassMenus.h).
     vcl::TPopupMenu* PopupMenu2 = nullptr;
 
-    // ---- Sector and profile tools (shell/src/SectorAndProfileTools.cpp) ---------
-    // "Seleção pelo mapa" / "Seleção pelo código" of the sector description.
+    // "Seleção pelo mapa" / "Seleção pelo código" of the sector description
+    // (made by the map tools, maptools/SectorAndProfileTools.h).
     vcl::TPopupMenu* PopupMenu5 = nullptr;
-    void SpeedButton31Click(vcl::TObject* Sender); // sector map
-    void SpeedButton33Click(vcl::TObject* Sender); // sector description
-    void mapa1Click(vcl::TObject* Sender);
-    void cdigo1Click(vcl::TObject* Sender);
-    void SpeedButton34Click(vcl::TObject* Sender); // municipality profile
 
-    // ---- Map tools and menus (shell/src/ToolbarTools.cpp) ----------------------
-    void ZoomBtnClick(vcl::TObject* Sender);
-    void Expandemapa1Click(vcl::TObject* Sender);
-    void FullExtentBtnClick(vcl::TObject* Sender);
-    void FullExtentBtnMouseDown(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X,
-                                int Y);
-    void PanBtnClick(vcl::TObject* Sender);
-    void IdentifyBtnClick(vcl::TObject* Sender);
-    void SpeedButton17Click(vcl::TObject* Sender); // distance
-    void Calculadistncia1Click(vcl::TObject* Sender);
+    // ---- Menus and commands (shell/src/ToolbarTools.cpp) ------------------------
     void SpeedButton2Click(vcl::TObject* Sender); // legend of the map
     void Cartogramaporcamadas1Click(vcl::TObject* Sender);
     void SpeedButton16Click(vcl::TObject* Sender); // sheet of the variable's units
@@ -153,9 +139,7 @@ public:
     vcl::TPopupMenu* PopupMenu4 = nullptr;
     vcl::TMenuItem* TodosMesorregiesdedeterminadasUnidadesdaFederao1 = nullptr;
 
-    // ---- Place-name labels (shell/src/Unit34.cpp) ------------------------------
-    void SpeedButton11Click(vcl::TObject* Sender);
-    void SpeedButton23Click(vcl::TObject* Sender);
+    // ---- Working tables and the hint line ---------------------------------------
     std::unique_ptr<bde::TQuery> Query1 = std::make_unique<bde::TQuery>();
     std::unique_ptr<bde::TSession> Session1 = std::make_unique<bde::TSession>();
     // A hint text of a button shown in the map window's hint line.
@@ -188,7 +172,6 @@ public:
     void verifica();
 
 private:
-    void BuildSectorMenu();
     // Reads a text file's lines, cut to their first `width` characters, into
     // `list`; false when it cannot be opened.
     bool readColumns(const QString& file, vcl::TListBox* list, int first, int width);

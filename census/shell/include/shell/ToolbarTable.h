@@ -2,6 +2,8 @@
 // hint, picture, start state and handler, and each menu item's caption,
 // place and handler. The toolbar window is built from them.
 #pragma once
+#include <vcl/controls.h>
+
 #include <QString>
 
 #include <functional>
@@ -27,6 +29,10 @@ using ToolbarCommand = std::function<void(TForm1& form, vcl::TObject* Sender)>;
 // What the pointer moving over a control of the toolbar window runs.
 using ToolbarPointerCommand =
     std::function<void(TForm1& form, vcl::TObject* Sender, unsigned Shift, int X, int Y)>;
+
+// What a press of a mouse button on a control of the toolbar window runs.
+using ToolbarPressCommand = std::function<void(TForm1& form, vcl::TObject* Sender, vcl::TMouseButton Button,
+                                               vcl::TShiftState Shift, int X, int Y)>;
 
 // A button's start state.
 enum ToolbarButtonState : unsigned {
@@ -85,5 +91,8 @@ bool BindToolbarCommand(TForm1& form, const QString& name, ToolbarCommand comman
 // Binds `command` to the pointer's moves over the toolbar window's control
 // `name`. False, binding nothing, when the window has no such control.
 bool BindToolbarPointer(TForm1& form, const QString& name, ToolbarPointerCommand command);
+// Binds `command` to the presses on the toolbar window's control `name`.
+// False, binding nothing, when the window has no such control.
+bool BindToolbarPress(TForm1& form, const QString& name, ToolbarPressCommand command);
 
 } // namespace census

@@ -1,10 +1,7 @@
-// The rules and shared steps of the toolbar's map tools: the level refusals,
-// the profile-window sweep, the Zoom- step and the place-name layers.
+// The rules and shared steps of the toolbar's tools: the level refusals,
+// the profile-window sweep, the map cursor and the distance read-out.
 #pragma once
 #include <QString>
-#include <QStringList>
-
-#include <vector>
 
 namespace census {
 
@@ -23,19 +20,10 @@ QString LevelRefusal(int unitCount, const QString& geoFileName);
 // Shows that message; true when the tool is refused.
 bool RefusedForLevel();
 
-// One Zoom- from `zoomLevel`: level 0 shows the full extent; above it the
-// level drops by one and the last zoom rectangle grows 1.5 times.
-struct ZoomOutStep {
-    double level;
-    bool enlarge; // false: the full extent
-};
-ZoomOutStep NextZoomOut(double zoomLevel);
-
-// A place-name layer: an inserted file whose name without its extension
-// ends in "toponimia".
-bool IsToponymLayerPath(const QString& path);
-// The insertion indexes of the place-name layers among `insertedPaths`.
-std::vector<int> ToponymLayerIndexes(const QStringList& insertedPaths);
+// The map window's pointer set to `cursor`.
+void SetMapCursor(int cursor);
+// The distance read-out of the toolbar hidden.
+void HideDistanceReadout();
 
 // The sector tools, the globe viewer and the indicator, with their menu
 // items, switched together (on when no layer is inserted).

@@ -69,10 +69,12 @@ public:
     // unless replaced (a test records the calls).
     std::function<void(const maplt::Feature& feature, const maplt::Symbol& symbol)> DrawOverlayShape;
 
-    // A press on the map: the tool that is down on the toolbar acts
-    // (shell/src/MapTools.cpp).
-    void MapLT1MouseDown(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X,
-                         int Y);
+    // A press on the map: the tool that is down on the toolbar acts. Bound
+    // by census/app to the map tools (maptools/MapTools.h); a press does
+    // nothing while it is empty.
+    using PressCommand = std::function<void(TForm7& form, vcl::TObject* Sender, vcl::TMouseButton Button,
+                                            vcl::TShiftState Shift, int X, int Y)>;
+    PressCommand MapPress;
 
     void delay(int ms);
     void PostKeyEx32(std::uint16_t key, unsigned shift, bool extended);
@@ -82,31 +84,6 @@ public:
     void AddBaseLayer(const QString& file);
 
 private:
-    // The values of the feature of `layer` under (X, Y), flashed, with
-    // ClickedItemCode set; no value when `layer` is null, an empty list when
-    // nothing is there.
-    std::optional<maplt::Strings> hitTest(const std::shared_ptr<maplt::MapLayer>& layer, int X, int Y);
-    // The feature of the last hit test (invalid when nothing was there).
-    maplt::Feature hitFeature_;
-    // The click tools that hand the item to an outside program; false ends
-    // the mouse-down handler (shell/src/MapOutsideTools.cpp).
-    enum class ItemHit { NoLayer, Nothing, Item };
-    // The hit test on the base layer for these tools: an item whose code is
-    // all digits, nothing there (or a code that is not, with a message), or
-    // no base layer.
-    ItemHit hitDigitCodedItem(int X, int Y);
-    bool webPageTool(int X, int Y);
-    bool sectorMapTool(int X, int Y);
-    bool areaKmlTool(int X, int Y);
-    void zoomTool();
-    void distanceTool(int X, int Y);
-    // The label of the item under a map point on the layer the hover reads;
-    // empty when no item is there.
-    QString labelUnder(const maplt::Point& p);
-    bool selectionTool(const maplt::Strings& values);
-    void identifyReference(const maplt::Strings& values, const maplt::Strings& fields);
-    void identifyItemSheet(const maplt::Strings& values, const maplt::Strings& fields);
-    QStringList readCategoryFile(int variable) const;
     void layout(bool activation);
     void adjustFor480(bool resize);
     void readSourceNotes(const QString& file);

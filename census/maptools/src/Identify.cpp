@@ -1,4 +1,4 @@
-#include "shell/Identify.h"
+#include "maptools/Identify.h"
 
 namespace census {
 

@@ -20,10 +20,6 @@ QString ToponymFieldForItem(int index);
 // -1 when the level never takes them (census-2000 sector files).
 int ToponymZoomNeeded(const QString& geoFileName);
 
-// A census-2000 sector file: first character "1" to "9" and seven
-// characters, or "R" or "A" as its eighth of eight.
-bool IsSectorFile2000(const QString& geoFileName);
-
 class TForm34 : public vcl::TForm {
 public:
     explicit TForm34(vcl::TComponent* AOwner);
@@ -41,5 +37,14 @@ public:
 };
 
 extern TForm34* Form34;
+
+class TForm1;
+
+// The toolbar's "Coloca Toponimias": this window filled with the code, the
+// name and the dictionary's variables, when the level and the zoom take
+// place names.
+void SpeedButton11Click(TForm1& form, vcl::TObject* Sender);
+// "Retira Toponimias": the base layer's labels off.
+void SpeedButton23Click(TForm1& form, vcl::TObject* Sender);
 
 } // namespace census

@@ -1,4 +1,4 @@
-#include "shell/Descricao.h"
+#include "maptools/Descricao.h"
 
 namespace census {
 

@@ -1,11 +1,23 @@
-// The rules of the map window's click tools: the distance between two
-// points, the labels of selected items, the levels that have municipal
-// profiles and the item sheet's cells.
+// The map window's click tools: the press on the map that the tool down on
+// the toolbar acts on, bound to the map window by census/app; and their
+// rules: the distance between two points, the
+// labels of selected items, the levels that have municipal profiles and the
+// item sheet's cells.
 #pragma once
+#include <vcl/controls.h>
+
 #include <QString>
 #include <QStringList>
 
 namespace census {
+
+class TForm7;
+
+// A press on the map window: the tool that is down on the toolbar acts
+// (zoom, distance, the outside programs, pan, sector description,
+// selection, municipality profile, identify).
+void MapLT1MouseDown(TForm7& form, vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift,
+                     int X, int Y);
 
 // Great-circle distance in km (radius 6,371 km) between two points given
 // in degrees of longitude and latitude.

@@ -1,4 +1,4 @@
-#include "shell/Unit19.h"
+#include "maptools/Unit19.h"
 
 #include "common/Commands.h"
 #include "common/MapViewState.h"

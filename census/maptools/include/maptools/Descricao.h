@@ -2,7 +2,7 @@
 // variable `textosetor`): the caller writes the sector's code into Edit1
 // and shows the window, which shows the description at once.
 #pragma once
-#include "shell/SectorDescription.h"
+#include "maptools/SectorDescription.h"
 
 namespace census {
 

@@ -1,4 +1,4 @@
-#include "shell/Unit34.h"
+#include "maptools/Unit34.h"
 
 #include "common/FormSupport.h"
 #include "common/SharedState.h"
@@ -9,6 +9,7 @@
 #include "common/SelectionState.h"
 #include "common/IndicatorState.h"
 #include "common/SessionState.h"
+#include "common/SectorRules.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
 
@@ -41,12 +42,6 @@ QString ToponymFieldForItem(int index)
     if (index <= 0) return QStringLiteral("id_");
     if (index == 1) return QStringLiteral("name1_");
     return QStringLiteral("V%1").arg(index - 1, 2, 10, QLatin1Char('0'));
-}
-
-bool IsSectorFile2000(const QString& g)
-{
-    if (g.isEmpty() || g[0] < QLatin1Char('1') || g[0] > QLatin1Char('9')) return false;
-    return g.size() == 7 || (g.size() == 8 && (g[7] == QLatin1Char('R') || g[7] == QLatin1Char('A')));
 }
 
 int ToponymZoomNeeded(const QString& g)
@@ -125,7 +120,7 @@ void TForm34::BitBtn1Click(vcl::TObject*)
 
 void TForm34::BitBtn2Click(vcl::TObject*) { Close(); }
 
-void TForm1::SpeedButton11Click(vcl::TObject*)
+void SpeedButton11Click(TForm1&, vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("leg1"))) return;
     const int needed = ToponymZoomNeeded(GeoFileName);
@@ -156,7 +151,7 @@ void TForm1::SpeedButton11Click(vcl::TObject*)
     Form34->Show();
 }
 
-void TForm1::SpeedButton23Click(vcl::TObject*)
+void SpeedButton23Click(TForm1&, vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("exeleg1"))) return;
     if (auto layer = Form7->MapLT1->Layers.Item(BaseFileName)) layer->labelfield.clear();

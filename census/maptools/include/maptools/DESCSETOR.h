@@ -3,7 +3,7 @@
 // and a double click on the list (or "Seleciona Variável") shows the
 // description of the current row.
 #pragma once
-#include "shell/SectorDescription.h"
+#include "maptools/SectorDescription.h"
 
 namespace census {
 

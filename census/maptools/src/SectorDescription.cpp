@@ -1,4 +1,4 @@
-#include "shell/SectorDescription.h"
+#include "maptools/SectorDescription.h"
 
 #include "common/FormSupport.h"
 #include "common/FolderState.h"

@@ -1,7 +1,7 @@
 // The map window's click: what the tool that is down on the toolbar does
 // with a press on the map (zoom, distance, pan, sector description,
 // selection, municipality profile, identify).
-#include "shell/MapTools.h"
+#include "maptools/MapTools.h"
 
 #include "common/Commands.h"
 #include "common/FormSupport.h"
@@ -9,13 +9,15 @@
 #include "common/SharedState.h"
 #include "common/FolderState.h"
 #include "common/SessionState.h"
-#include "shell/Descricao.h"
-#include "shell/Identify.h"
+#include "maptools/Descricao.h"
+#include "maptools/Identify.h"
+#include "maptools/MapHitTest.h"
+#include "maptools/MapOutsideTools.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit10.h"
-#include "shell/Unit19.h"
-#include "shell/Unit34.h"
+#include "maptools/Unit19.h"
+#include "common/SectorRules.h"
 #include "shell/Unit47.h"
 #include "shell/Unit7.h"
 #include "shell/valor.h"
@@ -34,8 +36,6 @@ namespace census {
 namespace {
 
 constexpr double kEarthRadiusKm = 6371.0;
-constexpr int kHitTolerancePixels = 10;
-constexpr int kFlashes = 3;
 constexpr int kFirstSheetRow = 6;
 constexpr int kFirstVariableValue = 11;
 constexpr int kCategoryWidth = 80;
@@ -188,57 +188,45 @@ SheetCell ItemSheetCell(const QString& flag, const QString& v, const QStringList
 
 // ---- The hit test and the tools ----------------------------------------------------
 
-std::optional<maplt::Strings> TForm7::hitTest(const std::shared_ptr<maplt::MapLayer>& layer, int X, int Y)
-{
-    if (!layer) return std::nullopt;
-    if (Form2->ListBox1->Items()->Count() > 0) Form2->ListBox1->Clear();
-    const maplt::Point point = MapLT1->ToMapPoint(X, Y);
-    const double tolerance = MapLT1->ToMapDistance(kHitTolerancePixels);
-    const maplt::Feature feature = layer->IdentifyFeature(point, tolerance);
-    hitFeature_ = feature;
-    if (!feature.IsValid()) return maplt::Strings{};
-    MapLT1->FlashShape(feature, kFlashes);
-    const maplt::Strings values = layer->Values(feature);
-    ClickedItemCode = values.Count() > 2 ? values.Item(2) : QString();
-    return values;
-}
+namespace {
 
-void TForm7::zoomTool()
+void zoomTool(TForm7& form)
 {
     MapIdle = 0;
-    const maplt::Rectangle r = MapLT1->TrackRectangle();
-    MapLT1->SetExtent(r);
-    ZoomRectangle = MapLT1->Extent();
+    const maplt::Rectangle r = form.MapLT1->TrackRectangle();
+    form.MapLT1->SetExtent(r);
+    ZoomRectangle = form.MapLT1->Extent();
     ZoomLevel += 1;
     ToponymsOn = 1;
     MapIdle = 1;
 }
 
-QString TForm7::labelUnder(const maplt::Point& p)
+QString labelUnder(TForm7& form, const maplt::Point& p)
 {
-    const auto layer = MapLT1->Layers.Item(ThemeLayerShown == 1 ? ActiveLayerName : BaseFileName);
+    const auto layer = form.MapLT1->Layers.Item(ThemeLayerShown == 1 ? ActiveLayerName : BaseFileName);
     if (!layer) return {};
-    const maplt::Feature feature = layer->IdentifyFeature(p, MapLT1->ToMapDistance(kHitTolerancePixels));
+    const maplt::Feature feature =
+        layer->IdentifyFeature(p, form.MapLT1->ToMapDistance(kMapHitTolerancePixels));
     if (!feature.IsValid()) return {};
     return ItemLabel(layer->Values(feature).list(), GeoFileName, ItemNamePrefix);
 }
 
-void TForm7::distanceTool(int X, int Y)
+void distanceTool(TForm7& form, int X, int Y)
 {
-    const maplt::Point p = MapLT1->ToMapPoint(X, Y);
+    const maplt::Point p = form.MapLT1->ToMapPoint(X, Y);
     auto text = [](double v) { return QString::number(v, 'g', 15); };
     // Each point is reported with the item under it (nothing outside every item).
     if (DistanceClickCount == 0) {
         Form1->Edit8->SetText(QString());
-        Edit[2]->SetText(text(p.x));
-        Edit[3]->SetText(text(p.Y));
-        DistanceLabel1 = labelUnder(p);
+        form.Edit[2]->SetText(text(p.x));
+        form.Edit[3]->SetText(text(p.Y));
+        DistanceLabel1 = labelUnder(form, p);
     } else {
-        DistanceLabel2 = labelUnder(p);
-        Edit[6]->SetText(text(p.x));
-        Edit[7]->SetText(text(p.Y));
-        const double km = GreatCircleKm(Edit[2]->Text().toDouble(), Edit[3]->Text().toDouble(),
-                                        Edit[6]->Text().toDouble(), Edit[7]->Text().toDouble());
+        DistanceLabel2 = labelUnder(form, p);
+        form.Edit[6]->SetText(text(p.x));
+        form.Edit[7]->SetText(text(p.Y));
+        const double km = GreatCircleKm(form.Edit[2]->Text().toDouble(), form.Edit[3]->Text().toDouble(),
+                                        form.Edit[6]->Text().toDouble(), form.Edit[7]->Text().toDouble());
         Form1->Edit8->SetText(DistanceText(km));
         Form19->Show();
     }
@@ -252,7 +240,7 @@ void TForm7::distanceTool(int X, int Y)
 
 // Adds the clicked item to the selected items; false when the handler ends
 // (the item was selected already).
-bool TForm7::selectionTool(const maplt::Strings& values)
+bool selectionTool(const maplt::Strings& values)
 {
     vcl::TStringGrid* grid = Form47->StringGrid7;
     if (SelectedItemCount < 0) SelectedItemCount = 0;
@@ -277,7 +265,7 @@ bool TForm7::selectionTool(const maplt::Strings& values)
     return true;
 }
 
-void TForm7::identifyReference(const maplt::Strings& values, const maplt::Strings& fields)
+void identifyReference(const maplt::Strings& values, const maplt::Strings& fields)
 {
     ProfileKey = values.Count() > 7 ? values.Item(7) : QString();
     QStringList lines;
@@ -285,7 +273,21 @@ void TForm7::identifyReference(const maplt::Strings& values, const maplt::String
     Commands().showLayerRecord(lines);
 }
 
-void TForm7::identifyItemSheet(const maplt::Strings& values, const maplt::Strings& fields)
+QStringList readCategoryFile(int variable)
+{
+    // A variable without its category file shows no label.
+    QFile f(win::resolvePath(DataDir + QStringLiteral("\\") + BaseFileName + QStringLiteral("_") +
+                             QString::number(variable) + QStringLiteral(".txt")));
+    QStringList lines;
+    if (!f.open(QIODevice::ReadOnly)) return lines;
+    for (QByteArray l : f.readAll().split('\n')) {
+        if (l.endsWith('\r')) l.chop(1);
+        lines << win::column(l, 1, kCategoryWidth);
+    }
+    return lines;
+}
+
+void identifyItemSheet(const maplt::Strings& values, const maplt::Strings& fields)
 {
     f1book::TF1Book* sheet = Form8->F1Book1;
     const QStringList descriptions = Form1->ListBox4->Items()->toStringList();
@@ -323,21 +325,9 @@ void TForm7::identifyItemSheet(const maplt::Strings& values, const maplt::String
     Form8->Show();
 }
 
-QStringList TForm7::readCategoryFile(int variable) const
-{
-    // A variable without its category file shows no label.
-    QFile f(win::resolvePath(DataDir + QStringLiteral("\\") + BaseFileName + QStringLiteral("_") +
-                             QString::number(variable) + QStringLiteral(".txt")));
-    QStringList lines;
-    if (!f.open(QIODevice::ReadOnly)) return lines;
-    for (QByteArray l : f.readAll().split('\n')) {
-        if (l.endsWith('\r')) l.chop(1);
-        lines << win::column(l, 1, kCategoryWidth);
-    }
-    return lines;
-}
+} // namespace
 
-void TForm7::MapLT1MouseDown(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int X, int Y)
+void MapLT1MouseDown(TForm7& form, vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int X, int Y)
 {
     if (ContextHelpMode == 1) {
         vcl::Screen->SetCursor(vcl::crDefault);
@@ -346,45 +336,45 @@ void TForm7::MapLT1MouseDown(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState,
         return;
     }
     auto down = [](const char* name) { return ToolbarNamedButton(QString::fromLatin1(name))->Down(); };
-    if (down("ZoomBtn")) zoomTool();
-    if (toolbarButton(ToolbarButton::Distance)->Down()) distanceTool(X, Y);
-    // The tools that leave the program (shell/src/MapOutsideTools.cpp); each
+    if (down("ZoomBtn")) zoomTool(form);
+    if (toolbarButton(ToolbarButton::Distance)->Down()) distanceTool(form, X, Y);
+    // The tools that leave the program (maptools/src/MapOutsideTools.cpp); each
     // says whether the handler goes on.
-    if (down("SpeedButton45") && !areaKmlTool(X, Y)) return;
-    if (down("SpeedButton52") && !webPageTool(X, Y)) return;
-    if (down("PanBtn")) MapLT1->Pan();
-    if (down("SpeedButton31") && !sectorMapTool(X, Y)) return;
+    if (down("SpeedButton45") && !AreaKmlTool(form, X, Y)) return;
+    if (down("SpeedButton52") && !WebPageTool(form, X, Y)) return;
+    if (down("PanBtn")) form.MapLT1->Pan();
+    if (down("SpeedButton31") && !SectorMapTool(form, X, Y)) return;
 
-    auto baseLayer = [this] { return MapLT1->Layers.Item(BaseFileName); };
+    auto baseLayer = [&form] { return form.MapLT1->Layers.Item(BaseFileName); };
     if (down("SpeedButton33")) {
-        auto values = hitTest(baseLayer(), X, Y);
+        auto values = MapHitTest(form, baseLayer(), X, Y);
         if (values && values->Count() <= 0) return;
         textosetor->Edit1->SetText(ClickedItemCode);
         textosetor->Show();
     }
     if (down("SpeedButton38")) {
-        if (auto values = hitTest(baseLayer(), X, Y)) {
+        if (auto values = MapHitTest(form, baseLayer(), X, Y)) {
             if (values->Count() <= 0) return;
             if (!selectionTool(*values)) return;
         }
     }
     if (down("SpeedButton34")) {
-        if (auto values = hitTest(baseLayer(), X, Y)) {
+        if (auto values = MapHitTest(form, baseLayer(), X, Y)) {
             if (values->Count() <= 0) return;
             ProfileKey = ClickedItemCode.left(6);
             if (ProfileLevel(GeoFileName))
                 Commands().showMunicipalProfile();
             else
                 vcl::ShowMessage(QStringLiteral("Informação não disponível para este nível geográfico"));
-            MapLT1->SetMousePointer(vcl::crDefault);
+            form.MapLT1->SetMousePointer(vcl::crDefault);
         }
     }
     vcl::TSpeedButton* identify = ToolbarNamedButton(QStringLiteral("IdentifyBtn"));
     if (!identify->Down() || !identify->Enabled()) return;
     if (IsReferenceLayer(ActiveLayerName)) {
-        auto layer = MapLT1->Layers.Item(ThemeLayerShown == 1 ? ActiveLayerName : BaseFileName);
+        auto layer = form.MapLT1->Layers.Item(ThemeLayerShown == 1 ? ActiveLayerName : BaseFileName);
         if (layer) {
-            auto values = hitTest(layer, X, Y);
+            auto values = MapHitTest(form, layer, X, Y);
             if (values->Count() <= 0) return;
             identifyReference(*values, layer->Fields());
             return;
@@ -396,7 +386,7 @@ void TForm7::MapLT1MouseDown(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState,
     Form8->F1Book1->SetShowVScrollBar(1);
     Form8->F1Book1->ClearRange(1, 1, Form8->F1Book1->MaxRow(), Form8->F1Book1->MaxCol(), f1book::ClearAll);
     if (!layer) return;
-    auto values = hitTest(layer, X, Y);
+    auto values = MapHitTest(form, layer, X, Y);
     if (values->Count() <= 0) return;
     identifyItemSheet(*values, layer->Fields());
 }

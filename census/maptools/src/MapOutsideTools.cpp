@@ -1,7 +1,5 @@
-// The map's click tools that hand the item under the pointer to an outside
-// program: its profile page in the web browser, its census-sector map (a PDF
-// on a disc) in the PDF reader, and its area as a KML file in the globe
-// viewer.
+#include "maptools/MapOutsideTools.h"
+
 #include "common/AreaKml.h"
 #include "common/AreaKmlFolders.h"
 #include "common/FormSupport.h"
@@ -16,6 +14,7 @@
 #include "common/SessionState.h"
 #include "common/Waits.h"
 #include "common/WebAddresses.h"
+#include "maptools/MapHitTest.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
 
@@ -70,11 +69,14 @@ bool writeWhole(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
 }
 
-} // namespace
+// What the hit test on the base layer found for these tools.
+enum class ItemHit { NoLayer, Nothing, Item };
 
-TForm7::ItemHit TForm7::hitDigitCodedItem(int X, int Y)
+// The hit test on the base layer: an item whose code is all digits, nothing
+// there (or a code that is not, with a message), or no base layer.
+ItemHit hitDigitCodedItem(TForm7& form, int X, int Y, maplt::Feature* feature = nullptr)
 {
-    const auto values = hitTest(MapLT1->Layers.Item(BaseFileName), X, Y);
+    const auto values = MapHitTest(form, form.MapLT1->Layers.Item(BaseFileName), X, Y, feature);
     // Without the base layer there is no item to decide on.
     if (!values) return ItemHit::NoLayer;
     if (values->Count() <= 0) return ItemHit::Nothing;
@@ -86,9 +88,11 @@ TForm7::ItemHit TForm7::hitDigitCodedItem(int X, int Y)
     return ItemHit::Item;
 }
 
-bool TForm7::webPageTool(int X, int Y)
+} // namespace
+
+bool WebPageTool(TForm7& form, int X, int Y)
 {
-    const ItemHit hit = hitDigitCodedItem(X, Y);
+    const ItemHit hit = hitDigitCodedItem(form, X, Y);
     if (hit != ItemHit::Item) return hit == ItemHit::NoLayer;
     const QString address = ProfilePageAddress(ClickedItemCode, webAddresses);
     // Only web addresses reach the desktop's opener.
@@ -96,30 +100,30 @@ bool TForm7::webPageTool(int X, int Y)
     return true;
 }
 
-bool TForm7::sectorMapTool(int X, int Y)
+bool SectorMapTool(TForm7& form, int X, int Y)
 {
-    const ItemHit hit = hitDigitCodedItem(X, Y);
+    const ItemHit hit = hitDigitCodedItem(form, X, Y);
     if (hit != ItemHit::Item) return hit == ItemHit::NoLayer;
     const QString municipality = ClickedItemCode.left(7);
     DataDir = win::GetCurrentDir();
     QList<SectorDisc> discs;
     try {
-        discs = readSectorDiscs(*Table1);
+        discs = readSectorDiscs(*form.Table1);
     } catch (const bde::EDatabaseError& e) {
         vcl::ShowMessage(QString::fromUtf8(e.what()));
         return false;
     }
     const QString disc = SectorDiscNumber(discs, ClickedItemCode);
     vcl::Screen->SetCursor(vcl::crHourGlass);
-    Edit[6]->SetText(QString());
-    Edit[7]->SetText(ClickedItemCode + QStringLiteral(".pdf"));
+    form.Edit[6]->SetText(QString());
+    form.Edit[7]->SetText(ClickedItemCode + QStringLiteral(".pdf"));
     bool found = false;
     const QStringList drives = Form1->DriveComboBox1->Items()->toStringList();
     for (int i = FirstSectorMapDrive(FindRemovableDrive()); i < drives.size() && !found; ++i) {
         const QString folder = SectorPdfFolder(drives[i], municipality);
         if (!isFolder(folder)) continue;
         ChangeFolder(folder);
-        found = FindFileOnDisk(Edit[7]->Text(), Edit[13], Edit[6]);
+        found = FindFileOnDisk(form.Edit[7]->Text(), form.Edit[13], form.Edit[6]);
     }
     ChangeFolder(DataDir);
     vcl::Screen->SetCursor(vcl::crDefault);
@@ -127,16 +131,17 @@ bool TForm7::sectorMapTool(int X, int Y)
         vcl::ShowMessage(SectorDiscMessage(municipality, disc));
         return false;
     }
-    SectorPdfFile = Edit[6]->Text();
+    SectorPdfFile = form.Edit[6]->Text();
     if (!OpenPdfDocument(SectorPdfFile)) vcl::ShowMessage(QStringLiteral("Instale o Acrobad Reader"));
     return true;
 }
 
-bool TForm7::areaKmlTool(int X, int Y)
+bool AreaKmlTool(TForm7& form, int X, int Y)
 {
-    const ItemHit hit = hitDigitCodedItem(X, Y);
+    maplt::Feature feature;
+    const ItemHit hit = hitDigitCodedItem(form, X, Y, &feature);
     if (hit != ItemHit::Item) return hit == ItemHit::NoLayer;
-    const maplt::Rectangle r = hitFeature_.Extent();
+    const maplt::Rectangle r = feature.Extent();
     const QString code = ClickedItemCode;
     DataDir = win::GetCurrentDir();
     vcl::Screen->SetCursor(vcl::crHourGlass);

@@ -1,6 +1,8 @@
 // The toolbar's census-sector tools (the sector map and the sector
 // description, by a map click or by the sector's code) and the municipality
 // profile tool.
+#include "maptools/SectorAndProfileTools.h"
+
 #include "common/FormSupport.h"
 #include "common/FolderState.h"
 #include "common/FileNameState.h"
@@ -11,8 +13,8 @@
 #include "common/SessionState.h"
 #include "common/SectorRules.h"
 #include "common/SharedState.h"
-#include "shell/DESCSETOR.h"
-#include "shell/Descricao.h"
+#include "maptools/DESCSETOR.h"
+#include "maptools/Descricao.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/ToolbarTable.h"
@@ -25,38 +27,38 @@ namespace census {
 
 namespace {
 
-const QString kLevelRefusal = QStringLiteral("Opção não disponível para este nível geográfico");
+const QString kSectorToolLevelRefusal = QStringLiteral("Opção não disponível para este nível geográfico");
 
-void closeSectorWindows()
+} // namespace
+
+void CloseSectorWindows()
 {
     for (vcl::TForm* f : {static_cast<vcl::TForm*>(textosetor), static_cast<vcl::TForm*>(Desetor)})
         if (f && f->Visible()) f->Close();
 }
 
-} // namespace
-
-void TForm1::BuildSectorMenu()
+void BuildSectorMenu(TForm1& form)
 {
-    PopupMenu5 = new vcl::TPopupMenu(this);
-    PopupMenu5->Name = QStringLiteral("PopupMenu5");
-    auto add = [this](const char* name, const char* caption, ToolbarCommand click) {
-        auto* item = new vcl::TMenuItem(this);
+    form.PopupMenu5 = new vcl::TPopupMenu(&form);
+    form.PopupMenu5->Name = QStringLiteral("PopupMenu5");
+    auto add = [&form](const char* name, const char* caption, ToolbarCommand click) {
+        auto* item = new vcl::TMenuItem(&form);
         item->Name = QString::fromLatin1(name);
         item->SetCaption(QString::fromUtf8(caption));
-        item->OnClick = [this, click](vcl::TObject* s) { click(*this, s); };
-        PopupMenu5->Items()->Add(item);
+        item->OnClick = [&form, click](vcl::TObject* s) { click(form, s); };
+        form.PopupMenu5->Items()->Add(item);
     };
-    add("mapa2", "Seleção pelo mapa", &TForm1::mapa1Click);
-    add("cdigo2", "Seleção pelo código", &TForm1::cdigo1Click);
+    add("mapa2", "Seleção pelo mapa", mapa1Click);
+    add("cdigo2", "Seleção pelo código", cdigo1Click);
 }
 
-void TForm1::SpeedButton31Click(vcl::TObject*)
+void SpeedButton31Click(TForm1&, vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("pdf"))) return;
     ProfileWindowSweep();
-    closeSectorWindows();
+    CloseSectorWindows();
     if (SectorMapRefused(GeoFileName)) {
-        vcl::ShowMessage(kLevelRefusal);
+        vcl::ShowMessage(kSectorToolLevelRefusal);
         return;
     }
     // The reader of the sector's map is the PDF reader setting (never a
@@ -65,30 +67,30 @@ void TForm1::SpeedButton31Click(vcl::TObject*)
     Form7->MapLT1->SetMousePointer(kPointingCursor);
 }
 
-void TForm1::SpeedButton33Click(vcl::TObject*)
+void SpeedButton33Click(TForm1& form, vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("descricao"))) return;
     ProfileWindowSweep();
-    closeSectorWindows();
+    CloseSectorWindows();
     if (SectorDescriptionRefused(GeoFileName)) {
-        vcl::ShowMessage(kLevelRefusal);
+        vcl::ShowMessage(kSectorToolLevelRefusal);
         return;
     }
     // "Seleção pelo mapa" or "Seleção pelo código", under the button.
     const vcl::TSpeedButton* b = toolbarButton(ToolbarButton::SectorDescription);
-    PopupMenu5->Popup(b->Left() + 4, b->Top() + 3 * b->Height() - 1);
+    form.PopupMenu5->Popup(b->Left() + 4, b->Top() + 3 * b->Height() - 1);
 }
 
-void TForm1::mapa1Click(vcl::TObject*)
+void mapa1Click(TForm1&, vcl::TObject*)
 {
     // Chosen from the main menu too: the description tool is the one down.
     toolbarButton(ToolbarButton::SectorDescription)->SetDown(true);
     Form7->MapLT1->SetMousePointer(kPointingCursor);
 }
 
-void TForm1::cdigo1Click(vcl::TObject*) { Desetor->Show(); }
+void cdigo1Click(TForm1&, vcl::TObject*) { Desetor->Show(); }
 
-void TForm1::SpeedButton34Click(vcl::TObject*)
+void SpeedButton34Click(TForm1&, vcl::TObject*)
 {
     toolbarButton(ToolbarButton::MunicipalProfile)->SetDown(true);
     if (ContextHelp(QStringLiteral("perfil"))) return;

@@ -1,4 +1,4 @@
-#include "shell/DESCSETOR.h"
+#include "maptools/DESCSETOR.h"
 
 #include "common/FormSupport.h"
 #include "common/FolderState.h"
