@@ -7,7 +7,7 @@
 #include "common/SaveNames.h"
 #include "common/SectorRules.h"
 #include "common/WorkingCopies.h"
-#include "shell/TextOutput.h"
+#include "common/TextOutput.h"
 
 #include <win/path.h>
 

@@ -10,7 +10,7 @@
 #include "common/SessionState.h"
 #include "common/SectorRules.h"
 #include "common/SharedState.h"
-#include "shell/TextOutput.h"
+#include "common/TextOutput.h"
 #include "shell/ToolbarTable.h"
 #include "shell/Unit9.h"
 

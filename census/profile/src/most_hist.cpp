@@ -1,7 +1,7 @@
 #include "profile/most_hist.h"
 
 #include "common/FormSupport.h"
-#include "shell/TextOutput.h"
+#include "common/TextOutput.h"
 #include "shell/ToolbarTable.h"
 
 namespace census {

@@ -1,4 +1,4 @@
-#include "shell/TextOutput.h"
+#include "common/TextOutput.h"
 
 #include "common/SaveNames.h"
 #include "common/FolderState.h"
