@@ -261,9 +261,10 @@ TEST_F(DiskCacheTest, AHostReplacingTheModelsGeometryWhileTheFileIsWrittenLeaves
     zuSmartPointer<zuGroup> model = makeModel();
     model->setName("changing");
     auto target = makeTarget();
+    // The host makes and drops scene objects under its lock only (their memory pools are shared).
     auto show = [&](int state) {
-        zuSmartPointer<Qel::Sg::zuGeometry> geometry = hostGeometry(state);
         nuvra::CSMutex host(hostLock);
+        zuSmartPointer<Qel::Sg::zuGeometry> geometry = hostGeometry(state);
         if (model->getChildCount() > 0) model->removeChild(0); // nobody else holds it: it goes
         model->appendChild(geometry);
     };
