@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ostream>
@@ -152,16 +153,24 @@ TEST(SlerpBatch, EveryTaskHasTheBitsOfTheOneAtATimeEstimate)
         q.normalize();
         cases.push_back({p, q, ratio(random), nullptr});
     }
-    for (size_t count : {size_t(1), size_t(3), size_t(4), size_t(5), cases.size()}) {
-        std::vector<zuQuaternionf> results(count);
-        std::vector<Qel::Sg::zuSlerpTask> tasks(cases.begin(), cases.begin() + long(count));
-        for (size_t i = 0; i < count; ++i) tasks[i].out = &results[i];
-        Qel::Sg::zuSlerpEstimateBatch(tasks.data(), count);
-        for (size_t i = 0; i < count; ++i) {
-            const zuQuaternionf want = zuSlerpEstimate(tasks[i].t, tasks[i].from, tasks[i].to);
-            EXPECT_EQ(std::memcmp(&results[i], &want, sizeof want), 0) << "task " << i << " of " << count;
-        }
-    }
+    // Eight lanes (where the processor has them) and four: whole groups of
+    // eight, a rest of four or fewer, each case in every lane position.
+    for (bool wide : {true, false})
+        for (size_t count : {size_t(1), size_t(3), size_t(4), size_t(5), size_t(7), size_t(8), size_t(9),
+                             size_t(12), size_t(15), size_t(16), cases.size()})
+            for (size_t shift = 0; shift < (count == cases.size() ? 8 : 1); ++shift) {
+                std::vector<zuQuaternionf> results(count);
+                std::vector<Qel::Sg::zuSlerpTask> tasks(cases.begin(), cases.begin() + long(count));
+                std::rotate(tasks.begin(), tasks.begin() + long(shift), tasks.end());
+                for (size_t i = 0; i < count; ++i) tasks[i].out = &results[i];
+                Qel::Sg::zuSlerpEstimateBatch(tasks.data(), count, wide);
+                for (size_t i = 0; i < count; ++i) {
+                    const zuQuaternionf want = zuSlerpEstimate(tasks[i].t, tasks[i].from, tasks[i].to);
+                    EXPECT_EQ(std::memcmp(&results[i], &want, sizeof want), 0)
+                        << (wide ? "wide, " : "four lanes, ") << "task " << i << " of " << count << ", shift "
+                        << shift;
+                }
+            }
 }
 
 } // namespace

@@ -17,6 +17,9 @@
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace Qel::Sg {
 
@@ -232,22 +235,161 @@ inline void store(Lanes q, Qel::Math::zuQuaternionf* const out[4])
     _mm_storeu_ps(&out[3]->x, q.w);
 }
 
-} // namespace quaternionblend
-#endif
+// The steps of slerpEstimate in the eight lanes of AVX registers, each lane
+// taking the one-at-a-time form's steps in its order (separate
+// multiplications and additions, so the same bits).
+namespace wide {
 
-// Runs `count` tasks, four at a time in the lanes of vector registers
-// where the processor has them; every result has the bits of
-// zuSlerpEstimate.
-inline void zuSlerpEstimateBatch(const zuSlerpTask* tasks, size_t count)
+struct Lanes {
+    __m256 x, y, z, w;
+};
+
+#define ZU_SLERP_WIDE [[gnu::target("avx"), gnu::always_inline]] inline
+
+ZU_SLERP_WIDE __m256 select(__m256 mask, __m256 yes, __m256 no)
 {
+    return _mm256_or_ps(_mm256_and_ps(mask, yes), _mm256_andnot_ps(mask, no));
+}
+
+ZU_SLERP_WIDE Lanes select(__m256 mask, const Lanes& yes, const Lanes& no)
+{
+    return {select(mask, yes.x, no.x), select(mask, yes.y, no.y), select(mask, yes.z, no.z),
+            select(mask, yes.w, no.w)};
+}
+
+ZU_SLERP_WIDE __m256 dot(const Lanes& a, const Lanes& b)
+{
+    return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(a.x, b.x), _mm256_mul_ps(a.y, b.y)),
+                                       _mm256_mul_ps(a.z, b.z)),
+                         _mm256_mul_ps(a.w, b.w));
+}
+
+ZU_SLERP_WIDE __m256 seriesStep(int i, __m256 t2, __m256 d, __m256 r)
+{
+    static constexpr float u[8] = {1.0f / 3,  1.0f / 10, 1.0f / 21,  1.0f / 36,
+                                   1.0f / 55, 1.0f / 78, 1.0f / 105, 1.0f / 136};
+    static constexpr float v[8] = {1.0f / 3,  2.0f / 5,  3.0f / 7,  4.0f / 9,
+                                   5.0f / 11, 6.0f / 13, 7.0f / 15, 8.0f / 17};
+    const __m256 ci =
+        _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(u[i]), t2), _mm256_set1_ps(v[i])), d);
+    const __m256 cj = _mm256_mul_ps(
+        _mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(u[i + 1]), t2), _mm256_set1_ps(v[i + 1])), d);
+    return _mm256_add_ps(_mm256_add_ps(_mm256_set1_ps(1.0f), ci), _mm256_mul_ps(_mm256_mul_ps(ci, cj), r));
+}
+
+ZU_SLERP_WIDE __m256 sineRatio(__m256 t, __m256 c)
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 d = _mm256_sub_ps(c, one);
+    const __m256 t2 = _mm256_mul_ps(t, t);
+    __m256 r = seriesStep(6, t2, d, one);
+    r = seriesStep(4, t2, d, r);
+    r = select(_mm256_cmp_ps(c, _mm256_set1_ps(0.95f), _CMP_GE_OS), one, r);
+    r = seriesStep(2, t2, d, r);
+    r = seriesStep(0, t2, d, r);
+    return _mm256_mul_ps(t, r);
+}
+
+ZU_SLERP_WIDE Lanes slerpEstimate(__m256 t, Lanes from, Lanes to)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    __m256 c = dot(from, to);
+    const __m256 flip = _mm256_and_ps(_mm256_cmp_ps(c, zero, _CMP_LT_OS), sign);
+    to = {_mm256_xor_ps(to.x, flip), _mm256_xor_ps(to.y, flip), _mm256_xor_ps(to.z, flip),
+          _mm256_xor_ps(to.w, flip)};
+    c = _mm256_xor_ps(c, flip);
+    Lanes m{_mm256_add_ps(from.x, to.x), _mm256_add_ps(from.y, to.y), _mm256_add_ps(from.z, to.z),
+            _mm256_add_ps(from.w, to.w)};
+    const __m256 length = _mm256_sqrt_ps(dot(m, m));
+    const __m256 halved = _mm256_and_ps(_mm256_cmp_ps(c, _mm256_set1_ps(0.7f), _CMP_LT_OS),
+                                        _mm256_cmp_ps(length, _mm256_set1_ps(1e-30f), _CMP_GT_OS));
+    if (_mm256_movemask_ps(halved)) {
+        const __m256 inverse = _mm256_div_ps(_mm256_set1_ps(1.0f), length);
+        m = {_mm256_mul_ps(m.x, inverse), _mm256_mul_ps(m.y, inverse), _mm256_mul_ps(m.z, inverse),
+             _mm256_mul_ps(m.w, inverse)};
+        const __m256 low = _mm256_cmp_ps(t, _mm256_set1_ps(0.5f), _CMP_LT_OS);
+        const __m256 twice = _mm256_mul_ps(_mm256_set1_ps(2.0f), t);
+        from = select(_mm256_andnot_ps(low, halved), m, from);
+        to = select(_mm256_and_ps(low, halved), m, to);
+        t = select(halved, select(low, twice, _mm256_sub_ps(twice, _mm256_set1_ps(1.0f))), t);
+        c = select(halved, dot(from, to), c);
+    }
+    const __m256 ka = sineRatio(_mm256_sub_ps(_mm256_set1_ps(1.0f), t), c);
+    const __m256 kb = sineRatio(t, c);
+    return {_mm256_add_ps(_mm256_mul_ps(ka, from.x), _mm256_mul_ps(kb, to.x)),
+            _mm256_add_ps(_mm256_mul_ps(ka, from.y), _mm256_mul_ps(kb, to.y)),
+            _mm256_add_ps(_mm256_mul_ps(ka, from.z), _mm256_mul_ps(kb, to.z)),
+            _mm256_add_ps(_mm256_mul_ps(ka, from.w), _mm256_mul_ps(kb, to.w))};
+}
+
+// The 4x4 transposition in each 128-bit half: rows of quaternions (the
+// first four in the low halves, the next four in the high ones) to lanes
+// of x, y, z and w, and back.
+ZU_SLERP_WIDE void transpose(__m256& r0, __m256& r1, __m256& r2, __m256& r3)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpacklo_ps(r2, r3);
+    const __m256 t2 = _mm256_unpackhi_ps(r0, r1), t3 = _mm256_unpackhi_ps(r2, r3);
+    r0 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+    r1 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+    r2 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    r3 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+ZU_SLERP_WIDE __m256 pair(const Qel::Math::zuQuaternionf& low, const Qel::Math::zuQuaternionf& high)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(&low.x)), _mm_loadu_ps(&high.x), 1);
+}
+
+// Eight tasks: their ends into lanes, the estimates to their outputs.
+[[gnu::target("avx")]] inline void runEight(const zuSlerpTask* task)
+{
+    __m256 f0 = pair(task[0].from, task[4].from), f1 = pair(task[1].from, task[5].from),
+           f2 = pair(task[2].from, task[6].from), f3 = pair(task[3].from, task[7].from);
+    __m256 e0 = pair(task[0].to, task[4].to), e1 = pair(task[1].to, task[5].to),
+           e2 = pair(task[2].to, task[6].to), e3 = pair(task[3].to, task[7].to);
+    transpose(f0, f1, f2, f3);
+    transpose(e0, e1, e2, e3);
+    const __m256 t = _mm256_setr_ps(task[0].t, task[1].t, task[2].t, task[3].t, task[4].t, task[5].t,
+                                    task[6].t, task[7].t);
+    Lanes q = slerpEstimate(t, {f0, f1, f2, f3}, {e0, e1, e2, e3});
+    transpose(q.x, q.y, q.z, q.w);
+    const __m256* rows[4] = {&q.x, &q.y, &q.z, &q.w};
+    for (int k = 0; k < 4; ++k) {
+        _mm_storeu_ps(&task[k].out->x, _mm256_castps256_ps128(*rows[k]));
+        _mm_storeu_ps(&task[k + 4].out->x, _mm256_extractf128_ps(*rows[k], 1));
+    }
+}
+
+#undef ZU_SLERP_WIDE
+
+// The tasks in whole groups of eight; answers how many were run.
+[[gnu::target("avx")]] inline size_t runEights(const zuSlerpTask* tasks, size_t count)
+{
+    constexpr size_t kWideLanes = 8;
     size_t i = 0;
-#if defined(__SSE2__)
+    for (; i + kWideLanes <= count; i += kWideLanes) runEight(tasks + i);
+    return i;
+}
+
+} // namespace wide
+
+// Whether the processor runs eight lanes at a time (AVX).
+inline bool eightSlerpLanes()
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    return avx;
+}
+
+// zuSlerpEstimateBatch four lanes at a time (a last group of fewer than
+// four repeats its first task in the lanes left over and drops their
+// results).
+inline void runFours(const zuSlerpTask* tasks, size_t count)
+{
     static_assert(sizeof(Qel::Math::zuQuaternionf) == 4 * sizeof(float));
     constexpr size_t kLanes = 4;
     Qel::Math::zuQuaternionf spare[kLanes];
-    for (; i < count; i += kLanes) {
-        // A last group of fewer than four repeats its first task in the
-        // lanes left over and drops their results.
+    for (size_t i = 0; i < count; i += kLanes) {
         const zuSlerpTask* lane[kLanes];
         Qel::Math::zuQuaternionf* out[kLanes];
         for (size_t k = 0; k < kLanes; ++k) {
@@ -255,14 +397,29 @@ inline void zuSlerpEstimateBatch(const zuSlerpTask* tasks, size_t count)
             out[k] = i + k < count ? tasks[i + k].out : spare + k;
         }
         const __m128 t = _mm_setr_ps(lane[0]->t, lane[1]->t, lane[2]->t, lane[3]->t);
-        quaternionblend::store(
-            quaternionblend::slerpEstimate(
-                t, quaternionblend::load(lane[0]->from, lane[1]->from, lane[2]->from, lane[3]->from),
-                quaternionblend::load(lane[0]->to, lane[1]->to, lane[2]->to, lane[3]->to)),
-            out);
+        store(slerpEstimate(t, load(lane[0]->from, lane[1]->from, lane[2]->from, lane[3]->from),
+                            load(lane[0]->to, lane[1]->to, lane[2]->to, lane[3]->to)),
+              out);
     }
+}
+
+} // namespace quaternionblend
 #endif
-    for (; i < count; ++i) *tasks[i].out = zuSlerpEstimate(tasks[i].t, tasks[i].from, tasks[i].to);
+
+// Runs `count` tasks, eight or four at a time in the lanes of vector
+// registers where the processor has them; every result has the bits of
+// zuSlerpEstimate. With `wide` false the eight-lane form is not used.
+inline void zuSlerpEstimateBatch(const zuSlerpTask* tasks, size_t count, bool wide = true)
+{
+#if defined(__SSE2__)
+    size_t done = 0;
+    if (wide && quaternionblend::eightSlerpLanes()) done = quaternionblend::wide::runEights(tasks, count);
+    quaternionblend::runFours(tasks + done, count - done);
+#else
+    (void)wide;
+    for (size_t i = 0; i < count; ++i)
+        *tasks[i].out = zuSlerpEstimate(tasks[i].t, tasks[i].from, tasks[i].to);
+#endif
 }
 
 // The last spherical interpolation and its inputs: asked again with the
