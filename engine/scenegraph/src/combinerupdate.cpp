@@ -120,16 +120,17 @@ void evaluateEntry(zuAnimationCombinerBoneInfo* e, int64_t time, bool hinted)
     e->setConstantQuaternion(zuMirrorRotation(q, e->getReflect()));
 }
 
-// The blends of the last updates, by the source of the entry blended over:
-// combiners that blend the same rotations with the same weight (actors
-// playing the same animations in step) compute each blend once. A memo
-// answers only inputs equal bit for bit to the ones it holds.
+// The blends of the last updates, by the layout sequence of the entry
+// blended over (or the entry without one): combiners that blend the same
+// rotations with the same weight (actors playing the same animations in
+// step) compute each blend once. A memo answers only inputs equal bit for
+// bit to the ones it holds, so the slot chosen changes no result.
 constexpr size_t kBlendMemoSlots = 512;
 
-zuSlerpMemo& blendMemoOf(zuSlerpMemo* memos, zuAnimationCombinerBoneInfo* above)
+template <class Entry> zuSlerpMemo& blendMemoOf(zuSlerpMemo* memos, const Entry& above)
 {
-    const void* key = above->getTransformSource();
-    if (!key) key = above;
+    const void* key = above.sequence;
+    if (!key) key = above.info;
     const auto bits = reinterpret_cast<uintptr_t>(key);
     return memos[((bits >> 4) ^ (bits >> 13)) % kBlendMemoSlots];
 }
@@ -151,92 +152,102 @@ zuTransformSequence1_5* increasingSequenceOf(zuAnimationCombinerBoneInfo* e)
 
 // The spherical interpolations of one update, run together once every
 // entry has been evaluated (key frames) or once every bone has reached the
-// same entry of its stack (blends); each task with the memo that keeps its
-// result (or null) and the entry whose rotation it is (or null).
+// same entry of its stack (blends). Room for every task is made before an
+// update, so the tasks' outputs stay where they are.
 struct SlerpBatch {
-    struct Owner {
-        zuSlerpMemo* memo;
-        zuAnimationCombinerBoneInfo* entry;
-        const zuTransformSequence1_5* sequence;
+    // The layout entry whose key rotation a task is, and the reflection of
+    // its bone info.
+    struct KeyOwner {
+        int32_t entry;
+        int32_t reflect;
     };
     std::vector<zuSlerpTask> tasks;
-    std::vector<Owner> owners;
-    std::vector<zuQuaternionf> results;
+    // Per task: its key-frame owner, or the memo that keeps a blend's
+    // result.
+    std::vector<KeyOwner> keyOwners;
+    std::vector<zuSlerpMemo*> memos;
+    size_t count = 0;
 
-    void clear()
+    void reserve(size_t n)
     {
-        tasks.clear();
-        owners.clear();
-    }
-    // Room for `count` results: the tasks' outputs stay where they are
-    // while tasks are added.
-    void reserve(size_t count)
-    {
-        if (results.size() < count) results.resize(count);
-    }
-    zuSlerpTask& add()
-    {
-        tasks.push_back({});
-        tasks.back().out = &results[tasks.size() - 1];
-        return tasks.back();
+        if (tasks.size() < n) {
+            tasks.resize(n);
+            keyOwners.resize(n);
+            memos.resize(n);
+        }
     }
 };
 
-// evaluateEntry without a hint, the search of `sequence` (the entry's
-// source when it was laid out) starting from `searchHint` where that gives
-// the same values. A spherical interpolation of two keys is added to
-// `batch`; the entry's rotation is then written when the batch has run.
-void evaluateEntryFrom(zuAnimationCombinerBoneInfo* e, zuTransformSequence1_5* sequence, int32_t& searchHint,
-                       int64_t time, SlerpBatch& batch)
-{
-    if (!sequence || e->getTransformSource() != sequence) {
-        evaluateEntry(e, time, false);
-        return;
-    }
-    zuQuaternionf q = *e->getConstantQuaternion();
-    zuSlerpTask& task = batch.add();
-    int hint = searchHint;
-    bool deferred;
-    if (e->getUseAnimationTranslation()) {
-        zuVec3f v = *e->getConstantTranslation();
-        deferred = sequence->evaluateFromOwnHint(q, task, &v, time, hint);
-        e->setConstantTranslation(v);
-    } else {
-        deferred = sequence->evaluateFromOwnHint(q, task, nullptr, time, hint);
-    }
-    searchHint = hint;
-    if (deferred) {
-        batch.owners.push_back({nullptr, e, sequence});
-        return;
-    }
-    batch.tasks.pop_back();
-    e->setConstantQuaternion(zuMirrorRotation(q, e->getReflect()));
-}
+// The update's copy of every layout entry's rotation and translation, in
+// layout order: the blends read it instead of the entries.
+struct EntryValues {
+    std::vector<zuQuaternionf> rotations;
+    std::vector<zuVec3f> translations;
 
-// Runs the batch's tasks; each result goes to its memo and, mirrored by
-// its reflection, to its entry.
-void runBatch(SlerpBatch& batch)
-{
-    zuSlerpEstimateBatch(batch.tasks.data(), batch.tasks.size());
-    for (size_t i = 0; i < batch.tasks.size(); ++i) {
-        const zuSlerpTask& task = batch.tasks[i];
-        const SlerpBatch::Owner& owner = batch.owners[i];
-        if (owner.memo) owner.memo->keep(task);
-        if (owner.sequence) owner.sequence->keepRotation(task);
-        if (owner.entry)
-            owner.entry->setConstantQuaternion(zuMirrorRotation(*task.out, owner.entry->getReflect()));
+    void reserve(size_t n)
+    {
+        if (rotations.size() < n) {
+            rotations.resize(n);
+            translations.resize(n);
+        }
     }
-    batch.clear();
+};
+
+// Loads every cache line of `size` bytes at `object`.
+void prefetchBytes(const void* object, size_t size)
+{
+    constexpr size_t kLine = 64;
+    const char* p = static_cast<const char*>(object);
+    for (size_t at = 0; at < size; at += kLine) __builtin_prefetch(p + at);
+    __builtin_prefetch(p + size - 1);
 }
 
 // Loads every cache line of an entry: the fields evaluation reads lie past
 // its first line.
 void prefetchWhole(const zuAnimationCombinerBoneInfo* e)
 {
-    constexpr size_t kLine = 64;
-    const char* p = reinterpret_cast<const char*>(e);
-    for (size_t at = 0; at < sizeof(zuAnimationCombinerBoneInfo); at += kLine) __builtin_prefetch(p + at);
-    __builtin_prefetch(p + sizeof(zuAnimationCombinerBoneInfo) - 1);
+    prefetchBytes(e, sizeof(zuAnimationCombinerBoneInfo));
+}
+// The stages of loading ahead what an entry's evaluation reads, in bones
+// ahead of the one evaluated (see prefetchKeyStage).
+constexpr int kKeyLoadStages = 3;
+
+// Loads one stage ahead of an entry's evaluation: at 3 bones ahead its bone
+// info and sequence, at 2 the sequence's time, rotation and translation
+// lists, at 1 the keys around its search hint (with the first and last key
+// times). Loads read only what the earlier stages brought in;
+// loading never changes a value.
+template <class Entry> void prefetchKeyStage(const Entry& entry, int ahead)
+{
+    zuTransformSequence1_5* sequence = entry.sequence;
+    if (ahead == 3) {
+        prefetchWhole(entry.info);
+        if (sequence) prefetchBytes(sequence, sizeof(zuTransformSequence1_5));
+        return;
+    }
+    if (!sequence) return;
+    const Qel::Core::zuLongList* times = sequence->getTimeList();
+    const zuQuaternionfList* rotations = sequence->zuTransformSequence::getQuaternionList();
+    const zuVec3fList* translations = sequence->zuTransformSequence1_5::getTranslationList();
+    if (ahead == 2) {
+        for (const void* list : {static_cast<const void*>(times), static_cast<const void*>(rotations),
+                                 static_cast<const void*>(translations)})
+            if (list) __builtin_prefetch(list);
+        return;
+    }
+    if (!times || times->getCount() < 2) return;
+    const int n = times->getCount();
+    const int key = std::clamp(int(entry.searchHint), 1, n - 1);
+    const int64_t* t = times->getData();
+    for (const int64_t* p : {t, t + key - 1, t + key, t + n - 1}) __builtin_prefetch(p);
+    if (rotations && key < rotations->getCount()) {
+        __builtin_prefetch(rotations->getData() + key - 1);
+        __builtin_prefetch(rotations->getData() + key);
+    }
+    if (translations && key < translations->getCount()) {
+        __builtin_prefetch(translations->getData() + key - 1);
+        __builtin_prefetch(translations->getData() + key);
+    }
 }
 } // namespace
 
@@ -246,6 +257,7 @@ void prefetchWhole(const zuAnimationCombinerBoneInfo* e)
 struct zuAnimationCombiner::BlendScratch {
     zuSlerpMemo memos[kBlendMemoSlots];
     SlerpBatch batch;
+    EntryValues values;
     std::vector<zuVec3f> translations;
     // The bones whose stacks are not empty.
     std::vector<int> filledBones;
@@ -551,69 +563,125 @@ void zuAnimationCombiner::evaluateBlended()
     evaluateBlended(scratch);
 }
 
-void zuAnimationCombiner::evaluateBlended(BlendScratch& scratch)
+// The key frames of every layout entry whose state is evaluated, in
+// layout order, the rotation and translation of every entry to `values`.
+// An entry whose source is its layout sequence searches from its own hint
+// and leaves a spherical interpolation the sequence's memo does not hold
+// to `batch`; its rotation is then written when the batch has run.
+void zuAnimationCombiner::evaluateKeyFrames(BlendScratch& scratch)
 {
-    if (!_blendLayoutValid) rebuildBlendLayout();
-    captureStateFrames();
     LayoutEntry* entries = _layoutEntries.data();
     const StateFrame* frames = _stateFrames.data();
     const int bones = int(_layoutBones.size());
     SlerpBatch& batch = scratch.batch;
-    batch.reserve(_layoutEntries.size() + size_t(bones));
-    // Every entry's key frames, the stacks' entries in order.
-    int levels = 0;
+    zuQuaternionf* rotations = scratch.values.rotations.data();
+    zuVec3f* translations = scratch.values.translations.data();
+    batch.count = 0;
     for (int b = 0; b < bones; ++b) {
         const LayoutBone bone = _layoutBones[b];
-        levels = std::max(levels, int(bone.count));
-        // The next bone's entries are loaded while this bone is evaluated.
-        if (b + 1 < bones)
-            for (int k = 0, next = _layoutBones[b + 1].first; k < _layoutBones[b + 1].count; ++k)
-                prefetchWhole(entries[next + k].info);
+        // What the entries of the next bones read is loaded while this bone
+        // is evaluated: three bones ahead their bone infos and sequences, two
+        // ahead the key lists, one ahead the keys around each hint.
+        for (int ahead = 1; ahead <= kKeyLoadStages; ++ahead) {
+            if (b + ahead >= bones) break;
+            const LayoutBone later = _layoutBones[b + ahead];
+            for (int k = 0; k < later.count; ++k) prefetchKeyStage(entries[later.first + k], ahead);
+        }
         for (int k = 0; k < bone.count; ++k) {
-            LayoutEntry& entry = entries[bone.first + k];
+            const int i = bone.first + k;
+            LayoutEntry& entry = entries[i];
+            zuAnimationCombinerBoneInfo* e = entry.info;
             const StateFrame& s = frames[entry.state];
             const bool evaluated =
                 k == 0 ? s.status == State::kPlaying || s.isNew
                        : s.status == State::kPlaying || (s.isNew && s.status == State::kPaused);
-            if (evaluated)
-                evaluateEntryFrom(entry.info, entry.sequence, entry.searchHint, s.localTime, batch);
+            bool deferred = false;
+            if (!evaluated) {
+                // The entry keeps its values.
+            } else if (entry.sequence && e->getTransformSource() == entry.sequence) {
+                zuQuaternionf q;
+                zuVec3f v;
+                zuVec3f* translation = e->getUseAnimationTranslation() ? &v : nullptr;
+                zuSlerpTask& task = batch.tasks[batch.count];
+                if (!entry.sequence->evaluateInsideHint(q, task, translation, s.localTime, entry.searchHint,
+                                                        deferred))
+                    deferred = entry.sequence->evaluateFromOwnHint(q, task, translation, s.localTime,
+                                                                   entry.searchHint);
+                if (translation) e->setConstantTranslation(v);
+                if (deferred) {
+                    task.out = rotations + i;
+                    batch.keyOwners[batch.count++] = {i, e->getReflect()};
+                } else {
+                    e->setConstantQuaternion(zuMirrorRotation(q, e->getReflect()));
+                }
+            } else {
+                evaluateEntry(e, s.localTime, false);
+            }
+            if (!deferred) rotations[i] = *e->getConstantQuaternion();
+            translations[i] = *e->getConstantTranslation();
         }
     }
-    runBatch(batch);
+    // The interpolations left to the batch; each result goes to its
+    // sequence's memo and, mirrored by its reflection, to its entry.
+    zuSlerpEstimateBatch(batch.tasks.data(), batch.count);
+    for (size_t n = 0; n < batch.count; ++n) {
+        const SlerpBatch::KeyOwner owner = batch.keyOwners[n];
+        entries[owner.entry].sequence->keepRotation(batch.tasks[n]);
+        rotations[owner.entry] = zuMirrorRotation(rotations[owner.entry], owner.reflect);
+        entries[owner.entry].info->setConstantQuaternion(rotations[owner.entry]);
+    }
+}
+
+void zuAnimationCombiner::evaluateBlended(BlendScratch& scratch)
+{
+    if (!_blendLayoutValid) rebuildBlendLayout();
+    captureStateFrames();
+    const LayoutEntry* entries = _layoutEntries.data();
+    const StateFrame* frames = _stateFrames.data();
+    const int bones = int(_layoutBones.size());
+    SlerpBatch& batch = scratch.batch;
+    batch.reserve(_layoutEntries.size() + size_t(bones));
+    scratch.values.reserve(_layoutEntries.size());
+    evaluateKeyFrames(scratch);
+    const zuQuaternionf* values = scratch.values.rotations.data();
+    const zuVec3f* valueTranslations = scratch.values.translations.data();
     // The blends, one stack level at a time over all bones: each entry above
     // the base over what lies below it, with its state's ratio.
     zuQuaternionf* rotations = _resultQuaternionArray._data;
     if (scratch.translations.size() < size_t(bones)) scratch.translations.resize(size_t(bones));
     zuVec3f* translations = scratch.translations.data();
+    int levels = 0;
     for (int b = 0; b < bones; ++b) {
         const LayoutBone bone = _layoutBones[b];
+        levels = std::max(levels, int(bone.count));
         if (bone.count == 0) continue;
-        zuAnimationCombinerBoneInfo* e = entries[bone.first].info;
-        rotations[b] = *e->getConstantQuaternion();
-        translations[b] = *e->getConstantTranslation();
+        rotations[b] = values[bone.first];
+        translations[b] = valueTranslations[bone.first];
     }
     zuSlerpMemo* blendMemos = scratch.memos;
     for (int k = 1; k < levels; ++k) {
+        batch.count = 0;
         for (int b = 0; b < bones; ++b) {
             const LayoutBone bone = _layoutBones[b];
             if (k >= bone.count) continue;
-            const LayoutEntry& entry = entries[bone.first + k];
+            const int i = bone.first + k;
+            const LayoutEntry& entry = entries[i];
             const StateFrame& sa = frames[entry.state];
             if (sa.status == State::kAwaitingTransitionPoint) continue;
-            zuAnimationCombinerBoneInfo* above = entry.info;
             const float w = sa.ratio;
             // zuVec3f::lerp's arithmetic, inline.
-            translations[b] = translations[b] + (*above->getConstantTranslation() - translations[b]) * w;
-            zuSlerpMemo& memo = blendMemoOf(blendMemos, above);
-            const zuQuaternionf& top = *above->getConstantQuaternion();
+            translations[b] = translations[b] + (valueTranslations[i] - translations[b]) * w;
+            zuSlerpMemo& memo = blendMemoOf(blendMemos, entry);
+            const zuQuaternionf& top = values[i];
             if (memo.holds(w, rotations[b], top)) {
                 rotations[b] = memo.result;
                 continue;
             }
-            batch.tasks.push_back({rotations[b], top, w, rotations + b});
-            batch.owners.push_back({&memo, nullptr, nullptr});
+            batch.tasks[batch.count] = {rotations[b], top, w, rotations + b};
+            batch.memos[batch.count++] = &memo;
         }
-        runBatch(batch);
+        zuSlerpEstimateBatch(batch.tasks.data(), batch.count);
+        for (size_t n = 0; n < batch.count; ++n) batch.memos[n]->keep(batch.tasks[n]);
     }
     std::vector<int>& filled = scratch.filledBones;
     filled.clear();

@@ -76,14 +76,7 @@ template <class List> auto entryOf(const List* l, int i) -> decltype(l->getData(
 
 void zuTransformSequence1_5::constructInterpolatedTranslation(zuVec3f& v, int a, int b, float r) const
 {
-    const int n = _xlateList ? _xlateList->getCount() : 0;
-    if (_interpolationMethod[0] == LINEAR && a >= 0 && b >= 0 && a < n && b < n) {
-        // The common case straight from the list.
-        // zuVec3f::lerp's arithmetic, inline.
-        const zuVec3f* data = _xlateList->getData();
-        v = data[a] + (data[b] - data[a]) * r;
-        return;
-    }
+    if (linearTranslation(v, a, b, r)) return;
     auto at = [this](int k) {
         const zuVec3f* p = entryOf(_xlateList.get(), k);
         return p ? *p : zuVec3f();
@@ -137,10 +130,10 @@ void zuTransformSequence1_5::rotationAt(zuQuaternionf& q, int a, int b, float r)
 
 void zuTransformSequence1_5::translationAt(zuVec3f& v, int a, int b, float r) const
 {
-    if (_drivenChannels & TRANSLATION)
-        constructInterpolatedTranslation(v, a, b, r);
-    else
+    if (!(_drivenChannels & TRANSLATION))
         v = zuVec3f();
+    else if (!linearTranslation(v, a, b, r))
+        constructInterpolatedTranslation(v, a, b, r);
 }
 
 void zuTransformSequence1_5::constructInterpolatedMatrix(zuMatrix44f& m, int a, int b, float r) const
@@ -244,6 +237,7 @@ void zuTransformSequence1_5::findUniformKeyframe(int64_t t, int& a, int& b, floa
 zuTransformSequence1_5::KeyLocation zuTransformSequence1_5::locate(int64_t time, int& hint)
 {
     KeyLocation loc{false, 0, 0, 0, 0.f};
+    if (insideHintedSegment(time, hint, loc)) return loc;
     const int n = keyCount();
     const bool uniform = _uniformTimeEnabled;
     const int keys = uniform && _quatList && _quatList->getCount() > 0 ? _quatList->getCount() : n;
@@ -349,23 +343,31 @@ bool zuTransformSequence1_5::interpolateOrDefer(const KeyLocation& loc, zuQuater
     return true;
 }
 
-[[gnu::flatten]] bool zuTransformSequence1_5::evaluateFromOwnHint(zuQuaternionf& q, zuSlerpTask& task,
-                                                                  zuVec3f* v, int64_t time, int& hint)
+bool zuTransformSequence1_5::evaluateFromOwnHint(zuQuaternionf& q, zuSlerpTask& task, zuVec3f* v,
+                                                 int64_t time, int& hint)
 {
-    if (keyCount() > 0) {
-        int start = hint;
-        const KeyLocation loc = locate(time, start);
-        const int64_t* times = _timeListLong->getData();
-        const bool strictlyInside = loc.searched && times[loc.a] < loc.local && loc.local < times[loc.b];
-        // Without a search the hint plays no part (and is left as it was).
-        if (!loc.searched || strictlyInside) {
-            if (loc.searched) _lastTime = hint = start;
-            return interpolateOrDefer(loc, q, task, v);
+    // The common case in a small body; the rest in one inlined body of its
+    // own.
+    bool deferred = false;
+    if (evaluateInsideHint(q, task, v, time, hint, deferred)) return deferred;
+    auto searched = [&]() __attribute__((noinline, flatten))
+    {
+        if (keyCount() > 0) {
+            int start = hint;
+            const KeyLocation loc = locate(time, start);
+            const int64_t* times = _timeListLong->getData();
+            const bool strictlyInside = loc.searched && times[loc.a] < loc.local && loc.local < times[loc.b];
+            // Without a search the hint plays no part (and is left as it was).
+            if (!loc.searched || strictlyInside) {
+                if (loc.searched) _lastTime = hint = start;
+                return interpolateOrDefer(loc, q, task, v);
+            }
         }
-    }
-    evaluate(&q, v, nullptr, time, _lastTime);
-    hint = _lastTime;
-    return false;
+        evaluate(&q, v, nullptr, time, _lastTime);
+        hint = _lastTime;
+        return false;
+    };
+    return searched();
 }
 
 void zuTransformSequence1_5::evaluateFromOwnHint(zuQuaternionf& q, zuVec3f* v, int64_t time, int& hint)

@@ -324,6 +324,9 @@ protected:
     struct BlendScratch;
     void evaluateBlended();
     [[gnu::noinline]] void evaluateBlended(BlendScratch& scratch);
+    // The first step of the blended evaluation: the key frames of every
+    // entry, and the copy of every entry's values the blends read.
+    void evaluateKeyFrames(BlendScratch& scratch);
     void releaseToPools(zuAnimationState* s);
 
     // The blend layout read by the blended evaluation: for every bone the

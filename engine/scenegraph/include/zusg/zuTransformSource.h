@@ -297,10 +297,34 @@ public:
     // ends and ratio set (its `out` as it was) and q unset; else false with
     // q set. A caller that runs the task may hand it back to the memo.
     bool evaluateFromOwnHint(zuQuaternionf& q, zuSlerpTask& task, zuVec3f* v, int64_t time, int& hint);
+    // evaluateFromOwnHint's common case, inline: `time` strictly inside the
+    // hinted segment (hint - 1, hint) of a forward play, quaternion keys
+    // joined by a spherical interpolation and, with `v`, a linear
+    // translation. True with q or `task`, v and the sequence's own hint as
+    // evaluateFromOwnHint leaves them (`deferred` its answer); false, nothing
+    // changed, where evaluateFromOwnHint must decide.
+    bool evaluateInsideHint(zuQuaternionf& q, zuSlerpTask& task, zuVec3f* v, int64_t time, int hint,
+                            bool& deferred);
     void keepRotation(const zuSlerpTask& task) const { _rotationMemo.keep(task); }
 
 protected:
     friend class zuCompressedTransformSequence1_5Data;
+    // locate's answer where `time` falls strictly inside the hinted
+    // segment (hint - 1, hint) of a key-time list in a forward play (the
+    // time before the end, or wrapped by REPEAT or LOOP): the search from
+    // the hint would stay on it. False, `loc` as it was, otherwise.
+    bool insideHintedSegment(int64_t time, int hint, KeyLocation& loc) const;
+    // The translation between keys a and b when it is LINEAR with both keys
+    // in the list (zuVec3f::lerp's arithmetic); false, v unset, otherwise.
+    bool linearTranslation(zuVec3f& v, int a, int b, float r) const
+    {
+        const zuVec3fList* list = _xlateList.get();
+        const int n = list ? list->getCount() : 0;
+        if (_interpolationMethod[0] != LINEAR || a < 0 || b < 0 || a >= n || b >= n) return false;
+        const zuVec3f* data = list->getData();
+        v = data[a] + (data[b] - data[a]) * r;
+        return true;
+    }
     // The segment holding local time t (time[0] <= t <= time[n-1]).
     void findKeyframe(int64_t t, int& a, int& b, float& r, int& hint) const;
     void findUniformKeyframe(int64_t t, int& a, int& b, float& r) const;
@@ -332,5 +356,67 @@ protected:
     // The last spherical interpolation of two rotation keys (run-time only).
     mutable zuSlerpMemo _rotationMemo;
 };
+
+inline bool zuTransformSequence1_5::insideHintedSegment(int64_t time, int hint, KeyLocation& loc) const
+{
+    const Qel::Core::zuLongList* list = _timeListLong.get();
+    const int n = list ? list->getCount() : 0;
+    if (n < 2 || _uniformTimeEnabled || hint < 1 || hint > n - 1) return false;
+    const int64_t* times = list->getData();
+    const int64_t first = times[0], last = times[n - 1], d = _animationDuration;
+    // Times that saturate are left to locate.
+    int64_t tau = 0, end = last;
+    if (__builtin_sub_overflow(time, _keyframeTimeOffset, &tau) ||
+        (d >= 0 && __builtin_add_overflow(first, d, &end)))
+        return false;
+    int64_t local = tau;
+    if (tau > end) {
+        // Only the forward wraps; the other modes are decided by locate.
+        if ((_playMode != REPEAT && _playMode != LOOP) || d <= 0) return false;
+        uint64_t rem = 0;
+        getCycleTime(uint64_t(tau) - uint64_t(first), uint64_t(d), &rem);
+        local = first + int64_t(rem);
+    } else if (tau < first) {
+        return false;
+    }
+    if (!(times[hint - 1] < local && local < times[hint] && local <= last)) return false;
+    loc = {true,
+           0,
+           hint - 1,
+           hint,
+           zuKeyRatio(zuTimeStepsAsFloat(local - times[hint - 1]),
+                      zuTimeStepsAsFloat(times[hint] - times[hint - 1])),
+           true,
+           local};
+    return true;
+}
+
+inline bool zuTransformSequence1_5::evaluateInsideHint(zuQuaternionf& q, zuSlerpTask& task, zuVec3f* v,
+                                                       int64_t time, int hint, bool& deferred)
+{
+    if (!(_drivenChannels & QUATERNION_ROTATION) || _interpolationMethod[1] != SLERP) return false;
+    KeyLocation loc;
+    if (!insideHintedSegment(time, hint, loc)) return false;
+    const zuQuaternionfList* rotations = _quatList.get();
+    if (!rotations || loc.b >= rotations->getCount()) return false;
+    if (v) {
+        if (!(_drivenChannels & TRANSLATION))
+            *v = zuVec3f();
+        else if (!linearTranslation(*v, loc.a, loc.b, loc.r))
+            return false;
+    }
+    const zuQuaternionf& from = rotations->getData()[loc.a];
+    const zuQuaternionf& to = rotations->getData()[loc.b];
+    _lastTime = hint;
+    deferred = !_rotationMemo.holds(loc.r, from, to);
+    if (deferred) {
+        task.from = from;
+        task.to = to;
+        task.t = loc.r;
+    } else {
+        q = _rotationMemo.result;
+    }
+    return true;
+}
 
 } // namespace Qel::Sg
