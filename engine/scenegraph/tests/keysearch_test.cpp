@@ -206,6 +206,140 @@ INSTANTIATE_TEST_SUITE_P(KeyFrames, KeySearch,
                              return std::string(i.param.name);
                          });
 
+// The inline case of a time strictly inside the hinted segment: what it
+// answers is the plain walk's segment from that hint with the keys' values
+// interpolated; it answers wherever such a time plays forward with linear
+// translations and spherically interpolated quaternions, and leaves
+// everything else (saturating times, other interpolation methods, keys
+// missing from a list, hints outside the keys, other play paths) to the
+// full evaluation, changing nothing.
+struct InsideCase {
+    const char* name;
+    int mode;
+    int64_t offset, duration;
+    // The setup leaves the inline case to answer whenever the walk lands
+    // strictly inside the hinted segment (else it must decline).
+    bool answers;
+    void (*adjust)(zuTransformSequence1_5*);
+};
+
+void PrintTo(const InsideCase& c, std::ostream* os) { *os << c.name; }
+
+class InsideHint : public ::testing::TestWithParam<InsideCase> {};
+
+TEST_P(InsideHint, AnswersThePlainWalksSegmentOrDeclinesUnchanged)
+{
+    const InsideCase& c = GetParam();
+    const unsigned char channels = TS::TRANSLATION | TS::QUATERNION_ROTATION;
+    auto s = makeSequence(kKeySeconds, channels, c.mode);
+    for (int k = 0; k < int(kKeySeconds.size()); ++k) {
+        const zuQuaternionf q = aboutZ(float(k * 53 % 170));
+        s->setQuaternion(k, &q);
+        const zuVec3f v(float(k), float(k * k % 7), -1.5f * float(k));
+        s->setTranslation(k, &v);
+    }
+    s->setDuration(uint64_t(c.duration));
+    s->setKeyFrameTimeOffset(c.offset);
+    if (c.adjust) c.adjust(s);
+    std::vector<int64_t> times;
+    for (double k : kKeySeconds) times.push_back(seconds(k));
+    const int n = int(times.size());
+    int answered = 0;
+    for (double at = -1.3; at < 30; at += 0.23) {
+        // The keys' times plus the offset, where that does not overflow.
+        const int64_t t = seconds(at) + (c.offset > INT64_MIN / 2 ? c.offset : 0);
+        for (int hint = -1; hint <= n + 1; ++hint) {
+            for (bool withTranslation : {true, false}) {
+                s->reset();
+                zuQuaternionf q(9, 9, 9, 9);
+                zuVec3f v(9, 9, 9);
+                zuSlerpTask task{q, q, 9.f, nullptr};
+                bool deferred = false;
+                const bool inside =
+                    s->evaluateInsideHint(q, task, withTranslation ? &v : nullptr, t, hint, deferred);
+                int64_t tau = 0;
+                const bool saturates = __builtin_sub_overflow(t, c.offset, &tau);
+                int plain = hint;
+                const Location walk = (saturates || c.duration <= 0 || hint < 1 || hint > n - 1)
+                                          ? Location{false, 0, 0, 0, 0.f}
+                                          : plainLocate(times, c.duration, c.mode, tau, plain);
+                // Before the end, or wrapped forward; the local time then.
+                const bool forward =
+                    tau <= times[0] + c.duration || c.mode == TS::REPEAT || c.mode == TS::LOOP;
+                const int64_t local = tau <= times[0] + c.duration || c.duration <= 0
+                                          ? tau
+                                          : times[0] + (tau - times[0]) % c.duration;
+                const bool walkInside = walk.segment && walk.b == hint && walk.a == hint - 1 &&
+                                        plain == hint && times[size_t(hint - 1)] < local &&
+                                        local < times[size_t(hint)];
+                if (!inside) {
+                    EXPECT_FALSE(c.answers && walkInside && forward && !saturates)
+                        << "declined at " << t << " ns from hint " << hint;
+                    EXPECT_EQ(s->getSearchHint(), 1);
+                    EXPECT_EQ(v, zuVec3f(9, 9, 9));
+                    continue;
+                }
+                ++answered;
+                ASSERT_TRUE(walkInside)
+                    << "at " << t << " ns from hint " << hint << ": the walk gives " << describe(walk);
+                EXPECT_EQ(s->getSearchHint(), hint);
+                const zuQuaternionf& from = *s->getQuaternion(walk.a);
+                const zuQuaternionf& to = *s->getQuaternion(walk.b);
+                zuQuaternionf want = zuSlerpEstimate(walk.r, from, to);
+                if (deferred) {
+                    EXPECT_TRUE(std::memcmp(&task.from, &from, sizeof from) == 0 &&
+                                std::memcmp(&task.to, &to, sizeof to) == 0 &&
+                                std::memcmp(&task.t, &walk.r, sizeof walk.r) == 0)
+                        << "task at " << t << " ns";
+                    // Kept, so that the next ask of these keys is answered
+                    // from the memo.
+                    s->keepRotation({task.from, task.to, task.t, &want});
+                } else {
+                    EXPECT_EQ(std::memcmp(&q, &want, sizeof q), 0) << "remembered rotation at " << t << " ns";
+                }
+                if (withTranslation) {
+                    zuVec3f wantV;
+                    if (s->getComponentChannels() & TS::TRANSLATION) {
+                        const zuVec3f a = *s->getTranslation(walk.a), b = *s->getTranslation(walk.b);
+                        wantV = a + (b - a) * walk.r;
+                    }
+                    EXPECT_EQ(std::memcmp(&v, &wantV, sizeof v), 0) << "translation at " << t << " ns";
+                }
+            }
+        }
+    }
+    if (c.answers) {
+        EXPECT_GT(answered, 0);
+    }
+}
+
+constexpr int64_t kEleven = 11000000000;
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyFrames, InsideHint,
+    ::testing::Values(InsideCase{"Repeat", TS::REPEAT, 0, kEleven, true, nullptr},
+                      InsideCase{"LoopWithOffset", TS::LOOP, 3000000000, kEleven, true, nullptr},
+                      InsideCase{"RepeatShorterThanTheKeys", TS::REPEAT, 0, 6000000000, true, nullptr},
+                      InsideCase{"BounceOnlyBeforeTheEnd", TS::BOUNCE, -2000000000, kEleven, true, nullptr},
+                      InsideCase{"ClampOnlyBeforeTheEnd", TS::CLAMP, 0, kEleven, true, nullptr},
+                      InsideCase{"NoCycle", TS::REPEAT, 0, 0, false, nullptr},
+                      InsideCase{"SaturatingOffset", TS::REPEAT, INT64_MIN + 5, kEleven, false, nullptr},
+                      InsideCase{"RotationOnly", TS::REPEAT, 0, kEleven, true,
+                                 [](zuTransformSequence1_5* s) { s->removeTranslationChannel(); }},
+                      InsideCase{"BezierTranslation", TS::REPEAT, 0, kEleven, false,
+                                 [](zuTransformSequence1_5* s) {
+                                     s->setInterpolationMethod(TS::TRANSLATION, TS::BEZIER);
+                                 }},
+                      InsideCase{"LinearRotation", TS::REPEAT, 0, kEleven, false,
+                                 [](zuTransformSequence1_5* s) {
+                                     s->setInterpolationMethod(TS::QUATERNION_ROTATION, TS::LINEAR);
+                                 }},
+                      InsideCase{"RotationKeysMissing", TS::REPEAT, 0, kEleven, false,
+                                 [](zuTransformSequence1_5* s) { s->getQuaternionList()->setCount(0); }},
+                      InsideCase{"UniformTimes", TS::REPEAT, 0, kEleven, false,
+                                 [](zuTransformSequence1_5* s) { s->setUniformTimeState(true); }}),
+    [](const ::testing::TestParamInfo<InsideCase>& i) { return std::string(i.param.name); });
+
 TEST(KeyFrames, OneKeyAnswersThatKeyAndLeavesTheHint)
 {
     for (int mode : {TS::REPEAT, TS::LOOP, TS::BOUNCE, TS::CLAMP}) {
