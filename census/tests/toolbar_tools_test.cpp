@@ -112,6 +112,31 @@ TEST_F(ToolbarTools, RowsFollowTheTableWithHintsPicturesAndStartStates)
     EXPECT_EQ(Form7->Panel3->Caption(), QString());
 }
 
+TEST_F(ToolbarTools, ButtonsAreReachedOnTheToolbarWindowMadeLast)
+{
+    ASSERT_TRUE(createWindows());
+    EXPECT_EQ(toolbarButton(ToolbarButton::Statistics)->Owner(), Form1);
+    // The program's windows made again: the accessors reach the new toolbar
+    // window, not the buttons found on the first one.
+    vcl::ResetApplication();
+    prompts = vcl::useScriptedPrompts();
+    ASSERT_TRUE(createWindows());
+    vcl::TSpeedButton* statistics = toolbarButton(ToolbarButton::Statistics);
+    EXPECT_EQ(statistics, Form1->FindComponent(QStringLiteral("SpeedButton24")));
+    EXPECT_EQ(statistics->Owner(), Form1);
+    EXPECT_EQ(statistics->Hint(), QStringLiteral("Mostra as Estatísticas"));
+    // A control the strip does not hold is made on first use, hidden, on the
+    // toolbar window, and found again after.
+    vcl::TSpeedButton* made = ToolbarNamedButton(QStringLiteral("SpeedButtonNotOnTheStrip"));
+    EXPECT_EQ(made->Owner(), Form1);
+    EXPECT_EQ(made->Parent(), Form1);
+    EXPECT_FALSE(made->Visible());
+    EXPECT_EQ(ToolbarNamedButton(QStringLiteral("SpeedButtonNotOnTheStrip")), made);
+    vcl::TMenuItem* item = ToolbarItem(QStringLiteral("ItemNotInTheMenu"));
+    EXPECT_EQ(item->Owner(), Form1);
+    EXPECT_EQ(ToolbarItem(QStringLiteral("ItemNotInTheMenu")), item);
+}
+
 TEST_F(ToolbarTools, EveryMainMenuItemRunsItsHandler)
 {
     ASSERT_TRUE(createWindows());

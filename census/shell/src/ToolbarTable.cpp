@@ -257,8 +257,6 @@ void BuildToolbarButtons(TForm1& form)
                 form.ShowHintText(line);
             };
         }
-        if (name.startsWith(QLatin1String("SpeedButton")))
-            form.SpeedButtons[ToolbarButton(name.mid(11).toInt())] = b;
     }
     auto named = [&form](const char* name) {
         return static_cast<vcl::TSpeedButton*>(form.FindComponent(QString::fromLatin1(name)));

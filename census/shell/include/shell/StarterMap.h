@@ -9,7 +9,6 @@
 #include "common/SelectionState.h"
 #include "common/IndicatorState.h"
 #include "common/SessionState.h"
-#include "shell/Toolbar.h"
 
 #include <bde/query.h>
 #include <bde/session.h>
@@ -23,21 +22,19 @@
 #include <vcl/menus.h>
 #include <vcl/stdctrls.h>
 
-#include <map>
 #include <memory>
 
 namespace census {
 
 class TForm1 : public vcl::TForm {
 public:
+    // Made from the button and menu tables (shell/src/ToolbarWindow.cpp).
     explicit TForm1(vcl::TComponent* AOwner);
 
     // ---- Controls -------------------------------------------------------------
     vcl::TPanel* MapToolbar;
     vcl::TBevel* Bevel2;
     vcl::TPanel* Panel4;
-    // The buttons (reached with toolbarButton(), shell/Toolbar.h).
-    std::map<ToolbarButton, vcl::TSpeedButton*> SpeedButtons;
     // The map tools of group 1 that have names of their own.
     vcl::TSpeedButton* ZoomBtn;
     vcl::TSpeedButton* FullExtentBtn;

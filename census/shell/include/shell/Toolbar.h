@@ -8,6 +8,10 @@
 
 #include <QString>
 
+namespace vcl {
+class TForm;
+} // namespace vcl
+
 namespace census {
 
 // The toolbar's buttons, by the number in their name (`SpeedButton<n>`).
@@ -56,6 +60,11 @@ enum class ToolbarButton {
     ImportTable = 48,
     WebProfilePage = 52, // the map click opens the item's profile page
 };
+
+// The toolbar window the accessors below reach. The window makes itself
+// known when it is made; the buttons found on an earlier window are
+// forgotten then.
+void SetToolbarWindow(vcl::TForm* window);
 
 // A button of the toolbar window: the one accessor for them.
 vcl::TSpeedButton* toolbarButton(ToolbarButton button);
