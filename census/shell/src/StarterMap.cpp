@@ -9,7 +9,6 @@
 #include "common/FolderState.h"
 #include "common/SessionState.h"
 #include "shell/Toolbar.h"
-#include "shell/Unit7.h"
 
 #include <win/files.h>
 #include <win/path.h>
@@ -265,53 +264,7 @@ void TForm1::SpeedButton29Click(vcl::TObject*)
     ContextHelpMode = 1;
 }
 
-void TForm1::SpeedButton28Click(vcl::TObject*)
-{
-    PanBtn->SetDown(false);
-    if (Form7) Form7->MapLT1->SetCursor(vcl::crDefault);
-    vcl::Screen->SetCursor(vcl::crDefault);
-    ContextHelpMode = 0;
-}
-
-void TForm1::Edit1KeyPress(vcl::TObject*, char16_t& Key)
-{
-    if (Key != u'\r') return;
-    const QString text = Edit1->Text();
-    // The base layer is on the visible map; the value is matched as it is,
-    // so names with an apostrophe are found too.
-    auto layer = Form7 ? Form7->MapLT1->Layers.Item(BaseFileName) : nullptr;
-    Edit1->SetText(QString());
-    if (!layer) return;
-    layer->labelfield = QStringLiteral("name1_");
-    layer->labelheight = 0.03;
-    maplt::Recordset found;
-    try {
-        found = layer->FindValue(QStringLiteral("name1_"), text);
-    } catch (const std::exception&) {
-        // A layer without the name field finds nothing.
-    }
-    if (found.IsEmpty()) {
-        vcl::ShowMessage(QStringLiteral("'") + text + QStringLiteral("' não achou. Tente outra vez."));
-        return;
-    }
-    maplt::Rectangle r = found.Extent();
-    const double cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
-    const double w = (r.Right - r.Left), h = (r.Top - r.Bottom);
-    r.Left = cx - w;
-    r.Right = cx + w;
-    r.Top = cy + h;
-    r.Bottom = cy - h;
-    Form7->MapLT1->SetExtent(r);
-    Form7->MapLT1->Refresh();
-    for (const maplt::Feature& f : found.features()) Form7->MapLT1->FlashShape(f, 3);
-}
-
 void TForm1::Panel2Resize(vcl::TObject*) { MapLT1->SetBounds(0, 0, Panel2->Width(), Panel2->Height()); }
-
-void TForm1::ShowHintText(const QString& text)
-{
-    if (Form7) Form7->Panel3->SetCaption(text);
-}
 
 void TForm1::delay(int ms) { Delay(ms); }
 

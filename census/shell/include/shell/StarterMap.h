@@ -89,12 +89,10 @@ public:
     void ApplicationActivate(vcl::TObject* Sender);
     void ConnectToDB();
     void SpeedButton29Click(vcl::TObject* Sender); // "Ajuda de Contexto"
-    void SpeedButton28Click(vcl::TObject* Sender); // "Cursor Original"
     void SpeedButton44Click(vcl::TObject* Sender); // census-2010 synopsis move
     void SobreasBasedeInformaes1Click(vcl::TObject* Sender);
     void PopupMenu7Click(vcl::TObject* Sender);
     void PopupMenu8Click(vcl::TObject* Sender);
-    void Edit1KeyPress(vcl::TObject* Sender, char16_t& Key);
     void Panel2Resize(vcl::TObject* Sender);
     // The pop-up of the class-count menus (thematic/ClassMenus.h).
     vcl::TPopupMenu* PopupMenu2 = nullptr;
@@ -126,6 +124,11 @@ public:
     void UnidadesdaFederao1Click(vcl::TObject* Sender);
     void FormMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
     void MapToolbarMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+    // A hint text of a button shown in the map window's hint line.
+    void ShowHintText(const QString& text);
+    void SpeedButton28Click(vcl::TObject* Sender); // "Cursor Original"
+    // The hidden search box's Enter: the item of that name found on the map.
+    void Edit1KeyPress(vcl::TObject* Sender, char16_t& Key);
 
     // ---- Dialogs and the selection pop-up --------------------------------------
     // The open and colour dialogs (the inserted layers, the map comparison).
@@ -136,11 +139,9 @@ public:
     vcl::TPopupMenu* PopupMenu4 = nullptr;
     vcl::TMenuItem* TodosMesorregiesdedeterminadasUnidadesdaFederao1 = nullptr;
 
-    // ---- Working tables and the hint line ---------------------------------------
+    // ---- Working tables ---------------------------------------------------------
     std::unique_ptr<bde::TQuery> Query1 = std::make_unique<bde::TQuery>();
     std::unique_ptr<bde::TSession> Session1 = std::make_unique<bde::TSession>();
-    // A hint text of a button shown in the map window's hint line.
-    void ShowHintText(const QString& text);
 
     // ---- The globe viewer's controls (its commands: output/GlobeViewer.h, output/PaintedKml.h)
     // The colour table "trivok.dbf" the painted KML writer refills.
