@@ -30,6 +30,21 @@ int columnIndex(const std::vector<QString>& names, const std::string& name)
     return -1;
 }
 
+bool plainTextField(const TableData& t, int col)
+{
+    if (col < 0 || col >= int(t.fields.size())) return false;
+    const FieldInfo& f = t.fields[std::size_t(col)];
+    return !f.numeric() && f.type != 'L' && f.type != 'D';
+}
+
+bool textFieldPresent(const TableData& t, int row, int col)
+{
+    const QByteArrayView raw = t.raw(t.record(row), col);
+    // Most present texts start with a character; padding is blanks and NULs.
+    if (!raw.isEmpty() && raw.front() != ' ' && raw.front() != '\0') return true;
+    return !trimRight(raw).isEmpty();
+}
+
 ColumnValue columnValue(TableData& t, const TableData::NumberColumn*& numbers, int row, int col,
                         std::string& buffer)
 {

@@ -14,12 +14,16 @@
 
 namespace bde::detail {
 
-// One result value: a number or a slice of the text arena.
+// One result value: a number, a slice of the text arena, or a text field
+// of a record of the table the result keeps, blank (null) or not (read when
+// asked for: a column that is never read costs nothing).
 struct Cell {
-    enum Kind : std::uint8_t { Null = 0, Integer = 1, Real = 2, Text = 3 };
-    std::int64_t bits = 0; // double, integer, or text offset
-    std::uint32_t length = 0;
+    enum Kind : std::uint8_t { Null = 0, Integer = 1, Real = 2, Text = 3, RecordText = 4 };
+    std::int64_t bits = 0;    // double, integer, text offset, or record
+    std::uint32_t length = 0; // text length, or the record's column
     std::uint8_t kind = Null;
+
+    bool isText() const { return kind == Text || kind == RecordText; }
 };
 
 inline Cell integerCell(std::int64_t v)
@@ -58,6 +62,12 @@ struct ColumnValue {
     int length = 0;
     bool stable = false;
 };
+
+// True when `col` is a text field whose value columnValue takes from the
+// record as it stands (neither number, logical nor date).
+bool plainTextField(const TableData& t, int col);
+// A plain text field of a record holds a value (is not blank).
+bool textFieldPresent(const TableData& t, int row, int col);
 
 // `numbers` caches the column's parsed numbers (set on first use).
 ColumnValue columnValue(TableData& t, const TableData::NumberColumn*& numbers, int row, int col,

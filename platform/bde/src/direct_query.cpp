@@ -139,6 +139,8 @@ bool fillOrderedColumns(const OrderedColumns& q, TableData& t, BigArray<Cell>& c
 
     const std::vector<int>& order = t.ascending(orderBy);
     std::vector<const TableData::NumberColumn*> numbers(t.fields.size(), nullptr);
+    std::vector<bool> inRecord;
+    for (const int col : columns) inRecord.push_back(plainTextField(t, col));
     std::string buffer;
     const std::size_t rowBytes = columns.size() * sizeof(Cell);
     for (std::size_t step = 0; step < order.size(); ++step) {
@@ -147,8 +149,18 @@ bool fillOrderedColumns(const OrderedColumns& q, TableData& t, BigArray<Cell>& c
             break;
         }
         const int row = order[q.descending ? order.size() - 1 - step : step];
-        for (const int col : columns)
-            cells.push_back(cellOf(columnValue(t, numbers[std::size_t(col)], row, col, buffer), text));
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const int col = columns[i];
+            if (!inRecord[i]) {
+                cells.push_back(cellOf(columnValue(t, numbers[std::size_t(col)], row, col, buffer), text));
+                continue;
+            }
+            Cell cell;
+            cell.kind = Cell::RecordText;
+            cell.bits = row;
+            cell.length = std::uint32_t(col);
+            cells.push_back(cell);
+        }
     }
     return true;
 }

@@ -28,7 +28,9 @@ struct OrderedColumns {
 std::optional<OrderedColumns> orderedColumns(const std::string& sql);
 
 // The rows of `q` straight from the table's sorted list, as the engine would
-// step them. `overLimit` when the rows would pass `limit` bytes.
+// step them; plain text fields stay in the table's records (Cell::RecordText),
+// so the result must keep the table. `overLimit` when the rows would pass
+// `limit` bytes.
 bool fillOrderedColumns(const OrderedColumns& q, TableData& t, BigArray<Cell>& cells, BigArray<char>& text,
                         std::size_t limit, bool& overLimit);
 

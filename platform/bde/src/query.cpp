@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -46,6 +47,10 @@ using detail::Cell;
 struct TQuery::Result {
     detail::BigArray<Cell> cells; // row-major
     detail::BigArray<char> text;  // UTF-8 texts of the cells
+    // The table whose records hold the Cell::RecordText texts (the engine's
+    // copy, which is never written: a changed file is loaded anew).
+    std::shared_ptr<detail::TableData> records;
+    std::string recordText; // a record's text converted to UTF-8
 
     const Cell& at(std::size_t row, int columns, int field) const
     {
@@ -65,7 +70,7 @@ struct TQuery::Result {
     // table reads them, "True"/"False".
     std::vector<bool> logical; // by field, from the open
 
-    // The plain ASCII texts handed out live side by side in blocks of
+    // The texts handed out live side by side in blocks of
     // kTextBlockChars characters, each block shared by the texts in it, so
     // that reading a text column row by row takes one allocation per block
     // instead of one per row. A text changed later is copied first, as any
@@ -75,7 +80,9 @@ struct TQuery::Result {
     qsizetype textBlockUsed = 0;
 
     QString numberText(int field, const Cell& c);
+    bool isNull(const Cell& c) const;
     QString cellText(const Cell& c);
+    QString textOf(const char* bytes, qsizetype n);
 };
 
 namespace {
@@ -99,15 +106,30 @@ QString TQuery::Result::numberText(int field, const Cell& c)
     return last.text;
 }
 
+bool TQuery::Result::isNull(const Cell& c) const
+{
+    return c.kind == Cell::Null ||
+           (c.kind == Cell::RecordText && !detail::textFieldPresent(*records, int(c.bits), int(c.length)));
+}
+
 QString TQuery::Result::cellText(const Cell& c)
 {
-    const char* bytes = text.data() + c.bits;
-    const auto n = qsizetype(c.length);
-    bool ascii = n > 0;
+    if (c.kind == Cell::RecordText) {
+        const detail::TableData::NumberColumn* numbers = nullptr;
+        const detail::ColumnValue v =
+            detail::columnValue(*records, numbers, int(c.bits), int(c.length), recordText);
+        return v.kind == detail::ColumnValue::Kind::Text ? textOf(v.text, v.length) : QString();
+    }
+    return textOf(text.data() + c.bits, qsizetype(c.length));
+}
+
+QString TQuery::Result::textOf(const char* bytes, qsizetype n)
+{
+    if (n <= 0) return utf8Text(bytes, 0);
+    bool ascii = true;
     for (qsizetype i = 0; ascii && i < n; ++i) ascii = static_cast<unsigned char>(bytes[i]) < 0x80;
-    if (!ascii) return utf8Text(bytes, n);
     // Each text is followed by its terminating zero, as every text's
-    // characters are.
+    // characters are. UTF-8 never takes fewer bytes than UTF-16 units.
     const qsizetype room = n + 1;
     if (!textBlock.d_ptr() || textBlock.constAllocatedCapacity() - textBlockUsed < room) {
         auto [header, chars] = QTypedArrayData<char16_t>::allocate(std::max(kTextBlockChars, room));
@@ -116,11 +138,20 @@ QString TQuery::Result::cellText(const Cell& c)
         textBlockUsed = 0;
     }
     char16_t* start = textBlock.data() + textBlockUsed;
-    for (qsizetype i = 0; i < n; ++i) start[i] = char16_t(static_cast<unsigned char>(bytes[i]));
-    start[n] = u'\0';
-    textBlockUsed += room;
+    qsizetype length = n;
+    if (ascii) {
+        for (qsizetype i = 0; i < n; ++i) start[i] = char16_t(static_cast<unsigned char>(bytes[i]));
+    } else {
+        // As QString::fromUtf8 decodes (a byte order mark dropped, each bad
+        // sequence one replacement character).
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QChar* first = reinterpret_cast<QChar*>(start);
+        length = utf8.appendToBuffer(first, QByteArrayView(bytes, n)) - first;
+    }
+    start[length] = u'\0';
+    textBlockUsed += length + 1;
     textBlock.d_ptr()->ref();
-    return QString(QString::DataPointer(textBlock.d_ptr(), start, n));
+    return QString(QString::DataPointer(textBlock.d_ptr(), start, length));
 }
 
 namespace detail {
@@ -531,11 +562,14 @@ private:
 // Queries of the two direct shapes, answered from their table's parsed
 // columns; false, with nothing added, for every other query.
 bool answeredDirectly(const std::string& sql, int columns, const Engine& engine, BigArray<Cell>& cells,
-                      BigArray<char>& text, std::size_t limit, bool& overLimit)
+                      BigArray<char>& text, std::shared_ptr<TableData>& records, std::size_t limit,
+                      bool& overLimit)
 {
     if (const auto q = orderedColumns(sql); q && int(q->columns.size()) == columns) {
         const std::shared_ptr<TableData> data = engine.tableNamed(q->table);
-        return data && fillOrderedColumns(*q, *data, cells, text, limit, overLimit);
+        if (!data || !fillOrderedColumns(*q, *data, cells, text, limit, overLimit)) return false;
+        records = data;
+        return true;
     }
     if (const auto q = columnAggregates(sql); q && int(q->items.size()) == columns) {
         const std::shared_ptr<TableData> data = engine.tableNamed(q->table);
@@ -615,6 +649,7 @@ std::vector<TDataSet::FieldLayout> TQuery::doOpen()
     Result& res = *result_;
     res.cells.clear();
     res.text.clear();
+    res.records.reset();
     res.lastNumbers.assign(std::size_t(columns_), {});
     res.logical.assign(std::size_t(columns_), false);
     // Room for one row per record of the largest table (plain selects), within
@@ -626,7 +661,7 @@ std::vector<TDataSet::FieldLayout> TQuery::doOpen()
     // Columns listed in the order of a numeric one and aggregates of one
     // numeric column come from the table's parsed columns; every other query
     // is stepped by the engine.
-    if (detail::answeredDirectly(sql, columns_, engine, res.cells, res.text, limit, overLimit))
+    if (detail::answeredDirectly(sql, columns_, engine, res.cells, res.text, res.records, limit, overLimit))
         rc = SQLITE_DONE;
     while (rc != SQLITE_DONE && !overLimit && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         overLimit = (res.cells.size() + std::size_t(columns_)) * sizeof(Cell) + res.text.size() > limit;
@@ -664,8 +699,8 @@ std::vector<TDataSet::FieldLayout> TQuery::doOpen()
         TFieldType type = TFieldType::ftString;
         for (std::size_t r = 0; r * std::size_t(columns_) < res.cells.size(); ++r) {
             const Cell& v = res.at(r, columns_, c);
-            if (v.kind == Cell::Null) continue;
-            type = v.kind == Cell::Text      ? TFieldType::ftString
+            if (res.isNull(v)) continue;
+            type = v.isText()                ? TFieldType::ftString
                    : v.kind == Cell::Integer ? TFieldType::ftInteger
                                              : TFieldType::ftFloat;
             break;
@@ -708,6 +743,7 @@ void TQuery::doClose()
 {
     result_->cells.clear();
     result_->text.clear();
+    result_->records.reset();
     result_->lastNumbers.clear();
     result_->logical.clear();
     result_->textBlock = {};
@@ -722,7 +758,7 @@ int TQuery::rowCount() const
 
 bool TQuery::fieldIsNull(int field) const
 {
-    return result_->at(std::size_t(row()), columns_, field).kind == Cell::Null;
+    return result_->isNull(result_->at(std::size_t(row()), columns_, field));
 }
 
 QString TQuery::fieldText(int field) const
@@ -734,7 +770,8 @@ QString TQuery::fieldText(int field) const
             return c.bits ? QStringLiteral("True") : QStringLiteral("False");
         return result_->numberText(field, c);
     case Cell::Real: return result_->numberText(field, c);
-    case Cell::Text: return result_->cellText(c);
+    case Cell::Text:
+    case Cell::RecordText: return result_->cellText(c);
     default: return {};
     }
 }
@@ -742,7 +779,7 @@ QString TQuery::fieldText(int field) const
 double TQuery::fieldNumber(int field) const
 {
     const Cell& c = result_->at(std::size_t(row()), columns_, field);
-    if (c.kind != 3) return cellNumber(c);
+    if (!c.isText() || result_->isNull(c)) return cellNumber(c);
     QString text = fieldText(field).trimmed();
     double d = 0;
     if (detail::parseNumber(text.toLatin1(), d)) return d;

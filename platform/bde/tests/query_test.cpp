@@ -219,6 +219,37 @@ TEST_F(QueryTest, ColumnsInNumericOrderAsTheEngineWalksThem)
     EXPECT_THROW(rows("select ID_, nada from ini_c.dbf order by v01"), EDatabaseError);
 }
 
+// The texts of an ordered result are those of the table when the query
+// opened: the file written anew and read by another query, and the engine's
+// tables dropped, leave them as they were.
+TEST_F(QueryTest, AnOrderedResultKeepsTheTextsOfItsOpening)
+{
+    const QString file = dir.filePath("ini_k.dbf");
+    writeMunicipalTable(file, {{"a", "Antes", "2"}, {"b", cp1252("Três"), "1"}, {"c", "", "3"}});
+    auto open = [&](TQuery& q) {
+        prepare(q);
+        q.SQL.setText("select ID_, NAME1_ from ini_k.dbf order by v01");
+        q.Open();
+    };
+    auto rows = [](TQuery& q) {
+        QStringList out;
+        for (q.First(); !q.Eof(); q.Next())
+            out << q.Fields[0].AsString() + u'|' +
+                       (q.Fields[1].IsNull() ? QStringLiteral("<null>") : q.Fields[1].AsString());
+        return out;
+    };
+    TQuery before;
+    open(before);
+    writeMunicipalTable(file,
+                        {{"x", "Novo", "1"}, {"y", "Outro", "2"}, {"z", "Mais", "3"}, {"w", "Fim", "4"}});
+    TQuery after;
+    open(after);
+    ClearQueryCache();
+    EXPECT_EQ(rows(before), (QStringList{QString::fromUtf8("b|Três"), "a|Antes", "c|<null>"}));
+    EXPECT_EQ(rows(after), (QStringList{"x|Novo", "y|Outro", "z|Mais", "w|Fim"}));
+    EXPECT_EQ(before.Fields[1].DataType(), TFieldType::ftString);
+}
+
 // Rows of one value share its text: every row still reads its own text,
 // forward and backward, with blanks and other values between.
 TEST_F(QueryTest, RepeatedValuesReadTheirOwnTextsInEveryOrder)
@@ -531,6 +562,39 @@ TEST_F(QueryTest, AnEmptyTextIsAnEmptyValue)
     q.Open();
     ASSERT_EQ(q.RecordCount(), 1);
     EXPECT_EQ(q.Fields[0].AsString(), "");
+}
+
+// Texts of a UTF-8 table read as UTF-8 decoding gives them, whatever their
+// bytes: a byte order mark dropped, bad and cut sequences replaced, accents
+// kept; in the value order and in the engine's walk alike.
+TEST_F(QueryTest, TextsOfAnyBytesReadAsUtf8DecodingGivesThem)
+{
+    const std::vector<QByteArray> names = {"\xEF\xBB\xBF"
+                                           "abc",
+                                           "a\xC3",
+                                           "S\xC3\xA3o Jo\xC3\xA3o",
+                                           "\xF0\x9F\x98\x80x",
+                                           "\xED\xA0\x80",
+                                           "\xC0\x80z",
+                                           "\xFF"};
+    std::vector<Row> rows;
+    QStringList expected;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        rows.push_back({QByteArray::number(qulonglong(i)), names[i], QByteArray::number(qulonglong(i))});
+        expected << QString::fromUtf8(names[i]);
+    }
+    writeMunicipalTable(dir.filePath("ini_u.dbf"), rows);
+    writeFile(dir.filePath("ini_u.cpg"), "UTF-8");
+    for (const char* sql : {"select NAME1_ from ini_u.dbf order by v01",
+                            "select NAME1_ from ini_u.dbf where ID_ <> 'zz' order by v01"}) {
+        TQuery q;
+        prepare(q);
+        q.SQL.setText(QString::fromLatin1(sql));
+        q.Open();
+        QStringList got;
+        for (; !q.Eof(); q.Next()) got << q.Fields[0].AsString();
+        EXPECT_EQ(got, expected) << sql;
+    }
 }
 
 TEST_F(QueryTest, ATableFileNamedWithACommaIsOneTableNeverAJoin)
