@@ -51,7 +51,7 @@ double sheetHash()
 {
     size_t h = 0;
     census::Form4->F1Book1->sheet().forEachCell([&](int r, int c, const f1book::Cell& cell) {
-        h = qHashMulti(h, r, c, int(cell.kind), cell.text, cell.format, cell.number);
+        h = qHashMulti(h, r, c, int(cell.kind), cell.text, cell.format.text(), cell.number);
     });
     return counterHash(h);
 }

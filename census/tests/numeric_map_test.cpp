@@ -304,7 +304,8 @@ protected:
             std::memcpy(bits, &cell.number, sizeof bits);
             h.addData(QByteArray::number(r) + ',' + QByteArray::number(c) + ',' +
                       QByteArray::number(int(s.type(r, c))) + ',' + QByteArray(bits, sizeof bits) + ',' +
-                      cell.text.toUtf8() + '|' + cell.format.toUtf8() + '|' + s.text(r, c).toUtf8() + '\n');
+                      cell.text.toUtf8() + '|' + cell.format.text().toUtf8() + '|' + s.text(r, c).toUtf8() +
+                      '\n');
         });
         return hex(h);
     }

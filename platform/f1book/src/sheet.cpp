@@ -100,17 +100,18 @@ Sheet::Row::const_iterator Sheet::Row::find(int c) const
 
 std::pair<Sheet::Row::iterator, bool> Sheet::Row::try_emplace(int c)
 {
-    if (spilled_) {
+    if (spill_) {
+        std::vector<value_type>& spill = *spill_;
         // Rows are mostly filled left to right: a cell past the last one is
         // added at the end without a search.
-        if (spill_.empty() || spill_.back().first < c) {
-            spill_.emplace_back(c, Cell());
-            return {&spill_.back(), true};
+        if (spill.empty() || spill.back().first < c) {
+            spill.emplace_back(c, Cell());
+            return {&spill.back(), true};
         }
         const auto it = lower_bound(c);
         if (it != end() && it->first == c) return {it, false};
-        const auto at = spill_.begin() + (it - begin());
-        return {&*spill_.emplace(at, c, Cell()), true};
+        const auto at = spill.begin() + (it - begin());
+        return {&*spill.emplace(at, c, Cell()), true};
     }
     if (inlineSize_ < kInline && (inlineSize_ == 0 || inline_[inlineSize_ - 1].first < c)) {
         // A cell past the last one takes the next place as it is: unused
@@ -130,22 +131,23 @@ std::pair<Sheet::Row::iterator, bool> Sheet::Row::try_emplace(int c)
         return {it, true};
     }
     // The row outgrows its own room: every cell moves to the vector.
-    spill_.reserve(2 * kInline + 2);
+    auto spill = std::make_unique<std::vector<value_type>>();
+    spill->reserve(2 * kInline + 2);
     for (std::size_t i = 0; i < inlineSize_; ++i) {
-        if (i == index) spill_.emplace_back(c, Cell());
-        spill_.push_back(std::exchange(inline_[i], value_type()));
+        if (i == index) spill->emplace_back(c, Cell());
+        spill->push_back(std::exchange(inline_[i], value_type()));
     }
-    if (index == inlineSize_) spill_.emplace_back(c, Cell());
+    if (index == inlineSize_) spill->emplace_back(c, Cell());
     inlineSize_ = 0;
-    spilled_ = true;
-    return {&spill_[index], true};
+    spill_ = std::move(spill);
+    return {&(*spill_)[index], true};
 }
 
 Sheet::Row::iterator Sheet::Row::erase(iterator cell)
 {
     const std::ptrdiff_t index = cell - begin();
-    if (spilled_) {
-        spill_.erase(spill_.begin() + index);
+    if (spill_) {
+        spill_->erase(spill_->begin() + index);
         return begin() + index;
     }
     std::move(cell + 1, end(), cell);
@@ -277,7 +279,7 @@ void Sheet::RowFill::setNumberFormat(int c, const QString& picture)
         dropIfEmpty(c);
         return;
     }
-    cell(c).format = picture;
+    cell(c).format = sheet_.sharedFormat(picture);
 }
 
 void Sheet::fillRows(int firstRow, int count, const std::function<void(int r, RowFill& row)>& write)
@@ -497,7 +499,7 @@ QString Sheet::text(int r, int c) const
 {
     check(r, c);
     const Cell* cell = find(r, c);
-    return cell ? formatValue(cellValue(*cell), cell->format) : QString();
+    return cell ? formatValue(cellValue(*cell), cell->format.text()) : QString();
 }
 
 QString Sheet::entry(int r, int c) const
@@ -545,14 +547,20 @@ void Sheet::setNumberFormat(int r, int c, const QString& picture)
         }
         return;
     }
-    at(r, c).format = picture;
+    at(r, c).format = sharedFormat(picture);
+}
+
+CellFormat Sheet::sharedFormat(const QString& picture) const
+{
+    if (lastFormat_.text() != picture) lastFormat_ = CellFormat(picture);
+    return lastFormat_;
 }
 
 QString Sheet::numberFormat(int r, int c) const
 {
     check(r, c);
     const Cell* cell = find(r, c);
-    return cell ? cell->format : QString();
+    return cell ? cell->format.text() : QString();
 }
 
 void Sheet::clearRange(int r1, int c1, int r2, int c2, int kind)

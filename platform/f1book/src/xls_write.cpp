@@ -309,10 +309,11 @@ struct CellTables {
     int xfOf(const Cell& c)
     {
         if (c.format.isEmpty()) return kDefaultCellXf;
-        auto it = formatIndex.find(c.format);
+        const QString& picture = c.format.text();
+        auto it = formatIndex.find(picture);
         if (it == formatIndex.end()) {
-            it = formatIndex.insert(c.format, kFirstCellXf + int(formats.size()));
-            formats.push_back(c.format);
+            it = formatIndex.insert(picture, kFirstCellXf + int(formats.size()));
+            formats.push_back(picture);
         }
         return it.value();
     }

@@ -44,6 +44,31 @@ TEST(SheetFormats, BrazilianTexts)
     }
 }
 
+// Cells given one picture share it: another picture for one cell, one
+// cleared and one filled down leave the others' pictures as written, with
+// pictures alternating, in a fill and cell by cell.
+TEST(SheetFormats, CellsGivenOnePictureKeepTheirOwn)
+{
+    const QString hundredths = QStringLiteral("### ### ##0,00"), whole = QStringLiteral("## ### ### ##0");
+    Sheet s;
+    s.fillRows(1, 6, [&](int r, Sheet::RowFill& row) {
+        row.setNumber(1, r);
+        row.setNumberFormat(1, r % 3 ? hundredths : whole);
+    });
+    s.setNumberFormat(2, 1, QStringLiteral("0"));
+    s.clearRange(4, 1, 4, 1, ClearFormats);
+    s.fillDown(5, 1, 6, 1);
+    s.setNumber(7, 1, 7);
+    s.setNumberFormat(7, 1, hundredths);
+    QStringList pictures, texts;
+    for (int r = 1; r <= 7; ++r) {
+        pictures << s.numberFormat(r, 1);
+        texts << s.text(r, 1);
+    }
+    EXPECT_EQ(pictures, (QStringList{hundredths, "0", whole, "", hundredths, hundredths, hundredths}));
+    EXPECT_EQ(texts, (QStringList{"1,00", "2", "3", "4", "5,00", "5,00", "7,00"}));
+}
+
 TEST(SheetCells, TextNumberAndEntry)
 {
     Sheet s;
@@ -232,7 +257,7 @@ QStringList cellsOf(const Sheet& s)
                    .arg(c)
                    .arg(int(cell.kind))
                    .arg(cell.number)
-                   .arg(cell.text, cell.format);
+                   .arg(cell.text, cell.format.text());
     });
     out << QStringLiteral("count %1 last %2,%3").arg(s.cellCount()).arg(s.lastRow()).arg(s.lastCol());
     return out;

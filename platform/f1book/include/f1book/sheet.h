@@ -4,6 +4,7 @@
 // size of the block they name.
 #pragma once
 
+#include "f1book/cell_format.h"
 #include "f1book/formula.h"
 #include "f1book/node_pool.h"
 #include "f1book/value.h"
@@ -98,9 +99,9 @@ private:
 struct Cell {
     enum class Kind : std::uint8_t { Empty, Number, Text, Formula };
     QString text;
-    QString format; // number format picture; empty = general
     double number = 0;
     FormulaSlot formula; // with the formula's last result
+    CellFormat format;   // number format picture; empty = general
     Kind kind = Kind::Empty;
 };
 
@@ -190,12 +191,12 @@ private:
         using const_iterator = const value_type*;
         static constexpr std::size_t kInline = 3;
 
-        iterator begin() { return spilled_ ? spill_.data() : inline_.data(); }
+        iterator begin() { return spill_ ? spill_->data() : inline_.data(); }
         iterator end() { return begin() + size(); }
-        const_iterator begin() const { return spilled_ ? spill_.data() : inline_.data(); }
+        const_iterator begin() const { return spill_ ? spill_->data() : inline_.data(); }
         const_iterator end() const { return begin() + size(); }
         bool empty() const { return size() == 0; }
-        std::size_t size() const { return spilled_ ? spill_.size() : inlineSize_; }
+        std::size_t size() const { return spill_ ? spill_->size() : inlineSize_; }
 
         // The first cell at column `c` or after it.
         iterator lower_bound(int c);
@@ -209,9 +210,10 @@ private:
 
     private:
         std::array<value_type, kInline> inline_{};
-        std::vector<value_type> spill_; // every cell, once the row outgrew inline_
+        // Every cell, once the row outgrew inline_ (a pointer, so that short
+        // rows stay small).
+        std::unique_ptr<std::vector<value_type>> spill_;
         std::uint8_t inlineSize_ = 0;
-        bool spilled_ = false;
     };
 
     // The running totals of a fillRows: cells added or removed per column.
@@ -229,6 +231,9 @@ private:
     void dropIfEmpty(int r, int c);
     void changed() { ++gen_; }
     Value cellValue(const Cell& cell) const;
+    // The picture as cells keep it: the copy the last cell was given when
+    // it is the same picture.
+    CellFormat sharedFormat(const QString& picture) const;
     Value evaluate(const Cell& cell) const;
     void formulaInputs(const Cell& cell, std::vector<const Cell*>& out) const;
     void evaluateInOrder(const Cell& top) const;
@@ -243,6 +248,7 @@ private:
     int maxCol_ = kDefaultMaxCol;
     std::uint64_t gen_ = 1;
     mutable int depth_ = 0;
+    mutable CellFormat lastFormat_; // the picture given last
 };
 
 // The writes of one row during Sheet::fillRows, with the effect of the
