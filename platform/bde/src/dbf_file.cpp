@@ -2,6 +2,7 @@
 
 #include "bde/table.h"
 
+#include <win/huge_pages.h>
 #include <win/text.h>
 #include <win/whole_number.h>
 #include <win/language.h>
@@ -488,6 +489,11 @@ const TableData::NumberColumn& TableData::numbers(int field)
     auto& slot = numberCache_[std::size_t(field)];
     if (!slot) {
         slot = std::make_unique<NumberColumn>();
+        // Large columns are written once, in huge pages.
+        slot->values.reserve(std::size_t(recordCount));
+        slot->present.reserve(std::size_t(recordCount));
+        win::AdviseHugePages(slot->values);
+        win::AdviseHugePages(slot->present);
         slot->values.resize(std::size_t(recordCount));
         slot->present.resize(std::size_t(recordCount));
         for (int i = 0; i < recordCount; ++i) {
@@ -508,10 +514,12 @@ const std::vector<int>& TableData::ascending(int field)
         const NumberColumn& n = numbers(field);
         slot = std::make_unique<std::vector<int>>();
         slot->reserve(std::size_t(recordCount));
+        win::AdviseHugePages(*slot);
         // Blanks first, in file order; then the values sorted with their
         // record next to them, equal values in file order.
         std::vector<std::pair<double, int>> keyed;
         keyed.reserve(std::size_t(recordCount));
+        win::AdviseHugePages(keyed);
         for (int i = 0; i < recordCount; ++i) {
             if (deleted(i)) continue;
             if (n.present[std::size_t(i)])

@@ -6,6 +6,7 @@
 #include "direct_query.h"
 #include "sql.h"
 
+#include <win/huge_pages.h>
 #include <win/path.h>
 #include <win/text.h>
 #include <win/language.h>
@@ -70,14 +71,30 @@ struct TQuery::Result {
     // table reads them, "True"/"False".
     std::vector<bool> logical; // by field, from the open
 
-    // The texts handed out live side by side in blocks of
-    // kTextBlockChars characters, each block shared by the texts in it, so
-    // that reading a text column row by row takes one allocation per block
-    // instead of one per row. A text changed later is copied first, as any
-    // shared text is.
-    static constexpr qsizetype kTextBlockChars = 4096;
+    // The texts handed out live side by side in blocks, each block shared by
+    // the texts in it, so that reading a text column row by row takes one
+    // allocation per block instead of one per row. A text changed later is
+    // copied first, as any shared text is. Blocks start small and grow
+    // fourfold up to a bound, so that a large result takes few blocks, and
+    // large blocks ask for huge pages.
+    static constexpr qsizetype kFirstTextBlockChars = 4096;
+    static constexpr qsizetype kLastTextBlockChars = qsizetype(4) << 20;
     QString::DataPointer textBlock;
     qsizetype textBlockUsed = 0;
+    qsizetype nextTextBlockChars = kFirstTextBlockChars;
+
+    // Room for `room` characters in the current block or a new one; null
+    // when no block can be had.
+    char16_t* textRoom(qsizetype room);
+    // The `length` characters written at `start` (by textRoom), followed by
+    // their terminating zero, as a text.
+    QString takeText(char16_t* start, qsizetype length);
+    void forgetTextBlocks()
+    {
+        textBlock = {};
+        textBlockUsed = 0;
+        nextTextBlockChars = kFirstTextBlockChars;
+    }
 
     QString numberText(int field, const Cell& c);
     bool isNull(const Cell& c) const;
@@ -99,11 +116,41 @@ QString TQuery::Result::numberText(int field, const Cell& c)
 {
     LastNumber& last = lastNumbers[std::size_t(field)];
     if (last.kind != c.kind || last.bits != c.bits) {
-        last.text = c.kind == Cell::Integer ? win::IntToStr(c.bits) : win::FloatToStr(cellNumber(c));
+        const QString text = c.kind == Cell::Integer ? win::IntToStr(c.bits) : win::FloatToStr(cellNumber(c));
+        char16_t* start = textRoom(text.size() + 1);
+        if (start) {
+            std::copy(text.utf16(), text.utf16() + text.size(), start);
+            last.text = takeText(start, text.size());
+        } else {
+            last.text = text;
+        }
         last.kind = c.kind;
         last.bits = c.bits;
     }
     return last.text;
+}
+
+char16_t* TQuery::Result::textRoom(qsizetype room)
+{
+    if (!textBlock.d_ptr() || textBlock.constAllocatedCapacity() - textBlockUsed < room) {
+        const qsizetype chars = std::max(nextTextBlockChars, room);
+        auto [header, data] = QTypedArrayData<char16_t>::allocate(chars);
+        if (!header) return nullptr;
+        const std::size_t bytes = std::size_t(chars) * sizeof(char16_t);
+        if (bytes >= 2 * win::kHugePageBytes) win::AdviseHugePages(data, bytes);
+        textBlock = QString::DataPointer(header, data, 0);
+        textBlockUsed = 0;
+        nextTextBlockChars = std::min(nextTextBlockChars * 4, kLastTextBlockChars);
+    }
+    return textBlock.data() + textBlockUsed;
+}
+
+QString TQuery::Result::takeText(char16_t* start, qsizetype length)
+{
+    start[length] = u'\0';
+    textBlockUsed += length + 1;
+    textBlock.d_ptr()->ref();
+    return QString(QString::DataPointer(textBlock.d_ptr(), start, length));
 }
 
 bool TQuery::Result::isNull(const Cell& c) const
@@ -126,18 +173,11 @@ QString TQuery::Result::cellText(const Cell& c)
 QString TQuery::Result::textOf(const char* bytes, qsizetype n)
 {
     if (n <= 0) return utf8Text(bytes, 0);
+    // UTF-8 never takes fewer bytes than UTF-16 units.
+    char16_t* start = textRoom(n + 1);
+    if (!start) return utf8Text(bytes, n);
     bool ascii = true;
     for (qsizetype i = 0; ascii && i < n; ++i) ascii = static_cast<unsigned char>(bytes[i]) < 0x80;
-    // Each text is followed by its terminating zero, as every text's
-    // characters are. UTF-8 never takes fewer bytes than UTF-16 units.
-    const qsizetype room = n + 1;
-    if (!textBlock.d_ptr() || textBlock.constAllocatedCapacity() - textBlockUsed < room) {
-        auto [header, chars] = QTypedArrayData<char16_t>::allocate(std::max(kTextBlockChars, room));
-        if (!header) return utf8Text(bytes, n);
-        textBlock = QString::DataPointer(header, chars, 0);
-        textBlockUsed = 0;
-    }
-    char16_t* start = textBlock.data() + textBlockUsed;
     qsizetype length = n;
     if (ascii) {
         for (qsizetype i = 0; i < n; ++i) start[i] = char16_t(static_cast<unsigned char>(bytes[i]));
@@ -148,10 +188,7 @@ QString TQuery::Result::textOf(const char* bytes, qsizetype n)
         QChar* first = reinterpret_cast<QChar*>(start);
         length = utf8.appendToBuffer(first, QByteArrayView(bytes, n)) - first;
     }
-    start[length] = u'\0';
-    textBlockUsed += length + 1;
-    textBlock.d_ptr()->ref();
-    return QString(QString::DataPointer(textBlock.d_ptr(), start, length));
+    return takeText(start, length);
 }
 
 namespace detail {
@@ -652,6 +689,7 @@ std::vector<TDataSet::FieldLayout> TQuery::doOpen()
     res.records.reset();
     res.lastNumbers.assign(std::size_t(columns_), {});
     res.logical.assign(std::size_t(columns_), false);
+    res.forgetTextBlocks();
     // Room for one row per record of the largest table (plain selects), within
     // the memory limit; pages not used are never touched.
     const std::size_t limit = ResultMemoryLimit();
@@ -746,8 +784,7 @@ void TQuery::doClose()
     result_->records.reset();
     result_->lastNumbers.clear();
     result_->logical.clear();
-    result_->textBlock = {};
-    result_->textBlockUsed = 0;
+    result_->forgetTextBlocks();
     columns_ = 0;
 }
 
