@@ -250,6 +250,34 @@ TEST_F(QueryTest, AnOrderedResultKeepsTheTextsOfItsOpening)
     EXPECT_EQ(before.Fields[1].DataType(), TFieldType::ftString);
 }
 
+// A result whose texts fill many blocks: every text whole, names with and
+// without accents, number texts and codes, across the blocks' ends.
+TEST_F(QueryTest, TextsAcrossManyBlocksStayWhole)
+{
+    std::vector<Row> rows;
+    QStringList expected;
+    constexpr int kRows = 3000;
+    for (int i = 0; i < kRows; ++i) {
+        const QByteArray id = QByteArray::number(1000000 + i);
+        const char* name = i % 3 ? "Sao Joao do Norte" : "São João do Sul";
+        rows.push_back({id, cp1252(name), QByteArray::number(kRows - i)});
+    }
+    for (int i = kRows - 1; i >= 0; --i)
+        expected << QStringLiteral("%1|%2|%3")
+                        .arg(1000000 + i)
+                        .arg(QString::fromUtf8(i % 3 ? "Sao Joao do Norte" : "São João do Sul"))
+                        .arg(kRows - i);
+    writeMunicipalTable(dir.filePath("ini_m.dbf"), rows);
+    TQuery q;
+    prepare(q);
+    q.SQL.setText("select ID_, NAME1_, v01 from ini_m.dbf order by v01");
+    q.Open();
+    QStringList got;
+    for (; !q.Eof(); q.Next())
+        got << q.Fields[0].AsString() + u'|' + q.Fields[1].AsString() + u'|' + q.Fields[2].AsString();
+    EXPECT_EQ(got, expected);
+}
+
 // Rows of one value share its text: every row still reads its own text,
 // forward and backward, with blanks and other values between.
 TEST_F(QueryTest, RepeatedValuesReadTheirOwnTextsInEveryOrder)
