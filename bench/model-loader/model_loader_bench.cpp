@@ -162,8 +162,7 @@ void BM_LockWaitsDuringDiskCacheWrite(benchmark::State& state)
         for (int w = writing; w < kDiskWrites; w = writing) {
             const Clock::time_point start = Clock::now();
             if (spinning)
-                while (!watched.tryLock()) {
-                }
+                while (!watched.tryLock()) {}
             else
                 watched.lock();
             const double waited = micros(Clock::now() - start);

@@ -46,7 +46,8 @@ StripOutputsMesh gridWithHoles(std::mt19937& random)
     const unsigned holeOneIn = 2 + random() % 12;
     std::vector<uint32_t> corners;
     for (size_t t = 0; t < g.triangles(); ++t)
-        if (random() % holeOneIn != 0) corners.insert(corners.end(), &g.corners[3 * t], &g.corners[3 * t + 3]);
+        if (random() % holeOneIn != 0)
+            corners.insert(corners.end(), &g.corners[3 * t], &g.corners[3 * t + 3]);
     return {StripOutputsKind::kGrid, g.positions.size(), corners};
 }
 
@@ -65,7 +66,8 @@ StripOutputsMesh fan(std::mt19937& random)
     const uint32_t rim = 3 + random() % 300;
     const bool closed = random() % 2;
     std::vector<uint32_t> corners;
-    for (uint32_t i = 0; i + (closed ? 0 : 1) < rim; ++i) corners.insert(corners.end(), {0, 1 + i, 1 + (i + 1) % rim});
+    for (uint32_t i = 0; i + (closed ? 0 : 1) < rim; ++i)
+        corners.insert(corners.end(), {0, 1 + i, 1 + (i + 1) % rim});
     return {StripOutputsKind::kFan, rim + 1, corners};
 }
 
@@ -102,8 +104,10 @@ zuSmartPointer<zuGeometryAttr> indexedList(const StripOutputsMesh& m, bool wide,
 {
     zuSmartPointer<zuGeometryAttr> g = zuAdopt(zuGeometryAttr::_instantiate());
     g->configureVertexArray(zuVertexFormat::kPosition, int(m.vertices));
-    for (int i = 0; i < int(m.vertices); ++i) g->getVertexArray()->setPosition(i, zuVec3f(float(i), 0.0f, 0.0f));
-    g->configureIndexArray(int(m.corners.size()) + offset, wide ? zuIndexArray::k32Bit : zuIndexArray::k16Bit);
+    for (int i = 0; i < int(m.vertices); ++i)
+        g->getVertexArray()->setPosition(i, zuVec3f(float(i), 0.0f, 0.0f));
+    g->configureIndexArray(int(m.corners.size()) + offset,
+                           wide ? zuIndexArray::k32Bit : zuIndexArray::k16Bit);
     for (size_t i = 0; i < m.corners.size(); ++i) g->getIndexArray()->set(int(i) + offset, m.corners[i]);
     g->setPrimitive(3, int(m.corners.size() / 3), offset);
     return g;

@@ -305,12 +305,33 @@ void SpeedButton12Click(TForm1&, vcl::TObject*)
 
 void Mostratabeladosmunicpiosselecionados1Click(TForm1&, vcl::TObject*) { Form13->Show(); }
 
-void TodosMesorregiesdedeterminadasUnidadesdaFederao2Click(TForm1& form, vcl::TObject* s) { openGroupEntry(form, 0, s); }
-void TodosMicrorregiesdedeterminadasUnidadesdaFederao1Click(TForm1& form, vcl::TObject* s) { openGroupEntry(form, 1, s); }
-void TodosMunicpiosdedeterminadasUnidadesdaFederao1Click(TForm1& form, vcl::TObject* s) { openGroupEntry(form, 2, s); }
-void TodosMicrorregiesdedeterminadasMesorrgies1Click(TForm1& form, vcl::TObject* s) { openGroupEntry(form, 3, s); }
-void TodosMunicpiosdedeterminadasMesorrgies1Click(TForm1& form, vcl::TObject* s) { openGroupEntry(form, 4, s); }
-void TodosMunicpiosdedeterminadasMesorrgies2Click(TForm1& form, vcl::TObject* s) { openGroupEntry(form, 5, s); }
-void TodosMunicpiosdaRMcomentornosagregadoseRIDE1Click(TForm1& form, vcl::TObject* s) { openGroupEntry(form, 6, s); }
+void TodosMesorregiesdedeterminadasUnidadesdaFederao2Click(TForm1& form, vcl::TObject* s)
+{
+    openGroupEntry(form, 0, s);
+}
+void TodosMicrorregiesdedeterminadasUnidadesdaFederao1Click(TForm1& form, vcl::TObject* s)
+{
+    openGroupEntry(form, 1, s);
+}
+void TodosMunicpiosdedeterminadasUnidadesdaFederao1Click(TForm1& form, vcl::TObject* s)
+{
+    openGroupEntry(form, 2, s);
+}
+void TodosMicrorregiesdedeterminadasMesorrgies1Click(TForm1& form, vcl::TObject* s)
+{
+    openGroupEntry(form, 3, s);
+}
+void TodosMunicpiosdedeterminadasMesorrgies1Click(TForm1& form, vcl::TObject* s)
+{
+    openGroupEntry(form, 4, s);
+}
+void TodosMunicpiosdedeterminadasMesorrgies2Click(TForm1& form, vcl::TObject* s)
+{
+    openGroupEntry(form, 5, s);
+}
+void TodosMunicpiosdaRMcomentornosagregadoseRIDE1Click(TForm1& form, vcl::TObject* s)
+{
+    openGroupEntry(form, 6, s);
+}
 
 } // namespace census

@@ -119,5 +119,4 @@ void SpeedButton37Click(TForm1& form, vcl::TObject*)
     if (!r.ok || r.aborted) vcl::ShowMessage(QStringLiteral("Cancelado"));
 }
 
-
 } // namespace census

@@ -250,7 +250,8 @@ TEST_F(DiskCacheTest, LoadsThatWriteTheSameFileAtOnceLeaveOneWholeFile)
 // vertices, numbered from elsewhere.
 zuSmartPointer<Qel::Sg::zuGeometry> hostGeometry(int state)
 {
-    zuSmartPointer<zuGroup> model = largeModel("state", state == 0 ? 400000 : 300000, state == 0 ? 0.f : 5e5f);
+    zuSmartPointer<zuGroup> model =
+        largeModel("state", state == 0 ? 400000 : 300000, state == 0 ? 0.f : 5e5f);
     return zuSmartPointer<Qel::Sg::zuGeometry>(Qel::Sg::zuGeometry::dynamicCast(model->getChild(0)));
 }
 

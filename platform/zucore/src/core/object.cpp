@@ -40,7 +40,8 @@ size_t poolBlockBytes(const BlockHeader* h) { return h->size & ~kPoolStartsOnHug
 // lies one huge page into it.
 void* poolAllocationOf(BlockHeader* h)
 {
-    return h->size & kPoolStartsOnHugePage ? reinterpret_cast<std::byte*>(h + 1) - kPoolHugePage : static_cast<void*>(h);
+    return h->size & kPoolStartsOnHugePage ? reinterpret_cast<std::byte*>(h + 1) - kPoolHugePage
+                                           : static_cast<void*>(h);
 }
 } // namespace
 

@@ -79,8 +79,8 @@ bool zuZUBBlockCopier::appendNext(std::string& body, size_t most)
 void zuZUBBlockCopier::sumAppended(const std::string& body)
 {
     if (_summed >= body.size()) return;
-    _checksum = uint32_t(crc32_z(_checksum, reinterpret_cast<const Bytef*>(body.data()) + _summed,
-                                 body.size() - _summed));
+    _checksum = uint32_t(
+        crc32_z(_checksum, reinterpret_cast<const Bytef*>(body.data()) + _summed, body.size() - _summed));
     _summed = body.size();
 }
 

@@ -112,7 +112,10 @@ void zuZUBFile::sealWrittenMemory(std::string& bytes)
 
 int zuZUBFile::writeUnsealedToMemory(std::string& out) { return writeUnsealed(&out, nullptr, nullptr); }
 
-int zuZUBFile::writeUnsealedToMemory(zuZUBBlockCopier& copier) { return writeUnsealed(nullptr, nullptr, &copier); }
+int zuZUBFile::writeUnsealedToMemory(zuZUBBlockCopier& copier)
+{
+    return writeUnsealed(nullptr, nullptr, &copier);
+}
 
 void zuZUBFile::takeTouchedMemory(std::string& out, size_t bytes)
 {
@@ -139,8 +142,7 @@ public:
     // copier the large memory blocks are left to it.
     Writer(zuZUBFile& file, bool measuring, zuZUBBlockCopier* copier)
         : _file(file), _measuring(measuring), _copier(copier)
-    {
-    }
+    {}
 
     // Everything but the bytes; false (with a report) when the file cannot be written.
     bool prepare()

@@ -248,7 +248,8 @@ TEST(Lifetime, LargeClearedBlocksGrowShrinkAndGoBackLikeOthers)
             EXPECT_EQ(pool.getAllocatedBytes(), resized);
             EXPECT_EQ(pool.getAllocationCount(), 1u);
             size_t kept = 0;
-            while (kept < std::min(size, resized) && moved[kept] == static_cast<unsigned char>(kept * 7)) ++kept;
+            while (kept < std::min(size, resized) && moved[kept] == static_cast<unsigned char>(kept * 7))
+                ++kept;
             EXPECT_EQ(kept, std::min(size, resized));
             pool.free(moved);
             // Freed without resizing too.

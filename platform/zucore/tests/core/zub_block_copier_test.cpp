@@ -90,9 +90,11 @@ TEST_P(ZubBlockCopierSteps, GiveTheBytesOfAWriteInOneGo)
     const tcAllKinds* largest = scene.owners[3];
     int found = 0;
     for (int r = 0; r < back->getRootCount(); ++r)
-        if (auto* read = tcAllKinds::dynamicCast(back->getRoot(r)); read && read->_block._count == largest->_block._count) {
+        if (auto* read = tcAllKinds::dynamicCast(back->getRoot(r));
+            read && read->_block._count == largest->_block._count) {
             ++found;
-            EXPECT_EQ(std::memcmp(read->_block._data, largest->_block._data, size_t(read->_block._count) * 4), 0);
+            EXPECT_EQ(std::memcmp(read->_block._data, largest->_block._data, size_t(read->_block._count) * 4),
+                      0);
         }
     EXPECT_EQ(found, 1);
 }
