@@ -135,14 +135,17 @@ TEST_F(PaintRoads, ACategoricalVariablePaintsEachCategoryInItsLegendColour)
     QSet<QString> categories;
     for (const QStringList& r : readTable(table, {kCategoryField})) categories.insert(r.value(0).trimmed());
     ASSERT_FALSE(categories.isEmpty()) << "ogr2ogr read nothing from " << text(table);
-    // The map and its legend are looked at once both are drawn: a shot
-    // taken while the map or the legend still paints lacks some colours.
+    // The map and its legend are looked at once both are drawn and placed: a
+    // shot taken while the map or the legend still paints lacks some colours.
     QList<QRgb> painted, swatches;
     for (int look = 0; look < kLegendLooks; ++look) {
         if (look) QThread::msleep(scaled(500ms).count());
         const QImage image = shot(QStringLiteral("categories-painted"));
         painted = classColours(image, mapRect(), 0.001);
-        swatches = swatchesTopDown(image, legend.rect);
+        // Where the legend is now: the window manager may still place it.
+        const auto shownLegend = now().window(QStringLiteral("Form29"));
+        ASSERT_TRUE(shownLegend) << "the legend went away";
+        swatches = swatchesTopDown(image, shownLegend->rect);
         const bool inLegend =
             std::all_of(painted.begin(), painted.end(), [&](QRgb c) { return swatches.contains(c); });
         if (inLegend && painted.size() == categories.size()) break;
