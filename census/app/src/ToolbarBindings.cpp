@@ -11,6 +11,7 @@
 #include "maptools/SectorAndProfileTools.h"
 #include "maptools/ToolbarMapTools.h"
 #include "maptools/Unit34.h"
+#include "shell/StarterMap.h"
 #include "start/UpdateCommands.h"
 #include "output/GlobeViewer.h"
 #include "output/MapOutput.h"
