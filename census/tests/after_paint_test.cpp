@@ -18,7 +18,7 @@
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit10.h"
-#include "shell/Unit32.h"
+#include "layers/Unit32.h"
 #include "shell/Unit58.h"
 #include "shell/Unit60.h"
 #include "shell/Unit7.h"

@@ -7,7 +7,7 @@
 #include "common/IndicatorState.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
-#include "shell/Unit32.h"
+#include "layers/Unit32.h"
 #include "shell/Unit7.h"
 #include "start/tela1.h"
 #include "thematic/procura.h"

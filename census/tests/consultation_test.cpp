@@ -11,7 +11,7 @@
 #include "indicators/variavel.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
-#include "shell/Unit32.h"
+#include "layers/Unit32.h"
 #include "shell/Unit7.h"
 #include "start/tela1.h"
 #include "writer.h"

@@ -18,7 +18,7 @@
 #include "indicators/tabind.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
-#include "shell/Unit32.h"
+#include "layers/Unit32.h"
 #include "shell/Unit7.h"
 
 #include <f1book/tf1book.h>

@@ -19,7 +19,7 @@
 #include "indicators/tabind.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
-#include "shell/Unit32.h"
+#include "layers/Unit32.h"
 #include "shell/Unit7.h"
 #include "thematic/procura.h"
 #include "writer.h"

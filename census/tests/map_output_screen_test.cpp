@@ -18,7 +18,7 @@
 #include "output/Unit46.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
-#include "shell/Unit28.h"
+#include "layers/Unit28.h"
 
 #include <win/path.h>
 

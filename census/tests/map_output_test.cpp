@@ -22,7 +22,7 @@
 #include "shell/Unit10.h"
 #include "shell/Unit13.h"
 #include "shell/Unit16.h"
-#include "shell/Unit28.h"
+#include "layers/Unit28.h"
 #include "shell/Unit31.h"
 #include "shell/Unit7.h"
 #include "test_files.h"

@@ -10,7 +10,7 @@
 #include "shell/Toolbar.h"
 #include "maptools/Unit19.h"
 #include "maptools/Unit34.h"
-#include "shell/Unit47.h"
+#include "selection/Unit47.h"
 #include "shell/Unit7.h"
 #include "profile/inf_munic.h"
 #include "profile/most_hist.h"

@@ -15,7 +15,7 @@
 #include "common/SharedState.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
-#include "shell/Unit32.h"
+#include "layers/Unit32.h"
 #include "writer.h"
 
 #include <win/text.h>

@@ -8,7 +8,7 @@
 #include "shell/tabela.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit10.h"
-#include "shell/Unit28.h"
+#include "layers/Unit28.h"
 #include "shell/Unit7.h"
 #include "start/tela1.h"
 #include "common/FolderState.h"

@@ -19,7 +19,7 @@
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit13.h"
-#include "shell/Unit47.h"
+#include "selection/Unit47.h"
 #include "selection/Unit48.h"
 #include "shell/Unit7.h"
 #include "shell/tabela.h"

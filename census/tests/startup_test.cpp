@@ -6,7 +6,7 @@
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "start/Unit21.h"
-#include "shell/Unit32.h"
+#include "layers/Unit32.h"
 #include "start/Unit49.h"
 #include "shell/Unit7.h"
 #include "start/inicio.h"

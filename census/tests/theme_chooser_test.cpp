@@ -16,7 +16,7 @@
 #include "common/SelectionState.h"
 #include "common/SessionState.h"
 #include "shell/StarterMap.h"
-#include "shell/Unit32.h"
+#include "layers/Unit32.h"
 #include "shell/Unit7.h"
 #include "start/tela1.h"
 #include "thematic/procura.h"

@@ -4,8 +4,8 @@
 #include "window_fixture.h"
 
 #include "shell/StarterMap.h"
-#include "shell/Unit28.h"
-#include "shell/Unit32.h"
+#include "layers/Unit28.h"
+#include "layers/Unit32.h"
 #include "shell/Unit7.h"
 #include "common/FolderState.h"
 #include "common/SessionState.h"

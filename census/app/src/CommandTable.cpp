@@ -17,8 +17,10 @@
 #include "indicators/tabind.h"
 #include "indicators/variavel.h"
 #include "maptools/SectorAndProfileTools.h"
+#include "layers/Unit32.h"
 #include "output/Unit17.h"
 #include "profile/Profile.h"
+#include "selection/Unit47.h"
 #include "start/inicio.h"
 #include "thematic/Unit14.h"
 #include "thematic/Unit18.h"
@@ -201,6 +203,10 @@ void InstallCommands()
     c.showVariablePicture = [] {
         if (Form17) Form17->Show();
     };
+    c.hideSelectedItems = [] {
+        if (Form47 && Form47->Visible()) Form47->Hide();
+    };
+    c.identifyLayerIndex = [] { return Form32->ListBox1->ItemIndex(); };
     c.startMenu = []() -> vcl::TForm* { return Form5; };
     c.showMunicipalProfile = ShowMunicipalProfile;
     c.showLayerRecord = ShowLayerRecord;

@@ -34,9 +34,11 @@ const ToolbarBinding kBindings[] = {
     {"SpeedButton5", SpeedButton5Click, nullptr},
     {"SpeedButton48", SpeedButton48Click, nullptr},
     {"SpeedButton42", SpeedButton42Click, nullptr},
-    // The copy of the CD-ROM's data; "Seleciona Arquivo" and the exit.
+    // The copy of the CD-ROM's data; "Seleciona Arquivo", the Brazil map and
+    // the exit.
     {"SpeedButton37", SpeedButton37Click, nullptr},
     {"SpeedButton1", SpeedButton1Click, nullptr},
+    {"SpeedButton8", SpeedButton8Click, nullptr},
     {"SpeedButton43", SpeedButton43Click, nullptr},
     {"Sadai1", Sadai1Click, nullptr},
     // The thematic map: the paint, the class-count pop-up, the statistics.

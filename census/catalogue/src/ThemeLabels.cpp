@@ -13,7 +13,7 @@
 #include "common/SharedState.h"
 #include "common/ThemeOpen.h"
 #include "common/WorkingCopies.h"
-#include "shell/Unit28.h"
+#include "layers/Unit28.h"
 #include "shell/Unit7.h"
 
 #include <win/files.h>

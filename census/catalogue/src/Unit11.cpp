@@ -14,7 +14,7 @@
 #include "common/SessionState.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
-#include "shell/Unit28.h"
+#include "layers/Unit28.h"
 #include "shell/Unit60.h"
 #include "shell/Unit7.h"
 

@@ -10,7 +10,7 @@
 #include "common/IndicatorState.h"
 #include "common/SessionState.h"
 #include "shell/StarterMap.h"
-#include "shell/Unit47.h"
+#include "selection/Unit47.h"
 #include "selection/SelectionCommands.h"
 
 #include <vcl/dialogs.h>

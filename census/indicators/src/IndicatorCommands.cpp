@@ -17,9 +17,9 @@
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit10.h"
-#include "shell/Unit28.h"
-#include "shell/Unit32.h"
-#include "shell/Unit47.h"
+#include "layers/Unit28.h"
+#include "layers/Unit32.h"
+#include "selection/Unit47.h"
 #include "shell/Unit7.h"
 
 #include <f1book/files.h>

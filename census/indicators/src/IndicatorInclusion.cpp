@@ -16,7 +16,7 @@
 #include "indicators/tabind.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
-#include "shell/Unit28.h"
+#include "layers/Unit28.h"
 #include "shell/Unit7.h"
 
 #include <vcl/dialogs.h>

@@ -20,8 +20,8 @@
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit10.h"
-#include "shell/Unit28.h"
-#include "shell/Unit32.h"
+#include "layers/Unit28.h"
+#include "layers/Unit32.h"
 #include "shell/Unit7.h"
 
 #include <vcl/placement.h>

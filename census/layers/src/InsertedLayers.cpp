@@ -10,9 +10,9 @@
 #include "shell/Toolbar.h"
 #include "shell/ToolbarTools.h"
 #include "layers/Unit27.h"
-#include "shell/Unit28.h"
-#include "shell/Unit32.h"
-#include "shell/Unit33.h"
+#include "layers/Unit28.h"
+#include "layers/Unit32.h"
+#include "layers/Unit33.h"
 #include "shell/Unit7.h"
 
 #include <win/files.h>

@@ -4,7 +4,7 @@
 #include "common/MapViewState.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
-#include "shell/Unit28.h"
+#include "layers/Unit28.h"
 
 #include <vcl/dialogs.h>
 

@@ -18,7 +18,7 @@
 #include "shell/Unit10.h"
 #include "maptools/Unit19.h"
 #include "common/SectorRules.h"
-#include "shell/Unit47.h"
+#include "selection/Unit47.h"
 #include "shell/Unit7.h"
 #include "shell/valor.h"
 

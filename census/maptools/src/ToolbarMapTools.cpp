@@ -9,8 +9,8 @@
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/ToolbarTools.h"
-#include "shell/Unit28.h"
-#include "shell/Unit32.h"
+#include "layers/Unit28.h"
+#include "layers/Unit32.h"
 #include "shell/Unit7.h"
 
 #include <vcl/dialogs.h>

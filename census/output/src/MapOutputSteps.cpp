@@ -14,7 +14,7 @@
 #include "output/Unit37.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit10.h"
-#include "shell/Unit28.h"
+#include "layers/Unit28.h"
 #include "shell/Unit7.h"
 
 #include <vcl/forms.h>

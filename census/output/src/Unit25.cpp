@@ -4,7 +4,7 @@
 #include "common/FormSupport.h"
 #include "output/Unit17.h"
 #include "shell/StarterMap.h"
-#include "shell/Unit28.h"
+#include "layers/Unit28.h"
 #include "shell/Unit7.h"
 
 #include <algorithm>

@@ -11,11 +11,10 @@
 #include "shell/ToolbarTools.h"
 #include "shell/Unit10.h"
 #include "shell/Unit6.h"
-#include "shell/Unit32.h"
-#include "shell/Unit47.h"
+#include "layers/Unit32.h"
+#include "selection/Unit47.h"
 #include "shell/Unit7.h"
 #include "shell/Unit9.h"
-#include "selection/SelectionCommands.h"
 
 #include <f1book/tf1book.h>
 #include <vcl/dialogs.h>
@@ -37,57 +36,6 @@ maplt::Recordset findCode(const std::shared_ptr<maplt::MapLayer>& layer, const Q
 }
 
 } // namespace
-
-void BuildSelectionMenu(TForm1& form)
-{
-    if (form.PopupMenu4) return;
-    form.PopupMenu4 = new vcl::TPopupMenu(&form);
-    form.PopupMenu4->Name = QStringLiteral("PopupMenu4");
-    struct Entry {
-        int depth;
-        const char* name;
-        const char* caption;
-        bool hidden;
-        void (*click)(TForm1&, vcl::TObject*);
-    };
-    // clang-format off
-    const Entry entries[] = {
-        {0, "Seleodetensgeogrficosisolados1", "Seleção de unidades geográficas isoladas", false, nullptr},
-        {1, "Seleopelonome1", "Seleção pelo nome ", false, Seleopelonome1Click},
-        {1, "Seleopelomapa1", "Seleção pelo mapa", false, Seleopelomapa2Click},
-        {0, "TodosMesorregiesdedeterminadasUnidadesdaFederao1", "Seleção de unidades geográficas por um nível geográfico", false, nullptr},
-        {1, "TodosMesorregies1", "Todos Mesorregiões de determinadas Unidades da Federação", false, TodosMesorregiesdedeterminadasUnidadesdaFederao2Click},
-        {1, "TodosMicrorregies1", "Todos Microrregiões de determinadas Unidades da Federação", false, TodosMicrorregiesdedeterminadasUnidadesdaFederao1Click},
-        {1, "TodosMunicpios1", "Todos Municípios de determinadas Unidades da Federação", false, TodosMunicpiosdedeterminadasUnidadesdaFederao1Click},
-        {1, "TodosMicrorregies2", "Todos Microrregiões de determinadas Mesorregiões", false, TodosMicrorregiesdedeterminadasMesorrgies1Click},
-        {1, "TodosMunicpios2", "Todos Municípios de determinadas Mesorregiões", false, TodosMunicpiosdedeterminadasMesorrgies1Click},
-        {1, "TodosMunicpios3", "Todos Municípios de determinadas Microrregiões", false, TodosMunicpiosdedeterminadasMesorrgies2Click},
-        {1, "TodosMunicpios4", "Todos Municípios de determinadas Regiões Metropolitanas", false, TodosMunicpiosdaRMcomentornosagregadoseRIDE1Click},
-        {1, "TodosMunicpios5", "Todos Municípios da RM com entornos separados e RIDE", true, nullptr},
-        {0, "Recuperaarquivodeunidadesgeogrficas1", "Recupera arquivo de unidades geográficas ", false, nullptr},
-        {1, "Gerandoplanilha1", "Gerando planilha ", false, SpeedButton36Click},
-        {1, "Gerandoplanilhaeinserindo1", "Gerando planilha e inserindo sua camada", false, SpeedButton39Click},
-        {0, "Limpaseleodeunidadesgeogrficas1", "Limpa seleção de unidades geográficas ", false, Limpaseleo1Click},
-        {0, "Seleoporsubtensgeogrficos1", "Seleçao por sub-ítens geográficos", true, nullptr},
-        {1, "Distrito1", "Distrito", false, Distrito1Click},
-        {1, "Subdistrito1", "Subdistrito", false, nullptr},
-    };
-    // clang-format on
-    vcl::TMenuItem* parents[2] = {form.PopupMenu4->Items(), nullptr};
-    for (const Entry& e : entries) {
-        auto* i = new vcl::TMenuItem(&form);
-        i->Name = QString::fromLatin1(e.name);
-        i->SetCaption(QString::fromUtf8(e.caption));
-        i->SetVisible(!e.hidden);
-        parents[e.depth]->Add(i);
-        if (e.depth == 0) parents[1] = i;
-        if (e.click) i->OnClick = [&form, click = e.click](vcl::TObject* s) { click(form, s); };
-    }
-    // The level-group entries wait for a painted map.
-    form.TodosMesorregiesdedeterminadasUnidadesdaFederao1 = static_cast<vcl::TMenuItem*>(
-        form.FindComponent(QStringLiteral("TodosMesorregiesdedeterminadasUnidadesdaFederao1")));
-    form.TodosMesorregiesdedeterminadasUnidadesdaFederao1->SetEnabled(false);
-}
 
 void SpeedButton4Click(TForm1&, vcl::TObject* Sender)
 {

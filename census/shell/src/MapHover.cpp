@@ -12,7 +12,6 @@
 #include "common/IndicatorState.h"
 #include "common/SessionState.h"
 #include "shell/StarterMap.h"
-#include "shell/Unit32.h"
 #include "shell/Unit58.h"
 #include "shell/Unit60.h"
 #include "shell/Unit7.h"
@@ -47,7 +46,7 @@ HoverInputs readHoverState(maplt::TMapLT* map, int x, int y, maplt::Feature& fou
     in.variableSource = VariableSource;
     in.variableFieldNumber = VariableFieldNumber;
     in.indicatorColumn = IndicatorColumn;
-    in.identifyLayerIndex = Form32->ListBox1->ItemIndex();
+    in.identifyLayerIndex = Commands().identifyLayerIndex();
     in.mapCursor = map->MousePointer();
     in.mapIdle = MapIdle;
     const CommandTable& c = Commands();

@@ -74,7 +74,7 @@ const ToolbarButtonEntry kButtons[] = {
     {"SpeedButton37", L, "Copia da Base de Informações do CD_ROM para o disco rígido", nullptr, "media-optical",
      Shown, nullptr},
     {"SpeedButton48", L, "Importar arquivo externo", nullptr, "document-open-recent", Shown, nullptr},
-    {"SpeedButton8", L, "Desenha Mapa do Brasil", nullptr, nullptr, H, &TForm1::SpeedButton8Click},
+    {"SpeedButton8", L, "Desenha Mapa do Brasil", nullptr, nullptr, H, nullptr},
     {"SpeedButton22", L, "Retorna à Tela Inicial", nullptr, nullptr, H, &TForm1::SpeedButton22Click},
     {"SpeedButton14", L, "Demonstrador do Sistema", nullptr, nullptr, H, nullptr},
     {"SpeedButton19", L, nullptr, nullptr, nullptr, H, nullptr},
@@ -92,7 +92,7 @@ const ToolbarButtonEntry kButtons[] = {
 const MenuItemEntry kMenu[] = {
     {0, "Consulta1", "Consulta", false, nullptr, nullptr},
     {1, "Retornatelainicial1", "Retorna à tela inicial", false, &TForm1::Retornatelainicial1Click, nullptr},
-    {1, "Mapadobrasil1", "Desenha Mapa do Brasil", false, &TForm1::Mapadobrasil1Click, nullptr},
+    {1, "Mapadobrasil1", "Desenha Mapa do Brasil", false, nullptr, "SpeedButton8"},
     {1, "Cartogramaporvarivel1", "Seleciona arquivo", false, &TForm1::Cartogramaporvarivel1Click, nullptr},
     {1, "Slecionamunicpio1", "Seleciona unidade geográfico", false, nullptr, "SpeedButton4"},
     {1, "Mostralegenda1", "Seleciona variável", false, nullptr, "SpeedButton13"},

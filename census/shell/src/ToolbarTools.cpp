@@ -1,6 +1,6 @@
 // The toolbar's menus and commands: the legend, sheet, colour and help
-// buttons, the Brazil map reset, the return to the start menu, the hint
-// line of the strip, the original cursor and the search box on the map.
+// buttons, the return to the start menu, the hint line of the strip, the
+// original cursor and the search box on the map.
 #include "shell/ToolbarTools.h"
 
 #include "common/Commands.h"
@@ -9,9 +9,6 @@
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit10.h"
-#include "shell/Unit28.h"
-#include "shell/Unit32.h"
-#include "shell/Unit47.h"
 #include "shell/Unit58.h"
 #include "shell/Unit60.h"
 #include "shell/Unit7.h"
@@ -26,7 +23,7 @@ namespace census {
 
 void ProfileWindowSweep()
 {
-    if (Form47 && Form47->Visible()) Form47->Hide();
+    if (Commands().hideSelectedItems) Commands().hideSelectedItems();
     if (Commands().hideProfileWindows) Commands().hideProfileWindows();
 }
 
@@ -70,15 +67,7 @@ void HideDistanceReadout()
     Form1->Label11->SetVisible(false);
 }
 
-namespace {
-
-void popUnder(vcl::TPopupMenu* menu, const vcl::TSpeedButton* b, int rows, int offset)
-{
-    if (menu) menu->Popup(b->Left() + 4, b->Top() + rows * b->Height() + offset);
-}
-
-// The commands that need a painted map, off; the ones of the data chooser on.
-void disablePaintedMapCommands()
+void DisableMapCommandsEnableChooser()
 {
     for (const char* name :
          {"IdentifyBtn", "SpeedButton16", "SpeedButton3", "SpeedButton2", "SpeedButton24", "SpeedButton20"})
@@ -89,6 +78,13 @@ void disablePaintedMapCommands()
           "Cartogramaporcamadas1", "Selecionanovacor1", "Faixas1"})
         ToolbarItem(QString::fromLatin1(name))->SetEnabled(false);
     SetDataChooserEntries(true);
+}
+
+namespace {
+
+void popUnder(vcl::TPopupMenu* menu, const vcl::TSpeedButton* b, int rows, int offset)
+{
+    if (menu) menu->Popup(b->Left() + 4, b->Top() + rows * b->Height() + offset);
 }
 
 } // namespace
@@ -152,52 +148,12 @@ void TForm1::SpeedButton21Click(vcl::TObject*)
     popUnder(PopupMenu7, toolbarButton(ToolbarButton::HelpMenu), 5, -10);
 }
 
-// ---- Brazil map reset, start menu, minimise --------------------------------------------
-
-void TForm1::SpeedButton8Click(vcl::TObject* Sender)
-{
-    DataDir = StartDir;
-    ChangeFolder(DataDir);
-    HintsEnabled = 1;
-    ThemeTableOpen = ListsLoaded = 0;
-    SetMunicipalDefaults(false);
-    ThemeLayerShown = ToponymsOn = IndicatorColumn = MapPainted = SelectionActive = SelectedUnitCount = 0;
-    ChosenCategoryCount = VariableSource = VariableWindowMode = InsertedLayerCount = 0;
-    Commands().showCategoryLegend(false);
-    if (Form10->Visible()) Form10->Hide();
-    for (vcl::TListBox* l : {Form28->ListBox2, Form28->ListBox1, Form28->ListBox3, Form28->ListBox4})
-        l->Clear();
-    InsertedLayerColors.clear();
-    Form32->ListBox1->Clear();
-    Commands().showDataChooser();
-    IndicatorColumn = 0;
-    Commands().hideVariableWindow();
-    disablePaintedMapCommands();
-    toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(false);
-    Legendadascamadas1->SetEnabled(false);
-    for (const char* name : {"N31", "Novasfaixais1", "Faixa1", "Valorunitrio1"})
-        ToolbarItem(QString::fromLatin1(name))->SetEnabled(false);
-    Form7->Panel2->SetVisible(false);
-    Form7->Panel12->SetVisible(false);
-    HideDistanceReadout();
-    VariableTypeFlag = QStringLiteral(" ");
-    vcl::Screen->SetCursor(vcl::crHourGlass);
-    for (int i = Form7->MapLT1->Layers.Count() - 1; i >= 0; --i) Form7->MapLT1->Layers.Remove(i);
-    SetMunicipalDefaults(false);
-    ThemeLayerShown = 0;
-    Form32->ListBox1->Items()->Add(InFolder(DataDir, BaseFileName + QStringLiteral(".shp")));
-    MapDrawState = 1;
-    Form7->AddBaseLayer(InFolder(AppDir, BaseDbfName));
-    Commands().showVariableList(Sender);
-    vcl::Screen->SetCursor(vcl::crDefault);
-}
-
-void TForm1::Mapadobrasil1Click(vcl::TObject* Sender) { SpeedButton8Click(Sender); }
+// ---- Start menu, minimise --------------------------------------------
 
 void TForm1::SpeedButton22Click(vcl::TObject* Sender)
 {
     ReturningToStart = 1;
-    disablePaintedMapCommands();
+    DisableMapCommandsEnableChooser();
     Retornatelainicial1Click(Sender);
 }
 

@@ -1,6 +1,7 @@
-// "Seleciona Arquivo" and the exit: the reset that throws the current
-// consultation away and starts over with the municipal base, and the exit
-// that runs it, removes the program's working copies, puts the data folders
+// "Seleciona Arquivo", the Brazil map and the exit: the reset that throws
+// the current consultation away and starts over with the municipal base, the
+// reset to the Brazil map with the variable list, and the exit that runs the
+// first, removes the program's working copies, puts the data folders
 // back, closes the globe viewers the program started and ends the program.
 #include "start/ResetAndExit.h"
 
@@ -12,11 +13,12 @@
 #include "common/WorkingCopies.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
+#include "shell/ToolbarTools.h"
 #include "shell/Unit10.h"
-#include "shell/Unit28.h"
-#include "shell/Unit32.h"
-#include "shell/Unit33.h"
-#include "shell/Unit47.h"
+#include "layers/Unit28.h"
+#include "layers/Unit32.h"
+#include "layers/Unit33.h"
+#include "selection/Unit47.h"
 #include "shell/Unit7.h"
 #include "shell/faixas.h"
 
@@ -198,6 +200,44 @@ void ToolbarFormClose(TForm1& form, vcl::TObject* Sender, vcl::TCloseAction&)
     // Back to the start menu: the window closes and the program goes on.
     if (ReturningToStart != 0) return;
     ExitProgram(form, Sender);
+}
+
+void SpeedButton8Click(TForm1& form, vcl::TObject* Sender)
+{
+    DataDir = StartDir;
+    ChangeFolder(DataDir);
+    HintsEnabled = 1;
+    ThemeTableOpen = ListsLoaded = 0;
+    SetMunicipalDefaults(false);
+    ThemeLayerShown = ToponymsOn = IndicatorColumn = MapPainted = SelectionActive = SelectedUnitCount = 0;
+    ChosenCategoryCount = VariableSource = VariableWindowMode = InsertedLayerCount = 0;
+    Commands().showCategoryLegend(false);
+    if (Form10->Visible()) Form10->Hide();
+    for (vcl::TListBox* l : {Form28->ListBox2, Form28->ListBox1, Form28->ListBox3, Form28->ListBox4})
+        l->Clear();
+    InsertedLayerColors.clear();
+    Form32->ListBox1->Clear();
+    Commands().showDataChooser();
+    IndicatorColumn = 0;
+    Commands().hideVariableWindow();
+    DisableMapCommandsEnableChooser();
+    toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(false);
+    form.Legendadascamadas1->SetEnabled(false);
+    for (const char* name : {"N31", "Novasfaixais1", "Faixa1", "Valorunitrio1"})
+        ToolbarItem(QString::fromLatin1(name))->SetEnabled(false);
+    Form7->Panel2->SetVisible(false);
+    Form7->Panel12->SetVisible(false);
+    HideDistanceReadout();
+    VariableTypeFlag = QStringLiteral(" ");
+    vcl::Screen->SetCursor(vcl::crHourGlass);
+    for (int i = Form7->MapLT1->Layers.Count() - 1; i >= 0; --i) Form7->MapLT1->Layers.Remove(i);
+    SetMunicipalDefaults(false);
+    ThemeLayerShown = 0;
+    Form32->ListBox1->Items()->Add(InFolder(DataDir, BaseFileName + QStringLiteral(".shp")));
+    MapDrawState = 1;
+    Form7->AddBaseLayer(InFolder(AppDir, BaseDbfName));
+    Commands().showVariableList(Sender);
+    vcl::Screen->SetCursor(vcl::crDefault);
 }
 
 } // namespace census

@@ -9,7 +9,7 @@
 #include "shell/Toolbar.h"
 #include "start/ResetAndExit.h"
 #include "start/Unit21.h"
-#include "shell/Unit28.h"
+#include "layers/Unit28.h"
 #include "start/Unit49.h"
 #include "shell/Unit7.h"
 #include "shell/Unit9.h"

@@ -6,7 +6,7 @@
 #include "common/WorkingCopies.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
-#include "shell/Unit28.h"
+#include "layers/Unit28.h"
 #include "start/Unit21.h"
 #include "start/Unit49.h"
 #include "start/inicio.h"

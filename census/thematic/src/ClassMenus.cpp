@@ -15,7 +15,7 @@
 #include "shell/Toolbar.h"
 #include "shell/Unit10.h"
 #include "shell/Unit6.h"
-#include "shell/Unit47.h"
+#include "selection/Unit47.h"
 #include "shell/Unit60.h"
 #include "shell/Unit7.h"
 #include "thematic/ClassMenus.h"

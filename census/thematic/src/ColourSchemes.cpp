@@ -1,8 +1,8 @@
 #include "thematic/ColourSchemes.h"
 
 #include "shell/StarterMap.h"
-#include "shell/Unit28.h"
-#include "shell/Unit32.h"
+#include "layers/Unit28.h"
+#include "layers/Unit32.h"
 #include "shell/Unit7.h"
 #include "shell/Toolbar.h"
 #include "thematic/NumericPainter.h"

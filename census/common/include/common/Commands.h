@@ -231,6 +231,15 @@ struct CommandTable {
     // ---- The picture window of a variable (output `Form17`) -------------------
     // "Demo do Sistema" of the comparison window.
     std::function<void()> showVariablePicture;
+
+    // ---- The selected items (selection `Form47`) --------------------------------
+    // The window hidden when shown (it never stays open over a new tool).
+    std::function<void()> hideSelectedItems;
+
+    // ---- The layers to identify (layers `Form32`) -------------------------------
+    // The entry chosen in its list: 0 the table's own layer, k + 1 the
+    // inserted layer k; -1 when none is chosen.
+    std::function<int()> identifyLayerIndex;
 };
 
 // The program's one command table.

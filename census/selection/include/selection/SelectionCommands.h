@@ -2,8 +2,8 @@
 // group entries, reading a selection file back (with or without marking its
 // items), clearing the selection, the code-key entry and the selection
 // table shown. census/app binds them to their buttons and menu items of the
-// toolbar window; the selection pop-up binds its own items
-// (selection/ToolbarSelection.h).
+// toolbar window; the pop-up of the multiple selections, made here, binds
+// its own items.
 #pragma once
 
 namespace vcl {
@@ -13,6 +13,10 @@ class TObject;
 namespace census {
 
 class TForm1;
+
+// Makes the pop-up of the multiple selections (`PopupMenu4`) on the toolbar
+// window and binds its items to the selection commands. Made once.
+void BuildSelectionMenu(TForm1& form);
 
 // "Seleção pelo nome": the selection sheet shown, its name list loaded
 // again when the table changed.

@@ -1,7 +1,7 @@
 // Find an item by name and the selected items: the toolbar's entries
-// ("Seleciona Unidade Geográfico", the multiple selections and their
-// pop-up, the level-group selection) and the painting of the selected units
-// on the map. census/app binds the buttons; the pop-up binds its own items.
+// ("Seleciona Unidade Geográfico", the pop-up of the multiple selections,
+// the level-group selection) and the painting of the selected units on the
+// map. census/app binds the buttons.
 #pragma once
 
 namespace vcl {
@@ -11,10 +11,6 @@ class TObject;
 namespace census {
 
 class TForm1;
-
-// Makes the pop-up of the multiple selections (`PopupMenu4`) on the toolbar
-// window and binds its items to the selection commands. Made once.
-void BuildSelectionMenu(TForm1& form);
 
 // "Seleciona Unidade Geográfico": pending selections painted first, then
 // the find-by-name window (refused for the levels without units to find).

@@ -114,8 +114,6 @@ public:
     void Verde1Click(vcl::TObject* Sender);
     void Lilas1Click(vcl::TObject* Sender);
     void SpeedButton21Click(vcl::TObject* Sender); // help menu
-    void SpeedButton8Click(vcl::TObject* Sender);  // Brazil map reset
-    void Mapadobrasil1Click(vcl::TObject* Sender);
     void SpeedButton22Click(vcl::TObject* Sender); // back to the start menu
     void Retornatelainicial1Click(vcl::TObject* Sender);
     void SpeedButton32Click(vcl::TObject* Sender); // minimise
@@ -135,7 +133,7 @@ public:
     vcl::TOpenDialog* OpenDialog1;
     vcl::TColorDialog* ColorDialog1;
     // The pop-up of the multiple selections and its level-group entry, made
-    // by the selection commands (selection/ToolbarSelection.h).
+    // by the selection commands (selection/SelectionCommands.h).
     vcl::TPopupMenu* PopupMenu4 = nullptr;
     vcl::TMenuItem* TodosMesorregiesdedeterminadasUnidadesdaFederao1 = nullptr;
 

@@ -10,8 +10,8 @@ constexpr int kPanCursor = -31;
 constexpr int kPointingCursor = -28;
 
 // The profile and selected-items windows never stay open over a new tool:
-// Form47 hidden, then the profile windows put away (the command table's
-// hideProfileWindows).
+// the selected items hidden, then the profile windows put away (the command
+// table's hideSelectedItems and hideProfileWindows).
 void ProfileWindowSweep();
 
 // The message of the tools that do not apply to one unit, the country or
@@ -28,5 +28,7 @@ void HideDistanceReadout();
 // The sector tools, the globe viewer and the indicator, with their menu
 // items, switched together (on when no layer is inserted).
 void SetDataChooserEntries(bool enabled);
+// The commands that need a painted map, off; the ones of the data chooser on.
+void DisableMapCommandsEnableChooser();
 
 } // namespace census

@@ -1,6 +1,7 @@
-// "Seleciona Arquivo" and the exit of the toolbar window: the reset that
-// throws the current consultation away and starts over with the municipal
-// base, and the exit that runs it. census/app binds them to their controls
+// "Seleciona Arquivo", "Desenha Mapa do Brasil" and the exit of the toolbar
+// window: the reset that throws the current consultation away and starts
+// over with the municipal base, the reset to the Brazil map, and the exit
+// that runs the first. census/app binds them to their controls
 // and to the toolbar window's close.
 #pragma once
 #include <vcl/forms.h>
@@ -12,6 +13,10 @@ class TForm1;
 // "Seleciona Arquivo": the consultation thrown away, the municipal base on
 // the map, the data chooser shown.
 void SpeedButton1Click(TForm1& form, vcl::TObject* Sender);
+// "Desenha Mapa do Brasil": the painted map, the inserted layers and the
+// selection thrown away, the municipal base on the map in the start folder,
+// the data chooser and the variable list shown.
+void SpeedButton8Click(TForm1& form, vcl::TObject* Sender);
 // The exit clean-up: the reset, the working copies, the data folders.
 void SpeedButton43Click(TForm1& form, vcl::TObject* Sender);
 // "Saída": the clean-up, the globe viewers this program started closed,

@@ -1,4 +1,4 @@
-#include "shell/Unit47.h"
+#include "selection/Unit47.h"
 
 #include "common/Commands.h"
 #include "common/FormSupport.h"
@@ -6,7 +6,7 @@
 #include "common/SharedState.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
-#include "shell/LayerWindows.h"
+#include "layers/LayerWindows.h"
 #include "shell/Unit58.h"
 #include "shell/Unit60.h"
 #include "shell/Unit7.h"

@@ -1,12 +1,12 @@
-#include "shell/Unit28.h"
+#include "layers/Unit28.h"
 
 #include "common/FormSupport.h"
 #include "common/MapViewState.h"
 #include "common/SharedState.h"
 #include "shell/StarterMap.h"
-#include "shell/LayerWindows.h"
+#include "layers/LayerWindows.h"
 #include "shell/Toolbar.h"
-#include "shell/Unit32.h"
+#include "layers/Unit32.h"
 #include "shell/Unit7.h"
 
 #include <win/path.h>

@@ -1,4 +1,4 @@
-#include "shell/LayerWindows.h"
+#include "layers/LayerWindows.h"
 
 #include "common/FormSupport.h"
 

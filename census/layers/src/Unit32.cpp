@@ -1,4 +1,4 @@
-#include "shell/Unit32.h"
+#include "layers/Unit32.h"
 
 #include "common/FormSupport.h"
 #include "common/MapViewState.h"
@@ -12,7 +12,7 @@
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit13.h"
-#include "shell/LayerWindows.h"
+#include "layers/LayerWindows.h"
 
 #include <maplt/layer.h>
 #include <win/files.h>

@@ -1,4 +1,4 @@
-#include "shell/Unit33.h"
+#include "layers/Unit33.h"
 
 #include "common/FormSupport.h"
 #include "shell/StarterMap.h"
