@@ -214,6 +214,69 @@ TEST_F(Layers, ChoosingTheLayerToIdentifySwitchesTheToolSets)
     EXPECT_EQ(prompts->LastText(), QStringLiteral("Não houve seleção de camada"));
 }
 
+// The two layer-list windows, driven through their own controls: help opens
+// the window's topic, back closes it, and a click on a row of the list
+// makes the window's choice as its side button does.
+struct LayerListCase {
+    const char* name;
+    void (*open)(TForm1&, vcl::TObject*);
+    vcl::TForm* (*window)();
+    const char* list;
+    int row; // the row of the one inserted layer
+    const char* helpTopic;
+    bool (*chosen)(const QString& insertedPath);
+};
+
+void PrintTo(const LayerListCase& c, std::ostream* os) { *os << c.name; }
+
+const LayerListCase kLayerListCases[] = {
+    {"InsertedLayersRemove", SpeedButton25Click, [] { return static_cast<vcl::TForm*>(Form28); }, "ListBox4",
+     0, "camexc", [](const QString&) { return Form28->ListBox1->Items()->Count() == 0; }},
+    {"LayerToIdentifyChooses", SpeedButton26Click, [] { return static_cast<vcl::TForm*>(Form32); },
+     "ListBox2", 1, "camide",
+     [](const QString& path) { return IdentifyLayerPath == path && ThemeLayerShown == 1; }},
+};
+
+class LayerListWindow : public Layers, public ::testing::WithParamInterface<LayerListCase> {
+protected:
+    template <class T> T* control(const char* name)
+    {
+        return dynamic_cast<T*>(GetParam().window()->FindComponent(QString::fromLatin1(name)));
+    }
+};
+
+TEST_P(LayerListWindow, HelpBackAndAClickOnTheListAsTheUserUsesThem)
+{
+    const LayerListCase& c = GetParam();
+    start();
+    insert(ref("PORTOS.shp"), 0x0000FF, QStringLiteral("Portos"));
+    c.open(*Form1, Form1);
+    vcl::TForm* window = c.window();
+    ASSERT_TRUE(window->Visible());
+    EXPECT_EQ(window->Caption(), QStringLiteral("Camadas"));
+
+    help.requests.clear();
+    control<vcl::TSpeedButton>("SpeedButton6")->Click();
+    ASSERT_EQ(help.requests.size(), 1u);
+    EXPECT_EQ(help.requests[0].topic, QString::fromLatin1(c.helpTopic));
+    EXPECT_TRUE(window->Visible());
+    control<vcl::TSpeedButton>("SpeedButton2")->Click();
+    EXPECT_FALSE(window->Visible());
+
+    c.open(*Form1, Form1);
+    ASSERT_TRUE(window->Visible());
+    auto* list = control<vcl::TListBox>(c.list);
+    ASSERT_TRUE(list);
+    ASSERT_GT(list->Items()->Count(), c.row);
+    EXPECT_EQ(list->Items()->Strings(c.row), QStringLiteral("PORTOS.shp"));
+    list->SetItemIndex(c.row);
+    list->Click();
+    EXPECT_TRUE(c.chosen(ref("PORTOS.shp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, LayerListWindow, ::testing::ValuesIn(kLayerListCases),
+                         [](const ::testing::TestParamInfo<LayerListCase>& info) { return info.param.name; });
+
 TEST(LevelRule, TableNameLevel)
 {
     EXPECT_EQ(LevelOfTableName(QStringLiteral("ini_municipio.dbf")), QStringLiteral("municipio"));

@@ -18,33 +18,19 @@ TForm28* Form28 = nullptr;
 TForm28::TForm28(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
     Name = QStringLiteral("Form28");
-    SetBorderStyle(vcl::bsToolWindow);
-    SetCaption(QStringLiteral("Camadas"));
-    SetClientSize(250, 160);
-    label1 = makeLabel(this, this, QStringLiteral("label1"), QStringLiteral("Escolha a Camada ser deletado:"),
-                       8, 6);
     ListBox1 = hiddenList(this, QStringLiteral("ListBox1"));
     ListBox2 = hiddenList(this, QStringLiteral("ListBox2"));
     ListBox3 = hiddenList(this, QStringLiteral("ListBox3"));
-    ListBox4 = new vcl::TListBox(this);
-    ListBox4->Name = QStringLiteral("ListBox4");
-    ListBox4->SetParent(this);
-    ListBox4->SetBounds(8, 24, 200, 100);
-    ListBox4->OnClick = [this](vcl::TObject* s) { ListBox1DblClick(s); };
-    Button3 = new vcl::TButton(this);
-    Button3->Name = QStringLiteral("Button3");
-    Button3->SetParent(this);
-    Button3->SetBounds(214, 24, 28, 25);
-    Button3->SetCaption(QStringLiteral(">"));
-    Button3->SetHint(QStringLiteral("Deleta Município Selecionado"));
-    Button3->OnClick = [this](vcl::TObject* s) { ListBox1DblClick(s); };
-    SpeedButton2 = LayerWindowButton(this, QStringLiteral("SpeedButton2"),
-                                     QStringLiteral("Retorna à Tela Anterior"), QStringLiteral("<"), 8, 130);
-    SpeedButton2->OnClick = [this](vcl::TObject*) { Close(); };
-    SpeedButton6 = LayerWindowButton(this, QStringLiteral("SpeedButton6"), QStringLiteral("Ajuda"),
-                                     QStringLiteral("?"), 36, 130);
-    SpeedButton6->OnClick = [](vcl::TObject*) { OpenHelpFromAppDir(QStringLiteral("camexc")); };
-    OnCreate = [this](vcl::TObject*) { CentreOnScreen(this); };
+    const LayerListWindowParts parts = SetUpLayerListWindow(
+        this,
+        {QStringLiteral("Escolha a Camada ser deletado:"), QStringLiteral("ListBox4"), QStringLiteral(">"),
+         QStringLiteral("Deleta Município Selecionado"), QStringLiteral("camexc")},
+        [this](vcl::TObject* s) { ListBox1DblClick(s); });
+    label1 = parts.prompt;
+    ListBox4 = parts.list;
+    Button3 = parts.choose;
+    SpeedButton2 = parts.back;
+    SpeedButton6 = parts.help;
     OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
 }
 

@@ -91,31 +91,18 @@ QString LevelOfTableName(const QString& dbfName)
 TForm32::TForm32(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
     Name = QStringLiteral("Form32");
-    SetBorderStyle(vcl::bsToolWindow);
-    SetCaption(QStringLiteral("Camadas"));
-    SetClientSize(250, 160);
-    label1 = makeLabel(this, this, QStringLiteral("label1"),
-                       QStringLiteral("Escolha a Camada a ser identificada:"), 8, 6);
     ListBox1 = hiddenList(this, QStringLiteral("ListBox1"));
-    ListBox2 = new vcl::TListBox(this);
-    ListBox2->Name = QStringLiteral("ListBox2");
-    ListBox2->SetParent(this);
-    ListBox2->SetBounds(8, 24, 200, 100);
-    ListBox2->OnClick = [this](vcl::TObject* s) { ListBox1DblClick(s); };
     Edit1 = makeEdit(this, this, QStringLiteral("Edit1"), false);
-    Button3 = new vcl::TButton(this);
-    Button3->Name = QStringLiteral("Button3");
-    Button3->SetParent(this);
-    Button3->SetBounds(214, 24, 28, 25);
-    Button3->SetCaption(QStringLiteral("ok"));
-    Button3->OnClick = [this](vcl::TObject* s) { ListBox1DblClick(s); };
-    SpeedButton2 = LayerWindowButton(this, QStringLiteral("SpeedButton2"),
-                                     QStringLiteral("Retorna à Tela Anterior"), QStringLiteral("<"), 8, 130);
-    SpeedButton2->OnClick = [this](vcl::TObject*) { Close(); };
-    SpeedButton6 = LayerWindowButton(this, QStringLiteral("SpeedButton6"), QStringLiteral("Ajuda"),
-                                     QStringLiteral("?"), 36, 130);
-    SpeedButton6->OnClick = [](vcl::TObject*) { OpenHelpFromAppDir(QStringLiteral("camide")); };
-    OnCreate = [this](vcl::TObject*) { CentreOnScreen(this); };
+    const LayerListWindowParts parts = SetUpLayerListWindow(
+        this,
+        {QStringLiteral("Escolha a Camada a ser identificada:"), QStringLiteral("ListBox2"),
+         QStringLiteral("ok"), QString(), QStringLiteral("camide")},
+        [this](vcl::TObject* s) { ListBox1DblClick(s); });
+    label1 = parts.prompt;
+    ListBox2 = parts.list;
+    Button3 = parts.choose;
+    SpeedButton2 = parts.back;
+    SpeedButton6 = parts.help;
     OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
 }
 

@@ -62,13 +62,9 @@ TForm47::TForm47(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     StringGrid7->SetColWidths(0, 186);
     StringGrid7->SetColWidths(1, -1);
     StringGrid7->OnDblClick = [this](vcl::TObject* s) { Button3Click(s); };
-    Button3 = new vcl::TButton(this);
-    Button3->Name = QStringLiteral("Button3");
-    Button3->SetParent(this);
-    Button3->SetBounds(204, 24, 28, 25);
-    Button3->SetCaption(QStringLiteral(">"));
-    Button3->SetHint(QStringLiteral("Deleta Unidade Geográfica Selecionado"));
-    Button3->OnClick = [this](vcl::TObject* s) { Button3Click(s); };
+    Button3 = LayerWindowSideButton(this, QStringLiteral(">"),
+                                    QStringLiteral("Deleta Unidade Geográfica Selecionado"), 204,
+                                    [this](vcl::TObject* s) { Button3Click(s); });
     SpeedButton2 = LayerWindowButton(this, QStringLiteral("SpeedButton2"),
                                      QStringLiteral("Retorna à Tela Anterior"), QStringLiteral("<"), 8, 268);
     SpeedButton2->OnClick = [this](vcl::TObject*) { Close(); };
