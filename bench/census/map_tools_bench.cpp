@@ -13,6 +13,7 @@
 #include "common/SelectionState.h"
 #include "common/IndicatorState.h"
 #include "common/SessionState.h"
+#include "selection/ToolbarSelection.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
 #include "shell/Unit9.h"
@@ -67,7 +68,7 @@ void paintSelected(benchmark::State& state)
         census::SelectionRowCount = kSelected;
         census::SelectionTotalsDone = 0;
         census::form12->ListBox1->Clear();
-        census::Form1->SpeedButton7Click(census::Form1);
+        census::SpeedButton7Click(*census::Form1, census::Form1);
     }
     state.counters["found"] = double(census::FoundFeatures.size());
     if (census::FoundFeatures.size() != std::size_t(kSelected))

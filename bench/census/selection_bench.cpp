@@ -13,8 +13,9 @@
 #include "common/SelectionState.h"
 #include "common/IndicatorState.h"
 #include "common/SessionState.h"
+#include "selection/SelectionCommands.h"
+#include "selection/Unit48.h"
 #include "shell/StarterMap.h"
-#include "shell/Unit48.h"
 #include "shell/Unit7.h"
 #include "shell/tabela.h"
 
@@ -139,7 +140,7 @@ void BM_ReadBackSelectionFile(benchmark::State& state)
     f1book::writeXls(sheet, file);
     for (auto _ : state) {
         prompts->AnswerFile(file);
-        census::Form1->SpeedButton36Click(census::Form1);
+        census::SpeedButton36Click(*census::Form1, census::Form1);
     }
     state.counters["codes"] = double(census::GroupRowCount);
     QFile::remove(file);
