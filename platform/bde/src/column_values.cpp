@@ -34,7 +34,7 @@ bool plainTextField(const TableData& t, int col)
 {
     if (col < 0 || col >= int(t.fields.size())) return false;
     const FieldInfo& f = t.fields[std::size_t(col)];
-    return !f.numeric() && f.type != 'L' && f.type != 'D';
+    return !f.numeric() && f.type != kDbfLogical && f.type != kDbfDate;
 }
 
 bool textFieldPresent(const TableData& t, int row, int col)
@@ -66,9 +66,9 @@ ColumnValue columnValue(TableData& t, const TableData::NumberColumn*& numbers, i
         v.text = s.data();
         v.length = int(s.size());
     };
-    if (f.type == 'L' || f.type == 'D') {
+    if (f.type == kDbfLogical || f.type == kDbfDate) {
         if (fieldIsNull(t, rec, col)) return v;
-        if (f.type == 'L') {
+        if (f.type == kDbfLogical) {
             v.kind = Kind::Integer;
             v.integer = fieldText(t, rec, col) == QLatin1String("True");
             return v;

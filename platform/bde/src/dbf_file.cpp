@@ -129,10 +129,10 @@ const QDate kDateBase(1899, 12, 30);
 TFieldType FieldInfo::fieldType() const
 {
     switch (type) {
-    case 'N':
-    case 'F': return decimals == 0 && width < 10 ? TFieldType::ftInteger : TFieldType::ftFloat;
-    case 'L': return TFieldType::ftBoolean;
-    case 'D': return TFieldType::ftDate;
+    case kDbfNumeric:
+    case kDbfFloat: return decimals == 0 && width < 10 ? TFieldType::ftInteger : TFieldType::ftFloat;
+    case kDbfLogical: return TFieldType::ftBoolean;
+    case kDbfDate: return TFieldType::ftDate;
     default: return TFieldType::ftString;
     }
 }
@@ -186,8 +186,8 @@ bool fieldIsNull(const TableData& t, const char* rec, int field)
         double v;
         return !parseNumber(raw, v);
     }
-    if (f.type == 'L') return raw.isEmpty() || raw[0] == '?';
-    if (f.type == 'D') return raw.isEmpty() || raw == "00000000";
+    if (f.type == kDbfLogical) return raw.isEmpty() || raw[0] == '?';
+    if (f.type == kDbfDate) return raw.isEmpty() || raw == "00000000";
     return raw.isEmpty();
 }
 
@@ -196,17 +196,17 @@ QString fieldText(const TableData& t, const char* rec, int field)
     const FieldInfo& f = t.fields[std::size_t(field)];
     QByteArrayView raw = trimRight(t.raw(rec, field));
     switch (f.type) {
-    case 'N':
-    case 'F': {
+    case kDbfNumeric:
+    case kDbfFloat: {
         double v;
         return parseNumber(raw, v) ? win::FloatToStr(v) : QString();
     }
-    case 'L':
+    case kDbfLogical:
         if (raw.isEmpty()) return {};
         if (QByteArrayView("TtYySs").contains(raw[0])) return QStringLiteral("True");
         if (QByteArrayView("FfNn").contains(raw[0])) return QStringLiteral("False");
         return {};
-    case 'D': return fieldIsNull(t, rec, field) ? QString() : dateText(raw);
+    case kDbfDate: return fieldIsNull(t, rec, field) ? QString() : dateText(raw);
     default: return t.codec.decode(raw);
     }
 }
@@ -218,10 +218,10 @@ double fieldNumber(const TableData& t, const char* rec, int field)
     QByteArrayView raw = trimRight(t.raw(rec, field));
     double v = 0;
     switch (f.type) {
-    case 'N':
-    case 'F': parseNumber(raw, v); return v;
-    case 'L': return fieldText(t, rec, field) == QLatin1String("True") ? 1 : 0;
-    case 'D': {
+    case kDbfNumeric:
+    case kDbfFloat: parseNumber(raw, v); return v;
+    case kDbfLogical: return fieldText(t, rec, field) == QLatin1String("True") ? 1 : 0;
+    case kDbfDate: {
         QDate d = QDate::fromString(QString::fromLatin1(raw.data(), raw.size()), QStringLiteral("yyyyMMdd"));
         return d.isValid() ? double(kDateBase.daysTo(d)) : 0;
     }
@@ -245,8 +245,8 @@ void storeNumber(const TableData& t, char* rec, int field, double value)
     const FieldInfo& f = t.fields[std::size_t(field)];
     if (!std::isfinite(value)) throw EDatabaseError(tr("Invalid value for field '%1'.").arg(f.name));
     switch (f.type) {
-    case 'N':
-    case 'F': {
+    case kDbfNumeric:
+    case kDbfFloat: {
         if (value == 0) value = 0; // no "-0"
         char buf[400];
         auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, f.decimals);
@@ -258,11 +258,11 @@ void storeNumber(const TableData& t, char* rec, int field, double value)
         std::memcpy(dst + (f.width - len), buf, size_t(len));
         return;
     }
-    case 'L':
+    case kDbfLogical:
         storeNull(t, rec, field);
-        rec[f.offset] = value != 0 ? 'T' : 'F';
+        rec[f.offset] = value != 0 ? kLogicalTrueByte : kLogicalFalseByte;
         return;
-    case 'D': {
+    case kDbfDate: {
         QDate d = kDateBase.addDays(qint64(std::floor(value)));
         storeText(t, rec, field, d.toString(QStringLiteral("dd/MM/yyyy")));
         return;
@@ -276,8 +276,8 @@ void storeText(const TableData& t, char* rec, int field, const QString& text)
     const FieldInfo& f = t.fields[std::size_t(field)];
     QString trimmed = text.trimmed();
     switch (f.type) {
-    case 'N':
-    case 'F': {
+    case kDbfNumeric:
+    case kDbfFloat: {
         if (trimmed.isEmpty()) {
             storeNull(t, rec, field);
             return;
@@ -289,21 +289,21 @@ void storeText(const TableData& t, char* rec, int field, const QString& text)
         storeNumber(t, rec, field, v);
         return;
     }
-    case 'L': {
+    case kDbfLogical: {
         storeNull(t, rec, field);
         if (trimmed.isEmpty()) return;
         QString u = trimmed.toUpper();
         if (u == QLatin1String("T") || u == QLatin1String("TRUE") || u == QLatin1String("Y") ||
             u == QLatin1String("S"))
-            rec[f.offset] = 'T';
+            rec[f.offset] = kLogicalTrueByte;
         else if (u == QLatin1String("F") || u == QLatin1String("FALSE") || u == QLatin1String("N"))
-            rec[f.offset] = 'F';
+            rec[f.offset] = kLogicalFalseByte;
         else
             throw EDatabaseError(
                 tr("'%1' is not a valid boolean value for field '%2'.").arg(trimmed, f.name));
         return;
     }
-    case 'D': {
+    case kDbfDate: {
         storeNull(t, rec, field);
         if (trimmed.isEmpty()) return;
         QDate d = QDate::fromString(trimmed, QStringLiteral("dd/MM/yyyy"));
@@ -705,14 +705,14 @@ void CreateTable(const QString& path, const QList<TFieldDef>& fields)
         seen << f.Name;
         bool ok = false;
         switch (f.Type) {
-        case 'C': ok = f.Size >= 1 && f.Size <= 254 && f.Decimals == 0; break;
-        case 'N':
-        case 'F':
+        case kDbfText: ok = f.Size >= 1 && f.Size <= 254 && f.Decimals == 0; break;
+        case kDbfNumeric:
+        case kDbfFloat:
             ok = f.Size >= 1 && f.Size <= 20 && f.Decimals >= 0 &&
                  (f.Decimals == 0 || f.Decimals <= f.Size - 2) && f.Decimals <= 15;
             break;
-        case 'L': ok = f.Size == 1 && f.Decimals == 0; break;
-        case 'D': ok = f.Size == 8 && f.Decimals == 0; break;
+        case kDbfLogical: ok = f.Size == 1 && f.Decimals == 0; break;
+        case kDbfDate: ok = f.Size == 8 && f.Decimals == 0; break;
         default: break;
         }
         if (!ok) throw EDatabaseError(tr("Invalid type or size for field '%1'.").arg(f.Name));

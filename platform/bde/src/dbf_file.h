@@ -17,14 +17,18 @@
 
 namespace bde::detail {
 
+// The bytes a logical field is written with.
+constexpr char kLogicalTrueByte = 'T';
+constexpr char kLogicalFalseByte = 'F';
+
 struct FieldInfo {
     QString name;
-    char type = 'C'; // as stored: C N F L D (others read as text)
-    int offset = 0;  // in the record (byte 0 is the deletion flag)
+    char type = kDbfText; // as stored: one of the kDbf types (others read as text)
+    int offset = 0;       // in the record (byte 0 is the deletion flag)
     int width = 0;
     int decimals = 0;
 
-    bool numeric() const { return type == 'N' || type == 'F'; }
+    bool numeric() const { return type == kDbfNumeric || type == kDbfFloat; }
     TFieldType fieldType() const;
 };
 

@@ -241,7 +241,7 @@ int vtabConnect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_v
         const FieldInfo& f = data->fields[i];
         if (i) decl += ",";
         decl += "\"" + names[i].toStdString() + "\" ";
-        decl += f.numeric() ? "REAL" : f.type == 'L' ? kLogicalColumnType : "TEXT";
+        decl += f.numeric() ? "REAL" : f.type == kDbfLogical ? kLogicalColumnType : "TEXT";
     }
     if (data->fields.empty()) decl += "\"_none\" TEXT";
     decl += ")";

@@ -39,6 +39,13 @@ private:
 
 enum class TFieldType { ftString, ftFloat, ftInteger, ftBoolean, ftDate, ftUnknown };
 
+// The field types of a dBASE table as its header stores them.
+constexpr char kDbfText = 'C';
+constexpr char kDbfNumeric = 'N';
+constexpr char kDbfFloat = 'F'; // read and written as kDbfNumeric
+constexpr char kDbfLogical = 'L';
+constexpr char kDbfDate = 'D';
+
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
 class TDataSet;

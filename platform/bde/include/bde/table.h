@@ -73,12 +73,12 @@ private:
     QList<TIndexDef> defs_;
 };
 
-// Layout of a field for CreateTable. Types: 'C' text, 'N' numeric
-// (Size digits including sign and point, Decimals after the point),
-// 'F' float (as 'N'), 'L' logical, 'D' date (Size 8).
+// Layout of a field for CreateTable. Types: kDbfText, kDbfNumeric (Size
+// digits including sign and point, Decimals after the point), kDbfFloat
+// (as kDbfNumeric), kDbfLogical, kDbfDate (Size 8).
 struct TFieldDef {
     QString Name; // 1-10 characters A-Z, a-z, 0-9, '_'
-    char Type = 'C';
+    char Type = kDbfText;
     int Size = 10;
     int Decimals = 0;
 };
