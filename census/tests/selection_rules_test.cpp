@@ -177,13 +177,15 @@ INSTANTIATE_TEST_SUITE_P(Layers, GroupEntryRule,
 
 TEST(GroupLevelRule, TablesKeysAndMembersOfChosenGroups)
 {
-    EXPECT_EQ(QString::fromLatin1(GroupLevelAt(2).memberTable), QStringLiteral("mun"));
-    EXPECT_EQ(QString::fromLatin1(GroupLevelAt(5).memberIndex), QStringLiteral("micro"));
-    EXPECT_EQ(QString::fromUtf8(GroupLevelAt(6).caption), QStringLiteral("Região(ões) Metropolitana(s)"));
+    EXPECT_EQ(QString::fromLatin1(GroupLevelAt(kMunicipalitiesOfStates).memberTable), QStringLiteral("mun"));
+    EXPECT_EQ(QString::fromLatin1(GroupLevelAt(kMunicipalitiesOfMicroregions).memberIndex),
+              QStringLiteral("micro"));
+    EXPECT_EQ(QString::fromUtf8(GroupLevelAt(kMunicipalitiesOfMetropolitanRegions).caption),
+              QStringLiteral("Região(ões) Metropolitana(s)"));
     EXPECT_EQ(GroupLevelItems().size(), kGroupLevelCount);
-    EXPECT_EQ(GroupKeyOf(2, QStringLiteral("43")), QStringLiteral("43"));
-    EXPECT_EQ(GroupKeyOf(1, QStringLiteral("4312")), QStringLiteral("43"));
-    EXPECT_EQ(GroupKeyOf(4, QStringLiteral("4301")), QStringLiteral("4301"));
+    EXPECT_EQ(GroupKeyOf(kMunicipalitiesOfStates, QStringLiteral("43")), QStringLiteral("43"));
+    EXPECT_EQ(GroupKeyOf(kMicroregionsOfStates, QStringLiteral("4312")), QStringLiteral("43"));
+    EXPECT_EQ(GroupKeyOf(kMunicipalitiesOfMesoregions, QStringLiteral("4301")), QStringLiteral("4301"));
     const std::vector<GroupMember> members = {
         {"a1", "A"}, {"b1", "B"}, {"a2", "A"}, {"c1", "C"}, {"b2", "B"}};
     auto codes = [](const std::vector<GroupMember>& m) {

@@ -10,6 +10,7 @@
 #include "catalogue/Unit50.h"
 #include "common/Commands.h"
 #include "common/FolderState.h"
+#include "common/GroupSelection.h"
 #include "common/FileNameState.h"
 #include "common/ThematicState.h"
 #include "common/MapViewState.h"
@@ -409,6 +410,57 @@ TEST_F(SelectionWindows, GroupEntriesMembersAndTheGroupTable)
     Form36->SpeedButton1->Click();
     EXPECT_EQ(prompts->LastText(), QStringLiteral("Opção disponível somente com cartograma pintado"));
 }
+
+// Each group entry of the toolbar's menu opens the group window at its own
+// level: the level's groups and members.
+struct GroupEntryCase {
+    const char* name;
+    const char* menuItem;
+    GroupLevelRow level;
+    const char* groupTable;
+    const char* memberTable;
+};
+void PrintTo(const GroupEntryCase& c, std::ostream* os) { *os << c.name; }
+
+class GroupEntryMenu : public SelectionWindows, public ::testing::WithParamInterface<GroupEntryCase> {};
+
+TEST_P(GroupEntryMenu, OpensTheGroupWindowAtTheEntrysLevel)
+{
+    const GroupEntryCase& c = GetParam();
+    start();
+    paintItems();
+    Commands().selectVariable = [](vcl::TObject*) {};
+    GeoFileName = QStringLiteral("municipio"); // a layer every entry accepts
+    auto* entry = dynamic_cast<vcl::TMenuItem*>(Form1->FindComponent(QString::fromLatin1(c.menuItem)));
+    ASSERT_TRUE(entry) << c.menuItem;
+    entry->SetEnabled(true);
+    entry->Click();
+    ASSERT_TRUE(Form36->Visible());
+    EXPECT_EQ(Form36->RadioGroup1->ItemIndex(), c.level);
+    EXPECT_EQ(GroupTableName, QString::fromLatin1(c.groupTable));
+    EXPECT_EQ(GroupMemberTable, QString::fromLatin1(c.memberTable));
+    EXPECT_EQ(Form36->Label1->Caption(),
+              QStringLiteral("Tipo de seleção - ") + Form36->RadioGroup1->Items()->Strings(c.level));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, GroupEntryMenu,
+    ::testing::Values(
+        GroupEntryCase{"MesoregionsOfStates", "TodosMesorregiesdedeterminadasUnidadesdaFederao2",
+                       kMesoregionsOfStates, "dtb_Unidadefederacao", "meso"},
+        GroupEntryCase{"MicroregionsOfStates", "TodosMicrorregiesdedeterminadasUnidadesdaFederao1",
+                       kMicroregionsOfStates, "dtb_Unidadefederacao", "micro"},
+        GroupEntryCase{"MunicipalitiesOfStates", "TodosMunicpiosdedeterminadasUnidadesdaFederao1",
+                       kMunicipalitiesOfStates, "dtb_Unidadefederacao", "mun"},
+        GroupEntryCase{"MicroregionsOfMesoregions", "TodosMicrorregiesdedeterminadasMesorrgies1",
+                       kMicroregionsOfMesoregions, "dtb_mesorregiao", "micro"},
+        GroupEntryCase{"MunicipalitiesOfMesoregions", "TodosMunicpiosdedeterminadasMesorrgies1",
+                       kMunicipalitiesOfMesoregions, "dtb_mesorregiao", "mun"},
+        GroupEntryCase{"MunicipalitiesOfMicroregions", "TodosMunicpiosdedeterminadasMesorrgies2",
+                       kMunicipalitiesOfMicroregions, "dtb_microrregiao", "mun"},
+        GroupEntryCase{"MunicipalitiesOfMetropolitanRegions", "TodosMunicpiosdaRMcomentornosagregadoseRIDE1",
+                       kMunicipalitiesOfMetropolitanRegions, "dtb_Regioesmetropolitanas", "rmaride"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SelectionWindows, CodeKeyTakesTheUnitsWhoseCodesBeginWithIt)
 {

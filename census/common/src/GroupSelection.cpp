@@ -8,35 +8,49 @@ namespace census {
 
 namespace {
 
+// The three level names each group entry refuses.
+struct GroupRefusal {
+    GroupLevelRow level;
+    std::array<const char*, 3> levelNames;
+};
+
 // clang-format off
-const std::array<GroupLevel, kGroupLevelCount> kLevels = {{
-    {0, "dtb_Unidadefederacao", "Unidade(s) da Federação", "meso", "uf", 1, 0,
+constexpr std::array<GroupLevel, kGroupLevelCount> kLevels = {{
+    {kMesoregionsOfStates, "dtb_Unidadefederacao", "Unidade(s) da Federação", "meso", "uf", 1, 0,
      "Todos Mesorregiões de determinadas Unidades da Federação"},
-    {1, "dtb_Unidadefederacao", "Unidade(s) da Federação", "micro", "uf", 2, 0,
+    {kMicroregionsOfStates, "dtb_Unidadefederacao", "Unidade(s) da Federação", "micro", "uf", 2, 0,
      "Todos Microrregiões de determinadas Unidades da Federação"},
-    {2, "dtb_Unidadefederacao", "Unidade(s) da Federação", "mun", "uf", 3, 0,
+    {kMunicipalitiesOfStates, "dtb_Unidadefederacao", "Unidade(s) da Federação", "mun", "uf", 3, 0,
      "Todos Municípios de determinadas Unidades da Federação"},
-    {3, "dtb_mesorregiao", "Mesorregião(ões)", "micro", "meso", 2, 1,
+    {kMicroregionsOfMesoregions, "dtb_mesorregiao", "Mesorregião(ões)", "micro", "meso", 2, 1,
      "Todos Microrregiões de determinadas Mesorregiões"},
-    {4, "dtb_mesorregiao", "Mesorregião(ões)", "mun", "meso", 3, 1,
+    {kMunicipalitiesOfMesoregions, "dtb_mesorregiao", "Mesorregião(ões)", "mun", "meso", 3, 1,
      "Todos Municípios de determinadas Mesorregiões"},
-    {5, "dtb_microrregiao", "Microrregião(ões)", "mun", "micro", 3, 2,
+    {kMunicipalitiesOfMicroregions, "dtb_microrregiao", "Microrregião(ões)", "mun", "micro", 3, 2,
      "Todos Municípios de determinadas Microrregiões "},
-    {6, "dtb_Regioesmetropolitanas", "Região(ões) Metropolitana(s)", "rmaride", "rm", 1, 0,
-     "Todos Municípios da Região Metropolitana"},
+    {kMunicipalitiesOfMetropolitanRegions, "dtb_Regioesmetropolitanas", "Região(ões) Metropolitana(s)",
+     "rmaride", "rm", 1, 0, "Todos Municípios da Região Metropolitana"},
 }};
 
-// The three level names each entry refuses.
-const std::array<std::array<const char*, 3>, kGroupLevelCount> kRefusedLevels = {{
-    {"Unidadefederacao", "microrregiao", "Brasilmunicipio"},
-    {"mesorregiao", "Unidadefederacao", "Brasilmunicipio"},
-    {"mesorregiao", "Unidadefederacao", "microrregiao"},
-    {"Brasilmunicipio", "Unidadefederacao", "mesorregiao"},
-    {"mesorregiao", "Unidadefederacao", "microrregiao"},
-    {"mesorregiao", "Unidadefederacao", "microrregiao"},
-    {"mesorregiao", "Unidadefederacao", "microrregiao"},
+constexpr std::array<GroupRefusal, kGroupLevelCount> kRefusedLevels = {{
+    {kMesoregionsOfStates, {"Unidadefederacao", "microrregiao", "Brasilmunicipio"}},
+    {kMicroregionsOfStates, {"mesorregiao", "Unidadefederacao", "Brasilmunicipio"}},
+    {kMunicipalitiesOfStates, {"mesorregiao", "Unidadefederacao", "microrregiao"}},
+    {kMicroregionsOfMesoregions, {"Brasilmunicipio", "Unidadefederacao", "mesorregiao"}},
+    {kMunicipalitiesOfMesoregions, {"mesorregiao", "Unidadefederacao", "microrregiao"}},
+    {kMunicipalitiesOfMicroregions, {"mesorregiao", "Unidadefederacao", "microrregiao"}},
+    {kMunicipalitiesOfMetropolitanRegions, {"mesorregiao", "Unidadefederacao", "microrregiao"}},
 }};
 // clang-format on
+
+// Each row of both tables sits at the place its level's constant names.
+constexpr bool groupTablesInRowOrder()
+{
+    for (int i = 0; i < kGroupLevelCount; ++i)
+        if (kLevels[size_t(i)].level != i || kRefusedLevels[size_t(i)].level != i) return false;
+    return true;
+}
+static_assert(groupTablesInRowOrder(), "the group-level tables are out of row order");
 
 const char* const kStateFolders[] = {
     "Acre",         "Alagoas",         "Amapa",         "Amazonas",      "Bahia",
@@ -60,11 +74,11 @@ QStringList GroupLevelItems()
 std::optional<QString> GroupEntryRefusal(int level, const QString& g)
 {
     const QString refusal = QStringLiteral("Opção invalida para esta camada");
-    for (const char* name : kRefusedLevels.at(size_t(level)))
+    for (const char* name : kRefusedLevels.at(size_t(level)).levelNames)
         if (g == QLatin1String(name)) return refusal;
     if (g == QLatin1String("Regioesmetropolitanas") || g == QLatin1String("RMseparadosride")) return refusal;
-    // Level 0 has no test of "Regiao".
-    if (level != 0 && g.startsWith(QLatin1String("Regiao"))) return refusal;
+    // The mesoregions of states have no test of "Regiao".
+    if (level != kMesoregionsOfStates && g.startsWith(QLatin1String("Regiao"))) return refusal;
     for (const char* folder : kStateFolders)
         if (g.startsWith(QLatin1String(folder))) return refusal;
     if (!g.isEmpty() && g[0] >= QLatin1Char('1') && g[0] <= QLatin1Char('9')) return refusal;
@@ -72,7 +86,10 @@ std::optional<QString> GroupEntryRefusal(int level, const QString& g)
     return std::nullopt;
 }
 
-QString GroupKeyOf(int level, const QString& groupCode) { return level <= 2 ? groupCode.left(2) : groupCode; }
+QString GroupKeyOf(int level, const QString& groupCode)
+{
+    return IsStateGroupLevel(level) ? groupCode.left(2) : groupCode;
+}
 
 std::vector<GroupMember> MembersOfGroups(const QStringList& chosenKeys,
                                          const std::vector<GroupMember>& members)

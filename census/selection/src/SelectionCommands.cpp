@@ -307,31 +307,31 @@ void Mostratabeladosmunicpiosselecionados1Click(TForm1&, vcl::TObject*) { Form13
 
 void TodosMesorregiesdedeterminadasUnidadesdaFederao2Click(TForm1& form, vcl::TObject* s)
 {
-    openGroupEntry(form, 0, s);
+    openGroupEntry(form, kMesoregionsOfStates, s);
 }
 void TodosMicrorregiesdedeterminadasUnidadesdaFederao1Click(TForm1& form, vcl::TObject* s)
 {
-    openGroupEntry(form, 1, s);
+    openGroupEntry(form, kMicroregionsOfStates, s);
 }
 void TodosMunicpiosdedeterminadasUnidadesdaFederao1Click(TForm1& form, vcl::TObject* s)
 {
-    openGroupEntry(form, 2, s);
+    openGroupEntry(form, kMunicipalitiesOfStates, s);
 }
 void TodosMicrorregiesdedeterminadasMesorrgies1Click(TForm1& form, vcl::TObject* s)
 {
-    openGroupEntry(form, 3, s);
+    openGroupEntry(form, kMicroregionsOfMesoregions, s);
 }
 void TodosMunicpiosdedeterminadasMesorrgies1Click(TForm1& form, vcl::TObject* s)
 {
-    openGroupEntry(form, 4, s);
+    openGroupEntry(form, kMunicipalitiesOfMesoregions, s);
 }
 void TodosMunicpiosdedeterminadasMesorrgies2Click(TForm1& form, vcl::TObject* s)
 {
-    openGroupEntry(form, 5, s);
+    openGroupEntry(form, kMunicipalitiesOfMicroregions, s);
 }
 void TodosMunicpiosdaRMcomentornosagregadoseRIDE1Click(TForm1& form, vcl::TObject* s)
 {
-    openGroupEntry(form, 6, s);
+    openGroupEntry(form, kMunicipalitiesOfMetropolitanRegions, s);
 }
 
 void BuildSelectionMenu(TForm1& form)

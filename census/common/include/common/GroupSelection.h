@@ -13,7 +13,7 @@ namespace census {
 // One group level: the group table, its caption, the member table, the
 // member table's named order and the member's code and group-key fields.
 struct GroupLevel {
-    int level;
+    int level; // its row: a GroupLevelRow
     const char* groupTable;
     const char* caption; // UTF-8
     const char* memberTable;
@@ -23,8 +23,19 @@ struct GroupLevel {
     const char* radioItem; // UTF-8: the level's item of the level choice
 };
 
-// The seven levels (0 to 6) of the level choice.
-inline constexpr int kGroupLevelCount = 7;
+// The rows of the group-level table, in the order of the level choice:
+// which members are selected through which groups.
+enum GroupLevelRow : int {
+    kMesoregionsOfStates,
+    kMicroregionsOfStates,
+    kMunicipalitiesOfStates,
+    kMicroregionsOfMesoregions,
+    kMunicipalitiesOfMesoregions,
+    kMunicipalitiesOfMicroregions,
+    kMunicipalitiesOfMetropolitanRegions,
+};
+inline constexpr int kGroupLevelCount = kMunicipalitiesOfMetropolitanRegions + 1;
+// The row `level` (a GroupLevelRow, or an item index of the level choice).
 const GroupLevel& GroupLevelAt(int level);
 // The menu handler names, captions of the level choice.
 QStringList GroupLevelItems();
@@ -33,8 +44,13 @@ QStringList GroupLevelItems();
 // (`geoFileName`), or none when the entry opens the group window.
 std::optional<QString> GroupEntryRefusal(int level, const QString& geoFileName);
 
+// The levels whose groups are states.
+inline constexpr bool IsStateGroupLevel(int level)
+{
+    return level >= kMesoregionsOfStates && level <= kMunicipalitiesOfStates;
+}
 // The key of a group as the chosen list keeps it: the first two characters
-// of the code for the state levels (0 to 2), else the whole code.
+// of the code for the state levels, else the whole code.
 QString GroupKeyOf(int level, const QString& groupCode);
 
 // One row of a member table: the member's code and the key of its group.
