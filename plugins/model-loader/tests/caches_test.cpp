@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "collada/CacheRules.h"
@@ -123,6 +124,14 @@ protected:
             .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     }
     const quint32 key = documentKey("<COLLADA/>");
+
+    // Writes the cache file of `model` for `url` while the host keeps
+    // switching the model between two states with `show` (which takes the
+    // host lock), in rounds: each file left must be the whole file of one
+    // state, as written alone (at least `leastBytes` long), or, where
+    // `noneAllowed`, no file at all.
+    void expectOneStatePerFile(const QString& url, zuGroup* model, const std::function<void(int)>& show,
+                               int leastBytes, bool noneAllowed);
 };
 
 TEST_F(DiskCacheTest, PathsAreTheGoldenNamesInTheModelsFolder)
@@ -209,6 +218,40 @@ QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+void DiskCacheTest::expectOneStatePerFile(const QString& url, zuGroup* model,
+                                          const std::function<void(int)>& show, int leastBytes,
+                                          bool noneAllowed)
+{
+    const ModelLoadRequest request = requestFor(url);
+    const QString path = loader->diskCachePath(request.url, key);
+    auto target = makeTarget();
+    QByteArray alone[2];
+    for (int state = 0; state < 2; ++state) {
+        show(state);
+        loader->writeDiskCache(request, key, model, target);
+        alone[state] = fileBytes(path);
+        ASSERT_GT(alone[state].size(), leastBytes);
+    }
+    constexpr int kRounds = 6;
+    for (int round = 0; round < kRounds; ++round) {
+        show(round % 2);
+        std::atomic<bool> written{false};
+        std::thread writer([&] {
+            loader->writeDiskCache(request, key, model, target);
+            written = true;
+        });
+        for (int state = round + 1; !written; ++state) show(state % 2);
+        writer.join();
+        const QByteArray file = fileBytes(path);
+        EXPECT_TRUE((noneAllowed && file.isEmpty()) || file == alone[0] || file == alone[1])
+            << "round " << round << ": " << file.size() << " bytes, neither state's whole file";
+        const QStringList left = cacheFiles();
+        EXPECT_TRUE((noneAllowed && left.isEmpty()) ||
+                    left == QStringList{diskCacheFileName(request.url, key)})
+            << "no temporary file is left";
+    }
+}
+
 TEST_F(DiskCacheTest, LoadsThatWriteTheSameFileAtOnceLeaveOneWholeFile)
 {
     const ModelLoadRequest request = requestFor("http://h/raced.dae");
@@ -257,11 +300,8 @@ zuSmartPointer<Qel::Sg::zuGeometry> hostGeometry(int state)
 
 TEST_F(DiskCacheTest, AHostReplacingTheModelsGeometryWhileTheFileIsWrittenLeavesOneWholeState)
 {
-    const ModelLoadRequest request = requestFor("http://h/changing.dae");
-    const QString path = loader->diskCachePath(request.url, key);
     zuSmartPointer<zuGroup> model = makeModel();
     model->setName("changing");
-    auto target = makeTarget();
     // The host makes and drops scene objects under its lock only (their memory pools are shared).
     auto show = [&](int state) {
         nuvra::CSMutex host(hostLock);
@@ -269,31 +309,48 @@ TEST_F(DiskCacheTest, AHostReplacingTheModelsGeometryWhileTheFileIsWrittenLeaves
         if (model->getChildCount() > 0) model->removeChild(0); // nobody else holds it: it goes
         model->appendChild(geometry);
     };
-    // The file of each state, written alone.
-    QByteArray alone[2];
-    for (int state = 0; state < 2; ++state) {
-        show(state);
-        loader->writeDiskCache(request, key, model, target);
-        alone[state] = fileBytes(path);
-        ASSERT_GT(alone[state].size(), 3 << 20);
-    }
-    constexpr int kRounds = 6;
-    for (int round = 0; round < kRounds; ++round) {
-        show(round % 2);
-        std::atomic<bool> written{false};
-        std::thread writer([&] {
-            loader->writeDiskCache(request, key, model, target);
-            written = true;
-        });
-        for (int state = round + 1; !written; ++state) show(state % 2);
-        writer.join();
-        const QByteArray file = fileBytes(path);
-        EXPECT_TRUE(file == alone[0] || file == alone[1])
-            << "round " << round << ": " << file.size() << " bytes, neither state's whole file";
-        EXPECT_EQ(cacheFiles(), QStringList{diskCacheFileName(request.url, key)})
-            << "no temporary file is left";
-    }
+    expectOneStatePerFile("http://h/changing.dae", model, show, 3 << 20, false);
 }
+
+// Ways a host writes the values of a vertex array in place.
+struct InPlaceEdit {
+    const char* name;
+    void (*setPosition)(Qel::Gfx::zuVertexArray*, int vertex, const Qel::Math::zuVec3f&);
+};
+
+class DiskCacheEditTest : public DiskCacheTest, public ::testing::WithParamInterface<InPlaceEdit> {};
+
+TEST_P(DiskCacheEditTest, AHostEditingVerticesInPlaceWhileTheFileIsWrittenLeavesOneWholeStateOrNone)
+{
+    constexpr int kVertices = 400000;
+    zuSmartPointer<zuGroup> model = largeModel("edited", kVertices, 0.f);
+    auto* attr = Qel::Attrs::zuGeometryAttr::dynamicCast(
+        Qel::Sg::zuGeometry::dynamicCast(model->getChild(0))->getGeometryAttr(0));
+    ASSERT_TRUE(attr);
+    Qel::Gfx::zuVertexArray* vertices = attr->getVertexArray();
+    // The first and the last vertex, copied in the first and the last steps
+    // of the copy, move together under the host lock.
+    auto show = [&](int state) {
+        nuvra::CSMutex host(hostLock);
+        for (int v : {0, kVertices - 1})
+            GetParam().setPosition(vertices, v, Qel::Math::zuVec3f(float(v), float(state), 0));
+    };
+    expectOneStatePerFile("http://h/edited.dae", model, show, 4 << 20, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DiskCache, DiskCacheEditTest,
+    ::testing::Values(InPlaceEdit{"Setter", [](Qel::Gfx::zuVertexArray* va, int v,
+                                               const Qel::Math::zuVec3f& p) { va->setPosition(v, p); }},
+                      InPlaceEdit{"ComponentPointer",
+                                  [](Qel::Gfx::zuVertexArray* va, int v, const Qel::Math::zuVec3f& p) {
+                                      auto* positions = static_cast<Qel::Math::zuVec3f*>(
+                                          va->openComponent(Qel::Gfx::zuVertexArray::kPositionComponent,
+                                                            Qel::Gfx::zuVertexArray::kWrite));
+                                      positions[v] = p;
+                                      va->closeComponent(Qel::Gfx::zuVertexArray::kPositionComponent);
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DiskCacheTest, ClearingDeletesOnlyCacheFiles)
 {

@@ -201,10 +201,11 @@ public:
     // The bytes are written into the memory `out` holds when it is enough.
     int writeUnsealedToMemory(std::string& out);
     static void sealWrittenMemory(std::string& bytes);
-    // writeUnsealedToMemory leaving the large memory blocks' bytes out: the
-    // copier is given the rest and puts the file together later, a step at
-    // a time, under the lock that guards the objects (zuZUBBlockCopier.h).
-    // It references the blocks' owners until it is released.
+    // writeUnsealedToMemory leaving the large memory blocks' bytes out (of
+    // owners that count their changes): the copier is given the rest and
+    // puts the file together later, a step at a time, under the lock that
+    // guards the objects (zuZUBBlockCopier.h). It references the blocks'
+    // owners until it is released.
     int writeUnsealedToMemory(zuZUBBlockCopier& copier);
     // The bytes writeUnsealedToMemory would write, counted from the objects
     // it would write (texts and content records by a guess) without calling

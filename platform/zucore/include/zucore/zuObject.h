@@ -70,6 +70,12 @@ public:
     virtual void makeConcrete(zuMetaObject* /*storedType*/) {}
     virtual ~zuObject() = default;
 
+    // A class whose memory blocks may be copied a piece at a time, with the
+    // objects' lock let go between the pieces (zuZUBBlockCopier), answers
+    // true and a count that every change of a block's bytes or layout
+    // raises. The default answers false: such blocks are copied whole.
+    virtual bool getBlockChangeCount(uint32_t& /*count*/) const { return false; }
+
     // ---- reference count (low 23 bits of the count word) ----
     static constexpr uint32_t kCountMask = 0x7FFFFFu;
     void ref() const;

@@ -118,7 +118,8 @@ public:
     void setStorage(int s) { _storage = s; }
 
     // Per vertex. Setters ignore an index out of range or a component the
-    // format lacks; getters answer zero then.
+    // format lacks; getters answer zero then. Each setter marks the array
+    // changed.
     void setPosition(int i, const zuVec3f& p);
     zuVec3f getPosition(int i) const;
     void setNormal(int i, const zuVec3f& n);
@@ -144,13 +145,25 @@ public:
 
     // Direct access to one component: the first element, the bytes from one
     // vertex to the next, and the vertex count. Null when the format lacks
-    // the component. closeComponent after writing (kept for callers that
-    // expect a pairing; it marks the array changed).
+    // the component. Opening with kWrite in the mode marks the array
+    // changed; closeComponent after writing marks it again (kept for
+    // callers that expect a pairing).
     void* openComponent(int component, int mode, int* stride = nullptr, int* count = nullptr);
     void closeComponent(int component);
     // Called after writing; bumps the change counter.
     void finish() { ++_changeCount; }
+    // Raised by every change of the layout or the values: configure, the
+    // setters, openComponent for writing, closeComponent, finish, copying
+    // or resetting the fields.
     uint32_t getChangeCount() const { return _changeCount; }
+    bool getBlockChangeCount(uint32_t& count) const override
+    {
+        count = _changeCount;
+        return true;
+    }
+    void userCopyShallow(const Qel::Core::zuObject* source) override;
+    void userCopyDeep(const Qel::Core::zuObject* source) override;
+    void userResetFields(bool fromCreation) override;
 
     // Copies the components of `format` (that both arrays have) of vertex
     // si of src to vertex di of dst.
@@ -224,6 +237,7 @@ public:
     // refuses (false) a value a 16-bit array cannot hold.
     uint32_t get(int i) const;
     bool set(int i, uint32_t value);
+    // The indices in place; call finish after writing through them.
     uint16_t* getData16() const { return is32Bit() ? nullptr : _indices16._data; }
     uint32_t* getData32() const { return is32Bit() ? _indices32._data : nullptr; }
     void* getData() const
@@ -232,6 +246,19 @@ public:
     }
     int getStorage() const { return _storage; }
     void setStorage(int s) { _storage = s; }
+    // Marks the indices changed after writing through the data pointers.
+    void finish() { ++_changeCount; }
+    // Raised by every change of the layout or the indices: configure, set,
+    // finish, copying or resetting the fields.
+    uint32_t getChangeCount() const { return _changeCount; }
+    bool getBlockChangeCount(uint32_t& count) const override
+    {
+        count = _changeCount;
+        return true;
+    }
+    void userCopyShallow(const Qel::Core::zuObject* source) override;
+    void userCopyDeep(const Qel::Core::zuObject* source) override;
+    void userResetFields(bool fromCreation) override;
     void postRead() override;
 
     ZU_FIELD_HANDLE(Int, indexType);
@@ -246,6 +273,7 @@ protected:
     int _storage;
     Qel::Core::zuMemoryRef<uint16_t> _indices16;
     Qel::Core::zuMemoryRef<uint32_t> _indices32;
+    uint32_t _changeCount;
 };
 
 // Per-primitive lengths of strips and fans.

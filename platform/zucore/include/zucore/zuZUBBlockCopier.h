@@ -3,6 +3,10 @@
 // bytes out and lists where they go; the copier then puts the file
 // together in steps, so that a caller that must hold a lock while the
 // objects are read can hold it for one step at a time.
+//
+// Only blocks whose owners count their changes (zuObject::
+// getBlockChangeCount) are left out; the file is the objects' state at
+// the write, or nothing when a listed block changed before the last step.
 #pragma once
 
 #include <cstddef>
@@ -34,9 +38,10 @@ public:
 
     // Under the lock that guards the objects: appends the next bytes of the
     // file to `body` (empty before the first call), at most `most` of them
-    // (at least one). False when a
-    // listed block was replaced or resized since the write (the bytes are
-    // then of no use and the copier appends nothing more).
+    // (at least one). False when a listed block was replaced, resized or
+    // changed since the write (the bytes are then of no use and the copier
+    // appends nothing more); the step that appends the last bytes checks
+    // every listed block.
     bool appendNext(std::string& body, size_t most);
     // Without the lock: continues the checksum over the bytes appended to
     // `body` since the last call.
@@ -54,8 +59,8 @@ public:
     std::string& written() { return _written; }
     // The block `field` of `owner` (which is referenced until release)
     // belongs at the current end of written(); its bytes are counted in
-    // getListedBytes.
-    void listBlock(zuObject* owner, const zuMetaField* field);
+    // getListedBytes. `changes` is the owner's block change count.
+    void listBlock(zuObject* owner, const zuMetaField* field, uint32_t changes);
     size_t getListedBytes() const { return _listedBytes; }
 
 private:
@@ -64,10 +69,12 @@ private:
         const zuMetaField* field;
         const unsigned char* data;
         int32_t count;
+        uint32_t changes;
         size_t bytes;
         size_t writtenAt; // where in _written the block's bytes belong
     };
     bool stillListed(const Block& b) const;
+    bool allStillListed() const;
 
     std::string _written;
     std::vector<Block> _blocks;

@@ -31,11 +31,11 @@ void zuZUBBlockCopier::release()
     _failed = false;
 }
 
-void zuZUBBlockCopier::listBlock(zuObject* owner, const zuMetaField* field)
+void zuZUBBlockCopier::listBlock(zuObject* owner, const zuMetaField* field, uint32_t changes)
 {
     const auto* block = static_cast<const zuMemoryRef<unsigned char>*>(field->getValueAddress(owner));
     const size_t bytes = size_t(std::max(0, block->_count)) * field->getElementSize();
-    _blocks.push_back({owner, field, block->_data, block->_count, bytes, _written.size()});
+    _blocks.push_back({owner, field, block->_data, block->_count, changes, bytes, _written.size()});
     zuObject::ref(owner);
     _listedBytes += bytes;
 }
@@ -43,7 +43,14 @@ void zuZUBBlockCopier::listBlock(zuObject* owner, const zuMetaField* field)
 bool zuZUBBlockCopier::stillListed(const Block& b) const
 {
     const auto* block = static_cast<const zuMemoryRef<unsigned char>*>(b.field->getValueAddress(b.owner));
-    return block->_data == b.data && block->_count == b.count;
+    uint32_t changes = 0;
+    return block->_data == b.data && block->_count == b.count && b.owner->getBlockChangeCount(changes) &&
+           changes == b.changes;
+}
+
+bool zuZUBBlockCopier::allStillListed() const
+{
+    return std::all_of(_blocks.begin(), _blocks.end(), [this](const Block& b) { return stillListed(b); });
 }
 
 bool zuZUBBlockCopier::appendNext(std::string& body, size_t most)
@@ -72,6 +79,12 @@ bool zuZUBBlockCopier::appendNext(std::string& body, size_t most)
             ++_next;
             _blockAppended = 0;
         }
+    }
+    // The blocks copied in earlier steps must still hold those bytes, so
+    // that the file is one state of the objects.
+    if (isDone() && !allStillListed()) {
+        _failed = true;
+        return false;
     }
     return true;
 }

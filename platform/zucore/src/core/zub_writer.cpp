@@ -381,8 +381,9 @@ private:
             w.writeU32(count);
             w.writeU32(uint32_t(f->getElementSize()));
             const size_t bytes = size_t(count) * f->getElementSize();
-            if (_copier && bytes >= zuZUBBlockCopier::kSmallestListedBlock)
-                _copier->listBlock(o, f);
+            uint32_t changes = 0;
+            if (_copier && bytes >= zuZUBBlockCopier::kSmallestListedBlock && o->getBlockChangeCount(changes))
+                _copier->listBlock(o, f, changes);
             else if (count)
                 w.writeBytes(mr->_data, bytes);
         }

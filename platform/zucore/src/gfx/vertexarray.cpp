@@ -181,7 +181,10 @@ template <class T> T* at(const zuMemoryRef<T>& b, size_t i)
 void zuVertexArray::setPosition(int i, const zuVec3f& p)
 {
     if (ZU_VA_INDEX_OK(i))
-        if (auto* e = at(_positions, size_t(i))) *e = p;
+        if (auto* e = at(_positions, size_t(i))) {
+            *e = p;
+            ++_changeCount;
+        }
 }
 zuVec3f zuVertexArray::getPosition(int i) const
 {
@@ -191,7 +194,10 @@ zuVec3f zuVertexArray::getPosition(int i) const
 void zuVertexArray::setNormal(int i, const zuVec3f& p)
 {
     if (ZU_VA_INDEX_OK(i))
-        if (auto* e = at(_normals, size_t(i))) *e = p;
+        if (auto* e = at(_normals, size_t(i))) {
+            *e = p;
+            ++_changeCount;
+        }
 }
 zuVec3f zuVertexArray::getNormal(int i) const
 {
@@ -201,7 +207,10 @@ zuVec3f zuVertexArray::getNormal(int i) const
 void zuVertexArray::setTangent(int i, const zuVec3f& p)
 {
     if (ZU_VA_INDEX_OK(i))
-        if (auto* e = at(_tangents, size_t(i))) *e = p;
+        if (auto* e = at(_tangents, size_t(i))) {
+            *e = p;
+            ++_changeCount;
+        }
 }
 zuVec3f zuVertexArray::getTangent(int i) const
 {
@@ -211,7 +220,10 @@ zuVec3f zuVertexArray::getTangent(int i) const
 void zuVertexArray::setBinormal(int i, const zuVec3f& p)
 {
     if (ZU_VA_INDEX_OK(i))
-        if (auto* e = at(_binormals, size_t(i))) *e = p;
+        if (auto* e = at(_binormals, size_t(i))) {
+            *e = p;
+            ++_changeCount;
+        }
 }
 zuVec3f zuVertexArray::getBinormal(int i) const
 {
@@ -221,7 +233,10 @@ zuVec3f zuVertexArray::getBinormal(int i) const
 void zuVertexArray::setColor(int i, uint32_t c)
 {
     if (ZU_VA_INDEX_OK(i))
-        if (auto* e = at(_colors, size_t(i))) *e = c;
+        if (auto* e = at(_colors, size_t(i))) {
+            *e = c;
+            ++_changeCount;
+        }
 }
 void zuVertexArray::setColor(int i, const zuVec4f& c) { setColor(i, c.packColor(zuVec4f::kColorARGB)); }
 uint32_t zuVertexArray::getColor(int i) const
@@ -239,7 +254,10 @@ zuVec4f zuVertexArray::getColorVec4(int i) const
 void zuVertexArray::setTextureCoord(int set, int i, const zuVec2f& uv)
 {
     if (ZU_VA_INDEX_OK(i) && set >= 0 && set < getTextureSetCount())
-        if (auto* e = at(_textureCoords, size_t(set) * size_t(_vertexCount) + size_t(i))) *e = uv;
+        if (auto* e = at(_textureCoords, size_t(set) * size_t(_vertexCount) + size_t(i))) {
+            *e = uv;
+            ++_changeCount;
+        }
 }
 zuVec2f zuVertexArray::getTextureCoord(int set, int i) const
 {
@@ -252,7 +270,10 @@ void zuVertexArray::setWeight(int i, int slot, float w)
 {
     int n = getWeightCount();
     if (ZU_VA_INDEX_OK(i) && slot >= 0 && slot < n)
-        if (auto* e = at(_weights, size_t(i) * n + slot)) *e = w;
+        if (auto* e = at(_weights, size_t(i) * n + slot)) {
+            *e = w;
+            ++_changeCount;
+        }
 }
 float zuVertexArray::getWeight(int i, int slot) const
 {
@@ -264,7 +285,10 @@ void zuVertexArray::setBlendIndex(int i, int slot, uint8_t v)
 {
     int n = getBlendIndexCount();
     if (ZU_VA_INDEX_OK(i) && slot >= 0 && slot < n)
-        if (auto* e = at(_blendIndices, size_t(i) * n + slot)) *e = v;
+        if (auto* e = at(_blendIndices, size_t(i) * n + slot)) {
+            *e = v;
+            ++_changeCount;
+        }
 }
 uint8_t zuVertexArray::getBlendIndex(int i, int slot) const
 {
@@ -282,7 +306,10 @@ void zuVertexArray::setPointSize(int i, int slot, float s)
 {
     int n = pointSizes(_format);
     if (ZU_VA_INDEX_OK(i) && slot >= 0 && slot < n)
-        if (auto* e = at(_pointSizes, size_t(i) * n + slot)) *e = s;
+        if (auto* e = at(_pointSizes, size_t(i) * n + slot)) {
+            *e = s;
+            ++_changeCount;
+        }
 }
 float zuVertexArray::getPointSize(int i, int slot) const
 {
@@ -292,8 +319,9 @@ float zuVertexArray::getPointSize(int i, int slot) const
 }
 #undef ZU_VA_INDEX_OK
 
-void* zuVertexArray::openComponent(int c, int /*mode*/, int* stride, int* count)
+void* zuVertexArray::openComponent(int c, int mode, int* stride, int* count)
 {
+    if (mode & kWrite) ++_changeCount;
     void* p = nullptr;
     int s = 0;
     switch (c) {
@@ -343,6 +371,10 @@ void* zuVertexArray::openComponent(int c, int /*mode*/, int* stride, int* count)
 }
 
 void zuVertexArray::closeComponent(int /*component*/) { ++_changeCount; }
+
+void zuVertexArray::userCopyShallow(const zuObject* /*source*/) { ++_changeCount; }
+void zuVertexArray::userCopyDeep(const zuObject* /*source*/) { ++_changeCount; }
+void zuVertexArray::userResetFields(bool /*fromCreation*/) { ++_changeCount; }
 
 void zuVertexArray::copyVertex(zuVertexArray* dst, int di, const zuVertexArray* src, int si, uint32_t format)
 {
@@ -408,10 +440,12 @@ bool zuIndexArray::configure(int count, int type)
         zuFreeBlock(_indices16);
         zuFreeBlock(_indices32);
         _count = 0;
+        ++_changeCount;
         return false;
     }
     _indexType = type;
     _count = count;
+    ++_changeCount;
     return true;
 }
 
@@ -438,12 +472,18 @@ bool zuIndexArray::set(int i, uint32_t v)
     if (is32Bit()) {
         if (!_indices32._data) return false;
         _indices32._data[i] = v;
+        ++_changeCount;
         return true;
     }
     if (v > 0xFFFF || !_indices16._data) return false;
     _indices16._data[i] = uint16_t(v);
+    ++_changeCount;
     return true;
 }
+
+void zuIndexArray::userCopyShallow(const zuObject* /*source*/) { ++_changeCount; }
+void zuIndexArray::userCopyDeep(const zuObject* /*source*/) { ++_changeCount; }
+void zuIndexArray::userResetFields(bool /*fromCreation*/) { ++_changeCount; }
 
 void zuIndexArray::postRead()
 {
@@ -456,6 +496,7 @@ void zuIndexArray::postRead()
         zuFreeBlock(_indices32);
         _count = 0;
         _indexType = k16Bit;
+        ++_changeCount;
     }
 }
 

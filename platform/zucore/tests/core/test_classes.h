@@ -124,6 +124,15 @@ public:
     zuSmartPointer<zuIntList> _owned; // created with the object
     tcNode* _back;                    // holds no count
     int _scratch;                     // run-time
+
+    // Counts the changes of `block` when asked to (not a field).
+    bool getBlockChangeCount(uint32_t& count) const override
+    {
+        count = _blockChanges;
+        return _countsBlockChanges;
+    }
+    bool _countsBlockChanges;
+    uint32_t _blockChanges;
 };
 
 // Hooks, abstract class and its concrete stand-in.

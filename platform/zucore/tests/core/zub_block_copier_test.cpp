@@ -1,6 +1,8 @@
 // ZUB files put together by the block copier: the same bytes as a write in
-// one go, whatever the step; blocks changed after the write are refused;
-// the blocks' owners live until the copier lets them go.
+// one go, whatever the step; blocks changed after the write are refused,
+// whether before or after their bytes were copied; blocks of owners that do
+// not count their changes are written with the rest; the blocks' owners
+// live until the copier lets them go.
 #include "test_classes.h"
 
 #include <cstring>
@@ -23,7 +25,7 @@ struct BlockCopierScene {
     zuSmartPointer<tcNode> tree = tcNode::_instantiateRef();
     zuSmartPointer<zuZUBFile> file = zuAdopt(zuZUBFile::_instantiate());
 
-    explicit BlockCopierScene(zuMemoryPool* pool = nullptr)
+    explicit BlockCopierScene(zuMemoryPool* pool = nullptr, bool countingChanges = true)
     {
         // Only the classes used here: other tests count on registering the rest themselves.
         for (zuVoidFn f : {&tcNode::zezRegister, &tcNodeList::zezRegister, &tcLight::zezRegister,
@@ -35,6 +37,7 @@ struct BlockCopierScene {
             zuSmartPointer<tcAllKinds> a = zuAdopt(tcAllKinds::_instantiateFromPool(pool));
             a->_text = "owner";
             a->_node = tree;
+            a->_countsBlockChanges = countingChanges;
             if (count > 0) {
                 const size_t bytes = size_t(count) * sizeof(int32_t);
                 a->_block._data = static_cast<int32_t*>(zuMemoryPool::resolve(pool)->allocate(bytes));
@@ -154,8 +157,61 @@ INSTANTIATE_TEST_SUITE_P(
                                       a->_block._data = fresh;
                                   }},
                       BlockChange{"Shortened", [](tcAllKinds* a) { a->_block._count -= 1; }},
+                      BlockChange{"EditedInPlace",
+                                  [](tcAllKinds* a) {
+                                      a->_block._data[a->_block._count - 1] += 1;
+                                      ++a->_blockChanges;
+                                  }},
                       BlockChange{"Freed", [](tcAllKinds* a) { tcAllKinds::k_block->destroyValue(a); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A host edits blocks whose bytes were all copied already, one step before
+// the last: the file would mix the old bytes of those blocks with the
+// rest, so the last step refuses it.
+struct CopiedBlockEdit {
+    const char* name;
+    std::vector<size_t> owners;
+};
+
+class ZubBlockCopierCopiedEdits : public ::testing::TestWithParam<CopiedBlockEdit> {};
+
+TEST_P(ZubBlockCopierCopiedEdits, RefuseTheFileAtTheLastStep)
+{
+    BlockCopierScene scene;
+    const size_t unsealed = scene.wholeFile().size() - sizeof(uint32_t);
+    constexpr size_t kLeftForTheLastStep = 5; // in the roots, after every block
+    zuZUBBlockCopier copier;
+    ASSERT_EQ(scene.file->writeUnsealedToMemory(copier), 1);
+    std::string body;
+    ASSERT_TRUE(copier.appendNext(body, unsealed - kLeftForTheLastStep));
+    ASSERT_FALSE(copier.isDone());
+    for (size_t k : GetParam().owners) {
+        tcAllKinds* a = scene.owners[k];
+        a->_block._data[0] ^= 1;
+        ++a->_blockChanges;
+    }
+    EXPECT_FALSE(copier.appendNext(body, kLeftForTheLastStep));
+    EXPECT_FALSE(copier.appendNext(body, 1)) << "refused for good";
+}
+
+INSTANTIATE_TEST_SUITE_P(Zub, ZubBlockCopierCopiedEdits,
+                         ::testing::Values(CopiedBlockEdit{"TheSmallestListedBlock", {2}},
+                                           CopiedBlockEdit{"TheLargestBlock", {3}},
+                                           CopiedBlockEdit{"TwoBlocks", {3, 4}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ZubBlockCopier, BlocksOfOwnersThatDoNotCountChangesAreWrittenWithTheRest)
+{
+    BlockCopierScene scene(nullptr, false);
+    const std::string whole = scene.wholeFile();
+    zuZUBBlockCopier copier;
+    ASSERT_EQ(scene.file->writeUnsealedToMemory(copier), 1);
+    EXPECT_EQ(copier.getListedBytes(), 0u);
+    EXPECT_EQ(copier.written().size() + sizeof(uint32_t), whole.size());
+    std::string body;
+    ASSERT_TRUE(copyInSteps(copier, body, 4099));
+    EXPECT_TRUE(body == whole);
+}
 
 TEST(ZubBlockCopier, BlockOwnersLiveUntilTheCopierLetsThemGo)
 {

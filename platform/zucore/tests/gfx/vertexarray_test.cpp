@@ -197,4 +197,122 @@ TEST(IndexArray, SixteenAndThirtyTwoBits)
     EXPECT_EQ(ia->getCount(), 4);
 }
 
+// Every way of changing a vertex or index array's values or layout raises
+// its change count; reading leaves it.
+template <class Array> struct ArrayChange {
+    const char* name;
+    bool changes;
+    void (*apply)(Array*);
+};
+
+template <class Array> void expectChangeCountAfter(Array* array, const ArrayChange<Array>& change)
+{
+    ASSERT_TRUE(array);
+    uint32_t before = 0, after = 0;
+    ASSERT_TRUE(array->getBlockChangeCount(before));
+    EXPECT_EQ(before, array->getChangeCount());
+    change.apply(array);
+    ASSERT_TRUE(array->getBlockChangeCount(after));
+    if (change.changes)
+        EXPECT_NE(after, before);
+    else
+        EXPECT_EQ(after, before);
+}
+
+using VertexArrayChange = ArrayChange<zuVertexArray>;
+class VertexArrayChanges : public ::testing::TestWithParam<VertexArrayChange> {};
+
+TEST_P(VertexArrayChanges, RaiseTheChangeCount)
+{
+    const uint32_t format = zuVertexFormat::make(true, true, true, 2, 2, 2) | zuVertexFormat::kTangent |
+                            zuVertexFormat::kBinormal | (2u << zuVertexFormat::kPointSizeShift);
+    zuSmartPointer<zuVertexArray> va = zuAdopt(zuVertexArray::create(format, 4));
+    expectChangeCountAfter(va.get(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VertexArray, VertexArrayChanges,
+    ::testing::Values(
+        VertexArrayChange{"SetPosition", true,
+                          [](zuVertexArray* va) { va->setPosition(1, zuVec3f(1, 2, 3)); }},
+        VertexArrayChange{"SetNormal", true, [](zuVertexArray* va) { va->setNormal(1, zuVec3f(0, 1, 0)); }},
+        VertexArrayChange{"SetColor", true, [](zuVertexArray* va) { va->setColor(1, 0xFF00FF00u); }},
+        VertexArrayChange{"SetColorVec4", true,
+                          [](zuVertexArray* va) { va->setColor(1, zuVec4f(1, 0, 0, 1)); }},
+        VertexArrayChange{"SetTextureCoord", true,
+                          [](zuVertexArray* va) { va->setTextureCoord(1, 2, zuVec2f(0.5f, 0.5f)); }},
+        VertexArrayChange{"SetWeight", true, [](zuVertexArray* va) { va->setWeight(3, 1, 0.25f); }},
+        VertexArrayChange{"SetBlendIndex", true, [](zuVertexArray* va) { va->setBlendIndex(3, 1, 7); }},
+        VertexArrayChange{"SetVertexBlendData", true,
+                          [](zuVertexArray* va) {
+                              const float weights[] = {0.5f, 0.5f};
+                              const uint8_t indices[] = {1, 2};
+                              va->setVertexBlendData(0, weights, indices);
+                          }},
+        VertexArrayChange{"SetPointSize", true, [](zuVertexArray* va) { va->setPointSize(2, 1, 4.0f); }},
+        VertexArrayChange{"SetTangent", true, [](zuVertexArray* va) { va->setTangent(0, zuVec3f(1, 0, 0)); }},
+        VertexArrayChange{"SetBinormal", true,
+                          [](zuVertexArray* va) { va->setBinormal(0, zuVec3f(0, 0, 1)); }},
+        VertexArrayChange{"OpenForWriting", true,
+                          [](zuVertexArray* va) {
+                              va->openComponent(zuVertexArray::kNormalComponent, zuVertexArray::kWrite);
+                          }},
+        VertexArrayChange{"OpenForReadingAndWriting", true,
+                          [](zuVertexArray* va) {
+                              va->openComponent(zuVertexArray::kTextureComponent0 + 1,
+                                                zuVertexArray::kReadWrite);
+                          }},
+        VertexArrayChange{"Close", true,
+                          [](zuVertexArray* va) { va->closeComponent(zuVertexArray::kPositionComponent); }},
+        VertexArrayChange{"Finish", true, [](zuVertexArray* va) { va->finish(); }},
+        VertexArrayChange{"Configure", true,
+                          [](zuVertexArray* va) { va->configure(zuVertexFormat::kPosition, 4); }},
+        VertexArrayChange{"CopyFrom", true,
+                          [](zuVertexArray* va) {
+                              zuSmartPointer<zuVertexArray> other =
+                                  zuAdopt(zuVertexArray::create(va->getFormat(), va->getVertexCount()));
+                              va->copyFrom(other);
+                          }},
+        VertexArrayChange{"ResetFields", true, [](zuVertexArray* va) { va->resetFields(); }},
+        VertexArrayChange{"OpenForReading", false,
+                          [](zuVertexArray* va) {
+                              va->openComponent(zuVertexArray::kPositionComponent, zuVertexArray::kRead);
+                          }},
+        VertexArrayChange{"Getters", false,
+                          [](zuVertexArray* va) {
+                              (void)va->getPosition(1);
+                              (void)va->getTextureCoord(1, 2);
+                              (void)va->getWeight(3, 1);
+                          }},
+        VertexArrayChange{"SetOutOfRange", false,
+                          [](zuVertexArray* va) { va->setPosition(4, zuVec3f(1, 2, 3)); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using IndexArrayChange = ArrayChange<zuIndexArray>;
+class IndexArrayChanges : public ::testing::TestWithParam<IndexArrayChange> {};
+
+TEST_P(IndexArrayChanges, RaiseTheChangeCount)
+{
+    zuSmartPointer<zuIndexArray> ia = zuAdopt(zuIndexArray::create(6));
+    expectChangeCountAfter(ia.get(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    IndexArray, IndexArrayChanges,
+    ::testing::Values(IndexArrayChange{"Set", true, [](zuIndexArray* ia) { ia->set(2, 9); }},
+                      IndexArrayChange{"Finish", true, [](zuIndexArray* ia) { ia->finish(); }},
+                      IndexArrayChange{"Configure", true,
+                                       [](zuIndexArray* ia) { ia->configure(6, zuIndexArray::k32Bit); }},
+                      IndexArrayChange{"CopyFrom", true,
+                                       [](zuIndexArray* ia) {
+                                           zuSmartPointer<zuIndexArray> other =
+                                               zuAdopt(zuIndexArray::create(6));
+                                           ia->copyFrom(other);
+                                       }},
+                      IndexArrayChange{"ResetFields", true, [](zuIndexArray* ia) { ia->resetFields(); }},
+                      IndexArrayChange{"Get", false, [](zuIndexArray* ia) { (void)ia->get(2); }},
+                      IndexArrayChange{"SetOutOfRange", false, [](zuIndexArray* ia) { ia->set(6, 1); }},
+                      IndexArrayChange{"SetTooLarge", false, [](zuIndexArray* ia) { ia->set(1, 70000); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
