@@ -139,7 +139,8 @@ void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, z
     // large memory blocks (the vertex data) to the copier, which copies
     // them into the bytes a step at a time, each step under the locks, and
     // sums the bytes copied between the steps, so that the host waits for
-    // one step at most. The file itself is written without the locks.
+    // one step at most. The file itself is written, and its time read for
+    // the memory cache, without the locks.
     std::string bytes;
     bool serialised = false;
     zuSmartPointer<zuTextureList> textures;
@@ -181,9 +182,12 @@ void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, z
             QFile::remove(path);
         }
     }
-    SceneLocks locks(*this);
-    copier.release();
+    {
+        SceneLocks locks(*this);
+        copier.release();
+    }
     if (stored) storeMemoryCache(path, node, textures, request.url);
+    SceneLocks locks(*this);
     textures = nullptr;
 }
 
