@@ -136,7 +136,11 @@ zuSmartPointer<zuGroup> makeLargeModel()
 // fresh) and during the later ones. The host blocks in lock(), or spins
 // on tryLock() as a host with a spinning lock does: its waits then leave
 // out the time the system takes to wake a blocked thread (long on a busy
-// machine) and show how long the worker holds the lock.
+// machine) and show how long the worker holds the lock. The spinning host
+// gives its processor up between tries: when the system runs both threads
+// on one processor, a host that only spins keeps the worker that holds the
+// lock from running until the host's time slice ends, and its waits would
+// show the length of that slice instead.
 void BM_LockWaitsDuringDiskCacheWrite(benchmark::State& state)
 {
     Bench b;
@@ -162,7 +166,7 @@ void BM_LockWaitsDuringDiskCacheWrite(benchmark::State& state)
         for (int w = writing; w < kDiskWrites; w = writing) {
             const Clock::time_point start = Clock::now();
             if (spinning)
-                while (!watched.tryLock()) {}
+                while (!watched.tryLock()) std::this_thread::yield();
             else
                 watched.lock();
             const double waited = micros(Clock::now() - start);
