@@ -182,12 +182,9 @@ void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, z
             QFile::remove(path);
         }
     }
-    {
-        SceneLocks locks(*this);
-        copier.release();
-    }
     if (stored) storeMemoryCache(path, node, textures, request.url);
     SceneLocks locks(*this);
+    copier.release();
     textures = nullptr;
 }
 
