@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -233,6 +234,9 @@ void DiskCacheTest::expectOneStatePerFile(const QString& url, zuGroup* model,
         ASSERT_GT(alone[state].size(), leastBytes);
     }
     constexpr int kRounds = 6;
+    // Between two changes the host does a frame's other work, so that the
+    // writer gets the lock now and then.
+    constexpr auto kHostsOtherWork = std::chrono::microseconds(100);
     for (int round = 0; round < kRounds; ++round) {
         show(round % 2);
         std::atomic<bool> written{false};
@@ -240,7 +244,10 @@ void DiskCacheTest::expectOneStatePerFile(const QString& url, zuGroup* model,
             loader->writeDiskCache(request, key, model, target);
             written = true;
         });
-        for (int state = round + 1; !written; ++state) show(state % 2);
+        for (int state = round + 1; !written; ++state) {
+            show(state % 2);
+            std::this_thread::sleep_for(kHostsOtherWork);
+        }
         writer.join();
         const QByteArray file = fileBytes(path);
         EXPECT_TRUE((noneAllowed && file.isEmpty()) || file == alone[0] || file == alone[1])
