@@ -450,6 +450,8 @@ struct ExitDuringWait {
     int viewers;
 };
 
+void PrintTo(const ExitDuringWait& c, std::ostream* os) { *os << c.name; }
+
 class GlobeViewerExit : public GlobeViewer, public ::testing::WithParamInterface<ExitDuringWait> {};
 
 TEST_P(GlobeViewerExit, TheStartEndsWithNothingWrittenOrStartedAfterTheExit)

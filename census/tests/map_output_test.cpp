@@ -232,6 +232,8 @@ struct CategoryPrintCase {
     bool printed;
 };
 
+void PrintTo(const CategoryPrintCase& c, std::ostream* os) { *os << c.name; }
+
 class CategoryLegendPrint : public MapOutput, public ::testing::WithParamInterface<CategoryPrintCase> {};
 
 TEST_P(CategoryLegendPrint, TheLegendShowsItsPrintedCaptionsWhileComposed)

@@ -15,6 +15,8 @@ struct SettingsCase {
     const char* expected;
 };
 
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+
 const SettingsCase kCases[] = {
     {"NoFile", nullptr, ""},
     {"NoKey", "[Outro]\nCaminho=/opt/x\n", ""},

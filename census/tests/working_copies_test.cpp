@@ -32,6 +32,8 @@ struct RecordableNameCase {
     bool recordable;
 };
 
+void PrintTo(const RecordableNameCase& c, std::ostream* os) { *os << c.name; }
+
 class RecordableName : public ::testing::TestWithParam<RecordableNameCase> {};
 
 TEST_P(RecordableName, OnlyPlainCopyNamesInsideTheFolder)

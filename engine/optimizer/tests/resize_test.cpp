@@ -455,6 +455,8 @@ struct OrderCase {
     int sw, sh, dw, dh;
 };
 
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+
 class ResampleOrder : public testing::TestWithParam<OrderCase> {};
 
 // Noise with flat patches (runs of equal pixels) and a hard edge.

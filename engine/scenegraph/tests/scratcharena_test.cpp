@@ -16,6 +16,8 @@ struct ArenaCase {
     size_t ints, doubles;
 };
 
+void PrintTo(const ArenaCase& c, std::ostream* os) { *os << c.name; }
+
 class ScratchArenas : public testing::TestWithParam<ArenaCase> {};
 
 TEST_P(ScratchArenas, CutsAlignedArraysThatDoNotOverlap)

@@ -325,6 +325,8 @@ struct InPlaceEdit {
     void (*setPosition)(Qel::Gfx::zuVertexArray*, int vertex, const Qel::Math::zuVec3f&);
 };
 
+void PrintTo(const InPlaceEdit& c, std::ostream* os) { *os << c.name; }
+
 class DiskCacheEditTest : public DiskCacheTest, public ::testing::WithParamInterface<InPlaceEdit> {};
 
 TEST_P(DiskCacheEditTest, AHostEditingVerticesInPlaceWhileTheFileIsWrittenLeavesOneWholeStateOrNone)

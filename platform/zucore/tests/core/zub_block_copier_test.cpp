@@ -74,6 +74,8 @@ struct BlockCopierStep {
     size_t bytes;
 };
 
+void PrintTo(const BlockCopierStep& c, std::ostream* os) { *os << c.name; }
+
 class ZubBlockCopierSteps : public ::testing::TestWithParam<BlockCopierStep> {};
 
 TEST_P(ZubBlockCopierSteps, GiveTheBytesOfAWriteInOneGo)
@@ -127,6 +129,8 @@ struct BlockChange {
     void (*change)(tcAllKinds*);
 };
 
+void PrintTo(const BlockChange& c, std::ostream* os) { *os << c.name; }
+
 class ZubBlockCopierChanges : public ::testing::TestWithParam<BlockChange> {};
 
 TEST_P(ZubBlockCopierChanges, RefuseABlockChangedAfterTheWrite)
@@ -172,6 +176,8 @@ struct CopiedBlockEdit {
     const char* name;
     std::vector<size_t> owners;
 };
+
+void PrintTo(const CopiedBlockEdit& c, std::ostream* os) { *os << c.name; }
 
 class ZubBlockCopierCopiedEdits : public ::testing::TestWithParam<CopiedBlockEdit> {};
 

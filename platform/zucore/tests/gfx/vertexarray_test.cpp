@@ -205,6 +205,8 @@ template <class Array> struct ArrayChange {
     void (*apply)(Array*);
 };
 
+template <class Array> void PrintTo(const ArrayChange<Array>& c, std::ostream* os) { *os << c.name; }
+
 template <class Array> void expectChangeCountAfter(Array* array, const ArrayChange<Array>& change)
 {
     ASSERT_TRUE(array);
