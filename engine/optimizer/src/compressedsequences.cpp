@@ -97,12 +97,19 @@ zuCompressedListSharing::convert(Qel::Sg::zuTransformSource* from, zuUnsignedSho
     return made;
 }
 
-// ---- zuConvertAnimationsToCompressedSequencesQS -----------------------------------------------
+// ---- the passes ---------------------------------------------------------------------------------
 
-bool zuConvertAnimationsToCompressedSequencesQS::configure(int)
+bool zuCompressedSequencesPass::configure(int)
 {
     _lists->removeAll();
     return true;
+}
+
+zuSmartPointer<zuCompressedAnimationSequenceQS>
+zuCompressedSequencesPass::convertSource(Qel::Sg::zuTransformSource* source, const char* ownerKind,
+                                         const char* owner)
+{
+    return zuCompressedListSharing::convert(source, _lists, _shareLists, ownerKind, owner);
 }
 
 zuMetaObject* zuConvertAnimationsToCompressedSequencesQS::getVisitedObjectMeta()
@@ -114,17 +121,7 @@ void zuConvertAnimationsToCompressedSequencesQS::visitor(zuObject* object)
 {
     zuAnimationTrack* track = zuAnimationTrack::dynamicCast(object);
     if (!track) return;
-    if (auto made = zuCompressedListSharing::convert(track->getSource(), _lists, _shareLists, "track",
-                                                     track->getName()))
-        track->setSource(made);
-}
-
-// ---- zuConvertTransformsToCompressedSequencesQS -----------------------------------------------
-
-bool zuConvertTransformsToCompressedSequencesQS::configure(int)
-{
-    _lists->removeAll();
-    return true;
+    if (auto made = convertSource(track->getSource(), "track", track->getName())) track->setSource(made);
 }
 
 zuMetaObject* zuConvertTransformsToCompressedSequencesQS::getVisitedObjectMeta()
@@ -136,8 +133,7 @@ void zuConvertTransformsToCompressedSequencesQS::visitor(zuObject* object)
 {
     Qel::Sg::zuTransform* transform = Qel::Sg::zuTransform::dynamicCast(object);
     if (!transform) return;
-    if (auto made = zuCompressedListSharing::convert(transform->getTransformSource(), _lists, _shareLists,
-                                                     "transform", transform->getName()))
+    if (auto made = convertSource(transform->getTransformSource(), "transform", transform->getName()))
         transform->setTransformSource(made);
 }
 

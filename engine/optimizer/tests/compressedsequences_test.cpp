@@ -303,5 +303,23 @@ TEST(ConvertTransformsToCompressedSequences, HonoursShareListsOff)
     EXPECT_EQ(p->getLists()->getCount(), 0);
 }
 
+TEST(CompressedSequencePasses, RegisterUnderTheVisitPassWithTheirOwnListsAndSharingOn)
+{
+    for (zuMetaObject* meta : {zuConvertAnimationsToCompressedSequencesQS::getClassMetaSafe(),
+                               zuConvertTransformsToCompressedSequencesQS::getClassMetaSafe()}) {
+        SCOPED_TRACE(meta->getName());
+        EXPECT_EQ(meta->getParent(), zuOptVisitObject::getClassMetaSafe());
+        ASSERT_NE(meta->getMetaField("_lists"), nullptr);
+        ASSERT_NE(meta->getMetaField("_shareLists"), nullptr);
+    }
+    auto animations = make<zuConvertAnimationsToCompressedSequencesQS>();
+    auto transforms = make<zuConvertTransformsToCompressedSequencesQS>();
+    EXPECT_TRUE(animations->getShareLists());
+    EXPECT_TRUE(transforms->getShareLists());
+    ASSERT_NE(animations->getLists(), nullptr);
+    ASSERT_NE(transforms->getLists(), nullptr);
+    EXPECT_NE(static_cast<zuObject*>(animations->getLists()), static_cast<zuObject*>(transforms->getLists()));
+}
+
 } // namespace
 } // namespace optest

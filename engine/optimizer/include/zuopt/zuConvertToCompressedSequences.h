@@ -49,18 +49,34 @@ public:
             const char* ownerKind, const char* owner);
 };
 
-class zuConvertAnimationsToCompressedSequencesQS : public zuOptVisitObject {
-    ZU_DECLARE_CLASS(zuConvertAnimationsToCompressedSequencesQS)
+// What both passes hold and do alike: the lists met in a run, whether
+// sequences share them, and the conversion of one owner's source. The
+// passes differ only in the class they visit and where its source sits;
+// each registers with zuOptVisitObject as its parent.
+class zuCompressedSequencesPass : public zuOptVisitObject {
 public:
     using zuOptBase::canOptimize;
     bool canOptimize(zuNode*) override { return true; }
     // Empties `_lists`: sharing starts afresh in every run.
     bool configure(int) override;
-    zuMetaObject* getVisitedObjectMeta() override;
 
     bool getShareLists() const { return _shareLists; }
     void setShareLists(bool on) { _shareLists = on; }
     zuUnsignedShortListList* getLists() const { return _lists; }
+
+protected:
+    // zuCompressedListSharing::convert with this pass's lists and sharing.
+    zuSmartPointer<Qel::Sg::zuCompressedAnimationSequenceQS>
+    convertSource(Qel::Sg::zuTransformSource* source, const char* ownerKind, const char* owner);
+
+    zuSmartPointer<zuUnsignedShortListList> _lists;
+    bool _shareLists;
+};
+
+class zuConvertAnimationsToCompressedSequencesQS : public zuCompressedSequencesPass {
+    ZU_DECLARE_CLASS(zuConvertAnimationsToCompressedSequencesQS)
+public:
+    zuMetaObject* getVisitedObjectMeta() override;
 
     ZU_FIELD_HANDLE(ObjectRef, lists);
     ZU_FIELD_HANDLE(Bool, shareLists);
@@ -68,23 +84,12 @@ public:
 protected:
     // A track whose source is a key-frame sequence gets its compressed form.
     void visitor(zuObject* object) override;
-
-    zuSmartPointer<zuUnsignedShortListList> _lists;
-    bool _shareLists;
 };
 
-class zuConvertTransformsToCompressedSequencesQS : public zuOptVisitObject {
+class zuConvertTransformsToCompressedSequencesQS : public zuCompressedSequencesPass {
     ZU_DECLARE_CLASS(zuConvertTransformsToCompressedSequencesQS)
 public:
-    using zuOptBase::canOptimize;
-    bool canOptimize(zuNode*) override { return true; }
-    // Empties `_lists`: sharing starts afresh in every run.
-    bool configure(int) override;
     zuMetaObject* getVisitedObjectMeta() override;
-
-    bool getShareLists() const { return _shareLists; }
-    void setShareLists(bool on) { _shareLists = on; }
-    zuUnsignedShortListList* getLists() const { return _lists; }
 
     ZU_FIELD_HANDLE(ObjectRef, lists);
     ZU_FIELD_HANDLE(Bool, shareLists);
@@ -93,9 +98,6 @@ protected:
     // A transform whose source is a key-frame sequence gets its compressed
     // form.
     void visitor(zuObject* object) override;
-
-    zuSmartPointer<zuUnsignedShortListList> _lists;
-    bool _shareLists;
 };
 
 } // namespace Qel::Opt
