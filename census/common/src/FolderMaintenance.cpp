@@ -64,6 +64,29 @@ void removeIfEmpty(const QString& dir)
     if (win::DirectoryExists(dir)) win::RemoveDir(dir);
 }
 
+// Moves the census-2007 groups from the subarea folder `fromName` of the
+// base into `toName`, then removes the old folder when it is empty. The
+// names differ by more than case, so the path layer keeps them apart
+// ("Subarea" and "subarea" are one folder through it). `everyGroup` moves
+// the files of every group; otherwise only those of groups whose text file
+// is there.
+void moveSubareaGroups(const QString& fromName, const QString& toName, bool everyGroup)
+{
+    const QString u = census2007Base();
+    const QString from = u + QLatin1Char('\\') + fromName;
+    if (!win::DirectoryExists(u) || !win::DirectoryExists(from)) return;
+    const QString to = u + QLatin1Char('\\') + toName;
+    makeFolder(to);
+    makeFolder(to + QStringLiteral("\\Censo 2007"));
+    for (const QString& area : AreaNames()) {
+        if (!everyGroup && !win::FileExists(census2007File(from, area, QStringLiteral(".txt")))) continue;
+        for (const QString& ending : kEndings)
+            moveFile(census2007File(from, area, ending), census2007File(to, area, ending));
+    }
+    removeIfEmpty(from + QStringLiteral("\\Censo 2007"));
+    removeIfEmpty(from);
+}
+
 } // namespace
 
 const QStringList& AreaNames()
@@ -86,40 +109,13 @@ const QStringList& AreaNames()
     return names;
 }
 
-void FixSubareaFolder()
-{
-    const QString u = census2007Base();
-    const QString from = u + QStringLiteral("\\suabarea");
-    if (!win::DirectoryExists(u) || !win::DirectoryExists(from)) return;
-    // The names differ from "suabarea" by more than case, so the path layer
-    // keeps them apart; "Subarea" and "subarea" are one folder through it.
-    const QString to = u + QStringLiteral("\\Subarea");
-    makeFolder(to);
-    makeFolder(to + QStringLiteral("\\Censo 2007"));
-    // Every group moves, the national ones too: the exit moves all of them
-    // back, and a group left behind would keep the old folder in place.
-    for (const QString& area : AreaNames())
-        for (const QString& ending : kEndings)
-            moveFile(census2007File(from, area, ending), census2007File(to, area, ending));
-    removeIfEmpty(from + QStringLiteral("\\Censo 2007"));
-    removeIfEmpty(from);
-}
+// Every group moves, the national ones too: the exit moves all of them
+// back, and a group left behind would keep the old folder in place.
+void FixSubareaFolder() { moveSubareaGroups(QStringLiteral("suabarea"), QStringLiteral("Subarea"), true); }
 
 void RestoreSubareaFolder()
 {
-    const QString u = census2007Base();
-    const QString from = u + QStringLiteral("\\subarea");
-    if (!win::DirectoryExists(u) || !win::DirectoryExists(from)) return;
-    const QString to = u + QStringLiteral("\\Suabarea");
-    makeFolder(to);
-    makeFolder(to + QStringLiteral("\\Censo 2007"));
-    for (const QString& area : AreaNames()) {
-        if (!win::FileExists(census2007File(from, area, QStringLiteral(".txt")))) continue;
-        for (const QString& ending : kEndings)
-            moveFile(census2007File(from, area, ending), census2007File(to, area, ending));
-    }
-    removeIfEmpty(from + QStringLiteral("\\Censo 2007"));
-    removeIfEmpty(from);
+    moveSubareaGroups(QStringLiteral("subarea"), QStringLiteral("Suabarea"), false);
 }
 
 void MigrateSynopsis2010()
