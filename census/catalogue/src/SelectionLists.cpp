@@ -13,6 +13,10 @@ namespace {
 constexpr int kRowHeight = 16;
 constexpr int kListButtonLeft = 222;
 constexpr int kWindowButtonTop = 296;
+constexpr int kSelectionWindowWidth = 470, kSelectionWindowHeight = 330;
+constexpr int kSelectionListWidth = 210, kSelectionListHeight = 218, kSelectionListTop = 70;
+constexpr int kSelectionItemsLeft = 8, kSelectionChosenLeft = 252;
+constexpr int kSelectionChooseTop = 120, kSelectionRemoveTop = 160;
 
 } // namespace
 
@@ -74,6 +78,34 @@ vcl::TSpeedButton* MakeWindowButton(vcl::TForm* form, const char* name, const ch
 {
     return PictureButton(form, QString::fromLatin1(name), QString::fromUtf8(hint), icon, left,
                          kWindowButtonTop);
+}
+
+SelectionWindowParts SetUpSelectionWindow(vcl::TForm* form, const QString& name, const QString& title,
+                                          const QString& prompt,
+                                          const std::function<void()>& madeBeforeTheTypedName)
+{
+    SelectionWindowParts parts{};
+    form->Name = name;
+    form->SetCaption(QStringLiteral("VIRDANTEX"));
+    form->SetBorderStyle(vcl::bsToolWindow);
+    form->SetClientSize(kSelectionWindowWidth, kSelectionWindowHeight);
+    parts.title = makeLabel(form, form, QStringLiteral("Label1"), title, 8, 6);
+    parts.title->Font()->SetStyle(vcl::fsBold);
+    parts.prompt = makeLabel(form, form, QStringLiteral("Label2"), prompt, 8, 26);
+    if (madeBeforeTheTypedName) madeBeforeTheTypedName();
+    parts.typed = makeEdit(form, form, QStringLiteral("Edit18"), true);
+    parts.typed->SetBounds(kSelectionItemsLeft, 44, kSelectionListWidth, 21);
+    parts.items = MakeListGrid(form, QStringLiteral("StringGrid6"), kSelectionItemsLeft, kSelectionListTop,
+                               kSelectionListWidth, kSelectionListHeight);
+    parts.chosen = MakeListGrid(form, QStringLiteral("StringGrid7"), kSelectionChosenLeft, kSelectionListTop,
+                                kSelectionListWidth, kSelectionListHeight);
+    parts.codes = MakeListGrid(form, QStringLiteral("StringGrid1"), 0, 0, 10, 10);
+    parts.codes->SetVisible(false);
+    parts.choose = MakeListButton(form, QStringLiteral("Button1"), kSelectionChooseTop,
+                                  QStringLiteral("Seleciona Unidade Geográfica"));
+    parts.remove = MakeListButton(form, QStringLiteral("Button3"), kSelectionRemoveTop,
+                                  QStringLiteral("Deleta Unidade Geográfica Selecionado"));
+    return parts;
 }
 
 bool OpenAppTable(bde::TTable& table, const QString& name, const QString& index)

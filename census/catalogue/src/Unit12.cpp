@@ -102,30 +102,22 @@ void WriteSelectionTable(f1book::TF1Book* sheet, const SelectionTable& t, int so
 
 Tform12::Tform12(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
-    Name = QStringLiteral("form12");
-    SetCaption(QStringLiteral("VIRDANTEX"));
-    SetBorderStyle(vcl::bsToolWindow);
-    SetClientSize(470, 330);
-    Label1 =
-        makeLabel(this, this, QStringLiteral("Label1"), QStringLiteral("Seleção de ítens geográficos"), 8, 6);
-    Label1->Font()->SetStyle(vcl::fsBold);
-    Label2 = makeLabel(this, this, QStringLiteral("Label2"),
-                       QStringLiteral("  Digite ou selecione o nome do ítem geográfico :"), 8, 26);
-    Edit18 = makeEdit(this, this, QStringLiteral("Edit18"), true);
-    Edit18->SetBounds(8, 44, 210, 21);
+    const SelectionWindowParts parts =
+        SetUpSelectionWindow(this, QStringLiteral("form12"), QStringLiteral("Seleção de ítens geográficos"),
+                             QStringLiteral("  Digite ou selecione o nome do ítem geográfico :"));
+    Label1 = parts.title;
+    Label2 = parts.prompt;
+    Edit18 = parts.typed;
+    StringGrid6 = parts.items;
+    StringGrid7 = parts.chosen;
+    StringGrid1 = parts.codes;
+    Button1 = parts.choose;
+    Button3 = parts.remove;
     Edit18->OnChange = [this](vcl::TObject* s) { Edit18Change(s); };
-    StringGrid6 = MakeListGrid(this, QStringLiteral("StringGrid6"), 8, 70, 210, 218);
     StringGrid6->SetColWidths(0, kNameColumnWidth);
     StringGrid6->OnDblClick = [this](vcl::TObject* s) { StringGrid6DblClick(s); };
-    StringGrid7 = MakeListGrid(this, QStringLiteral("StringGrid7"), 252, 70, 210, 218);
     StringGrid7->OnDblClick = [this](vcl::TObject* s) { Button3Click(s); };
-    StringGrid1 = MakeListGrid(this, QStringLiteral("StringGrid1"), 0, 0, 10, 10);
-    StringGrid1->SetVisible(false);
-    Button1 =
-        MakeListButton(this, QStringLiteral("Button1"), 120, QStringLiteral("Seleciona Unidade Geográfica"));
     Button1->OnClick = [this](vcl::TObject* s) { StringGrid6DblClick(s); };
-    Button3 = MakeListButton(this, QStringLiteral("Button3"), 160,
-                             QStringLiteral("Deleta Unidade Geográfica Selecionado"));
     Button3->OnClick = [this](vcl::TObject* s) { Button3Click(s); };
     auto button = [this](const char* name, const char* hint, const char* icon, int left) {
         return MakeWindowButton(this, name, hint, icon, left);

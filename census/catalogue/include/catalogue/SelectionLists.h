@@ -8,6 +8,8 @@
 #include <vcl/grids.h>
 #include <vcl/stdctrls.h>
 
+#include <functional>
+
 namespace census {
 
 // A list of two columns, the second (the code) not shown, from row 0.
@@ -26,6 +28,26 @@ vcl::TButton* MakeListButton(vcl::TForm* form, const QString& name, int top, con
 // `icon` (nullptr for a hidden button).
 vcl::TSpeedButton* MakeWindowButton(vcl::TForm* form, const char* name, const char* hint, const char* icon,
                                     int left);
+// The controls both selection windows show the same way.
+struct SelectionWindowParts {
+    vcl::TLabel* title;       // Label1, bold
+    vcl::TLabel* prompt;      // Label2
+    vcl::TEdit* typed;        // Edit18: the name typed, over the list to choose from
+    vcl::TStringGrid* items;  // StringGrid6: the list to choose from
+    vcl::TStringGrid* chosen; // StringGrid7: the items chosen
+    vcl::TStringGrid* codes;  // StringGrid1, hidden
+    vcl::TButton* choose;     // Button1, ">" "Seleciona Unidade Geográfica"
+    vcl::TButton* remove;     // Button3, ">" "Deleta Unidade Geográfica Selecionado"
+};
+// Makes `form` a selection window: a tool window "VIRDANTEX" of 470 x 330
+// with the bold title, the prompt, the typed name over the list to choose
+// from, the list chosen beside it, the hidden code list and the two buttons
+// between the lists. `madeBeforeTheTypedName` makes the window's own
+// controls that come between the prompt and the typed name. The handlers
+// are the window's own.
+SelectionWindowParts SetUpSelectionWindow(vcl::TForm* form, const QString& name, const QString& title,
+                                          const QString& prompt,
+                                          const std::function<void()>& madeBeforeTheTypedName = {});
 // Opens a table of AppDir in a named order; false after the database's
 // message when it cannot be read.
 bool OpenAppTable(bde::TTable& table, const QString& name, const QString& index);
