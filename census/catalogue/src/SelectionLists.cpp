@@ -80,32 +80,29 @@ vcl::TSpeedButton* MakeWindowButton(vcl::TForm* form, const char* name, const ch
                          kWindowButtonTop);
 }
 
-SelectionWindowParts SetUpSelectionWindow(vcl::TForm* form, const QString& name, const QString& title,
-                                          const QString& prompt,
-                                          const std::function<void()>& madeBeforeTheTypedName)
+TSelectionWindow::TSelectionWindow(vcl::TComponent* AOwner, const QString& name, const QString& title,
+                                   const QString& prompt)
+    : vcl::TForm(AOwner)
 {
-    SelectionWindowParts parts{};
-    form->Name = name;
-    form->SetCaption(QStringLiteral("VIRDANTEX"));
-    form->SetBorderStyle(vcl::bsToolWindow);
-    form->SetClientSize(kSelectionWindowWidth, kSelectionWindowHeight);
-    parts.title = makeLabel(form, form, QStringLiteral("Label1"), title, 8, 6);
-    parts.title->Font()->SetStyle(vcl::fsBold);
-    parts.prompt = makeLabel(form, form, QStringLiteral("Label2"), prompt, 8, 26);
-    if (madeBeforeTheTypedName) madeBeforeTheTypedName();
-    parts.typed = makeEdit(form, form, QStringLiteral("Edit18"), true);
-    parts.typed->SetBounds(kSelectionItemsLeft, 44, kSelectionListWidth, 21);
-    parts.items = MakeListGrid(form, QStringLiteral("StringGrid6"), kSelectionItemsLeft, kSelectionListTop,
+    Name = name;
+    SetCaption(QStringLiteral("VIRDANTEX"));
+    SetBorderStyle(vcl::bsToolWindow);
+    SetClientSize(kSelectionWindowWidth, kSelectionWindowHeight);
+    Label1 = makeLabel(this, this, QStringLiteral("Label1"), title, 8, 6);
+    Label1->Font()->SetStyle(vcl::fsBold);
+    Label2 = makeLabel(this, this, QStringLiteral("Label2"), prompt, 8, 26);
+    Edit18 = makeEdit(this, this, QStringLiteral("Edit18"), true);
+    Edit18->SetBounds(kSelectionItemsLeft, 44, kSelectionListWidth, 21);
+    StringGrid6 = MakeListGrid(this, QStringLiteral("StringGrid6"), kSelectionItemsLeft, kSelectionListTop,
                                kSelectionListWidth, kSelectionListHeight);
-    parts.chosen = MakeListGrid(form, QStringLiteral("StringGrid7"), kSelectionChosenLeft, kSelectionListTop,
-                                kSelectionListWidth, kSelectionListHeight);
-    parts.codes = MakeListGrid(form, QStringLiteral("StringGrid1"), 0, 0, 10, 10);
-    parts.codes->SetVisible(false);
-    parts.choose = MakeListButton(form, QStringLiteral("Button1"), kSelectionChooseTop,
-                                  QStringLiteral("Seleciona Unidade Geográfica"));
-    parts.remove = MakeListButton(form, QStringLiteral("Button3"), kSelectionRemoveTop,
-                                  QStringLiteral("Deleta Unidade Geográfica Selecionado"));
-    return parts;
+    StringGrid7 = MakeListGrid(this, QStringLiteral("StringGrid7"), kSelectionChosenLeft, kSelectionListTop,
+                               kSelectionListWidth, kSelectionListHeight);
+    StringGrid1 = MakeListGrid(this, QStringLiteral("StringGrid1"), 0, 0, 10, 10);
+    StringGrid1->SetVisible(false);
+    Button1 = MakeListButton(this, QStringLiteral("Button1"), kSelectionChooseTop,
+                             QStringLiteral("Seleciona Unidade Geográfica"));
+    Button3 = MakeListButton(this, QStringLiteral("Button3"), kSelectionRemoveTop,
+                             QStringLiteral("Deleta Unidade Geográfica Selecionado"));
 }
 
 bool OpenAppTable(bde::TTable& table, const QString& name, const QString& index)

@@ -100,19 +100,10 @@ void WriteSelectionTable(f1book::TF1Book* sheet, const SelectionTable& t, int so
     for (int i = 0; i < lines; ++i) sheet->SetTextRC(sourceRow + i, 1, Form1->Memo2->Lines()->Strings(i));
 }
 
-Tform12::Tform12(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
+Tform12::Tform12(vcl::TComponent* AOwner)
+    : TSelectionWindow(AOwner, QStringLiteral("form12"), QStringLiteral("Seleção de ítens geográficos"),
+                       QStringLiteral("  Digite ou selecione o nome do ítem geográfico :"))
 {
-    const SelectionWindowParts parts =
-        SetUpSelectionWindow(this, QStringLiteral("form12"), QStringLiteral("Seleção de ítens geográficos"),
-                             QStringLiteral("  Digite ou selecione o nome do ítem geográfico :"));
-    Label1 = parts.title;
-    Label2 = parts.prompt;
-    Edit18 = parts.typed;
-    StringGrid6 = parts.items;
-    StringGrid7 = parts.chosen;
-    StringGrid1 = parts.codes;
-    Button1 = parts.choose;
-    Button3 = parts.remove;
     Edit18->OnChange = [this](vcl::TObject* s) { Edit18Change(s); };
     StringGrid6->SetColWidths(0, kNameColumnWidth);
     StringGrid6->OnDblClick = [this](vcl::TObject* s) { StringGrid6DblClick(s); };

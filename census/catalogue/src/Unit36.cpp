@@ -36,24 +36,13 @@ void emptyGrid(vcl::TStringGrid* g)
 
 } // namespace
 
-TForm36::TForm36(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
+TForm36::TForm36(vcl::TComponent* AOwner)
+    : TSelectionWindow(AOwner, QStringLiteral("Form36"), QStringLiteral("Tipo de seleção - "),
+                       QStringLiteral("  Digite ou selecione o nome da unidade geográfico :"))
 {
-    const SelectionWindowParts parts =
-        SetUpSelectionWindow(this, QStringLiteral("Form36"), QStringLiteral("Tipo de seleção - "),
-                             QStringLiteral("  Digite ou selecione o nome da unidade geográfico :"), [this] {
-                                 RadioGroup1 =
-                                     hiddenControl<vcl::TRadioGroup>(this, QStringLiteral("RadioGroup1"));
-                                 RadioGroup1->SetCaption(QStringLiteral("Niveis Geográfico"));
-                                 RadioGroup1->Items()->setStringList(GroupLevelItems());
-                             });
-    Label1 = parts.title;
-    Label2 = parts.prompt;
-    Edit18 = parts.typed;
-    StringGrid6 = parts.items;
-    StringGrid7 = parts.chosen;
-    StringGrid1 = parts.codes;
-    Button1 = parts.choose;
-    Button3 = parts.remove;
+    RadioGroup1 = hiddenControl<vcl::TRadioGroup>(this, QStringLiteral("RadioGroup1"));
+    RadioGroup1->SetCaption(QStringLiteral("Niveis Geográfico"));
+    RadioGroup1->Items()->setStringList(GroupLevelItems());
     StringGrid2 = MakeListGrid(this, QStringLiteral("StringGrid2"), 0, 0, 10, 10);
     StringGrid2->SetVisible(false);
     Edit18->OnChange = [this](vcl::TObject* s) { Edit18Change(s); };

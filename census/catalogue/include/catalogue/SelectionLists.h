@@ -1,5 +1,5 @@
 // The parts the two selection windows (by name, `Tform12`, and by group,
-// `TForm36`) share: their list grids, the search over a list, their
+// `TForm36`) share: their common controls, their list grids, the search over a list, their
 // buttons, and the tables of the application folder they read.
 #pragma once
 #include <bde/table.h>
@@ -7,8 +7,6 @@
 #include <vcl/forms.h>
 #include <vcl/grids.h>
 #include <vcl/stdctrls.h>
-
-#include <functional>
 
 namespace census {
 
@@ -28,26 +26,29 @@ vcl::TButton* MakeListButton(vcl::TForm* form, const QString& name, int top, con
 // `icon` (nullptr for a hidden button).
 vcl::TSpeedButton* MakeWindowButton(vcl::TForm* form, const char* name, const char* hint, const char* icon,
                                     int left);
-// The controls both selection windows show the same way.
-struct SelectionWindowParts {
-    vcl::TLabel* title;       // Label1, bold
-    vcl::TLabel* prompt;      // Label2
-    vcl::TEdit* typed;        // Edit18: the name typed, over the list to choose from
-    vcl::TStringGrid* items;  // StringGrid6: the list to choose from
-    vcl::TStringGrid* chosen; // StringGrid7: the items chosen
-    vcl::TStringGrid* codes;  // StringGrid1, hidden
-    vcl::TButton* choose;     // Button1, ">" "Seleciona Unidade Geográfica"
-    vcl::TButton* remove;     // Button3, ">" "Deleta Unidade Geográfica Selecionado"
+// What both selection windows (by name and by group) show the same way: a
+// tool window "VIRDANTEX" of 470 x 330 with the bold title, the prompt, the
+// typed name over the list to choose from, the list chosen beside it, a
+// hidden list and the two ">" buttons between the lists. The handlers and
+// the other controls are each window's own.
+class TSelectionWindow : public vcl::TForm {
+public:
+    vcl::TLabel* Label1; // the title, bold
+    vcl::TLabel* Label2; // the prompt
+    vcl::TEdit* Edit18;  // the name typed; the list moves to the first name it begins
+    // The list to choose from: column 0 the text, column 1 (not shown) the code.
+    vcl::TStringGrid* StringGrid6;
+    // The chosen: column 0 the text, column 1 the code or key, from row 0.
+    vcl::TStringGrid* StringGrid7;
+    vcl::TStringGrid* StringGrid1; // hidden
+    vcl::TButton* Button1;         // ">" "Seleciona Unidade Geográfica": add
+    vcl::TButton* Button3;         // ">" "Deleta Unidade Geográfica Selecionado": remove
+
+protected:
+    TSelectionWindow(vcl::TComponent* AOwner, const QString& name, const QString& title,
+                     const QString& prompt);
 };
-// Makes `form` a selection window: a tool window "VIRDANTEX" of 470 x 330
-// with the bold title, the prompt, the typed name over the list to choose
-// from, the list chosen beside it, the hidden code list and the two buttons
-// between the lists. `madeBeforeTheTypedName` makes the window's own
-// controls that come between the prompt and the typed name. The handlers
-// are the window's own.
-SelectionWindowParts SetUpSelectionWindow(vcl::TForm* form, const QString& name, const QString& title,
-                                          const QString& prompt,
-                                          const std::function<void()>& madeBeforeTheTypedName = {});
+
 // Opens a table of AppDir in a named order; false after the database's
 // message when it cannot be read.
 bool OpenAppTable(bde::TTable& table, const QString& name, const QString& index);

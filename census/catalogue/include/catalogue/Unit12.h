@@ -3,6 +3,7 @@
 // three builders of the selection table: Paint (marks the items on the
 // map), Table and Key.
 #pragma once
+#include "catalogue/SelectionLists.h"
 #include "common/SelectionTable.h"
 #include "common/SelectionState.h"
 
@@ -21,26 +22,17 @@ std::vector<ItemRow> ItemTableRows(const f1book::TF1Book* sheet, int n);
 // its Total at r + 10, the source lines from `sourceRow`.
 void WriteSelectionTable(f1book::TF1Book* sheet, const SelectionTable& t, int sourceRow);
 
-class Tform12 : public vcl::TForm {
+class Tform12 : public TSelectionWindow {
 public:
     explicit Tform12(vcl::TComponent* AOwner);
-    vcl::TLabel* Label1;
-    vcl::TLabel* Label2;
-    vcl::TEdit* Edit18;
-    // The name list: column 0 the text, column 1 (not shown) the code.
-    vcl::TStringGrid* StringGrid6;
-    // The selected items: column 0 the text, column 1 the code, from row 0.
-    vcl::TStringGrid* StringGrid7;
-    // The codes the last Paint found in the item table (column 1).
-    vcl::TStringGrid* StringGrid1;
+    // StringGrid6 the name list; StringGrid7 the selected items; StringGrid1
+    // the codes the last Paint found in the item table (column 1).
     // The scratch sheet: the selection file's image (codes in column 1).
     f1book::TF1Book* F1Book1;
     // The searches made by the map marker.
     vcl::TListBox* ListBox1;
     vcl::TSaveDialog* SaveDialog1;
     vcl::TOpenDialog* OpenDialog1;
-    vcl::TButton* Button1;           // ">": add
-    vcl::TButton* Button3;           // ">": remove
     vcl::TSpeedButton* SpeedButton1; // "Pinta Cartograma "
     vcl::TSpeedButton* SpeedButton2; // back
     vcl::TSpeedButton* SpeedButton3; // hidden: Table

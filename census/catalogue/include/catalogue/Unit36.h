@@ -2,6 +2,7 @@
 // higher level (states, mesoregions, microregions, metropolitan regions),
 // the chosen groups and their members, and the table of the members.
 #pragma once
+#include "catalogue/SelectionLists.h"
 #include "common/GroupSelection.h"
 #include "common/FileNameState.h"
 #include "common/SelectionState.h"
@@ -15,19 +16,14 @@
 
 namespace census {
 
-class TForm36 : public vcl::TForm {
+class TForm36 : public TSelectionWindow {
 public:
     explicit TForm36(vcl::TComponent* AOwner);
-    vcl::TLabel* Label1; // "Tipo de seleção - " + the level
-    vcl::TLabel* Label2;
-    vcl::TRadioGroup* RadioGroup1; // hidden: the level, -1 for no group selection
-    vcl::TEdit* Edit18;
-    vcl::TStringGrid* StringGrid6;   // the groups: text, code
-    vcl::TStringGrid* StringGrid7;   // the chosen groups: text, key
-    vcl::TStringGrid* StringGrid1;   // hidden: the member list: member code, group key
+    // Label1 "Tipo de seleção - " + the level; StringGrid6 the groups: text,
+    // code; StringGrid7 the chosen groups: text, key; StringGrid1 the member
+    // list: member code, group key.
+    vcl::TRadioGroup* RadioGroup1;   // hidden: the level, -1 for no group selection
     vcl::TStringGrid* StringGrid2;   // hidden: the members of the chosen groups: key, member code
-    vcl::TButton* Button1;           // ">": add a group
-    vcl::TButton* Button3;           // ">": remove the chosen group
     vcl::TSpeedButton* SpeedButton1; // "Gera planilha das unidades geográficos selecionados"
     vcl::TSpeedButton* SpeedButton2; // "Retorna à Tela Anterior"
     vcl::TSpeedButton* SpeedButton6; // "Ajuda"
