@@ -1,8 +1,8 @@
 #include "common/UserSettings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 namespace census {
@@ -11,7 +11,39 @@ namespace {
 
 const QString kSettingsFolder = QStringLiteral("virdantex");
 const QString kSettingsFile = QStringLiteral("virdantex.ini");
-const QString kViewerKey = QStringLiteral("TrivokNuvra/Caminho");
+const QString kViewerSection = QStringLiteral("TrivokNuvra");
+const QString kViewerKey = QStringLiteral("Caminho");
+
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+
+// Blanks and tabs around a line, a key or a value (never inside a value).
+QByteArray withoutBlanks(QByteArray s)
+{
+    while (!s.isEmpty() && (s.front() == ' ' || s.front() == '\t')) s.remove(0, 1);
+    while (!s.isEmpty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.chop(1);
+    return s;
+}
+
+// A value between double quotes: the text between them, where a backslash
+// before a quote or a backslash stands for that character; after the
+// closing quote only a comment may follow.
+std::optional<QByteArray> unquoted(const QByteArray& value)
+{
+    QByteArray out;
+    for (qsizetype i = 1; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\\' && i + 1 < value.size() && (value[i + 1] == '"' || value[i + 1] == '\\')) {
+            out += value[++i];
+        } else if (c == '"') {
+            const QByteArray rest = withoutBlanks(value.mid(i + 1));
+            if (rest.isEmpty() || rest.startsWith(';')) return out;
+            return std::nullopt;
+        } else {
+            out += c;
+        }
+    }
+    return std::nullopt; // never closed
+}
 
 } // namespace
 
@@ -21,11 +53,42 @@ QString UserSettingsFile()
     return QDir(config).filePath(kSettingsFolder + QLatin1Char('/') + kSettingsFile);
 }
 
+std::optional<QString> SettingValue(const QByteArray& text, const QString& section, const QString& key)
+{
+    const QByteArray wantedSection = section.toUtf8();
+    const QByteArray wantedKey = key.toUtf8();
+    QByteArray current;
+    std::optional<QString> found;
+    const QByteArray body = text.startsWith(kUtf8Mark) ? text.mid(kUtf8Mark.size()) : text;
+    for (const QByteArray& raw : body.split('\n')) {
+        const QByteArray line = withoutBlanks(raw);
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) continue;
+        if (line.startsWith('[')) {
+            const qsizetype close = line.indexOf(']');
+            current = withoutBlanks(line.mid(1, close < 0 ? -1 : close - 1));
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0 || current != wantedSection || withoutBlanks(line.left(equals)) != wantedKey) continue;
+        const QByteArray value = withoutBlanks(line.mid(equals + 1));
+        if (!value.startsWith('"')) {
+            found = QString::fromUtf8(value);
+        } else if (const std::optional<QByteArray> inner = unquoted(value)) {
+            found = QString::fromUtf8(*inner);
+        } else {
+            found.reset();
+        }
+    }
+    return found;
+}
+
 QString ConfiguredViewerPath(const QString& iniFile)
 {
-    if (!QFileInfo(iniFile).isFile()) return {};
-    const QSettings settings(iniFile, QSettings::IniFormat);
-    const QString path = settings.value(kViewerKey).toString().trimmed();
+    QFile file(iniFile);
+    if (!QFileInfo(iniFile).isFile() || !file.open(QIODevice::ReadOnly)) return {};
+    if (file.size() > kUserSettingsMaxBytes) return {};
+    const QString path =
+        SettingValue(file.read(kUserSettingsMaxBytes), kViewerSection, kViewerKey).value_or(QString());
     // A relative name would depend on the folder the program is in.
     if (path.isEmpty() || !QDir::isAbsolutePath(path)) return {};
     return path;

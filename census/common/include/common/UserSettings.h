@@ -5,17 +5,34 @@
 //   [TrivokNuvra]
 //   Caminho=/opt/trivoknuvra/trivoknuvra
 //
-// The path is taken as one whole file name: it is started with an argument
-// vector, never through a shell, so blanks, quotes or ";" in it are only
-// characters of the name.
+// The value is the rest of its line, read whole as written: blanks, quotes,
+// ";", "," and any other letters in it are only characters of the name
+// (the blanks around it do not count). A value that starts with a double
+// quote (as Qt's settings writer puts a name with ";", "," or blanks at its
+// ends) is the text up to the closing quote, where a backslash before a
+// quote or a backslash stands for that character; an absolute path never
+// starts with a quote.
+// Lines starting with ";" or "#" are comments. The path is started with an
+// argument vector, never through a shell.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace census {
 
+// A settings file larger than this is not read.
+inline constexpr qint64 kUserSettingsMaxBytes = 1 << 20;
+
 // Where the user's configuration file is (it need not exist).
 QString UserSettingsFile();
+
+// The value of `key` in section `section` of the text of a settings file
+// (UTF-8), read as above; the last one when the key is there twice.
+// Nothing when the key is not there or its quotes are not closed.
+std::optional<QString> SettingValue(const QByteArray& text, const QString& section, const QString& key);
 
 // The viewer's executable named by the file at `iniFile`: an absolute path,
 // else empty (no file, no key, an empty or relative path).
