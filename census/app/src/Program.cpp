@@ -17,6 +17,7 @@
 #include "catalogue/pasta.h"
 #include "catalogue/selmunvar.h"
 #include "catalogue/tabjunta.h"
+#include "common/AreaKmlFolders.h"
 #include "common/Waits.h"
 #include "indicators/Grafico.h"
 #include "indicators/indicador.h"
@@ -90,6 +91,7 @@
 #include <win/language.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -176,6 +178,7 @@ bool InstallProgramLanguage()
 int RunProgram()
 {
     InstallProgramLanguage();
+    RemoveAreaKmlFoldersOfEndedRuns(QDir::tempPath());
     vcl::Application->Initialize();
     if (!CreateAllForms()) return 1;
     vcl::Application->Run();

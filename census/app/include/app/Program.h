@@ -19,8 +19,9 @@ bool CreateAllForms();
 // platform layers' texts follow. False when Qt's translations are not
 // installed (its dialogs then stay in English).
 bool InstallProgramLanguage();
-// Sets the program's language, initializes the application, creates the
-// windows and runs the event loop.
+// Sets the program's language, removes the area files that runs which died
+// left, initializes the application, creates the windows and runs the event
+// loop.
 int RunProgram();
 
 } // namespace census
