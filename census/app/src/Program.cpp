@@ -42,6 +42,7 @@
 #include "shell/Unit13.h"
 #include "shell/Unit16.h"
 #include "maptools/Unit19.h"
+#include "start/ResetAndExit.h"
 #include "start/Unit21.h"
 #include "start/Unit23.h"
 #include "shell/Unit26.h"
@@ -88,6 +89,7 @@
 #include "thematic/procura.h"
 
 #include <vcl/forms.h>
+#include <win/ending_signals.h>
 #include <win/language.h>
 
 #include <QCoreApplication>
@@ -182,9 +184,17 @@ int RunProgram()
     vcl::Application->Initialize();
     if (!CreateAllForms()) return 1;
     vcl::Application->Run();
+    // Ended from outside: no handler is on the stack any more.
+    if (win::caughtEndingSignal() != 0) ExitCleanUpWithoutWindows();
     // The program's end closes every globe viewer it started.
     CloseRunningViewer();
     return 0;
+}
+
+void EndProgramFromOutside()
+{
+    vcl::Application->Terminate();
+    QCoreApplication::exit(0);
 }
 
 } // namespace census

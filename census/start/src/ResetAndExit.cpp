@@ -107,6 +107,15 @@ void hideAuxiliaryWindows()
     Commands().hideVariableQuery();
 }
 
+// What the exit leaves of this run: no working copy, no viewer it started.
+void removeRunsCopiesAndViewers()
+{
+    // Every copy this run made goes with it, whatever folder it is in.
+    DeleteAllWorkingCopies();
+    // Only the viewers this program started are closed.
+    CloseRunningViewer();
+}
+
 } // namespace
 
 void SpeedButton1Click(TForm1& form, vcl::TObject*)
@@ -182,11 +191,15 @@ void ExitProgram(TForm1& form, vcl::TObject* Sender)
     // The exit always cleans up: an armed context help does not stop it.
     ContextHelpMode = 0;
     SpeedButton43Click(form, Sender);
-    // Every copy this run made goes with it, whatever folder it is in.
-    DeleteAllWorkingCopies();
-    // Only the viewers this program started are closed.
-    CloseRunningViewer();
+    removeRunsCopiesAndViewers();
     vcl::Application->Terminate();
+}
+
+void ExitCleanUpWithoutWindows()
+{
+    RestoreSubareaFolder();
+    MigrateSynopsis2010();
+    removeRunsCopiesAndViewers();
 }
 
 void Sadai1Click(TForm1& form, vcl::TObject* Sender)

@@ -21,7 +21,12 @@ bool CreateAllForms();
 bool InstallProgramLanguage();
 // Sets the program's language, removes the area files that runs which died
 // left, initializes the application, creates the windows and runs the event
-// loop.
+// loop. When the program was ended from outside, the exit's clean-up of its
+// files and processes follows, without windows.
 int RunProgram();
+// The system ends the program (log-out, shutdown, Ctrl+C): every event loop
+// is left, Qt's own dialogs too, and none waits for the user again; the
+// handlers on the stack return, and RunProgram cleans up.
+void EndProgramFromOutside();
 
 } // namespace census

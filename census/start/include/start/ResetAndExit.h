@@ -24,6 +24,11 @@ void SpeedButton43Click(TForm1& form, vcl::TObject* Sender);
 void Sadai1Click(TForm1& form, vcl::TObject* Sender);
 // The exit's steps after "Saída" sets its flag (also the start menu's exit).
 void ExitProgram(TForm1& form, vcl::TObject* Sender);
+// The exit's clean-up of the program's own files and processes, without
+// the reset of the windows and without asking anything (the program ended
+// from outside): the data folders put back, every working copy this run
+// made deleted, the globe viewers it started closed with their area files.
+void ExitCleanUpWithoutWindows();
 // Closing the toolbar window: the exit, but not when returning to the start
 // menu.
 void ToolbarFormClose(TForm1& form, vcl::TObject* Sender, vcl::TCloseAction& Action);
