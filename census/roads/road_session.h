@@ -107,6 +107,9 @@ public:
     // Whether the program still runs; a message about its end otherwise.
     bool programRunning(QString* how = nullptr);
     std::optional<int> programEnded() { return program_.ended(); }
+    // The program's process, also the id of its process group (-1 when it
+    // is not started).
+    pid_t programPid() const { return program_.pid(); }
 
     // The screen as the program reports it now (waits for the answer).
     std::optional<ScreenState> state(std::chrono::milliseconds timeout = std::chrono::milliseconds(20000));

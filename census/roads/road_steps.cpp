@@ -456,11 +456,24 @@ void RoadTest::answerFileDialog(const QString& path)
     settle();
 }
 
-void RoadTest::expectCleanEnd(const QStringList& added)
+void RoadTest::search(const QString& window, const QString& query)
+{
+    ASSERT_NO_FATAL_FAILURE(typeInto(window, QStringLiteral("Edit1"), query, true));
+    const auto busca = now().find([&](const Element& e) {
+        return e.window == window && e.kind == QLatin1String("control") && e.text == QLatin1String("Busca");
+    });
+    ASSERT_TRUE(busca) << "no \"Busca\" in " << text(window);
+    ASSERT_TRUE(session->click(*busca));
+}
+
+void RoadTest::expectCleanEnd(const QStringList& added, int endSignal)
 {
     const std::optional<int> status = session->programEnded();
     ASSERT_TRUE(status);
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+    if (endSignal == 0)
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+    else
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == endSignal) << "status " << *status;
     QSet<QString> before, after;
     for (const QString& f : filesBelow(QStringLiteral(ROADS_DEMO_DIR)))
         before.insert(f.toLower().replace(QLatin1String("/sinopse - resultados preliminares universo/"),

@@ -66,11 +66,14 @@ public:
     // (folder names compare without regard to case, as the exit's own moves
     // do), the one-way move of the synopsis files is done, and no working
     // copy is left. `added`: files (relative) that the test put there itself
-    // or that the road writes on purpose.
-    void expectCleanEnd(const QStringList& added = {});
+    // or that the road writes on purpose. `endSignal`: the signal that ended
+    // the program (0: it exited with code 0).
+    void expectCleanEnd(const QStringList& added = {}, int endSignal = 0);
     // Clicks an edit, waits until it has the keys and types `s` into it (in
     // place of its text when `replace`); the edit then shows the text typed.
     void typeInto(const QString& window, const QString& edit, const QString& s, bool replace = false);
+    // Types a query into a window's query box and presses its "Busca".
+    void search(const QString& window, const QString& query);
     // Types a file name into the open file dialog and accepts it.
     void answerFileDialog(const QString& path);
     // The current screen; fails when the program does not answer.

@@ -79,17 +79,6 @@ public:
         for (const auto& [row, t] : rows) out << t;
         return out;
     }
-    // Types a query into a window's query box and presses its "Busca".
-    void search(const QString& window, const QString& query)
-    {
-        ASSERT_NO_FATAL_FAILURE(typeInto(window, QStringLiteral("Edit1"), query, true));
-        const auto busca = now().find([&](const Element& e) {
-            return e.window == window && e.kind == QLatin1String("control") &&
-                   e.text == QLatin1String("Busca");
-        });
-        ASSERT_TRUE(busca) << "no \"Busca\" in " << text(window);
-        ASSERT_TRUE(session->click(*busca));
-    }
     // Waits until list `list` of `window` shows `expected`.
     void expectListed(const QString& window, const QString& list, const QStringList& expected)
     {

@@ -1,0 +1,253 @@
+// The viewer roads around the program's end: the viewer named plainly in
+// the user's settings, whatever its name holds, shows an area; the program
+// ended from outside (shutdown, log-out, Ctrl+C) closes the viewer it
+// started and removes its area folder as its exit does, also while a
+// message box waits; and a start removes the area folders that a run which
+// died left, and no other.
+#include "road_steps.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <csignal>
+#include <ostream>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace census::roads {
+namespace {
+
+const QString kState = QStringLiteral("Acre");
+// The names the program gives its area folders and the mark of its run in them.
+const QString kAreaFolderPrefix = QStringLiteral("virdantex-area-");
+const QString kOwnerMark = QStringLiteral(".virdantex-dono");
+const QString kNoHit = QStringLiteral("palavra ou expressão não encontrada");
+// How long the processes of the program's group have to be gone after it ended.
+constexpr auto kGroupGone = 10s;
+
+// The field of /proc/<pid>/stat after the command name that holds the
+// process group, and the one with its start time.
+constexpr int kGroupField = 2;
+constexpr int kStartTimeField = 19;
+
+// The fields of /proc/<pid>/stat after the command name (which may hold
+// blanks); empty when there is no such process.
+QList<QByteArray> statFields(const QString& pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return {};
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 ? QList<QByteArray>() : line.mid(close + 1).simplified().split(' ');
+}
+
+// The living processes of process group `group` other than its leader
+// (a zombie is no longer running).
+QStringList othersInGroup(pid_t group)
+{
+    QStringList out;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (pid.toLongLong() == group) continue;
+        const QList<QByteArray> f = statFields(pid);
+        if (f.size() > kGroupField && f[kGroupField].toLongLong() == group && f[0] != "Z") out << pid;
+    }
+    return out;
+}
+
+// Waits until the group has no living process but its leader.
+bool groupGone(pid_t group)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!othersInGroup(group).isEmpty()) {
+        if (clock.elapsed() > scaled(kGroupGone).count()) return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+class EndingRoads : public RoadTest {
+public:
+    void SetUp() override
+    {
+        RoadTest::SetUp();
+        temp = session->tempFolder() + QStringLiteral("/tmp");
+        ASSERT_TRUE(QDir().mkpath(temp));
+        viewerLog = session->tempFolder() + QStringLiteral("/viewer.log");
+        programEnv << QStringLiteral("TMPDIR=") + temp << QStringLiteral("FAKE_VIEWER_LOG=") + viewerLog;
+    }
+    // The stand-in viewer at `path` (below the session's folder), named in the
+    // user's settings as a user writes it: the path, plainly.
+    void configureViewer(const QString& path)
+    {
+        const QString viewer = session->tempFolder() + QLatin1Char('/') + path;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(viewer).path()));
+        ASSERT_TRUE(QFile::link(QStringLiteral(FAKE_VIEWER), viewer));
+        const QString config = session->tempFolder() + QStringLiteral("/config/virdantex");
+        ASSERT_TRUE(QDir().mkpath(config));
+        QFile ini(config + QStringLiteral("/virdantex.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write((QStringLiteral("[TrivokNuvra]\nCaminho=") + viewer + QLatin1Char('\n')).toUtf8());
+    }
+    // The state's map painted, the area tool chosen and the item in the
+    // map's centre clicked: the viewer shows its area file, which is returned.
+    QString showAnArea()
+    {
+        EXPECT_NO_FATAL_FAILURE(startToChooser());
+        EXPECT_NO_FATAL_FAILURE(openLevel(profileFolder(), kState));
+        EXPECT_NO_FATAL_FAILURE(paintVariable(0));
+        if (HasFailure()) return {};
+        const auto map = now().control(QStringLiteral("Form7"), QStringLiteral("MapLT1"));
+        EXPECT_TRUE(map);
+        if (!map) return {};
+        // The viewer button goes down and offers its menu, which the user
+        // closes to use the button as the map's tool.
+        EXPECT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton45")));
+        EXPECT_TRUE(session->key(QStringLiteral("Escape")));
+        const auto tool = session->waitFor(
+            [](const ScreenState& st) {
+                const auto b = st.control(QStringLiteral("Form1"), QStringLiteral("SpeedButton45"));
+                const auto menu = st.action(QStringLiteral("Trivok Pintado"));
+                return b && b->checked && !(menu && menu->visible);
+            },
+            20s, QStringLiteral("the area tool chosen, its menu closed"));
+        EXPECT_TRUE(tool) << text(session->error());
+        if (!tool) return {};
+        EXPECT_TRUE(session->click(map->rect.center()));
+        QString file;
+        const auto shown = session->waitFor(
+            [&](const ScreenState&) {
+                QFile f(viewerLog);
+                const QStringList given =
+                    f.open(QIODevice::ReadOnly)
+                        ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                        : QStringList();
+                if (!given.isEmpty()) file = given.last();
+                return file.endsWith(QLatin1String("_pontos_2007.kml"));
+            },
+            60s, QStringLiteral("the viewer started with an area file"));
+        EXPECT_TRUE(shown) << text(session->error());
+        shot(QStringLiteral("area-shown"));
+        return file;
+    }
+    // The area folders in the program's temporary folder.
+    QStringList areaFolders() const
+    {
+        return QDir(temp).entryList({kAreaFolderPrefix + QLatin1Char('*')},
+                                    QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    QString temp;
+    QString viewerLog;
+};
+
+TEST_F(EndingRoads, TheViewerNamedPlainlyInTheSettingsShowsAnAreaWhateverItsNameHolds)
+{
+    // Blanks, quotes, ";", "," and letters beyond ASCII, written plainly.
+    ASSERT_NO_FATAL_FAILURE(configureViewer(QStringLiteral("Trivok Nuvra; \"versão\", teste/visualizador")));
+    const QString file = showAnArea();
+    ASSERT_FALSE(HasFailure());
+    EXPECT_TRUE(file.startsWith(temp + QLatin1Char('/') + kAreaFolderPrefix)) << text(file);
+    EXPECT_TRUE(QFileInfo(file).isFile()) << text(file);
+}
+
+// How the program is ended from outside.
+struct Ending {
+    const char* name;
+    int signal;
+    bool boxOpen; // a message box waits for the user meanwhile
+};
+
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+
+const Ending kEndings[] = {
+    {"SigtermAtRest", SIGTERM, false},
+    {"SighupWhileAMessageBoxWaits", SIGHUP, true},
+};
+
+class EndedFromOutside : public EndingRoads, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(EndedFromOutside, TheViewerItStartedAndItsAreaFolderGoAsAtTheExit)
+{
+    ASSERT_NO_FATAL_FAILURE(configureViewer(QStringLiteral("viewer/trivoknuvra")));
+    const QString file = showAnArea();
+    ASSERT_FALSE(HasFailure());
+    const pid_t program = session->programPid();
+    ASSERT_FALSE(othersInGroup(program).isEmpty()) << "no viewer runs";
+    ASSERT_EQ(areaFolders().size(), 1);
+    ASSERT_TRUE(QFileInfo(file).isFile());
+    if (GetParam().boxOpen) {
+        ASSERT_NO_FATAL_FAILURE(search(QStringLiteral("rea"), QStringLiteral("xilofone")));
+        const auto box = session->waitFor(
+            [](const ScreenState& st) { return st.windowOfClass(QStringLiteral("QMessageBox")).has_value(); },
+            30s, QStringLiteral("the box of a search without a hit"));
+        ASSERT_TRUE(box) << text(session->error());
+        shot(QStringLiteral("box-open"));
+    }
+
+    ASSERT_EQ(::kill(program, GetParam().signal), 0);
+    ASSERT_TRUE(session->waitForExit(60s)) << "the program still runs after the signal";
+    EXPECT_TRUE(groupGone(program)) << "still running: "
+                                    << text(othersInGroup(program).join(QLatin1Char(' ')));
+    EXPECT_TRUE(areaFolders().isEmpty()) << "left: " << text(areaFolders().join(QLatin1Char(' ')));
+    ASSERT_NO_FATAL_FAILURE(expectCleanEnd({}, GetParam().signal));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, EndedFromOutside, ::testing::ValuesIn(kEndings),
+                         [](const ::testing::TestParamInfo<Ending>& i) { return std::string(i.param.name); });
+
+// The start time of process `pid` as its stat gives it (0 when there is none).
+QByteArray startTimeOf(pid_t pid)
+{
+    const QList<QByteArray> f = statFields(QString::number(pid));
+    return f.size() > kStartTimeField ? f[kStartTimeField] : QByteArray("0");
+}
+
+TEST_F(EndingRoads, AtStartTheAreaFoldersOfARunThatDiedGoAndNoOthers)
+{
+    // A run that has ended: a process started and reaped.
+    Child ended;
+    ASSERT_TRUE(
+        ended.start({QStringLiteral("/bin/true")}, {}, {}, session->tempFolder() + QStringLiteral("/true")));
+    while (!ended.ended()) QThread::msleep(10);
+    const QByteArray deadMark = QByteArray::number(ended.pid()) + "\t4242\n";
+    const QByteArray liveMark = QByteArray::number(::getpid()) + '\t' + startTimeOf(::getpid()) + '\n';
+    const auto folder = [](const QString& path, const QByteArray& mark) {
+        EXPECT_TRUE(QDir().mkpath(path + QStringLiteral("/4314902")));
+        QFile kml(path + QStringLiteral("/4314902/4314902_pontos_2007.kml"));
+        EXPECT_TRUE(kml.open(QIODevice::WriteOnly));
+        if (mark.isNull()) return;
+        QFile f(path + QLatin1Char('/') + kOwnerMark);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(mark);
+    };
+    const QString dead = temp + QLatin1Char('/') + kAreaFolderPrefix + QStringLiteral("morto1");
+    const QString live = temp + QLatin1Char('/') + kAreaFolderPrefix + QStringLiteral("vivo01");
+    const QString unmarked = temp + QLatin1Char('/') + kAreaFolderPrefix + QStringLiteral("semdon");
+    const QString damaged = temp + QLatin1Char('/') + kAreaFolderPrefix + QStringLiteral("dano01");
+    const QString otherName = temp + QStringLiteral("/outro-area-morto2");
+    const QString linkTarget = session->tempFolder() + QStringLiteral("/alvo");
+    const QString link = temp + QLatin1Char('/') + kAreaFolderPrefix + QStringLiteral("link01");
+    folder(dead, deadMark);
+    folder(live, liveMark);
+    folder(unmarked, QByteArray());
+    folder(damaged, "morto\n");
+    folder(otherName, deadMark);
+    folder(linkTarget, deadMark);
+    ASSERT_TRUE(QFile::link(linkTarget, link));
+    ASSERT_FALSE(HasFailure());
+
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    EXPECT_FALSE(QFileInfo::exists(dead)) << "the folder of the run that died stays";
+    for (const QString& kept : {live, unmarked, damaged, otherName, linkTarget})
+        EXPECT_TRUE(QFileInfo::exists(kept + QStringLiteral("/4314902/4314902_pontos_2007.kml")))
+            << text(kept);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+} // namespace
+} // namespace census::roads
