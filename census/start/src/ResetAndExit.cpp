@@ -197,8 +197,11 @@ void ExitProgram(TForm1& form, vcl::TObject* Sender)
 
 void ExitCleanUpWithoutWindows()
 {
-    RestoreSubareaFolder();
-    MigrateSynopsis2010();
+    // Ended before the start knew its folder, no data folder is touched.
+    if (!AppDir.isEmpty()) {
+        RestoreSubareaFolder();
+        MigrateSynopsis2010();
+    }
     removeRunsCopiesAndViewers();
 }
 
