@@ -17,11 +17,12 @@ const QString kViewerKey = QStringLiteral("Caminho");
 const QByteArray kUtf8Mark("\xEF\xBB\xBF");
 
 // Blanks and tabs around a line, a key or a value (never inside a value).
-QByteArray withoutBlanks(QByteArray s)
+QByteArray withoutBlanks(const QByteArray& s)
 {
-    while (!s.isEmpty() && (s.front() == ' ' || s.front() == '\t')) s.remove(0, 1);
-    while (!s.isEmpty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.chop(1);
-    return s;
+    qsizetype first = 0, end = s.size();
+    while (first < end && (s[first] == ' ' || s[first] == '\t')) ++first;
+    while (end > first && (s[end - 1] == ' ' || s[end - 1] == '\t' || s[end - 1] == '\r')) --end;
+    return s.mid(first, end - first);
 }
 
 // A value between double quotes: the text between them, where a backslash
