@@ -24,8 +24,10 @@ void onEndingSignal(int signal)
     if (gCaught.compare_exchange_strong(none, signal)) {
         const char byte = 1;
         const int fd = gWakeFd.load();
-        // A full pipe wakes the event loop already.
-        if (fd >= 0 && ::write(fd, &byte, 1) < 0) errno = savedErrno;
+        // A full pipe wakes the event loop already: what write says is of no use.
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+        }
     } else {
         // The program is already ending: this signal ends it now. It is
         // blocked while its handler runs and comes back with its default
