@@ -246,7 +246,10 @@ void ColladaImporter::warnOnce(const QString& text)
 
 bool ColladaImporter::isBeingBuilt(const daeElement* element) const
 {
-    return std::find(walkStack.begin(), walkStack.end(), element) != walkStack.end();
+    // The innermost step is the element's own, not an enclosing one.
+    if (walkStack.empty()) return false;
+    const auto enclosingEnd = walkStack.end() - 1;
+    return std::find(walkStack.begin(), enclosingEnd, element) != enclosingEnd;
 }
 
 zuSmartPointer<zuImpTreeBuilder> ColladaImporter::buildElement(daeElement* element)

@@ -100,6 +100,28 @@ TEST(NodeExport, NodeContainingItselfIsLeftOutThere)
     EXPECT_EQ(imported->document.notices.count("contains it"), 1);
 }
 
+// A library node declared before the node it instances: the walk reaches the
+// used node first through the instance, then again in the library, where it
+// is shared, not built a second time and not taken for a loop.
+TEST(NodeExport, LibraryNodeUsedBeforeItsDeclarationIsSharedWithoutWarnings)
+{
+    DefaultSettings defaults;
+    auto imported = importText(colladaText(
+        "<library_geometries>" + cubeGeometry() +
+        "</library_geometries>"
+        "<library_nodes><node id=\"n0\"><instance_node url=\"#n1\"/><instance_node url=\"#n1\"/></node>"
+        "<node id=\"n1\"><instance_node url=\"#n2\"/></node>"
+        "<node id=\"n2\"><instance_geometry url=\"#cube\"/></node></library_nodes>" +
+        sceneWith("<node id=\"top\"><instance_node url=\"#n0\"/></node>")));
+    ASSERT_NE(imported->graph(), nullptr);
+    const RecordedNotices& notices = imported->document.notices;
+    EXPECT_TRUE(notices.failures.empty()) << notices.failures.front().message;
+    const auto geometries = geometriesBelow(imported->graph());
+    ASSERT_EQ(geometries.size(), 2u) << "the scene reaches the cube twice, through n0's two instances";
+    EXPECT_EQ(geometries[0], geometries[1]) << "and converts it once";
+    EXPECT_EQ(trianglesBelow(imported->graph()), 24);
+}
+
 TEST(NodeExport, TranslateThenRotateRotatesFirst)
 {
     const zuMatrix44f m = nodeMatrixOf("<translate>1 2 3</translate><rotate>0 0 1 90</rotate>");
