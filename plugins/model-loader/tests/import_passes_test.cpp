@@ -159,6 +159,45 @@ TEST(GeometryExport, PolylistIsWarnedOncePerRun)
     EXPECT_EQ(again->document.notices.count("COLLADA Primitive type <polylist> is not supported"), 1);
 }
 
+struct UnconvertedPrimitive {
+    const char* tag;
+    const char* extra; // what the primitive holds besides its input and "p"
+};
+
+void PrintTo(const UnconvertedPrimitive& c, std::ostream* os) { *os << c.tag; }
+
+class UnconvertedPrimitives : public ::testing::TestWithParam<UnconvertedPrimitive> {};
+
+// A primitive that is not converted is named in one warning and draws
+// nothing; the triangles beside it in the same mesh still draw.
+TEST_P(UnconvertedPrimitives, AreNamedInAWarningAndTheRestDraws)
+{
+    DefaultSettings defaults;
+    const UnconvertedPrimitive& c = GetParam();
+    const std::string tag = c.tag;
+    const std::string skipped = "<" + tag +
+                                " count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>" +
+                                c.extra + "<p>0 1 2</p></" + tag + ">";
+    const std::string drawn = "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" "
+                              "offset=\"0\"/><p>0 1 2</p></triangles>";
+    auto imported = importText(documentWithPrimitive(kTriangle, skipped + drawn));
+    ASSERT_NE(imported->graph(), nullptr);
+    EXPECT_EQ(imported->document.notices.count("COLLADA Primitive type <" + tag +
+                                               "> is not supported, and will not be drawn."),
+              1);
+    EXPECT_EQ(imported->document.notices.failures.size(), 1u);
+    EXPECT_EQ(primitiveBuilder(*imported, c.tag), nullptr);
+    EXPECT_EQ(trianglesBelow(imported->graph()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, UnconvertedPrimitives,
+                         ::testing::Values(UnconvertedPrimitive{"polylist", "<vcount>3</vcount>"},
+                                           UnconvertedPrimitive{"polygons", ""},
+                                           UnconvertedPrimitive{"tristrips", ""},
+                                           UnconvertedPrimitive{"trifans", ""},
+                                           UnconvertedPrimitive{"linestrips", ""}),
+                         [](const auto& info) { return std::string(info.param.tag); });
+
 TEST(GeometryExport, LinesWithoutNormalsAreUnlit)
 {
     DefaultSettings defaults;
