@@ -54,4 +54,9 @@ bool isBareArchiveUrl(const QString& url)
            url.endsWith(QLatin1String(".kmz\\"), Qt::CaseInsensitive);
 }
 
+bool isColladaArchiveUrl(const QString& url)
+{
+    return url.endsWith(QLatin1String(".zae"), Qt::CaseInsensitive);
+}
+
 } // namespace collada

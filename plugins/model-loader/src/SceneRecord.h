@@ -1,12 +1,15 @@
 #pragma once
 // Scene records of ZUB bytes.
 #include <QByteArray>
+#include <QString>
 #include <zusg/zuSceneInfo.h>
 
 namespace collada {
 
 // The first scene record of ZUB bytes whose roots are all scene records;
-// null for damaged files and files with other roots (the reader refuses them).
-Qel::Core::zuSmartPointer<Qel::Sg::zuSceneInfo> readSceneRecord(const QByteArray& bytes);
+// null for damaged files and files with other roots (the reader refuses
+// them), with the reason in `whyNot` when given.
+Qel::Core::zuSmartPointer<Qel::Sg::zuSceneInfo> readSceneRecord(const QByteArray& bytes,
+                                                                QString* whyNot = nullptr);
 
 } // namespace collada

@@ -33,6 +33,12 @@ QString archiveWithoutModelText(const QString& url)
     return QObject::tr("Could not read file: %1 is an archive; name the model inside it, as in %1/doc.dae.")
         .arg(url);
 }
+QString colladaArchiveText(const QString& url)
+{
+    return QObject::tr(
+               "Could not understand file: %1 is a COLLADA archive (.zae), a format that is not read.")
+        .arg(url);
+}
 
 // Whether the node hangs directly below the target record's scene graph.
 bool isChildOfTarget(zuObject* target, zuNode* node)
@@ -95,6 +101,10 @@ zuSmartPointer<zuNode> ModelLoader::produce()
         }
     if (isBareArchiveUrl(request.url)) {
         notifyFailed(request, kFailureError, archiveWithoutModelText(request.url));
+        return {};
+    }
+    if (isColladaArchiveUrl(request.url)) {
+        notifyFailed(request, kFailureError, colladaArchiveText(request.url));
         return {};
     }
     const bool zub = isZubUrl(request.url);

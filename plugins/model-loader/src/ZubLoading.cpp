@@ -1,5 +1,6 @@
 // ZUB models read from memory, attached to the host's scene records, their
 // textures bound to the host's texture resources.
+#include <QObject>
 #include <exception>
 #include <zucore/zuDirectory.h>
 #include <zusg/zuSg.h>
@@ -20,16 +21,27 @@ using Qel::Core::zuZUBFile;
 using Qel::Sg::zuGroup;
 using Qel::Sg::zuSceneInfo;
 
+QString noSceneText() { return QObject::tr("the file holds no scene"); }
+
+// The error notice of a ZUB file that gives no model, with the reader's reason.
+QString notUnderstoodText(const QString& why)
+{
+    return QObject::tr("Could not understand file: %1.").arg(why);
+}
+
 } // namespace
 
-zuSmartPointer<zuSceneInfo> readSceneRecord(const QByteArray& bytes)
+zuSmartPointer<zuSceneInfo> readSceneRecord(const QByteArray& bytes, QString* whyNot)
 {
     zuSmartPointer<zuZUBFile> file = zuAdopt(zuZUBFile::_instantiate());
-    if (file->readFromMemory(bytes.constData(), size_t(bytes.size()), zuSceneInfo::getClassMetaSafe()) != 1)
+    if (file->readFromMemory(bytes.constData(), size_t(bytes.size()), zuSceneInfo::getClassMetaSafe()) != 1) {
+        if (whyNot) *whyNot = QString::fromUtf8(file->getLastError());
         return {};
+    }
     Qel::Core::zuInfoList* infos = file->getInfoList();
     for (int i = 0; infos && i < infos->getCount(); ++i)
         if (zuSceneInfo* record = zuSceneInfo::dynamicCast(infos->get(i))) return record;
+    if (whyNot) *whyNot = noSceneText();
     return {};
 }
 
@@ -37,8 +49,12 @@ zuSmartPointer<zuNode> ModelLoader::loadZubFromMemory(const QByteArray& bytes,
                                                       const ModelLoadRequest& request, bool renameTextures)
 {
     try {
-        zuSmartPointer<zuSceneInfo> record = readSceneRecord(bytes);
-        if (!record || !record->getSceneGraph()) return {};
+        QString whyNot;
+        zuSmartPointer<zuSceneInfo> record = readSceneRecord(bytes, &whyNot);
+        if (!record || !record->getSceneGraph()) {
+            notifyFailed(request, kFailureError, notUnderstoodText(record ? noSceneText() : whyNot));
+            return {};
+        }
         SceneLocks locks(*this);
         zuSmartPointer<zuNode> node = record->getSceneGraph();
         // A load canceled before its model is attached attaches nothing; a

@@ -1,6 +1,10 @@
 // The loader's worker: which request it takes, the ZUB and COLLADA roads,
 // the failure table, cancelling and the disk cache.
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstring>
+#include <zlib.h>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -10,6 +14,7 @@
 #include "import_fixture.h"
 #include "loader_fixture.h"
 #include "nuvra/system.h"
+#include "zip_writer.h"
 
 using namespace collada;
 using namespace collada::fixtures;
@@ -60,6 +65,14 @@ TEST(ArchiveUrls, AnArchiveWithoutAModelInsideIsBare)
     EXPECT_TRUE(isBareArchiveUrl("/m/models.kmz/"));
     EXPECT_FALSE(isBareArchiveUrl("/m/models.kmz/doc.dae"));
     EXPECT_FALSE(isBareArchiveUrl("/m/models.kmz.dae"));
+}
+
+TEST(ArchiveUrls, ColladaArchivesEndInZaeInAnyCase)
+{
+    EXPECT_TRUE(isColladaArchiveUrl("/m/model.zae"));
+    EXPECT_TRUE(isColladaArchiveUrl("http://h/MODEL.ZAE"));
+    EXPECT_FALSE(isColladaArchiveUrl("/m/model.zae.dae"));
+    EXPECT_FALSE(isColladaArchiveUrl("/m/models.kmz/doc.dae"));
 }
 
 // ---- the worker --------------------------------------------------------------------------------
@@ -185,11 +198,45 @@ TEST_F(WorkerTest, AColladaDocumentIsConvertedAttachedAndCached)
 
 struct FailureCase {
     const char* name;
-    enum Setup { kNoTarget, kPlainNodeGraph, kMissingFile, kNotCollada, kZubAsCollada } setup;
+    enum Setup {
+        kNoTarget,
+        kPlainNodeGraph,
+        kMissingFile,
+        kNotCollada,
+        kZubAsCollada,
+        kZubDamaged,
+        kZubCountBeyondTheFile,
+        kZubWithoutScene,
+        kColladaArchive
+    } setup;
     std::vector<std::string> failed;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+// A ZUB file whose class table claims 2^32 - 1 classes, its checksum made good.
+QByteArray zubWithHugeClassCount()
+{
+    constexpr int kClassCountAt = 12, kChecksumBytes = 4;
+    QByteArray bytes = zubOf(makeModel(), "record");
+    for (int i = 0; i < 4; ++i) bytes[kClassCountAt + i] = char(0xFF);
+    const qsizetype body = bytes.size() - kChecksumBytes;
+    const quint32 sum = quint32(crc32_z(0L, reinterpret_cast<const Bytef*>(bytes.constData()), size_t(body)));
+    std::memcpy(bytes.data() + body, &sum, sizeof sum);
+    return bytes;
+}
+
+// A zip archive holding a COLLADA document, as a ".zae" file is.
+QByteArray zipOfCube()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("archive.zip");
+    EXPECT_TRUE(
+        nuvra::net::fixtures::writeZip(path, {{"doc.dae", QByteArray::fromStdString(cubeDocument())}}));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
 
 class WorkerFailures : public WorkerTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -208,10 +255,23 @@ TEST_P(WorkerFailures, GiveTheirNoticesAndAttachNothing)
     case FailureCase::kMissingFile: break;
     case FailureCase::kNotCollada: url = writeModel("text.dae", "just some words"); break;
     case FailureCase::kZubAsCollada: url = writeModel("model.zub.dae", zubOf(makeModel(), "record")); break;
+    case FailureCase::kZubDamaged: {
+        QByteArray bytes = zubOf(makeModel(), "record");
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x5A);
+        url = writeModel("damaged.zub", bytes);
+        break;
+    }
+    case FailureCase::kZubCountBeyondTheFile: url = writeModel("counted.zub", zubWithHugeClassCount()); break;
+    case FailureCase::kZubWithoutScene: url = writeModel("empty.zub", zubOf(nullptr, "record")); break;
+    case FailureCase::kColladaArchive: url = writeModel("model.zae", zipOfCube()); break;
     }
     ASSERT_TRUE(queueLoad(url, queued));
     ASSERT_TRUE(waitForLoadCount(1));
-    EXPECT_EQ(failures(), c.failed);
+    std::vector<std::string> expected = c.failed;
+    for (std::string& line : expected)
+        if (const std::size_t at = line.find("<url>"); at != std::string::npos)
+            line.replace(at, 5, url.toStdString());
+    EXPECT_EQ(failures(), expected);
     EXPECT_EQ(observer.count("finished"), 0);
     if (c.setup != FailureCase::kPlainNodeGraph) {
         EXPECT_EQ(childCount(target), 0);
@@ -230,7 +290,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {"0 XML parse error 2 at line 1.", "0 Could not understand file.", "2 Load aborted."}},
         FailureCase{"zub_then_another_extension_is_collada",
                     FailureCase::kZubAsCollada,
-                    {"0 XML parse error 4 at line 1.", "0 Could not understand file.", "2 Load aborted."}}),
+                    {"0 XML parse error 4 at line 1.", "0 Could not understand file.", "2 Load aborted."}},
+        FailureCase{"zub_damaged",
+                    FailureCase::kZubDamaged,
+                    {"0 Could not understand file: the file is damaged (checksum).", "2 Load aborted."}},
+        FailureCase{"zub_count_beyond_the_file",
+                    FailureCase::kZubCountBeyondTheFile,
+                    {"0 Could not understand file: a count exceeds the file.", "2 Load aborted."}},
+        FailureCase{"zub_without_scene",
+                    FailureCase::kZubWithoutScene,
+                    {"0 Could not understand file: the file holds no scene.", "2 Load aborted."}},
+        FailureCase{
+            "collada_archive",
+            FailureCase::kColladaArchive,
+            {"0 Could not understand file: <url> is a COLLADA archive (.zae), a format that is not read.",
+             "2 Load aborted."}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An observer that throws once the document is built (25 %): the

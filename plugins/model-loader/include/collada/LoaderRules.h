@@ -34,5 +34,7 @@ std::optional<std::size_t> pickRequest(const std::vector<quint32>& stamps, quint
 bool isZubUrl(const QString& url);
 // Whether the URL names a ".kmz" archive (any case) and no model inside it.
 bool isBareArchiveUrl(const QString& url);
+// Whether the URL names a COLLADA archive: it ends in ".zae", in any case.
+bool isColladaArchiveUrl(const QString& url);
 
 } // namespace collada
