@@ -8,6 +8,7 @@
 //               [--fly SCRIPT [--frame-period S] [--print-every N] [--viewport WxH]
 //               [--hud-png FILE] [--view LAT,LON[,HEIGHT[,HEADING]]]]
 //               [--load URL ... [--cancel-after FRAMES] [--cache DIR]]
+//   viewer-host --help
 #include "FlightRunner.h"
 #include "ModelRunner.h"
 #include "FlightScript.h"
@@ -27,6 +28,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
 using namespace nuvra::module;
 using nuvra::System;
@@ -69,7 +71,8 @@ const char* const USAGE =
     "       [--fly SCRIPT [--frame-period S] [--print-every N] [--viewport WxH]"
     " [--hud-png FILE]\n"
     "       [--view LAT,LON[,HEIGHT[,HEADING]]]]\n"
-    "       [--load URL ... [--cancel-after FRAMES] [--cache DIR]]";
+    "       [--load URL ... [--cancel-after FRAMES] [--cache DIR]]\n"
+    "       viewer-host --help";
 
 // Viewports and frame periods the host accepts.
 constexpr int MAX_VIEWPORT = 8192;
@@ -133,6 +136,27 @@ bool parse(const QStringList& args, Options& o)
     return true;
 }
 
+// Whether an option word asks for the usage: "--help" or "-h" where an
+// option stands (every other word from the first is an option, its value
+// following it).
+bool asksForUsage(int argc, char** argv)
+{
+    for (int i = 1; i < argc; i += 2) {
+        const std::string_view word = argv[i];
+        if (word == "--help" || word == "-h") return true;
+    }
+    return false;
+}
+
+// Whether Qt has a display to open: a platform named in QT_QPA_PLATFORM, or
+// an X11 or Wayland display.
+bool hasDisplay()
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (!qEnvironmentVariableIsEmpty(name)) return true;
+    return false;
+}
+
 QString plainText(QString html) { return html.remove(QRegularExpression("<[^>]*>")).trimmed(); }
 
 void pump()
@@ -145,8 +169,16 @@ void pump()
 
 int main(int argc, char** argv)
 {
+    if (asksForUsage(argc, argv)) {
+        std::printf("%s\n", USAGE);
+        return 0;
+    }
     // Modules may open windows (the flight simulator's dialogs); headless
     // runs use the offscreen platform.
+    if (!hasDisplay()) {
+        complain("no display to open: set DISPLAY, or QT_QPA_PLATFORM=offscreen to run without one");
+        return 1;
+    }
     QApplication app(argc, argv);
     System::setMainThread();
     Options options;
