@@ -48,7 +48,8 @@ Outcome readXlsWorkbook(std::string_view bytes);
 // Engine object file (ZUB, platform/zucore) read from memory.
 Outcome readZub(std::string_view bytes);
 
-// Images (platform/zucore image readers).
+// Images (platform/zucore image readers); a size read from the header that
+// differs from the size the pixels take is a fault.
 Outcome readPng(std::string_view bytes);
 Outcome readJpeg(std::string_view bytes);
 Outcome readTga(std::string_view bytes);

@@ -194,6 +194,10 @@ public:
     static constexpr size_t kDefaultMaxDecodedBytes = size_t(256) << 20;
     static size_t getMaxDecodedBytes();
     static void setMaxDecodedBytes(size_t bytes);
+    // The pixel bytes that loadFromMemory would decode the file to, read
+    // from its header (size and pixel format) without decoding it or taking
+    // memory for its pixels; 0 when the readers refuse the header.
+    static size_t computeDecodedByteSize(const void* bytes, size_t size, const char* nameForType);
     bool save(const char* fileName) const;
     bool saveAsPNG(const char* fileName) const;
     bool saveAsTGA(const char* fileName) const;

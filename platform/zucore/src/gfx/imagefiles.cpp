@@ -182,6 +182,10 @@ bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out, un
     if (!plausibleSize(rowBytes * h, size, out.error)) png_longjmp(png, 1);
     out.width = int(w);
     out.height = int(h);
+    if (out.headerOnly) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return true;
+    }
     // Rows as the file holds them are read in one pass when the file is one
     // the direct reader takes whole; libpng reads the others from the image
     // data it has come to.
@@ -265,6 +269,12 @@ bool zuDecodeJPEG(const unsigned char* data, size_t size, zuDecodedImage& out)
     if (!plausibleSize(size_t(cinfo.image_width) * cinfo.image_height * 3, size, out.error)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
+    }
+    if (out.headerOnly) {
+        out.width = int(cinfo.image_width);
+        out.height = int(cinfo.image_height);
+        jpeg_destroy_decompress(&cinfo);
+        return true;
     }
     jpeg_start_decompress(&cinfo);
     out.width = int(cinfo.output_width);
@@ -493,16 +503,22 @@ bool unpackTgaRuns(const unsigned char* d, size_t size, size_t at, unsigned bpp,
 // The file pixels from `at`, in file order. The size is capped, then the
 // packets are counted without decoding, so that no memory is taken for
 // pixels the file does not hold.
-bool readTgaPixels(const unsigned char* d, size_t size, size_t at, const TgaHeader& h, unsigned bpp,
-                   std::vector<uint8_t>& raw, std::string& error)
+// Whether the image's size is one the reader takes from a file of `size` bytes.
+bool tgaSizeAllowed(const TgaHeader& h, size_t size, std::string& error)
 {
     if (h.width > kMaxSide || h.height > kMaxSide) {
         error = "TGA image larger than " + std::to_string(kMaxSide) + " pixels a side";
         return false;
     }
+    return plausibleSize(size_t(h.width) * size_t(h.height) * 4, size, error);
+}
+
+bool readTgaPixels(const unsigned char* d, size_t size, size_t at, const TgaHeader& h, unsigned bpp,
+                   std::vector<uint8_t>& raw, std::string& error)
+{
+    if (!tgaSizeAllowed(h, size, error)) return false;
     const size_t count = size_t(h.width) * size_t(h.height);
     const size_t left = size > at ? size - at : 0;
-    if (!plausibleSize(count * 4, size, error)) return false;
     if (h.runLength ? tgaRunPixels(d + at, left, bpp, count) < count : count * bpp > left) {
         error = "TGA pixels exceed the file";
         return false;
@@ -553,9 +569,13 @@ bool zuDecodeTGA(const unsigned char* d, size_t size, zuDecodedImage& out)
     size_t at = kTgaHeaderBytes + h.idLength;
     std::vector<uint8_t> palette, raw;
     unsigned bpp = 0;
-    if (!readTgaPalette(d, size, h, at, palette, out.error) || !tgaPixelFormat(h, bpp, out) ||
-        !readTgaPixels(d, size, at, h, bpp, raw, out.error))
-        return false;
+    if (!readTgaPalette(d, size, h, at, palette, out.error) || !tgaPixelFormat(h, bpp, out)) return false;
+    if (out.headerOnly) {
+        out.width = h.width;
+        out.height = h.height;
+        return tgaSizeAllowed(h, size, out.error);
+    }
+    if (!readTgaPixels(d, size, at, h, bpp, raw, out.error)) return false;
     placeTgaPixels(h, raw, bpp, out);
     out.palette = std::move(palette);
     if (out.format == ZU_GFX_TEXTURE_FORMAT_X_8 && out.palette.size() < 4 * kTgaPaletteEntries)
@@ -618,22 +638,35 @@ bool zuImage::loadFromMemory(const void* bytes, size_t size, const char* nameFor
                                    nullptr);
 }
 
+namespace {
+// The reader the extension of `nameForType` names, run on the bytes.
+bool decodeByExtension(const unsigned char* p, size_t size, const char* nameForType, zuDecodedImage& dec,
+                       unsigned char* changeable)
+{
+    const std::string ext = lowerExtension(nameForType);
+    if (ext == "png") return zuDecodePNG(p, size, dec, changeable);
+    if (ext == "jpg" || ext == "jpeg") return zuDecodeJPEG(p, size, dec);
+    if (ext == "tga") return zuDecodeTGA(p, size, dec);
+    dec.error = "unknown image file type";
+    return false;
+}
+} // namespace
+
+size_t zuImage::computeDecodedByteSize(const void* bytes, size_t size, const char* nameForType)
+{
+    zuDecodedImage dec;
+    dec.headerOnly = true;
+    if (!bytes ||
+        !decodeByExtension(static_cast<const unsigned char*>(bytes), size, nameForType, dec, nullptr))
+        return 0;
+    return computeByteSize(dec.format, dec.width, dec.height);
+}
+
 bool zuImageCodec::loadBytes(zuImage* img, const unsigned char* p, size_t size, const char* nameForType,
                              unsigned char* changeable)
 {
-    const std::string ext = lowerExtension(nameForType);
     zuDecodedImage dec;
-    bool ok;
-    if (ext == "png")
-        ok = zuDecodePNG(p, size, dec, changeable);
-    else if (ext == "jpg" || ext == "jpeg")
-        ok = zuDecodeJPEG(p, size, dec);
-    else if (ext == "tga")
-        ok = zuDecodeTGA(p, size, dec);
-    else {
-        ok = false;
-        dec.error = "unknown image file type";
-    }
+    bool ok = decodeByExtension(p, size, nameForType, dec, changeable);
     if (ok && (dec.width <= 0 || dec.height <= 0 ||
                dec.pixelBytes() != zuImage::computeByteSize(dec.format, dec.width, dec.height))) {
         ok = false;

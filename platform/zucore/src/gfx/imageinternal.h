@@ -36,6 +36,9 @@ struct zuDecodedImage {
     Qel::Core::zuMemoryRef<uint8_t> block{};
     std::vector<uint8_t> palette; // RGBA entries for indexed images
     std::string error;
+    // Set by the caller: the reader stops once the header gave the size and
+    // format it checks, with no pixels read or memory taken for them.
+    bool headerOnly = false;
 
     zuDecodedImage() = default;
     zuDecodedImage(const zuDecodedImage&) = delete;

@@ -608,6 +608,51 @@ TEST(ImageFiles, HugeClaimsInSmallFilesAreRefused)
     std::memcpy(&png[29], c, 4);
     EXPECT_FALSE(img->loadFromMemory(png.data(), png.size(), "huge.png"));
     EXPECT_EQ(pixel(img, 0, 0), 0x01020304u);
+    EXPECT_EQ(zuImage::computeDecodedByteSize(tga.data(), tga.size(), "huge.tga"), 0u);
+    EXPECT_EQ(zuImage::computeDecodedByteSize(png.data(), png.size(), "huge.png"), 0u);
+}
+
+// The size a file decodes to, read from its header alone, is the size of
+// the pixels loading it gives, in every reader and pixel format; bytes the
+// readers refuse give 0.
+TEST(ImageFiles, DecodedSizeIsReadFromTheHeaderAlone)
+{
+    QuietReports quiet;
+    std::vector<std::pair<std::string, std::string>> files; // name, bytes
+    for (const char* name : {"rgba3x2.png", "palette2x2.png", "grey4bit.png"}) {
+        std::string bytes;
+        ASSERT_TRUE(zuReadWholeFile((kData + name).c_str(), bytes));
+        files.emplace_back(name, bytes);
+    }
+    // Saved as each writer writes them: RGBA and RGB in every format, grey in JPEG.
+    zuSmartPointer<zuImage> rgba = zuAdopt(zuImage::_instantiate());
+    ASSERT_TRUE(rgba->allocateImageMemory(5, 3, ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32));
+    zuSmartPointer<zuImage> rgb = zuAdopt(zuImage::_instantiate());
+    ASSERT_TRUE(rgb->allocateImageMemory(7, 2, ZU_GFX_TEXTURE_FORMAT_RGB_888_24));
+    zuSmartPointer<zuImage> grey = zuAdopt(zuImage::_instantiate());
+    ASSERT_TRUE(grey->allocateImageMemory(9, 4, ZU_GFX_TEXTURE_FORMAT_L_8));
+    const std::pair<zuImage*, const char*> saved[] = {{rgba, "rgba.png"}, {rgba, "rgba.tga"},
+                                                      {rgb, "rgb.png"},   {rgb, "rgb.tga"},
+                                                      {rgb, "rgb.jpg"},   {grey, "grey.jpg"}};
+    for (const auto& [image, name] : saved) {
+        const std::string path = tempPath(name);
+        ASSERT_TRUE(image->save(path.c_str())) << name;
+        std::string bytes;
+        ASSERT_TRUE(zuReadWholeFile(path.c_str(), bytes));
+        std::filesystem::remove(path);
+        files.emplace_back(name, bytes);
+    }
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        zuSmartPointer<zuImage> loaded = zuAdopt(zuImage::_instantiate());
+        ASSERT_TRUE(loaded->loadFromMemory(bytes.data(), bytes.size(), name.c_str()));
+        EXPECT_EQ(zuImage::computeDecodedByteSize(bytes.data(), bytes.size(), name.c_str()),
+                  loaded->getMemorySize());
+    }
+    const std::string junk = "not an image at all, just text that is long enough";
+    for (const char* name : {"x.png", "x.jpg", "x.tga", "x.gif"})
+        EXPECT_EQ(zuImage::computeDecodedByteSize(junk.data(), junk.size(), name), 0u) << name;
+    EXPECT_EQ(zuImage::computeDecodedByteSize(nullptr, 0, "x.png"), 0u);
 }
 
 } // namespace
