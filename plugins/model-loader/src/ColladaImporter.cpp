@@ -145,6 +145,7 @@ bool ColladaImporter::run(const QString& outputFileName, daeElement* documentRoo
     processedCount = 0;
     unresolved.clear();
     warned.clear();
+    textures = TextureBudget(maxTextureBytes());
     totalCount = countElements(documentRoot);
     builderRoot = Qel::Core::zuAdopt(zuImpSceneGraphBuilder::_instantiateFromPool(nullptr));
     walk();

@@ -2,6 +2,9 @@
 // from one run of the host to the next, named after their document and URL.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -10,6 +13,7 @@
 #include <zusg/zuSg.h>
 
 #include "collada/CacheRules.h"
+#include "collada/ImporterSettings.h"
 #include "collada/ModelLoader.h"
 #include "nuvra/file.h"
 #include "SceneRecord.h"
@@ -60,6 +64,11 @@ zuSmartPointer<zuNode> ModelLoader::readDiskCache(const ModelLoadRequest& reques
 {
     const QString path = diskCachePath(request.url, key);
     if (!nuvra::file::exists(path)) return {};
+    if (QFileInfo(path).size() > qint64(std::min<std::size_t>(maxDiskCacheFileBytes(), INT64_MAX))) {
+        // Larger than a cache file may be (written under a larger bound): never read.
+        QFile::remove(path);
+        return {};
+    }
     if (zuNode* cached = lookupMemoryCache(path, target, request.url)) {
         SceneLocks locks(*this);
         return cached;
@@ -124,6 +133,16 @@ void takeMemoryFor(std::string& bytes, std::size_t measured)
 // fraction of a millisecond of copying, so that the host waits no longer.
 constexpr std::size_t kBytesPerLockHold = std::size_t(1) << 20;
 
+// What sealing adds to the measured bytes of a ZUB file: its checksum.
+constexpr std::size_t kZubChecksumBytes = 4;
+
+QString beyondCacheBoundText(std::size_t fileBytes, std::size_t most)
+{
+    return QStringLiteral("The converted model takes %1 MiB, more than the %2 MiB a disk cache file may hold "
+                          "(the importer setting %3); it is not kept in the disk cache.")
+        .arg(mibText(fileBytes), mibText(most), QLatin1String(kMaxDiskCacheFileMiBKey));
+}
+
 } // namespace
 
 void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, zuNode* node, zuObject* target)
@@ -145,11 +164,18 @@ void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, z
     bool serialised = false;
     zuSmartPointer<zuTextureList> textures;
     zuZUBBlockCopier copier;
+    // The file's size is measured before any memory is taken for its bytes.
+    const std::size_t mostFileBytes = maxDiskCacheFileBytes();
     try {
         std::size_t measured = 0;
         {
             SceneLocks locks(*this);
             measured = cacheFileFor(request.url, node, target)->measureUnsealedMemory();
+        }
+        if (measured + kZubChecksumBytes > mostFileBytes) {
+            notifyFailed(request, kFailureWarning,
+                         beyondCacheBoundText(measured + kZubChecksumBytes, mostFileBytes));
+            return;
         }
         takeMemoryFor(bytes, measured);
         {
@@ -172,6 +198,11 @@ void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, z
     }
     bool stored = false;
     if (serialised) copier.seal(bytes);
+    if (serialised && bytes.size() > mostFileBytes) {
+        // The measure is close, not exact: the file's own size decides.
+        notifyFailed(request, kFailureWarning, beyondCacheBoundText(bytes.size(), mostFileBytes));
+        serialised = false;
+    }
     {
         // Loads that write the same cache file at once take turns, so that
         // each temporary file is one writer's whole bytes when it is moved.

@@ -1,6 +1,7 @@
 #include "collada/ImporterSettings.h"
 
 #include <dae/daeElement.h>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -250,6 +251,43 @@ int maxSceneNodes()
         if (section >= 0) state().global->getValue(section, kMaxSceneNodesKey, limit, kDefaultMaxSceneNodes);
     }
     return limit > 0 ? limit : kDefaultMaxSceneNodes;
+}
+
+namespace {
+
+constexpr double kBytesPerMiB = 1024.0 * 1024.0;
+
+// The global setting in MiB as bytes: its value when it is a positive
+// number, else the default.
+std::size_t bytesOfMiBSetting(const char* key, double defaultMiB)
+{
+    double mib = defaultMiB;
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        if (state().global) {
+            const int section = state().global->findSection(kSettingsSection);
+            if (section >= 0) state().global->getValue(section, key, mib, defaultMiB);
+        }
+    }
+    if (!(mib > 0)) mib = defaultMiB;
+    const double bytes = mib * kBytesPerMiB;
+    return bytes >= double(SIZE_MAX) ? SIZE_MAX : std::size_t(bytes);
+}
+
+} // namespace
+
+std::size_t maxTextureBytes() { return bytesOfMiBSetting(kMaxTextureMiBKey, kDefaultMaxTextureMiB); }
+
+std::size_t maxDiskCacheFileBytes()
+{
+    return bytesOfMiBSetting(kMaxDiskCacheFileMiBKey, kDefaultMaxDiskCacheFileMiB);
+}
+
+QString mibText(std::size_t bytes)
+{
+    QString text = QString::number(double(bytes) / kBytesPerMiB, 'f', 1);
+    if (text.endsWith(QLatin1String(".0"))) text.chop(2);
+    return text;
 }
 
 int countElements(daeElement* element)

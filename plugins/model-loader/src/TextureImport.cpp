@@ -13,6 +13,7 @@
 #include "DomAccess.h"
 #include "collada/ColladaImporter.h"
 #include "collada/ImportNotices.h"
+#include "collada/ImporterSettings.h"
 #include "collada/ModelsSettingGroup.h"
 #include "collada/TextureReferences.h"
 #include "nuvra/morvaneext/texture_attr.h"
@@ -57,6 +58,14 @@ bool makePlaceholder(zuImage& image)
 {
     static const unsigned char kWhite[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     return image.loadBuffer(Qel::Gfx::ZU_GFX_TEXTURE_FORMAT_RGB_888_24, 1, 1, kWhite, 4);
+}
+
+QString beyondBudgetText(const QString& path, std::size_t pixelBytes, const TextureBudget& budget)
+{
+    return QStringLiteral("The texture %1 is left out: its %2 MiB of pixels would take the model's textures "
+                          "beyond %3 MiB, the most one model may decode (the importer setting %4); the "
+                          "model is drawn without it.")
+        .arg(path, mibText(pixelBytes), mibText(budget.most()), QLatin1String(kMaxTextureMiBKey));
 }
 
 bool isJpgReference(const QString& reference)
@@ -121,8 +130,17 @@ zuSmartPointer<zuImpShaderChannel> createTextureChannel(ColladaImporter& importe
                                   .arg(resolved));
             return {};
         }
-        if (!picture->loadFromMemory(bytes.constData(), size_t(bytes.size()), resolved.toUtf8().constData()))
+        const QByteArray nameForType = resolved.toUtf8();
+        const size_t pixelBytes =
+            zuImage::computeDecodedByteSize(bytes.constData(), size_t(bytes.size()), nameForType.constData());
+        TextureBudget& budget = importer.textureBudget();
+        if (pixelBytes > 0 && !budget.fits(pixelBytes)) {
+            importer.warnOnce(beyondBudgetText(resolved, pixelBytes, budget));
             return {};
+        }
+        if (!picture->loadFromMemory(bytes.constData(), size_t(bytes.size()), nameForType.constData()))
+            return {};
+        budget.take(picture->getMemorySize());
     }
     const QString name =
         nuvra::ResourceDictionary::createDictionaryEntryString({decoded, importer.modelUrl()}, resolved);

@@ -1,6 +1,10 @@
 #include "import_fixture.h"
 
+#include <QFile>
+#include <cstring>
+#include <gtest/gtest.h>
 #include <zucore/zuGeometryAttrs.h>
+#include <zucore/zuImage.h>
 
 #include "collada/ImporterSettings.h"
 #include "nuvra/system.h"
@@ -144,5 +148,60 @@ DefaultSettings::DefaultSettings()
     collada::resetUiOptions();
 }
 DefaultSettings::~DefaultSettings() { collada::resetUiOptions(); }
+
+GlobalSettingsFile::GlobalSettingsFile(const std::string& lines)
+{
+    collada::ensureImporterSettingsLoaded();
+    QFile file(folder.filePath(collada::kGlobalSettingsFile));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("[") + collada::kSettingsSection + "]\n" + QByteArray::fromStdString(lines));
+    file.close();
+    EXPECT_TRUE(collada::loadGlobalOptions(folder.path()));
+}
+
+GlobalSettingsFile::~GlobalSettingsFile() { collada::loadGlobalOptions(collada::settingsFolder()); }
+
+std::string documentWithTextures(int count)
+{
+    std::string images, effects, materials, triangles, bindings;
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        images += "<image id=\"i" + n + "\"><init_from>t" + n + ".png</init_from></image>";
+        effects += "<effect id=\"f" + n +
+                   "\"><profile_COMMON><technique sid=\"t\"><lambert><diffuse><texture "
+                   "texture=\"i" +
+                   n + "\" texcoord=\"UV\"/></diffuse></lambert></technique></profile_COMMON></effect>";
+        materials += "<material id=\"m" + n + "\"><instance_effect url=\"#f" + n + "\"/></material>";
+        triangles += "<triangles count=\"1\" material=\"s" + n +
+                     "\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><input semantic=\"TEXCOORD\" "
+                     "source=\"#uv\" offset=\"0\" set=\"0\"/><p>0 1 2</p></triangles>";
+        bindings += "<instance_material symbol=\"s" + n + "\" target=\"#m" + n + "\"/>";
+    }
+    return colladaText(
+        "<library_images>" + images + "</library_images><library_effects>" + effects +
+        "</library_effects><library_materials>" + materials +
+        "</library_materials><library_geometries><geometry id=\"g\"><mesh>"
+        "<source id=\"pos\"><float_array id=\"pa\" count=\"9\">0 0 0 1 0 0 0 1 0</float_array>"
+        "<technique_common><accessor source=\"#pa\" count=\"3\" stride=\"3\"/></technique_common></source>"
+        "<source id=\"uv\"><float_array id=\"ua\" count=\"6\">0 0 1 0 0 1</float_array>"
+        "<technique_common><accessor source=\"#ua\" count=\"3\" stride=\"2\"/></technique_common></source>"
+        "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>" +
+        triangles + "</mesh></geometry></library_geometries>" +
+        sceneWith("<node id=\"n\"><instance_geometry url=\"#g\"><bind_material><technique_common>" +
+                  bindings + "</technique_common></bind_material></instance_geometry></node>"));
+}
+
+QByteArray flatPng(int side, int shade)
+{
+    auto image = Qel::Core::zuAdopt(Qel::Gfx::zuImage::_instantiate());
+    EXPECT_TRUE(image->allocateImageMemory(side, side, Qel::Gfx::ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32));
+    std::memset(image->getPixels(), shade, image->getMemorySize());
+    QTemporaryDir folder;
+    const QString path = folder.filePath("flat.png");
+    EXPECT_TRUE(image->saveAsPNG(path.toUtf8().constData()));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
 
 } // namespace importtest

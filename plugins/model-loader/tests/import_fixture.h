@@ -3,7 +3,9 @@
 // engine reports, and reads of the built scene graph.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
 #include <dae.h>
 #include <memory>
 #include <string>
@@ -80,5 +82,22 @@ public:
     DefaultSettings();
     ~DefaultSettings();
 };
+
+// The importer's global settings read from a file of the given lines (of
+// its section) while the object lives; the plug-in's own file afterwards.
+class GlobalSettingsFile {
+public:
+    explicit GlobalSettingsFile(const std::string& lines);
+    ~GlobalSettingsFile();
+
+private:
+    QTemporaryDir folder;
+};
+
+// A COLLADA document of one mesh with `count` triangles, each bound to a
+// material of its own whose diffuse colour is the texture "t<i>.png".
+std::string documentWithTextures(int count);
+// The bytes of a PNG file of side x side RGBA pixels of one colour.
+QByteArray flatPng(int side, int shade);
 
 } // namespace importtest

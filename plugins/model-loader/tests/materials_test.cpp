@@ -460,6 +460,49 @@ TEST(TextureImport, TwoMaterialsOfOneFileShareOnePoolEntry)
     EXPECT_EQ(imported.notices.fetches, 1) << "a texture in the pool is not fetched again";
 }
 
+// The files "t0.png" … of documentWithTextures in the import's folder.
+void writeTextures(FileImport& imported, int count, int side)
+{
+    for (int i = 0; i < count; ++i) {
+        QFile file(imported.path(("t" + std::to_string(i) + ".png").c_str()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(flatPng(side, i));
+    }
+}
+
+// The textures of one model decode to at most maxTextureMiB of pixels: a
+// texture that would take them beyond it is not decoded and is named in a
+// warning that names the setting; the textures within it are kept, up to
+// the bound itself.
+TEST(TextureImport, TexturesBeyondTheModelsBoundAreLeftOutWithAWarningNamingTheSetting)
+{
+    constexpr int kSide = 256; // 0.25 MiB of RGBA pixels
+    constexpr std::size_t kPixelBytes = std::size_t(kSide) * kSide * 4;
+    DefaultSettings defaults;
+    GlobalSettingsFile bound("maxTextureMiB = 0.5\n");
+    FileImport imported;
+    writeTextures(imported, 3, kSide);
+    imported.run(documentWithTextures(3));
+    EXPECT_EQ(poolOf(imported)->getTextureCount(), 2);
+    EXPECT_EQ(imported.importer->textureBudget().used(), 2 * kPixelBytes);
+    EXPECT_EQ(imported.notices.count("maxTextureMiB"), 1);
+    EXPECT_EQ(
+        imported.notices.count("The texture " + imported.path("t2.png").toStdString() + " is left out: its "),
+        1);
+    EXPECT_EQ(imported.notices.count("beyond 0.5 MiB, the most one model may decode"), 1);
+    EXPECT_EQ(imported.notices.fetches, 3);
+
+    // Under the default bound the same model keeps every texture, without a warning.
+    FileImport ordinary;
+    writeTextures(ordinary, 3, kSide);
+    {
+        GlobalSettingsFile defaultBound("");
+        ordinary.run(documentWithTextures(3));
+    }
+    EXPECT_EQ(poolOf(ordinary)->getTextureCount(), 3);
+    EXPECT_TRUE(ordinary.notices.failures.empty());
+}
+
 struct ReferenceCase {
     const char* name;
     const char* file;    // written in the model's folder, or null

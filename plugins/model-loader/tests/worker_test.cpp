@@ -2,6 +2,7 @@
 // the failure table, cancelling and the disk cache.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstring>
 #include <zlib.h>
@@ -434,6 +435,105 @@ TEST_F(WorkerTest, TheDiskCacheAnswersASecondLoaderAndItsFileLoadsAsZub)
     dropUnderHostLock(target);
     dropUnderHostLock(again);
     dropUnderHostLock(direct);
+}
+
+// ---- bounds of one model's textures and of a cache file ---------------------------------------------
+
+class BoundedModels : public WorkerTest {
+protected:
+    // 300 x 300 RGBA: 360,000 bytes of pixels in a PNG of a few hundred bytes.
+    static constexpr int kSide = 300;
+    static constexpr int kTextures = 8;
+
+    // An archive of a small document binding kTextures different PNGs, as a
+    // hostile download would be (there with 8000 x 8000 pixels each).
+    QString writeArchive()
+    {
+        std::vector<nuvra::net::fixtures::ZipEntry> entries{
+            {"doc.dae", QByteArray::fromStdString(importtest::documentWithTextures(kTextures))}};
+        for (int i = 0; i < kTextures; ++i)
+            entries.push_back({QString("t%1.png").arg(i), importtest::flatPng(kSide, 16 * i)});
+        const QString archive = modelPath("hostile.kmz");
+        EXPECT_TRUE(nuvra::net::fixtures::writeZip(archive, entries));
+        return archive + "/doc.dae";
+    }
+    // Loads the URL on a new target; the target, after the load ended.
+    zuSmartPointer<zuSceneInfo> load(const QString& url, int ends)
+    {
+        auto target = makeTarget();
+        EXPECT_TRUE(queueLoad(url, target, true));
+        EXPECT_TRUE(waitForEnds(ends));
+        return target;
+    }
+    int textureCount(zuSceneInfo* target)
+    {
+        nuvra::CSMutex host(hostLock);
+        return target->getTextures() ? target->getTextures()->getCount() : 0;
+    }
+    int warningsNaming(const std::string& setting) const
+    {
+        int n = 0;
+        for (const std::string& line : failures())
+            n += line.rfind("1 ", 0) == 0 &&
+                 line.find("(the importer setting " + setting + ")") != std::string::npos;
+        return n;
+    }
+    std::vector<qint64> cacheFileSizes() const
+    {
+        std::vector<qint64> sizes;
+        for (const QFileInfo& f : QDir(loader->cacheFolder()).entryInfoList({"*.zub"}, QDir::Files))
+            sizes.push_back(f.size());
+        return sizes;
+    }
+    importtest::DefaultSettings defaults;
+};
+
+TEST_F(BoundedModels, TexturesBeyondTheModelsBoundAreLeftOutAndTheRestIsDrawnAndCached)
+{
+    importtest::GlobalSettingsFile bounds("maxTextureMiB = 1\n");
+    const QString url = writeArchive();
+    auto target = load(url, 1);
+    EXPECT_EQ(observer.count("finished"), 1);
+    EXPECT_EQ(textureCount(target), 2) << "two of 360,000 bytes fit in 1 MiB, a third does not";
+    EXPECT_EQ(warningsNaming("maxTextureMiB"), kTextures - 2);
+    const std::vector<qint64> files = cacheFileSizes();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_LT(files[0], 3 * 360000) << "the cache file holds the two textures kept";
+    dropUnderHostLock(target);
+}
+
+TEST_F(BoundedModels, AModelLargerThanACacheFileMayBeIsDrawnButNotCached)
+{
+    const QString url = writeArchive();
+    {
+        importtest::GlobalSettingsFile bounds("maxDiskCacheFileMiB = 2\n");
+        auto target = load(url, 1);
+        EXPECT_EQ(observer.count("finished"), 1);
+        EXPECT_EQ(textureCount(target), kTextures);
+        EXPECT_EQ(warningsNaming("maxDiskCacheFileMiB"), 1);
+        EXPECT_TRUE(cacheFileSizes().empty());
+        dropUnderHostLock(target);
+    }
+    // Under the default bounds the same model is drawn whole and cached.
+    loader->clearMemoryCache();
+    auto target = load(url, 2);
+    EXPECT_EQ(textureCount(target), kTextures);
+    EXPECT_EQ(warningsNaming("maxDiskCacheFileMiB"), 1);
+    const std::vector<qint64> files = cacheFileSizes();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_GT(files[0], kTextures * 360000);
+    dropUnderHostLock(target);
+
+    // A cache file beyond the bound (written under a larger one) is not
+    // read: it is deleted and the document converted again.
+    importtest::GlobalSettingsFile smaller("maxDiskCacheFileMiB = 2\n");
+    loader->clearMemoryCache();
+    const int hits = modelsSettings().modelDiskCacheHitCount;
+    auto again = load(url, 3);
+    EXPECT_EQ(modelsSettings().modelDiskCacheHitCount, hits);
+    EXPECT_EQ(textureCount(again), kTextures);
+    EXPECT_TRUE(cacheFileSizes().empty());
+    dropUnderHostLock(again);
 }
 
 } // namespace

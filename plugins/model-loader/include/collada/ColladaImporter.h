@@ -14,6 +14,7 @@
 #include <zuexp/zuImpSceneGraphBuilder.h>
 
 #include "collada/ExportPass.h"
+#include "collada/TextureBudget.h"
 
 class daeDatabase;
 namespace Qel::Sg {
@@ -80,6 +81,8 @@ public:
     const QString& outputFileName() const { return outputName; }
     nuvra::ResourceDictionary* resourceDictionary() const { return dictionary.get(); }
     ImportNotices& notices() const { return *sink; }
+    // The texture pixels this run has decoded, against maxTextureMiB.
+    TextureBudget& textureBudget() { return textures; }
     int totalElements() const { return totalCount; }
     int processedElements() const { return processedCount; }
 
@@ -119,6 +122,7 @@ private:
     std::vector<const daeElement*> walkStack;
     std::set<std::string> unresolved;
     std::set<QString> warned;
+    TextureBudget textures;
 };
 
 } // namespace collada

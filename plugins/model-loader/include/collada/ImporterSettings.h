@@ -7,6 +7,7 @@
 // "ImporterUISettings.ini" (options whose type has bit 0) and
 // "ImporterGlobalSettings.ini", both in the section "Morvane3dsExporter".
 #include <QString>
+#include <cstddef>
 
 class daeElement;
 
@@ -52,6 +53,13 @@ constexpr int kReportIndividualExportErrors = 6;
 // parent), and its default.
 constexpr const char* kMaxSceneNodesKey = "maxSceneNodes";
 constexpr int kDefaultMaxSceneNodes = 250000;
+// The keys of the global settings file that bound the pixels one model's
+// textures may decode to and the size of one disk cache file, in MiB
+// (fractions allowed), and their defaults.
+constexpr const char* kMaxTextureMiBKey = "maxTextureMiB";
+constexpr double kDefaultMaxTextureMiB = 512;
+constexpr const char* kMaxDiskCacheFileMiBKey = "maxDiskCacheFileMiB";
+constexpr double kDefaultMaxDiskCacheFileMiB = 256;
 constexpr const char* kSettingsSection = "Morvane3dsExporter";
 constexpr const char* kUiSettingsFile = "ImporterUISettings.ini";
 constexpr const char* kGlobalSettingsFile = "ImporterGlobalSettings.ini";
@@ -103,6 +111,13 @@ int readGlobalOption(int id);
 // The global settings' maxSceneNodes when it is a positive number, else
 // kDefaultMaxSceneNodes.
 int maxSceneNodes();
+
+// The global settings' maxTextureMiB and maxDiskCacheFileMiB in bytes when
+// they are positive numbers, else their defaults.
+std::size_t maxTextureBytes();
+std::size_t maxDiskCacheFileBytes();
+// Bytes as MiB for notices: one decimal, none for whole numbers ("244.1", "512").
+QString mibText(std::size_t bytes);
 
 // 1 + the elements below the element (0 for null); no recursion.
 int countElements(daeElement* element);

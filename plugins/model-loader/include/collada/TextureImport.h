@@ -7,7 +7,9 @@
 // URL) and path, by which the host binds its own texture resource. JPEG
 // files (".jpg") get a one-pixel white placeholder unless the "Models"
 // setting retainZUBImages is on; other images are fetched and decoded from
-// their bytes.
+// their bytes, as long as the pixels the import's textures decode to stay
+// within the importer setting maxTextureMiB (read from the file's header
+// before it is decoded).
 #include <zuexp/zuImpShaderChannel.h>
 
 class daeElement;
@@ -22,7 +24,8 @@ daeElement* findImage(daeElement* effect, daeElement* texture, daeDatabase* data
 
 // A new channel of the class with the texture's identifier, or null when
 // the image has no file, its reference is refused (one warning per
-// reference and run) or its file cannot be read or decoded.
+// reference and run), its file cannot be read or decoded, or its pixels
+// would take the import's textures beyond maxTextureMiB (one warning).
 Qel::Core::zuSmartPointer<Qel::Exp::zuImpShaderChannel>
 createTextureChannel(ColladaImporter& importer, daeElement* image, Qel::Core::zuMetaObject* channelClass);
 
