@@ -87,13 +87,30 @@ if [ -n "$zuopt" ]; then
 fi
 
 # The notices say what happened to which file: a texture file that is not
-# there, an archive named without its model; no notice spreads over lines.
+# there, an archive named without its model, a damaged ZUB file (the
+# reader's reason), a COLLADA archive, a primitive that is not converted;
+# no notice spreads over lines.
 mkdir -p "$work/no-images"
 cp "$data/textured/doc.dae" "$work/no-images/doc.dae"
-run "$work/notices.txt" --cache "$work/notices-cache" --load "$work/no-images/doc.dae" --load "$work/textured.kmz"
+python3 - "$(ls "$work"/cache/models/*.zub | head -1)" "$work/damaged.zub" "$cube" "$work/model.zae" "$work/polylist.dae" <<'PY' || fail "cannot make the damaged files"
+import sys, zipfile
+zub, damaged, cube, zae, polylist = sys.argv[1:]
+data = bytearray(open(zub, "rb").read())
+data[len(data) // 2] ^= 0x5A
+open(damaged, "wb").write(bytes(data))
+with zipfile.ZipFile(zae, "w") as z:
+    z.write(cube, "doc.dae")
+text = open(cube).read()
+open(polylist, "w").write(text.replace("<triangles ", "<polylist ").replace("</triangles>", "</polylist>"))
+PY
+run "$work/notices.txt" --cache "$work/notices-cache" --load "$work/no-images/doc.dae" --load "$work/textured.kmz" \
+    --load "$work/damaged.zub" --load "$work/model.zae" --load "$work/polylist.dae"
 cat "$work/notices.txt"
 expect_line "$work/notices.txt" "warning $work/no-images/doc.dae: The texture $work/no-images/original/wall.png cannot be read; the model is drawn without it."
 expect_line "$work/notices.txt" "error $work/textured.kmz: Could not read file: $work/textured.kmz is an archive; name the model inside it, as in $work/textured.kmz/doc.dae."
+expect_line "$work/notices.txt" "error $work/damaged.zub: Could not understand file: the file is damaged (checksum)."
+expect_line "$work/notices.txt" "error $work/model.zae: Could not understand file: $work/model.zae is a COLLADA archive (.zae), a format that is not read."
+expect_line "$work/notices.txt" "warning $work/polylist.dae: COLLADA Primitive type <polylist> is not supported, and will not be drawn."
 for f in "$work"/first.txt "$work"/notices.txt; do
     grep -q '^$' "$f" && fail "blank lines in $f"
     grep -q ' code [0-9]' "$f" && fail "notices by number in $f"
