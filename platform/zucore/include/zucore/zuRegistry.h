@@ -10,6 +10,7 @@
 
 #include <zucore/zuString.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,15 @@ public:
     const char* getKeyName(int section, int i) const;
     const char* getKeyValue(int section, int i) const;
     bool hasKey(int section, const char* key) const;
+    // Whether the key was looked up (hasKey or getValue) since it was set,
+    // so that a reader can name the keys nobody used.
+    bool wasKeyRead(int section, int i) const;
+
+    // The texts that getValue takes for each type; false (out unchanged)
+    // for a text that does not fit it.
+    static bool parseInt(const char* text, int& out);   // a whole number, "true" or "false"
+    static bool parseBool(const char* text, bool& out); // true/yes/on, false/no/off or a whole number
+    static bool parseNumber(const char* text, double& out);
 
     // Each answers whether the key exists; `out` gets the value, or the
     // default when the key is missing or its text does not fit the type.
@@ -80,9 +90,23 @@ public:
     bool removeKey(int section, const char* key);
 
 private:
+    struct Key {
+        std::string name, value;
+        // Set by lookups of a const registry, possibly from several threads.
+        mutable std::atomic<bool> read{false};
+        Key(std::string n, std::string v) : name(std::move(n)), value(std::move(v)) {}
+        Key(const Key& other) : name(other.name), value(other.value), read(other.read.load()) {}
+        Key& operator=(const Key& other)
+        {
+            name = other.name;
+            value = other.value;
+            read = other.read.load();
+            return *this;
+        }
+    };
     struct Section {
         std::string name;
-        std::vector<std::pair<std::string, std::string>> keys;
+        std::vector<Key> keys;
     };
     const std::string* find(int section, const char* key) const;
     std::vector<Section> _sections;

@@ -105,7 +105,7 @@ void zuRegistry::merge(const zuRegistry& other)
 {
     for (const Section& s : other._sections) {
         int i = findSection(s.name.c_str(), true);
-        for (const auto& kv : s.keys) setValue(i, kv.first.c_str(), kv.second.c_str());
+        for (const Key& k : s.keys) setValue(i, k.name.c_str(), k.value.c_str());
     }
 }
 
@@ -116,7 +116,7 @@ bool zuRegistry::save(const char* path) const
     for (const Section& s : _sections) {
         if (s.keys.empty()) continue;
         if (!s.name.empty()) out << '[' << s.name << "]\n";
-        for (const auto& kv : s.keys) out << kv.first << " = " << kv.second << '\n';
+        for (const Key& k : s.keys) out << k.name << " = " << k.value << '\n';
         out << '\n';
     }
     return bool(out);
@@ -130,68 +130,104 @@ int zuRegistry::getKeyCount(int section) const
 const char* zuRegistry::getKeyName(int section, int i) const
 {
     if (i < 0 || i >= getKeyCount(section)) return nullptr;
-    return _sections[size_t(section)].keys[size_t(i)].first.c_str();
+    return _sections[size_t(section)].keys[size_t(i)].name.c_str();
 }
 const char* zuRegistry::getKeyValue(int section, int i) const
 {
     if (i < 0 || i >= getKeyCount(section)) return nullptr;
-    return _sections[size_t(section)].keys[size_t(i)].second.c_str();
+    return _sections[size_t(section)].keys[size_t(i)].value.c_str();
+}
+bool zuRegistry::wasKeyRead(int section, int i) const
+{
+    if (i < 0 || i >= getKeyCount(section)) return false;
+    return _sections[size_t(section)].keys[size_t(i)].read.load(std::memory_order_relaxed);
 }
 
 const std::string* zuRegistry::find(int section, const char* key) const
 {
     if (section < 0 || size_t(section) >= _sections.size() || !key) return nullptr;
-    for (const auto& kv : _sections[size_t(section)].keys)
-        if (strcasecmp(kv.first.c_str(), key) == 0) return &kv.second;
+    for (const Key& k : _sections[size_t(section)].keys)
+        if (strcasecmp(k.name.c_str(), key) == 0) {
+            // Written once: lookups of a much-read setting share its line.
+            if (!k.read.load(std::memory_order_relaxed)) k.read.store(true, std::memory_order_relaxed);
+            return &k.value;
+        }
     return nullptr;
 }
 
 bool zuRegistry::hasKey(int section, const char* key) const { return find(section, key) != nullptr; }
 
-bool zuRegistry::getValue(int section, const char* key, int& out, int def, bool) const
+bool zuRegistry::parseInt(const char* text, int& out)
 {
-    out = def;
-    const std::string* v = find(section, key);
-    if (!v) return false;
+    if (!text) return false;
     errno = 0;
     char* end = nullptr;
-    long l = std::strtol(v->c_str(), &end, 0);
-    if (end != v->c_str() && *end == 0 && errno == 0 && l >= INT32_MIN && l <= INT32_MAX)
+    long l = std::strtol(text, &end, 0);
+    if (end != text && *end == 0 && errno == 0 && l >= INT32_MIN && l <= INT32_MAX)
         out = int(l);
-    else if (!strcasecmp(v->c_str(), "true"))
+    else if (!strcasecmp(text, "true"))
         out = 1;
-    else if (!strcasecmp(v->c_str(), "false"))
+    else if (!strcasecmp(text, "false"))
         out = 0;
+    else
+        return false;
     return true;
+}
+
+bool zuRegistry::parseBool(const char* text, bool& out)
+{
+    if (!text) return false;
+    if (!strcasecmp(text, "true") || !strcasecmp(text, "yes") || !strcasecmp(text, "on")) {
+        out = true;
+        return true;
+    }
+    if (!strcasecmp(text, "false") || !strcasecmp(text, "no") || !strcasecmp(text, "off")) {
+        out = false;
+        return true;
+    }
+    char* end = nullptr;
+    long l = std::strtol(text, &end, 0);
+    if (end == text || *end != 0) return false;
+    out = l != 0;
+    return true;
+}
+
+bool zuRegistry::parseNumber(const char* text, double& out)
+{
+    if (!text) return false;
+    char* end = nullptr;
+    double d = std::strtod(text, &end);
+    if (end == text || *end != 0) return false;
+    out = d;
+    return true;
+}
+
+namespace {
+// The typed read of a found key: the default, replaced by the parsed text
+// when it fits; false for a key that is not there.
+template <class T>
+bool parsedOrDefault(const std::string* text, T& out, T def, bool (*parse)(const char*, T&))
+{
+    out = def;
+    if (!text) return false;
+    parse(text->c_str(), out);
+    return true;
+}
+} // namespace
+
+bool zuRegistry::getValue(int section, const char* key, int& out, int def, bool) const
+{
+    return parsedOrDefault(find(section, key), out, def, &zuRegistry::parseInt);
 }
 
 bool zuRegistry::getValue(int section, const char* key, bool& out, bool def, bool) const
 {
-    out = def;
-    const std::string* v = find(section, key);
-    if (!v) return false;
-    const char* t = v->c_str();
-    if (!strcasecmp(t, "true") || !strcasecmp(t, "yes") || !strcasecmp(t, "on"))
-        out = true;
-    else if (!strcasecmp(t, "false") || !strcasecmp(t, "no") || !strcasecmp(t, "off"))
-        out = false;
-    else {
-        char* end = nullptr;
-        long l = std::strtol(t, &end, 0);
-        if (end != t && *end == 0) out = l != 0;
-    }
-    return true;
+    return parsedOrDefault(find(section, key), out, def, &zuRegistry::parseBool);
 }
 
 bool zuRegistry::getValue(int section, const char* key, double& out, double def, bool) const
 {
-    out = def;
-    const std::string* v = find(section, key);
-    if (!v) return false;
-    char* end = nullptr;
-    double d = std::strtod(v->c_str(), &end);
-    if (end != v->c_str() && *end == 0) out = d;
-    return true;
+    return parsedOrDefault(find(section, key), out, def, &zuRegistry::parseNumber);
 }
 
 bool zuRegistry::getValue(int section, const char* key, float& out, float def, bool flag) const
@@ -246,9 +282,10 @@ void zuRegistry::setValue(int section, const char* key, const char* value)
 {
     if (section < 0 || size_t(section) >= _sections.size() || !key) return;
     auto& keys = _sections[size_t(section)].keys;
-    for (auto& kv : keys)
-        if (strcasecmp(kv.first.c_str(), key) == 0) {
-            kv.second = value ? value : "";
+    for (Key& k : keys)
+        if (strcasecmp(k.name.c_str(), key) == 0) {
+            k.value = value ? value : "";
+            k.read = false;
             return;
         }
     keys.emplace_back(key, value ? value : "");
@@ -264,7 +301,7 @@ bool zuRegistry::removeKey(int section, const char* key)
     if (section < 0 || size_t(section) >= _sections.size() || !key) return false;
     auto& keys = _sections[size_t(section)].keys;
     for (auto it = keys.begin(); it != keys.end(); ++it)
-        if (strcasecmp(it->first.c_str(), key) == 0) {
+        if (strcasecmp(it->name.c_str(), key) == 0) {
             keys.erase(it);
             return true;
         }

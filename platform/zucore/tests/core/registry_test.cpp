@@ -70,6 +70,58 @@ TEST(Registry, SectionsKeysAndTypedValuesWithDefaults)
     EXPECT_EQ(i, 9);
 }
 
+// A reader of a script names the keys nobody looked up: every lookup marks
+// the key it finds, a new value clears the mark.
+TEST(Registry, LookupsMarkTheKeysTheyFind)
+{
+    zuRegistry r;
+    ASSERT_TRUE(r.loadFromText("[pass]\nasked = 1\nprobed = 2\nnever = 3\n"));
+    const int pass = r.findSection("pass");
+    int i = 0;
+    r.getValue(pass, "ASKED", i, 0);
+    EXPECT_TRUE(r.hasKey(pass, "probed"));
+    r.getValue(pass, "absent", i, 0);
+    ASSERT_EQ(r.getKeyCount(pass), 3);
+    EXPECT_TRUE(r.wasKeyRead(pass, 0));
+    EXPECT_TRUE(r.wasKeyRead(pass, 1));
+    EXPECT_FALSE(r.wasKeyRead(pass, 2));
+    EXPECT_FALSE(r.wasKeyRead(pass, 3));
+    r.setValue(pass, "asked", "4");
+    EXPECT_FALSE(r.wasKeyRead(pass, 0));
+    zuRegistry copy;
+    copy.merge(r);
+    EXPECT_FALSE(copy.wasKeyRead(copy.findSection("pass"), 1));
+}
+
+// The texts each typed read takes; anything else leaves the value as it was.
+TEST(Registry, TypedTextsFitOrAreRefused)
+{
+    struct Case {
+        const char* text;
+        bool isInt, isBool, isNumber;
+    };
+    const Case cases[] = {
+        {"12", true, true, true},   {"0x10", true, true, true},         {"true", true, true, false},
+        {"on", false, true, false}, {"2.5", false, false, true},        {"lots", false, false, false},
+        {"", false, false, false},  {"12 apples", false, false, false}, {"99999999999", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int i = -7;
+        bool b = false;
+        double d = -7;
+        EXPECT_EQ(zuRegistry::parseInt(c.text, i), c.isInt);
+        EXPECT_EQ(zuRegistry::parseBool(c.text, b), c.isBool);
+        EXPECT_EQ(zuRegistry::parseNumber(c.text, d), c.isNumber);
+        if (!c.isInt) {
+            EXPECT_EQ(i, -7);
+        }
+        if (!c.isNumber) {
+            EXPECT_EQ(d, -7);
+        }
+    }
+}
+
 TEST(Registry, LoadFromFileMergeAndSave)
 {
     auto dir = std::filesystem::temp_directory_path() / "zucore_registry_test";
