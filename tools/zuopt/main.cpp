@@ -8,8 +8,8 @@
 //
 // Exit status: 0 every pass applied; 1 wrong arguments; 2 the settings or
 // the script cannot be read or the script cannot be run; 3 IN.zub cannot be
-// read; 4 some pass failed, was skipped or was not configured (OUT.zub is
-// written); 5 OUT.zub cannot be written.
+// read; 4 some pass failed, was skipped or was not configured, or the
+// script drew a warning (OUT.zub is written); 5 OUT.zub cannot be written.
 #include <zuopt/zuOpt.h>
 
 #include <zucore/ZezCore.h>

@@ -25,6 +25,23 @@ int zuInterfaced::printf(const char* format, ...)
     return n;
 }
 
+int zuInterfaced::warn(const char* format, ...)
+{
+    if (!format) return -1;
+    va_list args;
+    va_start(args, format);
+    int n = -1;
+    if (_logInterface) {
+        n = _logInterface->vwarn(format, args);
+    } else {
+        n = std::printf("warning: ");
+        n += std::vprintf(format, args);
+        std::fflush(stdout);
+    }
+    va_end(args);
+    return n;
+}
+
 bool zuInterfaced::fflush(FILE* stream) { return _logInterface ? _logInterface->fflush(stream) : false; }
 
 void zuInterfaced::setVerbose()
@@ -104,6 +121,16 @@ int zuLogInterface::vprintf(const char* format, va_list arguments)
 {
     if (!_verbose || !format) return -1;
     return ::vprintf(format, arguments);
+}
+
+int zuLogInterface::vwarn(const char* format, va_list arguments)
+{
+    if (!format) return -1;
+    ++_warnings;
+    int n = std::printf("warning: ");
+    n += std::vprintf(format, arguments);
+    std::fflush(stdout);
+    return n;
 }
 
 // ---- services that refer to themselves --------------------------------------

@@ -6,6 +6,8 @@
 #include <zucore/zuRegistry.h>
 #include <zusg/zuSkin.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace Qel::Opt {
@@ -130,37 +132,90 @@ void echo(zuInterfaced* out, const char* format, const char* key, const std::str
 {
     if (out) out->printf(format, key, value.c_str());
 }
+
+void warnLine(zuInterfaced* out, const std::string& line)
+{
+    if (out)
+        out->warn("%s", line.c_str());
+    else
+        std::printf("warning: %s", line.c_str());
+}
+
+// A key whose text does not fit its field: a warning names the section,
+// the key and the text; the field keeps its value.
+bool refuseText(zuInterfaced* out, std::vector<std::string>* refused, const zuRegistry* registry, int section,
+                const char* key, const std::string& text, const char* wanted, const zuObject* object,
+                const std::string& kept)
+{
+    const char* sectionName = registry->getSectionName(section);
+    std::string line = "[" + std::string(sectionName ? sectionName : "") + "] " + key + " = " + text +
+                       " is not " + wanted + "; " + object->getType()->getName() + " keeps " + kept + "\n";
+    if (refused)
+        refused->push_back(std::move(line));
+    else
+        warnLine(out, line);
+    return true;
+}
+
+std::string numberText(double v)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", v);
+    return buffer;
+}
+
+// The kinds of field that scripts set; a key for a field of any other kind
+// is never read.
+bool readFromScripts(zuMetaField* field)
+{
+    switch (field->getKind()) {
+    case zuFieldKind::Enum:
+    case zuFieldKind::Int:
+    case zuFieldKind::UnsignedInt:
+    case zuFieldKind::Float:
+    case zuFieldKind::Bool:
+    case zuFieldKind::String: return true;
+    case zuFieldKind::RawRef: return zuIsClassField(field);
+    default: return false;
+    }
+}
 } // namespace
 
 bool configureFieldFromRegistry(const zuRegistry* registry, zuInterfaced* out, const char* key, int section,
-                                zuMetaField* field, zuObject* object)
+                                zuMetaField* field, zuObject* object, std::vector<std::string>* refused)
 {
     if (!registry || !key || !field || !object || (field->getFlags() & zuMetaField::kReadOnly)) return false;
+    if (!readFromScripts(field)) return false;
     void* at = field->getValueAddress(object);
+    std::string text;
+    if (!registry->getValue(section, key, text, "", false)) return false;
     switch (field->getKind()) {
     case zuFieldKind::Enum: {
         // A member name of the field's enum, or a number.
-        std::string text;
         int v = 0;
         Qel::Core::zuMetaEnum* names = field->getMetaEnum();
-        if (names && registry->getValue(section, key, text, "", false) &&
-            names->getEnumValue(text.c_str(), v) == Qel::Core::kSuccess) {
-            *static_cast<int32_t*>(at) = v;
-            if (out) out->printf("(%s:%d) ", key, v);
-            return true;
-        }
-        [[fallthrough]];
+        const bool named = names && names->getEnumValue(text.c_str(), v) == Qel::Core::kSuccess;
+        if (!named && !zuRegistry::parseInt(text.c_str(), v))
+            return refuseText(out, refused, registry, section, key, text, "a name or number of its values",
+                              object, std::to_string(*static_cast<int32_t*>(at)));
+        *static_cast<int32_t*>(at) = v;
+        if (out) out->printf("(%s:%d) ", key, v);
+        return true;
     }
     case zuFieldKind::Int: {
         int v = 0;
-        if (!registry->getValue(section, key, v, 0, false)) return false;
+        if (!zuRegistry::parseInt(text.c_str(), v))
+            return refuseText(out, refused, registry, section, key, text, "a whole number", object,
+                              std::to_string(*static_cast<int32_t*>(at)));
         *static_cast<int32_t*>(at) = v;
         if (out) out->printf("(%s:%d) ", key, v);
         return true;
     }
     case zuFieldKind::UnsignedInt: {
         int v = 0;
-        if (!registry->getValue(section, key, v, 0, false)) return false;
+        if (!zuRegistry::parseInt(text.c_str(), v))
+            return refuseText(out, refused, registry, section, key, text, "a whole number", object,
+                              std::to_string(*static_cast<uint32_t*>(at)));
         if (v < 0) {
             // Straight to the standard output, not through the log interface.
             std::printf("(%s:%d skipped: not >0!) ", key, v);
@@ -171,38 +226,38 @@ bool configureFieldFromRegistry(const zuRegistry* registry, zuInterfaced* out, c
         return true;
     }
     case zuFieldKind::Float: {
-        float v = 0.f;
-        if (!registry->getValue(section, key, v, 0.f, false)) return false;
+        double d = 0;
+        if (!zuRegistry::parseNumber(text.c_str(), d) || !std::isfinite(float(d)))
+            return refuseText(out, refused, registry, section, key, text, "a finite number", object,
+                              numberText(double(*static_cast<float*>(at))));
+        const float v = float(d);
         *static_cast<float*>(at) = v;
         if (out) out->printf("(%s:%f) ", key, double(v));
         return true;
     }
     case zuFieldKind::Bool: {
         bool v = false;
-        if (!registry->getValue(section, key, v, false, false)) return false;
+        if (!zuRegistry::parseBool(text.c_str(), v))
+            return refuseText(out, refused, registry, section, key, text, "true or false", object,
+                              *static_cast<bool*>(at) ? "true" : "false");
         *static_cast<bool*>(at) = v;
         echo(out, "(%s:%s) ", key, v ? "true" : "false");
         return true;
     }
     case zuFieldKind::String: {
-        std::string v;
-        if (!registry->getValue(section, key, v, "", false)) return false;
-        field->setString(object, v.c_str());
-        echo(out, "(%s:%s) ", key, v);
+        field->setString(object, text.c_str());
+        echo(out, "(%s:%s) ", key, text);
         return true;
     }
     case zuFieldKind::RawRef: {
-        if (!zuIsClassField(field)) return false;
-        std::string v;
-        if (!registry->getValue(section, key, v, "", false)) return false;
-        zuMetaObject* type = zuMetaObject::findType(v.c_str());
+        zuMetaObject* type = zuMetaObject::findType(text.c_str());
         if (!type) {
-            echo(out, "(%s:%s not found) ", key, v);
+            echo(out, "(%s:%s not found) ", key, text);
             return true;
         }
         *static_cast<zuMetaObject**>(at) = type;
         field->notifyChanged(object);
-        echo(out, "(%s:%s) ", key, v);
+        echo(out, "(%s:%s) ", key, text);
         return true;
     }
     default: return false;
@@ -212,16 +267,19 @@ bool configureFieldFromRegistry(const zuRegistry* registry, zuInterfaced* out, c
 bool configureFromRegistry(zuObject* object, const zuRegistry* registry, zuInterfaced* out, int section)
 {
     if (!object || !registry) return true;
-    bool anySet = false;
+    bool anyEchoed = false;
+    std::vector<std::string> refused;
     zuSmartPointer<zuIterateField> it = zuAdopt(zuIterateField::_instantiate());
     for (zuMetaField* f = it->begin(object->getType()); f; f = it->getNext()) {
         const char* name = f->getName();
-        bool set = configureFieldFromRegistry(registry, out, name, section, f, object);
+        const size_t refusedBefore = refused.size();
+        bool set = configureFieldFromRegistry(registry, out, name, section, f, object, &refused);
         if (!set && name[0] == '_')
-            set = configureFieldFromRegistry(registry, out, name + 1, section, f, object);
-        anySet = anySet || set;
+            set = configureFieldFromRegistry(registry, out, name + 1, section, f, object, &refused);
+        anyEchoed = anyEchoed || (set && refused.size() == refusedBefore);
     }
-    if (anySet && out) out->printf("\n");
+    if (anyEchoed && out) out->printf("\n");
+    for (const std::string& line : refused) warnLine(out, line);
     return true;
 }
 

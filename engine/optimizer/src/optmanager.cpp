@@ -1,3 +1,4 @@
+#include <zuopt/zuLogInterface.h>
 #include <zuopt/zuMessages.h>
 #include <zuopt/zuOpt.h>
 #include <zuopt/zuOptInterface.h>
@@ -10,6 +11,7 @@
 #include <zucore/zuRegistry.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -36,26 +38,57 @@ zuSmartPointer<zuOptConfiguration> configurationNamedIn(const zuRegistry* regist
     return zuSmartPointer<zuOptConfiguration>(zuOptConfiguration::dynamicCast(made.get()));
 }
 
+// Beyond every count a script can state.
+constexpr long long kBeyondAnyCount = 1LL + INT_MAX;
+
+// The number n of a section named "OPTIMIZATION<n>" (n from 1, written
+// without a leading zero; kBeyondAnyCount for a larger one); 0 for another
+// name with that prefix, -1 for a name without it.
+long long passSectionNumber(const char* name)
+{
+    const size_t prefix = std::strlen(zuOptManager::optToken);
+    if (!name || strncasecmp(name, zuOptManager::optToken, prefix) != 0) return -1;
+    const char* d = name + prefix;
+    if (*d < '1' || *d > '9') return 0;
+    long long n = 0;
+    for (; *d >= '0' && *d <= '9'; ++d) n = std::min(kBeyondAnyCount, n * 10 + (*d - '0'));
+    return *d == '\0' ? n : 0;
+}
+
 // The numbers n from 1 to `count` whose section "OPTIMIZATION<n>" the
 // script holds, ascending: the sections run are bounded by the script, not
 // by the count it states.
 std::vector<int> sectionNumbers(const zuRegistry& registry, int count)
 {
-    const size_t prefix = std::strlen(zuOptManager::optToken);
     std::vector<int> numbers;
     for (int i = 0; i < registry.getSectionCount(); ++i) {
-        const char* name = registry.getSectionName(i);
-        if (!name || strncasecmp(name, zuOptManager::optToken, prefix) != 0) continue;
-        const char* digits = name + prefix;
-        if (*digits < '1' || *digits > '9') continue;
-        long long n = 0;
-        const char* d = digits;
-        for (; *d >= '0' && *d <= '9' && n <= count; ++d) n = n * 10 + (*d - '0');
-        if (*d == '\0' && n <= count) numbers.push_back(int(n));
+        const long long n = passSectionNumber(registry.getSectionName(i));
+        if (n >= 1 && n <= count) numbers.push_back(int(n));
     }
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     return numbers;
+}
+
+// "OPTIMIZATION3, OPTIMIZATION5 to OPTIMIZATION9": the numbers from 1 to
+// `count` that `held` (ascending) lacks, as ranges, so that the text grows
+// with the script and not with the count.
+std::string missingSections(const std::vector<int>& held, int count)
+{
+    std::string text;
+    auto add = [&text](long long from, long long to) {
+        if (from > to) return;
+        if (!text.empty()) text += ", ";
+        text += zuOptManager::optToken + std::to_string(from);
+        if (to > from) text += std::string(" to ") + zuOptManager::optToken + std::to_string(to);
+    };
+    long long next = 1;
+    for (int n : held) {
+        add(next, n - 1LL);
+        next = n + 1LL;
+    }
+    add(next, count);
+    return text;
 }
 } // namespace
 
@@ -146,6 +179,7 @@ bool zuOptManager::runSection(int n, int count, zuInfo* info, zuOptBase* hierarc
                 timer.stop();
                 printf("\t\tcompleted in %.1f s\n", timer.getElapsedSeconds());
                 runChecks(info, hierarchyCheck);
+                warnUnusedKeys(section, name.c_str());
             }
         }
     }
@@ -162,6 +196,38 @@ bool zuOptManager::runSection(int n, int count, zuInfo* info, zuOptBase* hierarc
 }
 
 bool zuOptManager::apply(zuInfo* info)
+{
+    const int warningsBefore = _logInterface ? _logInterface->getWarningCount() : 0;
+    const bool result = runScript(info);
+    _counts.warnings = (_logInterface ? _logInterface->getWarningCount() : 0) - warningsBefore;
+    return result;
+}
+
+void zuOptManager::warnUnusedKeys(int section, const char* reader)
+{
+    for (int i = 0; i < _registry->getKeyCount(section); ++i)
+        if (!_registry->wasKeyRead(section, i))
+            warn("[%s] %s = %s was not used by %s\n", _registry->getSectionName(section),
+                 _registry->getKeyName(section, i), _registry->getKeyValue(section, i), reader);
+}
+
+void zuOptManager::warnSectionsNotRun(int count, const std::vector<int>& run)
+{
+    if (int(run.size()) < count)
+        warn("[%s] %s = %d, but the script has no section %s\n", scriptSectionName, optCountToken, count,
+             missingSections(run, count).c_str());
+    for (int i = 0; i < _registry->getSectionCount(); ++i) {
+        const long long n = passSectionNumber(_registry->getSectionName(i));
+        if (n != 0 && n <= count) continue;
+        const std::string runs = count == 0 ? std::string("runs no section")
+                                            : "runs the sections " + std::string(optToken) + "1 to " +
+                                                  optToken + std::to_string(count);
+        warn("[%s] does not run: [%s] %s = %d %s\n", _registry->getSectionName(i), scriptSectionName,
+             optCountToken, count, runs.c_str());
+    }
+}
+
+bool zuOptManager::runScript(zuInfo* info)
 {
     _counts = RunCounts();
     if (!_registry) {
@@ -202,12 +268,15 @@ bool zuOptManager::apply(zuInfo* info)
         configurationNamedIn(_registry, script, getMemoryPool());
     if (!configuration) configuration = zuAdopt(zuOptConfiguration::_instantiateFromPool(getMemoryPool()));
     setConfiguration(configuration);
+    warnUnusedKeys(script, getType()->getName());
+    const std::vector<int> sections = sectionNumbers(*_registry, count);
+    warnSectionsNotRun(count, sections);
     zuSmartPointer<zuRepairHierarchy> check =
         zuAdopt(zuRepairHierarchy::_instantiateFromPool(getMemoryPool()));
     setupInterfaced(check);
     if (_stats) setupInterfaced(_statistics);
     runChecks(info, check);
-    for (int n : sectionNumbers(*_registry, count))
+    for (int n : sections)
         if (!runSection(n, count, info, check)) return false;
     if (_messageInterface && _messageInterface->getMessages()) _messageInterface->getMessages()->removeAll();
     return true;

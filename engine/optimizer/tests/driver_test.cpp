@@ -177,6 +177,100 @@ INSTANTIATE_TEST_SUITE_P(Driver, ScriptTable, testing::ValuesIn(kScripts),
                              return std::string(i.param.name);
                          });
 
+namespace {
+
+// Mistakes of a script: each is named in a warning with its section and
+// key, also in a silent run, and counted among the run's problems; the
+// passes run as before.
+struct WarningCase {
+    const char* name;
+    const char* text;
+    std::vector<std::string> warnings; // every warning line, in order
+    int applied;
+};
+
+void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
+
+class ScriptWarnings : public testing::TestWithParam<WarningCase> {};
+
+} // namespace
+
+TEST_P(ScriptWarnings, NameTheSectionAndTheKey)
+{
+    const WarningCase& c = GetParam();
+    auto manager = newManager();
+    zuTestWalkPass::resetRecords();
+    auto registry = script(c.text);
+    zuOptManager* opt = manager->getOptManager();
+    opt->setRegistry(registry.get());
+    zuSmartPointer<zuNode> root = Graph("r(a b)").root;
+    std::string out = captured([&] { EXPECT_TRUE(opt->apply(root)); });
+    std::vector<std::string> warnings;
+    for (size_t at = out.find("warning: "); at != std::string::npos; at = out.find("warning: ", at + 1))
+        warnings.push_back(out.substr(at, out.find('\n', at) - at));
+    EXPECT_EQ(warnings, c.warnings) << out;
+    const auto& n = opt->getLastRunCounts();
+    EXPECT_EQ(n.warnings, int(c.warnings.size()));
+    EXPECT_EQ(n.problems(), int(c.warnings.size()));
+    EXPECT_EQ(n.applied, c.applied);
+    manager->getLogInterface()->setVerbose(true);
+}
+
+const WarningCase kWarnings[] = {
+    {"CleanScript",
+     "[OPTIMIZE]\noptimizationCount = 1\nverbose = false\n[OPTIMIZATION1]\nname = zuTestWalkPass\n"
+     "exactType = true\n",
+     {},
+     1},
+    {"ValueThatDoesNotFit",
+     "[OPTIMIZE]\noptimizationCount = 1\nverbose = false\n[OPTIMIZATION1]\nname = zuTestWalkPass\n"
+     "exactType = lots\n",
+     {"warning: [OPTIMIZATION1] exactType = lots is not true or false; zuTestWalkPass keeps true"},
+     1},
+    {"MisspeltPassKey",
+     "[OPTIMIZE]\noptimizationCount = 1\nverbose = false\n[OPTIMIZATION1]\nname = zuTestWalkPass\n"
+     "exactTipe = true\n",
+     {"warning: [OPTIMIZATION1] exactTipe = true was not used by zuTestWalkPass"},
+     1},
+    {"MisspeltScriptKey",
+     "[OPTIMIZE]\noptimizationCount = 0\nverbose = false\nhierarchyChek = false\n",
+     {"warning: [OPTIMIZE] hierarchyChek = false was not used by zuOptManager"},
+     0},
+    {"BothSpellingsOfAKey",
+     "[OPTIMIZE]\noptimizationCount = 1\nverbose = false\n[OPTIMIZATION1]\nname = zuTestWalkPass\n"
+     "exactType = false\n_exactType = true\n",
+     {"warning: [OPTIMIZATION1] exactType = false was not used by zuTestWalkPass"},
+     1},
+    {"CountAboveTheSections",
+     "[OPTIMIZE]\noptimizationCount = 6\nverbose = false\n[OPTIMIZATION2]\nname = zuTestWalkPass\n"
+     "[OPTIMIZATION4]\nname = zuTestWalkPass\n",
+     {"warning: [OPTIMIZE] optimizationCount = 6, but the script has no section OPTIMIZATION1, "
+      "OPTIMIZATION3, OPTIMIZATION5 to OPTIMIZATION6"},
+     2},
+    {"LargestCountNamesTheGapsAsRanges",
+     "[OPTIMIZE]\noptimizationCount = 2147483647\nverbose = false\n[OPTIMIZATION1]\nname = zuTestWalkPass\n",
+     {"warning: [OPTIMIZE] optimizationCount = 2147483647, but the script has no section OPTIMIZATION2 to "
+      "OPTIMIZATION2147483647"},
+     1},
+    {"SectionsThatNeverRun",
+     "[OPTIMIZE]\noptimizationCount = 1\nverbose = false\n[OPTIMIZATION1]\nname = zuTestWalkPass\n"
+     "[OPTIMIZATION2]\nname = zuTestWalkPass\n[OPTIMIZATION01]\nname = zuTestWalkPass\n",
+     {"warning: [OPTIMIZATION2] does not run: [OPTIMIZE] optimizationCount = 1 runs the sections "
+      "OPTIMIZATION1 to OPTIMIZATION1",
+      "warning: [OPTIMIZATION01] does not run: [OPTIMIZE] optimizationCount = 1 runs the sections "
+      "OPTIMIZATION1 to OPTIMIZATION1"},
+     1},
+    {"CountZeroWithASection",
+     "[OPTIMIZE]\noptimizationCount = 0\nverbose = false\n[OPTIMIZATION1]\nname = zuTestWalkPass\n",
+     {"warning: [OPTIMIZATION1] does not run: [OPTIMIZE] optimizationCount = 0 runs no section"},
+     0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Driver, ScriptWarnings, testing::ValuesIn(kWarnings),
+                         [](const testing::TestParamInfo<WarningCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
 TEST(Driver, OnePassPrintsTheExactReport)
 {
     auto manager = newManager();

@@ -54,6 +54,33 @@ const FieldCase kFields[] = {
     {"NoKeysNoLineBreak", "other = 1\n", "", [](auto& p) { EXPECT_EQ(p._count, 7); }},
     {"SeveralOnOneLine", "enabled = yes\ncount = 3\n", "(count:3) (enabled:true) \n",
      [](auto& p) { EXPECT_EQ(p._count, 3); }},
+    // A text that does not fit its field: a warning after the echo line, the
+    // field as it was.
+    {"IntNotANumber", "count = lots\n",
+     "warning: [OPTIMIZATION1] count = lots is not a whole number; zuTestFieldsPass keeps 7\n",
+     [](auto& p) { EXPECT_EQ(p._count, 7); }},
+    {"IntBeyondItsRange", "count = 99999999999\n",
+     "warning: [OPTIMIZATION1] count = 99999999999 is not a whole number; zuTestFieldsPass keeps 7\n",
+     [](auto& p) { EXPECT_EQ(p._count, 7); }},
+    {"UnsignedIntNotANumber", "limit = lots\n",
+     "warning: [OPTIMIZATION1] limit = lots is not a whole number; zuTestFieldsPass keeps 3\n",
+     [](auto& p) { EXPECT_EQ(p._limit, 3u); }},
+    {"EnumNeitherNameNorNumber", "mode = sideways\n",
+     "warning: [OPTIMIZATION1] mode = sideways is not a name or number of its values; zuTestFieldsPass keeps "
+     "0\n",
+     [](auto& p) { EXPECT_EQ(p._mode, 0); }},
+    {"FloatNotANumber", "scale = wide\n",
+     "warning: [OPTIMIZATION1] scale = wide is not a finite number; zuTestFieldsPass keeps 0\n",
+     [](auto& p) { EXPECT_EQ(p._scale, 0.f); }},
+    {"FloatBeyondItsRange", "scale = 1e50\n",
+     "warning: [OPTIMIZATION1] scale = 1e50 is not a finite number; zuTestFieldsPass keeps 0\n",
+     [](auto& p) { EXPECT_EQ(p._scale, 0.f); }},
+    {"BoolNeitherTrueNorFalse", "enabled = maybe\n",
+     "warning: [OPTIMIZATION1] enabled = maybe is not true or false; zuTestFieldsPass keeps false\n",
+     [](auto& p) { EXPECT_FALSE(p._enabled); }},
+    {"RefusedAfterTheEchoLine", "count = 3\nscale = wide\n",
+     "(count:3) \nwarning: [OPTIMIZATION1] scale = wide is not a finite number; zuTestFieldsPass keeps 0\n",
+     [](auto& p) { EXPECT_EQ(p._count, 3); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(PassBase, FieldReading, testing::ValuesIn(kFields),

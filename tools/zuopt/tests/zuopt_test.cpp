@@ -1,6 +1,6 @@
 // The zuopt program: a ZUB file written here is optimized by the program
 // and read back; bad scripts, missing files and failing passes give their
-// exit statuses.
+// exit statuses; mistakes of the script are named in warnings.
 #include <zuopt/zuOpt.h>
 
 #include <zucore/zuDirectory.h>
@@ -201,6 +201,46 @@ TEST_F(Zuopt, RunsTheExtensionPassesOfTheBuiltTree)
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output.find("skipped"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("optimization\tzuRemoveNames"), std::string::npos) << r.output;
+}
+
+// Mistakes of the script are named with their section and key, also in a
+// silent script, and make the program end with the status of a pass
+// problem; the output is written with the passes that ran.
+TEST_F(Zuopt, ScriptMistakesAreNamedAndFailTheRun)
+{
+    writeInput("in.zub");
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* says;
+    } cases[] = {
+        {"value that does not fit",
+         "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuStripTriangles\n"
+         "minNumberOfTriangle = lots\n",
+         "warning: [OPTIMIZATION1] minNumberOfTriangle = lots is not a whole number; zuStripTriangles keeps "
+         "5\n"},
+        {"misspelt key",
+         "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuStripTriangles\n"
+         "minNumberOfTriangles = 3\n",
+         "warning: [OPTIMIZATION1] minNumberOfTriangles = 3 was not used by zuStripTriangles\n"},
+        {"count above the sections",
+         "[OPTIMIZE]\noptimizationCount = 3\n[OPTIMIZATION1]\nname = zuRepairHierarchy\n",
+         "warning: [OPTIMIZE] optimizationCount = 3, but the script has no section OPTIMIZATION2 to "
+         "OPTIMIZATION3\n"},
+        {"silent script",
+         "[OPTIMIZE]\noptimizationCount = 1\nverbose = false\n[OPTIMIZATION1]\nname = zuRepairHierarchy\n"
+         "colour = red\n",
+         "warning: [OPTIMIZATION1] colour = red was not used by zuRepairHierarchy\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        text("script.ini", c.script);
+        std::filesystem::remove(file("out.zub"));
+        ProgramRun r = runProgram({file("script.ini"), file("in.zub"), file("out.zub")}, file("log.txt"));
+        EXPECT_EQ(r.status, 4) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_EQ(readBack("out.zub"), "r:0(a:0(b:0 c:0) d:16)");
+    }
 }
 
 // The disk-cache file of a textured model holds the host's texture

@@ -41,6 +41,11 @@ public:
     virtual void setVerbose();
     virtual void setSilent();
 
+    // A mistake of the script or the input, shown even while the log is
+    // silent: "warning: " and the text on the standard output, counted by
+    // the log interface (printed without counting when there is none).
+    int warn(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
     // Gives `other` this object's interface references: every object
     // reference field of this class whose class derives from zuInterface and
     // that `other`'s class has too (matched by name).

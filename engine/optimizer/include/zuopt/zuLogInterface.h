@@ -1,5 +1,6 @@
 // The log interface: where every optimizer object prints. It prints to the
-// standard output only while `_verbose` is set (it starts silent).
+// standard output only while `_verbose` is set (it starts silent); its
+// warnings are printed always, and counted.
 #pragma once
 
 #include <zuopt/zuInterfaced.h>
@@ -17,6 +18,10 @@ public:
     // Prints with the C library's vprintf while verbose; otherwise prints
     // nothing and answers -1.
     virtual int vprintf(const char* format, va_list arguments);
+    // Prints "warning: " and the text whether verbose or not, and counts it.
+    int vwarn(const char* format, va_list arguments);
+    // The warnings printed since the interface was made.
+    int getWarningCount() const { return _warnings; }
 
     void setVerbose(bool on) { _verbose = on; }
     bool getVerbose() const { return _verbose; }
@@ -25,6 +30,7 @@ public:
 
 protected:
     bool _verbose;
+    int _warnings; // not a field: a count of this process's run
 };
 
 } // namespace Qel::Opt

@@ -13,6 +13,9 @@
 #include <zusg/zuAnimationDatabase.h>
 #include <zusg/zuSceneInfo.h>
 
+#include <string>
+#include <vector>
+
 namespace Qel::Core {
 class zuRegistry;
 }
@@ -100,12 +103,16 @@ bool defaultApplyAnimationDatabase(Qel::Sg::zuAnimationDatabase* database, zuOpt
 // Sets the object's persistent fields from one section of the registry: per
 // field the key named like the field, else (for a name starting with '_')
 // the key without the underscore. Each value set is echoed through `out`'s
-// printf, the echo line ended by a line break when a field was set. Always
+// printf, the echo line ended by a line break when a field was set; then
+// each key whose text does not fit its field is named in a warning. Always
 // true.
 bool configureFromRegistry(zuObject* object, const zuRegistry* registry, zuInterfaced* out, int section);
 // One key into one field; false when the key is missing or the field's kind
-// is not read from scripts.
+// is not read from scripts. A text that does not fit the field leaves it
+// as it was: the warning's text goes to `refused`, or is printed at once
+// without one; the key counts as handled.
 bool configureFieldFromRegistry(const zuRegistry* registry, zuInterfaced* out, const char* key, int section,
-                                zuMetaField* field, zuObject* object);
+                                zuMetaField* field, zuObject* object,
+                                std::vector<std::string>* refused = nullptr);
 
 } // namespace Qel::Opt

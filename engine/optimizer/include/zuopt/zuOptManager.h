@@ -11,6 +11,8 @@
 #include <zuopt/zuOptBase.h>
 #include <zuopt/zuStatistics.h>
 
+#include <vector>
+
 namespace Qel::Opt {
 
 class zuOptManager : public zuManager {
@@ -21,14 +23,17 @@ public:
     static constexpr const char* scriptSectionName = "OPTIMIZE";
 
     // What the last run did with its pass sections (a section without a
-    // name counts as skipped).
+    // name counts as skipped), and the warnings it printed about the script:
+    // a value that does not fit its setting, a key nobody used, a pass
+    // section missing or never run.
     struct RunCounts {
         int applied = 0;       // applied and succeeded
         int failed = 0;        // applied and answered false
         int skipped = 0;       // no name, or no pass class of that name
         int notConfigured = 0; // configure answered false
+        int warnings = 0;
         bool cancelled = false;
-        int problems() const { return failed + skipped + notConfigured; }
+        int problems() const { return failed + skipped + notConfigured + warnings; }
     };
 
     // Declares the plug-in repository "Optimizations" (folder "plugins" /
@@ -82,6 +87,13 @@ public:
     ZU_FIELD_HANDLE(Bool, verbose);
 
 protected:
+    bool runScript(zuInfo* info);
+    // Warns about each key of the section that no lookup found.
+    void warnUnusedKeys(int section, const char* reader);
+    // Warns about the pass sections up to `count` that the script lacks
+    // (`run` holds those it has, ascending) and about the sections named
+    // after passes that never run.
+    void warnSectionsNotRun(int count, const std::vector<int>& run);
     // One pass section; false when the run must stop (cancelled).
     bool runSection(int n, int count, zuInfo* info, zuOptBase* hierarchyCheck);
     void runOnTarget(zuOptBase* pass, zuInfo* info, bool* result);
