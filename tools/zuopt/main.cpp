@@ -4,7 +4,8 @@
 // "Optimizations", runs the optimization script on every info of IN.zub and
 // writes the result to OUT.zub. The output is written to a temporary file
 // beside OUT.zub and renamed into place, so an unfinished write never
-// leaves a partial OUT.zub.
+// leaves a partial OUT.zub. Files that passes write for the output to refer
+// to (exported geometries, external images) go beside OUT.zub.
 //
 // Exit status: 0 every pass applied; 1 wrong arguments; 2 the settings or
 // the script cannot be read or the script cannot be run; 3 IN.zub cannot be
@@ -112,6 +113,9 @@ int main(int argc, char** argv)
         std::printf("Could not load %s\n", args.input.c_str());
         return kExitInput;
     }
+    std::error_code ec;
+    const std::filesystem::path output = std::filesystem::absolute(args.output, ec);
+    defaults->getOptInterface()->setOutputPath(ec ? args.output.c_str() : output.c_str());
     bool ran = manager->apply(static_cast<Qel::Core::zuInfo*>(nullptr));
     std::fflush(stdout);
     if (!ran) return kExitScript;

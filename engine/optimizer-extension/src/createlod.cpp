@@ -58,7 +58,7 @@ std::string zuCreateLod::levelPath(const char* name, const char* folder) const
     path.appendFileExtension(".zub");
     std::string out = path.str();
     if (folder && *folder) out = std::string(folder) + "/" + out;
-    const std::string base = optimizedFileFolder(_optInterface ? _optInterface->getFilePath() : "");
+    const std::string base = _optInterface ? _optInterface->getInputFolder() : std::string();
     if (!base.empty()) out = base + "/" + out;
     return out;
 }

@@ -5,6 +5,7 @@
 #include <zuopt/zuOptInterface.h>
 
 #include <zucore/zuDirectory.h>
+#include <zucore/zuRegistry.h>
 
 #include <cstring>
 #include <vector>
@@ -21,6 +22,15 @@ bool zuExportGeometry::isSelected(const char* nodeName) const
     return std::strspn(name, _baseName.c_str()) == _baseName.length();
 }
 
+bool zuExportGeometry::configure(int section)
+{
+    if (staysInFolder(_subDirectory.c_str())) return true;
+    const char* name = _registry ? _registry->getSectionName(section) : nullptr;
+    warn("[%s] subDirectory = %s leaves the folder of the optimized file; zuExportGeometry writes nothing\n",
+         name ? name : "", _subDirectory.c_str());
+    return false;
+}
+
 bool zuExportGeometry::apply(zuSmartPointer<zuNode>& root)
 {
     if (!root || !_optInterface) return true;
@@ -31,11 +41,12 @@ bool zuExportGeometry::apply(zuSmartPointer<zuNode>& root)
     std::vector<zuSmartPointer<zuNode>> nodes;
     for (zuNode* n = walk->beginOfType(root, geometryType); n; n = walk->getNextOfType(geometryType))
         nodes.emplace_back(n);
+    bool allWritten = true;
     for (const zuSmartPointer<zuNode>& node : nodes) {
         if (!isSelected(node->getName()) || _optInterface->getExternalEntry(node)) continue;
-        exportNode(node);
+        if (!exportNode(node)) allWritten = false;
     }
-    return true;
+    return allWritten;
 }
 
 bool zuExportGeometry::exportNode(zuNode* node)
@@ -52,7 +63,7 @@ bool zuExportGeometry::exportNode(zuNode* node)
     std::string relative = fileName.str();
     if (!_subDirectory.isEmpty()) relative = std::string(_subDirectory.c_str()) + "/" + relative;
     std::string path = relative;
-    const std::string folder = optimizedFileFolder(_optInterface ? _optInterface->getFilePath() : "");
+    const std::string folder = _optInterface ? _optInterface->getOutputFolder() : std::string();
     if (!folder.empty()) path = folder + "/" + path;
 
     // Detached from its parents while written, so that only the geometry
@@ -67,7 +78,7 @@ bool zuExportGeometry::exportNode(zuNode* node)
     const bool written = file->write(path.c_str()) == 1;
     if (parents) parents->setObject(node, kept);
     if (!written) {
-        printf("error writing %s", path.c_str());
+        printf("error writing %s\n", path.c_str());
         return false;
     }
     zuStringObj entryName(name);

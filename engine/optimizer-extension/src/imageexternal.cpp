@@ -46,7 +46,7 @@ std::string zuImageExternal::imageFolder() const
 {
     const std::string folder = _imageSubDirectory.c_str();
     if (folder.empty() || folder.front() == '/') return folder;
-    const std::string base = optimizedFileFolder(_optInterface ? _optInterface->getFilePath() : "");
+    const std::string base = _optInterface ? _optInterface->getOutputFolder() : std::string();
     return base.empty() ? folder : base + "/" + folder;
 }
 
@@ -55,7 +55,7 @@ std::string zuImageExternal::entryFolder() const
     const std::string folder = _imageSubDirectory.c_str();
     if (folder.empty() || folder.front() != '/') return folder;
     // An absolute folder below the optimized file's folder is named from it.
-    const std::string base = optimizedFileFolder(_optInterface ? _optInterface->getFilePath() : "");
+    const std::string base = _optInterface ? _optInterface->getOutputFolder() : std::string();
     if (base.empty()) return folder;
     namespace fs = std::filesystem;
     const std::string relative = fs::path(folder)

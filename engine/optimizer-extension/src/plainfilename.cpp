@@ -12,12 +12,13 @@ bool isPlainFileName(const char* name)
     return std::strpbrk(name, "/\\") == nullptr;
 }
 
-std::string optimizedFileFolder(const char* filePath)
+bool staysInFolder(const char* relativePath)
 {
-    if (!filePath || !*filePath) return std::string();
-    std::error_code ec;
-    if (std::filesystem::is_directory(filePath, ec)) return filePath;
-    return std::filesystem::path(filePath).parent_path().string();
+    if (!relativePath || !*relativePath) return true;
+    const std::filesystem::path path(relativePath);
+    if (path.is_absolute()) return false;
+    const std::filesystem::path normal = path.lexically_normal();
+    return normal.empty() || *normal.begin() != "..";
 }
 
 } // namespace Qel::OptExtension

@@ -104,13 +104,15 @@ struct PassRun {
     }
 };
 
-// The pass configured from `keys` with the interface's file path `folder`.
-PassRun makePass(const std::string& keys, const std::string& folder)
+// The pass configured from `keys` with the interface's file path `folder`
+// (and its output path, when one is given).
+PassRun makePass(const std::string& keys, const std::string& folder, const std::string& outputPath = "")
 {
     PassRun r;
     r.output = captured([&] {
         r.manager = newManager();
         r.manager->getOptInterface()->setFilePath(folder.c_str());
+        r.manager->getOptInterface()->setOutputPath(outputPath.c_str());
         r.registry = script("[OPTIMIZATION1]\nname = zuImageExternal\n" + keys);
         r.pass = zuImageExternal::dynamicCast(
             r.manager->getOptInterface()->createOptBase(zuImageExternal::getClassMetaSafe()).get());
@@ -186,6 +188,20 @@ TEST(ImageExternal, SavesNumberedAndDefaultNamesWithEntries)
     EXPECT_EQ(r.optInterface()->getExternalImageEntry(wood), entry);
     EXPECT_STREQ(entry->getEntryName(), "wood0002.png");
     EXPECT_EQ(r.imageEntryCount(), 2);
+}
+
+// A host that writes the optimized scene elsewhere than the loaded file
+// gets the images beside its output, where the written scene looks for them.
+TEST(ImageExternal, ImagesGoBesideTheOutputPath)
+{
+    TempFolder dir;
+    fs::create_directories(dir.file("in"));
+    fs::create_directories(dir.file("out/images"));
+    PassRun r = makePass("imageSubDirectory = images\n", dir.file("in/scene.zub"), dir.file("out/scene.zub"));
+    ASSERT_TRUE(r.configured) << r.output;
+    const std::string out = r.run(geometryWith({named(photoImage(8, 8, 3), "bark.png")}));
+    EXPECT_EQ(identify(dir.file("out/images/bark.png")), "PNG 8 8") << out;
+    EXPECT_FALSE(fs::exists(dir.file("in/images")));
 }
 
 TEST(ImageExternal, EntryFlags)

@@ -212,10 +212,11 @@ struct ExportRun {
     std::unique_ptr<zuRegistry> registry;
     zuSmartPointer<zuExportGeometry> pass;
     std::string output;
+    bool applied = false; // the last run's result
     Qel::Opt::zuOptInterface* optInterface() const { return manager->getOptInterface(); }
     std::string run(zuSmartPointer<zuNode>& root)
     {
-        return captured([&] { EXPECT_TRUE(pass->apply(root)); });
+        return captured([&] { applied = pass->apply(root); });
     }
 };
 
@@ -242,6 +243,7 @@ TEST(ExportGeometry, WritesEachGeometryAndRecordsItsExternalEntry)
     zuSmartPointer<zuNode> root(scene.get());
     ExportRun r = makeExport("subDirectory = geo\n", dir.path().string());
     r.output = r.run(root);
+    EXPECT_TRUE(r.applied);
     ASSERT_TRUE(fs::exists(dir.file("geo/wheel.zub"))) << r.output;
     Qel::Core::zuExternalDirEntry* entry = r.optInterface()->getExternalEntry(wheel);
     ASSERT_NE(entry, nullptr);
@@ -278,18 +280,19 @@ TEST(ExportGeometry, PathsAndSelection)
         const char* node;
         const char* file; // null: not written
         const char* says;
+        bool applied; // false: a selected geometry was not written
     };
     const Case cases[] = {
-        {"no subfolder", "", "wheel", "wheel.zub", ""},
-        {"base name prefix", "baseName = wheel\n", "wheel_front", "wheel_front.zub", ""},
-        {"base name run too long", "baseName = wheel\n", "wheelhw", nullptr, ""},
-        {"base name not met", "baseName = wheel\n", "body", nullptr, ""},
+        {"no subfolder", "", "wheel", "wheel.zub", "", true},
+        {"base name prefix", "baseName = wheel\n", "wheel_front", "wheel_front.zub", "", true},
+        {"base name run too long", "baseName = wheel\n", "wheelhw", nullptr, "", true},
+        {"base name not met", "baseName = wheel\n", "body", nullptr, "", true},
         {"parent folder in the name", "", "../evil", nullptr,
-         "is not a plain file name; the node is not exported"},
-        {"folder in the name", "", "sub/evil", nullptr, "not a plain file name"},
-        {"backslash in the name", "", "a\\b", nullptr, "not a plain file name"},
-        {"dot name", "", ".", nullptr, "not a plain file name"},
-        {"folder that does not exist", "subDirectory = missing\n", "wheel", nullptr, "error writing "},
+         "is not a plain file name; the node is not exported", false},
+        {"folder in the name", "", "sub/evil", nullptr, "not a plain file name", false},
+        {"backslash in the name", "", "a\\b", nullptr, "not a plain file name", false},
+        {"dot name", "", ".", nullptr, "not a plain file name", false},
+        {"folder that does not exist", "subDirectory = missing\n", "wheel", nullptr, "error writing ", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,6 +305,7 @@ TEST(ExportGeometry, PathsAndSelection)
         ExportRun r = makeExport(c.keys, dir.path().string() + "/sub");
         const std::string out = r.run(root);
         EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_EQ(r.applied, c.applied) << out;
         EXPECT_EQ(r.optInterface()->getExternalEntry(geometry) != nullptr, c.file != nullptr);
         if (c.file) {
             EXPECT_TRUE(fs::exists(dir.file(std::string("sub/") + c.file)));
@@ -310,6 +314,57 @@ TEST(ExportGeometry, PathsAndSelection)
         EXPECT_FALSE(fs::exists(dir.file("evil.zub")));
         EXPECT_EQ(geometry->getParentCount(), 1);
     }
+}
+
+// A sub-folder is taken under the folder the output goes to; one that
+// leaves it is refused when the pass is configured, with a warning naming
+// the key.
+TEST(ExportGeometry, SubfoldersMustStayInTheOutputFolder)
+{
+    struct Case {
+        const char* subDirectory;
+        bool configured;
+    };
+    const Case cases[] = {{"geo", true},          {"geo/parts", true}, {"./geo", true},
+                          {"geo/../parts", true}, {"..", false},       {"../x", false},
+                          {"geo/../../x", false}, {"/tmp/geo", false}, {"..\\x", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subDirectory);
+        zuSmartPointer<Qel::Opt::zuDefaultManager> manager;
+        std::unique_ptr<zuRegistry> registry;
+        bool configured = !c.configured;
+        const std::string out = captured([&] {
+            configuredPass<zuExportGeometry>(
+                std::string("[OPTIMIZATION1]\nname = zuExportGeometry\nsubDirectory = ") + c.subDirectory +
+                    "\n",
+                manager, registry, &configured);
+        });
+        EXPECT_EQ(configured, c.configured) << out;
+        if (!c.configured) {
+            EXPECT_NE(out.find(std::string("warning: [OPTIMIZATION1] subDirectory = ") + c.subDirectory +
+                               " leaves the folder of the optimized file; zuExportGeometry writes nothing\n"),
+                      std::string::npos)
+                << out;
+        }
+    }
+}
+
+// With an output path set (a host writing the optimized scene elsewhere),
+// the geometry goes beside the output, not beside the loaded file.
+TEST(ExportGeometry, WritesBesideTheOutputPath)
+{
+    TempFolder dir;
+    fs::create_directories(dir.file("in"));
+    fs::create_directories(dir.file("out/geo"));
+    zuSmartPointer<zuGroup> scene = make<zuGroup>("scene");
+    scene->appendChild(make<zuGeometry>("wheel"));
+    zuSmartPointer<zuNode> root(scene.get());
+    ExportRun r = makeExport("subDirectory = geo\n", dir.file("in/scene.zub"));
+    r.optInterface()->setOutputPath(dir.file("out/scene.zub").c_str());
+    r.output = r.run(root);
+    EXPECT_TRUE(r.applied) << r.output;
+    EXPECT_TRUE(fs::exists(dir.file("out/geo/wheel.zub"))) << r.output;
+    EXPECT_FALSE(fs::exists(dir.file("in/geo")));
 }
 
 TEST(ExportGeometry, OptimizedSceneReadsBackWithTheExportedGeometry)

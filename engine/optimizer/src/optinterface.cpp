@@ -284,6 +284,14 @@ void zuOptInterface::enableInfo(zuInfo* info)
     if (info) _disabledInfos->removeByValue(info);
 }
 
+std::string zuOptInterface::folderOf(const char* path)
+{
+    if (!path || !*path) return std::string();
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return path;
+    return std::filesystem::path(path).parent_path().string();
+}
+
 bool zuOptInterface::isFolderWritable(const char* path)
 {
     std::error_code ec;
@@ -331,5 +339,5 @@ ZU_CLASS(zuFileInfo, Qel::Core::zuNamedObject, ZU_CONCRETE, ZU_FIELD(externalEnt
          ZU_FIELD(infoList).created(), ZU_FIELD(fileInfoList).created(), ZU_FIELD(cachedFile).created())
 ZU_CLASS(zuOptInterface, zuInterface, ZU_CONCRETE, ZU_FIELD(optimizationList).created(),
          ZU_FIELD(filePath).setDefault(""), ZU_FIELD(file).created(), ZU_FIELD(disabledInfos).created(),
-         ZU_FIELD(exposedInfos).created().runTime())
+         ZU_FIELD(exposedInfos).created().runTime(), ZU_FIELD(outputPath).setDefault("").runTime())
 } // namespace Qel::Opt

@@ -1,6 +1,7 @@
 // The zuopt program: a ZUB file written here is optimized by the program
 // and read back; bad scripts, missing files and failing passes give their
-// exit statuses; mistakes of the script are named in warnings.
+// exit statuses; files the passes write go beside the output; mistakes of
+// the script are named in warnings.
 #include <zuopt/zuOpt.h>
 
 #include <zucore/zuDirectory.h>
@@ -201,6 +202,84 @@ TEST_F(Zuopt, RunsTheExtensionPassesOfTheBuiltTree)
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output.find("skipped"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("optimization\tzuRemoveNames"), std::string::npos) << r.output;
+}
+
+// A scene "car" over body(wheel geometry) in `n`, made of folders on the way.
+void writeCar(const std::string& n)
+{
+    std::filesystem::create_directories(std::filesystem::path(n).parent_path());
+    auto info = zuAdopt(zuSceneInfo::_instantiate());
+    info->setName("car");
+    auto body = zuAdopt(zuGroup::_instantiate());
+    body->setName("body");
+    auto wheel = zuAdopt(Qel::Sg::zuGeometry::_instantiate());
+    wheel->setName("wheel");
+    body->appendChild(wheel);
+    info->setSceneGraph(body);
+    auto f = zuAdopt(Qel::Core::zuZUBFile::_instantiate());
+    f->appendInfo(info);
+    ASSERT_EQ(f->write(n.c_str()), 1);
+}
+
+const char* const kExportScript =
+    "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuExportGeometry\n";
+
+// The output names its exported geometry relative to its own folder: the
+// geometry's file is written there, not beside the input, and the output
+// reads back whole.
+TEST_F(Zuopt, ExportedGeometriesGoBesideTheOutput)
+{
+    writeCar(file("in/car.zub"));
+    std::filesystem::create_directories(file("out/geo"));
+    text("export.ini", kExportScript + std::string("subDirectory = geo\n"));
+    ProgramRun r = runProgram({file("export.ini"), file("in/car.zub"), file("out/car.zub")}, file("log.txt"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(std::filesystem::exists(file("out/geo/wheel.zub"))) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(file("in/geo/wheel.zub")));
+    auto back = zuAdopt(Qel::Core::zuZUBFile::_instantiate());
+    ASSERT_EQ(back->read(file("out/car.zub").c_str()), 1) << back->getLastError();
+    ASSERT_EQ(back->getExternalEntryCount(), 1);
+    EXPECT_STREQ(back->getExternalEntry(0)->getInfoName(), "geo/wheel.zub");
+    auto* car = zuSceneInfo::dynamicCast(back->getInfoByName("car"));
+    ASSERT_NE(car, nullptr);
+    auto* body = zuGroup::dynamicCast(car->getSceneGraph());
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->getChildCount(), 1);
+    EXPECT_STREQ(body->getChild(0)->getName(), "wheel");
+}
+
+// A sub-folder that leaves the output's folder is refused before anything
+// is written; one that cannot be written to fails the pass. Either way the
+// program ends with the status of a pass problem.
+TEST_F(Zuopt, ExportFoldersOutsideOrUnwritableFailThePass)
+{
+    struct Case {
+        const char* name;
+        std::string subDirectory;
+        std::string says;
+    } cases[] = {
+        {"parent folder", "../x",
+         "warning: [OPTIMIZATION1] subDirectory = ../x leaves the folder of the optimized "
+         "file; zuExportGeometry writes nothing\n"},
+        {"climbing back out", "geo/../../x", "subDirectory = geo/../../x leaves the folder"},
+        {"absolute folder", file("x"), "leaves the folder of the optimized file"},
+        {"missing folder", "missing", "error writing " + file("out/missing/wheel.zub") + "\n"},
+    };
+    writeCar(file("in/car.zub"));
+    std::filesystem::create_directories(file("x"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file("out"));
+        std::filesystem::create_directories(file("out"));
+        text("export.ini", kExportScript + std::string("subDirectory = ") + c.subDirectory + "\n");
+        ProgramRun r =
+            runProgram({file("export.ini"), file("in/car.zub"), file("out/car.zub")}, file("log.txt"));
+        EXPECT_EQ(r.status, 4) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_TRUE(std::filesystem::exists(file("out/car.zub")));
+        EXPECT_FALSE(std::filesystem::exists(file("x/wheel.zub")));
+        EXPECT_FALSE(std::filesystem::exists(file("out/missing")));
+    }
 }
 
 // Mistakes of the script are named with their section and key, also in a

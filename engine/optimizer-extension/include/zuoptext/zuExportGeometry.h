@@ -1,7 +1,7 @@
 // The geometry export pass: writes every selected geometry node into a ZUB
 // file of its own (named after the node, in `_subDirectory` under the
-// folder of the file being optimized) and records an external entry for
-// it, so that the scene file refers to the geometry's file.
+// folder the optimized file is written to) and records an external entry
+// for it, so that the scene file refers to the geometry's file.
 #pragma once
 
 #include <zuoptext/zuExtensionBase.h>
@@ -13,9 +13,12 @@ namespace Qel::OptExtension {
 class zuExportGeometry : public Qel::Opt::zuOptBase {
     ZU_DECLARE_CLASS(zuExportGeometry)
 public:
-    // Exports the geometry nodes under the root; true.
+    // Exports the geometry nodes under the root; false when one of them
+    // could not be written (it stays in the scene).
     bool apply(zuSmartPointer<zuNode>& root) override;
-    bool configure(int) override { return true; }
+    // False, with a warning, for a `_subDirectory` that leaves the folder
+    // (absolute, or climbing out with "..").
+    bool configure(int section) override;
 
     // Whether `_baseName` selects the node name: the name's leading run of
     // characters that occur in `_baseName` is as long as `_baseName`

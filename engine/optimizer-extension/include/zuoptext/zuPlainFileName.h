@@ -1,6 +1,6 @@
 // Paths of the passes' files. Whether a name may become a file name inside
 // a folder: not empty, not "." or "..", and without a folder separator ("/"
-// or "\").
+// or "\"); whether a relative folder stays inside the folder it hangs from.
 #pragma once
 
 #include <string>
@@ -9,9 +9,9 @@ namespace Qel::OptExtension {
 
 bool isPlainFileName(const char* name);
 
-// The folder that file names built by the passes go under: the optimizer
-// interface's file path when it is a folder, else the folder of the file it
-// names (after loadFile it holds the loaded file's name); "" for none.
-std::string optimizedFileFolder(const char* filePath);
+// Whether a folder path taken relative to a folder stays inside it: not
+// absolute, and no ".." that climbs out once "." and "a/.." are resolved.
+// An empty path is the folder itself.
+bool staysInFolder(const char* relativePath);
 
 } // namespace Qel::OptExtension

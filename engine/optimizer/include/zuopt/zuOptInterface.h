@@ -8,6 +8,8 @@
 #include <zuopt/zuInterfaced.h>
 #include <zusg/zuSceneInfo.h>
 
+#include <string>
+
 namespace Qel::Core {
 class zuDirectory;
 class zuZUBFile;
@@ -132,6 +134,22 @@ public:
 
     const char* getFilePath() const { return _filePath.c_str(); }
     void setFilePath(const char* p) { _filePath = p ? zuStringRef(p) : zuStringRef(""); }
+    // The file the optimized scene is to be written to, when it is not the
+    // loaded file (empty: the loaded file itself).
+    const char* getOutputPath() const { return _outputPath.c_str(); }
+    void setOutputPath(const char* p) { _outputPath = p ? zuStringRef(p) : zuStringRef(""); }
+    // The folder of a path: the path itself when it is a folder, else the
+    // folder of the file it names; "" for an empty path or a bare file name.
+    static std::string folderOf(const char* path);
+    // Where passes find the files the loaded file refers to: the folder of
+    // `_filePath`.
+    std::string getInputFolder() const { return folderOf(_filePath.c_str()); }
+    // Where passes put the files the written scene refers to, so that it
+    // finds them: the folder of `_outputPath`, else the input folder.
+    std::string getOutputFolder() const
+    {
+        return _outputPath.isEmpty() ? getInputFolder() : folderOf(_outputPath.c_str());
+    }
     zuFileInfo* getFile() const { return _file; }
     Qel::Core::zuMetaObjectList* getOptimizationList() const { return _optimizationList; }
     Qel::Core::zuInfoList* getDisabledInfos() const { return _disabledInfos; }
@@ -145,6 +163,7 @@ public:
     ZU_FIELD_HANDLE(ObjectRef, file);
     ZU_FIELD_HANDLE(ObjectRef, disabledInfos);
     ZU_FIELD_HANDLE(ObjectRef, exposedInfos);
+    ZU_FIELD_HANDLE(String, outputPath);
 
 protected:
     zuResult writeFileWith(zuObject* object, zuInfo* info, const char* fileName, bool separate);
@@ -153,6 +172,7 @@ protected:
     zuSmartPointer<zuFileInfo> _file;                     // created
     zuSmartPointer<Qel::Core::zuInfoList> _disabledInfos; // created
     zuSmartPointer<Qel::Core::zuInfoList> _exposedInfos;  // created
+    zuStringRef _outputPath;
 };
 
 } // namespace Qel::Opt
