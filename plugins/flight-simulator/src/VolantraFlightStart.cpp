@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 
 #include "cpl/util/registry.h"
 #include "nuvra/system.h"
@@ -30,6 +31,24 @@ QString aircraftFileMessage()
         "nuvra::volantra::Volantra",
         "Bad flight simulator aircraft-specific config file.  Flight simulator mode will be disabled.",
         "Message shown when a flight simulatoraircraft-specific config file is broken.");
+}
+
+// The largest difference between the environment file's planet radius and
+// the viewer's that still places a start within a metre of its height.
+constexpr double PLANET_RADIUS_TOLERANCE = 0.5; // metres
+
+// The flight model measures heights on the environment file's sphere, the
+// viewer places views and terrain on its own: they must be one planet.
+void requireViewerPlanet(double environmentRadius)
+{
+    const double viewer = nuvra::System::sPlanetRadius;
+    if (std::abs(environmentRadius - viewer) <= PLANET_RADIUS_TOLERANCE) return;
+    throw std::runtime_error(
+        QStringLiteral("environment file: the planet radius R = %1 m is not the viewer's "
+                       "planet radius, %2 m.")
+            .arg(environmentRadius, 0, 'f', 1)
+            .arg(viewer, 0, 'f', 1)
+            .toStdString());
 }
 
 // True when the aircraft would reach the ground within the crash-time
@@ -95,6 +114,7 @@ void Volantra::loadAircraft(const QString& aircraftFile, const QString& environm
     readConfigurationFile(aircraft, aircraftFile);
     readConfigurationFile(environment, environmentFile);
     model.readAircraft(aircraft, environment);
+    requireViewerPlanet(model.environment.R);
     model.validate();
 }
 

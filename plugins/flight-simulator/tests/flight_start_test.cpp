@@ -205,6 +205,47 @@ TEST_F(FlightStartTest, ASixDofStartAboveTheReferenceAltitudeIsMovedDownToIt)
     EXPECT_NEAR(norm(state().position), model().environment.R + model().environment.ALT_ref, 1e-3);
 }
 
+// The host places a view on its planet sphere; the flight model measures
+// the start on the same sphere, so the aircraft flies at the height asked
+// (its eye a little above the centre of mass).
+TEST_F(FlightStartTest, AStartAboveTheHostsPlanetFliesAtTheHeightAsked)
+{
+    activateWithStart(sixDofStart(1500, 0.5, 0));
+    frame();
+    EXPECT_NEAR(model().environment.altitude, 1500, 1);
+    EXPECT_NEAR(sim.flightStatus().heightAboveGround, 1500, 1);
+}
+
+// A start far out (a host's camera far from the globe) comes down to the
+// reference altitude like any start above it, the lengths of its position
+// computed without overflow.
+TEST_F(FlightStartTest, AStartFarOutComesDownToTheReferenceAltitude)
+{
+    activateWithStart(sixDofStart(1e300, 0.5, 0));
+    frame();
+    EXPECT_NEAR(norm(state().position), model().environment.R + model().environment.ALT_ref, 1e-3);
+    EXPECT_NEAR(model().environment.latitude, 0.7, 1e-6);
+    EXPECT_EQ(sim.getCrashState(), CrashState::None);
+}
+
+// An environment file on another sphere than the host's would start every
+// flight at the wrong height: the aircraft is refused, naming both radii.
+TEST_F(FlightStartTest, AnEnvironmentOnAnotherPlanetIsRefused)
+{
+    QFile file(env.folder() + "earth.ini");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    ASSERT_TRUE(text.contains("R = 6378137"));
+    env.write("earth.ini", text.replace("R = 6378137", "R = 6371000"));
+    sim.activate();
+    EXPECT_FALSE(sim.isFlying());
+    ASSERT_EQ(env.prompt.shown.size(), 1);
+    EXPECT_TRUE(env.prompt.shown[0].contains("environment file: the planet radius R = 6371000.0 m is not the "
+                                             "viewer's planet radius, 6378137.0 m."))
+        << env.prompt.shown[0].toStdString();
+}
+
 TEST_F(FlightStartTest, AStartAtThePlanetsCentreBreaksTheFlightInsteadOfThrowing)
 {
     activateWithStart(std::make_unique<SixDOF>(Vector3{0, 0, 0}, IDENTITY3));

@@ -23,20 +23,36 @@ Vector times(double s, const Vector& a) { return {s * a[0], s * a[1], s * a[2]};
 
 } // namespace
 
-std::optional<ViewPosition> parseViewPosition(const QString& text)
+std::optional<ViewPosition> parseViewPosition(const QString& text, QString& error)
 {
     const QStringList parts = text.split(',');
-    if (parts.size() < 2 || parts.size() > 4) return std::nullopt;
+    if (parts.size() < 2 || parts.size() > 4) {
+        error = QStringLiteral("'%1' is not LAT,LON[,HEIGHT[,HEADING]]").arg(text);
+        return std::nullopt;
+    }
     double values[4] = {0, 0, ViewPosition().height, 0};
     for (int i = 0; i < parts.size(); ++i) {
         bool ok = false;
         values[i] = parts[i].trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(values[i])) return std::nullopt;
+        if (!ok || !std::isfinite(values[i])) {
+            error = QStringLiteral("'%1' is not a number").arg(parts[i].trimmed());
+            return std::nullopt;
+        }
     }
-    ViewPosition v{values[0], values[1], values[2], values[3]};
-    if (std::abs(v.latitude) > MAX_LATITUDE || std::abs(v.longitude) > MAX_LONGITUDE || v.height < 0)
-        return std::nullopt;
-    return v;
+    const ViewPosition v{values[0], values[1], values[2], values[3]};
+    if (std::abs(v.latitude) > MAX_LATITUDE)
+        error = QStringLiteral("the latitude %1 is not within -90 to 90 degrees").arg(v.latitude);
+    else if (std::abs(v.longitude) > MAX_LONGITUDE)
+        error = QStringLiteral("the longitude %1 is not within -180 to 180 degrees").arg(v.longitude);
+    else if (v.height < 0)
+        error = QStringLiteral("the height %1 m is below the planet sphere").arg(v.height);
+    else if (v.height > MAX_VIEW_HEIGHT)
+        error = QStringLiteral("the height %1 m is above the highest view, %2 m")
+                    .arg(v.height)
+                    .arg(MAX_VIEW_HEIGHT, 0, 'f', 0);
+    else
+        return v;
+    return std::nullopt;
 }
 
 nuvra::Mat4d cameraMatrix(const ViewPosition& view, double planetRadius)

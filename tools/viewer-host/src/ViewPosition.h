@@ -17,9 +17,14 @@ struct ViewPosition {
     double heading = 0;          // degrees clockwise from north
 };
 
+// The highest view a flight may start from, far above any view of the
+// whole globe.
+constexpr double MAX_VIEW_HEIGHT = 1e8; // metres
+
 // "LAT,LON[,HEIGHT[,HEADING]]" (degrees, metres); nothing for text that is
-// not that or lies outside the planet's angles or below the sphere.
-std::optional<ViewPosition> parseViewPosition(const QString& text);
+// not that, lies outside the planet's angles, below the sphere or above
+// MAX_VIEW_HEIGHT, with the reason in `error`.
+std::optional<ViewPosition> parseViewPosition(const QString& text, QString& error);
 
 // The engine's camera matrix for the place, level and facing the heading:
 // row-vector convention, the planet-fixed frame's axes as the engine turns

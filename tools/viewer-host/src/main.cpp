@@ -79,7 +79,9 @@ constexpr int MAX_VIEWPORT = 8192;
 constexpr double MIN_FRAME_PERIOD = 0.001;
 constexpr double MAX_FRAME_PERIOD = 1;
 
-bool parse(const QStringList& args, Options& o)
+// False for arguments the host does not take; `error` says why when the
+// usage alone does not.
+bool parse(const QStringList& args, Options& o, QString& error)
 {
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -108,8 +110,12 @@ bool parse(const QStringList& args, Options& o)
         } else if (a == "--hud-png")
             o.flight.hudImage = value;
         else if (a == "--view") {
-            const std::optional<viewer_host::ViewPosition> view = viewer_host::parseViewPosition(value);
-            if (!view) return false;
+            const std::optional<viewer_host::ViewPosition> view =
+                viewer_host::parseViewPosition(value, error);
+            if (!view) {
+                error = "--view: " + error;
+                return false;
+            }
             o.view = *view;
         } else if (a == "--frame-period") {
             bool ok = false;
@@ -182,7 +188,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     System::setMainThread();
     Options options;
-    if (!parse(app.arguments(), options)) {
+    QString error;
+    if (!parse(app.arguments(), options, error)) {
+        if (!error.isEmpty()) complain(error);
         complain(USAGE);
         return 2;
     }

@@ -15,6 +15,7 @@ struct ParseCase {
     const char* text;
     bool valid;
     ViewPosition expected;
+    const char* says = ""; // in the reason of a refusal
 };
 
 void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
@@ -24,9 +25,13 @@ class ViewText : public testing::TestWithParam<ParseCase> {};
 TEST_P(ViewText, IsReadOrRefused)
 {
     const ParseCase& c = GetParam();
-    const std::optional<ViewPosition> v = viewer_host::parseViewPosition(QString::fromUtf8(c.text));
+    QString error;
+    const std::optional<ViewPosition> v = viewer_host::parseViewPosition(QString::fromUtf8(c.text), error);
     ASSERT_EQ(v.has_value(), c.valid);
-    if (!v) return;
+    if (!v) {
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.says))) << error.toStdString();
+        return;
+    }
     EXPECT_DOUBLE_EQ(v->latitude, c.expected.latitude);
     EXPECT_DOUBLE_EQ(v->longitude, c.expected.longitude);
     EXPECT_DOUBLE_EQ(v->height, c.expected.height);
@@ -38,12 +43,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ParseCase{"LatitudeAndLongitude", "-22.9,-43.2", true, {-22.9, -43.2, 1500, 0}},
                     ParseCase{"WithHeight", "10, 20, 300", true, {10, 20, 300, 0}},
                     ParseCase{"WithHeading", "0,0,0,270", true, {0, 0, 0, 270}},
-                    ParseCase{"OneNumber", "12", false, {}}, ParseCase{"FiveNumbers", "1,2,3,4,5", false, {}},
-                    ParseCase{"NotANumber", "north,2", false, {}},
-                    ParseCase{"LatitudeBeyondThePole", "90.5,0", false, {}},
-                    ParseCase{"LongitudeBeyond180", "0,181", false, {}},
-                    ParseCase{"BelowTheSphere", "0,0,-1", false, {}},
-                    ParseCase{"Infinite", "inf,0", false, {}}),
+                    ParseCase{"OneNumber", "12", false, {}, "is not LAT,LON"},
+                    ParseCase{"FiveNumbers", "1,2,3,4,5", false, {}, "is not LAT,LON"},
+                    ParseCase{"NotANumber", "north,2", false, {}, "'north' is not a number"},
+                    ParseCase{"LatitudeBeyondThePole", "90.5,0", false, {}, "latitude 90.5"},
+                    ParseCase{"LongitudeBeyond180", "0,181", false, {}, "longitude 181"},
+                    ParseCase{"BelowTheSphere", "0,0,-1", false, {}, "below the planet sphere"},
+                    ParseCase{"Infinite", "inf,0", false, {}, "'inf' is not a number"},
+                    ParseCase{"HighestView", "0,0,1e8", true, {0, 0, 1e8, 0}},
+                    ParseCase{"AboveTheHighestView", "0,0,1e300", false, {}, "above the highest view"}),
     [](const testing::TestParamInfo<ParseCase>& i) { return std::string(i.param.name); });
 
 // The camera's translation row holds the eye in the level body's axes (in

@@ -28,7 +28,7 @@ Vector3 unitVectorFromAngles(double azimuth, double polar)
 PlanetAngles anglesFromVector(const Vector3& v)
 {
     const auto [x, y, z] = v;
-    const double r = std::sqrt(x * x + y * y + z * z);
+    const double r = farNorm(v);
     if (r < EPSILON) return {r, 0, 0};
     const double azimuth = (std::fabs(x) < EPSILON && std::fabs(y) < EPSILON) ? 0 : std::atan2(y, x);
     return {r, azimuth, std::acos(z / r)};
@@ -37,10 +37,10 @@ PlanetAngles anglesFromVector(const Vector3& v)
 Matrix3 localNorthEastDownFrame(const Vector3& v)
 {
     const auto [x, y, z] = v;
-    const double h = std::sqrt(x * x + y * y);
+    const double h = std::hypot(x, y);
     if (h < EPSILON) return {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    const double r = std::sqrt(x * x + y * y + z * z);
-    const Vector3 north{-z * x / (r * h), -z * y / (r * h), h / r};
+    const double r = farNorm(v);
+    const Vector3 north{-(z / r) * (x / h), -(z / r) * (y / h), h / r};
     const Vector3 east{-y / h, x / h, 0};
     const Vector3 down{-x / r, -y / r, -z / r};
     return {north[0], east[0], down[0], //

@@ -226,7 +226,7 @@ void VehicleModel::setSixDof(const Vector3& pos, const Matrix3& attitude, double
 
 void VehicleModel::placeAtAltitude(double h, Vector3& pos) const
 {
-    pos = scale(pos, (environment.R + h) / norm(pos));
+    pos = scale(pos, (environment.R + h) / farNorm(pos));
 }
 
 } // namespace nuvra::volantra

@@ -263,7 +263,7 @@ TEST(SampleAircraft, ShippedFilesReadAndValidate)
         ASSERT_NO_THROW(loadAircraft(m, VOLANTRA_DATA, file));
         EXPECT_EQ(m.powerInputs.size(), 1u);
         EXPECT_GE(m.collision.patches.size(), m.brakeInputs.size());
-        EXPECT_EQ(m.environment.R, 6371000);
+        EXPECT_EQ(m.environment.R, 6378137); // the viewer's planet radius
     }
 }
 

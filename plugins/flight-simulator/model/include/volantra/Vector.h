@@ -35,6 +35,9 @@ inline Vector3 cross(const Vector3& a, const Vector3& b)
 }
 inline double norm2(const Vector3& a) { return dot(a, a); }
 inline double norm(const Vector3& a) { return std::sqrt(norm2(a)); }
+// The length without overflow or underflow of the squares, for positions
+// that may lie far out.
+inline double farNorm(const Vector3& a) { return std::hypot(a[0], a[1], a[2]); }
 
 inline Matrix3 transpose(const Matrix3& m) { return {m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]}; }
 inline Vector3 mul(const Matrix3& m, const Vector3& v)
