@@ -1,9 +1,12 @@
 // Mouse, keyboard and controller input: a few keys the simulator handles
 // itself, mouse flying, the choice of the active controller, and the
-// binding tables for everything else.
+// binding tables for everything else. Axis values are held to the axis
+// range; a hat value that is no direction is dropped.
 #include "volantra/Volantra.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "nuvra/common.h"
 #include "volantra/BindingReaders.h"
@@ -23,6 +26,22 @@ constexpr int X_AXIS = 0;
 constexpr int Y_AXIS = 1;
 
 bool held(const nuvra::KeyEvent& event, int bit) { return (event.state & bit) != 0; }
+
+// A controller's axis value held to the axis range; nothing for a value
+// that is not a number.
+std::optional<double> axisValue(double value)
+{
+    using Axis = nuvra::ControllerAxisEvent;
+    if (std::isnan(value)) return std::nullopt;
+    return std::clamp(value, Axis::MIN_VALUE, Axis::MAX_VALUE);
+}
+
+// Whether a hat value is centred or a direction.
+bool isHatValue(double value)
+{
+    using Hat = nuvra::ControllerPovEvent;
+    return value == Hat::CENTRED || (value >= 0 && value < Hat::FULL_CIRCLE);
+}
 
 } // namespace
 
@@ -85,16 +104,17 @@ void Volantra::controllerButton(const nuvra::ControllerButtonEvent& event)
 void Volantra::controllerAxis(const nuvra::ControllerAxisEvent& event)
 {
     adoptController(event.controller);
-    if (event.controller != activeController) return;
-    applyAxisBindings(axisBindings, event.index, event.value);
+    const std::optional<double> value = axisValue(event.value);
+    if (event.controller != activeController || !value) return;
+    applyAxisBindings(axisBindings, event.index, *value);
     if (event.index == X_AXIS || event.index == Y_AXIS)
-        VolantraStats::GetSingleton()->recordAxis(event.index, event.value);
+        VolantraStats::GetSingleton()->recordAxis(event.index, *value);
 }
 
 void Volantra::controllerPov(const nuvra::ControllerPovEvent& event)
 {
     adoptController(event.controller);
-    if (event.controller != activeController) return;
+    if (event.controller != activeController || !isHatValue(event.value)) return;
     applyPovBindings(povBindings, event.index, event.value);
 }
 

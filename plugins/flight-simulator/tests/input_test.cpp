@@ -189,6 +189,58 @@ TEST_F(InputTest, ACentredHatActsAsZero)
     EXPECT_EQ(sim.pilot().hAngle, 0);
 }
 
+namespace {
+
+// A controller value out of its range: an axis is held to -1 to 1 (a value
+// that is no number leaves its binding alone), a hat value that is no
+// direction is dropped. The flight goes on.
+struct ControllerValueCase {
+    const char* name;
+    bool hat;
+    double value;
+    double expected; // DA for an axis (from 0.25), the horizontal view angle for a hat (from 0)
+};
+
+void PrintTo(const ControllerValueCase& c, std::ostream* os) { *os << c.name; }
+
+class ControllerValues : public InputTest, public ::testing::WithParamInterface<ControllerValueCase> {};
+
+} // namespace
+
+TEST_P(ControllerValues, StayWithinTheirRange)
+{
+    const ControllerValueCase& c = GetParam();
+    host.input()->devices[1] = {"Plain Stick", 3, {0, 0, 0}, {false, false, false}, 4};
+    fly();
+    sim.controllerAxis({1, 0, 0.25}); // adopts the controller: DA 0.25
+    ASSERT_EQ(control(control::DA), 0.25);
+    if (c.hat) {
+        sim.controllerPov({1, 0, c.value});
+        EXPECT_NEAR(sim.pilot().hAngle, c.expected, 1e-9);
+    } else {
+        sim.controllerAxis({1, 0, c.value});
+        EXPECT_EQ(control(control::DA), c.expected);
+    }
+    env.now += 1;
+    nuvra::Mat4d view;
+    sim.update(view);
+    EXPECT_EQ(sim.getCrashState(), CrashState::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ControllerValues,
+                         ::testing::Values(ControllerValueCase{"AxisFarBeyondFull", false, 1e308, 1},
+                                           ControllerValueCase{"AxisFarBelowFull", false, -1e308, -1},
+                                           ControllerValueCase{"AxisInfinite", false, INFINITY, 1},
+                                           ControllerValueCase{"AxisNotANumber", false, NAN, 0.25},
+                                           ControllerValueCase{"AxisAtFull", false, 1, 1},
+                                           ControllerValueCase{"HatFullCircle", true, 36000, 0},
+                                           ControllerValueCase{"HatFarOut", true, 1e308, 0},
+                                           ControllerValueCase{"HatNotANumber", true, NAN, 0},
+                                           ControllerValueCase{"HatBelowCentred", true, -2, 0},
+                                           ControllerValueCase{"HatLastDirection", true, 35999,
+                                                               35999 * 0.000174533}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(InputTest, ControllerButtonsPressAndRelease)
 {
     host.input()->devices[1] = {"Plain Stick", 3, {0, 0, 0}, {false, false, false}, 4};

@@ -1,5 +1,6 @@
 #include "FlightScript.h"
 
+#include "nuvra/HostEvents.h"
 #include "nuvra/common.h"
 
 #include <QRegularExpression>
@@ -35,6 +36,24 @@ double toNumber(const QString& word)
     const double value = word.toDouble(&ok);
     if (!ok || !std::isfinite(value)) throw Failure{QStringLiteral("'%1' is not a number").arg(word)};
     return value;
+}
+
+// An axis value within the axis range; a hat centred or at a direction.
+void checkControllerValue(Kind kind, double value, const QString& word)
+{
+    using Axis = nuvra::ControllerAxisEvent;
+    using Hat = nuvra::ControllerPovEvent;
+    if (kind == Kind::Axis && !(value >= Axis::MIN_VALUE && value <= Axis::MAX_VALUE))
+        throw Failure{QStringLiteral("axis value %1 is not within %2 to %3")
+                          .arg(word)
+                          .arg(Axis::MIN_VALUE)
+                          .arg(Axis::MAX_VALUE)};
+    if (kind == Kind::Hat && value != Hat::CENTRED && !(value >= 0 && value < Hat::FULL_CIRCLE))
+        throw Failure{
+            QStringLiteral("hat value %1 is neither %2 (centred) nor a direction from 0 to below %3")
+                .arg(word)
+                .arg(Hat::CENTRED)
+                .arg(Hat::FULL_CIRCLE)};
 }
 
 // One of the words, by its position in the list.
@@ -129,6 +148,7 @@ ScriptCommand parseCommand(const QStringList& w)
         c.controller = toInt(w[1]);
         c.index = toInt(w[2]);
         c.x = toNumber(w[3]);
+        checkControllerValue(c.kind, c.x, w[3]);
     } else if (name == "button") {
         needCount(w, 4, 4);
         c.kind = Kind::Button;

@@ -6,9 +6,10 @@
 //   activate | deactivate
 //   key press|release <keys> [repeat]    keys: names joined by '+', e.g. Shift+PgUp
 //   mouse button <n> | mouse move <x> <y>
-//   axis <controller> <index> <value>
+//   axis <controller> <index> <value>   value from -1 to 1
 //   button <controller> <index> press|release
-//   hat <controller> <index> <value>
+//   hat <controller> <index> <value>    -1 (centred) or 0 to below 36000
+//                                        (hundredths of a degree)
 //   controller removed|changed <controller>
 //   answer resume|exit                   the answer to the next question
 //   dialog F16|SR22 view|last|airport <row> [joystick] start|cancel

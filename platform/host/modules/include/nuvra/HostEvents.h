@@ -39,6 +39,10 @@ struct ControllerButtonEvent {
 };
 
 struct ControllerAxisEvent {
+    // An axis runs from MIN_VALUE to MAX_VALUE.
+    static constexpr double MIN_VALUE = -1;
+    static constexpr double MAX_VALUE = 1;
+
     int controller = 0;
     std::uint16_t index = 0;
     double value = 0;
@@ -46,6 +50,8 @@ struct ControllerAxisEvent {
 
 struct ControllerPovEvent {
     static constexpr double CENTRED = -1;
+    // A direction in hundredths of a degree, from 0 to below FULL_CIRCLE.
+    static constexpr double FULL_CIRCLE = 36000;
 
     int controller = 0;
     std::uint16_t index = 0;
