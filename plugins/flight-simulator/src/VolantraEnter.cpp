@@ -4,12 +4,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QRadioButton>
 
 #include "nuvra/system.h"
 #include "volantra/DialogRunner.h"
 #include "volantra/HostModules.h"
 #include "volantra/MasterConfig.h"
+#include "volantra/Shared.h"
+#include "volantra/UserPrompt.h"
 #include "volantra/VolantraStartDlg.h"
 #include "volantra/VolantraStats.h"
 
@@ -26,6 +29,11 @@ enum EnterChoice : int { SHOW_DIALOG = 0, FROM_VIEW = 1, FROM_LAST_POSITION = 2,
 
 const QString AIRCRAFT_F16 = QStringLiteral("F16");
 const QString AIRCRAFT_SR22 = QStringLiteral("SR22");
+
+bool isTakeoffLocation(int row, const std::vector<TakeoffLocation>& locations)
+{
+    return row >= 0 && row < int(locations.size());
+}
 
 // The choice the accepted dialog stands for.
 int dialogChoice(const VolantraStartDlg& dialog)
@@ -59,6 +67,13 @@ void Volantra::enter(const int& requestedChoice, int locationIndex)
     }
 
     MasterConfig* config = MasterConfig::GetSingleton();
+    // Checked before anything changes: a start that cannot be made must not
+    // let the next frame fly from the last start position.
+    const int airportRow = startDialog->comboAirport->currentIndex();
+    if (choice == FROM_AIRPORT && !isTakeoffLocation(airportRow, config->takeoffLocations())) {
+        showNoAirportMessage();
+        return;
+    }
     const QString aircraft = startDialog->radioPlaneF16->isChecked() ? AIRCRAFT_F16 : AIRCRAFT_SR22;
     if (!config->selectConfiguration(aircraft)) {
         showAircraftFileMessage(QString());
@@ -81,15 +96,11 @@ void Volantra::enter(const int& requestedChoice, int locationIndex)
         countEntry();
         ++stats->enterWithLastPositionVT;
         break;
-    case FROM_AIRPORT: {
-        const int row = startDialog->comboAirport->currentIndex();
-        const std::vector<TakeoffLocation>& locations = config->takeoffLocations();
-        if (row < 0 || row >= int(locations.size())) return;
-        setAirportStart(locations[std::size_t(row)].start);
+    case FROM_AIRPORT:
+        setAirportStart(config->takeoffLocations()[std::size_t(airportRow)].start);
         countEntry();
         ++stats->enterWithAirportVT;
         break;
-    }
     default: break;
     }
 
@@ -117,9 +128,20 @@ void Volantra::prepareStartDialog()
     startDialog->radioPosLastPos->setEnabled(restorable);
 }
 
+void Volantra::showNoAirportMessage()
+{
+    userPrompt().critical(
+        displayName(),
+        QCoreApplication::translate(
+            "nuvra::volantra::Volantra",
+            "No airport of the list of takeoff locations is chosen.  The flight does not start.",
+            "Message shown when the start dialog's airport row is not one of the airports."));
+}
+
 bool Volantra::runStartDialog(int locationIndex)
 {
-    if (locationIndex >= 0) {
+    // A row the list does not hold is not preselected.
+    if (locationIndex >= 0 && locationIndex < startDialog->comboAirport->count()) {
         startDialog->radioPosAirport->setChecked(true);
         startDialog->comboAirport->setCurrentIndex(locationIndex);
     }

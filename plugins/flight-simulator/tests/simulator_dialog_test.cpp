@@ -220,6 +220,40 @@ TEST_F(SimulatorDialogTest, TheLastPositionChosenInTheDialogStartsTheSavedFlight
     EXPECT_EQ(VolantraStats::GetSingleton()->enterWithaircraft2VT.get(), 1);
 }
 
+// A scripted answer can leave the airport list on a row it does not hold:
+// the simulator says so and enters no flight (no entry counted, the
+// navigation module not switched to the simulator's mode).
+TEST_F(SimulatorDialogTest, AnAirportRowTheListDoesNotHoldEntersNoFlightAndSaysSo)
+{
+    runner.answer = [](QDialog& d) {
+        auto& dialog = static_cast<VolantraStartDlg&>(d);
+        click(dialog.radioPlaneSR22);
+        click(dialog.radioPosAirport);
+        dialog.comboAirport->setCurrentIndex(7);
+        QTest::mouseClick(dialog.buttonStart, Qt::LeftButton);
+        return dialog.result();
+    };
+    const InitialState* before = MasterConfig::GetSingleton()->startPosition();
+    sim.enter(0, -1);
+    ASSERT_EQ(env.prompt.shown.size(), 1);
+    EXPECT_EQ(env.prompt.shown[0].toStdString(), "Flight Simulator|No airport of the list of takeoff "
+                                                 "locations is chosen.  The flight does not start.");
+    EXPECT_EQ(MasterConfig::GetSingleton()->startPosition(), before);
+    EXPECT_NE(MasterConfig::GetSingleton()->currentName(), "SR22");
+    EXPECT_EQ(VolantraStats::GetSingleton()->enterVT.get(), 0);
+    EXPECT_NE(host.navigation()->mode, Volantra::FLIGHT_NAVIGATION_MODE);
+}
+
+// A host's preselected row that the list does not hold is not taken: the
+// list keeps its row.
+TEST_F(SimulatorDialogTest, APreselectedRowBeyondTheListKeepsTheListsRow)
+{
+    sim.enter(0, 9);
+    VolantraStartDlg* dialog = sim.getStartDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->comboAirport->currentIndex(), 1); // default_location
+}
+
 TEST_F(SimulatorDialogTest, AStartFromTheViewBeginsAtTheCamera)
 {
     engine.cameraMatrix.inline_set(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1.001, 1);

@@ -106,7 +106,18 @@ void ModalAnswers::answerStartDialog(QWidget& dialog)
         b->click();
     }
     if (a.start == Start::Airport)
-        if (auto* combo = child<QComboBox>(dialog, "comboAirport")) combo->setCurrentIndex(a.airportRow);
+        if (auto* combo = child<QComboBox>(dialog, "comboAirport")) {
+            if (a.airportRow < 0 || a.airportRow >= combo->count()) {
+                ++refused;
+                report(
+                    QStringLiteral("start dialog: the airport list has no row %1 (rows 0 to %2), cancelled")
+                        .arg(a.airportRow)
+                        .arg(combo->count() - 1));
+                if (d) d->reject();
+                return;
+            }
+            combo->setCurrentIndex(a.airportRow);
+        }
     if (auto* box = child<QCheckBox>(dialog, "checkEnableJoystick"))
         if (box->isEnabled() && box->isChecked() != a.joystick) box->click();
     report(QStringLiteral("start dialog: %1").arg(a.accept ? "start" : "cancel"));

@@ -22,8 +22,9 @@ public:
 
     void queueAnswer(bool resume) { answers.push_back(resume); }
     void queueDialog(const ScriptCommand::DialogAnswer& answer) { dialogs.push_back(answer); }
-    // Questions and dialogs that came up without a queued answer.
-    int unanswered() const { return missing; }
+    // Questions and dialogs that came up without a queued answer, and
+    // answers the dialog could not take (an airport row it does not list).
+    int unanswered() const { return missing + refused; }
 
 private:
     void answerModalWindow();
@@ -34,6 +35,7 @@ private:
     std::deque<bool> answers;
     std::deque<ScriptCommand::DialogAnswer> dialogs;
     int missing = 0;
+    int refused = 0;
 };
 
 } // namespace viewer_host

@@ -217,6 +217,8 @@ private:
     void startOnGround(double latitude, double longitude, double heading, double terrain);
     void loadAircraft(const QString& aircraftFile, const QString& environmentFile);
     void showAircraftFileMessage(const QString& cause);
+    // The airport chosen for the start is none of the takeoff locations.
+    void showNoAirportMessage();
     // After the crash's fade: the question, then a cruise start near it.
     void recoverFromCrash();
     ViewSnapshot takeSnapshot(const nuvra::Mat4d& view) const;
