@@ -88,7 +88,14 @@ int FlightRunner::run(const FlightScript& script)
         for (; next < script.commands.size() && script.commands[next].time <= t + 1e-9; ++next) {
             say(QStringLiteral("t=%1 %2").arg(t, 0, 'f', 2).arg(script.commands[next].text));
             deliver(script.commands[next]);
+            // The flight the script meant cannot be flown.
+            if (modal.refusedAnswers() > 0) {
+                say(QStringLiteral("t=%1 the script stops: its start-dialog answer was refused")
+                        .arg(t, 0, 'f', 2));
+                break;
+            }
         }
+        if (modal.refusedAnswers() > 0) break;
         image.fill(FRAME_BACKGROUND);
         {
             nuvra::vorn::PainterCanvas canvas(image);
@@ -100,7 +107,7 @@ int FlightRunner::run(const FlightScript& script)
         reportFlightEnd(t);
         if (options.printEvery > 0 && frame % std::size_t(options.printEvery) == 0) printStatus(t);
     }
-    if (options.printEvery > 0 && steps % std::size_t(options.printEvery) != 0)
+    if (options.printEvery > 0 && steps % std::size_t(options.printEvery) != 0 && modal.refusedAnswers() == 0)
         printStatus(double(steps) * options.framePeriod);
 
     if (!options.hudImage.isEmpty() && !image.save(options.hudImage, "PNG")) {

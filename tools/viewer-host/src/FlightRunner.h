@@ -27,8 +27,9 @@ struct FlightOptions {
 class FlightRunner {
 public:
     FlightRunner(nuvra::vorn::RecordingEngine& engine, const FlightOptions& options);
-    // Runs the flight to its stop; the number of failures (a command with
-    // no simulator, an unanswered window, an image not written).
+    // Runs the flight to its stop, or until the start dialog refused the
+    // script's answer; the number of failures (a command with no simulator,
+    // an unanswered window, a refused answer, an image not written).
     int run(const FlightScript& script);
 
 private:

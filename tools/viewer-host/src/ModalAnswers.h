@@ -25,6 +25,8 @@ public:
     // Questions and dialogs that came up without a queued answer, and
     // answers the dialog could not take (an airport row it does not list).
     int unanswered() const { return missing + refused; }
+    // Answers the dialog could not take.
+    int refusedAnswers() const { return refused; }
 
 private:
     void answerModalWindow();

@@ -1,17 +1,43 @@
 #!/bin/bash
 # Flies one of the viewer host's scripted flights and checks it:
-#   check_flight.sh takeoff|dive|hud|view VIEWER_HOST FLIGHTS_DIR WORK_DIR
+#   check_flight.sh takeoff|dive|hud|view|bad-start VIEWER_HOST FLIGHTS_DIR WORK_DIR
 # takeoff: after 60 s the SR22 is more than 50 m above the ground and climbing.
 # dive:    the aircraft crashes, the pilot answers "Exit", "CRASH" is saved and
 #          the run says why the flight ended.
-# view:    a start from the view begins where the host's view is (--view) and
-#          flies on without a crash.
+# view:    a start from the view begins where the host's view is (--view), at
+#          its height within a metre, and flies on without a crash.
+# bad-start: starts the host cannot give are refused with their reason and a
+#          failing status: a view far above the globe, an axis beyond its
+#          range, an airport row the start dialog does not list (the script
+#          stops there).
 # hud:     ImageMagick reads the HUD image at the viewport size, opaque, with
 #          HUD-coloured (light) pixels where the pitch ladder lies.
 set -u
 check=$1 host=$2 flights=$3 work=$4
 rm -rf "$work" && mkdir -p "$work"
 fail() { echo "FAIL: $*"; exit 1; }
+
+# A run refused or failing with its reason: status, then the text expected.
+refused() {
+  local want=$1 says=$2; shift 2
+  "$host" --settings "$work/user.ini" "$@" > "$work/out.txt" 2>&1
+  local status=$?
+  cat "$work/out.txt"
+  [ $status -eq "$want" ] || fail "viewer-host ended with $status, not $want: $*"
+  grep -qF -- "$says" "$work/out.txt" || fail "no '$says'"
+}
+if [ "$check" = bad-start ]; then
+  refused 2 "viewer-host: --view: the height 1e+300 m is above the highest view, 100000000 m" \
+    --fly "$flights/from-view.fly" --view 0,0,1e300
+  printf '0 dialog SR22 view start\n0 enter 0\n0 activate\n1 axis 0 0 1e308\n2 stop\n' > "$work/axis.fly"
+  refused 2 "line 4: axis value 1e308 is not within -1 to 1" --fly "$work/axis.fly"
+  printf '0 dialog SR22 airport 99 start\n0 enter 0\n0 activate\n1 stop\n' > "$work/airport.fly"
+  refused 1 "start dialog: the airport list has no row 99 (rows 0 to " --fly "$work/airport.fly"
+  grep -q '^t=0.00 the script stops: its start-dialog answer was refused$' "$work/out.txt" || fail "the script went on"
+  grep -qE '^t=[0-9.]+ lat=' "$work/out.txt" && fail "a flight started"
+  echo PASS
+  exit 0
+fi
 
 width=1024 height=640
 script=$flights/sr22-takeoff.fly extra=()
@@ -47,9 +73,11 @@ view)
   echo "first: $first"
   lat=$(echo "$first" | tr ' ' '\n' | sed -n 's/^lat=//p') lon=$(echo "$first" | tr ' ' '\n' | sed -n 's/^lon=//p')
   heading=$(echo "$first" | tr ' ' '\n' | sed -n 's/^heading=//p')
+  agl=$(echo "$first" | tr ' ' '\n' | sed -n 's/^agl=//p')
   awk -v a="$lat" -v o="$lon" -v h="$heading" \
     'BEGIN { exit !(a > -22.91 && a < -22.89 && o > -43.21 && o < -43.19 && h > 85 && h < 95) }' ||
     fail "the flight did not start at the view"
+  awk -v g="$agl" 'BEGIN { exit !(g >= 1199 && g <= 1201) }' || fail "the flight started at $agl m, not 1200 m"
   [ "$(last_field crash)" = none ] || fail "crash state $(last_field crash)"
   grep -q 'the flight ended' "$work/out.txt" && fail "the flight ended"
   ;;
