@@ -444,8 +444,9 @@ std::string zuGenerateMacroTexture::getOutputPath() const
 {
     const std::string name = _outputTextureName.c_str();
     if (name.empty()) return "";
-    const char* folder = _optInterface ? _optInterface->getFilePath() : "";
-    if (!folder || !*folder || name[0] == '/') return name;
+    // Beside the file the optimized scene is written to, which refers to it.
+    const std::string folder = _optInterface ? _optInterface->getOutputFolder() : std::string();
+    if (folder.empty() || name[0] == '/') return name;
     std::string path = folder;
     if (path.back() != '/') path += '/';
     return path + name;

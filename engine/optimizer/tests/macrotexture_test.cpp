@@ -403,5 +403,21 @@ TEST(MacroPages, SavedPngIsReadByIdentifyAtTheMacroSize)
     EXPECT_EQ(std::string(buf, n), "256 64");
 }
 
+TEST(MacroPages, ThePngGoesBesideTheFileTheSceneIsWrittenTo)
+{
+    TempFolder dir;
+    std::filesystem::create_directories(dir.file("in"));
+    std::filesystem::create_directories(dir.file("out"));
+    MacroScene scene;
+    for (int i = 0; i < 4; ++i) scene.add(("t" + std::to_string(i) + ".png").c_str(), 64, 64);
+    zuSmartPointer<zuGenerateMacroTexture> pass = newMacroPass(dir.file("in/scene.zub").c_str());
+    pass->getInterface()->setOutputPath(dir.file("out/scene.zub").c_str());
+    pass->setOutputTextureName("generatedTexture.png");
+    run(pass, scene);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("out/generatedTexture.png")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("in/generatedTexture.png")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("in/scene.zub/generatedTexture.png")));
+}
+
 } // namespace
 } // namespace optest
