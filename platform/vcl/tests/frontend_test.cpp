@@ -289,6 +289,42 @@ TEST_F(FrontEnd, AGridScrolledByTheWheelTellsTheProgram)
     EXPECT_EQ(moves, 1);
 }
 
+// A double click on the row that the grid's foot cuts is a double click on
+// that row: the grid brings the row whole into view only once no second
+// press can follow, so the rows do not move under the pointer in between.
+TEST_F(FrontEnd, ADoubleClickOnAPartlyShownRowIsADoubleClickOnThatRow)
+{
+    auto* grid = new TStringGrid(form);
+    grid->SetParent(form);
+    grid->SetBounds(10, 10, 200, 140);
+    grid->SetFixedCols(0);
+    grid->SetFixedRows(0);
+    grid->SetColCount(1);
+    grid->SetRowCount(50);
+    grid->SetOptions(goRowSelect);
+    for (int r = 0; r < 50; ++r) grid->Cells[0][r] = QStringLiteral("row %1").arg(r);
+    int doubleClicked = -1;
+    grid->OnDblClick = [&](TObject*) { doubleClicked = grid->Row(); };
+    form->Show();
+    QApplication::processEvents();
+    auto* view = mirror<QAbstractItemView>(grid);
+    const int foot = view->viewport()->height();
+    int cut = -1;
+    for (int r = 0; r < 50 && cut < 0; ++r) {
+        const QRect rect = view->visualRect(view->model()->index(r, 0));
+        if (rect.top() < foot && rect.bottom() >= foot) cut = r;
+    }
+    ASSERT_GT(cut, 0) << "no row cut by the grid's foot";
+    const QPoint at = view->visualRect(view->model()->index(cut, 0)).topLeft() + QPoint(8, 3);
+    QWidget* top = view->window();
+    QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, view->viewport()->mapTo(top, at));
+    EXPECT_EQ(doubleClicked, cut);
+    EXPECT_EQ(grid->Row(), cut);
+    // Then it comes whole into view.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return view->visualRect(view->model()->index(cut, 0)).bottom() < foot; }, 3000));
+}
+
 // A row the program makes current and scrolls to (a name list moved by
 // typing) is the one drawn at the grid's top, highlighted.
 TEST_F(FrontEnd, ARowTheProgramScrollsToIsDrawnAtTheTopHighlighted)

@@ -6,14 +6,23 @@
 #include "vcl/grids.h"
 
 #include <QAbstractTableModel>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTableView>
+#include <QTimer>
 
 namespace vcl::qt {
 
 namespace {
+
+// Beyond the double-click interval, the wait before a pressed row is
+// scrolled into view (Qt's views wait as long).
+constexpr int kScrollHoldMargin = 100;
+// The held top row while the press that scrolls is still being handled.
+constexpr int kPressPending = -1;
 
 class GridModel : public QAbstractTableModel {
 public:
@@ -75,8 +84,25 @@ public:
         view->setSelectionMode(QAbstractItemView::SingleSelection);
         view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
         view->setWordWrap(false);
+        // A press on a row shown only in part makes it current at once, but
+        // the grid shows it whole (its new top row) only when no double click
+        // can follow, as Qt's own views wait: the rows do not move under the
+        // pointer between the two presses of a double click, whose second
+        // press would fall on another row.
+        scrollHold_ = new QTimer(view);
+        scrollHold_->setSingleShot(true);
+        scrollHold_->setInterval(QGuiApplication::styleHints()->mouseDoubleClickInterval() +
+                                 kScrollHoldMargin);
+        QObject::connect(scrollHold_, &QTimer::timeout, view, [this] { grid_.Changed(); });
         QObject::connect(view, &QTableView::pressed, view, [this](const QModelIndex& i) {
+            const int top = grid_.TopRow();
+            heldTopRow_ = kPressPending;
+            scrollHold_->start();
             grid_.guarded([&] { grid_.UserSelectCell(i.column(), i.row()); });
+            if (grid_.TopRow() == top)
+                scrollHold_->stop();
+            else
+                heldTopRow_ = grid_.TopRow();
             grid_.Changed();
         });
         QObject::connect(view, &QTableView::doubleClicked, view,
@@ -119,7 +145,14 @@ protected:
                                                            : QAbstractItemView::SelectItems);
         view->selectionModel()->setCurrentIndex(model_->index(grid_.Row(), grid_.Col()),
                                                 QItemSelectionModel::ClearAndSelect);
-        view->verticalScrollBar()->setValue(grid_.TopRow() - grid_.FixedRows());
+        // Only the press's own scroll waits; any other move of the top row
+        // shows at once.
+        const bool held =
+            scrollHold_->isActive() && (heldTopRow_ == kPressPending || grid_.TopRow() == heldTopRow_);
+        if (!held) {
+            scrollHold_->stop();
+            view->verticalScrollBar()->setValue(grid_.TopRow() - grid_.FixedRows());
+        }
     }
 
 private:
@@ -141,6 +174,8 @@ private:
     QTableView* table() const { return static_cast<QTableView*>(widget()); }
     TStringGrid& grid_;
     GridModel* model_ = nullptr;
+    QTimer* scrollHold_ = nullptr;
+    int heldTopRow_ = 0;
     bool layoutDirty_ = true;
 };
 
