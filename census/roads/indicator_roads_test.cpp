@@ -36,9 +36,14 @@ public:
     {
         const std::vector<Element> rows = variableRows();
         ASSERT_GT(int(rows.size()), row);
+        ASSERT_NO_FATAL_FAILURE(pickShownRow(rows[size_t(row)], aggregate));
+    }
+    // Picks a row of the list as it is shown now.
+    void pickShownRow(const Element& row, const QString& aggregate = QString())
+    {
         // On the row's text, as a user does: the row runs under the note box.
-        const QRect r = rows[size_t(row)].rect;
-        ASSERT_TRUE(session->doubleClick(QPoint(r.left() + r.height() * 2, r.center().y())));
+        const QRect r = row.rect;
+        ASSERT_TRUE(session->doubleClick(QPoint(r.left() + std::min(r.height(), 19) * 2, r.center().y())));
         if (!aggregate.isEmpty()) answerBox(QStringLiteral("Deseja agregar"), aggregate);
         answerBox(QStringLiteral("Variável incluída na planilha"));
         ASSERT_NO_FATAL_FAILURE(waitIdle());
@@ -245,6 +250,49 @@ TEST_F(IndicatorRoads, ARatioOfTwoVariablesIsComputedForEveryMunicipalityInclude
     EXPECT_TRUE(line.startsWith(kIndicatorName.toLatin1())) << line.constData();
     EXPECT_EQ(line.mid(199, 1), QByteArray("%"));
     EXPECT_EQ(line.mid(239, 4), QByteArray("0001"));
+}
+
+// A slot shows the start of its variable's description until a later pick
+// is added into it; a pick lands on the row double-clicked, also on the row
+// that the list's foot cuts after the list was scrolled.
+TEST_F(IndicatorRoads, EachPickFillsItsOwnSlotWithTheRowDoubleClicked)
+{
+    ASSERT_NO_FATAL_FAILURE(indicatorWindow());
+    const Element first = variableRows().front();
+    // The first pick asks nothing: its only box says the variable is in.
+    ASSERT_NO_FATAL_FAILURE(pickShownRow(first));
+    ScreenState st = now();
+    const auto slot1 = st.control(kIndicator, QStringLiteral("Edit2"));
+    ASSERT_TRUE(slot1);
+    EXPECT_EQ(slot1->text, first.text.left(90) + QStringLiteral("...")) << text(slot1->text);
+    shot(QStringLiteral("first-pick"));
+
+    // One row down with the scroll bar's arrow, as a user scrolls a list.
+    const auto list = st.control(kIndicator, QStringLiteral("StringGrid4"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(session->click(QPoint(list->rect.right() - 8, list->rect.bottom() - 8)));
+    const auto scrolled = session->waitFor(
+        [](const ScreenState& s) {
+            const auto top = s.find([](const Element& e) {
+                return e.kind == QLatin1String("cell") && e.window == kIndicator &&
+                       e.name.startsWith(QLatin1String("StringGrid4#"));
+            });
+            return top && top->name == QLatin1String("StringGrid4#1,0");
+        },
+        20s, QStringLiteral("the list scrolled by one row"));
+    ASSERT_TRUE(scrolled) << text(session->error());
+    // The row that the list's foot cuts: the list brings it whole into view
+    // when it is pressed.
+    const Element cut = variableRows().back();
+    ASSERT_LT(cut.rect.height(), first.rect.height()) << "no row cut by the list's foot";
+    ASSERT_NO_FATAL_FAILURE(pickShownRow(cut, QStringLiteral("Não")));
+    shot(QStringLiteral("second-pick"));
+    st = now();
+    ASSERT_TRUE(st.control(kIndicator, QStringLiteral("SpeedButton12"))) << "no V2";
+    const auto slot2 = st.control(kIndicator, QStringLiteral("Edit3"));
+    ASSERT_TRUE(slot2);
+    EXPECT_EQ(slot2->text, cut.text.left(90) + QStringLiteral("...")) << text(slot2->text);
+    EXPECT_EQ(st.control(kIndicator, QStringLiteral("Edit2")).value_or(Element()).text, slot1->text);
 }
 
 // The toolbar's buttons tell what they do: the pointer resting on one shows
