@@ -227,6 +227,20 @@ TEST_F(MapRoads, TheIdentifyToolOpensTheSheetOfTheClickedItem)
     EXPECT_EQ(QString(row[0]).remove(QRegularExpression(QStringLiteral("\\D"))), record[1].trimmed())
         << text(row[0]);
     EXPECT_EQ(row[1], kUnit);
+
+    // The heading names the item in the row "Nome ..." and gives its code in
+    // the row "Código ...".
+    const auto besideHeading = [&](const QString& heading) {
+        const auto h = cellOf(*sheet, [&](const Element& e) { return e.text.trimmed().startsWith(heading); });
+        if (!h) return QStringLiteral("(no heading \"%1\")").arg(heading);
+        const auto v = cellOf(*sheet, [&](const Element& e) {
+            return e.rect.top() == h->rect.top() && e.rect.left() > h->rect.left() &&
+                   !e.text.trimmed().isEmpty();
+        });
+        return v ? v->text.trimmed() : QString();
+    };
+    EXPECT_EQ(text(besideHeading(QStringLiteral("Nome "))), text(record[0]));
+    EXPECT_EQ(text(besideHeading(QStringLiteral("Código "))), text(code.match(*hover).captured(1)));
 }
 
 } // namespace

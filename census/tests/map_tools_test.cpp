@@ -227,6 +227,9 @@ TEST_F(MapTools, IdentifyFillsTheListAndTheItemSheet)
     EXPECT_DOUBLE_EQ(sheet->NumberRC(6, 2), 1409351);
     EXPECT_DOUBLE_EQ(sheet->NumberRC(7, 2), 123.45);
     EXPECT_EQ(sheet->TextRC(6, 3).trimmed(), rea->ListBox1->Items()->Strings(0).trimmed());
+    // The heading: the item's name in row 3, its code in row 4.
+    EXPECT_EQ(sheet->TextRC(3, 2), QStringLiteral("Porto Alegre"));
+    EXPECT_EQ(sheet->TextRC(4, 2), QStringLiteral("4314902"));
 
     // With the indicator column 1 only the first variable gets its row.
     Form8->Hide();

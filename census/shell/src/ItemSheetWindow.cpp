@@ -159,7 +159,7 @@ ItemSheetHeadingInputs TItemSheetForm::HeadingInputs() const
         in.groupNames = g.names;
     }
     in.groupCaption = GroupCaption;
-    in.itemName = ItemInfoName(GeoFileName, ItemNamePrefix, ClickedItemText);
+    in.itemName = ItemInfoName(GeoFileName, ItemNamePrefix, ClickedItemKey);
     in.itemCode = ClickedItemCode;
     return in;
 }
