@@ -295,6 +295,40 @@ TEST_F(IndicatorRoads, EachPickFillsItsOwnSlotWithTheRowDoubleClicked)
     EXPECT_EQ(st.control(kIndicator, QStringLiteral("Edit2")).value_or(Element()).text, slot1->text);
 }
 
+// The windows of a column's statistics leave with the sheet: the dialog
+// asking for the column when the sheet's "X" closes it, the statistics
+// shown when its back button does.
+TEST_F(IndicatorRoads, TheColumnStatisticsLeaveWithTheSheet)
+{
+    ASSERT_NO_FATAL_FAILURE(indicatorWindow());
+    ASSERT_NO_FATAL_FAILURE(pickVariable(0));
+    const auto leaves = [&](const QString& window, const QString& what) {
+        const auto gone = session->waitFor(
+            [&](const ScreenState& st) { return !st.window(kSheet) && !st.window(window); }, 10s, what);
+        EXPECT_TRUE(gone) << text(session->error());
+    };
+
+    ASSERT_NO_FATAL_FAILURE(clickControl(kIndicator, QStringLiteral("SpeedButton6")));
+    ASSERT_NO_FATAL_FAILURE(waitControl(kSheet, QStringLiteral("F1Book1")));
+    ASSERT_NO_FATAL_FAILURE(clickControl(kSheet, QStringLiteral("SpeedButton10")));
+    ASSERT_NO_FATAL_FAILURE(waitControl(QStringLiteral("formula1"), QStringLiteral("Button1")));
+    shot(QStringLiteral("statistics-dialog"));
+    ASSERT_NO_FATAL_FAILURE(clickControl(kSheet, QStringLiteral("SpeedButton12")));
+    leaves(QStringLiteral("formula1"), QStringLiteral("the sheet closed with its statistics dialog"));
+    shot(QStringLiteral("sheet-closed"));
+
+    // The statistics of column C, the variable's, then back.
+    ASSERT_NO_FATAL_FAILURE(clickControl(kIndicator, QStringLiteral("SpeedButton6")));
+    ASSERT_NO_FATAL_FAILURE(waitControl(kSheet, QStringLiteral("F1Book1")));
+    ASSERT_NO_FATAL_FAILURE(clickControl(kSheet, QStringLiteral("SpeedButton10")));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("formula1"), QStringLiteral("Button1")));
+    ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form57")));
+    shot(QStringLiteral("statistics"));
+    ASSERT_NO_FATAL_FAILURE(clickControl(kSheet, QStringLiteral("SpeedButton1")));
+    leaves(QStringLiteral("Form57"), QStringLiteral("the sheet left with its column's statistics"));
+    shot(QStringLiteral("sheet-left"));
+}
+
 // The toolbar's buttons tell what they do: the pointer resting on one shows
 // its tooltip and writes its text into the map window's hint line.
 struct ToolbarHint {

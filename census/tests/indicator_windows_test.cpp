@@ -6,7 +6,9 @@
 #include "indicator_fixture.h"
 #include "window_fixture.h"
 
+#include "catalogue/IND_IMP.h"
 #include "catalogue/Unit11.h"
+#include "catalogue/Unit51.h"
 #include "common/IndicatorSheetRules.h"
 #include "common/IndicatorState.h"
 #include "common/SharedState.h"
@@ -16,6 +18,7 @@
 #include "indicators/tabind.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
+#include "thematic/Unit57.h"
 #include "writer.h"
 
 #include <f1book/tf1book.h>
@@ -162,6 +165,38 @@ TEST_F(IndicatorWindows, BackClosesTheSheetAndPutsAnImportedSheetsLayerBack)
     EXPECT_TRUE(find->F1Book1->TextRC(4, 3).isEmpty());
     EXPECT_EQ(find->F1Book1->TextRC(4, 1), QString::fromLatin1(kIndicatorItemCodes[0]));
     EXPECT_EQ(IndicatorColumn, 0);
+}
+
+// However the sheet leaves the screen, the windows that work on its columns
+// leave with it: the statistics dialog, the statistics of a column and the
+// first-indicator column choice.
+TEST_F(IndicatorWindows, TheColumnWindowsLeaveWithTheSheet)
+{
+    ASSERT_TRUE(pick(0, 1));
+    ind->SpeedButton6->Click();
+    ASSERT_TRUE(find->Visible());
+    find->SpeedButton10->Click();
+    ASSERT_TRUE(formula1->Visible());
+    find->SpeedButton1->Click();
+    EXPECT_FALSE(find->Visible());
+    EXPECT_FALSE(formula1->Visible());
+
+    // The statistics of column C, then the sheet's "X".
+    find->Show();
+    find->SpeedButton10->Click();
+    formula1->Button1->Click();
+    ASSERT_TRUE(Form57->Visible()) << messages().join('\n').toStdString();
+    find->SpeedButton12->Click();
+    EXPECT_FALSE(find->Visible());
+    EXPECT_FALSE(Form57->Visible());
+
+    // Both dialogs open and the sheet hidden, as the inclusion hides it.
+    find->Show();
+    indimp->Show();
+    find->SpeedButton10->Click();
+    find->Hide();
+    EXPECT_FALSE(formula1->Visible());
+    EXPECT_FALSE(indimp->Visible());
 }
 
 // A level of 5,570 items: rows 4 to 5573, the last item 5569 rows below the

@@ -151,6 +151,10 @@ void InstallCommands()
     c.showStatisticsDialog = [] { formula1->Show(); };
     c.showIndicatorColumnChoice = [] { indimp->Show(); };
     c.chooseFirstIndicatorColumn = [] { indimp->RadioGroup2->SetItemIndex(0); };
+    c.hideColumnDialogs = [] {
+        for (vcl::TForm* dialog : {static_cast<vcl::TForm*>(formula1), static_cast<vcl::TForm*>(indimp)})
+            if (dialog->Visible()) dialog->Hide();
+    };
     c.showColumnStatistics = [](const QStringList& results, const QString& caption) {
         vcl::TPanel* const panels[] = {Form57->Panel1, Form57->Panel2, Form57->Panel3, Form57->Panel4,
                                        Form57->Panel5};

@@ -210,6 +210,7 @@ Tfind::Tfind(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
     OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
     OnClose = [this](vcl::TObject* s, vcl::TCloseAction& a) { FormClose(s, a); };
+    OnHide = [this](vcl::TObject* s) { FormHide(s); };
     OnResize = [this](vcl::TObject* s) { FormResize(s); };
 }
 
@@ -249,6 +250,14 @@ void Tfind::FormActivate(vcl::TObject*)
 }
 
 void Tfind::FormClose(vcl::TObject*, vcl::TCloseAction&) { win::SetCurrentDir(DataDir); }
+
+void Tfind::FormHide(vcl::TObject*)
+{
+    // The statistics of a column and the dialogs that ask for a column of
+    // the sheet: however the sheet leaves the screen, none of them stays.
+    if (Commands().hideColumnStatistics) Commands().hideColumnStatistics();
+    if (Commands().hideColumnDialogs) Commands().hideColumnDialogs();
+}
 
 bool Tfind::LoadVariableColumn()
 {

@@ -186,6 +186,9 @@ struct CommandTable {
     // The first-indicator column choice shown; its first letter chosen.
     std::function<void()> showIndicatorColumnChoice;
     std::function<void()> chooseFirstIndicatorColumn;
+    // The statistics dialog and the first-indicator column choice hidden
+    // where shown.
+    std::function<void()> hideColumnDialogs;
     // The statistics window filled (minimum, maximum, mean, standard
     // deviation, variance; the memo's line) and shown; hidden where shown.
     std::function<void(const QStringList& results, const QString& caption)> showColumnStatistics;

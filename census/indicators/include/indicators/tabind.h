@@ -62,6 +62,8 @@ public:
     void FormCreate(vcl::TObject* Sender);
     void FormActivate(vcl::TObject* Sender);
     void FormClose(vcl::TObject* Sender, vcl::TCloseAction& Action);
+    // The windows that work on the sheet's columns leave with it.
+    void FormHide(vcl::TObject* Sender);
     void FormResize(vcl::TObject* Sender);
     void SpeedButton1Click(vcl::TObject* Sender); // back
     void SpeedButton2Click(vcl::TObject* Sender); // clear
