@@ -1,8 +1,11 @@
 // The start menu a user comes back to from the toolbar: its menu bar shows
-// its entries, and a theme chosen there brings the data chooser again.
+// its entries over the menu's picture, and a theme chosen there brings the
+// data chooser again.
 #include "road_steps.h"
 
 #include <QColor>
+
+#include <algorithm>
 
 namespace census::roads {
 namespace {
@@ -13,6 +16,11 @@ constexpr auto kBoxWait = 5s;
 // A caption drawn in the bar: pixels much darker than the bar's grey.
 constexpr int kDarkTextLimit = 100;
 constexpr int kCaptionPixelsAtLeast = 10;
+// The start menu's picture: its ground is dark where the window's own is a
+// light grey, and it holds a gradient, a map and text.
+constexpr int kPictureInset = 4;
+constexpr int kDarkGroundLimit = 128;
+constexpr int kPictureColoursAtLeast = 200;
 
 bool isStartMenuAction(const Element& e)
 {
@@ -53,6 +61,20 @@ TEST_F(StartMenuRoads, TheStartMenuShowsItsMenuBarAndItsThemesBringTheChooserBac
                   kCaptionPixelsAtLeast)
             << text(caption) << " is not drawn in the bar";
     }
+
+    // Below its bar the window shows its picture, stretched to its corners:
+    // dark ground there (the window's own grey is light), many colours within.
+    int barBottom = window->rect.top();
+    for (const Element& e : st.elements())
+        if (isStartMenuAction(e) && e.rect.isValid()) barBottom = std::max(barBottom, e.rect.bottom());
+    const QRect picture(window->rect.left(), barBottom + 1, window->rect.width(),
+                        window->rect.bottom() - barBottom);
+    ASSERT_GT(picture.height(), window->rect.height() / 2) << "no room below the bar";
+    const QRect inner = picture.adjusted(kPictureInset, kPictureInset, -kPictureInset, -kPictureInset);
+    for (const QPoint corner : {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight()})
+        EXPECT_LT(qGray(image.pixel(corner)), kDarkGroundLimit)
+            << "no picture at " << corner.x() << "," << corner.y();
+    EXPECT_GE(distinctColours(image, picture), kPictureColoursAtLeast) << "the picture is missing";
 
     ASSERT_NO_FATAL_FAILURE(
         chooseMenu({QStringLiteral("Consulta"), QStringLiteral("Temas")}, QStringLiteral("Form5")));

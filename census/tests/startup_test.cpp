@@ -13,6 +13,7 @@
 #include "start/tela1.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -177,6 +178,28 @@ TEST_F(StartUp, StartMenuFindsTheSynopsisDrive)
     EXPECT_EQ(BaseDriveFound, 0);
     EXPECT_TRUE(messages().contains(QStringLiteral("DRIVE VAZIO OU DRIVE ESPECIFICADO INCORRETO ")));
     win::clearDrives();
+}
+
+// The start menu's picture fills its window: drawn at the stretched image's
+// size when the menu shows, not blank.
+TEST_F(StartUp, TheStartMenuShowsItsPictureOverTheWholeWindow)
+{
+    ASSERT_TRUE(createWindows());
+    Form5->Show();
+    vcl::TImage* image = Form5->Image1;
+    EXPECT_LE(image->Left(), 0);
+    EXPECT_LE(image->Top(), 0);
+    EXPECT_GE(image->Left() + image->Width(), Form5->ClientWidth());
+    EXPECT_GE(image->Top() + image->Height(), Form5->ClientHeight());
+    const vcl::TGraphic* picture = image->Picture()->Graphic();
+    ASSERT_TRUE(picture && !picture->Empty());
+    EXPECT_EQ(picture->Width(), image->Width());
+    EXPECT_EQ(picture->Height(), image->Height());
+    const QImage drawn = picture->image();
+    QSet<QRgb> colours;
+    for (int y = 0; y < drawn.height(); y += 8)
+        for (int x = 0; x < drawn.width(); x += 8) colours.insert(drawn.pixel(x, y));
+    EXPECT_GT(colours.size(), 100);
 }
 
 TEST_F(StartUp, ThemesPutTheBaseLayerBackAfterAConsultation)

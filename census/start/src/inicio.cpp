@@ -8,6 +8,7 @@
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "start/ResetAndExit.h"
+#include "start/StartPicture.h"
 #include "start/Unit21.h"
 #include "layers/Unit28.h"
 #include "start/Unit49.h"
@@ -56,6 +57,7 @@ TForm5::TForm5(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SetMenu(MainMenu1);
 
     OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
+    OnShow = [this](vcl::TObject* s) { FormShow(s); };
     OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
     OnClose = [this](vcl::TObject* s, vcl::TCloseAction& a) { FormClose(s, a); };
 }
@@ -71,6 +73,15 @@ void TForm5::FormCreate(vcl::TObject*)
     CentreOnScreen(this);
     Image1->SetLeft((ClientWidth() - Image1->Width()) / 2);
     Image1->SetTop((ClientHeight() - Image1->Height()) / 2);
+}
+
+void TForm5::FormShow(vcl::TObject*)
+{
+    // The picture is drawn when the menu first shows, at its image's size.
+    const QSize size(Image1->Width(), Image1->Height());
+    const vcl::TGraphic* shown = Image1->Picture()->Graphic();
+    if (shown && shown->Width() == size.width() && shown->Height() == size.height()) return;
+    Image1->Picture()->Bitmap()->setImage(StartMenuPicture(size));
 }
 
 void TForm5::FormActivate(vcl::TObject*)

@@ -32,6 +32,7 @@ public:
     vcl::TRadioGroup* UpdateChoice = nullptr;
 
     void FormCreate(vcl::TObject* Sender);
+    void FormShow(vcl::TObject* Sender);
     void FormActivate(vcl::TObject* Sender);
     void FormClose(vcl::TObject* Sender, vcl::TCloseAction& Action);
     void Temas1Click(vcl::TObject* Sender);
