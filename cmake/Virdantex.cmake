@@ -71,3 +71,31 @@ function(virdantex_find_shapelib)
       INTERFACE_INCLUDE_DIRECTORIES ${SHAPELIB_INCLUDE_DIR})
   endif()
 endfunction()
+
+# virdantex_add_clang_check(<name> TARGET <target> SOURCES ...): a test per
+# source (label unit) that compiles it with clang to LLVM IR at -O0, with the
+# target's include folders and definitions, and fails on any error. Code
+# built for an instruction set by target attributes or pragmas is checked
+# this way: clang reports an intrinsic used outside its target only while
+# generating code, so a syntax check alone would pass it.
+function(virdantex_add_clang_check name)
+  cmake_parse_arguments(C "" "TARGET" "SOURCES" ${ARGN})
+  find_program(VIRDANTEX_CLANGXX NAMES clang++ clang++-14)
+  set(includes "$<TARGET_PROPERTY:${C_TARGET},INCLUDE_DIRECTORIES>")
+  set(definitions "$<TARGET_PROPERTY:${C_TARGET},COMPILE_DEFINITIONS>")
+  foreach(source IN LISTS C_SOURCES)
+    get_filename_component(stem ${source} NAME_WE)
+    if(VIRDANTEX_CLANGXX)
+      add_test(NAME ${name}_${stem}
+        COMMAND ${VIRDANTEX_CLANGXX} -std=c++20 -O0 -emit-llvm -S -o /dev/null
+                "$<$<BOOL:${includes}>:-I$<JOIN:${includes},;-I>>"
+                "$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},;-D>>"
+                ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+        COMMAND_EXPAND_LISTS)
+    else()
+      add_test(NAME ${name}_${stem}
+        COMMAND sh -c "echo 'clang++ is not installed (scripts/install-deps installs it)' >&2; exit 1")
+    endif()
+    set_tests_properties(${name}_${stem} PROPERTIES LABELS unit TIMEOUT 120)
+  endforeach()
+endfunction()

@@ -125,9 +125,15 @@ using Lane = FourLanes;
 
 // The same operations on the eight lanes of AVX registers, built for AVX
 // whatever the rest of the program is built for; they run only where
-// eightSlerpLanes() says the processor has it.
+// eightSlerpLanes() says the processor has it. GCC takes the target from its
+// pragma; clang ignores that pragma and takes it as an attribute that it
+// puts on every function of the region.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx")
+#endif
 struct EightLanes {
     using Vector = __m256;
     struct Quads {
@@ -194,7 +200,11 @@ namespace eight {
 using Lane = EightLanes;
 #include <zusg/zuSlerpLaneSteps.h>
 } // namespace eight
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #endif
 
