@@ -1,3 +1,4 @@
+#include <zusg/zuActor.h>
 #include <zusg/zuAttrSet.h>
 #include <zusg/zuBoundingBoxesMaker.h>
 #include <zusg/zuGroup.h>
@@ -6,6 +7,8 @@
 
 #include "nodewalk.h"
 
+#include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace Qel::Sg {
@@ -24,6 +27,23 @@ bool isOfClassNamed(const zuNode* node, const char* name)
 {
     const zuMetaObject* type = zuMetaObject::findType(name);
     return type && node->isOfType(type);
+}
+
+// An actor's matrix places its skin's extent when the matrix' last element
+// lies within these limits; an actor whose last element lies strictly
+// between 0 and 1 moves.
+constexpr float kPlacementLowest = 0.9999995f;
+constexpr float kPlacementHighest = 1.0000005f;
+// Actors inside skins inside actors are walked to this depth; deeper skins,
+// and the skin of an actor already being walked, add nothing.
+constexpr size_t kMaxSkinNesting = 32;
+
+// The graph of the actor's appearance's main skin, or null.
+zuNode* skinGraphOf(const zuActor* actor)
+{
+    zuAppearance* appearance = actor->getAppearance();
+    zuSkin* skin = appearance ? appearance->getSkin() : nullptr;
+    return skin ? skin->getSkinnedGraph() : nullptr;
 }
 
 zuSmartPointer<zuAABox> emptyBox(zuObject* owner)
@@ -67,6 +87,33 @@ bool zuBoundingBoxesMaker::apply(zuSmartPointer<zuNode> node)
     return true;
 }
 
+bool zuBoundingBoxesMaker::walk(zuNode* root, zuAABox* out)
+{
+    std::vector<const zuNode*> openActors;
+    return walk(root, out, openActors);
+}
+
+bool zuBoundingBoxesMaker::extendByActor(zuNode* actorNode, zuAABox* box,
+                                         std::vector<const zuNode*>& openActors)
+{
+    auto* actor = static_cast<zuActor*>(actorNode);
+    zuNode* skinGraph = skinGraphOf(actor);
+    const bool open = std::find(openActors.begin(), openActors.end(), actorNode) != openActors.end();
+    if (skinGraph && !open && openActors.size() < kMaxSkinNesting) {
+        // The skin's graph adds its extent; nothing in it keeps a bound.
+        const bool storing = _setBoundingBoxes;
+        _setBoundingBoxes = false;
+        openActors.push_back(actorNode);
+        walk(skinGraph, box, openActors);
+        openActors.pop_back();
+        _setBoundingBoxes = storing;
+    }
+    if (box->isEmpty()) return false;
+    const float last = actor->getTransform()->m[3][3];
+    if (last >= kPlacementLowest && last <= kPlacementHighest) box->transform(*actor->getTransform(), box);
+    return !(last > 0.0f && last < 1.0f);
+}
+
 void zuBoundingBoxesMaker::getBoundingBox(zuNode* node, zuAABox* box)
 {
     _setBoundingBoxes = false;
@@ -82,7 +129,7 @@ zuSmartPointer<zuAABox> zuBoundingBoxesMaker::getBoundingBox(zuNode* node)
     return box;
 }
 
-bool zuBoundingBoxesMaker::walk(zuNode* root, zuAABox* out)
+bool zuBoundingBoxesMaker::walk(zuNode* root, zuAABox* out, std::vector<const zuNode*>& openActors)
 {
     // One frame per node on the path from the root, so that deep graphs do
     // not exhaust the stack.
@@ -174,9 +221,8 @@ bool zuBoundingBoxesMaker::walk(zuNode* root, zuAABox* out)
             // they shade, so no stored bound at or above them.
             if (!f.box->isEmpty() && f.answer) planar->configure(f.box);
             f.answer = false;
-        } else if (isOfClassNamed(n, "zuActor")) {
-            // Actors move: no stored bound at or above them.
-            f.answer = false;
+        } else if (zuActor::dynamicCast(n)) {
+            if (!extendByActor(n, f.box, openActors)) f.answer = false;
         }
         _skinnedBox->extendBy(f.skinned);
         f.parentBox->extendBy(f.box);
@@ -204,9 +250,20 @@ void zuBoundingBoxesMaker::optimize(zuNode* node)
 bool zuBoundingBoxesMaker::removeAll(zuNode* node)
 {
     if (!node) return false;
-    zuVisitNodesOnce(node, [](zuNode* n) {
-        if (!isOfClassNamed(n, "zuJoint") && !zuLightSet::dynamicCast(n)) n->setBound(nullptr);
-    });
+    // The graph below `node`, then the skin graph of each actor met, each
+    // graph once.
+    std::vector<zuNode*> graphs{node};
+    std::unordered_set<zuNode*> walked;
+    while (!graphs.empty()) {
+        zuNode* graph = graphs.back();
+        graphs.pop_back();
+        if (!walked.insert(graph).second) continue;
+        zuVisitNodesOnce(graph, [&graphs](zuNode* n) {
+            if (!isOfClassNamed(n, "zuJoint") && !zuLightSet::dynamicCast(n)) n->setBound(nullptr);
+            if (auto* actor = zuActor::dynamicCast(n))
+                if (zuNode* skinGraph = skinGraphOf(actor)) graphs.push_back(skinGraph);
+        });
+    }
     return true;
 }
 

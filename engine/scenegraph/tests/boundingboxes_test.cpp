@@ -79,10 +79,19 @@ TEST(BoundingBoxes, NothingAboveAMovingNodeGetsABound)
              j->appendChild(unitShape("inside", zuVec3f(0, 0, 0)));
              return zuSmartPointer<zuNode>(j);
          }},
-        {"actor",
+        {"actor whose matrix' last element lies between 0 and 1",
          [] {
              auto a = make<zuActor>("actor");
              a->appendChild(unitShape("inside", zuVec3f(0, 0, 0)));
+             zuMatrix44f m = zuMatrix44f::identity();
+             m[3][3] = 0.5f;
+             a->setTransform(&m);
+             return zuSmartPointer<zuNode>(a);
+         }},
+        {"actor without extent",
+         [] {
+             auto a = make<zuActor>("actor");
+             a->setAppearance(make<zuAppearance>());
              return zuSmartPointer<zuNode>(a);
          }},
         {"skinned geometry",
@@ -105,6 +114,79 @@ TEST(BoundingBoxes, NothingAboveAMovingNodeGetsABound)
         EXPECT_TRUE(boxIs(still, zuVec3f(5, 0, 0), zuVec3f(6, 1, 1))) << c.name;
         EXPECT_NE(root->getChild(1)->getBound(), nullptr) << c.name;
     }
+}
+
+// An actor whose appearance's skin draws a skinned triangle over (0,0,0) to
+// (2,2,2), placed by `matrix`.
+zuSmartPointer<zuActor> skinnedActor(const zuMatrix44f& matrix, zuSmartPointer<zuGeometry>& skinShape)
+{
+    skinShape = shape("skin shape", {zuVec3f(0, 0, 0), zuVec3f(2, 2, 2), zuVec3f(2, 0, 0)},
+                      zuVertexFormat::make(true, false, false, 0, 1));
+    auto skin = make<zuSkin>("skin");
+    skin->setSkinnedGraph(groupOf("skin graph", {skinShape}));
+    auto appearance = make<zuAppearance>("appearance");
+    appearance->setSkin(skin);
+    auto actor = make<zuActor>("actor");
+    actor->setAppearance(appearance);
+    actor->setTransform(&matrix);
+    return actor;
+}
+
+TEST(BoundingBoxes, AStaticActorHoldsItsSkinsExtentPlacedByItsMatrix)
+{
+    struct Case {
+        const char* name;
+        float last; // the matrix' last element
+        bool placed, stored;
+    };
+    const Case cases[] = {
+        {"last element 1", 1.0f, true, true},
+        {"last element just above 1", 1.0000003f, true, true},
+        {"last element just below 1", 0.9999997f, true, false},
+        {"last element 0.5", 0.5f, false, false},
+    };
+    for (const Case& c : cases) {
+        zuMatrix44f m;
+        m.makeTranslation(10, 0, 0);
+        m[3][3] = c.last;
+        zuSmartPointer<zuGeometry> skinShape;
+        auto actor = skinnedActor(m, skinShape);
+        auto above = groupOf("above", {actor});
+        auto root = groupOf("root", {above, unitShape("still", zuVec3f(-1, 0, 0))});
+        auto maker = make<zuBoundingBoxesMaker>();
+        maker->apply(root);
+        const zuVec3f low = c.placed ? zuVec3f(10, 0, 0) : zuVec3f(0, 0, 0);
+        const zuVec3f high = c.placed ? zuVec3f(12, 2, 2) : zuVec3f(2, 2, 2);
+        if (c.stored) {
+            EXPECT_TRUE(boxIs(actor, low, high)) << c.name;
+            EXPECT_TRUE(boxIs(above, low, high)) << c.name;
+            EXPECT_TRUE(boxIs(root, zuVec3f(-1, 0, 0), high)) << c.name;
+        } else {
+            EXPECT_EQ(actor->getBound(), nullptr) << c.name;
+            EXPECT_EQ(root->getBound(), nullptr) << c.name;
+        }
+        // Nothing in the skin's graph keeps a bound; its extent is also the
+        // skinned extent.
+        EXPECT_EQ(skinShape->getBound(), nullptr) << c.name;
+        EXPECT_EQ(maker->getSkinnedBox()->getMax(), zuVec3f(2, 2, 2)) << c.name;
+        // The extent alone, stored nowhere.
+        maker->removeAll(root);
+        zuSmartPointer<zuAABox> box = maker->getBoundingBox(root);
+        EXPECT_TRUE(box->getMin().equals(zuVec3f(-1, 0, 0), 1e-5f)) << c.name;
+        EXPECT_TRUE(box->getMax().equals(high, 1e-5f)) << c.name;
+        EXPECT_EQ(actor->getBound(), nullptr) << c.name;
+    }
+}
+
+TEST(BoundingBoxes, AnActorInItsOwnSkinIsWalkedOnce)
+{
+    zuSmartPointer<zuGeometry> skinShape;
+    auto actor = skinnedActor(zuMatrix44f::identity(), skinShape);
+    zuGroup::dynamicCast(actor->getAppearance()->getSkin()->getSkinnedGraph())->appendChild(actor);
+    auto maker = make<zuBoundingBoxesMaker>();
+    zuSmartPointer<zuAABox> box = maker->getBoundingBox(actor);
+    EXPECT_TRUE(box->getMax().equals(zuVec3f(2, 2, 2), 1e-5f));
+    zuGroup::dynamicCast(actor->getAppearance()->getSkin()->getSkinnedGraph())->removeChild(actor);
 }
 
 TEST(BoundingBoxes, SkinnedExtentsAreCollectedApart)
@@ -185,10 +267,17 @@ TEST(BoundingBoxes, OptimizeAndRemoveAll)
     EXPECT_NE(root->getBound(), nullptr);   // no parent
     EXPECT_NE(a->getBound(), nullptr);      // geometry keeps its bound
 
+    // An actor's skin graph loses its bounds too.
+    zuSmartPointer<zuGeometry> skinShape;
+    auto actor = skinnedActor(zuMatrix44f::identity(), skinShape);
+    skinShape->setBound(make<zuAABox>());
+    root->appendChild(actor);
+
     EXPECT_FALSE(maker->removeAll(nullptr));
     EXPECT_TRUE(maker->removeAll(root));
-    for (zuNode* n : {static_cast<zuNode*>(root.get()), static_cast<zuNode*>(pair.get()),
-                      static_cast<zuNode*>(a.get()), static_cast<zuNode*>(b.get())})
+    for (zuNode* n :
+         {static_cast<zuNode*>(root.get()), static_cast<zuNode*>(pair.get()), static_cast<zuNode*>(a.get()),
+          static_cast<zuNode*>(b.get()), static_cast<zuNode*>(skinShape.get())})
         EXPECT_EQ(n->getBound(), nullptr) << n->getName();
     EXPECT_EQ(lights->getBound(), lightBox.get());
 }

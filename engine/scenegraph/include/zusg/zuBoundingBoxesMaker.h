@@ -1,13 +1,18 @@
 // Axis-aligned bounding boxes for the nodes of a graph: computed and stored
 // as bounds where they stay valid (nothing below moves), extents computed
 // without storing, bounds removed, or bounds pruned where they bring
-// nothing. Dynamic nodes, animated transforms, joints, skinned geometry and
-// actors, and every node above them, get no stored bound. Transforms apply
-// at one time, or over every key of their key-framed sources.
+// nothing. Dynamic nodes, animated transforms, joints and skinned geometry,
+// and every node above them, get no stored bound. An actor's extent is its
+// skin graph's, placed by its matrix when the matrix' last element is 1:
+// such an actor gets a stored bound; one whose last element lies between 0
+// and 1 does not, nor does one without extent. Transforms apply at one
+// time, or over every key of their key-framed sources.
 #pragma once
 
 #include <zucore/zuVolume.h>
 #include <zusg/zuNode.h>
+
+#include <vector>
 
 namespace Qel::Sg {
 
@@ -33,8 +38,8 @@ public:
     // Drops the bound of every group with exactly one parent and at most
     // one child that is not a geometry node.
     void optimize(zuNode* node);
-    // Drops every bound below `node` (joints and light sets keep theirs);
-    // false for null.
+    // Drops every bound below `node`, in actors' skin graphs too (joints
+    // and light sets keep theirs); false for null.
     bool removeAll(zuNode* node);
     // The extent of the skinned geometry met by the last walk.
     Qel::Math::zuAABox* getSkinnedBox() const { return _skinnedBox; }
@@ -46,8 +51,13 @@ public:
 
 protected:
     // The walk below `root` extending `out`; its answer (whether root's
-    // box may be stored).
+    // box may be stored). `openActors`: the actors whose skin graphs are
+    // being walked.
     bool walk(zuNode* root, Qel::Math::zuAABox* out);
+    bool walk(zuNode* root, Qel::Math::zuAABox* out, std::vector<const zuNode*>& openActors);
+    // Extends `box` by the actor's skin graph and places it by the actor's
+    // matrix; false when the actor's box may not be stored.
+    bool extendByActor(zuNode* actor, Qel::Math::zuAABox* box, std::vector<const zuNode*>& openActors);
 
     int64_t _time;
     bool _useWholeAnimation;
