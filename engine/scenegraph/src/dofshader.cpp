@@ -534,7 +534,7 @@ void zuDOFCamera::activate()
     shader->_fVFOV = zuDOFShader::kNotSet;
     shader->_fNearClip = _nearPlane;
     shader->_fFarClip = _farPlane;
-    shader->_fAspectRatio = zuDOFShader::kNotSet; // the window's
+    shader->_fAspectRatio = kShaderAspectRatio;
     shader->_bChanged = true;
 }
 

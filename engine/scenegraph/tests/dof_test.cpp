@@ -219,7 +219,7 @@ TEST_F(DepthOfField, CameraFeedsItsShaderAndForgetsAReleasedOne)
     EXPECT_EQ(v, zuDOFShader::kNotSet);
     EXPECT_EQ(zNear, 2.f);
     EXPECT_EQ(zFar, 500.f);
-    EXPECT_EQ(other->getAspectRatio(), zuDOFShader::kNotSet);
+    EXPECT_EQ(other->getAspectRatio(), 1.3333334f); // 4/3, whatever the window's shape
     EXPECT_TRUE(other->getChanged());
     camera->deactivate();
     EXPECT_FALSE(other->getState());

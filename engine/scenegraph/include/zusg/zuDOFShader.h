@@ -129,8 +129,12 @@ protected:
 class zuDOFCamera : public zuCamera {
     ZU_DECLARE_CLASS(zuDOFCamera)
 public:
+    // The aspect ratio an active camera gives its shader.
+    static constexpr float kShaderAspectRatio = 4.f / 3.f;
+
     // The shader takes the camera's focus, blurriness, horizontal angle and
-    // clip distances; the vertical angle and the aspect come from the window.
+    // clip distances and the aspect ratio kShaderAspectRatio; the vertical
+    // angle comes from the window.
     void activate() override;
     void deactivate() override;
 
