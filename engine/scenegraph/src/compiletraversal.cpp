@@ -1,8 +1,6 @@
 #include <zusg/zuCompileTraversal.h>
 
 #include <zusg/zuJoint.h>
-#include <zusg/zuMorph.h>
-#include <zusg/zuMultiResolutionMesh.h>
 #include <zusg/zuSkin.h>
 #include <zusg/zuTransform.h>
 
@@ -90,41 +88,6 @@ ZU_TRAVERSAL_RETURN compileGeometry(zuTraversal* traversal, zuObject* object)
     return ZU_TRAVERSAL_CONTINUE;
 }
 
-// A morph instance is compiled with the shape it has at the traversal's
-// time: its weights are evaluated and its vertices blended first, as the
-// render traversal does before drawing it.
-ZU_TRAVERSAL_RETURN compileMorphInstance(zuTraversal* traversal, zuObject* object)
-{
-    auto* morph = static_cast<zuMorphInstance*>(object);
-    if (!(morph->getFlags() & zuNode::IS_INVISIBLE)) morph->update(traversal->getTimeAsLong());
-    return compileGeometry(traversal, object);
-}
-
-// The second morph form hands its weights to its drawable and is drawn with
-// normals normalized, as in the render traversal.
-ZU_TRAVERSAL_RETURN compileMorphInstance2(zuTraversal* traversal, zuObject* object)
-{
-    zuCompileTraversal* t = compiler(traversal);
-    auto* morph = static_cast<zuMorphInstance2*>(object);
-    if (morph->getFlags() & zuNode::IS_INVISIBLE) return compileGeometry(t, object);
-    morph->update(t->getTimeAsLong());
-    zuAttrStackManager* m = t->getAttrStackManager();
-    Qel::Attrs::zuNormalizeNormalsStateAttr* normalize = t->getNormalizeNormalsEnable();
-    if (normalize) m->pushAttr(normalize);
-    const ZU_TRAVERSAL_RETURN r = compileGeometry(t, object);
-    if (normalize) m->popAttr(normalize);
-    return r;
-}
-
-// A progressive mesh cannot choose its detail per frame from a replayed
-// list: it is compiled at its full resolution.
-ZU_TRAVERSAL_RETURN compileMultiResolutionMeshInstance(zuTraversal* traversal, zuObject* object)
-{
-    auto* mesh = static_cast<zuMultiResolutionMeshInstance*>(object);
-    if (!(mesh->getFlags() & zuNode::IS_INVISIBLE)) mesh->setTargetResolution(1.0f);
-    return compileGeometry(traversal, object);
-}
-
 // A joint: noted as the start of a joint chain when it is the outermost
 // one, then recorded as a transform with its inverse bind matrix and
 // matrix object.
@@ -186,6 +149,8 @@ ZU_TRAVERSAL_RETURN compileNestedGraph(zuTraversal* traversal, zuObject* object)
 }
 
 // First match wins; a row without a function keeps the render traversal's.
+// Morph and progressive-mesh instances take the geometry row: they are
+// compiled with the drawables they hold, neither evaluated nor refined.
 const zuCommonTraversal::TableRow kCompileTable[] = {
     {"zuProjectiveShadowShader", &compileShaderStop},
     {"zuDOFShader", &compileShaderStop},
@@ -195,9 +160,6 @@ const zuCommonTraversal::TableRow kCompileTable[] = {
     {"zuBumpMapShader", &compileShaderStop},
     {"zuPlanarShadowShader", &compileShaderStop},
     {"zuShader", &compileShaderStop},
-    {"zuMultiResolutionMeshInstance", &compileMultiResolutionMeshInstance},
-    {"zuMorphInstance", &compileMorphInstance},
-    {"zuMorphInstance2", &compileMorphInstance2},
     {"zuGeometry", &compileGeometry},
     {"zuJoint", &compileJoint},
     {"zuTransform", &zuCompileTraverseTransform},

@@ -487,9 +487,11 @@ TEST_F(MorphFrames, BothRowsTakeTheSequenceAtTheFrameTime)
     EXPECT_EQ(out.find("GeometryAttr"), std::string::npos) << out;
 }
 
-// A compiled graph compiles both forms with their weights evaluated and
-// blended, as a walk would draw them (a one-key sequence, a set weight).
-TEST_F(MorphFrames, ACompiledGraphTakesTheEvaluatedShape)
+// A compiled graph compiles both forms as plain geometry: the drawables
+// they hold go into the list as they are, and compiling neither evaluates
+// their sequences nor blends their vertices (a one-key sequence, a set
+// weight).
+TEST_F(MorphFrames, ACompiledGraphTakesTheDrawablesAsTheyAre)
 {
     zuCompileTraversal::zezRegister();
     zuCompiledGraph::zezRegister();
@@ -502,10 +504,10 @@ TEST_F(MorphFrames, ACompiledGraphTakesTheEvaluatedShape)
     graph->appendChild(morph2);
     const std::string out = dump(step(group({graph})));
     ASSERT_TRUE(graph->compiled());
-    EXPECT_EQ(at(morph, 5), zuVec3f(5, 2, 0));
-    ASSERT_EQ(geometry->getMorphListCount(), 1);
-    EXPECT_EQ(geometry->getMorphListTarget(0), 1);
-    EXPECT_EQ(geometry->getMorphListWeight(0), 0.25f);
+    EXPECT_EQ(morph->getCoefficient(2), 0.0f);
+    EXPECT_EQ(at(morph, 5), zuVec3f(5, 0, 0));
+    EXPECT_EQ(geometry->getMorphListCount(), 0);
+    EXPECT_EQ(morph2->getCoefficient()->get(1), 0.25f);
     EXPECT_NE(out.find("zuMorphedGeometryAttr"), std::string::npos) << out;
     EXPECT_NE(out.find("zuGeometryAttr"), std::string::npos) << out;
 }

@@ -665,26 +665,33 @@ TEST_F(MrmFrames, TheRenderRowPicksTheResolutionAndDraws)
     EXPECT_EQ(far->getCurrentPolygonCount(), core->getMinimumPolygonCount());
 }
 
-// A compiled graph cannot choose the detail per frame: the mesh is compiled
-// at its full resolution, far from the eye as it may be.
-TEST_F(MrmFrames, ACompiledGraphHoldsTheFullResolution)
+// A compiled graph compiles a progressive mesh as plain geometry: with the
+// detail it holds, which compiling leaves as it is (the last frame's, or
+// the lowest for a mesh never drawn).
+TEST_F(MrmFrames, ACompiledGraphHoldsTheMeshAsItIs)
 {
     zuCompileTraversal::zezRegister();
     zuCompiledGraph::zezRegister();
-    auto instance = meshAt(zuVec3f(0, 0, -100));
-    auto hidden = meshAt(zuVec3f(0, 0, -100));
-    hidden->setFlags(zuNode::IS_INVISIBLE, true);
+    auto drawn = meshAt(zuVec3f(0, 0, -15));
+    auto fresh = meshAt(zuVec3f(0, 0, 0));
+    step(group({drawn}));
+    ASSERT_EQ(drawn->getCurrentPolygonCount(), polygonsAt(0.25f));
+    const uint32_t untouched = fresh->getCurrentPolygonCount();
     auto graph = make<zuCompiledGraph>();
-    graph->appendChild(instance);
-    graph->appendChild(hidden);
+    graph->appendChild(drawn);
+    graph->appendChild(fresh);
     ASSERT_EQ(graph->compile(nullptr), zuCompiledGraph::kNone);
-    EXPECT_EQ(instance->getCurrentPolygonCount(), core->getMaximumPolygonCount());
-    EXPECT_EQ(hidden->getCurrentPolygonCount(), core->getMinimumPolygonCount());
+    EXPECT_EQ(drawn->getCurrentPolygonCount(), polygonsAt(0.25f));
+    EXPECT_EQ(fresh->getCurrentPolygonCount(), untouched);
     auto vc = make<Qel::Gfx::zuVisualContext>();
     step(group({graph}))->draw(vc);
-    const std::string drawn = "draw zuGeometryAttr ZU_GFX_DRAW_TRIANGLES primitives=" +
-                              std::to_string(core->getMaximumPolygonCount()) + " ";
-    EXPECT_NE(vc->getLog().find(drawn), std::string::npos) << vc->getLog();
+    auto primitives = [](uint32_t count) { return "primitives=" + std::to_string(count) + " "; };
+    EXPECT_NE(vc->getLog().find("draw zuGeometryAttr ZU_GFX_DRAW_TRIANGLES " + primitives(polygonsAt(0.25f))),
+              std::string::npos)
+        << vc->getLog();
+    ASSERT_LT(polygonsAt(0.25f), core->getMaximumPolygonCount());
+    EXPECT_EQ(vc->getLog().find(primitives(core->getMaximumPolygonCount())), std::string::npos)
+        << vc->getLog();
 }
 
 TEST(MrmFiles, CoreAndInstanceReadBackDrawTheSameLevels)
