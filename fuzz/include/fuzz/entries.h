@@ -45,7 +45,9 @@ Outcome decodeXlsReply(std::string_view bytes);
 // replay only: one process per input is too slow for fuzzing).
 Outcome readXlsWorkbook(std::string_view bytes);
 
-// Engine object file (ZUB, platform/zucore) read from memory.
+// Engine object file (ZUB, platform/zucore) read from memory, its last four
+// bytes first made the checksum of the bytes before them (so that changed
+// bytes reach the reader's checks behind the checksum).
 Outcome readZub(std::string_view bytes);
 
 // Images (platform/zucore image readers); a size read from the header that
