@@ -265,4 +265,21 @@ TEST(ReplayCorpus, EveryReaderHasSeeds)
         EXPECT_FALSE(filesOf(fs::path(FUZZ_CORPUS_DIR) / reader).empty()) << reader;
 }
 
+// The ZUB target hands changed bytes past the file's checksum: a seed whose
+// first class name is changed is refused by the class table's check, not
+// by the checksum, and the seed itself is read.
+TEST(ReplayCorpus, ZubChangesReachTheChecksBehindTheChecksum)
+{
+    const std::string seed = readBytes(fs::path(FUZZ_CORPUS_DIR) / "zub" / "image.zub");
+    ASSERT_TRUE(vfuzz::readZub(seed).accepted);
+    const size_t name = seed.find("zuImage");
+    ASSERT_NE(name, std::string::npos);
+    std::string renamed = seed;
+    renamed[name + 6] = 'X';
+    const Outcome outcome = vfuzz::readZub(renamed);
+    EXPECT_FALSE(outcome.accepted);
+    EXPECT_NE(outcome.error.find("unknown class"), std::string::npos) << outcome.error;
+    EXPECT_EQ(outcome.error.find("checksum"), std::string::npos) << outcome.error;
+}
+
 } // namespace
