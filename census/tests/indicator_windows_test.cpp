@@ -199,6 +199,35 @@ TEST_F(IndicatorWindows, TheColumnWindowsLeaveWithTheSheet)
     EXPECT_FALSE(indimp->Visible());
 }
 
+// The sheet's fill down and help hide the statistics of a column, as its
+// other commands do; the go-to buttons and the V-buttons leave them shown.
+TEST_F(IndicatorWindows, TheSheetsCommandsHideTheColumnStatisticsButItsMovesLeaveThem)
+{
+    ASSERT_TRUE(pick(0, 1));
+    ind->SpeedButton6->Click();
+    ASSERT_TRUE(find->Visible());
+    const struct {
+        const char* command;
+        vcl::TSpeedButton* button;
+        bool hides;
+    } cases[] = {
+        {"fill down", find->SpeedButton5, true},
+        {"help", find->SpeedButton9, true},
+        {"to the column's end", find->SpeedButton6, false},
+        {"to the column's top", find->SpeedButton7, false},
+        {"V1", find->SlotButtons[0], false},
+    };
+    for (const auto& c : cases) {
+        find->SpeedButton10->Click();
+        formula1->Button1->Click();
+        ASSERT_TRUE(Form57->Visible()) << c.command << ": " << messages().join('\n').toStdString();
+        c.button->Click();
+        EXPECT_EQ(Form57->Visible(), !c.hides) << c.command;
+        if (Form57->Visible()) Form57->Hide();
+    }
+    EXPECT_EQ(help.requests.size(), 1u);
+}
+
 // A level of 5,570 items: rows 4 to 5573, the last item 5569 rows below the
 // first.
 TEST_F(IndicatorWindows, AFullMunicipalLevelFillsEveryItemRow)

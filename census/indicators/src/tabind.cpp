@@ -330,6 +330,7 @@ bool Tfind::LoadVariableColumn()
 
 void Tfind::SpeedButton5Click(vcl::TObject*)
 {
+    if (Commands().hideColumnStatistics) Commands().hideColumnStatistics();
     const int col = F1Book1->Col();
     F1Book1->SetSelection(kIndicatorFirstItemRow, col, LastItemRow(), col);
     F1Book1->FillDown();
@@ -451,6 +452,10 @@ void Tfind::SpeedButton10Click(vcl::TObject*)
     if (Commands().showStatisticsDialog) Commands().showStatisticsDialog();
 }
 
-void Tfind::SpeedButton9Click(vcl::TObject*) { OpenHelpFromAppDir(QStringLiteral("tabind")); }
+void Tfind::SpeedButton9Click(vcl::TObject*)
+{
+    if (Commands().hideColumnStatistics) Commands().hideColumnStatistics();
+    OpenHelpFromAppDir(QStringLiteral("tabind"));
+}
 
 } // namespace census
