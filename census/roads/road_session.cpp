@@ -548,10 +548,14 @@ bool RoadSession::click(QPoint p, int button)
 
 bool RoadSession::doubleClick(QPoint p)
 {
-    return runTool(xdotool(pointerTo(p)
-                           << QStringLiteral("click") << QStringLiteral("--repeat") << QStringLiteral("2")
-                           << QStringLiteral("--delay") << QStringLiteral("80") << QStringLiteral("1")),
-                   xenv()) == 0;
+    // The four button events go in one run, without pauses: a pause of the
+    // tool on a loaded machine would part them by more than the double-click
+    // interval, and the program would see two clicks.
+    QStringList words = pointerTo(p);
+    for (int i = 0; i < 2; ++i)
+        words << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("mouseup")
+              << QStringLiteral("1");
+    return runTool(xdotool(words), xenv()) == 0;
 }
 
 bool RoadSession::move(QPoint p) { return runTool(xdotool(pointerTo(p)), xenv()) == 0; }
