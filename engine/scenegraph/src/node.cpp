@@ -36,7 +36,11 @@ bool zuNode::addParent(zuNode* parent)
 bool zuNode::removeParent(zuNode* parent)
 {
     if (!_parentList) return false;
-    return _parentList->removeByValue(parent) >= 0;
+    // Looked for from the end: a group releases its children last first, so
+    // a node shared by many parents loses them from the end of its list.
+    for (int i = _parentList->getCount(); i-- > 0;)
+        if (_parentList->get(i) == parent) return _parentList->remove(i);
+    return false;
 }
 
 void zuNode::insertGroupAbove(zuGroup* group)

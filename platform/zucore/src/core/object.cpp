@@ -258,7 +258,15 @@ std::vector<zuObject*>& pendingList()
     return *t_pending;
 }
 
-void destroyOne(zuObject* o) { zuObjectAccess::destroy(o); }
+// Destroys the object; the destructions it queues are put in the order
+// they will run: the order their releases came, as if each ran at once.
+void destroyOne(zuObject* o)
+{
+    const std::size_t before = t_pending ? t_pending->size() : 0;
+    zuObjectAccess::destroy(o);
+    if (t_pending && t_pending->size() > before + 1)
+        std::reverse(t_pending->begin() + std::ptrdiff_t(before), t_pending->end());
+}
 } // namespace
 
 void zuObject::release() const
