@@ -1,8 +1,9 @@
-#include <zuopt/zuIterateGraph.h>
 #include <zuopt/zuRepairHierarchy.h>
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Qel::Opt {
@@ -10,12 +11,69 @@ namespace Qel::Opt {
 using Qel::Core::zuAdopt;
 
 namespace {
+// The nodes below the root, each once, in the order a depth-first pre-order
+// walk first reaches them; null children are passed over. No recursion.
+std::vector<zuNode*> nodesInWalkOrder(zuNode* root)
+{
+    std::vector<zuNode*> order;
+    std::unordered_set<const zuNode*> seen;
+    std::vector<zuNode*> pending{root};
+    while (!pending.empty()) {
+        zuNode* node = pending.back();
+        pending.pop_back();
+        if (!node || !seen.insert(node).second) continue;
+        order.push_back(node);
+        if (const zuGroup* g = zuGroup::dynamicCast(node))
+            for (int i = g->getChildCount(); i-- > 0;) pending.push_back(g->getChild(i));
+    }
+    return order;
+}
+
 bool listsParent(const zuNode* child, const zuNode* parent)
 {
     const zuNonRefCountedNodeList* parents = child ? child->getParentList() : nullptr;
     return parents && parents->find(parent) >= 0;
 }
+
+// A set of the list's entries, for asking many times whether it holds one.
+template <class List> std::unordered_set<const zuNode*> entriesOf(const List* list)
+{
+    std::unordered_set<const zuNode*> entries;
+    const int n = list ? list->getCount() : 0;
+    entries.reserve(std::size_t(n));
+    for (int i = 0; i < n; ++i) entries.insert(list->get(i));
+    return entries;
+}
 } // namespace
+
+// Whether a group's child list holds a node and whether a node's parent
+// list holds a parent, answered from a set for long lists (a group of many
+// children, a node shared by many parents), so that looking at every link
+// of a graph takes time in proportion to the links. A mended list is
+// forgotten and read again when next asked.
+struct zuRepairHierarchy::LinkIndex {
+    static constexpr int kSearchedEntries = 16;
+
+    bool holdsChild(const zuGroup* group, const zuNode* child)
+    {
+        const Sg::zuNodeList* list = group->getChildList();
+        if (!list || list->getCount() <= kSearchedEntries) return group->getChild(child) >= 0;
+        auto found = children.find(group);
+        if (found == children.end()) found = children.emplace(group, entriesOf(list)).first;
+        return found->second.count(child) > 0;
+    }
+    bool listsParent(const zuNode* child, const zuNode* parent)
+    {
+        const zuNonRefCountedNodeList* list = child->getParentList();
+        if (!list || list->getCount() <= kSearchedEntries) return Opt::listsParent(child, parent);
+        auto found = parents.find(child);
+        if (found == parents.end()) found = parents.emplace(child, entriesOf(list)).first;
+        return found->second.count(parent) > 0;
+    }
+    void forgetParents(const zuNode* node) { parents.erase(node); }
+
+    std::unordered_map<const zuNode*, std::unordered_set<const zuNode*>> children, parents;
+};
 
 zuGroup* zuRepairHierarchy::checkParentList(const zuNode* node)
 {
@@ -37,25 +95,35 @@ zuNode* zuRepairHierarchy::checkChildList(const zuNode* node)
     return nullptr;
 }
 
-void zuRepairHierarchy::collectNodes(zuNode* node)
+zuGroup* zuRepairHierarchy::firstParentNotHolding(const zuNode* node, LinkIndex& links)
+{
+    for (int i = 0, n = node->getParentCount(); i < n; ++i) {
+        zuGroup* g = zuGroup::dynamicCast(node->getParent(i));
+        if (g && !links.holdsChild(g, node)) return g;
+    }
+    return nullptr;
+}
+
+void zuRepairHierarchy::collectNodes(zuNode* node, LinkIndex& links)
 {
     // Looked at again from the start after each mended child link; every
     // round mends one link, so the rounds are bounded by the links.
     for (bool again = true; again;) {
         again = false;
         // Parents whose child list does not hold the node.
-        while (zuGroup* p = checkParentList(node)) {
+        while (zuGroup* p = firstParentNotHolding(node, links)) {
             printf("The node %s is not present in the the list of children of its parent %s\n",
                    node->getName(), p->getName());
             if (_disableRepair) break;
             node->getParentList()->removeByValue(p);
+            links.forgetParents(node);
             printf("\terror recovered.\n");
         }
         // Children that do not list the node as a parent.
         zuGroup* g = zuGroup::dynamicCast(node);
         for (int i = 0, n = g ? g->getChildCount() : 0; i < n && !again; ++i) {
             zuNode* c = g->getChild(i);
-            if (!c || listsParent(c, node)) continue;
+            if (!c || links.listsParent(c, node)) continue;
             zuNonRefCountedNodeList* parents = c->getParentList();
             if (!parents && _createParentList) {
                 zuSmartPointer<zuNonRefCountedNodeList> made =
@@ -68,6 +136,7 @@ void zuRepairHierarchy::collectNodes(zuNode* node)
                    c->getName());
             if (_disableRepair) continue;
             parents->append(node);
+            links.forgetParents(c);
             printf("\terror recovered.\n");
             again = true;
         }
@@ -114,18 +183,16 @@ bool zuRepairHierarchy::apply(zuSmartPointer<zuNode>& root)
 {
     _nodeList->removeAll();
     if (!root) return true;
-    zuSmartPointer<zuIterateGraph> it = zuAdopt(zuIterateGraph::_instantiateFromPool(getMemoryPool()));
-    std::vector<zuNode*> nodes;
-    for (zuNode* n = it->begin(root); n; n = it->getNext()) {
-        collectNodes(n);
-        nodes.push_back(n);
-    }
-    // Sorted once, each node once.
+    // A node shared by many parents is looked at once, not once per path:
+    // its links are the same on every path.
+    const std::vector<zuNode*> walked = nodesInWalkOrder(root);
+    LinkIndex links;
+    for (zuNode* n : walked) collectNodes(n, links);
+    std::vector<zuNode*> nodes = walked;
     std::sort(nodes.begin(), nodes.end(), std::less<zuNode*>());
-    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
     _nodeList->setCount(int(nodes.size()));
     for (size_t i = 0; i < nodes.size(); ++i) _nodeList->set(int(i), nodes[i]);
-    for (zuNode* n = it->begin(root); n; n = it->getNext()) detectLeakedNodes(n);
+    for (zuNode* n : walked) detectLeakedNodes(n);
     return true;
 }
 

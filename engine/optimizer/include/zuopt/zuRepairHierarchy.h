@@ -42,7 +42,10 @@ public:
     ZU_FIELD_HANDLE(Bool, createParentList);
 
 private:
-    void collectNodes(zuNode* node);
+    struct LinkIndex;
+    // The first parent whose child list does not hold the node, or null.
+    static zuGroup* firstParentNotHolding(const zuNode* node, LinkIndex& links);
+    void collectNodes(zuNode* node, LinkIndex& links);
     void detectLeakedNodes(zuNode* node);
     bool inGraph(const zuNode* node) const;
 
