@@ -60,6 +60,7 @@ zuMetaEnum* zuImpTransformBuilder::getAnimationTypeMetaEnum()
 
 void zuImpTransformBuilder::addKeyFrame(float time, const zuMatrix44f& m)
 {
+    if (!_keyPool) _keyPool = zuAdopt(impMatrixPool::_instantiateFromPool(getMemoryPool()));
     if (!_keyPool) return;
     auto id = zuImpMakeFloatId(time);
     if (_keyPool->contains(id)) return;
@@ -68,8 +69,10 @@ void zuImpTransformBuilder::addKeyFrame(float time, const zuMatrix44f& m)
     _keyPool->insert(key, id);
 }
 
-void zuImpTransformBuilder::addVectorKeyFrame(impVec3fPool* pool, float time, const zuVec3f& v)
+void zuImpTransformBuilder::addVectorKeyFrame(zuSmartPointer<impVec3fPool>& pool, float time,
+                                              const zuVec3f& v)
 {
+    if (!pool) pool = zuAdopt(impVec3fPool::_instantiateFromPool(getMemoryPool()));
     if (!pool) return;
     auto id = zuImpMakeFloatId(time);
     if (pool->contains(id)) return;
@@ -260,11 +263,12 @@ void zuImpTreeBuilder::validateTransform()
 
 ZU_CLASS(zuImpTransformBuilder, Qel::Core::zuNamedObject, ZU_CONCRETE, ZU_FIELD(animationDuration),
          ZU_FIELD(animationType).setEnum(&zuImpTransformBuilder::getAnimationTypeMetaEnum).setDefault(1),
-         ZU_FIELD(animationTarget), ZU_FIELD(keyPool).created(), ZU_FIELD(keyTranslationPool).created(),
-         ZU_FIELD(keyTranslationCp1Pool).created(), ZU_FIELD(keyTranslationCp2Pool).created(),
-         ZU_FIELD(keyRotationPool).created(), ZU_FIELD(keyRotationCp1Pool).created(),
-         ZU_FIELD(keyRotationCp2Pool).created(), ZU_FIELD(keyScalePool).created(),
-         ZU_FIELD(keyScaleCp1Pool).created(), ZU_FIELD(keyScaleCp2Pool).created(), ZU_FIELD(centerOfRotation),
+         ZU_FIELD(animationTarget), ZU_FIELD(keyPool).createdOnUse(),
+         ZU_FIELD(keyTranslationPool).createdOnUse(), ZU_FIELD(keyTranslationCp1Pool).createdOnUse(),
+         ZU_FIELD(keyTranslationCp2Pool).createdOnUse(), ZU_FIELD(keyRotationPool).createdOnUse(),
+         ZU_FIELD(keyRotationCp1Pool).createdOnUse(), ZU_FIELD(keyRotationCp2Pool).createdOnUse(),
+         ZU_FIELD(keyScalePool).createdOnUse(), ZU_FIELD(keyScaleCp1Pool).createdOnUse(),
+         ZU_FIELD(keyScaleCp2Pool).createdOnUse(), ZU_FIELD(centerOfRotation),
          ZU_FIELD(isEulerRotation).setDefault(true),
          ZU_FIELD(translationInterpolationMethod)
              .setEnum(&zuTransformSequence::getINTERPOLATION_METHODMetaEnum)

@@ -62,6 +62,14 @@ zuMetaEnum* zuImpTreeBuilder::getLightListBehaviorMetaEnum()
 // ---- fields -------------------------------------------------------------------------------
 
 void zuImpTreeBuilder::setTransformBuilder(zuImpTransformBuilder* t) { _transformBuilder = t; }
+
+zuImpTransformBuilder* zuImpTreeBuilder::getTransformBuilder() const
+{
+    if (!_transformBuilder)
+        const_cast<zuImpTreeBuilder*>(this)->_transformBuilder =
+            zuAdopt(zuImpTransformBuilder::_instantiateFromPool(getMemoryPool()));
+    return _transformBuilder;
+}
 void zuImpTreeBuilder::setTransformNode(Qel::Sg::zuTransform* t) { _transform = t; }
 void zuImpTreeBuilder::setLightIdentifier(zuImpStringId* id) { _lightIdentifier = id; }
 void zuImpTreeBuilder::setShadow(zuImpShadowBuilder* shadow) { _shadow = shadow; }
@@ -380,7 +388,7 @@ bool zuImpExternalObjectBuilder::createMorvaneGraph()
 }
 
 ZU_CLASS(zuImpTreeBuilder, Qel::Core::zuNamedObject, ZU_CONCRETE, ZU_FIELD(userPropertyBuffer),
-         ZU_FIELD(root).noRefCount(), ZU_FIELD(node).runTime(), ZU_FIELD(transformBuilder).created(),
+         ZU_FIELD(root).noRefCount(), ZU_FIELD(node).runTime(), ZU_FIELD(transformBuilder).createdOnUse(),
          ZU_FIELD(transform).runTime(), ZU_FIELD(lightEnableNode).runTime(), ZU_FIELD(lightIdentifier),
          ZU_FIELD(shadow), ZU_FIELD(faceCulling).setEnum(&zuImpTreeBuilder::getFaceCullingStateMetaEnum),
          ZU_FIELD(materialMode).setEnum(&zuImpTreeBuilder::getMaterialModeMetaEnum).setDefault(3),

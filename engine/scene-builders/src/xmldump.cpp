@@ -101,7 +101,7 @@ bool checkTextures(Reader& in)
 
 void zuImpTreeBuilder::writeXMLFile()
 {
-    if (_root && _transformBuilder) _transformBuilder->writeXMLFile(_root->getFileXML());
+    if (_root) getTransformBuilder()->writeXMLFile(_root->getFileXML());
 }
 
 void zuImpTransformBuilder::writeXMLFile(zuFile* file) const

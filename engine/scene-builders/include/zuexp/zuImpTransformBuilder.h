@@ -68,6 +68,7 @@ public:
     void setCenterOfRotation(const zuVec3f& c) { _centerOfRotation = c; }
     const zuVec3f& getCenterOfRotation() const { return _centerOfRotation; }
 
+    // The key pools are made when their first key is added: null until then.
     impMatrixPool* getKeyPool() const { return _keyPool; }
     impVec3fPool* getTranslationPool() const { return _keyTranslationPool; }
     impVec3fPool* getRotationPool() const { return _keyRotationPool; }
@@ -119,7 +120,7 @@ public:
     ZU_FIELD_HANDLE(Enum, scaleInterpolationMethod);
 
 protected:
-    void addVectorKeyFrame(impVec3fPool* pool, float time, const zuVec3f& v);
+    void addVectorKeyFrame(zuSmartPointer<impVec3fPool>& pool, float time, const zuVec3f& v);
     // Fills the sequence's keys from the channel pools.
     void setChannelKeys(Qel::Sg::zuTransformSequence1_5* sequence, int n) const;
 

@@ -80,7 +80,9 @@ public:
     zuImpSceneGraphBuilder* getSceneGraphBuilder() const { return _root; }
     zuNode* getNode() const { return _node; }
     void setTransformBuilder(zuImpTransformBuilder* t);
-    zuImpTransformBuilder* getTransformBuilder() const { return _transformBuilder; }
+    // Made when first asked for: most builders of a large scene have no
+    // transform of their own.
+    zuImpTransformBuilder* getTransformBuilder() const;
     void setTransformNode(Qel::Sg::zuTransform* t);
     Qel::Sg::zuTransform* getTransformNode() const { return _transform; }
     Qel::Sg::zuLightStateSet* getLightEnableNode() const { return _lightEnableNode; }
@@ -194,7 +196,7 @@ protected:
     zuStringRef _userPropertyBuffer;
     zuImpSceneGraphBuilder* _root; // not counted
     zuSmartPointer<zuNode> _node;
-    zuSmartPointer<zuImpTransformBuilder> _transformBuilder; // created
+    zuSmartPointer<zuImpTransformBuilder> _transformBuilder; // created on use
     zuSmartPointer<Qel::Sg::zuTransform> _transform;
     zuSmartPointer<Qel::Sg::zuLightStateSet> _lightEnableNode;
     zuSmartPointer<zuImpStringId> _lightIdentifier;

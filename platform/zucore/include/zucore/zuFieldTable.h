@@ -49,6 +49,14 @@ struct zuFieldEntry {
         setFlags |= zuMetaField::kCreated;
         return *this;
     }
+    // Owned like a created object (a shallow copy of the owner copies it),
+    // but null until the owner makes it when first needed: for parts that
+    // most owners never use.
+    zuFieldEntry& createdOnUse()
+    {
+        setFlags |= zuMetaField::kCreated | zuMetaField::kMadeOnUse;
+        return *this;
+    }
     zuFieldEntry& runTime()
     {
         setFlags |= zuMetaField::kRunTime;

@@ -98,6 +98,8 @@ public:
         kNoRefCount = 4, // object reference that holds no count (back pointer)
         kSetting2 = 8,   // per-field setting kept for the classes that ask for it
         kReadOnly = 16,  // not set from text (scripts, settings)
+        kMadeOnUse = 32, // with kCreated: owned like a created object, but made by its
+                         // owner when first needed rather than with it
     };
 
     zuMetaField(zuFieldKind kind, zuMemoryPool* pool);

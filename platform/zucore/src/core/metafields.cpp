@@ -265,7 +265,7 @@ void zuMetaField::initValueAt(void* slot, zuMemoryPool* pool) const
         break;
     case zuFieldKind::ObjectRef: {
         zuObject* created = nullptr;
-        if ((_flags & kCreated) && holdsReference() && _refType) {
+        if ((_flags & kCreated) && !(_flags & kMadeOnUse) && holdsReference() && _refType) {
             static thread_local int depth = 0;
             if (depth > 64) {
                 zuReportError("field %s: objects created with their owner nest too deep", getName());
