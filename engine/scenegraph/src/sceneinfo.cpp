@@ -133,13 +133,9 @@ void zuSceneInfo::updateTextureList()
 {
     _textures = Qel::Core::zuAdopt(Qel::Attrs::zuTextureList::_instantiateFromPool(getMemoryPool()));
     if (!_sceneGraph) return;
-    zuSmartPointer<Qel::Core::zuDirectory> dir = Qel::Core::zuAdopt(Qel::Core::zuDirectory::_instantiate());
-    dir->addObject(_sceneGraph);
-    for (int i = 0, n = dir->getEntryCount(); i < n; ++i) {
-        Qel::Core::zuObjectDirEntry* e = dir->getEntry(i);
-        if (auto* t = e ? Qel::Attrs::zuTextureAttr::dynamicCast(e->getObject()) : nullptr)
-            _textures->append(t);
-    }
+    // The objects a directory of the graph would hold, in its order.
+    for (zuObject* o : Qel::Core::zuDirectory::reachableFrom(_sceneGraph))
+        if (auto* t = Qel::Attrs::zuTextureAttr::dynamicCast(o)) _textures->append(t);
 }
 
 void zuSceneInfo::updateCameraList()

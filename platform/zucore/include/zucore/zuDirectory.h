@@ -33,6 +33,7 @@
 #include <zucore/zuNamedObject.h>
 
 #include <string>
+#include <vector>
 
 namespace Qel::Gfx {
 class zuImage;
@@ -99,6 +100,9 @@ public:
     // Adds `root` and every object reachable from it (through object
     // references and list elements). Answers the root's entry index.
     int addObject(zuObject* root, const char* name = nullptr, int flags = 0);
+    // The objects that addObject(root) enters in a new directory, in its
+    // order, without making entries: for callers that only look at them.
+    static std::vector<zuObject*> reachableFrom(zuObject* root);
     int getEntryCount() const;
     zuObjectDirEntry* getEntry(int i) const;
     zuObjectDirEntry* findEntryByEntryRef(const zuObject* o) const;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Qel::Core {
@@ -63,45 +64,73 @@ void zuDirectory::forEachReference(zuObject* o, ReferenceFn fn, void* data, bool
     }
 }
 
+namespace {
+// Walks the objects reachable from `root` in directory order: the root,
+// then, taking the object found last first, the objects each one
+// references in field order. `found(object)` answers whether the object
+// is new (its references are then walked too); `referenced(object)` is
+// told of every reference met.
+template <class Found, class Referenced>
+void walkReachable(zuObject* root, Found found, Referenced referenced)
+{
+    std::vector<zuObject*> stack;
+    if (found(root)) stack.push_back(root);
+    struct Ctx {
+        Found* found;
+        Referenced* referenced;
+        std::vector<zuObject*>* stack;
+    } ctx{&found, &referenced, &stack};
+    while (!stack.empty()) {
+        zuObject* o = stack.back();
+        stack.pop_back();
+        zuDirectory::forEachReference(
+            o,
+            [](zuObject* r, void* d) {
+                if (!r) return;
+                auto* c = static_cast<Ctx*>(d);
+                if ((*c->found)(r)) c->stack->push_back(r);
+                (*c->referenced)(r);
+            },
+            &ctx);
+    }
+}
+} // namespace
+
 int zuDirectory::addObject(zuObject* root, const char* name, int)
 {
     if (!root) return -1;
     if (!_entries) _entries = zuAdopt(zuObjectList::_instantiateFromPool(getMemoryPool()));
     Impl* im = impl();
-    std::vector<zuObject*> stack;
-    auto add = [&](zuObject* o) -> int {
-        auto it = im->index.find(o);
-        if (it != im->index.end()) return it->second;
+    auto found = [&](zuObject* o) {
+        if (im->index.count(o)) return false;
         zuSmartPointer<zuObjectDirEntry> e = zuAdopt(zuObjectDirEntry::_instantiateFromPool(getMemoryPool()));
         e->_object = o;
         e->_index = _entries->getCount();
         _entries->append(e);
         im->index[o] = e->_index;
-        stack.push_back(o);
-        return e->_index;
+        return true;
     };
-    int rootIndex = add(root);
+    const auto known = im->index.find(root);
+    const bool rootIsNew = known == im->index.end();
+    walkReachable(root, found, [&](zuObject* r) {
+        static_cast<zuObjectDirEntry*>(_entries->get(im->index[r]))->_references++;
+    });
+    const int rootIndex = rootIsNew ? im->index[root] : known->second;
     auto* rootEntry = static_cast<zuObjectDirEntry*>(_entries->get(rootIndex));
     rootEntry->_root = true;
     if (name) rootEntry->_name = name;
-    struct Ctx {
-        decltype(add)* addFn;
-        zuDirectory* dir;
-    } ctx{&add, this};
-    while (!stack.empty()) {
-        zuObject* o = stack.back();
-        stack.pop_back();
-        forEachReference(
-            o,
-            [](zuObject* r, void* d) {
-                if (!r) return;
-                auto* c = static_cast<Ctx*>(d);
-                int i = (*c->addFn)(r);
-                static_cast<zuObjectDirEntry*>(c->dir->_entries->get(i))->_references++;
-            },
-            &ctx);
-    }
     return rootIndex;
+}
+
+std::vector<zuObject*> zuDirectory::reachableFrom(zuObject* root)
+{
+    std::vector<zuObject*> order;
+    if (!root) return order;
+    std::unordered_set<const zuObject*> seen;
+    walkReachable(
+        root, [&](zuObject* o) { return seen.insert(o).second && (order.push_back(o), true); },
+        [](zuObject*) {});
+    return order;
 }
 
 int zuDirectory::getEntryCount() const { return _entries ? _entries->getCount() : 0; }
