@@ -21,13 +21,9 @@ using Qel::Math::zuVolume;
 
 namespace {
 
-// Whether `node` is of the class named (or derived from it); false while
-// the class is not registered.
-bool isOfClassNamed(const zuNode* node, const char* name)
-{
-    const zuMetaObject* type = zuMetaObject::findType(name);
-    return type && node->isOfType(type);
-}
+// Whether `node` is of the class (or derived from it); false for a class
+// not registered (null).
+bool isOfClass(const zuNode* node, const zuMetaObject* type) { return type && node->isOfType(type); }
 
 // An actor's matrix places its skin's extent when the matrix' last element
 // lies within these limits; an actor whose last element lies strictly
@@ -136,12 +132,14 @@ bool zuBoundingBoxesMaker::walk(zuNode* root, zuAABox* out, std::vector<const zu
     struct Frame {
         zuNode* node;
         zuAABox* parentBox;
-        zuSmartPointer<zuAABox> box, skinned;
+        zuSmartPointer<zuAABox> box;
         bool answer;
         int next;
     };
     std::vector<Frame> stack;
     zuSmartPointer<zuAABox> scratch = emptyBox(this);
+    // Looked up once a walk, not at every node.
+    const zuMetaObject* jointType = zuMetaObject::findType("zuJoint");
     bool rootAnswer = false;
     // Enters `n`: a node with a bound answers at once (true unless it is a
     // planar-shadow shader, which adds nothing); others get a frame.
@@ -155,12 +153,7 @@ bool zuBoundingBoxesMaker::walk(zuNode* root, zuAABox* out, std::vector<const zu
             }
             return;
         }
-        Frame f{n,
-                parentBox,
-                emptyBox(this),
-                emptyBox(this),
-                _setBoundingBoxes && !(n->getFlags() & zuNode::IS_DYNAMIC),
-                0};
+        Frame f{n, parentBox, emptyBox(this), _setBoundingBoxes && !(n->getFlags() & zuNode::IS_DYNAMIC), 0};
         stack.push_back(std::move(f));
     };
     bool answer = false;
@@ -187,12 +180,12 @@ bool zuBoundingBoxesMaker::walk(zuNode* root, zuAABox* out, std::vector<const zu
                 if (zuAttr* a = geometry->getAttr(i)) skinned = drawableExtent(a, drawn, scratch) || skinned;
             f.box->extendBy(drawn);
             if (skinned) {
-                f.skinned->extendBy(drawn);
+                _skinnedBox->extendBy(drawn);
                 f.answer = false;
             }
         } else if (auto* transform = zuTransform::dynamicCast(n)) {
             zuTransformSource* source = transform->getTransformSource();
-            const bool joint = isOfClassNamed(n, "zuJoint");
+            const bool joint = isOfClass(n, jointType);
             if (source || joint) f.answer = false;
             if (_useWholeAnimation) {
                 if (auto* sequence = zuTransformSequence::dynamicCast(source)) {
@@ -224,7 +217,6 @@ bool zuBoundingBoxesMaker::walk(zuNode* root, zuAABox* out, std::vector<const zu
         } else if (zuActor::dynamicCast(n)) {
             if (!extendByActor(n, f.box, openActors)) f.answer = false;
         }
-        _skinnedBox->extendBy(f.skinned);
         f.parentBox->extendBy(f.box);
         if (f.answer && !f.box->isEmpty()) n->setBound(f.box);
         const bool done = f.answer;
@@ -252,14 +244,15 @@ bool zuBoundingBoxesMaker::removeAll(zuNode* node)
     if (!node) return false;
     // The graph below `node`, then the skin graph of each actor met, each
     // graph once.
+    const zuMetaObject* jointType = zuMetaObject::findType("zuJoint");
     std::vector<zuNode*> graphs{node};
     std::unordered_set<zuNode*> walked;
     while (!graphs.empty()) {
         zuNode* graph = graphs.back();
         graphs.pop_back();
         if (!walked.insert(graph).second) continue;
-        zuVisitNodesOnce(graph, [&graphs](zuNode* n) {
-            if (!isOfClassNamed(n, "zuJoint") && !zuLightSet::dynamicCast(n)) n->setBound(nullptr);
+        zuVisitNodesOnce(graph, [&graphs, jointType](zuNode* n) {
+            if (!isOfClass(n, jointType) && !zuLightSet::dynamicCast(n)) n->setBound(nullptr);
             if (auto* actor = zuActor::dynamicCast(n))
                 if (zuNode* skinGraph = skinGraphOf(actor)) graphs.push_back(skinGraph);
         });
