@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "collada/DomChildren.h"
+
 namespace collada {
 
 inline bool isType(const daeElement* e, const char* type)
@@ -14,16 +16,6 @@ inline bool isType(const daeElement* e, const char* type)
 inline bool isNamed(const daeElement* e, const char* name)
 {
     return e && std::strcmp(const_cast<daeElement*>(e)->getElementName(), name) == 0;
-}
-
-inline std::vector<daeElement*> childElements(daeElement* e)
-{
-    std::vector<daeElement*> out;
-    if (!e) return out;
-    daeTArray<daeSmartRef<daeElement>> kids = e->getChildren();
-    out.reserve(kids.getCount());
-    for (size_t i = 0; i < kids.getCount(); ++i) out.push_back(kids[i]);
-    return out;
 }
 
 // The first child with the tag, or null.

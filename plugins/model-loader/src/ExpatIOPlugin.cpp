@@ -125,6 +125,8 @@ void ExpatIOPlugin::reset()
     realElements = 0;
     characterData.clear();
     root = nullptr;
+    document = nullptr;
+    insertResult = DAE_OK;
     if (parser) XML_ParserFree(static_cast<XML_Parser>(parser));
     parser = nullptr;
     totalBytes = 0;
@@ -160,12 +162,12 @@ daeInt ExpatIOPlugin::readBytes(const std::string& name, const char* data, std::
         domError("The COLLADA document is empty.");
         return DAE_ERR_BACKEND_IO;
     }
+    documentName = name;
     daeElement* parsed = parseBytes(data, size);
     if (!parsed) return DAE_ERR_BACKEND_IO;
     if (!db) return DAE_ERR_INVALID_CALL;
     notices->progress(kPhaseBuildingDocument, 0);
-    const daeInt inserted = db->insertDocument(name.c_str(), parsed);
-    if (inserted != DAE_OK) return inserted;
+    if (insertResult != DAE_OK) return insertResult;
     notices->progress(kPhaseBuildingDocument, 50);
     // The DOM resolves references when they are asked for, and no
     // integration objects exist: nothing more to do before the walk.
@@ -196,6 +198,7 @@ daeElement* ExpatIOPlugin::parseBytes(const char* data, std::size_t size)
         }
         if (ok && !tooDeep) return root.cast();
         const int code = int(XML_GetErrorCode(p));
+        discardDocument();
         root = nullptr;
         if (attempt == 0 && !tooDeep &&
             (code == kInvalidToken || code == kUnknownEncoding || code == kIncorrectEncoding)) {
@@ -258,12 +261,27 @@ void ExpatIOPlugin::startElement(const char* name, const char** attributes)
             if (!parent->placeElement(element)) domWarning("Failed to place element.");
         } else if (!root) {
             root = element;
+            startDocument();
         } else {
             domWarning("Found multiple root elements.");
         }
         ++realElements;
     }
     stack.push_back(element);
+}
+
+void ExpatIOPlugin::startDocument()
+{
+    document = nullptr;
+    insertResult = db ? db->insertDocument(documentName.c_str(), root, &document) : DAE_OK;
+    if (insertResult != DAE_OK) document = nullptr;
+}
+
+void ExpatIOPlugin::discardDocument()
+{
+    if (document && db) db->removeDocument(document);
+    document = nullptr;
+    insertResult = DAE_OK;
 }
 
 void ExpatIOPlugin::warnNotCreated(const char* name)

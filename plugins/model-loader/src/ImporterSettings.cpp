@@ -8,6 +8,7 @@
 #include <zucore/zuRegistry.h>
 #include <zuexp/zuImpViewer.h>
 
+#include "DomAccess.h"
 #include "Yield.h"
 #include "collada/ImportNotices.h"
 #include "collada/LoaderRules.h"
@@ -299,8 +300,7 @@ int countElements(daeElement* element)
         daeElement* e = pending.back();
         pending.pop_back();
         ++count;
-        daeTArray<daeSmartRef<daeElement>> children = e->getChildren();
-        for (size_t i = 0; i < children.getCount(); ++i) pending.push_back(children[i]);
+        for (daeElement* child : childElements(e)) pending.push_back(child);
     }
     return count;
 }

@@ -6,6 +6,7 @@
 #include <dom/domFloat_array.h>
 #include <gtest/gtest.h>
 
+#include "collada/DomChildren.h"
 #include "collada/LoaderRules.h"
 #include "import_fixture.h"
 
@@ -182,6 +183,77 @@ TEST(ExpatPlugin, ReadingProgressRisesFromZeroToOneHundredThenTheDocumentPhase)
     EXPECT_TRUE(std::is_sorted(reading.begin(), reading.end()));
     EXPECT_EQ(std::adjacent_find(reading.begin(), reading.end()), reading.end()); // each value once
     EXPECT_EQ(doc.notices.percents(collada::kPhaseBuildingDocument), (std::vector<int>{0, 50, 100}));
+}
+
+// The document enters the database as it is read, element by element: each
+// once, found by its id and its type, also when a first attempt read part of
+// it before failing on its encoding.
+TEST(ExpatPlugin, EveryElementIsInTheDatabaseOnce)
+{
+    for (const char* lastName : {"plain", "Ren\xE9"}) {
+        std::string nodes;
+        for (int i = 0; i < 50; ++i)
+            nodes += "<node id=\"n" + std::to_string(i) + "\"><translate>1 2 3</translate></node>";
+        nodes += std::string("<node id=\"last\" name=\"") + lastName + "\"/>";
+        Document doc;
+        ASSERT_NE(doc.parse(colladaText("<library_nodes>" + nodes + "</library_nodes>")), nullptr)
+            << lastName;
+        daeDatabase* db = doc.database();
+        EXPECT_EQ(db->getDocumentCount(), 1u) << lastName;
+        EXPECT_EQ(db->getElementCount(nullptr, "node"), 51u) << lastName;
+        EXPECT_EQ(db->getElementCount(nullptr, "translate"), 50u) << lastName;
+        for (const char* id : {"n0", "n49", "last"}) {
+            const std::vector<daeElement*> found = db->idLookup(id);
+            ASSERT_EQ(found.size(), 1u) << id;
+            EXPECT_EQ(found[0]->getDocument(), doc.root->getDocument()) << id;
+        }
+    }
+}
+
+// Documents whose elements have children of many kinds, in sequences and
+// in choices, in any content and in long lists.
+std::vector<std::string> childOrderDocuments()
+{
+    std::vector<std::string> texts;
+    for (const char* name : {"cube.dae", "shared-cube.dae", "skinned.dae", "textured/doc.dae"}) {
+        QFile file(QString::fromStdString(fixturePath(name)));
+        if (file.open(QIODevice::ReadOnly)) texts.push_back(file.readAll().toStdString());
+    }
+    std::string many = "<library_geometries>";
+    for (int i = 0; i < 40; ++i) many += cubeGeometry("g" + std::to_string(i));
+    many +=
+        "<extra><technique profile=\"x\"><a><b/><c>1</c></a><d/></technique></extra></library_geometries>";
+    std::string nodes;
+    for (int i = 0; i < 300; ++i)
+        nodes += "<node><rotate>0 0 1 5</rotate><instance_geometry url=\"#g" + std::to_string(i % 40) +
+                 "\"/><translate>1 0 0</translate><extra/></node>";
+    texts.push_back(colladaText(many + sceneWith(nodes)));
+    return texts;
+}
+
+TEST(DomChildren, ListedInTheOrderTheDomGivesThem)
+{
+    const std::vector<std::string> texts = childOrderDocuments();
+    ASSERT_EQ(texts.size(), 5u);
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        Document doc;
+        ASSERT_NE(doc.parse(texts[t]), nullptr) << "document " << t;
+        std::size_t elements = 0;
+        std::vector<daeElement*> pending{doc.root};
+        while (!pending.empty()) {
+            daeElement* e = pending.back();
+            pending.pop_back();
+            ++elements;
+            daeTArray<daeSmartRef<daeElement>> expected = e->getChildren();
+            const std::vector<daeElement*> listed = collada::childElements(e);
+            ASSERT_EQ(listed.size(), expected.getCount()) << "document " << t << ", " << e->getElementName();
+            for (std::size_t i = 0; i < listed.size(); ++i) {
+                ASSERT_EQ(listed[i], expected[i].cast()) << "document " << t << ", " << e->getElementName();
+                pending.push_back(listed[i]);
+            }
+        }
+        EXPECT_GT(elements, 20u) << "document " << t;
+    }
 }
 
 TEST(ExpatPlugin, EmptyAndMissingInputFail)

@@ -61,6 +61,13 @@ private:
     // Parses the bytes (at most two attempts); the root or null.
     daeElement* parseBytes(const char* data, std::size_t size);
     void reset();
+    // The document enters the database with its root alone, when the root
+    // is made, so that every element after it enters as it is placed (the
+    // DOM's insertion of a whole tree lists the children of every element
+    // again, in time in the square of their number).
+    void startDocument();
+    // Takes the document of a failed parse out of the database again.
+    void discardDocument();
     void reportReadingProgress();
     void startElement(const char* name, const char** attributes);
     void endElement();
@@ -79,6 +86,9 @@ private:
     daeDatabase* db = nullptr;
     ImportNotices* notices;
     daeElementRef root;
+    std::string documentName;
+    daeDocument* document = nullptr; // of the parse under way
+    daeInt insertResult = 0;
     std::string characterData;
     void* parser = nullptr; // XML_Parser of the current attempt
     // Open elements; null stands for an element that could not be made.

@@ -1,0 +1,77 @@
+#include "collada/DomChildren.h"
+
+#include <dae.h>
+#include <dae/daeElement.h>
+
+#include <dae/daeMetaCMPolicy.h>
+#include <dae/daeMetaElement.h>
+#include <dae/daeMetaElementAttribute.h>
+#include <dae/daeMetaSequence.h>
+
+namespace collada {
+namespace {
+
+// The particles of a content model (a member the DOM keeps to its
+// policies), read through a pointer to the member.
+struct ModelParticles : daeMetaCMPolicy {
+    static const daeTArray<daeMetaCMPolicy*>& of(daeMetaCMPolicy* model)
+    {
+        return model->*(&ModelParticles::_children);
+    }
+};
+
+void appendElement(daeElement* child, std::vector<daeElement*>& out)
+{
+    if (child) out.push_back(child);
+}
+
+// Appends the children the model holds for `parent` in the order the DOM
+// lists them (a sequence in the order of its particles, each particle's
+// elements in order); false for a model of another kind.
+bool appendModelChildren(daeMetaCMPolicy* model, daeElement* parent, std::vector<daeElement*>& out)
+{
+    if (auto* many = dynamic_cast<daeMetaElementArrayAttribute*>(model)) {
+        const auto* refs = reinterpret_cast<const daeElementRefArray*>(many->getWritableMemory(parent));
+        for (size_t i = 0; refs && i < refs->getCount(); ++i) appendElement((*refs)[i], out);
+        return true;
+    }
+    if (auto* one = dynamic_cast<daeMetaElementAttribute*>(model)) {
+        const auto* ref = reinterpret_cast<const daeElementRef*>(one->getWritableMemory(parent));
+        if (ref) appendElement(*ref, out);
+        return true;
+    }
+    if (dynamic_cast<daeMetaSequence*>(model)) {
+        const daeTArray<daeMetaCMPolicy*>& particles = ModelParticles::of(model);
+        for (size_t i = 0; i < particles.getCount(); ++i)
+            if (!appendModelChildren(particles[i], parent, out)) return false;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<daeElement*> childElements(daeElement* e)
+{
+    std::vector<daeElement*> out;
+    daeMetaElement* meta = e ? e->getMeta() : nullptr;
+    if (!meta) return out;
+    // The DOM keeps the children of a type with choices in one array, in
+    // document order; a sequence's children are in the arrays of its
+    // particles. Its own listing checks every child against those listed
+    // before it, which takes time in the square of the children.
+    if (daeMetaElementArrayAttribute* contents = meta->getContents()) {
+        const auto* refs = reinterpret_cast<const daeElementRefArray*>(contents->getWritableMemory(e));
+        for (size_t i = 0; refs && i < refs->getCount(); ++i) appendElement((*refs)[i], out);
+        return out;
+    }
+    daeMetaCMPolicy* model = meta->getCMRoot();
+    if (!model || appendModelChildren(model, e, out)) return out;
+    out.clear();
+    daeTArray<daeSmartRef<daeElement>> kids = e->getChildren();
+    out.reserve(kids.getCount());
+    for (size_t i = 0; i < kids.getCount(); ++i) out.push_back(kids[i]);
+    return out;
+}
+
+} // namespace collada
