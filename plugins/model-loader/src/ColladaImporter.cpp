@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 #include <dae/daeElement.h>
 #include <zucore/zuReport.h>
@@ -14,59 +14,13 @@
 #include "collada/ExportPasses.h"
 #include "collada/ImportNotices.h"
 #include "collada/ImporterSettings.h"
+#include "collada/SceneSharing.h"
 #include "nuvra/resource_dictionary.h"
 
 namespace collada {
 namespace {
 
 std::atomic<ColladaImporter*> currentImporter{nullptr};
-
-// The nodes the builders below `top` make once the scene is walked as a
-// tree (a builder shared by n parents counts n times), counted up to
-// `limit` + 1. Each builder is visited once; no recursion.
-std::uint64_t nodesAsWalked(zuImpTreeBuilder* top, std::uint64_t limit)
-{
-    constexpr std::uint64_t kInProgress = ~std::uint64_t(0);
-    std::unordered_map<const zuImpTreeBuilder*, std::uint64_t> counted;
-    struct Step {
-        Qel::Exp::zuImpGroupBuilder* group;
-        int next;
-        std::uint64_t total;
-    };
-    auto capped = [limit](std::uint64_t n) { return std::min(n, limit + 1); };
-    auto start = [&](zuImpTreeBuilder* b, std::vector<Step>& steps) -> std::optional<std::uint64_t> {
-        const auto found = counted.find(b);
-        if (found != counted.end()) return found->second == kInProgress ? 1 : found->second;
-        auto* group = Qel::Exp::zuImpGroupBuilder::dynamicCast(b);
-        if (!group || group->getChildCount() == 0) return counted[b] = 1;
-        counted[b] = kInProgress;
-        steps.push_back({group, 0, 1});
-        return std::nullopt;
-    };
-    if (!top) return 0;
-    std::vector<Step> steps;
-    std::optional<std::uint64_t> result = start(top, steps);
-    while (!steps.empty()) {
-        Step& step = steps.back();
-        if (step.next < step.group->getChildCount()) {
-            zuImpTreeBuilder* child = step.group->getChild(step.next++);
-            if (!child) continue;
-            if (std::optional<std::uint64_t> n = start(child, steps)) {
-                Step& same = steps.back();
-                same.total = capped(same.total + *n);
-            }
-            continue;
-        }
-        const std::uint64_t total = step.total;
-        counted[step.group] = total;
-        steps.pop_back();
-        if (steps.empty())
-            result = total;
-        else
-            steps.back().total = capped(steps.back().total + total);
-    }
-    return result.value_or(0);
-}
 
 // Whether the element's reference (its "url") went to the URI resolver,
 // which reports every reference it cannot resolve, naming its document.
@@ -111,6 +65,11 @@ ColladaImporter::~ColladaImporter()
 
 ColladaImporter* ColladaImporter::current() { return currentImporter.load(); }
 
+void ColladaImporter::setDocumentRelease(std::function<void()> release)
+{
+    documentRelease = std::move(release);
+}
+
 void ColladaImporter::setSource(nuvra::ResourceDictionary* dict, const QString& modelUrl)
 {
     if (dict != dictionary.get()) dictionary.reset(dict);
@@ -138,6 +97,8 @@ bool ColladaImporter::run(const QString& outputFileName, daeElement* documentRoo
     outputName = outputFileName;
     db = database;
     rootElement = documentRoot;
+    const char* tag = documentRoot->getElementName();
+    rootName = tag && std::strcmp(tag, documentRoot->getTypeName()) != 0 ? QByteArray(tag) : QByteArray();
     std::optional<RoutedReports> routing;
     if (routeReports || readGlobalOption(kReportIndividualExportErrors) == 0) routing.emplace(*sink);
     geometryDisabled = (flags & kGeometryOff) != 0;
@@ -146,9 +107,15 @@ bool ColladaImporter::run(const QString& outputFileName, daeElement* documentRoo
     unresolved.clear();
     warned.clear();
     textures = TextureBudget(maxTextureBytes());
+    trees.clear();
     totalCount = countElements(documentRoot);
     builderRoot = Qel::Core::zuAdopt(zuImpSceneGraphBuilder::_instantiateFromPool(nullptr));
-    walk();
+    if (withinSharingLimit()) {
+        walk();
+    } else {
+        refusedScene = true;
+        dictionary.reset();
+    }
     progress(100);
     return true;
 }
@@ -190,13 +157,12 @@ void ColladaImporter::walk()
                 builderRoot->appendChild(b);
             }
         }
-        daeTArray<daeSmartRef<daeElement>> children = rootElement->getChildren();
-        for (size_t i = 0; i < children.getCount() && !abortRequested(); ++i) {
-            if (ExportPass::BuilderRef b = buildElement(children[i])) builderRoot->appendChild(b);
+        for (daeElement* child : childElements(rootElement)) {
+            if (abortRequested()) break;
+            if (ExportPass::BuilderRef b = buildElement(child)) builderRoot->appendChild(b);
         }
-        if (!abortRequested() && !withinNodeLimit()) refusedScene = true;
+        releaseDocument();
         for (ExportPass* pass : writePasses) {
-            if (refusedScene) break;
             pass->setCurrent(nullptr);
             if (abortRequested()) break;
             if (ExportPass::BuilderRef b = pass->afterWalk()) {
@@ -209,19 +175,32 @@ void ColladaImporter::walk()
             "ColladaImporter", "An error occurred while loading.  The file may be corrupt.");
         zuReportError("%s", text.toUtf8().constData());
     }
+    releaseDocument();
     isBusy = false;
     deletePasses();
     dictionary.reset();
 }
 
-bool ColladaImporter::withinNodeLimit()
+void ColladaImporter::releaseDocument()
+{
+    if (!documentRelease || !rootElement) return;
+    rootElement = nullptr;
+    db = nullptr;
+    trees.clear();
+    const std::function<void()> release = std::move(documentRelease);
+    documentRelease = nullptr;
+    release();
+}
+
+bool ColladaImporter::withinSharingLimit() const
 {
     const int limit = maxSceneNodes();
-    const std::uint64_t nodes = nodesAsWalked(builderRoot.get(), std::uint64_t(limit));
-    if (nodes <= std::uint64_t(limit)) return true;
+    const std::uint64_t added =
+        elementsAddedBySharing(rootElement, std::uint64_t(limit), std::uint64_t(std::max(totalCount, 0)));
+    if (added <= std::uint64_t(limit)) return true;
     zuReportError(
-        "The model would make more than %d scene nodes (its shared nodes counted at each place they "
-        "are used), the most an import may make (the importer setting %s); it is not loaded.",
+        "The model's shared nodes, used at several places, would add more than %d scene nodes there, "
+        "the most an import may add that way (the importer setting %s); it is not loaded.",
         limit, kMaxSceneNodesKey);
     return false;
 }
@@ -243,6 +222,17 @@ void ColladaImporter::warnOnce(const QString& text)
 {
     if (!warned.insert(text).second) return;
     zuReportWarning("%s", text.toUtf8().constData());
+}
+
+zuImpTreeBuilder* ColladaImporter::registeredTree(const daeElement* element) const
+{
+    const auto found = trees.find(element);
+    return found == trees.end() ? nullptr : found->second.get();
+}
+
+void ColladaImporter::registerTree(const daeElement* element, zuImpTreeBuilder* tree)
+{
+    if (element && tree) trees.emplace(element, tree);
 }
 
 bool ColladaImporter::isBeingBuilt(const daeElement* element) const
@@ -301,9 +291,8 @@ zuSmartPointer<zuImpTreeBuilder> ColladaImporter::buildElement(daeElement* eleme
         }
     }
     if (children) {
-        daeTArray<daeSmartRef<daeElement>> kids = element->getChildren();
-        for (size_t i = 0; i < kids.getCount(); ++i) {
-            ExportPass::BuilderRef c = buildElement(kids[i]);
+        for (daeElement* child : childElements(element)) {
+            ExportPass::BuilderRef c = buildElement(child);
             if (abortRequested()) return {};
             if (c && group) group->appendChild(c);
         }

@@ -315,11 +315,7 @@ zuSmartPointer<zuImpGeometryBuilder2> GeometryExport::buildPrimitive(daeElement*
         return {};
     }
 
-    if (root) {
-        auto id = zuAdopt(Qel::Exp::zuImpPointerId::_instantiateFromPool(nullptr));
-        id->setPointer(primitive);
-        root->addTree(builder, id);
-    }
+    if (driver) driver->registerTree(primitive, builder);
     auto light = zuAdopt(Qel::Exp::zuImpStringId::_instantiateFromPool(nullptr));
     light->setString(primitive->getID());
     builder->setLightIdentifier(light);

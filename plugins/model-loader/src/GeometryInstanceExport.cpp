@@ -31,12 +31,12 @@ bool GeometryInstanceExport::accepts(daeElement* element)
     return driver && !driver->geometryOff() && isType(element, "instance_geometry");
 }
 
-zuImpGeometryBuilder2* GeometryInstanceExport::primitiveBuilder(zuImpSceneGraphBuilder* root,
+zuImpGeometryBuilder2* GeometryInstanceExport::primitiveBuilder(const ColladaImporter* driver,
                                                                 daeElement* primitive)
 {
     // The group the walk made for the primitive is registered first; the
     // primitive's builder is its child.
-    zuImpTreeBuilder* tree = GroupExport::registered(root, primitive);
+    zuImpTreeBuilder* tree = GroupExport::registered(driver, primitive);
     if (auto* builder = zuImpGeometryBuilder2::dynamicCast(tree)) return builder;
     if (auto* group = Qel::Exp::zuImpGroupBuilder::dynamicCast(tree))
         for (int i = 0; i < group->getChildCount(); ++i)

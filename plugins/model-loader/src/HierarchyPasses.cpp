@@ -5,7 +5,6 @@
 #include <dom/domRotate.h>
 #include <dom/domScale.h>
 #include <dom/domTranslate.h>
-#include <zuexp/zuImpId.h>
 #include <zuexp/zuImpSceneGraphBuilder.h>
 
 #include "DomAccess.h"
@@ -15,7 +14,6 @@ namespace collada {
 
 using Qel::Core::zuAdopt;
 using Qel::Exp::zuImpGroupBuilder;
-using Qel::Exp::zuImpPointerId;
 using Qel::Math::zuMatrix44f;
 using Qel::Math::zuVec3f;
 
@@ -25,13 +23,6 @@ bool attachToElementPasses(ExportPass& pass, ColladaImporter& importer)
 {
     importer.elementPasses.push_back(&pass);
     return true;
-}
-
-zuSmartPointer<zuImpPointerId> pointerId(const daeElement* element)
-{
-    auto id = zuAdopt(zuImpPointerId::_instantiateFromPool(nullptr));
-    id->setPointer(element);
-    return id;
 }
 
 // The values of a list-valued element when it holds at least `needed`.
@@ -88,19 +79,17 @@ bool transformMatrix(daeElement* element, zuMatrix44f& out)
 
 // ---- group ----------------------------------------------------------------------------------
 
-zuImpTreeBuilder* GroupExport::registered(zuImpSceneGraphBuilder* root, const daeElement* element)
+zuImpTreeBuilder* GroupExport::registered(const ColladaImporter* driver, const daeElement* element)
 {
-    if (!root || !element) return nullptr;
-    auto id = pointerId(element);
-    return root->getTree(id);
+    return driver && element ? driver->registeredTree(element) : nullptr;
 }
 
-zuSmartPointer<zuImpGroupBuilder> GroupExport::registeredGroup(zuImpSceneGraphBuilder* root,
-                                                               daeElement* element)
+zuSmartPointer<zuImpGroupBuilder>
+GroupExport::registeredGroup(ColladaImporter* driver, zuImpSceneGraphBuilder* root, daeElement* element)
 {
     auto group = zuAdopt(zuImpGroupBuilder::_instantiateFromPool(nullptr));
     group->setRoot(root);
-    if (root) root->addTree(group, pointerId(element));
+    if (driver) driver->registerTree(element, group);
     return group;
 }
 
@@ -111,7 +100,10 @@ bool GroupExport::attach(ColladaImporter& importer)
 }
 bool GroupExport::isNamed(const char* name) const { return name && std::strcmp(name, "GroupExport") == 0; }
 bool GroupExport::accepts(daeElement* element) { return element && !isType(element, "library_geometries"); }
-ExportPass::BuilderRef GroupExport::build(daeElement* element) { return registeredGroup(root, element); }
+ExportPass::BuilderRef GroupExport::build(daeElement* element)
+{
+    return registeredGroup(driver, root, element);
+}
 
 // ---- node -----------------------------------------------------------------------------------
 
@@ -136,7 +128,7 @@ zuMatrix44f NodeExport::nodeMatrix(daeElement* node)
 ExportPass::BuilderRef NodeExport::build(daeElement* node)
 {
     reused = false;
-    if (zuImpTreeBuilder* existing = GroupExport::registered(root, node)) {
+    if (zuImpTreeBuilder* existing = GroupExport::registered(driver, node)) {
         if (driver && driver->isBeingBuilt(node)) {
             zuReportWarning("The node %s contains itself and is left out there.", node->getID());
             return {};
@@ -144,7 +136,7 @@ ExportPass::BuilderRef NodeExport::build(daeElement* node)
         reused = true;
         return BuilderRef(existing);
     }
-    auto group = GroupExport::registeredGroup(root, node);
+    auto group = GroupExport::registeredGroup(driver, root, node);
     Qel::Exp::zuImpTransformBuilder* transform = group->getTransformBuilder();
     if (transform) {
         transform->setName(node->getID() ? node->getID() : "");
@@ -166,7 +158,7 @@ bool InstanceExport::isNamed(const char* name) const
     return name && std::strcmp(name, "InstanceExport") == 0;
 }
 
-bool InstanceExport::accepts(daeElement* element)
+bool InstanceExport::isInstance(const daeElement* element)
 {
     for (const char* type : {"InstanceWithExtra", "instance_camera", "instance_light", "instance_node",
                              "InstanceWithExtra_complexType"})
@@ -187,7 +179,7 @@ ExportPass::BuilderRef InstanceExport::build(daeElement* instance)
                         reference.c_str());
         return {};
     }
-    BuilderRef tree(GroupExport::registered(root, target));
+    BuilderRef tree(GroupExport::registered(driver, target));
     if (!tree && driver) tree = driver->buildElement(target);
     if (!tree) return {};
     auto group = zuAdopt(zuImpGroupBuilder::_instantiateFromPool(nullptr));

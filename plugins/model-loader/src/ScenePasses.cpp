@@ -67,7 +67,7 @@ zuMatrix44f SceneExport::sceneMatrix(int axis, float unit)
 
 ExportPass::BuilderRef SceneExport::build(daeElement* scene)
 {
-    auto group = GroupExport::registeredGroup(root, scene);
+    auto group = GroupExport::registeredGroup(driver, root, scene);
     daeElement* documentRoot = driver ? driver->documentRoot() : nullptr;
     if (Qel::Exp::zuImpTransformBuilder* transform = group->getTransformBuilder())
         transform->addKeyFrame(0.f, sceneMatrix(upAxis(documentRoot), unitScale(documentRoot)));
@@ -108,10 +108,7 @@ bool SceneWrite::isNamed(const char* name) const { return name && std::strcmp(na
 ExportPass::BuilderRef SceneWrite::afterWalk()
 {
     if (!root || !driver) return {};
-    daeElement* documentRoot = driver->documentRoot();
-    // The document root's own element name: its tag when that differs from its type.
-    const char* tag = documentRoot ? documentRoot->getElementName() : nullptr;
-    root->setName(tag && std::strcmp(tag, documentRoot->getTypeName()) != 0 ? tag : "");
+    root->setName(driver->documentName().constData());
     root->setUpVector(Qel::Math::zuVec3f(0.f, 0.f, 1.f));
     root->setPluginPath((settingsFolder() + QLatin1Char('/')).toUtf8().constData());
 

@@ -4,6 +4,7 @@
 // without locks, so that host threads can queue and cancel meanwhile.
 #include <QObject>
 #include <exception>
+#include <memory>
 #include <malloc.h>
 #include <utility>
 #include <zusg/zuSg.h>
@@ -136,15 +137,18 @@ zuSmartPointer<zuNode> ModelLoader::convertCollada(QByteArray bytes, ModelLoadRe
     zuNode* model = nullptr; // held by the importer
     bool converted = true;
     try {
-        ColladaDom dom;
-        daeElement* root = dom.load(request.url.toUtf8().toStdString(), bytes.constData());
+        auto dom = std::make_unique<ColladaDom>();
+        daeElement* root = dom->load(request.url.toUtf8().toStdString(), bytes.constData());
         bytes = QByteArray(); // the tree keeps no reference into the text
         if (!root) {
             notifyFailed(request, kFailureError, understandErrorText());
         } else if (!abortRequested()) {
             importer = std::make_unique<ColladaImporter>();
             importer->setSource(request.dictionary.release(), request.name);
-            importer->run(QString(), root, dom.database(), true, 0);
+            // The document goes once it is walked, before the scene is made
+            // from the builders.
+            importer->setDocumentRelease([&dom] { dom.reset(); });
+            importer->run(QString(), root, dom->database(), true, 0);
             zuSceneInfo* scene = abortRequested() ? nullptr : importer->sceneInfo();
             model = scene ? scene->getSceneGraph() : nullptr;
             if (model && attachConverted(model, request)) {

@@ -52,12 +52,12 @@ TEST(ImportDriver, NamesAreTypeAndIdCutToFiveHundredCharacters)
     daeElement* library = imported->document.root->getDescendant("library_nodes");
     for (size_t i = 0; i < library->getChildren().getCount(); ++i) nodes.push_back(library->getChildren()[i]);
     ASSERT_EQ(nodes.size(), 2u);
-    auto* root = imported->importer->sceneGraphBuilder();
-    const std::string first = GroupExport::registered(root, nodes[0])->getName();
+    const collada::ColladaImporter* driver = imported->importer.get();
+    const std::string first = GroupExport::registered(driver, nodes[0])->getName();
     EXPECT_EQ(first.size(), 500u);
     EXPECT_EQ(first, "node:" + longId.substr(0, 495));
-    EXPECT_STREQ(GroupExport::registered(root, nodes[1])->getName(), "node:short");
-    EXPECT_STREQ(GroupExport::registered(root, imported->document.root->getDescendant("asset"))->getName(),
+    EXPECT_STREQ(GroupExport::registered(driver, nodes[1])->getName(), "node:short");
+    EXPECT_STREQ(GroupExport::registered(driver, imported->document.root->getDescendant("asset"))->getName(),
                  "asset");
 }
 

@@ -191,6 +191,41 @@ std::string instancedChain(int levels, int fanOut)
                        sceneWith("<node id=\"top\"><instance_node url=\"#n0\"/></node>"));
 }
 
+// The global importer settings with another node limit, around a test.
+class NodeLimit {
+public:
+    explicit NodeLimit(int limit)
+    {
+        QFile settings(dir.filePath(collada::kGlobalSettingsFile));
+        if (settings.open(QIODevice::WriteOnly))
+            settings.write(("[Morvane3dsExporter]\nmaxSceneNodes = " + std::to_string(limit) + "\n").c_str());
+        settings.close();
+        loaded = collada::loadGlobalOptions(dir.path());
+    }
+    ~NodeLimit() { collada::loadGlobalOptions(collada::settingsFolder()); }
+    bool loaded = false;
+
+private:
+    QTemporaryDir dir;
+};
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// A library node of `count` nodes, each with an instance of the cube, used
+// by `uses` nodes of the scene.
+std::string libraryNodeUsed(int count, int uses)
+{
+    return colladaText(
+        "<library_geometries>" + cubeGeometry() + "</library_geometries><library_nodes><node id=\"lib\">" +
+        repeated("<node><instance_geometry url=\"#cube\"/></node>", count) + "</node></library_nodes>" +
+        sceneWith(repeated("<node><instance_node url=\"#lib\"/></node>", uses)));
+}
+
 TEST(HostileInstances, SceneBeyondTheNodeLimitIsRefused)
 {
     DefaultSettings defaults;
@@ -198,10 +233,12 @@ TEST(HostileInstances, SceneBeyondTheNodeLimitIsRefused)
     ASSERT_TRUE(imported->ran);
     EXPECT_TRUE(imported->importer->refused());
     EXPECT_EQ(imported->graph(), nullptr);
+    EXPECT_EQ(imported->importer->processedElements(), 0) << "refused before anything is built";
     EXPECT_EQ(
-        imported->document.notices.count("The model would make more than 250000 scene nodes (its shared "
-                                         "nodes counted at each place they are used), the most an import "
-                                         "may make (the importer setting maxSceneNodes); it is not loaded."),
+        imported->document.notices.count(
+            "The model's shared nodes, used at several places, would add more than 250000 scene nodes "
+            "there, the most an import may add that way (the importer setting maxSceneNodes); it is not "
+            "loaded."),
         1);
 }
 
@@ -218,20 +255,70 @@ TEST(HostileInstances, SharedNodesAreConvertedOnceAndCountedWhereUsed)
     EXPECT_LT(count.distinct.size() * 8, count.paths) << "shared nodes are converted once";
 
     // The same document against a limit of 100 nodes.
-    QTemporaryDir dir;
-    QFile settings(dir.filePath(collada::kGlobalSettingsFile));
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write("[Morvane3dsExporter]\nmaxSceneNodes = 100\n");
-    settings.close();
-    ASSERT_TRUE(collada::loadGlobalOptions(dir.path()));
-    EXPECT_EQ(collada::maxSceneNodes(), 100);
-    auto refused = importText(instancedChain(5, 4));
-    collada::loadGlobalOptions(collada::settingsFolder());
-    EXPECT_TRUE(refused->importer->refused());
-    EXPECT_EQ(refused->graph(), nullptr);
-    EXPECT_EQ(refused->document.notices.count("more than 100 scene nodes"), 1);
+    {
+        NodeLimit limit(100);
+        ASSERT_TRUE(limit.loaded);
+        EXPECT_EQ(collada::maxSceneNodes(), 100);
+        auto refused = importText(instancedChain(5, 4));
+        EXPECT_TRUE(refused->importer->refused());
+        EXPECT_EQ(refused->graph(), nullptr);
+        EXPECT_EQ(refused->document.notices.count("more than 100 scene nodes"), 1);
+    }
     EXPECT_EQ(collada::maxSceneNodes(), collada::kDefaultMaxSceneNodes);
 }
+
+// What the limit counts: the scene nodes that sharing adds, not the ones
+// the document holds, however many.
+struct SharingCase {
+    const char* name;
+    std::string text;
+    bool refused;
+};
+
+void PrintTo(const SharingCase& c, std::ostream* os) { *os << c.name; }
+
+class SharingLimit : public testing::TestWithParam<SharingCase> {};
+
+TEST_P(SharingLimit, CountsWhatSharingAdds)
+{
+    DefaultSettings defaults;
+    NodeLimit limit(100);
+    ASSERT_TRUE(limit.loaded);
+    auto imported = importText(GetParam().text);
+    ASSERT_TRUE(imported->ran);
+    EXPECT_EQ(imported->importer->refused(), GetParam().refused);
+    if (GetParam().refused) {
+        EXPECT_EQ(imported->graph(), nullptr);
+        EXPECT_EQ(imported->importer->processedElements(), 0);
+        EXPECT_EQ(imported->document.notices.count("would add more than 100 scene nodes"), 1);
+    } else {
+        ASSERT_NE(imported->graph(), nullptr);
+        EXPECT_GT(trianglesBelow(imported->graph()), 0);
+        EXPECT_EQ(imported->document.notices.count("scene nodes"), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, SharingLimit,
+    testing::Values(
+        // Each node of the scene converts to about twenty engine nodes with
+        // its shared geometry: far beyond 100, nothing multiplies.
+        SharingCase{"PlainNodesBeyondTheLimitLoad",
+                    colladaText("<library_geometries>" + cubeGeometry() + "</library_geometries>" +
+                                sceneWith(repeated("<node><instance_geometry url=\"#cube\"/></node>", 300))),
+                    false},
+        SharingCase{"LibraryNodeUsedOnceLoads", libraryNodeUsed(150, 1), false},
+        SharingCase{"LibraryNodeUsedTwiceBeyondTheLimitIsRefused", libraryNodeUsed(60, 2), true},
+        SharingCase{"SmallLibraryNodeUsedOftenLoads", libraryNodeUsed(2, 20), false},
+        SharingCase{"NestedInstancesMultiplyAndAreRefused", instancedChain(5, 4), true},
+        SharingCase{"InstanceOfAnEnclosingNodeAddsNothing",
+                    colladaText("<library_geometries>" + cubeGeometry() +
+                                "</library_geometries><library_nodes><node id=\"a\"><instance_geometry "
+                                "url=\"#cube\"/><node id=\"b\"><instance_node url=\"#a\"/></node></node>"
+                                "</library_nodes>" +
+                                sceneWith("<node><instance_node url=\"#a\"/></node>")),
+                    false}),
+    [](const testing::TestParamInfo<SharingCase>& i) { return std::string(i.param.name); });
 
 class ExternalDocuments : public testing::Test {
 protected:

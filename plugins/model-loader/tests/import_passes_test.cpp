@@ -24,13 +24,12 @@ namespace {
 // The builder registered for the first element with the tag.
 Qel::Exp::zuImpTreeBuilder* builderOf(Imported& imported, const char* tag)
 {
-    return GroupExport::registered(imported.importer->sceneGraphBuilder(),
-                                   imported.document.root->getDescendant(tag));
+    return GroupExport::registered(imported.importer.get(), imported.document.root->getDescendant(tag));
 }
 
 zuImpGeometryBuilder2* primitiveBuilder(Imported& imported, const char* tag)
 {
-    return GeometryInstanceExport::primitiveBuilder(imported.importer->sceneGraphBuilder(),
+    return GeometryInstanceExport::primitiveBuilder(imported.importer.get(),
                                                     imported.document.root->getDescendant(tag));
 }
 

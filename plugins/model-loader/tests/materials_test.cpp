@@ -113,7 +113,7 @@ zuImpShaderBuilder* shaderOf(zuImpGeometryBuilder2* builder)
 
 zuImpShaderBuilder* cubeShader(FileImport& imported)
 {
-    return shaderOf(GeometryInstanceExport::primitiveBuilder(imported.importer->sceneGraphBuilder(),
+    return shaderOf(GeometryInstanceExport::primitiveBuilder(imported.importer.get(),
                                                              imported.root->getDescendant("triangles")));
 }
 
@@ -286,7 +286,7 @@ TEST_P(MaterialExtras, SwitchCullingShadingAndPolygons)
     FileImport imported;
     imported.run(documentWith(fx));
     zuImpGeometryBuilder2* builder = GeometryInstanceExport::primitiveBuilder(
-        imported.importer->sceneGraphBuilder(), imported.root->getDescendant("triangles"));
+        imported.importer.get(), imported.root->getDescendant("triangles"));
     zuImpShaderBuilder* shader = shaderOf(builder);
     ASSERT_TRUE(shader);
     EXPECT_EQ(builder->getFaceCulling() == Qel::Exp::zuImpTreeBuilder::DisableFaceCulling, c.culledOff);

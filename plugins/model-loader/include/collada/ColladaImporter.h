@@ -7,9 +7,11 @@
 // notices as failures (errors code 0, warnings code 1).
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include <zuexp/zuImpSceneGraphBuilder.h>
 
@@ -47,6 +49,11 @@ public:
 
     // Takes over the request's texture dictionary and copies the model URL.
     void setSource(nuvra::ResourceDictionary* dictionary, const QString& modelUrl);
+    // Called by each run once its walk has built the document's elements,
+    // before the write pass, which reads the document no more: its owner
+    // can free it there, so that the document and the scene are not held
+    // at once. The run forgets the root and the database first.
+    void setDocumentRelease(std::function<void()> release);
     // Walks the document; false (nothing done) without root or database,
     // true otherwise, also when the walk was cancelled.
     bool run(const QString& outputFileName, daeElement* documentRoot, daeDatabase* database,
@@ -62,12 +69,18 @@ public:
     void warnOnce(const QString& text);
     // Whether the element is being built by an enclosing step of the walk.
     bool isBeingBuilt(const daeElement* element) const;
+    // The run's registry of builders by the element they were made for
+    // (the passes' tree registry): the first builder registered for an
+    // element stays. Null when none was.
+    zuImpTreeBuilder* registeredTree(const daeElement* element) const;
+    void registerTree(const daeElement* element, zuImpTreeBuilder* tree);
 
     // The scene made by the last run; null when there is none or the run
     // refused it (refused()).
     Qel::Sg::zuSceneInfo* sceneInfo() const;
-    // Whether the last run refused its scene: walked as a tree it would
-    // make more nodes than the importer setting maxSceneNodes allows.
+    // Whether the last run refused its document without walking it: its
+    // shared nodes, at the places they are used, would add more scene
+    // nodes than the importer setting maxSceneNodes allows.
     bool refused() const { return refusedScene; }
     zuImpSceneGraphBuilder* sceneGraphBuilder() const { return builderRoot.get(); }
     // Cancels the walk at its next check point (any thread).
@@ -77,6 +90,9 @@ public:
     bool busy() const { return isBusy; }
     daeDatabase* database() const { return db; }
     daeElement* documentRoot() const { return rootElement; }
+    // The document root's own element name (its tag when that differs from
+    // its type), else empty; kept after the document is released.
+    const QByteArray& documentName() const { return rootName; }
     const QString& modelUrl() const { return url; }
     const QString& outputFileName() const { return outputName; }
     nuvra::ResourceDictionary* resourceDictionary() const { return dictionary.get(); }
@@ -98,9 +114,11 @@ public:
 
 private:
     void walk();
-    // Whether the built scene, walked as a tree, stays within the importer
-    // setting maxSceneNodes; reports the refusal otherwise.
-    bool withinNodeLimit();
+    // With a release callback: forgets the document and calls it, once.
+    void releaseDocument();
+    // Whether what the document's sharing adds to the scene stays within
+    // the importer setting maxSceneNodes; reports the refusal otherwise.
+    bool withinSharingLimit() const;
     void createPasses();
     void deletePasses();
     void progress(int percent);
@@ -116,10 +134,16 @@ private:
     bool isBusy = false;
     bool refusedScene = false;
     daeElement* rootElement = nullptr;
+    QByteArray rootName;
+    std::function<void()> documentRelease;
     daeDatabase* db = nullptr;
     std::unique_ptr<nuvra::ResourceDictionary> dictionary;
     QString url;
     std::vector<const daeElement*> walkStack;
+    // Held here rather than in the scene graph builder's sorted tree pool,
+    // whose every insertion moves the entries after its place: a model of
+    // many elements would take time in the square of their number.
+    std::unordered_map<const daeElement*, zuSmartPointer<zuImpTreeBuilder>> trees;
     std::set<std::string> unresolved;
     std::set<QString> warned;
     TextureBudget textures;

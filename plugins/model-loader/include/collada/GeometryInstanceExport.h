@@ -33,7 +33,7 @@ public:
     // primitives, in document order.
     std::vector<PrimitiveBuilder> collectPrimitives(daeElement* geometry);
     // The geometry builder first registered for the primitive element, or null.
-    static Qel::Exp::zuImpGeometryBuilder2* primitiveBuilder(zuImpSceneGraphBuilder* root,
+    static Qel::Exp::zuImpGeometryBuilder2* primitiveBuilder(const ColladaImporter* driver,
                                                              daeElement* primitive);
 
 private:

@@ -32,8 +32,13 @@ class InstanceExport : public ExportPass {
 public:
     bool attach(ColladaImporter& importer) override;
     bool isNamed(const char* name) const override;
-    bool accepts(daeElement* element) override;
+    bool accepts(daeElement* element) override { return isInstance(element); }
     BuilderRef build(daeElement* instance) override;
+
+    // Whether the element is an instance whose group holds the tree of the
+    // element it names: of a node, camera or light, or an instance with
+    // extras such as the scene's visual scene.
+    static bool isInstance(const daeElement* element);
 };
 
 class GroupExport : public ExportPass {
@@ -45,12 +50,13 @@ public:
     bool visitsChildren() override { return true; }
     bool runsSubPasses() override { return true; }
 
-    // A new group builder registered for the element (the first one
-    // registered for an element stays).
-    static zuSmartPointer<Qel::Exp::zuImpGroupBuilder> registeredGroup(zuImpSceneGraphBuilder* root,
-                                                                       daeElement* element);
+    // A new group builder of the scene graph builder, registered with the
+    // driver for the element (the first one registered for an element
+    // stays).
+    static zuSmartPointer<Qel::Exp::zuImpGroupBuilder>
+    registeredGroup(ColladaImporter* driver, zuImpSceneGraphBuilder* root, daeElement* element);
     // The builder registered for the element, or null.
-    static zuImpTreeBuilder* registered(zuImpSceneGraphBuilder* root, const daeElement* element);
+    static zuImpTreeBuilder* registered(const ColladaImporter* driver, const daeElement* element);
 };
 
 } // namespace collada

@@ -1,0 +1,96 @@
+#include "collada/SceneSharing.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "DomAccess.h"
+#include "collada/HierarchyPasses.h"
+
+namespace collada {
+namespace {
+
+// Adds without passing the limit.
+std::uint64_t cappedSum(std::uint64_t a, std::uint64_t b, std::uint64_t limit)
+{
+    return std::min(limit, a + std::min(b, limit));
+}
+
+// The element an instance holds the tree of, or null (an element of
+// another kind, or a reference that names nothing).
+daeElement* instancedElement(daeElement* element)
+{
+    return InstanceExport::isInstance(element) ? resolveReference(element, "url") : nullptr;
+}
+
+// Tree sizes of the scene branch walked as the import walks it, each
+// element's size worked out once; no recursion.
+class SharingCount {
+public:
+    explicit SharingCount(std::uint64_t limit) : limit(limit) {}
+
+    // The tree size of the element and the number of distinct elements
+    // reached so far.
+    std::uint64_t treeSize(daeElement* top)
+    {
+        begin(top);
+        while (!steps.empty()) {
+            Step& step = steps.back();
+            if (step.next < step.parts.size()) {
+                daeElement* part = step.parts[step.next++];
+                const auto known = sizes.find(part);
+                if (known == sizes.end()) {
+                    begin(part);
+                } else if (known->second != kInProgress) {
+                    step.size = cappedSum(step.size, known->second, limit);
+                }
+                // An element that contains the instance adds nothing.
+                continue;
+            }
+            const std::uint64_t size = step.size;
+            sizes[step.element] = size;
+            steps.pop_back();
+            if (!steps.empty()) steps.back().size = cappedSum(steps.back().size, size, limit);
+        }
+        const auto found = sizes.find(top);
+        return found == sizes.end() || found->second == kInProgress ? 0 : found->second;
+    }
+    std::uint64_t distinct() const { return sizes.size(); }
+
+private:
+    static constexpr std::uint64_t kInProgress = ~std::uint64_t(0);
+    struct Step {
+        daeElement* element;
+        std::vector<daeElement*> parts; // its children, then what it instances
+        std::size_t next;
+        std::uint64_t size;
+    };
+
+    void begin(daeElement* element)
+    {
+        sizes[element] = kInProgress;
+        Step step{element, childElements(element), 0, 1};
+        if (daeElement* target = instancedElement(element)) step.parts.push_back(target);
+        steps.push_back(std::move(step));
+    }
+
+    std::uint64_t limit;
+    std::unordered_map<const daeElement*, std::uint64_t> sizes;
+    std::vector<Step> steps;
+};
+
+} // namespace
+
+std::uint64_t elementsAddedBySharing(daeElement* documentRoot, std::uint64_t cap,
+                                     std::uint64_t documentElements)
+{
+    daeElement* scene = firstChild(documentRoot, "scene");
+    if (!scene) return 0;
+    // The tree may be larger than the cap by the distinct elements.
+    SharingCount count(cappedSum(cap, documentElements + 1, ~std::uint64_t(0) / 2));
+    const std::uint64_t tree = count.treeSize(scene);
+    const std::uint64_t added = tree > count.distinct() ? tree - count.distinct() : 0;
+    return std::min(added, cap + 1);
+}
+
+} // namespace collada
