@@ -2,13 +2,17 @@
 // triangles, for tests and benchmarks of model importers.
 //
 //   collada-gen --triangles N [--normals] [--uv] [--materials K] [--images]
-//               [--shared] [--up X_UP|Y_UP|Z_UP] [--unit METRES] -o FILE
+//               [--shared | --nodes M [--levels L]] [--up X_UP|Y_UP|Z_UP]
+//               [--unit METRES] -o FILE
 //
 // The grid has ceil(N / 2) quads in rows of ceil(sqrt(N / 2)); the last
 // quad keeps one triangle when N is odd. With --materials the triangles are
 // split into K "triangles" primitives bound to K materials (phong effects
 // of their own colour; with --images, a diffuse texture "texture<k>.png").
 // With --shared the grid is a library node instanced twice by the scene.
+// With --nodes M the scene holds M nodes, each with one instance of the
+// grid; with --levels L as well, each of them instances instead a library
+// node of M such nodes, L levels deep, so that the grid is used M^L times.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +23,10 @@
 
 namespace {
 
+// Bounds of --nodes and --levels.
+constexpr long long kMaxNodes = 10000000;
+constexpr int kMaxLevels = 8;
+
 struct Options {
     long long triangles = 2;
     bool normals = false;
@@ -26,6 +34,8 @@ struct Options {
     int materials = 0;
     bool images = false;
     bool shared = false;
+    long long nodes = 0;
+    int levels = 1;
     std::string up = "Z_UP";
     double unit = 1.0;
     std::string output;
@@ -34,7 +44,8 @@ struct Options {
 void usage()
 {
     std::fprintf(stderr, "usage: collada-gen --triangles N [--normals] [--uv] [--materials K] [--images] "
-                         "[--shared] [--up X_UP|Y_UP|Z_UP] [--unit METRES] -o FILE\n");
+                         "[--shared | --nodes M [--levels L]] [--up X_UP|Y_UP|Z_UP] [--unit METRES] -o "
+                         "FILE\n");
 }
 
 bool parse(int argc, char** argv, Options& o)
@@ -54,6 +65,10 @@ bool parse(int argc, char** argv, Options& o)
             o.images = true;
         } else if (a == "--shared") {
             o.shared = true;
+        } else if (a == "--nodes" && hasValue) {
+            o.nodes = std::atoll(argv[++i]);
+        } else if (a == "--levels" && hasValue) {
+            o.levels = std::atoi(argv[++i]);
         } else if (a == "--up" && hasValue) {
             o.up = argv[++i];
         } else if (a == "--unit" && hasValue) {
@@ -66,7 +81,9 @@ bool parse(int argc, char** argv, Options& o)
     }
     if (o.images && o.materials < 1) o.materials = 1;
     return o.triangles > 0 && o.triangles <= 100000000 && o.materials >= 0 && o.materials <= 64 &&
-           !o.output.empty() && (o.up == "X_UP" || o.up == "Y_UP" || o.up == "Z_UP") && o.unit > 0;
+           !o.output.empty() && o.nodes >= 0 && o.nodes <= kMaxNodes && o.levels >= 1 &&
+           o.levels <= kMaxLevels && (o.levels == 1 || o.nodes > 0) && !(o.shared && o.nodes > 0) &&
+           (o.up == "X_UP" || o.up == "Y_UP" || o.up == "Z_UP") && o.unit > 0;
 }
 
 class Writer {
@@ -79,6 +96,37 @@ public:
 private:
     std::FILE* file;
 };
+
+// The M nodes of a level, each holding `content`.
+void writeNodeLevel(const Options& o, const std::string& content, Writer& w)
+{
+    const std::string node = "<node>" + content + "</node>\n";
+    for (long long k = 0; k < o.nodes; ++k) w.text(node);
+}
+
+// The scene's nodes of --nodes, and with --levels the library nodes
+// "level1" ... they instance: level i holds the nodes of level i, which
+// instance level i + 1; the deepest level's nodes instance the grid.
+void writeNodes(const Options& o, const std::string& instance, Writer& w)
+{
+    auto contentOf = [&](int level) {
+        return level + 1 < o.levels ? "<instance_node url=\"#level" + std::to_string(level + 1) + "\"/>"
+                                    : instance;
+    };
+    if (o.levels > 1) {
+        w.text("<library_nodes>\n");
+        // Deepest first: each library node is written after those it uses.
+        for (int level = o.levels - 1; level >= 1; --level) {
+            w.text("<node id=\"level" + std::to_string(level) + "\">\n");
+            writeNodeLevel(o, contentOf(level), w);
+            w.text("</node>\n");
+        }
+        w.text("</library_nodes>\n");
+    }
+    w.text("<library_visual_scenes><visual_scene id=\"scene\">\n");
+    writeNodeLevel(o, contentOf(0), w);
+    w.text("</visual_scene></library_visual_scenes>\n");
+}
 
 void writeDocument(const Options& o, Writer& w)
 {
@@ -222,10 +270,14 @@ void writeDocument(const Options& o, Writer& w)
                     "<bind_vertex_input semantic=\"UVSET0\" input_semantic=\"TEXCOORD\" input_set=\"0\"/>";
             instance += "</instance_material>";
         }
-        instance += "</technique_common></bind_material>";
+        instance += "</technique_common></bind_material></instance_geometry>";
+    } else {
+        instance.back() = '/';
+        instance += '>';
     }
-    instance += "</instance_geometry>";
-    if (o.shared) {
+    if (o.nodes > 0) {
+        writeNodes(o, instance, w);
+    } else if (o.shared) {
         w.text("<library_nodes><node id=\"grid-node\" name=\"grid-node\">" + instance +
                "</node></library_nodes>\n");
         w.text("<library_visual_scenes><visual_scene id=\"scene\"><node id=\"first\"><instance_node "

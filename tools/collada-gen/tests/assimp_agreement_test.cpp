@@ -122,6 +122,8 @@ TEST(AssimpAgreement, EveryFixtureHasTheSameTriangleCountInBothReaders)
         {"--triangles", "1000", "--normals", "--uv", "--materials", "3", "--up", "Y_UP"},
         {"--triangles", "333", "--uv", "--materials", "2", "--images", "--unit", "0.01"},
         {"--triangles", "200", "--normals", "--shared", "--up", "X_UP"},
+        {"--triangles", "2", "--nodes", "50"},
+        {"--triangles", "8", "--materials", "2", "--nodes", "3", "--levels", "3"},
     };
     for (int i = 0; i < generated.size(); ++i) {
         const QString path = dir.filePath(QStringLiteral("generated%1.dae").arg(i));
@@ -129,7 +131,7 @@ TEST(AssimpAgreement, EveryFixtureHasTheSameTriangleCountInBothReaders)
         files << path;
     }
     ASSERT_NO_FATAL_FAILURE(writeTextures(QDir(dir.path()), 3));
-    ASSERT_GE(files.size(), 7);
+    ASSERT_GE(files.size(), 9);
     for (const QString& file : files) {
         std::vector<std::string> failures;
         const long long ours = importedTriangles(file, failures);
@@ -146,6 +148,10 @@ TEST(ColladaGen, RefusesBadArguments)
     EXPECT_FALSE(generate(dir.filePath("a.dae"), {"--triangles", "0"}));
     EXPECT_FALSE(generate(dir.filePath("a.dae"), {"--triangles", "4", "--up", "W_UP"}));
     EXPECT_FALSE(generate(dir.filePath("a.dae"), {"--bogus"}));
+    EXPECT_FALSE(generate(dir.filePath("a.dae"), {"--triangles", "2", "--levels", "2"}));
+    EXPECT_FALSE(generate(dir.filePath("a.dae"), {"--triangles", "2", "--nodes", "4", "--shared"}));
+    EXPECT_FALSE(generate(dir.filePath("a.dae"), {"--triangles", "2", "--nodes", "4", "--levels", "9"}));
+    EXPECT_FALSE(generate(dir.filePath("a.dae"), {"--triangles", "2", "--nodes", "-1"}));
 }
 
 } // namespace
