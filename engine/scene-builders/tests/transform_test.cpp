@@ -32,6 +32,30 @@ TEST(TransformKeys, AnyOrderComesOutSortedAndTheFirstKeyStays)
     EXPECT_EQ(tb->getTranslationPool()->get(0)->getValue().x, 1.f);
 }
 
+// The key pools are made with their first key, but belong to the builder:
+// a copy of it has pools of its own.
+TEST(TransformKeys, ACopyOfTheBuilderKeepsKeysOfItsOwn)
+{
+    auto tb = make<zuImpTransformBuilder>("t");
+    EXPECT_EQ(tb->getKeyPool(), nullptr);
+    EXPECT_EQ(tb->getKeyCount(), 0);
+    tb->addKeyFrame(0.f, translation(1, 0, 0));
+    tb->addTranslationKeyFrame(0.f, zuVec3f(1, 0, 0));
+    for (auto depth : {Qel::Core::kCopyShallow, Qel::Core::kCopyDeep}) {
+        zuSmartPointer<zuImpTransformBuilder> copy =
+            zuImpTransformBuilder::dynamicCast(tb->createCopyRef(depth).get());
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(copy->getKeyCount(), 1);
+        EXPECT_NE(copy->getKeyPool(), tb->getKeyPool());
+        EXPECT_NE(copy->getTranslationPool(), tb->getTranslationPool());
+        copy->addKeyFrame(1.f, translation(2, 0, 0));
+        copy->addRotationKeyFrame(0.f, zuVec3f(0, 0, 90));
+        EXPECT_EQ(copy->getKeyCount(), 2);
+        EXPECT_EQ(tb->getKeyCount(), 1);
+        EXPECT_EQ(tb->getRotationPool(), nullptr);
+    }
+}
+
 TEST(TransformKeys, IdentityKeyMakesNoTransformAndIsRemoved)
 {
     auto tb = make<zuImpTransformBuilder>("t");

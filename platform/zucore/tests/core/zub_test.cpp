@@ -255,6 +255,33 @@ TEST(Zub, GraphWithSharedObjectsBackPointersAndLists)
     EXPECT_EQ(pool.getAllocationCount(), 0u);
 }
 
+// The objects reachable from a root, listed without a directory: the
+// directory's entries, in its order, through shared objects, lists and a
+// cycle.
+TEST(Zub, ReachableObjectsComeInTheDirectorysOrder)
+{
+    zuSmartPointer<tcNode> root = tcNode::_instantiateRef();
+    zuSmartPointer<tcShape> shared = tcShape::_instantiateRef();
+    for (int i = 0; i < 4; ++i) {
+        zuSmartPointer<tcNode> child =
+            i % 2 ? zuSmartPointer<tcNode>(tcLight::_instantiateRef()) : tcNode::_instantiateRef();
+        root->addChild(child);
+        child->_children->append(shared);
+        zuSmartPointer<tcNode> leaf = tcNode::_instantiateRef();
+        child->addChild(leaf);
+    }
+    shared->addChild(root); // a cycle
+    zuSmartPointer<zuDirectory> dir = zuDirectory::_instantiateRef();
+    dir->addObject(root);
+    const std::vector<zuObject*> reachable = zuDirectory::reachableFrom(root);
+    ASSERT_EQ(int(reachable.size()), dir->getEntryCount());
+    ASSERT_GT(reachable.size(), 12u);
+    for (int i = 0; i < dir->getEntryCount(); ++i)
+        EXPECT_EQ(reachable[size_t(i)], dir->getEntry(i)->getObject()) << i;
+    EXPECT_TRUE(zuDirectory::reachableFrom(nullptr).empty());
+    shared->_children->removeAll();
+}
+
 // Thousands of objects, each child pointing back at an earlier one: every
 // reference keeps its target, and writing the read graph gives the same bytes
 // (objects are numbered in the order the walk meets them).
