@@ -93,6 +93,7 @@ done
 "$GEN" --triangles 2 --nodes 1 -o "$WORK/one.dae"
 : >"$WORK/refused"
 : >"$WORK/small"
+: >"$WORK/ours"
 for ((i = 0; i < PAIRS; ++i)); do
     ours "$WORK/one.dae"
     check_loaded "$WORK/one.dae"
