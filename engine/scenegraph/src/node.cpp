@@ -38,8 +38,12 @@ bool zuNode::removeParent(zuNode* parent)
     if (!_parentList) return false;
     // Looked for from the end: a group releases its children last first, so
     // a node shared by many parents loses them from the end of its list.
-    for (int i = _parentList->getCount(); i-- > 0;)
-        if (_parentList->get(i) == parent) return _parentList->remove(i);
+    // Entries are compared as addresses, untyped: a stale entry may name a
+    // parent that is gone.
+    const Qel::Core::zuObjectListBase& parents = *_parentList;
+    const Qel::Core::zuObject* wanted = parent;
+    for (int i = parents.getCount(); i-- > 0;)
+        if (parents.get(i) == wanted) return _parentList->remove(i);
     return false;
 }
 
