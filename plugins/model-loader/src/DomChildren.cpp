@@ -20,9 +20,18 @@ struct ModelParticles : daeMetaCMPolicy {
     }
 };
 
-void appendElement(daeElement* child, std::vector<daeElement*>& out)
+// Appends the elements an element attribute holds for `parent`, read
+// through the attribute's own accessors: the DOM keeps each as a reference
+// in an array typed after the child's class.
+void appendAttributeElements(daeMetaElementAttribute* attribute, daeElement* parent,
+                             std::vector<daeElement*>& out)
 {
-    if (child) out.push_back(child);
+    const daeInt count = attribute->getCount(parent);
+    for (daeInt i = 0; i < count; ++i) {
+        const daeMemoryRef slot = attribute->get(parent, i);
+        if (daeElement* child = slot ? reinterpret_cast<const daeElementRef*>(slot)->cast() : nullptr)
+            out.push_back(child);
+    }
 }
 
 // Appends the children the model holds for `parent` in the order the DOM
@@ -30,14 +39,8 @@ void appendElement(daeElement* child, std::vector<daeElement*>& out)
 // elements in order); false for a model of another kind.
 bool appendModelChildren(daeMetaCMPolicy* model, daeElement* parent, std::vector<daeElement*>& out)
 {
-    if (auto* many = dynamic_cast<daeMetaElementArrayAttribute*>(model)) {
-        const auto* refs = reinterpret_cast<const daeElementRefArray*>(many->getWritableMemory(parent));
-        for (size_t i = 0; refs && i < refs->getCount(); ++i) appendElement((*refs)[i], out);
-        return true;
-    }
-    if (auto* one = dynamic_cast<daeMetaElementAttribute*>(model)) {
-        const auto* ref = reinterpret_cast<const daeElementRef*>(one->getWritableMemory(parent));
-        if (ref) appendElement(*ref, out);
+    if (auto* attribute = dynamic_cast<daeMetaElementAttribute*>(model)) {
+        appendAttributeElements(attribute, parent, out);
         return true;
     }
     if (dynamic_cast<daeMetaSequence*>(model)) {
@@ -61,8 +64,7 @@ std::vector<daeElement*> childElements(daeElement* e)
     // particles. Its own listing checks every child against those listed
     // before it, which takes time in the square of the children.
     if (daeMetaElementArrayAttribute* contents = meta->getContents()) {
-        const auto* refs = reinterpret_cast<const daeElementRefArray*>(contents->getWritableMemory(e));
-        for (size_t i = 0; refs && i < refs->getCount(); ++i) appendElement((*refs)[i], out);
+        appendAttributeElements(contents, e, out);
         return out;
     }
     daeMetaCMPolicy* model = meta->getCMRoot();
