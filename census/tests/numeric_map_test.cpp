@@ -362,15 +362,15 @@ TEST_P(PaintResults, MapSheetAndFiguresAsRecorded)
 
 INSTANTIATE_TEST_SUITE_P(Cases, PaintResults,
                          ::testing::Values(Case{"Hundredths5Classes", 0, 5, false, false, "", "",
-                                                "ed804c7a8f632336", "67fb2753bc91a833", "b805198b8af57f13"},
+                                                "4055a7aa11c4d193", "67fb2753bc91a833", "b805198b8af57f13"},
                                            Case{"Whole5ClassesOutlined", 1, 5, true, false, "", "",
-                                                "fada3a72ea3b3298", "b4f5e1568e7f9bc6", "fb66a94f017349af"},
+                                                "f8b5a08069bf84d5", "b4f5e1568e7f9bc6", "fb66a94f017349af"},
                                            Case{"Whole3Classes", 1, 3, false, false, "", "",
-                                                "5661cbcfde48c0ba", "b4f5e1568e7f9bc6", "3026f7bdfd023ca9"},
+                                                "6c1755fb4f4c3238", "b4f5e1568e7f9bc6", "3026f7bdfd023ca9"},
                                            Case{"HundredthsOneUserClass", 0, 1, false, true, "100", "900",
-                                                "7401c9b460df98ec", "feb03f036d0243d2", "1de158c100ad387e"},
+                                                "8ec991a38b303918", "feb03f036d0243d2", "1de158c100ad387e"},
                                            Case{"WholeOneUserClass", 1, 1, false, true, "20000", "90000",
-                                                "323115f26b2048ca", "11ac83989056dc32", "c3b5622c356c96e5"}),
+                                                "51f7e0b7a0ad0156", "11ac83989056dc32", "c3b5622c356c96e5"}),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 } // namespace

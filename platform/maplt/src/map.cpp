@@ -60,6 +60,13 @@ std::shared_ptr<MapLayer> LayerCollection::Item(int index) const
 
 // ---- Map -------------------------------------------------------------------
 
+namespace {
+// The share of the layers' width (and height) that the full extent leaves
+// free on each side, so that the items at the layers' edge are drawn whole
+// with their outlines in the window and in every picture of the view.
+constexpr double kFullExtentMargin = 0.02;
+} // namespace
+
 struct TMapLT::View : ViewTransform {};
 
 TMapLT::TMapLT(vcl::TComponent* AOwner) : vcl::TWinControl(AOwner) { SetBounds(0, 0, 480, 296); }
@@ -122,6 +129,7 @@ Rectangle TMapLT::FullExtent() const
 {
     Rectangle r{};
     for (int i = 0; i < Layers.Count(); ++i) r = r.United(Layers.Item(i)->Extent());
+    r.ScaleRectangle(1 + 2 * kFullExtentMargin);
     return r;
 }
 

@@ -103,16 +103,26 @@ TEST_F(MapTest, ANewBaseLayerShowsItsFullExtentTheSameOneKeepsTheView)
     // view held it already.
     map.Layers.Clear();
     map.Layers.Add(layer("canto"));
-    EXPECT_NEAR(map.Extent().Center().x, 41, 1e-9);
-    EXPECT_LE(map.Extent().Width(), 10.0 + 1e-9);
+    const Rectangle whole = map.Extent();
+    EXPECT_NEAR(whole.Center().x, 41, 1e-9);
+    EXPECT_TRUE(whole.Contains({40, 0}) && whole.Contains({42, 2}));
+    EXPECT_LE(whole.Height(), 2.0 * 1.1);
 }
 
 TEST_F(MapTest, ExtentShowsAtLeastTheRectangleAboutItsCentre)
 {
     map.Layers.Add(layer("faixa"));
-    // The first layer brings its full extent into view.
+    // The first layer brings its full extent into view: the layer with a
+    // narrow margin on each side.
     const Rectangle full = map.FullExtent();
-    EXPECT_EQ(full, (Rectangle{0, 10, 50, 0}));
+    EXPECT_NEAR(full.Center().x, 25, 1e-9);
+    EXPECT_NEAR(full.Center().Y, 5, 1e-9);
+    EXPECT_LT(full.Left, 0);
+    EXPECT_GT(full.Right, 50);
+    EXPECT_LT(full.Bottom, 0);
+    EXPECT_GT(full.Top, 10);
+    EXPECT_LT(full.Width(), 50 * 1.1);
+    EXPECT_LT(full.Height(), 10 * 1.1);
     EXPECT_NEAR(map.Extent().Center().x, 25, 1e-9);
 
     const Rectangle asked{10, 20, 20, 10}; // square, in a 5:1 window
@@ -129,6 +139,49 @@ TEST_F(MapTest, ExtentShowsAtLeastTheRectangleAboutItsCentre)
     // A rectangle without area (a click) leaves the view alone.
     map.SetExtent({3, 3, 3, 3});
     EXPECT_NEAR(map.Extent().Left, shown.Left, 1e-9);
+}
+
+// Layers whose shape is the control's own fill it edge to edge unless the
+// full extent leaves room: the outlines on the edges would be cut, in the
+// window as in a picture of the view.
+TEST_F(MapTest, TheFullExtentDrawsTheItemsOnTheEdgesWholeWithTheirOutlines)
+{
+    auto l = layer("faixa");
+    l->Symbol.Color = RGB(0, 128, 0);
+    l->Symbol.outlineColor = RGB(0, 0, 0);
+    map.Layers.Add(l);
+    map.BackColor = RGB(128, 128, 128);
+    map.SetExtent(map.FullExtent());
+    QImage recorded(500, 100, QImage::Format_RGB32);
+    recorded.fill(Qt::white);
+    QPainter p(&recorded);
+    map.RecordPicture().play(&p);
+    p.end();
+    const struct {
+        const char* what;
+        QImage image;
+    } pictures[] = {{"shown", map.Image()}, {"recorded", recorded}};
+    for (const auto& [what, img] : pictures) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(img.size(), QSize(500, 100));
+        auto drawnOn = [&](QRect edge) {
+            int n = 0;
+            for (int y = edge.top(); y <= edge.bottom(); ++y)
+                for (int x = edge.left(); x <= edge.right(); ++x)
+                    if (fromQColor(img.pixelColor(x, y)) != RGB(128, 128, 128)) ++n;
+            return n;
+        };
+        EXPECT_EQ(drawnOn({0, 0, 1, 100}), 0) << "the west edge is cut";
+        EXPECT_EQ(drawnOn({499, 0, 1, 100}), 0) << "the east edge is cut";
+        EXPECT_EQ(drawnOn({0, 0, 500, 1}), 0) << "the top is cut";
+        EXPECT_EQ(drawnOn({0, 99, 500, 1}), 0) << "the foot is cut";
+        // The outer outlines are drawn: black on the row through the middle,
+        // near both ends.
+        int black = 0;
+        for (int x : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 490, 491, 492, 493, 494, 495, 496, 497, 498, 499})
+            if (fromQColor(img.pixelColor(x, 50)) == RGB(0, 0, 0)) ++black;
+        EXPECT_GE(black, 2);
+    }
 }
 
 TEST_F(MapTest, PixelAndMapConversionsRoundTrip)

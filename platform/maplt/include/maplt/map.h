@@ -72,7 +72,9 @@ public:
     // without a drag) leaves the view as it is.
     Rectangle Extent() const;
     void SetExtent(const Rectangle& r);
-    // The rectangle around all layers.
+    // The rectangle around all layers, with a small margin on each side:
+    // shown, it holds every item whole, outlines included, however the
+    // control's shape fits the layers.
     Rectangle FullExtent() const;
 
     // Background; the shown image follows a change at its next drawing.
