@@ -60,6 +60,15 @@ public:
         ASSERT_NO_FATAL_FAILURE(paintVariable(kCategoryRow));
         waitWindow(QStringLiteral("Form29"));
     }
+    // The state's first variable painted in classes, its legend opened.
+    void paintClasses()
+    {
+        ASSERT_NO_FATAL_FAILURE(startToChooser());
+        ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), kState));
+        ASSERT_NO_FATAL_FAILURE(paintVariable(0));
+        ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton2")));
+        waitWindow(QStringLiteral("Form10"));
+    }
     void saveSvg(const QString& path)
     {
         ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton10")));
@@ -193,11 +202,7 @@ TEST_F(LegendRoads, AfterTheViewerExportTheClassLegendsLabelsStandOnItsGrey)
         ini.write(QStringLiteral("[TrivokNuvra]\nCaminho=\"%1\"\n").arg(viewer).toUtf8());
     }
     programEnv << QStringLiteral("FAKE_VIEWER_LOG=") + log;
-    ASSERT_NO_FATAL_FAILURE(startToChooser());
-    ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), kState));
-    ASSERT_NO_FATAL_FAILURE(paintVariable(0));
-    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton2")));
-    ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form10")));
+    ASSERT_NO_FATAL_FAILURE(paintClasses());
 
     ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton45")));
     ASSERT_NO_FATAL_FAILURE(choosePopup(QStringLiteral("Trivok Pintado")));
@@ -234,13 +239,45 @@ TEST_F(LegendRoads, AfterTheViewerExportTheClassLegendsLabelsStandOnItsGrey)
     EXPECT_GT(pixelsOf(image, window->rect, kGrey), window->rect.width() * window->rect.height() / 3);
 }
 
+// Another colour scheme repaints the same variable: the legend keeps its
+// five class rows and, the level having no code value, no white "Outros"
+// row under them.
+TEST_F(LegendRoads, AnotherColourSchemeAddsNoOthersRowToTheLegend)
+{
+    ASSERT_NO_FATAL_FAILURE(paintClasses());
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton3")));
+    ASSERT_NO_FATAL_FAILURE(choosePopup(QStringLiteral("Verde")));
+    ASSERT_NO_FATAL_FAILURE(choosePopup(QStringLiteral("com contorno")));
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    // The legend shows the green classes once the repaint is through.
+    std::optional<ScreenState> st;
+    QImage image;
+    std::optional<Element> window, lastRow;
+    for (int look = 0; look < kLooks; ++look) {
+        if (look) QThread::msleep(scaled(500ms).count());
+        st = now();
+        image = shot(QStringLiteral("legend-after-colour"));
+        window = st->window(QStringLiteral("Form10"));
+        lastRow = st->control(QStringLiteral("Form10"), QStringLiteral("Panel6"));
+        if (window && lastRow &&
+            qGreen(image.pixel(lastRow->centre())) > qRed(image.pixel(lastRow->centre())))
+            break;
+    }
+    ASSERT_TRUE(window && lastRow) << "the legend's last class row is not shown";
+    EXPECT_GT(qGreen(image.pixel(lastRow->centre())), qRed(image.pixel(lastRow->centre())))
+        << "the legend is not green";
+    for (const char* name : {"Panel7", "Label1", "Label27"})
+        EXPECT_FALSE(st->control(QStringLiteral("Form10"), QString::fromLatin1(name)))
+            << name << " of the others row is shown";
+    // Nothing white under the class rows: the window's grey to its foot.
+    const QRect below(window->rect.left(), lastRow->rect.bottom() + 2, window->rect.width(),
+                      window->rect.bottom() - lastRow->rect.bottom() - 2);
+    EXPECT_LT(countPixels(image, below, isWhite), 20) << "a white box stands under the class rows";
+}
+
 TEST_F(LegendRoads, TheSvgHoldsEveryClassLimitWholeWithTheMapBesideTheLegend)
 {
-    ASSERT_NO_FATAL_FAILURE(startToChooser());
-    ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), kState));
-    ASSERT_NO_FATAL_FAILURE(paintVariable(0));
-    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton2")));
-    ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form10")));
+    ASSERT_NO_FATAL_FAILURE(paintClasses());
     // The limits as the legend window shows them.
     QStringList limits;
     static const char* const kLimitLabels[] = {"Label2", "Label3",  "Label4",  "Label5", "Label6",

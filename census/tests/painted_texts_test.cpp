@@ -101,13 +101,15 @@ TEST(PaintedTexts, CountLabelsShowTheCountsOrTheUsersRanges)
         QStringList classes;
         const char* others;
         bool othersShown;
-        bool othersRowShown;
+        std::optional<bool> othersRowShown; // nothing: left as it is
     };
     const Case cases[] = {
         {"by the limits, with code values", false, true, 8, 3, {"(2)", "(3)", "(1)"}, "(2)", true, true},
-        {"by the limits, no code values", false, false, 8, 3, {"(2)", "(3)", "(1)"}, "(2)", false, true},
+        // No code value: no white "Outros" row under the classes, also when
+        // the row was shown before.
+        {"by the limits, no code values", false, false, 8, 3, {"(2)", "(3)", "(1)"}, "(2)", false, false},
         {"the user's ranges and rows outside them", true, true, 5, 2, {"(1)", "(2)"}, "(2)", true, true},
-        {"the user's ranges hold every row", true, true, 3, 2, {"(1)", "(2)"}, "(0)", false, false},
+        {"the user's ranges hold every row", true, true, 3, 2, {"(1)", "(2)"}, "(0)", false, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

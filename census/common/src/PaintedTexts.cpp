@@ -107,11 +107,12 @@ CountLabels ComputeCountLabels(const ClassCounts& rangeCounts, const ClassCounts
         for (int k = 1; k <= 5; ++k) counted += rangeCounts.perClass[size_t(k)];
         const int rangeOthers = rows - counted;
         l.others = countText(rangeOthers);
-        l.othersShown = l.othersRowShown = rangeOthers > 0;
+        l.othersShown = rangeOthers > 0;
+        if (l.othersShown) l.othersRowShown = true;
     } else {
         l.others = countText(counts.others);
         l.othersShown = specialRows;
-        l.othersRowShown = true;
+        l.othersRowShown = specialRows;
     }
     return l;
 }

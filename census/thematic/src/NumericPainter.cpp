@@ -381,8 +381,8 @@ void showCountLabels(const NumericPaint& p, const PaintInputs& in)
     Form10->Label27->SetCaption(labels.others);
     Form10->Label27->SetVisible(labels.othersShown);
     if (labels.othersRowShown) {
-        Form10->Label1->SetVisible(true);
-        Form10->Panel7->SetVisible(true);
+        Form10->Label1->SetVisible(*labels.othersRowShown);
+        Form10->Panel7->SetVisible(*labels.othersRowShown);
     }
 }
 

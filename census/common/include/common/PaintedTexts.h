@@ -46,13 +46,18 @@ LimitTexts ComputeLimitTexts(const LimitTextInputs& in);
 struct CountLabels {
     std::array<QString, 6> classes; // "(n)" per class, index 1..shownClasses
     int shownClasses = 0;
-    QString others;              // the count of the units outside the classes
-    bool othersShown = false;    // that count's label
-    bool othersRowShown = false; // its row (title and box); left as it is when false
+    QString others;           // the count of the units outside the classes
+    bool othersShown = false; // that count's label
+    // Its row (title and box): shown or hidden; nothing leaves it as it is.
+    std::optional<bool> othersRowShown;
 };
 
 // The user's ranges as counted before the limits (`rangeCounts`, their
-// others being the rows they do not hold), or the counts by the limits.
+// others being the rows they do not hold), or the counts by the limits. The
+// others row shows with the user's ranges when rows lie outside them, and
+// with the limits only when code values stand in for values: the same rule
+// as the legend's rebuild after a new variable, so that a repaint of the
+// same variable (another colour scheme) shows the same rows.
 CountLabels ComputeCountLabels(const ClassCounts& rangeCounts, const ClassCounts& counts, int rows,
                                int classCount, bool userRanges, bool specialRows);
 
