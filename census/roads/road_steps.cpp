@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
+#include <array>
 #include <iostream>
 
 #include <sys/wait.h>
@@ -37,6 +39,26 @@ bool isBox(const Element& e)
 // Lets the program take in an input before the next look (the probe
 // answers between events, so a look right after an input may come before it).
 void settle() { QThread::msleep(scaled(150ms).count()); }
+
+// How far from its row's ground a pixel is to be part of a letter, in grey
+// levels; and the largest dot of an ellipsis and gap between two of its dots.
+constexpr int kInkContrast = 40;
+constexpr int kDotSide = 3;
+constexpr int kDotGap = 4;
+
+// The grey level most pixels of row `y` of a region have: the ground the
+// letters are written on (a title bar's ground changes from row to row).
+int rowGround(const QImage& image, QRect region, int y)
+{
+    std::array<int, 256> counts{};
+    for (int x = region.left(); x <= region.right(); ++x) ++counts[size_t(qGray(image.pixel(x, y)))];
+    return int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
+// A run of columns holding ink, and the rows its ink spans.
+struct InkBlob {
+    int left, right, top, bottom;
+};
 
 // Every file below a folder, relative to it.
 QSet<QString> filesBelow(const QString& folder)
@@ -91,6 +113,48 @@ std::vector<QStringList> readTable(const QString& dbf, const QStringList& fields
     }
     if (!rows.empty()) rows.erase(rows.begin());
     return rows;
+}
+
+bool showsEllipsis(const QImage& image, QRect region)
+{
+    region = region.intersected(image.rect());
+    if (region.isEmpty()) return false;
+    std::vector<int> ground;
+    for (int y = region.top(); y <= region.bottom(); ++y) ground.push_back(rowGround(image, region, y));
+    auto ink = [&](int x, int y) {
+        return std::abs(qGray(image.pixel(x, y)) - ground[size_t(y - region.top())]) > kInkContrast;
+    };
+    std::vector<InkBlob> blobs;
+    int bandTop = region.bottom() + 1, bandBottom = region.top() - 1;
+    for (int x = region.left(); x <= region.right(); ++x) {
+        int top = -1, bottom = -1;
+        for (int y = region.top(); y <= region.bottom(); ++y)
+            if (ink(x, y)) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+        if (top < 0) continue;
+        bandTop = std::min(bandTop, top);
+        bandBottom = std::max(bandBottom, bottom);
+        if (!blobs.empty() && blobs.back().right == x - 1) {
+            InkBlob& b = blobs.back();
+            b.right = x;
+            b.top = std::min(b.top, top);
+            b.bottom = std::max(b.bottom, bottom);
+        } else {
+            blobs.push_back({x, x, top, bottom});
+        }
+    }
+    // A dot is small and lies in the lower half of the letters' band.
+    auto dot = [&](const InkBlob& b) {
+        return b.right - b.left < kDotSide && b.bottom - b.top < kDotSide && 2 * b.top > bandTop + bandBottom;
+    };
+    for (size_t i = 0; i + 2 < blobs.size(); ++i)
+        if (dot(blobs[i]) && dot(blobs[i + 1]) && dot(blobs[i + 2]) &&
+            blobs[i + 1].left - blobs[i].right <= kDotGap &&
+            blobs[i + 2].left - blobs[i + 1].right <= kDotGap)
+            return true;
+    return false;
 }
 
 QList<QRgb> classColours(const QImage& image, QRect region, double minShare)

@@ -95,6 +95,12 @@ std::string text(const QString& s);
 // the greys (the ground, black outlines, white): the classes painted there.
 QList<QRgb> classColours(const QImage& image, QRect region, double minShare = 0.004);
 
+// Whether a text in `region` of a picture is cut with an ellipsis: three
+// small dots side by side at the foot of its letters, as a window manager
+// writes "..." into a title that does not fit and a list or sheet ends a
+// cell's text with "…".
+bool showsEllipsis(const QImage& image, QRect region);
+
 // The records of a dBASE table as an independent reader (ogr2ogr) gives them:
 // per record the texts of the fields named, in that order; `where` (an OGR
 // attribute filter) picks records. Empty when the reader failed.

@@ -76,5 +76,36 @@ TEST_F(SheetRoads, TheItemSheetOpensAtItsHeadingAndChartsABlock)
     EXPECT_TRUE(now().window(QStringLiteral("Fgrafico")));
 }
 
+// The heading block is read whole: the title, the variable and the unit run
+// on over the empty cells beside them, as in the spreadsheet the sheet
+// stands for, instead of ending in "..." at their column's edge.
+TEST_F(SheetRoads, TheItemSheetsHeadingsReadWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(startToChooser());
+    ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), QStringLiteral("Acre")));
+    ASSERT_NO_FATAL_FAILURE(paintVariable(0));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton16")));
+    const Element sheet = waitControl(kItems, QStringLiteral("F1Book1"));
+    ASSERT_FALSE(HasFailure());
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    const QImage image = shot(QStringLiteral("headings"));
+    const ScreenState st = now();
+    const QStringList headings{QStringLiteral("  Tabela de valores por Município"),
+                               QStringLiteral("População residente total"),
+                               QStringLiteral("Unidade de Medida")};
+    for (const QString& heading : headings) {
+        const auto cell = st.find([&](const Element& e) {
+            return e.kind == QLatin1String("cell") && e.window == kItems && e.text.startsWith(heading);
+        });
+        ASSERT_TRUE(cell) << text(heading) << " is not in sight";
+        // The cell (which may be the current one, in the selection's
+        // colour) and the rest of its row in the sheet.
+        const QRect rest(cell->rect.right() + 1, cell->rect.top(), sheet.rect.right() - cell->rect.right(),
+                         cell->rect.height());
+        EXPECT_FALSE(showsEllipsis(image, cell->rect)) << text(cell->text) << " is cut in its cell";
+        EXPECT_FALSE(showsEllipsis(image, rest)) << text(cell->text) << " is cut beside its cell";
+    }
+}
+
 } // namespace
 } // namespace census::roads

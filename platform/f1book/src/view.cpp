@@ -1,5 +1,7 @@
 #include "f1book/view.h"
 
+#include "overflow_delegate.h"
+
 #include <QAbstractTableModel>
 #include <QEvent>
 #include <QGridLayout>
@@ -125,6 +127,9 @@ F1BookView::F1BookView(Book& book, QWidget* parent) : QWidget(parent), book_(boo
         };
         auto* v = new QTableView(this);
         v->setModel(models_[k]);
+        v->setItemDelegate(new OverflowDelegate(v));
+        // A changed cell changes the texts that run over its neighbours.
+        connect(models_[k], &QAbstractItemModel::dataChanged, v->viewport(), qOverload<>(&QWidget::update));
         v->setFrameShape(QFrame::NoFrame);
         v->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
         v->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

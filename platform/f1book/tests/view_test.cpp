@@ -135,6 +135,64 @@ TEST(F1BookView, TypingAndSelectingFeedTheSheet)
     EXPECT_EQ(b.Col(), 2);
 }
 
+// Dark pixels (letters) of a region of a picture.
+int inkIn(const QImage& image, const QRect& region)
+{
+    int n = 0;
+    const QRect r = region.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) ++n;
+    return n;
+}
+
+// As in the spreadsheet control, a heading wider than its column is read
+// whole over the empty cells beside it; a text beside a filled cell and a
+// number stay in their cells.
+TEST(F1BookView, ATextRunsOnOverTheEmptyCellsToItsRight)
+{
+    Book b;
+    b.SetTextRC(1, 1, "Tabela de valores por Município");
+    b.SetTextRC(2, 1, "População residente total");
+    b.SetNumberRC(2, 2, 7);
+    b.SetNumberRC(3, 1, 123456789012.0);
+    F1BookView view(b);
+    view.resize(600, 200);
+    view.show();
+    QApplication::processEvents();
+    QTableView* main = view.mainView();
+    QAbstractItemModel* m = main->model();
+    QWidget* vp = main->viewport();
+    const QImage shownImage = vp->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    auto cell = [&](int row, int col) { return main->visualRect(m->index(row, col)); };
+    auto leftHalf = [](QRect r) { return QRect(r.left(), r.top(), r.width() / 2, r.height()); };
+
+    // The heading runs on over B1 and C1, and no grid line crosses it.
+    EXPECT_GT(inkIn(shownImage, cell(0, 1)), 10) << "the heading stops at its column";
+    EXPECT_GT(inkIn(shownImage, cell(0, 2)), 0) << "the heading stops at its second column";
+    const int edge = cell(0, 0).right();
+    const QRgb grid = shownImage.pixel(edge, cell(1, 0).center().y());
+    int gridPixels = 0;
+    for (int y = cell(0, 0).top(); y < cell(0, 0).bottom(); ++y)
+        if (shownImage.pixel(edge, y) == grid) ++gridPixels;
+    EXPECT_LT(gridPixels, cell(0, 0).height() - 2) << "a grid line crosses the heading";
+    // Beside a filled cell, and a number, nothing runs on.
+    EXPECT_EQ(inkIn(shownImage, leftHalf(cell(1, 1))), 0) << "a text runs over a filled cell";
+    EXPECT_EQ(inkIn(shownImage, cell(2, 1)), 0) << "a number runs on";
+
+    // A cell drawn again alone shows the part of the heading over it.
+    QImage part(vp->size(), QImage::Format_RGB32);
+    part.fill(Qt::white);
+    vp->render(&part, cell(0, 1).topLeft(), QRegion(cell(0, 1)));
+    EXPECT_EQ(inkIn(part, cell(0, 1)), inkIn(shownImage, cell(0, 1)));
+
+    // A text typed beside the heading ends its run there.
+    EXPECT_TRUE(m->setData(m->index(0, 1), "x", Qt::EditRole));
+    QApplication::processEvents();
+    const QImage typed = vp->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(inkIn(typed, cell(0, 2)), 0) << "the heading still runs over C1";
+}
+
 TEST(TF1Book, WindowControlMirrorsAndReportsMouseMoves)
 {
     QWidget parent;

@@ -1,0 +1,119 @@
+#include "overflow_delegate.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTableView>
+
+namespace f1book {
+
+namespace {
+
+// The room an item view leaves between a cell's edge and its text.
+int textMargin(const QWidget* w)
+{
+    const QStyle* style = w ? w->style() : QApplication::style();
+    return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+}
+
+} // namespace
+
+OverflowDelegate::OverflowDelegate(QTableView* view) : QStyledItemDelegate(view), view_(view)
+{
+    view_->setShowGrid(false);
+}
+
+bool OverflowDelegate::empty(int row, int column) const
+{
+    return view_->model()->index(row, column).data(Qt::DisplayRole).toString().isEmpty();
+}
+
+std::optional<OverflowDelegate::Run> OverflowDelegate::runFrom(int row, int column, const QFont& font) const
+{
+    const QModelIndex index = view_->model()->index(row, column);
+    Run run;
+    run.text = index.data(Qt::DisplayRole).toString();
+    if (run.text.isEmpty()) return std::nullopt;
+    run.first = run.last = column;
+    run.left = view_->columnViewportPosition(column);
+    run.width = view_->columnWidth(column);
+    // Only a text written from the cell's left edge runs on.
+    const int alignment = index.data(Qt::TextAlignmentRole).toInt();
+    if (alignment & (Qt::AlignRight | Qt::AlignHCenter)) return run;
+    const int needed = QFontMetrics(font).horizontalAdvance(run.text) + 2 * textMargin(view_);
+    const int columns = view_->model()->columnCount();
+    while (run.width < needed && run.last + 1 < columns && empty(row, run.last + 1)) {
+        ++run.last;
+        run.width += view_->columnWidth(run.last);
+    }
+    return run;
+}
+
+std::optional<OverflowDelegate::Run> OverflowDelegate::runOver(const QModelIndex& index,
+                                                               const QFont& font) const
+{
+    const int row = index.row(), column = index.column();
+    if (!empty(row, column)) return runFrom(row, column, font);
+    // The nearest filled cell to the left, as far back as a text could come
+    // from and still reach the view's width.
+    int walked = 0;
+    for (int c = column - 1; c >= 0 && walked <= view_->viewport()->width(); --c) {
+        if (!empty(row, c)) {
+            const std::optional<Run> run = runFrom(row, c, font);
+            if (run && run->last >= column) return run;
+            return std::nullopt;
+        }
+        walked += view_->columnWidth(c);
+    }
+    return std::nullopt;
+}
+
+void OverflowDelegate::drawGrid(QPainter* painter, const QRect& cell, bool rightEdge) const
+{
+    QStyleOptionViewItem option;
+    option.initFrom(view_);
+    const QColor colour =
+        QColor::fromRgba(QRgb(view_->style()->styleHint(QStyle::SH_Table_GridLineColor, &option, view_)));
+    painter->save();
+    painter->setPen(QPen(colour, 0, view_->gridStyle()));
+    painter->drawLine(cell.bottomLeft(), cell.bottomRight());
+    if (rightEdge) painter->drawLine(cell.topRight(), cell.bottomRight());
+    painter->restore();
+}
+
+void OverflowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const std::optional<Run> run = runOver(index, opt.font);
+    if (!run || run->last == run->first) {
+        // A text that stays in its cell (or none), within the grid lines.
+        QStyleOptionViewItem inside = option;
+        inside.rect.adjust(0, 0, -1, -1);
+        QStyledItemDelegate::paint(painter, inside, index);
+        drawGrid(painter, option.rect, true);
+        return;
+    }
+    // A cell that a text runs over: its ground, then its part of the text,
+    // with no grid line where the text goes on into the next cell.
+    const bool rightEdge = index.column() == run->last;
+    opt.text.clear();
+    opt.rect.adjust(0, 0, rightEdge ? -1 : 0, -1);
+    const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    const int margin = textMargin(view_);
+    const QRect textRect(run->left + margin, opt.rect.top(), run->width - 2 * margin, opt.rect.height());
+    const QString shown = QFontMetrics(opt.font).elidedText(run->text, Qt::ElideRight, textRect.width());
+    const QPalette::ColorGroup group =
+        opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    painter->save();
+    painter->setClipRect(opt.rect);
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                : QPalette::Text));
+    painter->drawText(textRect, int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+    painter->restore();
+    drawGrid(painter, option.rect, rightEdge);
+}
+
+} // namespace f1book
