@@ -155,6 +155,32 @@ TEST_F(IndicatorRoads, TheWindowShowsItsLevelYearAndFiveSlotsWhole)
     EXPECT_LE(notes->rect.right(), list->rect.right() - 14);
 }
 
+// The sheet names every municipality whole in its "Nome" column, beside the
+// loaded variable's values.
+TEST_F(IndicatorRoads, TheSheetShowsTheNamesWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(indicatorWindow());
+    ASSERT_NO_FATAL_FAILURE(pickVariable(0));
+    ASSERT_NO_FATAL_FAILURE(clickControl(kIndicator, QStringLiteral("SpeedButton6")));
+    ASSERT_NO_FATAL_FAILURE(waitControl(kSheet, QStringLiteral("F1Book1")));
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    const QImage image = shot(QStringLiteral("names"));
+    const ScreenState st = now();
+    const auto heading = st.find([](const Element& e) {
+        return e.kind == QLatin1String("cell") && e.window == kSheet && e.text == QLatin1String("Nome");
+    });
+    ASSERT_TRUE(heading) << "no \"Nome\" heading in sight";
+    int names = 0;
+    for (const Element& e : st.elements()) {
+        if (e.kind != QLatin1String("cell") || e.window != kSheet || e.rect.left() != heading->rect.left() ||
+            e.rect.top() <= heading->rect.bottom() || e.text.isEmpty())
+            continue;
+        ++names;
+        EXPECT_FALSE(showsEllipsis(image, e.rect)) << text(e.text) << " is cut";
+    }
+    EXPECT_GE(names, 20) << "the names are not in sight";
+}
+
 TEST_F(IndicatorRoads, ARatioOfTwoVariablesIsComputedForEveryMunicipalityIncludedAndPainted)
 {
     ASSERT_NO_FATAL_FAILURE(indicatorWindow());

@@ -90,11 +90,18 @@ constexpr int kImportVariables = 20;
 constexpr double kMinCellDegrees = 0.01;
 constexpr double kMaxCellDegrees = 2;
 
+// The name column of a sheet template, in 1/256 of a character: as wide as
+// the longest names of the data (33 characters).
+constexpr int kTemplateNameColumn = 2;
+constexpr int kTemplateNameWidth = 35 * 256;
+
 // The sheet template of an indicator level: headings in rows 1 to 3, the
-// items' codes and names from row 4 in the order of `units`.
+// items' codes and names from row 4 in the order of `units`, the names in a
+// column that shows them whole.
 void writeIndicatorTemplate(const QString& path, const std::vector<Unit>& units)
 {
     f1book::Sheet sheet;
+    sheet.setColWidth(kTemplateNameColumn, kTemplateNameWidth);
     sheet.setText(1, 1, QStringLiteral("Cálculo de indicadores"));
     sheet.setText(2, 1, QStringLiteral("Cada indicador é calculado para todos os ítens geográficos"));
     sheet.setText(3, 1, QStringLiteral("Código"));
