@@ -15,6 +15,16 @@ int textMargin(const QWidget* w)
     return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
 }
 
+// A text as an item view measures it: the blanks at its end take no room.
+QString withoutTrailingBlanks(QString s)
+{
+    while (!s.isEmpty() && s.back().isSpace()) s.chop(1);
+    return s;
+}
+
+// The grid line at a cell's right and bottom edges.
+constexpr int kGridLine = 1;
+
 } // namespace
 
 OverflowDelegate::OverflowDelegate(QTableView* view) : QStyledItemDelegate(view), view_(view)
@@ -31,15 +41,16 @@ std::optional<OverflowDelegate::Run> OverflowDelegate::runFrom(int row, int colu
 {
     const QModelIndex index = view_->model()->index(row, column);
     Run run;
-    run.text = index.data(Qt::DisplayRole).toString();
+    run.text = withoutTrailingBlanks(index.data(Qt::DisplayRole).toString());
     if (run.text.isEmpty()) return std::nullopt;
-    run.first = run.last = column;
+    // Only a text written from the cell's left edge runs on; the others are
+    // drawn in their cell as an item view draws them.
+    const int alignment = index.data(Qt::TextAlignmentRole).toInt();
+    if (alignment & (Qt::AlignRight | Qt::AlignHCenter)) return std::nullopt;
+    run.last = column;
     run.left = view_->columnViewportPosition(column);
     run.width = view_->columnWidth(column);
-    // Only a text written from the cell's left edge runs on.
-    const int alignment = index.data(Qt::TextAlignmentRole).toInt();
-    if (alignment & (Qt::AlignRight | Qt::AlignHCenter)) return run;
-    const int needed = QFontMetrics(font).horizontalAdvance(run.text) + 2 * textMargin(view_);
+    const int needed = QFontMetrics(font).horizontalAdvance(run.text) + 2 * textMargin(view_) + kGridLine;
     const int columns = view_->model()->columnCount();
     while (run.width < needed && run.last + 1 < columns && empty(row, run.last + 1)) {
         ++run.last;
@@ -86,23 +97,26 @@ void OverflowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const std::optional<Run> run = runOver(index, opt.font);
-    if (!run || run->last == run->first) {
-        // A text that stays in its cell (or none), within the grid lines.
+    if (!run) {
+        // A number, a text that is not written from the left or none, within
+        // the grid lines.
         QStyleOptionViewItem inside = option;
-        inside.rect.adjust(0, 0, -1, -1);
+        inside.rect.adjust(0, 0, -kGridLine, -kGridLine);
         QStyledItemDelegate::paint(painter, inside, index);
         drawGrid(painter, option.rect, true);
         return;
     }
-    // A cell that a text runs over: its ground, then its part of the text,
-    // with no grid line where the text goes on into the next cell.
+    // A cell that holds or that a text runs over: its ground, then its part
+    // of the text (cut with an ellipsis where the run ends before the text
+    // does), with no grid line where the text goes on into the next cell.
     const bool rightEdge = index.column() == run->last;
     opt.text.clear();
-    opt.rect.adjust(0, 0, rightEdge ? -1 : 0, -1);
+    opt.rect.adjust(0, 0, rightEdge ? -kGridLine : 0, -kGridLine);
     const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
     const int margin = textMargin(view_);
-    const QRect textRect(run->left + margin, opt.rect.top(), run->width - 2 * margin, opt.rect.height());
+    const QRect textRect(run->left + margin, opt.rect.top(), run->width - 2 * margin - kGridLine,
+                         opt.rect.height());
     const QString shown = QFontMetrics(opt.font).elidedText(run->text, Qt::ElideRight, textRect.width());
     const QPalette::ColorGroup group =
         opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;

@@ -156,6 +156,10 @@ TEST(F1BookView, ATextRunsOnOverTheEmptyCellsToItsRight)
     b.SetTextRC(2, 1, "População residente total");
     b.SetNumberRC(2, 2, 7);
     b.SetNumberRC(3, 1, 123456789012.0);
+    // A short text padded with blanks to a fixed width, an empty cell and a
+    // number beside it.
+    b.SetTextRC(4, 1, "Curto" + QString(60, QLatin1Char(' ')));
+    b.SetNumberRC(4, 3, 8);
     F1BookView view(b);
     view.resize(600, 200);
     view.show();
@@ -179,6 +183,13 @@ TEST(F1BookView, ATextRunsOnOverTheEmptyCellsToItsRight)
     // Beside a filled cell, and a number, nothing runs on.
     EXPECT_EQ(inkIn(shownImage, leftHalf(cell(1, 1))), 0) << "a text runs over a filled cell";
     EXPECT_EQ(inkIn(shownImage, cell(2, 1)), 0) << "a number runs on";
+    // The blanks that pad a text take no room: it runs over no cell and no
+    // ellipsis ends it.
+    const QRect padded = cell(3, 0);
+    EXPECT_GT(inkIn(shownImage, padded), 0) << "the padded text is not shown";
+    EXPECT_EQ(inkIn(shownImage, QRect(padded.right() - 12, padded.top(), 12, padded.height())), 0)
+        << "the blanks after a text end in an ellipsis in its cell";
+    EXPECT_EQ(inkIn(shownImage, cell(3, 1)), 0) << "the blanks after a text run on and end in an ellipsis";
 
     // A cell drawn again alone shows the part of the heading over it.
     QImage part(vp->size(), QImage::Format_RGB32);
