@@ -181,6 +181,41 @@ TEST_F(IndicatorRoads, TheSheetShowsTheNamesWhole)
     EXPECT_GE(names, 20) << "the names are not in sight";
 }
 
+// The mouse over a theme wider than the theme list shows it whole in the
+// panel over the list: its first and last letters stand inside the panel.
+TEST_F(IndicatorRoads, ALongThemeShowsWholeInThePanelOverTheList)
+{
+    ASSERT_NO_FATAL_FAILURE(indicatorWindow());
+    const ScreenState st = now();
+    const auto groups = st.control(kIndicator, QStringLiteral("StringGrid6"));
+    ASSERT_TRUE(groups);
+    std::optional<Element> longest;
+    for (const Element& e : st.entries(QStringLiteral("cell"), QStringLiteral("StringGrid6")))
+        if (e.window == kIndicator && groups->rect.contains(e.centre()) &&
+            (!longest || e.text.trimmed().size() > longest->text.trimmed().size()))
+            longest = e;
+    ASSERT_TRUE(longest) << "no theme in sight";
+    ASSERT_TRUE(session->move(longest->centre()));
+    const auto shown = session->waitFor(
+        [](const ScreenState& s) {
+            const auto p = s.control(QStringLiteral("ind"), QStringLiteral("Panel2"));
+            return p && p->visible && !p->text.isEmpty();
+        },
+        20s, QStringLiteral("the theme shown whole in the panel"));
+    ASSERT_TRUE(shown) << text(session->error());
+    const Element panel = *shown->control(kIndicator, QStringLiteral("Panel2"));
+    EXPECT_EQ(panel.text.trimmed(), longest->text.trimmed());
+    const QImage image = shot(QStringLiteral("theme-panel"));
+    // Letters cut at an edge leave ink in the strip along it.
+    const int strip = 4;
+    auto ink = [&](QRect r) { return countPixels(image, r, [](QRgb p) { return qGray(p) < 100; }); };
+    const QRect inner = panel.rect.adjusted(2, 2, -2, -2);
+    EXPECT_EQ(ink(QRect(inner.left(), inner.top(), strip, inner.height())), 0)
+        << text(panel.text) << " is cut at the panel's left edge";
+    EXPECT_EQ(ink(QRect(inner.right() - strip + 1, inner.top(), strip, inner.height())), 0)
+        << text(panel.text) << " is cut at the panel's right edge";
+}
+
 TEST_F(IndicatorRoads, ARatioOfTwoVariablesIsComputedForEveryMunicipalityIncludedAndPainted)
 {
     ASSERT_NO_FATAL_FAILURE(indicatorWindow());

@@ -128,6 +128,20 @@ TEST(GroupList, HoverPanelFromThirtyCharacters)
     EXPECT_FALSE(HoverPanelFor(QString(), 0, 0, 0).visible);
 }
 
+// A window whose font was scaled up widens the panel with its letters; which
+// rows show it stays as at the design size.
+TEST(GroupList, HoverPanelWidensWithTheWindowsFont)
+{
+    const QString theme = QStringLiteral("003 Domicílios, saneamento básico e serviços urbanos");
+    EXPECT_EQ(HoverPanelFor(theme, 0, 0, 0, kGroupListDesignWidth, 8).width, 312);
+    EXPECT_EQ(HoverPanelFor(theme, 0, 0, 0, kGroupListDesignWidth, 12).width, 468);
+    EXPECT_TRUE(HoverPanelFor(theme, 0, 0, 0, kGroupListDesignWidth, 12).visible);
+    const HoverPanel short29 =
+        HoverPanelFor(QString(29, QLatin1Char('a')), 0, 0, 0, kGroupListDesignWidth, 12);
+    EXPECT_EQ(short29.width, 261);
+    EXPECT_FALSE(short29.visible);
+}
+
 TEST(TableNames, FromTheCatalogueColumn)
 {
     const std::optional<TableNames> n = TableNamesOf(QStringLiteral("pess_municipio.txt                 "));

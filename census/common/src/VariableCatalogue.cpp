@@ -84,7 +84,8 @@ std::optional<QString> GroupFallbackQuery(const QString& code)
     return std::nullopt;
 }
 
-HoverPanel HoverPanelFor(const QString& rowText, int visibleRow, int listLeft, int listTop, int listWidth)
+HoverPanel HoverPanelFor(const QString& rowText, int visibleRow, int listLeft, int listTop, int listWidth,
+                         int fontSize)
 {
     HoverPanel p;
     p.top = listTop + visibleRow * kHoverRowStep + 2;
@@ -92,8 +93,9 @@ HoverPanel HoverPanelFor(const QString& rowText, int visibleRow, int listLeft, i
     p.caption = rowText.left(199);
     qsizetype last = p.caption.size();
     while (last > 0 && p.caption[last - 1] == QLatin1Char(' ')) --last;
-    p.width = kHoverPixelsPerCharacter * int(last);
-    p.visible = !p.caption.isEmpty() && p.width > listWidth;
+    const int designWidth = kHoverPixelsPerCharacter * int(last);
+    p.visible = !p.caption.isEmpty() && designWidth > listWidth;
+    p.width = fontSize > kDesignFontSize ? designWidth * fontSize / kDesignFontSize : designWidth;
     return p;
 }
 

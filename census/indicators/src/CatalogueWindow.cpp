@@ -475,8 +475,8 @@ void CatalogueWindow::GroupListMouseMove(int y)
 
 void CatalogueWindow::PlaceHoverPanel()
 {
-    const HoverPanel p =
-        HoverPanelFor(c_.groups->Cell(0, c_.groups->Row()), hoverRow_, c_.groups->Left(), c_.groups->Top());
+    const HoverPanel p = HoverPanelFor(c_.groups->Cell(0, c_.groups->Row()), hoverRow_, c_.groups->Left(),
+                                       c_.groups->Top(), kGroupListDesignWidth, c_.form->Font()->Size());
     c_.hover->SetBounds(p.left, p.top, p.width, c_.hover->Height());
     c_.hover->SetCaption(p.caption);
     c_.hover->SetVisible(p.visible);

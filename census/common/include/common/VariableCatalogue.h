@@ -60,11 +60,15 @@ struct HoverPanel {
 };
 constexpr int kGroupListRowHeight = 18;
 constexpr int kGroupListDesignWidth = 177;
+// The font size, in points, of the windows as they were laid out.
+constexpr int kDesignFontSize = 8;
 // The panel for the row under the mouse: `visibleRow` rows below the top
 // of a list at (`listLeft`, `listTop`), 6 pixels per character up to the
-// caption's last non-blank one, shown beyond `listWidth`.
+// caption's last non-blank one, shown beyond `listWidth`. In a window whose
+// font was scaled to `fontSize` points the panel widens with its letters,
+// so that it still holds the caption whole.
 HoverPanel HoverPanelFor(const QString& rowText, int visibleRow, int listLeft, int listTop,
-                         int listWidth = kGroupListDesignWidth);
+                         int listWidth = kGroupListDesignWidth, int fontSize = kDesignFontSize);
 
 // The current-table names a catalogue row names.
 struct TableNames {
