@@ -37,14 +37,9 @@ bool plainTextField(const TableData& t, int col)
     return !f.numeric() && f.type != kDbfLogical && f.type != kDbfDate;
 }
 
-bool textFieldPresent(const TableData& t, int row, int col)
-{
-    const QByteArrayView raw = t.raw(t.record(row), col);
-    // Most present texts start with a character; padding is blanks and NULs.
-    if (!raw.isEmpty() && raw.front() != ' ' && raw.front() != '\0') return true;
-    return !trimRight(raw).isEmpty();
-}
-
+// True when `col` is a text field whose value columnValue takes from the
+// record as it stands (neither number, logical nor date).
+bool plainTextField(const TableData& t, int col);
 ColumnValue columnValue(TableData& t, const TableData::NumberColumn*& numbers, int row, int col,
                         std::string& buffer)
 {

@@ -14,9 +14,8 @@
 
 namespace bde::detail {
 
-// One result value: a number, a slice of the text arena, or a text field
-// of a record of the table the result keeps, blank (null) or not (read when
-// asked for: a column that is never read costs nothing).
+// One result value: a number, a slice of the text arena, or a record's text
+// in a text column of the table the result keeps, blank (null) or not.
 struct Cell {
     enum Kind : std::uint8_t { Null = 0, Integer = 1, Real = 2, Text = 3, RecordText = 4 };
     std::int64_t bits = 0;    // double, integer, text offset, or record
@@ -66,8 +65,6 @@ struct ColumnValue {
 // True when `col` is a text field whose value columnValue takes from the
 // record as it stands (neither number, logical nor date).
 bool plainTextField(const TableData& t, int col);
-// A plain text field of a record holds a value (is not blank).
-bool textFieldPresent(const TableData& t, int row, int col);
 
 // `numbers` caches the column's parsed numbers (set on first use).
 ColumnValue columnValue(TableData& t, const TableData::NumberColumn*& numbers, int row, int col,

@@ -1,5 +1,7 @@
 #include "dbf_file.h"
 
+#include "column_values.h"
+
 #include "bde/table.h"
 
 #include <win/huge_pages.h>
@@ -28,6 +30,7 @@
 #include <cstring>
 #include <algorithm>
 #include <utility>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -104,6 +107,20 @@ std::map<QString, std::weak_ptr<TableFile>>& registry()
 {
     static std::map<QString, std::weak_ptr<TableFile>> r;
     return r;
+}
+
+// The tables whose records are mapped from their files.
+std::vector<std::weak_ptr<TableData>>& mappedTables()
+{
+    static std::vector<std::weak_ptr<TableData>> tables;
+    return tables;
+}
+
+void rememberMapped(const std::shared_ptr<TableData>& t)
+{
+    auto& tables = mappedTables();
+    std::erase_if(tables, [](const std::weak_ptr<TableData>& w) { return w.expired(); });
+    tables.push_back(t);
 }
 
 bool equalHeaderLayout(const QByteArray& a, const QByteArray& b)
@@ -398,6 +415,14 @@ BigBuffer& BigBuffer::operator=(BigBuffer&& o) noexcept
 
 void RecordStore::append(const char* bytes, std::size_t n)
 {
+    if (file_) {
+        // The mapped bytes move into a buffer of the process's own.
+        BigBuffer own(offset_ + size_ + n + 4096);
+        std::memcpy(own.get(), file_.data(), offset_ + size_);
+        cap_ = own.size() - offset_;
+        buf_ = std::move(own);
+        file_ = MappedFile();
+    }
     if (size_ + n > cap_) {
         std::size_t cap = std::max(cap_ + cap_ / 2, size_ + n + 4096);
         buf_.grow(offset_ + cap);
@@ -409,45 +434,62 @@ void RecordStore::append(const char* bytes, std::size_t n)
 
 namespace {
 
-// The whole file in one buffer (no zero fill: the read writes every byte).
-BigBuffer readWholeFile(const QString& path, const QString& shown, qint64& size)
+// The whole file as it is now: mapped when `storage` asks for it and the
+// system allows, else read into one buffer (no zero fill: the read writes
+// every byte).
+struct WholeFile {
+    BigBuffer read;
+    MappedFile mapped;
+    qint64 size = 0;
+
+    const char* data() const { return mapped ? mapped.data() : read.get(); }
+};
+
+WholeFile wholeFile(const QString& path, const QString& shown, TableData::Storage storage)
 {
     int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw EDatabaseError(tr("Cannot open table %1.").arg(shown));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         throw EDatabaseError(tr("Cannot open table %1.").arg(shown));
+    WholeFile f;
+    f.size = st.st_size;
+    if (storage == TableData::Storage::Mapped) {
+        // A file cut short later reads as zeros past its end (see MappedFile).
+        f.mapped = MappedFile(fd, std::size_t(f.size));
+        if (f.mapped) return f;
     }
-    size = st.st_size;
-    BigBuffer buf(std::size_t(size) + 1);
+    f.read = BigBuffer(std::size_t(f.size) + 1);
     qint64 done = 0;
-    while (done < size) {
-        ssize_t n = ::read(fd, buf.get() + done, std::size_t(size - done));
+    while (done < f.size) {
+        ssize_t n = ::read(fd, f.read.get() + done, std::size_t(f.size - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += n;
     }
-    ::close(fd);
-    size = done; // a file that shrank while read is checked as it is
-    return buf;
+    f.size = done; // a file that shrank while read is checked as it is
+    return f;
 }
 
 } // namespace
 
-std::shared_ptr<TableData> TableData::load(const QString& path, const QString& shownName)
+std::shared_ptr<TableData> TableData::load(const QString& path, const QString& shownName, Storage storage)
 {
     QFileInfo fi(path);
     if (!fi.exists() || !fi.isFile()) throw EDatabaseError(tr("Table does not exist: %1.").arg(shownName));
-    qint64 size = 0;
-    BigBuffer buf = readWholeFile(path, shownName, size);
-    const QByteArray image = QByteArray::fromRawData(buf.get(), size);
+    WholeFile file = wholeFile(path, shownName, storage);
+    const qint64 size = file.size;
+    const QByteArray image = QByteArray::fromRawData(file.data(), size);
     Layout l = checkLayout(image, size, shownName, true);
 
     auto t = std::make_shared<TableData>();
     t->path = path;
     t->shownName = shownName;
-    t->header = QByteArray(buf.get(), l.headerLength);
+    t->header = QByteArray(file.data(), l.headerLength);
     t->recordLength = l.recordLength;
     t->fields = l.fields;
 
@@ -479,7 +521,12 @@ std::shared_ptr<TableData> TableData::load(const QString& path, const QString& s
     // The records stay where they were read: the table's rows are the bytes
     // shapelib's record reader would return, without a second copy.
     std::size_t recordBytes = std::size_t(t->recordCount) * std::size_t(l.recordLength);
-    t->records.adopt(std::move(buf), std::size_t(l.headerLength), recordBytes);
+    if (file.mapped) {
+        t->records.adopt(std::move(file.mapped), std::size_t(l.headerLength), recordBytes);
+        rememberMapped(t);
+    } else {
+        t->records.adopt(std::move(file.read), std::size_t(l.headerLength), recordBytes);
+    }
     return t;
 }
 
@@ -532,6 +579,30 @@ const std::vector<int>& TableData::ascending(int field)
                       return a.first < b.first || (a.first == b.first && a.second < b.second);
                   });
         for (const auto& k : keyed) slot->push_back(k.second);
+    }
+    return *slot;
+}
+
+const TableData::TextColumn& TableData::texts(int field)
+{
+    if (textCache_.size() != fields.size()) textCache_.resize(fields.size());
+    auto& slot = textCache_[std::size_t(field)];
+    if (!slot) {
+        auto column = std::make_unique<TextColumn>();
+        column->starts_.reserve(std::size_t(recordCount) + 1);
+        win::AdviseHugePages(column->starts_);
+        const NumberColumn* numbers = nullptr;
+        std::string buffer;
+        column->starts_.push_back(0);
+        for (int i = 0; i < recordCount; ++i) {
+            const ColumnValue v = columnValue(*this, numbers, i, field, buffer);
+            if (v.kind == ColumnValue::Kind::Text) column->bytes_.append(v.text, std::size_t(v.length));
+            if (column->bytes_.size() > std::numeric_limits<std::uint32_t>::max())
+                throw EDatabaseError(
+                    tr("Table %1 cannot be read: %2.").arg(shownName, tr("it is too large")));
+            column->starts_.push_back(std::uint32_t(column->bytes_.size()));
+        }
+        slot = std::move(column);
     }
     return *slot;
 }
@@ -613,6 +684,7 @@ void TableFile::openWriter()
 
 void TableFile::write(int i, const char* rec)
 {
+    outdateMappedTables(data_->path);
     openWriter();
     TableData& t = *data_;
     shpio::clearError();
@@ -661,8 +733,16 @@ void TableFile::empty()
     ++version_;
 }
 
+void outdateMappedTables(const QString& path)
+{
+    if (path.isEmpty()) return;
+    for (const std::weak_ptr<TableData>& w : mappedTables())
+        if (const auto t = w.lock(); t && t->path == path) t->outdated = true;
+}
+
 void emptyTableFile(const QString& path, const QString& shownName)
 {
+    outdateMappedTables(path);
     qint64 size = 0;
     QByteArray head = readHeaderBytes(path, shownName, size);
     Layout l = checkLayout(head, size, shownName, false);
@@ -720,6 +800,7 @@ void CreateTable(const QString& path, const QList<TFieldDef>& fields)
     QString target = QFileInfo(path).absoluteFilePath();
     if (detail::TableFile::isOpen(detail::canonicalFile(target)))
         throw EDatabaseError(tr("Table is busy: %1.").arg(shown));
+    detail::outdateMappedTables(detail::canonicalFile(target));
     shpio::clearError();
     DBFHandle h = DBFCreateLL(QFile::encodeName(target).constData(), "LDID/87", shpio::hooks());
     if (!h) throw EDatabaseError(tr("Cannot create table %1.").arg(shown));
@@ -749,6 +830,7 @@ void ClearIndexFlag(const QString& path)
     const std::string damage = shpio::checkDbfFile(QFile::encodeName(canon).toStdString(), header);
     if (!damage.empty())
         throw EDatabaseError(tr("Table %1 is damaged: %2.").arg(shown, QString::fromStdString(damage)));
+    detail::outdateMappedTables(canon);
     QFile f(canon);
     const char zero = 0;
     if (!f.open(QIODevice::ReadWrite) || !f.seek(kIndexFlagOffset) || f.write(&zero, 1) != 1)

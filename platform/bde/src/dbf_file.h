@@ -3,6 +3,7 @@
 #pragma once
 
 #include "codec.h"
+#include "mapped_file.h"
 
 #include "bde/dataset.h"
 
@@ -99,25 +100,41 @@ private:
     std::size_t n_ = 0;
 };
 
-// Record bytes of a table: the file's own buffer as read, grown on appends.
+// Record bytes of a table: the file's own buffer as read, grown on appends,
+// or the file mapped from the system's cache (read only; an append copies
+// the records into a buffer first).
 class RecordStore {
 public:
     // Takes `buffer`, whose records start at `offset` and fill `size` bytes.
     void adopt(BigBuffer buffer, std::size_t offset, std::size_t size)
     {
+        file_ = MappedFile();
         cap_ = buffer.size() - offset;
         buf_ = std::move(buffer);
         offset_ = offset;
         size_ = size;
     }
-    char* data() { return buf_.get() + offset_; }
-    const char* data() const { return buf_.get() + offset_; }
+    void adopt(MappedFile file, std::size_t offset, std::size_t size)
+    {
+        buf_ = BigBuffer();
+        cap_ = size;
+        file_ = std::move(file);
+        offset_ = offset;
+        size_ = size;
+    }
+    // Writable only when not mapped.
+    char* data() { return base() + offset_; }
+    const char* data() const { return const_cast<RecordStore*>(this)->base() + offset_; }
     std::size_t size() const { return size_; }
+    bool mapped() const { return bool(file_); }
     void append(const char* bytes, std::size_t n);
     void clear() { size_ = 0; }
 
 private:
+    char* base() { return file_ ? const_cast<char*>(file_.data()) : buf_.get(); }
+
     BigBuffer buf_;
+    MappedFile file_;
     std::size_t offset_ = 0;
     std::size_t size_ = 0;
     std::size_t cap_ = 0;
@@ -126,9 +143,16 @@ private:
 // Contents of one table file as read from disk.
 class TableData {
 public:
+    // How the records are held: read into the process's memory (tables
+    // that are written), or mapped from the system's file cache where the
+    // system allows (tables only read: the queries' tables, whose records
+    // then show the file as it is, and whose parsed columns below are what
+    // the records held when each was taken).
+    enum class Storage { Read, Mapped };
     // Reads and checks the file; raises EDatabaseError for a missing,
     // unreadable or damaged file. `shownName` is used in messages.
-    static std::shared_ptr<TableData> load(const QString& path, const QString& shownName);
+    static std::shared_ptr<TableData> load(const QString& path, const QString& shownName,
+                                           Storage storage = Storage::Read);
 
     QString path;
     QString shownName;
@@ -157,16 +181,38 @@ public:
     // Live records in ascending order of a numeric column (blanks first,
     // equal values in file order), computed once.
     const std::vector<int>& ascending(int field);
+    // The texts of a plain text field as UTF-8, blanks at the end removed
+    // (empty for a blank field), taken once.
+    class TextColumn {
+    public:
+        QByteArrayView at(int record) const
+        {
+            const std::uint32_t begin = starts_[std::size_t(record)], end = starts_[std::size_t(record) + 1];
+            return QByteArrayView(bytes_.data() + begin, end - begin);
+        }
+
+    private:
+        friend class TableData;
+        std::vector<std::uint32_t> starts_; // one per record, and the end
+        BigArray<char> bytes_;
+    };
+    const TextColumn& texts(int field);
     // Forgets what was derived from the records (after a write).
     void changed()
     {
         numberCache_.clear();
         orderCache_.clear();
+        textCache_.clear();
     }
+
+    // Set when the program changed the file after a mapped load (see
+    // outdateMappedTables): its records no longer show what was loaded.
+    bool outdated = false;
 
 private:
     std::vector<std::unique_ptr<NumberColumn>> numberCache_;
     std::vector<std::unique_ptr<std::vector<int>>> orderCache_;
+    std::vector<std::unique_ptr<TextColumn>> textCache_;
 };
 
 // Value access shared by tables and queries.
@@ -224,6 +270,11 @@ private:
 
 // Writes the table's header with no records (the file keeps its fields).
 void emptyTableFile(const QString& path, const QString& shownName);
+
+// Called before the program changes the table file at `path` (canonical):
+// the tables mapped from it are marked outdated (a query loads the file
+// anew).
+void outdateMappedTables(const QString& path);
 
 // Canonical path of an existing file, empty when it does not exist.
 QString canonicalFile(const QString& path);

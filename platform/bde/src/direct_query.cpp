@@ -125,22 +125,84 @@ std::optional<OrderedColumns> orderedColumns(const std::string& sql)
     return q;
 }
 
-bool fillOrderedColumns(const OrderedColumns& q, TableData& t, BigArray<Cell>& cells, BigArray<char>& text,
-                        std::size_t limit, bool& overLimit)
+namespace {
+
+// The fields `q` lists and the one it orders by; false when one is missing
+// or the order is not numeric.
+bool orderedFields(const OrderedColumns& q, const TableData& t, std::vector<int>& columns, int& orderBy)
 {
     const std::vector<QString> names = columnNames(t);
-    std::vector<int> columns;
     for (const std::string& name : q.columns) {
         columns.push_back(columnIndex(names, name));
         if (columns.back() < 0) return false;
     }
-    const int orderBy = columnIndex(names, q.orderBy);
-    if (orderBy < 0 || !t.fields[std::size_t(orderBy)].numeric()) return false;
+    orderBy = columnIndex(names, q.orderBy);
+    return orderBy >= 0 && t.fields[std::size_t(orderBy)].numeric();
+}
+
+// The table's record at `step` of its order.
+int recordAt(const std::vector<int>& order, bool descending, std::size_t step)
+{
+    return order[descending ? order.size() - 1 - step : step];
+}
+
+Cell recordTextCell(int row, int col)
+{
+    Cell cell;
+    cell.kind = Cell::RecordText;
+    cell.bits = row;
+    cell.length = std::uint32_t(col);
+    return cell;
+}
+
+} // namespace
+
+std::optional<OrderedRows> OrderedRows::of(const OrderedColumns& q, TableData& t)
+{
+    std::vector<int> fields;
+    int orderBy = 0;
+    if (!orderedFields(q, t, fields, orderBy)) return std::nullopt;
+    OrderedRows rows;
+    for (const int field : fields) {
+        const FieldInfo& f = t.fields[std::size_t(field)];
+        if (f.numeric()) {
+            rows.columns_.push_back({field, &t.numbers(field)});
+        } else if (plainTextField(t, field)) {
+            t.texts(field); // taken now: the file may change while the rows are read
+            rows.columns_.push_back({field, nullptr});
+        } else {
+            return std::nullopt;
+        }
+    }
+    rows.order_ = &t.ascending(orderBy);
+    rows.descending_ = q.descending;
+    return rows;
+}
+
+Cell OrderedRows::cell(std::size_t row, int column) const
+{
+    const Column& c = columns_[std::size_t(column)];
+    const int record = recordAt(*order_, descending_, row);
+    if (!c.numbers) return recordTextCell(record, c.field);
+    // As columnValue gives a numeric field.
+    return c.numbers->present[std::size_t(record)] ? realCell(c.numbers->values[std::size_t(record)])
+                                                   : Cell();
+}
+
+bool fillOrderedColumns(const OrderedColumns& q, TableData& t, BigArray<Cell>& cells, BigArray<char>& text,
+                        std::size_t limit, bool& overLimit)
+{
+    std::vector<int> columns;
+    int orderBy = 0;
+    if (!orderedFields(q, t, columns, orderBy)) return false;
 
     const std::vector<int>& order = t.ascending(orderBy);
     std::vector<const TableData::NumberColumn*> numbers(t.fields.size(), nullptr);
     std::vector<bool> inRecord;
-    for (const int col : columns) inRecord.push_back(plainTextField(t, col));
+    for (const int col : columns) {
+        inRecord.push_back(plainTextField(t, col));
+        if (inRecord.back()) t.texts(col); // taken now: the file may change while the rows are read
+    }
     std::string buffer;
     const std::size_t rowBytes = columns.size() * sizeof(Cell);
     for (std::size_t step = 0; step < order.size(); ++step) {
@@ -148,18 +210,13 @@ bool fillOrderedColumns(const OrderedColumns& q, TableData& t, BigArray<Cell>& c
             overLimit = true;
             break;
         }
-        const int row = order[q.descending ? order.size() - 1 - step : step];
+        const int row = recordAt(order, q.descending, step);
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const int col = columns[i];
-            if (!inRecord[i]) {
+            if (inRecord[i])
+                cells.push_back(recordTextCell(row, col));
+            else
                 cells.push_back(cellOf(columnValue(t, numbers[std::size_t(col)], row, col, buffer), text));
-                continue;
-            }
-            Cell cell;
-            cell.kind = Cell::RecordText;
-            cell.bits = row;
-            cell.length = std::uint32_t(col);
-            cells.push_back(cell);
         }
     }
     return true;

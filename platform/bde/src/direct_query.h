@@ -28,9 +28,37 @@ struct OrderedColumns {
 std::optional<OrderedColumns> orderedColumns(const std::string& sql);
 
 // The rows of `q` straight from the table's sorted list, as the engine would
-// step them; plain text fields stay in the table's records (Cell::RecordText),
-// so the result must keep the table. `overLimit` when the rows would pass
-// `limit` bytes.
+// step them, each cell made when it is read: numeric fields from the
+// table's parsed column, plain text fields from its text column
+// (Cell::RecordText), both taken when the rows are made, so the rows must
+// keep the table. Queries that list other fields (logical, date) have their
+// texts written out instead (fillOrderedColumns).
+class OrderedRows {
+public:
+    // None when `q` names a field the table lacks, does not order by a
+    // numeric one, or lists a field that is neither numeric nor plain text.
+    static std::optional<OrderedRows> of(const OrderedColumns& q, TableData& t);
+
+    std::size_t size() const { return order_->size(); }
+    int columnCount() const { return int(columns_.size()); }
+    Cell cell(std::size_t row, int column) const;
+
+private:
+    OrderedRows() = default;
+
+    const std::vector<int>* order_ = nullptr; // kept by the table
+    bool descending_ = false;
+    struct Column {
+        int field = 0;
+        const TableData::NumberColumn* numbers = nullptr; // numeric fields, else text
+    };
+    std::vector<Column> columns_;
+};
+
+// The rows of `q` written out as OrderedRows gives them, texts of logical
+// and date fields into `text`; false (nothing added) when the query names
+// a field the table lacks or does not order by a numeric one. `overLimit`
+// when the rows would pass `limit` bytes.
 bool fillOrderedColumns(const OrderedColumns& q, TableData& t, BigArray<Cell>& cells, BigArray<char>& text,
                         std::size_t limit, bool& overLimit);
 

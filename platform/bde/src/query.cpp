@@ -48,14 +48,21 @@ using detail::Cell;
 struct TQuery::Result {
     detail::BigArray<Cell> cells; // row-major
     detail::BigArray<char> text;  // UTF-8 texts of the cells
-    // The table whose records hold the Cell::RecordText texts (the engine's
-    // copy, which is never written: a changed file is loaded anew).
+    // Or the rows in a table's order, made when read (then `cells` is empty).
+    std::optional<detail::OrderedRows> ordered;
+    // The table whose text columns hold the Cell::RecordText texts, taken
+    // when the query opened (a changed file is loaded anew by the next).
     std::shared_ptr<detail::TableData> records;
-    std::string recordText; // a record's text converted to UTF-8
 
-    const Cell& at(std::size_t row, int columns, int field) const
+    Cell at(std::size_t row, int columns, int field) const
     {
+        if (ordered) return ordered->cell(row, field);
         return cells[row * std::size_t(columns) + std::size_t(field)];
+    }
+    std::size_t rows(int columns) const
+    {
+        if (ordered) return ordered->size();
+        return columns == 0 ? 0 : cells.size() / std::size_t(columns);
     }
 
     // The text of a number cell. The last one of each field is kept, so that
@@ -97,6 +104,8 @@ struct TQuery::Result {
     }
 
     QString numberText(int field, const Cell& c);
+    // The text of a Cell::RecordText (blank: empty).
+    QByteArrayView recordText(const Cell& c) const;
     bool isNull(const Cell& c) const;
     QString cellText(const Cell& c);
     QString textOf(const char* bytes, qsizetype n);
@@ -153,19 +162,21 @@ QString TQuery::Result::takeText(char16_t* start, qsizetype length)
     return QString(QString::DataPointer(textBlock.d_ptr(), start, length));
 }
 
+QByteArrayView TQuery::Result::recordText(const Cell& c) const
+{
+    return records->texts(int(c.length)).at(int(c.bits));
+}
+
 bool TQuery::Result::isNull(const Cell& c) const
 {
-    return c.kind == Cell::Null ||
-           (c.kind == Cell::RecordText && !detail::textFieldPresent(*records, int(c.bits), int(c.length)));
+    return c.kind == Cell::Null || (c.kind == Cell::RecordText && recordText(c).isEmpty());
 }
 
 QString TQuery::Result::cellText(const Cell& c)
 {
     if (c.kind == Cell::RecordText) {
-        const detail::TableData::NumberColumn* numbers = nullptr;
-        const detail::ColumnValue v =
-            detail::columnValue(*records, numbers, int(c.bits), int(c.length), recordText);
-        return v.kind == detail::ColumnValue::Kind::Text ? textOf(v.text, v.length) : QString();
+        const QByteArrayView v = recordText(c);
+        return v.isEmpty() ? QString() : textOf(v.data(), v.size());
     }
     return textOf(text.data() + c.bits, qsizetype(c.length));
 }
@@ -475,7 +486,7 @@ public:
         auto it =
             std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.path == path; });
         if (it != entries_.end()) {
-            if (it->stamp == stamp) {
+            if (it->stamp == stamp && !it->data->outdated) {
                 entries_.splice(entries_.begin(), entries_, it);
                 inUse_.push_back(path);
                 return it->name;
@@ -483,7 +494,7 @@ public:
             drop(it->name);
             entries_.erase(it);
         }
-        std::shared_ptr<TableData> data = TableData::load(path, shown);
+        std::shared_ptr<TableData> data = TableData::load(path, shown, TableData::Storage::Mapped);
         int id = ++nextId_;
         std::string name = "t" + std::to_string(id);
         pendingTables()[id] = data;
@@ -597,14 +608,17 @@ private:
 };
 
 // Queries of the two direct shapes, answered from their table's parsed
-// columns; false, with nothing added, for every other query.
+// columns (the rows in a column's order made when read where they can be);
+// false, with nothing added, for every other query.
 bool answeredDirectly(const std::string& sql, int columns, const Engine& engine, BigArray<Cell>& cells,
-                      BigArray<char>& text, std::shared_ptr<TableData>& records, std::size_t limit,
-                      bool& overLimit)
+                      BigArray<char>& text, std::optional<OrderedRows>& ordered,
+                      std::shared_ptr<TableData>& records, std::size_t limit, bool& overLimit)
 {
     if (const auto q = orderedColumns(sql); q && int(q->columns.size()) == columns) {
         const std::shared_ptr<TableData> data = engine.tableNamed(q->table);
-        if (!data || !fillOrderedColumns(*q, *data, cells, text, limit, overLimit)) return false;
+        if (!data) return false;
+        ordered = OrderedRows::of(*q, *data);
+        if (!ordered && !fillOrderedColumns(*q, *data, cells, text, limit, overLimit)) return false;
         records = data;
         return true;
     }
@@ -686,6 +700,7 @@ std::vector<TDataSet::FieldLayout> TQuery::doOpen()
     Result& res = *result_;
     res.cells.clear();
     res.text.clear();
+    res.ordered.reset();
     res.records.reset();
     res.lastNumbers.assign(std::size_t(columns_), {});
     res.logical.assign(std::size_t(columns_), false);
@@ -699,7 +714,8 @@ std::vector<TDataSet::FieldLayout> TQuery::doOpen()
     // Columns listed in the order of a numeric one and aggregates of one
     // numeric column come from the table's parsed columns; every other query
     // is stepped by the engine.
-    if (detail::answeredDirectly(sql, columns_, engine, res.cells, res.text, res.records, limit, overLimit))
+    if (detail::answeredDirectly(sql, columns_, engine, res.cells, res.text, res.ordered, res.records, limit,
+                                 overLimit))
         rc = SQLITE_DONE;
     while (rc != SQLITE_DONE && !overLimit && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         overLimit = (res.cells.size() + std::size_t(columns_)) * sizeof(Cell) + res.text.size() > limit;
@@ -735,8 +751,8 @@ std::vector<TDataSet::FieldLayout> TQuery::doOpen()
     std::vector<FieldLayout> entries;
     for (int c = 0; c < columns_; ++c) {
         TFieldType type = TFieldType::ftString;
-        for (std::size_t r = 0; r * std::size_t(columns_) < res.cells.size(); ++r) {
-            const Cell& v = res.at(r, columns_, c);
+        for (std::size_t r = 0, rows = res.rows(columns_); r < rows; ++r) {
+            const Cell v = res.at(r, columns_, c);
             if (res.isNull(v)) continue;
             type = v.isText()                ? TFieldType::ftString
                    : v.kind == Cell::Integer ? TFieldType::ftInteger
@@ -781,6 +797,7 @@ void TQuery::doClose()
 {
     result_->cells.clear();
     result_->text.clear();
+    result_->ordered.reset();
     result_->records.reset();
     result_->lastNumbers.clear();
     result_->logical.clear();
@@ -788,10 +805,7 @@ void TQuery::doClose()
     columns_ = 0;
 }
 
-int TQuery::rowCount() const
-{
-    return columns_ == 0 ? 0 : int(result_->cells.size() / std::size_t(columns_));
-}
+int TQuery::rowCount() const { return int(result_->rows(columns_)); }
 
 bool TQuery::fieldIsNull(int field) const
 {
@@ -800,7 +814,7 @@ bool TQuery::fieldIsNull(int field) const
 
 QString TQuery::fieldText(int field) const
 {
-    const Cell& c = result_->at(std::size_t(row()), columns_, field);
+    const Cell c = result_->at(std::size_t(row()), columns_, field);
     switch (c.kind) {
     case Cell::Integer:
         if (result_->logical[std::size_t(field)])
@@ -815,7 +829,7 @@ QString TQuery::fieldText(int field) const
 
 double TQuery::fieldNumber(int field) const
 {
-    const Cell& c = result_->at(std::size_t(row()), columns_, field);
+    const Cell c = result_->at(std::size_t(row()), columns_, field);
     if (!c.isText() || result_->isNull(c)) return cellNumber(c);
     QString text = fieldText(field).trimmed();
     double d = 0;

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QSet>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace bde;
 using namespace bde_test;
 
@@ -73,6 +76,41 @@ protected:
     {
         q.setDatabaseName(dir.path());
         q.Close();
+    }
+
+    // The result of `sql`: the names and types of its fields, then its rows.
+    QStringList resultRows(const QString& sql)
+    {
+        TQuery q;
+        prepare(q);
+        q.SQL.setText(sql);
+        q.Open();
+        QString fields;
+        for (int f = 0; f < q.FieldCount(); ++f)
+            fields += QStringLiteral("%1:%2 ").arg(q.Fields[f].FieldName()).arg(int(q.Fields[f].DataType()));
+        QStringList out{fields};
+        for (; !q.Eof(); q.Next()) {
+            QString row;
+            for (int f = 0; f < q.FieldCount(); ++f)
+                row += (q.Fields[f].IsNull() ? QStringLiteral("<null>") : q.Fields[f].AsString()) + u'|';
+            out << row;
+        }
+        return out;
+    }
+
+    // The program writes the value of the unit `code` through a table.
+    void writeValue(const char* code, double value)
+    {
+        TTable t;
+        t.setDatabaseName(dir.path());
+        t.setTableName(table);
+        t.setIndexName("cod");
+        t.Open();
+        ASSERT_TRUE(t.FindKey(code));
+        t.Edit();
+        t.Fields[2].setAsFloat(value);
+        t.Post();
+        t.Close();
     }
 };
 
@@ -186,42 +224,26 @@ TEST_F(QueryTest, ColumnsInNumericOrderAsTheEngineWalksThem)
                                                     {"f", "Fim", "99999999999999"}});
     deleteFifthRecord("ini_c.dbf"); // "e"
 
-    auto rows = [&](const QString& sql) {
-        TQuery q;
-        prepare(q);
-        q.SQL.setText(sql);
-        q.Open();
-        QString fields; // the names and types, then the rows
-        for (int f = 0; f < q.FieldCount(); ++f)
-            fields += QStringLiteral("%1:%2 ").arg(q.Fields[f].FieldName()).arg(int(q.Fields[f].DataType()));
-        QStringList out{fields};
-        for (; !q.Eof(); q.Next()) {
-            QString row;
-            for (int f = 0; f < q.FieldCount(); ++f)
-                row += (q.Fields[f].IsNull() ? QStringLiteral("<null>") : q.Fields[f].AsString()) + u'|';
-            out << row;
-        }
-        return out;
-    };
     for (const char* select : {"select ID_, name1_, V01 from ini_c.dbf", "select v01, ID_ from ini_c.dbf"}) {
         for (const char* order : {"order by v01", "order by V01 desc", "order by v01 asc"}) {
             const QString direct = QString::fromLatin1(select) + u' ' + QLatin1String(order);
             const QString stepped =
                 QString::fromLatin1(select) + QStringLiteral(" where ID_ <> 'zz' ") + QLatin1String(order);
-            const QStringList got = rows(direct);
-            EXPECT_EQ(got, rows(stepped)) << direct.toStdString();
+            const QStringList got = resultRows(direct);
+            EXPECT_EQ(got, resultRows(stepped)) << direct.toStdString();
             EXPECT_EQ(got.size(), 1 + 5) << direct.toStdString();
         }
     }
-    EXPECT_EQ(rows("select ID_, NAME1_ from ini_c.dbf order by v01").mid(1, 2),
+    EXPECT_EQ(resultRows("select ID_, NAME1_ from ini_c.dbf order by v01").mid(1, 2),
               (QStringList{"b|<null>|", QString::fromUtf8("c|Vila|")}));
     // A column that is no field stays an error.
-    EXPECT_THROW(rows("select ID_, nada from ini_c.dbf order by v01"), EDatabaseError);
+    EXPECT_THROW(resultRows("select ID_, nada from ini_c.dbf order by v01"), EDatabaseError);
 }
 
 // The texts of an ordered result are those of the table when the query
-// opened: the file written anew and read by another query, and the engine's
-// tables dropped, leave them as they were.
+// opened: the file written anew and read by another query, the engine's
+// tables dropped, and the file cut short by another program leave them as
+// they were; the next query tells that the file is damaged.
 TEST_F(QueryTest, AnOrderedResultKeepsTheTextsOfItsOpening)
 {
     const QString file = dir.filePath("ini_k.dbf");
@@ -248,6 +270,35 @@ TEST_F(QueryTest, AnOrderedResultKeepsTheTextsOfItsOpening)
     EXPECT_EQ(rows(before), (QStringList{QString::fromUtf8("b|Três"), "a|Antes", "c|<null>"}));
     EXPECT_EQ(rows(after), (QStringList{"x|Novo", "y|Outro", "z|Mais", "w|Fim"}));
     EXPECT_EQ(before.Fields[1].DataType(), TFieldType::ftString);
+
+    QFile cut(file);
+    ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(cut.resize(32 + 3 * 32 + 1 + (1 + 7 + 40 + 14)));
+    cut.close();
+    EXPECT_EQ(rows(before), (QStringList{QString::fromUtf8("b|Três"), "a|Antes", "c|<null>"}));
+    EXPECT_EQ(rows(after), (QStringList{"x|Novo", "y|Outro", "z|Mais", "w|Fim"}));
+    TQuery damaged;
+    try {
+        open(damaged);
+        FAIL() << "a damaged table was read";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains("is damaged")) << e.message().toStdString();
+    }
+}
+
+// Columns of logical and date fields in the order of a numeric column read
+// as the engine's walk gives them.
+TEST_F(QueryTest, LogicalAndDateColumnsInNumericOrderAsTheEngineWalksThem)
+{
+    writeFile(dir.filePath("kinds.dbf"),
+              dbfBytes({{"ID_", 'C', 3}, {"OK", 'L', 1}, {"DT", 'D', 8}, {"V", 'N', 5}},
+                       {{"a", "T", "20240131", "3"},
+                        {"b", "F", "", "1"},
+                        {"c", "?", "19991231", ""},
+                        {"d", "", "20000229", "2"}}));
+    const QStringList direct = resultRows("select ID_, OK, DT, V from kinds order by V desc");
+    EXPECT_EQ(direct, resultRows("select ID_, OK, DT, V from kinds where ID_ <> 'zz' order by V desc"));
+    EXPECT_EQ(direct.mid(1, 2), (QStringList{"a|True|2024-01-31|3|", "d|<null>|2000-02-29|2|"}));
 }
 
 // A result whose texts fill many blocks: every text whole, names with and
@@ -442,6 +493,9 @@ TEST_F(QueryTest, NothingLeftGivesCountZeroAndEmptyAggregates)
     EXPECT_EQ(q.Fields[0].AsFloat(), 0);
 }
 
+// A table written since a query read it is read anew by the next one; a
+// write of the program is seen also when the file's size and time stay as
+// they were (a clock too coarse to tell).
 TEST_F(QueryTest, ChangedFileIsReadAgain)
 {
     TQuery q;
@@ -450,20 +504,24 @@ TEST_F(QueryTest, ChangedFileIsReadAgain)
     q.Open();
     EXPECT_EQ(q.Fields[1].AsFloat(), 1125);
 
-    TTable t;
-    t.setDatabaseName(dir.path());
-    t.setTableName(table);
-    t.setIndexName("cod");
-    t.Open();
-    ASSERT_TRUE(t.FindKey("3550308"));
-    t.Edit();
-    t.Fields[2].setAsFloat(5000);
-    t.Post();
-    t.Close();
+    writeValue("3550308", 5000);
 
     prepare(q);
     q.Open();
     EXPECT_EQ(q.Fields[1].AsFloat(), 5000);
+
+    const QByteArray file = QFile::encodeName(dir.filePath(table));
+    struct stat before {};
+    ASSERT_EQ(::stat(file.constData(), &before), 0);
+    writeValue("3550308", 1500);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.constData(), times, 0), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.constData(), &after), 0);
+    ASSERT_EQ(after.st_size, before.st_size);
+    prepare(q);
+    q.Open();
+    EXPECT_EQ(q.Fields[1].AsFloat(), 1500);
 }
 
 TEST_F(QueryTest, UnsafeOrBrokenTextsAreRefused)

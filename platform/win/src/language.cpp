@@ -104,6 +104,7 @@ constexpr Entry kPortuguese[] = {
     {"a table name is missing after FROM", "falta o nome de uma tabela depois de FROM"},
     {"comments are not allowed", "comentários não são permitidos"},
     {"it cannot be read", "não pode ser lida"},
+    {"it is too large", "é grande demais"},
     {"only SELECT statements can be run", "só comandos SELECT podem ser executados"},
     {"the header is incomplete", "o cabeçalho está incompleto"},
     {"the header is inconsistent", "o cabeçalho está inconsistente"},
