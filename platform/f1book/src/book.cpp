@@ -110,6 +110,17 @@ void Book::FillRows(int firstRow, int count, const std::function<void(int r, She
     notifyChange();
 }
 
+void Book::FillRowsOnDemand(int firstRow, int count, std::shared_ptr<const Sheet::RowSource> source)
+{
+    try {
+        sheet_.fillRowsOnDemand(firstRow, count, std::move(source));
+    } catch (...) {
+        notifyChange();
+        throw;
+    }
+    notifyChange();
+}
+
 void Book::SetMaxRow(int n)
 {
     sheet_.setMaxRow(n);

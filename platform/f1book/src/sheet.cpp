@@ -43,9 +43,10 @@ public:
     }
     void forEachInRange(int r1, int c1, int r2, int c2, const std::function<void(const Value&)>& fn) override
     {
-        for (auto it = s_.rows_.lower_bound(r1); it != s_.rows_.end() && it->first <= r2; ++it)
-            for (auto ct = it->second.lower_bound(c1); ct != it->second.end() && ct->first <= c2; ++ct)
+        s_.forEachRow(r1, r2, [&](int, const Row& row) {
+            for (auto ct = row.lower_bound(c1); ct != row.end() && ct->first <= c2; ++ct)
                 fn(s_.cellValue(ct->second));
+        });
     }
 
 private:
@@ -158,6 +159,7 @@ Sheet::Row::iterator Sheet::Row::erase(iterator cell)
 Cell& Sheet::at(int r, int c)
 {
     check(r, c);
+    settleRow(r);
     // Sheets are mostly filled row after row: a row past the last one is
     // added at the end without a search.
     Row* row;
@@ -178,9 +180,10 @@ Cell& Sheet::at(int r, int c)
 const Cell* Sheet::find(int r, int c) const
 {
     const auto it = rows_.find(r);
-    if (it == rows_.end()) return nullptr;
-    const auto ct = it->second.find(c);
-    return ct == it->second.end() ? nullptr : &ct->second;
+    const Row* row = it != rows_.end() ? &it->second : madeRow(r);
+    if (!row) return nullptr;
+    const auto ct = row->find(c);
+    return ct == row->end() ? nullptr : &ct->second;
 }
 
 Sheet::Row::iterator Sheet::eraseCell(Row& row, Row::iterator cell)
@@ -214,13 +217,13 @@ void Sheet::FillTally::add(int c, int delta)
     columns.emplace_back(c, delta);
 }
 
-void Sheet::applyTally(const FillTally& tally)
+void Sheet::applyTally(const FillTally& tally, int sign)
 {
-    count_ = std::size_t(std::ptrdiff_t(count_) + tally.cells);
+    count_ = std::size_t(std::ptrdiff_t(count_) + sign * tally.cells);
     for (const auto& [c, change] : tally.columns) {
         if (change == 0) continue;
         const auto u = colUse_.try_emplace(c, 0).first;
-        if ((u->second += change) == 0) colUse_.erase(u);
+        if ((u->second += sign * change) == 0) colUse_.erase(u);
     }
 }
 
@@ -287,6 +290,7 @@ void Sheet::fillRows(int firstRow, int count, const std::function<void(int r, Ro
     if (count <= 0) return;
     check(firstRow, 1);
     check(firstRow + count - 1, 1);
+    settleRows(firstRow, firstRow + count - 1, true);
     FillTally tally;
     RowFill fill(*this, tally);
     // Rows are visited in order: each is found or made (in place) next to the
@@ -330,6 +334,7 @@ void Sheet::setText(int r, int c, const QString& s)
 {
     if (s.isEmpty()) {
         check(r, c);
+        settleRow(r);
         if (Cell* cell = const_cast<Cell*>(find(r, c))) {
             cell->kind = Cell::Kind::Empty;
             cell->text.clear();
@@ -541,6 +546,7 @@ void Sheet::setNumberFormat(int r, int c, const QString& picture)
 {
     if (picture.isEmpty()) {
         check(r, c);
+        settleRow(r);
         if (Cell* cell = const_cast<Cell*>(find(r, c))) {
             cell->format.clear();
             dropIfEmpty(r, c);
@@ -571,6 +577,10 @@ void Sheet::clearRange(int r1, int c1, int r2, int c2, int kind)
     if (c1 > c2) std::swap(c1, c2);
     r1 = std::max(r1, 1);
     c1 = std::max(c1, 1);
+    // Rows made on demand that the block clears whole go without being
+    // made; others are stored first and cleared as stored rows are.
+    const bool wholeRows = kind == ClearAll && c1 == 1 && (c2 >= maxCol_ || c2 >= lastCol());
+    settleRows(r1, r2, !wholeRows);
     for (auto it = rows_.lower_bound(r1); it != rows_.end() && it->first <= r2;) {
         Row& row = it->second;
         for (auto ct = row.lower_bound(c1); ct != row.end() && ct->first <= c2;) {
@@ -594,6 +604,8 @@ void Sheet::clearRange(int r1, int c1, int r2, int c2, int kind)
 
 void Sheet::clear()
 {
+    demand_.clear();
+    madeRowAt_ = 0;
     rows_.clear();
     rowNodes_.releaseIfUnused();
     colUse_.clear();
@@ -674,6 +686,7 @@ void Sheet::sort(int r1, int c1, int r2, int c2, bool byRows, const std::vector<
         keys.push_back(k);
     }
     if (keys.empty()) keys.push_back(lo);
+    settleRows(r1, r2, true);
 
     struct Item {
         int pos;                                 // original row (or column)
@@ -738,7 +751,12 @@ void Sheet::sort(int r1, int c1, int r2, int c2, bool byRows, const std::vector<
     changed();
 }
 
-int Sheet::lastRow() const { return rows_.empty() ? 0 : rows_.rbegin()->first; }
+int Sheet::lastRow() const
+{
+    int last = rows_.empty() ? 0 : rows_.rbegin()->first;
+    for (const DemandBlock& b : demand_) last = std::max(last, b.last);
+    return last;
+}
 int Sheet::lastCol() const { return colUse_.empty() ? 0 : colUse_.rbegin()->first; }
 
 int Sheet::colWidth(int c) const
@@ -758,8 +776,161 @@ void Sheet::setColWidth(int c, int width)
 
 void Sheet::forEachCell(const std::function<void(int, int, const Cell&)>& fn) const
 {
-    for (const auto& [r, row] : rows_)
+    forEachRow(1, kLimitRow, [&](int r, const Row& row) {
         for (const auto& [c, cell] : row) fn(r, c, cell);
+    });
+}
+
+// ---- Rows made when read ---------------------------------------------------------
+
+const Sheet::DemandBlock* Sheet::demandBlockOf(int r) const
+{
+    for (const DemandBlock& b : demand_) {
+        if (r < b.first) return nullptr;
+        if (b.holds(r)) return &b;
+    }
+    return nullptr;
+}
+
+void Sheet::makeRow(const DemandBlock& block, int r, Row& row, FillTally& tally) const
+{
+    RowFill fill(*this, tally);
+    fill.row_ = &row;
+    fill.r_ = r;
+    block.source->write(r, fill);
+}
+
+const Sheet::Row* Sheet::madeRow(int r) const
+{
+    const DemandBlock* block = demandBlockOf(r);
+    if (!block || !block->filled[std::size_t(r - block->first)]) return nullptr;
+    if (madeRowAt_ != r) {
+        madeRowAt_ = 0;
+        madeRow_ = Row();
+        FillTally unused;
+        makeRow(*block, r, madeRow_, unused);
+        madeRowAt_ = r;
+    }
+    return &madeRow_;
+}
+
+void Sheet::settleRows(int r1, int r2, bool keep)
+{
+    if (demand_.empty()) return;
+    madeRowAt_ = 0;
+    for (auto b = demand_.begin(); b != demand_.end();) {
+        if (b->end() <= r1 || b->first > r2) {
+            ++b;
+            continue;
+        }
+        if (!keep && r1 <= b->first && b->end() - 1 <= r2) {
+            // The whole block goes: its cells with it.
+            applyTally(b->tally, -1);
+            b = demand_.erase(b);
+            continue;
+        }
+        const int from = std::max(r1, b->first), to = std::min(r2, b->end() - 1);
+        for (int r = from; r <= to; ++r) {
+            const std::size_t i = std::size_t(r - b->first);
+            if (b->settled[i]) continue;
+            b->settled[i] = true;
+            --b->unsettled;
+            if (!b->filled[i]) continue;
+            Row row;
+            FillTally cells;
+            makeRow(*b, r, row, cells);
+            for (const auto& [c, n] : cells.columns) b->tally.add(c, -n);
+            if (!keep)
+                applyTally(cells, -1);
+            else if (!row.empty())
+                rows_.emplace(r, std::move(row)); // counted already
+        }
+        while (b->last >= b->first && !(b->holds(b->last) && b->filled[std::size_t(b->last - b->first)]))
+            --b->last;
+        if (b->last < b->first) b->last = 0;
+        b = b->unsettled == 0 ? demand_.erase(b) : std::next(b);
+    }
+}
+
+void Sheet::forEachRow(int r1, int r2, const std::function<void(int r, const Row& row)>& fn) const
+{
+    auto stored = rows_.lower_bound(r1);
+    auto block = demand_.begin();
+    int next = r1; // the first row of the blocks not visited yet
+    for (;;) {
+        // The next row a block holds, from `next` on.
+        int made = 0;
+        while (block != demand_.end() && !made) {
+            next = std::max(next, block->first);
+            while (next < block->end() &&
+                   !(block->holds(next) && block->filled[std::size_t(next - block->first)]))
+                ++next;
+            if (next < block->end())
+                made = next;
+            else
+                ++block;
+        }
+        const int storedAt = stored != rows_.end() ? stored->first : 0;
+        const int r = made && (!storedAt || made < storedAt) ? made : storedAt;
+        if (!r || r > r2) return;
+        if (r == storedAt) {
+            fn(r, stored->second);
+            ++stored;
+        } else {
+            // A row of its own: `fn` may read other rows.
+            Row row;
+            FillTally unused;
+            makeRow(*block, r, row, unused);
+            fn(r, row);
+            ++next;
+        }
+    }
+}
+
+void Sheet::fillRowsOnDemand(int firstRow, int count, std::shared_ptr<const RowSource> source)
+{
+    if (count <= 0) return;
+    check(firstRow, 1);
+    check(firstRow + count - 1, 1);
+    const int lastRow = firstRow + count - 1;
+    const auto writeAll = [&] {
+        fillRows(firstRow, count, [&](int r, RowFill& row) { source->write(r, row); });
+    };
+    // Rows stored in the block, or made by a source this one does not
+    // replace, are written over.
+    const auto stored = rows_.lower_bound(firstRow);
+    if (stored != rows_.end() && stored->first <= lastRow) return writeAll();
+    for (const DemandBlock& b : demand_)
+        if (b.end() > firstRow && b.first <= lastRow &&
+            (b.first < firstRow || b.end() - 1 > lastRow || !source->replaces(*b.source)))
+            return writeAll();
+
+    DemandBlock block;
+    block.first = firstRow;
+    block.count = count;
+    block.source = source;
+    block.filled.assign(std::size_t(count), false);
+    block.settled.assign(std::size_t(count), false);
+    block.unsettled = count;
+    try {
+        // Each row made once to count its cells (and to find a column
+        // outside the sheet before anything changes).
+        for (int r = firstRow; r <= lastRow; ++r) {
+            Row row;
+            makeRow(block, r, row, block.tally);
+            if (row.empty()) continue;
+            block.filled[std::size_t(r - firstRow)] = true;
+            block.last = r;
+        }
+    } catch (const EF1BookError&) {
+        return writeAll(); // throws where the source writes outside the sheet
+    }
+    settleRows(firstRow, lastRow, false); // the blocks it replaces
+    applyTally(block.tally);
+    const auto at = std::find_if(demand_.begin(), demand_.end(),
+                                 [&](const DemandBlock& b) { return b.first > firstRow; });
+    demand_.insert(at, std::move(block));
+    changed();
 }
 
 } // namespace f1book

@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -406,6 +408,229 @@ TEST(SheetFillRowsErrors, RowsOutsideFailBeforeWritingAColumnOutsideStopsThere)
                                 if (r == 4) row.setNumber(Sheet::kDefaultMaxCol + 1, 1);
                             }),
                  EF1BookError);
+    EXPECT_EQ(s.cellCount(), 4u);
+    EXPECT_EQ(s.lastRow(), 4);
+    EXPECT_EQ(s.lastCol(), 2);
+    EXPECT_EQ(s.text(4, 2), "y");
+}
+
+// ---- Rows made when read ---------------------------------------------------------
+
+// Rows as the items sheet writes them: a code, a name and a formatted value
+// (a text in every third row); rows 7k + 3 hold nothing. Every source of
+// this kind writes the same cells in every row it writes, so one replaces
+// another (when it says so).
+class ItemRows final : public Sheet::RowSource {
+public:
+    explicit ItemRows(QString tag, bool replacing = true) : tag_(std::move(tag)), replacing_(replacing) {}
+
+    void write(int r, Sheet::RowFill& row) const override
+    {
+        ++writes;
+        if (r % 7 == 3) return;
+        row.setText(1, tag_ + QString::number(r));
+        row.setText(2, QStringLiteral("Setor"));
+        row.setNumberFormat(3, QStringLiteral("### ##0,00"));
+        row.setNumber(3, r * 1.5);
+        if (r % 3 == 0) row.setText(3, QStringLiteral("código ") + tag_);
+    }
+    bool replaces(const RowSource& earlier) const override
+    {
+        return replacing_ && dynamic_cast<const ItemRows*>(&earlier) != nullptr;
+    }
+
+    mutable int writes = 0;
+
+private:
+    QString tag_;
+    bool replacing_;
+};
+
+// Every cell as the sheet's readers see it, cell by cell.
+QStringList cellTexts(const Sheet& s)
+{
+    QStringList out;
+    for (int r = 1; r <= std::min(50, s.maxRow()); ++r)
+        for (int c = 1; c <= std::min(6, s.maxCol()); ++c)
+            if (s.type(r, c) != CellType::Empty || !s.numberFormat(r, c).isEmpty())
+                out << QStringLiteral("%1,%2:%3 %4 {%5}")
+                           .arg(r)
+                           .arg(c)
+                           .arg(int(s.type(r, c)))
+                           .arg(s.text(r, c), s.numberFormat(r, c));
+    return out;
+}
+
+struct DemandCase {
+    const char* name;
+    std::function<void(Sheet&)> before; // cells already there
+    // The changes made to the filled sheet; `onDemand` tells which sheet.
+    std::function<void(Sheet&, bool onDemand)> after;
+};
+
+void PrintTo(const DemandCase& c, std::ostream* os) { *os << c.name; }
+
+class SheetRowsOnDemand : public ::testing::TestWithParam<DemandCase> {};
+
+// Rows 5..40 kept as their source read and change as the rows fillRows
+// writes: every cell, the counts, the last row and column, a formula over
+// them, before and after each change.
+TEST_P(SheetRowsOnDemand, SameCellsAsTheRowsFillRowsWrites)
+{
+    const DemandCase& c = GetParam();
+    Sheet written, onDemand;
+    const auto source = std::make_shared<ItemRows>(QStringLiteral("a"));
+    for (Sheet* s : {&written, &onDemand}) {
+        s->setText(2, 1, QStringLiteral("above"));
+        s->setText(45, 2, QStringLiteral("below"));
+        if (c.before) c.before(*s);
+    }
+    written.fillRows(5, 36, [&](int r, Sheet::RowFill& row) { source->write(r, row); });
+    onDemand.fillRowsOnDemand(5, 36, source);
+    EXPECT_EQ(cellsOf(onDemand), cellsOf(written));
+    EXPECT_EQ(cellTexts(onDemand), cellTexts(written));
+    if (c.after) {
+        c.after(written, false);
+        c.after(onDemand, true);
+    }
+    EXPECT_EQ(cellsOf(onDemand), cellsOf(written));
+    EXPECT_EQ(cellTexts(onDemand), cellTexts(written));
+    if (written.maxCol() < 3) return;
+    for (Sheet* s : {&written, &onDemand})
+        s->setFormula(1, 1, QStringLiteral("SUM(C1:C%1)").arg(std::min(50, s->maxRow())));
+    EXPECT_EQ(onDemand.text(1, 1), written.text(1, 1));
+}
+
+void fillAgain(Sheet& s, int first, int count, std::shared_ptr<const Sheet::RowSource> source, bool onDemand)
+{
+    if (onDemand)
+        s.fillRowsOnDemand(first, count, std::move(source));
+    else
+        s.fillRows(first, count, [&](int r, Sheet::RowFill& row) { source->write(r, row); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SheetRowsOnDemand,
+    ::testing::Values(
+        DemandCase{"NoChange", {}, {}},
+        DemandCase{"CellsAlreadyInTheBlock",
+                   [](Sheet& s) {
+                       s.setText(6, 5, QStringLiteral("kept"));
+                       s.setNumber(9, 1, 7);
+                   },
+                   {}},
+        DemandCase{"TextWrittenIntoARow", {}, [](Sheet& s, bool) { s.setText(12, 2, QStringLiteral("x")); }},
+        DemandCase{"CellAndFormatEmptied",
+                   {},
+                   [](Sheet& s, bool) {
+                       s.setText(13, 1, {});
+                       s.setNumberFormat(14, 3, {});
+                       s.setText(14, 3, {});
+                   }},
+        DemandCase{"WholeRowsCleared",
+                   {},
+                   [](Sheet& s, bool) { s.clearRange(10, 1, 20, Sheet::kDefaultMaxCol, ClearAll); }},
+        DemandCase{"LastRowsCleared", {}, [](Sheet& s, bool) { s.clearRange(30, 1, 60, 3, ClearAll); }},
+        DemandCase{
+            "ValuesOfAColumnCleared", {}, [](Sheet& s, bool) { s.clearRange(1, 3, 50, 3, ClearValues); }},
+        DemandCase{"FormatsCleared", {}, [](Sheet& s, bool) { s.clearRange(8, 1, 9, 4, ClearFormats); }},
+        DemandCase{"SortedByValueDescending", {}, [](Sheet& s, bool) { s.sort(5, 1, 40, 3, true, {-3}); }},
+        DemandCase{"FilledDown", {}, [](Sheet& s, bool) { s.fillDown(8, 1, 12, 3); }},
+        DemandCase{"RowsWrittenOver",
+                   {},
+                   [](Sheet& s, bool) {
+                       s.fillRows(10, 5,
+                                  [](int r, Sheet::RowFill& row) { row.setText(2, QString::number(r)); });
+                   }},
+        DemandCase{"FewerRows", {}, [](Sheet& s, bool) { s.setMaxRow(25); }},
+        DemandCase{"FewerColumns", {}, [](Sheet& s, bool) { s.setMaxCol(2); }},
+        DemandCase{"AllCleared", {}, [](Sheet& s, bool) { s.clear(); }},
+        DemandCase{"ReplacedByRowsOfTheSameKind",
+                   {},
+                   [](Sheet& s, bool onDemand) {
+                       fillAgain(s, 5, 36, std::make_shared<ItemRows>(QStringLiteral("b")), onDemand);
+                   }},
+        DemandCase{"WrittenOverByRowsThatDoNotReplace",
+                   {},
+                   [](Sheet& s, bool onDemand) {
+                       fillAgain(s, 5, 36, std::make_shared<ItemRows>(QStringLiteral("b"), false), onDemand);
+                   }},
+        DemandCase{"OverlappedByRowsOfTheSameKind",
+                   {},
+                   [](Sheet& s, bool onDemand) {
+                       fillAgain(s, 20, 30, std::make_shared<ItemRows>(QStringLiteral("b")), onDemand);
+                   }}),
+    [](const ::testing::TestParamInfo<DemandCase>& i) { return std::string(i.param.name); });
+
+// A row is made from its source each time it is read (the last one made is
+// kept while it is read again), and stored once it changes: then the
+// source is asked no more.
+TEST(SheetRowsOnDemandStorage, RowsAreMadeWhenReadAndStoredOnceChanged)
+{
+    Sheet s;
+    const auto source = std::make_shared<ItemRows>(QStringLiteral("a"));
+    s.fillRowsOnDemand(1, 1000, source);
+    EXPECT_EQ(source->writes, 1000); // each row once, to count its cells
+    EXPECT_EQ(s.cellCount(), 3u * (1000 - 143));
+    EXPECT_EQ(s.lastRow(), 1000);
+
+    EXPECT_EQ(s.text(13, 1), "a13");
+    EXPECT_EQ(s.text(13, 3), "19,50");
+    EXPECT_EQ(source->writes, 1001);
+    EXPECT_EQ(s.text(14, 2), "Setor");
+    EXPECT_EQ(source->writes, 1002);
+    EXPECT_EQ(s.type(10, 1), CellType::Empty); // a row the source leaves empty
+
+    s.setText(13, 4, QStringLiteral("x")); // row 13 is stored with its cells
+    EXPECT_EQ(source->writes, 1003);
+    EXPECT_EQ(s.text(13, 1), "a13");
+    EXPECT_EQ(s.text(14, 1), "a14");
+    EXPECT_EQ(s.text(13, 4), "x");
+    EXPECT_EQ(source->writes, 1004); // row 14 made again, row 13 read as stored
+    EXPECT_EQ(s.cellCount(), 3u * (1000 - 143) + 1);
+
+    // Rows cleared whole go without being made; the last row follows.
+    s.clearRange(990, 1, 1000, Sheet::kDefaultMaxCol, ClearAll);
+    EXPECT_EQ(s.lastRow(), 989);
+    s.clearRange(1, 1, 1000, Sheet::kDefaultMaxCol, ClearAll);
+    EXPECT_EQ(s.cellCount(), 0u);
+    EXPECT_EQ(s.lastRow(), 0);
+    EXPECT_EQ(source.use_count(), 1); // the sheet let the source go
+}
+
+// Rows of a source that replaces the one before take its place without
+// making its rows: the sheet lets the first source go.
+TEST(SheetRowsOnDemandStorage, ASourceThatReplacesTheRowsTakesTheirPlace)
+{
+    Sheet s;
+    const auto first = std::make_shared<ItemRows>(QStringLiteral("a"));
+    const auto second = std::make_shared<ItemRows>(QStringLiteral("b"));
+    s.fillRowsOnDemand(1, 1000, first);
+    s.fillRowsOnDemand(1, 1000, second);
+    EXPECT_EQ(first->writes, 1000);
+    EXPECT_EQ(first.use_count(), 1);
+    EXPECT_EQ(second->writes, 1000);
+    EXPECT_EQ(s.text(13, 1), "b13");
+    EXPECT_EQ(s.cellCount(), 3u * (1000 - 143));
+}
+
+// A source writing outside the sheet fails as fillRows does: rows outside
+// before anything is written, a column outside at its row, the rows before
+// it written.
+TEST(SheetRowsOnDemandStorage, WritesOutsideTheSheetFailAsFillRowsDoes)
+{
+    struct Outside final : Sheet::RowSource {
+        void write(int r, Sheet::RowFill& row) const override
+        {
+            row.setText(2, QStringLiteral("y"));
+            if (r == 4) row.setNumber(Sheet::kDefaultMaxCol + 1, 1);
+        }
+    };
+    Sheet s;
+    s.setMaxRow(100);
+    EXPECT_THROW(s.fillRowsOnDemand(95, 10, std::make_shared<ItemRows>(QStringLiteral("a"))), EF1BookError);
+    EXPECT_EQ(s.cellCount(), 0u);
+    EXPECT_THROW(s.fillRowsOnDemand(1, 6, std::make_shared<Outside>()), EF1BookError);
     EXPECT_EQ(s.cellCount(), 4u);
     EXPECT_EQ(s.lastRow(), 4);
     EXPECT_EQ(s.lastCol(), 2);

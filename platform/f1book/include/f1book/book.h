@@ -71,6 +71,9 @@ public:
     // Whole rows written in one pass (Sheet::fillRows); the change is told
     // once.
     void FillRows(int firstRow, int count, const std::function<void(int r, Sheet::RowFill& row)>& write);
+    // Whole rows kept as the source that writes them
+    // (Sheet::fillRowsOnDemand); the change is told once.
+    void FillRowsOnDemand(int firstRow, int count, std::shared_ptr<const Sheet::RowSource> source);
 
     int MaxRow() const { return sheet_.maxRow(); }
     int MaxCol() const { return sheet_.maxCol(); }

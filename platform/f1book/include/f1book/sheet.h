@@ -155,6 +155,30 @@ public:
     // write names a column outside it (the rows before stay written).
     void fillRows(int firstRow, int count, const std::function<void(int r, RowFill& row)>& write);
 
+    // ---- rows made when read ----------------------------------------------------
+    // What writes a block of rows on demand: `write(r, row)` makes row r's
+    // cells as a fillRows writer would. It is called again whenever the row
+    // is read, so it writes the same cells every time.
+    class RowSource {
+    public:
+        virtual ~RowSource() = default;
+        virtual void write(int r, RowFill& row) const = 0;
+        // True when writing these rows over rows that `earlier` wrote gives
+        // the same cells as writing them on empty rows.
+        virtual bool replaces(const RowSource& earlier) const
+        {
+            (void)earlier;
+            return false;
+        }
+    };
+    // The same cells as fillRows(firstRow, count, source->write), kept as
+    // the source rather than as stored cells: a row is made each time it is
+    // read and stored only once it is changed, so that a large block costs
+    // the memory of its source. Rows of the block that hold cells already
+    // are written over as fillRows does (unless they are rows of a source
+    // that this one replaces). Throws as fillRows does.
+    void fillRowsOnDemand(int firstRow, int count, std::shared_ptr<const RowSource> source);
+
     // ---- blocks -------------------------------------------------------------
     void clearRange(int r1, int c1, int r2, int c2, int kind);
     void clear();
@@ -222,7 +246,39 @@ private:
         std::ptrdiff_t cells = 0;
         void add(int c, int delta);
     };
-    void applyTally(const FillTally& tally);
+    // Adds the tally to the sheet's counts (`sign` -1: takes it away).
+    void applyTally(const FillTally& tally, int sign = 1);
+
+    // A block of fillRowsOnDemand. Its rows that are not settled are made
+    // from the source when read and are not in rows_; a settled row is
+    // stored in rows_ (or gone) like any other. The sheet's counts hold the
+    // cells of the rows not settled too.
+    struct DemandBlock {
+        int first = 0, count = 0;
+        std::shared_ptr<const RowSource> source;
+        std::vector<bool> filled;  // the row holds a cell
+        std::vector<bool> settled; // by row of the block
+        int unsettled = 0;
+        int last = 0;    // the last row neither settled nor empty, 0 none
+        FillTally tally; // the cells of the rows not settled
+
+        int end() const { return first + count; }
+        bool holds(int r) const { return r >= first && r < end() && !settled[std::size_t(r - first)]; }
+    };
+    // The block holding row `r` not settled; null when none.
+    const DemandBlock* demandBlockOf(int r) const;
+    // Row `r` made by its block's source into `row` (empty before); its
+    // cells counted into `tally`.
+    void makeRow(const DemandBlock& block, int r, Row& row, FillTally& tally) const;
+    // Row `r` as a block's source makes it, for reading (valid until the
+    // next row is made); null when no block holds it.
+    const Row* madeRow(int r) const;
+    // Settles the rows of rows r1..r2 that blocks hold: stored in rows_
+    // (`keep`) or gone, their cells then no longer counted.
+    void settleRows(int r1, int r2, bool keep);
+    void settleRow(int r) { settleRows(r, r, true); }
+    // Visits rows r1..r2 that hold cells, stored or made, in row order.
+    void forEachRow(int r1, int r2, const std::function<void(int r, const Row& row)>& fn) const;
 
     void check(int r, int c) const;
     Cell& at(int r, int c);
@@ -241,7 +297,10 @@ private:
     using RowMap = std::map<int, Row, std::less<int>, NodePoolAllocator<std::pair<const int, Row>>>;
     NodePool rowNodes_; // before rows_: their nodes live in it
     RowMap rows_{RowMap::allocator_type(rowNodes_)};
-    std::map<int, int> colUse_; // column -> number of present cells
+    std::vector<DemandBlock> demand_; // in row order, disjoint
+    mutable Row madeRow_;             // the row madeRow made last
+    mutable int madeRowAt_ = 0;       // its row, 0 none
+    std::map<int, int> colUse_;       // column -> number of present cells
     std::map<int, int> colWidths_;
     std::size_t count_ = 0;
     int maxRow_ = kDefaultMaxRow;
