@@ -86,20 +86,24 @@ struct Statistics {
     int count = 0; // units with a value
 };
 
-// One row of the ordered values.
-struct OrderedRow {
-    QString code, name, valueText;
-    double value;
+// The table's rows in ascending order of the variable, column by column
+// (the items sheet keeps them once painted).
+struct OrderedRows {
+    QStringList codes;
+    QStringList names; // read only where the items sheet shows them
+    QStringList valueTexts;
+    std::vector<double> values;
+
+    std::size_t size() const { return values.size(); }
 };
 
 // What one pass over the ordered values finds.
 struct ValueScan {
-    QStringList sorted; // the value texts in order
     int specialRowCount = 0;
     bool specialRows = false;
     double squares = 0; // sum of squared deviations from the mean
-    std::vector<double> values;
-    std::vector<int> sheetRows; // the ordered rows the items sheet shows, by their place
+    // The ordered rows the items sheet shows, by their place.
+    std::shared_ptr<std::vector<int>> sheetRows = std::make_shared<std::vector<int>>();
 };
 
 // Everything a paint computed, ready to be written.
@@ -107,7 +111,7 @@ struct NumericPaint {
     Statistics statistics;
     double deviation = 0, variation = 0;
     int rows = 0;
-    std::vector<OrderedRow> ordered;
+    std::shared_ptr<const OrderedRows> ordered;
     ValueScan scan;
     ClassCounts rangeCounts; // counts into the user's ranges, before the limits
     ClassLimitSet limits;
@@ -197,53 +201,56 @@ Statistics queryStatistics(bde::TQuery& q, const PaintInputs& in)
 // The table's rows in ascending order of the variable; `recordCount` is the
 // count the query reports. The units' names are read only where the items
 // sheet shows them.
-std::vector<OrderedRow> readOrderedRows(bde::TQuery& q, const PaintInputs& in, int& recordCount)
+std::shared_ptr<const OrderedRows> readOrderedRows(bde::TQuery& q, const PaintInputs& in, int& recordCount)
 {
     runQuery(q, in.folder, OrderedValueQueryLines(in.field, in.table));
     recordCount = q.RecordCount();
     const bool names = !in.sectorNames;
-    std::vector<OrderedRow> rows;
-    rows.reserve(size_t(recordCount));
-    win::AdviseHugePages(rows);
+    auto rows = std::make_shared<OrderedRows>();
+    rows->codes.reserve(recordCount);
+    rows->valueTexts.reserve(recordCount);
+    rows->values.reserve(size_t(recordCount));
+    if (names) rows->names.reserve(recordCount);
+    win::AdviseHugePages(rows->codes);
+    win::AdviseHugePages(rows->valueTexts);
+    win::AdviseHugePages(rows->values);
     const bde::TField& code = q.Fields[0];
     const bde::TField& name = q.Fields[1];
     const bde::TField& value = q.Fields[2];
-    for (q.First(); !q.Eof(); q.Next())
-        rows.push_back(
-            {code.AsString(), names ? name.AsString() : QString(), value.AsString(), value.AsFloat()});
+    for (q.First(); !q.Eof(); q.Next()) {
+        rows->codes << code.AsString();
+        if (names) rows->names << name.AsString();
+        rows->valueTexts << value.AsString();
+        rows->values.push_back(value.AsFloat());
+    }
     return rows;
 }
 
 // The special rows, the squared deviations, the values and the rows of the
 // items sheet: every row with several classes; with one class only the rows
 // inside the user's range, one after the other.
-ValueScan scanValues(const std::vector<OrderedRow>& rows, double mean, const PaintInputs& in)
+ValueScan scanValues(const OrderedRows& rows, double mean, const PaintInputs& in)
 {
     ValueScan s;
-    s.sheetRows.reserve(rows.size());
-    s.values.reserve(rows.size());
-    s.sorted.reserve(qsizetype(rows.size()));
-    win::AdviseHugePages(s.sheetRows);
-    win::AdviseHugePages(s.values);
-    win::AdviseHugePages(s.sorted);
+    std::vector<int>& sheetRows = *s.sheetRows;
+    sheetRows.reserve(rows.size());
+    win::AdviseHugePages(sheetRows);
     const bool oneClass = in.limits.classCount == 1;
     const double low = in.decimals == 0 ? in.ranges[1] * 100 : in.ranges[1];
     const double high = in.decimals == 0 ? in.ranges[2] * 100 : in.ranges[2];
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const OrderedRow& r = rows[i];
-        if (IsSpecialRow(r.code, r.valueText)) {
+        const double value = rows.values[i];
+        if (IsSpecialRow(rows.codes[qsizetype(i)], rows.valueTexts[qsizetype(i)])) {
             s.specialRows = true;
             ++s.specialRowCount;
         } else {
-            const double shown = in.decimals == 0 ? r.value / 100 : r.value;
+            const double shown = in.decimals == 0 ? value / 100 : value;
             s.squares += (shown - mean) * (shown - mean);
         }
-        s.sorted << r.valueText;
-        s.values.push_back(r.value);
         if (!oneClass)
-            s.sheetRows.push_back(int(i));
-        else if (in.userRanges && low <= r.value && r.value <= high)
-            s.sheetRows.push_back(int(i));
+            sheetRows.push_back(int(i));
+        else if (in.userRanges && low <= value && value <= high)
+            sheetRows.push_back(int(i));
     }
     return s;
 }
@@ -272,9 +279,10 @@ NumericPaint computePaint(const PaintInputs& in, bde::TQuery& q, maplt::ClassBre
     Form1->Session1->setPrivateDir(AppDir);
     p.statistics = queryStatistics(q, in);
     p.ordered = readOrderedRows(q, in, p.rows);
-    p.scan = scanValues(p.ordered, p.statistics.mean, in);
+    p.scan = scanValues(*p.ordered, p.statistics.mean, in);
+    const QStringList& sorted = p.ordered->valueTexts;
     if (in.userRanges)
-        p.rangeCounts = CountIntoRanges(p.scan.values, in.ranges, in.limits.classCount, in.decimals);
+        p.rangeCounts = CountIntoRanges(p.ordered->values, in.ranges, in.limits.classCount, in.decimals);
 
     // Dispersion (a single unit, or none, is taken as two).
     const int n = p.statistics.count <= 1 ? 2 : p.statistics.count;
@@ -292,15 +300,15 @@ NumericPaint computePaint(const PaintInputs& in, bde::TQuery& q, maplt::ClassBre
     // limits.
     ClassLimitSet start = in.limits;
     if (!in.userRanges) start.countLimits.fill(0);
-    p.limits = ComputeClassLimits(p.scan.sorted, p.statistics.count,
+    p.limits = ComputeClassLimits(sorted, p.statistics.count,
                                   {in.decimals, in.userRanges, p.scan.specialRows, in.ranges}, start);
     p.limits.countLimits = AdjustCountLimits(p.limits.countLimits, in.decimals);
-    p.counts = CountByLimits(p.scan.sorted, p.limits.countLimits, p.limits.classCount, in.userRanges);
+    p.counts = CountByLimits(sorted, p.limits.countLimits, p.limits.classCount, in.userRanges);
 
     p.swatches =
         ColourRenderer(renderer, {p.limits.classCount, p.limits.breaks, p.scan.specialRows, in.outline,
                                   in.diverging, in.rampStart, in.rampEnd, in.categorical});
-    p.sheetRowCount = p.limits.classCount == 1 ? int(p.scan.sheetRows.size()) : p.rows;
+    p.sheetRowCount = p.limits.classCount == 1 ? int(p.scan.sheetRows->size()) : p.rows;
     return p;
 }
 
@@ -326,18 +334,43 @@ SheetRowStyle sheetRowStyle(const PaintInputs& in)
     return s;
 }
 
-void writeSheetRow(f1book::Sheet::RowFill& row, const OrderedRow& r, const SheetRowStyle& style)
-{
-    row.setText(1, r.code);
-    row.setText(2, style.sharedName.value_or(r.name));
-    row.setNumberFormat(kItemValueColumn, style.numberFormat);
-    row.setNumber(kItemValueColumn, style.hundredths ? r.value / 100 : r.value);
-    if (!style.codeTexts.isEmpty()) {
-        const auto code = style.codeTexts.constFind(win::Trim(r.valueText));
-        if (code != style.codeTexts.cend()) row.setText(kItemValueColumn, *code);
+// The items sheet's rows, made from the ordered rows whenever the sheet
+// reads them: row kFirstItemRow + k shows the ordered row `rows[k]`.
+class ItemsSheetRows final : public f1book::Sheet::RowSource {
+public:
+    ItemsSheetRows(std::shared_ptr<const OrderedRows> ordered, std::shared_ptr<const std::vector<int>> rows,
+                   SheetRowStyle style)
+        : ordered_(std::move(ordered)), rows_(std::move(rows)), style_(std::move(style))
+    {}
+
+    void write(int r, f1book::Sheet::RowFill& row) const override
+    {
+        const OrderedRows& o = *ordered_;
+        const qsizetype i = (*rows_)[std::size_t(r - kFirstItemRow)];
+        const double value = o.values[std::size_t(i)];
+        const QString& valueText = o.valueTexts[i];
+        row.setText(1, o.codes[i]);
+        row.setText(2, style_.sharedName ? *style_.sharedName : o.names.value(i));
+        row.setNumberFormat(kItemValueColumn, style_.numberFormat);
+        row.setNumber(kItemValueColumn, style_.hundredths ? value / 100 : value);
+        if (!style_.codeTexts.isEmpty()) {
+            const auto code = style_.codeTexts.constFind(win::Trim(valueText));
+            if (code != style_.codeTexts.cend()) row.setText(kItemValueColumn, *code);
+        }
+        if (value < 0) row.setText(kItemValueColumn, valueText);
     }
-    if (r.value < 0) row.setText(kItemValueColumn, r.valueText);
-}
+
+    // Every row writes the same three cells, whatever they held.
+    bool replaces(const f1book::Sheet::RowSource& earlier) const override
+    {
+        return dynamic_cast<const ItemsSheetRows*>(&earlier) != nullptr;
+    }
+
+private:
+    std::shared_ptr<const OrderedRows> ordered_;
+    std::shared_ptr<const std::vector<int>> rows_;
+    SheetRowStyle style_;
+};
 
 // The figures the paint leaves in force in the shared state.
 void storePaint(const NumericPaint& p)
@@ -349,10 +382,10 @@ void storePaint(const NumericPaint& p)
     m.counts = p.counts;
     m.UnitCount = p.statistics.count;
     m.PaintedRowCount = p.rows;
-    *m.SortedValueTexts = maplt::Strings(p.scan.sorted);
+    *m.SortedValueTexts = maplt::Strings(p.ordered->valueTexts);
     m.SpecialRowsPresent = p.scan.specialRows ? 1 : 0;
     m.SpecialRowCount = p.scan.specialRowCount;
-    if (!p.scan.sorted.isEmpty()) m.OthersRowShown = 1;
+    if (!p.ordered->valueTexts.isEmpty()) m.OthersRowShown = 1;
     m.SheetRowCount = p.sheetRowCount;
 }
 
@@ -386,17 +419,16 @@ void showCountLabels(const NumericPaint& p, const PaintInputs& in)
     }
 }
 
-// The items sheet: its rows, then the source notes under them.
+// The items sheet: its rows (made from the ordered rows when the sheet reads
+// them), then the source notes under them.
 void writeItemsSheet(const NumericPaint& p, const PaintInputs& in)
 {
     f1book::TF1Book* sheet = Form4->F1Book1;
     const f1book::Book::ChangeBurst burst(*sheet);
     FitSheetRows(sheet, p.rows + 10 + int(in.notes.size()));
-    const SheetRowStyle style = sheetRowStyle(in);
-    const std::vector<int>& rows = p.scan.sheetRows;
-    sheet->FillRows(kFirstItemRow, int(rows.size()), [&](int r, f1book::Sheet::RowFill& row) {
-        writeSheetRow(row, p.ordered[size_t(rows[size_t(r - kFirstItemRow)])], style);
-    });
+    const std::vector<int>& rows = *p.scan.sheetRows;
+    sheet->FillRowsOnDemand(kFirstItemRow, int(rows.size()),
+                            std::make_shared<ItemsSheetRows>(p.ordered, p.scan.sheetRows, sheetRowStyle(in)));
     // The current cell: the value of the last row.
     if (!rows.empty()) {
         sheet->SetRow(kFirstItemRow + int(rows.size()) - 1);
@@ -415,7 +447,8 @@ void showLimitTexts(const NumericPaint& p, const PaintInputs& in)
     limits.userRanges = in.userRanges;
     limits.ranges = in.ranges;
     limits.firstBoundText = in.firstBoundText;
-    limits.lowestValueText = p.scan.sorted.isEmpty() ? QString() : p.scan.sorted.first();
+    const QStringList& sorted = p.ordered->valueTexts;
+    limits.lowestValueText = sorted.isEmpty() ? QString() : sorted.first();
     limits.unitCount = p.statistics.count;
     limits.breaks = p.limits.breaks;
     const LimitTexts texts = ComputeLimitTexts(limits);
