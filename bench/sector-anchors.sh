@@ -13,9 +13,12 @@
 #     process time less that of the same query on a one-row table).
 #     The first paint is also timed with the level's opening (the layer read
 #     and drawn in the level chooser), as the outside programs count reading
-#     the shapes.
-# Ratios are ours / outside, pair by pair; the median is printed with the
-# machine's load.
+#     the shapes. The first paint's fresh anonymous memory is printed too:
+#     the growth of its process's resident anonymous memory (RssAnon: pages
+#     the kernel hands out zeroed; files mapped from the system's cache left
+#     out) from before the paint to its peak, and that peak.
+# Ratios are ours / outside, pair by pair; the median and the range
+# [min, max] are printed with the machine's load.
 #   bench/sector-anchors.sh BENCH_BUILD_DIR [PAIRS]
 # BENCH_BUILD_DIR is a Release build with -DVIRDANTEX_BENCH=ON; map2img
 # (mapserver-bin) and ogrinfo (gdal-bin) come from scripts/install-deps. The
@@ -99,16 +102,22 @@ timed() {
 map_step() { sed -n "s/.*$1.* \([0-9.]*\)s\$/\1/p" "$WORK/err" | head -n 1; }
 ms() { awk -v s="$1" 'BEGIN {printf "%.1f", s * 1000}'; }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+spread() { sort -g | awk 'NR == 1 {lo = $1} {hi = $1} END {printf "[%.3g, %.3g]", lo, hi}'; }
+# The median of a file of ratios, with their range.
+ratios() { printf '%.3g %s' "$(median <"$1")" "$(spread <"$1")"; }
 paint_ms() { # benchmark-name
     VIRDANTEX_DEMO_FOLDER="$DEMO" "$PAINT" --benchmark_filter="$1" --benchmark_format=json \
         >"$WORK/paint.json" 2>/dev/null
     awk -F': *' '/"real_time"/ {sub(/,$/, "", $2); print $2 + 0; exit}' "$WORK/paint.json"
 }
+# A counter of the last paint_ms run.
+paint_counter() { awk -F': *' -v name="\"$1\"" '$1 ~ name {sub(/,$/, "", $2); print $2 + 0; exit}' "$WORK/paint.json"; }
 SQL_STATS='SELECT MIN(v01), MAX(v01), COUNT(v01), AVG(v01) FROM'
 
 echo "load before: $(uptime)"
 echo "sector layer: $(ogrinfo -so -al "$WORK/setor.shp" | awk '/Feature Count/ {print $3}') features, breaks $BREAKS"
 : >"$WORK/r_draw" >"$WORK/r_mem" >"$WORK/r_png" >"$WORK/r_first" >"$WORK/r_open" >"$WORK/r_repaint"
+: >"$WORK/fresh" >"$WORK/peak"
 for ((i = 1; i <= PAIRS; ++i)); do
     read -r ours_s ours_kb < <(timed "$DRAW" "$WORK/setor.dbf" v01 "$BREAKS" "$WORK/ours.png")
     read -r ms_s ms_kb < <(timed map2img -m "$WORK/setor.map" -o "$WORK/theirs.png" -all_debug 2)
@@ -123,6 +132,10 @@ for ((i = 1; i <= PAIRS; ++i)); do
     echo "$ours_png $ms_png" | awk '{print ($2 > 0) ? $1 / ($2 * 1000) : "nan"}' >>"$WORK/r_png"
 
     first=$(paint_ms NationalSectorVariableFirstPaint)
+    fresh=$(paint_counter paint_fresh_MiB)
+    peak=$(paint_counter process_anon_peak_MiB)
+    echo "$fresh" >>"$WORK/fresh"
+    echo "$peak" >>"$WORK/peak"
     read -r scan_s _ < <(timed ogrinfo -q -sql "$SQL_STATS setor" "$WORK/setor.dbf")
     read -r base_s _ < <(timed ogrinfo -q -sql "$SQL_STATS one" "$WORK/one.dbf")
     anchors=$(awk -v d="$ms_draw" -v s="$scan_s" -v b="$base_s" 'BEGIN {print (d + s - b) * 1000}')
@@ -132,15 +145,16 @@ for ((i = 1; i <= PAIRS; ++i)); do
     repaint=$(paint_ms NationalSectorVariableRepaint)
     echo "$repaint" >>"$WORK/r_repaint"
 
-    printf 'pair %d (load %s): map %ss %dMiB vs map2img %ss %dMiB | PNG %sms vs %sms | first paint %sms (with the opening %sms) vs anchors %sms | repaint %sms\n' \
+    printf 'pair %d (load %s): map %ss %dMiB vs map2img %ss %dMiB | PNG %sms vs %sms | first paint %sms (with the opening %sms) vs anchors %sms, fresh %.0fMiB (peak %.0fMiB) | repaint %sms\n' \
         "$i" "$(cut -d' ' -f1 /proc/loadavg)" "$ours_s" $((ours_kb / 1024)) "$ms_s" $((ms_kb / 1024)) \
         "$ours_png" "$(ms "$ms_png")" "$(printf '%.0f' "$first")" "$(printf '%.0f' "$opened")" \
-        "$(printf '%.0f' "$anchors")" "$(printf '%.0f' "$repaint")"
+        "$(printf '%.0f' "$anchors")" "$fresh" "$peak" "$(printf '%.0f' "$repaint")"
 done
 echo "load after: $(uptime)"
 echo "median ratios (ours / outside, pair by pair):"
-echo "  map control, sector level, whole process: $(median <"$WORK/r_draw") (peak memory $(median <"$WORK/r_mem"))"
-echo "  municipal PNG encoding: $(median <"$WORK/r_png")"
-echo "  sector first paint / anchors' in-process parts: $(median <"$WORK/r_first")"
-echo "  sector first paint with the level's opening / anchors' in-process parts: $(median <"$WORK/r_open")"
+echo "  map control, sector level, whole process: $(ratios "$WORK/r_draw") (peak memory $(ratios "$WORK/r_mem"))"
+echo "  municipal PNG encoding: $(ratios "$WORK/r_png")"
+echo "  sector first paint / anchors' in-process parts: $(ratios "$WORK/r_first")"
+echo "  sector first paint with the level's opening / anchors' in-process parts: $(ratios "$WORK/r_open")"
 echo "  sector repaint: $(median <"$WORK/r_repaint") ms"
+echo "  sector first paint's fresh anonymous memory: $(median <"$WORK/fresh") MiB (its process's peak $(median <"$WORK/peak") MiB)"

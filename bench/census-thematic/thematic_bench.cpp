@@ -4,6 +4,7 @@
 // first paint (the table read for the queries) and a repaint are measured
 // apart. Each reports hashes of the drawn map's pixels and of the items
 // sheet's cells, to compare what two builds paint.
+#include "anonymous_memory.h"
 #include "catalogue/Unit11.h"
 #include "census_fixture.h"
 #include "shell/StarterMap.h"
@@ -86,16 +87,32 @@ void openNationalSectors()
 // files in the system's cache.
 void firstPaint(benchmark::State& state, bool sectors)
 {
+    using namespace census::bench;
+    AnonymousMemoryWatch process;
+    std::size_t before = 0, peak = 0;
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         startProgram();
         if (sectors) openNationalSectors();
         bde::ClearQueryCache();
         census::bench::ChooseFirstVariable();
+        before = AnonymousBytes();
+        faults = MinorFaults();
+        AnonymousMemoryWatch paint;
         state.ResumeTiming();
         paintOnce();
+        state.PauseTiming();
+        peak = paint.stop();
+        faults = MinorFaults() - faults;
+        state.ResumeTiming();
     }
     report(state);
+    constexpr double kMiB = 1 << 20;
+    state.counters["anon_before_MiB"] = double(before) / kMiB;
+    state.counters["paint_fresh_MiB"] = double(peak - std::min(peak, before)) / kMiB;
+    state.counters["paint_faults"] = double(faults);
+    state.counters["process_anon_peak_MiB"] = double(process.stop()) / kMiB;
 }
 
 // A first paint with the level's opening: the sector layer read and drawn
