@@ -589,8 +589,9 @@ const TableData::TextColumn& TableData::texts(int field)
     auto& slot = textCache_[std::size_t(field)];
     if (!slot) {
         auto column = std::make_unique<TextColumn>();
+        // Room for the longest texts; only what the texts take is touched.
         column->starts_.reserve(std::size_t(recordCount) + 1);
-        win::AdviseHugePages(column->starts_);
+        column->bytes_.reserve(std::size_t(recordCount) * std::size_t(fields[std::size_t(field)].width));
         const NumberColumn* numbers = nullptr;
         std::string buffer;
         column->starts_.push_back(0);

@@ -193,7 +193,7 @@ public:
 
     private:
         friend class TableData;
-        std::vector<std::uint32_t> starts_; // one per record, and the end
+        BigArray<std::uint32_t> starts_; // one per record, and the end
         BigArray<char> bytes_;
     };
     const TextColumn& texts(int field);

@@ -83,7 +83,7 @@ struct TQuery::Result {
     // allocation per block instead of one per row. A text changed later is
     // copied first, as any shared text is. Blocks start small and grow
     // fourfold up to a bound, so that a large result takes few blocks, and
-    // large blocks ask for huge pages.
+    // large blocks are made of huge pages.
     static constexpr qsizetype kFirstTextBlockChars = 4096;
     static constexpr qsizetype kLastTextBlockChars = qsizetype(4) << 20;
     QString::DataPointer textBlock;
@@ -141,13 +141,10 @@ QString TQuery::Result::numberText(int field, const Cell& c)
 
 char16_t* TQuery::Result::textRoom(qsizetype room)
 {
-    if (!textBlock.d_ptr() || textBlock.constAllocatedCapacity() - textBlockUsed < room) {
-        const qsizetype chars = std::max(nextTextBlockChars, room);
-        auto [header, data] = QTypedArrayData<char16_t>::allocate(chars);
-        if (!header) return nullptr;
-        const std::size_t bytes = std::size_t(chars) * sizeof(char16_t);
-        if (bytes >= 2 * win::kHugePageBytes) win::AdviseHugePages(data, bytes);
-        textBlock = QString::DataPointer(header, data, 0);
+    if (!textBlock.d_ptr() || textBlock.freeSpaceAtEnd() - textBlockUsed < room) {
+        QString::DataPointer block = win::HugePageArray<char16_t>(std::max(nextTextBlockChars, room));
+        if (!block.d_ptr()) return nullptr;
+        textBlock = std::move(block);
         textBlockUsed = 0;
         nextTextBlockChars = std::min(nextTextBlockChars * 4, kLastTextBlockChars);
     }
