@@ -57,6 +57,7 @@ const QString& DemoFolder(bool withSectors)
 
 vcl::TScriptedPrompts* StartProgram(const QString& folder)
 {
+    KeepFreedBlocksForReuse(); // as the program does when it starts
     vcl::ResetApplication();
     ResetSharedState();
     ForgetWorkingCopies();

@@ -100,6 +100,8 @@
 
 #include <functional>
 
+#include <malloc.h>
+
 namespace census {
 
 bool CreateAllForms()
@@ -177,8 +179,17 @@ bool InstallProgramLanguage()
     return true;
 }
 
+void KeepFreedBlocksForReuse()
+{
+    // Blocks up to the bound come from the heap, and freed ones at its top
+    // stay up to twice the bound, instead of being mapped and unmapped each.
+    ::mallopt(M_MMAP_THRESHOLD, kReusedBlockBytes);
+    ::mallopt(M_TRIM_THRESHOLD, 2 * kReusedBlockBytes);
+}
+
 int RunProgram()
 {
+    KeepFreedBlocksForReuse();
     InstallProgramLanguage();
     RemoveAreaKmlFoldersOfEndedRuns(QDir::tempPath());
     vcl::Application->Initialize();

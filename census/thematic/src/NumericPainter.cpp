@@ -207,12 +207,10 @@ std::shared_ptr<const OrderedRows> readOrderedRows(bde::TQuery& q, const PaintIn
     recordCount = q.RecordCount();
     const bool names = !in.sectorNames;
     auto rows = std::make_shared<OrderedRows>();
-    rows->codes.reserve(recordCount);
-    rows->valueTexts.reserve(recordCount);
+    rows->codes = QStringList(win::HugePageArray<QString>(recordCount));
+    rows->valueTexts = QStringList(win::HugePageArray<QString>(recordCount));
+    if (names) rows->names = QStringList(win::HugePageArray<QString>(recordCount));
     rows->values.reserve(size_t(recordCount));
-    if (names) rows->names.reserve(recordCount);
-    win::AdviseHugePages(rows->codes);
-    win::AdviseHugePages(rows->valueTexts);
     win::AdviseHugePages(rows->values);
     const bde::TField& code = q.Fields[0];
     const bde::TField& name = q.Fields[1];

@@ -19,6 +19,12 @@ bool CreateAllForms();
 // platform layers' texts follow. False when Qt's translations are not
 // installed (its dialogs then stay in English).
 bool InstallProgramLanguage();
+// Large blocks the program frees (a painted map's arrays and texts, up to
+// kReusedBlockBytes each) stay with the process for the next paint to take
+// again, instead of going back to the system, whose fresh pages it would
+// have to zero first.
+inline constexpr int kReusedBlockBytes = 32 << 20;
+void KeepFreedBlocksForReuse();
 // Sets the program's language, removes the area files that runs which died
 // left, initializes the application, creates the windows and runs the event
 // loop. When the program was ended from outside, the exit's clean-up of its
