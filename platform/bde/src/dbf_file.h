@@ -190,6 +190,13 @@ public:
             const std::uint32_t begin = starts_[std::size_t(record)], end = starts_[std::size_t(record) + 1];
             return QByteArrayView(bytes_.data() + begin, end - begin);
         }
+        // Hints that `record`'s place in the column, then its bytes, are
+        // read soon (the latter reads the place: hint it first).
+        void fetchPlace(int record) const { __builtin_prefetch(&starts_[std::size_t(record)]); }
+        void fetchBytes(int record) const
+        {
+            __builtin_prefetch(bytes_.data() + starts_[std::size_t(record)]);
+        }
 
     private:
         friend class TableData;

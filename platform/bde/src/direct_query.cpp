@@ -168,8 +168,8 @@ std::optional<OrderedRows> OrderedRows::of(const OrderedColumns& q, TableData& t
         if (f.numeric()) {
             rows.columns_.push_back({field, &t.numbers(field)});
         } else if (plainTextField(t, field)) {
-            t.texts(field); // taken now: the file may change while the rows are read
-            rows.columns_.push_back({field, nullptr});
+            // Taken now: the file may change while the rows are read.
+            rows.columns_.push_back({field, nullptr, &t.texts(field)});
         } else {
             return std::nullopt;
         }
@@ -179,10 +179,30 @@ std::optional<OrderedRows> OrderedRows::of(const OrderedColumns& q, TableData& t
     return rows;
 }
 
+int OrderedRows::recordOf(std::size_t row) const { return recordAt(*order_, descending_, row); }
+
+void OrderedRows::fetchAhead(const Column& c, std::size_t row) const
+{
+    // Far enough for a fetch to arrive before its row is read; a text's
+    // place is fetched twice as far ahead as its bytes, which it locates.
+    constexpr std::size_t kRowsAhead = 16;
+    const std::size_t near = row + kRowsAhead, far = row + 2 * kRowsAhead;
+    if (c.numbers) {
+        if (near >= size()) return;
+        const auto record = std::size_t(recordOf(near));
+        __builtin_prefetch(&c.numbers->values[record]);
+        __builtin_prefetch(&c.numbers->present[record]);
+        return;
+    }
+    if (far < size()) c.texts->fetchPlace(recordOf(far));
+    if (near < size()) c.texts->fetchBytes(recordOf(near));
+}
+
 Cell OrderedRows::cell(std::size_t row, int column) const
 {
     const Column& c = columns_[std::size_t(column)];
-    const int record = recordAt(*order_, descending_, row);
+    fetchAhead(c, row);
+    const int record = recordOf(row);
     if (!c.numbers) return recordTextCell(record, c.field);
     // As columnValue gives a numeric field.
     return c.numbers->present[std::size_t(record)] ? realCell(c.numbers->values[std::size_t(record)])

@@ -50,9 +50,16 @@ private:
     bool descending_ = false;
     struct Column {
         int field = 0;
-        const TableData::NumberColumn* numbers = nullptr; // numeric fields, else text
+        const TableData::NumberColumn* numbers = nullptr; // numeric fields
+        const TableData::TextColumn* texts = nullptr;     // text fields
     };
     std::vector<Column> columns_;
+
+    int recordOf(std::size_t row) const;
+    // Rows are read in order, their records in no order: the column's
+    // values of the records some rows ahead of `row` are fetched now, so
+    // that reading them does not wait on memory.
+    void fetchAhead(const Column& c, std::size_t row) const;
 };
 
 // The rows of `q` written out as OrderedRows gives them, texts of logical
