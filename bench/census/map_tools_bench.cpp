@@ -3,7 +3,7 @@
 // runs) on the municipal level and on the national census-sector level, and
 // the name finder's list read from dtb_municipio.
 #include "catalogue/Unit11.h"
-#include "catalogue/Unit12.h"
+#include "selection/Unit12.h"
 #include "census_fixture.h"
 #include "common/SharedState.h"
 #include "common/FolderState.h"

@@ -3,8 +3,8 @@
 // selected codes of which 10 % are not in the item table, the group table
 // of all municipalities of the 27 states, and reading back a selection file
 // of 5,570 codes.
-#include "catalogue/Unit12.h"
-#include "catalogue/Unit36.h"
+#include "selection/Unit12.h"
+#include "selection/Unit36.h"
 #include "census_fixture.h"
 #include "common/FolderState.h"
 #include "common/FileNameState.h"

@@ -2,7 +2,7 @@
 #include "window_fixture.h"
 
 #include "catalogue/Unit11.h"
-#include "catalogue/Unit12.h"
+#include "selection/Unit12.h"
 #include "common/WorkingCopies.h"
 #include "common/IndicatorState.h"
 #include "shell/StarterMap.h"

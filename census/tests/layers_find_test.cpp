@@ -3,7 +3,7 @@
 // selected units and the selected-items window.
 #include "window_fixture.h"
 
-#include "catalogue/Unit12.h"
+#include "selection/Unit12.h"
 #include "layers/LayerSymbols.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"

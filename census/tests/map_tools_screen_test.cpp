@@ -5,8 +5,8 @@
 // as PNG files for a look.
 #include "app/Program.h"
 #include "catalogue/Unit11.h"
-#include "catalogue/Unit12.h"
-#include "catalogue/Unit50.h"
+#include "selection/Unit12.h"
+#include "selection/Unit50.h"
 #include "common/SharedState.h"
 #include "common/FolderState.h"
 #include "common/FileNameState.h"

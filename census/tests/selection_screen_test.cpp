@@ -4,8 +4,8 @@
 // selection file saved, the selection cleared and the file read back, and a
 // group entry with a state picked; the windows' pictures are saved for a
 // look.
-#include "catalogue/Unit12.h"
-#include "catalogue/Unit36.h"
+#include "selection/Unit12.h"
+#include "selection/Unit36.h"
 #include "common/SharedState.h"
 #include "common/FolderState.h"
 #include "common/FileNameState.h"

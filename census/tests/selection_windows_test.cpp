@@ -4,10 +4,10 @@
 // the code key; the item sheets' headings and sort.
 #include "window_fixture.h"
 
-#include "catalogue/SelectionLists.h"
-#include "catalogue/Unit12.h"
-#include "catalogue/Unit36.h"
-#include "catalogue/Unit50.h"
+#include "selection/SelectionLists.h"
+#include "selection/Unit12.h"
+#include "selection/Unit36.h"
+#include "selection/Unit50.h"
 #include "common/Commands.h"
 #include "common/FolderState.h"
 #include "common/GroupSelection.h"

@@ -3,9 +3,8 @@
 #include "catalogue/IND_IMP.h"
 #include "catalogue/Unit67.h"
 #include "catalogue/Unit11.h"
-#include "catalogue/Unit12.h"
-#include "catalogue/Unit36.h"
-#include "catalogue/Unit50.h"
+#include "selection/Unit12.h"
+#include "selection/Unit36.h"
 #include "catalogue/Unit51.h"
 #include "catalogue/pasta.h"
 #include "common/Commands.h"
@@ -107,22 +106,6 @@ void InstallCommands()
         Form11->DirectoryListBox1Click(Form11);
         Form11->DirectoryListBox1Change(Form11);
     };
-    c.selectionSheet = [] {
-        return SelectionSheetParts{
-            form12,           form12->StringGrid7, form12->StringGrid1, form12->F1Book1,
-            form12->ListBox1, form12->SaveDialog1, form12->OpenDialog1};
-    };
-    c.paintSelection = [](vcl::TObject* sender) { form12->SpeedButton1Click(sender); };
-    c.loadSelectionNames = [] { form12->LoadNameList(); };
-    c.selectionTable = [](vcl::TObject* sender) { form12->SpeedButton3Click(sender); };
-    c.openGroupLevel = [](int level) {
-        Form36->RadioGroup1->SetItemIndex(level);
-        Form36->RadioGroup1Click(Form36);
-    };
-    c.groupSelection = [] {
-        return GroupSelectionView{Form36->RadioGroup1->ItemIndex() >= 0, Form36->ChosenNames()};
-    };
-    c.showKeyWindow = [] { Form50->Show(); };
     c.variableWindowBack = [](vcl::TObject* sender) { rea->SpeedButton1Click(sender); };
     // The indicator window's sheet; its import command is not wired yet, so
     // the sheet is filled and nothing more happens.
@@ -170,15 +153,6 @@ void InstallCommands()
         FillChartWindow(*Fgrafico, chart);
         Fgrafico->ShowModal();
     };
-    c.clearGroupChoice = [] { Form36->ClearChoice(); };
-    c.showGroupWindow = [] {
-        Form36->LoadGroupList();
-        Form36->Show();
-    };
-    c.clearSelectionSheet = [] {
-        form12->StringGrid7->ClearCells();
-        form12->StringGrid7->SetTopRow(0);
-    };
     c.resetDataChooser = [](const QString& folder) {
         Form11->DirectoryListBox1->SetDirectory(folder);
         Form11->ListBox1->Clear();
@@ -212,6 +186,7 @@ void InstallCommands()
     };
     c.identifyLayerIndex = [] { return Form32->ListBox1->ItemIndex(); };
     c.startMenu = []() -> vcl::TForm* { return Form5; };
+    c.groupSelection = GroupSelection;
     c.showMunicipalProfile = ShowMunicipalProfile;
     c.showLayerRecord = ShowLayerRecord;
     c.hideProfileWindows = HideProfileWindows;

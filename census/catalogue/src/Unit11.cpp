@@ -1,6 +1,6 @@
 #include "catalogue/Unit11.h"
 
-#include "catalogue/Unit12.h"
+#include "selection/Unit12.h"
 #include "common/Commands.h"
 #include "common/ProgramLog.h"
 #include "common/FileNameState.h"

@@ -1,7 +1,7 @@
 #include "catalogue/selmunvar.h"
 
 #include "catalogue/ComparisonBuild.h"
-#include "catalogue/SelectionLists.h"
+#include "selection/SelectionLists.h"
 #include "catalogue/tabjunta.h"
 #include "common/Commands.h"
 #include "common/FolderState.h"

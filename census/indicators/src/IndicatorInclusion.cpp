@@ -17,6 +17,7 @@
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "layers/Unit28.h"
+#include "selection/Unit12.h"
 #include "shell/Unit7.h"
 
 #include <vcl/dialogs.h>
@@ -122,7 +123,7 @@ void switchToIndicatorTable(const QString& folder)
     Form7->AddBaseLayer(InFolder(folder, BaseDbfName));
     disableMapCommands();
     VariableTypeFlag = QStringLiteral(" ");
-    if (Commands().clearSelectionSheet) Commands().clearSelectionSheet();
+    ClearSelectionSheet();
     SelectionActive = 0;
     SelectedItemCount = 0;
     Form1->Show();

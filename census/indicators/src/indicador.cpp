@@ -22,6 +22,7 @@
 #include "shell/Unit10.h"
 #include "layers/Unit28.h"
 #include "layers/Unit32.h"
+#include "selection/Unit12.h"
 #include "shell/Unit7.h"
 
 #include <vcl/placement.h>
@@ -86,7 +87,7 @@ void DisablePaintedMapCommands()
         if (vcl::TSpeedButton* b = ToolbarNamedButton(QString::fromLatin1(name))) b->SetEnabled(false);
     for (const char* name : kPaintedMapItems)
         if (vcl::TMenuItem* i = ToolbarItem(QString::fromLatin1(name))) i->SetEnabled(false);
-    if (Commands().clearSelectionSheet) Commands().clearSelectionSheet();
+    ClearSelectionSheet();
     Form1->Mostratabeladosmunicpiosselecionados1->SetEnabled(false);
     toolbarButton(ToolbarButton::ItemsSheet)->SetEnabled(false);
     SelectionActive = 0;

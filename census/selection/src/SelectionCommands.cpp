@@ -15,7 +15,10 @@
 #include "shell/Unit6.h"
 #include "shell/Unit13.h"
 #include "shell/Unit31.h"
+#include "selection/Unit12.h"
+#include "selection/Unit36.h"
 #include "selection/Unit47.h"
+#include "selection/Unit50.h"
 #include "shell/Unit7.h"
 #include "shell/Unit9.h"
 #include "selection/ToolbarSelection.h"
@@ -68,7 +71,7 @@ bool startMapSelection()
 // current again.
 bool chooseSelectionFile(QString& file)
 {
-    vcl::TOpenDialog* dialog = Commands().selectionSheet().openDialog;
+    vcl::TOpenDialog* dialog = SelectionSheet().openDialog;
     dialog->FileName = QStringLiteral("*.xls");
     dialog->Filter = QStringLiteral("All files(*.xls)|*.xls");
     if (!dialog->Execute()) {
@@ -89,7 +92,7 @@ void showMapSelection()
 // message when it cannot be read.
 bool readSelectionFile(const QString& file, QStringList& codes)
 {
-    const SelectionSheetParts sheet = Commands().selectionSheet();
+    const SelectionSheetParts sheet = SelectionSheet();
     sheet.sheet->SetShowVScrollBar(1);
     sheet.sheet->ClearAll();
     sheet.sheet->FileName = file;
@@ -110,7 +113,7 @@ bool readSelectionFile(const QString& file, QStringList& codes)
 // The read-back's codes written into both lists, code in both columns.
 void listSelectionCodes(const QStringList& codes)
 {
-    const SelectionSheetParts sheet = Commands().selectionSheet();
+    const SelectionSheetParts sheet = SelectionSheet();
     // Rows of an earlier selection after the codes are emptied.
     for (vcl::TStringGrid* g : {Form47->StringGrid7, sheet.painted}) {
         g->ClearCells();
@@ -128,7 +131,7 @@ void listSelectionCodes(const QStringList& codes)
 void resetUnmatchedSelection()
 {
     vcl::Screen->SetCursor(vcl::crDefault);
-    const SelectionSheetParts sheet = Commands().selectionSheet();
+    const SelectionSheetParts sheet = SelectionSheet();
     for (int i = 0; i < sheet.painted->RowCount(); ++i) {
         if (sheet.painted->Cell(0, i).isEmpty()) continue;
         sheet.sheet->SetTextRC(i + 1, 1, QString());
@@ -154,19 +157,19 @@ void openGroupEntry(TForm1& form, int level, vcl::TObject* Sender)
     }
     Limpaseleo1Click(form, Sender);
     SpeedButton14Click(form, Sender);
-    Commands().openGroupLevel(level);
+    OpenGroupLevel(level);
 }
 
 } // namespace
 
 void Seleopelonome1Click(TForm1&, vcl::TObject*)
 {
-    Commands().clearGroupChoice();
+    Form36->ClearChoice();
     hideIfShown(Form47);
-    const SelectionSheetParts sheet = Commands().selectionSheet();
+    const SelectionSheetParts sheet = SelectionSheet();
     if (BaseDbfName != NameListSource) {
         Form9->LoadNameList();
-        Commands().loadSelectionNames();
+        form12->LoadNameList();
         emptyList(sheet.painted);
         emptyList(Form47->StringGrid7);
         SelectedUnitCount = 0;
@@ -179,8 +182,8 @@ void Seleopelonome1Click(TForm1&, vcl::TObject*)
 void Seleopelomapa2Click(TForm1&, vcl::TObject*)
 {
     toolbarButton(ToolbarButton::MapSelection)->SetDown(true);
-    Commands().clearGroupChoice();
-    const SelectionSheetParts sheet = Commands().selectionSheet();
+    Form36->ClearChoice();
+    const SelectionSheetParts sheet = SelectionSheet();
     hideIfShown(sheet.form);
     if (!startMapSelection()) return;
     emptyList(sheet.painted);
@@ -216,7 +219,7 @@ void SpeedButton36Click(TForm1&, vcl::TObject* Sender)
         resetUnmatchedSelection();
         return;
     }
-    Commands().selectionTable(Sender);
+    form12->SpeedButton3Click(Sender);
     vcl::Screen->SetCursor(vcl::crDefault);
 }
 
@@ -248,13 +251,13 @@ void SpeedButton39Click(TForm1& form, vcl::TObject* Sender)
         resetUnmatchedSelection();
         return;
     }
-    Commands().paintSelection(Sender);
+    form12->SpeedButton1Click(Sender);
 }
 
 void Limpaseleo1Click(TForm1&, vcl::TObject* Sender)
 {
-    Commands().clearGroupChoice();
-    const SelectionSheetParts sheet = Commands().selectionSheet();
+    Form36->ClearChoice();
+    const SelectionSheetParts sheet = SelectionSheet();
     hideIfShown(Form47);
     hideIfShown(sheet.form);
     // The scratch sheet's codes go with the rows of both lists.
@@ -289,7 +292,7 @@ void Limpaseleo1Click(TForm1&, vcl::TObject* Sender)
 void Distrito1Click(TForm1&, vcl::TObject*)
 {
     SelectionKeyLength = 11;
-    Commands().showKeyWindow();
+    Form50->Show();
 }
 
 void SpeedButton12Click(TForm1&, vcl::TObject*)

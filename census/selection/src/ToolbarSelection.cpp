@@ -3,7 +3,6 @@
 // selection) and the painting of the selected units on the map.
 #include "selection/ToolbarSelection.h"
 
-#include "common/Commands.h"
 #include "common/FormSupport.h"
 #include "common/SharedState.h"
 #include "shell/StarterMap.h"
@@ -12,6 +11,8 @@
 #include "shell/Unit10.h"
 #include "shell/Unit6.h"
 #include "layers/Unit32.h"
+#include "selection/Unit12.h"
+#include "selection/Unit36.h"
 #include "selection/Unit47.h"
 #include "shell/Unit7.h"
 #include "shell/Unit9.h"
@@ -42,8 +43,8 @@ void SpeedButton4Click(TForm1&, vcl::TObject* Sender)
     if (ContextHelp(QStringLiteral("municipio"))) return;
     // Pending selections are painted first.
     if (Form47->Visible() && !Form47->StringGrid7->Cell(1, 0).isEmpty()) Form47->SpeedButton1Click(Sender);
-    const SelectionSheetParts sheet = Commands().selectionSheet();
-    if (sheet.form->Visible() && !sheet.painted->Cell(1, 0).isEmpty()) Commands().paintSelection(Sender);
+    const SelectionSheetParts sheet = SelectionSheet();
+    if (sheet.form->Visible() && !sheet.painted->Cell(1, 0).isEmpty()) form12->SpeedButton1Click(Sender);
     ProfileWindowSweep();
     if (Form10->Visible()) Form10->Hide();
     QString refusal = LevelRefusal(UnitCount, GeoFileName);
@@ -66,7 +67,7 @@ void SpeedButton4Click(TForm1&, vcl::TObject* Sender)
     IndTable = QStringLiteral("ind_") + level;
     if (BaseDbfName != NameListSource) {
         Form9->LoadNameList();
-        Commands().loadSelectionNames();
+        form12->LoadNameList();
         NameListSource = BaseDbfName;
     }
     Form9->Show();
@@ -82,7 +83,7 @@ void SpeedButton6Click(TForm1& form, vcl::TObject*)
         return;
     }
     if (RefusedForLevel()) return;
-    Commands().clearGroupChoice();
+    Form36->ClearChoice();
     const vcl::TSpeedButton* b = toolbarButton(ToolbarButton::ManySelections);
     form.PopupMenu4->Popup(b->Left() + 4, b->Top() + 3 * b->Height() - 1);
 }
@@ -97,7 +98,7 @@ void SpeedButton14Click(TForm1&, vcl::TObject*)
     }
     SetMapCursors(vcl::crDefault);
     GroupTableName = NameListTable();
-    Commands().showGroupWindow();
+    ShowGroupWindow();
 }
 
 void SpeedButton7Click(TForm1& form, vcl::TObject*)
@@ -105,7 +106,7 @@ void SpeedButton7Click(TForm1& form, vcl::TObject*)
     if (SelectionTotalsDone == 1) SelectionRowCount = 0;
     SelectedUnitCount = SelectionRowCount;
     vcl::Screen->SetCursor(vcl::crHourGlass);
-    const SelectionSheetParts sheet = Commands().selectionSheet();
+    const SelectionSheetParts sheet = SelectionSheet();
     vcl::TStringGrid* source = MapDrawState == 1 ? sheet.painted : sheet.byLevel;
     auto layer = Form7->MapLT1->Layers.Item(BaseFileName);
     FoundFeatures.clear();

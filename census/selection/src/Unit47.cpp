@@ -1,6 +1,7 @@
 #include "selection/Unit47.h"
+#include "selection/SelectionLists.h"
+#include "selection/Unit12.h"
 
-#include "common/Commands.h"
 #include "common/FormSupport.h"
 #include "common/SaveNames.h"
 #include "common/SharedState.h"
@@ -27,12 +28,6 @@ namespace {
 constexpr int kSelectionRows = 12000;
 constexpr int kSheetRows = 16384;
 constexpr int kSheetCols = 256;
-
-void emptyRow(vcl::TStringGrid* g, int r)
-{
-    g->SetCell(0, r, QString());
-    g->SetCell(1, r, QString());
-}
 
 } // namespace
 
@@ -89,11 +84,11 @@ void TForm47::FormCreate(vcl::TObject*) { PlaceOverVariableWindow(this); }
 void TForm47::FormActivate(vcl::TObject*)
 {
     // Rows whose text is their code (empty rows too) are emptied.
-    const SelectionSheetParts sheet = Commands().selectionSheet();
+    const SelectionSheetParts sheet = SelectionSheet();
     for (int r = 0; r < StringGrid7->RowCount(); ++r) {
         if (StringGrid7->Cell(0, r) != StringGrid7->Cell(1, r)) continue;
-        emptyRow(StringGrid7, r);
-        if (sheet.painted && r < sheet.painted->RowCount()) emptyRow(sheet.painted, r);
+        EmptyGridRow(StringGrid7, r);
+        if (sheet.painted && r < sheet.painted->RowCount()) EmptyGridRow(sheet.painted, r);
     }
     StringGrid7->SetTopRow(0);
     if (sheet.painted) sheet.painted->SetTopRow(0);
@@ -106,21 +101,21 @@ void TForm47::Button3Click(vcl::TObject*)
         vcl::ShowMessage(QStringLiteral("Não houve seleção de ítem geográfico"));
         return;
     }
-    emptyRow(StringGrid7, row);
+    EmptyGridRow(StringGrid7, row);
     SelectedItemCount -= 1;
     int r = row;
     for (; r + 1 < StringGrid7->RowCount() && !StringGrid7->Cell(0, r + 1).isEmpty(); ++r) {
         StringGrid7->SetCell(0, r, StringGrid7->Cell(0, r + 1));
         StringGrid7->SetCell(1, r, StringGrid7->Cell(1, r + 1));
     }
-    emptyRow(StringGrid7, r);
+    EmptyGridRow(StringGrid7, r);
 }
 
 void TForm47::SpeedButton1Click(vcl::TObject* Sender)
 {
     if (StringGrid7->Cell(1, 0).isEmpty()) return;
     if (SelectedItemCount < 0) SelectedItemCount = 0;
-    const SelectionSheetParts sheet = Commands().selectionSheet();
+    const SelectionSheetParts sheet = SelectionSheet();
     int n = 0;
     for (; n < kSelectionRows && n < StringGrid7->RowCount() && !StringGrid7->Cell(0, n).isEmpty(); ++n) {
         if (n >= sheet.painted->RowCount()) sheet.painted->SetRowCount(n + 1);
@@ -130,14 +125,14 @@ void TForm47::SpeedButton1Click(vcl::TObject* Sender)
     SelectionListCount = n;
     ChangeFolder(DataDir);
     MapDrawState = 3;
-    Commands().paintSelection(Sender);
+    form12->SpeedButton1Click(Sender);
     SelectionPainted = 1;
     Close();
 }
 
 void TForm47::SpeedButton4Click(vcl::TObject*)
 {
-    const SelectionSheetParts sheet = Commands().selectionSheet();
+    const SelectionSheetParts sheet = SelectionSheet();
     sheet.sheet->ClearRange(1, 1, kSheetRows, kSheetCols, f1book::ClearAll);
     for (int r = 0; r < StringGrid7->RowCount(); ++r) {
         const QString code = StringGrid7->Cell(1, r);

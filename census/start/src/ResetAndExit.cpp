@@ -18,6 +18,7 @@
 #include "layers/Unit28.h"
 #include "layers/Unit32.h"
 #include "layers/Unit33.h"
+#include "selection/Unit12.h"
 #include "selection/Unit47.h"
 #include "shell/Unit7.h"
 #include "shell/faixas.h"
@@ -160,7 +161,7 @@ void SpeedButton1Click(TForm1& form, vcl::TObject*)
         subdistricts->SetEnabled(true);
     ResetPaintAndSelection();
     SelectedUnitCount = 0;
-    emptySelectionGrid(Commands().selectionSheet().painted);
+    emptySelectionGrid(SelectionSheet().painted);
     emptySelectionGrid(Form47->StringGrid7);
     setCommandStates();
     VariableTypeFlag = QStringLiteral(" ");

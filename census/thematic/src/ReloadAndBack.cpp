@@ -19,6 +19,7 @@
 #include "layers/Unit28.h"
 #include "layers/Unit32.h"
 #include "layers/Unit33.h"
+#include "selection/Unit12.h"
 #include "selection/Unit47.h"
 #include "shell/Unit7.h"
 #include "shell/faixas.h"
@@ -138,7 +139,7 @@ void Trea::SpeedButton1Click(vcl::TObject*)
     ToolbarItem(QStringLiteral("UnidadesdaFederao1"))->SetEnabled(true);
     MapPainted = SelectionActive = ChosenCategoryCount = SelectedItemCount = 0;
     VariableSource = IndicatorColumn = VariableWindowMode = 0;
-    if (Commands().clearSelectionSheet) Commands().clearSelectionSheet();
+    ClearSelectionSheet();
     enableAfterBack();
     SelectionActive = SelectedItemCount = 0;
     for (int k = 1; k <= 5; ++k) Form3->Swatch(k)->SetVisible(false);

@@ -8,6 +8,7 @@
 #include "layers/Unit28.h"
 #include "layers/Unit32.h"
 #include "layers/Unit33.h"
+#include "selection/Unit12.h"
 #include "selection/Unit47.h"
 #include "common/Commands.h"
 #include "shell/Unit7.h"
@@ -224,14 +225,14 @@ void paintNumeric(Trea& w, const Choice& c, vcl::TObject* Sender)
     if (SelectedItemCount > 0) {
         Form1->Mostratabeladosmunicpiosselecionados1->SetEnabled(true);
         toolbarButton(ToolbarButton::ItemsSheet)->SetEnabled(true);
-        Commands().selectionTable(Sender);
+        form12->SpeedButton3Click(Sender);
     }
     if (SavedSelectionCount > 0) {
         SelectedItemCount = SavedSelectionCount;
         SelectionGridRows = 0;
         Form1->Mostratabeladosmunicpiosselecionados1->SetEnabled(true);
         toolbarButton(ToolbarButton::ItemsSheet)->SetEnabled(true);
-        Commands().selectionTable(Sender);
+        form12->SpeedButton3Click(Sender);
         SavedSelectionCount = 0;
     }
     // The value sheet always holds the painted values (the globe viewer's
@@ -267,9 +268,9 @@ void Trea::SpeedButton4Click(vcl::TObject* Sender)
         Form47->SpeedButton1Click(Sender);
         return;
     }
-    const SelectionSheetParts selection = Commands().selectionSheet();
+    const SelectionSheetParts selection = SelectionSheet();
     if (selection.form->Visible() && !selection.painted->Cell(1, 0).isEmpty()) {
-        Commands().paintSelection(Sender);
+        form12->SpeedButton1Click(Sender);
         return;
     }
     settleRangeFlags();
@@ -288,7 +289,7 @@ void Trea::SpeedButton4Click(vcl::TObject* Sender)
     switchPaintedMapCommands(numeric);
     if (!numeric) {
         PaintCategoryMap();
-        Commands().selectionTable(Sender);
+        form12->SpeedButton3Click(Sender);
         vcl::Screen->SetCursor(vcl::crDefault);
         return;
     }

@@ -44,17 +44,6 @@ struct LevelEntryLists {
     vcl::TComboBox* years = nullptr;
 };
 
-// The selection sheet's parts that the toolbar's selection steps use.
-struct SelectionSheetParts {
-    vcl::TForm* form = nullptr;
-    vcl::TStringGrid* painted = nullptr; // StringGrid7: the items of a painted selection
-    vcl::TStringGrid* byLevel = nullptr; // StringGrid1: the items listed by level
-    f1book::TF1Book* sheet = nullptr;    // F1Book1: the codes, from row 1
-    vcl::TListBox* searches = nullptr;   // ListBox1: the searches made
-    vcl::TSaveDialog* saveDialog = nullptr;
-    vcl::TOpenDialog* openDialog = nullptr;
-};
-
 // The group window's choice as the selection sheet's heading reads it: a
 // group level is chosen, and the chosen groups' texts.
 struct GroupSelectionView {
@@ -141,24 +130,8 @@ struct CommandTable {
     // The chooser started again in `folder`: its folder list there, its
     // level list empty, its plain "*.dbf" mask (the reset).
     std::function<void(const QString& folder)> resetDataChooser;
-    // The selection sheet (`form12`): its list of selected items emptied.
-    std::function<void()> clearSelectionSheet;
-    // Its parts, its selection painter and its name list.
-    std::function<SelectionSheetParts()> selectionSheet;
-    std::function<void(vcl::TObject* sender)> paintSelection;
-    std::function<void()> loadSelectionNames;
-    // Its table command (the selection table without marking: after a
-    // repaint and a read-back).
-    std::function<void(vcl::TObject* sender)> selectionTable;
-    // The level-group window (`Form36`): its choice cleared, its list of
-    // groups of `GroupTableName` loaded, shown.
-    std::function<void()> clearGroupChoice;
-    std::function<void()> showGroupWindow;
-    // Its level set (the level's tables, lists loaded) and its choice read.
-    std::function<void(int level)> openGroupLevel;
+    // The level-group window (`Form36`): its choice read.
     std::function<GroupSelectionView()> groupSelection;
-    // The code-key window (`Form50`) shown.
-    std::function<void()> showKeyWindow;
     // The variable window's back command (`Trea.SpeedButton1Click`).
     std::function<void(vcl::TObject* sender)> variableWindowBack;
 

@@ -1,4 +1,4 @@
-#include "catalogue/SelectionLists.h"
+#include "selection/SelectionLists.h"
 
 #include "common/FolderState.h"
 #include "common/FormSupport.h"
@@ -40,6 +40,12 @@ vcl::TStringGrid* MakeListGrid(vcl::TForm* form, const QString& name, int left, 
 void EnsureGridRow(vcl::TStringGrid* grid, int row)
 {
     if (grid->RowCount() <= row) grid->SetRowCount(row + 1);
+}
+
+void EmptyGridRow(vcl::TStringGrid* grid, int row)
+{
+    grid->SetCell(0, row, QString());
+    grid->SetCell(1, row, QString());
 }
 
 int FilledGridRows(const vcl::TStringGrid* grid)

@@ -2,7 +2,8 @@
 // higher level (states, mesoregions, microregions, metropolitan regions),
 // the chosen groups and their members, and the table of the members.
 #pragma once
-#include "catalogue/SelectionLists.h"
+#include "selection/SelectionLists.h"
+#include "common/Commands.h"
 #include "common/GroupSelection.h"
 #include "common/FileNameState.h"
 #include "common/SelectionState.h"
@@ -54,5 +55,12 @@ private:
 };
 
 extern TForm36* Form36;
+
+// The window shown with its list of the groups of `GroupTableName`.
+void ShowGroupWindow();
+// The window's level set: the level's tables and lists loaded.
+void OpenGroupLevel(int level);
+// The window's choice as the selection sheet's heading reads it.
+GroupSelectionView GroupSelection();
 
 } // namespace census

@@ -1,7 +1,7 @@
-#include "catalogue/Unit12.h"
+#include "selection/Unit12.h"
 
-#include "catalogue/SelectionLists.h"
-#include "catalogue/Unit50.h"
+#include "selection/SelectionLists.h"
+#include "selection/Unit50.h"
 #include "common/Commands.h"
 #include "common/FormSupport.h"
 #include "common/ItemSheetRules.h"
@@ -38,12 +38,6 @@ namespace {
 
 constexpr int kNameColumnWidth = 200;
 constexpr int kItemColumns = 3;
-
-void emptyRow(vcl::TStringGrid* g, int r)
-{
-    g->SetCell(0, r, QString());
-    g->SetCell(1, r, QString());
-}
 
 } // namespace
 
@@ -199,7 +193,7 @@ void Tform12::Button3Click(vcl::TObject*)
         vcl::ShowMessage(QStringLiteral("Não houve seleção de ítem geográfico"));
         return;
     }
-    emptyRow(StringGrid7, row);
+    EmptyGridRow(StringGrid7, row);
     --SelectedItemCount;
     // The rows below move up by one.
     int r = row;
@@ -207,7 +201,7 @@ void Tform12::Button3Click(vcl::TObject*)
         StringGrid7->SetCell(0, r, StringGrid7->Cell(0, r + 1));
         StringGrid7->SetCell(1, r, StringGrid7->Cell(1, r + 1));
     }
-    emptyRow(StringGrid7, r);
+    EmptyGridRow(StringGrid7, r);
 }
 
 void Tform12::FormActivate(vcl::TObject*)
@@ -351,6 +345,19 @@ void Tform12::SpeedButton4Click(vcl::TObject*)
     if (SaveSheetAsXls(F1Book1, SaveDialog1->FileName, true).isEmpty()) return;
     if (!win::SetCurrentDir(DataDir))
         vcl::MessageBox(QStringLiteral("Diretório não encontrado"), QString(), vcl::MB_OK);
+}
+
+SelectionSheetParts SelectionSheet()
+{
+    if (!form12) return {};
+    return {form12,           form12->StringGrid7, form12->StringGrid1, form12->F1Book1,
+            form12->ListBox1, form12->SaveDialog1, form12->OpenDialog1};
+}
+
+void ClearSelectionSheet()
+{
+    form12->StringGrid7->ClearCells();
+    form12->StringGrid7->SetTopRow(0);
 }
 
 } // namespace census

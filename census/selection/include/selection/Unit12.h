@@ -3,7 +3,7 @@
 // three builders of the selection table: Paint (marks the items on the
 // map), Table and Key.
 #pragma once
-#include "catalogue/SelectionLists.h"
+#include "selection/SelectionLists.h"
 #include "common/SelectionTable.h"
 #include "common/SelectionState.h"
 
@@ -64,5 +64,20 @@ private:
 };
 
 extern Tform12* form12;
+
+// The selection sheet's parts that the toolbar's selection steps use (all
+// null before the window is made).
+struct SelectionSheetParts {
+    vcl::TForm* form = nullptr;
+    vcl::TStringGrid* painted = nullptr; // StringGrid7: the items of a painted selection
+    vcl::TStringGrid* byLevel = nullptr; // StringGrid1: the items listed by level
+    f1book::TF1Book* sheet = nullptr;    // F1Book1: the codes, from row 1
+    vcl::TListBox* searches = nullptr;   // ListBox1: the searches made
+    vcl::TSaveDialog* saveDialog = nullptr;
+    vcl::TOpenDialog* openDialog = nullptr;
+};
+SelectionSheetParts SelectionSheet();
+// Its list of selected items emptied, from its top.
+void ClearSelectionSheet();
 
 } // namespace census

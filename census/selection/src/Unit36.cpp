@@ -1,7 +1,7 @@
-#include "catalogue/Unit36.h"
+#include "selection/Unit36.h"
 
-#include "catalogue/SelectionLists.h"
-#include "catalogue/Unit12.h"
+#include "selection/SelectionLists.h"
+#include "selection/Unit12.h"
 #include "common/FormSupport.h"
 #include "common/SelectionTable.h"
 #include "common/FolderState.h"
@@ -250,6 +250,23 @@ void TForm36::SpeedButton6Click(vcl::TObject*)
 {
     vcl::Screen->SetCursor(vcl::crDefault);
     OpenHelpTopic(QStringLiteral("selgeo"));
+}
+
+void ShowGroupWindow()
+{
+    Form36->LoadGroupList();
+    Form36->Show();
+}
+
+void OpenGroupLevel(int level)
+{
+    Form36->RadioGroup1->SetItemIndex(level);
+    Form36->RadioGroup1Click(Form36);
+}
+
+GroupSelectionView GroupSelection()
+{
+    return GroupSelectionView{Form36->RadioGroup1->ItemIndex() >= 0, Form36->ChosenNames()};
 }
 
 } // namespace census

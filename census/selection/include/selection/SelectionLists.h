@@ -15,6 +15,8 @@ vcl::TStringGrid* MakeListGrid(vcl::TForm* form, const QString& name, int left, 
                                int height);
 // Grows `grid` so that row `row` exists.
 void EnsureGridRow(vcl::TStringGrid* grid, int row);
+// The text and the code of row `row` emptied.
+void EmptyGridRow(vcl::TStringGrid* grid, int row);
 // The rows in use from row 0: those before the first empty code (column 1).
 int FilledGridRows(const vcl::TStringGrid* grid);
 // Moves the list to the first row whose text begins with `typed` in any

@@ -1,6 +1,6 @@
-#include "catalogue/Unit50.h"
+#include "selection/Unit50.h"
 
-#include "catalogue/Unit12.h"
+#include "selection/Unit12.h"
 #include "common/FormSupport.h"
 #include "common/FolderState.h"
 #include "common/FileNameState.h"
