@@ -107,26 +107,7 @@ void InstallCommands()
         Form11->DirectoryListBox1Change(Form11);
     };
     c.variableWindowBack = [](vcl::TObject* sender) { rea->SpeedButton1Click(sender); };
-    // The indicator window's sheet; its import command is not wired yet, so
-    // the sheet is filled and nothing more happens.
     c.indicatorSheet = [] { return find->F1Book1; };
-    c.importIndicatorSheet = [](vcl::TObject* sender) {
-        find->Show();
-        find->SpeedButton11Click(sender);
-    };
-    c.indicatorLists = [] {
-        return LevelEntryLists{ind->FileListBox1, ind->ComboBox2, ind->ComboBox3, ind->ComboBox1};
-    };
-    c.startNewIndicator = [] {
-        f1book::TF1Book* sheet = find->F1Book1;
-        sheet->SetShowVScrollBar(1);
-        sheet->ClearRange(3, 3, 16384, 256, f1book::ClearAll);
-        ind->ClearSlots();
-        for (int k = 1; k <= 5; ++k) AggregatedList(k)->ListBox1->Clear();
-        ind->Memo1->Lines()->Clear();
-        ind->Edit1->SetText(QString());
-    };
-    c.showIndicatorWindow = [] { ind->Show(); };
     c.indicatorWindowBounds = [] {
         return vcl::Bounds(find->Left(), find->Top(), find->Width(), find->Height());
     };
@@ -161,9 +142,6 @@ void InstallCommands()
     c.startDataChooser = [](vcl::TObject* sender) { Form11->SpeedButton1Click(sender); };
     c.closeThemeQuery = [] { Form20->Close(); };
     c.showVariableQuery = [] { vari1->Show(); };
-    c.variableQueryLists = [] {
-        return LevelEntryLists{vari1->FileListBox1, vari1->ComboBox2, vari1->ComboBox3, vari1->ComboBox1};
-    };
     c.hideVariableQuery = [] {
         if (vari1->Visible()) vari1->Hide();
     };

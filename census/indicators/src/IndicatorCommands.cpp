@@ -21,6 +21,9 @@
 #include "layers/Unit32.h"
 #include "selection/Unit47.h"
 #include "shell/Unit7.h"
+#include "indicators/AggregatedLists.h"
+#include "indicators/indicador.h"
+#include "indicators/tabind.h"
 
 #include <f1book/files.h>
 #include <f1book/tf1book.h>
@@ -64,6 +67,20 @@ void emptyTheMap()
     for (int i = map->Layers.Count() - 1; i >= 0; --i) map->Layers.Remove(i);
 }
 
+// A new indicator started: the sheet's data area (from row and column 3),
+// the slots, their lists and the legend emptied, the query box and notes
+// emptied.
+void startNewIndicator()
+{
+    f1book::TF1Book* sheet = find->F1Book1;
+    sheet->SetShowVScrollBar(1);
+    sheet->ClearRange(3, 3, kIndicatorSheetLastRow, kIndicatorSheetLastCol, f1book::ClearAll);
+    ind->ClearSlots();
+    for (int k = 1; k <= kPickSlots; ++k) AggregatedList(k)->ListBox1->Clear();
+    ind->Memo1->Lines()->Clear();
+    ind->Edit1->SetText(QString());
+}
+
 } // namespace
 
 void SpeedButton5Click(TForm1&, vcl::TObject*)
@@ -72,7 +89,7 @@ void SpeedButton5Click(TForm1&, vcl::TObject*)
     DataDir = win::GetCurrentDir();
     putAwayProfileWindows();
     if (IndicatorColumn == 0) disableSectorTools();
-    const LevelEntryLists lists = Commands().indicatorLists();
+    const LevelEntryLists lists{ind->FileListBox1, ind->ComboBox2, ind->ComboBox3, ind->ComboBox1};
     IndicatorEntryInputs in;
     if (Form32->ListBox1->Items()->Count() > 0) in.firstLayer = Form32->ListBox1->Items()->Strings(0);
     in.unitCount = UnitCount;
@@ -109,10 +126,10 @@ void SpeedButton5Click(TForm1&, vcl::TObject*)
     lists.years->SetItemIndex(plan.yearIndex);
     // The previous indicator and map put away.
     VariableFieldNumber = IndicatorColumn = VariableSource = AggregateListChanged = 0;
-    Commands().startNewIndicator();
+    startNewIndicator();
     IndicatorLevelKey = GeoFileName;
     emptyTheMap();
-    Commands().showIndicatorWindow();
+    ind->Show();
 }
 
 void SpeedButton42Click(TForm1&, vcl::TObject* Sender)
@@ -136,8 +153,7 @@ void SpeedButton42Click(TForm1&, vcl::TObject* Sender)
         folder = AppDir;
     }
     AggregateWithPrevious = 0;
-    f1book::TF1Book* sheet = Commands().indicatorSheet ? Commands().indicatorSheet() : nullptr;
-    if (!sheet) return;
+    f1book::TF1Book* sheet = find->F1Book1;
     sheet->SetShowVScrollBar(1);
     sheet->ClearRange(1, 1, kIndicatorSheetLastRow, kIndicatorSheetLastCol, f1book::ClearAll);
     sheet->FileName = folder + QLatin1Char('\\') + name;
@@ -154,7 +170,8 @@ void SpeedButton42Click(TForm1&, vcl::TObject* Sender)
     sheet->SetFixedCols(1);
     IndicatorFromToolbar = 1;
     IndicatorGeoName = GeoFileName;
-    if (Commands().importIndicatorSheet) Commands().importIndicatorSheet(Sender);
+    find->Show();
+    find->SpeedButton11Click(Sender);
 }
 
 } // namespace census

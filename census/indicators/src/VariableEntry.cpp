@@ -11,6 +11,7 @@
 #include "layers/Unit32.h"
 #include "selection/Unit47.h"
 #include "shell/Unit7.h"
+#include "indicators/variavel.h"
 
 #include <vcl/dialogs.h>
 #include <vcl/filectrl.h>
@@ -51,6 +52,13 @@ void closePreviousMapWindows()
     Commands().hideProfileWindows();
     if (Commands().closeMapStatistics) Commands().closeMapStatistics();
     if (Form10->Visible()) Form10->Close();
+}
+
+// The level, level-key and year lists of the variable query with its
+// catalogue file list.
+LevelEntryLists variableQueryLists()
+{
+    return {vari1->FileListBox1, vari1->ComboBox2, vari1->ComboBox3, vari1->ComboBox1};
 }
 
 } // namespace
@@ -100,14 +108,14 @@ bool RunLevelEntry(const LevelEntryLists& lists, CaptionVariant variant,
 void SpeedButton13Click(TForm1&, vcl::TObject* Sender)
 {
     if (ContextHelp(QStringLiteral("procura"))) return;
-    const bool entered = RunLevelEntry(Commands().variableQueryLists(), CaptionVariant::VariableEntry, [] {
+    const bool entered = RunLevelEntry(variableQueryLists(), CaptionVariant::VariableEntry, [] {
         closePreviousMapWindows();
         ZoomLevel = 0;
         LoadedDictionaryFile = QStringLiteral("        ");
     });
     if (!entered) return;
-    Commands().showVariableQuery();
-    LevelCaption = Commands().variableQueryLists().levels->Text();
+    vari1->Show();
+    LevelCaption = vari1->ComboBox2->Text();
     Commands().reloadVariableWindow(Sender);
 }
 

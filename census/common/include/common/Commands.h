@@ -136,17 +136,8 @@ struct CommandTable {
     std::function<void(vcl::TObject* sender)> variableWindowBack;
 
     // ---- The indicator window (indicators `find`) ------------------------------
-    // Its sheet, which the toolbar's indicator import fills.
+    // Its sheet, which the statistics dialog reads.
     std::function<f1book::TF1Book*()> indicatorSheet;
-    // Shows it and runs its import command (`Tfind.SpeedButton11Click`).
-    std::function<void(vcl::TObject* sender)> importIndicatorSheet;
-    // The indicator window (`ind`): its level, level-key and year lists with
-    // its catalogue file list; a new indicator started (the sheet's data
-    // area, the slots, their lists and the legend emptied, the query box and
-    // notes emptied); shown.
-    std::function<LevelEntryLists()> indicatorLists;
-    std::function<void()> startNewIndicator;
-    std::function<void()> showIndicatorWindow;
     // The indicator sheet window's bounds (the column dialogs sit on its
     // bottom-left corner); its legend (`fleg`) shown.
     std::function<vcl::TRect()> indicatorWindowBounds;
@@ -173,8 +164,6 @@ struct CommandTable {
 
     // ---- The variable query (indicators `vari1`) ------------------------------
     std::function<void()> showVariableQuery;
-    // Its level, level-key and year lists with its catalogue file list.
-    std::function<LevelEntryLists()> variableQueryLists;
     std::function<void()> hideVariableQuery;
 
     // ---- The outside-file import (catalogue `Form67`) -------------------------
