@@ -23,7 +23,7 @@ set(VIRDANTEX_UNITY_SOLO
   census/tests/item_chart_rules_test.cpp
   census/tests/map_output_screen_test.cpp
   census/tests/map_output_test.cpp
-  census/thematic/src/VariableHover.cpp
+  census/variables/src/VariableHover.cpp
   engine/optimizer-extension/tests/naming_test.cpp
   engine/optimizer/src/actorskingraphs.cpp
   engine/optimizer/tests/converttransform_test.cpp

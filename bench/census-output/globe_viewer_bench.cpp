@@ -13,8 +13,9 @@
 #include "output/PaintedKml.h"
 #include "shell/StarterMap.h"
 #include "thematic/NumericPainter.h"
+#include "thematic/PaintSupport.h"
 #include "shell/Unit7.h"
-#include "thematic/procura.h"
+#include "variables/procura.h"
 
 #include <vcl/dialogs.h>
 #include <win/launcher.h>
@@ -39,7 +40,7 @@ bool paintFirstVariable(benchmark::State& state)
     census::bench::ChooseFirstVariable();
     census::Form7->MapLT1->Layers.Clear();
     census::RenderBtnClick(*census::Form1, census::Form1);
-    census::rea->FillValueSheet(census::PaintedRowCount.toInt());
+    census::FillValueSheet(census::PaintedRowCount.toInt());
     if (census::MapPainted != 1 || !prompts->Texts().isEmpty()) {
         state.SkipWithError("the paint failed");
         return false;

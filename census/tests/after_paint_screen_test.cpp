@@ -20,7 +20,7 @@
 #include "shell/Unit58.h"
 #include "shell/Unit7.h"
 #include "start/tela1.h"
-#include "thematic/procura.h"
+#include "variables/procura.h"
 
 #include <vcl/dialogs.h>
 #include <vcl/forms.h>

@@ -28,7 +28,7 @@
 #include "shell/Unit59.h"
 #include "thematic/Unit18.h"
 #include "thematic/Unit30.h"
-#include "thematic/procura.h"
+#include "variables/procura.h"
 
 #include <vcl/menus.h>
 #include <win/files.h>

@@ -14,7 +14,7 @@
 #include "thematic/Unit29.h"
 #include "thematic/Unit30.h"
 #include "common/ThematicState.h"
-#include "thematic/procura.h"
+#include "variables/procura.h"
 
 namespace census::test {
 namespace {

@@ -98,9 +98,8 @@ protected:
         VarTable = QStringLiteral("var_Brasilmunicipio");
         SetBaseNames(QStringLiteral("ini_municipio07"));
         indicatorState.saved = fileNameState.family;
-        // The variable window's commands are recorded.
-        Commands().reloadVariableWindow = [this](vcl::TObject*) { calls << QStringLiteral("reload"); };
-        Commands().chooseVariable = [this](vcl::TObject*) { calls << QStringLiteral("choose"); };
+        // The painters the variable window runs are recorded.
+        Commands().paintChosenVariable = [this](vcl::TObject*) { calls << QStringLiteral("choose"); };
         Commands().paintCategoryMap = [this] { calls << QStringLiteral("category"); };
         vari1->FormActivate(vari1);
         ASSERT_EQ(messages(), QStringList{});
@@ -415,6 +414,11 @@ protected:
         GeoFileName = QStringLiteral("RioGrandeSul07");
         vari1->ComboBox2->SetItemIndex(3);
         vari1->ComboBox1->SetItemIndex(1);
+        // The dictionary the variable window reads again after a level change.
+        for (const char* file : {".txt", ".fonte.txt"})
+            QFile::copy(app.path(QStringLiteral("ini_municipio") + QLatin1String(file)),
+                        app.path(QStringLiteral("ini_municipio07") + QLatin1String(file)));
+        LoadedDictionaryFile = QStringLiteral("before");
         calls.clear();
     }
 };
@@ -445,14 +449,17 @@ TEST_F(LevelChange, YearCodesAndSectorLevels)
     vari1->ComboBox1->UserSelect(0);
     EXPECT_EQ(VarTable, QStringLiteral("var_RioGrandeSul"));
     EXPECT_EQ(GeoFileName, QStringLiteral("RioGrandeSul"));
-    EXPECT_EQ(calls, QStringList{QStringLiteral("reload")});
+    // The variable window read its dictionary again.
+    EXPECT_EQ(LoadedDictionaryFile, DictionaryFile);
+    EXPECT_EQ(calls, QStringList{});
+    LoadedDictionaryFile = QStringLiteral("before");
     vari1->ComboBox1->UserSelect(1);
     EXPECT_EQ(VarTable, QStringLiteral("var_RioGrandeSul07"));
     EXPECT_EQ(IndicatorGeoName, QStringLiteral("RioGrandeSul07"));
     EXPECT_EQ(SavedGeoFileName, QStringLiteral("RioGrandeSul07"));
     EXPECT_EQ(SavedBaseFileName, BaseFileName);
     EXPECT_EQ(MapDbfName, BaseDbfName);
-    EXPECT_EQ(LoadedDictionaryFile, QStringLiteral(" "));
+    EXPECT_EQ(LoadedDictionaryFile, DictionaryFile);
     // A census-sector level takes the first year and no code.
     vari1->ComboBox2->UserSelect(2);
     EXPECT_EQ(vari1->ComboBox1->ItemIndex(), 0);
@@ -467,7 +474,9 @@ TEST_F(Consultation, ChoiceHandsTheFieldNumberToTheVariableWindow)
     ASSERT_EQ(shownRows(), QStringList{QStringLiteral("População residente")});
     vari1->StringGrid5->SetRow(0);
     vari1->StringGrid5->OnDblClick(vari1->StringGrid5);
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("reload"), QStringLiteral("choose")}));
+    // The variable window read the chosen table's dictionary, then painted.
+    EXPECT_EQ(LoadedDictionaryFile, DictionaryFile);
+    EXPECT_EQ(calls, QStringList{QStringLiteral("choose")});
     EXPECT_EQ(VariableSource, 5);
     EXPECT_EQ(VariableFieldNumber, 12);
     EXPECT_EQ(ChosenVariableIndex, 12);
@@ -487,8 +496,8 @@ TEST_F(Consultation, CategorizedVariableTakesTheDefaultRamp)
     RampEndColor = 0x654321;
     vari1->StringGrid4->SetRow(Porte);
     vari1->StringGrid4->OnDblClick(vari1->StringGrid4);
-    EXPECT_EQ(calls,
-              (QStringList{QStringLiteral("reload"), QStringLiteral("category"), QStringLiteral("choose")}));
+    EXPECT_EQ(LoadedDictionaryFile, DictionaryFile);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("category"), QStringLiteral("choose")}));
     EXPECT_EQ(RampStartColor, 0xFFFF00u);
     EXPECT_EQ(RampEndColor, 0x800000u);
     EXPECT_EQ(CurrentVariable, QStringLiteral("v05"));
@@ -513,7 +522,7 @@ TEST_F(Consultation, UnavailableChoiceThenAnAvailableOne)
     // A table without notes: the boxes stay empty and the choice goes on.
     vari1->StringGrid4->SetRow(SaudeLeitos);
     vari1->StringGrid4->OnDblClick(vari1->StringGrid4);
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("reload"), QStringLiteral("choose")}));
+    EXPECT_EQ(calls, QStringList{QStringLiteral("choose")});
     EXPECT_EQ(VariableUnavailable, 0);
     EXPECT_EQ(Form7->Memo2->Lines()->Count(), 0);
     EXPECT_EQ(BaseFileName, QStringLiteral("saude_municipio07"));
@@ -592,7 +601,9 @@ TEST_F(VariableEntry, FillsTheListsRebuildsTheLayerAndShowsTheWindow)
     EXPECT_EQ(Form32->ListBox1->Items()->toStringList(),
               QStringList{app.root + QStringLiteral("\\ini_municipio.shp")});
     EXPECT_TRUE(vari1->Visible());
-    EXPECT_EQ(calls, QStringList{QStringLiteral("reload")});
+    // The variable window read the level's dictionary again.
+    EXPECT_EQ(LoadedDictionaryFile, DictionaryFile);
+    EXPECT_EQ(calls, QStringList{});
     EXPECT_GT(vari1->StringGrid4->Cell(0, 0).size(), 0);
 }
 

@@ -8,7 +8,7 @@
 #include "screen_watchdog.h"
 #include "shell/Unit7.h"
 #include "start/tela1.h"
-#include "thematic/procura.h"
+#include "variables/procura.h"
 
 #include <vcl/dialogs.h>
 #include <vcl/forms.h>

@@ -19,7 +19,7 @@
 #include "shell/Unit10.h"
 #include "shell/Unit7.h"
 #include "start/tela1.h"
-#include "thematic/procura.h"
+#include "variables/procura.h"
 
 #include <maplt/layer.h>
 #include <maplt/map.h>

@@ -15,9 +15,10 @@
 #include "output/PaintedKml.h"
 #include "shell/StarterMap.h"
 #include "thematic/NumericPainter.h"
+#include "thematic/PaintSupport.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit7.h"
-#include "thematic/procura.h"
+#include "variables/procura.h"
 
 #include <f1book/tf1book.h>
 #include <maplt/layer.h>
@@ -174,7 +175,7 @@ protected:
         Form7->MapLT1->Layers.Clear();
         RenderBtnClick(*Form1, Form1);
         ASSERT_EQ(MapPainted, 1) << messages().join(QLatin1Char('\n')).toStdString();
-        rea->FillValueSheet(PaintedRowCount.toInt());
+        FillValueSheet(PaintedRowCount.toInt());
         writeBytes(app.path(QStringLiteral("padrao1.kml")), "<kml/>\n");
         writeBytes(app.path(QStringLiteral("imagem.kml")), "<kml/>\n");
         QByteArray kml =

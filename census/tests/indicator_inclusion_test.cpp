@@ -21,7 +21,7 @@
 #include "shell/Toolbar.h"
 #include "layers/Unit32.h"
 #include "shell/Unit7.h"
-#include "thematic/procura.h"
+#include "variables/procura.h"
 #include "writer.h"
 
 #include <bde/table.h>

@@ -33,7 +33,7 @@
 #include "shell/tabela.h"
 #include "start/tela1.h"
 #include "shell/valor.h"
-#include "thematic/procura.h"
+#include "variables/procura.h"
 #include "selection/SelectionCommands.h"
 
 #include <vcl/dialogs.h>

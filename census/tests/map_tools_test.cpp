@@ -16,7 +16,7 @@
 #include "profile/most_hist.h"
 #include "start/tela1.h"
 #include "shell/valor.h"
-#include "thematic/procura.h"
+#include "variables/procura.h"
 
 namespace census::test {
 namespace {

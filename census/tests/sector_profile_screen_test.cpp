@@ -22,7 +22,7 @@
 #include "profile/most_hist.h"
 #include "profile/nomefotos.h"
 #include "start/tela1.h"
-#include "thematic/procura.h"
+#include "variables/procura.h"
 
 #include <vcl/dialogs.h>
 #include <vcl/forms.h>

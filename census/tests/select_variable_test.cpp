@@ -16,7 +16,7 @@
 #include "thematic/Unit18.h"
 #include "thematic/Unit29.h"
 #include "shell/faixas.h"
-#include "thematic/procura.h"
+#include "variables/procura.h"
 
 #include <vcl/menus.h>
 #include <win/text.h>

@@ -21,7 +21,7 @@
 #include "selection/Unit48.h"
 #include "shell/Unit7.h"
 #include "shell/tabela.h"
-#include "thematic/procura.h"
+#include "variables/procura.h"
 
 #include <f1book/tf1book.h>
 #include <vcl/dialogs.h>

@@ -4,6 +4,7 @@
 // the code key; the item sheets' headings and sort.
 #include "window_fixture.h"
 
+#include "catalogue/Unit11.h"
 #include "selection/SelectionLists.h"
 #include "selection/Unit12.h"
 #include "selection/Unit36.h"
@@ -264,9 +265,8 @@ TEST_F(SelectionWindows, SavedSelectionReadsBackAndClearingTakesItsRedrawPath)
     EXPECT_EQ(QString::fromUtf8(perl.readAllStandardOutput()), QStringLiteral("4314902\n4305108\n4300034\n"));
 
     // Cleared: the painted map is drawn again through the variable window.
-    int repaints = 0, backs = 0;
-    Commands().selectVariable = [&](vcl::TObject*) { ++repaints; };
-    Commands().variableWindowBack = [&](vcl::TObject*) { ++backs; };
+    int repaints = 0;
+    Commands().paintChosenVariable = [&](vcl::TObject*) { ++repaints; };
     Limpaseleo1Click(*Form1, Form1);
     EXPECT_EQ(repaints, 1);
     EXPECT_TRUE(form12->StringGrid7->Cell(1, 0).isEmpty());
@@ -312,15 +312,18 @@ TEST_F(SelectionWindows, SavedSelectionReadsBackAndClearingTakesItsRedrawPath)
     EXPECT_EQ(form12->StringGrid7->Cell(1, 1), QStringLiteral("4314902"));
 
     // The other two redraw paths: the municipal start base goes back through
-    // the variable window, another base gets its own layer again.
+    // the variable window to the data chooser, another base gets its own
+    // layer again.
     MapPainted = 0;
+    Form11->Hide();
     Limpaseleo1Click(*Form1, Form1);
-    EXPECT_EQ(backs, 1);
+    EXPECT_TRUE(Form11->Visible());
+    Form11->Hide();
     BaseFileName = QStringLiteral("perfil");
     BaseDbfName = QStringLiteral("ini_municipio.dbf");
     DataDir = app.root;
     Limpaseleo1Click(*Form1, Form1);
-    EXPECT_EQ(backs, 1);
+    EXPECT_FALSE(Form11->Visible());
     EXPECT_EQ(repaints, 1);
     EXPECT_EQ(Form7->MapLT1->Layers.Count(), 1);
 }
@@ -336,7 +339,6 @@ TEST_F(SelectionWindows, ClearingEmptiesEveryRowOfALargeSelection)
         form12->F1Book1->SetTextRC(i + 1, 1, QString::number(i));
     }
     FoundFeatures.resize(n);
-    Commands().variableWindowBack = [](vcl::TObject*) {};
     Limpaseleo1Click(*Form1, Form1);
     EXPECT_EQ(FilledGridRows(form12->StringGrid7), 0);
     EXPECT_TRUE(form12->StringGrid7->Cell(1, n - 1).isEmpty());
@@ -359,7 +361,7 @@ TEST_F(SelectionWindows, GroupEntriesMembersAndTheGroupTable)
 
     // Municipalities of states: A then B, each in the member table's order.
     paintItems();
-    Commands().selectVariable = [](vcl::TObject*) {};
+    Commands().paintChosenVariable = [](vcl::TObject*) {};
     GeoFileName = QStringLiteral("Brasilmunicipio");
     TodosMunicpiosdedeterminadasUnidadesdaFederao1Click(*Form1, Form1);
     ASSERT_TRUE(Form36->Visible());
@@ -429,7 +431,7 @@ TEST_P(GroupEntryMenu, OpensTheGroupWindowAtTheEntrysLevel)
     const GroupEntryCase& c = GetParam();
     start();
     paintItems();
-    Commands().selectVariable = [](vcl::TObject*) {};
+    Commands().paintChosenVariable = [](vcl::TObject*) {};
     GeoFileName = QStringLiteral("municipio"); // a layer every entry accepts
     auto* entry = dynamic_cast<vcl::TMenuItem*>(Form1->FindComponent(QString::fromLatin1(c.menuItem)));
     ASSERT_TRUE(entry) << c.menuItem;
@@ -465,7 +467,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SelectionWindows, CodeKeyTakesTheUnitsWhoseCodesBeginWithIt)
 {
     start();
-    Commands().selectVariable = [](vcl::TObject*) {};
+    Commands().paintChosenVariable = [](vcl::TObject*) {};
     Form50->Edit1->SetText(QStringLiteral("43"));
     Form50->SpeedButton1->Click();
     EXPECT_EQ(prompts->LastText(), QStringLiteral("Opção disponível somente com cartograma pintado"));

@@ -19,7 +19,7 @@
 #include "layers/Unit32.h"
 #include "shell/Unit7.h"
 #include "start/tela1.h"
-#include "thematic/procura.h"
+#include "variables/procura.h"
 
 #include <win/path.h>
 

@@ -6,7 +6,7 @@
 #include "start/Unit21.h"
 #include "shell/Unit7.h"
 #include "start/tela1.h"
-#include "thematic/procura.h"
+#include "variables/procura.h"
 
 #include <QFile>
 

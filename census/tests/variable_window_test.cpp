@@ -13,7 +13,7 @@
 #include "thematic/Unit14.h"
 #include "thematic/Unit57.h"
 #include "shell/faixas.h"
-#include "thematic/procura.h"
+#include "variables/procura.h"
 
 #include <QFile>
 

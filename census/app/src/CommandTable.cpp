@@ -26,47 +26,32 @@
 #include "thematic/Unit29.h"
 #include "thematic/Unit30.h"
 #include "thematic/Unit57.h"
-#include "thematic/procura.h"
+#include "thematic/ChosenVariable.h"
+#include "variables/VariableWindow.h"
+#include "variables/procura.h"
 
 namespace census {
 
 void InstallCommands()
 {
     CommandTable& c = Commands();
-    c.variableWindowWidth = [] { return rea->Width(); };
-    c.variableWindowBounds = [] { return vcl::Bounds(rea->Left(), rea->Top(), rea->Width(), rea->Height()); };
-    c.setVariableUnits = [](const QList<QByteArray>& dictionary) { rea->SetUnitLists(dictionary); };
-    c.setVariableTableTitle = [](const QString& title) { rea->Label4->SetCaption(title); };
-    c.showVariableList = [](vcl::TObject* sender) {
-        rea->Show();
-        rea->SpeedButton2Click(sender);
-    };
-    c.reloadVariableWindow = [](vcl::TObject* sender) { rea->SpeedButton2Click(sender); };
-    c.showVariableWindow = [] { rea->Show(); };
-    c.chooseVariable = [](vcl::TObject* sender) {
-        rea->Show();
-        rea->SpeedButton4Click(sender);
-    };
-    c.paintCategoryMap = [] { rea->PaintCategoryMap(); };
-    c.setCatalogueLists = [](const QStringList& tables, const QStringList& flags) {
-        rea->ListBox1->Items()->setStringList(tables);
-        rea->ListBox2->Items()->setStringList(flags);
-    };
+    c.variableWindowBounds = VariableWindowBounds;
+    c.setVariableUnits = SetVariableUnitLists;
+    c.chosenListRow = ChosenListRow;
+    c.variableUnit = VariableUnit;
+    c.setVariableUnit = SetVariableUnit;
+    c.restoreHintGridRow = RestoreHintGridRow;
+    c.hideVariableWindow = HideVariableWindow;
+    c.paintChosenVariable = PaintChosenVariable;
+    c.paintCategoryMap = PaintCategoryMap;
     c.closeMapStatistics = [] {
         if (Form14->Visible()) Form14->Close();
         if (Form29->Visible()) Form29->Close();
     };
-    c.selectVariable = [](vcl::TObject* sender) { rea->SpeedButton4Click(sender); };
-    c.chosenListRow = [](int source) { return (source == 1 ? rea->StringGrid5 : rea->StringGrid4)->Row(); };
-    c.variableUnit = [] { return rea->Edit3->Text(); };
-    c.setVariableUnit = [](const QString& text) { rea->Edit3->SetText(text); };
     c.categoryLines = [] {
         return (CategoryMapPainted == 1 ? Form30->ListBox1 : rea->ListBox3)->Items()->toStringList();
     };
-    c.restoreHintGridRow = [] {
-        for (vcl::TStringGrid* g : {rea->StringGrid5, rea->StringGrid4})
-            if (g->Visible()) g->SetRow(HintGridRow);
-    };
+    c.rangesWindowShown = [] { return Form18->Visible(); };
     c.closeRangesWindow = [] {
         if (Form18->Visible()) Form18->Close();
     };
@@ -80,9 +65,7 @@ void InstallCommands()
         if (shown && !Form29->Visible()) Form29->Show();
         if (!shown && Form29->Visible()) Form29->Hide();
     };
-    c.valueSheet = [] { return rea->F1Book1; };
     c.categoryFileLines = [] { return Form30->ListBox1->Items()->toStringList(); };
-    c.paintedCategoryLines = [] { return rea->ListBox3->Items()->toStringList(); };
     c.categoryLegendControls = [] {
         return QList<vcl::TControl*>{Form29, Form29->Memo1, Form29->Edit1, Form29->Edit2};
     };
@@ -96,17 +79,11 @@ void InstallCommands()
     c.hideDataChooser = [] {
         if (Form11->Visible()) Form11->Hide();
     };
-    c.variableUnitTexts = [] { return rea->ListBox1->Items()->toStringList(); };
-    c.variableDataFlags = [] { return rea->ListBox2->Items()->toStringList(); };
-    c.hideVariableWindow = [] {
-        if (rea->Visible()) rea->Hide();
-    };
     c.refreshDataChooser = [] {
         Form11->Show();
         Form11->DirectoryListBox1Click(Form11);
         Form11->DirectoryListBox1Change(Form11);
     };
-    c.variableWindowBack = [](vcl::TObject* sender) { rea->SpeedButton1Click(sender); };
     c.indicatorSheet = [] { return find->F1Book1; };
     c.indicatorWindowBounds = [] {
         return vcl::Bounds(find->Left(), find->Top(), find->Width(), find->Height());
@@ -165,6 +142,7 @@ void InstallCommands()
     c.identifyLayerIndex = [] { return Form32->ListBox1->ItemIndex(); };
     c.startMenu = []() -> vcl::TForm* { return Form5; };
     c.groupSelection = GroupSelection;
+    c.clearSelectionSheet = ClearSelectionSheet;
     c.showMunicipalProfile = ShowMunicipalProfile;
     c.showLayerRecord = ShowLayerRecord;
     c.hideProfileWindows = HideProfileWindows;

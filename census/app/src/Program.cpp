@@ -81,12 +81,14 @@
 #include "start/tela1.h"
 #include "help/tutorial.h"
 #include "shell/valor.h"
+#include "thematic/ClassMenus.h"
+#include "thematic/ColourSchemes.h"
 #include "thematic/Unit14.h"
 #include "thematic/Unit18.h"
 #include "thematic/Unit29.h"
 #include "thematic/Unit30.h"
 #include "thematic/Unit57.h"
-#include "thematic/procura.h"
+#include "variables/procura.h"
 
 #include <vcl/forms.h>
 #include <win/ending_signals.h>
@@ -104,6 +106,19 @@
 
 namespace census {
 
+namespace {
+
+// The variable window, then the toolbar window's colour and class-count
+// menus, whose items repaint the variable chosen in it.
+void createVariableWindow()
+{
+    vcl::Application->CreateForm(rea);
+    BuildColourMenus();
+    BuildClassMenus();
+}
+
+} // namespace
+
 bool CreateAllForms()
 {
     InstallCommands();
@@ -112,7 +127,7 @@ bool CreateAllForms()
         {[] { vcl::Application->CreateForm(Form21); }},     {[] { vcl::Application->CreateForm(Form22); }},
         {[] { vcl::Application->CreateForm(Form5); }},      {[] { vcl::Application->CreateForm(Form4); }},
         {[] { vcl::Application->CreateForm(Form32); }},     {[] { vcl::Application->CreateForm(Form1); }},
-        {[] { vcl::Application->CreateForm(Form3); }},      {[] { vcl::Application->CreateForm(rea); }},
+        {[] { vcl::Application->CreateForm(Form3); }},      {createVariableWindow},
         {[] { vcl::Application->CreateForm(Form6); }},      {[] { vcl::Application->CreateForm(Form7); }},
         {[] { vcl::Application->CreateForm(Form9); }},      {[] { vcl::Application->CreateForm(Form10); }},
         {[] { vcl::Application->CreateForm(Form8); }},      {[] { vcl::Application->CreateForm(form12); }},

@@ -4,7 +4,6 @@
 // set left behind in AppDir go as a folder click removes them.
 #include "catalogue/Unit11.h"
 
-#include "common/Commands.h"
 #include "common/FileNameState.h"
 #include "common/FolderState.h"
 #include "common/FormSupport.h"
@@ -15,6 +14,7 @@
 #include "common/WorkingCopies.h"
 #include "layers/Unit28.h"
 #include "shell/Unit7.h"
+#include "variables/VariableWindow.h"
 
 #include <win/files.h>
 #include <win/path.h>
@@ -123,7 +123,7 @@ void TForm11::OpenTheme(int entry, const QString& chooserName)
 
     Close();
     IndicatorColumn = 0;
-    Commands().showVariableList(this);
+    ShowVariableList(this);
     Form7->Panel2->SetVisible(false);
     Form7->Panel12->SetVisible(false);
     for (int i = Form7->MapLT1->Layers.Count() - 1; i >= 0; --i) Form7->MapLT1->Layers.Remove(i);

@@ -1,7 +1,6 @@
 #include "catalogue/Unit11.h"
 
 #include "selection/Unit12.h"
-#include "common/Commands.h"
 #include "common/ProgramLog.h"
 #include "common/FileNameState.h"
 #include "common/FormSupport.h"
@@ -17,6 +16,7 @@
 #include "layers/Unit28.h"
 #include "shell/Unit60.h"
 #include "shell/Unit7.h"
+#include "variables/VariableWindow.h"
 
 #include <vcl/placement.h>
 #include <vcl/dialogs.h>
@@ -169,7 +169,7 @@ void TForm11::FormCreate(vcl::TObject*)
     SetHeight(vcl::Screen->Height() - Form1->Height());
     SetTop(Form1->Height());
     SetLeft(Form1->Left());
-    SetWidth(Commands().variableWindowWidth());
+    SetWidth(VariableWindowBounds().Width());
     Panel1->SetBounds(0, 0, ClientWidth(), ClientHeight());
     Bevel1->SetBounds(10, 10, Panel1->Width() - 20, Panel1->Height() - 20);
     const int inner = Bevel1->Width() - 20;
@@ -243,7 +243,7 @@ void TForm11::DirectoryListBox1Click(vcl::TObject*)
     if (t.mid(14, 3) == QLatin1String("Uni")) p = QStringLiteral("Un");
     if (t.mid(9, 3) == QLatin1String("Pec")) p = QStringLiteral("pr");
     if (t.mid(17, 3) == QLatin1String("ssa")) p = QStringLiteral("as");
-    Commands().setVariableTableTitle(t);
+    SetVariableTableTitle(t);
     FilterComboBox1->SetFilter(QStringLiteral("All files( *.dbf)|*") + p + QStringLiteral("*.dbf"));
     FileListBox1->SetMask(QStringLiteral("*") + p + QStringLiteral("*.dbf"));
     // Stale working copies of the current base go; only copies this program
@@ -471,7 +471,7 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
     toolbarButton(ToolbarButton::ItemsSheet)->SetEnabled(false);
     SelectionActive = 0;
     // The variable window shows the table's variables.
-    Commands().showVariableList(Sender);
+    ShowVariableList(Sender);
     // The chooser closes and the map shows the table's layer alone.
     Close();
     Form7->Panel2->SetVisible(false);

@@ -1,6 +1,5 @@
 #include "indicators/CatalogueWindow.h"
 
-#include "common/Commands.h"
 #include "common/FormSupport.h"
 #include "common/KeywordSearch.h"
 #include "common/LevelEntry.h"
@@ -9,6 +8,7 @@
 #include "common/IndicatorState.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
+#include "variables/VariableWindow.h"
 
 #include <vcl/dialogs.h>
 #include <win/files.h>
@@ -247,7 +247,7 @@ void CatalogueWindow::listRows(const QList<CatalogueRow>& rows, bool withSharedL
     }
     if (withSharedLists) {
         Form1->ListBox4->Items()->setStringList(descriptions);
-        if (Commands().setCatalogueLists) Commands().setCatalogueLists(tables, flags);
+        SetVariableCatalogueLists(tables, flags);
     }
     toTop(c_.records);
     toTop(c_.hits);

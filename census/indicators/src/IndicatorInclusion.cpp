@@ -18,6 +18,7 @@
 #include "shell/Toolbar.h"
 #include "layers/Unit28.h"
 #include "selection/Unit12.h"
+#include "variables/VariableWindow.h"
 #include "shell/Unit7.h"
 
 #include <vcl/dialogs.h>
@@ -116,7 +117,7 @@ void switchToIndicatorTable(const QString& folder)
     find->Hide();
     ind->Hide();
     // The variable window's activation loads the indicator dictionary.
-    if (Commands().showVariableWindow) Commands().showVariableWindow();
+    ShowVariableWindow();
     Form7->Show();
     maplt::TMapLT* map = Form7->MapLT1;
     for (int i = map->Layers.Count() - 1; i >= 0; --i) map->Layers.Remove(i);

@@ -12,6 +12,7 @@
 #include "selection/Unit47.h"
 #include "shell/Unit7.h"
 #include "indicators/variavel.h"
+#include "variables/VariableWindow.h"
 
 #include <vcl/dialogs.h>
 #include <vcl/filectrl.h>
@@ -116,7 +117,7 @@ void SpeedButton13Click(TForm1&, vcl::TObject* Sender)
     if (!entered) return;
     vari1->Show();
     LevelCaption = vari1->ComboBox2->Text();
-    Commands().reloadVariableWindow(Sender);
+    ReloadVariableList(Sender);
 }
 
 void SpeedButton48Click(TForm1&, vcl::TObject* Sender)

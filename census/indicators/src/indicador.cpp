@@ -23,6 +23,7 @@
 #include "layers/Unit28.h"
 #include "layers/Unit32.h"
 #include "selection/Unit12.h"
+#include "variables/VariableWindow.h"
 #include "shell/Unit7.h"
 
 #include <vcl/placement.h>
@@ -508,7 +509,7 @@ void Tind::SpeedButton1Click(vcl::TObject* Sender)
         win::SetCurrentDir(DataDir);
         NameListSource = QStringLiteral("      ");
         NameListCancelled = 0;
-        if (Commands().variableWindowBack) Commands().variableWindowBack(Sender);
+        ReturnToDataChooser(Sender);
         MapPainted = SelectionActive = SelectedItemCount = VariableSource = IndicatorColumn = 0;
         VariableWindowMode = 0;
         ForgetInsertedLayers();

@@ -8,6 +8,7 @@
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit7.h"
+#include "variables/VariableWindow.h"
 
 #include <vcl/placement.h>
 #include <vcl/dialogs.h>
@@ -265,7 +266,7 @@ void Tvari1::ComboBox1Change(vcl::TObject*)
 {
     catalogue_->LevelChange([this] {
         FormActivate(this);
-        Commands().reloadVariableWindow(this);
+        ReloadVariableList(this);
     });
 }
 
@@ -306,7 +307,7 @@ void Tvari1::SpeedButton4Click(vcl::TObject* Sender)
     // The row's table, located again.
     VariableUnavailable = 0;
     if (!catalogue_->RowClick(list) || VariableUnavailable == 1) return;
-    Commands().reloadVariableWindow(Sender);
+    ReloadVariableList(Sender);
     VariableSource = 5;
     ChosenVariableIndex = field;
     VariableFieldNumber = field;
@@ -316,7 +317,7 @@ void Tvari1::SpeedButton4Click(vcl::TObject* Sender)
     SavedBaseDbfName = BaseDbfName;
     SavedDictionaryFile = DictionaryFile;
     SavedSourceNoteFile = SourceNoteFile;
-    Commands().setVariableTableTitle(BaseFileName.section(QLatin1Char('_'), 0, 0));
+    SetVariableTableTitle(BaseFileName.section(QLatin1Char('_'), 0, 0));
     if (typeFlag == QLatin1String("c")) {
         RampStartColor = 0xFFFF00;
         RampEndColor = 0x800000;
@@ -340,7 +341,7 @@ void Tvari1::SpeedButton4Click(vcl::TObject* Sender)
         LevelBaseName = BaseFileName;
         LevelCaption = caption;
     }
-    Commands().chooseVariable(Sender);
+    ChooseAndPaintVariable(Sender);
     if (!Form7->Visible()) Form7->Show();
     for (ToolbarButton b : {ToolbarButton::NewColour, ToolbarButton::PrintMap, ToolbarButton::SaveMap})
         toolbarButton(b)->SetEnabled(true);

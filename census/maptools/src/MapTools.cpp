@@ -21,6 +21,7 @@
 #include "selection/Unit47.h"
 #include "shell/Unit7.h"
 #include "shell/valor.h"
+#include "variables/VariableWindow.h"
 
 #include <vcl/dialogs.h>
 #include <win/path.h>
@@ -291,8 +292,8 @@ void identifyItemSheet(const maplt::Strings& values, const maplt::Strings& field
 {
     f1book::TF1Book* sheet = Form8->F1Book1;
     const QStringList descriptions = Form1->ListBox4->Items()->toStringList();
-    const QStringList flags = Commands().variableDataFlags ? Commands().variableDataFlags() : QStringList();
-    const QStringList units = Commands().variableUnitTexts ? Commands().variableUnitTexts() : QStringList();
+    const QStringList flags = VariableDataFlags();
+    const QStringList units = VariableUnitTexts();
     const QStringList codes = Form1->ListBox8->Items()->toStringList();
     for (int i = 0; i <= fields.Count() - 2 && i < values.Count(); ++i) {
         Form2->ListBox1->Items()->Add(fields.Item(i) + QStringLiteral(" = ") + values.Item(i));

@@ -1,8 +1,8 @@
 #include "maptools/Unit19.h"
 
-#include "common/Commands.h"
 #include "common/MapViewState.h"
 #include "shell/StarterMap.h"
+#include "variables/VariableWindow.h"
 
 namespace census {
 
@@ -42,7 +42,7 @@ TForm19::TForm19(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 
 void TForm19::FormCreate(vcl::TObject*)
 {
-    SetLeft(Commands().variableWindowWidth ? Commands().variableWindowWidth() : 0);
+    SetLeft(VariableWindowBounds().Width());
     SetTop((vcl::Screen->Height() - Height()) / 2);
 }
 

@@ -17,6 +17,7 @@
 #include "shell/StarterMap.h"
 #include "shell/Unit10.h"
 #include "shell/Unit7.h"
+#include "variables/VariableWindow.h"
 
 #include <vcl/forms.h>
 
@@ -221,9 +222,11 @@ VectorLegend readVectorLegend(ScreenClass screen)
     l.noInformationObservation = Form10->Label27 ? Form10->Label27->Caption() : QString();
     l.noInformationCount = QString::number(SpecialRowCount);
     l.fromCategoryWindow = CategoryMapPainted == 1;
-    const auto& source =
-        l.fromCategoryWindow ? Commands().categoryFileLines : Commands().paintedCategoryLines;
-    const QStringList entries = source ? source() : QStringList();
+    QStringList entries;
+    if (!l.fromCategoryWindow)
+        entries = PaintedCategoryLines();
+    else if (Commands().categoryFileLines)
+        entries = Commands().categoryFileLines();
     for (int i = 0; i < entries.size(); ++i) {
         const size_t at = size_t(i);
         l.categories.push_back({entries[i],

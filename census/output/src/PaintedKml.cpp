@@ -16,6 +16,7 @@
 #include "shell/StarterMap.h"
 #include "shell/Unit10.h"
 #include "shell/Unit7.h"
+#include "variables/VariableWindow.h"
 
 #include <f1book/tf1book.h>
 #include <maplt/layer.h>
@@ -58,7 +59,7 @@ PaintedMapColouring paintedMap()
     if (auto layer = Form7->MapLT1->Layers.Item(BaseFileName)) m.renderer = layer->Renderer.get();
     if (m.categorical) {
         if (Commands().categoryFileLines) m.categoryFileLines = Commands().categoryFileLines();
-        if (Commands().paintedCategoryLines) m.paintedCategoryLines = Commands().paintedCategoryLines();
+        m.paintedCategoryLines = PaintedCategoryLines();
     }
     return m;
 }
@@ -152,7 +153,7 @@ void RefillColourTable(const QString& folder, const std::vector<UnitColour>& row
 bool SpeedButton46Click(TForm1&, vcl::TObject*)
 {
     vcl::Screen->SetCursor(vcl::crHourGlass);
-    f1book::TF1Book* sheet = Commands().valueSheet ? Commands().valueSheet() : nullptr;
+    f1book::TF1Book* sheet = ValueSheet();
     if (!sheet || !IsKmlAlpha(KmlAlpha.toLatin1())) return cancelled();
 
     // The checks, before anything changes.

@@ -1,9 +1,9 @@
 #include "output/Unit15.h"
 
-#include "common/Commands.h"
 #include "common/FormSupport.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
+#include "variables/VariableWindow.h"
 
 namespace census {
 
@@ -33,11 +33,9 @@ TForm15::TForm15(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 void TForm15::FormCreate(vcl::TObject*)
 {
     ScaleToForm(this, 6);
-    if (const auto bounds = Commands().variableWindowBounds) {
-        const vcl::TRect v = bounds();
-        SetLeft(v.Left);
-        SetTop(v.Height() + Form1->Height() - Height() - 2);
-    }
+    const vcl::TRect v = VariableWindowBounds();
+    SetLeft(v.Left);
+    SetTop(v.Height() + Form1->Height() - Height() - 2);
     Image2->SetLeft(Image1->Width() - Image2->Width());
     Image2->SetTop(Form7->Panel13->Height() + Form7->Panel14->Height() + 7);
 }

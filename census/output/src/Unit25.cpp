@@ -1,11 +1,11 @@
 #include "output/Unit25.h"
 
-#include "common/Commands.h"
 #include "common/FormSupport.h"
 #include "output/Unit17.h"
 #include "shell/StarterMap.h"
 #include "layers/Unit28.h"
 #include "shell/Unit7.h"
+#include "variables/VariableWindow.h"
 
 #include <algorithm>
 
@@ -44,11 +44,9 @@ void TForm25::FormActivate(vcl::TObject*)
     const bool small = Width() / 610.0 < 1.25;
     SetWidth(Form7->Width() + (small ? 99 : 35));
     SetHeight(Form7->Height() + (small ? 40 : 35));
-    if (const auto bounds = Commands().variableWindowBounds) {
-        const vcl::TRect v = bounds();
-        SetLeft(v.Left);
-        SetTop(v.Height() + Form1->Height() - Height() - 30);
-    }
+    const vcl::TRect v = VariableWindowBounds();
+    SetLeft(v.Left);
+    SetTop(v.Height() + Form1->Height() - Height() - 30);
 }
 
 void TForm25::FormClose(vcl::TObject*, vcl::TCloseAction& Action)

@@ -22,6 +22,7 @@
 #include "shell/Unit7.h"
 #include "shell/Unit9.h"
 #include "selection/ToolbarSelection.h"
+#include "variables/VariableWindow.h"
 
 #include <f1book/files.h>
 #include <f1book/tf1book.h>
@@ -278,9 +279,9 @@ void Limpaseleo1Click(TForm1&, vcl::TObject* Sender)
     selectionTableCommands(false);
     // The map drawn again without the selection.
     if (MapPainted == 1 && CategoryMapPainted == 0) {
-        Commands().selectVariable(Sender);
+        Commands().paintChosenVariable(Sender);
     } else if (BaseFileName == QLatin1String("ini_municipio")) {
-        Commands().variableWindowBack(Sender);
+        ReturnToDataChooser(Sender);
     } else {
         maplt::TMapLT* map = Form7->MapLT1;
         for (int i = map->Layers.Count() - 1; i >= 0; --i) map->Layers.Remove(i);

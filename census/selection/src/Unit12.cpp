@@ -2,7 +2,6 @@
 
 #include "selection/SelectionLists.h"
 #include "selection/Unit50.h"
-#include "common/Commands.h"
 #include "common/FormSupport.h"
 #include "common/ItemSheetRules.h"
 #include "common/SharedState.h"
@@ -23,6 +22,7 @@
 #include "shell/Unit7.h"
 #include "shell/tabela.h"
 #include "selection/ToolbarSelection.h"
+#include "variables/VariableWindow.h"
 
 #include <bde/table.h>
 #include <f1book/files.h>
@@ -226,7 +226,7 @@ void Tform12::FormMouseMove(vcl::TObject*, vcl::TShiftState, int, int)
 {
     if (Form58) Form58->Hide();
     if (Form60) Form60->Hide();
-    if (MapPainted == 1 && Commands().restoreHintGridRow) Commands().restoreHintGridRow();
+    if (MapPainted == 1) RestoreHintGridRow();
 }
 
 void Tform12::SpeedButton6Click(vcl::TObject*) { OpenHelpFromAppDir(QStringLiteral("selgeo")); }

@@ -257,7 +257,7 @@ void TItemSheetForm::N1001Click(vcl::TObject*) { F1Book1->SetViewScale(kLargeSca
 
 void TItemSheetForm::BackToTable(vcl::TObject* Sender)
 {
-    if (Commands().selectVariable) Commands().selectVariable(Sender);
+    if (Commands().paintChosenVariable) Commands().paintChosenVariable(Sender);
     Show();
     if (Form10 && Form10->Visible()) Form10->Close();
 }

@@ -95,7 +95,8 @@ vcl::TLabel* TForm10::CountLabel(int n) const
 void TForm10::FormCreate(vcl::TObject*)
 {
     // Centred under the variable window, at the foot of the screen column.
-    const int variableWindowWidth = Commands().variableWindowWidth ? Commands().variableWindowWidth() : 0;
+    const int variableWindowWidth =
+        Commands().variableWindowBounds ? Commands().variableWindowBounds().Width() : 0;
     const int variableWindowHeight = vcl::Screen->Height() - (Form1 ? Form1->Height() : 0);
     SetLeft((variableWindowWidth - Width()) / 2);
     SetTop(variableWindowHeight + (Form1 ? Form1->Height() : 0) - Height() - 2);

@@ -127,7 +127,8 @@ TForm9::TForm9(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 
 void PlaceOverVariableWindow(vcl::TForm* form)
 {
-    const int width = Commands().variableWindowWidth ? Commands().variableWindowWidth() : form->Width();
+    const int width =
+        Commands().variableWindowBounds ? Commands().variableWindowBounds().Width() : form->Width();
     form->SetLeft((width - form->Width()) / 2);
     // The variable window spans the screen below the toolbar, as the map
     // window does.

@@ -20,6 +20,7 @@
 #include "layers/Unit33.h"
 #include "selection/Unit12.h"
 #include "selection/Unit47.h"
+#include "variables/VariableWindow.h"
 #include "shell/Unit7.h"
 #include "shell/faixas.h"
 
@@ -236,7 +237,7 @@ void SpeedButton8Click(TForm1& form, vcl::TObject* Sender)
     Form32->ListBox1->Clear();
     Commands().showDataChooser();
     IndicatorColumn = 0;
-    Commands().hideVariableWindow();
+    HideVariableWindow();
     DisableMapCommandsEnableChooser();
     toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(false);
     form.Legendadascamadas1->SetEnabled(false);
@@ -253,7 +254,7 @@ void SpeedButton8Click(TForm1& form, vcl::TObject* Sender)
     Form32->ListBox1->Items()->Add(InFolder(DataDir, BaseFileName + QStringLiteral(".shp")));
     MapDrawState = 1;
     Form7->AddBaseLayer(InFolder(AppDir, BaseDbfName));
-    Commands().showVariableList(Sender);
+    ShowVariableList(Sender);
     vcl::Screen->SetCursor(vcl::crDefault);
 }
 

@@ -19,7 +19,8 @@
 #include "thematic/Unit29.h"
 #include "thematic/Unit30.h"
 #include "common/ThematicState.h"
-#include "thematic/procura.h"
+#include "thematic/ChosenVariable.h"
+#include "variables/procura.h"
 
 #include <maplt/layer.h>
 #include <win/files.h>
@@ -323,7 +324,7 @@ void publishPaint(const CategoryPaint& p, const CategoryPaintInputs& in)
 
     // The value sheet always follows the paint.
     MapPainted = 1;
-    rea->FillValueSheet(PaintedRowCount.toInt());
+    FillValueSheet(PaintedRowCount.toInt());
     map->Refresh();
 }
 
@@ -336,13 +337,13 @@ void paintCategories()
 
 } // namespace
 
-void Trea::PaintCategoryMap()
+void PaintCategoryMap()
 {
     if (!SortedValueTexts) SortedValueTexts = std::make_shared<maplt::Strings>();
     try {
         paintCategories();
     } catch (const std::exception& e) {
-        Query1->Close();
+        rea->Query1->Close();
         vcl::Screen->SetCursor(vcl::crDefault);
         vcl::Application->ShowException(e);
     }

@@ -7,7 +7,8 @@
 #include "shell/Toolbar.h"
 #include "thematic/NumericPainter.h"
 #include "thematic/Unit18.h"
-#include "thematic/procura.h"
+#include "thematic/ChosenVariable.h"
+#include "variables/procura.h"
 
 namespace census {
 
@@ -40,7 +41,7 @@ void PaintInScheme(const ColourScheme& scheme, vcl::TObject* Sender)
     maplt::TMapLT* map = Form7->MapLT1;
     for (int i = map->Layers.Count() - 1; i >= 0; --i) map->Layers.Remove(i);
     if (VariableTypeFlag == QLatin1String("c")) {
-        rea->PaintCategoryMap();
+        PaintCategoryMap();
         vcl::Screen->SetCursor(vcl::crDefault);
     } else {
         RenderBtnClick(*Form1, Sender);

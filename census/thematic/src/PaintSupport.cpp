@@ -3,7 +3,8 @@
 #include "common/FileNameState.h"
 #include "common/SelectionState.h"
 #include "shell/Toolbar.h"
-#include "thematic/procura.h"
+#include "shell/tabela.h"
+#include "variables/procura.h"
 
 namespace census {
 
@@ -36,6 +37,22 @@ void ClearSheet(f1book::TF1Book* sheet)
 {
     sheet->SetShowVScrollBar(1);
     sheet->ClearAll();
+}
+
+void FillValueSheet(int rows)
+{
+    f1book::TF1Book* sheet = rea->F1Book1;
+    const f1book::Book::ChangeBurst burst(*sheet);
+    ClearSheet(sheet);
+    sheet->SetColWidth(1, 5000);
+    sheet->SetColWidth(2, 800);
+    FitSheetRows(sheet, rows);
+    // Each item's code and its value as the items sheet shows them.
+    const f1book::TF1Book* items = Form4->F1Book1;
+    sheet->FillRows(1, rows, [items](int r, f1book::Sheet::RowFill& row) {
+        row.setText(1, items->TextRC(r + kFirstItemRow - 1, 1));
+        row.setText(2, items->TextRC(r + kFirstItemRow - 1, kItemValueColumn));
+    });
 }
 
 void EnableVariableKindCommands(bool numeric)

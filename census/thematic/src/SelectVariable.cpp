@@ -22,7 +22,8 @@
 #include "thematic/Unit29.h"
 #include "common/ThematicState.h"
 #include "shell/faixas.h"
-#include "thematic/procura.h"
+#include "thematic/ChosenVariable.h"
+#include "variables/procura.h"
 
 #include <win/files.h>
 #include <win/text.h>
@@ -202,7 +203,7 @@ void switchPaintedMapCommands(bool numeric)
 // The numeric road: the title without the description's trailing notes, an
 // empty map and items sheet, the paint in the scheme in force, then the
 // commands of the painted map and the value sheet.
-void paintNumeric(Trea& w, const Choice& c, vcl::TObject* Sender)
+void paintNumeric(const Choice& c, vcl::TObject* Sender)
 {
     const int cut = c.description.indexOf(QStringLiteral("   "));
     const QString title = cut >= 0 ? c.description.left(cut) : c.description;
@@ -237,31 +238,16 @@ void paintNumeric(Trea& w, const Choice& c, vcl::TObject* Sender)
     }
     // The value sheet always holds the painted values (the globe viewer's
     // export reads it), also with one class.
-    w.FillValueSheet(ClassCount == 1 ? SheetRowCount : PaintedRowCount.toInt());
+    FillValueSheet(ClassCount == 1 ? SheetRowCount : PaintedRowCount.toInt());
 }
 
 } // namespace
 
-void Trea::FillValueSheet(int rows)
+void PaintChosenVariable(vcl::TObject* Sender)
 {
-    const f1book::Book::ChangeBurst burst(*F1Book1);
-    ClearSheet(F1Book1);
-    F1Book1->SetColWidth(1, 5000);
-    F1Book1->SetColWidth(2, 800);
-    FitSheetRows(F1Book1, rows);
-    // Each item's code and its value as the items sheet shows them (its
-    // rows start at row 9).
-    const f1book::TF1Book* items = Form4->F1Book1;
-    F1Book1->FillRows(1, rows, [items](int r, f1book::Sheet::RowFill& row) {
-        row.setText(1, items->TextRC(r + 8, 1));
-        row.setText(2, items->TextRC(r + 8, 3));
-    });
-}
-
-void Trea::SpeedButton4Click(vcl::TObject* Sender)
-{
+    Trea& w = *rea;
     // No variable chosen yet (a choice handed over names its row).
-    if (VariableSource != 5 && Edit3->Text().isEmpty()) return;
+    if (VariableSource != 5 && w.Edit3->Text().isEmpty()) return;
     prepareMapWindow();
     // A selection in view is painted instead of the variable.
     if (Form47->Visible() && !Form47->StringGrid7->Cell(1, 0).isEmpty()) {
@@ -280,11 +266,11 @@ void Trea::SpeedButton4Click(vcl::TObject* Sender)
     }
     if (!confirmPendingBounds()) return;
     if (!CheckUserRanges()) return;
-    vcl::TStringGrid* list = VisibleList();
-    const std::optional<Choice> choice = readChoice(*this, list);
+    vcl::TStringGrid* list = w.VisibleList();
+    const std::optional<Choice> choice = readChoice(w, list);
     if (!choice) return;
     clearForNewPaint();
-    takeChoice(*this, *choice, list);
+    takeChoice(w, *choice, list);
     const bool numeric = VariableTypeFlag != QLatin1String("c");
     switchPaintedMapCommands(numeric);
     if (!numeric) {
@@ -293,7 +279,7 @@ void Trea::SpeedButton4Click(vcl::TObject* Sender)
         vcl::Screen->SetCursor(vcl::crDefault);
         return;
     }
-    paintNumeric(*this, *choice, Sender);
+    paintNumeric(*choice, Sender);
 }
 
 } // namespace census

@@ -6,7 +6,7 @@
 #include "shell/Unit58.h"
 #include "shell/Unit60.h"
 #include "shell/Unit7.h"
-#include "thematic/procura.h"
+#include "variables/procura.h"
 
 namespace census {
 

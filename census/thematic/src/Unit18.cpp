@@ -11,7 +11,7 @@
 #include "shell/Unit7.h"
 #include "shell/valor.h"
 #include "thematic/Unit14.h"
-#include "thematic/procura.h"
+#include "thematic/ChosenVariable.h"
 
 #include <win/text.h>
 
@@ -291,7 +291,7 @@ void TForm18::SpeedButton1Click(vcl::TObject* Sender)
 {
     UserRangesPainted = 1;
     LegendRebuildPending = 1;
-    rea->SpeedButton4Click(Sender);
+    PaintChosenVariable(Sender);
 }
 
 void TForm18::SpeedButton2Click(vcl::TObject*) { Close(); }

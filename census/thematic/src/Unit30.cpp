@@ -11,7 +11,8 @@
 #include "shell/Unit60.h"
 #include "shell/tabela.h"
 #include "thematic/Unit29.h"
-#include "thematic/procura.h"
+#include "thematic/ChosenVariable.h"
+#include "variables/procura.h"
 
 namespace census {
 
@@ -202,7 +203,7 @@ void TForm30::SpeedButton1Click(vcl::TObject*)
         rea->ListBox3->Items()->Add(ListBox2->Items()->Strings(i));
     CategoryMapPainted = 1;
     closeLegend();
-    rea->PaintCategoryMap();
+    PaintCategoryMap();
     if (MapPainted == 1) {
         Form1->Mostratabeladosmunicpiosselecionados1->SetEnabled(true);
         toolbarButton(ToolbarButton::ItemsSheet)->SetEnabled(true);

@@ -52,51 +52,40 @@ struct GroupSelectionView {
 };
 
 struct CommandTable {
-    // ---- The variable window (thematic `rea`) --------------------------------
-    // Its width: the data chooser and the map window are laid out beside it.
-    std::function<int()> variableWindowWidth;
-    // Its bounds: the picture windows are placed by its left edge and height.
+    // ---- The variable window (variables `rea`), for the shell -----------------
+    // Its bounds: the map window and the picture windows are laid out by its
+    // width, left edge and height.
     std::function<vcl::TRect()> variableWindowBounds;
     // Fills its unit and decimals lists from the lines of a dictionary.
     std::function<void(const QList<QByteArray>& dictionary)> setVariableUnits;
-    // The title over its list: the kind of table of the chosen folder.
-    std::function<void(const QString& title)> setVariableTableTitle;
-    // Shows it and reloads its list from the dictionary.
-    std::function<void(vcl::TObject* sender)> showVariableList;
-    // Shows it; its activation loads a dictionary not loaded yet.
-    std::function<void()> showVariableWindow;
-    // Reloads its layer and list for the current table without showing it
-    // ("Recarrega Lista de Variáveis").
-    std::function<void(vcl::TObject* sender)> reloadVariableWindow;
-    // Shows it and runs its choose-and-paint command.
-    std::function<void(vcl::TObject* sender)> chooseVariable;
-    // Paints the current categorized variable.
-    std::function<void()> paintCategoryMap;
-    // Its hidden table-name and data-flag lists, from a level catalogue.
-    std::function<void(const QStringList& tables, const QStringList& flags)> setCatalogueLists;
-    // Closes its statistics window and category legend when they are shown.
-    std::function<void()> closeMapStatistics;
-    // Its select command ("Seleciona Variável").
-    std::function<void(vcl::TObject* sender)> selectVariable;
     // What the map's hover reads of it: the selected row of the list a
     // variable came from (1 the hits, 2 the full list), the unit of the
-    // current variable (also set to a category's label), the category lines
-    // of the painted categorical map.
+    // current variable (also set to a category's label).
     std::function<int(int variableSource)> chosenListRow;
     std::function<QString()> variableUnit;
     std::function<void(const QString& text)> setVariableUnit;
-    std::function<QStringList()> categoryLines;
     // The hover reset: its visible list back on the painted variable's row.
     std::function<void()> restoreHintGridRow;
-    // Its unit texts and data flags, one per dictionary line (the identify
-    // tool's item sheet).
-    std::function<QStringList()> variableUnitTexts;
-    std::function<QStringList()> variableDataFlags;
     // Hidden (the Brazil map reset, the return to the start menu).
     std::function<void()> hideVariableWindow;
 
+    // ---- The painters of the chosen variable (thematic) -------------------------
+    // The variable window's "Seleciona Variável": the chosen row checked and
+    // painted.
+    std::function<void(vcl::TObject* sender)> paintChosenVariable;
+    // Paints the current categorized variable.
+    std::function<void()> paintCategoryMap;
+    // Closes the statistics window and the category legend when they are
+    // shown.
+    std::function<void()> closeMapStatistics;
+    // The category lines of the painted categorical map, as the map's hover
+    // reads them.
+    std::function<QStringList()> categoryLines;
+
     // ---- The thematic windows the legends use ---------------------------------
-    // The ranges window: closed when shown; its first range's two bounds.
+    // The ranges window: shown or not; closed when shown; its first range's
+    // two bounds.
+    std::function<bool()> rangesWindowShown;
     std::function<void()> closeRangesWindow;
     std::function<QStringList()> firstUserRange;
     // The ranges window after a reset: its bounds read-only, hidden.
@@ -105,12 +94,8 @@ struct CommandTable {
     std::function<void(bool shown)> showCategoryLegend;
 
     // ---- The painted map as the globe-viewer export reads it --------------------
-    // The value sheet of the painted map (`rea->F1Book1`).
-    std::function<f1book::TF1Book*()> valueSheet;
-    // The category lines of the category chooser (`Form30.ListBox1`) and the
-    // painted categories of the variable window (`rea->ListBox3`).
+    // The category lines of the category chooser (`Form30.ListBox1`).
     std::function<QStringList()> categoryFileLines;
-    std::function<QStringList()> paintedCategoryLines;
     // The category legend (`Form29`) first, then its text controls (Memo1,
     // Edit1, Edit2): the legend image is taken from it.
     std::function<QList<vcl::TControl*>()> categoryLegendControls;
@@ -130,10 +115,11 @@ struct CommandTable {
     // The chooser started again in `folder`: its folder list there, its
     // level list empty, its plain "*.dbf" mask (the reset).
     std::function<void(const QString& folder)> resetDataChooser;
-    // The level-group window (`Form36`): its choice read.
+    // ---- The selection windows (selection `form12`, `Form36`) -------------------
+    // The selection sheet's list of selected items emptied.
+    std::function<void()> clearSelectionSheet;
+    // The level-group window's choice read.
     std::function<GroupSelectionView()> groupSelection;
-    // The variable window's back command (`Trea.SpeedButton1Click`).
-    std::function<void(vcl::TObject* sender)> variableWindowBack;
 
     // ---- The indicator window (indicators `find`) ------------------------------
     // Its sheet, which the statistics dialog reads.

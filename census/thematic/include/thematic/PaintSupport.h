@@ -23,6 +23,11 @@ void ClearSheet(f1book::TF1Book* sheet);
 // a sheet's usual 16,384 rows.
 void FitSheetRows(f1book::TF1Book* sheet, int lastRow);
 
+// The value sheet of the variable window (`rea`) filled with the painted
+// items' codes and value texts from the items sheet, one row per item from
+// row 1 (the globe viewer's export reads it).
+void FillValueSheet(int rows);
+
 // The toolbar's commands for a numeric variable (statistics, percentiles,
 // ranges, unit value) on with `numeric`, those for a categorical one
 // (choosing categories) on without it.

@@ -1,6 +1,7 @@
 // The variable window's hover handlers: the row under the pointer selected
 // and shown whole in the hint strip Form58 when it is wider than the list,
 // and the hint line cleared.
+#include "common/Commands.h"
 #include "common/HoverRules.h"
 #include "common/SharedState.h"
 #include "common/FolderState.h"
@@ -14,8 +15,7 @@
 #include "shell/Unit58.h"
 #include "shell/Unit60.h"
 #include "shell/Unit7.h"
-#include "thematic/Unit18.h"
-#include "thematic/procura.h"
+#include "variables/procura.h"
 
 namespace census {
 
@@ -42,7 +42,7 @@ void Trea::listStrip(vcl::TStringGrid* list, bool hits)
 
 void Trea::listHover(vcl::TStringGrid* list, bool hits, int y)
 {
-    if (Form18->Visible()) {
+    if (Commands().rangesWindowShown()) {
         Form60->Hide();
         return;
     }

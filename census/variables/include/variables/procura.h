@@ -1,7 +1,8 @@
 // The variable window (`Trea`, form variable `rea`): the variables of the
 // current table from its dictionary, the attributes of the chosen variable
 // in hidden controls, the table's source notes and the value sheet of the
-// painted map.
+// painted map. Its paint commands run the thematic painters through the
+// command table; the layers above address it through VariableWindow.h.
 #pragma once
 #include "common/ThematicState.h"
 
@@ -102,20 +103,20 @@ public:
     void FormClick(vcl::TObject* Sender);
     void FormMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
     // "Recarrega Lista de Variáveis": a clean map with the base layer and
-    // the full list read again (thematic/src/ReloadAndBack.cpp).
+    // the full list read again (variables/src/ReloadAndBack.cpp).
     void SpeedButton2Click(vcl::TObject* Sender);
     // "Volta à Tela de Anterior": the window closed, the working copies of
     // the layer deleted, the level's default table and the data chooser.
     void SpeedButton1Click(vcl::TObject* Sender);
     // The keyword search over the dictionary file ("Busca", Button4) and
     // within the hits (Button5); Enter in Edit1 runs the visible one
-    // (thematic/src/KeywordSearch.cpp).
+    // (variables/src/KeywordSearch.cpp).
     void Button4Click(vcl::TObject* Sender);
     void Button5Click(vcl::TObject* Sender);
     void Edit1KeyPress(vcl::TObject* Sender, char16_t& Key);
     // Pointer over a list: the row under it selected and, when its text is
     // wider than the list, shown whole in the strip Form58
-    // (thematic/src/VariableHover.cpp).
+    // (variables/src/VariableHover.cpp).
     void StringGrid4MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
     void StringGrid5MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
     // A list scrolled: the strip Form58 no longer lies over its row.
@@ -132,15 +133,12 @@ public:
     int HoverY = 0;
     int HoverVisibleRow = 0;
     int HoverListRow = 0;
-    // "Seleciona Variável": checks the chosen row and paints it
-    // (thematic/src/SelectVariable.cpp).
+    // "Seleciona Variável": the thematic painter checks the chosen row and
+    // paints it (`Commands().paintChosenVariable`).
     void SpeedButton4Click(vcl::TObject* Sender);
-    // Paints the current categorized variable, all categories or the chosen
-    // ones (thematic/src/CategoryMap.cpp).
+    // The thematic painter paints the current categorized variable, all
+    // categories or the chosen ones (`Commands().paintCategoryMap`).
     void PaintCategoryMap();
-    // Copies the painted items' codes and value texts from the items sheet
-    // into the value sheet, one row per item from row 1.
-    void FillValueSheet(int rows);
 
     // The list that is shown (StringGrid4 unless the hits are).
     vcl::TStringGrid* VisibleList() const;

@@ -11,7 +11,7 @@
 #include "common/SelectionState.h"
 #include "common/IndicatorState.h"
 #include "common/SessionState.h"
-#include "thematic/procura.h"
+#include "variables/procura.h"
 
 #include <vcl/dialogs.h>
 #include <win/files.h>

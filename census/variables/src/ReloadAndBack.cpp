@@ -19,13 +19,9 @@
 #include "layers/Unit28.h"
 #include "layers/Unit32.h"
 #include "layers/Unit33.h"
-#include "selection/Unit12.h"
-#include "selection/Unit47.h"
 #include "shell/Unit7.h"
 #include "shell/faixas.h"
-#include "thematic/Unit18.h"
-#include "thematic/Unit29.h"
-#include "thematic/procura.h"
+#include "variables/procura.h"
 
 #include <win/files.h>
 #include <win/path.h>
@@ -106,8 +102,9 @@ void Trea::SpeedButton1Click(vcl::TObject*)
     Close();
     deleteLayerCopies();
     Commands().hideProfileWindows();
-    for (vcl::TForm* f : {static_cast<vcl::TForm*>(Form29), static_cast<vcl::TForm*>(Form47),
-                          static_cast<vcl::TForm*>(Form10), static_cast<vcl::TForm*>(Form33),
+    Commands().showCategoryLegend(false);
+    Commands().hideSelectedItems();
+    for (vcl::TForm* f : {static_cast<vcl::TForm*>(Form10), static_cast<vcl::TForm*>(Form33),
                           static_cast<vcl::TForm*>(Form32), static_cast<vcl::TForm*>(Form28)})
         hideIfShown(f);
     if (Commands().hideVariableQuery) Commands().hideVariableQuery();
@@ -129,9 +126,7 @@ void Trea::SpeedButton1Click(vcl::TObject*)
     ClassCount = 5;
     RangesFromTrea = 0;
     // The ranges window's bounds locked and the window hidden.
-    for (vcl::TEdit* e : {Form18->Edit1, Form18->Edit2, Form18->Edit4, Form18->Edit6, Form18->Edit8})
-        e->SetReadOnly(true);
-    hideIfShown(Form18);
+    Commands().resetRangesWindow();
     UserRangesOn = 0;
     HintsEnabled = 1;
     defaultTableOfLevel();
@@ -139,7 +134,7 @@ void Trea::SpeedButton1Click(vcl::TObject*)
     ToolbarItem(QStringLiteral("UnidadesdaFederao1"))->SetEnabled(true);
     MapPainted = SelectionActive = ChosenCategoryCount = SelectedItemCount = 0;
     VariableSource = IndicatorColumn = VariableWindowMode = 0;
-    ClearSelectionSheet();
+    Commands().clearSelectionSheet();
     enableAfterBack();
     SelectionActive = SelectedItemCount = 0;
     for (int k = 1; k <= 5; ++k) Form3->Swatch(k)->SetVisible(false);

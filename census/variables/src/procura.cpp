@@ -1,5 +1,6 @@
-#include "thematic/procura.h"
+#include "variables/procura.h"
 
+#include "common/Commands.h"
 #include "common/FormSupport.h"
 #include "common/SharedState.h"
 #include "common/FileNameState.h"
@@ -15,9 +16,6 @@
 #include "shell/Unit58.h"
 #include "shell/Unit60.h"
 #include "shell/Unit7.h"
-#include "thematic/ClassMenus.h"
-#include "thematic/ColourSchemes.h"
-#include "thematic/Unit18.h"
 
 #include <vcl/placement.h>
 
@@ -220,10 +218,6 @@ Trea::Trea(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 
 void Trea::FormCreate(vcl::TObject*)
 {
-    // The toolbar window is made before this one; its colour menus run the
-    // painters of this window.
-    BuildColourMenus();
-    BuildClassMenus();
     RampStartColor = 0xFFFF00;
     RampEndColor = 0x800000;
     for (int n = 1; n <= 250; ++n) DictionaryFieldNames[n] = FieldNameOf(n);
@@ -237,6 +231,10 @@ void Trea::FormCreate(vcl::TObject*)
     Edit9->SetLeft(Left() + 10);
     VariableFieldNumber = 0;
 }
+
+void Trea::SpeedButton4Click(vcl::TObject* Sender) { Commands().paintChosenVariable(Sender); }
+
+void Trea::PaintCategoryMap() { Commands().paintCategoryMap(); }
 
 vcl::TStringGrid* Trea::VisibleList() const { return StringGrid4->Visible() ? StringGrid4 : StringGrid5; }
 
