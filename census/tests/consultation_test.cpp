@@ -99,8 +99,10 @@ protected:
         SetBaseNames(QStringLiteral("ini_municipio07"));
         indicatorState.saved = fileNameState.family;
         // The painters the variable window runs are recorded.
-        Commands().paintChosenVariable = [this](vcl::TObject*) { calls << QStringLiteral("choose"); };
-        Commands().paintCategoryMap = [this] { calls << QStringLiteral("category"); };
+        Commands().thematic.paintChosenVariable = [this](vcl::TObject*) {
+            calls << QStringLiteral("choose");
+        };
+        Commands().thematic.paintCategoryMap = [this] { calls << QStringLiteral("category"); };
         vari1->FormActivate(vari1);
         ASSERT_EQ(messages(), QStringList{});
     }

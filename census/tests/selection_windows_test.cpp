@@ -266,7 +266,7 @@ TEST_F(SelectionWindows, SavedSelectionReadsBackAndClearingTakesItsRedrawPath)
 
     // Cleared: the painted map is drawn again through the variable window.
     int repaints = 0;
-    Commands().paintChosenVariable = [&](vcl::TObject*) { ++repaints; };
+    Commands().thematic.paintChosenVariable = [&](vcl::TObject*) { ++repaints; };
     Limpaseleo1Click(*Form1, Form1);
     EXPECT_EQ(repaints, 1);
     EXPECT_TRUE(form12->StringGrid7->Cell(1, 0).isEmpty());
@@ -361,7 +361,7 @@ TEST_F(SelectionWindows, GroupEntriesMembersAndTheGroupTable)
 
     // Municipalities of states: A then B, each in the member table's order.
     paintItems();
-    Commands().paintChosenVariable = [](vcl::TObject*) {};
+    Commands().thematic.paintChosenVariable = [](vcl::TObject*) {};
     GeoFileName = QStringLiteral("Brasilmunicipio");
     TodosMunicpiosdedeterminadasUnidadesdaFederao1Click(*Form1, Form1);
     ASSERT_TRUE(Form36->Visible());
@@ -431,7 +431,7 @@ TEST_P(GroupEntryMenu, OpensTheGroupWindowAtTheEntrysLevel)
     const GroupEntryCase& c = GetParam();
     start();
     paintItems();
-    Commands().paintChosenVariable = [](vcl::TObject*) {};
+    Commands().thematic.paintChosenVariable = [](vcl::TObject*) {};
     GeoFileName = QStringLiteral("municipio"); // a layer every entry accepts
     auto* entry = dynamic_cast<vcl::TMenuItem*>(Form1->FindComponent(QString::fromLatin1(c.menuItem)));
     ASSERT_TRUE(entry) << c.menuItem;
@@ -467,7 +467,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SelectionWindows, CodeKeyTakesTheUnitsWhoseCodesBeginWithIt)
 {
     start();
-    Commands().paintChosenVariable = [](vcl::TObject*) {};
+    Commands().thematic.paintChosenVariable = [](vcl::TObject*) {};
     Form50->Edit1->SetText(QStringLiteral("43"));
     Form50->SpeedButton1->Click();
     EXPECT_EQ(prompts->LastText(), QStringLiteral("Opção disponível somente com cartograma pintado"));

@@ -39,8 +39,8 @@ QString ColumnChoiceDialog::ChosenLetter() const { return ColumnChoiceLetter(Cho
 
 void ColumnChoiceDialog::FormActivate(vcl::TObject*)
 {
-    if (Commands().indicatorWindowBounds) {
-        const vcl::TRect sheet = Commands().indicatorWindowBounds();
+    if (Commands().indicators.indicatorWindowBounds) {
+        const vcl::TRect sheet = Commands().indicators.indicatorWindowBounds();
         SetLeft(sheet.Left);
         SetTop(sheet.Top + sheet.Height() - Height());
     }

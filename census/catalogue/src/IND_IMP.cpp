@@ -1,4 +1,5 @@
 #include "catalogue/IND_IMP.h"
+#include "catalogue/Unit51.h"
 
 #include "common/ColumnChoice.h"
 #include "common/Commands.h"
@@ -20,8 +21,18 @@ Tindimp::Tindimp(vcl::TComponent* AOwner)
 void Tindimp::Button1Click(vcl::TObject*)
 {
     IndicatorColumn = IndicatorColumnForItem(ChosenItem());
-    if (Commands().showIndicatorLegend) Commands().showIndicatorLegend();
+    if (Commands().indicators.showIndicatorLegend) Commands().indicators.showIndicatorLegend();
     Close();
+}
+
+void ShowIndicatorColumnChoice() { indimp->Show(); }
+
+void ChooseFirstIndicatorColumn() { indimp->RadioGroup2->SetItemIndex(0); }
+
+void HideColumnDialogs()
+{
+    for (vcl::TForm* dialog : {static_cast<vcl::TForm*>(formula1), static_cast<vcl::TForm*>(indimp)})
+        if (dialog->Visible()) dialog->Hide();
 }
 
 } // namespace census

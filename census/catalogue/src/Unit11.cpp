@@ -480,4 +480,32 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
     Form7->AddBaseLayer(InFolder(DataDir, BaseDbfName));
 }
 
+void ShowDataChooser() { Form11->Show(); }
+
+void HideDataChooser()
+{
+    if (Form11->Visible()) Form11->Hide();
+}
+
+void StartDataChooser(vcl::TObject* sender) { Form11->SpeedButton1Click(sender); }
+
+void RunChooserFolderHandlers(vcl::TObject* sender)
+{
+    Form11->DirectoryListBox1Click(sender);
+    Form11->DirectoryListBox1Change(sender);
+}
+
+void RefreshDataChooser()
+{
+    Form11->Show();
+    RunChooserFolderHandlers(Form11);
+}
+
+void ResetDataChooser(const QString& folder)
+{
+    Form11->DirectoryListBox1->SetDirectory(folder);
+    Form11->ListBox1->Clear();
+    Form11->FilterComboBox1->SetFilter(QStringLiteral("All files(*.dbf)|*.dbf"));
+}
+
 } // namespace census

@@ -39,7 +39,8 @@ Tformula1::Tformula1(vcl::TComponent* AOwner)
 
 void Tformula1::Button1Click(vcl::TObject*)
 {
-    f1book::TF1Book* sheet = Commands().indicatorSheet ? Commands().indicatorSheet() : nullptr;
+    f1book::TF1Book* sheet =
+        Commands().indicators.indicatorSheet ? Commands().indicators.indicatorSheet() : nullptr;
     const int column = ChosenSheetColumn(ChosenItem());
     if (!sheet || column == 0) return;
     const QString letter = ChosenLetter();
@@ -63,8 +64,10 @@ void Tformula1::Button1Click(vcl::TObject*)
     sheet->SetActiveCell(kIndicatorFirstItemRow, column);
     sheet->ShowActiveCell();
     Close();
-    if (Commands().showColumnStatistics)
-        Commands().showColumnStatistics(results, ColumnStatisticsCaption(letter));
+    if (Commands().thematic.showColumnStatistics)
+        Commands().thematic.showColumnStatistics(results, ColumnStatisticsCaption(letter));
 }
+
+void ShowStatisticsDialog() { formula1->Show(); }
 
 } // namespace census

@@ -201,4 +201,15 @@ void TForm67::importFile(const QString& path, const QString& name)
     Close();
 }
 
+LevelEntryLists ImportLists()
+{
+    return LevelEntryLists{Form67->FileListBox1, Form67->ComboBox2, Form67->ComboBox3, Form67->ComboBox1};
+}
+
+void OpenImportWindow()
+{
+    Form67->Edit1->SetText(QString());
+    Form67->ShowModal();
+}
+
 } // namespace census

@@ -111,7 +111,7 @@ void TForm20::Button1Click(vcl::TObject*)
     ThemeRadioIndex = item;
     // The start menu closes when it is open (closing it otherwise would end
     // the program).
-    vcl::TForm* startMenu = Commands().startMenu();
+    vcl::TForm* startMenu = Commands().start.startMenu();
     if (startMenu && startMenu->Visible()) startMenu->Close();
     Close();
     Form1->Show();
@@ -119,5 +119,7 @@ void TForm20::Button1Click(vcl::TObject*)
     Form7->Show();
     Form11->OpenTheme(choice->entry, choice->themeName);
 }
+
+void CloseThemeQuery() { Form20->Close(); }
 
 } // namespace census

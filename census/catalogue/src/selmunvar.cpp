@@ -534,7 +534,7 @@ void Tsele::SpeedButton4Click(vcl::TObject*)
 
 void Tsele::SpeedButton5Click(vcl::TObject*)
 {
-    if (Commands().showVariablePicture) Commands().showVariablePicture();
+    if (Commands().output.showVariablePicture) Commands().output.showVariablePicture();
 }
 
 void Tsele::SpeedButton1Click(vcl::TObject*) { Close(); }

@@ -242,4 +242,10 @@ void FillChartWindow(TFgrafico& window, const SelectionChart& chart)
     fx->SetTitle(kChartTitleSlot, chart.title);
 }
 
+void ShowChart(const SelectionChart& chart)
+{
+    FillChartWindow(*Fgrafico, chart);
+    Fgrafico->ShowModal();
+}
+
 } // namespace census

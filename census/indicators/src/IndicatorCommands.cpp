@@ -44,7 +44,7 @@ constexpr int kIndicatorSheetLastCol = 256;
 void putAwayProfileWindows()
 {
     if (Form47->Visible()) Form47->Hide();
-    Commands().hideProfileWindows();
+    Commands().profile.hideProfileWindows();
     if (Form10->Visible()) Form10->Hide();
 }
 

@@ -111,7 +111,7 @@ void switchToIndicatorTable(const QString& folder)
     ClassCount = 5;
     RangesFromTrea = 0;
     UserRangesOn = 0;
-    if (Commands().hideDataChooser) Commands().hideDataChooser();
+    if (Commands().catalogue.hideDataChooser) Commands().catalogue.hideDataChooser();
     Form7->Panel2->SetVisible(false);
     Form7->Panel12->SetVisible(false);
     find->Hide();
@@ -134,7 +134,7 @@ void switchToIndicatorTable(const QString& folder)
 
 void Tfind::SpeedButton3Click(vcl::TObject*)
 {
-    if (Commands().hideColumnStatistics) Commands().hideColumnStatistics();
+    if (Commands().thematic.hideColumnStatistics) Commands().thematic.hideColumnStatistics();
     const bool imported = IndicatorImported == 1;
     // Presence: the first and the last item of a column.
     const int lastRow = LastItemRow() > kIndicatorFirstItemRow ? LastItemRow() : kIndicatorFirstItemRow + 1;

@@ -34,7 +34,7 @@ const QString kSheetHelpTopic = QStringLiteral("TABELA");
 
 void hideColumnStatistics()
 {
-    if (Commands().hideColumnStatistics) Commands().hideColumnStatistics();
+    if (Commands().thematic.hideColumnStatistics) Commands().thematic.hideColumnStatistics();
 }
 
 ChartLegendSources legendSources(const Tfind& sheetWindow)
@@ -77,7 +77,7 @@ void Tfind::SpeedButton11Click(vcl::TObject*)
     for (vcl::TSpeedButton* b : SlotButtons) b->SetVisible(false);
     ind->ClearSlotDisplay();
     ind->Edit10->SetText(QString());
-    if (Commands().chooseFirstIndicatorColumn) Commands().chooseFirstIndicatorColumn();
+    if (Commands().catalogue.chooseFirstIndicatorColumn) Commands().catalogue.chooseFirstIndicatorColumn();
     PrepareDataArea(kIndicatorFirstVariableColumn);
 
     OpenDialog1->Filter = QStringLiteral("All files(*.xls)|*.xls|All files (*.txt)|*.txt");

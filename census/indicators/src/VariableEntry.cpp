@@ -50,8 +50,8 @@ void resetMapState()
 void closePreviousMapWindows()
 {
     if (Form47->Visible()) Form47->Hide();
-    Commands().hideProfileWindows();
-    if (Commands().closeMapStatistics) Commands().closeMapStatistics();
+    Commands().profile.hideProfileWindows();
+    if (Commands().thematic.closeMapStatistics) Commands().thematic.closeMapStatistics();
     if (Form10->Visible()) Form10->Close();
 }
 
@@ -123,10 +123,10 @@ void SpeedButton13Click(TForm1&, vcl::TObject* Sender)
 void SpeedButton48Click(TForm1&, vcl::TObject* Sender)
 {
     if (ContextHelp(QStringLiteral("xls_dbf"))) return;
-    if (!RunLevelEntry(Commands().importLists(), CaptionVariant::ImportEntry)) return;
-    Commands().showDataChooser();
-    Commands().runChooserFolderHandlers(Sender);
-    Commands().openImportWindow();
+    if (!RunLevelEntry(Commands().catalogue.importLists(), CaptionVariant::ImportEntry)) return;
+    Commands().catalogue.showDataChooser();
+    Commands().catalogue.runChooserFolderHandlers(Sender);
+    Commands().catalogue.openImportWindow();
 }
 
 } // namespace census

@@ -519,7 +519,7 @@ void Tind::SpeedButton1Click(vcl::TObject* Sender)
     }
     const QString layer = InFolder(DataDir, BaseDbfName);
     Form32->ListBox1->Items()->Add(InFolder(DataDir, BaseFileName + QStringLiteral(".shp")));
-    if (Commands().showDataChooser) Commands().showDataChooser();
+    if (Commands().catalogue.showDataChooser) Commands().catalogue.showDataChooser();
     Form7->AddBaseLayer(layer);
 }
 

@@ -106,4 +106,6 @@ void Tfleg::Button3Click(vcl::TObject*)
     OpenHelpTopic(QStringLiteral("fleg"));
 }
 
+void ShowIndicatorLegend() { fleg->Show(); }
+
 } // namespace census

@@ -255,8 +255,8 @@ void Tfind::FormHide(vcl::TObject*)
 {
     // The statistics of a column and the dialogs that ask for a column of
     // the sheet: however the sheet leaves the screen, none of them stays.
-    if (Commands().hideColumnStatistics) Commands().hideColumnStatistics();
-    if (Commands().hideColumnDialogs) Commands().hideColumnDialogs();
+    if (Commands().thematic.hideColumnStatistics) Commands().thematic.hideColumnStatistics();
+    if (Commands().catalogue.hideColumnDialogs) Commands().catalogue.hideColumnDialogs();
 }
 
 bool Tfind::LoadVariableColumn()
@@ -330,7 +330,7 @@ bool Tfind::LoadVariableColumn()
 
 void Tfind::SpeedButton5Click(vcl::TObject*)
 {
-    if (Commands().hideColumnStatistics) Commands().hideColumnStatistics();
+    if (Commands().thematic.hideColumnStatistics) Commands().thematic.hideColumnStatistics();
     const int col = F1Book1->Col();
     F1Book1->SetSelection(kIndicatorFirstItemRow, col, LastItemRow(), col);
     F1Book1->FillDown();
@@ -408,7 +408,7 @@ void Tfind::SpeedButton1Click(vcl::TObject*)
         refuseMissingTable();
         return;
     }
-    if (Commands().showDataChooser) Commands().showDataChooser();
+    if (Commands().catalogue.showDataChooser) Commands().catalogue.showDataChooser();
     Form7->AddBaseLayer(InFolder(*tableFolder, BaseDbfName));
     F1Book1->SetShowVScrollBar(1);
     F1Book1->ClearRange(kIndicatorHeadingRow, kIndicatorFirstVariableColumn, kLastSheetRow, kLastSheetColumn,
@@ -421,7 +421,7 @@ void Tfind::SpeedButton1Click(vcl::TObject*)
 
 void Tfind::SpeedButton4Click(vcl::TObject*)
 {
-    if (Commands().hideColumnStatistics) Commands().hideColumnStatistics();
+    if (Commands().thematic.hideColumnStatistics) Commands().thematic.hideColumnStatistics();
     const bool imported = IndicatorImported == 1;
     // The column choice sets it anew; it never goes below the first column.
     if (imported) IndicatorColumn = std::max(0, IndicatorColumn - 1);
@@ -433,7 +433,7 @@ void Tfind::SpeedButton4Click(vcl::TObject*)
         return;
     }
     if (imported) {
-        if (Commands().showIndicatorColumnChoice) Commands().showIndicatorColumnChoice();
+        if (Commands().catalogue.showIndicatorColumnChoice) Commands().catalogue.showIndicatorColumnChoice();
     } else {
         fleg->Show();
     }
@@ -448,14 +448,21 @@ void Tfind::SpeedButton4MouseMove(vcl::TObject*, vcl::TShiftState, int, int)
 
 void Tfind::SpeedButton10Click(vcl::TObject*)
 {
-    if (Commands().hideColumnStatistics) Commands().hideColumnStatistics();
-    if (Commands().showStatisticsDialog) Commands().showStatisticsDialog();
+    if (Commands().thematic.hideColumnStatistics) Commands().thematic.hideColumnStatistics();
+    if (Commands().catalogue.showStatisticsDialog) Commands().catalogue.showStatisticsDialog();
 }
 
 void Tfind::SpeedButton9Click(vcl::TObject*)
 {
-    if (Commands().hideColumnStatistics) Commands().hideColumnStatistics();
+    if (Commands().thematic.hideColumnStatistics) Commands().thematic.hideColumnStatistics();
     OpenHelpFromAppDir(QStringLiteral("tabind"));
+}
+
+f1book::TF1Book* IndicatorWindowSheet() { return find->F1Book1; }
+
+vcl::TRect IndicatorWindowBounds()
+{
+    return vcl::Bounds(find->Left(), find->Top(), find->Width(), find->Height());
 }
 
 } // namespace census

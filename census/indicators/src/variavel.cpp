@@ -322,7 +322,7 @@ void Tvari1::SpeedButton4Click(vcl::TObject* Sender)
         RampStartColor = 0xFFFF00;
         RampEndColor = 0x800000;
         CurrentVariable = DictionaryFieldNames[field];
-        Commands().paintCategoryMap();
+        Commands().thematic.paintCategoryMap();
         Close();
         MapDbfName = BaseDbfName;
         LevelBaseName = BaseFileName;
@@ -347,6 +347,13 @@ void Tvari1::SpeedButton4Click(vcl::TObject* Sender)
         toolbarButton(b)->SetEnabled(true);
     Form1->Imprimemapa1->SetEnabled(true);
     Form1->Gravamapa1->SetEnabled(true);
+}
+
+void ShowVariableQuery() { vari1->Show(); }
+
+void HideVariableQuery()
+{
+    if (vari1->Visible()) vari1->Hide();
 }
 
 } // namespace census

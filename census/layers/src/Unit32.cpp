@@ -204,4 +204,6 @@ void TForm32::ListBox1DblClick(vcl::TObject*)
     Close();
 }
 
+int IdentifyLayerIndex() { return Form32->ListBox1->ItemIndex(); }
+
 } // namespace census

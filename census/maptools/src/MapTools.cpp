@@ -271,7 +271,7 @@ void identifyReference(const maplt::Strings& values, const maplt::Strings& field
     ProfileKey = values.Count() > 7 ? values.Item(7) : QString();
     QStringList lines;
     for (int n = 2; n < values.Count(); ++n) lines << fields.Item(n) + QStringLiteral(": ") + values.Item(n);
-    Commands().showLayerRecord(lines);
+    Commands().profile.showLayerRecord(lines);
 }
 
 QStringList readCategoryFile(int variable)
@@ -364,7 +364,7 @@ void MapLT1MouseDown(TForm7& form, vcl::TObject*, vcl::TMouseButton, vcl::TShift
             if (values->Count() <= 0) return;
             ProfileKey = ClickedItemCode.left(6);
             if (ProfileLevel(GeoFileName))
-                Commands().showMunicipalProfile();
+                Commands().profile.showMunicipalProfile();
             else
                 vcl::ShowMessage(QStringLiteral("Informação não disponível para este nível geográfico"));
             form.MapLT1->SetMousePointer(vcl::crDefault);
@@ -381,7 +381,7 @@ void MapLT1MouseDown(TForm7& form, vcl::TObject*, vcl::TMouseButton, vcl::TShift
             return;
         }
     }
-    Commands().closeRangesWindow();
+    Commands().thematic.closeRangesWindow();
     if (Form10->Visible()) Form10->Close();
     auto layer = baseLayer();
     Form8->F1Book1->SetShowVScrollBar(1);

@@ -171,23 +171,23 @@ QImage ComposeSeparateLegendWindow(const MapLegendView& view, ScreenClass screen
 
 vcl::TForm* CategoryLegendWindow()
 {
-    if (!Commands().categoryLegendControls) return nullptr;
-    const QList<vcl::TControl*> c = Commands().categoryLegendControls();
+    if (!Commands().thematic.categoryLegendControls) return nullptr;
+    const QList<vcl::TControl*> c = Commands().thematic.categoryLegendControls();
     return c.isEmpty() ? nullptr : dynamic_cast<vcl::TForm*>(c.front());
 }
 
 QStringList CategoryLegendTitle()
 {
-    if (!Commands().categoryLegendControls) return {};
-    const QList<vcl::TControl*> c = Commands().categoryLegendControls();
+    if (!Commands().thematic.categoryLegendControls) return {};
+    const QList<vcl::TControl*> c = Commands().thematic.categoryLegendControls();
     auto* memo = c.size() > 1 ? dynamic_cast<vcl::TMemo*>(c[1]) : nullptr;
     return memo ? memo->Lines()->toStringList() : QStringList();
 }
 
 QString CategoryLegendCaption()
 {
-    if (!Commands().categoryLegendControls) return {};
-    const QList<vcl::TControl*> c = Commands().categoryLegendControls();
+    if (!Commands().thematic.categoryLegendControls) return {};
+    const QList<vcl::TControl*> c = Commands().thematic.categoryLegendControls();
     auto* edit = c.size() > 3 ? dynamic_cast<vcl::TEdit*>(c[3]) : nullptr;
     return edit ? edit->Text() : QString();
 }

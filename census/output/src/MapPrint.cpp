@@ -66,7 +66,8 @@ void composeAndPrint()
     QImage categorySheet;
     const bool printCaptions =
         categoryWindow && view.mapPainted == 1 && !CategoryLegendTitle().value(0).isEmpty();
-    if (printCaptions && Commands().categoryLegendPrintCaptions) Commands().categoryLegendPrintCaptions(true);
+    if (printCaptions && Commands().thematic.categoryLegendPrintCaptions)
+        Commands().thematic.categoryLegendPrintCaptions(true);
     if (categoryWindow) {
         categorySheet = categoryWindow->GetFormImage().convertToFormat(QImage::Format_RGB32);
         if (categorySheet.isNull()) {
@@ -93,8 +94,9 @@ void composeAndPrint()
     if (categoryWindow) {
         DrawCategoryTitle(categorySheet, CategoryLegendTitle(), CategoryLegendCaption(), false);
         jobs.push_back({QStringLiteral("Form29"), categorySheet});
-        if (Commands().showCategoryLegend) Commands().showCategoryLegend(false);
-        if (Commands().categoryLegendPrintCaptions) Commands().categoryLegendPrintCaptions(false);
+        if (Commands().thematic.showCategoryLegend) Commands().thematic.showCategoryLegend(false);
+        if (Commands().thematic.categoryLegendPrintCaptions)
+            Commands().thematic.categoryLegendPrintCaptions(false);
     }
     if (!view.layers.empty())
         jobs.push_back({QStringLiteral("Form35"), ComposeLayerLegendWindow(view, LayerLegendStyle::Print)});

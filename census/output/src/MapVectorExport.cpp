@@ -225,8 +225,8 @@ VectorLegend readVectorLegend(ScreenClass screen)
     QStringList entries;
     if (!l.fromCategoryWindow)
         entries = PaintedCategoryLines();
-    else if (Commands().categoryFileLines)
-        entries = Commands().categoryFileLines();
+    else if (Commands().thematic.categoryFileLines)
+        entries = Commands().thematic.categoryFileLines();
     for (int i = 0; i < entries.size(); ++i) {
         const size_t at = size_t(i);
         l.categories.push_back({entries[i],

@@ -58,7 +58,8 @@ PaintedMapColouring paintedMap()
     m.decimals = VariableDecimals;
     if (auto layer = Form7->MapLT1->Layers.Item(BaseFileName)) m.renderer = layer->Renderer.get();
     if (m.categorical) {
-        if (Commands().categoryFileLines) m.categoryFileLines = Commands().categoryFileLines();
+        if (Commands().thematic.categoryFileLines)
+            m.categoryFileLines = Commands().thematic.categoryFileLines();
         m.paintedCategoryLines = PaintedCategoryLines();
     }
     return m;
@@ -221,7 +222,7 @@ void SpeedButton50Click(TForm1&, vcl::TObject*)
 {
     QList<vcl::TControl*> greyed;
     if (MappedTypeFlag == QLatin1String("c") || MappedTypeFlag == QLatin1String("s")) {
-        if (Commands().categoryLegendControls) greyed = Commands().categoryLegendControls();
+        if (Commands().thematic.categoryLegendControls) greyed = Commands().thematic.categoryLegendControls();
     } else {
         greyed = {Form10, Form10->Memo1, Form10->Panel3};
     }

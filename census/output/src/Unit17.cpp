@@ -40,4 +40,9 @@ void TForm17::FormClose(vcl::TObject*, vcl::TCloseAction&)
     if (Comparison && Comparison->Visible()) Comparison->Close();
 }
 
+void ShowVariablePicture()
+{
+    if (Form17) Form17->Show();
+}
+
 } // namespace census

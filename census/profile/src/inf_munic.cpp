@@ -145,7 +145,7 @@ void TForm38::SpeedButton5Click(vcl::TObject*)
         OpenHelpTopic(QStringLiteral("pdf"));
         return;
     }
-    if (Commands().closeSectorWindows) Commands().closeSectorWindows();
+    if (Commands().maptools.closeSectorWindows) Commands().maptools.closeSectorWindows();
     if (ProfileMapRefused(GeoFileName)) {
         vcl::ShowMessage(QStringLiteral("Opção não disponível para este nível geográfico"));
         return;

@@ -279,7 +279,7 @@ void Limpaseleo1Click(TForm1&, vcl::TObject* Sender)
     selectionTableCommands(false);
     // The map drawn again without the selection.
     if (MapPainted == 1 && CategoryMapPainted == 0) {
-        Commands().paintChosenVariable(Sender);
+        Commands().thematic.paintChosenVariable(Sender);
     } else if (BaseFileName == QLatin1String("ini_municipio")) {
         ReturnToDataChooser(Sender);
     } else {
@@ -300,7 +300,7 @@ void SpeedButton12Click(TForm1&, vcl::TObject*)
 {
     if (ContextHelp(QStringLiteral("tabsel"))) return;
     if (Form10->Visible()) Form10->Close();
-    Commands().closeRangesWindow();
+    Commands().thematic.closeRangesWindow();
     if (CategoryMapPainted == 1)
         Form31->Show();
     else

@@ -171,4 +171,9 @@ void TForm47::FormMouseMove(vcl::TObject*, vcl::TShiftState, int, int)
     if (Form60) Form60->Hide();
 }
 
+void HideSelectedItems()
+{
+    if (Form47 && Form47->Visible()) Form47->Hide();
+}
+
 } // namespace census

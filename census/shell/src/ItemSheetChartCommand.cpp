@@ -31,8 +31,8 @@ void TItemSheetForm::ChartSelection(vcl::TObject*)
     ChartSkipWarning = 0;
     ItemChartInputs in;
     in.categorized = VariableTypeFlag == QLatin1String("c");
-    if (Kind == ItemSheetKind::ItemInfo && Commands().categoryFileLines)
-        in.categoryLines = Commands().categoryFileLines();
+    if (Kind == ItemSheetKind::ItemInfo && Commands().thematic.categoryFileLines)
+        in.categoryLines = Commands().thematic.categoryFileLines();
     in.specialLines = Form1->ListBox8->Items()->toStringList();
     in.codeLabels = ItemChartLabelsFromCodes(GeoFileName);
     const ChartCellReader cells = SheetChartCells(F1Book1);
@@ -43,7 +43,7 @@ void TItemSheetForm::ChartSelection(vcl::TObject*)
     in.title = Kind == ItemSheetKind::ItemInfo
                    ? ItemInfoChartTitle(F1Book1->TextRC(kItemNameRow, kItemNameColumn), LevelCaption)
                    : ItemsChartTitle(Form7->Memo1->Lines()->toStringList());
-    Commands().showChart(BuildItemChart(Kind, block, cells, in));
+    Commands().indicators.showChart(BuildItemChart(Kind, block, cells, in));
 }
 
 } // namespace census

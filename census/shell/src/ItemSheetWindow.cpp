@@ -153,8 +153,8 @@ ItemSheetHeadingInputs TItemSheetForm::HeadingInputs() const
         in.captionLines = Form7->Memo1->Lines()->toStringList();
         in.unitText = Form7->Panel9->Caption();
     }
-    if (Kind == ItemSheetKind::Selection && Commands().groupSelection) {
-        const GroupSelectionView g = Commands().groupSelection();
+    if (Kind == ItemSheetKind::Selection && Commands().selection.groupSelection) {
+        const GroupSelectionView g = Commands().selection.groupSelection();
         in.groupSelection = g.active;
         in.groupNames = g.names;
     }
@@ -257,7 +257,7 @@ void TItemSheetForm::N1001Click(vcl::TObject*) { F1Book1->SetViewScale(kLargeSca
 
 void TItemSheetForm::BackToTable(vcl::TObject* Sender)
 {
-    if (Commands().paintChosenVariable) Commands().paintChosenVariable(Sender);
+    if (Commands().thematic.paintChosenVariable) Commands().thematic.paintChosenVariable(Sender);
     Show();
     if (Form10 && Form10->Visible()) Form10->Close();
 }

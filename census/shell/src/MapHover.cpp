@@ -46,15 +46,16 @@ HoverInputs readHoverState(maplt::TMapLT* map, int x, int y, maplt::Feature& fou
     in.variableSource = VariableSource;
     in.variableFieldNumber = VariableFieldNumber;
     in.indicatorColumn = IndicatorColumn;
-    in.identifyLayerIndex = Commands().identifyLayerIndex();
+    in.identifyLayerIndex = Commands().layers.identifyLayerIndex();
     in.mapCursor = map->MousePointer();
     in.mapIdle = MapIdle;
-    const CommandTable& c = Commands();
+    const CommandTable::Variables& variables = Commands().variables;
     if (MapPainted == 1) {
-        if ((VariableSource == 1 || VariableSource == 2) && c.chosenListRow)
-            in.chosenListRow = c.chosenListRow(VariableSource);
-        if (c.variableUnit) in.unitText = c.variableUnit();
-        if (VariableTypeFlag == QLatin1String("c") && c.categoryLines) in.categoryLines = c.categoryLines();
+        if ((VariableSource == 1 || VariableSource == 2) && variables.chosenListRow)
+            in.chosenListRow = variables.chosenListRow(VariableSource);
+        if (variables.variableUnit) in.unitText = variables.variableUnit();
+        const std::function<QStringList()>& categoryLines = Commands().thematic.categoryLines;
+        if (VariableTypeFlag == QLatin1String("c") && categoryLines) in.categoryLines = categoryLines();
     }
     in.codeLines = Form1->ListBox8->Items()->toStringList();
     return in;
@@ -76,7 +77,7 @@ void showMapStrip(const QString& text, int x, int y)
 void TForm7::MapLT1MouseMove(vcl::TObject*, vcl::TShiftState, int X, int Y)
 {
     Form58->Hide();
-    if (MapPainted == 1 && Commands().restoreHintGridRow) Commands().restoreHintGridRow();
+    if (MapPainted == 1 && Commands().variables.restoreHintGridRow) Commands().variables.restoreHintGridRow();
     Panel3->SetCaption(QString());
     Edit[7]->SetText(QStringLiteral(" "));
     maplt::Feature found;
@@ -91,7 +92,7 @@ void TForm7::MapLT1MouseMove(vcl::TObject*, vcl::TShiftState, int X, int Y)
     if (r.strip) showMapStrip(*r.strip, X, Y);
     Edit[7]->SetText(r.valueText);
     if (r.hoverLabel) HoverLabel = *r.hoverLabel;
-    if (r.unitText && Commands().setVariableUnit) Commands().setVariableUnit(*r.unitText);
+    if (r.unitText && Commands().variables.setVariableUnit) Commands().variables.setVariableUnit(*r.unitText);
     Panel3->SetCaption(r.hint);
 }
 

@@ -134,7 +134,7 @@ void TForm1::readDictionary(const QString& file)
     if (!readLines(file, lines)) throw win::EInOutError(QStringLiteral("I/O error 2"), 2);
     ListBox4->Clear();
     for (const QByteArray& l : lines) ListBox4->Items()->Add(win::column(l, 1, 199));
-    Commands().setVariableUnits(lines);
+    Commands().variables.setVariableUnits(lines);
 }
 
 void TForm1::FormActivate(vcl::TObject*)
@@ -149,7 +149,7 @@ void TForm1::FormActivate(vcl::TObject*)
             ChangeFolder(AppDir);
             GeoFileName = QStringLiteral("municipio");
         }
-        if (vcl::TForm* startMenu = Commands().startMenu ? Commands().startMenu() : nullptr)
+        if (vcl::TForm* startMenu = Commands().start.startMenu ? Commands().start.startMenu() : nullptr)
             startMenu->Hide();
         DataDir = win::GetCurrentDir();
         QString dictionary = DataDir + DictionaryFile;

@@ -23,8 +23,8 @@ namespace census {
 
 void ProfileWindowSweep()
 {
-    if (Commands().hideSelectedItems) Commands().hideSelectedItems();
-    if (Commands().hideProfileWindows) Commands().hideProfileWindows();
+    if (Commands().selection.hideSelectedItems) Commands().selection.hideSelectedItems();
+    if (Commands().profile.hideProfileWindows) Commands().profile.hideProfileWindows();
 }
 
 QString LevelRefusal(int unitCount, const QString& geoFileName)
@@ -96,7 +96,7 @@ void TForm1::SpeedButton2Click(vcl::TObject*)
     if (ContextHelp(QStringLiteral("mosleg"))) return;
     if (RefusedForLevel()) return;
     if (MappedTypeFlag == QLatin1String("c"))
-        Commands().showCategoryLegend(true);
+        Commands().thematic.showCategoryLegend(true);
     else
         Form10->Show();
 }
@@ -116,7 +116,7 @@ void TForm1::SpeedButton16Click(vcl::TObject*)
         vcl::ShowMessage(QStringLiteral("Opção não disponível para Distrito Federal"));
         return;
     }
-    Commands().closeRangesWindow();
+    Commands().thematic.closeRangesWindow();
     Form4->Show();
 }
 
@@ -162,10 +162,10 @@ void TForm1::Retornatelainicial1Click(vcl::TObject*)
     ReturningToStart = 1;
     Close();
     Form7->Hide();
-    Commands().hideVariableWindow();
-    Commands().hideDataChooser();
+    Commands().variables.hideVariableWindow();
+    Commands().catalogue.hideDataChooser();
     if (Form9->Visible()) Form9->Hide();
-    Commands().startMenu()->Show();
+    Commands().start.startMenu()->Show();
 }
 
 void TForm1::SpeedButton32Click(vcl::TObject*)

@@ -96,7 +96,7 @@ void TForm10::FormCreate(vcl::TObject*)
 {
     // Centred under the variable window, at the foot of the screen column.
     const int variableWindowWidth =
-        Commands().variableWindowBounds ? Commands().variableWindowBounds().Width() : 0;
+        Commands().variables.variableWindowBounds ? Commands().variables.variableWindowBounds().Width() : 0;
     const int variableWindowHeight = vcl::Screen->Height() - (Form1 ? Form1->Height() : 0);
     SetLeft((variableWindowWidth - Width()) / 2);
     SetTop(variableWindowHeight + (Form1 ? Form1->Height() : 0) - Height() - 2);
@@ -106,8 +106,8 @@ LegendRows TForm10::StoredRows()
 {
     std::array<QString, 9> limits;
     for (int n = 7; n <= 15; ++n) limits[size_t(n - 7)] = Form3->LimitEdit(n)->Text();
-    if (VariableDecimals == 0 && UserRangesOn == 1 && ClassCount >= 1 && Commands().firstUserRange) {
-        const QStringList first = Commands().firstUserRange();
+    if (VariableDecimals == 0 && UserRangesOn == 1 && ClassCount >= 1 && Commands().thematic.firstUserRange) {
+        const QStringList first = Commands().thematic.firstUserRange();
         if (first.size() == 2) {
             limits[0] = first[0];
             limits[1] = first[1];
@@ -144,7 +144,7 @@ void TForm10::ShowRows(const LegendRows& l)
 
 void TForm10::FormActivate(vcl::TObject*)
 {
-    if (Commands().closeRangesWindow) Commands().closeRangesWindow();
+    if (Commands().thematic.closeRangesWindow) Commands().thematic.closeRangesWindow();
     if (LegendRebuildPending == 0) return;
     LegendRebuildPending = 0;
     if (RangesFromTrea == 0) return;
@@ -184,7 +184,7 @@ void TForm10::FormActivate(vcl::TObject*)
 
 void HoverReset()
 {
-    if (MapPainted == 1 && Commands().restoreHintGridRow) Commands().restoreHintGridRow();
+    if (MapPainted == 1 && Commands().variables.restoreHintGridRow) Commands().variables.restoreHintGridRow();
     Form7->Panel3->SetCaption(QString());
     Form58->Hide();
     Form60->Hide();

@@ -35,8 +35,9 @@ TForm16::TForm16(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 
 void TForm16::FormCreate(vcl::TObject*)
 {
-    const vcl::TRect variable =
-        Commands().variableWindowBounds ? Commands().variableWindowBounds() : vcl::TRect{};
+    const vcl::TRect variable = Commands().variables.variableWindowBounds
+                                    ? Commands().variables.variableWindowBounds()
+                                    : vcl::TRect{};
     SetLeft(variable.Left + variable.Width());
     SetTop(variable.Height() + (Form1 ? Form1->Height() : 0) - Height() - kFootGap);
 }

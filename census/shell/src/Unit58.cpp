@@ -14,7 +14,7 @@ TForm58::TForm58(vcl::TComponent* AOwner) : THintStrip(AOwner, QStringLiteral("F
 
 void TForm58::FormDblClick(vcl::TObject* Sender)
 {
-    if (Commands().paintChosenVariable) Commands().paintChosenVariable(Sender);
+    if (Commands().thematic.paintChosenVariable) Commands().thematic.paintChosenVariable(Sender);
 }
 
 void TForm58::Panel2DblClick(vcl::TObject* Sender) { FormDblClick(Sender); }

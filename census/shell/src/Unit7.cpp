@@ -211,7 +211,7 @@ void TForm7::AddBaseLayer(const QString& file)
 void TForm7::FormCreate(vcl::TObject*)
 {
     SetHeight(vcl::Screen->Height() - Form1->Height());
-    const int besideVariableWindow = Commands().variableWindowBounds().Width();
+    const int besideVariableWindow = Commands().variables.variableWindowBounds().Width();
     SetWidth(vcl::Screen->Width() - besideVariableWindow);
     ScaleToForm(this, 6);
     SetTop(Form1->Height());

@@ -127,8 +127,9 @@ TForm9::TForm9(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 
 void PlaceOverVariableWindow(vcl::TForm* form)
 {
-    const int width =
-        Commands().variableWindowBounds ? Commands().variableWindowBounds().Width() : form->Width();
+    const int width = Commands().variables.variableWindowBounds
+                          ? Commands().variables.variableWindowBounds().Width()
+                          : form->Width();
     form->SetLeft((width - form->Width()) / 2);
     // The variable window spans the screen below the toolbar, as the map
     // window does.
@@ -232,8 +233,8 @@ void TForm9::StringGrid1DblClick(vcl::TObject*)
 
 void TForm9::FormMouseMove(vcl::TObject*, vcl::TShiftState, int, int)
 {
-    if (MapPainted == 1 && Commands().chosenListRow)
-        HintGridRow = Commands().chosenListRow(VariableSource == 1 ? 1 : 2);
+    if (MapPainted == 1 && Commands().variables.chosenListRow)
+        HintGridRow = Commands().variables.chosenListRow(VariableSource == 1 ? 1 : 2);
     Form7->Panel3->SetCaption(QString());
     if (Form58) Form58->Hide();
     if (Form60) Form60->Hide();

@@ -100,13 +100,13 @@ void emptySelectionGrid(vcl::TStringGrid* grid)
 
 void hideAuxiliaryWindows()
 {
-    Commands().hideProfileWindows();
+    Commands().profile.hideProfileWindows();
     for (vcl::TForm* f : {static_cast<vcl::TForm*>(Form47), static_cast<vcl::TForm*>(Form10),
                           static_cast<vcl::TForm*>(Form33), static_cast<vcl::TForm*>(Form32),
                           static_cast<vcl::TForm*>(Form28)})
         hideIfShown(f);
-    Commands().showCategoryLegend(false);
-    Commands().hideVariableQuery();
+    Commands().thematic.showCategoryLegend(false);
+    Commands().indicators.hideVariableQuery();
 }
 
 // What the exit leaves of this run: no working copy, no viewer it started.
@@ -131,7 +131,7 @@ void SpeedButton1Click(TForm1& form, vcl::TObject*)
 
     // The data chooser starts again in the home folder with its own mask.
     ChangeFolder(HomeDir);
-    Commands().resetDataChooser(HomeDir);
+    Commands().catalogue.resetDataChooser(HomeDir);
     if (auto layer = Form7->MapLT1->Layers.Item(BaseFileName)) layer->labelfield.clear();
     ZoomLevel = 0.0;
     ToponymsOn = 0;
@@ -151,7 +151,7 @@ void SpeedButton1Click(TForm1& form, vcl::TObject*)
     ThemeLayerShown = 0;
     ClassCount = 5;
     RangesFromTrea = 0;
-    Commands().resetRangesWindow();
+    Commands().thematic.resetRangesWindow();
     UserRangesOn = 0;
     HintsEnabled = 1;
 
@@ -174,7 +174,7 @@ void SpeedButton1Click(TForm1& form, vcl::TObject*)
     for (int i = Form7->MapLT1->Layers.Count() - 1; i >= 0; --i) Form7->MapLT1->Layers.Remove(i);
     MapDrawState = 1;
     Form7->AddBaseLayer(InFolder(AppDir, BaseDbfName));
-    Commands().showDataChooser();
+    Commands().catalogue.showDataChooser();
     Form7->Panel12->SetVisible(false);
     if (!Form7->Visible()) Form7->Show();
 }
@@ -229,13 +229,13 @@ void SpeedButton8Click(TForm1& form, vcl::TObject* Sender)
     SetMunicipalDefaults(false);
     ThemeLayerShown = ToponymsOn = IndicatorColumn = MapPainted = SelectionActive = SelectedUnitCount = 0;
     ChosenCategoryCount = VariableSource = VariableWindowMode = InsertedLayerCount = 0;
-    Commands().showCategoryLegend(false);
+    Commands().thematic.showCategoryLegend(false);
     if (Form10->Visible()) Form10->Hide();
     for (vcl::TListBox* l : {Form28->ListBox2, Form28->ListBox1, Form28->ListBox3, Form28->ListBox4})
         l->Clear();
     InsertedLayerColors.clear();
     Form32->ListBox1->Clear();
-    Commands().showDataChooser();
+    Commands().catalogue.showDataChooser();
     IndicatorColumn = 0;
     HideVariableWindow();
     DisableMapCommandsEnableChooser();

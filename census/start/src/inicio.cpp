@@ -137,13 +137,13 @@ void TForm5::Temas1Click(vcl::TObject* Sender)
     ThemeRadioIndex = 1;
     ThemeChooserUsed = 1;
     Close();
-    Commands().closeThemeQuery();
+    Commands().catalogue.closeThemeQuery();
     if (Splash) Splash->Close();
     Form1->Show();
-    Commands().showDataChooser();
+    Commands().catalogue.showDataChooser();
     Form7->Show();
     Form49->Close();
-    Commands().startDataChooser(Sender);
+    Commands().catalogue.startDataChooser(Sender);
 }
 
 bool TForm5::chooseSynopsisDrive(int returnAction)
@@ -179,7 +179,7 @@ void TForm5::Municpios1Click(vcl::TObject*)
     Form21->Hide();
     Hide();
     Form1->Show();
-    Commands().showDataChooser();
+    Commands().catalogue.showDataChooser();
     if (VariableSource >= 1 && VariableSource <= 4) ResetMapLayers(HomeDir);
     if (!Form7->Visible()) {
         Form7->Panel12->SetVisible(false);
@@ -199,7 +199,7 @@ void TForm5::Variveis1Click(vcl::TObject*)
     Hide();
     Form1->Show();
     Form7->Show();
-    Commands().showDataChooser();
+    Commands().catalogue.showDataChooser();
     VarTable = QStringLiteral("var_") + GeoFileName;
     if (ThemeTableOpen == 1) {
         // The theme's folder is the one the theme table was opened from.
@@ -215,7 +215,9 @@ void TForm5::Variveis1Click(vcl::TObject*)
         }
         ChangeFolder(themeFolder);
     }
-    Commands().showVariableQuery();
+    Commands().indicators.showVariableQuery();
 }
+
+vcl::TForm* StartMenu() { return Form5; }
 
 } // namespace census

@@ -334,4 +334,20 @@ bool CheckUserRanges()
 
 void TForm18::FormMouseMove(vcl::TObject*, vcl::TShiftState, int, int) { HoverReset(); }
 
+bool RangesWindowShown() { return Form18->Visible(); }
+
+void CloseRangesWindow()
+{
+    if (Form18->Visible()) Form18->Close();
+}
+
+QStringList FirstUserRange() { return QStringList{Form18->Edit1->Text(), Form18->Edit2->Text()}; }
+
+void ResetRangesWindow()
+{
+    for (vcl::TEdit* e : {Form18->Edit1, Form18->Edit2, Form18->Edit4, Form18->Edit6, Form18->Edit8})
+        e->SetReadOnly(true);
+    if (Form18->Visible()) Form18->Hide();
+}
+
 } // namespace census

@@ -143,4 +143,23 @@ void TForm29::FormActivate(vcl::TObject*)
     Label5->SetVisible(true);
 }
 
+void ShowCategoryLegend(bool shown)
+{
+    if (shown && !Form29->Visible()) Form29->Show();
+    if (!shown && Form29->Visible()) Form29->Hide();
+}
+
+QList<vcl::TControl*> CategoryLegendControls()
+{
+    return QList<vcl::TControl*>{Form29, Form29->Memo1, Form29->Edit1, Form29->Edit2};
+}
+
+void SetCategoryLegendPrintCaptions(bool printing)
+{
+    if (printing)
+        Form29->ShowPrintCaptions();
+    else
+        Form29->HidePrintCaptions();
+}
+
 } // namespace census

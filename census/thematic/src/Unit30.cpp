@@ -1,4 +1,5 @@
 #include "thematic/Unit30.h"
+#include "variables/VariableWindow.h"
 
 #include "common/FormSupport.h"
 #include "common/FolderState.h"
@@ -285,5 +286,9 @@ void TForm30::FormMouseMove(vcl::TObject*, vcl::TShiftState, int, int)
 }
 
 void TForm30::SpeedButton6Click(vcl::TObject*) { OpenHelpFromAppDir(QStringLiteral("moscat")); }
+
+QStringList CategoryFileLines() { return Form30->ListBox1->Items()->toStringList(); }
+
+QStringList CategoryLines() { return CategoryMapPainted == 1 ? CategoryFileLines() : PaintedCategoryLines(); }
 
 } // namespace census

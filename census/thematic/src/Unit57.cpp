@@ -29,4 +29,19 @@ void TForm57::FormMouseMove(vcl::TObject*, vcl::TShiftState, int, int)
     Form60->Hide();
 }
 
+void ShowColumnStatistics(const QStringList& results, const QString& caption)
+{
+    vcl::TPanel* const panels[] = {Form57->Panel1, Form57->Panel2, Form57->Panel3, Form57->Panel4,
+                                   Form57->Panel5};
+    for (int k = 0; k < 5; ++k) panels[k]->SetCaption(results.value(k));
+    Form57->Memo1->Lines()->Clear();
+    Form57->Memo1->Lines()->Add(caption);
+    Form57->Show();
+}
+
+void HideColumnStatistics()
+{
+    if (Form57->Visible()) Form57->Hide();
+}
+
 } // namespace census

@@ -101,13 +101,13 @@ void Trea::SpeedButton1Click(vcl::TObject*)
 {
     Close();
     deleteLayerCopies();
-    Commands().hideProfileWindows();
-    Commands().showCategoryLegend(false);
-    Commands().hideSelectedItems();
+    Commands().profile.hideProfileWindows();
+    Commands().thematic.showCategoryLegend(false);
+    Commands().selection.hideSelectedItems();
     for (vcl::TForm* f : {static_cast<vcl::TForm*>(Form10), static_cast<vcl::TForm*>(Form33),
                           static_cast<vcl::TForm*>(Form32), static_cast<vcl::TForm*>(Form28)})
         hideIfShown(f);
-    if (Commands().hideVariableQuery) Commands().hideVariableQuery();
+    if (Commands().indicators.hideVariableQuery) Commands().indicators.hideVariableQuery();
     CoordinateLayerActive = IdentifyLayerChosen = ListsLoaded = 0;
     // The inserted layers are gone.
     Form28->ListBox2->Clear();
@@ -126,7 +126,7 @@ void Trea::SpeedButton1Click(vcl::TObject*)
     ClassCount = 5;
     RangesFromTrea = 0;
     // The ranges window's bounds locked and the window hidden.
-    Commands().resetRangesWindow();
+    Commands().thematic.resetRangesWindow();
     UserRangesOn = 0;
     HintsEnabled = 1;
     defaultTableOfLevel();
@@ -134,7 +134,7 @@ void Trea::SpeedButton1Click(vcl::TObject*)
     ToolbarItem(QStringLiteral("UnidadesdaFederao1"))->SetEnabled(true);
     MapPainted = SelectionActive = ChosenCategoryCount = SelectedItemCount = 0;
     VariableSource = IndicatorColumn = VariableWindowMode = 0;
-    Commands().clearSelectionSheet();
+    Commands().selection.clearSelectionSheet();
     enableAfterBack();
     SelectionActive = SelectedItemCount = 0;
     for (int k = 1; k <= 5; ++k) Form3->Swatch(k)->SetVisible(false);
@@ -145,7 +145,7 @@ void Trea::SpeedButton1Click(vcl::TObject*)
     MapDrawState = 1;
     Form7->AddBaseLayer(InFolder(AppDir, BaseDbfName));
     Form7->Panel12->SetVisible(false);
-    if (Commands().refreshDataChooser) Commands().refreshDataChooser();
+    if (Commands().catalogue.refreshDataChooser) Commands().catalogue.refreshDataChooser();
     if (!Form7->Visible()) {
         Form7->Panel12->SetVisible(false);
         Form7->Show();

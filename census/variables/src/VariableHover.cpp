@@ -42,7 +42,7 @@ void Trea::listStrip(vcl::TStringGrid* list, bool hits)
 
 void Trea::listHover(vcl::TStringGrid* list, bool hits, int y)
 {
-    if (Commands().rangesWindowShown()) {
+    if (Commands().thematic.rangesWindowShown()) {
         Form60->Hide();
         return;
     }

@@ -232,9 +232,9 @@ void Trea::FormCreate(vcl::TObject*)
     VariableFieldNumber = 0;
 }
 
-void Trea::SpeedButton4Click(vcl::TObject* Sender) { Commands().paintChosenVariable(Sender); }
+void Trea::SpeedButton4Click(vcl::TObject* Sender) { Commands().thematic.paintChosenVariable(Sender); }
 
-void Trea::PaintCategoryMap() { Commands().paintCategoryMap(); }
+void Trea::PaintCategoryMap() { Commands().thematic.paintCategoryMap(); }
 
 vcl::TStringGrid* Trea::VisibleList() const { return StringGrid4->Visible() ? StringGrid4 : StringGrid5; }
 

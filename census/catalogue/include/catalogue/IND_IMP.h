@@ -15,4 +15,11 @@ public:
 
 extern Tindimp* indimp;
 
+// The first-indicator column choice shown; its first letter chosen.
+void ShowIndicatorColumnChoice();
+void ChooseFirstIndicatorColumn();
+// The statistics dialog and the first-indicator column choice hidden where
+// shown.
+void HideColumnDialogs();
+
 } // namespace census

@@ -81,6 +81,18 @@ private:
 
 extern TForm11* Form11;
 
+// What the other windows ask of the data chooser: shown; hidden where shown;
+// its start in the application folder (its SpeedButton1); its two folder
+// handlers run; shown with its folder lists read again (after "Volta à Tela
+// de Anterior"); started again in `folder`: its folder list there, its level
+// list empty, its plain "*.dbf" mask (the reset).
+void ShowDataChooser();
+void HideDataChooser();
+void StartDataChooser(vcl::TObject* sender);
+void RunChooserFolderHandlers(vcl::TObject* sender);
+void RefreshDataChooser();
+void ResetDataChooser(const QString& folder);
+
 // The first fixed drive, QChar() when there is none.
 QChar FindFixedDrive();
 // The outside converter: the copy shipped under the application folder

@@ -16,4 +16,7 @@ public:
 
 extern Tformula1* formula1;
 
+// The statistics dialog shown.
+void ShowStatisticsDialog();
+
 } // namespace census

@@ -5,6 +5,7 @@
 // names it found (`VarTable`, `GeoFileName`) are put back when it closes.
 #pragma once
 #include "catalogue/OutsideImport.h"
+#include "common/Commands.h"
 
 #include <vcl/buttons.h>
 #include <vcl/dialogs.h>
@@ -54,5 +55,10 @@ private:
 };
 
 extern TForm67* Form67;
+
+// Its level, level-key and year lists with its catalogue file list.
+LevelEntryLists ImportLists();
+// Its name box emptied, shown modally.
+void OpenImportWindow();
 
 } // namespace census

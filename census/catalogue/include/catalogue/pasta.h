@@ -36,4 +36,7 @@ public:
 
 extern TForm20* Form20;
 
+// The theme query closed.
+void CloseThemeQuery();
+
 } // namespace census

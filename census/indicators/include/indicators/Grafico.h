@@ -53,6 +53,9 @@ public:
 
 extern TFgrafico* Fgrafico;
 
+// The chart window filled with a built chart and shown modally.
+void ShowChart(const SelectionChart& chart);
+
 // The chart's appearance as the window sets it on creation (`activation`
 // false) and on every activation.
 void ApplyChartAppearance(chartfx::Chart& chart, bool activation);

@@ -38,4 +38,7 @@ public:
 
 extern Tfleg* fleg;
 
+// The indicator legend shown.
+void ShowIndicatorLegend();
+
 } // namespace census

@@ -101,4 +101,9 @@ private:
 
 extern Tfind* find;
 
+// The indicator sheet, which the statistics dialog reads; the window's
+// bounds (the column dialogs sit on its bottom-left corner).
+f1book::TF1Book* IndicatorWindowSheet();
+vcl::TRect IndicatorWindowBounds();
+
 } // namespace census

@@ -102,4 +102,8 @@ private:
 
 extern Tvari1* vari1;
 
+// The variable query shown; hidden where shown.
+void ShowVariableQuery();
+void HideVariableQuery();
+
 } // namespace census

@@ -28,6 +28,10 @@ public:
 
 extern TForm32* Form32;
 
+// The entry chosen in the list: 0 the table's own layer, k + 1 the inserted
+// layer k; -1 when none is chosen.
+int IdentifyLayerIndex();
+
 // The level of a table file name: the text between its last "_" and its
 // last "." (the whole name before the "." when it has no "_").
 QString LevelOfTableName(const QString& dbfName);

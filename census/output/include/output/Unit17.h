@@ -28,6 +28,10 @@ public:
 
 extern TForm17* Form17;
 
+// The picture window of a variable shown where it exists ("Demo do Sistema"
+// of the comparison window).
+void ShowVariablePicture();
+
 // Puts `legend`'s bottom right corner on `window`'s.
 void DockAtBottomRight(vcl::TForm* legend, const vcl::TForm* window);
 

@@ -40,4 +40,8 @@ public:
 
 extern TForm47* Form47;
 
+// The selected items hidden when shown (the window never stays open over a
+// new tool).
+void HideSelectedItems();
+
 } // namespace census

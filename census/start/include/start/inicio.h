@@ -47,4 +47,8 @@ private:
 
 extern TForm5* Form5;
 
+// The start menu (null before it is made): shown by "Retorna à Tela
+// Inicial", hidden when the toolbar starts, closed when a theme is chosen.
+vcl::TForm* StartMenu();
+
 } // namespace census

@@ -8,6 +8,8 @@
 #include <vcl/forms.h>
 #include <vcl/stdctrls.h>
 
+#include <QStringList>
+
 namespace census {
 
 // Completes a typed bound to two decimals (for variables in hundredths).
@@ -71,6 +73,14 @@ private:
 };
 
 extern TForm18* Form18;
+
+// What the windows below ask of the ranges window: shown or not; closed when
+// shown; its first range's two bounds; after a reset, its bounds read-only
+// and the window hidden.
+bool RangesWindowShown();
+void CloseRangesWindow();
+QStringList FirstUserRange();
+void ResetRangesWindow();
 
 // The check of the user's ranges before a paint (with UserRangesOn): every
 // bound the class count uses must be filled. On a gap it tells the user,

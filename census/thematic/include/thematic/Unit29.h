@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include <QList>
+
 namespace census {
 
 class TForm29 : public vcl::TForm {
@@ -55,5 +57,14 @@ private:
 };
 
 extern TForm29* Form29;
+
+// The legend shown or hidden.
+void ShowCategoryLegend(bool shown);
+// The legend first, then its text controls (Memo1, Edit1, Edit2): the legend
+// image is taken from it.
+QList<vcl::TControl*> CategoryLegendControls();
+// Its printed captions shown (true), or its own title controls back after
+// printing (false).
+void SetCategoryLegendPrintCaptions(bool printing);
 
 } // namespace census

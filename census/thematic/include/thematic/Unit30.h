@@ -8,6 +8,8 @@
 #include <vcl/forms.h>
 #include <vcl/stdctrls.h>
 
+#include <QStringList>
+
 namespace census {
 
 class TForm30 : public vcl::TForm {
@@ -59,5 +61,12 @@ private:
 };
 
 extern TForm30* Form30;
+
+// The chooser's category lines.
+QStringList CategoryFileLines();
+// The category lines of the painted categorical map, as the map's hover
+// reads them: the chooser's after a paint by chosen categories, else the
+// variable window's.
+QStringList CategoryLines();
 
 } // namespace census

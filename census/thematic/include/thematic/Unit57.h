@@ -6,6 +6,9 @@
 #include <vcl/forms.h>
 #include <vcl/stdctrls.h>
 
+#include <QString>
+#include <QStringList>
+
 namespace census {
 
 class TForm57 : public vcl::TForm {
@@ -25,5 +28,10 @@ public:
 };
 
 extern TForm57* Form57;
+
+// The window filled (minimum, maximum, mean, standard deviation, variance;
+// the memo's line) and shown; hidden where shown.
+void ShowColumnStatistics(const QStringList& results, const QString& caption);
+void HideColumnStatistics();
 
 } // namespace census

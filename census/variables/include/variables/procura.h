@@ -134,10 +134,10 @@ public:
     int HoverVisibleRow = 0;
     int HoverListRow = 0;
     // "Seleciona Variável": the thematic painter checks the chosen row and
-    // paints it (`Commands().paintChosenVariable`).
+    // paints it (`Commands().thematic.paintChosenVariable`).
     void SpeedButton4Click(vcl::TObject* Sender);
     // The thematic painter paints the current categorized variable, all
-    // categories or the chosen ones (`Commands().paintCategoryMap`).
+    // categories or the chosen ones (`Commands().thematic.paintCategoryMap`).
     void PaintCategoryMap();
 
     // The list that is shown (StringGrid4 unless the hits are).
