@@ -148,6 +148,20 @@ vcl::TSpeedButton* MakeHiddenToolButton(vcl::TForm* w, vcl::TPanel* panel, const
     return b;
 }
 
+vcl::TPanel* MakeToolPanel(vcl::TForm* w, const std::vector<ToolPanelButton>& buttons)
+{
+    vcl::TPanel* panel = makePanel(w, w, QStringLiteral("Panel1"), 0, 0, 604, 28);
+    for (const ToolPanelButton& b : buttons) {
+        if (!b.caption.isEmpty()) {
+            *b.button = MakeToolButton(w, panel, b.name, b.left, b.caption, b.hint);
+            continue;
+        }
+        *b.button = MakeHiddenToolButton(w, panel, b.name);
+        if (!b.hint.isEmpty()) (*b.button)->SetHint(b.hint);
+    }
+    return panel;
+}
+
 QueryAndLevelRows MakeQueryAndLevelRows(vcl::TForm* w, const QString& promptName,
                                         const QString& levelLabelName, const QString& yearLabelName)
 {

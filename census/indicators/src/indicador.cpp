@@ -106,28 +106,18 @@ Tind::Tind(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SetHeight(527);
     // The layout in design units that the creation scales by the window's
     // width / 610 and height / 466, as the consultation window's.
-    Panel1 = makePanel(this, this, QStringLiteral("Panel1"), 0, 0, 604, 28);
-    SpeedButton1 = MakeToolButton(this, Panel1, QStringLiteral("SpeedButton1"), 2, QStringLiteral("Retorna"),
-                                  QStringLiteral("Retorna à Tela Anterior "));
-    SpeedButton9 = MakeToolButton(this, Panel1, QStringLiteral("SpeedButton9"), 74, QStringLiteral("Seleção"),
-                                  QStringLiteral("Tipo de Seleção"));
-    SpeedButton2 = MakeToolButton(this, Panel1, QStringLiteral("SpeedButton2"), 146, QStringLiteral("Apaga"),
-                                  QStringLiteral("Apaga Seleção e Recarrega Lista de Variáveis"));
-    SpeedButton7 =
-        MakeToolButton(this, Panel1, QStringLiteral("SpeedButton7"), 218, QStringLiteral("Recarrega"),
-                       QStringLiteral("Recarrega  Lista de Variáveis"));
-    SpeedButton6 =
-        MakeToolButton(this, Panel1, QStringLiteral("SpeedButton6"), 290, QStringLiteral("Planilha"),
-                       QStringLiteral("Planilha para Cálculo do Indicador"));
-    SpeedButton8 = MakeToolButton(this, Panel1, QStringLiteral("SpeedButton8"), 362, QStringLiteral("?"),
-                                  QStringLiteral("ajuda"));
-    SpeedButton10 = MakeToolButton(this, Panel1, QStringLiteral("SpeedButton10"), 577, QStringLiteral("X"),
-                                   QStringLiteral("Fecha Janela"));
-    SpeedButton4 = MakeHiddenToolButton(this, Panel1, QStringLiteral("SpeedButton4"));
-    SpeedButton4->SetHint(QStringLiteral("Seleciona Variável "));
-    SpeedButton3 = MakeHiddenToolButton(this, Panel1, QStringLiteral("SpeedButton3"));
-    SpeedButton5 = MakeHiddenToolButton(this, Panel1, QStringLiteral("SpeedButton5"));
-    SpeedButton16 = MakeHiddenToolButton(this, Panel1, QStringLiteral("SpeedButton16"));
+    Panel1 = MakeCatalogueToolPanel(
+        this,
+        {{&SpeedButton2, QStringLiteral("SpeedButton2"), 146, QStringLiteral("Apaga"),
+          QStringLiteral("Apaga Seleção e Recarrega Lista de Variáveis")},
+         {&SpeedButton7, QStringLiteral("SpeedButton7"), 218, QStringLiteral("Recarrega"),
+          QStringLiteral("Recarrega  Lista de Variáveis")},
+         {&SpeedButton6, QStringLiteral("SpeedButton6"), 290, QStringLiteral("Planilha"),
+          QStringLiteral("Planilha para Cálculo do Indicador")},
+         {&SpeedButton8, QStringLiteral("SpeedButton8"), 362, QStringLiteral("?"), QStringLiteral("ajuda")},
+         {&SpeedButton10, QStringLiteral("SpeedButton10"), 577, QStringLiteral("X"),
+          QStringLiteral("Fecha Janela")}},
+        QStringLiteral("Seleciona Variável "), {{&SpeedButton16, QStringLiteral("SpeedButton16")}});
 
     const QueryAndLevelRows rows = MakeQueryAndLevelRows(
         this, QStringLiteral("Label16"), QStringLiteral("Label18"), QStringLiteral("Label22"));

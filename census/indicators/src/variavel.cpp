@@ -45,24 +45,15 @@ Tvari1::Tvari1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SetWidth(629);
     SetHeight(527);
 
-    Panel1 = makePanel(this, this, QStringLiteral("Panel1"), 0, 0, 604, 28);
-    SpeedButton1 = MakeToolButton(this, Panel1, QStringLiteral("SpeedButton1"), 2, QStringLiteral("Retorna"),
-                                  QStringLiteral("Retorna à Tela Anterior "));
-    SpeedButton9 = MakeToolButton(this, Panel1, QStringLiteral("SpeedButton9"), 74, QStringLiteral("Seleção"),
-                                  QStringLiteral("Tipo de Seleção"));
-    SpeedButton2 =
-        MakeToolButton(this, Panel1, QStringLiteral("SpeedButton2"), 146, QStringLiteral("Recarrega"),
-                       QStringLiteral("Recarrega Lista de Variáveis"));
-    SpeedButton6 = MakeToolButton(this, Panel1, QStringLiteral("SpeedButton6"), 218, QStringLiteral("?"),
-                                  QStringLiteral("Ajuda"));
-    SpeedButton7 = MakeToolButton(this, Panel1, QStringLiteral("SpeedButton7"), 577, QStringLiteral("X"),
-                                  QStringLiteral("Fecha Janela"));
-    SpeedButton4 = MakeHiddenToolButton(this, Panel1, QStringLiteral("SpeedButton4"));
-    SpeedButton4->SetHint(QStringLiteral("Seleciona Variável"));
-    SpeedButton3 = MakeHiddenToolButton(this, Panel1, QStringLiteral("SpeedButton3"));
-    SpeedButton5 = MakeHiddenToolButton(this, Panel1, QStringLiteral("SpeedButton5"));
-    SpeedButton8 = MakeHiddenToolButton(this, Panel1, QStringLiteral("SpeedButton8"));
-    SpeedButton10 = MakeHiddenToolButton(this, Panel1, QStringLiteral("SpeedButton10"));
+    Panel1 = MakeCatalogueToolPanel(
+        this,
+        {{&SpeedButton2, QStringLiteral("SpeedButton2"), 146, QStringLiteral("Recarrega"),
+          QStringLiteral("Recarrega Lista de Variáveis")},
+         {&SpeedButton6, QStringLiteral("SpeedButton6"), 218, QStringLiteral("?"), QStringLiteral("Ajuda")},
+         {&SpeedButton7, QStringLiteral("SpeedButton7"), 577, QStringLiteral("X"),
+          QStringLiteral("Fecha Janela")}},
+        QStringLiteral("Seleciona Variável"),
+        {{&SpeedButton8, QStringLiteral("SpeedButton8")}, {&SpeedButton10, QStringLiteral("SpeedButton10")}});
 
     const QueryAndLevelRows rows = MakeQueryAndLevelRows(this, QStringLiteral("Label1"),
                                                          QStringLiteral("Label10"), QStringLiteral("Label9"));

@@ -16,6 +16,8 @@
 #include <vcl/stdctrls.h>
 
 #include <functional>
+#include <initializer_list>
+#include <vector>
 
 namespace census {
 
@@ -61,6 +63,39 @@ vcl::TComboBox* MakeListCombo(vcl::TForm* w, const QString& name, int left, int 
 vcl::TSpeedButton* MakeToolButton(vcl::TForm* w, vcl::TPanel* panel, const QString& name, int left,
                                   const QString& caption, const QString& hint);
 vcl::TSpeedButton* MakeHiddenToolButton(vcl::TForm* w, vcl::TPanel* panel, const QString& name);
+// A button of the toolbar panel both catalogue windows open with: the member
+// it fills, its name, its left edge, caption and hint; a button without a
+// caption is hidden (it keeps its hint).
+struct ToolPanelButton {
+    vcl::TSpeedButton** button;
+    QString name;
+    int left = 0;
+    QString caption;
+    QString hint;
+};
+// The toolbar panel across the window's top (`Panel1`) with its buttons, made
+// in the order given.
+vcl::TPanel* MakeToolPanel(vcl::TForm* w, const std::vector<ToolPanelButton>& buttons);
+// The toolbar panel of a catalogue window: "Retorna" and "Seleção" first,
+// then the window's own `shown` buttons, the hidden choose button
+// (SpeedButton4, with `chooseHint`) and the two hidden search buttons
+// (SpeedButton3, SpeedButton5), then the window's own `hidden` buttons.
+template <class Window>
+vcl::TPanel* MakeCatalogueToolPanel(Window* w, std::initializer_list<ToolPanelButton> shown,
+                                    const QString& chooseHint, std::initializer_list<ToolPanelButton> hidden)
+{
+    std::vector<ToolPanelButton> buttons{{&w->SpeedButton1, QStringLiteral("SpeedButton1"), 2,
+                                          QStringLiteral("Retorna"),
+                                          QStringLiteral("Retorna à Tela Anterior ")},
+                                         {&w->SpeedButton9, QStringLiteral("SpeedButton9"), 74,
+                                          QStringLiteral("Seleção"), QStringLiteral("Tipo de Seleção")}};
+    buttons.insert(buttons.end(), shown);
+    buttons.push_back({&w->SpeedButton4, QStringLiteral("SpeedButton4"), 0, QString(), chooseHint});
+    buttons.push_back({&w->SpeedButton3, QStringLiteral("SpeedButton3")});
+    buttons.push_back({&w->SpeedButton5, QStringLiteral("SpeedButton5")});
+    buttons.insert(buttons.end(), hidden);
+    return MakeToolPanel(w, buttons);
+}
 // The "Tipo de Seleção" menu: "Seleçao por Base de informação " and
 // "Seleçao por Tema", in that order.
 struct SelectionTypeMenu {
