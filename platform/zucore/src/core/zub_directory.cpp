@@ -1,12 +1,12 @@
 // Object directories: the objects reachable from the roots, their entries,
 // infos and external dependencies.
+#include "objectindexmap.h"
 #include "zub_internal.h"
 
 #include <zucore/zuImage.h>
 
 #include <cstring>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace Qel::Core {
@@ -126,10 +126,11 @@ std::vector<zuObject*> zuDirectory::reachableFrom(zuObject* root)
 {
     std::vector<zuObject*> order;
     if (!root) return order;
-    std::unordered_set<const zuObject*> seen;
+    // One flat table for the objects seen: a graph of a million objects
+    // costs no allocation per object.
+    zuObjectIndexMap seen;
     walkReachable(
-        root, [&](zuObject* o) { return seen.insert(o).second && (order.push_back(o), true); },
-        [](zuObject*) {});
+        root, [&](zuObject* o) { return seen.insert(o, 0) && (order.push_back(o), true); }, [](zuObject*) {});
     return order;
 }
 
