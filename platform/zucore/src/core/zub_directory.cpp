@@ -126,11 +126,17 @@ std::vector<zuObject*> zuDirectory::reachableFrom(zuObject* root)
 {
     std::vector<zuObject*> order;
     if (!root) return order;
-    // One flat table for the objects seen: a graph of a million objects
-    // costs no allocation per object.
+    // Every reference the walk follows holds a count, so an object other
+    // than the root that holds a count of one is met once only: only the
+    // root and the objects held more than once are kept in the table of
+    // those seen, which stays small in a graph of few shared objects.
     zuObjectIndexMap seen;
+    const auto isNew = [&](zuObject* o) {
+        if (o != root && o->getRefCount() == 1) return true;
+        return seen.insert(o, 0);
+    };
     walkReachable(
-        root, [&](zuObject* o) { return seen.insert(o, 0) && (order.push_back(o), true); }, [](zuObject*) {});
+        root, [&](zuObject* o) { return isNew(o) && (order.push_back(o), true); }, [](zuObject*) {});
     return order;
 }
 

@@ -282,6 +282,29 @@ TEST(Zub, ReachableObjectsComeInTheDirectorysOrder)
     shared->_children->removeAll();
 }
 
+// A ring of objects held once each, the root held only by the last of them:
+// each object (and each child list) comes once, the root first.
+TEST(Zub, ARootHeldOnlyFromInsideItsGraphComesOnce)
+{
+    tcNode* root = tcNode::_instantiate(); // a count of one, ours
+    tcNode* last = root;
+    std::vector<zuObject*> expected{root};
+    for (int i = 0; i < 3; ++i) {
+        zuSmartPointer<tcNode> next = tcNode::_instantiateRef();
+        last->addChild(next);
+        expected.push_back(last->children());
+        last = next;
+        expected.push_back(last);
+    }
+    last->addChild(root);
+    expected.push_back(last->children());
+    root->release(); // the ring's count is the root's only one
+    ASSERT_EQ(root->getRefCount(), 1);
+    EXPECT_EQ(zuDirectory::reachableFrom(root), expected);
+    zuSmartPointer<tcNode> keep = root;
+    last->children()->removeAll();
+}
+
 // Thousands of objects, each child pointing back at an earlier one: every
 // reference keeps its target, and writing the read graph gives the same bytes
 // (objects are numbered in the order the walk meets them).
