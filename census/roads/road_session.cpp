@@ -1,5 +1,7 @@
 #include "road_session.h"
 
+#include <cstdio>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +30,10 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kPoll = 50ms;
+// How often a double click the program took as two clicks is given, and how
+// long the program is given to take in its two presses.
+constexpr int kDoubleClickAttempts = 3;
+constexpr auto kPressesTakenTime = 5s;
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 constexpr auto kDisplayTimeout = 20s;
@@ -176,6 +182,16 @@ bool ensureDemoMaster(QString* error)
 }
 
 } // namespace
+
+MouseCounts ScreenState::mouseCounts() const
+{
+    MouseCounts c;
+    if (const auto m = find([](const Element& e) { return e.kind == QLatin1String("mouse"); })) {
+        c.presses = m->text.section(QLatin1Char(' '), 0, 0).toInt();
+        c.doubleClicks = m->text.section(QLatin1Char(' '), 1, 1).toInt();
+    }
+    return c;
+}
 
 std::optional<Element> ScreenState::find(const std::function<bool(const Element&)>& match) const
 {
@@ -548,14 +564,36 @@ bool RoadSession::click(QPoint p, int button)
 
 bool RoadSession::doubleClick(QPoint p)
 {
-    // The four button events go in one run, without pauses: a pause of the
-    // tool on a loaded machine would part them by more than the double-click
-    // interval, and the program would see two clicks.
-    QStringList words = pointerTo(p);
-    for (int i = 0; i < 2; ++i)
-        words << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("mouseup")
-              << QStringLiteral("1");
-    return runTool(xdotool(words), xenv()) == 0;
+    // The four button events go in one run, without pauses. A loaded
+    // machine may still part them by more than the double-click interval:
+    // when the program took both presses but no double click, the user's
+    // double click is given again.
+    for (int attempt = 0; attempt < kDoubleClickAttempts; ++attempt) {
+        const std::optional<ScreenState> before = state();
+        QStringList words = pointerTo(p);
+        for (int i = 0; i < 2; ++i)
+            words << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("mouseup")
+                  << QStringLiteral("1");
+        if (runTool(xdotool(words), xenv()) != 0) return false;
+        if (!before) return true;
+        const MouseCounts sent = before->mouseCounts();
+        // Both presses taken in; a program busy with the double click's work
+        // does not answer, and then the double click was taken.
+        std::optional<MouseCounts> taken;
+        const auto until = Clock::now() + scaled(kPressesTakenTime);
+        while (!taken && Clock::now() < until) {
+            const std::optional<ScreenState> s = state(kPressesTakenTime);
+            if (!s) return true;
+            if (s->mouseCounts().presses >= sent.presses + 2)
+                taken = s->mouseCounts();
+            else
+                QThread::msleep(kPoll.count());
+        }
+        if (!taken || taken->doubleClicks > sent.doubleClicks) return true;
+        std::printf("the double click at %d,%d came as two clicks; it is given again\n", p.x(), p.y());
+        std::fflush(stdout);
+    }
+    return true;
 }
 
 bool RoadSession::move(QPoint p) { return runTool(xdotool(pointerTo(p)), xenv()) == 0; }

@@ -33,6 +33,12 @@ struct Element {
 };
 
 // The screen at one moment.
+// The mouse presses and double clicks the program's windows took in.
+struct MouseCounts {
+    int presses = 0;
+    int doubleClicks = 0;
+};
+
 class ScreenState {
 public:
     explicit ScreenState(std::vector<Element> elements = {}) : elements_(std::move(elements)) {}
@@ -49,6 +55,7 @@ public:
     std::vector<Element> entries(const QString& kind, const QString& name) const;
     // A window of class `cls` (a message box, a file dialog).
     std::optional<Element> windowOfClass(const QString& cls) const;
+    MouseCounts mouseCounts() const;
     // The visible buttons' texts of window `window`, for messages.
     QString summary() const;
 

@@ -28,6 +28,10 @@ constexpr auto kSplashSettle = 500ms;
 
 // Times a text is typed again when the edit does not show it.
 constexpr int kTypingAttempts = 2;
+// How often a box's button is clicked before its box is taken to be stuck,
+// and how long each click is given to close the box.
+constexpr int kClickAttempts = 3;
+constexpr std::chrono::milliseconds kBoxAnswerTime = 10s;
 
 bool isBox(const Element& e)
 {
@@ -444,12 +448,35 @@ QString RoadTest::answerBox(const QString& contains, const QString& button)
             message += e.text + QLatin1Char(' ');
     EXPECT_TRUE(message.contains(contains)) << "the box says: " << text(message);
     shot(QStringLiteral("box"));
-    const Element b = *s->find([&](const Element& e) {
+    const auto isButton = [&](const Element& e) {
         return e.window == QLatin1String("QMessageBox") && e.cls == QLatin1String("QPushButton") &&
                plain(e.text) == button;
-    });
-    EXPECT_TRUE(session->click(b));
-    settle();
+    };
+    // The same box still asking after the click: a click that came before
+    // the box took the pointer is lost, and the button is clicked again, as
+    // a user clicks again on a box that stays.
+    const auto sameBoxAsks = [&](const ScreenState& st) {
+        QString shown;
+        for (const Element& e : st.elements())
+            if (e.window == QLatin1String("QMessageBox") && e.cls == QLatin1String("QLabel"))
+                shown += e.text + QLatin1Char(' ');
+        return shown == message && st.find(isButton).has_value();
+    };
+    Element b = *s->find(isButton);
+    for (int attempt = 0;; ++attempt) {
+        EXPECT_TRUE(session->click(b));
+        const auto answered =
+            session->waitFor([&](const ScreenState& st) { return !sameBoxAsks(st); }, kBoxAnswerTime,
+                             QStringLiteral("the box to take \"%1\"").arg(button));
+        if (answered) break;
+        if (attempt + 1 >= kClickAttempts) {
+            ADD_FAILURE() << text(session->error());
+            break;
+        }
+        const auto stillThere = now().find(isButton);
+        if (!stillThere) break;
+        b = *stillThere;
+    }
     return message;
 }
 

@@ -3,7 +3,8 @@
 // watches for a file "request" there and answers with the file "state": the
 // visible windows, their controls, menu items, list items and tabs, each
 // with its name, class, text, global rectangle and state, and the widget
-// that has the keyboard focus. Off unless the variable is set.
+// that has the keyboard focus, and the mouse presses and double clicks the
+// windows took in. Off unless the variable is set.
 #include "probe.h"
 
 #include "vcl/controls.h"
@@ -34,6 +35,24 @@ namespace {
 constexpr int kPollMilliseconds = 40;
 // A sheet or list reports at most this many of its visible entries.
 constexpr int kMaxEntries = 400;
+
+// The mouse presses and double clicks the program's windows took in, so that
+// a driver can tell a double click the program took as two clicks.
+int windowPresses = 0;
+int windowDoubleClicks = 0;
+
+class ButtonCounter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (receiver->isWindowType()) {
+            if (event->type() == QEvent::MouseButtonPress) ++windowPresses;
+            if (event->type() == QEvent::MouseButtonDblClick) ++windowDoubleClicks;
+        }
+        return false;
+    }
+};
 
 QString field(QString s)
 {
@@ -185,6 +204,8 @@ QString describeScreen()
         r.add("active", active->objectName(), active->objectName(),
               QString::fromLatin1(active->metaObject()->className()), active->windowTitle(),
               globalRect(active, active->rect()), true, true);
+    r.add("mouse", QString(), QString(), QString(),
+          QStringLiteral("%1 %2").arg(windowPresses).arg(windowDoubleClicks), QRect(), false, true);
     // The widget that takes the keys.
     if (QWidget* focus = QApplication::focusWidget())
         r.add("focus", windowName(focus->window()), focus->objectName(),
@@ -198,6 +219,7 @@ class Probe : public QObject {
 public:
     explicit Probe(const QString& folder) : QObject(qApp), folder_(folder)
     {
+        qApp->installEventFilter(new ButtonCounter(this));
         auto* timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, [this] { poll(); });
         timer->start(kPollMilliseconds);
