@@ -80,7 +80,7 @@ public:
         viewerLog = session->tempFolder() + QStringLiteral("/viewer.log");
         programEnv << QStringLiteral("TMPDIR=") + temp << QStringLiteral("FAKE_VIEWER_LOG=") + viewerLog;
     }
-    // The stand-in viewer at `path` (below the session's folder), named in the
+    // The stand-in viewer at `path` (below the road's temporary folder), named in the
     // user's settings as a user writes it: the path, plainly.
     void configureViewer(const QString& path)
     {
