@@ -565,9 +565,13 @@ bool RoadSession::click(QPoint p, int button)
 bool RoadSession::doubleClick(QPoint p)
 {
     // The four button events go in one run, without pauses. A loaded
-    // machine may still part them by more than the double-click interval:
-    // when the program took both presses but no double click, the user's
-    // double click is given again.
+    // machine may still part them by more than the double-click interval,
+    // and now and then the second press never reaches the program (the
+    // window manager's grab of the first press, or the toolkit, loses it):
+    // when the program took both presses but no double click, or only the
+    // first press while it kept answering, the user's double click is given
+    // again. The next try comes long after the double-click interval, so its
+    // first press cannot pair with an earlier one.
     for (int attempt = 0; attempt < kDoubleClickAttempts; ++attempt) {
         const std::optional<ScreenState> before = state();
         QStringList words = pointerTo(p);
@@ -579,18 +583,21 @@ bool RoadSession::doubleClick(QPoint p)
         const MouseCounts sent = before->mouseCounts();
         // Both presses taken in; a program busy with the double click's work
         // does not answer, and then the double click was taken.
-        std::optional<MouseCounts> taken;
+        MouseCounts taken = sent;
         const auto until = Clock::now() + scaled(kPressesTakenTime);
-        while (!taken && Clock::now() < until) {
+        while (taken.presses < sent.presses + 2 && Clock::now() < until) {
             const std::optional<ScreenState> s = state(kPressesTakenTime);
             if (!s) return true;
-            if (s->mouseCounts().presses >= sent.presses + 2)
-                taken = s->mouseCounts();
-            else
-                QThread::msleep(kPoll.count());
+            taken = s->mouseCounts();
+            if (taken.presses < sent.presses + 2) QThread::msleep(kPoll.count());
         }
-        if (!taken || taken->doubleClicks > sent.doubleClicks) return true;
-        std::printf("the double click at %d,%d came as two clicks; it is given again\n", p.x(), p.y());
+        if (taken.doubleClicks > sent.doubleClicks) return true;
+        if (taken.presses >= sent.presses + 2)
+            std::printf("the double click at %d,%d came as two clicks; it is given again\n", p.x(), p.y());
+        else if (taken.presses == sent.presses + 1)
+            std::printf("the double click at %d,%d came as one click; it is given again\n", p.x(), p.y());
+        else
+            return true;
         std::fflush(stdout);
     }
     return true;
