@@ -1,5 +1,6 @@
 // Objects, memory pools, pooled strings, reports and the timer.
 #include "internal.h"
+#include "smallblocks.h"
 
 #include <sys/mman.h>
 
@@ -25,16 +26,40 @@ namespace {
 struct BlockHeader {
     zuMemoryPool* pool;
     // The block's bytes; the top bit marks a block that starts on a huge
-    // page (see allocateZeroed).
+    // page (see allocateZeroed), the next one a block carved among the
+    // small blocks (header included).
     size_t size;
 };
 static_assert(sizeof(BlockHeader) == 16, "keeps blocks 16-byte aligned");
+static_assert(sizeof(BlockHeader) % zuSmallBlocks::kGranule == 0, "small blocks stay 16-byte aligned");
 
 constexpr size_t kPoolLargestBlock = size_t(1) << 40;
 constexpr size_t kPoolHugePage = size_t(2) << 20;
 constexpr size_t kPoolStartsOnHugePage = size_t(1) << 63;
+constexpr size_t kPoolSmallBlock = size_t(1) << 62;
 
-size_t poolBlockBytes(const BlockHeader* h) { return h->size & ~kPoolStartsOnHugePage; }
+size_t poolBlockBytes(const BlockHeader* h) { return h->size & ~(kPoolStartsOnHugePage | kPoolSmallBlock); }
+
+bool isSmallBlock(const BlockHeader* h) { return (h->size & kPoolSmallBlock) != 0; }
+
+// Whether a block of `size` bytes is carved among the small blocks.
+bool fitsSmallBlock(size_t size)
+{
+    return zuSmallBlocks::enabled() && size <= zuSmallBlocks::kLargestBlock - sizeof(BlockHeader);
+}
+
+// A block's header, taken among the small blocks or from the heap.
+BlockHeader* takeBlock(size_t size)
+{
+    if (fitsSmallBlock(size)) {
+        auto* h = static_cast<BlockHeader*>(zuSmallBlocks::take(sizeof(BlockHeader) + size));
+        if (h) h->size = size | kPoolSmallBlock;
+        return h;
+    }
+    auto* h = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+    if (h) h->size = size;
+    return h;
+}
 
 // What the heap handed out for a block: a block that starts on a huge page
 // lies one huge page into it.
@@ -52,10 +77,9 @@ zuMemoryPool::~zuMemoryPool() = default;
 void* zuMemoryPool::allocate(size_t size)
 {
     if (size > kPoolLargestBlock) return nullptr;
-    auto* h = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+    BlockHeader* h = takeBlock(size);
     if (!h) return nullptr;
     h->pool = this;
-    h->size = size;
     _bytes += size;
     ++_count;
     return h + 1;
@@ -103,7 +127,14 @@ void* zuMemoryPool::reallocate(void* block, size_t size)
     auto* h = static_cast<BlockHeader*>(block) - 1;
     zuMemoryPool* owner = h->pool;
     const size_t old = poolBlockBytes(h);
-    if (h->size & kPoolStartsOnHugePage) {
+    if (isSmallBlock(h) && fitsSmallBlock(size) &&
+        zuSmallBlocks::blockBytes(sizeof(BlockHeader) + size) ==
+            zuSmallBlocks::blockBytes(sizeof(BlockHeader) + old)) {
+        h->size = size | kPoolSmallBlock;
+        owner->_bytes = owner->_bytes - old + size;
+        return block;
+    }
+    if (h->size & (kPoolStartsOnHugePage | kPoolSmallBlock)) {
         void* moved = owner->allocate(size);
         if (!moved) return nullptr;
         std::memcpy(moved, block, std::min(old, size));
@@ -124,7 +155,10 @@ void zuMemoryPool::free(void* block)
     zuMemoryPool* owner = h->pool;
     owner->_bytes -= poolBlockBytes(h);
     --owner->_count;
-    std::free(poolAllocationOf(h));
+    if (isSmallBlock(h))
+        zuSmallBlocks::giveBack(h, sizeof(BlockHeader) + poolBlockBytes(h));
+    else
+        std::free(poolAllocationOf(h));
 }
 
 zuMemoryPool* zuMemoryPool::poolOf(const void* block)
