@@ -120,13 +120,11 @@ zuSmartPointer<zuZUBFile> cacheFileFor(const QString& url, zuNode* node, zuObjec
     return file;
 }
 
-// Room for a little more than the measured bytes, touched before the
-// write under the locks so that it finds its memory already there.
-constexpr std::size_t kMeasureSlack = std::size_t(64) << 10;
-
-void takeMemoryFor(std::string& bytes, std::size_t measured)
+// Takes and touches the memory for the file's bytes before the copying
+// under the locks, so that it finds its memory already there.
+void takeMemoryFor(std::string& bytes, std::size_t fileBytes)
 {
-    if (measured > 0) zuZUBFile::takeTouchedMemory(bytes, measured + measured / 16 + kMeasureSlack);
+    if (fileBytes > 0) zuZUBFile::takeTouchedMemory(bytes, fileBytes);
 }
 
 // The most bytes of the model copied in one holding of the locks: a
@@ -153,39 +151,40 @@ void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, z
     QFile::remove(path);
 
     // The record and the file object reach shared scene data: they are made,
-    // measured or written and dropped under both locks. The memory for the
-    // bytes is taken and touched between the two. The writer leaves the
-    // large memory blocks (the vertex data) to the copier, which copies
-    // them into the bytes a step at a time, each step under the locks, and
-    // sums the bytes copied between the steps, so that the host waits for
-    // one step at most. The file itself is written, and its time read for
-    // the memory cache, without the locks.
+    // written and dropped under both locks. The writer numbers the objects
+    // once, measures the file and writes it only when it may be kept; it
+    // leaves the large memory blocks (the vertex data) to the copier. The
+    // memory for the file's bytes is then taken and touched without the
+    // locks, and the copier copies the file into it a step at a time, each
+    // step under the locks, and sums the bytes copied between the steps, so
+    // that the host waits for one step at most. The file itself is written,
+    // and its time read for the memory cache, without the locks.
     std::string bytes;
     bool serialised = false;
     zuSmartPointer<zuTextureList> textures;
     zuZUBBlockCopier copier;
     // The file's size is measured before any memory is taken for its bytes.
     const std::size_t mostFileBytes = maxDiskCacheFileBytes();
+    const std::size_t mostUnsealedBytes =
+        mostFileBytes > kZubChecksumBytes ? mostFileBytes - kZubChecksumBytes : 0;
     try {
         std::size_t measured = 0;
         {
             SceneLocks locks(*this);
-            measured = cacheFileFor(request.url, node, target)->measureUnsealedMemory();
-        }
-        if (measured + kZubChecksumBytes > mostFileBytes) {
-            notifyFailed(request, kFailureWarning,
-                         beyondCacheBoundText(measured + kZubChecksumBytes, mostFileBytes));
-            return;
-        }
-        takeMemoryFor(bytes, measured);
-        {
-            SceneLocks locks(*this);
             zuSmartPointer<zuZUBFile> file = cacheFileFor(request.url, node, target);
-            serialised = file->writeUnsealedToMemory(copier) == 1;
+            serialised = file->writeUnsealedToMemory(copier, mostUnsealedBytes, measured) == 1;
             if (zuSceneInfo* targetRecord = zuSceneInfo::dynamicCast(target))
                 textures = targetRecord->getTextures();
             file = nullptr;
         }
+        if (!serialised && measured > mostUnsealedBytes) {
+            notifyFailed(request, kFailureWarning,
+                         beyondCacheBoundText(measured + kZubChecksumBytes, mostFileBytes));
+            SceneLocks locks(*this);
+            textures = nullptr;
+            return;
+        }
+        if (serialised) takeMemoryFor(bytes, copier.getFileBytes() + kZubChecksumBytes);
         while (serialised && !copier.isDone()) {
             {
                 SceneLocks locks(*this);

@@ -32,6 +32,7 @@
 
 #include <zucore/zuNamedObject.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,12 @@ public:
     // guards the objects (zuZUBBlockCopier.h). It references the blocks'
     // owners until it is released.
     int writeUnsealedToMemory(zuZUBBlockCopier& copier);
+    // The same for a file of at most `mostBytes` bytes without its checksum,
+    // numbering the objects once: `measured` is set to the bytes
+    // measureUnsealedMemory counts (0 when the write fails before), and a
+    // file measured larger than `mostBytes` is not written (answers 0
+    // without a report, before any memory is taken for its bytes).
+    int writeUnsealedToMemory(zuZUBBlockCopier& copier, size_t mostBytes, size_t& measured);
     // The bytes writeUnsealedToMemory would write, counted from the objects
     // it would write (texts and content records by a guess) without calling
     // their preWrite, so that a caller can take and touch the memory before
@@ -247,9 +254,11 @@ public:
     ZU_FIELD_HANDLE(String, error);
 
 protected:
-    // writeUnsealedToMemory into *out or the copier, or with `measured`
-    // only the count.
-    int writeUnsealed(std::string* out, size_t* measured, zuZUBBlockCopier* copier);
+    // writeUnsealedToMemory into *out or the copier (when measured at most
+    // `mostBytes`), or without either only the count; `measured` (when
+    // given) is set to the count.
+    int writeUnsealed(std::string* out, size_t* measured, zuZUBBlockCopier* copier,
+                      size_t mostBytes = SIZE_MAX);
     // Loads the external image of a reference read from the file (null on
     // failure); its entry joins the image entries.
     zuObject* loadExternalImage(const std::string& reference);

@@ -1,6 +1,6 @@
 // The ZUB writer: external dependencies, objects numbered from the roots,
 // class records, object payloads, roots and infos, then the checksum.
-#include "objectindexmap.h"
+#include "objectnumbering.h"
 #include "zub_internal.h"
 
 #include <zucore/zuImage.h>
@@ -29,7 +29,7 @@ void zuContentWriter::writeRef(const zuObject* o) { writeU32(_enc ? _enc(o, _ctx
 
 namespace {
 struct WriteState {
-    zuObjectIndexMap index;                                      // object -> index
+    zuObjectNumbering numbering;                                 // the objects written, in order
     std::unordered_map<const zuObject*, uint32_t> externalIndex; // object -> external k
     std::vector<std::pair<std::string, std::string>> externals;
     std::unordered_map<const zuObject*, std::pair<std::string, std::string>> externalNames;
@@ -39,7 +39,7 @@ uint32_t encodeRef(const zuObject* o, void* ctx)
 {
     if (!o) return 0;
     auto* st = static_cast<WriteState*>(ctx);
-    if (const uint32_t* k = st->index.find(o)) return *k + 1;
+    if (const uint32_t k = st->numbering.find(o); k != zuObjectNumbering::kNone) return k + 1;
     if (st->externalNames.empty()) return 0;
     auto ext = st->externalNames.find(o);
     if (ext == st->externalNames.end()) return 0; // not in the file (a non-counting reference)
@@ -117,6 +117,12 @@ int zuZUBFile::writeUnsealedToMemory(zuZUBBlockCopier& copier)
     return writeUnsealed(nullptr, nullptr, &copier);
 }
 
+int zuZUBFile::writeUnsealedToMemory(zuZUBBlockCopier& copier, size_t mostBytes, size_t& measured)
+{
+    measured = 0;
+    return writeUnsealed(nullptr, &measured, &copier, mostBytes);
+}
+
 void zuZUBFile::takeTouchedMemory(std::string& out, size_t bytes)
 {
     out.clear();
@@ -156,7 +162,7 @@ public:
         return true;
     }
 
-    size_t expectedBytes() const { return expectedBodyBytes(_objects, _objectClass, _classFields); }
+    size_t expectedBytes() const { return expectedBodyBytes(objects(), _objectClass, _classFields); }
 
     // Appends the file's bytes (without the checksum) to `body`.
     bool write(std::string& body)
@@ -171,6 +177,9 @@ public:
     }
 
 private:
+    // The objects numbered for the file, in number order.
+    const std::vector<zuObject*>& objects() const { return _st.numbering.objects(); }
+
     // Objects of the external dependencies (and of the dependent files'
     // infos) that can be named stay outside.
     bool nameDependencies()
@@ -243,11 +252,12 @@ private:
     }
 
     // Every object reachable from the roots, numbered in the order met.
+    static constexpr size_t kFirstObjectRoom = 1024;
     void numberObjects()
     {
-        _st.index.reserve(1024);
+        _st.numbering.reserve(kFirstObjectRoom);
         for (zuObject* r : _roots) {
-            if (_st.externalNames.count(r) && !_st.index.contains(r))
+            if (_st.externalNames.count(r) && !_st.numbering.contains(r))
                 _st.externalNames.erase(r); // a root is always written
             discover(r);
             while (!_stack.empty()) {
@@ -262,13 +272,12 @@ private:
     void discover(zuObject* o)
     {
         if (!o) return;
-        if (!_st.externalNames.empty() && !_st.index.contains(o) && _st.externalNames.count(o)) {
+        if (!_st.externalNames.empty() && !_st.numbering.contains(o) && _st.externalNames.count(o)) {
             encodeRef(o, &_st);
             return;
         }
-        if (!_st.index.insert(o, uint32_t(_objects.size()))) return;
+        if (!_st.numbering.add(o)) return;
         if (!_measuring) o->preWrite();
-        _objects.push_back(o);
         _stack.push_back(o);
     }
 
@@ -276,8 +285,8 @@ private:
     void listClasses()
     {
         std::unordered_map<zuMetaObject*, uint32_t> classIndex;
-        _objectClass.reserve(_objects.size());
-        for (zuObject* o : _objects) {
+        _objectClass.reserve(objects().size());
+        for (zuObject* o : objects()) {
             auto it = classIndex.emplace(o->getType(), uint32_t(_classList.size())).first;
             if (it->second == _classList.size()) _classList.push_back(o->getType());
             _objectClass.push_back(it->second);
@@ -328,15 +337,16 @@ private:
     // the bytes of the blocks left to the copier.
     bool writeObjects(std::string& body)
     {
-        putU32(body, uint32_t(_objects.size()));
+        const std::vector<zuObject*>& objects = this->objects();
+        putU32(body, uint32_t(objects.size()));
         zuContentWriter w(&body, &encodeRef, &_st);
         auto patch = [&body](size_t at, size_t value) {
             uint32_t v = uint32_t(value);
             std::memcpy(&body[at], &v, 4);
         };
         auto fileOffset = [&body, this] { return body.size() + (_copier ? _copier->getListedBytes() : 0); };
-        for (size_t k = 0; k < _objects.size(); ++k) {
-            zuObject* o = _objects[k];
+        for (size_t k = 0; k < objects.size(); ++k) {
+            zuObject* o = objects[k];
             putU32(body, _objectClass[k]);
             const size_t sizeAt = body.size(), sizeFrom = fileOffset();
             putU32(body, 0);
@@ -393,8 +403,8 @@ private:
     {
         putU32(body, uint32_t(_roots.size()));
         for (size_t i = 0; i < _roots.size(); ++i) {
-            const uint32_t* k = _st.index.find(_roots[i]);
-            putU32(body, k ? *k : 0);
+            const uint32_t k = _st.numbering.find(_roots[i]);
+            putU32(body, k != zuObjectNumbering::kNone ? k : 0);
             putStr(body, _rootNames[i].data(), _rootNames[i].size());
         }
     }
@@ -404,8 +414,8 @@ private:
         uint32_t infoCount = _file._infos ? uint32_t(_file._infos->getCount()) : 0;
         putU32(body, infoCount);
         for (uint32_t i = 0; i < infoCount; ++i) {
-            const uint32_t* k = _st.index.find(_file._infos->get(int(i)));
-            putU32(body, k ? *k : 0);
+            const uint32_t k = _st.numbering.find(_file._infos->get(int(i)));
+            putU32(body, k != zuObjectNumbering::kNone ? k : 0);
         }
     }
 
@@ -415,24 +425,24 @@ private:
     WriteState _st;
     std::vector<zuObject*> _roots;
     std::vector<std::string> _rootNames;
-    std::vector<zuObject*> _objects;
     std::vector<zuObject*> _stack;
     std::vector<zuMetaObject*> _classList;
     std::vector<uint32_t> _objectClass;
     std::vector<std::vector<zuMetaField*>> _classFields;
 };
 
-int zuZUBFile::writeUnsealed(std::string* out, size_t* measured, zuZUBBlockCopier* copier)
+int zuZUBFile::writeUnsealed(std::string* out, size_t* measured, zuZUBBlockCopier* copier, size_t mostBytes)
 {
     if (copier) copier->start();
-    Writer writer(*this, measured != nullptr, copier);
+    const bool measureOnly = !out && !copier;
+    Writer writer(*this, measureOnly, copier);
     if (!writer.prepare()) return 0;
     const size_t expected = writer.expectedBytes();
-    if (measured) {
-        *measured = expected;
-        return 1;
-    }
+    if (measured) *measured = expected;
+    if (measureOnly) return 1;
+    if (expected > mostBytes) return 0;
     if (copier) {
+        reserveBody(copier->written(), expected);
         if (writer.write(copier->written())) return 1;
         copier->release();
         return 0;

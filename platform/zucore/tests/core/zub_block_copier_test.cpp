@@ -239,3 +239,48 @@ TEST(ZubBlockCopier, BlockOwnersLiveUntilTheCopierLetsThemGo)
 }
 
 } // namespace
+
+// A bound on the file's bytes, relative to what measureUnsealedMemory counts.
+struct BoundedWrite {
+    const char* name;
+    long boundPastMeasure; // the bound minus the measure
+    bool written;
+};
+
+void PrintTo(const BoundedWrite& c, std::ostream* os) { *os << c.name; }
+
+class ZubBoundedWrites : public ::testing::TestWithParam<BoundedWrite> {};
+
+// The bounded write numbers the objects once and tells the same measure as
+// measureUnsealedMemory: within the bound it gives the bytes of a write in
+// one go; past it nothing is written and the copier holds no block.
+TEST_P(ZubBoundedWrites, WriteWithinTheBoundAndTellTheMeasure)
+{
+    const BoundedWrite& c = GetParam();
+    BlockCopierScene scene;
+    const std::string whole = scene.wholeFile();
+    const size_t measure = scene.file->measureUnsealedMemory();
+    ASSERT_GT(measure, 0u);
+    const size_t bound = c.boundPastMeasure < -long(measure) ? 0 : size_t(long(measure) + c.boundPastMeasure);
+    const int ownerCount = scene.owners[3]->getRefCount();
+    zuZUBBlockCopier copier;
+    size_t measured = 1;
+    const int answer = scene.file->writeUnsealedToMemory(copier, bound, measured);
+    EXPECT_EQ(measured, measure);
+    EXPECT_EQ(answer, c.written ? 1 : 0);
+    if (!c.written) {
+        EXPECT_EQ(copier.getFileBytes(), 0u);
+        EXPECT_EQ(scene.owners[3]->getRefCount(), ownerCount) << "no owner is held for a file not written";
+        return;
+    }
+    std::string body;
+    ASSERT_TRUE(copyInSteps(copier, body, 4099));
+    EXPECT_TRUE(body == whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zub, ZubBoundedWrites,
+                         ::testing::Values(BoundedWrite{"WellWithin", 1 << 20, true},
+                                           BoundedWrite{"AtTheMeasure", 0, true},
+                                           BoundedWrite{"AByteShort", -1, false},
+                                           BoundedWrite{"NoBytesAtAll", -(long(1) << 40), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
