@@ -1,6 +1,10 @@
 // Small blocks: one list of given-back blocks and one run being carved per
-// size class, all under one lock. Runs are kept for the life of the process.
+// size class, all under one lock. Runs come from the heap or from regions
+// of huge pages and are kept for the life of the process.
 #include "smallblocks.h"
+
+#include <malloc.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +31,31 @@ struct SizeClass {
     std::byte* next = nullptr;  // the rest of the run being carved
     std::byte* end = nullptr;
 };
+
+// A region of kRegionBytes aligned on its size, advised to use huge pages;
+// null when the system refuses the memory.
+std::byte* mapRegion()
+{
+    constexpr size_t bytes = zuSmallBlocks::kRegionBytes;
+    void* mapped = ::mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    const auto at = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (at + bytes - 1) & ~(uintptr_t(bytes) - 1);
+    if (aligned > at) ::munmap(mapped, aligned - at);
+    if (aligned + bytes < at + 2 * bytes)
+        ::munmap(reinterpret_cast<void*>(aligned + bytes), at + 2 * bytes - (aligned + bytes));
+    auto* region = reinterpret_cast<std::byte*>(aligned);
+    ::madvise(region, bytes, MADV_HUGEPAGE);
+    return region;
+}
+
+// Whether the heap holds free memory enough that a run taken from it most
+// likely lies in pages the process has already touched.
+bool heapHasRoomForRuns()
+{
+    const struct mallinfo2 heap = ::mallinfo2();
+    return heap.fordblks >= zuSmallBlocks::kHeapRoomForRuns;
+}
 
 class Store {
 public:
@@ -58,16 +87,31 @@ public:
     }
 
 private:
+    // A run from the heap while it has free memory (memory given back
+    // there, by the objects' documents for one, is used again), else cut
+    // from a region of huge pages, whose first touch faults once per 2 MiB.
     bool newRun(SizeClass& c)
     {
-        if (_runs.size() == _runs.capacity()) try {
-                _runs.reserve(2 * _runs.size() + 64);
-            } catch (const std::bad_alloc&) {
-                return false;
+        std::byte* run = nullptr;
+        if (_regionNext == _regionEnd && heapHasRoomForRuns()) {
+            if (_heapRuns.size() == _heapRuns.capacity()) try {
+                    _heapRuns.reserve(2 * _heapRuns.size() + 64);
+                } catch (const std::bad_alloc&) {
+                    return false;
+                }
+            run = static_cast<std::byte*>(std::malloc(zuSmallBlocks::kRunBytes));
+            if (run) _heapRuns.push_back(run);
+        }
+        if (!run) {
+            if (_regionNext == _regionEnd) {
+                std::byte* region = mapRegion();
+                if (!region) return false;
+                _regionNext = region;
+                _regionEnd = region + zuSmallBlocks::kRegionBytes;
             }
-        auto* run = static_cast<std::byte*>(std::malloc(zuSmallBlocks::kRunBytes));
-        if (!run) return false;
-        _runs.push_back(run);
+            run = _regionNext;
+            _regionNext += zuSmallBlocks::kRunBytes;
+        }
         c.next = run;
         c.end = run + zuSmallBlocks::kRunBytes;
         return true;
@@ -75,10 +119,14 @@ private:
 
     std::mutex _lock;
     SizeClass _classes[zuSmallBlocks::kClassCount];
-    std::vector<std::byte*> _runs; // every run taken, still held
+    std::vector<std::byte*> _heapRuns; // every run taken from the heap, still held
+    // The rest of the region of huge pages being cut into runs.
+    std::byte* _regionNext = nullptr;
+    std::byte* _regionEnd = nullptr;
 };
 
 static_assert(zuSmallBlocks::kRunBytes % zuSmallBlocks::kLargestBlock == 0, "a run holds whole blocks");
+static_assert(zuSmallBlocks::kRegionBytes % zuSmallBlocks::kRunBytes == 0, "runs fill a region");
 
 // Never destroyed: blocks may be given back during static destruction.
 Store& store()

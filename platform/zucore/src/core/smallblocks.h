@@ -1,7 +1,8 @@
-// Small memory blocks carved from runs of the heap instead of one heap
-// allocation each: the many small engine objects of a large model carry no
-// heap bookkeeping of their own, lie packed side by side and are taken and
-// given back without the heap's searching and merging.
+// Small memory blocks carved from runs instead of one heap allocation each:
+// the many small engine objects of a large model carry no heap bookkeeping
+// of their own, lie packed side by side, are taken and given back without
+// the heap's searching and merging, and fresh memory for them comes in
+// huge pages.
 #pragma once
 
 #include <cstddef>
@@ -25,9 +26,13 @@ public:
     static constexpr size_t kGranule = 16;
     static constexpr size_t kLargestBlock = 512;
     static constexpr size_t kClassCount = kLargestBlock / kGranule;
-    // What a size class takes from the heap at once: less than the heap
-    // maps on its own, so that runs reuse the heap's freed memory.
+    // What a size class takes at once: less than the heap maps on its own,
+    // so that runs reuse the heap's freed memory. Runs are taken from the
+    // heap while it holds this much free memory, else cut from regions of
+    // huge pages.
     static constexpr size_t kRunBytes = size_t(64) << 10;
+    static constexpr size_t kHeapRoomForRuns = size_t(1) << 20;
+    static constexpr size_t kRegionBytes = size_t(2) << 20;
 
     // Whether blocks are carved here at all: not under AddressSanitizer or
     // valgrind, whose reports name each heap block on its own.
