@@ -133,9 +133,18 @@ void zuSceneInfo::updateTextureList()
 {
     _textures = Qel::Core::zuAdopt(Qel::Attrs::zuTextureList::_instantiateFromPool(getMemoryPool()));
     if (!_sceneGraph) return;
-    // The objects a directory of the graph would hold, in its order.
-    for (zuObject* o : Qel::Core::zuDirectory::reachableFrom(_sceneGraph))
-        if (auto* t = Qel::Attrs::zuTextureAttr::dynamicCast(o)) _textures->append(t);
+    // The objects a directory of the graph would hold, in its order; the
+    // list takes the textures after the walk, which counts on the objects'
+    // reference counts staying as they are.
+    std::vector<Qel::Attrs::zuTextureAttr*> found;
+    Qel::Core::zuDirectory::forEachReachable(
+        _sceneGraph,
+        [](zuObject* o, void* textures) {
+            if (auto* t = Qel::Attrs::zuTextureAttr::dynamicCast(o))
+                static_cast<std::vector<Qel::Attrs::zuTextureAttr*>*>(textures)->push_back(t);
+        },
+        &found);
+    for (Qel::Attrs::zuTextureAttr* t : found) _textures->append(t);
 }
 
 void zuSceneInfo::updateCameraList()

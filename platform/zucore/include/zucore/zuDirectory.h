@@ -104,6 +104,9 @@ public:
     // The objects that addObject(root) enters in a new directory, in its
     // order, without making entries: for callers that only look at them.
     static std::vector<zuObject*> reachableFrom(zuObject* root);
+    // Calls `fn(object, data)` for each object reachableFrom(root) answers,
+    // in its order, without keeping them all.
+    static void forEachReachable(zuObject* root, void (*fn)(zuObject* object, void* data), void* data);
     int getEntryCount() const;
     zuObjectDirEntry* getEntry(int i) const;
     zuObjectDirEntry* findEntryByEntryRef(const zuObject* o) const;

@@ -122,10 +122,9 @@ int zuDirectory::addObject(zuObject* root, const char* name, int)
     return rootIndex;
 }
 
-std::vector<zuObject*> zuDirectory::reachableFrom(zuObject* root)
+void zuDirectory::forEachReachable(zuObject* root, void (*fn)(zuObject* object, void* data), void* data)
 {
-    std::vector<zuObject*> order;
-    if (!root) return order;
+    if (!root) return;
     // Every reference the walk follows holds a count, so an object other
     // than the root that holds a count of one is met once only: only the
     // root and the objects held more than once are kept in the table of
@@ -136,7 +135,15 @@ std::vector<zuObject*> zuDirectory::reachableFrom(zuObject* root)
         return seen.insert(o, 0);
     };
     walkReachable(
-        root, [&](zuObject* o) { return isNew(o) && (order.push_back(o), true); }, [](zuObject*) {});
+        root, [&](zuObject* o) { return isNew(o) && (fn(o, data), true); }, [](zuObject*) {});
+}
+
+std::vector<zuObject*> zuDirectory::reachableFrom(zuObject* root)
+{
+    std::vector<zuObject*> order;
+    forEachReachable(
+        root, [](zuObject* o, void* data) { static_cast<std::vector<zuObject*>*>(data)->push_back(o); },
+        &order);
     return order;
 }
 
