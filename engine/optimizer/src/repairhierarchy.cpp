@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <unordered_map>
-#include <unordered_set>
+#include <zucore/zuAddressSet.h>
 #include <vector>
 
 namespace Qel::Opt {
@@ -16,12 +16,12 @@ namespace {
 std::vector<zuNode*> nodesInWalkOrder(zuNode* root)
 {
     std::vector<zuNode*> order;
-    std::unordered_set<const zuNode*> seen;
+    Qel::Core::zuAddressSet seen;
     std::vector<zuNode*> pending{root};
     while (!pending.empty()) {
         zuNode* node = pending.back();
         pending.pop_back();
-        if (!node || !seen.insert(node).second) continue;
+        if (!node || !seen.insert(node)) continue;
         order.push_back(node);
         if (const zuGroup* g = zuGroup::dynamicCast(node))
             for (int i = g->getChildCount(); i-- > 0;) pending.push_back(g->getChild(i));
@@ -36,9 +36,9 @@ bool listsParent(const zuNode* child, const zuNode* parent)
 }
 
 // A set of the list's entries, for asking many times whether it holds one.
-template <class List> std::unordered_set<const zuNode*> entriesOf(const List* list)
+template <class List> Qel::Core::zuAddressSet entriesOf(const List* list)
 {
-    std::unordered_set<const zuNode*> entries;
+    Qel::Core::zuAddressSet entries;
     const int n = list ? list->getCount() : 0;
     entries.reserve(std::size_t(n));
     for (int i = 0; i < n; ++i) entries.insert(list->get(i));
@@ -60,7 +60,7 @@ struct zuRepairHierarchy::LinkIndex {
         if (!list || list->getCount() <= kSearchedEntries) return group->getChild(child) >= 0;
         auto found = children.find(group);
         if (found == children.end()) found = children.emplace(group, entriesOf(list)).first;
-        return found->second.count(child) > 0;
+        return found->second.contains(child);
     }
     bool listsParent(const zuNode* child, const zuNode* parent)
     {
@@ -68,11 +68,11 @@ struct zuRepairHierarchy::LinkIndex {
         if (!list || list->getCount() <= kSearchedEntries) return Opt::listsParent(child, parent);
         auto found = parents.find(child);
         if (found == parents.end()) found = parents.emplace(child, entriesOf(list)).first;
-        return found->second.count(parent) > 0;
+        return found->second.contains(parent);
     }
     void forgetParents(const zuNode* node) { parents.erase(node); }
 
-    std::unordered_map<const zuNode*, std::unordered_set<const zuNode*>> children, parents;
+    std::unordered_map<const zuNode*, Qel::Core::zuAddressSet> children, parents;
 };
 
 zuGroup* zuRepairHierarchy::checkParentList(const zuNode* node)

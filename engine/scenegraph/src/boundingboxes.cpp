@@ -8,7 +8,6 @@
 #include "nodewalk.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <vector>
 
 namespace Qel::Sg {
@@ -246,11 +245,11 @@ bool zuBoundingBoxesMaker::removeAll(zuNode* node)
     // graph once.
     const zuMetaObject* jointType = zuMetaObject::findType("zuJoint");
     std::vector<zuNode*> graphs{node};
-    std::unordered_set<zuNode*> walked;
+    Qel::Core::zuAddressSet walked;
     while (!graphs.empty()) {
         zuNode* graph = graphs.back();
         graphs.pop_back();
-        if (!walked.insert(graph).second) continue;
+        if (!walked.insert(graph)) continue;
         zuVisitNodesOnce(graph, [&graphs, jointType](zuNode* n) {
             if (!isOfClass(n, jointType) && !zuLightSet::dynamicCast(n)) n->setBound(nullptr);
             if (auto* actor = zuActor::dynamicCast(n))

@@ -3,7 +3,7 @@
 
 #include <zusg/zuGroup.h>
 
-#include <unordered_set>
+#include <zucore/zuAddressSet.h>
 #include <vector>
 
 namespace Qel::Sg {
@@ -16,11 +16,11 @@ template <class Visit> void zuVisitNodesOnce(zuNode* root, Visit visit)
 {
     if (!root) return;
     std::vector<zuNode*> pending{root};
-    std::unordered_set<zuNode*> seen;
+    Qel::Core::zuAddressSet seen;
     while (!pending.empty()) {
         zuNode* n = pending.back();
         pending.pop_back();
-        if (!seen.insert(n).second) continue;
+        if (!seen.insert(n)) continue;
         visit(n);
         if (auto* group = zuGroup::dynamicCast(n))
             for (int i = group->getChildCount() - 1; i >= 0; --i)

@@ -1,8 +1,8 @@
 // Object directories: the objects reachable from the roots, their entries,
 // infos and external dependencies.
-#include "objectindexmap.h"
 #include "zub_internal.h"
 
+#include <zucore/zuAddressSet.h>
 #include <zucore/zuImage.h>
 
 #include <cstring>
@@ -129,10 +129,10 @@ void zuDirectory::forEachReachable(zuObject* root, void (*fn)(zuObject* object, 
     // than the root that holds a count of one is met once only: only the
     // root and the objects held more than once are kept in the table of
     // those seen, which stays small in a graph of few shared objects.
-    zuObjectIndexMap seen;
+    zuAddressSet seen;
     const auto isNew = [&](zuObject* o) {
         if (o != root && o->getRefCount() == 1) return true;
-        return seen.insert(o, 0);
+        return seen.insert(o);
     };
     walkReachable(
         root, [&](zuObject* o) { return isNew(o) && (fn(o, data), true); }, [](zuObject*) {});
