@@ -2,8 +2,11 @@
 // walk that numbers every object of a file: the objects in order, and a
 // flat table (open addressing, linear probing) of 8 bytes a slot that holds
 // each object's number and a tag of its address, the address itself read
-// from the objects in order. Null is never numbered.
+// from the objects in order. Null is never numbered. Large tables lie in
+// huge pages.
 #pragma once
+
+#include "internal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +23,7 @@ public:
     // Room for `count` objects without growing.
     void reserve(size_t count)
     {
-        _objects.reserve(count);
+        if (count > _objects.capacity()) growObjects(count);
         size_t capacity = kSmallestTable;
         while (!roomFor(count, capacity)) capacity *= 2;
         if (capacity > _slots.size()) rebuild(capacity);
@@ -55,6 +58,7 @@ public:
         for (size_t i = slotOf(h);; i = (i + 1) & _mask) {
             Slot& s = _slots[i];
             if (!s.numberAfter) {
+                if (_objects.size() == _objects.capacity()) growObjects(2 * _objects.size() + kSmallestTable);
                 _objects.push_back(o);
                 s.tag = tag;
                 s.numberAfter = uint32_t(_objects.size());
@@ -87,7 +91,11 @@ private:
     // A table of `capacity` slots (a power of two) holding every object.
     void rebuild(size_t capacity)
     {
-        _slots.assign(capacity, Slot{});
+        std::vector<Slot> slots;
+        slots.reserve(capacity);
+        zuAdviseHugePages(slots.data(), capacity * sizeof(Slot));
+        slots.assign(capacity, Slot{});
+        _slots.swap(slots);
         _mask = capacity - 1;
         for (size_t k = 0; k < _objects.size(); ++k) {
             const uint64_t h = hashOf(_objects[k]);
@@ -95,6 +103,17 @@ private:
             while (_slots[i].numberAfter) i = (i + 1) & _mask;
             _slots[i] = Slot{uint32_t(k + 1), tagOf(h)};
         }
+    }
+
+    // Room for `capacity` objects, asked to lie in huge pages before the
+    // objects are copied in.
+    void growObjects(size_t capacity)
+    {
+        std::vector<zuObject*> objects;
+        objects.reserve(capacity);
+        zuAdviseHugePages(objects.data(), capacity * sizeof(zuObject*));
+        objects.assign(_objects.begin(), _objects.end());
+        _objects.swap(objects);
     }
 
     std::vector<zuObject*> _objects;

@@ -90,10 +90,14 @@ private:
     // A run from the heap while it has free memory (memory given back
     // there, by the objects' documents for one, is used again), else cut
     // from a region of huge pages, whose first touch faults once per 2 MiB.
+    // The heap's room is asked for once per megabyte of runs it gives.
     bool newRun(SizeClass& c)
     {
         std::byte* run = nullptr;
-        if (_regionNext == _regionEnd && heapHasRoomForRuns()) {
+        if (_regionNext == _regionEnd && _heapRunsLeft == 0 && heapHasRoomForRuns())
+            _heapRunsLeft = zuSmallBlocks::kHeapRoomForRuns / zuSmallBlocks::kRunBytes;
+        if (_regionNext == _regionEnd && _heapRunsLeft > 0) {
+            --_heapRunsLeft;
             if (_heapRuns.size() == _heapRuns.capacity()) try {
                     _heapRuns.reserve(2 * _heapRuns.size() + 64);
                 } catch (const std::bad_alloc&) {
@@ -120,6 +124,8 @@ private:
     std::mutex _lock;
     SizeClass _classes[zuSmallBlocks::kClassCount];
     std::vector<std::byte*> _heapRuns; // every run taken from the heap, still held
+    // Runs still taken from the heap before it is asked again for its room.
+    size_t _heapRunsLeft = 0;
     // The rest of the region of huge pages being cut into runs.
     std::byte* _regionNext = nullptr;
     std::byte* _regionEnd = nullptr;

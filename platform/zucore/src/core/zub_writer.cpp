@@ -286,6 +286,7 @@ private:
     {
         std::unordered_map<zuMetaObject*, uint32_t> classIndex;
         _objectClass.reserve(objects().size());
+        zuAdviseHugePages(_objectClass.data(), _objectClass.capacity() * sizeof(uint32_t));
         for (zuObject* o : objects()) {
             auto it = classIndex.emplace(o->getType(), uint32_t(_classList.size())).first;
             if (it->second == _classList.size()) _classList.push_back(o->getType());
