@@ -1,3 +1,4 @@
+#include <zucore/zuAddressSet.h>
 #include <zusg/zuSceneInfo.h>
 #include <zusg/zuTransform.h>
 #include <zusg/zuTransformSource.h>
@@ -152,30 +153,47 @@ void zuSceneInfo::updateCameraList()
     _cameras = Qel::Core::zuAdopt(zuGraphPathList::_instantiateFromPool(getMemoryPool()));
     if (!_sceneGraph) return;
     // Depth first without recursion, so deep graphs cannot exhaust the
-    // stack; the working path holds the nodes from the root down.
-    std::vector<zuNode*> path{_sceneGraph.get()};
-    std::vector<int> next{0};
-    auto visit = [&](zuNode* n) {
-        if (!zuCamera::dynamicCast(n)) return;
-        zuSmartPointer<zuGraphPath> p =
-            Qel::Core::zuAdopt(zuGraphPath::_instantiateFromPool(getMemoryPool()));
-        for (zuNode* step : path) p->configure(step);
-        _cameras->append(p);
+    // stack; the working path holds the groups from the root down whose
+    // children are being walked, each with its next child (the walk changes
+    // no child list) and the cameras listed before it, and a node that holds
+    // no children is looked at without joining it. A group held more than
+    // once that holds no camera below it is walked into once only.
+    struct Step {
+        zuNode* node;
+        zuGroup* group;
+        int next;
+        int count;
+        int camerasBefore;
     };
-    visit(_sceneGraph);
+    std::vector<Step> path;
+    Qel::Core::zuAddressSet withoutCameras;
+    // Looks at `n` below the path; answers the group to walk into, if any.
+    auto visit = [&](zuNode* n) -> zuGroup* {
+        if (zuCamera::dynamicCast(n)) {
+            zuSmartPointer<zuGraphPath> p =
+                Qel::Core::zuAdopt(zuGraphPath::_instantiateFromPool(getMemoryPool()));
+            for (const Step& step : path) p->configure(step.node);
+            p->configure(n);
+            _cameras->append(p);
+        }
+        zuGroup* g = zuGroup::dynamicCast(n);
+        return g && g->getChildCount() > 0 && !withoutCameras.contains(g) ? g : nullptr;
+    };
+    auto enter = [&](zuNode* n, zuGroup* g) {
+        path.push_back({n, g, 0, g->getChildCount(), _cameras->getCount()});
+    };
+    if (zuGroup* g = visit(_sceneGraph)) enter(_sceneGraph, g);
     while (!path.empty()) {
-        zuGroup* g = zuGroup::dynamicCast(path.back());
-        int i = next.back()++;
-        if (!g || i >= g->getChildCount()) {
+        Step& step = path.back();
+        if (step.next >= step.count) {
+            if (step.group->getRefCount() > 1 && _cameras->getCount() == step.camerasBefore)
+                withoutCameras.insert(step.group);
             path.pop_back();
-            next.pop_back();
             continue;
         }
-        zuNode* child = g->getChild(i);
+        zuNode* child = step.group->getChild(step.next++);
         if (!child) continue;
-        path.push_back(child);
-        next.push_back(0);
-        visit(child);
+        if (zuGroup* g = visit(child)) enter(child, g);
     }
 }
 

@@ -38,6 +38,34 @@ TEST(SceneInfo, CameraListHoldsOnePathPerCameraInWalkOrder)
     EXPECT_TRUE(info->getCameras()->get(0)->isTop());
 }
 
+// Groups held at several places, some holding cameras deep below and some
+// none, in either order: every path to every camera is listed, in walk order.
+TEST(SceneInfo, CameraListWalksSharedGroupsAtEveryPlace)
+{
+    auto root = make<zuGroup>("root"), x = make<zuGroup>("x"), y = make<zuGroup>("y");
+    auto bare = make<zuGroup>("bare"), inner = make<zuGroup>("inner"), held = make<zuGroup>("held");
+    auto cam = make<zuCamera>("cam");
+    root->appendChild(x);
+    root->appendChild(y);
+    bare->appendChild(inner);
+    inner->appendChild(make<zuGroup>("leaf"));
+    held->appendChild(inner); // a camera-free group inside one that holds a camera
+    held->appendChild(cam);
+    x->appendChild(bare);
+    x->appendChild(held);
+    y->appendChild(held);
+    y->appendChild(bare);
+    root->appendChild(inner);
+    root->appendChild(held);
+    auto info = make<zuSceneInfo>("scene");
+    info->setSceneGraph(root);
+    info->updateCameraList();
+    std::vector<std::string> paths;
+    for (int i = 0; i < info->getCameras()->getCount(); ++i)
+        paths.push_back(pathText(info->getCameras()->get(i)));
+    EXPECT_EQ(paths, (std::vector<std::string>{"root/x/held/cam", "root/y/held/cam", "root/held/cam"}));
+}
+
 TEST(SceneInfo, DeepGraphsDoNotExhaustTheStack)
 {
     auto root = make<zuGroup>("root");
