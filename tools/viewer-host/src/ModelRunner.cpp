@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 #include <zucore/zuGeometryAttrs.h>
 #include <zusg/zuSg.h>
@@ -107,7 +108,14 @@ private:
 };
 
 struct Counts {
-    int nodes = 0, geometries = 0, triangles = 0, textures = 0;
+    long long nodes = 0, geometries = 0, triangles = 0;
+    int textures = 0;
+    void add(const Counts& other)
+    {
+        nodes += other.nodes;
+        geometries += other.geometries;
+        triangles += other.triangles;
+    }
 };
 
 // The triangles the attribute draws: those whose corners lie at three
@@ -129,26 +137,71 @@ int drawnTriangles(const Qel::Attrs::zuGeometryAttr& a)
     return drawn;
 }
 
-// Walks the graph without recursion; shared nodes count at each place.
-// Textures are the distinct texture attributes the graph holds, whether
-// the loader listed them or the object file held them.
+// What a node counts for itself: one node, and a geometry with the
+// triangles its attributes draw.
+Counts ownCounts(zuNode* n)
+{
+    Counts c;
+    c.nodes = 1;
+    if (auto* g = Qel::Sg::zuGeometry::dynamicCast(n)) {
+        ++c.geometries;
+        for (int i = 0; i < g->getGeometryAttrCount(); ++i)
+            if (auto* a = Qel::Attrs::zuGeometryAttr::dynamicCast(g->getGeometryAttr(i)))
+                c.triangles += drawnTriangles(*a);
+    }
+    return c;
+}
+
+// Walks the graph without recursion; shared nodes count at each place: the
+// counts below a node held more than once are taken once and added at each
+// place it is met. Textures are the distinct texture attributes the graph
+// holds, whether the loader listed them or the object file held them.
 Counts countGraph(zuNode* root)
 {
     Counts c;
-    std::vector<zuNode*> pending{root};
-    while (!pending.empty()) {
-        zuNode* n = pending.back();
-        pending.pop_back();
-        if (!n) continue;
-        ++c.nodes;
-        if (auto* g = Qel::Sg::zuGeometry::dynamicCast(n)) {
-            ++c.geometries;
-            for (int i = 0; i < g->getGeometryAttrCount(); ++i)
-                if (auto* a = Qel::Attrs::zuGeometryAttr::dynamicCast(g->getGeometryAttr(i)))
-                    c.triangles += drawnTriangles(*a);
+    if (!root) return c;
+    struct Step {
+        zuNode* node;
+        zuGroup* group;
+        int next;
+        int count;
+        Counts below; // the node's own counts and those of the children done
+    };
+    std::vector<Step> path;
+    std::unordered_map<const zuNode*, Counts> shared;
+    // Adds what `n` counts, with all below it, to `into`, or starts its step.
+    auto enter = [&](zuNode* n, Counts& into) {
+        const bool held = n->getRefCount() > 1;
+        if (held)
+            if (auto known = shared.find(n); known != shared.end()) {
+                into.add(known->second);
+                return;
+            }
+        const Counts own = ownCounts(n);
+        auto* group = zuGroup::dynamicCast(n);
+        if (group && group->getChildCount() > 0) {
+            path.push_back({n, group, 0, group->getChildCount(), own});
+            return;
         }
-        if (auto* group = zuGroup::dynamicCast(n))
-            for (int i = 0; i < group->getChildCount(); ++i) pending.push_back(group->getChild(i));
+        if (held) shared.emplace(n, own);
+        into.add(own);
+    };
+    enter(root, c);
+    while (!path.empty()) {
+        const size_t top = path.size() - 1;
+        if (path[top].next < path[top].count) {
+            Step& step = path[top];
+            if (zuNode* child = step.group->getChild(step.next++)) {
+                Counts below;
+                enter(child, below);
+                path[top].below.add(below);
+            }
+            continue;
+        }
+        const Step done = path.back();
+        path.pop_back();
+        if (done.node->getRefCount() > 1) shared.emplace(done.node, done.below);
+        (path.empty() ? c : path.back().below).add(done.below);
     }
     zuSmartPointer<zuSceneInfo> held = Qel::Core::zuAdopt(zuSceneInfo::_instantiate());
     held->setSceneGraph(root);
