@@ -116,6 +116,13 @@ for f in "$work"/first.txt "$work"/notices.txt; do
     grep -q ' code [0-9]' "$f" && fail "notices by number in $f"
 done
 
+# A cube used at two places counts at each place: twice one cube's nodes,
+# geometries and triangles.
+run "$work/shared.txt" --cache "$work/shared-cache" --load "$data/shared-cube.dae"
+cube_nodes=$(summary "$work/first.txt" 1 | sed 's/^nodes \([0-9]*\),.*/\1/')
+summary "$work/shared.txt" 1 | grep -qx "nodes $((2 * cube_nodes)), geometries 2, triangles $((2 * cube_faces)), textures 0" ||
+    { cat "$work/shared.txt"; fail "shared cube counts"; }
+
 # Canceled at once: every load still ends.
 run "$work/canceled.txt" --cache "$work/cancel-cache" --cancel-after 0 --load "$cube" --load "$skinned"
 expect_line "$work/canceled.txt" "canceling at frame 0"
