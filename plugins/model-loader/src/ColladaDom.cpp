@@ -8,15 +8,20 @@ ColladaDom::ColladaDom(ImportNotices* sink)
     : notices(sink ? sink : &ImportNotices::loaderNotices()), io(notices)
 {
     dae = std::make_unique<DAE>(nullptr, &io, "1.4.1");
+    elements = std::make_unique<DomDatabase>(*dae);
+    dae->setDatabase(elements.get());
     // The DAE gives the plug-in its top type but not its database.
-    io.setDatabase(dae->getDatabase());
+    io.setDatabase(elements.get());
     resolver = std::make_unique<XMLResolver>(*dae, io);
 }
 
 ColladaDom::~ColladaDom()
 {
     resolver.reset();
+    // The documents' elements go while their DAE is there.
+    elements->clear();
     dae.reset();
+    elements.reset();
 }
 
 daeElement* ColladaDom::load(const std::string& name, const char* bytes)

@@ -1,11 +1,13 @@
 #pragma once
 // One COLLADA conversion's document object model: a DAE of the 1.4.1
-// schema that reads through the loader's expat plug-in and resolves
-// references through the loader's resolver.
+// schema that reads through the loader's expat plug-in, keeps its elements
+// in the loader's database and resolves references through the loader's
+// resolver.
 #include <dae.h>
 #include <memory>
 #include <string>
 
+#include "collada/DomDatabase.h"
 #include "collada/ExpatIOPlugin.h"
 #include "collada/XMLResolver.h"
 
@@ -24,7 +26,7 @@ public:
     // or URL); its root element, or null (`lastResult` tells why). The
     // DOM's reports of the parse become failure notices.
     daeElement* load(const std::string& name, const char* bytes);
-    daeDatabase* database() { return dae->getDatabase(); }
+    daeDatabase* database() { return elements.get(); }
     DAE& object() { return *dae; }
     ExpatIOPlugin& plugin() { return io; }
     daeInt lastResult() const { return result; }
@@ -33,6 +35,7 @@ private:
     ImportNotices* notices;
     ExpatIOPlugin io;
     std::unique_ptr<DAE> dae;
+    std::unique_ptr<DomDatabase> elements;
     std::unique_ptr<XMLResolver> resolver;
     daeInt result = DAE_OK;
 };

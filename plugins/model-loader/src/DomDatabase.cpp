@@ -1,0 +1,276 @@
+#include "collada/DomDatabase.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dae/daeDocument.h>
+#include <dae/daeElement.h>
+#include <dae/daeErrorHandler.h>
+#include <dae/daeMetaElement.h>
+#include <dae/daeRawResolver.h>
+#include <dae/daeSIDResolver.h>
+#include <dae/daeURI.h>
+
+#include "collada/DomChildren.h"
+
+namespace collada {
+namespace {
+
+// Appends the tree below `root` (itself first), in document order.
+void appendTree(daeElement* root, std::vector<daeElement*>& out)
+{
+    if (!root) return;
+    std::vector<daeElement*> pending{root};
+    while (!pending.empty()) {
+        daeElement* element = pending.back();
+        pending.pop_back();
+        out.push_back(element);
+        const std::vector<daeElement*> children = childElements(element);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+}
+
+bool sameText(daeString a, daeString b) { return a && b && std::strcmp(a, b) == 0; }
+
+} // namespace
+
+DomDatabase::DomDatabase(DAE& dae) : daeDatabase(dae) {}
+
+DomDatabase::~DomDatabase()
+{
+    for (daeDocument* document : documents) delete document;
+}
+
+daeInt DomDatabase::setMeta(daeMetaElement* meta)
+{
+    topMeta = meta;
+    return DAE_OK;
+}
+
+// ---- documents --------------------------------------------------------------------------------
+
+daeInt DomDatabase::insertDocument(daeString name, daeElement* dom, daeDocument** document,
+                                   bool zaeRootDocument, const std::string& extractedFileURI)
+{
+    return createDocument(name, dom, document, zaeRootDocument, extractedFileURI);
+}
+
+daeInt DomDatabase::insertDocument(daeString name, daeDocument** document)
+{
+    return createDocument(name, document);
+}
+
+daeInt DomDatabase::createDocument(daeString name, daeElement* dom, daeDocument** document,
+                                   bool zaeRootDocument, const std::string& extractedFileURI)
+{
+    if (document) *document = nullptr;
+    if (!name || !dom) return DAE_ERR_INVALID_CALL;
+    if (isDocumentLoaded(name)) return DAE_ERR_COLLECTION_ALREADY_EXISTS;
+    auto* made = new daeDocument(dae, zaeRootDocument, extractedFileURI);
+    made->getDocumentURI()->setURI(name);
+    made->setDomRoot(dom);
+    documents.push_back(made);
+    changed();
+    if (document) *document = made;
+    return DAE_OK;
+}
+
+daeInt DomDatabase::createDocument(daeString name, daeDocument** document)
+{
+    if (!topMeta) {
+        if (document) *document = nullptr;
+        return DAE_ERR_INVALID_CALL;
+    }
+    daeElementRef root = topMeta->create();
+    if (!root) {
+        if (document) *document = nullptr;
+        return DAE_ERR_INVALID_CALL;
+    }
+    return createDocument(name, root, document);
+}
+
+daeInt DomDatabase::insertDocument(daeDocument* document)
+{
+    if (!document) return DAE_ERR_INVALID_CALL;
+    documents.push_back(document);
+    changed();
+    return DAE_OK;
+}
+
+daeInt DomDatabase::removeDocument(daeDocument* document)
+{
+    const auto found = std::find(documents.begin(), documents.end(), document);
+    if (found == documents.end()) return DAE_ERR_COLLECTION_DOES_NOT_EXIST;
+    documents.erase(found);
+    changed();
+    delete document;
+    return DAE_OK;
+}
+
+daeUInt DomDatabase::getDocumentCount() { return daeUInt(documents.size()); }
+
+daeDocument* DomDatabase::getDocument(daeUInt index)
+{
+    return index < documents.size() ? documents[index] : nullptr;
+}
+
+daeDocument* DomDatabase::getDocument(daeString name, bool skipUriNormalization)
+{
+    if (!name) return nullptr;
+    const std::string wanted = skipUriNormalization ? std::string(name) : daeURI(dae, name, true).str();
+    for (daeDocument* document : documents)
+        if (document->getDocumentURI()->str() == wanted) return document;
+    return nullptr;
+}
+
+daeString DomDatabase::getDocumentName(daeUInt index)
+{
+    daeDocument* document = getDocument(index);
+    return document ? document->getDocumentURI()->getURI() : nullptr;
+}
+
+daeBool DomDatabase::isDocumentLoaded(daeString name) { return getDocument(name) != nullptr; }
+
+daeInt DomDatabase::clear()
+{
+    std::vector<daeDocument*> freed;
+    freed.swap(documents);
+    changed();
+    for (daeDocument* document : freed) delete document;
+    dae.getRawRefCache().clear();
+    return DAE_OK;
+}
+
+// ---- elements ---------------------------------------------------------------------------------
+
+void DomDatabase::changed()
+{
+    if (idIndexCurrent) {
+        idIndex.clear();
+        idIndexCurrent = false;
+    }
+    // Sid references resolved before may name other elements now.
+    dae.getSidRefCache().clear();
+}
+
+daeInt DomDatabase::insertElement(daeDocument*, daeElement* element)
+{
+    if (!element) return DAE_ERR_INVALID_CALL;
+    changed();
+    return DAE_OK;
+}
+
+daeInt DomDatabase::removeElement(daeDocument*, daeElement* element)
+{
+    if (!element) return DAE_ERR_INVALID_CALL;
+    changed();
+    return DAE_OK;
+}
+
+daeInt DomDatabase::changeElementID(daeElement* element, daeString)
+{
+    if (!element) return DAE_ERR_INVALID_CALL;
+    changed();
+    return DAE_OK;
+}
+
+daeInt DomDatabase::changeElementSID(daeElement*, daeString) { return DAE_OK; }
+
+std::vector<daeElement*> DomDatabase::elementsOf(daeDocument* document) const
+{
+    std::vector<daeElement*> out;
+    for (daeDocument* each : documents)
+        if (!document || each == document) appendTree(each->getDomRoot(), out);
+    return out;
+}
+
+const std::unordered_map<std::string, std::vector<daeElement*>>& DomDatabase::ids()
+{
+    if (!idIndexCurrent) {
+        idIndex.clear();
+        for (daeElement* element : elementsOf(nullptr))
+            if (daeString id = element->getID()) idIndex[id].push_back(element);
+        idIndexCurrent = true;
+    }
+    return idIndex;
+}
+
+std::vector<daeElement*> DomDatabase::idLookup(const std::string& id)
+{
+    const auto& index = ids();
+    const auto found = index.find(id);
+    return found == index.end() ? std::vector<daeElement*>() : found->second;
+}
+
+void DomDatabase::typeLookup(daeInt typeID, std::vector<daeElement*>& matchingElements, daeDocument* doc)
+{
+    matchingElements.clear();
+    for (daeElement* element : elementsOf(doc))
+        if (element->typeID() == typeID) matchingElements.push_back(element);
+}
+
+void DomDatabase::sidLookup(const std::string&, std::vector<daeElement*>& matchingElements, daeDocument*)
+{
+    matchingElements.clear();
+}
+
+// ---- deprecated queries -----------------------------------------------------------------------
+
+daeUInt DomDatabase::getTypeCount()
+{
+    typeNames.clear();
+    for (daeElement* element : elementsOf(nullptr)) typeNames.push_back(element->getTypeName());
+    std::sort(typeNames.begin(), typeNames.end(),
+              [](daeString a, daeString b) { return std::strcmp(a, b) < 0; });
+    typeNames.erase(std::unique(typeNames.begin(), typeNames.end(), sameText), typeNames.end());
+    return daeUInt(typeNames.size());
+}
+
+daeString DomDatabase::getTypeName(daeUInt index)
+{
+    getTypeCount();
+    return index < typeNames.size() ? typeNames[index] : nullptr;
+}
+
+bool DomDatabase::matching(daeString name, daeString type, daeString file, std::vector<daeElement*>& out)
+{
+    out.clear();
+    daeDocument* document = nullptr;
+    if (file) {
+        document = getDocument(daeURI(dae, file, true).getURI());
+        if (!document) return false;
+    }
+    std::vector<daeElement*> all = elementsOf(document);
+    if (name) {
+        for (daeElement* element : all)
+            if (sameText(element->getID(), name)) out.push_back(element);
+    } else if (type) {
+        for (daeElement* element : all)
+            if (sameText(element->getTypeName(), type)) out.push_back(element);
+    } else {
+        out = std::move(all);
+        std::stable_sort(out.begin(), out.end(), [](daeElement* a, daeElement* b) {
+            return std::strcmp(a->getTypeName(), b->getTypeName()) < 0;
+        });
+    }
+    return true;
+}
+
+daeUInt DomDatabase::getElementCount(daeString name, daeString type, daeString file)
+{
+    std::vector<daeElement*> found;
+    return matching(name, type, file, found) ? daeUInt(found.size()) : 0;
+}
+
+daeInt DomDatabase::getElement(daeElement** pElement, daeInt index, daeString name, daeString type,
+                               daeString file)
+{
+    if (pElement) *pElement = nullptr;
+    if (!pElement || index < 0) return DAE_ERR_QUERY_NO_MATCH;
+    std::vector<daeElement*> found;
+    if (!matching(name, type, file, found)) return DAE_ERR_COLLECTION_DOES_NOT_EXIST;
+    if (std::size_t(index) >= found.size()) return DAE_ERR_QUERY_NO_MATCH;
+    *pElement = found[std::size_t(index)];
+    return DAE_OK;
+}
+
+} // namespace collada
