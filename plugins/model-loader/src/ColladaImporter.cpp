@@ -105,10 +105,13 @@ bool ColladaImporter::run(const QString& outputFileName, daeElement* documentRoo
     progress(0);
     processedCount = 0;
     unresolved.clear();
+    resolved.clear();
     warned.clear();
     textures = TextureBudget(maxTextureBytes());
     trees.clear();
     totalCount = countElements(documentRoot);
+    // Nearly every element gets a builder.
+    trees.reserve(std::size_t(std::max(totalCount, 0)));
     builderRoot = Qel::Core::zuAdopt(zuImpSceneGraphBuilder::_instantiateFromPool(nullptr));
     if (withinSharingLimit()) {
         walk();
@@ -187,6 +190,7 @@ void ColladaImporter::releaseDocument()
     rootElement = nullptr;
     db = nullptr;
     trees.clear();
+    resolved.clear();
     const std::function<void()> release = std::move(documentRelease);
     documentRelease = nullptr;
     release();
@@ -203,6 +207,21 @@ bool ColladaImporter::withinSharingLimit() const
         "the most an import may add that way (the importer setting %s); it is not loaded.",
         limit, kMaxSceneNodesKey);
     return false;
+}
+
+daeElement* ColladaImporter::resolve(daeElement* from, const char* attribute)
+{
+    daeURI* uri = uriAttribute(from, attribute);
+    if (!uri || uri->originalStr().empty()) return nullptr;
+    // Only what was found is kept: a reference that names nothing goes to
+    // the resolver each time, as it decides what to report.
+    if (const auto known = resolved.find(uri->str()); known != resolved.end()) {
+        uri->setState(daeURI::uri_success);
+        return known->second;
+    }
+    daeElement* element = uri->getElement();
+    if (element) resolved.emplace(uri->str(), element);
+    return element;
 }
 
 void ColladaImporter::warnUnresolved(const std::string& reference, const daeElement* from)
@@ -304,19 +323,41 @@ zuSmartPointer<zuImpTreeBuilder> ColladaImporter::buildElement(daeElement* eleme
 
 QByteArray ColladaImporter::cutName(const QString& text) { return text.left(kMaxNameLength).toUtf8(); }
 
+QByteArray ColladaImporter::joinedName(std::string_view prefix, std::string_view suffix)
+{
+    const std::size_t size = prefix.size() + (suffix.empty() ? 0 : 1 + suffix.size());
+    const auto ascii = [](std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x80; });
+    };
+    // ASCII text is its own UTF-8 and one character a byte.
+    if (ascii(prefix) && ascii(suffix)) {
+        QByteArray name;
+        name.reserve(qsizetype(std::min<std::size_t>(size, kMaxNameLength)));
+        name.append(prefix.data(), qsizetype(prefix.size()));
+        if (!suffix.empty()) name.append(':').append(suffix.data(), qsizetype(suffix.size()));
+        name.truncate(kMaxNameLength);
+        return name;
+    }
+    QString name = QString::fromUtf8(prefix.data(), qsizetype(prefix.size()));
+    if (!suffix.empty())
+        name += QLatin1Char(':') + QString::fromUtf8(suffix.data(), qsizetype(suffix.size()));
+    return cutName(name);
+}
+
 void ColladaImporter::nameBuilder(zuImpTreeBuilder* builder, daeElement* element)
 {
     if (!builder || !element) return;
     const char* existing = builder->getName();
     if (existing && *existing) return;
-    QString name = QString::fromUtf8(element->getTypeName());
+    const char* type = element->getTypeName();
     const char* id = element->getID();
     const char* tag = element->getElementName();
+    std::string_view suffix;
     if (id && *id)
-        name += QLatin1Char(':') + QString::fromUtf8(id);
-    else if (tag && *tag && std::strcmp(tag, element->getTypeName()) != 0)
-        name += QLatin1Char(':') + QString::fromUtf8(tag);
-    builder->setName(cutName(name).constData());
+        suffix = id;
+    else if (tag && *tag && std::strcmp(tag, type) != 0)
+        suffix = tag;
+    builder->setName(joinedName(type, suffix).constData());
 }
 
 } // namespace collada

@@ -81,10 +81,27 @@ GeometryInstanceExport::collectPrimitives(daeElement* geometry)
     return found;
 }
 
-std::string GeometryInstanceExport::bindingKey(daeElement* instance,
-                                               const std::vector<daeElement*>& primitives)
+GeometryInstanceExport::GeometryFacts& GeometryInstanceExport::factsOf(daeElement* geometry)
 {
-    daeElement* bind = firstChild(instance, "bind_material");
+    const auto [found, added] = geometries.try_emplace(geometry);
+    if (added) found->second.primitives = primitiveElements(geometry);
+    return found->second;
+}
+
+const std::string& GeometryInstanceExport::unboundKey(GeometryFacts& facts)
+{
+    // A document read since may hold a material the key names by id.
+    daeDatabase* database = driver->database();
+    const daeUInt documents = database ? database->getDocumentCount() + 1 : 1;
+    if (facts.unboundDocuments != documents) {
+        facts.unboundKey = bindingKey(nullptr, facts.primitives);
+        facts.unboundDocuments = documents;
+    }
+    return facts.unboundKey;
+}
+
+std::string GeometryInstanceExport::bindingKey(daeElement* bind, const std::vector<daeElement*>& primitives)
+{
     std::string key;
     for (daeElement* primitive : primitives) {
         const BoundMaterial bound =
@@ -102,14 +119,16 @@ std::string GeometryInstanceExport::bindingKey(daeElement* instance,
 ExportPass::BuilderRef GeometryInstanceExport::build(daeElement* instance)
 {
     const std::string reference = referenceText(instance, "url");
-    daeElement* geometry = resolveReference(instance, "url");
+    daeElement* geometry = driver ? driver->resolve(instance, "url") : nullptr;
     if (!geometry || !driver) {
         if (driver) driver->warnUnresolved(reference, instance);
         return {};
     }
-    const std::vector<daeElement*> primitives = primitiveElements(geometry);
+    GeometryFacts& facts = factsOf(geometry);
+    const std::vector<daeElement*>& primitives = facts.primitives;
     if (primitives.empty()) return {};
-    const auto key = std::make_pair(geometry, bindingKey(instance, primitives));
+    daeElement* bind = firstChild(instance, "bind_material");
+    const auto key = std::make_pair(geometry, bind ? bindingKey(bind, primitives) : unboundKey(facts));
     BuilderRef tree;
     if (auto known = instanced.find(key); known != instanced.end()) {
         tree = known->second;
@@ -125,9 +144,7 @@ ExportPass::BuilderRef GeometryInstanceExport::build(daeElement* instance)
     auto group = Qel::Core::zuAdopt(Qel::Exp::zuImpGroupBuilder::_instantiateFromPool(nullptr));
     group->setRoot(root);
     group->appendChild(tree);
-    QString name =
-        QString::fromUtf8(instance->getTypeName()) + QLatin1Char(':') + QString::fromStdString(reference);
-    group->setName(ColladaImporter::cutName(name).constData());
+    group->setName(ColladaImporter::joinedName(instance->getTypeName(), reference).constData());
     return group;
 }
 

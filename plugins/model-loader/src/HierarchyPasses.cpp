@@ -169,7 +169,7 @@ bool InstanceExport::isInstance(const daeElement* element)
 ExportPass::BuilderRef InstanceExport::build(daeElement* instance)
 {
     const std::string reference = referenceText(instance, "url");
-    daeElement* target = resolveReference(instance, "url");
+    daeElement* target = driver ? driver->resolve(instance, "url") : resolveReference(instance, "url");
     if (!target) {
         if (driver) driver->warnUnresolved(reference, instance);
         return {};
@@ -186,9 +186,8 @@ ExportPass::BuilderRef InstanceExport::build(daeElement* instance)
     group->setRoot(root);
     group->appendChild(tree);
     const char* tag = instance->getElementName();
-    QString name = QString::fromUtf8(tag && *tag ? tag : instance->getTypeName());
-    if (!reference.empty()) name += QLatin1Char(':') + QString::fromStdString(reference);
-    group->setName(ColladaImporter::cutName(name).constData());
+    group->setName(
+        ColladaImporter::joinedName(tag && *tag ? tag : instance->getTypeName(), reference).constData());
     return group;
 }
 

@@ -61,6 +61,33 @@ TEST(ImportDriver, NamesAreTypeAndIdCutToFiveHundredCharacters)
                  "asset");
 }
 
+// Names are cut after 500 characters, not bytes, and never inside one.
+struct JoinedNameCase {
+    const char* name;
+    std::string prefix, suffix, expected;
+};
+
+class JoinedNames : public testing::TestWithParam<JoinedNameCase> {};
+
+TEST_P(JoinedNames, AreCutAtFiveHundredCharacters)
+{
+    const JoinedNameCase& c = GetParam();
+    EXPECT_EQ(ColladaImporter::joinedName(c.prefix, c.suffix).toStdString(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JoinedNames,
+    testing::Values(JoinedNameCase{"PrefixAlone", "node", "", "node"},
+                    JoinedNameCase{"Joined", "instance_geometry", "#grid", "instance_geometry:#grid"},
+                    JoinedNameCase{"AsciiCut", "node", std::string(600, 'n'),
+                                   "node:" + std::string(495, 'n')},
+                    JoinedNameCase{"TwoByteCharactersUnderTheBound", "node", repeated("\xc3\xa9", 300),
+                                   "node:" + repeated("\xc3\xa9", 300)},
+                    JoinedNameCase{"TwoByteCharactersCut", "node", repeated("\xc3\xa9", 600),
+                                   "node:" + repeated("\xc3\xa9", 495)},
+                    JoinedNameCase{"InvalidUtf8IsReplaced", "node", "a\xff", "node:a\xef\xbf\xbd"}),
+    [](const testing::TestParamInfo<JoinedNameCase>& i) { return std::string(i.param.name); });
+
 TEST(ImportDriver, OnlyGeometryLibraryBuildsNothing)
 {
     DefaultSettings defaults;

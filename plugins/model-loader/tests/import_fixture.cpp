@@ -39,6 +39,13 @@ std::vector<int> RecordedNotices::percents(int phase) const
     return out;
 }
 
+std::string repeated(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 daeElement* Document::parse(const std::string& text, const std::string& path)
 {
     root = dom.load(path, text.c_str());

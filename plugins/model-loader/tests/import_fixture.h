@@ -62,6 +62,8 @@ struct Imported {
 };
 std::unique_ptr<Imported> importText(const std::string& text, int flags = 0, bool parseOnly = false);
 
+// The text `times` times over.
+std::string repeated(const std::string& text, int times);
 // A COLLADA document around the body (library and scene elements).
 std::string colladaText(const std::string& body, const std::string& asset = "");
 // A geometry element with a cube of 12 triangles (positions, normals, one UV set).

@@ -209,13 +209,6 @@ private:
     QTemporaryDir dir;
 };
 
-std::string repeated(const std::string& text, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i) out += text;
-    return out;
-}
-
 // A library node of `count` nodes, each with an instance of the cube, used
 // by `uses` nodes of the scene.
 std::string libraryNodeUsed(int count, int uses)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 #include <zuexp/zuImpSceneGraphBuilder.h>
@@ -61,6 +62,10 @@ public:
     // The walk step of one element; also used by passes for the elements
     // they reach through references.
     zuSmartPointer<zuImpTreeBuilder> buildElement(daeElement* element);
+    // The element the reference attribute of `from` ("url", ...) names, as
+    // resolveReference finds it. A reference found once in a run is not
+    // looked up again: the instances of one element resolve it once.
+    daeElement* resolve(daeElement* from, const char* attribute);
     // One warning per run for each reference that names nothing (for an
     // empty one, per tag of the element `from` that holds it); none for a
     // reference of `from` that went to the URI resolver, which reported it.
@@ -108,6 +113,9 @@ public:
     static void nameBuilder(zuImpTreeBuilder* builder, daeElement* element);
     // The text cut to kMaxNameLength characters, as UTF-8.
     static QByteArray cutName(const QString& text);
+    // The UTF-8 name "prefix:suffix" (the prefix alone for an empty suffix)
+    // cut as cutName cuts it.
+    static QByteArray joinedName(std::string_view prefix, std::string_view suffix);
 
     // Lists of the passes (for the passes' attach).
     std::vector<ExportPass*> writePasses, elementPasses, subPasses;
@@ -144,6 +152,8 @@ private:
     // whose every insertion moves the entries after its place: a model of
     // many elements would take time in the square of their number.
     std::unordered_map<const daeElement*, zuSmartPointer<zuImpTreeBuilder>> trees;
+    // The elements references found in this run, by absolute reference.
+    std::unordered_map<std::string, daeElement*> resolved;
     std::set<std::string> unresolved;
     std::set<QString> warned;
     TextureBudget textures;

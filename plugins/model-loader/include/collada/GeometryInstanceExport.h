@@ -6,8 +6,11 @@
 // one built tree; an instance binding others gets builders of its own.
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <dae/daeTypes.h>
 
 #include "collada/ExportPass.h"
 
@@ -37,12 +40,24 @@ public:
                                                              daeElement* primitive);
 
 private:
-    // What the instance binds to each primitive, as a key: instances with
-    // equal keys share one tree.
-    std::string bindingKey(daeElement* instance, const std::vector<daeElement*>& primitives);
+    // What the walk needs of one geometry, found once per run: its
+    // supported primitives, and the binding key of an instance that binds
+    // no materials (found again when a document came in since).
+    struct GeometryFacts {
+        std::vector<daeElement*> primitives;
+        std::string unboundKey;
+        daeUInt unboundDocuments = 0; // documents when the key was found; 0: not yet
+    };
+    GeometryFacts& factsOf(daeElement* geometry);
+    // What the instance's bind_material element (null: none) binds to each
+    // primitive, as a key: instances with equal keys share one tree.
+    std::string bindingKey(daeElement* bind, const std::vector<daeElement*>& primitives);
+    // The key of an instance that binds no materials.
+    const std::string& unboundKey(GeometryFacts& facts);
     class GeometryExport* primitivePass();
 
     std::map<std::pair<const daeElement*, std::string>, BuilderRef> instanced;
+    std::unordered_map<const daeElement*, GeometryFacts> geometries;
 };
 
 } // namespace collada
