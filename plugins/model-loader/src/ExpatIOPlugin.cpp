@@ -256,15 +256,19 @@ void ExpatIOPlugin::startElement(const char* name, const char** attributes)
         if (!element) warnNotCreated(name);
     }
     if (element) {
-        readAttributes(element, attributes);
+        const char* misplaced = nullptr;
         if (parent) {
-            if (!parent->placeElement(element)) domWarning("Failed to place element.");
+            if (!parent->placeElement(element)) misplaced = "Failed to place element.";
         } else if (!root) {
             root = element;
             startDocument();
         } else {
-            domWarning("Found multiple root elements.");
+            misplaced = "Found multiple root elements.";
         }
+        // Read once the element is in its document: a reference read before
+        // is worked out again against the document when the element enters.
+        readAttributes(element, attributes);
+        if (misplaced) domWarning(misplaced);
         ++realElements;
     }
     stack.push_back(element);
