@@ -104,6 +104,7 @@ bool ColladaImporter::run(const QString& outputFileName, daeElement* documentRoo
     geometryDisabled = (flags & kGeometryOff) != 0;
     progress(0);
     processedCount = 0;
+    referenceBuilds = 0;
     unresolved.clear();
     resolved.clear();
     warned.clear();
@@ -162,7 +163,7 @@ void ColladaImporter::walk()
         }
         for (daeElement* child : childElements(rootElement)) {
             if (abortRequested()) break;
-            if (ExportPass::BuilderRef b = buildElement(child)) builderRoot->appendChild(b);
+            if (ExportPass::BuilderRef b = buildStep(child)) builderRoot->appendChild(b);
         }
         releaseDocument();
         for (ExportPass* pass : writePasses) {
@@ -264,6 +265,50 @@ bool ColladaImporter::isBeingBuilt(const daeElement* element) const
 
 zuSmartPointer<zuImpTreeBuilder> ColladaImporter::buildElement(daeElement* element)
 {
+    ++referenceBuilds;
+    zuSmartPointer<zuImpTreeBuilder> built = buildStep(element);
+    --referenceBuilds;
+    return built;
+}
+
+namespace {
+
+// Whether a reference can name the element: it has an id, or a sid.
+bool isNamedForReferences(daeElement* element)
+{
+    if (element->getID()) return true;
+    daeMetaAttribute* sid = element->getAttributeObject("sid");
+    if (!sid) return false;
+    daeAtomicType* type = sid->getType();
+    if (type && type->getTypeEnum() == daeAtomicType::StringRefType) {
+        const daeString text = *reinterpret_cast<const daeStringRef*>(sid->get(element));
+        return text && *text;
+    }
+    return !attributeText(element, "sid").empty();
+}
+
+} // namespace
+
+bool ColladaImporter::releaseWalked(daeElement* parent, daeElement* child, std::optional<ChildPlaces>& places)
+{
+    if (!documentRelease || referenceBuilds > 0 ||
+        !(isType(parent, "node") || isType(parent, "visual_scene")))
+        return false;
+    // What is left of the branch: the branches below it that went already
+    // are not there.
+    std::vector<daeElement*> branch{child};
+    for (std::size_t i = 0; i < branch.size(); ++i) {
+        if (isNamedForReferences(branch[i])) return false;
+        for (daeElement* below : childElements(branch[i])) branch.push_back(below);
+    }
+    if (!places) places.emplace(parent);
+    if (!places->drop(child)) return false;
+    for (daeElement* element : branch) trees.erase(element);
+    return true;
+}
+
+zuSmartPointer<zuImpTreeBuilder> ColladaImporter::buildStep(daeElement* element)
+{
     if (!element || !builderRoot) return {};
     if (int(walkStack.size()) >= kMaxWalkDepth) {
         zuReportWarning("COLLADA elements nested deeper than %d are not built.", kMaxWalkDepth);
@@ -310,10 +355,12 @@ zuSmartPointer<zuImpTreeBuilder> ColladaImporter::buildElement(daeElement* eleme
         }
     }
     if (children) {
+        std::optional<ChildPlaces> places; // listed when the first child goes
         for (daeElement* child : childElements(element)) {
-            ExportPass::BuilderRef c = buildElement(child);
+            ExportPass::BuilderRef c = buildStep(child);
             if (abortRequested()) return {};
             if (c && group) group->appendChild(c);
+            releaseWalked(element, child, places);
         }
     }
     result->validate();

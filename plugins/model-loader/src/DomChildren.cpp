@@ -1,5 +1,6 @@
 #include "collada/DomChildren.h"
 
+#include <algorithm>
 #include <dae.h>
 #include <dae/daeElement.h>
 
@@ -52,7 +53,54 @@ bool appendModelChildren(daeMetaCMPolicy* model, daeElement* parent, std::vector
     return false;
 }
 
+// Lists the places of the attribute (of the model and its particles) that
+// hold a child.
+void listPlaces(daeMetaElementAttribute* attribute, daeElement* parent,
+                std::vector<std::pair<const daeElement*, daeElementRef*>>& out)
+{
+    const daeInt count = attribute->getCount(parent);
+    for (daeInt i = 0; i < count; ++i) {
+        auto* place = reinterpret_cast<daeElementRef*>(attribute->get(parent, i));
+        if (place && place->cast()) out.emplace_back(place->cast(), place);
+    }
+}
+
+void listModelPlaces(daeMetaCMPolicy* model, daeElement* parent,
+                     std::vector<std::pair<const daeElement*, daeElementRef*>>& out)
+{
+    if (!model) return;
+    if (auto* attribute = dynamic_cast<daeMetaElementAttribute*>(model)) {
+        listPlaces(attribute, parent, out);
+        return;
+    }
+    const daeTArray<daeMetaCMPolicy*>& particles = ModelParticles::of(model);
+    for (size_t i = 0; i < particles.getCount(); ++i) listModelPlaces(particles[i], parent, out);
+}
+
 } // namespace
+
+ChildPlaces::ChildPlaces(daeElement* parent)
+{
+    daeMetaElement* meta = parent ? parent->getMeta() : nullptr;
+    if (!meta) return;
+    // Types with choices list their children once more, in document order.
+    if (daeMetaElementArrayAttribute* contents = meta->getContents()) listPlaces(contents, parent, places);
+    listModelPlaces(meta->getCMRoot(), parent, places);
+    std::sort(places.begin(), places.end());
+}
+
+bool ChildPlaces::drop(const daeElement* child)
+{
+    const auto first =
+        std::lower_bound(places.begin(), places.end(), std::make_pair(child, (daeElementRef*)nullptr));
+    auto end = first;
+    while (end != places.end() && end->first == child) ++end;
+    if (first == end || !first->second->cast()) return false;
+    // Held until every place is empty, so that it goes only then.
+    const daeElementRef held(const_cast<daeElement*>(child));
+    for (auto it = first; it != end; ++it) *it->second = nullptr;
+    return true;
+}
 
 std::vector<daeElement*> childElements(daeElement* e)
 {
@@ -72,7 +120,8 @@ std::vector<daeElement*> childElements(daeElement* e)
     out.clear();
     daeTArray<daeSmartRef<daeElement>> kids = e->getChildren();
     out.reserve(kids.getCount());
-    for (size_t i = 0; i < kids.getCount(); ++i) out.push_back(kids[i]);
+    for (size_t i = 0; i < kids.getCount(); ++i)
+        if (kids[i]) out.push_back(kids[i]);
     return out;
 }
 

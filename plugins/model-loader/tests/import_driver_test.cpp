@@ -67,6 +67,8 @@ struct JoinedNameCase {
     std::string prefix, suffix, expected;
 };
 
+void PrintTo(const JoinedNameCase& c, std::ostream* out) { *out << c.name; }
+
 class JoinedNames : public testing::TestWithParam<JoinedNameCase> {};
 
 TEST_P(JoinedNames, AreCutAtFiveHundredCharacters)

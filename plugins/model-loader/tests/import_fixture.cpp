@@ -69,6 +69,36 @@ std::unique_ptr<Imported> importText(const std::string& text, int flags, bool pa
     return out;
 }
 
+std::string cubeWithSymbol(const std::string& id)
+{
+    std::string g = cubeGeometry(id);
+    g.replace(g.find("<triangles count"), 16, "<triangles material=\"m\" count");
+    return g;
+}
+
+std::string effect(const std::string& id, const std::string& technique, const std::string& before,
+                   const std::string& params, const std::string& extras)
+{
+    return "<effect id=\"" + id + "\">" + before + "<profile_COMMON>" + params +
+           "<technique sid=\"common\">" + technique + "</technique></profile_COMMON>" + extras + "</effect>";
+}
+
+std::string material(const std::string& id, const std::string& effectId)
+{
+    return "<material id=\"" + id + "\"><instance_effect url=\"#" + effectId + "\"/></material>";
+}
+
+std::string instance(const std::string& geometry, const std::string& target, const std::string& inputs)
+{
+    const std::string bind = target.empty()
+                                 ? ""
+                                 : "<bind_material><technique_common><instance_material symbol=\"m\" "
+                                   "target=\"#" +
+                                       target + "\">" + inputs +
+                                       "</instance_material></technique_common></bind_material>";
+    return "<instance_geometry url=\"#" + geometry + "\">" + bind + "</instance_geometry>";
+}
+
 std::string colladaText(const std::string& body, const std::string& asset)
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"

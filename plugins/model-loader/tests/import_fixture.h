@@ -68,6 +68,15 @@ std::string repeated(const std::string& text, int times);
 std::string colladaText(const std::string& body, const std::string& asset = "");
 // A geometry element with a cube of 12 triangles (positions, normals, one UV set).
 std::string cubeGeometry(const std::string& id = "cube");
+// The cube of cubeGeometry whose triangles take the material symbol "m".
+std::string cubeWithSymbol(const std::string& id = "cube");
+// An effect of the common profile around the shading technique.
+std::string effect(const std::string& id, const std::string& technique, const std::string& before = "",
+                   const std::string& params = "", const std::string& extras = "");
+std::string material(const std::string& id, const std::string& effectId);
+// An instance of the geometry binding the symbol "m" to the target
+// material (none for an empty target).
+std::string instance(const std::string& geometry, const std::string& target, const std::string& inputs = "");
 // A visual scene with one node instancing the geometry, and the scene.
 std::string sceneWith(const std::string& nodes);
 

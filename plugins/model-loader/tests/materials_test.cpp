@@ -61,36 +61,6 @@ struct FileImport {
 };
 
 // The cube's triangles with material symbol "m".
-std::string cubeWithSymbol(const std::string& id = "cube")
-{
-    std::string g = cubeGeometry(id);
-    g.replace(g.find("<triangles count"), 16, "<triangles material=\"m\" count");
-    return g;
-}
-
-std::string effect(const std::string& id, const std::string& technique, const std::string& before = "",
-                   const std::string& params = "", const std::string& extras = "")
-{
-    return "<effect id=\"" + id + "\">" + before + "<profile_COMMON>" + params +
-           "<technique sid=\"common\">" + technique + "</technique></profile_COMMON>" + extras + "</effect>";
-}
-
-std::string material(const std::string& id, const std::string& effectId)
-{
-    return "<material id=\"" + id + "\"><instance_effect url=\"#" + effectId + "\"/></material>";
-}
-
-std::string instance(const std::string& geometry, const std::string& target, const std::string& inputs = "")
-{
-    const std::string bind = target.empty()
-                                 ? ""
-                                 : "<bind_material><technique_common><instance_material symbol=\"m\" "
-                                   "target=\"#" +
-                                       target + "\">" + inputs +
-                                       "</instance_material></technique_common></bind_material>";
-    return "<instance_geometry url=\"#" + geometry + "\">" + bind + "</instance_geometry>";
-}
-
 // One cube bound to material "mat" of the effect.
 std::string documentWith(const std::string& effects, const std::string& images = "",
                          const std::string& target = "mat", const std::string& materials = "")

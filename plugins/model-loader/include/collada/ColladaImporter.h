@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include <vector>
 #include <zuexp/zuImpSceneGraphBuilder.h>
 
+#include "collada/DomChildren.h"
 #include "collada/ExportPass.h"
 #include "collada/TextureBudget.h"
 
@@ -122,6 +124,15 @@ public:
 
 private:
     void walk();
+    // The walk step of one element reached through the document's tree.
+    zuSmartPointer<zuImpTreeBuilder> buildStep(daeElement* element);
+    // With a release callback, a walked branch of a visual scene (a child of
+    // a node or visual scene built by the document's walk) that holds no
+    // element with an id or sid goes from the document: nothing can refer
+    // to it, and nothing walks or reads it again. The builders made of it
+    // stay with the builder tree.
+    // True when the child went.
+    bool releaseWalked(daeElement* parent, daeElement* child, std::optional<ChildPlaces>& places);
     // With a release callback: forgets the document and calls it, once.
     void releaseDocument();
     // Whether what the document's sharing adds to the scene stays within
@@ -148,6 +159,7 @@ private:
     std::unique_ptr<nuvra::ResourceDictionary> dictionary;
     QString url;
     std::vector<const daeElement*> walkStack;
+    int referenceBuilds = 0; // walk steps under way for elements reached through references
     // Held here rather than in the scene graph builder's sorted tree pool,
     // whose every insertion moves the entries after its place: a model of
     // many elements would take time in the square of their number.
