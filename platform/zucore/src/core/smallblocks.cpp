@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
-#include <new>
-#include <vector>
 
 #if __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>
@@ -98,13 +96,7 @@ private:
             _heapRunsLeft = zuSmallBlocks::kHeapRoomForRuns / zuSmallBlocks::kRunBytes;
         if (_regionNext == _regionEnd && _heapRunsLeft > 0) {
             --_heapRunsLeft;
-            if (_heapRuns.size() == _heapRuns.capacity()) try {
-                    _heapRuns.reserve(2 * _heapRuns.size() + 64);
-                } catch (const std::bad_alloc&) {
-                    return false;
-                }
             run = static_cast<std::byte*>(std::malloc(zuSmallBlocks::kRunBytes));
-            if (run) _heapRuns.push_back(run);
         }
         if (!run) {
             if (_regionNext == _regionEnd) {
@@ -123,7 +115,6 @@ private:
 
     std::mutex _lock;
     SizeClass _classes[zuSmallBlocks::kClassCount];
-    std::vector<std::byte*> _heapRuns; // every run taken from the heap, still held
     // Runs still taken from the heap before it is asked again for its room.
     size_t _heapRunsLeft = 0;
     // The rest of the region of huge pages being cut into runs.
