@@ -9,6 +9,13 @@
 
 namespace Qel::Core {
 
+// Fibonacci hashing of an address without its alignment bits: its top bits
+// are well mixed, for choosing a slot.
+inline uint64_t zuHashAddress(const void* p)
+{
+    return (uint64_t(reinterpret_cast<uintptr_t>(p)) >> 4) * 0x9E3779B97F4A7C15ull;
+}
+
 class zuAddressSet {
 public:
     // Room for `count` addresses without growing.
@@ -50,12 +57,7 @@ private:
     // At most half the slots are taken.
     static bool roomFor(size_t count, size_t capacity) { return 2 * count <= capacity; }
 
-    size_t slotOf(const void* p) const
-    {
-        // Fibonacci hashing of the address without its alignment bits.
-        const uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(p)) >> 4) * 0x9E3779B97F4A7C15ull;
-        return size_t(h >> 32) & _mask;
-    }
+    size_t slotOf(const void* p) const { return size_t(zuHashAddress(p) >> 32) & _mask; }
 
     void rehash(size_t capacity)
     {

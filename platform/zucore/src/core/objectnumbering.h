@@ -8,6 +8,8 @@
 
 #include "internal.h"
 
+#include <zucore/zuAddressSet.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -79,12 +81,9 @@ private:
     // At most three quarters of the slots are taken.
     static bool roomFor(size_t count, size_t capacity) { return 4 * count <= 3 * capacity; }
 
-    // Fibonacci hashing of the address without its alignment bits: the top
-    // bits choose the slot, the low ones make the tag.
-    static uint64_t hashOf(const void* o)
-    {
-        return (uint64_t(reinterpret_cast<uintptr_t>(o)) >> 4) * 0x9E3779B97F4A7C15ull;
-    }
+    // The address's hash: the top bits choose the slot, the low ones make
+    // the tag.
+    static uint64_t hashOf(const void* o) { return zuHashAddress(o); }
     static uint32_t tagOf(uint64_t h) { return uint32_t(h); }
     size_t slotOf(uint64_t h) const { return size_t(h >> 32) & _mask; }
 
