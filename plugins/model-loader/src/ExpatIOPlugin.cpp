@@ -9,6 +9,7 @@
 #include <dae/daeMetaCMPolicy.h>
 #include <dae/daeMetaElement.h>
 #include <expat.h>
+#include <zucore/zuHeapReserve.h>
 
 #include "NumberLists.h"
 #include "Yield.h"
@@ -181,6 +182,12 @@ daeElement* ExpatIOPlugin::parseBytes(const char* data, std::size_t size)
     // read stays with its document in the database.
     if (parser || root) reset();
     attemptCount = 0;
+    // The elements of a large document come from memory made ready ahead.
+    Qel::Core::zuHeapReserve reserve;
+    struct Watching {
+        Qel::Core::zuHeapReserve*& watched;
+        ~Watching() { watched = nullptr; }
+    } watching{heapReserve = &reserve};
     for (int attempt = 0; attempt < 2; ++attempt) {
         ++attemptCount;
         totalBytes = (long long)size;
@@ -256,6 +263,7 @@ void ExpatIOPlugin::startElement(const char* name, const char** attributes)
         if (!element) warnNotCreated(name);
     }
     if (element) {
+        if (heapReserve) heapReserve->note(element.cast());
         const char* misplaced = nullptr;
         if (parent) {
             if (!parent->placeElement(element)) misplaced = "Failed to place element.";

@@ -3,6 +3,8 @@
 // of huge pages and are kept for the life of the process.
 #include "smallblocks.h"
 
+#include "hugepages.h"
+
 #include <malloc.h>
 #include <sys/mman.h>
 
@@ -30,7 +32,7 @@ struct SizeClass {
     std::byte* end = nullptr;
 };
 
-// A region of kRegionBytes aligned on its size, advised to use huge pages;
+// A region of kRegionBytes aligned on its size, made ready in huge pages;
 // null when the system refuses the memory.
 std::byte* mapRegion()
 {
@@ -43,7 +45,7 @@ std::byte* mapRegion()
     if (aligned + bytes < at + 2 * bytes)
         ::munmap(reinterpret_cast<void*>(aligned + bytes), at + 2 * bytes - (aligned + bytes));
     auto* region = reinterpret_cast<std::byte*>(aligned);
-    ::madvise(region, bytes, MADV_HUGEPAGE);
+    zuPrepareHugePages(region, bytes);
     return region;
 }
 

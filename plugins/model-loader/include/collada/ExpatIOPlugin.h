@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace Qel::Core {
+class zuHeapReserve;
+}
+
 namespace collada {
 
 class ImportNotices;
@@ -100,6 +104,8 @@ private:
     int lastProgress = -1;
     int attemptCount = 0;
     bool tooDeep = false;
+    // The reserve of the parse under way, noted each element made.
+    Qel::Core::zuHeapReserve* heapReserve = nullptr;
 };
 
 } // namespace collada
