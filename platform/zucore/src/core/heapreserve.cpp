@@ -5,11 +5,24 @@
 #include "hugepages.h"
 #include "smallblocks.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define ZU_HEAP_IS_THE_SANITIZERS true
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZU_HEAP_IS_THE_SANITIZERS true
+#endif
+#endif
+#ifndef ZU_HEAP_IS_THE_SANITIZERS
+#define ZU_HEAP_IS_THE_SANITIZERS false
+#endif
+
 namespace Qel::Core {
 
 zuHeapReserve::~zuHeapReserve() { std::free(_held); }
 
-bool zuHeapReserve::enabled() { return zuSmallBlocks::enabled(); }
+// Small blocks are not carved under AddressSanitizer or valgrind; the
+// thread sanitizer's heap is its own as well.
+bool zuHeapReserve::enabled() { return zuSmallBlocks::enabled() && !ZU_HEAP_IS_THE_SANITIZERS; }
 
 void zuHeapReserve::takeStep()
 {
