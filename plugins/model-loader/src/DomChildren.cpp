@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <dae.h>
 #include <dae/daeElement.h>
+#include <typeinfo>
 
+#include <dae/daeMetaAny.h>
 #include <dae/daeMetaCMPolicy.h>
+#include <dae/daeMetaChoice.h>
 #include <dae/daeMetaElement.h>
 #include <dae/daeMetaElementAttribute.h>
+#include <dae/daeMetaGroup.h>
 #include <dae/daeMetaSequence.h>
 
 namespace collada {
@@ -20,6 +24,31 @@ struct ModelParticles : daeMetaCMPolicy {
         return model->*(&ModelParticles::_children);
     }
 };
+
+// The DOM makes the particles of its content models of a few classes. A
+// particle's exact class is told by comparing its type, which costs far
+// less than a cast through the class hierarchy; a particle of another
+// class is cast.
+daeMetaElementAttribute* asElementAttribute(daeMetaCMPolicy* model)
+{
+    const std::type_info& type = typeid(*model);
+    if (type == typeid(daeMetaElementArrayAttribute) || type == typeid(daeMetaElementAttribute))
+        return static_cast<daeMetaElementAttribute*>(model);
+    if (type == typeid(daeMetaSequence) || type == typeid(daeMetaChoice) || type == typeid(daeMetaGroup) ||
+        type == typeid(daeMetaAny))
+        return nullptr;
+    return dynamic_cast<daeMetaElementAttribute*>(model);
+}
+
+bool isSequence(daeMetaCMPolicy* model)
+{
+    const std::type_info& type = typeid(*model);
+    if (type == typeid(daeMetaSequence)) return true;
+    if (type == typeid(daeMetaElementArrayAttribute) || type == typeid(daeMetaElementAttribute) ||
+        type == typeid(daeMetaChoice) || type == typeid(daeMetaGroup) || type == typeid(daeMetaAny))
+        return false;
+    return dynamic_cast<daeMetaSequence*>(model) != nullptr;
+}
 
 // Appends the elements an element attribute holds for `parent`, read
 // through the attribute's own accessors: the DOM keeps each as a reference
@@ -40,11 +69,11 @@ void appendAttributeElements(daeMetaElementAttribute* attribute, daeElement* par
 // elements in order); false for a model of another kind.
 bool appendModelChildren(daeMetaCMPolicy* model, daeElement* parent, std::vector<daeElement*>& out)
 {
-    if (auto* attribute = dynamic_cast<daeMetaElementAttribute*>(model)) {
+    if (daeMetaElementAttribute* attribute = asElementAttribute(model)) {
         appendAttributeElements(attribute, parent, out);
         return true;
     }
-    if (dynamic_cast<daeMetaSequence*>(model)) {
+    if (isSequence(model)) {
         const daeTArray<daeMetaCMPolicy*>& particles = ModelParticles::of(model);
         for (size_t i = 0; i < particles.getCount(); ++i)
             if (!appendModelChildren(particles[i], parent, out)) return false;
@@ -69,7 +98,7 @@ void listModelPlaces(daeMetaCMPolicy* model, daeElement* parent,
                      std::vector<std::pair<const daeElement*, daeElementRef*>>& out)
 {
     if (!model) return;
-    if (auto* attribute = dynamic_cast<daeMetaElementAttribute*>(model)) {
+    if (daeMetaElementAttribute* attribute = asElementAttribute(model)) {
         listPlaces(attribute, parent, out);
         return;
     }
