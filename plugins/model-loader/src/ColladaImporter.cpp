@@ -280,7 +280,10 @@ bool isNamedForReferences(daeElement* element)
     daeMetaAttribute* sid = element->getAttributeObject("sid");
     if (!sid) return false;
     daeAtomicType* type = sid->getType();
-    if (type && type->getTypeEnum() == daeAtomicType::StringRefType) {
+    // Text kept as a string reference (a token is one) is read where it is
+    // kept; other kinds are printed.
+    const daeEnum kind = type ? type->getTypeEnum() : -1;
+    if (kind == daeAtomicType::StringRefType || kind == daeAtomicType::TokenType) {
         const daeString text = *reinterpret_cast<const daeStringRef*>(sid->get(element));
         return text && *text;
     }
