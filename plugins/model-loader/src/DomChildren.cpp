@@ -134,24 +134,30 @@ bool ChildPlaces::drop(const daeElement* child)
 std::vector<daeElement*> childElements(daeElement* e)
 {
     std::vector<daeElement*> out;
+    appendChildElements(e, out);
+    return out;
+}
+
+void appendChildElements(daeElement* e, std::vector<daeElement*>& out)
+{
     daeMetaElement* meta = e ? e->getMeta() : nullptr;
-    if (!meta) return out;
+    if (!meta) return;
     // The DOM keeps the children of a type with choices in one array, in
     // document order; a sequence's children are in the arrays of its
     // particles. Its own listing checks every child against those listed
     // before it, which takes time in the square of the children.
     if (daeMetaElementArrayAttribute* contents = meta->getContents()) {
         appendAttributeElements(contents, e, out);
-        return out;
+        return;
     }
+    const std::size_t start = out.size();
     daeMetaCMPolicy* model = meta->getCMRoot();
-    if (!model || appendModelChildren(model, e, out)) return out;
-    out.clear();
+    if (!model || appendModelChildren(model, e, out)) return;
+    out.resize(start);
     daeTArray<daeSmartRef<daeElement>> kids = e->getChildren();
-    out.reserve(kids.getCount());
+    out.reserve(start + kids.getCount());
     for (size_t i = 0; i < kids.getCount(); ++i)
         if (kids[i]) out.push_back(kids[i]);
-    return out;
 }
 
 } // namespace collada

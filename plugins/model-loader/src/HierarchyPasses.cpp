@@ -160,6 +160,9 @@ bool InstanceExport::isNamed(const char* name) const
 
 bool InstanceExport::isInstance(const daeElement* element)
 {
+    // Each of the types below starts with an i, small or capital.
+    const char* name = element ? const_cast<daeElement*>(element)->getTypeName() : nullptr;
+    if (!name || (name[0] != 'i' && name[0] != 'I')) return false;
     for (const char* type : {"InstanceWithExtra", "instance_camera", "instance_light", "instance_node",
                              "InstanceWithExtra_complexType"})
         if (isType(element, type)) return true;

@@ -36,8 +36,8 @@ public:
         begin(top);
         while (!steps.empty()) {
             Step& step = steps.back();
-            if (step.next < step.parts.size()) {
-                daeElement* part = step.parts[step.next++];
+            if (step.next < step.end) {
+                daeElement* part = parts[step.next++];
                 const auto known = sizes.find(part);
                 if (known == sizes.end()) {
                     begin(part);
@@ -49,6 +49,7 @@ public:
             }
             const std::uint64_t size = step.size;
             sizes[step.element] = size;
+            parts.resize(step.first);
             steps.pop_back();
             if (!steps.empty()) steps.back().size = cappedSum(steps.back().size, size, limit);
         }
@@ -59,24 +60,31 @@ public:
 
 private:
     static constexpr std::uint64_t kInProgress = ~std::uint64_t(0);
+    // An element under way; its parts (its children, then what it
+    // instances) are parts[first, end), the next one at `next`.
     struct Step {
         daeElement* element;
-        std::vector<daeElement*> parts; // its children, then what it instances
+        std::size_t first;
         std::size_t next;
+        std::size_t end;
         std::uint64_t size;
     };
 
     void begin(daeElement* element)
     {
         sizes[element] = kInProgress;
-        Step step{element, childElements(element), 0, 1};
-        if (daeElement* target = instancedElement(element)) step.parts.push_back(target);
-        steps.push_back(std::move(step));
+        const std::size_t first = parts.size();
+        appendChildElements(element, parts);
+        if (daeElement* target = instancedElement(element)) parts.push_back(target);
+        steps.push_back(Step{element, first, first, parts.size(), 1});
     }
 
     std::uint64_t limit;
     std::unordered_map<const daeElement*, std::uint64_t> sizes;
     std::vector<Step> steps;
+    // The parts of the steps under way, each step's after those of the
+    // steps below it.
+    std::vector<daeElement*> parts;
 };
 
 } // namespace

@@ -11,6 +11,8 @@ class daeElement;
 namespace collada {
 
 std::vector<daeElement*> childElements(daeElement* e);
+// Appends the children to `out`, as childElements lists them.
+void appendChildElements(daeElement* e, std::vector<daeElement*>& out);
 
 // The places an element keeps its children in, to take children out
 // without moving the children after them: an emptied place holds nothing
