@@ -110,6 +110,7 @@ bool ColladaImporter::run(const QString& outputFileName, daeElement* documentRoo
     warned.clear();
     textures = TextureBudget(maxTextureBytes());
     trees.clear();
+    placeLayouts.clear();
     totalCount = countElements(documentRoot);
     // Nearly every element gets a builder.
     trees.reserve(std::size_t(std::max(totalCount, 0)));
@@ -192,6 +193,7 @@ void ColladaImporter::releaseDocument()
     db = nullptr;
     trees.clear();
     resolved.clear();
+    placeLayouts.clear();
     const std::function<void()> release = std::move(documentRelease);
     documentRelease = nullptr;
     release();
@@ -304,7 +306,7 @@ bool ColladaImporter::releaseWalked(daeElement* parent, daeElement* child, std::
         if (isNamedForReferences(branch[i])) return false;
         for (daeElement* below : childElements(branch[i])) branch.push_back(below);
     }
-    if (!places) places.emplace(parent);
+    if (!places) places.emplace(parent, &placeLayouts);
     if (!places->drop(child)) return false;
     for (daeElement* element : branch) trees.erase(element);
     return true;

@@ -94,27 +94,47 @@ void listPlaces(daeMetaElementAttribute* attribute, daeElement* parent,
     }
 }
 
-void listModelPlaces(daeMetaCMPolicy* model, daeElement* parent,
-                     std::vector<std::pair<const daeElement*, daeElementRef*>>& out)
+void listModelAttributes(daeMetaCMPolicy* model, std::vector<daeMetaElementAttribute*>& out)
 {
     if (!model) return;
     if (daeMetaElementAttribute* attribute = asElementAttribute(model)) {
-        listPlaces(attribute, parent, out);
+        out.push_back(attribute);
         return;
     }
     const daeTArray<daeMetaCMPolicy*>& particles = ModelParticles::of(model);
-    for (size_t i = 0; i < particles.getCount(); ++i) listModelPlaces(particles[i], parent, out);
+    for (size_t i = 0; i < particles.getCount(); ++i) listModelAttributes(particles[i], out);
 }
 
 } // namespace
 
-ChildPlaces::ChildPlaces(daeElement* parent)
+std::vector<daeMetaElementAttribute*> PlaceLayouts::attributesOf(daeMetaElement* meta)
+{
+    std::vector<daeMetaElementAttribute*> attributes;
+    if (!meta) return attributes;
+    // Types with choices list their children once more, in document order.
+    if (daeMetaElementArrayAttribute* contents = meta->getContents()) attributes.push_back(contents);
+    listModelAttributes(meta->getCMRoot(), attributes);
+    return attributes;
+}
+
+const std::vector<daeMetaElementAttribute*>& PlaceLayouts::of(daeMetaElement* meta)
+{
+    const auto known = layouts.find(meta);
+    if (known != layouts.end()) return known->second;
+    return layouts.emplace(meta, attributesOf(meta)).first->second;
+}
+
+ChildPlaces::ChildPlaces(daeElement* parent, PlaceLayouts* layouts)
 {
     daeMetaElement* meta = parent ? parent->getMeta() : nullptr;
     if (!meta) return;
-    // Types with choices list their children once more, in document order.
-    if (daeMetaElementArrayAttribute* contents = meta->getContents()) listPlaces(contents, parent, places);
-    listModelPlaces(meta->getCMRoot(), parent, places);
+    const auto listAll = [&](const std::vector<daeMetaElementAttribute*>& attributes) {
+        for (daeMetaElementAttribute* attribute : attributes) listPlaces(attribute, parent, places);
+    };
+    if (layouts)
+        listAll(layouts->of(meta));
+    else
+        listAll(PlaceLayouts::attributesOf(meta));
     std::sort(places.begin(), places.end());
 }
 

@@ -160,4 +160,31 @@ TEST(ChildPlaces, ADroppedChildLeavesTheOthersInOrder)
     EXPECT_EQ(doc.database()->getElementCount(nullptr, "node"), 3u);
 }
 
+TEST(ChildPlaces, LayoutsSharedByElementsOfOneTypeFindEachElementsChildren)
+{
+    Document doc;
+    ASSERT_NE(doc.parse(colladaText(sceneWith("<node id=\"b\"><translate>1 2 3</translate><node id=\"c\"/>"
+                                              "<node id=\"d\"/></node><node id=\"e\"><node id=\"f\"/>"
+                                              "<scale>2 2 2</scale></node>"))),
+              nullptr);
+    const auto byId = [&doc](const char* id) { return doc.database()->idLookup(id)[0]; };
+    const auto childNames = [](daeElement* parent) {
+        std::vector<std::string> names;
+        for (daeElement* e : childElements(parent))
+            names.push_back(std::string(e->getElementName()) +
+                            (e->getID() ? std::string(":") + e->getID() : ""));
+        return names;
+    };
+    daeElementRef keepC(byId("c")), keepF(byId("f"));
+    PlaceLayouts layouts;
+    ChildPlaces placesOfB(byId("b"), &layouts);
+    ChildPlaces placesOfE(byId("e"), &layouts);
+    EXPECT_FALSE(placesOfE.drop(byId("c"))) << "a child of the other element of the type";
+    EXPECT_TRUE(placesOfB.drop(byId("c")));
+    EXPECT_TRUE(placesOfE.drop(byId("f")));
+    EXPECT_EQ(childNames(byId("b")), (std::vector<std::string>{"translate", "node:d"}));
+    EXPECT_EQ(childNames(byId("e")), (std::vector<std::string>{"scale"}));
+    EXPECT_EQ(doc.database()->getElementCount(nullptr, "node"), 3u);
+}
+
 } // namespace

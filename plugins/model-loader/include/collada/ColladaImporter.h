@@ -164,6 +164,9 @@ private:
     // whose every insertion moves the entries after its place: a model of
     // many elements would take time in the square of their number.
     std::unordered_map<const daeElement*, zuSmartPointer<zuImpTreeBuilder>> trees;
+    // The element attributes of the document's types, for the walk's
+    // releases; forgotten with the document.
+    PlaceLayouts placeLayouts;
     // The elements references found in this run, by absolute reference.
     std::unordered_map<std::string, daeElement*> resolved;
     std::set<std::string> unresolved;
