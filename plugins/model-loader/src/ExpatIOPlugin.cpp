@@ -250,8 +250,13 @@ void ExpatIOPlugin::startElement(const char* name, const char** attributes)
     const bool insideSkipped = !stack.empty() && !parent && realElements > 0;
     if (!insideSkipped) {
         if (parent) {
-            element = parent->getMeta()->create(name);
-            if (element && !hasPlaceFor(parent, name)) {
+            daeMetaElement* parentMeta = parent->getMeta();
+            element = parentMeta->create(name);
+            // The DOM makes a child that the parent's type has no place for
+            // only when the name is the type's own: any other child it makes
+            // is one its content model names, or one of a type that takes
+            // any element.
+            if (element && std::strcmp(name, parentMeta->getName()) == 0 && !hasPlaceFor(parent, name)) {
                 // Skipped with all it holds, as a schema-checked reader would.
                 warnNoPlace(name, parent->getElementName());
                 stack.push_back(nullptr);
