@@ -301,10 +301,11 @@ bool ColladaImporter::releaseWalked(daeElement* parent, daeElement* child, std::
         return false;
     // What is left of the branch: the branches below it that went already
     // are not there.
-    std::vector<daeElement*> branch{child};
+    std::vector<daeElement*>& branch = releaseBranch;
+    branch.assign(1, child);
     for (std::size_t i = 0; i < branch.size(); ++i) {
         if (isNamedForReferences(branch[i])) return false;
-        for (daeElement* below : childElements(branch[i])) branch.push_back(below);
+        appendChildElements(branch[i], branch);
     }
     if (!places) places.emplace(parent, &placeLayouts);
     if (!places->drop(child)) return false;

@@ -167,6 +167,7 @@ private:
     // The element attributes of the document's types, for the walk's
     // releases; forgotten with the document.
     PlaceLayouts placeLayouts;
+    std::vector<daeElement*> releaseBranch; // the branch a release looks at
     // The elements references found in this run, by absolute reference.
     std::unordered_map<std::string, daeElement*> resolved;
     std::set<std::string> unresolved;
