@@ -376,14 +376,20 @@ zuSmartPointer<zuImpTreeBuilder> ColladaImporter::buildStep(daeElement* element)
 
 QByteArray ColladaImporter::cutName(const QString& text) { return text.left(kMaxNameLength).toUtf8(); }
 
+namespace {
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x80; });
+}
+
+} // namespace
+
 QByteArray ColladaImporter::joinedName(std::string_view prefix, std::string_view suffix)
 {
     const std::size_t size = prefix.size() + (suffix.empty() ? 0 : 1 + suffix.size());
-    const auto ascii = [](std::string_view text) {
-        return std::all_of(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x80; });
-    };
     // ASCII text is its own UTF-8 and one character a byte.
-    if (ascii(prefix) && ascii(suffix)) {
+    if (isAscii(prefix) && isAscii(suffix)) {
         QByteArray name;
         name.reserve(qsizetype(std::min<std::size_t>(size, kMaxNameLength)));
         name.append(prefix.data(), qsizetype(prefix.size()));
@@ -395,6 +401,30 @@ QByteArray ColladaImporter::joinedName(std::string_view prefix, std::string_view
     if (!suffix.empty())
         name += QLatin1Char(':') + QString::fromUtf8(suffix.data(), qsizetype(suffix.size()));
     return cutName(name);
+}
+
+void ColladaImporter::setJoinedName(zuImpTreeBuilder* builder, std::string_view prefix,
+                                    std::string_view suffix)
+{
+    if (!isAscii(prefix) || !isAscii(suffix)) {
+        builder->setName(joinedName(prefix, suffix).constData());
+        return;
+    }
+    // An ASCII name is put together in place, cut where joinedName cuts it.
+    char name[kMaxNameLength + 1];
+    std::size_t size = 0;
+    const auto put = [&name, &size](std::string_view text) {
+        const std::size_t count = std::min(text.size(), std::size_t(kMaxNameLength) - size);
+        std::memcpy(name + size, text.data(), count);
+        size += count;
+    };
+    put(prefix);
+    if (!suffix.empty()) {
+        put(":");
+        put(suffix);
+    }
+    name[size] = '\0';
+    builder->setName(name);
 }
 
 void ColladaImporter::nameBuilder(zuImpTreeBuilder* builder, daeElement* element)
@@ -410,7 +440,7 @@ void ColladaImporter::nameBuilder(zuImpTreeBuilder* builder, daeElement* element
         suffix = id;
     else if (tag && *tag && std::strcmp(tag, type) != 0)
         suffix = tag;
-    builder->setName(joinedName(type, suffix).constData());
+    setJoinedName(builder, type, suffix);
 }
 
 } // namespace collada

@@ -144,7 +144,7 @@ ExportPass::BuilderRef GeometryInstanceExport::build(daeElement* instance)
     auto group = Qel::Core::zuAdopt(Qel::Exp::zuImpGroupBuilder::_instantiateFromPool(nullptr));
     group->setRoot(root);
     group->appendChild(tree);
-    group->setName(ColladaImporter::joinedName(instance->getTypeName(), reference).constData());
+    ColladaImporter::setJoinedName(group, instance->getTypeName(), reference);
     return group;
 }
 

@@ -189,8 +189,7 @@ ExportPass::BuilderRef InstanceExport::build(daeElement* instance)
     group->setRoot(root);
     group->appendChild(tree);
     const char* tag = instance->getElementName();
-    group->setName(
-        ColladaImporter::joinedName(tag && *tag ? tag : instance->getTypeName(), reference).constData());
+    ColladaImporter::setJoinedName(group, tag && *tag ? tag : instance->getTypeName(), reference);
     return group;
 }
 

@@ -77,6 +77,14 @@ TEST_P(JoinedNames, AreCutAtFiveHundredCharacters)
     EXPECT_EQ(ColladaImporter::joinedName(c.prefix, c.suffix).toStdString(), c.expected);
 }
 
+TEST_P(JoinedNames, NameABuilderAsTheyRead)
+{
+    const JoinedNameCase& c = GetParam();
+    auto builder = Qel::Core::zuAdopt(Qel::Exp::zuImpGroupBuilder::_instantiateFromPool(nullptr));
+    ColladaImporter::setJoinedName(builder.get(), c.prefix, c.suffix);
+    EXPECT_STREQ(builder->getName(), c.expected.c_str());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, JoinedNames,
     testing::Values(JoinedNameCase{"PrefixAlone", "node", "", "node"},

@@ -118,6 +118,9 @@ public:
     // The UTF-8 name "prefix:suffix" (the prefix alone for an empty suffix)
     // cut as cutName cuts it.
     static QByteArray joinedName(std::string_view prefix, std::string_view suffix);
+    // Names the builder joinedName(prefix, suffix), an ASCII name without
+    // making a byte array.
+    static void setJoinedName(zuImpTreeBuilder* builder, std::string_view prefix, std::string_view suffix);
 
     // Lists of the passes (for the passes' attach).
     std::vector<ExportPass*> writePasses, elementPasses, subPasses;
