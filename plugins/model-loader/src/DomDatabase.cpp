@@ -24,8 +24,11 @@ void appendTree(daeElement* root, std::vector<daeElement*>& out)
         daeElement* element = pending.back();
         pending.pop_back();
         out.push_back(element);
-        const std::vector<daeElement*> children = childElements(element);
-        pending.insert(pending.end(), children.rbegin(), children.rend());
+        // The children go on the stack last first, so that the first comes
+        // off first.
+        const std::size_t first = pending.size();
+        appendChildElements(element, pending);
+        std::reverse(pending.begin() + std::ptrdiff_t(first), pending.end());
     }
 }
 

@@ -300,7 +300,7 @@ int countElements(daeElement* element)
         daeElement* e = pending.back();
         pending.pop_back();
         ++count;
-        for (daeElement* child : childElements(e)) pending.push_back(child);
+        appendChildElements(e, pending);
     }
     return count;
 }
