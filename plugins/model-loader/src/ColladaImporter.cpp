@@ -361,8 +361,19 @@ zuSmartPointer<zuImpTreeBuilder> ColladaImporter::buildStep(daeElement* element)
         }
     }
     if (children) {
+        // The children are listed after those of the enclosing steps and
+        // taken off again when this step ends, however it ends.
+        const std::size_t first = walkChildren.size();
+        struct ListedChildren {
+            std::vector<daeElement*>& list;
+            std::size_t first;
+            ~ListedChildren() { list.resize(first); }
+        } listed{walkChildren, first};
+        appendChildElements(element, walkChildren);
+        const std::size_t end = walkChildren.size();
         std::optional<ChildPlaces> places; // listed when the first child goes
-        for (daeElement* child : childElements(element)) {
+        for (std::size_t i = first; i < end; ++i) {
+            daeElement* child = walkChildren[i];
             ExportPass::BuilderRef c = buildStep(child);
             if (abortRequested()) return {};
             if (c && group) group->appendChild(c);

@@ -162,6 +162,9 @@ private:
     std::unique_ptr<nuvra::ResourceDictionary> dictionary;
     QString url;
     std::vector<const daeElement*> walkStack;
+    // The children of the steps under way, each step's after those of the
+    // steps enclosing it.
+    std::vector<daeElement*> walkChildren;
     int referenceBuilds = 0; // walk steps under way for elements reached through references
     // Held here rather than in the scene graph builder's sorted tree pool,
     // whose every insertion moves the entries after its place: a model of
