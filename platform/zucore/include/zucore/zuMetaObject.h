@@ -28,6 +28,7 @@
 #include <zucore/zuMemoryPool.h>
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -442,6 +443,8 @@ public:
     // ---- field table ----
     int getMetaFieldCount() const { return int(_fields.size()); }
     zuMetaField* getIndexedMetaField(int i) const;
+    // The field table in index order.
+    std::span<const zuSmartPointer<zuMetaField>> getMetaFields() const { return _fields; }
     zuMetaField* getMetaField(const char* name) const;
     int getMetaFieldIndex(const char* name) const;
     void instantiateAndAppendFields(const zuMetaFieldFactory* table, int n);

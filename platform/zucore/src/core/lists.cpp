@@ -373,8 +373,15 @@ bool readObjectList(zuObject* o, zuContentReader& r)
     }
     return true;
 }
-const zuContentHandler kObjectListContent{&writeObjectList, &readObjectList,
-                                          &containerReferences<zuObjectListBase, &zuObjectListBase::get>};
+// A list that holds no counts (back pointers) hands over no references.
+void objectListReferences(zuObject* o, zuReferenceFn fn, void* data)
+{
+    auto* l = static_cast<zuObjectListBase*>(o);
+    if (!l->holdsReferences()) return;
+    zuObject* const* objects = l->getData();
+    for (int i = 0, n = l->getCount(); i < n; ++i) fn(objects[i], data);
+}
+const zuContentHandler kObjectListContent{&writeObjectList, &readObjectList, &objectListReferences};
 } // namespace
 
 void zuObjectList::zezRegisterUser() { zuSetContentHandler(_Meta, &kObjectListContent); }

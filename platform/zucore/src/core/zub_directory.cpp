@@ -35,33 +35,18 @@ void zuDirectory::userDeallocateFields()
     _imageEntries = nullptr;
 }
 
-namespace {
-struct WalkFn {
-    zuReferenceFn fn;
-    void* data;
-};
-
-void visitField(zuObject* o, zuMetaField* f, zuReferenceFn fn, void* data)
-{
-    int n = f->getKind() == zuFieldKind::ObjectRef ? 1 : f->getArrayCount();
-    for (int i = 0; i < n; ++i) fn(f->getObject(o, i), data);
-}
-} // namespace
-
 void zuDirectory::forEachReference(zuObject* o, ReferenceFn fn, void* data, bool followRunTime)
 {
     if (!o || !o->getType()) return;
     zuMetaObject* m = o->getType();
-    for (int i = 0; i < m->getMetaFieldCount(); ++i) {
-        zuMetaField* f = m->getIndexedMetaField(i);
+    for (const zuSmartPointer<zuMetaField>& f : m->getMetaFields()) {
         if (!f->isReference() || !f->holdsReference()) continue;
         if (!f->isPersistent() && !followRunTime) continue;
-        visitField(o, f, fn, data);
+        auto* const* refs = static_cast<zuObject* const*>(f->getValueAddress(o));
+        const int n = f->getKind() == zuFieldKind::ObjectRef ? 1 : f->getArrayCount();
+        for (int i = 0; i < n; ++i) fn(refs[i], data);
     }
-    if (const zuContentHandler* h = zuGetContentHandler(m); h && h->references) {
-        auto* list = dynamic_cast<zuObjectListBase*>(o);
-        if (!list || list->holdsReferences()) h->references(o, fn, data);
-    }
+    if (const zuContentHandler* h = zuGetContentHandler(m); h && h->references) h->references(o, fn, data);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 using namespace Qel::Core;
 using namespace tc;
@@ -391,6 +392,40 @@ TEST(Directory, WalkFindsEveryReachableObjectOnceAndCountsSharing)
     dir->removeAll();
     EXPECT_EQ(dir->getEntryCount(), 0);
     EXPECT_EQ(dir->findEntryByEntryRef(root), nullptr);
+}
+
+namespace {
+std::vector<zuObject*> referencesOf(zuObject* o)
+{
+    std::vector<zuObject*> met;
+    zuDirectory::forEachReference(
+        o, [](zuObject* r, void* d) { static_cast<std::vector<zuObject*>*>(d)->push_back(r); }, &met);
+    return met;
+}
+} // namespace
+
+// The references handed over are those that hold a count, in field order
+// (every element of an array, empty slots as null), then a list's elements;
+// a back pointer and the elements of a list that holds no counts are not.
+TEST(Directory, ReferencesComeInFieldOrderWithoutBackPointers)
+{
+    auto a = makeAll();
+    zuSmartPointer<tcNode> n[5];
+    for (auto& x : n) x = tcNode::_instantiateRef();
+    a->_node = n[0];
+    a->_nodes[0] = n[1];
+    a->_nodes[2] = n[2];
+    a->_back = n[3];
+    EXPECT_EQ(referencesOf(a), (std::vector<zuObject*>{n[0], n[1], nullptr, n[2], a->_owned.get()}));
+
+    zuSmartPointer<zuObjectList> counted = zuAdopt(zuObjectList::_instantiateFromPool(nullptr));
+    counted->append(n[3]);
+    counted->append(n[4]);
+    EXPECT_EQ(referencesOf(counted), (std::vector<zuObject*>{n[3], n[4]}));
+    zuSmartPointer<zuNonRefCountedObjectList> uncounted =
+        zuAdopt(zuNonRefCountedObjectList::_instantiateFromPool(nullptr));
+    uncounted->append(n[3]);
+    EXPECT_TRUE(referencesOf(uncounted).empty());
 }
 
 TEST(Fields, DeepCopyOfALongChainNeedsNoDeepStack)
