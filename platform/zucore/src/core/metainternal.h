@@ -21,6 +21,36 @@ struct ClassRegistry {
 };
 ClassRegistry& classes();
 
+// Whether a field's value in a new instance, whose bytes are zeroed, needs
+// more than those zeroes (a default, a string, a created object, a record).
+inline bool zuValueNeedsInit(const zuMetaField& f)
+{
+    switch (f.getKind()) {
+    case zuFieldKind::Compound:
+    case zuFieldKind::String:
+    case zuFieldKind::ObjectRef: return true;
+    case zuFieldKind::None:
+    case zuFieldKind::ObjectRefArray:
+    case zuFieldKind::RawRef:
+    case zuFieldKind::MemoryRef: return false;
+    default: return f.hasDefault();
+    }
+}
+
+// Whether a field's value holds something to let go (references, strings,
+// memory blocks, records).
+inline bool zuValueNeedsDestroy(const zuMetaField& f)
+{
+    switch (f.getKind()) {
+    case zuFieldKind::Compound:
+    case zuFieldKind::String:
+    case zuFieldKind::ObjectRef:
+    case zuFieldKind::ObjectRefArray:
+    case zuFieldKind::MemoryRef: return true;
+    default: return false;
+    }
+}
+
 // Inside a deep copy, the copy already made of `referenced`; otherwise (and
 // for objects not copied) `referenced` itself.
 zuObject* copyLookup(zuObject* referenced);

@@ -69,14 +69,19 @@ zuSmartPointer<zuObject> zuMetaObject::createInstanceRef(zuMemoryPool* pool)
 
 void zuMetaObject::initInstanceFields(zuObject* o) const
 {
-    for (const auto& f : _fields) f->initValue(o);
+    // The instance's bytes come zeroed: the fields whose initial value is
+    // zeroes are left as they are.
+    zuMemoryPool* pool = o->getMemoryPool();
+    for (const auto& f : _fields)
+        if (zuValueNeedsInit(*f)) f->initValueAt(f->getValueAddress(o), pool);
 }
 
 void zuMetaObject::destroyInstance(zuObject* o)
 {
     o->userRelease();
     o->userDestruct();
-    for (auto it = _fields.rbegin(); it != _fields.rend(); ++it) (*it)->destroyValue(o);
+    for (auto it = _fields.rbegin(); it != _fields.rend(); ++it)
+        if (zuValueNeedsDestroy(**it)) (*it)->destroyValueAt((*it)->getValueAddress(o));
     o->userDeallocateFields();
     --_instanceCount;
     zuMemoryPool* pool = o->getMemoryPool();
