@@ -3,6 +3,7 @@
 #include <zucore/zuMemoryPool.h>
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -152,4 +153,28 @@ TEST(SmallBlocks, ThreadsTakeAndGiveBackAtOnce)
         EXPECT_EQ(pools[size_t(t)]->getAllocationCount(), 0u) << "thread " << t;
         delete pools[size_t(t)];
     }
+}
+
+// Blocks a thread gave back are not lost with the thread: once it ends, a
+// new thread taking blocks of the same size gets those very blocks again
+// rather than fresh memory.
+TEST(SmallBlocks, BlocksOfAnEndedThreadAreTakenAgain)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "blocks are heap blocks of their own under AddressSanitizer";
+#endif
+    constexpr int kBlocks = 300;
+    constexpr size_t kSize = 470; // a size class no other test takes
+    zuMemoryPool pool("ended-thread");
+    std::vector<void*> first, second;
+    auto takeAndGiveBack = [&](std::vector<void*>& taken) {
+        for (int b = 0; b < kBlocks; ++b) taken.push_back(pool.allocate(kSize));
+        for (void* p : taken) pool.free(p);
+    };
+    std::thread([&] { takeAndGiveBack(first); }).join();
+    std::thread([&] { takeAndGiveBack(second); }).join();
+    std::sort(first.begin(), first.end());
+    std::sort(second.begin(), second.end());
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(pool.getAllocationCount(), 0u);
 }
