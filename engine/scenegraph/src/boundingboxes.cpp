@@ -137,6 +137,8 @@ bool zuBoundingBoxesMaker::walk(zuNode* root, zuAABox* out, std::vector<const zu
     };
     std::vector<Frame> stack;
     zuSmartPointer<zuAABox> scratch = emptyBox(this);
+    // The extent of one geometry node's drawables, emptied for each.
+    zuSmartPointer<zuAABox> drawn = emptyBox(this);
     // Looked up once a walk, not at every node.
     const zuMetaObject* jointType = zuMetaObject::findType("zuJoint");
     bool rootAnswer = false;
@@ -173,7 +175,7 @@ bool zuBoundingBoxesMaker::walk(zuNode* root, zuAABox* out, std::vector<const zu
         // All children done: the node's own contribution.
         zuNode* n = f.node;
         if (auto* geometry = zuGeometry::dynamicCast(n)) {
-            zuSmartPointer<zuAABox> drawn = emptyBox(this);
+            drawn->makeEmpty();
             bool skinned = false;
             for (int i = 0, count = geometry->getAttrCount(); i < count; ++i)
                 if (zuAttr* a = geometry->getAttr(i)) skinned = drawableExtent(a, drawn, scratch) || skinned;
