@@ -403,7 +403,12 @@ public:
     int getInstanceCount() const { return _instanceCount; }
     void* getVTablePointer() const { return _vtable; }
 
-    bool isDerivedFrom(const zuMetaObject* base) const; // true for itself
+    bool isDerivedFrom(const zuMetaObject* base) const // true for itself
+    {
+        for (const zuMetaObject* m = this; m; m = m->_parent)
+            if (m == base) return true;
+        return false;
+    }
 
     // A new instance with one reference for the caller (null pool: the
     // default pool). An abstract class makes its concrete class when one is

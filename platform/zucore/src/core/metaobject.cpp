@@ -20,13 +20,6 @@ zuMetaObject* zuMetaObject::_instantiateFromPool(zuMemoryPool* pool)
     return new (pool) zuMetaObject(pool);
 }
 
-bool zuMetaObject::isDerivedFrom(const zuMetaObject* base) const
-{
-    for (const zuMetaObject* m = this; m; m = m->_parent)
-        if (m == base) return true;
-    return false;
-}
-
 zuObject* zuMetaObject::makeInstance(zuMemoryPool* pool, bool fromFile)
 {
     zuMetaObject* m = this;
