@@ -29,10 +29,6 @@ bool reaches(std::vector<zuNode*> todo, const zuNode* target)
 
 // ---- zuGroup ------------------------------------------------------------------
 
-int zuGroup::getChildCount() const { return _childList ? _childList->getCount() : 0; }
-
-zuNode* zuGroup::getChild(int index) const { return _childList ? _childList->get(index) : nullptr; }
-
 int zuGroup::getChild(const zuNode* child) const { return _childList ? _childList->find(child) : -1; }
 
 bool zuGroup::addChildAt(int index, zuNode* child)

@@ -35,8 +35,8 @@ public:
     virtual int removeChildren(const std::vector<bool>& marked);
     int getChild(const zuNode* child) const;
     // Null for an index out of range.
-    zuNode* getChild(int index) const;
-    int getChildCount() const;
+    zuNode* getChild(int index) const { return _childList ? _childList->get(index) : nullptr; }
+    int getChildCount() const { return _childList ? _childList->getCount() : 0; }
     zuNodeList* getChildList() const { return _childList; }
     // Clears propagated flags that no child carries any more, up the graph.
     void removeFlagsUp(unsigned int flags);
