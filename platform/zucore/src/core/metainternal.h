@@ -22,13 +22,14 @@ struct ClassRegistry {
 ClassRegistry& classes();
 
 // Whether a field's value in a new instance, whose bytes are zeroed, needs
-// more than those zeroes (a default, a string, a created object, a record).
+// more than those zeroes (a default, a created object, a record): an empty
+// string and an empty reference are zeroes.
 inline bool zuValueNeedsInit(const zuMetaField& f)
 {
     switch (f.getKind()) {
-    case zuFieldKind::Compound:
-    case zuFieldKind::String:
-    case zuFieldKind::ObjectRef: return true;
+    case zuFieldKind::Compound: return true;
+    case zuFieldKind::String: return f.hasDefault();
+    case zuFieldKind::ObjectRef: return f.isCreated();
     case zuFieldKind::None:
     case zuFieldKind::ObjectRefArray:
     case zuFieldKind::RawRef:
