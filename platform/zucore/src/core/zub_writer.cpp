@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -282,15 +283,28 @@ private:
     }
 
     // The classes in the order their first object comes, with their persistent fields.
+    static constexpr size_t kRecentClasses = 64;
     void listClasses()
     {
         std::unordered_map<zuMetaObject*, uint32_t> classIndex;
+        // The classes met lately, by their address, so that the many objects
+        // of a few classes seldom ask the map.
+        struct Recent {
+            zuMetaObject* type = nullptr;
+            uint32_t index = 0;
+        };
+        std::array<Recent, kRecentClasses> recent{};
         _objectClass.reserve(objects().size());
         zuAdviseHugePages(_objectClass.data(), _objectClass.capacity() * sizeof(uint32_t));
         for (zuObject* o : objects()) {
-            auto it = classIndex.emplace(o->getType(), uint32_t(_classList.size())).first;
-            if (it->second == _classList.size()) _classList.push_back(o->getType());
-            _objectClass.push_back(it->second);
+            zuMetaObject* type = o->getType();
+            Recent& r = recent[size_t(zuHashAddress(type) >> 32) % kRecentClasses];
+            if (r.type != type) {
+                auto it = classIndex.emplace(type, uint32_t(_classList.size())).first;
+                if (it->second == _classList.size()) _classList.push_back(type);
+                r = {type, it->second};
+            }
+            _objectClass.push_back(r.index);
         }
         _classFields.resize(_classList.size());
         for (size_t c = 0; c < _classList.size(); ++c) {
