@@ -4,6 +4,8 @@
 #include <zucore/zuCore.h>
 #include <zucore/zuContent.h>
 
+#include "hugepages.h"
+
 namespace Qel::Core {
 
 struct zuObjectAccess {
@@ -18,9 +20,5 @@ struct zuObjectAccess {
         o->_zuCount = 1;
     }
 };
-
-// Asks for huge pages for the whole 2 MiB pages inside a block not yet
-// touched, so that its first touch faults once per 2 MiB, not per 4 KiB.
-void zuAdviseHugePages(void* block, size_t bytes);
 
 } // namespace Qel::Core

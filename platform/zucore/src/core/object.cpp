@@ -2,8 +2,6 @@
 #include "internal.h"
 #include "smallblocks.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -34,7 +32,7 @@ static_assert(sizeof(BlockHeader) == 16, "keeps blocks 16-byte aligned");
 static_assert(sizeof(BlockHeader) % zuSmallBlocks::kGranule == 0, "small blocks stay 16-byte aligned");
 
 constexpr size_t kPoolLargestBlock = size_t(1) << 40;
-constexpr size_t kPoolHugePage = size_t(2) << 20;
+constexpr size_t kPoolHugePage = kHugePageBytes;
 constexpr size_t kPoolStartsOnHugePage = size_t(1) << 63;
 constexpr size_t kPoolSmallBlock = size_t(1) << 62;
 
@@ -85,16 +83,9 @@ void* zuMemoryPool::allocate(size_t size)
     return h + 1;
 }
 
-void zuAdviseHugePages(void* block, size_t bytes)
-{
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kPoolHugePage - 1) & ~(kPoolHugePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kPoolHugePage - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 // A cleared block of a huge page or more starts on a huge-page boundary and
-// asks for huge pages, so that its first touch faults once per 2 MiB
-// rather than once per 4 KiB page. A last part of half a huge page or more
+// is made ready in huge pages before it is cleared, rather than faulting in
+// each 4 KiB page. A last part of half a huge page or more
 // takes a huge page of its own (at most 1 MiB of it unused); a shorter one
 // stays in small pages. The header ends the huge page before the block, of
 // which only that 4 KiB page is ever touched.
@@ -111,7 +102,7 @@ void* zuMemoryPool::allocateZeroed(size_t size)
     void* allocation = nullptr;
     if (posix_memalign(&allocation, kPoolHugePage, (pages + 1) * kPoolHugePage) != 0) return nullptr;
     std::byte* data = static_cast<std::byte*>(allocation) + kPoolHugePage;
-    ::madvise(data, hugePages * kPoolHugePage, MADV_HUGEPAGE);
+    zuPrepareHugePages(data, hugePages * kPoolHugePage);
     auto* h = reinterpret_cast<BlockHeader*>(data) - 1;
     h->pool = this;
     h->size = size | kPoolStartsOnHugePage;
