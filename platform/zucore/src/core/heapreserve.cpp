@@ -3,18 +3,8 @@
 #include <cstdlib>
 
 #include "hugepages.h"
+#include "sanitizers.h"
 #include "smallblocks.h"
-
-#if defined(__SANITIZE_THREAD__)
-#define ZU_HEAP_IS_THE_SANITIZERS true
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define ZU_HEAP_IS_THE_SANITIZERS true
-#endif
-#endif
-#ifndef ZU_HEAP_IS_THE_SANITIZERS
-#define ZU_HEAP_IS_THE_SANITIZERS false
-#endif
 
 namespace Qel::Core {
 
@@ -22,7 +12,7 @@ zuHeapReserve::~zuHeapReserve() { std::free(_held); }
 
 // Small blocks are not carved under AddressSanitizer or valgrind; the
 // thread sanitizer's heap is its own as well.
-bool zuHeapReserve::enabled() { return zuSmallBlocks::enabled() && !ZU_HEAP_IS_THE_SANITIZERS; }
+bool zuHeapReserve::enabled() { return zuSmallBlocks::enabled() && !ZU_UNDER_THREAD_SANITIZER; }
 
 void zuHeapReserve::takeStep()
 {

@@ -7,6 +7,7 @@
 #include "smallblocks.h"
 
 #include "hugepages.h"
+#include "sanitizers.h"
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -131,7 +132,7 @@ public:
 private:
     // A run from the heap while it has free memory (memory given back
     // there, by the objects' documents for one, is used again), else cut
-    // from a region of huge pages, whose first touch faults once per 2 MiB.
+    // from a region made ready in huge pages.
     // The heap's room is asked for once per megabyte of runs it gives.
     bool newRun(SizeClass& c)
     {
@@ -225,7 +226,7 @@ bool zuSmallBlocks::enabled()
 {
     // Under valgrind every block stays a heap block of its own, so that
     // memcheck sees each one.
-    static const bool carved = ZU_SMALL_BLOCKS_CARVED && !RUNNING_ON_VALGRIND;
+    static const bool carved = !ZU_UNDER_ADDRESS_SANITIZER && !RUNNING_ON_VALGRIND;
     return carved;
 }
 

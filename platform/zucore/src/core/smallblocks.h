@@ -7,17 +7,6 @@
 
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZU_SMALL_BLOCKS_CARVED false
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZU_SMALL_BLOCKS_CARVED false
-#endif
-#endif
-#ifndef ZU_SMALL_BLOCKS_CARVED
-#define ZU_SMALL_BLOCKS_CARVED true
-#endif
-
 namespace Qel::Core {
 
 class zuSmallBlocks {
