@@ -11,6 +11,7 @@
 #include <zusg/zuSg.h>
 #include "DomAccess.h"
 
+#include "collada/ColladaApi.h"
 #include "collada/ExportPasses.h"
 #include "collada/ImportNotices.h"
 #include "collada/ImporterSettings.h"
@@ -99,8 +100,14 @@ bool ColladaImporter::run(const QString& outputFileName, daeElement* documentRoo
     rootElement = documentRoot;
     const char* tag = documentRoot->getElementName();
     rootName = tag && std::strcmp(tag, documentRoot->getTypeName()) != 0 ? QByteArray(tag) : QByteArray();
+    if (givenSettings) {
+        runSettings = *givenSettings;
+    } else {
+        runSettings = GlobalSettings::read();
+        for (const QString& warning : runSettings.warnings()) sink->failure(kFailureWarning, warning);
+    }
     std::optional<RoutedReports> routing;
-    if (routeReports || readGlobalOption(kReportIndividualExportErrors) == 0) routing.emplace(*sink);
+    if (routeReports || runSettings.option(kReportIndividualExportErrors) == 0) routing.emplace(*sink);
     geometryDisabled = (flags & kGeometryOff) != 0;
     progress(0);
     processedCount = 0;
@@ -108,7 +115,7 @@ bool ColladaImporter::run(const QString& outputFileName, daeElement* documentRoo
     unresolved.clear();
     resolved.clear();
     warned.clear();
-    textures = TextureBudget(maxTextureBytes());
+    textures = TextureBudget(runSettings.maxTextureBytes());
     trees.clear();
     placeLayouts.clear();
     totalCount = countElements(documentRoot);
@@ -201,7 +208,7 @@ void ColladaImporter::releaseDocument()
 
 bool ColladaImporter::withinSharingLimit() const
 {
-    const int limit = maxSceneNodes();
+    const int limit = runSettings.maxSceneNodes();
     const std::uint64_t added =
         elementsAddedBySharing(rootElement, std::uint64_t(limit), std::uint64_t(std::max(totalCount, 0)));
     if (added <= std::uint64_t(limit)) return true;

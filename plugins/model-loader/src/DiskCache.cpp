@@ -64,7 +64,8 @@ zuSmartPointer<zuNode> ModelLoader::readDiskCache(const ModelLoadRequest& reques
 {
     const QString path = diskCachePath(request.url, key);
     if (!nuvra::file::exists(path)) return {};
-    if (QFileInfo(path).size() > qint64(std::min<std::size_t>(maxDiskCacheFileBytes(), INT64_MAX))) {
+    if (QFileInfo(path).size() >
+        qint64(std::min<std::size_t>(loadSettings.maxDiskCacheFileBytes(), INT64_MAX))) {
         // Larger than a cache file may be (written under a larger bound): never read.
         QFile::remove(path);
         return {};
@@ -164,7 +165,7 @@ void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, z
     zuSmartPointer<zuTextureList> textures;
     zuZUBBlockCopier copier;
     // The file's size is measured before any memory is taken for its bytes.
-    const std::size_t mostFileBytes = maxDiskCacheFileBytes();
+    const std::size_t mostFileBytes = loadSettings.maxDiskCacheFileBytes();
     const std::size_t mostUnsealedBytes =
         mostFileBytes > kZubChecksumBytes ? mostFileBytes - kZubChecksumBytes : 0;
     try {

@@ -2,10 +2,11 @@
 
 #include <dae/daeElement.h>
 #include <cstdint>
-#include <memory>
+#include <QFileInfo>
 #include <mutex>
 #include <vector>
 #include <zucore/zuRegistry.h>
+#include <zucore/zuReport.h>
 #include <zuexp/zuImpViewer.h>
 
 #include "DomAccess.h"
@@ -123,10 +124,17 @@ std::vector<UiOption> makeUiTable()
     return table;
 }
 
+constexpr int kGlobalOptionCount = int(sizeof kGlobalDefaults / sizeof kGlobalDefaults[0]);
+
+// The bounds the global settings file holds beside the options.
+const SettingRule* const kBoundRules[] = {&kMaxSceneNodesRule, &kMaxTextureMiBRule,
+                                          &kMaxDiskCacheFileMiBRule};
+
 struct SettingsState {
     std::mutex mutex;
     std::vector<UiOption> ui = makeUiTable();
-    std::unique_ptr<Qel::Core::zuRegistry> global; // the global settings file, once read
+    bool uiRead = false;  // under the mutex
+    QString globalFolder; // empty: settingsFolder()
 };
 
 SettingsState& state()
@@ -139,6 +147,27 @@ bool validId(int id) { return id >= 0 && id < kUiOptionCount; }
 
 int lastImportPercent = -1;
 thread_local double lastImportYield = -1;
+
+QString keyOf(const char* name) { return QString::fromUtf8(name).toLower(); }
+
+bool isOptionName(const QString& key, const DefaultOption* table, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (key == keyOf(table[i].name)) return true;
+    return false;
+}
+
+// Each key of the registry outside the settings' section, named in a warning.
+void warnOfKeysOutsideTheSection(const Qel::Core::zuRegistry& registry, const QString& path,
+                                 QStringList& warnings)
+{
+    for (int section = 0; section < registry.getSectionCount(); ++section) {
+        if (keyOf(registry.getSectionName(section)) == keyOf(kSettingsSection)) continue;
+        for (int k = 0; k < registry.getKeyCount(section); ++k)
+            warnings << misplacedSettingText(path, QString::fromUtf8(registry.getKeyName(section, k)),
+                                             QLatin1String(kSettingsSection));
+    }
+}
 
 } // namespace
 
@@ -179,11 +208,23 @@ void resetUiOptions()
 
 bool loadUiOptions(const QString& folder)
 {
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().uiRead = true;
+    }
     setUiOption(kExportedFileName, QString());
     Qel::Core::zuRegistry registry;
-    if (!registry.load((folder + QLatin1Char('/') + QLatin1String(kUiSettingsFile)).toUtf8().constData()))
-        return false;
+    const QString path = folder + QLatin1Char('/') + QLatin1String(kUiSettingsFile);
+    if (!registry.load(path.toUtf8().constData())) return false;
+    QStringList warnings;
+    warnOfKeysOutsideTheSection(registry, path, warnings);
     const int section = registry.findSection(kSettingsSection);
+    for (int k = 0; section >= 0 && k < registry.getKeyCount(section); ++k) {
+        const QString key = QString::fromUtf8(registry.getKeyName(section, k));
+        if (!isOptionName(key.toLower(), kUiDefaults, kUiOptionCount))
+            warnings << unknownSettingText(path, key);
+    }
+    for (const QString& warning : warnings) zuReportWarning("%s", warning.toUtf8().constData());
     if (section < 0) return false;
     for (int id = 0; id < kUiOptionCount; ++id) {
         const UiOption option = uiOption(id);
@@ -200,89 +241,126 @@ bool loadUiOptions(const QString& folder)
     return true;
 }
 
-bool loadGlobalOptions(const QString& folder)
-{
-    auto registry = std::make_unique<Qel::Core::zuRegistry>();
-    const bool loaded =
-        registry->load((folder + QLatin1Char('/') + QLatin1String(kGlobalSettingsFile)).toUtf8().constData());
-    std::lock_guard<std::mutex> lock(state().mutex);
-    state().global = std::move(registry);
-    return loaded;
-}
-
 QString settingsFolder() { return nuvra::System::getInstallDirectory() + QStringLiteral("/morvane"); }
 
 void ensureImporterSettingsLoaded()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        loadUiOptions(settingsFolder());
-        loadGlobalOptions(settingsFolder());
-    });
+    bool read = false;
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        read = state().uiRead;
+    }
+    if (!read) loadUiOptions(settingsFolder());
+}
+
+QString globalSettingsFolder()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().globalFolder.isEmpty() ? settingsFolder() : state().globalFolder;
+}
+
+bool setGlobalSettingsFolder(const QString& folder)
+{
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().globalFolder = folder;
+    }
+    return QFileInfo::exists(globalSettingsFolder() + QLatin1Char('/') + QLatin1String(kGlobalSettingsFile));
 }
 
 GlobalOption findGlobalOption(int id)
 {
-    constexpr int count = int(sizeof kGlobalDefaults / sizeof kGlobalDefaults[0]);
-    if (id < 0 || id >= count) return {QStringLiteral("ParameterNotFound"), 1, QStringLiteral("0"), count};
+    if (id < 0 || id >= kGlobalOptionCount)
+        return {QStringLiteral("ParameterNotFound"), 1, QStringLiteral("0"), kGlobalOptionCount};
     const DefaultOption& d = kGlobalDefaults[id];
     return {QString::fromLatin1(d.name), d.type, QString::fromLatin1(d.value), id};
 }
 
-int readGlobalOption(int id)
-{
-    const GlobalOption option = findGlobalOption(id);
-    bool ok = false;
-    int result = option.defaultValue.toInt(&ok, 10);
-    if (!ok) result = 0;
-    std::lock_guard<std::mutex> lock(state().mutex);
-    if (state().global) {
-        const int section = state().global->findSection(kSettingsSection);
-        if (section >= 0) state().global->getValue(section, option.name.toUtf8().constData(), result, 0);
-    }
-    return result;
-}
-
-int maxSceneNodes()
-{
-    int limit = kDefaultMaxSceneNodes;
-    std::lock_guard<std::mutex> lock(state().mutex);
-    if (state().global) {
-        const int section = state().global->findSection(kSettingsSection);
-        if (section >= 0) state().global->getValue(section, kMaxSceneNodesKey, limit, kDefaultMaxSceneNodes);
-    }
-    return limit > 0 ? limit : kDefaultMaxSceneNodes;
-}
-
 namespace {
 
-constexpr double kBytesPerMiB = 1024.0 * 1024.0;
-
-// The global setting in MiB as bytes: its value when it is a positive
-// number, else the default.
-std::size_t bytesOfMiBSetting(const char* key, double defaultMiB)
+// A global option's text as the engine's registry reads an int (a whole
+// number, "true" or "false"); 0 when it does not fit.
+ParsedSetting parseGlobalOption(const QString& text)
 {
-    double mib = defaultMiB;
-    {
-        std::lock_guard<std::mutex> lock(state().mutex);
-        if (state().global) {
-            const int section = state().global->findSection(kSettingsSection);
-            if (section >= 0) state().global->getValue(section, key, mib, defaultMiB);
-        }
-    }
-    if (!(mib > 0)) mib = defaultMiB;
-    const double bytes = mib * kBytesPerMiB;
-    return bytes >= double(SIZE_MAX) ? SIZE_MAX : std::size_t(bytes);
+    int value = 0;
+    if (Qel::Core::zuRegistry::parseInt(text.toUtf8().constData(), value)) return {value, QString()};
+    return parseSetting(text, SettingRule{"", INT32_MIN, INT32_MAX, 0, nullptr});
 }
+
+const SettingRule* boundRuleOf(const QString& key)
+{
+    for (const SettingRule* rule : kBoundRules)
+        if (key == keyOf(rule->key)) return rule;
+    return nullptr;
+}
+
+constexpr double kBytesPerMiB = 1024.0 * 1024.0;
+constexpr int kBitsPerMiB = 20;
 
 } // namespace
 
-std::size_t maxTextureBytes() { return bytesOfMiBSetting(kMaxTextureMiBKey, kDefaultMaxTextureMiB); }
-
-std::size_t maxDiskCacheFileBytes()
+GlobalSettings GlobalSettings::readFrom(const QString& folder)
 {
-    return bytesOfMiBSetting(kMaxDiskCacheFileMiBKey, kDefaultMaxDiskCacheFileMiB);
+    GlobalSettings read;
+    const QString path = folder + QLatin1Char('/') + QLatin1String(kGlobalSettingsFile);
+    Qel::Core::zuRegistry registry;
+    if (!registry.load(path.toUtf8().constData())) {
+        if (QFileInfo::exists(path)) read.notices << unreadableSettingsText(path);
+        return read;
+    }
+    warnOfKeysOutsideTheSection(registry, path, read.notices);
+    const int section = registry.findSection(kSettingsSection);
+    if (section < 0) return read;
+    read.sectionRead = true;
+    for (int k = 0; k < registry.getKeyCount(section); ++k) {
+        const QString key = QString::fromUtf8(registry.getKeyName(section, k));
+        const QString text = QString::fromUtf8(registry.getKeyValue(section, k));
+        ParsedSetting parsed;
+        if (const SettingRule* rule = boundRuleOf(key.toLower())) {
+            parsed = parseSetting(text, *rule);
+        } else if (isOptionName(key.toLower(), kGlobalDefaults, kGlobalOptionCount)) {
+            parsed = parseGlobalOption(text);
+        } else {
+            read.notices << unknownSettingText(path, key);
+            continue;
+        }
+        if (parsed.accepted())
+            read.values.insert(key.toLower(), parsed.value);
+        else
+            read.notices << refusedSettingText(path, key, text, parsed);
+    }
+    return read;
 }
+
+GlobalSettings GlobalSettings::read() { return readFrom(globalSettingsFolder()); }
+
+int GlobalSettings::option(int id) const
+{
+    const GlobalOption option = findGlobalOption(id);
+    if (!sectionRead) {
+        bool ok = false;
+        const int value = option.defaultValue.toInt(&ok, 10);
+        return ok ? value : 0;
+    }
+    return int(values.value(option.name.toLower(), 0));
+}
+
+qint64 GlobalSettings::value(const SettingRule& rule) const
+{
+    return values.value(keyOf(rule.key), rule.fallback);
+}
+
+std::size_t GlobalSettings::maxTextureBytes() const
+{
+    return std::size_t(value(kMaxTextureMiBRule)) << kBitsPerMiB;
+}
+
+std::size_t GlobalSettings::maxDiskCacheFileBytes() const
+{
+    return std::size_t(value(kMaxDiskCacheFileMiBRule)) << kBitsPerMiB;
+}
+
+int readGlobalOption(int id) { return GlobalSettings::read().option(id); }
 
 QString mibText(std::size_t bytes)
 {

@@ -51,7 +51,7 @@ void initializeCollada(nuvra::morvaneext::TextureResourceFactory* factory, nuvra
     Qel::libZUOpt_zezRegister();
     loadEnginePlugins();
     nuvra::tnmorvaneext_zezRegister();
-    ensureImporterSettingsLoaded();
+    loadUiOptions(settingsFolder());
     ModelLoader::setWorkerEntry(&ModelLoader::workerMain);
     auto* loader = new ModelLoader(hostLock);
     loader->setTextureResourceFactory(factory);

@@ -123,6 +123,10 @@ zuSmartPointer<zuNode> ModelLoader::produce()
 
 zuSmartPointer<zuNode> ModelLoader::convertCollada(QByteArray bytes, ModelLoadRequest& request)
 {
+    // The global settings file is read once for the load; every step of
+    // it uses what this reading gave.
+    loadSettings = GlobalSettings::read();
+    for (const QString& warning : loadSettings.warnings()) notifyFailed(request, kFailureWarning, warning);
     // The key of the document's bytes; without disk-cache reads none, so
     // that nothing is written either.
     quint32 key = 0;
@@ -145,6 +149,7 @@ zuSmartPointer<zuNode> ModelLoader::convertCollada(QByteArray bytes, ModelLoadRe
         } else if (!abortRequested()) {
             importer = std::make_unique<ColladaImporter>();
             importer->setSource(request.dictionary.release(), request.name);
+            importer->setGlobalSettings(loadSettings);
             // The document goes once it is walked, before the scene is made
             // from the builders.
             importer->setDocumentRelease([&dom] { dom.reset(); });

@@ -193,10 +193,10 @@ GlobalSettingsFile::GlobalSettingsFile(const std::string& lines)
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray("[") + collada::kSettingsSection + "]\n" + QByteArray::fromStdString(lines));
     file.close();
-    EXPECT_TRUE(collada::loadGlobalOptions(folder.path()));
+    EXPECT_TRUE(collada::setGlobalSettingsFolder(folder.path()));
 }
 
-GlobalSettingsFile::~GlobalSettingsFile() { collada::loadGlobalOptions(collada::settingsFolder()); }
+GlobalSettingsFile::~GlobalSettingsFile() { collada::setGlobalSettingsFolder(QString()); }
 
 std::string documentWithTextures(int count)
 {

@@ -200,9 +200,9 @@ public:
         if (settings.open(QIODevice::WriteOnly))
             settings.write(("[Morvane3dsExporter]\nmaxSceneNodes = " + std::to_string(limit) + "\n").c_str());
         settings.close();
-        loaded = collada::loadGlobalOptions(dir.path());
+        loaded = collada::setGlobalSettingsFolder(dir.path());
     }
-    ~NodeLimit() { collada::loadGlobalOptions(collada::settingsFolder()); }
+    ~NodeLimit() { collada::setGlobalSettingsFolder(QString()); }
     bool loaded = false;
 
 private:
@@ -251,13 +251,13 @@ TEST(HostileInstances, SharedNodesAreConvertedOnceAndCountedWhereUsed)
     {
         NodeLimit limit(100);
         ASSERT_TRUE(limit.loaded);
-        EXPECT_EQ(collada::maxSceneNodes(), 100);
+        EXPECT_EQ(collada::GlobalSettings::read().maxSceneNodes(), 100);
         auto refused = importText(instancedChain(5, 4));
         EXPECT_TRUE(refused->importer->refused());
         EXPECT_EQ(refused->graph(), nullptr);
         EXPECT_EQ(refused->document.notices.count("more than 100 scene nodes"), 1);
     }
-    EXPECT_EQ(collada::maxSceneNodes(), collada::kDefaultMaxSceneNodes);
+    EXPECT_EQ(collada::GlobalSettings::read().maxSceneNodes(), collada::kDefaultMaxSceneNodes);
 }
 
 // What the limit counts: the scene nodes that sharing adds, not the ones

@@ -446,10 +446,10 @@ void writeTextures(FileImport& imported, int count, int side)
 // the bound itself.
 TEST(TextureImport, TexturesBeyondTheModelsBoundAreLeftOutWithAWarningNamingTheSetting)
 {
-    constexpr int kSide = 256; // 0.25 MiB of RGBA pixels
+    constexpr int kSide = 512; // 1 MiB of RGBA pixels
     constexpr std::size_t kPixelBytes = std::size_t(kSide) * kSide * 4;
     DefaultSettings defaults;
-    GlobalSettingsFile bound("maxTextureMiB = 0.5\n");
+    GlobalSettingsFile bound("maxTextureMiB = 2\n");
     FileImport imported;
     writeTextures(imported, 3, kSide);
     imported.run(documentWithTextures(3));
@@ -459,7 +459,7 @@ TEST(TextureImport, TexturesBeyondTheModelsBoundAreLeftOutWithAWarningNamingTheS
     EXPECT_EQ(
         imported.notices.count("The texture " + imported.path("t2.png").toStdString() + " is left out: its "),
         1);
-    EXPECT_EQ(imported.notices.count("beyond 0.5 MiB, the most one model may decode"), 1);
+    EXPECT_EQ(imported.notices.count("beyond 2 MiB, the most one model may decode"), 1);
     EXPECT_EQ(imported.notices.fetches, 3);
 
     // Under the default bound the same model keeps every texture, without a warning.

@@ -502,6 +502,34 @@ TEST_F(BoundedModels, TexturesBeyondTheModelsBoundAreLeftOutAndTheRestIsDrawnAnd
     dropUnderHostLock(target);
 }
 
+// A value that does not fit its setting, and a key that is not a setting,
+// are named once per load; the default holds in their place.
+TEST_F(BoundedModels, SettingsThatDoNotFitAreNamedAtEachLoadAndTheDefaultsHold)
+{
+    importtest::GlobalSettingsFile bounds("maxTextureMiB = 0.0001\nmaxSceneNode = 5\n");
+    const QString url = writeArchive();
+    auto count = [this](const std::string& part) {
+        int n = 0;
+        for (const std::string& line : failures())
+            n += line.rfind("1 ", 0) == 0 && line.find(part) != std::string::npos;
+        return n;
+    };
+    auto target = load(url, 1);
+    EXPECT_EQ(textureCount(target), kTextures) << "the default bound keeps every texture";
+    EXPECT_EQ(
+        count("ImporterGlobalSettings.ini: maxTextureMiB = \"0.0001\" is not a whole number of MiB; 512 "
+              "is used instead."),
+        1);
+    EXPECT_EQ(count("ImporterGlobalSettings.ini: the key \"maxSceneNode\" is not a setting"), 1);
+    dropUnderHostLock(target);
+    // The next load, answered by the disk cache, reads the file again.
+    loader->clearMemoryCache();
+    auto again = load(url, 2);
+    EXPECT_EQ(modelsSettings().modelDiskCacheHitCount, 1);
+    EXPECT_EQ(count("maxTextureMiB = \"0.0001\""), 2);
+    dropUnderHostLock(again);
+}
+
 TEST_F(BoundedModels, AModelLargerThanACacheFileMayBeIsDrawnButNotCached)
 {
     const QString url = writeArchive();

@@ -19,6 +19,7 @@
 
 #include "collada/DomChildren.h"
 #include "collada/ExportPass.h"
+#include "collada/ImporterSettings.h"
 #include "collada/TextureBudget.h"
 
 class daeDatabase;
@@ -57,6 +58,12 @@ public:
     // can free it there, so that the document and the scene are not held
     // at once. The run forgets the root and the database first.
     void setDocumentRelease(std::function<void()> release);
+    // The global settings the runs use, as the caller read them for its
+    // load (and told their warnings). Without them each run reads the file
+    // itself and sends its warnings to the notices.
+    void setGlobalSettings(const GlobalSettings& settings) { givenSettings = settings; }
+    // The global settings of the last run.
+    const GlobalSettings& globalSettings() const { return runSettings; }
     // Walks the document; false (nothing done) without root or database,
     // true otherwise, also when the walk was cancelled.
     bool run(const QString& outputFileName, daeElement* documentRoot, daeDatabase* database,
@@ -179,6 +186,8 @@ private:
     std::set<std::string> unresolved;
     std::set<QString> warned;
     TextureBudget textures;
+    std::optional<GlobalSettings> givenSettings;
+    GlobalSettings runSettings;
 };
 
 } // namespace collada

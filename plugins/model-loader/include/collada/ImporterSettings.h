@@ -1,13 +1,22 @@
 #pragma once
 // The importer options that the COLLADA import passes consult (inherited
-// from the engine's exporter tools), the count of a document's elements and
-// the import's progress reports.
+// from the engine's exporter tools), the bounds of one model, the count of
+// a document's elements and the import's progress reports.
 //
-// The options are read once per process from "<install>/morvane/":
-// "ImporterUISettings.ini" (options whose type has bit 0) and
-// "ImporterGlobalSettings.ini", both in the section "Morvane3dsExporter".
+// The options live in "<install>/morvane/": "ImporterUISettings.ini"
+// (options whose type has bit 0), read when the plug-in starts, and
+// "ImporterGlobalSettings.ini" (the global options and the bounds), read
+// again at each use: once per load, whose every step uses the values of that
+// reading. Both files keep their keys in the section "Morvane3dsExporter".
+// A value that does not fit its setting and a key that is not a setting
+// are named in a warning with the file, and what is used instead.
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <cstddef>
+#include <cstdint>
+
+#include "collada/SettingRules.h"
 
 class daeElement;
 
@@ -48,18 +57,19 @@ enum UiOptionId {
 constexpr int kReadFromFile = 1;
 // Id of the global option "reportIndividualExportErrors".
 constexpr int kReportIndividualExportErrors = 6;
-// The key of the global settings file that bounds the scene nodes an
-// import may make (a node shared by several parents counted once per
-// parent), and its default.
-constexpr const char* kMaxSceneNodesKey = "maxSceneNodes";
-constexpr int kDefaultMaxSceneNodes = 250000;
-// The keys of the global settings file that bound the pixels one model's
-// textures may decode to and the size of one disk cache file, in MiB
-// (fractions allowed), and their defaults.
-constexpr const char* kMaxTextureMiBKey = "maxTextureMiB";
-constexpr double kDefaultMaxTextureMiB = 512;
-constexpr const char* kMaxDiskCacheFileMiBKey = "maxDiskCacheFileMiB";
-constexpr double kDefaultMaxDiskCacheFileMiB = 256;
+// The bounds of one model in the global settings file: the scene nodes an
+// import may add by using shared nodes at several places (a node shared by
+// several parents counted once per parent), the pixels, in MiB, its
+// textures may decode to, and the size, in MiB, of its disk cache file.
+// Another bound is a rule here, listed in kBoundRules (ImporterSettings.cpp).
+constexpr qint64 kMostMiB = qint64(1) << 20; // 1 TiB
+constexpr SettingRule kMaxSceneNodesRule{"maxSceneNodes", 1, INT32_MAX, 250000, nullptr};
+constexpr SettingRule kMaxTextureMiBRule{"maxTextureMiB", 1, kMostMiB, 512, "MiB"};
+constexpr SettingRule kMaxDiskCacheFileMiBRule{"maxDiskCacheFileMiB", 1, kMostMiB, 256, "MiB"};
+constexpr const char* kMaxSceneNodesKey = kMaxSceneNodesRule.key;
+constexpr int kDefaultMaxSceneNodes = int(kMaxSceneNodesRule.fallback);
+constexpr const char* kMaxTextureMiBKey = kMaxTextureMiBRule.key;
+constexpr const char* kMaxDiskCacheFileMiBKey = kMaxDiskCacheFileMiBRule.key;
 constexpr const char* kSettingsSection = "Morvane3dsExporter";
 constexpr const char* kUiSettingsFile = "ImporterUISettings.ini";
 constexpr const char* kGlobalSettingsFile = "ImporterGlobalSettings.ini";
@@ -92,30 +102,61 @@ void resetUiOptions();
 // Reads "ImporterUISettings.ini" of the folder: "ExportedFileName" becomes
 // empty, the options with the type bit take the file's values, then the
 // remote addresses come from the scene builders' viewer. False (the values
-// stay) when the file or its section is missing.
+// stay) when the file or its section is missing. A key that is not an
+// option of the table is named in a warning (an engine report).
 bool loadUiOptions(const QString& folder);
-// Reads "ImporterGlobalSettings.ini" of the folder for readGlobalOption;
-// false when the file is missing (the defaults answer then).
-bool loadGlobalOptions(const QString& folder);
 // The folder of the settings and of the optimization scripts:
 // "<install>/morvane".
 QString settingsFolder();
-// Loads both files from settingsFolder() the first time it is called.
+// Reads the user-interface options from settingsFolder() unless they were
+// read already.
 void ensureImporterSettingsLoaded();
+
+// The folder whose "ImporterGlobalSettings.ini" each use reads:
+// settingsFolder() until another is set.
+QString globalSettingsFolder();
+// Reads the global settings from that folder from now on (an empty text:
+// settingsFolder() again); false when it holds no such file.
+bool setGlobalSettingsFolder(const QString& folder);
+
+// The global settings file as one use read it: the global options and the
+// bounds of one model, each value checked against its setting. A missing
+// file, section or key gives the defaults without a word; a value refused
+// and a key that is not a setting (also one outside the section) each give
+// a warning naming the file, the key, the value and what is used instead.
+class GlobalSettings {
+public:
+    // The built-in defaults, without a file.
+    GlobalSettings() = default;
+    // Reads "ImporterGlobalSettings.ini" of the folder now.
+    static GlobalSettings readFrom(const QString& folder);
+    // Reads it from globalSettingsFolder() now.
+    static GlobalSettings read();
+
+    // The option of the id: its default without the file's section;
+    // otherwise the file's value, 0 when the key is missing or its value is
+    // not a whole number (as the engine's registry reads an int).
+    int option(int id) const;
+    // The file's value of a bound when it fits the rule, else its fallback.
+    qint64 value(const SettingRule& rule) const;
+    int maxSceneNodes() const { return int(value(kMaxSceneNodesRule)); }
+    std::size_t maxTextureBytes() const;
+    std::size_t maxDiskCacheFileBytes() const;
+    // One line per value refused and per key that is not a setting.
+    const QStringList& warnings() const { return notices; }
+
+private:
+    bool sectionRead = false;
+    QHash<QString, qint64> values; // by key in lower case: the values taken
+    QStringList notices;
+};
 
 // The entry of the id, or {"ParameterNotFound", 1, "0", 7}.
 GlobalOption findGlobalOption(int id);
-// The value read from the global settings, else the option's default.
+// The option of the id as the global settings file says now (the file is
+// read again on every call).
 int readGlobalOption(int id);
 
-// The global settings' maxSceneNodes when it is a positive number, else
-// kDefaultMaxSceneNodes.
-int maxSceneNodes();
-
-// The global settings' maxTextureMiB and maxDiskCacheFileMiB in bytes when
-// they are positive numbers, else their defaults.
-std::size_t maxTextureBytes();
-std::size_t maxDiskCacheFileBytes();
 // Bytes as MiB for notices: one decimal, none for whole numbers ("244.1", "512").
 QString mibText(std::size_t bytes);
 

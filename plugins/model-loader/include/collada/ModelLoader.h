@@ -15,6 +15,7 @@
 #include <zucore/zuObject.h>
 
 #include "collada/ColladaApi.h"
+#include "collada/ImporterSettings.h"
 #include "collada/ModelLoadRequest.h"
 #include "collada/ModelsSettingGroup.h"
 #include "nuvra/memory.h"
@@ -185,6 +186,9 @@ private:
     const QString cacheDirectory;
     nuvra::RefPtr<nuvra::net::Fetcher> fetcher; // the latest fetch
     ModelsSettingGroup& settings;
+    // The importer's global settings as the conversion under way read them
+    // (worker thread): its disk cache read and write use them too.
+    GlobalSettings loadSettings;
     std::thread worker;
 };
 
