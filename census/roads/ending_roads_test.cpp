@@ -1,9 +1,10 @@
 // The viewer roads around the program's end: the viewer named plainly in
-// the user's settings, whatever its name holds, shows an area; the program
-// ended from outside (shutdown, log-out, Ctrl+C) closes the viewer it
-// started and removes its area folder as its exit does, also while a
-// message box waits; and a start removes the area folders that a run which
-// died left, and no other.
+// the user's settings, whatever its name holds, shows an area, also when the
+// setting is written while the program runs; the program ended from outside
+// (shutdown, log-out, Ctrl+C) closes the viewer it started and removes its
+// area folder as its exit does, also while a message box waits; and a start
+// removes the area folders that a run which died left, and no other, and
+// closes the viewer that run started, and no other process.
 #include "road_steps.h"
 
 #include <QDir>
@@ -93,13 +94,18 @@ public:
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write((QStringLiteral("[TrivokNuvra]\nCaminho=") + viewer + QLatin1Char('\n')).toUtf8());
     }
+    // The state's map painted.
+    void paintTheState()
+    {
+        ASSERT_NO_FATAL_FAILURE(startToChooser());
+        ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), kState));
+        ASSERT_NO_FATAL_FAILURE(paintVariable(0));
+    }
     // The state's map painted, the area tool chosen and the item in the
     // map's centre clicked: the viewer shows its area file, which is returned.
     QString showAnArea()
     {
-        EXPECT_NO_FATAL_FAILURE(startToChooser());
-        EXPECT_NO_FATAL_FAILURE(openLevel(profileFolder(), kState));
-        EXPECT_NO_FATAL_FAILURE(paintVariable(0));
+        EXPECT_NO_FATAL_FAILURE(paintTheState());
         if (HasFailure()) return {};
         const auto map = now().control(QStringLiteral("Form7"), QStringLiteral("MapLT1"));
         EXPECT_TRUE(map);
@@ -141,6 +147,15 @@ public:
                                     QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
+    // The files the viewers were given so far, one a line.
+    QStringList viewerFiles() const
+    {
+        QFile f(viewerLog);
+        return f.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                   : QStringList();
+    }
+
     QString temp;
     QString viewerLog;
 };
@@ -153,6 +168,29 @@ TEST_F(EndingRoads, TheViewerNamedPlainlyInTheSettingsShowsAnAreaWhateverItsName
     ASSERT_FALSE(HasFailure());
     EXPECT_TRUE(file.startsWith(temp + QLatin1Char('/') + kAreaFolderPrefix)) << text(file);
     EXPECT_TRUE(QFileInfo(file).isFile()) << text(file);
+}
+
+TEST_F(EndingRoads, TheViewerSettingWrittenWhileTheProgramRunsIsTakenByTheNextExport)
+{
+    // No setting at the start; the user writes it once the map is painted.
+    ASSERT_NO_FATAL_FAILURE(paintTheState());
+    ASSERT_NO_FATAL_FAILURE(configureViewer(QStringLiteral("viewer/trivoknuvra")));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton45")));
+    ASSERT_NO_FATAL_FAILURE(choosePopup(QStringLiteral("Trivok Transparente")));
+    const QString plain = session->dataFolder() + QStringLiteral("/perfil_Acre.kml");
+    QString box;
+    const auto shown = session->waitFor(
+        [&](const ScreenState& st) {
+            for (const Element& e : st.elements())
+                if (e.window == QLatin1String("QMessageBox") && e.cls == QLatin1String("QLabel"))
+                    box += e.text;
+            return viewerFiles().contains(plain) || !box.isEmpty();
+        },
+        60s, QStringLiteral("the viewer of the setting started with the layer's KML"));
+    shot(QStringLiteral("export-after-setting"));
+    ASSERT_TRUE(shown) << text(session->error());
+    EXPECT_TRUE(box.isEmpty()) << "a box instead of the viewer: " << text(box);
+    EXPECT_EQ(viewerFiles(), QStringList{plain});
 }
 
 // How the program is ended from outside.
@@ -247,6 +285,51 @@ TEST_F(EndingRoads, AtStartTheAreaFoldersOfARunThatDiedGoAndNoOthers)
         EXPECT_TRUE(QFileInfo::exists(kept + QStringLiteral("/4314902/4314902_pontos_2007.kml")))
             << text(kept);
     EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+// Whether process `pid` runs (a zombie no longer does).
+bool runs(const QString& pid)
+{
+    const QList<QByteArray> f = statFields(pid);
+    return !f.isEmpty() && f[0] != "Z";
+}
+
+TEST_F(EndingRoads, AStartAfterARunThatDiedClosesTheViewerItStartedAndNoOtherProcess)
+{
+    ASSERT_NO_FATAL_FAILURE(configureViewer(QStringLiteral("viewer/trivoknuvra")));
+    ASSERT_FALSE(showAnArea().isEmpty());
+    ASSERT_FALSE(HasFailure());
+    const pid_t program = session->programPid();
+    const QStringList viewers = othersInGroup(program);
+    ASSERT_EQ(viewers.size(), 1) << text(viewers.join(QLatin1Char(' ')));
+    const QString viewer = viewers.front();
+
+    // The run dies at once: nothing of its own end runs.
+    ASSERT_EQ(::kill(program, SIGKILL), 0);
+    ASSERT_TRUE(session->waitForExit(30s));
+    ASSERT_TRUE(runs(viewer)) << "the run that died left no viewer to close";
+    const QStringList deadRunFolders =
+        QDir(temp).entryList({QStringLiteral("virdantex-execucao-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(deadRunFolders.size(), 1);
+    // The same viewer program started by someone else, under the same name.
+    Child other;
+    ASSERT_TRUE(other.start(
+        {session->tempFolder() + QStringLiteral("/viewer/trivoknuvra")},
+        {QStringLiteral("FAKE_VIEWER_LOG=") + session->tempFolder() + QStringLiteral("/other.log")}, {},
+        session->tempFolder() + QStringLiteral("/other.out")));
+
+    ASSERT_TRUE(session->startAgain(programEnv)) << text(session->error());
+    ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form22"), 60s));
+    QElapsedTimer clock;
+    clock.start();
+    while (runs(viewer) && clock.elapsed() < scaled(20s).count()) QThread::msleep(50);
+    shot(QStringLiteral("started-again"));
+    EXPECT_FALSE(runs(viewer)) << "the viewer of the run that died still runs";
+    EXPECT_TRUE(other.running()) << "a viewer the program did not start was ended";
+    EXPECT_TRUE(areaFolders().isEmpty()) << "left: " << text(areaFolders().join(QLatin1Char(' ')));
+    // The folder the dead run kept for itself went with its viewer.
+    for (const QString& f : deadRunFolders)
+        EXPECT_FALSE(QFileInfo::exists(temp + QLatin1Char('/') + f)) << text(f);
 }
 
 } // namespace

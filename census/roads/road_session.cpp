@@ -292,6 +292,14 @@ std::optional<int> Child::ended()
 
 bool Child::running() { return pid_ > 0 && !ended(); }
 
+pid_t Child::release()
+{
+    const pid_t pid = pid_;
+    pid_ = -1;
+    status_.reset();
+    return pid;
+}
+
 void Child::stop(std::chrono::milliseconds grace)
 {
     if (pid_ <= 0) return;
@@ -344,6 +352,7 @@ RoadSession::RoadSession(const QString& name) : name_(name)
 RoadSession::~RoadSession()
 {
     program_.stop();
+    for (const pid_t group : leftGroups_) kill(-group, SIGKILL);
     wm_.stop(500ms);
     xvfb_.stop(1000ms);
     if (!qEnvironmentVariableIsSet("ROADS_KEEP")) QDir(temp_).removeRecursively();
@@ -431,6 +440,23 @@ bool RoadSession::copyDemo()
 bool RoadSession::start(const QStringList& extraEnv)
 {
     if (!copyDemo() || !startDisplay()) return false;
+    return launchProgram(extraEnv);
+}
+
+bool RoadSession::startAgain(const QStringList& extraEnv)
+{
+    if (!program_.ended()) {
+        error_ = QStringLiteral("the program still runs");
+        return false;
+    }
+    // What the ended run left in its process group stays for the new start
+    // to find; it goes when the session ends.
+    leftGroups_.push_back(program_.release());
+    return launchProgram(extraEnv);
+}
+
+bool RoadSession::launchProgram(const QStringList& extraEnv)
+{
     const QString runtime = temp_ + QStringLiteral("/run");
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -82,6 +82,9 @@ public:
     std::optional<int> ended();
     void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
     pid_t pid() const { return pid_; }
+    // Lets go of an ended process without ending what is left in its group;
+    // returns its id (the group's).
+    pid_t release();
 
 private:
     pid_t pid_ = -1;
@@ -105,6 +108,9 @@ public:
     // Starts Xvfb, openbox and the program in a fresh copy of the demo data;
     // false (with `error()`) when any of them did not come up.
     bool start(const QStringList& extraEnv = {});
+    // Starts the program again on the same display and data, once it has
+    // ended: what the ended run left running stays (until the session ends).
+    bool startAgain(const QStringList& extraEnv = {});
     QString error() const { return error_; }
     QString dataFolder() const { return data_; }
     QString tempFolder() const { return temp_; }
@@ -150,6 +156,7 @@ public:
 
 private:
     bool startDisplay();
+    bool launchProgram(const QStringList& extraEnv);
     bool copyDemo();
     // The words that bring the pointer to `p`: xdotool's --sync waits for a
     // motion, which never comes when the pointer is there already.
@@ -165,6 +172,7 @@ private:
     Child xvfb_;
     Child wm_;
     Child program_;
+    std::vector<pid_t> leftGroups_;
     int sequence_ = 0;
     int shotCount_ = 0;
     std::optional<QPoint> pointer_;

@@ -7,6 +7,7 @@
 #include "window_fixture.h"
 
 #include "common/MapViewState.h"
+#include "common/RunFolders.h"
 #include "common/SaveNames.h"
 #include "common/SelectionState.h"
 #include "output/MapOutput.h"
@@ -44,9 +45,19 @@ namespace {
 
 constexpr vcl::TColor kSelectionColour = vcl::RGB(255, 128, 0);
 
+// What the commands left in the temporary folder, the run's own folder
+// looked into (it stays for the run, with its mark).
 QStringList scratchFolders()
 {
-    return QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QStringList left;
+    const QString run = RunFolder();
+    const QStringList inRun = QDir(run).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& entry : inRun)
+        if (entry != QLatin1String(kRunMarkName))
+            left << QFileInfo(run).fileName() + QLatin1Char('/') + entry;
+    for (const QString& entry : QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (entry != QFileInfo(run).fileName()) left << entry;
+    return left;
 }
 
 bool near(vcl::TColor a, vcl::TColor b, int tolerance = 24)
@@ -75,6 +86,7 @@ protected:
     {
         vcl::Printer()->OnJob = nullptr;
         EXPECT_EQ(scratchFolders(), QStringList()) << "a private folder was left";
+        RemoveRunFolder();
         if (previousTmp.isEmpty())
             qunsetenv("TMPDIR");
         else

@@ -17,7 +17,7 @@
 #include "catalogue/pasta.h"
 #include "catalogue/selmunvar.h"
 #include "catalogue/tabjunta.h"
-#include "common/AreaKmlFolders.h"
+#include "common/RunFolders.h"
 #include "common/Waits.h"
 #include "indicators/Grafico.h"
 #include "indicators/indicador.h"
@@ -206,7 +206,8 @@ int RunProgram()
 {
     KeepFreedBlocksForReuse();
     InstallProgramLanguage();
-    RemoveAreaKmlFoldersOfEndedRuns(QDir::tempPath());
+    // What runs that died left: their viewers and their folders.
+    CleanUpAfterEndedRuns(QDir::tempPath());
     vcl::Application->Initialize();
     if (!CreateAllForms()) return 1;
     vcl::Application->Run();
@@ -214,6 +215,7 @@ int RunProgram()
     if (win::caughtEndingSignal() != 0) ExitCleanUpWithoutWindows();
     // The program's end closes every globe viewer it started.
     CloseRunningViewer();
+    RemoveRunFolder();
     return 0;
 }
 

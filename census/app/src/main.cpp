@@ -1,6 +1,7 @@
 // virdantex: the census program. It runs from its application folder and
 // takes no arguments; the user's configuration may name the globe viewer.
 #include "app/Program.h"
+#include "common/RunFolders.h"
 #include "common/UserSettings.h"
 
 #include <win/drives.h>
@@ -18,7 +19,12 @@ int main(int argc, char** argv)
         // viewers it started go as at its exit.
         win::catchEndingSignals([](int) { census::EndProgramFromOutside(); });
         win::setupSystemDrives();
-        win::viewerProcess().setExecutable(census::ConfiguredViewerPath(census::UserSettingsFile()));
+        // The user's setting is read each time the viewer is looked for.
+        win::viewerProcess().setExecutableSetting(
+            [] { return census::ConfiguredViewerPath(census::UserSettingsFile()); });
+        // Each viewer started is recorded, so that a start after this run
+        // died can close it.
+        win::viewerProcess().setStartedHook([](std::int64_t pid) { census::RecordStartedViewer(pid); });
         code = census::RunProgram();
     }
     // Whoever started the program sees the signal that ended it.

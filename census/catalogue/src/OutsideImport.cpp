@@ -1,5 +1,6 @@
 #include "catalogue/OutsideImport.h"
 
+#include "common/RunFolders.h"
 #include "common/SharedState.h"
 
 #include <bde/table.h>
@@ -29,13 +30,20 @@ QString existingFile(const QString& folder, const QString& name)
     return QFileInfo(path).isFile() ? path : QString();
 }
 
-// Makes a hidden folder beside the import folder; empty on failure.
+// Makes a hidden folder beside the import folder, marked as this run's;
+// empty on failure. Those that runs which died left go first.
 QString makeTempFolder(const QString& bases, const QString& name)
 {
+    RemoveFoldersOfEndedRuns(bases, QLatin1String(kImportStagingPattern));
     QByteArray pattern =
         QFile::encodeName(bases + QStringLiteral("/.") + name + QStringLiteral(".import-XXXXXX"));
     if (!mkdtemp(pattern.data())) return {};
-    return QFile::decodeName(pattern);
+    const QString folder = QFile::decodeName(pattern);
+    if (!MarkFolderAsThisRun(folder)) {
+        QDir(folder).removeRecursively();
+        return {};
+    }
+    return folder;
 }
 
 double lap(QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
@@ -220,6 +228,8 @@ QString FinishImport(ImportWork& work, const QList<QByteArray>& dictionary, cons
     // The staging copy stays behind.
     const QString staging = work.tempFolder + QLatin1Char('/') + kStagingTableName;
     ok = ok && QFile::remove(staging);
+    // The run's mark does not go with the data set.
+    ok = ok && QFile::remove(work.tempFolder + QLatin1Char('/') + QLatin1String(kRunMarkName));
     QFile::remove(QFileInfo(staging).path() + QLatin1Char('/') + QFileInfo(staging).completeBaseName() +
                   QStringLiteral(".cpg"));
     if (ok) {

@@ -1,21 +1,17 @@
 #include "common/AreaKmlFolders.h"
 
-#include "common/WorkingCopies.h"
+#include "common/RunFolders.h"
 
 #include <win/viewer.h>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <memory>
 #include <vector>
-
-#include <unistd.h>
 
 namespace census {
 
@@ -41,9 +37,7 @@ QString NewAreaKmlFolder(const QString& name)
         QDir::tempPath() + QLatin1Char('/') + QLatin1String(kAreaKmlFolderPrefix) + QStringLiteral("XXXXXX"));
     if (!root->isValid() || name.isEmpty()) return {};
     // Without its mark the folder still serves; a later start then leaves it.
-    QFile mark(root->filePath(QLatin1String(kAreaKmlOwnerName)));
-    if (mark.open(QIODevice::WriteOnly)) mark.write(FormatAreaKmlOwner(ThisRun()));
-    mark.close();
+    MarkFolderAsThisRun(root->path());
     const QString folder = root->filePath(name);
     if (!QDir().mkpath(folder)) return {};
     folders().push_back({std::move(root), folder, 0});
@@ -80,57 +74,5 @@ int SweepAreaKmlFolders()
 void RemoveAreaKmlFolders() { folders().clear(); }
 
 int AreaKmlFolderCount() { return static_cast<int>(folders().size()); }
-
-QByteArray FormatAreaKmlOwner(const CopyOwner& owner)
-{
-    return QByteArray::number(owner.pid) + '\t' + QByteArray::number(owner.started) + '\n';
-}
-
-std::optional<CopyOwner> ParseAreaKmlOwner(const QByteArray& text)
-{
-    if (text.size() > kAreaKmlOwnerMaxBytes || !text.endsWith('\n')) return std::nullopt;
-    const QList<QByteArray> fields = text.chopped(1).split('\t');
-    if (fields.size() != 2) return std::nullopt;
-    bool pidOk = false, startOk = false;
-    const CopyOwner owner{fields[0].toLongLong(&pidOk), fields[1].toULongLong(&startOk)};
-    // A run whose start is unknown can never be told apart from a live one.
-    if (!pidOk || !startOk || owner.pid <= 0 || owner.started == 0) return std::nullopt;
-    return owner;
-}
-
-bool LeftByEndedRun(const LeftAreaKmlFolder& entry, const std::function<bool(const CopyOwner&)>& alive)
-{
-    if (!entry.name.startsWith(QLatin1String(kAreaKmlFolderPrefix)) || !entry.plainFolder || !entry.ownUser ||
-        !entry.markIsPlainFile)
-        return false;
-    const std::optional<CopyOwner> owner = ParseAreaKmlOwner(entry.mark);
-    return owner && !alive(*owner);
-}
-
-QStringList RemoveAreaKmlFoldersOfEndedRuns(const QString& tempFolder)
-{
-    const uint self = ::geteuid();
-    QStringList removed;
-    const QFileInfoList entries =
-        QDir(tempFolder)
-            .entryInfoList({QLatin1String(kAreaKmlFolderPrefix) + QLatin1Char('*')},
-                           QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo& info : entries) {
-        LeftAreaKmlFolder entry;
-        entry.name = info.fileName();
-        entry.plainFolder = info.isDir() && !info.isSymLink();
-        entry.ownUser = info.ownerId() == self;
-        if (entry.plainFolder) {
-            const QFileInfo markInfo(info.filePath() + QLatin1Char('/') + QLatin1String(kAreaKmlOwnerName));
-            entry.markIsPlainFile = markInfo.isFile() && !markInfo.isSymLink() && markInfo.ownerId() == self;
-            QFile mark(markInfo.filePath());
-            if (entry.markIsPlainFile && mark.open(QIODevice::ReadOnly))
-                entry.mark = mark.read(kAreaKmlOwnerMaxBytes + 1);
-        }
-        if (LeftByEndedRun(entry, RunIsAlive) && QDir(info.filePath()).removeRecursively())
-            removed << info.filePath();
-    }
-    return removed;
-}
 
 } // namespace census

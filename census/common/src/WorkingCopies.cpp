@@ -4,6 +4,7 @@
 
 #include <win/files.h>
 #include <win/path.h>
+#include <win/process_identity.h>
 
 #include <QDir>
 #include <QFile>
@@ -19,9 +20,6 @@ namespace census {
 namespace {
 
 constexpr int kRecordLockWaitMs = 2000;
-// The field of /proc/<pid>/stat after the command name that holds the
-// start time (field 22 of the whole line).
-constexpr int kStartTimeField = 19;
 
 QSet<QString>& copies()
 {
@@ -83,19 +81,7 @@ CopyOwner ThisRun()
     return self;
 }
 
-quint64 ProcessStartTime(qint64 pid)
-{
-    if (pid <= 0) return 0;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray line = stat.readAll();
-    // The command name may hold blanks and parentheses: the fields start
-    // after the last ')'.
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0) return 0;
-    const QList<QByteArray> fields = line.mid(close + 1).simplified().split(' ');
-    return fields.size() > kStartTimeField ? fields[kStartTimeField].toULongLong() : 0;
-}
+quint64 ProcessStartTime(qint64 pid) { return win::processStartTime(pid); }
 
 bool RunIsAlive(const CopyOwner& owner)
 {

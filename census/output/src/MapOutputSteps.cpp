@@ -4,6 +4,7 @@
 #include "common/FolderState.h"
 #include "common/FormSupport.h"
 #include "common/MapViewState.h"
+#include "common/RunFolders.h"
 #include "common/SelectionState.h"
 #include "common/FileNameState.h"
 #include "common/ThematicState.h"
@@ -82,7 +83,19 @@ MapLegendView ReadMapLegend()
 
 ScreenClass CurrentScreenClass() { return ScreenClassOf(Form1->Width()); }
 
-OutputScratch::OutputScratch() : dir_(QDir::tempPath() + QStringLiteral("/virdantex-map-XXXXXX"))
+namespace {
+
+// The scratch goes into the run's own folder, which a later start removes
+// when this run dies before the command ends.
+QString scratchParent()
+{
+    const QString run = RunFolder();
+    return run.isEmpty() ? QDir::tempPath() : run;
+}
+
+} // namespace
+
+OutputScratch::OutputScratch() : dir_(scratchParent() + QStringLiteral("/virdantex-map-XXXXXX"))
 {
     if (!dir_.isValid())
         throw vcl::EFCreateError(

@@ -2,6 +2,8 @@
 
 #include "common/FolderMaintenance.h"
 #include "common/FormSupport.h"
+#include "common/OutsideImportRules.h"
+#include "common/RunFolders.h"
 #include "common/SharedState.h"
 #include "common/WorkingCopies.h"
 #include "shell/StarterMap.h"
@@ -44,8 +46,11 @@ void TForm22::FormCreate(vcl::TObject*)
     CentreOnScreen(this);
     // The whole folder: a cut path would point into another folder.
     AppDir = win::GetCurrentDir();
-    // The working copies an earlier run left when it died.
+    // The working copies an earlier run left when it died, and the data
+    // sets it was importing.
     SweepDeadWorkingCopies(AppDir);
+    RemoveFoldersOfEndedRuns(win::resolvePath(InFolder(AppDir, kInformationBasesFolder)),
+                             QLatin1String(kImportStagingPattern));
     vcl::Application->HelpFile = InFolder(AppDir, QStringLiteral("Ajuda.HLP"));
     MediaPlayer1->Display = Panel1;
 }

@@ -54,7 +54,7 @@ QStringList ViewerProcess::defaultSearchDirs()
 
 QString ViewerProcess::findExecutable() const
 {
-    if (!executable_.isEmpty()) return findProgram(executable_, dirs_);
+    if (const QString set = executable(); !set.isEmpty()) return findProgram(set, dirs_);
     for (const QString& name : names_) {
         const QString found = findProgram(name, dirs_);
         if (!found.isEmpty()) return found;
@@ -89,6 +89,7 @@ bool ViewerProcess::startWith(const QString& executable, const QString& kmlFile,
     const std::int64_t pid = detail::spawn(exe.absoluteFilePath(), {kml.absoluteFilePath()}, QString(), &why);
     if (!pid) return fail(why);
     pids_.push_back(pid);
+    if (startedHook_) startedHook_(pid);
     return true;
 }
 

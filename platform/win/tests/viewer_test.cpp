@@ -3,6 +3,7 @@
 #include "win/clock.h"
 #include "win/drives.h"
 #include "win/path.h"
+#include "win/process_identity.h"
 #include "win/viewer.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,76 @@ TEST_F(ViewerTest, FindsTheViewerBySettingOrSearch)
     EXPECT_EQ(v.findExecutable(), installed);
     v.setExecutable(QStringLiteral("E:\\opt\\missing"));
     EXPECT_TRUE(v.findExecutable().isEmpty());
+}
+
+TEST_F(ViewerTest, TheSettingIsReadEachTimeTheViewerIsLookedFor)
+{
+    const QString installed = tmp.filePath(QStringLiteral("visualizador"));
+    ASSERT_TRUE(QFile::copy(fakeProgram(), installed));
+    win::ViewerProcess v;
+    v.setSearchNames({QStringLiteral("no-viewer-here")});
+    v.setSearchDirs({tmp.path()});
+    QString setting;
+    int reads = 0;
+    v.setExecutableSetting([&] {
+        ++reads;
+        return setting;
+    });
+    QString error;
+    EXPECT_FALSE(v.start(kml, &error));
+    // Written while the program runs: the next start takes it.
+    setting = installed;
+    EXPECT_EQ(v.findExecutable(), installed);
+    EXPECT_TRUE(v.start(kml, &error)) << error.toStdString();
+    EXPECT_GE(reads, 3);
+    v.close(0);
+}
+
+TEST_F(ViewerTest, EachViewerStartedIsToldWithItsProcess)
+{
+    std::vector<std::int64_t> told;
+    viewer.setStartedHook([&](std::int64_t pid) { told.push_back(pid); });
+    ASSERT_TRUE(viewer.start(kml));
+    ASSERT_TRUE(viewer.start(kml));
+    EXPECT_EQ(told, viewer.pids());
+    QString error;
+    EXPECT_FALSE(viewer.start(tmp.filePath(QStringLiteral("missing.kml")), &error));
+    EXPECT_EQ(told.size(), 2u);
+}
+
+// ---- Processes recorded by a run -----------------------------------------------------------
+
+TEST_F(ViewerTest, ARecordedProcessIsEndedOnlyWhileItIsTheOneRecorded)
+{
+    startForeignViewer();
+    const std::uint64_t started = win::processStartTime(foreign);
+    ASSERT_NE(started, 0u);
+    EXPECT_TRUE(win::isRecordedProcess(foreign, started));
+    // The same id with another start time is another process: left alone.
+    EXPECT_FALSE(win::isRecordedProcess(foreign, started + 1));
+    EXPECT_FALSE(win::endRecordedProcess(foreign, started + 1, 0));
+    EXPECT_TRUE(processAlive(foreign));
+    EXPECT_FALSE(win::endRecordedProcess(0, started, 0));
+    EXPECT_FALSE(win::endRecordedProcess(foreign, 0, 0));
+
+    EXPECT_TRUE(win::endRecordedProcess(foreign, started, 1500));
+    EXPECT_FALSE(win::isRecordedProcess(foreign, started));
+    ::waitpid(static_cast<pid_t>(foreign), nullptr, 0);
+    foreign = 0;
+}
+
+TEST_F(ViewerTest, ARecordedProcessThatIgnoresTheRequestIsKilled)
+{
+    ScopedEnv ignore("FAKE_IGNORE_TERM", "1");
+    ScopedEnv env("FAKE_LOG", QFile::encodeName(log));
+    startForeignViewer();
+    FakeLog got;
+    ASSERT_TRUE(readFakeLog(log, got)); // it has set up its signal handling
+    const std::uint64_t started = win::processStartTime(foreign);
+    EXPECT_TRUE(win::endRecordedProcess(foreign, started, 100));
+    EXPECT_FALSE(win::isRecordedProcess(foreign, started));
+    ::waitpid(static_cast<pid_t>(foreign), nullptr, 0);
+    foreign = 0;
 }
 
 TEST_F(ViewerTest, KeysGoOnlyToOurRunningViewer)

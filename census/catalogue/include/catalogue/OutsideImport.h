@@ -14,8 +14,6 @@
 
 namespace census {
 
-// The folder that holds the shipped and the imported data sets.
-inline const QString kInformationBasesFolder = QStringLiteral("Base de Informaçoes");
 // The staging table shipped in the application folder.
 inline const QString kStagingTableName = QStringLiteral("importa_dados.DBF");
 

@@ -13,6 +13,12 @@
 
 namespace census {
 
+// The folder that holds the shipped and the imported data sets.
+inline const QString kInformationBasesFolder = QStringLiteral("Base de Informaçoes");
+// The hidden folders in it where imports build their data sets
+// (".<name>.import-XXXXXX"), each marked with the run building it.
+inline constexpr char kImportStagingPattern[] = ".*.import-*";
+
 // Variables an import takes at most (the staging table's fields 1-20).
 constexpr int kImportMaxVariables = 20;
 // Stored for a unit of the mesh that the outside file lacks, and for a "-".

@@ -53,8 +53,16 @@ public:
     ViewerProcess& operator=(const ViewerProcess&) = delete;
 
     // The viewer executable as set by the user (a setting); empty: search.
-    void setExecutable(const QString& path) { executable_ = path; }
-    QString executable() const { return executable_; }
+    void setExecutable(const QString& path)
+    {
+        executable_ = path;
+        setting_ = nullptr;
+    }
+    // The same read from where the user keeps it, each time the viewer is
+    // looked for: a setting changed while the program runs holds at once.
+    using ExecutableSetting = std::function<QString()>;
+    void setExecutableSetting(ExecutableSetting setting) { setting_ = std::move(setting); }
+    QString executable() const { return setting_ ? setting_() : executable_; }
     // Names tried in PATH and in the standard install folders when no
     // executable is set.
     void setSearchNames(const QStringList& names) { names_ = names; }
@@ -69,6 +77,11 @@ public:
     bool start(const QString& kmlFile, QString* error = nullptr);
     // The same with a given executable, which must be an executable file.
     bool startWith(const QString& executable, const QString& kmlFile, QString* error = nullptr);
+    // Told of each viewer started, with its process id (the program keeps a
+    // record of them, so that a later start can close those of a run that
+    // died).
+    using StartedHook = std::function<void(std::int64_t pid)>;
+    void setStartedHook(StartedHook hook) { startedHook_ = std::move(hook); }
     // Is a viewer that we started still running?
     bool isRunning();
     // Is the viewer `pid`, one that we started, still running? False for any
@@ -95,6 +108,8 @@ public:
 
 private:
     QString executable_;
+    ExecutableSetting setting_;
+    StartedHook startedHook_;
     QStringList names_;
     QStringList dirs_;
     std::vector<std::int64_t> pids_;

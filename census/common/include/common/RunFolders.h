@@ -1,0 +1,97 @@
+// The folders runs of the program make for themselves below a parent folder
+// (the system's temporary folder; the data sets' folder for an import being
+// built). Each holds a mark naming the run that made it: its process id and
+// the time it started, as the working copies' record names them. A run's end
+// removes its own folders; a later start removes those of runs that no
+// longer run (they died), and only those: this user's plain folders (not
+// links) of the kind's names, whose mark is a plain file naming such a run.
+//
+// One of them is the run's own folder ("virdantex-execucao-..."). It keeps
+// the record of the globe viewers the run started and the scratch folders
+// of its commands, so that a start after a run that died also closes that
+// run's viewers, each known by the process and start time recorded (never by
+// a name or a window title).
+#pragma once
+#include "common/WorkingCopyRecord.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace census {
+
+// ---- The mark of a run -------------------------------------------------------------------------
+
+// The mark's name inside each folder.
+inline constexpr char kRunMarkName[] = ".virdantex-dono";
+// A mark larger than this is not one.
+inline constexpr qint64 kRunMarkMaxBytes = 256;
+
+// The text of the mark ("pid<TAB>start", as the working copies' record).
+QByteArray FormatRunMark(const CopyOwner& owner);
+// The run a mark names; nothing for any other text.
+std::optional<CopyOwner> ParseRunMark(const QByteArray& text);
+
+// Writes this run's mark into `folder`; false when it cannot.
+bool MarkFolderAsThisRun(const QString& folder);
+
+// What a start sees of one entry of a parent folder.
+struct LeftRunFolder {
+    QString name;                 // the entry's name
+    bool plainFolder = false;     // a folder, not a link
+    bool ownUser = false;         // the folder belongs to this user
+    bool markIsPlainFile = false; // the mark is a file, not a link, of this user
+    QByteArray mark;              // the mark's text
+};
+
+// Whether the entry is a folder of the kind whose names match `pattern` (a
+// wildcard: "virdantex-area-*") made by a run that is no longer `alive`:
+// only then may a start remove it.
+bool LeftByEndedRun(const LeftRunFolder& entry, const QString& pattern,
+                    const std::function<bool(const CopyOwner&)>& alive);
+
+// Removes from `parent` the folders of the kind `pattern` that runs no longer
+// running left there, after `beforeRemoval` (when given) has seen each;
+// returns the folders removed.
+QStringList RemoveFoldersOfEndedRuns(const QString& parent, const QString& pattern,
+                                     const std::function<void(const QString& folder)>& beforeRemoval = {});
+
+// ---- The run's own folder ----------------------------------------------------------------------
+
+// The start of the run folders' names in the temporary folder, and the
+// record of the viewers inside each.
+inline constexpr char kRunFolderPrefix[] = "virdantex-execucao-";
+inline constexpr char kViewerRecordName[] = "visualizadores";
+// A record larger than this is damaged and is not read.
+inline constexpr qint64 kViewerRecordMaxBytes = 1 << 16;
+// How long a recorded viewer of a run that died is given to end when asked.
+inline constexpr int kLeftViewerGraceMs = 1500;
+
+// This run's folder, made and marked on first use below the temporary
+// folder; empty when it cannot be made.
+QString RunFolder();
+// Adds the viewer `pid` with its start time to this run's record.
+void RecordStartedViewer(qint64 pid);
+// Removes this run's folder with all it holds (the run's end).
+void RemoveRunFolder();
+
+// The viewers a record names, one "pid<TAB>start" line each; damaged lines
+// are skipped.
+std::vector<CopyOwner> ParseViewerRecord(const QByteArray& text);
+
+// What a start found that runs which died left in the temporary folder.
+struct EndedRunsCleanUp {
+    int viewersClosed = 0;
+    QStringList foldersRemoved;
+};
+
+// At start: the viewers recorded in the run folders of runs that died are
+// closed (each only while it is still the process recorded and this user's),
+// then those folders and the area folders of such runs are removed.
+EndedRunsCleanUp CleanUpAfterEndedRuns(const QString& tempFolder);
+
+} // namespace census

@@ -1,0 +1,151 @@
+#include "common/RunFolders.h"
+
+#include "common/AreaKmlFolders.h"
+#include "common/WorkingCopies.h"
+
+#include <win/process_identity.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <unistd.h>
+
+namespace census {
+
+namespace {
+
+std::unique_ptr<QTemporaryDir>& runFolder()
+{
+    static std::unique_ptr<QTemporaryDir> folder;
+    return folder;
+}
+
+// Closes the viewers recorded in the run folder `folder`.
+int closeRecordedViewers(const QString& folder)
+{
+    const QFileInfo info(folder + QLatin1Char('/') + QLatin1String(kViewerRecordName));
+    // Only a plain file of this user is read.
+    if (!info.isFile() || info.isSymLink() || info.ownerId() != ::geteuid()) return 0;
+    QFile record(info.filePath());
+    if (!record.open(QIODevice::ReadOnly) || record.size() > kViewerRecordMaxBytes) return 0;
+    int closed = 0;
+    for (const CopyOwner& viewer : ParseViewerRecord(record.read(kViewerRecordMaxBytes)))
+        if (win::endRecordedProcess(viewer.pid, viewer.started, kLeftViewerGraceMs)) ++closed;
+    return closed;
+}
+
+} // namespace
+
+QByteArray FormatRunMark(const CopyOwner& owner)
+{
+    return QByteArray::number(owner.pid) + '\t' + QByteArray::number(owner.started) + '\n';
+}
+
+std::optional<CopyOwner> ParseRunMark(const QByteArray& text)
+{
+    if (text.size() > kRunMarkMaxBytes || !text.endsWith('\n')) return std::nullopt;
+    const QList<QByteArray> fields = text.chopped(1).split('\t');
+    if (fields.size() != 2) return std::nullopt;
+    bool pidOk = false, startOk = false;
+    const CopyOwner owner{fields[0].toLongLong(&pidOk), fields[1].toULongLong(&startOk)};
+    // A run whose start is unknown can never be told apart from a live one.
+    if (!pidOk || !startOk || owner.pid <= 0 || owner.started == 0) return std::nullopt;
+    return owner;
+}
+
+bool MarkFolderAsThisRun(const QString& folder)
+{
+    QFile mark(folder + QLatin1Char('/') + QLatin1String(kRunMarkName));
+    if (!mark.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+    const QByteArray text = FormatRunMark(ThisRun());
+    return mark.write(text) == text.size() && mark.flush();
+}
+
+bool LeftByEndedRun(const LeftRunFolder& entry, const QString& pattern,
+                    const std::function<bool(const CopyOwner&)>& alive)
+{
+    const QRegularExpression kind(QRegularExpression::wildcardToRegularExpression(pattern));
+    if (!kind.match(entry.name).hasMatch() || !entry.plainFolder || !entry.ownUser || !entry.markIsPlainFile)
+        return false;
+    const std::optional<CopyOwner> owner = ParseRunMark(entry.mark);
+    return owner && !alive(*owner);
+}
+
+QStringList RemoveFoldersOfEndedRuns(const QString& parent, const QString& pattern,
+                                     const std::function<void(const QString& folder)>& beforeRemoval)
+{
+    const uint self = ::geteuid();
+    QStringList removed;
+    const QFileInfoList entries = QDir(parent).entryInfoList(
+        {pattern}, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& info : entries) {
+        LeftRunFolder entry;
+        entry.name = info.fileName();
+        entry.plainFolder = info.isDir() && !info.isSymLink();
+        entry.ownUser = info.ownerId() == self;
+        if (entry.plainFolder) {
+            const QFileInfo markInfo(info.filePath() + QLatin1Char('/') + QLatin1String(kRunMarkName));
+            entry.markIsPlainFile = markInfo.isFile() && !markInfo.isSymLink() && markInfo.ownerId() == self;
+            QFile mark(markInfo.filePath());
+            if (entry.markIsPlainFile && mark.open(QIODevice::ReadOnly))
+                entry.mark = mark.read(kRunMarkMaxBytes + 1);
+        }
+        if (!LeftByEndedRun(entry, pattern, RunIsAlive)) continue;
+        if (beforeRemoval) beforeRemoval(info.filePath());
+        if (QDir(info.filePath()).removeRecursively()) removed << info.filePath();
+    }
+    return removed;
+}
+
+QString RunFolder()
+{
+    std::unique_ptr<QTemporaryDir>& folder = runFolder();
+    // Removed from outside meanwhile (a cleaner of old temporary files): made anew.
+    if (folder && !QFileInfo(folder->path()).isDir()) folder.reset();
+    if (!folder) {
+        auto made = std::make_unique<QTemporaryDir>(
+            QDir::tempPath() + QLatin1Char('/') + QLatin1String(kRunFolderPrefix) + QStringLiteral("XXXXXX"));
+        // Without its mark a later start could not tell it is ours: unused.
+        if (!made->isValid() || !MarkFolderAsThisRun(made->path())) return {};
+        folder = std::move(made);
+    }
+    return folder->path();
+}
+
+void RecordStartedViewer(qint64 pid)
+{
+    const QString folder = RunFolder();
+    const quint64 started = win::processStartTime(pid);
+    if (folder.isEmpty() || started == 0) return;
+    QFile record(folder + QLatin1Char('/') + QLatin1String(kViewerRecordName));
+    if (record.open(QIODevice::WriteOnly | QIODevice::Append)) record.write(FormatRunMark({pid, started}));
+}
+
+void RemoveRunFolder() { runFolder().reset(); }
+
+std::vector<CopyOwner> ParseViewerRecord(const QByteArray& text)
+{
+    std::vector<CopyOwner> viewers;
+    if (text.size() > kViewerRecordMaxBytes) return viewers;
+    for (const QByteArray& line : text.split('\n'))
+        if (const std::optional<CopyOwner> viewer = ParseRunMark(line + '\n')) viewers.push_back(*viewer);
+    return viewers;
+}
+
+EndedRunsCleanUp CleanUpAfterEndedRuns(const QString& tempFolder)
+{
+    EndedRunsCleanUp done;
+    // The viewers first: they may still show the files of the folders.
+    done.foldersRemoved = RemoveFoldersOfEndedRuns(
+        tempFolder, QLatin1String(kRunFolderPrefix) + QLatin1Char('*'),
+        [&](const QString& folder) { done.viewersClosed += closeRecordedViewers(folder); });
+    done.foldersRemoved += RemoveFoldersOfEndedRuns(tempFolder, QLatin1String(kAreaKmlFolderPattern));
+    return done;
+}
+
+} // namespace census

@@ -1,0 +1,25 @@
+// Processes known by their id and the time they started: a process id is
+// reused by the system, so an id alone may name another program later. A
+// run records the processes it started this way, and a later run that finds
+// them left (the first one died) can tell whether they still run and end
+// them, and never touches another process that got the same id.
+#pragma once
+
+#include <cstdint>
+
+namespace win {
+
+// When process `pid` started, in clock ticks since the system's start; 0
+// when there is no such process (or it has ended and waits to be reaped).
+std::uint64_t processStartTime(std::int64_t pid);
+
+// Whether process `pid` runs, started at `started`, and belongs to this user.
+bool isRecordedProcess(std::int64_t pid, std::uint64_t started);
+
+// Ends the process `pid` when it is still the one that started at `started`
+// and belongs to this user (it need not be a child of ours): asked to end,
+// given `graceMs` milliseconds, then killed; waits until it is gone. Returns
+// whether it was running.
+bool endRecordedProcess(std::int64_t pid, std::uint64_t started, int graceMs);
+
+} // namespace win

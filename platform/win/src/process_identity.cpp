@@ -1,0 +1,87 @@
+#include "win/process_identity.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace win {
+
+namespace {
+
+// The fields of /proc/<pid>/stat after the command name: the state first,
+// the start time 19 fields later (field 22 of the whole line).
+constexpr int kStateField = 0;
+constexpr int kStartTimeField = 19;
+// How often a process that was asked to end is looked at, and how long a
+// killed one is given to be gone.
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+constexpr int kKilledGoneMs = 5000;
+
+QList<QByteArray> statFields(std::int64_t pid)
+{
+    if (pid <= 0) return {};
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return {};
+    const QByteArray line = stat.readAll();
+    // The command name may hold blanks and parentheses: the fields start
+    // after the last ')'.
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0) return {};
+    return line.mid(close + 1).simplified().split(' ');
+}
+
+bool ownedByThisUser(std::int64_t pid)
+{
+    const QFileInfo info(QStringLiteral("/proc/%1").arg(pid));
+    return info.exists() && info.ownerId() == ::geteuid();
+}
+
+bool stillThere(std::int64_t pid, std::uint64_t started) { return processStartTime(pid) == started; }
+
+bool goneWithin(std::int64_t pid, std::uint64_t started, int ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (stillThere(pid, started)) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return true;
+}
+
+} // namespace
+
+std::uint64_t processStartTime(std::int64_t pid)
+{
+    const QList<QByteArray> fields = statFields(pid);
+    if (fields.size() <= kStartTimeField) return 0;
+    // A process that has ended and waits for its parent runs no more.
+    if (fields[kStateField] == "Z" || fields[kStateField] == "X") return 0;
+    return fields[kStartTimeField].toULongLong();
+}
+
+bool isRecordedProcess(std::int64_t pid, std::uint64_t started)
+{
+    return pid > 0 && started != 0 && stillThere(pid, started) && ownedByThisUser(pid);
+}
+
+bool endRecordedProcess(std::int64_t pid, std::uint64_t started, int graceMs)
+{
+    if (!isRecordedProcess(pid, started)) return false;
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    if (goneWithin(pid, started, graceMs)) return true;
+    // Looked at again: the id may have gone to another process meanwhile.
+    if (isRecordedProcess(pid, started)) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    goneWithin(pid, started, kKilledGoneMs);
+    return true;
+}
+
+} // namespace win
