@@ -101,6 +101,27 @@ double changed(const QImage& a, const QImage& b)
     return double(n) / (double(a.width()) * a.height());
 }
 
+// The share of places where two pictures of the same size show clearly
+// different colours, looked at a quarter of their size (edges and outlines
+// that moved by a pixel do not count).
+double unlike(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull()) return 1.0;
+    constexpr int kScale = 4;
+    constexpr int kColourGap = 60;
+    const QImage x = a.scaled(a.size() / kScale), y = b.scaled(b.size() / kScale);
+    int n = 0;
+    for (int j = 0; j < x.height(); ++j)
+        for (int i = 0; i < x.width(); ++i) {
+            const QRgb p = x.pixel(i, j), q = y.pixel(i, j);
+            if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                    std::abs(qBlue(p) - qBlue(q)) >
+                kColourGap)
+                ++n;
+        }
+    return double(n) / (double(x.width()) * x.height());
+}
+
 // How a picture moved: the shift that makes the most of it agree, and the
 // share of its pixels that still differ.
 struct Shift {
@@ -158,6 +179,37 @@ TEST_F(MapRoads, ZoomInPanAndZoomOutStepByStepToTheWholeMap)
     ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("FullExtentBtn")));
     const QImage back = mapImage(QStringLiteral("zoomed-out"));
     EXPECT_LT(changed(whole, back), 0.02) << "the second Zoom- did not bring the whole map back";
+}
+
+TEST_F(MapRoads, AClickWithZoomPlusZoomsOneStepAndOneZoomMinusGivesTheMapBack)
+{
+    ASSERT_NO_FATAL_FAILURE(paintedStateMap());
+    const QImage whole = mapImage(QStringLiteral("whole"));
+    const int wholeClasses = int(classColours(whole, whole.rect()).size());
+    ASSERT_GE(wholeClasses, 3);
+    // Zoom+ chosen (it is the tool at start): a press on the map's centre
+    // without a drag.
+    ASSERT_NO_FATAL_FAILURE(chooseTool(QStringLiteral("ZoomBtn")));
+    ASSERT_TRUE(session->click(map.center()));
+    const QImage zoomed = mapImage(QStringLiteral("clicked"));
+    EXPECT_GT(changed(whole, zoomed), 0.2) << "the click did not zoom in";
+    // Still a map: the painted classes, not one colour over the whole map.
+    EXPECT_GE(classColours(zoomed, zoomed.rect()).size(), 2) << "the map shows one colour";
+    EXPECT_GT(distinctColours(zoomed, zoomed.rect()), 4);
+    // The items grew by the zoom's step: the picture is the whole one, 1.5
+    // times larger around the centre.
+    const QSize inner = whole.size() / 1.5;
+    const QImage middle =
+        whole
+            .copy(QRect(QPoint((whole.width() - inner.width()) / 2, (whole.height() - inner.height()) / 2),
+                        inner))
+            .scaled(whole.size());
+    EXPECT_LT(unlike(middle, zoomed), unlike(whole, zoomed) / 2) << "the click did not zoom around its point";
+
+    // One Zoom- gives the view its size back: the whole map again.
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("FullExtentBtn")));
+    const QImage back = mapImage(QStringLiteral("zoom-minus"));
+    EXPECT_LT(changed(whole, back), 0.02) << "one Zoom- did not undo the click";
 }
 
 TEST_F(MapRoads, TheHintLineTellsTheItemUnderThePointerAndItsValue)

@@ -18,6 +18,8 @@
 #include "shell/valor.h"
 #include "variables/procura.h"
 
+#include <ostream>
+
 namespace census::test {
 namespace {
 
@@ -145,6 +147,64 @@ TEST_F(MapTools, NothingIdentifiedEndsSilentlyAndZoomRaisesTheLevel)
 
 // Each point is named by the item under the press, whatever the pointer
 // passed over before; a point outside every item has no name.
+// What a Zoom+ press shows, from a view of 90 x 60 units at 0.5 unit a pixel.
+struct ZoomInCase {
+    const char* label;
+    maplt::Rectangle dragged;
+    maplt::Rectangle shown;
+};
+
+void PrintTo(const ZoomInCase& c, std::ostream* os) { *os << c.label; }
+
+const maplt::Rectangle kShownView{-60, 0, 30, -60};
+const maplt::Point kPressed{-10, -20};
+
+const ZoomInCase kZoomInCases[] = {
+    {"ADragShowsItsRectangle", {-20, -10, 0, -30}, {-20, -10, 0, -30}},
+    // A click tracks one pixel: the view 1.5 times smaller around the press.
+    {"AClickZoomsAroundThePress", {-10, -20, -9.5, -20.5}, {-40, 0, 20, -40}},
+    {"APressThatMovedFourPixelsIsAClick", {-10, -20, -8, -22}, {-40, 0, 20, -40}},
+    {"FivePixelsAcrossAreADrag", {-10, -20, -7.5, -20.5}, {-10, -20, -7.5, -20.5}},
+    {"FivePixelsDownAreADrag", {-10, -20, -9.5, -22.5}, {-10, -20, -9.5, -22.5}},
+    {"ADragThatTrackedNothingLeavesTheView", {-10, -20, -10, -20}, kShownView},
+};
+
+class ZoomIn : public ::testing::TestWithParam<ZoomInCase> {};
+
+TEST_P(ZoomIn, ShowsTheDragOrZoomsOneStepAroundAClick)
+{
+    EXPECT_EQ(ZoomInView(kShownView, GetParam().dragged, kPressed, 0.5), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, ZoomIn, ::testing::ValuesIn(kZoomInCases),
+                         [](const ::testing::TestParamInfo<ZoomInCase>& i) {
+                             return std::string(i.param.label);
+                         });
+
+TEST_F(MapTools, AClickWithZoomPlusZoomsOneStepThatZoomMinusGivesBack)
+{
+    start();
+    const maplt::Rectangle whole = map()->Extent();
+    // The press does not move: the tracked rectangle is the one pixel under it.
+    map()->rectangleTracker = [this] {
+        const QPoint p = at(-52, -30);
+        return std::optional<QRectF>(QRectF(QPointF(p), QSizeF(1, 1)));
+    };
+    press(-52, -30);
+    EXPECT_EQ(ZoomLevel, 1);
+    const maplt::Rectangle zoomed = map()->Extent();
+    EXPECT_NEAR(zoomed.Width(), whole.Width() / kZoomStep, whole.Width() * 0.01);
+    EXPECT_NEAR(zoomed.Height(), whole.Height() / kZoomStep, whole.Height() * 0.01);
+    EXPECT_NEAR(zoomed.Center().x, -52, 0.1);
+    EXPECT_NEAR(zoomed.Center().Y, -30, 0.1);
+    EXPECT_EQ(ZoomRectangle, zoomed);
+    // One Zoom- gives the view its size back.
+    FullExtentBtnClick(*Form1, Form1);
+    EXPECT_EQ(ZoomLevel, 0);
+    EXPECT_NEAR(map()->Extent().Width(), whole.Width(), whole.Width() * 0.01);
+    EXPECT_NEAR(map()->Extent().Height(), whole.Height(), whole.Height() * 0.01);
+}
+
 TEST_F(MapTools, DistanceTakesTwoPressesAndReportsInKm)
 {
     start();

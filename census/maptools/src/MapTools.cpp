@@ -13,6 +13,7 @@
 #include "maptools/Identify.h"
 #include "maptools/MapHitTest.h"
 #include "maptools/MapOutsideTools.h"
+#include "maptools/ToolbarMapTools.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "shell/Unit10.h"
@@ -191,11 +192,14 @@ SheetCell ItemSheetCell(const QString& flag, const QString& v, const QStringList
 
 namespace {
 
-void zoomTool(TForm7& form)
+void zoomTool(TForm7& form, int X, int Y)
 {
     MapIdle = 0;
-    const maplt::Rectangle r = form.MapLT1->TrackRectangle();
-    form.MapLT1->SetExtent(r);
+    maplt::TMapLT& map = *form.MapLT1;
+    const maplt::Rectangle shown = map.Extent();
+    const maplt::Point pressed = map.ToMapPoint(X, Y);
+    const double unitsPerPixel = map.ToMapDistance(1);
+    map.SetExtent(ZoomInView(shown, map.TrackRectangle(), pressed, unitsPerPixel));
     ZoomRectangle = form.MapLT1->Extent();
     ZoomLevel += 1;
     ToponymsOn = 1;
@@ -337,7 +341,7 @@ void MapLT1MouseDown(TForm7& form, vcl::TObject*, vcl::TMouseButton, vcl::TShift
         return;
     }
     auto down = [](const char* name) { return ToolbarNamedButton(QString::fromLatin1(name))->Down(); };
-    if (down("ZoomBtn")) zoomTool(form);
+    if (down("ZoomBtn")) zoomTool(form, X, Y);
     if (toolbarButton(ToolbarButton::Distance)->Down()) distanceTool(form, X, Y);
     // The tools that leave the program (maptools/src/MapOutsideTools.cpp); each
     // says whether the handler goes on.

@@ -36,6 +36,16 @@ ZoomOutStep NextZoomOut(double zoomLevel)
     return {zoomLevel > 0 ? zoomLevel - 1 : zoomLevel, true};
 }
 
+maplt::Rectangle ZoomInView(const maplt::Rectangle& shown, const maplt::Rectangle& dragged,
+                            const maplt::Point& pressed, double unitsPerPixel)
+{
+    if (dragged.IsEmpty()) return shown;
+    const double clickSize = kZoomClickPixels * unitsPerPixel;
+    if (dragged.Width() >= clickSize || dragged.Height() >= clickSize) return dragged;
+    const double halfWidth = shown.Width() / kZoomStep / 2, halfHeight = shown.Height() / kZoomStep / 2;
+    return {pressed.x - halfWidth, pressed.Y + halfHeight, pressed.x + halfWidth, pressed.Y - halfHeight};
+}
+
 namespace {
 
 // Removes the place-name layers from the map and their entries from the
@@ -104,7 +114,7 @@ void FullExtentBtnClick(TForm1& form, vcl::TObject*)
         Form7->MapLT1->SetExtent(Form7->MapLT1->FullExtent());
     } else {
         // The rectangle itself grows, so each Zoom- enlarges it again.
-        ZoomRectangle.ScaleRectangle(1.5);
+        ZoomRectangle.ScaleRectangle(kZoomStep);
         Form7->MapLT1->SetExtent(ZoomRectangle);
     }
     SetMapCursor(vcl::crDefault);

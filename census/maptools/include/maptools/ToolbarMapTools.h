@@ -3,6 +3,7 @@
 // menu items by census/app; and the rules of Zoom- and the place-name
 // layers.
 #pragma once
+#include <maplt/types.h>
 #include <vcl/controls.h>
 
 #include <QString>
@@ -14,13 +15,29 @@ namespace census {
 
 class TForm1;
 
+// The step of one zoom: Zoom- grows the last zoom rectangle by it, and a
+// Zoom+ press without a drag shows the view this much smaller.
+inline constexpr double kZoomStep = 1.5;
+// A Zoom+ press whose rectangle is narrower and lower than this, in pixels,
+// is a click, not a drag.
+inline constexpr double kZoomClickPixels = 5;
+
 // One Zoom- from `zoomLevel`: level 0 shows the full extent; above it the
-// level drops by one and the last zoom rectangle grows 1.5 times.
+// level drops by one and the last zoom rectangle grows kZoomStep times.
 struct ZoomOutStep {
     double level;
     bool enlarge; // false: the full extent
 };
 ZoomOutStep NextZoomOut(double zoomLevel);
+
+// What a Zoom+ press on the map shows, from the view `shown`: the rectangle
+// `dragged`; a press that moved less than kZoomClickPixels either way (a
+// rectangle of a few pixels would show one item's inside, a blank map)
+// makes the view kZoomStep times smaller around the point `pressed`, so
+// that one Zoom- gives the view its size back; a drag that tracked nothing
+// (no area) leaves the view. `unitsPerPixel` is the map's scale.
+maplt::Rectangle ZoomInView(const maplt::Rectangle& shown, const maplt::Rectangle& dragged,
+                            const maplt::Point& pressed, double unitsPerPixel);
 
 // A place-name layer: an inserted file whose name without its extension
 // ends in "toponimia".
