@@ -12,6 +12,7 @@
 #include "common/SelectionState.h"
 #include "output/MapOutput.h"
 #include "output/MapOutputRules.h"
+#include "output/MapOutputSteps.h"
 #include "output/Unit15.h"
 #include "output/Unit17.h"
 #include "output/Unit25.h"
@@ -591,7 +592,11 @@ TEST_F(MapOutput, TheSvgHoldsTheMapAsShapesAndTheLegendAsTextAndBoxes)
     Form7->Memo2->Lines()->setStringList({QStringLiteral("Fonte: teste")});
     const vcl::TColor colours[5] = {vcl::RGB(255, 0, 0), vcl::RGB(0, 200, 0), vcl::RGB(0, 0, 255),
                                     vcl::RGB(255, 255, 0), vcl::RGB(255, 0, 255)};
-    for (int k = 0; k < 5; ++k) Form10->ClassSwatches[k]->SetColor(colours[k]);
+    // Both legends show the rows, as the painter writes them.
+    for (int k = 0; k < 5; ++k) {
+        Form10->ClassSwatches[k]->SetColor(colours[k]);
+        Form7->ClassSwatches[k]->SetColor(colours[k]);
+    }
     const QString file = out + QStringLiteral("/mapa.svg");
     prompts->AnswerFile(file);
     ArquivoVetorialWMF1Click(*Form1, Form1);
@@ -625,10 +630,37 @@ TEST_F(MapOutput, TheSvgHoldsTheMapAsShapesAndTheLegendAsTextAndBoxes)
     ASSERT_TRUE(svg.viewBox.isValid());
     const int y0 = 200; // large screen
     for (int k = 1; k <= ClassCount; ++k) {
-        const QPoint p = QPoint(-235, y0 + 70 + 10 * k + 5) - svg.viewBox.topLeft();
+        const QPoint p = QPoint(-235, y0 + 80 + 10 * k + 5) - svg.viewBox.topLeft();
         EXPECT_TRUE(near(vcl::fromQColor(image.pixelColor(p)), Form10->ClassSwatches[k - 1]->Color(), 8))
             << k;
     }
+}
+
+// The SVG's legend shows the texts of the legend every page draws (the
+// printed page, the JPEG page): the title, the unit line under the
+// variable's title, the observation heading and the rows.
+TEST_F(MapOutput, TheSvgLegendCarriesTheTextsOfEveryPagesLegend)
+{
+    paintMap();
+    Form10->ShowUnit(QStringLiteral("pessoas"));
+    const MapLegendView view = ReadMapLegend();
+    ASSERT_EQ(view.unit.trimmed(), QStringLiteral("em pessoas"));
+    ASSERT_EQ(view.categoryLegend, 0);
+    QStringList legend{view.title.trimmed(), view.unit.trimmed(), view.observationHeading};
+    for (int k = 1; k <= 5; ++k)
+        if (ClassRowDrawn(k, view.classCount))
+            legend << view.rows[size_t(k - 1)].lower.trimmed() << view.rows[size_t(k - 1)].upper.trimmed();
+    legend.removeAll(QString());
+    const QString file = out + QStringLiteral("/legenda.svg");
+    prompts->AnswerFile(file);
+    ArquivoVetorialWMF1Click(*Form1, Form1);
+    ASSERT_TRUE(shownMessages().isEmpty()) << shownMessages().join(QLatin1Char('\n')).toStdString();
+    const SvgRead svg = readSvg(file);
+    for (const QString& t : legend) EXPECT_TRUE(svg.texts.contains(t)) << "missing: " << t.toStdString();
+    // The unit line stands under the variable's title, before the headings.
+    const qsizetype unit = svg.texts.indexOf(view.unit.trimmed());
+    EXPECT_GT(unit, svg.texts.indexOf(view.title.trimmed()));
+    EXPECT_LT(unit, svg.texts.indexOf(QStringLiteral("Faixas")));
 }
 
 // A map picture of one red rectangle of `size`.
@@ -669,11 +701,13 @@ TEST_F(MapOutput, TheSvgMapLiesBesideTheLegend)
 {
     VectorLegend l;
     l.view.institute = QStringLiteral("VELQ");
+    l.view.title = QStringLiteral("Variável :");
+    l.view.observationHeading = QStringLiteral("Obs.");
     l.view.mapPainted = 1;
     l.view.classCount = 2;
-    l.rows[0] = {
+    l.view.rows[0] = {
         QStringLiteral("0,00"), QStringLiteral("-"), QStringLiteral("70,00"), {}, vcl::RGB(0, 0, 255)};
-    l.rows[1] = {QStringLiteral("= ou >"), QString(), QStringLiteral("70,00"), {}, vcl::RGB(0, 160, 0)};
+    l.view.rows[1] = {QStringLiteral("= ou >"), QString(), QStringLiteral("70,00"), {}, vcl::RGB(0, 160, 0)};
     const RenderedSvg r = renderSvg(VectorPicture(redMap(QSize(300, 400)), QPoint(-261, -100), l),
                                     out + QStringLiteral("/lado.svg"));
     const SvgRead& svg = r.svg;
@@ -683,8 +717,8 @@ TEST_F(MapOutput, TheSvgMapLiesBesideTheLegend)
     ASSERT_FALSE(r.image.isNull());
     auto at = [&](int x, int y) { return r.at(x, y); };
     // The class boxes at their places, and no red anywhere across the legend's rows.
-    EXPECT_TRUE(near(at(-235, l.y0 + 85), vcl::RGB(0, 0, 255), 8));
-    EXPECT_TRUE(near(at(-235, l.y0 + 95), vcl::RGB(0, 160, 0), 8));
+    EXPECT_TRUE(near(at(-235, l.y0 + 95), vcl::RGB(0, 0, 255), 8));
+    EXPECT_TRUE(near(at(-235, l.y0 + 105), vcl::RGB(0, 160, 0), 8));
     int red = 0, redRightOfLegend = 0;
     for (int y = svg.viewBox.top(); y <= svg.viewBox.bottom(); y += 4)
         for (int x = svg.viewBox.left(); x <= svg.viewBox.right(); x += 4)
@@ -693,7 +727,7 @@ TEST_F(MapOutput, TheSvgMapLiesBesideTheLegend)
                 if (x > -20) ++redRightOfLegend;
             }
     for (int x = -240; x < -20; x += 2)
-        for (int y = l.y0; y < l.y0 + 130; y += 2)
+        for (int y = l.y0; y < l.y0 + 140; y += 2)
             ASSERT_FALSE(near(at(x, y), vcl::RGB(255, 0, 0), 8)) << x << "," << y;
     EXPECT_GT(red, 0);
     EXPECT_EQ(red, redRightOfLegend);
@@ -705,9 +739,11 @@ TEST_F(MapOutput, TheSvgMapStandsEastOfTheLegendLevelWithItAndItsLimitsOnWhite)
 {
     VectorLegend l;
     l.view.institute = QStringLiteral("VELQ");
+    l.view.title = QStringLiteral("Variável :");
+    l.view.observationHeading = QStringLiteral("Obs.");
     l.view.mapPainted = 1;
     l.view.classCount = 1;
-    l.rows[0] = {
+    l.view.rows[0] = {
         QStringLiteral("1634"), QStringLiteral("-"), QStringLiteral("3884"), {}, vcl::RGB(0, 0, 128)};
     // Placed by its offset far above the legend's anchor.
     const RenderedSvg r = renderSvg(VectorPicture(redMap(QSize(200, 150)), QPoint(-261, -400), l),
@@ -730,7 +766,7 @@ TEST_F(MapOutput, TheSvgMapStandsEastOfTheLegendLevelWithItAndItsLimitsOnWhite)
     // The lower limit's ground is white, not the row's navy.
     int navyUnderLimit = 0;
     for (int x = -195; x < -170; ++x)
-        for (int y = l.y0 + 81; y < l.y0 + 89; ++y)
+        for (int y = l.y0 + 91; y < l.y0 + 99; ++y)
             if (near(at(x, y), vcl::RGB(0, 0, 128), 8)) ++navyUnderLimit;
     EXPECT_EQ(navyUnderLimit, 0);
 }
@@ -742,7 +778,7 @@ TEST_F(MapOutput, TheVectorLegendRowsFollowTheClassCountAndSkipWhiteCategories)
     l.view.classCount = 3;
     l.y0 = 200;
     for (int k = 0; k < 5; ++k)
-        l.rows[size_t(k)] = {
+        l.view.rows[size_t(k)] = {
             QStringLiteral("lim%1").arg(k + 1), {}, QStringLiteral("0"), {}, vcl::RGB(40 * k, 0, 0)};
     auto texts = [](const VectorLegend& legend) {
         const QString file = QDir::temp().filePath(QStringLiteral("virdantex-legend-test.svg"));

@@ -15,7 +15,6 @@
 #include "output/Unit15.h"
 #include "shell/StarterMap.h"
 #include "shell/ToolbarTools.h"
-#include "shell/Unit10.h"
 #include "shell/Unit16.h"
 #include "shell/Unit7.h"
 
@@ -103,16 +102,17 @@ void exportJpeg()
     for (const auto& [file, image] : files) SaveJpeg(image, file);
 }
 
-// The small class legend the BMP export draws on the map picture.
-void drawBmpLegend(QImage& picture, const QStringList& title, const QString& unit, const MapLegendView& view)
+// The small class legend the BMP export draws on the map picture, with the
+// texts of every page's legend.
+void drawBmpLegend(QImage& picture, const MapLegendView& view)
 {
     QPainter p(&picture);
     PageDrawer d(p);
     d.setFont(QStringLiteral("Small Fonts"), 6);
     d.box(2, 295, 150, 406, vcl::clGray);
-    d.text(10, 270, title.value(0));
-    d.text(10, 290, title.value(1));
-    d.text(10, 310, QStringLiteral(" em ") + unit);
+    d.text(10, 270, view.variableTitle.value(0));
+    d.text(10, 290, view.variableTitle.value(1));
+    d.text(10, 310, view.unit);
     const int rowY[5] = {321, 336, 351, 366, 381};
     for (int k = 0; k < 5; ++k) {
         // Rows 1 and 2 always; 3 to 5 by the class count.
@@ -134,7 +134,7 @@ void exportBmp()
     if (!name || !MayReplace({name->stem + QStringLiteral("BMP")})) return;
     const OutputScratch scratch;
     QImage picture = TakeMapPicture(scratch).convertToFormat(QImage::Format_RGB32);
-    drawBmpLegend(picture, Form10->Memo1->Lines()->toStringList(), Form7->Panel9->Caption(), ReadMapLegend());
+    drawBmpLegend(picture, ReadMapLegend());
     ShowOnImage(Form15->Image1, picture);
     SaveBmp(picture, name->stem + QStringLiteral("BMP"));
 }

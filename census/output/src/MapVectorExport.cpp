@@ -15,7 +15,6 @@
 #include "output/MapOutput.h"
 #include "output/MapOutputSteps.h"
 #include "shell/StarterMap.h"
-#include "shell/Unit10.h"
 #include "shell/Unit7.h"
 #include "variables/VariableWindow.h"
 
@@ -68,6 +67,8 @@ constexpr int kLegendGap = 10; // between the legend's right edge and the map
 // limits and counts could not be read on the dark classes.
 constexpr vcl::TColor kTextGround = vcl::clWhite;
 constexpr int kCategoryTextStart = 6; // the entry's label starts at its 7th character
+// The unit line's room under the variable's title.
+constexpr int kUnitLine = 10;
 constexpr int kCategoryTextLength = 80;
 
 // The blanks that pad a title or a category to its fixed width are not
@@ -124,18 +125,24 @@ void drawCategories(PageDrawer& d, const VectorLegend& l)
     for (int i = 1; i < 6; ++i) d.text(-240, y0 + 100 + 10 * n + 10 * i, notes.value(i));
 }
 
+// The class legend, with the texts every page of the map shows (the
+// legend's view): the unit line under the variable's title, then the
+// headings and the rows one line lower.
 void drawClasses(PageDrawer& d, const VectorLegend& l)
 {
     const int y0 = l.y0;
-    const QStringList& notes = l.view.notes;
+    const MapLegendView& v = l.view;
+    const QStringList& notes = v.notes;
     d.text(-240, y0 + 190, notes.value(0));
     for (int i = 1; i < 6; ++i) d.text(-240, y0 + 190 + 10 * i, notes.value(i));
-    d.text(-150, y0 + 70, QStringLiteral("Faixas"));
-    d.text(-20, y0 + 70, QStringLiteral("Obs:"));
+    d.text(-240, y0 + 70, v.unit.trimmed());
+    const int headings = y0 + 70 + kUnitLine;
+    d.text(-150, headings, QStringLiteral("Faixas"));
+    d.text(-20, headings, v.observationHeading);
     for (int k = 1; k <= 5; ++k) {
-        if (!ClassRowDrawn(k, l.view.classCount)) continue;
-        const PageRow& r = l.rows[size_t(k - 1)];
-        const int y = y0 + 70 + 10 * k;
+        if (!ClassRowDrawn(k, v.classCount)) continue;
+        const PageRow& r = v.rows[size_t(k - 1)];
+        const int y = headings + 10 * k;
         d.box(-240, y, -230, y + 10, r.colour);
         d.brush = kTextGround;
         d.text(-195, y, r.lower);
@@ -143,12 +150,10 @@ void drawClasses(PageDrawer& d, const VectorLegend& l)
         d.text(-125, y, r.upper);
         d.text(-20, y, r.observation);
     }
-    if (l.view.categoryLegend != 1) return;
+    if (v.categoryLegend != 1) return;
     d.box(-240, y0 + 170, -230, y0 + 180, vcl::clWhite);
-    d.text(-150, y0 + 170,
-           l.view.geoFileName == QLatin1String("Mundo") ? QStringLiteral("Não informado")
-                                                        : QStringLiteral("Outros"));
-    d.text(-20, y0 + 170, l.noInformationObservation);
+    d.text(-150, y0 + 170, withoutTrailingBlanks(NoInformationLabel(v)));
+    d.text(-20, y0 + 170, v.noInformation.observation);
 }
 
 // The frame: four one-pixel black lines, top, bottom, right, left.
@@ -192,7 +197,7 @@ void drawVectorLegend(QPainter& p, const VectorLegend& l)
     d.text(l.x0, l.y0, v.institute);
     d.text(l.x0, l.y0 + 10, v.program);
     if (v.mapPainted == 1) {
-        d.text(l.x0, l.y0 + 30, QStringLiteral("Variável : "));
+        d.text(l.x0, l.y0 + 30, withoutTrailingBlanks(v.title));
         const QStringList title = TitleLines(v.variableTitle, ScreenClass::Medium);
         for (int i = 0; i < 3; ++i) d.text(l.x0, l.y0 + 40 + 10 * i, withoutTrailingBlanks(title[i]));
         if (v.categorical)
@@ -209,17 +214,6 @@ VectorLegend readVectorLegend(ScreenClass screen)
     l.view = ReadMapLegend();
     l.x0 = kAnchorX;
     l.y0 = screen == ScreenClass::Large ? kLargeAnchorY : kMediumAnchorY;
-    const vcl::TLabel* observations[5] = {Form10->Label22, Form10->Label23, Form10->Label24, Form10->Label25,
-                                          Form10->Label26};
-    for (int k = 0; k < 5; ++k) {
-        PageRow& r = l.rows[size_t(k)];
-        // The legend's captions hold the limit alone: taken whole.
-        r.lower = Form10->LowerLabels[k]->Caption();
-        r.upper = Form10->UpperLabels[k]->Caption();
-        r.colour = Form10->ClassSwatches[k]->Color();
-        r.observation = observations[k] ? observations[k]->Caption() : QString();
-    }
-    l.noInformationObservation = Form10->Label27 ? Form10->Label27->Caption() : QString();
     l.noInformationCount = QString::number(SpecialRowCount);
     l.fromCategoryWindow = CategoryMapPainted == 1;
     QStringList entries;

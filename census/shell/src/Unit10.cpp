@@ -142,6 +142,13 @@ void TForm10::ShowRows(const LegendRows& l)
     }
 }
 
+void TForm10::ShowUnit(const QString& unit)
+{
+    const QString line = QStringLiteral(" em ") + unit;
+    Panel3->SetCaption(line);
+    Form7->Panel9->SetCaption(line);
+}
+
 void TForm10::FormActivate(vcl::TObject*)
 {
     if (Commands().thematic.closeRangesWindow) Commands().thematic.closeRangesWindow();

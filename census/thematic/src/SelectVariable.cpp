@@ -178,8 +178,7 @@ void takeChoice(Trea& w, const Choice& c, vcl::TStringGrid* list)
     VariableDecimals = c.decimals;
     VariableTypeFlag = c.typeFlag;
     MappedTypeFlag = VariableTypeFlag;
-    Form7->Panel9->SetCaption(QStringLiteral(" em ") + c.unit);
-    Form10->Panel3->SetCaption(QStringLiteral(" em ") + c.unit);
+    Form10->ShowUnit(c.unit);
     w.Memo1->Lines()->setStringList({c.description});
     w.Edit4->SetText(c.fieldText);
     Form3->Edit16->SetText(c.description);

@@ -272,9 +272,7 @@ void Trea::FormActivate(vcl::TObject*)
     if (VariableSource == 3 || VariableSource == 4) {
         if (VariableFieldNumber == 0) VariableFieldNumber = 1;
         Edit3->SetText(StringGrid1->Cell(1, VariableFieldNumber - 1));
-        const QString unit = QStringLiteral(" em ") + Edit3->Text();
-        Form7->Panel9->SetCaption(unit);
-        Form10->Panel3->SetCaption(unit);
+        Form10->ShowUnit(Edit3->Text());
     }
 }
 

@@ -51,6 +51,7 @@ void PrintJobs(const std::vector<PrintJob>& jobs, const vcl::TPrintDialog& dialo
 // The vector picture of the map: the map control's recorded drawing at
 // `scale`, placed at `mapOffset`, then the header, title, legend rows or
 // categories, notes and the selection and layer box by the anchor (x0, y0).
+// The texts of the class legend are the view's, as on every page.
 // The category list's entries: text (its label from the 7th character),
 // colour and count.
 struct CategoryEntry {
@@ -61,9 +62,6 @@ struct CategoryEntry {
 struct VectorLegend {
     MapLegendView view;
     int x0 = -240, y0 = 200;
-    // Numeric maps: the legend window's rows.
-    std::array<PageRow, 5> rows;
-    QString noInformationObservation;
     // Categorical maps.
     std::vector<CategoryEntry> categories;
     bool fromCategoryWindow = false; // skip white entries, add "outras categorias"

@@ -32,12 +32,15 @@ struct LayerEntry {
     vcl::TColor colour = vcl::clWhite;
 };
 
-// Everything the page reads from the windows and the painted map's state.
+// Everything the pages read from the windows and the painted map's state:
+// the one source of the legend's texts for every page that draws a legend
+// (the printed page, the JPEG page and its companions, the BMP, the SVG),
+// so that they show the same texts; no page reads one from a window itself.
 struct MapLegendView {
     QString institute, program; // the map window's two caption lines
     QString title;              // "Variável :"
     QStringList variableTitle;  // up to six lines
-    QString unit;               // the unit line
+    QString unit;               // the unit line (" em pessoas")
     QString observationHeading; // "Obs."
     std::array<PageRow, 5> rows;
     PageRow noInformation; // lower: its label; colour; observation

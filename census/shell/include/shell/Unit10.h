@@ -54,6 +54,10 @@ public:
 
     // Writes `rows` into this window and into the map window's legend box.
     void ShowRows(const LegendRows& rows);
+    // Writes the unit line of the variable's `unit` (" em " and the unit)
+    // into this window and into the map window's legend box: the one text
+    // every legend and page shows.
+    void ShowUnit(const QString& unit);
     // The rows of the painted map from the class-limit store (`Form3`) and
     // `ClassCount`; with user ranges on a variable in hundredths the first
     // row takes the ranges window's first range.
