@@ -14,6 +14,7 @@
 // grid; with --levels L as well, each of them instances instead a library
 // node of M such nodes, L levels deep, so that the grid is used M^L times.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,9 @@
 
 namespace {
 
-// Bounds of --nodes and --levels.
+// Bounds of --triangles, --materials, --nodes and --levels.
+constexpr long long kMaxTriangles = 100000000;
+constexpr int kMaxMaterials = 64;
 constexpr long long kMaxNodes = 10000000;
 constexpr int kMaxLevels = 8;
 
@@ -48,42 +51,83 @@ void usage()
                          "FILE\n");
 }
 
-bool parse(int argc, char** argv, Options& o)
+// A whole number from `least` to `most` in the whole word `text`.
+bool wholeNumber(const char* text, long long least, long long most, long long& out)
 {
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &end, 10);
+    if (errno || end == text || *end || v < least || v > most) return false;
+    out = v;
+    return true;
+}
+
+// False, with `error` naming the option or value, for a command line the
+// program does not take.
+bool parse(int argc, char** argv, Options& o, std::string& error)
+{
+    auto refuse = [&error](const std::string& option, const std::string& value, const std::string& what) {
+        error = option + ": '" + value + "' is not " + what;
+        return false;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "--triangles" && hasValue) {
-            o.triangles = std::atoll(argv[++i]);
+        const bool takesValue = a == "--triangles" || a == "--materials" || a == "--nodes" ||
+                                a == "--levels" || a == "--up" || a == "--unit" || a == "-o";
+        if (takesValue && i + 1 >= argc) {
+            error = a + " needs a value";
+            return false;
+        }
+        long long n = 0;
+        if (a == "--triangles") {
+            if (!wholeNumber(argv[++i], 1, kMaxTriangles, n))
+                return refuse(a, argv[i], "a whole number from 1 to " + std::to_string(kMaxTriangles));
+            o.triangles = n;
         } else if (a == "--normals") {
             o.normals = true;
         } else if (a == "--uv") {
             o.uv = true;
-        } else if (a == "--materials" && hasValue) {
-            o.materials = std::atoi(argv[++i]);
+        } else if (a == "--materials") {
+            if (!wholeNumber(argv[++i], 0, kMaxMaterials, n))
+                return refuse(a, argv[i], "a whole number from 0 to " + std::to_string(kMaxMaterials));
+            o.materials = int(n);
         } else if (a == "--images") {
             o.images = true;
         } else if (a == "--shared") {
             o.shared = true;
-        } else if (a == "--nodes" && hasValue) {
-            o.nodes = std::atoll(argv[++i]);
-        } else if (a == "--levels" && hasValue) {
-            o.levels = std::atoi(argv[++i]);
-        } else if (a == "--up" && hasValue) {
+        } else if (a == "--nodes") {
+            if (!wholeNumber(argv[++i], 1, kMaxNodes, n))
+                return refuse(a, argv[i], "a whole number from 1 to " + std::to_string(kMaxNodes));
+            o.nodes = n;
+        } else if (a == "--levels") {
+            if (!wholeNumber(argv[++i], 1, kMaxLevels, n))
+                return refuse(a, argv[i], "a whole number from 1 to " + std::to_string(kMaxLevels));
+            o.levels = int(n);
+        } else if (a == "--up") {
             o.up = argv[++i];
-        } else if (a == "--unit" && hasValue) {
-            o.unit = std::atof(argv[++i]);
-        } else if (a == "-o" && hasValue) {
+            if (o.up != "X_UP" && o.up != "Y_UP" && o.up != "Z_UP")
+                return refuse(a, o.up, "X_UP, Y_UP or Z_UP");
+        } else if (a == "--unit") {
+            char* end = nullptr;
+            const char* text = argv[++i];
+            o.unit = std::strtod(text, &end);
+            if (end == text || *end || !std::isfinite(o.unit) || o.unit <= 0)
+                return refuse(a, text, "a number of metres above 0");
+        } else if (a == "-o") {
             o.output = argv[++i];
         } else {
+            error = a.size() > 1 && a[0] == '-' ? "unknown option " + a : "'" + a + "' is not an option";
             return false;
         }
     }
     if (o.images && o.materials < 1) o.materials = 1;
-    return o.triangles > 0 && o.triangles <= 100000000 && o.materials >= 0 && o.materials <= 64 &&
-           !o.output.empty() && o.nodes >= 0 && o.nodes <= kMaxNodes && o.levels >= 1 &&
-           o.levels <= kMaxLevels && (o.levels == 1 || o.nodes > 0) && !(o.shared && o.nodes > 0) &&
-           (o.up == "X_UP" || o.up == "Y_UP" || o.up == "Z_UP") && o.unit > 0;
+    if (o.output.empty())
+        error = "-o FILE is missing: the document is written to the file it names";
+    else if (o.levels > 1 && o.nodes == 0)
+        error = "--levels works only with --nodes";
+    else if (o.shared && o.nodes > 0)
+        error = "--shared and --nodes do not go together";
+    return error.empty();
 }
 
 class Writer {
@@ -296,7 +340,9 @@ void writeDocument(const Options& o, Writer& w)
 int main(int argc, char** argv)
 {
     Options o;
-    if (!parse(argc, argv, o)) {
+    std::string error;
+    if (!parse(argc, argv, o, error)) {
+        std::fprintf(stderr, "collada-gen: %s\n", error.c_str());
         usage();
         return 2;
     }

@@ -9,8 +9,9 @@
 //
 // Exit status: 0 every pass applied; 1 wrong arguments; 2 the settings or
 // the script cannot be read or the script cannot be run; 3 IN.zub cannot be
-// read; 4 some pass failed, was skipped or was not configured, or the
-// script drew a warning (OUT.zub is written); 5 OUT.zub cannot be written.
+// read; 4 some pass failed, was skipped or was not configured, the script
+// or a pass drew a warning, or a damaged part of IN.zub was left out or
+// emptied (OUT.zub is written); 5 OUT.zub cannot be written.
 #include <zuopt/zuOpt.h>
 
 #include <zucore/ZezCore.h>
@@ -19,11 +20,15 @@
 
 #include <nuvra/morvaneext/texture_attr.h>
 
+#include <zucore/zuReport.h>
+
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -40,19 +45,47 @@ struct Arguments {
     std::string settings, script, input, output;
 };
 
-bool parseArguments(int argc, char** argv, Arguments& a)
+const char* const kUsage = "usage: zuopt [--settings Morvane.ini] SCRIPT.ini IN.zub OUT.zub\n";
+
+// False, with `error` naming the option or the arguments, for a command
+// line the program does not take.
+bool parseArguments(int argc, char** argv, Arguments& a, std::string& error)
 {
-    int i = 1;
-    if (i < argc && std::string(argv[i]) == "--settings") {
-        if (i + 1 >= argc) return false;
-        a.settings = argv[i + 1];
-        i += 2;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--settings") {
+            if (i + 1 >= argc) {
+                error = "--settings needs the engine settings file after it";
+                return false;
+            }
+            a.settings = argv[++i];
+        } else if (word.size() > 1 && word[0] == '-') {
+            error = "unknown option " + word;
+            return false;
+        } else {
+            files.push_back(word);
+        }
     }
-    if (argc - i != 3) return false;
-    a.script = argv[i];
-    a.input = argv[i + 1];
-    a.output = argv[i + 2];
+    if (files.size() != 3) {
+        error = "takes three files, SCRIPT.ini IN.zub OUT.zub; " + std::to_string(files.size()) + " given";
+        return false;
+    }
+    a.script = files[0];
+    a.input = files[1];
+    a.output = files[2];
     return true;
+}
+
+// The errors the engine core reports while the input is read: a damaged
+// part of the file that the reader empties ("...; emptied") is reported so
+// and the read goes on. Counted on the reading thread, and passed on to the
+// handler that prints them.
+std::atomic<int> readErrors{0};
+int countReadError(int type, const char* message)
+{
+    if (type != Qel::Core::kReportWarning) ++readErrors;
+    return Qel::Core::zuGetReportHandler()(type, message);
 }
 
 // Writes the optimized file through a temporary file in the output's folder.
@@ -81,8 +114,9 @@ bool writeOutput(Qel::Opt::zuOptManager* manager, const std::string& output)
 int main(int argc, char** argv)
 {
     Arguments args;
-    if (!parseArguments(argc, argv, args)) {
-        std::fprintf(stderr, "usage: zuopt [--settings Morvane.ini] SCRIPT.ini IN.zub OUT.zub\n");
+    std::string error;
+    if (!parseArguments(argc, argv, args, error)) {
+        std::fprintf(stderr, "zuopt: %s\n%s", error.c_str(), kUsage);
         return kExitUsage;
     }
     if (!args.settings.empty()) {
@@ -109,10 +143,18 @@ int main(int argc, char** argv)
     Qel::Opt::zuOptManager* manager = defaults->getOptManager();
     manager->setRegistry(&script);
     manager->updateOptList();
-    if (!manager->loadFile(args.input.c_str())) {
+    const Qel::Core::zuReportHandler before = Qel::Core::zuSetThreadReportHandler(&countReadError);
+    const bool loaded = manager->loadFile(args.input.c_str());
+    Qel::Core::zuSetThreadReportHandler(before);
+    if (!loaded) {
         std::printf("Could not load %s\n", args.input.c_str());
         return kExitInput;
     }
+    if (readErrors > 0)
+        std::printf("warning: %s was read with %d damaged part%s left out or emptied (the errors above); the "
+                    "output lacks %s\n",
+                    args.input.c_str(), readErrors.load(), readErrors > 1 ? "s" : "",
+                    readErrors > 1 ? "them" : "it");
     std::error_code ec;
     const std::filesystem::path output = std::filesystem::absolute(args.output, ec);
     defaults->getOptInterface()->setOutputPath(ec ? args.output.c_str() : output.c_str());
@@ -123,5 +165,5 @@ int main(int argc, char** argv)
         std::printf("Could not write %s\n", args.output.c_str());
         return kExitOutput;
     }
-    return manager->getLastRunCounts().problems() > 0 ? kExitPassProblems : kExitApplied;
+    return manager->getLastRunCounts().problems() > 0 || readErrors > 0 ? kExitPassProblems : kExitApplied;
 }

@@ -37,17 +37,29 @@ bool zuCreateLod::configure(int section)
     _lodRange->removeAll();
     _lodDirectory->removeAll();
     _lodDirectoryGiven->removeAll();
+    bool anyFolder = false;
     for (uint32_t i = 1; i <= _lodCount; ++i) {
         const std::string directoryKey = "directory" + std::to_string(i);
         const std::string rangeKey = "range" + std::to_string(i);
         std::string folder;
         const bool given = _registry && _registry->getValue(section, directoryKey.c_str(), folder, "");
+        anyFolder = anyFolder || given;
         _lodDirectory->append(zuStringObj(given ? folder : std::string()));
         _lodDirectoryGiven->append(given);
         float range = 0.0f;
-        if (!_registry || !_registry->getValue(section, rangeKey.c_str(), range, 0.0f))
+        if (!readScriptNumber(section, rangeKey.c_str(), range, Qel::Opt::zuFieldRange::atLeast("range", 0),
+                              "spreads the level's range between lodMin and lodMax"))
             range = _lodMin + (_lodMax - _lodMin) * float(i) / float(_lodCount);
         _lodRange->append(range);
+    }
+    // Without a folder no level reads a file: the geometry goes.
+    if (!anyFolder) {
+        const char* name = _registry ? _registry->getSectionName(section) : nullptr;
+        const std::string keys =
+            _lodCount > 1 ? "directory1 to directory" + std::to_string(_lodCount) : std::string("directory1");
+        warn("[%s] zuCreateLod has no key %s: no level of detail reads a file, and the first geometry is "
+             "replaced by empty levels\n",
+             name ? name : "", keys.c_str());
     }
     return true;
 }
@@ -69,23 +81,20 @@ zuSmartPointer<zuNode> zuCreateLod::loadLevelFile(const std::string& path)
     // The checked reader: a damaged or missing file gives no entries.
     file->read(path.c_str());
     if (file->getEntryCount() == 0) {
-        std::printf("File is Empty : %s\n", path.c_str());
-        std::fflush(stdout);
+        warn("File is Empty : %s\n", path.c_str());
         return {};
     }
     Qel::Core::zuObjectDirEntry* entry = file->findEntryByName(path.c_str());
     if (!entry) entry = file->findEntryByName("root");
     Qel::Core::zuObject* object = entry ? entry->getObject() : nullptr;
     if (!object) {
-        std::printf("Not Object file : %s\n", path.c_str());
-        std::fflush(stdout);
+        warn("Not Object file : %s\n", path.c_str());
         return {};
     }
     if (auto* info = Qel::Sg::zuSceneInfo::dynamicCast(object))
         return zuSmartPointer<zuNode>(info->getSceneGraph());
     if (auto* node = zuNode::dynamicCast(object)) return zuSmartPointer<zuNode>(node);
-    std::printf("Not valid file : %s\n", path.c_str());
-    std::fflush(stdout);
+    warn("Not valid file : %s\n", path.c_str());
     return {};
 }
 
@@ -99,7 +108,7 @@ void zuCreateLod::replaceNode(zuSmartPointer<zuNode> node, zuSmartPointer<zuNode
     // A node name becomes a file name only when it stays inside the folder.
     const bool safeName = isPlainFileName(name);
     if (!safeName)
-        printf("zuCreateLod: the node name \"%s\" is not a plain file name; no level file is read\n", name);
+        warn("zuCreateLod: the node name \"%s\" is not a plain file name; no level file is read\n", name);
     const int levels = _lodRange->getCount();
     for (int i = 0; i < levels; ++i) {
         zuSmartPointer<zuNode> child;
@@ -113,6 +122,15 @@ void zuCreateLod::replaceNode(zuSmartPointer<zuNode> node, zuSmartPointer<zuNode
     replacement = lod;
     // Only the first geometry met in a run is replaced.
     _lodCount = 0;
+}
+
+std::span<const Qel::Opt::zuFieldRange> zuCreateLod::getFieldRanges() const
+{
+    using Qel::Opt::zuFieldRange;
+    static constexpr zuFieldRange kRanges[] = {zuFieldRange::between("_lodCount", 0, kMaxLodLevels),
+                                               zuFieldRange::atLeast("_lodMax", 0),
+                                               zuFieldRange::atLeast("_lodMin", 0)};
+    return kRanges;
 }
 
 ZU_CLASS(zuCreateLod, Qel::Opt::zuOptReplaceNode, ZU_CONCRETE, ZU_FIELD(lodCount).setDefault(1u),

@@ -24,10 +24,11 @@ bool zuExportGeometry::isSelected(const char* nodeName) const
 
 bool zuExportGeometry::configure(int section)
 {
-    if (staysInFolder(_subDirectory.c_str())) return true;
-    const char* name = _registry ? _registry->getSectionName(section) : nullptr;
-    warn("[%s] subDirectory = %s leaves the folder of the optimized file; zuExportGeometry writes nothing\n",
-         name ? name : "", _subDirectory.c_str());
+    std::string path, relative;
+    if (!_optInterface || _optInterface->placeInOutputFolder(_subDirectory.c_str(), path, relative))
+        return true;
+    warnKey(section, "subDirectory",
+            "leaves the folder of the optimized file; zuExportGeometry writes nothing");
     return false;
 }
 
@@ -54,17 +55,15 @@ bool zuExportGeometry::exportNode(zuNode* node)
     const char* name = node->getName();
     // A node name becomes a file name only when it stays inside the folder.
     if (!isPlainFileName(name)) {
-        printf("zuExportGeometry: the node name \"%s\" is not a plain file name; the node is not exported\n",
-               name);
+        warn("zuExportGeometry: the node name \"%s\" is not a plain file name; the node is not exported\n",
+             name);
         return false;
     }
+    std::string folder, subDirectory;
+    if (!_optInterface->placeInOutputFolder(_subDirectory.c_str(), folder, subDirectory)) return false;
     zuStringObj fileName(name);
     fileName.appendFileExtension(".zub");
-    std::string relative = fileName.str();
-    if (!_subDirectory.isEmpty()) relative = std::string(_subDirectory.c_str()) + "/" + relative;
-    std::string path = relative;
-    const std::string folder = _optInterface ? _optInterface->getOutputFolder() : std::string();
-    if (!folder.empty()) path = folder + "/" + path;
+    const std::string path = folder.empty() ? fileName.str() : folder + "/" + fileName.str();
 
     // Detached from its parents while written, so that only the geometry
     // and what it holds go into its file.
@@ -72,19 +71,16 @@ bool zuExportGeometry::exportNode(zuNode* node)
     if (parents && parents->getKind() != Qel::Core::zuFieldKind::ObjectRef) parents = nullptr;
     zuSmartPointer<Qel::Core::zuObject> kept(parents ? parents->getObject(node) : nullptr);
     if (parents) parents->setObject(node, nullptr);
-    zuSmartPointer<Qel::Core::zuZUBFile> file =
-        zuAdopt(Qel::Core::zuZUBFile::_instantiateFromPool(getCreationMemoryPool()));
-    file->addObject(node, "root");
-    const bool written = file->write(path.c_str()) == 1;
+    const bool written = _optInterface->writeFile(node, path.c_str(), true) == Qel::Core::kSuccess;
     if (parents) parents->setObject(node, kept);
     if (!written) {
-        printf("error writing %s\n", path.c_str());
+        warn("error writing %s\n", path.c_str());
         return false;
     }
     zuStringObj entryName(name);
     entryName.appendFileExtension("zub");
-    std::string directoryName = entryName.str();
-    if (!_subDirectory.isEmpty()) directoryName = std::string(_subDirectory.c_str()) + "/" + directoryName;
+    const std::string directoryName =
+        subDirectory.empty() ? entryName.str() : subDirectory + "/" + entryName.str();
     zuSmartPointer<Qel::Core::zuExternalDirEntry> entry =
         zuAdopt(Qel::Core::zuExternalDirEntry::_instantiateFromPool(getCreationMemoryPool()));
     entry->setObject(node);

@@ -44,32 +44,34 @@ zuMetaObject* zuImageExternal::getVisitedObjectMeta() { return zuImage::getClass
 
 std::string zuImageExternal::imageFolder() const
 {
-    const std::string folder = _imageSubDirectory.c_str();
-    if (folder.empty() || folder.front() == '/') return folder;
-    const std::string base = _optInterface ? _optInterface->getOutputFolder() : std::string();
-    return base.empty() ? folder : base + "/" + folder;
+    std::string path, relative;
+    if (!_optInterface) return _imageSubDirectory.c_str();
+    return _optInterface->placeInOutputFolder(_imageSubDirectory.c_str(), path, relative) ? path
+                                                                                          : std::string();
 }
 
 std::string zuImageExternal::entryFolder() const
 {
-    const std::string folder = _imageSubDirectory.c_str();
-    if (folder.empty() || folder.front() != '/') return folder;
-    // An absolute folder below the optimized file's folder is named from it.
-    const std::string base = _optInterface ? _optInterface->getOutputFolder() : std::string();
-    if (base.empty()) return folder;
-    namespace fs = std::filesystem;
-    const std::string relative = fs::path(folder)
-                                     .lexically_normal()
-                                     .lexically_relative(fs::absolute(base).lexically_normal())
-                                     .string();
-    if (relative.empty() || relative.compare(0, 2, "..") == 0) return folder;
-    return relative == "." ? std::string() : relative;
+    std::string path, relative;
+    if (!_optInterface) return _imageSubDirectory.c_str();
+    return _optInterface->placeInOutputFolder(_imageSubDirectory.c_str(), path, relative) ? relative
+                                                                                          : std::string();
 }
 
-bool zuImageExternal::configure(int)
+bool zuImageExternal::configure(int section)
 {
-    if (Qel::Opt::zuOptInterface::isFolderWritable(imageFolder().c_str())) return true;
-    printf("ERROR: The directory %s does not exist\n", _imageSubDirectory.c_str());
+    const char* what = nullptr;
+    const std::string folder = imageFolder();
+    if (_imageSubDirectory.isEmpty())
+        what =
+            "names no folder; zuImageExternal needs imageSubDirectory, the existing folder (in the output's "
+            "folder) its PNG files go to, and is not configured";
+    else if (folder.empty())
+        what = "leaves the folder of the optimized file; zuImageExternal is not configured";
+    else if (!Qel::Opt::zuOptInterface::isFolderWritable(folder.c_str()))
+        what = "is not an existing folder; zuImageExternal is not configured";
+    if (!what) return true;
+    warnKey(section, "imageSubDirectory", what);
     return false;
 }
 
@@ -189,7 +191,7 @@ bool zuImageExternal::handleImage(zuImage* image)
     const std::string folder = imageFolder();
     std::string name = pngFileName(image->getName());
     if (!claimUniqueFileName(folder, name)) {
-        printf("image externalization for file <%s> failed\n", name.c_str());
+        warn("image externalization for file <%s> failed\n", name.c_str());
         return false;
     }
     const std::string path = folder.empty() ? name : folder + "/" + name;
@@ -200,7 +202,7 @@ bool zuImageExternal::handleImage(zuImage* image)
         // The file claimed for the image goes again; the image stays inside.
         std::error_code ec;
         std::filesystem::remove(path, ec);
-        printf("image externalization for file <%s> failed\n", name.c_str());
+        warn("image externalization for file <%s> failed\n", name.c_str());
         return false;
     }
     if (_forceInternalImage) removeEarlierImageEntries();

@@ -310,6 +310,16 @@ zuReduceBlendWeights::GRAPH_TRAVERSAL zuReduceBlendWeights::dispatch(zuSmartPoin
     return RECURSE_TREE;
 }
 
+std::span<const Qel::Opt::zuFieldRange> zuReduceBlendWeights::getFieldRanges() const
+{
+    using Qel::Opt::zuFieldRange;
+    static constexpr zuFieldRange kRanges[] = {
+        zuFieldRange::between("_blendWeightCount", 0,
+                              zuVertexFormat::kWeightMask >> zuVertexFormat::kWeightShift),
+        zuFieldRange::atLeast("_weightThreshold", 0)};
+    return kRanges;
+}
+
 ZU_CLASS(zuReduceBlendWeights, Qel::Opt::zuOptTraverseGraph, ZU_CONCRETE,
          ZU_FIELD(weightSortMethod)
              .setDefault(int(zuReduceBlendWeights::SORT_BY_WEIGHT))

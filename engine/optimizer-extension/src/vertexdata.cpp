@@ -228,6 +228,13 @@ void zuConvertGeometryAttr::visitor(zuObject* object)
             geometry->setGeometryAttr(i, made);
 }
 
+std::span<const Qel::Opt::zuFieldRange> zuScalePerVertexColors::getFieldRanges() const
+{
+    using Qel::Opt::zuFieldRange;
+    static constexpr zuFieldRange kRanges[] = {zuFieldRange::atLeast("_scaleFactor", 0)};
+    return kRanges;
+}
+
 ZU_CLASS(zuScalePerVertexColors, Qel::Opt::zuOptTraverseGraph, ZU_CONCRETE,
          ZU_FIELD(scaleFactor).setDefault(1.0f), ZU_FIELD(scaledArrays).created().runTime())
 ZU_CLASS(zuRemoveVertexComponent, Qel::Opt::zuOptVisitObject, ZU_CONCRETE, ZU_FIELD(normal), ZU_FIELD(color),

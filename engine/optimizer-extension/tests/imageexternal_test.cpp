@@ -248,9 +248,17 @@ TEST(ImageExternal, MissingFolderRefusesConfigure)
         const char* says;
     };
     const Case cases[] = {
-        {"imageSubDirectory = missing\n", "ERROR: The directory missing does not exist\n"},
-        {"imageSubDirectory = file\n", "ERROR: The directory file does not exist\n"},
-        {"", "ERROR: The directory  does not exist\n"},
+        {"imageSubDirectory = missing\n", "warning: [OPTIMIZATION1] imageSubDirectory = missing is not an "
+                                          "existing folder; zuImageExternal is not configured\n"},
+        {"imageSubDirectory = file\n", "imageSubDirectory = file is not an existing folder"},
+        {"",
+         "warning: [OPTIMIZATION1] imageSubDirectory names no folder; zuImageExternal needs "
+         "imageSubDirectory, the existing folder (in the output's folder) its PNG files go to, and is not "
+         "configured\n"},
+        {"imageSubDirectory = ../x\n",
+         "warning: [OPTIMIZATION1] imageSubDirectory = ../x leaves the folder of "
+         "the optimized file; zuImageExternal is not configured\n"},
+        {"imageSubDirectory = /tmp\n", "imageSubDirectory = /tmp leaves the folder of the optimized file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -294,7 +302,7 @@ std::string expectedRun(const std::vector<zuImage*>& images, std::set<std::strin
         }
         out += "saving image file <" + name + ">\n";
         if (!image->getPixels()) {
-            out += "image externalization for file <" + name + "> failed\n";
+            out += "warning: image externalization for file <" + name + "> failed\n";
             continue;
         }
         taken.insert(name);

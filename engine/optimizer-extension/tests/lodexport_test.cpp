@@ -140,21 +140,21 @@ TEST(CreateLod, ManyLevelsAreKeptAndReleased)
     }
 }
 
-// A level count beyond kMaxLodLevels is refused before any list grows.
+// A level count beyond kMaxLodLevels is named in a warning and the count
+// keeps its value.
 TEST(CreateLod, CountBeyondTheLevelLimitIsRefused)
 {
     TempFolder dir;
     for (const char* count : {"65", "2147483647"}) {
         SCOPED_TRACE(count);
         zuSmartPointer<zuNode> root = sceneWith("pole");
-        LodRun r = runLod(std::string("lodCount = ") + count + "\n", dir.path().string(), root);
-        EXPECT_FALSE(r.configured);
-        EXPECT_NE(r.output.find(std::string("lodCount asks for ") + count +
-                                " levels, more than the 64 a level-of-detail node takes"),
+        LodRun r =
+            runLod(std::string("lodCount = ") + count + "\ndirectory1 = l1\n", dir.path().string(), root);
+        EXPECT_NE(r.output.find(std::string("warning: [OPTIMIZATION1] lodCount = ") + count +
+                                " is not a whole number from 0 to 64; zuCreateLod keeps 1\n"),
                   std::string::npos)
             << r.output;
-        EXPECT_EQ(r.pass->getLodDirectory()->getCount(), 0);
-        EXPECT_TRUE(zuGeometry::dynamicCast(zuGroup::dynamicCast(root.get())->getChild(0)));
+        EXPECT_EQ(r.pass->getLodDirectory()->getCount(), 1);
     }
 }
 

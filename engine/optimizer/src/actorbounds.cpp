@@ -139,6 +139,14 @@ void zuCreateActorBounds::extendActorBoundByAnimation(zuActor* actor, zuAnimatio
     box->set(box->getMin() * _scaleFactor, box->getMax() * _scaleFactor);
 }
 
+std::span<const Qel::Opt::zuFieldRange> zuCreateActorBounds::getFieldRanges() const
+{
+    using Qel::Opt::zuFieldRange;
+    static constexpr zuFieldRange kRanges[] = {zuFieldRange::above("_sampleRate", 0),
+                                               zuFieldRange::above("_scaleFactor", 0)};
+    return kRanges;
+}
+
 ZU_CLASS(zuCreateActorBounds, zuOptBase, ZU_CONCRETE, ZU_FIELD(traversal), ZU_FIELD(actorInfoList).created(),
          ZU_FIELD(animationDatabaseList).created(), ZU_FIELD(sampleRate).setDefault(0.2f),
          ZU_FIELD(scaleFactor).setDefault(1.0f))

@@ -131,8 +131,24 @@ void zuVertexBlending::visitor(zuObject* object)
                    cappedLimit(_maxBlendMatrixCount), this, getCreationMemoryPool());
 }
 
+std::span<const Qel::Opt::zuFieldRange> zuLimitActorBlendPalettes::getFieldRanges() const
+{
+    using Qel::Opt::zuFieldRange;
+    static constexpr zuFieldRange kRanges[] = {
+        zuFieldRange::between("_maxBlendMatrixCount", 1, kMaxBlendPaletteSize)};
+    return kRanges;
+}
+
 ZU_CLASS(zuLimitActorBlendPalettes, zuOptVisitObject, ZU_CONCRETE,
          ZU_FIELD(maxBlendMatrixCount).setDefault(16u))
+std::span<const Qel::Opt::zuFieldRange> zuVertexBlending::getFieldRanges() const
+{
+    using Qel::Opt::zuFieldRange;
+    static constexpr zuFieldRange kRanges[] = {
+        zuFieldRange::between("_maxBlendMatrixCount", 1, kMaxBlendPaletteSize)};
+    return kRanges;
+}
+
 ZU_CLASS(zuVertexBlending, zuOptVisitObject, ZU_CONCRETE, ZU_FIELD(maxBlendMatrixCount).setDefault(16u))
 
 } // namespace Qel::Opt

@@ -306,6 +306,14 @@ void zuConvertImage::convertImage(zuImage* image, int format, int)
            bitsBefore, image->getFormat(), sizeAfter, image->getTotalBitsPerPixel());
 }
 
+std::span<const Qel::Opt::zuFieldRange> zuConvertImage::getFieldRanges() const
+{
+    using Qel::Opt::zuFieldRange;
+    static constexpr zuFieldRange kRanges[] = {zuFieldRange::between("_targetAlphaBits", 0, 8),
+                                               zuFieldRange::atLeast("_palettizationThreshold", 0)};
+    return kRanges;
+}
+
 ZU_CLASS(zuConvertImage, zuOptVisitObject, ZU_CONCRETE,
          ZU_FIELD(format).setDefault(8).setEnum(&Qel::Gfx::getZU_GFX_TEXTURE_FORMATMetaEnum),
          ZU_FIELD(order).setDefault(100).setEnum(&Qel::Gfx::getZU_GFX_IMAGE_ORDERMetaEnum),

@@ -280,6 +280,16 @@ void zuRemoveCenterOfRotation::removeCentres(const std::vector<zuSkeleton*>& ske
     }
 }
 
+std::span<const Qel::Opt::zuFieldRange> zuConvertTransform::getFieldRanges() const
+{
+    using Qel::Opt::zuFieldRange;
+    static constexpr zuFieldRange kRanges[] = {
+        zuFieldRange::atLeast("_centerOfRotationMax", 0), zuFieldRange::atLeast("_scaleMax", 0),
+        zuFieldRange::atLeast("_transMax", 0), zuFieldRange::atLeast("_rotMax", 0),
+        zuFieldRange::atLeast("_eulerMax", 0)};
+    return kRanges;
+}
+
 ZU_CLASS(zuConvertTransform, zuOptTraverseGraph, ZU_CONCRETE,
          ZU_FIELD(centerOfRotationMax).setDefault(0.001f), ZU_FIELD(scaleMax).setDefault(0.001f),
          ZU_FIELD(transMax).setDefault(0.001f), ZU_FIELD(rotMax).setDefault(1e-5f),

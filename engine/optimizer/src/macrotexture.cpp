@@ -84,8 +84,14 @@ zuImage* zuGenerateMacroTexture::getImage(unsigned int i) const
     return t ? t->getImage(0) : nullptr;
 }
 
-bool zuGenerateMacroTexture::configure(int)
+bool zuGenerateMacroTexture::configure(int section)
 {
+    std::string path, relative;
+    if (_optInterface && !_optInterface->placeInOutputFolder(_outputTextureName.c_str(), path, relative)) {
+        warnKey(section, "outputTextureName",
+                "leaves the folder of the optimized file; zuGenerateMacroTexture is not configured");
+        return false;
+    }
     releasePagesRegistry();
     _section = 0;
     if (_sectionName.isEmpty()) return true;
@@ -444,12 +450,11 @@ std::string zuGenerateMacroTexture::getOutputPath() const
 {
     const std::string name = _outputTextureName.c_str();
     if (name.empty()) return "";
-    // Beside the file the optimized scene is written to, which refers to it.
-    const std::string folder = _optInterface ? _optInterface->getOutputFolder() : std::string();
-    if (folder.empty() || name[0] == '/') return name;
-    std::string path = folder;
-    if (path.back() != '/') path += '/';
-    return path + name;
+    // In the folder of the file the optimized scene is written to, which
+    // refers to it.
+    if (!_optInterface) return name;
+    std::string path, relative;
+    return _optInterface->placeInOutputFolder(name.c_str(), path, relative) ? path : std::string();
 }
 
 zuSmartPointer<Qel::Attrs::zuTextureAttr> zuGenerateMacroTexture::createMacroTexture(zuVec2fList* positions,
@@ -494,7 +499,7 @@ zuSmartPointer<Qel::Attrs::zuTextureAttr> zuGenerateMacroTexture::createMacroTex
                macro->getFormat(), _generatedTextureFormat);
     const std::string path = getOutputPath();
     if (!path.empty() && !macro->saveAsPNG(path.c_str()))
-        printf("The macro texture could not be saved as %s\n", path.c_str());
+        warn("The macro texture could not be saved as %s\n", path.c_str());
     zuSmartPointer<zuTextureAttr> texture =
         zuAdopt(zuTextureAttr::_instantiateFromPool(getCreationMemoryPool()));
     texture->setMagFilter(kLinearFilter);
@@ -610,6 +615,14 @@ zuOptTraverseGraph::GRAPH_TRAVERSAL zuGenerateMacroTexture::dispatch(zuSmartPoin
 }
 
 ZU_CLASS(zuGeometryListList, zuObjectList, ZU_CONCRETE)
+std::span<const Qel::Opt::zuFieldRange> zuGenerateMacroTexture::getFieldRanges() const
+{
+    using Qel::Opt::zuFieldRange;
+    static constexpr zuFieldRange kRanges[] = {zuFieldRange::atLeast("_maxHeight", 1),
+                                               zuFieldRange::atLeast("_maxWidth", 1)};
+    return kRanges;
+}
+
 ZU_CLASS(zuGenerateMacroTexture, zuOptTraverseGraph, ZU_CONCRETE, ZU_FIELD(maxHeight).setDefault(256u),
          ZU_FIELD(maxWidth).setDefault(256u),
          ZU_FIELD(generatedTextureFormat).setDefault(7).setEnum(&Qel::Gfx::getZU_GFX_TEXTURE_FORMATMetaEnum),

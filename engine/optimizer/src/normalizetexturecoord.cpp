@@ -181,6 +181,13 @@ void zuNormalizeTextureCoord::normalizeGeometry(zuGeometry* geometry, int width,
     }
 }
 
+std::span<const Qel::Opt::zuFieldRange> zuNormalizeTextureCoord::getFieldRanges() const
+{
+    using Qel::Opt::zuFieldRange;
+    static constexpr zuFieldRange kRanges[] = {zuFieldRange::above("_threshold", 0)};
+    return kRanges;
+}
+
 ZU_CLASS(zuNormalizeTextureCoord, zuOptBase, ZU_CONCRETE, ZU_FIELD(threshold).setDefault(1024),
          ZU_FIELD(reduceUV).setDefault(true), ZU_FIELD(splitTriangle).setDefault(true),
          ZU_FIELD(allImages).setDefault(true), ZU_FIELD(maxSubdivision).setDefault(4u),

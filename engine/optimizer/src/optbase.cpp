@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace Qel::Opt {
@@ -62,8 +63,36 @@ bool zuOptBase::applyToInfos()
 
 bool zuOptBase::autoConfigure(int section)
 {
-    configureFromRegistry(this, _registry, _optInterface, section);
+    configureFromRegistry(this, _registry, _optInterface, section, getFieldRanges());
     return true;
+}
+
+void zuOptBase::warnKey(int section, const char* key, const char* what)
+{
+    const char* sectionName = _registry ? _registry->getSectionName(section) : nullptr;
+    std::string value;
+    const bool given =
+        _registry && (_registry->getValue(section, key, value, "", false) ||
+                      _registry->getValue(section, ("_" + std::string(key)).c_str(), value, "", false));
+    const std::string where = sectionName && *sectionName ? "[" + std::string(sectionName) + "] " : "";
+    warn("%s%s%s%s %s\n", where.c_str(), key, given ? " = " : "", value.c_str(), what);
+}
+
+bool zuOptBase::readScriptNumber(int section, const char* key, float& out, const zuFieldRange& range,
+                                 const char* instead)
+{
+    std::string text;
+    if (!_registry || !_registry->getValue(section, key, text, "", false)) return false;
+    double d = 0;
+    const bool number = zuRegistry::parseNumber(text.c_str(), d) && std::isfinite(float(d));
+    if (number && range.holds(double(float(d)))) {
+        out = float(d);
+        return true;
+    }
+    const std::string what = "is not " + (number ? range.describe(false) : std::string("a finite number")) +
+                             "; " + getType()->getName() + " " + instead;
+    warnKey(section, key, what.c_str());
+    return false;
 }
 
 namespace {
@@ -164,6 +193,13 @@ std::string numberText(double v)
     return buffer;
 }
 
+// Whether a number is a member of the enumeration (any number is, for an
+// enumeration without members).
+bool isEnumValue(const Qel::Core::zuMetaEnum* names, int value)
+{
+    return !names || names->getCount() == 0 || names->getEnumName(value) != nullptr;
+}
+
 // The kinds of field that scripts set; a key for a field of any other kind
 // is never read.
 bool readFromScripts(zuMetaField* field)
@@ -182,7 +218,8 @@ bool readFromScripts(zuMetaField* field)
 } // namespace
 
 bool configureFieldFromRegistry(const zuRegistry* registry, zuInterfaced* out, const char* key, int section,
-                                zuMetaField* field, zuObject* object, std::vector<std::string>* refused)
+                                zuMetaField* field, zuObject* object, std::vector<std::string>* refused,
+                                const zuFieldRange* range)
 {
     if (!registry || !key || !field || !object || (field->getFlags() & zuMetaField::kReadOnly)) return false;
     if (!readFromScripts(field)) return false;
@@ -195,7 +232,8 @@ bool configureFieldFromRegistry(const zuRegistry* registry, zuInterfaced* out, c
         int v = 0;
         Qel::Core::zuMetaEnum* names = field->getMetaEnum();
         const bool named = names && names->getEnumValue(text.c_str(), v) == Qel::Core::kSuccess;
-        if (!named && !zuRegistry::parseInt(text.c_str(), v))
+        if ((!named && !zuRegistry::parseInt(text.c_str(), v)) || (!named && !isEnumValue(names, v)) ||
+            (range && !range->holds(v)))
             return refuseText(out, refused, registry, section, key, text, "a name or number of its values",
                               object, std::to_string(*static_cast<int32_t*>(at)));
         *static_cast<int32_t*>(at) = v;
@@ -207,6 +245,9 @@ bool configureFieldFromRegistry(const zuRegistry* registry, zuInterfaced* out, c
         if (!zuRegistry::parseInt(text.c_str(), v))
             return refuseText(out, refused, registry, section, key, text, "a whole number", object,
                               std::to_string(*static_cast<int32_t*>(at)));
+        if (range && !range->holds(v))
+            return refuseText(out, refused, registry, section, key, text, range->describe(true).c_str(),
+                              object, std::to_string(*static_cast<int32_t*>(at)));
         *static_cast<int32_t*>(at) = v;
         if (out) out->printf("(%s:%d) ", key, v);
         return true;
@@ -216,11 +257,11 @@ bool configureFieldFromRegistry(const zuRegistry* registry, zuInterfaced* out, c
         if (!zuRegistry::parseInt(text.c_str(), v))
             return refuseText(out, refused, registry, section, key, text, "a whole number", object,
                               std::to_string(*static_cast<uint32_t*>(at)));
-        if (v < 0) {
-            // Straight to the standard output, not through the log interface.
-            std::printf("(%s:%d skipped: not >0!) ", key, v);
-            return true;
-        }
+        const zuFieldRange unsignedRange = zuFieldRange::atLeast(key, 0);
+        const zuFieldRange& wanted = range ? *range : unsignedRange;
+        if (v < 0 || !wanted.holds(v))
+            return refuseText(out, refused, registry, section, key, text, wanted.describe(true).c_str(),
+                              object, std::to_string(*static_cast<uint32_t*>(at)));
         *static_cast<uint32_t*>(at) = uint32_t(v);
         if (out) out->printf("(%s:%d) ", key, v);
         return true;
@@ -230,6 +271,9 @@ bool configureFieldFromRegistry(const zuRegistry* registry, zuInterfaced* out, c
         if (!zuRegistry::parseNumber(text.c_str(), d) || !std::isfinite(float(d)))
             return refuseText(out, refused, registry, section, key, text, "a finite number", object,
                               numberText(double(*static_cast<float*>(at))));
+        if (range && !range->holds(double(float(d))))
+            return refuseText(out, refused, registry, section, key, text, range->describe(false).c_str(),
+                              object, numberText(double(*static_cast<float*>(at))));
         const float v = float(d);
         *static_cast<float*>(at) = v;
         if (out) out->printf("(%s:%f) ", key, double(v));
@@ -264,7 +308,8 @@ bool configureFieldFromRegistry(const zuRegistry* registry, zuInterfaced* out, c
     }
 }
 
-bool configureFromRegistry(zuObject* object, const zuRegistry* registry, zuInterfaced* out, int section)
+bool configureFromRegistry(zuObject* object, const zuRegistry* registry, zuInterfaced* out, int section,
+                           std::span<const zuFieldRange> ranges)
 {
     if (!object || !registry) return true;
     bool anyEchoed = false;
@@ -272,10 +317,13 @@ bool configureFromRegistry(zuObject* object, const zuRegistry* registry, zuInter
     zuSmartPointer<zuIterateField> it = zuAdopt(zuIterateField::_instantiate());
     for (zuMetaField* f = it->begin(object->getType()); f; f = it->getNext()) {
         const char* name = f->getName();
+        const zuFieldRange* range = nullptr;
+        for (const zuFieldRange& r : ranges)
+            if (std::strcmp(r.field, name) == 0) range = &r;
         const size_t refusedBefore = refused.size();
-        bool set = configureFieldFromRegistry(registry, out, name, section, f, object, &refused);
+        bool set = configureFieldFromRegistry(registry, out, name, section, f, object, &refused, range);
         if (!set && name[0] == '_')
-            set = configureFieldFromRegistry(registry, out, name + 1, section, f, object, &refused);
+            set = configureFieldFromRegistry(registry, out, name + 1, section, f, object, &refused, range);
         anyEchoed = anyEchoed || (set && refused.size() == refusedBefore);
     }
     if (anyEchoed && out) out->printf("\n");

@@ -169,12 +169,37 @@ void zuChangeInterpolationMethod::visitor(zuObject* object)
         s->setInterpolationMethod(zuTransformSequence::SCALE, Method(_scaleInterpolationMethod));
 }
 
+std::span<const Qel::Opt::zuFieldRange> zuOptimizeActorAnimations::getFieldRanges() const
+{
+    using Qel::Opt::zuFieldRange;
+    static constexpr zuFieldRange kRanges[] = {zuFieldRange::atLeast("_translationTolerance", 0),
+                                               zuFieldRange::atLeast("_quaternionTolerance", 0)};
+    return kRanges;
+}
+
 ZU_CLASS(zuOptimizeActorAnimations, zuOptBase, ZU_CONCRETE, ZU_FIELD(translationTolerance).setDefault(0.001f),
          ZU_FIELD(quaternionTolerance).setDefault(1e-5f), ZU_FIELD(timeTolerance).setDefault(int64_t(100000)),
          ZU_FIELD(shareAnimationData).setDefault(true), ZU_FIELD(removeUnusedTracks).setDefault(true))
 
+std::span<const Qel::Opt::zuFieldRange> zuOptimizeActorKeyframes::getFieldRanges() const
+{
+    using Qel::Opt::zuFieldRange;
+    static constexpr zuFieldRange kRanges[] = {zuFieldRange::atLeast("_maximumTranslation", 0)};
+    return kRanges;
+}
+
 ZU_CLASS(zuOptimizeActorKeyframes, zuOptBase, ZU_CONCRETE, ZU_FIELD(maximumTranslation).setDefault(0.001f),
          ZU_FIELD(maximumAngleChange).setDefault(double(1e-7f)))
+
+std::span<const Qel::Opt::zuFieldRange> zuChangeInterpolationMethod::getFieldRanges() const
+{
+    using Qel::Opt::zuFieldRange;
+    static constexpr zuFieldRange kRanges[] = {
+        zuFieldRange::between("_translationInterpolationMethod", 0, zuTransformSequence::SLERP),
+        zuFieldRange::between("_rotationInterpolationMethod", 0, zuTransformSequence::SLERP),
+        zuFieldRange::between("_scaleInterpolationMethod", 0, zuTransformSequence::SLERP)};
+    return kRanges;
+}
 
 ZU_CLASS(zuChangeInterpolationMethod, zuOptVisitObject, ZU_CONCRETE, ZU_FIELD(translationInterpolationMethod),
          ZU_FIELD(rotationInterpolationMethod), ZU_FIELD(scaleInterpolationMethod))

@@ -67,12 +67,36 @@ void zuFileInfo::registerFile(zuDirectory* directory)
     }
 }
 
-void zuFileInfo::setupFile(zuObject* object, zuZUBFile* file, bool separate)
+void zuFileInfo::setupFile(zuObject* object, zuZUBFile* file, bool separate, bool withInfos,
+                           const std::string& folder)
 {
-    setupFileAt(object, file, separate, 0);
+    setupFileAt(object, file, separate, withInfos, folder, 0);
 }
 
-void zuFileInfo::setupFileAt(zuObject* object, zuZUBFile* file, bool separate, int depth)
+namespace {
+// The image entry as a file in `folder` (relative to the folder the entry
+// names its folder from) names it; null when the image's file does not lie
+// below `folder`.
+zuSmartPointer<Qel::Gfx::zuExternalImageEntry> imageEntryFrom(Qel::Gfx::zuExternalImageEntry* entry,
+                                                              const std::string& folder)
+{
+    if (folder.empty()) return zuSmartPointer<Qel::Gfx::zuExternalImageEntry>(entry);
+    namespace fs = std::filesystem;
+    const fs::path from = fs::path(entry->getDirectoryName()).lexically_normal();
+    fs::path relative = from.lexically_relative(fs::path(folder).lexically_normal());
+    if (relative.empty() || *relative.begin() == "..") return {};
+    zuSmartPointer<Qel::Gfx::zuExternalImageEntry> moved =
+        zuAdopt(Qel::Gfx::zuExternalImageEntry::_instantiateFromPool(entry->getMemoryPool()));
+    moved->setObject(entry->getObject());
+    moved->setEntryName(entry->getEntryName());
+    moved->setDirectoryName(relative == "." ? "" : relative.generic_string().c_str());
+    moved->setReferenceModes(entry->getReferenceMode(0), entry->getReferenceMode(1));
+    return moved;
+}
+} // namespace
+
+void zuFileInfo::setupFileAt(zuObject* object, zuZUBFile* file, bool separate, bool withInfos,
+                             const std::string& folder, int depth)
 {
     if (!file || depth > kMaxFileDepth) return;
     if (separate) {
@@ -84,7 +108,7 @@ void zuFileInfo::setupFileAt(zuObject* object, zuZUBFile* file, bool separate, i
                     byObject.emplace(e->getObject(), e);
             zuSmartPointer<zuDirectory> reach = zuAdopt(zuDirectory::_instantiateFromPool(getMemoryPool()));
             if (object) reach->addObject(object, "object");
-            reach->addObject(_infoList, "_infoList");
+            if (withInfos) reach->addObject(_infoList, "_infoList");
             for (int i = 0; i < reach->getEntryCount(); ++i) {
                 auto it = byObject.find(reach->getEntry(i)->getObject());
                 if (it != byObject.end()) file->insertExternalEntry(it->second);
@@ -98,22 +122,23 @@ void zuFileInfo::setupFileAt(zuObject* object, zuZUBFile* file, bool separate, i
             std::string name = std::filesystem::path(sub->getName()).filename().string();
             sub->_cachedFile->setFileName(name.c_str());
             file->addDependentFile(sub->_cachedFile);
-            sub->setupFileAt(nullptr, sub->_cachedFile, true, depth + 1);
+            sub->setupFileAt(nullptr, sub->_cachedFile, true, true, std::string(), depth + 1);
         }
     } else {
         for (int i = 0; i < _fileInfoList->getCount(); ++i) {
             zuFileInfo* sub = _fileInfoList->get(i);
             if (!sub) continue;
             sub->_cachedFile = file;
-            sub->setupFileAt(nullptr, file, false, depth + 1);
+            sub->setupFileAt(nullptr, file, false, true, std::string(), depth + 1);
         }
     }
     // Images with an external image entry are written as references to
     // their files (an entry that is not reached is not written).
     for (int i = 0; i < _externalEntryList->getCount(); ++i)
         if (auto* e = Qel::Gfx::zuExternalImageEntry::dynamicCast(_externalEntryList->get(i)))
-            file->insertEntry(e);
-    for (int i = 0; i < _infoList->getCount(); ++i) {
+            if (zuSmartPointer<Qel::Gfx::zuExternalImageEntry> named = imageEntryFrom(e, folder))
+                file->insertEntry(named);
+    for (int i = 0; withInfos && i < _infoList->getCount(); ++i) {
         zuInfo* info = _infoList->get(i);
         if (!info || (!separate && !object && zuSceneInfo::dynamicCast(info))) continue;
         file->appendInfo(info);
@@ -216,7 +241,26 @@ zuResult zuOptInterface::writeFileWith(zuObject* object, zuInfo* info, const cha
 {
     if (!fileName) return Qel::Core::kFailure;
     zuSmartPointer<zuZUBFile> file = zuAdopt(zuZUBFile::_instantiateFromPool(getMemoryPool()));
-    _file->setupFile(info ? static_cast<zuObject*>(info) : object, file, separate);
+    // A single object's file holds what the object reaches, not the scene,
+    // and may lie in another folder than the scene's file, whose folder the
+    // image entries name their folders from.
+    std::string folder;
+    if (object && !info) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        const std::string output = getOutputFolder();
+        const fs::path written = fs::path(fileName).parent_path();
+        auto normal = [&ec](const fs::path& p) {
+            fs::path n = fs::absolute(p.empty() ? fs::path(".") : p, ec).lexically_normal();
+            return n.has_filename() ? n : n.parent_path();
+        };
+        const fs::path relative = normal(written).lexically_relative(normal(output));
+        // Unrelated folders: no image entry holds from there.
+        folder = relative.empty()  ? std::string("..")
+                 : relative == "." ? std::string()
+                                   : relative.generic_string();
+    }
+    _file->setupFile(info ? static_cast<zuObject*>(info) : object, file, separate, info || !object, folder);
     if (object && !info) file->addObject(object, "root");
     int written = file->write(fileName);
     return written < 1 ? Qel::Core::kFailure : Qel::Core::kSuccess;
@@ -290,6 +334,29 @@ std::string zuOptInterface::folderOf(const char* path)
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) return path;
     return std::filesystem::path(path).parent_path().string();
+}
+
+bool zuOptInterface::placeInOutputFolder(const char* name, std::string& path, std::string& relative) const
+{
+    namespace fs = std::filesystem;
+    const std::string folder = getOutputFolder();
+    fs::path place = fs::path(name ? name : "").lexically_normal();
+    if (place.is_absolute()) {
+        std::error_code ec;
+        fs::path base =
+            fs::absolute(folder.empty() ? fs::path(".") : fs::path(folder), ec).lexically_normal();
+        if (ec) return false;
+        if (!base.has_filename()) base = base.parent_path();
+        place = place.lexically_relative(base);
+        if (place.empty()) return false;
+    }
+    if (!place.empty() && *place.begin() == "..") return false;
+    relative = place.generic_string();
+    if (relative == ".") relative.clear();
+    while (!relative.empty() && relative.back() == '/') relative.pop_back();
+    if (relative.compare(0, 2, "./") == 0) relative.erase(0, 2);
+    path = folder.empty() ? relative : relative.empty() ? folder : folder + "/" + relative;
+    return true;
 }
 
 bool zuOptInterface::isFolderWritable(const char* path)

@@ -426,6 +426,16 @@ zuSmartPointer<zuNode> zuReduceWeights::copyTreeShareAttrRef(zuSmartPointer<zuNo
     return copy;
 }
 
+std::span<const Qel::Opt::zuFieldRange> zuReduceWeights::getFieldRanges() const
+{
+    using Qel::Opt::zuFieldRange;
+    static constexpr zuFieldRange kRanges[] = {
+        zuFieldRange::between("_maxWeightCount", 0,
+                              zuVertexFormat::kWeightMask >> zuVertexFormat::kWeightShift),
+        zuFieldRange::atLeast("_threshold", 0)};
+    return kRanges;
+}
+
 ZU_CLASS(zuReduceWeights, zuOptBase, ZU_CONCRETE, ZU_FIELD(printOnly),
          ZU_FIELD(maxWeightCount).setDefault(4u), ZU_FIELD(threshold),
          ZU_FIELD(weightOptType).setDefault(1).setEnum(&zuReduceWeights::getREDUCE_WEIGHT_OPT_TYPEMetaEnum),

@@ -35,7 +35,8 @@ Qel::Core::zuMetaEnum* zuResizeImage::getFilterTypeMetaEnum()
 bool zuResizeImage::configure(int section)
 {
     float factor = 0.0f;
-    if (_registry && _registry->getValue(section, widthHeightToken, factor, 0.0f) && factor > 0.0f) {
+    if (readScriptNumber(section, widthHeightToken, factor, zuFieldRange::above(widthHeightToken, 0),
+                         "keeps its width and height factors")) {
         _widthFactor = factor;
         _heightFactor = factor;
     }
@@ -139,7 +140,8 @@ void zuResizeImage::scale(zuImage* image)
     if (!filter) {
         zuSmartPointer<zuImage> resized = makeNearest(image, width, height);
         if (!resized) {
-            printf("the image %s could not be resized\n", image->getName());
+            warn("the image %s could not be resized to %dx%d pixels; it keeps its size\n", image->getName(),
+                 width, height);
             return;
         }
         image->copyFrom(resized, Qel::Core::kCopyDeep);
@@ -151,7 +153,8 @@ void zuResizeImage::scale(zuImage* image)
     zuSmartPointer<zuImage> resized = zuAdopt(zuImage::_instantiateFromPool(getCreationMemoryPool()));
     resized->setComponentOrder(image->getComponentOrder());
     if (!resized->allocateImageMemory(width, height, image->getFormat())) {
-        printf("the image %s could not be resized\n", image->getName());
+        warn("the image %s could not be resized to %dx%d pixels; it keeps its size\n", image->getName(),
+             width, height);
         return;
     }
     zuSmartPointer<zuZoomImage> zoom = zuAdopt(zuZoomImage::_instantiateFromPool(getCreationMemoryPool()));
@@ -159,10 +162,20 @@ void zuResizeImage::scale(zuImage* image)
     zoom->setSrc(image);
     zoom->setFilter(filter);
     if (!zoom->apply() || !image->loadBuffer(resized->getFormat(), width, height, resized->getPixels(), 1)) {
-        printf("the image %s could not be resized\n", image->getName());
+        warn("the image %s could not be resized to %dx%d pixels; it keeps its size\n", image->getName(),
+             width, height);
         return;
     }
     if (resized->getClut()) image->setClut(resized->getClut());
+}
+
+std::span<const Qel::Opt::zuFieldRange> zuResizeImage::getFieldRanges() const
+{
+    using Qel::Opt::zuFieldRange;
+    static constexpr zuFieldRange kRanges[] = {
+        zuFieldRange::above("_widthFactor", 0), zuFieldRange::above("_heightFactor", 0),
+        zuFieldRange::atLeast("_maxHeight", -1), zuFieldRange::atLeast("_maxWidth", -1)};
+    return kRanges;
 }
 
 ZU_CLASS(zuResizeImage, zuOptVisitObject, ZU_CONCRETE, ZU_FIELD(widthFactor).setDefault(0.5f),

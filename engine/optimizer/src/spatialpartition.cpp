@@ -357,6 +357,15 @@ bool zuSpatialPartition::apply(zuSmartPointer<zuNode>& root)
     return !cancelled();
 }
 
+std::span<const Qel::Opt::zuFieldRange> zuSpatialPartition::getFieldRanges() const
+{
+    using Qel::Opt::zuFieldRange;
+    static constexpr zuFieldRange kRanges[] = {
+        zuFieldRange::atLeast("_depth", -1), zuFieldRange::between("_loose", 0, 1),
+        zuFieldRange::atLeast("_maxMinRatio", 1), zuFieldRange::atLeast("_midMinRatio", 1)};
+    return kRanges;
+}
+
 ZU_CLASS(zuSpatialPartition, zuOptBase, ZU_CONCRETE, ZU_FIELD(depth).setDefault(-1),
          ZU_FIELD(loose).setDefault(0.49f), ZU_FIELD(maxMinRatio).setDefault(3.0f),
          ZU_FIELD(midMinRatio).setDefault(2.0f), ZU_FIELD(splitGeometry),

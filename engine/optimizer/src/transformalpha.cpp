@@ -6,10 +6,10 @@ namespace Qel::Opt {
 
 using Qel::Gfx::zuImage;
 
-bool zuTransformAlpha::configure(int)
+bool zuTransformAlpha::configure(int section)
 {
     if (_scale == 0.0f) {
-        printf("The alpha scale must not be 0\n");
+        warnKey(section, "scale", "is not a number other than 0; zuTransformAlpha is not configured");
         return false;
     }
     return true;

@@ -537,6 +537,6 @@ TEST(ActorPasses, RunFromAScriptOverTheFilesInfos)
     // A sampling interval below one nanosecond leaves the bounds pass
     // unconfigured.
     optest::runScript(manager, "[OPTIMIZE]\noptimizationCount = 1\nhierarchyCheck = false\n"
-                               "[OPTIMIZATION1]\nname = zuCreateActorBounds\nsampleRate = 0.0\n");
+                               "[OPTIMIZATION1]\nname = zuCreateActorBounds\nsampleRate = 1e-10\n");
     EXPECT_EQ(manager->getOptManager()->getLastRunCounts().notConfigured, 1);
 }

@@ -76,7 +76,8 @@ TEST(AlphaPass, DefaultsAndConfigureRefusesScaleZero)
     EXPECT_TRUE(pass->configure(0));
     pass->setScale(0.0f);
     bool ok = true;
-    EXPECT_EQ(captured([&] { ok = pass->configure(0); }), "The alpha scale must not be 0\n");
+    EXPECT_EQ(captured([&] { ok = pass->configure(0); }),
+              "warning: scale is not a number other than 0; zuTransformAlpha is not configured\n");
     EXPECT_FALSE(ok);
 }
 

@@ -419,5 +419,50 @@ TEST(MacroPages, ThePngGoesBesideTheFileTheSceneIsWrittenTo)
     EXPECT_FALSE(std::filesystem::exists(dir.file("in/scene.zub/generatedTexture.png")));
 }
 
+// The image goes only into the output's folder: a name that leaves it is
+// refused before the pass runs, a save that fails is a warning, and both
+// count against the run.
+TEST(MacroPages, TheOutputNameStaysInTheOutputsFolder)
+{
+    TempFolder dir;
+    std::filesystem::create_directories(dir.file("out/tex"));
+    struct Case {
+        const char* name;
+        std::string outputName;
+        bool configured;
+        std::string says;
+        std::string written; // "" when nothing is written
+    } cases[] = {
+        {"sub-folder", "tex/gen.png", true, "", "out/tex/gen.png"},
+        {"missing sub-folder", "nodir/gen.png", true,
+         "warning: The macro texture could not be saved as " + dir.file("out/nodir/gen.png") + "\n", ""},
+        {"parent folder", "../escape.png", false,
+         "warning: outputTextureName leaves the folder of the optimized file; zuGenerateMacroTexture is not "
+         "configured\n",
+         ""},
+        {"absolute elsewhere", dir.file("escape.png"), false, "leaves the folder of the optimized file", ""},
+        {"absolute inside", dir.file("out/inside.png"), true, "", "out/inside.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MacroScene scene;
+        for (int i = 0; i < 2; ++i) scene.add(("t" + std::to_string(i) + ".png").c_str(), 32, 32);
+        zuSmartPointer<zuGenerateMacroTexture> pass = newMacroPass(dir.file("in/scene.zub").c_str());
+        pass->getInterface()->setOutputPath(dir.file("out/scene.zub").c_str());
+        pass->setOutputTextureName(c.outputName.c_str());
+        Qel::Opt::zuLogInterface* log = pass->getInterface()->getLogInterface();
+        const int warningsBefore = log->getWarningCount();
+        bool configured = false;
+        std::string out = captured([&] { configured = pass->configure(0); });
+        EXPECT_EQ(configured, c.configured) << out;
+        if (configured) out += run(pass, scene);
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_EQ(log->getWarningCount() > warningsBefore, !c.says.empty()) << out;
+        if (!c.written.empty()) EXPECT_TRUE(std::filesystem::is_regular_file(dir.file(c.written))) << out;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("escape.png")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out/nodir")));
+    }
+}
+
 } // namespace
 } // namespace optest

@@ -54,9 +54,26 @@ ZU_CLASS(zuTestWalkPass, zuOptTraverseGraph, ZU_CONCRETE)
 ZU_CLASS(zuTestFailingPass, zuOptTraverseGraph, ZU_CONCRETE)
 ZU_CLASS(zuTestRefusingPass, zuOptTraverseGraph, ZU_CONCRETE)
 ZU_CLASS(zuTestNewRootPass, zuOptBase, ZU_CONCRETE)
+Qel::Core::zuMetaEnum* zuTestFieldsPass::getShapeMetaEnum()
+{
+    static const char* const names[] = {"ROUND", "SQUARE"};
+    static const int values[] = {0, 1};
+    static Qel::Core::zuMetaEnum* e = Qel::Core::zuMetaEnum::createMetaEnum("zuTestShape", names, values, 2);
+    return e;
+}
+
+std::span<const zuFieldRange> zuTestFieldsPass::getFieldRanges() const
+{
+    static constexpr zuFieldRange kRanges[] = {zuFieldRange::between("_count", -5, 100),
+                                               zuFieldRange::between("_limit", 0, 9),
+                                               zuFieldRange::above("_scale", 0)};
+    return kRanges;
+}
+
 ZU_CLASS(zuTestFieldsPass, zuOptBase, ZU_CONCRETE, ZU_FIELD(count).setDefault(7), ZU_FIELD(mode),
          ZU_FIELD(limit).setDefault(3u), ZU_FIELD(scale), ZU_FIELD(enabled), ZU_FIELD(label),
-         ZU_FIELD(kind).setting2(), ZU_FIELD(precise).setDefault(2.5))
+         ZU_FIELD(kind).setting2(), ZU_FIELD(precise).setDefault(2.5),
+         ZU_FIELD(shape).setEnum(&zuTestFieldsPass::getShapeMetaEnum))
 ZU_CLASS(zuTestConfiguration, zuOptConfiguration, ZU_CONCRETE)
 ZU_CLASS(zuTestCancellingInterface, zuOptInterface, ZU_CONCRETE)
 ZU_CLASS(zuTestCancelAfterInterface, zuOptInterface, ZU_CONCRETE)

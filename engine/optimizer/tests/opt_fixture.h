@@ -154,6 +154,9 @@ class zuTestFieldsPass : public zuOptBase {
 public:
     bool apply(zuSmartPointer<zuNode>&) override { return true; }
     bool configure(int) override { return true; }
+    // count from -5 to 100, limit from 0 to 9, scale above 0.
+    std::span<const zuFieldRange> getFieldRanges() const override;
+    static Qel::Core::zuMetaEnum* getShapeMetaEnum();
     static zuSmartPointer<zuTestFieldsPass> lastConfigured;
 
     ZU_FIELD_HANDLE(Int, count);
@@ -164,6 +167,7 @@ public:
     ZU_FIELD_HANDLE(String, label);
     ZU_FIELD_HANDLE(RawRef, kind);
     ZU_FIELD_HANDLE(Double, precise);
+    ZU_FIELD_HANDLE(Enum, shape);
 
     int32_t _count;
     int32_t _mode;
@@ -173,6 +177,7 @@ public:
     Qel::Core::zuStringRef _label;
     Qel::Core::zuMetaObject* _kind;
     double _precise;
+    int32_t _shape;
 };
 
 // Remembers the pool question of the passes it configures.

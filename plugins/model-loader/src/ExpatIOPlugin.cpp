@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <dae/daeDatabase.h>
 #include <dae/daeDocument.h>
@@ -57,6 +58,43 @@ bool takesWholeText(daeMetaAttribute* attribute)
     if (attribute->isArrayAttribute()) return true;
     daeAtomicType* type = attribute->getType();
     return type && type->getTypeEnum() == daeAtomicType::StringRefType;
+}
+
+// Whether the attribute holds a reference (a URI the DOM resolves).
+bool holdsReference(daeMetaAttribute* attribute)
+{
+    daeAtomicType* type = attribute ? attribute->getType() : nullptr;
+    return type && type->getTypeEnum() == daeAtomicType::ResolverType;
+}
+
+// A reference as the DOM's URI parser takes it: the bytes a URI cannot hold
+// as they stand (blanks and controls, '"', '<', '>', '[', ']', '\', '^',
+// '`', '{', '|', '}', a second '#', a '%' that starts no escape, and every
+// byte of a non-ASCII character) escaped as %XX. Ids such as "&<box>&" or
+// "Würfel" are common in exported documents; unescaped, the DOM would drop
+// the whole reference. The resolver looks ids up unescaped.
+std::string referenceText(const std::string& text)
+{
+    static const char* const hex = "0123456789ABCDEF";
+    auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    std::string out;
+    out.reserve(text.size());
+    bool fragment = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool escape = c == '%' && i + 2 < text.size() && isHex(text[i + 1]) && isHex(text[i + 2]);
+        const bool plain =
+            escape || (c > 0x20 && c < 0x7F && !std::strchr("\"<>[]\\^`{|}%", c) && !(c == '#' && fragment));
+        if (c == '#') fragment = true;
+        if (plain) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out;
 }
 
 // Whether the schema gives the parent's type a place for a child of that
@@ -334,8 +372,10 @@ void ExpatIOPlugin::readAttributes(daeElement* element, const char** attributes)
             continue;
         }
         bool failed = false;
+        const bool reference = holdsReference(attribute);
         forEachToken(value, [&](const std::string& token) {
-            if (!element->setAttribute(name, token.c_str())) failed = true;
+            if (!element->setAttribute(name, (reference ? referenceText(token) : token).c_str()))
+                failed = true;
         });
         if (failed) {
             char text[1024];

@@ -1,5 +1,6 @@
 #include "collada/XMLResolver.h"
 
+#include <cctype>
 #include <cstring>
 #include <dae.h>
 #include <dae/daeDatabase.h>
@@ -16,6 +17,24 @@ std::string withoutFragment(const std::string& uri)
 {
     const std::size_t hash = uri.find('#');
     return hash == std::string::npos ? uri : uri.substr(0, hash);
+}
+
+// The text with its %XX escapes decoded: ids as the document writes them
+// (the plug-in escapes what the DOM's URI parser refuses).
+std::string unescaped(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 std::string extensionOf(const std::string& file)
@@ -58,8 +77,26 @@ void XMLResolver::failed(const daeURI& uri, int state)
 {
     const_cast<daeURI&>(uri).setState(daeURI::ResolveState(state));
     if (!reported.insert(uri.str()).second) return;
-    const std::string text = "daeLIBXMLResolver::resolveElement() - failed to resolve " + uri.str() + "\n";
-    domError(text.c_str());
+    domWarning(unresolvedText(uri, state).c_str());
+}
+
+std::string XMLResolver::unresolvedText(const daeURI& uri, int state)
+{
+    // The reference as the document writes it, and the document.
+    const std::string reference = unescaped(uri.originalStr().empty() ? uri.str() : uri.originalStr());
+    const daeElement* container = uri.getContainer();
+    const daeDocument* document = container ? container->getDocument() : nullptr;
+    std::string where;
+    if (document && document->getDocumentURI()) {
+        const std::string text = document->getDocumentURI()->str();
+        where = cdom::uriToNativePath(text);
+        if (where.empty()) where = text;
+    }
+    if (where.empty()) return "The reference " + reference + " names no document; it is left out.";
+    if (state == kStateExternalDocument)
+        return "The reference " + reference + " in " + where +
+               " names a document that is not read; it is left out.";
+    return "The reference " + reference + " in " + where + " names no element; it is left out.";
 }
 
 bool XMLResolver::loadExternalDocument(const daeURI& uri, const std::string& documentName)
@@ -105,6 +142,8 @@ daeElement* XMLResolver::resolveElement(const daeURI& uri)
         }
     }
     daeElement* element = document ? db->idLookup(uri.id(), document) : nullptr;
+    if (!element && document && uri.id().find('%') != std::string::npos)
+        element = db->idLookup(unescaped(uri.id()), document);
     if (!element) {
         failed(uri, kStateIdNotFound);
         return nullptr;

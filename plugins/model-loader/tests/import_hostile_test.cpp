@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                                           "<node id=\"b\"><instance_geometry url=\"#nothing\"/>"
                                           "<instance_node url=\"#nowhere\"/></node>"
                                           "<node id=\"c\"><instance_geometry url=\"#nothing\"/></node>")),
-                    "failed to resolve", 12}),
+                    "The reference #nothing in /models/test.dae names no element; it is left out.", 12}),
     [](const testing::TestParamInfo<HostileCase>& i) { return std::string(i.param.name); });
 
 // One notice names the reference, once per run: the resolver's, which says
@@ -108,8 +108,9 @@ TEST(HostileReferences, MissingReferenceIsWarnedOncePerRun)
                                          "<node id=\"c\"><instance_geometry url=\"#nothing\"/></node>")));
     const RecordedNotices& notices = imported->document.notices;
     EXPECT_EQ(notices.count("#nothing"), 1);
-    EXPECT_EQ(notices.count("failed to resolve"), 1);
-    EXPECT_EQ(notices.count("names no element"), 0);
+    EXPECT_EQ(notices.count("The reference #nothing in /models/test.dae names no element; it is left out."),
+              1);
+    EXPECT_EQ(notices.count("daeLIBXMLResolver"), 0);
 }
 
 // The text of a hostile document kept in tests/data/hostile/.
@@ -354,7 +355,10 @@ TEST_F(ExternalDocuments, DocumentOutsideTheModelsFolderIsRefused)
     auto imported = importReferring("../outside.dae#g");
     ASSERT_NE(imported->graph(), nullptr);
     EXPECT_EQ(trianglesBelow(imported->graph()), 0);
-    EXPECT_EQ(imported->document.notices.count("daeLIBXMLResolver::resolveElement() - failed to resolve"), 1);
+    EXPECT_EQ(imported->document.notices.count("The reference ../outside.dae#g in " +
+                                               dir.filePath("model/main.dae").toStdString() +
+                                               " names a document that is not read; it is left out."),
+              1);
     EXPECT_EQ(imported->document.database()->getDocumentCount(), 1u);
 }
 
@@ -369,5 +373,46 @@ TEST_F(ExternalDocuments, AbsolutePathsAndOtherProtocolsAreRefused)
         EXPECT_EQ(imported->document.database()->getDocumentCount(), 1u) << url;
     }
 }
+
+} // namespace
+namespace {
+
+// Ids that hold characters a URI cannot hold as they stand, as exporters
+// write them (XML entities for quotes, ampersands and angle brackets, as in
+// Debian's cube_xmlspecialchars.dae; brackets and bars; non-ASCII
+// letters): the references to them, the scene's among them, name their
+// elements like any other.
+struct SpecialIdCase {
+    const char* name;
+    std::string id; // as the XML text writes it
+};
+void PrintTo(const SpecialIdCase& c, std::ostream* os) { *os << c.name; }
+
+class SpecialIds : public testing::TestWithParam<SpecialIdCase> {};
+
+TEST_P(SpecialIds, ReferencesToThemResolve)
+{
+    DefaultSettings defaults;
+    const std::string& id = GetParam().id;
+    auto imported = importText(colladaText(
+        "<library_geometries>" + cubeGeometry(id) +
+        "</library_geometries><library_visual_scenes><visual_scene id=\"" + id + "-scene\"><node id=\"" + id +
+        "-node\"><instance_geometry url=\"#" + id +
+        "\"/></node></visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#" + id +
+        "-scene\"/></scene>"));
+    const RecordedNotices& notices = imported->document.notices;
+    EXPECT_EQ(notices.count("without a reference"), 0);
+    EXPECT_EQ(notices.count("The reference"), 0);
+    ASSERT_NE(imported->graph(), nullptr);
+    EXPECT_EQ(trianglesBelow(imported->graph()), 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpecialIds,
+    testing::Values(SpecialIdCase{"XmlSpecialCharacters", "&quot;&amp;&lt;box&gt;&amp;&quot;"},
+                    SpecialIdCase{"BracketsAndBars", "box[1]|{a}^`b\\c"},
+                    SpecialIdCase{"NonAsciiLetters", "W\xc3\xbcrfel"},
+                    SpecialIdCase{"PercentSign", "100%box"}),
+    [](const testing::TestParamInfo<SpecialIdCase>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -142,16 +142,62 @@ TEST(AssimpAgreement, EveryFixtureHasTheSameTriangleCountInBothReaders)
     }
 }
 
-TEST(ColladaGen, RefusesBadArguments)
+// A command line it does not take: exit 2, and the line before the usage
+// names the option or value that is wrong.
+TEST(ColladaGen, RefusesBadArgumentsByName)
 {
+    struct Case {
+        const char* name;
+        QStringList options; // "-o FILE" follows unless the case leaves it out
+        bool withOutput;
+        const char* says;
+    } cases[] = {
+        {"no triangles",
+         {"--triangles", "0"},
+         true,
+         "collada-gen: --triangles: '0' is not a whole number from 1 to 100000000\n"},
+        {"negative triangles", {"--triangles", "-5"}, true, "--triangles: '-5' is not a whole number"},
+        {"not a number", {"--triangles", "5x"}, true, "--triangles: '5x' is not a whole number"},
+        {"unknown up axis",
+         {"--triangles", "4", "--up", "W_UP"},
+         true,
+         "--up: 'W_UP' is not X_UP, Y_UP or Z_UP"},
+        {"unknown option", {"--bogus"}, true, "collada-gen: unknown option --bogus\n"},
+        {"levels without nodes",
+         {"--triangles", "2", "--levels", "2"},
+         true,
+         "--levels works only with --nodes"},
+        {"shared nodes",
+         {"--triangles", "2", "--nodes", "4", "--shared"},
+         true,
+         "--shared and --nodes do not go together"},
+        {"too many levels",
+         {"--triangles", "2", "--nodes", "4", "--levels", "9"},
+         true,
+         "--levels: '9' is not a whole number from 1 to 8"},
+        {"negative nodes",
+         {"--triangles", "2", "--nodes", "-1"},
+         true,
+         "--nodes: '-1' is not a whole number"},
+        {"no unit",
+         {"--triangles", "2", "--unit", "0"},
+         true,
+         "--unit: '0' is not a number of metres above 0"},
+        {"value missing", {"--triangles"}, false, "collada-gen: --triangles needs a value\n"},
+        {"no output", {"--triangles", "2"}, false, "collada-gen: -o FILE is missing"},
+    };
     QTemporaryDir dir;
-    EXPECT_FALSE(generate(dir.filePath("a.dae"), {"--triangles", "0"}));
-    EXPECT_FALSE(generate(dir.filePath("a.dae"), {"--triangles", "4", "--up", "W_UP"}));
-    EXPECT_FALSE(generate(dir.filePath("a.dae"), {"--bogus"}));
-    EXPECT_FALSE(generate(dir.filePath("a.dae"), {"--triangles", "2", "--levels", "2"}));
-    EXPECT_FALSE(generate(dir.filePath("a.dae"), {"--triangles", "2", "--nodes", "4", "--shared"}));
-    EXPECT_FALSE(generate(dir.filePath("a.dae"), {"--triangles", "2", "--nodes", "4", "--levels", "9"}));
-    EXPECT_FALSE(generate(dir.filePath("a.dae"), {"--triangles", "2", "--nodes", "-1"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess gen;
+        gen.start(QStringLiteral(COLLADA_GEN),
+                  c.options + (c.withOutput ? QStringList{"-o", dir.filePath("a.dae")} : QStringList{}));
+        ASSERT_TRUE(gen.waitForFinished(60000));
+        EXPECT_EQ(gen.exitCode(), 2);
+        const std::string err = gen.readAllStandardError().toStdString();
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_NE(err.find("usage: collada-gen"), std::string::npos) << err;
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -88,7 +89,16 @@ public:
     void finished(const collada::ModelLoadEvent& e) override
     {
         say("finished " + e.url);
+        {
+            std::lock_guard<std::mutex> l(finishing);
+            finishedTargets.insert(e.target);
+        }
         ++ended;
+    }
+    bool hasFinished(const Qel::Core::zuObject* target)
+    {
+        std::lock_guard<std::mutex> l(finishing);
+        return finishedTargets.count(target) > 0;
     }
     void progress(const collada::ModelLoadProgress& p) override
     {
@@ -105,6 +115,8 @@ public:
 
 private:
     std::atomic<int> lastTenth{-1};
+    std::mutex finishing;
+    std::set<const Qel::Core::zuObject*> finishedTargets;
 };
 
 struct Counts {
@@ -263,19 +275,25 @@ int runModelLoads(const QString& installFolder, const ModelOptions& options)
         }
     }
     int accepted = 0;
-    for (int i = 0; i < options.urls.size(); ++i)
-        if (api->load(options.urls[i], targets[std::size_t(i)], true, options.urls[i], nullptr))
-            ++accepted;
-        else
-            say("refused " + options.urls[i]);
-
     int failures = 0;
+    std::vector<bool> refused(targets.size(), false);
+    for (int i = 0; i < options.urls.size(); ++i)
+        if (api->load(options.urls[i], targets[std::size_t(i)], true, options.urls[i], nullptr)) {
+            ++accepted;
+        } else {
+            say("refused " + options.urls[i]);
+            refused[std::size_t(i)] = true;
+            ++failures;
+        }
+
+    bool canceled = false;
     int frame = 0;
     for (; observer.ended < accepted && frame < options.maxFrames; ++frame) {
         const unsigned now = nuvra::System::advanceFrame();
         api->ageRequests(inUse, now, 1000);
         if (frame == options.cancelAfter) {
             say(QString("canceling at frame %1").arg(frame));
+            canceled = true;
             for (Qel::Core::zuObject* target : inUse) api->cancel(target);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(options.framePeriodMs));
@@ -296,6 +314,14 @@ int runModelLoads(const QString& installFolder, const ModelOptions& options)
                     .arg(c.textures));
         }
     }
+    // A load that ended without its model failed, unless it was canceled
+    // as asked.
+    if (!canceled)
+        for (std::size_t i = 0; i < targets.size(); ++i)
+            if (!refused[i] && !observer.hasFinished(targets[i].get())) {
+                say("failed " + options.urls[int(i)]);
+                ++failures;
+            }
     say(QString("models loaded %1, disk cache hits %2, memory cache hits %3")
             .arg(settingValue("Models", "modelFileLoadCount"))
             .arg(settingValue("Models", "modelDiskCacheHitCount"))

@@ -18,8 +18,10 @@ struct ModelOptions {
     int framePeriodMs = 5;
 };
 
-// Runs the loads; the number of failures (plug-in missing, loads that did
-// not end within maxFrames).
+// Runs the loads; the number of failures (plug-in missing, loads refused,
+// loads that did not end within maxFrames, and, unless every load was
+// canceled as asked, loads that ended without their model, each printed as
+// "failed <url>").
 int runModelLoads(const QString& installFolder, const ModelOptions& options);
 
 } // namespace viewer_host

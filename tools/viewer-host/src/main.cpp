@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <climits>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -79,13 +80,45 @@ constexpr int MAX_VIEWPORT = 8192;
 constexpr double MIN_FRAME_PERIOD = 0.001;
 constexpr double MAX_FRAME_PERIOD = 1;
 
-// False for arguments the host does not take; `error` says why when the
-// usage alone does not.
+// What each option takes, for the message that names a wrong value.
+const char* const WHOLE_FROM_0 = "a whole number of at least 0";
+
+// A whole number within [least, most] from an option's value; false with
+// `error` naming the option and the value otherwise.
+bool wholeNumber(const QString& option, const QString& value, int least, int most, const char* what, int& out,
+                 QString& error)
+{
+    bool ok = false;
+    const int v = value.toInt(&ok);
+    if (ok && v >= least && v <= most) {
+        out = v;
+        return true;
+    }
+    error = QStringLiteral("%1: '%2' is not %3").arg(option, value, QString::fromLatin1(what));
+    return false;
+}
+
+// False for arguments the host does not take, with `error` naming the
+// option or value that is wrong.
 bool parse(const QStringList& args, Options& o, QString& error)
 {
+    static const QStringList flyOnly{"--frame-period", "--print-every", "--viewport", "--hud-png", "--view"};
+    static const QStringList loadOnly{"--cancel-after", "--cache"};
+    static const QStringList known =
+        QStringList{"--install", "--manifests", "--settings", "--frames", "--fly", "--load"} + flyOnly +
+        loadOnly;
+    QStringList given;
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (i + 1 >= args.size()) return false;
+        if (!known.contains(a)) {
+            error = a.startsWith('-') ? "unknown option " + a : "'" + a + "' is not an option";
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            error = a + " needs a value";
+            return false;
+        }
+        given.append(a);
         const QString& value = args[++i];
         if (a == "--install")
             o.install = value;
@@ -94,9 +127,7 @@ bool parse(const QStringList& args, Options& o, QString& error)
         else if (a == "--settings")
             o.settings = value;
         else if (a == "--frames") {
-            bool ok = false;
-            o.frames = value.toInt(&ok);
-            if (!ok || o.frames < 0) return false;
+            if (!wholeNumber(a, value, 0, INT_MAX, WHOLE_FROM_0, o.frames, error)) return false;
         } else if (a == "--fly")
             o.script = value;
         else if (a == "--load")
@@ -104,9 +135,7 @@ bool parse(const QStringList& args, Options& o, QString& error)
         else if (a == "--cache")
             o.models.cacheFolder = value;
         else if (a == "--cancel-after") {
-            bool ok = false;
-            o.models.cancelAfter = value.toInt(&ok);
-            if (!ok || o.models.cancelAfter < 0) return false;
+            if (!wholeNumber(a, value, 0, INT_MAX, WHOLE_FROM_0, o.models.cancelAfter, error)) return false;
         } else if (a == "--hud-png")
             o.flight.hudImage = value;
         else if (a == "--view") {
@@ -121,23 +150,46 @@ bool parse(const QStringList& args, Options& o, QString& error)
             bool ok = false;
             o.flight.framePeriod = value.toDouble(&ok);
             if (!ok ||
-                !(o.flight.framePeriod >= MIN_FRAME_PERIOD && o.flight.framePeriod <= MAX_FRAME_PERIOD))
+                !(o.flight.framePeriod >= MIN_FRAME_PERIOD && o.flight.framePeriod <= MAX_FRAME_PERIOD)) {
+                error = QStringLiteral("--frame-period: '%1' is not a number of seconds from %2 to %3")
+                            .arg(value)
+                            .arg(MIN_FRAME_PERIOD)
+                            .arg(MAX_FRAME_PERIOD);
                 return false;
+            }
         } else if (a == "--print-every") {
-            bool ok = false;
-            o.flight.printEvery = value.toInt(&ok);
-            if (!ok || o.flight.printEvery < 1) return false;
+            if (!wholeNumber(a, value, 1, INT_MAX, "a whole number of at least 1", o.flight.printEvery,
+                             error))
+                return false;
         } else if (a == "--viewport") {
             const QStringList size = value.split('x');
             bool okW = false, okH = false;
-            if (size.size() != 2) return false;
-            o.viewportWidth = size[0].toInt(&okW);
-            o.viewportHeight = size[1].toInt(&okH);
-            if (!okW || !okH || o.viewportWidth < 1 || o.viewportHeight < 1 ||
-                o.viewportWidth > MAX_VIEWPORT || o.viewportHeight > MAX_VIEWPORT)
+            const int w = size.size() == 2 ? size[0].toInt(&okW) : 0;
+            const int h = size.size() == 2 ? size[1].toInt(&okH) : 0;
+            if (!okW || !okH || w < 1 || h < 1 || w > MAX_VIEWPORT || h > MAX_VIEWPORT) {
+                error = QStringLiteral("--viewport: '%1' is not WIDTHxHEIGHT, each from 1 to %2")
+                            .arg(value)
+                            .arg(MAX_VIEWPORT);
                 return false;
-        } else
+            }
+            o.viewportWidth = w;
+            o.viewportHeight = h;
+        }
+    }
+    if (!o.script.isEmpty() && !o.models.urls.isEmpty()) {
+        error = "--fly and --load do not go together";
+        return false;
+    }
+    // Options of a flight or of loads do nothing without one.
+    for (const QString& a : given) {
+        if (flyOnly.contains(a) && o.script.isEmpty()) {
+            error = a + " works only with --fly";
             return false;
+        }
+        if (loadOnly.contains(a) && o.models.urls.isEmpty()) {
+            error = a + " works only with --load";
+            return false;
+        }
     }
     return true;
 }
@@ -190,8 +242,8 @@ int main(int argc, char** argv)
     Options options;
     QString error;
     if (!parse(app.arguments(), options, error)) {
-        if (!error.isEmpty()) complain(error);
-        complain(USAGE);
+        complain(error);
+        std::fprintf(stderr, "%s\n", USAGE);
         return 2;
     }
     std::optional<viewer_host::FlightScript> script;

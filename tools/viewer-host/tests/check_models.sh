@@ -36,6 +36,14 @@ run() {
     shift
     "$host" --settings "$work/user.ini" --frames 0 "$@" > "$out" 2>&1 || { cat "$out"; fail "viewer-host $*"; }
 }
+# A run some of whose loads fail: it exits 1.
+run_failing() {
+    local out=$1
+    shift
+    "$host" --settings "$work/user.ini" --frames 0 "$@" > "$out" 2>&1
+    local status=$?
+    [ "$status" -eq 1 ] || { cat "$out"; fail "viewer-host $* exits $status"; }
+}
 summary() { grep "^summary target $2 " "$1" | sed 's/.*: //'; }
 expect_line() { grep -qF -- "$2" "$1" || { cat "$1"; fail "no line \"$2\" in $1"; }; }
 
@@ -103,9 +111,11 @@ with zipfile.ZipFile(zae, "w") as z:
 text = open(cube).read()
 open(polylist, "w").write(text.replace("<triangles ", "<polylist ").replace("</triangles>", "</polylist>"))
 PY
-run "$work/notices.txt" --cache "$work/notices-cache" --load "$work/no-images/doc.dae" --load "$work/textured.kmz" \
-    --load "$work/damaged.zub" --load "$work/model.zae" --load "$work/polylist.dae"
+run_failing "$work/notices.txt" --cache "$work/notices-cache" --load "$work/no-images/doc.dae" \
+    --load "$work/textured.kmz" --load "$work/damaged.zub" --load "$work/model.zae" --load "$work/polylist.dae"
 cat "$work/notices.txt"
+for url in "$work/textured.kmz" "$work/damaged.zub" "$work/model.zae"; do expect_line "$work/notices.txt" "failed $url"; done
+grep -qxF "failed $work/polylist.dae" "$work/notices.txt" && fail "a load drawn in part counts as failed"
 expect_line "$work/notices.txt" "warning $work/no-images/doc.dae: The texture $work/no-images/original/wall.png cannot be read; the model is drawn without it."
 expect_line "$work/notices.txt" "error $work/textured.kmz: Could not read file: $work/textured.kmz is an archive; name the model inside it, as in $work/textured.kmz/doc.dae."
 expect_line "$work/notices.txt" "error $work/damaged.zub: Could not understand file: the file is damaged (checksum)."

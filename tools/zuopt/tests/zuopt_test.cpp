@@ -1,11 +1,16 @@
 // The zuopt program: a ZUB file written here is optimized by the program
-// and read back; bad scripts, missing files and failing passes give their
-// exit statuses; files the passes write go beside the output; mistakes of
-// the script are named in warnings.
+// and read back; bad scripts, missing files, failing passes and damaged
+// input give their exit statuses; files the passes write go beside the
+// output and never outside its folder; mistakes of the script, values out
+// of range among them, are named in warnings.
 #include <zuopt/zuOpt.h>
 
 #include <zucore/zuDirectory.h>
+#include <zucore/zuGeometryAttrs.h>
+#include <zucore/zuImage.h>
 #include <zucore/zuRegistry.h>
+#include <zucore/zuTextureAttrs.h>
+#include <zucore/zuVertexArray.h>
 
 #include <nuvra/morvaneext/texture_attr.h>
 #include <zutest/TempFolder.h>
@@ -310,6 +315,33 @@ TEST_F(Zuopt, ScriptMistakesAreNamedAndFailTheRun)
          "[OPTIMIZE]\noptimizationCount = 1\nverbose = false\n[OPTIMIZATION1]\nname = zuRepairHierarchy\n"
          "colour = red\n",
          "warning: [OPTIMIZATION1] colour = red was not used by zuRepairHierarchy\n"},
+        // Values outside the range of their setting.
+        {"negative unsigned count",
+         "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuStripTriangles\nminNumberOfTriangle = "
+         "-5\n",
+         "warning: [OPTIMIZATION1] minNumberOfTriangle = -5 is not a whole number of at least 0; "
+         "zuStripTriangles keeps 5\n"},
+        {"negative level count",
+         "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuCreateLod\nlodCount = -1\n"
+         "directory1 = lod\n",
+         "warning: [OPTIMIZATION1] lodCount = -1 is not a whole number from 0 to 64; zuCreateLod keeps 1\n"},
+        {"negative factor",
+         "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuResizeImage\nwidthFactor = -1\n",
+         "warning: [OPTIMIZATION1] widthFactor = -1 is not a number above 0; zuResizeImage keeps 0.5\n"},
+        {"factor of zero",
+         "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuResizeImage\nwidthFactor = 0\n",
+         "warning: [OPTIMIZATION1] widthFactor = 0 is not a number above 0; zuResizeImage keeps 0.5\n"},
+        {"key read by the pass itself",
+         "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuResizeImage\nwidthHeightFactor = -2\n",
+         "warning: [OPTIMIZATION1] widthHeightFactor = -2 is not a number above 0; zuResizeImage keeps its "
+         "width and height factors\n"},
+        {"number of no filter",
+         "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuResizeImage\nfilterType = 9\n",
+         "warning: [OPTIMIZATION1] filterType = 9 is not a name or number of its values; zuResizeImage keeps "
+         "6\n"},
+        {"share above one",
+         "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuSpatialPartition\nloose = 2\n",
+         "warning: [OPTIMIZATION1] loose = 2 is not a number from 0 to 1; zuSpatialPartition keeps 0.49\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,6 +351,198 @@ TEST_F(Zuopt, ScriptMistakesAreNamedAndFailTheRun)
         EXPECT_EQ(r.status, 4) << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
         EXPECT_EQ(readBack("out.zub"), "r:0(a:0(b:0 c:0) d:16)");
+    }
+}
+
+// A scene "car" over body(wheel, door), two geometries; the wheel holds a
+// texture of a 4 x 2 image "c:/tex/wood.tga", and with `lie` a vertex
+// array and an image whose sizes do not match what they hold.
+void writeTexturedCar(const std::string& n, bool lie = false)
+{
+    std::filesystem::create_directories(std::filesystem::path(n).parent_path());
+    auto info = zuAdopt(zuSceneInfo::_instantiate());
+    info->setName("car");
+    auto body = zuAdopt(zuGroup::_instantiate());
+    body->setName("body");
+    auto wheel = zuAdopt(Qel::Sg::zuGeometry::_instantiate());
+    wheel->setName("wheel");
+    auto image = zuAdopt(Qel::Gfx::zuImage::_instantiate());
+    image->setName("c:/tex/wood.tga");
+    ASSERT_TRUE(image->allocateImageMemory(4, 2, Qel::Gfx::ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32));
+    auto texture = zuAdopt(Qel::Attrs::zuTextureAttr::_instantiate());
+    texture->setImage(image, 0);
+    wheel->addGeometryAttr(texture);
+    if (lie) {
+        Qel::Gfx::zuImage::k_width->setFromText(image, "1000");
+        auto shape = zuAdopt(Qel::Attrs::zuGeometryAttr::_instantiate());
+        zuSmartPointer<Qel::Gfx::zuVertexArray> vertices =
+            zuAdopt(Qel::Gfx::zuVertexArray::create(Qel::Gfx::zuVertexFormat::make(true, false, false), 3));
+        Qel::Gfx::zuVertexArray::k_vertexCount->setFromText(vertices, "1000000");
+        shape->setVertexArray(vertices);
+        wheel->addGeometryAttr(shape);
+    }
+    auto door = zuAdopt(Qel::Sg::zuGeometry::_instantiate());
+    door->setName("door");
+    body->appendChild(wheel);
+    body->appendChild(door);
+    info->setSceneGraph(body);
+    auto f = zuAdopt(Qel::Core::zuZUBFile::_instantiate());
+    f->appendInfo(info);
+    ASSERT_EQ(f->write(n.c_str()), 1);
+}
+
+zuSmartPointer<Qel::Core::zuZUBFile> readZub(const std::string& path)
+{
+    auto f = zuAdopt(Qel::Core::zuZUBFile::_instantiate());
+    f->read(path.c_str());
+    return f;
+}
+
+// An exported geometry is written through the optimizer interface: its
+// file names the PNG files of its images, from its own folder, where they
+// lie below it (elsewhere the pixels stay inside), and holds neither the
+// scene nor references that hold only from the scene's folder; every file
+// reads back.
+TEST_F(Zuopt, ExportedGeometriesReferToTheirImagesFromTheirOwnFolder)
+{
+    struct Case {
+        const char* name;
+        const char* imageFolder;
+        const char* geometryFolder;
+        const char* entryFolder; // null: the pixels stay in the geometry's file
+    } cases[] = {
+        {"beside the output", "png", "", "png"},
+        {"images below the geometries", "geo/png", "geo", "png"},
+        {"images beside the geometries", "png", "geo", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file("out"));
+        std::filesystem::create_directories(file("out/") + c.imageFolder);
+        std::filesystem::create_directories(file("out/") + c.geometryFolder);
+        writeTexturedCar(file("in/car.zub"));
+        text("export.ini", std::string("[OPTIMIZE]\noptimizationCount = 2\n"
+                                       "[OPTIMIZATION1]\nname = zuImageExternal\nimageSubDirectory = ") +
+                               c.imageFolder + "\n[OPTIMIZATION2]\nname = zuExportGeometry\nsubDirectory = " +
+                               c.geometryFolder + "\n");
+        ProgramRun r =
+            runProgram({file("export.ini"), file("in/car.zub"), file("out/car.zub")}, file("log.txt"));
+        EXPECT_EQ(r.status, 0) << r.output;
+        const std::string geometries = file("out/") + c.geometryFolder + (*c.geometryFolder ? "/" : "");
+        for (const std::string& path :
+             {geometries + "door.zub", geometries + "wheel.zub", file("out/car.zub")}) {
+            zuSmartPointer<Qel::Core::zuZUBFile> back = readZub(path);
+            EXPECT_EQ(back->getRootCount() > 0, true) << path << ": " << back->getLastError();
+        }
+        zuSmartPointer<Qel::Core::zuZUBFile> wheel = readZub(geometries + "wheel.zub");
+        EXPECT_EQ(wheel->getInfoList() ? wheel->getInfoList()->getCount() : 0, 0) << "the scene stays out";
+        auto* node = Qel::Sg::zuGeometry::dynamicCast(wheel->getObjectByName("root"));
+        ASSERT_NE(node, nullptr) << wheel->getLastError();
+        ASSERT_EQ(wheel->getImageEntryCount(), c.entryFolder ? 1 : 0);
+        if (c.entryFolder) {
+            EXPECT_STREQ(wheel->getImageEntry(0)->getDirectoryName(), c.entryFolder);
+            EXPECT_STREQ(wheel->getImageEntry(0)->getEntryName(), "wood.png");
+        }
+        auto* texture = Qel::Attrs::zuTextureAttr::dynamicCast(node->getGeometryAttr(0));
+        ASSERT_NE(texture, nullptr);
+        ASSERT_NE(texture->getImage(0), nullptr);
+        EXPECT_EQ(texture->getImage(0)->getWidth(), 4);
+    }
+}
+
+// Failures of the passes are named in warnings, also in a silent script,
+// and make the program end with the status of a pass problem, the output
+// written: an image that cannot be resized, a level-of-detail pass whose
+// defaults read no file, an image folder missing from the script, and
+// files that would be written outside the output's folder.
+TEST_F(Zuopt, PassFailuresAreNamedAndFailTheRun)
+{
+    writeTexturedCar(file("in/car.zub"));
+    std::filesystem::create_directories(file("out"));
+    std::filesystem::create_directories(file("x"));
+    struct Case {
+        const char* name;
+        std::string pass; // the keys of [OPTIMIZATION1]
+        std::string says;
+    } cases[] = {
+        {"image too large", "name = zuResizeImage\nwidthFactor = 1e9\nheightFactor = 1e9\n",
+         "warning: the image c:/tex/wood.tga could not be resized to 1073741824x1073741824 pixels; it keeps "
+         "its size\n"},
+        {"levels of detail by default", "name = zuCreateLod\n",
+         "warning: [OPTIMIZATION1] zuCreateLod has no key directory1: no level of detail reads a file, and "
+         "the "
+         "first geometry is replaced by empty levels\n"},
+        {"no image folder", "name = zuImageExternal\n",
+         "warning: [OPTIMIZATION1] imageSubDirectory names no folder; zuImageExternal needs "
+         "imageSubDirectory"},
+        {"images outside", "name = zuImageExternal\nimageSubDirectory = ../x\n",
+         "warning: [OPTIMIZATION1] imageSubDirectory = ../x leaves the folder of the optimized file"},
+        {"macro texture above", "name = zuGenerateMacroTexture\noutputTextureName = ../escape.png\n",
+         "warning: [OPTIMIZATION1] outputTextureName = ../escape.png leaves the folder of the optimized "
+         "file; "
+         "zuGenerateMacroTexture is not configured\n"},
+        {"macro texture elsewhere",
+         "name = zuGenerateMacroTexture\noutputTextureName = " + file("escape.png") + "\n",
+         "outputTextureName = " + file("escape.png") + " leaves the folder of the optimized file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        text("script.ini", "[OPTIMIZE]\noptimizationCount = 1\nverbose = false\n[OPTIMIZATION1]\n" + c.pass);
+        std::filesystem::remove(file("out/car.zub"));
+        ProgramRun r =
+            runProgram({file("script.ini"), file("in/car.zub"), file("out/car.zub")}, file("log.txt"));
+        EXPECT_EQ(r.status, 4) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_TRUE(std::filesystem::exists(file("out/car.zub")));
+        EXPECT_FALSE(std::filesystem::exists(file("escape.png")));
+        EXPECT_TRUE(std::filesystem::is_empty(file("x")));
+    }
+}
+
+// A damaged part of the input that the reader empties (a vertex array or an
+// image whose sizes do not match what they hold) is named, and the program
+// ends with the status of a problem, the output written without it.
+TEST_F(Zuopt, EmptiedPartsOfTheInputFailTheRun)
+{
+    writeTexturedCar(file("in/car.zub"), true);
+    text("good.ini", "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuRepairHierarchy\n");
+    ProgramRun r = runProgram({file("good.ini"), file("in/car.zub"), file("out.zub")}, file("log.txt"));
+    EXPECT_EQ(r.status, 4) << r.output;
+    EXPECT_NE(r.output.find("vertex array read from a file does not match its format and count; emptied"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("image \"c:/tex/wood.tga\" read from a file does not match its size and format; "
+                            "emptied"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(
+        r.output.find("warning: " + file("in/car.zub") +
+                      " was read with 2 damaged parts left out or emptied (the errors above); the output "
+                      "lacks them\n"),
+        std::string::npos)
+        << r.output;
+    EXPECT_GT(readZub(file("out.zub"))->getRootCount(), 0);
+}
+
+// Wrong arguments name what is wrong before the usage.
+TEST_F(Zuopt, WrongArgumentsAreNamed)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {"unknown option", {"--bogus", "a", "b", "c"}, "zuopt: unknown option --bogus\nusage: zuopt"},
+        {"settings without a file",
+         {"a", "b", "c", "--settings"},
+         "zuopt: --settings needs the engine settings file after it\n"},
+        {"two files", {"a", "b"}, "zuopt: takes three files, SCRIPT.ini IN.zub OUT.zub; 2 given\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun r = runProgram(c.args, file("log.txt"));
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
     }
 }
 

@@ -15,15 +15,18 @@ namespace Qel::OptExtension {
 class zuCreateLod : public Qel::Opt::zuOptReplaceNode {
     ZU_DECLARE_CLASS(zuCreateLod)
 public:
+    // At most the levels a level-of-detail node takes; distances that are not negative.
+    std::span<const Qel::Opt::zuFieldRange> getFieldRanges() const override;
     // The most levels a script may ask for.
     static constexpr int kMaxLodLevels = 64;
 
     using zuOptReplaceNode::canOptimize;
     bool canOptimize(zuNode*) override { return true; }
     // Reads "directory1".."directoryN" and "range1".."rangeN" for the
-    // `_lodCount` levels into fresh lists (a level without a range key gets
-    // _lodMin + (_lodMax - _lodMin) x i / N); false for a count of 0 or
-    // above kMaxLodLevels.
+    // `_lodCount` levels into fresh lists (a level without a range key, or
+    // with one that is not a number of at least 0, gets _lodMin + (_lodMax -
+    // _lodMin) x i / N); false for a count of 0 or above kMaxLodLevels. With
+    // no folder key at all a warning says that the geometry goes.
     bool configure(int section) override;
     zuMetaObject* getNodeMeta() override;
     // Builds the level-of-detail node for the first geometry met; later
@@ -33,7 +36,8 @@ public:
     void replaceNode(zuSmartPointer<zuNode> node, zuSmartPointer<zuNode>& replacement) override;
 
     // The root node of a level file (a scene info's graph, or a node entry
-    // named like the path or "root"); null with the message otherwise.
+    // named like the path or "root"); null with the message, a warning,
+    // otherwise.
     zuSmartPointer<zuNode> loadLevelFile(const std::string& path);
     // The path of a level's file: folder (when not empty) and the
     // interface's file path (when not empty) in front of name + ".zub".

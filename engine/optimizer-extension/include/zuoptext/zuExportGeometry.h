@@ -1,7 +1,8 @@
 // The geometry export pass: writes every selected geometry node into a ZUB
-// file of its own (named after the node, in `_subDirectory` under the
-// folder the optimized file is written to) and records an external entry
-// for it, so that the scene file refers to the geometry's file.
+// file of its own through the optimizer interface's writeFile (named after
+// the node, in `_subDirectory` under the folder the optimized file is
+// written to) and records an external entry for it, so that the scene file
+// refers to the geometry's file.
 #pragma once
 
 #include <zuoptext/zuExtensionBase.h>
@@ -16,8 +17,8 @@ public:
     // Exports the geometry nodes under the root; false when one of them
     // could not be written (it stays in the scene).
     bool apply(zuSmartPointer<zuNode>& root) override;
-    // False, with a warning, for a `_subDirectory` that leaves the folder
-    // (absolute, or climbing out with "..").
+    // False, with a warning, for a `_subDirectory` that leaves the output's
+    // folder (absolute elsewhere, or climbing out with "..").
     bool configure(int section) override;
 
     // Whether `_baseName` selects the node name: the name's leading run of

@@ -21,8 +21,8 @@ public:
     // The file name of an image without a usable name (".png" is appended).
     static const char* const DefaultImageName;
 
-    // False, with "ERROR: The directory %s does not exist", when the image
-    // folder is not an existing folder.
+    // False, with a warning naming the key, when `_imageSubDirectory` is
+    // missing, leaves the output's folder or is not an existing folder.
     bool configure(int section) override;
     void visitor(zuObject* object) override;
     zuMetaObject* getVisitedObjectMeta() override;
@@ -50,13 +50,12 @@ public:
     // when no name could be created.
     static bool claimUniqueFileName(const std::string& folder, std::string& name);
 
-    // The folder the PNG files go to: `_imageSubDirectory`, under the folder
-    // of the optimized file when it is relative and that folder is known.
+    // The folder the PNG files go to: `_imageSubDirectory` in the output's
+    // folder; "" when it leaves that folder.
     std::string imageFolder() const;
     // The folder as the entry names it for the reader of the written file,
-    // which looks beside that file: `_imageSubDirectory`, or an absolute
-    // folder below the optimized file's folder relative to it. A folder
-    // outside it stays absolute, and the writer then keeps the image inside.
+    // which looks beside that file: `_imageSubDirectory` relative to the
+    // output's folder.
     std::string entryFolder() const;
 
     bool getForcePngUsage() const { return _forcePngUsage; }

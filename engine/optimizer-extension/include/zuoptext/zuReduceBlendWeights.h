@@ -21,6 +21,8 @@ using Qel::Gfx::zuVertexArray;
 class zuReduceBlendWeights : public Qel::Opt::zuOptTraverseGraph {
     ZU_DECLARE_CLASS(zuReduceBlendWeights)
 public:
+    // At most the weights a vertex format holds; a weight threshold that is not negative.
+    std::span<const Qel::Opt::zuFieldRange> getFieldRanges() const override;
     enum WEIGHT_SORT_METHOD { NO_SORT = 0, SORT_BY_WEIGHT = 1, SORT_BY_DISTANCE_TO_BONE = 2 };
     static Qel::Core::zuMetaEnum* getWEIGHT_SORT_METHODMetaEnum();
 

@@ -10,6 +10,8 @@ namespace Qel::OptExtension {
 class zuScalePerVertexColors : public Qel::Opt::zuOptTraverseGraph {
     ZU_DECLARE_CLASS(zuScalePerVertexColors)
 public:
+    // A colour scale that is not negative.
+    std::span<const Qel::Opt::zuFieldRange> getFieldRanges() const override;
     bool configure(int) override { return true; }
     // Dispatches on zuGeometry nodes and derived ones.
     bool preTraverse() override;

@@ -18,6 +18,8 @@ namespace Qel::Opt {
 class zuConvertImage : public zuOptVisitObject {
     ZU_DECLARE_CLASS(zuConvertImage)
 public:
+    // Alpha bits of a pixel component; an error that is not negative.
+    std::span<const Qel::Opt::zuFieldRange> getFieldRanges() const override;
     static constexpr const char* formatToken = "format";
     static constexpr const char* orderToken = "order";
     static constexpr const char* preserveAlphaToken = "preserveAlpha";

@@ -18,6 +18,8 @@ namespace Qel::Opt {
 class zuConvertTransform : public zuOptTraverseGraph {
     ZU_DECLARE_CLASS(zuConvertTransform)
 public:
+    // Tolerances are not negative.
+    std::span<const Qel::Opt::zuFieldRange> getFieldRanges() const override;
     using zuOptBase::canOptimize;
     bool canOptimize(zuNode*) override { return true; }
     bool configure(int) override { return true; }

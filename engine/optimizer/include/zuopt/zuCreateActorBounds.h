@@ -15,6 +15,8 @@ namespace Qel::Opt {
 class zuCreateActorBounds : public zuOptBase {
     ZU_DECLARE_CLASS(zuCreateActorBounds)
 public:
+    // A sampling interval and a box scale above 0.
+    std::span<const Qel::Opt::zuFieldRange> getFieldRanges() const override;
     // An animation database is played on the actor infos met before; an
     // actor info loses its actors' bounds and meets the databases met
     // before; true for both. Any other info: false.

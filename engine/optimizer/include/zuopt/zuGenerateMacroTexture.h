@@ -26,6 +26,8 @@ class zuGeometryListList : public Qel::Core::zuTObjectList<Qel::Sg::zuGeometryLi
 class zuGenerateMacroTexture : public zuOptTraverseGraph {
     ZU_DECLARE_CLASS(zuGenerateMacroTexture)
 public:
+    // A macro texture of at least one pixel each way.
+    std::span<const Qel::Opt::zuFieldRange> getFieldRanges() const override;
     using zuVec2fList = Qel::Math::zuVec2fList;
     using zuBitMask = Qel::Sg::zuBitMask;
     using zuTextureAttr = Qel::Attrs::zuTextureAttr;
@@ -38,7 +40,9 @@ public:
     bool canOptimize(zuNode*) override { return true; }
     // Binds the pages registry: none without a section name; the file
     // named by `_fileName`, or the script's registry without one. False
-    // (with a message) when the file cannot be read or the section is missing.
+    // (with a message) when the file cannot be read or the section is
+    // missing, and (with a warning) when `_outputTextureName` leaves the
+    // output's folder.
     bool configure(int section) override;
     // Checks, collects, packs, builds, rebinds and remaps under the node;
     // always STOP_TRAVERSAL.
@@ -73,7 +77,8 @@ public:
     // The texture order: larger longer side, larger shorter side, names
     // descending, unnamed last.
     static int compareTextures(const zuTextureAttr* a, const zuTextureAttr* b);
-    // Where the macro image is saved ("" when it is not).
+    // Where the macro image is saved: `_outputTextureName` in the output's
+    // folder ("" when it is not saved, or the name leaves that folder).
     std::string getOutputPath() const;
 
     zuImage* getImage(unsigned int i) const;

@@ -13,6 +13,8 @@ namespace Qel::Opt {
 class zuLimitActorBlendPalettes : public zuOptVisitObject {
     ZU_DECLARE_CLASS(zuLimitActorBlendPalettes)
 public:
+    // A palette holds at least one matrix.
+    std::span<const Qel::Opt::zuFieldRange> getFieldRanges() const override;
     bool configure(int) override { return true; }
     // Splits below the select when its palette is over the limit (at most
     // 256, the reach of byte indices).

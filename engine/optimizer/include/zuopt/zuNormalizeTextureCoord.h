@@ -25,6 +25,8 @@ namespace Qel::Opt {
 class zuNormalizeTextureCoord : public zuOptBase {
     ZU_DECLARE_CLASS(zuNormalizeTextureCoord)
 public:
+    // A texel count above 0.
+    std::span<const Qel::Opt::zuFieldRange> getFieldRanges() const override;
     // The span classes of one axis of a triangle.
     enum SpanClass { kSpanToSplit = 0, kSpanTooWide = 1, kSpanFits = 2 };
 

@@ -9,10 +9,12 @@
 // the skinned graph of each of its skins); any other info is refused.
 #pragma once
 
+#include <zuopt/zuFieldRange.h>
 #include <zuopt/zuInterfaced.h>
 #include <zusg/zuAnimationDatabase.h>
 #include <zusg/zuSceneInfo.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,9 +62,22 @@ public:
     // that canOptimize accepts; true when every call was (also for none).
     virtual bool applyToInfos();
     virtual bool configure(int section) = 0;
-    // Reads the pass's persistent fields from that section of the script;
-    // always true.
+    // Reads the pass's persistent fields from that section of the script,
+    // each within its range of getFieldRanges; always true.
     virtual bool autoConfigure(int section);
+    // The ranges of the pass's bounded numeric fields (none by default).
+    virtual std::span<const zuFieldRange> getFieldRanges() const { return {}; }
+
+    // A number under a key that configure reads itself: false when the key
+    // is missing, or (with a warning naming the section, the key, its text
+    // and `instead`, what the pass does without it) when its text is not a
+    // number within `range`.
+    bool readScriptNumber(int section, const char* key, float& out, const zuFieldRange& range,
+                          const char* instead);
+    // A warning about a key of this pass's section: "[section] key = value "
+    // (the key alone when the section does not hold it, or "_key") followed
+    // by `what`.
+    void warnKey(int section, const char* key, const char* what);
 
     // The configuration's pool for this pass (the default pool without a
     // configuration).
@@ -104,15 +119,19 @@ bool defaultApplyAnimationDatabase(Qel::Sg::zuAnimationDatabase* database, zuOpt
 // field the key named like the field, else (for a name starting with '_')
 // the key without the underscore. Each value set is echoed through `out`'s
 // printf, the echo line ended by a line break when a field was set; then
-// each key whose text does not fit its field is named in a warning. Always
-// true.
-bool configureFromRegistry(zuObject* object, const zuRegistry* registry, zuInterfaced* out, int section);
+// each key whose text does not fit its field is named in a warning: a text
+// that is not of the field's kind, a negative number for an unsigned
+// field, a number that is none of an enumeration's values, or a number
+// outside the field's range among `ranges`. Always true.
+bool configureFromRegistry(zuObject* object, const zuRegistry* registry, zuInterfaced* out, int section,
+                           std::span<const zuFieldRange> ranges = {});
 // One key into one field; false when the key is missing or the field's kind
-// is not read from scripts. A text that does not fit the field leaves it
-// as it was: the warning's text goes to `refused`, or is printed at once
-// without one; the key counts as handled.
+// is not read from scripts. A text that does not fit the field (or `range`,
+// when given) leaves it as it was: the warning's text goes to `refused`, or
+// is printed at once without one; the key counts as handled.
 bool configureFieldFromRegistry(const zuRegistry* registry, zuInterfaced* out, const char* key, int section,
                                 zuMetaField* field, zuObject* object,
-                                std::vector<std::string>* refused = nullptr);
+                                std::vector<std::string>* refused = nullptr,
+                                const zuFieldRange* range = nullptr);
 
 } // namespace Qel::Opt

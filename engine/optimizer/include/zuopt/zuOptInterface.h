@@ -50,8 +50,15 @@ public:
     // Prepares `file` for writing `object` (may be null) with this file
     // info's infos: with `separate` each sub-file info gets a ZUB file of its
     // own, written with `file` as a dependent file; otherwise sub-files are
-    // merged into `file`.
-    void setupFile(zuObject* object, Qel::Core::zuZUBFile* file, bool separate);
+    // merged into `file`. Without `withInfos` (a single object written into
+    // a file of its own) the file holds neither the infos nor the external
+    // entries only they reach: the object's file refers to what the object
+    // reaches, by names that hold beside it. `folder` is where the file goes
+    // relative to the folder the image entries name their folders from (""
+    // the same): the entries are named from there, and an image whose file
+    // does not lie below it is written inside.
+    void setupFile(zuObject* object, Qel::Core::zuZUBFile* file, bool separate, bool withInfos = true,
+                   const std::string& folder = std::string());
 
     Qel::Core::zuObjectList* getExternalEntryList() const { return _externalEntryList; }
     Qel::Core::zuInfoList* getInfoList() const { return _infoList; }
@@ -64,7 +71,8 @@ public:
     ZU_FIELD_HANDLE(ObjectRef, cachedFile);
 
 protected:
-    void setupFileAt(zuObject* object, Qel::Core::zuZUBFile* file, bool separate, int depth);
+    void setupFileAt(zuObject* object, Qel::Core::zuZUBFile* file, bool separate, bool withInfos,
+                     const std::string& folder, int depth);
     // External entries of the file: zuExternalDirEntry objects, and the
     // zuExternalImageEntry objects of images kept in files of their own.
     zuSmartPointer<Qel::Core::zuObjectList> _externalEntryList; // created
@@ -106,8 +114,10 @@ public:
     // file cannot be read.
     bool loadFile(const char* fileName, zuSmartPointer<zuSceneInfo>& sceneInfo);
     zuSmartPointer<zuSceneInfo> loadFile(const char* fileName);
-    // Writes the object (as "root") or the info with the loaded file's infos,
-    // external entries and sub-files; kFailure when nothing was written.
+    // Writes the info with the loaded file's infos, external entries and
+    // sub-files, or the object (as "root") with the external entries and
+    // sub-files (not the infos, which would name other files from the
+    // object's folder); kFailure when nothing was written.
     zuResult writeFile(zuObject* object, const char* fileName, bool separate);
     zuResult writeFile(zuInfo* info, const char* fileName, bool separate);
 
@@ -150,6 +160,14 @@ public:
     {
         return _outputPath.isEmpty() ? getInputFolder() : folderOf(_outputPath.c_str());
     }
+    // Where a pass puts a file or folder `name` that the written scene refers
+    // to: in the output folder. A relative name is taken from that folder,
+    // an absolute one must lie in it; a name that leaves it (through "..",
+    // or absolute elsewhere) is refused with false, so that every pass
+    // writes inside the output's folder. `path` gets the place to write,
+    // `relative` the name relative to the output folder ("" for the folder
+    // itself), as the scene's references name it.
+    bool placeInOutputFolder(const char* name, std::string& path, std::string& relative) const;
     zuFileInfo* getFile() const { return _file; }
     Qel::Core::zuMetaObjectList* getOptimizationList() const { return _optimizationList; }
     Qel::Core::zuInfoList* getDisabledInfos() const { return _disabledInfos; }

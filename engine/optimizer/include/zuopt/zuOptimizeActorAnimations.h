@@ -19,6 +19,8 @@ namespace Qel::Opt {
 class zuOptimizeActorAnimations : public zuOptBase {
     ZU_DECLARE_CLASS(zuOptimizeActorAnimations)
 public:
+    // Tolerances are not negative.
+    std::span<const Qel::Opt::zuFieldRange> getFieldRanges() const override;
     using zuOptBase::canOptimize;
     // An animation database: unused tracks removed (when the database has
     // skeletons; without any, its tracks stay and a message says so), then
@@ -68,6 +70,8 @@ protected:
 class zuOptimizeActorKeyframes : public zuOptBase {
     ZU_DECLARE_CLASS(zuOptimizeActorKeyframes)
 public:
+    // A tolerance is not negative.
+    std::span<const Qel::Opt::zuFieldRange> getFieldRanges() const override;
     using zuOptBase::canOptimize;
     // An animation database: optimizeAnimation on each of its animations
     // (lists shared between sequences are copied before an edit); true.
@@ -108,6 +112,8 @@ protected:
 class zuChangeInterpolationMethod : public zuOptVisitObject {
     ZU_DECLARE_CLASS(zuChangeInterpolationMethod)
 public:
+    // The interpolation methods of a transform sequence.
+    std::span<const Qel::Opt::zuFieldRange> getFieldRanges() const override;
     using zuOptBase::canOptimize;
     bool canOptimize(zuNode*) override { return true; }
     bool configure(int) override { return true; }

@@ -23,6 +23,8 @@ using Qel::Core::zuFloatList;
 class zuReduceWeights : public zuOptBase {
     ZU_DECLARE_CLASS(zuReduceWeights)
 public:
+    // At most the weights a vertex format holds; a weight threshold that is not negative.
+    std::span<const Qel::Opt::zuFieldRange> getFieldRanges() const override;
     enum REDUCE_WEIGHT_OPT_TYPE { USE_WEIGHT_VALUE = 1, USE_NEARBY_JOINT = 2 };
     enum REDUCE_WEIGHT_CREATE_LOD { NONE = 0, MAX_AND_NIM = 1, ALL = 2 };
     static Qel::Core::zuMetaEnum* getREDUCE_WEIGHT_OPT_TYPEMetaEnum();

@@ -11,6 +11,8 @@ namespace Qel::Opt {
 class zuResizeImage : public zuOptVisitObject {
     ZU_DECLARE_CLASS(zuResizeImage)
 public:
+    // Width and height factors above 0; -1 (no limit) or more for the largest sizes.
+    std::span<const Qel::Opt::zuFieldRange> getFieldRanges() const override;
     enum FilterType {
         BOX = 0,
         TRIANGLE = 1,
@@ -26,7 +28,8 @@ public:
 
     using zuOptVisitObject::canOptimize;
     bool canOptimize(zuNode*) override { return true; }
-    // A value of "widthHeightFactor" above 0 sets both factors; true.
+    // A value of "widthHeightFactor" above 0 sets both factors (another is
+    // named in a warning); true.
     bool configure(int section) override;
     // Resizes the level-0 image of a texture attribute, unless it is tagged
     // for mip-mapping and `_resizeMipmap` is clear.

@@ -26,6 +26,8 @@ namespace Qel::Opt {
 class zuSpatialPartition : public zuOptBase {
     ZU_DECLARE_CLASS(zuSpatialPartition)
 public:
+    // A depth of -1 (no limit) or more, a share from 0 to 1, extent ratios of at least 1.
+    std::span<const Qel::Opt::zuFieldRange> getFieldRanges() const override;
     enum zuPartitionType { zuOctTree = 0, zuQuadTree = 1, zuBiTree = 2 };
     static Qel::Core::zuMetaEnum* getzuPartitionTypeMetaEnum();
 

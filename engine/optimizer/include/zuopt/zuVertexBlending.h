@@ -14,6 +14,8 @@ namespace Qel::Opt {
 class zuVertexBlending : public zuOptVisitObject {
     ZU_DECLARE_CLASS(zuVertexBlending)
 public:
+    // A palette holds at least one matrix.
+    std::span<const Qel::Opt::zuFieldRange> getFieldRanges() const override;
     bool configure(int) override { return true; }
     // Splits below the set when the first attribute of exactly the class
     // zuVertexBlendMatrixListAttr holds more matrices than the limit (at

@@ -40,6 +40,11 @@ public:
     // The first three characters are "xml", "XML", "DAE" or "dae".
     static bool isExtensionSupported(const char* extension);
 
+    // The notice of a reference that stays unresolved (a warning: the
+    // element is left out, the model loads): the reference as the document
+    // writes it, the referring document, and why.
+    static std::string unresolvedText(const daeURI& uri, int state);
+
 private:
     bool loadExternalDocument(const daeURI& uri, const std::string& documentName);
     void failed(const daeURI& uri, int state);
