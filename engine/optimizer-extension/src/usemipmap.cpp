@@ -212,6 +212,12 @@ void zuUseMipmap::buildChain(zuTextureAttr* texture, const std::string& baseName
     texture->touch();
 }
 
+std::span<const char* const> zuUseMipmap::getOwnKeys() const
+{
+    static constexpr const char* kKeys[] = {minFilterToken, magFilterToken, isExcludeToken};
+    return kKeys;
+}
+
 ZU_CLASS(
     zuUseMipmap, Qel::Opt::zuOptVisitObject, ZU_CONCRETE,
     ZU_FIELD(filterType)

@@ -314,6 +314,12 @@ std::span<const Qel::Opt::zuFieldRange> zuConvertImage::getFieldRanges() const
     return kRanges;
 }
 
+std::span<const char* const> zuConvertImage::getOwnKeys() const
+{
+    static constexpr const char* kKeys[] = {formatToken, orderToken, isExcludeToken};
+    return kKeys;
+}
+
 ZU_CLASS(zuConvertImage, zuOptVisitObject, ZU_CONCRETE,
          ZU_FIELD(format).setDefault(8).setEnum(&Qel::Gfx::getZU_GFX_TEXTURE_FORMATMetaEnum),
          ZU_FIELD(order).setDefault(100).setEnum(&Qel::Gfx::getZU_GFX_IMAGE_ORDERMetaEnum),

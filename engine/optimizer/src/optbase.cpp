@@ -63,7 +63,7 @@ bool zuOptBase::applyToInfos()
 
 bool zuOptBase::autoConfigure(int section)
 {
-    configureFromRegistry(this, _registry, _optInterface, section, getFieldRanges());
+    configureFromRegistry(this, _registry, _optInterface, section, getFieldRanges(), getOwnKeys());
     return true;
 }
 
@@ -309,7 +309,7 @@ bool configureFieldFromRegistry(const zuRegistry* registry, zuInterfaced* out, c
 }
 
 bool configureFromRegistry(zuObject* object, const zuRegistry* registry, zuInterfaced* out, int section,
-                           std::span<const zuFieldRange> ranges)
+                           std::span<const zuFieldRange> ranges, std::span<const char* const> ownKeys)
 {
     if (!object || !registry) return true;
     bool anyEchoed = false;
@@ -324,6 +324,10 @@ bool configureFromRegistry(zuObject* object, const zuRegistry* registry, zuInter
         bool set = configureFieldFromRegistry(registry, out, name, section, f, object, &refused, range);
         if (!set && name[0] == '_')
             set = configureFieldFromRegistry(registry, out, name + 1, section, f, object, &refused, range);
+        // A text the object reads in its own form is not a mistake here.
+        const char* plain = name[0] == '_' ? name + 1 : name;
+        for (const char* own : ownKeys)
+            if (refused.size() > refusedBefore && std::strcmp(own, plain) == 0) refused.resize(refusedBefore);
         anyEchoed = anyEchoed || (set && refused.size() == refusedBefore);
     }
     if (anyEchoed && out) out->printf("\n");

@@ -524,6 +524,21 @@ TEST_F(Zuopt, EmptiedPartsOfTheInputFailTheRun)
     EXPECT_GT(readZub(file("out.zub"))->getRootCount(), 0);
 }
 
+// Keys that a pass's configure reads in a form of its own (a format's or
+// filter's name, "include") are no mistakes of the field reader: the run
+// draws no warning.
+TEST_F(Zuopt, ValuesAPassReadsInItsOwnFormDrawNoWarning)
+{
+    writeInput("in.zub");
+    text("own.ini",
+         "[OPTIMIZE]\noptimizationCount = 2\n"
+         "[OPTIMIZATION1]\nname = zuConvertImage\nformat = RGBA_8888_32\norder = DX\nisExclude = include\n"
+         "[OPTIMIZATION2]\nname = zuUseMipmap\nminFilter = Linear\nisExclude = include\n");
+    ProgramRun r = runProgram({file("own.ini"), file("in.zub"), file("out.zub")}, file("log.txt"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("warning"), std::string::npos) << r.output;
+}
+
 // Wrong arguments name what is wrong before the usage.
 TEST_F(Zuopt, WrongArgumentsAreNamed)
 {

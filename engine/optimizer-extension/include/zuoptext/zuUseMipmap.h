@@ -23,6 +23,8 @@ namespace Qel::OptExtension {
 class zuUseMipmap : public Qel::Opt::zuOptVisitObject {
     ZU_DECLARE_CLASS(zuUseMipmap)
 public:
+    // The names configure reads (formats, filters, "include"/"exclude").
+    std::span<const char* const> getOwnKeys() const override;
     // The script keys that configure reads.
     static constexpr const char* minFilterToken = "minFilter";
     static constexpr const char* magFilterToken = "magFilter";

@@ -18,6 +18,8 @@ namespace Qel::Opt {
 class zuConvertImage : public zuOptVisitObject {
     ZU_DECLARE_CLASS(zuConvertImage)
 public:
+    // The names configure reads (formats, filters, "include"/"exclude").
+    std::span<const char* const> getOwnKeys() const override;
     // Alpha bits of a pixel component; an error that is not negative.
     std::span<const Qel::Opt::zuFieldRange> getFieldRanges() const override;
     static constexpr const char* formatToken = "format";

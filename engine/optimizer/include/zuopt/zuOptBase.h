@@ -67,6 +67,11 @@ public:
     virtual bool autoConfigure(int section);
     // The ranges of the pass's bounded numeric fields (none by default).
     virtual std::span<const zuFieldRange> getFieldRanges() const { return {}; }
+    // Keys of persistent fields that configure reads again in a form of its
+    // own (a format's name, "include"): the field reader takes their text
+    // when it fits the field and leaves one that does not to configure,
+    // without a warning of its own (none by default).
+    virtual std::span<const char* const> getOwnKeys() const { return {}; }
 
     // A number under a key that configure reads itself: false when the key
     // is missing, or (with a warning naming the section, the key, its text
@@ -122,9 +127,11 @@ bool defaultApplyAnimationDatabase(Qel::Sg::zuAnimationDatabase* database, zuOpt
 // each key whose text does not fit its field is named in a warning: a text
 // that is not of the field's kind, a negative number for an unsigned
 // field, a number that is none of an enumeration's values, or a number
-// outside the field's range among `ranges`. Always true.
+// outside the field's range among `ranges`; a key among `ownKeys` is left to
+// the object's own reading instead. Always true.
 bool configureFromRegistry(zuObject* object, const zuRegistry* registry, zuInterfaced* out, int section,
-                           std::span<const zuFieldRange> ranges = {});
+                           std::span<const zuFieldRange> ranges = {},
+                           std::span<const char* const> ownKeys = {});
 // One key into one field; false when the key is missing or the field's kind
 // is not read from scripts. A text that does not fit the field (or `range`,
 // when given) leaves it as it was: the warning's text goes to `refused`, or
