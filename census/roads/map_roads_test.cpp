@@ -264,11 +264,23 @@ TEST_F(MapRoads, TheIdentifyToolOpensTheSheetOfTheClickedItem)
             return cellOf(st, [](const Element& e) { return e.text.trimmed() == kVariable; }).has_value();
         },
         30s, QStringLiteral("the item sheet"));
-    shot(QStringLiteral("identify"));
     ASSERT_TRUE(sheet) << text(session->error());
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    const QImage image = shot(QStringLiteral("identify"));
     EXPECT_EQ(sheet->window(QStringLiteral("Form8"))->text,
               QStringLiteral("Tabela de Informações para o ítem selecionado"));
     const Element name = *cellOf(*sheet, [](const Element& e) { return e.text.trimmed() == kVariable; });
+    // Every variable's name reads whole beside its value, the longest ones
+    // ("Taxa de alfabetização das pessoas de 15 anos ou mais") too.
+    int names = 0;
+    for (const Element& e : sheet->elements())
+        if (e.window == QLatin1String("Form8") && e.kind == QLatin1String("cell") &&
+            e.rect.left() == name.rect.left() && e.rect.top() >= name.rect.top() &&
+            !e.text.trimmed().isEmpty()) {
+            ++names;
+            EXPECT_FALSE(showsEllipsis(image, e.rect)) << text(e.text) << " is cut in its cell";
+        }
+    EXPECT_GE(names, 20);
     QStringList row;
     for (const Element& e : sheet->elements())
         if (e.window == QLatin1String("Form8") && e.kind == QLatin1String("cell") &&

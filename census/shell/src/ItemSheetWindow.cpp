@@ -19,6 +19,8 @@
 #include <f1book/value.h>
 #include <win/files.h>
 
+#include <algorithm>
+
 namespace census {
 
 namespace {
@@ -167,7 +169,9 @@ ItemSheetHeadingInputs TItemSheetForm::HeadingInputs() const
 void TItemSheetForm::FormActivate(vcl::TObject*)
 {
     if (Kind == ItemSheetKind::ItemInfo) {
-        F1Book1->SetColWidth(1, kNameWidth);
+        // The variables' names stand beside their values: the column is as
+        // wide as the longest of them needs.
+        F1Book1->SetColWidth(1, std::max(kNameWidth, F1Book1->ColWidthForTexts(1)));
         for (int c = 2; c <= 5; ++c) F1Book1->SetColWidth(c, kCodeWidth);
     } else {
         F1Book1->SetColWidth(1, kCodeWidth);

@@ -4,11 +4,15 @@
 
 #include "win/path.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPrinter>
 #include <QRegularExpression>
 
 #include <vcl/dialogs.h>
 #include <vcl/qt/widgetmirror.h>
+
+#include <cmath>
 
 namespace f1book {
 
@@ -23,6 +27,17 @@ vcl::TShiftState shiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons)
     if (buttons & Qt::LeftButton) s |= vcl::ssLeft;
     if (buttons & Qt::RightButton) s |= vcl::ssRight;
     if (buttons & Qt::MiddleButton) s |= vcl::ssMiddle;
+    return s;
+}
+
+// What a cell adds to its text's width: its margins on both sides and its
+// grid line, in pixels at any scale.
+constexpr double kCellRoomPixels = 12;
+
+// The text without the blanks that end it (a cell draws none of them).
+QString withoutTrailingBlanks(QString s)
+{
+    while (!s.isEmpty() && s.back().isSpace()) s.chop(1);
     return s;
 }
 
@@ -43,6 +58,32 @@ QWidget* makeView(TF1Book& book, QWidget* parent)
     makeView, [](TF1Book&, QWidget* w) { static_cast<F1BookView*>(w)->scheduleRefresh(); });
 
 } // namespace
+
+int TF1Book::TextColWidth(const QString& text) const
+{
+    const QString shown = withoutTrailingBlanks(text);
+    if (shown.isEmpty()) return 0;
+    double pixels = 0;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        // The cells' font, as the view sets it at scale 100.
+        QFont font = Font()->toQFont();
+        font.setPointSizeF(kCellFontPoints);
+        pixels = QFontMetricsF(font).horizontalAdvance(shown);
+    } else {
+        // Without fonts: a character of the width unit for each letter.
+        pixels = shown.size() * kCharacterPixels;
+    }
+    return int(std::ceil((pixels + kCellRoomPixels) / kCharacterPixels * 256));
+}
+
+int TF1Book::ColWidthForTexts(int c) const
+{
+    int width = 0;
+    for (int r = 1; r <= LastRow(); ++r)
+        if (TypeRC(r, c) == CellType::Text && !TextRC(r, c + 1).isEmpty())
+            width = std::max(width, TextColWidth(TextRC(r, c)));
+    return width;
+}
 
 void applyPrintDialog(const vcl::TPrintDialog& dialog)
 {

@@ -166,7 +166,7 @@ F1BookView::F1BookView(Book& book, QWidget* parent) : QWidget(parent), book_(boo
     connect(edit_, &QLineEdit::returnPressed, this, [this] { commitEdit(); });
     connect(main->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
         if (syncing_) return;
-        const double px = 7.0 * book_.ViewScale() / 100.0;
+        const double px = kCharacterPixels * book_.ViewScale() / 100.0;
         book_.SetColWidth(models_[3]->sheetCol(section), int(size / px * 256));
     });
     refresh();
@@ -216,7 +216,7 @@ void F1BookView::refresh()
     applyLayout();
     const double scale = book_.ViewScale() / 100.0;
     QFont f = font();
-    f.setPointSizeF(9 * scale);
+    f.setPointSizeF(kCellFontPoints * scale);
     const int rowHeight = std::max(8, int(18 * scale));
     const int headerWidth = std::max(20, int(48 * scale));
     const int fr = book_.FixedRows(), fc = book_.FixedCols();
@@ -227,13 +227,15 @@ void F1BookView::refresh()
         v->verticalHeader()->setFixedWidth(headerWidth);
         SheetModel* m = models_[k];
         for (int c = 0; c < m->columnCount() && c < 256; ++c)
-            v->setColumnWidth(c, std::max(2, int(book_.ColWidth(m->sheetCol(c)) / 256.0 * 7 * scale)));
+            v->setColumnWidth(
+                c, std::max(2, int(book_.ColWidth(m->sheetCol(c)) / 256.0 * kCharacterPixels * scale)));
         m->contentChanged();
     }
     // The bands are as tall and wide as their fixed rows and columns.
     int bandHeight = fr * rowHeight + views_[1]->horizontalHeader()->sizeHint().height();
     int bandWidth = headerWidth;
-    for (int c = 1; c <= fc; ++c) bandWidth += std::max(2, int(book_.ColWidth(c) / 256.0 * 7 * scale));
+    for (int c = 1; c <= fc; ++c)
+        bandWidth += std::max(2, int(book_.ColWidth(c) / 256.0 * kCharacterPixels * scale));
     views_[0]->setFixedSize(bandWidth, bandHeight);
     views_[1]->setFixedHeight(bandHeight);
     views_[2]->setFixedWidth(bandWidth);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -271,6 +272,43 @@ TEST(TF1Book, SortCommandAndPrintAskThroughThePrompts)
     applyPrintDialog(dialog);
     sheet.FilePrint(true);
     EXPECT_FALSE(QFile::exists(dialog.FileName));
+}
+
+} // namespace
+
+namespace {
+
+// A text that meets a filled cell cannot run on: its column is made as wide
+// as the longest such text needs, at every view scale, and only those texts
+// count.
+TEST(TF1Book, AColumnWidensToItsTextsThatCannotRunOn)
+{
+    const QString longest = "Taxa de alfabetização das pessoas de 15 anos ou mais";
+    TF1Book sheet;
+    sheet.SetTextRC(1, 1, "Informações do ítem selecionado - Município, um título longo que corre ao lado");
+    sheet.SetTextRC(2, 1, longest);
+    sheet.SetNumberRC(2, 2, 94.2);
+    sheet.SetTextRC(3, 1, "Curto" + QString(150, QLatin1Char(' ')));
+    sheet.SetTextRC(3, 2, "pessoas");
+    sheet.SetNumberRC(4, 1, 123456789012.0);
+    sheet.SetNumberRC(4, 2, 1);
+    EXPECT_EQ(sheet.TextColWidth("Curto" + QString(150, QLatin1Char(' '))), sheet.TextColWidth("Curto"));
+    EXPECT_EQ(sheet.ColWidthForTexts(1), sheet.TextColWidth(longest));
+    EXPECT_EQ(sheet.ColWidthForTexts(2), 0);
+    sheet.SetColWidth(1, sheet.ColWidthForTexts(1));
+
+    QWidget parent;
+    parent.resize(900, 300);
+    sheet.SetBounds(0, 0, 900, 300);
+    sheet.Realize(&parent);
+    QTableView* main = sheet.view()->mainView();
+    const int margin = main->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, main) + 1;
+    for (int scale : {70, 100, 150}) {
+        sheet.SetViewScale(scale);
+        sheet.view()->refresh();
+        const int needed = QFontMetrics(main->font()).horizontalAdvance(longest) + 2 * margin + 1;
+        EXPECT_GE(main->columnWidth(0), needed) << "view scale " << scale;
+    }
 }
 
 } // namespace

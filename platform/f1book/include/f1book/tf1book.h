@@ -32,6 +32,14 @@ public:
 
     F1BookView* view() const;
 
+    // The column width (1/256 of a character) in which `text` shows whole in
+    // a cell of this sheet, at any view scale (trailing blanks left out).
+    int TextColWidth(const QString& text) const;
+    // The width column `c` needs so that each of its texts that cannot run
+    // on over its right neighbour (a filled cell) shows whole; 0 when there
+    // is none.
+    int ColWidthForTexts(int c) const;
+
 protected:
     bool WantsSyntheticClick() const override { return false; }
     void contentChanged() override;

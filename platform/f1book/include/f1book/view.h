@@ -19,6 +19,11 @@ namespace f1book {
 
 class SheetModel;
 
+// The cells' font at view scale 100, in points, and the pixels one character
+// of a column's width (256 width units) takes at that scale.
+constexpr double kCellFontPoints = 9;
+constexpr double kCharacterPixels = 7;
+
 class F1BookView : public QWidget {
 public:
     explicit F1BookView(Book& book, QWidget* parent = nullptr);
