@@ -140,6 +140,9 @@ TEST(GroupList, HoverPanelWidensWithTheWindowsFont)
         HoverPanelFor(QString(29, QLatin1Char('a')), 0, 0, 0, kGroupListDesignWidth, 12);
     EXPECT_EQ(short29.width, 261);
     EXPECT_FALSE(short29.visible);
+    // Measured as shown against a list as wide as it stands on screen.
+    EXPECT_FALSE(HoverPanelFor(QString(33, QLatin1Char('a')), 0, 0, 0, 298, 12, HoverMeasure::Shown).visible);
+    EXPECT_TRUE(HoverPanelFor(QString(34, QLatin1Char('a')), 0, 0, 0, 298, 12, HoverMeasure::Shown).visible);
 }
 
 TEST(TableNames, FromTheCatalogueColumn)

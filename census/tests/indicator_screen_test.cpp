@@ -72,6 +72,15 @@ QStringList parseExcelColumn1(const QString& path)
 class IndicatorOnScreen : public DemoScreenTest {
 protected:
     void SetUp() override { startProgram(); }
+    // "Calcula Indicador" clicked on the municipal main table.
+    void openIndicatorWindow()
+    {
+        openTable(kUniversoFolder, QStringLiteral("Universo_Brasilmunicipio.dbf"));
+        Form1->Show();
+        pump();
+        click(toolbarButton(ToolbarButton::Indicator));
+        ASSERT_TRUE(ind->Visible()) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
+    }
     void chartTheRatioAndPrint();
 };
 
@@ -142,13 +151,31 @@ TEST_F(IndicatorOnScreen, DemoTemplatesReadBackByParseExcel)
     }
 }
 
+// The indicator window scaled to the screen: the mouse over a short theme
+// shows no hover panel, over a theme longer than the list the panel shows
+// it whole, in the height the window's scaling gave it.
+TEST_F(IndicatorOnScreen, TheHoverPanelShowsAThemeTheListCuts)
+{
+    ASSERT_NO_FATAL_FAILURE(openIndicatorWindow());
+    const int height = ind->Panel2->Height();
+    ind->StringGrid6->OnMouseMove(ind->StringGrid6, {}, 10, 18 + 5);
+    pump();
+    EXPECT_EQ(ind->StringGrid6->Cell(0, 1).trimmed(), QStringLiteral("002 População"));
+    EXPECT_FALSE(ind->Panel2->Visible()) << "a panel over a short theme";
+    ind->StringGrid6->OnMouseMove(ind->StringGrid6, {}, 10, 2 * 18 + 5);
+    pump();
+    ASSERT_TRUE(ind->Panel2->Visible()) << "no panel over a theme the list cuts";
+    EXPECT_EQ(ind->Panel2->Caption().trimmed(),
+              QStringLiteral("003 Domicílios, saneamento básico e serviços urbanos"));
+    EXPECT_EQ(ind->Panel2->Height(), height);
+    const QImage image = ind->GetFormImage();
+    save(image, "Tind_hover_panel.png");
+    expectInside(ind, image);
+}
+
 TEST_F(IndicatorOnScreen, TwoPicksARatioFilledDownAndTheWindowsPictures)
 {
-    openTable(kUniversoFolder, QStringLiteral("Universo_Brasilmunicipio.dbf"));
-    Form1->Show();
-    pump();
-    click(toolbarButton(ToolbarButton::Indicator));
-    ASSERT_TRUE(ind->Visible()) << prompts->Texts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_NO_FATAL_FAILURE(openIndicatorWindow());
     EXPECT_EQ(prompts->Texts(), QStringList{});
     ASSERT_FALSE(find->F1Book1->TextRC(kIndicatorFirstItemRow, 1).isEmpty()) << "the template read";
 

@@ -16,6 +16,7 @@
 #include "indicators/indicador.h"
 #include "indicators/legenda.h"
 #include "indicators/tabind.h"
+#include "indicators/variavel.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
 #include "thematic/Unit57.h"
@@ -255,6 +256,44 @@ TEST_F(IndicatorWindows, AFullMunicipalLevelFillsEveryItemRow)
     EXPECT_EQ(Tfind::LastItemRow(), 5573);
     EXPECT_DOUBLE_EQ(find->F1Book1->NumberRC(5573, 3), 5569);
     EXPECT_FALSE(ind->Gauge1->Visible()) << "the gauge hides after the load";
+}
+
+// The hover panel shows over a theme the group list cuts. The consultation
+// window measures the panel at its design size against the list's design
+// width (177 pixels: 30 characters and more); the indicator window, scaled
+// to the screen (a 298-pixel list in a 12-point font on 1024 pixels),
+// measures the panel as it shows it against the list as it stands, so a
+// theme its list shows whole gets none. The panel keeps the height the
+// window's scaling gave it.
+TEST_F(IndicatorWindows, TheHoverPanelShowsOverThemesTheGroupListCuts)
+{
+    ASSERT_EQ(ind->StringGrid6->Width(), 298);
+    const int scaledHeight = ind->Panel2->Height();
+    const struct {
+        const char* what;
+        int characters;
+        bool inConsultation;
+        bool inIndicator;
+    } cases[] = {
+        {"29 characters: whole in both lists", 29, false, false},
+        {"30 characters: cut by the consultation list only", 30, true, false},
+        {"33 characters: still whole in the indicator list", 33, true, false},
+        {"34 characters: cut by both lists", 34, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString theme = QStringLiteral("001 ") + QString(c.characters - 4, QLatin1Char('a'));
+        for (auto [grid, panel, shown] : {std::tuple{vari1->StringGrid6, vari1->Panel2, c.inConsultation},
+                                          std::tuple{ind->StringGrid6, ind->Panel2, c.inIndicator}}) {
+            SCOPED_TRACE(grid->Owner() == vari1 ? "consultation window" : "indicator window");
+            grid->SetCell(0, 0, theme + QString(20, QLatin1Char(' ')));
+            grid->OnMouseMove(grid, {}, 5, 4);
+            EXPECT_EQ(panel->Visible(), shown);
+            EXPECT_EQ(panel->Caption(), grid->Cell(0, 0).left(199));
+        }
+    }
+    EXPECT_EQ(ind->Panel2->Height(), scaledHeight);
+    EXPECT_EQ(ind->Panel2->Width(), 9 * 34);
 }
 
 // The activation with no slot in use resets the sheet to the level's

@@ -85,7 +85,7 @@ std::optional<QString> GroupFallbackQuery(const QString& code)
 }
 
 HoverPanel HoverPanelFor(const QString& rowText, int visibleRow, int listLeft, int listTop, int listWidth,
-                         int fontSize)
+                         int fontSize, HoverMeasure measure)
 {
     HoverPanel p;
     p.top = listTop + visibleRow * kHoverRowStep + 2;
@@ -94,8 +94,8 @@ HoverPanel HoverPanelFor(const QString& rowText, int visibleRow, int listLeft, i
     qsizetype last = p.caption.size();
     while (last > 0 && p.caption[last - 1] == QLatin1Char(' ')) --last;
     const int designWidth = kHoverPixelsPerCharacter * int(last);
-    p.visible = !p.caption.isEmpty() && designWidth > listWidth;
     p.width = fontSize > kDesignFontSize ? designWidth * fontSize / kDesignFontSize : designWidth;
+    p.visible = !p.caption.isEmpty() && (measure == HoverMeasure::Shown ? p.width : designWidth) > listWidth;
     return p;
 }
 

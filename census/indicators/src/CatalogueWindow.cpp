@@ -218,8 +218,8 @@ SelectionTypeMenu MakeSelectionTypeMenu(vcl::TForm* w)
 }
 
 CatalogueWindow::CatalogueWindow(const CatalogueControls& controls, std::function<void()> reload,
-                                 TableMatch match)
-    : c_(controls), reload_(std::move(reload)), match_(match)
+                                 TableMatch match, HoverMeasure hover)
+    : c_(controls), reload_(std::move(reload)), match_(match), hover_(hover)
 {}
 
 vcl::TStringGrid* CatalogueWindow::ShownList() const { return c_.hits->Visible() ? c_.hits : c_.all; }
@@ -489,8 +489,9 @@ void CatalogueWindow::GroupListMouseMove(int y)
 
 void CatalogueWindow::PlaceHoverPanel()
 {
+    const int listWidth = hover_ == HoverMeasure::Shown ? c_.groups->Width() : kGroupListDesignWidth;
     const HoverPanel p = HoverPanelFor(c_.groups->Cell(0, c_.groups->Row()), hoverRow_, c_.groups->Left(),
-                                       c_.groups->Top(), kGroupListDesignWidth, c_.form->Font()->Size());
+                                       c_.groups->Top(), listWidth, c_.form->Font()->Size(), hover_);
     c_.hover->SetBounds(p.left, p.top, p.width, c_.hover->Height());
     c_.hover->SetCaption(p.caption);
     c_.hover->SetVisible(p.visible);

@@ -214,7 +214,7 @@ Tind::Tind(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     c.levels = ComboBox2;
     c.keys = ComboBox3;
     catalogue_ = std::make_unique<CatalogueWindow>(
-        c, [this] { SpeedButton7Click(this); }, TableMatch::Last);
+        c, [this] { SpeedButton7Click(this); }, TableMatch::Last, HoverMeasure::Shown);
 
     OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
     OnActivate = [this](vcl::TObject* s) { FormActivate(s); };

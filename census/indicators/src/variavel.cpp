@@ -148,7 +148,7 @@ Tvari1::Tvari1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     c.levels = ComboBox2;
     c.keys = ComboBox3;
     catalogue_ = std::make_unique<CatalogueWindow>(
-        c, [this] { FormActivate(this); }, TableMatch::First);
+        c, [this] { FormActivate(this); }, TableMatch::First, HoverMeasure::Design);
 
     // Events.
     OnCreate = [this](vcl::TObject* s) { FormCreate(s); };

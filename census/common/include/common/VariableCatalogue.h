@@ -62,13 +62,19 @@ constexpr int kGroupListRowHeight = 18;
 constexpr int kGroupListDesignWidth = 177;
 // The font size, in points, of the windows as they were laid out.
 constexpr int kDesignFontSize = 8;
+// Which of the panel's widths decides whether it shows: its width at the
+// design size against the list's design width (the consultation window), or
+// its width as shown against the list as it stands on screen (the indicator
+// window), so that a row the list shows whole gets no panel.
+enum class HoverMeasure { Design, Shown };
 // The panel for the row under the mouse: `visibleRow` rows below the top
 // of a list at (`listLeft`, `listTop`), 6 pixels per character up to the
 // caption's last non-blank one, shown beyond `listWidth`. In a window whose
 // font was scaled to `fontSize` points the panel widens with its letters,
 // so that it still holds the caption whole.
 HoverPanel HoverPanelFor(const QString& rowText, int visibleRow, int listLeft, int listTop,
-                         int listWidth = kGroupListDesignWidth, int fontSize = kDesignFontSize);
+                         int listWidth = kGroupListDesignWidth, int fontSize = kDesignFontSize,
+                         HoverMeasure measure = HoverMeasure::Design);
 
 // The current-table names a catalogue row names.
 struct TableNames {

@@ -144,8 +144,10 @@ void SelectYearOfCurrentTable(vcl::TComboBox* years);
 class CatalogueWindow {
 public:
     // `reload` brings the full list back after a search without results
-    // (the window's activation); `match` picks a table found twice.
-    CatalogueWindow(const CatalogueControls& controls, std::function<void()> reload, TableMatch match);
+    // (the window's activation); `match` picks a table found twice;
+    // `hover` says which widths decide whether the hover panel shows.
+    CatalogueWindow(const CatalogueControls& controls, std::function<void()> reload, TableMatch match,
+                    HoverMeasure hover);
 
     const CatalogueControls& controls() const { return c_; }
     // The list shown (the results after a search, else every variable).
@@ -199,6 +201,7 @@ private:
     CatalogueControls c_;
     std::function<void()> reload_;
     TableMatch match_;
+    HoverMeasure hover_;
     TableFileIndex tables_;
     int hoverRow_ = 0;
 };
