@@ -358,7 +358,8 @@ TEST_F(IndicatorRoads, EachPickFillsItsOwnSlotWithTheRowDoubleClicked)
 
 // The windows of a column's statistics leave with the sheet: the dialog
 // asking for the column when the sheet's "X" closes it, the statistics
-// shown when its back button does.
+// shown when its back button does. The statistics stay when shown and go
+// when the sheet is made active again.
 TEST_F(IndicatorRoads, TheColumnStatisticsLeaveWithTheSheet)
 {
     ASSERT_NO_FATAL_FAILURE(indicatorWindow());
@@ -384,7 +385,30 @@ TEST_F(IndicatorRoads, TheColumnStatisticsLeaveWithTheSheet)
     ASSERT_NO_FATAL_FAILURE(clickControl(kSheet, QStringLiteral("SpeedButton10")));
     ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("formula1"), QStringLiteral("Button1")));
     ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form57")));
+    // The sheet may become active again once the dialog closed: the
+    // statistics stay until they are the active window.
+    const auto settled = session->waitFor(
+        [](const ScreenState& st) {
+            const auto active = st.find([](const Element& e) { return e.kind == QLatin1String("active"); });
+            return !st.window(QStringLiteral("Form57")) ||
+                   (active && active->window == QLatin1String("Form57"));
+        },
+        10s, QStringLiteral("the statistics the active window"));
     shot(QStringLiteral("statistics"));
+    ASSERT_TRUE(settled) << text(session->error());
+    ASSERT_TRUE(settled->window(QStringLiteral("Form57"))) << "the statistics left at once";
+    // A click on the sheet (left of the statistics, centred over it) makes
+    // it active again: the statistics go.
+    const Element sheet = waitControl(kSheet, QStringLiteral("F1Book1"));
+    ASSERT_TRUE(session->click(QPoint(sheet.rect.left() + sheet.rect.width() / 8, sheet.rect.center().y())));
+    const auto hidden =
+        session->waitFor([](const ScreenState& st) { return !st.window(QStringLiteral("Form57")); }, 10s,
+                         QStringLiteral("the statistics hidden by the sheet's activation"));
+    EXPECT_TRUE(hidden) << text(session->error());
+    // Shown again, they leave with the sheet.
+    ASSERT_NO_FATAL_FAILURE(clickControl(kSheet, QStringLiteral("SpeedButton10")));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("formula1"), QStringLiteral("Button1")));
+    ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form57")));
     ASSERT_NO_FATAL_FAILURE(clickControl(kSheet, QStringLiteral("SpeedButton1")));
     leaves(QStringLiteral("Form57"), QStringLiteral("the sheet left with its column's statistics"));
     shot(QStringLiteral("sheet-left"));

@@ -229,6 +229,44 @@ TEST_F(IndicatorWindows, TheSheetsCommandsHideTheColumnStatisticsButItsMovesLeav
     EXPECT_EQ(help.requests.size(), 1u);
 }
 
+// The sheet's activation hides the statistics of a column, but on screen the
+// sheet may become active again after the column dialog closed and the
+// statistics were shown: that one activation leaves them, whether it comes
+// before the statistics' own activation or not at all. Once the statistics
+// were active, any activation of the sheet hides them.
+TEST_F(IndicatorWindows, TheSheetsActivationHidesTheStatisticsSaveTheOneAfterTheirShowing)
+{
+    ASSERT_TRUE(pick(0, 1));
+    ind->SpeedButton6->Click();
+    ASSERT_TRUE(find->Visible());
+    struct Step {
+        vcl::TForm* activated;
+        bool shownAfter;
+    };
+    const struct {
+        const char* order;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"the sheet, then the statistics, then the sheet", {{find, true}, {Form57, true}, {find, false}}},
+        {"the statistics, then the sheet", {{Form57, true}, {find, false}}},
+        {"the sheet, the indicator window, the sheet", {{find, true}, {ind, true}, {find, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        find->SpeedButton10->Click();
+        ASSERT_TRUE(formula1->Visible());
+        formula1->Button1->Click();
+        ASSERT_TRUE(Form57->Visible()) << messages().join('\n').toStdString();
+        ASSERT_EQ(vcl::Screen->ActiveForm(), Form57);
+        for (const Step& step : c.steps) {
+            if (!step.activated->Visible()) step.activated->Show();
+            step.activated->ScreenActivated();
+            EXPECT_EQ(Form57->Visible(), step.shownAfter) << step.activated->Name.toStdString();
+        }
+        find->Show();
+    }
+}
+
 // A level of 5,570 items: rows 4 to 5573, the last item 5569 rows below the
 // first.
 TEST_F(IndicatorWindows, AFullMunicipalLevelFillsEveryItemRow)

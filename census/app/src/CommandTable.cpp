@@ -56,6 +56,7 @@ void InstallCommands()
     c.thematic.categoryLegendPrintCaptions = SetCategoryLegendPrintCaptions;
     c.thematic.showColumnStatistics = ShowColumnStatistics;
     c.thematic.hideColumnStatistics = HideColumnStatistics;
+    c.thematic.hideColumnStatisticsOnSheetActivation = HideColumnStatisticsOnSheetActivation;
     c.catalogue.showDataChooser = ShowDataChooser;
     c.catalogue.hideDataChooser = HideDataChooser;
     c.catalogue.startDataChooser = StartDataChooser;

@@ -235,6 +235,8 @@ void Tfind::FormResize(vcl::TObject*)
 
 void Tfind::FormActivate(vcl::TObject*)
 {
+    if (Commands().thematic.hideColumnStatisticsOnSheetActivation)
+        Commands().thematic.hideColumnStatisticsOnSheetActivation();
     F1Book1->SetSelection(kIndicatorFirstItemRow, IndicatorColumn + 3, kIndicatorFirstItemRow,
                           IndicatorColumn + 3);
     F1Book1->SetActiveCell(kIndicatorFirstItemRow, IndicatorColumn + 3);

@@ -17,11 +17,17 @@ TForm57::TForm57(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SetClientSize(286, 237);
     const char* const captions[] = {"Mínimo", "Máximo", "Média", "Desvio Padrão", "Variancia"};
     BuildStatisticsWindow(this, captions, 286);
+    // Made active on screen, also after the program's own showing.
+    OnScreenActivate = [this](vcl::TObject*) { SpareSheetActivation = false; };
 }
 
 void TForm57::FormCreate(vcl::TObject*) { CentreOnScreen(this); }
 
-void TForm57::FormActivate(vcl::TObject*) { Button1->SetFocus(); }
+void TForm57::FormActivate(vcl::TObject*)
+{
+    SpareSheetActivation = false;
+    Button1->SetFocus();
+}
 
 void TForm57::FormMouseMove(vcl::TObject*, vcl::TShiftState, int, int)
 {
@@ -37,11 +43,23 @@ void ShowColumnStatistics(const QStringList& results, const QString& caption)
     Form57->Memo1->Lines()->Clear();
     Form57->Memo1->Lines()->Add(caption);
     Form57->Show();
+    // After the showing's own activation.
+    Form57->SpareSheetActivation = true;
 }
 
 void HideColumnStatistics()
 {
+    Form57->SpareSheetActivation = false;
     if (Form57->Visible()) Form57->Hide();
+}
+
+void HideColumnStatisticsOnSheetActivation()
+{
+    if (Form57->SpareSheetActivation) {
+        Form57->SpareSheetActivation = false;
+        return;
+    }
+    HideColumnStatistics();
 }
 
 } // namespace census

@@ -443,6 +443,13 @@ TButton* findDialogButton(const TWinControl& parent, bool enter)
 
 TButton* TForm::DialogButton(bool enter) const { return findDialogButton(*this, enter); }
 
+void TForm::ScreenActivated()
+{
+    if (!Visible()) return;
+    if (Screen->ActiveForm() != this) activateForm(this);
+    if (OnScreenActivate && Visible()) OnScreenActivate(this);
+}
+
 // ---- Form window ------------------------------------------------------------------------
 
 FormView* TForm::formView() const { return dynamic_cast<FormView*>(View()); }

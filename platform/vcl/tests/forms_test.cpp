@@ -15,6 +15,7 @@ struct Log {
         const QString n = f->Name;
         f->OnCreate = [this, n](TObject*) { events << n + ".Create"; };
         f->OnActivate = [this, n](TObject*) { events << n + ".Activate"; };
+        f->OnScreenActivate = [this, n](TObject*) { events << n + ".ScreenActivate"; };
         f->OnDeactivate = [this, n](TObject*) { events << n + ".Deactivate"; };
         f->OnShow = [this, n](TObject*) { events << n + ".Show"; };
         f->OnHide = [this, n](TObject*) { events << n + ".Hide"; };
@@ -92,6 +93,14 @@ TEST_F(Forms, ShowingAndHidingMovesActivation)
         {"hide b",
          [&] { b->Visible() ? b->Hide() : void(); },
          {"F2.Hide", "F2.Deactivate", "F1.Activate"},
+         a},
+        // The screen catching up with the program, or going its own way.
+        {"the screen makes a active, as it is", [&] { a->ScreenActivated(); }, {"F1.ScreenActivate"}, a},
+        {"the screen reports hidden b", [&] { b->ScreenActivated(); }, {}, a},
+        {"show b once more", [&] { b->Show(); }, {"F2.Show", "F1.Deactivate", "F2.Activate"}, b},
+        {"the screen makes a active",
+         [&] { a->ScreenActivated(); },
+         {"F2.Deactivate", "F1.Activate", "F1.ScreenActivate"},
          a},
     };
     for (const Step& s : steps) {

@@ -130,6 +130,9 @@ struct CommandTable {
         // where shown.
         std::function<void(const QStringList& results, const QString& caption)> showColumnStatistics;
         std::function<void()> hideColumnStatistics;
+        // The indicator sheet's activation: hides the column statistics,
+        // except the one activation that follows their showing.
+        std::function<void()> hideColumnStatisticsOnSheetActivation;
     } thematic;
 
     // ---- catalogue: the data chooser (`Form11`), the theme query (`Form20`),

@@ -21,6 +21,11 @@ public:
     vcl::TPanel* Panel4; // "Desvio Padrão"
     vcl::TPanel* Panel5; // "Variancia"
     vcl::TButton* Button1;
+    // Set once the statistics are shown: the indicator sheet's next
+    // activation leaves them (on screen the sheet may become active again
+    // after the column dialog closed and they were shown). Their own
+    // activation ends it, so any later activation of the sheet hides them.
+    bool SpareSheetActivation = false;
 
     void FormCreate(vcl::TObject* Sender);
     void FormActivate(vcl::TObject* Sender);
@@ -33,5 +38,8 @@ extern TForm57* Form57;
 // the memo's line) and shown; hidden where shown.
 void ShowColumnStatistics(const QStringList& results, const QString& caption);
 void HideColumnStatistics();
+// The indicator sheet became active: the statistics hidden where shown,
+// unless this is the one activation they spare.
+void HideColumnStatisticsOnSheetActivation();
 
 } // namespace census

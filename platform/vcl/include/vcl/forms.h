@@ -122,6 +122,11 @@ public:
     // The button that Enter (enter true) or Esc presses when no control took
     // the key: the first visible, enabled default (cancel) button.
     TButton* DialogButton(bool enter) const;
+    // The form's window became the active window on screen: the form is
+    // activated (OnActivate) when the program had another form active, then
+    // OnScreenActivate runs. On screen activations come after the program
+    // made them, and the window manager may activate another window first.
+    void ScreenActivated();
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
@@ -129,6 +134,9 @@ public:
     TNotifyEvent OnHide;
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
+    // Each time the screen makes the form's window active, also when the
+    // form was the program's active form already.
+    TNotifyEvent OnScreenActivate;
     TCloseEvent OnClose;
     TCloseQueryEvent OnCloseQuery;
     TNotifyEvent OnPaint;

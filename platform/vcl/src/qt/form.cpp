@@ -93,9 +93,8 @@ public:
             const TWindowState st = isMinimized() ? wsMinimized : isMaximized() ? wsMaximized : wsNormal;
             if (st != form_.WindowState()) form_.guarded([&] { form_.SetWindowState(st); });
         }
-        if (e->type() == QEvent::ActivationChange && isActiveWindow() && form_.Visible() &&
-            !form_.Syncing() && Screen->ActiveForm() != &form_)
-            form_.guarded([this] { activateForm(&form_); });
+        if (e->type() == QEvent::ActivationChange && isActiveWindow() && form_.Visible() && !form_.Syncing())
+            form_.guarded([this] { form_.ScreenActivated(); });
     }
     // A window placed only by the program goes back where the form has it
     // when the user drags or resizes it by its frame.
