@@ -10,8 +10,9 @@
 // Exit status: 0 every pass applied; 1 wrong arguments; 2 the settings or
 // the script cannot be read or the script cannot be run; 3 IN.zub cannot be
 // read; 4 some pass failed, was skipped or was not configured, the script
-// or a pass drew a warning, or a damaged part of IN.zub was left out or
-// emptied (OUT.zub is written); 5 OUT.zub cannot be written.
+// or a pass drew a warning, a damaged part of IN.zub was left out or
+// emptied, or the engine reported an error while the passes ran (OUT.zub
+// is written); 5 OUT.zub cannot be written.
 #include <zuopt/zuOpt.h>
 
 #include <zucore/ZezCore.h>
@@ -77,15 +78,26 @@ bool parseArguments(int argc, char** argv, Arguments& a, std::string& error)
     return true;
 }
 
-// The errors the engine core reports while the input is read: a damaged
-// part of the file that the reader empties ("...; emptied") is reported so
-// and the read goes on. Counted on the reading thread, and passed on to the
-// handler that prints them.
-std::atomic<int> readErrors{0};
-int countReadError(int type, const char* message)
+// The errors the engine core reports while the input is read and the
+// passes run: a damaged part of the file that the reader empties ("...;
+// emptied") is reported so and the read goes on, and so do the level files
+// and images the passes read. Counted on the program's thread, and passed
+// on to the handler that prints them.
+std::atomic<int> reportedErrors{0};
+int countReportedError(int type, const char* message)
 {
-    if (type != Qel::Core::kReportWarning) ++readErrors;
+    if (type != Qel::Core::kReportWarning) ++reportedErrors;
     return Qel::Core::zuGetReportHandler()(type, message);
+}
+
+// Runs `step` with the engine's error reports counted; the number reported.
+template <class Step> int countingErrors(Step step)
+{
+    const int before = reportedErrors;
+    const Qel::Core::zuReportHandler previous = Qel::Core::zuSetThreadReportHandler(&countReportedError);
+    step();
+    Qel::Core::zuSetThreadReportHandler(previous);
+    return reportedErrors - before;
 }
 
 // Writes the optimized file through a temporary file in the output's folder.
@@ -143,9 +155,8 @@ int main(int argc, char** argv)
     Qel::Opt::zuOptManager* manager = defaults->getOptManager();
     manager->setRegistry(&script);
     manager->updateOptList();
-    const Qel::Core::zuReportHandler before = Qel::Core::zuSetThreadReportHandler(&countReadError);
-    const bool loaded = manager->loadFile(args.input.c_str());
-    Qel::Core::zuSetThreadReportHandler(before);
+    bool loaded = false;
+    const int readErrors = countingErrors([&] { loaded = manager->loadFile(args.input.c_str()); });
     if (!loaded) {
         std::printf("Could not load %s\n", args.input.c_str());
         return kExitInput;
@@ -153,17 +164,24 @@ int main(int argc, char** argv)
     if (readErrors > 0)
         std::printf("warning: %s was read with %d damaged part%s left out or emptied (the errors above); the "
                     "output lacks %s\n",
-                    args.input.c_str(), readErrors.load(), readErrors > 1 ? "s" : "",
+                    args.input.c_str(), readErrors, readErrors > 1 ? "s" : "",
                     readErrors > 1 ? "them" : "it");
     std::error_code ec;
     const std::filesystem::path output = std::filesystem::absolute(args.output, ec);
     defaults->getOptInterface()->setOutputPath(ec ? args.output.c_str() : output.c_str());
-    bool ran = manager->apply(static_cast<Qel::Core::zuInfo*>(nullptr));
+    bool ran = false;
+    const int passErrors =
+        countingErrors([&] { ran = manager->apply(static_cast<Qel::Core::zuInfo*>(nullptr)); });
+    if (passErrors > 0)
+        std::printf("warning: the passes met %d error%s (above); the output may lack what %s concern%s\n",
+                    passErrors, passErrors > 1 ? "s" : "", passErrors > 1 ? "they" : "it",
+                    passErrors > 1 ? "" : "s");
     std::fflush(stdout);
     if (!ran) return kExitScript;
     if (!writeOutput(manager, args.output)) {
         std::printf("Could not write %s\n", args.output.c_str());
         return kExitOutput;
     }
-    return manager->getLastRunCounts().problems() > 0 || readErrors > 0 ? kExitPassProblems : kExitApplied;
+    return manager->getLastRunCounts().problems() > 0 || readErrors > 0 || passErrors > 0 ? kExitPassProblems
+                                                                                          : kExitApplied;
 }

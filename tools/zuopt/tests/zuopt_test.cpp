@@ -468,6 +468,8 @@ TEST_F(Zuopt, PassFailuresAreNamedAndFailTheRun)
         {"image too large", "name = zuResizeImage\nwidthFactor = 1e9\nheightFactor = 1e9\n",
          "warning: the image c:/tex/wood.tga could not be resized to 1073741824x1073741824 pixels; it keeps "
          "its size\n"},
+        {"error the engine reports", "name = zuResizeImage\nwidthFactor = 1e9\nheightFactor = 1e9\n",
+         "warning: the passes met 1 error (above); the output may lack what it concerns\n"},
         {"levels of detail by default", "name = zuCreateLod\n",
          "warning: [OPTIMIZATION1] zuCreateLod has no key directory1: no level of detail reads a file, and "
          "the "
