@@ -8,11 +8,13 @@
 #include <zusg/zuJoint.h>
 #include <zusg/zuSelectors.h>
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <sstream>
 
 namespace Qel::Opt {
 
@@ -148,7 +150,7 @@ std::vector<float> zuReduceWeights::parseRanges(const std::string& text)
     return values;
 }
 
-bool zuReduceWeights::configure(int)
+bool zuReduceWeights::configure(int section)
 {
     const std::string text = _lodRangeListString.c_str() ? _lodRangeListString.c_str() : "";
     if (text.empty()) {
@@ -159,7 +161,21 @@ bool zuReduceWeights::configure(int)
         return true;
     }
     _lodRangeList->removeAll();
-    for (float v : parseRanges(text)) _lodRangeList->append(v);
+    const std::vector<float> ranges = parseRanges(text);
+    for (float v : ranges) _lodRangeList->append(v);
+    // Every word is to be a range: a word after which the reading stopped
+    // is named.
+    std::string words = text;
+    std::replace(words.begin(), words.end(), ',', ' ');
+    std::istringstream in(words);
+    size_t count = 0;
+    for (std::string word; in >> word;) ++count;
+    if (ranges.size() < count) {
+        const std::string what = "holds a word that is not a number; zuReduceWeights takes the " +
+                                 std::to_string(ranges.size()) + " range" + (ranges.size() == 1 ? "" : "s") +
+                                 " before it";
+        warnKey(section, "lodRangeListString", what.c_str());
+    }
     return true;
 }
 

@@ -274,6 +274,7 @@ struct RangeCase {
     const char* name;
     const char* text;
     std::vector<float> expected;
+    bool named = false; // a word that is no number is named in a warning
 };
 void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
 class RangeText : public testing::TestWithParam<RangeCase> {};
@@ -283,7 +284,13 @@ TEST_P(RangeText, ParsedUpToTheFirstWordThatIsNoNumber)
     zuSmartPointer<zuReduceWeights> pass = newPass();
     pass->setLodRangeListString(GetParam().text);
     EXPECT_TRUE(pass->configure(0));
-    EXPECT_TRUE(pass->configure(0)); // a second configure does not append again
+    const std::string out = captured([&] {
+        EXPECT_TRUE(pass->configure(0)); // a second configure does not append again
+    });
+    EXPECT_EQ(out.find("lodRangeListString holds a word that is not a number; zuReduceWeights takes the ") !=
+                  std::string::npos,
+              GetParam().named)
+        << out;
     std::vector<float> got;
     for (int i = 0; i < pass->getLodRangeList()->getCount(); ++i)
         got.push_back(pass->getLodRangeList()->get(i));
@@ -294,9 +301,9 @@ INSTANTIATE_TEST_SUITE_P(
     ReduceWeights, RangeText,
     testing::Values(RangeCase{"CommasWithBlanks", "10 ,20.5,  40", {10.0f, 20.5f, 40.0f}},
                     RangeCase{"BlanksOnly", "1 2 3", {1.0f, 2.0f, 3.0f}},
-                    RangeCase{"StopsAtAWord", "10, abc, 30", {10.0f}},
+                    RangeCase{"StopsAtAWord", "10, abc, 30", {10.0f}, true},
                     RangeCase{"SignedAndExponent", "+5,1e2", {5.0f, 100.0f}},
-                    RangeCase{"NoNumberAtAll", "far", {}}),
+                    RangeCase{"NoNumberAtAll", "far", {}, true}),
     [](const testing::TestParamInfo<RangeCase>& i) { return std::string(i.param.name); });
 
 TEST(ReduceWeightsConfigure, LongTextsAreReadWhole)
