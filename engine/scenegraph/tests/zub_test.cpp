@@ -71,6 +71,7 @@ TEST(SceneFiles, GraphWrittenAndReadBackIsEqual)
     auto f = make<zuZUBFile>();
     ASSERT_EQ(f->readFromMemory(bytes.data(), bytes.size(), zuNode::getClassMetaSafe()), 1)
         << f->getLastError();
+    EXPECT_TRUE(f->wasReadWhole());
     ASSERT_EQ(f->getRootCount(), 1);
     zuGroup* back = zuGroup::dynamicCast(f->getRoot(0));
     ASSERT_NE(back, nullptr);
@@ -133,7 +134,8 @@ TEST(SceneFiles, DamagedFilesFailCleanly)
     }
 }
 
-TEST(SceneFiles, CyclesFromAFileAreBroken)
+// The file of g1 over g2 over (leaf, g1).
+std::string cycleFile()
 {
     auto g1 = make<zuGroup>("g1"), g2 = make<zuGroup>("g2");
     g1->appendChild(g2);
@@ -142,7 +144,12 @@ TEST(SceneFiles, CyclesFromAFileAreBroken)
     g2->getChildList()->append(g1.get());
     std::string bytes = writeGraph(g1);
     g2->getChildList()->remove(1);
+    return bytes;
+}
 
+TEST(SceneFiles, CyclesFromAFileAreBroken)
+{
+    const std::string bytes = cycleFile();
     auto f = make<zuZUBFile>();
     int ok;
     std::string warnings;
@@ -153,6 +160,7 @@ TEST(SceneFiles, CyclesFromAFileAreBroken)
     }
     ASSERT_EQ(ok, 1) << f->getLastError();
     EXPECT_NE(warnings.find("cycle"), std::string::npos) << warnings;
+    EXPECT_FALSE(f->wasReadWhole());
     zuGroup* back = zuGroup::dynamicCast(f->getRoot(0));
     ASSERT_NE(back, nullptr);
     int visited = 0;
@@ -168,6 +176,24 @@ TEST(SceneFiles, CyclesFromAFileAreBroken)
     zuNode::findNamedNodeOfType(back, "nowhere", zuNode::getClassMeta()); // ends
     zuSmartPointer<zuTraversal> t = make<zuTraversal>();
     t->apply(back); // ends
+}
+
+// A group left out of a cycle goes with the file; a node kept from the file
+// lists no parent that is gone.
+TEST(SceneFiles, NodesKeptFromAFileListOnlyLiveParents)
+{
+    const std::string bytes = cycleFile();
+    zuSmartPointer<zuGroup> kept;
+    {
+        auto f = make<zuZUBFile>();
+        ReportRecorder quiet;
+        ASSERT_EQ(f->readFromMemory(bytes.data(), bytes.size(), zuNode::getClassMetaSafe()), 1)
+            << f->getLastError();
+        kept = zuGroup::dynamicCast(f->getRoot(0));
+    }
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->getParentCount(), 0);
+    EXPECT_EQ(kept->getChildCount(), 0);
 }
 
 TEST(SceneFiles, ReadingExpectsNodes)

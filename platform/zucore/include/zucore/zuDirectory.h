@@ -27,7 +27,8 @@
 // Limits: names of at most 4096 bytes, memory blocks of elements of at most
 // 65536 bytes, no count larger than the bytes that follow can hold; objects
 // that refer to each other in cycles are taken apart when the read fails and
-// when the file lets its objects go (unless something outside holds them).
+// when the file lets its objects go (unless something outside holds them),
+// and no object that stays keeps an uncounted address of one that went.
 #pragma once
 
 #include <zucore/zuNamedObject.h>
@@ -115,7 +116,10 @@ public:
     int getSharedEntryCount() const;
     zuObjectDirEntry* getSharedEntry(int i) const;
     // Drops every entry. For a read file, objects that only the file's own
-    // objects hold (reference cycles) are taken apart first so that they go.
+    // objects hold (reference cycles) are taken apart first so that they go;
+    // the objects that stay, and what they reach, forget every address of
+    // them that they keep without a count (a list of parents, a field that
+    // holds no reference), so that none is read after it went.
     void removeAll();
 
     // Infos (also added as roots when the directory is written).
@@ -244,6 +248,11 @@ public:
     int read(const char* fileName, zuMetaObject* expectedType = nullptr);
     int readFromMemory(const void* bytes, size_t size, zuMetaObject* expectedType = nullptr);
     const char* getLastError() const { return _error.c_str(); }
+    // Whether the last read took the file as it stands: false when it
+    // failed, or when the classes' read hooks changed what was read, each
+    // with a report (a child that closes a cycle left out, an array that
+    // does not match its count emptied).
+    bool wasReadWhole() const;
     // The roots read, in file order.
     int getRootCount() const;
     zuObject* getRoot(int i) const;

@@ -270,6 +270,60 @@ void zuDirectory::releaseGraph(zuObject* root)
     zub::dismantle(walk.order);
 }
 
+namespace {
+
+// Every address of a gone object that the object keeps without a count (a
+// field that holds no reference, an element of a list that counts none)
+// is forgotten: the field becomes null, the element leaves its list.
+void forgetUncounted(zuObject* o, const zuAddressSet& gone)
+{
+    zuMetaObject* m = o->getType();
+    for (const zuSmartPointer<zuMetaField>& f : m->getMetaFields()) {
+        if (!f->isReference() || f->holdsReference()) continue;
+        auto** refs = static_cast<zuObject**>(f->getValueAddress(o));
+        const int n = f->getKind() == zuFieldKind::ObjectRef ? 1 : f->getArrayCount();
+        for (int i = 0; i < n; ++i)
+            if (gone.contains(refs[i])) refs[i] = nullptr;
+    }
+    auto* list = dynamic_cast<zuObjectListBase*>(o);
+    if (!list || list->holdsReferences()) return;
+    int kept = 0;
+    for (int i = 0, n = list->getCount(); i < n; ++i)
+        if (zuObject* e = list->get(i); !gone.contains(e)) list->set(kept++, e);
+    if (kept != list->getCount()) list->setCount(kept);
+}
+
+// The objects that stay, and every object they reach through counted
+// references (run-time ones too: a list of back references an object made
+// for itself), forget the addresses of the objects about to go.
+void forgetGoneObjects(const std::vector<zuObject*>& objects, const std::vector<zuObject*>& goingObjects)
+{
+    zuAddressSet gone, seen;
+    for (zuObject* o : goingObjects) gone.insert(o);
+    std::vector<zuObject*> pending;
+    for (zuObject* o : objects)
+        if (!gone.contains(o) && seen.insert(o)) pending.push_back(o);
+    struct Walk {
+        const zuAddressSet* gone;
+        zuAddressSet* seen;
+        std::vector<zuObject*>* pending;
+    } walk{&gone, &seen, &pending};
+    while (!pending.empty()) {
+        zuObject* o = pending.back();
+        pending.pop_back();
+        forgetUncounted(o, gone);
+        zuDirectory::forEachReference(
+            o,
+            [](zuObject* r, void* d) {
+                auto* w = static_cast<Walk*>(d);
+                if (r && !w->gone->contains(r) && w->seen->insert(r)) w->pending->push_back(r);
+            },
+            &walk, true);
+    }
+}
+
+} // namespace
+
 void zuDirectory::releaseUnreachableCycles()
 {
     std::vector<zuObject*> objects, holders;
@@ -279,7 +333,11 @@ void zuDirectory::releaseUnreachableCycles()
         if (e->getObject()) objects.push_back(e->getObject());
     }
     if (_infos) holders.push_back(_infos);
-    zub::dismantle(unreachableObjects(objects, holders));
+    const std::vector<zuObject*> unreachable = unreachableObjects(objects, holders);
+    if (unreachable.empty()) return;
+    // What stays keeps no address of what goes.
+    forgetGoneObjects(objects, unreachable);
+    zub::dismantle(unreachable);
 }
 
 void zuDirectory::removeAll()
