@@ -3,6 +3,7 @@
 #include <zucore/zuReport.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace Qel::Sg::Layout {
@@ -44,7 +45,9 @@ std::vector<int> stripLengths(const zuGeometryAttr* attr)
         // Strips the list does not describe have no vertices.
         lengths.resize(size_t(count), 0);
     } else {
-        lengths.push_back(count + (attr->getPrimitiveType() == kLineStrip ? 1 : 2));
+        // No array holds more vertices than an int counts.
+        const int64_t vertices = int64_t(count) + (attr->getPrimitiveType() == kLineStrip ? 1 : 2);
+        lengths.push_back(int(std::min<int64_t>(vertices, INT32_MAX)));
     }
     return lengths;
 }

@@ -84,6 +84,18 @@ TEST(VertexArrayHelperCopy, UnsuitableArgumentsChangeNothing)
     }
 }
 
+// A strip count at the end of an int (as a file may hold it) goes past the
+// vertices: the strips are left as they are, with a warning.
+TEST(VertexArrayHelperCopy, AStripCountBeyondTheVerticesIsRefused)
+{
+    auto strips = drawable(4, from(0, 4), 2147483647);
+    auto triangles = drawable(3, {}, 0);
+    ReportRecorder reports;
+    helper()->copyStripsToTriangle(strips, triangles, intList({0}));
+    EXPECT_EQ(reports.count(), 1);
+    EXPECT_EQ(triangles->getPrimitiveCount(), 0);
+}
+
 TEST(VertexArrayHelperCopy, AppendedTrianglesAreNewVertices)
 {
     auto triangles = drawable(3, from(1, 3), 1);

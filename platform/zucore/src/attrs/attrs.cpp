@@ -3,6 +3,7 @@
 #include <zucore/zuReport.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -176,29 +177,37 @@ bool zuGeometryAttr::configureIndexArray(int count, int type)
 
 namespace {
 int verticesPerPrimitive(int type) { return type == 0 ? 1 : type == 1 ? 2 : type == 3 ? 3 : 0; }
+
+// Counts and lengths come from files as they stand: they are summed and
+// multiplied in 64 bits, and a length below 0 counts as 0.
+int64_t lengthOf(int length) { return std::max(0, length); }
 } // namespace
 
 int zuGeometryAttr::getUsedVertexCount() const
 {
-    int n = 0;
+    // A start offset below 0 names no vertex.
+    if (_startOffset < 0) return 0;
+    int64_t n = 0;
     const int per = verticesPerPrimitive(_primitiveType);
     if (per)
-        n = _primitiveCount * per;
+        n = int64_t(_primitiveCount) * per;
     else if (_primitiveLengths && _primitiveLengths->getCount()) {
         for (int i = 0; i < std::min(_primitiveCount, _primitiveLengths->getCount()); ++i)
-            n += std::max(0, _primitiveLengths->get(i));
+            n += lengthOf(_primitiveLengths->get(i));
     } else if (_primitiveCount > 0) {
         // A single strip or fan without lengths: primitives + 2 vertices (lines + 1).
-        n = _primitiveCount + (_primitiveType == 2 ? 1 : 2);
+        n = int64_t(_primitiveCount) + (_primitiveType == 2 ? 1 : 2);
     }
-    const int available = (_indexArray ? _indexArray->getCount() : getVertexCount()) - _startOffset;
-    return std::clamp(n, 0, std::max(0, available));
+    const int64_t available =
+        int64_t(_indexArray ? _indexArray->getCount() : getVertexCount()) - _startOffset;
+    return int(std::clamp<int64_t>(n, 0, std::max<int64_t>(0, available)));
 }
 
 int zuGeometryAttr::getUsedVertex(int k) const
 {
-    int i = _startOffset + k;
-    return _indexArray ? int(_indexArray->get(i)) : i;
+    const int64_t i = int64_t(_startOffset) + k;
+    if (i < 0 || i > INT32_MAX) return -1;
+    return _indexArray ? int(_indexArray->get(int(i))) : int(i);
 }
 
 int zuGeometryAttr::getTriangleCount() const
@@ -208,7 +217,7 @@ int zuGeometryAttr::getTriangleCount() const
     if (!(_primitiveLengths && _primitiveLengths->getCount())) return std::max(0, getUsedVertexCount() - 2);
     int t = 0, left = getUsedVertexCount();
     for (int i = 0; i < std::min(_primitiveCount, _primitiveLengths->getCount()) && left > 0; ++i) {
-        int len = std::min(left, _primitiveLengths->get(i));
+        const int len = int(std::min<int64_t>(left, lengthOf(_primitiveLengths->get(i))));
         t += std::max(0, len - 2);
         left -= len;
     }
@@ -218,20 +227,21 @@ int zuGeometryAttr::getTriangleCount() const
 bool zuGeometryAttr::getTriangle(int t, int c[3]) const
 {
     if (t < 0 || t >= getTriangleCount()) return false;
-    int k0, k1, k2;
+    int64_t k0, k1, k2;
     if (_primitiveType == 3) {
-        k0 = 3 * t;
+        k0 = 3 * int64_t(t);
         k1 = k0 + 1;
         k2 = k0 + 2;
     } else {
         // Find the strip or fan holding triangle t.
-        int start = 0, local = t;
+        int64_t start = 0, local = t;
         if (_primitiveLengths && _primitiveLengths->getCount()) {
             for (int i = 0; i < _primitiveLengths->getCount(); ++i) {
-                int tris = std::max(0, _primitiveLengths->get(i) - 2);
+                const int64_t length = lengthOf(_primitiveLengths->get(i));
+                const int64_t tris = std::max<int64_t>(0, length - 2);
                 if (local < tris) break;
                 local -= tris;
-                start += std::max(0, _primitiveLengths->get(i));
+                start += length;
             }
         }
         if (_primitiveType == 4) {
@@ -245,11 +255,14 @@ bool zuGeometryAttr::getTriangle(int t, int c[3]) const
             k2 = start + local + 2;
         }
     }
-    c[0] = getUsedVertex(k0);
-    c[1] = getUsedVertex(k1);
-    c[2] = getUsedVertex(k2);
+    // Each corner is a used vertex, within the ones the primitives use.
+    const int64_t used = getUsedVertexCount();
+    if (k0 >= used || k1 >= used || k2 >= used) return false;
+    c[0] = getUsedVertex(int(k0));
+    c[1] = getUsedVertex(int(k1));
+    c[2] = getUsedVertex(int(k2));
     const int n = getVertexCount();
-    return c[0] < n && c[1] < n && c[2] < n;
+    return c[0] >= 0 && c[1] >= 0 && c[2] >= 0 && c[0] < n && c[1] < n && c[2] < n;
 }
 
 bool zuGeometryAttr::getMinMax(zuVec3f& mn, zuVec3f& mx) const

@@ -98,7 +98,7 @@ bool relayout(zuMemoryRef<T>& block, int oldCount, int oldSlots, int newCount, i
     zuMemoryRef<T> fresh{};
     if (!zuResizeBlock(fresh, size_t(newCount) * size_t(newSlots))) return false;
     int n = std::min(oldCount, newCount), s = std::min(oldSlots, newSlots);
-    if (block._data && block._count >= oldCount * oldSlots)
+    if (block._data && block._count >= 0 && size_t(block._count) >= size_t(oldCount) * size_t(oldSlots))
         for (int i = 0; i < n; ++i)
             for (int k = 0; k < s; ++k)
                 fresh._data[size_t(i) * newSlots + k] = block._data[size_t(i) * oldSlots + k];
@@ -133,14 +133,16 @@ bool zuVertexArray::configure(uint32_t format, int count, int usage, int storage
               relayout(_blendIndices, oc, of.getBlendIndexCount(), count, nf.getBlendIndexCount()) &&
               relayout(_pointSizes, oc, pointSizes(_format), count, pointSizes(format));
     const bool samePlaces = nf.getTextureSetCount() == of.getTextureSetCount() && oc == count &&
-                            _textureCoords._count == nf.getTextureSetCount() * count;
+                            _textureCoords._count >= 0 &&
+                            size_t(_textureCoords._count) == size_t(nf.getTextureSetCount()) * size_t(count);
     if (ok && !samePlaces) {
         // Texture sets are set-major: set s of the new layout from set s of the old.
         zuMemoryRef<zuVec2f> fresh{};
         int sets = nf.getTextureSetCount(), keepSets = std::min(sets, of.getTextureSetCount()),
             n = std::min(oc, count);
         ok = zuResizeBlock(fresh, size_t(sets) * size_t(count));
-        if (ok && _textureCoords._data && _textureCoords._count >= keepSets * oc)
+        if (ok && _textureCoords._data && _textureCoords._count >= 0 &&
+            size_t(_textureCoords._count) >= size_t(keepSets) * size_t(oc))
             for (int s = 0; s < keepSets; ++s)
                 std::copy_n(_textureCoords._data + size_t(s) * oc, n, fresh._data + size_t(s) * count);
         zuFreeBlock(_textureCoords);

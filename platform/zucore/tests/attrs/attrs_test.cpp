@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
+#include <vector>
 
 using namespace Qel::Core;
 using namespace Qel::Attrs;
@@ -236,6 +238,62 @@ TEST(Geometry, StripsIndicesBoundsAndRays)
     g->setPrimitive(ZU_GFX_DRAW_TRIANGLES, 100, 0);
     EXPECT_EQ(g->getTriangleCount(), 2);
 }
+
+// Counts, lengths and offsets as a file may hold them, up to the ends of
+// an int: the vertices used and the triangles stay within the six vertices
+// there are, and every triangle's corners name them.
+struct CountCase {
+    const char* name;
+    int type;
+    int count;
+    int start;
+    std::vector<int> lengths;
+    int used;
+    int triangles;
+};
+
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+
+class GeometryCounts : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(GeometryCounts, StayWithinTheVerticesThereAre)
+{
+    const CountCase& c = GetParam();
+    zuSmartPointer<zuGeometryAttr> g = zuAdopt(zuGeometryAttr::_instantiate());
+    ASSERT_TRUE(g->configureVertexArray(zuVertexFormat::make(true, false, false), 6));
+    g->setPrimitive(c.type, c.count, c.start);
+    if (!c.lengths.empty()) {
+        zuSmartPointer<zuPrimLengthArray> lengths = zuAdopt(zuPrimLengthArray::_instantiate());
+        for (int l : c.lengths) lengths->append(l);
+        g->setPrimitiveLengths(lengths);
+    }
+    EXPECT_EQ(g->getUsedVertexCount(), c.used);
+    EXPECT_EQ(g->getTriangleCount(), c.triangles);
+    for (int t = 0; t < g->getTriangleCount(); ++t) {
+        int corners[3];
+        ASSERT_TRUE(g->getTriangle(t, corners)) << t;
+        for (int k : corners) EXPECT_TRUE(k >= 0 && k < 6) << k;
+    }
+    Qel::Math::zuVec3f mn, mx;
+    EXPECT_EQ(g->getMinMax(mn, mx), c.used > 0);
+}
+
+constexpr int kMostInt = 2147483647;
+constexpr int kLeastInt = -kMostInt - 1;
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, GeometryCounts,
+    ::testing::Values(
+        CountCase{"triangles_most_count", ZU_GFX_DRAW_TRIANGLES, kMostInt, 0, {}, 6, 2},
+        CountCase{"lines_most_count", 1, kMostInt, 0, {}, 6, 0},
+        CountCase{"points_most_count", 0, kMostInt, 0, {}, 6, 0},
+        CountCase{"strip_most_count_without_lengths", ZU_GFX_DRAW_TRIANGLE_STRIP, kMostInt, 0, {}, 6, 4},
+        CountCase{"strip_most_lengths", ZU_GFX_DRAW_TRIANGLE_STRIP, 2, 0, {kMostInt, kMostInt}, 6, 4},
+        CountCase{"strip_least_length_first", ZU_GFX_DRAW_TRIANGLE_STRIP, 2, 0, {kLeastInt, 4}, 4, 2},
+        CountCase{"triangles_least_start", ZU_GFX_DRAW_TRIANGLES, 2, kLeastInt, {}, 0, 0},
+        CountCase{"triangles_most_start", ZU_GFX_DRAW_TRIANGLES, 2, kMostInt, {}, 0, 0},
+        CountCase{"triangles_negative_count", ZU_GFX_DRAW_TRIANGLES, -5, 0, {}, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Geometry, MorphTargetsBlend)
 {
