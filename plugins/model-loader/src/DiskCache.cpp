@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 #include <algorithm>
 #include <cstdint>
 #include <exception>
@@ -27,10 +28,11 @@ using Qel::Core::zuZUBBlockCopier;
 using Qel::Core::zuZUBFile;
 using Qel::Sg::zuSceneInfo;
 
-// The first scene record of a cache file, when it was written for this URL.
+// The first scene record of a cache file, when it was written for this URL
+// and reads whole: a file the reader had to change is converted again.
 zuSmartPointer<zuSceneInfo> cachedRecordFor(const QByteArray& bytes, const QString& url)
 {
-    zuSmartPointer<zuSceneInfo> record = readSceneRecord(bytes);
+    zuSmartPointer<zuSceneInfo> record = readSceneRecord(bytes, nullptr, true);
     if (!record || QString::fromUtf8(record->getName()) != url || !record->getSceneGraph()) return {};
     return record;
 }
@@ -41,15 +43,40 @@ std::mutex& cacheFileWrites()
     return m;
 }
 
-bool writeWholeFile(const QString& path, const std::string& bytes)
+// Writes the bytes as the file; false with the reason in `why` when it
+// cannot be made or written whole.
+bool writeWholeFile(const QString& path, const std::string& bytes, QString& why)
 {
     QString name = nuvra::file::getCompatName(path, false);
     if (name.isEmpty()) name = path;
     QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const bool written = file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                   file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+    if (file.isOpen()) file.close();
+    written = written && file.error() == QFileDevice::NoError;
+    if (!written) why = QObject::tr("%1 cannot be written (%2)").arg(name, file.errorString());
+    return written;
+}
+
+// Why no file can be made at the path of a cache file: a folder in its
+// place, or a folder of its path that is a file or missing; empty when one
+// can be tried.
+QString cacheFilePlaceProblem(const QString& path)
+{
+    const QFileInfo file(path);
+    if (file.isDir()) return QObject::tr("a folder stands at %1").arg(path);
+    if (file.dir().exists()) return {};
+    // The nearest of its folders that is there is a file, or none is there.
+    QString at = file.path();
+    while (!QFileInfo::exists(at) && QFileInfo(at).path() != at) at = QFileInfo(at).path();
+    if (QFileInfo::exists(at) && !QFileInfo(at).isDir())
+        return QObject::tr("%1 is a file, not a folder").arg(at);
+    return QObject::tr("the folder %1 is not there").arg(file.path());
+}
+
+QString notKeptText(const QString& why)
+{
+    return QObject::tr("The converted model is not kept in the disk cache: %1.").arg(why);
 }
 
 } // namespace
@@ -150,6 +177,11 @@ void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, z
     const QString path = diskCachePath(request.url, key);
     const QString temporary = path + kDiskCacheTempSuffix;
     QFile::remove(path);
+    // A place where no file can go is said before the model is written out.
+    if (const QString problem = cacheFilePlaceProblem(path); !problem.isEmpty()) {
+        notifyFailed(request, kFailureWarning, notKeptText(problem));
+        return;
+    }
 
     // The record and the file object reach shared scene data: they are made,
     // written and dropped under both locks. The writer numbers the objects
@@ -197,22 +229,29 @@ void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, z
         serialised = false;
     }
     bool stored = false;
+    QString why = serialised ? QString() : QObject::tr("the model could not be written out");
     if (serialised) copier.seal(bytes);
     if (serialised && bytes.size() > mostFileBytes) {
         // The measure is close, not exact: the file's own size decides.
         notifyFailed(request, kFailureWarning, beyondCacheBoundText(bytes.size(), mostFileBytes));
         serialised = false;
+        why.clear(); // said already
     }
     {
         // Loads that write the same cache file at once take turns, so that
         // each temporary file is one writer's whole bytes when it is moved.
         const std::lock_guard<std::mutex> turn(cacheFileWrites());
-        stored = serialised && writeWholeFile(temporary, bytes) && nuvra::file::move(temporary, path);
+        stored = serialised && writeWholeFile(temporary, bytes, why);
+        if (stored) {
+            stored = nuvra::file::move(temporary, path);
+            if (!stored) why = QObject::tr("%1 cannot take the place of %2").arg(temporary, path);
+        }
         if (!stored) {
             QFile::remove(temporary);
             QFile::remove(path);
         }
     }
+    if (!stored && !why.isEmpty()) notifyFailed(request, kFailureWarning, notKeptText(why));
     if (stored) storeMemoryCache(path, node, textures, request.url);
     SceneLocks locks(*this);
     copier.release();

@@ -22,6 +22,7 @@ using Qel::Sg::zuGroup;
 using Qel::Sg::zuSceneInfo;
 
 QString noSceneText() { return QObject::tr("the file holds no scene"); }
+QString notWholeText() { return QObject::tr("the file does not read whole"); }
 
 // The error notice of a ZUB file that gives no model, with the reader's reason.
 QString notUnderstoodText(const QString& why)
@@ -31,11 +32,15 @@ QString notUnderstoodText(const QString& why)
 
 } // namespace
 
-zuSmartPointer<zuSceneInfo> readSceneRecord(const QByteArray& bytes, QString* whyNot)
+zuSmartPointer<zuSceneInfo> readSceneRecord(const QByteArray& bytes, QString* whyNot, bool wholeOnly)
 {
     zuSmartPointer<zuZUBFile> file = zuAdopt(zuZUBFile::_instantiate());
     if (file->readFromMemory(bytes.constData(), size_t(bytes.size()), zuSceneInfo::getClassMetaSafe()) != 1) {
         if (whyNot) *whyNot = QString::fromUtf8(file->getLastError());
+        return {};
+    }
+    if (wholeOnly && !file->wasReadWhole()) {
+        if (whyNot) *whyNot = notWholeText();
         return {};
     }
     Qel::Core::zuInfoList* infos = file->getInfoList();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <unistd.h>
 
 #include "collada/CacheRules.h"
 #include "loader_fixture.h"
@@ -195,6 +196,119 @@ TEST_F(DiskCacheTest, AFileMadeForAnotherUrlOrDamagedIsAMissAndIsDeleted)
     EXPECT_EQ(modelsSettings().modelDiskCacheHitCount, 0);
     EXPECT_EQ(loader->memoryCacheSize(), 0);
 }
+
+// A cache file the reader has to change (a child list that closes a cycle
+// left out) is a miss: deleted, so that the document is converted again.
+TEST_F(DiskCacheTest, AFileThatDoesNotReadWholeIsAMissAndIsDeleted)
+{
+    const ModelLoadRequest request = requestFor("http://h/m.dae");
+    const QString path = loader->diskCachePath(request.url, key);
+    writeFile(path, zubOfCycle(request.url));
+    auto target = makeTarget();
+    EXPECT_FALSE(loader->readDiskCache(request, key, target));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(childCount(target), 0);
+    EXPECT_EQ(modelsSettings().modelDiskCacheHitCount, 0);
+}
+
+// Where the cache file cannot be written, the model is kept in memory as
+// ever, and the write says once why the disk cache does not keep it.
+enum class Unwritable {
+    FolderInPlaceOfTheFile,
+    ModelsAFile,
+    CacheFolderAFile,
+    FullFileSystem,
+    ReadOnlyFolder
+};
+
+struct UnwritableCase {
+    const char* name;
+    Unwritable kind;
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
+
+class DiskCacheUnwritable : public DiskCacheTest, public ::testing::WithParamInterface<UnwritableCase> {
+protected:
+    // Makes the case's surroundings; the reason the notice must give, or
+    // empty when the case cannot be made here.
+    QString prepare()
+    {
+        const QString models = loader->cacheFolder();
+        const QString path = cachePath();
+        switch (GetParam().kind) {
+        case Unwritable::FolderInPlaceOfTheFile: QDir().mkpath(path); return "a folder stands at " + path;
+        case Unwritable::ModelsAFile:
+            QDir(models).removeRecursively();
+            writeFile(models, "not a folder");
+            return models + " is a file, not a folder";
+        case Unwritable::CacheFolderAFile: {
+            // The host's cache folder itself is a file: the loader cannot make
+            // its folder in it.
+            const QString file = cacheRoot.filePath("cache");
+            writeFile(file, "not a folder");
+            remakeLoaderWithCacheFolder(file);
+            return file + " is a file, not a folder";
+        }
+        case Unwritable::FullFileSystem:
+            // Every write to this device fails for want of space.
+            EXPECT_TRUE(QFile::link("/dev/full", path + kDiskCacheTempSuffix));
+            return path + kDiskCacheTempSuffix + " cannot be written (No space left on device)";
+        case Unwritable::ReadOnlyFolder:
+            QFile(models).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            // A process that may write anywhere (the superuser) cannot show it.
+            if (::access(models.toLocal8Bit().constData(), W_OK) == 0) return {};
+            return path + kDiskCacheTempSuffix + " cannot be written (Permission denied)";
+        }
+        return {};
+    }
+    QString cachePath() const { return loader->diskCachePath(url, key); }
+    const QString url = "http://h/m.dae";
+
+    void remakeLoaderWithCacheFolder(const QString& folder)
+    {
+        loader.reset();
+        nuvra::System::setCacheDirectory(folder);
+        loader = std::make_unique<ModelLoader>(&hostLock);
+        loader->setTextureResourceFactory(&factory);
+        loader->addObserver(&observer);
+    }
+    void TearDown() override
+    {
+        QFile(loader->cacheFolder())
+            .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        DiskCacheTest::TearDown();
+    }
+};
+
+TEST_P(DiskCacheUnwritable, TheWriteSaysOnceWhyTheModelIsNotKept)
+{
+    const QString reason = prepare();
+    if (reason.isEmpty()) GTEST_SKIP() << "this process writes into read-only folders";
+    const ModelLoadRequest request = requestFor(url);
+    const QString path = cachePath();
+    auto model = makeModel();
+    auto target = makeTarget();
+    ASSERT_TRUE(loader->attachToTarget(target, model, nullptr, false, nullptr));
+    loader->writeDiskCache(request, key, model, target);
+    std::vector<QString> warnings;
+    for (const auto& n : observer.notices())
+        if (n.kind == "failed" && n.code == kFailureWarning) warnings.push_back(n.message);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "The converted model is not kept in the disk cache: " + reason + ".");
+    EXPECT_FALSE(QFileInfo(path).isFile());
+    EXPECT_FALSE(QFileInfo(path + kDiskCacheTempSuffix).isFile()) << "no temporary file is left";
+    EXPECT_EQ(loader->memoryCacheSize(), 0) << "nothing is kept under the path of a file not written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, DiskCacheUnwritable,
+    ::testing::Values(UnwritableCase{"folder_in_place_of_the_file", Unwritable::FolderInPlaceOfTheFile},
+                      UnwritableCase{"models_a_file", Unwritable::ModelsAFile},
+                      UnwritableCase{"cache_folder_a_file", Unwritable::CacheFolderAFile},
+                      UnwritableCase{"full_file_system", Unwritable::FullFileSystem},
+                      UnwritableCase{"read_only_folder", Unwritable::ReadOnlyFolder}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A model of `vertices` positions numbered from `first`, large enough that
 // writing its cache file takes a while.

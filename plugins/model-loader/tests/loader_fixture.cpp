@@ -112,6 +112,17 @@ QByteArray zubOf(zuGroup* model, const QString& recordName)
     return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
+QByteArray zubOfCycle(const QString& recordName)
+{
+    zuSmartPointer<zuGroup> model = makeModel();
+    zuSmartPointer<zuGroup> inner = Qel::Core::zuAdopt(zuGroup::_instantiate());
+    model->appendChild(inner);
+    inner->getChildList()->append(model.get());
+    const QByteArray bytes = zubOf(model, recordName);
+    inner->getChildList()->remove(0);
+    return bytes;
+}
+
 QString firstImageName(zuSceneInfo* record)
 {
     Qel::Attrs::zuTextureList* list = record ? record->getTextures() : nullptr;

@@ -86,6 +86,9 @@ zuSmartPointer<zuGroup> makeModel(const char* imageName = nullptr);
 // ZUB bytes of one scene record named recordName holding the model and
 // its textures.
 QByteArray zubOf(zuGroup* model, const QString& recordName);
+// zubOf a model whose child group holds the model again: a child list that
+// closes a cycle, which the reader leaves out.
+QByteArray zubOfCycle(const QString& recordName);
 // The name of the image of the first texture of a record's list ("" when none).
 QString firstImageName(zuSceneInfo* record);
 // The names of the images of a record's textures, sorted.

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <cstring>
 #include <zlib.h>
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -149,6 +150,14 @@ protected:
     {
         nuvra::CSMutex host(hostLock);
         target = nullptr;
+    }
+    // Loads the URL on the target, the first load of the test; the path of
+    // the one disk cache file it wrote, empty when it did not write one.
+    QString convertedAndCached(const QString& url, zuSceneInfo* target)
+    {
+        if (!queueLoad(url, target, true) || !waitForEnds(1) || diskCacheFiles(loader->cacheFolder()) != 1)
+            return {};
+        return loader->cacheFolder() + "/" + QDir(loader->cacheFolder()).entryList({"*.zub"})[0];
     }
 };
 
@@ -410,10 +419,8 @@ TEST_F(WorkerTest, TheDiskCacheAnswersASecondLoaderAndItsFileLoadsAsZub)
 {
     const QString url = writeModel("cube.dae", QByteArray::fromStdString(cubeDocument()));
     auto target = makeTarget();
-    ASSERT_TRUE(queueLoad(url, target, true));
-    ASSERT_TRUE(waitForEnds(1));
-    ASSERT_EQ(diskCacheFiles(loader->cacheFolder()), 1);
-    const QString cached = loader->cacheFolder() + "/" + QDir(loader->cacheFolder()).entryList({"*.zub"})[0];
+    const QString cached = convertedAndCached(url, target);
+    ASSERT_FALSE(cached.isEmpty());
 
     // A new loader (the next run of the host) reads the converted model.
     loader.reset();
@@ -435,6 +442,60 @@ TEST_F(WorkerTest, TheDiskCacheAnswersASecondLoaderAndItsFileLoadsAsZub)
     dropUnderHostLock(target);
     dropUnderHostLock(again);
     dropUnderHostLock(direct);
+}
+
+// A cache file whose child list closes a cycle reads with the child left
+// out: the next load takes it for a miss, converts the document again and
+// writes the cache file anew.
+TEST_F(WorkerTest, ACacheFileThatDoesNotReadWholeIsConvertedAgain)
+{
+    const QString url = writeModel("cube.dae", QByteArray::fromStdString(cubeDocument()));
+    auto target = makeTarget();
+    const QString cached = convertedAndCached(url, target);
+    ASSERT_FALSE(cached.isEmpty());
+    dropUnderHostLock(target);
+
+    writeFile(cached, zubOfCycle(url));
+
+    loader->clearMemoryCache();
+    auto again = makeTarget();
+    ASSERT_TRUE(queueLoad(url, again, true));
+    ASSERT_TRUE(waitForEnds(2));
+    EXPECT_EQ(modelsSettings().modelDiskCacheHitCount, 0);
+    EXPECT_EQ(importtest::trianglesBelow(again->getSceneGraph()), 12);
+    dropUnderHostLock(again);
+
+    // The file written anew reads whole and answers the next load.
+    loader->clearMemoryCache();
+    auto third = makeTarget();
+    ASSERT_TRUE(queueLoad(url, third, true));
+    ASSERT_TRUE(waitForEnds(3));
+    EXPECT_EQ(modelsSettings().modelDiskCacheHitCount, 1);
+    EXPECT_EQ(importtest::trianglesBelow(third->getSceneGraph()), 12);
+    dropUnderHostLock(third);
+}
+
+// A cache that cannot be written leaves the model drawn and says so once
+// per load, with the reason.
+TEST_F(WorkerTest, ACacheThatCannotBeWrittenIsSaidOncePerLoad)
+{
+    const QString folder = loader->cacheFolder();
+    QDir(folder).removeRecursively();
+    writeFile(folder, "not a folder");
+    const QString url = writeModel("cube.dae", QByteArray::fromStdString(cubeDocument()));
+    for (int load = 1; load <= 2; ++load) {
+        loader->clearMemoryCache();
+        auto target = makeTarget();
+        ASSERT_TRUE(queueLoad(url, target, true));
+        ASSERT_TRUE(waitForEnds(load));
+        EXPECT_EQ(importtest::trianglesBelow(target->getSceneGraph()), 12);
+        dropUnderHostLock(target);
+    }
+    const std::string said = "1 The converted model is not kept in the disk cache: " + folder.toStdString() +
+                             " is a file, not a folder.";
+    const std::vector<std::string> heard = failures();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), said), 2) << ::testing::PrintToString(heard);
+    QFile::remove(folder);
 }
 
 // ---- bounds of one model's textures and of a cache file ---------------------------------------------

@@ -33,6 +33,9 @@ zuReportHandler zuGetThreadReportHandler();
 // Reports of a type above the level are dropped (default 2: all).
 void zuSetReportLevel(int level);
 int zuGetReportLevel();
+// How many reports were raised on the calling thread so far, each counted
+// also when its site is silenced or its type is above the level.
+uint64_t zuGetThreadReportCount();
 
 int zuReportAt(zuReportSite& site, int type, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int zuReportAtV(zuReportSite& site, int type, const char* format, va_list args);

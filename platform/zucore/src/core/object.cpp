@@ -577,8 +577,12 @@ static bool debuggerAttached()
     return false;
 }
 
+static thread_local uint64_t t_reportsRaised = 0;
+uint64_t zuGetThreadReportCount() { return t_reportsRaised; }
+
 int zuReportAtV(zuReportSite& site, int type, const char* format, va_list args)
 {
+    ++t_reportsRaised;
     if (site.silenced || type > g_level) return 0;
     zuStringObj text;
     text.vprintf(format ? format : "", args);

@@ -17,10 +17,13 @@ static_assert(std::endian::native == std::endian::little, "ZUB files are written
 
 namespace Qel::Core {
 
-// The entry number of every object in a directory, the loaded files whose
-// infos resolved its external references, and the files written with it.
+// The entry number of every object in a directory, what the last read
+// changed, the loaded files whose infos resolved its external references,
+// and the files written with it.
 struct zuDirectory::Impl {
     std::unordered_map<const zuObject*, int> index;
+    // Reports the classes' read hooks raised during the last read.
+    uint64_t readChanges = 0;
     std::vector<zuSmartPointer<zuDirectory>> referencedFiles;
     std::vector<zuSmartPointer<zuZUBFile>> dependentFiles;
 };

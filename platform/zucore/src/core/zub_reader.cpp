@@ -4,6 +4,7 @@
 #include "zub_internal.h"
 
 #include <zucore/zuImage.h>
+#include <zucore/zuReport.h>
 
 #include <algorithm>
 #include <cstring>
@@ -342,8 +343,13 @@ public:
             !readRoots() || !readInfos())
             return false;
         if (_c.left() != 0) return fail("unexpected bytes after the content");
-        if (!checkFields() || !makeObjects() || !fillObjects()) return false;
+        if (!checkFields()) return false;
+        // From here on, a report of a class's read hook is a change to what
+        // the file holds.
+        const uint64_t reportsBefore = zuGetThreadReportCount();
+        if (!makeObjects() || !fillObjects()) return false;
         enterDirectory();
+        _file.impl()->readChanges = zuGetThreadReportCount() - reportsBefore;
         return true;
     }
     const std::string& error() const { return _error; }
@@ -638,6 +644,7 @@ int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expe
     ZezCore::registerCoreClasses();
     removeAll();
     _error = zuStringRef();
+    impl()->readChanges = 0;
     Reader reader(*this, static_cast<const unsigned char*>(bytes), size, expectedType);
     if (reader.read()) return 1;
     _error = zuStringRef(reader.error());
@@ -680,6 +687,8 @@ int zuZUBFile::read(const char* fileName, zuMetaObject* expectedType)
     gFilesBeingRead.pop_back();
     return result;
 }
+
+bool zuZUBFile::wasReadWhole() const { return _loaded && impl()->readChanges == 0; }
 
 int zuZUBFile::getRootCount() const
 {

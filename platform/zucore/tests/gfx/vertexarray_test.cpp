@@ -144,6 +144,7 @@ TEST(VertexArray, FilesAndCopiesKeepTheData)
 
     zuSmartPointer<zuZUBFile> r = zutest::zubRead(zutest::zubBytes({va}), zuVertexArray::getClassMeta());
     ASSERT_EQ(r->getRootCount(), 1) << r->getLastError();
+    EXPECT_TRUE(r->wasReadWhole());
     auto* back = zuVertexArray::dynamicCast(r->getRoot(0));
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->isAlikeShallow(va));
@@ -158,6 +159,7 @@ TEST(VertexArray, FilesAndCopiesKeepTheData)
     r = zutest::zubRead(zutest::zubBytes({liar}));
     zuSetReportHandler(old);
     ASSERT_EQ(r->getRootCount(), 1) << r->getLastError();
+    EXPECT_FALSE(r->wasReadWhole()) << "the read changed what the file holds";
     back = zuVertexArray::dynamicCast(r->getRoot(0));
     EXPECT_EQ(back->getVertexCount(), 0);
     EXPECT_EQ(back->getPosition(5), zuVec3f());
