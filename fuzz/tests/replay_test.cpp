@@ -92,8 +92,10 @@ const std::map<std::string, std::string> kReproReaderByExtension = {
 
 // Readers whose seeds are all sound files, each of which they must accept:
 // a refused seed of the workbooks means that the reader process could not
-// start (or read a sound workbook) in this build.
-const std::set<std::string> kSeedsAccepted = {"xls_workbook"};
+// start (or read a sound workbook) in this build; a refused ZUB seed (a
+// loader cache file, a zuopt output), that a class such files hold is not
+// registered.
+const std::set<std::string> kSeedsAccepted = {"xls_workbook", "zub"};
 
 // Hostile files that a check still fails on, by file name, with the fault;
 // those cases are disabled until the reader is mended.

@@ -1,0 +1,91 @@
+// Engine object files (ZUB) through the engine core, with every class that
+// the files programs write hold registered as the programs that read them
+// register it: the scene graph's, the optimizer's and the host's texture
+// attribute (the loader's cache files, zuopt's outputs).
+#include "fuzz/entries.h"
+
+#include "engine_core.h"
+
+#include <nuvra/morvaneext/texture_attr.h>
+#include <zucore/zuDirectory.h>
+#include <zuopt/zuOpt.h>
+#include <zusg/zuSg.h>
+
+#include <string>
+#include <vector>
+
+namespace vfuzz {
+
+namespace {
+
+using Qel::Core::zuObject;
+using Qel::Core::zuSmartPointer;
+
+// A ZUB file's checksum, and the fewest bytes the reader looks into: magic,
+// version, a word and the checksum.
+constexpr size_t kZubChecksumBytes = 4;
+constexpr size_t kSmallestZub = 16;
+// The triangles of one geometry looked at, at most.
+constexpr int kTrianglesLookedAt = 1 << 16;
+
+void prepareSceneFiles()
+{
+    prepareEngineCore();
+    static const bool registered = [] {
+        Qel::Sg::zuZezRegisterForZUBFiles();
+        Qel::libZUOpt_zezRegister();
+        nuvra::tnmorvaneext_zezRegister();
+        return true;
+    }();
+    (void)registered;
+}
+
+// What a program reads of a model it keeps once the file went: each node's
+// parents and whether they hold it, each geometry's triangles and extent.
+void useKeptObject(zuObject* o, void*)
+{
+    if (auto* node = Qel::Sg::zuNode::dynamicCast(o)) {
+        for (int i = 0; i < node->getParentCount(); ++i)
+            if (Qel::Sg::zuGroup* parent = Qel::Sg::zuGroup::dynamicCast(node->getParent(i)))
+                (void)parent->getChild(node);
+    }
+    if (auto* geometry = Qel::Attrs::zuGeometryAttr::dynamicCast(o)) {
+        int corners[3];
+        for (int t = 0, n = std::min(geometry->getTriangleCount(), kTrianglesLookedAt); t < n; ++t)
+            (void)geometry->getTriangle(t, corners);
+        Qel::Math::zuVec3f least, most;
+        (void)geometry->getMinMax(least, most);
+    }
+}
+
+} // namespace
+
+Outcome readZub(std::string_view bytes)
+{
+    prepareSceneFiles();
+    // A ZUB file ends with the checksum of every byte before it: a changed
+    // byte anywhere would stop at it, so the last bytes are made that
+    // checksum and the changes reach the checks behind it. An input too
+    // short to hold a header and a checksum goes as it is.
+    std::string sealed(bytes);
+    if (sealed.size() >= kSmallestZub) {
+        sealed.resize(sealed.size() - kZubChecksumBytes);
+        Qel::Core::zuZUBFile::sealWrittenMemory(sealed);
+    }
+    // The roots are kept and the file lets go of the rest, as the programs
+    // that read such files do.
+    std::vector<zuSmartPointer<zuObject>> kept;
+    {
+        zuSmartPointer<Qel::Core::zuZUBFile> file = Qel::Core::zuAdopt(Qel::Core::zuZUBFile::_instantiate());
+        if (file->readFromMemory(sealed.data(), sealed.size()) != 1) {
+            const std::string error = file->getLastError();
+            return Outcome::refused(error.empty() ? engineReportOr("file refused without an error") : error);
+        }
+        for (int i = 0; i < file->getRootCount(); ++i) kept.emplace_back(file->getRoot(i));
+    }
+    for (const zuSmartPointer<zuObject>& root : kept)
+        Qel::Core::zuDirectory::forEachReachable(root, &useKeptObject, nullptr);
+    return Outcome::ok();
+}
+
+} // namespace vfuzz
