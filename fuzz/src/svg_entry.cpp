@@ -84,12 +84,12 @@ VectorLegend legendOf(unsigned bits, Lines& in)
     v.geoFileName = in.next();
     if (bits & kWithLayers)
         for (int i = 0; i < 2; ++i) v.layers.push_back({in.next(), vcl::clRed});
-    for (PageRow& r : l.rows) {
+    for (PageRow& r : v.rows) {
         r.lower = in.next();
         r.upper = in.next();
         r.observation = in.next();
     }
-    l.noInformationObservation = in.next();
+    v.noInformation.observation = in.next();
     l.fromCategoryWindow = bits & kFromCategoryWindow;
     for (int i = 0; i < kCategoryCount; ++i) l.categories.push_back({in.next(), vcl::clBlue, i});
     l.otherCount = in.next();
