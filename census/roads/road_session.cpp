@@ -469,6 +469,7 @@ bool RoadSession::launchProgram(const QStringList& extraEnv)
         << QStringLiteral("VIRDANTEX_LOG=") + temp_ + QStringLiteral("/virdantex.log") << extraEnv;
     // ROADS_WRAPPER runs the program under another one (its words split at spaces), e.g. valgrind.
     QStringList argv =
+        wrapper_ +
         QString::fromLocal8Bit(qgetenv("ROADS_WRAPPER")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     argv << QStringLiteral(VIRDANTEX_PROGRAM);
     if (!program_.start(argv, env, data_, temp_ + QStringLiteral("/program.log"))) {

@@ -108,6 +108,9 @@ public:
     // Starts Xvfb, openbox and the program in a fresh copy of the demo data;
     // false (with `error()`) when any of them did not come up.
     bool start(const QStringList& extraEnv = {});
+    // Words the program is started under (before ROADS_WRAPPER's), the
+    // program and its arguments following them.
+    void setProgramWrapper(const QStringList& words) { wrapper_ = words; }
     // Starts the program again on the same display and data, once it has
     // ended: what the ended run left running stays (until the session ends).
     bool startAgain(const QStringList& extraEnv = {});
@@ -173,6 +176,7 @@ private:
     Child wm_;
     Child program_;
     std::vector<pid_t> leftGroups_;
+    QStringList wrapper_;
     int sequence_ = 0;
     int shotCount_ = 0;
     std::optional<QPoint> pointer_;

@@ -1,8 +1,13 @@
 // The first roads: start, splash, the data chooser and the levels a user
-// opens and paints, "Seleciona Arquivo", and the ways out of the program.
+// opens and paints, "Seleciona Arquivo", the ways out of the program, and a
+// data folder the program cannot write.
 #include "road_steps.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 namespace census::roads {
 namespace {
@@ -61,6 +66,65 @@ TEST_F(StartRoads, TitleBarCloseOfTheToolbarEndsTheProgram)
     ASSERT_TRUE(session->click(*close));
     ASSERT_TRUE(session->waitForExit(60s)) << "the program still runs after its title-bar close";
     ASSERT_NO_FATAL_FAILURE(expectCleanEnd());
+}
+
+// The words that start the program with the data folder `folder` read-only
+// (a read-only bind mount in a mount namespace of its own, which only the
+// program sees); empty when this machine cannot make one (tried on the
+// folder `trial`).
+QStringList readOnlyFolderWrapper(const QString& folder, const QString& trial)
+{
+    QStringList unshare{QStringLiteral("unshare")};
+    // Without root, a user namespace gives the right to mount.
+    if (::geteuid() != 0) unshare << QStringLiteral("--map-root-user");
+    unshare << QStringLiteral("--mount") << QStringLiteral("--propagation") << QStringLiteral("private")
+            << QStringLiteral("sh") << QStringLiteral("-c");
+    const QString mount = QStringLiteral("mount --bind -o ro \"$0\" \"$0\" && ");
+    // The trial folder must refuse a file as the data folder will.
+    if (!QDir().mkpath(trial)) return {};
+    if (runTool(unshare + QStringList{mount + QStringLiteral("! touch \"$0/.probe\" 2>/dev/null"), trial},
+                {}) != 0 ||
+        QFileInfo::exists(trial + QStringLiteral("/.probe")))
+        return {};
+    return unshare + QStringList{mount + QStringLiteral("exec \"$@\""), folder};
+}
+
+TEST_F(StartRoads, AReadOnlyDataFolderIsToldAtStartAndWhenALevelCannotBeOpened)
+{
+    const QStringList wrapper =
+        readOnlyFolderWrapper(session->dataFolder(), session->tempFolder() + QStringLiteral("/trial"));
+    if (wrapper.isEmpty()) GTEST_SKIP() << "this machine cannot make a read-only folder (no mount namespace)";
+    session->setProgramWrapper(wrapper);
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    // At start: the folder cannot be written, why, and what to do.
+    const QString atStart = answerBox(QStringLiteral("A pasta de dados não pode ser gravada"));
+    EXPECT_TRUE(atStart.contains(QStringLiteral("somente para leitura"))) << text(atStart);
+    EXPECT_TRUE(atStart.contains(QStringLiteral("Copie a pasta de dados"))) << text(atStart);
+    const Element panel = waitControl(QStringLiteral("Form22"), QStringLiteral("Panel1"), true, 60s);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(session->click(panel));
+    ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form11"), 60s));
+    ASSERT_NO_FATAL_FAILURE(openFolder(profileFolder()));
+    const auto acre = session->waitFor(
+        [](const ScreenState& st) {
+            return st
+                .entry(QStringLiteral("item"), QStringLiteral("ListBox1"),
+                       [](const QString& t) { return t.startsWith(QLatin1String("Acre")); })
+                .has_value();
+        },
+        30s, QStringLiteral("the level Acre in the chooser"));
+    ASSERT_TRUE(acre) << text(session->error());
+    ASSERT_TRUE(
+        session->doubleClick(acre->entry(QStringLiteral("item"), QStringLiteral("ListBox1"),
+                                         [](const QString& t) { return t.startsWith(QLatin1String("Acre")); })
+                                 ->centre()));
+    // The level's copy cannot be made: the Part's "Cancelado", and why.
+    const QString opening = answerBox(QStringLiteral("Cancelado"));
+    shot(QStringLiteral("cancelled"));
+    EXPECT_TRUE(opening.startsWith(QStringLiteral("Cancelado"))) << text(opening);
+    EXPECT_TRUE(opening.contains(session->dataFolder())) << text(opening);
+    EXPECT_TRUE(opening.contains(QStringLiteral("somente para leitura"))) << text(opening);
+    EXPECT_TRUE(opening.contains(QStringLiteral("Copie a pasta de dados"))) << text(opening);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "common/RunFolders.h"
 #include "common/SharedState.h"
+#include "common/WriteProblems.h"
 
 #include <bde/table.h>
 #include <win/path.h>
@@ -71,7 +72,7 @@ void fillStaging(const QString& appDir, const QString& temp, const StagedImport&
     if (shipped.isEmpty())
         throw StepFailure{QStringLiteral("Tabela de importação %1 não existe").arg(kStagingTableName)};
     if (!QFile::copy(shipped, temp + QLatin1Char('/') + kStagingTableName))
-        throw StepFailure{QStringLiteral("Cancelado")};
+        throw StepFailure{WithWriteProblem(QStringLiteral("Cancelado"), temp)};
     bde::TTable t;
     t.setDatabaseName(temp);
     t.setTableName(kStagingTableName);
@@ -107,7 +108,7 @@ void copyLayer(const ImportWork& work)
             throw StepFailure{QStringLiteral("Cancelado")};
         }
         if (!QFile::copy(source, work.tempFolder + QLatin1Char('/') + t.tableName() + suffix))
-            throw StepFailure{QStringLiteral("Cancelado")};
+            throw StepFailure{WithWriteProblem(QStringLiteral("Cancelado"), work.tempFolder)};
     }
 }
 
@@ -189,11 +190,12 @@ QString BuildImport(const StagedImport& staged, ImportWork& work, ImportTimes* t
         if (!refusal.isEmpty()) return refusal;
         const QString bases = win::resolvePath(InFolder(t.appDir, kInformationBasesFolder));
         if (!QFileInfo(bases).isDir()) {
-            if (!QDir().mkpath(bases)) return QStringLiteral("Cancelado");
+            if (!QDir().mkpath(bases)) return WithWriteProblem(QStringLiteral("Cancelado"), bases);
             work.madeBases = true;
         }
         work.tempFolder = makeTempFolder(bases, t.name);
-        if (work.tempFolder.isEmpty()) throw StepFailure{QStringLiteral("Cancelado")};
+        if (work.tempFolder.isEmpty())
+            throw StepFailure{WithWriteProblem(QStringLiteral("Cancelado"), bases)};
         timer.start();
         fillStaging(t.appDir, work.tempFolder, staged);
         if (times) times->staging = lap(timer);
@@ -249,7 +251,9 @@ QString FinishImport(ImportWork& work, const QList<QByteArray>& dictionary, cons
     }
     AbandonImport(work);
     work.madeBases = false;
-    if (!ok) return QStringLiteral("O arquivo %1 não pôde ser gravado").arg(t.tableName());
+    if (!ok)
+        return WithWriteProblem(QStringLiteral("O arquivo %1 não pôde ser gravado").arg(t.tableName()),
+                                t.folder());
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "selection/Unit12.h"
 #include "common/ProgramLog.h"
+#include "common/WriteProblems.h"
 #include "common/FileNameState.h"
 #include "common/FormSupport.h"
 #include "common/IndicatorState.h"
@@ -403,7 +404,7 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
             if (!win::CopyFile(InFolder(DataDir, BaseFileName + QLatin1String(ext)), to, true)) {
                 for (const QString& m : made) DeleteWorkingCopy(m);
                 before.restore();
-                vcl::ShowMessage(QStringLiteral("Cancelado"));
+                vcl::ShowMessage(WithWriteProblem(QStringLiteral("Cancelado"), to));
                 vcl::Screen->SetCursor(vcl::crDefault);
                 return;
             }
@@ -437,7 +438,8 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
             else if (r.timedOut)
                 vcl::ShowMessage(QStringLiteral("Conversão da camada para KML interrompida: tempo esgotado"));
             else if (r.exitCode != 0 || !win::FileExists(kml))
-                vcl::ShowMessage(QStringLiteral("Falha na conversão da camada para KML"));
+                vcl::ShowMessage(
+                    WithWriteProblem(QStringLiteral("Falha na conversão da camada para KML"), kml));
         }
         for (const QString& m : made) DeleteWorkingCopy(m);
     }
@@ -460,7 +462,11 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
         DictionaryFile.mid(1, 9) == QLatin1String("responsav")) {
         const QString standard = InFolder(AppDir, QStringLiteral("padrao.txt"));
         const QString own = DataDir + DictionaryFile;
-        if (win::FileExists(standard) && !win::FileExists(own)) win::CopyFile(standard, own, true);
+        if (win::FileExists(standard) && !win::FileExists(own) && !win::CopyFile(standard, own, true))
+            vcl::ShowMessage(
+                WithWriteProblem(QStringLiteral("O dicionário padrão não pôde ser copiado para %1")
+                                     .arg(win::toNativeSeparators(own)),
+                                 own));
     }
     // No indicator column and no selection carry over to the new table.
     IndicatorColumn = 0;

@@ -1,6 +1,7 @@
 #include "common/TextOutput.h"
 
 #include "common/SaveNames.h"
+#include "common/WriteProblems.h"
 #include "common/FolderState.h"
 #include "common/FileNameState.h"
 #include "common/ThematicState.h"
@@ -78,7 +79,12 @@ void SaveTextLines(vcl::TSaveDialog* dialog, const vcl::TStrings* lines)
         vcl::ShowMessage(QStringLiteral("O sistema só grava dados com extensão TXT"));
     const QString file = NameWithExtension(chosen, QStringLiteral("TXT"));
     if (!MayReplace({file})) return;
-    lines->SaveToFile(file);
+    try {
+        lines->SaveToFile(file);
+    } catch (const std::exception& e) {
+        ShowWriteFailure(e, file);
+        return;
+    }
     vcl::MessageBox(QStringLiteral("Gravação Concluída. Arquivo:  ") + file, QString(), vcl::MB_OK);
     if (!win::SetCurrentDir(DataDir)) vcl::ShowMessage(QStringLiteral("Diretório não encontrado"));
 }

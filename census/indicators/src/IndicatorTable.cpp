@@ -1,5 +1,6 @@
 #include "indicators/IndicatorTable.h"
 
+#include "common/WriteProblems.h"
 #include "common/SharedState.h"
 
 #include <bde/table.h>
@@ -102,10 +103,11 @@ std::optional<QString> WriteIndicatorFiles(const QString& folder, const QString&
     // The table's copy, written whole.
     QTemporaryFile tableCopy(tableInfo.absolutePath() + QLatin1Char('/') + tableInfo.completeBaseName() +
                              QStringLiteral(".XXXXXX.dbf"));
-    if (!tableCopy.open()) return kWriteFailed + tableInfo.fileName();
+    if (!tableCopy.open()) return WithWriteProblem(kWriteFailed + tableInfo.fileName(), tablePath);
     tableCopy.close();
     QFile::remove(tableCopy.fileName());
-    if (!QFile::copy(tablePath, tableCopy.fileName())) return kWriteFailed + tableInfo.fileName();
+    if (!QFile::copy(tablePath, tableCopy.fileName()))
+        return WithWriteProblem(kWriteFailed + tableInfo.fileName(), tablePath);
     if (std::optional<QString> failure = writeTableCopy(tableCopy.fileName(), values)) return failure;
 
     // The dictionary's copy.
@@ -114,17 +116,18 @@ std::optional<QString> WriteIndicatorFiles(const QString& folder, const QString&
     QByteArray text;
     for (const QByteArray& line : lines) text += line + "\r\n";
     if (!dictionaryCopy.open() || dictionaryCopy.write(text) != text.size() || !dictionaryCopy.flush())
-        return kWriteFailed + dictionaryInfo.fileName();
+        return WithWriteProblem(kWriteFailed + dictionaryInfo.fileName(), dictionaryPath);
     dictionaryCopy.close();
 
     // Both in place: the dictionary first (its old text kept to put back),
     // then the table.
     QFile old(dictionaryPath);
-    if (!old.open(QIODevice::ReadOnly)) return kWriteFailed + dictionaryInfo.fileName();
+    if (!old.open(QIODevice::ReadOnly))
+        return WithWriteProblem(kWriteFailed + dictionaryInfo.fileName(), dictionaryPath);
     const QByteArray oldText = old.readAll();
     old.close();
     if (!replaceFile(dictionaryCopy.fileName(), dictionaryPath))
-        return kWriteFailed + dictionaryInfo.fileName();
+        return WithWriteProblem(kWriteFailed + dictionaryInfo.fileName(), dictionaryPath);
     dictionaryCopy.setAutoRemove(false);
     if (!replaceFile(tableCopy.fileName(), tablePath)) {
         QSaveFile restore(dictionaryPath);
@@ -132,7 +135,7 @@ std::optional<QString> WriteIndicatorFiles(const QString& folder, const QString&
             restore.write(oldText);
             restore.commit();
         }
-        return kWriteFailed + tableInfo.fileName();
+        return WithWriteProblem(kWriteFailed + tableInfo.fileName(), tablePath);
     }
     tableCopy.setAutoRemove(false);
     return std::nullopt;

@@ -1,5 +1,6 @@
 #include "maptools/MapOutsideTools.h"
 
+#include "common/WriteProblems.h"
 #include "common/AreaKml.h"
 #include "common/AreaKmlFolders.h"
 #include "common/FormSupport.h"
@@ -27,6 +28,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QSaveFile>
 
 namespace census {
@@ -162,7 +164,7 @@ bool AreaKmlTool(TForm7& form, int X, int Y)
     const QString file = folder + QLatin1Char('/') + AreaKmlName + QStringLiteral(".kml");
     if (folder.isEmpty() || !writeWhole(file, AreaKmlBytes(lines, {r.Left, r.Top, r.Right, r.Bottom}))) {
         SweepAreaKmlFolders();
-        return fail(kCancelled);
+        return fail(WithWriteProblem(kCancelled, folder.isEmpty() ? QDir::tempPath() : file));
     }
     // A viewer started before shows another file: it is closed, and this
     // one starts with the new file (no key strokes are sent).

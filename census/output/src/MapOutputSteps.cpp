@@ -5,6 +5,7 @@
 #include "common/FormSupport.h"
 #include "common/MapViewState.h"
 #include "common/RunFolders.h"
+#include "common/WriteProblems.h"
 #include "common/SelectionState.h"
 #include "common/FileNameState.h"
 #include "common/ThematicState.h"
@@ -39,7 +40,8 @@ void WriteWholeFile(const QByteArray& bytes, const QString& target)
 {
     QSaveFile f(win::resolvePath(target));
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw vcl::EFCreateError(win::translated("Cannot create file %1").arg(target));
+        throw vcl::EFCreateError(
+            WithWriteProblem(win::translated("Cannot create file %1").arg(target), target));
 }
 
 MapLegendView ReadMapLegend()

@@ -2,6 +2,7 @@
 // the page window from the map picture and the legend the map window
 // shows, then printed with its further sheets (separate class legend,
 // category legend, layer legend).
+#include "common/WriteProblems.h"
 #include "common/Commands.h"
 #include "common/FolderState.h"
 #include "common/FormSupport.h"
@@ -118,13 +119,16 @@ void PrintJobs(const std::vector<PrintJob>& jobs, const vcl::TPrintDialog& dialo
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
         QPainter p;
         if (!p.begin(&pdf))
-            throw vcl::EFCreateError(win::translated("Cannot create file %1").arg(dialog.FileName));
+            throw vcl::EFCreateError(WithWriteProblem(
+                win::translated("Cannot create file %1").arg(dialog.FileName), dialog.FileName));
         for (size_t i = 0; i < jobs.size(); ++i) {
             if (i > 0) pdf.newPage();
             const QImage& img = jobs[i].image;
             p.drawImage(QRectF(0, 0, img.width() * scale, img.height() * scale), img);
         }
-        if (!p.end()) throw vcl::EFCreateError(win::translated("Cannot create file %1").arg(dialog.FileName));
+        if (!p.end())
+            throw vcl::EFCreateError(WithWriteProblem(
+                win::translated("Cannot create file %1").arg(dialog.FileName), dialog.FileName));
         return;
     }
     for (const PrintJob& job : jobs) {

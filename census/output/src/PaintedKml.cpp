@@ -4,6 +4,7 @@
 // painted KML: a check that fails shows "Cancelado" and changes nothing.
 #include "output/PaintedKml.h"
 
+#include "common/WriteProblems.h"
 #include "common/Commands.h"
 #include "common/FileNameState.h"
 #include "common/FolderState.h"
@@ -86,10 +87,12 @@ bool readFile(const QString& path, QByteArray& bytes)
     return true;
 }
 
-// Stops the writer: "Cancelado" and the normal cursor.
-bool cancelled()
+// Stops the writer: "Cancelado" (with why `unwritten` could not be
+// written, when a file could not) and the normal cursor.
+bool cancelled(const QString& unwritten = {})
 {
-    vcl::ShowMessage(QStringLiteral("Cancelado"));
+    vcl::ShowMessage(unwritten.isEmpty() ? QStringLiteral("Cancelado")
+                                         : WithWriteProblem(QStringLiteral("Cancelado"), unwritten));
     vcl::Screen->SetCursor(vcl::crDefault);
     return false;
 }
@@ -183,7 +186,7 @@ bool SpeedButton46Click(TForm1&, vcl::TObject*)
     // end; a KML that is not well-formed leaves nothing.
     const QString target = PaintedKmlFile();
     QSaveFile out(win::resolvePath(target));
-    if (!out.open(QIODevice::WriteOnly)) return cancelled();
+    if (!out.open(QIODevice::WriteOnly)) return cancelled(target);
     const KmlRestyleResult painted = RestyleKml(
         plain, [&out](const char* p, qsizetype size) { return out.write(p, size) == size; }, options);
     plain.close();
@@ -206,15 +209,15 @@ bool SpeedButton46Click(TForm1&, vcl::TObject*)
     try {
         RefillColourTable(AppDir, table);
     } catch (const std::exception& e) {
-        vcl::Application->ShowException(e);
+        ShowWriteFailure(e, InFolder(AppDir, kColourTable));
         return cancelled();
     }
 
     // The painted KML replaces the template's copy.
     DeleteWorkingCopy(target);
-    if (!win::CopyFile(KmlTemplateFile(), target, false)) return cancelled();
+    if (!win::CopyFile(KmlTemplateFile(), target, false)) return cancelled(target);
     RememberWorkingCopy(target);
-    if (!out.commit()) return cancelled();
+    if (!out.commit()) return cancelled(target);
     return true;
 }
 
@@ -235,7 +238,7 @@ void SpeedButton50Click(TForm1&, vcl::TObject*)
         jpeg.SaveToFile(LegendImageFile());
     } catch (const std::exception& e) {
         // The viewer is still started; its legend overlay is missing.
-        vcl::Application->ShowException(e);
+        ShowWriteFailure(e, LegendImageFile());
     }
     for (vcl::TControl* c : greyed) c->SetColor(kLegendGrey);
 }

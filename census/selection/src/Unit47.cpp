@@ -2,6 +2,7 @@
 #include "selection/SelectionLists.h"
 #include "selection/Unit12.h"
 
+#include "common/WriteProblems.h"
 #include "common/FormSupport.h"
 #include "common/SaveNames.h"
 #include "common/SharedState.h"
@@ -152,7 +153,13 @@ void TForm47::SpeedButton4Click(vcl::TObject*)
         ChangeFolder(DataDir);
         return;
     }
-    sheet.sheet->Write(file, f1book::FileExcel97);
+    try {
+        sheet.sheet->Write(file, f1book::FileExcel97);
+    } catch (const std::exception& e) {
+        ShowWriteFailure(e, file);
+        ChangeFolder(DataDir);
+        return;
+    }
     vcl::MessageBox(QStringLiteral("Gravação Concluída. Arquivo:  ") + file, QString(), vcl::MB_OK);
     if (!win::SetCurrentDir(DataDir)) vcl::ShowMessage(QStringLiteral("Diretório não encontrado"));
 }

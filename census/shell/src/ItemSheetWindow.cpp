@@ -1,5 +1,6 @@
 #include "shell/ItemSheetWindow.h"
 
+#include "common/WriteProblems.h"
 #include "common/Commands.h"
 #include "common/FormSupport.h"
 #include "common/SaveNames.h"
@@ -73,8 +74,9 @@ QString SaveSheetAsXls(const f1book::TF1Book* sheet, const QString& chosen, bool
         sheet->Write(name.file, f1book::FileExcel97);
     } catch (const std::exception& e) {
         // The write failed: one message, and the command ends.
-        vcl::ShowMessage(QStringLiteral("Não foi possível gravar o arquivo ") + name.file +
-                         QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        vcl::ShowMessage(WithWriteProblem(QStringLiteral("Não foi possível gravar o arquivo ") + name.file +
+                                              QStringLiteral(": ") + QString::fromUtf8(e.what()),
+                                          name.file));
         return {};
     }
     vcl::MessageBox(QStringLiteral("Gravação Concluída. Arquivo:  ") + name.file, QString(), vcl::MB_OK);

@@ -2,6 +2,7 @@
 // folder.
 #include "start/DataCopy.h"
 
+#include "common/WriteProblems.h"
 #include "common/FormSupport.h"
 #include "common/SessionState.h"
 #include "common/FolderState.h"
@@ -116,7 +117,9 @@ void SpeedButton37Click(TForm1& form, vcl::TObject*)
     const win::CopyResult r =
         win::copyFiles(QString(d) + QStringLiteral(":\\Virdantex\\*.*"), AppDir, callbacks);
     vcl::Screen->SetCursor(vcl::crDefault);
-    if (!r.ok || r.aborted) vcl::ShowMessage(QStringLiteral("Cancelado"));
+    if (!r.ok || r.aborted)
+        vcl::ShowMessage(r.ok ? QStringLiteral("Cancelado")
+                              : WithWriteProblem(QStringLiteral("Cancelado"), AppDir));
 }
 
 } // namespace census

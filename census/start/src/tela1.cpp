@@ -6,6 +6,7 @@
 #include "common/RunFolders.h"
 #include "common/SharedState.h"
 #include "common/WorkingCopies.h"
+#include "common/WriteProblems.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "layers/Unit28.h"
@@ -59,10 +60,14 @@ void TForm22::FormActivate(vcl::TObject*)
 {
     if (Form5) Form5->Splash = this;
     if (IntroPlayed != 0) return;
+    // Once: the boxes below activate the splash again when they close.
+    IntroPlayed = 1;
+    // A data folder the program cannot write is said at once: no level
+    // could be opened, and the user would not learn why.
+    if (const QString warning = DataFolderWarning(AppDir); !warning.isEmpty()) vcl::ShowMessage(warning);
     MediaPlayer1->FileName = InFolder(win::GetCurrentDir(), QStringLiteral("velqjce.avi"));
     // The video is not needed to start: a missing one is told once and the
     // click on the splash still starts the program.
-    IntroPlayed = 1;
     Panel1->SetCursor(vcl::crHandPoint);
     try {
         MediaPlayer1->Open();

@@ -1,0 +1,127 @@
+#include "common/WriteProblems.h"
+
+#include "common/FolderState.h"
+
+#include <vcl/forms.h>
+#include <win/path.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace census {
+
+namespace {
+
+const QString kDataFolderAdvice =
+    QStringLiteral("O programa grava na pasta de dados as cópias das camadas que abre e os arquivos que "
+                   "produz. Copie a pasta de dados para um local onde você possa gravar (por exemplo, a sua "
+                   "pasta pessoal) e inicie o programa a partir dela.");
+const QString kOtherFolderAdvice = QStringLiteral("Escolha outra pasta.");
+
+// The folder a file goes into: the path itself when it is a folder, else
+// its folder; the nearest one that exists on the way up.
+QString existingFolderOf(const QString& path)
+{
+    const QFileInfo info(path);
+    QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    while (!QFileInfo(folder).isDir()) {
+        const QString up = QFileInfo(folder).path();
+        if (up == folder) break;
+        folder = up;
+    }
+    return QDir::cleanPath(folder);
+}
+
+bool inFolder(const QString& folder, const QString& root)
+{
+    if (root.isEmpty()) return false;
+    const QString r = QDir::cleanPath(root);
+    return folder == r || folder.startsWith(r + QLatin1Char('/'));
+}
+
+// The problem an access check's error stands for.
+WriteProblem problemOf(int error, WriteProblem denied)
+{
+    if (error == EROFS) return WriteProblem::ReadOnlyDisk;
+    if (error == EACCES || error == EPERM) return denied;
+    return WriteProblem::None;
+}
+
+} // namespace
+
+QString WriteProblemText(const WriteCheck& c)
+{
+    const QString folder = QDir::toNativeSeparators(c.folder);
+    switch (c.problem) {
+    case WriteProblem::None: return {};
+    case WriteProblem::ReadOnlyDisk:
+        return QStringLiteral(
+                   "A pasta %1 está num disco ou local somente para leitura: nada pode ser gravado "
+                   "nela. %2")
+            .arg(folder, c.dataFolder ? kDataFolderAdvice : kOtherFolderAdvice);
+    case WriteProblem::NoPermission:
+        return QStringLiteral("Você não tem permissão para gravar na pasta %1. %2")
+            .arg(folder, c.dataFolder ? kDataFolderAdvice : kOtherFolderAdvice);
+    case WriteProblem::ReadOnlyFile:
+        return QStringLiteral(
+                   "O arquivo %1 é somente para leitura. Retire a proteção contra gravação do arquivo "
+                   "e tente de novo.")
+            .arg(QDir::toNativeSeparators(c.file));
+    case WriteProblem::DiskFull:
+        return QStringLiteral("O disco da pasta %1 está cheio. Libere espaço no disco e tente de novo.")
+            .arg(folder);
+    }
+    return {};
+}
+
+WriteCheck CheckWritable(const QString& path, const QString& dataFolder)
+{
+    WriteCheck c;
+    const QString resolved = win::resolvePath(path);
+    c.folder = existingFolderOf(resolved);
+    c.dataFolder = inFolder(c.folder, QFileInfo(win::resolvePath(dataFolder)).absoluteFilePath());
+    const QByteArray folder = QFile::encodeName(c.folder);
+    if (::access(folder.constData(), W_OK | X_OK) != 0) {
+        c.problem = problemOf(errno, WriteProblem::NoPermission);
+        if (c.problem != WriteProblem::None) return c;
+    }
+    const QFileInfo file(resolved);
+    if (file.isFile() && ::access(QFile::encodeName(file.absoluteFilePath()).constData(), W_OK) != 0) {
+        c.problem = problemOf(errno, WriteProblem::ReadOnlyFile);
+        c.file = file.absoluteFilePath();
+        if (c.problem != WriteProblem::None) return c;
+    }
+    struct statvfs disk {};
+    if (::statvfs(folder.constData(), &disk) == 0 && disk.f_bavail == 0) c.problem = WriteProblem::DiskFull;
+    return c;
+}
+
+QString WithWriteProblem(const QString& message, const QString& path)
+{
+    const QString why = WriteProblemText(CheckWritable(path, AppDir));
+    return why.isEmpty() ? message : message + QStringLiteral("\n\n") + why;
+}
+
+void ShowWriteFailure(const std::exception& error, const QString& path)
+{
+    vcl::Application->ShowException(vcl::Exception(WithWriteProblem(QString::fromUtf8(error.what()), path)));
+}
+
+QString DataFolderWarning(const QString& folder)
+{
+    const WriteCheck c = CheckWritable(folder, folder);
+    // A full disk at start may be freed before a level is opened.
+    if (c.problem != WriteProblem::ReadOnlyDisk && c.problem != WriteProblem::NoPermission) return {};
+    return QStringLiteral(
+               "A pasta de dados não pode ser gravada, e o programa precisa gravar nela para abrir "
+               "os níveis geográficos.\n\n") +
+           WriteProblemText(c);
+}
+
+} // namespace census

@@ -1,0 +1,110 @@
+// Why a file cannot be written, told with what to do: the words for each
+// problem, in the data folder and elsewhere, and what the system says of a
+// folder that takes files, of a folder and a file that refuse them.
+#include "common/WriteProblems.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <ostream>
+
+#include <unistd.h>
+
+namespace census {
+namespace {
+
+struct WordsCase {
+    const char* label;
+    WriteProblem problem;
+    bool dataFolder;
+    const char* says;   // what the words must hold
+    const char* advice; // what the user is told to do
+};
+
+void PrintTo(const WordsCase& c, std::ostream* os) { *os << c.label; }
+
+const WordsCase kWordsCases[] = {
+    {"ReadOnlyDataFolder", WriteProblem::ReadOnlyDisk, true, "somente para leitura",
+     "Copie a pasta de dados"},
+    {"ReadOnlyOtherFolder", WriteProblem::ReadOnlyDisk, false, "somente para leitura", "Escolha outra pasta"},
+    {"DataFolderOfAnotherUser", WriteProblem::NoPermission, true, "permissão", "Copie a pasta de dados"},
+    {"OtherFolderOfAnotherUser", WriteProblem::NoPermission, false, "permissão", "Escolha outra pasta"},
+    {"ReadOnlyFile", WriteProblem::ReadOnlyFile, true, "/dados/trivok.dbf", "Retire a proteção"},
+    {"FullDisk", WriteProblem::DiskFull, true, "cheio", "Libere espaço"},
+};
+
+class WriteProblemWords : public ::testing::TestWithParam<WordsCase> {};
+
+TEST_P(WriteProblemWords, SayWhyAndWhatToDo)
+{
+    const WordsCase& c = GetParam();
+    const WriteCheck check{c.problem, QStringLiteral("/dados"), QStringLiteral("/dados/trivok.dbf"),
+                           c.dataFolder};
+    const QString words = WriteProblemText(check);
+    EXPECT_TRUE(words.contains(QString::fromUtf8(c.says))) << words.toStdString();
+    EXPECT_TRUE(words.contains(QString::fromUtf8(c.advice))) << words.toStdString();
+    if (c.problem != WriteProblem::ReadOnlyFile) EXPECT_TRUE(words.contains(QStringLiteral("/dados")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Problems, WriteProblemWords, ::testing::ValuesIn(kWordsCases),
+                         [](const ::testing::TestParamInfo<WordsCase>& i) {
+                             return std::string(i.param.label);
+                         });
+
+TEST(NoWriteProblem, NoWordsAndTheMessageAlone)
+{
+    EXPECT_TRUE(WriteProblemText({}).isEmpty());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_EQ(WithWriteProblem(QStringLiteral("Cancelado"), dir.filePath(QStringLiteral("x.shp"))),
+              QStringLiteral("Cancelado"));
+    EXPECT_TRUE(DataFolderWarning(dir.path()).isEmpty());
+}
+
+TEST(CheckWritable, AFolderThatTakesFilesAndWhereTheFileGoes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString data = dir.filePath(QStringLiteral("dados"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    // A file of folders still to be made goes into the nearest that exists.
+    WriteCheck c = CheckWritable(data + QStringLiteral("/Base/nova/x.dbf"), data);
+    EXPECT_EQ(c.problem, WriteProblem::None);
+    EXPECT_EQ(c.folder, QDir(data).absolutePath());
+    EXPECT_TRUE(c.dataFolder);
+    c = CheckWritable(dir.filePath(QStringLiteral("mapa.svg")), data);
+    EXPECT_FALSE(c.dataFolder);
+    // A folder whose name only starts like the data folder's lies outside it.
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("2")));
+    EXPECT_FALSE(CheckWritable(data + QStringLiteral("2/x.dbf"), data).dataFolder);
+}
+
+TEST(CheckWritable, AFolderAndAFileThatRefuse)
+{
+    // The system lets its administrator write anywhere.
+    if (::geteuid() == 0) GTEST_SKIP() << "run as root: no folder refuses a file";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString locked = dir.filePath(QStringLiteral("trancada"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    const QString file = dir.filePath(QStringLiteral("trivok.dbf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner));
+    EXPECT_EQ(CheckWritable(locked + QStringLiteral("/x.shp"), dir.path()).problem,
+              WriteProblem::NoPermission);
+    const WriteCheck c = CheckWritable(file, dir.path());
+    EXPECT_EQ(c.problem, WriteProblem::ReadOnlyFile);
+    EXPECT_EQ(c.file, QFileInfo(file).absoluteFilePath());
+    EXPECT_TRUE(DataFolderWarning(locked).contains(QStringLiteral("Copie a pasta de dados")));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+} // namespace census
