@@ -1,5 +1,9 @@
 #include "collada/ColladaDom.h"
 
+#include <cstring>
+#include <dae/daeDocument.h>
+#include <zucore/zuReference.h>
+
 #include "collada/ImportNotices.h"
 
 namespace collada {
@@ -27,9 +31,10 @@ ColladaDom::~ColladaDom()
 daeElement* ColladaDom::load(const std::string& name, const char* bytes)
 {
     RoutedReports routing(*notices);
-    daeURI uri(*dae, name);
-    result = io.read(uri, bytes);
-    return result == DAE_OK ? dae->getRoot(uri.str()) : nullptr;
+    result = bytes ? io.readDocument(name, bytes, std::strlen(bytes)) : DAE_ERR_BACKEND_IO;
+    if (result != DAE_OK) return nullptr;
+    daeDocument* document = elements->documentAtLocation(Qel::Core::zuCanonicalLocation(name));
+    return document ? document->getDomRoot() : nullptr;
 }
 
 } // namespace collada

@@ -328,7 +328,10 @@ zuSmartPointer<zuImpTreeBuilder> ColladaImporter::buildStep(daeElement* element)
         return {};
     }
     ++processedCount;
-    progress(totalCount > 0 ? int((long long)processedCount * 100 / totalCount) : 0);
+    // Elements of documents read while the walk goes (references to other
+    // documents) come beyond the count taken at the start.
+    progress(totalCount > 0 ? int(std::min<long long>(100, (long long)processedCount * 100 / totalCount))
+                            : 0);
 
     struct StackEntry {
         std::vector<const daeElement*>& stack;

@@ -104,9 +104,37 @@ daeInt DomDatabase::removeDocument(daeDocument* document)
     const auto found = std::find(documents.begin(), documents.end(), document);
     if (found == documents.end()) return DAE_ERR_COLLECTION_DOES_NOT_EXIST;
     documents.erase(found);
+    locations.erase(document);
     changed();
     delete document;
     return DAE_OK;
+}
+
+void DomDatabase::setDocumentLocation(const daeDocument* document, const std::string& location)
+{
+    if (document) locations[document] = location;
+}
+
+std::string DomDatabase::documentLocation(const daeDocument* document) const
+{
+    const auto found = locations.find(document);
+    return found == locations.end() ? std::string() : found->second;
+}
+
+daeDocument* DomDatabase::documentAtLocation(const std::string& location) const
+{
+    if (location.empty()) return nullptr;
+    for (daeDocument* document : documents)
+        if (documentLocation(document) == location) return document;
+    return nullptr;
+}
+
+std::string DomDatabase::locationOf(daeElement* element)
+{
+    daeDocument* document = element ? element->getDocument() : nullptr;
+    DAE* dae = element ? element->getDAE() : nullptr;
+    auto* database = dae ? dynamic_cast<DomDatabase*>(dae->getDatabase()) : nullptr;
+    return database ? database->documentLocation(document) : std::string();
 }
 
 daeUInt DomDatabase::getDocumentCount() { return daeUInt(documents.size()); }
@@ -137,6 +165,7 @@ daeInt DomDatabase::clear()
 {
     std::vector<daeDocument*> freed;
     freed.swap(documents);
+    locations.clear();
     changed();
     for (daeDocument* document : freed) delete document;
     dae.getRawRefCache().clear();

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <cstdio>
-#include <cctype>
 #include <cstring>
 #include <dae/daeDatabase.h>
 #include <dae/daeDocument.h>
@@ -11,9 +10,11 @@
 #include <dae/daeMetaElement.h>
 #include <expat.h>
 #include <zucore/zuHeapReserve.h>
+#include <zucore/zuReference.h>
 
 #include "NumberLists.h"
 #include "Yield.h"
+#include "collada/DomDatabase.h"
 #include "collada/DomErrorRouting.h"
 #include "collada/ImportNotices.h"
 #include "collada/LoaderRules.h"
@@ -51,6 +52,11 @@ std::string simplified(const std::string& text)
     return out;
 }
 
+// A URI as the document writes it (white space collapsed), kept whole and
+// well-formed: the DOM's URIs take no blank, and a reference with one is
+// one reference ("a b.tga"), not a list.
+std::string uriText(const std::string& text) { return Qel::Core::zuWellFormedUri(simplified(text)); }
+
 // Whether values of the attribute are set whole rather than token by token:
 // string values, and lists (the DOM splits a list value itself).
 bool takesWholeText(daeMetaAttribute* attribute)
@@ -60,41 +66,11 @@ bool takesWholeText(daeMetaAttribute* attribute)
     return type && type->getTypeEnum() == daeAtomicType::StringRefType;
 }
 
-// Whether the attribute holds a reference (a URI the DOM resolves).
-bool holdsReference(daeMetaAttribute* attribute)
+// Whether values of the attribute are URI references.
+bool takesUri(daeMetaAttribute* attribute)
 {
     daeAtomicType* type = attribute ? attribute->getType() : nullptr;
     return type && type->getTypeEnum() == daeAtomicType::ResolverType;
-}
-
-// A reference as the DOM's URI parser takes it: the bytes a URI cannot hold
-// as they stand (blanks and controls, '"', '<', '>', '[', ']', '\', '^',
-// '`', '{', '|', '}', a second '#', a '%' that starts no escape, and every
-// byte of a non-ASCII character) escaped as %XX. Ids such as "&<box>&" or
-// "Würfel" are common in exported documents; unescaped, the DOM would drop
-// the whole reference. The resolver looks ids up unescaped.
-std::string referenceText(const std::string& text)
-{
-    static const char* const hex = "0123456789ABCDEF";
-    auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-    std::string out;
-    out.reserve(text.size());
-    bool fragment = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const bool escape = c == '%' && i + 2 < text.size() && isHex(text[i + 1]) && isHex(text[i + 2]);
-        const bool plain =
-            escape || (c > 0x20 && c < 0x7F && !std::strchr("\"<>[]\\^`{|}%", c) && !(c == '#' && fragment));
-        if (c == '#') fragment = true;
-        if (plain) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        }
-    }
-    return out;
 }
 
 // Whether the schema gives the parent's type a place for a child of that
@@ -184,15 +160,28 @@ daeInt ExpatIOPlugin::read(const daeURI& uri, daeString buffer)
     return readBytes(name, buffer, std::strlen(buffer));
 }
 
-daeInt ExpatIOPlugin::readExternal(const std::string& name, const QString& path)
+daeInt ExpatIOPlugin::readExternal(const std::string& location)
 {
     if (!topMeta) return DAE_ERR_BACKEND_IO;
     reportReadingProgress();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return DAE_ERR_BACKEND_IO;
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() != file.size()) return DAE_ERR_BACKEND_IO;
-    return readBytes(name, bytes.constData(), std::size_t(bytes.size()));
+    QByteArray bytes;
+    if (!notices->fetch(bytes, QString::fromStdString(location))) return DAE_ERR_BACKEND_IO;
+    return readDocument(location, bytes.constData(), std::size_t(bytes.size()));
+}
+
+daeInt ExpatIOPlugin::readDocument(const std::string& location, const char* data, std::size_t size)
+{
+    if (!topMeta) return DAE_ERR_BACKEND_IO;
+    reportReadingProgress();
+    // The DOM knows the document by a name it can parse; the location is
+    // kept beside it for the references.
+    const std::string canonical = Qel::Core::zuCanonicalLocation(location);
+    const std::string uri = Qel::Core::zuLocationUri(canonical);
+    const daeInt result = readBytes(uri.empty() ? canonical : uri, data, size);
+    if (result == DAE_OK)
+        if (auto* database = dynamic_cast<DomDatabase*>(db))
+            database->setDocumentLocation(document, canonical);
+    return result;
 }
 
 daeInt ExpatIOPlugin::readBytes(const std::string& name, const char* data, std::size_t size)
@@ -367,15 +356,17 @@ void ExpatIOPlugin::readAttributes(daeElement* element, const char** attributes)
         // Declarations of namespace prefixes are not attributes of the schema's types.
         if (std::strncmp(name, "xmlns:", 6) == 0) continue;
         daeMetaAttribute* attribute = element->getAttributeObject(name);
+        if (takesUri(attribute) && !isAny) {
+            if (!element->setAttribute(name, uriText(value).c_str())) domWarning("Failed to read attribute.");
+            continue;
+        }
         if (isAny || (attribute && takesWholeText(attribute))) {
             if (!element->setAttribute(name, value)) domWarning("Failed to read attribute.");
             continue;
         }
         bool failed = false;
-        const bool reference = holdsReference(attribute);
         forEachToken(value, [&](const std::string& token) {
-            if (!element->setAttribute(name, (reference ? referenceText(token) : token).c_str()))
-                failed = true;
+            if (!element->setAttribute(name, token.c_str())) failed = true;
         });
         if (failed) {
             char text[1024];
@@ -427,6 +418,10 @@ void ExpatIOPlugin::setValue(daeElement* element, const std::string& raw)
         return;
     }
     if (readNumberList(element, value, raw)) return;
+    if (takesUri(value)) {
+        value->stringToMemory(element, uriText(raw).c_str());
+        return;
+    }
     if (takesWholeText(value)) {
         value->stringToMemory(element, simplified(raw).c_str());
         return;

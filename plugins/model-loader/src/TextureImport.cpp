@@ -12,6 +12,7 @@
 
 #include "DomAccess.h"
 #include "collada/ColladaImporter.h"
+#include "collada/DomDatabase.h"
 #include "collada/ImportNotices.h"
 #include "collada/ImporterSettings.h"
 #include "collada/ModelsSettingGroup.h"
@@ -98,15 +99,15 @@ zuSmartPointer<zuImpShaderChannel> createTextureChannel(ColladaImporter& importe
     zuImpSceneGraphBuilder* root = importer.sceneGraphBuilder();
     if (!image || !channelClass || !root || !firstChild(image, "init_from")) return {};
     const QString reference = QString::fromStdString(imageReference(image));
-    daeURI* documentUri = image->getDocumentURI();
-    const QString base = documentUri ? QString::fromStdString(documentUri->str()) : importer.modelUrl();
-    const QString resolved =
-        resolveTextureReference(reference, base, importer.resourceDictionary(), importer.modelUrl());
+    // Taken from the document that names it, where it was read from.
+    const QString base = QString::fromStdString(DomDatabase::locationOf(image));
+    QString whyRefused;
+    const QString resolved = resolveTextureReference(reference, base, importer.resourceDictionary(),
+                                                     importer.modelUrl(), &whyRefused);
     if (resolved.isEmpty()) {
         if (!reference.isEmpty())
-            importer.warnOnce(
-                QStringLiteral("The texture reference %1 is refused: it leaves the model's place.")
-                    .arg(reference));
+            importer.warnOnce(QStringLiteral("The texture reference %1 is refused: it %2.")
+                                  .arg(QUrl::fromPercentEncoding(reference.toUtf8()), whyRefused));
         return {};
     }
     auto id = zuAdopt(zuImpStringId::_instantiateFromPool(nullptr));

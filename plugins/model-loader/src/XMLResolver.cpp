@@ -6,9 +6,11 @@
 #include <dae/daeDatabase.h>
 #include <dae/daeDocument.h>
 
+#include <zucore/zuReference.h>
+
+#include "collada/DomDatabase.h"
 #include "collada/DomErrorRouting.h"
 #include "collada/ExpatIOPlugin.h"
-#include "collada/TextureReferences.h"
 
 namespace collada {
 namespace {
@@ -42,6 +44,17 @@ std::string extensionOf(const std::string& file)
     const std::size_t dot = file.rfind('.');
     return dot == std::string::npos ? std::string() : file.substr(dot + 1);
 }
+
+// The file name of a path or URL (its query left out).
+std::string fileNameOf(const std::string& location)
+{
+    const std::string path = location.substr(0, location.find('?'));
+    return path.substr(path.rfind('/') + 1);
+}
+
+// A reference to an element of the document that holds it: a fragment
+// alone ("#id"), or nothing.
+bool namesItsOwnDocument(const std::string& reference) { return reference.empty() || reference[0] == '#'; }
 
 } // namespace
 
@@ -86,8 +99,10 @@ std::string XMLResolver::unresolvedText(const daeURI& uri, int state)
     const std::string reference = unescaped(uri.originalStr().empty() ? uri.str() : uri.originalStr());
     const daeElement* container = uri.getContainer();
     const daeDocument* document = container ? container->getDocument() : nullptr;
-    std::string where;
-    if (document && document->getDocumentURI()) {
+    auto* database = container ? dynamic_cast<DomDatabase*>(const_cast<daeElement*>(container)->getDAE()->getDatabase())
+                               : nullptr;
+    std::string where = database ? database->documentLocation(document) : std::string();
+    if (where.empty() && document && document->getDocumentURI()) {
         const std::string text = document->getDocumentURI()->str();
         where = cdom::uriToNativePath(text);
         if (where.empty()) where = text;
@@ -99,45 +114,39 @@ std::string XMLResolver::unresolvedText(const daeURI& uri, int state)
     return "The reference " + reference + " in " + where + " names no element; it is left out.";
 }
 
-bool XMLResolver::loadExternalDocument(const daeURI& uri, const std::string& documentName)
+daeDocument* XMLResolver::externalDocument(const daeURI& uri, daeDocument* referring)
 {
-    if (!isProtocolSupported(uri.scheme().c_str()) ||
-        !isExtensionSupported(extensionOf(uri.pathFile()).c_str()))
-        return false;
-    daeElement* container = uri.getContainer();
-    daeDocument* referring = container ? container->getDocument() : nullptr;
-    if (!referring) return false;
-    const QString base = QString::fromStdString(referring->getDocumentURI()->str());
-    const QString reference = QString::fromStdString(withoutFragment(uri.originalStr()));
-    const QString path = resolveTextureReference(reference, base, nullptr, QString());
-    if (path.isEmpty() || path.startsWith("http:") || path.startsWith("https:")) return false;
-    return plugin.readExternal(documentName, path) == DAE_OK;
+    auto* db = dynamic_cast<DomDatabase*>(dae.getDatabase());
+    if (!db || !referring) return nullptr;
+    const Qel::Core::zuReferenceTarget target =
+        Qel::Core::zuResolveReference(db->documentLocation(referring), withoutFragment(uri.originalStr()));
+    if (target.isRefused()) return nullptr;
+    if (daeDocument* known = db->documentAtLocation(target.location)) return known;
+    if (!daeURIResolver::getAutoLoadExternalDocuments() ||
+        !isProtocolSupported(target.isWeb() ? "http" : "file") ||
+        !isExtensionSupported(extensionOf(fileNameOf(target.location)).c_str()) ||
+        plugin.readExternal(target.location) != DAE_OK)
+        return nullptr;
+    return db->documentAtLocation(target.location);
 }
 
 daeElement* XMLResolver::resolveElement(const daeURI& uri)
 {
     daeDatabase* db = dae.getDatabase();
     if (!db) return nullptr;
-    const std::string documentName = withoutFragment(uri.str());
+    daeElement* container = uri.getContainer();
+    daeDocument* referring = container ? container->getDocument() : nullptr;
     daeDocument* document = nullptr;
-    if (!uri.pathFile().empty()) {
-        document = db->getDocument(documentName.c_str());
-        if (!document) {
-            if (!daeURIResolver::getAutoLoadExternalDocuments()) {
-                failed(uri, kStateExternalDocument);
-                return nullptr;
-            }
-            if (!loadExternalDocument(uri, documentName)) {
-                failed(uri, kStateExternalDocument);
-                return nullptr;
-            }
-            document = db->getDocument(documentName.c_str());
-        }
-    } else {
-        daeElement* container = uri.getContainer();
-        document = container ? container->getDocument() : nullptr;
+    if (namesItsOwnDocument(uri.originalStr())) {
+        document = referring;
         if (!document) {
             failed(uri, kStateMissingContainer);
+            return nullptr;
+        }
+    } else {
+        document = externalDocument(uri, referring);
+        if (!document) {
+            failed(uri, kStateExternalDocument);
             return nullptr;
         }
     }

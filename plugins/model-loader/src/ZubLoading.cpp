@@ -30,11 +30,35 @@ QString notUnderstoodText(const QString& why)
     return QObject::tr("Could not understand file: %1.").arg(why);
 }
 
+// What the references of a ZUB model reach (its external images and ZUB
+// files), fetched as the model was: files, archive members and web URLs,
+// on the worker, cancelled with the load.
+class FetchedReferences final : public Qel::Core::zuReferenceReader {
+public:
+    explicit FetchedReferences(ModelLoader& loader) : loader(loader) {}
+    bool read(const Qel::Core::zuReferenceTarget& target, std::string& bytes, std::string& whyNot) override
+    {
+        QByteArray fetched;
+        if (!loader.fetch(fetched, QString::fromStdString(target.location), false)) {
+            whyNot = "\"" + target.location + "\" cannot be read";
+            return false;
+        }
+        bytes.assign(fetched.constData(), size_t(fetched.size()));
+        return true;
+    }
+
+private:
+    ModelLoader& loader;
+};
+
 } // namespace
 
-zuSmartPointer<zuSceneInfo> readSceneRecord(const QByteArray& bytes, QString* whyNot, bool wholeOnly)
+zuSmartPointer<zuSceneInfo> readSceneRecord(const QByteArray& bytes, QString* whyNot, bool wholeOnly,
+                                            const QString& location, Qel::Core::zuReferenceReader* references)
 {
     zuSmartPointer<zuZUBFile> file = zuAdopt(zuZUBFile::_instantiate());
+    file->setFileName(location.toStdString().c_str());
+    file->setReferenceReader(references);
     if (file->readFromMemory(bytes.constData(), size_t(bytes.size()), zuSceneInfo::getClassMetaSafe()) != 1) {
         if (whyNot) *whyNot = QString::fromUtf8(file->getLastError());
         return {};
@@ -55,7 +79,8 @@ zuSmartPointer<zuNode> ModelLoader::loadZubFromMemory(const QByteArray& bytes,
 {
     try {
         QString whyNot;
-        zuSmartPointer<zuSceneInfo> record = readSceneRecord(bytes, &whyNot);
+        FetchedReferences references(*this);
+        zuSmartPointer<zuSceneInfo> record = readSceneRecord(bytes, &whyNot, false, request.url, &references);
         if (!record || !record->getSceneGraph()) {
             notifyFailed(request, kFailureError, notUnderstoodText(record ? noSceneText() : whyNot));
             return {};

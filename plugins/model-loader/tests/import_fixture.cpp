@@ -31,6 +31,19 @@ int RecordedNotices::count(const std::string& part) const
     return n;
 }
 
+bool RecordedNotices::fetch(QByteArray& bytes, const QString& url)
+{
+    fetched.push_back(url.toStdString());
+    if (const auto page = web.find(url.toStdString()); page != web.end()) {
+        bytes = QByteArray::fromStdString(page->second);
+        return true;
+    }
+    QFile file(url);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    bytes = file.readAll();
+    return true;
+}
+
 std::vector<int> RecordedNotices::percents(int phase) const
 {
     std::vector<int> out;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <dae.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ struct RecordedNotices : collada::ImportNotices {
         failures.push_back({code, message.toStdString()});
     }
     bool aborted() const override { return abortNow; }
+    // The pages of `web` by URL, else local files, as the loader's fetch
+    // reads them; each location asked for is noted in `fetched`.
+    bool fetch(QByteArray& bytes, const QString& url) override;
+    std::map<std::string, std::string> web;
+    std::vector<std::string> fetched;
     // Failures whose message holds the text.
     int count(const std::string& part) const;
     std::vector<int> percents(int phase) const;

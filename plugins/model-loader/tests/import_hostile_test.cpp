@@ -319,25 +319,28 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(QDir(dir.path()).mkpath("model"));
-        const std::string other =
-            colladaText("<library_geometries>" + cubeGeometry("g") + "</library_geometries>");
-        for (const char* path : {"outside.dae", "model/beside.dae"}) {
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromUtf8("S\u00e3o #1 100%")));
+        for (const char* path : {"outside.dae", "model/beside.dae", "S\u00e3o #1 100%/a b.dae"}) {
             QFile f(dir.filePath(path));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(other.c_str());
         }
     }
-    std::unique_ptr<Imported> importReferring(const std::string& url)
+    std::unique_ptr<Imported> importReferring(const std::string& url, const std::string& web = {},
+                                              const std::string& model = {})
     {
         auto out = std::make_unique<Imported>();
+        if (!web.empty()) out->document.notices.web[web] = other;
         out->document.parse(
             colladaText(sceneWith("<node id=\"n\"><instance_geometry url=\"" + url + "\"/></node>")),
-            dir.filePath("model/main.dae").toStdString());
+            model.empty() ? dir.filePath("model/main.dae").toStdString() : model);
         out->importer = std::make_unique<collada::ColladaImporter>(&out->document.notices);
         out->ran = out->importer->run(QString(), out->document.root, out->document.database(), true, 0);
         return out;
     }
     QTemporaryDir dir;
+    const std::string other =
+        colladaText("<library_geometries>" + cubeGeometry("g") + "</library_geometries>");
 };
 
 TEST_F(ExternalDocuments, DocumentBesideTheModelIsRead)
@@ -347,6 +350,32 @@ TEST_F(ExternalDocuments, DocumentBesideTheModelIsRead)
     ASSERT_NE(imported->graph(), nullptr);
     EXPECT_TRUE(imported->document.notices.failures.empty());
     EXPECT_EQ(trianglesBelow(imported->graph()), 12);
+}
+
+TEST_F(ExternalDocuments, DocumentsAreTakenFromTheReferringDocumentsOwnPlace)
+{
+    DefaultSettings defaults;
+    struct Case {
+        const char* name;
+        std::string reference, web, model;
+    };
+    const std::string odd = dir.filePath(QString::fromUtf8("S\u00e3o #1 100%")).toStdString();
+    const Case cases[] = {
+        {"odd folder, blank in the name", "a b.dae#g", "", odd + "/main.dae"},
+        {"odd folder, escaped name", "a%20b.dae#g", "", odd + "/main.dae"},
+        {"web model on its own port", "lib.dae#g", "http://h.example:8765/m%20x/lib.dae",
+         "http://h.example:8765/m x/main.dae"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto imported = importReferring(c.reference, c.web, c.model);
+        ASSERT_NE(imported->graph(), nullptr);
+        EXPECT_TRUE(imported->document.notices.failures.empty());
+        EXPECT_EQ(trianglesBelow(imported->graph()), 12);
+        if (!c.web.empty()) {
+            EXPECT_EQ(imported->document.notices.fetched, std::vector<std::string>{c.web});
+        }
+    }
 }
 
 TEST_F(ExternalDocuments, DocumentOutsideTheModelsFolderIsRefused)

@@ -40,9 +40,10 @@ struct FileNotices : RecordedNotices {
     }
 };
 
-// A document parsed from a file path and imported with model URL "model".
+// A document parsed from a file path and imported with model URL "model";
+// its folder's name holds a blank, letters beyond ASCII, "#" and "%".
 struct FileImport {
-    QTemporaryDir folder;
+    QTemporaryDir folder{QDir::tempPath() + QString::fromUtf8("/model \u00fcn\u00ef #1 100%-XXXXXX")};
     FileNotices notices;
     std::unique_ptr<collada::ColladaDom> dom;
     std::unique_ptr<collada::ColladaImporter> importer;
@@ -503,7 +504,7 @@ TEST_P(TextureReferences, PlaceholderDecodeOrRefusal)
         // One warning names the refused reference or the file that cannot be read.
         const bool refused = c.fetches == 0;
         EXPECT_EQ(imported.notices.count(c.written), 1);
-        EXPECT_EQ(imported.notices.count(refused ? "is refused: it leaves the model's place"
+        EXPECT_EQ(imported.notices.count(refused ? "is refused: it leaves the folder"
                                                  : "cannot be read; the model is drawn without it"),
                   1);
         return;
@@ -517,13 +518,15 @@ TEST_P(TextureReferences, PlaceholderDecodeOrRefusal)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, TextureReferences,
-    ::testing::Values(ReferenceCase{"jpg_in_capitals_is_a_placeholder", nullptr, "photo.JPG", false, 1, 0, 1},
-                      ReferenceCase{"jpg_kept_when_retained", "photo.jpg", "photo.jpg", true, 1, 1, 4},
-                      ReferenceCase{"jpeg_is_decoded", "photo.jpeg", "photo.jpeg", false, 1, 1, 4},
-                      ReferenceCase{"png_is_decoded", "wall.png", "wall.png", false, 1, 1, 4},
-                      ReferenceCase{"missing_file_gives_no_channel", nullptr, "gone.png", false, 0, 1, 0},
-                      ReferenceCase{"leaving_the_folder_is_refused", nullptr, "../outside.png", false, 0, 0,
-                                    0}),
+    ::testing::Values(
+        ReferenceCase{"jpg_in_capitals_is_a_placeholder", nullptr, "photo.JPG", false, 1, 0, 1},
+        ReferenceCase{"jpg_kept_when_retained", "photo.jpg", "photo.jpg", true, 1, 1, 4},
+        ReferenceCase{"jpeg_is_decoded", "photo.jpeg", "photo.jpeg", false, 1, 1, 4},
+        ReferenceCase{"png_is_decoded", "wall.png", "wall.png", false, 1, 1, 4},
+        ReferenceCase{"blank_in_the_name", "a b.png", "a b.png", false, 1, 1, 4},
+        ReferenceCase{"letters_beyond_ascii", "\u00e7\u00e3o.png", "\u00e7\u00e3o.png", false, 1, 1, 4},
+        ReferenceCase{"missing_file_gives_no_channel", nullptr, "gone.png", false, 0, 1, 0},
+        ReferenceCase{"leaving_the_folder_is_refused", nullptr, "../outside.png", false, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

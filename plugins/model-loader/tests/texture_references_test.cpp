@@ -89,6 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
         Resolution{"web_model_climbing", "../../../../a.png", kWebModel, "http://h.example/a.png"},
         Resolution{"web_model_rooted", "/etc/passwd", kWebModel, "http://h.example/etc/passwd"},
         Resolution{"web_model_file_url", "file:///etc/passwd", kWebModel, QString()},
+        Resolution{"web_model_on_its_own_port", "tex/a.png", "http://h.example:8765/one blank/duck.dae",
+                   "http://h.example:8765/one%20blank/tex/a.png"},
+        Resolution{"web_model_local_path", "/Models/town/tex/a.png", "http://h.example:8765/m.dae",
+                   "http://h.example:8765/Models/town/tex/a.png"},
+        Resolution{"folder_of_an_odd_name", "./duckCM.tga", "/Models/S\u00e3o Paulo/pato #1 100%.dae",
+                   "/Models/S\u00e3o Paulo/duckCM.tga"},
+        Resolution{"blank_in_the_reference", "a b.tga", kFolderModel, "/Models/town/a b.tga"},
         // Refusals.
         Resolution{"unsupported_protocol", "ftp://h/a.png", kFolderModel, QString()},
         Resolution{"drive_letter", "c:/textures/a.png", kFolderModel, QString()},

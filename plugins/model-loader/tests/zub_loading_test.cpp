@@ -1,7 +1,10 @@
 // ZUB models loaded from memory, attached to scene records, textures bound.
+#include <QDir>
 #include <zucore/zuDirectory.h>
+#include <zucore/zuImage.h>
 
 #include "loader_fixture.h"
+#include "nuvra/net/web_table.h"
 #include "nuvra/resource_dictionary.h"
 
 using namespace collada;
@@ -148,6 +151,113 @@ TEST_F(ZubLoadingTest, LoadedImagesAreRenamedAfterTheirResolvedFiles)
     EXPECT_EQ(firstImageName(target), nuvra::ResourceDictionary::createDictionaryEntryString(
                                           id, "/Models/Town.kmz/doc/tex/roof_hi.png"));
     EXPECT_EQ(factory.created, 1);
+}
+
+// A ZUB model whose texture image lies beside it ("im ages/p #1.png") and
+// whose second child is the entry "root" of another ZUB file
+// ("geo/part #1.zub"), with the bytes of all three files.
+struct ModelWithReferences {
+    QByteArray scene, image, part;
+    static constexpr const char* kImage = "im ages/p #1.png";
+    static constexpr const char* kPart = "geo/part #1.zub";
+    static constexpr uint8_t kShade = 77;
+
+    ModelWithReferences()
+    {
+        zuSmartPointer<zuGroup> model = makeModel("beside");
+        auto* texture = firstTexture(model);
+        Qel::Gfx::zuImage* image = texture->getImage(0);
+        const uint8_t pixel[4] = {kShade, kShade, kShade, 255};
+        image->loadBuffer(7, 1, 1, pixel);
+        QTemporaryDir scratch;
+        const QString png = scratch.filePath("p.png");
+        EXPECT_TRUE(image->saveAsPNG(png.toUtf8().constData()));
+        QFile file(png);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        this->image = file.readAll();
+
+        zuSmartPointer<zuGroup> partNode = makeModel();
+        partNode->setName("part");
+        zuSmartPointer<Qel::Core::zuZUBFile> partFile = zuAdopt(Qel::Core::zuZUBFile::_instantiate());
+        partFile->addObject(partNode, "root");
+        std::string bytes;
+        EXPECT_EQ(partFile->writeToMemory(bytes), 1);
+        part = QByteArray(bytes.data(), qsizetype(bytes.size()));
+
+        model->appendChild(partNode);
+        zuSmartPointer<Qel::Core::zuZUBFile> sceneFile = zuAdopt(Qel::Core::zuZUBFile::_instantiate());
+        sceneFile->appendInfo(recordOf("m", model));
+        auto imageEntry = zuAdopt(Qel::Gfx::zuExternalImageEntry::_instantiate());
+        imageEntry->setDirectoryName("im ages");
+        imageEntry->setEntryName("p #1.png");
+        imageEntry->setObject(image);
+        sceneFile->insertEntry(imageEntry);
+        auto partEntry = zuAdopt(Qel::Core::zuExternalDirEntry::_instantiate());
+        partEntry->setInfoName(kPart);
+        partEntry->setObjectName("root");
+        partEntry->setObject(partNode);
+        sceneFile->insertExternalEntry(partEntry);
+        EXPECT_EQ(sceneFile->writeToMemory(bytes), 1);
+        scene = QByteArray(bytes.data(), qsizetype(bytes.size()));
+    }
+
+    static TNTextureAttr* firstTexture(zuGroup* model)
+    {
+        auto* set = Qel::Sg::zuAttrSet::dynamicCast(model->getChild(0));
+        return set ? TNTextureAttr::dynamicCast(set->getAttr(0)) : nullptr;
+    }
+    // Whether the target holds the model with its image and its part.
+    static void expectWhole(zuSceneInfo* target)
+    {
+        auto* root = zuGroup::dynamicCast(target->getSceneGraph());
+        auto* model = root ? zuGroup::dynamicCast(root->getChild(0)) : nullptr;
+        ASSERT_NE(model, nullptr);
+        ASSERT_EQ(model->getChildCount(), 2);
+        EXPECT_STREQ(model->getChild(1)->getName(), "part");
+        TNTextureAttr* texture = firstTexture(model);
+        ASSERT_TRUE(texture && texture->getImage(0));
+        ASSERT_EQ(texture->getImage(0)->getWidth(), 1);
+        EXPECT_EQ(texture->getImage(0)->getPixels()[0], kShade);
+    }
+};
+
+TEST_F(ZubLoadingTest, ReferencesAreReadFromTheModelsOwnPlace)
+{
+    const ModelWithReferences files;
+    // Beside a model in a folder of an odd name.
+    const QString folder = modelPath(QString::fromUtf8("m \u00fcn\u00ef #1 100%"));
+    ASSERT_TRUE(QDir().mkpath(folder + "/im ages") && QDir().mkpath(folder + "/geo"));
+    writeFile(folder + "/" + ModelWithReferences::kImage, files.image);
+    writeFile(folder + "/" + ModelWithReferences::kPart, files.part);
+    auto local = makeTarget();
+    ModelLoadRequest request;
+    request.url = folder + "/scene.zub";
+    request.target = local.get();
+    ASSERT_TRUE(loader->loadZubFromMemory(files.scene, request, false));
+    ModelWithReferences::expectWhole(local);
+
+    // On a web server of another port than 80, nothing local.
+    auto web = std::make_shared<nuvra::net::WebTable>();
+    web->setBytes("http://h.example:8765/m%20x/im%20ages/p%20%231.png", files.image);
+    web->setBytes("http://h.example:8765/m%20x/geo/part%20%231.zub", files.part);
+    nuvra::net::Fetcher::setWebTable(web);
+    auto remote = makeTarget();
+    request.url = "http://h.example:8765/m x/scene.zub";
+    request.target = remote.get();
+    const bool loaded = bool(loader->loadZubFromMemory(files.scene, request, false));
+    nuvra::net::Fetcher::setWebTable(nullptr);
+    ASSERT_TRUE(loaded);
+    ModelWithReferences::expectWhole(remote);
+    EXPECT_EQ(web->requestCount("http://h.example:8765/m%20x/im%20ages/p%20%231.png"), 1);
+
+    // Bytes without a place reach no file: not the working folder's.
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(folder);
+    request.url = QString();
+    auto nowhere = makeTarget();
+    request.target = nowhere.get();
+    EXPECT_FALSE(loader->loadZubFromMemory(files.scene, request, false));
+    QDir::setCurrent(before);
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <zucore/zuNamedObject.h>
+#include <zucore/zuReference.h>
 
 #include <cstdint>
 #include <string>
@@ -245,8 +246,21 @@ public:
     // Reads a file into this directory (replacing its content); answers 1
     // on success, 0 on failure with getLastError() telling why. The roots
     // must be of `expectedType` or derived (null: any engine class).
-    int read(const char* fileName, zuMetaObject* expectedType = nullptr);
+    // `location` (zuReference.h: a path, or a URL with a reference reader)
+    // becomes the file name.
+    int read(const char* location, zuMetaObject* expectedType = nullptr);
+    // The same for bytes in memory. The external references of the bytes
+    // are resolved against the file name set before (setFileName: the
+    // location the bytes came from); bytes without one reach no other file.
     int readFromMemory(const void* bytes, size_t size, zuMetaObject* expectedType = nullptr);
+    // What reads the files that the external references reach (images and
+    // other ZUB files, through zuResolveReference against the file's
+    // location) while this file is read, and the files those files read in
+    // turn; the ZUB files reached so are kept with this one
+    // (getReferencedFile). Null, the default: local files only, the ZUB
+    // files through the ZUB resource. Not owned; it must outlive the read.
+    void setReferenceReader(zuReferenceReader* reader) { _referenceReader = reader; }
+    zuReferenceReader* getReferenceReader() const { return _referenceReader; }
     const char* getLastError() const { return _error.c_str(); }
     // Whether the last read took the file as it stands: false when it
     // failed, or when the classes' read hooks changed what was read, each
@@ -271,15 +285,17 @@ protected:
     // given) is set to the count.
     int writeUnsealed(std::string* out, size_t* measured, zuZUBBlockCopier* copier,
                       size_t mostBytes = SIZE_MAX);
-    // Loads the external image of a reference read from the file (null on
-    // failure); its entry joins the image entries.
-    zuObject* loadExternalImage(const std::string& reference);
+    // Loads the external image of a reference read from the file (null,
+    // with the reason in `whyNot`, on failure); its entry joins the image
+    // entries.
+    zuObject* loadExternalImage(const std::string& reference, std::string& whyNot);
     // The steps of a read (header, class table, external references,
     // objects and their fields, the directory) and of a write (what stays
     // outside, the objects in order, class records, payloads, roots).
     class Reader;
     class Writer;
     zuStringRef _error;
+    zuReferenceReader* _referenceReader;
 };
 
 // Loaded ZUB files by name, and the system directory whose infos resolve

@@ -250,8 +250,14 @@ public:
     int getReferenceMode(int i) const { return i == 0 ? _referenceMode0 : i == 1 ? _referenceMode1 : 0; }
     void setObject(zuImage* image) { _object = image; }
     zuImage* getObject() const { return _object; }
-    // directory + "/" + entry name, under `base` when given; "" when the
-    // entry name is not a plain file name.
+    // Whether the names stay inside the folder of the file that holds the
+    // entry: the entry name a plain file name (not empty, ".", "..", no "/"
+    // or "\"), the directory empty or a relative folder the reader follows
+    // (zuIsFollowedFileName).
+    bool hasFollowedNames() const;
+    // The path of directory + "/" + entry name in the folder `base` (null or
+    // "": the working folder), where a file in that folder finds the image
+    // (zuPathInFolder); "" when the names do not stay inside it.
     std::string getPath(const char* base = nullptr) const;
     // Loads the image from the path with `loader` (null: the PNG loader).
     bool load(zuImage* (*loader)(const char* path, Qel::Core::zuMemoryPool* pool) = nullptr,

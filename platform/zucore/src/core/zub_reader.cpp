@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,29 +21,19 @@ namespace {
 // of them is a cycle.
 thread_local std::vector<std::string> gFilesBeingRead;
 
-// An external reference whose info name is the path of another ZUB file,
-// relative to the folder of the file being read: a ".zub" name with plain
-// steps (no absolute path, drive, "\\", empty, "." or ".." step). Answers
-// the object of the entry named `entryName` in that file, read through the
-// resources (once per file); null when the name is not such a path, the
-// file cannot be read or holds no such entry, nesting is too deep, or the
-// file is being read already (a cycle).
-zuObject* resolveFileReference(const char* referringFile, const std::string& relative,
-                               const std::string& entryName)
+// The bytes at a target: through the reader when there is one, else from a
+// local file.
+bool readTarget(zuReferenceReader* reader, const zuReferenceTarget& target, std::string& bytes,
+                std::string& whyNot)
 {
-    namespace fs = std::filesystem;
-    if (relative.size() < 5 || relative.compare(relative.size() - 4, 4, ".zub") != 0) return nullptr;
-    if (relative.find_first_of("\\:") != std::string::npos || relative.front() == '/') return nullptr;
-    for (const fs::path& step : fs::path(relative))
-        if (step.empty() || step == "." || step == "..") return nullptr;
-    if (!referringFile || !*referringFile) return nullptr;
-    const std::string path = (fs::path(referringFile).parent_path() / relative).lexically_normal().string();
-    if (gFilesBeingRead.size() >= size_t(zuZUBFile::kMaxDependentDepth) ||
-        std::find(gFilesBeingRead.begin(), gFilesBeingRead.end(), path) != gFilesBeingRead.end())
-        return nullptr;
-    zuDirectory* file = zuZUBResource::getGlobal()->load(path.c_str());
-    zuObjectDirEntry* entry = file ? file->findEntryByName(entryName.c_str()) : nullptr;
-    return entry ? entry->getObject() : nullptr;
+    if (reader) return reader->read(target, bytes, whyNot);
+    if (!target.isLocal()) {
+        whyNot = "is on the web, and this reader reads local files only";
+        return false;
+    }
+    if (zuReadWholeFile(target.location.c_str(), bytes)) return true;
+    whyNot = "cannot be read (\"" + target.location + "\")";
+    return false;
 }
 
 } // namespace
@@ -440,10 +429,76 @@ private:
 
     bool addExternalImage(const std::string& reference)
     {
-        zuObject* image = _file.loadExternalImage(reference);
-        if (!image) return fail("external image \"" + reference + "\" cannot be loaded");
+        std::string whyNot;
+        zuObject* image = _file.loadExternalImage(reference, whyNot);
+        if (!image) return fail("external image \"" + reference + "\" cannot be loaded: " + whyNot);
         _st.externals.emplace_back(image);
         return true;
+    }
+
+    // An external reference whose info name is the path of another ZUB
+    // file, relative to the file being read (zuIsFollowedFileName, ending
+    // in ".zub"): the object of its entry named `entryName`. Each file is
+    // read once per read; with a reference reader it is read privately and
+    // kept with this file, else through the ZUB resource. Null, with the
+    // reason in `whyNot`, when the name is no such path, the file cannot be
+    // read or holds no such entry, nesting is too deep, or the file is being
+    // read already (a cycle).
+    zuObject* resolveFileReference(const std::string& relative, const std::string& entryName,
+                                   std::string& whyNot)
+    {
+        constexpr const char* kExtension = ".zub";
+        if (relative.size() <= 4 || relative.compare(relative.size() - 4, 4, kExtension) != 0 ||
+            !zuIsFollowedFileName(relative)) {
+            whyNot = "no info of that name is loaded, and it is no relative path of a ZUB file inside the "
+                     "folder";
+            return nullptr;
+        }
+        const zuReferenceTarget target =
+            zuResolveReference(_file.getFileName(), relative, zuReferenceSyntax::FileName);
+        if (target.isRefused()) {
+            whyNot = "the file " + target.whyRefused;
+            return nullptr;
+        }
+        if (gFilesBeingRead.size() >= size_t(zuZUBFile::kMaxDependentDepth)) {
+            whyNot = "the files refer to each other too deep";
+            return nullptr;
+        }
+        if (std::find(gFilesBeingRead.begin(), gFilesBeingRead.end(), target.location) !=
+            gFilesBeingRead.end()) {
+            whyNot = "the file refers back to a file being read";
+            return nullptr;
+        }
+        zuDirectory* file = referencedFile(target, whyNot);
+        if (!file) return nullptr;
+        zuObjectDirEntry* entry = file->findEntryByName(entryName.c_str());
+        if (!entry) whyNot = "the file holds no entry \"" + entryName + "\"";
+        return entry ? entry->getObject() : nullptr;
+    }
+
+    zuDirectory* referencedFile(const zuReferenceTarget& target, std::string& whyNot)
+    {
+        zuReferenceReader* reader = _file.getReferenceReader();
+        if (!reader) {
+            if (!target.isLocal()) {
+                whyNot = "the file is on the web, and this reader reads local files only";
+                return nullptr;
+            }
+            zuDirectory* loaded = zuZUBResource::getGlobal()->load(target.location.c_str());
+            if (!loaded) whyNot = "the file cannot be read";
+            return loaded;
+        }
+        for (const auto& [location, read] : _filesRead)
+            if (location == target.location) return read;
+        zuSmartPointer<zuZUBFile> read = zuAdopt(zuZUBFile::_instantiateFromPool(pool()));
+        read->setReferenceReader(reader);
+        if (!read->read(target.location.c_str())) {
+            whyNot = std::string("the file cannot be read: ") + read->getLastError();
+            return nullptr;
+        }
+        _filesRead.emplace_back(target.location, read);
+        _file.impl()->referencedFiles.emplace_back(read.get());
+        return read;
     }
 
     bool addExternalObject(const std::string& infoName, const std::string& objectName)
@@ -454,8 +509,11 @@ private:
             info->attemptResolve(&_file, nullptr);
             o = objectName.empty() ? info : info->resolve(objectName.c_str());
         }
-        if (!o && !info) o = resolveFileReference(_file.getFileName(), infoName, objectName);
-        if (!o) return fail("external reference \"" + infoName + ":" + objectName + "\" cannot be resolved");
+        std::string whyNot;
+        if (!o && !info) o = resolveFileReference(infoName, objectName, whyNot);
+        if (!o)
+            return fail("external reference \"" + infoName + ":" + objectName + "\" cannot be resolved" +
+                        (whyNot.empty() ? std::string() : ": " + whyNot));
         _st.externals.emplace_back(o);
         rememberReferencedFile(infoName);
         if (!_file._externals) _file._externals = zuAdopt(zuObjectList::_instantiateFromPool(pool()));
@@ -637,6 +695,8 @@ private:
     std::vector<std::pair<uint32_t, std::string>> _roots;
     std::vector<uint32_t> _infos;
     std::string _error;
+    // ZUB files read for references through a reference reader, by location.
+    std::vector<std::pair<std::string, zuSmartPointer<zuZUBFile>>> _filesRead;
 };
 
 int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expectedType)
@@ -645,8 +705,13 @@ int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expe
     removeAll();
     _error = zuStringRef();
     impl()->readChanges = 0;
+    // Known while it is read, so that a file it refers to cannot refer back.
+    const std::string key = *getFileName() ? zuCanonicalLocation(getFileName()) : std::string();
+    if (!key.empty()) gFilesBeingRead.push_back(key);
     Reader reader(*this, static_cast<const unsigned char*>(bytes), size, expectedType);
-    if (reader.read()) return 1;
+    const bool read = reader.read();
+    if (!key.empty()) gFilesBeingRead.pop_back();
+    if (read) return 1;
     _error = zuStringRef(reader.error());
     return 0;
 }
@@ -658,34 +723,63 @@ zuZUBFile::ImageLoaderFn gImageLoader = nullptr;
 void zuZUBFile::setImageLoader(ImageLoaderFn loader) { gImageLoader = loader; }
 zuZUBFile::ImageLoaderFn zuZUBFile::getImageLoader() { return gImageLoader; }
 
-zuObject* zuZUBFile::loadExternalImage(const std::string& reference)
+zuObject* zuZUBFile::loadExternalImage(const std::string& reference, std::string& whyNot)
 {
     const size_t slash = reference.rfind('/');
     zuSmartPointer<Qel::Gfx::zuExternalImageEntry> entry =
         zuAdopt(Qel::Gfx::zuExternalImageEntry::_instantiateFromPool(getMemoryPool()));
     entry->setDirectoryName(slash == std::string::npos ? "" : reference.substr(0, slash).c_str());
     entry->setEntryName(slash == std::string::npos ? reference.c_str() : reference.c_str() + slash + 1);
-    zuStringObj base(getFileName());
-    base.keepPathFromFileName();
-    if (!entry->load(gImageLoader, base.c_str(), getMemoryPool())) return nullptr;
+    if (!entry->hasFollowedNames()) {
+        whyNot = "it leaves the folder of the file or is not a plain file name";
+        return nullptr;
+    }
+    const zuReferenceTarget target =
+        zuResolveReference(getFileName(), reference, zuReferenceSyntax::FileName);
+    if (target.isRefused()) {
+        whyNot = "it " + target.whyRefused;
+        return nullptr;
+    }
+    zuSmartPointer<Qel::Gfx::zuImage> image;
+    if (!_referenceReader) {
+        if (!target.isLocal()) {
+            whyNot = "it is on the web, and this reader reads local files only";
+            return nullptr;
+        }
+        image = zuAdopt((gImageLoader ? gImageLoader : &Qel::Gfx::zuFileImagePng::zuLoadPngFunction)(
+            target.location.c_str(), getMemoryPool()));
+    } else {
+        std::string bytes;
+        if (!readTarget(_referenceReader, target, bytes, whyNot)) return nullptr;
+        image = zuAdopt(Qel::Gfx::zuImage::_instantiateFromPool(getMemoryPool()));
+        if (!image->loadFromMemory(bytes.data(), bytes.size(), target.location.c_str())) image = nullptr;
+    }
+    if (!image) {
+        whyNot = "the image \"" + target.location + "\" cannot be read";
+        return nullptr;
+    }
+    entry->setObject(image);
     insertEntry(entry);
     return entry->getObject();
 }
 
-int zuZUBFile::read(const char* fileName, zuMetaObject* expectedType)
+int zuZUBFile::read(const char* location, zuMetaObject* expectedType)
 {
-    std::string bytes;
-    if (!fileName || !zuReadWholeFile(fileName, bytes)) {
+    std::string bytes, whyNot;
+    // Without a reference reader the name is read as it stands (a memory
+    // file may stand under it).
+    const zuReferenceTarget self = location && *location && _referenceReader
+                                       ? zuResolveReference(location, "", zuReferenceSyntax::FileName)
+                                       : zuReferenceTarget();
+    if (!location || !(self.isRefused() ? zuReadWholeFile(location, bytes)
+                                        : readTarget(_referenceReader, self, bytes, whyNot))) {
         removeAll();
-        _error = zuStringRef(std::string("cannot read \"") + (fileName ? fileName : "") + "\"");
+        _error = zuStringRef(std::string("cannot read \"") + (location ? location : "") + "\"" +
+                             (whyNot.empty() ? std::string() : ": " + whyNot));
         return 0;
     }
-    setFileName(fileName);
-    // Known while it is read, so that a file it refers to cannot refer back.
-    gFilesBeingRead.push_back(std::filesystem::path(fileName).lexically_normal().string());
-    const int result = readFromMemory(bytes.data(), bytes.size(), expectedType);
-    gFilesBeingRead.pop_back();
-    return result;
+    setFileName(location);
+    return readFromMemory(bytes.data(), bytes.size(), expectedType);
 }
 
 bool zuZUBFile::wasReadWhole() const { return _loaded && impl()->readChanges == 0; }

@@ -1,6 +1,9 @@
 // Images kept in their own files beside ZUB files.
 #include <zucore/zuImage.h>
+#include <zucore/zuReference.h>
 #include <zucore/zuReport.h>
+
+#include "core/zub_internal.h"
 
 namespace Qel::Gfx {
 
@@ -16,37 +19,20 @@ zuImage* zuFileImagePng::zuLoadPngFunction(const char* path, zuMemoryPool* pool)
     return img;
 }
 
-namespace {
-
-// Whether a folder name read from a file stays below the folder it is taken
-// in: relative, with forward slashes only, and no step "..".
-bool staysInside(const std::string& dir)
+bool zuExternalImageEntry::hasFollowedNames() const
 {
-    if (dir.empty()) return true;
-    if (dir.front() == '/' || dir.find_first_of("\\:") != std::string::npos) return false;
-    size_t start = 0;
-    while (start <= dir.size()) {
-        size_t end = dir.find('/', start);
-        if (end == std::string::npos) end = dir.size();
-        if (dir.compare(start, end - start, "..") == 0) return false;
-        start = end + 1;
-    }
-    return true;
+    const std::string entry = _entryName.c_str();
+    std::string dir = _directoryName.c_str();
+    if (!dir.empty() && dir.back() == '/') dir.pop_back();
+    if (entry.empty() || entry == "." || entry == ".." || entry.find_first_of("/\\") != std::string::npos)
+        return false;
+    return dir.empty() || zuIsFollowedFileName(dir);
 }
-
-} // namespace
 
 std::string zuExternalImageEntry::getPath(const char* base) const
 {
-    const std::string entry = _entryName.c_str();
-    if (entry.empty() || entry == "." || entry.find_first_of("/\\") != std::string::npos ||
-        entry.find("..") != std::string::npos || !staysInside(_directoryName.c_str()))
-        return std::string();
-    std::string path = base && *base ? std::string(base) : std::string();
-    const std::string dir = _directoryName.c_str();
-    if (!dir.empty()) path += (path.empty() || path.back() == '/' ? "" : "/") + dir;
-    if (!path.empty() && path.back() != '/') path += '/';
-    return path + entry;
+    if (!hasFollowedNames()) return std::string();
+    return zuPathInFolder(base ? base : "", zub::imageReference(_directoryName.c_str(), _entryName.c_str()));
 }
 
 bool zuExternalImageEntry::load(zuImage* (*loader)(const char*, zuMemoryPool*), const char* base,

@@ -140,10 +140,10 @@ TEST(HostileFiles, ExternalImageFolderMayNotLeaveTheBaseFolder)
         const char* path;
     };
     const Case cases[] = {
-        {"images", "root/images/a.png"},
-        {"images/sub", "root/images/sub/a.png"},
-        {"a..b", "root/a..b/a.png"},
-        {"", "root/a.png"},
+        {"images", "/root/images/a.png"},
+        {"images/sub", "/root/images/sub/a.png"},
+        {"a..b", "/root/a..b/a.png"},
+        {"", "/root/a.png"},
         {"..", ""},
         {"../images", ""},
         {"images/../../etc", ""},
@@ -157,7 +157,7 @@ TEST(HostileFiles, ExternalImageFolderMayNotLeaveTheBaseFolder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         e->setDirectoryName(c.folder);
-        EXPECT_EQ(e->getPath("root"), c.path);
+        EXPECT_EQ(e->getPath("/root"), c.path);
     }
 }
 

@@ -668,7 +668,7 @@ TEST(ExternalImage, PathsStayInTheImageFolder)
         const char* path;
     };
     const Case cases[] = {
-        {"brick.png", "root/images/brick.png"},
+        {"brick.png", "/root/images/brick.png"},
         {"../secret.png", ""},
         {"a/b.png", ""},
         {"c:\\x.png", ""},
@@ -678,7 +678,7 @@ TEST(ExternalImage, PathsStayInTheImageFolder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
         e->setEntryName(c.entry);
-        EXPECT_EQ(e->getPath("root"), c.path);
+        EXPECT_EQ(e->getPath("/root"), c.path);
     }
 
     // Saved beside, loaded back through the PNG loader.

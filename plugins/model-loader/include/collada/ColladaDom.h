@@ -22,9 +22,10 @@ public:
     ColladaDom(const ColladaDom&) = delete;
     ColladaDom& operator=(const ColladaDom&) = delete;
 
-    // Parses the zero-terminated bytes as the document named `name` (a path
-    // or URL); its root element, or null (`lastResult` tells why). The
-    // DOM's reports of the parse become failure notices.
+    // Parses the zero-terminated bytes as the document read from `name` (a
+    // path or URL, against which its references are resolved); its root
+    // element, or null (`lastResult` tells why). The DOM's reports of the
+    // parse become failure notices.
     daeElement* load(const std::string& name, const char* bytes);
     daeDatabase* database() { return elements.get(); }
     DAE& object() { return *dae; }

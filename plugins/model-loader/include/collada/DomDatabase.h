@@ -68,6 +68,16 @@ public:
     daeInt getElement(daeElement** pElement, daeInt index, daeString name = nullptr, daeString type = nullptr,
                       daeString file = nullptr) override;
 
+    // The location (path or URL, as the loader fetches it) each document
+    // was read from: references in a document are resolved against it, not
+    // against the DOM's form of its name. Empty for a document without one.
+    void setDocumentLocation(const daeDocument* document, const std::string& location);
+    std::string documentLocation(const daeDocument* document) const;
+    daeDocument* documentAtLocation(const std::string& location) const;
+    // The location of the document that holds the element, through the
+    // database of its DAE when that is a DomDatabase.
+    static std::string locationOf(daeElement* element);
+
 private:
     // The elements of the document (every document without one), each
     // tree in document order.
@@ -82,6 +92,7 @@ private:
     void changed();
 
     std::vector<daeDocument*> documents;
+    std::unordered_map<const daeDocument*, std::string> locations;
     daeMetaElement* topMeta = nullptr;
     std::unordered_map<std::string, std::vector<daeElement*>> idIndex;
     bool idIndexCurrent = false;

@@ -48,9 +48,13 @@ public:
     daeInt setOption(daeString option, daeString value) override;
     daeString getOption(daeString option) override;
 
-    // Reads the file at `path` (already checked by the caller) as the
-    // document named `name`.
-    daeInt readExternal(const std::string& name, const QString& path);
+    // Parses the bytes as the document read from `location` (a path or
+    // URL): the database keeps the location for the document's references
+    // (DomDatabase::documentLocation).
+    daeInt readDocument(const std::string& location, const char* data, std::size_t size);
+    // Fetches the document at `location` (already checked by the caller)
+    // through the notices and reads it as readDocument does.
+    daeInt readExternal(const std::string& location);
     void getProgress(int* bytesRead, int* line, int* totalBytes, bool reset) const;
     // Parse attempts made by the last read (1 or 2).
     int attempts() const { return attemptCount; }

@@ -1,13 +1,15 @@
 #pragma once
 // The loader's URI resolver: finds the element a COLLADA reference names,
-// in its own document or in an external document read through the
-// loader's plug-in. External documents follow the loader's reference rule
-// (resolveTextureReference against the referring document, a supported
-// protocol and extension); a refused one is reported and stays unresolved.
+// in its own document or in an external document fetched through the
+// loader's plug-in. An external document is the reference as written
+// resolved against the location of the referring document by the one rule
+// of references (zuResolveReference: a web document's references stay on
+// the web, a local one's inside its folder or archive), with a supported
+// protocol and extension; each is read once, and a refused one is reported
+// and stays unresolved.
 //
 // While it lives, the resolver is the only one of its DAE (the DOM's own
 // resolvers would read any file); the destructor puts them back.
-#include <QString>
 #include <dae/daeURI.h>
 #include <set>
 #include <string>
@@ -46,7 +48,9 @@ public:
     static std::string unresolvedText(const daeURI& uri, int state);
 
 private:
-    bool loadExternalDocument(const daeURI& uri, const std::string& documentName);
+    // The document a reference to another document names, read when it is
+    // not yet; null when it is refused or cannot be read.
+    daeDocument* externalDocument(const daeURI& uri, daeDocument* referring);
     void failed(const daeURI& uri, int state);
 
     DAE& dae;

@@ -1,0 +1,121 @@
+// References from a document to other files: a COLLADA document's images and
+// documents, a ZUB file's external images and files, and the files a writer
+// places for the document that names them. One rule resolves them all
+// (zuResolveReference): the reference is taken relative to the location of
+// the document that names it by RFC 3986 (section 5), and the result is held
+// to the rules of a model's references.
+//
+// A location is a local path (absolute, or relative to the working folder;
+// its characters stand for themselves: "/m/pato #1 100%.dae"), a "file:" URL
+// or an http(s) URL (escaped, "http://h:8080/a%20b/duck.dae"). A local path
+// may run through a ".kmz" archive: "/m/town.kmz/doc/house.dae" is the
+// member doc/house.dae of the archive /m/town.kmz.
+#pragma once
+
+#include <string>
+
+namespace Qel::Core {
+
+enum class zuReferenceSyntax {
+    // A URI reference, as COLLADA writes them: "%20" stands for a blank,
+    // "#" starts a fragment and "?" a query. Raw blanks, letters beyond
+    // ASCII and a "%" that starts no escape are taken as the characters they
+    // are (as forgiving readers of such references take them), and a
+    // backslash separates folders (documents written on Windows).
+    Uri,
+    // A relative file name as a writer wrote it (the external tables of ZUB
+    // files, the files a writer places): every character stands for itself
+    // ("#", "?", "%" and blanks included); "/" separates folders.
+    FileName,
+};
+
+struct zuReferenceTarget {
+    enum Kind { kRefused, kLocal, kWeb };
+    Kind kind = kRefused;
+    // kLocal: an absolute path, its characters as they are (escapes
+    // decoded); kWeb: the URL, escaped, without its fragment.
+    std::string location;
+    // The fragment of a URI reference (after "#"), escapes decoded.
+    std::string fragment;
+    // kRefused: why, as a few words that follow the reference in a message
+    // ("leaves the folder of the document that names it").
+    std::string whyRefused;
+
+    bool isLocal() const { return kind == kLocal; }
+    bool isWeb() const { return kind == kWeb; }
+    bool isRefused() const { return kind == kRefused; }
+};
+
+// The file or URL that `reference`, named by the document at
+// `documentLocation`, stands for. The rules of a model's references:
+// - a web document's references stay on the web: a result that is a local
+//   file is refused;
+// - a local document reaches only local files inside its own folder, or
+//   inside its archive when it lies in one, whether the reference is
+//   relative, an absolute path or a "file:" URL; a relative reference that
+//   names another archive ("other.kmz/a.png") from a document inside an
+//   archive is taken from the folder of that archive;
+// - a web URL written in a local document is used as it stands;
+// - other protocols (a drive letter "c:" among them), "file:" URLs of
+//   another host, network paths ("//server/share"), a folder instead of a
+//   file, and local references without a document location are refused.
+// Ports, queries of web URLs, escapes and characters beyond ASCII are kept
+// through the resolution; a query of a local file is dropped.
+zuReferenceTarget zuResolveReference(const std::string& documentLocation, const std::string& reference,
+                                     zuReferenceSyntax syntax = zuReferenceSyntax::Uri);
+
+// A location in the one form references resolve to: a local path made
+// absolute (its "." and ".." steps applied, escapes of a "file:" URL
+// decoded), a web URL escaped; the location as it stands when it is none.
+// Two locations of one document give the same text.
+std::string zuCanonicalLocation(const std::string& location);
+
+// A URI reference as a document writes it, made the well-formed reference
+// that zuResolveReference reads it as (zuReferenceSyntax::Uri): blanks,
+// letters beyond ASCII and a "%" that starts no escape escaped, backslashes
+// turned into slashes, escapes of letters, digits and "-._~" decoded.
+// Taking it twice changes nothing more.
+std::string zuWellFormedUri(const std::string& written);
+
+// The path of the file a document inside the local `folder` ("" for the
+// working folder) names by the relative file name `fileName`
+// (zuReferenceSyntax::FileName): where a writer places a file so that the
+// document finds it. "" when the name leaves the folder.
+std::string zuPathInFolder(const std::string& folder, const std::string& fileName);
+
+// The absolute URI of a location ("file:" URL of the absolute path for a
+// local one, escaped throughout); "" when it is none (empty, another
+// protocol, a "file:" URL of another host).
+std::string zuLocationUri(const std::string& location);
+
+// Splits a path at its first ".kmz" followed by "/" or "\" (in any case):
+// `archive` is the text up to and including ".kmz", `member` what follows
+// the separator with backslashes turned into slashes. False (both emptied)
+// when the path runs through no archive.
+bool zuSplitArchivePath(const std::string& path, std::string& archive, std::string& member);
+
+// Whether a relative path that a ZUB file holds for another file (an
+// external image or ZUB file) is one its reader follows: not empty, not
+// absolute, no "\" or ":" (folders and drives of Windows), no step "." or
+// "..", and not ending in "/".
+bool zuIsFollowedFileName(const std::string& relativePath);
+
+// A file name made from an object's name that zuIsFollowedFileName accepts
+// as one step: each "/", "\", ":" and control character becomes "_"; a name
+// that is empty, "." or ".." becomes as many "_"; a name longer than
+// kMaxObjectFileNameBytes keeps its start and ends in a hash of the whole
+// name, so that two long names stay two files.
+std::string zuFileNameFromObjectName(const std::string& name);
+inline constexpr size_t kMaxObjectFileNameBytes = 200;
+
+// What reads the files that references reach for a reader that is not
+// limited to local files (a model fetched over http or taken from an
+// archive): the bytes of a target that is not refused.
+class zuReferenceReader {
+public:
+    virtual ~zuReferenceReader() = default;
+    // False, with the reason in `whyNot`, when the bytes cannot be had.
+    virtual bool read(const zuReferenceTarget& target, std::string& bytes, std::string& whyNot) = 0;
+};
+
+} // namespace Qel::Core

@@ -1,0 +1,487 @@
+// The resolution of references (RFC 3986, section 5) and the rules that
+// keep a model's references to its own places.
+#include <zucore/zuReference.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace Qel::Core {
+
+namespace {
+
+constexpr const char* kHexDigits = "0123456789ABCDEF";
+
+bool isAlpha(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+int hexValue(unsigned char c)
+{
+    if (isDigit(c)) return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+bool isUnreserved(unsigned char c) { return isAlpha(c) || isDigit(c) || std::strchr("-._~", c); }
+// Characters that a URI holds as they are (unreserved, gen-delims, sub-delims).
+bool isUriCharacter(unsigned char c)
+{
+    return c != 0 && (isUnreserved(c) || std::strchr(":/?#[]@!$&'()*+,;=", c));
+}
+
+void appendEscaped(std::string& out, unsigned char c)
+{
+    out += '%';
+    out += kHexDigits[c >> 4];
+    out += kHexDigits[c & 15];
+}
+
+std::string lowered(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+// A path whose characters stand for themselves, as a URI path: everything
+// but unreserved characters and "/" escaped.
+std::string escapedPath(const std::string& path)
+{
+    std::string out;
+    out.reserve(path.size());
+    for (unsigned char c : path)
+        if (isUnreserved(c) || c == '/')
+            out += char(c);
+        else
+            appendEscaped(out, c);
+    return out;
+}
+
+std::string schemeOf(const std::string& text);
+
+// Where the authority of "scheme://authority..." ends (0 when there is none):
+// the only place brackets stand as they are (a host such as "[::1]").
+size_t authorityEnd(const std::string& text)
+{
+    const std::string scheme = schemeOf(text);
+    if (scheme.empty() || text.compare(scheme.size() + 1, 2, "//") != 0) return 0;
+    const size_t end = text.find_first_of("/?#", scheme.size() + 3);
+    return end == std::string::npos ? text.size() : end;
+}
+
+// A written URI reference made a well-formed one: backslashes become
+// slashes; escapes of unreserved characters are decoded (so that "%2e%2e"
+// is the step ".."), other escapes kept; a "%" that starts no escape, a
+// "#" after the one that starts the fragment, brackets outside a host and
+// every character a URI cannot hold are escaped.
+std::string forgivingUri(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    const size_t hostEnd = authorityEnd(text);
+    bool inFragment = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '#' && !inFragment) {
+            inFragment = true;
+            out += char(c);
+        } else if (c == '#' || ((c == '[' || c == ']') && i >= hostEnd)) {
+            appendEscaped(out, c);
+        } else if (c == '\\') {
+            out += '/';
+        } else if (c == '%') {
+            const int high = i + 2 < text.size() ? hexValue(static_cast<unsigned char>(text[i + 1])) : -1;
+            const int low = high >= 0 ? hexValue(static_cast<unsigned char>(text[i + 2])) : -1;
+            if (low < 0) {
+                appendEscaped(out, c);
+                continue;
+            }
+            const auto value = static_cast<unsigned char>(high * 16 + low);
+            if (isUnreserved(value))
+                out += char(value);
+            else
+                appendEscaped(out, value);
+            i += 2;
+        } else if (isUriCharacter(c)) {
+            out += char(c);
+        } else {
+            appendEscaped(out, c);
+        }
+    }
+    return out;
+}
+
+// Escapes decoded; false when a step of a path would hold a "/" or a zero
+// byte once decoded (`path` true), or the text a zero byte.
+bool decoded(const std::string& text, std::string& out, bool path)
+{
+    out.clear();
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%' || i + 2 >= text.size() || hexValue(static_cast<unsigned char>(text[i + 1])) < 0 ||
+            hexValue(static_cast<unsigned char>(text[i + 2])) < 0) {
+            out += text[i];
+            continue;
+        }
+        const char c = char(hexValue(static_cast<unsigned char>(text[i + 1])) * 16 +
+                            hexValue(static_cast<unsigned char>(text[i + 2])));
+        if (c == 0 || (path && c == '/')) return false;
+        out += c;
+        i += 2;
+    }
+    return true;
+}
+
+struct Uri {
+    std::string scheme; // as written
+    std::string authority;
+    std::string path;
+    std::string query;
+    std::string fragment;
+    bool hasScheme = false;
+    bool hasAuthority = false;
+    bool hasQuery = false;
+    bool hasFragment = false;
+};
+
+// The scheme of a text ("" when it starts with none), by the syntax of RFC
+// 3986: a letter, then letters, digits, "+", "-" or ".", then ":".
+std::string schemeOf(const std::string& text)
+{
+    if (text.empty() || !isAlpha(static_cast<unsigned char>(text[0]))) return {};
+    for (size_t i = 1; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == ':') return text.substr(0, i);
+        if (!isAlpha(c) && !isDigit(c) && !std::strchr("+-.", c)) return {};
+    }
+    return {};
+}
+
+// The parts of a well-formed URI reference (RFC 3986, appendix B).
+Uri parsed(const std::string& text)
+{
+    Uri u;
+    std::string rest = text;
+    if (const size_t hash = rest.find('#'); hash != std::string::npos) {
+        u.hasFragment = true;
+        u.fragment = rest.substr(hash + 1);
+        rest.erase(hash);
+    }
+    if (const size_t question = rest.find('?'); question != std::string::npos) {
+        u.hasQuery = true;
+        u.query = rest.substr(question + 1);
+        rest.erase(question);
+    }
+    u.scheme = schemeOf(rest);
+    if (!u.scheme.empty()) {
+        u.hasScheme = true;
+        rest.erase(0, u.scheme.size() + 1);
+    }
+    if (rest.compare(0, 2, "//") == 0) {
+        const size_t end = rest.find('/', 2);
+        u.hasAuthority = true;
+        u.authority = rest.substr(2, end == std::string::npos ? std::string::npos : end - 2);
+        rest.erase(0, end == std::string::npos ? rest.size() : end);
+    }
+    u.path = rest;
+    return u;
+}
+
+// RFC 3986, 5.2.4.
+std::string withoutDotSegments(const std::string& path)
+{
+    std::string in = path, out;
+    while (!in.empty()) {
+        if (in.compare(0, 3, "../") == 0) {
+            in.erase(0, 3);
+        } else if (in.compare(0, 2, "./") == 0) {
+            in.erase(0, 2);
+        } else if (in.compare(0, 3, "/./") == 0) {
+            in.erase(0, 2);
+        } else if (in == "/.") {
+            in = "/";
+        } else if (in.compare(0, 4, "/../") == 0 || in == "/..") {
+            in = in.size() == 3 ? std::string("/") : in.substr(3);
+            const size_t slash = out.rfind('/');
+            out.erase(slash == std::string::npos ? 0 : slash);
+        } else if (in == "." || in == "..") {
+            in.clear();
+        } else {
+            const size_t next = in.find('/', in[0] == '/' ? 1 : 0);
+            out += in.substr(0, next);
+            in.erase(0, next == std::string::npos ? in.size() : next);
+        }
+    }
+    return out;
+}
+
+// RFC 3986, 5.2.3.
+std::string merged(const Uri& base, const std::string& relative)
+{
+    if (base.hasAuthority && base.path.empty()) return "/" + relative;
+    const size_t slash = base.path.rfind('/');
+    return slash == std::string::npos ? relative : base.path.substr(0, slash + 1) + relative;
+}
+
+// RFC 3986, 5.2.2 (strict: a reference with a scheme is absolute).
+Uri resolvedAgainst(const Uri& base, const Uri& r)
+{
+    Uri t;
+    if (r.hasScheme) {
+        t = r;
+        t.path = withoutDotSegments(r.path);
+        return t;
+    }
+    if (r.hasAuthority) {
+        t = r;
+        t.path = withoutDotSegments(r.path);
+    } else {
+        if (r.path.empty()) {
+            t.path = base.path;
+            t.hasQuery = r.hasQuery || base.hasQuery;
+            t.query = r.hasQuery ? r.query : base.query;
+        } else {
+            t.path = withoutDotSegments(r.path[0] == '/' ? r.path : merged(base, r.path));
+            t.hasQuery = r.hasQuery;
+            t.query = r.query;
+        }
+        t.hasAuthority = base.hasAuthority;
+        t.authority = base.authority;
+    }
+    t.hasScheme = base.hasScheme;
+    t.scheme = base.scheme;
+    t.hasFragment = r.hasFragment;
+    t.fragment = r.fragment;
+    return t;
+}
+
+bool isWebScheme(const std::string& lowerScheme) { return lowerScheme == "http" || lowerScheme == "https"; }
+
+bool isLocalHost(const std::string& authority)
+{
+    return authority.empty() || lowered(authority) == "localhost";
+}
+
+// A local path with its archive member's backslashes turned into slashes.
+std::string withArchiveSlashes(const std::string& path)
+{
+    std::string archive, member;
+    return zuSplitArchivePath(path, archive, member) ? archive + "/" + member : path;
+}
+
+std::string absolutePath(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/') return path;
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::current_path(ec);
+    if (ec) return {};
+    std::string out = folder.string();
+    if (out.empty() || out.back() != '/') out += '/';
+    return out + path;
+}
+
+// The document a reference is resolved against.
+struct Base {
+    Uri uri;
+    bool web = false;
+    // Local documents: the decoded path that results must stay under ("/"
+    // at its end), and the archive the document lies in ("" when none).
+    std::string container;
+    std::string archive;
+};
+
+// The base of a location; false when the location is none.
+bool baseOf(const std::string& location, Base& base)
+{
+    if (location.empty()) return false;
+    const std::string scheme = lowered(schemeOf(location));
+    std::string localPath;
+    if (isWebScheme(scheme)) {
+        base.uri = parsed(forgivingUri(location));
+        base.uri.path = withoutDotSegments(base.uri.path);
+        base.uri.hasFragment = false;
+        base.web = true;
+        return base.uri.hasAuthority && !base.uri.authority.empty();
+    }
+    if (scheme == "file") {
+        const Uri u = parsed(forgivingUri(location));
+        if (!isLocalHost(u.authority) || !decoded(u.path, localPath, false)) return false;
+    } else if (scheme.empty()) {
+        localPath = location;
+    } else {
+        return false;
+    }
+    localPath = absolutePath(withArchiveSlashes(localPath));
+    if (localPath.empty()) return false;
+    base.uri.hasScheme = true;
+    base.uri.scheme = "file";
+    base.uri.hasAuthority = true;
+    base.uri.path = withoutDotSegments(escapedPath(localPath));
+    std::string normalized;
+    decoded(base.uri.path, normalized, false);
+    std::string member;
+    if (zuSplitArchivePath(normalized, base.archive, member)) {
+        base.container = base.archive + "/";
+    } else {
+        base.archive.clear();
+        base.container = normalized.substr(0, normalized.rfind('/') + 1);
+    }
+    return true;
+}
+
+zuReferenceTarget refused(std::string why)
+{
+    zuReferenceTarget t;
+    t.whyRefused = std::move(why);
+    return t;
+}
+
+std::string webLocation(const Uri& t)
+{
+    std::string out = t.scheme + "://" + t.authority + (t.path.empty() ? std::string("/") : t.path);
+    if (t.hasQuery) out += "?" + t.query;
+    return out;
+}
+
+} // namespace
+
+bool zuSplitArchivePath(const std::string& path, std::string& archive, std::string& member)
+{
+    archive.clear();
+    member.clear();
+    constexpr size_t kExtension = 4; // ".kmz"
+    for (size_t i = 0; i + kExtension < path.size(); ++i) {
+        if (path[i] != '.' || lowered(path.substr(i + 1, 3)) != "kmz") continue;
+        const char separator = path[i + kExtension];
+        if (separator != '/' && separator != '\\') continue;
+        archive = path.substr(0, i + kExtension);
+        member = path.substr(i + kExtension + 1);
+        for (char& c : member)
+            if (c == '\\') c = '/';
+        return true;
+    }
+    return false;
+}
+
+zuReferenceTarget zuResolveReference(const std::string& documentLocation, const std::string& reference,
+                                     zuReferenceSyntax syntax)
+{
+    std::string written;
+    if (syntax == zuReferenceSyntax::FileName) {
+        for (unsigned char c : reference) {
+            if (c == '/' || isUnreserved(c))
+                written += char(c);
+            else
+                appendEscaped(written, c);
+        }
+    } else {
+        written = forgivingUri(reference);
+    }
+    const Uri r = parsed(written);
+    Base base;
+    const bool hasBase = baseOf(documentLocation, base);
+    const std::string scheme = lowered(r.scheme);
+    if (r.hasScheme && !isWebScheme(scheme) && scheme != "file")
+        return refused("names the protocol \"" + r.scheme + "\", which is not read");
+    if (!r.hasScheme && !hasBase) return refused("has no document location to be taken from");
+
+    Uri t;
+    if (hasBase && !base.web && !r.hasScheme && !r.hasAuthority) {
+        // A reference that names another archive, from a document inside
+        // one, is taken from that archive's folder.
+        std::string referencePath, archive, member;
+        if (!base.archive.empty() && decoded(r.path, referencePath, false) &&
+            zuSplitArchivePath(referencePath, archive, member)) {
+            Base outer;
+            baseOf(base.archive, outer);
+            base = outer;
+        }
+    }
+    t = hasBase ? resolvedAgainst(base.uri, r) : resolvedAgainst(Uri(), r);
+    zuReferenceTarget target;
+    if (t.hasFragment && !decoded(t.fragment, target.fragment, false)) return refused("holds a zero byte");
+    const std::string targetScheme = lowered(t.scheme);
+    if (isWebScheme(targetScheme)) {
+        if (!t.hasAuthority || t.authority.empty()) return refused("names no web server");
+        target.kind = zuReferenceTarget::kWeb;
+        target.location = webLocation(t);
+        return target;
+    }
+    // A local file.
+    if (hasBase && base.web) return refused("names a local file from a web document");
+    if (!hasBase) return refused("names a local file without a document location");
+    if (!isLocalHost(t.authority)) return refused("names a file of another host");
+    std::string path;
+    if (!decoded(t.path, path, true)) return refused("hides a folder step or a zero byte in an escape");
+    if (path.empty() || path.back() == '/') return refused("names a folder, not a file");
+    if (path.compare(0, base.container.size(), base.container) != 0)
+        return refused(base.archive.empty() ? "leaves the folder of the document that names it"
+                                            : "leaves the archive of the document that names it");
+    target.kind = zuReferenceTarget::kLocal;
+    target.location = path;
+    return target;
+}
+
+std::string zuPathInFolder(const std::string& folder, const std::string& fileName)
+{
+    std::string location = folder.empty() ? std::string("./") : folder;
+    if (location.back() != '/') location += '/';
+    const zuReferenceTarget target = zuResolveReference(location, fileName, zuReferenceSyntax::FileName);
+    return target.isLocal() ? target.location : std::string();
+}
+
+std::string zuCanonicalLocation(const std::string& location)
+{
+    const zuReferenceTarget self = zuResolveReference(location, "", zuReferenceSyntax::FileName);
+    return self.isRefused() ? location : self.location;
+}
+
+std::string zuWellFormedUri(const std::string& written) { return forgivingUri(written); }
+
+std::string zuLocationUri(const std::string& location)
+{
+    Base base;
+    if (!baseOf(location, base)) return {};
+    std::string out = base.uri.scheme + ":" + (base.uri.hasAuthority ? "//" + base.uri.authority : "");
+    out += base.uri.path;
+    if (base.uri.hasQuery) out += "?" + base.uri.query;
+    return out;
+}
+
+bool zuIsFollowedFileName(const std::string& relativePath)
+{
+    if (relativePath.empty() || relativePath.front() == '/' || relativePath.back() == '/') return false;
+    if (relativePath.find_first_of("\\:") != std::string::npos) return false;
+    size_t start = 0;
+    while (start <= relativePath.size()) {
+        size_t end = relativePath.find('/', start);
+        if (end == std::string::npos) end = relativePath.size();
+        const std::string step = relativePath.substr(start, end - start);
+        if (step == "." || step == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string zuFileNameFromObjectName(const std::string& name)
+{
+    std::string out;
+    out.reserve(name.size());
+    for (unsigned char c : name)
+        out += (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':') ? '_' : char(c);
+    if (out.empty() || out == "." || out == "..") return std::string(out.empty() ? 1 : out.size(), '_');
+    if (out.size() <= kMaxObjectFileNameBytes) return out;
+    // FNV-1a of the whole name.
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
+    constexpr size_t kHashDigits = 16;
+    size_t keep = kMaxObjectFileNameBytes - kHashDigits - 1;
+    // Not in the middle of a character of several bytes.
+    while (keep > 0 && (static_cast<unsigned char>(out[keep]) & 0xC0) == 0x80) --keep;
+    out.resize(keep);
+    out += '_';
+    for (int shift = 60; shift >= 0; shift -= 4) out += kHexDigits[(hash >> shift) & 15];
+    return out;
+}
+
+} // namespace Qel::Core
