@@ -99,8 +99,9 @@ std::string XMLResolver::unresolvedText(const daeURI& uri, int state)
     const std::string reference = unescaped(uri.originalStr().empty() ? uri.str() : uri.originalStr());
     const daeElement* container = uri.getContainer();
     const daeDocument* document = container ? container->getDocument() : nullptr;
-    auto* database = container ? dynamic_cast<DomDatabase*>(const_cast<daeElement*>(container)->getDAE()->getDatabase())
-                               : nullptr;
+    auto* database =
+        container ? dynamic_cast<DomDatabase*>(const_cast<daeElement*>(container)->getDAE()->getDatabase())
+                  : nullptr;
     std::string where = database ? database->documentLocation(document) : std::string();
     if (where.empty() && document && document->getDocumentURI()) {
         const std::string text = document->getDocumentURI()->str();

@@ -80,7 +80,7 @@ for i in 1 2 3 4 5 6; do summary "$work/local.txt" $i | grep -q "triangles 12, t
 expect_line "$work/local.txt" "warning $site/local/doc.dae: The texture reference file://$work/run/inner/duckCM.png is refused: it leaves the folder of the document that names it."
 never "$work/local.txt" "bound texture $work/run"
 never "$work/local.txt" "cannot be read"
-never "$work/local.txt" "failed to resolve"
+never "$work/local.txt" "it is left out"
 
 # The same models on a web server of a free port.
 exec {port_fd}< <(exec python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$site" 2>&1)
@@ -108,7 +108,7 @@ for i in 1 2 3 4 5 6; do summary "$work/web.txt" $i | grep -q "triangles 12, tex
 expect_line "$work/web.txt" "warning $web/local/doc.dae: The texture reference file://$work/run/inner/duckCM.png is refused: it names a local file from a web document."
 never "$work/web.txt" "bound texture $work/run"
 never "$work/web.txt" "cannot be read"
-never "$work/web.txt" "failed to resolve"
+never "$work/web.txt" "it is left out"
 
 # A ZUB file whose images zuopt wrote beside it, in a folder of an odd name,
 # read from another working folder and over http.

@@ -73,7 +73,8 @@ std::string zuCanonicalLocation(const std::string& location);
 // A URI reference as a document writes it, made the well-formed reference
 // that zuResolveReference reads it as (zuReferenceSyntax::Uri): blanks,
 // letters beyond ASCII and a "%" that starts no escape escaped, backslashes
-// turned into slashes, escapes of letters, digits and "-._~" decoded.
+// of the path turned into slashes, escapes of letters, digits and "-._~"
+// decoded.
 // Taking it twice changes nothing more.
 std::string zuWellFormedUri(const std::string& written);
 

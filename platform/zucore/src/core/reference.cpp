@@ -69,8 +69,8 @@ size_t authorityEnd(const std::string& text)
     return end == std::string::npos ? text.size() : end;
 }
 
-// A written URI reference made a well-formed one: backslashes become
-// slashes; escapes of unreserved characters are decoded (so that "%2e%2e"
+// A written URI reference made a well-formed one: backslashes of the path
+// become slashes; escapes of unreserved characters are decoded (so that "%2e%2e"
 // is the step ".."), other escapes kept; a "%" that starts no escape, a
 // "#" after the one that starts the fragment, brackets outside a host and
 // every character a URI cannot hold are escaped.
@@ -79,13 +79,14 @@ std::string forgivingUri(const std::string& text)
     std::string out;
     out.reserve(text.size());
     const size_t hostEnd = authorityEnd(text);
-    bool inFragment = false;
+    bool inFragment = false, pastPath = false;
     for (size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
+        pastPath = pastPath || c == '?' || c == '#';
         if (c == '#' && !inFragment) {
             inFragment = true;
             out += char(c);
-        } else if (c == '#' || ((c == '[' || c == ']') && i >= hostEnd)) {
+        } else if (c == '#' || ((c == '[' || c == ']') && i >= hostEnd) || (c == '\\' && pastPath)) {
             appendEscaped(out, c);
         } else if (c == '\\') {
             out += '/';

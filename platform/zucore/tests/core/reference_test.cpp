@@ -199,6 +199,7 @@ TEST(ReferenceResolution, CanonicalLocationsAndWellFormedReferences)
     EXPECT_EQ(zuWellFormedUri("#a#b[1]"), "#a%23b%5B1%5D");
     EXPECT_EQ(zuWellFormedUri("http://[::1]:81/a[1].dae"), "http://[::1]:81/a%5B1%5D.dae");
     EXPECT_EQ(zuWellFormedUri("#&<box>&"), "#&%3Cbox%3E&");
+    EXPECT_EQ(zuWellFormedUri("a\\b.dae#c\\d"), "a/b.dae#c%5Cd") << "a fragment's backslash is no folder";
 }
 
 TEST(ReferenceResolution, ArchivePathsSplitAtTheirFirstArchive)
