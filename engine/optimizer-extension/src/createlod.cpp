@@ -1,9 +1,9 @@
 #include <zuoptext/zuCreateLod.h>
-#include <zuoptext/zuPlainFileName.h>
 
 #include <zuopt/zuOptInterface.h>
 
 #include <zucore/zuDirectory.h>
+#include <zucore/zuReference.h>
 #include <zucore/zuRegistry.h>
 #include <zusg/zuSelectors.h>
 
@@ -66,7 +66,8 @@ bool zuCreateLod::configure(int section)
 
 std::string zuCreateLod::levelPath(const char* name, const char* folder) const
 {
-    zuStringObj path(name ? name : "");
+    // The file zuExportGeometry writes for a node of that name.
+    zuStringObj path(Qel::Core::zuFileNameFromObjectName(name ? name : "").c_str());
     path.appendFileExtension(".zub");
     std::string out = path.str();
     if (folder && *folder) out = std::string(folder) + "/" + out;
@@ -105,15 +106,10 @@ void zuCreateLod::replaceNode(zuSmartPointer<zuNode> node, zuSmartPointer<zuNode
         zuAdopt(Qel::Sg::zuLod::_instantiateFromPool(getCreationMemoryPool()));
     const char* name = node->getName();
     lod->setName(name);
-    // A node name becomes a file name only when it stays inside the folder.
-    const bool safeName = isPlainFileName(name);
-    if (!safeName)
-        warn("zuCreateLod: the node name \"%s\" is not a plain file name; no level file is read\n", name);
     const int levels = _lodRange->getCount();
     for (int i = 0; i < levels; ++i) {
         zuSmartPointer<zuNode> child;
-        if (safeName && hasLodDirectory(i))
-            child = loadLevelFile(levelPath(name, (*_lodDirectory)[i].c_str()));
+        if (hasLodDirectory(i)) child = loadLevelFile(levelPath(name, (*_lodDirectory)[i].c_str()));
         // A level without a node keeps its place, so the later levels keep their ranges.
         if (!child) child = zuAdopt(Qel::Sg::zuGroup::_instantiateFromPool(getCreationMemoryPool()));
         lod->appendChild(child);

@@ -1,13 +1,14 @@
 #include <zuoptext/zuExportGeometry.h>
-#include <zuoptext/zuPlainFileName.h>
 
 #include <zuopt/zuIterateGraph.h>
 #include <zuopt/zuOptInterface.h>
 
 #include <zucore/zuDirectory.h>
+#include <zucore/zuReference.h>
 #include <zucore/zuRegistry.h>
 
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace Qel::OptExtension {
@@ -25,11 +26,21 @@ bool zuExportGeometry::isSelected(const char* nodeName) const
 bool zuExportGeometry::configure(int section)
 {
     std::string path, relative;
-    if (!_optInterface || _optInterface->placeInOutputFolder(_subDirectory.c_str(), path, relative))
-        return true;
-    warnKey(section, "subDirectory",
-            "leaves the folder of the optimized file; zuExportGeometry writes nothing");
-    return false;
+    if (!_optInterface) return true;
+    if (!_optInterface->placeInOutputFolder(_subDirectory.c_str(), path, relative)) {
+        warnKey(section, "subDirectory",
+                "leaves the folder of the optimized file; zuExportGeometry writes nothing");
+        return false;
+    }
+    // The scene refers to its geometries by the folder and the file name:
+    // a folder its reader follows.
+    if (!relative.empty() && !Qel::Core::zuIsFollowedFileName(relative)) {
+        warnKey(section, "subDirectory",
+                "holds a step the reader of the optimized file does not follow (\"\\\" or \":\"); "
+                "zuExportGeometry writes nothing");
+        return false;
+    }
+    return true;
 }
 
 bool zuExportGeometry::apply(zuSmartPointer<zuNode>& root)
@@ -43,27 +54,42 @@ bool zuExportGeometry::apply(zuSmartPointer<zuNode>& root)
     for (zuNode* n = walk->beginOfType(root, geometryType); n; n = walk->getNextOfType(geometryType))
         nodes.emplace_back(n);
     bool allWritten = true;
+    std::set<std::string> written;
     for (const zuSmartPointer<zuNode>& node : nodes) {
         if (!isSelected(node->getName()) || _optInterface->getExternalEntry(node)) continue;
-        if (!exportNode(node)) allWritten = false;
+        if (!exportNode(node, written)) allWritten = false;
     }
     return allWritten;
 }
 
-bool zuExportGeometry::exportNode(zuNode* node)
+std::string zuExportGeometry::fileReference(const std::string& folder, const char* nodeName,
+                                            std::set<std::string>& taken)
 {
-    const char* name = node->getName();
-    // A node name becomes a file name only when it stays inside the folder.
-    if (!isPlainFileName(name)) {
-        warn("zuExportGeometry: the node name \"%s\" is not a plain file name; the node is not exported\n",
-             name);
-        return false;
+    const std::string base = Qel::Core::zuFileNameFromObjectName(nodeName ? nodeName : "");
+    for (int counter = 1;; ++counter) {
+        zuStringObj fileName(counter == 1 ? base : base + "_" + std::to_string(counter));
+        fileName.appendFileExtension(".zub");
+        const std::string reference = folder.empty() ? fileName.str() : folder + "/" + fileName.str();
+        if (taken.insert(reference).second) return reference;
     }
+}
+
+bool zuExportGeometry::exportNode(zuNode* node, std::set<std::string>& written)
+{
     std::string folder, subDirectory;
     if (!_optInterface->placeInOutputFolder(_subDirectory.c_str(), folder, subDirectory)) return false;
-    zuStringObj fileName(name);
-    fileName.appendFileExtension(".zub");
-    const std::string path = folder.empty() ? fileName.str() : folder + "/" + fileName.str();
+    // The file is named after the node by a name the reader of the scene
+    // follows, and lies where that reader looks for it.
+    const std::string reference = fileReference(subDirectory, node->getName(), written);
+    const std::string path = Qel::Core::zuIsFollowedFileName(reference)
+                                 ? Qel::Core::zuPathInFolder(_optInterface->getOutputFolder(), reference)
+                                 : std::string();
+    if (path.empty()) {
+        warn("zuExportGeometry: \"%s\" is no file name the reader of the optimized file follows; the node "
+             "\"%s\" is not exported\n",
+             reference.c_str(), node->getName());
+        return false;
+    }
 
     // Detached from its parents while written, so that only the geometry
     // and what it holds go into its file.
@@ -71,20 +97,16 @@ bool zuExportGeometry::exportNode(zuNode* node)
     if (parents && parents->getKind() != Qel::Core::zuFieldKind::ObjectRef) parents = nullptr;
     zuSmartPointer<Qel::Core::zuObject> kept(parents ? parents->getObject(node) : nullptr);
     if (parents) parents->setObject(node, nullptr);
-    const bool written = _optInterface->writeFile(node, path.c_str(), true) == Qel::Core::kSuccess;
+    const bool wrote = _optInterface->writeFile(node, path.c_str(), true) == Qel::Core::kSuccess;
     if (parents) parents->setObject(node, kept);
-    if (!written) {
+    if (!wrote) {
         warn("error writing %s\n", path.c_str());
         return false;
     }
-    zuStringObj entryName(name);
-    entryName.appendFileExtension("zub");
-    const std::string directoryName =
-        subDirectory.empty() ? entryName.str() : subDirectory + "/" + entryName.str();
     zuSmartPointer<Qel::Core::zuExternalDirEntry> entry =
         zuAdopt(Qel::Core::zuExternalDirEntry::_instantiateFromPool(getCreationMemoryPool()));
     entry->setObject(node);
-    entry->setInfoName(directoryName.c_str());
+    entry->setInfoName(reference.c_str());
     entry->setObjectName("root");
     _optInterface->addExternalReference(entry);
     return true;

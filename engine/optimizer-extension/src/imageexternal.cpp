@@ -1,11 +1,11 @@
 #include <zuoptext/zuImageExternal.h>
-#include <zuoptext/zuPlainFileName.h>
 #include <zuoptext/zuPngEncodingsAhead.h>
 
 #include <zuopt/zuOptInterface.h>
 
 #include <zucore/zuDirectory.h>
 #include <zucore/zuImage.h>
+#include <zucore/zuReference.h>
 #include <zucore/zuPngEncoding.h>
 
 #include <cerrno>
@@ -145,7 +145,7 @@ std::string zuImageExternal::pngFileName(const char* imageName)
     name.removePathFromFileName();
     name.removeFileExtension();
     std::string plain = name.str();
-    if (!isPlainFileName(plain.c_str())) plain = DefaultImageName;
+    if (!Qel::Core::zuIsPlainFileName(plain)) plain = DefaultImageName;
     return plain + ".png";
 }
 

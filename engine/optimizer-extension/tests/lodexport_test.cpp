@@ -189,21 +189,31 @@ TEST(CreateLod, BadLevelFilesLeaveEmptyLevels)
     }
 }
 
-TEST(CreateLod, UnsafeNodeNamesReadNoFile)
+// A level file is the file zuExportGeometry writes for a node of that name,
+// inside the level's folder whatever the name holds.
+TEST(CreateLod, NodeNamesReadTheFilesTheExportWrites)
 {
     TempFolder dir;
     // A file that "../evil" under folder lod would reach.
     writeLevel(dir.file("evil.zub"), make<zuGroup>("escaped"));
-    writeLevel(dir.file("lod/evil.zub"), make<zuGroup>("inside"));
-    for (const char* name : {"../evil", "lod/evil", "a\\b", "..", "."}) {
-        SCOPED_TRACE(name);
-        zuSmartPointer<zuNode> root = sceneWith(name);
+    struct Case {
+        const char* node;
+        const char* file;
+    };
+    const Case cases[] = {{"../evil", "lod/.._evil.zub"},
+                          {"lod/evil", "lod/lod_evil.zub"},
+                          {"a\\b", "lod/a_b.zub"},
+                          {"..", "lod/__.zub"},
+                          {".", "lod/_.zub"},
+                          {"triangles:blinn3SG:4212", "lod/triangles_blinn3SG_4212.zub"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.node);
+        writeLevel(dir.file(c.file), make<zuGroup>("inside"));
+        zuSmartPointer<zuNode> root = sceneWith(c.node);
         LodRun r = runLod("lodCount = 1\ndirectory1 = lod\n", dir.path().string(), root);
         auto* lod = Qel::Sg::zuLod::dynamicCast(zuGroup::dynamicCast(root.get())->getChild(0));
         ASSERT_NE(lod, nullptr);
-        EXPECT_EQ(childNames(lod), "-");
-        EXPECT_NE(r.output.find("is not a plain file name; no level file is read\n"), std::string::npos)
-            << r.output;
+        EXPECT_EQ(childNames(lod), "inside") << r.output;
     }
 }
 
@@ -287,11 +297,12 @@ TEST(ExportGeometry, PathsAndSelection)
         {"base name prefix", "baseName = wheel\n", "wheel_front", "wheel_front.zub", "", true},
         {"base name run too long", "baseName = wheel\n", "wheelhw", nullptr, "", true},
         {"base name not met", "baseName = wheel\n", "body", nullptr, "", true},
-        {"parent folder in the name", "", "../evil", nullptr,
-         "is not a plain file name; the node is not exported", false},
-        {"folder in the name", "", "sub/evil", nullptr, "not a plain file name", false},
-        {"backslash in the name", "", "a\\b", nullptr, "not a plain file name", false},
-        {"dot name", "", ".", nullptr, "not a plain file name", false},
+        {"parent folder in the name", "", "../evil", ".._evil.zub", "", true},
+        {"folder in the name", "", "sub/evil", "sub_evil.zub", "", true},
+        {"backslash in the name", "", "a\\b", "a_b.zub", "", true},
+        {"dot name", "", ".", "_.zub", "", true},
+        {"colons of an imported node", "", "triangles:blinn3SG:4212", "triangles_blinn3SG_4212.zub", "",
+         true},
         {"folder that does not exist", "subDirectory = missing\n", "wheel", nullptr, "error writing ", false},
     };
     for (const Case& c : cases) {
@@ -309,6 +320,7 @@ TEST(ExportGeometry, PathsAndSelection)
         EXPECT_EQ(r.optInterface()->getExternalEntry(geometry) != nullptr, c.file != nullptr);
         if (c.file) {
             EXPECT_TRUE(fs::exists(dir.file(std::string("sub/") + c.file)));
+            EXPECT_STREQ(r.optInterface()->getExternalEntry(geometry)->getInfoName(), c.file);
         }
         // Nothing was written outside the folder, and the node keeps its parent.
         EXPECT_FALSE(fs::exists(dir.file("evil.zub")));
@@ -324,10 +336,19 @@ TEST(ExportGeometry, SubfoldersMustStayInTheOutputFolder)
     struct Case {
         const char* subDirectory;
         bool configured;
+        const char* says = " leaves the folder of the optimized file; zuExportGeometry writes nothing\n";
     };
-    const Case cases[] = {{"geo", true},          {"geo/parts", true}, {"./geo", true},
-                          {"geo/../parts", true}, {"..", false},       {"../x", false},
-                          {"geo/../../x", false}, {"/tmp/geo", false}, {"..\\x", true}};
+    const char* const notFollowed = " holds a step the reader of the optimized file does not follow";
+    const Case cases[] = {{"geo", true},
+                          {"geo/parts", true},
+                          {"./geo", true},
+                          {"geo/../parts", true},
+                          {"..", false},
+                          {"../x", false},
+                          {"geo/../../x", false},
+                          {"/tmp/geo", false},
+                          {"..\\x", false, notFollowed},
+                          {"geo:1", false, notFollowed}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.subDirectory);
         zuSmartPointer<Qel::Opt::zuDefaultManager> manager;
@@ -341,9 +362,9 @@ TEST(ExportGeometry, SubfoldersMustStayInTheOutputFolder)
         });
         EXPECT_EQ(configured, c.configured) << out;
         if (!c.configured) {
-            EXPECT_NE(out.find(std::string("warning: [OPTIMIZATION1] subDirectory = ") + c.subDirectory +
-                               " leaves the folder of the optimized file; zuExportGeometry writes nothing\n"),
-                      std::string::npos)
+            EXPECT_NE(
+                out.find(std::string("warning: [OPTIMIZATION1] subDirectory = ") + c.subDirectory + c.says),
+                std::string::npos)
                 << out;
         }
     }
@@ -400,6 +421,50 @@ TEST(ExportGeometry, OptimizedSceneReadsBackWithTheExportedGeometry)
     auto* wheel = zuGeometry::dynamicCast(body->getChild(0));
     ASSERT_NE(wheel, nullptr);
     EXPECT_STREQ(wheel->getName(), "wheel");
+}
+
+// Geometries imported from COLLADA are named after the element, a colon and
+// its id; two nodes may give one file name. Each gets a file of its own, and
+// the optimized scene reads back whole from any working folder.
+TEST(ExportGeometry, EveryNodeGetsAFileTheReaderFollows)
+{
+    TempFolder dir;
+    fs::create_directories(dir.file("out dir #1/geo"));
+    const char* const names[] = {"triangles:blinn3SG:4212", "triangles_blinn3SG_4212",
+                                 "triangles:blinn3SG:4212"};
+    zuSmartPointer<zuGroup> scene = make<zuGroup>("body");
+    for (const char* name : names) scene->appendChild(make<zuGeometry>(name));
+    ASSERT_TRUE(writeSceneFile(dir.file("in.zub"), "car", scene));
+    auto manager = newManager();
+    auto registry = script("[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuExportGeometry\n"
+                           "subDirectory = geo\n");
+    manager->getOptManager()->setRegistry(registry.get());
+    // As zuopt does: the output's place is known before the passes run.
+    manager->getOptInterface()->setOutputPath(dir.file("out dir #1/scene.zub").c_str());
+    const std::string out = captured([&] {
+        ASSERT_TRUE(manager->getOptManager()->loadFile(dir.file("in.zub").c_str()));
+        EXPECT_TRUE(manager->getOptManager()->apply(static_cast<Qel::Core::zuInfo*>(nullptr)));
+        EXPECT_EQ(manager->getOptManager()->writeFile(dir.file("out dir #1/scene.zub").c_str()),
+                  Qel::Core::kSuccess);
+    });
+    for (const char* file :
+         {"triangles_blinn3SG_4212.zub", "triangles_blinn3SG_4212_2.zub", "triangles_blinn3SG_4212_3.zub"})
+        EXPECT_TRUE(fs::exists(dir.file(std::string("out dir #1/geo/") + file))) << file << "\n" << out;
+    Qel::Core::zuZUBResource::getGlobal()->unloadAll();
+
+    const fs::path before = fs::current_path();
+    fs::current_path(fs::temp_directory_path());
+    zuSmartPointer<zuZUBFile> output = make<zuZUBFile>();
+    const int read = output->read(dir.file("out dir #1/scene.zub").c_str());
+    fs::current_path(before);
+    ASSERT_EQ(read, 1) << output->getLastError();
+    auto* car = Qel::Sg::zuSceneInfo::dynamicCast(output->getInfoByName("car"));
+    ASSERT_NE(car, nullptr);
+    auto* body = zuGroup::dynamicCast(car->getSceneGraph());
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->getChildCount(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_STREQ(body->getChild(i)->getName(), names[i]) << i;
+    Qel::Core::zuZUBResource::getGlobal()->unloadAll();
 }
 
 TEST(ExportGeometry, FileReferencesOutsideTheFolderAreNotFollowed)

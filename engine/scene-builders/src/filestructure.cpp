@@ -2,6 +2,7 @@
 #include <zuexp/zuImpSceneGraphBuilder.h>
 
 #include <zucore/zuImage.h>
+#include <zucore/zuReference.h>
 #include <zucore/zuReport.h>
 
 #include <cstring>
@@ -122,9 +123,7 @@ void zuImpFileStructure::addExternalEntry(zuImpTreeBuilder* tree, const char* na
 
 bool zuImpFileStructure::isPlainFileName(const char* name)
 {
-    if (!name || !*name) return false;
-    if (std::strpbrk(name, "/\\")) return false;
-    return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+    return name && Qel::Core::zuIsPlainFileName(name);
 }
 
 Qel::Core::zuResult zuImpFileStructure::checkInformation()

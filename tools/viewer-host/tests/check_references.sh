@@ -6,8 +6,9 @@
 # the script ends, however it ends), whose textures and documents stay on
 # that server and are never taken from the working folder; ZUB files whose
 # external images (zuopt's zuImageExternal) are read from any working folder
-# and over http. Files named like the model's own lie around the working
-# folder, so that a reference resolved against it shows.
+# and over http, and the geometry files of zuExportGeometry likewise, in
+# viewer-host and in zuopt. Files named like the model's own lie around the
+# working folder, so that a reference resolved against it shows.
 #
 #   check_references.sh VIEWER_HOST ZUOPT DATA_DIR WORK_DIR
 set -u
@@ -123,5 +124,21 @@ run "$work/zub.txt" --cache "$work/zub-cache-2" --load "$out/scene.zub" --load "
 cat "$work/zub.txt"
 for i in 1 2; do summary "$work/zub.txt" $i | grep -q "triangles 12, textures 1$" || fail "ZUB model $i"; done
 never "$work/zub.txt" "error"
+
+# The geometry of the converted model exported into files of its own (the
+# nodes are named "triangles:...", after their elements): the export's
+# output reads back from another working folder, over http, and in zuopt.
+exported="$site/export #1"
+mkdir -p "$exported/geo"
+printf '[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuExportGeometry\nsubDirectory = geo\n' > "$work/export.ini"
+"$zuopt" "$work/export.ini" "$cached" "$exported/scene.zub" > "$work/export.txt" 2>&1 || { cat "$work/export.txt"; fail "the export"; }
+ls "$exported/geo/"*.zub > /dev/null 2>&1 || { cat "$work/export.txt"; fail "the export wrote no geometry file"; }
+run "$work/exported.txt" --cache "$work/zub-cache-3" --load "$exported/scene.zub" --load "$web/$(escaped "export #1")/scene.zub"
+cat "$work/exported.txt"
+for i in 1 2; do summary "$work/exported.txt" $i | grep -q "triangles 12, textures 1$" || fail "exported model $i"; done
+never "$work/exported.txt" "error"
+printf '[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuRepairHierarchy\n' > "$work/repair.ini"
+(cd "$work/run/inner" && "$zuopt" "$work/repair.ini" "$exported/scene.zub" "$work/repaired.zub") > "$work/repair.txt" 2>&1 ||
+    { cat "$work/repair.txt"; fail "zuopt cannot read the export's output"; }
 stop_server
 echo "references checked"

@@ -31,8 +31,8 @@ public:
     zuMetaObject* getNodeMeta() override;
     // Builds the level-of-detail node for the first geometry met; later
     // geometry nodes stay. A level without a node (no folder key, a file
-    // that is missing, empty or holds no node, a name that is not a plain
-    // file name) gets an empty group, so every child keeps its range.
+    // that is missing, empty or holds no node) gets an empty group, so every
+    // child keeps its range.
     void replaceNode(zuSmartPointer<zuNode> node, zuSmartPointer<zuNode>& replacement) override;
 
     // The root node of a level file (a scene info's graph, or a node entry
@@ -40,7 +40,9 @@ public:
     // otherwise.
     zuSmartPointer<zuNode> loadLevelFile(const std::string& path);
     // The path of a level's file: folder (when not empty) and the
-    // interface's file path (when not empty) in front of name + ".zub".
+    // interface's file path (when not empty) in front of the file name
+    // zuExportGeometry writes for a node of that name
+    // (zuFileNameFromObjectName) + ".zub".
     std::string levelPath(const char* name, const char* folder) const;
 
     uint32_t getLodCount() const { return _lodCount; }

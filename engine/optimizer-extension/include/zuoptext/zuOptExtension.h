@@ -21,7 +21,6 @@
 #include <zuoptext/zuImageExternal.h>
 #include <zuoptext/zuInstanceGeometriesByName.h>
 #include <zuoptext/zuNameUnique.h>
-#include <zuoptext/zuPlainFileName.h>
 #include <zuoptext/zuReduceBlendWeights.h>
 #include <zuoptext/zuReflectAnimations.h>
 #include <zuoptext/zuRemoveNames.h>

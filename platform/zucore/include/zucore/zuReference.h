@@ -95,6 +95,10 @@ std::string zuLocationUri(const std::string& location);
 // when the path runs through no archive.
 bool zuSplitArchivePath(const std::string& path, std::string& archive, std::string& member);
 
+// Whether a name may name a file inside a folder, as one step: not empty,
+// not "." or "..", and without a folder separator ("/" or "\").
+bool zuIsPlainFileName(const std::string& name);
+
 // Whether a relative path that a ZUB file holds for another file (an
 // external image or ZUB file) is one its reader follows: not empty, not
 // absolute, no "\" or ":" (folders and drives of Windows), no step "." or

@@ -449,6 +449,11 @@ std::string zuLocationUri(const std::string& location)
     return out;
 }
 
+bool zuIsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+}
+
 bool zuIsFollowedFileName(const std::string& relativePath)
 {
     if (relativePath.empty() || relativePath.front() == '/' || relativePath.back() == '/') return false;

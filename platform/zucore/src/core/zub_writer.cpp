@@ -4,6 +4,7 @@
 #include "zub_internal.h"
 
 #include <zucore/zuImage.h>
+#include <zucore/zuReference.h>
 #include <zucore/zuZUBBlockCopier.h>
 
 #include <filesystem>
@@ -485,14 +486,6 @@ zuZUBFile* zuZUBFile::getDependentFile(int i) const
 }
 
 namespace {
-// A dependent file's name names a file inside the folder of the file that
-// holds it: no folder part, not "." or "..".
-bool isPlainFileName(const char* name)
-{
-    if (!name || !*name || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
-    return std::strpbrk(name, "/\\") == nullptr;
-}
-
 // Writes the dependent files of `file` (depth first), then `file` itself.
 // `chain` holds the files being written above, so that a file that depends
 // on itself again is refused instead of written forever.
@@ -511,13 +504,15 @@ int writeWithDependents(zuZUBFile* file, const char* fileName, std::vector<const
     std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
     for (int i = 0; i < file->getDependentFileCount(); ++i) {
         zuZUBFile* dep = file->getDependentFile(i);
-        if (!isPlainFileName(dep->getFileName())) {
+        // A dependent file's name names a file inside the folder of the file
+        // that holds it.
+        if (!zuIsPlainFileName(dep->getFileName())) {
             zuReportError("a dependent file of \"%s\" has no plain file name (\"%s\")", fileName,
                           dep->getFileName());
             chain.pop_back();
             return 0;
         }
-        std::string path = (folder / dep->getFileName()).string();
+        const std::string path = zuPathInFolder(folder.string(), dep->getFileName());
         if (!writeWithDependents(dep, path.c_str(), chain)) {
             chain.pop_back();
             return 0;

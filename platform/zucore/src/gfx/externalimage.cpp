@@ -24,9 +24,7 @@ bool zuExternalImageEntry::hasFollowedNames() const
     const std::string entry = _entryName.c_str();
     std::string dir = _directoryName.c_str();
     if (!dir.empty() && dir.back() == '/') dir.pop_back();
-    if (entry.empty() || entry == "." || entry == ".." || entry.find_first_of("/\\") != std::string::npos)
-        return false;
-    return dir.empty() || zuIsFollowedFileName(dir);
+    return zuIsPlainFileName(entry) && (dir.empty() || zuIsFollowedFileName(dir));
 }
 
 std::string zuExternalImageEntry::getPath(const char* base) const
