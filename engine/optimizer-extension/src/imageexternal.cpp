@@ -68,6 +68,10 @@ bool zuImageExternal::configure(int section)
             "folder) its PNG files go to, and is not configured";
     else if (folder.empty())
         what = "leaves the folder of the optimized file; zuImageExternal is not configured";
+    else if (const std::string relative = entryFolder();
+             !relative.empty() && !Qel::Core::zuIsFollowedFileName(relative))
+        what = "holds a step the reader of the optimized file does not follow (\"\\\" or \":\"); "
+               "zuImageExternal is not configured";
     else if (!Qel::Opt::zuOptInterface::isFolderWritable(folder.c_str()))
         what = "is not an existing folder; zuImageExternal is not configured";
     if (!what) return true;

@@ -243,6 +243,9 @@ TEST(ImageExternal, MissingFolderRefusesConfigure)
 {
     TempFolder dir;
     std::ofstream(dir.file("file")) << "not a folder";
+    // Folders that exist, whose names the reader of the file would not follow.
+    fs::create_directories(dir.file("im:ages"));
+    fs::create_directories(dir.file("a\\b"));
     struct Case {
         const char* keys;
         const char* says;
@@ -259,6 +262,10 @@ TEST(ImageExternal, MissingFolderRefusesConfigure)
          "warning: [OPTIMIZATION1] imageSubDirectory = ../x leaves the folder of "
          "the optimized file; zuImageExternal is not configured\n"},
         {"imageSubDirectory = /tmp\n", "imageSubDirectory = /tmp leaves the folder of the optimized file"},
+        {"imageSubDirectory = im:ages\n",
+         "imageSubDirectory = im:ages holds a step the reader of the optimized file does not follow"},
+        {"imageSubDirectory = a\\b\n",
+         "imageSubDirectory = a\\b holds a step the reader of the optimized file does not follow"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);

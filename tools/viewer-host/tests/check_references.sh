@@ -23,9 +23,9 @@ trap stop_server EXIT
 
 # The models: a textured cube whose texture is "./duckCM.png" beside it, in
 # folders of odd names; a cube whose texture is "a b.png" beside "b.png";
-# a model whose geometry is in another document; a model naming a local
-# file by a "file:" URL. Other images stand in the working folder and its
-# parent under the names the models use.
+# a model whose geometry is in another document, also inside an archive; a
+# model naming a local file by a "file:" URL. Other images stand in the
+# working folder and its parent under the names the models use.
 python3 - "$data/textured" "$work" << 'PY' || fail "cannot make the models"
 import os, shutil, sys
 src, work = sys.argv[1:]
@@ -52,6 +52,11 @@ with open(os.path.join(site, "docs", "lib.dae"), "w", encoding="utf-8") as f:
     f.write(doc[:doc.index("<library_images>")] + doc[start:end] + "</COLLADA>\n")
 with open(path, "w", encoding="utf-8") as f:
     f.write((doc[:start] + doc[end:]).replace('url="#cube"', 'url="lib.dae#cube"'))
+# The same two documents and their texture inside an archive.
+import zipfile
+with zipfile.ZipFile(os.path.join(site, "models #1.kmz"), "w") as z:
+    for name in ["main.dae", "lib.dae", "duckCM.png"]:
+        z.write(os.path.join(site, "docs", name), "docs/" + name)
 for decoy in ["run/duckCM.png", "run/inner/duckCM.png", "run/b.png", "run/inner/b.png"]:
     shutil.copy(wall, os.path.join(work, decoy))
 PY
@@ -72,12 +77,15 @@ folders=("one blank" "ünï" "Modelos São Paulo" "plain")
 
 # Local models, loaded from a working folder beside the decoys.
 loads=()
-for name in "${names[@]}" "blank name/doc.dae" "docs/main.dae" "local/doc.dae"; do loads+=(--load "$site/$name"); done
+for name in "${names[@]}" "blank name/doc.dae" "docs/main.dae" "local/doc.dae" "models #1.kmz/docs/main.dae"; do
+    loads+=(--load "$site/$name")
+done
 run "$work/local.txt" --cache "$work/local-cache" "${loads[@]}"
 cat "$work/local.txt"
 for folder in "${folders[@]}"; do expect_line "$work/local.txt" "bound texture $site/$folder/duckCM.png"; done
 expect_line "$work/local.txt" "bound texture $site/blank name/a b.png"
-for i in 1 2 3 4 5 6; do summary "$work/local.txt" $i | grep -q "triangles 12, textures 1$" || fail "local model $i"; done
+for i in 1 2 3 4 5 6 8; do summary "$work/local.txt" $i | grep -q "triangles 12, textures 1$" || fail "local model $i"; done
+expect_line "$work/local.txt" "bound texture $site/models #1.kmz/docs/duckCM.png"
 expect_line "$work/local.txt" "warning $site/local/doc.dae: The texture reference file://$work/run/inner/duckCM.png is refused: it leaves the folder of the document that names it."
 never "$work/local.txt" "bound texture $work/run"
 never "$work/local.txt" "cannot be read"
@@ -97,7 +105,7 @@ escaped() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.a
 # A URL holds blanks and letters beyond ASCII as they are, but a "#" or "%"
 # of a name escaped.
 loads=()
-for name in "${names[@]}" "blank name/doc.dae" "docs/main.dae" "local/doc.dae"; do
+for name in "${names[@]}" "blank name/doc.dae" "docs/main.dae" "local/doc.dae" "models #1.kmz/docs/main.dae"; do
     case $name in *'#'* | *%*) name=$(escaped "$name") ;; esac
     loads+=(--load "$web/$name")
 done
@@ -105,7 +113,8 @@ run "$work/web.txt" --cache "$work/web-cache" "${loads[@]}"
 cat "$work/web.txt"
 for folder in "${folders[@]}"; do expect_line "$work/web.txt" "bound texture $web/$(escaped "$folder")/duckCM.png"; done
 expect_line "$work/web.txt" "bound texture $web/blank%20name/a%20b.png"
-for i in 1 2 3 4 5 6; do summary "$work/web.txt" $i | grep -q "triangles 12, textures 1$" || fail "web model $i"; done
+for i in 1 2 3 4 5 6 8; do summary "$work/web.txt" $i | grep -q "triangles 12, textures 1$" || fail "web model $i"; done
+expect_line "$work/web.txt" "bound texture $web/models%20%231.kmz/docs/duckCM.png"
 expect_line "$work/web.txt" "warning $web/local/doc.dae: The texture reference file://$work/run/inner/duckCM.png is refused: it names a local file from a web document."
 never "$work/web.txt" "bound texture $work/run"
 never "$work/web.txt" "cannot be read"
