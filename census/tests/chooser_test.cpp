@@ -14,6 +14,7 @@
 
 #include <win/path.h>
 
+#include <QDir>
 #include <QFile>
 
 namespace census::test {
@@ -198,6 +199,33 @@ TEST_F(Chooser, FailedConversionIsToldAndTheDataSetStillOpens)
     EXPECT_TRUE(messages().contains(QStringLiteral("Falha na conversão da camada para KML")));
     EXPECT_EQ(BaseFileName, QStringLiteral("perfil_Brasil"));
     EXPECT_EQ(Form7->MapLT1->Layers.Item(0)->Name(), QStringLiteral("perfil_Brasil"));
+}
+
+// The layer's KML is on the copies' record while the converter writes it,
+// so that a run that dies meanwhile leaves it to the next start's sweep; a
+// conversion that wrote nothing leaves no line.
+TEST_F(Chooser, TheKmlIsOnTheRecordWhileTheConverterWritesIt)
+{
+    const QString bin = app.root + QStringLiteral("/gdalwin32-1.6/bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString seen = app.path(QStringLiteral("record-seen"));
+    {
+        QFile f(bin + QStringLiteral("/ogr2ogr"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\ncp \"$(dirname \"$3\")/%1\" '%2'\nexit 1\n")
+                    .arg(QLatin1String(kCopyRecordName), seen)
+                    .toUtf8());
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    openFolder(app.bases + QStringLiteral("/Perfil"));
+    open(QStringLiteral("Rio Grande do Sul"));
+    QFile during(seen);
+    ASSERT_TRUE(during.open(QIODevice::ReadOnly));
+    const QByteArray record = during.readAll();
+    EXPECT_TRUE(record.contains("\tperfil_RioGrandeSul.kml\n")) << record.toStdString();
+    EXPECT_FALSE(IsWorkingCopy(app.path(QStringLiteral("perfil_RioGrandeSul.kml"))));
+    // Nothing is left on the record once the copies went.
+    EXPECT_FALSE(QFile::exists(app.path(QLatin1String(kCopyRecordName))));
 }
 
 TEST_F(Chooser, NeighbourhoodSectorsAreNotConvertedAndLoseTheSectorTools)

@@ -427,12 +427,15 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
             options.processMessages = true;
             // Its warnings (many lines per table) go to the program's log.
             options.outputLog = ProgramLogFile();
+            // On the record before the converter writes it: what a run that
+            // dies meanwhile leaves goes with the next start's sweep.
+            RememberWorkingCopy(kml);
             const win::LaunchResult r =
                 win::launcher().start(program,
                                       {QStringLiteral("-f"), QStringLiteral("KML"), kml,
                                        win::resolvePath(target + QStringLiteral(".shp"))},
                                       options);
-            if (win::FileExists(kml)) RememberWorkingCopy(kml);
+            if (!win::FileExists(kml)) DeleteWorkingCopy(kml); // nothing written: off the record
             if (!r.started)
                 vcl::ShowMessage(QStringLiteral("Conversor ogr2ogr não pôde ser iniciado: ") + r.error);
             else if (r.timedOut)
