@@ -126,19 +126,23 @@ TEST_F(ImportRoads, ACsvTableIsJoinedToTheMeshByCodeOpenedAndPainted)
     ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form67"), QStringLiteral("SpeedButton2")));
     ASSERT_NO_FATAL_FAILURE(answerFileDialog(csv));
 
-    // The naming window: one row per variable of the csv, and the source.
+    // The naming window: one row per variable of the csv, and the source;
+    // Tab goes from each name to its unit, row by row, and on to the
+    // source; Enter presses "Ok".
     const Element naming = waitWindow(QStringLiteral("Form68"));
     ASSERT_FALSE(naming.name.isEmpty()) << "the naming window is not shown";
     EXPECT_EQ(naming.text, QStringLiteral("Nome de Variáveis"));
     const QStringList nameEdits = {QStringLiteral("edit2"), QStringLiteral("edit3")};
     const QStringList unitEdits = {QStringLiteral("edit4"), QStringLiteral("edit5")};
-    for (int i = 0; i < kNames.size(); ++i) {
-        ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("Form68"), nameEdits[i], kNames[i]));
-        ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("Form68"), unitEdits[i], kUnits[i]));
+    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("Form68"), nameEdits[0], kNames[0]));
+    ASSERT_NO_FATAL_FAILURE(tabInto(QStringLiteral("Form68"), unitEdits[0], kUnits[0]));
+    for (int i = 1; i < kNames.size(); ++i) {
+        ASSERT_NO_FATAL_FAILURE(tabInto(QStringLiteral("Form68"), nameEdits[i], kNames[i]));
+        ASSERT_NO_FATAL_FAILURE(tabInto(QStringLiteral("Form68"), unitEdits[i], kUnits[i]));
     }
-    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("Form68"), QStringLiteral("Edit1"), kSource));
+    ASSERT_NO_FATAL_FAILURE(tabInto(QStringLiteral("Form68"), QStringLiteral("Edit1"), kSource));
     shot(QStringLiteral("naming"));
-    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form68"), QStringLiteral("Button1")));
+    ASSERT_TRUE(session->key(QStringLiteral("Return")));
     const QString folder = session->dataFolder() + QStringLiteral("/Base de Informaçoes/") + kName;
     const QString table = folder + QLatin1Char('/') + kTable;
     answerBox(QStringLiteral(" O arquivo ") + table + QStringLiteral(".dbf foi gerado com sucesso"));

@@ -480,18 +480,34 @@ QString RoadTest::answerBox(const QString& contains, const QString& button)
     return message;
 }
 
-void RoadTest::typeInto(const QString& window, const QString& edit, const QString& s, bool replace)
+std::optional<ScreenState> RoadTest::waitFocus(const QString& window, const QString& control)
 {
-    ASSERT_NO_FATAL_FAILURE(clickControl(window, edit));
-    const auto focused = session->waitFor(
+    return session->waitFor(
         [&](const ScreenState& st) {
             return st
                 .find([&](const Element& e) {
-                    return e.kind == QLatin1String("focus") && e.window == window && e.name == edit;
+                    return e.kind == QLatin1String("focus") && e.window == window && e.name == control;
                 })
                 .has_value();
         },
-        10s, QStringLiteral("the keys in %1.%2").arg(window, edit));
+        10s, QStringLiteral("the keys in %1.%2").arg(window, control));
+}
+
+void RoadTest::typeInto(const QString& window, const QString& edit, const QString& s, bool replace)
+{
+    ASSERT_NO_FATAL_FAILURE(clickControl(window, edit));
+    ASSERT_NO_FATAL_FAILURE(typeHere(window, edit, s, replace));
+}
+
+void RoadTest::tabInto(const QString& window, const QString& edit, const QString& s)
+{
+    ASSERT_TRUE(session->key(QStringLiteral("Tab")));
+    ASSERT_NO_FATAL_FAILURE(typeHere(window, edit, s));
+}
+
+void RoadTest::typeHere(const QString& window, const QString& edit, const QString& s, bool replace)
+{
+    const auto focused = waitFocus(window, edit);
     ASSERT_TRUE(focused) << text(session->error());
     const QString before = focused->control(window, edit).value_or(Element()).text;
     const QString wanted = replace ? s : before + s;

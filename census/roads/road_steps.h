@@ -72,6 +72,14 @@ public:
     // Clicks an edit, waits until it has the keys and types `s` into it (in
     // place of its text when `replace`); the edit then shows the text typed.
     void typeInto(const QString& window, const QString& edit, const QString& s, bool replace = false);
+    // Presses Tab, waits until the keys go to the edit and types `s` into it,
+    // as a user goes on to the next box of a dialog.
+    void tabInto(const QString& window, const QString& edit, const QString& s);
+    // Waits until the keys go to the edit and types `s` into it.
+    void typeHere(const QString& window, const QString& edit, const QString& s, bool replace = false);
+    // Waits until the keys go to a control; the screen then, nothing when
+    // they do not.
+    std::optional<ScreenState> waitFocus(const QString& window, const QString& control);
     // Types a query into a window's query box and presses its "Busca".
     void search(const QString& window, const QString& query);
     // Types a file name into the open file dialog and accepts it.

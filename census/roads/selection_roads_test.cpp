@@ -228,6 +228,85 @@ TEST_F(SelectionRoads, ByNameInAFreshSessionTheStartMapsNamesAreChosenAndMarked)
     EXPECT_GT(countPixels(marked, map, red), 20) << "the chosen unit is not filled on the map";
 }
 
+// The selection window by name answers the keys as a dialog does: Enter
+// adds the name the list highlights, whether its start was typed or the
+// arrows moved to it; Tab goes through the name box, the name list, the two
+// buttons and the chosen list in the order they stand; the layer's name box
+// takes Enter as its "OK"; Esc closes the window.
+TEST_F(SelectionRoads, ByNameTheKeysChooseTheNamesAndCloseTheWindow)
+{
+    const QString window = QStringLiteral("form12");
+    ASSERT_NO_FATAL_FAILURE(startToChooser());
+    ASSERT_NO_FATAL_FAILURE(selectionMenu(
+        {QStringLiteral("Seleção de unidades geográficas isoladas"), QStringLiteral("Seleção pelo nome")}));
+    ASSERT_NO_FATAL_FAILURE(waitWindow(window));
+    ASSERT_NO_FATAL_FAILURE(typeAhead(window, QStringLiteral("Rio Br"), QStringLiteral("Rio Branco-AC")));
+    ASSERT_TRUE(session->key(QStringLiteral("Return")));
+    auto chosenCount = [&](qsizetype n) {
+        return session->waitFor(
+            [&](const ScreenState& st) { return column(st, QStringLiteral("StringGrid7"), 0).size() == n; },
+            30s, QStringLiteral("%1 names in the selected list").arg(n));
+    };
+    const auto one = chosenCount(1);
+    ASSERT_TRUE(one) << text(session->error());
+    EXPECT_EQ(column(*one, QStringLiteral("StringGrid7"), 0), QStringList{QStringLiteral("Rio Branco-AC")});
+
+    // Tab into the name list, one row down with the arrow, Enter.
+    const QStringList names = column(*one, QStringLiteral("StringGrid6"), 0);
+    const qsizetype at = names.indexOf(QStringLiteral("Rio Branco-AC"));
+    ASSERT_TRUE(at >= 0 && at + 1 < names.size()) << text(names.join(QLatin1Char('|')));
+    const QString next = names[at + 1];
+    ASSERT_TRUE(session->key(QStringLiteral("Tab")));
+    ASSERT_TRUE(waitFocus(window, QStringLiteral("StringGrid6"))) << text(session->error());
+    ASSERT_TRUE(session->key(QStringLiteral("Down")));
+    const auto moved = session->waitFor(
+        [&](const ScreenState& st) {
+            const auto row = st.entry(QStringLiteral("cell"), QStringLiteral("StringGrid6"),
+                                      [&](const QString& t) { return t == next; });
+            return row && row->checked;
+        },
+        10s, QStringLiteral("\"%1\" highlighted").arg(next));
+    ASSERT_TRUE(moved) << text(session->error());
+    ASSERT_TRUE(session->key(QStringLiteral("Return")));
+    const auto two = chosenCount(2);
+    ASSERT_TRUE(two) << text(session->error());
+    EXPECT_EQ(column(*two, QStringLiteral("StringGrid7"), 0),
+              (QStringList{QStringLiteral("Rio Branco-AC"), next}));
+    shot(QStringLiteral("chosen-by-keys"));
+    for (const QString& control : {QStringLiteral("Button1"), QStringLiteral("Button3"),
+                                   QStringLiteral("StringGrid7"), QStringLiteral("Edit18")}) {
+        ASSERT_TRUE(session->key(QStringLiteral("Tab")));
+        ASSERT_TRUE(waitFocus(window, control)) << text(session->error());
+    }
+
+    // "Pinta Cartograma" asks for the layer's name: Enter gives it.
+    ASSERT_NO_FATAL_FAILURE(clickControl(window, QStringLiteral("SpeedButton1")));
+    ASSERT_NO_FATAL_FAILURE(
+        typeInto(QStringLiteral("Form48"), QStringLiteral("Edit1"), QStringLiteral("teclas")));
+    ASSERT_TRUE(session->key(QStringLiteral("Return")));
+    const auto named = session->waitFor(
+        [](const ScreenState& st) {
+            const auto l = st.control(QStringLiteral("Form7"), QStringLiteral("Label20"));
+            return !st.window(QStringLiteral("Form48")) && l && l->text == QLatin1String("teclas");
+        },
+        30s, QStringLiteral("the name box answered and the layer named"));
+    ASSERT_TRUE(named) << text(session->error());
+
+    // Esc closes the window.
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    if (!now().window(window)) {
+        ASSERT_NO_FATAL_FAILURE(selectionMenu({QStringLiteral("Seleção de unidades geográficas isoladas"),
+                                               QStringLiteral("Seleção pelo nome")}));
+        ASSERT_NO_FATAL_FAILURE(waitWindow(window));
+    }
+    ASSERT_NO_FATAL_FAILURE(clickControl(window, QStringLiteral("Edit18")));
+    ASSERT_TRUE(waitFocus(window, QStringLiteral("Edit18"))) << text(session->error());
+    ASSERT_TRUE(session->key(QStringLiteral("Escape")));
+    const auto closed = session->waitFor([&](const ScreenState& st) { return !st.window(window); }, 10s,
+                                         QStringLiteral("the selection window closed by Esc"));
+    EXPECT_TRUE(closed) << text(session->error());
+}
+
 TEST_F(SelectionRoads, ByGroupTheMunicipalitiesOfTwoStatesMakeTheSelectionTable)
 {
     ASSERT_NO_FATAL_FAILURE(paintedStateMap(profileFolder(), QStringLiteral("Brasil - Todo os munic")));

@@ -41,6 +41,54 @@ TEST_F(StartRoads, SplashThenANationalAndAStateLevelOpenedAndPainted)
     ASSERT_NO_FATAL_FAILURE(expectPaintedMap(*this, QStringLiteral("state-painted"), 4));
 }
 
+// The data chooser answers Enter: on a folder of the folder list it opens
+// the folder, on a level of the level list it opens the level, as their
+// double clicks do.
+TEST_F(StartRoads, TheChoosersFoldersAndLevelsOpenWithEnter)
+{
+    ASSERT_NO_FATAL_FAILURE(startToChooser());
+    const QStringList path = profileFolder();
+    const QString folders = QStringLiteral("DirectoryListBox1"), levels = QStringLiteral("ListBox1");
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        auto named = [&](const QString& name) { return [name](const QString& t) { return t == name; }; };
+        const auto shown = session->waitFor(
+            [&](const ScreenState& st) {
+                return st.entry(QStringLiteral("item"), folders, named(path[i])).has_value();
+            },
+            30s, QStringLiteral("the folder \"%1\" in the chooser").arg(path[i]));
+        ASSERT_TRUE(shown) << text(session->error());
+        ASSERT_TRUE(session->click(shown->entry(QStringLiteral("item"), folders, named(path[i]))->centre()));
+        ASSERT_TRUE(waitFocus(QStringLiteral("Form11"), folders)) << text(session->error());
+        ASSERT_TRUE(session->key(QStringLiteral("Return")));
+        // Open: the next folder shows below it, or the last one's levels.
+        const auto opened = session->waitFor(
+            [&](const ScreenState& st) {
+                return i + 1 < path.size()
+                           ? st.entry(QStringLiteral("item"), folders, named(path[i + 1])).has_value()
+                           : st.entry(QStringLiteral("item"), levels, [](const QString& t) {
+                                   return t.startsWith(QLatin1String("Acre"));
+                               }).has_value();
+            },
+            30s, QStringLiteral("the folder \"%1\" opened by Enter").arg(path[i]));
+        ASSERT_TRUE(opened) << text(session->error());
+    }
+    shot(QStringLiteral("folders-opened"));
+    const auto acre = now().entry(QStringLiteral("item"), levels,
+                                  [](const QString& t) { return t.startsWith(QLatin1String("Acre")); });
+    ASSERT_TRUE(acre);
+    ASSERT_TRUE(session->click(acre->centre()));
+    ASSERT_TRUE(waitFocus(QStringLiteral("Form11"), levels)) << text(session->error());
+    ASSERT_TRUE(session->key(QStringLiteral("Return")));
+    const auto opened = session->waitFor(
+        [](const ScreenState& st) {
+            return st.window(QStringLiteral("rea")) && !st.window(QStringLiteral("Form11")) &&
+                   !st.entries(QStringLiteral("cell"), QStringLiteral("StringGrid4")).empty();
+        },
+        120s, QStringLiteral("the level opened by Enter"));
+    ASSERT_TRUE(opened) << text(session->error());
+    shot(QStringLiteral("level-opened"));
+}
+
 TEST_F(StartRoads, SaidaEndsTheProgramAndLeavesNoWorkingCopy)
 {
     ASSERT_NO_FATAL_FAILURE(startToChooser());

@@ -32,6 +32,8 @@ ColumnChoiceDialog::ColumnChoiceDialog(vcl::TComponent* AOwner, const QString& n
     Button1->SetCaption(QStringLiteral("OK"));
     Button1->SetHint(QStringLiteral("Confirma Seleção da Coluna do Primeiro Indicador"));
     Button1->ShowHint = true;
+    Button1->Default = true;
+    CloseOnEscape = true;
     OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
 }
 

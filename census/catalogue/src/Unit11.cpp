@@ -117,6 +117,8 @@ TForm11::TForm11(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     FileListBox1->Name = QStringLiteral("FileListBox1");
     FileListBox1->SetParent(Panel1);
     FileListBox1->SetMask(QStringLiteral("*.dbf"));
+    // The level list covers it: Tab passes it over.
+    FileListBox1->TabStop = false;
     FileListBox1->OnClick = [this](vcl::TObject* s) { FileListBox1Click(s); };
     FileListBox1->OnChange = [this](vcl::TObject* s) { FileListBox1Change(s); };
     DirectoryListBox1 = new vcl::TDirectoryListBox(this);
@@ -146,6 +148,12 @@ TForm11::TForm11(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     ListBox1->SetParent(Panel1);
     ListBox1->SetSorted(true);
     ListBox1->OnDblClick = [this](vcl::TObject* s) { ListBox1Click(s); };
+    // Enter on a caption opens it, as a double click does.
+    ListBox1->OnKeyPress = [this](vcl::TObject* s, char16_t& key) {
+        if (key != 13) return;
+        key = 0;
+        ListBox1Click(s);
+    };
     Edit5 = makeEdit(this, Panel1, QStringLiteral("Edit5"), true);
     Edit5->OnChange = [this](vcl::TObject* s) { Edit5Change(s); };
     SpeedButton2 =
@@ -156,6 +164,8 @@ TForm11::TForm11(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
         makeSpeedButton(this, Panel1, QStringLiteral("SpeedButton3"), 0, 0, QStringLiteral("Limpa"));
     SpeedButton3->SetCaption(QStringLiteral("x"));
     SpeedButton3->OnClick = [this](vcl::TObject* s) { SpeedButton3Click(s); };
+    // Enter in the search box finds the next caption.
+    SpeedButton2->Default = true;
     SpeedButton1 = makeSpeedButton(this, Panel1, QStringLiteral("SpeedButton1"), 0, 0, QString());
     SpeedButton1->SetVisible(false);
     OpenDialog1 = new vcl::TOpenDialog(this);

@@ -67,6 +67,8 @@ TForm67::TForm67(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 
     SpeedButton1->OnClick = [this](vcl::TObject* s) { SpeedButton1Click(s); };
     SpeedButton2->OnClick = [this](vcl::TObject* s) { SpeedButton2Click(s); };
+    SpeedButton2->Default = true;
+    SpeedButton1->Cancel = true;
     ComboBox1->OnChange = [this](vcl::TObject* s) { ComboBox1Change(s); };
     ComboBox2->OnChange = [this](vcl::TObject* s) { ComboBox2Change(s); };
     OnActivate = [this](vcl::TObject* s) { FormActivate(s); };

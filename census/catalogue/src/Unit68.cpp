@@ -48,6 +48,8 @@ TForm68::TForm68(vcl::TComponent* AOwner, const QStringList& names) : vcl::TForm
                                QStringLiteral("Limpa Legenda"));
     Button1->OnClick = [this](vcl::TObject* s) { Button1Click(s); };
     Button2->OnClick = [this](vcl::TObject* s) { Button2Click(s); };
+    Button1->Default = true;
+    Button2->Cancel = true;
     OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
     build(names);
 }

@@ -34,6 +34,8 @@ TForm44::TForm44(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Button1 = placedControl<vcl::TButton>(this, this, QStringLiteral("Button1"), 172, 140, 75, 25);
     Button1->SetCaption(QStringLiteral("OK"));
     Button1->OnClick = [this](vcl::TObject* s) { Button1Click(s); };
+    Button1->Default = true;
+    Button1->Cancel = true;
 }
 
 void TForm44::Button1Click(vcl::TObject*) { Close(); }

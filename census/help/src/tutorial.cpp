@@ -37,6 +37,8 @@ Tdemo1::Tdemo1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Name = QStringLiteral("demo1");
     SetCaption(QStringLiteral("Tutorial do Sistema"));
     SetBorderStyle(vcl::bsSizeToolWin);
+    // Esc closes it, as its close box does.
+    CloseOnEscape = true;
     SetColor(vcl::clNavy);
     SetWidth(719);
     SetHeight(570);

@@ -32,6 +32,8 @@ TAggregatedList::TAggregatedList(vcl::TComponent* AOwner, int slot) : vcl::TForm
     Name = QStringLiteral("Form%1").arg(51 + slot);
     SetCaption(QStringLiteral("Variável %1").arg(slot));
     SetBorderStyle(vcl::bsToolWindow);
+    // Esc closes it, as its close box does.
+    CloseOnEscape = true;
     SetClientSize(kListWidth, kListHeight);
     ListBox1 = new vcl::TListBox(this);
     ListBox1->Name = QStringLiteral("ListBox1");

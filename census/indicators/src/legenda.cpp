@@ -60,6 +60,8 @@ Tfleg::Tfleg(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Button1->OnClick = [this](vcl::TObject* s) { Button1Click(s); };
     Button2->OnClick = [this](vcl::TObject* s) { Button2Click(s); };
     Button3->OnClick = [this](vcl::TObject* s) { Button3Click(s); };
+    Button1->Default = true;
+    Button2->Cancel = true;
     OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
 }
 

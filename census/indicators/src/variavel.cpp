@@ -161,6 +161,7 @@ Tvari1::Tvari1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SpeedButton4->OnClick = [this](vcl::TObject* s) { SpeedButton4Click(s); };
     SpeedButton6->OnClick = [this](vcl::TObject* s) { SpeedButton6Click(s); };
     SpeedButton7->OnClick = [this](vcl::TObject* s) { SpeedButton7Click(s); };
+    SpeedButton7->Cancel = true;
     SpeedButton9->OnClick = [this](vcl::TObject* s) { SpeedButton9Click(s); };
     SpeedButton3->OnClick = [this](vcl::TObject* s) { Button5Click(s); };
     SpeedButton5->OnClick = [this](vcl::TObject* s) { Button4Click(s); };

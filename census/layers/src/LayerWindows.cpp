@@ -71,6 +71,8 @@ LayerListWindowParts SetUpLayerListWindow(vcl::TForm* form, const LayerListWindo
         LayerWindowButton(form, QStringLiteral("SpeedButton2"), QStringLiteral("Retorna à Tela Anterior"),
                           QStringLiteral("<"), kLayerListBackLeft, kLayerListButtonRowTop);
     parts.back->OnClick = [form](vcl::TObject*) { form->Close(); };
+    parts.choose->Default = true;
+    parts.back->Cancel = true;
     parts.help = LayerWindowButton(form, QStringLiteral("SpeedButton6"), QStringLiteral("Ajuda"),
                                    QStringLiteral("?"), kLayerListHelpLeft, kLayerListButtonRowTop);
     const QString topic = look.helpTopic;

@@ -25,6 +25,8 @@ void BuildNamingBox(vcl::TForm* form, vcl::TLabel*& label, vcl::TEdit*& edit, vc
     ok->SetParent(form);
     ok->SetBounds(177, 50, 75, 25);
     ok->SetCaption(QStringLiteral("OK"));
+    // No close box: Enter answers the box, as its "OK" does.
+    ok->Default = true;
     form->OnCreate = [form](vcl::TObject*) { CentreOnScreen(form); };
 }
 

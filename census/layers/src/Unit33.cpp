@@ -26,6 +26,8 @@ TForm33::TForm33(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
     Name = QStringLiteral("Form33");
     SetBorderStyle(vcl::bsSizeToolWin);
+    // Esc closes it, as its close box does.
+    CloseOnEscape = true;
     SetFormStyle(vcl::fsStayOnTop);
     SetCaption(QStringLiteral("Legenda das Camadas"));
     SetColor(kLegendGrey);

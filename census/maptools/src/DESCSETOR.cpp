@@ -22,6 +22,7 @@ TDesetor::TDesetor(vcl::TComponent* AOwner) : SectorDescriptionForm(AOwner)
     SpeedButton4 = PictureButton(this, QStringLiteral("SpeedButton4"), QStringLiteral("Seleciona Variável"),
                                  "go-next", 8, 362);
     SpeedButton4->OnClick = [this](vcl::TObject* s) { StringGrid1DblClick(s); };
+    SpeedButton4->Default = true;
 }
 
 QString TDesetor::chosenCode()

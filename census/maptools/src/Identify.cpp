@@ -8,6 +8,8 @@ TForm2::TForm2(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
     Name = QStringLiteral("Form2");
     SetBorderStyle(vcl::bsDialog);
+    // Esc closes it, as its close box does.
+    CloseOnEscape = true;
     SetCaption(QStringLiteral("Identify"));
     SetClientSize(181, 285);
     ListBox1 = new vcl::TListBox(this);

@@ -85,6 +85,7 @@ SectorDescriptionForm::SectorDescriptionForm(vcl::TComponent* AOwner) : vcl::TFo
     SpeedButton2 = PictureButton(this, QStringLiteral("SpeedButton2"),
                                  QStringLiteral("Retorna à Tela Anterior"), "go-previous", 404, 362);
     SpeedButton2->OnClick = [this](vcl::TObject* s) { SpeedButton2Click(s); };
+    SpeedButton2->Cancel = true;
     SpeedButton9->SetEnabled(false);
     SpeedButton10->SetEnabled(false);
 

@@ -25,6 +25,8 @@ TForm19::TForm19(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
     Name = QStringLiteral("Form19");
     SetBorderStyle(vcl::bsSizeToolWin);
+    // Esc closes it, as its close box does.
+    CloseOnEscape = true;
     SetColor(vcl::clBtnFace);
     SetCaption(QStringLiteral("Distância"));
     SetClientSize(360, 112);

@@ -86,6 +86,8 @@ TForm34::TForm34(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     BitBtn2->SetBounds(247, 80, 75, 25);
     BitBtn2->SetCaption(QStringLiteral("Cancela"));
     BitBtn2->OnClick = [this](vcl::TObject* s) { BitBtn2Click(s); };
+    BitBtn1->Default = true;
+    BitBtn2->Cancel = true;
     FontDialog1 = new vcl::TFontDialog(this);
     OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
 }

@@ -19,6 +19,8 @@ TForm63::TForm63(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Name = QStringLiteral("Form63");
     SetCaption(QStringLiteral("Legenda Trivok"));
     SetBorderStyle(vcl::bsToolWindow);
+    // Esc closes it, as its close box does.
+    CloseOnEscape = true;
     SetColor(vcl::clBtnFace);
     SetClientSize(229, 185);
     Label13 = makeLabel(this, this, QStringLiteral("Label13"), QStringLiteral("Variável :"), 8, 3);

@@ -74,6 +74,7 @@ TForm38::TForm38(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SpeedButton3->OnClick = [this](vcl::TObject* s) { SpeedButton3Click(s); };
     SpeedButton4->OnClick = [this](vcl::TObject* s) { SpeedButton4Click(s); };
     SpeedButton5->OnClick = [this](vcl::TObject* s) { SpeedButton5Click(s); };
+    SpeedButton1->Cancel = true;
     OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
     OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
     OnClose = [this](vcl::TObject* s, vcl::TCloseAction& a) { FormClose(s, a); };

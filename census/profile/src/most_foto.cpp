@@ -16,6 +16,8 @@ TForm40::TForm40(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
     Name = QStringLiteral("Form40");
     SetBorderStyle(vcl::bsToolWindow);
+    // Esc closes it, as its close box does.
+    CloseOnEscape = true;
     SetCaption(QStringLiteral("Fotos"));
     SetClientSize(291, 241);
     Image1 = new vcl::TImage(this);

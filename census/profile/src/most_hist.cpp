@@ -37,6 +37,7 @@ TForm41::TForm41(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SpeedButton10 = PictureButton(this, QStringLiteral("SpeedButton10"), QStringLiteral("Grava Cartograma"),
                                   "document-save", 72, kButtonTop);
     SpeedButton2->OnClick = [this](vcl::TObject* s) { SpeedButton2Click(s); };
+    SpeedButton2->Cancel = true;
     SpeedButton9->OnClick = [this](vcl::TObject* s) { SpeedButton9Click(s); };
     SpeedButton10->OnClick = [this](vcl::TObject* s) { SpeedButton10Click(s); };
     SaveDialog1 = new vcl::TSaveDialog(this);

@@ -12,6 +12,8 @@ TForm42::TForm42(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
     Name = QStringLiteral("Form42");
     SetBorderStyle(vcl::bsToolWindow);
+    // Esc closes it, as its close box does.
+    CloseOnEscape = true;
     SetCaption(QStringLiteral("Videos"));
     SetClientSize(300, 260);
     Panel1 = makePanel(this, this, QStringLiteral("Panel1"), 0, 0, 300, 230);

@@ -22,6 +22,8 @@ TForm39::TForm39(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
     Name = QStringLiteral("Form39");
     SetBorderStyle(vcl::bsToolWindow);
+    // Esc closes it, as its close box does.
+    CloseOnEscape = true;
     SetClientSize(140, 160);
     FileListBox1 = new vcl::TFileListBox(this);
     FileListBox1->Name = QStringLiteral("FileListBox1");

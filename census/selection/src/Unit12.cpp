@@ -122,6 +122,8 @@ Tform12::Tform12(vcl::TComponent* AOwner)
     SpeedButton4->OnClick = [this](vcl::TObject* s) { SpeedButton4Click(s); };
     SpeedButton5->OnClick = [this](vcl::TObject* s) { SpeedButton5Click(s); };
     SpeedButton6->OnClick = [this](vcl::TObject* s) { SpeedButton6Click(s); };
+    Button1->Default = true;
+    SpeedButton2->Cancel = true;
     F1Book1 = hiddenControl<f1book::TF1Book>(this, QStringLiteral("F1Book1"));
     ListBox1 = hiddenList(this, QStringLiteral("ListBox1"));
     SaveDialog1 = new vcl::TSaveDialog(this);

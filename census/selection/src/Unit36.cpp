@@ -59,6 +59,8 @@ TForm36::TForm36(vcl::TComponent* AOwner)
     SpeedButton1->OnClick = [this](vcl::TObject* s) { SpeedButton1Click(s); };
     SpeedButton2->OnClick = [this](vcl::TObject* s) { SpeedButton2Click(s); };
     SpeedButton6->OnClick = [this](vcl::TObject* s) { SpeedButton6Click(s); };
+    Button1->Default = true;
+    SpeedButton2->Cancel = true;
     OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
     OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
 }

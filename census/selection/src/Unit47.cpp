@@ -74,6 +74,7 @@ TForm47::TForm47(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SpeedButton6 = LayerWindowButton(this, QStringLiteral("SpeedButton6"), QStringLiteral("Ajuda"),
                                      QStringLiteral("?"), 92, 268);
     SpeedButton6->OnClick = [this](vcl::TObject* s) { SpeedButton6Click(s); };
+    SpeedButton2->Cancel = true;
     OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
     OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
     OnClose = [this](vcl::TObject* s, vcl::TCloseAction& a) { FormClose(s, a); };

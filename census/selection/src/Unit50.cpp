@@ -31,6 +31,8 @@ TForm50::TForm50(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SpeedButton1 = makeSpeedButton(this, this, QStringLiteral("SpeedButton1"), 184, 26, QString());
     SpeedButton1->SetCaption(QStringLiteral(">"));
     SpeedButton1->OnClick = [this](vcl::TObject* s) { SpeedButton1Click(s); };
+    SpeedButton1->Default = true;
+    CloseOnEscape = true;
     OnCreate = [this](vcl::TObject*) { CentreOnScreen(this); };
 }
 

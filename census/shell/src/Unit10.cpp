@@ -36,6 +36,8 @@ TForm10::TForm10(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Name = QStringLiteral("Form10");
     SetCaption(QStringLiteral("Legenda do Cartograma"));
     SetBorderStyle(vcl::bsToolWindow);
+    // Esc closes it, as its close box does.
+    CloseOnEscape = true;
     SetFormStyle(vcl::fsStayOnTop);
     SetColor(vcl::clBtnFace);
     SetClientSize(229, 185);

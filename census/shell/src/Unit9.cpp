@@ -120,6 +120,8 @@ TForm9::TForm9(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Button9->SetCaption(QStringLiteral("Cancela"));
     Button9->SetHint(QStringLiteral("Cancela Escolha da Unidade Geográfica"));
     Button9->OnClick = [this](vcl::TObject* s) { Button9Click(s); };
+    Button8->Default = true;
+    Button9->Cancel = true;
     OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
     OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
     OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) { FormMouseMove(s, sh, x, y); };

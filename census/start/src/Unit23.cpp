@@ -77,6 +77,8 @@ TForm23::TForm23(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
                          QStringLiteral("Cancela Atualização"), 104);
     Button3 = makeButton(this, QStringLiteral("Button3"), QStringLiteral("Ajuda"),
                          QStringLiteral("Ajuda da Atualização"), 192);
+    Button1->Default = true;
+    Button2->Cancel = true;
     // The start menu opens this window and reads its choice.
     if (Form5) {
         Form5->UpdateWindow = this;

@@ -40,6 +40,8 @@ TForm43::TForm43(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SpeedButton1->OnClick = [this](vcl::TObject* s) { SpeedButton1Click(s); };
     SpeedButton2->OnClick = [this](vcl::TObject* s) { SpeedButton2Click(s); };
     SpeedButton3->OnClick = [this](vcl::TObject* s) { SpeedButton3Click(s); };
+    SpeedButton2->Default = true;
+    SpeedButton1->Cancel = true;
 
     Label1 = makeLabel(this, this, QStringLiteral("Label1"), QStringLiteral("DRIVE DO BROWSE: "), 96, 8);
     DriveComboBox1 =

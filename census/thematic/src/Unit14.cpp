@@ -46,6 +46,8 @@ TForm14::TForm14(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Name = QStringLiteral("Form14");
     SetCaption(QStringLiteral("Estatísticas"));
     SetBorderStyle(vcl::bsToolWindow);
+    // Esc closes it, as its close box does.
+    CloseOnEscape = true;
     SetClientSize(258, 222);
     Label8 = makeLabel(this, this, QStringLiteral("Label8"),
                        QStringLiteral("Estatísticas da Distribuição da Variável"), 8, 4);

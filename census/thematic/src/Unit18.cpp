@@ -98,6 +98,7 @@ TForm18::TForm18(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
                                    QStringLiteral("Retorna à Tela Anterior"));
     SpeedButton1->OnClick = [this](vcl::TObject* s) { SpeedButton1Click(s); };
     SpeedButton2->OnClick = [this](vcl::TObject* s) { SpeedButton2Click(s); };
+    SpeedButton2->Cancel = true;
     Button1 = new vcl::TButton(this);
     Button1->Name = QStringLiteral("Button1");
     Button1->SetParent(this);

@@ -32,6 +32,8 @@ TForm29::TForm29(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Name = QStringLiteral("Form29");
     SetCaption(QStringLiteral("Legenda"));
     SetBorderStyle(vcl::bsSizeToolWin);
+    // Esc closes it, as its close box does.
+    CloseOnEscape = true;
     SetColor(vcl::clGray);
     SetBounds(0, 0, 315, 122);
     // Beneath every other control.

@@ -86,6 +86,8 @@ TForm30::TForm30(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SpeedButton2->OnClick = [this](vcl::TObject* s) { SpeedButton2Click(s); };
     SpeedButton6->OnClick = [this](vcl::TObject* s) { SpeedButton6Click(s); };
     SpeedButton16->OnClick = [this](vcl::TObject* s) { SpeedButton16Click(s); };
+    Button1->Default = true;
+    SpeedButton2->Cancel = true;
     // A drag of selected categories from one list onto the other adds them.
     for (vcl::TListBox* l : {ListBox1, ListBox2}) {
         l->DragMode = vcl::dmAutomatic;

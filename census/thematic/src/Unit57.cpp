@@ -14,6 +14,8 @@ TForm57::TForm57(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     Name = QStringLiteral("Form57");
     SetCaption(QStringLiteral("     "));
     SetBorderStyle(vcl::bsToolWindow);
+    // Esc closes it, as its close box does.
+    CloseOnEscape = true;
     SetClientSize(286, 237);
     const char* const captions[] = {"Mínimo", "Máximo", "Média", "Desvio Padrão", "Variancia"};
     BuildStatisticsWindow(this, captions, 286);

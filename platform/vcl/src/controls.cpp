@@ -373,6 +373,70 @@ void TWinControl::Realign()
     realigning_ = false;
 }
 
+namespace {
+
+// Siblings in the order they stand: rows from the top, a row holding the
+// controls whose tops lie within the height of its first one, left to right.
+std::vector<TWinControl*> byPlace(std::vector<TWinControl*> kids)
+{
+    std::stable_sort(kids.begin(), kids.end(), [](const TWinControl* a, const TWinControl* b) {
+        return a->Top() != b->Top() ? a->Top() < b->Top() : a->Left() < b->Left();
+    });
+    std::vector<TWinControl*> out;
+    out.reserve(kids.size());
+    for (size_t first = 0; first < kids.size();) {
+        const int rowBottom = kids[first]->Top() + std::max(1, kids[first]->Height());
+        size_t end = first + 1;
+        while (end < kids.size() && kids[end]->Top() < rowBottom) ++end;
+        std::stable_sort(kids.begin() + std::ptrdiff_t(first), kids.begin() + std::ptrdiff_t(end),
+                         [](const TWinControl* a, const TWinControl* b) {
+                             return a->Left() != b->Left() ? a->Left() < b->Left() : a->Top() < b->Top();
+                         });
+        out.insert(out.end(), kids.begin() + std::ptrdiff_t(first), kids.begin() + std::ptrdiff_t(end));
+        first = end;
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<TWinControl*> TWinControl::TabOrderList() const
+{
+    std::vector<TWinControl*> kids, placed;
+    for (TControl* c : controls_)
+        if (auto* w = dynamic_cast<TWinControl*>(c)) (w->TabOrder >= 0 ? placed : kids).push_back(w);
+    kids = byPlace(std::move(kids));
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder < b->TabOrder; });
+    for (TWinControl* w : placed)
+        kids.insert(kids.begin() + std::min<std::ptrdiff_t>(w->TabOrder, std::ptrdiff_t(kids.size())), w);
+    std::vector<TWinControl*> list;
+    for (TWinControl* w : kids) {
+        list.push_back(w);
+        const std::vector<TWinControl*> inner = w->TabOrderList();
+        list.insert(list.end(), inner.begin(), inner.end());
+    }
+    return list;
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* current, bool forward, bool checkTabStop) const
+{
+    const std::vector<TWinControl*> list = TabOrderList();
+    const std::ptrdiff_t n = std::ptrdiff_t(list.size());
+    const auto at = std::find(list.begin(), list.end(), current);
+    const std::ptrdiff_t start = at == list.end() ? (forward ? -1 : n) : at - list.begin();
+    for (std::ptrdiff_t step = 1; step <= n; ++step) {
+        TWinControl* c = list[size_t(((forward ? start + step : start - step) % n + n) % n)];
+        if (c != current && (!checkTabStop || c->TabStop) && c->CanFocus()) return c;
+    }
+    return nullptr;
+}
+
+void TWinControl::SelectNext(TWinControl* current, bool forward, bool checkTabStop)
+{
+    if (TWinControl* next = FindNextControl(current, forward, checkTabStop)) next->SetFocus();
+}
+
 void TWinControl::RealizeChildren()
 {
     QWidget* client = ClientWidget();

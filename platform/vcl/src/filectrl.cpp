@@ -171,6 +171,14 @@ void TDirectoryListBox::DblClick()
     OpenCurrent();
 }
 
+char16_t TDirectoryListBox::KeyPress(char16_t key)
+{
+    key = TListBox::KeyPress(key);
+    if (key != 13) return key;
+    OpenCurrent();
+    return 0;
+}
+
 // ---- TDriveComboBox ---------------------------------------------------------------------------------
 
 TDriveComboBox::TDriveComboBox(TComponent* AOwner) : TComboBox(AOwner)

@@ -3,6 +3,7 @@
 
 #include "backend.h"
 
+#include "vcl/buttons.h"
 #include "vcl/dialogs.h"
 #include "vcl/menus.h"
 #include "vcl/printers.h"
@@ -251,6 +252,10 @@ void TForm::SetVisible(bool v)
         showWindow();
         if (OnShow) OnShow(this);
         if (!Visible()) return; // OnShow hid it again
+        // The focus starts on the first control in tab order, unless the
+        // form keeps one that can still take it.
+        if (!activeControl_ || !activeControl_->CanFocus())
+            if (TWinControl* first = FindNextControl(nullptr, true)) SetActiveControl(first);
         if (windowState_ != wsMinimized) activateForm(this);
     } else {
         if (OnHide) OnHide(this);
@@ -427,21 +432,48 @@ void TForm::TextChanged() {}
 namespace {
 
 // Depth first through the visible, enabled controls, in creation order.
-TButton* findDialogButton(const TWinControl& parent, bool enter)
+TControl* findDialogButton(const TWinControl& parent, bool enter)
 {
     for (int i = 0; i < parent.ControlCount(); ++i) {
         TControl* c = parent.Controls(i);
         if (!c->Visible() || !c->Enabled()) continue;
         if (auto* b = dynamic_cast<TButton*>(c); b && (enter ? b->Default : b->Cancel)) return b;
+        if (auto* b = dynamic_cast<TSpeedButton*>(c); b && (enter ? b->Default : b->Cancel)) return b;
         if (auto* w = dynamic_cast<TWinControl*>(c))
-            if (TButton* b = findDialogButton(*w, enter)) return b;
+            if (TControl* b = findDialogButton(*w, enter)) return b;
     }
     return nullptr;
 }
 
 } // namespace
 
-TButton* TForm::DialogButton(bool enter) const { return findDialogButton(*this, enter); }
+TControl* TForm::DialogButton(bool enter) const { return findDialogButton(*this, enter); }
+
+bool TForm::AnswersEscape() const { return CloseOnEscape || DialogButton(false); }
+
+bool TForm::DialogKey(char16_t key)
+{
+    if (key != 13 && key != 27) return false;
+    TControl* button = nullptr;
+    if (key == 13) {
+        // A push button with the focus is the one Enter presses.
+        if (auto* focused = dynamic_cast<TButton*>(activeControl_); focused && focused->CanFocus())
+            button = focused;
+        else
+            button = DialogButton(true);
+    } else {
+        button = DialogButton(false);
+    }
+    if (button) {
+        button->UserClick();
+        return true;
+    }
+    if (key == 27 && CloseOnEscape && Visible()) {
+        Close();
+        return true;
+    }
+    return false;
+}
 
 void TForm::ScreenActivated()
 {

@@ -272,13 +272,14 @@ TEST_F(Controls, WhichChangesFireWhichEvents)
          {"Grid.SelectCell 1,3", "Grid.Click"},
          [&] { return grid->Row() == 2; }},
         {"grid same row", [&] { grid->SetRow(2); }, {}, [&] { return grid->Row() == 2; }},
+        // The focus started on the first control in tab order, Edit1.
         {"focus moves",
          [&] {
-             edit->SetFocus();
              edit2->SetFocus();
+             edit->SetFocus();
          },
-         {"Edit1.Enter", "Edit1.Exit", "Edit2.Enter"},
-         [&] { return form->ActiveControl() == edit2 && edit2->Focused(); }},
+         {"Edit1.Exit", "Edit2.Enter", "Edit2.Exit", "Edit1.Enter"},
+         [&] { return form->ActiveControl() == edit && edit->Focused(); }},
     };
     for (const Rule& r : rules) {
         events.clear();
@@ -480,6 +481,100 @@ TEST_F(Controls, EnterAndEscFindTheFormsDialogButtons)
     EXPECT_EQ(form->DialogButton(false), cancel);
     panel->SetEnabled(false);
     EXPECT_EQ(form->DialogButton(true), nullptr);
+}
+
+// Enter and Esc that no control took, as a dialog answers them: Enter the
+// push button with the focus, else the default button (a speed button too);
+// Esc the cancel button, else the close of a form that Esc closes.
+TEST_F(Controls, EnterAndEscAnswerAsInADialog)
+{
+    auto* ok = new TSpeedButton(form);
+    ok->SetParent(form);
+    ok->OnClick = log("Ok.Click");
+    auto* cancel = new TButton(form);
+    cancel->SetParent(form);
+    cancel->OnClick = log("Cancel.Click");
+    form->OnClose = [this](TObject*, TCloseAction&) { events << "Form.Close"; };
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        char16_t key;
+        QStringList events;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"Enter without a default button", [] {}, 13, {}, false},
+        {"Esc without a cancel button", [] {}, 27, {}, false},
+        {"Esc closes a form that Esc closes", [&] { form->CloseOnEscape = true; }, 27, {"Form.Close"}, true},
+        {"Enter presses the default speed button", [&] { ok->Default = true; }, 13, {"Ok.Click"}, true},
+        {"Esc presses the cancel button before closing",
+         [&] { cancel->Cancel = true; },
+         27,
+         {"Cancel.Click"},
+         true},
+        {"Enter presses the focused push button", [&] { button->SetFocus(); }, 13, {"Button.Click"}, true},
+        {"Enter from an edit presses the default button", [&] { edit->SetFocus(); }, 13, {"Ok.Click"}, true},
+        {"a disabled default button is passed over", [&] { ok->SetEnabled(false); }, 13, {}, false},
+        {"other keys are no dialog keys", [] {}, u'a', {}, false},
+    };
+    for (const Case& c : cases) {
+        form->Show();
+        c.setUp();
+        events.clear();
+        EXPECT_EQ(form->DialogKey(c.key), c.answered) << c.what;
+        EXPECT_EQ(events, c.events) << c.what;
+    }
+}
+
+// Tab goes through the controls in the order they stand, into a panel at
+// its place and round at the end; hidden, disabled and TabStop-less
+// controls are passed over; a TabOrder puts a control at its place.
+TEST(TabOrder, FollowsThePlacesOfTheControls)
+{
+    ResetApplication();
+    TForm* f = nullptr;
+    Application->CreateForm(f);
+    auto add = [&](TWinControl* c, TWinControl* parent, const char* name, int left, int top, int w, int h) {
+        c->Name = name;
+        c->SetParent(parent);
+        c->SetBounds(left, top, w, h);
+        return c;
+    };
+    // Made in another order than they stand: the source box below the rows
+    // first, the buttons, then the rows (name and unit side by side).
+    add(new TEdit(f), f, "Source", 64, 110, 270, 21);
+    add(new TButton(f), f, "Ok", 94, 140, 75, 25);
+    add(new TButton(f), f, "Cancel", 226, 140, 75, 25);
+    add(new TEdit(f), f, "Unit1", 216, 50, 121, 21);
+    add(new TEdit(f), f, "Name1", 64, 52, 121, 21);
+    add(new TEdit(f), f, "Name2", 64, 80, 121, 21);
+    add(new TEdit(f), f, "Unit2", 216, 80, 121, 21);
+    auto* panel = static_cast<TPanel*>(add(new TPanel(f), f, "Panel", 0, 0, 340, 40));
+    add(new TEdit(f), panel, "Query", 8, 8, 200, 21);
+    add(new TButton(f), panel, "Search", 210, 8, 60, 21);
+    add(new TEdit(f), f, "Hidden", 0, 200, 10, 10)->Hide();
+    add(new TEdit(f), f, "Disabled", 10, 200, 10, 10)->SetEnabled(false);
+    add(new TEdit(f), f, "NoStop", 20, 200, 10, 10)->TabStop = false;
+    f->Show();
+    auto walk = [&](bool forward) {
+        QStringList names;
+        TWinControl* c = nullptr;
+        for (int i = 0; i < 10; ++i) {
+            c = f->FindNextControl(c, forward);
+            names << (c ? c->Name : QStringLiteral("-"));
+        }
+        return names;
+    };
+    EXPECT_EQ(walk(true), (QStringList{"Query", "Search", "Name1", "Unit1", "Name2", "Unit2", "Source", "Ok",
+                                       "Cancel", "Query"}));
+    EXPECT_EQ(walk(false).mid(0, 3), (QStringList{"Cancel", "Ok", "Source"}));
+    EXPECT_EQ(f->ActiveControl()->Name, QStringLiteral("Query")) << "the focus starts on the first control";
+    // The source box put first among the form's controls.
+    static_cast<TWinControl*>(f->FindComponent("Source"))->TabOrder = 0;
+    EXPECT_EQ(walk(true).mid(0, 4), (QStringList{"Source", "Query", "Search", "Name1"}));
+    f->SelectNext(f->ActiveControl(), true);
+    EXPECT_EQ(f->ActiveControl()->Name, QStringLiteral("Search"));
+    ResetApplication();
 }
 
 TEST_F(Controls, NotebookPagesFillItsClientArea)

@@ -835,3 +835,109 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// Keys as on a desktop dialog: Tab goes through the controls in the order
+// they stand (a memo and a grid pass it on); Enter in a memo makes a new
+// line, in a list it reaches the list's KeyPress and then the default
+// button; the arrows move a grid's row; Esc reaches the cancel button even
+// from an edit whose KeyPress refuses every other key.
+TEST_F(FrontEnd, TabEnterAndEscGoThroughTheFormAsOnADesktop)
+{
+    form->Show();
+    auto place = [&](TWinControl* c, const char* name, int left, int top, int w, int h) {
+        c->Name = name;
+        c->SetParent(form);
+        c->SetBounds(left, top, w, h);
+    };
+    // Made in another order than they stand.
+    auto* ok = new TButton(form);
+    place(ok, "Ok", 10, 300, 75, 25);
+    ok->Default = true;
+    auto* cancel = new TButton(form);
+    place(cancel, "Cancel", 100, 300, 75, 25);
+    cancel->Cancel = true;
+    auto* memo = new TMemo(form);
+    place(memo, "Memo", 10, 200, 200, 60);
+    auto* grid = new TStringGrid(form);
+    place(grid, "Grid", 10, 100, 200, 90);
+    auto* list = new TListBox(form);
+    place(list, "List", 220, 40, 150, 50);
+    auto* edit = new TEdit(form);
+    place(edit, "Edit", 10, 40, 200, 21);
+    list->Items()->setStringList({"um", "dois"});
+    QStringList events;
+    grid->SetRowCount(4);
+    grid->SetRow(1);
+    grid->OnClick = [&](TObject*) { events << "Grid.Click"; };
+    ok->OnClick = [&](TObject*) { events << "Ok"; };
+    cancel->OnClick = [&](TObject*) { events << "Cancel"; };
+    list->OnKeyPress = [&](TObject*, char16_t& k) {
+        events << QStringLiteral("List.KeyPress %1").arg(int(k));
+    };
+    edit->OnKeyPress = [](TObject*, char16_t& k) { k = 0; };
+    QWidget* window = form->Widget()->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    edit->SetFocus();
+    QApplication::processEvents();
+    auto focused = [&]() -> TControl* {
+        QApplication::processEvents();
+        return form->ActiveControl();
+    };
+    ASSERT_EQ(focused(), edit);
+
+    QStringList order;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << (focused() ? focused()->Name : QStringLiteral("-"));
+    }
+    EXPECT_EQ(order, (QStringList{"List", "Grid", "Memo", "Ok", "Cancel", "Edit"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), cancel);
+
+    memo->SetFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(memo->Text().contains(QStringLiteral("\r\n"))) << memo->Text().toStdString();
+    EXPECT_EQ(events, QStringList{});
+    list->SetFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(events, (QStringList{"List.KeyPress 13", "Ok"}));
+    // The arrows move the grid's row as a click on it does.
+    events.clear();
+    grid->SetFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_EQ(events, QStringList{"Grid.Click"});
+    events.clear();
+    edit->SetFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(events, QStringList{"Cancel"});
+}
+
+// Qt moves the focus on its own when it hides the widget that has it (a
+// control hidden or destroyed): that move does not activate the form, as
+// a Tab through the form's order would.
+TEST_F(FrontEnd, HidingTheFocusedControlActivatesNoForm)
+{
+    form->Show();
+    auto* first = new TEdit(form);
+    first->SetParent(form);
+    first->SetBounds(10, 10, 100, 21);
+    auto* second = new TEdit(form);
+    second->SetParent(form);
+    second->SetBounds(10, 40, 100, 21);
+    QWidget* window = form->Widget()->window();
+    QApplication::setActiveWindow(window);
+    first->SetFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(first->Widget()->hasFocus());
+    // Another form is the program's active one meanwhile.
+    TForm* other = nullptr;
+    Application->CreateForm(other);
+    other->Show();
+    int activations = 0;
+    form->OnActivate = [&](TObject*) { ++activations; };
+    first->Hide();
+    QApplication::processEvents();
+    EXPECT_EQ(activations, 0);
+}

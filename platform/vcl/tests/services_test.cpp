@@ -186,6 +186,16 @@ TEST_F(Services, FileControlsListAndMoveTheCurrentFolder)
     files->UserSelect(0);
     EXPECT_EQ(files->FileName(), root.filePath("Censo/Mun.DBF"));
 
+    // Enter opens the chosen folder, as a double click does; other keys
+    // open nothing.
+    dirs->SetItemIndex(2);
+    EXPECT_EQ(dirs->KeyPress(u'a'), u'a');
+    EXPECT_EQ(dirChanges, 1);
+    EXPECT_EQ(dirs->KeyPress(13), 0);
+    EXPECT_EQ(QDir::currentPath(), QDir(root.filePath("Censo/2007")).canonicalPath());
+    EXPECT_EQ(dirChanges, 2);
+    dirs->SetItemIndex(1);
+    dirs->DblClick();
     dirs->SetItemIndex(3);
     dirs->DblClick();
     EXPECT_EQ(QDir::currentPath(), QDir(root.filePath("Censo/2010")).canonicalPath());

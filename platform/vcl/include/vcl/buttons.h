@@ -37,6 +37,10 @@ public:
     TButtonLayout Layout = blGlyphLeft;
     int Margin = -1;
     int Spacing = 4;
+    // As a push button's: the button Enter (Default) or Esc (Cancel) presses
+    // in its form (a window whose action or way back is a speed button).
+    bool Default = false;
+    bool Cancel = false;
 
     void UserClick() override;
 

@@ -274,8 +274,23 @@ public:
     virtual void SetFocus();
     bool Focused() const;
     virtual bool CanFocus() const;
+    // Tab goes through a parent's child controls in the order they stand:
+    // row by row from the top (controls whose tops lie within the first
+    // one's height share a row), left to right in a row. A TabOrder of 0 or
+    // more puts the control at that place among its siblings instead.
     int TabOrder = -1;
+    // Containers (panels, group boxes, pages) take no focus themselves;
+    // Tab passes through their controls in their place.
     bool TabStop = true;
+    // The child controls in tab order, each followed by its own children.
+    std::vector<TWinControl*> TabOrderList() const;
+    // The control that Tab (`forward`) or Shift+Tab reaches after `current`
+    // among this control's tab order list, going round at the end: the next
+    // one that can take the focus (and has TabStop, when `checkTabStop`);
+    // nullptr when none can. `current` nullptr starts at the first or last.
+    TWinControl* FindNextControl(TWinControl* current, bool forward, bool checkTabStop = true) const;
+    // Focuses the control FindNextControl finds.
+    void SelectNext(TWinControl* current, bool forward, bool checkTabStop = true);
 
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;

@@ -54,6 +54,8 @@ public:
     TLabel* DirLabel = nullptr;
     TNotifyEvent OnChange;
     void DblClick() override;
+    // Enter opens the chosen folder, as a double click does.
+    char16_t KeyPress(char16_t key) override;
 
 private:
     void build();

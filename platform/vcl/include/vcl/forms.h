@@ -9,7 +9,8 @@
 // - Show() makes the form visible and active: the form that was active gets
 //   OnDeactivate, then this form gets OnActivate. OnActivate runs on every
 //   activation: a form shown again, and the form that becomes active again
-//   when the active one is hidden or closed.
+//   when the active one is hidden or closed. The focus starts on the first
+//   control in tab order, unless the form keeps one that can take it.
 // - ShowModal() shows the form, keeps every other form disabled and runs a
 //   message loop until ModalResult is set (or the form is closed, giving
 //   mrCancel); then the form is hidden and the form that was active before
@@ -120,8 +121,21 @@ public:
     // screen shows it under what OnPaint draws.
     const QImage* CanvasImage() const { return canvas_ ? &canvasImage_ : nullptr; }
     // The button that Enter (enter true) or Esc presses when no control took
-    // the key: the first visible, enabled default (cancel) button.
-    TButton* DialogButton(bool enter) const;
+    // the key: the first visible, enabled default (cancel) push or speed
+    // button.
+    TControl* DialogButton(bool enter) const;
+    // Enter (13) or Esc (27) that no control of the form took, as a dialog
+    // answers them: Enter presses the push button that has the focus, else
+    // the default button; Esc presses the cancel button, else closes the
+    // form when CloseOnEscape. True when the key pressed or closed anything.
+    bool DialogKey(char16_t key);
+    // Whether Esc does anything in the form (a cancel button or
+    // CloseOnEscape); the key then goes to the form before the KeyPress of
+    // the focused control, as the class library sends dialog keys.
+    bool AnswersEscape() const;
+    // Esc closes the form as its close box does (a window without a cancel
+    // button).
+    bool CloseOnEscape = false;
     // The form's window became the active window on screen: the form is
     // activated (OnActivate) when the program had another form active, then
     // OnScreenActivate runs. On screen activations come after the program

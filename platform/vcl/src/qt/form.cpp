@@ -11,6 +11,7 @@
 #include "vcl/placement.h"
 #include "vcl/stdctrls.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QTimer>
 #include <QKeyEvent>
@@ -67,18 +68,33 @@ public:
     }
 
     // Enter and Esc that no control took press the form's default and
-    // cancel buttons.
+    // cancel buttons (or close it).
     void keyPressEvent(QKeyEvent* e) override
     {
         const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
         const bool escape = e->key() == Qt::Key_Escape;
-        if (enter || escape) {
-            if (TButton* b = form_.DialogButton(enter)) {
-                form_.guarded([&] { b->UserClick(); });
-                return;
-            }
+        if ((enter || escape) && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            bool answered = false;
+            form_.guarded([&] { answered = form_.DialogKey(enter ? 13 : 27); });
+            if (answered) return;
         }
         QWidget::keyPressEvent(e);
+    }
+    // Tab and Shift+Tab go through the form's controls in its tab order.
+    // Qt also asks for the next widget when it hides the one with the focus
+    // (a control hidden or destroyed): that move stays Qt's own.
+    bool focusNextPrevChild(bool next) override
+    {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !focus->isVisible() || !isVisible()) return QWidget::focusNextPrevChild(next);
+        auto* current = dynamic_cast<TWinControl*>(controlOf(focus));
+        if (current && current->ParentForm() != &form_) current = nullptr;
+        TWinControl* found = nullptr;
+        form_.guarded([&] {
+            found = form_.FindNextControl(current, next);
+            if (found) found->SetFocus();
+        });
+        return found != nullptr || QWidget::focusNextPrevChild(next);
     }
     void closeEvent(QCloseEvent* e) override
     {

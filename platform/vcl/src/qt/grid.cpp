@@ -1,5 +1,6 @@
 // The string grid's mirror: a QTableView over a table model that reads the
 // cells straight from the grid.
+#include "keyfilter.h"
 #include "mirror.h"
 #include "mirrors.h"
 
@@ -12,7 +13,10 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTableView>
+#include <QKeyEvent>
 #include <QTimer>
+
+#include <functional>
 
 namespace vcl::qt {
 
@@ -23,6 +27,22 @@ namespace {
 constexpr int kScrollHoldMargin = 100;
 // The held top row while the press that scrolls is still being handled.
 constexpr int kPressPending = -1;
+
+// A table view that reports the cell the keys moved it to (arrows, page
+// keys), as a grid's keyboard moves reach the control like its clicks.
+class KeyedTableView : public QTableView {
+public:
+    using QTableView::QTableView;
+    std::function<void(const QModelIndex&)> movedByKeys;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const QModelIndex before = currentIndex();
+        QTableView::keyPressEvent(e);
+        if (currentIndex() != before && currentIndex().isValid() && movedByKeys) movedByKeys(currentIndex());
+    }
+};
 
 class GridModel : public QAbstractTableModel {
 public:
@@ -74,9 +94,14 @@ private:
 
 class GridMirror : public ControlMirror, public GridView {
 public:
-    GridMirror(TStringGrid& grid, QWidget* parent) : ControlMirror(grid, new QTableView(parent)), grid_(grid)
+    GridMirror(TStringGrid& grid, QWidget* parent)
+        : ControlMirror(grid, new KeyedTableView(parent)), grid_(grid)
     {
         auto* view = table();
+        static_cast<KeyedTableView*>(view)->movedByKeys = [this](const QModelIndex& i) {
+            grid_.guarded([&] { grid_.UserSelectCell(i.column(), i.row()); });
+            grid_.Changed();
+        };
         model_ = new GridModel(grid, view);
         view->setModel(model_);
         view->horizontalHeader()->hide();
@@ -84,6 +109,9 @@ public:
         view->setSelectionMode(QAbstractItemView::SingleSelection);
         view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
         view->setWordWrap(false);
+        // Tab leaves the grid for the form's next control.
+        view->setTabKeyNavigation(false);
+        view->installEventFilter(new KeyPressFilter(grid, view));
         // A press on a row shown only in part makes it current at once, but
         // the grid shows it whole (its new top row) only when no double click
         // can follow, as Qt's own views wait: the rows do not move under the

@@ -47,16 +47,18 @@ bool KeyPressFilter::eventFilter(QObject*, QEvent* ev)
         }
         return swallow;
     }
+    if (key == 27 && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        if (const TForm* form = control_.ParentForm(); form && form->AnswersEscape()) return false;
     char16_t out = 0;
     try {
-        out = control_.TWinControl::KeyPress(key);
+        out = insert_ ? control_.TWinControl::KeyPress(key) : control_.KeyPress(key);
     } catch (const std::exception& e) {
         Application->HandleException(e);
         return true;
     }
     if (out == 0) return true;
     if (out == key) return false;
-    if (out >= 32) insert_(QChar(out));
+    if (out >= 32 && insert_) insert_(QChar(out));
     return true;
 }
 

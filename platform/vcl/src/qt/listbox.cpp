@@ -1,5 +1,6 @@
 // The list box's mirror: a QListWidget whose rows are ItemHeight high, so
 // that the control's ItemAtPos agrees with the screen.
+#include "keyfilter.h"
 #include "mirror.h"
 #include "mirrors.h"
 
@@ -21,6 +22,7 @@ public:
     {
         auto* l = listWidget();
         l->setUniformItemSizes(true);
+        l->installEventFilter(new KeyPressFilter(list, l));
         QObject::connect(l, &QListWidget::itemSelectionChanged, l, [this] {
             if (list_.Syncing()) return;
             QListWidget* lw = listWidget();

@@ -20,6 +20,8 @@ public:
     {
         auto* e = text();
         e->installEventFilter(new KeyPressFilter(memo, e, [e](QChar c) { e->insertPlainText(QString(c)); }));
+        // Tab goes to the form's next control, as in a memo without tabs.
+        e->setTabChangesFocus(true);
         QObject::connect(e, &QPlainTextEdit::textChanged, e, [this] {
             if (memo_.Syncing()) return;
             QString t = text()->toPlainText();

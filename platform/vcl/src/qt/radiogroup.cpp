@@ -36,6 +36,9 @@ protected:
             const QSignalBlocker block(buttons[i]);
             buttons[i]->setChecked(i == group_.ItemIndex());
         }
+        // The focus given to the group goes to its chosen button.
+        if (!buttons.isEmpty())
+            g->setFocusProxy(buttons[std::clamp(group_.ItemIndex(), 0, int(buttons.size()) - 1)]);
     }
 
 private:
