@@ -58,8 +58,13 @@ const DialogKeys kDialogKeys[] = {
     {"Form33", "", "close"},
     {"Form57", "", "close"},
     {"Form63", "", "close"},
+    {"Form17", "", "close"},
     {"Form52", "", "close"},
+    {"Form53", "", "close"},
+    {"Form54", "", "close"},
+    {"Form55", "", "close"},
     {"Form56", "", "close"},
+    {"Fgrafico", "", "SpeedButton1"},
     {"Form38", "", "SpeedButton1"},
     {"Form39", "", "close"},
     {"Form40", "", "close"},
@@ -77,6 +82,37 @@ const DialogKeys kDialogKeys[] = {
     {"sele", "", ""},
     {"Form4", "", ""},
     {"Form8", "", ""},
+    {"Form13", "", ""},
+    {"Form24", "", ""},
+    {"Form31", "", ""},
+    {"junta", "", ""},
+    {"Form6", "", ""},
+    // The globe viewer's host: the keys go to the viewer inside it.
+    {"Form70", "", ""},
+    // The start, whose windows have no close box or end the program.
+    {"Form21", "", ""},
+    {"Form22", "", ""},
+    {"Form49", "", ""},
+    {"Form5", "", ""},
+    // Windows without a close box, and windows never shown: canvases of
+    // the pictures and pages, stores, and empty windows.
+    {"Form26", "", ""},
+    {"Form58", "", ""},
+    {"Form59", "", ""},
+    {"Form60", "", ""},
+    {"Form61", "", ""},
+    {"Form3", "", ""},
+    {"Form15", "", ""},
+    {"Form16", "", ""},
+    {"Form35", "", ""},
+    {"Form37", "", ""},
+    {"Form46", "", ""},
+    {"Form45", "", ""},
+    {"Form62", "", ""},
+    {"Form65", "", ""},
+    {"Form66", "", ""},
+    {"Form69", "", ""},
+    {"selecao", "", ""},
 };
 
 class DialogKeysTest : public ProgramTest, public ::testing::WithParamInterface<DialogKeys> {};
@@ -108,6 +144,19 @@ INSTANTIATE_TEST_SUITE_P(Windows, DialogKeysTest, ::testing::ValuesIn(kDialogKey
                          [](const ::testing::TestParamInfo<DialogKeys>& info) {
                              return std::string(info.param.window);
                          });
+
+// Every window the program makes has its line above, so that none is left
+// without a decision on what its keys do.
+TEST_F(ProgramTest, EveryWindowHasItsKeys)
+{
+    ASSERT_TRUE(createWindows());
+    QStringList listed;
+    for (const DialogKeys& k : kDialogKeys) listed << QString::fromLatin1(k.window);
+    QStringList missing;
+    for (int i = 0; i < vcl::Screen->FormCount(); ++i)
+        if (!listed.contains(vcl::Screen->Forms(i)->Name)) missing << vcl::Screen->Forms(i)->Name;
+    EXPECT_EQ(missing, QStringList{});
+}
 
 // A window that Esc closes goes as its close box makes it go: a slot list
 // of the indicator window marks its closing.

@@ -836,8 +836,9 @@ TEST_F(MapOutput, AJpegWithBothCompanionsOpensThreeWindowsAtTheCorner)
         EXPECT_EQ(f->Top() + f->Height(), Form25->Top() + Form25->Height());
     }
     EXPECT_TRUE(toolbarButton(ToolbarButton::CompareMaps) && Form1->ZoomBtn->Down());
-    // Closing the comparison releases it with its legend pictures.
-    Form25->Close();
+    // Esc closes the comparison as its close box does, releasing it with
+    // its legend pictures.
+    EXPECT_TRUE(Form25->DialogKey(27));
     vcl::Application->ProcessMessages();
     EXPECT_EQ(Form25, nullptr);
 }

@@ -122,6 +122,8 @@ TFgrafico::TFgrafico(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SaveDialog1 = new vcl::TSaveDialog(this);
     SaveDialog1->Name = QStringLiteral("SaveDialog1");
 
+    // Esc goes back to the sheet, as "Volta à Tela Anterior" does.
+    SpeedButton1->Cancel = true;
     SpeedButton1->OnClick = [this](vcl::TObject* s) { SpeedButton1Click(s); };
     SpeedButton2->OnClick = [this](vcl::TObject* s) { SpeedButton2Click(s); };
     SpeedButton3->OnClick = [this](vcl::TObject* s) { SpeedButton3Click(s); };

@@ -13,6 +13,8 @@ TForm17::TForm17(vcl::TComponent* AOwner) : vcl::TForm(AOwner), Comparison(dynam
     SetCaption(QStringLiteral("Form17"));
     SetColor(vcl::clGray);
     SetBorderStyle(vcl::bsSizeToolWin);
+    // Esc closes it, as its close box does.
+    CloseOnEscape = true;
     SetBounds(0, 0, 250, 200);
     Image1 = makeClientImage(this, QStringLiteral("Image1"), true);
     Label1 = makeLabel(this, this, QStringLiteral("Label1"), QStringLiteral("Variável :"), 8, 8);

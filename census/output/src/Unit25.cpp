@@ -24,6 +24,8 @@ TForm25::TForm25(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SetCaption(QStringLiteral("Form25"));
     SetColor(vcl::clGray);
     SetBorderStyle(vcl::bsSizeToolWin);
+    // Esc closes it, as its close box does.
+    CloseOnEscape = true;
     SetBounds(0, 0, 719, 557);
     Image1 = makeClientImage(this, QStringLiteral("Image1"), true);
     Image1->OnClick = [this](vcl::TObject* s) { Image1Click(s); };
