@@ -24,6 +24,13 @@
 // left, class names against the registered classes, each reference against
 // the class its field (or list) expects, the file's checksum first. A
 // damaged file gives an error text and no objects, never a crash.
+// Read within the budget of a load (zuLoadBudget.h, the one in use on the
+// thread), a file counts its objects and the bytes of their memory blocks
+// before any object is made, the places a walk from its roots and infos
+// meets through shared objects once they are filled, and the pixels of its
+// external images (each name loaded once) and what the files it refers to
+// count; a file beyond the budget gives its reason, naming the setting, and
+// what it counted goes back.
 // Limits: names of at most 4096 bytes, memory blocks of elements of at most
 // 65536 bytes, no count larger than the bytes that follow can hold; objects
 // that refer to each other in cycles are taken apart when the read fails and

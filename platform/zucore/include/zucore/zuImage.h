@@ -23,10 +23,13 @@
 // forms 9, 10, 11). save(name) writes the same three; saveAsPNG writes PNG.
 // Files are read with zuReadWholeFile, so named memory files work too. A
 // damaged or unsupported file gives false and a report; the image is left
-// as it was. Limits: at most 32768 pixels a side and 1 GiB of pixels, and
-// never more than the file can hold (checked before pixel memory is taken:
-// PNG chunks must lie within the file, ancillary PNG chunks take at most
-// 8 MiB, TGA run packets are counted first).
+// as it was. Within the budget of a load (zuLoadBudget.h) the pixels an
+// image decodes to count, from its header, before they are taken: one the
+// budget refuses gives false without a report (the load tells why).
+// Limits: at most 32768 pixels a side and 1 GiB of pixels, and never more
+// than the file can hold (checked before pixel memory is taken: PNG chunks
+// must lie within the file, ancillary PNG chunks take at most 8 MiB, TGA
+// run packets are counted first).
 #pragma once
 
 #include <zucore/zuNamedObject.h>

@@ -1,5 +1,6 @@
 // Object lists, data lists, the name map and their file content.
 #include "internal.h"
+#include <zucore/zuLoadBudget.h>
 
 #include <algorithm>
 #include <cstring>
@@ -55,6 +56,10 @@ bool resizeBlock(void*& data, int& capacity, int count, int n, size_t elementSiz
 {
     if (n < count) n = count;
     if (n == capacity) return true;
+    // What a list grows by counts against the budget of the load under way;
+    // the load stops at its next check once the budget is spent.
+    if (n > capacity)
+        zuLoadBudget::takeFromCurrent(zuLoadBudget::kGeometryBytes, uint64_t(n - capacity) * elementSize);
     void* p = data ? zuMemoryPool::poolOf(data)->reallocate(data, size_t(n) * elementSize)
                    : zuMemoryPool::resolve(pool)->allocate(size_t(n) * elementSize);
     if (!p && n) {

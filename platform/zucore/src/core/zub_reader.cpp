@@ -4,6 +4,7 @@
 #include "zub_internal.h"
 
 #include <zucore/zuImage.h>
+#include <zucore/zuLoadBudget.h>
 #include <zucore/zuReport.h>
 
 #include <algorithm>
@@ -120,6 +121,11 @@ struct ReadState {
     std::vector<ReadObject> records;
     std::vector<zuSmartPointer<zuObject>> objects;
     bool creating = false;
+    // The bytes the memory blocks of the objects take once read.
+    uint64_t blockBytes = 0;
+    // While the objects are filled: the objects of the file each one
+    // refers to, one after the other.
+    std::vector<uint32_t>* referenced = nullptr;
 };
 
 bool decodeRef(uint32_t code, zuObject*& o, void* ctx)
@@ -135,6 +141,7 @@ bool decodeRef(uint32_t code, zuObject*& o, void* ctx)
     }
     if (code - 1 >= st->records.size()) return false;
     if (st->objects.size() == st->records.size()) o = st->objects[code - 1];
+    if (st->referenced) st->referenced->push_back(code - 1);
     return true;
 }
 
@@ -218,8 +225,9 @@ bool readReferenceValue(ReadState& st, zuContentReader& r, zuFieldKind k, zuMeta
 }
 
 // A memory block: its count and element size, then the bytes, taken from
-// the current pool when the element size matches the class's.
-bool readMemoryValue(zuContentReader& r, zuMetaField* own, void* slot, zuObject* target)
+// the current pool when the element size matches the class's; the bytes
+// it will take are added to `kept`.
+bool readMemoryValue(zuContentReader& r, zuMetaField* own, void* slot, zuObject* target, uint64_t& kept)
 {
     uint32_t count, es;
     if (!r.readU32(count) || !r.readU32(es)) return false;
@@ -227,6 +235,7 @@ bool readMemoryValue(zuContentReader& r, zuMetaField* own, void* slot, zuObject*
         return r.fail("a memory block exceeds the data");
     const unsigned char* src = r.position();
     if (!r.skip(size_t(count) * es)) return false;
+    if (own && es == own->getElementSize() && count <= 0x7FFFFFFF) kept += uint64_t(count) * es;
     if (slot && es == own->getElementSize() && count > 0 && count <= 0x7FFFFFFF) {
         auto* mr = static_cast<zuMemoryRef<unsigned char>*>(slot);
         own->destroyValue(target);
@@ -255,7 +264,7 @@ bool readFields(ReadState& st, const FileClass& fc, zuContentReader& r, zuObject
         else if (k == zuFieldKind::ObjectRef || k == zuFieldKind::ObjectRefArray)
             ok = readReferenceValue(st, r, k, own, slot, target);
         else if (k == zuFieldKind::MemoryRef)
-            ok = readMemoryValue(r, own, slot, target);
+            ok = readMemoryValue(r, own, slot, target, st.blockBytes);
         else
             ok = r.fail("unknown field kind");
         if (!ok) return false;
@@ -323,16 +332,43 @@ struct Cursor {
 class zuZUBFile::Reader {
 public:
     Reader(zuZUBFile& file, const unsigned char* data, size_t size, zuMetaObject* expectedType)
-        : _file(file), _data(data), _size(size), _expectedType(expectedType), _c{nullptr, nullptr, {}}
-    {}
+        : _file(file), _data(data), _size(size), _expectedType(expectedType), _c{nullptr, nullptr, {}},
+          _budget(zuLoadBudget::current())
+    {
+        if (_budget)
+            for (int part = 0; part < zuLoadBudget::kPartCount; ++part)
+                _before[part] = _budget->count(zuLoadBudget::Part(part));
+    }
+
+    // What a read that failed counted against the load's budget (with the
+    // images and files it read meanwhile) goes back: it lets go of it all.
+    ~Reader()
+    {
+        if (_done || !_budget || _budget != zuLoadBudget::current()) return;
+        for (int part = 0; part < zuLoadBudget::kPartCount; ++part) {
+            const uint64_t now = _budget->count(zuLoadBudget::Part(part));
+            if (now > _before[part]) _budget->giveBack(zuLoadBudget::Part(part), now - _before[part]);
+        }
+    }
 
     bool read()
+    {
+        _done = readSteps();
+        // A step that stopped because the load's budget is spent says so.
+        if (!_done && _budget && _budget->refused())
+            _error = "reading it would take " + _budget->refusalText();
+        return _done;
+    }
+    const std::string& error() const { return _error; }
+
+private:
+    bool readSteps()
     {
         if (!readHeader() || !readClassTable() || !readExternalReferences() || !readObjectRecords() ||
             !readRoots() || !readInfos())
             return false;
         if (_c.left() != 0) return fail("unexpected bytes after the content");
-        if (!checkFields()) return false;
+        if (!checkFields() || !countObjects()) return false;
         // From here on, a report of a class's read hook is a change to what
         // the file holds.
         const uint64_t reportsBefore = zuGetThreadReportCount();
@@ -341,15 +377,19 @@ public:
         _file.impl()->readChanges = zuGetThreadReportCount() - reportsBefore;
         return true;
     }
-    const std::string& error() const { return _error; }
 
-private:
     bool fail(const std::string& why)
     {
         if (_error.empty()) _error = why;
         return false;
     }
     bool cursorFailed() { return fail(_c.error); }
+
+    // Counts against the load's budget; false once it is spent.
+    bool takeFromBudget(zuLoadBudget::Part part, uint64_t count)
+    {
+        return !_budget || _budget->take(part, count) || fail("the load's budget is spent");
+    }
 
     // Magic bytes, version and the checksum of everything before it.
     bool readHeader()
@@ -427,10 +467,12 @@ private:
         return true;
     }
 
+    // An image named again is the image loaded for its first name.
     bool addExternalImage(const std::string& reference)
     {
+        zuObject*& image = _images[reference];
         std::string whyNot;
-        zuObject* image = _file.loadExternalImage(reference, whyNot);
+        if (!image) image = _file.loadExternalImage(reference, whyNot);
         if (!image) return fail("external image \"" + reference + "\" cannot be loaded: " + whyNot);
         _st.externals.emplace_back(image);
         return true;
@@ -606,6 +648,62 @@ private:
         return true;
     }
 
+    // The objects and the bytes of their memory blocks, against the load's
+    // budget before any object is made.
+    bool countObjects()
+    {
+        return takeFromBudget(zuLoadBudget::kSceneObjects, _st.records.size()) &&
+               takeFromBudget(zuLoadBudget::kGeometryBytes, _st.blockBytes);
+    }
+
+    // The places a walk from the roots and infos meets, an object held at
+    // several places counted at each (a reference back to an object on the
+    // way counts nothing); `referenced[first[i]] ...` are the objects of the
+    // file that object i refers to. Counted against the load's budget.
+    bool countPlaces(const std::vector<uint32_t>& referenced, const std::vector<size_t>& first)
+    {
+        if (!_budget) return true;
+        constexpr uint64_t kAll = ~uint64_t(0);
+        constexpr uint8_t kOpen = 1, kDone = 2;
+        const size_t n = _st.records.size();
+        std::vector<uint64_t> places(n, 0);
+        std::vector<uint8_t> state(n, 0);
+        std::vector<std::pair<uint32_t, size_t>> path; // object, its next reference
+        auto add = [](uint64_t& to, uint64_t more) { to = more > kAll - to ? kAll : to + more; };
+        std::vector<uint32_t> starts(_infos.begin(), _infos.end());
+        for (const auto& root : _roots) starts.push_back(root.first);
+        uint64_t total = 0;
+        for (uint32_t start : starts) {
+            if (state[start] == kDone) {
+                add(total, places[start]);
+                continue;
+            }
+            state[start] = kOpen;
+            places[start] = 1;
+            path.emplace_back(start, first[start]);
+            while (!path.empty()) {
+                auto& [object, next] = path.back();
+                if (next < first[object + 1]) {
+                    const uint32_t to = referenced[next++];
+                    if (state[to] == kDone) {
+                        add(places[object], places[to]);
+                    } else if (state[to] == 0) {
+                        state[to] = kOpen;
+                        places[to] = 1;
+                        path.emplace_back(to, first[to]);
+                    }
+                    continue;
+                }
+                const uint32_t done = object;
+                state[done] = kDone;
+                path.pop_back();
+                if (!path.empty()) add(places[path.back().first], places[done]);
+            }
+            add(total, places[start]);
+        }
+        return takeFromBudget(zuLoadBudget::kPlaces, total);
+    }
+
     // The objects, made without their fields; loading until the directory is entered.
     bool makeObjects()
     {
@@ -624,7 +722,12 @@ private:
     // Each object's fields, then its content record (read only by the class that wrote it).
     bool fillObjects()
     {
+        // Recorded for the budget's places, until the objects are filled or given up.
+        std::vector<uint32_t> referenced;
+        std::vector<size_t> first(_budget ? _st.records.size() + 1 : 0, 0);
+        _st.referenced = _budget ? &referenced : nullptr;
         for (size_t i = 0; i < _st.records.size(); ++i) {
+            if (_budget) first[i] = referenced.size();
             const ReadObject& ro = _st.records[i];
             const FileClass& fc = _st.classes[ro.classIndex];
             zuContentReader r(ro.payload, ro.payload + ro.size, &decodeRef, &_st);
@@ -635,6 +738,9 @@ private:
                 return giveUp(std::string("damaged object of class ") + fc.stored->getName() + ": " +
                               (r.failed() ? r.error() : "bad content"));
         }
+        if (_budget) first.back() = referenced.size();
+        _st.referenced = nullptr;
+        if (!countPlaces(referenced, first)) return giveUp(_error);
         for (size_t i = 0; i < _st.objects.size(); ++i) {
             const FileClass& fc = _st.classes[_st.records[i].classIndex];
             if (fc.made != fc.stored) _st.objects[i]->makeConcrete(fc.stored);
@@ -656,6 +762,7 @@ private:
     // The objects made so far go, even where they refer to each other.
     bool giveUp(const std::string& why)
     {
+        _st.referenced = nullptr;
         dismantle(_st.objects);
         _file._loading = false;
         return fail(why);
@@ -697,6 +804,12 @@ private:
     std::string _error;
     // ZUB files read for references through a reference reader, by location.
     std::vector<std::pair<std::string, zuSmartPointer<zuZUBFile>>> _filesRead;
+    // The images loaded for the external references, by reference.
+    std::unordered_map<std::string, zuObject*> _images;
+    // The budget of the load, and its counts when the read began.
+    zuLoadBudget* _budget;
+    uint64_t _before[zuLoadBudget::kPartCount] = {};
+    bool _done = false;
 };
 
 int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expectedType)

@@ -2,6 +2,7 @@
 // and TGA (ours).
 #include <zucore/zuImage.h>
 #include <zucore/zuFiles.h>
+#include <zucore/zuLoadBudget.h>
 #include <zucore/zuPngEncoding.h>
 #include <zucore/zuReport.h>
 
@@ -665,6 +666,16 @@ size_t zuImage::computeDecodedByteSize(const void* bytes, size_t size, const cha
 bool zuImageCodec::loadBytes(zuImage* img, const unsigned char* p, size_t size, const char* nameForType,
                              unsigned char* changeable)
 {
+    // The pixels count against the budget of the load under way before they
+    // are decoded; a load whose budget is spent says so itself.
+    if (zuLoadBudget* budget = zuLoadBudget::current()) {
+        zuDecodedImage header;
+        header.headerOnly = true;
+        if (decodeByExtension(p, size, nameForType, header, nullptr) &&
+            !budget->take(zuLoadBudget::kPixelBytes,
+                          zuImage::computeByteSize(header.format, header.width, header.height)))
+            return false;
+    }
     zuDecodedImage dec;
     bool ok = decodeByExtension(p, size, nameForType, dec, changeable);
     if (ok && (dec.width <= 0 || dec.height <= 0 ||

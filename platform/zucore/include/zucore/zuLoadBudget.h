@@ -1,0 +1,106 @@
+// What one load of a model may build, counted as it is built.
+//
+// A load (a COLLADA document converted with the documents it refers to, a
+// ZUB file read with the images and files it names) makes one budget and
+// puts it to use on its thread (zuLoadBudget::Use); every step of the load
+// that builds something counts it against that budget: the elements and
+// numbers of the parsed documents, the scene objects made or read, the
+// places a walk of the scene meets through shared parts, the bytes of
+// vertices and indices, the pixels of decoded images. Each part weighs a
+// number of bytes (kBytesPer), so that one bound covers them all; counts
+// are 64-bit and saturate rather than wrap.
+//
+// A count that takes the total past the bound is refused, and so is every
+// count after it: the step that asked stops, lets go of what it built, and
+// the load ends with refusalText(), which names the setting that sets the
+// bound. Counts of a part that the load let go again (a parsed document
+// freed once walked) may be given back.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace Qel::Core {
+
+class zuLoadBudget {
+public:
+    enum Part {
+        kDocumentElements, // elements of the parsed documents
+        kDocumentNumbers,  // numbers of the documents' number lists
+        kSceneObjects,     // scene builders made, objects read from files
+        kPlaces,           // places a walk meets, a shared part once per place
+        kGeometryBytes,    // bytes of vertices, indices and other lists and blocks
+        kPixelBytes,       // bytes of decoded image pixels
+        kPartCount
+    };
+    // What one of each part weighs: about the memory it takes (a place takes
+    // none, but a walk of the scene visits it).
+    static constexpr uint64_t kBytesPer[kPartCount] = {896, 8, 384, 4, 1, 1};
+
+    // The settings key of the bound, in MiB, and its default: every model a
+    // user loads (a document of a million triangles, a model of 300,000
+    // nodes) stays well within it.
+    static constexpr const char* kSettingKey = "maxModelMiB";
+    static constexpr uint64_t kDefaultMostMiB = 1024;
+    static constexpr uint64_t kBytesPerMiB = uint64_t(1) << 20;
+
+    // A budget of `mostBytes`, whose bound is set by `settingName` (named in
+    // refusalText, for example "the importer setting maxModelMiB").
+    explicit zuLoadBudget(uint64_t mostBytes, std::string settingName = kSettingKey);
+    zuLoadBudget(const zuLoadBudget&) = delete;
+    zuLoadBudget& operator=(const zuLoadBudget&) = delete;
+
+    // Counts `count` more of the part; false when the total passes the
+    // bound with them, or passed it before (refused() is then true).
+    bool take(Part part, uint64_t count);
+    // Whether `count` more of the part would stay within the bound (a step
+    // asks before it takes memory that others count as it is taken).
+    bool wouldFit(Part part, uint64_t count) const;
+    // Takes back counts of a part that the load let go of.
+    void giveBack(Part part, uint64_t count);
+    bool refused() const { return _refused.load(std::memory_order_relaxed); }
+
+    uint64_t count(Part part) const { return _counts[part].load(std::memory_order_relaxed); }
+    // The weighted total counted now, and the bound.
+    uint64_t takenBytes() const;
+    uint64_t mostBytes() const { return _most; }
+    const std::string& settingName() const { return _setting; }
+
+    // "more than 1024 MiB, the most one load may take (the importer setting
+    // maxModelMiB); counted when it stopped: 912,004 document elements, ..."
+    // (each part counted, in its own unit).
+    std::string refusalText() const;
+    // The parts counted (when it stopped, once refused), as refusalText
+    // lists them ("nothing" when none).
+    std::string countedText() const;
+
+    // The budget in use on this thread (null: none), and a count against it
+    // (true without a budget).
+    static zuLoadBudget* current();
+    static bool takeFromCurrent(Part part, uint64_t count);
+    // Whether the budget in use on this thread has refused a count.
+    static bool currentRefused();
+
+    // Puts a budget to use on this thread for its lifetime (null: none),
+    // then the one in use before.
+    class Use {
+    public:
+        explicit Use(zuLoadBudget* budget);
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        zuLoadBudget* _previous;
+    };
+
+private:
+    uint64_t _most;
+    std::string _setting;
+    std::atomic<uint64_t> _counts[kPartCount] = {};
+    std::atomic<bool> _refused{false};
+    std::atomic<uint64_t> _atRefusal[kPartCount] = {}; // set by the count refused first
+};
+
+} // namespace Qel::Core

@@ -1,0 +1,139 @@
+#include <zucore/zuLoadBudget.h>
+
+#include <cstdio>
+#include <limits>
+
+namespace Qel::Core {
+
+namespace {
+
+constexpr uint64_t kAll = std::numeric_limits<uint64_t>::max();
+
+thread_local zuLoadBudget* gInUse = nullptr;
+
+uint64_t saturatedSum(uint64_t a, uint64_t b) { return b > kAll - a ? kAll : a + b; }
+uint64_t saturatedProduct(uint64_t a, uint64_t b) { return a != 0 && b > kAll / a ? kAll : a * b; }
+
+// What the part is called where its count is given.
+const char* partName(zuLoadBudget::Part part)
+{
+    switch (part) {
+    case zuLoadBudget::kDocumentElements: return "document elements";
+    case zuLoadBudget::kDocumentNumbers: return "document numbers";
+    case zuLoadBudget::kSceneObjects: return "scene objects";
+    case zuLoadBudget::kPlaces: return "places of the scene through its shared parts";
+    case zuLoadBudget::kGeometryBytes: return "of vertices, indices and other lists";
+    case zuLoadBudget::kPixelBytes: return "of image pixels";
+    case zuLoadBudget::kPartCount: break;
+    }
+    return "";
+}
+
+bool countsBytes(zuLoadBudget::Part part)
+{
+    return part == zuLoadBudget::kGeometryBytes || part == zuLoadBudget::kPixelBytes;
+}
+
+// 1234567 as "1,234,567".
+std::string groupedDigits(uint64_t n)
+{
+    std::string digits = std::to_string(n);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+    return digits;
+}
+
+// Bytes as MiB, one decimal, none for whole numbers ("244.1", "768").
+std::string mibText(uint64_t bytes)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f", double(bytes) / double(zuLoadBudget::kBytesPerMiB));
+    std::string out = text;
+    if (out.size() > 2 && out.compare(out.size() - 2, 2, ".0") == 0) out.resize(out.size() - 2);
+    return out;
+}
+
+} // namespace
+
+zuLoadBudget::zuLoadBudget(uint64_t mostBytes, std::string settingName)
+    : _most(mostBytes), _setting(std::move(settingName))
+{}
+
+uint64_t zuLoadBudget::takenBytes() const
+{
+    uint64_t total = 0;
+    for (int part = 0; part < kPartCount; ++part)
+        total = saturatedSum(total, saturatedProduct(count(Part(part)), kBytesPer[part]));
+    return total;
+}
+
+bool zuLoadBudget::take(Part part, uint64_t n)
+{
+    if (part < 0 || part >= kPartCount) return !refused();
+    std::atomic<uint64_t>& counted = _counts[part];
+    uint64_t before = counted.load(std::memory_order_relaxed);
+    while (!counted.compare_exchange_weak(before, saturatedSum(before, n), std::memory_order_relaxed)) {}
+    if (refused()) return false;
+    if (takenBytes() <= _most) return true;
+    // The counts as they stood are what the refusal tells.
+    bool was = false;
+    if (_refused.compare_exchange_strong(was, true, std::memory_order_relaxed))
+        for (int p = 0; p < kPartCount; ++p) _atRefusal[p].store(count(Part(p)), std::memory_order_relaxed);
+    return false;
+}
+
+bool zuLoadBudget::wouldFit(Part part, uint64_t n) const
+{
+    if (refused() || part < 0 || part >= kPartCount) return !refused();
+    return saturatedSum(takenBytes(), saturatedProduct(n, kBytesPer[part])) <= _most;
+}
+
+void zuLoadBudget::giveBack(Part part, uint64_t n)
+{
+    if (part < 0 || part >= kPartCount) return;
+    std::atomic<uint64_t>& counted = _counts[part];
+    uint64_t before = counted.load(std::memory_order_relaxed);
+    while (!counted.compare_exchange_weak(before, before > n ? before - n : 0, std::memory_order_relaxed)) {}
+}
+
+std::string zuLoadBudget::countedText() const
+{
+    const bool stopped = refused();
+    std::string text;
+    for (int p = 0; p < kPartCount; ++p) {
+        const Part part = Part(p);
+        const uint64_t n = stopped ? _atRefusal[p].load(std::memory_order_relaxed) : count(part);
+        if (n == 0) continue;
+        if (!text.empty()) text += ", ";
+        text += !countsBytes(part)       ? groupedDigits(n)
+                : n >= kBytesPerMiB / 10 ? mibText(n) + " MiB"
+                                         : groupedDigits((n + 1023) / 1024) + " KiB";
+        text += ' ';
+        text += partName(part);
+    }
+    return text.empty() ? "nothing" : text;
+}
+
+std::string zuLoadBudget::refusalText() const
+{
+    return "more than " + mibText(_most) + " MiB, the most one load may take (" + _setting +
+           "); counted when it stopped: " + countedText();
+}
+
+zuLoadBudget* zuLoadBudget::current() { return gInUse; }
+
+bool zuLoadBudget::takeFromCurrent(Part part, uint64_t n)
+{
+    zuLoadBudget* budget = gInUse;
+    return !budget || budget->take(part, n);
+}
+
+bool zuLoadBudget::currentRefused()
+{
+    const zuLoadBudget* budget = gInUse;
+    return budget && budget->refused();
+}
+
+zuLoadBudget::Use::Use(zuLoadBudget* budget) : _previous(gInUse) { gInUse = budget; }
+zuLoadBudget::Use::~Use() { gInUse = _previous; }
+
+} // namespace Qel::Core

@@ -1,0 +1,198 @@
+// One budget per load: parts counted by their weight, the first count past
+// the bound refused and every one after it, the refusal telling the counts
+// and the setting; a ZUB file read within a budget counts its objects, its
+// memory blocks and the places of its shared objects, and a file beyond it
+// is refused before its objects are made, or let go.
+#include "test_classes.h"
+
+#include <zucore/zuLoadBudget.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+using namespace Qel::Core;
+using namespace tc;
+
+namespace {
+
+constexpr uint64_t kMiB = zuLoadBudget::kBytesPerMiB;
+
+bool mentions(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST(LoadBudget, CountsEachPartByItsWeightAndRefusesFromTheFirstCountPastTheBound)
+{
+    zuLoadBudget budget(10 * zuLoadBudget::kBytesPer[zuLoadBudget::kDocumentElements], "the setting x");
+    EXPECT_TRUE(budget.take(zuLoadBudget::kDocumentElements, 10));
+    EXPECT_EQ(budget.takenBytes(), budget.mostBytes());
+    EXPECT_FALSE(budget.wouldFit(zuLoadBudget::kPixelBytes, 1));
+    EXPECT_TRUE(budget.wouldFit(zuLoadBudget::kPixelBytes, 0));
+    EXPECT_FALSE(budget.refused()) << "asking whether it fits counts nothing";
+    EXPECT_FALSE(budget.take(zuLoadBudget::kPixelBytes, 1));
+    EXPECT_TRUE(budget.refused());
+    // What the load lets go of does not take the refusal back.
+    budget.giveBack(zuLoadBudget::kDocumentElements, 10);
+    EXPECT_FALSE(budget.take(zuLoadBudget::kPlaces, 0));
+    EXPECT_EQ(budget.count(zuLoadBudget::kDocumentElements), 0u);
+}
+
+TEST(LoadBudget, CountsSaturateInsteadOfWrapping)
+{
+    zuLoadBudget budget(kMiB);
+    EXPECT_FALSE(budget.take(zuLoadBudget::kPlaces, UINT64_MAX / 2));
+    EXPECT_EQ(budget.takenBytes(), UINT64_MAX) << "the weighted count saturates";
+    EXPECT_FALSE(budget.take(zuLoadBudget::kPlaces, UINT64_MAX));
+    EXPECT_EQ(budget.count(zuLoadBudget::kPlaces), UINT64_MAX);
+    budget.giveBack(zuLoadBudget::kPlaces, UINT64_MAX);
+    EXPECT_EQ(budget.count(zuLoadBudget::kPlaces), 0u);
+}
+
+TEST(LoadBudget, TheRefusalTellsTheBoundTheSettingAndTheCountsWhenItStopped)
+{
+    zuLoadBudget budget(kMiB, "the importer setting maxModelMiB");
+    EXPECT_EQ(budget.countedText(), "nothing");
+    EXPECT_TRUE(budget.take(zuLoadBudget::kDocumentElements, 1000));
+    EXPECT_TRUE(budget.take(zuLoadBudget::kGeometryBytes, 100));
+    EXPECT_FALSE(budget.take(zuLoadBudget::kPixelBytes, kMiB));
+    budget.giveBack(zuLoadBudget::kDocumentElements, 1000);
+    EXPECT_EQ(
+        budget.refusalText(),
+        "more than 1 MiB, the most one load may take (the importer setting maxModelMiB); counted when it "
+        "stopped: 1,000 document elements, 1 KiB of vertices, indices and other lists, 1 MiB of image "
+        "pixels");
+}
+
+TEST(LoadBudget, ABudgetIsInUseOnItsThreadWhileItsUseLasts)
+{
+    EXPECT_EQ(zuLoadBudget::current(), nullptr);
+    EXPECT_TRUE(zuLoadBudget::takeFromCurrent(zuLoadBudget::kPixelBytes, UINT64_MAX))
+        << "no budget, no bound";
+    zuLoadBudget outer(kMiB), inner(0);
+    {
+        zuLoadBudget::Use useOuter(&outer);
+        {
+            zuLoadBudget::Use useInner(&inner);
+            EXPECT_EQ(zuLoadBudget::current(), &inner);
+            EXPECT_FALSE(zuLoadBudget::takeFromCurrent(zuLoadBudget::kPlaces, 1));
+            EXPECT_TRUE(zuLoadBudget::currentRefused());
+        }
+        EXPECT_EQ(zuLoadBudget::current(), &outer);
+        EXPECT_FALSE(zuLoadBudget::currentRefused());
+        EXPECT_TRUE(zuLoadBudget::takeFromCurrent(zuLoadBudget::kPlaces, 1));
+    }
+    EXPECT_EQ(zuLoadBudget::current(), nullptr);
+    EXPECT_EQ(outer.count(zuLoadBudget::kPlaces), 1u);
+}
+
+// ---- ZUB files read within a budget ---------------------------------------------------------------
+
+std::string bytesOfRoot(zuObject* root)
+{
+    zuSmartPointer<zuZUBFile> f = zuAdopt(zuZUBFile::_instantiate());
+    f->addObject(root);
+    std::string bytes;
+    EXPECT_EQ(f->writeToMemory(bytes), 1);
+    return bytes;
+}
+
+// `depth` nodes, each holding the next twice in its child list: a few
+// objects, 2^depth places.
+std::string doublingChain(int depth)
+{
+    zuSmartPointer<tcNode> top = tcNode::_instantiateRef();
+    tcNode* at = top;
+    for (int i = 1; i < depth; ++i) {
+        zuSmartPointer<tcNode> next = tcNode::_instantiateRef();
+        at->addChild(next);
+        at->addChild(next);
+        at = next;
+    }
+    return bytesOfRoot(top);
+}
+
+std::string flatNodes(int count)
+{
+    zuSmartPointer<tcNode> top = tcNode::_instantiateRef();
+    for (int i = 0; i < count; ++i) top->addChild(zuSmartPointer<tcNode>(tcNode::_instantiateRef()));
+    return bytesOfRoot(top);
+}
+
+std::string memoryBlock(int values)
+{
+    zuSmartPointer<tcAllKinds> holder = tcAllKinds::_instantiateRef();
+    holder->_block._data = static_cast<int32_t*>(
+        zuMemoryPool::getCurrentPool()->allocateZeroed(size_t(values) * sizeof(int32_t)));
+    holder->_block._count = values;
+    return bytesOfRoot(holder);
+}
+
+struct BudgetedRead {
+    const char* name;
+    std::string (*bytes)();
+    zuLoadBudget::Part part; // the part that passes 1 MiB
+};
+void PrintTo(const BudgetedRead& c, std::ostream* os) { *os << c.name; }
+
+class ZubWithinABudget : public ::testing::TestWithParam<BudgetedRead> {};
+
+TEST_P(ZubWithinABudget, AFileBeyondItIsRefusedNamingTheSettingAndGivesBackWhatItTook)
+{
+    registerTestClasses();
+    const std::string bytes = GetParam().bytes();
+    // Without a budget, and within a large one, the file reads.
+    zuSmartPointer<zuZUBFile> plain = zuAdopt(zuZUBFile::_instantiate());
+    ASSERT_EQ(plain->readFromMemory(bytes.data(), bytes.size()), 1) << plain->getLastError();
+    zuLoadBudget large(64 * kMiB);
+    {
+        zuLoadBudget::Use counting(&large);
+        zuSmartPointer<zuZUBFile> f = zuAdopt(zuZUBFile::_instantiate());
+        ASSERT_EQ(f->readFromMemory(bytes.data(), bytes.size()), 1) << f->getLastError();
+    }
+    EXPECT_GT(large.count(GetParam().part), 0u);
+
+    zuLoadBudget small(kMiB, "the setting maxModelMiB");
+    zuLoadBudget::Use counting(&small);
+    zuSmartPointer<zuZUBFile> f = zuAdopt(zuZUBFile::_instantiate());
+    EXPECT_EQ(f->readFromMemory(bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(f->getRootCount(), 0);
+    const std::string error = f->getLastError();
+    EXPECT_TRUE(mentions(error, "reading it would take more than 1 MiB")) << error;
+    EXPECT_TRUE(mentions(error, "(the setting maxModelMiB)")) << error;
+    EXPECT_TRUE(small.refused());
+    for (int part = 0; part < zuLoadBudget::kPartCount; ++part)
+        EXPECT_EQ(small.count(zuLoadBudget::Part(part)), 0u) << "part " << part;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, ZubWithinABudget,
+    ::testing::Values(
+        BudgetedRead{"places_of_a_doubling_chain", [] { return doublingChain(20); }, zuLoadBudget::kPlaces},
+        BudgetedRead{"objects", [] { return flatNodes(3000); }, zuLoadBudget::kSceneObjects},
+        BudgetedRead{"memory_blocks", [] { return memoryBlock(300000); }, zuLoadBudget::kGeometryBytes}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ZubWithinABudget, PlacesCountEachSharedObjectAtEveryPlaceOnce)
+{
+    registerTestClasses();
+    // A top node holding a middle node twice, which holds a leaf three
+    // times; each node with its child list: the top and its list, twice the
+    // middle and its list, six times the leaf and its list.
+    zuSmartPointer<tcNode> top = tcNode::_instantiateRef(), middle = tcNode::_instantiateRef(),
+                           leaf = tcNode::_instantiateRef();
+    top->addChild(middle);
+    top->addChild(middle);
+    for (int i = 0; i < 3; ++i) middle->addChild(leaf);
+    const std::string bytes = bytesOfRoot(top);
+    zuLoadBudget budget(64 * kMiB);
+    zuLoadBudget::Use counting(&budget);
+    zuSmartPointer<zuZUBFile> f = zuAdopt(zuZUBFile::_instantiate());
+    ASSERT_EQ(f->readFromMemory(bytes.data(), bytes.size()), 1) << f->getLastError();
+    EXPECT_EQ(budget.count(zuLoadBudget::kSceneObjects), 6u);
+    EXPECT_EQ(budget.count(zuLoadBudget::kPlaces), 2u + 2 * 2 + 6 * 2);
+}
+
+} // namespace
