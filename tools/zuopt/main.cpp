@@ -5,17 +5,20 @@
 // writes the result to OUT.zub. The output is written to a temporary file
 // beside OUT.zub and renamed into place, so an unfinished write never
 // leaves a partial OUT.zub. Files that passes write for the output to refer
-// to (exported geometries, external images) go beside OUT.zub.
+// to (exported geometries, external images) go beside OUT.zub. IN.zub is
+// read within the bound of a model load ([OPTIMIZE] maxModelMiB of the
+// settings, default zuLoadBudget::kDefaultMostMiB).
 //
 // Exit status: 0 every pass applied; 1 wrong arguments; 2 the settings or
 // the script cannot be read or the script cannot be run; 3 IN.zub cannot be
-// read; 4 some pass failed, was skipped or was not configured, the script
+// read (or is beyond the bound); 4 some pass failed, was skipped or was not configured, the script
 // or a pass drew a warning, a damaged part of IN.zub was left out or
 // emptied, or the engine reported an error while the passes ran (OUT.zub
 // is written); 5 OUT.zub cannot be written.
 #include <zuopt/zuOpt.h>
 
 #include <zucore/ZezCore.h>
+#include <zucore/zuLoadBudget.h>
 #include <zucore/zuPlugin.h>
 #include <zucore/zuRegistry.h>
 
@@ -24,7 +27,10 @@
 #include <zucore/zuReport.h>
 
 #include <atomic>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -121,6 +127,29 @@ bool writeOutput(Qel::Opt::zuOptManager* manager, const std::string& output)
     return true;
 }
 
+// The bound of the input's read, in MiB: the settings' [OPTIMIZE]
+// maxModelMiB when it is a whole number from 1, else the default (a value
+// that does not fit is named in a warning).
+uint64_t readBudgetMiB()
+{
+    using Qel::Core::zuLoadBudget;
+    const Qel::Core::zuRegistry* settings = Qel::Core::ZezCore::getGlobalRegistry();
+    const int section = settings ? settings->findSection(Qel::Opt::zuOptManager::scriptSectionName) : -1;
+    std::string text;
+    if (section < 0 || !settings->getValue(section, zuLoadBudget::kSettingKey, text, "")) {
+        return zuLoadBudget::kDefaultMostMiB;
+    }
+    char* end = nullptr;
+    const unsigned long long mib = std::strtoull(text.c_str(), &end, 10);
+    if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0])) && end && *end == '\0' &&
+        mib >= 1 && mib <= (uint64_t(1) << 20))
+        return mib;
+    std::printf("warning: [%s] %s = %s is not a whole number of MiB from 1 to 1048576; %llu is used\n",
+                Qel::Opt::zuOptManager::scriptSectionName, zuLoadBudget::kSettingKey, text.c_str(),
+                (unsigned long long)zuLoadBudget::kDefaultMostMiB);
+    return zuLoadBudget::kDefaultMostMiB;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -155,8 +184,17 @@ int main(int argc, char** argv)
     Qel::Opt::zuOptManager* manager = defaults->getOptManager();
     manager->setRegistry(&script);
     manager->updateOptList();
+    // The file, with the images and ZUB files it names, is read within one
+    // budget, as a model load is.
+    Qel::Core::zuLoadBudget budget(readBudgetMiB() * Qel::Core::zuLoadBudget::kBytesPerMiB,
+                                   std::string("the setting ") + Qel::Core::zuLoadBudget::kSettingKey +
+                                       " of [" + Qel::Opt::zuOptManager::scriptSectionName +
+                                       "] in the --settings file");
     bool loaded = false;
-    const int readErrors = countingErrors([&] { loaded = manager->loadFile(args.input.c_str()); });
+    const int readErrors = countingErrors([&] {
+        Qel::Core::zuLoadBudget::Use counting(&budget);
+        loaded = manager->loadFile(args.input.c_str());
+    });
     if (!loaded) {
         std::printf("Could not load %s\n", args.input.c_str());
         return kExitInput;

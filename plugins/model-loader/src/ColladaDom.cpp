@@ -22,8 +22,10 @@ ColladaDom::ColladaDom(ImportNotices* sink)
 ColladaDom::~ColladaDom()
 {
     resolver.reset();
-    // The documents' elements go while their DAE is there.
+    // The documents' elements go while their DAE is there; what they took
+    // goes back to the load's budget.
     elements->clear();
+    io.giveBackDocuments();
     dae.reset();
     elements.reset();
 }

@@ -16,6 +16,7 @@
 #include "collada/ImportNotices.h"
 #include "collada/ImporterSettings.h"
 #include "collada/SceneSharing.h"
+#include <zucore/zuLoadBudget.h>
 #include "nuvra/resource_dictionary.h"
 
 namespace collada {
@@ -66,9 +67,11 @@ ColladaImporter::~ColladaImporter()
 
 ColladaImporter* ColladaImporter::current() { return currentImporter.load(); }
 
-void ColladaImporter::setDocumentRelease(std::function<void()> release)
+void ColladaImporter::setDocumentRelease(std::function<void()> release,
+                                         std::function<void(std::size_t)> releasedElements)
 {
     documentRelease = std::move(release);
+    branchRelease = std::move(releasedElements);
 }
 
 void ColladaImporter::setSource(nuvra::ResourceDictionary* dict, const QString& modelUrl)
@@ -79,7 +82,19 @@ void ColladaImporter::setSource(nuvra::ResourceDictionary* dict, const QString& 
 
 bool ColladaImporter::abortRequested() const
 {
-    return abortFlag.load(std::memory_order_acquire) || sink->aborted();
+    return abortFlag.load(std::memory_order_acquire) || sink->aborted() || budgetRefused();
+}
+
+bool ColladaImporter::budgetRefused() const { return budget && budget->refused(); }
+
+bool ColladaImporter::countBuilt(Qel::Core::zuLoadBudget::Part part, std::uint64_t count)
+{
+    return !budget || budget->take(part, count);
+}
+
+bool ColladaImporter::fitsBudget(Qel::Core::zuLoadBudget::Part part, std::uint64_t count)
+{
+    return !budget || budget->wouldFit(part, count) || budget->take(part, count);
 }
 
 Qel::Sg::zuSceneInfo* ColladaImporter::sceneInfo() const
@@ -116,6 +131,7 @@ bool ColladaImporter::run(const QString& outputFileName, daeElement* documentRoo
     resolved.clear();
     warned.clear();
     textures = TextureBudget(runSettings.maxTextureBytes());
+    budget = Qel::Core::zuLoadBudget::current();
     trees.clear();
     placeLayouts.clear();
     totalCount = countElements(documentRoot);
@@ -128,6 +144,8 @@ bool ColladaImporter::run(const QString& outputFileName, daeElement* documentRoo
         refusedScene = true;
         dictionary.reset();
     }
+    // A walk that the load's budget stopped leaves no scene.
+    if (budgetRefused()) refusedScene = true;
     progress(100);
     return true;
 }
@@ -203,20 +221,24 @@ void ColladaImporter::releaseDocument()
     placeLayouts.clear();
     const std::function<void()> release = std::move(documentRelease);
     documentRelease = nullptr;
+    branchRelease = nullptr;
     release();
 }
 
-bool ColladaImporter::withinSharingLimit() const
+bool ColladaImporter::withinSharingLimit()
 {
     const int limit = runSettings.maxSceneNodes();
-    const std::uint64_t added =
-        elementsAddedBySharing(rootElement, std::uint64_t(limit), std::uint64_t(std::max(totalCount, 0)));
-    if (added <= std::uint64_t(limit)) return true;
-    zuReportError(
-        "The model's shared nodes, used at several places, would add more than %d scene nodes there, "
-        "the most an import may add that way (the importer setting %s); it is not loaded.",
-        limit, kMaxSceneNodesKey);
-    return false;
+    const SceneSharing sharing = countSceneSharing(rootElement);
+    // The documents it refers to were read meanwhile.
+    if (budgetRefused()) return false;
+    if (sharing.added() > std::uint64_t(limit)) {
+        zuReportError(
+            "The model's shared nodes, used at several places, would add more than %d scene nodes there, "
+            "the most an import may add that way (the importer setting %s); it is not loaded.",
+            limit, kMaxSceneNodesKey);
+        return false;
+    }
+    return !budget || budget->take(Qel::Core::zuLoadBudget::kPlaces, sharing.places);
 }
 
 daeElement* ColladaImporter::resolve(daeElement* from, const char* attribute)
@@ -317,6 +339,7 @@ bool ColladaImporter::releaseWalked(daeElement* parent, daeElement* child, std::
     if (!places) places.emplace(parent, &placeLayouts);
     if (!places->drop(child)) return false;
     for (daeElement* element : branch) trees.erase(element);
+    if (branchRelease) branchRelease(branch.size());
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <zucore/zuLoadBudget.h>
 #include <zucore/zuDirectory.h>
 #include <zucore/zuZUBBlockCopier.h>
 #include <zusg/zuSg.h>
@@ -118,8 +119,9 @@ zuSmartPointer<zuNode> ModelLoader::readDiskCache(const ModelLoadRequest& reques
         node = nullptr;
     }
     if (!node) {
-        // Unreadable, damaged or made for another URL: never used again.
-        QFile::remove(path);
+        // Unreadable, damaged or made for another URL: never used again. A
+        // file beyond the load's budget is kept for a larger one.
+        if (!Qel::Core::zuLoadBudget::currentRefused()) QFile::remove(path);
         return {};
     }
     settings.modelDiskCacheHitCount++;

@@ -1,6 +1,7 @@
 #include "collada/ExpatIOPlugin.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <dae/daeDatabase.h>
@@ -10,6 +11,7 @@
 #include <dae/daeMetaElement.h>
 #include <expat.h>
 #include <zucore/zuHeapReserve.h>
+#include <zucore/zuLoadBudget.h>
 #include <zucore/zuReference.h>
 
 #include "NumberLists.h"
@@ -134,6 +136,32 @@ void ExpatIOPlugin::reportReadingProgress()
     lastProgress = percent;
 }
 
+bool ExpatIOPlugin::countAgainstBudget(int part, std::uint64_t count)
+{
+    if (!budget || overBudget) return !overBudget;
+    (part == Qel::Core::zuLoadBudget::kDocumentElements ? parseElements : parseNumbers) += count;
+    if (budget->take(Qel::Core::zuLoadBudget::Part(part), count)) return true;
+    overBudget = true;
+    if (parser) XML_StopParser(static_cast<XML_Parser>(parser), XML_FALSE);
+    return false;
+}
+
+void ExpatIOPlugin::giveBackDocuments()
+{
+    giveBackElements(keptElements);
+    if (budget && budget == Qel::Core::zuLoadBudget::current())
+        budget->giveBack(Qel::Core::zuLoadBudget::kDocumentNumbers, keptNumbers);
+    keptNumbers = 0;
+}
+
+void ExpatIOPlugin::giveBackElements(std::uint64_t releasedElements)
+{
+    const std::uint64_t given = std::min(releasedElements, keptElements);
+    keptElements -= given;
+    if (budget && budget == Qel::Core::zuLoadBudget::current())
+        budget->giveBack(Qel::Core::zuLoadBudget::kDocumentElements, given);
+}
+
 void ExpatIOPlugin::reset()
 {
     stack.clear();
@@ -209,6 +237,8 @@ daeElement* ExpatIOPlugin::parseBytes(const char* data, std::size_t size)
     // read stays with its document in the database.
     if (parser || root) reset();
     attemptCount = 0;
+    overBudget = false;
+    budget = Qel::Core::zuLoadBudget::current();
     // The elements of a large document come from memory made ready ahead.
     Qel::Core::zuHeapReserve reserve;
     struct Watching {
@@ -230,10 +260,22 @@ daeElement* ExpatIOPlugin::parseBytes(const char* data, std::size_t size)
         } catch (...) {
             ok = false;
         }
-        if (ok && !tooDeep) return root.cast();
+        if (ok && !tooDeep && !overBudget) {
+            keptElements += parseElements;
+            keptNumbers += parseNumbers;
+            parseElements = parseNumbers = 0;
+            return root.cast();
+        }
         const int code = int(XML_GetErrorCode(p));
         discardDocument();
         root = nullptr;
+        if (budget) {
+            budget->giveBack(Qel::Core::zuLoadBudget::kDocumentElements, parseElements);
+            budget->giveBack(Qel::Core::zuLoadBudget::kDocumentNumbers, parseNumbers);
+        }
+        parseElements = parseNumbers = 0;
+        // The load tells that its budget is spent.
+        if (overBudget) break;
         if (attempt == 0 && !tooDeep &&
             (code == kInvalidToken || code == kUnknownEncoding || code == kIncorrectEncoding)) {
             reset();
@@ -262,6 +304,7 @@ void ExpatIOPlugin::onCharacters(void* self, const char* text, int length)
 
 void ExpatIOPlugin::startElement(const char* name, const char** attributes)
 {
+    if (overBudget) return;
     reportReadingProgress();
     yieldWhenDue(lastParseYield);
     characterData.clear();
@@ -294,6 +337,7 @@ void ExpatIOPlugin::startElement(const char* name, const char** attributes)
         }
         if (!element) warnNotCreated(name);
     }
+    if (element && !countAgainstBudget(Qel::Core::zuLoadBudget::kDocumentElements, 1)) element = nullptr;
     if (element) {
         if (heapReserve) heapReserve->note(element.cast());
         const char* misplaced = nullptr;
@@ -417,6 +461,10 @@ void ExpatIOPlugin::setValue(daeElement* element, const std::string& raw)
         domWarning(text);
         return;
     }
+    // A list's numbers count before the memory for them is taken.
+    if (value->isArrayAttribute() &&
+        !countAgainstBudget(Qel::Core::zuLoadBudget::kDocumentNumbers, countListTokens(raw)))
+        return;
     if (readNumberList(element, value, raw)) return;
     if (takesUri(value)) {
         value->stringToMemory(element, uriText(raw).c_str());

@@ -192,6 +192,18 @@ std::string GeometryExport::primitiveMaterial(daeElement* primitive)
     return entitySize(primitive) ? attributeText(primitive, "material") : std::string();
 }
 
+std::vector<int> GeometryExport::textureCoordinateSets(daeElement* primitive)
+{
+    std::vector<int> sets;
+    if (!entitySize(primitive) || !uiOptionBool(kIncludeTextures)) return sets;
+    const PrimitiveData data = primitiveData(primitive);
+    InputRecord input;
+    for (int i = 0; i < kMaxTextureCoordinateSets && findInput(data, "TEXCOORD", i, input); ++i)
+        if (input.stride >= 2 && input.tuples <= (unsigned long long)INT32_MAX)
+            sets.push_back(input.set < 0 ? i : int(std::min(input.set, (long long)INT32_MAX)));
+    return sets;
+}
+
 ExportPass::BuilderRef GeometryExport::createForCurrent()
 {
     zuSmartPointer<zuImpGeometryBuilder2> builder = buildPrimitive(current);
@@ -211,6 +223,12 @@ zuSmartPointer<zuImpGeometryBuilder2> GeometryExport::buildPrimitive(daeElement*
     if (!primitive || (driver && driver->geometryOff()) || !uiOptionBool(kIncludeGeometry)) return {};
     const int size = entitySize(primitive);
     if (size == 0) return {};
+    // The builder counts against the load's budget; each module's lists
+    // count as they are made, and a module that would not fit is not made.
+    if (driver && !driver->countBuilt(Qel::Core::zuLoadBudget::kSceneObjects, 1)) return {};
+    const auto fits = [this](unsigned long long bytes) {
+        return !driver || driver->fitsBudget(Qel::Core::zuLoadBudget::kGeometryBytes, bytes);
+    };
     auto builder = zuAdopt(zuImpGeometryBuilder2::_instantiateFromPool(nullptr));
     builder->setRoot(root);
 
@@ -258,6 +276,7 @@ zuSmartPointer<zuImpGeometryBuilder2> GeometryExport::buildPrimitive(daeElement*
         auto positions = zuAdopt(Qel::Exp::zuImpGeometryPositions::_instantiateFromPool(nullptr));
         if (findInput(data, "POSITION", 0, input) && input.stride >= 3 &&
             input.tuples <= (unsigned long long)INT32_MAX) {
+            if (!fits(input.tuples * 12 + corners * 4)) return {};
             positions->setCount(int(input.tuples));
             if (readInput(
                     data, "POSITION", 0, 3, corners, input, indices, outOfRange, [&](int t, const double* v) {
@@ -273,6 +292,7 @@ zuSmartPointer<zuImpGeometryBuilder2> GeometryExport::buildPrimitive(daeElement*
             auto normals = zuAdopt(Qel::Exp::zuImpGeometryNormals::_instantiateFromPool(nullptr));
             if (findInput(data, "NORMAL", 0, input) && input.stride >= 3 &&
                 input.tuples <= (unsigned long long)INT32_MAX) {
+                if (!fits(input.tuples * 12 + corners * 4)) return {};
                 normals->setCount(int(input.tuples));
                 normalsRead = readInput(
                     data, "NORMAL", 0, 3, corners, input, indices, outOfRange, [&](int t, const double* v) {
@@ -294,6 +314,7 @@ zuSmartPointer<zuImpGeometryBuilder2> GeometryExport::buildPrimitive(daeElement*
                 if (!findInput(data, "TEXCOORD", i, input) || input.stride < 2 ||
                     input.tuples > (unsigned long long)INT32_MAX)
                     continue;
+                if (!fits(input.tuples * 8 + corners * 4)) return {};
                 auto uv = zuAdopt(Qel::Exp::zuImpGeometryTextureCoordinates::_instantiateFromPool(nullptr));
                 uv->setCount(int(input.tuples));
                 if (!readInput(data, "TEXCOORD", i, 2, corners, input, indices, outOfRange,

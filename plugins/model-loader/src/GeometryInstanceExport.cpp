@@ -1,5 +1,6 @@
 #include "collada/GeometryInstanceExport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <zuexp/zuImpGeometryBuilder2.h>
 #include <zuexp/zuImpSceneGraphBuilder.h>
@@ -107,10 +108,17 @@ std::string GeometryInstanceExport::bindingKey(daeElement* bind, const std::vect
         const BoundMaterial bound =
             findMaterial(bind, GeometryExport::primitiveMaterial(primitive), driver->database());
         key += std::to_string(reinterpret_cast<std::uintptr_t>(bound.material)) + ':';
-        for (daeElement* input : childElements(bound.instanceMaterial))
-            if (collada::isNamed(input, "bind_vertex_input"))
-                key += attributeText(input, "semantic") + ',' + attributeText(input, "input_semantic") + ',' +
-                       attributeText(input, "input_set") + ';';
+        // The vertex inputs an instance binds choose only which of the
+        // primitive's texture coordinates the material's texture takes (the
+        // first of the set they name, else the first): bindings that choose
+        // the same build the same.
+        const std::vector<int> sets = GeometryExport::textureCoordinateSets(primitive);
+        if (!sets.empty())
+            if (daeElement* texture = diffuseTexture(shadingOf(bound.material))) {
+                const int set = boundUvSet(attributeText(texture, "texcoord"), bound.instanceMaterial);
+                const auto chosen = std::find(sets.begin(), sets.end(), set);
+                key += std::to_string(chosen == sets.end() ? 0 : chosen - sets.begin());
+            }
         key += '|';
     }
     return key;
@@ -141,6 +149,7 @@ ExportPass::BuilderRef GeometryInstanceExport::build(daeElement* instance)
         for (const auto& [builder, primitive] : built) bindMaterial(*driver, *builder, primitive, instance);
         instanced.emplace(key, tree);
     }
+    if (!driver->countBuilt(Qel::Core::zuLoadBudget::kSceneObjects, 1)) return {};
     auto group = Qel::Core::zuAdopt(Qel::Exp::zuImpGroupBuilder::_instantiateFromPool(nullptr));
     group->setRoot(root);
     group->appendChild(tree);

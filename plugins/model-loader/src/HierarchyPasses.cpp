@@ -89,7 +89,10 @@ GroupExport::registeredGroup(ColladaImporter* driver, zuImpSceneGraphBuilder* ro
 {
     auto group = zuAdopt(zuImpGroupBuilder::_instantiateFromPool(nullptr));
     group->setRoot(root);
-    if (driver) driver->registerTree(element, group);
+    if (driver) {
+        driver->registerTree(element, group);
+        driver->countBuilt(Qel::Core::zuLoadBudget::kSceneObjects, 1);
+    }
     return group;
 }
 
@@ -184,7 +187,7 @@ ExportPass::BuilderRef InstanceExport::build(daeElement* instance)
     }
     BuilderRef tree(GroupExport::registered(driver, target));
     if (!tree && driver) tree = driver->buildElement(target);
-    if (!tree) return {};
+    if (!tree || (driver && !driver->countBuilt(Qel::Core::zuLoadBudget::kSceneObjects, 1))) return {};
     auto group = zuAdopt(zuImpGroupBuilder::_instantiateFromPool(nullptr));
     group->setRoot(root);
     group->appendChild(tree);

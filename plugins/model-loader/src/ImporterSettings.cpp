@@ -127,8 +127,8 @@ std::vector<UiOption> makeUiTable()
 constexpr int kGlobalOptionCount = int(sizeof kGlobalDefaults / sizeof kGlobalDefaults[0]);
 
 // The bounds the global settings file holds beside the options.
-const SettingRule* const kBoundRules[] = {&kMaxSceneNodesRule, &kMaxTextureMiBRule,
-                                          &kMaxDiskCacheFileMiBRule};
+const SettingRule* const kBoundRules[] = {&kMaxSceneNodesRule, &kMaxTextureMiBRule, &kMaxDiskCacheFileMiBRule,
+                                          &kMaxModelMiBRule};
 
 struct SettingsState {
     std::mutex mutex;
@@ -358,6 +358,11 @@ std::size_t GlobalSettings::maxTextureBytes() const
 std::size_t GlobalSettings::maxDiskCacheFileBytes() const
 {
     return std::size_t(value(kMaxDiskCacheFileMiBRule)) << kBitsPerMiB;
+}
+
+std::size_t GlobalSettings::maxModelBytes() const
+{
+    return std::size_t(value(kMaxModelMiBRule)) << kBitsPerMiB;
 }
 
 int readGlobalOption(int id) { return GlobalSettings::read().option(id); }

@@ -52,18 +52,7 @@ bool colourOf(daeElement* colour, Rgba& out)
 void bindUvSet(Qel::Exp::zuImpShaderChannel& channel, daeElement* texture, daeElement* instanceMaterial,
                zuImpGeometryBuilder2& geometry, zuImpShaderBuilder& shader)
 {
-    const std::string texcoord = attributeText(texture, "texcoord");
-    int set = 0;
-    if (!texcoord.empty() && !instanceMaterial) {
-        set = QString::fromStdString(texcoord).toInt();
-    } else if (!texcoord.empty()) {
-        for (daeElement* input : childElements(instanceMaterial))
-            if (isNamed(input, "bind_vertex_input") && attributeText(input, "input_semantic") == "TEXCOORD" &&
-                attributeText(input, "semantic") == texcoord) {
-                set = QString::fromStdString(attributeText(input, "input_set")).toInt();
-                break;
-            }
-    }
+    const int set = boundUvSet(attributeText(texture, "texcoord"), instanceMaterial);
     zuImpGeometryTextureCoordinates* chosen = nullptr;
     for (int i = 0; i < geometry.getModules()->getCount(); ++i) {
         auto* uv = zuImpGeometryTextureCoordinates::dynamicCast(geometry.getModule(i));
@@ -111,6 +100,38 @@ daeElement* firstOfType(daeElement* parent, const char* type)
 
 } // namespace
 
+int boundUvSet(const std::string& texcoord, daeElement* instanceMaterial)
+{
+    if (texcoord.empty()) return 0;
+    if (!instanceMaterial) return QString::fromStdString(texcoord).toInt();
+    for (daeElement* input : childElements(instanceMaterial))
+        if (isNamed(input, "bind_vertex_input") && attributeText(input, "input_semantic") == "TEXCOORD" &&
+            attributeText(input, "semantic") == texcoord)
+            return QString::fromStdString(attributeText(input, "input_set")).toInt();
+    return 0;
+}
+
+MaterialShading shadingOf(daeElement* material)
+{
+    MaterialShading found;
+    if (!material) return found;
+    found.effect = resolveReference(firstChild(material, "instance_effect"), "url");
+    found.profile = firstOfType(found.effect, "profile_COMMON");
+    found.technique = firstChild(found.profile, "technique");
+    for (const char* name : kShadingPreference)
+        if ((found.shading = firstChild(found.technique, name))) {
+            found.model = name;
+            break;
+        }
+    return found;
+}
+
+daeElement* diffuseTexture(const MaterialShading& shading)
+{
+    if (!shading.shading || std::strcmp(shading.model, "constant") == 0) return nullptr;
+    return firstChild(firstChild(shading.shading, "diffuse"), "texture");
+}
+
 BoundMaterial findMaterial(daeElement* bindMaterial, const std::string& symbol, daeDatabase* database)
 {
     BoundMaterial bound;
@@ -136,16 +157,9 @@ bool convertMaterial(ColladaImporter& importer, zuImpMultiTextureShaderBuilder& 
 {
     shader.setShadingMode(zuImpShaderBuilder::SmoothMode);
     if (!bound.material) return false;
-    daeElement* effect = resolveReference(firstChild(bound.material, "instance_effect"), "url");
-    daeElement* profile = firstOfType(effect, "profile_COMMON");
-    daeElement* technique = firstChild(profile, "technique");
-    daeElement* shading = nullptr;
-    const char* model = nullptr;
-    for (const char* name : kShadingPreference)
-        if ((shading = firstChild(technique, name))) {
-            model = name;
-            break;
-        }
+    const MaterialShading found = shadingOf(bound.material);
+    daeElement* const effect = found.effect;
+    daeElement* const shading = found.shading;
     if (!shading) return false;
 
     Qel::Exp::zuImpMaterial* material = shader.getMaterial();
@@ -153,12 +167,12 @@ bool convertMaterial(ColladaImporter& importer, zuImpMultiTextureShaderBuilder& 
     material->setAmbient(zuVec4f(1, 1, 1, 1));
     material->setDiffuse(zuVec4f(1, 1, 1, 1));
     material->setEmission(zuVec4f(0, 0, 0, 0));
-    if (std::strcmp(model, "constant") != 0)
+    if (std::strcmp(found.model, "constant") != 0)
         if (daeElement* diffuse = firstChild(shading, "diffuse")) {
             Rgba c{1, 1, 1, 1};
             colourOf(firstChild(diffuse, "color"), c);
             zuSmartPointer<Qel::Exp::zuImpShaderChannel> channel;
-            if (daeElement* texture = firstChild(diffuse, "texture"))
+            if (daeElement* texture = diffuseTexture(found))
                 if (daeElement* image = findImage(effect, texture, importer.database()))
                     if ((channel = createTextureChannel(
                              importer, image, Qel::Exp::zuImpDiffuseShaderChannel::getClassMetaSafe())))
@@ -180,13 +194,15 @@ bool convertMaterial(ColladaImporter& importer, zuImpMultiTextureShaderBuilder& 
     zuVec4f diffuse = material->getDiffuse();
     diffuse.w = opacity;
     material->setDiffuse(diffuse);
-    for (daeElement* owner : {effect, profile, technique}) applyExtras(owner, shader, geometry);
+    for (daeElement* owner : {effect, found.profile, found.technique}) applyExtras(owner, shader, geometry);
     return true;
 }
 
 void bindMaterial(ColladaImporter& importer, zuImpGeometryBuilder2& geometry, daeElement* primitive,
                   daeElement* instance)
 {
+    // The module and the shader (the module's indices count as they are made).
+    if (!importer.countBuilt(Qel::Core::zuLoadBudget::kSceneObjects, 2)) return;
     auto module = zuAdopt(Qel::Exp::zuImpGeometryShaderModule::_instantiateFromPool(nullptr));
     module->setName(kShaderModuleName);
     module->setWidth(geometry.getEntitySize());

@@ -13,7 +13,9 @@ namespace {
 
 bool isListBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::size_t countTokens(std::string_view text)
+} // namespace
+
+std::size_t countListTokens(std::string_view text)
 {
     std::size_t count = 0;
     bool inToken = false;
@@ -25,13 +27,15 @@ std::size_t countTokens(std::string_view text)
     return count;
 }
 
+namespace {
+
 // Parses the blank-separated tokens of `text` as T into the array sized to
 // their count; false (and the array emptied) at the first token that is not
 // wholly a number of T's range.
 template <class T> bool readInto(daeArray& array, std::string_view text)
 {
     if (array.getElementSize() != sizeof(T)) return false;
-    const std::size_t count = countTokens(text);
+    const std::size_t count = countListTokens(text);
     array.setCount(0);
     array.setCount(count);
     const char* at = text.data();

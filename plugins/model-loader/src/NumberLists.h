@@ -14,5 +14,7 @@ namespace collada {
 // in range; otherwise returns false with the array empty or untouched (the
 // caller then lets the DOM read the text, which knows every other spelling).
 bool readNumberList(daeElement* element, daeMetaAttribute* value, std::string_view text);
+// The runs of text between blanks, tabs, carriage returns and line feeds.
+std::size_t countListTokens(std::string_view text);
 
 } // namespace collada

@@ -89,16 +89,15 @@ private:
 
 } // namespace
 
-std::uint64_t elementsAddedBySharing(daeElement* documentRoot, std::uint64_t cap,
-                                     std::uint64_t documentElements)
+SceneSharing countSceneSharing(daeElement* documentRoot)
 {
     daeElement* scene = firstChild(documentRoot, "scene");
-    if (!scene) return 0;
-    // The tree may be larger than the cap by the distinct elements.
-    SharingCount count(cappedSum(cap, documentElements + 1, ~std::uint64_t(0) / 2));
-    const std::uint64_t tree = count.treeSize(scene);
-    const std::uint64_t added = tree > count.distinct() ? tree - count.distinct() : 0;
-    return std::min(added, cap + 1);
+    if (!scene) return {};
+    SharingCount count(SceneSharing::kMostPlaces);
+    SceneSharing sharing;
+    sharing.places = count.treeSize(scene);
+    sharing.distinct = count.distinct();
+    return sharing;
 }
 
 } // namespace collada

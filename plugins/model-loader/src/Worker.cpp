@@ -7,12 +7,14 @@
 #include <memory>
 #include <malloc.h>
 #include <utility>
+#include <zucore/zuLoadBudget.h>
 #include <zusg/zuSg.h>
 
 #include "collada/CacheRules.h"
 #include "collada/ColladaDom.h"
 #include "collada/ColladaImporter.h"
 #include "collada/ImportNotices.h"
+#include "collada/ImporterSettings.h"
 #include "collada/LoaderRules.h"
 #include "collada/ModelLoader.h"
 #include "nuvra/system.h"
@@ -29,6 +31,11 @@ QString readErrorText() { return QObject::tr("Could not read file."); }
 QString understandErrorText() { return QObject::tr("Could not understand file."); }
 QString loadErrorText() { return QObject::tr("Could not load file."); }
 QString abortedText() { return QObject::tr("Load aborted."); }
+QString beyondBudgetText(const Qel::Core::zuLoadBudget& budget)
+{
+    return QObject::tr("The model is not loaded: it would take %1.")
+        .arg(QString::fromStdString(budget.refusalText()));
+}
 QString archiveWithoutModelText(const QString& url)
 {
     return QObject::tr("Could not read file: %1 is an archive; name the model inside it, as in %1/doc.dae.")
@@ -108,6 +115,15 @@ zuSmartPointer<zuNode> ModelLoader::produce()
         notifyFailed(request, kFailureError, colladaArchiveText(request.url));
         return {};
     }
+    // The global settings file is read once for the load; every step of
+    // it uses what this reading gave.
+    loadSettings = GlobalSettings::read();
+    for (const QString& warning : loadSettings.warnings()) notifyFailed(request, kFailureWarning, warning);
+    // Everything the load builds, with what it refers to, counts against one budget.
+    Qel::Core::zuLoadBudget budget(
+        loadSettings.maxModelBytes(),
+        QStringLiteral("the importer setting %1").arg(kMaxModelMiBKey).toStdString());
+    Qel::Core::zuLoadBudget::Use counting(&budget);
     const bool zub = isZubUrl(request.url);
     QByteArray bytes;
     if (!fetch(bytes, request.url, !zub)) {
@@ -117,16 +133,14 @@ zuSmartPointer<zuNode> ModelLoader::produce()
     if (abortRequested()) return {};
     if (!request.dictionary) request.dictionary = std::make_unique<nuvra::ResourceDictionary>();
     if (request.dictionary->isEmpty()) loadTextureDictionary(*request.dictionary, request);
-    if (zub) return loadZubFromMemory(bytes, request, true);
-    return convertCollada(std::move(bytes), request);
+    zuSmartPointer<zuNode> result =
+        zub ? loadZubFromMemory(bytes, request, true) : convertCollada(std::move(bytes), request);
+    if (!result && budget.refused()) notifyFailed(request, kFailureError, beyondBudgetText(budget));
+    return result;
 }
 
 zuSmartPointer<zuNode> ModelLoader::convertCollada(QByteArray bytes, ModelLoadRequest& request)
 {
-    // The global settings file is read once for the load; every step of
-    // it uses what this reading gave.
-    loadSettings = GlobalSettings::read();
-    for (const QString& warning : loadSettings.warnings()) notifyFailed(request, kFailureWarning, warning);
     // The key of the document's bytes; without disk-cache reads none, so
     // that nothing is written either.
     quint32 key = 0;
@@ -145,14 +159,17 @@ zuSmartPointer<zuNode> ModelLoader::convertCollada(QByteArray bytes, ModelLoadRe
         daeElement* root = dom->load(request.url.toUtf8().toStdString(), bytes.constData());
         bytes = QByteArray(); // the tree keeps no reference into the text
         if (!root) {
-            notifyFailed(request, kFailureError, understandErrorText());
+            if (!Qel::Core::zuLoadBudget::currentRefused())
+                notifyFailed(request, kFailureError, understandErrorText());
         } else if (!abortRequested()) {
             importer = std::make_unique<ColladaImporter>();
             importer->setSource(request.dictionary.release(), request.name);
             importer->setGlobalSettings(loadSettings);
             // The document goes once it is walked, before the scene is made
             // from the builders.
-            importer->setDocumentRelease([&dom] { dom.reset(); });
+            importer->setDocumentRelease(
+                [&dom] { dom.reset(); },
+                [&dom](std::size_t elements) { dom->plugin().giveBackElements(elements); });
             importer->run(QString(), root, dom->database(), true, 0);
             zuSceneInfo* scene = abortRequested() ? nullptr : importer->sceneInfo();
             model = scene ? scene->getSceneGraph() : nullptr;

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <exception>
 #include <zucore/zuDirectory.h>
+#include <zucore/zuLoadBudget.h>
 #include <zusg/zuSg.h>
 
 #include "collada/ModelLoader.h"
@@ -82,7 +83,9 @@ zuSmartPointer<zuNode> ModelLoader::loadZubFromMemory(const QByteArray& bytes,
         FetchedReferences references(*this);
         zuSmartPointer<zuSceneInfo> record = readSceneRecord(bytes, &whyNot, false, request.url, &references);
         if (!record || !record->getSceneGraph()) {
-            notifyFailed(request, kFailureError, notUnderstoodText(record ? noSceneText() : whyNot));
+            // A file beyond the load's budget is answered by the load.
+            if (!Qel::Core::zuLoadBudget::currentRefused())
+                notifyFailed(request, kFailureError, notUnderstoodText(record ? noSceneText() : whyNot));
             return {};
         }
         SceneLocks locks(*this);

@@ -173,11 +173,13 @@ TEST(ImporterSettings, RefusedValuesAndUnknownKeysAreNamedWithWhatIsUsedInstead)
     };
     EXPECT_EQ(read.warnings(), expected);
 
-    writeFile(file, "[Morvane3dsExporter]\nMAXTEXTUREMIB = 3\nmaxDiskCacheFileMiB = 9\n");
+    writeFile(file, "[Morvane3dsExporter]\nMAXTEXTUREMIB = 3\nmaxDiskCacheFileMiB = 9\nmaxModelMiB = 5\n");
     const GlobalSettings fitting = GlobalSettings::readFrom(dir.path());
     EXPECT_TRUE(fitting.warnings().isEmpty()) << fitting.warnings().join('\n').toStdString();
     EXPECT_EQ(fitting.maxTextureBytes(), std::size_t(3) << 20) << "keys compare without regard to case";
     EXPECT_EQ(fitting.maxDiskCacheFileBytes(), std::size_t(9) << 20);
+    EXPECT_EQ(fitting.maxModelBytes(), std::size_t(5) << 20);
+    EXPECT_EQ(GlobalSettings().maxModelBytes(), std::size_t(1024) << 20);
 }
 
 TEST(ImporterSettings, AKeyThatIsNoUserInterfaceOptionIsNamedInAWarning)

@@ -397,6 +397,65 @@ QString entryName(const char* reference, const QString& path)
     return nuvra::ResourceDictionary::createDictionaryEntryString({reference, "model"}, path);
 }
 
+// Instances of one geometry that bind one material with other vertex
+// inputs share the converted geometry unless the inputs make the material's
+// texture take other texture coordinates of the geometry.
+struct BindingCase {
+    const char* name;
+    const char* coordinates; // the triangles' texture coordinate inputs
+    bool texturedMaterial;
+    std::vector<int> boundSets; // the input_set each instance binds "UV0" to
+    std::size_t distinctGeometries;
+};
+void PrintTo(const BindingCase& c, std::ostream* os) { *os << c.name; }
+
+class VertexInputBinding : public ::testing::TestWithParam<BindingCase> {};
+
+TEST_P(VertexInputBinding, InstancesShareTheGeometryUnlessTheyChooseOtherCoordinates)
+{
+    const BindingCase& c = GetParam();
+    std::string cube = cubeWithSymbol();
+    const std::string uvInput = "<input semantic=\"TEXCOORD\" source=\"#cube-uv\" offset=\"2\" set=\"0\"/>";
+    cube.replace(cube.find(uvInput), uvInput.size(), c.coordinates);
+    const std::string fx = c.texturedMaterial
+                               ? textured("fx", "img")
+                               : effect("fx", "<lambert><diffuse><color>1 0 0 1</color></diffuse></lambert>");
+    std::string nodes;
+    for (std::size_t i = 0; i < c.boundSets.size(); ++i)
+        nodes += "<node id=\"n" + std::to_string(i) + "\">" +
+                 instance("cube", "mat",
+                          "<bind_vertex_input semantic=\"UV0\" input_semantic=\"TEXCOORD\" input_set=\"" +
+                              std::to_string(c.boundSets[i]) + "\"/>") +
+                 "</node>";
+    DefaultSettings defaults;
+    FileImport imported;
+    writePng(imported.path("wall.png"), 2, 2);
+    imported.run(colladaText(
+        "<library_images>" + image("img", "wall.png") + "</library_images><library_effects>" + fx +
+        "</library_effects><library_materials>" + material("mat", "fx") +
+        "</library_materials><library_geometries>" + cube + "</library_geometries>" + sceneWith(nodes)));
+    Qel::Sg::zuNode* graph = imported.importer->sceneInfo()->getSceneGraph();
+    ASSERT_TRUE(graph);
+    const std::vector<Qel::Sg::zuGeometry*> geometries = geometriesBelow(graph);
+    ASSERT_EQ(geometries.size(), c.boundSets.size());
+    EXPECT_EQ(std::set<Qel::Sg::zuGeometry*>(geometries.begin(), geometries.end()).size(),
+              c.distinctGeometries);
+}
+
+constexpr const char* kOneUvSet = "<input semantic=\"TEXCOORD\" source=\"#cube-uv\" offset=\"2\" set=\"0\"/>";
+constexpr const char* kTwoUvSets =
+    "<input semantic=\"TEXCOORD\" source=\"#cube-uv\" offset=\"2\" set=\"0\"/>"
+    "<input semantic=\"TEXCOORD\" source=\"#cube-uv\" offset=\"2\" set=\"1\"/>";
+constexpr const char* kNoUvSet = "<input semantic=\"COLOR\" source=\"#cube-uv\" offset=\"2\"/>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Bindings, VertexInputBinding,
+    ::testing::Values(BindingCase{"no_texture_coordinates", kNoUvSet, true, {0, 1, 2}, 1},
+                      BindingCase{"material_without_texture", kTwoUvSets, false, {0, 1, 2}, 1},
+                      BindingCase{"one_set_to_choose_from", kOneUvSet, true, {0, 1, 2}, 1},
+                      BindingCase{"two_sets_chosen_apart", kTwoUvSets, true, {0, 1, 0, 7}, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(TextureImport, TheSamplerChainFindsTheImageAndItIsDecodedFromItsBytes)
 {
     DefaultSettings defaults;

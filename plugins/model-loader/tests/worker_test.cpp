@@ -15,6 +15,7 @@
 #include "collada/LoaderRules.h"
 #include "import_fixture.h"
 #include "loader_fixture.h"
+#include "worker_fixture.h"
 #include "nuvra/system.h"
 #include "zip_writer.h"
 
@@ -91,75 +92,6 @@ int childCount(zuSceneInfo* target)
     auto* root = zuGroup::dynamicCast(target->getSceneGraph());
     return root ? root->getChildCount() : -1;
 }
-
-// The failed notices the observer heard, as "code message".
-std::vector<std::string> failedLines(const ObserverRecorder& heard)
-{
-    std::vector<std::string> out;
-    for (const auto& n : heard.notices())
-        if (n.kind == "failed") out.push_back(std::to_string(n.code) + " " + n.message.toStdString());
-    return out;
-}
-
-int diskCacheFiles(const QString& folder)
-{
-    return int(QDir(folder).entryList({"*.zub"}, QDir::Files).size());
-}
-
-class WorkerTest : public LoaderTest {
-protected:
-    void SetUp() override
-    {
-        ModelLoader::setWorkerEntry(&ModelLoader::workerMain);
-        LoaderTest::SetUp();
-    }
-    void TearDown() override
-    {
-        LoaderTest::TearDown();
-        ModelLoader::setWorkerEntry(nullptr);
-    }
-    // Waits until the observer heard `ends` loads end (finished or code 2).
-    bool waitForEnds(int ends)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < until) {
-            int n = observer.count("finished");
-            for (const auto& x : observer.notices()) n += x.kind == "failed" && x.code == kFailureCanceled;
-            if (n >= ends && !modelsSettings().loadInProgress) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-    // Waits until the worker has run `loads` iterations.
-    bool waitForLoadCount(int loads)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < until) {
-            if (modelsSettings().modelFileLoadCount >= loads && !modelsSettings().loadInProgress) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-    std::vector<std::string> failures() const { return failedLines(observer); }
-    QString writeModel(const QString& name, const QByteArray& bytes)
-    {
-        writeFile(modelPath(name), bytes);
-        return modelPath(name);
-    }
-    void dropUnderHostLock(zuSmartPointer<zuSceneInfo>& target)
-    {
-        nuvra::CSMutex host(hostLock);
-        target = nullptr;
-    }
-    // Loads the URL on the target, the first load of the test; the path of
-    // the one disk cache file it wrote, empty when it did not write one.
-    QString convertedAndCached(const QString& url, zuSceneInfo* target)
-    {
-        if (!queueLoad(url, target, true) || !waitForEnds(1) || diskCacheFiles(loader->cacheFolder()) != 1)
-            return {};
-        return loader->cacheFolder() + "/" + QDir(loader->cacheFolder()).entryList({"*.zub"})[0];
-    }
-};
 
 TEST_F(WorkerTest, ZubFilesInAnyCaseTakeTheShortRoad)
 {

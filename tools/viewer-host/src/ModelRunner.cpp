@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -119,14 +120,19 @@ private:
     std::set<const Qel::Core::zuObject*> finishedTargets;
 };
 
+// What a graph holds, a part held at several places counted at each; sums
+// stop at the largest count rather than wrap.
 struct Counts {
-    long long nodes = 0, geometries = 0, triangles = 0;
+    std::uint64_t nodes = 0, geometries = 0, triangles = 0;
     int textures = 0;
     void add(const Counts& other)
     {
-        nodes += other.nodes;
-        geometries += other.geometries;
-        triangles += other.triangles;
+        const auto sum = [](std::uint64_t a, std::uint64_t b) {
+            return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+        };
+        nodes = sum(nodes, other.nodes);
+        geometries = sum(geometries, other.geometries);
+        triangles = sum(triangles, other.triangles);
     }
 };
 

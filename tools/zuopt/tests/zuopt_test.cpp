@@ -197,6 +197,68 @@ TEST_F(Zuopt, ExitStatuses)
         EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
 }
 
+// A scene whose groups each hold the next twice, `depth` deep: a file of
+// a few objects whose walks meet 2^depth places.
+void writeDoublingChain(const std::string& path, int depth)
+{
+    auto info = zuAdopt(zuSceneInfo::_instantiate());
+    info->setName("scene");
+    auto top = zuAdopt(zuGroup::_instantiate());
+    zuGroup* at = top;
+    for (int i = 1; i < depth; ++i) {
+        auto next = zuAdopt(zuGroup::_instantiate());
+        at->appendChild(next);
+        at->appendChild(next);
+        at = next;
+    }
+    info->setSceneGraph(top);
+    auto f = zuAdopt(Qel::Core::zuZUBFile::_instantiate());
+    f->appendInfo(info);
+    ASSERT_EQ(f->write(path.c_str()), 1);
+}
+
+// The input is read within the bound of a model load: a file whose shared
+// groups a walk would meet 2^40 times is refused at once, naming the
+// setting, and one within the bound runs the statistics pass to its end.
+TEST_F(Zuopt, ReadsTheInputWithinTheBoundOfAModelLoad)
+{
+    writeDoublingChain(file("deep.zub"), 40);
+    writeDoublingChain(file("shallow.zub"), 8);
+    text("stats.ini", "[OPTIMIZE]\nstats = true\n");
+    text("small.ini", "[OPTIMIZE]\nmaxModelMiB = 1\n");
+    text("wrong.ini", "[OPTIMIZE]\nmaxModelMiB = lots\n");
+    text("script.ini", "[OPTIMIZE]\noptimizationCount = 1\nverbose = true\nstats = true\n"
+                       "[OPTIMIZATION1]\nname = zuRepairHierarchy\n");
+    const auto run = [this](const std::string& settings, const std::string& input) {
+        return runProgram({"--settings", file(settings), file("script.ini"), file(input), file("out.zub")},
+                          file("log.txt"));
+    };
+    ProgramRun deep = run("stats.ini", "deep.zub");
+    EXPECT_EQ(deep.status, 3) << deep.output;
+    EXPECT_NE(deep.output.find("more than 1024 MiB"), std::string::npos) << deep.output;
+    EXPECT_NE(deep.output.find("(the setting maxModelMiB of [OPTIMIZE] in the --settings file)"),
+              std::string::npos)
+        << deep.output;
+    EXPECT_NE(deep.output.find("places of the scene through its shared parts"), std::string::npos)
+        << deep.output;
+
+    ProgramRun shallow = run("stats.ini", "shallow.zub");
+    EXPECT_EQ(shallow.status, 0) << shallow.output;
+    EXPECT_NE(shallow.output.find("zuGroup             :     8 (used   255)"), std::string::npos)
+        << shallow.output;
+
+    writeInput("in.zub");
+    ProgramRun small = run("small.ini", "in.zub");
+    EXPECT_EQ(small.status, 0) << "a small file reads within 1 MiB: " << small.output;
+    ProgramRun wrong = run("wrong.ini", "in.zub");
+    EXPECT_EQ(wrong.status, 0) << wrong.output;
+    EXPECT_NE(
+        wrong.output.find("warning: [OPTIMIZE] maxModelMiB = lots is not a whole number of MiB from 1 to "
+                          "1048576; 1024 is used"),
+        std::string::npos)
+        << wrong.output;
+}
+
 // The extension passes are laid out beside the program: a script naming
 // one runs it as built.
 TEST_F(Zuopt, RunsTheExtensionPassesOfTheBuiltTree)

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#include <zucore/zuLoadBudget.h>
 #include <zuexp/zuImpSceneGraphBuilder.h>
 
 #include "collada/DomChildren.h"
@@ -57,7 +58,10 @@ public:
     // before the write pass, which reads the document no more: its owner
     // can free it there, so that the document and the scene are not held
     // at once. The run forgets the root and the database first.
-    void setDocumentRelease(std::function<void()> release);
+    // `releasedElements`, when given, is told how many elements each
+    // branch that leaves the document during the walk held.
+    void setDocumentRelease(std::function<void()> release,
+                            std::function<void(std::size_t)> releasedElements = {});
     // The global settings the runs use, as the caller read them for its
     // load (and told their warnings). Without them each run reads the file
     // itself and sends its warnings to the notices.
@@ -92,13 +96,24 @@ public:
     // The scene made by the last run; null when there is none or the run
     // refused it (refused()).
     Qel::Sg::zuSceneInfo* sceneInfo() const;
-    // Whether the last run refused its document without walking it: its
-    // shared nodes, at the places they are used, would add more scene
-    // nodes than the importer setting maxSceneNodes allows.
+    // Whether the last run refused its document: its shared nodes, at the
+    // places they are used, would add more scene nodes than the importer
+    // setting maxSceneNodes allows (found before the walk), or the budget of
+    // the load (zuLoadBudget::current() when the run started) refused what
+    // the documents, the walk or the scene took.
     bool refused() const { return refusedScene; }
+    // Whether the budget of the load has refused a count.
+    bool budgetRefused() const;
+    // Counts what a pass builds against the budget of the load (when there
+    // is one); false once it refused, and the walk stops at its next check.
+    bool countBuilt(Qel::Core::zuLoadBudget::Part part, std::uint64_t count);
+    // Whether `count` more would stay within the budget; when not, they are
+    // counted (the budget refuses) and the walk stops at its next check.
+    bool fitsBudget(Qel::Core::zuLoadBudget::Part part, std::uint64_t count);
     zuImpSceneGraphBuilder* sceneGraphBuilder() const { return builderRoot.get(); }
     // Cancels the walk at its next check point (any thread).
     void requestAbort() { abortFlag.store(true, std::memory_order_release); }
+    // Whether the walk stops: cancelled, or the load's budget refused.
     bool abortRequested() const;
     bool geometryOff() const { return geometryDisabled; }
     bool busy() const { return isBusy; }
@@ -146,8 +161,9 @@ private:
     // With a release callback: forgets the document and calls it, once.
     void releaseDocument();
     // Whether what the document's sharing adds to the scene stays within
-    // the importer setting maxSceneNodes; reports the refusal otherwise.
-    bool withinSharingLimit() const;
+    // the importer setting maxSceneNodes (reported otherwise), and the places
+    // of its scene within the load's budget.
+    bool withinSharingLimit();
     void createPasses();
     void deletePasses();
     void progress(int percent);
@@ -165,6 +181,7 @@ private:
     daeElement* rootElement = nullptr;
     QByteArray rootName;
     std::function<void()> documentRelease;
+    std::function<void(std::size_t)> branchRelease;
     daeDatabase* db = nullptr;
     std::unique_ptr<nuvra::ResourceDictionary> dictionary;
     QString url;
@@ -188,6 +205,7 @@ private:
     TextureBudget textures;
     std::optional<GlobalSettings> givenSettings;
     GlobalSettings runSettings;
+    Qel::Core::zuLoadBudget* budget = nullptr; // of the load under way, when there is one
 };
 
 } // namespace collada

@@ -8,14 +8,22 @@
 // only tells whether its target exists.
 //
 // Warnings and errors go to the DOM's error handler (see DomErrorRouting.h).
+//
+// The elements and list numbers each parse makes count against the budget
+// of the load under way (zuLoadBudget::current()); once the budget refuses,
+// the parse stops, its document goes and the read fails without a notice
+// of its own (the load says why). A parse that fails gives its counts back,
+// and so does giveBackDocuments for the documents read.
 #include <QString>
+#include <cstdint>
 #include <dae/daeIOPluginCommon.h>
 #include <string>
 #include <vector>
 
 namespace Qel::Core {
 class zuHeapReserve;
-}
+class zuLoadBudget;
+} // namespace Qel::Core
 
 namespace collada {
 
@@ -58,6 +66,13 @@ public:
     void getProgress(int* bytesRead, int* line, int* totalBytes, bool reset) const;
     // Parse attempts made by the last read (1 or 2).
     int attempts() const { return attemptCount; }
+    // Whether the last read stopped because the load's budget refused it.
+    bool refusedByBudget() const { return overBudget; }
+    // Gives what the documents read took back to the budget they were
+    // counted against, when it is still the one in use (their elements are
+    // let go), and `releasedElements` of them ahead (released before).
+    void giveBackDocuments();
+    void giveBackElements(std::uint64_t releasedElements);
 
 protected:
     daeElementRef readFromFile(const daeURI& uri) override;
@@ -108,6 +123,14 @@ private:
     int lastProgress = -1;
     int attemptCount = 0;
     bool tooDeep = false;
+    bool overBudget = false;
+    // The budget the documents are counted against, what the parse under way
+    // took from it and what the documents read kept.
+    Qel::Core::zuLoadBudget* budget = nullptr;
+    std::uint64_t parseElements = 0, parseNumbers = 0;
+    std::uint64_t keptElements = 0, keptNumbers = 0;
+    // Counts against the budget; false (the parse stopped) once it refuses.
+    bool countAgainstBudget(int part, std::uint64_t count);
     // The reserve of the parse under way, noted each element made.
     Qel::Core::zuHeapReserve* heapReserve = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <array>
 #include <unordered_map>
 #include <string>
+#include <vector>
 
 #include "collada/ExportPass.h"
 
@@ -48,6 +49,10 @@ public:
     static int entitySize(daeElement* primitive);
     static std::string primitiveName(daeElement* primitive);
     static std::string primitiveMaterial(daeElement* primitive);
+    // The UV-set indices of the texture coordinate modules the primitive's
+    // build makes, in their order (none when the importer setting
+    // "Include_Textures" is off).
+    static std::vector<int> textureCoordinateSets(daeElement* primitive);
 
     // The builder of a supported primitive, registered under the element,
     // or null (geometry switched off).

@@ -2,8 +2,10 @@
 // The import pass of "instance_geometry": builds the referenced geometry
 // and wraps it in a group named after the reference, when the geometry has
 // at least one supported primitive, and binds the instance's materials to
-// the primitives' builders. Instances that bind the same materials share
-// one built tree; an instance binding others gets builders of its own.
+// the primitives' builders. Instances whose bindings build the same (the
+// same materials; vertex inputs bound differently only where they choose
+// another UV set of a texture among the primitive's texture coordinates)
+// share one built tree; an instance binding others gets builders of its own.
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -50,7 +52,8 @@ private:
     };
     GeometryFacts& factsOf(daeElement* geometry);
     // What the instance's bind_material element (null: none) binds to each
-    // primitive, as a key: instances with equal keys share one tree.
+    // primitive, as a key: its material and, where it matters, the UV set of
+    // the material's texture; instances with equal keys share one tree.
     std::string bindingKey(daeElement* bind, const std::vector<daeElement*>& primitives);
     // The key of an instance that binds no materials.
     const std::string& unboundKey(GeometryFacts& facts);

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "collada/SettingRules.h"
+#include <zucore/zuLoadBudget.h>
 
 class daeElement;
 
@@ -60,16 +61,21 @@ constexpr int kReportIndividualExportErrors = 6;
 // The bounds of one model in the global settings file: the scene nodes an
 // import may add by using shared nodes at several places (a node shared by
 // several parents counted once per parent), the pixels, in MiB, its
-// textures may decode to, and the size, in MiB, of its disk cache file.
+// textures may decode to, the size, in MiB, of its disk cache file, and
+// what one load may build, in MiB (zuLoadBudget: its documents, scene,
+// geometry, images and the places of its shared parts).
 // Another bound is a rule here, listed in kBoundRules (ImporterSettings.cpp).
 constexpr qint64 kMostMiB = qint64(1) << 20; // 1 TiB
 constexpr SettingRule kMaxSceneNodesRule{"maxSceneNodes", 1, INT32_MAX, 250000, nullptr};
 constexpr SettingRule kMaxTextureMiBRule{"maxTextureMiB", 1, kMostMiB, 512, "MiB"};
 constexpr SettingRule kMaxDiskCacheFileMiBRule{"maxDiskCacheFileMiB", 1, kMostMiB, 256, "MiB"};
+constexpr SettingRule kMaxModelMiBRule{Qel::Core::zuLoadBudget::kSettingKey, 1, kMostMiB,
+                                       qint64(Qel::Core::zuLoadBudget::kDefaultMostMiB), "MiB"};
 constexpr const char* kMaxSceneNodesKey = kMaxSceneNodesRule.key;
 constexpr int kDefaultMaxSceneNodes = int(kMaxSceneNodesRule.fallback);
 constexpr const char* kMaxTextureMiBKey = kMaxTextureMiBRule.key;
 constexpr const char* kMaxDiskCacheFileMiBKey = kMaxDiskCacheFileMiBRule.key;
+constexpr const char* kMaxModelMiBKey = kMaxModelMiBRule.key;
 constexpr const char* kSettingsSection = "Morvane3dsExporter";
 constexpr const char* kUiSettingsFile = "ImporterUISettings.ini";
 constexpr const char* kGlobalSettingsFile = "ImporterGlobalSettings.ini";
@@ -142,6 +148,7 @@ public:
     int maxSceneNodes() const { return int(value(kMaxSceneNodesRule)); }
     std::size_t maxTextureBytes() const;
     std::size_t maxDiskCacheFileBytes() const;
+    std::size_t maxModelBytes() const;
     // One line per value refused and per key that is not a setting.
     const QStringList& warnings() const { return notices; }
 

@@ -25,6 +25,25 @@ struct BoundMaterial {
     daeElement* material = nullptr;         // null: none
 };
 
+// The common profile's shading of a material: its effect, profile,
+// technique and shading element by the preference "phong", "lambert",
+// "blinn", "constant" (null from the first link missing on).
+struct MaterialShading {
+    daeElement* effect = nullptr;
+    daeElement* profile = nullptr;
+    daeElement* technique = nullptr;
+    daeElement* shading = nullptr;
+    const char* model = ""; // the shading element's name
+};
+MaterialShading shadingOf(daeElement* material);
+// The "texture" of the shading's "diffuse" (none for "constant"), or null.
+daeElement* diffuseTexture(const MaterialShading& shading);
+// The UV set a texture's "texcoord" names: the "input_set" of the instance
+// material's first TEXCOORD "bind_vertex_input" of that semantic (0 without
+// one), or the name read as a number for a material found by id; 0 for an
+// empty name.
+int boundUvSet(const std::string& texcoord, daeElement* instanceMaterial);
+
 // The material of the primitive's material symbol under the instance's
 // "bind_material": the first "instance_material" of its common technique
 // with that symbol and its target, else the material element whose id is

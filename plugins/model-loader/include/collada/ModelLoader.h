@@ -186,8 +186,9 @@ private:
     const QString cacheDirectory;
     nuvra::RefPtr<nuvra::net::Fetcher> fetcher; // the latest fetch
     ModelsSettingGroup& settings;
-    // The importer's global settings as the conversion under way read them
-    // (worker thread): its disk cache read and write use them too.
+    // The importer's global settings as the load under way read them
+    // (worker thread): its budget, conversion, disk cache read and write
+    // use them.
     GlobalSettings loadSettings;
     std::thread worker;
 };

@@ -12,15 +12,21 @@ class daeElement;
 
 namespace collada {
 
-// The elements of the document's "scene" branch as the import walks it (an
+// The places of the document's "scene" branch as the import walks it (an
 // instance of a node, camera, light or visual scene holding the tree of the
 // element it names; an instance of a geometry counted as itself, with what
-// it holds) less the distinct elements among them: the elements that its
-// shared elements add by being used at more than one place. Counted up to
-// `cap` + 1, in time in proportion to the document's elements, whose
-// number `documentElements` bounds the distinct ones; an instance of an
-// element that contains it adds nothing, as the walk leaves it out.
-std::uint64_t elementsAddedBySharing(daeElement* documentRoot, std::uint64_t cap,
-                                     std::uint64_t documentElements);
+// it holds), a shared element counted at each place, and the distinct
+// elements among them. Counted in 64-bit, in time in proportion to the
+// elements reached (each element's tree is sized once), whatever documents
+// they lie in; sums saturate at kMostPlaces. An instance of an element that
+// contains it adds nothing, as the walk leaves it out.
+struct SceneSharing {
+    static constexpr std::uint64_t kMostPlaces = std::uint64_t(1) << 62;
+    std::uint64_t places = 0;
+    std::uint64_t distinct = 0;
+    // The elements that shared elements add by being used at more than one place.
+    std::uint64_t added() const { return places > distinct ? places - distinct : 0; }
+};
+SceneSharing countSceneSharing(daeElement* documentRoot);
 
 } // namespace collada

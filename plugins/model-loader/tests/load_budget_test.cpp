@@ -1,0 +1,206 @@
+// One budget per load: a model whose documents, scene, geometry, shared
+// parts or ZUB objects would take more than the importer setting
+// maxModelMiB is refused with one error naming the setting, attaches
+// nothing and leaves no disk cache file; the same models load under the
+// default bounds. A library chain in a second document is refused by
+// maxSceneNodes before anything is built.
+#include <QDir>
+#include <string>
+#include <vector>
+
+#include "import_fixture.h"
+#include "loader_fixture.h"
+#include "worker_fixture.h"
+
+using namespace collada;
+using namespace collada::fixtures;
+
+namespace {
+
+// `count` plain nodes, each with an instance of the cube.
+QByteArray plainNodes(int count)
+{
+    return QByteArray::fromStdString(importtest::colladaText(
+        "<library_geometries>" + importtest::cubeGeometry() + "</library_geometries>" +
+        importtest::sceneWith(
+            importtest::repeated("<node><instance_geometry url=\"#cube\"/></node>", count))));
+}
+
+// A document whose scene instances "lib.dae#L0": L0 uses L1 twice, and so
+// on, `depth` deep (2^depth places).
+QByteArray usingLibraryChain()
+{
+    return QByteArray::fromStdString(
+        importtest::colladaText(importtest::sceneWith("<node><instance_node url=\"lib.dae#L0\"/></node>")));
+}
+QByteArray libraryChain(int depth)
+{
+    std::string nodes;
+    for (int i = 0; i < depth; ++i) {
+        const std::string next = "#L" + std::to_string(i + 1);
+        nodes += "<node id=\"L" + std::to_string(i) + "\">" +
+                 (i + 1 < depth ? "<instance_node url=\"" + next + "\"/><instance_node url=\"" + next + "\"/>"
+                                : std::string()) +
+                 "</node>";
+    }
+    return QByteArray::fromStdString(importtest::colladaText("<library_nodes>" + nodes + "</library_nodes>"));
+}
+
+// A grid of `triangles` triangles whose triangles take the symbol "m",
+// instanced by `instances` nodes each binding another material: every
+// instance builds the geometry again.
+QByteArray gridBoundToManyMaterials(int triangles, int instances)
+{
+    const int side = 100;
+    std::string positions, corners;
+    for (int y = 0; y <= side; ++y)
+        for (int x = 0; x <= side; ++x) positions += std::to_string(x) + " " + std::to_string(y) + " 0 ";
+    for (int t = 0; t < triangles; ++t) {
+        const int q = (t / 2) % (side * side), a = q / side * (side + 1) + q % side;
+        const int c[3] = {a, t % 2 ? a + side + 2 : a + 1, t % 2 ? a + side + 1 : a + side + 2};
+        for (int k : c) corners += std::to_string(k) + " ";
+    }
+    const int vertices = (side + 1) * (side + 1);
+    std::string effects, materials, nodes;
+    for (int i = 0; i < instances; ++i) {
+        const std::string n = std::to_string(i);
+        effects +=
+            importtest::effect("fx" + n, "<lambert><diffuse><color>1 0 0 1</color></diffuse></lambert>");
+        materials += importtest::material("mat" + n, "fx" + n);
+        nodes += "<node>" + importtest::instance("grid", "mat" + n) + "</node>";
+    }
+    const std::string grid =
+        "<geometry id=\"grid\"><mesh><source id=\"p\"><float_array id=\"pa\" count=\"" +
+        std::to_string(3 * vertices) + "\">" + positions +
+        "</float_array><technique_common><accessor source=\"#pa\" count=\"" + std::to_string(vertices) +
+        "\" stride=\"3\"/></technique_common></source><vertices id=\"v\"><input semantic=\"POSITION\" "
+        "source=\"#p\"/></vertices><triangles material=\"m\" count=\"" +
+        std::to_string(triangles) + "\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>" +
+        corners + "</p></triangles></mesh></geometry>";
+    return QByteArray::fromStdString(
+        importtest::colladaText("<library_effects>" + effects + "</library_effects><library_materials>" +
+                                materials + "</library_materials><library_geometries>" + grid +
+                                "</library_geometries>" + importtest::sceneWith(nodes)));
+}
+
+// A ZUB model of `count` groups below one.
+QByteArray zubOfManyGroups(int count)
+{
+    zuSmartPointer<zuGroup> model = makeModel();
+    for (int i = 0; i < count; ++i) model->appendChild(Qel::Core::zuAdopt(zuGroup::_instantiate()));
+    return zubOf(model, "record");
+}
+
+struct RefusedLoad {
+    const char* name;
+    std::vector<std::pair<const char*, QByteArray (*)()>> files; // the first is loaded
+    const char* settings;
+    const char* refusal; // a text of the one error
+    bool loadsByDefault;
+};
+void PrintTo(const RefusedLoad& c, std::ostream* os) { *os << c.name; }
+
+class BudgetedLoads : public WorkerTest {
+protected:
+    // Loads the URL on a new target, observed afresh; the target once the
+    // load ended.
+    zuSmartPointer<zuSceneInfo> loadOnce(const QString& url)
+    {
+        observer.clear();
+        loader->clearMemoryCache();
+        auto target = makeTarget();
+        EXPECT_TRUE(queueLoad(url, target, true));
+        EXPECT_TRUE(waitForEnds(1));
+        return target;
+    }
+    // The errors heard that hold the text.
+    int errorsHolding(const std::string& text) const
+    {
+        int n = 0;
+        for (const std::string& line : failures())
+            n += line.rfind("0 ", 0) == 0 && line.find(text) != std::string::npos;
+        return n;
+    }
+    importtest::DefaultSettings defaults;
+};
+
+class LoadBudget : public BudgetedLoads, public ::testing::WithParamInterface<RefusedLoad> {};
+
+TEST_P(LoadBudget, AModelBeyondItsBoundIsRefusedOnceNamingTheSettingAndLeavesNothing)
+{
+    const RefusedLoad& c = GetParam();
+    QString url;
+    for (const auto& [name, bytes] : c.files) {
+        const QString path = writeModel(name, bytes());
+        if (url.isEmpty()) url = path;
+    }
+    {
+        importtest::GlobalSettingsFile bounds(c.settings);
+        auto target = loadOnce(url);
+        EXPECT_EQ(observer.count("finished"), 0);
+        EXPECT_EQ(errorsHolding(c.refusal), 1) << testing::PrintToString(failures());
+        {
+            nuvra::CSMutex host(hostLock);
+            EXPECT_EQ(zuGroup::dynamicCast(target->getSceneGraph())->getChildCount(), 0);
+        }
+        EXPECT_EQ(diskCacheFiles(loader->cacheFolder()), 0);
+        dropUnderHostLock(target);
+    }
+    if (!c.loadsByDefault) return;
+    auto target = loadOnce(url);
+    EXPECT_EQ(observer.count("finished"), 1) << testing::PrintToString(failures());
+    dropUnderHostLock(target);
+}
+
+constexpr const char* kBudgetRefusal = "it would take more than 1 MiB, the most one load may take (the "
+                                       "importer setting maxModelMiB)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, LoadBudget,
+    ::testing::Values(
+        RefusedLoad{"plain_nodes_document_elements",
+                    {{"plain.dae", [] { return plainNodes(3000); }}},
+                    "maxModelMiB = 1\n",
+                    "document elements",
+                    true},
+        RefusedLoad{"geometry_built_per_material",
+                    {{"bound.dae", [] { return gridBoundToManyMaterials(20000, 20); }}},
+                    "maxModelMiB = 2\n",
+                    "of vertices, indices and other lists",
+                    true},
+        RefusedLoad{"zub_objects",
+                    {{"groups.zub", [] { return zubOfManyGroups(5000); }}},
+                    "maxModelMiB = 1\n",
+                    kBudgetRefusal,
+                    true},
+        RefusedLoad{"library_chain_in_a_second_document",
+                    {{"main.dae", usingLibraryChain}, {"lib.dae", [] { return libraryChain(64); }}},
+                    "",
+                    "(the importer setting maxSceneNodes); it is not loaded.",
+                    false},
+        RefusedLoad{"library_chain_places",
+                    {{"main.dae", usingLibraryChain}, {"lib.dae", [] { return libraryChain(28); }}},
+                    "maxSceneNodes = 2147483647\n",
+                    "places of the scene through its shared parts",
+                    false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A disk cache file written under a larger bound is not read beyond the
+// load's budget: the load is refused, and the file stays for a larger one.
+TEST_F(BudgetedLoads, ACacheFileBeyondTheBudgetIsRefusedAndKept)
+{
+    const QString url = writeModel("plain.dae", plainNodes(3000));
+    auto first = loadOnce(url);
+    ASSERT_EQ(diskCacheFiles(loader->cacheFolder()), 1);
+    dropUnderHostLock(first);
+
+    importtest::GlobalSettingsFile bounds("maxModelMiB = 1\n");
+    auto again = loadOnce(url);
+    EXPECT_EQ(modelsSettings().modelDiskCacheHitCount, 0);
+    EXPECT_EQ(observer.count("finished"), 0);
+    EXPECT_EQ(errorsHolding("(the importer setting maxModelMiB)"), 1) << testing::PrintToString(failures());
+    EXPECT_EQ(diskCacheFiles(loader->cacheFolder()), 1);
+    dropUnderHostLock(again);
+}
+
+} // namespace
