@@ -4,7 +4,8 @@
 # timeout) and its wall seconds, peak resident memory and the line that
 # answers it (the refusal, or the summary of what was drawn) are printed;
 # then zuopt, with the statistics on, runs on every disk cache file the
-# loads wrote, and its seconds and status are printed.
+# loads wrote and on the two image tables of 2, and its seconds, peak memory,
+# status and first error are printed.
 #  1. bindings:      3,000 instances of one 20,000-triangle geometry, each
 #                    binding the same material with another vertex input
 #                    (the geometry has no texture coordinates), in a .kmz;
@@ -120,15 +121,22 @@ run flat "$WORK" flat.kmz/doc.dae
 printf '[OPTIMIZE]\nstats = true\n' >"$WORK/settings.ini"
 printf '[OPTIMIZE]\noptimizationCount = 1\nverbose = true\nstats = true\n[OPTIMIZATION1]\nname = zuRepairHierarchy\n' \
     >"$WORK/script.ini"
+optimize() { # name file
+    local status=0 answer
+    /usr/bin/time -f '%e %M' -o "$WORK/time" timeout "$LIMIT" "$ZUOPT" --settings "$WORK/settings.ini" \
+        "$WORK/script.ini" "$2" "$WORK/out.zub" >"$WORK/out" 2>&1 || status=$?
+    [ "$status" = 124 ] && status="124, still running after $LIMIT s"
+    answer=$(grep -m1 -E '^Error' "$WORK/out" | cut -c1-200 || true)
+    printf '%-13s %s  status %s  %s\n' "$1" "$(measured)" "$status" "$answer"
+}
+echo "zuopt with the statistics on, on the image tables:"
+optimize images "$WORK/images/images.zub"
+optimize images-apart "$WORK/images/images-apart.zub"
 echo "zuopt with the statistics on, on each disk cache file the loads wrote:"
 found=0
 for file in "$WORK"/caches/*/models/*.zub; do
     [ -e "$file" ] || continue
     found=1
-    status=0
-    /usr/bin/time -f '%e %M' -o "$WORK/time" timeout "$LIMIT" "$ZUOPT" --settings "$WORK/settings.ini" \
-        "$WORK/script.ini" "$file" "$WORK/out.zub" >"$WORK/out" 2>&1 || status=$?
-    [ "$status" = 124 ] && status="124, still running after $LIMIT s"
-    printf '%-13s %s  status %s\n' "$(basename "$(dirname "$(dirname "$file")")")" "$(measured)" "$status"
+    optimize "$(basename "$(dirname "$(dirname "$file")")")" "$file"
 done
 [ "$found" = 1 ] || echo "  (none written)"

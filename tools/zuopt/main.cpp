@@ -5,9 +5,10 @@
 // writes the result to OUT.zub. The output is written to a temporary file
 // beside OUT.zub and renamed into place, so an unfinished write never
 // leaves a partial OUT.zub. Files that passes write for the output to refer
-// to (exported geometries, external images) go beside OUT.zub. IN.zub is
-// read within the bound of a model load ([OPTIMIZE] maxModelMiB of the
-// settings, default zuLoadBudget::kDefaultMostMiB).
+// to (exported geometries, external images) go beside OUT.zub. Each ZUB file
+// the run reads (IN.zub, the level files a pass reads) is read within the
+// bound of a model load ([OPTIMIZE] maxModelMiB of the settings, default
+// zuLoadBudget::kDefaultMostMiB).
 //
 // Exit status: 0 every pass applied; 1 wrong arguments; 2 the settings or
 // the script cannot be read or the script cannot be run; 3 IN.zub cannot be
@@ -184,17 +185,15 @@ int main(int argc, char** argv)
     Qel::Opt::zuOptManager* manager = defaults->getOptManager();
     manager->setRegistry(&script);
     manager->updateOptList();
-    // The file, with the images and ZUB files it names, is read within one
-    // budget, as a model load is.
-    Qel::Core::zuLoadBudget budget(readBudgetMiB() * Qel::Core::zuLoadBudget::kBytesPerMiB,
-                                   std::string("the setting ") + Qel::Core::zuLoadBudget::kSettingKey +
-                                       " of [" + Qel::Opt::zuOptManager::scriptSectionName +
-                                       "] in the --settings file");
+    // Every ZUB file the run reads, IN.zub with the images and files it
+    // names as the level files a pass reads, is read within one budget of
+    // the bound, as a model load is.
+    Qel::Core::zuLoadBudget::setBoundOfReads(
+        readBudgetMiB() * Qel::Core::zuLoadBudget::kBytesPerMiB,
+        std::string("the setting ") + Qel::Core::zuLoadBudget::kSettingKey + " of [" +
+            Qel::Opt::zuOptManager::scriptSectionName + "] in the --settings file");
     bool loaded = false;
-    const int readErrors = countingErrors([&] {
-        Qel::Core::zuLoadBudget::Use counting(&budget);
-        loaded = manager->loadFile(args.input.c_str());
-    });
+    const int readErrors = countingErrors([&] { loaded = manager->loadFile(args.input.c_str()); });
     if (!loaded) {
         std::printf("Could not load %s\n", args.input.c_str());
         return kExitInput;

@@ -80,9 +80,12 @@ zuSmartPointer<zuNode> zuCreateLod::loadLevelFile(const std::string& path)
 {
     zuSmartPointer<Qel::Core::zuZUBFile> file = zuAdopt(Qel::Core::zuZUBFile::_instantiate());
     // The checked reader: a damaged or missing file gives no entries.
-    file->read(path.c_str());
+    const bool read = file->read(path.c_str());
     if (file->getEntryCount() == 0) {
-        warn("File is Empty : %s\n", path.c_str());
+        if (read)
+            warn("File is Empty : %s\n", path.c_str());
+        else
+            warn("File is Empty : %s (%s)\n", path.c_str(), file->getLastError());
         return {};
     }
     Qel::Core::zuObjectDirEntry* entry = file->findEntryByName(path.c_str());

@@ -181,7 +181,7 @@ TEST(CreateLod, BadLevelFilesLeaveEmptyLevels)
         c.write();
         zuSmartPointer<zuNode> root = sceneWith("tree");
         LodRun r = runLod("lodCount = 2\ndirectory1 = lod\ndirectory2 = lod\n", dir.path().string(), root);
-        EXPECT_NE(r.output.find(std::string(c.says) + path + "\n"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(std::string(c.says) + path), std::string::npos) << r.output;
         auto* lod = Qel::Sg::zuLod::dynamicCast(zuGroup::dynamicCast(root.get())->getChild(0));
         ASSERT_NE(lod, nullptr);
         EXPECT_EQ(childNames(lod), "- -");

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Qel::Core {
@@ -81,6 +82,15 @@ public:
     static bool takeFromCurrent(Part part, uint64_t count);
     // Whether the budget in use on this thread has refused a count.
     static bool currentRefused();
+
+    // The bound of a ZUB file read that no load has put within a budget: a
+    // program that reads files outside loads (an optimizer, whose passes
+    // read further files) sets it once, and each such read, with the images
+    // and files it names, then counts against a budget of its own of that
+    // bound. Without it such reads are bound by their file's size alone.
+    static void setBoundOfReads(uint64_t mostBytes, std::string settingName);
+    // A new budget of that bound; null when none is set.
+    static std::unique_ptr<zuLoadBudget> makeForRead();
 
     // Puts a budget to use on this thread for its lifetime (null: none),
     // then the one in use before.

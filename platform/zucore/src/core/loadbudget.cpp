@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <mutex>
 
 namespace Qel::Core {
 
@@ -10,6 +11,18 @@ namespace {
 constexpr uint64_t kAll = std::numeric_limits<uint64_t>::max();
 
 thread_local zuLoadBudget* gInUse = nullptr;
+
+// The bound of reads outside loads (0: none) and the setting that sets it.
+struct BoundOfReads {
+    std::mutex mutex;
+    uint64_t mostBytes = 0;
+    std::string setting;
+};
+BoundOfReads& boundOfReads()
+{
+    static auto* bound = new BoundOfReads();
+    return *bound;
+}
 
 uint64_t saturatedSum(uint64_t a, uint64_t b) { return b > kAll - a ? kAll : a + b; }
 uint64_t saturatedProduct(uint64_t a, uint64_t b) { return a != 0 && b > kAll / a ? kAll : a * b; }
@@ -131,6 +144,22 @@ bool zuLoadBudget::currentRefused()
 {
     const zuLoadBudget* budget = gInUse;
     return budget && budget->refused();
+}
+
+void zuLoadBudget::setBoundOfReads(uint64_t mostBytes, std::string settingName)
+{
+    BoundOfReads& bound = boundOfReads();
+    std::lock_guard<std::mutex> lock(bound.mutex);
+    bound.mostBytes = mostBytes;
+    bound.setting = std::move(settingName);
+}
+
+std::unique_ptr<zuLoadBudget> zuLoadBudget::makeForRead()
+{
+    BoundOfReads& bound = boundOfReads();
+    std::lock_guard<std::mutex> lock(bound.mutex);
+    if (bound.mostBytes == 0) return nullptr;
+    return std::make_unique<zuLoadBudget>(bound.mostBytes, bound.setting);
 }
 
 zuLoadBudget::Use::Use(zuLoadBudget* budget) : _previous(gInUse) { gInUse = budget; }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -821,6 +822,9 @@ int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expe
     // Known while it is read, so that a file it refers to cannot refer back.
     const std::string key = *getFileName() ? zuCanonicalLocation(getFileName()) : std::string();
     if (!key.empty()) gFilesBeingRead.push_back(key);
+    // A read outside a load counts against a budget of the bound of reads, when one is set.
+    const std::unique_ptr<zuLoadBudget> own = zuLoadBudget::current() ? nullptr : zuLoadBudget::makeForRead();
+    const zuLoadBudget::Use counting(own ? own.get() : zuLoadBudget::current());
     Reader reader(*this, static_cast<const unsigned char*>(bytes), size, expectedType);
     const bool read = reader.read();
     if (!key.empty()) gFilesBeingRead.pop_back();

@@ -175,6 +175,33 @@ INSTANTIATE_TEST_SUITE_P(
         BudgetedRead{"memory_blocks", [] { return memoryBlock(300000); }, zuLoadBudget::kGeometryBytes}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A read that no load has put within a budget is held to the bound of
+// reads once a program sets it: each read counts against a budget of its
+// own, and one beyond it fails naming the setting.
+TEST(ZubWithinABudget, AReadOutsideALoadIsHeldToTheBoundOfReads)
+{
+    registerTestClasses();
+    const std::string chain = doublingChain(20), small = flatNodes(10);
+    struct BoundOfReads {
+        BoundOfReads() { zuLoadBudget::setBoundOfReads(kMiB, "the setting maxModelMiB of the run"); }
+        ~BoundOfReads() { zuLoadBudget::setBoundOfReads(0, {}); }
+    };
+    {
+        const BoundOfReads bound;
+        for (int twice = 0; twice < 2; ++twice) {
+            zuSmartPointer<zuZUBFile> within = zuAdopt(zuZUBFile::_instantiate());
+            EXPECT_EQ(within->readFromMemory(small.data(), small.size()), 1) << within->getLastError();
+        }
+        zuSmartPointer<zuZUBFile> beyond = zuAdopt(zuZUBFile::_instantiate());
+        EXPECT_EQ(beyond->readFromMemory(chain.data(), chain.size()), 0);
+        const std::string error = beyond->getLastError();
+        EXPECT_TRUE(mentions(error, "(the setting maxModelMiB of the run)")) << error;
+        EXPECT_EQ(zuLoadBudget::current(), nullptr);
+    }
+    zuSmartPointer<zuZUBFile> unbound = zuAdopt(zuZUBFile::_instantiate());
+    EXPECT_EQ(unbound->readFromMemory(chain.data(), chain.size()), 1) << unbound->getLastError();
+}
+
 TEST(ZubWithinABudget, PlacesCountEachSharedObjectAtEveryPlaceOnce)
 {
     registerTestClasses();
