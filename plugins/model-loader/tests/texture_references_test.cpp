@@ -120,6 +120,14 @@ TEST(ResolutionDictionaryTest, ModelEntriesWinOverGeneralOnesAndAreNotDecoded)
     EXPECT_EQ(resolveTextureReference("sky.png", kFolderModel, &d, QString()), "http://cdn.example/sky.png");
     EXPECT_EQ(resolveTextureReference("wall.png", kFolderModel, &d, QString()), QString())
         << "a dictionary value is held to the same rules";
+    // A web model's dictionary reaches no local file: a rooted name stays on
+    // the model's server.
+    d.insert({"local.png", ""}, "file:///etc/passwd");
+    d.insert({"rooted.png", ""}, "/etc/passwd");
+    EXPECT_EQ(resolveTextureReference("local.png", kWebModel, &d, QString()), QString());
+    EXPECT_EQ(resolveTextureReference("rooted.png", kWebModel, &d, QString()), "http://h.example/etc/passwd");
+    EXPECT_EQ(resolveTextureReference("roof.png", kWebModel, &d, QString()),
+              "http://h.example/models/town/general/roof.png");
     EXPECT_EQ(resolveTextureReference("ro%6Ff.png", kFolderModel, &d, QString()),
               "/Models/town/general/roof.png")
         << "the reference is looked up decoded";
