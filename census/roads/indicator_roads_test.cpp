@@ -405,6 +405,7 @@ TEST_F(IndicatorRoads, TheColumnStatisticsLeaveWithTheSheet)
         session->waitFor([](const ScreenState& st) { return !st.window(QStringLiteral("Form57")); }, 10s,
                          QStringLiteral("the statistics hidden by the sheet's activation"));
     EXPECT_TRUE(hidden) << text(session->error());
+    shot(QStringLiteral("statistics-hidden"));
     // Shown again, they leave with the sheet.
     ASSERT_NO_FATAL_FAILURE(clickControl(kSheet, QStringLiteral("SpeedButton10")));
     ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("formula1"), QStringLiteral("Button1")));

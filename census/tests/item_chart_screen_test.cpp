@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 namespace census::test {
 namespace {
 
@@ -60,7 +62,11 @@ TEST_F(ItemChartOnScreen, SelectedValuesOfTheItemsSheetCharted)
         ++shown;
         pump();
         picture = Fgrafico->GetFormImage();
-        click(Fgrafico->SpeedButton1);
+        // Esc takes the chart back to the sheet, as its way back does.
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : widgetOf<QWidget>(Fgrafico), Qt::Key_Escape);
+        EXPECT_EQ(Fgrafico->ModalResult(), vcl::mrCancel) << "Esc left the chart open";
+        if (Fgrafico->ModalResult() == vcl::mrNone) click(Fgrafico->SpeedButton1);
     };
     prompts->ClearShown();
     click(Form4->SpeedButton3);
