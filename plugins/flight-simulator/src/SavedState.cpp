@@ -1,5 +1,11 @@
 #include "volantra/SavedState.h"
 
+#include <QCoreApplication>
+
+#include <cmath>
+
+#include "volantra/VehicleModel.h"
+
 namespace nuvra::volantra {
 
 namespace {
@@ -25,14 +31,47 @@ QString powerKey(int engine) { return QStringLiteral("DPower%1").arg(engine); }
 
 QVariant positionText(double value) { return QString("%1").arg(value, 0, 'g', saved::POSITION_DIGITS); }
 
-// A double of the store: 0 and false when missing or not a number.
-bool readDouble(const EntryReader& read, const QString& key, double& value)
+QString tr(const char* text, const char* comment)
+{
+    return QCoreApplication::translate("nuvra::volantra::SavedFlight", text, comment);
+}
+
+// A number of a reason, in full for the sizes of a planet.
+QString number(double value) { return QString::number(value, 'g', 10); }
+
+// A double of the store: 0 and the reason when missing or not a number.
+std::optional<QString> readDouble(const EntryReader& read, const QString& key, double& value)
 {
     const std::optional<QVariant> entry = read(key);
     bool ok = false;
     value = entry ? entry->toDouble(&ok) : 0.0;
-    if (!ok) value = 0;
-    return ok;
+    if (ok) return std::nullopt;
+    value = 0;
+    if (!entry)
+        return tr("%1 is missing", "Reason a saved flight cannot start. %1 - the key of the saved value.")
+            .arg(key);
+    return tr("%1 = %2 is not a number",
+              "Reason a saved flight cannot start. %1 - the key of the saved value, %2 - its text.")
+        .arg(key, entry->toString());
+}
+
+// Keeps the first reason.
+void keepFirst(std::optional<QString>& first, std::optional<QString> reason)
+{
+    if (!first) first = std::move(reason);
+}
+
+// The saved values by key, in reading order.
+std::vector<std::pair<QString, double>> savedValues(const SavedFlight& flight)
+{
+    std::vector<std::pair<QString, double>> values;
+    for (const StateEntry& e : STATE_ENTRIES)
+        values.emplace_back(QString::fromLatin1(e.key), flight.state[e.element]);
+    for (std::size_t i = 0; i < flight.controls.size(); ++i)
+        values.emplace_back(QString::fromLatin1(CONTROL_KEYS[i]), flight.controls[i]);
+    for (std::size_t i = 0; i < flight.powerInputs.size(); ++i)
+        values.emplace_back(powerKey(int(i)), flight.powerInputs[i]);
+    return values;
 }
 
 } // namespace
@@ -59,17 +98,17 @@ bool writeSavedFlight(const SavedFlight& flight, const EntryWriter& write)
     return write(saved::configurationKey(), flight.configuration);
 }
 
-bool readSavedValues(const EntryReader& read, int engineCount, SavedFlight& flight)
+std::optional<QString> readSavedValues(const EntryReader& read, int engineCount, SavedFlight& flight)
 {
-    bool ok = true;
+    std::optional<QString> first;
     for (const StateEntry& e : STATE_ENTRIES)
-        ok = readDouble(read, QString::fromLatin1(e.key), flight.state[e.element]) && ok;
+        keepFirst(first, readDouble(read, QString::fromLatin1(e.key), flight.state[e.element]));
     for (std::size_t i = 0; i < flight.controls.size(); ++i)
-        ok = readDouble(read, QString::fromLatin1(CONTROL_KEYS[i]), flight.controls[i]) && ok;
+        keepFirst(first, readDouble(read, QString::fromLatin1(CONTROL_KEYS[i]), flight.controls[i]));
     flight.powerInputs.assign(std::size_t(std::max(engineCount, 0)), 0.0);
     for (std::size_t i = 0; i < flight.powerInputs.size(); ++i)
-        ok = readDouble(read, powerKey(int(i)), flight.powerInputs[i]) && ok;
-    return ok;
+        keepFirst(first, readDouble(read, powerKey(int(i)), flight.powerInputs[i]));
+    return first;
 }
 
 std::optional<QString> restorableConfiguration(const EntryReader& read)
@@ -78,6 +117,52 @@ std::optional<QString> restorableConfiguration(const EntryReader& read)
     const QString name = entry ? entry->toString() : QString();
     if (name.isEmpty() || name == saved::crashMarker()) return std::nullopt;
     return name;
+}
+
+std::optional<QString> savedFlightFault(const SavedFlight& flight, double planetRadius)
+{
+    for (const auto& [key, value] : savedValues(flight))
+        if (!std::isfinite(value))
+            return tr("%1 = %2 is not a finite number",
+                      "Reason a saved flight cannot start. %1 - the key of the saved value, %2 - the value.")
+                .arg(key, number(value));
+
+    const double height = farNorm(flight.state.position) - planetRadius;
+    if (!(height >= saved::LOWEST_HEIGHT && height <= saved::HIGHEST_HEIGHT))
+        return tr("the position RbP1, RbP2, RbP3 is %1 m above the planet sphere, not within %2 to %3 m",
+                  "Reason a saved flight cannot start. %1 - the height of the saved position, %2 and %3 - "
+                  "the lowest and highest heights a flight starts at.")
+            .arg(number(height), number(saved::LOWEST_HEIGHT), number(saved::HIGHEST_HEIGHT));
+
+    const Quaternion& q = flight.state.attitude;
+    const double length = std::hypot(std::hypot(q[0], q[1]), std::hypot(q[2], q[3]));
+    if (!attitudeNormAccepted(length))
+        return tr("the attitude RbQ0 to RbQ3 is no unit quaternion: its norm %1 is not within %2 to %3",
+                  "Reason a saved flight cannot start. %1 - the norm of the saved quaternion, %2 and %3 - "
+                  "the norms a flight takes.")
+            .arg(number(length), number(MIN_ATTITUDE_NORM), number(MAX_ATTITUDE_NORM));
+    return std::nullopt;
+}
+
+SavedFlightProbe probeSavedFlight(const EntryReader& read,
+                                  const std::function<bool(const QString& name)>& isConfigured,
+                                  double planetRadius)
+{
+    SavedFlightProbe probe;
+    const std::optional<QString> name = restorableConfiguration(read);
+    if (!name) return probe;
+    probe.configuration = *name;
+    if (!isConfigured(*name)) {
+        probe.fault = tr("the aircraft configuration %1 is not in the master configuration",
+                         "Reason a saved flight cannot start. %1 - the saved aircraft configuration's name.")
+                          .arg(*name);
+        return probe;
+    }
+    SavedFlight flight;
+    std::optional<QString> fault = readSavedValues(read, 0, flight);
+    if (!fault) fault = savedFlightFault(flight, planetRadius);
+    probe.fault = fault.value_or(QString());
+    return probe;
 }
 
 } // namespace nuvra::volantra

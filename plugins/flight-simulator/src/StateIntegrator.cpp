@@ -1,5 +1,7 @@
 #include "volantra/StateIntegrator.h"
 
+#include <exception>
+
 namespace nuvra::volantra {
 
 namespace {
@@ -28,6 +30,23 @@ void StateIntegrator::step()
     state += derivative;
     time += dt;
     ++stepCount;
+}
+
+std::optional<QString> firstStepFault(const VehicleModel& model, double dt, const VehicleState& state,
+                                      const std::vector<ContactState>& contacts)
+{
+    VehicleModel trial = model;
+    StateIntegrator integrator(dt, &trial);
+    integrator.state = state;
+    integrator.contacts = contacts;
+    try {
+        integrator.step();
+    } catch (const std::exception& e) {
+        QString what = QString::fromLocal8Bit(e.what());
+        if (what.endsWith(QLatin1Char('.'))) what.chop(1);
+        return what;
+    }
+    return std::nullopt;
 }
 
 } // namespace nuvra::volantra

@@ -10,16 +10,27 @@ namespace nuvra::volantra {
 
 namespace {
 
+// A message box with one Ok button, or the text on standard error when
+// the process has no widgets application.
+void showMessage(QMessageBox::Icon icon, const QString& caption, const QString& text)
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        QMessageBox box(icon, caption, text, QMessageBox::Ok, nullptr);
+        box.exec();
+    } else {
+        std::cerr << caption.toLocal8Bit().constData() << ": " << text.toLocal8Bit().constData() << std::endl;
+    }
+}
+
 class QtUserPrompt : public UserPrompt {
 public:
     void critical(const QString& caption, const QString& text) override
     {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            QMessageBox::critical(nullptr, caption, text, QMessageBox::Ok);
-        } else {
-            std::cerr << caption.toLocal8Bit().constData() << ": " << text.toLocal8Bit().constData()
-                      << std::endl;
-        }
+        showMessage(QMessageBox::Critical, caption, text);
+    }
+    void warning(const QString& caption, const QString& text) override
+    {
+        showMessage(QMessageBox::Warning, caption, text);
     }
     int information(const QString& caption, const QString& text, const QString& firstButton,
                     const QString& secondButton) override

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QRadioButton>
 
+#include <algorithm>
+
 #include "nuvra/system.h"
 #include "volantra/DialogRunner.h"
 #include "volantra/HostModules.h"
@@ -29,6 +31,16 @@ enum EnterChoice : int { SHOW_DIALOG = 0, FROM_VIEW = 1, FROM_LAST_POSITION = 2,
 
 const QString AIRCRAFT_F16 = QStringLiteral("F16");
 const QString AIRCRAFT_SR22 = QStringLiteral("SR22");
+
+// The warning on a saved flight that cannot start.
+QString savedFlightText(const QString& reason)
+{
+    return QCoreApplication::translate("nuvra::volantra::Volantra",
+                                       "The last position in flight simulator cannot be restored: %1.",
+                                       "Message shown when the saved flight cannot start. %1 - the reason, "
+                                       "e.g. \"RbP1 = nan is not a finite number\".")
+        .arg(reason);
+}
 
 bool isTakeoffLocation(int row, const std::vector<TakeoffLocation>& locations)
 {
@@ -57,7 +69,7 @@ void Volantra::enter(const int& requestedChoice, int locationIndex)
     nuvra::Mat4d camera; // the view a start from the view begins at
     if (nuvra::vorn::Camera* current = view ? view->getCurrentCamera() : nullptr) current->getMatrix(camera);
     if (nuvra::navigate::INavigateContext* navigation = findNavigationModule()) navigation->reset();
-    prepareStartDialog();
+    prepareStartDialog(requestedChoice == SHOW_DIALOG);
 
     int choice = requestedChoice;
     if (choice == SHOW_DIALOG) {
@@ -73,6 +85,13 @@ void Volantra::enter(const int& requestedChoice, int locationIndex)
     if (choice == FROM_AIRPORT && !isTakeoffLocation(airportRow, config->takeoffLocations())) {
         showNoAirportMessage();
         return;
+    }
+    if (choice == FROM_LAST_POSITION) {
+        const SavedFlightProbe saved = probeSavedState();
+        if (!saved.restorable()) {
+            if (!saved.fault.isEmpty()) showSavedFlightMessage(saved.fault);
+            return;
+        }
     }
     const QString aircraft = startDialog->radioPlaneF16->isChecked() ? AIRCRAFT_F16 : AIRCRAFT_SR22;
     if (!config->selectConfiguration(aircraft)) {
@@ -111,7 +130,7 @@ void Volantra::enter(const int& requestedChoice, int locationIndex)
     }
 }
 
-void Volantra::prepareStartDialog()
+void Volantra::prepareStartDialog(bool tellRefusal)
 {
     const MasterConfig* config = MasterConfig::GetSingleton();
     if (!startDialog) {
@@ -122,10 +141,23 @@ void Volantra::prepareStartDialog()
         if (appWindow) appText = appWindow->getText();
     }
     // Only a probe: the saved flight loads once the user chose it.
-    const bool restorable = hasRestorableState();
-    if (!restorable && startDialog->radioPosLastPos->isChecked())
+    const SavedFlightProbe saved = probeSavedState();
+    if (!saved.restorable() && startDialog->radioPosLastPos->isChecked())
         startDialog->radioPosCurView->setChecked(true);
-    startDialog->radioPosLastPos->setEnabled(restorable);
+    startDialog->radioPosLastPos->setEnabled(saved.restorable());
+    if (tellRefusal && !saved.fault.isEmpty()) warnOnce(savedFlightText(saved.fault));
+}
+
+void Volantra::showSavedFlightMessage(const QString& reason)
+{
+    userPrompt().warning(displayName(), savedFlightText(reason));
+}
+
+void Volantra::warnOnce(const QString& text)
+{
+    if (std::find(warningsGiven.begin(), warningsGiven.end(), text) != warningsGiven.end()) return;
+    warningsGiven.push_back(text);
+    userPrompt().warning(displayName(), text);
 }
 
 void Volantra::showNoAirportMessage()

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <stdexcept>
 
 #include "cpl/util/registry.h"
 #include "nuvra/system.h"
@@ -34,21 +33,20 @@ QString aircraftFileMessage()
 }
 
 // The largest difference between the environment file's planet radius and
-// the viewer's that still places a start within a metre of its height.
+// the viewer's that is the viewer's sphere to the rounding of a file.
 constexpr double PLANET_RADIUS_TOLERANCE = 0.5; // metres
 
-// The flight model measures heights on the environment file's sphere, the
-// viewer places views and terrain on its own: they must be one planet.
-void requireViewerPlanet(double environmentRadius)
+// The warning on an environment file whose planet is not the viewer's.
+QString otherPlanetText(const QString& environmentFile, double environmentRadius, double viewerRadius)
 {
-    const double viewer = nuvra::System::sPlanetRadius;
-    if (std::abs(environmentRadius - viewer) <= PLANET_RADIUS_TOLERANCE) return;
-    throw std::runtime_error(
-        QStringLiteral("environment file: the planet radius R = %1 m is not the viewer's "
-                       "planet radius, %2 m.")
-            .arg(environmentRadius, 0, 'f', 1)
-            .arg(viewer, 0, 'f', 1)
-            .toStdString());
+    return QCoreApplication::translate(
+               "nuvra::volantra::Volantra",
+               "The environment file %1 gives the planet radius R = %2 m, which is not the viewer's planet "
+               "radius, %3 m.  The flight simulator uses the viewer's planet radius.",
+               "Message shown when a flight simulator environment file gives another planet radius than the "
+               "viewer's. %1 - the file, %2 - its radius, %3 - the viewer's radius, in metres.")
+        .arg(environmentFile, QString::number(environmentRadius, 'f', 1),
+             QString::number(viewerRadius, 'f', 1));
 }
 
 // True when the aircraft would reach the ground within the crash-time
@@ -114,7 +112,13 @@ void Volantra::loadAircraft(const QString& aircraftFile, const QString& environm
     readConfigurationFile(aircraft, aircraftFile);
     readConfigurationFile(environment, environmentFile);
     model.readAircraft(aircraft, environment);
-    requireViewerPlanet(model.environment.R);
+    // The flight model measures heights on the environment file's sphere,
+    // the viewer places views and terrain on its own: they are one planet,
+    // the viewer's.
+    const double viewerRadius = nuvra::System::sPlanetRadius;
+    if (std::abs(model.environment.R - viewerRadius) > PLANET_RADIUS_TOLERANCE)
+        warnOnce(otherPlanetText(environmentFile, model.environment.R, viewerRadius));
+    model.environment.R = viewerRadius;
     model.validate();
 }
 

@@ -78,38 +78,54 @@ bool Volantra::saveState(bool keepAsValid)
     return group.store() && written;
 }
 
-bool Volantra::hasRestorableState() const
+SavedFlightProbe Volantra::probeSavedState() const
 {
     const SavedStateGroup group;
-    const std::optional<QString> name = restorableConfiguration(group.reader());
-    return name && MasterConfig::GetSingleton()->configurations().count(*name) != 0;
+    const MasterConfig* config = MasterConfig::GetSingleton();
+    return probeSavedFlight(
+        group.reader(), [config](const QString& name) { return config->configurations().count(name) != 0; },
+        nuvra::System::sPlanetRadius);
 }
 
 bool Volantra::restoreState()
 {
-    SavedStateGroup group;
-    const std::optional<QString> name = restorableConfiguration(group.reader());
+    // Checked before anything changes: a saved flight that cannot start
+    // loads no aircraft.
+    const SavedFlightProbe probe = probeSavedState();
+    if (!probe.restorable()) {
+        if (!probe.fault.isEmpty()) showSavedFlightMessage(probe.fault);
+        return false;
+    }
     MasterConfig* config = MasterConfig::GetSingleton();
-    if (!name || !config->selectConfiguration(*name)) return false;
+    if (!config->selectConfiguration(probe.configuration)) return false;
 
     config->configurationChanged.take();
     flying = startFlight();
-    bool ok = flying;
     config->initialStateChanged.take(); // the saved state replaces the start position
+    if (!flying || !integrator) return false;
 
+    SavedStateGroup group;
     SavedFlight flight;
-    ok = readSavedValues(group.reader(), int(model.powerInputs.size()), flight) && ok;
-    if (integrator) {
-        integrator->state = VehicleState();
-        integrator->state.attitude = Quaternion{1, 0, 0, 0};
-        integrator->contacts.assign(model.collision.patches.size(), ContactState());
-        for (std::size_t i = 0; i < VehicleState::SIZE; ++i) integrator->state[i] = flight.state[i];
+    std::optional<QString> fault = readSavedValues(group.reader(), int(model.powerInputs.size()), flight);
+    if (!fault) fault = savedFlightFault(flight, nuvra::System::sPlanetRadius);
+    // The elements that are not saved are at rest.
+    const VehicleState& state = flight.state;
+    const std::vector<ContactState> contacts(model.collision.patches.size(), ContactState());
+    if (!fault) fault = firstStepFault(model, integrator->dt, state, contacts);
+    if (fault) {
+        // The aircraft is loaded, but no flight starts from values it refused.
+        flying = false;
+        showSavedFlightMessage(*fault);
+        return false;
     }
+    integrator->state = state;
+    integrator->contacts = contacts;
     model.controls = flight.controls;
+    // Element by element: bindings point into the power inputs.
     for (std::size_t i = 0; i < model.powerInputs.size(); ++i) model.powerInputs[i] = flight.powerInputs[i];
     resetClock.set();
-    if (ok && integrator) model.computeForces(integrator->state, integrator->contacts);
-    return ok;
+    model.computeForces(integrator->state, integrator->contacts);
+    return true;
 }
 
 } // namespace nuvra::volantra

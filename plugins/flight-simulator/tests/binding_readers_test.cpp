@@ -20,6 +20,7 @@ const QString CONTROLLER_MESSAGE =
 
 struct RecordingPrompt : UserPrompt {
     void critical(const QString& caption, const QString& text) override { shown << caption + "|" + text; }
+    void warning(const QString& caption, const QString& text) override { shown << caption + "|" + text; }
     QStringList shown;
 };
 

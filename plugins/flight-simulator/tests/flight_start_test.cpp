@@ -228,9 +228,10 @@ TEST_F(FlightStartTest, AStartFarOutComesDownToTheReferenceAltitude)
     EXPECT_EQ(sim.getCrashState(), CrashState::None);
 }
 
-// An environment file on another sphere than the host's would start every
-// flight at the wrong height: the aircraft is refused, naming both radii.
-TEST_F(FlightStartTest, AnEnvironmentOnAnotherPlanetIsRefused)
+// An environment file on another sphere than the host's (the shipped file
+// held 6,371,000 m once) flies on the host's sphere, so that every start is
+// at the height asked, and says so once, naming both radii.
+TEST_F(FlightStartTest, AnEnvironmentOnAnotherPlanetFliesOnTheHostsWithAWarning)
 {
     QFile file(env.folder() + "earth.ini");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -238,12 +239,19 @@ TEST_F(FlightStartTest, AnEnvironmentOnAnotherPlanetIsRefused)
     file.close();
     ASSERT_TRUE(text.contains("R = 6378137"));
     env.write("earth.ini", text.replace("R = 6378137", "R = 6371000"));
-    sim.activate();
-    EXPECT_FALSE(sim.isFlying());
-    ASSERT_EQ(env.prompt.shown.size(), 1);
-    EXPECT_TRUE(env.prompt.shown[0].contains("environment file: the planet radius R = 6371000.0 m is not the "
-                                             "viewer's planet radius, 6378137.0 m."))
-        << env.prompt.shown[0].toStdString();
+    activateWithStart(sixDofStart(1500, 0.5, 0));
+    frame();
+    EXPECT_EQ(model().environment.R, nuvra::System::sPlanetRadius);
+    EXPECT_NEAR(model().environment.altitude, 1500, 1);
+    EXPECT_TRUE(env.prompt.shown.isEmpty()) << env.prompt.shown.join('\n').toStdString();
+    ASSERT_EQ(env.prompt.warned.size(), 1);
+    EXPECT_EQ(env.prompt.warned[0].toStdString(),
+              "Flight Simulator|The environment file " + (env.folder() + "earth.ini").toStdString() +
+                  " gives the planet radius R = 6371000.0 m, which is not the viewer's planet radius, "
+                  "6378137.0 m.  The flight simulator uses the viewer's planet radius.");
+
+    ASSERT_TRUE(sim.startFlight()); // the same file again: said once
+    EXPECT_EQ(env.prompt.warned.size(), 1);
 }
 
 TEST_F(FlightStartTest, AStartAtThePlanetsCentreBreaksTheFlightInsteadOfThrowing)

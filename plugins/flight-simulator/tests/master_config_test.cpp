@@ -24,6 +24,7 @@ struct RecordingPrompt : UserPrompt {
     {
         shown.append(caption + "|" + text);
     }
+    void warning(const QString& caption, const QString& text) override { shown.append(caption + "|" + text); }
     QStringList shown;
 };
 

@@ -141,11 +141,20 @@ TEST_F(SavedStateTest, ASaveThatFailsHalfwayLeavesNothingToRestore)
 
 namespace {
 
+// One value of the saved group changed by hand: a text, or removed (null).
+struct SavedEdit {
+    const char* key;
+    const char* value;
+};
+
 struct RestoreCase {
     const char* name;
-    const char* removedKey; // null: none
-    const char* configuration;
-    bool restored;
+    std::vector<SavedEdit> edits;
+    bool restores;
+    // What the warning says; null: nothing is said.
+    const char* reason;
+    // Refused before its aircraft loads (the dialog does not offer it).
+    bool refusedByTheProbe;
 };
 
 void PrintTo(const RestoreCase& c, std::ostream* os) { *os << c.name; }
@@ -154,36 +163,83 @@ class RestoreFailure : public SavedStateTest, public ::testing::WithParamInterfa
 
 } // namespace
 
-TEST_P(RestoreFailure, AFlightMissingAValueOrItsAircraftDoesNotRestore)
+// A saved flight that cannot start is said and not flown: no aircraft
+// flies from values a start or a step would refuse, and one refused
+// before its aircraft loads is not offered at all.
+TEST_P(RestoreFailure, AFlightThatCannotStartIsSaidAndNotFlown)
 {
     flyInCruise();
     ASSERT_TRUE(sim.saveState(true));
     const RestoreCase& c = GetParam();
-    QSettings settings(env.settingsFile(), QSettings::IniFormat);
-    if (c.removedKey) settings.remove(QString("Volantra/SavedState/") + c.removedKey);
-    settings.setValue("Volantra/SavedState/Configuration", c.configuration);
-    settings.sync();
+    {
+        QSettings settings(env.settingsFile(), QSettings::IniFormat);
+        for (const SavedEdit& e : c.edits) {
+            const QString key = QString("Volantra/SavedState/") + e.key;
+            if (e.value)
+                settings.setValue(key, QString(e.value));
+            else
+                settings.remove(key);
+        }
+    }
 
     Volantra other{&engine};
-    EXPECT_EQ(other.restoreState(), c.restored);
+    EXPECT_EQ(other.hasRestorableState(), !c.refusedByTheProbe);
+    EXPECT_EQ(other.restoreState(), c.restores);
+    EXPECT_EQ(other.isFlying(), c.restores);
+    if (c.refusedByTheProbe) EXPECT_EQ(other.getIntegrator(), nullptr); // no aircraft loaded
+    if (!c.reason) {
+        EXPECT_TRUE(env.prompt.warned.isEmpty()) << env.prompt.warned.join('\n').toStdString();
+        return;
+    }
+    ASSERT_EQ(env.prompt.warned.size(), 1);
+    EXPECT_EQ(env.prompt.warned[0].toStdString(),
+              std::string("Flight Simulator|The last position in flight simulator cannot be restored: ") +
+                  c.reason + ".");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RestoreFailure,
-                         ::testing::Values(RestoreCase{"Complete", nullptr, "SR22", true},
-                                           RestoreCase{"NoPosition", "RbP2", "SR22", false},
-                                           RestoreCase{"NoEnginePower", "DPower0", "SR22", false},
-                                           RestoreCase{"AnAircraftNoLongerConfigured", nullptr, "Glider",
-                                                       false},
-                                           RestoreCase{"NoConfiguration", nullptr, "", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(SavedStateTest, AnUnreadablePositionIsReadAsZeroAndFailsTheRestore)
-{
-    flyInCruise();
-    ASSERT_TRUE(sim.saveState(true));
-    env.setUserSetting("Volantra/SavedState/RbP1", "north");
-    Volantra other{&engine};
-    EXPECT_FALSE(other.restoreState());
-    EXPECT_EQ(other.getIntegrator()->state.position[0], 0);
-    EXPECT_NE(other.getIntegrator()->state.position[1], 0); // the other values were still taken
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestoreFailure,
+    ::testing::Values(
+        RestoreCase{"Complete", {}, true, nullptr, false},
+        RestoreCase{"NoPosition", {{"RbP2", nullptr}}, false, "RbP2 is missing", true},
+        RestoreCase{"NoRigidBody",
+                    {{"RbP1", nullptr}, {"RbP2", nullptr}, {"RbP3", nullptr}, {"RbQ0", nullptr}},
+                    false,
+                    "RbP1 is missing",
+                    true},
+        RestoreCase{"AnUnreadablePosition", {{"RbP1", "north"}}, false, "RbP1 = north is not a number", true},
+        RestoreCase{"AnUnreadableRate", {{"RbW2", "fast"}}, false, "RbW2 = fast is not a number", true},
+        RestoreCase{
+            "PositionNotANumber", {{"RbP1", "nan"}}, false, "RbP1 = nan is not a finite number", true},
+        RestoreCase{"InfiniteControl", {{"DA", "inf"}}, false, "DA = inf is not a finite number", true},
+        RestoreCase{"PositionFarOut",
+                    {{"RbP1", "1e300"}},
+                    false,
+                    "the position RbP1, RbP2, RbP3 is 1e+300 m above the planet sphere, not within -12000 to "
+                    "100000000 m",
+                    true},
+        RestoreCase{
+            "PositionAtTheCentre",
+            {{"RbP1", "0"}, {"RbP2", "0"}, {"RbP3", "0"}},
+            false,
+            "the position RbP1, RbP2, RbP3 is -6378137 m above the planet sphere, not within -12000 to "
+            "100000000 m",
+            true},
+        RestoreCase{"ZeroQuaternion",
+                    {{"RbQ0", "0"}, {"RbQ1", "0"}, {"RbQ2", "0"}, {"RbQ3", "0"}},
+                    false,
+                    "the attitude RbQ0 to RbQ3 is no unit quaternion: its norm 0 is not within 0.9 to "
+                    "1.111111111",
+                    true},
+        RestoreCase{"AnAircraftNoLongerConfigured",
+                    {{"Configuration", "Glider"}},
+                    false,
+                    "the aircraft configuration Glider is not in the master configuration",
+                    true},
+        RestoreCase{"NoConfiguration", {{"Configuration", ""}}, false, nullptr, true},
+        // Known only once the aircraft is loaded: its engines, and whether
+        // the flight model takes a step from the state.
+        RestoreCase{"NoEnginePower", {{"DPower0", nullptr}}, false, "DPower0 is missing", false},
+        RestoreCase{
+            "ASpeedNoStepTakes", {{"RbV1", "1e300"}}, false, "vehicle model: state is not finite", false}),
+    [](const auto& info) { return std::string(info.param.name); });

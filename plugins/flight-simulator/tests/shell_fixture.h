@@ -40,6 +40,7 @@ using nuvra::modules::RecordingNavigateContext;
 
 struct RecordingPrompt : UserPrompt {
     void critical(const QString& caption, const QString& text) override { shown << caption + "|" + text; }
+    void warning(const QString& caption, const QString& text) override { warned << caption + "|" + text; }
     // Questions: "caption|text|first|second"; answered with the next of
     // `answers` (no answer when they ran out).
     int information(const QString& caption, const QString& text, const QString& first,
@@ -49,7 +50,8 @@ struct RecordingPrompt : UserPrompt {
         if (answers.isEmpty()) return NO_ANSWER;
         return answers.takeFirst();
     }
-    QStringList shown;
+    QStringList shown;  // critical messages
+    QStringList warned; // warnings
     QStringList asked;
     QList<int> answers;
 };

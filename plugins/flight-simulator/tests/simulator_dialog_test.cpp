@@ -33,6 +33,18 @@ protected:
     SimulatorDialogTest() { setDialogRunner(&runner); }
     ~SimulatorDialogTest() override { setDialogRunner(nullptr); }
 
+    // The SR22 flown from the default airport and left: a flight saved whole.
+    void saveAFlight()
+    {
+        Volantra pilot{&engine};
+        ASSERT_TRUE(MasterConfig::GetSingleton()->selectConfiguration("SR22"));
+        pilot.activate();
+        nuvra::Mat4d view;
+        pilot.update(view);
+        pilot.leave(true);
+        ASSERT_EQ(env.userSetting("Volantra/SavedState/Configuration").toString(), "SR22");
+    }
+
     ShellEnvironment env;
     HostModules host;
     ScriptedRunner runner;
@@ -175,7 +187,7 @@ TEST_F(SimulatorDialogTest, AnAirportStartWithoutTheDialogUsesTheDefaultLocation
 
 TEST_F(SimulatorDialogTest, WithoutASavedFlightTheLastPositionIsOfferedNoMore)
 {
-    env.setUserSetting("Volantra/SavedState/Configuration", "SR22");
+    saveAFlight();
     sim.enter(0, -1);
     VolantraStartDlg* dialog = sim.getStartDialog();
     EXPECT_TRUE(dialog->radioPosLastPos->isEnabled());
@@ -191,7 +203,7 @@ TEST_F(SimulatorDialogTest, WithoutASavedFlightTheLastPositionIsOfferedNoMore)
 
 TEST_F(SimulatorDialogTest, ACancelledDialogLoadsNoSavedFlight)
 {
-    env.setUserSetting("Volantra/SavedState/Configuration", "SR22");
+    saveAFlight();
     MasterConfig::GetSingleton()->configurationChanged.clear();
     sim.enter(0, -1);
     EXPECT_EQ(runner.runs, 1);
@@ -203,14 +215,7 @@ TEST_F(SimulatorDialogTest, ACancelledDialogLoadsNoSavedFlight)
 
 TEST_F(SimulatorDialogTest, TheLastPositionChosenInTheDialogStartsTheSavedFlight)
 {
-    {
-        Volantra pilot{&engine};
-        ASSERT_TRUE(MasterConfig::GetSingleton()->selectConfiguration("SR22"));
-        pilot.activate();
-        nuvra::Mat4d view;
-        pilot.update(view);
-        pilot.leave(true);
-    }
+    saveAFlight();
     runner.answer = choose(&VolantraStartDlg::radioPlaneF16, &VolantraStartDlg::radioPosLastPos);
     sim.enter(0, -1);
     EXPECT_TRUE(sim.isFlying());
@@ -218,6 +223,35 @@ TEST_F(SimulatorDialogTest, TheLastPositionChosenInTheDialogStartsTheSavedFlight
     EXPECT_FALSE(MasterConfig::GetSingleton()->initialStateChanged.take());
     EXPECT_EQ(VolantraStats::GetSingleton()->enterWithLastPositionVT.get(), 1);
     EXPECT_EQ(VolantraStats::GetSingleton()->enterWithaircraft2VT.get(), 1);
+}
+
+// A saved flight whose values cannot start one (edited by hand) is not
+// offered; the dialog says why once, not at every opening. Asked for
+// without the dialog, it is said again and no flight is entered.
+TEST_F(SimulatorDialogTest, ASavedFlightThatCannotStartIsNotOfferedAndSaysWhy)
+{
+    saveAFlight();
+    env.setUserSetting("Volantra/SavedState/RbQ0", "0");
+    env.setUserSetting("Volantra/SavedState/RbQ1", "0");
+    env.setUserSetting("Volantra/SavedState/RbQ2", "0");
+    env.setUserSetting("Volantra/SavedState/RbQ3", "0");
+    const QString said =
+        "Flight Simulator|The last position in flight simulator cannot be restored: the attitude "
+        "RbQ0 to RbQ3 is no unit quaternion: its norm 0 is not within 0.9 to 1.111111111.";
+    sim.enter(0, -1);
+    VolantraStartDlg* dialog = sim.getStartDialog();
+    EXPECT_FALSE(dialog->radioPosLastPos->isEnabled());
+    EXPECT_EQ(env.prompt.warned, QStringList({said}));
+    sim.enter(0, -1);
+    EXPECT_EQ(env.prompt.warned.size(), 1);
+
+    MasterConfig::GetSingleton()->configurationChanged.clear();
+    sim.enter(2, -1);
+    EXPECT_EQ(env.prompt.warned, QStringList({said, said}));
+    EXPECT_FALSE(sim.isFlying());
+    EXPECT_FALSE(
+        MasterConfig::GetSingleton()->configurationChanged.take()); // nothing loads at the next frame
+    EXPECT_EQ(VolantraStats::GetSingleton()->enterVT.get(), 0);
 }
 
 // A scripted answer can leave the airport list on a row it does not hold:

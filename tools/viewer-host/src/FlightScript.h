@@ -14,8 +14,9 @@
 //   answer resume|exit                   the answer to the next question
 //   dialog F16|SR22 view|last|airport <row> [joystick] start|cancel
 //                                        the answer to the next start dialog (a
-//                                        row the list does not hold cancels it
-//                                        and stops the script)
+//                                        row the list does not hold or a start
+//                                        it does not offer cancels it and stops
+//                                        the script)
 //   stop                                 the end of the flight
 #include <QString>
 #include <QStringList>

@@ -101,8 +101,14 @@ void ModalAnswers::answerStartDialog(QWidget& dialog)
                                                          : "radioPosAirport";
     if (auto* b = child<QRadioButton>(dialog, aircraft)) b->click();
     if (auto* b = child<QRadioButton>(dialog, start)) {
-        if (!b->isEnabled())
-            report(QStringLiteral("start dialog: %1 is not offered").arg(QLatin1String(start)));
+        // A start the dialog does not offer cannot be chosen: the flight the
+        // script meant is not flown.
+        if (!b->isEnabled()) {
+            ++refused;
+            report(QStringLiteral("start dialog: %1 is not offered, cancelled").arg(QLatin1String(start)));
+            if (d) d->reject();
+            return;
+        }
         b->click();
     }
     if (a.start == Start::Airport)

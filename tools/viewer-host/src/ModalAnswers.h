@@ -23,7 +23,8 @@ public:
     void queueAnswer(bool resume) { answers.push_back(resume); }
     void queueDialog(const ScriptCommand::DialogAnswer& answer) { dialogs.push_back(answer); }
     // Questions and dialogs that came up without a queued answer, and
-    // answers the dialog could not take (an airport row it does not list).
+    // answers the dialog could not take (an airport row it does not list, a
+    // start it does not offer).
     int unanswered() const { return missing + refused; }
     // Answers the dialog could not take.
     int refusedAnswers() const { return refused; }

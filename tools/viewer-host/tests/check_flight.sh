@@ -1,6 +1,6 @@
 #!/bin/bash
 # Flies one of the viewer host's scripted flights and checks it:
-#   check_flight.sh takeoff|dive|hud|view|bad-start VIEWER_HOST FLIGHTS_DIR WORK_DIR
+#   check_flight.sh takeoff|dive|hud|view|bad-start|saved VIEWER_HOST FLIGHTS_DIR WORK_DIR
 # takeoff: after 60 s the SR22 is more than 50 m above the ground and climbing.
 # dive:    the aircraft crashes, the pilot answers "Exit", "CRASH" is saved and
 #          the run says why the flight ended.
@@ -10,6 +10,10 @@
 #          failing status: a view far above the globe, an axis beyond its
 #          range, an airport row the start dialog does not list (the script
 #          stops there).
+# saved:   a flight left in the air is saved and starts again from the last
+#          position; the same save edited by hand (a position far out, a
+#          position key missing) is not offered: the warning names the value,
+#          the script's answer "last" is refused and no flight starts.
 # hud:     ImageMagick reads the HUD image at the viewport size, opaque, with
 #          HUD-coloured (light) pixels where the pitch ladder lies.
 set -u
@@ -35,6 +39,33 @@ if [ "$check" = bad-start ]; then
   refused 1 "start dialog: the airport list has no row 99 (rows 0 to " --fly "$work/airport.fly"
   grep -q '^t=0.00 the script stops: its start-dialog answer was refused$' "$work/out.txt" || fail "the script went on"
   grep -qE '^t=[0-9.]+ lat=' "$work/out.txt" && fail "a flight started"
+  echo PASS
+  exit 0
+fi
+
+if [ "$check" = saved ]; then
+  printf '0 dialog SR22 view start\n0 enter 0\n0 activate\n5 enter 0\n6 stop\n' > "$work/save.fly"
+  "$host" --settings "$work/user.ini" --fly "$work/save.fly" > "$work/out.txt" 2>&1 || { cat "$work/out.txt"; fail "the flight to save"; }
+  grep -qx 'SavedState\\Configuration=SR22' "$work/user.ini" || { cat "$work/user.ini"; fail "no flight saved"; }
+  cp "$work/user.ini" "$work/saved.ini"
+  printf '0 dialog SR22 last start\n0 enter 0\n0 activate\n2 stop\n' > "$work/last.fly"
+  "$host" --settings "$work/user.ini" --fly "$work/last.fly" --print-every 50 > "$work/out.txt" 2>&1
+  status=$?
+  cat "$work/out.txt"
+  [ $status -eq 0 ] || fail "the start at the last position ended with $status"
+  grep -E '^t=[0-9.]+ lat=' "$work/out.txt" | head -1 | grep -q 'agl=1[45][0-9][0-9]\.' || fail "not at the saved height"
+  # An edit: sed expression, then what the warning says.
+  bad() {
+    cp "$work/saved.ini" "$work/user.ini"
+    sed -i "$1" "$work/user.ini"
+    refused 1 "message: The last position in flight simulator cannot be restored: $2." --fly "$work/last.fly"
+    grep -q '^start dialog: radioPosLastPos is not offered, cancelled$' "$work/out.txt" || fail "last offered"
+    grep -q 'the script stops: its start-dialog answer was refused$' "$work/out.txt" || fail "the script went on"
+    grep -qE '^t=[0-9.]+ lat=' "$work/out.txt" && fail "a flight started"
+  }
+  bad 's/^SavedState\\RbP1=.*/SavedState\\RbP1=1e300/' \
+    "the position RbP1, RbP2, RbP3 is 1e+300 m above the planet sphere, not within -12000 to 100000000 m"
+  bad '/^SavedState\\RbP2=/d' "RbP2 is missing"
   echo PASS
   exit 0
 fi

@@ -26,6 +26,11 @@ inline QString outerGroup() { return QStringLiteral("Volantra"); }
 inline QString innerGroup() { return QStringLiteral("SavedState"); }
 // Significant digits of the position entries, written as text.
 constexpr int POSITION_DIGITS = 16;
+// The heights above the planet sphere a saved flight may start at,
+// metres: from below the deepest sea floor up to the highest view a host
+// starts a flight from.
+constexpr double LOWEST_HEIGHT = -12000;
+constexpr double HIGHEST_HEIGHT = 1e8;
 } // namespace saved
 
 struct SavedFlight {
@@ -51,11 +56,34 @@ bool writeSavedFlight(const SavedFlight& flight, const EntryWriter& write);
 
 // Reads every value into `flight` whether or not the others were found
 // (a missing or unreadable value reads as 0), with one "DPower%1" per
-// engine of `engineCount`. True when every value was read.
-bool readSavedValues(const EntryReader& read, int engineCount, SavedFlight& flight);
+// engine of `engineCount`. Nothing when every value was read, else why the
+// first that was not ("RbP2 is missing").
+std::optional<QString> readSavedValues(const EntryReader& read, int engineCount, SavedFlight& flight);
 
 // The configuration name of a restorable flight, or nothing when none was
 // saved or it was saved after a crash.
 std::optional<QString> restorableConfiguration(const EntryReader& read);
+
+// Nothing when the saved values can start a flight, else the reason they
+// cannot: as a flight's start and steps demand, every value is finite,
+// the position lies on the planet (its height above the sphere of
+// `planetRadius` metres within saved::LOWEST_HEIGHT to
+// saved::HIGHEST_HEIGHT) and the attitude is a unit quaternion (its norm
+// within what a step of the flight model takes).
+std::optional<QString> savedFlightFault(const SavedFlight& flight, double planetRadius);
+
+// The saved flight as the start dialog finds it before offering it.
+struct SavedFlightProbe {
+    QString configuration; // empty: none saved, or saved after a crash
+    QString fault;         // why it cannot start; empty when it can
+    bool restorable() const { return !configuration.isEmpty() && fault.isEmpty(); }
+};
+
+// Finds the saved flight's configuration, whether `isConfigured` knows
+// it, and reads and checks its values (savedFlightFault); the power
+// inputs, whose count only the loaded aircraft gives, are left out.
+SavedFlightProbe probeSavedFlight(const EntryReader& read,
+                                  const std::function<bool(const QString& name)>& isConfigured,
+                                  double planetRadius);
 
 } // namespace nuvra::volantra

@@ -2,6 +2,9 @@
 // One flight's fixed-step integrator: explicit Euler steps of the flight
 // model's state, in host-clock seconds.
 
+#include <QString>
+
+#include <optional>
 #include <vector>
 
 #include "volantra/VehicleModel.h"
@@ -27,5 +30,11 @@ public:
     std::vector<ContactState> contacts;
     VehicleState derivative; // scratch of the last step
 };
+
+// Nothing when the model takes a step of dt from the state, else the
+// message of what the step threw (without its closing full stop). The step runs on copies: the model and
+// the state stay as they are.
+std::optional<QString> firstStepFault(const VehicleModel& model, double dt, const VehicleState& state,
+                                      const std::vector<ContactState>& contacts);
 
 } // namespace nuvra::volantra

@@ -11,6 +11,9 @@ public:
     virtual ~UserPrompt();
     // A critical message with one Ok button and no parent.
     virtual void critical(const QString& caption, const QString& text) = 0;
+    // A warning with one Ok button and no parent: something was refused or
+    // replaced, and the simulator goes on.
+    virtual void warning(const QString& caption, const QString& text) = 0;
     // A modal information box with two buttons and no parent, the first
     // button the default and no escape button. The index of the button
     // chosen (0 or 1); NO_ANSWER when none was (a service that cannot ask).

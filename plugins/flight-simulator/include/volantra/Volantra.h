@@ -22,6 +22,7 @@
 #include "volantra/HudFrame.h"
 #include "volantra/Manipulator.h"
 #include "volantra/MasterConfig.h"
+#include "volantra/SavedState.h"
 #include "volantra/StateIntegrator.h"
 #include "volantra/TerrainItems.h"
 #include "volantra/VehicleModel.h"
@@ -156,11 +157,19 @@ public:
     // (or "CRASH" when not keepAsValid or when no aircraft flies), controls,
     // power and state. True when every value reached the settings.
     bool saveState(bool keepAsValid);
+    // The saved flight as the start dialog finds it: its configuration,
+    // and why it cannot start (probeSavedFlight).
+    SavedFlightProbe probeSavedState() const;
     // True when a saved flight can be restored: it names an aircraft
-    // configuration that exists and was not saved after a crash.
-    bool hasRestorableState() const;
+    // configuration that exists, was not saved after a crash, and its values
+    // can start a flight.
+    bool hasRestorableState() const { return probeSavedState().restorable(); }
     // Starts the saved flight's aircraft at its saved state. True when it
-    // was found, the aircraft started and every value was read.
+    // was found, the aircraft started and every value was read, and the
+    // flight model takes a step from it. A saved flight refused on the way
+    // is said in a warning naming the reason, loads nothing when its values
+    // are refused, and leaves no aircraft flying when they are refused
+    // after its aircraft was loaded.
     bool restoreState();
 
     // Keys the simulator handles itself: Escape leaves, Ctrl+Alt+Shift+R
@@ -219,6 +228,10 @@ private:
     void showAircraftFileMessage(const QString& cause);
     // The airport chosen for the start is none of the takeoff locations.
     void showNoAirportMessage();
+    // The saved flight cannot start, for the reason given.
+    void showSavedFlightMessage(const QString& reason);
+    // A warning once per distinct text while this simulator lives.
+    void warnOnce(const QString& text);
     // After the crash's fade: the question, then a cruise start near it.
     void recoverFromCrash();
     ViewSnapshot takeSnapshot(const nuvra::Mat4d& view) const;
@@ -228,8 +241,9 @@ private:
     void restoreHost();
     void driveControllerOutputs(const std::function<double(int channel, double value)>& output);
     // Makes the start dialog on first use and offers the last position only
-    // when a restorable flight exists.
-    void prepareStartDialog();
+    // when a restorable flight exists; with `tellRefusal`, a saved flight
+    // refused is said once for each reason.
+    void prepareStartDialog(bool tellRefusal);
     // Runs the dialog; false when it was cancelled.
     bool runStartDialog(int locationIndex);
 
@@ -262,7 +276,8 @@ private:
     bool enteredInteractively = false;
     std::vector<TerrainItemPath> savedTerrainItems;
     CrashState crashState = CrashState::None;
-    bool recoveryOffered = false; // the crash's question was asked
+    bool recoveryOffered = false;       // the crash's question was asked
+    std::vector<QString> warningsGiven; // warnOnce
     bool enabled = false;
     bool available = true;
     std::unique_ptr<VolantraStartDlg, StartDialogDeleter> startDialog;

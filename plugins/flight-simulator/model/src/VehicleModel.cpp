@@ -47,7 +47,7 @@ void VehicleModel::prepare(VehicleState& state) const
     if (!state.isFinite()) throw std::runtime_error("vehicle model: state is not finite.");
     Quaternion& q = state.attitude;
     const double n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-    if (!(n >= 0.9 && n <= 1.1111111111111112)) throw std::runtime_error("quaternion norm out of tolerance.");
+    if (!attitudeNormAccepted(n)) throw std::runtime_error("quaternion norm out of tolerance.");
     const double k = 1 / n;
     for (double& x : q) x *= k;
 }

@@ -45,6 +45,15 @@ struct SpringDamperFilter {
     void rate(double x, double x_dot, double target, double& dx, double& dx_dot) const;
 };
 
+// The norms of the attitude quaternion that a step takes (and
+// normalises); a state with another breaks the aircraft apart.
+constexpr double MIN_ATTITUDE_NORM = 0.9;
+constexpr double MAX_ATTITUDE_NORM = 1 / MIN_ATTITUDE_NORM;
+inline bool attitudeNormAccepted(double norm)
+{
+    return norm >= MIN_ATTITUDE_NORM && norm <= MAX_ATTITUDE_NORM;
+}
+
 class VehicleModel {
 public:
     VehicleModel();
@@ -54,8 +63,8 @@ public:
     void readAircraft(const cpl::util::registry& aircraft, const cpl::util::registry& environment);
     void validate() const;
 
-    // Normalises the quaternion in place; throws when its norm is outside
-    // [0.9, 1/0.9] or the state holds a non-finite value.
+    // Normalises the quaternion in place; throws when its norm is not
+    // accepted (attitudeNormAccepted) or the state holds a non-finite value.
     void prepare(VehicleState& state) const;
     void computeForces(const VehicleState& state, std::vector<ContactState>& contactStates);
     void updateContactStates(std::vector<ContactState>& contactStates) const;
