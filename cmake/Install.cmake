@@ -173,9 +173,33 @@ if(morvane_exported)
     add_test(NAME morvane_install_check
       COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK_DIR=${CMAKE_BINARY_DIR}/install-check
               -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/cmake/install-check -DGENERATOR=${CMAKE_GENERATOR}
+              -DMODEL_DIR=${PROJECT_SOURCE_DIR}/plugins/model-loader/tests/data/textured
               -DCXX=${CMAKE_CXX_COMPILER} "-DHOST_FLAGS=${morvane_host_flags}"
               -P ${PROJECT_SOURCE_DIR}/cmake/InstallCheck.cmake)
     set_tests_properties(morvane_install_check PROPERTIES LABELS slow TIMEOUT 300
-      PASS_REGULAR_EXPRESSION "install-check: a group of 1 child")
+      PASS_REGULAR_EXPRESSION "install-check: a scene of 1 textures, 1 of the host")
   endif()
+
+  # Every installed header compiles on its own with g++ and with clang++, as a host program
+  # includes it (cmake/header-check); the compiler cache keeps the objects of headers unchanged.
+  find_program(MORVANE_GXX NAMES g++ g++-12)
+  find_program(VIRDANTEX_CLANGXX NAMES clang++ clang++-14)
+  set(morvane_header_compilers)
+  foreach(compiler MORVANE_GXX VIRDANTEX_CLANGXX)
+    if(${compiler})
+      list(APPEND morvane_header_compilers ${${compiler}})
+    endif()
+  endforeach()
+  list(JOIN morvane_header_compilers "," morvane_header_compilers)
+  set(morvane_header_launcher "")
+  if(VIRDANTEX_CCACHE)
+    set(morvane_header_launcher ${VIRDANTEX_CCACHE})
+  endif()
+  add_test(NAME morvane_header_check
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK_DIR=${CMAKE_BINARY_DIR}/header-check
+            -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/cmake/header-check -DGENERATOR=${CMAKE_GENERATOR}
+            -DCOMPILERS=${morvane_header_compilers} -DLAUNCHER=${morvane_header_launcher}
+            -P ${PROJECT_SOURCE_DIR}/cmake/HeaderCheck.cmake)
+  set_tests_properties(morvane_header_check PROPERTIES LABELS slow TIMEOUT 3600
+    PASS_REGULAR_EXPRESSION "header-check: every installed header compiles on its own")
 endif()

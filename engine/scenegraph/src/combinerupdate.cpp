@@ -1,11 +1,11 @@
 // The animation combiner per frame: the states' clocks, transitions, blend
 // ratios and cycle matching, then one local matrix per bone.
 #include <zusg/zuAnimationCombiner.h>
-#include <zusg/zuQuaternionBlend.h>
 #include <zusg/zuTraversal.h>
 
 #include "mirror.h"
 #include "rotationmatrices.h"
+#include "slerpestimate.h"
 
 #include <algorithm>
 #include <cstdlib>

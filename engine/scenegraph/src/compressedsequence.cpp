@@ -1,6 +1,5 @@
 // Packed key-frame data and the QS sequences evaluated from 16-bit codes.
 #include <zusg/zuAnimationSequence.h>
-#include <zusg/zuQuaternionBlend.h>
 
 #include <zucore/zuReport.h>
 #include <zucore/zuUtils.h>
@@ -8,6 +7,7 @@
 #include <cmath>
 
 #include "listrelease.h"
+#include "slerpestimate.h"
 #include "playmode.h"
 
 namespace Qel::Sg {

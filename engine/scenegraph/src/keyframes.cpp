@@ -2,9 +2,9 @@
 // the segment search from a hint, ratios in steps of 2^18 ns and the
 // interpolation of each channel; getCycleTime.
 #include <zusg/zuAnimationSequence.h>
-#include <zusg/zuQuaternionBlend.h>
 
 #include "playmode.h"
+#include "slerpestimate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,7 +105,7 @@ bool zuTransformSequence1_5::quaternionWithoutSlerp(zuQuaternionf& q, int a, int
 void zuTransformSequence1_5::constructInterpolatedQuaternion(zuQuaternionf& q, int a, int b, float r) const
 {
     const zuQuaternionf *qa, *qb;
-    if (!quaternionWithoutSlerp(q, a, b, qa, qb, r)) q = _rotationMemo.blend(r, *qa, *qb);
+    if (!quaternionWithoutSlerp(q, a, b, qa, qb, r)) q = zuSlerpMemoBlend(_rotationMemo, r, *qa, *qb);
 }
 
 void zuTransformSequence1_5::rotationAt(zuQuaternionf& q, int a, int b, float r) const
@@ -373,7 +373,8 @@ bool zuTransformSequence1_5::evaluateFromOwnHint(zuQuaternionf& q, zuSlerpTask& 
 void zuTransformSequence1_5::evaluateFromOwnHint(zuQuaternionf& q, zuVec3f* v, int64_t time, int& hint)
 {
     zuSlerpTask task;
-    if (evaluateFromOwnHint(q, task, v, time, hint)) q = _rotationMemo.blend(task.t, task.from, task.to);
+    if (evaluateFromOwnHint(q, task, v, time, hint))
+        q = zuSlerpMemoBlend(_rotationMemo, task.t, task.from, task.to);
 }
 
 bool zuTransformSequence1_5::getMatrix(zuMatrix44f& m, int64_t time)

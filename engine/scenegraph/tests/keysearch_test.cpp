@@ -5,7 +5,7 @@
 #include "animation_fixture.h"
 #include "sequence_fixture.h"
 
-#include <zusg/zuQuaternionBlend.h>
+#include "slerpestimate.h"
 
 #include <cstring>
 #include <string>

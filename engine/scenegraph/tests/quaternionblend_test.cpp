@@ -1,6 +1,6 @@
 // The slerp estimate of key-frame evaluation and blending against the exact
 // spherical interpolation in double precision.
-#include <zusg/zuQuaternionBlend.h>
+#include "slerpestimate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The steps of zuSlerpEstimate in every lane of a vector register, written
-// once for every lane width. zuQuaternionBlend.h includes this file once per
+// once for every lane width. slerpestimate.h includes this file once per
 // width, each time inside a namespace of its own that names the width's
 // operations `Lane` (FourLanes or EightLanes), and for eight lanes inside a
 // region built for AVX: a function passing 256-bit vectors must itself be
