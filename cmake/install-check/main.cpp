@@ -30,6 +30,10 @@ int readLoaderFile(const char* path)
         std::printf("install-check: %s does not read: %s\n", path, file->getLastError());
         return 1;
     }
+    if (!file->wasReadWhole()) {
+        std::printf("install-check: %s did not read whole\n", path);
+        return 1;
+    }
     Qel::Core::zuInfoList* infos = file->getInfoList();
     for (int i = 0; infos && i < infos->getCount(); ++i) {
         zuSceneInfo* scene = zuSceneInfo::dynamicCast(infos->get(i));
