@@ -85,6 +85,9 @@ Outcome readZub(std::string_view bytes)
     }
     for (const zuSmartPointer<zuObject>& root : kept)
         Qel::Core::zuDirectory::forEachReachable(root, &useKeptObject, nullptr);
+    // A graph kept from a file may hold cycles the file could not take
+    // apart: its holder lets it go as the core asks for such graphs.
+    for (const zuSmartPointer<zuObject>& root : kept) Qel::Core::zuDirectory::releaseGraph(root);
     return Outcome::ok();
 }
 

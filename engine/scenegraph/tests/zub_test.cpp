@@ -1,6 +1,7 @@
 #include "sg_test.h"
 
 #include <string>
+#include <zutest/TempFolder.h>
 
 namespace sgtest {
 namespace {
@@ -194,6 +195,54 @@ TEST(SceneFiles, NodesKeptFromAFileListOnlyLiveParents)
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->getParentCount(), 0);
     EXPECT_EQ(kept->getChildCount(), 0);
+}
+
+// A group of one file whose child comes from another file (an external
+// reference): when the group goes with its file, the child, kept by the
+// other file, lists it no more, and the next read of the file finds no
+// parent that went.
+TEST(SceneFiles, ANodeOfAnotherFileForgetsAParentThatWentWithItsFile)
+{
+    zutest::TempFolder dir("sg_zub_external");
+    const std::string wheelPath = dir.file("wheel.zub"), carPath = dir.file("car.zub");
+    {
+        auto f = make<zuZUBFile>();
+        f->addObject(make<zuNode>("wheel"), "wheel");
+        ASSERT_EQ(f->write(wheelPath.c_str()), 1) << f->getLastError();
+    }
+    Qel::Core::zuDirectory* wheelFile = Qel::Core::zuZUBResource::getGlobal()->load(wheelPath.c_str());
+    ASSERT_NE(wheelFile, nullptr);
+    zuSmartPointer<zuNode> wheel = zuNode::dynamicCast(wheelFile->findEntryByName("wheel")->getObject());
+    ASSERT_NE(wheel, nullptr);
+    {
+        auto body = make<zuGroup>("body");
+        body->appendChild(wheel);
+        auto entry = make<Qel::Core::zuExternalDirEntry>();
+        entry->setInfoName("wheel.zub");
+        entry->setObjectName("wheel");
+        entry->setObject(wheel);
+        auto f = make<zuZUBFile>();
+        f->insertExternalEntry(entry);
+        f->addObject(body, "body");
+        ASSERT_EQ(f->write(carPath.c_str()), 1) << f->getLastError();
+        body->removeChild(wheel.get());
+    }
+    // Read, let go, and read again: the second read meets the node the
+    // first one left.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        {
+            auto car = make<zuZUBFile>();
+            ASSERT_EQ(car->read(carPath.c_str()), 1) << car->getLastError();
+            auto* body = zuGroup::dynamicCast(car->getRoot(0));
+            ASSERT_NE(body, nullptr);
+            ASSERT_EQ(body->getChild(0), wheel.get()) << "the child is the other file's node";
+            EXPECT_EQ(wheel->getParentCount(), 1);
+        }
+        EXPECT_EQ(wheel->getParentCount(), 0);
+    }
+    wheel = nullptr;
+    Qel::Core::zuZUBResource::getGlobal()->unload(wheelPath.c_str());
 }
 
 TEST(SceneFiles, ReadingExpectsNodes)

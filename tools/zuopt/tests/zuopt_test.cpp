@@ -509,9 +509,6 @@ TEST_F(Zuopt, ExportedGeometriesReferToTheirImagesFromTheirOwnFolder)
         ASSERT_NE(texture, nullptr);
         ASSERT_NE(texture->getImage(0), nullptr);
         EXPECT_EQ(texture->getImage(0)->getWidth(), 4);
-        // The geometry files that car.zub's references loaded are written
-        // anew by the next case.
-        Qel::Core::zuZUBResource::getGlobal()->unloadAll();
     }
 }
 

@@ -293,9 +293,11 @@ void forgetUncounted(zuObject* o, const zuAddressSet& gone)
     if (kept != list->getCount()) list->setCount(kept);
 }
 
-// The objects that stay, and every object they reach through counted
-// references (run-time ones too: a list of back references an object made
-// for itself), forget the addresses of the objects about to go.
+// The objects that stay, the objects outside the file that the going ones
+// refer to (an object of another file that a going group holds as a
+// child), and every object these reach through counted references (run-time
+// ones too: a list of back references an object made for itself), forget
+// the addresses of the objects about to go.
 void forgetGoneObjects(const std::vector<zuObject*>& objects, const std::vector<zuObject*>& goingObjects)
 {
     zuAddressSet gone, seen;
@@ -308,17 +310,16 @@ void forgetGoneObjects(const std::vector<zuObject*>& objects, const std::vector<
         zuAddressSet* seen;
         std::vector<zuObject*>* pending;
     } walk{&gone, &seen, &pending};
+    auto meet = [](zuObject* r, void* d) {
+        auto* w = static_cast<Walk*>(d);
+        if (r && !w->gone->contains(r) && w->seen->insert(r)) w->pending->push_back(r);
+    };
+    for (zuObject* o : goingObjects) zuDirectory::forEachReference(o, meet, &walk, true);
     while (!pending.empty()) {
         zuObject* o = pending.back();
         pending.pop_back();
         forgetUncounted(o, gone);
-        zuDirectory::forEachReference(
-            o,
-            [](zuObject* r, void* d) {
-                auto* w = static_cast<Walk*>(d);
-                if (r && !w->gone->contains(r) && w->seen->insert(r)) w->pending->push_back(r);
-            },
-            &walk, true);
+        zuDirectory::forEachReference(o, meet, &walk, true);
     }
 }
 
