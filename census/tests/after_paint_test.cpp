@@ -23,7 +23,7 @@
 #include "shell/Unit60.h"
 #include "shell/Unit7.h"
 #include "shell/faixas.h"
-#include "thematic/Unit14.h"
+#include "panels/Unit14.h"
 #include "shell/Unit31.h"
 #include "shell/Unit59.h"
 #include "thematic/Unit18.h"

@@ -11,7 +11,7 @@
 #include "shell/Unit7.h"
 #include "common/FolderState.h"
 #include "common/SessionState.h"
-#include "thematic/Unit29.h"
+#include "panels/Unit29.h"
 #include "thematic/Unit30.h"
 #include "common/ThematicState.h"
 #include "variables/procura.h"

@@ -4,13 +4,13 @@
 // reaching the legend, and the naming step that opens one or the other.
 #include "window_fixture.h"
 
-#include "catalogue/IND_IMP.h"
-#include "catalogue/Unit51.h"
+#include "indicators/IND_IMP.h"
+#include "indicators/Unit51.h"
 #include "common/IndicatorSheetRules.h"
 #include "common/IndicatorState.h"
 #include "indicators/legenda.h"
 #include "indicators/tabind.h"
-#include "thematic/Unit57.h"
+#include "panels/Unit57.h"
 
 #include <f1book/tf1book.h>
 #include <vcl/extctrls.h>

@@ -17,7 +17,7 @@
 #include "indicators/legenda.h"
 #include "indicators/tabind.h"
 #include "shell/StarterMap.h"
-#include "thematic/Unit57.h"
+#include "panels/Unit57.h"
 
 #include <chartfx/tchartfx.h>
 #include <f1book/files.h>

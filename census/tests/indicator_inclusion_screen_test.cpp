@@ -5,8 +5,8 @@
 // in the legend, "Inclui Indicador no Sistema", and the indicator painted
 // from the variable window by a double click; the dialogs' pictures saved
 // for a look.
-#include "catalogue/IND_IMP.h"
-#include "catalogue/Unit51.h"
+#include "indicators/IND_IMP.h"
+#include "indicators/Unit51.h"
 #include "common/ColumnChoice.h"
 #include "common/IndicatorInclusion.h"
 #include "common/IndicatorSheetRules.h"
@@ -20,7 +20,7 @@
 #include "indicators/tabind.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
-#include "thematic/Unit57.h"
+#include "panels/Unit57.h"
 
 #include <bde/table.h>
 #include <f1book/tf1book.h>

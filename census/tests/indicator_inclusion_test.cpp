@@ -6,7 +6,7 @@
 #include "indicator_fixture.h"
 #include "window_fixture.h"
 
-#include "catalogue/IND_IMP.h"
+#include "indicators/IND_IMP.h"
 #include "common/IndicatorInclusion.h"
 #include "common/IndicatorSheetRules.h"
 #include "common/IndicatorState.h"

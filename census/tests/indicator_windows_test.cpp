@@ -6,9 +6,9 @@
 #include "indicator_fixture.h"
 #include "window_fixture.h"
 
-#include "catalogue/IND_IMP.h"
+#include "indicators/IND_IMP.h"
 #include "catalogue/Unit11.h"
-#include "catalogue/Unit51.h"
+#include "indicators/Unit51.h"
 #include "common/IndicatorSheetRules.h"
 #include "common/IndicatorState.h"
 #include "common/SharedState.h"
@@ -19,7 +19,7 @@
 #include "indicators/variavel.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
-#include "thematic/Unit57.h"
+#include "panels/Unit57.h"
 #include "writer.h"
 
 #include <f1book/tf1book.h>

@@ -28,7 +28,7 @@
 #include "shell/Unit31.h"
 #include "shell/Unit7.h"
 #include "test_files.h"
-#include "thematic/Unit29.h"
+#include "panels/Unit29.h"
 
 #include <maplt/map.h>
 #include <vcl/printers.h>

@@ -13,7 +13,7 @@
 #include "common/FolderState.h"
 #include "common/SessionState.h"
 #include "common/ClassLimits.h"
-#include "thematic/Unit14.h"
+#include "panels/Unit14.h"
 #include "thematic/Unit18.h"
 #include "shell/faixas.h"
 

@@ -5,7 +5,7 @@
 
 #include "shell/StarterMap.h"
 #include "thematic/Unit18.h"
-#include "thematic/Unit14.h"
+#include "panels/Unit14.h"
 
 namespace census::test {
 namespace {

@@ -14,7 +14,7 @@
 #include "common/FolderState.h"
 #include "common/SessionState.h"
 #include "thematic/Unit18.h"
-#include "thematic/Unit29.h"
+#include "panels/Unit29.h"
 #include "shell/faixas.h"
 #include "variables/procura.h"
 

@@ -10,8 +10,8 @@
 #include "common/FolderState.h"
 #include "common/SessionState.h"
 #include "shell/Toolbar.h"
-#include "thematic/Unit14.h"
-#include "thematic/Unit57.h"
+#include "panels/Unit14.h"
+#include "panels/Unit57.h"
 #include "shell/faixas.h"
 #include "variables/procura.h"
 

@@ -1,14 +1,10 @@
 #include "app/Program.h"
 
-#include "catalogue/IND_IMP.h"
 #include "catalogue/Unit11.h"
-#include "catalogue/Unit51.h"
 #include "catalogue/Unit67.h"
 #include "catalogue/pasta.h"
 #include "common/Commands.h"
 #include "indicators/Grafico.h"
-#include "indicators/legenda.h"
-#include "indicators/tabind.h"
 #include "indicators/variavel.h"
 #include "layers/Unit32.h"
 #include "maptools/SectorAndProfileTools.h"
@@ -19,11 +15,9 @@
 #include "selection/Unit47.h"
 #include "start/inicio.h"
 #include "thematic/ChosenVariable.h"
-#include "thematic/Unit14.h"
 #include "thematic/Unit18.h"
-#include "thematic/Unit29.h"
+#include "panels/Unit29.h"
 #include "thematic/Unit30.h"
-#include "thematic/Unit57.h"
 #include "variables/VariableWindow.h"
 
 namespace census {
@@ -44,19 +38,13 @@ void InstallCommands()
     c.selection.hideSelectedItems = HideSelectedItems;
     c.thematic.paintChosenVariable = PaintChosenVariable;
     c.thematic.paintCategoryMap = PaintCategoryMap;
-    c.thematic.closeMapStatistics = CloseMapStatistics;
     c.thematic.categoryLines = CategoryLines;
     c.thematic.rangesWindowShown = RangesWindowShown;
     c.thematic.closeRangesWindow = CloseRangesWindow;
     c.thematic.firstUserRange = FirstUserRange;
     c.thematic.resetRangesWindow = ResetRangesWindow;
-    c.thematic.showCategoryLegend = ShowCategoryLegend;
+    c.panels.showCategoryLegend = ShowCategoryLegend;
     c.thematic.categoryFileLines = CategoryFileLines;
-    c.thematic.categoryLegendControls = CategoryLegendControls;
-    c.thematic.categoryLegendPrintCaptions = SetCategoryLegendPrintCaptions;
-    c.thematic.showColumnStatistics = ShowColumnStatistics;
-    c.thematic.hideColumnStatistics = HideColumnStatistics;
-    c.thematic.hideColumnStatisticsOnSheetActivation = HideColumnStatisticsOnSheetActivation;
     c.catalogue.showDataChooser = ShowDataChooser;
     c.catalogue.hideDataChooser = HideDataChooser;
     c.catalogue.startDataChooser = StartDataChooser;
@@ -64,15 +52,8 @@ void InstallCommands()
     c.catalogue.refreshDataChooser = RefreshDataChooser;
     c.catalogue.resetDataChooser = ResetDataChooser;
     c.catalogue.runChooserFolderHandlers = RunChooserFolderHandlers;
-    c.catalogue.showStatisticsDialog = ShowStatisticsDialog;
-    c.catalogue.showIndicatorColumnChoice = ShowIndicatorColumnChoice;
-    c.catalogue.chooseFirstIndicatorColumn = ChooseFirstIndicatorColumn;
-    c.catalogue.hideColumnDialogs = HideColumnDialogs;
     c.catalogue.importLists = ImportLists;
     c.catalogue.openImportWindow = OpenImportWindow;
-    c.indicators.indicatorSheet = IndicatorWindowSheet;
-    c.indicators.indicatorWindowBounds = IndicatorWindowBounds;
-    c.indicators.showIndicatorLegend = ShowIndicatorLegend;
     c.indicators.showChart = ShowChart;
     c.indicators.showVariableQuery = ShowVariableQuery;
     c.indicators.hideVariableQuery = HideVariableQuery;

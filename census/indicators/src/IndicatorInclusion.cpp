@@ -20,6 +20,7 @@
 #include "selection/Unit12.h"
 #include "variables/VariableWindow.h"
 #include "shell/Unit7.h"
+#include "panels/Unit57.h"
 
 #include <vcl/dialogs.h>
 #include <win/files.h>
@@ -134,7 +135,7 @@ void switchToIndicatorTable(const QString& folder)
 
 void Tfind::SpeedButton3Click(vcl::TObject*)
 {
-    if (Commands().thematic.hideColumnStatistics) Commands().thematic.hideColumnStatistics();
+    HideColumnStatistics();
     const bool imported = IndicatorImported == 1;
     // Presence: the first and the last item of a column.
     const int lastRow = LastItemRow() > kIndicatorFirstItemRow ? LastItemRow() : kIndicatorFirstItemRow + 1;

@@ -18,6 +18,8 @@
 #include "shell/ItemSheetWindow.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
+#include "indicators/IND_IMP.h"
+#include "panels/Unit57.h"
 
 #include <f1book/tf1book.h>
 #include <win/files.h>
@@ -32,10 +34,7 @@ constexpr int kSheetPrintScale = 85;
 constexpr int kImportedIndicatorColumn = 4;
 const QString kSheetHelpTopic = QStringLiteral("TABELA");
 
-void hideColumnStatistics()
-{
-    if (Commands().thematic.hideColumnStatistics) Commands().thematic.hideColumnStatistics();
-}
+void hideColumnStatistics() { HideColumnStatistics(); }
 
 ChartLegendSources legendSources(const Tfind& sheetWindow)
 {
@@ -77,7 +76,7 @@ void Tfind::SpeedButton11Click(vcl::TObject*)
     for (vcl::TSpeedButton* b : SlotButtons) b->SetVisible(false);
     ind->ClearSlotDisplay();
     ind->Edit10->SetText(QString());
-    if (Commands().catalogue.chooseFirstIndicatorColumn) Commands().catalogue.chooseFirstIndicatorColumn();
+    ChooseFirstIndicatorColumn();
     PrepareDataArea(kIndicatorFirstVariableColumn);
 
     OpenDialog1->Filter = QStringLiteral("All files(*.xls)|*.xls|All files (*.txt)|*.txt");

@@ -13,6 +13,7 @@
 #include "shell/Unit7.h"
 #include "indicators/variavel.h"
 #include "variables/VariableWindow.h"
+#include "panels/Unit14.h"
 
 #include <vcl/dialogs.h>
 #include <vcl/filectrl.h>
@@ -51,7 +52,7 @@ void closePreviousMapWindows()
 {
     if (Form47->Visible()) Form47->Hide();
     Commands().profile.hideProfileWindows();
-    if (Commands().thematic.closeMapStatistics) Commands().thematic.closeMapStatistics();
+    CloseMapStatistics();
     if (Form10->Visible()) Form10->Close();
 }
 

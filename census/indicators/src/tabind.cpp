@@ -13,6 +13,9 @@
 #include "shell/Unit10.h"
 #include "shell/ToolbarTable.h"
 #include "shell/Unit7.h"
+#include "indicators/IND_IMP.h"
+#include "indicators/Unit51.h"
+#include "panels/Unit57.h"
 
 #include <vcl/placement.h>
 
@@ -179,6 +182,7 @@ Tfind::Tfind(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     F1Book1->Name = QStringLiteral("F1Book1");
     F1Book1->SetParent(this);
     F1Book1->SetBounds(0, sheetTop, 770, 560 - sheetTop);
+    ColumnChoiceDialog::SetIndicatorSheet(this, F1Book1);
     SpeedButton6 = PictureButton(this, QStringLiteral("SpeedButton6"),
                                  QStringLiteral("Vai para o fim da coluna"), "go-bottom", 772, sheetTop);
     SpeedButton7 = PictureButton(this, QStringLiteral("SpeedButton7"),
@@ -214,6 +218,8 @@ Tfind::Tfind(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     OnResize = [this](vcl::TObject* s) { FormResize(s); };
 }
 
+Tfind::~Tfind() { ColumnChoiceDialog::SetIndicatorSheet(nullptr, nullptr); }
+
 int Tfind::LastItemRow() { return IndicatorColumnBase + kIndicatorFirstItemRow; }
 
 void Tfind::FormCreate(vcl::TObject*)
@@ -235,8 +241,7 @@ void Tfind::FormResize(vcl::TObject*)
 
 void Tfind::FormActivate(vcl::TObject*)
 {
-    if (Commands().thematic.hideColumnStatisticsOnSheetActivation)
-        Commands().thematic.hideColumnStatisticsOnSheetActivation();
+    HideColumnStatisticsOnSheetActivation();
     F1Book1->SetSelection(kIndicatorFirstItemRow, IndicatorColumn + 3, kIndicatorFirstItemRow,
                           IndicatorColumn + 3);
     F1Book1->SetActiveCell(kIndicatorFirstItemRow, IndicatorColumn + 3);
@@ -257,8 +262,8 @@ void Tfind::FormHide(vcl::TObject*)
 {
     // The statistics of a column and the dialogs that ask for a column of
     // the sheet: however the sheet leaves the screen, none of them stays.
-    if (Commands().thematic.hideColumnStatistics) Commands().thematic.hideColumnStatistics();
-    if (Commands().catalogue.hideColumnDialogs) Commands().catalogue.hideColumnDialogs();
+    HideColumnStatistics();
+    HideColumnDialogs();
 }
 
 bool Tfind::LoadVariableColumn()
@@ -332,7 +337,7 @@ bool Tfind::LoadVariableColumn()
 
 void Tfind::SpeedButton5Click(vcl::TObject*)
 {
-    if (Commands().thematic.hideColumnStatistics) Commands().thematic.hideColumnStatistics();
+    HideColumnStatistics();
     const int col = F1Book1->Col();
     F1Book1->SetSelection(kIndicatorFirstItemRow, col, LastItemRow(), col);
     F1Book1->FillDown();
@@ -423,7 +428,7 @@ void Tfind::SpeedButton1Click(vcl::TObject*)
 
 void Tfind::SpeedButton4Click(vcl::TObject*)
 {
-    if (Commands().thematic.hideColumnStatistics) Commands().thematic.hideColumnStatistics();
+    HideColumnStatistics();
     const bool imported = IndicatorImported == 1;
     // The column choice sets it anew; it never goes below the first column.
     if (imported) IndicatorColumn = std::max(0, IndicatorColumn - 1);
@@ -435,7 +440,7 @@ void Tfind::SpeedButton4Click(vcl::TObject*)
         return;
     }
     if (imported) {
-        if (Commands().catalogue.showIndicatorColumnChoice) Commands().catalogue.showIndicatorColumnChoice();
+        ShowIndicatorColumnChoice();
     } else {
         fleg->Show();
     }
@@ -450,21 +455,14 @@ void Tfind::SpeedButton4MouseMove(vcl::TObject*, vcl::TShiftState, int, int)
 
 void Tfind::SpeedButton10Click(vcl::TObject*)
 {
-    if (Commands().thematic.hideColumnStatistics) Commands().thematic.hideColumnStatistics();
-    if (Commands().catalogue.showStatisticsDialog) Commands().catalogue.showStatisticsDialog();
+    HideColumnStatistics();
+    ShowStatisticsDialog();
 }
 
 void Tfind::SpeedButton9Click(vcl::TObject*)
 {
-    if (Commands().thematic.hideColumnStatistics) Commands().thematic.hideColumnStatistics();
+    HideColumnStatistics();
     OpenHelpFromAppDir(QStringLiteral("tabind"));
-}
-
-f1book::TF1Book* IndicatorWindowSheet() { return find->F1Book1; }
-
-vcl::TRect IndicatorWindowBounds()
-{
-    return vcl::Bounds(find->Left(), find->Top(), find->Width(), find->Height());
 }
 
 } // namespace census

@@ -18,6 +18,7 @@
 #include "shell/Unit10.h"
 #include "layers/Unit28.h"
 #include "shell/Unit7.h"
+#include "panels/Unit29.h"
 
 #include <vcl/forms.h>
 #include <win/path.h>
@@ -186,23 +187,20 @@ QImage ComposeSeparateLegendWindow(const MapLegendView& view, ScreenClass screen
 
 vcl::TForm* CategoryLegendWindow()
 {
-    if (!Commands().thematic.categoryLegendControls) return nullptr;
-    const QList<vcl::TControl*> c = Commands().thematic.categoryLegendControls();
+    const QList<vcl::TControl*> c = CategoryLegendControls();
     return c.isEmpty() ? nullptr : dynamic_cast<vcl::TForm*>(c.front());
 }
 
 QStringList CategoryLegendTitle()
 {
-    if (!Commands().thematic.categoryLegendControls) return {};
-    const QList<vcl::TControl*> c = Commands().thematic.categoryLegendControls();
+    const QList<vcl::TControl*> c = CategoryLegendControls();
     auto* memo = c.size() > 1 ? dynamic_cast<vcl::TMemo*>(c[1]) : nullptr;
     return memo ? memo->Lines()->toStringList() : QStringList();
 }
 
 QString CategoryLegendCaption()
 {
-    if (!Commands().thematic.categoryLegendControls) return {};
-    const QList<vcl::TControl*> c = Commands().thematic.categoryLegendControls();
+    const QList<vcl::TControl*> c = CategoryLegendControls();
     auto* edit = c.size() > 3 ? dynamic_cast<vcl::TEdit*>(c[3]) : nullptr;
     return edit ? edit->Text() : QString();
 }

@@ -19,6 +19,7 @@
 #include "shell/StarterMap.h"
 #include "shell/ToolbarTools.h"
 #include "shell/Unit7.h"
+#include "panels/Unit29.h"
 
 #include <vcl/forms.h>
 #include <vcl/printers.h>
@@ -67,8 +68,7 @@ void composeAndPrint()
     QImage categorySheet;
     const bool printCaptions =
         categoryWindow && view.mapPainted == 1 && !CategoryLegendTitle().value(0).isEmpty();
-    if (printCaptions && Commands().thematic.categoryLegendPrintCaptions)
-        Commands().thematic.categoryLegendPrintCaptions(true);
+    if (printCaptions) SetCategoryLegendPrintCaptions(true);
     if (categoryWindow) {
         categorySheet = categoryWindow->GetFormImage().convertToFormat(QImage::Format_RGB32);
         if (categorySheet.isNull()) {
@@ -95,9 +95,8 @@ void composeAndPrint()
     if (categoryWindow) {
         DrawCategoryTitle(categorySheet, CategoryLegendTitle(), CategoryLegendCaption(), false);
         jobs.push_back({QStringLiteral("Form29"), categorySheet});
-        if (Commands().thematic.showCategoryLegend) Commands().thematic.showCategoryLegend(false);
-        if (Commands().thematic.categoryLegendPrintCaptions)
-            Commands().thematic.categoryLegendPrintCaptions(false);
+        ShowCategoryLegend(false);
+        SetCategoryLegendPrintCaptions(false);
     }
     if (!view.layers.empty())
         jobs.push_back({QStringLiteral("Form35"), ComposeLayerLegendWindow(view, LayerLegendStyle::Print)});

@@ -18,6 +18,7 @@
 #include "shell/Unit10.h"
 #include "shell/Unit7.h"
 #include "variables/VariableWindow.h"
+#include "panels/Unit29.h"
 
 #include <f1book/tf1book.h>
 #include <maplt/layer.h>
@@ -225,7 +226,7 @@ void SpeedButton50Click(TForm1&, vcl::TObject*)
 {
     QList<vcl::TControl*> greyed;
     if (MappedTypeFlag == QLatin1String("c") || MappedTypeFlag == QLatin1String("s")) {
-        if (Commands().thematic.categoryLegendControls) greyed = Commands().thematic.categoryLegendControls();
+        greyed = CategoryLegendControls();
     } else {
         greyed = {Form10, Form10->Memo1, Form10->Panel3};
     }

@@ -85,7 +85,7 @@ void TForm7::showLegendWindow()
     if (MapPainted == 1 && !GeoFileName.startsWith(QLatin1String("Brasil")) &&
         !GeoFileName.startsWith(QLatin1String("DistritoFederal"))) {
         if (MappedTypeFlag == QLatin1String("c") || MappedTypeFlag == QLatin1String("s")) {
-            if (Commands().thematic.showCategoryLegend) Commands().thematic.showCategoryLegend(true);
+            if (Commands().panels.showCategoryLegend) Commands().panels.showCategoryLegend(true);
         } else if (!Form10->Visible()) {
             Form10->Show();
         }

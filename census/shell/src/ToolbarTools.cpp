@@ -96,7 +96,7 @@ void TForm1::SpeedButton2Click(vcl::TObject*)
     if (ContextHelp(QStringLiteral("mosleg"))) return;
     if (RefusedForLevel()) return;
     if (MappedTypeFlag == QLatin1String("c"))
-        Commands().thematic.showCategoryLegend(true);
+        Commands().panels.showCategoryLegend(true);
     else
         Form10->Show();
 }

@@ -23,6 +23,7 @@
 #include "variables/VariableWindow.h"
 #include "shell/Unit7.h"
 #include "shell/faixas.h"
+#include "panels/Unit29.h"
 
 #include <vcl/grids.h>
 
@@ -105,7 +106,7 @@ void hideAuxiliaryWindows()
                           static_cast<vcl::TForm*>(Form33), static_cast<vcl::TForm*>(Form32),
                           static_cast<vcl::TForm*>(Form28)})
         hideIfShown(f);
-    Commands().thematic.showCategoryLegend(false);
+    ShowCategoryLegend(false);
     Commands().indicators.hideVariableQuery();
 }
 
@@ -229,7 +230,7 @@ void SpeedButton8Click(TForm1& form, vcl::TObject* Sender)
     SetMunicipalDefaults(false);
     ThemeLayerShown = ToponymsOn = IndicatorColumn = MapPainted = SelectionActive = SelectedUnitCount = 0;
     ChosenCategoryCount = VariableSource = VariableWindowMode = InsertedLayerCount = 0;
-    Commands().thematic.showCategoryLegend(false);
+    ShowCategoryLegend(false);
     if (Form10->Visible()) Form10->Hide();
     for (vcl::TListBox* l : {Form28->ListBox2, Form28->ListBox1, Form28->ListBox3, Form28->ListBox4})
         l->Clear();

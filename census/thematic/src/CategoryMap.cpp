@@ -16,7 +16,7 @@
 #include "common/ClassLimits.h"
 #include "common/ColourRamps.h"
 #include "thematic/PaintSupport.h"
-#include "thematic/Unit29.h"
+#include "panels/Unit29.h"
 #include "thematic/Unit30.h"
 #include "common/ThematicState.h"
 #include "thematic/ChosenVariable.h"

@@ -20,7 +20,7 @@
 #include "shell/Unit7.h"
 #include "thematic/ClassMenus.h"
 #include "shell/ToolbarTools.h"
-#include "thematic/Unit14.h"
+#include "panels/Unit14.h"
 #include "thematic/Unit18.h"
 
 #include <vcl/dialogs.h>

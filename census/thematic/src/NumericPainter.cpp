@@ -17,7 +17,7 @@
 #include "shell/tabela.h"
 #include "thematic/NumericPainter.h"
 #include "thematic/PaintSupport.h"
-#include "thematic/Unit14.h"
+#include "panels/Unit14.h"
 #include "thematic/Unit18.h"
 
 #include <maplt/layer.h>

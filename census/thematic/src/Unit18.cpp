@@ -10,7 +10,7 @@
 #include "shell/Unit60.h"
 #include "shell/Unit7.h"
 #include "shell/valor.h"
-#include "thematic/Unit14.h"
+#include "panels/Unit14.h"
 #include "thematic/ChosenVariable.h"
 
 #include <win/text.h>

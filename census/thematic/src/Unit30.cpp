@@ -11,7 +11,7 @@
 #include "shell/Unit59.h"
 #include "shell/Unit60.h"
 #include "shell/tabela.h"
-#include "thematic/Unit29.h"
+#include "panels/Unit29.h"
 #include "thematic/ChosenVariable.h"
 #include "variables/procura.h"
 

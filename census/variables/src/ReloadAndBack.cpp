@@ -102,7 +102,7 @@ void Trea::SpeedButton1Click(vcl::TObject*)
     Close();
     deleteLayerCopies();
     Commands().profile.hideProfileWindows();
-    Commands().thematic.showCategoryLegend(false);
+    Commands().panels.showCategoryLegend(false);
     Commands().selection.hideSelectedItems();
     for (vcl::TForm* f : {static_cast<vcl::TForm*>(Form10), static_cast<vcl::TForm*>(Form33),
                           static_cast<vcl::TForm*>(Form32), static_cast<vcl::TForm*>(Form28)})

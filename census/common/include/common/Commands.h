@@ -92,18 +92,20 @@ struct CommandTable {
         std::function<void()> hideSelectedItems;
     } selection;
 
-    // ---- thematic: the painters, the ranges window (`Form18`), the category
-    // chooser (`Form30`) and legend (`Form29`), the statistics windows
-    // (`Form14`, `Form57`) -------------------------------------------------------
+    // ---- panels: the category legend (`Form29`) -------------------------------
+    struct Panels {
+        // Shown or hidden.
+        std::function<void(bool shown)> showCategoryLegend;
+    } panels;
+
+    // ---- thematic: the painters, the ranges window (`Form18`) and the
+    // category chooser (`Form30`) ------------------------------------------------
     struct Thematic {
         // The variable window's "Seleciona Variável": the chosen row checked
         // and painted.
         std::function<void(vcl::TObject* sender)> paintChosenVariable;
         // Paints the current categorized variable.
         std::function<void()> paintCategoryMap;
-        // Closes the statistics window and the category legend when they are
-        // shown.
-        std::function<void()> closeMapStatistics;
         // The category lines of the painted categorical map, as the map's
         // hover reads them.
         std::function<QStringList()> categoryLines;
@@ -114,30 +116,13 @@ struct CommandTable {
         std::function<QStringList()> firstUserRange;
         // The ranges window after a reset: its bounds read-only, hidden.
         std::function<void()> resetRangesWindow;
-        // The category legend shown or hidden.
-        std::function<void(bool shown)> showCategoryLegend;
         // The category lines of the category chooser (the globe-viewer
         // export).
         std::function<QStringList()> categoryFileLines;
-        // The category legend first, then its text controls (Memo1, Edit1,
-        // Edit2): the legend image is taken from it.
-        std::function<QList<vcl::TControl*>()> categoryLegendControls;
-        // The category legend's printed captions shown (true), or the
-        // window's own title controls back after printing (false).
-        std::function<void(bool printing)> categoryLegendPrintCaptions;
-        // The column statistics window filled (minimum, maximum, mean,
-        // standard deviation, variance; the memo's line) and shown; hidden
-        // where shown.
-        std::function<void(const QStringList& results, const QString& caption)> showColumnStatistics;
-        std::function<void()> hideColumnStatistics;
-        // The indicator sheet's activation: hides the column statistics,
-        // except the one activation that follows their showing.
-        std::function<void()> hideColumnStatisticsOnSheetActivation;
     } thematic;
 
-    // ---- catalogue: the data chooser (`Form11`), the theme query (`Form20`),
-    // the sheet's column dialogs (`formula1`, `indimp`) and the outside-file
-    // import (`Form67`) --------------------------------------------------------
+    // ---- catalogue: the data chooser (`Form11`), the theme query (`Form20`)
+    // and the outside-file import (`Form67`) -----------------------------------
     struct Catalogue {
         std::function<void()> showDataChooser;
         std::function<void()> hideDataChooser;
@@ -152,14 +137,6 @@ struct CommandTable {
         std::function<void(const QString& folder)> resetDataChooser;
         // The chooser's two folder handlers run (after it is shown).
         std::function<void(vcl::TObject* sender)> runChooserFolderHandlers;
-        // The statistics dialog shown.
-        std::function<void()> showStatisticsDialog;
-        // The first-indicator column choice shown; its first letter chosen.
-        std::function<void()> showIndicatorColumnChoice;
-        std::function<void()> chooseFirstIndicatorColumn;
-        // The statistics dialog and the first-indicator column choice hidden
-        // where shown.
-        std::function<void()> hideColumnDialogs;
         // The import's level, level-key and year lists with its catalogue
         // file list.
         std::function<LevelEntryLists()> importLists;
@@ -167,15 +144,9 @@ struct CommandTable {
         std::function<void()> openImportWindow;
     } catalogue;
 
-    // ---- indicators: the indicator sheet (`find`) and legend (`fleg`), the
-    // chart window (`Fgrafico`), the variable query (`vari1`) -------------------
+    // ---- indicators: the chart window (`Fgrafico`), the variable query
+    // (`vari1`) ----------------------------------------------------------------
     struct Indicators {
-        // The indicator sheet, which the statistics dialog reads.
-        std::function<f1book::TF1Book*()> indicatorSheet;
-        // The indicator sheet window's bounds (the column dialogs sit on its
-        // bottom-left corner); its legend shown.
-        std::function<vcl::TRect()> indicatorWindowBounds;
-        std::function<void()> showIndicatorLegend;
         // The chart window filled with a built chart and shown modally.
         std::function<void(const SelectionChart& chart)> showChart;
         std::function<void()> showVariableQuery;

@@ -17,6 +17,7 @@ namespace census {
 
 class Tfind : public vcl::TForm {
 public:
+    ~Tfind() override;
     explicit Tfind(vcl::TComponent* AOwner);
 
     vcl::TPanel* Panel1; // toolbar
@@ -100,10 +101,5 @@ private:
 };
 
 extern Tfind* find;
-
-// The indicator sheet, which the statistics dialog reads; the window's
-// bounds (the column dialogs sit on its bottom-left corner).
-f1book::TF1Book* IndicatorWindowSheet();
-vcl::TRect IndicatorWindowBounds();
 
 } // namespace census

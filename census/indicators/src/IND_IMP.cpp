@@ -1,9 +1,9 @@
-#include "catalogue/IND_IMP.h"
-#include "catalogue/Unit51.h"
+#include "indicators/IND_IMP.h"
+#include "indicators/Unit51.h"
 
 #include "common/ColumnChoice.h"
-#include "common/Commands.h"
 #include "common/IndicatorState.h"
+#include "indicators/legenda.h"
 
 namespace census {
 
@@ -21,7 +21,7 @@ Tindimp::Tindimp(vcl::TComponent* AOwner)
 void Tindimp::Button1Click(vcl::TObject*)
 {
     IndicatorColumn = IndicatorColumnForItem(ChosenItem());
-    if (Commands().indicators.showIndicatorLegend) Commands().indicators.showIndicatorLegend();
+    ShowIndicatorLegend();
     Close();
 }
 

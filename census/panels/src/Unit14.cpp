@@ -1,5 +1,5 @@
-#include "thematic/Unit14.h"
-#include "thematic/Unit29.h"
+#include "panels/Unit14.h"
+#include "panels/Unit29.h"
 
 #include "common/FormSupport.h"
 #include "shell/StarterMap.h"

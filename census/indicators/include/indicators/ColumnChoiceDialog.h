@@ -6,6 +6,10 @@
 #include <vcl/forms.h>
 #include <vcl/stdctrls.h>
 
+namespace f1book {
+class TF1Book;
+} // namespace f1book
+
 namespace census {
 
 class ColumnChoiceDialog : public vcl::TForm {
@@ -21,6 +25,15 @@ public:
     QString ChosenLetter() const;
 
     void FormActivate(vcl::TObject* Sender);
+
+    // The indicator sheet's window, on whose bottom-left corner activation
+    // places the dialogs, and its book, which the statistics read: made
+    // known by the sheet window while it exists (null otherwise).
+    static void SetIndicatorSheet(vcl::TForm* window, f1book::TF1Book* book);
+
+protected:
+    static vcl::TForm* sheetWindow_;
+    static f1book::TF1Book* sheetBook_;
 };
 
 } // namespace census

@@ -2,7 +2,7 @@
 // variable `indimp`): the chosen letter sets `IndicatorColumn` so that the
 // indicator legend reads that letter's column, then the legend opens.
 #pragma once
-#include "catalogue/ColumnChoiceDialog.h"
+#include "indicators/ColumnChoiceDialog.h"
 
 namespace census {
 

@@ -1,7 +1,7 @@
-#include "thematic/Unit29.h"
+#include "panels/Unit29.h"
 
 #include "common/FormSupport.h"
-#include "thematic/Unit14.h"
+#include "panels/Unit14.h"
 
 namespace census {
 
@@ -153,6 +153,7 @@ void ShowCategoryLegend(bool shown)
 
 QList<vcl::TControl*> CategoryLegendControls()
 {
+    if (!Form29) return {};
     return QList<vcl::TControl*>{Form29, Form29->Memo1, Form29->Edit1, Form29->Edit2};
 }
 

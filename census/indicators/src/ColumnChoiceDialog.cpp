@@ -1,7 +1,6 @@
-#include "catalogue/ColumnChoiceDialog.h"
+#include "indicators/ColumnChoiceDialog.h"
 
 #include "common/ColumnChoice.h"
-#include "common/Commands.h"
 #include "common/FormSupport.h"
 
 namespace census {
@@ -37,14 +36,22 @@ ColumnChoiceDialog::ColumnChoiceDialog(vcl::TComponent* AOwner, const QString& n
     OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
 }
 
+vcl::TForm* ColumnChoiceDialog::sheetWindow_ = nullptr;
+f1book::TF1Book* ColumnChoiceDialog::sheetBook_ = nullptr;
+
+void ColumnChoiceDialog::SetIndicatorSheet(vcl::TForm* window, f1book::TF1Book* book)
+{
+    sheetWindow_ = window;
+    sheetBook_ = book;
+}
+
 QString ColumnChoiceDialog::ChosenLetter() const { return ColumnChoiceLetter(ChosenItem()); }
 
 void ColumnChoiceDialog::FormActivate(vcl::TObject*)
 {
-    if (Commands().indicators.indicatorWindowBounds) {
-        const vcl::TRect sheet = Commands().indicators.indicatorWindowBounds();
-        SetLeft(sheet.Left);
-        SetTop(sheet.Top + sheet.Height() - Height());
+    if (sheetWindow_) {
+        SetLeft(sheetWindow_->Left());
+        SetTop(sheetWindow_->Top() + sheetWindow_->Height() - Height());
     }
     RadioGroup2->SetItemIndex(0);
 }

@@ -1,9 +1,9 @@
-#include "catalogue/Unit51.h"
+#include "indicators/Unit51.h"
 
 #include "common/ColumnChoice.h"
-#include "common/Commands.h"
 #include "common/IndicatorSheetRules.h"
 #include "common/IndicatorState.h"
+#include "panels/Unit57.h"
 
 #include <f1book/tf1book.h>
 #include <vcl/dialogs.h>
@@ -39,8 +39,7 @@ Tformula1::Tformula1(vcl::TComponent* AOwner)
 
 void Tformula1::Button1Click(vcl::TObject*)
 {
-    f1book::TF1Book* sheet =
-        Commands().indicators.indicatorSheet ? Commands().indicators.indicatorSheet() : nullptr;
+    f1book::TF1Book* sheet = sheetBook_;
     const int column = ChosenSheetColumn(ChosenItem());
     if (!sheet || column == 0) return;
     const QString letter = ChosenLetter();
@@ -64,8 +63,7 @@ void Tformula1::Button1Click(vcl::TObject*)
     sheet->SetActiveCell(kIndicatorFirstItemRow, column);
     sheet->ShowActiveCell();
     Close();
-    if (Commands().thematic.showColumnStatistics)
-        Commands().thematic.showColumnStatistics(results, ColumnStatisticsCaption(letter));
+    ShowColumnStatistics(results, ColumnStatisticsCaption(letter));
 }
 
 void ShowStatisticsDialog() { formula1->Show(); }

@@ -1,7 +1,7 @@
-#include "thematic/Unit57.h"
+#include "panels/Unit57.h"
 
 #include "common/FormSupport.h"
-#include "thematic/Unit14.h"
+#include "panels/Unit14.h"
 #include "shell/Unit58.h"
 #include "shell/Unit60.h"
 

@@ -3,7 +3,7 @@
 // of the indicator sheet, written as formulas into column O beside it and
 // shown in the column statistics window.
 #pragma once
-#include "catalogue/ColumnChoiceDialog.h"
+#include "indicators/ColumnChoiceDialog.h"
 
 namespace census {
 

@@ -61,7 +61,7 @@ extern TForm29* Form29;
 // The legend shown or hidden.
 void ShowCategoryLegend(bool shown);
 // The legend first, then its text controls (Memo1, Edit1, Edit2): the legend
-// image is taken from it.
+// image is taken from it. None before the legend is made.
 QList<vcl::TControl*> CategoryLegendControls();
 // Its printed captions shown (true), or its own title controls back after
 // printing (false).
