@@ -3,7 +3,7 @@
 // in the same run. The writer colours the value sheet, refills the colour
 // table and rewrites the layer's KML; the viewer's waits are not part of it.
 // Levels: the 5,570 municipalities and the census sectors of the country.
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 #include "census_fixture.h"
 #include "common/FileNameState.h"
 #include "common/FolderState.h"

@@ -13,7 +13,7 @@
 #include "shell/StarterMap.h"
 #include "thematic/NumericPainter.h"
 #include "shell/Unit7.h"
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 
 #include <maplt/map.h>
 #include <vcl/dialogs.h>

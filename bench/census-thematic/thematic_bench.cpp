@@ -5,7 +5,7 @@
 // apart. Each reports hashes of the drawn map's pixels and of the items
 // sheet's cells, to compare what two builds paint.
 #include "anonymous_memory.h"
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 #include "census_fixture.h"
 #include "shell/StarterMap.h"
 #include "thematic/NumericPainter.h"

@@ -3,7 +3,7 @@
 // level and on the national census-sector level (p50 and p95 in
 // microseconds), and a redraw of the municipal map with and without a
 // selection of 3,000 items drawn over it.
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 #include "census_fixture.h"
 #include "common/FolderState.h"
 #include "common/FileNameState.h"

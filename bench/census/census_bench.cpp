@@ -2,7 +2,7 @@
 // municipalities, and the ~300,000 census sectors for the sector
 // benchmarks): the paths a user waits on at start, when opening data and
 // when looking for a variable.
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 #include "census_fixture.h"
 #include "common/SharedState.h"
 #include "common/TableFileIndex.h"

@@ -2,7 +2,7 @@
 // selected codes (the hidden step SpeedButton7 that the selection painter
 // runs) on the municipal level and on the national census-sector level, and
 // the name finder's list read from dtb_municipio.
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 #include "selection/Unit12.h"
 #include "census_fixture.h"
 #include "common/SharedState.h"

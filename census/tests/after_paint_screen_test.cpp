@@ -4,7 +4,7 @@
 // data chooser. The windows are saved as PNG images for a look.
 #include "app/Program.h"
 #include "demo_screen_fixture.h"
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 #include "common/HoverRules.h"
 #include "common/SharedState.h"
 #include "common/FolderState.h"

@@ -13,7 +13,7 @@
 #include "common/IndicatorState.h"
 #include "common/SessionState.h"
 #include "common/WorkingCopies.h"
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 #include "thematic/ClassMenus.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"

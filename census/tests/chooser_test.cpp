@@ -1,7 +1,7 @@
 // The data chooser's listing and search, and opening a data set.
 #include "window_fixture.h"
 
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 #include "selection/Unit12.h"
 #include "common/WorkingCopies.h"
 #include "common/IndicatorState.h"

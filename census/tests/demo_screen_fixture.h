@@ -3,7 +3,7 @@
 // ended again after each test with the working folder restored.
 #pragma once
 #include "app/Program.h"
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 #include "screen_support.h"
 #include "screen_watchdog.h"
 #include "shell/Unit7.h"

@@ -6,7 +6,7 @@
 #include "indicator_fixture.h"
 #include "window_fixture.h"
 
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 #include "common/IndicatorSheetRules.h"
 #include "common/IndicatorState.h"
 #include "common/MapViewState.h"

@@ -7,7 +7,7 @@
 #include "window_fixture.h"
 
 #include "indicators/IND_IMP.h"
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 #include "indicators/Unit51.h"
 #include "common/IndicatorSheetRules.h"
 #include "common/IndicatorState.h"

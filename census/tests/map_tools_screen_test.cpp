@@ -4,7 +4,7 @@
 // and chosen, and a paint after context help on the map; images are saved
 // as PNG files for a look.
 #include "app/Program.h"
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 #include "selection/Unit12.h"
 #include "selection/Unit50.h"
 #include "common/SharedState.h"

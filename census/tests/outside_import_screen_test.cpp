@@ -5,7 +5,7 @@
 // typed into the naming window, "Ok"; then the new data set found in the
 // data chooser, opened, and one of its variables painted. Both windows'
 // pictures are saved for a look.
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 #include "catalogue/Unit67.h"
 #include "catalogue/Unit68.h"
 #include "common/FileNameState.h"

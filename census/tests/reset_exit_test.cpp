@@ -3,7 +3,7 @@
 // the exit's steps with the globe viewers this program started.
 #include "window_fixture.h"
 
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 #include "common/SessionState.h"
 #include "common/WorkingCopies.h"
 #include "shell/StarterMap.h"

@@ -3,7 +3,7 @@
 // demo data, driven by clicks and typing; images are saved as PNG files.
 #include "app/Program.h"
 #include "demo_screen_fixture.h"
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 #include "common/SharedState.h"
 #include "common/FolderState.h"
 #include "common/FileNameState.h"

@@ -4,7 +4,7 @@
 // the code key; the item sheets' headings and sort.
 #include "window_fixture.h"
 
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 #include "selection/SelectionLists.h"
 #include "selection/Unit12.h"
 #include "selection/Unit36.h"

@@ -1,7 +1,7 @@
 // Program start-up: the display check, the start sequence and what it shows.
 #include "window_fixture.h"
 
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 #include "output/Unit70.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"

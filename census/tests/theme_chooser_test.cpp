@@ -7,7 +7,7 @@
 // layer changing nothing, and the labels' hover colours under the panel.
 #include "window_fixture.h"
 
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 #include "catalogue/pasta.h"
 #include "common/FileNameState.h"
 #include "common/FolderState.h"

@@ -1,7 +1,7 @@
 // The toolbar window's lists and help, and the map window's size and layout.
 #include "window_fixture.h"
 
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 #include "shell/StarterMap.h"
 #include "start/Unit21.h"
 #include "shell/Unit7.h"

@@ -1,7 +1,6 @@
 #include "app/Program.h"
 
-#include "catalogue/Unit11.h"
-#include "catalogue/Unit67.h"
+#include "chooser/Unit11.h"
 #include "catalogue/pasta.h"
 #include "common/Commands.h"
 #include "indicators/Grafico.h"
@@ -45,15 +44,9 @@ void InstallCommands()
     c.thematic.resetRangesWindow = ResetRangesWindow;
     c.panels.showCategoryLegend = ShowCategoryLegend;
     c.thematic.categoryFileLines = CategoryFileLines;
-    c.catalogue.showDataChooser = ShowDataChooser;
-    c.catalogue.hideDataChooser = HideDataChooser;
-    c.catalogue.startDataChooser = StartDataChooser;
+    c.chooser.hideDataChooser = HideDataChooser;
     c.catalogue.closeThemeQuery = CloseThemeQuery;
-    c.catalogue.refreshDataChooser = RefreshDataChooser;
-    c.catalogue.resetDataChooser = ResetDataChooser;
-    c.catalogue.runChooserFolderHandlers = RunChooserFolderHandlers;
-    c.catalogue.importLists = ImportLists;
-    c.catalogue.openImportWindow = OpenImportWindow;
+    c.chooser.refreshDataChooser = RefreshDataChooser;
     c.indicators.showChart = ShowChart;
     c.indicators.showVariableQuery = ShowVariableQuery;
     c.indicators.hideVariableQuery = HideVariableQuery;

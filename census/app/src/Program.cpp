@@ -5,7 +5,7 @@
 
 #include "indicators/IND_IMP.h"
 #include "catalogue/UF.h"
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 #include "selection/Unit12.h"
 #include "selection/Unit36.h"
 #include "selection/Unit50.h"

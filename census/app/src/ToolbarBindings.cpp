@@ -17,6 +17,7 @@
 #include "output/MapOutput.h"
 #include "thematic/ClassMenus.h"
 #include "thematic/NumericPainter.h"
+#include "catalogue/Unit67.h"
 
 namespace census {
 

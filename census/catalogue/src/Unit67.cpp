@@ -9,6 +9,8 @@
 #include "common/SelectionState.h"
 #include "common/SharedState.h"
 #include "common/ThematicState.h"
+#include "chooser/LevelEntryStep.h"
+#include "chooser/Unit11.h"
 
 #include <win/files.h>
 #include <win/path.h>
@@ -203,13 +205,14 @@ void TForm67::importFile(const QString& path, const QString& name)
     Close();
 }
 
-LevelEntryLists ImportLists()
+void SpeedButton48Click(TForm1&, vcl::TObject* Sender)
 {
-    return LevelEntryLists{Form67->FileListBox1, Form67->ComboBox2, Form67->ComboBox3, Form67->ComboBox1};
-}
-
-void OpenImportWindow()
-{
+    if (ContextHelp(QStringLiteral("xls_dbf"))) return;
+    const LevelEntryLists lists{Form67->FileListBox1, Form67->ComboBox2, Form67->ComboBox3,
+                                Form67->ComboBox1};
+    if (!RunLevelEntry(lists, CaptionVariant::ImportEntry)) return;
+    ShowDataChooser();
+    RunChooserFolderHandlers(Sender);
     Form67->Edit1->SetText(QString());
     Form67->ShowModal();
 }

@@ -16,8 +16,8 @@ constexpr int kUnitLeft = 216;
 constexpr int kNumberLeft = 16;
 constexpr int kBoxWidth = 121;
 constexpr int kBoxHeight = 21;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 25;
+constexpr int kDialogButtonWidth = 75;
+constexpr int kDialogButtonHeight = 25;
 constexpr int kClientWidth = 360;
 
 vcl::TEdit* rowEdit(vcl::TForm* form, int number, int left, int top)
@@ -79,12 +79,12 @@ void TForm68::build(const QStringList& names)
     Edit1->SetBounds(kNameLeft, rowsBottom + 5, kUnitLeft + kBoxWidth - kNameLeft, kBoxHeight);
     Edit1->TabOrder = tab++;
     const int buttonsTop = Label3->Top() + Label3->Height() + 10;
-    Button1->SetBounds(kNameLeft + 30, buttonsTop, kButtonWidth, kButtonHeight);
-    Button2->SetBounds(kUnitLeft + 10, buttonsTop, kButtonWidth, kButtonHeight);
+    Button1->SetBounds(kNameLeft + 30, buttonsTop, kDialogButtonWidth, kDialogButtonHeight);
+    Button2->SetBounds(kUnitLeft + 10, buttonsTop, kDialogButtonWidth, kDialogButtonHeight);
     Button1->TabOrder = tab++;
     Button2->TabOrder = tab++;
     SetClientWidth(kClientWidth);
-    SetHeight(buttonsTop + kButtonHeight + 40);
+    SetHeight(buttonsTop + kDialogButtonHeight + 40);
 }
 
 QStringList TForm68::Names() const

@@ -1,6 +1,6 @@
 #include "catalogue/pasta.h"
 
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 #include "common/Commands.h"
 #include "common/FolderState.h"
 #include "common/FormSupport.h"

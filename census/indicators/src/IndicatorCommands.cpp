@@ -24,6 +24,8 @@
 #include "indicators/AggregatedLists.h"
 #include "indicators/indicador.h"
 #include "indicators/tabind.h"
+#include "chooser/LevelEntryStep.h"
+#include "profile/Profile.h"
 
 #include <f1book/files.h>
 #include <f1book/tf1book.h>
@@ -44,7 +46,7 @@ constexpr int kIndicatorSheetLastCol = 256;
 void putAwayProfileWindows()
 {
     if (Form47->Visible()) Form47->Hide();
-    Commands().profile.hideProfileWindows();
+    HideProfileWindows();
     if (Form10->Visible()) Form10->Hide();
 }
 

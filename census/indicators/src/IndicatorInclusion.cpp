@@ -21,6 +21,7 @@
 #include "variables/VariableWindow.h"
 #include "shell/Unit7.h"
 #include "panels/Unit57.h"
+#include "chooser/Unit11.h"
 
 #include <vcl/dialogs.h>
 #include <win/files.h>
@@ -112,7 +113,7 @@ void switchToIndicatorTable(const QString& folder)
     ClassCount = 5;
     RangesFromTrea = 0;
     UserRangesOn = 0;
-    if (Commands().catalogue.hideDataChooser) Commands().catalogue.hideDataChooser();
+    HideDataChooser();
     Form7->Panel2->SetVisible(false);
     Form7->Panel12->SetVisible(false);
     find->Hide();

@@ -25,6 +25,7 @@
 #include "selection/Unit12.h"
 #include "variables/VariableWindow.h"
 #include "shell/Unit7.h"
+#include "chooser/Unit11.h"
 
 #include <vcl/placement.h>
 #include <vcl/dialogs.h>
@@ -509,7 +510,7 @@ void Tind::SpeedButton1Click(vcl::TObject* Sender)
     }
     const QString layer = InFolder(DataDir, BaseDbfName);
     Form32->ListBox1->Items()->Add(InFolder(DataDir, BaseFileName + QStringLiteral(".shp")));
-    if (Commands().catalogue.showDataChooser) Commands().catalogue.showDataChooser();
+    ShowDataChooser();
     Form7->AddBaseLayer(layer);
 }
 

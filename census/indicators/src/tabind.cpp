@@ -16,6 +16,7 @@
 #include "indicators/IND_IMP.h"
 #include "indicators/Unit51.h"
 #include "panels/Unit57.h"
+#include "chooser/Unit11.h"
 
 #include <vcl/placement.h>
 
@@ -415,7 +416,7 @@ void Tfind::SpeedButton1Click(vcl::TObject*)
         refuseMissingTable();
         return;
     }
-    if (Commands().catalogue.showDataChooser) Commands().catalogue.showDataChooser();
+    ShowDataChooser();
     Form7->AddBaseLayer(InFolder(*tableFolder, BaseDbfName));
     F1Book1->SetShowVScrollBar(1);
     F1Book1->ClearRange(kIndicatorHeadingRow, kIndicatorFirstVariableColumn, kLastSheetRow, kLastSheetColumn,

@@ -23,6 +23,7 @@
 #include "shell/Unit7.h"
 #include "shell/valor.h"
 #include "variables/VariableWindow.h"
+#include "profile/Profile.h"
 
 #include <vcl/dialogs.h>
 #include <win/path.h>
@@ -275,7 +276,7 @@ void identifyReference(const maplt::Strings& values, const maplt::Strings& field
     ProfileKey = values.Count() > 7 ? values.Item(7) : QString();
     QStringList lines;
     for (int n = 2; n < values.Count(); ++n) lines << fields.Item(n) + QStringLiteral(": ") + values.Item(n);
-    Commands().profile.showLayerRecord(lines);
+    ShowLayerRecord(lines);
 }
 
 QStringList readCategoryFile(int variable)
@@ -368,7 +369,7 @@ void MapLT1MouseDown(TForm7& form, vcl::TObject*, vcl::TMouseButton, vcl::TShift
             if (values->Count() <= 0) return;
             ProfileKey = ClickedItemCode.left(6);
             if (ProfileLevel(GeoFileName))
-                Commands().profile.showMunicipalProfile();
+                ShowMunicipalProfile();
             else
                 vcl::ShowMessage(QStringLiteral("Informação não disponível para este nível geográfico"));
             form.MapLT1->SetMousePointer(vcl::crDefault);

@@ -163,7 +163,7 @@ void TForm1::Retornatelainicial1Click(vcl::TObject*)
     Close();
     Form7->Hide();
     Commands().variables.hideVariableWindow();
-    Commands().catalogue.hideDataChooser();
+    Commands().chooser.hideDataChooser();
     if (Form9->Visible()) Form9->Hide();
     Commands().start.startMenu()->Show();
 }

@@ -24,6 +24,8 @@
 #include "shell/Unit7.h"
 #include "shell/faixas.h"
 #include "panels/Unit29.h"
+#include "chooser/Unit11.h"
+#include "profile/Profile.h"
 
 #include <vcl/grids.h>
 
@@ -101,7 +103,7 @@ void emptySelectionGrid(vcl::TStringGrid* grid)
 
 void hideAuxiliaryWindows()
 {
-    Commands().profile.hideProfileWindows();
+    HideProfileWindows();
     for (vcl::TForm* f : {static_cast<vcl::TForm*>(Form47), static_cast<vcl::TForm*>(Form10),
                           static_cast<vcl::TForm*>(Form33), static_cast<vcl::TForm*>(Form32),
                           static_cast<vcl::TForm*>(Form28)})
@@ -132,7 +134,7 @@ void SpeedButton1Click(TForm1& form, vcl::TObject*)
 
     // The data chooser starts again in the home folder with its own mask.
     ChangeFolder(HomeDir);
-    Commands().catalogue.resetDataChooser(HomeDir);
+    ResetDataChooser(HomeDir);
     if (auto layer = Form7->MapLT1->Layers.Item(BaseFileName)) layer->labelfield.clear();
     ZoomLevel = 0.0;
     ToponymsOn = 0;
@@ -175,7 +177,7 @@ void SpeedButton1Click(TForm1& form, vcl::TObject*)
     for (int i = Form7->MapLT1->Layers.Count() - 1; i >= 0; --i) Form7->MapLT1->Layers.Remove(i);
     MapDrawState = 1;
     Form7->AddBaseLayer(InFolder(AppDir, BaseDbfName));
-    Commands().catalogue.showDataChooser();
+    ShowDataChooser();
     Form7->Panel12->SetVisible(false);
     if (!Form7->Visible()) Form7->Show();
 }
@@ -236,7 +238,7 @@ void SpeedButton8Click(TForm1& form, vcl::TObject* Sender)
         l->Clear();
     InsertedLayerColors.clear();
     Form32->ListBox1->Clear();
-    Commands().catalogue.showDataChooser();
+    ShowDataChooser();
     IndicatorColumn = 0;
     HideVariableWindow();
     DisableMapCommandsEnableChooser();

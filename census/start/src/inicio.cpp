@@ -14,6 +14,7 @@
 #include "start/Unit49.h"
 #include "shell/Unit7.h"
 #include "shell/Unit9.h"
+#include "chooser/Unit11.h"
 
 #include <vcl/dialogs.h>
 #include <win/files.h>
@@ -140,10 +141,10 @@ void TForm5::Temas1Click(vcl::TObject* Sender)
     Commands().catalogue.closeThemeQuery();
     if (Splash) Splash->Close();
     Form1->Show();
-    Commands().catalogue.showDataChooser();
+    ShowDataChooser();
     Form7->Show();
     Form49->Close();
-    Commands().catalogue.startDataChooser(Sender);
+    StartDataChooser(Sender);
 }
 
 bool TForm5::chooseSynopsisDrive(int returnAction)
@@ -179,7 +180,7 @@ void TForm5::Municpios1Click(vcl::TObject*)
     Form21->Hide();
     Hide();
     Form1->Show();
-    Commands().catalogue.showDataChooser();
+    ShowDataChooser();
     if (VariableSource >= 1 && VariableSource <= 4) ResetMapLayers(HomeDir);
     if (!Form7->Visible()) {
         Form7->Panel12->SetVisible(false);
@@ -199,7 +200,7 @@ void TForm5::Variveis1Click(vcl::TObject*)
     Hide();
     Form1->Show();
     Form7->Show();
-    Commands().catalogue.showDataChooser();
+    ShowDataChooser();
     VarTable = QStringLiteral("var_") + GeoFileName;
     if (ThemeTableOpen == 1) {
         // The theme's folder is the one the theme table was opened from.

@@ -145,7 +145,7 @@ void Trea::SpeedButton1Click(vcl::TObject*)
     MapDrawState = 1;
     Form7->AddBaseLayer(InFolder(AppDir, BaseDbfName));
     Form7->Panel12->SetVisible(false);
-    if (Commands().catalogue.refreshDataChooser) Commands().catalogue.refreshDataChooser();
+    if (Commands().chooser.refreshDataChooser) Commands().chooser.refreshDataChooser();
     if (!Form7->Visible()) {
         Form7->Panel12->SetVisible(false);
         Form7->Show();

@@ -5,7 +5,6 @@
 // names it found (`VarTable`, `GeoFileName`) are put back when it closes.
 #pragma once
 #include "catalogue/OutsideImport.h"
-#include "common/Commands.h"
 
 #include <vcl/buttons.h>
 #include <vcl/dialogs.h>
@@ -56,9 +55,12 @@ private:
 
 extern TForm67* Form67;
 
-// Its level, level-key and year lists with its catalogue file list.
-LevelEntryLists ImportLists();
-// Its name box emptied, shown modally.
-void OpenImportWindow();
+class TForm1;
+
+// The toolbar's "Importar arquivo externo" (bound by census/app to its
+// control of the toolbar window): the level entry over the window's level,
+// level-key and year lists, then the data chooser with its folder handlers
+// run, and the window with its name box emptied, shown modally.
+void SpeedButton48Click(TForm1& form, vcl::TObject* Sender);
 
 } // namespace census

@@ -35,15 +35,6 @@ namespace census {
 
 struct SelectionChart;
 
-// The four lists of a window that the level entry fills: the catalogue
-// files, the level captions, their level keys and the year codes.
-struct LevelEntryLists {
-    vcl::TFileListBox* files = nullptr;
-    vcl::TComboBox* levels = nullptr;
-    vcl::TComboBox* keys = nullptr;
-    vcl::TComboBox* years = nullptr;
-};
-
 // The group window's choice as the selection sheet's heading reads it: a
 // group level is chosen, and the chosen groups' texts.
 struct GroupSelectionView {
@@ -121,27 +112,18 @@ struct CommandTable {
         std::function<QStringList()> categoryFileLines;
     } thematic;
 
-    // ---- catalogue: the data chooser (`Form11`), the theme query (`Form20`)
-    // and the outside-file import (`Form67`) -----------------------------------
-    struct Catalogue {
-        std::function<void()> showDataChooser;
+    // ---- chooser: the data chooser (`Form11`) ---------------------------------
+    struct Chooser {
+        // Hidden where shown.
         std::function<void()> hideDataChooser;
-        // The chooser's start in the application folder (its SpeedButton1).
-        std::function<void(vcl::TObject* sender)> startDataChooser;
-        std::function<void()> closeThemeQuery;
-        // The chooser shown with its folder lists read again (after "Volta
-        // à Tela de Anterior").
+        // Shown with its folder lists read again (after "Volta à Tela de
+        // Anterior").
         std::function<void()> refreshDataChooser;
-        // The chooser started again in `folder`: its folder list there, its
-        // level list empty, its plain "*.dbf" mask (the reset).
-        std::function<void(const QString& folder)> resetDataChooser;
-        // The chooser's two folder handlers run (after it is shown).
-        std::function<void(vcl::TObject* sender)> runChooserFolderHandlers;
-        // The import's level, level-key and year lists with its catalogue
-        // file list.
-        std::function<LevelEntryLists()> importLists;
-        // The import's name box emptied, the window shown modally.
-        std::function<void()> openImportWindow;
+    } chooser;
+
+    // ---- catalogue: the theme query (`Form20`) --------------------------------
+    struct Catalogue {
+        std::function<void()> closeThemeQuery;
     } catalogue;
 
     // ---- indicators: the chart window (`Fgrafico`), the variable query

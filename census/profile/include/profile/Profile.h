@@ -1,8 +1,8 @@
 // The municipality profile: the strip (`Form38`), its file list (`Form39`),
 // photo (`Form40`), history or layer record (`Form41`) and video (`Form42`).
-// What the other layers do with these windows, through the command table
-// (census/app binds it): the strip shown, a reference item's record shown,
-// all of them put away.
+// What the other layers do with these windows: the strip shown, a reference
+// item's record shown, all of them put away (the layers below reach them
+// through the command table, which census/app binds).
 #pragma once
 #include <QStringList>
 

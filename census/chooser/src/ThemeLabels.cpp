@@ -2,7 +2,7 @@
 // of a theme chosen in an open dialog becomes the current table, with its
 // layer alone on the map. No KML is made; the working copies of the data
 // set left behind in AppDir go as a folder click removes them.
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 
 #include "common/FileNameState.h"
 #include "common/FolderState.h"

@@ -1,4 +1,4 @@
-#include "catalogue/Unit11.h"
+#include "chooser/Unit11.h"
 
 #include "selection/Unit12.h"
 #include "common/ProgramLog.h"
