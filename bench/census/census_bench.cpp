@@ -6,7 +6,7 @@
 #include "census_fixture.h"
 #include "common/SharedState.h"
 #include "common/TableFileIndex.h"
-#include "indicators/variavel.h"
+#include "chooser/variavel.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
 #include "writer.h"

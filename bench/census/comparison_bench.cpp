@@ -2,7 +2,7 @@
 // the variables spread over 5 tables of 5,570 municipalities with 4 value
 // fields each (half of them stored as they are, half times 100), read
 // through each table's "cod" index and written into the comparison sheet.
-#include "catalogue/ComparisonBuild.h"
+#include "output/ComparisonBuild.h"
 
 #include "writer.h"
 

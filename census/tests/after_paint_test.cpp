@@ -26,8 +26,8 @@
 #include "panels/Unit14.h"
 #include "shell/Unit31.h"
 #include "shell/Unit59.h"
-#include "thematic/Unit18.h"
-#include "thematic/Unit30.h"
+#include "panels/Unit18.h"
+#include "panels/Unit30.h"
 #include "variables/procura.h"
 
 #include <vcl/menus.h>

@@ -12,7 +12,7 @@
 #include "common/FolderState.h"
 #include "common/SessionState.h"
 #include "panels/Unit29.h"
-#include "thematic/Unit30.h"
+#include "panels/Unit30.h"
 #include "common/ThematicState.h"
 #include "variables/procura.h"
 

@@ -9,8 +9,8 @@
 #include "screen_watchdog.h"
 
 #include "app/Program.h"
-#include "catalogue/selmunvar.h"
-#include "catalogue/tabjunta.h"
+#include "output/selmunvar.h"
+#include "output/tabjunta.h"
 #include "common/FolderState.h"
 #include "common/SharedState.h"
 

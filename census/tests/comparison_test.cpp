@@ -9,8 +9,8 @@
 #include "test_files.h"
 #include "window_fixture.h"
 
-#include "catalogue/selmunvar.h"
-#include "catalogue/tabjunta.h"
+#include "output/selmunvar.h"
+#include "output/tabjunta.h"
 #include "common/FileNameState.h"
 
 #include <f1book/files.h>

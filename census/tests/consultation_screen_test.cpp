@@ -4,7 +4,7 @@
 // captions are checked.
 #include "window_fixture.h"
 
-#include "indicators/variavel.h"
+#include "chooser/variavel.h"
 #include "shell/Toolbar.h"
 #include "start/tela1.h"
 

@@ -8,7 +8,7 @@
 #include "common/Commands.h"
 #include "common/ThematicState.h"
 #include "common/IndicatorState.h"
-#include "indicators/variavel.h"
+#include "chooser/variavel.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "layers/Unit32.h"

@@ -16,7 +16,7 @@
 #include "indicators/indicador.h"
 #include "indicators/legenda.h"
 #include "indicators/tabind.h"
-#include "indicators/variavel.h"
+#include "chooser/variavel.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
 #include "panels/Unit57.h"

@@ -16,7 +16,7 @@
 #include "shell/Unit7.h"
 #include "shell/tabela.h"
 #include "shell/valor.h"
-#include "thematic/Unit30.h"
+#include "panels/Unit30.h"
 
 #include <chartfx/tchartfx.h>
 #include <f1book/tf1book.h>

@@ -14,7 +14,7 @@
 #include "common/SessionState.h"
 #include "common/ClassLimits.h"
 #include "panels/Unit14.h"
-#include "thematic/Unit18.h"
+#include "panels/Unit18.h"
 #include "shell/faixas.h"
 
 #include <f1book/tf1book.h>

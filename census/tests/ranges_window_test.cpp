@@ -4,7 +4,7 @@
 #include "window_fixture.h"
 
 #include "shell/StarterMap.h"
-#include "thematic/Unit18.h"
+#include "panels/Unit18.h"
 #include "panels/Unit14.h"
 
 namespace census::test {

@@ -19,7 +19,7 @@
 #include "start/inicio.h"
 #include "profile/most_hist.h"
 #include "start/tela1.h"
-#include "thematic/Unit18.h"
+#include "panels/Unit18.h"
 
 #include <win/viewer.h>
 

@@ -13,7 +13,7 @@
 #include "start/tela1.h"
 #include "common/FolderState.h"
 #include "common/SessionState.h"
-#include "thematic/Unit18.h"
+#include "panels/Unit18.h"
 #include "panels/Unit29.h"
 #include "shell/faixas.h"
 #include "variables/procura.h"

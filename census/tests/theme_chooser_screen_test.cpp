@@ -3,7 +3,7 @@
 // Serviços" and the item "Agropecuária" clicked, "Ok" clicked and the open
 // dialog answered; the theme's layer is then alone on the map. The
 // chooser's picture is saved for a look.
-#include "catalogue/pasta.h"
+#include "chooser/pasta.h"
 #include "common/FileNameState.h"
 #include "demo_screen_fixture.h"
 #include "fixture.h"

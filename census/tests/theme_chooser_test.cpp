@@ -8,7 +8,7 @@
 #include "window_fixture.h"
 
 #include "chooser/Unit11.h"
-#include "catalogue/pasta.h"
+#include "chooser/pasta.h"
 #include "common/FileNameState.h"
 #include "common/FolderState.h"
 #include "common/IndicatorState.h"

@@ -46,6 +46,11 @@ void CentreOnScreen(vcl::TForm* form)
     form->SetTop((vcl::Screen->Height() - form->Height()) / 2);
 }
 
+void HideIfShown(vcl::TForm* form)
+{
+    if (form && form->Visible()) form->Hide();
+}
+
 void ChangeFolder(const QString& folder) { win::ChDir(folder); }
 
 void OpenHelpTopic(const QString& topic) { vcl::Application->HelpJump(topic); }

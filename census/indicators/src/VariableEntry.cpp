@@ -7,9 +7,9 @@
 #include "shell/StarterMap.h"
 #include "shell/Unit10.h"
 #include "selection/Unit47.h"
-#include "indicators/variavel.h"
+#include "chooser/variavel.h"
 #include "variables/VariableWindow.h"
-#include "panels/Unit14.h"
+#include "panels/Unit29.h"
 #include "profile/Profile.h"
 
 #include <vcl/filectrl.h>

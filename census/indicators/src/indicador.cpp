@@ -1,5 +1,5 @@
 #include "indicators/indicador.h"
-#include "indicators/CatalogueWiring.h"
+#include "chooser/CatalogueWiring.h"
 
 #include "common/Commands.h"
 #include "common/FormSupport.h"
@@ -192,28 +192,11 @@ Tind::Tind(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SeleaoporBasedeinformao1 = selection.byBase;
     SeleaoporTema1 = selection.byTheme;
 
-    CatalogueControls c;
-    c.form = this;
-    c.records = StringGrid1;
-    c.scratch = StringGrid2;
-    c.all = StringGrid4;
-    c.hits = StringGrid5;
-    c.groups = StringGrid6;
-    c.members = ListBox1;
-    c.query = Edit1;
-    c.search = Button4;
-    c.refine = Button5;
+    CatalogueControls c = SharedCatalogueControls(this);
     c.countLabel = Label9;
     c.count = Edit10;
     c.countUnit = Label10;
-    c.gauge = Gauge1;
-    c.hover = Panel2;
-    c.groupHeading = Label17;
-    c.notes = Memo1;
     c.cornerNotes = Memo2;
-    c.years = ComboBox1;
-    c.levels = ComboBox2;
-    c.keys = ComboBox3;
     catalogue_ = std::make_unique<CatalogueWindow>(
         c, [this] { SpeedButton7Click(this); }, TableMatch::Last, HoverMeasure::Shown);
 

@@ -24,6 +24,7 @@
 #include "shell/valor.h"
 #include "variables/VariableWindow.h"
 #include "profile/Profile.h"
+#include "panels/Unit18.h"
 
 #include <vcl/dialogs.h>
 #include <win/path.h>
@@ -386,7 +387,7 @@ void MapLT1MouseDown(TForm7& form, vcl::TObject*, vcl::TMouseButton, vcl::TShift
             return;
         }
     }
-    Commands().thematic.closeRangesWindow();
+    CloseRangesWindow();
     if (Form10->Visible()) Form10->Close();
     auto layer = baseLayer();
     Form8->F1Book1->SetShowVScrollBar(1);

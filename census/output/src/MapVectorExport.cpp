@@ -17,6 +17,7 @@
 #include "shell/StarterMap.h"
 #include "shell/Unit7.h"
 #include "variables/VariableWindow.h"
+#include "panels/Unit30.h"
 
 #include <vcl/forms.h>
 
@@ -219,8 +220,8 @@ VectorLegend readVectorLegend(ScreenClass screen)
     QStringList entries;
     if (!l.fromCategoryWindow)
         entries = PaintedCategoryLines();
-    else if (Commands().thematic.categoryFileLines)
-        entries = Commands().thematic.categoryFileLines();
+    else
+        entries = CategoryFileLines();
     for (int i = 0; i < entries.size(); ++i) {
         const size_t at = size_t(i);
         l.categories.push_back({entries[i],

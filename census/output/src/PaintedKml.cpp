@@ -19,6 +19,7 @@
 #include "shell/Unit7.h"
 #include "variables/VariableWindow.h"
 #include "panels/Unit29.h"
+#include "panels/Unit30.h"
 
 #include <f1book/tf1book.h>
 #include <maplt/layer.h>
@@ -60,8 +61,7 @@ PaintedMapColouring paintedMap()
     m.decimals = VariableDecimals;
     if (auto layer = Form7->MapLT1->Layers.Item(BaseFileName)) m.renderer = layer->Renderer.get();
     if (m.categorical) {
-        if (Commands().thematic.categoryFileLines)
-            m.categoryFileLines = Commands().thematic.categoryFileLines();
+        m.categoryFileLines = CategoryFileLines();
         m.paintedCategoryLines = PaintedCategoryLines();
     }
     return m;

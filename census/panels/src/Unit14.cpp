@@ -1,5 +1,4 @@
 #include "panels/Unit14.h"
-#include "panels/Unit29.h"
 
 #include "common/FormSupport.h"
 #include "shell/StarterMap.h"
@@ -60,11 +59,5 @@ void TForm14::FormCreate(vcl::TObject*) { PlaceUnderVariableWindow(this); }
 void TForm14::FormActivate(vcl::TObject*) { Button1->SetFocus(); }
 
 void TForm14::FormMouseMove(vcl::TObject*, vcl::TShiftState, int, int) { HoverReset(); }
-
-void CloseMapStatistics()
-{
-    if (Form14->Visible()) Form14->Close();
-    if (Form29->Visible()) Form29->Close();
-}
 
 } // namespace census

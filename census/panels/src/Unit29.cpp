@@ -145,6 +145,12 @@ void TForm29::FormActivate(vcl::TObject*)
     Label5->SetVisible(true);
 }
 
+void CloseMapStatistics()
+{
+    if (Form14->Visible()) Form14->Close();
+    if (Form29->Visible()) Form29->Close();
+}
+
 void ShowCategoryLegend(bool shown)
 {
     if (shown && !Form29->Visible()) Form29->Show();

@@ -5,17 +5,9 @@
 #include "profile/most_hist.h"
 #include "profile/most_video.h"
 #include "profile/nomefotos.h"
+#include "common/FormSupport.h"
 
 namespace census {
-
-namespace {
-
-void hideIfShown(vcl::TForm* f)
-{
-    if (f && f->Visible()) f->Hide();
-}
-
-} // namespace
 
 void ShowMunicipalProfile() { Form38->Show(); }
 
@@ -29,11 +21,11 @@ void ShowLayerRecord(const QStringList& lines)
 
 void HideProfileWindows()
 {
-    hideIfShown(Form40);
-    hideIfShown(Form41);
+    HideIfShown(Form40);
+    HideIfShown(Form41);
     if (Form42 && Form42->Visible()) Form42->Close();
-    hideIfShown(Form39);
-    hideIfShown(Form38);
+    HideIfShown(Form39);
+    HideIfShown(Form38);
 }
 
 } // namespace census

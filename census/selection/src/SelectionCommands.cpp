@@ -23,6 +23,10 @@
 #include "shell/Unit9.h"
 #include "selection/ToolbarSelection.h"
 #include "variables/VariableWindow.h"
+#include "panels/Unit18.h"
+#include "selection/SelectionClearing.h"
+#include "selection/SelectionSteps.h"
+#include "selection/SelectionLists.h"
 
 #include <f1book/files.h>
 #include <f1book/tf1book.h>
@@ -33,26 +37,9 @@ namespace census {
 
 namespace {
 
-void emptyList(vcl::TStringGrid* g)
-{
-    g->ClearCells();
-    g->SetTopRow(0);
-}
-
 void growTo(vcl::TStringGrid* g, int rows)
 {
     if (g->RowCount() < rows) g->SetRowCount(rows);
-}
-
-void hideIfShown(vcl::TForm* f)
-{
-    if (f && f->Visible()) f->Hide();
-}
-
-void selectionTableCommands(bool enabled)
-{
-    Form1->Mostratabeladosmunicpiosselecionados1->SetEnabled(enabled);
-    toolbarButton(ToolbarButton::ItemsSheet)->SetEnabled(enabled);
 }
 
 // The selection tool's start: the selected-items window and the selection
@@ -127,28 +114,6 @@ void listSelectionCodes(const QStringList& codes)
         }
 }
 
-// The no-match reset of a read-back: lists and counts emptied, the
-// selection tools off, the message.
-void resetUnmatchedSelection()
-{
-    vcl::Screen->SetCursor(vcl::crDefault);
-    const SelectionSheetParts sheet = SelectionSheet();
-    for (int i = 0; i < sheet.painted->RowCount(); ++i) {
-        if (sheet.painted->Cell(0, i).isEmpty()) continue;
-        sheet.sheet->SetTextRC(i + 1, 1, QString());
-    }
-    emptyList(sheet.painted);
-    emptyList(Form47->StringGrid7);
-    FoundFeatures.clear();
-    SelectedUnitCount = SelectionListCount = SelectionRowCount = 0;
-    MapDrawState = 4;
-    SelectionTotalsDone = 1;
-    SelectionPainted = 0;
-    selectionTableCommands(false);
-    Form7->Panel15->SetVisible(false);
-    vcl::ShowMessage(QStringLiteral("Arquivo não corresponde a malha digital visualizada"));
-}
-
 // The group entry of `level`: refused levels change nothing.
 void openGroupEntry(TForm1& form, int level, vcl::TObject* Sender)
 {
@@ -156,7 +121,7 @@ void openGroupEntry(TForm1& form, int level, vcl::TObject* Sender)
         vcl::ShowMessage(*refusal);
         return;
     }
-    Limpaseleo1Click(form, Sender);
+    ClearSelection(Sender);
     SpeedButton14Click(form, Sender);
     OpenGroupLevel(level);
 }
@@ -166,13 +131,13 @@ void openGroupEntry(TForm1& form, int level, vcl::TObject* Sender)
 void Seleopelonome1Click(TForm1&, vcl::TObject*)
 {
     Form36->ClearChoice();
-    hideIfShown(Form47);
+    HideIfShown(Form47);
     const SelectionSheetParts sheet = SelectionSheet();
     if (BaseDbfName != NameListSource) {
         Form9->LoadNameList();
         form12->LoadNameList();
-        emptyList(sheet.painted);
-        emptyList(Form47->StringGrid7);
+        EmptyGrid(sheet.painted);
+        EmptyGrid(Form47->StringGrid7);
         SelectedUnitCount = 0;
         SelectionRowCount = 0;
         NameListSource = BaseDbfName;
@@ -185,9 +150,9 @@ void Seleopelomapa2Click(TForm1&, vcl::TObject*)
     toolbarButton(ToolbarButton::MapSelection)->SetDown(true);
     Form36->ClearChoice();
     const SelectionSheetParts sheet = SelectionSheet();
-    hideIfShown(sheet.form);
+    HideIfShown(sheet.form);
     if (!startMapSelection()) return;
-    emptyList(sheet.painted);
+    EmptyGrid(sheet.painted);
     showMapSelection();
 }
 
@@ -203,7 +168,7 @@ void SpeedButton36Click(TForm1&, vcl::TObject* Sender)
         return;
     }
     SelectionFromKey = 1;
-    hideIfShown(Form47);
+    HideIfShown(Form47);
     QString file;
     if (!chooseSelectionFile(file)) return;
     QStringList codes;
@@ -217,7 +182,7 @@ void SpeedButton36Click(TForm1&, vcl::TObject* Sender)
     GroupRowCount = k;
     SavedSelectionCount = k;
     if (k == 0) {
-        resetUnmatchedSelection();
+        ClearUnmatchedSelection();
         return;
     }
     form12->SpeedButton3Click(Sender);
@@ -238,8 +203,8 @@ void SpeedButton39Click(TForm1& form, vcl::TObject* Sender)
         return;
     QString file;
     if (!chooseSelectionFile(file)) return;
-    Limpaseleo1Click(form, Sender);
-    hideIfShown(Form47);
+    ClearSelection(Sender);
+    HideIfShown(Form47);
     QStringList codes;
     if (!readSelectionFile(file, codes)) return;
     listSelectionCodes(codes);
@@ -249,46 +214,13 @@ void SpeedButton39Click(TForm1& form, vcl::TObject* Sender)
     win::SetCurrentDir(DataDir);
     MapDrawState = 3;
     if (k == 0) {
-        resetUnmatchedSelection();
+        ClearUnmatchedSelection();
         return;
     }
     form12->SpeedButton1Click(Sender);
 }
 
-void Limpaseleo1Click(TForm1&, vcl::TObject* Sender)
-{
-    Form36->ClearChoice();
-    const SelectionSheetParts sheet = SelectionSheet();
-    hideIfShown(Form47);
-    hideIfShown(sheet.form);
-    // The scratch sheet's codes go with the rows of both lists.
-    const int rows = std::max(sheet.painted->RowCount(), Form47->StringGrid7->RowCount());
-    for (int i = 0; i < rows; ++i) {
-        const bool listed =
-            (i < sheet.painted->RowCount() && !sheet.painted->Cell(0, i).isEmpty()) ||
-            (i < Form47->StringGrid7->RowCount() && !Form47->StringGrid7->Cell(0, i).isEmpty());
-        if (listed) sheet.sheet->SetTextRC(i + 1, 1, QString());
-    }
-    emptyList(sheet.painted);
-    emptyList(Form47->StringGrid7);
-    FoundFeatures.clear();
-    SelectionPainted = 0;
-    SelectedUnitCount = SelectionListCount = SelectionRowCount = 0;
-    SelectedItemCount = 0;
-    SelectionTotalsDone = 1;
-    selectionTableCommands(false);
-    // The map drawn again without the selection.
-    if (MapPainted == 1 && CategoryMapPainted == 0) {
-        Commands().thematic.paintChosenVariable(Sender);
-    } else if (BaseFileName == QLatin1String("ini_municipio")) {
-        ReturnToDataChooser(Sender);
-    } else {
-        maplt::TMapLT* map = Form7->MapLT1;
-        for (int i = map->Layers.Count() - 1; i >= 0; --i) map->Layers.Remove(i);
-        Form7->AddBaseLayer(InFolder(DataDir, BaseDbfName));
-    }
-    CategoryMapPainted = 0;
-}
+void Limpaseleo1Click(TForm1&, vcl::TObject* Sender) { ClearSelection(Sender); }
 
 void Distrito1Click(TForm1&, vcl::TObject*)
 {
@@ -296,16 +228,7 @@ void Distrito1Click(TForm1&, vcl::TObject*)
     Form50->Show();
 }
 
-void SpeedButton12Click(TForm1&, vcl::TObject*)
-{
-    if (ContextHelp(QStringLiteral("tabsel"))) return;
-    if (Form10->Visible()) Form10->Close();
-    Commands().thematic.closeRangesWindow();
-    if (CategoryMapPainted == 1)
-        Form31->Show();
-    else
-        Form13->Show();
-}
+void SpeedButton12Click(TForm1&, vcl::TObject*) { ShowSelectionTable(); }
 
 void Mostratabeladosmunicpiosselecionados1Click(TForm1&, vcl::TObject*) { Form13->Show(); }
 

@@ -48,6 +48,12 @@ void EmptyGridRow(vcl::TStringGrid* grid, int row)
     grid->SetCell(1, row, QString());
 }
 
+void EmptyGrid(vcl::TStringGrid* grid)
+{
+    grid->ClearCells();
+    grid->SetTopRow(0);
+}
+
 int FilledGridRows(const vcl::TStringGrid* grid)
 {
     int n = 0;

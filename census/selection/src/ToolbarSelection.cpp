@@ -22,22 +22,6 @@
 
 namespace census {
 
-namespace {
-
-// The searches of the selection painter: the first feature whose code is
-// the value (codes looked up in the layer's code index).
-maplt::Recordset findCode(const std::shared_ptr<maplt::MapLayer>& layer, const QString& code)
-{
-    if (!layer) return {};
-    try {
-        return layer->FindValue(QStringLiteral("ID_"), code);
-    } catch (const std::exception&) {
-        return {}; // a layer without the code field finds nothing
-    }
-}
-
-} // namespace
-
 void SpeedButton4Click(TForm1&, vcl::TObject* Sender)
 {
     if (ContextHelp(QStringLiteral("municipio"))) return;
@@ -101,52 +85,6 @@ void SpeedButton14Click(TForm1&, vcl::TObject*)
     ShowGroupWindow();
 }
 
-void SpeedButton7Click(TForm1& form, vcl::TObject*)
-{
-    if (SelectionTotalsDone == 1) SelectionRowCount = 0;
-    SelectedUnitCount = SelectionRowCount;
-    vcl::Screen->SetCursor(vcl::crHourGlass);
-    const SelectionSheetParts sheet = SelectionSheet();
-    vcl::TStringGrid* source = MapDrawState == 1 ? sheet.painted : sheet.byLevel;
-    auto layer = Form7->MapLT1->Layers.Item(BaseFileName);
-    FoundFeatures.clear();
-    const int rows = std::max(0, SelectionGridRows - 2);
-    for (int i = 0; i < rows; ++i) {
-        const QString code = source->Cell(1, i);
-        sheet.sheet->SetTextRC(i + 1, 1, code);
-        SelectionActive = 1;
-        const maplt::Recordset found = findCode(layer, code);
-        sheet.searches->Items()->Add(QStringLiteral("ID_ = '") + code + QStringLiteral("'"));
-        form.Edit1->SetText(QString());
-        if (!found.IsEmpty()) FoundFeatures.push_back(found.Item(0));
-    }
-    if (!FoundFeatures.empty()) {
-        Form7->MapLT1->SetExtent(Form7->MapLT1->FullExtent());
-        Form7->MapLT1->Refresh();
-        vcl::Screen->SetCursor(vcl::crDefault);
-        return;
-    }
-    // No code matched the map: the selection is cleared.
-    vcl::Screen->SetCursor(vcl::crDefault);
-    for (int i = 0; i < source->RowCount(); ++i) {
-        if (source->Cell(0, i).isEmpty()) continue;
-        for (vcl::TStringGrid* g : {Form47->StringGrid7, sheet.painted}) {
-            g->SetCell(0, i, QString());
-            g->SetCell(1, i, QString());
-        }
-        sheet.sheet->SetTextRC(i + 1, 1, QString());
-    }
-    Form47->StringGrid7->SetTopRow(0);
-    sheet.painted->SetTopRow(0);
-    SelectedUnitCount = SelectionListCount = SelectionRowCount = 0;
-    MapDrawState = 4;
-    SelectionTotalsDone = 1;
-    toolbarButton(ToolbarButton::ItemsSheet)->SetEnabled(false);
-    form.Mostratabeladosmunicpiosselecionados1->SetEnabled(false);
-    SelectionPainted = 0;
-    Form7->Panel15->SetVisible(false);
-    Form7->MapLT1->SetExtent(Form7->MapLT1->FullExtent());
-    vcl::ShowMessage(QStringLiteral("Arquivo não corresponde a malha digital visualizada"));
-}
+void SpeedButton7Click(TForm1&, vcl::TObject*) { MarkSelectedUnits(); }
 
 } // namespace census

@@ -1,7 +1,6 @@
 #include "selection/Unit12.h"
 
 #include "selection/SelectionLists.h"
-#include "selection/Unit50.h"
 #include "common/FormSupport.h"
 #include "common/ItemSheetRules.h"
 #include "common/SharedState.h"
@@ -21,8 +20,8 @@
 #include "shell/Unit60.h"
 #include "shell/Unit7.h"
 #include "shell/tabela.h"
-#include "selection/ToolbarSelection.h"
 #include "variables/VariableWindow.h"
+#include "selection/SelectionSteps.h"
 
 #include <bde/table.h>
 #include <f1book/files.h>
@@ -237,6 +236,12 @@ void Tform12::SpeedButton1Click(vcl::TObject* Sender) { runBuilder(SelectionBuil
 void Tform12::SpeedButton3Click(vcl::TObject* Sender) { runBuilder(SelectionBuilder::Table, Sender); }
 void Tform12::SpeedButton5Click(vcl::TObject* Sender) { runBuilder(SelectionBuilder::Key, Sender); }
 
+void Tform12::SelectByKey(const QString& prefix, vcl::TObject* Sender)
+{
+    keyPrefix_ = prefix;
+    runBuilder(SelectionBuilder::Key, Sender);
+}
+
 void Tform12::sortSelectedList()
 {
     const int n = std::min(SelectedItemCount, StringGrid7->RowCount());
@@ -268,7 +273,7 @@ int Tform12::buildTable(SelectionBuilder builder)
     const std::vector<ItemRow> rows = ItemTableRows(items, n);
     SelectionTable t;
     if (builder == SelectionBuilder::Key) {
-        t = SelectionByKey(rows, Form50->Edit1->Text(), SelectionKeyLength, rules);
+        t = SelectionByKey(rows, keyPrefix_, SelectionKeyLength, rules);
         SelectionActive = 1;
     } else {
         sortSelectedList();
@@ -327,7 +332,7 @@ void Tform12::runBuilder(SelectionBuilder builder, vcl::TObject* sender)
     SelectionPainted = 1;
     askLayerName();
     SelectionGridRows = MapDrawState == 1 ? SelectedItemCount + 2 : written + 2;
-    SpeedButton7Click(*Form1, sender);
+    MarkSelectedUnits();
 }
 
 void Tform12::SpeedButton4Click(vcl::TObject*)
@@ -360,6 +365,70 @@ void ClearSelectionSheet()
 {
     form12->StringGrid7->ClearCells();
     form12->StringGrid7->SetTopRow(0);
+}
+
+namespace {
+
+// The searches of the selection painter: the first feature whose code is
+// the value (codes looked up in the layer's code index).
+maplt::Recordset findCode(const std::shared_ptr<maplt::MapLayer>& layer, const QString& code)
+{
+    if (!layer) return {};
+    try {
+        return layer->FindValue(QStringLiteral("ID_"), code);
+    } catch (const std::exception&) {
+        return {}; // a layer without the code field finds nothing
+    }
+}
+
+} // namespace
+
+void MarkSelectedUnits()
+{
+    if (SelectionTotalsDone == 1) SelectionRowCount = 0;
+    SelectedUnitCount = SelectionRowCount;
+    vcl::Screen->SetCursor(vcl::crHourGlass);
+    const SelectionSheetParts sheet = SelectionSheet();
+    vcl::TStringGrid* source = MapDrawState == 1 ? sheet.painted : sheet.byLevel;
+    auto layer = Form7->MapLT1->Layers.Item(BaseFileName);
+    FoundFeatures.clear();
+    const int rows = std::max(0, SelectionGridRows - 2);
+    for (int i = 0; i < rows; ++i) {
+        const QString code = source->Cell(1, i);
+        sheet.sheet->SetTextRC(i + 1, 1, code);
+        SelectionActive = 1;
+        const maplt::Recordset found = findCode(layer, code);
+        sheet.searches->Items()->Add(QStringLiteral("ID_ = '") + code + QStringLiteral("'"));
+        Form1->Edit1->SetText(QString());
+        if (!found.IsEmpty()) FoundFeatures.push_back(found.Item(0));
+    }
+    if (!FoundFeatures.empty()) {
+        Form7->MapLT1->SetExtent(Form7->MapLT1->FullExtent());
+        Form7->MapLT1->Refresh();
+        vcl::Screen->SetCursor(vcl::crDefault);
+        return;
+    }
+    // No code matched the map: the selection is cleared.
+    vcl::Screen->SetCursor(vcl::crDefault);
+    for (int i = 0; i < source->RowCount(); ++i) {
+        if (source->Cell(0, i).isEmpty()) continue;
+        for (vcl::TStringGrid* g : {SelectedItemsList(), sheet.painted}) {
+            g->SetCell(0, i, QString());
+            g->SetCell(1, i, QString());
+        }
+        sheet.sheet->SetTextRC(i + 1, 1, QString());
+    }
+    SelectedItemsList()->SetTopRow(0);
+    sheet.painted->SetTopRow(0);
+    SelectedUnitCount = SelectionListCount = SelectionRowCount = 0;
+    MapDrawState = 4;
+    SelectionTotalsDone = 1;
+    toolbarButton(ToolbarButton::ItemsSheet)->SetEnabled(false);
+    Form1->Mostratabeladosmunicpiosselecionados1->SetEnabled(false);
+    SelectionPainted = 0;
+    Form7->Panel15->SetVisible(false);
+    Form7->MapLT1->SetExtent(Form7->MapLT1->FullExtent());
+    vcl::ShowMessage(QStringLiteral("Arquivo não corresponde a malha digital visualizada"));
 }
 
 } // namespace census

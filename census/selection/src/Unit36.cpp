@@ -16,7 +16,7 @@
 #include "shell/Unit13.h"
 #include "shell/Unit7.h"
 #include "shell/tabela.h"
-#include "selection/SelectionCommands.h"
+#include "selection/SelectionSteps.h"
 
 #include <bde/table.h>
 #include <vcl/dialogs.h>
@@ -233,7 +233,7 @@ void TForm36::SpeedButton1Click(vcl::TObject* Sender)
     SelectionRowCount = GroupMemberCount;
     SelectionActive = 1;
     vcl::Screen->SetCursor(vcl::crDefault);
-    SpeedButton12Click(*Form1, Sender);
+    ShowSelectionTable();
 }
 
 void TForm36::SpeedButton2Click(vcl::TObject*)

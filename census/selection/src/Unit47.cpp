@@ -13,6 +13,7 @@
 #include "shell/Unit60.h"
 #include "shell/Unit7.h"
 #include "shell/Unit9.h"
+#include "selection/SelectionSteps.h"
 
 #include <f1book/files.h>
 #include <f1book/tf1book.h>
@@ -79,7 +80,10 @@ TForm47::TForm47(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     OnActivate = [this](vcl::TObject* s) { FormActivate(s); };
     OnClose = [this](vcl::TObject* s, vcl::TCloseAction& a) { FormClose(s, a); };
     OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, int x, int y) { FormMouseMove(s, sh, x, y); };
+    SetSelectedItemsList(StringGrid7);
 }
+
+TForm47::~TForm47() { SetSelectedItemsList(nullptr); }
 
 void TForm47::FormCreate(vcl::TObject*) { PlaceOverVariableWindow(this); }
 

@@ -11,7 +11,7 @@
 #include "common/SessionState.h"
 #include "shell/StarterMap.h"
 #include "selection/Unit47.h"
-#include "selection/SelectionCommands.h"
+#include "selection/SelectionClearing.h"
 
 #include <vcl/dialogs.h>
 
@@ -42,12 +42,12 @@ void TForm50::SpeedButton1Click(vcl::TObject* Sender)
         vcl::ShowMessage(QStringLiteral("Opção disponível somente com cartograma pintado"));
         return;
     }
-    Limpaseleo1Click(*Form1, Sender);
+    ClearSelection(Sender);
     SelectionFromKey = 1;
     if (Form47->Visible()) Form47->Hide();
     vcl::Screen->SetCursor(vcl::crHourGlass);
     if (SelectedItemCount < 0) SelectedItemCount = 0;
-    form12->SpeedButton5Click(Sender);
+    form12->SelectByKey(Edit1->Text(), Sender);
     vcl::Screen->SetCursor(vcl::crDefault);
 }
 

@@ -31,8 +31,8 @@ void TItemSheetForm::ChartSelection(vcl::TObject*)
     ChartSkipWarning = 0;
     ItemChartInputs in;
     in.categorized = VariableTypeFlag == QLatin1String("c");
-    if (Kind == ItemSheetKind::ItemInfo && Commands().thematic.categoryFileLines)
-        in.categoryLines = Commands().thematic.categoryFileLines();
+    if (Kind == ItemSheetKind::ItemInfo && Commands().panels.categoryFileLines)
+        in.categoryLines = Commands().panels.categoryFileLines();
     in.specialLines = Form1->ListBox8->Items()->toStringList();
     in.codeLabels = ItemChartLabelsFromCodes(GeoFileName);
     const ChartCellReader cells = SheetChartCells(F1Book1);

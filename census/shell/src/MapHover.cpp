@@ -54,7 +54,7 @@ HoverInputs readHoverState(maplt::TMapLT* map, int x, int y, maplt::Feature& fou
         if ((VariableSource == 1 || VariableSource == 2) && variables.chosenListRow)
             in.chosenListRow = variables.chosenListRow(VariableSource);
         if (variables.variableUnit) in.unitText = variables.variableUnit();
-        const std::function<QStringList()>& categoryLines = Commands().thematic.categoryLines;
+        const std::function<QStringList()>& categoryLines = Commands().panels.categoryLines;
         if (VariableTypeFlag == QLatin1String("c") && categoryLines) in.categoryLines = categoryLines();
     }
     in.codeLines = Form1->ListBox8->Items()->toStringList();

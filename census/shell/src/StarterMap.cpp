@@ -1,3 +1,8 @@
+// The toolbar window's own behaviour (`TForm1`; its controls are made in
+// ToolbarWindow.cpp): its creation, activation and deactivation, the reading
+// of the current table's variable names and dictionary into its hidden
+// lists, its help menus, the move of the census-2010 synopsis groups and the
+// shell's own small handlers.
 #include "shell/StarterMap.h"
 
 #include "common/Commands.h"

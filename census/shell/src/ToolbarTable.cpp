@@ -1,3 +1,7 @@
+// The toolbar window's buttons and main menu as two tables, each button's
+// row, hint, picture, start state and handler and each menu item's caption,
+// place and handler, and the steps that build the strip and the menu from
+// them and bind a feature's command to a control by its name.
 #include "shell/ToolbarTable.h"
 
 #include "common/FormSupport.h"

@@ -116,7 +116,7 @@ void TForm1::SpeedButton16Click(vcl::TObject*)
         vcl::ShowMessage(QStringLiteral("Opção não disponível para Distrito Federal"));
         return;
     }
-    Commands().thematic.closeRangesWindow();
+    Commands().panels.closeRangesWindow();
     Form4->Show();
 }
 

@@ -108,8 +108,8 @@ LegendRows TForm10::StoredRows()
 {
     std::array<QString, 9> limits;
     for (int n = 7; n <= 15; ++n) limits[size_t(n - 7)] = Form3->LimitEdit(n)->Text();
-    if (VariableDecimals == 0 && UserRangesOn == 1 && ClassCount >= 1 && Commands().thematic.firstUserRange) {
-        const QStringList first = Commands().thematic.firstUserRange();
+    if (VariableDecimals == 0 && UserRangesOn == 1 && ClassCount >= 1 && Commands().panels.firstUserRange) {
+        const QStringList first = Commands().panels.firstUserRange();
         if (first.size() == 2) {
             limits[0] = first[0];
             limits[1] = first[1];
@@ -153,7 +153,7 @@ void TForm10::ShowUnit(const QString& unit)
 
 void TForm10::FormActivate(vcl::TObject*)
 {
-    if (Commands().thematic.closeRangesWindow) Commands().thematic.closeRangesWindow();
+    if (Commands().panels.closeRangesWindow) Commands().panels.closeRangesWindow();
     if (LegendRebuildPending == 0) return;
     LegendRebuildPending = 0;
     if (RangesFromTrea == 0) return;

@@ -26,6 +26,8 @@
 #include "panels/Unit29.h"
 #include "chooser/Unit11.h"
 #include "profile/Profile.h"
+#include "panels/Unit18.h"
+#include "chooser/variavel.h"
 
 #include <vcl/grids.h>
 
@@ -72,11 +74,6 @@ const char* const kDisabledMenuItemsAfterReset[] = {
     "Valorunitrio1",
 };
 
-void hideIfShown(vcl::TForm* f)
-{
-    if (f && f->Visible()) f->Hide();
-}
-
 void setCommandStates()
 {
     for (const char* name : kEnabledAfterReset)
@@ -107,9 +104,9 @@ void hideAuxiliaryWindows()
     for (vcl::TForm* f : {static_cast<vcl::TForm*>(Form47), static_cast<vcl::TForm*>(Form10),
                           static_cast<vcl::TForm*>(Form33), static_cast<vcl::TForm*>(Form32),
                           static_cast<vcl::TForm*>(Form28)})
-        hideIfShown(f);
+        HideIfShown(f);
     ShowCategoryLegend(false);
-    Commands().indicators.hideVariableQuery();
+    HideVariableQuery();
 }
 
 // What the exit leaves of this run: no working copy, no viewer it started.
@@ -154,7 +151,7 @@ void SpeedButton1Click(TForm1& form, vcl::TObject*)
     ThemeLayerShown = 0;
     ClassCount = 5;
     RangesFromTrea = 0;
-    Commands().thematic.resetRangesWindow();
+    ResetRangesWindow();
     UserRangesOn = 0;
     HintsEnabled = 1;
 

@@ -15,6 +15,8 @@
 #include "shell/Unit7.h"
 #include "shell/Unit9.h"
 #include "chooser/Unit11.h"
+#include "chooser/pasta.h"
+#include "chooser/variavel.h"
 
 #include <vcl/dialogs.h>
 #include <win/files.h>
@@ -138,7 +140,7 @@ void TForm5::Temas1Click(vcl::TObject* Sender)
     ThemeRadioIndex = 1;
     ThemeChooserUsed = 1;
     Close();
-    Commands().catalogue.closeThemeQuery();
+    CloseThemeQuery();
     if (Splash) Splash->Close();
     Form1->Show();
     ShowDataChooser();
@@ -216,7 +218,7 @@ void TForm5::Variveis1Click(vcl::TObject*)
         }
         ChangeFolder(themeFolder);
     }
-    Commands().indicators.showVariableQuery();
+    ShowVariableQuery();
 }
 
 vcl::TForm* StartMenu() { return Form5; }

@@ -17,7 +17,7 @@
 #include "common/ColourRamps.h"
 #include "thematic/PaintSupport.h"
 #include "panels/Unit29.h"
-#include "thematic/Unit30.h"
+#include "panels/Unit30.h"
 #include "common/ThematicState.h"
 #include "thematic/ChosenVariable.h"
 #include "variables/procura.h"

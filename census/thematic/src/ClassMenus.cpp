@@ -21,7 +21,7 @@
 #include "thematic/ClassMenus.h"
 #include "shell/ToolbarTools.h"
 #include "panels/Unit14.h"
-#include "thematic/Unit18.h"
+#include "panels/Unit18.h"
 
 #include <vcl/dialogs.h>
 

@@ -6,7 +6,7 @@
 #include "shell/Unit7.h"
 #include "shell/Toolbar.h"
 #include "thematic/NumericPainter.h"
-#include "thematic/Unit18.h"
+#include "panels/Unit18.h"
 #include "thematic/ChosenVariable.h"
 #include "variables/procura.h"
 

@@ -18,7 +18,7 @@
 #include "thematic/NumericPainter.h"
 #include "thematic/PaintSupport.h"
 #include "panels/Unit14.h"
-#include "thematic/Unit18.h"
+#include "panels/Unit18.h"
 
 #include <maplt/layer.h>
 #include <win/huge_pages.h>

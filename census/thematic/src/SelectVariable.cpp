@@ -18,7 +18,7 @@
 #include "thematic/PaintSupport.h"
 #include "shell/Toolbar.h"
 #include "panels/Unit14.h"
-#include "thematic/Unit18.h"
+#include "panels/Unit18.h"
 #include "panels/Unit29.h"
 #include "common/ThematicState.h"
 #include "shell/faixas.h"

@@ -22,6 +22,7 @@
 #include "shell/Unit7.h"
 #include "shell/faixas.h"
 #include "variables/procura.h"
+#include "common/FormSupport.h"
 
 #include <win/files.h>
 #include <win/path.h>
@@ -31,11 +32,6 @@ namespace census {
 namespace {
 
 const QString kNothingLoaded = QStringLiteral("        ");
-
-void hideIfShown(vcl::TForm* f)
-{
-    if (f->Visible()) f->Hide();
-}
 
 // The working copies of the current layer in the application folder: only
 // when its KML copy is there, and only files the program made.
@@ -106,8 +102,8 @@ void Trea::SpeedButton1Click(vcl::TObject*)
     Commands().selection.hideSelectedItems();
     for (vcl::TForm* f : {static_cast<vcl::TForm*>(Form10), static_cast<vcl::TForm*>(Form33),
                           static_cast<vcl::TForm*>(Form32), static_cast<vcl::TForm*>(Form28)})
-        hideIfShown(f);
-    if (Commands().indicators.hideVariableQuery) Commands().indicators.hideVariableQuery();
+        HideIfShown(f);
+    if (Commands().chooser.hideVariableQuery) Commands().chooser.hideVariableQuery();
     CoordinateLayerActive = IdentifyLayerChosen = ListsLoaded = 0;
     // The inserted layers are gone.
     Form28->ListBox2->Clear();
@@ -126,7 +122,7 @@ void Trea::SpeedButton1Click(vcl::TObject*)
     ClassCount = 5;
     RangesFromTrea = 0;
     // The ranges window's bounds locked and the window hidden.
-    Commands().thematic.resetRangesWindow();
+    Commands().panels.resetRangesWindow();
     UserRangesOn = 0;
     HintsEnabled = 1;
     defaultTableOfLevel();

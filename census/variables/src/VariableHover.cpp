@@ -42,7 +42,7 @@ void Trea::listStrip(vcl::TStringGrid* list, bool hits)
 
 void Trea::listHover(vcl::TStringGrid* list, bool hits, int y)
 {
-    if (Commands().thematic.rangesWindowShown()) {
+    if (Commands().panels.rangesWindowShown()) {
         Form60->Hide();
         return;
     }

@@ -1,7 +1,8 @@
 // The command table: the calls a lower layer makes into a higher one. A
-// window of shell (or of one feature) that needs a window of a feature
-// calls the slot here; census/app fills every slot before the windows are
-// created (InstallCommands), so the caller never includes the feature.
+// window of a lower layer that needs a window of a layer above calls the
+// slot here; census/app fills every slot before the windows are created
+// (InstallCommands), so the caller never includes the layer above. No
+// feature calls another here (tests/check_layers.cmake).
 #pragma once
 #include <vcl/graphics.h>
 
@@ -43,7 +44,7 @@ struct GroupSelectionView {
 };
 
 // Each group holds the calls one layer answers, named after it:
-// `Commands().thematic.closeRangesWindow()` is answered by thematic.
+// `Commands().thematic.paintCategoryMap()` is answered by thematic.
 struct CommandTable {
     // ---- variables: the variable window (`rea`), for the shell ----------------
     struct Variables {
@@ -83,23 +84,17 @@ struct CommandTable {
         std::function<void()> hideSelectedItems;
     } selection;
 
-    // ---- panels: the category legend (`Form29`) -------------------------------
+    // ---- panels: the ranges window (`Form18`), the category chooser
+    // (`Form30`) and legend (`Form29`) --------------------------------------------
     struct Panels {
-        // Shown or hidden.
+        // The category legend shown or hidden.
         std::function<void(bool shown)> showCategoryLegend;
-    } panels;
-
-    // ---- thematic: the painters, the ranges window (`Form18`) and the
-    // category chooser (`Form30`) ------------------------------------------------
-    struct Thematic {
-        // The variable window's "Seleciona Variável": the chosen row checked
-        // and painted.
-        std::function<void(vcl::TObject* sender)> paintChosenVariable;
-        // Paints the current categorized variable.
-        std::function<void()> paintCategoryMap;
         // The category lines of the painted categorical map, as the map's
         // hover reads them.
         std::function<QStringList()> categoryLines;
+        // The category lines of the category chooser (the item sheet's
+        // chart).
+        std::function<QStringList()> categoryFileLines;
         // The ranges window: shown or not; closed when shown; its first
         // range's two bounds.
         std::function<bool()> rangesWindowShown;
@@ -107,13 +102,22 @@ struct CommandTable {
         std::function<QStringList()> firstUserRange;
         // The ranges window after a reset: its bounds read-only, hidden.
         std::function<void()> resetRangesWindow;
-        // The category lines of the category chooser (the globe-viewer
-        // export).
-        std::function<QStringList()> categoryFileLines;
+    } panels;
+
+    // ---- thematic: the painters ------------------------------------------------
+    struct Thematic {
+        // The variable window's "Seleciona Variável", the ranges window's
+        // paint: the chosen row checked and painted.
+        std::function<void(vcl::TObject* sender)> paintChosenVariable;
+        // Paints the current categorized variable.
+        std::function<void()> paintCategoryMap;
     } thematic;
 
-    // ---- chooser: the data chooser (`Form11`) ---------------------------------
+    // ---- chooser: the data chooser (`Form11`) and the variable query
+    // (`vari1`) ----------------------------------------------------------------
     struct Chooser {
+        // The variable query hidden where shown.
+        std::function<void()> hideVariableQuery;
         // Hidden where shown.
         std::function<void()> hideDataChooser;
         // Shown with its folder lists read again (after "Volta à Tela de
@@ -121,25 +125,11 @@ struct CommandTable {
         std::function<void()> refreshDataChooser;
     } chooser;
 
-    // ---- catalogue: the theme query (`Form20`) --------------------------------
-    struct Catalogue {
-        std::function<void()> closeThemeQuery;
-    } catalogue;
-
-    // ---- indicators: the chart window (`Fgrafico`), the variable query
-    // (`vari1`) ----------------------------------------------------------------
+    // ---- indicators: the chart window (`Fgrafico`) ----------------------------
     struct Indicators {
         // The chart window filled with a built chart and shown modally.
         std::function<void(const SelectionChart& chart)> showChart;
-        std::function<void()> showVariableQuery;
-        std::function<void()> hideVariableQuery;
     } indicators;
-
-    // ---- output: the picture window of a variable (`Form17`) -----------------
-    struct Output {
-        // "Demo do Sistema" of the comparison window.
-        std::function<void()> showVariablePicture;
-    } output;
 
     // ---- start: the start menu (`Form5`) ---------------------------------------
     struct Start {

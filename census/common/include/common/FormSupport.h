@@ -21,6 +21,8 @@ int ScaledFontSize(double ratio, int small = 8, double threshold = 1.25);
 void ScaleBounds(vcl::TControl* control, int width, int height);
 // (screen size - window size) div 2, rounding toward zero.
 void CentreOnScreen(vcl::TForm* form);
+// Hides `form` when it is shown (nothing for a window not made).
+void HideIfShown(vcl::TForm* form);
 
 // The test every command handler begins with: when context help is armed,
 // opens `topic` of the help file (from AppDir, going back to DataDir

@@ -5,7 +5,7 @@
 // before it); the sheet opened with its result columns.
 #pragma once
 #include "common/IndicatorPicks.h"
-#include "indicators/CatalogueWindow.h"
+#include "chooser/CatalogueWindow.h"
 
 #include <vcl/buttons.h>
 #include <vcl/extctrls.h>

@@ -60,7 +60,4 @@ void BuildStatisticsWindow(StatisticsWindow* form, const char* const (&captions)
 // the bottom of the screen column.
 void PlaceUnderVariableWindow(vcl::TForm* form);
 
-// The statistics window and the category legend closed when shown.
-void CloseMapStatistics();
-
 } // namespace census

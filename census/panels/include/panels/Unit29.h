@@ -58,6 +58,9 @@ private:
 
 extern TForm29* Form29;
 
+// The statistics of the mapped variable (`Form14`) and the legend closed
+// when shown.
+void CloseMapStatistics();
 // The legend shown or hidden.
 void ShowCategoryLegend(bool shown);
 // The legend first, then its text controls (Memo1, Edit1, Edit2): the legend

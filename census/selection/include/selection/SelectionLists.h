@@ -17,6 +17,8 @@ vcl::TStringGrid* MakeListGrid(vcl::TForm* form, const QString& name, int left, 
 void EnsureGridRow(vcl::TStringGrid* grid, int row);
 // The text and the code of row `row` emptied.
 void EmptyGridRow(vcl::TStringGrid* grid, int row);
+// Every cell emptied, the list shown from its top.
+void EmptyGrid(vcl::TStringGrid* grid);
 // The rows in use from row 0: those before the first empty code (column 1).
 int FilledGridRows(const vcl::TStringGrid* grid);
 // Moves the list to the first row whose text begins with `typed` in any

@@ -46,7 +46,10 @@ public:
     void Button3Click(vcl::TObject* Sender);
     void SpeedButton1Click(vcl::TObject* Sender); // Paint
     void SpeedButton3Click(vcl::TObject* Sender); // Table
-    void SpeedButton5Click(vcl::TObject* Sender); // Key
+    void SpeedButton5Click(vcl::TObject* Sender); // Key, by the last prefix
+    // The items whose code begins with `prefix` (the code-key window's
+    // choice) made the selection.
+    void SelectByKey(const QString& prefix, vcl::TObject* Sender);
     void SpeedButton4Click(vcl::TObject* Sender); // save the selection file
     void SpeedButton6Click(vcl::TObject* Sender);
     void FormCreate(vcl::TObject* Sender);
@@ -61,6 +64,7 @@ private:
     int buildTable(SelectionBuilder builder);
     void sortSelectedList();
     void askLayerName();
+    QString keyPrefix_;
 };
 
 extern Tform12* form12;
@@ -79,5 +83,9 @@ struct SelectionSheetParts {
 SelectionSheetParts SelectionSheet();
 // Its list of selected items emptied, from its top.
 void ClearSelectionSheet();
+// The selected units marked on the map: the codes of the painted list (of
+// the list by level before a paint) written to the sheet and looked up on
+// the map; a list no code of which is on the map is cleared with a message.
+void MarkSelectedUnits();
 
 } // namespace census

@@ -19,6 +19,7 @@ bool HasOtherExtensionThanXls(const QString& chosen);
 class TForm47 : public vcl::TForm {
 public:
     explicit TForm47(vcl::TComponent* AOwner);
+    ~TForm47() override;
     vcl::TLabel* Label1;
     vcl::TSpeedButton* SpeedButton1; // "Pinta Cartograma "
     vcl::TSpeedButton* SpeedButton2; // back

@@ -1,4 +1,4 @@
-#include "indicators/CatalogueWindow.h"
+#include "chooser/CatalogueWindow.h"
 
 #include "common/FormSupport.h"
 #include "common/KeywordSearch.h"

@@ -1,4 +1,4 @@
-#include "catalogue/ComparisonBuild.h"
+#include "output/ComparisonBuild.h"
 
 #include "common/SharedState.h"
 #include "common/VariableCatalogue.h"

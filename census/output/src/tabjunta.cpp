@@ -1,6 +1,6 @@
-#include "catalogue/tabjunta.h"
+#include "output/tabjunta.h"
 
-#include "catalogue/ComparisonBuild.h"
+#include "output/ComparisonBuild.h"
 #include "common/FolderState.h"
 #include "common/FormSupport.h"
 #include "shell/ItemSheetWindow.h"

@@ -1,13 +1,13 @@
-#include "catalogue/selmunvar.h"
+#include "output/selmunvar.h"
 
-#include "catalogue/ComparisonBuild.h"
+#include "output/ComparisonBuild.h"
 #include "selection/SelectionLists.h"
-#include "catalogue/tabjunta.h"
-#include "common/Commands.h"
+#include "output/tabjunta.h"
 #include "common/FolderState.h"
 #include "common/FormSupport.h"
 #include "common/KeywordSearch.h"
 #include "common/VariableCatalogue.h"
+#include "output/Unit17.h"
 
 #include <vcl/dialogs.h>
 
@@ -532,10 +532,7 @@ void Tsele::SpeedButton4Click(vcl::TObject*)
     OpenHelpTopic(QStringLiteral("selmunvar"));
 }
 
-void Tsele::SpeedButton5Click(vcl::TObject*)
-{
-    if (Commands().output.showVariablePicture) Commands().output.showVariablePicture();
-}
+void Tsele::SpeedButton5Click(vcl::TObject*) { ShowVariablePicture(); }
 
 void Tsele::SpeedButton1Click(vcl::TObject*) { Close(); }
 

@@ -1,4 +1,4 @@
-#include "thematic/Unit18.h"
+#include "panels/Unit18.h"
 
 #include "shell/tabela.h"
 #include "shell/Unit10.h"
@@ -11,7 +11,7 @@
 #include "shell/Unit7.h"
 #include "shell/valor.h"
 #include "panels/Unit14.h"
-#include "thematic/ChosenVariable.h"
+#include "common/Commands.h"
 
 #include <win/text.h>
 
@@ -292,7 +292,7 @@ void TForm18::SpeedButton1Click(vcl::TObject* Sender)
 {
     UserRangesPainted = 1;
     LegendRebuildPending = 1;
-    PaintChosenVariable(Sender);
+    Commands().thematic.paintChosenVariable(Sender);
 }
 
 void TForm18::SpeedButton2Click(vcl::TObject*) { Close(); }

@@ -4,7 +4,7 @@
 // variable mapped by the variable window.
 #pragma once
 #include "common/IndicatorState.h"
-#include "indicators/CatalogueWindow.h"
+#include "chooser/CatalogueWindow.h"
 
 #include <vcl/buttons.h>
 #include <vcl/extctrls.h>

@@ -1,7 +1,6 @@
-#include "indicators/variavel.h"
-#include "indicators/CatalogueWiring.h"
+#include "chooser/variavel.h"
+#include "chooser/CatalogueWiring.h"
 
-#include "common/Commands.h"
 #include "common/FormSupport.h"
 #include "common/SharedState.h"
 #include "common/ThematicState.h"
@@ -9,6 +8,7 @@
 #include "shell/Toolbar.h"
 #include "shell/Unit7.h"
 #include "variables/VariableWindow.h"
+#include "variables/procura.h"
 
 #include <vcl/placement.h>
 #include <vcl/dialogs.h>
@@ -125,28 +125,11 @@ Tvari1::Tvari1(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     SeleaoporBasedeinformao1 = selection.byBase;
     SeleaoporTema1 = selection.byTheme;
 
-    CatalogueControls c;
-    c.form = this;
-    c.records = StringGrid1;
-    c.scratch = StringGrid2;
-    c.all = StringGrid4;
-    c.hits = StringGrid5;
-    c.groups = StringGrid6;
-    c.members = ListBox1;
-    c.query = Edit1;
-    c.search = Button4;
-    c.refine = Button5;
+    CatalogueControls c = SharedCatalogueControls(this);
     c.countLabel = Label2;
     c.count = Edit5;
     c.countUnit = Label3;
-    c.gauge = Gauge1;
-    c.hover = Panel2;
-    c.groupHeading = Label17;
-    c.notes = Memo1;
     c.remark = Edit11;
-    c.years = ComboBox1;
-    c.levels = ComboBox2;
-    c.keys = ComboBox3;
     catalogue_ = std::make_unique<CatalogueWindow>(
         c, [this] { FormActivate(this); }, TableMatch::First, HoverMeasure::Design);
 
@@ -314,7 +297,7 @@ void Tvari1::SpeedButton4Click(vcl::TObject* Sender)
         RampStartColor = 0xFFFF00;
         RampEndColor = 0x800000;
         CurrentVariable = DictionaryFieldNames[field];
-        Commands().thematic.paintCategoryMap();
+        rea->PaintCategoryMap();
         Close();
         MapDbfName = BaseDbfName;
         LevelBaseName = BaseFileName;

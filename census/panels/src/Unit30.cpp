@@ -1,4 +1,4 @@
-#include "thematic/Unit30.h"
+#include "panels/Unit30.h"
 #include "variables/VariableWindow.h"
 
 #include "common/FormSupport.h"
@@ -12,7 +12,7 @@
 #include "shell/Unit60.h"
 #include "shell/tabela.h"
 #include "panels/Unit29.h"
-#include "thematic/ChosenVariable.h"
+#include "common/Commands.h"
 #include "variables/procura.h"
 
 namespace census {
@@ -206,7 +206,7 @@ void TForm30::SpeedButton1Click(vcl::TObject*)
         rea->ListBox3->Items()->Add(ListBox2->Items()->Strings(i));
     CategoryMapPainted = 1;
     closeLegend();
-    PaintCategoryMap();
+    Commands().thematic.paintCategoryMap();
     if (MapPainted == 1) {
         Form1->Mostratabeladosmunicpiosselecionados1->SetEnabled(true);
         toolbarButton(ToolbarButton::ItemsSheet)->SetEnabled(true);
@@ -289,7 +289,7 @@ void TForm30::FormMouseMove(vcl::TObject*, vcl::TShiftState, int, int)
 
 void TForm30::SpeedButton6Click(vcl::TObject*) { OpenHelpFromAppDir(QStringLiteral("moscat")); }
 
-QStringList CategoryFileLines() { return Form30->ListBox1->Items()->toStringList(); }
+QStringList CategoryFileLines() { return Form30 ? Form30->ListBox1->Items()->toStringList() : QStringList(); }
 
 QStringList CategoryLines() { return CategoryMapPainted == 1 ? CategoryFileLines() : PaintedCategoryLines(); }
 

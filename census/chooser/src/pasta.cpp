@@ -1,4 +1,4 @@
-#include "catalogue/pasta.h"
+#include "chooser/pasta.h"
 
 #include "chooser/Unit11.h"
 #include "common/Commands.h"

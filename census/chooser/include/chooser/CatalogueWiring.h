@@ -1,10 +1,40 @@
-// The search, theme and catalogue controls that the variable window and the
-// indicator window share, wired to the window's own handlers of the same names.
+// The search, theme and catalogue controls that the variable query and the
+// indicator window share: gathered for their catalogue operations, and wired
+// to the window's own handlers of the same names.
 #pragma once
+
+#include "chooser/CatalogueWindow.h"
 
 #include <vcl/vcl.h>
 
 namespace census {
+
+// The catalogue controls both windows name alike: their list grids, group
+// list, search box and buttons, gauge, hover panel, group heading, notes and
+// level, key and year lists. The count, its captions and the window's other
+// notes are set by each window.
+template <class Form> CatalogueControls SharedCatalogueControls(Form* f)
+{
+    CatalogueControls c;
+    c.form = f;
+    c.records = f->StringGrid1;
+    c.scratch = f->StringGrid2;
+    c.all = f->StringGrid4;
+    c.hits = f->StringGrid5;
+    c.groups = f->StringGrid6;
+    c.members = f->ListBox1;
+    c.query = f->Edit1;
+    c.search = f->Button4;
+    c.refine = f->Button5;
+    c.gauge = f->Gauge1;
+    c.hover = f->Panel2;
+    c.groupHeading = f->Label17;
+    c.notes = f->Memo1;
+    c.years = f->ComboBox1;
+    c.levels = f->ComboBox2;
+    c.keys = f->ComboBox3;
+    return c;
+}
 
 template <class Form> void WireCatalogueControls(Form* f)
 {
