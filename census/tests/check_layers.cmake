@@ -1,5 +1,7 @@
 # The layer check of the census program: fails when a source of a layer
-# includes a header of a layer above it (census/README.md, "Layers").
+# includes a header of a layer above it, or calls through the command table
+# a layer that is not above it (census/README.md, "Layers" and "Calls
+# upward").
 #
 #   cmake -P <census folder>/tests/check_layers.cmake
 #   cmake -DCENSUS_DIR=<census folder> -P check_layers.cmake
@@ -10,54 +12,19 @@
 #
 # Each layer's sources may include headers of the layers listed for it, and
 # every census include names its layer ("common/Waits.h"); a path that climbs
-# out of a folder ("../") is refused too.
+# out of a folder ("../") is refused too. A call through the command table
+# (`Commands().<group>.<slot>`, the group named after the layer that answers)
+# must go up: to a layer whose links reach the caller's. A call to a layer
+# beside (one feature from another), below or the caller's own is refused,
+# and so is the table taken outside app without naming a group (it would
+# hide who answers).
 cmake_minimum_required(VERSION 3.25)
-if(NOT CENSUS_DIR)
-  get_filename_component(CENSUS_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-endif()
-get_filename_component(CENSUS_DIR "${CENSUS_DIR}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-if(NOT IS_DIRECTORY "${CENSUS_DIR}")
-  message(FATAL_ERROR "check_layers: ${CENSUS_DIR} is not a folder")
-endif()
-
-# The layers and what each may include follow the links of the layers'
-# libraries: every <layer>/CMakeLists.txt that makes one with
-# census_layer(<layer> LINKS census_<below> ... SOURCES ...) names a layer,
-# and a layer may include itself and every layer its links reach.
-file(GLOB layer_lists RELATIVE ${CENSUS_DIR} ${CENSUS_DIR}/*/CMakeLists.txt)
-set(layers "")
-foreach(list_file IN LISTS layer_lists)
-  file(READ ${CENSUS_DIR}/${list_file} text)
-  if(NOT text MATCHES "census_layer\\([ \t\r\n]*([A-Za-z0-9_]+)[ \t\r\n]+LINKS([^)]*)SOURCES")
-    continue()
-  endif()
-  set(layer ${CMAKE_MATCH_1})
-  string(REGEX MATCHALL "census_[A-Za-z0-9_]+" links "${CMAKE_MATCH_2}")
-  list(TRANSFORM links REPLACE "^census_" "")
-  list(APPEND layers ${layer})
-  set(allowed_${layer} ${layer} ${links})
-endforeach()
-# Each layer's list closed over the lists of the layers it names.
-set(grown TRUE)
-while(grown)
-  set(grown FALSE)
-  foreach(layer IN LISTS layers)
-    foreach(below IN LISTS allowed_${layer})
-      foreach(reached IN LISTS allowed_${below})
-        if(NOT reached IN_LIST allowed_${layer})
-          list(APPEND allowed_${layer} ${reached})
-          set(grown TRUE)
-        endif()
-      endforeach()
-    endforeach()
-  endforeach()
-endwhile()
+include(${CMAKE_CURRENT_LIST_DIR}/layer_graph.cmake)
 
 set(problems "")
 set(checked 0)
 foreach(layer IN LISTS layers)
-  file(GLOB_RECURSE sources RELATIVE ${CENSUS_DIR} ${CENSUS_DIR}/${layer}/*.h ${CENSUS_DIR}/${layer}/*.cpp)
-  list(SORT sources)
+  census_layer_sources(${layer} sources)
   foreach(source IN LISTS sources)
     math(EXPR checked "${checked} + 1")
     file(STRINGS ${CENSUS_DIR}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
@@ -74,6 +41,26 @@ foreach(layer IN LISTS layers)
         list(APPEND problems "${source}: #include \"${header}\" reaches up from ${layer} to ${first}")
       endif()
     endforeach()
+    census_table_calls(${source} calls)
+    foreach(call IN LISTS calls)
+      string(REGEX REPLACE "^([0-9]+):(.*)$" "\\1" line "${call}")
+      string(REGEX REPLACE "^([0-9]+):(.*)$" "\\2" group "${call}")
+      if(group STREQUAL "")
+        if(NOT layer STREQUAL "app" AND NOT layer STREQUAL "common")
+          list(APPEND problems "${source}:${line}: takes the command table without naming the layer that answers")
+        endif()
+      elseif(NOT group IN_LIST layers)
+        list(APPEND problems "${source}:${line}: calls the command table's group ${group}, which is no layer")
+      elseif(group STREQUAL layer)
+        list(APPEND problems "${source}:${line}: calls its own layer ${layer} through the command table")
+      elseif(layer IN_LIST allowed_${group})
+        # Up: the layer that answers lies above the caller.
+      elseif(group IN_LIST allowed_${layer})
+        list(APPEND problems "${source}:${line}: calls ${group} below ${layer} through the command table")
+      else()
+        list(APPEND problems "${source}:${line}: calls ${group} beside ${layer} through the command table")
+      endif()
+    endforeach()
   endforeach()
 endforeach()
 
@@ -83,6 +70,6 @@ endif()
 if(problems)
   list(LENGTH problems count)
   string(REPLACE ";" "\n  " text "${problems}")
-  message(FATAL_ERROR "check_layers: ${count} include(s) against the layer order:\n  ${text}")
+  message(FATAL_ERROR "check_layers: ${count} include(s) or call(s) against the layer order:\n  ${text}")
 endif()
-message(STATUS "check_layers: ${checked} census sources include only their own layer and the layers below")
+message(STATUS "check_layers: ${checked} census sources include only their own layer and the layers below, and call only the layers above through the command table")
