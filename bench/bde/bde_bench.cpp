@@ -1,8 +1,10 @@
 // Reading and querying dBASE tables of 20 fields (code, name and 18 numeric
 // variables) as the numeric painter queries them: a large one of 300,000
 // rows and a municipal one of 5,570 rows, where the queries' fixed cost
-// shows.
+// shows; and the census sectors' table of the demo folder (312,710 rows)
+// beside the raw floor of its reading.
 #include <bde/bde.h>
+#include <shpio/mapped_file.h>
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +14,13 @@
 
 #include <shapefil.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -97,9 +105,40 @@ void addConditions(bde::TQuery& q, const QString& f)
         q.SQL.Add("and " + f + "<> " + QString::number(code));
 }
 
-// The statistics queries and the ordered query of the numeric painter, with
-// the walk over the ordered rows that reads each value text. The query
-// object lives as long as the program's window does.
+// The sentinel codes the painters leave out of the statistics.
+QList<double> sentinelCodes()
+{
+    QList<double> codes;
+    for (qint64 code = 99999999999999; code >= 99999999999985; --code) codes << double(code);
+    return codes;
+}
+
+// What the numeric painter asks of the database, as it asks it: the
+// statistics of the variable and its ordered rows, with the walk over the
+// rows that reads each value text.
+void paintQuestions(const QString& folder, const QString& table, const QString& f, benchmark::State& state,
+                    int rows)
+{
+    const bde::TColumnStatistics s = bde::ColumnStatistics(folder, table, f, sentinelCodes());
+    double mean = s.Mean;
+    bde::TColumnOrder o;
+    o.setDatabaseName(folder);
+    o.setTableName(table);
+    o.setColumns({"ID_", "NAME1_", f});
+    o.setOrderField(f);
+    o.Open();
+    qsizetype chars = 0;
+    const bde::TField& value = o.Fields[2];
+    for (o.First(); !o.Eof(); o.Next()) chars += value.AsString().size();
+    if (o.RecordCount() != rows) state.SkipWithError("wrong row count");
+    o.Close();
+    benchmark::DoNotOptimize(mean);
+    benchmark::DoNotOptimize(chars);
+}
+
+// The statistics queries and the ordered query of the numeric painter as
+// query texts, with the same walk. The query object lives as long as the
+// program's window does.
 void paintQueries(bde::TQuery& q, const QString& folder, benchmark::State& state, int rows = kRows)
 {
     const QString f = "v07";
@@ -217,6 +256,103 @@ void BM_SmallTableShapelibScan(benchmark::State& state)
 }
 BENCHMARK(BM_SmallTableShapelibScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// ---- The census sectors' table of the demo folder ----------------------------------
+
+// The sectors' table of the demo folder named by VIRDANTEX_DEMO_FOLDER
+// (written by `demo-data FOLDER --setores`), else the large table above.
+struct SectorTable {
+    QString folder, table, field;
+    int rows = 0;
+};
+
+SectorTable sectorTable()
+{
+    const QByteArray demo = qgetenv("VIRDANTEX_DEMO_FOLDER");
+    if (demo.isEmpty()) return {bigTable(), "ini_setor.dbf", "v07", kRows};
+    const QString folder = QString::fromUtf8(demo) +
+                           QString::fromUtf8("/Base de Informaçoes/Setores Censitarios/Setores Brasil");
+    DBFHandle h = DBFOpen(QFile::encodeName(folder + "/setores_Setor.dbf").constData(), "rb");
+    const int rows = h ? DBFGetRecordCount(h) : 0;
+    if (h) DBFClose(h);
+    return {folder, "setores_Setor.dbf", "V01", rows};
+}
+
+// The raw floor of a paint's questions: the table mapped, the variable's
+// cell of every record read with strtod, the values' minimum, maximum, count
+// and sum, and the records sorted by value.
+void BM_SectorRawFloor(benchmark::State& state)
+{
+    const SectorTable s = sectorTable();
+    const QByteArray path = QFile::encodeName(s.folder + "/" + s.table);
+    for (auto _ : state) {
+        const int fd = ::open(path.constData(), O_RDONLY);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            state.SkipWithError("cannot open the table");
+            return;
+        }
+        const std::size_t size = std::size_t(st.st_size);
+        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+        const auto* bytes = static_cast<const unsigned char*>(mapped);
+        const int records = int(bytes[4] | bytes[5] << 8 | bytes[6] << 16 | bytes[7] << 24);
+        const int headerLength = bytes[8] | bytes[9] << 8, recordLength = bytes[10] | bytes[11] << 8;
+        int offset = 1, width = 0;
+        for (int d = 32; d + 32 <= headerLength && bytes[d] != '\r'; d += 32) {
+            if (QByteArray(reinterpret_cast<const char*>(bytes + d))
+                    .compare(s.field.toLatin1(), Qt::CaseInsensitive) == 0) {
+                width = bytes[d + 16];
+                break;
+            }
+            offset += bytes[d + 16];
+        }
+        std::vector<std::pair<double, int>> order;
+        order.reserve(std::size_t(records));
+        double low = 0, high = 0, sum = 0;
+        char cell[64];
+        for (int r = 0; r < records; ++r) {
+            const unsigned char* rec = bytes + headerLength + std::size_t(r) * std::size_t(recordLength);
+            std::memcpy(cell, rec + offset, std::size_t(width));
+            cell[width] = '\0';
+            const double v = std::strtod(cell, nullptr);
+            low = r ? std::min(low, v) : v;
+            high = r ? std::max(high, v) : v;
+            sum += v;
+            order.emplace_back(v, r);
+        }
+        std::sort(order.begin(), order.end());
+        ::munmap(mapped, size);
+        if (records != s.rows || width == 0) state.SkipWithError("wrong table");
+        benchmark::DoNotOptimize(low + high + sum);
+        benchmark::DoNotOptimize(order.data());
+    }
+    state.SetItemsProcessed(state.iterations() * s.rows);
+}
+BENCHMARK(BM_SectorRawFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a paint asks of the database on the sectors' table read anew: the
+// statistics and the ordered rows, as the numeric painter asks them.
+void BM_SectorPaintQueries(benchmark::State& state)
+{
+    const SectorTable s = sectorTable();
+    for (auto _ : state) {
+        bde::ClearQueryCache();
+        paintQuestions(s.folder, s.table, s.field, state, s.rows);
+    }
+    state.SetItemsProcessed(state.iterations() * s.rows);
+}
+BENCHMARK(BM_SectorPaintQueries)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on the table kept from the paint before (a repaint).
+void BM_SectorPaintQueriesTableKept(benchmark::State& state)
+{
+    const SectorTable s = sectorTable();
+    paintQuestions(s.folder, s.table, s.field, state, s.rows);
+    for (auto _ : state) paintQuestions(s.folder, s.table, s.field, state, s.rows);
+    state.SetItemsProcessed(state.iterations() * s.rows);
+}
+BENCHMARK(BM_SectorPaintQueriesTableKept)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A statistics query alone on the municipal table.
 void BM_StatisticsQuerySmallTable(benchmark::State& state)
 {
@@ -298,3 +434,15 @@ void BM_AppendStaging(benchmark::State& state)
 BENCHMARK(BM_AppendStaging)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+// The benchmarks run as the program does: its mapped table files guarded
+// from the start.
+int main(int argc, char** argv)
+{
+    shpio::GuardMappedFiles();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

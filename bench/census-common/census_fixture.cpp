@@ -57,7 +57,8 @@ const QString& DemoFolder(bool withSectors)
 
 vcl::TScriptedPrompts* StartProgram(const QString& folder)
 {
-    KeepFreedBlocksForReuse(); // as the program does when it starts
+    static const bool setUp = (SetUpProcess(), true); // as the program's main does, once
+    (void)setUp;
     vcl::ResetApplication();
     ResetSharedState();
     ForgetWorkingCopies();

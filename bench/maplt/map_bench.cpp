@@ -2,6 +2,7 @@
 // municipalities and 300,000 census sectors over Brazil's extent.
 #include "maplt/map.h"
 
+#include <shpio/mapped_file.h>
 #include <win/text.h>
 
 #include <shapefil.h>
@@ -203,6 +204,7 @@ BENCHMARK(BM_ReopenShownLayer)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    shpio::GuardMappedFiles(); // as the census program's main does
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

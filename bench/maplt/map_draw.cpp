@@ -7,6 +7,8 @@
 #include "maplt/map.h"
 #include "maplt/png.h"
 
+#include <shpio/mapped_file.h>
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -23,6 +25,7 @@ int main(int argc, char** argv)
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    shpio::GuardMappedFiles(); // the layer's table mapped, as the census program maps it
     QGuiApplication app(argc, argv);
     const QStringList breaks = QString::fromLocal8Bit(argv[3]).split(QLatin1Char(','));
     const int width = argc == 7 ? std::atoi(argv[5]) : 1000;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <zucore/zuProcessHeap.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -268,3 +269,14 @@ void BM_LoadThroughPluginMillionTriangles(benchmark::State& state)
 BENCHMARK(BM_LoadThroughPluginMillionTriangles)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
+
+// The loads run with the heap as the viewer host's main chooses it.
+int main(int argc, char** argv)
+{
+    Qel::Core::zuProcessHeap::chooseForLargeModels();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <zucore/zuProcessHeap.h>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -193,3 +194,14 @@ BENCHMARK(BM_LockWaitsDuringDiskCacheWrite)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The loads run with the heap as the viewer host's main chooses it.
+int main(int argc, char** argv)
+{
+    Qel::Core::zuProcessHeap::chooseForLargeModels();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

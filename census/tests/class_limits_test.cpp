@@ -1,14 +1,9 @@
-// The numeric map's rules as functions of values: texts of numbers, query
-// texts, class limits, counting limits, counts per class, the renderer's
-// colours and the colour schemes. No shared state is read or written.
+// The numeric map's rules as functions of values: texts of numbers, the
+// code values, class limits, counting limits, counts per class, the
+// renderer's colours and the colour schemes. No shared state is read or
+// written.
 #include "common/ClassLimits.h"
 #include "common/ColourRamps.h"
-
-#include "writer.h"
-
-#include <bde/query.h>
-
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +42,10 @@ TEST(Rules, SpecialRowsAreCodeValuesOrCodesWithFourZeros)
 {
     EXPECT_EQ(SentinelTexts().size(), 15);
     EXPECT_EQ(SentinelTexts().last(), QStringLiteral("99999999999985"));
+    // The statistics leave out the codes as numbers, each exactly.
+    ASSERT_EQ(SentinelValues().size(), 15);
+    EXPECT_EQ(SentinelValues().first(), 99999999999999.0);
+    EXPECT_EQ(SentinelValues().last(), 99999999999985.0);
     EXPECT_EQ(SentinelHundredthsTexts().first(), QStringLiteral("999999999999.99"));
     EXPECT_TRUE(IsSpecialRow(QStringLiteral("4311001"), QStringLiteral("99999999999990")));
     EXPECT_TRUE(IsSpecialRow(QStringLiteral("4300007"), QStringLiteral("12")));
@@ -58,72 +57,6 @@ TEST(Rules, SpecialRowsAreCodeValuesOrCodesWithFourZeros)
     for (const char* other : {"", "9999999999999", "999999999999999", " 99999999999999", "99999999999999 ",
                               "999999999999.99", "99999999999984"})
         EXPECT_FALSE(IsSentinelText(QString::fromLatin1(other))) << other;
-}
-
-TEST(Rules, QueryTextsLeaveTheCodesOut)
-{
-    const QStringList first =
-        StatisticsQueryLines(QStringLiteral("v01"), QStringLiteral("ini_municipio.dbf"), false);
-    ASSERT_EQ(first.size(), 17);
-    EXPECT_EQ(first[0], QStringLiteral("Select min(v01), max(v01), count(v01)  from \"ini_municipio.dbf\""));
-    EXPECT_EQ(first[1], QStringLiteral("where"));
-    EXPECT_EQ(first[2], QStringLiteral("v01<> 99999999999999"));
-    EXPECT_EQ(first[16], QStringLiteral("and v01<> 99999999999985"));
-    const QStringList second = StatisticsQueryLines(QStringLiteral("v01"), QStringLiteral("t.dbf"), true);
-    EXPECT_EQ(second[0], QStringLiteral("Select min(v01), max(v01), count(v01), sum(v01), avg(v01), "
-                                        "((v01) - avg(v01)) * ((v01) - avg(v01)) as varian  from \"t.dbf\""));
-    EXPECT_EQ(OrderedValueQueryLines(QStringLiteral("v07"), QStringLiteral("t.dbf")),
-              (QStringList{QStringLiteral("SELECT ID_,NAME1_,v07 from \"t.dbf\""),
-                           QStringLiteral("order by v07")}));
-}
-
-// The data file of the statistics and ordered-value queries is one file
-// whatever its name holds: a name with a comma or a quote is one table name,
-// refused by the engine with its own error, never a join of the files it
-// seems to list.
-TEST(Rules, QueriedDataFileStaysOneFile)
-{
-    QTemporaryDir dir;
-    const std::vector<demo::Field> fields{{QStringLiteral("ID_"), 'C', 7},
-                                          {QStringLiteral("NAME1_"), 'C', 10},
-                                          {QStringLiteral("V01"), 'N', 10}};
-    auto rows = [](int n) {
-        std::vector<demo::Record> r;
-        for (int i = 1; i <= n; ++i)
-            r.push_back({{QString::number(1100000 + i)}, {QStringLiteral("M")}, {{}, double(i)}});
-        return r;
-    };
-    demo::writeTable(dir.filePath(QStringLiteral("ini_municipio.dbf")), fields, rows(3));
-    demo::writeTable(dir.filePath(QStringLiteral("y.dbf")), fields, rows(2));
-    // The rows the query gives (the count for the statistics query); -1 when
-    // the engine refuses it, with its message in `error`.
-    auto run = [&dir](const QStringList& lines, QString& error) {
-        bde::TQuery q;
-        q.setDatabaseName(dir.path());
-        for (const QString& l : lines) q.SQL.Add(l);
-        try {
-            q.Open();
-        } catch (const bde::EDatabaseError& e) {
-            error = QString::fromUtf8(e.what());
-            return -1;
-        }
-        return q.Fields.Count() == 3 && lines.size() > 2 ? q.Fields[2].AsInteger() : q.RecordCount();
-    };
-    struct Case {
-        const char* name;
-        int rows; // -1: refused
-    };
-    for (const Case& c : {Case{"ini_municipio.dbf", 3}, Case{"ini_municipio.dbf, y.dbf", -1},
-                          Case{"y.dbf,ini_municipio.dbf", -1}, Case{"a\"b.dbf", -1}}) {
-        const QString name = QString::fromUtf8(c.name);
-        QString error;
-        EXPECT_EQ(run(StatisticsQueryLines(QStringLiteral("v01"), name, false), error), c.rows) << c.name;
-        if (c.rows < 0) {
-            EXPECT_TRUE(error.contains(name)) << error.toStdString();
-        }
-        EXPECT_EQ(run(OrderedValueQueryLines(QStringLiteral("v01"), name), error), c.rows) << c.name;
-    }
-    EXPECT_EQ(QuotedTableName(QStringLiteral("a\"b.dbf")), QStringLiteral("\"a\"\"b.dbf\""));
 }
 
 TEST(Rules, AutomaticLimitsFollowThePositionsAndTheirRepairs)

@@ -18,6 +18,12 @@
 #include "shell/valor.h"
 #include "variables/procura.h"
 
+#include <win/language.h>
+#include <win/path.h>
+
+#include <QFile>
+#include <QFileInfo>
+
 #include <ostream>
 
 namespace census::test {
@@ -297,6 +303,29 @@ TEST_F(MapTools, IdentifyFillsTheListAndTheItemSheet)
     press(-52.4, -31.7);
     EXPECT_DOUBLE_EQ(sheet->NumberRC(6, 2), 328275);
     EXPECT_TRUE(sheet->TextRC(7, 2).isEmpty());
+}
+
+// Another program cuts the table of the shown layer short after the map was
+// drawn: identify says so in the program's error box, in its language, as it
+// says its other table errors, instead of showing blanks.
+TEST_F(MapTools, IdentifyOnATableAnotherProgramCutShortSaysSo)
+{
+    start();
+    const auto layer = map()->Layers.Item(0);
+    ASSERT_TRUE(layer);
+    QFile table(win::resolvePath(win::ChangeFileExt(layer->File(), QStringLiteral(".dbf"))));
+    ASSERT_TRUE(table.exists()) << table.fileName().toStdString();
+    ASSERT_TRUE(table.resize(table.size() / 2));
+    win::setLanguage(win::Language::BrazilianPortuguese);
+    Form1->IdentifyBtn->SetEnabled(true);
+    Form1->IdentifyBtn->UserClick();
+    // As the window layer delivers the press.
+    map()->guarded([&] { press(-51.3, -30.1); });
+    win::setLanguage(win::Language::English);
+    EXPECT_FALSE(Form8->Visible());
+    EXPECT_EQ(shownMessages(),
+              QStringList{QStringLiteral("A tabela %1 foi alterada por outro programa; abra-a de novo.")
+                              .arg(QFileInfo(table.fileName()).fileName())});
 }
 
 TEST_F(MapTools, IdentifyOnAReferenceLayerShowsItsRecord)

@@ -20,6 +20,7 @@
 
 #include <zucore/ZezCore.h>
 #include <zucore/zuLoadBudget.h>
+#include <zucore/zuProcessHeap.h>
 #include <zucore/zuPlugin.h>
 #include <zucore/zuRegistry.h>
 
@@ -155,6 +156,9 @@ uint64_t readBudgetMiB()
 
 int main(int argc, char** argv)
 {
+    // The heap as a program of large scene graphs uses it (the engine core
+    // offers it).
+    Qel::Core::zuProcessHeap::chooseForLargeModels();
     Arguments args;
     std::string error;
     if (!parseArguments(argc, argv, args, error)) {

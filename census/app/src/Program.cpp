@@ -90,6 +90,7 @@
 #include "panels/Unit57.h"
 #include "variables/procura.h"
 
+#include <shpio/mapped_file.h>
 #include <vcl/forms.h>
 #include <win/ending_signals.h>
 #include <win/language.h>
@@ -202,9 +203,14 @@ void KeepFreedBlocksForReuse()
     ::mallopt(M_TRIM_THRESHOLD, 2 * kReusedBlockBytes);
 }
 
-int RunProgram()
+void SetUpProcess()
 {
     KeepFreedBlocksForReuse();
+    shpio::GuardMappedFiles();
+}
+
+int RunProgram()
+{
     InstallProgramLanguage();
     // What runs that died left: their viewers and their folders.
     CleanUpAfterEndedRuns(QDir::tempPath());

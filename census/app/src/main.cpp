@@ -12,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    census::SetUpProcess();
     int code = 0;
     {
         QApplication app(argc, argv);

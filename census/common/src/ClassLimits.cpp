@@ -99,6 +99,16 @@ const QStringList& SentinelTexts()
     return texts;
 }
 
+const QList<double>& SentinelValues()
+{
+    static const QList<double> values = [] {
+        QList<double> l;
+        for (const QString& text : SentinelTexts()) l << text.toDouble();
+        return l;
+    }();
+    return values;
+}
+
 const QStringList& SentinelHundredthsTexts()
 {
     static const QStringList texts = [] {
@@ -137,42 +147,6 @@ QString TwoDecimalText(double x)
     if (decimals == 0) return s + QStringLiteral("00");
     if (decimals == 1) return s + QStringLiteral("0");
     return s.left(comma + 3);
-}
-
-QString QuotedTableName(const QString& table)
-{
-    QString doubled = table;
-    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + doubled + QLatin1Char('"');
-}
-
-QStringList StatisticsQueryLines(const QString& f, const QString& plainTable, bool withMean)
-{
-    const QString table = QuotedTableName(plainTable);
-    QStringList lines;
-    if (!withMean)
-        lines << QStringLiteral("Select min(") + f + QStringLiteral("), ") + QStringLiteral("max(") + f +
-                     QStringLiteral("), ") + QStringLiteral("count(") + f + QStringLiteral(") ") +
-                     QStringLiteral(" from ") + table;
-    else
-        lines << QStringLiteral("Select min(") + f + QStringLiteral("), ") + QStringLiteral("max(") + f +
-                     QStringLiteral("), ") + QStringLiteral("count(") + f + QStringLiteral("), ") +
-                     QStringLiteral("sum(") + f + QStringLiteral("), ") + QStringLiteral("avg(") + f +
-                     QStringLiteral("), ") + QStringLiteral("((") + f + QStringLiteral(") - avg(") + f +
-                     QStringLiteral(")) * ") + QStringLiteral("((") + f + QStringLiteral(") - avg(") + f +
-                     QStringLiteral("))") + QStringLiteral(" as varian ") + QStringLiteral(" from ") + table;
-    lines << QStringLiteral("where");
-    const QStringList& codes = SentinelTexts();
-    lines << f + QStringLiteral("<> ") + codes[0];
-    for (int i = 1; i < codes.size(); ++i)
-        lines << QStringLiteral("and ") + f + QStringLiteral("<> ") + codes[i];
-    return lines;
-}
-
-QStringList OrderedValueQueryLines(const QString& f, const QString& table)
-{
-    return {QStringLiteral("SELECT ID_,NAME1_,") + f + QStringLiteral(" from ") + QuotedTableName(table),
-            QStringLiteral("order by ") + f};
 }
 
 ClassLimitSet ComputeClassLimits(const QStringList& sorted, int count, const ClassLimitOptions& o,

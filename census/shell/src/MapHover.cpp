@@ -31,7 +31,13 @@ HoverInputs readHoverState(maplt::TMapLT* map, int x, int y, maplt::Feature& fou
     in.layerFound = layer != nullptr;
     if (layer) {
         found = layer->IdentifyFeature(p, map->ToMapDistance(10));
-        if (found.IsValid()) in.values = layer->Values(found).list();
+        try {
+            if (found.IsValid()) in.values = layer->Values(found).list();
+        } catch (const maplt::EMapError&) {
+            // A table another program changed: the hover shows nothing; a
+            // click that reads the item (identify, the paint) says why.
+            found = {};
+        }
     }
     in.geoFileName = GeoFileName;
     in.itemNamePrefix = ItemNamePrefix;

@@ -22,6 +22,7 @@
 #include "thematic/ChosenVariable.h"
 #include "variables/procura.h"
 
+#include <bde/column_queries.h>
 #include <maplt/layer.h>
 #include <win/files.h>
 #include <win/path.h>
@@ -156,15 +157,12 @@ struct TableItems {
 TableItems queryItems(const CategoryPaintInputs& in)
 {
     rea->Session1->setPrivateDir(AppDir);
-    bde::TQuery& q = *rea->Query1;
-    q.SQL.Clear();
-    q.Close();
+    bde::TColumnOrder q;
     q.setDatabaseName(in.folder);
-    q.SQL.Add(QStringLiteral("SELECT ID_,NAME1_,") + in.field + QStringLiteral(" from ") +
-              QuotedTableName(in.table));
-    q.SQL.Add(QStringLiteral("where"));
-    q.SQL.Add(in.field + QStringLiteral("<> 99999999999999"));
-    q.SQL.Add(QStringLiteral("order by ") + in.field);
+    q.setTableName(in.table);
+    q.setColumns({QStringLiteral("ID_"), QStringLiteral("NAME1_"), in.field});
+    q.setOrderField(in.field);
+    q.setExcluded({SentinelValues().first()});
     q.Open();
     TableItems t;
     t.recordCount = q.RecordCount();
@@ -343,7 +341,6 @@ void PaintCategoryMap()
     try {
         paintCategories();
     } catch (const std::exception& e) {
-        rea->Query1->Close();
         vcl::Screen->SetCursor(vcl::crDefault);
         vcl::Application->ShowException(e);
     }

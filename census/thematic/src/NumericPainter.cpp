@@ -20,6 +20,7 @@
 #include "panels/Unit14.h"
 #include "panels/Unit18.h"
 
+#include <bde/column_queries.h>
 #include <maplt/layer.h>
 #include <win/huge_pages.h>
 #include <win/text.h>
@@ -162,33 +163,15 @@ PaintInputs readPaintInputs()
     return in;
 }
 
-void runQuery(bde::TQuery& q, const QString& folder, const QStringList& lines)
+// Minimum, maximum, count and mean (a single unit's value is the mean).
+Statistics queryStatistics(const PaintInputs& in)
 {
-    q.SQL.Clear();
-    q.Close();
-    q.setDatabaseName(folder);
-    for (const QString& l : lines) q.SQL.Add(l);
-    q.Open();
-}
-
-// Minimum, maximum and count; with more than one unit the second query adds
-// the mean.
-Statistics queryStatistics(bde::TQuery& q, const PaintInputs& in)
-{
+    const bde::TColumnStatistics c = bde::ColumnStatistics(in.folder, in.table, in.field, SentinelValues());
     Statistics s;
-    runQuery(q, in.folder, StatisticsQueryLines(in.field, in.table, false));
-    s.minimum = q.Fields[0].AsFloat();
-    s.maximum = q.Fields[1].AsFloat();
-    s.count = q.Fields[2].AsInteger();
-    if (s.count == 1) {
-        s.mean = s.maximum;
-    } else {
-        runQuery(q, in.folder, StatisticsQueryLines(in.field, in.table, true));
-        s.count = q.Fields[2].AsInteger();
-        s.minimum = q.Fields[0].AsFloat();
-        s.maximum = q.Fields[1].AsFloat();
-        s.mean = q.Fields[4].AsFloat();
-    }
+    s.minimum = c.Minimum;
+    s.maximum = c.Maximum;
+    s.count = c.Count;
+    s.mean = s.count == 1 ? s.maximum : c.Mean;
     if (in.decimals == 0) {
         s.minimum /= 100;
         s.maximum /= 100;
@@ -201,9 +184,14 @@ Statistics queryStatistics(bde::TQuery& q, const PaintInputs& in)
 // The table's rows in ascending order of the variable; `recordCount` is the
 // count the query reports. The units' names are read only where the items
 // sheet shows them.
-std::shared_ptr<const OrderedRows> readOrderedRows(bde::TQuery& q, const PaintInputs& in, int& recordCount)
+std::shared_ptr<const OrderedRows> readOrderedRows(const PaintInputs& in, int& recordCount)
 {
-    runQuery(q, in.folder, OrderedValueQueryLines(in.field, in.table));
+    bde::TColumnOrder q;
+    q.setDatabaseName(in.folder);
+    q.setTableName(in.table);
+    q.setColumns({QStringLiteral("ID_"), QStringLiteral("NAME1_"), in.field});
+    q.setOrderField(in.field);
+    q.Open();
     recordCount = q.RecordCount();
     const bool names = !in.sectorNames;
     auto rows = std::make_shared<OrderedRows>();
@@ -270,13 +258,13 @@ std::shared_ptr<maplt::MapLayer> addBaseLayer(const PaintInputs& in)
 // Queries, counts, limits and colours: everything that can fail, before a
 // window or the shared state changes. Only the map's layers change, and a
 // failure puts them back.
-NumericPaint computePaint(const PaintInputs& in, bde::TQuery& q, maplt::ClassBreaksRenderer& renderer,
+NumericPaint computePaint(const PaintInputs& in, maplt::ClassBreaksRenderer& renderer,
                           std::shared_ptr<maplt::MapLayer>& shown)
 {
     NumericPaint p;
     Form1->Session1->setPrivateDir(AppDir);
-    p.statistics = queryStatistics(q, in);
-    p.ordered = readOrderedRows(q, in, p.rows);
+    p.statistics = queryStatistics(in);
+    p.ordered = readOrderedRows(in, p.rows);
     p.scan = scanValues(*p.ordered, p.statistics.mean, in);
     const QStringList& sorted = p.ordered->valueTexts;
     if (in.userRanges)
@@ -287,7 +275,6 @@ NumericPaint computePaint(const PaintInputs& in, bde::TQuery& q, maplt::ClassBre
     p.deviation = std::sqrt(p.scan.squares / (n - 1));
     p.variation = p.statistics.mean == 0 ? 0 : p.deviation / p.statistics.mean * 100;
 
-    q.Close();
     Form1->Session1->Close();
     shown = addBaseLayer(in);
     const QString field = RendererField(*shown);
@@ -492,13 +479,13 @@ void paint()
     const PaintInputs in = readPaintInputs();
     auto renderer = std::make_shared<maplt::ClassBreaksRenderer>();
     std::shared_ptr<maplt::MapLayer> shown;
-    const NumericPaint p = computePaint(in, *Form1->Query1, *renderer, shown);
+    const NumericPaint p = computePaint(in, *renderer, shown);
     publishPaint(p, in, *shown, renderer);
 }
 
 } // namespace
 
-void RenderBtnClick(TForm1& form, vcl::TObject*)
+void RenderBtnClick(TForm1&, vcl::TObject*)
 {
     if (!SortedValueTexts) SortedValueTexts = std::make_shared<maplt::Strings>();
     const PaintState before;
@@ -507,7 +494,6 @@ void RenderBtnClick(TForm1& form, vcl::TObject*)
     } catch (const std::exception& e) {
         // A failed paint leaves the previous map and its state, and says why
         // once.
-        form.Query1->Close();
         before.restore();
         vcl::Screen->SetCursor(vcl::crDefault);
         vcl::Application->ShowException(e);

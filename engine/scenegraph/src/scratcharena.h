@@ -5,7 +5,7 @@
 // memory the heap hands back again is used as it is.
 #pragma once
 
-#include <sys/mman.h>
+#include <zucore/zuHugePages.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,14 +20,15 @@ public:
     explicit ScratchArena(size_t bytes) : _capacity(bytes)
     {
         if (bytes == 0) return;
-        const bool huge = bytes >= kHugePage;
-        const size_t boundary = huge ? kHugePage : kAlignment;
-        const size_t rounded = roundUp(bytes, boundary);
-        // One boundary's worth of slack lets the block start on one.
-        _block = std::malloc(rounded + boundary);
-        if (!_block) return;
-        _base = reinterpret_cast<std::byte*>(roundUp(reinterpret_cast<uintptr_t>(_block), boundary));
-        if (huge) ::madvise(_base, rounded, MADV_HUGEPAGE);
+        if (bytes >= Core::kHugePageBytes) {
+            _block = std::malloc(Core::zuWholeHugePages(bytes) + Core::kHugePageBytes);
+            if (_block) _base = static_cast<std::byte*>(Core::zuHugePageRoom(_block, bytes));
+            return;
+        }
+        // One alignment's worth of slack lets the block start on one.
+        _block = std::malloc(roundUp(bytes, kAlignment) + kAlignment);
+        if (_block)
+            _base = reinterpret_cast<std::byte*>(roundUp(reinterpret_cast<uintptr_t>(_block), kAlignment));
     }
     ~ScratchArena() { std::free(_block); }
     ScratchArena(const ScratchArena&) = delete;
@@ -52,7 +53,6 @@ public:
 
 private:
     static constexpr size_t kAlignment = 64;
-    static constexpr size_t kHugePage = size_t(2) << 20;
 
     static size_t roundUp(size_t n, size_t boundary) { return (n + boundary - 1) & ~(boundary - 1); }
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 namespace bde::detail {
 
@@ -37,25 +38,22 @@ bool plainTextField(const TableData& t, int col)
     return !f.numeric() && f.type != kDbfLogical && f.type != kDbfDate;
 }
 
-// True when `col` is a text field whose value columnValue takes from the
-// record as it stands (neither number, logical nor date).
-bool plainTextField(const TableData& t, int col);
-ColumnValue columnValue(TableData& t, const TableData::NumberColumn*& numbers, int row, int col,
-                        std::string& buffer)
+ColumnValue columnValue(TableData& t, const double*& numbers, int row, int col, std::string& buffer)
 {
     using Kind = ColumnValue::Kind;
     ColumnValue v;
     if (col < 0 || col >= int(t.fields.size())) return v;
     const FieldInfo& f = t.fields[std::size_t(col)];
     if (f.numeric()) {
-        if (!numbers) numbers = &t.numbers(col);
-        if (numbers->present[std::size_t(row)]) {
+        if (!numbers) numbers = t.numbers(col).data();
+        const double x = numbers[row];
+        if (!std::isnan(x)) {
             v.kind = Kind::Real;
-            v.real = numbers->values[std::size_t(row)];
+            v.real = x;
         }
         return v;
     }
-    const char* rec = t.record(row);
+    const char* rec = t.checkedRecord(row);
     auto textOf = [&](const std::string& s) {
         v.kind = Kind::Text;
         v.text = s.data();

@@ -14,15 +14,14 @@
 
 namespace bde::detail {
 
-// One result value: a number, a slice of the text arena, or a record's text
-// in a text column of the table the result keeps, blank (null) or not.
+// One result value: a number or a slice of the text arena.
 struct Cell {
-    enum Kind : std::uint8_t { Null = 0, Integer = 1, Real = 2, Text = 3, RecordText = 4 };
-    std::int64_t bits = 0;    // double, integer, text offset, or record
-    std::uint32_t length = 0; // text length, or the record's column
+    enum Kind : std::uint8_t { Null = 0, Integer = 1, Real = 2, Text = 3 };
+    std::int64_t bits = 0;    // double, integer or text offset
+    std::uint32_t length = 0; // text length
     std::uint8_t kind = Null;
 
-    bool isText() const { return kind == Text || kind == RecordText; }
+    bool isText() const { return kind == Text; }
 };
 
 inline Cell integerCell(std::int64_t v)
@@ -66,8 +65,8 @@ struct ColumnValue {
 // record as it stands (neither number, logical nor date).
 bool plainTextField(const TableData& t, int col);
 
-// `numbers` caches the column's parsed numbers (set on first use).
-ColumnValue columnValue(TableData& t, const TableData::NumberColumn*& numbers, int row, int col,
-                        std::string& buffer);
+// `numbers` caches the column's parsed numbers (set on first use). A record
+// of a file cut short since raises EDatabaseError.
+ColumnValue columnValue(TableData& t, const double*& numbers, int row, int col, std::string& buffer);
 
 } // namespace bde::detail

@@ -4,9 +4,7 @@
 
 #include "bde/table.h"
 
-#include <win/huge_pages.h>
 #include <win/text.h>
-#include <win/whole_number.h>
 #include <win/language.h>
 
 #include <QDate>
@@ -17,20 +15,11 @@
 #include <shpio/dbf_header.h>
 #include <shpio/hooks.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/mman.h>
-#include <unistd.h>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <algorithm>
-#include <utility>
-#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -39,7 +28,17 @@ namespace bde::detail {
 
 namespace {
 
-QString tr(const char* s) { return win::translated(s); }
+// The reader's reason ("the file is shorter than its 12 records") in the
+// program's language, its number kept.
+QString reasonText(const std::string& why)
+{
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto first = std::find_if(why.begin(), why.end(), digit);
+    if (first == why.end()) return tr(why.c_str());
+    const auto last = std::find_if_not(first, why.end(), digit);
+    const std::string pattern = std::string(why.begin(), first) + "%1" + std::string(last, why.end());
+    return tr(pattern.c_str()).arg(QString::fromStdString(std::string(first, last)));
+}
 
 [[noreturn]] void damaged(const QString& shown, const QString& why)
 {
@@ -57,38 +56,15 @@ std::uint32_t u32(QByteArrayView b, int at)
     return std::uint32_t(u16(b, at)) | (std::uint32_t(u16(b, at + 2)) << 16);
 }
 
-// ---- Checked layout --------------------------------------------------------
-
-struct Layout {
-    int headerLength = 0;
-    int recordLength = 0;
-    std::uint32_t recordCount = 0;
-    std::vector<FieldInfo> fields;
-};
-
-// Checks a header (at least its first headerLength bytes in `bytes`) against
-// the file size so that every record and field lies inside the file, with
-// the check the map layers use too (shpio::checkDbfHeader).
-Layout checkLayout(QByteArrayView bytes, qint64 fileSize, const QString& shown, bool checkRecords)
+// The header (at least its first headerLength bytes in `bytes`) checked
+// against the file size, with the check every reader of the tables makes.
+shpio::DbfHeader checkLayout(QByteArrayView bytes, qint64 fileSize, const QString& shown)
 {
     shpio::DbfHeader h;
-    const std::string why = shpio::checkDbfHeader(std::string_view(bytes.data(), size_t(bytes.size())),
-                                                  fileSize, checkRecords, h);
-    if (!why.empty()) damaged(shown, QString::fromStdString(why));
-    Layout l;
-    l.headerLength = h.headerLength;
-    l.recordLength = h.recordLength;
-    l.recordCount = h.recordCount;
-    for (const shpio::DbfField& d : h.fields) {
-        FieldInfo f;
-        f.name = win::fromCp1252(QByteArray::fromStdString(d.name)).trimmed();
-        f.type = d.type;
-        f.width = d.width;
-        f.decimals = d.decimals;
-        f.offset = d.offset;
-        l.fields.push_back(f);
-    }
-    return l;
+    const std::string why =
+        shpio::checkDbfHeader(std::string_view(bytes.data(), size_t(bytes.size())), fileSize, false, h);
+    if (!why.empty()) damaged(shown, reasonText(why));
+    return h;
 }
 
 QByteArray readHeaderBytes(const QString& path, const QString& shown, qint64& size)
@@ -107,20 +83,6 @@ std::map<QString, std::weak_ptr<TableFile>>& registry()
 {
     static std::map<QString, std::weak_ptr<TableFile>> r;
     return r;
-}
-
-// The tables whose records are mapped from their files.
-std::vector<std::weak_ptr<TableData>>& mappedTables()
-{
-    static std::vector<std::weak_ptr<TableData>> tables;
-    return tables;
-}
-
-void rememberMapped(const std::shared_ptr<TableData>& t)
-{
-    auto& tables = mappedTables();
-    std::erase_if(tables, [](const std::weak_ptr<TableData>& w) { return w.expired(); });
-    tables.push_back(t);
 }
 
 bool equalHeaderLayout(const QByteArray& a, const QByteArray& b)
@@ -154,40 +116,6 @@ TFieldType FieldInfo::fieldType() const
     }
 }
 
-QByteArrayView trimRight(QByteArrayView v)
-{
-    // Text fields are mostly padding: eight blanks at a time, then the rest
-    // (blanks and NULs) byte by byte.
-    constexpr std::uint64_t kEightBlanks = 0x2020202020202020ULL;
-    const char* p = v.data();
-    qsizetype n = v.size();
-    while (n >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + n - 8, sizeof word);
-        if (word != kEightBlanks) break;
-        n -= 8;
-    }
-    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
-    return v.first(n);
-}
-
-bool parseNumber(QByteArrayView raw, double& out)
-{
-    char buf[64];
-    qsizetype n = 0;
-    for (char c : raw) {
-        if (c == ' ' || c == '\0') continue;
-        if (n >= qsizetype(sizeof buf)) return false;
-        buf[n++] = c == ',' ? '.' : c;
-    }
-    if (n == 0) return false;
-    if (win::ParseWholeNumber(std::string_view(buf, std::size_t(n)), out)) return true;
-    const char* b = buf;
-    if (*b == '+') ++b;
-    auto r = std::from_chars(b, buf + n, out);
-    return r.ec == std::errc() && r.ptr == buf + n && std::isfinite(out);
-}
-
 int findField(const std::vector<FieldInfo>& fields, const QString& name)
 {
     for (std::size_t i = 0; i < fields.size(); ++i)
@@ -201,7 +129,7 @@ bool fieldIsNull(const TableData& t, const char* rec, int field)
     const FieldInfo& f = t.fields[std::size_t(field)];
     if (f.numeric()) {
         double v;
-        return !parseNumber(raw, v);
+        return !shpio::parseCellNumber(cellView(raw), v);
     }
     if (f.type == kDbfLogical) return raw.isEmpty() || raw[0] == '?';
     if (f.type == kDbfDate) return raw.isEmpty() || raw == "00000000";
@@ -216,7 +144,7 @@ QString fieldText(const TableData& t, const char* rec, int field)
     case kDbfNumeric:
     case kDbfFloat: {
         double v;
-        return parseNumber(raw, v) ? win::FloatToStr(v) : QString();
+        return shpio::parseCellNumber(cellView(raw), v) ? win::FloatToStr(v) : QString();
     }
     case kDbfLogical:
         if (raw.isEmpty()) return {};
@@ -236,7 +164,7 @@ double fieldNumber(const TableData& t, const char* rec, int field)
     double v = 0;
     switch (f.type) {
     case kDbfNumeric:
-    case kDbfFloat: parseNumber(raw, v); return v;
+    case kDbfFloat: shpio::parseCellNumber(cellView(raw), v); return v;
     case kDbfLogical: return fieldText(t, rec, field) == QLatin1String("True") ? 1 : 0;
     case kDbfDate: {
         QDate d = QDate::fromString(QString::fromLatin1(raw.data(), raw.size()), QStringLiteral("yyyyMMdd"));
@@ -244,7 +172,7 @@ double fieldNumber(const TableData& t, const char* rec, int field)
     }
     default: {
         QString text = t.codec.decode(raw);
-        if (parseNumber(text.toLatin1(), v)) return v;
+        if (shpio::parseCellNumber(cellView(text.toLatin1()), v)) return v;
         throw EDatabaseError(
             tr("'%1' is not a valid floating point value for field '%2'.").arg(text.trimmed(), f.name));
     }
@@ -300,7 +228,7 @@ void storeText(const TableData& t, char* rec, int field, const QString& text)
             return;
         }
         double v;
-        if (!parseNumber(trimmed.toLatin1(), v))
+        if (!shpio::parseCellNumber(cellView(trimmed.toLatin1()), v))
             throw EDatabaseError(
                 tr("'%1' is not a valid floating point value for field '%2'.").arg(trimmed, f.name));
         storeNumber(t, rec, field, v);
@@ -350,128 +278,15 @@ QString canonicalFile(const QString& path)
 }
 
 namespace {
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
-// From this size a buffer is whole huge pages on a huge-page boundary: its
-// first touch faults once per 2 MiB instead of once per 4 KiB page, which
-// is most of the cost of reading a table of a few MiB.
-constexpr std::size_t kHugePagesFrom = std::size_t(1) << 20;
-} // namespace
 
-BigBuffer::BigBuffer(std::size_t bytes)
+FieldInfo fieldInfo(const shpio::DbfField& d)
 {
-    std::size_t len = std::max<std::size_t>(bytes, 1);
-    if (len < kHugePagesFrom) {
-        void* p = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) throw std::bad_alloc();
-        p_ = static_cast<char*>(p);
-        len_ = len;
-        return;
-    }
-    // Mapped with a huge page of slack, then cut to the aligned pages.
-    len = (len + kHugePage - 1) & ~(kHugePage - 1);
-    void* p = ::mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    char* const mapped = static_cast<char*>(p);
-    char* const aligned = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(mapped) + kHugePage - 1) &
-                                                  ~std::uintptr_t(kHugePage - 1));
-    if (aligned > mapped) ::munmap(mapped, std::size_t(aligned - mapped));
-    const std::size_t tail = std::size_t(mapped + len + kHugePage - (aligned + len));
-    if (tail) ::munmap(aligned + len, tail);
-    ::madvise(aligned, len, MADV_HUGEPAGE);
-    p_ = aligned;
-    len_ = len;
-}
-
-void BigBuffer::grow(std::size_t bytes)
-{
-    if (bytes <= len_) return;
-    if (!p_) {
-        *this = BigBuffer(bytes);
-        return;
-    }
-    void* p = ::mremap(p_, len_, bytes, MREMAP_MAYMOVE);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    if (bytes >= kHugePagesFrom) ::madvise(p, bytes, MADV_HUGEPAGE);
-    p_ = static_cast<char*>(p);
-    len_ = bytes;
-}
-
-BigBuffer::~BigBuffer()
-{
-    if (p_) ::munmap(p_, len_);
-}
-
-BigBuffer& BigBuffer::operator=(BigBuffer&& o) noexcept
-{
-    if (this != &o) {
-        if (p_) ::munmap(p_, len_);
-        p_ = o.p_;
-        len_ = o.len_;
-        o.p_ = nullptr;
-        o.len_ = 0;
-    }
-    return *this;
-}
-
-void RecordStore::append(const char* bytes, std::size_t n)
-{
-    if (file_) {
-        // The mapped bytes move into a buffer of the process's own.
-        BigBuffer own(offset_ + size_ + n + 4096);
-        std::memcpy(own.get(), file_.data(), offset_ + size_);
-        cap_ = own.size() - offset_;
-        buf_ = std::move(own);
-        file_ = MappedFile();
-    }
-    if (size_ + n > cap_) {
-        std::size_t cap = std::max(cap_ + cap_ / 2, size_ + n + 4096);
-        buf_.grow(offset_ + cap);
-        cap_ = cap;
-    }
-    std::memcpy(buf_.get() + offset_ + size_, bytes, n);
-    size_ += n;
-}
-
-namespace {
-
-// The whole file as it is now: mapped when `storage` asks for it and the
-// system allows, else read into one buffer (no zero fill: the read writes
-// every byte).
-struct WholeFile {
-    BigBuffer read;
-    MappedFile mapped;
-    qint64 size = 0;
-
-    const char* data() const { return mapped ? mapped.data() : read.get(); }
-};
-
-WholeFile wholeFile(const QString& path, const QString& shown, TableData::Storage storage)
-{
-    int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw EDatabaseError(tr("Cannot open table %1.").arg(shown));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        throw EDatabaseError(tr("Cannot open table %1.").arg(shown));
-    WholeFile f;
-    f.size = st.st_size;
-    if (storage == TableData::Storage::Mapped) {
-        // A file cut short later reads as zeros past its end (see MappedFile).
-        f.mapped = MappedFile(fd, std::size_t(f.size));
-        if (f.mapped) return f;
-    }
-    f.read = BigBuffer(std::size_t(f.size) + 1);
-    qint64 done = 0;
-    while (done < f.size) {
-        ssize_t n = ::read(fd, f.read.get() + done, std::size_t(f.size - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
-    }
-    f.size = done; // a file that shrank while read is checked as it is
+    FieldInfo f;
+    f.name = win::fromCp1252(QByteArray::fromStdString(d.name)).trimmed();
+    f.type = d.type;
+    f.width = d.width;
+    f.decimals = d.decimals;
+    f.offset = d.offset;
     return f;
 }
 
@@ -481,131 +296,70 @@ std::shared_ptr<TableData> TableData::load(const QString& path, const QString& s
 {
     QFileInfo fi(path);
     if (!fi.exists() || !fi.isFile()) throw EDatabaseError(tr("Table does not exist: %1.").arg(shownName));
-    WholeFile file = wholeFile(path, shownName, storage);
-    const qint64 size = file.size;
-    const QByteArray image = QByteArray::fromRawData(file.data(), size);
-    Layout l = checkLayout(image, size, shownName, true);
-
     auto t = std::make_shared<TableData>();
     t->path = path;
     t->shownName = shownName;
-    t->header = QByteArray(file.data(), l.headerLength);
-    t->recordLength = l.recordLength;
-    t->fields = l.fields;
-
-    {
-        // shapelib opens the checked image and must see the same layout.
-        const QByteArray name = QFile::encodeName(path);
-        shpio::ReadImageScope scope(name.toStdString(), std::string_view(image.constData(), image.size()));
-        shpio::clearError();
-        DBFHandle h = DBFOpenLL(name.constData(), "rb", shpio::hooks());
-        if (!h)
-            damaged(shownName, shpio::lastError().empty() ? tr("it cannot be read")
-                                                          : QString::fromStdString(shpio::lastError()));
-        struct Closer {
-            DBFHandle h;
-            ~Closer() { DBFClose(h); }
-        } closer{h};
-        if (h->nFields != int(l.fields.size()) || h->nRecordLength != l.recordLength ||
-            h->nHeaderLength != l.headerLength || h->nRecords != int(l.recordCount))
-            damaged(shownName, tr("the header is inconsistent"));
-        for (int i = 0; i < h->nFields; ++i) {
-            const FieldInfo& f = l.fields[std::size_t(i)];
-            if (h->panFieldOffset[i] != f.offset || h->panFieldSize[i] != f.width)
-                damaged(shownName, tr("the header is inconsistent"));
-        }
-        const char* cp = DBFGetCodePage(h);
-        t->codec = Codec::fromCodePage(cp ? QByteArray(cp) : QByteArray());
-    }
-    t->recordCount = int(l.recordCount);
-    // The records stay where they were read: the table's rows are the bytes
-    // shapelib's record reader would return, without a second copy.
-    std::size_t recordBytes = std::size_t(t->recordCount) * std::size_t(l.recordLength);
-    if (file.mapped) {
-        t->records.adopt(std::move(file.mapped), std::size_t(l.headerLength), recordBytes);
-        rememberMapped(t);
-    } else {
-        t->records.adopt(std::move(file.read), std::size_t(l.headerLength), recordBytes);
-    }
+    t->checked([&] {
+        const std::string name = QFile::encodeName(path).toStdString();
+        t->file = storage == Storage::Mapped ? shpio::DbfTable::shared(name)
+                                             : shpio::DbfTable::open(name, shpio::DbfTable::Storage::Read);
+    });
+    const shpio::DbfTable& f = *t->file;
+    t->header = QByteArray::fromStdString(f.headerBytes());
+    t->recordLength = f.recordLength();
+    for (const shpio::DbfField& d : f.layout().fields) t->fields.push_back(fieldInfo(d));
+    t->codec = Codec::fromCodePage(QByteArray::fromStdString(f.codePage()));
     return t;
 }
 
-const TableData::NumberColumn& TableData::numbers(int field)
+std::shared_ptr<shpio::DbfTable> TableData::sharedFile(const QString& path, const QString& shownName)
 {
-    if (numberCache_.size() != fields.size()) numberCache_.resize(fields.size());
-    auto& slot = numberCache_[std::size_t(field)];
-    if (!slot) {
-        slot = std::make_unique<NumberColumn>();
-        // Large columns are written once, in huge pages.
-        slot->values.reserve(std::size_t(recordCount));
-        slot->present.reserve(std::size_t(recordCount));
-        win::AdviseHugePages(slot->values);
-        win::AdviseHugePages(slot->present);
-        slot->values.resize(std::size_t(recordCount));
-        slot->present.resize(std::size_t(recordCount));
-        for (int i = 0; i < recordCount; ++i) {
-            double v = 0;
-            bool ok = parseNumber(trimRight(raw(record(i), field)), v);
-            slot->values[std::size_t(i)] = v;
-            slot->present[std::size_t(i)] = ok;
-        }
-    }
-    return *slot;
+    TableData named;
+    named.shownName = shownName;
+    return named.checked([&] { return shpio::DbfTable::shared(QFile::encodeName(path).toStdString()); });
 }
 
-const std::vector<int>& TableData::ascending(int field)
+void TableData::raise(const shpio::DbfError& e) const
 {
-    if (orderCache_.size() != fields.size()) orderCache_.resize(fields.size());
-    auto& slot = orderCache_[std::size_t(field)];
-    if (!slot) {
-        const NumberColumn& n = numbers(field);
-        slot = std::make_unique<std::vector<int>>();
-        slot->reserve(std::size_t(recordCount));
-        win::AdviseHugePages(*slot);
-        // Blanks first, in file order; then the values sorted with their
-        // record next to them, equal values in file order.
-        std::vector<std::pair<double, int>> keyed;
-        keyed.reserve(std::size_t(recordCount));
-        win::AdviseHugePages(keyed);
-        for (int i = 0; i < recordCount; ++i) {
-            if (deleted(i)) continue;
-            if (n.present[std::size_t(i)])
-                keyed.emplace_back(n.values[std::size_t(i)], i);
-            else
-                slot->push_back(i);
-        }
-        std::sort(keyed.begin(), keyed.end(),
-                  [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
-                      return a.first < b.first || (a.first == b.first && a.second < b.second);
-                  });
-        for (const auto& k : keyed) slot->push_back(k.second);
+    switch (e.kind()) {
+    case shpio::DbfError::Kind::Missing: throw EDatabaseError(tr("Table does not exist: %1.").arg(shownName));
+    case shpio::DbfError::Kind::Unreadable: throw EDatabaseError(tr("Cannot open table %1.").arg(shownName));
+    case shpio::DbfError::Kind::Damaged: damaged(shownName, reasonText(e.reason()));
+    case shpio::DbfError::Kind::Changed:
+        throw EDatabaseError(tr("Table %1 was changed by another program; open it again.").arg(shownName));
     }
-    return *slot;
+    throw EDatabaseError(
+        tr("Table %1 cannot be read: %2.").arg(shownName, QString::fromStdString(e.reason())));
 }
 
-const TableData::TextColumn& TableData::texts(int field)
+std::span<const double> TableData::numbers(int field)
 {
-    if (textCache_.size() != fields.size()) textCache_.resize(fields.size());
-    auto& slot = textCache_[std::size_t(field)];
-    if (!slot) {
-        auto column = std::make_unique<TextColumn>();
-        // Room for the longest texts; only what the texts take is touched.
-        column->starts_.reserve(std::size_t(recordCount) + 1);
-        column->bytes_.reserve(std::size_t(recordCount) * std::size_t(fields[std::size_t(field)].width));
-        const NumberColumn* numbers = nullptr;
-        std::string buffer;
-        column->starts_.push_back(0);
-        for (int i = 0; i < recordCount; ++i) {
-            const ColumnValue v = columnValue(*this, numbers, i, field, buffer);
-            if (v.kind == ColumnValue::Kind::Text) column->bytes_.append(v.text, std::size_t(v.length));
-            if (column->bytes_.size() > std::numeric_limits<std::uint32_t>::max())
-                throw EDatabaseError(
-                    tr("Table %1 cannot be read: %2.").arg(shownName, tr("it is too large")));
-            column->starts_.push_back(std::uint32_t(column->bytes_.size()));
-        }
-        slot = std::move(column);
-    }
-    return *slot;
+    return checked([&] { return file->numbers(field); });
+}
+
+std::span<const int> TableData::ascending(int field)
+{
+    return checked([&] { return file->ascending(field); });
+}
+
+std::span<const std::uint8_t> TableData::liveRecords()
+{
+    return checked([&] { return file->liveRecords(); });
+}
+
+const shpio::DbfTable::Texts& TableData::texts(int field)
+{
+    return checked([&]() -> const shpio::DbfTable::Texts& { return file->texts(field); });
+}
+
+const char* TableData::checkedRecord(int i) const
+{
+    return checked([&] { return file->checkedRecord(i); });
+}
+
+void TableData::checkFile() const
+{
+    checked([&] { file->checkFile(); });
 }
 
 // ---- Shared open files ---------------------------------------------------------
@@ -670,13 +424,13 @@ void TableFile::openWriter()
     const QString& shown = data_->shownName;
     qint64 size = 0;
     QByteArray head = readHeaderBytes(data_->path, shown, size);
-    if (!equalHeaderLayout(head, data_->header) || u32(head, 4) != std::uint32_t(data_->recordCount))
+    if (!equalHeaderLayout(head, data_->header) || u32(head, 4) != std::uint32_t(data_->recordCount()))
         throw EDatabaseError(tr("Table %1 was changed by another program; open it again.").arg(shown));
     shpio::clearError();
     DBFHandle h = DBFOpenLL(QFile::encodeName(data_->path).constData(), "rb+", shpio::hooks());
     if (!h) throw EDatabaseError(tr("Table %1 is read only.").arg(shown));
     writer_ = h;
-    if (h->nRecords != data_->recordCount || h->nRecordLength != data_->recordLength) {
+    if (h->nRecords != data_->recordCount() || h->nRecordLength != data_->recordLength) {
         DBFClose(h);
         writer_ = nullptr;
         throw EDatabaseError(tr("Table %1 was changed by another program; open it again.").arg(shown));
@@ -696,15 +450,13 @@ void TableFile::write(int i, const char* rec)
     else
         DBFUpdateHeader(handle(writer_));
     if (!shpio::lastError().empty()) throw EDatabaseError(tr("Cannot write to table %1.").arg(t.shownName));
-    if (i == t.recordCount) {
-        t.records.append(rec, std::size_t(t.recordLength));
-        ++t.recordCount;
-        std::uint32_t n = std::uint32_t(t.recordCount);
+    if (i == t.recordCount()) {
+        t.file->appendRecord(rec);
+        std::uint32_t n = std::uint32_t(t.recordCount());
         for (int b = 0; b < 4; ++b) t.header[4 + b] = char((n >> (8 * b)) & 0xFF);
     } else {
-        std::memcpy(t.record(i), rec, size_t(t.recordLength));
+        std::memcpy(t.file->writableRecord(i), rec, size_t(t.recordLength));
     }
-    t.changed();
     ++version_;
 }
 
@@ -727,18 +479,14 @@ void TableFile::empty()
     }
     TableData& t = *data_;
     emptyTableFile(t.path, t.shownName);
-    t.records.clear();
-    t.recordCount = 0;
+    t.file->clearRecords();
     for (int b = 0; b < 4; ++b) t.header[4 + b] = 0;
-    t.changed();
     ++version_;
 }
 
 void outdateMappedTables(const QString& path)
 {
-    if (path.isEmpty()) return;
-    for (const std::weak_ptr<TableData>& w : mappedTables())
-        if (const auto t = w.lock(); t && t->path == path) t->outdated = true;
+    if (!path.isEmpty()) shpio::DbfTable::forgetShared(QFile::encodeName(path).toStdString());
 }
 
 void emptyTableFile(const QString& path, const QString& shownName)
@@ -746,7 +494,7 @@ void emptyTableFile(const QString& path, const QString& shownName)
     outdateMappedTables(path);
     qint64 size = 0;
     QByteArray head = readHeaderBytes(path, shownName, size);
-    Layout l = checkLayout(head, size, shownName, false);
+    const shpio::DbfHeader l = checkLayout(head, size, shownName);
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite)) throw EDatabaseError(tr("Table %1 is read only.").arg(shownName));
     for (int b = 4; b < 8; ++b) head[b] = 0;
@@ -830,7 +578,7 @@ void ClearIndexFlag(const QString& path)
     shpio::DbfHeader header;
     const std::string damage = shpio::checkDbfFile(QFile::encodeName(canon).toStdString(), header);
     if (!damage.empty())
-        throw EDatabaseError(tr("Table %1 is damaged: %2.").arg(shown, QString::fromStdString(damage)));
+        throw EDatabaseError(tr("Table %1 is damaged: %2.").arg(shown, detail::reasonText(damage)));
     detail::outdateMappedTables(canon);
     QFile f(canon);
     const char zero = 0;

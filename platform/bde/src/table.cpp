@@ -82,7 +82,7 @@ struct Order {
             KeyPart& p = k[i];
             const FieldInfo& f = t.fields[std::size_t(s.field)];
             if (f.numeric()) {
-                p.null = !parseNumber(trimRight(t.raw(rec, s.field)), p.number);
+                p.null = !shpio::parseCellNumber(cellView(trimRight(t.raw(rec, s.field))), p.number);
             } else if (s.folded) {
                 p.text = foldName(t.codec.decode(trimRight(t.raw(rec, s.field))));
                 p.null = p.text.isEmpty();
@@ -105,10 +105,10 @@ struct Order {
     {
         rows.clear();
         keys.clear();
-        for (int i = 0; i < t.recordCount; ++i)
+        for (int i = 0; i < t.recordCount(); ++i)
             if (!t.deleted(i)) rows.push_back(i);
         if (physical) return;
-        keys.resize(std::size_t(t.recordCount));
+        keys.resize(std::size_t(t.recordCount()));
         for (int i : rows) keys[std::size_t(i)] = keyOf(t, t.record(i));
         std::sort(rows.begin(), rows.end(), [this](int a, int b) { return less(a, b); });
     }
@@ -161,7 +161,7 @@ struct Order {
             int pos = positionOf(rec);
             if (pos >= 0) rows.erase(rows.begin() + pos);
         }
-        if (keys.size() < std::size_t(t.recordCount)) keys.resize(std::size_t(t.recordCount));
+        if (keys.size() < std::size_t(t.recordCount())) keys.resize(std::size_t(t.recordCount()));
         keys[std::size_t(rec)] = keyOf(t, t.record(rec));
         auto it =
             std::upper_bound(rows.begin(), rows.end(), rec, [this](int a, int b) { return less(a, b); });
@@ -471,7 +471,7 @@ bool TTable::FindKey(const QStringList& values)
         QString v = values[i];
         if (t.fields[std::size_t(s.field)].numeric()) {
             if (v.trimmed().isEmpty()) continue;
-            if (!detail::parseNumber(v.toLatin1(), p.number)) return false;
+            if (!shpio::parseCellNumber(detail::cellView(v.toLatin1()), p.number)) return false;
             p.null = false;
         } else if (s.folded) {
             p.text = detail::foldName(v);
@@ -522,7 +522,7 @@ void TTable::doPost()
     syncOrder();
     detail::TableData& t = file_->data();
     bool added = State() == TDataSetState::dsInsert;
-    int rec = added ? t.recordCount : editRecord_;
+    int rec = added ? t.recordCount() : editRecord_;
     if (order_->unique) {
         detail::Key k = order_->keyOf(t, buffer_.constData());
         if (order_->duplicateOf(k, rec) >= 0)

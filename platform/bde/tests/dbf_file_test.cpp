@@ -377,24 +377,8 @@ TEST_F(DbfFileTest, NumericOrderIsBlanksFirstThenValuesWithTiesInFileOrder)
         return value(a) < value(b);
     });
     const auto table = detail::TableData::load(path("o.dbf"), QStringLiteral("o.dbf"));
-    EXPECT_EQ(table->ascending(1), expected);
-}
-
-// A table mapped from its file reads its records from there; an append
-// moves them into memory first, where they stay whole beside the new one.
-TEST_F(DbfFileTest, AMappedTableGrownByAnAppendKeepsItsRecords)
-{
-    writeMunicipalTable(path("m.dbf"), {{"1", "Um", "1"}, {"2", "Dois", "2"}});
-    const auto t =
-        detail::TableData::load(path("m.dbf"), QStringLiteral("m.dbf"), detail::TableData::Storage::Mapped);
-    ASSERT_TRUE(t->records.mapped());
-    QByteArray added(t->recordLength, ' ');
-    added[1] = '3';
-    t->records.append(added.constData(), std::size_t(added.size()));
-    ++t->recordCount;
-    EXPECT_FALSE(t->records.mapped());
-    EXPECT_EQ(detail::fieldText(*t, t->record(1), 1), "Dois");
-    EXPECT_EQ(detail::fieldText(*t, t->record(2), 0), "3");
+    const std::span<const int> order = table->ascending(1);
+    EXPECT_EQ(std::vector<int>(order.begin(), order.end()), expected);
 }
 
 TEST_F(DbfFileTest, ATableClaimingTwoBillionRecordsIsDamaged)

@@ -210,41 +210,11 @@ TEST_F(QueryTest, TextsReadRowByRowStayWholeAfterChangesAndTheClose)
     EXPECT_TRUE(names.contains(QString::fromUtf8("Niterói")));
 }
 
-// Columns listed in the order of a numeric column are read from the table's
-// sorted list without the engine's row-by-row walk: the same rows, names,
-// types, texts and blanks as the walk the engine makes when a condition
-// (true for every row) makes it step.
-TEST_F(QueryTest, ColumnsInNumericOrderAsTheEngineWalksThem)
-{
-    writeMunicipalTable(dir.filePath("ini_c.dbf"), {{"a", cp1252("Niterói"), "5"},
-                                                    {"b", "", ""},
-                                                    {"c", "Vila", "-1,5"},
-                                                    {"d", cp1252("São João"), "5"},
-                                                    {"e", "Apagado", "7"},
-                                                    {"f", "Fim", "99999999999999"}});
-    deleteFifthRecord("ini_c.dbf"); // "e"
-
-    for (const char* select : {"select ID_, name1_, V01 from ini_c.dbf", "select v01, ID_ from ini_c.dbf"}) {
-        for (const char* order : {"order by v01", "order by V01 desc", "order by v01 asc"}) {
-            const QString direct = QString::fromLatin1(select) + u' ' + QLatin1String(order);
-            const QString stepped =
-                QString::fromLatin1(select) + QStringLiteral(" where ID_ <> 'zz' ") + QLatin1String(order);
-            const QStringList got = resultRows(direct);
-            EXPECT_EQ(got, resultRows(stepped)) << direct.toStdString();
-            EXPECT_EQ(got.size(), 1 + 5) << direct.toStdString();
-        }
-    }
-    EXPECT_EQ(resultRows("select ID_, NAME1_ from ini_c.dbf order by v01").mid(1, 2),
-              (QStringList{"b|<null>|", QString::fromUtf8("c|Vila|")}));
-    // A column that is no field stays an error.
-    EXPECT_THROW(resultRows("select ID_, nada from ini_c.dbf order by v01"), EDatabaseError);
-}
-
-// The texts of an ordered result are those of the table when the query
-// opened: the file written anew and read by another query, the engine's
-// tables dropped, and the file cut short by another program leave them as
-// they were; the next query tells that the file is damaged.
-TEST_F(QueryTest, AnOrderedResultKeepsTheTextsOfItsOpening)
+// A query's rows are its own copy, taken when it opened: the file written
+// anew and read by another query, the engine's tables dropped, and the file
+// cut short by another program leave them as they were; the next query
+// tells that the file is damaged.
+TEST_F(QueryTest, AResultsRowsAreACopyTakenWhenItOpens)
 {
     const QString file = dir.filePath("ini_k.dbf");
     writeMunicipalTable(file, {{"a", "Antes", "2"}, {"b", cp1252("Três"), "1"}, {"c", "", "3"}});
@@ -284,21 +254,6 @@ TEST_F(QueryTest, AnOrderedResultKeepsTheTextsOfItsOpening)
     } catch (const EDatabaseError& e) {
         EXPECT_TRUE(e.message().contains("is damaged")) << e.message().toStdString();
     }
-}
-
-// Columns of logical and date fields in the order of a numeric column read
-// as the engine's walk gives them.
-TEST_F(QueryTest, LogicalAndDateColumnsInNumericOrderAsTheEngineWalksThem)
-{
-    writeFile(dir.filePath("kinds.dbf"),
-              dbfBytes({{"ID_", 'C', 3}, {"OK", 'L', 1}, {"DT", 'D', 8}, {"V", 'N', 5}},
-                       {{"a", "T", "20240131", "3"},
-                        {"b", "F", "", "1"},
-                        {"c", "?", "19991231", ""},
-                        {"d", "", "20000229", "2"}}));
-    const QStringList direct = resultRows("select ID_, OK, DT, V from kinds order by V desc");
-    EXPECT_EQ(direct, resultRows("select ID_, OK, DT, V from kinds where ID_ <> 'zz' order by V desc"));
-    EXPECT_EQ(direct.mid(1, 2), (QStringList{"a|True|2024-01-31|3|", "d|<null>|2000-02-29|2|"}));
 }
 
 // A result whose texts fill many blocks: every text whole, names with and
@@ -357,83 +312,6 @@ TEST_F(QueryTest, RepeatedValuesReadTheirOwnTextsInEveryOrder)
     const QStringList expected{"<null>||c", "-2,5|-2,5|d", "-2,5|-2,5|f", "0|0|g", "3|3|a", "3|3|b", "3|3|e"};
     EXPECT_EQ(forward, expected);
     EXPECT_EQ(backward, expected);
-}
-
-// Aggregates of one numeric column are computed from the table's parsed
-// column without the engine's row walk: every cell (type, null, the double's
-// bits) as the engine gives it when a text condition (true for every row)
-// makes it walk. The values add up differently in any other order, the
-// largest and smallest come more than once, and there are blanks, a deleted
-// record and code values.
-TEST_F(QueryTest, AggregatesOfOneColumnAsTheEngineAddsThem)
-{
-    std::vector<Row> rows;
-    int valued = 0; // rows the statistics count (the fifth is deleted)
-    std::uint32_t x = 2024;
-    for (int i = 0; i < 300; ++i) {
-        x = x * 1664525u + 1013904223u;
-        QByteArray v;
-        switch (i % 6) {
-        case 0: v = QByteArray::number(double(x % 100000) / 7, 'f', 6).left(13); break;
-        case 1: v = "0." + QByteArray::number(x % 1000); break;
-        case 2: v = QByteArray::number(qint64(x % 90000000)) + "." + QByteArray::number(x % 97); break;
-        case 3: v = i % 12 == 3 ? QByteArray("") : "-" + QByteArray::number(x % 5000) + ",25"; break;
-        case 4: v = i % 24 == 4 ? QByteArray("99999999999990") : QByteArray("88888888"); break;
-        default: v = i % 30 == 5 ? QByteArray("-4999,75") : QByteArray::number(x % 3); break;
-        }
-        rows.push_back({QByteArray::number(i), "Unidade", v});
-        if (i != 4 && !v.isEmpty() && v != "99999999999990") ++valued;
-    }
-    writeMunicipalTable(dir.filePath("ini_s.dbf"), rows);
-    deleteFifthRecord("ini_s.dbf");
-    writeMunicipalTable(dir.filePath("ini_nada.dbf"), {{"1", "a", "99999999999999"}, {"2", "b", ""}});
-
-    auto cells = [&](const QStringList& lines) {
-        TQuery q;
-        prepare(q);
-        for (const QString& l : lines) q.SQL.Add(l);
-        q.Open();
-        QStringList out;
-        for (int f = 0; f < q.FieldCount(); ++f) {
-            const double d = q.Fields[f].IsNull() ? 0 : q.Fields[f].AsFloat();
-            out << QStringLiteral("%1:%2:%3:%4")
-                       .arg(q.Fields[f].FieldName())
-                       .arg(int(q.Fields[f].DataType()))
-                       .arg(q.Fields[f].IsNull() ? QStringLiteral("<null>") : q.Fields[f].AsString())
-                       .arg(QByteArray(reinterpret_cast<const char*>(&d), sizeof d).toHex());
-        }
-        EXPECT_EQ(q.RecordCount(), 1);
-        return out.join(QLatin1Char('\n')).toStdString();
-    };
-    struct Case {
-        const char* what;
-        QStringList lines;
-    };
-    const QString withMean = "Select min(v01), max(v01), count(v01), sum(v01), avg(v01), "
-                             "((v01) - avg(v01)) * ((v01) - avg(v01)) as varian  from %1";
-    const Case cases[] = {
-        {"statistics",
-         {"Select min(v01), max(v01), count(v01)  from ini_s.dbf", "where", "v01<> 99999999999999",
-          "and v01<> 99999999999990"}},
-        {"with the mean",
-         {withMean.arg("ini_s.dbf"), "where", "v01<> 99999999999999", "and v01<> 99999999999990"}},
-        {"no conditions", {withMean.arg("ini_s.dbf")}},
-        {"MIN keeps the row",
-         {"select MAX(V01), min(v01), ((v01) - avg(v01)) * ((v01) - avg(v01)) from ini_s.dbf"}},
-        {"sum and mean", {"select count(v01), sum(v01) as s, avg(v01) from ini_s.dbf where v01 <> 88888888"}},
-        {"nothing left", {withMean.arg("ini_nada.dbf"), "where v01 <> 99999999999999"}},
-        {"blanks only", {withMean.arg("ini_nada.dbf")}},
-    };
-    for (const Case& c : cases) {
-        QStringList walked = c.lines;
-        walked.last() +=
-            c.lines.size() > 1 || c.lines[0].contains("where") ? " and ID_ <> 'zz'" : " where ID_ <> 'zz'";
-        const std::string direct = cells(c.lines);
-        EXPECT_EQ(direct, cells(walked)) << c.what;
-    }
-    // The count itself, for the first case.
-    EXPECT_NE(cells(cases[0].lines).find(QStringLiteral(":%1:").arg(valued).toStdString()),
-              std::string::npos);
 }
 
 TEST_F(QueryTest, CategoryQueryExcludesOnlyTheFirstCode)

@@ -1,6 +1,6 @@
 #include "f1book/node_pool.h"
 
-#include <win/huge_pages.h>
+#include <zucore/zuHugePages.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -10,12 +10,7 @@ namespace f1book {
 
 namespace {
 constexpr std::size_t kAlign = alignof(std::max_align_t);
-constexpr std::size_t kHugePage = win::kHugePageBytes;
-
-std::uintptr_t roundUp(std::uintptr_t n, std::size_t boundary)
-{
-    return (n + boundary - 1) & ~(boundary - 1);
-}
+using Qel::Core::kHugePageBytes;
 } // namespace
 
 void NodePool::FreeBlock::operator()(void* memory) const noexcept { std::free(memory); }
@@ -24,16 +19,13 @@ void NodePool::addBlock()
 {
     const std::size_t nodes = blockSize_ == 0 ? kNodesPerBlock : std::min(blockSize_ * 2, kMaxNodesPerBlock);
     const std::size_t bytes = nodeBytes_ * nodes;
-    const bool huge = bytes >= kHugePage;
-    const std::size_t rounded = huge ? roundUp(bytes, kHugePage) : bytes;
+    const bool huge = bytes >= kHugePageBytes;
     // A huge page's worth of slack lets the nodes start on its boundary.
-    std::unique_ptr<void, FreeBlock> memory(std::malloc(huge ? rounded + kHugePage : bytes));
+    std::unique_ptr<void, FreeBlock> memory(
+        std::malloc(huge ? Qel::Core::zuWholeHugePages(bytes) + kHugePageBytes : bytes));
     if (!memory) throw std::bad_alloc();
     auto* start = static_cast<std::byte*>(memory.get());
-    if (huge) {
-        start = reinterpret_cast<std::byte*>(roundUp(reinterpret_cast<std::uintptr_t>(start), kHugePage));
-        win::AdviseHugePages(start, rounded);
-    }
+    if (huge) start = static_cast<std::byte*>(Qel::Core::zuHugePageRoom(start, bytes));
     blocks_.push_back(std::move(memory));
     nodes_ = start;
     blockSize_ = nodes;

@@ -88,6 +88,7 @@ Strings MapLayer::Values(const Feature& feature) const
 {
     Strings s;
     if (!data_ || !feature.IsValid()) return s;
+    data_->checkTable();
     const int n = int(data_->fieldNames.size()) + kFirstTableItem;
     for (int i = 0; i < n; ++i) s.Add(Value(feature.index(), i));
     return s;
@@ -212,6 +213,7 @@ Recordset MapLayer::FindValue(const QString& field, const QString& value) const
     if (!data_) return Recordset{};
     const int item = FieldIndex(field);
     if (item < 0) throw EMapError(QStringLiteral("The layer %1 has no field \"%2\"").arg(name_, field));
+    data_->checkTable();
     const int count = FeatureCount();
     if (item == kFeatureIdItem) {
         double id = 0;
@@ -223,7 +225,7 @@ Recordset MapLayer::FindValue(const QString& field, const QString& value) const
     const int f = item - kFirstTableItem;
     double wanted = 0;
     if (data_->isNumericField(f) && asNumber(value, wanted)) {
-        const std::vector<double>& col = data_->numbers(f);
+        const std::span<const double> col = data_->numbers(f);
         for (int r = 0; r < count; ++r)
             if (col[std::size_t(r)] == wanted) found.emplace_back(data_, r);
         return Recordset(std::move(found));

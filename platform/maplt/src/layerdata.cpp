@@ -1,16 +1,13 @@
 #include "layerdata.h"
 
+#include "maplt/types.h"
+
+#include <shpio/dbf_cell.h>
+
+#include <win/language.h>
 #include <win/text.h>
-#include <win/whole_number.h>
-
-#include <QFile>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -138,44 +135,23 @@ std::vector<std::uint32_t> GridIndex::query(const Rectangle& r,
 // ---- Table --------------------------------------------------------------------
 
 namespace {
-constexpr int kBlockBytes = 1 << 20; // records read at a time: about a megabyte
+// The reader's errors as the map's, in the program's language.
+[[noreturn]] void raise(const LayerData& d, const shpio::DbfError& e)
+{
+    if (e.kind() == shpio::DbfError::Kind::Changed)
+        throw EMapError(
+            win::translated("Table %1 was changed by another program; open it again.").arg(d.tableName));
+    throw EMapError(win::translated("Cannot open the table %1").arg(d.tableName));
+}
 } // namespace
 
-TableRecords::~TableRecords()
+void LayerData::checkTable() const
 {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-bool TableRecords::open(const QString& path, qint64 headerLength, int recordLength, int recordCount)
-{
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return false;
-    headerLength_ = headerLength;
-    recordLength_ = recordLength;
-    recordCount_ = recordCount;
-    blockRecords_ = std::max(1, kBlockBytes / std::max(1, recordLength));
-    return true;
-}
-
-const char* TableRecords::record(int r) const
-{
-    if (blockFirst_ < 0 || r < blockFirst_ || r >= blockFirst_ + blockRecords_) {
-        const int first = r - r % blockRecords_;
-        const int count = std::min(blockRecords_, recordCount_ - first);
-        const std::size_t bytes = std::size_t(count) * std::size_t(recordLength_);
-        block_.resize(bytes);
-        std::size_t done = 0;
-        while (done < bytes) {
-            const ssize_t n = ::pread(fd_, block_.data() + done, bytes - done,
-                                      off_t(headerLength_ + qint64(first) * recordLength_ + qint64(done)));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += std::size_t(n);
-        }
-        std::fill(block_.begin() + std::ptrdiff_t(done), block_.end(), ' ');
-        blockFirst_ = first;
+    try {
+        table->checkFile();
+    } catch (const shpio::DbfError& e) {
+        raise(*this, e);
     }
-    return block_.data() + std::size_t(r - blockFirst_) * std::size_t(recordLength_);
 }
 
 const std::vector<int>& LayerData::recordsWithText(int field, const QByteArray& bytes) const
@@ -185,9 +161,21 @@ const std::vector<int>& LayerData::recordsWithText(int field, const QByteArray& 
     if (qsizetype(textIndex_.size()) < fieldNames.size()) textIndex_.resize(std::size_t(fieldNames.size()));
     auto& index = textIndex_[std::size_t(field)];
     if (!index) {
-        index = std::make_unique<QHash<QByteArray, std::vector<int>>>();
-        index->reserve(recordCount);
-        for (int r = 0; r < recordCount; ++r) (*index)[cellBytes(r, field).toByteArray()].push_back(r);
+        // From the column's texts as the reader takes them once for every
+        // reader of the file, in file order.
+        const shpio::DbfTable::Texts* texts = nullptr;
+        try {
+            texts = &table->texts(field);
+        } catch (const shpio::DbfError& e) {
+            raise(*this, e);
+        }
+        auto made = std::make_unique<QHash<QByteArray, std::vector<int>>>();
+        made->reserve(recordCount);
+        for (int r = 0; r < recordCount; ++r) {
+            const std::string_view cell = shpio::trimCell(texts->at(r));
+            (*made)[QByteArray(cell.data(), qsizetype(cell.size()))].push_back(r);
+        }
+        index = std::move(made);
     }
     const auto it = index->constFind(bytes);
     return it == index->constEnd() ? none : *it;
@@ -196,60 +184,49 @@ const std::vector<int>& LayerData::recordsWithText(int field, const QByteArray& 
 QByteArrayView LayerData::cellBytes(int record, int field) const
 {
     if (record < 0 || record >= recordCount || field < 0 || field >= int(fieldNames.size())) return {};
-    const char* p = records.record(record) + fieldOffset[std::size_t(field)];
-    int len = fieldWidth[std::size_t(field)];
-    while (len > 0 && (*p == ' ' || *p == '\0')) {
-        ++p;
-        --len;
+    try {
+        const std::string_view cell = shpio::trimCell(table->cell(table->checkedRecord(record), field));
+        return QByteArrayView(cell.data(), qsizetype(cell.size()));
+    } catch (const shpio::DbfError& e) {
+        raise(*this, e);
     }
-    while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0')) --len;
-    return QByteArrayView(p, len);
 }
 
 bool LayerData::isNumericField(int field) const
 {
-    const char t = fieldTypes[std::size_t(field)];
+    const char t = table->field(field).type;
     return t == 'N' || t == 'F';
 }
-
-namespace {
-bool parseNumber(QByteArrayView bytes, double& out)
-{
-    if (bytes.isEmpty()) return false;
-    if (win::ParseWholeNumber(std::string_view(bytes.data(), std::size_t(bytes.size())), out)) return true;
-    // Table numbers use '.'; a ',' (text fields written by hand) is taken too.
-    char buf[64];
-    const qsizetype n = std::min<qsizetype>(bytes.size(), sizeof buf - 1);
-    for (qsizetype i = 0; i < n; ++i) buf[i] = bytes[i] == ',' ? '.' : bytes[i];
-    const char* b = buf;
-    const char* e = buf + n;
-    if (*b == '+') ++b;
-    const auto r = std::from_chars(b, e, out);
-    return r.ec == std::errc() && r.ptr == e && bytes.size() < qsizetype(sizeof buf);
-}
-} // namespace
 
 QString LayerData::cellText(int record, int field) const
 {
     const QByteArrayView bytes = cellBytes(record, field);
     if (isNumericField(field)) {
+        // As the database layer reads the cell: its number, or blank.
         double v = 0;
-        if (parseNumber(bytes, v)) return win::FloatToStr(v);
+        const bool number =
+            shpio::parseCellNumber(std::string_view(bytes.data(), std::size_t(bytes.size())), v);
+        return number ? win::FloatToStr(v) : QString();
     }
     return win::fromCp1252(bytes);
 }
 
-const std::vector<double>& LayerData::numbers(int field) const
+std::span<const double> LayerData::numbers(int field) const
 {
-    if (numberCache_.size() < std::size_t(fieldNames.size()))
-        numberCache_.resize(std::size_t(fieldNames.size()));
-    std::vector<double>& col = numberCache_[std::size_t(field)];
-    if (col.empty() && !features.empty()) {
-        col.assign(features.size(), std::numeric_limits<double>::quiet_NaN());
-        for (int r = 0; r < recordCount && r < int(features.size()); ++r) {
-            double v = 0;
-            if (parseNumber(cellBytes(r, field), v)) col[std::size_t(r)] = v;
-        }
+    std::span<const double> parsed;
+    try {
+        parsed = table->numbers(field);
+    } catch (const shpio::DbfError& e) {
+        raise(*this, e);
+    }
+    if (parsed.size() >= features.size()) return parsed;
+    // More features than records: the features past the table hold none.
+    if (paddedNumbers_.size() < std::size_t(fieldNames.size()))
+        paddedNumbers_.resize(std::size_t(fieldNames.size()));
+    std::vector<double>& col = paddedNumbers_[std::size_t(field)];
+    if (col.size() != features.size()) {
+        col.assign(parsed.begin(), parsed.end());
+        col.resize(features.size(), std::numeric_limits<double>::quiet_NaN());
     }
     return col;
 }

@@ -1,15 +1,18 @@
-// Loaded shapefile set: geometry in flat arrays, the table read from its
-// file when asked, and a grid index over the feature boxes.
+// Loaded shapefile set: geometry in flat arrays, the table through the one
+// reader of dBASE tables (platform/shpio), shared with the database layer's
+// queries of the same file, and a grid index over the feature boxes.
 //
 // Limits: the .shp and .shx headers pass shpio::checkShapeFile (the file
 // lengths they claim, and so the record count of the .shx, within the bytes
-// on disk); the .dbf header passes shpio::checkDbfFile (the dBASE tables' own
+// on disk); the .dbf is read by shpio::DbfTable (the dBASE tables' own
 // check: at most 2^30 - 1 records, header and records within the file); the
 // grid has 1 to 2048 cells a side whatever the coordinates (far or infinite
 // extents included).
 #pragma once
 
 #include "maplt/layer.h"
+
+#include <shpio/dbf_table.h>
 
 #include <QByteArray>
 #include <QHash>
@@ -18,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace maplt {
@@ -55,35 +59,6 @@ private:
     mutable std::uint32_t stampValue_ = 0;
 };
 
-// The records of the layer's table, read from the file when asked, a block
-// of records at a time: the layer keeps the file open instead of a copy of
-// every record. A file replaced on disk (a new file under the name) leaves
-// the layer on the one it opened; bytes past the end of a file cut short
-// since read as blanks.
-class TableRecords {
-public:
-    TableRecords() = default;
-    TableRecords(const TableRecords&) = delete;
-    TableRecords& operator=(const TableRecords&) = delete;
-    ~TableRecords();
-
-    // Opens `path` whose records start at `headerLength`; false when it
-    // cannot be opened.
-    bool open(const QString& path, qint64 headerLength, int recordLength, int recordCount);
-    // The `recordLength` bytes of record `r` (0 <= r < recordCount), the
-    // deletion flag first; valid until the next call.
-    const char* record(int r) const;
-
-private:
-    int fd_ = -1;
-    qint64 headerLength_ = 0;
-    int recordLength_ = 0;
-    int recordCount_ = 0;
-    int blockRecords_ = 1;
-    mutable std::vector<char> block_;
-    mutable int blockFirst_ = -1; // first record in block_, -1 when none
-};
-
 struct LayerData {
     int kind = NoShapes;
     std::vector<FeatureGeom> features;
@@ -92,23 +67,26 @@ struct LayerData {
     Rectangle extent{};
     GridIndex index;
 
-    // Table.
+    // Table: the reader's shared table of the .dbf and its fields' names.
+    // The table shows the file as it was read; a read that finds the file
+    // cut short or written over by another program since raises EMapError
+    // ("changed by another program").
+    std::shared_ptr<shpio::DbfTable> table;
+    QString tableName; // the file's name, for messages
     QStringList fieldNames;
-    std::vector<char> fieldTypes;
-    std::vector<int> fieldWidth;
-    std::vector<int> fieldDecimals;
-    std::vector<int> fieldOffset; // within a record, after the deletion flag
-    int recordLength = 0;
     int recordCount = 0;
-    TableRecords records;
 
     // Raw bytes of a table cell, blanks around removed; empty past the
-    // table. Valid until the next read of the table.
+    // table.
     QByteArrayView cellBytes(int record, int field) const;
     QString cellText(int record, int field) const;
     bool isNumericField(int field) const;
-    // Field values as numbers (NaN where a record holds no number), cached.
-    const std::vector<double>& numbers(int field) const;
+    // Field values as numbers (NaN where a record holds no number), one per
+    // feature, parsed once by the reader.
+    std::span<const double> numbers(int field) const;
+    // A look at the table's file: raises EMapError when another program
+    // changed it since it was read.
+    void checkTable() const;
     // Table field index by name, any case; -1 when absent.
     int tableField(const QString& name) const;
     // The records whose cell of a text field holds `bytes` (blanks around
@@ -122,7 +100,8 @@ struct LayerData {
     double distanceTo(int feature, double x, double y) const;
 
 private:
-    mutable std::vector<std::vector<double>> numberCache_;
+    // Numbers of the fields for sets with more features than records.
+    mutable std::vector<std::vector<double>> paddedNumbers_;
     mutable std::vector<std::unique_ptr<QHash<QByteArray, std::vector<int>>>> textIndex_;
 };
 

@@ -5,6 +5,8 @@
 #include <QPolygonF>
 
 #include <cmath>
+#include <optional>
+#include <span>
 #include <unordered_map>
 
 namespace maplt {
@@ -187,18 +189,18 @@ void drawGeometry(QPainter& p, const LayerData& d, int feature, const Symbol& s,
 
 // Values of the renderer's field per feature, or null when the renderer
 // classifies nothing on this layer.
-const std::vector<double>* classifiedValues(const MapLayer& layer, const LayerData& d,
-                                            std::vector<double>& ids)
+std::optional<std::span<const double>> classifiedValues(const MapLayer& layer, const LayerData& d,
+                                                        std::vector<double>& ids)
 {
-    if (!layer.Renderer || layer.Renderer->Field.trimmed().isEmpty()) return nullptr;
+    if (!layer.Renderer || layer.Renderer->Field.trimmed().isEmpty()) return std::nullopt;
     const int item = layer.FieldIndex(layer.Renderer->Field);
     if (item == 0) {
         ids.resize(d.features.size());
         for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = double(i + 1);
-        return &ids;
+        return ids;
     }
-    if (item < 2) return nullptr;
-    return &d.numbers(item - 2);
+    if (item < 2) return std::nullopt;
+    return d.numbers(item - 2);
 }
 
 } // namespace
@@ -218,7 +220,13 @@ void drawLayer(QPainter& painter, const MapLayer& layer, const ViewTransform& vi
     const LayerData& d = *data;
     const std::vector<std::uint32_t> visible = d.index.query(view.visible(), d.features);
     std::vector<double> ids;
-    const std::vector<double>* values = classifiedValues(layer, d, ids);
+    std::optional<std::span<const double>> values;
+    try {
+        values = classifiedValues(layer, d, ids);
+    } catch (const EMapError&) {
+        // A table another program changed since it was read: the features
+        // are drawn without classes; reading the layer's values says why.
+    }
 
     const QString font = layer.labelFont.Name;
     Symbol base = layer.Symbol;
@@ -341,7 +349,12 @@ void drawLabels(QPainter& painter, const MapLayer& layer, const ViewTransform& v
     const double lineHeight = fm.height();
     const double markerGap = ((layer.Symbol.Size > 0 ? layer.Symbol.Size : 7) / 2.0 + 2) * scale;
     for (std::uint32_t i : d.index.query(shown, d.features)) {
-        const QString text = layer.Value(int(i), item);
+        QString text;
+        try {
+            text = layer.Value(int(i), item);
+        } catch (const EMapError&) {
+            break; // a table changed since it was read: no labels from it
+        }
         if (text.isEmpty()) continue;
         const QPointF at = labelPoint(d, int(i));
         const QPointF px = view.toPixel(at.x(), at.y());

@@ -10,10 +10,11 @@
 #include <win/language.h>
 
 #include <shapefil.h>
-#include <shpio/dbf_header.h>
+#include <shpio/dbf_table.h>
 #include <shpio/hooks.h>
 #include <shpio/shape_header.h>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
@@ -33,9 +34,6 @@ SAHooks* fileHooks() { return shpio::hooks(shpio::Names::CaseInsensitive); }
 
 struct ShpCloser {
     void operator()(SHPInfo* h) const { SHPClose(h); }
-};
-struct DbfCloser {
-    void operator()(DBFInfo* h) const { DBFClose(h); }
 };
 struct ObjectDeleter {
     void operator()(SHPObject* o) const { SHPDestroyObject(o); }
@@ -168,52 +166,22 @@ bool readGeometry(LayerData& d, const QString& shpPath, const QString& shxPath, 
 
 bool readTable(LayerData& d, const QString& dbfPath, QString& error)
 {
-    // The header check the dBASE tables make, so both give one verdict.
-    shpio::DbfHeader header;
-    if (const std::string why = shpio::checkDbfFile(dbfPath.toStdString(), header); !why.empty()) {
-        error = QStringLiteral("The table %1 is damaged: %2").arg(dbfPath, QString::fromStdString(why));
+    // The one reader of the tables, whose check and table the database
+    // layer shares: one verdict and one parse per file.
+    try {
+        d.table = shpio::DbfTable::shared(QFile::encodeName(dbfPath).toStdString());
+    } catch (const shpio::DbfError& e) {
+        if (e.kind() == shpio::DbfError::Kind::Damaged)
+            error = QStringLiteral("The table %1 is damaged: %2")
+                        .arg(dbfPath, QString::fromStdString(e.reason()));
+        else
+            error = win::translated("Cannot open the table %1").arg(dbfPath);
         return false;
     }
-    std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFOpenLL(dbfPath.toUtf8().constData(), "rb", fileHooks()));
-    if (!dbf) {
-        error = withError(win::translated("Cannot open the table %1").arg(dbfPath));
-        return false;
-    }
-    const int fields = DBFGetFieldCount(dbf.get());
-    const int records = DBFGetRecordCount(dbf.get());
-    const int length = dbf->nRecordLength;
-    if (fields < 0 || records < 0 || length <= 0) {
-        error = QStringLiteral("The table %1 is damaged").arg(dbfPath);
-        return false;
-    }
-    for (int f = 0; f < fields; ++f) {
-        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-        int width = 0, decimals = 0;
-        DBFGetFieldInfo(dbf.get(), f, name, &width, &decimals);
-        const int offset = dbf->panFieldOffset[f];
-        if (width <= 0 || offset < 1 || offset + width > length) {
-            error = QStringLiteral("Field %1 of the table %2 is damaged").arg(f + 1).arg(dbfPath);
-            return false;
-        }
-        d.fieldNames << win::fromCp1252(QByteArrayView(name, qstrnlen(name, sizeof name)));
-        d.fieldTypes.push_back(DBFGetNativeFieldType(dbf.get(), f));
-        d.fieldWidth.push_back(width);
-        d.fieldDecimals.push_back(decimals);
-        d.fieldOffset.push_back(offset);
-    }
-    // The header's record count must fit the file, or a damaged header
-    // would have us reserve memory for records that are not there.
-    const qint64 available = QFileInfo(dbfPath).size() - dbf->nHeaderLength;
-    if (available < 0 || qint64(records) * length > available) {
-        error = QStringLiteral("The table %1 is damaged: it is shorter than its header says").arg(dbfPath);
-        return false;
-    }
-    d.recordLength = length;
-    d.recordCount = records;
-    if (!d.records.open(dbfPath, dbf->nHeaderLength, length, records)) {
-        error = win::translated("Cannot open the table %1").arg(dbfPath);
-        return false;
-    }
+    d.tableName = win::ExtractFileName(dbfPath);
+    for (const shpio::DbfField& f : d.table->layout().fields)
+        d.fieldNames << win::fromCp1252(QByteArrayView(f.name.data(), qsizetype(f.name.size())));
+    d.recordCount = d.table->recordCount();
     return true;
 }
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace maplt;
 using maplt::testing::FieldLayout;
 using maplt::testing::ShapeFixture;
@@ -227,9 +229,10 @@ TEST_F(LayerTest, ASetStaysLoadedAfterItsLayerIsGone)
     EXPECT_EQ(MapLayer(path("Municipios.dbf")).data(), loaded.lock());
 }
 
-// The table is read from its file a block at a time: records in every block
-// give their own values; a file cut short since gives blanks, no crash.
-TEST_F(LayerTest, TableCellsComeFromTheFileAcrossItsBlocks)
+// The table's records give their own values wherever they lie in the file;
+// a file cut short by another program since says so when the layer's values
+// are read, and never crashes.
+TEST_F(LayerTest, TableCellsComeFromTheFileAndAFileCutShortSaysSo)
 {
     constexpr int kUnits = 8000; // about 1.3 MB of records: more than one block
     std::vector<ShapeFixture> shapes;
@@ -253,9 +256,21 @@ TEST_F(LayerTest, TableCellsComeFromTheFileAcrossItsBlocks)
 
     QFile dbf(path("grande.dbf"));
     ASSERT_TRUE(dbf.resize(dbf.size() / 2));
-    EXPECT_EQ(layer.Value(0, code), "1000000");
-    EXPECT_EQ(layer.Value(7999, code), "");
-    EXPECT_EQ(layer.Value(7999, v1), "");
+    EXPECT_EQ(layer.Value(0, code), "1000000"); // still in the file
+    const auto said = [](const std::function<void()>& read) {
+        try {
+            read();
+        } catch (const EMapError& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QStringLiteral("read without a word");
+    };
+    const QString changed = "Table grande.dbf was changed by another program; open it again.";
+    EXPECT_EQ(said([&] { layer.Value(7999, code); }), changed);
+    EXPECT_EQ(said([&] { layer.Values(layer.FeatureAt(0)); }), changed);
+    EXPECT_EQ(said([&] { layer.Find("ID_ = '1007654'"); }), changed);
+    // A layer made now reads the file as it is: damaged.
+    EXPECT_FALSE(MapLayer(path("grande.dbf")).Valid());
 }
 
 TEST_F(LayerTest, StringsListAndItsBounds)

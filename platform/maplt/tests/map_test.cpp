@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -265,6 +266,30 @@ TEST_F(MapTest, FiveClassMapIsDrawnInTheClassColours)
     for (int i = 0; i < 5; ++i) r->Symbol(i).Outline = false;
     map.Refresh();
     EXPECT_NE(fromQColor(map.Image().pixelColor(100, 50)), RGB(0, 0, 0));
+}
+
+// A layer whose table another program cut short before its values were
+// read is drawn with its own symbol and without labels: the drawing never
+// fails; reading the layer's values says why.
+TEST_F(MapTest, ALayerWhoseTableWasCutShortIsDrawnWithoutItsClasses)
+{
+    auto l = layer("faixa");
+    l->Symbol.Color = RGB(10, 20, 30);
+    auto r = std::make_shared<ClassBreaksRenderer>();
+    r->Field = "v01";
+    r->setBreakCount(1);
+    r->Break(0, 100);
+    r->Symbol(0).Color = RGB(255, 0, 0);
+    l->Renderer = r;
+    l->labelfield = "NAME1_";
+    map.Layers.Add(l);
+    map.SetExtent({0, 10, 50, 0});
+    QFile table(dir.filePath("faixa.dbf"));
+    ASSERT_TRUE(table.resize(table.size() - 60));
+    QImage img;
+    EXPECT_NO_THROW(img = map.RenderImage());
+    EXPECT_EQ(colourAt(img, {45, 2}), RGB(10, 20, 30));
+    EXPECT_THROW(l->Values(l->FeatureAt(0)), EMapError);
 }
 
 TEST_F(MapTest, UnclassifiedValuesTakeTheLayerSymbolAndStylesChangeTheFill)

@@ -12,7 +12,7 @@ namespace {
 
 std::uintptr_t pastHugePage(const void* p)
 {
-    return reinterpret_cast<std::uintptr_t>(p) % win::kHugePageBytes;
+    return reinterpret_cast<std::uintptr_t>(p) % win::HugePageBytes();
 }
 
 TEST(HugePageArray, ALargeListStartsAtAHugePageAndTakesItsItemsInPlace)

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <exception>
 #include <memory>
-#include <malloc.h>
+#include <zucore/zuProcessHeap.h>
 #include <utility>
 #include <zucore/zuLoadBudget.h>
 #include <zusg/zuSg.h>
@@ -193,9 +193,10 @@ zuSmartPointer<zuNode> ModelLoader::convertCollada(QByteArray bytes, ModelLoadRe
     }
     importer.reset();
     // The document's tree and the importer are gone: their memory goes back
-    // to the system before the model's bytes for the disk cache are taken.
+    // to the system (where the program chose so) before the model's bytes for
+    // the disk cache are taken.
     if (converted && result && settings.enableDiskCacheWrites) {
-        malloc_trim(0);
+        Qel::Core::zuProcessHeap::giveBackFreed();
         try {
             writeDiskCache(request, key, result, request.target.get());
         } catch (...) {

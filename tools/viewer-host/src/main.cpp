@@ -20,6 +20,8 @@
 #include "nuvra/version.h"
 #include "tessarin/context.h"
 
+#include <zucore/zuProcessHeap.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QDir>
@@ -227,6 +229,8 @@ void pump()
 
 int main(int argc, char** argv)
 {
+    // The heap as a host of large models uses it (the engine core offers it).
+    Qel::Core::zuProcessHeap::chooseForLargeModels();
     if (asksForUsage(argc, argv)) {
         std::printf("%s\n", USAGE);
         return 0;

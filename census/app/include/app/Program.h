@@ -25,6 +25,12 @@ bool InstallProgramLanguage();
 // have to zero first.
 inline constexpr int kReusedBlockBytes = 32 << 20;
 void KeepFreedBlocksForReuse();
+// The program's choices for its whole process, made by its main before
+// anything else (the libraries only offer them): freed blocks kept for
+// reuse, and the table files that the queries and the map read mapped,
+// guarded against another program cutting them short
+// (shpio::GuardMappedFiles).
+void SetUpProcess();
 // Sets the program's language, removes the area files that runs which died
 // left, initializes the application, creates the windows and runs the event
 // loop. When the program was ended from outside, the exit's clean-up of its

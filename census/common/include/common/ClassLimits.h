@@ -22,6 +22,9 @@ using CountLimitArray = std::array<double, 6>; // used 1..5
 // 99999999999999 down to 99999999999985, and their hundredths forms
 // "999999999999.99" .. "999999999999.85".
 const QStringList& SentinelTexts();
+// The code values as numbers, in the same order: what the painters' column
+// statistics leave out (the category map only the first).
+const QList<double>& SentinelValues();
 const QStringList& SentinelHundredthsTexts();
 bool IsSentinelText(const QString& text);
 constexpr double kSpecialLow = 99999999999985.0;
@@ -35,16 +38,6 @@ bool IsSpecialRow(const QString& code, const QString& valueText);
 double CutTwoDecimals(double x);
 // The two-decimal text of a limit, comma decimal separator, cut.
 QString TwoDecimalText(double x);
-
-// A data file's name as a query names it: in double quotes (a quote inside
-// doubled), so that a name holding a comma or a quote stays one table.
-QString QuotedTableName(const QString& table);
-// The statistics query: minimum, maximum and count (or, `withMean`, also sum,
-// mean and the row's squared deviation) of `field` in `table` (quoted), without the
-// code values.
-QStringList StatisticsQueryLines(const QString& field, const QString& table, bool withMean);
-// The rows of `table` (quoted) in ascending order of `field`: code, name, value.
-QStringList OrderedValueQueryLines(const QString& field, const QString& table);
 
 // The user's ranges as numbers: index n is Form18.Edit<n> (1..9).
 using RangeValues = std::array<double, 10>;

@@ -84,8 +84,9 @@ public:
     size_t stepCount() const { return _watch.stepCount(); }
     bool holds(const void* p) const { return _watch.inStep(reinterpret_cast<uintptr_t>(p)); }
 
-    // Whether steps are taken at all: not under the sanitizers or valgrind,
-    // whose heaps are their own.
+    // Whether steps are taken at all: when the program chose it
+    // (zuProcessHeap), and not under the sanitizers or valgrind, whose heaps
+    // are their own.
     static bool enabled();
 
 private:

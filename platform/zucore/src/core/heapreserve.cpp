@@ -1,8 +1,9 @@
 #include <zucore/zuHeapReserve.h>
+#include <zucore/zuProcessHeap.h>
 
 #include <cstdlib>
 
-#include "hugepages.h"
+#include <zucore/zuHugePages.h>
 #include "sanitizers.h"
 #include "smallblocks.h"
 
@@ -10,9 +11,13 @@ namespace Qel::Core {
 
 zuHeapReserve::~zuHeapReserve() { std::free(_held); }
 
-// Small blocks are not carved under AddressSanitizer or valgrind; the
-// thread sanitizer's heap is its own as well.
-bool zuHeapReserve::enabled() { return zuSmallBlocks::enabled() && !ZU_UNDER_THREAD_SANITIZER; }
+// Taken when the program chose it; small blocks are not carved under
+// AddressSanitizer or valgrind, and the thread sanitizer's heap is its own as
+// well.
+bool zuHeapReserve::enabled()
+{
+    return zuProcessHeap::chosen().reserveAhead && zuSmallBlocks::enabled() && !ZU_UNDER_THREAD_SANITIZER;
+}
 
 void zuHeapReserve::takeStep()
 {

@@ -4,7 +4,7 @@
 #include <zucore/zuCore.h>
 #include <zucore/zuContent.h>
 
-#include "hugepages.h"
+#include <zucore/zuHugePages.h>
 
 namespace Qel::Core {
 

@@ -32,7 +32,6 @@ static_assert(sizeof(BlockHeader) == 16, "keeps blocks 16-byte aligned");
 static_assert(sizeof(BlockHeader) % zuSmallBlocks::kGranule == 0, "small blocks stay 16-byte aligned");
 
 constexpr size_t kPoolLargestBlock = size_t(1) << 40;
-constexpr size_t kPoolHugePage = kHugePageBytes;
 constexpr size_t kPoolStartsOnHugePage = size_t(1) << 63;
 constexpr size_t kPoolSmallBlock = size_t(1) << 62;
 
@@ -63,7 +62,7 @@ BlockHeader* takeBlock(size_t size)
 // lies one huge page into it.
 void* poolAllocationOf(BlockHeader* h)
 {
-    return h->size & kPoolStartsOnHugePage ? reinterpret_cast<std::byte*>(h + 1) - kPoolHugePage
+    return h->size & kPoolStartsOnHugePage ? reinterpret_cast<std::byte*>(h + 1) - kHugePageBytes
                                            : static_cast<void*>(h);
 }
 } // namespace
@@ -91,18 +90,18 @@ void* zuMemoryPool::allocate(size_t size)
 // which only that 4 KiB page is ever touched.
 void* zuMemoryPool::allocateZeroed(size_t size)
 {
-    if (size < kPoolHugePage) {
+    if (size < kHugePageBytes) {
         void* p = allocate(size);
         if (p) std::memset(p, 0, size);
         return p;
     }
     if (size > kPoolLargestBlock) return nullptr;
-    const size_t pages = (size + kPoolHugePage - 1) / kPoolHugePage;
-    const size_t hugePages = (size + kPoolHugePage / 2) / kPoolHugePage;
+    const size_t pages = (size + kHugePageBytes - 1) / kHugePageBytes;
+    const size_t hugePages = (size + kHugePageBytes / 2) / kHugePageBytes;
     void* allocation = nullptr;
-    if (posix_memalign(&allocation, kPoolHugePage, (pages + 1) * kPoolHugePage) != 0) return nullptr;
-    std::byte* data = static_cast<std::byte*>(allocation) + kPoolHugePage;
-    zuPrepareHugePages(data, hugePages * kPoolHugePage);
+    if (posix_memalign(&allocation, kHugePageBytes, (pages + 1) * kHugePageBytes) != 0) return nullptr;
+    std::byte* data = static_cast<std::byte*>(allocation) + kHugePageBytes;
+    zuPrepareHugePages(data, hugePages * kHugePageBytes);
     auto* h = reinterpret_cast<BlockHeader*>(data) - 1;
     h->pool = this;
     h->size = size | kPoolStartsOnHugePage;

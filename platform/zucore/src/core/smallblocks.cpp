@@ -2,15 +2,14 @@
 // size class, all under one lock, and in front of it a cache per thread
 // that takes blocks from the shared store and hands them back in batches,
 // so that the lock is taken once per batch rather than once per block.
-// Runs come from the heap or from regions of huge pages and are kept for
-// the life of the process.
+// Runs come from the heap (where the program lets them, zuProcessHeap) or
+// from regions of huge pages and are kept for the life of the process.
 #include "smallblocks.h"
 
-#include "hugepages.h"
 #include "sanitizers.h"
 
-#include <malloc.h>
-#include <sys/mman.h>
+#include <zucore/zuHugePages.h>
+#include <zucore/zuProcessHeap.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -36,30 +35,19 @@ struct SizeClass {
     std::byte* end = nullptr;
 };
 
-// A region of kRegionBytes aligned on its size, made ready in huge pages;
-// null when the system refuses the memory.
+// A region of kRegionBytes (one huge page) on a huge-page boundary, made
+// ready in huge pages; null when the system refuses the memory.
 std::byte* mapRegion()
 {
-    constexpr size_t bytes = zuSmallBlocks::kRegionBytes;
-    void* mapped = ::mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) return nullptr;
-    const auto at = reinterpret_cast<uintptr_t>(mapped);
-    const uintptr_t aligned = (at + bytes - 1) & ~(uintptr_t(bytes) - 1);
-    if (aligned > at) ::munmap(mapped, aligned - at);
-    if (aligned + bytes < at + 2 * bytes)
-        ::munmap(reinterpret_cast<void*>(aligned + bytes), at + 2 * bytes - (aligned + bytes));
-    auto* region = reinterpret_cast<std::byte*>(aligned);
-    zuPrepareHugePages(region, bytes);
+    auto* region = static_cast<std::byte*>(zuMapPages(zuSmallBlocks::kRegionBytes));
+    if (region) zuPrepareHugePages(region, zuSmallBlocks::kRegionBytes);
     return region;
 }
 
 // Whether the heap holds free memory enough that a run taken from it most
-// likely lies in pages the process has already touched.
-bool heapHasRoomForRuns()
-{
-    const struct mallinfo2 heap = ::mallinfo2();
-    return heap.fordblks >= zuSmallBlocks::kHeapRoomForRuns;
-}
+// likely lies in pages the process has already touched (when the program
+// lets the small blocks use the heap's free memory).
+bool heapHasRoomForRuns() { return zuProcessHeap::hasFreeRoom(zuSmallBlocks::kHeapRoomForRuns); }
 
 // A list of blocks of one size class, with its length.
 struct BlockChain {

@@ -5,6 +5,8 @@
 // huge pages.
 #pragma once
 
+#include <zucore/zuHugePages.h>
+
 #include <cstddef>
 
 namespace Qel::Core {
@@ -17,11 +19,11 @@ public:
     static constexpr size_t kClassCount = kLargestBlock / kGranule;
     // What a size class takes at once: less than the heap maps on its own,
     // so that runs reuse the heap's freed memory. Runs are taken from the
-    // heap while it holds this much free memory, else cut from regions of
-    // huge pages.
+    // heap while it holds this much free memory and the program lets them
+    // (zuProcessHeap), else cut from regions of huge pages.
     static constexpr size_t kRunBytes = size_t(64) << 10;
     static constexpr size_t kHeapRoomForRuns = size_t(1) << 20;
-    static constexpr size_t kRegionBytes = size_t(2) << 20;
+    static constexpr size_t kRegionBytes = kHugePageBytes;
 
     // Whether blocks are carved here at all: not under AddressSanitizer or
     // valgrind, whose reports name each heap block on its own.

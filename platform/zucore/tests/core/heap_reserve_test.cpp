@@ -2,6 +2,7 @@
 // run's allocations alone), and that a run of small allocations after a step
 // is carved from the step's memory.
 #include <zucore/zuHeapReserve.h>
+#include <zucore/zuProcessHeap.h>
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -103,11 +104,27 @@ TEST(HeapReserveWatchSteps, OnlyTheLatestStepDecidesWhenTheNextIsDue)
     EXPECT_EQ(watch.stepCount(), 2u);
 }
 
+// The reserve and the heap's free room are the program's to choose: until
+// its main chooses them, a long run takes no step, the small blocks do not ask
+// the heap's room, and freed memory stays with the heap.
+TEST(HeapReserve, NothingTouchesTheHeapUntilTheProgramChooses)
+{
+    const zuProcessHeap::Choices before = zuProcessHeap::chosen();
+    zuProcessHeap::choose({});
+    EXPECT_FALSE(zuHeapReserve::enabled());
+    EXPECT_FALSE(zuProcessHeap::hasFreeRoom(0));
+    zuHeapReserve reserve;
+    for (long i = 0; i < zuHeapReserveWatch::kQuietAllocations + 1000; ++i) reserve.note(this);
+    EXPECT_EQ(reserve.stepCount(), 0u);
+    zuProcessHeap::choose(before);
+}
+
 // A long run of small allocations takes a step, and most of what follows it
 // is carved from the step's memory; every block stays usable and is given
 // back.
 TEST(HeapReserve, ARunOfSmallAllocationsIsCarvedFromTheStep)
 {
+    zuProcessHeap::chooseForLargeModels(); // as the programs that load large models do
     if (!zuHeapReserve::enabled()) GTEST_SKIP() << "the heap is the sanitizer's own";
     zuHeapReserve reserve;
     std::vector<char*> blocks;

@@ -3,8 +3,10 @@
 #include <zucore/zuMemoryPool.h>
 
 #include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +71,11 @@ struct ResizeCase {
     size_t from;
     size_t to;
 };
+
+void PrintTo(const ResizeCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.from << " to " << c.to << " bytes)";
+}
 
 class SmallBlockResize : public testing::TestWithParam<ResizeCase> {};
 

@@ -1,4 +1,4 @@
-#include "mapped_file.h"
+#include "shpio/mapped_file.h"
 
 #include <atomic>
 #include <cerrno>
@@ -11,7 +11,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace bde::detail {
+namespace shpio {
 
 namespace {
 
@@ -65,23 +65,11 @@ void onBusError(int sig, siginfo_t* info, void* context)
     if (info->si_code <= 0) ::raise(sig); // a fault raises itself again as it is made again
 }
 
-void installGuard()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        pageBytes = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-        struct sigaction action {};
-        action.sa_sigaction = &onBusError;
-        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGBUS, &action, &previousAction);
-    });
-}
+std::atomic<bool> guardInstalled{false};
 
 // A free slot holding [p, p + length); -1 when none is free.
 int guard(const char* p, std::size_t length)
 {
-    installGuard();
     for (int i = 0; i < kGuardSlots; ++i) {
         bool expected = false;
         if (!guardSlots[i].used.compare_exchange_strong(expected, true)) continue;
@@ -102,14 +90,31 @@ void unguard(int slot)
 
 } // namespace
 
+void GuardMappedFiles()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        pageBytes = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+        struct sigaction action {};
+        action.sa_sigaction = &onBusError;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &previousAction);
+        guardInstalled.store(true, std::memory_order_release);
+    });
+}
+
+bool MappedFilesGuarded() { return guardInstalled.load(std::memory_order_acquire); }
+
 MappedFile::MappedFile(int fd, std::size_t bytes)
 {
-    if (bytes == 0) return;
+    if (bytes == 0 || !MappedFilesGuarded()) return;
     const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
     const std::size_t length = (bytes + page - 1) / page * page;
     // Read only, so that the pages are the file cache's own (a private
-    // writable mapping would copy them when populated).
-    void* p = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    // writable mapping would copy them). Not populated: the pages are mapped
+    // as they are read, only those read.
+    void* p = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
     if (p == MAP_FAILED) return;
     const int slot = guard(static_cast<char*>(p), length);
     if (slot < 0) {
@@ -150,4 +155,4 @@ void MappedFile::release() noexcept
     p_ = nullptr;
 }
 
-} // namespace bde::detail
+} // namespace shpio

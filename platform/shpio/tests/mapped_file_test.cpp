@@ -1,7 +1,8 @@
-// Files mapped for the queries' tables: a file cut short by another program
-// reads as zeros past its new end instead of ending the program with a bus
-// error; other bus errors stay what they were.
-#include "mapped_file.h"
+// Mapped files: nothing is mapped until the program guards its mapped
+// files; then a file cut short by another program reads as zeros past its new
+// end instead of ending the program with a bus error, and other bus errors
+// stay what they were.
+#include "shpio/mapped_file.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-using bde::detail::MappedFile;
+using shpio::MappedFile;
 
 namespace {
 
@@ -37,12 +38,19 @@ MappedFile mapWhole(const QByteArray& path, std::size_t bytes)
     return m;
 }
 
-TEST(MappedFile, AFileCutShortReadsAsZerosPastItsNewEnd)
+// The guard is the program's to install: the test program installs it
+// where a test needs it, as a program's main would.
+TEST(MappedFile, NothingIsMappedUntilTheFilesAreGuardedThenAFileCutShortReadsAsZeros)
 {
     QTemporaryDir dir;
     const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
     const QByteArray path = writePages(dir.filePath("cut"), 4);
     ASSERT_FALSE(path.isEmpty());
+    if (!shpio::MappedFilesGuarded()) {
+        EXPECT_FALSE(mapWhole(path, 4 * page));
+    }
+    shpio::GuardMappedFiles();
+    ASSERT_TRUE(shpio::MappedFilesGuarded());
     const MappedFile m = mapWhole(path, 4 * page);
     ASSERT_TRUE(m);
     ASSERT_EQ(m.size(), 4 * page);
@@ -57,7 +65,7 @@ TEST(MappedFile, AFileCutShortReadsAsZerosPastItsNewEnd)
 }
 
 // A bus error outside the mapped files goes to the handler that was there
-// before the first mapping (the one a death test's own process installs).
+// before the guard (the one a death test's own process installs).
 TEST(MappedFileDeathTest, OtherBusErrorsGoToTheHandlerBefore)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -73,7 +81,8 @@ TEST(MappedFileDeathTest, OtherBusErrorsGoToTheHandlerBefore)
             before.sa_handler = [](int) { ::_exit(kBusErrorBefore); };
             sigemptyset(&before.sa_mask);
             ::sigaction(SIGBUS, &before, nullptr);
-            const MappedFile m = mapWhole(guarded, page); // the guard comes after it
+            shpio::GuardMappedFiles(); // the guard comes after it
+            const MappedFile m = mapWhole(guarded, page);
             const int fd = ::open(other.constData(), O_RDWR | O_CLOEXEC);
             void* p = ::mmap(nullptr, 2 * page, PROT_READ, MAP_PRIVATE, fd, 0);
             if (p == MAP_FAILED || ::ftruncate(fd, 0) != 0) ::_exit(1);
