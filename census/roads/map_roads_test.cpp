@@ -1,8 +1,9 @@
 // The map roads on a painted map: zoom in, Zoom- one step and then the whole
-// map, pan, the hint line under the pointer (hover) and the item sheet of
-// the identify tool.
+// map, pan, the hint line under the pointer (hover), the item sheet of the
+// identify tool, and identify on a table another program cut short.
 #include "road_steps.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -305,6 +306,23 @@ TEST_F(MapRoads, TheIdentifyToolOpensTheSheetOfTheClickedItem)
     };
     EXPECT_EQ(text(besideHeading(QStringLiteral("Nome "))), text(record[0]));
     EXPECT_EQ(text(besideHeading(QStringLiteral("Código "))), text(code.match(*hover).captured(1)));
+}
+
+// Another program cuts the painted level's table short while the map shows
+// it: the identify click says so in the program's error box, in Portuguese,
+// instead of an item sheet of blanks, and the program goes on.
+TEST_F(MapRoads, IdentifyOnATableAnotherProgramCutShortSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(paintedStateMap());
+    QFile table(session->dataFolder() + QLatin1Char('/') + profileFolder().join(QLatin1Char('/')) +
+                QLatin1Char('/') + kStateTable);
+    ASSERT_TRUE(table.resize(table.size() / 2)) << text(table.fileName());
+    ASSERT_NO_FATAL_FAILURE(chooseTool(QStringLiteral("IdentifyBtn")));
+    ASSERT_TRUE(session->click(map.center()));
+    answerBox(
+        QStringLiteral("A tabela %1 foi alterada por outro programa; abra-a de novo.").arg(kStateTable));
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    EXPECT_FALSE(now().window(QStringLiteral("Form8"))) << "an item sheet of a table cut short";
 }
 
 } // namespace
