@@ -18,6 +18,11 @@
 # beside (one feature from another), below or the caller's own is refused,
 # and so is the table taken outside app without naming a group (it would
 # hide who answers).
+#
+# Within a layer, two files (a unit's header and source: `<layer>/<name>.h`
+# and `<layer>/src/<name>.cpp`) may not include each other: when the one's
+# files include the other's header and the other's include the one's, the
+# check fails (a step both need goes into a unit of its own).
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/layer_graph.cmake)
 
@@ -39,6 +44,13 @@ foreach(layer IN LISTS layers)
         list(APPEND problems "${source}: #include \"${header}\" does not name its layer")
       elseif(first IN_LIST layers AND NOT first IN_LIST allowed_${layer})
         list(APPEND problems "${source}: #include \"${header}\" reaches up from ${layer} to ${first}")
+      elseif(first STREQUAL layer AND header MATCHES "^[^/]+/(.+)\\.h$")
+        set(included ${CMAKE_MATCH_1})
+        get_filename_component(unit ${source} NAME_WE)
+        if(NOT included STREQUAL unit)
+          list(APPEND units_${layer} ${unit})
+          list(APPEND includes_${layer}_${unit} ${included})
+        endif()
       endif()
     endforeach()
     census_table_calls(${source} calls)
@@ -62,6 +74,21 @@ foreach(layer IN LISTS layers)
       endif()
     endforeach()
   endforeach()
+  # Two files of the layer that include each other, each pair once.
+  if(units_${layer})
+    list(REMOVE_DUPLICATES units_${layer})
+    list(SORT units_${layer})
+  endif()
+  foreach(unit IN LISTS units_${layer})
+    foreach(other IN LISTS includes_${layer}_${unit})
+      if(unit STRLESS other AND unit IN_LIST includes_${layer}_${other})
+        set(pair "${layer}: ${unit} and ${other} include each other")
+        if(NOT pair IN_LIST problems)
+          list(APPEND problems "${pair}")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
 endforeach()
 
 if(checked EQUAL 0)
@@ -72,4 +99,4 @@ if(problems)
   string(REPLACE ";" "\n  " text "${problems}")
   message(FATAL_ERROR "check_layers: ${count} include(s) or call(s) against the layer order:\n  ${text}")
 endif()
-message(STATUS "check_layers: ${checked} census sources include only their own layer and the layers below, and call only the layers above through the command table")
+message(STATUS "check_layers: ${checked} census sources include only their own layer and the layers below, no two files of a layer include each other, and they call only the layers above through the command table")

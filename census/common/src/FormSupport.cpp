@@ -46,6 +46,13 @@ void CentreOnScreen(vcl::TForm* form)
     form->SetTop((vcl::Screen->Height() - form->Height()) / 2);
 }
 
+std::optional<QRect> ControlOnScreen(const vcl::TForm* form, const vcl::TControl* control)
+{
+    if (!form || !form->Visible()) return std::nullopt;
+    return QRect(form->Left() + control->Left(), form->Top() + control->Top(), control->Width(),
+                 control->Height());
+}
+
 void HideIfShown(vcl::TForm* form)
 {
     if (form && form->Visible()) form->Hide();

@@ -1,6 +1,5 @@
 #include "common/RunFolders.h"
 
-#include "common/AreaKmlFolders.h"
 #include "common/WorkingCopies.h"
 
 #include <win/process_identity.h>

@@ -65,6 +65,4 @@ void ResetPaintAndSelection()
     VariableWindowMode = 0;
 }
 
-QString InFolder(const QString& folder, const QString& name) { return folder + QStringLiteral("\\") + name; }
-
 } // namespace census

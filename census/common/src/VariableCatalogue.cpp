@@ -1,8 +1,8 @@
 #include "common/VariableCatalogue.h"
 
 #include "common/FileNameState.h"
+#include "common/FolderPath.h"
 #include "common/FolderState.h"
-#include "common/SharedState.h"
 
 #include <win/files.h>
 #include <win/path.h>

@@ -2,8 +2,8 @@
 
 #include "common/IndicatorState.h"
 #include "common/SlotListRules.h"
-#include "indicators/indicador.h"
-#include "indicators/tabind.h"
+#include "indicators/IndicatorSheetSteps.h"
+#include "indicators/IndicatorWindowSteps.h"
 
 namespace census {
 
@@ -17,13 +17,6 @@ namespace {
 
 constexpr int kListWidth = 273;
 constexpr int kListHeight = 84;
-
-// A control's rectangle on the screen; none when its window is hidden.
-std::optional<QRect> onScreen(vcl::TForm* form, vcl::TControl* c)
-{
-    if (!form || !form->Visible()) return std::nullopt;
-    return QRect(form->Left() + c->Left(), form->Top() + c->Top(), c->Width(), c->Height());
-}
 
 } // namespace
 
@@ -46,16 +39,15 @@ TAggregatedList::TAggregatedList(vcl::TComponent* AOwner, int slot) : vcl::TForm
 
 void TAggregatedList::FormActivate(vcl::TObject*)
 {
-    const size_t k = size_t(slot_ - 1);
     SlotListAnchors anchors;
-    anchors.indicatorButton = onScreen(ind, ind->SlotButtons[k]);
-    anchors.indicatorEdit = onScreen(ind, ind->SlotEdits[k]);
-    anchors.sheetButton = onScreen(find, find->SlotButtons[k]);
+    anchors.indicatorButton = IndicatorSlotButtonOnScreen(slot_);
+    anchors.indicatorEdit = IndicatorSlotEditOnScreen(slot_);
+    anchors.sheetButton = SheetSlotButtonOnScreen(slot_);
     if (const std::optional<QPoint> p = SlotListPlace(slot_, anchors)) {
         SetLeft(p->x());
         SetTop(p->y());
     }
-    SetCaption(SlotListCaption(slot_, ind->SlotEdits[k]->Text()));
+    SetCaption(SlotListCaption(slot_, IndicatorSlotText(slot_)));
 }
 
 void TAggregatedList::FormClose(vcl::TObject*, vcl::TCloseAction&) { AggregateListChanged = 1; }

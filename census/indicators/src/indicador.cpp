@@ -391,7 +391,7 @@ bool Tind::PickRow(int row)
     const int before = IndicatorColumn;
     AggregateWithPrevious = aggregate ? 1 : 0;
     IndicatorColumn = slot;
-    if (!find->LoadVariableColumn()) {
+    if (!find->LoadVariableColumn(Edit8->Text(), Edit9, Gauge1)) {
         IndicatorColumn = before;
         return false;
     }

@@ -3,7 +3,7 @@
 #include "common/FormSupport.h"
 #include "common/IndicatorSheetRules.h"
 #include "common/IndicatorState.h"
-#include "indicators/tabind.h"
+#include "indicators/IndicatorSheetSteps.h"
 
 namespace census {
 
@@ -77,17 +77,11 @@ void Tfleg::SetEditsReadOnly(bool readOnly)
 
 void Tfleg::FormActivate(vcl::TObject*)
 {
-    SetLeft(find->Left());
-    SetTop(find->Top() + find->Height() - Height());
+    DockOnIndicatorSheetBottom(this);
     ClearEdits();
     for (int r = 1; r <= kIndicatorResultCount; ++r) {
-        const int col = ResultColumn(IndicatorColumn, r);
-        find->F1Book1->SetActiveCell(kIndicatorFirstItemRow, col);
-        const QString text = find->F1Book1->Text();
-        if (r == 1) {
-            find->Edit1->SetText(QString::number(IndicatorColumn));
-            find->Edit2->SetText(text);
-        }
+        const QString text = IndicatorSheetResultText(ResultColumn(IndicatorColumn, r));
+        if (r == 1) NoteFirstIndicatorResult(IndicatorColumn, text);
         NameEdit(r)->SetReadOnly(text.isEmpty());
         UnitEdit(r)->SetReadOnly(text.isEmpty());
     }

@@ -7,7 +7,7 @@
 #include "common/SharedState.h"
 #include "common/VariableCatalogue.h"
 #include "indicators/AggregatedLists.h"
-#include "indicators/indicador.h"
+#include "indicators/IndicatorWindowSteps.h"
 #include "indicators/legenda.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit10.h"
@@ -267,7 +267,7 @@ void Tfind::FormHide(vcl::TObject*)
     HideColumnDialogs();
 }
 
-bool Tfind::LoadVariableColumn()
+bool Tfind::LoadVariableColumn(const QString& dictionaryLine, vcl::TEdit* loadedTable, vcl::TGauge* progress)
 {
     if (BaseDbfName.isEmpty()) return false;
     const std::optional<QString> dictionaryFolder = folderHolding(DictionaryFile);
@@ -276,7 +276,7 @@ bool Tfind::LoadVariableColumn()
         return false;
     }
     bool lineNumber = false;
-    const int k = ind->Edit8->Text().trimmed().toInt(&lineNumber);
+    const int k = dictionaryLine.trimmed().toInt(&lineNumber);
     const std::optional<QList<QByteArray>> dictionary = ReadTextLines(*dictionaryFolder + DictionaryFile);
     if (!dictionary || !lineNumber || k < 1 || k > dictionary->size()) {
         vcl::ShowMessage(QStringLiteral("Variável não encontrada no dicionário ") + DictionaryFile);
@@ -289,13 +289,13 @@ bool Tfind::LoadVariableColumn()
         refuseMissingTable();
         return false;
     }
-    ind->Edit9->SetText(BaseDbfName);
+    loadedTable->SetText(BaseDbfName);
     vcl::Screen->SetCursor(vcl::crHourGlass);
     const std::optional<VariableRecords> records = readVariableRecords(*tableFolder, k + 8);
     vcl::Screen->SetCursor(vcl::crDefault);
     if (!records) return false;
     // The progress of the load, one step per record.
-    vcl::TGauge* gauge = ind->Gauge1;
+    vcl::TGauge* gauge = progress;
     gauge->SetVisible(true);
     gauge->SetMaxValue(std::max(1, int(records->codes.size())));
     gauge->SetProgress(0);
@@ -394,7 +394,7 @@ void Tfind::PrepareDataArea(int activeColumn)
 void Tfind::SpeedButton2Click(vcl::TObject*)
 {
     HideSlotDisplay();
-    ind->ClearSlotDisplay();
+    ClearIndicatorSlotDisplay();
     fleg->SetEditsReadOnly(true);
     PrepareDataArea(IndicatorColumn + 3);
 }
@@ -403,14 +403,14 @@ void Tfind::SpeedButton1Click(vcl::TObject*)
 {
     HideAggregatedLists();
     if (Form10->Visible()) Form10->Hide();
-    ind->HideSearchCount();
+    HideIndicatorSearchCount();
     if (fleg->Visible()) fleg->Close();
     Close();
     if (IndicatorImported != 1) return;
     F1Book1->SetSelection(kIndicatorFirstItemRow, 2, kIndicatorFirstItemRow, 2);
     F1Book1->SetActiveCell(kIndicatorFirstItemRow, 2);
     F1Book1->ShowActiveCell();
-    if (ind->Visible()) ind->Close();
+    CloseIndicatorWindow();
     const std::optional<QString> tableFolder = folderHolding(SourceNoteFile);
     if (!tableFolder) {
         refuseMissingTable();

@@ -1,13 +1,12 @@
 #include "output/Unit17.h"
 
 #include "common/FormSupport.h"
-#include "output/Unit25.h"
 
 namespace census {
 
 TForm17* Form17 = nullptr;
 
-TForm17::TForm17(vcl::TComponent* AOwner) : vcl::TForm(AOwner), Comparison(dynamic_cast<TForm25*>(AOwner))
+TForm17::TForm17(vcl::TComponent* AOwner) : vcl::TForm(AOwner), Comparison(dynamic_cast<vcl::TForm*>(AOwner))
 {
     Name = QStringLiteral("Form17");
     SetCaption(QStringLiteral("Form17"));

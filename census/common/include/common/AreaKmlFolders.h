@@ -5,15 +5,14 @@
 // a run that died (a crash) are removed by a later start, and only those.
 #pragma once
 
+#include "common/RunFolders.h" // the folders' names: kAreaKmlFolderPrefix, kAreaKmlFolderPattern
+
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 
 namespace census {
-
-// The start of the folders' names in the temporary folder.
-inline constexpr char kAreaKmlFolderPrefix[] = "virdantex-area-";
 
 // Makes a new private folder (below the system's temporary folder) holding
 // the folder `name`, and returns that inner folder; empty on failure.
@@ -31,9 +30,5 @@ void RemoveAreaKmlFolders();
 
 // The folders still kept.
 int AreaKmlFolderCount();
-
-// The area folders' names in the temporary folder match this wildcard;
-// a start removes those of runs that died (common/RunFolders.h).
-inline constexpr char kAreaKmlFolderPattern[] = "virdantex-area-*";
 
 } // namespace census

@@ -6,7 +6,10 @@
 #include <vcl/forms.h>
 #include <vcl/stdctrls.h>
 
+#include <QRect>
 #include <QString>
+
+#include <optional>
 
 namespace census {
 
@@ -23,6 +26,9 @@ void ScaleBounds(vcl::TControl* control, int width, int height);
 void CentreOnScreen(vcl::TForm* form);
 // Hides `form` when it is shown (nothing for a window not made).
 void HideIfShown(vcl::TForm* form);
+// The rectangle on the screen of `control`, placed in `form`'s client area;
+// none when the window is not made or hidden.
+std::optional<QRect> ControlOnScreen(const vcl::TForm* form, const vcl::TControl* control);
 
 // The test every command handler begins with: when context help is armed,
 // opens `topic` of the help file (from AppDir, going back to DataDir

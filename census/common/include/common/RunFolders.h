@@ -71,6 +71,12 @@ inline constexpr qint64 kViewerRecordMaxBytes = 1 << 16;
 // How long a recorded viewer of a run that died is given to end when asked.
 inline constexpr int kLeftViewerGraceMs = 1500;
 
+// The start of the area KML folders' names in the temporary folder
+// (common/AreaKmlFolders.h), and the wildcard their names match, by which a
+// start removes those of runs that died.
+inline constexpr char kAreaKmlFolderPrefix[] = "virdantex-area-";
+inline constexpr char kAreaKmlFolderPattern[] = "virdantex-area-*";
+
 // This run's folder, made and marked on first use below the temporary
 // folder; empty when it cannot be made.
 QString RunFolder();

@@ -3,6 +3,8 @@
 // the roads which drop the painted map share. Every unit's globals return to
 // their start values together with ResetSharedState (app/Program.h).
 #pragma once
+#include "common/FolderPath.h" // InFolder
+
 #include <QString>
 
 namespace census {
@@ -28,9 +30,5 @@ void SetMunicipalDefaults(bool withLevelBase);
 // become 0. The selection counts are left to the caller: the data chooser's
 // reset clears SelectedUnitCount, the painted map's reset SelectedItemCount.
 void ResetPaintAndSelection();
-
-// `folder` + "\" + `name`: a file named by the family in a folder. The
-// separator is the program's own; the path layer resolves it.
-QString InFolder(const QString& folder, const QString& name);
 
 } // namespace census

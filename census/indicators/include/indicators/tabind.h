@@ -55,10 +55,12 @@ public:
     vcl::TOpenDialog* OpenDialog1;
     vcl::TPrintDialog* PrintDialog1;
 
-    // Loads the picked variable (the file-name state, `Tind.Edit8`) into
-    // column `IndicatorColumn` + 2, summing into it when aggregating.
-    // Reports through messages; false when nothing was loaded.
-    bool LoadVariableColumn();
+    // Loads the picked variable (the file-name state, `dictionaryLine` its
+    // line in the dictionary, as the indicator window holds it) into column
+    // `IndicatorColumn` + 2, summing into it when aggregating; names the table
+    // in `loadedTable` and shows the load's progress in `progress`. Reports
+    // through messages; false when nothing was loaded.
+    bool LoadVariableColumn(const QString& dictionaryLine, vcl::TEdit* loadedTable, vcl::TGauge* progress);
 
     void FormCreate(vcl::TObject* Sender);
     void FormActivate(vcl::TObject* Sender);

@@ -10,15 +10,14 @@
 
 namespace census {
 
-class TForm25;
-
 class TForm17 : public vcl::TForm {
 public:
     explicit TForm17(vcl::TComponent* AOwner);
     vcl::TImage* Image1;
     vcl::TLabel* Label1;
-    // The comparison window it belongs to (null for the start-up instance).
-    TForm25* Comparison = nullptr;
+    // The comparison window that owns it (null for the start-up instance,
+    // which the application owns).
+    vcl::TForm* Comparison = nullptr;
     void FormCreate(vcl::TObject* Sender);
     // Docks at the comparison window's bottom right corner.
     void FormActivate(vcl::TObject* Sender);
