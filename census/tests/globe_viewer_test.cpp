@@ -34,6 +34,11 @@
 #include <QThread>
 #include <QXmlStreamReader>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
+
 namespace census::test {
 namespace {
 
@@ -312,6 +317,7 @@ TEST_F(GlobeViewer, ThePlainStartClosesOurViewersAndOpensTheLayersKml)
 
 TEST_F(GlobeViewer, WithoutAViewerAMessageAndNoWait)
 {
+    writeBytes(app.path(QStringLiteral("teste_municipio.kml")), "<kml/>\n");
     win::viewerProcess().setExecutable(QString());
     toolbarButton(ToolbarButton::LayerLegend)->SetEnabled(false);
     const std::vector<win::Drive> saved = win::drives();
@@ -407,18 +413,26 @@ TEST_F(GlobeViewer, AFailedCheckCancelsBeforeAnythingIsWrittenAndStartsNoViewer)
     struct Case {
         const char* name;
         std::function<void(const AppFolder&)> breakIt;
+        QStringList says; // what the box says after "Cancelado": the file, why, what to do
     };
     const Case cases[] = {
         {"template missing",
-         [](const AppFolder& a) { QFile::remove(a.path(QStringLiteral("padrao1.kml"))); }},
+         [](const AppFolder& a) { QFile::remove(a.path(QStringLiteral("padrao1.kml"))); },
+         {QStringLiteral("padrao1.kml"), QStringLiteral("acompanha o programa"), QStringLiteral("Copie-o")}},
+        // As after another run of the program on the same folder took it away.
         {"layer KML missing",
-         [](const AppFolder& a) { QFile::remove(a.path(QStringLiteral("teste_municipio.kml"))); }},
+         [](const AppFolder& a) { QFile::remove(a.path(QStringLiteral("teste_municipio.kml"))); },
+         {QStringLiteral("teste_municipio.kml"), QStringLiteral("não está mais"),
+          QStringLiteral("Abra o nível geográfico de novo")}},
         {"layer KML malformed",
          [](const AppFolder& a) {
              writeBytes(a.path(QStringLiteral("teste_municipio.kml")), "<kml><Placemark><Style></kml>");
-         }},
+         },
+         {QStringLiteral("teste_municipio.kml"), QStringLiteral("danificado"), QStringLiteral("linha 1"),
+          QStringLiteral("Abra o nível geográfico de novo")}},
         {"colour table unreadable",
-         [](const AppFolder& a) { writeBytes(a.path(QStringLiteral("trivok.dbf")), "not a table"); }},
+         [](const AppFolder& a) { writeBytes(a.path(QStringLiteral("trivok.dbf")), "not a table"); },
+         {QStringLiteral("trivok.dbf"), QStringLiteral("apague-o")}},
     };
     for (const Case& c : cases) {
         paintMap();
@@ -431,7 +445,11 @@ TEST_F(GlobeViewer, AFailedCheckCancelsBeforeAnythingIsWrittenAndStartsNoViewer)
         prompts->ClearShown();
         waits.clear();
         N1001Click(*Form1, Form1);
-        EXPECT_EQ(messages(), QStringList{QStringLiteral("Cancelado")}) << c.name;
+        ASSERT_EQ(messages().size(), 1) << c.name;
+        const QString said = messages().front();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Cancelado\n\n"))) << c.name << ": " << said.toStdString();
+        for (const QString& words : c.says)
+            EXPECT_TRUE(said.contains(words)) << c.name << ": " << said.toStdString();
         EXPECT_TRUE(win::viewerProcess().pids().empty()) << c.name;
         EXPECT_FALSE(QFile::exists(app.path(QStringLiteral("teste_municipioA.kml")))) << c.name;
         EXPECT_EQ(readAll(app.path(QStringLiteral("trivok.dbf"))), table) << c.name;
@@ -439,6 +457,95 @@ TEST_F(GlobeViewer, AFailedCheckCancelsBeforeAnythingIsWrittenAndStartsNoViewer)
         EXPECT_TRUE(rea->F1Book1->TextRC(1, 3).isEmpty()) << c.name;
         EXPECT_EQ(vcl::Screen->Cursor(), vcl::crDefault) << c.name;
     }
+}
+
+// A small file system of its own at `folder` (a tmpfs of `bytes`), which
+// only root can mount; unmounted at the end.
+class SmallDisk {
+public:
+    SmallDisk(const QString& folder, qint64 bytes) : folder_(QFile::encodeName(folder))
+    {
+        QDir().mkpath(folder);
+        const QByteArray options = "size=" + QByteArray::number(bytes);
+        if (::mount("tmpfs", folder_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0)
+            mounted_ = true;
+        else
+            why_ = QStringLiteral("a small file system cannot be mounted here (%1): it needs root")
+                       .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    ~SmallDisk()
+    {
+        if (mounted_) ::umount2(folder_.constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    const QString& why() const { return why_; }
+    // Writes a file until no byte more fits.
+    void fill() const
+    {
+        QFile f(QFile::decodeName(folder_) + QStringLiteral("/enchimento"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (f.write(block) == block.size()) {}
+    }
+
+private:
+    QByteArray folder_;
+    bool mounted_ = false;
+    QString why_;
+};
+
+// The disk of the application folder is full when the painted KML is
+// written: the box says "Cancelado" with the disk full and what to do, and
+// no painted KML, whole or cut, is left behind.
+TEST_F(GlobeViewer, ADiskFullWhileThePaintedMapIsWrittenIsSaidAndLeavesNothing)
+{
+    paintMap();
+    // A layer of many placemarks, more than a write buffer holds.
+    QByteArray kml = readAll(app.path(QStringLiteral("teste_municipio.kml")));
+    QByteArray more;
+    for (int i = 0; i < 400; ++i)
+        more += "  <Placemark><ExtendedData><SchemaData schemaUrl=\"#teste_municipio\"><SimpleData "
+                "name=\"ID_\">43990" +
+                QByteArray::number(i) + "</SimpleData></SchemaData></ExtendedData><Point><coordinates>" +
+                QByteArray(200, '1') + "</coordinates></Point></Placemark>\n";
+    kml.insert(kml.indexOf("</Folder>"), more);
+    const SmallDisk disk(app.path(QStringLiteral("cheio")), 1 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why().toStdString();
+    const QString folder = app.path(QStringLiteral("cheio"));
+    writeBytes(folder + QStringLiteral("/teste_municipio.kml"), kml);
+    for (const char* name : {"padrao1.kml", "imagem.kml"})
+        ASSERT_TRUE(QFile::copy(app.path(QString::fromLatin1(name)), folder + QLatin1Char('/') + name));
+    AppDir = folder;
+    ASSERT_NO_FATAL_FAILURE(disk.fill());
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    prompts->ClearShown();
+    KmlAlpha = QStringLiteral("bf");
+    EXPECT_FALSE(SpeedButton46Click(*Form1, Form1));
+    ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('\n')).toStdString();
+    const QString said = messages().front();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Cancelado\n\n"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("está cheio"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Libere espaço"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QDir::toNativeSeparators(folder))) << said.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+    EXPECT_EQ(vcl::Screen->Cursor(), vcl::crDefault);
+}
+
+// The plain start of a layer whose KML went says so before closing or
+// waiting for anything.
+TEST_F(GlobeViewer, ThePlainStartOfALayerWhoseKmlWentSaysWhatToDo)
+{
+    QFile::remove(app.path(QStringLiteral("teste_municipio.kml")));
+    TrivokTransparente1Click(*Form1, Form1);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().front().contains(QStringLiteral("teste_municipio.kml")))
+        << messages().front().toStdString();
+    EXPECT_TRUE(messages().front().contains(QStringLiteral("Abra o nível geográfico de novo")))
+        << messages().front().toStdString();
+    EXPECT_TRUE(waits.empty());
+    EXPECT_TRUE(win::viewerProcess().pids().empty());
 }
 
 // The program told to end during a wait of a starter (its exit chosen

@@ -254,7 +254,11 @@ TEST_F(AreaKmlTool, AMissingTemplateCancelsAndStartsNothing)
 {
     QFile::remove(app.path(QStringLiteral("padrao1.kml")));
     clickPortoAlegre(ToolbarButton::GlobeViewer);
-    EXPECT_EQ(messages(), QStringList{QStringLiteral("Cancelado")});
+    ASSERT_EQ(messages().size(), 1);
+    // Why, and what to do.
+    for (const QString& words : {QStringLiteral("Cancelado\n\n"), QStringLiteral("padrao1.kml"),
+                                 QStringLiteral("acompanha o programa"), QStringLiteral("Copie-o")})
+        EXPECT_TRUE(messages().front().contains(words)) << messages().front().toStdString();
     EXPECT_TRUE(win::viewerProcess().pids().empty());
     EXPECT_EQ(AreaKmlFolderCount(), 0);
     EXPECT_EQ(ViewerStartedFromMap, 0);

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QBuffer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -433,6 +434,39 @@ TEST(KmlRewrite, PlacemarksAcrossTheReadBlocksAreRewrittenAlike)
     EXPECT_EQ(r.placemarks, 4000);
     EXPECT_TRUE(r.kml == expected);
     EXPECT_EQ(r.kml.size(), expected.size());
+}
+
+// An output that refuses a block on the way (a disk that fills while the
+// painted KML is written) fails the rewrite, said as a write that failed,
+// whether the block refused is the first, one in the middle or the last.
+TEST(KmlRewrite, AnOutputThatRefusesABlockFailsTheRewrite)
+{
+    QByteArray in("<kml><Document>\n");
+    for (int i = 0; in.size() < (3 << 20); ++i)
+        in += "<Placemark><ExtendedData><SimpleData name=\"ID_\">" + QByteArray::number(i) +
+              "</SimpleData></ExtendedData><Point><coordinates>" + QByteArray(200, '1') +
+              "</coordinates></Point></Placemark>\n";
+    in += "</Document></kml>";
+    int blocks = 0;
+    {
+        QBuffer all(&in);
+        ASSERT_TRUE(all.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(RestyleKml(
+                        all, [&](const char*, qsizetype) { return ++blocks > 0; }, options({}))
+                        .ok);
+    }
+    ASSERT_GE(blocks, 3);
+    for (int refused : {1, 2, blocks}) {
+        QBuffer buffer(&in);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        int calls = 0;
+        const KmlRestyleResult r = RestyleKml(
+            buffer, [&](const char*, qsizetype) { return ++calls != refused; }, options({}));
+        EXPECT_FALSE(r.ok) << refused;
+        EXPECT_TRUE(r.unwritten) << refused;
+        EXPECT_FALSE(r.error.isEmpty()) << refused;
+        EXPECT_EQ(calls, refused) << "written on after a refused block";
+    }
 }
 
 TEST(KmlRewrite, MalformedFilesAreRefusedWithNothingWritten)

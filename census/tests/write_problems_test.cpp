@@ -64,6 +64,24 @@ TEST(NoWriteProblem, NoWordsAndTheMessageAlone)
     EXPECT_TRUE(DataFolderWarning(dir.path()).isEmpty());
 }
 
+// A write that met a full disk names it even once the space came back (the
+// failed file went and freed it); other errors of a folder that takes files
+// add nothing.
+TEST(NoWriteProblem, AWriteThatMetAFullDiskSaysSoAfterTheSpaceCameBack)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("mapaA.kml"));
+    const QString full = WithWriteError(QStringLiteral("Cancelado"), file, QFileDevice::ResourceError);
+    EXPECT_TRUE(full.startsWith(QStringLiteral("Cancelado\n\n"))) << full.toStdString();
+    EXPECT_TRUE(full.contains(QStringLiteral("cheio"))) << full.toStdString();
+    EXPECT_TRUE(full.contains(QStringLiteral("Libere espaço"))) << full.toStdString();
+    EXPECT_TRUE(full.contains(QDir::toNativeSeparators(dir.path()))) << full.toStdString();
+    for (QFileDevice::FileError other :
+         {QFileDevice::NoError, QFileDevice::WriteError, QFileDevice::OpenError})
+        EXPECT_EQ(WithWriteError(QStringLiteral("Cancelado"), file, other), QStringLiteral("Cancelado"));
+}
+
 TEST(CheckWritable, AFolderThatTakesFilesAndWhereTheFileGoes)
 {
     QTemporaryDir dir;

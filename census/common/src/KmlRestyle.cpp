@@ -300,8 +300,13 @@ KmlRestyleResult RestyleKml(QIODevice& in, const KmlSink& out, const KmlRestyleO
         }
         result.placemarks += int(scan.placemarks.size()) - (scan.placemarkDepth >= 0 ? 1 : 0);
         rewrite.writeFinished(scan.placemarks, scan.placemarkDepth >= 0);
-        if (last && !rewrite.finish()) result.error = QStringLiteral("o KML pintado não pôde ser gravado");
-        if (!rewrite.ok()) break;
+        if (last) rewrite.finish();
+        if (!rewrite.ok()) {
+            // A block refused on the way fails the rewrite as one refused at the end.
+            result.unwritten = true;
+            result.error = QStringLiteral("o KML pintado não pôde ser gravado");
+            break;
+        }
     }
     XML_ParserFree(scan.parser);
     result.ok = result.error.isEmpty();

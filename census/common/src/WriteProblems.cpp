@@ -1,6 +1,7 @@
 #include "common/WriteProblems.h"
 
 #include "common/FolderState.h"
+#include "common/ReadProblems.h"
 
 #include <vcl/forms.h>
 #include <win/path.h>
@@ -104,8 +105,15 @@ WriteCheck CheckWritable(const QString& path, const QString& dataFolder)
 
 QString WithWriteProblem(const QString& message, const QString& path)
 {
-    const QString why = WriteProblemText(CheckWritable(path, AppDir));
-    return why.isEmpty() ? message : message + QStringLiteral("\n\n") + why;
+    return WithReason(message, WriteProblemText(CheckWritable(path, AppDir)));
+}
+
+QString WithWriteError(const QString& message, const QString& path, QFileDevice::FileError error)
+{
+    WriteCheck check = CheckWritable(path, AppDir);
+    if (check.problem == WriteProblem::None && error == QFileDevice::ResourceError)
+        check.problem = WriteProblem::DiskFull;
+    return WithReason(message, WriteProblemText(check));
 }
 
 void ShowWriteFailure(const std::exception& error, const QString& path)

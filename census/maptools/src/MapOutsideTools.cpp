@@ -1,5 +1,6 @@
 #include "maptools/MapOutsideTools.h"
 
+#include "common/ReadProblems.h"
 #include "common/WriteProblems.h"
 #include "common/AreaKml.h"
 #include "common/AreaKmlFolders.h"
@@ -155,8 +156,10 @@ bool AreaKmlTool(TForm7& form, int X, int Y)
     };
     // The template "padrao1.kml" must be there; the file is written from the
     // lines of "padrao2.txt".
-    if (!QFileInfo(win::resolvePath(AppDir + QStringLiteral("\\padrao1.kml"))).isFile())
-        return fail(kCancelled);
+    for (const char* shipped : {"padrao1.kml", "padrao2.txt"})
+        if (const QString why = ShippedFileProblem(AppDir + QLatin1Char('\\') + QLatin1String(shipped));
+            !why.isEmpty())
+            return fail(WithReason(kCancelled, why));
     bool read = false;
     const QByteArray lines = readWhole(AppDir + QStringLiteral("\\padrao2.txt"), read);
     if (!read) return fail(kCancelled);

@@ -14,6 +14,7 @@
 #include "shell/Toolbar.h"
 #include "shell/Unit7.h"
 
+#include <vcl/dialogs.h>
 #include <vcl/forms.h>
 #include <win/drives.h>
 #include <win/path.h>
@@ -248,6 +249,12 @@ void SpeedButton45MouseMove(TForm1& form, vcl::TObject*, vcl::TShiftState, int, 
 void TrivokTransparente1Click(TForm1& form, vcl::TObject*)
 {
     if (StartInProgress::running()) return;
+    // A layer's KML that went since the level was opened is said before
+    // anything is closed or waited for.
+    if (const QString why = LayerKmlMissing(PlainKmlFile()); !why.isEmpty()) {
+        vcl::ShowMessage(why);
+        return;
+    }
     const StartInProgress start;
     form.verifica();
     vcl::Screen->SetCursor(vcl::crHourGlass);

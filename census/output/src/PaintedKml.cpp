@@ -11,6 +11,7 @@
 #include "common/KmlRestyle.h"
 #include "common/MapViewState.h"
 #include "common/PaintedKmlRules.h"
+#include "common/ReadProblems.h"
 #include "common/SharedState.h"
 #include "common/ThematicState.h"
 #include "common/WorkingCopies.h"
@@ -28,7 +29,9 @@
 #include <win/files.h>
 #include <win/path.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 
@@ -80,25 +83,33 @@ std::vector<SheetRow> colouredRows(const f1book::TF1Book& sheet, const PaintedMa
     return rows;
 }
 
-bool readFile(const QString& path, QByteArray& bytes)
-{
-    QFile f(win::resolvePath(path));
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    bytes = f.readAll();
-    return true;
-}
+const QString kCancelled = QStringLiteral("Cancelado");
+const QString kReopenLevel =
+    QStringLiteral("Abra o nível geográfico de novo (\"Seleciona Arquivo\") e tente outra vez.");
 
-// Stops the writer: "Cancelado" (with why `unwritten` could not be
-// written, when a file could not) and the normal cursor.
-bool cancelled(const QString& unwritten = {})
+// "Cancelado", then why and what to do on a paragraph of its own.
+QString cancelledBecause(const QString& why) { return WithReason(kCancelled, why); }
+
+// Stops the writer: `message` ("Cancelado" and why) and the normal cursor.
+bool cancelled(const QString& message = kCancelled)
 {
-    vcl::ShowMessage(unwritten.isEmpty() ? QStringLiteral("Cancelado")
-                                         : WithWriteProblem(QStringLiteral("Cancelado"), unwritten));
+    vcl::ShowMessage(message);
     vcl::Screen->SetCursor(vcl::crDefault);
     return false;
 }
 
 } // namespace
+
+QString LayerKmlMissing(const QString& path)
+{
+    if (win::FileExists(path)) return {};
+    return QStringLiteral(
+               "O arquivo %1, que o programa fez da camada ao abrir o nível geográfico, não está mais "
+               "na pasta %2: outro programa, ou outra execução deste programa, pode tê-lo apagado. ")
+               .arg(win::ExtractFileName(path),
+                    QDir::toNativeSeparators(QFileInfo(win::resolvePath(path)).absolutePath())) +
+           kReopenLevel;
+}
 
 QString PlainKmlFile() { return InFolder(AppDir, BaseFileName + QStringLiteral(".kml")); }
 QString PaintedKmlFile() { return InFolder(AppDir, BaseFileName + QStringLiteral("A.kml")); }
@@ -162,10 +173,17 @@ bool SpeedButton46Click(TForm1&, vcl::TObject*)
     if (!sheet || !IsKmlAlpha(KmlAlpha.toLatin1())) return cancelled();
 
     // The checks, before anything changes.
-    QByteArray templateBytes;
+    if (const QString why = ShippedFileProblem(KmlTemplateFile()); !why.isEmpty())
+        return cancelled(cancelledBecause(why));
+    if (const QString why = LayerKmlMissing(PlainKmlFile()); !why.isEmpty())
+        return cancelled(cancelledBecause(why));
     QFile plain(win::resolvePath(PlainKmlFile()));
-    if (!readFile(KmlTemplateFile(), templateBytes) || !plain.open(QIODevice::ReadOnly)) return cancelled();
-    if (!ColourTableUsable(AppDir)) return cancelled();
+    if (!plain.open(QIODevice::ReadOnly)) return cancelled(cancelledBecause(UnreadableFileText(plain)));
+    if (QString why; !ColourTableUsable(AppDir, &why))
+        return cancelled(cancelledBecause(
+            why + QStringLiteral("\n\nCopie de novo o arquivo %1 da instalação do programa, ou apague-o para "
+                                 "que o programa faça outro, e tente outra vez.")
+                      .arg(QDir::toNativeSeparators(InFolder(AppDir, kColourTable)))));
     const PaintedMapColouring map = paintedMap();
     const int n = std::max(0, std::min(PaintedRowCount.toInt(), sheet->LastRow()));
     // The colours of the sorted rows, and each code's first colour (the
@@ -187,11 +205,18 @@ bool SpeedButton46Click(TForm1&, vcl::TObject*)
     // end; a KML that is not well-formed leaves nothing.
     const QString target = PaintedKmlFile();
     QSaveFile out(win::resolvePath(target));
-    if (!out.open(QIODevice::WriteOnly)) return cancelled(target);
+    if (!out.open(QIODevice::WriteOnly)) return cancelled(WithWriteProblem(kCancelled, target));
     const KmlRestyleResult painted = RestyleKml(
         plain, [&out](const char* p, qsizetype size) { return out.write(p, size) == size; }, options);
     plain.close();
-    if (!painted.ok) return cancelled();
+    // Said while the unfinished file still holds its room on the disk.
+    if (painted.unwritten) return cancelled(WithWriteError(kCancelled, target, out.error()));
+    if (!painted.ok)
+        return cancelled(cancelledBecause(
+            QStringLiteral("O arquivo %1, que o programa fez da camada ao abrir o nível geográfico, está "
+                           "danificado (%2). ")
+                .arg(QDir::toNativeSeparators(PlainKmlFile()), painted.error) +
+            kReopenLevel));
 
     // The sheet: its rows sorted on the code (columns 1 and 2 move), and
     // their colour texts in column 3.
@@ -210,15 +235,16 @@ bool SpeedButton46Click(TForm1&, vcl::TObject*)
     try {
         RefillColourTable(AppDir, table);
     } catch (const std::exception& e) {
-        ShowWriteFailure(e, InFolder(AppDir, kColourTable));
-        return cancelled();
+        return cancelled(
+            cancelledBecause(WithWriteProblem(QString::fromUtf8(e.what()), InFolder(AppDir, kColourTable))));
     }
 
     // The painted KML replaces the template's copy.
     DeleteWorkingCopy(target);
-    if (!win::CopyFile(KmlTemplateFile(), target, false)) return cancelled(target);
+    if (!win::CopyFile(KmlTemplateFile(), target, false))
+        return cancelled(WithWriteProblem(kCancelled, target));
     RememberWorkingCopy(target);
-    if (!out.commit()) return cancelled(target);
+    if (!out.commit()) return cancelled(WithWriteError(kCancelled, target, out.error()));
     return true;
 }
 

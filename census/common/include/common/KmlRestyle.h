@@ -23,7 +23,8 @@ struct KmlRestyleOptions {
 
 struct KmlRestyleResult {
     bool ok = false;
-    QString error; // why the file was refused (malformed XML, too deep)
+    QString error;          // why the file was refused (malformed XML, too deep)
+    bool unwritten = false; // the output refused a block (a full disk): the file was fine
     QByteArray kml;
     int placemarks = 0;
 };

@@ -5,6 +5,7 @@
 // full disk is named instead of a bare "Cancelado"; the start says it once
 // when the data folder cannot be written at all.
 #pragma once
+#include <QFileDevice>
 #include <QString>
 
 #include <exception>
@@ -38,6 +39,12 @@ WriteCheck CheckWritable(const QString& path, const QString& dataFolder);
 // `message`, then on a paragraph of its own why `path` cannot be written in
 // the data folder (`AppDir`) or elsewhere, when the system tells why.
 QString WithWriteProblem(const QString& message, const QString& path);
+
+// The same after a write into `path` failed with the file's `error`: a full
+// disk that the write itself met (QFileDevice::ResourceError) is named even
+// when the space came back since (a file written under a temporary name that
+// went with the failure).
+QString WithWriteError(const QString& message, const QString& path, QFileDevice::FileError error);
 
 // The error box of a write that failed with `error`: its text, and why
 // `path` cannot be written when the system tells why.

@@ -16,7 +16,7 @@ namespace census {
 class TForm1;
 
 // The painted KML writer (the hidden SpeedButton46): false when it showed
-// "Cancelado" and wrote nothing.
+// "Cancelado", with why and what to do, and wrote nothing.
 bool SpeedButton46Click(TForm1& form, vcl::TObject* Sender);
 // The legend image "CARTO1.JPG" (the hidden SpeedButton50).
 void SpeedButton50Click(TForm1& form, vcl::TObject* Sender);
@@ -34,6 +34,10 @@ void RefillColourTable(const QString& folder, const std::vector<UnitColour>& row
 // Can the colour table be used (missing is fine: it is made)? `why` gets
 // the database engine's error.
 bool ColourTableUsable(const QString& folder, QString* why = nullptr);
+
+// Why the layer's KML `path` (the converter's copy made when the level was
+// opened) is not there to be shown, and what to do; empty when it is there.
+QString LayerKmlMissing(const QString& path);
 
 // The files of the export in the application folder.
 QString PlainKmlFile();    // <base>.kml, as the converter wrote it

@@ -1,0 +1,21 @@
+// Why the program cannot read a file it needs, told to the user with what
+// to do about it: a file that ships with the program (a template, a table)
+// missing from the application folder, or one that cannot be opened.
+#pragma once
+#include <QFile>
+#include <QString>
+
+namespace census {
+
+// Why `file` (which exists) could not be opened for reading.
+QString UnreadableFileText(const QFile& file);
+
+// Why the file `path`, shipped with the program, cannot be read, and what
+// to do; empty when it can.
+QString ShippedFileProblem(const QString& path);
+
+// `message`, then `why` on a paragraph of its own (the message alone when
+// there is no why).
+QString WithReason(const QString& message, const QString& why);
+
+} // namespace census
