@@ -10,6 +10,7 @@
 #include "common/ClassLimits.h"
 #include "common/KmlRestyle.h"
 #include "common/PaintedKmlRules.h"
+#include "common/UserSettings.h"
 #include "common/Waits.h"
 #include "output/GlobeViewer.h"
 #include "output/PaintedKml.h"
@@ -331,6 +332,70 @@ TEST_F(GlobeViewer, WithoutAViewerAMessageAndNoWait)
     EXPECT_TRUE(waits.empty());
     EXPECT_TRUE(win::viewerProcess().pids().empty());
 }
+
+// A viewer setting that names no program the system can start says what
+// is wrong with it, naming the settings file, instead of a viewer not found.
+struct BadSetting {
+    const char* name;
+    std::function<QString(const QString& folder)> make; // the setting's path, made in `folder`
+    const char* says;
+};
+
+void PrintTo(const BadSetting& c, std::ostream* os) { *os << c.name; }
+
+class GlobeViewerSetting : public GlobeViewer, public ::testing::WithParamInterface<BadSetting> {};
+
+TEST_P(GlobeViewerSetting, ASettingThatNamesNoProgramSaysWhy)
+{
+    const BadSetting& c = GetParam();
+    writeBytes(app.path(QStringLiteral("teste_municipio.kml")), "<kml/>\n");
+    const QString setting = c.make(app.path(QStringLiteral("visualizador")));
+    win::viewerProcess().setExecutable(setting);
+    const std::vector<win::Drive> saved = win::drives();
+    win::clearDrives();
+    Form1->DriveComboBox1->BuildList();
+    TrivokTransparente1Click(*Form1, Form1);
+    for (const win::Drive& d : saved) win::addDrive(d.letter, d.root, d.type);
+    ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('\n')).toStdString();
+    const QString said = messages().front();
+    for (const QString& words :
+         {QDir::toNativeSeparators(UserSettingsFile()), setting, QString::fromUtf8(c.says)})
+        EXPECT_TRUE(said.contains(words)) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("não foi encontrado"))) << said.toStdString();
+    EXPECT_TRUE(win::viewerProcess().pids().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, GlobeViewerSetting,
+    ::testing::Values(
+        BadSetting{"AFolder",
+                   [](const QString& folder) {
+                       QDir().mkpath(folder);
+                       return folder;
+                   },
+                   "é uma pasta"},
+        BadSetting{"NoSuchFile",
+                   [](const QString& folder) { return folder + QStringLiteral("/trivoknuvra"); },
+                   "não existe"},
+        BadSetting{"AFileThatMayNotRun",
+                   [](const QString& folder) {
+                       const QString file = folder + QStringLiteral("/leiame.txt");
+                       writeBytes(file, "texto\n");
+                       QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                       return file;
+                   },
+                   "não é um programa"},
+        // Executable, but no program the system can run: said when it is started.
+        BadSetting{"AnExecutableText",
+                   [](const QString& folder) {
+                       const QString file = folder + QStringLiteral("/leiame.txt");
+                       writeBytes(file, "texto\n");
+                       QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ExeOwner);
+                       return file;
+                   },
+                   "não pôde ser iniciado"}),
+    [](const ::testing::TestParamInfo<BadSetting>& i) { return std::string(i.param.name); });
 
 TEST_F(GlobeViewer, ThePaintedStartWritesTheMapAndOpensItEightSecondsAfterTheImage)
 {

@@ -7,6 +7,7 @@
 #include "common/FolderState.h"
 #include "common/FormSupport.h"
 #include "common/MapViewState.h"
+#include "common/UserSettings.h"
 #include "common/Waits.h"
 #include "output/GlobeViewer.h"
 #include "output/PaintedKml.h"
@@ -20,6 +21,7 @@
 #include <win/path.h>
 #include <win/viewer.h>
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace census {
@@ -119,13 +121,16 @@ bool locateViewer()
     Form1->Edit6->SetText(found.executable);
     ViewerExePath = Form1->Edit6->Text();
     if (ViewerExePath.isEmpty()) {
-        vcl::ShowMessage(kNotFound);
+        // A setting that names no program is said instead of a search that found nothing.
+        const QString why = ViewerSettingProblem(search.setting, UserSettingsFile());
+        vcl::ShowMessage(why.isEmpty() ? kNotFound : why);
         return false;
     }
     return true;
 }
 
-// Starts our viewer with one file; a failure is said once.
+// Starts our viewer with one file; a failure is said once, with the
+// setting that named the viewer when it came from there.
 bool startViewer(const QString& kml)
 {
     QString error;
@@ -133,6 +138,12 @@ bool startViewer(const QString& kml)
         ShownKmlFile = kml;
         return true;
     }
+    if (const QString setting = win::viewerProcess().executable();
+        !setting.isEmpty() && setting == ViewerExePath)
+        error = QStringLiteral(
+                    "O visualizador indicado em %1 (Caminho=%2) não pôde ser iniciado: %3. Indique nesse "
+                    "arquivo o programa do visualizador e tente outra vez.")
+                    .arg(QDir::toNativeSeparators(UserSettingsFile()), setting, error);
     vcl::ShowMessage(error);
     return false;
 }
@@ -173,6 +184,26 @@ bool IsCensus2000SectorFile(const QString& g)
     const QChar first = g.isEmpty() ? QChar() : g[0];
     if (first < QLatin1Char('1') || first > QLatin1Char('9')) return false;
     return g.size() == 7 || (g.size() == 8 && (g[7] == QLatin1Char('A') || g[7] == QLatin1Char('R')));
+}
+
+QString ViewerSettingProblem(const QString& setting, const QString& settingsFile)
+{
+    if (setting.isEmpty()) return {};
+    const QFileInfo file(win::resolvePath(setting));
+    QString why;
+    if (file.isDir())
+        why = QStringLiteral("é uma pasta, não um programa. Indique nesse arquivo o programa do visualizador "
+                             "que está dentro dela");
+    else if (!file.exists())
+        why = QStringLiteral("não existe. Corrija nesse arquivo o caminho do programa do visualizador");
+    else if (!file.isFile() || !file.isExecutable())
+        why =
+            QStringLiteral("não é um programa: o sistema não o deixa ser executado. Indique nesse arquivo o "
+                           "programa do visualizador, ou dê a esse arquivo a permissão de execução");
+    else
+        return {};
+    return QStringLiteral("O visualizador indicado em %1 (Caminho=%2) %3, e tente outra vez.")
+        .arg(QDir::toNativeSeparators(settingsFile), setting, why);
 }
 
 ViewerFound LocateViewer(const ViewerSearch& s)

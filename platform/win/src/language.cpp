@@ -35,6 +35,7 @@ constexpr Entry kPortuguese[] = {
     // Input and output.
     {"File not found", "Arquivo não encontrado"},
     {"Invalid filename", "Nome de arquivo inválido"},
+    {"%1 is not a program the system can start", "%1 não é um programa que o sistema possa iniciar"},
     {"Too many open files", "Arquivos abertos demais"},
     {"File access denied", "Acesso ao arquivo negado"},
     {"I/O error %1", "Erro de entrada/saída %1"},

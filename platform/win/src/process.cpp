@@ -1,6 +1,7 @@
 #include "process.h"
 
 #include "win/clock.h"
+#include "win/language.h"
 
 #include <QFile>
 
@@ -58,7 +59,11 @@ std::int64_t spawn(const QString& program, const QStringList& args, const QStrin
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        if (error) *error = QStringLiteral("%1: %2").arg(program, QString::fromLocal8Bit(std::strerror(rc)));
+        // A file the system cannot run as a program is said in the program's language.
+        if (error)
+            *error = rc == ENOEXEC
+                         ? win::translated("%1 is not a program the system can start").arg(program)
+                         : QStringLiteral("%1: %2").arg(program, QString::fromLocal8Bit(std::strerror(rc)));
         return 0;
     }
     return pid;

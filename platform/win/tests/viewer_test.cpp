@@ -4,6 +4,7 @@
 #include "win/drives.h"
 #include "win/path.h"
 #include "win/process_identity.h"
+#include "win/language.h"
 #include "win/viewer.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,22 @@ TEST_F(ViewerTest, OnlyAnExecutableFileIsStarted)
     EXPECT_FALSE(viewer.startWith(tmp.path(), kml, &error));
     EXPECT_FALSE(viewer.isRunning());
     EXPECT_TRUE(viewer.startWith(fakeProgram(), kml, &error)) << error.toStdString();
+}
+
+// An executable file that is no program the system can run (a text with
+// the execute permission) is said as such in the program's language.
+TEST_F(ViewerTest, AnExecutableFileThatIsNoProgramIsSaidSo)
+{
+    const QString text = tmp.filePath(QStringLiteral("viewer.txt"));
+    writeFile(text, "not a program");
+    QFile::setPermissions(text, QFile::permissions(text) | QFileDevice::ExeOwner);
+    win::setLanguage(win::Language::BrazilianPortuguese);
+    QString error;
+    const bool started = viewer.startWith(text, kml, &error);
+    win::setLanguage(win::Language::English);
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(viewer.isRunning());
+    EXPECT_EQ(error, QStringLiteral("%1 não é um programa que o sistema possa iniciar").arg(text));
 }
 
 TEST_F(ViewerTest, AViewerThatEndsOnItsOwnIsNoLongerRunning)
