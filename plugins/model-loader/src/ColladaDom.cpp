@@ -8,8 +8,8 @@
 
 namespace collada {
 
-ColladaDom::ColladaDom(ImportNotices* sink)
-    : notices(sink ? sink : &ImportNotices::loaderNotices()), io(notices)
+ColladaDom::ColladaDom(ImportNotices* sink, Qel::Core::zuLoadContext* context)
+    : notices(sink ? sink : &ImportNotices::loaderNotices()), io(notices, context)
 {
     dae = std::make_unique<DAE>(nullptr, &io, "1.4.1");
     elements = std::make_unique<DomDatabase>(*dae);

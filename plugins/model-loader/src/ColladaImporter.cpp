@@ -82,7 +82,8 @@ void ColladaImporter::setSource(nuvra::ResourceDictionary* dict, const QString& 
 
 bool ColladaImporter::abortRequested() const
 {
-    return abortFlag.load(std::memory_order_acquire) || sink->aborted() || budgetRefused();
+    return abortFlag.load(std::memory_order_acquire) || sink->aborted() ||
+           (loadContextGiven && loadContextGiven->canceled()) || budgetRefused();
 }
 
 bool ColladaImporter::budgetRefused() const { return budget && budget->refused(); }
@@ -131,7 +132,7 @@ bool ColladaImporter::run(const QString& outputFileName, daeElement* documentRoo
     resolved.clear();
     warned.clear();
     textures = TextureBudget(runSettings.maxTextureBytes());
-    budget = Qel::Core::zuLoadBudget::current();
+    budget = loadContextGiven ? &loadContextGiven->budget() : nullptr;
     trees.clear();
     placeLayouts.clear();
     totalCount = countElements(documentRoot);

@@ -9,7 +9,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
-#include <zucore/zuLoadBudget.h>
+#include <zucore/zuLoadContext.h>
 #include <zucore/zuDirectory.h>
 #include <zucore/zuZUBBlockCopier.h>
 #include <zusg/zuSg.h>
@@ -31,9 +31,10 @@ using Qel::Sg::zuSceneInfo;
 
 // The first scene record of a cache file, when it was written for this URL
 // and reads whole: a file the reader had to change is converted again.
-zuSmartPointer<zuSceneInfo> cachedRecordFor(const QByteArray& bytes, const QString& url)
+zuSmartPointer<zuSceneInfo> cachedRecordFor(Qel::Core::zuLoadContext& context, const QByteArray& bytes,
+                                            const QString& url)
 {
-    zuSmartPointer<zuSceneInfo> record = readSceneRecord(bytes, nullptr, true);
+    zuSmartPointer<zuSceneInfo> record = readSceneRecord(&context, bytes, nullptr, true);
     if (!record || QString::fromUtf8(record->getName()) != url || !record->getSceneGraph()) return {};
     return record;
 }
@@ -87,7 +88,8 @@ QString ModelLoader::diskCachePath(const QString& url, quint32 key) const
     return cacheDirectory + QLatin1Char('/') + diskCacheFileName(url, key);
 }
 
-zuSmartPointer<zuNode> ModelLoader::readDiskCache(const ModelLoadRequest& request, quint32 key,
+zuSmartPointer<zuNode> ModelLoader::readDiskCache(Qel::Core::zuLoadContext& context,
+                                                  const ModelLoadRequest& request, quint32 key,
                                                   zuObject* target)
 {
     const QString path = diskCachePath(request.url, key);
@@ -106,7 +108,7 @@ zuSmartPointer<zuNode> ModelLoader::readDiskCache(const ModelLoadRequest& reques
     QByteArray bytes;
     try {
         zuSmartPointer<zuSceneInfo> record;
-        if (fetch(bytes, path, false)) record = cachedRecordFor(bytes, request.url);
+        if (fetch(context, bytes, path, false)) record = cachedRecordFor(context, bytes, request.url);
         if (record) {
             node = record->getSceneGraph();
             attachToTarget(target, node, record->getTextures(), false, nullptr);
@@ -121,7 +123,7 @@ zuSmartPointer<zuNode> ModelLoader::readDiskCache(const ModelLoadRequest& reques
     if (!node) {
         // Unreadable, damaged or made for another URL: never used again. A
         // file beyond the load's budget is kept for a larger one.
-        if (!Qel::Core::zuLoadBudget::currentRefused()) QFile::remove(path);
+        if (!context.budget().refused()) QFile::remove(path);
         return {};
     }
     settings.modelDiskCacheHitCount++;

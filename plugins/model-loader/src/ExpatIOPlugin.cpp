@@ -12,6 +12,7 @@
 #include <expat.h>
 #include <zucore/zuHeapReserve.h>
 #include <zucore/zuLoadBudget.h>
+#include <zucore/zuLoadContext.h>
 #include <zucore/zuReference.h>
 
 #include "NumberLists.h"
@@ -94,8 +95,8 @@ std::string withoutFragment(const std::string& uri)
 
 } // namespace
 
-ExpatIOPlugin::ExpatIOPlugin(ImportNotices* notices)
-    : notices(notices ? notices : &ImportNotices::loaderNotices())
+ExpatIOPlugin::ExpatIOPlugin(ImportNotices* notices, Qel::Core::zuLoadContext* context)
+    : notices(notices ? notices : &ImportNotices::loaderNotices()), loadContext(context)
 {
     installDomErrorRouting();
 }
@@ -149,8 +150,7 @@ bool ExpatIOPlugin::countAgainstBudget(int part, std::uint64_t count)
 void ExpatIOPlugin::giveBackDocuments()
 {
     giveBackElements(keptElements);
-    if (budget && budget == Qel::Core::zuLoadBudget::current())
-        budget->giveBack(Qel::Core::zuLoadBudget::kDocumentNumbers, keptNumbers);
+    if (budget) budget->giveBack(Qel::Core::zuLoadBudget::kDocumentNumbers, keptNumbers);
     keptNumbers = 0;
 }
 
@@ -158,8 +158,7 @@ void ExpatIOPlugin::giveBackElements(std::uint64_t releasedElements)
 {
     const std::uint64_t given = std::min(releasedElements, keptElements);
     keptElements -= given;
-    if (budget && budget == Qel::Core::zuLoadBudget::current())
-        budget->giveBack(Qel::Core::zuLoadBudget::kDocumentElements, given);
+    if (budget) budget->giveBack(Qel::Core::zuLoadBudget::kDocumentElements, given);
 }
 
 void ExpatIOPlugin::reset()
@@ -193,7 +192,7 @@ daeInt ExpatIOPlugin::readExternal(const std::string& location)
     if (!topMeta) return DAE_ERR_BACKEND_IO;
     reportReadingProgress();
     QByteArray bytes;
-    if (!notices->fetch(bytes, QString::fromStdString(location))) return DAE_ERR_BACKEND_IO;
+    if (!notices->fetch(loadContext, bytes, QString::fromStdString(location))) return DAE_ERR_BACKEND_IO;
     return readDocument(location, bytes.constData(), std::size_t(bytes.size()));
 }
 
@@ -238,7 +237,7 @@ daeElement* ExpatIOPlugin::parseBytes(const char* data, std::size_t size)
     if (parser || root) reset();
     attemptCount = 0;
     overBudget = false;
-    budget = Qel::Core::zuLoadBudget::current();
+    budget = loadContext ? &loadContext->budget() : nullptr;
     // The elements of a large document come from memory made ready ahead.
     Qel::Core::zuHeapReserve reserve;
     struct Watching {

@@ -1,5 +1,9 @@
-// Cancellable fetching for the worker.
+// Cancellable fetching for the worker, once per load: what a load fetched
+// (an archive on the web, whole, and every failure) is kept in its context.
+#include <QUrl>
 #include <cstring>
+#include <memory>
+#include <zucore/zuLoadContext.h>
 
 #include "collada/ModelLoader.h"
 
@@ -8,6 +12,7 @@ namespace collada {
 namespace {
 
 using nuvra::net::Fetcher;
+using Qel::Core::zuLoadContext;
 
 // What the fetch's callback reaches: shared with the fetcher, so a callback
 // that comes after the worker gave up touches nothing of the loader.
@@ -17,9 +22,23 @@ struct FetchSignal : nuvra::RefCounted {
 
 void fetchCompleted(Fetcher* f) { static_cast<FetchSignal*>(f->getCallbackArgument())->done.post(); }
 
+std::string whyNotRead(const QString& url) { return "\"" + url.toStdString() + "\" cannot be read"; }
+
+// The outcome of a fetch as the load keeps it.
+zuLoadContext::Read readOutcome(bool ok, QByteArray bytes, const QString& url)
+{
+    zuLoadContext::Read read;
+    read.ok = ok;
+    if (ok)
+        read.bytes.assign(bytes.constData(), size_t(bytes.size()));
+    else
+        read.whyNot = whyNotRead(url);
+    return read;
+}
+
 } // namespace
 
-bool ModelLoader::fetch(QByteArray& bytes, const QString& url, bool appendZero)
+bool ModelLoader::fetchNow(QByteArray& bytes, const QString& url)
 {
     if (url.isEmpty()) return false;
     nuvra::RefPtr<FetchSignal> signal(new FetchSignal);
@@ -47,10 +66,53 @@ bool ModelLoader::fetch(QByteArray& bytes, const QString& url, bool appendZero)
     if (!calledBack || running->getState() != Fetcher::kFinished || running->getError() != Fetcher::kNone ||
         running->getSize() <= 0 || !running->getBytes())
         return false;
-    const qint64 size = running->getSize();
-    bytes.resize(size + (appendZero ? 1 : 0));
-    std::memcpy(bytes.data(), running->getBytes(), size_t(size));
-    if (appendZero) bytes[size] = '\0';
+    bytes = QByteArray(running->getBytes(), running->getSize());
+    return true;
+}
+
+bool ModelLoader::fetch(zuLoadContext& context, QByteArray& bytes, const QString& url, bool appendZero)
+{
+    if (url.isEmpty()) return false;
+    const std::string location = url.toStdString();
+    if (std::shared_ptr<const zuLoadContext::Read> read = context.findRead(location)) {
+        if (!read->ok) return false;
+        bytes = QByteArray(read->bytes.data(), qsizetype(read->bytes.size()));
+    } else {
+        QByteArray fetched;
+        bool ok = false;
+        QString archive, entry;
+        if (!Fetcher::IsLocal(url) && Fetcher::SplitArchivePath(url, archive, entry)) {
+            // An entry of an archive on the web: the archive is fetched whole
+            // once per load and kept, and each entry is read from its bytes.
+            const std::string archiveLocation = archive.toStdString();
+            std::shared_ptr<const zuLoadContext::Read> whole = context.findRead(archiveLocation);
+            if (!whole) {
+                QByteArray archiveBytes;
+                const bool fetchedWhole = fetchNow(archiveBytes, archive);
+                if (abortRequested()) return false;
+                whole = context.keepRead(archiveLocation,
+                                         readOutcome(fetchedWhole, std::move(archiveBytes), archive));
+            }
+            ok = whole->ok &&
+                 Fetcher::ReadArchiveEntry(
+                     QByteArray::fromRawData(whole->bytes.data(), qsizetype(whole->bytes.size())),
+                     QUrl::fromPercentEncoding(entry.toUtf8()), 0, abortFlag, fetched) == Fetcher::kNone &&
+                 !fetched.isEmpty();
+        } else {
+            ok = fetchNow(fetched, url);
+        }
+        // A canceled fetch is no outcome of the location.
+        if (abortRequested()) return false;
+        // A failure is kept, so that the location is not asked for again in
+        // this load; the bytes of what was read are not: whoever asked keeps
+        // what it makes of them.
+        if (!ok) {
+            context.keepRead(location, readOutcome(false, {}, url));
+            return false;
+        }
+        bytes = std::move(fetched);
+    }
+    if (appendZero) bytes.append('\0');
     return true;
 }
 

@@ -22,10 +22,10 @@ public:
         ModelLoader* loader = ModelLoader::instance();
         return loader && loader->abortRequested();
     }
-    bool fetch(QByteArray& bytes, const QString& url) override
+    bool fetch(Qel::Core::zuLoadContext* context, QByteArray& bytes, const QString& url) override
     {
         ModelLoader* loader = ModelLoader::instance();
-        return loader && loader->fetch(bytes, url, false);
+        return loader && context && loader->fetch(*context, bytes, url, false);
     }
 };
 
@@ -56,7 +56,7 @@ RoutedReports::~RoutedReports()
     Qel::Core::zuSetThreadReportHandler(previousHandler);
 }
 
-bool ImportNotices::fetch(QByteArray&, const QString&) { return false; }
+bool ImportNotices::fetch(Qel::Core::zuLoadContext*, QByteArray&, const QString&) { return false; }
 
 ImportNotices& ImportNotices::loaderNotices()
 {

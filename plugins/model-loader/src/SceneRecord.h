@@ -2,6 +2,7 @@
 // Scene records of ZUB bytes.
 #include <QByteArray>
 #include <QString>
+#include <zucore/zuLoadContext.h>
 #include <zucore/zuReference.h>
 #include <zusg/zuSceneInfo.h>
 
@@ -14,9 +15,10 @@ namespace collada {
 // left out, an array that does not match its count emptied). The external
 // references of the bytes are resolved against `location` (where they were
 // fetched from) and read through `references`; bytes without a location
-// reach no other file.
+// reach no other file. The read is part of the load of `context`.
 Qel::Core::zuSmartPointer<Qel::Sg::zuSceneInfo>
-readSceneRecord(const QByteArray& bytes, QString* whyNot = nullptr, bool wholeOnly = false,
-                const QString& location = QString(), Qel::Core::zuReferenceReader* references = nullptr);
+readSceneRecord(Qel::Core::zuLoadContext* context, const QByteArray& bytes, QString* whyNot = nullptr,
+                bool wholeOnly = false, const QString& location = QString(),
+                Qel::Core::zuReferenceReader* references = nullptr);
 
 } // namespace collada

@@ -126,7 +126,7 @@ zuSmartPointer<zuImpShaderChannel> createTextureChannel(ColladaImporter& importe
         if (!makePlaceholder(*picture)) return {};
     } else {
         QByteArray bytes;
-        if (!importer.notices().fetch(bytes, resolved) || bytes.isEmpty()) {
+        if (!importer.notices().fetch(importer.loadContext(), bytes, resolved) || bytes.isEmpty()) {
             importer.warnOnce(QStringLiteral("The texture %1 cannot be read; the model is drawn without it.")
                                   .arg(resolved));
             return {};

@@ -76,7 +76,8 @@ void renameTargetTextures(Qel::Attrs::zuTextureList* list, const ModelLoadReques
     }
 }
 
-void ModelLoader::loadTextureDictionary(nuvra::ResourceDictionary& dictionary,
+void ModelLoader::loadTextureDictionary(Qel::Core::zuLoadContext& context,
+                                        nuvra::ResourceDictionary& dictionary,
                                         const ModelLoadRequest& request)
 {
     dictionary.clear();
@@ -87,7 +88,7 @@ void ModelLoader::loadTextureDictionary(nuvra::ResourceDictionary& dictionary,
     // of the model inside it.
     const QString location =
         resolveTextureReference(kTextureDictionaryName, archive + QLatin1Char('/'), nullptr, QString());
-    if (!fetch(bytes, location, true) || bytes.size() <= 1) return;
+    if (!fetch(context, bytes, location, true) || bytes.size() <= 1) return;
     // Up to the zero byte the fetch appended.
     dictionary.loadFromString(QString::fromUtf8(bytes.constData()));
 }

@@ -8,6 +8,7 @@
 #include <zucore/zuProcessHeap.h>
 #include <utility>
 #include <zucore/zuLoadBudget.h>
+#include <zucore/zuLoadContext.h>
 #include <zusg/zuSg.h>
 
 #include "collada/CacheRules.h"
@@ -119,27 +120,36 @@ zuSmartPointer<zuNode> ModelLoader::produce()
     // it uses what this reading gave.
     loadSettings = GlobalSettings::read();
     for (const QString& warning : loadSettings.warnings()) notifyFailed(request, kFailureWarning, warning);
-    // Everything the load builds, with what it refers to, counts against one budget.
-    Qel::Core::zuLoadBudget budget(
+    // The load's context: everything the load builds, with what it refers
+    // to, counts against its budget; what it fetches is fetched once; the
+    // loader's abort flag cancels it.
+    Qel::Core::zuLoadContext context(
         loadSettings.maxModelBytes(),
         QStringLiteral("the importer setting %1").arg(kMaxModelMiBKey).toStdString());
-    Qel::Core::zuLoadBudget::Use counting(&budget);
+    context.setOrigin(request.url.toStdString());
+    context.setCancelFlag(&abortFlag);
+    Qel::Core::zuLoadContext::Use counting(&context);
+    const Qel::Core::zuLoadBudget& budget = context.budget();
     const bool zub = isZubUrl(request.url);
     QByteArray bytes;
-    if (!fetch(bytes, request.url, !zub)) {
+    if (!fetch(context, bytes, request.url, !zub)) {
         if (!abortRequested()) notifyFailed(request, kFailureError, readErrorText());
         return {};
     }
     if (abortRequested()) return {};
     if (!request.dictionary) request.dictionary = std::make_unique<nuvra::ResourceDictionary>();
-    if (request.dictionary->isEmpty()) loadTextureDictionary(*request.dictionary, request);
-    zuSmartPointer<zuNode> result =
-        zub ? loadZubFromMemory(bytes, request, true) : convertCollada(std::move(bytes), request);
+    if (request.dictionary->isEmpty()) loadTextureDictionary(context, *request.dictionary, request);
+    zuSmartPointer<zuNode> result = zub ? loadZubFromMemory(context, bytes, request, true)
+                                        : convertCollada(context, std::move(bytes), request);
     if (!result && budget.refused()) notifyFailed(request, kFailureError, beyondBudgetText(budget));
+    // What the load read may reach the model, which the host shares now.
+    SceneLocks locks(*this);
+    context.forgetReads();
     return result;
 }
 
-zuSmartPointer<zuNode> ModelLoader::convertCollada(QByteArray bytes, ModelLoadRequest& request)
+zuSmartPointer<zuNode> ModelLoader::convertCollada(Qel::Core::zuLoadContext& context, QByteArray bytes,
+                                                   ModelLoadRequest& request)
 {
     // The key of the document's bytes; without disk-cache reads none, so
     // that nothing is written either.
@@ -147,7 +157,7 @@ zuSmartPointer<zuNode> ModelLoader::convertCollada(QByteArray bytes, ModelLoadRe
     if (settings.enableDiskCacheReads) {
         key = documentKey(QByteArray::fromRawData(bytes.constData(), bytes.size() - 1));
         if (request.allowCache)
-            if (zuSmartPointer<zuNode> cached = readDiskCache(request, key, request.target.get()))
+            if (zuSmartPointer<zuNode> cached = readDiskCache(context, request, key, request.target.get()))
                 return cached;
     }
     zuSmartPointer<zuNode> result;
@@ -155,14 +165,14 @@ zuSmartPointer<zuNode> ModelLoader::convertCollada(QByteArray bytes, ModelLoadRe
     zuNode* model = nullptr; // held by the importer
     bool converted = true;
     try {
-        auto dom = std::make_unique<ColladaDom>();
+        auto dom = std::make_unique<ColladaDom>(nullptr, &context);
         daeElement* root = dom->load(request.url.toUtf8().toStdString(), bytes.constData());
         bytes = QByteArray(); // the tree keeps no reference into the text
         if (!root) {
-            if (!Qel::Core::zuLoadBudget::currentRefused())
-                notifyFailed(request, kFailureError, understandErrorText());
+            if (!context.stopped()) notifyFailed(request, kFailureError, understandErrorText());
         } else if (!abortRequested()) {
             importer = std::make_unique<ColladaImporter>();
+            importer->setLoadContext(&context);
             importer->setSource(request.dictionary.release(), request.name);
             importer->setGlobalSettings(loadSettings);
             // The document goes once it is walked, before the scene is made

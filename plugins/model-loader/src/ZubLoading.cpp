@@ -3,7 +3,7 @@
 #include <QObject>
 #include <exception>
 #include <zucore/zuDirectory.h>
-#include <zucore/zuLoadBudget.h>
+#include <zucore/zuLoadContext.h>
 #include <zusg/zuSg.h>
 
 #include "collada/ModelLoader.h"
@@ -36,11 +36,13 @@ QString notUnderstoodText(const QString& why)
 // on the worker, cancelled with the load.
 class FetchedReferences final : public Qel::Core::zuReferenceReader {
 public:
-    explicit FetchedReferences(ModelLoader& loader) : loader(loader) {}
+    FetchedReferences(ModelLoader& loader, Qel::Core::zuLoadContext& context)
+        : loader(loader), context(context)
+    {}
     bool read(const Qel::Core::zuReferenceTarget& target, std::string& bytes, std::string& whyNot) override
     {
         QByteArray fetched;
-        if (!loader.fetch(fetched, QString::fromStdString(target.location), false)) {
+        if (!loader.fetch(context, fetched, QString::fromStdString(target.location), false)) {
             whyNot = "\"" + target.location + "\" cannot be read";
             return false;
         }
@@ -50,16 +52,19 @@ public:
 
 private:
     ModelLoader& loader;
+    Qel::Core::zuLoadContext& context;
 };
 
 } // namespace
 
-zuSmartPointer<zuSceneInfo> readSceneRecord(const QByteArray& bytes, QString* whyNot, bool wholeOnly,
-                                            const QString& location, Qel::Core::zuReferenceReader* references)
+zuSmartPointer<zuSceneInfo> readSceneRecord(Qel::Core::zuLoadContext* context, const QByteArray& bytes,
+                                            QString* whyNot, bool wholeOnly, const QString& location,
+                                            Qel::Core::zuReferenceReader* references)
 {
     zuSmartPointer<zuZUBFile> file = zuAdopt(zuZUBFile::_instantiate());
     file->setFileName(location.toStdString().c_str());
     file->setReferenceReader(references);
+    file->setLoadContext(context);
     if (file->readFromMemory(bytes.constData(), size_t(bytes.size()), zuSceneInfo::getClassMetaSafe()) != 1) {
         if (whyNot) *whyNot = QString::fromUtf8(file->getLastError());
         return {};
@@ -75,16 +80,18 @@ zuSmartPointer<zuSceneInfo> readSceneRecord(const QByteArray& bytes, QString* wh
     return {};
 }
 
-zuSmartPointer<zuNode> ModelLoader::loadZubFromMemory(const QByteArray& bytes,
+zuSmartPointer<zuNode> ModelLoader::loadZubFromMemory(Qel::Core::zuLoadContext& context,
+                                                      const QByteArray& bytes,
                                                       const ModelLoadRequest& request, bool renameTextures)
 {
     try {
         QString whyNot;
-        FetchedReferences references(*this);
-        zuSmartPointer<zuSceneInfo> record = readSceneRecord(bytes, &whyNot, false, request.url, &references);
+        FetchedReferences references(*this, context);
+        zuSmartPointer<zuSceneInfo> record =
+            readSceneRecord(&context, bytes, &whyNot, false, request.url, &references);
         if (!record || !record->getSceneGraph()) {
             // A file beyond the load's budget is answered by the load.
-            if (!Qel::Core::zuLoadBudget::currentRefused())
+            if (!context.budget().refused())
                 notifyFailed(request, kFailureError, notUnderstoodText(record ? noSceneText() : whyNot));
             return {};
         }

@@ -156,7 +156,7 @@ TEST_F(DiskCacheTest, AWrittenModelIsReadBackForItsUrl)
 
     loader->clearMemoryCache();
     auto reader = makeTarget();
-    zuSmartPointer<Qel::Sg::zuNode> read = loader->readDiskCache(request, key, reader);
+    zuSmartPointer<Qel::Sg::zuNode> read = loader->readDiskCache(newLoad(), request, key, reader);
     ASSERT_TRUE(read);
     EXPECT_EQ(QString::fromUtf8(read->getName()), "converted");
     EXPECT_EQ(childCount(reader), 1);
@@ -165,9 +165,10 @@ TEST_F(DiskCacheTest, AWrittenModelIsReadBackForItsUrl)
     EXPECT_EQ(loader->memoryCacheSize(), 2) << "under the path and under the URL";
 
     auto again = makeTarget();
-    EXPECT_EQ(loader->readDiskCache(request, key, again).get(), read.get()) << "now answered from memory";
+    EXPECT_EQ(loader->readDiskCache(newLoad(), request, key, again).get(), read.get())
+        << "now answered from memory";
     EXPECT_EQ(modelsSettings().modelDiskCacheHitCount, 1);
-    EXPECT_FALSE(loader->readDiskCache(requestFor("http://h/other.dae"), key, again))
+    EXPECT_FALSE(loader->readDiskCache(newLoad(), requestFor("http://h/other.dae"), key, again))
         << "no file for that URL";
 }
 
@@ -189,7 +190,7 @@ TEST_F(DiskCacheTest, AFileMadeForAnotherUrlOrDamagedIsAMissAndIsDeleted)
     for (const QByteArray& bytes : {planted, planted.left(planted.size() / 2), QByteArray("junk")}) {
         writeFile(path, bytes);
         auto target = makeTarget();
-        EXPECT_FALSE(loader->readDiskCache(request, key, target));
+        EXPECT_FALSE(loader->readDiskCache(newLoad(), request, key, target));
         EXPECT_FALSE(QFileInfo::exists(path));
         EXPECT_EQ(childCount(target), 0);
     }
@@ -205,7 +206,7 @@ TEST_F(DiskCacheTest, AFileThatDoesNotReadWholeIsAMissAndIsDeleted)
     const QString path = loader->diskCachePath(request.url, key);
     writeFile(path, zubOfCycle(request.url));
     auto target = makeTarget();
-    EXPECT_FALSE(loader->readDiskCache(request, key, target));
+    EXPECT_FALSE(loader->readDiskCache(newLoad(), request, key, target));
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(childCount(target), 0);
     EXPECT_EQ(modelsSettings().modelDiskCacheHitCount, 0);

@@ -27,7 +27,7 @@ TEST_F(FetchAbandonTest, ACallbackThatNeverComesEndsTheWaitInFiveSeconds)
     loader->cancel(target); // aborted before the fetch starts: canceled at once
     const Clock::time_point start = Clock::now();
     QByteArray bytes;
-    EXPECT_FALSE(loader->fetch(bytes, "http://h/never.dae", true));
+    EXPECT_FALSE(loader->fetch(newLoad(), bytes, "http://h/never.dae", true));
     const auto waited = Clock::now() - start;
     Fetcher::setWebTable(nullptr);
     EXPECT_GE(waited, std::chrono::milliseconds(ModelLoader::kCanceledFetchWaitMs));

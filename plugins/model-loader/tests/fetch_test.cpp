@@ -46,7 +46,7 @@ TEST_F(FetchTest, DocumentsGetAZeroByteZubFilesStayExact)
     };
     for (const Case& c : cases) {
         QByteArray bytes;
-        ASSERT_TRUE(loader->fetch(bytes, c.url, c.appendZero)) << c.url.toStdString();
+        ASSERT_TRUE(loader->fetch(newLoad(), bytes, c.url, c.appendZero)) << c.url.toStdString();
         EXPECT_EQ(bytes, c.expected) << c.url.toStdString();
     }
 }
@@ -58,7 +58,7 @@ TEST_F(FetchTest, FailuresGiveFalse)
     for (const QString& url : {QString(), modelPath("missing.dae"), modelPath("empty.dae"),
                                QString("http://h/broken.dae"), QString("ftp://h/m.dae")}) {
         QByteArray bytes("left");
-        EXPECT_FALSE(loader->fetch(bytes, url, true)) << url.toStdString();
+        EXPECT_FALSE(loader->fetch(newLoad(), bytes, url, true)) << url.toStdString();
     }
 }
 
@@ -70,7 +70,7 @@ TEST_F(FetchTest, AnAbortEndsTheWaitWithinOneSlice)
     loader->makeCurrent(0);
     std::future<bool> fetched = std::async(std::launch::async, [&] {
         QByteArray bytes;
-        return loader->fetch(bytes, "http://h/slow.dae", true);
+        return loader->fetch(newLoad(), bytes, "http://h/slow.dae", true);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const Clock::time_point canceled = Clock::now();

@@ -31,7 +31,7 @@ int RecordedNotices::count(const std::string& part) const
     return n;
 }
 
-bool RecordedNotices::fetch(QByteArray& bytes, const QString& url)
+bool RecordedNotices::fetch(Qel::Core::zuLoadContext*, QByteArray& bytes, const QString& url)
 {
     fetched.push_back(url.toStdString());
     if (const auto page = web.find(url.toStdString()); page != web.end()) {

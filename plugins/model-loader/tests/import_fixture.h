@@ -38,7 +38,7 @@ struct RecordedNotices : collada::ImportNotices {
     bool aborted() const override { return abortNow; }
     // The pages of `web` by URL, else local files, as the loader's fetch
     // reads them; each location asked for is noted in `fetched`.
-    bool fetch(QByteArray& bytes, const QString& url) override;
+    bool fetch(Qel::Core::zuLoadContext*, QByteArray& bytes, const QString& url) override;
     std::map<std::string, std::string> web;
     std::vector<std::string> fetched;
     // Failures whose message holds the text.

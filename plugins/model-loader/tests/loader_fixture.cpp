@@ -1,6 +1,7 @@
 #include "loader_fixture.h"
 
 #include <QFile>
+#include <cstdint>
 
 #include "nuvra/system.h"
 
@@ -168,8 +169,15 @@ void LoaderTest::SetUp()
 
 void LoaderTest::TearDown()
 {
+    loads.clear();
     loader.reset();
     EXPECT_FALSE(observer.isAttached()) << "the loader detaches its observers when it goes";
+}
+
+Qel::Core::zuLoadContext& LoaderTest::newLoad()
+{
+    loads.push_back(std::make_unique<Qel::Core::zuLoadContext>(UINT64_MAX, "none"));
+    return *loads.back();
 }
 
 bool LoaderTest::queueLoad(const QString& url, zuObject* target, bool allowCache,

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include <zucore/zuLoadContext.h>
 #include <zusg/zuSg.h>
 
 #include "collada/ModelLoader.h"
@@ -106,6 +107,9 @@ protected:
     bool queueLoad(const QString& url, zuObject* target, bool allowCache = false,
                    nuvra::ResourceDictionary* dictionary = nullptr);
     QString modelPath(const QString& name) const { return models.filePath(name); }
+    // A load of its own for each step a test takes outside the worker (no
+    // bound, not canceled): what it reads is read afresh.
+    Qel::Core::zuLoadContext& newLoad();
 
     QTemporaryDir cacheRoot;
     QTemporaryDir models;
@@ -113,6 +117,7 @@ protected:
     FactoryDouble factory;
     ObserverRecorder observer;
     std::unique_ptr<ModelLoader> loader;
+    std::vector<std::unique_ptr<Qel::Core::zuLoadContext>> loads;
 };
 
 } // namespace collada::fixtures

@@ -30,7 +30,7 @@ namespace {
 // Notices that also read texture files from disk, counting the reads.
 struct FileNotices : RecordedNotices {
     int fetches = 0;
-    bool fetch(QByteArray& bytes, const QString& url) override
+    bool fetch(Qel::Core::zuLoadContext*, QByteArray& bytes, const QString& url) override
     {
         ++fetches;
         QFile file(url);

@@ -145,7 +145,7 @@ TEST_F(TextureDictionaryTest, ReadFromTheArchiveRootOfTheModel)
     ResourceDictionary d;
     ModelLoadRequest request;
     request.url = kmz + "/doc/house.dae";
-    loader->loadTextureDictionary(d, request);
+    loader->loadTextureDictionary(newLoad(), d, request);
     EXPECT_EQ(d.size(), 2);
     ASSERT_NE(d.find({"roof.png", ""}), d.end());
     EXPECT_EQ(d.find({"roof.png", ""})->second, "images/roof_hi.png");
@@ -153,12 +153,12 @@ TEST_F(TextureDictionaryTest, ReadFromTheArchiveRootOfTheModel)
     const QString bare = modelPath("Bare.kmz");
     ASSERT_TRUE(nuvra::net::fixtures::writeZip(bare, {{"doc/house.dae", "<COLLADA/>"}}));
     request.url = bare + "/doc/house.dae";
-    loader->loadTextureDictionary(d, request);
+    loader->loadTextureDictionary(newLoad(), d, request);
     EXPECT_TRUE(d.isEmpty()) << "an archive without textures.txt gives an empty dictionary";
 
     d.insert({"x", ""}, "y");
     request.url = modelPath("house.dae");
-    loader->loadTextureDictionary(d, request);
+    loader->loadTextureDictionary(newLoad(), d, request);
     EXPECT_TRUE(d.isEmpty()) << "a model outside an archive has no dictionary";
 }
 

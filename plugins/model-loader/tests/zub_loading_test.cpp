@@ -49,7 +49,7 @@ TEST_F(ZubLoadingTest, TheFirstSceneRecordIsAttachedAndCached)
     ModelLoadRequest request;
     request.url = "http://h/m.zub";
     request.target = target.get();
-    zuSmartPointer<Qel::Sg::zuNode> node = loader->loadZubFromMemory(bytes, request, false);
+    zuSmartPointer<Qel::Sg::zuNode> node = loader->loadZubFromMemory(newLoad(), bytes, request, false);
     ASSERT_TRUE(node);
     EXPECT_EQ(QString::fromUtf8(node->getName()), "first");
     EXPECT_EQ(childName(target, 0), "first");
@@ -82,7 +82,7 @@ TEST_F(ZubLoadingTest, OtherRootsDamagedFilesAndEmptyRecordsGiveNothing)
     request.url = "http://h/m.zub";
     request.target = target.get();
     for (const Case& c : cases) {
-        EXPECT_FALSE(loader->loadZubFromMemory(c.bytes, request, false)) << c.name;
+        EXPECT_FALSE(loader->loadZubFromMemory(newLoad(), c.bytes, request, false)) << c.name;
         EXPECT_EQ(zuGroup::dynamicCast(target->getSceneGraph())->getChildCount(), 0) << c.name;
     }
     EXPECT_EQ(loader->memoryCacheSize(), 0);
@@ -147,7 +147,7 @@ TEST_F(ZubLoadingTest, LoadedImagesAreRenamedAfterTheirResolvedFiles)
     request.target = target.get();
     request.dictionary = std::make_unique<nuvra::ResourceDictionary>();
     request.dictionary->insert({"../images/roof.png", ""}, "tex/roof_hi.png");
-    ASSERT_TRUE(loader->loadZubFromMemory(bytes, request, true));
+    ASSERT_TRUE(loader->loadZubFromMemory(newLoad(), bytes, request, true));
     EXPECT_EQ(firstImageName(target), nuvra::ResourceDictionary::createDictionaryEntryString(
                                           id, "/Models/Town.kmz/doc/tex/roof_hi.png"));
     EXPECT_EQ(factory.created, 1);
@@ -233,7 +233,7 @@ TEST_F(ZubLoadingTest, ReferencesAreReadFromTheModelsOwnPlace)
     ModelLoadRequest request;
     request.url = folder + "/scene.zub";
     request.target = local.get();
-    ASSERT_TRUE(loader->loadZubFromMemory(files.scene, request, false));
+    ASSERT_TRUE(loader->loadZubFromMemory(newLoad(), files.scene, request, false));
     ModelWithReferences::expectWhole(local);
 
     // On a web server of another port than 80, nothing local.
@@ -244,7 +244,7 @@ TEST_F(ZubLoadingTest, ReferencesAreReadFromTheModelsOwnPlace)
     auto remote = makeTarget();
     request.url = "http://h.example:8765/m x/scene.zub";
     request.target = remote.get();
-    const bool loaded = bool(loader->loadZubFromMemory(files.scene, request, false));
+    const bool loaded = bool(loader->loadZubFromMemory(newLoad(), files.scene, request, false));
     nuvra::net::Fetcher::setWebTable(nullptr);
     ASSERT_TRUE(loaded);
     ModelWithReferences::expectWhole(remote);
@@ -256,7 +256,7 @@ TEST_F(ZubLoadingTest, ReferencesAreReadFromTheModelsOwnPlace)
     request.url = QString();
     auto nowhere = makeTarget();
     request.target = nowhere.get();
-    EXPECT_FALSE(loader->loadZubFromMemory(files.scene, request, false));
+    EXPECT_FALSE(loader->loadZubFromMemory(newLoad(), files.scene, request, false));
     QDir::setCurrent(before);
 }
 

@@ -23,7 +23,7 @@ struct QuietNotices : collada::ImportNotices {
     void progress(int, int) override {}
     void failure(int, const QString& m) override { failures.push_back(m.toStdString()); }
     // Textures are read from the local files, as the loader reads them.
-    bool fetch(QByteArray& bytes, const QString& url) override
+    bool fetch(Qel::Core::zuLoadContext*, QByteArray& bytes, const QString& url) override
     {
         QFile file(url.startsWith(QLatin1String("file:")) ? QUrl(url).toLocalFile() : url);
         if (!file.open(QIODevice::ReadOnly)) return false;

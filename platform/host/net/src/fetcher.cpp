@@ -88,6 +88,13 @@ bool Fetcher::SplitArchivePath(const QString& path, QString& archive, QString& e
     return true;
 }
 
+int Fetcher::ReadArchiveEntry(const QByteArray& archive, const QString& entry, qint64 maxBytes,
+                              const std::atomic<bool>& canceled, QByteArray& bytes)
+{
+    return detail::readArchiveEntry(archive, entry, maxBytes > 0 ? maxBytes : kDefaultMaxBytes, canceled,
+                                    bytes);
+}
+
 void Fetcher::setWebTable(std::shared_ptr<WebTable> table)
 {
     std::lock_guard<std::mutex> l(tableMutex);

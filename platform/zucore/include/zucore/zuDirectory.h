@@ -24,18 +24,15 @@
 // left, class names against the registered classes, each reference against
 // the class its field (or list) expects, the file's checksum first. A
 // damaged file gives an error text and no objects, never a crash.
-// Read within the budget of a load (zuLoadBudget.h, the one in use on the
-// thread), a file counts its objects and the bytes of their memory blocks
-// before any object is made, the places a walk from its roots and infos
-// meets through shared objects once they are filled, and the pixels of its
-// external images (each name loaded once) and what the files it refers to
-// count; a file beyond the budget gives its reason, naming the setting, and
-// what it counted goes back.
-// Limits: names of at most 4096 bytes, memory blocks of elements of at most
-// 65536 bytes, no count larger than the bytes that follow can hold; objects
-// that refer to each other in cycles are taken apart when the read fails and
-// when the file lets its objects go (unless something outside holds them),
-// and no object that stays keeps an uncounted address of one that went.
+// Read within the budget of a load (zuLoadContext.h, the load the file is
+// read for, else zuLoadBudget.h, the one in use on the thread), a file counts its objects and the bytes of
+// their memory blocks before any object is made, the places a walk from its roots and infos meets through
+// shared objects once they are filled, and the pixels of its external images (each name loaded once) and what
+// the files it refers to count; a file beyond the budget gives its reason, naming the setting, and what it
+// counted goes back. Limits: names of at most 4096 bytes, memory blocks of elements of at most 65536 bytes,
+// no count larger than the bytes that follow can hold; objects that refer to each other in cycles are taken
+// apart when the read fails and when the file lets its objects go (unless something outside holds them), and
+// no object that stays keeps an uncounted address of one that went.
 #pragma once
 
 #include <zucore/zuNamedObject.h>
@@ -52,6 +49,7 @@ class zuExternalImageEntry;
 
 namespace Qel::Core {
 
+class zuLoadContext;
 class zuZUBBlockCopier;
 
 class zuObjectDirEntry : public zuObject {
@@ -268,6 +266,15 @@ public:
     // files through the ZUB resource. Not owned; it must outlive the read.
     void setReferenceReader(zuReferenceReader* reader) { _referenceReader = reader; }
     zuReferenceReader* getReferenceReader() const { return _referenceReader; }
+    // The load this file is read for (zuLoadContext.h): the read counts
+    // against its budget, and the ZUB files and images its references reach
+    // (and theirs in turn) are read once per load, however many files of the
+    // load name them. Without one the read counts against the budget in use
+    // on the thread, else against a budget of the bound of reads when one is
+    // set, and each file reads what it names once. Not owned; it must
+    // outlive the read.
+    void setLoadContext(zuLoadContext* context) { _loadContext = context; }
+    zuLoadContext* getLoadContext() const { return _loadContext; }
     const char* getLastError() const { return _error.c_str(); }
     // Whether the last read took the file as it stands: false when it
     // failed, or when the classes' read hooks changed what was read, each
@@ -303,6 +310,7 @@ protected:
     class Writer;
     zuStringRef _error;
     zuReferenceReader* _referenceReader;
+    zuLoadContext* _loadContext;
 };
 
 // Loaded ZUB files by name, and the system directory whose infos resolve

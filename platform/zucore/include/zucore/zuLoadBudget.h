@@ -33,11 +33,12 @@ public:
         kPlaces,           // places a walk meets, a shared part once per place
         kGeometryBytes,    // bytes of vertices, indices and other lists and blocks
         kPixelBytes,       // bytes of decoded image pixels
+        kReadBytes,        // bytes of files the load keeps as read (zuLoadContext.h)
         kPartCount
     };
     // What one of each part weighs: about the memory it takes (a place takes
     // none, but a walk of the scene visits it).
-    static constexpr uint64_t kBytesPer[kPartCount] = {896, 8, 384, 4, 1, 1};
+    static constexpr uint64_t kBytesPer[kPartCount] = {896, 8, 384, 4, 1, 1, 1};
 
     // The settings key of the bound, in MiB, and its default: every model a
     // user loads (a document of a million triangles, a model of 300,000

@@ -37,6 +37,7 @@ const char* partName(zuLoadBudget::Part part)
     case zuLoadBudget::kPlaces: return "places of the scene through its shared parts";
     case zuLoadBudget::kGeometryBytes: return "of vertices, indices and other lists";
     case zuLoadBudget::kPixelBytes: return "of image pixels";
+    case zuLoadBudget::kReadBytes: return "of files read";
     case zuLoadBudget::kPartCount: break;
     }
     return "";
@@ -44,7 +45,8 @@ const char* partName(zuLoadBudget::Part part)
 
 bool countsBytes(zuLoadBudget::Part part)
 {
-    return part == zuLoadBudget::kGeometryBytes || part == zuLoadBudget::kPixelBytes;
+    return part == zuLoadBudget::kGeometryBytes || part == zuLoadBudget::kPixelBytes ||
+           part == zuLoadBudget::kReadBytes;
 }
 
 // 1234567 as "1,234,567".

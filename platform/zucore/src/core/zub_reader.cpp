@@ -5,6 +5,7 @@
 
 #include <zucore/zuImage.h>
 #include <zucore/zuLoadBudget.h>
+#include <zucore/zuLoadContext.h>
 #include <zucore/zuReport.h>
 
 #include <algorithm>
@@ -332,9 +333,10 @@ struct Cursor {
 // answers false with error() telling why.
 class zuZUBFile::Reader {
 public:
-    Reader(zuZUBFile& file, const unsigned char* data, size_t size, zuMetaObject* expectedType)
+    Reader(zuZUBFile& file, const unsigned char* data, size_t size, zuMetaObject* expectedType,
+           zuLoadContext* context, zuLoadBudget* budget)
         : _file(file), _data(data), _size(size), _expectedType(expectedType), _c{nullptr, nullptr, {}},
-          _budget(zuLoadBudget::current())
+          _context(context), _budget(budget)
     {
         if (_budget)
             for (int part = 0; part < zuLoadBudget::kPartCount; ++part)
@@ -345,7 +347,7 @@ public:
     // images and files it read meanwhile) goes back: it lets go of it all.
     ~Reader()
     {
-        if (_done || !_budget || _budget != zuLoadBudget::current()) return;
+        if (_done || !_budget) return;
         for (int part = 0; part < zuLoadBudget::kPartCount; ++part) {
             const uint64_t now = _budget->count(zuLoadBudget::Part(part));
             if (now > _before[part]) _budget->giveBack(zuLoadBudget::Part(part), now - _before[part]);
@@ -533,11 +535,19 @@ private:
         }
         for (const auto& [location, read] : _filesRead)
             if (location == target.location) return read;
-        zuSmartPointer<zuZUBFile> read = zuAdopt(zuZUBFile::_instantiateFromPool(pool()));
-        read->setReferenceReader(reader);
-        if (!read->read(target.location.c_str())) {
-            whyNot = std::string("the file cannot be read: ") + read->getLastError();
-            return nullptr;
+        // A file the load read already, for this file or another, is that file.
+        zuSmartPointer<zuZUBFile> read =
+            _context ? zuZUBFile::dynamicCast(_context->findObject(zuLoadContext::kZubFile, target.location))
+                     : nullptr;
+        if (!read) {
+            read = zuAdopt(zuZUBFile::_instantiateFromPool(pool()));
+            read->setReferenceReader(reader);
+            read->setLoadContext(_context);
+            if (!read->read(target.location.c_str())) {
+                whyNot = std::string("the file cannot be read: ") + read->getLastError();
+                return nullptr;
+            }
+            if (_context) _context->keepObject(zuLoadContext::kZubFile, target.location, read.get());
         }
         _filesRead.emplace_back(target.location, read);
         _file.impl()->referencedFiles.emplace_back(read.get());
@@ -807,7 +817,9 @@ private:
     std::vector<std::pair<std::string, zuSmartPointer<zuZUBFile>>> _filesRead;
     // The images loaded for the external references, by reference.
     std::unordered_map<std::string, zuObject*> _images;
-    // The budget of the load, and its counts when the read began.
+    // The load the file is read for (null: none), its budget, and the
+    // budget's counts when the read began.
+    zuLoadContext* _context;
     zuLoadBudget* _budget;
     uint64_t _before[zuLoadBudget::kPartCount] = {};
     bool _done = false;
@@ -822,10 +834,18 @@ int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expe
     // Known while it is read, so that a file it refers to cannot refer back.
     const std::string key = *getFileName() ? zuCanonicalLocation(getFileName()) : std::string();
     if (!key.empty()) gFilesBeingRead.push_back(key);
-    // A read outside a load counts against a budget of the bound of reads, when one is set.
-    const std::unique_ptr<zuLoadBudget> own = zuLoadBudget::current() ? nullptr : zuLoadBudget::makeForRead();
-    const zuLoadBudget::Use counting(own ? own.get() : zuLoadBudget::current());
-    Reader reader(*this, static_cast<const unsigned char*>(bytes), size, expectedType);
+    // A read outside a load counts against a load of its own of the bound of
+    // reads, when one is set.
+    zuLoadContext* context = _loadContext;
+    zuLoadBudget* budget = context ? &context->budget() : zuLoadBudget::current();
+    std::unique_ptr<zuLoadContext> own;
+    if (!budget && (own = zuLoadContext::makeForRead())) {
+        context = own.get();
+        budget = &own->budget();
+    }
+    // The core's lists and images count what the read grows them by there.
+    const zuLoadBudget::Use counting(budget);
+    Reader reader(*this, static_cast<const unsigned char*>(bytes), size, expectedType, context, budget);
     const bool read = reader.read();
     if (!key.empty()) gFilesBeingRead.pop_back();
     if (read) return 1;
@@ -857,15 +877,19 @@ zuObject* zuZUBFile::loadExternalImage(const std::string& reference, std::string
         whyNot = "it " + target.whyRefused;
         return nullptr;
     }
-    zuSmartPointer<Qel::Gfx::zuImage> image;
-    if (!_referenceReader) {
+    // An image the load decoded already, for this file or another, is that image.
+    zuSmartPointer<Qel::Gfx::zuImage> image =
+        _loadContext
+            ? Qel::Gfx::zuImage::dynamicCast(_loadContext->findObject(zuLoadContext::kImage, target.location))
+            : nullptr;
+    if (!image && !_referenceReader) {
         if (!target.isLocal()) {
             whyNot = "it is on the web, and this reader reads local files only";
             return nullptr;
         }
         image = zuAdopt((gImageLoader ? gImageLoader : &Qel::Gfx::zuFileImagePng::zuLoadPngFunction)(
             target.location.c_str(), getMemoryPool()));
-    } else {
+    } else if (!image) {
         std::string bytes;
         if (!readTarget(_referenceReader, target, bytes, whyNot)) return nullptr;
         image = zuAdopt(Qel::Gfx::zuImage::_instantiateFromPool(getMemoryPool()));
@@ -875,6 +899,7 @@ zuObject* zuZUBFile::loadExternalImage(const std::string& reference, std::string
         whyNot = "the image \"" + target.location + "\" cannot be read";
         return nullptr;
     }
+    if (_loadContext) _loadContext->keepObject(zuLoadContext::kImage, target.location, image.get());
     entry->setObject(image);
     insertEntry(entry);
     return entry->getObject();

@@ -2,7 +2,9 @@
 // One COLLADA conversion's document object model: a DAE of the 1.4.1
 // schema that reads through the loader's expat plug-in, keeps its elements
 // in the loader's database and resolves references through the loader's
-// resolver.
+// resolver, for the load of the context given (zuLoadContext: what it
+// parses counts against the load's budget, and the documents it reads for
+// references are fetched through the load).
 #include <dae.h>
 #include <memory>
 #include <string>
@@ -17,7 +19,7 @@ class ImportNotices;
 
 class ColladaDom {
 public:
-    explicit ColladaDom(ImportNotices* notices = nullptr);
+    explicit ColladaDom(ImportNotices* notices = nullptr, Qel::Core::zuLoadContext* context = nullptr);
     ~ColladaDom();
     ColladaDom(const ColladaDom&) = delete;
     ColladaDom& operator=(const ColladaDom&) = delete;

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 #include <zucore/zuLoadBudget.h>
+#include <zucore/zuLoadContext.h>
 #include <zuexp/zuImpSceneGraphBuilder.h>
 
 #include "collada/DomChildren.h"
@@ -62,6 +63,11 @@ public:
     // branch that leaves the document during the walk held.
     void setDocumentRelease(std::function<void()> release,
                             std::function<void(std::size_t)> releasedElements = {});
+    // The load the runs import for (zuLoadContext): what they build counts
+    // against its budget, what they read is read through it, and its cancel
+    // stops the walk. Without one nothing is counted.
+    void setLoadContext(Qel::Core::zuLoadContext* context) { loadContextGiven = context; }
+    Qel::Core::zuLoadContext* loadContext() const { return loadContextGiven; }
     // The global settings the runs use, as the caller read them for its
     // load (and told their warnings). Without them each run reads the file
     // itself and sends its warnings to the notices.
@@ -99,8 +105,7 @@ public:
     // Whether the last run refused its document: its shared nodes, at the
     // places they are used, would add more scene nodes than the importer
     // setting maxSceneNodes allows (found before the walk), or the budget of
-    // the load (zuLoadBudget::current() when the run started) refused what
-    // the documents, the walk or the scene took.
+    // the load refused what the documents, the walk or the scene took.
     bool refused() const { return refusedScene; }
     // Whether the budget of the load has refused a count.
     bool budgetRefused() const;
@@ -205,6 +210,7 @@ private:
     TextureBudget textures;
     std::optional<GlobalSettings> givenSettings;
     GlobalSettings runSettings;
+    Qel::Core::zuLoadContext* loadContextGiven = nullptr;
     Qel::Core::zuLoadBudget* budget = nullptr; // of the load under way, when there is one
 };
 

@@ -9,11 +9,13 @@
 //
 // Warnings and errors go to the DOM's error handler (see DomErrorRouting.h).
 //
-// The elements and list numbers each parse makes count against the budget
-// of the load under way (zuLoadBudget::current()); once the budget refuses,
-// the parse stops, its document goes and the read fails without a notice
-// of its own (the load says why). A parse that fails gives its counts back,
-// and so does giveBackDocuments for the documents read.
+// The plug-in reads for one load (zuLoadContext, given when it is made):
+// the elements and list numbers each parse makes count against the load's
+// budget; once the budget refuses, the parse stops, its document goes and
+// the read fails without a notice of its own (the load says why). A parse
+// that fails gives its counts back, and so does giveBackDocuments for the
+// documents read. The documents it reads for references are fetched through
+// the load. Without a context nothing is counted.
 #include <QString>
 #include <cstdint>
 #include <dae/daeIOPluginCommon.h>
@@ -23,6 +25,7 @@
 namespace Qel::Core {
 class zuHeapReserve;
 class zuLoadBudget;
+class zuLoadContext;
 } // namespace Qel::Core
 
 namespace collada {
@@ -41,7 +44,7 @@ public:
     // Room for a notice that names elements.
     static constexpr std::size_t kMaxNoticeLength = 512;
 
-    explicit ExpatIOPlugin(ImportNotices* notices = nullptr);
+    explicit ExpatIOPlugin(ImportNotices* notices = nullptr, Qel::Core::zuLoadContext* context = nullptr);
     ~ExpatIOPlugin() override;
     ExpatIOPlugin(const ExpatIOPlugin&) = delete;
     ExpatIOPlugin& operator=(const ExpatIOPlugin&) = delete;
@@ -108,6 +111,7 @@ private:
     daeMetaElement* topMeta = nullptr;
     daeDatabase* db = nullptr;
     ImportNotices* notices;
+    Qel::Core::zuLoadContext* loadContext; // of the load the plug-in reads for, when there is one
     daeElementRef root;
     std::string documentName;
     daeDocument* document = nullptr; // of the parse under way

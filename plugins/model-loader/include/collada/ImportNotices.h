@@ -5,6 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
+namespace Qel::Core {
+class zuLoadContext;
+}
+
 namespace collada {
 
 class ImportNotices {
@@ -16,9 +20,10 @@ public:
     virtual void failure(int code, const QString& message) = 0;
     // Whether the load was cancelled (the walk stops at its next check).
     virtual bool aborted() const { return false; }
-    // The bytes of a texture file or URL; false when they cannot be had
+    // The bytes of a texture file, a document or a URL for the load of
+    // `context` (each read once per load); false when they cannot be had
     // (the base has no fetcher).
-    virtual bool fetch(QByteArray& bytes, const QString& url);
+    virtual bool fetch(Qel::Core::zuLoadContext* context, QByteArray& bytes, const QString& url);
 
     // The notices that reach the loader of the process (nothing without one).
     static ImportNotices& loaderNotices();

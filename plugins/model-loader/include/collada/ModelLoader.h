@@ -25,6 +25,9 @@
 namespace Qel::Attrs {
 class zuTextureList;
 }
+namespace Qel::Core {
+class zuLoadContext;
+}
 namespace Qel::Sg {
 class zuNode;
 class zuSceneInfo;
@@ -101,20 +104,25 @@ public:
     bool stopRequested() const { return stopFlag.load(std::memory_order_acquire); }
     nuvra::Semaphore& workSemaphore() { return work; }
 
-    // The bytes of a URL, with a zero byte appended on request; false when
-    // the fetch failed or was aborted. Waits in kFetchSliceMs slices; after
-    // the abort flag is seen the fetch is canceled and its callback awaited
-    // for at most kCanceledFetchWaitMs.
-    bool fetch(QByteArray& bytes, const QString& url, bool appendZero);
+    // The bytes of a URL for the load, with a zero byte appended on request;
+    // false when the fetch failed or was aborted. Each URL is fetched once
+    // per load (zuLoadContext): a failure is kept and answered again, and an
+    // entry of an archive on the web is read from the archive's bytes,
+    // fetched whole once per load. Waits in kFetchSliceMs slices; after the
+    // abort flag is seen the fetch is canceled and its callback awaited for
+    // at most kCanceledFetchWaitMs.
+    bool fetch(Qel::Core::zuLoadContext& context, QByteArray& bytes, const QString& url, bool appendZero);
 
     // Fills an empty dictionary from "textures.txt" of the request's archive.
-    void loadTextureDictionary(nuvra::ResourceDictionary& dictionary, const ModelLoadRequest& request);
+    void loadTextureDictionary(Qel::Core::zuLoadContext& context, nuvra::ResourceDictionary& dictionary,
+                               const ModelLoadRequest& request);
 
     // ZUB bytes whose first scene record has a scene graph: the graph is
-    // attached to the request's target and kept in the memory cache. Drop
-    // the answer under the host lock.
-    zuSmartPointer<zuNode> loadZubFromMemory(const QByteArray& bytes, const ModelLoadRequest& request,
-                                             bool renameTextures);
+    // attached to the request's target and kept in the memory cache. The
+    // files and images it names are read for the load. Drop the answer under
+    // the host lock.
+    zuSmartPointer<zuNode> loadZubFromMemory(Qel::Core::zuLoadContext& context, const QByteArray& bytes,
+                                             const ModelLoadRequest& request, bool renameTextures);
     // Appends the node (a group) to the target record's scene graph (a
     // group), sets or rebuilds its texture list and binds the textures.
     bool attachToTarget(zuObject* target, zuNode* node, zuTextureList* textures, bool renameTextures,
@@ -133,8 +141,8 @@ public:
 
     // ---- disk cache
     QString diskCachePath(const QString& url, quint32 documentKey) const;
-    zuSmartPointer<zuNode> readDiskCache(const ModelLoadRequest& request, quint32 documentKey,
-                                         zuObject* target);
+    zuSmartPointer<zuNode> readDiskCache(Qel::Core::zuLoadContext& context, const ModelLoadRequest& request,
+                                         quint32 documentKey, zuObject* target);
     void writeDiskCache(const ModelLoadRequest& request, quint32 documentKey, zuNode* node, zuObject* target);
 
 private:
@@ -144,7 +152,10 @@ private:
     zuSmartPointer<zuNode> produce();
     // Takes the document's bytes, and lets them go once the document's
     // tree holds what they say.
-    zuSmartPointer<zuNode> convertCollada(QByteArray bytes, ModelLoadRequest& request);
+    zuSmartPointer<zuNode> convertCollada(Qel::Core::zuLoadContext& context, QByteArray bytes,
+                                          ModelLoadRequest& request);
+    // One fetch of the URL, cancelled with the load.
+    bool fetchNow(QByteArray& bytes, const QString& url);
     // Attaches the converted model and keeps it in the memory cache; false
     // (nothing attached) when the load was aborted first.
     bool attachConverted(zuNode* model, ModelLoadRequest& request);

@@ -70,6 +70,13 @@ public:
     // with backslashes turned into slashes. False (both null) when there is none.
     static bool SplitArchivePath(const QString& path, QString& archive, QString& entry);
 
+    // The entry `entry` (a name in the archive, escapes decoded) of a zip
+    // archive held in memory, read as a fetch through the archive reads it:
+    // kNone with its bytes, else the error (kNotFound, kTooLarge beyond
+    // maxBytes, kReadFailed for a damaged archive, kStopped once `canceled`).
+    static int ReadArchiveEntry(const QByteArray& archive, const QString& entry, qint64 maxBytes,
+                                const std::atomic<bool>& canceled, QByteArray& bytes);
+
     // Tests: answers web URLs from this table instead of the network (null
     // goes back to the network).
     static void setWebTable(std::shared_ptr<WebTable> table);
