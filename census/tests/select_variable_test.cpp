@@ -21,6 +21,10 @@
 #include <vcl/menus.h>
 #include <win/text.h>
 
+#include <QFile>
+
+#include <functional>
+
 namespace census::test {
 namespace {
 
@@ -135,6 +139,36 @@ TEST_F(SelectVariable, PaintsAndFillsTheValueSheet)
     EXPECT_EQ(rea->F1Book1->TextRC(1, 2), QStringLiteral("3"));
     EXPECT_EQ(rea->F1Book1->TextRC(2, 2), QStringLiteral("4"));
     EXPECT_TRUE(rea->F1Book1->TextRC(3, 1).isEmpty());
+}
+
+// Another program cuts the table short after a paint: the next paint, the
+// sheet of the units (by its button and its menu item) and a paint after
+// them all say the table is damaged, in the paint's words, and no sheet of
+// headings without rows opens.
+TEST_F(SelectVariable, ATableAnotherProgramCutShortIsSaidByThePaintsAndTheUnitsSheet)
+{
+    choose(0);
+    ASSERT_EQ(MapPainted, 1) << messages().join(QLatin1Char('\n')).toStdString();
+    QFile table(app.path(QStringLiteral("teste_municipio.dbf")));
+    ASSERT_TRUE(table.resize(table.size() / 2));
+    prompts->ClearShown();
+    choose(0);
+    ASSERT_EQ(messages().size(), 1);
+    const QString damaged = messages().front();
+    EXPECT_TRUE(damaged.contains(QStringLiteral("teste_municipio.dbf"))) << damaged.toStdString();
+    EXPECT_TRUE(damaged.contains(QStringLiteral("damaged"))) << damaged.toStdString();
+    const std::function<void()> doors[] = {
+        [] { Form1->SpeedButton16Click(Form1); },
+        [] { Form1->Mostratabelademunicpios1Click(Form1); },
+        [this] { choose(0); },
+    };
+    for (const auto& door : doors) {
+        prompts->ClearShown();
+        door();
+        EXPECT_EQ(messages(), QStringList{damaged});
+        EXPECT_FALSE(Form4->Visible());
+        EXPECT_EQ(vcl::Screen->Cursor(), vcl::crDefault);
+    }
 }
 
 TEST_F(SelectVariable, ColourSchemesAreStoredAndPainted)

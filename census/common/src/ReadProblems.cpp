@@ -1,5 +1,6 @@
 #include "common/ReadProblems.h"
 
+#include <bde/column_queries.h>
 #include <win/path.h>
 
 #include <QDir>
@@ -24,6 +25,16 @@ QString ShippedFileProblem(const QString& path)
                               "da instalação do programa para essa pasta e tente outra vez.")
             .arg(win::ExtractFileName(path), QDir::toNativeSeparators(QFileInfo(resolved).absolutePath()));
     if (!file.open(QIODevice::ReadOnly)) return UnreadableFileText(file);
+    return {};
+}
+
+QString TableReadProblem(const QString& folder, const QString& table)
+{
+    try {
+        bde::CheckTable(folder, table);
+    } catch (const bde::EDatabaseError& e) {
+        return e.message();
+    }
     return {};
 }
 

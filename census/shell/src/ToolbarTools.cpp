@@ -4,7 +4,10 @@
 #include "shell/ToolbarTools.h"
 
 #include "common/Commands.h"
+#include "common/FileNameState.h"
+#include "common/FolderState.h"
 #include "common/FormSupport.h"
+#include "common/ReadProblems.h"
 #include "common/SharedState.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
@@ -87,6 +90,19 @@ void popUnder(vcl::TPopupMenu* menu, const vcl::TSpeedButton* b, int rows, int o
     if (menu) menu->Popup(b->Left() + 4, b->Top() + rows * b->Height() + offset);
 }
 
+// The sheet of the painted variable's units, or why its table cannot be
+// read (another program cut it short), as the paint says it.
+void ShowUnitsSheet()
+{
+    const QString why = BaseDbfName.isEmpty() ? QString() : TableReadProblem(DataDir, BaseDbfName);
+    if (!why.isEmpty()) {
+        vcl::Screen->SetCursor(vcl::crDefault);
+        vcl::Application->ShowException(vcl::Exception(why));
+        return;
+    }
+    Form4->Show();
+}
+
 } // namespace
 
 // ---- Legend, sheets, colours and help ----------------------------------------------
@@ -117,10 +133,10 @@ void TForm1::SpeedButton16Click(vcl::TObject*)
         return;
     }
     Commands().panels.closeRangesWindow();
-    Form4->Show();
+    ShowUnitsSheet();
 }
 
-void TForm1::Mostratabelademunicpios1Click(vcl::TObject*) { Form4->Show(); }
+void TForm1::Mostratabelademunicpios1Click(vcl::TObject*) { ShowUnitsSheet(); }
 
 void TForm1::SpeedButton3Click(vcl::TObject*)
 {

@@ -14,6 +14,7 @@
 #include "shell/Unit7.h"
 #include "common/SelectionState.h"
 #include "common/ClassLimits.h"
+#include "common/ReadProblems.h"
 #include "thematic/ColourSchemes.h"
 #include "thematic/PaintSupport.h"
 #include "shell/Toolbar.h"
@@ -25,6 +26,7 @@
 #include "thematic/ChosenVariable.h"
 #include "variables/procura.h"
 
+#include <vcl/forms.h>
 #include <win/files.h>
 #include <win/text.h>
 
@@ -134,6 +136,13 @@ std::optional<Choice> readChoice(Trea& w, vcl::TStringGrid* list)
     }
     if (c.typeFlag == QLatin1String("s")) {
         refuse(QStringLiteral("Cartograma Impossível"));
+        return std::nullopt;
+    }
+    // A table that cannot be read (another program cut it short) is said as
+    // the paint says it, before its fields are looked for.
+    if (const QString why = TableReadProblem(DataDir, BaseDbfName); !why.isEmpty()) {
+        vcl::Screen->SetCursor(vcl::crDefault);
+        vcl::Application->ShowException(vcl::Exception(why));
         return std::nullopt;
     }
     // The dictionary's number must name a field of this table.

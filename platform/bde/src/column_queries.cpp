@@ -101,6 +101,14 @@ TColumnStatistics ColumnStatistics(const QString& databaseName, const QString& t
     });
 }
 
+void CheckTable(const QString& databaseName, const QString& tableName)
+{
+    asked([&] {
+        namedTable(databaseName, tableName)->checkFile();
+        return 0;
+    });
+}
+
 // ---- TColumnOrder ---------------------------------------------------------------------
 
 struct TColumnOrder::Rows {

@@ -258,8 +258,16 @@ TEST_F(ColumnQueriesTest, AResultWhoseFileAnotherProgramChangedSaysSoWhenRead)
     } catch (const EDatabaseError& e) {
         damaged = e.message();
     }
+    // The look at the table alone says the same.
+    QString checked;
+    try {
+        CheckTable(dir.path(), "ini_k.dbf");
+    } catch (const EDatabaseError& e) {
+        checked = e.message();
+    }
     win::setLanguage(win::Language::English);
     EXPECT_EQ(damaged, "A tabela ini_k.dbf está danificada: o arquivo é menor que os seus 500 registros.");
+    EXPECT_EQ(checked, damaged);
 
     writeMunicipalTable(file, rows);
     TColumnOrder written;
@@ -270,6 +278,8 @@ TEST_F(ColumnQueriesTest, AResultWhoseFileAnotherProgramChangedSaysSoWhenRead)
     TColumnOrder again;
     open(again, "ini_k.dbf", {"ID_", "NAME1_"}, "v01");
     EXPECT_TRUE(readAll(again).contains("3Outro"));
+    EXPECT_NO_THROW(CheckTable(dir.path(), "ini_k"));
+    EXPECT_THROW(CheckTable(dir.path(), "nada.dbf"), EDatabaseError);
 }
 
 } // namespace

@@ -38,6 +38,12 @@ struct TColumnStatistics {
 TColumnStatistics ColumnStatistics(const QString& databaseName, const QString& tableName,
                                    const QString& field, const QList<double>& excluded = {});
 
+// Whether the painters' questions can read the table: raises
+// EDatabaseError with the layer's messages when it does not exist, is
+// damaged (cut short, say) or was changed by another program since the
+// questions read it; reads no column.
+void CheckTable(const QString& databaseName, const QString& tableName);
+
 // The live records of a table in ascending order of one column's values:
 // the records without a value first, in file order; then by value, equal
 // values in file order. As "select c1, c2, ... from t order by f" gives
