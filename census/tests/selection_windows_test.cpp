@@ -183,6 +183,40 @@ TEST_F(SelectionWindows, NameListSearchAddTwiceAndRemoveTheMiddle)
     EXPECT_EQ(prompts->LastText(), QStringLiteral("Não houve seleção de ítem geográfico"));
 }
 
+// Enter in the name box adds the name the list shows and leaves the box
+// empty, so that the next name typed is found on its own ("Cax", never
+// "PoCax"); a name refused keeps what was typed. Both selection windows.
+TEST_F(SelectionWindows, EnterAddsTheNameAndLeavesTheBoxReadyForTheNext)
+{
+    start();
+    nameList({"4314902", "4305108", "4314407"}, {"Porto Alegre", "Caxias do Sul", "Pelotas"});
+    form12->Show();
+    form12->Edit18->SetText(QStringLiteral("pO"));
+    ASSERT_TRUE(form12->DialogKey(13));
+    EXPECT_EQ(form12->StringGrid7->Cell(0, 0), QStringLiteral("Porto Alegre-RS"));
+    EXPECT_TRUE(form12->Edit18->Text().isEmpty()) << form12->Edit18->Text().toStdString();
+    form12->Edit18->SetText(form12->Edit18->Text() + QStringLiteral("Cax"));
+    ASSERT_TRUE(form12->DialogKey(13));
+    EXPECT_EQ(form12->StringGrid7->Cell(0, 1), QStringLiteral("Caxias do Sul-RS"));
+    EXPECT_TRUE(form12->Edit18->Text().isEmpty());
+    form12->Edit18->SetText(QStringLiteral("Cax"));
+    ASSERT_TRUE(form12->DialogKey(13));
+    EXPECT_EQ(prompts->LastText(), QStringLiteral("Ítem selecionado já selecionada"));
+    EXPECT_EQ(form12->Edit18->Text(), QStringLiteral("Cax"));
+    form12->Hide();
+
+    // The group window: states.
+    paintItems();
+    Commands().thematic.paintChosenVariable = [](vcl::TObject*) {};
+    GeoFileName = QStringLiteral("Brasilmunicipio");
+    TodosMunicpiosdedeterminadasUnidadesdaFederao1Click(*Form1, Form1);
+    ASSERT_TRUE(Form36->Visible());
+    Form36->Edit18->SetText(QStringLiteral("sant"));
+    ASSERT_TRUE(Form36->DialogKey(13));
+    EXPECT_EQ(Form36->StringGrid7->Cell(0, 0), QStringLiteral("Santa Catarina-SC"));
+    EXPECT_TRUE(Form36->Edit18->Text().isEmpty()) << Form36->Edit18->Text().toStdString();
+}
+
 TEST_F(SelectionWindows, PaintWithoutAMapMarksTheWholeListAndWithAMapTheFoundRows)
 {
     start();

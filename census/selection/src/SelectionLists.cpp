@@ -117,6 +117,8 @@ TSelectionWindow::TSelectionWindow(vcl::TComponent* AOwner, const QString& name,
                              QStringLiteral("Deleta Unidade Geográfica Selecionado"));
 }
 
+void TSelectionWindow::ReadyForNextName() { Edit18->SetText(QString()); }
+
 bool OpenAppTable(bde::TTable& table, const QString& name, const QString& index)
 {
     table.setDatabaseName(AppDir);

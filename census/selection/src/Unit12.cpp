@@ -185,6 +185,7 @@ void Tform12::StringGrid6DblClick(vcl::TObject*)
     StringGrid7->SetCell(0, SelectedItemCount, text);
     StringGrid7->SetCell(1, SelectedItemCount, code);
     ++SelectedItemCount;
+    ReadyForNextName();
 }
 
 void Tform12::Button3Click(vcl::TObject*)

@@ -186,6 +186,7 @@ void TForm36::StringGrid6DblClick(vcl::TObject*)
     StringGrid7->SetCell(1, SelectedGroupCount, key);
     ++SelectedGroupCount;
     rebuildMembers();
+    ReadyForNextName();
 }
 
 void TForm36::Button3Click(vcl::TObject*)

@@ -51,6 +51,9 @@ public:
 protected:
     TSelectionWindow(vcl::TComponent* AOwner, const QString& name, const QString& title,
                      const QString& prompt);
+    // After a name was added: the typed name goes, so that the next one is
+    // typed anew (Enter in the box adds the name the list shows).
+    void ReadyForNextName();
 };
 
 // Opens a table of AppDir in a named order; false after the database's
