@@ -22,6 +22,8 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace census::test {
 namespace {
 
@@ -111,6 +113,40 @@ TEST_F(OutsideImport, TextFileJoinedIntoTheMeshCopyAndReadBackByOgrinfo)
     EXPECT_EQ(ImportLevelName, QStringLiteral("Brasilmunicipio10"));
     EXPECT_EQ(ImportTableName, table);
     EXPECT_EQ(VariableWindowMode, 1);
+}
+
+// The import's new folder has the permissions a folder made in its place
+// has (those of the folder it is made in, less the umask), as its siblings
+// do, never the private ones of its temporary making.
+TEST_F(OutsideImport, TheNewFolderTakesThePermissionsAFolderMadeThereHas)
+{
+    writeCsv(outside(QStringLiteral("dados.csv")), {QStringLiteral("4314902;12")});
+    struct Case {
+        const char* name;
+        mode_t umask, parent, expected;
+    };
+    const Case cases[] = {
+        {"modos_a", 022, 0755, 0755},
+        {"modos_b", 002, 0775, 0775},
+        {"modos_c", 027, 0755, 0750},
+        {"modos_d", 022, 0700, 0700},
+    };
+    const QByteArray bases = QFile::encodeName(app.bases);
+    struct stat original {};
+    ASSERT_EQ(::stat(bases.constData(), &original), 0);
+    for (const Case& c : cases) {
+        ASSERT_EQ(::chmod(bases.constData(), c.parent), 0);
+        const mode_t previous = ::umask(c.umask);
+        Naming naming{{"População"}, {"pessoas"}};
+        runImport(QString::fromLatin1(c.name), outside(QStringLiteral("dados.csv")), naming);
+        ::umask(previous);
+        struct stat made {};
+        ASSERT_EQ(::stat(QFile::encodeName(importFolder(QString::fromLatin1(c.name))).constData(), &made), 0)
+            << c.name << ": " << messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(made.st_mode & 07777, c.expected) << c.name;
+        prompts->ClearShown();
+    }
+    ::chmod(bases.constData(), original.st_mode & 07777);
 }
 
 TEST_F(OutsideImport, ReimportKeepsTheLayerAndReplacesValuesDictionaryAndNote)

@@ -15,6 +15,8 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 namespace census {
 
 namespace {
@@ -31,6 +33,21 @@ QString existingFile(const QString& folder, const QString& name)
     return QFileInfo(path).isFile() ? path : QString();
 }
 
+// The folder `folder`, which mkdtemp made for this user alone, gets the
+// permissions a folder made in `parent` would have: the parent's, less what
+// the process's umask takes away (its owner keeps all of them). It becomes
+// the import folder beside the parent's other folders.
+void giveModeOfFolderMadeIn(const QByteArray& folder, const QByteArray& parent)
+{
+    struct stat made {
+    }, in{};
+    if (::stat(folder.constData(), &made) != 0 || ::stat(parent.constData(), &in) != 0) return;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t permissions = (in.st_mode & 0777 & ~mask) | S_IRWXU;
+    ::chmod(folder.constData(), (made.st_mode & 07000) | permissions);
+}
+
 // Makes a hidden folder beside the import folder, marked as this run's;
 // empty on failure. Those that runs which died left go first.
 QString makeTempFolder(const QString& bases, const QString& name)
@@ -39,6 +56,7 @@ QString makeTempFolder(const QString& bases, const QString& name)
     QByteArray pattern =
         QFile::encodeName(bases + QStringLiteral("/.") + name + QStringLiteral(".import-XXXXXX"));
     if (!mkdtemp(pattern.data())) return {};
+    giveModeOfFolderMadeIn(pattern, QFile::encodeName(bases));
     const QString folder = QFile::decodeName(pattern);
     if (!MarkFolderAsThisRun(folder)) {
         QDir(folder).removeRecursively();
