@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <zucore/zuFiles.h>
+
 namespace {
 
 // Bounds of --triangles, --materials, --nodes and --levels.
@@ -130,15 +132,36 @@ bool parse(int argc, char** argv, Options& o, std::string& error)
     return error.empty();
 }
 
+// Writes the document through the engine core's file, which is whole or
+// absent: the text gathers in pieces of kPieceBytes.
 class Writer {
 public:
-    explicit Writer(std::FILE* f) : file(f) {}
-    void text(const std::string& s) { std::fwrite(s.data(), 1, s.size(), file); }
-    void number(long long v) { std::fprintf(file, "%lld", v); }
-    void real(double v) { std::fprintf(file, "%.9g", v); }
+    explicit Writer(Qel::Core::zuFile& f) : file(f) {}
+    ~Writer() { flush(); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    void text(const std::string& s)
+    {
+        piece += s;
+        if (piece.size() >= kPieceBytes) flush();
+    }
+    void number(long long v) { text(std::to_string(v)); }
+    void real(double v)
+    {
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%.9g", v);
+        text(digits);
+    }
+    void flush()
+    {
+        if (!piece.empty()) file.write(piece.data(), piece.size());
+        piece.clear();
+    }
 
 private:
-    std::FILE* file;
+    static constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
+    Qel::Core::zuFile& file;
+    std::string piece;
 };
 
 // The M nodes of a level, each holding `content`.
@@ -346,17 +369,17 @@ int main(int argc, char** argv)
         usage();
         return 2;
     }
-    std::FILE* f = std::fopen(o.output.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "collada-gen: cannot write %s\n", o.output.c_str());
+    Qel::Core::zuSmartPointer<Qel::Core::zuFile> file = Qel::Core::zuFile::_instantiateRef();
+    if (!file->open(o.output.c_str(), "wb")) {
+        std::fprintf(stderr, "collada-gen: %s %s\n", o.output.c_str(), file->getError());
         return 1;
     }
-    Writer w(f);
-    writeDocument(o, w);
-    const bool ok = std::fflush(f) == 0 && !std::ferror(f);
-    std::fclose(f);
-    if (!ok) {
-        std::fprintf(stderr, "collada-gen: writing %s failed\n", o.output.c_str());
+    {
+        Writer w(*file);
+        writeDocument(o, w);
+    }
+    if (!file->close()) {
+        std::fprintf(stderr, "collada-gen: %s %s\n", o.output.c_str(), file->getError());
         return 1;
     }
     return 0;

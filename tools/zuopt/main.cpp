@@ -4,7 +4,8 @@
 // "Optimizations", runs the optimization script on every info of IN.zub and
 // writes the result to OUT.zub. The output is written to a temporary file
 // beside OUT.zub and renamed into place, so an unfinished write never
-// leaves a partial OUT.zub. Files that passes write for the output to refer
+// leaves a partial OUT.zub (a device is written as it is, each write
+// checked). Files that passes write for the output to refer
 // to (exported geometries, external images) go beside OUT.zub. Each ZUB file
 // the run reads (IN.zub, the level files a pass reads) is read within the
 // bound of a model load ([OPTIMIZE] maxModelMiB of the settings, default
@@ -36,7 +37,6 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -108,25 +108,12 @@ template <class Step> int countingErrors(Step step)
     return reportedErrors - before;
 }
 
-// Writes the optimized file through a temporary file in the output's folder.
+// Writes the optimized file whole: the engine's writer puts it under a
+// temporary name in the output's folder and renames it when every byte is
+// there (a device is written as it is, checked through its close).
 bool writeOutput(Qel::Opt::zuOptManager* manager, const std::string& output)
 {
-    namespace fs = std::filesystem;
-    fs::path target(output);
-    fs::path temporary = target;
-    temporary += ".part" + std::to_string(::getpid());
-    std::error_code ec;
-    if (manager->writeFile(temporary.c_str()) != Qel::Core::kSuccess) {
-        fs::remove(temporary, ec);
-        return false;
-    }
-    if (!fs::exists(temporary, ec)) return true; // noWrite: nothing was to be written
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        return false;
-    }
-    return true;
+    return manager->writeFile(output.c_str()) == Qel::Core::kSuccess;
 }
 
 // The bound of the input's read, in MiB: the settings' [OPTIMIZE]
@@ -169,7 +156,8 @@ int main(int argc, char** argv)
         std::error_code ec;
         std::string path = std::filesystem::absolute(args.settings, ec).string();
         if (ec || !Qel::Core::ZezCore::loadSettings(path.c_str())) {
-            std::printf("Could not load the settings file %s\n", args.settings.c_str());
+            std::printf("Could not load the settings file %s: it %s\n", args.settings.c_str(),
+                        Qel::Core::ZezCore::getGlobalRegistry()->getLoadError().c_str());
             return kExitScript;
         }
     }
@@ -181,7 +169,8 @@ int main(int argc, char** argv)
 
     Qel::Core::zuRegistry script;
     if (!script.load(args.script.c_str())) {
-        std::printf("Could not load optimization script\n");
+        std::printf("Could not load optimization script %s: it %s\n", args.script.c_str(),
+                    script.getLoadError().c_str());
         return kExitScript;
     }
     Qel::Core::zuSmartPointer<Qel::Opt::zuDefaultManager> defaults =

@@ -263,9 +263,15 @@ bool zuImpSceneGraphBuilder::optimize()
 
     Qel::Core::zuRegistry registry;
     if (!registry.load(path.c_str(), "")) {
-        zuReportWarning(
-            "There is no %s file.\nThis file contains the optimization parameters to be performed.\n",
-            path.c_str());
+        // A file there that is none to read (a folder, a device) is named with why.
+        if (registry.getLoadError() == "does not exist")
+            zuReportWarning(
+                "There is no %s file.\nThis file contains the optimization parameters to be performed.\n",
+                path.c_str());
+        else
+            zuReportWarning(
+                "The file %s %s.\nThis file contains the optimization parameters to be performed.\n",
+                path.c_str(), registry.getLoadError().c_str());
         return false;
     }
     manager->setRegistry(&registry);

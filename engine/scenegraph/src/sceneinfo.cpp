@@ -1,4 +1,5 @@
 #include <zucore/zuAddressSet.h>
+#include <zucore/zuReport.h>
 #include <zusg/zuSceneInfo.h>
 #include <zusg/zuTransform.h>
 #include <zusg/zuTransformSource.h>
@@ -100,6 +101,17 @@ zuObject* zuSceneInfo::resolve(const char* name)
 {
     if (name && hasName() && std::strcmp(name, getName()) == 0) return _sceneGraph;
     return zuInfo::resolve(name);
+}
+
+void zuSceneInfo::postRead()
+{
+    // (A value that is not finite the reader has repaired already.)
+    if (_upVector.length() > 0) return;
+    Qel::Core::zuReportError(
+        "zuSceneInfo \"%s\" read from a file holds the up vector (0, 0, 0), which points "
+        "nowhere; (0, 1, 0) is used instead",
+        getName());
+    _upVector = zuVec3f(0.f, 1.f, 0.f);
 }
 
 void zuSceneInfo::updateAnimationTime(Qel::Core::zuDirectory* directory)

@@ -1,5 +1,6 @@
 // Shader factories, the "shaderInfo" record, the shader folder, and the
 // description factory's file loading with its cache.
+#include <zucore/zuFiles.h>
 #include <zusg/zuIniShaderFactory.h>
 #include <zusg/zuSgEnums.h>
 #include <zusg/zuShaderProcessor.h>
@@ -323,7 +324,8 @@ zuSmartPointer<zuStringValue> zuIniShaderFactory::loadTextFile(const char* name)
     std::string path = zuIniShaderManager::getShaderFilePath(name);
     if (path.empty()) return {};
     std::string bytes;
-    if (!Qel::Core::zuReadWholeFile(path.c_str(), bytes)) return {};
+    // A shader description is a small text file, read as settings are.
+    if (!Qel::Core::zuReadNamedFile(path.c_str(), Qel::Core::kSettingsFileKind, bytes)) return {};
     ++_diskReads;
     zuSmartPointer<zuStringValue> text = zuAdopt(zuStringValue::_instantiateFromPool(getMemoryPool()));
     text->setValue(bytes.c_str());

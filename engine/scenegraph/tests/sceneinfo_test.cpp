@@ -1,5 +1,8 @@
 #include "sequence_fixture.h"
 
+#include <limits>
+#include <ostream>
+
 namespace sgtest {
 namespace {
 
@@ -190,6 +193,125 @@ TEST(SceneFiles, SceneInfoAndCamerasRoundTrip)
     EXPECT_EQ(camBack->getParent(0), back->getSceneGraph());
     EXPECT_EQ(back->getAnimationEnd(), 3000000000LL);
 }
+
+// Numbers a file holds that no step after the read can work with: each is
+// repaired where the reader fills the object, with one error naming the
+// object and the field, and the file counts as changed by its read.
+struct DamagedNumbers {
+    const char* name;
+    // Puts the damaged value in a scene of a transform "wheel" under the
+    // info "scene".
+    void (*damage)(zuSceneInfo& info, zuTransform& wheel, Qel::Math::zuAABox& bound);
+    const char* report;
+    // Checks the repaired value of the scene read back.
+    void (*check)(zuSceneInfo& info, zuTransform& wheel, Qel::Math::zuAABox* bound);
+};
+
+void PrintTo(const DamagedNumbers& c, std::ostream* os) { *os << c.name; }
+
+class SceneFileNumbers : public testing::TestWithParam<DamagedNumbers> {};
+
+void setMatrixEntry(zuTransform& wheel, float value)
+{
+    Qel::Math::zuMatrix44f m;
+    m.m[3][0] = 2.f; // a translation that is kept apart from the entry
+    m.m[1][2] = value;
+    wheel.setMatrix(&m);
+}
+
+void expectIdentity(zuSceneInfo&, zuTransform& wheel, Qel::Math::zuAABox*)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(wheel.getMatrix()->m[r][c], r == c ? 1.f : 0.f) << r << "," << c;
+}
+
+TEST_P(SceneFileNumbers, AreRepairedWithAReportNamingTheObject)
+{
+    const DamagedNumbers& c = GetParam();
+    auto root = make<zuGroup>("root");
+    auto wheel = make<zuTransform>("wheel");
+    root->appendChild(wheel);
+    auto bound = make<Qel::Math::zuAABox>();
+    bound->set(Qel::Math::zuVec3f(-1.f, -1.f, -1.f), Qel::Math::zuVec3f(1.f, 1.f, 1.f));
+    wheel->setBound(bound);
+    auto info = make<zuSceneInfo>("scene");
+    info->setSceneGraph(root);
+    c.damage(*info, *wheel, *bound);
+
+    auto out = make<Qel::Core::zuZUBFile>();
+    out->appendInfo(info);
+    std::string bytes;
+    ASSERT_EQ(out->writeToMemory(bytes), 1) << out->getLastError();
+    auto in = make<Qel::Core::zuZUBFile>();
+    ReportRecorder reports;
+    ASSERT_EQ(in->readFromMemory(bytes.data(), bytes.size()), 1) << in->getLastError();
+    EXPECT_EQ(reports.texts(), std::vector<std::string>{c.report});
+    EXPECT_FALSE(in->wasReadWhole());
+    auto* back = zuSceneInfo::dynamicCast(in->getInfoByType("zuSceneInfo"));
+    ASSERT_NE(back, nullptr);
+    auto* group = zuGroup::dynamicCast(back->getSceneGraph());
+    ASSERT_NE(group, nullptr);
+    auto* wheelBack = zuTransform::dynamicCast(group->getChild(0));
+    ASSERT_NE(wheelBack, nullptr);
+    c.check(*back, *wheelBack, Qel::Math::zuAABox::dynamicCast(wheelBack->getBound()));
+}
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInfinity = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Damaged, SceneFileNumbers,
+    testing::Values(
+        DamagedNumbers{
+            "matrix_nan", [](zuSceneInfo&, zuTransform& w, Qel::Math::zuAABox&) { setMatrixEntry(w, kNaN); },
+            "zuTransform \"wheel\" read from a file holds nan in its field _m, a value that is not "
+            "finite; the identity is used instead",
+            expectIdentity},
+        DamagedNumbers{
+            "matrix_infinite",
+            [](zuSceneInfo&, zuTransform& w, Qel::Math::zuAABox&) { setMatrixEntry(w, -kInfinity); },
+            "zuTransform \"wheel\" read from a file holds -inf in its field _m, a value that is not "
+            "finite; the identity is used instead",
+            expectIdentity},
+        DamagedNumbers{
+            "matrix_1e38",
+            [](zuSceneInfo&, zuTransform& w, Qel::Math::zuAABox&) { setMatrixEntry(w, 1e38f); },
+            "zuTransform \"wheel\" read from a file holds 1e+38 in its matrix _m, beyond the 1e+18 a "
+            "matrix entry may be; the identity is used instead",
+            expectIdentity},
+        DamagedNumbers{
+            "bounding_box_nan",
+            [](zuSceneInfo&, zuTransform&, Qel::Math::zuAABox& b) {
+                b.setMax(Qel::Math::zuVec3f(1.f, kNaN, 1.f));
+            },
+            "zuAABox read from a file holds nan in its field _max, a value that is not finite; its "
+            "default is used instead",
+            [](zuSceneInfo&, zuTransform&, Qel::Math::zuAABox* b) {
+                ASSERT_NE(b, nullptr);
+                EXPECT_EQ(b->getMax().y, -Qel::Math::zuAABox::kEmptyMin);
+                EXPECT_EQ(b->getMin().y, -1.f) << "the other field stands as read";
+            }},
+        DamagedNumbers{"up_vector_zero",
+                       [](zuSceneInfo& i, zuTransform&, Qel::Math::zuAABox&) {
+                           i.setUpVector(Qel::Math::zuVec3f(0.f, 0.f, 0.f));
+                       },
+                       "zuSceneInfo \"scene\" read from a file holds the up vector (0, 0, 0), which points "
+                       "nowhere; (0, 1, 0) is used instead",
+                       [](zuSceneInfo& i, zuTransform&, Qel::Math::zuAABox*) {
+                           EXPECT_EQ(i.getUpVector(), Qel::Math::zuVec3f(0.f, 1.f, 0.f));
+                       }},
+        DamagedNumbers{
+            "up_vector_nan",
+            [](zuSceneInfo& i, zuTransform&, Qel::Math::zuAABox&) {
+                i.setUpVector(Qel::Math::zuVec3f(0.f, kNaN, 0.f));
+            },
+            "zuSceneInfo \"scene\" read from a file holds nan in its field _upVector, a value that is "
+            "not finite; its default is used instead",
+            [](zuSceneInfo& i, zuTransform&, Qel::Math::zuAABox*) {
+                EXPECT_EQ(i.getUpVector(), Qel::Math::zuVec3f(0.f, 1.f, 0.f));
+            }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace sgtest

@@ -1,6 +1,9 @@
 #include "nuvra/xml.h"
 
 #include <QFile>
+
+#include <string>
+#include <zucore/zuFiles.h>
 #include <expat.h>
 
 namespace nuvra {
@@ -92,12 +95,15 @@ struct XmlBuilder {
 
 XmlReader::XmlReader(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("cannot open \"%1\"").arg(path);
+    // A regular file within the bound of a settings file, read by the engine
+    // core's one reader of files a user names.
+    std::string bytes, reason;
+    if (!Qel::Core::zuReadNamedFile(QFile::encodeName(path).constData(), Qel::Core::kSettingsFileKind, bytes,
+                                    &reason)) {
+        error = QStringLiteral("\"%1\" %2").arg(path, QString::fromLocal8Bit(reason.c_str()));
         return;
     }
-    parse(f.readAll());
+    parse(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
 }
 
 XmlReader::~XmlReader() = default;

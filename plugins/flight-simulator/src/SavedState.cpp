@@ -111,6 +111,13 @@ std::optional<QString> readSavedValues(const EntryReader& read, int engineCount,
     return first;
 }
 
+int savedPowerInputCount(const EntryReader& read)
+{
+    int count = 0;
+    while (count < saved::MOST_ENGINES && read(powerKey(count))) ++count;
+    return count;
+}
+
 std::optional<QString> restorableConfiguration(const EntryReader& read)
 {
     const std::optional<QVariant> entry = read(saved::configurationKey());
@@ -141,6 +148,42 @@ std::optional<QString> savedFlightFault(const SavedFlight& flight, double planet
                   "Reason a saved flight cannot start. %1 - the norm of the saved quaternion, %2 and %3 - "
                   "the norms a flight takes.")
             .arg(number(length), number(MIN_ATTITUDE_NORM), number(MAX_ATTITUDE_NORM));
+
+    // What the flight model flies: a step of it would take any other value
+    // apart within a few steps.
+    const double speed = farNorm(flight.state.velocity);
+    if (speed > saved::HIGHEST_SPEED)
+        return tr("the speed RbV1, RbV2, RbV3 is %1 m/s, beyond the %2 m/s a flight takes",
+                  "Reason a saved flight cannot start. %1 - the saved speed, %2 - the highest speed a flight "
+                  "takes.")
+            .arg(number(speed), number(saved::HIGHEST_SPEED));
+    const double turnRate = farNorm(flight.state.angularVelocity);
+    if (turnRate > saved::HIGHEST_TURN_RATE)
+        return tr("the turn rate RbW1, RbW2, RbW3 is %1 rad/s, beyond the %2 rad/s a flight takes",
+                  "Reason a saved flight cannot start. %1 - the saved turn rate, %2 - the highest turn rate "
+                  "a "
+                  "flight takes.")
+            .arg(number(turnRate), number(saved::HIGHEST_TURN_RATE));
+    const auto outside = [](const QString& key, double value, double lowest, double highest) {
+        return tr("%1 = %2 is not within %3 to %4", "Reason a saved flight cannot start. %1 - the key of the "
+                                                    "saved value, %2 - the value, %3 and "
+                                                    "%4 - the values a flight takes.")
+            .arg(key, number(value), number(lowest), number(highest));
+    };
+    const double terrain = flight.state.terrainElevation;
+    if (terrain < saved::LOWEST_HEIGHT || terrain > saved::HIGHEST_HEIGHT)
+        return outside(QStringLiteral("te"), terrain, saved::LOWEST_HEIGHT, saved::HIGHEST_HEIGHT);
+    const double terrainRate = flight.state.terrainElevationRate;
+    if (std::fabs(terrainRate) > saved::HIGHEST_SPEED)
+        return outside(QStringLiteral("dte_dt"), terrainRate, -saved::HIGHEST_SPEED, saved::HIGHEST_SPEED);
+    for (std::size_t i = 0; i < flight.controls.size(); ++i)
+        if (std::fabs(flight.controls[i]) > saved::CONTROL_STOP)
+            return outside(QString::fromLatin1(CONTROL_KEYS[i]), flight.controls[i], -saved::CONTROL_STOP,
+                           saved::CONTROL_STOP);
+    for (std::size_t i = 0; i < flight.powerInputs.size(); ++i)
+        if (std::fabs(flight.powerInputs[i]) > saved::CONTROL_STOP)
+            return outside(powerKey(int(i)), flight.powerInputs[i], -saved::CONTROL_STOP,
+                           saved::CONTROL_STOP);
     return std::nullopt;
 }
 
@@ -159,7 +202,7 @@ SavedFlightProbe probeSavedFlight(const EntryReader& read,
         return probe;
     }
     SavedFlight flight;
-    std::optional<QString> fault = readSavedValues(read, 0, flight);
+    std::optional<QString> fault = readSavedValues(read, savedPowerInputCount(read), flight);
     if (!fault) fault = savedFlightFault(flight, planetRadius);
     probe.fault = fault.value_or(QString());
     return probe;

@@ -237,9 +237,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "the aircraft configuration Glider is not in the master configuration",
                     true},
         RestoreCase{"NoConfiguration", {{"Configuration", ""}}, false, nullptr, true},
-        // Known only once the aircraft is loaded: its engines, and whether
-        // the flight model takes a step from the state.
-        RestoreCase{"NoEnginePower", {{"DPower0", nullptr}}, false, "DPower0 is missing", false},
+        // Values the flight model does not fly: refused before the dialog
+        // offers them.
+        RestoreCase{"ASpeedNoFlightTakes",
+                    {{"RbV1", "1e30"}},
+                    false,
+                    "the speed RbV1, RbV2, RbV3 is 1e+30 m/s, beyond the 20000 m/s a flight takes",
+                    true},
+        RestoreCase{"ASpeedNoStepTakes",
+                    {{"RbV1", "1e300"}},
+                    false,
+                    "the speed RbV1, RbV2, RbV3 is 1e+300 m/s, beyond the 20000 m/s a flight takes",
+                    true},
+        RestoreCase{"ATurnRateNoFlightTakes",
+                    {{"RbW3", "-1e6"}},
+                    false,
+                    "the turn rate RbW1, RbW2, RbW3 is 1000000 rad/s, beyond the 20 rad/s a flight takes",
+                    true},
         RestoreCase{
-            "ASpeedNoStepTakes", {{"RbV1", "1e300"}}, false, "vehicle model: state is not finite", false}),
+            "APowerThatIsNoNumber", {{"DPower0", "lots"}}, false, "DPower0 = lots is not a number", true},
+        RestoreCase{"APowerBeyondFull", {{"DPower0", "5"}}, false, "DPower0 = 5 is not within -1 to 1", true},
+        RestoreCase{"AControlBeyondItsStop", {{"DE", "-3"}}, false, "DE = -3 is not within -1 to 1", true},
+        RestoreCase{"ATerrainRateNoFlightTakes",
+                    {{"dte_dt", "1e9"}},
+                    false,
+                    "dte_dt = 1000000000 is not within -20000 to 20000",
+                    true},
+        // Known only once the aircraft is loaded: its engines.
+        RestoreCase{"NoEnginePower", {{"DPower0", nullptr}}, false, "DPower0 is missing", false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -9,11 +9,12 @@
 
 #include "nuvra/net/fetcher.h"
 
+#include <string>
+#include <zucore/zuFiles.h>
+
 namespace collada {
 
 using nuvra::net::Fetcher;
-
-const QString kDiskCacheTempSuffix = QStringLiteral("_temp");
 
 QString memoryCacheKey(const QString& url)
 {
@@ -51,8 +52,11 @@ QString diskCacheFileName(const QString& url, quint32 key)
 
 bool isDiskCacheFileName(const QString& name)
 {
+    // "_temp": the unfinished files of earlier versions of the loader.
     static const QRegularExpression cacheName(QStringLiteral("^[0-9A-F]{8}\\.zub(_temp)?$"));
-    return cacheName.match(name).hasMatch();
+    if (cacheName.match(name).hasMatch()) return true;
+    const std::string written = Qel::Core::zuUnfinishedWriteTarget(name.toStdString());
+    return !written.empty() && cacheName.match(QString::fromStdString(written)).hasMatch();
 }
 
 EvictionPlan planEviction(std::vector<EvictionCandidate> entries, int maxReleasable)

@@ -11,6 +11,7 @@
 #include <string>
 #include <zucore/zuLoadContext.h>
 #include <zucore/zuDirectory.h>
+#include <zucore/zuFiles.h>
 #include <zucore/zuZUBBlockCopier.h>
 #include <zusg/zuSg.h>
 
@@ -45,19 +46,15 @@ std::mutex& cacheFileWrites()
     return m;
 }
 
-// Writes the bytes as the file; false with the reason in `why` when it
-// cannot be made or written whole.
+// Writes the bytes as the file, whole or not at all (the engine core's
+// writer: a temporary file beside it, renamed when whole); false with the
+// reason in `why` otherwise.
 bool writeWholeFile(const QString& path, const std::string& bytes, QString& why)
 {
-    QString name = nuvra::file::getCompatName(path, false);
-    if (name.isEmpty()) name = path;
-    QFile file(name);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                   file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
-    if (file.isOpen()) file.close();
-    written = written && file.error() == QFileDevice::NoError;
-    if (!written) why = QObject::tr("%1 cannot be written (%2)").arg(name, file.errorString());
-    return written;
+    std::string reason;
+    if (Qel::Core::zuWriteWholeFile(QFile::encodeName(path).constData(), bytes, &reason)) return true;
+    why = QObject::tr("%1 %2").arg(path, QString::fromLocal8Bit(reason.c_str()));
+    return false;
 }
 
 // Why no file can be made at the path of a cache file: a folder in its
@@ -179,7 +176,6 @@ void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, z
 {
     if (!settings.enableDiskCacheWrites || key == 0 || !node) return;
     const QString path = diskCachePath(request.url, key);
-    const QString temporary = path + kDiskCacheTempSuffix;
     QFile::remove(path);
     // A place where no file can go is said before the model is written out.
     if (const QString problem = cacheFilePlaceProblem(path); !problem.isEmpty()) {
@@ -242,18 +238,11 @@ void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, z
         why.clear(); // said already
     }
     {
-        // Loads that write the same cache file at once take turns, so that
-        // each temporary file is one writer's whole bytes when it is moved.
+        // Loads that write the same cache file at once take turns; each
+        // write leaves the file whole or leaves none.
         const std::lock_guard<std::mutex> turn(cacheFileWrites());
-        stored = serialised && writeWholeFile(temporary, bytes, why);
-        if (stored) {
-            stored = nuvra::file::move(temporary, path);
-            if (!stored) why = QObject::tr("%1 cannot take the place of %2").arg(temporary, path);
-        }
-        if (!stored) {
-            QFile::remove(temporary);
-            QFile::remove(path);
-        }
+        stored = serialised && writeWholeFile(path, bytes, why);
+        if (!stored) QFile::remove(path);
     }
     if (!stored && !why.isEmpty()) notifyFailed(request, kFailureWarning, notKeptText(why));
     if (stored) storeMemoryCache(path, node, textures, request.url);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <dae/daeDatabase.h>
 #include <dae/daeDocument.h>
 #include <dae/daeErrorHandler.h>
@@ -230,6 +231,30 @@ daeInt ExpatIOPlugin::readBytes(const std::string& name, const char* data, std::
     return DAE_OK;
 }
 
+// What the plug-in tells expat, and what expat's failures mean.
+struct ExpatIOPlugin::Parse {
+    // An external entity: never read (its place stays empty), named.
+    static int XMLCALL externalEntity(XML_Parser parser, const XML_Char*, const XML_Char*,
+                                      const XML_Char* systemId, const XML_Char*)
+    {
+        static_cast<ExpatIOPlugin*>(XML_GetUserData(parser))->skipExternalEntity(systemId);
+        return XML_STATUS_OK;
+    }
+    // The notice of a parse that failed with expat's error `code` at `line`:
+    // what happened, and what to do.
+    static std::string errorText(int code, int line)
+    {
+        const std::string at = "XML parse error " + std::to_string(code) + " at line " + std::to_string(line);
+        if (code == XML_ERROR_AMPLIFICATION_LIMIT_BREACH)
+            return at + ": the document's entities expand it far beyond its own size, as documents made to "
+                        "overload "
+                        "a reader do; it is not read. Remove its entity declarations (<!ENTITY ...>).";
+        const XML_LChar* what = XML_ErrorString(XML_Error(code));
+        return at + ": " + (what ? what : "unknown error") +
+               ". The document is not well-formed XML; mend it there.";
+    }
+};
+
 daeElement* ExpatIOPlugin::parseBytes(const char* data, std::size_t size)
 {
     // A new document starts from an empty state: the root of an earlier
@@ -253,6 +278,8 @@ daeElement* ExpatIOPlugin::parseBytes(const char* data, std::size_t size)
         XML_SetUserData(p, this);
         XML_SetElementHandler(p, &ExpatIOPlugin::onStart, &ExpatIOPlugin::onEnd);
         XML_SetCharacterDataHandler(p, &ExpatIOPlugin::onCharacters);
+        XML_SetExternalEntityRefHandler(p, &Parse::externalEntity);
+        skippedEntities.clear();
         bool ok = false;
         try {
             ok = size <= std::size_t(INT32_MAX) && XML_Parse(p, data, int(size), 1) == XML_STATUS_OK;
@@ -280,15 +307,29 @@ daeElement* ExpatIOPlugin::parseBytes(const char* data, std::size_t size)
             reset();
             continue;
         }
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      tooDeep ? "XML elements nested deeper than %d, line %d."
-                              : "XML parse error %d at line %d.",
-                      tooDeep ? int(kMaxDepth) : code, int(XML_GetCurrentLineNumber(p)));
-        domError(text);
+        const int line = int(XML_GetCurrentLineNumber(p));
+        if (tooDeep) {
+            char text[160];
+            std::snprintf(text, sizeof text, "XML elements nested deeper than %d, line %d.", int(kMaxDepth),
+                          line);
+            domError(text);
+        } else {
+            domError(Parse::errorText(code, line).c_str());
+        }
         break;
     }
     return nullptr;
+}
+
+void ExpatIOPlugin::skipExternalEntity(const char* systemId)
+{
+    const std::string name = systemId ? systemId : "";
+    if (std::find(skippedEntities.begin(), skippedEntities.end(), name) != skippedEntities.end()) return;
+    skippedEntities.push_back(name);
+    const std::string text = "The document refers to the external entity \"" + name +
+                             "\", which is not read: its place is left empty. Write its text into the "
+                             "document instead.";
+    domWarning(text.c_str());
 }
 
 void ExpatIOPlugin::onStart(void* self, const char* name, const char** attributes)

@@ -54,6 +54,7 @@ struct PrimitiveData {
     std::vector<ColladaDOM141::domInputLocalOffset*> inputs;
     const daeTArray<unsigned long long>* p = nullptr;
     unsigned long long valuesPerCorner = 0; // 1 + the largest offset
+    unsigned long long largestOffset = 0;   // as the document writes it
 };
 
 PrimitiveData primitiveData(daeElement* primitive)
@@ -65,6 +66,7 @@ PrimitiveData primitiveData(daeElement* primitive)
             // An offset beyond any index list makes the primitive empty.
             const unsigned long long offset = std::min(input->getOffset(), kMaxOffset);
             if (offset + 1 > data.valuesPerCorner) data.valuesPerCorner = offset + 1;
+            data.largestOffset = std::max<unsigned long long>(data.largestOffset, input->getOffset());
         } else if (auto* p = daeSafeCast<ColladaDOM141::domP>(child)) {
             if (!data.p) data.p = &p->getValue();
         }
@@ -250,6 +252,14 @@ zuSmartPointer<zuImpGeometryBuilder2> GeometryExport::buildPrimitive(daeElement*
         entities = std::min(countOk ? count : 0ULL,
                             (unsigned long long)data.p->getCount() / data.valuesPerCorner / (unsigned)size);
     if (entities > (unsigned long long)(INT32_MAX / 3)) entities = 0;
+    // An offset past the whole index list leaves nothing to draw: said.
+    if (data.p && !data.inputs.empty() && data.largestOffset >= data.p->getCount() && countOk && count > 0) {
+        zuReportWarning(
+            "COLLADA primitive %s names the input offset %llu, beyond its index list of %llu values, "
+            "and is dropped; each input's offset must be less than the values one corner takes.",
+            builder->getName(), data.largestOffset, (unsigned long long)data.p->getCount());
+        return {};
+    }
     const unsigned long long corners = entities * (unsigned)size;
     builder->setEntitySize(size);
     builder->setEntityCount(int(entities));

@@ -305,7 +305,9 @@ GlobalSettings GlobalSettings::readFrom(const QString& folder)
     const QString path = folder + QLatin1Char('/') + QLatin1String(kGlobalSettingsFile);
     Qel::Core::zuRegistry registry;
     if (!registry.load(path.toUtf8().constData())) {
-        if (QFileInfo::exists(path)) read.notices << unreadableSettingsText(path);
+        if (QFileInfo::exists(path))
+            read.notices << unreadableSettingsText(path,
+                                                   QString::fromLocal8Bit(registry.getLoadError().c_str()));
         return read;
     }
     warnOfKeysOutsideTheSection(registry, path, read.notices);

@@ -1,5 +1,6 @@
 #include "collada/LoaderRules.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 namespace collada {
@@ -57,6 +58,17 @@ bool isBareArchiveUrl(const QString& url)
 bool isColladaArchiveUrl(const QString& url)
 {
     return url.endsWith(QLatin1String(".zae"), Qt::CaseInsensitive);
+}
+
+std::optional<QString> archiveOfNestedArchive(const QString& url)
+{
+    static const QRegularExpression archive(QStringLiteral("\\.kmz[/\\\\]"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch outer = archive.match(url);
+    if (!outer.hasMatch()) return std::nullopt;
+    const QRegularExpressionMatch inner = archive.match(url, outer.capturedEnd());
+    if (!inner.hasMatch()) return std::nullopt;
+    return url.mid(outer.capturedEnd(), inner.capturedStart() + 4 - outer.capturedEnd());
 }
 
 } // namespace collada

@@ -59,9 +59,9 @@ QString misplacedSettingText(const QString& file, const QString& key, const QStr
         .arg(file, key, section);
 }
 
-QString unreadableSettingsText(const QString& file)
+QString unreadableSettingsText(const QString& file, const QString& why)
 {
-    return QObject::tr("%1 cannot be read; the defaults are used.").arg(file);
+    return QObject::tr("%1 %2; the defaults are used.").arg(file, why);
 }
 
 } // namespace collada

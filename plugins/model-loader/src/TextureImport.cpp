@@ -4,7 +4,10 @@
 #include <QUrl>
 #include <dae/daeDatabase.h>
 #include <dae/daeSIDResolver.h>
+#include <string>
 #include <zucore/zuImage.h>
+#include <zucore/zuLoadBudget.h>
+#include <zucore/zuReport.h>
 #include <zucore/zuTextureAttrs.h>
 #include <zuexp/zuImpId.h>
 #include <zuexp/zuImpSceneGraphBuilder.h>
@@ -67,6 +70,31 @@ QString beyondBudgetText(const QString& path, std::size_t pixelBytes, const Text
                           "beyond %3 MiB, the most one model may decode (the importer setting %4); the "
                           "model is drawn without it.")
         .arg(path, mibText(pixelBytes), mibText(budget.most()), QLatin1String(kMaxTextureMiBKey));
+}
+
+// The reason the engine core gives for an image it cannot decode, kept
+// for the texture's one notice.
+thread_local std::string decodeFailure;
+int keepDecodeFailure(int type, const char* message)
+{
+    if (type != Qel::Core::kReportWarning && decodeFailure.empty()) decodeFailure = message ? message : "";
+    return 0;
+}
+
+// Decodes the image's bytes; false with the reason in `whyNot`.
+bool decodePicture(zuImage& picture, const QByteArray& bytes, const QByteArray& nameForType,
+                   std::string& whyNot)
+{
+    decodeFailure.clear();
+    const Qel::Core::zuReportHandler previous = Qel::Core::zuSetThreadReportHandler(&keepDecodeFailure);
+    const bool decoded =
+        picture.loadFromMemory(bytes.constData(), size_t(bytes.size()), nameForType.constData());
+    Qel::Core::zuSetThreadReportHandler(previous);
+    // "cannot load image "<name>": <why>": the why.
+    const std::size_t colon = decodeFailure.find("\": ");
+    whyNot = colon == std::string::npos ? decodeFailure : decodeFailure.substr(colon + 3);
+    if (whyNot.empty()) whyNot = "the image is damaged";
+    return decoded;
 }
 
 bool isJpgReference(const QString& reference)
@@ -139,8 +167,15 @@ zuSmartPointer<zuImpShaderChannel> createTextureChannel(ColladaImporter& importe
             importer.warnOnce(beyondBudgetText(resolved, pixelBytes, budget));
             return {};
         }
-        if (!picture->loadFromMemory(bytes.constData(), size_t(bytes.size()), nameForType.constData()))
+        std::string whyNot;
+        if (!decodePicture(*picture, bytes, nameForType, whyNot)) {
+            // (A load whose budget is spent says so once, itself.)
+            if (!Qel::Core::zuLoadBudget::currentRefused())
+                importer.warnOnce(
+                    QStringLiteral("The texture %1 cannot be decoded: %2; the model is drawn without it.")
+                        .arg(resolved, QString::fromStdString(whyNot)));
             return {};
+        }
         budget.take(picture->getMemorySize());
     }
     const QString name =

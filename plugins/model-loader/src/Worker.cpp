@@ -2,6 +2,7 @@
 // their models from the caches, from ZUB files or by converting COLLADA
 // documents, then tells the observers. Fetching, parsing and importing run
 // without locks, so that host threads can queue and cancel meanwhile.
+#include <QFileInfo>
 #include <QObject>
 #include <exception>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "collada/ImporterSettings.h"
 #include "collada/LoaderRules.h"
 #include "collada/ModelLoader.h"
+#include "nuvra/net/fetcher.h"
 #include "nuvra/system.h"
 
 namespace collada {
@@ -41,6 +43,34 @@ QString archiveWithoutModelText(const QString& url)
 {
     return QObject::tr("Could not read file: %1 is an archive; name the model inside it, as in %1/doc.dae.")
         .arg(url);
+}
+QString nestedArchiveText(const QString& url, const QString& inner)
+{
+    return QObject::tr(
+               "Could not read file: %1 names a model inside the archive %2, which lies inside another "
+               "archive; such a model is not read. Take %2 out of the outer archive and name the model "
+               "inside it, as in %2/doc.dae.")
+        .arg(url, inner);
+}
+QString archiveFolderText(const QString& url, const QString& folder)
+{
+    return QObject::tr(
+               "Could not read file: %1 names a model inside %2, which is a folder, not an archive (a "
+               "name that ends in .kmz is read as an archive). Rename the folder.")
+        .arg(url, folder);
+}
+// Why the model's URL was not read, where the URL itself tells; else the
+// loader's "Could not read file.".
+QString unreadFileText(const QString& url)
+{
+    if (const std::optional<QString> inner = archiveOfNestedArchive(url))
+        return nestedArchiveText(url, *inner);
+    QString archive, entry;
+    const QString path = nuvra::net::Fetcher::LocalPath(url);
+    if (!path.isEmpty() && nuvra::net::Fetcher::SplitArchivePath(path, archive, entry) &&
+        QFileInfo(archive).isDir())
+        return archiveFolderText(url, archive);
+    return readErrorText();
 }
 QString colladaArchiveText(const QString& url)
 {
@@ -96,6 +126,8 @@ bool ModelLoader::takeRequest()
     zuSceneInfo* record = current->url.isEmpty() ? nullptr : zuSceneInfo::dynamicCast(current->target.get());
     if (record && zuGroup::dynamicCast(record->getSceneGraph())) return true;
     notifyFailed(*current, kFailureError, internalErrorText());
+    // Every request ends, this one too: its host waits for the end.
+    notifyFailed(*current, kFailureCanceled, abortedText());
     return false;
 }
 
@@ -133,7 +165,7 @@ zuSmartPointer<zuNode> ModelLoader::produce()
     const bool zub = isZubUrl(request.url);
     QByteArray bytes;
     if (!fetch(context, bytes, request.url, !zub)) {
-        if (!abortRequested()) notifyFailed(request, kFailureError, readErrorText());
+        if (!abortRequested()) notifyFailed(request, kFailureError, unreadFileText(request.url));
         return {};
     }
     if (abortRequested()) return {};

@@ -86,14 +86,14 @@ bool XMLResolver::isExtensionSupported(const char* extension)
     return false;
 }
 
-void XMLResolver::failed(const daeURI& uri, int state)
+void XMLResolver::failed(const daeURI& uri, int state, bool documentRead)
 {
     const_cast<daeURI&>(uri).setState(daeURI::ResolveState(state));
     if (!reported.insert(uri.str()).second) return;
-    domWarning(unresolvedText(uri, state).c_str());
+    domError(unresolvedText(uri, state, documentRead).c_str());
 }
 
-std::string XMLResolver::unresolvedText(const daeURI& uri, int state)
+std::string XMLResolver::unresolvedText(const daeURI& uri, int state, bool documentRead)
 {
     // The reference as the document writes it, and the document.
     const std::string reference = unescaped(uri.originalStr().empty() ? uri.str() : uri.originalStr());
@@ -108,23 +108,26 @@ std::string XMLResolver::unresolvedText(const daeURI& uri, int state)
         where = cdom::uriToNativePath(text);
         if (where.empty()) where = text;
     }
-    if (where.empty()) return "The reference " + reference + " names no document; it is left out.";
-    if (state == kStateExternalDocument)
+    if (where.empty() || state == kStateMissingContainer)
+        return "The reference " + reference + " names no document; it is left out.";
+    if (!documentRead)
         return "The reference " + reference + " in " + where +
                " names a document that is not read; it is left out.";
     return "The reference " + reference + " in " + where + " names no element; it is left out.";
 }
 
-daeDocument* XMLResolver::externalDocument(const daeURI& uri, daeDocument* referring)
+daeDocument* XMLResolver::externalDocument(const daeURI& uri, daeDocument* referring, bool& followed)
 {
+    followed = true;
     auto* db = dynamic_cast<DomDatabase*>(dae.getDatabase());
     if (!db || !referring) return nullptr;
     const Qel::Core::zuReferenceTarget target =
         Qel::Core::zuResolveReference(db->documentLocation(referring), withoutFragment(uri.originalStr()));
     if (target.isRefused()) return nullptr;
     if (daeDocument* known = db->documentAtLocation(target.location)) return known;
-    if (!daeURIResolver::getAutoLoadExternalDocuments() ||
-        !isProtocolSupported(target.isWeb() ? "http" : "file") ||
+    // Without automatic loading the reference is not followed.
+    followed = daeURIResolver::getAutoLoadExternalDocuments();
+    if (!followed || !isProtocolSupported(target.isWeb() ? "http" : "file") ||
         !isExtensionSupported(extensionOf(fileNameOf(target.location)).c_str()) ||
         plugin.readExternal(target.location) != DAE_OK)
         return nullptr;
@@ -141,13 +144,19 @@ daeElement* XMLResolver::resolveElement(const daeURI& uri)
     if (namesItsOwnDocument(uri.originalStr())) {
         document = referring;
         if (!document) {
-            failed(uri, kStateMissingContainer);
+            failed(uri, kStateMissingContainer, false);
             return nullptr;
         }
     } else {
-        document = externalDocument(uri, referring);
+        bool followed = true;
+        document = externalDocument(uri, referring, followed);
+        if (!document && !followed) {
+            // Not followed: no document is read, and nothing is said.
+            const_cast<daeURI&>(uri).setState(daeURI::ResolveState(kStateExternalDocument));
+            return nullptr;
+        }
         if (!document) {
-            failed(uri, kStateExternalDocument);
+            failed(uri, kStateIdNotFound, false);
             return nullptr;
         }
     }
@@ -155,7 +164,7 @@ daeElement* XMLResolver::resolveElement(const daeURI& uri)
     if (!element && document && uri.id().find('%') != std::string::npos)
         element = db->idLookup(unescaped(uri.id()), document);
     if (!element) {
-        failed(uri, kStateIdNotFound);
+        failed(uri, kStateIdNotFound, true);
         return nullptr;
     }
     const_cast<daeURI&>(uri).setState(daeURI::uri_success);

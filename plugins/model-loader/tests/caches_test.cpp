@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -218,7 +220,7 @@ enum class Unwritable {
     FolderInPlaceOfTheFile,
     ModelsAFile,
     CacheFolderAFile,
-    FullFileSystem,
+    WriteCutShort,
     ReadOnlyFolder
 };
 
@@ -251,20 +253,41 @@ protected:
             remakeLoaderWithCacheFolder(file);
             return file + " is a file, not a folder";
         }
-        case Unwritable::FullFileSystem:
-            // Every write to this device fails for want of space.
-            EXPECT_TRUE(QFile::link("/dev/full", path + kDiskCacheTempSuffix));
-            return path + kDiskCacheTempSuffix + " cannot be written (No space left on device)";
+        case Unwritable::WriteCutShort:
+            // The file size limit stands for a disk that fills while the file
+            // is written: the write fails after some bytes went out.
+            limitFileSize = true;
+            return path +
+                   " cannot be written: File too large (the file is larger than the system lets this program "
+                   "write)";
         case Unwritable::ReadOnlyFolder:
             QFile(models).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
             // A process that may write anywhere (the superuser) cannot show it.
             if (::access(models.toLocal8Bit().constData(), W_OK) == 0) return {};
-            return path + kDiskCacheTempSuffix + " cannot be written (Permission denied)";
+            return path + " cannot be written: Permission denied";
         }
         return {};
     }
     QString cachePath() const { return loader->diskCachePath(url, key); }
     const QString url = "http://h/m.dae";
+    bool limitFileSize = false;
+
+    // Writes the cache file, within the case's file size limit.
+    void writeCacheFile(const ModelLoadRequest& request, zuNode* model, zuObject* target)
+    {
+        struct rlimit before {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        if (limitFileSize) {
+            struct rlimit small = before;
+            small.rlim_cur = kBytesBeforeTheWriteFails;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        loader->writeDiskCache(request, key, model, target);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previous);
+    }
+    static constexpr rlim_t kBytesBeforeTheWriteFails = 64;
 
     void remakeLoaderWithCacheFolder(const QString& folder)
     {
@@ -291,14 +314,16 @@ TEST_P(DiskCacheUnwritable, TheWriteSaysOnceWhyTheModelIsNotKept)
     auto model = makeModel();
     auto target = makeTarget();
     ASSERT_TRUE(loader->attachToTarget(target, model, nullptr, false, nullptr));
-    loader->writeDiskCache(request, key, model, target);
+    ASSERT_NO_FATAL_FAILURE(writeCacheFile(request, model, target));
     std::vector<QString> warnings;
     for (const auto& n : observer.notices())
         if (n.kind == "failed" && n.code == kFailureWarning) warnings.push_back(n.message);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "The converted model is not kept in the disk cache: " + reason + ".");
     EXPECT_FALSE(QFileInfo(path).isFile());
-    EXPECT_FALSE(QFileInfo(path + kDiskCacheTempSuffix).isFile()) << "no temporary file is left";
+    if (QFileInfo(loader->cacheFolder()).isDir())
+        EXPECT_EQ(QDir(loader->cacheFolder()).entryList(QDir::Files | QDir::Hidden), QStringList())
+            << "no temporary file is left";
     EXPECT_EQ(loader->memoryCacheSize(), 0) << "nothing is kept under the path of a file not written";
 }
 
@@ -307,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnwritableCase{"folder_in_place_of_the_file", Unwritable::FolderInPlaceOfTheFile},
                       UnwritableCase{"models_a_file", Unwritable::ModelsAFile},
                       UnwritableCase{"cache_folder_a_file", Unwritable::CacheFolderAFile},
-                      UnwritableCase{"full_file_system", Unwritable::FullFileSystem},
+                      UnwritableCase{"write_cut_short", Unwritable::WriteCutShort},
                       UnwritableCase{"read_only_folder", Unwritable::ReadOnlyFolder}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -479,7 +504,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DiskCacheTest, ClearingDeletesOnlyCacheFiles)
 {
     const QDir folder(loader->cacheFolder());
-    for (const char* name : {"0123ABCD.zub", "0123ABCD.zub_temp", "mine.zub", "notes.txt", "0123abcd.zub"})
+    for (const char* name : {"0123ABCD.zub", "0123ABCD.zub_temp", ".0123ABCD.zub.77-0.part", "mine.zub",
+                             "notes.txt", "0123abcd.zub"})
         writeFile(folder.filePath(name), "x");
     ASSERT_TRUE(folder.mkdir("89ABCDEF.zub"));
     loader->clearDiskCache();

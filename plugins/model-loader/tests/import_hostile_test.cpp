@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <dae/daeURI.h>
 #include <gtest/gtest.h>
 
 #include "collada/ImporterSettings.h"
@@ -34,6 +35,36 @@ std::string triangleDocument(const std::string& arrayCount, const std::string& t
         triangleCount + "\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>" + p +
         "</p></triangles></mesh></geometry></library_geometries>" +
         sceneWith("<node id=\"n\"><instance_geometry url=\"#g\"/></node>"));
+}
+
+// The document with a document type declaration of `declarations` after its
+// XML declaration.
+std::string withDoctype(const std::string& text, const std::string& declarations)
+{
+    const std::size_t end = text.find("?>") + 2;
+    return text.substr(0, end) + "\n<!DOCTYPE COLLADA [" + declarations + "]>" + text.substr(end);
+}
+
+// The document with the entity reference `reference` as the text of its
+// creation date.
+std::string withEntityText(const std::string& text, const std::string& reference)
+{
+    std::string out = text;
+    const std::string created = "<created>2026-01-01T00:00:00</created>";
+    out.replace(out.find(created), created.size(), "<created>" + reference + "</created>");
+    return out;
+}
+
+// Entities that double tenfold at each of `levels` levels.
+std::string tenfoldEntities(int levels)
+{
+    std::string declarations = "<!ENTITY e0 \"abcdefghij\">";
+    for (int i = 1; i <= levels; ++i) {
+        declarations += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) declarations += "&e" + std::to_string(i - 1) + ";";
+        declarations += "\">";
+    }
+    return declarations;
 }
 
 struct HostileCase {
@@ -89,6 +120,30 @@ INSTANTIATE_TEST_SUITE_P(
                     "COLLADA primitive triangles:1 has indices outside its sources and is dropped.", 0},
         HostileCase{"IndexOfTwoToThe32", triangleDocument("9", "1", "0 1 4294967296"), "has indices outside",
                     0},
+        HostileCase{
+            "OffsetOfTwoToThe32Less1",
+            [] {
+                std::string text = triangleDocument("9", "1", "0 1 2");
+                text.replace(text.find("offset=\"0\""), 10, "offset=\"4294967295\"");
+                return text;
+            }(),
+            "COLLADA primitive triangles:1 names the input offset 4294967295, beyond its index list of 3 "
+            "values, and is dropped; each input's offset must be less than the values one corner takes.",
+            0},
+        HostileCase{
+            "EntityExpansion",
+            withEntityText(withDoctype(triangleDocument("9", "1", "0 1 2"), tenfoldEntities(7)), "&e7;"),
+            "the document's entities expand it far beyond its own size, as documents made to overload a "
+            "reader do; it is not read. Remove its entity declarations (<!ENTITY ...>).",
+            -1},
+        HostileCase{
+            "ExternalEntity",
+            withEntityText(withDoctype(triangleDocument("9", "1", "0 1 2"),
+                                       "<!ENTITY outside SYSTEM \"file:///etc/hostname\">"),
+                           "&outside;"),
+            "The document refers to the external entity \"file:///etc/hostname\", which is not read: its "
+            "place is left empty. Write its text into the document instead.",
+            1},
         HostileCase{"MissingReferences",
                     colladaText("<library_geometries>" + cubeGeometry() + "</library_geometries>" +
                                 sceneWith("<node id=\"a\"><instance_geometry url=\"#cube\"/></node>"
@@ -98,9 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "The reference #nothing in /models/test.dae names no element; it is left out.", 12}),
     [](const testing::TestParamInfo<HostileCase>& i) { return std::string(i.param.name); });
 
-// One notice names the reference, once per run: the resolver's, which says
+// One notice names the reference, once per run: the resolver's, an error
+// (code 0) as the DOM reports a reference it cannot resolve, which says
 // which document it looked in, and no second one from the importer.
-TEST(HostileReferences, MissingReferenceIsWarnedOncePerRun)
+TEST(HostileReferences, MissingReferenceIsReportedOncePerRunAsAnError)
 {
     DefaultSettings defaults;
     auto imported =
@@ -111,6 +167,8 @@ TEST(HostileReferences, MissingReferenceIsWarnedOncePerRun)
     EXPECT_EQ(notices.count("The reference #nothing in /models/test.dae names no element; it is left out."),
               1);
     EXPECT_EQ(notices.count("daeLIBXMLResolver"), 0);
+    for (const RecordedNotices::Failure& f : notices.failures)
+        if (f.message.find("#nothing") != std::string::npos) EXPECT_EQ(f.code, 0) << f.message;
 }
 
 // The text of a hostile document kept in tests/data/hostile/.
@@ -378,6 +436,21 @@ TEST_F(ExternalDocuments, DocumentsAreTakenFromTheReferringDocumentsOwnPlace)
     }
 }
 
+// With the DOM's automatic loading of documents off, a reference to a
+// document not read yet is not followed: nothing is read, nothing said.
+TEST_F(ExternalDocuments, AReferenceNotFollowedIsNotReported)
+{
+    DefaultSettings defaults;
+    daeURIResolver::setAutoLoadExternalDocuments(false);
+    auto imported = importReferring("beside.dae#g");
+    daeURIResolver::setAutoLoadExternalDocuments(true);
+    ASSERT_NE(imported->graph(), nullptr);
+    EXPECT_EQ(trianglesBelow(imported->graph()), 0);
+    EXPECT_TRUE(imported->document.notices.failures.empty())
+        << imported->document.notices.failures.front().message;
+    EXPECT_EQ(imported->document.database()->getDocumentCount(), 1u);
+}
+
 TEST_F(ExternalDocuments, DocumentOutsideTheModelsFolderIsRefused)
 {
     DefaultSettings defaults;
@@ -388,6 +461,8 @@ TEST_F(ExternalDocuments, DocumentOutsideTheModelsFolderIsRefused)
                                                dir.filePath("model/main.dae").toStdString() +
                                                " names a document that is not read; it is left out."),
               1);
+    ASSERT_FALSE(imported->document.notices.failures.empty());
+    EXPECT_EQ(imported->document.notices.failures.front().code, 0) << "an error, as the DOM reports it";
     EXPECT_EQ(imported->document.database()->getDocumentCount(), 1u);
 }
 

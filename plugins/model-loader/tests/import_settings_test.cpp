@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "collada/ImportNotices.h"
@@ -180,6 +181,31 @@ TEST(ImporterSettings, RefusedValuesAndUnknownKeysAreNamedWithWhatIsUsedInstead)
     EXPECT_EQ(fitting.maxDiskCacheFileBytes(), std::size_t(9) << 20);
     EXPECT_EQ(fitting.maxModelBytes(), std::size_t(5) << 20);
     EXPECT_EQ(GlobalSettings().maxModelBytes(), std::size_t(1024) << 20);
+}
+
+// A settings file that is no file a reader can read to its end (a folder, a
+// link to a device) is named with why, and the defaults are used: the load
+// goes on at once.
+TEST(ImporterSettings, ASettingsFileThatIsAFolderOrADeviceIsNamedAndTheDefaultsAreUsed)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"folder", [](const QString& file) { QDir().mkpath(file); }, "is a folder, not a file"},
+        {"link to a device", [](const QString& file) { QFile::link("/dev/zero", file); },
+         "is a device, not a file"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(kGlobalSettingsFile);
+        c.make(file);
+        const GlobalSettings read = GlobalSettings::readFrom(dir.path());
+        EXPECT_EQ(read.warnings(), QStringList{file + " " + c.why + "; the defaults are used."}) << c.name;
+        EXPECT_EQ(read.maxModelBytes(), std::size_t(1024) << 20) << c.name;
+    }
 }
 
 TEST(ImporterSettings, AKeyThatIsNoUserInterfaceOptionIsNamedInAWarning)

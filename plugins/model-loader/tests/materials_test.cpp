@@ -533,6 +533,45 @@ TEST(TextureImport, TexturesBeyondTheModelsBoundAreLeftOutWithAWarningNamingTheS
     EXPECT_TRUE(ordinary.notices.failures.empty());
 }
 
+// The bytes of a PNG file whose header tells the sides (its pixels and
+// checksums are left out: the header alone is read to know the sides).
+QByteArray pngHeaderOf(quint32 width, quint32 height)
+{
+    QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
+    const auto u32 = [&bytes](quint32 v) {
+        for (int shift = 24; shift >= 0; shift -= 8) bytes.append(char((v >> shift) & 0xFF));
+    };
+    u32(13);
+    bytes.append("IHDR");
+    u32(width);
+    u32(height);
+    bytes.append("\x08\x02\x00\x00\x00", 5); // 8-bit RGB, no interlace
+    u32(0);                                  // checksum
+    u32(0);
+    bytes.append("IEND");
+    u32(0);
+    return bytes;
+}
+
+// A texture whose picture cannot be decoded (a side beyond what an image may
+// have) is named with why, and the model is drawn without it.
+TEST(TextureDecoding, APictureThatCannotBeDecodedIsNamedAndTheModelIsDrawnWithoutIt)
+{
+    DefaultSettings defaults;
+    FileImport imported;
+    QFile file(imported.path("strip.png"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pngHeaderOf(1000000, 1));
+    file.close();
+    imported.run(documentWith(textured("fx", "img"), image("img", "strip.png")));
+    EXPECT_EQ(poolOf(imported)->getTextureCount(), 0);
+    EXPECT_EQ(imported.notices.count("The texture " + imported.path("strip.png").toStdString() +
+                                     " cannot be decoded: PNG image of 1000000 x 1 pixels, larger than 32768 "
+                                     "pixels a side; the model is drawn without it."),
+              1);
+    EXPECT_EQ(imported.notices.count("Invalid IHDR data"), 0);
+}
+
 struct ReferenceCase {
     const char* name;
     const char* file;    // written in the model's folder, or null

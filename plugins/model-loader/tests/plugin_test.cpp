@@ -42,7 +42,9 @@ TEST(ExpatPlugin, SyntaxErrorParsesOnceAndFails)
     EXPECT_EQ(doc.plugin.attempts(), 1);
     ASSERT_EQ(doc.notices.failures.size(), 1u); // the parse error, as an error notice
     EXPECT_EQ(doc.notices.failures[0].code, 0);
-    EXPECT_EQ(doc.notices.failures[0].message, "XML parse error 7 at line 1.");
+    EXPECT_EQ(
+        doc.notices.failures[0].message,
+        "XML parse error 7 at line 1: mismatched tag. The document is not well-formed XML; mend it there.");
 }
 
 TEST(ExpatPlugin, SecondRootIsWarnedAndNotTaken)

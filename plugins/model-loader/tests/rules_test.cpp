@@ -70,8 +70,19 @@ TEST(CacheRulesTest, OnlyCacheFileNamesAreCacheFiles)
         bool cache;
     };
     const Case cases[] = {
-        {"72AE05A7.zub", true}, {"72AE05A7.zub_temp", true}, {"72ae05a7.zub", false},  {"72AE05A.zub", false},
-        {"mine.zub", false},    {"72AE05A7.zub.bak", false}, {"x72AE05A7.zub", false}, {"notes.txt", false},
+        {"72AE05A7.zub", true},
+        {"72AE05A7.zub_temp", true},
+        {"72ae05a7.zub", false},
+        {"72AE05A.zub", false},
+        {"mine.zub", false},
+        {"72AE05A7.zub.bak", false},
+        {"x72AE05A7.zub", false},
+        {"notes.txt", false},
+        // The temporary file of a write that stopped, of a cache file or another.
+        {".72AE05A7.zub.4242-7.part", true},
+        {".mine.zub.4242-7.part", false},
+        {".72AE05A7.zub.part", false},
+        {".72AE05A7.zub.x-7.part", false},
     };
     for (const Case& c : cases) EXPECT_EQ(isDiskCacheFileName(c.name), c.cache) << c.name;
 }

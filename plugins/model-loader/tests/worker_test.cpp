@@ -70,6 +70,15 @@ TEST(ArchiveUrls, AnArchiveWithoutAModelInsideIsBare)
     EXPECT_FALSE(isBareArchiveUrl("/m/models.kmz.dae"));
 }
 
+TEST(ArchiveUrls, AModelInAnArchiveInsideAnotherNamesTheInnerArchive)
+{
+    EXPECT_EQ(archiveOfNestedArchive("/m/outer.kmz/inner.kmz/doc.dae"), QString("inner.kmz"));
+    EXPECT_EQ(archiveOfNestedArchive("http://h/a.KMZ\\b/c.Kmz/doc.dae"), QString("b/c.Kmz"));
+    EXPECT_FALSE(archiveOfNestedArchive("/m/models.kmz/doc.dae"));
+    EXPECT_FALSE(archiveOfNestedArchive("/m/models.kmz/inner.kmz"));
+    EXPECT_FALSE(archiveOfNestedArchive("/m/doc.dae"));
+}
+
 TEST(ArchiveUrls, ColladaArchivesEndInZaeInAnyCase)
 {
     EXPECT_TRUE(isColladaArchiveUrl("/m/model.zae"));
@@ -149,7 +158,10 @@ struct FailureCase {
         kZubDamaged,
         kZubCountBeyondTheFile,
         kZubWithoutScene,
-        kColladaArchive
+        kColladaArchive,
+        kEmptyUrl,
+        kArchiveInAnArchive,
+        kFolderNamedLikeAnArchive
     } setup;
     std::vector<std::string> failed;
 };
@@ -206,13 +218,25 @@ TEST_P(WorkerFailures, GiveTheirNoticesAndAttachNothing)
     case FailureCase::kZubCountBeyondTheFile: url = writeModel("counted.zub", zubWithHugeClassCount()); break;
     case FailureCase::kZubWithoutScene: url = writeModel("empty.zub", zubOf(nullptr, "record")); break;
     case FailureCase::kColladaArchive: url = writeModel("model.zae", zipOfCube()); break;
+    case FailureCase::kEmptyUrl: url.clear(); break;
+    case FailureCase::kArchiveInAnArchive:
+        EXPECT_TRUE(nuvra::net::fixtures::writeZip(modelPath("outer.kmz"), {{"inner.kmz", zipOfCube()}}));
+        url = modelPath("outer.kmz") + "/inner.kmz/doc.dae";
+        break;
+    case FailureCase::kFolderNamedLikeAnArchive:
+        EXPECT_TRUE(QDir().mkpath(modelPath("models.kmz")));
+        url = writeModel("models.kmz/doc.dae", QByteArray::fromStdString(cubeDocument()));
+        break;
     }
     ASSERT_TRUE(queueLoad(url, queued));
     ASSERT_TRUE(waitForLoadCount(1));
     std::vector<std::string> expected = c.failed;
     for (std::string& line : expected)
-        if (const std::size_t at = line.find("<url>"); at != std::string::npos)
+        for (std::size_t at; (at = line.find("<url>")) != std::string::npos;)
             line.replace(at, 5, url.toStdString());
+    for (std::string& line : expected)
+        if (const std::size_t at = line.find("<folder>"); at != std::string::npos)
+            line.replace(at, 8, modelPath("models.kmz").toStdString());
     EXPECT_EQ(failures(), expected);
     EXPECT_EQ(observer.count("finished"), 0);
     if (c.setup != FailureCase::kPlainNodeGraph) {
@@ -224,15 +248,39 @@ TEST_P(WorkerFailures, GiveTheirNoticesAndAttachNothing)
 INSTANTIATE_TEST_SUITE_P(
     Table, WorkerFailures,
     ::testing::Values(
-        FailureCase{"no_target", FailureCase::kNoTarget, {"0 Internal Error loading file."}},
-        FailureCase{"graph_not_a_group", FailureCase::kPlainNodeGraph, {"0 Internal Error loading file."}},
+        FailureCase{
+            "empty_url", FailureCase::kEmptyUrl, {"0 Internal Error loading file.", "2 Load aborted."}},
+        FailureCase{
+            "archive_in_an_archive",
+            FailureCase::kArchiveInAnArchive,
+            {"0 Could not read file: <url> names a model inside the archive inner.kmz, which lies inside "
+             "another archive; such a model is not read. Take inner.kmz out of the outer archive and name "
+             "the model inside it, as in inner.kmz/doc.dae.",
+             "2 Load aborted."}},
+        FailureCase{
+            "folder_named_like_an_archive",
+            FailureCase::kFolderNamedLikeAnArchive,
+            {"0 Could not read file: <url> names a model inside <folder>, which is a folder, not an archive "
+             "(a name that ends in .kmz is read as an archive). Rename the folder.",
+             "2 Load aborted."}},
+        // Each request ends: "Load aborted." follows the error of one the worker cannot take.
+        FailureCase{
+            "no_target", FailureCase::kNoTarget, {"0 Internal Error loading file.", "2 Load aborted."}},
+        FailureCase{"graph_not_a_group",
+                    FailureCase::kPlainNodeGraph,
+                    {"0 Internal Error loading file.", "2 Load aborted."}},
         FailureCase{"fetch_failed", FailureCase::kMissingFile, {"0 Could not read file.", "2 Load aborted."}},
         FailureCase{"rejected_document",
                     FailureCase::kNotCollada,
-                    {"0 XML parse error 2 at line 1.", "0 Could not understand file.", "2 Load aborted."}},
+                    {"0 XML parse error 2 at line 1: syntax error. The document is not well-formed XML; mend "
+                     "it there.",
+                     "0 Could not understand file.", "2 Load aborted."}},
         FailureCase{"zub_then_another_extension_is_collada",
                     FailureCase::kZubAsCollada,
-                    {"0 XML parse error 4 at line 1.", "0 Could not understand file.", "2 Load aborted."}},
+                    {"0 XML parse error 4 at line 1: not well-formed (invalid token). The document is not "
+                     "well-formed "
+                     "XML; mend it there.",
+                     "0 Could not understand file.", "2 Load aborted."}},
         FailureCase{"zub_damaged",
                     FailureCase::kZubDamaged,
                     {"0 Could not understand file: the file is damaged (checksum).", "2 Load aborted."}},

@@ -14,11 +14,18 @@
 #include "nuvra/vorn_recording.h"
 #include "tessarin/context.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
 #include <QCoreApplication>
+#include <QFile>
+#include <QImage>
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+
+#include <zucore/zuFiles.h>
 
 namespace viewer_host {
 
@@ -64,6 +71,20 @@ void say(const QString& text)
     std::fflush(stdout);
 }
 
+// The image as a PNG file, written whole by the engine core's one writer
+// (never a cut file); empty, or why it is not written.
+QString writeHudImage(const QImage& image, const QString& fileName)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return "cannot be encoded as PNG";
+    std::string reason;
+    if (Qel::Core::zuWriteWholeFile(QFile::encodeName(fileName).constData(), png.constData(),
+                                    std::size_t(png.size()), &reason))
+        return QString();
+    return QString::fromLocal8Bit(reason.c_str());
+}
+
 } // namespace
 
 FlightRunner::FlightRunner(nuvra::vorn::RecordingEngine& engine, const FlightOptions& options)
@@ -105,14 +126,19 @@ int FlightRunner::run(const FlightScript& script)
         nuvra::Timer::processPending();
         leaveFlightModeWhenNavigationChanged();
         reportFlightEnd(t);
+        if (startAskedAt >= 0 && simulatorFlies()) startAskedAt = -1;
         if (options.printEvery > 0 && frame % std::size_t(options.printEvery) == 0) printStatus(t);
     }
     if (options.printEvery > 0 && steps % std::size_t(options.printEvery) != 0 && modal.refusedAnswers() == 0)
         printStatus(double(steps) * options.framePeriod);
+    failStartNotMade(double(steps) * options.framePeriod);
 
-    if (!options.hudImage.isEmpty() && !image.save(options.hudImage, "PNG")) {
-        say("cannot write " + options.hudImage);
-        ++failures;
+    if (!options.hudImage.isEmpty()) {
+        const QString why = writeHudImage(image, options.hudImage);
+        if (!why.isEmpty()) {
+            say("the HUD image " + options.hudImage + " " + why);
+            ++failures;
+        }
     }
     failures += modal.unanswered();
     answers = nullptr;
@@ -152,7 +178,18 @@ void FlightRunner::deliver(const ScriptCommand& c)
     nuvra::IVolantraInput* input = simulator->getInput();
     const auto index = std::uint16_t(c.index);
     switch (c.kind) {
-    case Kind::Enter: simulator->enter(c.index, c.location); break;
+    case Kind::Enter: {
+        // Entering while no flight runs asks for one: at once (a choice
+        // other than the dialog), or through the dialog's start.
+        const bool flew = simulatorFlies();
+        const int starts = answers->acceptedStarts();
+        simulator->enter(c.index, c.location);
+        if (!flew && (c.index != 0 || answers->acceptedStarts() > starts)) {
+            failStartNotMade(c.time);
+            startAskedAt = c.time;
+        }
+        break;
+    }
     case Kind::Activate: simulator->requestActivation(); break;
     case Kind::Deactivate: simulator->requestDeactivation(); break;
     case Kind::KeyPress:
@@ -172,6 +209,22 @@ void FlightRunner::deliver(const ScriptCommand& c)
     case Kind::ControllersChanged: input->controllersChanged({c.controller}); break;
     default: break;
     }
+}
+
+bool FlightRunner::simulatorFlies()
+{
+    auto* status = dynamic_cast<nuvra::IVolantraStatus*>(engine.getSimulator());
+    return status && status->flightStatus().flying;
+}
+
+void FlightRunner::failStartNotMade(double time)
+{
+    if (startAskedAt < 0) return;
+    say(QStringLiteral("t=%1 the flight the script asked for at t=%2 did not start")
+            .arg(time, 0, 'f', 2)
+            .arg(startAskedAt, 0, 'f', 2));
+    ++failures;
+    startAskedAt = -1;
 }
 
 void FlightRunner::reportFlightEnd(double time)

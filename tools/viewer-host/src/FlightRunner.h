@@ -29,7 +29,8 @@ public:
     FlightRunner(nuvra::vorn::RecordingEngine& engine, const FlightOptions& options);
     // Runs the flight to its stop, or until the start dialog refused the
     // script's answer; the number of failures (a command with no simulator,
-    // an unanswered window, a refused answer, an image not written).
+    // an unanswered window, a refused answer, a flight the script asked for
+    // that did not start, an image not written).
     int run(const FlightScript& script);
 
 private:
@@ -41,6 +42,11 @@ private:
     // The host's part of leaving a flight: when the navigation module leaves
     // the simulator's mode, flight-simulator mode is switched off.
     void leaveFlightModeWhenNavigationChanged();
+    // Whether the simulator flies now.
+    bool simulatorFlies();
+    // Counts the flight the script asked for at `askedAt` as failed when it
+    // has not started (said at `time`).
+    void failStartNotMade(double time);
 
     nuvra::vorn::RecordingEngine& engine;
     FlightOptions options;
@@ -48,6 +54,9 @@ private:
     int failures = 0;
     int navigationMode = 0; // as last seen
     bool wasFlying = false; // as last seen
+    // When the script asked for a flight that has not started yet (enter
+    // with a start, or the start dialog's start), in seconds; < 0: none.
+    double startAskedAt = -1;
     nuvra::FlightStatus::Crash lastCrash = nuvra::FlightStatus::Crash::None;
 };
 

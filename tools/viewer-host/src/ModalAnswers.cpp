@@ -128,6 +128,7 @@ void ModalAnswers::answerStartDialog(QWidget& dialog)
         if (box->isEnabled() && box->isChecked() != a.joystick) box->click();
     report(QStringLiteral("start dialog: %1").arg(a.accept ? "start" : "cancel"));
     QAbstractButton* button = child<QPushButton>(dialog, a.accept ? "buttonStart" : "buttonCancel");
+    if (button && a.accept) ++started;
     if (button)
         button->click();
     else if (d)

@@ -28,6 +28,8 @@ public:
     int unanswered() const { return missing + refused; }
     // Answers the dialog could not take.
     int refusedAnswers() const { return refused; }
+    // Start dialogs answered with their start button.
+    int acceptedStarts() const { return started; }
 
 private:
     void answerModalWindow();
@@ -39,6 +41,7 @@ private:
     std::deque<ScriptCommand::DialogAnswer> dialogs;
     int missing = 0;
     int refused = 0;
+    int started = 0;
 };
 
 } // namespace viewer_host

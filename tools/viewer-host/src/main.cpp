@@ -14,23 +14,27 @@
 #include "FlightScript.h"
 #include "ViewPosition.h"
 #include "fenwary/fenwary.h"
+#include "nuvra/library.h"
 #include "nuvra/vorn_recording.h"
 #include "nuvra/system.h"
 #include "nuvra/timer.h"
 #include "nuvra/version.h"
 #include "tessarin/context.h"
 
+#include <zucore/zuFiles.h>
 #include <zucore/zuProcessHeap.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <climits>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
 using namespace nuvra::module;
@@ -122,9 +126,16 @@ bool parse(const QStringList& args, Options& o, QString& error)
         }
         given.append(a);
         const QString& value = args[++i];
-        if (a == "--install")
+        if (a == "--install") {
+            if (!QFileInfo(value).isDir()) {
+                error =
+                    QStringLiteral("--install: %1 is not a folder; name the folder that holds the viewer's "
+                                   "files (morvane/, plugins/, modules/)")
+                        .arg(value);
+                return false;
+            }
             o.install = value;
-        else if (a == "--manifests")
+        } else if (a == "--manifests")
             o.manifests = value;
         else if (a == "--settings")
             o.settings = value;
@@ -132,9 +143,13 @@ bool parse(const QStringList& args, Options& o, QString& error)
             if (!wholeNumber(a, value, 0, INT_MAX, WHOLE_FROM_0, o.frames, error)) return false;
         } else if (a == "--fly")
             o.script = value;
-        else if (a == "--load")
+        else if (a == "--load") {
+            if (value.trimmed().isEmpty()) {
+                error = "--load: the URL is empty; name a model's file or URL";
+                return false;
+            }
             o.models.urls.append(value);
-        else if (a == "--cache")
+        } else if (a == "--cache")
             o.models.cacheFolder = value;
         else if (a == "--cancel-after") {
             if (!wholeNumber(a, value, 0, INT_MAX, WHOLE_FROM_0, o.models.cancelAfter, error)) return false;
@@ -219,6 +234,16 @@ bool hasDisplay()
 
 QString plainText(QString html) { return html.remove(QRegularExpression("<[^>]*>")).trimmed(); }
 
+// A file a user names, read whole by the engine core's one reader; false
+// with `error` naming the file and why ("/dev/zero is a device, not a file").
+bool readNamedFile(const QString& name, const Qel::Core::zuFileKind& kind, std::string& bytes, QString& error)
+{
+    std::string reason;
+    if (Qel::Core::zuReadNamedFile(QFile::encodeName(name).constData(), kind, bytes, &reason)) return true;
+    error = name + " " + QString::fromLocal8Bit(reason.c_str());
+    return false;
+}
+
 void pump()
 {
     QCoreApplication::processEvents();
@@ -252,17 +277,24 @@ int main(int argc, char** argv)
     }
     std::optional<viewer_host::FlightScript> script;
     if (!options.script.isEmpty()) {
-        QFile file(options.script);
-        if (!file.open(QIODevice::ReadOnly)) {
-            complain("cannot read " + options.script);
+        std::string bytes;
+        if (!readNamedFile(options.script, Qel::Core::kScriptFileKind, bytes, error)) {
+            complain("the flight script " + error);
             return 2;
         }
-        QString error;
-        script = viewer_host::parseFlightScript(QString::fromUtf8(file.readAll()), error);
+        script =
+            viewer_host::parseFlightScript(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())), error);
         if (!script) {
             complain(options.script + ": " + error);
             return 2;
         }
+    }
+    // The user settings are read (and written) by the settings object; a
+    // file there must be one it can read to its end.
+    if (std::string bytes; !options.settings.isEmpty() && QFileInfo::exists(options.settings) &&
+                           !readNamedFile(options.settings, Qel::Core::kSettingsFileKind, bytes, error)) {
+        complain("the settings file " + error);
+        return 2;
     }
     if (!options.install.isEmpty()) System::setInstallDirectory(QDir(options.install).absolutePath());
     if (!options.settings.isEmpty()) VersionInfo::setUserSettingsFile(options.settings);
@@ -279,7 +311,16 @@ int main(int argc, char** argv)
     try {
         context = ModuleContext::GetSingleton();
     } catch (const QString& message) {
-        complain(plainText(message));
+        const QString shown = plainText(message);
+        complain(shown);
+        // Why the back end did not load (the message ends in the library's
+        // name), and what to do.
+        const QString engineFailure = QStringLiteral("Could not initialize rendering library:");
+        nuvra::Library engine(shown.startsWith(engineFailure) ? shown.mid(engineFailure.size()) : QString());
+        if (shown.startsWith(engineFailure) && !engine.load(false))
+            complain(QStringLiteral("%1; the install folder %2 must hold the viewer's files: name it with "
+                                    "--install (the build lays them out in <build>/viewer-host)")
+                         .arg(engine.getLastError(), System::getInstallDirectory()));
         return 1;
     }
     say("render target " +

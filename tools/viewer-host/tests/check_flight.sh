@@ -12,8 +12,11 @@
 #          stops there).
 # saved:   a flight left in the air is saved and starts again from the last
 #          position; the same save edited by hand (a position far out, a
-#          position key missing) is not offered: the warning names the value,
-#          the script's answer "last" is refused and no flight starts.
+#          position key missing, a speed no flight takes, a power that is no
+#          number) is not offered: the warning names the value, the script's
+#          answer "last" is refused and no flight starts; one offered that the
+#          aircraft cannot start from (no power for its engine) is said, and
+#          the run fails.
 # hud:     ImageMagick reads the HUD image at the viewport size, opaque, with
 #          HUD-coloured (light) pixels where the pitch ladder lies.
 set -u
@@ -66,6 +69,18 @@ if [ "$check" = saved ]; then
   bad 's/^SavedState\\RbP1=.*/SavedState\\RbP1=1e300/' \
     "the position RbP1, RbP2, RbP3 is 1e+300 m above the planet sphere, not within -12000 to 100000000 m"
   bad '/^SavedState\\RbP2=/d' "RbP2 is missing"
+  bad 's/^SavedState\\RbV1=.*/SavedState\\RbV1=1e30/' \
+    "the speed RbV1, RbV2, RbV3 is 1e+30 m/s, beyond the 20000 m/s a flight takes"
+  bad 's/^SavedState\\DPower0=.*/SavedState\\DPower0=lots/' "DPower0 = lots is not a number"
+  # Offered, but the aircraft finds no power for its engine: the flight the
+  # script asked for does not start, and the run fails.
+  cp "$work/saved.ini" "$work/user.ini"
+  sed -i '/^SavedState\\DPower0=/d' "$work/user.ini"
+  refused 1 "message: The last position in flight simulator cannot be restored: DPower0 is missing." \
+    --fly "$work/last.fly"
+  grep -q '^t=[0-9.]* the flight the script asked for at t=0.00 did not start$' "$work/out.txt" ||
+    fail "the run did not say the flight did not start"
+  grep -qE '^t=[0-9.]+ lat=' "$work/out.txt" && fail "a flight started"
   echo PASS
   exit 0
 fi

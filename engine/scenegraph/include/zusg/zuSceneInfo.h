@@ -114,6 +114,9 @@ public:
 
     // The root for the info's own name, else the core's lookup.
     zuObject* resolve(const char* name) override;
+    // An up vector read from a file that points nowhere (zero) is the
+    // default (0, 1, 0), named in an error report.
+    void postRead() override;
     // The animation span: from 0 or the earliest first-frame time of the
     // transform sources in the directory (or reachable from the root) to 0
     // or the latest last-frame time (a key-frame sequence ends no earlier

@@ -3,6 +3,7 @@
 
 #include <zucore/zuLists.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -36,13 +37,28 @@ protected:
 // A file on disk. Its class can be redirected to zuMemoryFile
 // (zuFile::getClassMetaSafe()->setConcreteType(zuMemoryFile::getClassMetaSafe()))
 // so that every zuFile made by the core opens named memory files.
+//
+// Opened to read ("r", "rb"), it is a regular file (a link is followed): a
+// folder, a device or a pipe is refused (getError says which). Opened to
+// write ("w", "wb"), its bytes go to a temporary file in the same folder,
+// which takes the file's name only when close() finds every write, the
+// flush and the close succeeded: the file is whole or as it was before. A
+// device the name stands for ("/dev/null") is written as it is, each write
+// checked through the close; "a" appends to the file itself, checked the
+// same way.
 class zuFile : public zuObject {
     ZU_DECLARE_CLASS(zuFile)
 public:
     // Modes as fopen: "r", "rb", "w", "wb", "a". Mode 1 is "r".
     virtual bool open(const char* fileName, const char* mode = "rb");
     bool open(const char* fileName, int mode) { return open(fileName, mode == 1 ? "r" : "rb"); }
-    virtual void close();
+    // Closes the file; for a written file, false when a write, the flush or
+    // the close failed (nothing then takes the file's name), with getError()
+    // saying why.
+    virtual bool close();
+    // Why the last open or close failed ("is a folder, not a file", "No
+    // space left on device"); empty when it did not.
+    const char* getError() const { return _error.c_str(); }
     virtual bool isOpen() const { return _fp != nullptr; }
     virtual size_t read(void* buffer, size_t size);
     virtual size_t write(const void* buffer, size_t size);
@@ -66,6 +82,9 @@ public:
 protected:
     int unreadChar(int c);
     zuStringRef _fileName;
+    zuStringRef _error;
+    zuStringRef _writeTarget;   // the file a write goes to (empty: reading)
+    zuStringRef _temporaryName; // the file written until close() renames it (empty: the target itself)
     FILE* _fp;
 };
 
@@ -83,7 +102,7 @@ public:
     static void removeAllMemoryFiles();
 
     bool open(const char* fileName, const char* mode = "rb") override;
-    void close() override;
+    bool close() override;
     bool isOpen() const override { return _data != nullptr; }
     size_t read(void* buffer, size_t size) override;
     size_t write(const void* buffer, size_t size) override;
@@ -99,7 +118,49 @@ private:
     size_t _pos;
 };
 
-// Reads a whole file (or named memory file when zuFile is redirected).
-bool zuReadWholeFile(const char* fileName, std::string& out);
+// ---- files read whole and files written whole ---------------------------------------------------
+
+// What a file of one kind may hold: its name in messages and the most bytes
+// it may take.
+struct zuFileKind {
+    const char* name; // "settings file"
+    uint64_t mostBytes;
+};
+// Text files a user names to steer a program: settings (.ini), optimizer
+// scripts, flight scripts, shader descriptions, lists of names. The
+// largest real one holds a few KiB.
+inline constexpr zuFileKind kSettingsFileKind{"settings file", uint64_t(16) << 20};
+inline constexpr zuFileKind kScriptFileKind{"script", uint64_t(16) << 20};
+// A file of a model (a ZUB file, an image): the bound of the model load in
+// use on this thread (zuLoadBudget), or the default bound of one load.
+zuFileKind zuModelFileKind();
+
+// The one reader of a file a user names or a model brings: the whole of a
+// regular file (a link is followed), at most kind.mostBytes bytes, into
+// `out`. False otherwise, with `reason` (when given) saying why in words
+// that follow the file's name: "does not exist", "is a folder, not a file",
+// "is a device, not a file", "is a pipe or socket, not a file", "holds more
+// than the 16 MiB a settings file may hold", "cannot be read: Permission
+// denied". A named memory file stands for the file when zuFile is
+// redirected to zuMemoryFile.
+bool zuReadNamedFile(const char* fileName, const zuFileKind& kind, std::string& out,
+                     std::string* reason = nullptr);
+// A model's file (zuModelFileKind) read by zuReadNamedFile.
+bool zuReadWholeFile(const char* fileName, std::string& out, std::string* reason = nullptr);
+
+// The one writer of a file made whole: the bytes go through a zuFile opened
+// "wb" (a temporary file in the same folder, renamed when whole; a device
+// written as it is, checked through its close). False, with `reason` (when
+// given) saying why ("No space left on device", "is a folder, not a file",
+// "its folder does not exist"), and no file of the name made or cut.
+bool zuWriteWholeFile(const char* fileName, const void* bytes, size_t size, std::string* reason = nullptr);
+inline bool zuWriteWholeFile(const char* fileName, const std::string& bytes, std::string* reason = nullptr)
+{
+    return zuWriteWholeFile(fileName, bytes.data(), bytes.size(), reason);
+}
+// The name of the file whose unfinished write a file of the name `name`
+// holds (the temporary file of a program that stopped while it wrote):
+// "out.zub" for ".out.zub.4242-7.part"; empty for any other name.
+std::string zuUnfinishedWriteTarget(const std::string& name);
 
 } // namespace Qel::Core

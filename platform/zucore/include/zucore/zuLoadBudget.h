@@ -90,6 +90,8 @@ public:
     // and files it names, then counts against a budget of its own of that
     // bound. Without it such reads are bound by their file's size alone.
     static void setBoundOfReads(uint64_t mostBytes, std::string settingName);
+    // That bound (0: none set).
+    static uint64_t mostBytesOfReads();
     // A new budget of that bound; null when none is set.
     static std::unique_ptr<zuLoadBudget> makeForRead();
 

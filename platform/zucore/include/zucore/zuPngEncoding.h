@@ -60,9 +60,9 @@ public:
     bool isEncoded() const { return _encoded; }
     // The PNG file's bytes after a successful encode(); empty otherwise.
     const std::string& getBytes() const { return _bytes; }
-    // Writes the bytes (encoded first when they were not) as the file; when
-    // that fails, reports "cannot save image "<name>" as PNG file "<file>""
-    // with the image's name and answers false.
+    // Writes the bytes (encoded first when they were not) as the file, whole
+    // or not at all (zuWriteWholeFile); when that fails, reports "cannot save
+    // image "<name>" as PNG file: "<file>" <why>" and answers false.
     bool save(const char* fileName);
 
 private:

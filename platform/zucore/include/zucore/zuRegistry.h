@@ -38,11 +38,17 @@ public:
     zuRegistry();
     // Reads a file and adds its sections (keys merge into existing ones).
     // `prefix` is put in front of every section name read. False when the
-    // file cannot be read (the registry is unchanged then).
+    // file cannot be read (the registry is unchanged then): a settings file
+    // is a regular file of at most kSettingsFileKind's bytes, read by
+    // zuReadNamedFile (zuFiles.h), and getLoadError() says why it was not.
     bool load(const char* path, const char* prefix = "");
+    // Why the last load read no file ("is a folder, not a file"); empty
+    // when it read one.
+    const std::string& getLoadError() const { return _loadError; }
     bool loadFromText(const char* text, const char* prefix = "");
     // Adds every section and key of `other` (its values win).
     void merge(const zuRegistry& other);
+    // Writes the registry whole (zuWriteWholeFile); false when it could not.
     bool save(const char* path) const;
     void clear();
 
@@ -110,6 +116,7 @@ private:
     };
     const std::string* find(int section, const char* key) const;
     std::vector<Section> _sections;
+    std::string _loadError;
 };
 
 } // namespace Qel::Core

@@ -1,9 +1,11 @@
 // Folders, files, memory files, named objects, infos, libraries, plug-in
 // repositories and ZezCore.
+#include "checkedfiles.h"
 #include "internal.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <dlfcn.h>
@@ -89,20 +91,72 @@ ZU_CLASS(zuFolder, zuObject, ZU_CONCRETE, ZU_FIELD(folderName))
 bool zuFile::open(const char* fileName, const char* mode)
 {
     close();
+    _error = zuStringRef();
     if (!fileName || !mode) return false;
-    _fp = std::fopen(fileName, mode);
-    if (_fp) _fileName = fileName;
-    return _fp != nullptr;
+    std::string reason;
+    if (mode[0] == 'r') {
+        // A regular file only: a folder, device or pipe has no end to read to.
+        const int fd = checked::openToRead(fileName, reason);
+        if (fd >= 0) {
+            if (std::strchr(mode, '+')) {
+                ::close(fd);
+                _fp = std::fopen(fileName, mode);
+                if (!_fp) reason = "cannot be opened: " + checked::errorText(errno);
+            } else {
+                _fp = ::fdopen(fd, mode);
+                if (!_fp) {
+                    reason = "cannot be read: " + checked::errorText(errno);
+                    ::close(fd);
+                }
+            }
+        }
+    } else {
+        checked::WriteTarget target;
+        if (checked::openToWrite(fileName, mode, target, reason)) {
+            _fp = target.stream;
+            _writeTarget = zuStringRef(target.target);
+            _temporaryName = zuStringRef(target.temporary);
+        }
+    }
+    if (!_fp) {
+        _error = zuStringRef(reason);
+        return false;
+    }
+    _fileName = fileName;
+    return true;
 }
 
-void zuFile::close()
+bool zuFile::close()
 {
-    if (_fp) std::fclose(_fp);
+    if (!_fp) return true;
+    if (_writeTarget.isEmpty()) {
+        std::fclose(_fp);
+        _fp = nullptr;
+        return true;
+    }
+    checked::WriteTarget target;
+    target.stream = _fp;
+    target.target = _writeTarget.c_str();
+    target.temporary = _temporaryName.c_str();
     _fp = nullptr;
+    _writeTarget = zuStringRef();
+    _temporaryName = zuStringRef();
+    std::string reason;
+    const bool written = checked::finishWrite(target, _error.c_str(), reason);
+    _error = zuStringRef(reason);
+    return written;
 }
 
 size_t zuFile::read(void* buffer, size_t size) { return _fp ? std::fread(buffer, 1, size, _fp) : 0; }
-size_t zuFile::write(const void* buffer, size_t size) { return _fp ? std::fwrite(buffer, 1, size, _fp) : 0; }
+size_t zuFile::write(const void* buffer, size_t size)
+{
+    if (!_fp) return 0;
+    const size_t written = std::fwrite(buffer, 1, size, _fp);
+    // The first failed write is what the close reports.
+    if (written < size && _error.isEmpty())
+        _error = zuStringRef("cannot be written: " + checked::errorText(errno));
+    return written;
+}
 int zuFile::readChar() { return _fp ? std::fgetc(_fp) : -1; }
 long zuFile::tell() const { return _fp ? std::ftell(_fp) : -1; }
 bool zuFile::seek(long offset, int whence) { return _fp && std::fseek(_fp, offset, whence) == 0; }
@@ -268,11 +322,12 @@ bool zuMemoryFile::open(const char* fileName, const char* mode)
     return true;
 }
 
-void zuMemoryFile::close()
+bool zuMemoryFile::close()
 {
     delete static_cast<std::shared_ptr<std::string>*>(_data);
     _data = nullptr;
     _pos = 0;
+    return true;
 }
 
 size_t zuMemoryFile::_size() const
@@ -319,24 +374,6 @@ bool zuMemoryFile::seek(long offset, int whence)
 zuMemoryFile::~zuMemoryFile() { close(); }
 
 ZU_CLASS(zuMemoryFile, zuFile, ZU_CONCRETE)
-
-bool zuReadWholeFile(const char* fileName, std::string& out)
-{
-    zuSmartPointer<zuFile> f = zuAdopt(zuFile::_instantiateFromPool(nullptr));
-    if (!f || !f->open(fileName, "rb")) return false;
-    out.clear();
-    // In one piece when the file tells its length, then whatever more it
-    // holds (a file that tells none is read in pieces only).
-    if (const long length = f->getLength(); length > 0) {
-        out.resize(size_t(length));
-        out.resize(f->read(out.data(), out.size()));
-    }
-    char buf[65536];
-    size_t n;
-    while ((n = f->read(buf, sizeof buf)) > 0) out.append(buf, n);
-    f->close();
-    return true;
-}
 
 // ---- named objects and infos ---------------------------------------------------------------------
 

@@ -156,6 +156,13 @@ void zuLoadBudget::setBoundOfReads(uint64_t mostBytes, std::string settingName)
     bound.setting = std::move(settingName);
 }
 
+uint64_t zuLoadBudget::mostBytesOfReads()
+{
+    BoundOfReads& bound = boundOfReads();
+    std::lock_guard<std::mutex> lock(bound.mutex);
+    return bound.mostBytes;
+}
+
 std::unique_ptr<zuLoadBudget> zuLoadBudget::makeForRead()
 {
     BoundOfReads& bound = boundOfReads();

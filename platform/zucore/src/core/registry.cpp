@@ -1,10 +1,11 @@
 // The .ini settings registry.
 #include "internal.h"
 
+#include <zucore/zuFiles.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <strings.h>
 
@@ -60,7 +61,8 @@ int zuRegistry::findSection(const char* name, bool create)
 bool zuRegistry::load(const char* path, const char* prefix)
 {
     std::string text;
-    if (!path || !zuReadWholeFile(path, text)) return false;
+    _loadError.clear();
+    if (!zuReadNamedFile(path, kSettingsFileKind, text, &_loadError)) return false;
     return loadFromText(text.c_str(), prefix);
 }
 
@@ -111,15 +113,14 @@ void zuRegistry::merge(const zuRegistry& other)
 
 bool zuRegistry::save(const char* path) const
 {
-    std::ofstream out(path, std::ios::binary);
-    if (!out) return false;
+    std::ostringstream out;
     for (const Section& s : _sections) {
         if (s.keys.empty()) continue;
         if (!s.name.empty()) out << '[' << s.name << "]\n";
         for (const Key& k : s.keys) out << k.name << " = " << k.value << '\n';
         out << '\n';
     }
-    return bool(out);
+    return zuWriteWholeFile(path, out.str());
 }
 
 int zuRegistry::getKeyCount(int section) const

@@ -94,3 +94,18 @@ inline size_t arrayElementBytes(zuFieldKind k)
 }
 
 } // namespace Qel::Core::zub
+
+namespace Qel::Core::zub {
+
+// The largest matrix entry a file may hold: the products and squares the
+// steps after a read take of such entries stay finite in single precision.
+inline constexpr double kMostMatrixEntry = 1e18;
+
+// Checks the numbers a field of `target` got from a file: a value that is
+// not finite, or a matrix entry beyond kMostMatrixEntry, is repaired to the
+// field's default (the identity for a matrix without one) with an error
+// report that names the object, its class and the field. True when the
+// value stands as read (also for a field that holds no numbers).
+bool repairReadNumbers(zuObject* target, const zuMetaField* field);
+
+} // namespace Qel::Core::zub

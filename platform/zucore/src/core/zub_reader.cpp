@@ -34,8 +34,9 @@ bool readTarget(zuReferenceReader* reader, const zuReferenceTarget& target, std:
         whyNot = "is on the web, and this reader reads local files only";
         return false;
     }
-    if (zuReadWholeFile(target.location.c_str(), bytes)) return true;
-    whyNot = "cannot be read (\"" + target.location + "\")";
+    std::string reason;
+    if (zuReadWholeFile(target.location.c_str(), bytes, &reason)) return true;
+    whyNot = "cannot be read (\"" + target.location + "\" " + reason + ")";
     return false;
 }
 
@@ -748,6 +749,8 @@ private:
             if (!ok)
                 return giveUp(std::string("damaged object of class ") + fc.stored->getName() + ": " +
                               (r.failed() ? r.error() : "bad content"));
+            // Numbers no step after the read can work with are repaired, named.
+            for (const FileField& ff : fc.fields) zub::repairReadNumbers(_st.objects[i], ff.own);
         }
         if (_budget) first.back() = referenced.size();
         _st.referenced = nullptr;
@@ -913,7 +916,7 @@ int zuZUBFile::read(const char* location, zuMetaObject* expectedType)
     const zuReferenceTarget self = location && *location && _referenceReader
                                        ? zuResolveReference(location, "", zuReferenceSyntax::FileName)
                                        : zuReferenceTarget();
-    if (!location || !(self.isRefused() ? zuReadWholeFile(location, bytes)
+    if (!location || !(self.isRefused() ? zuReadWholeFile(location, bytes, &whyNot)
                                         : readTarget(_referenceReader, self, bytes, whyNot))) {
         removeAll();
         _error = zuStringRef(std::string("cannot read \"") + (location ? location : "") + "\"" +

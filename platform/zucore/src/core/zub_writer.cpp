@@ -521,15 +521,11 @@ int writeWithDependents(zuZUBFile* file, const char* fileName, std::vector<const
     chain.pop_back();
     std::string bytes;
     if (!file->writeToMemory(bytes)) return 0;
-    zuSmartPointer<zuFile> f = zuAdopt(zuFile::_instantiateFromPool(nullptr));
-    if (!f || !f->open(fileName, "wb")) {
-        zuReportError("cannot write the ZUB file \"%s\"", fileName);
-        return 0;
-    }
-    bool ok = f->write(bytes.data(), bytes.size()) == bytes.size();
-    f->close();
-    if (!ok) {
-        zuReportError("writing the ZUB file \"%s\" failed", fileName);
+    // Whole or not at all: a file that cannot be written whole leaves none
+    // of its name behind (nor a cut one).
+    std::string reason;
+    if (!zuWriteWholeFile(fileName, bytes, &reason)) {
+        zuReportError("the ZUB file \"%s\" %s", fileName, reason.c_str());
         return 0;
     }
     return 1;

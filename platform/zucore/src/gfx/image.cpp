@@ -722,7 +722,7 @@ void zuImage::postRead()
 bool zuImageUtils::parseTextFile(const char* fileName, zuStringRefList* out)
 {
     std::string text;
-    if (!fileName || !out || !zuReadWholeFile(fileName, text)) return false;
+    if (!fileName || !out || !zuReadNamedFile(fileName, kSettingsFileKind, text)) return false;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);

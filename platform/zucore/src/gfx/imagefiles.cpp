@@ -114,6 +114,21 @@ bool pngChunksWithinFile(const unsigned char* data, size_t size, uint64_t& image
         }
         if (std::memcmp(data + at + 4, "IEND", 4) == 0) break;
         if (std::memcmp(data + at + 4, "IDAT", 4) == 0) imageDataBytes += length;
+        // The header's sides, said as they are (the PNG library says only
+        // "Invalid IHDR data" of a side beyond its limit).
+        constexpr uint32_t kIhdrSidesBytes = 8;
+        if (std::memcmp(data + at + 4, "IHDR", 4) == 0 && length >= kIhdrSidesBytes) {
+            const unsigned char* sides = data + at + kChunkHeaderBytes;
+            const uint32_t width = uint32_t(sides[0]) << 24 | uint32_t(sides[1]) << 16 |
+                                   uint32_t(sides[2]) << 8 | uint32_t(sides[3]);
+            const uint32_t height = uint32_t(sides[4]) << 24 | uint32_t(sides[5]) << 16 |
+                                    uint32_t(sides[6]) << 8 | uint32_t(sides[7]);
+            if (width > uint32_t(kMaxSide) || height > uint32_t(kMaxSide)) {
+                error = "PNG image of " + std::to_string(width) + " x " + std::to_string(height) +
+                        " pixels, larger than " + std::to_string(kMaxSide) + " pixels a side";
+                return false;
+            }
+        }
         at += kChunkHeaderBytes + length + kChunkCrcBytes;
     }
     return true;
@@ -716,13 +731,17 @@ struct ImageFileBytes {
     unsigned char* data() { return reinterpret_cast<unsigned char*>(whole ? whole.get() : pieces.data()); }
 };
 
-bool readImageFile(const char* fileName, ImageFileBytes& bytes)
+bool readImageFile(const char* fileName, ImageFileBytes& bytes, std::string& reason)
 {
     zuSmartPointer<zuFile> f = zuAdopt(zuFile::_instantiateFromPool(nullptr));
-    if (!f || !f->open(fileName, "rb")) return false;
+    if (!f || !f->open(fileName, "rb")) {
+        reason = f && *f->getError() ? f->getError() : "does not exist";
+        return false;
+    }
     const long length = f->getLength();
     char more = 0;
-    if (length > 0) {
+    // Within the bound of a model's file; a larger one is refused below.
+    if (length > 0 && uint64_t(length) <= zuModelFileKind().mostBytes) {
         bytes.whole.reset(new (std::nothrow) char[size_t(length)]);
         if (bytes.whole) {
             zuAdviseHugePages(bytes.whole.get(), size_t(length));
@@ -733,7 +752,7 @@ bool readImageFile(const char* fileName, ImageFileBytes& bytes)
     }
     f->close();
     bytes.size = 0;
-    if (!zuReadWholeFile(fileName, bytes.pieces)) return false;
+    if (!zuReadWholeFile(fileName, bytes.pieces, &reason)) return false;
     bytes.size = bytes.pieces.size();
     return true;
 }
@@ -742,8 +761,9 @@ bool readImageFile(const char* fileName, ImageFileBytes& bytes)
 bool zuImage::load(const char* fileName)
 {
     ImageFileBytes bytes;
-    if (!fileName || !readImageFile(fileName, bytes)) {
-        zuReportError("cannot read image file \"%s\"", fileName ? fileName : "");
+    std::string reason;
+    if (!fileName || !readImageFile(fileName, bytes, reason)) {
+        zuReportError("the image file \"%s\" %s", fileName ? fileName : "", reason.c_str());
         return false;
     }
     // The bytes are the reader's own: they may change as the pixels are read.
@@ -775,13 +795,10 @@ bool prepare(const zuImage* img, std::initializer_list<int> accepted, int fallba
     return true;
 }
 
-bool writeFile(const char* fileName, const std::string& bytes)
+// The bytes written whole as the file; false with `reason` otherwise.
+bool writeFile(const char* fileName, const std::string& bytes, std::string& reason)
 {
-    FILE* f = fileName ? std::fopen(fileName, "wb") : nullptr;
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fclose(f) == 0) && ok;
-    return ok;
+    return zuWriteWholeFile(fileName, bytes, &reason);
 }
 } // namespace
 
@@ -790,26 +807,28 @@ bool zuImage::saveAsPNG(const char* fileName) const { return zuPngEncoding(this)
 bool zuImage::saveAsTGA(const char* fileName) const
 {
     zuDecodedImage d;
-    std::string bytes;
+    std::string bytes, reason = "cannot be encoded";
     bool ok = prepare(this,
                       {ZU_GFX_TEXTURE_FORMAT_L_8, ZU_GFX_TEXTURE_FORMAT_RGB_888_24,
                        ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32},
                       ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32, d) &&
-              zuEncodeTGA(d, bytes) && writeFile(fileName, bytes);
+              zuEncodeTGA(d, bytes) && writeFile(fileName, bytes, reason);
     if (!ok)
-        zuReportError("cannot save image \"%s\" as TGA file \"%s\"", getName(), fileName ? fileName : "");
+        zuReportError("cannot save image \"%s\" as TGA file: \"%s\" %s", getName(), fileName ? fileName : "",
+                      reason.c_str());
     return ok;
 }
 
 bool zuImage::saveAsJPEG(const char* fileName, int quality) const
 {
     zuDecodedImage d;
-    std::string bytes;
+    std::string bytes, reason = "cannot be encoded";
     bool ok = prepare(this, {ZU_GFX_TEXTURE_FORMAT_L_8, ZU_GFX_TEXTURE_FORMAT_RGB_888_24},
                       ZU_GFX_TEXTURE_FORMAT_RGB_888_24, d) &&
-              zuEncodeJPEG(d, quality, bytes) && writeFile(fileName, bytes);
+              zuEncodeJPEG(d, quality, bytes) && writeFile(fileName, bytes, reason);
     if (!ok)
-        zuReportError("cannot save image \"%s\" as JPEG file \"%s\"", getName(), fileName ? fileName : "");
+        zuReportError("cannot save image \"%s\" as JPEG file: \"%s\" %s", getName(), fileName ? fileName : "",
+                      reason.c_str());
     return ok;
 }
 

@@ -1,5 +1,6 @@
 #include <zucore/zuPngEncoding.h>
 
+#include <zucore/zuFiles.h>
 #include <zucore/zuImage.h>
 #include <zucore/zuReport.h>
 
@@ -103,16 +104,11 @@ bool zuPngEncoding::encode(zuPngScratch* scratch)
 
 bool zuPngEncoding::save(const char* fileName)
 {
-    bool ok = encode();
-    if (FILE* f = ok && fileName ? std::fopen(fileName, "wb") : nullptr) {
-        ok = std::fwrite(_bytes.data(), 1, _bytes.size(), f) == _bytes.size();
-        ok = (std::fclose(f) == 0) && ok;
-    } else {
-        ok = false;
-    }
+    std::string reason = "cannot be encoded";
+    const bool ok = encode() && Qel::Core::zuWriteWholeFile(fileName, _bytes, &reason);
     if (!ok)
-        Qel::Core::zuReportError("cannot save image \"%s\" as PNG file \"%s\"", _imageName.c_str(),
-                                 fileName ? fileName : "");
+        Qel::Core::zuReportError("cannot save image \"%s\" as PNG file: \"%s\" %s", _imageName.c_str(),
+                                 fileName ? fileName : "", reason.c_str());
     return ok;
 }
 

@@ -1,4 +1,5 @@
 // Files, memory files, folders and plug-in repositories.
+#include "temp_dir.h"
 #include "test_classes.h"
 
 #include <filesystem>
@@ -8,17 +9,7 @@
 using namespace Qel::Core;
 namespace fs = std::filesystem;
 
-namespace {
-struct TempDir {
-    fs::path path;
-    explicit TempDir(const char* name) : path(fs::temp_directory_path() / name)
-    {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-} // namespace
+using zucore_test::TempDir;
 
 TEST(Files, ScanReadsFieldsUntilTheFirstMismatch)
 {

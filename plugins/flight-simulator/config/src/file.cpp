@@ -1,14 +1,14 @@
 #include "cpl/util/file.h"
 
-#include <cerrno>
-#include <cstring>
+#include <sstream>
 #include <stdexcept>
+#include <utility>
 
-#include <sys/stat.h>
+#include <zucore/zuFiles.h>
 
 namespace cpl::util::file {
 
-owning_istream::owning_istream(std::unique_ptr<std::filebuf> buffer)
+owning_istream::owning_istream(std::unique_ptr<std::streambuf> buffer)
     : std::istream(buffer.get()), buffer_(std::move(buffer))
 {}
 
@@ -25,27 +25,6 @@ owning_istream::~owning_istream() = default;
 
 namespace cpl::util {
 
-namespace {
-
-// Opens one path; on failure returns null with errno set.
-std::unique_ptr<std::filebuf> try_open(const std::string& path)
-{
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
-        return nullptr;
-    }
-    auto buffer = std::make_unique<std::filebuf>();
-    errno = 0;
-    if (!buffer->open(path, std::ios::in | std::ios::binary)) {
-        if (errno == 0) errno = ENOENT;
-        return nullptr;
-    }
-    return buffer;
-}
-
-} // namespace
-
 file::owning_istream open_file(const std::string& name, const std::vector<std::string>& search_folders,
                                std::string& found)
 {
@@ -56,11 +35,12 @@ file::owning_istream open_file(const std::string& name, const std::vector<std::s
 
     std::string failures;
     for (const std::string& path : attempts) {
-        if (auto buffer = try_open(path)) {
+        std::string bytes, reason;
+        if (Qel::Core::zuReadNamedFile(path.c_str(), Qel::Core::kSettingsFileKind, bytes, &reason)) {
             found = path;
-            return file::owning_istream(std::move(buffer));
+            return file::owning_istream(std::make_unique<std::stringbuf>(std::move(bytes), std::ios::in));
         }
-        failures += "\n" + path + ": " + std::strerror(errno);
+        failures += "\n" + path + " " + reason;
     }
     throw std::runtime_error("couldn't open " + name + " for reading:" + failures);
 }

@@ -31,6 +31,18 @@ constexpr int POSITION_DIGITS = 16;
 // starts a flight from.
 constexpr double LOWEST_HEIGHT = -12000;
 constexpr double HIGHEST_HEIGHT = 1e8;
+// The fastest a saved flight may move, m/s: faster than anything that
+// falls onto the planet from the highest start.
+constexpr double HIGHEST_SPEED = 20000;
+// The fastest a saved flight may turn about any axis, rad/s: more than
+// three turns a second, beyond any aircraft's roll rate; a step of the
+// flight model stays well within a turn.
+constexpr double HIGHEST_TURN_RATE = 20;
+// The controls and power inputs the pilot's inputs move (ratedControl,
+// ratedPower) stay within -1 to 1.
+constexpr double CONTROL_STOP = 1;
+// The most engines whose power inputs a saved flight holds.
+constexpr int MOST_ENGINES = 64;
 } // namespace saved
 
 struct SavedFlight {
@@ -64,12 +76,20 @@ std::optional<QString> readSavedValues(const EntryReader& read, int engineCount,
 // saved or it was saved after a crash.
 std::optional<QString> restorableConfiguration(const EntryReader& read);
 
+// The number of engines whose power inputs ("DPower0", "DPower1", ...) the
+// saved flight holds, at most saved::MOST_ENGINES.
+int savedPowerInputCount(const EntryReader& read);
+
 // Nothing when the saved values can start a flight, else the reason they
 // cannot: as a flight's start and steps demand, every value is finite,
 // the position lies on the planet (its height above the sphere of
 // `planetRadius` metres within saved::LOWEST_HEIGHT to
-// saved::HIGHEST_HEIGHT) and the attitude is a unit quaternion (its norm
-// within what a step of the flight model takes).
+// saved::HIGHEST_HEIGHT, and so does the terrain elevation "te"), the
+// attitude is a unit quaternion (its norm within what a step of the flight
+// model takes), the speed and the turn rate are ones the flight model flies
+// (saved::HIGHEST_SPEED, also for the terrain's rate "dte_dt", and
+// saved::HIGHEST_TURN_RATE), and the controls and power inputs lie within
+// their stops (saved::CONTROL_STOP).
 std::optional<QString> savedFlightFault(const SavedFlight& flight, double planetRadius);
 
 // The saved flight as the start dialog finds it before offering it.
@@ -80,8 +100,9 @@ struct SavedFlightProbe {
 };
 
 // Finds the saved flight's configuration, whether `isConfigured` knows
-// it, and reads and checks its values (savedFlightFault); the power
-// inputs, whose count only the loaded aircraft gives, are left out.
+// it, and reads and checks its values (savedFlightFault), the power inputs
+// it holds included (whether they are as many as the aircraft's engines
+// only the loaded aircraft tells).
 SavedFlightProbe probeSavedFlight(const EntryReader& read,
                                   const std::function<bool(const QString& name)>& isConfigured,
                                   double planetRadius);

@@ -23,9 +23,10 @@ std::optional<qint64> sourceTime(const QString& url, const QString& key, qint64 
 
 quint32 documentKey(const QByteArray& bytes);
 QString diskCacheFileName(const QString& url, quint32 documentKey);
-// True for the names of finished ("%08X.zub") and unfinished ("%08X.zub_temp") cache files.
+// True for the names of finished ("%08X.zub") and unfinished cache files (the
+// temporary file of a write that stopped, zuUnfinishedWriteTarget of
+// zucore/zuFiles.h, and "%08X.zub_temp" of earlier versions).
 bool isDiskCacheFileName(const QString& name);
-extern const QString kDiskCacheTempSuffix;
 
 // Eviction of the memory cache: an entry is releasable when every reference
 // to its node is held by cache entries. Walking from the first entry, the

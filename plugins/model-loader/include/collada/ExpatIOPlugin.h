@@ -82,6 +82,8 @@ protected:
     daeElementRef readFromMemory(daeString buffer, const daeURI& baseUri) override;
 
 private:
+    // The handlers expat calls beyond the element and text handlers, and
+    // the notices of its failures.
     struct Parse;
     daeInt readBytes(const std::string& name, const char* data, std::size_t size);
     // Parses the bytes (at most two attempts); the root or null.
@@ -107,6 +109,9 @@ private:
     static void onStart(void* self, const char* name, const char** attributes);
     static void onEnd(void* self, const char* name);
     static void onCharacters(void* self, const char* text, int length);
+    // An external entity is never read: its place stays empty, and a
+    // warning names it (once per parse attempt and entity).
+    void skipExternalEntity(const char* systemId);
 
     daeMetaElement* topMeta = nullptr;
     daeDatabase* db = nullptr;
@@ -117,7 +122,8 @@ private:
     daeDocument* document = nullptr; // of the parse under way
     daeInt insertResult = 0;
     std::string characterData;
-    void* parser = nullptr; // XML_Parser of the current attempt
+    void* parser = nullptr;                   // XML_Parser of the current attempt
+    std::vector<std::string> skippedEntities; // external entities named in a warning
     // Open elements; null stands for an element that could not be made.
     std::vector<daeElementRef> stack;
     std::size_t realElements = 0; // non-null entries of the stack

@@ -36,5 +36,9 @@ bool isZubUrl(const QString& url);
 bool isBareArchiveUrl(const QString& url);
 // Whether the URL names a COLLADA archive: it ends in ".zae", in any case.
 bool isColladaArchiveUrl(const QString& url);
+// The inner archive of a URL that names a model inside an archive inside
+// another ("a.kmz/b.kmz/doc.dae" gives "b.kmz"), which is not read; none
+// for any other URL.
+std::optional<QString> archiveOfNestedArchive(const QString& url);
 
 } // namespace collada

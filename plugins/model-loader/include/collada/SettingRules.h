@@ -37,7 +37,8 @@ QString refusedSettingText(const QString& file, const QString& key, const QStrin
 QString unknownSettingText(const QString& file, const QString& key);
 // "<file>: the key "<key>" stands outside the section [<section>]; it is ignored."
 QString misplacedSettingText(const QString& file, const QString& key, const QString& section);
-// "<file> cannot be read; the defaults are used."
-QString unreadableSettingsText(const QString& file);
+// "<file> <why>; the defaults are used." (why as the engine core's reader of
+// named files says it: "is a folder, not a file").
+QString unreadableSettingsText(const QString& file, const QString& why);
 
 } // namespace collada

@@ -6,7 +6,9 @@
 // of references (zuResolveReference: a web document's references stay on
 // the web, a local one's inside its folder or archive), with a supported
 // protocol and extension; each is read once, and a refused one is reported
-// and stays unresolved.
+// (an error of the DOM, once per reference) and stays unresolved. With the
+// DOM's automatic loading off, a document not read yet is not followed and
+// nothing is reported.
 //
 // While it lives, the resolver is the only one of its DAE (the DOM's own
 // resolvers would read any file); the destructor puts them back.
@@ -42,16 +44,22 @@ public:
     // The first three characters are "xml", "XML", "DAE" or "dae".
     static bool isExtensionSupported(const char* extension);
 
-    // The notice of a reference that stays unresolved (a warning: the
-    // element is left out, the model loads): the reference as the document
-    // writes it, the referring document, and why.
-    static std::string unresolvedText(const daeURI& uri, int state);
+    // The notice of a reference that stays unresolved (an error of the
+    // DOM, code 0 to the observers; the element is left out, the model
+    // loads): the reference as the document writes it, the referring
+    // document, and why (`documentRead`: its document was read, and holds
+    // no element of the reference's id).
+    static std::string unresolvedText(const daeURI& uri, int state, bool documentRead);
 
 private:
     // The document a reference to another document names, read when it is
-    // not yet; null when it is refused or cannot be read.
-    daeDocument* externalDocument(const daeURI& uri, daeDocument* referring);
-    void failed(const daeURI& uri, int state);
+    // not yet; null when it is refused or cannot be read. `followed` is
+    // false when the DOM's automatic loading of documents is off and the
+    // document is not read yet: the reference is not followed.
+    daeDocument* externalDocument(const daeURI& uri, daeDocument* referring, bool& followed);
+    // Sets the state and reports the reference, once per reference, as the
+    // DOM's error.
+    void failed(const daeURI& uri, int state, bool documentRead);
 
     DAE& dae;
     ExpatIOPlugin& plugin;

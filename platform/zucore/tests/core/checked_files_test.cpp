@@ -1,0 +1,231 @@
+// The one reader of a file a user names and the one writer of a file made
+// whole: what stands at a name decides, a bound ends every read, and a
+// write that fails leaves the file as it was.
+#include "temp_dir.h"
+
+#include <zucore/zuFiles.h>
+#include <zucore/zuRegistry.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace Qel::Core;
+namespace fs = std::filesystem;
+
+using zucore_test::TempDir;
+
+namespace {
+
+std::string contentsOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A small kind, so that a bound is reached by a few bytes.
+constexpr zuFileKind kTenBytes{"test file", 10};
+
+struct NamedRead {
+    const char* name;
+    // Makes what stands at the name in the folder; the name read.
+    std::string (*make)(const TempDir&);
+    const char* reason; // empty: read
+};
+
+std::string regularFile(const TempDir& f)
+{
+    std::ofstream(f.at("a.ini"), std::ios::binary) << "[A]\nk = 1\n";
+    return f.at("a.ini");
+}
+std::string folderNamedLikeAFile(const TempDir& f)
+{
+    fs::create_directory(f.path / "settings.ini");
+    return f.at("settings.ini");
+}
+std::string linkToAFolder(const TempDir& f)
+{
+    fs::create_directory(f.path / "real");
+    fs::create_directory_symlink(f.path / "real", f.path / "link.ini");
+    return f.at("link.ini");
+}
+std::string deviceOfZeros(const TempDir&) { return "/dev/zero"; }
+std::string linkToADevice(const TempDir& f)
+{
+    fs::create_symlink("/dev/zero", f.path / "zero.ini");
+    return f.at("zero.ini");
+}
+std::string namedPipe(const TempDir& f)
+{
+    ::mkfifo(f.at("pipe.ini").c_str(), 0600);
+    return f.at("pipe.ini");
+}
+std::string missingFile(const TempDir& f) { return f.at("none.ini"); }
+std::string linkToItself(const TempDir& f)
+{
+    fs::create_symlink(f.path / "loop.ini", f.path / "loop.ini");
+    return f.at("loop.ini");
+}
+std::string fileUnderAFile(const TempDir& f) { return regularFile(f) + "/b.ini"; }
+std::string beyondTheBound(const TempDir& f)
+{
+    std::ofstream(f.at("big.ini"), std::ios::binary) << std::string(11, 'x');
+    return f.at("big.ini");
+}
+std::string emptyName(const TempDir&) { return std::string(); }
+
+class NamedFiles : public testing::TestWithParam<NamedRead> {};
+
+} // namespace
+
+TEST_P(NamedFiles, AreReadOnlyWhenARegularFileWithinTheBoundStandsThere)
+{
+    const NamedRead& c = GetParam();
+    TempDir folder("zucore_named_read_test");
+    const std::string name = c.make(folder);
+    std::string bytes = "left over", reason;
+    const bool read = zuReadNamedFile(name.c_str(), kTenBytes, bytes, &reason);
+    if (*c.reason == '\0') {
+        // (The regular file holds 10 bytes: exactly the bound.)
+        EXPECT_TRUE(read) << reason;
+        EXPECT_EQ(bytes, "[A]\nk = 1\n");
+        return;
+    }
+    EXPECT_FALSE(read);
+    EXPECT_EQ(reason, c.reason);
+    // A file opened to read says the same (it reads as it goes: no bound).
+    if (std::string(c.reason).rfind("holds more", 0) == 0) return;
+    zuSmartPointer<zuFile> file = zuFile::_instantiateRef();
+    EXPECT_FALSE(file->open(name.c_str(), "r"));
+    EXPECT_STREQ(file->getError(), c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhatStandsAtTheName, NamedFiles,
+    testing::Values(NamedRead{"regular_file", regularFile, ""},
+                    NamedRead{"folder", folderNamedLikeAFile, "is a folder, not a file"},
+                    NamedRead{"link_to_a_folder", linkToAFolder, "is a folder, not a file"},
+                    NamedRead{"device", deviceOfZeros, "is a device, not a file"},
+                    NamedRead{"link_to_a_device", linkToADevice, "is a device, not a file"},
+                    NamedRead{"named_pipe", namedPipe, "is a pipe or socket, not a file"},
+                    NamedRead{"missing", missingFile, "does not exist"},
+                    NamedRead{"link_to_itself", linkToItself, "is a link that leads to itself"},
+                    NamedRead{"under_a_file", fileUnderAFile,
+                              "does not exist (a part of its path is a file, not a folder)"},
+                    NamedRead{"beyond_the_bound", beyondTheBound,
+                              "holds more than the 10 bytes a test file may hold (it holds 11 bytes)"},
+                    NamedRead{"no_name", emptyName, "names no file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NamedFilesOfTheKernel, ThatTellNoLengthAreReadWithinTheBound)
+{
+    // A kernel file tells a length of 0 but holds text.
+    std::string text, reason;
+    ASSERT_TRUE(zuReadNamedFile("/proc/self/status", kSettingsFileKind, text, &reason)) << reason;
+    EXPECT_NE(text.find("Name:"), std::string::npos);
+    EXPECT_FALSE(zuReadNamedFile("/proc/self/status", kTenBytes, text, &reason));
+    EXPECT_EQ(reason, "holds more than the 10 bytes a test file may hold");
+    EXPECT_TRUE(text.empty());
+}
+
+TEST(NamedFilesOfSettings, AFolderOrDeviceAsSettingsIsRefusedWithItsReason)
+{
+    TempDir folder("zucore_named_settings_test");
+    fs::create_directory(folder.path / "ImporterGlobalSettings.ini");
+    zuRegistry registry;
+    EXPECT_FALSE(registry.load(folder.at("ImporterGlobalSettings.ini").c_str()));
+    EXPECT_EQ(registry.getLoadError(), "is a folder, not a file");
+    EXPECT_FALSE(registry.load("/dev/zero"));
+    EXPECT_EQ(registry.getLoadError(), "is a device, not a file");
+    std::ofstream(folder.at("s.ini")) << "[OPTIMIZE]\noptimizationCount = 1\n";
+    EXPECT_TRUE(registry.load(folder.at("s.ini").c_str()));
+    EXPECT_EQ(registry.getLoadError(), "");
+}
+
+TEST(WholeFiles, AreWrittenWholeInPlaceOfTheOldFileWithItsPermissions)
+{
+    TempDir folder("zucore_whole_write_test");
+    const std::string name = folder.at("out.zub");
+    std::ofstream(name, std::ios::binary) << "old";
+    ::chmod(name.c_str(), 0640);
+    std::string reason;
+    ASSERT_TRUE(zuWriteWholeFile(name.c_str(), std::string("new bytes"), &reason)) << reason;
+    EXPECT_EQ(contentsOf(name), "new bytes");
+    struct stat st {};
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"out.zub"});
+
+    // Through a link: the file it leads to takes the bytes, the link stays.
+    fs::create_symlink(name, folder.path / "link.zub");
+    ASSERT_TRUE(zuWriteWholeFile(folder.at("link.zub").c_str(), std::string("through"), &reason)) << reason;
+    EXPECT_TRUE(fs::is_symlink(folder.path / "link.zub"));
+    EXPECT_EQ(contentsOf(name), "through");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"link.zub", "out.zub"}));
+}
+
+TEST(WholeFiles, ThatCannotBeWrittenSayWhyAndLeaveNothing)
+{
+    TempDir folder("zucore_whole_refused_test");
+    fs::create_directory(folder.path / "folder.png");
+    struct Case {
+        std::string name, reason;
+    };
+    const Case cases[] = {
+        {folder.at("folder.png"), "is a folder, not a file"},
+        {folder.at("none/out.png"), "cannot be written: its folder " + folder.at("none") + " does not exist"},
+        {"/dev/full",
+         "cannot be written: No space left on device (make room on that disk, or write the file elsewhere)"},
+    };
+    for (const Case& c : cases) {
+        std::string reason;
+        EXPECT_FALSE(zuWriteWholeFile(c.name.c_str(), std::string(100000, 'x'), &reason)) << c.name;
+        EXPECT_EQ(reason, c.reason) << c.name;
+    }
+    // The device is written as it is, never replaced.
+    struct stat st {};
+    ASSERT_EQ(::stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    std::string reason;
+    EXPECT_TRUE(zuWriteWholeFile("/dev/null", std::string("gone"), &reason)) << reason;
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"folder.png"});
+}
+
+TEST(WholeFiles, AWriteCutShortLeavesTheOldFileAsItWas)
+{
+    // The file size limit stands for a full disk: a write beyond it fails.
+    TempDir folder("zucore_whole_cut_test");
+    const std::string name = folder.at("hud.png");
+    std::ofstream(name, std::ios::binary) << "the old picture";
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = 4096;
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string reason;
+    const bool written = zuWriteWholeFile(name.c_str(), std::string(1 << 20, 'p'), &reason);
+    zuSmartPointer<zuFile> stream = zuFile::_instantiateRef();
+    const bool opened = stream->open(folder.at("dump.xml").c_str(), "wb");
+    for (int i = 0; opened && i < 10000; ++i) stream->printf("<group name=\"%d\"/>\n", i);
+    const bool closed = stream->close();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(reason,
+              "cannot be written: File too large (the file is larger than the system lets this program "
+              "write)");
+    EXPECT_EQ(contentsOf(name), "the old picture");
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(std::string(stream->getError()).rfind("cannot be written: File too large", 0), 0u)
+        << stream->getError();
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"hud.png"});
+}
