@@ -4,6 +4,7 @@
 #include "road_steps.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace census::roads {
 namespace {
@@ -147,6 +148,16 @@ TEST_F(ImportRoads, ACsvTableIsJoinedToTheMeshByCodeOpenedAndPainted)
     const QString table = folder + QLatin1Char('/') + kTable;
     answerBox(QStringLiteral(" O arquivo ") + table + QStringLiteral(".dbf foi gerado com sucesso"));
     ASSERT_FALSE(HasFatalFailure());
+    // The new folder has the permissions its siblings have (the program
+    // runs under the usual umask, 022, and they were made so).
+    const QFileInfo made(folder);
+    ASSERT_TRUE(made.isDir());
+    const QFileInfo sibling(session->dataFolder() +
+                            QStringLiteral("/Base de Informaçoes/Perfil dos Municipios"));
+    ASSERT_TRUE(sibling.isDir());
+    EXPECT_EQ(made.permissions(), sibling.permissions())
+        << "the new folder's mode differs from its siblings' (" << std::oct << int(made.permissions())
+        << " and " << int(sibling.permissions()) << ")";
 
     // The new table read back: the csv's values joined to the mesh's items,
     // the decimals kept as hundredths.

@@ -304,12 +304,17 @@ void RoadTest::openLevel(const QStringList& folder, const QString& caption)
     ASSERT_TRUE(s) << text(session->error());
     const Element item = *s->entry(QStringLiteral("item"), QStringLiteral("ListBox1"), isWanted);
     ASSERT_TRUE(session->doubleClick(item.centre()));
+    ASSERT_NO_FATAL_FAILURE(waitLevelOpened(QStringLiteral("the variables of \"%1\"").arg(caption)));
+}
+
+void RoadTest::waitLevelOpened(const QString& what)
+{
     const auto opened = session->waitFor(
         [](const ScreenState& st) {
             return st.window(QStringLiteral("rea")) && !st.window(QStringLiteral("Form11")) &&
                    !st.entries(QStringLiteral("cell"), QStringLiteral("StringGrid4")).empty();
         },
-        120s, QStringLiteral("the variables of \"%1\"").arg(caption));
+        120s, what);
     ASSERT_TRUE(opened) << text(session->error());
 }
 

@@ -230,9 +230,10 @@ TEST_F(SelectionRoads, ByNameInAFreshSessionTheStartMapsNamesAreChosenAndMarked)
 
 // The selection window by name answers the keys as a dialog does: Enter
 // adds the name the list highlights, whether its start was typed or the
-// arrows moved to it; Tab goes through the name box, the name list, the two
-// buttons and the chosen list in the order they stand; the layer's name box
-// takes Enter as its "OK"; Esc closes the window.
+// arrows moved to it, and leaves the name box empty for the next name; Tab
+// goes through the name box, the name list, the two buttons and the chosen
+// list in the order they stand; the layer's name box takes Enter as its
+// "OK"; Esc closes the window.
 TEST_F(SelectionRoads, ByNameTheKeysChooseTheNamesAndCloseTheWindow)
 {
     const QString window = QStringLiteral("form12");
@@ -251,9 +252,37 @@ TEST_F(SelectionRoads, ByNameTheKeysChooseTheNamesAndCloseTheWindow)
     ASSERT_TRUE(one) << text(session->error());
     EXPECT_EQ(column(*one, QStringLiteral("StringGrid7"), 0), QStringList{QStringLiteral("Rio Branco-AC")});
 
+    // The box is left empty for the next name: typed at once, it is found
+    // on its own ("Jur", not "Rio BrJur") and Enter adds it.
+    const auto emptied = session->waitFor(
+        [&](const ScreenState& st) {
+            const auto box = st.control(window, QStringLiteral("Edit18"));
+            return box && box->text.isEmpty();
+        },
+        10s, QStringLiteral("the name box empty after Enter added the name"));
+    ASSERT_TRUE(emptied) << text(session->error());
+    ASSERT_TRUE(waitFocus(window, QStringLiteral("Edit18"))) << text(session->error());
+    ASSERT_TRUE(session->type(QStringLiteral("Jur")));
+    QString jur; // the first name that begins with it, highlighted
+    const auto found = session->waitFor(
+        [&](const ScreenState& st) {
+            const auto box = st.control(window, QStringLiteral("Edit18"));
+            for (const Element& e : st.entries(QStringLiteral("cell"), QStringLiteral("StringGrid6")))
+                if (e.checked && e.text.startsWith(QLatin1String("Jur"))) jur = e.text;
+            return box && box->text == QLatin1String("Jur") && !jur.isEmpty();
+        },
+        10s, QStringLiteral("\"Jur\" alone in the box and a name beginning with it highlighted"));
+    shot(QStringLiteral("next-name-typed"));
+    ASSERT_TRUE(found) << text(session->error());
+    ASSERT_TRUE(session->key(QStringLiteral("Return")));
+    const auto two = chosenCount(2);
+    ASSERT_TRUE(two) << text(session->error());
+    EXPECT_EQ(column(*two, QStringLiteral("StringGrid7"), 0),
+              (QStringList{QStringLiteral("Rio Branco-AC"), jur}));
+
     // Tab into the name list, one row down with the arrow, Enter.
-    const QStringList names = column(*one, QStringLiteral("StringGrid6"), 0);
-    const qsizetype at = names.indexOf(QStringLiteral("Rio Branco-AC"));
+    const QStringList names = column(*two, QStringLiteral("StringGrid6"), 0);
+    const qsizetype at = names.indexOf(jur);
     ASSERT_TRUE(at >= 0 && at + 1 < names.size()) << text(names.join(QLatin1Char('|')));
     const QString next = names[at + 1];
     ASSERT_TRUE(session->key(QStringLiteral("Tab")));
@@ -268,10 +297,10 @@ TEST_F(SelectionRoads, ByNameTheKeysChooseTheNamesAndCloseTheWindow)
         10s, QStringLiteral("\"%1\" highlighted").arg(next));
     ASSERT_TRUE(moved) << text(session->error());
     ASSERT_TRUE(session->key(QStringLiteral("Return")));
-    const auto two = chosenCount(2);
-    ASSERT_TRUE(two) << text(session->error());
-    EXPECT_EQ(column(*two, QStringLiteral("StringGrid7"), 0),
-              (QStringList{QStringLiteral("Rio Branco-AC"), next}));
+    const auto three = chosenCount(3);
+    ASSERT_TRUE(three) << text(session->error());
+    EXPECT_EQ(column(*three, QStringLiteral("StringGrid7"), 0),
+              (QStringList{QStringLiteral("Rio Branco-AC"), jur, next}));
     shot(QStringLiteral("chosen-by-keys"));
     for (const QString& control : {QStringLiteral("Button1"), QStringLiteral("Button3"),
                                    QStringLiteral("StringGrid7"), QStringLiteral("Edit18")}) {

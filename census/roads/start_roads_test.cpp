@@ -79,13 +79,47 @@ TEST_F(StartRoads, TheChoosersFoldersAndLevelsOpenWithEnter)
     ASSERT_TRUE(session->click(acre->centre()));
     ASSERT_TRUE(waitFocus(QStringLiteral("Form11"), levels)) << text(session->error());
     ASSERT_TRUE(session->key(QStringLiteral("Return")));
-    const auto opened = session->waitFor(
-        [](const ScreenState& st) {
-            return st.window(QStringLiteral("rea")) && !st.window(QStringLiteral("Form11")) &&
-                   !st.entries(QStringLiteral("cell"), QStringLiteral("StringGrid4")).empty();
+    ASSERT_NO_FATAL_FAILURE(waitLevelOpened(QStringLiteral("the level opened by Enter")));
+    shot(QStringLiteral("level-opened"));
+}
+
+// Tab brings the keys to the level list, whose focus frame stands on its
+// first level ("Acre ..."): Enter opens that level, as a user who sees the
+// frame expects, with no arrow key first.
+TEST_F(StartRoads, TheLevelTheFocusFrameIsOnOpensWithEnter)
+{
+    ASSERT_NO_FATAL_FAILURE(startToChooser());
+    ASSERT_NO_FATAL_FAILURE(openFolder(profileFolder()));
+    const QString levels = QStringLiteral("ListBox1");
+    const auto listed = session->waitFor(
+        [&](const ScreenState& st) {
+            const std::vector<Element> shown = st.entries(QStringLiteral("item"), levels);
+            return !shown.empty() && shown.front().text.startsWith(QLatin1String("Acre"));
         },
-        120s, QStringLiteral("the level opened by Enter"));
-    ASSERT_TRUE(opened) << text(session->error());
+        30s, QStringLiteral("the levels, \"Acre\" first"));
+    ASSERT_TRUE(listed) << text(session->error());
+    for (const Element& e : listed->entries(QStringLiteral("item"), levels))
+        ASSERT_FALSE(e.checked) << "a level is chosen before the keys come: " << text(e.text);
+    // Tab on until the keys are in the level list.
+    QString focused;
+    for (int tab = 0; tab < 8 && focused != levels; ++tab) {
+        ASSERT_TRUE(session->key(QStringLiteral("Tab")));
+        const QString before = focused;
+        const auto moved = session->waitFor(
+            [&](const ScreenState& st) {
+                const auto f = st.find([](const Element& e) {
+                    return e.kind == QLatin1String("focus") && e.window == QLatin1String("Form11");
+                });
+                if (f) focused = f->name;
+                return f && f->name != before;
+            },
+            10s, QStringLiteral("the keys moved on by Tab"));
+        ASSERT_TRUE(moved) << text(session->error());
+    }
+    ASSERT_EQ(focused, levels) << "Tab never reached the level list";
+    shot(QStringLiteral("frame-on-acre"));
+    ASSERT_TRUE(session->key(QStringLiteral("Return")));
+    ASSERT_NO_FATAL_FAILURE(waitLevelOpened(QStringLiteral("the level of the focus frame opened by Enter")));
     shot(QStringLiteral("level-opened"));
 }
 

@@ -26,6 +26,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace census::test {
 namespace {
 
@@ -402,7 +404,11 @@ TEST_F(IndicatorLevel, ClosingASlotListSkipsOneActivation)
     ind->SlotButtons[0]->Click();
     ASSERT_TRUE(Form52->Visible());
     EXPECT_EQ(Form52->Caption(), QStringLiteral("Variável 1"));
-    EXPECT_EQ(Form52->Left(), ind->Left() + ind->SlotButtons[0]->Left() + 3);
+    // Under its button, moved in as far as it takes to stand whole on the
+    // screen.
+    const int underButton = ind->Left() + ind->SlotButtons[0]->Left() + 3;
+    EXPECT_EQ(Form52->Left(), std::min(underButton, vcl::Screen->Width() - Form52->Width()));
+    EXPECT_LE(Form52->Left() + Form52->Width(), vcl::Screen->Width());
     EXPECT_EQ(Form52->Top(), ind->Top() + ind->SlotButtons[0]->Top() + 20);
     // The list window closed; the return to the indicator window keeps the
     // results on screen, the next activation reloads.

@@ -241,7 +241,10 @@ void TForm::SetActiveControl(TWinControl* c)
 void TForm::SetVisible(bool v)
 {
     if (v == Visible()) {
-        if (v) activateForm(this);
+        if (v) {
+            activateForm(this);
+            PlaceOpeningForm(*this);
+        }
         return;
     }
     if (v) {
@@ -257,6 +260,8 @@ void TForm::SetVisible(bool v)
         if (!activeControl_ || !activeControl_->CanFocus())
             if (TWinControl* first = FindNextControl(nullptr, true)) SetActiveControl(first);
         if (windowState_ != wsMinimized) activateForm(this);
+        // Where its handlers put it, on the screen and clear of the windows on top.
+        if (Visible()) PlaceOpeningForm(*this);
     } else {
         if (OnHide) OnHide(this);
         SetVisibleFlag(false);

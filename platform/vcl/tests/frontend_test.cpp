@@ -914,6 +914,46 @@ TEST_F(FrontEnd, TabEnterAndEscGoThroughTheFormAsOnADesktop)
     EXPECT_EQ(events, QStringList{"Cancel"});
 }
 
+// Tab into a list that has no chosen row puts the focus frame on its first
+// row; Enter then acts on that row: the list's KeyPress finds it chosen, as
+// a user who sees the frame expects. A row the arrows moved the frame to
+// (with Ctrl, choosing nothing) is the one Enter takes.
+TEST_F(FrontEnd, EnterInAListActsOnTheRowOfTheFocusFrame)
+{
+    form->Show();
+    auto* edit = new TEdit(form);
+    edit->Name = "Edit";
+    edit->SetParent(form);
+    edit->SetBounds(10, 10, 100, 21);
+    auto* list = new TListBox(form);
+    list->Name = "List";
+    list->SetParent(form);
+    list->SetBounds(10, 40, 150, 80);
+    list->Items()->setStringList({"Acre", "Alagoas", "Amapá"});
+    QList<int> chosenAtEnter;
+    list->OnKeyPress = [&](TObject*, char16_t& k) {
+        if (k == 13) chosenAtEnter << list->ItemIndex();
+    };
+    QWidget* window = form->Widget()->window();
+    QApplication::setActiveWindow(window);
+    edit->SetFocus();
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QApplication::processEvents();
+    ASSERT_EQ(form->ActiveControl(), list);
+    auto* view = mirror<QListWidget>(list);
+    ASSERT_EQ(view->currentRow(), 0) << "no focus frame on the first row";
+    ASSERT_EQ(list->ItemIndex(), -1);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(chosenAtEnter, QList<int>{0});
+    EXPECT_EQ(list->ItemIndex(), 0);
+    QTest::keyClick(view, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_EQ(view->currentRow(), 2);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(chosenAtEnter, (QList<int>{0, 2}));
+}
+
 // Qt moves the focus on its own when it hides the widget that has it (a
 // control hidden or destroyed): that move does not activate the form, as
 // a Tab through the form's order would.

@@ -6,6 +6,7 @@
 
 #include "vcl/stdctrls.h"
 
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -16,6 +17,29 @@ namespace vcl::qt {
 
 namespace {
 
+// Enter acts on the row the focus frame is on: a single-choice list whose
+// frame stands on a row it has not chosen (the frame put on the first row
+// when Tab brings the focus in) chooses that row first, as an arrow key
+// would, so that the list's KeyPress finds it chosen.
+class FrameRowOnEnter : public QObject {
+public:
+    FrameRowOnEnter(TListBox& list, QListWidget* widget) : QObject(widget), list_(list), widget_(widget) {}
+    bool eventFilter(QObject*, QEvent* ev) override
+    {
+        if (ev->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(ev)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        const int frame = widget_->currentRow();
+        if (!list_.MultiSelect() && frame >= 0 && frame != list_.ItemIndex())
+            widget_->setCurrentRow(frame, QItemSelectionModel::ClearAndSelect);
+        return false;
+    }
+
+private:
+    TListBox& list_;
+    QListWidget* widget_;
+};
+
 class ListBoxMirror : public ControlMirror {
 public:
     ListBoxMirror(TListBox& list, QWidget* parent) : ControlMirror(list, new QListWidget(parent)), list_(list)
@@ -23,6 +47,8 @@ public:
         auto* l = listWidget();
         l->setUniformItemSizes(true);
         l->installEventFilter(new KeyPressFilter(list, l));
+        // Installed last, so it sees the key before the control does.
+        l->installEventFilter(new FrameRowOnEnter(list, l));
         QObject::connect(l, &QListWidget::itemSelectionChanged, l, [this] {
             if (list_.Syncing()) return;
             QListWidget* lw = listWidget();
