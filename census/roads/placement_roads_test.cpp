@@ -5,6 +5,7 @@
 #include "road_steps.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace census::roads {
 namespace {
@@ -67,20 +68,22 @@ TEST_F(PlacementRoads, TheSlotListOpensWholeOnTheScreen)
     ASSERT_NO_FATAL_FAILURE(startToChooser());
     ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), QStringLiteral("Brasil - Todo os munic")));
     ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton5")));
-    // A variable picked into the first slot (a double click on its row's text).
+    // A variable picked into the first slot: a double click on the text of
+    // the indicator window's first row (the variable window has a list of
+    // that name too).
+    ASSERT_NO_FATAL_FAILURE(waitControl(QStringLiteral("ind"), QStringLiteral("StringGrid4")));
+    std::optional<Element> first;
     const auto listed = session->waitFor(
-        [](const ScreenState& st) {
-            return st
-                .entry(QStringLiteral("cell"), QStringLiteral("StringGrid4"),
-                       [](const QString& t) { return !t.trimmed().isEmpty(); })
-                .has_value();
+        [&](const ScreenState& st) {
+            first = st.find([](const Element& e) {
+                return e.window == QLatin1String("ind") && e.kind == QLatin1String("cell") &&
+                       e.name.startsWith(QLatin1String("StringGrid4#")) && !e.text.trimmed().isEmpty();
+            });
+            return first.has_value();
         },
         60s, QStringLiteral("the indicator window's variables"));
     ASSERT_TRUE(listed) << text(session->error());
-    const QRect row = listed
-                          ->entry(QStringLiteral("cell"), QStringLiteral("StringGrid4"),
-                                  [](const QString& t) { return !t.trimmed().isEmpty(); })
-                          ->rect;
+    const QRect row = first->rect;
     ASSERT_TRUE(session->doubleClick(QPoint(row.left() + std::min(row.height(), 19) * 2, row.center().y())));
     answerBox(QStringLiteral("Variável incluída na planilha"));
     ASSERT_NO_FATAL_FAILURE(waitIdle());

@@ -4,6 +4,8 @@
 
 #include "vcl/forms.h"
 
+#include <QRegion>
+
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -18,6 +20,16 @@ QRect onScreen(QRect r, const QRect& screen)
     r.moveLeft(std::max(screen.left(), std::min(r.left(), screen.right() + 1 - r.width())));
     r.moveTop(std::max(screen.top(), std::min(r.top(), screen.bottom() + 1 - r.height())));
     return r;
+}
+
+// How much of `r` the windows `above` cover, as a share of its area.
+double coveredShare(const QRect& r, const std::vector<QRect>& above)
+{
+    QRegion covered;
+    for (const QRect& a : above) covered += a.intersected(r);
+    double area = 0;
+    for (const QRect& part : covered) area += double(part.width()) * part.height();
+    return r.isEmpty() ? 0 : area / (double(r.width()) * r.height());
 }
 
 bool clearOf(const QRect& r, const std::vector<QRect>& above)
@@ -51,7 +63,7 @@ std::vector<QRect> besideEach(const QRect& r, const QRect& screen, const std::ve
 QRect OpeningPlace(const QRect& wanted, const QRect& screen, const std::vector<QRect>& above)
 {
     const QRect shown = onScreen(wanted, screen);
-    if (clearOf(shown, above)) return shown;
+    if (coveredShare(shown, above) <= kCoveredShare) return shown;
     // One move beside a window, or two (past a second one beside it).
     std::vector<QRect> tried = besideEach(shown, screen, above);
     const std::size_t firstMoves = tried.size();

@@ -32,6 +32,10 @@ const PlaceCase kPlaceCases[] = {
     {"AboveAndLeftOfTheScreenMovesIn", {-50, -20, 200, 300}, {}, {0, 0, 200, 300}},
     {"LargerThanTheScreenKeepsItsTitleOnIt", {100, -30, 1400, 1100}, {}, {0, 0, 1400, 1100}},
     {"ClearOfAWindowOnTopStays", {100, 100, 200, 300}, {kLegend}, {100, 100, 200, 300}},
+    // The map with a legend over one corner is not under it.
+    {"ALargeWindowALegendCoversLittleOfStays", {330, 120, 690, 640}, {kLegend}, {330, 120, 690, 640}},
+    {"AWindowAQuarterCoveredStays", {587, 500, 200, 223}, {kLegend}, {587, 500, 200, 223}},
+    {"AWindowMoreThanAQuarterCoveredMoves", {586, 500, 200, 223}, {kLegend}, {645, 500, 200, 223}},
     // Opened right where the legend stands: beside it, on its nearest side
     // (below it here).
     {"UnderAWindowOnTopMovesBesideIt", {410, 510, 266, 248}, {kLegend}, {410, 731, 266, 248}},

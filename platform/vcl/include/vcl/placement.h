@@ -7,9 +7,11 @@
 // Windows that open: every form that is shown passes one rule once its
 // OnShow and OnActivate have placed it. It opens whole on the screen (moved
 // in, never resized; one larger than the screen keeps its top left corner,
-// with its title, on it), and not under a window of the program that stays
-// on top of it: when it would open under one, it moves beside it, to the
-// nearest place where it is clear of all of them, when there is one.
+// with its title, on it), and not under windows of the program that stay on
+// top of it: when they would cover more than a quarter of it, it moves
+// beside them, to the nearest place where it is clear of all of them, when
+// there is one. A window they cover less stays (the map with a legend over
+// one corner, as the program lays them out).
 #pragma once
 
 #include <QRect>
@@ -26,10 +28,13 @@ bool ClientAreaHitTest(const TForm* form);
 // The room kept between a window and one it is moved beside, for the window
 // manager's frames that are wider than the forms' own.
 inline constexpr int kWindowClearance = 8;
+// More than this share of a window covered by windows on top: it is under them.
+inline constexpr double kCoveredShare = 0.25;
 
-// Where a window of outer bounds `wanted` opens on `screen`, clear of the
-// windows `above` (outer bounds of the windows that stay on top of it) when
-// a place beside them is: of those, the nearest to `wanted`.
+// Where a window of outer bounds `wanted` opens on `screen`: when the
+// windows `above` (outer bounds of the windows that stay on top of it)
+// cover more than kCoveredShare of it, clear of them when a place beside
+// them is (of those, the nearest to `wanted`).
 QRect OpeningPlace(const QRect& wanted, const QRect& screen, const std::vector<QRect>& above);
 
 // The rule applied to a form being shown (TForm::SetVisible runs it): its
