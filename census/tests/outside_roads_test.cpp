@@ -6,6 +6,7 @@
 #include "writer.h"
 
 #include "common/AreaKmlFolders.h"
+#include "common/UserSettings.h"
 #include "common/Waits.h"
 #include "common/WebAddresses.h"
 #include "shell/StarterMap.h"
@@ -247,6 +248,24 @@ TEST_F(AreaKmlTool, ASecondAreaRestartsTheViewerWithoutKeyStrokes)
     // The program's end (the viewers closed) takes the rest.
     CloseRunningViewer();
     EXPECT_FALSE(QFileInfo::exists(files[1]));
+    EXPECT_EQ(AreaKmlFolderCount(), 0);
+}
+
+// The map's viewer tool with a viewer setting that names a folder says so,
+// naming the settings file, as the viewer menu does.
+TEST_F(AreaKmlTool, AViewerSettingThatNamesAFolderIsSaid)
+{
+    ViewerExePath.clear();
+    const QString folder = app.path(QStringLiteral("visualizador"));
+    QDir().mkpath(folder);
+    win::viewerProcess().setExecutable(folder);
+    clickPortoAlegre(ToolbarButton::GlobeViewer);
+    win::viewerProcess().setExecutable(QString());
+    ASSERT_EQ(messages().size(), 1);
+    for (const QString& words :
+         {QDir::toNativeSeparators(UserSettingsFile()), folder, QStringLiteral("é uma pasta")})
+        EXPECT_TRUE(messages().front().contains(words)) << messages().front().toStdString();
+    EXPECT_TRUE(win::viewerProcess().pids().empty());
     EXPECT_EQ(AreaKmlFolderCount(), 0);
 }
 

@@ -1,6 +1,7 @@
 // The globe viewer named in the user's configuration file.
 #include "common/UserSettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -111,6 +112,32 @@ TEST(UserSettings, AFileLargerThanASettingsFileIsNotRead)
     f.write(QByteArray(kUserSettingsMaxBytes, '\n'));
     f.close();
     EXPECT_EQ(ConfiguredViewerPath(file), QString());
+}
+
+// A failed start of the viewer is the setting's only when the viewer came
+// from it (or none was found): then the setting and its file are named.
+TEST(UserSettings, AViewerStartThatFailedIsSaidWithTheSettingItCameFrom)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ini = dir.filePath(QStringLiteral("virdantex.ini"));
+    const QString folder = dir.path();
+    const QString error = QStringLiteral("o erro do sistema");
+    EXPECT_EQ(ViewerStartFailure(QStringLiteral("/opt/v"), error, QString(), ini), error);
+    // A setting passed over for a viewer found elsewhere: that viewer's error.
+    EXPECT_EQ(ViewerStartFailure(QStringLiteral("/opt/v"), error, folder, ini), error);
+    const QString none = ViewerStartFailure(QString(), error, folder, ini);
+    EXPECT_TRUE(none.contains(QStringLiteral("é uma pasta"))) << none.toStdString();
+    EXPECT_TRUE(none.contains(QDir::toNativeSeparators(ini))) << none.toStdString();
+    const QString program = dir.filePath(QStringLiteral("visualizador"));
+    QFile f(program);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(ViewerSettingProblem(program, ini).isEmpty());
+    const QString failed = ViewerStartFailure(program, error, program, ini);
+    for (const QString& words : {QDir::toNativeSeparators(ini), program, error})
+        EXPECT_TRUE(failed.contains(words)) << failed.toStdString();
 }
 
 TEST(UserSettings, TheFileLiesInTheProgramsFolderOfTheUsersConfiguration)

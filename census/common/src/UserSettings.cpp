@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <win/path.h>
+
 namespace census {
 
 namespace {
@@ -93,6 +95,39 @@ QString ConfiguredViewerPath(const QString& iniFile)
     // A relative name would depend on the folder the program is in.
     if (path.isEmpty() || !QDir::isAbsolutePath(path)) return {};
     return path;
+}
+
+QString ViewerSettingProblem(const QString& setting, const QString& settingsFile)
+{
+    if (setting.isEmpty()) return {};
+    const QFileInfo file(win::resolvePath(setting));
+    QString why;
+    if (file.isDir())
+        why = QStringLiteral("é uma pasta, não um programa. Indique nesse arquivo o programa do visualizador "
+                             "que está dentro dela");
+    else if (!file.exists())
+        why = QStringLiteral("não existe. Corrija nesse arquivo o caminho do programa do visualizador");
+    else if (!file.isFile() || !file.isExecutable())
+        why =
+            QStringLiteral("não é um programa: o sistema não o deixa ser executado. Indique nesse arquivo o "
+                           "programa do visualizador, ou dê a esse arquivo a permissão de execução");
+    else
+        return {};
+    return QStringLiteral("O visualizador indicado em %1 (Caminho=%2) %3, e tente outra vez.")
+        .arg(QDir::toNativeSeparators(settingsFile), setting, why);
+}
+
+QString ViewerStartFailure(const QString& executable, const QString& error, const QString& setting,
+                           const QString& settingsFile)
+{
+    // Only a viewer that came from the setting (or none found) is the setting's.
+    if (setting.isEmpty() || (!executable.isEmpty() && executable != setting)) return error;
+    if (const QString why = ViewerSettingProblem(setting, settingsFile); !why.isEmpty()) return why;
+    if (executable.isEmpty()) return error;
+    return QStringLiteral(
+               "O visualizador indicado em %1 (Caminho=%2) não pôde ser iniciado: %3. Indique nesse "
+               "arquivo o programa do visualizador e tente outra vez.")
+        .arg(QDir::toNativeSeparators(settingsFile), setting, error);
 }
 
 } // namespace census

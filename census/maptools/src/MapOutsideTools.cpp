@@ -14,6 +14,7 @@
 #include "common/SelectionState.h"
 #include "common/IndicatorState.h"
 #include "common/SessionState.h"
+#include "common/UserSettings.h"
 #include "common/Waits.h"
 #include "common/WebAddresses.h"
 #include "maptools/MapHitTest.h"
@@ -179,7 +180,8 @@ bool AreaKmlTool(TForm7& form, int X, int Y)
     // The files of viewers that have ended (and this one's, when it did
     // not start) go now.
     SweepAreaKmlFolders();
-    if (!started) return fail(error);
+    if (!started)
+        return fail(ViewerStartFailure(viewer, error, win::viewerProcess().executable(), UserSettingsFile()));
     ViewerStartedFromMap = 1;
     ShownKmlFile = code;
     vcl::Screen->SetCursor(vcl::crDefault);

@@ -138,13 +138,8 @@ bool startViewer(const QString& kml)
         ShownKmlFile = kml;
         return true;
     }
-    if (const QString setting = win::viewerProcess().executable();
-        !setting.isEmpty() && setting == ViewerExePath)
-        error = QStringLiteral(
-                    "O visualizador indicado em %1 (Caminho=%2) não pôde ser iniciado: %3. Indique nesse "
-                    "arquivo o programa do visualizador e tente outra vez.")
-                    .arg(QDir::toNativeSeparators(UserSettingsFile()), setting, error);
-    vcl::ShowMessage(error);
+    vcl::ShowMessage(
+        ViewerStartFailure(ViewerExePath, error, win::viewerProcess().executable(), UserSettingsFile()));
     return false;
 }
 
@@ -184,26 +179,6 @@ bool IsCensus2000SectorFile(const QString& g)
     const QChar first = g.isEmpty() ? QChar() : g[0];
     if (first < QLatin1Char('1') || first > QLatin1Char('9')) return false;
     return g.size() == 7 || (g.size() == 8 && (g[7] == QLatin1Char('A') || g[7] == QLatin1Char('R')));
-}
-
-QString ViewerSettingProblem(const QString& setting, const QString& settingsFile)
-{
-    if (setting.isEmpty()) return {};
-    const QFileInfo file(win::resolvePath(setting));
-    QString why;
-    if (file.isDir())
-        why = QStringLiteral("é uma pasta, não um programa. Indique nesse arquivo o programa do visualizador "
-                             "que está dentro dela");
-    else if (!file.exists())
-        why = QStringLiteral("não existe. Corrija nesse arquivo o caminho do programa do visualizador");
-    else if (!file.isFile() || !file.isExecutable())
-        why =
-            QStringLiteral("não é um programa: o sistema não o deixa ser executado. Indique nesse arquivo o "
-                           "programa do visualizador, ou dê a esse arquivo a permissão de execução");
-    else
-        return {};
-    return QStringLiteral("O visualizador indicado em %1 (Caminho=%2) %3, e tente outra vez.")
-        .arg(QDir::toNativeSeparators(settingsFile), setting, why);
 }
 
 ViewerFound LocateViewer(const ViewerSearch& s)

@@ -38,4 +38,15 @@ std::optional<QString> SettingValue(const QByteArray& text, const QString& secti
 // else empty (no file, no key, an empty or relative path).
 QString ConfiguredViewerPath(const QString& iniFile);
 
+// Why the viewer that the settings file `settingsFile` names (`setting`)
+// cannot be started, and what to do: no such file, a folder, a file that
+// may not be run; empty when it is an executable file (or none is set).
+QString ViewerSettingProblem(const QString& setting, const QString& settingsFile);
+
+// A viewer start with `executable` that failed with `error`, said with the
+// setting and its file when the viewer came from there (a file the system
+// cannot run as a program, say); `error` alone otherwise.
+QString ViewerStartFailure(const QString& executable, const QString& error, const QString& setting,
+                           const QString& settingsFile);
+
 } // namespace census

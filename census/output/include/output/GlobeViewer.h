@@ -32,11 +32,6 @@ struct ViewerFound {
 // Only fixed drives are searched and only executable files are taken.
 ViewerFound LocateViewer(const ViewerSearch& search);
 
-// Why the viewer the user's settings file `settingsFile` names (`setting`)
-// cannot be started, and what to do: no such file, a folder, a file that
-// may not be run; empty when it is an executable file (or none is set).
-QString ViewerSettingProblem(const QString& setting, const QString& settingsFile);
-
 // A code-named sector file of the census-2000 data sets (7 characters, or 8
 // ending in "A" or "R").
 bool IsCensus2000SectorFile(const QString& geoFileName);
