@@ -7,11 +7,14 @@
 
 #include <zucore/ZezCore.h>
 #include <zucore/zuFiles.h>
+#include <zucore/zuLoadContext.h>
 #include <zucore/zuPlugin.h>
 #include <zucore/zuRegistry.h>
+#include <zucore/zuReport.h>
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -128,6 +131,21 @@ void zuOptManager::runOnTarget(zuOptBase* pass, zuInfo* info, bool* result)
     if (result) *result = r;
 }
 
+void zuOptManager::runWithinBudget(zuOptBase* pass, const char* name, zuInfo* info, bool* result)
+{
+    // Outside a load (a program that optimizes files) each pass builds
+    // within a load of the bound of reads, when one is set.
+    const std::unique_ptr<Qel::Core::zuLoadContext> own =
+        _loadContext ? nullptr : Qel::Core::zuLoadContext::makeForRead();
+    Qel::Core::zuLoadContext* load = own ? own.get() : _loadContext;
+    const Qel::Core::zuLoadContext::Use building(load ? load : Qel::Core::zuLoadContext::current());
+    runOnTarget(pass, info, result);
+    if (own && own->budget().refused()) {
+        zuReportError("the pass %s would take %s", name, own->budget().refusalText().c_str());
+        if (result) *result = false;
+    }
+}
+
 void zuOptManager::runChecks(zuInfo* info, zuOptBase* hierarchyCheck)
 {
     if (_hierarchyCheck && hierarchyCheck) runOnTarget(hierarchyCheck, info, nullptr);
@@ -139,6 +157,11 @@ void zuOptManager::runChecks(zuInfo* info, zuOptBase* hierarchyCheck)
 
 bool zuOptManager::runSection(int n, int count, zuInfo* info, zuOptBase* hierarchyCheck)
 {
+    // A load that stopped (canceled, or beyond its budget) starts no pass.
+    if (_loadContext && _loadContext->stopped()) {
+        _counts.cancelled = true;
+        return false;
+    }
     int section = _registry->findSection(Qel::zuSprintf("%s%d", optToken, n).c_str());
     if (section < 0) return true;
     printf("%s", kStars);
@@ -173,7 +196,7 @@ bool zuOptManager::runSection(int n, int count, zuInfo* info, zuOptBase* hierarc
                 Qel::Core::zuTimer timer;
                 timer.start();
                 bool ok = false;
-                runOnTarget(pass, info, &ok);
+                runWithinBudget(pass, name.c_str(), info, &ok);
                 if (!ok) printf("\t\tfailed\n");
                 ++(ok ? _counts.applied : _counts.failed);
                 timer.stop();
@@ -185,7 +208,7 @@ bool zuOptManager::runSection(int n, int count, zuInfo* info, zuOptBase* hierarc
     }
     printf("%s\n", kStars);
     fflush(stdout);
-    if (_optInterface->getOptCancelState()) {
+    if (_optInterface->getOptCancelState() || (_loadContext && _loadContext->stopped())) {
         printf("%s", kStars);
         printf("*                             CANCEL                       *\n");
         printf("%s\n", kStars);

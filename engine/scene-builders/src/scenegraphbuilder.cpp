@@ -7,6 +7,7 @@
 
 #include <zusg/zuDOFShader.h>
 
+#include <zucore/zuLoadContext.h>
 #include <zucore/ZezCore.h>
 #include <zucore/zuRegistry.h>
 #include <zucore/zuReport.h>
@@ -177,10 +178,14 @@ void zuImpSceneGraphBuilder::validate()
     auto rootNode = zuAdopt(Qel::Sg::zuAttrSet::_instantiateFromPool(nullptr));
     rootNode->setName(kRootNodeName);
     _node = rootNode;
-    // Delayed validation over the trees queued so far.
+    // Delayed validation over the trees queued so far; a load that stopped
+    // builds no further tree and no scene.
     const int delayed = _delayedTreeList ? _delayedTreeList->getCount() : 0;
-    for (int i = 0; i < delayed; ++i)
+    for (int i = 0; i < delayed; ++i) {
+        if (_loadContext && _loadContext->stopped()) return;
         if (zuImpTreeBuilder* tree = _delayedTreeList->get(i)) tree->delayedValidate();
+    }
+    if (_loadContext && _loadContext->stopped()) return;
     createMorvaneLighting(nullptr);
     zuImpGroupBuilder::createMorvaneGraph();
     releaseSkinJoints(_delayedTreeList);
@@ -275,6 +280,7 @@ bool zuImpSceneGraphBuilder::optimize()
         return false;
     }
     manager->setRegistry(&registry);
+    manager->setLoadContext(_loadContext);
     _sceneInfo->setSceneGraph(_node);
     if (manager->apply(_sceneInfo)) _sceneInfo->updateCameraList();
     manager->setRegistry(nullptr);

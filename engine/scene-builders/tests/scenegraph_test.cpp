@@ -5,6 +5,9 @@
 #include <ostream>
 
 #include <zuopt/zuOpt.h>
+#include <zucore/zuLoadContext.h>
+
+#include <atomic>
 
 #include <fstream>
 
@@ -100,6 +103,52 @@ TEST(Validate, DelayedTreesValidateFirst)
     EXPECT_EQ(root->getDelayedTreeList()->getCount(), 1);
     root->validate(); // an empty builder's delayed step does nothing
     EXPECT_NE(root->getSceneInfo(), nullptr);
+}
+
+// A delayed tree that counts its validations and cancels the load it is
+// validated for.
+class zuExpCancelingTree : public zuImpEmptyObjectBuilder {
+    ZU_DECLARE_CLASS(zuExpCancelingTree)
+public:
+    static int validated;
+    static std::atomic<bool>* cancel;
+    void delayedValidate() override
+    {
+        ++validated;
+        if (cancel) *cancel = true;
+    }
+};
+int zuExpCancelingTree::validated = 0;
+std::atomic<bool>* zuExpCancelingTree::cancel = nullptr;
+ZU_CLASS(zuExpCancelingTree, zuImpEmptyObjectBuilder, ZU_CONCRETE)
+
+TEST(Validate, ALoadThatStoppedValidatesNoFurtherTreeAndMakesNoScene)
+{
+    zuExpCancelingTree::zezRegister();
+    std::atomic<bool> cancel{false};
+    Qel::Core::zuLoadContext load(Qel::Core::zuLoadBudget::kBytesPerMiB);
+    load.setCancelFlag(&cancel);
+    zuExpCancelingTree::validated = 0;
+    zuExpCancelingTree::cancel = &cancel;
+    auto root = rootWithGroups({"a"});
+    root->setLoadContext(&load);
+    root->addDelayedTree(make<zuExpCancelingTree>("first"));
+    root->addDelayedTree(make<zuExpCancelingTree>("second"));
+    root->validate();
+    zuExpCancelingTree::cancel = nullptr;
+    EXPECT_EQ(zuExpCancelingTree::validated, 1) << "the tree after the cancel is not validated";
+    EXPECT_EQ(root->getSceneInfo(), nullptr);
+
+    // A budget that refused stops it as a cancel does.
+    Qel::Core::zuLoadContext refused(1);
+    EXPECT_FALSE(refused.budget().take(Qel::Core::zuLoadBudget::kGeometryBytes, 2));
+    zuExpCancelingTree::validated = 0;
+    auto again = rootWithGroups({"a"});
+    again->setLoadContext(&refused);
+    again->addDelayedTree(make<zuExpCancelingTree>("first"));
+    again->validate();
+    EXPECT_EQ(zuExpCancelingTree::validated, 0);
+    EXPECT_EQ(again->getSceneInfo(), nullptr);
 }
 
 // Lights: include switches on where listed, exclude on everywhere and off
@@ -238,6 +287,20 @@ TEST_F(Optimize, TargetScriptRunsOverTheScene)
     EXPECT_EQ(zuExpTestPass::applied, 1);
     EXPECT_STREQ(root->getNode()->getName(), "optimized");
     EXPECT_EQ(root->getSceneInfo()->getSceneGraph(), root->getNode());
+}
+
+TEST_F(Optimize, ALoadThatStoppedRunsNoPass)
+{
+    writeText(folder.file("PcMorvane.ini"), kTestScript);
+    root->setPluginPath((folder.path().string() + "/").c_str());
+    root->validate();
+    std::atomic<bool> cancel{true};
+    Qel::Core::zuLoadContext load(Qel::Core::zuLoadBudget::kBytesPerMiB);
+    load.setCancelFlag(&cancel);
+    root->setLoadContext(&load);
+    root->optimize();
+    EXPECT_EQ(zuExpTestPass::applied, 0);
+    EXPECT_STRNE(root->getNode()->getName(), "optimized");
 }
 
 TEST_F(Optimize, UnknownTargetWarnsAndUsesThePcScript)

@@ -82,8 +82,8 @@ void ColladaImporter::setSource(nuvra::ResourceDictionary* dict, const QString& 
 
 bool ColladaImporter::abortRequested() const
 {
-    return abortFlag.load(std::memory_order_acquire) || sink->aborted() ||
-           (loadContextGiven && loadContextGiven->canceled()) || budgetRefused();
+    return abortFlag.load(std::memory_order_acquire) || sink->aborted() || (runLoad && runLoad->canceled()) ||
+           budgetRefused();
 }
 
 bool ColladaImporter::budgetRefused() const { return budget && budget->refused(); }
@@ -131,8 +131,15 @@ bool ColladaImporter::run(const QString& outputFileName, daeElement* documentRoo
     unresolved.clear();
     resolved.clear();
     warned.clear();
-    textures = TextureBudget(runSettings.maxTextureBytes());
-    budget = loadContextGiven ? &loadContextGiven->budget() : nullptr;
+    runLoad = loadContextGiven;
+    if (!runLoad) {
+        ownLoad = std::make_unique<Qel::Core::zuLoadContext>(UINT64_MAX, "no setting");
+        runSettings.capTextures(ownLoad->budget());
+        runLoad = ownLoad.get();
+    }
+    budget = &runLoad->budget();
+    // The core's lists, arrays and images count what the run grows them by.
+    const Qel::Core::zuLoadContext::Use building(runLoad);
     trees.clear();
     placeLayouts.clear();
     totalCount = countElements(documentRoot);

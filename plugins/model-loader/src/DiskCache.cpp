@@ -163,6 +163,14 @@ constexpr std::size_t kBytesPerLockHold = std::size_t(1) << 20;
 // What sealing adds to the measured bytes of a ZUB file: its checksum.
 constexpr std::size_t kZubChecksumBytes = 4;
 
+QString beyondLoadBudgetText(std::size_t fileBytes, const Qel::Core::zuLoadBudget& budget)
+{
+    return QStringLiteral(
+               "The converted model takes %1 MiB as a file, more than the load may still take within its "
+               "%2 MiB (%3); it is not kept in the disk cache.")
+        .arg(mibText(fileBytes), mibText(budget.mostBytes()), QString::fromStdString(budget.settingName()));
+}
+
 QString beyondCacheBoundText(std::size_t fileBytes, std::size_t most)
 {
     return QStringLiteral("The converted model takes %1 MiB, more than the %2 MiB a disk cache file may hold "
@@ -172,7 +180,8 @@ QString beyondCacheBoundText(std::size_t fileBytes, std::size_t most)
 
 } // namespace
 
-void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, zuNode* node, zuObject* target)
+void ModelLoader::writeDiskCache(Qel::Core::zuLoadContext& context, const ModelLoadRequest& request,
+                                 quint32 key, zuNode* node, zuObject* target)
 {
     if (!settings.enableDiskCacheWrites || key == 0 || !node) return;
     const QString path = diskCachePath(request.url, key);
@@ -196,10 +205,24 @@ void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, z
     bool serialised = false;
     zuSmartPointer<zuTextureList> textures;
     zuZUBBlockCopier copier;
-    // The file's size is measured before any memory is taken for its bytes.
+    // The file's size is measured before any memory is taken for its bytes,
+    // which count against the load's budget while they are held.
+    using Qel::Core::zuLoadBudget;
+    zuLoadBudget& budget = context.budget();
     const std::size_t mostFileBytes = loadSettings.maxDiskCacheFileBytes();
-    const std::size_t mostUnsealedBytes =
-        mostFileBytes > kZubChecksumBytes ? mostFileBytes - kZubChecksumBytes : 0;
+    const std::uint64_t taken = budget.takenBytes();
+    const std::size_t budgetLeft = std::size_t(
+        std::min<std::uint64_t>(taken < budget.mostBytes() ? budget.mostBytes() - taken : 0, SIZE_MAX));
+    // The writer holds the file without its large blocks while the bytes
+    // are put together: at most twice the file.
+    const std::size_t mostBytes = std::min(mostFileBytes, budgetLeft / 2);
+    const std::size_t mostUnsealedBytes = mostBytes > kZubChecksumBytes ? mostBytes - kZubChecksumBytes : 0;
+    std::size_t counted = 0;
+    const struct BytesHeld {
+        zuLoadBudget& budget;
+        const std::size_t& bytes;
+        ~BytesHeld() { budget.giveBack(zuLoadBudget::kFileBytes, bytes); }
+    } held{budget, counted};
     try {
         std::size_t measured = 0;
         {
@@ -212,10 +235,17 @@ void ModelLoader::writeDiskCache(const ModelLoadRequest& request, quint32 key, z
         }
         if (!serialised && measured > mostUnsealedBytes) {
             notifyFailed(request, kFailureWarning,
-                         beyondCacheBoundText(measured + kZubChecksumBytes, mostFileBytes));
+                         mostBytes < mostFileBytes && measured + kZubChecksumBytes <= mostFileBytes
+                             ? beyondLoadBudgetText(measured + kZubChecksumBytes, budget)
+                             : beyondCacheBoundText(measured + kZubChecksumBytes, mostFileBytes));
             SceneLocks locks(*this);
             textures = nullptr;
             return;
+        }
+        if (serialised) {
+            counted =
+                copier.getFileBytes() - copier.getListedBytes() + copier.getFileBytes() + kZubChecksumBytes;
+            serialised = budget.take(zuLoadBudget::kFileBytes, counted);
         }
         if (serialised) takeMemoryFor(bytes, copier.getFileBytes() + kZubChecksumBytes);
         while (serialised && !copier.isDone()) {

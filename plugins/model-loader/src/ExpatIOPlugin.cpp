@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <dae/daeDatabase.h>
 #include <dae/daeDocument.h>
 #include <dae/daeErrorHandler.h>
@@ -27,6 +29,11 @@ namespace collada {
 namespace {
 
 thread_local double lastParseYield = -1;
+// The plug-in whose parse runs on this thread: expat's memory functions
+// take no argument of their own.
+thread_local ExpatIOPlugin* parsingPlugin = nullptr;
+// Room before each block expat takes, for its size (and alignment).
+constexpr std::size_t kParserBlockHeader = 16;
 
 bool isXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -88,6 +95,10 @@ bool hasPlaceFor(daeElement* parent, const char* name)
     return model && model->findChild(name);
 }
 
+// Whether the element is free-form content (of the type the schema gives
+// to what it leaves open).
+bool isFreeForm(daeElement* element) { return std::strcmp(element->getTypeName(), "any") == 0; }
+
 std::string withoutFragment(const std::string& uri)
 {
     const std::size_t hash = uri.find('#');
@@ -96,8 +107,46 @@ std::string withoutFragment(const std::string& uri)
 
 } // namespace
 
+// expat's memory, counted against the budget of the parse under way: a
+// block the budget refuses is not taken, and expat stops with an error.
+struct ExpatIOPlugin::ParserMemory {
+    static void* take(std::size_t size)
+    {
+        ExpatIOPlugin* plugin = parsingPlugin;
+        if (plugin && !plugin->countBytes(size + kParserBlockHeader)) return nullptr;
+        auto* block = static_cast<unsigned char*>(std::malloc(size + kParserBlockHeader));
+        if (!block) return nullptr;
+        std::memcpy(block, &size, sizeof size);
+        return block + kParserBlockHeader;
+    }
+    static void* retake(void* taken, std::size_t size)
+    {
+        if (!taken) return take(size);
+        unsigned char* block = static_cast<unsigned char*>(taken) - kParserBlockHeader;
+        std::size_t before;
+        std::memcpy(&before, block, sizeof before);
+        ExpatIOPlugin* plugin = parsingPlugin;
+        if (size > before && plugin && !plugin->countBytes(size - before)) return nullptr;
+        auto* moved = static_cast<unsigned char*>(std::realloc(block, size + kParserBlockHeader));
+        if (!moved) return nullptr;
+        if (size < before && plugin) plugin->giveBackBytes(before - size);
+        std::memcpy(moved, &size, sizeof size);
+        return moved + kParserBlockHeader;
+    }
+    static void giveBack(void* taken)
+    {
+        if (!taken) return;
+        unsigned char* block = static_cast<unsigned char*>(taken) - kParserBlockHeader;
+        std::size_t size;
+        std::memcpy(&size, block, sizeof size);
+        if (ExpatIOPlugin* plugin = parsingPlugin) plugin->giveBackBytes(size + kParserBlockHeader);
+        std::free(block);
+    }
+};
+
 ExpatIOPlugin::ExpatIOPlugin(ImportNotices* notices, Qel::Core::zuLoadContext* context)
-    : notices(notices ? notices : &ImportNotices::loaderNotices()), loadContext(context)
+    : notices(notices ? notices : &ImportNotices::loaderNotices()), loadContext(context),
+      budget(context ? &context->budget() : nullptr)
 {
     installDomErrorRouting();
 }
@@ -141,29 +190,69 @@ void ExpatIOPlugin::reportReadingProgress()
 bool ExpatIOPlugin::countAgainstBudget(int part, std::uint64_t count)
 {
     if (!budget || overBudget) return !overBudget;
-    (part == Qel::Core::zuLoadBudget::kDocumentElements ? parseElements : parseNumbers) += count;
+    if (part < 0 || part >= kCountedParts) return true;
+    parseCounts[part] += count;
     if (budget->take(Qel::Core::zuLoadBudget::Part(part), count)) return true;
     overBudget = true;
     if (parser) XML_StopParser(static_cast<XML_Parser>(parser), XML_FALSE);
     return false;
 }
 
+bool ExpatIOPlugin::countBytes(std::uint64_t bytes)
+{
+    return countAgainstBudget(Qel::Core::zuLoadBudget::kDocumentBytes, bytes);
+}
+
+void ExpatIOPlugin::giveBackBytes(std::uint64_t bytes)
+{
+    std::uint64_t& counted = parseCounts[Qel::Core::zuLoadBudget::kDocumentBytes];
+    const std::uint64_t given = std::min(bytes, counted);
+    counted -= given;
+    if (budget) budget->giveBack(Qel::Core::zuLoadBudget::kDocumentBytes, given);
+}
+
 void ExpatIOPlugin::giveBackDocuments()
 {
-    giveBackElements(keptElements);
-    if (budget) budget->giveBack(Qel::Core::zuLoadBudget::kDocumentNumbers, keptNumbers);
-    keptNumbers = 0;
+    giveBackElements(keptCounts[Qel::Core::zuLoadBudget::kDocumentElements]);
+    for (int part = 0; part < kCountedParts; ++part) {
+        if (budget) budget->giveBack(Qel::Core::zuLoadBudget::Part(part), keptCounts[part]);
+        keptCounts[part] = 0;
+    }
 }
 
 void ExpatIOPlugin::giveBackElements(std::uint64_t releasedElements)
 {
-    const std::uint64_t given = std::min(releasedElements, keptElements);
-    keptElements -= given;
-    if (budget) budget->giveBack(Qel::Core::zuLoadBudget::kDocumentElements, given);
+    using Qel::Core::zuLoadBudget;
+    std::uint64_t& elements = keptCounts[zuLoadBudget::kDocumentElements];
+    std::uint64_t& bytes = keptCounts[zuLoadBudget::kDocumentBytes];
+    const std::uint64_t given = std::min(releasedElements, elements);
+    if (given == 0) return;
+    // The bytes of the elements that went: their share of the documents' bytes.
+    const std::uint64_t givenBytes =
+        given == elements ? bytes : std::uint64_t(double(bytes) * (double(given) / double(elements)));
+    elements -= given;
+    bytes -= std::min(givenBytes, bytes);
+    if (budget) {
+        budget->giveBack(zuLoadBudget::kDocumentElements, given);
+        budget->giveBack(zuLoadBudget::kDocumentBytes, givenBytes);
+    }
+}
+
+bool ExpatIOPlugin::loadGoesOn()
+{
+    if (!canceled && loadContext && loadContext->canceled()) {
+        canceled = true;
+        if (parser) XML_StopParser(static_cast<XML_Parser>(parser), XML_FALSE);
+    }
+    return !canceled;
 }
 
 void ExpatIOPlugin::reset()
 {
+    const struct Parsing {
+        ExpatIOPlugin* before;
+        ~Parsing() { parsingPlugin = before; }
+    } parsing{std::exchange(parsingPlugin, this)};
     stack.clear();
     realElements = 0;
     characterData.clear();
@@ -218,6 +307,21 @@ daeInt ExpatIOPlugin::readBytes(const std::string& name, const char* data, std::
         domError("The COLLADA document is empty.");
         return DAE_ERR_BACKEND_IO;
     }
+    // The document's text is held while it is parsed.
+    using Qel::Core::zuLoadBudget;
+    if (budget && !budget->take(zuLoadBudget::kFileBytes, size)) {
+        budget->giveBack(zuLoadBudget::kFileBytes, size);
+        overBudget = true;
+        return DAE_ERR_BACKEND_IO;
+    }
+    const struct TextHeld {
+        zuLoadBudget* budget;
+        std::size_t size;
+        ~TextHeld()
+        {
+            if (budget) budget->giveBack(zuLoadBudget::kFileBytes, size);
+        }
+    } held{budget, size};
     documentName = name;
     daeElement* parsed = parseBytes(data, size);
     if (!parsed) return DAE_ERR_BACKEND_IO;
@@ -262,7 +366,15 @@ daeElement* ExpatIOPlugin::parseBytes(const char* data, std::size_t size)
     if (parser || root) reset();
     attemptCount = 0;
     overBudget = false;
-    budget = loadContext ? &loadContext->budget() : nullptr;
+    canceled = false;
+    freeFormCutSaid = false;
+    // expat's memory counts against the budget while it parses.
+    const struct Parsing {
+        ExpatIOPlugin* before;
+        ~Parsing() { parsingPlugin = before; }
+    } parsing{std::exchange(parsingPlugin, this)};
+    static const XML_Memory_Handling_Suite kCountedMemory{&ParserMemory::take, &ParserMemory::retake,
+                                                          &ParserMemory::giveBack};
     // The elements of a large document come from memory made ready ahead.
     Qel::Core::zuHeapReserve reserve;
     struct Watching {
@@ -272,7 +384,7 @@ daeElement* ExpatIOPlugin::parseBytes(const char* data, std::size_t size)
     for (int attempt = 0; attempt < 2; ++attempt) {
         ++attemptCount;
         totalBytes = (long long)size;
-        XML_Parser p = XML_ParserCreate(attempt == 0 ? nullptr : "ISO-8859-1");
+        XML_Parser p = XML_ParserCreate_MM(attempt == 0 ? nullptr : "ISO-8859-1", &kCountedMemory, nullptr);
         if (!p) return nullptr;
         parser = p;
         XML_SetUserData(p, this);
@@ -282,32 +394,43 @@ daeElement* ExpatIOPlugin::parseBytes(const char* data, std::size_t size)
         skippedEntities.clear();
         bool ok = false;
         try {
-            ok = size <= std::size_t(INT32_MAX) && XML_Parse(p, data, int(size), 1) == XML_STATUS_OK;
+            // In slices: expat copies what it is given into a buffer of its
+            // own, which then holds a slice rather than the whole text.
+            ok = true;
+            std::size_t at = 0;
+            do {
+                const std::size_t slice = std::min(kParseSliceBytes, size - at);
+                ok = XML_Parse(p, data + at, int(slice), at + slice == size) == XML_STATUS_OK;
+                at += slice;
+            } while (ok && at < size);
         } catch (...) {
             ok = false;
         }
-        if (ok && !tooDeep && !overBudget) {
-            keptElements += parseElements;
-            keptNumbers += parseNumbers;
-            parseElements = parseNumbers = 0;
+        const int code = int(XML_GetErrorCode(p));
+        const int line = int(XML_GetCurrentLineNumber(p));
+        // The parser's memory goes back before the document's counts are kept.
+        XML_ParserFree(p);
+        parser = nullptr;
+        if (ok && !tooDeep && !overBudget && !canceled) {
+            for (int part = 0; part < kCountedParts; ++part) {
+                keptCounts[part] += parseCounts[part];
+                parseCounts[part] = 0;
+            }
             return root.cast();
         }
-        const int code = int(XML_GetErrorCode(p));
         discardDocument();
         root = nullptr;
-        if (budget) {
-            budget->giveBack(Qel::Core::zuLoadBudget::kDocumentElements, parseElements);
-            budget->giveBack(Qel::Core::zuLoadBudget::kDocumentNumbers, parseNumbers);
+        for (int part = 0; part < kCountedParts; ++part) {
+            if (budget) budget->giveBack(Qel::Core::zuLoadBudget::Part(part), parseCounts[part]);
+            parseCounts[part] = 0;
         }
-        parseElements = parseNumbers = 0;
-        // The load tells that its budget is spent.
-        if (overBudget) break;
+        // The load tells that its budget is spent, or that it was canceled.
+        if (overBudget || canceled) break;
         if (attempt == 0 && !tooDeep &&
             (code == kInvalidToken || code == kUnknownEncoding || code == kIncorrectEncoding)) {
             reset();
             continue;
         }
-        const int line = int(XML_GetCurrentLineNumber(p));
         if (tooDeep) {
             char text[160];
             std::snprintf(text, sizeof text, "XML elements nested deeper than %d, line %d.", int(kMaxDepth),
@@ -344,7 +467,7 @@ void ExpatIOPlugin::onCharacters(void* self, const char* text, int length)
 
 void ExpatIOPlugin::startElement(const char* name, const char** attributes)
 {
-    if (overBudget) return;
+    if (overBudget || !loadGoesOn()) return;
     reportReadingProgress();
     yieldWhenDue(lastParseYield);
     characterData.clear();
@@ -377,7 +500,12 @@ void ExpatIOPlugin::startElement(const char* name, const char** attributes)
         }
         if (!element) warnNotCreated(name);
     }
-    if (element && !countAgainstBudget(Qel::Core::zuLoadBudget::kDocumentElements, 1)) element = nullptr;
+    // The element counts with what the DOM keeps of it: its size as its
+    // type gives it, and the type record a free-form element has of its own.
+    if (element && (!countAgainstBudget(Qel::Core::zuLoadBudget::kDocumentElements, 1) ||
+                    !countBytes(std::uint64_t(element->getMeta()->getElementSize()) +
+                                (isFreeForm(element) ? kFreeFormTypeBytes : 0))))
+        element = nullptr;
     if (element) {
         if (heapReserve) heapReserve->note(element.cast());
         const char* misplaced = nullptr;
@@ -422,6 +550,19 @@ void ExpatIOPlugin::warnNotCreated(const char* name)
     domWarning(text);
 }
 
+void ExpatIOPlugin::warnFreeFormCut(const char* name, int attributes)
+{
+    if (freeFormCutSaid) return;
+    freeFormCutSaid = true;
+    char text[kMaxNoticeLength];
+    std::snprintf(
+        text, sizeof text,
+        "The element %.200s (line %d) of free-form content holds %d attributes; it keeps the first %d, "
+        "and so does every such element of the document.",
+        name ? name : "", currentLine, attributes, kMaxFreeFormAttributes);
+    domWarning(text);
+}
+
 void ExpatIOPlugin::warnNoPlace(const char* name, const char* parentName)
 {
     char text[kMaxNoticeLength];
@@ -433,21 +574,41 @@ void ExpatIOPlugin::warnNoPlace(const char* name, const char* parentName)
 
 void ExpatIOPlugin::readAttributes(daeElement* element, const char** attributes)
 {
-    const bool isAny = std::strcmp(element->getTypeName(), "any") == 0;
+    const bool isAny = isFreeForm(element);
+    int kept = 0;
     for (int i = 0; attributes[i] && attributes[i + 1]; i += 2) {
         const char* name = attributes[i];
         const char* value = attributes[i + 1];
         // Declarations of namespace prefixes are not attributes of the schema's types.
         if (std::strncmp(name, "xmlns:", 6) == 0) continue;
-        daeMetaAttribute* attribute = element->getAttributeObject(name);
-        if (takesUri(attribute) && !isAny) {
+        if (isAny && kept == kMaxFreeFormAttributes) {
+            if (!freeFormCutSaid) {
+                int all = kept;
+                for (int j = i; attributes[j] && attributes[j + 1]; j += 2)
+                    all += std::strncmp(attributes[j], "xmlns:", 6) != 0;
+                warnFreeFormCut(element->getElementName(), all);
+            }
+            return;
+        }
+        daeMetaAttribute* attribute = isAny ? nullptr : element->getAttributeObject(name);
+        const std::uint64_t length = std::strlen(value);
+        if (takesUri(attribute)) {
+            if (!countBytes(kReferenceCopies * length + kTextBlockBytes)) return;
             if (!element->setAttribute(name, uriText(value).c_str())) domWarning("Failed to read attribute.");
             continue;
         }
-        if (isAny || (attribute && takesWholeText(attribute))) {
+        if (isAny) {
+            ++kept;
+            if (!countBytes(kFreeFormAttributeBytes + std::strlen(name) + length)) return;
             if (!element->setAttribute(name, value)) domWarning("Failed to read attribute.");
             continue;
         }
+        if (attribute && takesWholeText(attribute)) {
+            if (!countBytes(length + kTextBlockBytes)) return;
+            if (!element->setAttribute(name, value)) domWarning("Failed to read attribute.");
+            continue;
+        }
+        if (!countBytes(length + kTextBlockBytes)) return;
         bool failed = false;
         forEachToken(value, [&](const std::string& token) {
             if (!element->setAttribute(name, token.c_str())) failed = true;
@@ -478,6 +639,7 @@ void ExpatIOPlugin::endElement()
 
 void ExpatIOPlugin::characters(const char* text, int length)
 {
+    if (overBudget || !loadGoesOn()) return;
     reportReadingProgress();
     characterData.append(text, std::size_t(length));
 }
@@ -507,9 +669,11 @@ void ExpatIOPlugin::setValue(daeElement* element, const std::string& raw)
         return;
     if (readNumberList(element, value, raw)) return;
     if (takesUri(value)) {
+        if (!countBytes(kReferenceCopies * raw.size() + kTextBlockBytes)) return;
         value->stringToMemory(element, uriText(raw).c_str());
         return;
     }
+    if (!value->isArrayAttribute() && !countBytes(raw.size() + kTextBlockBytes)) return;
     if (takesWholeText(value)) {
         value->stringToMemory(element, simplified(raw).c_str());
         return;

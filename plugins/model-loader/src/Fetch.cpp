@@ -66,7 +66,8 @@ bool ModelLoader::fetchNow(QByteArray& bytes, const QString& url)
     if (!calledBack || running->getState() != Fetcher::kFinished || running->getError() != Fetcher::kNone ||
         running->getSize() <= 0 || !running->getBytes())
         return false;
-    bytes = QByteArray(running->getBytes(), running->getSize());
+    // Held once: the fetcher keeps none of them.
+    bytes = running->takeBytes();
     return true;
 }
 

@@ -357,6 +357,12 @@ std::size_t GlobalSettings::maxTextureBytes() const
     return std::size_t(value(kMaxTextureMiBRule)) << kBitsPerMiB;
 }
 
+void GlobalSettings::capTextures(Qel::Core::zuLoadBudget& budget) const
+{
+    budget.setPartCap(Qel::Core::zuLoadBudget::kPixelBytes, maxTextureBytes(),
+                      QStringLiteral("the importer setting %1").arg(kMaxTextureMiBKey).toStdString());
+}
+
 std::size_t GlobalSettings::maxDiskCacheFileBytes() const
 {
     return std::size_t(value(kMaxDiskCacheFileMiBRule)) << kBitsPerMiB;

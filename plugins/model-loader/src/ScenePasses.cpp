@@ -1,5 +1,7 @@
 #include "collada/ScenePasses.h"
 
+#include <zucore/zuLoadContext.h>
+
 #include <dom/domAsset.h>
 #include <zuexp/zuImpSceneGraphBuilder.h>
 #include <zusg/zuSg.h>
@@ -154,7 +156,11 @@ ExportPass::BuilderRef SceneWrite::afterWalk()
             root->setOptimizationCustomFile(uiOptionText(kOptimizationFile).toUtf8().constData());
     }
 
+    // The scene is built and optimized for the load, and stops with it.
+    Qel::Core::zuLoadContext* load = driver->loadContext();
+    root->setLoadContext(load);
     root->validate();
+    if (load && load->stopped()) return {};
 
     // Keep only the scene's branch.
     if (Qel::Sg::zuSceneInfo* info = root->getSceneInfo()) {

@@ -64,12 +64,22 @@ bool makePlaceholder(zuImage& image)
     return image.loadBuffer(Qel::Gfx::ZU_GFX_TEXTURE_FORMAT_RGB_888_24, 1, 1, kWhite, 4);
 }
 
-QString beyondBudgetText(const QString& path, std::size_t pixelBytes, const TextureBudget& budget)
+// The warning for a texture the load's budget has no room for: beyond the
+// cap of its images' pixels, or beyond the load's bound.
+QString beyondBudgetText(const QString& path, std::size_t pixelBytes, const Qel::Core::zuLoadBudget& budget)
 {
-    return QStringLiteral("The texture %1 is left out: its %2 MiB of pixels would take the model's textures "
-                          "beyond %3 MiB, the most one model may decode (the importer setting %4); the "
-                          "model is drawn without it.")
-        .arg(path, mibText(pixelBytes), mibText(budget.most()), QLatin1String(kMaxTextureMiBKey));
+    using Qel::Core::zuLoadBudget;
+    if (!budget.wouldFitPartCap(zuLoadBudget::kPixelBytes, pixelBytes))
+        return QStringLiteral(
+                   "The texture %1 is left out: its %2 MiB of pixels would take the model's textures "
+                   "beyond %3 MiB, the most one model may decode (%4); the model is drawn without it.")
+            .arg(path, mibText(pixelBytes), mibText(budget.partCap(zuLoadBudget::kPixelBytes)),
+                 QString::fromStdString(budget.partCapSettingName(zuLoadBudget::kPixelBytes)));
+    return QStringLiteral(
+               "The texture %1 is left out: its %2 MiB of pixels would take the model beyond %3 MiB, "
+               "the most one load may take (%4); the model is drawn without it.")
+        .arg(path, mibText(pixelBytes), mibText(budget.mostBytes()),
+             QString::fromStdString(budget.settingName()));
 }
 
 // The reason the engine core gives for an image it cannot decode, kept
@@ -162,21 +172,22 @@ zuSmartPointer<zuImpShaderChannel> createTextureChannel(ColladaImporter& importe
         const QByteArray nameForType = resolved.toUtf8();
         const size_t pixelBytes =
             zuImage::computeDecodedByteSize(bytes.constData(), size_t(bytes.size()), nameForType.constData());
-        TextureBudget& budget = importer.textureBudget();
-        if (pixelBytes > 0 && !budget.fits(pixelBytes)) {
-            importer.warnOnce(beyondBudgetText(resolved, pixelBytes, budget));
+        // A texture the load has no room for is left out; the decoding
+        // counts the pixels of one it has room for.
+        const Qel::Core::zuLoadBudget* budget = importer.loadBudget();
+        if (pixelBytes > 0 && budget && !budget->wouldFit(Qel::Core::zuLoadBudget::kPixelBytes, pixelBytes)) {
+            importer.warnOnce(beyondBudgetText(resolved, pixelBytes, *budget));
             return {};
         }
         std::string whyNot;
         if (!decodePicture(*picture, bytes, nameForType, whyNot)) {
             // (A load whose budget is spent says so once, itself.)
-            if (!Qel::Core::zuLoadBudget::currentRefused())
+            if (!importer.budgetRefused())
                 importer.warnOnce(
                     QStringLiteral("The texture %1 cannot be decoded: %2; the model is drawn without it.")
                         .arg(resolved, QString::fromStdString(whyNot)));
             return {};
         }
-        budget.take(picture->getMemorySize());
     }
     const QString name =
         nuvra::ResourceDictionary::createDictionaryEntryString({decoded, importer.modelUrl()}, resolved);

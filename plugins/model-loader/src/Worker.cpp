@@ -158,6 +158,7 @@ zuSmartPointer<zuNode> ModelLoader::produce()
     Qel::Core::zuLoadContext context(
         loadSettings.maxModelBytes(),
         QStringLiteral("the importer setting %1").arg(kMaxModelMiBKey).toStdString());
+    loadSettings.capTextures(context.budget());
     context.setOrigin(request.url.toStdString());
     context.setCancelFlag(&abortFlag);
     Qel::Core::zuLoadContext::Use counting(&context);
@@ -240,7 +241,7 @@ zuSmartPointer<zuNode> ModelLoader::convertCollada(Qel::Core::zuLoadContext& con
     if (converted && result && settings.enableDiskCacheWrites) {
         Qel::Core::zuProcessHeap::giveBackFreed();
         try {
-            writeDiskCache(request, key, result, request.target.get());
+            writeDiskCache(context, request, key, result, request.target.get());
         } catch (...) {
             notifyFailed(request, kFailureError, loadErrorText());
         }

@@ -152,7 +152,7 @@ TEST_F(DiskCacheTest, AWrittenModelIsReadBackForItsUrl)
     model->setName("converted");
     ASSERT_TRUE(loader->attachToTarget(target, model, nullptr, false, nullptr));
     target->setAnimationEnd(42);
-    loader->writeDiskCache(request, key, model, target);
+    loader->writeDiskCache(newLoad(), request, key, model, target);
     EXPECT_EQ(cacheFiles(), QStringList{diskCacheFileName(request.url, key)}) << "no temporary file is left";
     EXPECT_EQ(loader->memoryCacheSize(), 1) << "kept in memory under the file's path";
 
@@ -178,9 +178,9 @@ TEST_F(DiskCacheTest, KeyZeroAndSwitchedOffWritesWriteNothing)
 {
     auto model = makeModel();
     auto target = makeTarget();
-    loader->writeDiskCache(requestFor("http://h/m.dae"), 0, model, target);
+    loader->writeDiskCache(newLoad(), requestFor("http://h/m.dae"), 0, model, target);
     modelsSettings().enableDiskCacheWrites = false;
-    loader->writeDiskCache(requestFor("http://h/m.dae"), key, model, target);
+    loader->writeDiskCache(newLoad(), requestFor("http://h/m.dae"), key, model, target);
     EXPECT_TRUE(cacheFiles().isEmpty());
 }
 
@@ -283,7 +283,7 @@ protected:
             small.rlim_cur = kBytesBeforeTheWriteFails;
             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
         }
-        loader->writeDiskCache(request, key, model, target);
+        loader->writeDiskCache(newLoad(), request, key, model, target);
         ::setrlimit(RLIMIT_FSIZE, &before);
         std::signal(SIGXFSZ, previous);
     }
@@ -359,6 +359,37 @@ QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A cache file is held twice while it is written (the file without its
+// large blocks, then its bytes): a load whose budget has no room for that
+// does not keep the model, and says which setting bounds it.
+TEST_F(DiskCacheTest, TheFilesBytesCountAgainstTheLoadsBudget)
+{
+    const ModelLoadRequest request = requestFor("http://h/budget.dae");
+    zuSmartPointer<zuGroup> model = largeModel("large", 300000, 0.f); // a file of about 3.4 MiB
+    auto target = makeTarget();
+    ASSERT_TRUE(loader->attachToTarget(target, model, nullptr, false, nullptr));
+    Qel::Core::zuLoadContext load(4 * Qel::Core::zuLoadBudget::kBytesPerMiB,
+                                  "the importer setting maxModelMiB");
+    loader->writeDiskCache(load, request, key, model, target);
+    EXPECT_TRUE(cacheFiles().isEmpty());
+    int warned = 0;
+    for (const auto& n : observer.notices())
+        warned +=
+            n.kind == "failed" && n.code == kFailureWarning &&
+            n.message.contains("more than the load may still take within its 4 MiB (the importer setting "
+                               "maxModelMiB); it is not kept in the disk cache.");
+    EXPECT_EQ(warned, 1);
+    EXPECT_FALSE(load.budget().refused()) << "the model stays drawn";
+    EXPECT_EQ(load.budget().count(Qel::Core::zuLoadBudget::kFileBytes), 0u);
+
+    // With room for it, it is kept, and the bytes go back once written.
+    Qel::Core::zuLoadContext roomy(16 * Qel::Core::zuLoadBudget::kBytesPerMiB,
+                                   "the importer setting maxModelMiB");
+    loader->writeDiskCache(roomy, request, key, model, target);
+    EXPECT_EQ(cacheFiles(), QStringList{diskCacheFileName(request.url, key)});
+    EXPECT_EQ(roomy.budget().count(Qel::Core::zuLoadBudget::kFileBytes), 0u);
+}
+
 void DiskCacheTest::expectOneStatePerFile(const QString& url, zuGroup* model,
                                           const std::function<void(int)>& show, int leastBytes,
                                           bool noneAllowed)
@@ -369,7 +400,7 @@ void DiskCacheTest::expectOneStatePerFile(const QString& url, zuGroup* model,
     QByteArray alone[2];
     for (int state = 0; state < 2; ++state) {
         show(state);
-        loader->writeDiskCache(request, key, model, target);
+        loader->writeDiskCache(newLoad(), request, key, model, target);
         alone[state] = fileBytes(path);
         ASSERT_GT(alone[state].size(), leastBytes);
     }
@@ -381,7 +412,8 @@ void DiskCacheTest::expectOneStatePerFile(const QString& url, zuGroup* model,
         show(round % 2);
         std::atomic<bool> written{false};
         std::thread writer([&] {
-            loader->writeDiskCache(request, key, model, target);
+            Qel::Core::zuLoadContext ownLoad(UINT64_MAX, "none");
+            loader->writeDiskCache(ownLoad, request, key, model, target);
             written = true;
         });
         for (int state = round + 1; !written; ++state) {
@@ -411,7 +443,7 @@ TEST_F(DiskCacheTest, LoadsThatWriteTheSameFileAtOnceLeaveOneWholeFile)
     // Each model's file written alone.
     QByteArray alone[2];
     for (int m = 0; m < 2; ++m) {
-        loader->writeDiskCache(request, key, models[m], target);
+        loader->writeDiskCache(newLoad(), request, key, models[m], target);
         alone[m] = fileBytes(path);
         ASSERT_FALSE(alone[m].isEmpty());
     }
@@ -423,7 +455,8 @@ TEST_F(DiskCacheTest, LoadsThatWriteTheSameFileAtOnceLeaveOneWholeFile)
         auto load = [&](int m) {
             ++ready;
             while (ready < 2) std::this_thread::yield();
-            loader->writeDiskCache(request, key, models[m], target);
+            Qel::Core::zuLoadContext ownLoad(UINT64_MAX, "none");
+            loader->writeDiskCache(ownLoad, request, key, models[m], target);
         };
         std::thread first(load, 0), second(load, 1);
         first.join();

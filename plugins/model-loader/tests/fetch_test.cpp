@@ -3,8 +3,11 @@
 #include <future>
 #include <thread>
 
+#include <QFile>
+
 #include "loader_fixture.h"
 #include "nuvra/net/web_table.h"
+#include "zip_writer.h"
 
 using namespace collada;
 using namespace collada::fixtures;
@@ -79,6 +82,35 @@ TEST_F(FetchTest, AnAbortEndsTheWaitWithinOneSlice)
     const auto waited = Clock::now() - canceled;
     EXPECT_FALSE(fetched.get());
     EXPECT_LT(waited, std::chrono::milliseconds(ModelLoader::kFetchSliceMs + 200));
+}
+
+TEST_F(FetchTest, AnArchiveOnTheWebIsFetchedOncePerLoadForAllItsEntries)
+{
+    const QString kmz = modelPath("town.kmz");
+    ASSERT_TRUE(nuvra::net::fixtures::writeZip(kmz, {{"doc.dae", "<COLLADA/>"}, {"a b.png", "png"}}));
+    QFile file(kmz);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    web->setBytes("http://h/m/town.kmz", file.readAll());
+    Qel::Core::zuLoadContext& load = newLoad();
+    // The document, a texture (escaped as a reference writes it) and two
+    // hundred textures that are not there, each asked for twice.
+    QByteArray bytes;
+    ASSERT_TRUE(loader->fetch(load, bytes, "http://h/m/town.kmz/doc.dae", true));
+    EXPECT_EQ(bytes, QByteArray("<COLLADA/>", 11));
+    ASSERT_TRUE(loader->fetch(load, bytes, "http://h/m/town.kmz/a%20b.png", false));
+    EXPECT_EQ(bytes, "png");
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 200; ++i)
+            EXPECT_FALSE(
+                loader->fetch(load, bytes, QString("http://h/m/town.kmz/missing%1.png").arg(i), false));
+    EXPECT_EQ(web->requestCount("http://h/m/town.kmz"), 1) << "one download for every entry the load reads";
+
+    // A missing page is asked for once per load; a new load asks again.
+    EXPECT_FALSE(loader->fetch(load, bytes, "http://h/m/gone.png", false));
+    EXPECT_FALSE(loader->fetch(load, bytes, "http://h/m/gone.png", false));
+    EXPECT_EQ(web->requestCount("http://h/m/gone.png"), 1);
+    EXPECT_FALSE(loader->fetch(newLoad(), bytes, "http://h/m/gone.png", false));
+    EXPECT_EQ(web->requestCount("http://h/m/gone.png"), 2);
 }
 
 } // namespace

@@ -514,7 +514,7 @@ TEST(TextureImport, TexturesBeyondTheModelsBoundAreLeftOutWithAWarningNamingTheS
     writeTextures(imported, 3, kSide);
     imported.run(documentWithTextures(3));
     EXPECT_EQ(poolOf(imported)->getTextureCount(), 2);
-    EXPECT_EQ(imported.importer->textureBudget().used(), 2 * kPixelBytes);
+    EXPECT_EQ(imported.importer->loadBudget()->count(Qel::Core::zuLoadBudget::kPixelBytes), 2 * kPixelBytes);
     EXPECT_EQ(imported.notices.count("maxTextureMiB"), 1);
     EXPECT_EQ(
         imported.notices.count("The texture " + imported.path("t2.png").toStdString() + " is left out: its "),

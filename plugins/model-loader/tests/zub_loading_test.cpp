@@ -1,5 +1,8 @@
 // ZUB models loaded from memory, attached to scene records, textures bound.
 #include <QDir>
+#include <map>
+#include <memory>
+#include <vector>
 #include <zucore/zuDirectory.h>
 #include <zucore/zuImage.h>
 
@@ -258,6 +261,104 @@ TEST_F(ZubLoadingTest, ReferencesAreReadFromTheModelsOwnPlace)
     request.target = nowhere.get();
     EXPECT_FALSE(loader->loadZubFromMemory(newLoad(), files.scene, request, false));
     QDir::setCurrent(before);
+}
+
+// A lattice of ZUB files: the scene names both files of the first level,
+// and each file of a level both files of the next, so that the files of the
+// last level are reached by 2^levels paths.
+struct ZubLattice {
+    static constexpr int kLevels = 10;
+    const int levels;
+    static QString fileName(int level, int which) { return QString("L%1_%2.zub").arg(level).arg(which); }
+    QByteArray scene;
+    std::map<QString, QByteArray> files;
+
+    explicit ZubLattice(int levels = kLevels) : levels(levels)
+    {
+        std::vector<zuSmartPointer<zuGroup>> next;
+        for (int level = levels; level >= 1; --level) {
+            std::vector<zuSmartPointer<zuGroup>> here;
+            for (int which = 0; which < 2; ++which) {
+                zuSmartPointer<zuGroup> node = zuAdopt(zuGroup::_instantiate());
+                node->setName(fileName(level, which).toUtf8().constData());
+                zuSmartPointer<Qel::Core::zuZUBFile> file = zuAdopt(Qel::Core::zuZUBFile::_instantiate());
+                nameNext(*file, *node, next, level + 1);
+                file->addObject(node, "root");
+                files[fileName(level, which)] = bytesOf(*file);
+                here.push_back(node);
+            }
+            next = here;
+        }
+        zuSmartPointer<zuGroup> model = zuAdopt(zuGroup::_instantiate());
+        zuSmartPointer<Qel::Core::zuZUBFile> file = zuAdopt(Qel::Core::zuZUBFile::_instantiate());
+        nameNext(*file, *model, next, 1);
+        file->appendInfo(recordOf("lattice", model));
+        scene = bytesOf(*file);
+    }
+    // The node takes the nodes of the next level as children, from their files.
+    static void nameNext(Qel::Core::zuZUBFile& file, zuGroup& node,
+                         const std::vector<zuSmartPointer<zuGroup>>& next, int level)
+    {
+        for (int which = 0; which < int(next.size()); ++which) {
+            node.appendChild(next[std::size_t(which)]);
+            auto entry = zuAdopt(Qel::Core::zuExternalDirEntry::_instantiate());
+            entry->setInfoName(fileName(level, which).toUtf8().constData());
+            entry->setObjectName("root");
+            entry->setObject(next[std::size_t(which)]);
+            file.insertExternalEntry(entry);
+        }
+    }
+    // Loads the scene from "http://h/lattice/" for the load into the target,
+    // the files served by `web`.
+    bool loadFromTheWeb(ModelLoader& loader, Qel::Core::zuLoadContext& load, zuObject* target,
+                        const std::shared_ptr<nuvra::net::WebTable>& web) const
+    {
+        for (const auto& [name, bytes] : files) web->setBytes("http://h/lattice/" + name, bytes);
+        nuvra::net::Fetcher::setWebTable(web);
+        ModelLoadRequest request;
+        request.url = "http://h/lattice/scene.zub";
+        request.target = target;
+        const bool loaded = bool(loader.loadZubFromMemory(load, scene, request, false));
+        nuvra::net::Fetcher::setWebTable(nullptr);
+        return loaded;
+    }
+    static QByteArray bytesOf(Qel::Core::zuZUBFile& file)
+    {
+        std::string bytes;
+        EXPECT_EQ(file.writeToMemory(bytes), 1);
+        return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    }
+};
+
+TEST_F(ZubLoadingTest, EachFileTheReferencesReachIsReadOncePerLoad)
+{
+    const ZubLattice lattice;
+    auto web = std::make_shared<nuvra::net::WebTable>();
+    auto target = makeTarget();
+    ASSERT_TRUE(lattice.loadFromTheWeb(*loader, newLoad(), target, web));
+    for (const auto& [name, bytes] : lattice.files)
+        EXPECT_EQ(web->requestCount("http://h/lattice/" + name), 1) << name.toStdString();
+    // Both paths into a file reach the one node read from it.
+    auto* model = zuGroup::dynamicCast(zuGroup::dynamicCast(target->getSceneGraph())->getChild(0));
+    ASSERT_TRUE(model && model->getChildCount() == 2);
+    auto* first = zuGroup::dynamicCast(model->getChild(0));
+    auto* second = zuGroup::dynamicCast(model->getChild(1));
+    ASSERT_TRUE(first && second && first->getChildCount() == 2 && second->getChildCount() == 2);
+    EXPECT_EQ(first->getChild(1), second->getChild(1));
+    EXPECT_STREQ(first->getChild(1)->getName(), "L2_1.zub");
+}
+
+TEST_F(ZubLoadingTest, PlacesCountThroughTheFilesAReferenceReaches)
+{
+    // 2^21 places through 40 small files: beyond a budget of 1 MiB (4 bytes a place).
+    const ZubLattice lattice(20);
+    auto target = makeTarget();
+    Qel::Core::zuLoadContext load(Qel::Core::zuLoadBudget::kBytesPerMiB, "the setting maxModelMiB");
+    EXPECT_FALSE(lattice.loadFromTheWeb(*loader, load, target, std::make_shared<nuvra::net::WebTable>()));
+    EXPECT_TRUE(load.budget().refused());
+    const std::string refusal = load.budget().refusalText();
+    EXPECT_NE(refusal.find("places of the scene"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("(the setting maxModelMiB)"), std::string::npos) << refusal;
 }
 
 } // namespace

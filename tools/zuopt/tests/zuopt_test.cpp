@@ -453,6 +453,33 @@ void writeTexturedCar(const std::string& n, bool lie = false)
     ASSERT_EQ(f->write(n.c_str()), 1);
 }
 
+// What a pass builds counts against the bound of a model load: a resize of
+// the car's 4 x 2 texture by 1024 (32 MiB of pixels) within 1 MiB fails the
+// pass, naming the setting, and leaves the image as it was.
+TEST_F(Zuopt, PassesBuildWithinTheBoundOfAModelLoad)
+{
+    writeTexturedCar(file("car.zub"));
+    text("small.ini", "[OPTIMIZE]\nmaxModelMiB = 1\n");
+    text("large.ini", "[OPTIMIZE]\nmaxModelMiB = 64\n");
+    text("resize.ini", "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuResizeImage\n"
+                       "widthHeightFactor = 1024\nfilterType = NEAREST\n");
+    const auto run = [this](const std::string& settings) {
+        return runProgram(
+            {"--settings", file(settings), file("resize.ini"), file("car.zub"), file("out.zub")},
+            file("log.txt"));
+    };
+    ProgramRun refused = run("small.ini");
+    EXPECT_EQ(refused.status, 4) << refused.output;
+    EXPECT_NE(refused.output.find("the pass zuResizeImage would take more than 1 MiB"), std::string::npos)
+        << refused.output;
+    EXPECT_NE(refused.output.find("(the setting maxModelMiB of [OPTIMIZE] in the --settings file)"),
+              std::string::npos)
+        << refused.output;
+
+    ProgramRun within = run("large.ini");
+    EXPECT_EQ(within.status, 0) << within.output;
+}
+
 zuSmartPointer<Qel::Core::zuZUBFile> readZub(const std::string& path)
 {
     auto f = zuAdopt(Qel::Core::zuZUBFile::_instantiate());

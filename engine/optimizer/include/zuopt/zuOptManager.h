@@ -13,6 +13,10 @@
 
 #include <vector>
 
+namespace Qel::Core {
+class zuLoadContext;
+}
+
 namespace Qel::Opt {
 
 class zuOptManager : public zuManager {
@@ -59,6 +63,10 @@ public:
 
     zuRegistry* getRegistry() const { return _registry; }
     void setRegistry(zuRegistry* r) { _registry = r; }
+    // The load the passes run for (zucore/zuLoadContext.h): once it is
+    // canceled or its budget refused, no further pass starts and the run
+    // ends as cancelled. Not owned; null (the default): none.
+    void setLoadContext(Qel::Core::zuLoadContext* context) { _loadContext = context; }
     zuOptConfiguration* getConfiguration() const { return _configuration; }
     void setConfiguration(zuOptConfiguration* c) { _configuration = c; }
     zuStatistics* getStatistics() const { return _statistics; }
@@ -97,6 +105,10 @@ protected:
     // One pass section; false when the run must stop (cancelled).
     bool runSection(int n, int count, zuInfo* info, zuOptBase* hierarchyCheck);
     void runOnTarget(zuOptBase* pass, zuInfo* info, bool* result);
+    // runOnTarget within the budget of the load (setLoadContext), else of a
+    // load of its own of the bound of reads (zuLoadBudget::setBoundOfReads):
+    // a pass that budget refuses fails, with an error naming the setting.
+    void runWithinBudget(zuOptBase* pass, const char* name, zuInfo* info, bool* result);
     // The checks run before the first pass and after each configured one:
     // the hierarchy check and the statistics pass at LEVEL1, each when its
     // switch is set (their results are not used).
@@ -108,6 +120,7 @@ protected:
     zuSmartPointer<zuNode> _root;
     zuStringRef _applicationPath;
     bool _noWrite;
+    Qel::Core::zuLoadContext* _loadContext; // not persistent
     bool _stats;
     bool _hierarchyCheck;
     bool _verbose;

@@ -21,6 +21,10 @@
 
 #include <string>
 
+namespace Qel::Core {
+class zuLoadContext;
+}
+
 namespace Qel::Exp {
 
 class zuImpJointBuilder;
@@ -147,6 +151,13 @@ public:
     // The nesting of groups in the current dump write or read.
     int& xmlGroupDepth() { return _xmlGroupDepth; }
 
+    // The load the scene is built for (zucore/zuLoadContext.h): once it is
+    // canceled or its budget refused, validate stops between the trees it
+    // validates (and makes no scene), and optimize runs no further pass.
+    // Not owned; null (the default): none.
+    void setLoadContext(Qel::Core::zuLoadContext* context) { _loadContext = context; }
+    Qel::Core::zuLoadContext* getLoadContext() const { return _loadContext; }
+
     // ---- the three steps ----
     // Builds the scene graph under a new scene info; a second call does
     // nothing and keeps the scene.
@@ -226,6 +237,7 @@ protected:
     zuStringRef _xmlReadError;
     long _xmlReadErrorAt;
     int _xmlGroupDepth;
+    Qel::Core::zuLoadContext* _loadContext;
 
 private:
     // Moves the children, transform and textures of a dump read into

@@ -94,7 +94,8 @@ int readCurrentEntry(unzFile zip, qint64 declaredSize, const std::atomic<bool>& 
 {
     if (unzOpenCurrentFile(zip) != UNZ_OK) return Fetcher::kReadFailed;
     bytes.clear();
-    bytes.reserve(declaredSize);
+    // Room for a terminating byte that a reader of the bytes may add.
+    bytes.reserve(declaredSize + 1);
     QByteArray chunk(kReadChunk, Qt::Uninitialized);
     int failure = Fetcher::kNone;
     for (;;) {

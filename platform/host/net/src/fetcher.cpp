@@ -5,6 +5,7 @@
 #include <chrono>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "nuvra/net/web_table.h"
 #include "sources.h"
@@ -104,6 +105,11 @@ void Fetcher::setWebTable(std::shared_ptr<WebTable> table)
 qint64 Fetcher::getSize() const { return getState() == kFinished ? bytes.size() : 0; }
 
 const char* Fetcher::getBytes() const { return getState() == kFinished ? bytes.constData() : nullptr; }
+
+QByteArray Fetcher::takeBytes()
+{
+    return getState() == kFinished ? std::exchange(bytes, QByteArray()) : QByteArray();
+}
 
 void Fetcher::cancel()
 {

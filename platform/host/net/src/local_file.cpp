@@ -14,7 +14,8 @@ int readLocalFile(const QString& path, qint64 maxBytes, const std::atomic<bool>&
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return Fetcher::kReadFailed;
     bytes.clear();
-    bytes.reserve(info.size());
+    // Room for a terminating byte that a reader of the bytes may add.
+    bytes.reserve(info.size() + 1);
     for (;;) {
         if (canceled.load(std::memory_order_acquire)) return Fetcher::kStopped;
         const QByteArray chunk = file.read(kReadChunk);

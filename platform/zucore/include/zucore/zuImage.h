@@ -25,7 +25,10 @@
 // damaged or unsupported file gives false and a report; the image is left
 // as it was. Within the budget of a load (zuLoadBudget.h) the pixels an
 // image decodes to count, from its header, before they are taken: one the
-// budget refuses gives false without a report (the load tells why).
+// budget refuses gives false without a report (the load tells why). So do
+// the pixels every other image operation takes (allocateImageMemory: a
+// resize, a copy, a conversion), when they are taken: an operation the
+// budget refuses takes nothing and fails without a report.
 // Limits: at most 32768 pixels a side and 1 GiB of pixels, and never more
 // than the file can hold (checked before pixel memory is taken: PNG chunks
 // must lie within the file, ancillary PNG chunks take at most 8 MiB, TGA

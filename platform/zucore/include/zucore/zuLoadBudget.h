@@ -29,16 +29,20 @@ public:
     enum Part {
         kDocumentElements, // elements of the parsed documents
         kDocumentNumbers,  // numbers of the documents' number lists
+        kDocumentBytes,    // bytes the parser and the documents' elements, attributes and texts take
         kSceneObjects,     // scene builders made, objects read from files
         kPlaces,           // places a walk meets, a shared part once per place
         kGeometryBytes,    // bytes of vertices, indices and other lists and blocks
         kPixelBytes,       // bytes of decoded image pixels
-        kReadBytes,        // bytes of files the load keeps as read (zuLoadContext.h)
+        kFileBytes,        // bytes of files the load holds: read (zuLoadContext.h), parsed or written
         kPartCount
     };
     // What one of each part weighs: about the memory it takes (a place takes
     // none, but a walk of the scene visits it).
-    static constexpr uint64_t kBytesPer[kPartCount] = {896, 8, 384, 4, 1, 1, 1};
+    // An element weighs what the document keeps of it beside the bytes its
+    // reader counts for it (kDocumentBytes): the database's entry, its place
+    // in its parent and the importer's record of it.
+    static constexpr uint64_t kBytesPer[kPartCount] = {256, 8, 1, 384, 4, 1, 1, 1};
 
     // The settings key of the bound, in MiB, and its default: every model a
     // user loads (a document of a million triangles, a model of 300,000
@@ -53,12 +57,24 @@ public:
     zuLoadBudget(const zuLoadBudget&) = delete;
     zuLoadBudget& operator=(const zuLoadBudget&) = delete;
 
+    // A cap of one part inside the bound, set by a setting of its own (the
+    // pixels a model's images decode to: the importer setting
+    // maxTextureMiB): a count that takes the part's weighted count past its
+    // cap is refused as one past the bound is, and the refusal names that
+    // setting. Set before counting starts; 0 takes the cap away.
+    void setPartCap(Part part, uint64_t mostBytes, std::string settingName);
+    uint64_t partCap(Part part) const { return part >= 0 && part < kPartCount ? _caps[part] : 0; }
+
     // Counts `count` more of the part; false when the total passes the
-    // bound with them, or passed it before (refused() is then true).
+    // bound with them, or the part its cap, or either passed before
+    // (refused() is then true).
     bool take(Part part, uint64_t count);
-    // Whether `count` more of the part would stay within the bound (a step
-    // asks before it takes memory that others count as it is taken).
+    // Whether `count` more of the part would stay within the bound and the
+    // part's cap (a step asks before it takes memory that others count as it
+    // is taken, or leaves out what it can do without).
     bool wouldFit(Part part, uint64_t count) const;
+    // Whether they would stay within the part's cap (true without one).
+    bool wouldFitPartCap(Part part, uint64_t count) const;
     // Takes back counts of a part that the load let go of.
     void giveBack(Part part, uint64_t count);
     bool refused() const { return _refused.load(std::memory_order_relaxed); }
@@ -68,10 +84,13 @@ public:
     uint64_t takenBytes() const;
     uint64_t mostBytes() const { return _most; }
     const std::string& settingName() const { return _setting; }
+    const std::string& partCapSettingName(Part part) const { return _capSettings[part]; }
 
     // "more than 1024 MiB, the most one load may take (the importer setting
     // maxModelMiB); counted when it stopped: 912,004 document elements, ..."
-    // (each part counted, in its own unit).
+    // (each part counted, in its own unit); for a part's cap "more than 512
+    // MiB of image pixels, the most one load may take of them (the importer
+    // setting maxTextureMiB); counted ...".
     std::string refusalText() const;
     // The parts counted (when it stopped, once refused), as refusalText
     // lists them ("nothing" when none).
@@ -114,6 +133,9 @@ private:
     std::atomic<uint64_t> _counts[kPartCount] = {};
     std::atomic<bool> _refused{false};
     std::atomic<uint64_t> _atRefusal[kPartCount] = {}; // set by the count refused first
+    uint64_t _caps[kPartCount] = {};
+    std::string _capSettings[kPartCount];
+    std::atomic<int> _refusedPart{kPartCount}; // the part whose cap refused first; kPartCount: the bound
 };
 
 } // namespace Qel::Core

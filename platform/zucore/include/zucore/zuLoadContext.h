@@ -48,6 +48,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace Qel::Core {
 
@@ -93,7 +94,7 @@ public:
     std::shared_ptr<const Read> findRead(const std::string& location) const;
     // Keeps the outcome of reading the location and answers what is kept:
     // the first outcome kept for it stays. The bytes kept count against the
-    // budget (zuLoadBudget::kReadBytes); bytes the budget refuses are not
+    // budget (zuLoadBudget::kFileBytes); bytes the budget refuses are not
     // kept (the outcome is answered all the same, and the load stops).
     std::shared_ptr<const Read> keepRead(const std::string& location, Read read);
 
@@ -108,6 +109,11 @@ public:
     // Keeps the object (referenced until the context goes); the first
     // object kept for a location stays.
     void keepObject(ObjectKind kind, const std::string& location, zuObject* object);
+    // The places a walk of the scene meets below an object read for the load
+    // (counted where its file was read, so that a file that refers to it
+    // counts them again at each of its places); one when not kept.
+    void keepPlaces(const zuObject* object, uint64_t places);
+    uint64_t placesOf(const zuObject* object) const;
     // Lets go of what the load read and made (the budget keeps its counts
     // but for the bytes kept, which it gets back).
     void forgetReads();
@@ -141,6 +147,7 @@ private:
     std::map<std::string, std::shared_ptr<const Read>> _reads;
     uint64_t _keptBytes = 0;
     std::map<std::string, zuSmartPointer<zuObject>> _objects[kObjectKindCount];
+    std::unordered_map<const zuObject*, uint64_t> _places;
 };
 
 } // namespace Qel::Core

@@ -33,11 +33,12 @@ const char* partName(zuLoadBudget::Part part)
     switch (part) {
     case zuLoadBudget::kDocumentElements: return "document elements";
     case zuLoadBudget::kDocumentNumbers: return "document numbers";
+    case zuLoadBudget::kDocumentBytes: return "of parsed documents";
     case zuLoadBudget::kSceneObjects: return "scene objects";
     case zuLoadBudget::kPlaces: return "places of the scene through its shared parts";
     case zuLoadBudget::kGeometryBytes: return "of vertices, indices and other lists";
     case zuLoadBudget::kPixelBytes: return "of image pixels";
-    case zuLoadBudget::kReadBytes: return "of files read";
+    case zuLoadBudget::kFileBytes: return "of files held";
     case zuLoadBudget::kPartCount: break;
     }
     return "";
@@ -45,8 +46,8 @@ const char* partName(zuLoadBudget::Part part)
 
 bool countsBytes(zuLoadBudget::Part part)
 {
-    return part == zuLoadBudget::kGeometryBytes || part == zuLoadBudget::kPixelBytes ||
-           part == zuLoadBudget::kReadBytes;
+    return part == zuLoadBudget::kDocumentBytes || part == zuLoadBudget::kGeometryBytes ||
+           part == zuLoadBudget::kPixelBytes || part == zuLoadBudget::kFileBytes;
 }
 
 // 1234567 as "1,234,567".
@@ -81,6 +82,13 @@ uint64_t zuLoadBudget::takenBytes() const
     return total;
 }
 
+void zuLoadBudget::setPartCap(Part part, uint64_t mostBytes, std::string settingName)
+{
+    if (part < 0 || part >= kPartCount) return;
+    _caps[part] = mostBytes;
+    _capSettings[part] = std::move(settingName);
+}
+
 bool zuLoadBudget::take(Part part, uint64_t n)
 {
     if (part < 0 || part >= kPartCount) return !refused();
@@ -88,18 +96,28 @@ bool zuLoadBudget::take(Part part, uint64_t n)
     uint64_t before = counted.load(std::memory_order_relaxed);
     while (!counted.compare_exchange_weak(before, saturatedSum(before, n), std::memory_order_relaxed)) {}
     if (refused()) return false;
-    if (takenBytes() <= _most) return true;
+    const bool beyondCap = _caps[part] != 0 && saturatedProduct(count(part), kBytesPer[part]) > _caps[part];
+    if (!beyondCap && takenBytes() <= _most) return true;
     // The counts as they stood are what the refusal tells.
     bool was = false;
-    if (_refused.compare_exchange_strong(was, true, std::memory_order_relaxed))
+    if (_refused.compare_exchange_strong(was, true, std::memory_order_relaxed)) {
+        _refusedPart.store(beyondCap ? part : kPartCount, std::memory_order_relaxed);
         for (int p = 0; p < kPartCount; ++p) _atRefusal[p].store(count(Part(p)), std::memory_order_relaxed);
+    }
     return false;
+}
+
+bool zuLoadBudget::wouldFitPartCap(Part part, uint64_t n) const
+{
+    if (part < 0 || part >= kPartCount || _caps[part] == 0) return true;
+    return saturatedProduct(saturatedSum(count(part), n), kBytesPer[part]) <= _caps[part];
 }
 
 bool zuLoadBudget::wouldFit(Part part, uint64_t n) const
 {
     if (refused() || part < 0 || part >= kPartCount) return !refused();
-    return saturatedSum(takenBytes(), saturatedProduct(n, kBytesPer[part])) <= _most;
+    return wouldFitPartCap(part, n) &&
+           saturatedSum(takenBytes(), saturatedProduct(n, kBytesPer[part])) <= _most;
 }
 
 void zuLoadBudget::giveBack(Part part, uint64_t n)
@@ -130,6 +148,11 @@ std::string zuLoadBudget::countedText() const
 
 std::string zuLoadBudget::refusalText() const
 {
+    const int part = _refusedPart.load(std::memory_order_relaxed);
+    if (part >= 0 && part < kPartCount)
+        return "more than " + mibText(_caps[part]) + " MiB " + partName(Part(part)) +
+               ", the most one load may take of them (" + _capSettings[part] +
+               "); counted when it stopped: " + countedText();
     return "more than " + mibText(_most) + " MiB, the most one load may take (" + _setting +
            "); counted when it stopped: " + countedText();
 }

@@ -36,9 +36,9 @@ std::shared_ptr<const zuLoadContext::Read> zuLoadContext::keepRead(const std::st
     std::lock_guard<std::mutex> lock(_readsMutex);
     if (const auto found = _reads.find(key); found != _reads.end()) return found->second;
     const uint64_t size = read.bytes.size();
-    if (size > 0 && !_budget.take(zuLoadBudget::kReadBytes, size)) {
+    if (size > 0 && !_budget.take(zuLoadBudget::kFileBytes, size)) {
         // Not kept: the load stops, and nothing asks for it again.
-        _budget.giveBack(zuLoadBudget::kReadBytes, size);
+        _budget.giveBack(zuLoadBudget::kFileBytes, size);
         return std::make_shared<const Read>(std::move(read));
     }
     _keptBytes += size;
@@ -64,6 +64,20 @@ void zuLoadContext::keepObject(ObjectKind kind, const std::string& location, zuO
     _objects[kind].emplace(key, object);
 }
 
+void zuLoadContext::keepPlaces(const zuObject* object, uint64_t places)
+{
+    if (!object) return;
+    std::lock_guard<std::mutex> lock(_readsMutex);
+    _places[object] = places;
+}
+
+uint64_t zuLoadContext::placesOf(const zuObject* object) const
+{
+    std::lock_guard<std::mutex> lock(_readsMutex);
+    const auto found = _places.find(object);
+    return found == _places.end() ? 1 : found->second;
+}
+
 void zuLoadContext::forgetReads()
 {
     std::map<std::string, std::shared_ptr<const Read>> reads;
@@ -72,8 +86,9 @@ void zuLoadContext::forgetReads()
         std::lock_guard<std::mutex> lock(_readsMutex);
         reads.swap(_reads);
         for (int kind = 0; kind < kObjectKindCount; ++kind) objects[kind].swap(_objects[kind]);
-        _budget.giveBack(zuLoadBudget::kReadBytes, _keptBytes);
+        _budget.giveBack(zuLoadBudget::kFileBytes, _keptBytes);
         _keptBytes = 0;
+        _places.clear();
     }
     // The objects go outside the lock: letting a file go may let go of
     // further files.

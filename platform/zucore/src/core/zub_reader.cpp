@@ -127,7 +127,8 @@ struct ReadState {
     // The bytes the memory blocks of the objects take once read.
     uint64_t blockBytes = 0;
     // While the objects are filled: the objects of the file each one
-    // refers to, one after the other.
+    // refers to, one after the other (external reference k as the number
+    // of records + k).
     std::vector<uint32_t>* referenced = nullptr;
 };
 
@@ -140,6 +141,7 @@ bool decodeRef(uint32_t code, zuObject*& o, void* ctx)
         uint32_t k = code & ~zub::kExternalBit;
         if (k >= st->externals.size()) return false;
         o = st->externals[k];
+        if (st->referenced) st->referenced->push_back(uint32_t(st->records.size() + k));
         return true;
     }
     if (code - 1 >= st->records.size()) return false;
@@ -358,6 +360,8 @@ public:
     bool read()
     {
         _done = readSteps();
+        if (_done && _context)
+            for (const auto& [object, places] : _placesBelow) _context->keepPlaces(object, places);
         // A step that stopped because the load's budget is spent says so.
         if (!_done && _budget && _budget->refused())
             _error = "reading it would take " + _budget->refusalText();
@@ -671,7 +675,10 @@ private:
     // The places a walk from the roots and infos meets, an object held at
     // several places counted at each (a reference back to an object on the
     // way counts nothing); `referenced[first[i]] ...` are the objects of the
-    // file that object i refers to. Counted against the load's budget.
+    // file that object i refers to. An object of another file read for the
+    // load counts the places its own file counted below it. Counted against
+    // the load's budget; the places below each root and info are kept with
+    // the load for the files that refer to them.
     bool countPlaces(const std::vector<uint32_t>& referenced, const std::vector<size_t>& first)
     {
         if (!_budget) return true;
@@ -697,7 +704,9 @@ private:
                 auto& [object, next] = path.back();
                 if (next < first[object + 1]) {
                     const uint32_t to = referenced[next++];
-                    if (state[to] == kDone) {
+                    if (to >= n) {
+                        add(places[object], externalPlaces(to - n));
+                    } else if (state[to] == kDone) {
                         add(places[object], places[to]);
                     } else if (state[to] == 0) {
                         state[to] = kOpen;
@@ -713,7 +722,19 @@ private:
             }
             add(total, places[start]);
         }
+        if (_context) {
+            for (const auto& root : _roots)
+                _placesBelow.emplace_back(_st.objects[root.first], places[root.first]);
+            for (uint32_t info : _infos) _placesBelow.emplace_back(_st.objects[info], places[info]);
+        }
         return takeFromBudget(zuLoadBudget::kPlaces, total);
+    }
+
+    // The places below the object of external reference k: as its file
+    // counted them when the load read it, else one.
+    uint64_t externalPlaces(size_t k) const
+    {
+        return k < _st.externals.size() && _context ? _context->placesOf(_st.externals[k]) : 1;
     }
 
     // The objects, made without their fields; loading until the directory is entered.
@@ -722,6 +743,7 @@ private:
         _file._loading = true;
         _st.objects.reserve(_st.records.size());
         for (const ReadObject& ro : _st.records) {
+            if (canceledAt(_st.objects.size())) return giveUp(kCanceledText);
             zuObject* o = _st.classes[ro.classIndex].made->createInstanceForRead(pool());
             if (!o)
                 return giveUp(std::string("cannot make an object of class ") +
@@ -739,6 +761,7 @@ private:
         std::vector<size_t> first(_budget ? _st.records.size() + 1 : 0, 0);
         _st.referenced = _budget ? &referenced : nullptr;
         for (size_t i = 0; i < _st.records.size(); ++i) {
+            if (canceledAt(i)) return giveUp(kCanceledText);
             if (_budget) first[i] = referenced.size();
             const ReadObject& ro = _st.records[i];
             const FileClass& fc = _st.classes[ro.classIndex];
@@ -774,6 +797,15 @@ private:
     }
 
     // The objects made so far go, even where they refer to each other.
+    // Whether the load the file is read for was canceled, asked every
+    // kObjectsPerCancelCheck objects.
+    static constexpr size_t kObjectsPerCancelCheck = 4096;
+    static constexpr const char* kCanceledText = "the load was canceled";
+    bool canceledAt(size_t object) const
+    {
+        return object % kObjectsPerCancelCheck == 0 && _context && _context->canceled();
+    }
+
     bool giveUp(const std::string& why)
     {
         _st.referenced = nullptr;
@@ -824,6 +856,8 @@ private:
     // budget's counts when the read began.
     zuLoadContext* _context;
     zuLoadBudget* _budget;
+    // The places below each root and info, kept with the load once the read is done.
+    std::vector<std::pair<const zuObject*, uint64_t>> _placesBelow;
     uint64_t _before[zuLoadBudget::kPartCount] = {};
     bool _done = false;
 };

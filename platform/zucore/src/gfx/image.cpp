@@ -1,6 +1,7 @@
 // Images: formats, conversion, resampling, rotation, colour tables.
 // File codecs are in imagefiles.cpp.
 #include <zucore/zuImage.h>
+#include <zucore/zuLoadBudget.h>
 #include <zucore/zuFiles.h>
 #include <zucore/zuReport.h>
 
@@ -415,8 +416,10 @@ bool zuImageCodec::encode(const std::vector<uint8_t>& rgba, int w, int h, int f,
     return true;
 }
 
-bool zuImageCodec::setPixels(zuImage* img, int format, int w, int h, std::vector<uint8_t>& bytes)
+bool zuImageCodec::setPixels(zuImage* img, int format, int w, int h, std::vector<uint8_t>& bytes,
+                             bool counted)
 {
+    if (!counted && !zuLoadBudget::takeFromCurrent(zuLoadBudget::kPixelBytes, bytes.size())) return false;
     zuMemoryRef<uint8_t> fresh = zuNewBlock<uint8_t>(bytes.size());
     if (!bytes.empty() && !fresh._data) {
         zuReportError("image \"%s\": out of memory for %dx%d pixels", img->getName(), w, h);
@@ -480,8 +483,12 @@ bool zuImage::allocateImageMemory(int w, int h, int format)
         zuReportError("image \"%s\": cannot hold %dx%d pixels of format %d", getName(), w, h, format);
         return false;
     }
+    // Counted against the load under way on this thread before they are
+    // taken; a refused count takes nothing (the load tells why).
+    const size_t bytes = computeByteSize(format, w, h);
+    if (!zuLoadBudget::takeFromCurrent(zuLoadBudget::kPixelBytes, bytes)) return false;
     zuMemoryRef<uint8_t> fresh{};
-    if (!zuResizeBlock(fresh, computeByteSize(format, w, h))) {
+    if (!zuResizeBlock(fresh, bytes)) {
         zuReportError("image \"%s\": out of memory for %dx%d pixels", getName(), w, h);
         return false;
     }
@@ -621,7 +628,9 @@ bool zuImage::resample(int w, int h)
     } else if (!(d->flags & kPacked)) {
         // Straight into a new block: no intermediate buffer to clear and copy.
         const int n = d->bpp / 8;
-        zuMemoryRef<uint8_t> fresh = zuNewBlock<uint8_t>(size_t(w) * size_t(h) * size_t(n));
+        const size_t bytes = size_t(w) * size_t(h) * size_t(n);
+        if (!zuLoadBudget::takeFromCurrent(zuLoadBudget::kPixelBytes, bytes)) return false;
+        zuMemoryRef<uint8_t> fresh = zuNewBlock<uint8_t>(bytes);
         if (!fresh._data) {
             zuReportError("image \"%s\": out of memory resampling to %dx%d", getName(), w, h);
             return false;

@@ -713,7 +713,7 @@ bool zuImageCodec::loadBytes(zuImage* img, const unsigned char* p, size_t size, 
     }
     if (dec.block._data)
         adoptPixels(img, dec.format, dec.width, dec.height, dec.block);
-    else if (!setPixels(img, dec.format, dec.width, dec.height, dec.pixels))
+    else if (!setPixels(img, dec.format, dec.width, dec.height, dec.pixels, true))
         return false;
     img->_order = ZU_GFX_IMAGE_ORDER_RGBA;
     img->_clut = clut;

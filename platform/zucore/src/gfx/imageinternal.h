@@ -16,7 +16,11 @@ struct zuImageCodec {
     static bool encode(const std::vector<uint8_t>& rgba, int w, int h, int format, int order,
                        std::vector<uint8_t>& out, Qel::Core::zuSmartPointer<zuClut>& clut, std::string& why);
     // Replaces the pixels (tight rows), format and size.
-    static bool setPixels(zuImage* img, int format, int w, int h, std::vector<uint8_t>& bytes);
+    // The pixels count against the load in use on the thread (refused:
+    // false, the image as it was), unless `counted` says the caller counted
+    // them already (a decoder, from the file's header).
+    static bool setPixels(zuImage* img, int format, int w, int h, std::vector<uint8_t>& bytes,
+                          bool counted = false);
     // The same, the image taking `block` itself (which is left empty).
     static void adoptPixels(zuImage* img, int format, int w, int h, Qel::Core::zuMemoryRef<uint8_t>& block);
     // The image read from the bytes of a file, its type told by the

@@ -66,6 +66,28 @@ TEST(LoadBudget, TheRefusalTellsTheBoundTheSettingAndTheCountsWhenItStopped)
         "pixels");
 }
 
+TEST(LoadBudget, APartsCapRefusesWithinTheBoundAndTheRefusalNamesItsSetting)
+{
+    zuLoadBudget budget(8 * kMiB, "the importer setting maxModelMiB");
+    budget.setPartCap(zuLoadBudget::kPixelBytes, 2 * kMiB, "the importer setting maxTextureMiB");
+    EXPECT_TRUE(budget.take(zuLoadBudget::kGeometryBytes, 4 * kMiB)) << "other parts only count to the bound";
+    EXPECT_TRUE(budget.take(zuLoadBudget::kPixelBytes, kMiB));
+    EXPECT_TRUE(budget.wouldFitPartCap(zuLoadBudget::kPixelBytes, kMiB));
+    EXPECT_FALSE(budget.wouldFitPartCap(zuLoadBudget::kPixelBytes, kMiB + 1));
+    EXPECT_FALSE(budget.wouldFit(zuLoadBudget::kPixelBytes, kMiB + 1));
+    EXPECT_TRUE(budget.wouldFit(zuLoadBudget::kGeometryBytes, 2 * kMiB));
+    EXPECT_FALSE(budget.refused()) << "asking refuses nothing";
+    EXPECT_FALSE(budget.take(zuLoadBudget::kPixelBytes, kMiB + 1));
+    EXPECT_TRUE(budget.refused());
+    EXPECT_FALSE(budget.take(zuLoadBudget::kGeometryBytes, 1))
+        << "one rule: every count after a refusal is refused";
+    EXPECT_EQ(
+        budget.refusalText(),
+        "more than 2 MiB of image pixels, the most one load may take of them (the importer setting "
+        "maxTextureMiB); counted when it stopped: 4 MiB of vertices, indices and other lists, 2 MiB of image "
+        "pixels");
+}
+
 TEST(LoadBudget, ABudgetIsInUseOnItsThreadWhileItsUseLasts)
 {
     EXPECT_EQ(zuLoadBudget::current(), nullptr);

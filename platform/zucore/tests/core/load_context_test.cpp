@@ -48,9 +48,9 @@ TEST(LoadContext, WhatItKeepsCountsAgainstItsBudgetUntilItIsLetGo)
 {
     zuLoadContext load(kContextMiB, "the setting x");
     load.keepRead("/m/a.kmz", contextReadOf(std::string(1000, 'a')));
-    EXPECT_EQ(load.budget().count(zuLoadBudget::kReadBytes), 1000u);
+    EXPECT_EQ(load.budget().count(zuLoadBudget::kFileBytes), 1000u);
     load.forgetReads();
-    EXPECT_EQ(load.budget().count(zuLoadBudget::kReadBytes), 0u);
+    EXPECT_EQ(load.budget().count(zuLoadBudget::kFileBytes), 0u);
     EXPECT_EQ(load.findRead("/m/a.kmz"), nullptr);
 
     // Bytes beyond the budget are answered, not kept, and the load stops.
@@ -59,7 +59,7 @@ TEST(LoadContext, WhatItKeepsCountsAgainstItsBudgetUntilItIsLetGo)
     EXPECT_EQ(answered->bytes.size(), 1000u);
     EXPECT_EQ(small.findRead("/m/big.kmz"), nullptr);
     EXPECT_TRUE(small.stopped());
-    EXPECT_EQ(small.budget().count(zuLoadBudget::kReadBytes), 0u);
+    EXPECT_EQ(small.budget().count(zuLoadBudget::kFileBytes), 0u);
 }
 
 TEST(LoadContext, FindsTheObjectsItMadeByKindAndLocation)

@@ -1,6 +1,7 @@
 // Images: format facts, conversions, resampling, rotation, components,
 // loads of PNG, JPEG and TGA files, damaged files.
 #include <zucore/zuImage.h>
+#include <zucore/zuLoadBudget.h>
 #include "../zub_roundtrip.h"
 #include <zucore/zuFiles.h>
 #include <zucore/zuReport.h>
@@ -697,6 +698,25 @@ TEST(ExternalImage, PathsStayInTheImageFolder)
     back->setEntryName("../brick.png");
     EXPECT_FALSE(back->load(nullptr, folder.c_str()));
     std::filesystem::remove_all(folder);
+}
+
+// The pixels an image operation takes count against the load in use on the
+// thread when they are taken: a resample, a copy, a fresh allocation; one
+// the budget refuses takes nothing and fails.
+TEST(ImageBudget, EveryOperationThatTakesPixelsCountsThemFirst)
+{
+    zuLoadBudget budget(4 * zuLoadBudget::kBytesPerMiB, "the setting maxModelMiB");
+    zuLoadBudget::Use counting(&budget);
+    zuSmartPointer<zuImage> image = zuAdopt(zuImage::_instantiate());
+    ASSERT_TRUE(image->allocateImageMemory(512, 512, ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32));
+    EXPECT_EQ(budget.count(zuLoadBudget::kPixelBytes), 512u * 512u * 4u);
+    ASSERT_TRUE(image->resample(1024, 512));
+    EXPECT_EQ(budget.count(zuLoadBudget::kPixelBytes), 512u * 512u * 4u * 3u) << "the resample's pixels";
+    // 2048 x 2048 RGBA is 16 MiB: refused before it is taken.
+    EXPECT_FALSE(image->resample(2048, 2048));
+    EXPECT_TRUE(budget.refused());
+    EXPECT_EQ(image->getWidth(), 1024) << "the image is as it was";
+    EXPECT_EQ(image->getMemorySize(), 1024u * 512u * 4u);
 }
 
 } // namespace

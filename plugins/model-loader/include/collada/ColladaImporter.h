@@ -22,7 +22,6 @@
 #include "collada/DomChildren.h"
 #include "collada/ExportPass.h"
 #include "collada/ImporterSettings.h"
-#include "collada/TextureBudget.h"
 
 class daeDatabase;
 namespace Qel::Sg {
@@ -65,9 +64,11 @@ public:
                             std::function<void(std::size_t)> releasedElements = {});
     // The load the runs import for (zuLoadContext): what they build counts
     // against its budget, what they read is read through it, and its cancel
-    // stops the walk. Without one nothing is counted.
+    // stops the walk. Without one each run imports within a load of its own,
+    // bound by nothing but the cap of its images' pixels (maxTextureMiB).
     void setLoadContext(Qel::Core::zuLoadContext* context) { loadContextGiven = context; }
-    Qel::Core::zuLoadContext* loadContext() const { return loadContextGiven; }
+    // The load of the run under way, or of the last run.
+    Qel::Core::zuLoadContext* loadContext() const { return runLoad; }
     // The global settings the runs use, as the caller read them for its
     // load (and told their warnings). Without them each run reads the file
     // itself and sends its warnings to the notices.
@@ -131,8 +132,8 @@ public:
     const QString& outputFileName() const { return outputName; }
     nuvra::ResourceDictionary* resourceDictionary() const { return dictionary.get(); }
     ImportNotices& notices() const { return *sink; }
-    // The texture pixels this run has decoded, against maxTextureMiB.
-    TextureBudget& textureBudget() { return textures; }
+    // The budget of the run's load (null before the first run).
+    Qel::Core::zuLoadBudget* loadBudget() const { return budget; }
     int totalElements() const { return totalCount; }
     int processedElements() const { return processedCount; }
 
@@ -207,10 +208,11 @@ private:
     std::unordered_map<std::string, daeElement*> resolved;
     std::set<std::string> unresolved;
     std::set<QString> warned;
-    TextureBudget textures;
     std::optional<GlobalSettings> givenSettings;
     GlobalSettings runSettings;
     Qel::Core::zuLoadContext* loadContextGiven = nullptr;
+    std::unique_ptr<Qel::Core::zuLoadContext> ownLoad; // when none is given
+    Qel::Core::zuLoadContext* runLoad = nullptr;
     Qel::Core::zuLoadBudget* budget = nullptr; // of the load under way, when there is one
 };
 

@@ -9,13 +9,25 @@
 //
 // Warnings and errors go to the DOM's error handler (see DomErrorRouting.h).
 //
-// The plug-in reads for one load (zuLoadContext, given when it is made):
-// the elements and list numbers each parse makes count against the load's
-// budget; once the budget refuses, the parse stops, its document goes and
-// the read fails without a notice of its own (the load says why). A parse
-// that fails gives its counts back, and so does giveBackDocuments for the
-// documents read. The documents it reads for references are fetched through
-// the load. Without a context nothing is counted.
+// The plug-in reads for one load (zuLoadContext, given when it is made).
+// What a parse takes counts against the load's budget where it is taken:
+// expat's own memory through the parser's memory functions, the document's
+// text while it is parsed, and the DOM's storage at the one place it is
+// made, each element, attribute and text the plug-in hands to the DOM, by
+// the bytes the DOM keeps for it (the element's size as its type gives it,
+// the texts and references it copies, the type and attribute records of
+// free-form content); list numbers count by their number. Once the budget
+// refuses, or the load is canceled, the parse stops at once, its document
+// goes and the read fails without a notice of its own (the load says why).
+// A parse that fails gives its counts back, and so does giveBackDocuments
+// for the documents read. The documents it reads for references are
+// fetched through the load. Without a context nothing is counted.
+//
+// Free-form content (the children of an "extra" technique, which the schema
+// leaves open) keeps at most kMaxFreeFormAttributes attributes per element:
+// the DOM looks each new attribute of such an element up among those it
+// holds, in time in the square of their number, and nothing reads them
+// (one warning per document names the first element cut).
 #include <QString>
 #include <cstdint>
 #include <dae/daeIOPluginCommon.h>
@@ -43,6 +55,19 @@ public:
     static constexpr std::size_t kMaxDepth = 256;
     // Room for a notice that names elements.
     static constexpr std::size_t kMaxNoticeLength = 512;
+    // The text is handed to expat in slices of this size.
+    static constexpr std::size_t kParseSliceBytes = std::size_t(1) << 20;
+    // Attributes a free-form element keeps.
+    static constexpr int kMaxFreeFormAttributes = 64;
+    // What the DOM keeps beside an element's own size and the texts it
+    // copies (measured on the DOM of the 1.4.1 schema): the type record of a
+    // free-form element (each has one of its own), the record of one of its
+    // attributes, the copies of a reference (its text, and its parts), and
+    // what the heap adds to each block of text.
+    static constexpr std::uint64_t kFreeFormTypeBytes = 1280;
+    static constexpr std::uint64_t kFreeFormAttributeBytes = 256;
+    static constexpr std::uint64_t kReferenceCopies = 4;
+    static constexpr std::uint64_t kTextBlockBytes = 32;
 
     explicit ExpatIOPlugin(ImportNotices* notices = nullptr, Qel::Core::zuLoadContext* context = nullptr);
     ~ExpatIOPlugin() override;
@@ -69,8 +94,10 @@ public:
     void getProgress(int* bytesRead, int* line, int* totalBytes, bool reset) const;
     // Parse attempts made by the last read (1 or 2).
     int attempts() const { return attemptCount; }
-    // Whether the last read stopped because the load's budget refused it.
+    // Whether the last read stopped because the load's budget refused it,
+    // or because the load was canceled.
     bool refusedByBudget() const { return overBudget; }
+    bool canceledByLoad() const { return canceled; }
     // Gives what the documents read took back to the budget they were
     // counted against, when it is still the one in use (their elements are
     // let go), and `releasedElements` of them ahead (released before).
@@ -104,7 +131,11 @@ private:
     // The warning for an element the schema has no place for in its parent.
     void warnNoPlace(const char* name, const char* parentName);
     void warnNotCreated(const char* name);
+    void warnFreeFormCut(const char* name, int attributes);
     void setValue(daeElement* element, const std::string& text);
+    // Whether the parse goes on: false once the load is canceled (the
+    // parser is stopped then).
+    bool loadGoesOn();
 
     static void onStart(void* self, const char* name, const char** attributes);
     static void onEnd(void* self, const char* name);
@@ -134,13 +165,23 @@ private:
     int attemptCount = 0;
     bool tooDeep = false;
     bool overBudget = false;
+    bool canceled = false;
+    bool freeFormCutSaid = false; // in the document under way
     // The budget the documents are counted against, what the parse under way
-    // took from it and what the documents read kept.
+    // took from it (elements, numbers, bytes) and what the documents read
+    // kept.
     Qel::Core::zuLoadBudget* budget = nullptr;
-    std::uint64_t parseElements = 0, parseNumbers = 0;
-    std::uint64_t keptElements = 0, keptNumbers = 0;
+    static constexpr int kCountedParts = 3;
+    std::uint64_t parseCounts[kCountedParts] = {};
+    std::uint64_t keptCounts[kCountedParts] = {};
     // Counts against the budget; false (the parse stopped) once it refuses.
     bool countAgainstBudget(int part, std::uint64_t count);
+    bool countBytes(std::uint64_t bytes);
+    void giveBackBytes(std::uint64_t bytes);
+    // expat's memory functions, counting against the budget of the parse
+    // under way on their thread.
+    struct ParserMemory;
+    friend struct ParserMemory;
     // The reserve of the parse under way, noted each element made.
     Qel::Core::zuHeapReserve* heapReserve = nullptr;
 };

@@ -147,6 +147,9 @@ public:
     qint64 value(const SettingRule& rule) const;
     int maxSceneNodes() const { return int(value(kMaxSceneNodesRule)); }
     std::size_t maxTextureBytes() const;
+    // Sets the load's budget to these settings: the cap of its images'
+    // pixels (maxTextureMiB) inside its bound.
+    void capTextures(Qel::Core::zuLoadBudget& budget) const;
     std::size_t maxDiskCacheFileBytes() const;
     std::size_t maxModelBytes() const;
     // One line per value refused and per key that is not a setting.

@@ -143,7 +143,10 @@ public:
     QString diskCachePath(const QString& url, quint32 documentKey) const;
     zuSmartPointer<zuNode> readDiskCache(Qel::Core::zuLoadContext& context, const ModelLoadRequest& request,
                                          quint32 documentKey, zuObject* target);
-    void writeDiskCache(const ModelLoadRequest& request, quint32 documentKey, zuNode* node, zuObject* target);
+    // Writes the model's disk cache file, its bytes held within what the
+    // load's budget leaves (else it is not kept, with a warning).
+    void writeDiskCache(Qel::Core::zuLoadContext& context, const ModelLoadRequest& request,
+                        quint32 documentKey, zuNode* node, zuObject* target);
 
 private:
     // Steps of the worker loop.

@@ -86,6 +86,9 @@ public:
     // The bytes of a finished fetch (empty before).
     qint64 getSize() const;
     const char* getBytes() const;
+    // Moves the bytes of a finished fetch out (the fetcher keeps none), so
+    // that a caller holds them once; the bytes leave room for one more byte.
+    QByteArray takeBytes();
     const QString& getUrl() const { return params.url; }
     RefCounted* getCallbackArgument() const { return params.callbackArgument.get(); }
 

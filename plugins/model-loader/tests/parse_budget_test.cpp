@@ -1,0 +1,141 @@
+// What a parse takes counts against its load's budget where it is taken:
+// expat's memory, the text while it is parsed, and the DOM's storage of
+// elements, attributes and texts (free-form content included, whose
+// elements keep a bounded number of attributes); a cancel or a refusal
+// stops the parse at once.
+#include <gtest/gtest.h>
+#include <zucore/zuLoadContext.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "import_fixture.h"
+
+using namespace importtest;
+using Qel::Core::zuLoadBudget;
+using Qel::Core::zuLoadContext;
+
+namespace {
+
+constexpr uint64_t kParseMiB = zuLoadBudget::kBytesPerMiB;
+
+// `count` free-form elements of `attributes` attributes each, in a node's extra.
+std::string freeForm(int count, int attributes, const std::string& text = "")
+{
+    std::string element = "<big";
+    for (int a = 0; a < attributes; ++a)
+        element += " a" + std::to_string(a) + "=\"" + std::to_string(a) + "\"";
+    element += text.empty() ? "/>" : ">" + text + "</big>";
+    return colladaText(sceneWith("<node id=\"n\"><extra><technique profile=\"x\">" +
+                                 repeated(element, count) + "</technique></extra></node>"));
+}
+
+// The document parsed for a load of its own, within `mostBytes`.
+struct BudgetedParse {
+    RecordedNotices notices;
+    std::atomic<bool> cancel{false};
+    zuLoadContext load;
+    collada::ColladaDom dom;
+    daeElement* root = nullptr;
+
+    explicit BudgetedParse(uint64_t mostBytes)
+        : load(mostBytes, "the setting maxModelMiB"), dom(&notices, &load)
+    {
+        load.setCancelFlag(&cancel);
+    }
+    daeElement* parse(const std::string& text)
+    {
+        root = dom.load("/models/budget.dae", text.c_str());
+        return root;
+    }
+};
+
+daeElement* firstFreeForm(daeElement* root)
+{
+    daeElement* node = root ? root->getDescendant("node") : nullptr;
+    daeElement* extra = node ? node->getChild("extra") : nullptr;
+    daeElement* technique = extra ? extra->getChild("technique") : nullptr;
+    return technique ? technique->getChild("big") : nullptr;
+}
+
+TEST(FreeFormContent, AnElementKeepsItsFirstAttributesAndTheCutIsNamedOnce)
+{
+    BudgetedParse parse(UINT64_MAX);
+    ASSERT_TRUE(parse.parse(freeForm(3, 100000)));
+    daeElement* big = firstFreeForm(parse.root);
+    ASSERT_NE(big, nullptr);
+    daeTArray<daeElement::attr> attributes;
+    big->getAttributes(attributes);
+    ASSERT_EQ(int(attributes.getCount()), collada::ExpatIOPlugin::kMaxFreeFormAttributes);
+    EXPECT_EQ(attributes[0].name, "a0");
+    EXPECT_EQ(attributes[attributes.getCount() - 1].value,
+              std::to_string(collada::ExpatIOPlugin::kMaxFreeFormAttributes - 1));
+    EXPECT_EQ(parse.notices.count("holds 100000 attributes; it keeps the first 64"), 1)
+        << "one warning for the document";
+
+    // An element within the number keeps them all, without a word.
+    BudgetedParse few(UINT64_MAX);
+    ASSERT_TRUE(few.parse(freeForm(1, 10)));
+    daeTArray<daeElement::attr> kept;
+    firstFreeForm(few.root)->getAttributes(kept);
+    EXPECT_EQ(kept.getCount(), 10u);
+    EXPECT_EQ(few.notices.count("attributes; it keeps"), 0);
+}
+
+struct StorageCase {
+    const char* name;
+    std::string text;
+    uint64_t mostBytes;     // refused within this budget
+    bool keptByTheDocument; // false: held only while it is parsed
+};
+
+void PrintTo(const StorageCase& c, std::ostream* os) { *os << c.name; }
+
+class ParseStorage : public testing::TestWithParam<StorageCase> {};
+
+// Each document holds few elements, and takes its memory elsewhere: a count
+// of elements alone lets it through.
+TEST_P(ParseStorage, CountsWhereItIsTakenAndStopsTheParse)
+{
+    const StorageCase& c = GetParam();
+    BudgetedParse within(UINT64_MAX);
+    ASSERT_TRUE(within.parse(c.text));
+    const zuLoadBudget& counted = within.load.budget();
+    EXPECT_LT(counted.count(zuLoadBudget::kDocumentElements) *
+                  zuLoadBudget::kBytesPer[zuLoadBudget::kDocumentElements],
+              c.mostBytes);
+    if (c.keptByTheDocument) EXPECT_GT(counted.takenBytes(), c.mostBytes) << counted.countedText();
+
+    BudgetedParse refused(c.mostBytes);
+    EXPECT_EQ(refused.parse(c.text), nullptr);
+    EXPECT_TRUE(refused.load.budget().refused());
+    EXPECT_EQ(refused.notices.count("XML parse error"), 0) << "the load says why, not the parse";
+    for (int part = 0; part < zuLoadBudget::kPartCount; ++part)
+        EXPECT_EQ(refused.load.budget().count(zuLoadBudget::Part(part)), 0u) << "given back: part " << part;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ParseStorage,
+    testing::Values(
+        StorageCase{"free_form_attributes", freeForm(2000, 64), 8 * kParseMiB, true},
+        StorageCase{"a_long_attribute_value",
+                    colladaText(sceneWith("<node id=\"n\" name=\"" + std::string(4 << 20, 'x') + "\"/>")),
+                    2 * kParseMiB, true},
+        StorageCase{"a_long_text", freeForm(1, 1, std::string(4 << 20, 't')), 2 * kParseMiB, true},
+        StorageCase{"the_documents_text",
+                    colladaText(sceneWith("<node id=\"n\"/>")) + "<!--" + std::string(4 << 20, ' ') + "-->",
+                    2 * kParseMiB, false}),
+    [](const testing::TestParamInfo<StorageCase>& info) { return std::string(info.param.name); });
+
+TEST(ParseCancel, ACanceledLoadStopsTheParseAtOnceAndGivesBackWhatItTook)
+{
+    BudgetedParse parse(UINT64_MAX);
+    parse.cancel = true;
+    EXPECT_EQ(parse.parse(freeForm(20000, 4)), nullptr);
+    EXPECT_TRUE(parse.dom.plugin().canceledByLoad());
+    EXPECT_EQ(parse.notices.count("XML parse error"), 0);
+    EXPECT_EQ(parse.load.budget().takenBytes(), 0u);
+}
+
+} // namespace
