@@ -433,13 +433,15 @@ void zuImpSceneGraphBuilder::writeXMLFile()
     zuFile* file = getFileXML();
     const bool opened = !file->isOpen();
     if (opened && !file->open(_xmlFilePath, "wb")) {
-        zuReportError("The XML dump %s could not be written.", _xmlFilePath.c_str());
+        zuReportError("The XML dump %s %s.", _xmlFilePath.c_str(), file->getError());
         return;
     }
     _xmlGroupDepth = 0;
     _root = this;
     zuImpGroupBuilder::writeXMLFile();
-    if (opened) file->close();
+    // Whole or not at all: a dump whose writes failed leaves no file.
+    if (opened && !file->close())
+        zuReportError("The XML dump %s %s.", _xmlFilePath.c_str(), file->getError());
 }
 
 bool zuImpSceneGraphBuilder::readXMLFile(const char* folder)

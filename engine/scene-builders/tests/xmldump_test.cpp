@@ -199,6 +199,24 @@ TEST(XMLDump, SceneReadsBackToTheSameGraphAndASecondDumpIsTheSame)
     EXPECT_DOUBLE_EQ(read->getAnimationEnd(), scene->getAnimationEnd());
 }
 
+// A dump whose writes fail is said, and leaves no file of its name.
+TEST(XMLDump, ADumpThatCannotBeWrittenIsSaid)
+{
+    TempFolder folder;
+    auto root = rootWithGroups({"a", "b"});
+    ReportRecorder reports;
+    root->setFileXML("/dev/full");
+    root->writeXMLFile();
+    EXPECT_TRUE(reports.saw("The XML dump /dev/full cannot be written: No space left on device"))
+        << reports.all();
+    reports.clear();
+    root->setFileXML(folder.file("none/dump.xml").c_str());
+    root->writeXMLFile();
+    EXPECT_TRUE(reports.saw("The XML dump " + folder.file("none/dump.xml") +
+                            " cannot be written: its folder " + folder.file("none") + " does not exist."))
+        << reports.all();
+}
+
 TEST(XMLDump, WriterTextsAreExact)
 {
     TempFolder folder;

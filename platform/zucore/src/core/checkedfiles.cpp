@@ -59,7 +59,7 @@ constexpr const char* kTemporarySuffix = ".part";
 
 // A temporary file in the folder of `target`, made with the permissions a
 // new file gets (or those of the file it will replace); -1 with `reason`.
-int makeTemporary(const std::string& target, const struct stat* replaced, std::string& temporary,
+int makeTemporary(const std::string& target, const struct stat* replaced, int access, std::string& temporary,
                   std::string& reason)
 {
     const std::string folder = folderOf(target);
@@ -70,7 +70,7 @@ int makeTemporary(const std::string& target, const struct stat* replaced, std::s
             std::to_string(::getpid()) + "-" + std::to_string(temporaryCount++) + kTemporarySuffix;
         // A name near the longest a folder takes gets a short temporary name.
         temporary = folder + "/." + (shortName ? std::string("zu") : name) + "." + tag;
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        const int fd = ::open(temporary.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0) {
             if (replaced) (void)::fchmod(fd, replaced->st_mode & 07777);
             return fd;
@@ -148,6 +148,9 @@ bool openToWrite(const char* path, const char* mode, WriteTarget& out, std::stri
         return false;
     }
     const bool append = std::strchr(mode, 'a') != nullptr;
+    // "w+" and "a+" read what they write.
+    const bool update = std::strchr(mode, '+') != nullptr;
+    const int access = update ? O_RDWR : O_WRONLY;
     struct stat st {};
     const bool exists = ::stat(path, &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) {
@@ -158,7 +161,7 @@ bool openToWrite(const char* path, const char* mode, WriteTarget& out, std::stri
     if (append || (exists && !S_ISREG(st.st_mode))) {
         // A device or pipe takes the bytes as they come, and an append goes
         // to the file itself; each write is checked through the close.
-        fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND | O_CREAT : 0), 0666);
+        fd = ::open(path, access | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND | O_CREAT : 0), 0666);
         if (fd < 0) {
             reason = openFailure(errno, "written");
             return false;
@@ -173,11 +176,11 @@ bool openToWrite(const char* path, const char* mode, WriteTarget& out, std::stri
             const std::filesystem::path real = std::filesystem::canonical(path, ec);
             if (!ec) target = real.string();
         }
-        fd = makeTemporary(target, exists ? &st : nullptr, out.temporary, reason);
+        fd = makeTemporary(target, exists ? &st : nullptr, access, out.temporary, reason);
         if (fd < 0) return false;
         out.target = target;
     }
-    out.stream = ::fdopen(fd, std::strchr(mode, '+') ? "w+b" : append ? "ab" : "wb");
+    out.stream = ::fdopen(fd, append ? (update ? "a+b" : "ab") : (update ? "w+b" : "wb"));
     if (!out.stream) {
         reason = std::string("cannot be written: ") + std::strerror(errno);
         ::close(fd);

@@ -171,6 +171,26 @@ TEST(WholeFiles, AreWrittenWholeInPlaceOfTheOldFileWithItsPermissions)
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"link.zub", "out.zub"}));
 }
 
+TEST(WholeFiles, AFileOpenedToWriteAndReadReadsWhatItWroteAndAppendsGoToTheFile)
+{
+    TempDir folder("zucore_whole_update_test");
+    const std::string name = folder.at("notes.txt");
+    zuSmartPointer<zuFile> file = zuFile::_instantiateRef();
+    ASSERT_TRUE(file->open(name.c_str(), "w+b")) << file->getError();
+    file->printf("first");
+    ASSERT_TRUE(file->seek(0));
+    char back[6] = {};
+    EXPECT_EQ(file->read(back, 5), 5u);
+    EXPECT_STREQ(back, "first");
+    EXPECT_FALSE(fs::exists(name)) << "the file takes its name when it is whole";
+    ASSERT_TRUE(file->close()) << file->getError();
+    ASSERT_TRUE(file->open(name.c_str(), "a")) << file->getError();
+    file->printf(" second");
+    ASSERT_TRUE(file->close()) << file->getError();
+    EXPECT_EQ(contentsOf(name), "first second");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"notes.txt"});
+}
+
 TEST(WholeFiles, ThatCannotBeWrittenSayWhyAndLeaveNothing)
 {
     TempDir folder("zucore_whole_refused_test");

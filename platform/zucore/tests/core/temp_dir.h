@@ -1,17 +1,21 @@
-// A folder of a test under the system's temporary folder, made empty and
-// removed with all it holds at the end.
+// A folder of a test under the system's temporary folder, named after the
+// test and its process (tests run at once in several processes and build
+// folders), made empty and removed with all it holds at the end.
 #pragma once
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace zucore_test {
 
 struct TempDir {
     std::filesystem::path path;
-    explicit TempDir(const char* name) : path(std::filesystem::temp_directory_path() / name)
+    explicit TempDir(const char* name)
+        : path(std::filesystem::temp_directory_path() /
+               (std::string(name) + "-" + std::to_string(::getpid())))
     {
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
