@@ -11,6 +11,7 @@
 #include <zucore/zuRegistry.h>
 #include <zucore/zuTextureAttrs.h>
 #include <zucore/zuVertexArray.h>
+#include <zusg/zuTransform.h>
 
 #include <nuvra/morvaneext/texture_attr.h>
 #include <zutest/TempFolder.h>
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -613,6 +615,37 @@ TEST_F(Zuopt, EmptiedPartsOfTheInputFailTheRun)
         std::string::npos)
         << r.output;
     EXPECT_GT(readZub(file("out.zub"))->getRootCount(), 0);
+}
+
+// Numbers of the input no step can use (a matrix that is not finite, a
+// zero up vector) are repaired and named, and fail the run as emptied parts do.
+TEST_F(Zuopt, NumbersOfTheInputNoStepCanUseAreRepairedNamedAndFailTheRun)
+{
+    auto info = zuAdopt(zuSceneInfo::_instantiate());
+    info->setName("scene");
+    info->setUpVector(Qel::Math::zuVec3f(0.f, 0.f, 0.f));
+    auto wheel = zuAdopt(Qel::Sg::zuTransform::_instantiate());
+    wheel->setName("wheel");
+    Qel::Math::zuMatrix44f m;
+    m.m[0][0] = std::numeric_limits<float>::quiet_NaN();
+    wheel->setMatrix(&m);
+    info->setSceneGraph(wheel);
+    auto f = zuAdopt(Qel::Core::zuZUBFile::_instantiate());
+    f->appendInfo(info);
+    ASSERT_EQ(f->write(file("nan.zub").c_str()), 1);
+    text("good.ini", "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuRepairHierarchy\n");
+    ProgramRun r = runProgram({file("good.ini"), file("nan.zub"), file("out.zub")}, file("log.txt"));
+    EXPECT_EQ(r.status, 4) << r.output;
+    EXPECT_NE(
+        r.output.find("zuTransform \"wheel\" read from a file holds nan in its field _m, a value that is not "
+                      "finite; the identity is used instead"),
+        std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("zuSceneInfo \"scene\" read from a file holds the up vector (0, 0, 0)"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find(" was read with 2 damaged parts left out or emptied"), std::string::npos)
+        << r.output;
 }
 
 // Keys that a pass's configure reads in a form of its own (a format's or
