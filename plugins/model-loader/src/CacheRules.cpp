@@ -1,37 +1,37 @@
 #include "collada/CacheRules.h"
 
-#include <QDir>
-#include <QFile>
 #include <sys/stat.h>
 #include <QHash>
 #include <QRegularExpression>
 #include <zlib.h>
-
-#include "nuvra/net/fetcher.h"
+#include <zucore/zuReference.h>
 
 #include <string>
 #include <zucore/zuFiles.h>
 
 namespace collada {
 
-using nuvra::net::Fetcher;
+using Qel::Core::zuLocationTarget;
+using Qel::Core::zuReferenceTarget;
 
 QString memoryCacheKey(const QString& url)
 {
-    if (!Fetcher::IsLocal(url)) return url;
-    const QString path = Fetcher::LocalPath(url);
-    return path.isEmpty() ? QString() : QDir(path).absolutePath();
+    const zuReferenceTarget target = zuLocationTarget(url.toStdString());
+    if (target.isWeb()) return url;
+    return target.isLocal() ? QString::fromStdString(target.location) : QString();
 }
 
 std::optional<qint64> sourceTime(const QString& url, const QString& key, qint64 remoteTime)
 {
     if (key.isEmpty()) return std::nullopt;
-    if (!Fetcher::IsLocal(url)) return remoteTime;
-    QString archive, entry;
-    const QString file = Fetcher::SplitArchivePath(key, archive, entry) ? archive : key;
+    const zuReferenceTarget target = zuLocationTarget(url.toStdString());
+    if (target.isWeb()) return remoteTime;
+    if (!target.isLocal()) return std::nullopt;
+    // The file that is read: the archive, for a member of one.
+    const std::string& file = target.isInArchive() ? target.archive : target.path;
     // The file system's own seconds: no time-zone conversion on this path.
     struct stat status;
-    if (::stat(QFile::encodeName(file).constData(), &status) != 0) return std::nullopt;
+    if (::stat(file.c_str(), &status) != 0) return std::nullopt;
     return qint64(status.st_mtim.tv_sec);
 }
 

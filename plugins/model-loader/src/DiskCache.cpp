@@ -12,6 +12,7 @@
 #include <zucore/zuLoadContext.h>
 #include <zucore/zuDirectory.h>
 #include <zucore/zuFiles.h>
+#include <zucore/zuReference.h>
 #include <zucore/zuZUBBlockCopier.h>
 #include <zusg/zuSg.h>
 
@@ -73,6 +74,13 @@ QString cacheFilePlaceProblem(const QString& path)
     return QObject::tr("the folder %1 is not there").arg(file.path());
 }
 
+// The URL a cache file is named after and holds: the request's, without
+// user information, which is never stored.
+QString storedUrl(const ModelLoadRequest& request)
+{
+    return QString::fromStdString(Qel::Core::zuShownLocation(request.url.toStdString()));
+}
+
 QString notKeptText(const QString& why)
 {
     return QObject::tr("The converted model is not kept in the disk cache: %1.").arg(why);
@@ -89,7 +97,7 @@ zuSmartPointer<zuNode> ModelLoader::readDiskCache(Qel::Core::zuLoadContext& cont
                                                   const ModelLoadRequest& request, quint32 key,
                                                   zuObject* target)
 {
-    const QString path = diskCachePath(request.url, key);
+    const QString path = diskCachePath(storedUrl(request), key);
     if (!nuvra::file::exists(path)) return {};
     if (QFileInfo(path).size() >
         qint64(std::min<std::size_t>(loadSettings.maxDiskCacheFileBytes(), INT64_MAX))) {
@@ -105,7 +113,7 @@ zuSmartPointer<zuNode> ModelLoader::readDiskCache(Qel::Core::zuLoadContext& cont
     QByteArray bytes;
     try {
         zuSmartPointer<zuSceneInfo> record;
-        if (fetch(context, bytes, path, false)) record = cachedRecordFor(context, bytes, request.url);
+        if (fetch(context, bytes, path, false)) record = cachedRecordFor(context, bytes, storedUrl(request));
         if (record) {
             node = record->getSceneGraph();
             attachToTarget(target, node, record->getTextures(), false, nullptr);
@@ -184,7 +192,7 @@ void ModelLoader::writeDiskCache(Qel::Core::zuLoadContext& context, const ModelL
                                  quint32 key, zuNode* node, zuObject* target)
 {
     if (!settings.enableDiskCacheWrites || key == 0 || !node) return;
-    const QString path = diskCachePath(request.url, key);
+    const QString path = diskCachePath(storedUrl(request), key);
     QFile::remove(path);
     // A place where no file can go is said before the model is written out.
     if (const QString problem = cacheFilePlaceProblem(path); !problem.isEmpty()) {
@@ -227,7 +235,7 @@ void ModelLoader::writeDiskCache(Qel::Core::zuLoadContext& context, const ModelL
         std::size_t measured = 0;
         {
             SceneLocks locks(*this);
-            zuSmartPointer<zuZUBFile> file = cacheFileFor(request.url, node, target);
+            zuSmartPointer<zuZUBFile> file = cacheFileFor(storedUrl(request), node, target);
             serialised = file->writeUnsealedToMemory(copier, mostUnsealedBytes, measured) == 1;
             if (zuSceneInfo* targetRecord = zuSceneInfo::dynamicCast(target))
                 textures = targetRecord->getTextures();

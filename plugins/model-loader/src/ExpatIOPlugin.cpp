@@ -277,13 +277,13 @@ daeInt ExpatIOPlugin::read(const daeURI& uri, daeString buffer)
     return readBytes(name, buffer, std::strlen(buffer));
 }
 
-daeInt ExpatIOPlugin::readExternal(const std::string& location)
+daeInt ExpatIOPlugin::readExternal(const Qel::Core::zuReferenceTarget& target)
 {
     if (!topMeta) return DAE_ERR_BACKEND_IO;
     reportReadingProgress();
     QByteArray bytes;
-    if (!notices->fetch(loadContext, bytes, QString::fromStdString(location))) return DAE_ERR_BACKEND_IO;
-    return readDocument(location, bytes.constData(), std::size_t(bytes.size()));
+    if (!notices->fetch(loadContext, bytes, target)) return DAE_ERR_BACKEND_IO;
+    return readDocument(target.location, bytes.constData(), std::size_t(bytes.size()));
 }
 
 daeInt ExpatIOPlugin::readDocument(const std::string& location, const char* data, std::size_t size)

@@ -1,10 +1,10 @@
 // Cancellable fetching for the worker, once per load: what a load fetched
 // (an archive on the web, whole, and every failure) is kept in its context.
-#include <QUrl>
 #include <cstring>
 #include <memory>
 #include <zucore/zuLoadContext.h>
 
+#include "collada/FetchRules.h"
 #include "collada/ModelLoader.h"
 
 namespace collada {
@@ -13,6 +13,7 @@ namespace {
 
 using nuvra::net::Fetcher;
 using Qel::Core::zuLoadContext;
+using Qel::Core::zuReferenceTarget;
 
 // What the fetch's callback reaches: shared with the fetcher, so a callback
 // that comes after the worker gave up touches nothing of the loader.
@@ -22,10 +23,10 @@ struct FetchSignal : nuvra::RefCounted {
 
 void fetchCompleted(Fetcher* f) { static_cast<FetchSignal*>(f->getCallbackArgument())->done.post(); }
 
-std::string whyNotRead(const QString& url) { return "\"" + url.toStdString() + "\" cannot be read"; }
+std::string whyNotRead(const std::string& location) { return "\"" + location + "\" cannot be read"; }
 
 // The outcome of a fetch as the load keeps it.
-zuLoadContext::Read readOutcome(bool ok, QByteArray bytes, const QString& url)
+zuLoadContext::Read readOutcome(bool ok, QByteArray bytes, const std::string& url)
 {
     zuLoadContext::Read read;
     read.ok = ok;
@@ -38,12 +39,11 @@ zuLoadContext::Read readOutcome(bool ok, QByteArray bytes, const QString& url)
 
 } // namespace
 
-bool ModelLoader::fetchNow(QByteArray& bytes, const QString& url)
+bool ModelLoader::fetchNow(QByteArray& bytes, const zuReferenceTarget& target, const zuReferenceTarget& model)
 {
-    if (url.isEmpty()) return false;
+    if (target.isRefused()) return false;
     nuvra::RefPtr<FetchSignal> signal(new FetchSignal);
-    nuvra::net::FetchParams params;
-    params.url = url;
+    nuvra::net::FetchParams params = fetchParamsFor(target, model);
     params.callback = &fetchCompleted;
     params.callbackArgument = nuvra::RefPtr<nuvra::RefCounted>(signal.get());
     nuvra::RefPtr<Fetcher> running = Fetcher::fetch(params);
@@ -71,36 +71,42 @@ bool ModelLoader::fetchNow(QByteArray& bytes, const QString& url)
     return true;
 }
 
-bool ModelLoader::fetch(zuLoadContext& context, QByteArray& bytes, const QString& url, bool appendZero)
+bool ModelLoader::fetch(zuLoadContext& context, QByteArray& bytes, const QString& location, bool appendZero)
 {
-    if (url.isEmpty()) return false;
-    const std::string location = url.toStdString();
+    return !location.isEmpty() &&
+           fetch(context, bytes, Qel::Core::zuLocationTarget(location.toStdString()), appendZero);
+}
+
+bool ModelLoader::fetch(zuLoadContext& context, QByteArray& bytes, const zuReferenceTarget& target,
+                        bool appendZero)
+{
+    if (target.isRefused() || target.location.empty()) return false;
+    const std::string& location = target.location;
     if (std::shared_ptr<const zuLoadContext::Read> read = context.findRead(location)) {
         if (!read->ok) return false;
         bytes = QByteArray(read->bytes.data(), qsizetype(read->bytes.size()));
     } else {
         QByteArray fetched;
         bool ok = false;
-        QString archive, entry;
-        if (!Fetcher::IsLocal(url) && Fetcher::SplitArchivePath(url, archive, entry)) {
+        if (target.isWeb() && target.isInArchive()) {
             // An entry of an archive on the web: the archive is fetched whole
             // once per load and kept, and each entry is read from its bytes.
-            const std::string archiveLocation = archive.toStdString();
-            std::shared_ptr<const zuLoadContext::Read> whole = context.findRead(archiveLocation);
+            const zuReferenceTarget archive = wholeArchiveOf(target);
+            std::shared_ptr<const zuLoadContext::Read> whole = context.findRead(archive.location);
             if (!whole) {
                 QByteArray archiveBytes;
-                const bool fetchedWhole = fetchNow(archiveBytes, archive);
+                const bool fetchedWhole = fetchNow(archiveBytes, archive, context.origin());
                 if (abortRequested()) return false;
-                whole = context.keepRead(archiveLocation,
-                                         readOutcome(fetchedWhole, std::move(archiveBytes), archive));
+                whole = context.keepRead(
+                    archive.location, readOutcome(fetchedWhole, std::move(archiveBytes), archive.location));
             }
             ok = whole->ok &&
                  Fetcher::ReadArchiveEntry(
                      QByteArray::fromRawData(whole->bytes.data(), qsizetype(whole->bytes.size())),
-                     QUrl::fromPercentEncoding(entry.toUtf8()), 0, abortFlag, fetched) == Fetcher::kNone &&
+                     QString::fromStdString(target.member), 0, abortFlag, fetched) == Fetcher::kNone &&
                  !fetched.isEmpty();
         } else {
-            ok = fetchNow(fetched, url);
+            ok = fetchNow(fetched, target, context.origin());
         }
         // A canceled fetch is no outcome of the location.
         if (abortRequested()) return false;
@@ -108,7 +114,7 @@ bool ModelLoader::fetch(zuLoadContext& context, QByteArray& bytes, const QString
         // this load; the bytes of what was read are not: whoever asked keeps
         // what it makes of them.
         if (!ok) {
-            context.keepRead(location, readOutcome(false, {}, url));
+            context.keepRead(location, readOutcome(false, {}, location));
             return false;
         }
         bytes = std::move(fetched);

@@ -1,5 +1,6 @@
 #include "collada/ImportNotices.h"
 
+#include <zucore/zuReference.h>
 #include <zucore/zuReport.h>
 
 #include "collada/ModelLoader.h"
@@ -22,10 +23,11 @@ public:
         ModelLoader* loader = ModelLoader::instance();
         return loader && loader->abortRequested();
     }
-    bool fetch(Qel::Core::zuLoadContext* context, QByteArray& bytes, const QString& url) override
+    bool fetch(Qel::Core::zuLoadContext* context, QByteArray& bytes,
+               const Qel::Core::zuReferenceTarget& target) override
     {
         ModelLoader* loader = ModelLoader::instance();
-        return loader && context && loader->fetch(*context, bytes, url, false);
+        return loader && context && loader->fetch(*context, bytes, target, false);
     }
 };
 
@@ -56,7 +58,10 @@ RoutedReports::~RoutedReports()
     Qel::Core::zuSetThreadReportHandler(previousHandler);
 }
 
-bool ImportNotices::fetch(Qel::Core::zuLoadContext*, QByteArray&, const QString&) { return false; }
+bool ImportNotices::fetch(Qel::Core::zuLoadContext*, QByteArray&, const Qel::Core::zuReferenceTarget&)
+{
+    return false;
+}
 
 ImportNotices& ImportNotices::loaderNotices()
 {

@@ -1,7 +1,8 @@
 #include "collada/LoaderRules.h"
 
-#include <QRegularExpression>
 #include <cmath>
+#include <string>
+#include <zucore/zuReference.h>
 
 namespace collada {
 
@@ -62,13 +63,12 @@ bool isColladaArchiveUrl(const QString& url)
 
 std::optional<QString> archiveOfNestedArchive(const QString& url)
 {
-    static const QRegularExpression archive(QStringLiteral("\\.kmz[/\\\\]"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch outer = archive.match(url);
-    if (!outer.hasMatch()) return std::nullopt;
-    const QRegularExpressionMatch inner = archive.match(url, outer.capturedEnd());
-    if (!inner.hasMatch()) return std::nullopt;
-    return url.mid(outer.capturedEnd(), inner.capturedStart() + 4 - outer.capturedEnd());
+    // The archive split of the one parser of references, twice.
+    std::string outer, member, inner, innerMember;
+    if (!Qel::Core::zuSplitArchivePath(url.toStdString(), outer, member) ||
+        !Qel::Core::zuSplitArchivePath(member, inner, innerMember))
+        return std::nullopt;
+    return QString::fromStdString(inner);
 }
 
 } // namespace collada

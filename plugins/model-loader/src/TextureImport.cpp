@@ -8,6 +8,7 @@
 #include <zucore/zuImage.h>
 #include <zucore/zuLoadBudget.h>
 #include <zucore/zuReport.h>
+#include <zucore/zuReference.h>
 #include <zucore/zuTextureAttrs.h>
 #include <zuexp/zuImpId.h>
 #include <zuexp/zuImpSceneGraphBuilder.h>
@@ -107,6 +108,13 @@ bool decodePicture(zuImage& picture, const QByteArray& bytes, const QByteArray& 
     return decoded;
 }
 
+// A reference as a message shows it: escapes decoded, no user information.
+QString shownReference(const QString& reference)
+{
+    return QString::fromStdString(
+        Qel::Core::zuShownLocation(QUrl::fromPercentEncoding(reference.toUtf8()).toStdString()));
+}
+
 bool isJpgReference(const QString& reference)
 {
     return reference.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive);
@@ -140,12 +148,13 @@ zuSmartPointer<zuImpShaderChannel> createTextureChannel(ColladaImporter& importe
     // Taken from the document that names it, where it was read from.
     const QString base = QString::fromStdString(DomDatabase::locationOf(image));
     QString whyRefused;
+    Qel::Core::zuReferenceTarget target;
     const QString resolved = resolveTextureReference(reference, base, importer.resourceDictionary(),
-                                                     importer.modelUrl(), &whyRefused);
+                                                     importer.modelUrl(), &whyRefused, &target);
     if (resolved.isEmpty()) {
         if (!reference.isEmpty())
             importer.warnOnce(QStringLiteral("The texture reference %1 is refused: it %2.")
-                                  .arg(QUrl::fromPercentEncoding(reference.toUtf8()), whyRefused));
+                                  .arg(shownReference(reference), whyRefused));
         return {};
     }
     auto id = zuAdopt(zuImpStringId::_instantiateFromPool(nullptr));
@@ -164,12 +173,13 @@ zuSmartPointer<zuImpShaderChannel> createTextureChannel(ColladaImporter& importe
         if (!makePlaceholder(*picture)) return {};
     } else {
         QByteArray bytes;
-        if (!importer.notices().fetch(importer.loadContext(), bytes, resolved) || bytes.isEmpty()) {
+        if (!importer.notices().fetch(importer.loadContext(), bytes, target) || bytes.isEmpty()) {
             importer.warnOnce(QStringLiteral("The texture %1 cannot be read; the model is drawn without it.")
                                   .arg(resolved));
             return {};
         }
-        const QByteArray nameForType = resolved.toUtf8();
+        // The type is named by the path, not by a query after it.
+        const QByteArray nameForType = QByteArray::fromStdString(target.path);
         const size_t pixelBytes =
             zuImage::computeDecodedByteSize(bytes.constData(), size_t(bytes.size()), nameForType.constData());
         // A texture the load has no room for is left out; the decoding

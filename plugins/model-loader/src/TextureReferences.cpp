@@ -5,14 +5,11 @@
 #include <zucore/zuReference.h>
 
 #include "collada/ModelLoader.h"
-#include "nuvra/net/fetcher.h"
 #include "nuvra/resource_dictionary.h"
 
 namespace collada {
 
 namespace {
-
-using nuvra::net::Fetcher;
 
 const QString kTextureDictionaryName = QStringLiteral("textures.txt");
 
@@ -22,12 +19,16 @@ QString percentDecoded(const QString& text) { return QUrl::fromPercentEncoding(t
 
 bool splitKmzPath(const QString& path, QString& archive, QString& inner)
 {
-    return Fetcher::SplitArchivePath(path, archive, inner);
+    std::string archivePart, member;
+    const bool split = Qel::Core::zuSplitArchivePath(path.toStdString(), archivePart, member);
+    archive = split ? QString::fromStdString(archivePart) : QString();
+    inner = split ? QString::fromStdString(member) : QString();
+    return split;
 }
 
 QString resolveTextureReference(const QString& reference, const QString& base,
                                 const nuvra::ResourceDictionary* dictionary, const QString& modelUrl,
-                                QString* whyRefused)
+                                QString* whyRefused, Qel::Core::zuReferenceTarget* resolved)
 {
     QString written = reference;
     auto syntax = Qel::Core::zuReferenceSyntax::Uri;
@@ -38,7 +39,7 @@ QString resolveTextureReference(const QString& reference, const QString& base,
         if (entry != dictionary->end()) {
             // A value is a file name as it stands, or a URL.
             written = entry->second;
-            if (Fetcher::Scheme(written).isEmpty()) {
+            if (Qel::Core::zuSchemeOf(written.toStdString()).empty()) {
                 written.replace(QLatin1Char('\\'), QLatin1Char('/'));
                 syntax = Qel::Core::zuReferenceSyntax::FileName;
             }
@@ -50,9 +51,11 @@ QString resolveTextureReference(const QString& reference, const QString& base,
     if (result.size() > kMaxResolvedLength) {
         result = QString();
         if (whyRefused) *whyRefused = QStringLiteral("is longer than %1 characters").arg(kMaxResolvedLength);
-    } else if (whyRefused) {
-        *whyRefused = QString::fromStdString(target.whyRefused);
+        if (resolved) *resolved = Qel::Core::zuReferenceTarget();
+        return result;
     }
+    if (whyRefused) *whyRefused = QString::fromStdString(target.whyRefused);
+    if (resolved) *resolved = target;
     return result;
 }
 
@@ -77,18 +80,19 @@ void renameTargetTextures(Qel::Attrs::zuTextureList* list, const ModelLoadReques
 }
 
 void ModelLoader::loadTextureDictionary(Qel::Core::zuLoadContext& context,
-                                        nuvra::ResourceDictionary& dictionary,
-                                        const ModelLoadRequest& request)
+                                        nuvra::ResourceDictionary& dictionary)
 {
     dictionary.clear();
-    QString archive, inner;
-    if (!splitKmzPath(request.url, archive, inner) || archive.isEmpty()) return;
+    // The archive the model lies in, as the one parser made the load's origin.
+    const Qel::Core::zuReferenceTarget& model = context.origin();
+    if (!model.isInArchive()) return;
     QByteArray bytes;
     // The dictionary lies at the root of the archive, whatever the folder
     // of the model inside it.
-    const QString location =
-        resolveTextureReference(kTextureDictionaryName, archive + QLatin1Char('/'), nullptr, QString());
-    if (!fetch(context, bytes, location, true) || bytes.size() <= 1) return;
+    Qel::Core::zuReferenceTarget dictionaryFile;
+    resolveTextureReference(kTextureDictionaryName, QString::fromStdString(model.archive) + QLatin1Char('/'),
+                            nullptr, QString(), nullptr, &dictionaryFile);
+    if (!fetch(context, bytes, dictionaryFile, true) || bytes.size() <= 1) return;
     // Up to the zero byte the fetch appended.
     dictionary.loadFromString(QString::fromUtf8(bytes.constData()));
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <zucore/zuLoadBudget.h>
 #include <zucore/zuLoadContext.h>
+#include <zucore/zuReference.h>
 #include <zusg/zuSg.h>
 
 #include "collada/CacheRules.h"
@@ -65,10 +66,9 @@ QString unreadFileText(const QString& url)
 {
     if (const std::optional<QString> inner = archiveOfNestedArchive(url))
         return nestedArchiveText(url, *inner);
-    QString archive, entry;
-    const QString path = nuvra::net::Fetcher::LocalPath(url);
-    if (!path.isEmpty() && nuvra::net::Fetcher::SplitArchivePath(path, archive, entry) &&
-        QFileInfo(archive).isDir())
+    const Qel::Core::zuReferenceTarget target = Qel::Core::zuLocationTarget(url.toStdString());
+    const QString archive = QString::fromStdString(target.archive);
+    if (target.isLocal() && target.isInArchive() && QFileInfo(archive).isDir())
         return archiveFolderText(url, archive);
     return readErrorText();
 }
@@ -140,12 +140,14 @@ zuSmartPointer<zuNode> ModelLoader::produce()
             SceneLocks locks(*this);
             return cached;
         }
+    // The URL as messages show it: without user information.
+    const QString shownUrl = QString::fromStdString(Qel::Core::zuShownLocation(request.url.toStdString()));
     if (isBareArchiveUrl(request.url)) {
-        notifyFailed(request, kFailureError, archiveWithoutModelText(request.url));
+        notifyFailed(request, kFailureError, archiveWithoutModelText(shownUrl));
         return {};
     }
     if (isColladaArchiveUrl(request.url)) {
-        notifyFailed(request, kFailureError, colladaArchiveText(request.url));
+        notifyFailed(request, kFailureError, colladaArchiveText(shownUrl));
         return {};
     }
     // The global settings file is read once for the load; every step of
@@ -165,13 +167,13 @@ zuSmartPointer<zuNode> ModelLoader::produce()
     const Qel::Core::zuLoadBudget& budget = context.budget();
     const bool zub = isZubUrl(request.url);
     QByteArray bytes;
-    if (!fetch(context, bytes, request.url, !zub)) {
-        if (!abortRequested()) notifyFailed(request, kFailureError, unreadFileText(request.url));
+    if (!fetch(context, bytes, context.origin(), !zub)) {
+        if (!abortRequested()) notifyFailed(request, kFailureError, unreadFileText(shownUrl));
         return {};
     }
     if (abortRequested()) return {};
     if (!request.dictionary) request.dictionary = std::make_unique<nuvra::ResourceDictionary>();
-    if (request.dictionary->isEmpty()) loadTextureDictionary(context, *request.dictionary, request);
+    if (request.dictionary->isEmpty()) loadTextureDictionary(context, *request.dictionary);
     zuSmartPointer<zuNode> result = zub ? loadZubFromMemory(context, bytes, request, true)
                                         : convertCollada(context, std::move(bytes), request);
     if (!result && budget.refused()) notifyFailed(request, kFailureError, beyondBudgetText(budget));
@@ -206,7 +208,11 @@ zuSmartPointer<zuNode> ModelLoader::convertCollada(Qel::Core::zuLoadContext& con
         } else if (!abortRequested()) {
             importer = std::make_unique<ColladaImporter>();
             importer->setLoadContext(&context);
-            importer->setSource(request.dictionary.release(), request.name);
+            // The model's name goes into the names of its images, which the
+            // disk cache keeps: without user information.
+            importer->setSource(
+                request.dictionary.release(),
+                QString::fromStdString(Qel::Core::zuShownLocation(request.name.toStdString())));
             importer->setGlobalSettings(loadSettings);
             // The document goes once it is walked, before the scene is made
             // from the builders.

@@ -86,17 +86,19 @@ bool XMLResolver::isExtensionSupported(const char* extension)
     return false;
 }
 
-void XMLResolver::failed(const daeURI& uri, int state, bool documentRead)
+void XMLResolver::failed(const daeURI& uri, int state, bool documentRead, const std::string& whyRefused)
 {
     const_cast<daeURI&>(uri).setState(daeURI::ResolveState(state));
     if (!reported.insert(uri.str()).second) return;
-    domError(unresolvedText(uri, state, documentRead).c_str());
+    domError(unresolvedText(uri, state, documentRead, whyRefused).c_str());
 }
 
-std::string XMLResolver::unresolvedText(const daeURI& uri, int state, bool documentRead)
+std::string XMLResolver::unresolvedText(const daeURI& uri, int state, bool documentRead,
+                                        const std::string& whyRefused)
 {
     // The reference as the document writes it, and the document.
-    const std::string reference = unescaped(uri.originalStr().empty() ? uri.str() : uri.originalStr());
+    const std::string reference =
+        Qel::Core::zuShownLocation(unescaped(uri.originalStr().empty() ? uri.str() : uri.originalStr()));
     const daeElement* container = uri.getContainer();
     const daeDocument* document = container ? container->getDocument() : nullptr;
     auto* database =
@@ -110,26 +112,33 @@ std::string XMLResolver::unresolvedText(const daeURI& uri, int state, bool docum
     }
     if (where.empty() || state == kStateMissingContainer)
         return "The reference " + reference + " names no document; it is left out.";
+    if (!documentRead && !whyRefused.empty())
+        return "The reference " + reference + " in " + where + " is refused: it " + whyRefused +
+               "; it is left out.";
     if (!documentRead)
         return "The reference " + reference + " in " + where +
                " names a document that is not read; it is left out.";
     return "The reference " + reference + " in " + where + " names no element; it is left out.";
 }
 
-daeDocument* XMLResolver::externalDocument(const daeURI& uri, daeDocument* referring, bool& followed)
+daeDocument* XMLResolver::externalDocument(const daeURI& uri, daeDocument* referring, bool& followed,
+                                           std::string& whyRefused)
 {
     followed = true;
     auto* db = dynamic_cast<DomDatabase*>(dae.getDatabase());
     if (!db || !referring) return nullptr;
     const Qel::Core::zuReferenceTarget target =
         Qel::Core::zuResolveReference(db->documentLocation(referring), withoutFragment(uri.originalStr()));
-    if (target.isRefused()) return nullptr;
+    if (target.isRefused()) {
+        whyRefused = target.whyRefused;
+        return nullptr;
+    }
     if (daeDocument* known = db->documentAtLocation(target.location)) return known;
     // Without automatic loading the reference is not followed.
     followed = daeURIResolver::getAutoLoadExternalDocuments();
     if (!followed || !isProtocolSupported(target.isWeb() ? "http" : "file") ||
         !isExtensionSupported(extensionOf(fileNameOf(target.location)).c_str()) ||
-        plugin.readExternal(target.location) != DAE_OK)
+        plugin.readExternal(target) != DAE_OK)
         return nullptr;
     return db->documentAtLocation(target.location);
 }
@@ -149,14 +158,15 @@ daeElement* XMLResolver::resolveElement(const daeURI& uri)
         }
     } else {
         bool followed = true;
-        document = externalDocument(uri, referring, followed);
+        std::string whyRefused;
+        document = externalDocument(uri, referring, followed, whyRefused);
         if (!document && !followed) {
             // Not followed: no document is read, and nothing is said.
             const_cast<daeURI&>(uri).setState(daeURI::ResolveState(kStateExternalDocument));
             return nullptr;
         }
         if (!document) {
-            failed(uri, kStateIdNotFound, false);
+            failed(uri, kStateIdNotFound, false, whyRefused);
             return nullptr;
         }
     }

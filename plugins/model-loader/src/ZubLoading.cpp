@@ -42,7 +42,7 @@ public:
     bool read(const Qel::Core::zuReferenceTarget& target, std::string& bytes, std::string& whyNot) override
     {
         QByteArray fetched;
-        if (!loader.fetch(context, fetched, QString::fromStdString(target.location), false)) {
+        if (!loader.fetch(context, fetched, target, false)) {
             whyNot = "\"" + target.location + "\" cannot be read";
             return false;
         }

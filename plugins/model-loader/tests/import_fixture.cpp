@@ -31,14 +31,15 @@ int RecordedNotices::count(const std::string& part) const
     return n;
 }
 
-bool RecordedNotices::fetch(Qel::Core::zuLoadContext*, QByteArray& bytes, const QString& url)
+bool RecordedNotices::fetch(Qel::Core::zuLoadContext*, QByteArray& bytes,
+                            const Qel::Core::zuReferenceTarget& target)
 {
-    fetched.push_back(url.toStdString());
-    if (const auto page = web.find(url.toStdString()); page != web.end()) {
+    fetched.push_back(target.location);
+    if (const auto page = web.find(target.location); page != web.end()) {
         bytes = QByteArray::fromStdString(page->second);
         return true;
     }
-    QFile file(url);
+    QFile file(QString::fromStdString(target.path));
     if (!file.open(QIODevice::ReadOnly)) return false;
     bytes = file.readAll();
     return true;

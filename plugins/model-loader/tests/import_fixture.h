@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <zucore/zuReference.h>
 #include <zusg/zuSg.h>
 #include <zutest/nodes.h>
 
@@ -38,7 +39,8 @@ struct RecordedNotices : collada::ImportNotices {
     bool aborted() const override { return abortNow; }
     // The pages of `web` by URL, else local files, as the loader's fetch
     // reads them; each location asked for is noted in `fetched`.
-    bool fetch(Qel::Core::zuLoadContext*, QByteArray& bytes, const QString& url) override;
+    bool fetch(Qel::Core::zuLoadContext*, QByteArray& bytes,
+               const Qel::Core::zuReferenceTarget& target) override;
     std::map<std::string, std::string> web;
     std::vector<std::string> fetched;
     // Failures whose message holds the text.

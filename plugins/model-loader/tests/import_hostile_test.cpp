@@ -459,11 +459,35 @@ TEST_F(ExternalDocuments, DocumentOutsideTheModelsFolderIsRefused)
     EXPECT_EQ(trianglesBelow(imported->graph()), 0);
     EXPECT_EQ(imported->document.notices.count("The reference ../outside.dae#g in " +
                                                dir.filePath("model/main.dae").toStdString() +
-                                               " names a document that is not read; it is left out."),
+                                               " is refused: it leaves the folder of the document that "
+                                               "names it; it is left out."),
               1);
     ASSERT_FALSE(imported->document.notices.failures.empty());
     EXPECT_EQ(imported->document.notices.failures.front().code, 0) << "an error, as the DOM reports it";
     EXPECT_EQ(imported->document.database()->getDocumentCount(), 1u);
+}
+
+TEST_F(ExternalDocuments, DocumentThroughALinkOutOfTheModelsFolderIsRefused)
+{
+    DefaultSettings defaults;
+    ASSERT_TRUE(QFile::link(dir.filePath("outside.dae"), dir.filePath("model/link.dae")));
+    ASSERT_TRUE(QFile::link(dir.path(), dir.filePath("model/up")));
+    ASSERT_TRUE(QFile::link(dir.filePath("model/beside.dae"), dir.filePath("model/inside.dae")));
+    for (const std::string reference : {"link.dae#g", "up/outside.dae#g"}) {
+        SCOPED_TRACE(reference);
+        auto imported = importReferring(reference);
+        ASSERT_NE(imported->graph(), nullptr);
+        EXPECT_EQ(trianglesBelow(imported->graph()), 0);
+        EXPECT_EQ(imported->document.notices.count("The reference " + reference + " in " +
+                                                   dir.filePath("model/main.dae").toStdString() +
+                                                   " is refused: it leaves the folder of the document that "
+                                                   "names it through a link; it is left out."),
+                  1);
+        EXPECT_EQ(imported->document.database()->getDocumentCount(), 1u);
+    }
+    auto inside = importReferring("inside.dae#g");
+    ASSERT_NE(inside->graph(), nullptr);
+    EXPECT_EQ(trianglesBelow(inside->graph()), 12) << "a link inside the folder is followed";
 }
 
 TEST_F(ExternalDocuments, AbsolutePathsAndOtherProtocolsAreRefused)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <zucore/zuImage.h>
+#include <zucore/zuReference.h>
 #include <zuexp/zuImpGeometryBuilder2.h>
 #include <zuexp/zuImpGeometryModule.h>
 #include <zuexp/zuImpMultiTextureShaderBuilder.h>
@@ -30,10 +31,11 @@ namespace {
 // Notices that also read texture files from disk, counting the reads.
 struct FileNotices : RecordedNotices {
     int fetches = 0;
-    bool fetch(Qel::Core::zuLoadContext*, QByteArray& bytes, const QString& url) override
+    bool fetch(Qel::Core::zuLoadContext*, QByteArray& bytes,
+               const Qel::Core::zuReferenceTarget& target) override
     {
         ++fetches;
-        QFile file(url);
+        QFile file(QString::fromStdString(target.path));
         if (!file.open(QIODevice::ReadOnly)) return false;
         bytes = file.readAll();
         return true;

@@ -1,8 +1,10 @@
 // The loader's rules as functions of values: progress phases, request age,
-// URL length, disk-cache names and memory-cache eviction.
+// URL length, disk-cache names, memory-cache eviction and what a fetch of a
+// load reads, sends and keeps to.
 #include <gtest/gtest.h>
 
 #include "collada/CacheRules.h"
+#include "collada/FetchRules.h"
 #include "collada/LoaderRules.h"
 
 using namespace collada;
@@ -121,5 +123,75 @@ INSTANTIATE_TEST_SUITE_P(
                       EvictionCase{"held_twice_and_shown", {{N, 3}, {N, 3}}, 0, {}, 0},
                       EvictionCase{"within_the_limit", {{A, 1}, {B, 2}, {C, 1}}, 1024, {}, 2}),
     [](const ::testing::TestParamInfo<EvictionCase>& info) { return std::string(info.param.name); });
+
+struct FetchCase {
+    const char* name;
+    std::string model;  // the URL the load was asked for
+    std::string target; // what is fetched, as the load resolved it
+    nuvra::net::FetchSource::Kind kind;
+    QString location; // of the source
+    QString member;   // null: the whole file
+    QString user;     // null: no credentials
+    QString password;
+    bool stayOnServer;
+};
+void PrintTo(const FetchCase& c, std::ostream* os) { *os << c.name; }
+
+class FetchRulesTest : public ::testing::TestWithParam<FetchCase> {};
+
+TEST_P(FetchRulesTest, ReadTheResolvedTargetSendCredentialsToTheirServerAndKeepAWebLoadThere)
+{
+    const FetchCase& c = GetParam();
+    const auto model = Qel::Core::zuLocationTarget(c.model);
+    const auto target = Qel::Core::zuResolveReference(c.model, c.target);
+    ASSERT_FALSE(target.isRefused()) << target.whyRefused;
+    const nuvra::net::FetchParams p = fetchParamsFor(target, model);
+    EXPECT_EQ(p.source.kind, c.kind);
+    EXPECT_EQ(p.source.location, c.location);
+    EXPECT_EQ(p.source.member, c.member);
+    EXPECT_EQ(p.source.member.isNull(), c.member.isNull());
+    EXPECT_EQ(p.user, c.user);
+    EXPECT_EQ(p.user.isNull(), c.user.isNull());
+    EXPECT_EQ(p.password, c.password);
+    EXPECT_EQ(p.stayOnServer, c.stayOnServer);
+    EXPECT_FALSE(p.url.contains("secret")) << "the URL a message shows holds no password";
+}
+
+constexpr auto kFetchedFromWeb = nuvra::net::FetchSource::kWeb;
+constexpr auto kFetchedFromFile = nuvra::net::FetchSource::kLocalFile;
+const std::string kCredentialedWebModel = "http://user:s%40cret@h:81/m/duck.dae";
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, FetchRulesTest,
+    ::testing::Values(
+        FetchCase{"web_texture", kCredentialedWebModel, "duckCM.tga?x=1", kFetchedFromWeb,
+                  "http://h:81/m/duckCM.tga?x=1", QString(), "user", "s@cret", true},
+        FetchCase{"web_model_itself", kCredentialedWebModel, "", kFetchedFromWeb, "http://h:81/m/duck.dae",
+                  QString(), "user", "s@cret", false},
+        FetchCase{"web_archive_member", kCredentialedWebModel, "t.kmz/doc/a%20b.dae", kFetchedFromWeb,
+                  "http://h:81/m/t.kmz", "doc/a b.dae", "user", "s@cret", true},
+        FetchCase{"own_user_information", kCredentialedWebModel, "http://other:pw@h:81/x.png",
+                  kFetchedFromWeb, "http://h:81/x.png", QString(), "other", "pw", true},
+        FetchCase{"user_without_password", "http://anon@h/m.dae", "a.png", kFetchedFromWeb, "http://h/a.png",
+                  QString(), "anon", QString(), true},
+        FetchCase{"local_file", "/m/town/house.dae", "tex/a b.png", kFetchedFromFile, "/m/town/tex/a b.png",
+                  QString(), QString(), QString(), false},
+        FetchCase{"local_archive_member", "/m/Town.kmz/doc/house.dae", "../images/roof%20%231.png",
+                  kFetchedFromFile, "/m/Town.kmz", "images/roof #1.png", QString(), QString(), false},
+        FetchCase{"web_url_of_a_local_model", "/m/town/house.dae", "http://cdn.example/a.png",
+                  kFetchedFromWeb, "http://cdn.example/a.png", QString(), QString(), QString(), false}),
+    [](const ::testing::TestParamInfo<FetchCase>& info) { return std::string(info.param.name); });
+
+TEST(FetchRulesTest, AModelsCredentialsNeverGoToAnotherServer)
+{
+    const auto model = Qel::Core::zuLocationTarget("http://user:secret@h:81/m/duck.dae");
+    for (const char* other : {"http://h:82/a.png", "https://h:81/a.png", "http://g:81/a.png"}) {
+        const nuvra::net::FetchParams p = fetchParamsFor(Qel::Core::zuLocationTarget(other), model);
+        EXPECT_TRUE(p.user.isNull()) << other;
+        EXPECT_TRUE(p.password.isNull()) << other;
+        EXPECT_TRUE(p.stayOnServer) << other;
+    }
+    EXPECT_EQ(fetchParamsFor(Qel::Core::zuLocationTarget("ftp://h/a.png"), model).source.location, QString());
+}
 
 } // namespace

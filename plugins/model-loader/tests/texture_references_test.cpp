@@ -143,22 +143,24 @@ TEST_F(TextureDictionaryTest, ReadFromTheArchiveRootOfTheModel)
         {{"doc/house.dae", "<COLLADA/>"},
          {"textures.txt", "# town\nres:roof.png||images/roof_hi.png\nres:wall.png||images/wall.png\n"}}));
     ResourceDictionary d;
-    ModelLoadRequest request;
-    request.url = kmz + "/doc/house.dae";
-    loader->loadTextureDictionary(newLoad(), d, request);
+    // The dictionary of the archive the load's model lies in.
+    const auto loadOf = [this](const QString& model) -> Qel::Core::zuLoadContext& {
+        Qel::Core::zuLoadContext& load = newLoad();
+        load.setOrigin(model.toStdString());
+        return load;
+    };
+    loader->loadTextureDictionary(loadOf(kmz + "/doc/house.dae"), d);
     EXPECT_EQ(d.size(), 2);
     ASSERT_NE(d.find({"roof.png", ""}), d.end());
     EXPECT_EQ(d.find({"roof.png", ""})->second, "images/roof_hi.png");
 
     const QString bare = modelPath("Bare.kmz");
     ASSERT_TRUE(nuvra::net::fixtures::writeZip(bare, {{"doc/house.dae", "<COLLADA/>"}}));
-    request.url = bare + "/doc/house.dae";
-    loader->loadTextureDictionary(newLoad(), d, request);
+    loader->loadTextureDictionary(loadOf(bare + "/doc/house.dae"), d);
     EXPECT_TRUE(d.isEmpty()) << "an archive without textures.txt gives an empty dictionary";
 
     d.insert({"x", ""}, "y");
-    request.url = modelPath("house.dae");
-    loader->loadTextureDictionary(newLoad(), d, request);
+    loader->loadTextureDictionary(loadOf(modelPath("house.dae")), d);
     EXPECT_TRUE(d.isEmpty()) << "a model outside an archive has no dictionary";
 }
 

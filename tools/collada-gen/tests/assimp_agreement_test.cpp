@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QUrl>
+#include <zucore/zuReference.h>
 #include <gtest/gtest.h>
 #include <set>
 #include <zucore/zuGeometryAttrs.h>
@@ -23,9 +23,10 @@ struct QuietNotices : collada::ImportNotices {
     void progress(int, int) override {}
     void failure(int, const QString& m) override { failures.push_back(m.toStdString()); }
     // Textures are read from the local files, as the loader reads them.
-    bool fetch(Qel::Core::zuLoadContext*, QByteArray& bytes, const QString& url) override
+    bool fetch(Qel::Core::zuLoadContext*, QByteArray& bytes,
+               const Qel::Core::zuReferenceTarget& target) override
     {
-        QFile file(url.startsWith(QLatin1String("file:")) ? QUrl(url).toLocalFile() : url);
+        QFile file(QString::fromStdString(target.path));
         if (!file.open(QIODevice::ReadOnly)) return false;
         bytes = file.readAll();
         return true;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 #include <zucore/zuGeometryAttrs.h>
+#include <zucore/zuReference.h>
 #include <zusg/zuSg.h>
 
 #include "collada/ColladaApi.h"
@@ -39,6 +40,13 @@ void say(const QString& text)
     std::lock_guard<std::mutex> l(printing);
     std::printf("%s\n", qPrintable(text));
     std::fflush(stdout);
+}
+
+// A URL as it is printed: without the user information (a password) it
+// may hold.
+QString shown(const QString& url)
+{
+    return QString::fromStdString(Qel::Core::zuShownLocation(url.toStdString()));
 }
 
 // A texture resource that shows the file its image's name stands for.
@@ -86,10 +94,10 @@ QString failureKind(int code)
 // Prints the notices and counts the loads that ended.
 class PrintingObserver : public collada::ColladaApiObserver {
 public:
-    void started(const collada::ModelLoadEvent& e) override { say("started " + e.url); }
+    void started(const collada::ModelLoadEvent& e) override { say("started " + shown(e.url)); }
     void finished(const collada::ModelLoadEvent& e) override
     {
-        say("finished " + e.url);
+        say("finished " + shown(e.url));
         {
             std::lock_guard<std::mutex> l(finishing);
             finishedTargets.insert(e.target);
@@ -105,11 +113,11 @@ public:
     {
         // Each tenth of the way, not every step.
         if (p.percent / 10 == lastTenth.exchange(p.percent / 10)) return;
-        say(QString("progress %1 %2%").arg(p.url).arg(p.percent));
+        say(QString("progress %1 %2%").arg(shown(p.url)).arg(p.percent));
     }
     void failed(const collada::ModelLoadFailure& f) override
     {
-        say(QString("%1 %2: %3").arg(failureKind(f.code), f.url, f.message.simplified()));
+        say(QString("%1 %2: %3").arg(failureKind(f.code), shown(f.url), f.message.simplified()));
         if (f.code == collada::kFailureCanceled || f.code == collada::kFailureTooOld) ++ended;
     }
     std::atomic<int> ended{0};
@@ -287,7 +295,7 @@ int runModelLoads(const QString& installFolder, const ModelOptions& options)
         if (api->load(options.urls[i], targets[std::size_t(i)], true, options.urls[i], nullptr)) {
             ++accepted;
         } else {
-            say("refused " + options.urls[i]);
+            say("refused " + shown(options.urls[i]));
             refused[std::size_t(i)] = true;
             ++failures;
         }
@@ -313,7 +321,7 @@ int runModelLoads(const QString& installFolder, const ModelOptions& options)
         for (std::size_t i = 0; i < targets.size(); ++i) {
             const Counts c = countGraph(targets[i]->getSceneGraph());
             say(QString("summary %1 %2: nodes %3, geometries %4, triangles %5, textures %6")
-                    .arg(QString::fromUtf8(targets[i]->getName()), options.urls[int(i)])
+                    .arg(QString::fromUtf8(targets[i]->getName()), shown(options.urls[int(i)]))
                     .arg(c.nodes)
                     .arg(c.geometries)
                     .arg(c.triangles)
@@ -325,7 +333,7 @@ int runModelLoads(const QString& installFolder, const ModelOptions& options)
     if (!canceled)
         for (std::size_t i = 0; i < targets.size(); ++i)
             if (!refused[i] && !observer.hasFinished(targets[i].get())) {
-                say("failed " + options.urls[int(i)]);
+                say("failed " + shown(options.urls[int(i)]));
                 ++failures;
             }
     say(QString("models loaded %1, disk cache hits %2, memory cache hits %3")

@@ -136,10 +136,47 @@ void Fetcher::run(RefPtr<Fetcher> self, std::shared_ptr<WebTable> table)
     if (self->params.callback) self->params.callback(self.get());
 }
 
+QString Fetcher::ErrorText(int error)
+{
+    switch (error) {
+    case kNone: return {};
+    case kBadUrl: return QStringLiteral("the location cannot be read");
+    case kNotFound: return QStringLiteral("it is not there");
+    case kReadFailed: return QStringLiteral("it cannot be read to its end");
+    case kTooLarge: return QStringLiteral("it is too large");
+    case kNetwork: return QStringLiteral("the server cannot be reached or refuses it");
+    case kTimeout: return QStringLiteral("the server did not answer in time");
+    case kStopped: return QStringLiteral("the fetch was stopped");
+    case kOtherServer: return QStringLiteral("the server redirects to another server");
+    default: return QStringLiteral("it cannot be fetched");
+    }
+}
+
+bool Fetcher::readSource(WebTable* table, qint64 cap, QByteArray& out, int& failure)
+{
+    const FetchSource& source = params.source;
+    if (source.location.isEmpty()) {
+        failure = kBadUrl;
+        return true;
+    }
+    if (source.kind == FetchSource::kLocalFile) {
+        failure = source.member.isNull()
+                      ? detail::readLocalFile(source.location, cap, canceled, out)
+                      : detail::readArchiveEntry(source.location, source.member, cap, canceled, out);
+        return true;
+    }
+    if (source.member.isNull()) return readWeb(table, source.location, cap, out, failure);
+    QByteArray archiveBytes;
+    if (!readWeb(table, source.location, cap, archiveBytes, failure)) return false;
+    if (failure == kNone) failure = detail::readArchiveEntry(archiveBytes, source.member, cap, canceled, out);
+    return true;
+}
+
 bool Fetcher::read(WebTable* table, QByteArray& out, int& failure)
 {
     const QString& url = params.url;
     const qint64 cap = params.maxBytes > 0 ? params.maxBytes : kDefaultMaxBytes;
+    if (params.source.kind != FetchSource::kFromUrl) return readSource(table, cap, out, failure);
     if (url.isEmpty()) {
         failure = kBadUrl;
         return true;

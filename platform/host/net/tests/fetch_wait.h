@@ -55,4 +55,15 @@ inline RefPtr<Fetcher> fetchAndWait(const QString& url, qint64 maxBytes = 0, int
     return s.fetcher;
 }
 
+// The same for parameters of the test's own (their callback is the waiter's).
+inline RefPtr<Fetcher> fetchAndWait(FetchParams p)
+{
+    RefPtr<Completion> completion(new Completion);
+    p.callback = &Completion::callback;
+    p.callbackArgument = RefPtr<RefCounted>(completion.get());
+    RefPtr<Fetcher> fetcher = Fetcher::fetch(p);
+    if (!completion->waitMs(kCallbackWaitMs)) return RefPtr<Fetcher>();
+    return fetcher;
+}
+
 } // namespace nuvra::net::fixtures

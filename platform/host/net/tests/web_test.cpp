@@ -6,9 +6,11 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -50,6 +52,12 @@ public:
     }
 
     QString url(const char* path) const { return QString("http://127.0.0.1:%1%2").arg(port).arg(path); }
+    // Every request the server heard, whole (request line and headers).
+    std::vector<std::string> requests() const
+    {
+        std::lock_guard<std::mutex> l(heardMutex);
+        return heard;
+    }
     int port = 0;
 
 private:
@@ -65,6 +73,10 @@ private:
                 if (n <= 0) break;
                 request.append(buffer, size_t(n));
             }
+            {
+                std::lock_guard<std::mutex> l(heardMutex);
+                heard.push_back(request);
+            }
             const std::string reply = handler(request.substr(0, request.find("\r\n")));
             if (reply.empty()) {
                 while (!stopping) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -76,6 +88,8 @@ private:
     }
 
     Handler handler;
+    mutable std::mutex heardMutex;
+    std::vector<std::string> heard;
     int listener = -1;
     std::atomic<bool> stopping{false};
     std::thread worker;
@@ -150,6 +164,133 @@ TEST(FetcherWebTest, EntryOfAnArchiveOnTheServer)
         ASSERT_TRUE(f) << c.path;
         EXPECT_EQ(f->getError(), c.error) << c.path;
         EXPECT_EQ(std::string(f->getBytes() ? f->getBytes() : "", f->getSize()), c.body) << c.path;
+    }
+}
+
+std::string redirectTo(const std::string& location)
+{
+    return "HTTP/1.1 302 Found\r\nLocation: " + location +
+           "\r\nContent-Length: 5\r\nConnection: close\r\n\r\nmoved";
+}
+
+bool anyHeard(const std::vector<std::string>& requests, const std::string& text)
+{
+    for (const std::string& r : requests)
+        if (r.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Two servers on two ports: the first sends some paths to the second.
+class TwoServers : public ::testing::Test {
+protected:
+    TwoServers()
+        : other(&route), first([this](const std::string& line) {
+              if (line.find(" /away ") != std::string::npos)
+                  return redirectTo(other.url("/model.dae").toStdString());
+              if (line.find(" /moved ") != std::string::npos) return redirectTo("/model.dae");
+              if (line.find(" /loop ") != std::string::npos) return redirectTo("/loop");
+              if (line.find(" /ftp ") != std::string::npos) return redirectTo("ftp://127.0.0.1/model.dae");
+              return route(line);
+          })
+    {}
+    FetchParams params(const char* path, bool stayOnServer) const
+    {
+        FetchParams p;
+        p.url = first.url(path);
+        p.user = "user";
+        p.password = "secret";
+        p.stayOnServer = stayOnServer;
+        return p;
+    }
+    static constexpr const char* kAuthorization = "Authorization: Basic dXNlcjpzZWNyZXQ="; // user:secret
+    LoopbackServer other;
+    LoopbackServer first;
+};
+
+TEST_F(TwoServers, AFetchToldToStayOnItsServerSendsNothingElsewhere)
+{
+    ASSERT_NE(first.port, 0);
+    ASSERT_NE(other.port, 0);
+    RefPtr<Fetcher> f = fetchAndWait(params("/away", true));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->getError(), Fetcher::kOtherServer);
+    EXPECT_EQ(f->getSize(), 0);
+    EXPECT_TRUE(other.requests().empty()) << "no request reached the other server";
+    EXPECT_FALSE(Fetcher::ErrorText(Fetcher::kOtherServer).isEmpty());
+
+    // A redirect on the same server is followed, the credentials with it.
+    RefPtr<Fetcher> moved = fetchAndWait(params("/moved", true));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->getError(), Fetcher::kNone);
+    EXPECT_EQ(std::string(moved->getBytes(), moved->getSize()), "<COLLADA>\n</COLLADA>");
+    const std::vector<std::string> heard = first.requests();
+    ASSERT_GE(heard.size(), 3u);
+    for (const std::string& r : heard) EXPECT_NE(r.find(kAuthorization), std::string::npos) << r;
+}
+
+TEST_F(TwoServers, CredentialsGoToTheirOwnServerOnly)
+{
+    ASSERT_NE(first.port, 0);
+    RefPtr<Fetcher> f = fetchAndWait(params("/away", false));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->getError(), Fetcher::kNone);
+    EXPECT_EQ(std::string(f->getBytes(), f->getSize()), "<COLLADA>\n</COLLADA>");
+    EXPECT_TRUE(anyHeard(first.requests(), kAuthorization));
+    ASSERT_EQ(other.requests().size(), 1u);
+    EXPECT_FALSE(anyHeard(other.requests(), "Authorization")) << other.requests()[0];
+}
+
+TEST_F(TwoServers, RedirectsEndAndStayOnTheWeb)
+{
+    ASSERT_NE(first.port, 0);
+    RefPtr<Fetcher> loop = fetchAndWait(params("/loop", true));
+    ASSERT_TRUE(loop);
+    EXPECT_EQ(loop->getError(), Fetcher::kNetwork);
+    EXPECT_LE(first.requests().size(), 6u) << "five redirects at most";
+    RefPtr<Fetcher> ftp = fetchAndWait(params("/ftp", false));
+    ASSERT_TRUE(ftp);
+    EXPECT_EQ(ftp->getError(), Fetcher::kBadUrl);
+}
+
+TEST(FetcherWebTest, TheSourceTheCallerGivesIsReadAsGiven)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString zip = dir.filePath("town #1.kmz");
+    ASSERT_TRUE(fixtures::writeZip(zip, {{"doc/a b.dae", "<COLLADA/>"}}));
+    QFile file(zip);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string archive = file.readAll().toStdString();
+    LoopbackServer server([&archive](const std::string& requestLine) {
+        return requestLine.find(" /town%20%231.kmz ") != std::string::npos ? ok(archive) : route(requestLine);
+    });
+    ASSERT_NE(server.port, 0);
+    struct Case {
+        const char* name;
+        FetchSource source;
+        int error;
+    };
+    const Case cases[] = {
+        {"local member", {FetchSource::kLocalFile, zip, "doc/a b.dae"}, Fetcher::kNone},
+        {"local file", {FetchSource::kLocalFile, zip, QString()}, Fetcher::kNone},
+        {"web member", {FetchSource::kWeb, server.url("/town%20%231.kmz"), "doc/a b.dae"}, Fetcher::kNone},
+        {"web file", {FetchSource::kWeb, server.url("/model.dae"), QString()}, Fetcher::kNone},
+        {"web member missing",
+         {FetchSource::kWeb, server.url("/town%20%231.kmz"), "doc/c.dae"},
+         Fetcher::kNotFound},
+        {"no location", {FetchSource::kLocalFile, QString(), QString()}, Fetcher::kBadUrl},
+    };
+    for (const Case& c : cases) {
+        FetchParams p;
+        // The URL's text names the source in messages only.
+        p.url = "ftp://nowhere/town.kmz/other.dae";
+        p.source = c.source;
+        RefPtr<Fetcher> f = fetchAndWait(p);
+        ASSERT_TRUE(f) << c.name;
+        EXPECT_EQ(f->getError(), c.error) << c.name;
+        if (c.error == Fetcher::kNone) {
+            EXPECT_GT(f->getSize(), 0) << c.name;
+        }
     }
 }
 

@@ -18,17 +18,19 @@
 // answers false with a "not converted" report rather than making wrong
 // pixels, and canConvert answers false.
 //
-// Files: load(name) picks the decoder by extension: ".png" (libpng),
+// Files: load(name) and loadFromMemory pick the decoder by the bytes'
+// signature (PNG, JPEG), else by the name's extension: ".png" (libpng),
 // ".jpg"/".jpeg" (libjpeg), ".tga" (ours: types 1, 2, 3 and their RLE
-// forms 9, 10, 11). save(name) writes the same three; saveAsPNG writes PNG.
-// Files are read with zuReadWholeFile, so named memory files work too. A
-// damaged or unsupported file gives false and a report; the image is left
-// as it was. Within the budget of a load (zuLoadBudget.h) the pixels an
-// image decodes to count, from its header, before they are taken: one the
-// budget refuses gives false without a report (the load tells why). So do
-// the pixels every other image operation takes (allocateImageMemory: a
-// resize, a copy, a conversion), when they are taken: an operation the
-// budget refuses takes nothing and fails without a report.
+// forms 9, 10, 11); a name for the type is a path, not a URL with a query.
+// save(name) writes the same three; saveAsPNG writes PNG. Files are read
+// with zuReadWholeFile, so named memory files work too. A damaged or
+// unsupported file gives false and a report; the image is left as it was.
+// Within the budget of a load (zuLoadBudget.h) the pixels an image decodes
+// to count, from its header, before they are taken: one the budget refuses
+// gives false without a report (the load tells why). So do the pixels
+// every other image operation takes (allocateImageMemory: a resize, a
+// copy, a conversion), when they are taken: an operation the budget
+// refuses takes nothing and fails without a report.
 // Limits: at most 32768 pixels a side and 1 GiB of pixels, and never more
 // than the file can hold (checked before pixel memory is taken: PNG chunks
 // must lie within the file, ancillary PNG chunks take at most 8 MiB, TGA

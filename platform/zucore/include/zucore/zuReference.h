@@ -33,7 +33,8 @@ struct zuReferenceTarget {
     enum Kind { kRefused, kLocal, kWeb };
     Kind kind = kRefused;
     // kLocal: an absolute path, its characters as they are (escapes
-    // decoded); kWeb: the URL, escaped, without its fragment.
+    // decoded); kWeb: the URL, escaped, without its fragment and without
+    // user information. The text a message may show.
     std::string location;
     // The fragment of a URI reference (after "#"), escapes decoded.
     std::string fragment;
@@ -41,20 +42,56 @@ struct zuReferenceTarget {
     // ("leaves the folder of the document that names it").
     std::string whyRefused;
 
+    // The parts a reader of the target's bytes takes, so that no reader
+    // works them out again from the text:
+    // "file", "http" or "https".
+    std::string scheme;
+    // kWeb: the server, its host in lower case (an IPv6 address in its
+    // brackets) and its port (the scheme's own when none is written).
+    std::string host;
+    int port = 0;
+    // The path, escapes decoded, without query or fragment: for kLocal the
+    // location itself. What names the file's type.
+    std::string path;
+    // A target inside a ".kmz" archive: the archive (kLocal: its path;
+    // kWeb: its URL, escaped) and the member's name inside it (escapes
+    // decoded, "/" between folders). Both empty otherwise.
+    std::string archive;
+    std::string member;
+    // kWeb: the user information of the URL ("user:password", escaped), when
+    // it has some. Never part of `location`: it is sent to the target's own
+    // server only, never shown or stored.
+    std::string userInfo;
+
     bool isLocal() const { return kind == kLocal; }
     bool isWeb() const { return kind == kWeb; }
     bool isRefused() const { return kind == kRefused; }
+    bool isInArchive() const { return !archive.empty(); }
+    // Whether two web targets are on one server: the same scheme, host
+    // and port.
+    bool hasOriginOf(const zuReferenceTarget& other) const
+    {
+        return isWeb() && other.isWeb() && scheme == other.scheme && host == other.host && port == other.port;
+    }
 };
 
 // The file or URL that `reference`, named by the document at
 // `documentLocation`, stands for. The rules of a model's references:
-// - a web document's references stay on the web: a result that is a local
-//   file is refused;
+// - a web document's references stay on its server: a result that is a
+//   local file, or a URL of another scheme, host or port ("//host:port/a",
+//   written with backslashes too), is refused;
 // - a local document reaches only local files inside its own folder, or
 //   inside its archive when it lies in one, whether the reference is
 //   relative, an absolute path or a "file:" URL; a relative reference that
 //   names another archive ("other.kmz/a.png") from a document inside an
 //   archive is taken from the folder of that archive;
+// - a reference that names an archive stays inside it: "b.kmz/../a.png" is
+//   refused;
+// - the file a local result opens (its archive, for a member) is held to
+//   the document's folder on the disk too: with its links followed, it
+//   lies inside the folder with its links followed, so that a link in the
+//   folder ("tex.png -> ../x.png", "up -> ..", a link to a system folder)
+//   reaches nothing outside;
 // - a web URL written in a local document is used as it stands;
 // - other protocols (a drive letter "c:" among them), "file:" URLs of
 //   another host, network paths ("//server/share"), a folder instead of a
@@ -64,10 +101,23 @@ struct zuReferenceTarget {
 zuReferenceTarget zuResolveReference(const std::string& documentLocation, const std::string& reference,
                                      zuReferenceSyntax syntax = zuReferenceSyntax::Uri);
 
+// The target of a location as a user or the program names it (a model to
+// load, a cache file): its parts, the user information of a web URL
+// among them, and none of the rules of a model's references; refused only
+// when it is no location (empty, another protocol, a folder, a "file:" URL
+// of another host).
+zuReferenceTarget zuLocationTarget(const std::string& location);
+
+// A location as a message may show it: a web URL without its user
+// information ("http://user:secret@h/a.dae" shows as "http://h/a.dae"),
+// anything else as it stands.
+std::string zuShownLocation(const std::string& location);
+
 // A location in the one form references resolve to: a local path made
 // absolute (its "." and ".." steps applied, escapes of a "file:" URL
-// decoded), a web URL escaped; the location as it stands when it is none.
-// Two locations of one document give the same text.
+// decoded), a web URL escaped and without user information; the location
+// as it stands when it is none. Two locations of one document give the
+// same text.
 std::string zuCanonicalLocation(const std::string& location);
 
 // A URI reference as a document writes it, made the well-formed reference
@@ -85,9 +135,13 @@ std::string zuWellFormedUri(const std::string& written);
 std::string zuPathInFolder(const std::string& folder, const std::string& fileName);
 
 // The absolute URI of a location ("file:" URL of the absolute path for a
-// local one, escaped throughout); "" when it is none (empty, another
-// protocol, a "file:" URL of another host).
+// local one, escaped throughout, without user information); "" when it is
+// none (empty, another protocol, a "file:" URL of another host).
 std::string zuLocationUri(const std::string& location);
+
+// The protocol a text starts with as RFC 3986 writes it (a letter, then
+// letters, digits, "+", "-" or ".", then ":"), as written; "" when none.
+std::string zuSchemeOf(const std::string& text);
 
 // Splits a path at its first ".kmz" followed by "/" or "\" (in any case):
 // `archive` is the text up to and including ".kmz", `member` what follows

@@ -19,7 +19,8 @@ zuLoadContext::~zuLoadContext() { forgetReads(); }
 void zuLoadContext::setOrigin(const std::string& location)
 {
     _originLocation = location;
-    _origin = zuResolveReference(location, "", zuReferenceSyntax::FileName);
+    // The location the user named: none of the rules of a model's references.
+    _origin = zuLocationTarget(location);
 }
 
 std::shared_ptr<const zuLoadContext::Read> zuLoadContext::findRead(const std::string& location) const

@@ -2,8 +2,12 @@
 // keep a model's references to its own places.
 #include <zucore/zuReference.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <filesystem>
 #include <system_error>
 
@@ -281,10 +285,66 @@ std::string absolutePath(const std::string& path)
     return out + path;
 }
 
+// The parts of an authority ("user:password@host:port").
+struct Authority {
+    std::string userInfo; // escaped, as written
+    std::string host;     // in lower case
+    int port = 0;
+};
+
+constexpr int kHttpPort = 80;
+constexpr int kHttpsPort = 443;
+constexpr int kMaxPort = 65535;
+
+// False when the authority names no host or no valid port.
+bool authorityParts(const std::string& authority, const std::string& lowerScheme, Authority& out)
+{
+    std::string rest = authority;
+    if (const size_t at = rest.rfind('@'); at != std::string::npos) {
+        out.userInfo = rest.substr(0, at);
+        rest.erase(0, at + 1);
+    }
+    size_t hostEnd = rest.find(':');
+    if (!rest.empty() && rest[0] == '[') {
+        const size_t close = rest.find(']');
+        if (close == std::string::npos) return false;
+        hostEnd = close + 1;
+    }
+    if (hostEnd == std::string::npos) hostEnd = rest.size();
+    out.host = lowered(rest.substr(0, hostEnd));
+    if (out.host.empty()) return false;
+    std::string port;
+    if (hostEnd < rest.size()) {
+        if (rest[hostEnd] != ':') return false;
+        port = rest.substr(hostEnd + 1);
+    }
+    if (port.empty()) {
+        out.port = lowerScheme == "https" ? kHttpsPort : kHttpPort;
+        return true;
+    }
+    if (port.size() > 5) return false;
+    out.port = 0;
+    for (const char c : port) {
+        if (!isDigit(static_cast<unsigned char>(c))) return false;
+        out.port = out.port * 10 + (c - '0');
+    }
+    return out.port > 0 && out.port <= kMaxPort;
+}
+
+// An authority without its user information.
+std::string withoutUserInfo(const std::string& authority)
+{
+    const size_t at = authority.rfind('@');
+    return at == std::string::npos ? authority : authority.substr(at + 1);
+}
+
 // The document a reference is resolved against.
 struct Base {
     Uri uri;
     bool web = false;
+    // Web documents: the server of the document.
+    std::string scheme; // in lower case
+    Authority server;
     // Local documents: the decoded path that results must stay under ("/"
     // at its end), and the archive the document lies in ("" when none).
     std::string container;
@@ -302,7 +362,8 @@ bool baseOf(const std::string& location, Base& base)
         base.uri.path = withoutDotSegments(base.uri.path);
         base.uri.hasFragment = false;
         base.web = true;
-        return base.uri.hasAuthority && !base.uri.authority.empty();
+        base.scheme = scheme;
+        return base.uri.hasAuthority && authorityParts(base.uri.authority, scheme, base.server);
     }
     if (scheme == "file") {
         const Uri u = parsed(forgivingUri(location));
@@ -339,9 +400,146 @@ zuReferenceTarget refused(std::string why)
 
 std::string webLocation(const Uri& t)
 {
-    std::string out = t.scheme + "://" + t.authority + (t.path.empty() ? std::string("/") : t.path);
+    std::string out =
+        t.scheme + "://" + withoutUserInfo(t.authority) + (t.path.empty() ? std::string("/") : t.path);
     if (t.hasQuery) out += "?" + t.query;
     return out;
+}
+
+// The absolute path with its links followed: the longest leading part that
+// is there (a link that leads nowhere counts as there) through realpath,
+// the rest as it stands; "" when it cannot be followed (a link that leads
+// nowhere, a folder that may not be looked into).
+std::string followedPath(const std::string& path)
+{
+    std::string there = path;
+    while (!there.empty() && there.back() == '/' && there.size() > 1) there.pop_back();
+    std::string rest;
+    for (;;) {
+        struct stat status;
+        if (::lstat(there.c_str(), &status) == 0) break;
+        if (errno != ENOENT && errno != ENOTDIR) return {};
+        const size_t slash = there.rfind('/');
+        if (slash == std::string::npos || there == "/") return {};
+        rest = there.substr(slash) + rest;
+        there = slash == 0 ? std::string("/") : there.substr(0, slash);
+    }
+    char* followed = ::realpath(there.c_str(), nullptr);
+    if (!followed) return {};
+    std::string out = followed;
+    std::free(followed);
+    if (out == "/" && !rest.empty()) out.clear();
+    return out + rest;
+}
+
+// Whether the file at `opened`, its links followed, lies inside `folder`
+// (which ends in "/"), its links followed too.
+bool liesInsideOnDisk(const std::string& opened, const std::string& folder)
+{
+    const std::string file = followedPath(opened);
+    std::string root = followedPath(folder);
+    if (file.empty() || root.empty()) return false;
+    if (root.back() != '/') root += '/';
+    return file.size() > root.size() && file.compare(0, root.size(), root) == 0;
+}
+
+// Which rules a resolution keeps: those of a model's references, or none
+// (a location that a user or the program names).
+enum class Rules { kModel, kNone };
+
+zuReferenceTarget resolve(const std::string& documentLocation, const std::string& reference,
+                          zuReferenceSyntax syntax, Rules rules)
+{
+    const bool modelRules = rules == Rules::kModel;
+    std::string written;
+    if (syntax == zuReferenceSyntax::FileName) {
+        for (unsigned char c : reference) {
+            if (c == '/' || isUnreserved(c))
+                written += char(c);
+            else
+                appendEscaped(written, c);
+        }
+    } else {
+        written = forgivingUri(reference);
+    }
+    const Uri r = parsed(written);
+    Base base;
+    const bool hasBase = baseOf(documentLocation, base);
+    const std::string scheme = lowered(r.scheme);
+    if (r.hasScheme && !isWebScheme(scheme) && scheme != "file")
+        return refused("names the protocol \"" + r.scheme + "\", which is not read");
+    if (!r.hasScheme && !hasBase) return refused("has no document location to be taken from");
+
+    if (hasBase && !base.web && !r.hasScheme && !r.hasAuthority) {
+        // A reference that names another archive, from a document inside
+        // one, is taken from that archive's folder.
+        std::string referencePath, archive, member;
+        if (!base.archive.empty() && decoded(r.path, referencePath, false) &&
+            zuSplitArchivePath(referencePath, archive, member)) {
+            Base outer;
+            baseOf(base.archive, outer);
+            base = outer;
+        }
+    }
+    const Uri& against = hasBase ? base.uri : Uri();
+    const Uri t = resolvedAgainst(against, r);
+    // A reference that names an archive stays inside it.
+    std::string namedArchive, namedMember;
+    if (modelRules && zuSplitArchivePath(r.path, namedArchive, namedMember)) {
+        Uri archiveReference = r;
+        archiveReference.path = namedArchive;
+        archiveReference.hasQuery = archiveReference.hasFragment = false;
+        const std::string inside = resolvedAgainst(against, archiveReference).path + "/";
+        if (t.path.compare(0, inside.size(), inside) != 0) return refused("leaves the archive it names");
+    }
+    zuReferenceTarget target;
+    if (t.hasFragment && !decoded(t.fragment, target.fragment, false)) return refused("holds a zero byte");
+    const std::string targetScheme = lowered(t.scheme);
+    if (isWebScheme(targetScheme)) {
+        Authority server;
+        if (!t.hasAuthority || t.authority.empty()) return refused("names no web server");
+        if (!authorityParts(t.authority, targetScheme, server))
+            return refused("names no web server by a host and a port");
+        if (modelRules && hasBase && base.web &&
+            (targetScheme != base.scheme || server.host != base.server.host ||
+             server.port != base.server.port))
+            return refused("names another server than the one of the web document that names it");
+        target.kind = zuReferenceTarget::kWeb;
+        target.location = webLocation(t);
+        target.scheme = targetScheme;
+        target.host = server.host;
+        target.port = server.port;
+        target.userInfo = server.userInfo;
+        if (!decoded(t.path, target.path, false)) target.path = t.path;
+        std::string archivePath, member;
+        if (zuSplitArchivePath(t.path, archivePath, member)) {
+            target.archive = t.scheme + "://" + withoutUserInfo(t.authority) + archivePath;
+            if (!decoded(member, target.member, false)) return refused("holds a zero byte");
+        }
+        return target;
+    }
+    // A local file.
+    if (modelRules && hasBase && base.web) return refused("names a local file from a web document");
+    if (!hasBase) return refused("names a local file without a document location");
+    if (!isLocalHost(t.authority)) return refused("names a file of another host");
+    std::string path;
+    if (!decoded(t.path, path, true)) return refused("hides a folder step or a zero byte in an escape");
+    if (path.empty() || path.back() == '/') return refused("names a folder, not a file");
+    if (modelRules && path.compare(0, base.container.size(), base.container) != 0)
+        return refused(base.archive.empty() ? "leaves the folder of the document that names it"
+                                            : "leaves the archive of the document that names it");
+    zuSplitArchivePath(path, target.archive, target.member);
+    // The file that will be opened: a member of the document's own archive
+    // opens that archive again; anything else is held to the folder on
+    // the disk.
+    if (modelRules && base.archive.empty() &&
+        !liesInsideOnDisk(target.archive.empty() ? path : target.archive, base.container))
+        return refused("leaves the folder of the document that names it through a link");
+    target.kind = zuReferenceTarget::kLocal;
+    target.location = path;
+    target.scheme = "file";
+    target.path = path;
+    return target;
 }
 
 } // namespace
@@ -364,63 +562,29 @@ bool zuSplitArchivePath(const std::string& path, std::string& archive, std::stri
     return false;
 }
 
+std::string zuSchemeOf(const std::string& text) { return schemeOf(text); }
+
 zuReferenceTarget zuResolveReference(const std::string& documentLocation, const std::string& reference,
                                      zuReferenceSyntax syntax)
 {
-    std::string written;
-    if (syntax == zuReferenceSyntax::FileName) {
-        for (unsigned char c : reference) {
-            if (c == '/' || isUnreserved(c))
-                written += char(c);
-            else
-                appendEscaped(written, c);
-        }
-    } else {
-        written = forgivingUri(reference);
-    }
-    const Uri r = parsed(written);
-    Base base;
-    const bool hasBase = baseOf(documentLocation, base);
-    const std::string scheme = lowered(r.scheme);
-    if (r.hasScheme && !isWebScheme(scheme) && scheme != "file")
-        return refused("names the protocol \"" + r.scheme + "\", which is not read");
-    if (!r.hasScheme && !hasBase) return refused("has no document location to be taken from");
+    return resolve(documentLocation, reference, syntax, Rules::kModel);
+}
 
-    Uri t;
-    if (hasBase && !base.web && !r.hasScheme && !r.hasAuthority) {
-        // A reference that names another archive, from a document inside
-        // one, is taken from that archive's folder.
-        std::string referencePath, archive, member;
-        if (!base.archive.empty() && decoded(r.path, referencePath, false) &&
-            zuSplitArchivePath(referencePath, archive, member)) {
-            Base outer;
-            baseOf(base.archive, outer);
-            base = outer;
-        }
-    }
-    t = hasBase ? resolvedAgainst(base.uri, r) : resolvedAgainst(Uri(), r);
-    zuReferenceTarget target;
-    if (t.hasFragment && !decoded(t.fragment, target.fragment, false)) return refused("holds a zero byte");
-    const std::string targetScheme = lowered(t.scheme);
-    if (isWebScheme(targetScheme)) {
-        if (!t.hasAuthority || t.authority.empty()) return refused("names no web server");
-        target.kind = zuReferenceTarget::kWeb;
-        target.location = webLocation(t);
-        return target;
-    }
-    // A local file.
-    if (hasBase && base.web) return refused("names a local file from a web document");
-    if (!hasBase) return refused("names a local file without a document location");
-    if (!isLocalHost(t.authority)) return refused("names a file of another host");
-    std::string path;
-    if (!decoded(t.path, path, true)) return refused("hides a folder step or a zero byte in an escape");
-    if (path.empty() || path.back() == '/') return refused("names a folder, not a file");
-    if (path.compare(0, base.container.size(), base.container) != 0)
-        return refused(base.archive.empty() ? "leaves the folder of the document that names it"
-                                            : "leaves the archive of the document that names it");
-    target.kind = zuReferenceTarget::kLocal;
-    target.location = path;
-    return target;
+zuReferenceTarget zuLocationTarget(const std::string& location)
+{
+    return resolve(location, "", zuReferenceSyntax::FileName, Rules::kNone);
+}
+
+std::string zuShownLocation(const std::string& location)
+{
+    const std::string scheme = schemeOf(location);
+    if (scheme.empty() || location.compare(scheme.size() + 1, 2, "//") != 0) return location;
+    const size_t authorityStart = scheme.size() + 3;
+    const size_t authorityEnd = location.find_first_of("/?#\\", authorityStart);
+    const size_t at =
+        location.rfind('@', authorityEnd == std::string::npos ? std::string::npos : authorityEnd);
+    if (at == std::string::npos || at < authorityStart) return location;
+    return location.substr(0, authorityStart) + location.substr(at + 1);
 }
 
 std::string zuPathInFolder(const std::string& folder, const std::string& fileName)
@@ -433,7 +597,7 @@ std::string zuPathInFolder(const std::string& folder, const std::string& fileNam
 
 std::string zuCanonicalLocation(const std::string& location)
 {
-    const zuReferenceTarget self = zuResolveReference(location, "", zuReferenceSyntax::FileName);
+    const zuReferenceTarget self = resolve(location, "", zuReferenceSyntax::FileName, Rules::kNone);
     return self.isRefused() ? location : self.location;
 }
 
@@ -443,7 +607,8 @@ std::string zuLocationUri(const std::string& location)
 {
     Base base;
     if (!baseOf(location, base)) return {};
-    std::string out = base.uri.scheme + ":" + (base.uri.hasAuthority ? "//" + base.uri.authority : "");
+    std::string out =
+        base.uri.scheme + ":" + (base.uri.hasAuthority ? "//" + withoutUserInfo(base.uri.authority) : "");
     out += base.uri.path;
     if (base.uri.hasQuery) out += "?" + base.uri.query;
     return out;

@@ -930,7 +930,7 @@ zuObject* zuZUBFile::loadExternalImage(const std::string& reference, std::string
         std::string bytes;
         if (!readTarget(_referenceReader, target, bytes, whyNot)) return nullptr;
         image = zuAdopt(Qel::Gfx::zuImage::_instantiateFromPool(getMemoryPool()));
-        if (!image->loadFromMemory(bytes.data(), bytes.size(), target.location.c_str())) image = nullptr;
+        if (!image->loadFromMemory(bytes.data(), bytes.size(), target.path.c_str())) image = nullptr;
     }
     if (!image) {
         whyNot = "the image \"" + target.location + "\" cannot be read";

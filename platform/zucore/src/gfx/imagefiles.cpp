@@ -655,10 +655,19 @@ bool zuImage::loadFromMemory(const void* bytes, size_t size, const char* nameFor
 }
 
 namespace {
-// The reader the extension of `nameForType` names, run on the bytes.
+// The reader of the file's type, run on the bytes: the type the bytes
+// show by their signature (PNG, JPEG), else the one the extension of
+// `nameForType` names (TGA has no signature).
 bool decodeByExtension(const unsigned char* p, size_t size, const char* nameForType, zuDecodedImage& dec,
                        unsigned char* changeable)
 {
+    static constexpr unsigned char kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static constexpr unsigned char kJpegSignature[] = {0xFF, 0xD8, 0xFF};
+    const auto startsWith = [p, size](const unsigned char* signature, size_t length) {
+        return p && size >= length && std::memcmp(p, signature, length) == 0;
+    };
+    if (startsWith(kPngSignature, sizeof kPngSignature)) return zuDecodePNG(p, size, dec, changeable);
+    if (startsWith(kJpegSignature, sizeof kJpegSignature)) return zuDecodeJPEG(p, size, dec);
     const std::string ext = lowerExtension(nameForType);
     if (ext == "png") return zuDecodePNG(p, size, dec, changeable);
     if (ext == "jpg" || ext == "jpeg") return zuDecodeJPEG(p, size, dec);

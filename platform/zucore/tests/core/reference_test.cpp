@@ -3,7 +3,9 @@
 #include <zucore/zuReference.h>
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace Qel::Core;
 
@@ -100,41 +102,68 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Archives, ReferenceResolutionTest,
-    ::testing::Values(ReferenceCase{"up_and_down", kArchiveDoc, "../images/roof.png", kUri, kLocal,
-                                    "/m/Town.kmz/images/roof.png"},
-                      ReferenceCase{"escape", kArchiveDoc, "../../roof.png", kUri, kRefused, ""},
-                      ReferenceCase{"absolute_inside", kArchiveDoc, "/m/Town.kmz/images/a.png", kUri, kLocal,
-                                    "/m/Town.kmz/images/a.png"},
-                      ReferenceCase{"absolute_beside", kArchiveDoc, "/m/other.png", kUri, kRefused, ""},
-                      ReferenceCase{"sibling_archive", kArchiveDoc, "Other.kmz/a.png", kUri, kLocal,
-                                    "/m/Other.kmz/a.png"},
-                      ReferenceCase{"archive_from_a_folder", kFolderDoc, "parts.kmz/tex/a.png", kUri, kLocal,
-                                    "/m/town/parts.kmz/tex/a.png"},
-                      ReferenceCase{"windows_member", "/m/Town.KMZ\\doc\\house.dae", "..\\images\\a.png",
-                                    kUri, kLocal, "/m/Town.KMZ/images/a.png"},
-                      ReferenceCase{"web_archive", "http://h:81/Town.kmz/doc/house.dae", "../images/a b.png",
-                                    kUri, kWeb, "http://h:81/Town.kmz/images/a%20b.png"}),
+    ::testing::Values(
+        ReferenceCase{"up_and_down", kArchiveDoc, "../images/roof.png", kUri, kLocal,
+                      "/m/Town.kmz/images/roof.png"},
+        ReferenceCase{"escape", kArchiveDoc, "../../roof.png", kUri, kRefused, ""},
+        ReferenceCase{"absolute_inside", kArchiveDoc, "/m/Town.kmz/images/a.png", kUri, kLocal,
+                      "/m/Town.kmz/images/a.png"},
+        ReferenceCase{"absolute_beside", kArchiveDoc, "/m/other.png", kUri, kRefused, ""},
+        ReferenceCase{"sibling_archive", kArchiveDoc, "Other.kmz/a.png", kUri, kLocal, "/m/Other.kmz/a.png"},
+        ReferenceCase{"archive_from_a_folder", kFolderDoc, "parts.kmz/tex/a.png", kUri, kLocal,
+                      "/m/town/parts.kmz/tex/a.png"},
+        ReferenceCase{"windows_member", "/m/Town.KMZ\\doc\\house.dae", "..\\images\\a.png", kUri, kLocal,
+                      "/m/Town.KMZ/images/a.png"},
+        ReferenceCase{"web_archive", "http://h:81/Town.kmz/doc/house.dae", "../images/a b.png", kUri, kWeb,
+                      "http://h:81/Town.kmz/images/a%20b.png"},
+        ReferenceCase{"named_archive_left_by_its_own_steps", kArchiveDoc, "b.kmz/../beside.png", kUri,
+                      kRefused, ""},
+        ReferenceCase{"named_archive_left_from_a_folder", kFolderDoc, "b.kmz/../a.png", kUri, kRefused, ""},
+        ReferenceCase{"named_archive_left_escaped", kArchiveDoc, "b.kmz/%2e%2e/beside.png", kUri, kRefused,
+                      ""},
+        ReferenceCase{"named_archive_left_by_a_windows_path", kArchiveDoc, "b.kmz\\..\\beside.png", kUri,
+                      kRefused, ""},
+        ReferenceCase{"named_archive_kept", kArchiveDoc, "b.kmz/x/../a.png", kUri, kLocal, "/m/b.kmz/a.png"},
+        ReferenceCase{"web_named_archive_left", "http://h/Town.kmz/doc/house.dae", "/b.kmz/../a.png", kUri,
+                      kRefused, ""}),
     [](const ::testing::TestParamInfo<ReferenceCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     WebDocuments, ReferenceResolutionTest,
-    ::testing::Values(ReferenceCase{"port_and_blank_kept", kWebDoc, "./duckCM.tga", kUri, kWeb,
-                                    "http://127.0.0.1:8765/one%20blank/duckCM.tga"},
-                      ReferenceCase{"other_document", kWebDoc, "lib.dae#L0", kUri, kWeb,
-                                    "http://127.0.0.1:8765/one%20blank/lib.dae", "L0"},
-                      ReferenceCase{"climbing_stays_on_the_site", kWebDoc, "../../../a.png", kUri, kWeb,
-                                    "http://127.0.0.1:8765/a.png"},
-                      ReferenceCase{"rooted", kWebDoc, "/etc/passwd", kUri, kWeb,
-                                    "http://127.0.0.1:8765/etc/passwd"},
-                      ReferenceCase{"file_url_refused", kWebDoc, "file:///etc/passwd", kUri, kRefused, ""},
-                      ReferenceCase{"query_of_the_document_left", "http://h/get?id=1", "a.png", kUri, kWeb,
-                                    "http://h/a.png"},
-                      ReferenceCase{"query_of_its_own", "http://h/d/doc.dae", "a.png?v=2", kUri, kWeb,
-                                    "http://h/d/a.png?v=2"},
-                      ReferenceCase{"escaped_web_document", "https://h/a%20b/doc.dae", "c d.png", kUri, kWeb,
-                                    "https://h/a%20b/c%20d.png"},
-                      ReferenceCase{"file_name_syntax", "http://h:8080/out/scene.zub", "geo/a b#1.zub", kName,
-                                    kWeb, "http://h:8080/out/geo/a%20b%231.zub"}),
+    ::testing::Values(
+        ReferenceCase{"port_and_blank_kept", kWebDoc, "./duckCM.tga", kUri, kWeb,
+                      "http://127.0.0.1:8765/one%20blank/duckCM.tga"},
+        ReferenceCase{"other_document", kWebDoc, "lib.dae#L0", kUri, kWeb,
+                      "http://127.0.0.1:8765/one%20blank/lib.dae", "L0"},
+        ReferenceCase{"climbing_stays_on_the_site", kWebDoc, "../../../a.png", kUri, kWeb,
+                      "http://127.0.0.1:8765/a.png"},
+        ReferenceCase{"rooted", kWebDoc, "/etc/passwd", kUri, kWeb, "http://127.0.0.1:8765/etc/passwd"},
+        ReferenceCase{"file_url_refused", kWebDoc, "file:///etc/passwd", kUri, kRefused, ""},
+        ReferenceCase{"query_of_the_document_left", "http://h/get?id=1", "a.png", kUri, kWeb,
+                      "http://h/a.png"},
+        ReferenceCase{"query_of_its_own", "http://h/d/doc.dae", "a.png?v=2", kUri, kWeb,
+                      "http://h/d/a.png?v=2"},
+        ReferenceCase{"escaped_web_document", "https://h/a%20b/doc.dae", "c d.png", kUri, kWeb,
+                      "https://h/a%20b/c%20d.png"},
+        ReferenceCase{"file_name_syntax", "http://h:8080/out/scene.zub", "geo/a b#1.zub", kName, kWeb,
+                      "http://h:8080/out/geo/a%20b%231.zub"},
+        ReferenceCase{"same_server_written_whole", kWebDoc, "http://127.0.0.1:8765/a.png", kUri, kWeb,
+                      "http://127.0.0.1:8765/a.png"},
+        ReferenceCase{"same_server_its_port_written", "http://h/d.dae", "HTTP://H:80/a.png", kUri, kWeb,
+                      "HTTP://H:80/a.png"},
+        ReferenceCase{"another_port", kWebDoc, "http://127.0.0.1:8772/a.png", kUri, kRefused, ""},
+        ReferenceCase{"another_host", kWebDoc, "http://cdn.example:8765/a.png", kUri, kRefused, ""},
+        ReferenceCase{"another_scheme", kWebDoc, "https://127.0.0.1:8765/a.png", kUri, kRefused, ""},
+        ReferenceCase{"network_path_to_another_port", kWebDoc, "//127.0.0.1:8772/a.png", kUri, kRefused, ""},
+        ReferenceCase{"network_path_in_backslashes", kWebDoc, "\\\\127.0.0.1:8772\\a.png", kUri, kRefused,
+                      ""},
+        ReferenceCase{"network_path_to_its_own_server", kWebDoc, "//127.0.0.1:8765/a.png", kUri, kWeb,
+                      "http://127.0.0.1:8765/a.png"},
+        ReferenceCase{"user_information_not_shown", "http://user:secret@h:81/d/doc.dae", "a.png", kUri, kWeb,
+                      "http://h:81/d/a.png"},
+        ReferenceCase{"no_valid_port", "http://h/d.dae", "http://h:99999/a.png", kUri, kRefused, ""},
+        ReferenceCase{"zub_name_with_a_server", "http://h:8080/out/scene.zub", "//other:81/x.zub", kName,
+                      kRefused, ""}),
     [](const ::testing::TestParamInfo<ReferenceCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -149,6 +178,129 @@ INSTANTIATE_TEST_SUITE_P(
         ReferenceCase{"climbing_out", "/m/out/scene.zub", "../x.png", kName, kRefused, ""},
         ReferenceCase{"absolute", "/m/out/scene.zub", "/etc/passwd", kName, kRefused, ""}),
     [](const ::testing::TestParamInfo<ReferenceCase>& info) { return std::string(info.param.name); });
+
+TEST(ReferenceResolution, TargetsCarryThePartsTheirReaderTakes)
+{
+    const zuReferenceTarget web = zuResolveReference(
+        "http://user:s%40cret@Models.Example:8080/Town.kmz/doc/house.dae", "../images/a%20b.tga?x=1#n");
+    ASSERT_TRUE(web.isWeb()) << web.whyRefused;
+    EXPECT_EQ(web.location, "http://Models.Example:8080/Town.kmz/images/a%20b.tga?x=1");
+    EXPECT_EQ(web.scheme, "http");
+    EXPECT_EQ(web.host, "models.example");
+    EXPECT_EQ(web.port, 8080);
+    EXPECT_EQ(web.path, "/Town.kmz/images/a b.tga") << "no query: the path names the type";
+    EXPECT_EQ(web.archive, "http://Models.Example:8080/Town.kmz");
+    EXPECT_EQ(web.member, "images/a b.tga");
+    EXPECT_EQ(web.userInfo, "user:s%40cret");
+    EXPECT_EQ(web.fragment, "n");
+
+    const zuReferenceTarget secure = zuResolveReference("https://[::1]/d.dae", "a.png");
+    ASSERT_TRUE(secure.isWeb()) << secure.whyRefused;
+    EXPECT_EQ(secure.host, "[::1]");
+    EXPECT_EQ(secure.port, 443);
+    EXPECT_FALSE(secure.isInArchive());
+    EXPECT_TRUE(secure.userInfo.empty());
+    EXPECT_TRUE(secure.hasOriginOf(zuLocationTarget("https://[::1]:443/other.dae")));
+    EXPECT_FALSE(secure.hasOriginOf(zuLocationTarget("http://[::1]:443/other.dae")));
+
+    const zuReferenceTarget local = zuResolveReference(kArchiveDoc, "../images/roof.png?v=1");
+    ASSERT_TRUE(local.isLocal()) << local.whyRefused;
+    EXPECT_EQ(local.scheme, "file");
+    EXPECT_EQ(local.path, "/m/Town.kmz/images/roof.png");
+    EXPECT_EQ(local.archive, "/m/Town.kmz");
+    EXPECT_EQ(local.member, "images/roof.png");
+    const zuReferenceTarget plain = zuResolveReference(kFolderDoc, "tex/a.png");
+    EXPECT_EQ(plain.path, plain.location);
+    EXPECT_FALSE(plain.isInArchive());
+}
+
+TEST(ReferenceResolution, LocationsNamedByAUserKeepTheirUserInformationApart)
+{
+    const zuReferenceTarget model = zuLocationTarget("http://user:secret@h:81/m/duck.dae?v=2");
+    ASSERT_TRUE(model.isWeb()) << model.whyRefused;
+    EXPECT_EQ(model.location, "http://h:81/m/duck.dae?v=2");
+    EXPECT_EQ(model.userInfo, "user:secret");
+    EXPECT_EQ(model.path, "/m/duck.dae");
+    EXPECT_EQ(zuCanonicalLocation("http://user:secret@h:81/m/../duck.dae"), "http://h:81/duck.dae");
+    EXPECT_EQ(zuLocationUri("http://user:secret@h:81/a b.dae"), "http://h:81/a%20b.dae");
+    // A location the user names is not held to a folder.
+    const zuReferenceTarget archived = zuLocationTarget("file:///m/Town.kmz/doc/house.dae");
+    ASSERT_TRUE(archived.isLocal()) << archived.whyRefused;
+    EXPECT_EQ(archived.archive, "/m/Town.kmz");
+    EXPECT_EQ(archived.member, "doc/house.dae");
+    EXPECT_TRUE(zuLocationTarget("ftp://h/a.dae").isRefused());
+    EXPECT_TRUE(zuLocationTarget("").isRefused());
+
+    EXPECT_EQ(zuShownLocation("http://user:secret@h:81/a.dae"), "http://h:81/a.dae");
+    EXPECT_EQ(zuShownLocation("https://user@h/a@b.dae"), "https://h/a@b.dae");
+    EXPECT_EQ(zuShownLocation("http://h/a@b.dae?u=x@y"), "http://h/a@b.dae?u=x@y");
+    EXPECT_EQ(zuShownLocation("/m/user:secret@h/a.dae"), "/m/user:secret@h/a.dae");
+}
+
+// Links in a model's folder made in a temporary folder: the file each
+// reference would open, links followed, must lie in the document's folder.
+class LinkedFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        root = fs::temp_directory_path() / ("zucore_links_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "model" / "real");
+        fs::create_directories(root / "system");
+        for (const char* file : {"decoy.tga", "system/settings.ini", "model/real/inside.tga", "model/in.tga",
+                                 "outside.kmz", "model/parts.kmz"})
+            std::ofstream(root / file) << "x";
+        fs::create_symlink("../decoy.tga", root / "model" / "link.tga");
+        fs::create_symlink("..", root / "model" / "ldir");
+        fs::create_symlink(root / "system", root / "model" / "cfg");
+        fs::create_symlink("real/inside.tga", root / "model" / "inner.tga");
+        fs::create_symlink("real", root / "model" / "rdir");
+        fs::create_symlink("../outside.kmz", root / "model" / "b.kmz");
+        fs::create_symlink("/nowhere/at/all", root / "model" / "dangling.tga");
+    }
+    void TearDown() override { std::filesystem::remove_all(root); }
+    std::string at(const std::string& relative) const { return (root / relative).string(); }
+    std::filesystem::path root;
+};
+
+TEST_F(LinkedFolder, LinksLeadingOutOfTheFolderAreRefused)
+{
+    const std::string document = at("model/doc.dae");
+    for (const char* reference : {"link.tga", "ldir/decoy.tga", "cfg/settings.ini", "cfg/new.ini",
+                                  "b.kmz/doc.dae", "dangling.tga", "ldir/model/../decoy.tga"}) {
+        const zuReferenceTarget t = zuResolveReference(document, reference);
+        EXPECT_TRUE(t.isRefused()) << reference << " -> " << t.location;
+        EXPECT_FALSE(t.whyRefused.empty()) << reference;
+    }
+    const zuReferenceTarget link = zuResolveReference(document, "link.tga");
+    EXPECT_EQ(link.whyRefused, "leaves the folder of the document that names it through a link");
+    // From inside an archive: a sibling archive that is a link out.
+    EXPECT_TRUE(zuResolveReference(at("model/parts.kmz/doc.dae"), "b.kmz/a.png").isRefused());
+    // What a writer would place through a linked folder, the reader would refuse.
+    EXPECT_EQ(zuPathInFolder(at("model"), "cfg/x.zub"), "");
+}
+
+TEST_F(LinkedFolder, LinksThatStayInsideAreFollowedAsWritten)
+{
+    const std::string document = at("model/doc.dae");
+    for (const char* reference : {"inner.tga", "rdir/inside.tga", "in.tga", "new/not/there.tga",
+                                  "parts.kmz/doc/a.png", "ldir/model/in.tga"}) {
+        const zuReferenceTarget t = zuResolveReference(document, reference);
+        ASSERT_TRUE(t.isLocal()) << reference << ": " << t.whyRefused;
+        EXPECT_EQ(t.location, at("model/") + reference) << "the location stays as the reference names it";
+    }
+    // A model reached through a link of its own folder keeps its folder.
+    std::filesystem::create_symlink(root / "model", root / "shortcut");
+    EXPECT_TRUE(zuResolveReference(at("shortcut/doc.dae"), "inner.tga").isLocal());
+    EXPECT_TRUE(zuResolveReference(at("shortcut/doc.dae"), "link.tga").isRefused());
+    // A member of the document's own archive opens that archive again.
+    EXPECT_TRUE(zuResolveReference(at("model/parts.kmz/doc/doc.dae"), "../tex/a.png").isLocal());
+    // The name a user gives is not held to any folder.
+    EXPECT_TRUE(zuLocationTarget(at("model/link.tga")).isLocal());
+    EXPECT_EQ(zuCanonicalLocation(at("model/link.tga")), at("model/link.tga"));
+}
 
 TEST(ReferenceResolution, RelativeDocumentsAreTakenFromTheWorkingFolder)
 {

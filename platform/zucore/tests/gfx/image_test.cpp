@@ -656,6 +656,44 @@ TEST(ImageFiles, DecodedSizeIsReadFromTheHeaderAlone)
     EXPECT_EQ(zuImage::computeDecodedByteSize(nullptr, 0, "x.png"), 0u);
 }
 
+TEST(ImageFiles, TheTypeComesFromTheBytesBeforeTheName)
+{
+    QuietReports quiet;
+    std::string png;
+    ASSERT_TRUE(zuReadWholeFile((kData + "rgba3x2.png").c_str(), png));
+    zuSmartPointer<zuImage> rgb = zuAdopt(zuImage::_instantiate());
+    ASSERT_TRUE(rgb->allocateImageMemory(7, 2, ZU_GFX_TEXTURE_FORMAT_RGB_888_24));
+    const std::string jpgPath = tempPath("signature.jpg");
+    ASSERT_TRUE(rgb->save(jpgPath.c_str()));
+    std::string jpg;
+    ASSERT_TRUE(zuReadWholeFile(jpgPath.c_str(), jpg));
+    std::filesystem::remove(jpgPath);
+    const struct {
+        const std::string* bytes;
+        const char* name;
+        int width;
+    } rows[] = {{&png, "duckCM.png?x=1", 3},   {&png, "noextension", 3}, {&png, "picture.tga", 3},
+                {&jpg, "photo.jpg?size=2", 7}, {&jpg, "photo.png", 7},   {&jpg, "", 7}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        zuSmartPointer<zuImage> loaded = zuAdopt(zuImage::_instantiate());
+        ASSERT_TRUE(loaded->loadFromMemory(row.bytes->data(), row.bytes->size(), row.name));
+        EXPECT_EQ(loaded->getWidth(), row.width);
+        EXPECT_EQ(zuImage::computeDecodedByteSize(row.bytes->data(), row.bytes->size(), row.name),
+                  loaded->getMemorySize());
+    }
+    // A TGA has no signature: its name's extension names it.
+    zuSmartPointer<zuImage> small = rgbaImage(2, 1, {0xFF0000FFu, 0x00FF00FFu});
+    const std::string tgaPath = tempPath("plain.tga");
+    ASSERT_TRUE(small->save(tgaPath.c_str()));
+    std::string tga;
+    ASSERT_TRUE(zuReadWholeFile(tgaPath.c_str(), tga));
+    std::filesystem::remove(tgaPath);
+    zuSmartPointer<zuImage> loaded = zuAdopt(zuImage::_instantiate());
+    EXPECT_TRUE(loaded->loadFromMemory(tga.data(), tga.size(), "/site/duckCM.tga"));
+    EXPECT_FALSE(loaded->loadFromMemory(tga.data(), tga.size(), "noextension"));
+}
+
 } // namespace
 
 namespace {

@@ -138,6 +138,36 @@ TEST(ZubReferences, BytesFromMemoryReachTheirFilesOnlyThroughTheirLocation)
     zuSetReportHandler(previous);
 }
 
+TEST(ZubReferences, AFolderOfTheFileThatLinksOutReachesNothing)
+{
+    OddFolder folder;
+    const fs::path outside = folder.path.string() + " outside";
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    writeScene(folder.path, 70);
+    zuReportHandler previous = zuSetReportHandler(&silenceReferenceReports);
+    // Each folder the file names moved out and linked back: the file that
+    // would be opened lies outside.
+    for (const char* moved : {kImageFolder, "geo"}) {
+        SCOPED_TRACE(moved);
+        fs::rename(folder.path / moved, outside / moved);
+        fs::create_directory_symlink(outside / moved, folder.path / moved);
+        zuSmartPointer<zuZUBFile> read = zuAdopt(zuZUBFile::_instantiateFromPool(nullptr));
+        EXPECT_EQ(read->read((folder.path / "scene.zub").c_str()), 0);
+        EXPECT_NE(std::string(read->getLastError()).find("through a link"), std::string::npos)
+            << read->getLastError();
+        zuZUBResource::getGlobal()->unloadAll();
+        fs::remove(folder.path / moved);
+        fs::rename(outside / moved, folder.path / moved);
+    }
+    zuSmartPointer<zuZUBFile> whole = zuAdopt(zuZUBFile::_instantiateFromPool(nullptr));
+    ASSERT_EQ(whole->read((folder.path / "scene.zub").c_str()), 1) << whole->getLastError();
+    EXPECT_EQ(shadesRead(whole), std::make_pair(70, 70));
+    zuZUBResource::getGlobal()->unloadAll();
+    zuSetReportHandler(previous);
+    fs::remove_all(outside);
+}
+
 // Serves the files of a local folder as if they were on a web server, and
 // notes every location asked for.
 class FolderAsWebSite : public zuReferenceReader {

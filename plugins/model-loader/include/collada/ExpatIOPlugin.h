@@ -33,6 +33,7 @@
 #include <dae/daeIOPluginCommon.h>
 #include <string>
 #include <vector>
+#include <zucore/zuReference.h>
 
 namespace Qel::Core {
 class zuHeapReserve;
@@ -88,9 +89,9 @@ public:
     // URL): the database keeps the location for the document's references
     // (DomDatabase::documentLocation).
     daeInt readDocument(const std::string& location, const char* data, std::size_t size);
-    // Fetches the document at `location` (already checked by the caller)
+    // Fetches the document at `target` (resolved and checked by the caller)
     // through the notices and reads it as readDocument does.
-    daeInt readExternal(const std::string& location);
+    daeInt readExternal(const Qel::Core::zuReferenceTarget& target);
     void getProgress(int* bytesRead, int* line, int* totalBytes, bool reset) const;
     // Parse attempts made by the last read (1 or 2).
     int attempts() const { return attemptCount; }

@@ -7,7 +7,8 @@
 
 namespace Qel::Core {
 class zuLoadContext;
-}
+struct zuReferenceTarget;
+} // namespace Qel::Core
 
 namespace collada {
 
@@ -21,9 +22,11 @@ public:
     // Whether the load was cancelled (the walk stops at its next check).
     virtual bool aborted() const { return false; }
     // The bytes of a texture file, a document or a URL for the load of
-    // `context` (each read once per load); false when they cannot be had
-    // (the base has no fetcher).
-    virtual bool fetch(Qel::Core::zuLoadContext* context, QByteArray& bytes, const QString& url);
+    // `context` (each read once per load), as the one parser of references
+    // resolved it (zuReference.h: its location, path, archive and member);
+    // false when they cannot be had (the base has no fetcher).
+    virtual bool fetch(Qel::Core::zuLoadContext* context, QByteArray& bytes,
+                       const Qel::Core::zuReferenceTarget& target);
 
     // The notices that reach the loader of the process (nothing without one).
     static ImportNotices& loaderNotices();

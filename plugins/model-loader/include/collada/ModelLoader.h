@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 #include <zucore/zuObject.h>
+#include <zucore/zuReference.h>
 
 #include "collada/ColladaApi.h"
 #include "collada/ImporterSettings.h"
@@ -104,18 +105,27 @@ public:
     bool stopRequested() const { return stopFlag.load(std::memory_order_acquire); }
     nuvra::Semaphore& workSemaphore() { return work; }
 
-    // The bytes of a URL for the load, with a zero byte appended on request;
-    // false when the fetch failed or was aborted. Each URL is fetched once
-    // per load (zuLoadContext): a failure is kept and answered again, and an
-    // entry of an archive on the web is read from the archive's bytes,
-    // fetched whole once per load. Waits in kFetchSliceMs slices; after the
-    // abort flag is seen the fetch is canceled and its callback awaited for
-    // at most kCanceledFetchWaitMs.
-    bool fetch(Qel::Core::zuLoadContext& context, QByteArray& bytes, const QString& url, bool appendZero);
+    // The bytes of a target of the load, as the one parser of references
+    // made it (zuReference.h: the file, the web URL, the archive and its
+    // member; nothing is worked out again from the text), with a zero byte
+    // appended on request; false when the fetch failed or was aborted. The
+    // load's origin (zuLoadContext::origin) says which server a web load
+    // keeps to and whose credentials go where (fetchParamsFor). Each
+    // location is fetched once per load (zuLoadContext): a failure is kept
+    // and answered again, and an entry of an archive on the web is read from
+    // the archive's bytes, fetched whole once per load. Waits in
+    // kFetchSliceMs slices; after the abort flag is seen the fetch is
+    // canceled and its callback awaited for at most kCanceledFetchWaitMs.
+    bool fetch(Qel::Core::zuLoadContext& context, QByteArray& bytes,
+               const Qel::Core::zuReferenceTarget& target, bool appendZero);
+    // The same for a location the loader names itself (a cache file), or a
+    // user (zuLocationTarget).
+    bool fetch(Qel::Core::zuLoadContext& context, QByteArray& bytes, const QString& location,
+               bool appendZero);
 
-    // Fills an empty dictionary from "textures.txt" of the request's archive.
-    void loadTextureDictionary(Qel::Core::zuLoadContext& context, nuvra::ResourceDictionary& dictionary,
-                               const ModelLoadRequest& request);
+    // Fills an empty dictionary from "textures.txt" of the archive the
+    // load's model lies in (its origin, zuLoadContext::origin).
+    void loadTextureDictionary(Qel::Core::zuLoadContext& context, nuvra::ResourceDictionary& dictionary);
 
     // ZUB bytes whose first scene record has a scene graph: the graph is
     // attached to the request's target and kept in the memory cache. The
@@ -157,8 +167,9 @@ private:
     // tree holds what they say.
     zuSmartPointer<zuNode> convertCollada(Qel::Core::zuLoadContext& context, QByteArray bytes,
                                           ModelLoadRequest& request);
-    // One fetch of the URL, cancelled with the load.
-    bool fetchNow(QByteArray& bytes, const QString& url);
+    // One fetch of the target for the load of `model`, cancelled with the load.
+    bool fetchNow(QByteArray& bytes, const Qel::Core::zuReferenceTarget& target,
+                  const Qel::Core::zuReferenceTarget& model);
     // Attaches the converted model and keeps it in the memory cache; false
     // (nothing attached) when the load was aborted first.
     bool attachConverted(zuNode* model, ModelLoadRequest& request);

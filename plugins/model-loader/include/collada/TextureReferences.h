@@ -17,6 +17,9 @@ class zuTextureList;
 namespace nuvra {
 class ResourceDictionary;
 }
+namespace Qel::Core {
+struct zuReferenceTarget;
+}
 
 namespace collada {
 
@@ -39,9 +42,12 @@ bool splitKmzPath(const QString& path, QString& archive, QString& inner);
 // model), replaces the reference (the reference is looked up with its URL
 // escapes decoded; a value without a protocol is a file name whose
 // characters stand for themselves).
+// `target` (when given) receives what the one parser made of it, for the
+// fetch and the image's type.
 QString resolveTextureReference(const QString& reference, const QString& base,
                                 const nuvra::ResourceDictionary* dictionary, const QString& modelUrl,
-                                QString* whyRefused = nullptr);
+                                QString* whyRefused = nullptr,
+                                Qel::Core::zuReferenceTarget* target = nullptr);
 
 // Images of the list whose names are dictionary entry strings are renamed
 // after their reference resolved against the request's URL; the others,

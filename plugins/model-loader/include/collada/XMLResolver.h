@@ -48,18 +48,22 @@ public:
     // DOM, code 0 to the observers; the element is left out, the model
     // loads): the reference as the document writes it, the referring
     // document, and why (`documentRead`: its document was read, and holds
-    // no element of the reference's id).
-    static std::string unresolvedText(const daeURI& uri, int state, bool documentRead);
+    // no element of the reference's id; `whyRefused`, when the rules of
+    // references refused the document it names: words that follow "it").
+    static std::string unresolvedText(const daeURI& uri, int state, bool documentRead,
+                                      const std::string& whyRefused = {});
 
 private:
     // The document a reference to another document names, read when it is
-    // not yet; null when it is refused or cannot be read. `followed` is
-    // false when the DOM's automatic loading of documents is off and the
-    // document is not read yet: the reference is not followed.
-    daeDocument* externalDocument(const daeURI& uri, daeDocument* referring, bool& followed);
+    // not yet; null when it is refused (why in `whyRefused`) or cannot be
+    // read. `followed` is false when the DOM's automatic loading of
+    // documents is off and the document is not read yet: the reference is
+    // not followed.
+    daeDocument* externalDocument(const daeURI& uri, daeDocument* referring, bool& followed,
+                                  std::string& whyRefused);
     // Sets the state and reports the reference, once per reference, as the
     // DOM's error.
-    void failed(const daeURI& uri, int state, bool documentRead);
+    void failed(const daeURI& uri, int state, bool documentRead, const std::string& whyRefused = {});
 
     DAE& dae;
     ExpatIOPlugin& plugin;

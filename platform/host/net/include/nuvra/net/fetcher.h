@@ -3,6 +3,8 @@
 // entries of ".kmz" (zip) archives named by a path through the archive
 // ("/m/town.kmz/doc/house.dae", or "http://h/town.kmz/doc/house.dae" for an
 // archive on the web, which is fetched whole), and web URLs (http, https).
+// A caller that resolved its URL already gives the source itself
+// (FetchParams::source), and nothing is worked out from the URL's text.
 //
 // Every fetch runs on a thread of its own and ends with one call of the
 // parameters' callback on that thread (a web-table reply marked silent
@@ -24,17 +26,38 @@ class WebTable;
 
 using FetchCallback = void (*)(Fetcher* fetcher);
 
+// Where the bytes come from, as a caller that resolved its URL already
+// says it: then the fetcher reads what it is told and works nothing out
+// from the URL's text.
+struct FetchSource {
+    enum Kind {
+        kFromUrl,   // worked out from FetchParams::url
+        kLocalFile, // location: the file's path
+        kWeb,       // location: an http(s) URL, escaped, without user information
+    };
+    Kind kind = kFromUrl;
+    QString location;
+    // An entry of the zip archive at `location` (a name in the archive,
+    // escapes decoded); null: the whole file.
+    QString member;
+};
+
 struct FetchParams {
     QString url;
-    QString user; // credentials of web URLs; null: none
+    QString user; // credentials of web URLs, sent to the URL's own server only; null: none
     QString password;
     QStringList headers; // extra request headers, "Name: value"
     FetchCallback callback = nullptr;
     // Kept by the fetcher until it is released (the callback finds it there).
     RefPtr<RefCounted> callbackArgument;
     bool followRedirects = true;
+    // Web URLs: a redirect to another scheme, host or port fails the fetch
+    // (kOtherServer) instead of being followed. Without it such a redirect
+    // is followed, without the credentials.
+    bool stayOnServer = false;
     int timeoutMs = 0;   // web URLs; 0: kDefaultTimeoutMs
     qint64 maxBytes = 0; // 0: kDefaultMaxBytes
+    FetchSource source;
 };
 
 class Fetcher : public RefCounted {
@@ -43,13 +66,14 @@ public:
     enum State { kPending = 0, kFinished = 1, kCanceled = 2 };
     enum Error {
         kNone = 0,
-        kBadUrl,     // empty, unsupported protocol, malformed
-        kNotFound,   // no such file, archive entry or page
-        kReadFailed, // the source could not be read to its end
-        kTooLarge,   // more than maxBytes
-        kNetwork,    // connection or protocol failure
-        kTimeout,    // the web server did not answer in time
-        kStopped,    // cancel() stopped the fetch
+        kBadUrl,      // empty, unsupported protocol, malformed
+        kNotFound,    // no such file, archive entry or page
+        kReadFailed,  // the source could not be read to its end
+        kTooLarge,    // more than maxBytes
+        kNetwork,     // connection or protocol failure
+        kTimeout,     // the web server did not answer in time
+        kStopped,     // cancel() stopped the fetch
+        kOtherServer, // a redirect led to another server (FetchParams::stayOnServer)
     };
     static constexpr int kDefaultTimeoutMs = 60000;
     static constexpr qint64 kDefaultMaxBytes = qint64(256) << 20;
@@ -77,6 +101,10 @@ public:
     static int ReadArchiveEntry(const QByteArray& archive, const QString& entry, qint64 maxBytes,
                                 const std::atomic<bool>& canceled, QByteArray& bytes);
 
+    // A few words on an error, for a message ("the server redirects to
+    // another server"); empty for kNone.
+    static QString ErrorText(int error);
+
     // Tests: answers web URLs from this table instead of the network (null
     // goes back to the network).
     static void setWebTable(std::shared_ptr<WebTable> table);
@@ -103,6 +131,8 @@ private:
     static void run(RefPtr<Fetcher> self, std::shared_ptr<WebTable> table);
     // One source read: the bytes and an error; false when no callback may come.
     bool read(WebTable* table, QByteArray& bytes, int& failure);
+    // The same for the source the caller gave.
+    bool readSource(WebTable* table, qint64 cap, QByteArray& bytes, int& failure);
     // One web URL, from the table when there is one.
     bool readWeb(WebTable* table, const QString& url, qint64 cap, QByteArray& bytes, int& failure);
     void finish(QByteArray bytes, int failure);
