@@ -352,6 +352,7 @@ RoadSession::RoadSession(const QString& name) : name_(name)
 RoadSession::~RoadSession()
 {
     program_.stop();
+    second_.stop();
     for (const pid_t group : leftGroups_) kill(-group, SIGKILL);
     wm_.stop(500ms);
     xvfb_.stop(1000ms);
@@ -429,8 +430,16 @@ bool RoadSession::copyDemo()
 {
     if (!ensureDemoMaster(&error_)) return false;
     QString out;
-    if (runTool({QStringLiteral("cp"), QStringLiteral("-r"), QStringLiteral(ROADS_DEMO_DIR), data_}, {}, &out,
-                scaled(120s)) != 0) {
+    QStringList copy{QStringLiteral("cp"), QStringLiteral("-r"), QStringLiteral(ROADS_DEMO_DIR), data_};
+    if (prepareData_) {
+        if (!QDir().mkpath(data_) || !prepareData_(data_)) {
+            error_ = QStringLiteral("the data folder could not be prepared");
+            return false;
+        }
+        // Into the folder there: its contents.
+        copy = {QStringLiteral("cp"), QStringLiteral("-r"), QStringLiteral(ROADS_DEMO_DIR "/."), data_};
+    }
+    if (runTool(copy, {}, &out, scaled(120s)) != 0) {
         error_ = QStringLiteral("copying the demo data failed: ") + out;
         return false;
     }
@@ -457,11 +466,28 @@ bool RoadSession::startAgain(const QStringList& extraEnv)
 
 bool RoadSession::launchProgram(const QStringList& extraEnv)
 {
+    return launch(program_, probe_, temp_ + QStringLiteral("/program.log"), extraEnv);
+}
+
+bool RoadSession::startSecondProgram(const QStringList& extraEnv)
+{
+    secondProbe_ = temp_ + QStringLiteral("/probe-second");
+    QDir().mkpath(secondProbe_);
+    return launch(second_, secondProbe_, temp_ + QStringLiteral("/second-program.log"), extraEnv);
+}
+
+std::optional<ScreenState> RoadSession::secondProgramState(std::chrono::milliseconds timeout)
+{
+    return stateOf(secondProbe_, timeout, [this] { return !second_.ended(); });
+}
+
+bool RoadSession::launch(Child& child, const QString& probe, const QString& log, const QStringList& extraEnv)
+{
     const QString runtime = temp_ + QStringLiteral("/run");
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QStringList env = xenv();
-    env << QStringLiteral("QT_QPA_PLATFORM=xcb") << QStringLiteral("VIRDANTEX_PROBE=") + probe_
+    env << QStringLiteral("QT_QPA_PLATFORM=xcb") << QStringLiteral("VIRDANTEX_PROBE=") + probe
         << QStringLiteral("HOME=") + temp_
         << QStringLiteral("XDG_CONFIG_HOME=") + temp_ + QStringLiteral("/config")
         << QStringLiteral("XDG_RUNTIME_DIR=") + runtime << QStringLiteral("QT_ACCESSIBILITY=0")
@@ -472,7 +498,7 @@ bool RoadSession::launchProgram(const QStringList& extraEnv)
         wrapper_ +
         QString::fromLocal8Bit(qgetenv("ROADS_WRAPPER")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     argv << QStringLiteral(VIRDANTEX_PROGRAM);
-    if (!program_.start(argv, env, data_, temp_ + QStringLiteral("/program.log"))) {
+    if (!child.start(argv, env, data_, log)) {
         error_ = QStringLiteral("the program did not start");
         return false;
     }
@@ -497,10 +523,16 @@ bool RoadSession::programRunning(QString* how)
 
 std::optional<ScreenState> RoadSession::state(std::chrono::milliseconds timeout)
 {
+    return stateOf(probe_, timeout, [this] { return programRunning(); });
+}
+
+std::optional<ScreenState> RoadSession::stateOf(const QString& probe, std::chrono::milliseconds timeout,
+                                                const std::function<bool()>& running)
+{
     const QString seq = QString::number(++sequence_);
-    const QString statePath = probe_ + QStringLiteral("/state");
+    const QString statePath = probe + QStringLiteral("/state");
     {
-        QSaveFile request(probe_ + QStringLiteral("/request"));
+        QSaveFile request(probe + QStringLiteral("/request"));
         if (!request.open(QIODevice::WriteOnly)) return std::nullopt;
         request.write(seq.toUtf8());
         request.commit();
@@ -510,7 +542,7 @@ std::optional<ScreenState> RoadSession::state(std::chrono::milliseconds timeout)
     while (Clock::now() < until) {
         const QString text = readAll(statePath);
         if (text.startsWith(header)) return ScreenState(parseState(text.mid(header.size())));
-        if (!programRunning()) return std::nullopt;
+        if (!running()) return std::nullopt;
         QThread::msleep(20);
     }
     return std::nullopt;

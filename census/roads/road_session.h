@@ -114,6 +114,20 @@ public:
     // Starts the program again on the same display and data, once it has
     // ended: what the ended run left running stays (until the session ends).
     bool startAgain(const QStringList& extraEnv = {});
+    // Before the demo data is copied into the data folder (made empty then):
+    // `prepare` readies the folder (mounts a small file system on it, say);
+    // false from it fails the start.
+    void setDataFolderPreparer(std::function<bool(const QString& folder)> prepare)
+    {
+        prepareData_ = std::move(prepare);
+    }
+    // A second run of the program on the same display and data folder while
+    // the first one runs, with a probe of its own: its screen, its end.
+    bool startSecondProgram(const QStringList& extraEnv = {});
+    std::optional<ScreenState>
+    secondProgramState(std::chrono::milliseconds timeout = std::chrono::milliseconds(20000));
+    std::optional<int> secondProgramEnded() { return second_.ended(); }
+    pid_t secondProgramPid() const { return second_.pid(); }
     QString error() const { return error_; }
     QString dataFolder() const { return data_; }
     QString tempFolder() const { return temp_; }
@@ -160,6 +174,11 @@ public:
 private:
     bool startDisplay();
     bool launchProgram(const QStringList& extraEnv);
+    bool launch(Child& child, const QString& probe, const QString& log, const QStringList& extraEnv);
+    // The screen as the program answering on `probe` reports it, while
+    // `running` holds.
+    std::optional<ScreenState> stateOf(const QString& probe, std::chrono::milliseconds timeout,
+                                       const std::function<bool()>& running);
     bool copyDemo();
     // The words that bring the pointer to `p`: xdotool's --sync waits for a
     // motion, which never comes when the pointer is there already.
@@ -175,6 +194,9 @@ private:
     Child xvfb_;
     Child wm_;
     Child program_;
+    Child second_;
+    QString secondProbe_;
+    std::function<bool(const QString&)> prepareData_;
     std::vector<pid_t> leftGroups_;
     QStringList wrapper_;
     int sequence_ = 0;

@@ -295,6 +295,12 @@ void RoadTest::openFolder(const QStringList& path)
 void RoadTest::openLevel(const QStringList& folder, const QString& caption)
 {
     ASSERT_NO_FATAL_FAILURE(openFolder(folder));
+    ASSERT_NO_FATAL_FAILURE(chooseLevel(caption));
+    ASSERT_NO_FATAL_FAILURE(waitLevelOpened(QStringLiteral("the variables of \"%1\"").arg(caption)));
+}
+
+void RoadTest::chooseLevel(const QString& caption)
+{
     auto isWanted = [&](const QString& t) { return t.startsWith(caption); };
     const auto s = session->waitFor(
         [&](const ScreenState& st) {
@@ -304,7 +310,6 @@ void RoadTest::openLevel(const QStringList& folder, const QString& caption)
     ASSERT_TRUE(s) << text(session->error());
     const Element item = *s->entry(QStringLiteral("item"), QStringLiteral("ListBox1"), isWanted);
     ASSERT_TRUE(session->doubleClick(item.centre()));
-    ASSERT_NO_FATAL_FAILURE(waitLevelOpened(QStringLiteral("the variables of \"%1\"").arg(caption)));
 }
 
 void RoadTest::waitLevelOpened(const QString& what)

@@ -28,6 +28,9 @@ public:
     void openFolder(const QStringList& path);
     // Opens a level of the data chooser (in `folder`) by its caption's start.
     void openLevel(const QStringList& folder, const QString& caption);
+    // Double-clicks the level of the chooser's current folder whose caption
+    // starts with `caption`.
+    void chooseLevel(const QString& caption);
     // Waits until an opened level shows: the variable window with its
     // variables, the data chooser gone; `what` names the opening.
     void waitLevelOpened(const QString& what);

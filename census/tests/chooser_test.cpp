@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace census::test {
 namespace {
@@ -119,8 +120,17 @@ TEST_F(Chooser, OpeningSetsTheFamilyConvertsTheLayerAndRebuildsTheMap)
     EXPECT_EQ(SavedDictionaryFile, DictionaryFile);
 
     const QString work = win::resolvePath(app.root) + QStringLiteral("/perfil_RioGrandeSul");
-    EXPECT_EQ(converterArgs(), (QStringList{QStringLiteral("-f"), QStringLiteral("KML"),
-                                            work + QStringLiteral(".kml"), work + QStringLiteral(".shp")}));
+    // The converter writes a temporary of the KML's folder, which takes the
+    // KML's name once the converter succeeded.
+    const QStringList args = converterArgs();
+    ASSERT_EQ(args.size(), 4) << args.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(args.mid(0, 2), (QStringList{QStringLiteral("-f"), QStringLiteral("KML")}));
+    const QFileInfo written(args[2]);
+    EXPECT_EQ(written.absolutePath(), win::resolvePath(app.root));
+    EXPECT_TRUE(IsTemporaryName(written.fileName())) << args[2].toStdString();
+    EXPECT_TRUE(written.fileName().endsWith(QStringLiteral("~perfil_RioGrandeSul.kml")));
+    EXPECT_FALSE(written.exists());
+    EXPECT_EQ(args[3], work + QStringLiteral(".shp"));
     EXPECT_TRUE(QFile::exists(work + QStringLiteral(".kml")));
     for (const char* ext : {".shp", ".shx", ".dbf"})
         EXPECT_FALSE(QFile::exists(work + QLatin1String(ext))) << ext;
@@ -201,31 +211,93 @@ TEST_F(Chooser, FailedConversionIsToldAndTheDataSetStillOpens)
     EXPECT_EQ(Form7->MapLT1->Layers.Item(0)->Name(), QStringLiteral("perfil_Brasil"));
 }
 
-// The layer's KML is on the copies' record while the converter writes it,
-// so that a run that dies meanwhile leaves it to the next start's sweep; a
-// conversion that wrote nothing leaves no line.
+// The file the converter writes is on the copies' record while it writes
+// it, so that a run that dies meanwhile leaves it to the next start's sweep;
+// a conversion that failed leaves neither the file nor its line.
 TEST_F(Chooser, TheKmlIsOnTheRecordWhileTheConverterWritesIt)
 {
     const QString bin = app.root + QStringLiteral("/gdalwin32-1.6/bin");
     ASSERT_TRUE(QDir().mkpath(bin));
     const QString seen = app.path(QStringLiteral("record-seen"));
+    const QString output = app.path(QStringLiteral("output-seen"));
     {
         QFile f(bin + QStringLiteral("/ogr2ogr"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("#!/bin/sh\ncp \"$(dirname \"$3\")/%1\" '%2'\nexit 1\n")
-                    .arg(QLatin1String(kCopyRecordName), seen)
+        f.write(QStringLiteral("#!/bin/sh\nprintf '<kml>' > \"$3\"\nprintf '%s' \"$3\" > '%3'\n"
+                               "cp \"$(dirname \"$3\")/%1\" '%2'\nexit 1\n")
+                    .arg(QLatin1String(kCopyRecordName), seen, output)
                     .toUtf8());
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     openFolder(app.bases + QStringLiteral("/Perfil"));
     open(QStringLiteral("Rio Grande do Sul"));
-    QFile during(seen);
+    QFile during(seen), written(output);
     ASSERT_TRUE(during.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const QByteArray record = during.readAll();
-    EXPECT_TRUE(record.contains("\tperfil_RioGrandeSul.kml\n")) << record.toStdString();
+    const QString file = QFile::decodeName(written.readAll());
+    EXPECT_TRUE(record.contains('\t' + QFileInfo(file).fileName().toUtf8() + '\n')) << record.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file)) << "the failed conversion's output stays";
+    EXPECT_FALSE(QFileInfo::exists(app.path(QStringLiteral("perfil_RioGrandeSul.kml"))));
     EXPECT_FALSE(IsWorkingCopy(app.path(QStringLiteral("perfil_RioGrandeSul.kml"))));
     // Nothing is left on the record once the copies went.
     EXPECT_FALSE(QFile::exists(app.path(QLatin1String(kCopyRecordName))));
+}
+
+// A copy of the layer cut short (a disk that filled, a run that died before
+// its copies were whole) lies in the folder under the working name: it is
+// never taken as done; the opening copies the layer again, whole, and the
+// layer's KML has every item.
+TEST_F(Chooser, ACutCopyOfTheLayerIsMadeAgainBeforeTheConversion)
+{
+    if (win::findProgram(QStringLiteral("ogr2ogr")).isEmpty()) GTEST_SKIP() << "ogr2ogr is not installed";
+    const QString base = QStringLiteral("setores_4314902X");
+    const QString source =
+        win::resolvePath(app.bases + QStringLiteral("/Setores/") + base + QStringLiteral(".shp"));
+    QFile whole(source);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    {
+        QFile cut(app.path(base + QStringLiteral(".shp")));
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(bytes.left(bytes.size() / 2));
+    }
+    openFolder(app.bases + QStringLiteral("/Setores"));
+    open(QStringLiteral("4314902 - Porto Alegre - Todos os Setores(Sinopse)"));
+    QFile kml(app.path(base + QStringLiteral(".kml")));
+    ASSERT_TRUE(kml.open(QIODevice::ReadOnly)) << messages().join(QLatin1Char('|')).toStdString();
+    const QString text = QString::fromUtf8(kml.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("<Placemark")), 4);
+    EXPECT_EQ(text.count(QStringLiteral("<Polygon")), 4) << "items without their outline";
+    // The file that was there stays, now whole.
+    QFile left(app.path(base + QStringLiteral(".shp")));
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+    EXPECT_EQ(left.readAll(), bytes);
+}
+
+// A converter that ends well but leaves its KML cut short (a disk that
+// filled while it wrote): no KML is taken, the failure is said, and neither
+// the cut file nor its record line stays.
+TEST_F(Chooser, AKmlTheConverterLeftCutShortIsNotTaken)
+{
+    const QString bin = app.root + QStringLiteral("/gdalwin32-1.6/bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    {
+        QFile f(bin + QStringLiteral("/ogr2ogr"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nprintf '<kml><Document><Placemark><name>Acre' > \"$3\"\nexit 0\n");
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    openFolder(app.bases + QStringLiteral("/Perfil"));
+    open(QStringLiteral("Rio Grande do Sul"));
+    EXPECT_TRUE(
+        messages().join(QLatin1Char('|')).contains(QStringLiteral("Falha na conversão da camada para KML")))
+        << messages().join(QLatin1Char('|')).toStdString();
+    const QStringList left =
+        QDir(app.root).entryList({QStringLiteral("*perfil_RioGrandeSul*")}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(QFile::exists(app.path(QLatin1String(kCopyRecordName))));
+    EXPECT_EQ(BaseFileName, QStringLiteral("perfil_RioGrandeSul"));
 }
 
 TEST_F(Chooser, NeighbourhoodSectorsAreNotConvertedAndLoseTheSectorTools)

@@ -54,7 +54,8 @@ QStringList scratchFolders()
     const QString run = RunFolder();
     const QStringList inRun = QDir(run).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& entry : inRun)
-        if (entry != QLatin1String(kRunMarkName))
+        // The run's own records are no scratch.
+        if (entry != QLatin1String(kRunMarkName) && entry != QLatin1String(kRecordFoldersName))
             left << QFileInfo(run).fileName() + QLatin1Char('/') + entry;
     for (const QString& entry : QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
         if (entry != QFileInfo(run).fileName()) left << entry;

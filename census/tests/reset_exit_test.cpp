@@ -4,7 +4,9 @@
 #include "window_fixture.h"
 
 #include "chooser/Unit11.h"
+#include "common/DataFolderGuard.h"
 #include "common/SessionState.h"
+#include "common/WholeFiles.h"
 #include "common/WorkingCopies.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
@@ -21,10 +23,13 @@
 #include "start/tela1.h"
 #include "panels/Unit18.h"
 
+#include <win/files.h>
 #include <win/viewer.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 namespace census::test {
 namespace {
@@ -265,6 +270,82 @@ TEST_F(ResetAndExit, TheStartMenuClosedWithoutAChoiceEndsAtOnce)
     EXPECT_EQ(BaseFileName, QStringLiteral("ini_teste")); // no reset ran
     EXPECT_EQ(AppDir, appDir);
     EXPECT_FALSE(QFile::exists(copy)); // the run's own copies go with it
+    EXPECT_TRUE(shownMessages().isEmpty()) << shownMessages().join('\n').toStdString();
+}
+
+// The data folder removed while the program runs: a command says which
+// folder is missing and does not run, a handler's failure names it too, and
+// "Saída" and the toolbar's close box still end the program, cleaning its
+// own files elsewhere.
+class DataFolderGone : public ResetAndExit {
+protected:
+    void SetUp() override
+    {
+        ResetAndExit::SetUp();
+        ASSERT_NO_FATAL_FAILURE(start());
+        InstallDataFolderGuards();
+        gone = app.path(QStringLiteral("dados-removidos"));
+        ASSERT_TRUE(QDir().mkpath(gone));
+        SetWorkingCopyRoot(gone);
+        AppDir = DataDir = HomeDir = gone;
+        ASSERT_TRUE(QDir(gone).removeRecursively());
+    }
+    void TearDown() override
+    {
+        SetWorkingCopyRoot(QString());
+        ResetAndExit::TearDown();
+    }
+    QString gone;
+};
+
+TEST_F(DataFolderGone, ACommandSaysWhichFolderIsMissingAndDoesNotRun)
+{
+    Form11->Hide();
+    // "Seleciona Arquivo", which would show the data chooser.
+    button("SpeedButton1")->UserClick();
+    ASSERT_EQ(shownMessages().size(), 1);
+    EXPECT_TRUE(shownMessages()[0].startsWith(QStringLiteral("A pasta de dados ") + gone +
+                                              QStringLiteral(" não existe mais")))
+        << shownMessages()[0].toStdString();
+    EXPECT_FALSE(Form11->Visible());
+    EXPECT_FALSE(vcl::Application->CommandAllowed(item("Estatsticas1")));
+    ASSERT_EQ(shownMessages().size(), 2);
+    // What fails then was no command (the toolbar coming to the front): no
+    // box, which would come back with the window each time.
+    vcl::Application->HandleException(win::EInOutError(QStringLiteral("Nome de arquivo inválido"), 3));
+    EXPECT_EQ(shownMessages().size(), 2) << shownMessages().join('\n').toStdString();
+}
+
+TEST_F(ResetAndExit, AFailureWithTheDataSetsFolderGoneNamesTheFolder)
+{
+    start();
+    InstallDataFolderGuards();
+    DataDir = app.path(QStringLiteral("conjunto-removido"));
+    vcl::Application->HandleException(win::EInOutError(QStringLiteral("Nome de arquivo inválido"), 3));
+    ASSERT_EQ(shownMessages().size(), 1);
+    EXPECT_TRUE(shownMessages()[0].startsWith(QStringLiteral("A pasta ") + DataDir +
+                                              QStringLiteral(" não existe mais")))
+        << shownMessages()[0].toStdString();
+    EXPECT_FALSE(shownMessages()[0].contains(QStringLiteral("Nome de arquivo inválido")));
+}
+
+TEST_F(DataFolderGone, SaidaEndsTheProgramWithItsOwnFilesGone)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString own = elsewhere.path() + QStringLiteral("/copia.kml");
+    ASSERT_TRUE(WriteWholeBytes(own, "<kml/>", nullptr, WholeFileRole::WorkingCopy));
+    ASSERT_TRUE(vcl::Application->CommandAllowed(item("Sadai1")));
+    ASSERT_NO_THROW(item("Sadai1")->Click());
+    EXPECT_TRUE(vcl::Application->Terminated());
+    EXPECT_FALSE(QFile::exists(own));
+    EXPECT_TRUE(shownMessages().isEmpty()) << shownMessages().join('\n').toStdString();
+}
+
+TEST_F(DataFolderGone, TheToolbarsCloseBoxEndsTheProgram)
+{
+    ASSERT_NO_THROW(Form1->Close());
+    EXPECT_TRUE(vcl::Application->Terminated());
     EXPECT_TRUE(shownMessages().isEmpty()) << shownMessages().join('\n').toStdString();
 }
 

@@ -17,8 +17,11 @@
 #include "chooser/pasta.h"
 #include "output/selmunvar.h"
 #include "output/tabjunta.h"
+#include "common/DataFolderGuard.h"
+#include "common/DataFolderHold.h"
 #include "common/RunFolders.h"
 #include "common/Waits.h"
+#include "common/WorkingCopies.h"
 #include "indicators/Grafico.h"
 #include "indicators/indicador.h"
 #include "indicators/legenda.h"
@@ -38,6 +41,7 @@
 #include "maptools/Descricao.h"
 #include "maptools/Identify.h"
 #include "shell/StarterMap.h"
+#include "shell/Toolbar.h"
 #include "shell/Unit10.h"
 #include "shell/Unit13.h"
 #include "shell/Unit16.h"
@@ -92,7 +96,9 @@
 
 #include <shpio/mapped_file.h>
 #include <vcl/forms.h>
+#include <vcl/dialogs.h>
 #include <win/ending_signals.h>
+#include <win/files.h>
 #include <win/language.h>
 
 #include <QCoreApplication>
@@ -176,6 +182,8 @@ bool CreateAllForms()
     BuildMapOutputCommands();
     BuildSectorMenu(*Form1);
     BindToolbarCommands(*Form1);
+    // "Saída" ends the program also when the data folder has gone.
+    AllowWithoutDataFolder(ToolbarItem(QStringLiteral("Sadai1")));
     BindMapWindowCommands(*Form7);
     return true;
 }
@@ -212,16 +220,33 @@ void SetUpProcess()
 int RunProgram()
 {
     InstallProgramLanguage();
+    // One run per data folder: a second one says which run holds it and
+    // ends before it touches anything.
+    const QString dataFolder = win::GetCurrentDir();
+    const DataFolderHold hold = TakeDataFolderHold(dataFolder);
+    if (hold.holder) {
+        vcl::Application->Initialize();
+        vcl::ShowMessage(SecondRunMessage(dataFolder, *hold.holder, RunStartTime(*hold.holder)));
+        return kRefusedStartExitCode;
+    }
+    // The files this run writes below its data folder are on that folder's record.
+    SetWorkingCopyRoot(dataFolder);
     // What runs that died left: their viewers and their folders.
     CleanUpAfterEndedRuns(QDir::tempPath());
     vcl::Application->Initialize();
-    if (!CreateAllForms()) return 1;
+    // A command given while the data folder is gone says so.
+    InstallDataFolderGuards();
+    if (!CreateAllForms()) {
+        ReleaseDataFolderHold();
+        return 1;
+    }
     vcl::Application->Run();
     // Ended from outside: no handler is on the stack any more.
     if (win::caughtEndingSignal() != 0) ExitCleanUpWithoutWindows();
     // The program's end closes every globe viewer it started.
     CloseRunningViewer();
     RemoveRunFolder();
+    ReleaseDataFolderHold();
     return 0;
 }
 

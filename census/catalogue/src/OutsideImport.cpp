@@ -2,6 +2,7 @@
 
 #include "common/RunFolders.h"
 #include "common/SharedState.h"
+#include "common/WholeFiles.h"
 #include "common/WriteProblems.h"
 
 #include <bde/table.h>
@@ -89,8 +90,9 @@ void fillStaging(const QString& appDir, const QString& temp, const StagedImport&
     const QString shipped = existingFile(appDir, kStagingTableName);
     if (shipped.isEmpty())
         throw StepFailure{QStringLiteral("Tabela de importação %1 não existe").arg(kStagingTableName)};
-    if (!QFile::copy(shipped, temp + QLatin1Char('/') + kStagingTableName))
-        throw StepFailure{WithWriteProblem(QStringLiteral("Cancelado"), temp)};
+    int error = 0;
+    if (!CopyWholeFile(shipped, temp + QLatin1Char('/') + kStagingTableName, WholeFileRole::Kept, &error))
+        throw StepFailure{WithWriteError(QStringLiteral("Cancelado"), temp, error)};
     bde::TTable t;
     t.setDatabaseName(temp);
     t.setTableName(kStagingTableName);
@@ -125,8 +127,10 @@ void copyLayer(const ImportWork& work)
             if (suffix == QLatin1String(".cpg")) continue;
             throw StepFailure{QStringLiteral("Cancelado")};
         }
-        if (!QFile::copy(source, work.tempFolder + QLatin1Char('/') + t.tableName() + suffix))
-            throw StepFailure{WithWriteProblem(QStringLiteral("Cancelado"), work.tempFolder)};
+        int error = 0;
+        if (!CopyWholeFile(source, work.tempFolder + QLatin1Char('/') + t.tableName() + suffix,
+                           WholeFileRole::Kept, &error))
+            throw StepFailure{WithWriteError(QStringLiteral("Cancelado"), work.tempFolder, error)};
     }
 }
 
@@ -178,13 +182,25 @@ int joinIntoCopy(const QString& temp, const QString& table, int variableCount)
     return matched;
 }
 
-bool writeLines(const QString& path, const QList<QByteArray>& lines)
+bool writeLines(const QString& path, const QList<QByteArray>& lines, int* error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    for (const QByteArray& line : lines)
-        if (f.write(line + "\r\n") != line.size() + 2) return false;
-    return f.flush();
+    QByteArray text;
+    for (const QByteArray& line : lines) text += line + "\r\n";
+    return WriteWholeBytes(path, text, error);
+}
+
+// Every file of the data set being built, whole on the disk: flushed, and
+// each table with all the records its header counts.
+bool stagedFilesWhole(const QString& folder, int* error)
+{
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo& file : files) {
+        if (!SyncWrittenFile(file.filePath(), error)) return false;
+        if (file.suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0 &&
+            !TableFileIsWhole(file.filePath()))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -243,8 +259,9 @@ QString FinishImport(ImportWork& work, const QList<QByteArray>& dictionary, cons
     const QString stem = work.tempFolder + QLatin1Char('/') + t.tableName();
     QList<QByteArray> note;
     for (const QString& line : sourceNote) note << win::toCp1252(line);
-    bool ok = writeLines(stem + QStringLiteral(".txt"), dictionary) &&
-              writeLines(stem + QStringLiteral(".fonte.txt"), note);
+    int error = 0;
+    bool ok = writeLines(stem + QStringLiteral(".txt"), dictionary, &error) &&
+              writeLines(stem + QStringLiteral(".fonte.txt"), note, &error);
     // The staging copy stays behind.
     const QString staging = work.tempFolder + QLatin1Char('/') + kStagingTableName;
     ok = ok && QFile::remove(staging);
@@ -252,6 +269,8 @@ QString FinishImport(ImportWork& work, const QList<QByteArray>& dictionary, cons
     ok = ok && QFile::remove(work.tempFolder + QLatin1Char('/') + QLatin1String(kRunMarkName));
     QFile::remove(QFileInfo(staging).path() + QLatin1Char('/') + QFileInfo(staging).completeBaseName() +
                   QStringLiteral(".cpg"));
+    // Nothing goes in place that is not whole.
+    ok = ok && stagedFilesWhole(work.tempFolder, &error);
     if (ok) {
         const QString folder = t.folder();
         if (!QFileInfo::exists(folder)) {
@@ -270,8 +289,8 @@ QString FinishImport(ImportWork& work, const QList<QByteArray>& dictionary, cons
     AbandonImport(work);
     work.madeBases = false;
     if (!ok)
-        return WithWriteProblem(QStringLiteral("O arquivo %1 não pôde ser gravado").arg(t.tableName()),
-                                t.folder());
+        return WithWriteError(QStringLiteral("O arquivo %1 não pôde ser gravado").arg(t.tableName()),
+                              t.folder(), error);
     return {};
 }
 

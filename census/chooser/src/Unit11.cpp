@@ -9,6 +9,7 @@
 #include "common/LevelCaptions.h"
 #include "common/SharedState.h"
 #include "common/Waits.h"
+#include "common/WholeFiles.h"
 #include "common/WorkingCopies.h"
 #include "common/FolderState.h"
 #include "common/SessionState.h"
@@ -25,6 +26,10 @@
 #include <win/files.h>
 #include <win/launcher.h>
 #include <win/path.h>
+
+#include <QFile>
+
+#include <algorithm>
 
 namespace census {
 
@@ -63,6 +68,55 @@ struct FamilySnapshot {
         DataDir = dataDir;
     }
 };
+
+// The bytes at the end of a KML file the converter wrote whole: its root
+// element closed (blanks may follow).
+constexpr qint64 kKmlTailBytes = 64;
+
+bool endsAsWholeKml(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() == 0) return false;
+    f.seek(std::max<qint64>(0, f.size() - kKmlTailBytes));
+    return f.read(kKmlTailBytes).trimmed().endsWith("</kml>");
+}
+
+// The converter writes the layer `shp` as `kml` under a temporary name, which
+// takes the KML's name only when the converter succeeded and its output is
+// whole; what went wrong is said.
+void convertLayerToKml(const QString& program, const QString& shp, const QString& kml)
+{
+    WholeFile out(kml, WholeFileRole::WorkingCopy);
+    if (!out.reserve()) {
+        vcl::ShowMessage(
+            WithWriteError(QStringLiteral("Falha na conversão da camada para KML"), kml, out.error()));
+        return;
+    }
+    win::LaunchOptions options;
+    options.wait = true;
+    options.timeoutMs = ConverterTimeoutMs;
+    options.processMessages = true;
+    // Its warnings (many lines per table) go to the program's log.
+    options.outputLog = ProgramLogFile();
+    const win::LaunchResult r = win::launcher().start(
+        program, {QStringLiteral("-f"), QStringLiteral("KML"), out.temporaryPath(), shp}, options);
+    if (!r.started) {
+        out.discard();
+        vcl::ShowMessage(QStringLiteral("Conversor ogr2ogr não pôde ser iniciado: ") + r.error);
+    } else if (r.timedOut) {
+        out.discard();
+        vcl::ShowMessage(QStringLiteral("Conversão da camada para KML interrompida: tempo esgotado"));
+    } else if (r.exitCode != 0 || !endsAsWholeKml(out.temporaryPath())) {
+        // Why, while the converter's output still takes its room on the disk.
+        const QString failure =
+            WithWriteProblem(QStringLiteral("Falha na conversão da camada para KML"), kml);
+        out.discard();
+        vcl::ShowMessage(failure);
+    } else if (!out.commit()) {
+        vcl::ShowMessage(
+            WithWriteError(QStringLiteral("Falha na conversão da camada para KML"), kml, out.error()));
+    }
+}
 
 } // namespace
 
@@ -409,17 +463,24 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
         DeleteWorkingCopy(target + QStringLiteral("A.kml"));
         QStringList made;
         for (const char* ext : {".shp", ".shx", ".dbf"}) {
+            const QString from = InFolder(DataDir, BaseFileName + QLatin1String(ext));
             const QString to = target + QLatin1String(ext);
-            if (win::FileExists(to)) continue;
-            if (!win::CopyFile(InFolder(DataDir, BaseFileName + QLatin1String(ext)), to, true)) {
+            // A copy there is taken only when it is its source's, byte for
+            // byte: one cut short (a full disk, a run that died) is made
+            // again. A file there that the program did not make is made
+            // whole the same way, and stays as a file of the folder.
+            const bool foreign = win::FileExists(to) && !IsWorkingCopy(to);
+            if (foreign && SameFileContents(from, to)) continue;
+            int error = 0;
+            if (!CopyWholeFile(from, to, foreign ? WholeFileRole::Kept : WholeFileRole::WorkingCopy,
+                               &error)) {
                 for (const QString& m : made) DeleteWorkingCopy(m);
                 before.restore();
-                vcl::ShowMessage(WithWriteProblem(QStringLiteral("Cancelado"), to));
+                vcl::ShowMessage(WithWriteError(QStringLiteral("Cancelado"), to, error));
                 vcl::Screen->SetCursor(vcl::crDefault);
                 return;
             }
-            RememberWorkingCopy(to);
-            made << to;
+            if (!foreign) made << to;
         }
         const QString program = ConverterProgram();
         const QString kml = win::resolvePath(target + QStringLiteral(".kml"));
@@ -431,28 +492,7 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
             vcl::ShowMessage(
                 QStringLiteral("Conversor ogr2ogr não encontrado: a camada não foi convertida para KML"));
         } else {
-            win::LaunchOptions options;
-            options.wait = true;
-            options.timeoutMs = ConverterTimeoutMs;
-            options.processMessages = true;
-            // Its warnings (many lines per table) go to the program's log.
-            options.outputLog = ProgramLogFile();
-            // On the record before the converter writes it: what a run that
-            // dies meanwhile leaves goes with the next start's sweep.
-            RememberWorkingCopy(kml);
-            const win::LaunchResult r =
-                win::launcher().start(program,
-                                      {QStringLiteral("-f"), QStringLiteral("KML"), kml,
-                                       win::resolvePath(target + QStringLiteral(".shp"))},
-                                      options);
-            if (!win::FileExists(kml)) DeleteWorkingCopy(kml); // nothing written: off the record
-            if (!r.started)
-                vcl::ShowMessage(QStringLiteral("Conversor ogr2ogr não pôde ser iniciado: ") + r.error);
-            else if (r.timedOut)
-                vcl::ShowMessage(QStringLiteral("Conversão da camada para KML interrompida: tempo esgotado"));
-            else if (r.exitCode != 0 || !win::FileExists(kml))
-                vcl::ShowMessage(
-                    WithWriteProblem(QStringLiteral("Falha na conversão da camada para KML"), kml));
+            convertLayerToKml(program, win::resolvePath(target + QStringLiteral(".shp")), kml);
         }
         for (const QString& m : made) DeleteWorkingCopy(m);
     }
@@ -475,11 +515,12 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
         DictionaryFile.mid(1, 9) == QLatin1String("responsav")) {
         const QString standard = InFolder(AppDir, QStringLiteral("padrao.txt"));
         const QString own = DataDir + DictionaryFile;
-        if (win::FileExists(standard) && !win::FileExists(own) && !win::CopyFile(standard, own, true))
-            vcl::ShowMessage(
-                WithWriteProblem(QStringLiteral("O dicionário padrão não pôde ser copiado para %1")
-                                     .arg(win::toNativeSeparators(own)),
-                                 own));
+        int error = 0;
+        if (win::FileExists(standard) && !win::FileExists(own) &&
+            !CopyWholeFile(standard, own, WholeFileRole::Kept, &error))
+            vcl::ShowMessage(WithWriteError(QStringLiteral("O dicionário padrão não pôde ser copiado para %1")
+                                                .arg(win::toNativeSeparators(own)),
+                                            own, error));
     }
     // No indicator column and no selection carry over to the new table.
     IndicatorColumn = 0;

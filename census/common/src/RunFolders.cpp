@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -24,18 +25,33 @@ std::unique_ptr<QTemporaryDir>& runFolder()
     return folder;
 }
 
+// The text of a record file `name` of the run folder `folder`: only a plain
+// file of this user, within `maxBytes`.
+QByteArray readRunRecord(const QString& folder, const char* name, qint64 maxBytes)
+{
+    const QFileInfo info(folder + QLatin1Char('/') + QLatin1String(name));
+    if (!info.isFile() || info.isSymLink() || info.ownerId() != ::geteuid()) return {};
+    QFile record(info.filePath());
+    if (!record.open(QIODevice::ReadOnly) || record.size() > maxBytes) return {};
+    return record.read(maxBytes);
+}
+
 // Closes the viewers recorded in the run folder `folder`.
 int closeRecordedViewers(const QString& folder)
 {
-    const QFileInfo info(folder + QLatin1Char('/') + QLatin1String(kViewerRecordName));
-    // Only a plain file of this user is read.
-    if (!info.isFile() || info.isSymLink() || info.ownerId() != ::geteuid()) return 0;
-    QFile record(info.filePath());
-    if (!record.open(QIODevice::ReadOnly) || record.size() > kViewerRecordMaxBytes) return 0;
     int closed = 0;
-    for (const CopyOwner& viewer : ParseViewerRecord(record.read(kViewerRecordMaxBytes)))
+    for (const CopyOwner& viewer :
+         ParseViewerRecord(readRunRecord(folder, kViewerRecordName, kViewerRecordMaxBytes)))
         if (win::endRecordedProcess(viewer.pid, viewer.started, kLeftViewerGraceMs)) ++closed;
     return closed;
+}
+
+// Sweeps the records of working copies the run folder `folder` names.
+void sweepRecordFolders(const QString& folder)
+{
+    for (const QString& records :
+         ParseRecordFolders(readRunRecord(folder, kRecordFoldersName, kViewerRecordMaxBytes)))
+        SweepDeadWorkingCopies(records);
 }
 
 } // namespace
@@ -125,6 +141,37 @@ void RecordStartedViewer(qint64 pid)
     if (record.open(QIODevice::WriteOnly | QIODevice::Append)) record.write(FormatRunMark({pid, started}));
 }
 
+void NoteRecordFolderOfThisRun(const QString& folder)
+{
+    static QSet<QString> noted;
+    static QString notedIn;
+    const QString run = RunFolder();
+    if (run.isEmpty() || folder.isEmpty()) return;
+    // A run folder made anew (removed from outside) has no record yet.
+    if (run != notedIn) {
+        noted.clear();
+        notedIn = run;
+    }
+    if (noted.contains(folder)) return;
+    QFile record(run + QLatin1Char('/') + QLatin1String(kRecordFoldersName));
+    if (record.open(QIODevice::WriteOnly | QIODevice::Append) && record.write(folder.toUtf8() + '\n') > 0 &&
+        record.flush())
+        noted.insert(folder);
+}
+
+QStringList ParseRecordFolders(const QByteArray& text)
+{
+    QStringList folders;
+    if (text.size() > kViewerRecordMaxBytes) return folders;
+    for (const QByteArray& line : text.split('\n')) {
+        const QString folder = QString::fromUtf8(line);
+        // Only whole absolute paths, as written.
+        if (folder.startsWith(QLatin1Char('/')) && folder.toUtf8() == line && !folder.contains(QChar(0)))
+            folders << folder;
+    }
+    return folders;
+}
+
 void RemoveRunFolder() { runFolder().reset(); }
 
 std::vector<CopyOwner> ParseViewerRecord(const QByteArray& text)
@@ -141,8 +188,10 @@ EndedRunsCleanUp CleanUpAfterEndedRuns(const QString& tempFolder)
     EndedRunsCleanUp done;
     // The viewers first: they may still show the files of the folders.
     done.foldersRemoved = RemoveFoldersOfEndedRuns(
-        tempFolder, QLatin1String(kRunFolderPrefix) + QLatin1Char('*'),
-        [&](const QString& folder) { done.viewersClosed += closeRecordedViewers(folder); });
+        tempFolder, QLatin1String(kRunFolderPrefix) + QLatin1Char('*'), [&](const QString& folder) {
+            done.viewersClosed += closeRecordedViewers(folder);
+            sweepRecordFolders(folder);
+        });
     done.foldersRemoved += RemoveFoldersOfEndedRuns(tempFolder, QLatin1String(kAreaKmlFolderPattern));
     return done;
 }

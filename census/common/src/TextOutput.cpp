@@ -1,6 +1,7 @@
 #include "common/TextOutput.h"
 
 #include "common/SaveNames.h"
+#include "common/WholeFiles.h"
 #include "common/WriteProblems.h"
 #include "common/FolderState.h"
 #include "common/FileNameState.h"
@@ -14,6 +15,8 @@
 #include <vcl/forms.h>
 #include <vcl/printers.h>
 #include <win/files.h>
+#include <win/language.h>
+#include <win/text.h>
 
 namespace census {
 
@@ -79,10 +82,11 @@ void SaveTextLines(vcl::TSaveDialog* dialog, const vcl::TStrings* lines)
         vcl::ShowMessage(QStringLiteral("O sistema só grava dados com extensão TXT"));
     const QString file = NameWithExtension(chosen, QStringLiteral("TXT"));
     if (!MayReplace({file})) return;
-    try {
-        lines->SaveToFile(file);
-    } catch (const std::exception& e) {
-        ShowWriteFailure(e, file);
+    // The memo's text as the class library saves it (Windows-1252), whole.
+    int error = 0;
+    if (!WriteWholeBytes(file, win::toCp1252(lines->Text()), &error)) {
+        vcl::Application->ShowException(vcl::EFCreateError(
+            WithWriteError(win::translated("Cannot create file %1").arg(file), file, error)));
         return;
     }
     vcl::MessageBox(QStringLiteral("Gravação Concluída. Arquivo:  ") + file, QString(), vcl::MB_OK);

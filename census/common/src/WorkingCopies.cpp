@@ -1,6 +1,7 @@
 #include "common/WorkingCopies.h"
 
 #include "common/WorkingCopyRecord.h"
+#include "common/WriteProblems.h"
 
 #include <win/files.h>
 #include <win/path.h>
@@ -10,9 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QSet>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace census {
@@ -20,6 +23,10 @@ namespace census {
 namespace {
 
 constexpr int kRecordLockWaitMs = 2000;
+// The record is written under this name, then renamed over the record: a
+// run that dies meanwhile leaves it, and the next writer (under the lock)
+// writes it anew.
+constexpr char kRecordDraftEnding[] = ".novo";
 
 QSet<QString>& copies()
 {
@@ -27,10 +34,16 @@ QSet<QString>& copies()
     return set;
 }
 
+QString& recordRoot()
+{
+    static QString root;
+    return root;
+}
+
 // One key per file whatever case or separators the name was given in.
 QString key(const QString& path) { return QFileInfo(win::resolvePath(path)).absoluteFilePath().toLower(); }
 
-// The record and the lock guarding it, in the folder of the copies.
+// The record and the lock guarding it, in the folder of the record.
 struct RecordFiles {
     QString folder, record, lock;
 };
@@ -42,6 +55,22 @@ RecordFiles recordFilesOf(const QString& folder)
     return {f, record, record + QStringLiteral(".lock")};
 }
 
+// Where a file stands on a record: the record's folder and the file's path
+// inside it.
+struct RecordPlace {
+    QString folder, name;
+};
+
+RecordPlace placeOf(const QString& path)
+{
+    const QFileInfo file(win::resolvePath(path));
+    const QString absolute = file.absoluteFilePath();
+    const QString root = recordRoot();
+    if (!root.isEmpty() && absolute.startsWith(root + QLatin1Char('/')))
+        return {root, absolute.mid(root.size() + 1)};
+    return {file.absolutePath(), file.fileName()};
+}
+
 std::vector<CopyRecordLine> readRecord(const QString& record)
 {
     QFile file(record);
@@ -50,34 +79,69 @@ std::vector<CopyRecordLine> readRecord(const QString& record)
     return ParseCopyRecord(file.read(kCopyRecordMaxBytes)).lines;
 }
 
-void writeRecord(const QString& record, const std::vector<CopyRecordLine>& lines)
+// Writes the whole text to `fd`; the system's error number, 0 when done.
+int writeAll(int fd, const QByteArray& bytes)
 {
-    if (lines.empty()) {
-        QFile::remove(record);
-        return;
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        done += n;
     }
-    QSaveFile file(record);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(FormatCopyRecord(lines));
-    file.commit();
+    return 0;
 }
 
-// Runs `change` on the folder's record under its lock; without the lock the
-// record is left as it is.
-template <class F> void withRecord(const QString& folder, F change)
+// The record replaced whole by `lines` (removed when there are none); the
+// system's error number, 0 when done.
+int writeRecord(const QString& record, const std::vector<CopyRecordLine>& lines)
+{
+    if (lines.empty()) {
+        if (!QFile::remove(record) && QFileInfo::exists(record)) return EIO;
+        return 0;
+    }
+    const QByteArray draft = QFile::encodeName(record + QLatin1String(kRecordDraftEnding));
+    const int fd = ::open(draft.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return errno;
+    int error = writeAll(fd, FormatCopyRecord(lines));
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(draft.constData(), QFile::encodeName(record).constData()) != 0) error = errno;
+    if (error != 0) ::unlink(draft.constData());
+    return error;
+}
+
+// Runs `change` on the folder's record under its lock and returns its
+// error number; without the lock (or the folder) nothing is changed and the
+// lock's trouble is returned.
+template <class F> int withRecord(const QString& folder, F change)
 {
     const RecordFiles files = recordFilesOf(folder);
-    if (!QFileInfo(files.folder).isDir()) return;
+    if (!QFileInfo(files.folder).isDir()) return ENOENT;
     QLockFile lock(files.lock);
-    if (!lock.tryLock(kRecordLockWaitMs)) return;
-    change(files);
+    if (!lock.tryLock(kRecordLockWaitMs)) {
+        const int why = ErrorOfWriteProblem(CheckWritable(files.folder, files.folder).problem);
+        return why != 0 ? why : EAGAIN;
+    }
+    return change(files);
 }
 
 } // namespace
 
+void SetWorkingCopyRoot(const QString& folder)
+{
+    recordRoot() = folder.isEmpty() ? QString() : QFileInfo(win::resolvePath(folder)).absoluteFilePath();
+}
+
+QString WorkingCopyRoot() { return recordRoot(); }
+
+QString RecordFolderOf(const QString& path) { return placeOf(path).folder; }
+
 CopyOwner ThisRun()
 {
-    static const CopyOwner self{qint64(::getpid()), ProcessStartTime(qint64(::getpid()))};
+    // Known once per process (a forked child is another run).
+    static CopyOwner self;
+    if (self.pid != qint64(::getpid())) self = {qint64(::getpid()), ProcessStartTime(qint64(::getpid()))};
     return self;
 }
 
@@ -89,13 +153,16 @@ bool RunIsAlive(const CopyOwner& owner)
     return started != 0 && started == owner.started;
 }
 
-void RememberWorkingCopy(const QString& path)
+bool RememberWorkingCopy(const QString& path, int* error)
 {
-    copies().insert(key(path));
-    const QFileInfo file(win::resolvePath(path));
-    withRecord(file.absolutePath(), [&](const RecordFiles& files) {
-        writeRecord(files.record, WithCopy(readRecord(files.record), ThisRun(), file.fileName(), true));
+    const RecordPlace place = placeOf(path);
+    const int e = withRecord(place.folder, [&](const RecordFiles& files) {
+        return writeRecord(files.record, WithCopy(readRecord(files.record), ThisRun(), place.name, true));
     });
+    if (error) *error = e;
+    if (e != 0) return false;
+    copies().insert(key(path));
+    return true;
 }
 
 bool IsWorkingCopy(const QString& path) { return copies().contains(key(path)); }
@@ -107,9 +174,10 @@ bool DeleteWorkingCopy(const QString& path)
     const bool deleted = win::FileExists(path) && win::DeleteFile(path);
     if (!win::FileExists(path)) {
         copies().remove(k);
-        const QFileInfo file(win::resolvePath(path));
-        withRecord(file.absolutePath(), [&](const RecordFiles& files) {
-            writeRecord(files.record, WithCopy(readRecord(files.record), ThisRun(), file.fileName(), false));
+        const RecordPlace place = placeOf(path);
+        withRecord(place.folder, [&](const RecordFiles& files) {
+            return writeRecord(files.record,
+                               WithCopy(readRecord(files.record), ThisRun(), place.name, false));
         });
     }
     return deleted;
@@ -143,6 +211,8 @@ QStringList SweepDeadWorkingCopies(const QString& folder)
 {
     QStringList removed;
     withRecord(win::resolvePath(folder), [&](const RecordFiles& files) {
+        // A draft of the record that a writer left when it died.
+        QFile::remove(files.record + QLatin1String(kRecordDraftEnding));
         const CopySweep sweep = PlanCopySweep(readRecord(files.record), RunIsAlive);
         for (const QString& name : sweep.remove) {
             const QString path = files.folder + QLatin1Char('/') + name;
@@ -152,16 +222,16 @@ QStringList SweepDeadWorkingCopies(const QString& folder)
                 if (QFile::remove(path)) removed << path;
             }
         }
-        writeRecord(files.record, sweep.keep);
+        return writeRecord(files.record, sweep.keep);
     });
     return removed;
 }
 
 bool HeldByAnotherRunningCopy(const QString& path)
 {
-    const QFileInfo file(win::resolvePath(path));
-    const RecordFiles files = recordFilesOf(file.absolutePath());
-    return HeldByAnotherRun(readRecord(files.record), file.fileName(), ThisRun(), RunIsAlive);
+    const RecordPlace place = placeOf(path);
+    const RecordFiles files = recordFilesOf(place.folder);
+    return HeldByAnotherRun(readRecord(files.record), place.name, ThisRun(), RunIsAlive);
 }
 
 QString ExistingKmlMessage(const QString& kml, bool heldByAnotherRun)

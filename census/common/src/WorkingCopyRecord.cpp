@@ -9,18 +9,61 @@ namespace {
 constexpr int kMaxNameLength = 255;
 const char* const kCopyKinds[] = {".kml", ".shp", ".shx", ".dbf"};
 
+constexpr int kMaxPathLength = 4096;
+const QLatin1String kTemporaryStart(".~");
+
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-} // namespace
-
-bool IsRecordableCopyName(const QString& name)
+// A name of one folder entry: no separators, drive, control characters;
+// not "." or "..".
+bool isPlainName(const QString& name)
 {
     if (name.isEmpty() || name.size() > kMaxNameLength) return false;
-    if (name.startsWith(QLatin1Char('.'))) return false; // hidden, "." and ".."
+    if (name == QLatin1String(".") || name == QLatin1String("..")) return false;
     for (const QChar c : name)
         if (c < QLatin1Char(' ') || c == QChar(0x7F) || c == QLatin1Char('/') || c == QLatin1Char('\\') ||
             c == QLatin1Char(':'))
             return false;
+    return true;
+}
+
+bool isTokenCharacter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+}
+
+} // namespace
+
+QString TemporaryNameFor(const QString& name, const QString& token)
+{
+    return kTemporaryStart + token + QLatin1Char('~') + name;
+}
+
+bool IsTemporaryName(const QString& name)
+{
+    const qsizetype prefix = kTemporaryStart.size() + kTemporaryTokenLength + 1;
+    if (!name.startsWith(kTemporaryStart) || name.size() <= prefix || name.at(prefix - 1) != QLatin1Char('~'))
+        return false;
+    for (qsizetype i = kTemporaryStart.size(); i < prefix - 1; ++i)
+        if (!isTokenCharacter(name.at(i))) return false;
+    return isPlainName(name) && isPlainName(name.mid(prefix));
+}
+
+bool IsRecordablePath(const QString& path)
+{
+    if (path.isEmpty() || path.size() > kMaxPathLength) return false;
+    const QStringList parts = path.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+        if (!isPlainName(parts[i])) return false;
+    return IsRecordableCopyName(parts.back()) || IsTemporaryName(parts.back());
+}
+
+bool IsRecordableCopyName(const QString& name)
+{
+    if (!isPlainName(name)) return false;
+    if (name.startsWith(QLatin1Char('.'))) return false; // hidden
     return std::any_of(std::begin(kCopyKinds), std::end(kCopyKinds), [&](const char* kind) {
         return name.endsWith(QLatin1String(kind), Qt::CaseInsensitive) && name.size() > int(qstrlen(kind));
     });
@@ -40,7 +83,7 @@ ParsedCopyRecord ParseCopyRecord(const QByteArray& text)
         const qint64 pid = fields.size() == 3 ? fields[0].toLongLong(&pidOk) : 0;
         const quint64 started = fields.size() == 3 ? fields[1].toULongLong(&startOk) : 0;
         const QString name = fields.size() == 3 ? QString::fromUtf8(fields[2]) : QString();
-        if (!pidOk || !startOk || pid <= 0 || !IsRecordableCopyName(name) || name.toUtf8() != fields[2]) {
+        if (!pidOk || !startOk || pid <= 0 || !IsRecordablePath(name) || name.toUtf8() != fields[2]) {
             ++parsed.refused;
             continue;
         }
@@ -62,7 +105,7 @@ std::vector<CopyRecordLine> WithCopy(std::vector<CopyRecordLine> lines, const Co
                                      const QString& name, bool add)
 {
     std::erase_if(lines, [&](const CopyRecordLine& l) { return l.owner == owner && sameName(l.name, name); });
-    if (add && IsRecordableCopyName(name)) lines.push_back({owner, name});
+    if (add && IsRecordablePath(name)) lines.push_back({owner, name});
     return lines;
 }
 

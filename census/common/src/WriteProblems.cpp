@@ -110,9 +110,40 @@ QString WithWriteProblem(const QString& message, const QString& path)
 
 QString WithWriteError(const QString& message, const QString& path, QFileDevice::FileError error)
 {
+    // The file device tells a full disk as a resource error.
+    return WithWriteError(message, path, error == QFileDevice::ResourceError ? ENOSPC : 0);
+}
+
+WriteProblem WriteProblemOfError(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return WriteProblem::DiskFull;
+    case EROFS: return WriteProblem::ReadOnlyDisk;
+    case EACCES:
+    case EPERM: return WriteProblem::NoPermission;
+    default: return WriteProblem::None;
+    }
+}
+
+int ErrorOfWriteProblem(WriteProblem problem)
+{
+    switch (problem) {
+    case WriteProblem::DiskFull: return ENOSPC;
+    case WriteProblem::ReadOnlyDisk: return EROFS;
+    case WriteProblem::NoPermission:
+    case WriteProblem::ReadOnlyFile: return EACCES;
+    case WriteProblem::None: break;
+    }
+    return 0;
+}
+
+QString WithWriteError(const QString& message, const QString& path, int error)
+{
     WriteCheck check = CheckWritable(path, AppDir);
-    if (check.problem == WriteProblem::None && error == QFileDevice::ResourceError)
-        check.problem = WriteProblem::DiskFull;
+    // The folder's own state says more (a read-only file, whose folder);
+    // a full disk whose room came back is known from the error alone.
+    if (check.problem == WriteProblem::None) check.problem = WriteProblemOfError(error);
     return WithReason(message, WriteProblemText(check));
 }
 

@@ -1,5 +1,6 @@
 #include "indicators/IndicatorTable.h"
 
+#include "common/WholeFiles.h"
 #include "common/WriteProblems.h"
 #include "common/SharedState.h"
 
@@ -8,10 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
 
-#include <cstdio>
 #include <exception>
 
 namespace census {
@@ -25,11 +23,8 @@ bool isNumeric(bde::TFieldType type)
     return type == bde::TFieldType::ftFloat || type == bde::TFieldType::ftInteger;
 }
 
-// Puts `from` in the place of `to` in one step.
-bool replaceFile(const QString& from, const QString& to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
+// The piece of the table copied at a time.
+constexpr qint64 kTableCopyChunk = qint64(1) << 20;
 
 // Writes the values into the table copy at `path`.
 std::optional<QString> writeTableCopy(const QString& path, const InclusionValues& values)
@@ -97,47 +92,51 @@ std::optional<QString> WriteIndicatorFiles(const QString& folder, const QString&
 {
     const QString tablePath = win::resolvePath(InFolder(folder, table));
     const QString dictionaryPath = win::resolvePath(dictionary);
-    const QFileInfo tableInfo(tablePath);
-    const QFileInfo dictionaryInfo(dictionaryPath);
+    const QString tableName = QFileInfo(tablePath).fileName();
+    const QString dictionaryName = QFileInfo(dictionaryPath).fileName();
 
-    // The table's copy, written whole.
-    QTemporaryFile tableCopy(tableInfo.absolutePath() + QLatin1Char('/') + tableInfo.completeBaseName() +
-                             QStringLiteral(".XXXXXX.dbf"));
-    if (!tableCopy.open()) return WithWriteProblem(kWriteFailed + tableInfo.fileName(), tablePath);
-    tableCopy.close();
-    QFile::remove(tableCopy.fileName());
-    if (!QFile::copy(tablePath, tableCopy.fileName()))
-        return WithWriteProblem(kWriteFailed + tableInfo.fileName(), tablePath);
-    if (std::optional<QString> failure = writeTableCopy(tableCopy.fileName(), values)) return failure;
+    // The table's copy, filled and checked whole.
+    WholeFile tableCopy(tablePath);
+    QFile current(tablePath);
+    bool copied = current.open(QIODevice::ReadOnly) && tableCopy.open();
+    while (copied && !current.atEnd()) {
+        const QByteArray chunk = current.read(kTableCopyChunk);
+        copied = !chunk.isEmpty() && tableCopy.write(chunk);
+    }
+    current.close();
+    if (!copied || !tableCopy.close())
+        return WithWriteError(kWriteFailed + tableName, tablePath, tableCopy.error());
+    if (std::optional<QString> failure = writeTableCopy(tableCopy.temporaryPath(), values)) {
+        const QString why = WithWriteProblem(*failure, tablePath);
+        tableCopy.discard();
+        return why;
+    }
+    if (!TableFileIsWhole(tableCopy.temporaryPath())) {
+        const QString why = WithWriteProblem(kWriteFailed + tableName, tablePath);
+        tableCopy.discard();
+        return why;
+    }
 
     // The dictionary's copy.
-    QTemporaryFile dictionaryCopy(dictionaryInfo.absolutePath() + QLatin1Char('/') +
-                                  dictionaryInfo.fileName() + QStringLiteral(".XXXXXX"));
     QByteArray text;
     for (const QByteArray& line : lines) text += line + "\r\n";
-    if (!dictionaryCopy.open() || dictionaryCopy.write(text) != text.size() || !dictionaryCopy.flush())
-        return WithWriteProblem(kWriteFailed + dictionaryInfo.fileName(), dictionaryPath);
-    dictionaryCopy.close();
+    WholeFile dictionaryCopy(dictionaryPath);
+    if (!dictionaryCopy.open() || !dictionaryCopy.write(text) || !dictionaryCopy.close())
+        return WithWriteError(kWriteFailed + dictionaryName, dictionaryPath, dictionaryCopy.error());
 
     // Both in place: the dictionary first (its old text kept to put back),
     // then the table.
     QFile old(dictionaryPath);
     if (!old.open(QIODevice::ReadOnly))
-        return WithWriteProblem(kWriteFailed + dictionaryInfo.fileName(), dictionaryPath);
+        return WithWriteProblem(kWriteFailed + dictionaryName, dictionaryPath);
     const QByteArray oldText = old.readAll();
     old.close();
-    if (!replaceFile(dictionaryCopy.fileName(), dictionaryPath))
-        return WithWriteProblem(kWriteFailed + dictionaryInfo.fileName(), dictionaryPath);
-    dictionaryCopy.setAutoRemove(false);
-    if (!replaceFile(tableCopy.fileName(), tablePath)) {
-        QSaveFile restore(dictionaryPath);
-        if (restore.open(QIODevice::WriteOnly)) {
-            restore.write(oldText);
-            restore.commit();
-        }
-        return WithWriteProblem(kWriteFailed + tableInfo.fileName(), tablePath);
+    if (!dictionaryCopy.commit())
+        return WithWriteError(kWriteFailed + dictionaryName, dictionaryPath, dictionaryCopy.error());
+    if (!tableCopy.commit(TableFileIsWhole)) {
+        WriteWholeBytes(dictionaryPath, oldText);
+        return WithWriteError(kWriteFailed + tableName, tablePath, tableCopy.error());
     }
-    tableCopy.setAutoRemove(false);
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "maptools/MapOutsideTools.h"
 
 #include "common/ReadProblems.h"
+#include "common/WholeFiles.h"
 #include "common/WriteProblems.h"
 #include "common/AreaKml.h"
 #include "common/AreaKmlFolders.h"
@@ -31,7 +32,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
-#include <QSaveFile>
 
 namespace census {
 
@@ -65,12 +65,6 @@ QByteArray readWhole(const QString& path, bool& ok)
     QFile f(win::resolvePath(path));
     ok = f.open(QIODevice::ReadOnly);
     return ok ? f.readAll() : QByteArray();
-}
-
-bool writeWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
 }
 
 // What the hit test on the base layer found for these tools.
@@ -166,9 +160,11 @@ bool AreaKmlTool(TForm7& form, int X, int Y)
     if (!read) return fail(kCancelled);
     const QString folder = NewAreaKmlFolder(code);
     const QString file = folder + QLatin1Char('/') + AreaKmlName + QStringLiteral(".kml");
-    if (folder.isEmpty() || !writeWhole(file, AreaKmlBytes(lines, {r.Left, r.Top, r.Right, r.Bottom}))) {
+    int writeError = 0;
+    if (folder.isEmpty() ||
+        !WriteWholeBytes(file, AreaKmlBytes(lines, {r.Left, r.Top, r.Right, r.Bottom}), &writeError)) {
         SweepAreaKmlFolders();
-        return fail(WithWriteProblem(kCancelled, folder.isEmpty() ? QDir::tempPath() : file));
+        return fail(WithWriteError(kCancelled, folder.isEmpty() ? QDir::tempPath() : file, writeError));
     }
     // A viewer started before shows another file: it is closed, and this
     // one starts with the new file (no key strokes are sent).

@@ -5,6 +5,7 @@
 #include "common/FormSupport.h"
 #include "common/MapViewState.h"
 #include "common/RunFolders.h"
+#include "common/WholeFiles.h"
 #include "common/WriteProblems.h"
 #include "common/SelectionState.h"
 #include "common/FileNameState.h"
@@ -25,7 +26,6 @@
 #include <win/language.h>
 
 #include <QBuffer>
-#include <QSaveFile>
 
 namespace census {
 
@@ -39,10 +39,10 @@ QString caption(const vcl::TLabel* l) { return l ? l->Caption() : QString(); }
 
 void WriteWholeFile(const QByteArray& bytes, const QString& target)
 {
-    QSaveFile f(win::resolvePath(target));
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    int error = 0;
+    if (!WriteWholeBytes(target, bytes, &error))
         throw vcl::EFCreateError(
-            WithWriteProblem(win::translated("Cannot create file %1").arg(target), target));
+            WithWriteError(win::translated("Cannot create file %1").arg(target), target, error));
 }
 
 MapLegendView ReadMapLegend()

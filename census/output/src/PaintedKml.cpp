@@ -14,7 +14,9 @@
 #include "common/ReadProblems.h"
 #include "common/SharedState.h"
 #include "common/ThematicState.h"
+#include "common/WholeFiles.h"
 #include "common/WorkingCopies.h"
+#include "output/JpegFile.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit10.h"
 #include "shell/Unit7.h"
@@ -29,11 +31,12 @@
 #include <win/files.h>
 #include <win/path.h>
 
+#include <win/language.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -46,6 +49,8 @@ const QString kColourIndex = QStringLiteral("cod");
 constexpr int kCodeWidth = 15;
 constexpr int kColourTextWidth = 20;
 constexpr maplt::TColor kLegendGrey = 0x808080;
+// The legend picture's JPEG quality: the class library's default.
+constexpr int kLegendJpegQuality = 90;
 
 // One row of the value sheet with the colour it gets.
 struct SheetRow {
@@ -137,33 +142,82 @@ bool ColourTableUsable(const QString& folder, QString* why)
     }
 }
 
-void RefillColourTable(const QString& folder, const std::vector<UnitColour>& rows)
+namespace {
+
+// Fills the copy of the colour table at `temporary` (made anew when the
+// table did not exist) through the table object of the toolbar window.
+void fillColourTable(const QFileInfo& temporary, bool create, const std::vector<UnitColour>& rows)
 {
     bde::TTable& table = *Form1->Table5;
-    table.Close();
-    table.setDatabaseName(folder);
-    table.setTableName(kColourTable);
+    table.setDatabaseName(temporary.absolutePath());
+    table.setTableName(temporary.fileName());
     table.setIndexName(QString());
-    if (!table.Exists())
+    if (create)
         table.CreateTable(
             {{QStringLiteral("COD"), 'C', kCodeWidth, 0}, {QStringLiteral("COR"), 'C', kColourTextWidth, 0}});
     table.EmptyTable();
     table.setIndexName(kColourIndex);
     table.Open();
-    try {
-        table.BeginWrites();
-        for (const UnitColour& r : rows) {
-            table.Append();
-            table.Fields[0].setAsString(r.code);
-            table.Fields[1].setAsString(r.colour);
-            table.Post();
-        }
-        table.EndWrites();
-    } catch (...) {
-        table.Close();
-        throw;
+    table.BeginWrites();
+    for (const UnitColour& r : rows) {
+        table.Append();
+        table.Fields[0].setAsString(r.code);
+        table.Fields[1].setAsString(r.colour);
+        table.Post();
     }
+    table.EndWrites();
     table.Close();
+}
+
+} // namespace
+
+void RefillColourTable(const QString& folder, const std::vector<UnitColour>& rows)
+{
+    bde::TTable& table = *Form1->Table5;
+    table.Close();
+    // The table is filled in a copy that replaces it once whole.
+    const QString path = win::resolvePath(InFolder(folder, kColourTable));
+    const bool existed = QFileInfo(path).isFile();
+    WholeFile copy(path);
+    // A new table's code page file, made by the database beside the copy.
+    QString temporaryCodePage;
+    const QString failed = QStringLiteral("Não foi possível gravar a tabela %1").arg(kColourTable);
+    int error = 0;
+    try {
+        QFile current(path);
+        if (!copy.open() ||
+            (existed && (!current.open(QIODevice::ReadOnly) || !copy.write(current.readAll()))) ||
+            !copy.close())
+            throw bde::EDatabaseError(failed);
+        const QFileInfo temporary(copy.temporaryPath());
+        if (!existed) {
+            temporaryCodePage = temporary.absolutePath() + QLatin1Char('/') + temporary.completeBaseName() +
+                                QStringLiteral(".cpg");
+            // On the record before the database writes it.
+            if (!RememberWorkingCopy(temporaryCodePage, &error)) throw bde::EDatabaseError(failed);
+        }
+        fillColourTable(temporary, !existed, rows);
+        const QString codePage = win::resolvePath(
+            InFolder(folder, QFileInfo(kColourTable).completeBaseName() + QStringLiteral(".cpg")));
+        if (!existed && !QFileInfo::exists(codePage) &&
+            !CopyWholeFile(temporaryCodePage, codePage, WholeFileRole::Kept, &error))
+            throw bde::EDatabaseError(failed);
+        // Whole: every record there, as its header counts them.
+        if (!copy.commit(TableFileIsWhole)) throw bde::EDatabaseError(failed);
+    } catch (const std::exception& e) {
+        // Why, while what was written still takes its room on the disk.
+        const QString why =
+            WithWriteError(QString::fromUtf8(e.what()), path, copy.error() != 0 ? copy.error() : error);
+        table.Close();
+        copy.discard();
+        if (!temporaryCodePage.isEmpty()) DeleteWorkingCopy(temporaryCodePage);
+        table.setDatabaseName(folder);
+        table.setTableName(kColourTable);
+        throw bde::EDatabaseError(why);
+    }
+    if (!temporaryCodePage.isEmpty()) DeleteWorkingCopy(temporaryCodePage);
+    table.setDatabaseName(folder);
+    table.setTableName(kColourTable);
 }
 
 bool SpeedButton46Click(TForm1&, vcl::TObject*)
@@ -204,12 +258,13 @@ bool SpeedButton46Click(TForm1&, vcl::TObject*)
     // The painted KML goes to a file that replaces the target only at the
     // end; a KML that is not well-formed leaves nothing.
     const QString target = PaintedKmlFile();
-    QSaveFile out(win::resolvePath(target));
-    if (!out.open(QIODevice::WriteOnly)) return cancelled(WithWriteProblem(kCancelled, target));
+    WholeFile out(target, WholeFileRole::WorkingCopy);
+    if (!out.open()) return cancelled(WithWriteError(kCancelled, target, out.error()));
     const KmlRestyleResult painted = RestyleKml(
-        plain, [&out](const char* p, qsizetype size) { return out.write(p, size) == size; }, options);
+        plain, [&out](const char* p, qsizetype size) { return out.write(p, size); }, options);
     plain.close();
-    // Said while the unfinished file still holds its room on the disk.
+    // A block the disk refused is said with why (the failed file, gone, is
+    // known from its error).
     if (painted.unwritten) return cancelled(WithWriteError(kCancelled, target, out.error()));
     if (!painted.ok)
         return cancelled(cancelledBecause(
@@ -235,15 +290,12 @@ bool SpeedButton46Click(TForm1&, vcl::TObject*)
     try {
         RefillColourTable(AppDir, table);
     } catch (const std::exception& e) {
-        return cancelled(
-            cancelledBecause(WithWriteProblem(QString::fromUtf8(e.what()), InFolder(AppDir, kColourTable))));
+        // The table's failure says which file and why.
+        return cancelled(cancelledBecause(QString::fromUtf8(e.what())));
     }
 
-    // The painted KML replaces the template's copy.
-    DeleteWorkingCopy(target);
-    if (!win::CopyFile(KmlTemplateFile(), target, false))
-        return cancelled(WithWriteProblem(kCancelled, target));
-    RememberWorkingCopy(target);
+    // The painted KML takes its name once whole (the template's copy the
+    // painted text would replace at once is not made first).
     if (!out.commit()) return cancelled(WithWriteError(kCancelled, target, out.error()));
     return true;
 }
@@ -259,14 +311,18 @@ void SpeedButton50Click(TForm1&, vcl::TObject*)
     if (greyed.isEmpty()) return;
     for (vcl::TControl* c : greyed) c->SetColor(kLegendGrey);
     auto* window = static_cast<vcl::TForm*>(greyed.front());
-    vcl::TJPEGImage jpeg;
-    jpeg.setImage(window->GetFormImage());
+    // Encoded as the class library's JPEG picture would be, then written whole.
+    int error = 0;
+    QByteArray bytes;
     try {
-        jpeg.SaveToFile(LegendImageFile());
-    } catch (const std::exception& e) {
-        // The viewer is still started; its legend overlay is missing.
-        ShowWriteFailure(e, LegendImageFile());
+        bytes = EncodeJpeg(window->GetFormImage(), kLegendJpegQuality);
+    } catch (const std::exception&) {
+        bytes.clear(); // said below as a file that cannot be made
     }
+    if (bytes.isEmpty() || !WriteWholeBytes(LegendImageFile(), bytes, &error))
+        // The viewer is still started; its legend overlay is missing.
+        vcl::Application->ShowException(vcl::EFCreateError(WithWriteError(
+            win::translated("Cannot create file %1").arg(LegendImageFile()), LegendImageFile(), error)));
     for (vcl::TControl* c : greyed) c->SetColor(kLegendGrey);
 }
 

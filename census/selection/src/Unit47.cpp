@@ -6,6 +6,7 @@
 #include "common/FormSupport.h"
 #include "common/SaveNames.h"
 #include "common/SharedState.h"
+#include "shell/ItemSheetWindow.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
 #include "layers/LayerWindows.h"
@@ -158,10 +159,8 @@ void TForm47::SpeedButton4Click(vcl::TObject*)
         ChangeFolder(DataDir);
         return;
     }
-    try {
-        sheet.sheet->Write(file, f1book::FileExcel97);
-    } catch (const std::exception& e) {
-        ShowWriteFailure(e, file);
+    if (const QString failure = WriteSheetWhole(sheet.sheet, file); !failure.isEmpty()) {
+        vcl::Application->ShowException(vcl::Exception(failure));
         ChangeFolder(DataDir);
         return;
     }

@@ -1,5 +1,6 @@
 #include "shell/ItemSheetWindow.h"
 
+#include "common/WholeFiles.h"
 #include "common/WriteProblems.h"
 #include "common/Commands.h"
 #include "common/FormSupport.h"
@@ -17,6 +18,7 @@
 #include "shell/Unit60.h"
 #include "shell/Unit7.h"
 
+#include <f1book/files.h>
 #include <f1book/value.h>
 #include <win/files.h>
 
@@ -65,18 +67,28 @@ QString folderOf(SheetFolder f)
 
 QString PrintedSheetHeader() { return QStringLiteral(" VIRDANTEX "); }
 
+QString WriteSheetWhole(const f1book::TF1Book* sheet, const QString& file)
+{
+    const QString failed = QStringLiteral("Não foi possível gravar o arquivo ") + file;
+    try {
+        int error = 0;
+        if (!WriteWholeBytes(file, f1book::xlsBytes(sheet->sheet()), &error))
+            return WithWriteError(failed, file, error);
+    } catch (const std::exception& e) {
+        // A sheet the format cannot hold.
+        return failed + QStringLiteral(": ") + QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
 QString SaveSheetAsXls(const f1book::TF1Book* sheet, const QString& chosen, bool firstThree)
 {
     const XlsSaveName name = XlsSaveNameOf(chosen, firstThree);
     if (name.otherExtension) vcl::ShowMessage(QStringLiteral("O sistema só grava dados com extensão XLS"));
     if (!MayReplace({name.file})) return {};
-    try {
-        sheet->Write(name.file, f1book::FileExcel97);
-    } catch (const std::exception& e) {
-        // The write failed: one message, and the command ends.
-        vcl::ShowMessage(WithWriteProblem(QStringLiteral("Não foi possível gravar o arquivo ") + name.file +
-                                              QStringLiteral(": ") + QString::fromUtf8(e.what()),
-                                          name.file));
+    // The write failed: one message, and the command ends.
+    if (const QString failure = WriteSheetWhole(sheet, name.file); !failure.isEmpty()) {
+        vcl::ShowMessage(failure);
         return {};
     }
     vcl::MessageBox(QStringLiteral("Gravação Concluída. Arquivo:  ") + name.file, QString(), vcl::MB_OK);

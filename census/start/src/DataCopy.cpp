@@ -2,6 +2,7 @@
 // folder.
 #include "start/DataCopy.h"
 
+#include "common/WholeFiles.h"
 #include "common/WriteProblems.h"
 #include "common/FormSupport.h"
 #include "common/SessionState.h"
@@ -114,12 +115,19 @@ void SpeedButton37Click(TForm1& form, vcl::TObject*)
     win::CopyCallbacks callbacks;
     callbacks.confirmReplace = confirmReplace;
     callbacks.progress = showProgress;
+    // Each file whole or absent in the data folder.
+    int copyError = 0;
+    callbacks.copyFile = [&copyError](const QString& from, const QString& to, int* error) {
+        const bool copied = CopyWholeFile(from, to, WholeFileRole::Kept, error);
+        copyError = *error;
+        return copied;
+    };
     const win::CopyResult r =
         win::copyFiles(QString(d) + QStringLiteral(":\\Virdantex\\*.*"), AppDir, callbacks);
     vcl::Screen->SetCursor(vcl::crDefault);
     if (!r.ok || r.aborted)
         vcl::ShowMessage(r.ok ? QStringLiteral("Cancelado")
-                              : WithWriteProblem(QStringLiteral("Cancelado"), AppDir));
+                              : WithWriteError(QStringLiteral("Cancelado"), AppDir, copyError));
 }
 
 } // namespace census

@@ -6,6 +6,7 @@
 #include "start/ResetAndExit.h"
 
 #include "common/Commands.h"
+#include "common/DataFolderGuard.h"
 #include "common/FolderMaintenance.h"
 #include "common/FormSupport.h"
 #include "common/SharedState.h"
@@ -29,7 +30,10 @@
 #include "panels/Unit18.h"
 #include "chooser/variavel.h"
 
+#include <vcl/forms.h>
 #include <vcl/grids.h>
+
+#include <exception>
 
 namespace census {
 
@@ -192,7 +196,16 @@ void ExitProgram(TForm1& form, vcl::TObject* Sender)
 {
     // The exit always cleans up: an armed context help does not stop it.
     ContextHelpMode = 0;
-    SpeedButton43Click(form, Sender);
+    // The reset and the folders put back need the data folder: without it
+    // they are left, and a failure of theirs is said; the program ends all
+    // the same, with what can still be cleaned.
+    if (!FindMissingFolder(WorkingCopyRoot(), QString())) {
+        try {
+            SpeedButton43Click(form, Sender);
+        } catch (const std::exception& e) {
+            vcl::Application->HandleException(e);
+        }
+    }
     removeRunsCopiesAndViewers();
     vcl::Application->Terminate();
 }

@@ -1,6 +1,7 @@
 #include "start/inicio.h"
 
 #include "common/Commands.h"
+#include "common/DataFolderGuard.h"
 #include "common/FormSupport.h"
 #include "common/SharedState.h"
 #include "common/Waits.h"
@@ -54,7 +55,9 @@ TForm5::TForm5(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
     item(consulta, QStringLiteral("Variáveis"), [this](vcl::TObject* s) { Variveis1Click(s); });
     item(consulta, QStringLiteral("Municípios"), [this](vcl::TObject* s) { Municpios1Click(s); });
     item(consulta, QStringLiteral("-"), nullptr);
-    item(consulta, QStringLiteral("Saída"), [this](vcl::TObject* s) { Sada1Click(s); });
+    // A way out that stays when the data folder has gone.
+    AllowWithoutDataFolder(
+        item(consulta, QStringLiteral("Saída"), [this](vcl::TObject* s) { Sada1Click(s); }));
     item(MainMenu1->Items(), QStringLiteral("Demo"), nullptr);
     item(MainMenu1->Items(), QStringLiteral("Ajuda"), nullptr);
     SetMenu(MainMenu1);

@@ -70,6 +70,7 @@ void TSpeedButton::UserClick()
 {
     for (const TControl* c = this; c; c = c->Parent())
         if (!c->Enabled() || !c->Visible()) return;
+    if (!Application->CommandAllowed(this)) return;
     if (groupIndex_ != 0) SetDown(!down_);
     Click();
 }

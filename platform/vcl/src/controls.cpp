@@ -174,6 +174,7 @@ void TControl::Click()
 
 void TControl::DblClick()
 {
+    if (!Application->CommandAllowed(this)) return;
     if (OnDblClick) OnDblClick(this);
 }
 
@@ -201,6 +202,7 @@ void TControl::UserClick()
 {
     for (const TControl* c = this; c; c = c->parent_)
         if (!c->enabled_) return;
+    if (!Application->CommandAllowed(this)) return;
     Click();
 }
 

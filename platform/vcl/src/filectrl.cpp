@@ -1,5 +1,7 @@
 #include "vcl/filectrl.h"
 
+#include "vcl/forms.h"
+
 #include <win/drives.h>
 #include <win/files.h>
 #include <win/path.h>
@@ -167,6 +169,7 @@ void TDirectoryListBox::OpenCurrent()
 
 void TDirectoryListBox::DblClick()
 {
+    if (!Application->CommandAllowed(this)) return;
     TListBox::DblClick();
     OpenCurrent();
 }

@@ -756,6 +756,8 @@ bool TApplication::HelpContext(int context)
     return win::helpService().showTopic(HelpFile, QString::number(context));
 }
 
+bool TApplication::CommandAllowed(TObject* Sender) { return !OnCommand || OnCommand(Sender); }
+
 void TApplication::HandleException(const std::exception& e)
 {
     if (OnException)

@@ -1,5 +1,7 @@
 #include "vcl/grids.h"
 
+#include "vcl/forms.h"
+
 #include <algorithm>
 
 namespace vcl {
@@ -302,6 +304,7 @@ TRect TStringGrid::CellRect(int col, int row) const
 void TStringGrid::UserSelectCell(int col, int row)
 {
     if (!Enabled() || col < fixedCols_ || row < fixedRows_ || col >= colCount_ || row >= rowCount_) return;
+    if (!Application->CommandAllowed(this)) return;
     focusCell(col, row);
 }
 

@@ -415,7 +415,7 @@ void TListBox::UserChangeSelection(const std::vector<char>& selected, int curren
     if (!multiSelect_ && itemIndex_ >= 0 &&
         (size_t(itemIndex_) >= selected_.size() || !selected_[size_t(itemIndex_)]))
         itemIndex_ = -1;
-    Click();
+    if (Application->CommandAllowed(this)) Click();
 }
 
 void TListBox::UserScroll(int topIndex) { topIndex_ = topIndex; }
@@ -431,7 +431,7 @@ void TListBox::UserSelect(int index, bool toggle)
     } else {
         SetItemIndex(index);
     }
-    Click();
+    if (Application->CommandAllowed(this)) Click();
 }
 
 // ---- TComboBox ------------------------------------------------------------------------------
@@ -496,6 +496,7 @@ void TComboBox::UserSelect(int index)
 {
     if (!Enabled() || index < 0 || index >= items_.Count()) return;
     SetItemIndex(index);
+    if (!Application->CommandAllowed(this)) return;
     Click();
     if (OnChange) OnChange(this);
 }
@@ -522,7 +523,7 @@ void TCheckBox::SetState(TCheckBoxState v)
 
 void TCheckBox::UserClick()
 {
-    if (!Enabled()) return;
+    if (!Enabled() || !Application->CommandAllowed(this)) return;
     switch (state_) {
     case cbUnchecked: SetState(cbChecked); break;
     case cbChecked: SetState(AllowGrayed ? cbGrayed : cbUnchecked); break;
@@ -549,7 +550,7 @@ void TRadioButton::SetChecked(bool v)
 
 void TRadioButton::UserClick()
 {
-    if (Enabled()) SetChecked(true);
+    if (Enabled() && Application->CommandAllowed(this)) SetChecked(true);
 }
 
 // ---- TRadioGroup ----------------------------------------------------------------------------------

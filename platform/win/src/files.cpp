@@ -396,6 +396,11 @@ CopyResult copyFiles(const QString& source, const QString& target, const CopyCal
             if (s.kind == CopyStep::Link) {
                 fs::remove(s.to, ec);
                 fs::copy_symlink(s.from, s.to, ec);
+            } else if (callbacks.copyFile) {
+                int error = 0;
+                ec.clear();
+                if (!callbacks.copyFile(fromFs(s.from), to, &error))
+                    ec = std::error_code(error != 0 ? error : EIO, std::generic_category());
             } else {
                 fs::copy_file(s.from, s.to, fs::copy_options::overwrite_existing, ec);
             }

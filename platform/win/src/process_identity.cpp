@@ -57,7 +57,26 @@ bool goneWithin(std::int64_t pid, std::uint64_t started, int ms)
     return true;
 }
 
+// The system's start in seconds since 1970: the "btime" line of /proc/stat.
+std::int64_t bootTimeSeconds()
+{
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    // A file of the system's that tells no size: read to its end.
+    for (const QByteArray& line : stat.readAll().split('\n'))
+        if (line.startsWith("btime ")) return line.mid(6).trimmed().toLongLong();
+    return 0;
+}
+
 } // namespace
+
+std::int64_t startTimeToEpochMs(std::uint64_t started)
+{
+    const std::int64_t boot = bootTimeSeconds();
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    if (boot <= 0 || ticks <= 0) return 0;
+    return boot * 1000 + std::int64_t(started) * 1000 / ticks;
+}
 
 std::uint64_t processStartTime(std::int64_t pid)
 {

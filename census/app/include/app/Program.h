@@ -31,10 +31,14 @@ void KeepFreedBlocksForReuse();
 // guarded against another program cutting them short
 // (shpio::GuardMappedFiles).
 void SetUpProcess();
-// Sets the program's language, removes the area files that runs which died
-// left, initializes the application, creates the windows and runs the event
+// Sets the program's language, takes the hold of the data folder (the
+// current folder), removes the area files that runs which died left,
+// initializes the application, creates the windows and runs the event
 // loop. When the program was ended from outside, the exit's clean-up of its
-// files and processes follows, without windows.
+// files and processes follows, without windows; the hold goes last. When a
+// live run holds the data folder, says so and returns
+// kRefusedStartExitCode at once.
+inline constexpr int kRefusedStartExitCode = 2;
 int RunProgram();
 // The system ends the program (log-out, shutdown, Ctrl+C): every event loop
 // is left, Qt's own dialogs too, and none waits for the user again; the

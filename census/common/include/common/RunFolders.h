@@ -82,6 +82,14 @@ inline constexpr char kAreaKmlFolderPattern[] = "virdantex-area-*";
 QString RunFolder();
 // Adds the viewer `pid` with its start time to this run's record.
 void RecordStartedViewer(qint64 pid);
+// The record of the folders outside the data folder whose records of
+// working copies hold files of this run (common/WorkingCopies.h), one path
+// a line; a start after this run died sweeps them.
+inline constexpr char kRecordFoldersName[] = "registros";
+// Adds `folder` to that record once.
+void NoteRecordFolderOfThisRun(const QString& folder);
+// The folders such a record names; damaged lines are skipped.
+QStringList ParseRecordFolders(const QByteArray& text);
 // Removes this run's folder with all it holds (the run's end).
 void RemoveRunFolder();
 
@@ -96,8 +104,9 @@ struct EndedRunsCleanUp {
 };
 
 // At start: the viewers recorded in the run folders of runs that died are
-// closed (each only while it is still the process recorded and this user's),
-// then those folders and the area folders of such runs are removed.
+// closed (each only while it is still the process recorded and this user's)
+// and the records of working copies they name are swept, then those
+// folders and the area folders of such runs are removed.
 EndedRunsCleanUp CleanUpAfterEndedRuns(const QString& tempFolder);
 
 } // namespace census

@@ -1,8 +1,10 @@
 // The files the program made itself (working copies of layers, converted
-// KML files). Only these are ever deleted by the program: a file of the
-// same name that shipped with the data is left alone. Each folder keeps the
-// record of the copies made in it on disk (common/WorkingCopyRecord.h), so
-// that the copies of a run that died are removed by the next one.
+// KML files, and the temporary files it writes before a file is whole).
+// Only these are ever deleted by the program: a file of the same name that
+// shipped with the data is left alone. The record of the files made in the
+// data folder, in any folder below it, is kept in the data folder itself
+// (common/WorkingCopyRecord.h); a file elsewhere is recorded in its own
+// folder. So the files of a run that died are removed by the next start.
 #pragma once
 #include "common/WorkingCopyRecord.h"
 
@@ -11,9 +13,17 @@
 
 namespace census {
 
-void RememberWorkingCopy(const QString& path);
+// The data folder of this run: the files below it are recorded in its
+// record (empty: each file in its own folder's).
+void SetWorkingCopyRoot(const QString& folder);
+QString WorkingCopyRoot();
+
+// Puts the file on its folder's record as this run's; false (with the
+// system's error number in `error`) when the record cannot be written.
+bool RememberWorkingCopy(const QString& path, int* error = nullptr);
 bool IsWorkingCopy(const QString& path);
 // Deletes the file when the program made it; returns whether it was deleted.
+// A file of this run's that is no longer there just leaves the record.
 bool DeleteWorkingCopy(const QString& path);
 // The working copies of layer `base` in `folder`: only when its "<base>.KML"
 // is there, that file and then ("A.KML" with `withAreaKml`) ".shp", ".shx"
@@ -31,14 +41,19 @@ CopyOwner ThisRun();
 quint64 ProcessStartTime(qint64 pid);
 // Whether the process that made a copy still runs.
 bool RunIsAlive(const CopyOwner& owner);
-// Removes the copies that runs no longer running left in `folder` (as
-// their own end would have); returns the files removed. Files not on the
-// record and names that would leave the folder are never touched.
+// Removes the copies that runs no longer running left in `folder` and in
+// the folders below it that its record names (as their own end would have);
+// returns the files removed. Files not on the record and names that would
+// leave the folder are never touched.
 QStringList SweepDeadWorkingCopies(const QString& folder);
 // Whether the file is a working copy of another running instance.
 bool HeldByAnotherRunningCopy(const QString& path);
 // The message when the layer's KML file is already there and is not this
 // run's copy.
 QString ExistingKmlMessage(const QString& kml, bool heldByAnotherRun);
+
+// The folder whose record holds `path`: the data folder of this run when
+// the file lies below it, else the file's own folder.
+QString RecordFolderOf(const QString& path);
 
 } // namespace census

@@ -1,7 +1,8 @@
-// The record, kept on disk beside them, of the working copies that runs of
-// the program made in one folder: one line per file with the process that
-// made it. A run that ended without cleaning up (a crash) leaves its lines;
-// the next run removes those files, and only those.
+// The record, kept on disk in the data folder, of the working copies that
+// runs of the program made there and of the temporary files they write
+// before a file is whole: one line per file with the process that made it.
+// A run that ended without cleaning up (a crash) leaves its lines; the next
+// run removes those files, and only those.
 #pragma once
 
 #include <QByteArray>
@@ -28,7 +29,7 @@ struct CopyOwner {
 
 struct CopyRecordLine {
     CopyOwner owner;
-    QString name; // the file's name inside the record's folder
+    QString name; // the file's path inside the record's folder, folders joined by "/"
     bool operator==(const CopyRecordLine&) const = default;
 };
 
@@ -36,6 +37,21 @@ struct CopyRecordLine {
 // copies' kinds (.kml, .shp, .shx, .dbf) that stays inside the folder: no
 // separators, drive, parent or hidden names, no control characters.
 bool IsRecordableCopyName(const QString& name);
+
+// The temporary name a file is written under before it is whole:
+// ".~" + a token of kTemporaryTokenLength letters or digits + "~" + the
+// file's own name, in the file's own folder (hidden from the folder lists;
+// the name's extension stays, so writers that go by it take it).
+inline constexpr int kTemporaryTokenLength = 6;
+QString TemporaryNameFor(const QString& name, const QString& token);
+// Whether `name` is such a temporary name of a plain file name.
+bool IsTemporaryName(const QString& name);
+
+// Whether `path` may stand in a record: folders below the record's folder
+// (joined by "/", none of them "." or "..", empty, or holding a separator,
+// a drive or a control character), then a working copy's name or a
+// temporary name.
+bool IsRecordablePath(const QString& path);
 
 struct ParsedCopyRecord {
     std::vector<CopyRecordLine> lines;
@@ -47,7 +63,7 @@ ParsedCopyRecord ParseCopyRecord(const QByteArray& text);
 QByteArray FormatCopyRecord(const std::vector<CopyRecordLine>& lines);
 
 // The lines without `name` of `owner` (names compare without case, as the
-// path layer finds files), then with it when `add`.
+// path layer finds files), then with it when `add` and it is recordable.
 std::vector<CopyRecordLine> WithCopy(std::vector<CopyRecordLine> lines, const CopyOwner& owner,
                                      const QString& name, bool add);
 

@@ -45,6 +45,14 @@ QString WithWriteProblem(const QString& message, const QString& path);
 // when the space came back since (a file written under a temporary name that
 // went with the failure).
 QString WithWriteError(const QString& message, const QString& path, QFileDevice::FileError error);
+// The problem a failed write's system error number stands for (a full
+// disk, a read-only disk, no permission), None for any other; and back.
+WriteProblem WriteProblemOfError(int error);
+int ErrorOfWriteProblem(WriteProblem problem);
+// As WithWriteProblem, for a write that failed with the system's error
+// number `error`: a full disk is said even when the failed write's
+// temporary file, gone, has given its room back.
+QString WithWriteError(const QString& message, const QString& path, int error);
 
 // The error box of a write that failed with `error`: its text, and why
 // `path` cannot be written when the system tells why.

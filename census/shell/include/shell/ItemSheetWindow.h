@@ -85,6 +85,10 @@ protected:
 // The program's title as printed sheets carry it.
 QString PrintedSheetHeader();
 
+// Writes `sheet` whole as an Excel 97 workbook at `file`; the message of a
+// failure (which file, and why), empty when written.
+QString WriteSheetWhole(const f1book::TF1Book* sheet, const QString& file);
+
 // Writes `sheet` as an .XLS workbook under the name `chosen` gives
 // (XlsSaveNameOf, told when the extension is another), then says where it
 // went; the file written, or empty after the one message of a failed write.

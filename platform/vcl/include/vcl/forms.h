@@ -290,6 +290,13 @@ public:
     void ShowException(const std::exception& e);
     std::function<void(TObject* Sender, const std::exception& E)> OnException;
 
+    // Asked before a command the user gives runs (a click on a button,
+    // speed button, check box, radio button or menu item, a double click on
+    // a control, a choice in a list, a grid or a combo box); when it answers
+    // false the command does not run. Unset: every command runs.
+    std::function<bool(TObject* Sender)> OnCommand;
+    bool CommandAllowed(TObject* Sender);
+
     // Tests answer modal forms here; see TForm::ShowModal.
     std::function<void(TForm* form)> ModalDriver;
 

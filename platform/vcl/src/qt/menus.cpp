@@ -94,6 +94,7 @@ void runClick(const std::weak_ptr<const TMenuItem>& alive)
     const std::shared_ptr<const TMenuItem> item = alive.lock();
     if (!item) return; // the item went while the choice waited
     try {
+        if (!Application->CommandAllowed(const_cast<TMenuItem*>(item.get()))) return;
         const_cast<TMenuItem*>(item.get())->Click();
     } catch (const std::exception& e) {
         Application->HandleException(e);

@@ -100,6 +100,9 @@ struct CopyCallbacks {
     // and once at the end with an empty name and done == total.
     // Returning false ends the copy (the user pressed cancel).
     std::function<bool(const QString& file, std::int64_t done, std::int64_t total)> progress;
+    // Copies one plain file over `to` (local paths), false with the system's
+    // error number in `error` when it cannot. Unset: the system's copy.
+    std::function<bool(const QString& from, const QString& to, int* error)> copyFile;
 };
 
 struct CopyResult {

@@ -13,6 +13,11 @@ namespace win {
 // when there is no such process (or it has ended and waits to be reaped).
 std::uint64_t processStartTime(std::int64_t pid);
 
+// The wall-clock time of a start time in clock ticks since the system's
+// start, in milliseconds since 1970 (UTC); 0 when the system does not say
+// when it started.
+std::int64_t startTimeToEpochMs(std::uint64_t started);
+
 // Whether process `pid` runs, started at `started`, and belongs to this user.
 bool isRecordedProcess(std::int64_t pid, std::uint64_t started);
 

@@ -1,0 +1,85 @@
+// Files written whole or not at all. Every file the program writes into the
+// data folder (and into a folder the user chose) goes through here: it is
+// written under a temporary name in its own folder (common/WorkingCopyRecord.h
+// names it), which is on the run's record before its first byte, so that the
+// end of the run, or the next start after a run that died, removes it; it
+// replaces the file's name only once it is whole: every byte written,
+// flushed to the disk and closed without error, and accepted by the check
+// the caller gives (a table's or a picture's own reader). A write that fails
+// leaves the file that was there as it was, or none, and no temporary.
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace census {
+
+// What the file is once whole: kept (a table, a picture, a sheet), or a
+// working copy of this run that its end removes.
+enum class WholeFileRole { Kept, WorkingCopy };
+
+class WholeFile {
+public:
+    explicit WholeFile(const QString& target, WholeFileRole role = WholeFileRole::Kept);
+    ~WholeFile(); // not committed: the temporary goes
+    WholeFile(const WholeFile&) = delete;
+    WholeFile& operator=(const WholeFile&) = delete;
+
+    // Names the temporary, puts it on the record and creates it for the
+    // writes below; false when the record or the file cannot be written.
+    bool open();
+    // Names the temporary and puts it on the record for another writer (an
+    // outside program, a library that makes the file by its name); false
+    // when the record cannot be written.
+    bool reserve();
+    // The temporary's path (empty before open or reserve).
+    QString temporaryPath() const { return temporary_; }
+    QString target() const { return target_; }
+
+    bool write(const char* data, qint64 size);
+    bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
+    // Ends the writes above (closed without error), leaving the temporary to
+    // another writer that goes on in it (a table filled by the database).
+    bool close();
+
+    // The temporary, once flushed to the disk and closed without error and
+    // accepted by `whole` (when given), replaces the target (a file there
+    // keeps its permissions); false otherwise, and the temporary goes.
+    bool commit(const std::function<bool(const QString& temporary)>& whole = {});
+    // The temporary goes; the target stays as it was.
+    void discard();
+
+    // The system's error number of the failure (ENOSPC for a full disk), 0
+    // when none or when a check refused the file.
+    int error() const { return error_; }
+
+private:
+    bool name();
+    void fail(int error);
+
+    QString target_;
+    QString temporary_;
+    WholeFileRole role_;
+    int fd_ = -1;
+    int error_ = 0;
+    bool committed_ = false;
+};
+
+// `bytes` written whole to `target`; false with the error number in `error`.
+bool WriteWholeBytes(const QString& target, const QByteArray& bytes, int* error = nullptr,
+                     WholeFileRole role = WholeFileRole::Kept);
+// `from` copied whole to `to` (checked the same size as `from` once
+// written); false with the error number in `error` (0: `from` is not a file
+// or changed while it was copied).
+bool CopyWholeFile(const QString& from, const QString& to, WholeFileRole role, int* error = nullptr);
+// Whether both are files of the same size and bytes.
+bool SameFileContents(const QString& a, const QString& b);
+// Whether a dBASE table file is whole: its records all there, as its
+// header counts them (the check of a table the database wrote).
+bool TableFileIsWhole(const QString& path);
+// A file another writer made, flushed to the disk: a plain file that syncs
+// and closes without error; false with the error number in `error`.
+bool SyncWrittenFile(const QString& path, int* error = nullptr);
+
+} // namespace census

@@ -1,0 +1,329 @@
+// The roads of the data folder itself: a disk that fills while a level is
+// opened leaves no cut copy and no cut KML, and the opening after room was
+// made is whole; a cut copy put in the folder by hand is made again; a
+// second run started on a folder a live run holds says which run and ends
+// without touching anything, and a start after a run that died takes the
+// folder over; a data folder removed while the program runs is named by
+// every command, and "Saída" and the title bar's close box still end it.
+#include "road_steps.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace census::roads {
+namespace {
+
+const QString kNational = QStringLiteral("Brasil - Todo os munic");
+const QString kNationalBase = QStringLiteral("perfil_Brasilmunicipio");
+const QString kHold = QStringLiteral(".virdantex-execucao");
+const QString kRecord = QStringLiteral(".virdantex-copias");
+const QString kFiller = QStringLiteral("enchimento.bin");
+// The small disk: the demo data, the layer's copies and its KML fit.
+constexpr qint64 kSmallDiskBytes = qint64(200) << 20;
+
+// The names in the data folder's top that the program writes there: the
+// level's copies and KML, and temporary files.
+QStringList programFilesIn(const QString& folder)
+{
+    QStringList out;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.startsWith(kNationalBase, Qt::CaseInsensitive) || name.startsWith(QLatin1String(".~")))
+            out << name;
+    return out;
+}
+
+// The text of the message box on a screen.
+QString boxText(const ScreenState& st)
+{
+    QString text;
+    for (const Element& e : st.elements())
+        if (e.window == QLatin1String("QMessageBox") && e.cls == QLatin1String("QLabel")) text += e.text;
+    return text;
+}
+
+class DataFolderRoads : public RoadTest {
+public:
+    void TearDown() override
+    {
+        RoadTest::TearDown();
+        if (!mounted.isEmpty()) ::umount2(QFile::encodeName(mounted).constData(), MNT_DETACH);
+    }
+
+    // A small disk (tmpfs) on the data folder, seen by this test and the
+    // program it starts only (a mount namespace of the test's own); the
+    // reason when this machine cannot make one.
+    QString useSmallDisk()
+    {
+        if (::geteuid() != 0) return QStringLiteral("mounting a small file system needs root");
+        if (::unshare(CLONE_NEWNS) != 0)
+            return QStringLiteral("no mount namespace: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return QStringLiteral("mounts cannot be made private: %1")
+                .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        session->setDataFolderPreparer([this](const QString& folder) {
+            const QByteArray options = "size=" + QByteArray::number(kSmallDiskBytes);
+            if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) != 0)
+                return false;
+            mounted = folder;
+            return true;
+        });
+        return {};
+    }
+    // Leaves `bytes` free on the data folder's disk (a file of the test's
+    // fills the rest).
+    void leaveFree(qint64 bytes)
+    {
+        const QString filler = session->dataFolder() + QLatin1Char('/') + kFiller;
+        QFile::remove(filler);
+        struct statvfs disk {};
+        ASSERT_EQ(::statvfs(QFile::encodeName(session->dataFolder()).constData(), &disk), 0);
+        const qint64 available = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+        ASSERT_GT(available, bytes);
+        const int fd = ::open(QFile::encodeName(filler).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::posix_fallocate(fd, 0, off_t(available - bytes)), 0);
+        ::close(fd);
+    }
+    void freeTheDisk() { QFile::remove(session->dataFolder() + QLatin1Char('/') + kFiller); }
+
+    // Items of the KML `kml` and how many have no outline, as ogrinfo reads them.
+    std::pair<int, int> kmlItems(const QString& kml)
+    {
+        QString out;
+        const int code = runTool(
+            {QStringLiteral("ogrinfo"), QStringLiteral("-q"), QStringLiteral("-dialect"),
+             QStringLiteral("SQLite"), QStringLiteral("-sql"),
+             QStringLiteral("SELECT COUNT(*) AS n, SUM(geometry IS NULL) AS semgeo FROM ") + kNationalBase,
+             kml},
+            {}, &out);
+        EXPECT_EQ(code, 0) << text(out);
+        auto field = [&](const QString& name) {
+            const qsizetype at = out.indexOf(name + QStringLiteral(" (Integer) = "));
+            return at < 0 ? -1
+                          : out.mid(at)
+                                .section(QLatin1Char('='), 1, 1)
+                                .section(QLatin1Char('\n'), 0, 0)
+                                .trimmed()
+                                .toInt();
+        };
+        return {field(QStringLiteral("n")), field(QStringLiteral("semgeo"))};
+    }
+    QString dataTop() const { return session->dataFolder(); }
+    QString national() const
+    {
+        return dataTop() + QStringLiteral("/Base de Informaçoes/Perfil dos Municipios/Perfil 2009/") +
+               kNationalBase;
+    }
+
+    QString mounted;
+};
+
+// The issue's road: the disk fills during the opening of the national
+// level, first while its copies are made, then while the converter writes
+// its KML; neither leaves a file behind, each says the disk is full, and
+// with room made the level opens whole.
+TEST_F(DataFolderRoads, ADiskThatFillsDuringAnOpeningLeavesNoCutFileAndTheNextOpeningIsWhole)
+{
+    const QString why = useSmallDisk();
+    if (!why.isEmpty()) GTEST_SKIP() << text(why);
+    ASSERT_NO_FATAL_FAILURE(startToChooser());
+    const int items = int(readTable(national() + QStringLiteral(".dbf"), {QStringLiteral("ID_")}).size());
+    ASSERT_GT(items, 5000);
+
+    // Room for half the layer's shapes: the copy cannot be made.
+    ASSERT_NO_FATAL_FAILURE(leaveFree(qint64(1) << 20));
+    ASSERT_NO_FATAL_FAILURE(openFolder(profileFolder()));
+    ASSERT_NO_FATAL_FAILURE(chooseLevel(kNational));
+    const QString copying = answerBox(QStringLiteral("Cancelado"));
+    EXPECT_TRUE(copying.contains(QStringLiteral("está cheio"))) << text(copying);
+    EXPECT_TRUE(programFilesIn(dataTop()).isEmpty())
+        << text(programFilesIn(dataTop()).join(QLatin1Char(' ')));
+    EXPECT_FALSE(QFileInfo::exists(dataTop() + QLatin1Char('/') + kRecord));
+
+    // Room for the copies, not for the KML: the conversion fails.
+    ASSERT_NO_FATAL_FAILURE(leaveFree(qint64(8) << 20));
+    ASSERT_NO_FATAL_FAILURE(chooseLevel(kNational));
+    const QString converting = answerBox(QStringLiteral("Falha na conversão da camada para KML"));
+    shot(QStringLiteral("conversion-failed"));
+    EXPECT_TRUE(converting.contains(QStringLiteral("está cheio"))) << text(converting);
+    ASSERT_NO_FATAL_FAILURE(waitLevelOpened(QStringLiteral("the national level opened")));
+    EXPECT_TRUE(programFilesIn(dataTop()).isEmpty())
+        << text(programFilesIn(dataTop()).join(QLatin1Char(' ')));
+
+    // Room made: the next opening copies and converts the layer whole.
+    freeTheDisk();
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton1")));
+    ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form11")));
+    ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), kNational));
+    EXPECT_EQ(programFilesIn(dataTop()), QStringList{kNationalBase + QStringLiteral(".kml")});
+    const auto [placemarks, withoutOutline] =
+        kmlItems(dataTop() + QLatin1Char('/') + kNationalBase + QStringLiteral(".kml"));
+    EXPECT_EQ(placemarks, items);
+    EXPECT_EQ(withoutOutline, 0);
+    ASSERT_NO_FATAL_FAILURE(paintVariable(0));
+    shot(QStringLiteral("painted-after-room-was-made"));
+    ASSERT_NO_FATAL_FAILURE(chooseMenu({QStringLiteral("Consulta"), QStringLiteral("Saída")}));
+    ASSERT_TRUE(session->waitForExit(60s)) << "the program still runs after \"Saída\"";
+    ASSERT_NO_FATAL_FAILURE(expectCleanEnd());
+}
+
+// The cut copy of the issue, put in the folder by hand: the opening does not
+// take it, and the layer's KML has every item with its outline.
+TEST_F(DataFolderRoads, ACutCopyLeftInTheFolderIsMadeAgainAndTheKmlIsWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(startToChooser());
+    QFile source(national() + QStringLiteral(".shp"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray whole = source.readAll();
+    const QString cut = dataTop() + QLatin1Char('/') + kNationalBase + QStringLiteral(".shp");
+    {
+        QFile f(cut);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(whole.left(qsizetype(1) << 20));
+    }
+    const int items = int(readTable(national() + QStringLiteral(".dbf"), {QStringLiteral("ID_")}).size());
+    ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), kNational));
+    const auto [placemarks, withoutOutline] =
+        kmlItems(dataTop() + QLatin1Char('/') + kNationalBase + QStringLiteral(".kml"));
+    EXPECT_EQ(placemarks, items);
+    EXPECT_EQ(withoutOutline, 0);
+    QFile left(cut);
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+    EXPECT_EQ(left.readAll(), whole) << "the copy there stays cut";
+    ASSERT_NO_FATAL_FAILURE(chooseMenu({QStringLiteral("Consulta"), QStringLiteral("Saída")}));
+    ASSERT_TRUE(session->waitForExit(60s));
+    ASSERT_NO_FATAL_FAILURE(expectCleanEnd({kNationalBase.toLower() + QStringLiteral(".shp")}));
+}
+
+// All the files below a folder with their bytes' size and time, to tell
+// that nothing changed.
+QStringList snapshot(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        out << QDir(folder).relativeFilePath(info.filePath()) + QLatin1Char('\t') +
+                   QString::number(info.size()) + QLatin1Char('\t') +
+                   QString::number(info.lastModified().toMSecsSinceEpoch());
+    }
+    out.sort();
+    return out;
+}
+
+TEST_F(DataFolderRoads, ASecondRunOnTheFolderSaysWhichRunHoldsItAndEndsWithoutTouchingIt)
+{
+    ASSERT_NO_FATAL_FAILURE(startToChooser());
+    ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), QStringLiteral("Acre")));
+    const pid_t first = session->programPid();
+    const QStringList before = snapshot(dataTop());
+
+    ASSERT_TRUE(session->startSecondProgram()) << text(session->error());
+    std::optional<ScreenState> box;
+    for (int i = 0; i < 600 && !box; ++i) {
+        if (session->secondProgramEnded()) break;
+        std::optional<ScreenState> st = session->secondProgramState(2s);
+        if (st && st->windowOfClass(QStringLiteral("QMessageBox"))) box = st;
+    }
+    ASSERT_TRUE(box) << "no box from the second run";
+    shot(QStringLiteral("second-run"));
+    const QString said = boxText(*box);
+    EXPECT_TRUE(said.contains(QStringLiteral("já está em uso por outra execução do programa"))) << text(said);
+    EXPECT_TRUE(said.contains(QStringLiteral("processo %1,").arg(first))) << text(said);
+    EXPECT_TRUE(said.contains(QStringLiteral(" às "))) << "no start time: " << text(said);
+    const auto ok = box->find([](const Element& e) {
+        return e.window == QLatin1String("QMessageBox") && e.cls == QLatin1String("QPushButton");
+    });
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(session->click(*ok));
+    std::optional<int> status;
+    for (int i = 0; i < 300 && !status; ++i) {
+        status = session->secondProgramEnded();
+        if (!status) QThread::msleep(100);
+    }
+    ASSERT_TRUE(status) << "the second run still runs";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "status " << *status;
+    EXPECT_EQ(snapshot(dataTop()), before) << "the second run changed the data folder";
+    ASSERT_TRUE(session->programRunning()) << "the first run ended";
+
+    // The first run dies: the next start takes the folder over.
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    ASSERT_TRUE(session->waitForExit(30s));
+    ASSERT_TRUE(session->startAgain(programEnv)) << text(session->error());
+    ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form22"), 60s));
+    QFile hold(dataTop() + QLatin1Char('/') + kHold);
+    ASSERT_TRUE(hold.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(hold.readAll().startsWith(QByteArray::number(session->programPid()) + '\t'));
+    EXPECT_FALSE(now().windowOfClass(QStringLiteral("QMessageBox"))) << text(now().summary());
+}
+
+// The data folder removed with a level painted.
+class DataFolderGoneRoads : public DataFolderRoads {
+public:
+    void removeTheDataFolderWithAStatePainted()
+    {
+        ASSERT_NO_FATAL_FAILURE(startToChooser());
+        ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), QStringLiteral("Acre")));
+        ASSERT_NO_FATAL_FAILURE(paintVariable(0));
+        ASSERT_TRUE(QDir(dataTop()).removeRecursively());
+        shot(QStringLiteral("folder-removed"));
+    }
+};
+
+TEST_F(DataFolderGoneRoads, EveryCommandSaysWhichFolderIsMissingAndSaidaEndsTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(removeTheDataFolderWithAStatePainted());
+    // Buttons of the toolbar: the legend, "Seleciona Arquivo", the indicator.
+    for (const char* button : {"SpeedButton2", "SpeedButton1", "SpeedButton5"}) {
+        ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QString::fromLatin1(button)));
+        const QString said = answerBox(QStringLiteral("não existe mais"));
+        EXPECT_TRUE(said.contains(QStringLiteral("A pasta de dados ") + dataTop()))
+            << button << ": " << text(said);
+        EXPECT_FALSE(said.contains(QStringLiteral("Nome de arquivo inválido"))) << text(said);
+    }
+    // A menu item, and a double click on a variable of the variable window.
+    ASSERT_NO_FATAL_FAILURE(chooseMenu({QStringLiteral("Consulta"), QStringLiteral("Seleciona variável")}));
+    EXPECT_TRUE(answerBox(QStringLiteral("não existe mais")).contains(dataTop()));
+    const auto variable = now().entry(QStringLiteral("cell"), QStringLiteral("StringGrid4"),
+                                      [](const QString& t) { return !t.trimmed().isEmpty(); });
+    ASSERT_TRUE(variable);
+    ASSERT_TRUE(session->doubleClick(variable->centre()));
+    EXPECT_TRUE(answerBox(QStringLiteral("não existe mais")).contains(dataTop()));
+    shot(QStringLiteral("commands-refused"));
+    ASSERT_NO_FATAL_FAILURE(chooseMenu({QStringLiteral("Consulta"), QStringLiteral("Saída")}));
+    ASSERT_TRUE(session->waitForExit(60s)) << "the program still runs after \"Saída\"";
+    const std::optional<int> status = session->programEnded();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+}
+
+TEST_F(DataFolderGoneRoads, TheTitleBarsCloseBoxEndsTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(removeTheDataFolderWithAStatePainted());
+    const auto toolbar = now().window(QStringLiteral("Form1"));
+    ASSERT_TRUE(toolbar);
+    const std::optional<QPoint> close = session->closeButtonOf(toolbar->rect);
+    ASSERT_TRUE(close) << text(session->error());
+    ASSERT_TRUE(session->click(*close));
+    ASSERT_TRUE(session->waitForExit(60s)) << "the program still runs after its title-bar close";
+    const std::optional<int> status = session->programEnded();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+}
+
+} // namespace
+} // namespace census::roads

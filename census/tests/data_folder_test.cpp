@@ -1,0 +1,178 @@
+// One run per data folder: the hold a start takes, refused to a second run
+// while the first runs, taken over from a run that died; and a data folder
+// that goes away: which folder is missing, and the commands that still run.
+#include "common/DataFolderGuard.h"
+#include "common/DataFolderHold.h"
+#include "common/FolderState.h"
+#include "common/RunFolders.h"
+#include "common/WorkingCopies.h"
+
+#include <vcl/classes.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace census {
+namespace {
+
+const CopyOwner kSelf{303, 7000};
+const CopyOwner kOther{404, 8000};
+
+bool onlySelfAndOther(const CopyOwner& o) { return o == kSelf || o == kOther; }
+
+// ---- The rule of the hold ----------------------------------------------------------------------
+
+struct HoldCase {
+    const char* label;
+    std::optional<CopyOwner> found;
+    bool givesWay;
+};
+
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.label; }
+
+class HoldRule : public ::testing::TestWithParam<HoldCase> {};
+
+TEST_P(HoldRule, AStartGivesWayOnlyToAnotherLiveRun)
+{
+    EXPECT_EQ(HeldByAnotherLiveRun(GetParam().found, kSelf, onlySelfAndOther), GetParam().givesWay);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, HoldRule,
+                         ::testing::Values(HoldCase{"NoHold", std::nullopt, false},
+                                           HoldCase{"ItsOwn", kSelf, false},
+                                           HoldCase{"AnotherLiveRun", kOther, true},
+                                           HoldCase{"ARunThatDied", CopyOwner{505, 9000}, false},
+                                           HoldCase{"ItsIdReusedByAnother", CopyOwner{404, 8001}, false}),
+                         [](const ::testing::TestParamInfo<HoldCase>& i) {
+                             return std::string(i.param.label);
+                         });
+
+TEST(SecondRunMessage, NamesTheFolderTheRunAndWhenItStarted)
+{
+    const QDateTime started(QDate(2024, 3, 5), QTime(14, 7, 9), QTimeZone::systemTimeZone());
+    const QString text = SecondRunMessage(QStringLiteral("/dados/censo"), {4242, 1}, started);
+    EXPECT_TRUE(text.contains(QStringLiteral("/dados/censo")));
+    EXPECT_TRUE(text.contains(QStringLiteral("outra execução do programa")));
+    EXPECT_TRUE(text.contains(QStringLiteral("processo 4242")));
+    EXPECT_TRUE(text.contains(QStringLiteral("05/03/2024 às 14:07:09"))) << text.toStdString();
+    EXPECT_TRUE(SecondRunMessage(QStringLiteral("/d"), {1, 1}, QDateTime())
+                    .contains(QStringLiteral("hora desconhecida")));
+}
+
+TEST(RunStartTime, IsWhenThisProcessStarted)
+{
+    const QDateTime started = RunStartTime(ThisRun());
+    ASSERT_TRUE(started.isValid());
+    const qint64 age = started.secsTo(QDateTime::currentDateTimeUtc());
+    EXPECT_GE(age, -2);
+    EXPECT_LT(age, 24 * 3600);
+}
+
+// ---- The hold on disk --------------------------------------------------------------------------
+
+class HoldFolder : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void TearDown() override { ReleaseDataFolderHold(); }
+    QString holdFile() const { return dir.path() + QLatin1Char('/') + QLatin1String(kDataFolderHoldName); }
+    void writeHold(const QByteArray& text) const
+    {
+        QFile f(holdFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QByteArray hold() const
+    {
+        QFile f(holdFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QStringList entries() const
+    {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(HoldFolder, AFreeFolderIsHeldByThisRunUntilItsEnd)
+{
+    const DataFolderHold taken = TakeDataFolderHold(dir.path());
+    EXPECT_TRUE(taken.held);
+    EXPECT_FALSE(taken.holder);
+    EXPECT_EQ(hold(), FormatRunMark(ThisRun()));
+    // Taking it again (the same run) changes nothing.
+    EXPECT_TRUE(TakeDataFolderHold(dir.path()).held);
+    ReleaseDataFolderHold();
+    EXPECT_TRUE(entries().isEmpty()) << entries().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(HoldFolder, ALiveRunsHoldIsRefusedAndLeftAsItIs)
+{
+    QProcess other;
+    other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(other.waitForStarted());
+    const CopyOwner live{other.processId(), ProcessStartTime(other.processId())};
+    writeHold(FormatRunMark(live));
+    const DataFolderHold taken = TakeDataFolderHold(dir.path());
+    EXPECT_FALSE(taken.held);
+    ASSERT_TRUE(taken.holder);
+    EXPECT_EQ(*taken.holder, live);
+    EXPECT_EQ(hold(), FormatRunMark(live));
+    // Its end leaves the other run's hold.
+    ReleaseDataFolderHold();
+    EXPECT_EQ(hold(), FormatRunMark(live));
+    other.kill();
+    other.waitForFinished();
+}
+
+TEST_F(HoldFolder, TheHoldOfARunThatDiedOrADamagedOneIsTakenOver)
+{
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    for (const QByteArray& left : {FormatRunMark({qint64(child), 12345}), QByteArray("lixo\n")}) {
+        writeHold(left);
+        const DataFolderHold taken = TakeDataFolderHold(dir.path());
+        EXPECT_TRUE(taken.held) << left.toStdString();
+        EXPECT_EQ(hold(), FormatRunMark(ThisRun()));
+        ReleaseDataFolderHold();
+    }
+}
+
+// ---- A folder that went ------------------------------------------------------------------------
+
+TEST(MissingFolder, TheDataFolderFirstThenTheDataSets)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString data = dir.path() + QStringLiteral("/dados");
+    const QString set = data + QStringLiteral("/Perfil");
+    ASSERT_TRUE(QDir().mkpath(set));
+    EXPECT_FALSE(FindMissingFolder(data, set));
+    EXPECT_FALSE(FindMissingFolder(QString(), QString()));
+    ASSERT_TRUE(QDir(set).removeRecursively());
+    ASSERT_TRUE(FindMissingFolder(data, set));
+    EXPECT_EQ(FindMissingFolder(data, set)->folder, set);
+    EXPECT_FALSE(FindMissingFolder(data, set)->dataFolder);
+    ASSERT_TRUE(QDir(data).removeRecursively());
+    const std::optional<MissingFolder> missing = FindMissingFolder(data, set);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->folder, data);
+    EXPECT_TRUE(missing->dataFolder);
+    const QString text = MissingFolderMessage(*missing);
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("A pasta de dados ") + data + QStringLiteral(" não existe mais")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"Saída\"")));
+    EXPECT_TRUE(MissingFolderMessage({set, false}).contains(QStringLiteral("\"Seleciona Arquivo\"")));
+}
+
+} // namespace
+} // namespace census

@@ -1,0 +1,352 @@
+// Files written whole or not at all: a write that fails half-way (a full
+// disk), a check that refuses, a writer that dies, each leave the file that
+// was there as it was and no temporary; the temporary is on the record
+// before its first byte, so a start after a run that died removes it; a
+// working copy is taken only when it is its source's, byte for byte.
+#include "common/WholeFiles.h"
+#include "common/WorkingCopies.h"
+#include "common/WorkingCopyRecord.h"
+#include "common/WriteProblems.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <functional>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace census {
+namespace {
+
+// ---- The names on the record -------------------------------------------------------------------
+
+struct PathCase {
+    const char* label;
+    const char* path;
+    bool recordable;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.path; }
+
+class RecordablePath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(RecordablePath, OnlyCopiesAndTemporariesBelowTheRecordsFolder)
+{
+    EXPECT_EQ(IsRecordablePath(QString::fromUtf8(GetParam().path)), GetParam().recordable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, RecordablePath,
+    ::testing::Values(
+        PathCase{"CopyInTheFolder", "perfil_Acre.shp", true},
+        PathCase{"TemporaryInTheFolder", ".~a1B2c3~CARTO1.JPG", true},
+        PathCase{"TemporaryInASubfolder", "Base de Informaçoes/Perfil/.~a1B2c3~ind_Acre.dbf", true},
+        PathCase{"CopyInAHiddenFolder", ".importacao-x/.~a1B2c3~dados.txt", true},
+        PathCase{"ParentFolder", "../.~a1B2c3~x.kml", false},
+        PathCase{"ParentInside", "a/../../.~a1B2c3~x.kml", false},
+        PathCase{"DotFolder", "./.~a1B2c3~x.kml", false}, PathCase{"EmptyFolder", "a//.~a1B2c3~x.kml", false},
+        PathCase{"Absolute", "/etc/.~a1B2c3~passwd", false},
+        PathCase{"Backslash", "a\\.~a1B2c3~x.kml", false}, PathCase{"Drive", "C:/.~a1B2c3~x.kml", false},
+        PathCase{"OtherFileInASubfolder", "Perfil/perfil_Acre.txt", false},
+        PathCase{"ShortToken", ".~a1B2~x.kml", false},
+        PathCase{"TokenWithAPunctuation", ".~a1B-c3~x.kml", false},
+        PathCase{"TemporaryOfNothing", ".~a1B2c3~", false}, PathCase{"HiddenFile", ".bashrc", false}),
+    [](const ::testing::TestParamInfo<PathCase>& i) { return std::string(i.param.label); });
+
+TEST(TemporaryName, KeepsTheNameAndItsExtension)
+{
+    const QString name = TemporaryNameFor(QStringLiteral("trivok.dbf"), QStringLiteral("Ab12Cd"));
+    EXPECT_EQ(name, QStringLiteral(".~Ab12Cd~trivok.dbf"));
+    EXPECT_TRUE(IsTemporaryName(name));
+    EXPECT_TRUE(IsRecordablePath(name));
+}
+
+// ---- Writing whole -----------------------------------------------------------------------------
+
+class WholeFileFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ForgetWorkingCopies();
+        SetWorkingCopyRoot(QString());
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override
+    {
+        ForgetWorkingCopies();
+        SetWorkingCopyRoot(QString());
+    }
+    QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
+    static void put(const QString& file, const QByteArray& bytes)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QByteArray read(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // The names in `folder`, hidden ones too, the record and its lock left out.
+    static QStringList entries(const QString& folder)
+    {
+        QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        names.removeIf([](const QString& n) { return n.startsWith(QLatin1String(kCopyRecordName)); });
+        return names;
+    }
+    QByteArray record(const QString& folder) const
+    {
+        return read(folder + QLatin1Char('/') + kCopyRecordName);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(WholeFileFolder, AWholeWriteTakesTheNameAndLeavesNothingElse)
+{
+    put(path(QStringLiteral("tabela.xls")), "antigo");
+    int error = -1;
+    ASSERT_TRUE(WriteWholeBytes(path(QStringLiteral("tabela.xls")), "novo conteúdo", &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(read(path(QStringLiteral("tabela.xls"))), QByteArray("novo conteúdo"));
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("tabela.xls")});
+    // Kept: off the record once named.
+    EXPECT_TRUE(record(dir.path()).isEmpty());
+    EXPECT_FALSE(IsWorkingCopy(path(QStringLiteral("tabela.xls"))));
+}
+
+TEST_F(WholeFileFolder, TheTemporaryIsOnTheRecordBeforeItsFirstByte)
+{
+    WholeFile file(path(QStringLiteral("CARTO1.JPG")));
+    ASSERT_TRUE(file.open());
+    const QString temporary = QFileInfo(file.temporaryPath()).fileName();
+    EXPECT_TRUE(IsTemporaryName(temporary)) << temporary.toStdString();
+    EXPECT_EQ(QFileInfo(file.temporaryPath()).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(file.temporaryPath()).size(), 0);
+    EXPECT_TRUE(record(dir.path()).contains('\t' + temporary.toUtf8() + '\n'));
+    ASSERT_TRUE(file.write("\xFF\xD8 imagem"));
+    ASSERT_TRUE(file.commit());
+    EXPECT_FALSE(QFileInfo::exists(file.temporaryPath()));
+    EXPECT_TRUE(record(dir.path()).isEmpty());
+}
+
+TEST_F(WholeFileFolder, AWorkingCopyStaysOnTheRecordForTheEndOfTheRun)
+{
+    ASSERT_TRUE(WriteWholeBytes(path(QStringLiteral("perfil_Acre.kml")), "<kml/>", nullptr,
+                                WholeFileRole::WorkingCopy));
+    EXPECT_TRUE(IsWorkingCopy(path(QStringLiteral("perfil_Acre.kml"))));
+    EXPECT_EQ(record(dir.path()), FormatCopyRecord({{ThisRun(), QStringLiteral("perfil_Acre.kml")}}));
+    EXPECT_EQ(DeleteAllWorkingCopies().size(), 1);
+    EXPECT_TRUE(entries(dir.path()).isEmpty());
+}
+
+TEST_F(WholeFileFolder, ACheckThatRefusesLeavesTheFileAsItWas)
+{
+    put(path(QStringLiteral("trivok.dbf")), "tabela inteira");
+    WholeFile file(path(QStringLiteral("trivok.dbf")));
+    ASSERT_TRUE(file.open() && file.write("tabela cortada"));
+    EXPECT_FALSE(file.commit([](const QString&) { return false; }));
+    EXPECT_EQ(file.error(), 0);
+    EXPECT_EQ(read(path(QStringLiteral("trivok.dbf"))), QByteArray("tabela inteira"));
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("trivok.dbf")});
+    EXPECT_TRUE(record(dir.path()).isEmpty());
+}
+
+TEST_F(WholeFileFolder, AFileReplacedKeepsItsPermissions)
+{
+    const QString target = path(QStringLiteral("leiame.txt"));
+    put(target, "antigo");
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QFileDevice::Permissions before = QFile::permissions(target);
+    ASSERT_TRUE(WriteWholeBytes(target, "novo"));
+    EXPECT_EQ(QFile::permissions(target), before);
+}
+
+TEST_F(WholeFileFolder, AnOutsideWritersFileIsTakenOnlyWhenItWroteIt)
+{
+    {
+        WholeFile kml(path(QStringLiteral("perfil_Acre.kml")), WholeFileRole::WorkingCopy);
+        ASSERT_TRUE(kml.reserve());
+        EXPECT_FALSE(QFileInfo::exists(kml.temporaryPath())) << "named, not made";
+        put(kml.temporaryPath(), "<kml></kml>");
+        ASSERT_TRUE(kml.commit());
+    }
+    EXPECT_EQ(read(path(QStringLiteral("perfil_Acre.kml"))), QByteArray("<kml></kml>"));
+    {
+        // The writer failed before it made its file: nothing is taken.
+        WholeFile kml(path(QStringLiteral("perfil_Amapa.kml")), WholeFileRole::WorkingCopy);
+        ASSERT_TRUE(kml.reserve());
+        EXPECT_FALSE(kml.commit());
+        EXPECT_EQ(kml.error(), ENOENT);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("perfil_Amapa.kml"))));
+    {
+        // Made, then not taken: the temporary goes.
+        WholeFile kml(path(QStringLiteral("perfil_Para.kml")));
+        ASSERT_TRUE(kml.reserve());
+        put(kml.temporaryPath(), "<kml><Placemark>");
+    }
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("perfil_Acre.kml")});
+}
+
+// Runs `write` in a child process whose files may grow to `limit` bytes at
+// most, as on a disk that fills: a write past it fails. The child's exit
+// code: 0 when `write` succeeded.
+int writeWithRoomFor(rlim_t limit, const std::function<bool()>& write)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit room{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &room);
+        ::_exit(write() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(WholeFileFolder, AWriteThatFillsTheDiskLeavesTheFileAsItWasAndNoTemporary)
+{
+    const QString target = path(QStringLiteral("perfil_BrasilmunicipioA.kml"));
+    put(target, "o mapa anterior");
+    const QByteArray big(64 * 1024, 'k');
+    EXPECT_EQ(writeWithRoomFor(16 * 1024, [&] { return WriteWholeBytes(target, big); }), 1);
+    EXPECT_EQ(read(target), QByteArray("o mapa anterior"));
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("perfil_BrasilmunicipioA.kml")});
+    EXPECT_TRUE(record(dir.path()).isEmpty());
+}
+
+TEST_F(WholeFileFolder, ACopyThatFillsTheDiskLeavesNoCutCopy)
+{
+    const QString source = path(QStringLiteral("fonte.shp"));
+    put(source, QByteArray(64 * 1024, 's'));
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString copy = work.path() + QStringLiteral("/perfil_Brasilmunicipio.shp");
+    EXPECT_EQ(
+        writeWithRoomFor(16 * 1024, [&] { return CopyWholeFile(source, copy, WholeFileRole::WorkingCopy); }),
+        1);
+    EXPECT_TRUE(entries(work.path()).isEmpty()) << entries(work.path()).join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(CopyWholeFile(source, copy, WholeFileRole::WorkingCopy));
+    EXPECT_TRUE(SameFileContents(source, copy));
+}
+
+TEST_F(WholeFileFolder, TheTemporaryOfAWriterThatDiedGoesWithTheNextSweep)
+{
+    const QString target = path(QStringLiteral("perfil_Acre.kml"));
+    QString temporary;
+    // The writer dies half-way: nothing of its own clean-up runs.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        auto* file = new WholeFile(target, WholeFileRole::WorkingCopy);
+        if (file->open() && file->write("<kml><Placemark>")) {
+            const QByteArray name = QFile::encodeName(file->temporaryPath());
+            (void)!::write(fds[1], name.constData(), size_t(name.size()));
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    char buffer[4096];
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    ::close(fds[0]);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_GT(n, 0);
+    temporary = QFile::decodeName(QByteArray(buffer, int(n)));
+    ASSERT_TRUE(QFileInfo::exists(temporary));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(SweepDeadWorkingCopies(dir.path()), QStringList{temporary});
+    EXPECT_TRUE(entries(dir.path()).isEmpty());
+    EXPECT_TRUE(record(dir.path()).isEmpty());
+}
+
+TEST_F(WholeFileFolder, BelowTheDataFolderTheFilesAreOnTheDataFoldersRecord)
+{
+    SetWorkingCopyRoot(dir.path());
+    const QString sub = path(QStringLiteral("Base de Informaçoes/Perfil"));
+    ASSERT_TRUE(QDir().mkpath(sub));
+    WholeFile file(sub + QStringLiteral("/ind_Acre.dbf"));
+    ASSERT_TRUE(file.open());
+    const QString relative =
+        QStringLiteral("Base de Informaçoes/Perfil/") + QFileInfo(file.temporaryPath()).fileName();
+    EXPECT_TRUE(record(dir.path()).contains('\t' + relative.toUtf8() + '\n'))
+        << record(dir.path()).toStdString();
+    EXPECT_TRUE(record(sub).isEmpty());
+    file.discard();
+    EXPECT_TRUE(entries(sub).isEmpty());
+    EXPECT_TRUE(record(dir.path()).isEmpty());
+}
+
+TEST_F(WholeFileFolder, ADeadRunsTemporaryInASubfolderGoesWithTheDataFoldersSweep)
+{
+    const QString sub = path(QStringLiteral("Perfil"));
+    ASSERT_TRUE(QDir().mkpath(sub));
+    const QString left = sub + QStringLiteral("/.~Zz9Yy8~ind_Acre.dbf");
+    put(left, "metade");
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    put(path(QLatin1String(kCopyRecordName)),
+        FormatCopyRecord({{{qint64(child), 1}, QStringLiteral("Perfil/.~Zz9Yy8~ind_Acre.dbf")}}));
+    EXPECT_EQ(SweepDeadWorkingCopies(dir.path()),
+              QStringList{dir.path() + QStringLiteral("/Perfil/.~Zz9Yy8~ind_Acre.dbf")});
+    EXPECT_FALSE(QFileInfo::exists(left));
+}
+
+// ---- The copies' check -------------------------------------------------------------------------
+
+struct ContentsCase {
+    const char* label;
+    const char* first;
+    const char* second; // nullptr: no such file
+    bool same;
+};
+
+void PrintTo(const ContentsCase& c, std::ostream* os) { *os << c.label; }
+
+class SameContents : public WholeFileFolder, public ::testing::WithParamInterface<ContentsCase> {};
+
+TEST_P(SameContents, OnlyTheSameBytesAreTheSameFile)
+{
+    put(path(QStringLiteral("a.shp")), GetParam().first);
+    if (GetParam().second) put(path(QStringLiteral("b.shp")), GetParam().second);
+    EXPECT_EQ(SameFileContents(path(QStringLiteral("a.shp")), path(QStringLiteral("b.shp"))),
+              GetParam().same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SameContents,
+    ::testing::Values(ContentsCase{"Same", "forma inteira", "forma inteira", true},
+                      ContentsCase{"CutShort", "forma inteira", "forma in", false},
+                      ContentsCase{"Empty", "forma inteira", "", false},
+                      ContentsCase{"SameSizeOtherBytes", "forma inteira", "forma inteirx", false},
+                      ContentsCase{"Missing", "forma inteira", nullptr, false}),
+    [](const ::testing::TestParamInfo<ContentsCase>& i) { return std::string(i.param.label); });
+
+// ---- Why a write failed -----------------------------------------------------------------------
+
+TEST(WriteError, AFullDiskIsSaidEvenWhenTheRoomCameBack)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.path() + QStringLiteral("/perfil_Brasilmunicipio.shp");
+    const QString full = WithWriteError(QStringLiteral("Cancelado"), file, ENOSPC);
+    EXPECT_TRUE(full.startsWith(QStringLiteral("Cancelado\n\n")));
+    EXPECT_TRUE(full.contains(QStringLiteral("está cheio"))) << full.toStdString();
+    EXPECT_TRUE(full.contains(QDir::toNativeSeparators(dir.path())));
+    EXPECT_EQ(WithWriteError(QStringLiteral("Cancelado"), file, EIO), QStringLiteral("Cancelado"));
+}
+
+} // namespace
+} // namespace census
