@@ -7,15 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 namespace census::test {
 namespace {
 
-QStringList range(int from, int to)
+std::vector<double> range(int from, int to)
 {
-    QStringList l;
-    for (int i = from; i <= to; ++i) l << QString::number(i);
+    std::vector<double> l;
+    for (int i = from; i <= to; ++i) l.push_back(i);
     return l;
 }
 
@@ -63,7 +64,7 @@ TEST(Rules, AutomaticLimitsFollowThePositionsAndTheirRepairs)
 {
     struct Case {
         const char* what;
-        QStringList values;
+        std::vector<double> values;
         int count;
         int decimals;
         int special;
@@ -71,16 +72,16 @@ TEST(Rules, AutomaticLimitsFollowThePositionsAndTheirRepairs)
         std::vector<double> breaks; // ClassBreaks[1..]
         int classCountAfter;
     };
-    const QStringList ties = {"1", "1", "1", "1", "1", "5", "5", "5", "5", "5"};
+    const std::vector<double> ties = {1, 1, 1, 1, 1, 5, 5, 5, 5, 5};
     const Case cases[] = {
         {"values 1 to 10", range(1, 10), 10, 1, 0, 5, {3, 5, 7, 9}, 5},
         {"negatives", range(-5, 4), 10, 1, 0, 5, {2, 4, 6, 8}, 5},
         {"ties", ties, 10, 1, 0, 5, {2, 4, 5, 7}, 5},
         {"ties in hundredths", ties, 10, 0, 0, 5, {2, 202, 402, 602}, 5},
-        {"three units", {"10", "20", "30"}, 3, 1, 0, 5, {20, 30}, 3},
+        {"three units", {10, 20, 30}, 3, 1, 0, 5, {20, 30}, 3},
         {"seven units, two classes", range(11, 17), 7, 1, 0, 2, {14}, 2},
         {"special range after the limits",
-         QStringList{"2", "3", "4", "99999999999999"},
+         {2, 3, 4, 99999999999999},
          3,
          1,
          1,
@@ -97,6 +98,30 @@ TEST(Rules, AutomaticLimitsFollowThePositionsAndTheirRepairs)
         for (size_t k = 0; k < c.breaks.size(); ++k)
             EXPECT_DOUBLE_EQ(limits.breaks[k + 1], c.breaks[k]) << c.what << k;
     }
+}
+
+// The limits are the stored values at their positions, to the last digit:
+// the renderer classes the units by those values, so a limit rounded to a
+// shorter text would put the unit it stands for in the next class on the
+// map and outside its class in the counts. A value whose digits begin as a
+// code value's is no code value.
+TEST(Rules, LimitsAndCountsTakeTheValuesThemselves)
+{
+    std::vector<double> values;
+    for (int k = 1; k <= 10; ++k) values.push_back(10.0 * k - 4e-14); // 29.99999999999996, ...
+    const ClassLimitSet limits = ComputeClassLimits(values, 10, {1, false, false, {}}, ClassLimitSet{});
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_EQ(limits.breaks[size_t(k)], values[size_t(2 * k)]) << k;
+        EXPECT_EQ(limits.countLimits[size_t(k)], values[size_t(2 * k)]) << k;
+    }
+    const ClassCounts counts = CountByLimits(values, AdjustCountLimits(limits.countLimits, 1), 5, false);
+    EXPECT_EQ(counts.perClass, (std::array<int, 6>{0, 2, 2, 2, 2, 2}));
+
+    const ClassCounts large =
+        CountByLimits({1, 2, 999999999999850.0, 99999999999990.0}, {0, 3, 5, 7, 9, 11}, 2, false);
+    EXPECT_EQ(large.others, 1);
+    EXPECT_EQ(large.perClass[1], 2);
+    EXPECT_EQ(large.perClass[2], 1);
 }
 
 TEST(Rules, UserRangesGiveTheLimits)
@@ -172,7 +197,8 @@ TEST(Rules, CountingLimitsRiseAndCountsFillTheLastClass)
 {
     // Values -5 .. 4: the counting limits start from the data and are made
     // to rise by 2.
-    const QStringList values = range(-5, 4) << QStringLiteral("99999999999999");
+    std::vector<double> values = range(-5, 4);
+    values.push_back(99999999999999);
     ClassLimitSet limits = ComputeClassLimits(values, 10, {1, false, false, {}}, ClassLimitSet{});
     limits.countLimits = AdjustCountLimits(limits.countLimits, 1);
     const double expected[] = {0, 2, 4, 6, 8, 10};
@@ -211,7 +237,7 @@ TEST(Rules, CountingLimitsThatFallAreRaisedByTheStep)
 
 TEST(Rules, CountsByLimitsGiveTheRestToTheLastAutomaticClass)
 {
-    const QStringList values = {"1", "2", "3", "4", "5", "6", "7", "8", "99999999999990"};
+    const std::vector<double> values = {1, 2, 3, 4, 5, 6, 7, 8, 99999999999990};
     const CountLimitArray limits = {0, 3, 5, 7, 9, 11};
     struct Case {
         const char* what;

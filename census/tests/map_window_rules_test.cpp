@@ -2,12 +2,15 @@
 // legends' rows, the selection colours and overlay, the source notes, the
 // class-count messages and the keyword search, as functions of values.
 #include "common/AfterDrawRules.h"
+#include "common/ClassLimits.h"
 #include "common/ClassMenuRules.h"
 #include "common/HoverRules.h"
 #include "common/KeywordSearch.h"
 #include "common/LegendRows.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace census::test {
 namespace {
@@ -358,6 +361,23 @@ TEST(ClassCountMessages, SmallTablesTakeOneClassPerUnit)
             EXPECT_EQ(SmallTableMessage(item, units), QString::fromUtf8(expected[item - 2][units - 2]))
                 << item << " on " << units;
         for (int units : {1, 6, 8, 5570}) EXPECT_TRUE(SmallTableMessage(item, units).isEmpty());
+    }
+}
+
+// The menus say a small table's count of classes exactly where the paint
+// takes one class per unit instead of the count asked for.
+TEST(ClassCountMessages, TheMenusWarnWhereThePaintChangesTheClassCount)
+{
+    for (int item = 2; item <= 5; ++item) {
+        for (int units = 1; units <= 7; ++units) {
+            std::vector<double> values;
+            for (int v = 1; v <= units; ++v) values.push_back(10.0 * v);
+            ClassLimitSet asked;
+            asked.classCount = item;
+            const ClassLimitSet painted = ComputeClassLimits(values, units, {1, false, false, {}}, asked);
+            EXPECT_EQ(SmallTableMessage(item, units).isEmpty(), painted.classCount == item)
+                << "item " << item << " on " << units << " units";
+        }
     }
 }
 

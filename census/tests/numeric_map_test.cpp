@@ -23,6 +23,7 @@
 
 #include <QCryptographicHash>
 
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -174,6 +175,31 @@ TEST_F(NumericMap, FewUnitsAndNegativesGiveZeroFirstLimits)
     ClassCount = 5;
     paint({{"4311001", "A", -700}, {"4311002", "B", 1200}}, 0);
     EXPECT_EQ(Form3->Edit7->Text(), QStringLiteral("0,00"));
+}
+
+// Values with more digits than their texts keep (29.99999999999996 shows
+// as "30"): the limits are the values themselves, so the legend counts each
+// unit in the class the map colours it with.
+TEST_F(NumericMap, ValuesFinerThanTheirTextsAreCountedInTheClassTheMapShows)
+{
+    std::vector<Unit> units;
+    for (int k = 1; k <= 10; ++k)
+        units.push_back({QStringLiteral("43110%1").arg(k, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("U%1").arg(k),
+                         QStringLiteral("%1.99999999999996").arg(10 * k - 1).toDouble()});
+    writeNumericTable(app.root, QStringLiteral("teste_municipio"), units, 14);
+    VariableDecimals = 1;
+    repaint();
+    ASSERT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
+    auto r = renderer();
+    ASSERT_TRUE(r);
+    std::array<int, 6> coloured{};
+    for (const Unit& u : units) ++coloured[size_t(r->SymbolIndexFor(u.value) + 1)];
+    for (int k = 1; k <= 5; ++k) {
+        EXPECT_EQ(coloured[size_t(k)], 2) << k;
+        EXPECT_EQ(Form10->CountLabel(21 + k)->Caption(), QStringLiteral("(%1)").arg(coloured[size_t(k)]))
+            << k;
+    }
 }
 
 TEST_F(NumericMap, FailingPaintLeavesThePreviousMapAndTellsOnce)

@@ -4,6 +4,8 @@
 
 #include <win/text.h>
 
+#include <cmath>
+
 namespace census {
 
 namespace {
@@ -21,6 +23,9 @@ double valueOf(const QString& text)
 double stored(double shown, int decimals) { return decimals == 0 ? shown * 100 : shown; }
 
 bool inSpecialRange(double v) { return v >= 99999999999985.0 && v <= 99999999999999.0; }
+
+// One of the code values themselves (the whole numbers of their range).
+bool isSentinelValue(double v) { return inSpecialRange(v) && v == std::floor(v); }
 
 // The renderer's members that the class count reaches; a count raised after
 // the break count was set reaches past them and is left out.
@@ -42,10 +47,10 @@ maplt::TColor colourOf(maplt::ClassBreaksRenderer& r, int index)
     return s ? s->Color : kWhite;
 }
 
-// The limits of one user class or of class `k` of the automatic classes.
-void setClassLimit(ClassLimitSet& s, int k, const QString& text, int count)
+// The limits of class `k` of the automatic classes from the value `v` at
+// its position.
+void setClassLimit(ClassLimitSet& s, int k, double v, int count)
 {
-    const double v = valueOf(text);
     if (k == 1) {
         if (v <= 1) {
             s.breaks[1] = 2.0;
@@ -53,13 +58,13 @@ void setClassLimit(ClassLimitSet& s, int k, const QString& text, int count)
         } else {
             s.breaks[1] = v;
             s.countLimits[1] = v;
-            if (IsSentinelText(text)) s.breaks[1] = s.countLimits[1] = 2.0;
+            if (isSentinelValue(v)) s.breaks[1] = s.countLimits[1] = 2.0;
         }
         return;
     }
     s.breaks[k] = v;
     s.countLimits[k] = v;
-    if (IsSentinelText(text)) {
+    if (isSentinelValue(v)) {
         s.breaks[k] = s.breaks[k - 1] + 2.0;
         s.countLimits[k] = s.countLimits[k - 1] + 2.0;
     }
@@ -149,7 +154,9 @@ QString TwoDecimalText(double x)
     return s.left(comma + 3);
 }
 
-ClassLimitSet ComputeClassLimits(const QStringList& sorted, int count, const ClassLimitOptions& o,
+bool IsMultiClassCount(int n) { return n >= 2 && n <= kMostClasses; }
+
+ClassLimitSet ComputeClassLimits(const std::vector<double>& sorted, int count, const ClassLimitOptions& o,
                                  ClassLimitSet s)
 {
     if (s.classCount == 1) return singleClassLimits(o, s);
@@ -161,7 +168,7 @@ ClassLimitSet ComputeClassLimits(const QStringList& sorted, int count, const Cla
     } else if (o.specialRows) {
         n = available;
     } else {
-        if (!o.userRanges && count >= 2 && count <= 5) s.classCount = count;
+        if (!o.userRanges && IsMultiClassCount(count)) s.classCount = count;
         n = available;
     }
     n = std::min(n, available);
@@ -183,7 +190,7 @@ ClassLimitSet ComputeClassLimits(const QStringList& sorted, int count, const Cla
         if (o.userRanges)
             s.breaks[k] = stored(o.ranges[2 * k + 1], o.decimals);
         else
-            setClassLimit(s, k, sorted[i], count);
+            setClassLimit(s, k, sorted[size_t(i)], count);
         if (o.specialRows) {
             s.breaks[k + 1] = kSpecialLow;
             s.breaks[k + 2] = kSpecialHigh;
@@ -216,17 +223,15 @@ CountLimitArray AdjustCountLimits(CountLimitArray limits, int decimals)
     return limits;
 }
 
-ClassCounts CountByLimits(const QStringList& sorted, const CountLimitArray& limits, int classCount,
+ClassCounts CountByLimits(const std::vector<double>& sorted, const CountLimitArray& limits, int classCount,
                           bool userRanges)
 {
     ClassCounts c;
-    const QString low = SentinelTexts().last(), high = SentinelTexts().first();
-    for (const QString& t : sorted) {
-        if (t >= low && t <= high) {
+    for (const double v : sorted) {
+        if (inSpecialRange(v)) {
             ++c.others;
             continue;
         }
-        const double v = valueOf(t);
         if (v <= limits[1] - 1)
             ++c.perClass[1];
         else if (limits[1] <= v && v <= limits[2] - 1)
@@ -236,7 +241,7 @@ ClassCounts CountByLimits(const QStringList& sorted, const CountLimitArray& limi
         else if (limits[3] <= v && v <= limits[4] - 1)
             ++c.perClass[4];
     }
-    if (!userRanges && classCount >= 2 && classCount <= 5) {
+    if (!userRanges && IsMultiClassCount(classCount)) {
         int rest = int(sorted.size()) - c.others;
         for (int k = 1; k < classCount; ++k) rest -= c.perClass[size_t(k)];
         c.perClass[size_t(classCount)] = rest;

@@ -1,10 +1,12 @@
 #include "common/ClassMenuRules.h"
 
+#include "common/ClassLimits.h"
+
 namespace census {
 
 QString SmallTableMessage(int classes, int unitCount)
 {
-    if (unitCount < 2 || unitCount > 5 || unitCount == classes) return QString();
+    if (!IsMultiClassCount(unitCount) || unitCount == classes) return QString();
     // The item "3" writes the number of ranges with the digit first.
     static const char* const counts[] = {"", "", "2(duas)", "3(três)", "4(quatro)", "5(cinco)"};
     static const char* const countsOfItem3[] = {"", "", "(2)duas", "3(três)", "(4)quatro", "5(cinco)"};

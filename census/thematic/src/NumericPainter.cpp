@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace census {
 
@@ -266,7 +267,7 @@ NumericPaint computePaint(const PaintInputs& in, maplt::ClassBreaksRenderer& ren
     p.statistics = queryStatistics(in);
     p.ordered = readOrderedRows(in, p.rows);
     p.scan = scanValues(*p.ordered, p.statistics.mean, in);
-    const QStringList& sorted = p.ordered->valueTexts;
+    const std::vector<double>& sorted = p.ordered->values;
     if (in.userRanges)
         p.rangeCounts = CountIntoRanges(p.ordered->values, in.ranges, in.limits.classCount, in.decimals);
 

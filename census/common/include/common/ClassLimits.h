@@ -59,13 +59,20 @@ struct ClassLimitOptions {
     RangeValues ranges{};     // the user's ranges
 };
 
-// The class limits from the ascending value texts `sorted`; `count` is the
+// The class counts of a map of several classes: two to five. A table of
+// that many units takes one class per unit when the classes are automatic
+// (and the class-count menus say so), and the last of that many automatic
+// classes takes every unit the others did not.
+constexpr int kMostClasses = 5;
+bool IsMultiClassCount(int n);
+
+// The class limits from the ascending stored values `sorted`; `count` is the
 // number of units with a value. `inForce` gives the class count asked for
 // and the limits in force: a limit the classes do not reach stays as it is.
 // With few units and automatic classes the class count becomes the number of
-// units.
-ClassLimitSet ComputeClassLimits(const QStringList& sorted, int count, const ClassLimitOptions& options,
-                                 ClassLimitSet inForce);
+// units (IsMultiClassCount).
+ClassLimitSet ComputeClassLimits(const std::vector<double>& sorted, int count,
+                                 const ClassLimitOptions& options, ClassLimitSet inForce);
 // The counting limits made to grow from class to class (by 2, or by 200 in
 // hundredths; other decimals flags leave them).
 CountLimitArray AdjustCountLimits(CountLimitArray limits, int decimals);
@@ -76,10 +83,10 @@ struct ClassCounts {
     int others = 0;
 };
 
-// The units of `sorted` counted per class by the counting limits; the code
-// values count outside the classes. With automatic classes the last class
-// takes every unit the others did not.
-ClassCounts CountByLimits(const QStringList& sorted, const CountLimitArray& limits, int classCount,
+// The stored values `sorted` counted per class by the counting limits; the
+// code values count outside the classes. With automatic classes the last
+// class takes every unit the others did not.
+ClassCounts CountByLimits(const std::vector<double>& sorted, const CountLimitArray& limits, int classCount,
                           bool userRanges);
 // Stored values counted into the user's ranges: each into the first class
 // whose bounds hold it; past the ranges into the last class (code values
