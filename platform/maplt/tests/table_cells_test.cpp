@@ -1,13 +1,15 @@
 // One dBASE cell, one value: the database layer (the sheets' values, the
 // class limits' statistics) and the map layer (the renderer's numbers, the
 // identify texts) read every cell of a numeric column alike, through the
-// one reader of the tables.
+// one reader of the tables, and shapelib reads it alike through the file
+// hooks the libraries open tables with.
 #include "fixtures.h"
 #include "layerdata.h"
 
 #include "maplt/layer.h"
 
 #include <bde/bde.h>
+#include <shpio/hooks.h>
 
 #include <shapefil.h>
 
@@ -116,6 +118,15 @@ TEST_F(TableCells, TheSheetAndTheMapReadEveryCellAlike)
     EXPECT_EQ(s.Count, int(std::count_if(mapNumbers.begin(), mapNumbers.end(),
                                          [](double v) { return !std::isnan(v); })));
     EXPECT_EQ(s.Maximum, 1500);
+    // shapelib through the hooks: a cell without a number reads as 0.
+    DBFHandle dbf =
+        DBFOpenLL(QFile::encodeName(dir.filePath("celulas.dbf")).constData(), "rb", shpio::hooks());
+    ASSERT_TRUE(dbf);
+    for (int i = 0; i < int(std::size(kCells)); ++i) {
+        SCOPED_TRACE(kCells[i].name);
+        EXPECT_EQ(DBFReadDoubleAttribute(dbf, i, 1), kCells[i].number ? kCells[i].value : 0.0);
+    }
+    DBFClose(dbf);
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 #include "shpio/hooks.h"
 
+#include "shpio/dbf_cell.h"
+
 #include <win/path.h>
 
 #include <QString>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -125,12 +126,13 @@ int closeFile(SAFile file)
 
 void keepError(const char* message) { tLastError = message ? message : ""; }
 
-// Numbers with the dot decimal separator, whatever the C locale.
-double readNumber(const char* s)
+// A numeric cell shapelib reads (its field's bytes, ended by a NUL) by the
+// tables' one cell rule; a cell that holds no number reads as 0, as shapelib
+// reads a blank one.
+double readNumber(const char* cell)
 {
     double v = 0;
-    while (*s == ' ') ++s;
-    std::from_chars(s, s + std::strlen(s), v);
+    parseCellNumber(cell, v);
     return v;
 }
 

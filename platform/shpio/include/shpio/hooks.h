@@ -8,7 +8,8 @@
 //   them and shapelib reads exactly the checked bytes;
 // - files opened read-only keep their position, so the seek shapelib makes
 //   before every record costs nothing when reading in order;
-// - numbers are read with the dot decimal separator whatever the C locale;
+// - numbers are read by the tables' one cell rule (parseCellNumber), whatever
+//   the C locale; a cell without a number reads as 0;
 // - shapelib's error texts are kept for the calling thread (lastError).
 #include <shapefil.h>
 
