@@ -15,7 +15,21 @@
 #                    8000 PNG twelve times; images-apart: twelve copies of it;
 #  3. chain-K:       main.dae instancing lib.dae#L0, a chain of K library
 #                    nodes each using the next twice (K = 40 and 64);
-#  4. flat:          1,000,000 plain nodes in a .kmz.
+#  4. flat:          1,000,000 plain nodes in a .kmz;
+#  5. one_160000:    one free-form element (an extra's technique) of 160,000
+#                    attributes, in a .kmz; any_20000_1000: 20,000 such
+#                    elements of 1,000 attributes each;
+#  6. lattice:       62 small ZUB files in 31 levels, each file naming both
+#                    files of the next level (2^32 places; made from the
+#                    templates in data/, whose external tables are rewritten);
+#  7. web-missing:   a .kmz on a local web server (python3 -m http.server)
+#                    whose document names 200 textures that are not there:
+#                    the requests for the archive are counted.
+# Each load runs again with maxModelMiB = 256 (a copy of the viewer host's
+# folder): a refused load's peak must stay within the bound and 64 MiB.
+# Then the cancel: the flat models of 300,000 nodes and a million triangles,
+# canceled at several frames (--cancel-after), with the seconds from the
+# cancel to the load's end.
 #   bench/model-loader/load-budget.sh BUILD_DIR [TIMEOUT_S]
 # BUILD_DIR is a Release build holding viewer-host and zuopt.
 set -euo pipefail
@@ -99,6 +113,83 @@ PY
 python3 -c "import sys, zipfile; zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED).write(sys.argv[2], 'doc.dae')" \
     "$WORK/flat.kmz" "$WORK/flat.dae"
 rm "$WORK/flat.dae"
+"$GEN" --triangles 2 --nodes 300000 -o "$WORK/nodes300k.dae"
+"$GEN" --triangles 1000000 --normals --uv --up Y_UP -o "$WORK/tri1m.dae"
+
+python3 - "$WORK" "$(dirname "$0")/data" <<'PY'
+import os, struct, sys, zipfile, zlib
+work, data = sys.argv[1], sys.argv[2]
+head = ('<?xml version="1.0"?>\n<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">'
+        '<asset><up_axis>Z_UP</up_axis></asset>\n')
+def kmz(path, doc, files=()):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+        z.writestr("doc.dae", doc)
+        for name, b in files: z.writestr(name, b)
+def free_form(elements, attributes):
+    one = "<big " + " ".join(f'a{i}="{i}"' for i in range(attributes)) + "/>"
+    return (head + '<library_visual_scenes><visual_scene id="s"><node id="n"><extra><technique profile="x">' +
+            one * elements + '</technique></extra></node></visual_scene></library_visual_scenes>'
+            '<scene><instance_visual_scene url="#s"/></scene></COLLADA>\n')
+kmz(f"{work}/one_160000.kmz", free_form(1, 160000))
+kmz(f"{work}/any_20000_1000.kmz", free_form(20000, 1000))
+
+# The lattice: the templates' external tables rewritten to name the next level's files.
+def externals_rewritten(b, externals):
+    p = 12
+    def u32():
+        nonlocal p
+        p += 4
+        return struct.unpack_from("<I", b, p - 4)[0]
+    def skip_str():
+        nonlocal p
+        n = u32()
+        p += n
+    for _ in range(u32()):
+        skip_str()
+        for _ in range(u32()):
+            skip_str()
+            p += 9
+    start = p
+    assert u32() == len(externals)
+    for _ in externals:
+        skip_str()
+        skip_str()
+    s = lambda t: struct.pack("<I", len(t)) + t.encode()
+    body = b[:start] + struct.pack("<I", len(externals)) + b"".join(s(i) + s(o) for i, o in externals) + b[p:-4]
+    return body + struct.pack("<I", zlib.crc32(body))
+level, leaf, scene = (open(f"{data}/lattice-{n}.zub", "rb").read() for n in ("level", "leaf", "scene"))
+os.makedirs(f"{work}/lattice")
+levels = 31
+following = lambda k: [(f"L{k}_{j}.zub", "root") for j in (0, 1)]
+for k in range(1, levels + 1):
+    for j in (0, 1):
+        open(f"{work}/lattice/L{k}_{j}.zub", "wb").write(
+            leaf if k == levels else externals_rewritten(level, following(k + 1)))
+open(f"{work}/lattice/scene.zub", "wb").write(externals_rewritten(scene, following(1)))
+
+# A web archive whose document names 200 textures that are not in it.
+images = "".join(f'<image id="i{i}"><init_from>missing{i}.png</init_from></image>' for i in range(200))
+effects = "".join(f'<effect id="fx{i}"><profile_COMMON><newparam sid="s"><surface type="2D"><init_from>i{i}'
+                  '</init_from></surface></newparam><newparam sid="t"><sampler2D><source>s</source></sampler2D>'
+                  '</newparam><technique sid="c"><phong><diffuse><texture texture="t" texcoord="uv"/></diffuse>'
+                  '</phong></technique></profile_COMMON></effect>' for i in range(200))
+materials = "".join(f'<material id="m{i}"><instance_effect url="#fx{i}"/></material>' for i in range(200))
+geometry = ('<geometry id="g"><mesh><source id="p"><float_array id="pa" count="9">0 0 0 1 0 0 0 1 0</float_array>'
+            '<technique_common><accessor source="#pa" count="3" stride="3"/></technique_common></source>'
+            '<source id="u"><float_array id="ua" count="6">0 0 1 0 0 1</float_array><technique_common>'
+            '<accessor source="#ua" count="3" stride="2"/></technique_common></source><vertices id="v"><input '
+            'semantic="POSITION" source="#p"/></vertices><triangles material="mm" count="1"><input semantic="VERTEX" '
+            'source="#v" offset="0"/><input semantic="TEXCOORD" source="#u" offset="0" set="0"/><p>0 1 2</p>'
+            '</triangles></mesh></geometry>')
+nodes = "".join(f'<node><instance_geometry url="#g"><bind_material><technique_common><instance_material '
+                f'symbol="mm" target="#m{i}"/></technique_common></bind_material></instance_geometry></node>'
+                for i in range(200))
+os.makedirs(f"{work}/web")
+kmz(f"{work}/web/missing.kmz", head + f"<library_images>{images}</library_images><library_effects>{effects}"
+    f"</library_effects><library_materials>{materials}</library_materials><library_geometries>{geometry}"
+    f"</library_geometries><library_visual_scenes><visual_scene id=\"s\">{nodes}</visual_scene>"
+    "</library_visual_scenes><scene><instance_visual_scene url=\"#s\"/></scene></COLLADA>\n", [("pad.bin", os.urandom(1 << 20))])
+PY
 
 echo "viewer-host --load, a fresh disk cache each; load: $(cut -d' ' -f1-3 /proc/loadavg)"
 # "seconds MiB" of the last command /usr/bin/time measured.
@@ -117,6 +208,54 @@ run images-apart "$WORK/images" images-apart.zub
 run chain-40 "$WORK/chain-40" main.dae
 run chain-64 "$WORK/chain-64" main.dae
 run flat "$WORK" flat.kmz/doc.dae
+run one_160000 "$WORK" one_160000.kmz/doc.dae
+run any_20000_1000 "$WORK" any_20000_1000.kmz/doc.dae
+run lattice "$WORK/lattice" scene.zub
+
+# The web archive, from a server on a free port that logs each request.
+(cd "$WORK/web" && exec python3 -u -m http.server 0 --bind 127.0.0.1 >"$WORK/web.log" 2>&1) &
+SERVER=$!
+trap 'kill "$SERVER" 2>/dev/null; rm -rf "$WORK"' EXIT
+for _ in $(seq 100); do grep -q "port" "$WORK/web.log" 2>/dev/null && break; sleep 0.1; done
+PORT=$(grep -o 'port [0-9]*' "$WORK/web.log" | head -n 1 | cut -d' ' -f2)
+(cd "$WORK" && QT_QPA_PLATFORM=offscreen /usr/bin/time -f '%e %M' -o "$WORK/time" timeout "$LIMIT" "$HOST" \
+    --settings "$WORK/user.ini" --cache "$WORK/caches/web" --load "http://127.0.0.1:$PORT/missing.kmz/doc.dae" \
+    >"$WORK/out" 2>&1) || true
+printf '%-13s %9s bytes  %s  %s requests for the archive, %s warnings\n' web-missing "$(stat -c %s "$WORK/web/missing.kmz")" \
+    "$(measured)" "$(grep -c 'GET /missing.kmz ' "$WORK/web.log" || true)" "$(grep -c '^warning' "$WORK/out" || true)"
+
+# The same loads within a bound of 256 MiB: a refused load's peak stays within it and 64 MiB.
+SMALL="$WORK/host-256"
+cp -r "$(dirname "$HOST")" "$SMALL"
+printf '\nmaxModelMiB = 256\n' >>"$SMALL/morvane/ImporterGlobalSettings.ini"
+echo "viewer-host within maxModelMiB = 256 (a refused load's peak within 320 MiB):"
+FULL_HOST=$HOST
+HOST="$SMALL/$(basename "$FULL_HOST")"
+run materials "$WORK" materials.kmz/doc.dae
+run flat "$WORK" flat.kmz/doc.dae
+run any_20000_1000 "$WORK" any_20000_1000.kmz/doc.dae
+run nodes300k "$WORK" nodes300k.dae
+HOST=$FULL_HOST
+
+echo "the cancel: seconds from --cancel-after's frame to the load's end"
+cancel_at() { # model frame
+    (cd "$WORK" && rm -rf "$WORK/caches/cancel" && QT_QPA_PLATFORM=offscreen timeout "$LIMIT" "$HOST" \
+        --settings "$WORK/user.ini" --cache "$WORK/caches/cancel" --load "$1" --cancel-after "$2" 2>&1) |
+        python3 -c '
+import sys, time
+canceled = None
+for line in sys.stdin:
+    now = time.monotonic()
+    if line.startswith("canceling"): canceled = now
+    elif canceled and line.startswith(("canceled", "finished", "error")):
+        print("%.2f s (%s)" % (now - canceled, line.split()[0])); break
+else: print("no cancel seen")'
+}
+for model in nodes300k.dae tri1m.dae flat.kmz/doc.dae; do
+    printf '%-17s' "$model"
+    for frame in 20 100 300 600; do printf ' %s: %s;' "$frame" "$(cancel_at "$model" "$frame")"; done
+    echo
+done
 
 printf '[OPTIMIZE]\nstats = true\n' >"$WORK/settings.ini"
 printf '[OPTIMIZE]\noptimizationCount = 1\nverbose = true\nstats = true\n[OPTIMIZATION1]\nname = zuRepairHierarchy\n' \

@@ -1,5 +1,7 @@
 #include <zusg/zuGroup.h>
 
+#include <zucore/zuDirectory.h>
+
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -146,13 +148,18 @@ void zuGroup::postFileRead()
         }
     }
     // Each parent list holds this group as often as this group holds the
-    // child (counted in one pass: groups may have very many children).
+    // child (counted in one pass: groups may have very many children). A
+    // group a read has just made is in no parent list yet: its children's
+    // lists are not searched for it (a child shared by very many groups of
+    // the file would be searched by each of them).
+    const bool madeByTheRead = Qel::Core::zuZUBFile::isRunningReadHooks();
     std::unordered_map<zuNode*, int> held;
     for (int i = 0, n = _childList->getCount(); i < n; ++i)
         if (zuNode* c = _childList->get(i)) ++held[c];
     for (const auto& [child, j] : held) {
         int k = 0;
-        for (int p = 0, pc = child->getParentCount(); p < pc; ++p) k += child->getParent(p) == this;
+        for (int p = 0, pc = madeByTheRead ? 0 : child->getParentCount(); p < pc; ++p)
+            k += child->getParent(p) == this;
         for (; k < j; ++k) child->addParent(this);
         for (; k > j; --k) child->removeParent(this);
     }

@@ -107,6 +107,7 @@ void ModelLoader::workerLoop()
         if (takeRequest()) {
             zuSmartPointer<zuNode> result = produce();
             deliver(result);
+            afterDelivery.clear();
         }
         settings.modelFileLoadCount++;
         settings.loadInProgress = false;
@@ -157,9 +158,10 @@ zuSmartPointer<zuNode> ModelLoader::produce()
     // The load's context: everything the load builds, with what it refers
     // to, counts against its budget; what it fetches is fetched once; the
     // loader's abort flag cancels it.
-    Qel::Core::zuLoadContext context(
+    auto load = std::make_shared<Qel::Core::zuLoadContext>(
         loadSettings.maxModelBytes(),
         QStringLiteral("the importer setting %1").arg(kMaxModelMiBKey).toStdString());
+    Qel::Core::zuLoadContext& context = *load;
     loadSettings.capTextures(context.budget());
     context.setOrigin(request.url.toStdString());
     context.setCancelFlag(&abortFlag);
@@ -177,6 +179,12 @@ zuSmartPointer<zuNode> ModelLoader::produce()
     zuSmartPointer<zuNode> result = zub ? loadZubFromMemory(context, bytes, request, true)
                                         : convertCollada(context, std::move(bytes), request);
     if (!result && budget.refused()) notifyFailed(request, kFailureError, beyondBudgetText(budget));
+    // A canceled load's context goes after its cancel is told, with what
+    // refers to it.
+    if (!afterDelivery.empty()) {
+        afterDelivery.push_back(load);
+        return result;
+    }
     // What the load read may reach the model, which the host shares now.
     SceneLocks locks(*this);
     context.forgetReads();
@@ -217,7 +225,9 @@ zuSmartPointer<zuNode> ModelLoader::convertCollada(Qel::Core::zuLoadContext& con
             // The document goes once it is walked, before the scene is made
             // from the builders.
             importer->setDocumentRelease(
-                [&dom] { dom.reset(); },
+                [&dom, this] {
+                    if (!abortRequested()) dom.reset();
+                },
                 [&dom](std::size_t elements) { dom->plugin().giveBackElements(elements); });
             importer->run(QString(), root, dom->database(), true, 0);
             zuSceneInfo* scene = abortRequested() ? nullptr : importer->sceneInfo();
@@ -226,6 +236,11 @@ zuSmartPointer<zuNode> ModelLoader::convertCollada(Qel::Core::zuLoadContext& con
                 SceneLocks locks(*this);
                 result = model;
             }
+        }
+        // A canceled conversion is let go of once the cancel is told.
+        if (!result && abortRequested()) {
+            afterDelivery.push_back(std::shared_ptr<ColladaImporter>(std::move(importer)));
+            afterDelivery.push_back(std::shared_ptr<ColladaDom>(std::move(dom)));
         }
     } catch (...) {
         notifyFailed(request, kFailureError, loadErrorText());

@@ -289,6 +289,11 @@ public:
     // loader, which reads every image file type the core knows).
     typedef Qel::Gfx::zuImage* (*ImageLoaderFn)(const char* path, zuMemoryPool* pool);
     static void setImageLoader(ImageLoaderFn loader);
+    // Whether this thread is running the postFileRead hooks of the objects
+    // a read has just made: none of them has run its hook before, so a hook
+    // finds the objects as the file left them (no run-time list of theirs,
+    // a parent list among them, holds anything the hooks add).
+    static bool isRunningReadHooks();
     static ImageLoaderFn getImageLoader();
 
     ZU_FIELD_HANDLE(String, error);

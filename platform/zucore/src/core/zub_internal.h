@@ -107,5 +107,8 @@ inline constexpr double kMostMatrixEntry = 1e18;
 // report that names the object, its class and the field. True when the
 // value stands as read (also for a field that holds no numbers).
 bool repairReadNumbers(zuObject* target, const zuMetaField* field);
+// Whether a field holds numbers that repairReadNumbers checks (a reader
+// asks once per class, then checks those fields of each object).
+bool holdsCheckedNumbers(const zuMetaField* field);
 
 } // namespace Qel::Core::zub

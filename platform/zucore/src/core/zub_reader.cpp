@@ -23,6 +23,8 @@ namespace {
 // Files being read on this thread, outermost first: a reference back to one
 // of them is a cycle.
 thread_local std::vector<std::string> gFilesBeingRead;
+// Set while a read runs the postFileRead hooks of the objects it made.
+thread_local bool gRunningReadHooks = false;
 
 // The bytes at a target: through the reader when there is one, else from a
 // local file.
@@ -111,6 +113,8 @@ struct FileClass {
     zuMetaObject* stored; // the class named in the file
     zuMetaObject* made;   // the class made (its concrete class when abstract)
     std::vector<FileField> fields;
+    // The fields of the made class that hold numbers a read checks.
+    std::vector<const zuMetaField*> numberFields;
 };
 struct ReadObject {
     uint32_t classIndex;
@@ -441,6 +445,8 @@ private:
         fc.fields.resize(fieldCount);
         for (FileField& ff : fc.fields)
             if (!readField(name, fc, ff)) return false;
+        for (const FileField& ff : fc.fields)
+            if (zub::holdsCheckedNumbers(ff.own)) fc.numberFields.push_back(ff.own);
         return true;
     }
 
@@ -773,7 +779,7 @@ private:
                 return giveUp(std::string("damaged object of class ") + fc.stored->getName() + ": " +
                               (r.failed() ? r.error() : "bad content"));
             // Numbers no step after the read can work with are repaired, named.
-            for (const FileField& ff : fc.fields) zub::repairReadNumbers(_st.objects[i], ff.own);
+            for (const zuMetaField* field : fc.numberFields) zub::repairReadNumbers(_st.objects[i], field);
         }
         if (_budget) first.back() = referenced.size();
         _st.referenced = nullptr;
@@ -832,7 +838,13 @@ private:
             if (!r.second.empty()) e->_name = r.second;
         }
         for (uint32_t i : _infos) _file.appendInfo(static_cast<zuInfo*>(_st.objects[i].get()));
-        for (auto& o : _st.objects) o->postFileRead();
+        {
+            const struct RunningHooks {
+                RunningHooks() { gRunningReadHooks = true; }
+                ~RunningHooks() { gRunningReadHooks = false; }
+            } running;
+            for (auto& o : _st.objects) o->postFileRead();
+        }
         _file._loading = false;
         _file._loaded = true;
     }
@@ -895,6 +907,7 @@ zuZUBFile::ImageLoaderFn gImageLoader = nullptr;
 } // namespace
 
 void zuZUBFile::setImageLoader(ImageLoaderFn loader) { gImageLoader = loader; }
+bool zuZUBFile::isRunningReadHooks() { return gRunningReadHooks; }
 zuZUBFile::ImageLoaderFn zuZUBFile::getImageLoader() { return gImageLoader; }
 
 zuObject* zuZUBFile::loadExternalImage(const std::string& reference, std::string& whyNot)

@@ -6,6 +6,7 @@
 #include <zucore/zuReport.h>
 
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <string>
 
@@ -65,7 +66,18 @@ std::string numberText(double v)
     return text;
 }
 
+// Whether every number stands (finite, a matrix entry within
+// kMostMatrixEntry): one comparison each, as most files hold nothing else.
+template <class Number> bool allStand(const Number* values, size_t count, double most)
+{
+    bool stand = true;
+    for (size_t i = 0; i < count; ++i) stand &= std::fabs(double(values[i])) <= most;
+    return stand;
+}
+
 } // namespace
+
+bool holdsCheckedNumbers(const zuMetaField* field) { return field && numberLayout(*field).count > 0; }
 
 bool repairReadNumbers(zuObject* target, const zuMetaField* field)
 {
@@ -73,6 +85,10 @@ bool repairReadNumbers(zuObject* target, const zuMetaField* field)
     const NumberLayout layout = numberLayout(*field);
     if (layout.count == 0) return true;
     void* slot = field->getValueAddress(target);
+    const double most = layout.isMatrix ? kMostMatrixEntry : std::numeric_limits<double>::max();
+    if (layout.isDouble ? allStand(static_cast<const double*>(slot), layout.count, most)
+                        : allStand(static_cast<const float*>(slot), layout.count, most))
+        return true;
     std::string fault;
     for (size_t i = 0; i < layout.count && fault.empty(); ++i) {
         const double v = numberAt(slot, layout, i);

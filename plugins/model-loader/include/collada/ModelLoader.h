@@ -210,6 +210,10 @@ private:
     std::atomic<nuvra::morvaneext::TextureResourceFactory*> factory{nullptr};
     const QString cacheDirectory;
     nuvra::RefPtr<nuvra::net::Fetcher> fetcher; // the latest fetch
+    // What a canceled load lets go of only once its cancel is told (its
+    // importer, its document, then its context), so that the host hears of
+    // the cancel before the worker frees a large model (worker thread).
+    std::vector<std::shared_ptr<void>> afterDelivery;
     ModelsSettingGroup& settings;
     // The importer's global settings as the load under way read them
     // (worker thread): its budget, conversion, disk cache read and write
