@@ -258,11 +258,21 @@ bool readMemoryFile(zuFile& file, const char* fileName, const zuFileKind& kind, 
     return true;
 }
 
+// Whether the files the core makes are named memory files (zuFile's class
+// redirected to zuMemoryFile). Asked without making a file: a reader or
+// writer on any thread takes nothing from the engine's pools.
+bool filesAreMemoryFiles()
+{
+    const zuMetaObject* concrete = zuFile::getClassMetaSafe()->getConcreteType();
+    return concrete && concrete->isDerivedFrom(zuMemoryFile::getClassMetaSafe());
+}
+
 bool readNamed(const char* fileName, const zuFileKind& kind, std::string& out, std::string& reason)
 {
-    zuSmartPointer<zuFile> file = zuAdopt(zuFile::_instantiateFromPool(nullptr));
-    if (file && file->isOfType(zuMemoryFile::getClassMetaSafe()))
-        return readMemoryFile(*file, fileName, kind, out, reason);
+    if (filesAreMemoryFiles()) {
+        zuSmartPointer<zuFile> file = zuAdopt(zuFile::_instantiateFromPool(nullptr));
+        return file && readMemoryFile(*file, fileName, kind, out, reason);
+    }
     long long told = 0;
     const int fd = checked::openToRead(fileName, reason, &told);
     if (fd < 0) return false;
@@ -341,14 +351,27 @@ std::string zuUnfinishedWriteTarget(const std::string& name)
 
 bool zuWriteWholeFile(const char* fileName, const void* bytes, size_t size, std::string* reason)
 {
-    zuSmartPointer<zuFile> file = zuAdopt(zuFile::_instantiateFromPool(nullptr));
-    bool written = file && file->open(fileName, "wb");
-    if (written && size > 0) written = file->write(bytes, size) == size;
+    if (filesAreMemoryFiles()) {
+        zuSmartPointer<zuFile> file = zuAdopt(zuFile::_instantiateFromPool(nullptr));
+        bool written = file && file->open(fileName, "wb");
+        if (written && size > 0) written = file->write(bytes, size) == size;
+        written = file && file->close() && written;
+        if (!written && reason) *reason = "cannot be written";
+        return written;
+    }
+    checked::WriteTarget target;
+    std::string why;
+    if (!checked::openToWrite(fileName, "wb", target, why)) {
+        if (reason) *reason = why;
+        return false;
+    }
     // The close tells whether the bytes reached the file, also after a
     // write that failed (it then removes what was written).
-    const bool closed = file && file->close();
-    written = written && closed;
-    if (!written && reason) *reason = file && *file->getError() ? file->getError() : "cannot be written";
+    std::string failedWrite;
+    if (size > 0 && std::fwrite(bytes, 1, size, target.stream) != size)
+        failedWrite = "cannot be written: " + checked::errorText(errno);
+    const bool written = checked::finishWrite(target, failedWrite, why);
+    if (!written && reason) *reason = why;
     return written;
 }
 
