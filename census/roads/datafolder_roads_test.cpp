@@ -208,11 +208,12 @@ TEST_F(DataFolderRoads, ACutCopyLeftInTheFolderIsMadeAgainAndTheKmlIsWhole)
     ASSERT_NO_FATAL_FAILURE(expectCleanEnd({kNationalBase.toLower() + QStringLiteral(".shp")}));
 }
 
-// All the files below a folder with their bytes' size and time, to tell
-// that nothing changed.
+// The folder and all below it with their size and time, to tell that
+// nothing changed (a file made and removed again changes its folder's time).
 QStringList snapshot(const QString& folder)
 {
-    QStringList out;
+    QStringList out{QStringLiteral(".\t") +
+                    QString::number(QFileInfo(folder).lastModified().toMSecsSinceEpoch())};
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -257,7 +258,14 @@ TEST_F(DataFolderRoads, ASecondRunOnTheFolderSaysWhichRunHoldsItAndEndsWithoutTo
     }
     ASSERT_TRUE(status) << "the second run still runs";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "status " << *status;
-    EXPECT_EQ(snapshot(dataTop()), before) << "the second run changed the data folder";
+    const QStringList after = snapshot(dataTop());
+    QStringList changed;
+    for (const QString& line : after)
+        if (!before.contains(line)) changed << QStringLiteral("now ") + line;
+    for (const QString& line : before)
+        if (!after.contains(line)) changed << QStringLiteral("was ") + line;
+    EXPECT_TRUE(changed.isEmpty()) << "the second run changed the data folder:\n"
+                                   << text(changed.join(QLatin1Char('\n')));
     ASSERT_TRUE(session->programRunning()) << "the first run ended";
 
     // The first run dies: the next start takes the folder over.

@@ -75,6 +75,12 @@ DataFolderHold TakeDataFolderHold(const QString& folder)
     DataFolderHold result;
     const QString root = QFileInfo(win::resolvePath(folder)).absoluteFilePath();
     const QString path = holdPath(root);
+    // Held by a live run: said before anything is written into the folder.
+    if (const std::optional<CopyOwner> found = readHold(path);
+        HeldByAnotherLiveRun(found, ThisRun(), RunIsAlive)) {
+        result.holder = found;
+        return result;
+    }
     // Two starts at once: one looks at the hold after the other.
     QLockFile guard(path + QStringLiteral(".lock"));
     if (!guard.tryLock(kHoldLockWaitMs)) {
