@@ -107,24 +107,26 @@ void BM_AnchorCjpegMunicipalPage(benchmark::State& state)
 }
 BENCHMARK(BM_AnchorCjpegMunicipalPage)->Unit(benchmark::kMillisecond);
 
-void svgExport(benchmark::State& state, bool sectors)
+// The whole command: the map exported as an enhanced metafile, converted,
+// read back, the legend drawn, the placeable Windows metafile written.
+void metafileExport(benchmark::State& state, bool sectors)
 {
     if (!paint(state, sectors)) return;
     QTemporaryDir out;
-    const QString file = out.filePath(QStringLiteral("mapa.svg"));
+    const QString file = out.filePath(QStringLiteral("mapa.wmf"));
     for (auto _ : state) {
         prompts->AnswerFile(file);
         census::ArquivoVetorialWMF1Click(*census::Form1, census::Form1);
     }
-    if (!QFileInfo::exists(file)) state.SkipWithError("no SVG written");
+    if (!QFileInfo::exists(file) || !prompts->Texts().isEmpty()) state.SkipWithError("no metafile written");
     state.counters["MB"] = double(QFileInfo(file).size()) / 1e6;
-    state.counters["polygons"] = census::PaintedRowCount.toInt();
+    state.counters["units"] = census::PaintedRowCount.toInt();
 }
 
-void BM_SvgExportMunicipal(benchmark::State& state) { svgExport(state, false); }
-BENCHMARK(BM_SvgExportMunicipal)->Unit(benchmark::kMillisecond);
+void BM_WmfExportMunicipal(benchmark::State& state) { metafileExport(state, false); }
+BENCHMARK(BM_WmfExportMunicipal)->Unit(benchmark::kMillisecond);
 
-void BM_SvgExportNationalSectors(benchmark::State& state) { svgExport(state, true); }
-BENCHMARK(BM_SvgExportNationalSectors)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_WmfExportNationalSectors(benchmark::State& state) { metafileExport(state, true); }
+BENCHMARK(BM_WmfExportNationalSectors)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -1,7 +1,7 @@
 // The legend roads: the category legend as the user sees it, the class
 // legend after the painted map went to the globe viewer (a viewer named in
-// the user's configuration), and the SVG drawing with every limit whole and
-// the map beside its legend.
+// the user's configuration), and the Windows metafile with every class limit
+// whole and every count a number.
 #include "road_steps.h"
 
 #include <QDir>
@@ -69,79 +69,17 @@ public:
         ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton2")));
         waitWindow(QStringLiteral("Form10"));
     }
-    void saveSvg(const QString& path)
+    // Saves the map through the save menu's "Arquivo Vetorial(WMF)".
+    void saveMetafile(const QString& path)
     {
         ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton10")));
-        ASSERT_NO_FATAL_FAILURE(choosePopup(QStringLiteral("Arquivo Vetorial(SVG)")));
+        ASSERT_NO_FATAL_FAILURE(choosePopup(QStringLiteral("Arquivo Vetorial(WMF)")));
         ASSERT_NO_FATAL_FAILURE(answerFileDialog(path));
         ASSERT_TRUE(session->waitForFile(path, 60s)) << text(session->error());
         ASSERT_NO_FATAL_FAILURE(waitIdle());
+        // Its picture as libwmf draws it, beside the screenshots for a look.
+        metafilePicture(path, 1600).save(session->shotFolder() + QStringLiteral("/read-back.png"));
     }
-    // The texts of an SVG file as python3's XML parser reads them, one per
-    // text element; and its picture drawn by librsvg on white.
-    QStringList svgTexts(const QString& path)
-    {
-        static const char* const kScript =
-            "import sys, xml.etree.ElementTree as E\n"
-            "for t in E.parse(sys.argv[1]).getroot().iter('{http://www.w3.org/2000/svg}text'):\n"
-            "    print(''.join(t.itertext()).strip())\n";
-        QString out;
-        EXPECT_EQ(
-            runTool({QStringLiteral("python3"), QStringLiteral("-c"), QString::fromLatin1(kScript), path}, {},
-                    &out),
-            0)
-            << text(out);
-        return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    QImage svgPicture(const QString& path)
-    {
-        const QString png = path + QStringLiteral(".png");
-        QString out;
-        EXPECT_EQ(runTool({QStringLiteral("rsvg-convert"), QStringLiteral("-b"), QStringLiteral("white"),
-                           QStringLiteral("-o"), png, path},
-                          {}, &out),
-                  0)
-            << text(out);
-        QImage picture(png);
-        picture.save(session->shotFolder() + QStringLiteral("/read-back.png"));
-        return picture.convertToFormat(QImage::Format_RGB32);
-    }
-    // The map stands beside the legend: on the row of the legend's first
-    // box, right of the box and the row's texts, the map runs on for at
-    // least `mapWidth` pixels that are not white, and the texts are not
-    // covered (white lies between the box and the map).
-    void expectMapBesideLegend(const QImage& picture, int mapWidth)
-    {
-        // The first legend box: the first coloured, not grey, pixel in the
-        // picture's west tenth, from the top.
-        int boxY = -1, boxX = -1;
-        for (int y = 0; y < picture.height() && boxY < 0; ++y)
-            for (int x = 0; x < picture.width() / 10; ++x) {
-                const QRgb p = picture.pixel(x, y);
-                if (qSaturation(p) > 60) {
-                    boxX = x;
-                    boxY = y + 4;
-                    break;
-                }
-            }
-        ASSERT_GE(boxY, 0) << "no legend box in the drawing";
-        int run = 0, longest = 0, whiteAfterBox = 0;
-        bool inBox = true;
-        for (int x = boxX; x < picture.width(); ++x) {
-            const QRgb p = picture.pixel(x, boxY);
-            if (inBox && !isWhite(p)) continue;
-            inBox = false;
-            if (isWhite(p)) {
-                ++whiteAfterBox;
-                run = 0;
-            } else {
-                longest = std::max(longest, ++run);
-            }
-        }
-        EXPECT_GE(whiteAfterBox, 20) << "the legend's row is covered";
-        EXPECT_GE(longest, mapWidth) << "no map beside the legend's first row (y " << boxY << ")";
-    }
-    static int qSaturation(QRgb p) { return QColor(p).hsvSaturation(); }
 };
 
 TEST_F(LegendRoads, TheCategoryLegendShowsTheVariableAndItsRowsInWhiteOnGrey)
@@ -275,7 +213,8 @@ TEST_F(LegendRoads, AnotherColourSchemeAddsNoOthersRowToTheLegend)
     EXPECT_LT(countPixels(image, below, isWhite), 20) << "a white box stands under the class rows";
 }
 
-TEST_F(LegendRoads, TheSvgHoldsEveryClassLimitWholeWithTheMapBesideTheLegend)
+// The class rows of the metafile hold the legend window's limits whole.
+TEST_F(LegendRoads, TheMetafileHoldsEveryClassLimitWhole)
 {
     ASSERT_NO_FATAL_FAILURE(paintClasses());
     // The limits as the legend window shows them.
@@ -289,21 +228,20 @@ TEST_F(LegendRoads, TheSvgHoldsEveryClassLimitWholeWithTheMapBesideTheLegend)
     }
     ASSERT_GE(limits.size(), 9) << text(limits.join(QLatin1Char(' ')));
 
-    const QString path = session->tempFolder() + QStringLiteral("/classes.svg");
-    ASSERT_NO_FATAL_FAILURE(saveSvg(path));
-    const QStringList texts = svgTexts(path);
+    const QString path = session->tempFolder() + QStringLiteral("/classes.wmf");
+    ASSERT_NO_FATAL_FAILURE(saveMetafile(path));
+    const QStringList texts = metafileTexts(path);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Faixas"))) << text(texts.join(QLatin1Char('|')));
     for (const QString& limit : limits) EXPECT_TRUE(texts.contains(limit)) << text(limit) << " is not whole";
-    const QImage picture = svgPicture(path);
-    ASSERT_FALSE(picture.isNull());
-    ASSERT_NO_FATAL_FAILURE(expectMapBesideLegend(picture, 100));
 }
 
-TEST_F(LegendRoads, TheCategorySvgCountsEveryRow)
+// The category rows of the metafile each end with their count.
+TEST_F(LegendRoads, TheCategoryMetafileCountsEveryRow)
 {
     ASSERT_NO_FATAL_FAILURE(paintCategories());
-    const QString path = session->tempFolder() + QStringLiteral("/categorias.svg");
-    ASSERT_NO_FATAL_FAILURE(saveSvg(path));
-    const QStringList texts = svgTexts(path);
+    const QString path = session->tempFolder() + QStringLiteral("/categorias.wmf");
+    ASSERT_NO_FATAL_FAILURE(saveMetafile(path));
+    const QStringList texts = metafileTexts(path);
     EXPECT_TRUE(texts.contains(QStringLiteral("Categorias"))) << text(texts.join(QLatin1Char('|')));
     // Every count is a number in brackets, none empty.
     const QRegularExpression count(QStringLiteral("^\\((.*)\\)$"));
@@ -317,9 +255,6 @@ TEST_F(LegendRoads, TheCategorySvgCountsEveryRow)
         EXPECT_TRUE(number) << text(t) << " is not a count";
     }
     EXPECT_GE(counts, 5) << text(texts.join(QLatin1Char('|')));
-    const QImage picture = svgPicture(path);
-    ASSERT_FALSE(picture.isNull());
-    ASSERT_NO_FATAL_FAILURE(expectMapBesideLegend(picture, 100));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The output roads: a painted map saved as a JPEG picture and as an SVG
-// drawing ("Grava Cartograma"), and printed to a PDF file ("Imprime
+// The output roads: a painted map saved as a JPEG picture and as a Windows
+// metafile ("Grava Cartograma"), and printed to a PDF file ("Imprime
 // Cartograma"), each file read back by an outside program and its picture
 // checked for the classes painted on screen.
 #include "road_steps.h"
@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
+
+#include <cstring>
 
 namespace census::roads {
 namespace {
@@ -23,6 +25,10 @@ constexpr int kColourTolerance = 12;
 constexpr double kLeastClassShare = 0.0005;
 // The smallest picture a saved map may be.
 constexpr int kLeastSide = 300;
+// The longer side a metafile is drawn at (its units are screen pixels, and
+// the map in it is the window's at 0.7 or 0.4).
+constexpr int kMetafileSide = 2400;
+constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7u;
 
 enum class Way { SaveMenu, Print };
 
@@ -35,7 +41,7 @@ struct Output {
 
 const Output kOutputs[] = {
     {"Jpeg", "mapa.jpg", Way::SaveMenu, "Arquivo Imagem(JPEG)"},
-    {"Svg", "mapa.svg", Way::SaveMenu, "Arquivo Vetorial(SVG)"},
+    {"Wmf", "mapa.wmf", Way::SaveMenu, "Arquivo Vetorial(WMF)"},
     {"Pdf", "mapa.pdf", Way::Print, nullptr},
 };
 
@@ -125,20 +131,18 @@ public:
                 << text(out);
             return QImage(prefix + QStringLiteral(".png"));
         }
-        if (QString::fromLatin1(o.file).endsWith(QLatin1String(".svg"))) {
-            // A well-formed XML document that names the variable.
-            const QString script = QStringLiteral("import sys, xml.etree.ElementTree as E\n"
-                                                  "root = E.parse(sys.argv[1]).getroot()\n"
-                                                  "print(root.tag)\n"
-                                                  "print(' '.join(t.strip() for t in root.itertext()))\n");
-            EXPECT_EQ(runTool({QStringLiteral("python3"), QStringLiteral("-c"), script, path}, {}, &out), 0)
-                << text(out);
-            EXPECT_TRUE(out.startsWith(QLatin1String("{http://www.w3.org/2000/svg}svg")))
-                << text(out.left(200));
-            EXPECT_TRUE(out.contains(kVariable)) << "the drawing does not name the variable";
-            EXPECT_EQ(runTool({QStringLiteral("rsvg-convert"), QStringLiteral("-o"), png, path}, {}, &out), 0)
-                << text(out);
-            return QImage(png);
+        if (QString::fromLatin1(o.file).endsWith(QLatin1String(".wmf"))) {
+            // A placeable Windows metafile that names the variable.
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << text(path);
+            const QByteArray head = f.read(4);
+            std::uint32_t key = 0;
+            if (head.size() == 4) std::memcpy(&key, head.constData(), 4);
+            EXPECT_EQ(key, kPlaceableKey) << "not a placeable Windows metafile";
+            const QStringList texts = metafileTexts(path);
+            EXPECT_TRUE(texts.join(QLatin1Char(' ')).contains(kVariable))
+                << "the drawing does not name the variable: " << text(texts.join(QLatin1Char('|')));
+            return metafilePicture(path, kMetafileSide);
         }
         EXPECT_EQ(
             runTool({QStringLiteral("identify"), QStringLiteral("-format"), QStringLiteral("%m %w %h"), path},
@@ -286,13 +290,13 @@ void expectWholeState(const QImage& picture, MapArea map, const char* where)
     EXPECT_GE(area.bottom() - state.bottom(), kLeastMargin) << "the south is cut";
 }
 
-// The part of a file's picture that holds the map: the SVG's map ground (the
-// map window's grey, the legend standing on white); on a page, its upper
-// three quarters, where the map lies above the legend's texts (the legend's
-// swatches there stand apart from the state).
+// The part of a file's picture that holds the map: the metafile's map
+// ground (the map window's grey; the legend lies below it); on a page, its
+// upper three quarters, where the map lies above the legend's texts (the
+// legend's swatches there stand apart from the state).
 MapArea mapAreaOf(const Output& o, const QImage& picture)
 {
-    if (!QString::fromLatin1(o.file).endsWith(QLatin1String(".svg")))
+    if (!QString::fromLatin1(o.file).endsWith(QLatin1String(".wmf")))
         return {QRect(0, 0, picture.width(), picture.height() * 3 / 4), false};
     QRect ground;
     for (int y = 0; y < picture.height(); ++y)

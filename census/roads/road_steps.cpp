@@ -3,7 +3,9 @@
 #include <QColor>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 
@@ -159,6 +161,33 @@ bool showsEllipsis(const QImage& image, QRect region)
             blobs[i + 2].left - blobs[i + 1].right <= kDotGap)
             return true;
     return false;
+}
+
+QStringList metafileTexts(const QString& wmf)
+{
+    const QString svg = wmf + QStringLiteral(".svg");
+    QString out;
+    if (runTool({QStringLiteral("wmf2svg"), QStringLiteral("-o"), svg, wmf}, {}, &out) != 0) return {};
+    QFile f(svg);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QString drawing = QString::fromLatin1(f.readAll());
+    static const QRegularExpression textElement(QStringLiteral("<text[^>]*>([^<]*)</text>"));
+    QStringList texts;
+    for (auto it = textElement.globalMatch(drawing); it.hasNext();) texts << it.next().captured(1);
+    return texts;
+}
+
+QImage metafilePicture(const QString& wmf, int longSide)
+{
+    const QString png = wmf + QStringLiteral(".png");
+    const QString side = QString::number(longSide);
+    QString out;
+    if (runTool({QStringLiteral("wmf2gd"), QStringLiteral("--maxwidth=") + side,
+                 QStringLiteral("--maxheight=") + side, QStringLiteral("--maxpect"), QStringLiteral("-t"),
+                 QStringLiteral("png"), QStringLiteral("-o"), png, wmf},
+                {}, &out) != 0)
+        return {};
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
 }
 
 QList<QRgb> classColours(const QImage& image, QRect region, double minShare)

@@ -115,6 +115,14 @@ QList<QRgb> classColours(const QImage& image, QRect region, double minShare = 0.
 // cell's text with "…".
 bool showsEllipsis(const QImage& image, QRect region);
 
+// The texts of a Windows metafile as libwmf's wmf2svg reads them, one per
+// text in the order drawn (its Windows-1252 bytes read as Latin-1, which
+// holds the program's accented letters); empty when wmf2svg fails.
+QStringList metafileTexts(const QString& wmf);
+// A Windows metafile drawn by libwmf's wmf2gd, scaled to `longSide` pixels
+// on its longer side; null when wmf2gd fails.
+QImage metafilePicture(const QString& wmf, int longSide);
+
 // The records of a dBASE table as an independent reader (ogr2ogr) gives them:
 // per record the texts of the fields named, in that order; `where` (an OGR
 // attribute filter) picks records. Empty when the reader failed.

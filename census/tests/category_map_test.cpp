@@ -26,23 +26,16 @@ protected:
         ProgramTest::SetUp();
         ASSERT_TRUE(createWindows());
         useMunicipalTestBase();
-        CurrentVariable = QStringLiteral("v01");
-        VariableSource = 3;
-        VariableFieldNumber = ChosenVariableIndex = 1;
-        VariableTypeFlag = QStringLiteral("c");
-        writeNumericTable(app.root, QStringLiteral("teste_municipio"),
-                          {{"4311001", "Um", 1},
-                           {"4311002", "Dois", 2},
-                           {"4311003", "Tres", 2},
-                           {"4311004", "Quatro", 3},
-                           {"4311005", "Cinco", 5},
-                           {"4311006", "Seis", 99999999999992.0},
-                           {"4311007", "Sete", 99999999999999.0}});
-        // Out of order in the file; the list keeps them by code.
-        writeLines(
-            app.path(QStringLiteral("teste_municipio_1.txt")),
+        // The categories out of order in the file; the list keeps them by code.
+        chooseCategoricalTestVariable(
+            {{"4311001", "Um", 1},
+             {"4311002", "Dois", 2},
+             {"4311003", "Tres", 2},
+             {"4311004", "Quatro", 3},
+             {"4311005", "Cinco", 5},
+             {"4311006", "Seis", 99999999999992.0},
+             {"4311007", "Sete", 99999999999999.0}},
             {QStringLiteral("003 - Leste"), QStringLiteral("001 - Norte"), QStringLiteral("002 - Sul")});
-        Form1->ListBox8->Items()->setStringList({QStringLiteral("99999999999992  SEM DECLARAÇÃO")});
     }
     QStringList legend() const
     {

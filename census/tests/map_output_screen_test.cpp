@@ -2,7 +2,7 @@
 // (offscreen platform): a variable painted by a double click, "Grava
 // Cartograma" › "Arquivo Imagem(JPEG)" with a scripted path, "Imprime
 // Cartograma" to a PDF file, "Compara Cartograma" on the saved JPEG. The
-// composed page, the legend canvases, the rendered SVG and the comparison
+// composed page, the legend canvases, the drawn metafile and the comparison
 // windows are saved as PNG images for a look.
 #include "demo_screen_fixture.h"
 
@@ -50,9 +50,9 @@ QImage imageOf(vcl::TImage* image)
 
 TEST_F(MapOutputOnScreen, SavePrintAndCompareThePaintedMunicipalMap)
 {
-    for (const char* tool : {"pdfinfo", "identify", "rsvg-convert"})
+    for (const char* tool : {"pdfinfo", "identify", "wmf2gd"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not installed (poppler-utils, imagemagick, librsvg2-bin)";
+            GTEST_SKIP() << tool << " is not installed (poppler-utils, imagemagick, libwmf-bin)";
     startProgram();
     if (HasFatalFailure()) return;
     showMap();
@@ -77,7 +77,7 @@ TEST_F(MapOutputOnScreen, SavePrintAndCompareThePaintedMunicipalMap)
     ASSERT_TRUE(popup);
     QStringList items;
     for (QAction* a : popup->actions()) items << a->text();
-    EXPECT_EQ(items, (QStringList{"Arquivo Imagem(JPEG)", "Arquivo Vetorial(SVG)"}));
+    EXPECT_EQ(items, (QStringList{"Arquivo Imagem(JPEG)", "Arquivo Vetorial(WMF)"}));
     actionOf(popup, QStringLiteral("Arquivo Imagem(JPEG)"))->trigger();
     popup->close();
     pump();
@@ -87,21 +87,22 @@ TEST_F(MapOutputOnScreen, SavePrintAndCompareThePaintedMunicipalMap)
     save(imageOf(Form35->Image1), "map-layer-legend.png");
     save(imageOf(Form37->Image1), "map-separate-legend.png");
 
-    // "Arquivo Vetorial(SVG)" from the same menu, rendered by librsvg.
-    prompts->AnswerFile(out + QStringLiteral("/brasil.svg"));
+    // "Arquivo Vetorial(WMF)" from the same menu, drawn by libwmf's wmf2gd.
+    prompts->AnswerFile(out + QStringLiteral("/brasil.wmf"));
     QTest::mouseClick(widgetOf<QToolButton>(saveButton), Qt::LeftButton);
     pump();
     popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_TRUE(popup);
-    actionOf(popup, QStringLiteral("Arquivo Vetorial(SVG)"))->trigger();
+    actionOf(popup, QStringLiteral("Arquivo Vetorial(WMF)"))->trigger();
     popup->close();
     pump();
-    ASSERT_TRUE(QFileInfo::exists(out + QStringLiteral("/brasil.svg")));
+    ASSERT_TRUE(QFileInfo::exists(out + QStringLiteral("/brasil.wmf")));
     QDir().mkpath(QStringLiteral(SCREEN_DIR));
-    EXPECT_EQ(QProcess::execute(QStringLiteral("rsvg-convert"),
-                                {QStringLiteral("-o"), QStringLiteral(SCREEN_DIR "/map-svg.png"),
-                                 out + QStringLiteral("/brasil.svg")}),
-              0);
+    EXPECT_EQ(
+        QProcess::execute(QStringLiteral("wmf2gd"),
+                          {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-o"),
+                           QStringLiteral(SCREEN_DIR "/map-wmf.png"), out + QStringLiteral("/brasil.wmf")}),
+        0);
 
     // "Imprime Cartograma" to a file.
     const QString pdf = out + QStringLiteral("/brasil.pdf");

@@ -1,10 +1,9 @@
 // The map's output commands on a small painted map: the printed page to a
 // PDF file read back by pdfinfo and pdftoppm, the JPEG page and its
-// companions by ImageMagick's identify, the BMP, the SVG picture read back
-// by python3's XML parser and rendered by rsvg-convert, and the comparison
-// windows and the selection-table button.
-#include "thematic_fixture.h"
-#include "window_fixture.h"
+// companions by ImageMagick's identify, the BMP, the files each command
+// replaces, and the comparison windows and the selection-table button (the
+// Windows metafile: map_metafile_test.cpp).
+#include "map_output_fixture.h"
 
 #include "common/MapViewState.h"
 #include "common/RunFolders.h"
@@ -43,99 +42,6 @@
 
 namespace census::test {
 namespace {
-
-constexpr vcl::TColor kSelectionColour = vcl::RGB(255, 128, 0);
-
-// What the commands left in the temporary folder, the run's own folder
-// looked into (it stays for the run, with its mark).
-QStringList scratchFolders()
-{
-    QStringList left;
-    const QString run = RunFolder();
-    const QStringList inRun = QDir(run).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString& entry : inRun)
-        // The run's own records are no scratch.
-        if (entry != QLatin1String(kRunMarkName) && entry != QLatin1String(kRecordFoldersName))
-            left << QFileInfo(run).fileName() + QLatin1Char('/') + entry;
-    for (const QString& entry : QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
-        if (entry != QFileInfo(run).fileName()) left << entry;
-    return left;
-}
-
-bool near(vcl::TColor a, vcl::TColor b, int tolerance = 24)
-{
-    const QColor x = vcl::toQColor(a), y = vcl::toQColor(b);
-    return std::abs(x.red() - y.red()) <= tolerance && std::abs(x.green() - y.green()) <= tolerance &&
-           std::abs(x.blue() - y.blue()) <= tolerance;
-}
-
-class MapOutput : public ProgramTest {
-protected:
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        ASSERT_TRUE(createWindows());
-        useMunicipalTestBase();
-        chooseFirstTestVariable();
-        out = app.path(QStringLiteral("saida"));
-        QDir().mkpath(out);
-        // The commands' private folders go to a temporary folder of this test.
-        previousTmp = qgetenv("TMPDIR");
-        QDir().mkpath(app.path(QStringLiteral("tmp")));
-        qputenv("TMPDIR", QFile::encodeName(app.path(QStringLiteral("tmp"))));
-    }
-    void TearDown() override
-    {
-        vcl::Printer()->OnJob = nullptr;
-        EXPECT_EQ(scratchFolders(), QStringList()) << "a private folder was left";
-        RemoveRunFolder();
-        if (previousTmp.isEmpty())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", previousTmp);
-        ProgramTest::TearDown();
-    }
-    void paintMap()
-    {
-        writeNumericTable(app.root, QStringLiteral("teste_municipio"),
-                          {{"4311001", "Um", 100},
-                           {"4311002", "Dois", 250},
-                           {"4311003", "Três", 314},
-                           {"4311004", "Quatro", 500},
-                           {"4311005", "Cinco", 720},
-                           {"4311006", "Seis", 1000},
-                           {"4311007", "Sete", 1234}},
-                          0);
-        Form7->MapLT1->Layers.Clear();
-        RenderBtnClick(*Form1, Form1);
-        ASSERT_EQ(MapPainted, 1) << messages().join(QLatin1Char('\n')).toStdString();
-        prompts->ClearShown();
-    }
-    void insertLayers(int n)
-    {
-        const vcl::TColor colours[3] = {vcl::RGB(0, 0, 255), vcl::RGB(255, 0, 0), vcl::RGB(0, 160, 0)};
-        for (int i = 0; i < n; ++i) {
-            Form28->ListBox1->Items()->Add(QStringLiteral("camada%1.shp").arg(i));
-            Form28->ListBox3->Items()->Add(QStringLiteral("camada %1").arg(i));
-            InsertedLayerColors.push_back(colours[i]);
-        }
-    }
-    void saveJpeg(const QString& path)
-    {
-        prompts->AnswerFile(path);
-        ArquivoImagemJPEG1Click(*Form1, Form1);
-    }
-    // The messages shown (dialogs left out).
-    QStringList shownMessages() const
-    {
-        QStringList texts;
-        for (const auto& shown : prompts->shown)
-            if (shown.kind == QLatin1String("ShowMessage")) texts << shown.text;
-        return texts;
-    }
-    QString out;
-    QByteArray previousTmp;
-};
 
 // ---- Printing ------------------------------------------------------------------------------
 
@@ -344,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Replacing files ------------------------------------------------------------------------
 
-enum class OutputCommand { Jpeg, Bmp, Svg };
+enum class OutputCommand { Jpeg, Bmp, Wmf };
 struct ReplaceCase {
     const char* name;
     OutputCommand command;
@@ -376,7 +282,7 @@ TEST_P(ReplacingFiles, AsksBeforeAnyExistingFileIsReplaced)
     switch (c.command) {
     case OutputCommand::Jpeg: ArquivoImagemJPEG1Click(*Form1, Form1); break;
     case OutputCommand::Bmp: SpeedButton19Click(*Form1, Form1); break;
-    case OutputCommand::Svg: ArquivoVetorialWMF1Click(*Form1, Form1); break;
+    case OutputCommand::Wmf: ArquivoVetorialWMF1Click(*Form1, Form1); break;
     }
     QStringList asked, expected;
     for (const auto& shown : prompts->shown)
@@ -461,26 +367,26 @@ INSTANTIATE_TEST_SUITE_P(
                     {"mapa.BMP"},
                     false,
                     {"mapa.jpg"}},
-        ReplaceCase{"SvgInsteadOfTypedKept",
-                    OutputCommand::Svg,
+        ReplaceCase{"WmfInsteadOfTypedKept",
+                    OutputCommand::Wmf,
                     "mapa.png",
                     "Brasil",
                     0,
-                    {"mapa.png", "mapa.svg"},
+                    {"mapa.png", "mapa.wmf", "mapa.emf"},
                     {vcl::mrNo},
-                    {"mapa.svg"},
+                    {"mapa.wmf"},
                     false,
-                    {"mapa.png"}},
-        ReplaceCase{"SvgInsteadOfTypedReplaced",
-                    OutputCommand::Svg,
+                    {"mapa.png", "mapa.emf"}},
+        ReplaceCase{"WmfInsteadOfTypedReplaced",
+                    OutputCommand::Wmf,
                     "mapa.png",
                     "Brasil",
                     0,
-                    {"mapa.png", "mapa.svg"},
+                    {"mapa.png", "mapa.wmf", "mapa.emf"},
                     {vcl::mrYes},
-                    {"mapa.svg"},
+                    {"mapa.wmf"},
                     true,
-                    {"mapa.png"}},
+                    {"mapa.png", "mapa.emf"}},
         ReplaceCase{
             "NewFilesNoQuestion", OutputCommand::Jpeg, "novo.jpg", "externa", 1, {}, {}, {}, true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -532,280 +438,6 @@ TEST_F(MapOutput, TheBmpKeepsTheMapWithItsSmallLegend)
         EXPECT_EQ(vcl::fromQColor(image.pixelColor(12, 327)), Form7->ClassSwatches[0]->Color());
         EXPECT_EQ(vcl::fromQColor(image.pixelColor(12, 342)), Form7->ClassSwatches[1]->Color());
     }
-}
-
-// ---- SVG -----------------------------------------------------------------------------------
-
-// python3 reads the SVG and prints: the texts, one per line after "T:",
-// the fills of rectangles after "R:", and the number of shapes after "S:".
-const char* kSvgReader = R"(
-import sys, xml.etree.ElementTree as ET
-ns = '{http://www.w3.org/2000/svg}'
-root = ET.parse(sys.argv[1]).getroot()
-print('V:' + root.get('viewBox', ''))
-shapes = 0
-def walk(e, fill):
-    global shapes
-    fill = e.get('fill', fill)
-    tag = e.tag.replace(ns, '')
-    if tag == 'text':
-        print('T:' + ''.join(e.itertext()).strip())
-    elif tag in ('rect', 'path', 'polygon'):
-        print('R:' + fill)
-        if tag != 'rect':
-            shapes += 1
-    for c in e:
-        walk(c, fill)
-walk(root, '')
-print('S:' + str(shapes))
-)";
-
-struct SvgRead {
-    QStringList texts, fills;
-    int shapes = -1;
-    QRect viewBox;
-};
-
-SvgRead readSvg(const QString& file)
-{
-    SvgRead r;
-    const QString output =
-        runTool(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(kSvgReader), file});
-    for (const QString& line : output.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("T:"))) r.texts << line.mid(2);
-        if (line.startsWith(QLatin1String("R:"))) r.fills << line.mid(2).toLower();
-        if (line.startsWith(QLatin1String("S:"))) r.shapes = line.mid(2).toInt();
-        if (line.startsWith(QLatin1String("V:"))) {
-            const QStringList v = line.mid(2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (v.size() == 4)
-                r.viewBox = QRect(int(v[0].toDouble()), int(v[1].toDouble()), int(v[2].toDouble()),
-                                  int(v[3].toDouble()));
-        }
-    }
-    return r;
-}
-
-QString svgColour(vcl::TColor c) { return vcl::toQColor(c).name(); }
-
-TEST_F(MapOutput, TheSvgHoldsTheMapAsShapesAndTheLegendAsTextAndBoxes)
-{
-    paintMap();
-    Form7->Memo2->Lines()->setStringList({QStringLiteral("Fonte: teste")});
-    const vcl::TColor colours[5] = {vcl::RGB(255, 0, 0), vcl::RGB(0, 200, 0), vcl::RGB(0, 0, 255),
-                                    vcl::RGB(255, 255, 0), vcl::RGB(255, 0, 255)};
-    // Both legends show the rows, as the painter writes them.
-    for (int k = 0; k < 5; ++k) {
-        Form10->ClassSwatches[k]->SetColor(colours[k]);
-        Form7->ClassSwatches[k]->SetColor(colours[k]);
-    }
-    const QString file = out + QStringLiteral("/mapa.svg");
-    prompts->AnswerFile(file);
-    ArquivoVetorialWMF1Click(*Form1, Form1);
-    ASSERT_TRUE(shownMessages().isEmpty()) << shownMessages().join(QLatin1Char('\n')).toStdString();
-    const SvgRead svg = readSvg(file);
-    EXPECT_TRUE(svg.texts.contains(Form7->Panel13->Caption()));
-    EXPECT_TRUE(svg.texts.contains(Form7->Panel14->Caption()));
-    EXPECT_TRUE(svg.texts.contains(QStringLiteral("Variável :")));
-    EXPECT_TRUE(svg.texts.contains(QStringLiteral("Faixas")));
-    EXPECT_TRUE(svg.texts.contains(QStringLiteral("Fonte: teste")));
-    // Every limit whole, the last class's "= ou >" too.
-    ASSERT_GE(ClassCount, 2);
-    for (int k = 0; k < ClassCount; ++k) {
-        for (const vcl::TLabel* label : {Form10->LowerLabels[k], Form10->UpperLabels[k]}) {
-            const QString limit = label->Caption().trimmed();
-            if (!limit.isEmpty()) {
-                EXPECT_TRUE(svg.texts.contains(limit)) << limit.toStdString();
-            }
-        }
-        EXPECT_TRUE(svg.fills.contains(svgColour(Form10->ClassSwatches[k]->Color()))) << k;
-    }
-    EXPECT_TRUE(svg.texts.contains(QStringLiteral("= ou >")));
-    // Every feature is a shape of its own (the legend's boxes add their own).
-    EXPECT_GE(svg.shapes, Form7->MapLT1->Layers.Item(BaseFileName)->FeatureCount());
-
-    // Rendered by librsvg: the class boxes' colours at their places.
-    const QString png = out + QStringLiteral("/mapa.png");
-    runTool(QStringLiteral("rsvg-convert"), {QStringLiteral("-o"), png, file});
-    const QImage image(png);
-    ASSERT_FALSE(image.isNull());
-    ASSERT_TRUE(svg.viewBox.isValid());
-    const int y0 = 200; // large screen
-    for (int k = 1; k <= ClassCount; ++k) {
-        const QPoint p = QPoint(-235, y0 + 80 + 10 * k + 5) - svg.viewBox.topLeft();
-        EXPECT_TRUE(near(vcl::fromQColor(image.pixelColor(p)), Form10->ClassSwatches[k - 1]->Color(), 8))
-            << k;
-    }
-}
-
-// The SVG's legend shows the texts of the legend every page draws (the
-// printed page, the JPEG page): the title, the unit line under the
-// variable's title, the observation heading and the rows.
-TEST_F(MapOutput, TheSvgLegendCarriesTheTextsOfEveryPagesLegend)
-{
-    paintMap();
-    Form10->ShowUnit(QStringLiteral("pessoas"));
-    const MapLegendView view = ReadMapLegend();
-    ASSERT_EQ(view.unit.trimmed(), QStringLiteral("em pessoas"));
-    ASSERT_EQ(view.categoryLegend, 0);
-    QStringList legend{view.title.trimmed(), view.unit.trimmed(), view.observationHeading};
-    for (int k = 1; k <= 5; ++k)
-        if (ClassRowDrawn(k, view.classCount))
-            legend << view.rows[size_t(k - 1)].lower.trimmed() << view.rows[size_t(k - 1)].upper.trimmed();
-    legend.removeAll(QString());
-    const QString file = out + QStringLiteral("/legenda.svg");
-    prompts->AnswerFile(file);
-    ArquivoVetorialWMF1Click(*Form1, Form1);
-    ASSERT_TRUE(shownMessages().isEmpty()) << shownMessages().join(QLatin1Char('\n')).toStdString();
-    const SvgRead svg = readSvg(file);
-    for (const QString& t : legend) EXPECT_TRUE(svg.texts.contains(t)) << "missing: " << t.toStdString();
-    // The unit line stands under the variable's title, before the headings.
-    const qsizetype unit = svg.texts.indexOf(view.unit.trimmed());
-    EXPECT_GT(unit, svg.texts.indexOf(view.title.trimmed()));
-    EXPECT_LT(unit, svg.texts.indexOf(QStringLiteral("Faixas")));
-}
-
-// A map picture of one red rectangle of `size`.
-QPicture redMap(QSize size)
-{
-    QPicture map;
-    QPainter p(&map);
-    p.fillRect(QRect(QPoint(0, 0), size), QColor(255, 0, 0));
-    p.end();
-    return map;
-}
-
-// The SVG written to `file` as read back and as librsvg draws it on white;
-// `at` gives the colour at a point of the drawing's own coordinates.
-struct RenderedSvg {
-    SvgRead svg;
-    QImage image;
-    vcl::TColor at(int x, int y) const
-    {
-        return vcl::fromQColor(image.pixelColor(QPoint(x, y) - svg.viewBox.topLeft()));
-    }
-};
-
-RenderedSvg renderSvg(const QByteArray& bytes, const QString& file)
-{
-    writeBytes(file, bytes);
-    RenderedSvg r{readSvg(file), {}};
-    const QString png = file + QStringLiteral(".png");
-    runTool(QStringLiteral("rsvg-convert"),
-            {QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-o"), png, file});
-    r.image = QImage(png);
-    return r;
-}
-
-// The map picture goes beside the legend: rendered by librsvg, the legend's
-// place shows no map, and the map is whole to its right.
-TEST_F(MapOutput, TheSvgMapLiesBesideTheLegend)
-{
-    VectorLegend l;
-    l.view.institute = QStringLiteral("VELQ");
-    l.view.title = QStringLiteral("Variável :");
-    l.view.observationHeading = QStringLiteral("Obs.");
-    l.view.mapPainted = 1;
-    l.view.classCount = 2;
-    l.view.rows[0] = {
-        QStringLiteral("0,00"), QStringLiteral("-"), QStringLiteral("70,00"), {}, vcl::RGB(0, 0, 255)};
-    l.view.rows[1] = {QStringLiteral("= ou >"), QString(), QStringLiteral("70,00"), {}, vcl::RGB(0, 160, 0)};
-    const RenderedSvg r = renderSvg(VectorPicture(redMap(QSize(300, 400)), QPoint(-261, -100), l),
-                                    out + QStringLiteral("/lado.svg"));
-    const SvgRead& svg = r.svg;
-    ASSERT_TRUE(svg.viewBox.isValid());
-    EXPECT_TRUE(svg.texts.contains(QStringLiteral("70,00")));
-    EXPECT_TRUE(svg.texts.contains(QStringLiteral("= ou >")));
-    ASSERT_FALSE(r.image.isNull());
-    auto at = [&](int x, int y) { return r.at(x, y); };
-    // The class boxes at their places, and no red anywhere across the legend's rows.
-    EXPECT_TRUE(near(at(-235, l.y0 + 95), vcl::RGB(0, 0, 255), 8));
-    EXPECT_TRUE(near(at(-235, l.y0 + 105), vcl::RGB(0, 160, 0), 8));
-    int red = 0, redRightOfLegend = 0;
-    for (int y = svg.viewBox.top(); y <= svg.viewBox.bottom(); y += 4)
-        for (int x = svg.viewBox.left(); x <= svg.viewBox.right(); x += 4)
-            if (near(at(x, y), vcl::RGB(255, 0, 0), 8)) {
-                ++red;
-                if (x > -20) ++redRightOfLegend;
-            }
-    for (int x = -240; x < -20; x += 2)
-        for (int y = l.y0; y < l.y0 + 140; y += 2)
-            ASSERT_FALSE(near(at(x, y), vcl::RGB(255, 0, 0), 8)) << x << "," << y;
-    EXPECT_GT(red, 0);
-    EXPECT_EQ(red, redRightOfLegend);
-}
-
-// A map whose picture lies north of the legend still stands east of it,
-// level with the legend's top; the limits stand on white beside dark boxes.
-TEST_F(MapOutput, TheSvgMapStandsEastOfTheLegendLevelWithItAndItsLimitsOnWhite)
-{
-    VectorLegend l;
-    l.view.institute = QStringLiteral("VELQ");
-    l.view.title = QStringLiteral("Variável :");
-    l.view.observationHeading = QStringLiteral("Obs.");
-    l.view.mapPainted = 1;
-    l.view.classCount = 1;
-    l.view.rows[0] = {
-        QStringLiteral("1634"), QStringLiteral("-"), QStringLiteral("3884"), {}, vcl::RGB(0, 0, 128)};
-    // Placed by its offset far above the legend's anchor.
-    const RenderedSvg r = renderSvg(VectorPicture(redMap(QSize(200, 150)), QPoint(-261, -400), l),
-                                    out + QStringLiteral("/leste.svg"));
-    const SvgRead& svg = r.svg;
-    ASSERT_TRUE(svg.viewBox.isValid());
-    ASSERT_FALSE(r.image.isNull());
-    auto at = [&](int x, int y) { return r.at(x, y); };
-    // Nothing above the legend's header: the picture starts at its top.
-    EXPECT_EQ(svg.viewBox.top(), l.y0);
-    int redRows = 0, redWestOfLegend = 0;
-    for (int y = svg.viewBox.top(); y <= svg.viewBox.bottom(); ++y)
-        for (int x = svg.viewBox.left(); x <= svg.viewBox.right(); ++x)
-            if (near(at(x, y), vcl::RGB(255, 0, 0), 8)) {
-                if (x < -20) ++redWestOfLegend;
-                if (x == svg.viewBox.right() - 5) ++redRows;
-            }
-    EXPECT_EQ(redWestOfLegend, 0);
-    EXPECT_GE(redRows, 140) << "the map is not whole east of the legend";
-    // The lower limit's ground is white, not the row's navy.
-    int navyUnderLimit = 0;
-    for (int x = -195; x < -170; ++x)
-        for (int y = l.y0 + 91; y < l.y0 + 99; ++y)
-            if (near(at(x, y), vcl::RGB(0, 0, 128), 8)) ++navyUnderLimit;
-    EXPECT_EQ(navyUnderLimit, 0);
-}
-
-TEST_F(MapOutput, TheVectorLegendRowsFollowTheClassCountAndSkipWhiteCategories)
-{
-    VectorLegend l;
-    l.view.mapPainted = 1;
-    l.view.classCount = 3;
-    l.y0 = 200;
-    for (int k = 0; k < 5; ++k)
-        l.view.rows[size_t(k)] = {
-            QStringLiteral("lim%1").arg(k + 1), {}, QStringLiteral("0"), {}, vcl::RGB(40 * k, 0, 0)};
-    auto texts = [](const VectorLegend& legend) {
-        const QString file = QDir::temp().filePath(QStringLiteral("virdantex-legend-test.svg"));
-        QFile f(file);
-        f.open(QIODevice::WriteOnly);
-        f.write(VectorPicture(QPicture(), QPoint(), legend));
-        f.close();
-        const SvgRead r = readSvg(file);
-        QFile::remove(file);
-        return r;
-    };
-    SvgRead r = texts(l);
-    EXPECT_TRUE(r.texts.contains(QStringLiteral("lim3")));
-    EXPECT_FALSE(r.texts.contains(QStringLiteral("lim4")));
-    EXPECT_FALSE(r.texts.contains(QStringLiteral("lim5")));
-
-    l.view.categorical = true;
-    l.fromCategoryWindow = true;
-    l.categories = {{QStringLiteral("000001Soja"), vcl::RGB(0, 128, 0), 4},
-                    {QStringLiteral("000002Nada"), vcl::clWhite, 2},
-                    {QStringLiteral("000003Milho"), vcl::RGB(200, 200, 0), 1}};
-    r = texts(l);
-    EXPECT_TRUE(r.texts.contains(QStringLiteral("Soja")));
-    EXPECT_FALSE(r.texts.contains(QStringLiteral("Nada")));
-    EXPECT_TRUE(r.texts.contains(QStringLiteral("Milho")));
-    EXPECT_TRUE(r.texts.contains(QStringLiteral("outras categorias")));
 }
 
 // ---- Comparison and the selection table -----------------------------------------------------

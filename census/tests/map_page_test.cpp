@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Png", "/mapas/brasil.png", "/mapas/brasil.", "PNG"},
                       NameCase{"DotInFolder", "/dados.2010/mapa.jpg", "/dados.2010/mapa.", "JPG"},
                       NameCase{"DotInFolderOnly", "/dados.2010/mapa", "/dados.2010/mapa.", ""},
-                      NameCase{"WindowsPath", "C:\\dados.2010\\mapa.Svg", "C:\\dados.2010\\mapa.", "SVG"},
+                      NameCase{"WindowsPath", "C:\\dados.2010\\mapa.Wmf", "C:\\dados.2010\\mapa.", "WMF"},
                       NameCase{"TwoDots", "/m/brasil.legenda.jpg", "/m/brasil.legenda.", "JPG"}),
     [](const auto& info) { return std::string(info.param.name); });
 

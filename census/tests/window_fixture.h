@@ -3,13 +3,17 @@
 // recorded help and a small application folder as the current folder.
 #pragma once
 #include "fixture.h"
+#include "thematic_fixture.h"
 
 #include "app/Program.h"
 #include "common/FileNameState.h"
 #include "common/FolderState.h"
 #include "common/SelectionState.h"
+#include "common/SessionState.h"
 #include "common/SharedState.h"
+#include "common/ThematicState.h"
 #include "common/WorkingCopies.h"
+#include "shell/StarterMap.h"
 
 #include <vcl/dialogs.h>
 #include <vcl/forms.h>
@@ -67,6 +71,19 @@ protected:
         CurrentVariable = QStringLiteral("v01");
         VariableSource = 3;
         VariableFieldNumber = 1;
+    }
+    // The base's first variable as a categorical one: its table of `units`,
+    // its category file of `categories` and the code of the units without
+    // information ("SEM DECLARAÇÃO").
+    void chooseCategoricalTestVariable(const std::vector<Unit>& units, const QStringList& categories)
+    {
+        CurrentVariable = QStringLiteral("v01");
+        VariableSource = 3;
+        VariableFieldNumber = ChosenVariableIndex = 1;
+        VariableTypeFlag = QStringLiteral("c");
+        writeNumericTable(app.root, QStringLiteral("teste_municipio"), units);
+        writeLines(app.path(QStringLiteral("teste_municipio_1.txt")), categories);
+        Form1->ListBox8->Items()->setStringList({QStringLiteral("99999999999992  SEM DECLARAÇÃO")});
     }
 
     AppFolder app;

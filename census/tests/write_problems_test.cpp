@@ -93,7 +93,7 @@ TEST(CheckWritable, AFolderThatTakesFilesAndWhereTheFileGoes)
     EXPECT_EQ(c.problem, WriteProblem::None);
     EXPECT_EQ(c.folder, QDir(data).absolutePath());
     EXPECT_TRUE(c.dataFolder);
-    c = CheckWritable(dir.filePath(QStringLiteral("mapa.svg")), data);
+    c = CheckWritable(dir.filePath(QStringLiteral("mapa.wmf")), data);
     EXPECT_FALSE(c.dataFolder);
     // A folder whose name only starts like the data folder's lies outside it.
     ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("2")));

@@ -41,6 +41,7 @@ const std::map<std::string, Entry>& readers()
         {"config", vfuzz::readConfigText},
         {"aircraft", vfuzz::readAircraftText},
         {"xml", vfuzz::readXmlText},
+        {"metafile", vfuzz::readMetafile},
 #ifdef FUZZ_HAS_COLLADA
         {"collada", vfuzz::readColladaDocument},
 #endif
@@ -60,9 +61,6 @@ const std::map<std::string, Entry>& readers()
 #endif
 #ifdef FUZZ_HAS_CENSUS_IMPORT
         {"census_import", vfuzz::importOutsideTable},
-#endif
-#ifdef FUZZ_HAS_CENSUS_SVG
-        {"svg_legend", vfuzz::writeSvgLegend},
 #endif
     };
     return all;
@@ -85,7 +83,8 @@ const std::map<std::string, std::string> kReproReaderByExtension = {
     {".dumpxml", "builder_dump"},
     {".asd", "shader"},
     {".kmlin", "painted_kml"},
-    {".svgin", "svg_legend"},
+    {".wmf", "metafile"},
+    {".emf", "metafile"},
     {".import", "census_import"},
     {".censustext", "census_text"},
 };

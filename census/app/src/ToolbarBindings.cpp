@@ -50,9 +50,12 @@ const ToolbarBinding kBindings[] = {
     {"Comparacartogramas1", Comparacartogramas1Click, nullptr},
     {"N5", N5Click, nullptr},
     {"Panel4", nullptr, Panel4MouseMove},
-    // The map's output: print, save menu, BMP export, comparison.
+    // The map's output: print, save menu (also under "Grava mapa"), BMP
+    // export, comparison.
     {"SpeedButton9", SpeedButton9Click, SpeedButton9MouseMove},
     {"SpeedButton10", SpeedButton10Click, nullptr},
+    {"ArquivoImagemJPEG2", ArquivoImagemJPEG1Click, nullptr},
+    {"ArquivoVetorialWMF2", ArquivoVetorialWMF1Click, nullptr},
     {"SpeedButton19", SpeedButton19Click, nullptr},
     {"SpeedButton18", SpeedButton18Click, nullptr},
     // The globe viewer: its menu, and its window hosted.

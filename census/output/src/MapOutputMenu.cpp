@@ -21,7 +21,7 @@ struct SaveItem {
 };
 const SaveItem kSaveItems[] = {
     {"ArquivoImagemJPEG1", "Arquivo Imagem(JPEG)", ArquivoImagemJPEG1Click},
-    {"ArquivoVetorialWMF1", "Arquivo Vetorial(SVG)", ArquivoVetorialWMF1Click},
+    {"ArquivoVetorialWMF1", "Arquivo Vetorial(WMF)", ArquivoVetorialWMF1Click},
 };
 
 vcl::TMenuItem* addItem(vcl::TMenuItem* parent, const QString& name, const SaveItem& item)

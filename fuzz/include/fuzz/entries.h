@@ -91,10 +91,10 @@ Outcome readShaderDescription(std::string_view bytes);
 // the colour their unit code names, and the painted KML parsed back.
 Outcome paintKml(std::string_view bytes);
 
-// The map's vector picture (census): byte 1 sets the legend's kind, the
-// lines of the rest are its texts (captions, title, class rows, categories,
-// notes, layers, a map label). The SVG written is parsed back.
-Outcome writeSvgLegend(std::string_view bytes);
+// An enhanced or placeable Windows metafile (platform/vcl TMetafile) read,
+// written back in both formats and read again; a written file its own
+// reader refuses is a fault.
+Outcome readMetafile(std::string_view bytes);
 
 // An outside table imported into an information base (census): byte 1
 // names the kind ('d' a .dbf, 'x' the workbook reader's reply, else a

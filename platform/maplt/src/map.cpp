@@ -3,9 +3,12 @@
 #include "maplt/mapwidget.h"
 #include "render.h"
 
+#include <vcl/metafile.h>
+#include <vcl/metafiledevice.h>
 #include <vcl/qt/widgetmirror.h>
 #include <win/path.h>
 
+#include <QImageWriter>
 #include <QPainter>
 
 #include <cmath>
@@ -329,11 +332,37 @@ QPicture TMapLT::RecordPicture(double scale)
     return pic;
 }
 
-bool TMapLT::ExportMap(int type, const QString& file, double scale)
+vcl::MetafilePicture TMapLT::RecordMetafile(double scale)
+{
+    const QSize s = scaledSize(scale);
+    vcl::MetafilePaintDevice device(s);
+    {
+        QPainter p(&device);
+        Draw(p, s, scale);
+    }
+    return device.picture();
+}
+
+bool TMapLT::ExportMap(int type, const QString& file, double scale, QString* why)
 {
     const QString path = win::resolvePath(file);
-    if (type == 1) return RenderImage(scale).save(path, "BMP");
-    if (type == 0) return RecordPicture(scale).save(path);
+    if (type == 1) {
+        QImageWriter writer(path, "BMP");
+        if (writer.write(RenderImage(scale))) return true;
+        if (why) *why = writer.errorString();
+        return false;
+    }
+    if (type == 0) {
+        vcl::TMetafile metafile;
+        metafile.SetPicture(RecordMetafile(scale));
+        try {
+            metafile.SaveToFile(file, vcl::TMetafileFormat::Enhanced);
+        } catch (const vcl::Exception& e) {
+            if (why) *why = e.Message();
+            return false;
+        }
+        return true;
+    }
     throw EMapError(QStringLiteral("Invalid export type %1").arg(type));
 }
 

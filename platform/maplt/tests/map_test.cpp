@@ -2,6 +2,8 @@
 // rule, drawing into images, events, mouse tools and export.
 #include "fixtures.h"
 
+#include <vcl/metafile.h>
+
 #include "maplt/map.h"
 #include "maplt/png.h"
 
@@ -480,18 +482,61 @@ TEST_F(MapTest, ExportWritesTheImageAndTheRecordedDrawing)
     ASSERT_EQ(img.size(), QSize(500, 100));
     EXPECT_EQ(fromQColor(img.pixelColor(50, 50)), RGB(0, 128, 0));
 
-    const QString pic = dir.filePath("mapa.pic");
-    ASSERT_TRUE(map.ExportMap(0, pic, 0.5));
-    QPicture recorded;
-    ASSERT_TRUE(recorded.load(pic));
-    QImage replay(250, 50, QImage::Format_RGB32);
-    replay.fill(Qt::white);
-    QPainter p(&replay);
-    recorded.play(&p);
-    p.end();
-    EXPECT_EQ(fromQColor(replay.pixelColor(25, 25)), RGB(0, 128, 0));
-    EXPECT_FALSE(map.ExportMap(1, dir.filePath("no/such/folder/x.bmp"), 1.0));
+    // Type 0: an enhanced metafile of the view at the scale, whatever the
+    // file's name, with the layer's polygons filled in their colour.
+    const QString emf = dir.filePath("mapa.pic");
+    ASSERT_TRUE(map.ExportMap(0, emf, 0.5));
+    QFile file(emf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(44).mid(40), QByteArray(" EMF"));
+    vcl::TMetafile metafile;
+    metafile.LoadFromFile(emf);
+    EXPECT_EQ(metafile.Picture().area(), QRect(0, 0, 250, 50));
+    int filled = 0;
+    for (const vcl::MetaShape& s : metafile.Picture().shapes)
+        if (s.kind == vcl::MetaShapeKind::Polygon && s.brush.color == RGB(0, 128, 0)) ++filled;
+    EXPECT_EQ(filled, l->FeatureCount());
+    QString why;
+    EXPECT_FALSE(map.ExportMap(1, dir.filePath("no/such/folder/x.bmp"), 1.0, &why));
+    EXPECT_FALSE(why.isEmpty());
+    why.clear();
+    EXPECT_FALSE(map.ExportMap(0, dir.filePath("no/such/folder/x.emf"), 0.7, &why));
+    EXPECT_TRUE(why.contains(dir.filePath("no/such/folder/x.emf"))) << why.toStdString();
     EXPECT_THROW(map.ExportMap(7, bmp, 1.0), EMapError);
+}
+
+// The metafile of the view holds what the control draws: a polygon with its
+// hole as one shape of two rings, filled in its colour and outlined, the
+// line in its colour, the point's symbol; all within the view's rectangle.
+TEST_F(MapTest, TheExportedMetafileHoldsPolygonsWithHolesLinesAndSymbols)
+{
+    auto ring = layer("anel");
+    ring->Symbol.Color = RGB(0, 0, 255);
+    ring->Symbol.outlineColor = RGB(0, 0, 0);
+    auto line = layer("linha");
+    line->Symbol.Color = RGB(200, 0, 0);
+    auto point = layer("pontos");
+    point->Symbol.Color = RGB(0, 160, 0);
+    for (const auto& l : {ring, line, point}) ASSERT_TRUE(map.Layers.Add(l));
+    map.SetExtent({-5, 25, 55, -5});
+    const QString emf = dir.filePath("camadas.emf");
+    ASSERT_TRUE(map.ExportMap(0, emf, 0.7));
+    vcl::TMetafile metafile;
+    metafile.LoadFromFile(emf);
+    const QRect view(0, 0, 350, 70);
+    EXPECT_EQ(metafile.Picture().area(), view);
+    bool holed = false, drawnLine = false, symbol = false;
+    for (const vcl::MetaShape& s : metafile.Picture().shapes) {
+        for (const QPoint& p : s.points) EXPECT_TRUE(QRect(0, 0, 351, 71).contains(p));
+        if (s.kind == vcl::MetaShapeKind::Polygon && s.rings.size() == 2 && s.brush.color == RGB(0, 0, 255) &&
+            s.pen.color == RGB(0, 0, 0) && s.pen.style != vcl::psClear)
+            holed = true;
+        if (s.kind == vcl::MetaShapeKind::Polyline && s.pen.color == RGB(200, 0, 0)) drawnLine = true;
+        if (s.kind == vcl::MetaShapeKind::Ellipse && s.brush.color == RGB(0, 160, 0)) symbol = true;
+    }
+    EXPECT_TRUE(holed) << "no polygon with its hole";
+    EXPECT_TRUE(drawnLine) << "no line";
+    EXPECT_TRUE(symbol) << "no point symbol";
 }
 
 // The PNG writer: another reader finds the drawn pixels, whatever the

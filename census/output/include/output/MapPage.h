@@ -34,7 +34,7 @@ struct LayerEntry {
 
 // Everything the pages read from the windows and the painted map's state:
 // the one source of the legend's texts for every page that draws a legend
-// (the printed page, the JPEG page and its companions, the BMP, the SVG),
+// (the printed page, the JPEG page and its companions, the BMP, the metafile),
 // so that they show the same texts; no page reads one from a window itself.
 struct MapLegendView {
     QString institute, program; // the map window's two caption lines

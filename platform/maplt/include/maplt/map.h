@@ -15,6 +15,7 @@
 #include "maplt/types.h"
 
 #include <vcl/controls.h>
+#include <vcl/metapicture.h>
 
 #include <QImage>
 #include <QPicture>
@@ -118,13 +119,17 @@ public:
     // The drawn map as an image `scale` times the control's size.
     QImage RenderImage(double scale = 1.0);
     // The drawn map as a recorded list of drawing commands (lines, polygons,
-    // texts) in pixels of a control `scale` times its size; replaying it on a
-    // metafile canvas gives the vector picture.
+    // texts) in pixels of a control `scale` times its size.
     QPicture RecordPicture(double scale = 1.0);
+    // The drawn map as a metafile's picture: filled polygons with their
+    // brushes and outlines, lines, point symbols and labels in pixels of a
+    // control `scale` times its size, cut at its edges.
+    vcl::MetafilePicture RecordMetafile(double scale = 1.0);
     // Writes the current view to `file`: type 1 a bitmap (.bmp) image,
-    // type 0 the recorded drawing commands (QPicture file). Returns false
-    // when the file cannot be written; throws EMapError for another type.
-    bool ExportMap(int type, const QString& file, double scale);
+    // type 0 an enhanced metafile (whatever the file's name). Returns false
+    // when the file cannot be written, with the reason in `why` when given;
+    // throws EMapError for another type.
+    bool ExportMap(int type, const QString& file, double scale, QString* why = nullptr);
 
     // ---- Events --------------------------------------------------------
     // Mouse: OnMouseDown, OnMouseMove and OnMouseUp of the control, with

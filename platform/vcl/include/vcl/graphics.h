@@ -191,7 +191,7 @@ class TGraphic : public TObject {
 public:
     virtual int Width() const { return image_.width(); }
     virtual int Height() const { return image_.height(); }
-    bool Empty() const { return image_.isNull(); }
+    virtual bool Empty() const { return image_.isNull(); }
     virtual void LoadFromFile(const QString& fileName);
     virtual void SaveToFile(const QString& fileName) const = 0;
     const QImage& image() const { return image_; }
