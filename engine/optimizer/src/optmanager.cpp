@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -138,7 +139,8 @@ void zuOptManager::runWithinBudget(zuOptBase* pass, const char* name, zuInfo* in
     const std::unique_ptr<Qel::Core::zuLoadContext> own =
         _loadContext ? nullptr : Qel::Core::zuLoadContext::makeForRead();
     Qel::Core::zuLoadContext* load = own ? own.get() : _loadContext;
-    const Qel::Core::zuLoadContext::Use building(load ? load : Qel::Core::zuLoadContext::current());
+    std::optional<Qel::Core::zuLoadContext::Use> building;
+    if (load) building.emplace(load);
     runOnTarget(pass, info, result);
     if (own && own->budget().refused()) {
         zuReportError("the pass %s would take %s", name, own->budget().refusalText().c_str());

@@ -105,7 +105,9 @@ TEST_P(ParseStorage, CountsWhereItIsTakenAndStopsTheParse)
     EXPECT_LT(counted.count(zuLoadBudget::kDocumentElements) *
                   zuLoadBudget::kBytesPer[zuLoadBudget::kDocumentElements],
               c.mostBytes);
-    if (c.keptByTheDocument) EXPECT_GT(counted.takenBytes(), c.mostBytes) << counted.countedText();
+    if (c.keptByTheDocument) {
+        EXPECT_GT(counted.takenBytes(), c.mostBytes) << counted.countedText();
+    }
 
     BudgetedParse refused(c.mostBytes);
     EXPECT_EQ(refused.parse(c.text), nullptr);

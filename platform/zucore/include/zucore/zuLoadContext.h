@@ -30,9 +30,12 @@
 //   go, so that a cancel ends a load within a second.
 //
 // The thread's current load (current(), Use) is only for the core's generic
-// containers: lists, vertex and index arrays and image decoding count what
-// they grow by against the budget of the load in use on their thread
-// (zuLoadBudget::current()). Nothing else looks it up.
+// containers: lists, vertex and index arrays and images (decoded, resampled,
+// converted) count what they grow by against the budget of the load in use
+// on their thread (zuLoadBudget::current()), and so do the core's one reader
+// of named files and a ZUB file read that was given no load (a file an
+// optimizer pass reads counts against the pass's). The loader's objects are
+// given the context instead.
 //
 // A context belongs to the thread of its load; only the cancel flag and the
 // budget's counts are read from other threads.
