@@ -9,10 +9,13 @@
 #include "indicators/IND_IMP.h"
 #include "chooser/Unit11.h"
 #include "indicators/Unit51.h"
+#include "common/FormSupport.h"
 #include "common/IndicatorSheetRules.h"
 #include "common/IndicatorState.h"
 #include "common/SharedState.h"
 #include "indicators/AggregatedLists.h"
+#include "indicators/IndicatorSheetSteps.h"
+#include "indicators/IndicatorWindowSteps.h"
 #include "indicators/indicador.h"
 #include "indicators/legenda.h"
 #include "indicators/tabind.h"
@@ -76,6 +79,38 @@ protected:
         return ind->PickRow(row);
     }
 };
+
+// The legend and the slot lists reach the indicator window and the sheet
+// through their steps while those windows live, and nothing once they are
+// gone.
+TEST_F(IndicatorWindows, TheStepsReachTheWindowsOnlyWhileTheyLive)
+{
+    ind->Show();
+    find->Show();
+    ind->SlotEdits[1]->SetText(QStringLiteral("Variável 2"));
+    EXPECT_EQ(IndicatorSlotButtonOnScreen(2), ControlOnScreen(ind, ind->SlotButtons[1]));
+    EXPECT_EQ(IndicatorSlotEditOnScreen(2), ControlOnScreen(ind, ind->SlotEdits[1]));
+    EXPECT_EQ(IndicatorSlotText(2), QStringLiteral("Variável 2"));
+    EXPECT_EQ(SheetSlotButtonOnScreen(2), ControlOnScreen(find, find->SlotButtons[1]));
+    find->F1Book1->SetTextRC(kIndicatorFirstItemRow, 5, QStringLiteral("7"));
+    EXPECT_EQ(IndicatorSheetResultText(5), QStringLiteral("7"));
+    ASSERT_TRUE(IndicatorSlotButtonOnScreen(2));
+
+    vcl::ResetApplication();
+    ind = nullptr;
+    find = nullptr;
+    EXPECT_FALSE(IndicatorSlotButtonOnScreen(2));
+    EXPECT_FALSE(IndicatorSlotEditOnScreen(2));
+    EXPECT_TRUE(IndicatorSlotText(2).isEmpty());
+    EXPECT_FALSE(SheetSlotButtonOnScreen(2));
+    EXPECT_TRUE(IndicatorSheetResultText(5).isEmpty());
+    ClearIndicatorSlotDisplay();
+    HideIndicatorSearchCount();
+    ClearIndicatorSearchCount();
+    CloseIndicatorWindow();
+    HideIndicatorWindow();
+    NoteFirstIndicatorResult(5, QStringLiteral("7"));
+}
 
 TEST_F(IndicatorWindows, PicksLoadValuesLabelsAndSums)
 {

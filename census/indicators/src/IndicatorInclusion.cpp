@@ -11,7 +11,7 @@
 #include "common/SharedState.h"
 #include "common/ThematicState.h"
 #include "indicators/IndicatorTable.h"
-#include "indicators/indicador.h"
+#include "indicators/IndicatorWindowSteps.h"
 #include "indicators/legenda.h"
 #include "indicators/tabind.h"
 #include "shell/StarterMap.h"
@@ -117,7 +117,7 @@ void switchToIndicatorTable(const QString& folder)
     Form7->Panel2->SetVisible(false);
     Form7->Panel12->SetVisible(false);
     find->Hide();
-    ind->Hide();
+    HideIndicatorWindow();
     // The variable window's activation loads the indicator dictionary.
     ShowVariableWindow();
     Form7->Show();

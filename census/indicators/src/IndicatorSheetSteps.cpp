@@ -1,32 +1,38 @@
 #include "indicators/IndicatorSheetSteps.h"
 
-#include "common/FormSupport.h"
-#include "common/IndicatorSheetRules.h"
-#include "indicators/tabind.h"
-
 namespace census {
+
+namespace {
+
+IndicatorSheetSteps* knownSheet = nullptr;
+
+} // namespace
+
+IndicatorSheetSteps::IndicatorSheetSteps() { knownSheet = this; }
+
+IndicatorSheetSteps::~IndicatorSheetSteps()
+{
+    if (knownSheet == this) knownSheet = nullptr;
+}
 
 void DockOnIndicatorSheetBottom(vcl::TForm* form)
 {
-    form->SetLeft(find->Left());
-    form->SetTop(find->Top() + find->Height() - form->Height());
+    if (knownSheet) knownSheet->DockOnBottom(form);
 }
 
 QString IndicatorSheetResultText(int column)
 {
-    find->F1Book1->SetActiveCell(kIndicatorFirstItemRow, column);
-    return find->F1Book1->Text();
+    return knownSheet ? knownSheet->ResultText(column) : QString();
 }
 
 void NoteFirstIndicatorResult(int column, const QString& text)
 {
-    find->Edit1->SetText(QString::number(column));
-    find->Edit2->SetText(text);
+    if (knownSheet) knownSheet->NoteFirstResult(column, text);
 }
 
 std::optional<QRect> SheetSlotButtonOnScreen(int slot)
 {
-    return ControlOnScreen(find, find->SlotButtons[size_t(slot - 1)]);
+    return knownSheet ? knownSheet->SlotButtonOnScreen(slot) : std::nullopt;
 }
 
 } // namespace census

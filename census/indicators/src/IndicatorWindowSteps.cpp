@@ -1,29 +1,55 @@
 #include "indicators/IndicatorWindowSteps.h"
 
-#include "common/FormSupport.h"
-#include "indicators/indicador.h"
-
 namespace census {
 
-void ClearIndicatorSlotDisplay() { ind->ClearSlotDisplay(); }
+namespace {
 
-void HideIndicatorSearchCount() { ind->HideSearchCount(); }
+IndicatorWindowSteps* knownWindow = nullptr;
+
+} // namespace
+
+IndicatorWindowSteps::IndicatorWindowSteps() { knownWindow = this; }
+
+IndicatorWindowSteps::~IndicatorWindowSteps()
+{
+    if (knownWindow == this) knownWindow = nullptr;
+}
+
+void ClearIndicatorSlotDisplay()
+{
+    if (knownWindow) knownWindow->ClearSlotDisplay();
+}
+
+void HideIndicatorSearchCount()
+{
+    if (knownWindow) knownWindow->HideSearchCount();
+}
+
+void ClearIndicatorSearchCount()
+{
+    if (knownWindow) knownWindow->ClearSearchCount();
+}
 
 void CloseIndicatorWindow()
 {
-    if (ind->Visible()) ind->Close();
+    if (knownWindow) knownWindow->CloseIfShown();
+}
+
+void HideIndicatorWindow()
+{
+    if (knownWindow) knownWindow->HideWindow();
 }
 
 std::optional<QRect> IndicatorSlotButtonOnScreen(int slot)
 {
-    return ControlOnScreen(ind, ind->SlotButtons[size_t(slot - 1)]);
+    return knownWindow ? knownWindow->SlotButtonOnScreen(slot) : std::nullopt;
 }
 
 std::optional<QRect> IndicatorSlotEditOnScreen(int slot)
 {
-    return ControlOnScreen(ind, ind->SlotEdits[size_t(slot - 1)]);
+    return knownWindow ? knownWindow->SlotEditOnScreen(slot) : std::nullopt;
 }
 
-QString IndicatorSlotText(int slot) { return ind->SlotEdits[size_t(slot - 1)]->Text(); }
+QString IndicatorSlotText(int slot) { return knownWindow ? knownWindow->SlotText(slot) : QString(); }
 
 } // namespace census

@@ -13,7 +13,8 @@
 #include "common/SelectionState.h"
 #include "common/ThematicState.h"
 #include "indicators/Grafico.h"
-#include "indicators/indicador.h"
+#include "indicators/IndicatorWindowSteps.h"
+#include "indicators/PaintedMapCommands.h"
 #include "indicators/legenda.h"
 #include "shell/ItemSheetWindow.h"
 #include "shell/StarterMap.h"
@@ -74,8 +75,8 @@ void Tfind::SpeedButton11Click(vcl::TObject*)
     fleg->SetEditsReadOnly(true);
     HideSlotDisplay();
     for (vcl::TSpeedButton* b : SlotButtons) b->SetVisible(false);
-    ind->ClearSlotDisplay();
-    ind->Edit10->SetText(QString());
+    ClearIndicatorSlotDisplay();
+    ClearIndicatorSearchCount();
     ChooseFirstIndicatorColumn();
     PrepareDataArea(kIndicatorFirstVariableColumn);
 

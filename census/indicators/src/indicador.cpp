@@ -15,6 +15,7 @@
 #include "common/SessionState.h"
 #include "common/ThematicState.h"
 #include "indicators/AggregatedLists.h"
+#include "indicators/PaintedMapCommands.h"
 #include "indicators/legenda.h"
 #include "indicators/tabind.h"
 #include "shell/StarterMap.h"
@@ -56,16 +57,6 @@ const int kThemeLabelNumbers[10] = {1, 8, 11, 12, 13, 14, 15, 19, 20, 21};
 // The first three theme labels are hidden in the design.
 constexpr int kHiddenThemeLabels = 3;
 
-// Toolbar commands that need a painted map; off once the window is left.
-const char* const kPaintedMapButtons[] = {"IdentifyBtn",  "SpeedButton3",  "SpeedButton24",
-                                          "SpeedButton2", "SpeedButton16", "SpeedButton20"};
-const char* const kPaintedMapItems[] = {"Informaodotemselecionada1",
-                                        "Cartogramaporcamadas1",
-                                        "Selecionanovacor1",
-                                        "Mostratabelademunicpios1",
-                                        "Faixas1",
-                                        "Estatsticas1"};
-
 vcl::TMemo* makeMemo(Tind* w, const QString& name, int left, int top, int width, int height)
 {
     auto* m = placedControl<vcl::TMemo>(w, w, name, left, top, width, height);
@@ -82,20 +73,6 @@ void firstCellAtTop(vcl::TStringGrid* g)
 }
 
 } // namespace
-
-void DisablePaintedMapCommands()
-{
-    for (const char* name : kPaintedMapButtons)
-        if (vcl::TSpeedButton* b = ToolbarNamedButton(QString::fromLatin1(name))) b->SetEnabled(false);
-    for (const char* name : kPaintedMapItems)
-        if (vcl::TMenuItem* i = ToolbarItem(QString::fromLatin1(name))) i->SetEnabled(false);
-    ClearSelectionSheet();
-    Form1->Mostratabeladosmunicpiosselecionados1->SetEnabled(false);
-    toolbarButton(ToolbarButton::ItemsSheet)->SetEnabled(false);
-    SelectionActive = 0;
-    SelectedItemCount = 0;
-    Form7->Panel12->SetVisible(false);
-}
 
 Tind::Tind(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
 {
@@ -325,6 +302,27 @@ void Tind::ClearSlotDisplay()
     Label7->SetVisible(false);
     HideSearchCount();
 }
+
+void Tind::ClearSearchCount() { Edit10->SetText(QString()); }
+
+void Tind::CloseIfShown()
+{
+    if (Visible()) Close();
+}
+
+void Tind::HideWindow() { Hide(); }
+
+std::optional<QRect> Tind::SlotButtonOnScreen(int slot) const
+{
+    return ControlOnScreen(this, SlotButtons[size_t(slot - 1)]);
+}
+
+std::optional<QRect> Tind::SlotEditOnScreen(int slot) const
+{
+    return ControlOnScreen(this, SlotEdits[size_t(slot - 1)]);
+}
+
+QString Tind::SlotText(int slot) const { return SlotEdits[size_t(slot - 1)]->Text(); }
 
 void Tind::ClearSlots()
 {

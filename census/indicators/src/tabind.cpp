@@ -223,6 +223,29 @@ Tfind::~Tfind() { ColumnChoiceDialog::SetIndicatorSheet(nullptr, nullptr); }
 
 int Tfind::LastItemRow() { return IndicatorColumnBase + kIndicatorFirstItemRow; }
 
+void Tfind::DockOnBottom(vcl::TForm* form) const
+{
+    form->SetLeft(Left());
+    form->SetTop(Top() + Height() - form->Height());
+}
+
+QString Tfind::ResultText(int column)
+{
+    F1Book1->SetActiveCell(kIndicatorFirstItemRow, column);
+    return F1Book1->Text();
+}
+
+void Tfind::NoteFirstResult(int column, const QString& text)
+{
+    Edit1->SetText(QString::number(column));
+    Edit2->SetText(text);
+}
+
+std::optional<QRect> Tfind::SlotButtonOnScreen(int slot) const
+{
+    return ControlOnScreen(this, SlotButtons[size_t(slot - 1)]);
+}
+
 void Tfind::FormCreate(vcl::TObject*)
 {
     SetBounds(0, 0, vcl::Screen->Width(), vcl::Screen->Height());

@@ -6,6 +6,7 @@
 #pragma once
 #include "common/IndicatorPicks.h"
 #include "chooser/CatalogueWindow.h"
+#include "indicators/IndicatorWindowSteps.h"
 
 #include <vcl/buttons.h>
 #include <vcl/extctrls.h>
@@ -17,10 +18,11 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace census {
 
-class Tind : public vcl::TForm {
+class Tind : public vcl::TForm, public IndicatorWindowSteps {
 public:
     explicit Tind(vcl::TComponent* AOwner);
 
@@ -119,9 +121,18 @@ public:
     void ThemeLabelClick(vcl::TLabel* label);
     void ThemeLabelMouseMove(vcl::TLabel* label);
 
-    // The slot edits and labels emptied and hidden (the sheet's Clear).
-    void ClearSlotDisplay();
-    void HideSearchCount();
+    // The steps of the windows it opens (IndicatorWindowSteps): the slot
+    // edits and labels emptied and hidden (the sheet's Clear), the search
+    // count hidden or emptied, the window closed or hidden, the slot
+    // controls' places and the slot edits' texts.
+    void ClearSlotDisplay() override;
+    void HideSearchCount() override;
+    void ClearSearchCount() override;
+    void CloseIfShown() override;
+    void HideWindow() override;
+    std::optional<QRect> SlotButtonOnScreen(int slot) const override;
+    std::optional<QRect> SlotEditOnScreen(int slot) const override;
+    QString SlotText(int slot) const override;
     // The slots, V buttons and their sheet labels hidden and emptied, the
     // legend emptied (the Clear command and "Calcula Indicador").
     void ClearSlots();
@@ -136,10 +147,6 @@ private:
     void resetView();
     std::unique_ptr<CatalogueWindow> catalogue_;
 };
-
-// The toolbar's commands that need a painted map or a selection turned
-// off, the selection emptied and the map's selection panel hidden.
-void DisablePaintedMapCommands();
 
 extern Tind* ind;
 

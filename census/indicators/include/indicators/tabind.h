@@ -4,6 +4,8 @@
 // a formula down its column, going to the bottom or top of a column,
 // clearing and going back.
 #pragma once
+#include "indicators/IndicatorSheetSteps.h"
+
 #include <f1book/tf1book.h>
 #include <vcl/buttons.h>
 #include <vcl/dialogs.h>
@@ -12,10 +14,11 @@
 #include <vcl/stdctrls.h>
 
 #include <array>
+#include <optional>
 
 namespace census {
 
-class Tfind : public vcl::TForm {
+class Tfind : public vcl::TForm, public IndicatorSheetSteps {
 public:
     ~Tfind() override;
     explicit Tfind(vcl::TComponent* AOwner);
@@ -90,6 +93,14 @@ public:
 
     // The last item row (`IndicatorColumnBase` + 4).
     static int LastItemRow();
+
+    // The steps of the windows it opens (IndicatorSheetSteps): the legend
+    // docked under it, the result texts and the note of the first result,
+    // the slot buttons' places.
+    void DockOnBottom(vcl::TForm* form) const override;
+    QString ResultText(int column) override;
+    void NoteFirstResult(int column, const QString& text) override;
+    std::optional<QRect> SlotButtonOnScreen(int slot) const override;
 
 private:
     // Connects the buttons that move the sheet to files, the printer and
