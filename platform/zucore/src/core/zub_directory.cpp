@@ -196,26 +196,45 @@ namespace {
 // The objects of a read file that nothing outside the file holds: a count of
 // the references each object gets from the file's entries, infos and other
 // objects is compared with its reference count; an object holding more is
-// held from outside, and everything it reaches stays.
+// held from outside, and everything it reaches stays. `outsideHeld` tells
+// whether an object of the file refers to an object outside it that may
+// outlive it: one held elsewhere too, or one referring to others (an object
+// held by its one holder alone and referring to nothing, such as a node's
+// list of its parents, goes with that holder).
 std::vector<zuObject*> unreachableObjects(const std::vector<zuObject*>& objects,
-                                          const std::vector<zuObject*>& holders)
+                                          const std::vector<zuObject*>& holders, bool& outsideHeld)
 {
     struct Count {
         std::unordered_map<zuObject*, int> inside;
+        bool outsideHeld = false;
     } counts;
     for (zuObject* o : objects) counts.inside.emplace(o, 0);
-    auto countFrom = [&counts](zuObject* holder) {
+    auto countFrom = [&counts](zuObject* holder, bool outsideToo) {
         zuDirectory::forEachReference(
             holder,
-            [](zuObject* r, void* d) {
+            outsideToo ? zuDirectory::ReferenceFn([](zuObject* r, void* d) {
                 auto* c = static_cast<Count*>(d);
                 auto it = c->inside.find(r);
-                if (it != c->inside.end()) ++it->second;
-            },
+                if (it != c->inside.end()) {
+                    ++it->second;
+                } else if (r && !c->outsideHeld) {
+                    c->outsideHeld = r->getRefCount() > 1;
+                    if (!c->outsideHeld)
+                        zuDirectory::forEachReference(
+                            r, [](zuObject* x, void* e) { *static_cast<bool*>(e) |= x != nullptr; },
+                            &c->outsideHeld, true);
+                }
+            })
+                       : zuDirectory::ReferenceFn([](zuObject* r, void* d) {
+                             auto* c = static_cast<Count*>(d);
+                             auto it = c->inside.find(r);
+                             if (it != c->inside.end()) ++it->second;
+                         }),
             &counts, true);
     };
-    for (zuObject* h : holders) countFrom(h);
-    for (zuObject* o : objects) countFrom(o);
+    for (zuObject* h : holders) countFrom(h, false);
+    for (zuObject* o : objects) countFrom(o, true);
+    outsideHeld = counts.outsideHeld;
 
     struct Reach {
         std::unordered_map<zuObject*, int>* inside;
@@ -334,10 +353,13 @@ void zuDirectory::releaseUnreachableCycles()
         if (e->getObject()) objects.push_back(e->getObject());
     }
     if (_infos) holders.push_back(_infos);
-    const std::vector<zuObject*> unreachable = unreachableObjects(objects, holders);
+    bool outsideHeld = false;
+    const std::vector<zuObject*> unreachable = unreachableObjects(objects, holders, outsideHeld);
     if (unreachable.empty()) return;
-    // What stays keeps no address of what goes.
-    forgetGoneObjects(objects, unreachable);
+    // What stays keeps no address of what goes (when all of the file goes
+    // and nothing it refers to outside may outlive it, nothing stays that
+    // could).
+    if (outsideHeld || unreachable.size() != objects.size()) forgetGoneObjects(objects, unreachable);
     zub::dismantle(unreachable);
 }
 
