@@ -10,9 +10,14 @@
 #                    binding the same material with another vertex input
 #                    (the geometry has no texture coordinates), in a .kmz;
 #     materials:     the same with 300 instances each binding a material of
-#                    its own (each builds the geometry again);
+#                    its own (each builds the geometry again); materials-1000:
+#                    1,000 such instances and materials;
 #  2. images:        a ZUB file whose external image table names one 8000 x
 #                    8000 PNG twelve times; images-apart: twelve copies of it;
+#     texture-8000:  a document of one triangle textured by that PNG;
+#     resize-45:     zuopt's zuResizeImage with factors 45 on the disk cache
+#                    file of a triangle textured by a 512 x 512 PNG (23,040 x
+#                    23,040 pixels asked for);
 #  3. chain-K:       main.dae instancing lib.dae#L0, a chain of K library
 #                    nodes each using the next twice (K = 40 and 64);
 #  4. flat:          1,000,000 plain nodes in a .kmz;
@@ -81,14 +86,37 @@ def bindings(instances, materials):
             '</library_visual_scenes>' + scene)
 kmz(f"{work}/bindings.kmz", bindings(3000, 1))
 kmz(f"{work}/materials.kmz", bindings(300, 300))
+kmz(f"{work}/materials-1000.kmz", bindings(1000, 1000))
 
 def chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-side = 8000
-z = zlib.compressobj(9)
-data = b"".join(z.compress(b"\0" + b"\0" * (3 * side)) for _ in range(side)) + z.flush()
-png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0)) +
-       chunk(b"IDAT", data) + chunk(b"IEND", b""))
+def gray_png(side):
+    z = zlib.compressobj(9)
+    data = b"".join(z.compress(b"\0" + bytes([y % 251]) * (3 * side)) for y in range(side)) + z.flush()
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", data) + chunk(b"IEND", b""))
+png = gray_png(8000)
+# One triangle whose material takes its diffuse colour from the image file `image`.
+def textured(image):
+    return (head + f'<library_images><image id="i"><init_from>{image}</init_from></image></library_images>'
+            '<library_effects><effect id="fx"><profile_COMMON><newparam sid="s"><surface type="2D"><init_from>i'
+            '</init_from></surface></newparam><newparam sid="t"><sampler2D><source>s</source></sampler2D>'
+            '</newparam><technique sid="c"><phong><diffuse><texture texture="t" texcoord="uv"/></diffuse>'
+            '</phong></technique></profile_COMMON></effect></library_effects><library_materials><material id="m">'
+            '<instance_effect url="#fx"/></material></library_materials><library_geometries><geometry id="g"><mesh>'
+            '<source id="p"><float_array id="pa" count="9">0 0 0 1 0 0 0 1 0</float_array><technique_common>'
+            '<accessor source="#pa" count="3" stride="3"/></technique_common></source><source id="u"><float_array '
+            'id="ua" count="6">0 0 1 0 0 1</float_array><technique_common><accessor source="#ua" count="3" '
+            'stride="2"/></technique_common></source><vertices id="v"><input semantic="POSITION" source="#p"/>'
+            '</vertices><triangles material="mm" count="1"><input semantic="VERTEX" source="#v" offset="0"/><input '
+            'semantic="TEXCOORD" source="#u" offset="0" set="0"/><p>0 1 2</p></triangles></mesh></geometry>'
+            '</library_geometries><library_visual_scenes><visual_scene id="s"><node><instance_geometry url="#g">'
+            '<bind_material><technique_common><instance_material symbol="mm" target="#m"/></technique_common>'
+            '</bind_material></instance_geometry></node></visual_scene></library_visual_scenes>' + scene)
+for name, side in (("texture-8000", 8000), ("texture-512", 512)):
+    os.makedirs(f"{work}/{name}")
+    open(f"{work}/{name}/image.png", "wb").write(png if side == 8000 else gray_png(side))
+    open(f"{work}/{name}/doc.dae", "w").write(textured("image.png"))
 def string(b): return struct.pack("<I", len(b)) + b
 def zub(path, names):
     body = b"ZUB\x1a" + struct.pack("<III", 1, 0, 0) + struct.pack("<I", len(names))
@@ -195,7 +223,7 @@ echo "viewer-host --load, a fresh disk cache each; load: $(cut -d' ' -f1-3 /proc
 # "seconds MiB" of the last command /usr/bin/time measured.
 measured() { tail -n 1 "$WORK/time" | awk '{printf "%6.1f s %6.0f MiB", $1, $2 / 1024}'; }
 run() { # name folder url
-    local name=$1 folder=$2 url=$3 cache="$WORK/caches/$1" answer
+    local name=$1 folder=$2 url=$3 cache="$WORK/caches/$1${CACHE_SUFFIX:-}" answer
     (cd "$folder" && QT_QPA_PLATFORM=offscreen /usr/bin/time -f '%e %M' -o "$WORK/time" \
         timeout "$LIMIT" "$HOST" --settings "$WORK/user.ini" --cache "$cache" --load "$url" >"$WORK/out" 2>&1) || true
     answer=$(grep -m1 -E '^(error|summary)' "$WORK/out" | cut -c1-230 || true)
@@ -203,7 +231,10 @@ run() { # name folder url
 }
 run bindings "$WORK" bindings.kmz/doc.dae
 run materials "$WORK" materials.kmz/doc.dae
+run materials-1000 "$WORK" materials-1000.kmz/doc.dae
 run images "$WORK/images" images.zub
+run texture-8000 "$WORK/texture-8000" doc.dae
+run texture-512 "$WORK/texture-512" doc.dae
 run images-apart "$WORK/images" images-apart.zub
 run chain-40 "$WORK/chain-40" main.dae
 run chain-64 "$WORK/chain-64" main.dae
@@ -231,11 +262,17 @@ printf '\nmaxModelMiB = 256\n' >>"$SMALL/morvane/ImporterGlobalSettings.ini"
 echo "viewer-host within maxModelMiB = 256 (a refused load's peak within 320 MiB):"
 FULL_HOST=$HOST
 HOST="$SMALL/$(basename "$FULL_HOST")"
+CACHE_SUFFIX=-256
 run materials "$WORK" materials.kmz/doc.dae
+run materials-1000 "$WORK" materials-1000.kmz/doc.dae
+run texture-8000 "$WORK/texture-8000" doc.dae
 run flat "$WORK" flat.kmz/doc.dae
+run one_160000 "$WORK" one_160000.kmz/doc.dae
 run any_20000_1000 "$WORK" any_20000_1000.kmz/doc.dae
+run lattice "$WORK/lattice" scene.zub
 run nodes300k "$WORK" nodes300k.dae
 HOST=$FULL_HOST
+CACHE_SUFFIX=
 
 echo "the cancel: seconds from --cancel-after's frame to the load's end"
 cancel_at() { # model frame
@@ -260,14 +297,20 @@ done
 printf '[OPTIMIZE]\nstats = true\n' >"$WORK/settings.ini"
 printf '[OPTIMIZE]\noptimizationCount = 1\nverbose = true\nstats = true\n[OPTIMIZATION1]\nname = zuRepairHierarchy\n' \
     >"$WORK/script.ini"
-optimize() { # name file
+optimize() { # name file [script]
     local status=0 answer
     /usr/bin/time -f '%e %M' -o "$WORK/time" timeout "$LIMIT" "$ZUOPT" --settings "$WORK/settings.ini" \
-        "$WORK/script.ini" "$2" "$WORK/out.zub" >"$WORK/out" 2>&1 || status=$?
+        "${3:-$WORK/script.ini}" "$2" "$WORK/out.zub" >"$WORK/out" 2>&1 || status=$?
     [ "$status" = 124 ] && status="124, still running after $LIMIT s"
     answer=$(grep -m1 -E '^Error' "$WORK/out" | cut -c1-200 || true)
     printf '%-13s %s  status %s  %s\n' "$1" "$(measured)" "$status" "$answer"
 }
+printf '[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuResizeImage\nwidthHeightFactor = 45\n' \
+    >"$WORK/resize.ini"
+echo "zuopt's zuResizeImage with factors 45 on the 512 x 512 texture's disk cache file (bound 1024 MiB):"
+for file in "$WORK"/caches/texture-512/models/*.zub; do
+    [ -e "$file" ] && optimize resize-45 "$file" "$WORK/resize.ini"
+done
 echo "zuopt with the statistics on, on the image tables:"
 optimize images "$WORK/images/images.zub"
 optimize images-apart "$WORK/images/images-apart.zub"
