@@ -43,18 +43,26 @@ struct WmfText {
 
 // What wmf2svg draws of a metafile: texts (decoded from Windows-1252, as
 // it copies the file's bytes) with their baseline's start, rectangles and
-// the polygons' points, in its own units; `toUnits` maps them back to the
-// metafile's units by the map's ground, the largest rectangle, whose place
-// in the metafile is known.
+// the polygons' and lines' points, in its own units; `toUnits` maps them
+// back to the metafile's units by the map's ground, the largest rectangle,
+// whose place in the metafile is known (across and down apart: wmf2svg's
+// units need not be square).
 struct WmfDrawing {
     std::vector<WmfText> texts;
     std::vector<QRectF> rects;
     std::vector<QPolygonF> polygons;
-    double scale = 1;
+    std::vector<QPolygonF> lines;
+    double scaleX = 1, scaleY = 1;
     QPointF origin;
 
-    QPointF toUnits(QPointF p) const { return (p - origin) / scale; }
-    QRectF toUnits(const QRectF& r) const { return QRectF(toUnits(r.topLeft()), r.size() / scale); }
+    QPointF toUnits(QPointF p) const
+    {
+        return {(p.x() - origin.x()) / scaleX, (p.y() - origin.y()) / scaleY};
+    }
+    QRectF toUnits(const QRectF& r) const
+    {
+        return QRectF(toUnits(r.topLeft()), QSizeF(r.width() / scaleX, r.height() / scaleY));
+    }
     // Finds the map's ground, placed at `mapArea` in the metafile.
     void placeBy(const QRect& mapArea)
     {
@@ -62,8 +70,9 @@ struct WmfDrawing {
         const QRectF* ground = &rects.front();
         for (const QRectF& r : rects)
             if (r.width() * r.height() > ground->width() * ground->height()) ground = &r;
-        scale = ground->width() / mapArea.width();
-        origin = ground->topLeft() - QPointF(mapArea.topLeft()) * scale;
+        scaleX = ground->width() / mapArea.width();
+        scaleY = ground->height() / mapArea.height();
+        origin = ground->topLeft() - QPointF(mapArea.left() * scaleX, mapArea.top() * scaleY);
     }
 };
 
@@ -87,16 +96,20 @@ WmfDrawing readWithWmf2svg(const QString& file)
         d.rects.push_back(QRectF(m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
                                  m.captured(4).toDouble()));
     }
-    static const QRegularExpression polygon(QStringLiteral(R"re(<polygon points="([^"]*)")re"));
-    for (auto it = polygon.globalMatch(svg); it.hasNext();) {
+    auto points = [](const QString& list) {
         QPolygonF poly;
         for (const QString& pair :
-             it.next().captured(1).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+             list.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
             const QStringList xy = pair.split(QLatin1Char(','));
             if (xy.size() == 2) poly << QPointF(xy[0].toDouble(), xy[1].toDouble());
         }
-        d.polygons.push_back(poly);
-    }
+        return poly;
+    };
+    static const QRegularExpression polygon(QStringLiteral(R"re(<polygon points="([^"]*)")re"));
+    for (auto it = polygon.globalMatch(svg); it.hasNext();)
+        d.polygons.push_back(points(it.next().captured(1)));
+    static const QRegularExpression polyline(QStringLiteral(R"re(<polyline points="([^"]*)")re"));
+    for (auto it = polyline.globalMatch(svg); it.hasNext();) d.lines.push_back(points(it.next().captured(1)));
     return d;
 }
 
@@ -131,6 +144,26 @@ void expectBoxAt(const WmfDrawing& d, const QRect& box)
     }
     EXPECT_TRUE(found) << "no box at " << box.left() << "," << box.top() << " " << box.width() << "x"
                        << box.height();
+}
+
+// A one-pixel line from `from` to `to`, within a unit and a half.
+void expectLineAt(const WmfDrawing& d, QPoint from, QPoint to)
+{
+    auto close = [](QPointF a, QPoint b) {
+        return std::abs(a.x() - b.x()) <= 1.5 && std::abs(a.y() - b.y()) <= 1.5;
+    };
+    bool found = false;
+    for (const QPolygonF& line : d.lines) {
+        if (line.size() != 2) continue;
+        const QPointF a = d.toUnits(line[0]), b = d.toUnits(line[1]);
+        if ((close(a, from) && close(b, to)) || (close(a, to) && close(b, from))) found = true;
+    }
+    QString drawn;
+    for (const QPolygonF& line : d.lines)
+        for (const QPointF& p : line)
+            drawn += QStringLiteral(" %1,%2").arg(d.toUnits(p).x()).arg(d.toUnits(p).y());
+    EXPECT_TRUE(found) << "no line from " << from.x() << "," << from.y() << " to " << to.x() << "," << to.y()
+                       << "; lines:" << drawn.toStdString();
 }
 
 // The colours wmf2gd draws the file in.
@@ -445,6 +478,62 @@ TEST_F(MapMetafile, TheSelectionAndTwoLayersStandInTheirFrame)
     for (const LayerEntry& layer : ReadMapLegend().layers)
         EXPECT_TRUE(coloursDrawn(file).contains(rgbOf(layer.colour))) << layer.name.toStdString();
 }
+
+// The box in each of its three forms as wmf2svg reads it: the rows of
+// the selection and of the layers and the frame's four lines.
+struct LayerBoxCase {
+    const char* name;
+    bool selection;
+    int layers;
+    int layerBoxTop, layerNameTop; // the first layer's, below Y0
+    int frameBottom;               // below Y0
+};
+void PrintTo(const LayerBoxCase& c, std::ostream* os) { *os << c.name; }
+
+class LayerBoxMetafile : public MapMetafile, public ::testing::WithParamInterface<LayerBoxCase> {};
+
+TEST_P(LayerBoxMetafile, TheRowsAndTheFrameStandAtThePartsPlaces)
+{
+    const LayerBoxCase& c = GetParam();
+    paintMap();
+    useScreenClass(ScreenClass::Large);
+    insertLayers(c.layers);
+    const QString selection = QStringLiteral("Seleçao de municípios ");
+    if (c.selection) {
+        SelectionPainted = 1;
+        Form7->Label20->SetCaption(selection);
+        Form7->Panel16->SetColor(kSelectionColour);
+    }
+    const MetafileLayout layout = MetafileLayoutFor(ScreenClass::Large);
+    const QString file = save(QStringLiteral("caixa.wmf"));
+    ASSERT_TRUE(shownMessages().isEmpty()) << shownMessages().join(QLatin1Char('\n')).toStdString();
+    const WmfDrawing d = read(file, layout);
+    const int y0 = 200;
+    expectTextAt(d, QStringLiteral(" Camadas "), {20, y0 + 70});
+    if (c.selection) {
+        expectTextAt(d, selection, {60, y0 + 80});
+        expectBoxAt(d, QRect(QPoint(30, y0 + 85), QPoint(39, y0 + 89)));
+    } else {
+        expectNoText(d, selection);
+    }
+    for (int i = 0; i < c.layers; ++i) {
+        SCOPED_TRACE(i);
+        const int box = y0 + c.layerBoxTop + 10 * i;
+        expectBoxAt(d, QRect(QPoint(30, box), QPoint(39, box + 4)));
+        expectTextAt(d, QStringLiteral("camada %1").arg(i), {60, y0 + c.layerNameTop + 10 * i});
+    }
+    const int top = y0 + 60, bottom = y0 + c.frameBottom;
+    expectLineAt(d, {20, top}, {230, top});
+    expectLineAt(d, {20, bottom}, {230, bottom});
+    expectLineAt(d, {230, top}, {230, bottom});
+    expectLineAt(d, {20, top}, {20, bottom});
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, LayerBoxMetafile,
+                         ::testing::Values(LayerBoxCase{"Selection", true, 0, 0, 0, 90},
+                                           LayerBoxCase{"TwoLayers", false, 2, 85, 80, 110},
+                                           LayerBoxCase{"SelectionAndTwoLayers", true, 2, 90, 85, 125}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MapMetafile, WithoutAPaintedMapOnlyTheMapTheHeaderAndTheSelectionBox)
 {
