@@ -100,6 +100,48 @@ TEST(Rules, AutomaticLimitsFollowThePositionsAndTheirRepairs)
     }
 }
 
+// Automatic classes on a table of two to five units: one class per unit,
+// whatever count was asked for; on any other table the count asked for. The
+// limits are made for that count, and its classes count every unit. The
+// user's ranges keep the count asked for.
+TEST(Rules, SmallTablesTakeOneAutomaticClassPerUnit)
+{
+    struct Case {
+        const char* what;
+        int asked;
+        int units;
+        int classes;
+    };
+    const Case cases[] = {
+        {"one unit keeps the count asked for", 3, 1, 3},
+        {"two units lower five classes to two", 5, 2, 2},
+        {"three units asked for three", 3, 3, 3},
+        {"four units raise two classes to four", 2, 4, 4},
+        {"five units raise three classes to five", 3, 5, 5},
+        {"six units keep the count asked for", 4, 6, 4},
+        {"nine units keep the count asked for", 2, 9, 2},
+        {"the municipalities keep the count asked for", 5, 5570, 5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AutomaticClassCount(c.asked, c.units), c.classes) << c.what;
+        if (c.units > 20) continue;
+        std::vector<double> values;
+        for (int v = 1; v <= c.units; ++v) values.push_back(10.0 * v);
+        ClassLimitSet asked;
+        asked.classCount = c.asked;
+        const ClassLimitSet automatic = ComputeClassLimits(values, c.units, {1, false, false, {}}, asked);
+        EXPECT_EQ(automatic.classCount, c.classes) << c.what;
+        const ClassCounts counts =
+            CountByLimits(values, AdjustCountLimits(automatic.countLimits, 1), automatic.classCount, false);
+        int counted = 0;
+        for (int k = 1; k <= automatic.classCount; ++k) counted += counts.perClass[size_t(k)];
+        EXPECT_EQ(counted, c.units) << c.what;
+        ClassLimitOptions typed{1, true, false, {}};
+        for (int k = 1; k <= 9; ++k) typed.ranges[size_t(k)] = 10.0 * k;
+        EXPECT_EQ(ComputeClassLimits(values, c.units, typed, asked).classCount, c.asked) << c.what;
+    }
+}
+
 // The limits are the stored values at their positions, to the last digit:
 // the renderer classes the units by those values, so a limit rounded to a
 // shorter text would put the unit it stands for in the next class on the

@@ -156,6 +156,8 @@ QString TwoDecimalText(double x)
 
 bool IsMultiClassCount(int n) { return n >= 2 && n <= kMostClasses; }
 
+int AutomaticClassCount(int asked, int unitCount) { return IsMultiClassCount(unitCount) ? unitCount : asked; }
+
 ClassLimitSet ComputeClassLimits(const std::vector<double>& sorted, int count, const ClassLimitOptions& o,
                                  ClassLimitSet s)
 {
@@ -168,7 +170,7 @@ ClassLimitSet ComputeClassLimits(const std::vector<double>& sorted, int count, c
     } else if (o.specialRows) {
         n = available;
     } else {
-        if (!o.userRanges && IsMultiClassCount(count)) s.classCount = count;
+        if (!o.userRanges) s.classCount = AutomaticClassCount(s.classCount, count);
         n = available;
     }
     n = std::min(n, available);

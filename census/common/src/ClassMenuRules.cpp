@@ -6,7 +6,7 @@ namespace census {
 
 QString SmallTableMessage(int classes, int unitCount)
 {
-    if (!IsMultiClassCount(unitCount) || unitCount == classes) return QString();
+    if (AutomaticClassCount(classes, unitCount) == classes) return QString();
     // The item "3" writes the number of ranges with the digit first.
     static const char* const counts[] = {"", "", "2(duas)", "3(três)", "4(quatro)", "5(cinco)"};
     static const char* const countsOfItem3[] = {"", "", "(2)duas", "3(três)", "(4)quatro", "5(cinco)"};

@@ -1,6 +1,7 @@
 // The class-count menus of the toolbar window: automatic ranges, ranges
 // typed in the ranges window, a single value; the statistics commands. They
 // set the class state only; the next paint uses it.
+#include "common/ClassLimits.h"
 #include "common/ClassMenuRules.h"
 #include "common/FormSupport.h"
 #include "common/SharedState.h"
@@ -45,10 +46,8 @@ void automaticRanges(int n)
     if (Form18->Visible()) Form18->Hide();
     // A table of two to five units takes one class per unit.
     const QString message = SmallTableMessage(n, UnitCount);
-    if (!message.isEmpty()) {
-        vcl::ShowMessage(message);
-        ClassCount = UnitCount;
-    }
+    if (!message.isEmpty()) vcl::ShowMessage(message);
+    ClassCount = AutomaticClassCount(n, UnitCount);
 }
 
 void focusIfPossible(vcl::TWinControl* c)

@@ -61,16 +61,21 @@ struct ClassLimitOptions {
 
 // The class counts of a map of several classes: two to five. A table of
 // that many units takes one class per unit when the classes are automatic
-// (and the class-count menus say so), and the last of that many automatic
-// classes takes every unit the others did not.
+// (AutomaticClassCount), and the last of that many automatic classes takes
+// every unit the others did not.
 constexpr int kMostClasses = 5;
 bool IsMultiClassCount(int n);
+// The class count automatic classes take when `asked` are asked for on a
+// table of `unitCount` units: one class per unit on a table of two to five
+// units, the count asked for on any other. The class-count menus say where
+// it differs from the count asked for, and the limits are made for it.
+int AutomaticClassCount(int asked, int unitCount);
 
 // The class limits from the ascending stored values `sorted`; `count` is the
 // number of units with a value. `inForce` gives the class count asked for
 // and the limits in force: a limit the classes do not reach stays as it is.
-// With few units and automatic classes the class count becomes the number of
-// units (IsMultiClassCount).
+// With fewer than ten units, no code values and automatic classes the class
+// count is AutomaticClassCount's.
 ClassLimitSet ComputeClassLimits(const std::vector<double>& sorted, int count,
                                  const ClassLimitOptions& options, ClassLimitSet inForce);
 // The counting limits made to grow from class to class (by 2, or by 200 in
