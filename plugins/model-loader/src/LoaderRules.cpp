@@ -51,9 +51,11 @@ bool isZubUrl(const QString& url) { return url.endsWith(QLatin1String(".zub"), Q
 
 bool isBareArchiveUrl(const QString& url)
 {
-    return url.endsWith(QLatin1String(".kmz"), Qt::CaseInsensitive) ||
-           url.endsWith(QLatin1String(".kmz/"), Qt::CaseInsensitive) ||
-           url.endsWith(QLatin1String(".kmz\\"), Qt::CaseInsensitive);
+    // The archive split of the one parser of references: an archive with
+    // no member after it.
+    std::string archive, member;
+    return Qel::Core::zuSplitArchivePath(url.toStdString() + "/", archive, member) &&
+           member.find_first_not_of("/\\") == std::string::npos;
 }
 
 bool isColladaArchiveUrl(const QString& url)

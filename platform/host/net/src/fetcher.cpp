@@ -1,12 +1,12 @@
 #include "nuvra/net/fetcher.h"
 
-#include <QRegularExpression>
-#include <QUrl>
 #include <chrono>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <zucore/zuReference.h>
 
+#include "nuvra/net/fetch_source.h"
 #include "nuvra/net/web_table.h"
 #include "sources.h"
 
@@ -24,13 +24,19 @@ std::shared_ptr<WebTable> currentTable()
 }
 
 const QString kFileScheme = QStringLiteral("file");
-const QString kLocalHost = QStringLiteral("localhost");
-
-bool isWebScheme(const QString& scheme) { return scheme == "http" || scheme == "https"; }
 
 } // namespace
 
-Fetcher::Fetcher(const FetchParams& params) : params(params) {}
+Fetcher::Fetcher(const FetchParams& given) : params(given)
+{
+    if (params.source.kind != FetchSource::kFromUrl) return;
+    // A URL alone: the one parser of references says what it names; its
+    // user information, when the caller gave no credentials, goes to its
+    // own server only.
+    const Qel::Core::zuReferenceTarget target = Qel::Core::zuLocationTarget(params.url.toStdString());
+    params.source = sourceOf(target);
+    if (params.user.isNull() && params.password.isNull()) setCredentials(target.userInfo, params);
+}
 
 RefPtr<Fetcher> Fetcher::fetch(const FetchParams& params)
 {
@@ -46,47 +52,10 @@ RefPtr<Fetcher> Fetcher::fetch(const FetchParams& params)
     return fetcher;
 }
 
-QString Fetcher::Scheme(const QString& url)
-{
-    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
-    const QRegularExpressionMatch m = scheme.match(url);
-    return m.hasMatch() ? m.captured(1).toLower() : QString();
-}
-
 bool Fetcher::IsLocal(const QString& url)
 {
-    const QString scheme = Scheme(url);
-    return scheme.isEmpty() || scheme == kFileScheme;
-}
-
-QString Fetcher::LocalPath(const QString& url)
-{
-    const QString scheme = Scheme(url);
-    if (scheme.isEmpty()) return url;
-    if (scheme != kFileScheme) return QString();
-    QString rest = url.mid(kFileScheme.size() + 1);
-    if (rest.startsWith(QLatin1String("//"))) {
-        const qsizetype pathStart = rest.indexOf(QLatin1Char('/'), 2);
-        const QString host = rest.mid(2, pathStart < 0 ? -1 : pathStart - 2);
-        if (!host.isEmpty() && host.compare(kLocalHost, Qt::CaseInsensitive) != 0) return QString();
-        rest = pathStart < 0 ? QString() : rest.mid(pathStart);
-    }
-    return QUrl::fromPercentEncoding(rest.toUtf8());
-}
-
-bool Fetcher::SplitArchivePath(const QString& path, QString& archive, QString& entry)
-{
-    static const QRegularExpression archiveStep(QStringLiteral("\\.kmz[/\\\\]"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    constexpr qsizetype kExtensionLength = 4; // ".kmz"
-    archive = QString();
-    entry = QString();
-    const QRegularExpressionMatch m = archiveStep.match(path);
-    if (!m.hasMatch()) return false;
-    archive = path.left(m.capturedStart() + kExtensionLength);
-    entry = path.mid(m.capturedEnd());
-    entry.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return true;
+    const std::string scheme = Qel::Core::zuSchemeOf(url.toStdString());
+    return scheme.empty() || QString::fromStdString(scheme).compare(kFileScheme, Qt::CaseInsensitive) == 0;
 }
 
 int Fetcher::ReadArchiveEntry(const QByteArray& archive, const QString& entry, qint64 maxBytes,
@@ -152,8 +121,9 @@ QString Fetcher::ErrorText(int error)
     }
 }
 
-bool Fetcher::readSource(WebTable* table, qint64 cap, QByteArray& out, int& failure)
+bool Fetcher::read(WebTable* table, QByteArray& out, int& failure)
 {
+    const qint64 cap = params.maxBytes > 0 ? params.maxBytes : kDefaultMaxBytes;
     const FetchSource& source = params.source;
     if (source.location.isEmpty()) {
         failure = kBadUrl;
@@ -169,42 +139,6 @@ bool Fetcher::readSource(WebTable* table, qint64 cap, QByteArray& out, int& fail
     QByteArray archiveBytes;
     if (!readWeb(table, source.location, cap, archiveBytes, failure)) return false;
     if (failure == kNone) failure = detail::readArchiveEntry(archiveBytes, source.member, cap, canceled, out);
-    return true;
-}
-
-bool Fetcher::read(WebTable* table, QByteArray& out, int& failure)
-{
-    const QString& url = params.url;
-    const qint64 cap = params.maxBytes > 0 ? params.maxBytes : kDefaultMaxBytes;
-    if (params.source.kind != FetchSource::kFromUrl) return readSource(table, cap, out, failure);
-    if (url.isEmpty()) {
-        failure = kBadUrl;
-        return true;
-    }
-    if (IsLocal(url)) {
-        const QString path = LocalPath(url);
-        QString archive, entry;
-        if (path.isEmpty())
-            failure = kBadUrl;
-        else if (SplitArchivePath(path, archive, entry))
-            failure = detail::readArchiveEntry(archive, entry, cap, canceled, out);
-        else
-            failure = detail::readLocalFile(path, cap, canceled, out);
-        return true;
-    }
-    if (!isWebScheme(Scheme(url))) {
-        failure = kBadUrl;
-        return true;
-    }
-    // An entry of a web archive: the whole archive is fetched, then the entry
-    // is read from its bytes.
-    QString archive, entry;
-    if (!SplitArchivePath(url, archive, entry)) return readWeb(table, url, cap, out, failure);
-    QByteArray archiveBytes;
-    if (!readWeb(table, archive, cap, archiveBytes, failure)) return false;
-    if (failure == kNone)
-        failure = detail::readArchiveEntry(archiveBytes, QUrl::fromPercentEncoding(entry.toUtf8()), cap,
-                                           canceled, out);
     return true;
 }
 

@@ -3,7 +3,6 @@
 // cap and cancelling. Redirects are followed one request at a time, so that
 // credentials go to the first URL's server only, and a fetch told to stay
 // on its server never sends a request elsewhere.
-#include <QUrl>
 #include <algorithm>
 #include <chrono>
 #include <curl/curl.h>
@@ -140,13 +139,17 @@ int readWeb(const FetchParams& params, qint64 maxBytes, const std::atomic<bool>&
 {
     static std::once_flag curlReady;
     std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    std::string url = QUrl(params.url, QUrl::TolerantMode).toEncoded().toStdString();
-    if (url.empty()) return Fetcher::kBadUrl;
+    const FetchSource& source = params.source;
+    std::string url = params.url.toStdString();
+    // The server the caller's parser read in the URL: curl must read the
+    // same one, or nothing is sent.
+    const std::string server =
+        QString("%1://%2:%3").arg(source.scheme, source.host).arg(source.port).toLower().toStdString();
+    if (source.kind != FetchSource::kWeb || url.empty() || serverOf(url) != server) return Fetcher::kBadUrl;
     // Redirects are followed here, one request at a time, so that each one's
     // server is known before anything is sent there: the credentials go to
     // the first URL's server only, and with stayOnServer no request leaves it.
-    const std::string server = serverOf(url);
-    bool secureOnly = Fetcher::Scheme(params.url) == QLatin1String("https");
+    bool secureOnly = source.scheme == QLatin1String("https");
     const long timeoutMs = params.timeoutMs > 0 ? params.timeoutMs : Fetcher::kDefaultTimeoutMs;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (long redirects = 0;; ++redirects) {
@@ -158,17 +161,18 @@ int readWeb(const FetchParams& params, qint64 maxBytes, const std::atomic<bool>&
         Transfer t{&bytes, maxBytes, &canceled};
         long status = 0;
         std::string redirect;
-        const bool sameServer = !server.empty() && serverOf(url) == server;
+        const std::string target = serverOf(url);
+        const bool sameServer = target == server;
         const CURLcode code = requestOnce(params, url, left, secureOnly, sameServer, t, status, redirect);
         if (code != CURLE_OK) return errorOf(code, t, status);
         if (!isRedirect(status) || !params.followRedirects) return Fetcher::kNone;
         if (redirect.empty() || redirects >= kMaxRedirects) return Fetcher::kNetwork;
-        const QString scheme = Fetcher::Scheme(QString::fromStdString(redirect));
+        const std::string next = serverOf(redirect);
+        const std::string scheme = next.substr(0, next.find(':'));
         // Never from https down to http, and only to http(s).
-        if (scheme != QLatin1String("https") && (secureOnly || scheme != QLatin1String("http")))
-            return Fetcher::kBadUrl;
-        if (params.stayOnServer && serverOf(redirect) != server) return Fetcher::kOtherServer;
-        secureOnly = secureOnly || scheme == QLatin1String("https");
+        if (scheme != "https" && (secureOnly || scheme != "http")) return Fetcher::kBadUrl;
+        if (params.stayOnServer && next != server) return Fetcher::kOtherServer;
+        secureOnly = secureOnly || scheme == "https";
         url = redirect;
     }
 }

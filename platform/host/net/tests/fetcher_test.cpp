@@ -23,53 +23,23 @@ void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-TEST(FetcherUrlTest, SchemesAndLocalPaths)
+TEST(FetcherUrlTest, LocalUrls)
 {
     struct Case {
         const char* url;
-        const char* scheme;
         bool local;
-        const char* path;
     };
     const Case cases[] = {
-        {"/m/house.dae", "", true, "/m/house.dae"},
-        {"models/house.dae", "", true, "models/house.dae"},
-        {"file:///m/a%20b.dae", "file", true, "/m/a b.dae"},
-        {"FILE://localhost/m/x.zub", "file", true, "/m/x.zub"},
-        {"file:/m/x.zub", "file", true, "/m/x.zub"},
-        {"file://server/share/x.zub", "file", true, ""},
-        {"http://h/m.dae", "http", false, ""},
-        {"HTTPS://h/m.dae", "https", false, ""},
-        {"c:/models/x.dae", "c", false, ""},
+        {"/m/house.dae", true},
+        {"models/house.dae", true},
+        {"file:///m/a%20b.dae", true},
+        {"FILE://localhost/m/x.zub", true},
+        {"file://server/share/x.zub", true},
+        {"http://h/m.dae", false},
+        {"HTTPS://h/m.dae", false},
+        {"c:/models/x.dae", false},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Fetcher::Scheme(c.url), c.scheme) << c.url;
-        EXPECT_EQ(Fetcher::IsLocal(c.url), c.local) << c.url;
-        EXPECT_EQ(Fetcher::LocalPath(c.url), c.path) << c.url;
-    }
-}
-
-TEST(FetcherUrlTest, SplitArchivePath)
-{
-    struct Case {
-        const char* path;
-        bool split;
-        const char* archive;
-        const char* entry;
-    };
-    const Case cases[] = {
-        {"/Models/Town.KMZ\\doc\\house.dae", true, "/Models/Town.KMZ", "doc/house.dae"},
-        {"/m/a.kmz/b.kmz/c.dae", true, "/m/a.kmz", "b.kmz/c.dae"},
-        {"/m/a.kmz", false, "", ""},
-        {"/m/a.kmzx/b.dae", false, "", ""},
-    };
-    for (const Case& c : cases) {
-        QString archive = "x", entry = "x";
-        EXPECT_EQ(Fetcher::SplitArchivePath(c.path, archive, entry), c.split) << c.path;
-        EXPECT_EQ(archive, c.archive) << c.path;
-        EXPECT_EQ(entry, c.entry) << c.path;
-        EXPECT_EQ(archive.isNull() && entry.isNull(), !c.split) << c.path << ": no split gives null strings";
-    }
+    for (const Case& c : cases) EXPECT_EQ(Fetcher::IsLocal(c.url), c.local) << c.url;
 }
 
 class FetcherFilesTest : public testing::Test {
@@ -124,9 +94,11 @@ TEST_F(FetcherFilesTest, ArchiveEntriesAreLookedUpNeverTurnedIntoPaths)
         {path("Town.kmz") + "/doc/house.dae", 0, Fetcher::kNone},
         {path("Town.kmz") + "\\doc\\house.dae", 0, Fetcher::kNone},
         {path("Town.kmz") + "/doc/../outside.txt", 0, Fetcher::kNotFound},
-        {path("Town.kmz") + "/../outside.txt", 0, Fetcher::kNotFound},
+        // A path that names an archive and leaves it, or names no entry, is
+        // no location.
+        {path("Town.kmz") + "/../outside.txt", 0, Fetcher::kBadUrl},
         {path("Town.kmz") + "/DOC/house.dae", 0, Fetcher::kNotFound},
-        {path("Town.kmz") + "/", 0, Fetcher::kNotFound},
+        {path("Town.kmz") + "/", 0, Fetcher::kBadUrl},
         {path("Town.kmz") + "/big.bin", 4095, Fetcher::kTooLarge},
         {path("Missing.kmz") + "/doc/house.dae", 0, Fetcher::kNotFound},
         {path("damaged.kmz") + "/doc/house.dae", 0, Fetcher::kReadFailed},
@@ -183,7 +155,8 @@ TEST_F(FetcherWebTableTest, EntriesOfAWebArchiveAreReadFromTheFetchedArchive)
         {"http://h/Town.kmz\\doc\\house.dae", 0, Fetcher::kNone, dae},
         {"http://h/Town.kmz/images/a%20b.png", 0, Fetcher::kNone, png},
         {"http://h/Town.kmz/DOC/house.dae", 0, Fetcher::kNotFound, {}},
-        {"http://h/Town.kmz/doc/../big.bin", 0, Fetcher::kNotFound, {}},
+        {"http://h/Town.kmz/doc/../images/a%20b.png", 0, Fetcher::kNone, png},
+        {"http://h/Town.kmz/../m.dae", 0, Fetcher::kBadUrl, {}},
         {"http://h/Town.kmz/big.bin", 4095, Fetcher::kTooLarge, {}},
         {"http://h/Missing.kmz/doc/house.dae", 0, Fetcher::kNotFound, {}},
         {"https://h/damaged.kmz/doc/house.dae", 0, Fetcher::kReadFailed, {}},

@@ -240,6 +240,20 @@ TEST_F(TwoServers, CredentialsGoToTheirOwnServerOnly)
     EXPECT_FALSE(anyHeard(other.requests(), "Authorization")) << other.requests()[0];
 }
 
+TEST_F(TwoServers, AUrlsOwnUserInformationGoesToItsServerOnly)
+{
+    ASSERT_NE(first.port, 0);
+    FetchParams p;
+    p.url = QString("http://user:secret@127.0.0.1:%1/away").arg(first.port);
+    RefPtr<Fetcher> f = fetchAndWait(p);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->getError(), Fetcher::kNone);
+    EXPECT_TRUE(anyHeard(first.requests(), kAuthorization));
+    ASSERT_EQ(other.requests().size(), 1u);
+    EXPECT_FALSE(anyHeard(other.requests(), "Authorization")) << other.requests()[0];
+    EXPECT_FALSE(anyHeard(other.requests(), "secret")) << other.requests()[0];
+}
+
 TEST_F(TwoServers, RedirectsEndAndStayOnTheWeb)
 {
     ASSERT_NE(first.port, 0);
@@ -265,6 +279,12 @@ TEST(FetcherWebTest, TheSourceTheCallerGivesIsReadAsGiven)
         return requestLine.find(" /town%20%231.kmz ") != std::string::npos ? ok(archive) : route(requestLine);
     });
     ASSERT_NE(server.port, 0);
+    // A web source names its server as the caller's parser read it.
+    const auto web = [&server](const char* path, QString member, const char* host = "127.0.0.1",
+                               int port = 0) {
+        return FetchSource{FetchSource::kWeb,        server.url(path), std::move(member), "http", host,
+                           port ? port : server.port};
+    };
     struct Case {
         const char* name;
         FetchSource source;
@@ -273,12 +293,14 @@ TEST(FetcherWebTest, TheSourceTheCallerGivesIsReadAsGiven)
     const Case cases[] = {
         {"local member", {FetchSource::kLocalFile, zip, "doc/a b.dae"}, Fetcher::kNone},
         {"local file", {FetchSource::kLocalFile, zip, QString()}, Fetcher::kNone},
-        {"web member", {FetchSource::kWeb, server.url("/town%20%231.kmz"), "doc/a b.dae"}, Fetcher::kNone},
-        {"web file", {FetchSource::kWeb, server.url("/model.dae"), QString()}, Fetcher::kNone},
-        {"web member missing",
-         {FetchSource::kWeb, server.url("/town%20%231.kmz"), "doc/c.dae"},
-         Fetcher::kNotFound},
+        {"web member", web("/town%20%231.kmz", "doc/a b.dae"), Fetcher::kNone},
+        {"web file", web("/model.dae", QString()), Fetcher::kNone},
+        {"web member missing", web("/town%20%231.kmz", "doc/c.dae"), Fetcher::kNotFound},
         {"no location", {FetchSource::kLocalFile, QString(), QString()}, Fetcher::kBadUrl},
+        // The web library would reach another server than the one the
+        // caller checked: nothing is sent.
+        {"another host", web("/model.dae", QString(), "localhost"), Fetcher::kBadUrl},
+        {"another port", web("/model.dae", QString(), "127.0.0.1", server.port + 1), Fetcher::kBadUrl},
     };
     for (const Case& c : cases) {
         FetchParams p;
@@ -292,6 +314,7 @@ TEST(FetcherWebTest, TheSourceTheCallerGivesIsReadAsGiven)
             EXPECT_GT(f->getSize(), 0) << c.name;
         }
     }
+    EXPECT_EQ(server.requests().size(), 3u) << "one request for each web source that names its server";
 }
 
 TEST(FetcherWebTest, ServerThatNeverAnswersTimesOutOrIsCanceled)

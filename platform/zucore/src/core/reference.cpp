@@ -351,7 +351,19 @@ struct Base {
     std::string archive;
 };
 
-// The base of a location; false when the location is none.
+// Whether a path (escaped, its dot steps not yet applied) that names an
+// archive stays inside it once its dot steps are applied: "t.kmz/../a.dae"
+// does not.
+bool staysInItsArchive(const std::string& path)
+{
+    std::string archive, member;
+    if (!zuSplitArchivePath(path, archive, member)) return true;
+    const std::string inside = withoutDotSegments(archive) + "/";
+    return withoutDotSegments(path).compare(0, inside.size(), inside) == 0;
+}
+
+// The base of a location; false when the location is none, or names an
+// archive it leaves.
 bool baseOf(const std::string& location, Base& base)
 {
     if (location.empty()) return false;
@@ -359,6 +371,7 @@ bool baseOf(const std::string& location, Base& base)
     std::string localPath;
     if (isWebScheme(scheme)) {
         base.uri = parsed(forgivingUri(location));
+        if (!staysInItsArchive(base.uri.path)) return false;
         base.uri.path = withoutDotSegments(base.uri.path);
         base.uri.hasFragment = false;
         base.web = true;
@@ -378,6 +391,7 @@ bool baseOf(const std::string& location, Base& base)
     base.uri.hasScheme = true;
     base.uri.scheme = "file";
     base.uri.hasAuthority = true;
+    if (!staysInItsArchive(escapedPath(localPath))) return false;
     base.uri.path = withoutDotSegments(escapedPath(localPath));
     std::string normalized;
     decoded(base.uri.path, normalized, false);

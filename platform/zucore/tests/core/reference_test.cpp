@@ -230,6 +230,11 @@ TEST(ReferenceResolution, LocationsNamedByAUserKeepTheirUserInformationApart)
     EXPECT_EQ(archived.member, "doc/house.dae");
     EXPECT_TRUE(zuLocationTarget("ftp://h/a.dae").isRefused());
     EXPECT_TRUE(zuLocationTarget("").isRefused());
+    // A location that names an archive stays inside it, as a reference does.
+    for (const char* leaving : {"/m/Town.kmz/../x.dae", "/m/Town.kmz/doc/../../x.dae",
+                                "http://h/t.kmz/../x.dae", "file:///m/Town.kmz/%2e%2e/x.dae"})
+        EXPECT_TRUE(zuLocationTarget(leaving).isRefused()) << leaving;
+    EXPECT_EQ(zuLocationTarget("/m/Town.kmz/doc/../x.dae").member, "x.dae");
 
     EXPECT_EQ(zuShownLocation("http://user:secret@h:81/a.dae"), "http://h:81/a.dae");
     EXPECT_EQ(zuShownLocation("https://user@h/a@b.dae"), "https://h/a@b.dae");
@@ -362,6 +367,7 @@ TEST(ReferenceResolution, ArchivePathsSplitAtTheirFirstArchive)
     EXPECT_EQ(member, "doc/a.kmz/b.dae");
     EXPECT_FALSE(zuSplitArchivePath("/m/town.kmz", archive, member));
     EXPECT_TRUE(archive.empty() && member.empty());
+    EXPECT_FALSE(zuSplitArchivePath("/m/a.kmzx/b.dae", archive, member));
 }
 
 struct FollowedName {

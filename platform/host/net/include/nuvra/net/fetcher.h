@@ -4,7 +4,9 @@
 // ("/m/town.kmz/doc/house.dae", or "http://h/town.kmz/doc/house.dae" for an
 // archive on the web, which is fetched whole), and web URLs (http, https).
 // A caller that resolved its URL already gives the source itself
-// (FetchParams::source), and nothing is worked out from the URL's text.
+// (FetchParams::source, nuvra/net/fetch_source.h), and nothing is worked out
+// from the URL's text; a URL alone is parsed by the engine core's one parser
+// of references, as a caller's are.
 //
 // Every fetch runs on a thread of its own and ends with one call of the
 // parameters' callback on that thread (a web-table reply marked silent
@@ -31,7 +33,7 @@ using FetchCallback = void (*)(Fetcher* fetcher);
 // from the URL's text.
 struct FetchSource {
     enum Kind {
-        kFromUrl,   // worked out from FetchParams::url
+        kFromUrl,   // parsed from FetchParams::url
         kLocalFile, // location: the file's path
         kWeb,       // location: an http(s) URL, escaped, without user information
     };
@@ -40,6 +42,14 @@ struct FetchSource {
     // An entry of the zip archive at `location` (a name in the archive,
     // escapes decoded); null: the whole file.
     QString member;
+    // kWeb: the server the location names, as the caller's parser read it:
+    // the scheme ("http" or "https"), the host in lower case (an IPv6
+    // address in its brackets) and the port. A location that the web
+    // library reads as another server is not fetched (kBadUrl), and
+    // redirects are judged against this server.
+    QString scheme;
+    QString host;
+    int port = 0;
 };
 
 struct FetchParams {
@@ -81,18 +91,8 @@ public:
     // Starts fetching; the callback comes later on the fetch's own thread.
     static RefPtr<Fetcher> fetch(const FetchParams& params);
 
-    // The protocol of a URL in lower case ("" for a plain path).
-    static QString Scheme(const QString& url);
     // True for plain paths and "file:" URLs.
     static bool IsLocal(const QString& url);
-    // The path of a local URL: "file:" URLs lose the protocol and have their
-    // escapes decoded; plain paths stand as they are. Empty when the URL is
-    // not local or names another host ("file://server/...").
-    static QString LocalPath(const QString& url);
-    // Splits at the first ".kmz" followed by "/" or "\" (any case): archive is
-    // the text up to and including ".kmz", entry what follows the separator
-    // with backslashes turned into slashes. False (both null) when there is none.
-    static bool SplitArchivePath(const QString& path, QString& archive, QString& entry);
 
     // The entry `entry` (a name in the archive, escapes decoded) of a zip
     // archive held in memory, read as a fetch through the archive reads it:
@@ -127,12 +127,11 @@ public:
     bool waitForCancel(int milliseconds);
 
 private:
-    explicit Fetcher(const FetchParams& params);
+    // Takes the source the parameters give, or parses their URL for it.
+    explicit Fetcher(const FetchParams& given);
     static void run(RefPtr<Fetcher> self, std::shared_ptr<WebTable> table);
-    // One source read: the bytes and an error; false when no callback may come.
+    // The source read: the bytes and an error; false when no callback may come.
     bool read(WebTable* table, QByteArray& bytes, int& failure);
-    // The same for the source the caller gave.
-    bool readSource(WebTable* table, qint64 cap, QByteArray& bytes, int& failure);
     // One web URL, from the table when there is one.
     bool readWeb(WebTable* table, const QString& url, qint64 cap, QByteArray& bytes, int& failure);
     void finish(QByteArray bytes, int failure);
