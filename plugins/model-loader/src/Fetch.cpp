@@ -23,24 +23,27 @@ struct FetchSignal : nuvra::RefCounted {
 
 void fetchCompleted(Fetcher* f) { static_cast<FetchSignal*>(f->getCallbackArgument())->done.post(); }
 
-std::string whyNotRead(const std::string& location) { return "\"" + location + "\" cannot be read"; }
-
-// The outcome of a fetch as the load keeps it.
-zuLoadContext::Read readOutcome(bool ok, QByteArray bytes, const std::string& url)
+// The outcome of a fetch as the load keeps it; a failure says why when the
+// fetcher told (its error).
+zuLoadContext::Read readOutcome(bool ok, QByteArray bytes, const std::string& url, int error)
 {
     zuLoadContext::Read read;
     read.ok = ok;
-    if (ok)
+    if (ok) {
         read.bytes.assign(bytes.constData(), size_t(bytes.size()));
-    else
-        read.whyNot = whyNotRead(url);
+        return read;
+    }
+    read.whyNot = "\"" + url + "\" cannot be read";
+    if (error != Fetcher::kNone) read.whyNot += ": " + Fetcher::ErrorText(error).toStdString();
     return read;
 }
 
 } // namespace
 
-bool ModelLoader::fetchNow(QByteArray& bytes, const zuReferenceTarget& target, const zuReferenceTarget& model)
+bool ModelLoader::fetchNow(QByteArray& bytes, const zuReferenceTarget& target, const zuReferenceTarget& model,
+                           int& error)
 {
+    error = Fetcher::kNone;
     if (target.isRefused()) return false;
     nuvra::RefPtr<FetchSignal> signal(new FetchSignal);
     nuvra::net::FetchParams params = fetchParamsFor(target, model);
@@ -63,6 +66,7 @@ bool ModelLoader::fetchNow(QByteArray& bytes, const zuReferenceTarget& target, c
             break;
         }
     }
+    if (calledBack && running->getState() == Fetcher::kFinished) error = running->getError();
     if (!calledBack || running->getState() != Fetcher::kFinished || running->getError() != Fetcher::kNone ||
         running->getSize() <= 0 || !running->getBytes())
         return false;
@@ -88,6 +92,7 @@ bool ModelLoader::fetch(zuLoadContext& context, QByteArray& bytes, const zuRefer
     } else {
         QByteArray fetched;
         bool ok = false;
+        int failure = Fetcher::kNone;
         if (target.isWeb() && target.isInArchive()) {
             // An entry of an archive on the web: the archive is fetched whole
             // once per load and kept, and each entry is read from its bytes.
@@ -95,18 +100,20 @@ bool ModelLoader::fetch(zuLoadContext& context, QByteArray& bytes, const zuRefer
             std::shared_ptr<const zuLoadContext::Read> whole = context.findRead(archive.location);
             if (!whole) {
                 QByteArray archiveBytes;
-                const bool fetchedWhole = fetchNow(archiveBytes, archive, context.origin());
+                int error = Fetcher::kNone;
+                const bool fetchedWhole = fetchNow(archiveBytes, archive, context.origin(), error);
                 if (abortRequested()) return false;
-                whole = context.keepRead(
-                    archive.location, readOutcome(fetchedWhole, std::move(archiveBytes), archive.location));
+                whole = context.keepRead(archive.location, readOutcome(fetchedWhole, std::move(archiveBytes),
+                                                                       archive.location, error));
             }
-            ok = whole->ok &&
-                 Fetcher::ReadArchiveEntry(
-                     QByteArray::fromRawData(whole->bytes.data(), qsizetype(whole->bytes.size())),
-                     QString::fromStdString(target.member), 0, abortFlag, fetched) == Fetcher::kNone &&
-                 !fetched.isEmpty();
+            if (whole->ok) {
+                failure = Fetcher::ReadArchiveEntry(
+                    QByteArray::fromRawData(whole->bytes.data(), qsizetype(whole->bytes.size())),
+                    QString::fromStdString(target.member), 0, abortFlag, fetched);
+                ok = failure == Fetcher::kNone && !fetched.isEmpty();
+            }
         } else {
-            ok = fetchNow(fetched, target, context.origin());
+            ok = fetchNow(fetched, target, context.origin(), failure);
         }
         // A canceled fetch is no outcome of the location.
         if (abortRequested()) return false;
@@ -114,7 +121,7 @@ bool ModelLoader::fetch(zuLoadContext& context, QByteArray& bytes, const zuRefer
         // this load; the bytes of what was read are not: whoever asked keeps
         // what it makes of them.
         if (!ok) {
-            context.keepRead(location, readOutcome(false, {}, location));
+            context.keepRead(location, readOutcome(false, {}, location, failure));
             return false;
         }
         bytes = std::move(fetched);

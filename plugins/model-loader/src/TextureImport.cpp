@@ -4,10 +4,12 @@
 #include <QUrl>
 #include <dae/daeDatabase.h>
 #include <dae/daeSIDResolver.h>
+#include <memory>
 #include <string>
 #include <zucore/zuImage.h>
 #include <zucore/zuLoadBudget.h>
 #include <zucore/zuReport.h>
+#include <zucore/zuLoadContext.h>
 #include <zucore/zuReference.h>
 #include <zucore/zuTextureAttrs.h>
 #include <zuexp/zuImpId.h>
@@ -115,6 +117,20 @@ QString shownReference(const QString& reference)
         Qel::Core::zuShownLocation(QUrl::fromPercentEncoding(reference.toUtf8()).toStdString()));
 }
 
+// Why the load could not read a target, as ": <why>" ("" when the fetcher
+// gave no reason).
+QString fetchFailureReason(const Qel::Core::zuLoadContext* context,
+                           const Qel::Core::zuReferenceTarget& target)
+{
+    const std::shared_ptr<const Qel::Core::zuLoadContext::Read> read =
+        context ? context->findRead(target.location) : nullptr;
+    if (!read || read->ok) return {};
+    // "\"<location>\" cannot be read: <why>": what follows the location's words.
+    const std::string said = "\"" + target.location + "\" cannot be read";
+    if (read->whyNot.compare(0, said.size(), said) != 0) return {};
+    return QString::fromStdString(read->whyNot.substr(said.size()));
+}
+
 bool isJpgReference(const QString& reference)
 {
     return reference.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive);
@@ -174,8 +190,9 @@ zuSmartPointer<zuImpShaderChannel> createTextureChannel(ColladaImporter& importe
     } else {
         QByteArray bytes;
         if (!importer.notices().fetch(importer.loadContext(), bytes, target) || bytes.isEmpty()) {
-            importer.warnOnce(QStringLiteral("The texture %1 cannot be read; the model is drawn without it.")
-                                  .arg(resolved));
+            importer.warnOnce(
+                QStringLiteral("The texture %1 cannot be read%2; the model is drawn without it.")
+                    .arg(resolved, fetchFailureReason(importer.loadContext(), target)));
             return {};
         }
         // The type is named by the path, not by a query after it.

@@ -43,7 +43,11 @@ public:
     {
         QByteArray fetched;
         if (!loader.fetch(context, fetched, target, false)) {
-            whyNot = "\"" + target.location + "\" cannot be read";
+            // Why, as the load kept it.
+            const std::shared_ptr<const Qel::Core::zuLoadContext::Read> read =
+                context.findRead(target.location);
+            whyNot =
+                read && !read->whyNot.empty() ? read->whyNot : "\"" + target.location + "\" cannot be read";
             return false;
         }
         bytes.assign(fetched.constData(), size_t(fetched.size()));

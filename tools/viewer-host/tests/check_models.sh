@@ -116,7 +116,7 @@ run_failing "$work/notices.txt" --cache "$work/notices-cache" --load "$work/no-i
 cat "$work/notices.txt"
 for url in "$work/textured.kmz" "$work/damaged.zub" "$work/model.zae"; do expect_line "$work/notices.txt" "failed $url"; done
 grep -qxF "failed $work/polylist.dae" "$work/notices.txt" && fail "a load drawn in part counts as failed"
-expect_line "$work/notices.txt" "warning $work/no-images/doc.dae: The texture $work/no-images/original/wall.png cannot be read; the model is drawn without it."
+expect_line "$work/notices.txt" "warning $work/no-images/doc.dae: The texture $work/no-images/original/wall.png cannot be read: it is not there; the model is drawn without it."
 expect_line "$work/notices.txt" "error $work/textured.kmz: Could not read file: $work/textured.kmz is an archive; name the model inside it, as in $work/textured.kmz/doc.dae."
 expect_line "$work/notices.txt" "error $work/damaged.zub: Could not understand file: the file is damaged (checksum)."
 expect_line "$work/notices.txt" "error $work/model.zae: Could not understand file: $work/model.zae is a COLLADA archive (.zae), a format that is not read."

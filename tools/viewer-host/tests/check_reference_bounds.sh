@@ -191,7 +191,7 @@ expect_line "$work/web.txt" "warning $a/web/absolute.dae: The texture reference 
 expect_line "$work/web.txt" "warning $a/web/network.dae: The texture reference //127.0.0.1:$port_b/web/duckCM.png is refused: it $other."
 # (the document's backslashes are read as the folder steps they stand for)
 expect_line "$work/web.txt" "warning $a/web/backslashes.dae: The texture reference //127.0.0.1:$port_b/web/duckCM.png is refused: it $other."
-expect_line "$work/web.txt" "warning $a/web/redirect.dae: The texture $a/web/redirect.png cannot be read; the model is drawn without it."
+expect_line "$work/web.txt" "warning $a/web/redirect.dae: The texture $a/web/redirect.png cannot be read: the server redirects to another server; the model is drawn without it."
 expect_line "$work/web.txt" "bound texture $a/web/duckCM.tga?x=1"
 summary "$work/web.txt" 5 | grep -q "triangles 12, textures 1$" || fail "the texture with a query"
 never "$work/web.txt" "unknown image file type"

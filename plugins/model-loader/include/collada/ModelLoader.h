@@ -167,9 +167,10 @@ private:
     // tree holds what they say.
     zuSmartPointer<zuNode> convertCollada(Qel::Core::zuLoadContext& context, QByteArray bytes,
                                           ModelLoadRequest& request);
-    // One fetch of the target for the load of `model`, cancelled with the load.
+    // One fetch of the target for the load of `model`, cancelled with the load;
+    // `error` is the fetcher's error when it finished (Fetcher::Error).
     bool fetchNow(QByteArray& bytes, const Qel::Core::zuReferenceTarget& target,
-                  const Qel::Core::zuReferenceTarget& model);
+                  const Qel::Core::zuReferenceTarget& model, int& error);
     // Attaches the converted model and keeps it in the memory cache; false
     // (nothing attached) when the load was aborted first.
     bool attachConverted(zuNode* model, ModelLoadRequest& request);
