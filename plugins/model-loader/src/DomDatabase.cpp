@@ -72,7 +72,7 @@ daeInt DomDatabase::createDocument(daeString name, daeElement* dom, daeDocument*
     made->getDocumentURI()->setURI(name);
     made->setDomRoot(dom);
     documents.push_back(made);
-    changed();
+    changed(made);
     if (document) *document = made;
     return DAE_OK;
 }
@@ -95,7 +95,7 @@ daeInt DomDatabase::insertDocument(daeDocument* document)
 {
     if (!document) return DAE_ERR_INVALID_CALL;
     documents.push_back(document);
-    changed();
+    changed(document);
     return DAE_OK;
 }
 
@@ -104,15 +104,32 @@ daeInt DomDatabase::removeDocument(daeDocument* document)
     const auto found = std::find(documents.begin(), documents.end(), document);
     if (found == documents.end()) return DAE_ERR_COLLECTION_DOES_NOT_EXIST;
     documents.erase(found);
-    locations.erase(document);
-    changed();
+    forgetLocation(document);
+    depths.erase(document);
+    changed(nullptr);
     delete document;
     return DAE_OK;
 }
 
 void DomDatabase::setDocumentLocation(const daeDocument* document, const std::string& location)
 {
-    if (document) locations[document] = location;
+    if (!document) return;
+    forgetLocation(document);
+    locations[document] = location;
+    if (!location.empty()) atLocation[location].push_back(document);
+}
+
+void DomDatabase::forgetLocation(const daeDocument* document)
+{
+    const auto found = locations.find(document);
+    if (found == locations.end()) return;
+    const auto holders = atLocation.find(found->second);
+    if (holders != atLocation.end()) {
+        std::vector<const daeDocument*>& list = holders->second;
+        list.erase(std::remove(list.begin(), list.end(), document), list.end());
+        if (list.empty()) atLocation.erase(holders);
+    }
+    locations.erase(found);
 }
 
 std::string DomDatabase::documentLocation(const daeDocument* document) const
@@ -121,12 +138,34 @@ std::string DomDatabase::documentLocation(const daeDocument* document) const
     return found == locations.end() ? std::string() : found->second;
 }
 
+void DomDatabase::setReferenceDepth(const daeDocument* document, int depth)
+{
+    if (document) depths[document] = depth;
+}
+
+int DomDatabase::referenceDepth(const daeDocument* document) const
+{
+    const auto found = depths.find(document);
+    return found == depths.end() ? 0 : found->second;
+}
+
 daeDocument* DomDatabase::documentAtLocation(const std::string& location) const
 {
-    if (location.empty()) return nullptr;
-    for (daeDocument* document : documents)
-        if (documentLocation(document) == location) return document;
-    return nullptr;
+    const auto found = location.empty() ? atLocation.end() : atLocation.find(location);
+    if (found == atLocation.end()) return nullptr;
+    if (found->second.size() == 1) return const_cast<daeDocument*>(found->second.front());
+    // The document that came first of those read from there.
+    const daeDocument* first = nullptr;
+    std::size_t firstPlace = documents.size();
+    for (const daeDocument* document : found->second) {
+        const auto place =
+            std::size_t(std::find(documents.begin(), documents.end(), document) - documents.begin());
+        if (place < firstPlace) {
+            firstPlace = place;
+            first = document;
+        }
+    }
+    return first ? documents[firstPlace] : nullptr;
 }
 
 std::string DomDatabase::locationOf(daeElement* element)
@@ -166,7 +205,9 @@ daeInt DomDatabase::clear()
     std::vector<daeDocument*> freed;
     freed.swap(documents);
     locations.clear();
-    changed();
+    atLocation.clear();
+    depths.clear();
+    changed(nullptr);
     for (daeDocument* document : freed) delete document;
     dae.getRawRefCache().clear();
     return DAE_OK;
@@ -174,34 +215,37 @@ daeInt DomDatabase::clear()
 
 // ---- elements ---------------------------------------------------------------------------------
 
-void DomDatabase::changed()
+void DomDatabase::changed(const daeDocument* document)
 {
-    if (idIndexCurrent) {
+    // A document not indexed yet changes nothing indexed; any other change
+    // (or one of no known document) makes the index be made again.
+    if (!document || indexedDocuments.count(document) > 0) {
         idIndex.clear();
-        idIndexCurrent = false;
+        indexedDocuments.clear();
+        indexedUpTo = 0;
     }
     // Sid references resolved before may name other elements now.
     dae.getSidRefCache().clear();
 }
 
-daeInt DomDatabase::insertElement(daeDocument*, daeElement* element)
+daeInt DomDatabase::insertElement(daeDocument* document, daeElement* element)
 {
     if (!element) return DAE_ERR_INVALID_CALL;
-    changed();
+    changed(document);
     return DAE_OK;
 }
 
-daeInt DomDatabase::removeElement(daeDocument*, daeElement* element)
+daeInt DomDatabase::removeElement(daeDocument* document, daeElement* element)
 {
     if (!element) return DAE_ERR_INVALID_CALL;
-    changed();
+    changed(document);
     return DAE_OK;
 }
 
 daeInt DomDatabase::changeElementID(daeElement* element, daeString)
 {
     if (!element) return DAE_ERR_INVALID_CALL;
-    changed();
+    changed(element->getDocument());
     return DAE_OK;
 }
 
@@ -217,11 +261,16 @@ std::vector<daeElement*> DomDatabase::elementsOf(daeDocument* document) const
 
 const std::unordered_map<std::string, std::vector<daeElement*>>& DomDatabase::ids()
 {
-    if (!idIndexCurrent) {
-        idIndex.clear();
-        for (daeElement* element : elementsOf(nullptr))
+    // The documents that came since the index was made are added after
+    // those it holds, so that a lookup costs what the new documents hold,
+    // not every document again.
+    for (; indexedUpTo < documents.size(); ++indexedUpTo) {
+        daeDocument* document = documents[indexedUpTo];
+        std::vector<daeElement*> elements;
+        appendTree(document->getDomRoot(), elements);
+        for (daeElement* element : elements)
             if (daeString id = element->getID()) idIndex[id].push_back(element);
-        idIndexCurrent = true;
+        indexedDocuments.insert(document);
     }
     return idIndex;
 }

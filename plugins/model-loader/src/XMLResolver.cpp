@@ -136,11 +136,20 @@ daeDocument* XMLResolver::externalDocument(const daeURI& uri, daeDocument* refer
     if (daeDocument* known = db->documentAtLocation(target.location)) return known;
     // Without automatic loading the reference is not followed.
     followed = daeURIResolver::getAutoLoadExternalDocuments();
-    if (!followed || !isProtocolSupported(target.isWeb() ? "http" : "file") ||
+    if (!followed) return nullptr;
+    const int depth = db->referenceDepth(referring) + 1;
+    if (depth > kMostDocumentDepth) {
+        whyRefused = "is more than " + std::to_string(kMostDocumentDepth) +
+                     " references away from the model's document";
+        return nullptr;
+    }
+    if (!isProtocolSupported(target.isWeb() ? "http" : "file") ||
         !isExtensionSupported(extensionOf(fileNameOf(target.location)).c_str()) ||
         plugin.readExternal(target) != DAE_OK)
         return nullptr;
-    return db->documentAtLocation(target.location);
+    daeDocument* read = db->documentAtLocation(target.location);
+    db->setReferenceDepth(read, depth);
+    return read;
 }
 
 daeElement* XMLResolver::resolveElement(const daeURI& uri)

@@ -3,9 +3,12 @@
 // its elements by id and by type. A parse places every element of a
 // document once and looks nothing up until it is done, so the database
 // keeps no index while elements are placed: the first lookup after a
-// change walks the documents' trees (each in document order) and indexes
-// the ids; lookups by type walk the trees. Nothing is allocated per
-// element placed, and freeing the documents frees no index entries.
+// change walks the trees of the documents that came since the last lookup
+// (each in document order) and adds their ids to the index, so that a load
+// that reads document after document does not index the earlier ones again
+// (a change to an indexed document makes the index again); lookups by type
+// walk the trees. Nothing is allocated per element placed, and freeing the
+// documents frees no index entries.
 //
 // The deprecated counting and listing by name, type and document answer as
 // the DOM's own database does for the elements the trees hold.
@@ -13,6 +16,7 @@
 #include <dae/daeDatabase.h>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace collada {
@@ -74,6 +78,10 @@ public:
     void setDocumentLocation(const daeDocument* document, const std::string& location);
     std::string documentLocation(const daeDocument* document) const;
     daeDocument* documentAtLocation(const std::string& location) const;
+    // The references between the load's first document and the document
+    // (0 for one read for no reference).
+    void setReferenceDepth(const daeDocument* document, int depth);
+    int referenceDepth(const daeDocument* document) const;
     // The location of the document that holds the element, through the
     // database of its DAE when that is a DomDatabase.
     static std::string locationOf(daeElement* element);
@@ -88,14 +96,21 @@ private:
     // False when the file names no document.
     bool matching(daeString name, daeString type, daeString file, std::vector<daeElement*>& out);
     const std::unordered_map<std::string, std::vector<daeElement*>>& ids();
-    // Indexes and cached lookups are stale after a change.
-    void changed();
+    // Indexes and cached lookups are stale after a change of the document
+    // (null: of any document).
+    void changed(const daeDocument* document);
+    void forgetLocation(const daeDocument* document);
 
     std::vector<daeDocument*> documents;
     std::unordered_map<const daeDocument*, std::string> locations;
+    std::unordered_map<const daeDocument*, int> depths;
+    // The documents read from each location, in no order.
+    std::unordered_map<std::string, std::vector<const daeDocument*>> atLocation;
     daeMetaElement* topMeta = nullptr;
+    // The ids of the first indexedUpTo documents (indexedDocuments).
     std::unordered_map<std::string, std::vector<daeElement*>> idIndex;
-    bool idIndexCurrent = false;
+    std::size_t indexedUpTo = 0;
+    std::unordered_set<const daeDocument*> indexedDocuments;
     std::vector<daeString> typeNames; // of getTypeName (the DOM's own strings)
 };
 

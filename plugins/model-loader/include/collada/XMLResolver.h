@@ -5,7 +5,10 @@
 // resolved against the location of the referring document by the one rule
 // of references (zuResolveReference: a web document's references stay on
 // the web, a local one's inside its folder or archive), with a supported
-// protocol and extension; each is read once, and a refused one is reported
+// protocol and extension, at most kMostDocumentDepth references away from
+// the first document (a chain of documents each naming the next, which a
+// web server can make as long as it likes, ends there); each is read once,
+// and a refused one is reported
 // (an error of the DOM, once per reference) and stays unresolved. With the
 // DOM's automatic loading off, a document not read yet is not followed and
 // nothing is reported.
@@ -31,6 +34,10 @@ public:
     static constexpr int kStateIdNotFound = 6;
     static constexpr int kStateMissingContainer = 13;
     static constexpr int kStateExternalDocument = 14;
+    // The most references between the first document of a load and a
+    // document it reaches (as deep as engine object files may depend on
+    // each other).
+    static constexpr int kMostDocumentDepth = 32;
 
     XMLResolver(DAE& dae, ExpatIOPlugin& plugin);
     ~XMLResolver() override;
