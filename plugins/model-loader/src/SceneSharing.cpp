@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "DomAccess.h"
@@ -38,6 +39,8 @@ public:
             Step& step = steps.back();
             if (step.next < step.end) {
                 daeElement* part = parts[step.next++];
+                // A part counted with an earlier branch adds nothing here.
+                if (counted.count(part) > 0) continue;
                 const auto known = sizes.find(part);
                 if (known == sizes.end()) {
                     begin(part);
@@ -56,7 +59,14 @@ public:
         const auto found = sizes.find(top);
         return found == sizes.end() || found->second == kInProgress ? 0 : found->second;
     }
-    std::uint64_t distinct() const { return sizes.size(); }
+    std::uint64_t distinct() const { return sizes.size() + counted.size(); }
+    // The elements sized so far count as counted: a branch sized after
+    // this adds what it reaches beside them.
+    void keepCounted()
+    {
+        for (const auto& [element, size] : sizes) counted.insert(element);
+        sizes.clear();
+    }
 
 private:
     static constexpr std::uint64_t kInProgress = ~std::uint64_t(0);
@@ -81,6 +91,7 @@ private:
 
     std::uint64_t limit;
     std::unordered_map<const daeElement*, std::uint64_t> sizes;
+    std::unordered_set<const daeElement*> counted;
     std::vector<Step> steps;
     // The parts of the steps under way, each step's after those of the
     // steps below it.
@@ -96,6 +107,14 @@ SceneSharing countSceneSharing(daeElement* documentRoot)
     SharingCount count(SceneSharing::kMostPlaces);
     SceneSharing sharing;
     sharing.places = count.treeSize(scene);
+    // The walk builds the other branches of the document too (but for its
+    // geometries, which it builds where they are instanced): what they
+    // reach beside the scene's branch adds its places, so that library
+    // nodes no scene names cannot instance each other without end.
+    count.keepCounted();
+    for (daeElement* branch : childElements(documentRoot))
+        if (branch != scene && !isType(branch, "library_geometries"))
+            sharing.places = std::min(SceneSharing::kMostPlaces, sharing.places + count.treeSize(branch));
     sharing.distinct = count.distinct();
     return sharing;
 }

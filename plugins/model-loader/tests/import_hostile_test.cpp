@@ -294,6 +294,19 @@ TEST(HostileInstances, SceneBeyondTheNodeLimitIsRefused)
         1);
 }
 
+// The walk builds library nodes whether or not the scene names them: 49
+// library nodes, each instancing the next twice, that no scene uses count
+// as much as if it did.
+TEST(HostileInstances, LibraryNodesNoSceneUsesAreCountedToo)
+{
+    DefaultSettings defaults;
+    auto imported = importText(hostileFixture("collada_library_nodes_2pow48_unnamed.dae"));
+    ASSERT_TRUE(imported->ran);
+    EXPECT_TRUE(imported->importer->refused());
+    EXPECT_EQ(imported->graph(), nullptr);
+    EXPECT_EQ(imported->importer->processedElements(), 0) << "refused before anything is built";
+}
+
 TEST(HostileInstances, SharedNodesAreConvertedOnceAndCountedWhereUsed)
 {
     DefaultSettings defaults;

@@ -12,7 +12,9 @@ class daeElement;
 
 namespace collada {
 
-// The places of the document's "scene" branch as the import walks it (an
+// The places of the document's "scene" branch as the import walks it,
+// and what the document's other branches the walk builds (all but its
+// geometries' library) reach beside it (an
 // instance of a node, camera, light or visual scene holding the tree of the
 // element it names; an instance of a geometry counted as itself, with what
 // it holds), a shared element counted at each place, and the distinct
