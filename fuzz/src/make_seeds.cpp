@@ -1,7 +1,15 @@
 // Writes the seeds that only the project's own writers make: engine object
-// files (ZUB) and workbooks (.xls).
-// Usage: fuzz_make_seeds <corpus folder>; the images of <corpus>/png are
-// read into the ZUB seeds.
+// files (ZUB) and workbooks (.xls); the hostile models of the walk
+// (walk_seeds.h), which are made for a run rather than kept; the dictionary
+// of ZUB files' names.
+// Usage: fuzz_make_seeds <corpus folder>   (the images of <corpus>/png are
+//                                           read into the ZUB seeds)
+//        fuzz_make_seeds --walk <folder> <most bytes of a seed>
+//                                          (<folder>/collada, <folder>/zub)
+//        fuzz_make_seeds --zub-dictionary <file>
+#include "fuzz/entries.h"
+#include "walk_seeds.h"
+
 #include <f1book/files.h>
 #include <f1book/sheet.h>
 #include <zucore/ZezCore.h>
@@ -11,6 +19,8 @@
 #include <QFile>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -91,12 +101,43 @@ bool makeXlsSeeds(const fs::path& corpus)
     return true;
 }
 
+// The walk's seeds, each in the folder of its target.
+bool makeWalkSeeds(const fs::path& folder, size_t mostBytes)
+{
+    (void)vfuzz::readZub({}); // registers the classes ZUB files hold
+    for (const vfuzz::WalkSeed& seed : vfuzz::walkSeeds(mostBytes)) {
+        std::error_code error;
+        fs::create_directories(folder / seed.reader, error);
+        if (seed.bytes.empty() || !writeBytes(folder / seed.reader / seed.name, seed.bytes)) {
+            std::fprintf(stderr, "fuzz_make_seeds: %s not written\n", seed.name.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--walk") == 0) {
+        const long long mostBytes = std::atoll(argv[3]);
+        if (mostBytes <= 0) {
+            std::fprintf(stderr, "fuzz_make_seeds: the most bytes of a seed is a positive number\n");
+            return 2;
+        }
+        return makeWalkSeeds(argv[2], size_t(mostBytes)) ? 0 : 1;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--zub-dictionary") == 0) {
+        (void)vfuzz::readZub({}); // registers the classes ZUB files hold
+        if (writeBytes(argv[2], vfuzz::zubDictionary())) return 0;
+        std::fprintf(stderr, "fuzz_make_seeds: %s not written\n", argv[2]);
+        return 1;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_make_seeds <corpus folder>\n");
+        std::fprintf(stderr, "usage: fuzz_make_seeds <corpus folder>\n"
+                             "       fuzz_make_seeds --walk <folder> <most bytes of a seed>\n"
+                             "       fuzz_make_seeds --zub-dictionary <file>\n");
         return 2;
     }
     const fs::path corpus = argv[1];

@@ -1,13 +1,22 @@
 // Engine object files (ZUB) through the engine core, with every class that
 // the files programs write hold registered as the programs that read them
 // register it: the scene graph's, the optimizer's and the host's texture
-// attribute (the loader's cache files, zuopt's outputs).
+// attribute (the loader's cache files, zuopt's outputs). Each file is read
+// as the model loader reads one: for a load of its own (zuLoadContext)
+// within a small bound, named as a file in a folder; every ZUB file its
+// references name is the input itself (so that a file naming "d/a.zub" and
+// "d/b.zub" is a lattice of files as deep as the reader lets files nest),
+// every image is one of the size its name says (fuzz_load.h).
 #include "fuzz/entries.h"
 
 #include "engine_core.h"
+#include "fuzz_load.h"
+#include "heap_watch.h"
 
 #include <nuvra/morvaneext/texture_attr.h>
 #include <zucore/zuDirectory.h>
+#include <zucore/zuLoadContext.h>
+#include <zucore/zuReference.h>
 #include <zuopt/zuOpt.h>
 #include <zusg/zuSg.h>
 
@@ -58,6 +67,52 @@ void useKeptObject(zuObject* o, void*)
     }
 }
 
+// The bytes of what a file's references reach.
+class ServedReferences final : public Qel::Core::zuReferenceReader {
+public:
+    explicit ServedReferences(const std::string& file) : _file(file) {}
+    bool read(const Qel::Core::zuReferenceTarget& target, std::string& bytes, std::string&) override
+    {
+        const std::string& name = target.member.empty() ? target.path : target.member;
+        const bool isZub = name.size() > 4 && name.compare(name.size() - 4, 4, ".zub") == 0;
+        bytes = isZub ? _file : servedImage(name);
+        return true;
+    }
+
+private:
+    const std::string& _file;
+};
+
+Outcome readSealed(const std::string& sealed)
+{
+    Qel::Core::zuLoadContext load(kLoadBoundBytes, "the fuzz load's bound");
+    load.setOrigin("/fuzz/model.zub");
+    const Qel::Core::zuLoadContext::Use counting(&load);
+    ServedReferences references(sealed);
+    // The roots are kept and the file lets go of the rest, as the programs
+    // that read such files do.
+    std::vector<zuSmartPointer<zuObject>> kept;
+    {
+        zuSmartPointer<Qel::Core::zuZUBFile> file = Qel::Core::zuAdopt(Qel::Core::zuZUBFile::_instantiate());
+        file->setFileName(load.originLocation().c_str());
+        file->setReferenceReader(&references);
+        file->setLoadContext(&load);
+        if (file->readFromMemory(sealed.data(), sealed.size()) != 1) {
+            const std::string error = file->getLastError();
+            load.forgetReads();
+            return Outcome::refused(error.empty() ? engineReportOr("file refused without an error") : error);
+        }
+        for (int i = 0; i < file->getRootCount(); ++i) kept.emplace_back(file->getRoot(i));
+    }
+    for (const zuSmartPointer<zuObject>& root : kept)
+        Qel::Core::zuDirectory::forEachReachable(root, &useKeptObject, nullptr);
+    // A graph kept from a file may hold cycles the file could not take
+    // apart: its holder lets it go as the core asks for such graphs.
+    for (const zuSmartPointer<zuObject>& root : kept) Qel::Core::zuDirectory::releaseGraph(root);
+    load.forgetReads();
+    return Outcome::ok();
+}
+
 } // namespace
 
 Outcome readZub(std::string_view bytes)
@@ -72,23 +127,12 @@ Outcome readZub(std::string_view bytes)
         sealed.resize(sealed.size() - kZubChecksumBytes);
         Qel::Core::zuZUBFile::sealWrittenMemory(sealed);
     }
-    // The roots are kept and the file lets go of the rest, as the programs
-    // that read such files do.
-    std::vector<zuSmartPointer<zuObject>> kept;
-    {
-        zuSmartPointer<Qel::Core::zuZUBFile> file = Qel::Core::zuAdopt(Qel::Core::zuZUBFile::_instantiate());
-        if (file->readFromMemory(sealed.data(), sealed.size()) != 1) {
-            const std::string error = file->getLastError();
-            return Outcome::refused(error.empty() ? engineReportOr("file refused without an error") : error);
-        }
-        for (int i = 0; i < file->getRootCount(); ++i) kept.emplace_back(file->getRoot(i));
-    }
-    for (const zuSmartPointer<zuObject>& root : kept)
-        Qel::Core::zuDirectory::forEachReachable(root, &useKeptObject, nullptr);
-    // A graph kept from a file may hold cycles the file could not take
-    // apart: its holder lets it go as the core asks for such graphs.
-    for (const zuSmartPointer<zuObject>& root : kept) Qel::Core::zuDirectory::releaseGraph(root);
-    return Outcome::ok();
+    const HeapWatch watch(kLoadMostGrowthBytes);
+    const LoadClock clock;
+    Outcome outcome = readSealed(sealed);
+    if (watch.exceeded()) return Outcome::faulty(watch.exceededText());
+    if (clock.exceeded()) return Outcome::faulty(clock.exceededText());
+    return outcome;
 }
 
 } // namespace vfuzz

@@ -1,7 +1,11 @@
-// Replays every seed corpus file (corpus/<reader>/) and every hostile file
-// (repro/) through its reader: each gives a result or a clear error, within
-// a bounded time and memory, without a crash or a sanitizer report.
+// Replays every seed corpus file (corpus/<reader>/), every hostile file
+// (repro/) and the walk's hostile models (walk_seeds.h) through its reader:
+// each gives a result or a clear error, within a bounded time and memory,
+// without a crash or a sanitizer report.
 #include "fuzz/entries.h"
+#include "walk_seeds.h"
+
+#include <zucore/zuMetaObject.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,9 @@ using vfuzz::Outcome;
 // What a hostile file may cost its reader.
 constexpr double kMaxSeconds = 2.0;
 constexpr long kMaxGrowthKiB = 200 * 1024;
+// The size of the walk's models that grow with the size they are given:
+// enough for the slow paths and amplifiers they showed at full size.
+constexpr size_t kWalkSeedBytes = 1 << 20;
 
 using Entry = Outcome (*)(std::string_view);
 
@@ -113,11 +120,13 @@ std::string readBytes(const fs::path& path)
 struct ReplayCase {
     std::string reader;
     fs::path file;
-    std::string origin; // "corpus", "repro" or the library keeping the hostile file
+    std::string origin; // "corpus", "repro", "walk" or the library keeping the hostile file
+    std::string made;   // the bytes of a model made by the test (origin "walk")
 
     // The bytes the reader takes: a .shp file brings its .shx and .dbf.
     std::string bytes() const
     {
+        if (origin == "walk") return made;
         if (file.extension() != ".shp") return readBytes(file);
         fs::path shx = file, dbf = file;
         return vfuzz::shapefileSetBlob(readBytes(file), readBytes(shx.replace_extension(".shx")),
@@ -162,6 +171,10 @@ std::vector<ReplayCase> allCases()
             if (it != kReproReaderByExtension.end() && readers().count(it->second))
                 cases.push_back({it->second, f, keeperOf(folder)});
         }
+    (void)vfuzz::readZub({}); // registers the classes the ZUB models are made of
+    for (vfuzz::WalkSeed& seed : vfuzz::walkSeeds(kWalkSeedBytes))
+        if (readers().count(seed.reader))
+            cases.push_back({seed.reader, seed.name, "walk", std::move(seed.bytes)});
     return cases;
 }
 
@@ -170,7 +183,8 @@ std::string caseName(const ReplayCase& c, const OpenFaults& open)
     std::string name = c.origin + "_" + c.reader + "_" + c.file.filename().string();
     for (char& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    const bool faulty = c.origin != "corpus" && open.count(c.file.filename().string()) > 0;
+    const bool faulty =
+        c.origin != "corpus" && c.origin != "walk" && open.count(c.file.filename().string()) > 0;
     return faulty ? "DISABLED_" + name : name;
 }
 
@@ -281,6 +295,20 @@ TEST(ReplayCorpus, ZubChangesReachTheChecksBehindTheChecksum)
     EXPECT_FALSE(outcome.accepted);
     EXPECT_NE(outcome.error.find("unknown class"), std::string::npos) << outcome.error;
     EXPECT_EQ(outcome.error.find("checksum"), std::string::npos) << outcome.error;
+}
+
+// The ZUB dictionary names every class a ZUB file read by the target can
+// hold, so that a class added to the engine reaches the fuzzer's words
+// (fuzz_make_seeds --zub-dictionary writes it again).
+TEST(ReplayCorpus, ZubDictionaryNamesEveryClassFilesHold)
+{
+    (void)vfuzz::readZub({}); // registers the classes
+    const std::string dictionary = readBytes(fs::path(FUZZ_DICTIONARY_DIR) / "zub.dict");
+    ASSERT_FALSE(dictionary.empty());
+    for (int i = 0; i < Qel::Core::zuMetaObject::getRegisteredTypeCount(); ++i) {
+        const std::string name = Qel::Core::zuMetaObject::getRegisteredType(i)->getName();
+        EXPECT_NE(dictionary.find(name + "\"\n"), std::string::npos) << name;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QUrl>
 #include <zucore/zuAttr.h>
+#include <zucore/zuLoadContext.h>
 #include <zucore/zuReference.h>
 
 #include "collada/ModelLoader.h"
