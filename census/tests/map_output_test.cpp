@@ -40,6 +40,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "disk_room.h"
+
 namespace census::test {
 namespace {
 
@@ -80,6 +82,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, MapPrinting,
                                            PrintCase{"UnrecognisedWithLayers", "externa", 2, false, 3},
                                            PrintCase{"Categorical", "Brasilmunicipio", 1, true, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The page printed to a file on a disk that fills (the test's files grow
+// to 1 KiB at most): the file that was there stays as it was, the failure
+// names the file and why, and no temporary is left.
+TEST_F(MapOutput, APrintToAFileThatCannotBeWrittenWholeLeavesTheFileThatWasThere)
+{
+    const QString pdf = out + QStringLiteral("/mapa.pdf");
+    writeBytes(pdf, "o mapa anterior");
+    QImage page(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            page.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+    vcl::TPrintDialog dialog(nullptr);
+    dialog.PrintToFile = true;
+    dialog.FileName = pdf;
+    QString said;
+    try {
+        const wintest::DiskRoom room(1024);
+        PrintJobs({{QStringLiteral("Form46"), page}}, dialog);
+    } catch (const vcl::EFCreateError& e) {
+        said = e.Message();
+    }
+    EXPECT_TRUE(said.contains(pdf)) << "said: " << said.toStdString();
+    EXPECT_EQ(readAll(pdf), QByteArray("o mapa anterior"));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("mapa.pdf")});
+}
 
 TEST_F(MapOutput, ThePrintedPageShowsTheLegendColoursAtTheirPlaces)
 {

@@ -30,6 +30,7 @@
 #include "maptools/SectorAndProfileTools.h"
 #include "output/GlobeViewer.h"
 #include "output/MapOutput.h"
+#include "output/MapOutputSteps.h"
 #include "output/Unit15.h"
 #include "output/Unit17.h"
 #include "output/Unit35.h"
@@ -96,10 +97,12 @@
 
 #include <shpio/mapped_file.h>
 #include <vcl/forms.h>
+#include <vcl/printers.h>
 #include <vcl/dialogs.h>
 #include <win/ending_signals.h>
 #include <win/files.h>
 #include <win/language.h>
+#include <win/path.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -185,6 +188,10 @@ bool CreateAllForms()
     // "Saída" ends the program also when the data folder has gone.
     AllowWithoutDataFolder(ToolbarItem(QStringLiteral("Sadai1")));
     BindMapWindowCommands(*Form7);
+    // A print to a file (the map, a text, a sheet, a chart) is written
+    // whole, as every file the program writes.
+    vcl::SetPrintFileWriter(
+        [](const QString& file, const QByteArray& bytes) { WriteWholeFile(bytes, win::resolvePath(file)); });
     return true;
 }
 

@@ -2,7 +2,6 @@
 // the page window from the map picture and the legend the map window
 // shows, then printed with its further sheets (separate class legend,
 // category legend, layer legend).
-#include "common/WriteProblems.h"
 #include "common/Commands.h"
 #include "common/FolderState.h"
 #include "common/FormSupport.h"
@@ -26,6 +25,7 @@
 #include <win/path.h>
 #include <win/language.h>
 
+#include <QBuffer>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -112,22 +112,25 @@ void PrintJobs(const std::vector<PrintJob>& jobs, const vcl::TPrintDialog& dialo
     vcl::TPrinter* printer = vcl::Printer();
     const double scale = double(printer->PixelsPerInch) / vcl::Screen->PixelsPerInch();
     if (dialog.PrintToFile && !dialog.FileName.isEmpty()) {
-        QPdfWriter pdf(win::resolvePath(dialog.FileName));
-        pdf.setResolution(printer->PixelsPerInch);
-        pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter p;
-        if (!p.begin(&pdf))
-            throw vcl::EFCreateError(WithWriteProblem(
-                win::translated("Cannot create file %1").arg(dialog.FileName), dialog.FileName));
-        for (size_t i = 0; i < jobs.size(); ++i) {
-            if (i > 0) pdf.newPage();
-            const QImage& img = jobs[i].image;
-            p.drawImage(QRectF(0, 0, img.width() * scale, img.height() * scale), img);
+        // Made in memory, then written whole.
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter pdf(&buffer);
+            pdf.setResolution(printer->PixelsPerInch);
+            pdf.setPageSize(QPageSize(QPageSize::A4));
+            pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+            QPainter p;
+            if (!p.begin(&pdf))
+                throw vcl::EFCreateError(win::translated("Cannot create file %1").arg(dialog.FileName));
+            for (size_t i = 0; i < jobs.size(); ++i) {
+                if (i > 0) pdf.newPage();
+                const QImage& img = jobs[i].image;
+                p.drawImage(QRectF(0, 0, img.width() * scale, img.height() * scale), img);
+            }
+            p.end();
         }
-        if (!p.end())
-            throw vcl::EFCreateError(WithWriteProblem(
-                win::translated("Cannot create file %1").arg(dialog.FileName), dialog.FileName));
+        vcl::WritePrintFile(dialog.FileName, buffer.data());
         return;
     }
     for (const PrintJob& job : jobs) {

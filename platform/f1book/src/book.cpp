@@ -3,7 +3,11 @@
 #include "f1book/files.h"
 #include "win/path.h"
 
+#include <vcl/printers.h>
+
+#include <QBuffer>
 #include <QFile>
+#include <QPdfWriter>
 #include <QPrinter>
 
 #include <algorithm>
@@ -344,7 +348,22 @@ void Book::FilePrint(bool showDialog)
 {
     QPrinter& p = printer();
     if (showDialog && PrintPrompt && !PrintPrompt(p)) return;
-    PrintTo(p);
+    if (p.outputFormat() != QPrinter::PdfFormat || p.outputFileName().isEmpty()) {
+        PrintTo(p);
+        return;
+    }
+    // A print to a file: made in memory on the printer's pages, then
+    // written whole.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setTitle(p.docName());
+        pdf.setResolution(p.resolution());
+        pdf.setPageLayout(p.pageLayout());
+        PrintTo(pdf, p.resolution());
+    }
+    vcl::WritePrintFile(p.outputFileName(), buffer.data());
 }
 
 } // namespace f1book

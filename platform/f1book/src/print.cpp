@@ -38,7 +38,9 @@ std::vector<std::pair<int, int>> paginate(const std::vector<double>& sizes, doub
 
 } // namespace
 
-void Book::PrintTo(QPrinter& printer) const
+void Book::PrintTo(QPrinter& printer) const { PrintTo(printer, printer.resolution()); }
+
+void Book::PrintTo(QPagedPaintDevice& printer, double resolution) const
 {
     QPainter p;
     if (!p.begin(&printer)) throw EF1BookError(QStringLiteral("Não foi possível iniciar a impressão"));
@@ -56,7 +58,7 @@ void Book::PrintTo(QPrinter& printer) const
     }
 
     // Page area in points at 100 %.
-    const double res = printer.resolution();
+    const double res = resolution;
     const QRectF area = printer.pageLayout().paintRectPixels(int(res));
     const double pageW = area.width() * 72.0 / res;
     const double pageH = area.height() * 72.0 / res - (PrintHeader.isEmpty() ? 0 : kHeaderHeight);

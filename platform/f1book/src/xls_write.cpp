@@ -2,8 +2,9 @@
 // compound file by libgsf.
 #include "f1book/files.h"
 
+#include <win/files.h>
+
 #include <QHash>
-#include <QSaveFile>
 
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-output-memory.h>
@@ -651,8 +652,7 @@ QByteArray xlsBytes(const Sheet& sheet)
 
 void saveBytes(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    if (!win::writeWholeFile(path, bytes))
         throw EF1BookError(QStringLiteral("Não foi possível gravar o arquivo %1").arg(path));
 }
 

@@ -1,11 +1,16 @@
 #include "f1book/book.h"
 
+#include <vcl/classes.h>
+
+#include <QDir>
 #include <QFile>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "qt_print.h"
+
+#include "disk_room.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +190,40 @@ TEST(Book, PrintsToPdfWithScaleAndFit)
     b.FilePrint(true);
     EXPECT_FALSE(QFile::exists(none));
     setPrinter(nullptr);
+}
+
+// A sheet printed to a file on a disk that fills (the process's files grow
+// to 1 KiB at most): the file that was there stays as it was, the failure
+// names the file, and no other file is left.
+TEST(Book, APrintToAFileThatCannotBeWrittenWholeLeavesTheFileThatWasThere)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("planilha.pdf");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("a planilha anterior");
+    }
+    Book b;
+    for (int r = 1; r <= 100; ++r) b.SetTextRC(r, 1, QStringLiteral("Município %1").arg(r));
+    QPrinter pr(QPrinter::HighResolution);
+    pr.setOutputFormat(QPrinter::PdfFormat);
+    pr.setOutputFileName(path);
+    setPrinter(&pr);
+    QString said;
+    try {
+        const wintest::DiskRoom room(1024);
+        b.FilePrint(false);
+    } catch (const vcl::EFCreateError& e) {
+        said = e.Message();
+    }
+    setPrinter(nullptr);
+    EXPECT_TRUE(said.contains(path)) << "said: " << said.toStdString();
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("a planilha anterior"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("planilha.pdf")});
 }
 
 } // namespace

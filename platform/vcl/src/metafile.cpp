@@ -3,12 +3,12 @@
 #include "metafile_formats.h"
 #include "metafile_records.h"
 
+#include <win/files.h>
 #include <win/language.h>
 #include <win/path.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -104,9 +104,8 @@ void TMetafile::SaveToFile(const QString& fileName, TMetafileFormat format) cons
     } catch (const Exception& e) {
         throw EFCreateError(withReason(creating, e.Message()));
     }
-    QSaveFile f(win::resolvePath(fileName));
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw EFCreateError(withReason(creating, f.errorString()));
+    QString why;
+    if (!win::writeWholeFile(fileName, bytes, &why)) throw EFCreateError(withReason(creating, why));
 }
 
 void TMetafile::SaveToFile(const QString& fileName) const

@@ -4,13 +4,44 @@
 
 #include "vcl/forms.h"
 
+#include <win/files.h>
+#include <win/language.h>
 #include <win/path.h>
 
+#include <QBuffer>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 
 namespace vcl {
+
+namespace {
+
+PrintFileWriter& printFileWriter()
+{
+    static PrintFileWriter writer;
+    return writer;
+}
+
+void saveWhole(const QString& fileName, const QByteArray& bytes)
+{
+    QString why;
+    if (win::writeWholeFile(fileName, bytes, &why)) return;
+    throw EFCreateError(win::translated("Cannot create file %1").arg(fileName) + QStringLiteral(" (") + why +
+                        QLatin1Char(')'));
+}
+
+} // namespace
+
+void SetPrintFileWriter(PrintFileWriter writer) { printFileWriter() = std::move(writer); }
+
+void WritePrintFile(const QString& fileName, const QByteArray& bytes)
+{
+    if (printFileWriter())
+        printFileWriter()(fileName, bytes);
+    else
+        saveWhole(fileName, bytes);
+}
 
 void paintPages(QPagedPaintDevice& device, const std::vector<QImage>& pages)
 {
@@ -82,12 +113,19 @@ void TPrinter::EndDoc()
         return;
     }
     if (!FileName.isEmpty()) {
-        QPdfWriter pdf(win::resolvePath(FileName));
-        pdf.setTitle(Title);
-        pdf.setResolution(PixelsPerInch);
-        pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setPageOrientation(Orientation == poPortrait ? QPageLayout::Portrait : QPageLayout::Landscape);
-        paintPages(pdf, LastJob);
+        // Made in memory, then written whole.
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter pdf(&buffer);
+            pdf.setTitle(Title);
+            pdf.setResolution(PixelsPerInch);
+            pdf.setPageSize(QPageSize(QPageSize::A4));
+            pdf.setPageOrientation(Orientation == poPortrait ? QPageLayout::Portrait
+                                                             : QPageLayout::Landscape);
+            paintPages(pdf, LastJob);
+        }
+        WritePrintFile(FileName, buffer.data());
         return;
     }
     if (Application->FrontEnd()) backend::print(Title, Copies, Orientation == poLandscape, LastJob);

@@ -18,9 +18,13 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPointer>
+
+#include "disk_room.h"
 
 using namespace vcl;
 
@@ -686,6 +690,54 @@ TEST_F(FrontEnd, PrintJobsGoOutPageByPage)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
     printer->FileName.clear();
+}
+
+// A print to a file is made whole before it takes the file's name: one that
+// cannot be written leaves the file that was there, says which and why, and
+// a writer the program sets gets the whole file.
+TEST_F(FrontEnd, APrintToAFileIsWrittenWholeOrNotAtAll)
+{
+    TPrinter* printer = Printer();
+    QTemporaryDir dir;
+    const QString target = dir.filePath("mapa.pdf");
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("o mapa anterior");
+    }
+    printer->FileName = target;
+    auto printPage = [&] {
+        printer->BeginDoc();
+        printer->Canvas()->TextOut(10, 10, "x");
+        printer->EndDoc();
+    };
+    {
+        const wintest::DiskRoom room(1024);
+        try {
+            printPage();
+            ADD_FAILURE() << "a file past the disk's room was taken as written";
+        } catch (const EFCreateError& e) {
+            EXPECT_TRUE(e.Message().contains(target)) << e.Message().toStdString();
+        }
+    }
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("o mapa anterior"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("mapa.pdf")});
+
+    QString written;
+    QByteArray bytes;
+    SetPrintFileWriter([&](const QString& file, const QByteArray& pdf) {
+        written = file;
+        bytes = pdf;
+    });
+    printPage();
+    SetPrintFileWriter(nullptr);
+    printer->FileName.clear();
+    EXPECT_EQ(written, target);
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF"));
 }
 
 TEST_F(FrontEnd, WindowsFollowTheirBorderStyle)

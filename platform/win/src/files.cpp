@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -129,6 +131,23 @@ bool CopyFile(const QString& from, const QString& to, bool failIfExists)
     fs::copy_file(toFs(src), toFs(dst),
                   failIfExists ? fs::copy_options::none : fs::copy_options::overwrite_existing, ec);
     return !ec;
+}
+
+bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* why)
+{
+    // Unbuffered: a short write is seen here (a buffered one would only
+    // be cut short when the file is committed, and taken all the same).
+    QSaveFile file(resolvePath(path));
+    errno = 0;
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() &&
+        file.commit())
+        return true;
+    const int error = errno != 0 ? errno : EIO;
+    if (why)
+        *why = file.error() != QFileDevice::NoError ? file.errorString()
+                                                    : QString::fromLocal8Bit(std::strerror(error));
+    file.cancelWriting();
+    return false;
 }
 
 // ---- Attributes ---------------------------------------------------------------

@@ -1,3 +1,4 @@
+#include "disk_room.h"
 #include "test_support.h"
 
 #include "win/drives.h"
@@ -162,6 +163,32 @@ TEST_F(FilesTest, PlainFileOperations)
     EXPECT_TRUE(win::DeleteFile(QStringLiteral("X:\\IMPORTA\\c.dbf")));
     EXPECT_TRUE(win::RemoveDir(QStringLiteral("X:\\importa")));
     EXPECT_FALSE(win::DirectoryExists(QStringLiteral("X:\\Importa")));
+}
+
+// A whole-file write on a disk that fills (this process's files grow to
+// 1 KiB at most) fails with why and leaves the file that was there: a file
+// smaller than the writer's buffer too, whose short write shows only when it
+// is flushed.
+TEST_F(FilesTest, AWholeFileWriteThatFillsTheDiskLeavesTheFileThatWasThere)
+{
+    const QString file = path(QStringLiteral("legenda.pdf"));
+    writeFile(file, "anterior");
+    for (const int size : {4000, 100000}) {
+        SCOPED_TRACE(size);
+        QString why;
+        bool written = false;
+        {
+            const DiskRoom room(1024);
+            written = win::writeWholeFile(file, QByteArray(size, 'x'), &why);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(why.isEmpty());
+        EXPECT_EQ(readFile(file), "anterior");
+        EXPECT_EQ(QDir(root).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("legenda.pdf")});
+    }
+    ASSERT_TRUE(win::writeWholeFile(QStringLiteral("X:\LEGENDA.pdf"), QByteArray(4000, 'y')));
+    EXPECT_EQ(readFile(file), QByteArray(4000, 'y'));
 }
 
 TEST_F(FilesTest, AttributesReadOnlyOnlyHiddenIgnored)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+class QPagedPaintDevice;
 class QPrinter;
 
 namespace f1book {
@@ -147,9 +148,13 @@ public:
     int PrintPagesWide() const { return pagesWide_; }
     int PrintPagesTall() const { return pagesTall_; }
     // Prints the used part of the sheet on printer(); with showDialog the
-    // print prompt is asked first through PrintPrompt (none: print).
+    // print prompt is asked first through PrintPrompt (none: print). A
+    // print to a PDF file is made in memory and written whole
+    // (vcl::WritePrintFile, which raises EFCreateError when it cannot be).
     void FilePrint(bool showDialog);
     void PrintTo(QPrinter& p) const;
+    // The same on any paged device of `resolution` dots per inch.
+    void PrintTo(QPagedPaintDevice& device, double resolution) const;
     std::function<bool(QPrinter&)> PrintPrompt;
 
     // Called after every change that the screen should show.

@@ -2,11 +2,15 @@
 // from BeginDoc to EndDoc.
 //
 // A finished job goes to OnJob when set (tests), else to FileName as a PDF
-// when one is given (printing to a file), else to the system's default
-// printer when the front end runs. The pages of the last job stay in LastJob.
+// when one is given (printing to a file, written whole through
+// WritePrintFile), else to the system's default printer when the front end
+// runs. The pages of the last job stay in LastJob.
 #pragma once
 
 #include "vcl/graphics.h"
+
+#include <QByteArray>
+#include <QString>
 
 #include <functional>
 #include <vector>
@@ -58,5 +62,15 @@ private:
 
 // The program's printer.
 TPrinter* Printer();
+
+// Writes a file printed to (its whole text, `bytes`) under `fileName`, whole
+// or not at all, and raises EFCreateError naming the file and why when it
+// cannot. The program sets its own writer (one that keeps the file on its
+// run's record while it is written); unset, the file is written under a
+// temporary name in its folder and renamed when whole.
+using PrintFileWriter = std::function<void(const QString& fileName, const QByteArray& bytes)>;
+void SetPrintFileWriter(PrintFileWriter writer);
+// The file printed to, written through the writer.
+void WritePrintFile(const QString& fileName, const QByteArray& bytes);
 
 } // namespace vcl

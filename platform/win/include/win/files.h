@@ -4,6 +4,7 @@
 // letters map to roots and names are found without regard to case.
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,11 @@ bool RenameFile(const QString& from, const QString& to);
 // Copies one file; with failIfExists an existing target is left alone and
 // the call fails.
 bool CopyFile(const QString& from, const QString& to, bool failIfExists);
+// Writes `bytes` to `path` whole or not at all: under a temporary name in
+// its folder, renamed over `path` once every byte is written (a short write,
+// as on a full disk, is a failure) and flushed to the disk; false with why,
+// and the file there stays as it was.
+bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* why = nullptr);
 
 // ---- Attributes ------------------------------------------------------------
 
