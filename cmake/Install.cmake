@@ -181,25 +181,30 @@ if(morvane_exported)
   endif()
 
   # Every installed header compiles on its own with g++ and with clang++, as a host program
-  # includes it (cmake/header-check); the compiler cache keeps the objects of headers unchanged.
+  # includes it (cmake/header-check): a test per compiler, so that both check at once; the compiler
+  # cache keeps the checks of headers unchanged. They are the longest tests: they start first, each
+  # with half the machine's cores for its compiler jobs (no more than the cores the test may use).
   find_program(MORVANE_GXX NAMES g++ g++-12)
   find_program(VIRDANTEX_CLANGXX NAMES clang++ clang++-14)
-  set(morvane_header_compilers)
-  foreach(compiler MORVANE_GXX VIRDANTEX_CLANGXX)
-    if(${compiler})
-      list(APPEND morvane_header_compilers ${${compiler}})
-    endif()
-  endforeach()
-  list(JOIN morvane_header_compilers "," morvane_header_compilers)
   set(morvane_header_launcher "")
   if(VIRDANTEX_CCACHE)
     set(morvane_header_launcher ${VIRDANTEX_CCACHE})
   endif()
-  add_test(NAME morvane_header_check
-    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK_DIR=${CMAKE_BINARY_DIR}/header-check
-            -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/cmake/header-check -DGENERATOR=${CMAKE_GENERATOR}
-            -DCOMPILERS=${morvane_header_compilers} -DLAUNCHER=${morvane_header_launcher}
-            -P ${PROJECT_SOURCE_DIR}/cmake/HeaderCheck.cmake)
-  set_tests_properties(morvane_header_check PROPERTIES LABELS slow TIMEOUT 3600
-    PASS_REGULAR_EXPRESSION "header-check: every installed header compiles on its own")
+  cmake_host_system_information(RESULT morvane_cores QUERY NUMBER_OF_LOGICAL_CORES)
+  math(EXPR morvane_header_jobs "(${morvane_cores} + 1) / 2")
+  foreach(checked gcc:g++:MORVANE_GXX clang:clang++:VIRDANTEX_CLANGXX)
+    string(REPLACE ":" ";" checked "${checked}")
+    list(GET checked 0 suffix)
+    list(GET checked 1 shown)
+    list(GET checked 2 compiler)
+    add_test(NAME morvane_header_check_${suffix}
+      COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK_DIR=${CMAKE_BINARY_DIR}/header-check/${suffix}
+              -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/cmake/header-check -DGENERATOR=${CMAKE_GENERATOR}
+              -DCOMPILER=${${compiler}} -DNAME=${shown} -DLAUNCHER=${morvane_header_launcher}
+              -DJOBS=${morvane_header_jobs} -P ${PROJECT_SOURCE_DIR}/cmake/HeaderCheck.cmake)
+    string(REPLACE "+" "\\+" shown_pattern "${shown}")
+    set_tests_properties(morvane_header_check_${suffix} PROPERTIES LABELS slow TIMEOUT 3600
+      PROCESSORS ${morvane_header_jobs} COST 10000
+      PASS_REGULAR_EXPRESSION "header-check: every installed header compiles on its own with ${shown_pattern}")
+  endforeach()
 endif()
