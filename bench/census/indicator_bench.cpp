@@ -46,7 +46,8 @@ bool load(int slot, int field, bool aggregate)
     census::ind->Edit8->SetText(QStringLiteral("%1").arg(field, 3, 10, QLatin1Char('0')));
     census::IndicatorColumn = slot;
     census::AggregateWithPrevious = aggregate ? 1 : 0;
-    return census::find->LoadVariableColumn();
+    return census::find->LoadVariableColumn(census::ind->Edit8->Text(), census::ind->Edit9,
+                                            census::ind->Gauge1);
 }
 
 void BM_IndicatorColumnLoad(benchmark::State& state)

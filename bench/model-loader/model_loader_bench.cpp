@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <zucore/zuLoadContext.h>
 #include <zucore/zuProcessHeap.h>
 #include <chrono>
+#include <cstdint>
 #include <random>
 #include <thread>
 #include <vector>
@@ -159,7 +161,10 @@ void BM_LockWaitsDuringDiskCacheWrite(benchmark::State& state)
         std::thread worker([&] {
             const Clock::time_point start = Clock::now();
             for (int i = 0; i < kDiskWrites; ++i) {
-                b.loader->writeDiskCache(request, documentKey(QByteArray::number(i)) | 1u, model, target);
+                // Each write is a load of its own, with no bound on what it takes.
+                Qel::Core::zuLoadContext load(UINT64_MAX, "none");
+                b.loader->writeDiskCache(load, request, documentKey(QByteArray::number(i)) | 1u, model,
+                                         target);
                 writing = i + 1;
             }
             writeMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kDiskWrites;
