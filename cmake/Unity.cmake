@@ -88,3 +88,53 @@ endfunction()
 if(CMAKE_UNITY_BUILD)
   virdantex_unity_solo_sources(${PROJECT_SOURCE_DIR})
 endif()
+
+# `sources_alone` (./test builds it after the build): every source of a unity batch compiled on its own
+# with its target's command and -fsyntax-only (cmake/SourcesAlone.cmake), as a build without unity
+# batches compiles it; a source that uses what only a source before it in its batch includes is named.
+# It comes after the targets whose sources it compiles, for the files they generate (moc, resources).
+function(virdantex_unity_targets folder out)
+  set(found)
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(unity AND type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(subfolder IN LISTS subfolders)
+    virdantex_unity_targets(${subfolder} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+if(CMAKE_UNITY_BUILD)
+  add_custom_target(sources_alone
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+            "-DLAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}" -P ${PROJECT_SOURCE_DIR}/cmake/SourcesAlone.cmake
+    USES_TERMINAL VERBATIM)
+  virdantex_unity_targets(${PROJECT_SOURCE_DIR} unity_targets)
+  if(unity_targets)
+    add_dependencies(sources_alone ${unity_targets})
+  endif()
+endif()
+
+# The check itself: in a small unity build of three sources, the second uses std::string that only the
+# first includes; the third includes it itself. The check names the second, and only it.
+set(alone_sample ${CMAKE_BINARY_DIR}/sources-alone-sample)
+file(WRITE ${alone_sample}/CMakeLists.txt
+  "cmake_minimum_required(VERSION 3.25)\nproject(sample LANGUAGES CXX)\nset(CMAKE_EXPORT_COMPILE_COMMANDS ON)\n"
+  "add_library(sample OBJECT includes.cpp borrows.cpp own.cpp)\n")
+file(WRITE ${alone_sample}/includes.cpp "#include <string>\nstd::string first() { return \"a\"; }\n")
+file(WRITE ${alone_sample}/borrows.cpp "std::string second() { return \"b\"; }\n")
+file(WRITE ${alone_sample}/own.cpp "#include <string>\nstd::string third() { return \"c\"; }\n")
+add_test(NAME sources_alone_names_a_source_that_borrows_an_include
+  COMMAND ${CMAKE_CTEST_COMMAND} --build-and-test ${alone_sample} ${alone_sample}/build
+          --build-generator ${CMAKE_GENERATOR} --build-options -DCMAKE_UNITY_BUILD=ON
+          --test-command ${CMAKE_COMMAND} -DBUILD_DIR=${alone_sample}/build -DSOURCE_DIR=${alone_sample} -DBASE=all
+                         -P ${PROJECT_SOURCE_DIR}/cmake/SourcesAlone.cmake)
+set_tests_properties(sources_alone_names_a_source_that_borrows_an_include PROPERTIES LABELS unit
+  PASS_REGULAR_EXPRESSION "sources-alone: 1 source\\(s\\) that do not compile on their own[^:]*:[ \t\r\n]+borrows.cpp \\(sample\\)")

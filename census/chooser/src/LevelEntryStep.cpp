@@ -2,6 +2,7 @@
 
 #include "common/FileNameState.h"
 #include "common/FolderState.h"
+#include "common/IndicatorState.h"
 #include "common/LevelEntry.h"
 #include "common/MapViewState.h"
 #include "common/SelectionState.h"

@@ -12,6 +12,7 @@
 
 #include "collada/CacheRules.h"
 #include "loader_fixture.h"
+#include "nuvra/system.h"
 #include "zip_writer.h"
 
 using namespace collada;

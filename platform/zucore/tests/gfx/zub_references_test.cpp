@@ -3,6 +3,7 @@
 // the folders and names hold, from any working folder, and through a
 // reference reader for bytes that came from elsewhere.
 #include <zucore/zuDirectory.h>
+#include <zucore/zuFiles.h>
 #include <zucore/zuImage.h>
 #include <zucore/zuReference.h>
 #include <zucore/zuReport.h>
