@@ -45,6 +45,16 @@ QStringList programFilesIn(const QString& folder)
     return out;
 }
 
+// Writes `text` into a file of /proc; false when it cannot.
+bool writeProcFile(const char* file, const QByteArray& text)
+{
+    const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ::close(fd);
+    return written;
+}
+
 // The text of the message box on a screen.
 QString boxText(const ScreenState& st)
 {
@@ -63,13 +73,28 @@ public:
     }
 
     // A small disk (tmpfs) on the data folder, seen by this test and the
-    // program it starts only (a mount namespace of the test's own); the
-    // reason when this machine cannot make one.
+    // program it starts only (a mount namespace of the test's own: root's,
+    // or, for another user, one in a user namespace of its own where the
+    // machine allows it); the reason when this machine cannot make one.
     QString useSmallDisk()
     {
-        if (::geteuid() != 0) return QStringLiteral("mounting a small file system needs root");
-        if (::unshare(CLONE_NEWNS) != 0)
+        const uid_t user = ::geteuid();
+        const gid_t group = ::getegid();
+        if (user != 0) {
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+                return QStringLiteral("no user namespace to mount a small file system in: %1")
+                    .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            // The same ids inside as outside.
+            if (!writeProcFile("/proc/self/setgroups", "deny") ||
+                !writeProcFile("/proc/self/uid_map",
+                               QByteArray::number(user) + ' ' + QByteArray::number(user) + " 1") ||
+                !writeProcFile("/proc/self/gid_map",
+                               QByteArray::number(group) + ' ' + QByteArray::number(group) + " 1"))
+                return QStringLiteral("the user namespace's ids cannot be set: %1")
+                    .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        } else if (::unshare(CLONE_NEWNS) != 0) {
             return QStringLiteral("no mount namespace: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        }
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             return QStringLiteral("mounts cannot be made private: %1")
                 .arg(QString::fromLocal8Bit(std::strerror(errno)));
