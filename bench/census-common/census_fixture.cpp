@@ -1,10 +1,12 @@
 #include "census_fixture.h"
 
 #include "app/Program.h"
+#include "chooser/Unit11.h"
 #include "common/FileNameState.h"
 #include "common/SelectionState.h"
 #include "common/ThematicState.h"
 #include "common/WorkingCopies.h"
+#include "shell/Unit7.h"
 #include "start/tela1.h"
 
 #include <vcl/dialogs.h>
@@ -67,6 +69,18 @@ vcl::TScriptedPrompts* StartProgram(const QString& folder)
     CreateAllForms();
     Form22->Panel1Click(Form22);
     return prompts;
+}
+
+void OpenNationalSectors()
+{
+    census::Form11->DirectoryListBox1->SetDirectory(
+        DemoFolder(true) + QStringLiteral("/Base de Informaçoes/Setores Censitarios/Setores Brasil"));
+    auto* list = census::Form11->ListBox1;
+    list->SetItemIndex(list->Items()->IndexOf(QStringLiteral("Setor")));
+    census::Form11->ListBox1Click(list);
+    // The map window's next paint, which the program's event loop runs
+    // once the chooser has closed.
+    census::Form7->MapLT1->Image();
 }
 
 void ChooseFirstVariable()

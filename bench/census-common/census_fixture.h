@@ -23,6 +23,12 @@ const QString& DemoFolder(bool withSectors = false);
 // prompts it shows are scripted; the returned object records them.
 vcl::TScriptedPrompts* StartProgram(const QString& folder);
 
+// The census-sector level of the whole country opened in the data chooser,
+// as the user opens it: the level's table becomes the map's layer and the
+// map window draws it, which takes in the new data set's source notes
+// before anything is painted.
+void OpenNationalSectors();
+
 // The open table's first variable "v01" (one decimal, five classes), set up
 // as the select-variable command leaves it before a paint.
 void ChooseFirstVariable();

@@ -58,20 +58,10 @@ bool paintFirstVariable(benchmark::State& state)
     return true;
 }
 
-void openNationalSectors()
-{
-    const QString folder = census::bench::DemoFolder(true) +
-                           QStringLiteral("/Base de Informaçoes/Setores Censitarios/Setores Brasil");
-    census::Form11->DirectoryListBox1->SetDirectory(folder);
-    auto* list = census::Form11->ListBox1;
-    list->SetItemIndex(list->Items()->IndexOf(QStringLiteral("Setor")));
-    census::Form11->ListBox1Click(list);
-}
-
 void start(bool sectors)
 {
     prompts = census::bench::StartProgram(census::bench::DemoFolder(sectors));
-    if (sectors) openNationalSectors();
+    if (sectors) census::bench::OpenNationalSectors();
 }
 
 void painter(benchmark::State& state, bool sectors)

@@ -32,14 +32,7 @@ vcl::TScriptedPrompts* prompts = nullptr;
 bool paint(benchmark::State& state, bool sectors)
 {
     prompts = census::bench::StartProgram(census::bench::DemoFolder(sectors));
-    if (sectors) {
-        census::Form11->DirectoryListBox1->SetDirectory(
-            census::bench::DemoFolder(true) +
-            QStringLiteral("/Base de Informaçoes/Setores Censitarios/Setores Brasil"));
-        auto* list = census::Form11->ListBox1;
-        list->SetItemIndex(list->Items()->IndexOf(QStringLiteral("Setor")));
-        census::Form11->ListBox1Click(list);
-    }
+    if (sectors) census::bench::OpenNationalSectors();
     census::bench::ChooseFirstVariable();
     census::Form7->MapLT1->Layers.Clear();
     census::RenderBtnClick(*census::Form1, census::Form1);

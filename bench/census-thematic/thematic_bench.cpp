@@ -69,18 +69,6 @@ void report(benchmark::State& state)
     }
 }
 
-// The national sector level opened in the level chooser (its layer read and
-// drawn), as the user opens it before painting.
-void openNationalSectors()
-{
-    const QString folder =
-        demoFolder() + QStringLiteral("/Base de Informaçoes/Setores Censitarios/Setores Brasil");
-    census::Form11->DirectoryListBox1->SetDirectory(folder);
-    auto* list = census::Form11->ListBox1;
-    list->SetItemIndex(list->Items()->IndexOf(QStringLiteral("Setor")));
-    census::Form11->ListBox1Click(list);
-}
-
 // A first paint: the table has not been read for queries in this process.
 // Cold for the files' own reading only when it is the first benchmark of its
 // process (`--benchmark_filter=FirstPaint`); later first paints find the
@@ -94,7 +82,7 @@ void firstPaint(benchmark::State& state, bool sectors)
     for (auto _ : state) {
         state.PauseTiming();
         startProgram();
-        if (sectors) openNationalSectors();
+        if (sectors) census::bench::OpenNationalSectors();
         bde::ClearQueryCache();
         census::bench::ChooseFirstVariable();
         before = AnonymousBytes();
@@ -125,7 +113,7 @@ void BM_PaintNationalSectorVariableOpenAndFirstPaint(benchmark::State& state)
         startProgram();
         bde::ClearQueryCache();
         state.ResumeTiming();
-        openNationalSectors();
+        census::bench::OpenNationalSectors();
         census::bench::ChooseFirstVariable();
         paintOnce();
     }
@@ -137,7 +125,7 @@ BENCHMARK(BM_PaintNationalSectorVariableOpenAndFirstPaint)->Unit(benchmark::kMil
 void repaint(benchmark::State& state, bool sectors)
 {
     startProgram();
-    if (sectors) openNationalSectors();
+    if (sectors) census::bench::OpenNationalSectors();
     census::bench::ChooseFirstVariable();
     paintOnce();
     for (auto _ : state) paintOnce();

@@ -45,16 +45,6 @@ void paintFirstVariable()
     map->Image();
 }
 
-void openSectorLevel()
-{
-    const QString folder =
-        DemoFolder(true) + QStringLiteral("/Base de Informaçoes/Setores Censitarios/Setores Brasil");
-    census::Form11->DirectoryListBox1->SetDirectory(folder);
-    auto* list = census::Form11->ListBox1;
-    list->SetItemIndex(list->Items()->IndexOf(QStringLiteral("Setor")));
-    census::Form11->ListBox1Click(list);
-}
-
 bool failed(benchmark::State& state)
 {
     if (census::MapPainted == 1 && prompts->Texts().isEmpty()) return false;
@@ -117,7 +107,7 @@ BENCHMARK(BM_HoverMunicipal)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_HoverNationalSectors(benchmark::State& state)
 {
     prompts = census::bench::StartProgram(DemoFolder(true));
-    openSectorLevel();
+    census::bench::OpenNationalSectors();
     paintFirstVariable();
     if (failed(state)) return;
     hover(state);

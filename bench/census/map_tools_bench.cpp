@@ -28,16 +28,6 @@ using census::bench::DemoFolder;
 
 constexpr int kSelected = 5000;
 
-void openSectorLevel()
-{
-    const QString folder =
-        DemoFolder(true) + QStringLiteral("/Base de Informaçoes/Setores Censitarios/Setores Brasil");
-    census::Form11->DirectoryListBox1->SetDirectory(folder);
-    auto* list = census::Form11->ListBox1;
-    list->SetItemIndex(list->Items()->IndexOf(QStringLiteral("Setor")));
-    census::Form11->ListBox1Click(list);
-}
-
 // The selection grid filled with 5,000 codes of the map (spread over the
 // layer), as the selection painter leaves it.
 bool fillSelection(benchmark::State& state)
@@ -85,7 +75,7 @@ BENCHMARK(BM_PaintSelectedMunicipal)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_PaintSelectedNationalSectors(benchmark::State& state)
 {
     census::bench::StartProgram(DemoFolder(true));
-    openSectorLevel();
+    census::bench::OpenNationalSectors();
     paintSelected(state);
 }
 BENCHMARK(BM_PaintSelectedNationalSectors)->Unit(benchmark::kMillisecond)->Iterations(3);

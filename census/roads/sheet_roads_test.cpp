@@ -107,5 +107,57 @@ TEST_F(SheetRoads, TheItemSheetsHeadingsReadWhole)
     }
 }
 
+// The items sheet of a level opened after another was painted ends with the
+// note of the level opened, not of the one before: the first paint of the
+// new level writes it, as a repaint does.
+TEST_F(SheetRoads, TheItemSheetOfTheNextLevelEndsWithItsOwnNote)
+{
+    ASSERT_NO_FATAL_FAILURE(startToChooser());
+    ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), QStringLiteral("Acre")));
+    ASSERT_NO_FATAL_FAILURE(paintVariable(0));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton1")));
+    ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form11")));
+    ASSERT_NO_FATAL_FAILURE(
+        openLevel(sectorFolder(), QStringLiteral("1201706 - Rio Branco - Todos os Setores")));
+    ASSERT_NO_FATAL_FAILURE(paintVariable(0));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton16")));
+    const Element sheet = waitControl(kItems, QStringLiteral("F1Book1"));
+    ASSERT_FALSE(HasFailure());
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    // The note is under the items: the sheet paged down from its start,
+    // one page once the last is in sight, until the note is.
+    ASSERT_TRUE(session->click(sheet.rect.topLeft() + QPoint(40, 40)));
+    ASSERT_TRUE(session->key(QStringLiteral("ctrl+Home")));
+    auto isNote = [](const Element& e) {
+        return e.kind == QLatin1String("cell") && e.window == kItems &&
+               e.text.startsWith(QStringLiteral("Nota"));
+    };
+    auto topRow = [](const ScreenState& st) {
+        int top = -1;
+        for (const Element& e : st.elements()) {
+            if (e.kind != QLatin1String("cell") || e.window != kItems) continue;
+            const int row = e.name.section(QLatin1Char('#'), 1).section(QLatin1Char(','), 0, 0).toInt();
+            if (top < 0 || row < top) top = row;
+        }
+        return top;
+    };
+    std::optional<ScreenState> noted;
+    for (int shownTop = -1;;) {
+        const auto page =
+            session->waitFor([&](const ScreenState& st) { return st.find(isNote) || topRow(st) != shownTop; },
+                             30s, QStringLiteral("the next page of the items sheet"));
+        ASSERT_TRUE(page) << text(session->error());
+        if (page->find(isNote)) {
+            noted = page;
+            break;
+        }
+        shownTop = topRow(*page);
+        ASSERT_TRUE(session->key(QStringLiteral("Next")));
+    }
+    shot(QStringLiteral("sheet-end"));
+    const auto note = noted->find(isNote);
+    EXPECT_EQ(text(note->text), text(QStringLiteral("Nota: setores censitários da capital.")));
+}
+
 } // namespace
 } // namespace census::roads
