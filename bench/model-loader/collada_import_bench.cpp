@@ -118,7 +118,7 @@ void BM_ImportMillionTriangles(benchmark::State& state)
         collada::ColladaImporter importer(&notices);
         const auto t2 = Clock::now();
         notices.lastCancelCheck = t2;
-        importer.run(QString(), root, dom->database(), true, 0);
+        importer.run(root, dom->database());
         const auto t3 = Clock::now();
         ours = importer.sceneInfo() ? distinctTriangles(importer.sceneInfo()->getSceneGraph()) : -1;
         failures = notices.failures;

@@ -185,8 +185,7 @@ struct Engine {
         registry->loadFromText(("[PASS]\n" + settings).c_str());
         const int section = registry->findSection("PASS");
         p->setRegistry(registry.get());
-        p->autoConfigure(section);
-        if (!p->configure(section)) return {};
+        if (!p->configureFromScript(section)) return {};
         return p;
     }
 };

@@ -77,7 +77,7 @@ Outcome importDocument(ServedNotices& notices, const collada::GlobalSettings& se
     importer.setGlobalSettings(settings);
     importer.setDocumentRelease([&dom] { dom.reset(); },
                                 [&dom](std::size_t elements) { dom->plugin().giveBackElements(elements); });
-    importer.run(QString(), root, dom->database(), true, 0);
+    importer.run(root, dom->database());
     if (importer.refused() || !importer.sceneInfo()) return refusal("no scene was made");
     return Outcome::ok();
 }

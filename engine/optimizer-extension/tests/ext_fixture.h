@@ -47,7 +47,7 @@ template <class T> zuSmartPointer<T> make(const char* name = nullptr)
 zuSmartPointer<Qel::Opt::zuDefaultManager> newManager();
 
 // A pass of class T created and wired by a default manager, configured from
-// section 1 of `scriptText` (autoConfigure, then configure); the manager is
+// section 1 of `scriptText` (configureFromScript); the manager is
 // kept alive in `manager`. `configured` tells configure's answer.
 template <class T>
 zuSmartPointer<T> configuredPass(const std::string& scriptText,
@@ -62,8 +62,7 @@ zuSmartPointer<T> configuredPass(const std::string& scriptText,
     if (!pass) return pass;
     pass->setRegistry(registry.get());
     const int section = registry->findSection("OPTIMIZATION1");
-    pass->autoConfigure(section);
-    const bool ok = pass->configure(section);
+    const bool ok = pass->configureFromScript(section);
     if (configured) *configured = ok;
     return pass;
 }

@@ -119,8 +119,7 @@ PassRun makePass(const std::string& keys, const std::string& folder, const std::
         ASSERT_TRUE(r.pass);
         r.pass->setRegistry(r.registry.get());
         const int section = r.registry->findSection("OPTIMIZATION1");
-        r.pass->autoConfigure(section);
-        r.configured = r.pass->configure(section);
+        r.configured = r.pass->configureFromScript(section);
     });
     return r;
 }

@@ -67,6 +67,12 @@ bool zuOptBase::autoConfigure(int section)
     return true;
 }
 
+bool zuOptBase::configureFromScript(int section)
+{
+    autoConfigure(section);
+    return configure(section);
+}
+
 void zuOptBase::warnKey(int section, const char* key, const char* what)
 {
     const char* sectionName = _registry ? _registry->getSectionName(section) : nullptr;

@@ -188,8 +188,7 @@ bool zuOptManager::runSection(int n, int count, zuInfo* info, zuOptBase* hierarc
             pass->setInterface(_optInterface);
             pass->setItemInterface(_itemInterface);
             pass->setRegistry(_registry);
-            pass->autoConfigure(section);
-            if (!pass->configure(section)) {
+            if (!pass->configureFromScript(section)) {
                 printf("\t\tnot configured\n");
                 ++_counts.notConfigured;
             } else {

@@ -22,8 +22,6 @@
 namespace collada {
 namespace {
 
-std::atomic<ColladaImporter*> currentImporter{nullptr};
-
 // Whether the element's reference (its "url") went to the URI resolver,
 // which reports every reference it cannot resolve, naming its document.
 bool resolverReported(const daeElement* from)
@@ -36,7 +34,7 @@ bool resolverReported(const daeElement* from)
 bool ExportPass::attach(ColladaImporter& importer)
 {
     driver = &importer;
-    importer.subPasses.push_back(this);
+    importer.addPass(ColladaImporter::PassList::Sub, this);
     return true;
 }
 
@@ -51,7 +49,6 @@ void ExportPass::setCurrent(daeElement* element, double t)
 ColladaImporter::ColladaImporter(ImportNotices* notices)
     : sink(notices ? notices : &ImportNotices::loaderNotices())
 {
-    currentImporter.store(this);
     ensureImporterSettingsLoaded();
     reportImportProgress(-1, *sink);
 }
@@ -59,13 +56,25 @@ ColladaImporter::ColladaImporter(ImportNotices* notices)
 ColladaImporter::~ColladaImporter()
 {
     builderRoot = nullptr;
-    ColladaImporter* self = this;
-    currentImporter.compare_exchange_strong(self, nullptr);
     reportImportProgress(-1, *sink);
     deletePasses();
 }
 
-ColladaImporter* ColladaImporter::current() { return currentImporter.load(); }
+void ColladaImporter::addPass(PassList list, ExportPass* pass)
+{
+    switch (list) {
+    case PassList::Write: writePasses.push_back(pass); break;
+    case PassList::Element: elementPasses.push_back(pass); break;
+    case PassList::Sub: subPasses.push_back(pass); break;
+    }
+}
+
+ExportPass* ColladaImporter::subPassNamed(const char* name) const
+{
+    for (ExportPass* pass : subPasses)
+        if (pass->isNamed(name)) return pass;
+    return nullptr;
+}
 
 void ColladaImporter::setDocumentRelease(std::function<void()> release,
                                          std::function<void(std::size_t)> releasedElements)
@@ -105,13 +114,12 @@ Qel::Sg::zuSceneInfo* ColladaImporter::sceneInfo() const
 
 void ColladaImporter::progress(int percent) { reportImportProgress(percent, *sink); }
 
-bool ColladaImporter::run(const QString& outputFileName, daeElement* documentRoot, daeDatabase* database,
-                          bool routeReports, int flags)
+bool ColladaImporter::run(daeElement* documentRoot, daeDatabase* database, const RunOptions& options)
 {
     if (!documentRoot || !database) return false;
     builderRoot = nullptr;
     refusedScene = false;
-    outputName = outputFileName;
+    outputName = options.outputFileName;
     db = database;
     rootElement = documentRoot;
     const char* tag = documentRoot->getElementName();
@@ -123,8 +131,9 @@ bool ColladaImporter::run(const QString& outputFileName, daeElement* documentRoo
         for (const QString& warning : runSettings.warnings()) sink->failure(kFailureWarning, warning);
     }
     std::optional<RoutedReports> routing;
-    if (routeReports || runSettings.option(kReportIndividualExportErrors) == 0) routing.emplace(*sink);
-    geometryDisabled = (flags & kGeometryOff) != 0;
+    if (options.routeReports || runSettings.option(kReportIndividualExportErrors) == 0)
+        routing.emplace(*sink);
+    geometryDisabled = (options.flags & kGeometryOff) != 0;
     progress(0);
     processedCount = 0;
     referenceBuilds = 0;

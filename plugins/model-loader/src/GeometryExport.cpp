@@ -153,8 +153,8 @@ void copyIndices(zuImpGeometryModule* module, const std::vector<int>& indices)
 bool GeometryExport::attach(ColladaImporter& importer)
 {
     driver = &importer;
-    importer.elementPasses.push_back(this);
-    importer.subPasses.push_back(this);
+    importer.addPass(ColladaImporter::PassList::Element, this);
+    importer.addPass(ColladaImporter::PassList::Sub, this);
     return true;
 }
 

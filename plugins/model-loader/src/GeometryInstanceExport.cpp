@@ -18,7 +18,7 @@ using Qel::Exp::zuImpGeometryBuilder2;
 bool GeometryInstanceExport::attach(ColladaImporter& importer)
 {
     driver = &importer;
-    importer.elementPasses.push_back(this);
+    importer.addPass(ColladaImporter::PassList::Element, this);
     return true;
 }
 
@@ -47,10 +47,7 @@ zuImpGeometryBuilder2* GeometryInstanceExport::primitiveBuilder(const ColladaImp
 
 GeometryExport* GeometryInstanceExport::primitivePass()
 {
-    if (driver)
-        for (ExportPass* pass : driver->subPasses)
-            if (pass->isNamed("GeometryExport")) return static_cast<GeometryExport*>(pass);
-    return nullptr;
+    return driver ? static_cast<GeometryExport*>(driver->subPassNamed("GeometryExport")) : nullptr;
 }
 
 std::vector<daeElement*> GeometryInstanceExport::primitiveElements(daeElement* geometry)

@@ -21,7 +21,7 @@ namespace {
 
 bool attachToElementPasses(ExportPass& pass, ColladaImporter& importer)
 {
-    importer.elementPasses.push_back(&pass);
+    importer.addPass(ColladaImporter::PassList::Element, &pass);
     return true;
 }
 

@@ -22,7 +22,7 @@ using Qel::Math::zuMatrix44f;
 bool SceneExport::attach(ColladaImporter& importer)
 {
     driver = &importer;
-    importer.elementPasses.push_back(this);
+    importer.addPass(ColladaImporter::PassList::Element, this);
     return true;
 }
 bool SceneExport::isNamed(const char* name) const { return name && std::strcmp(name, "SceneExport") == 0; }
@@ -102,7 +102,7 @@ static QByteArray masterName(const QString& fileName)
 bool SceneWrite::attach(ColladaImporter& importer)
 {
     driver = &importer;
-    importer.writePasses.push_back(this);
+    importer.addPass(ColladaImporter::PassList::Write, this);
     return true;
 }
 bool SceneWrite::isNamed(const char* name) const { return name && std::strcmp(name, "SceneWrite") == 0; }

@@ -229,7 +229,9 @@ zuSmartPointer<zuNode> ModelLoader::convertCollada(Qel::Core::zuLoadContext& con
                     if (!abortRequested()) dom.reset();
                 },
                 [&dom](std::size_t elements) { dom->plugin().giveBackElements(elements); });
-            importer->run(QString(), root, dom->database(), true, 0);
+            // The loader's run: no file written, the engine's reports routed
+            // to the request's notices, geometry built.
+            importer->run(root, dom->database(), RunOptions{});
             zuSceneInfo* scene = abortRequested() ? nullptr : importer->sceneInfo();
             model = scene ? scene->getSceneGraph() : nullptr;
             if (model && attachConverted(model, request)) {

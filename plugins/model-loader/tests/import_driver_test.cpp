@@ -115,8 +115,8 @@ TEST(ImportDriver, MissingRootOrDatabaseDoesNothing)
     ColladaImporter importer(&notices);
     Document doc;
     ASSERT_NE(doc.parse(kCubeDocument), nullptr);
-    EXPECT_FALSE(importer.run(QString(), nullptr, doc.database(), true, 0));
-    EXPECT_FALSE(importer.run(QString(), doc.root, nullptr, true, 0));
+    EXPECT_FALSE(importer.run(nullptr, doc.database()));
+    EXPECT_FALSE(importer.run(doc.root, nullptr));
     EXPECT_EQ(importer.sceneGraphBuilder(), nullptr);
 }
 
@@ -136,7 +136,7 @@ TEST(ImportDriver, CancelledWalkStopsAndWritesNothing)
     } notices;
     ColladaImporter importer(&notices);
     const QString output = dir.filePath("out.zub");
-    EXPECT_TRUE(importer.run(output, doc.root, doc.database(), true, 0));
+    EXPECT_TRUE(importer.run(doc.root, doc.database(), {.outputFileName = output}));
     EXPECT_EQ(importer.sceneInfo(), nullptr); // the write pass did not run
     EXPECT_EQ(importer.sceneGraphBuilder()->getChildCount(), 0);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
@@ -168,7 +168,7 @@ TEST(ImportDriver, ReportsOfTheImportingThreadBecomeFailureNotices)
     zutest::ReportRecorder processReports;
     {
         ColladaImporter importer(&notices);
-        ASSERT_TRUE(importer.run(QString(), doc.root, doc.database(), true, 0));
+        ASSERT_TRUE(importer.run(doc.root, doc.database()));
     }
     ASSERT_TRUE(notices.raised);
     ASSERT_EQ(notices.failures.size(), 3u);

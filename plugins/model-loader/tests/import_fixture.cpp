@@ -79,7 +79,7 @@ std::unique_ptr<Imported> importText(const std::string& text, int flags, bool pa
     out->document.parse(text);
     if (parseOnly) return out;
     out->importer = std::make_unique<collada::ColladaImporter>(&out->document.notices);
-    out->ran = out->importer->run(QString(), out->document.root, out->document.database(), true, flags);
+    out->ran = out->importer->run(out->document.root, out->document.database(), {.flags = flags});
     return out;
 }
 

@@ -406,7 +406,7 @@ protected:
             colladaText(sceneWith("<node id=\"n\"><instance_geometry url=\"" + url + "\"/></node>")),
             model.empty() ? dir.filePath("model/main.dae").toStdString() : model);
         out->importer = std::make_unique<collada::ColladaImporter>(&out->document.notices);
-        out->ran = out->importer->run(QString(), out->document.root, out->document.database(), true, 0);
+        out->ran = out->importer->run(out->document.root, out->document.database());
         return out;
     }
     QTemporaryDir dir;

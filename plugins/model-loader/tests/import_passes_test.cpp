@@ -358,7 +358,7 @@ TEST(SceneWrite, AnOutputNameWritesTheModelAndTheUnoptimizedReference)
                                     sceneWith("<node id=\"n\"><instance_geometry url=\"#cube\"/></node>"))),
               nullptr);
     ColladaImporter importer(&doc.notices);
-    ASSERT_TRUE(importer.run(dir.filePath("model.zub"), doc.root, doc.database(), true, 0));
+    ASSERT_TRUE(importer.run(doc.root, doc.database(), {.outputFileName = dir.filePath("model.zub")}));
     EXPECT_TRUE(QFile::exists(dir.filePath("model.zub")))
         << QDir(dir.path()).entryList().join(' ').toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath("model_unoptimized.zub")));

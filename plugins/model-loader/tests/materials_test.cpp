@@ -58,7 +58,7 @@ struct FileImport {
         ASSERT_TRUE(root);
         importer = std::make_unique<collada::ColladaImporter>(&notices);
         importer->setSource(nullptr, "model");
-        ASSERT_TRUE(importer->run(QString(), root, dom->database(), true, 0));
+        ASSERT_TRUE(importer->run(root, dom->database()));
     }
     QString path(const char* name) const { return folder.filePath(name); }
 };

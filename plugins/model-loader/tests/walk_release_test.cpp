@@ -35,7 +35,7 @@ Written importWritten(const std::string& text, bool releasing)
     ColladaImporter importer(&doc.notices);
     bool released = false;
     if (releasing) importer.setDocumentRelease([&released] { released = true; });
-    importer.run(dir.filePath("model.zub"), doc.root, doc.database(), true, 0);
+    importer.run(doc.root, doc.database(), {.outputFileName = dir.filePath("model.zub")});
     EXPECT_EQ(released, releasing);
     QFile file(dir.filePath("model.zub"));
     if (file.open(QIODevice::ReadOnly)) out.model = file.readAll();

@@ -43,7 +43,7 @@ long long importedTriangles(const QString& path, std::vector<std::string>& failu
     collada::ColladaDom dom(&notices);
     daeElement* root = dom.load(path.toStdString(), bytes.constData());
     collada::ColladaImporter importer(&notices);
-    if (!root || !importer.run(QString(), root, dom.database(), true, 0) || !importer.sceneInfo()) return -1;
+    if (!root || !importer.run(root, dom.database()) || !importer.sceneInfo()) return -1;
     std::set<Qel::Sg::zuGeometry*> seen;
     long long triangles = 0;
     std::vector<Qel::Sg::zuNode*> pending{importer.sceneInfo()->getSceneGraph()};

@@ -44,7 +44,7 @@ struct GeneratedImport {
         dom = std::make_unique<collada::ColladaDom>(&notices);
         daeElement* root = dom->load(path.toStdString(), bytes.constData());
         importer = std::make_unique<collada::ColladaImporter>(&notices);
-        return root && importer->run(QString(), root, dom->database(), true, 0);
+        return root && importer->run(root, dom->database());
     }
 };
 

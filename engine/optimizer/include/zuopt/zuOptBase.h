@@ -1,9 +1,9 @@
 // The pass base: every optimization pass derives from zuOptBase. A pass is
 // created by class name from a script section, reads its persistent fields
-// from that section (autoConfigure), configures itself (configure) and is
-// applied to a scene info (applyInfo) or to every info of the loaded file
-// (applyToInfos). The configuration object decides where a pass creates
-// objects.
+// from that section (autoConfigure) and configures itself (configure), both
+// through configureFromScript, and is applied to a scene info (applyInfo) or
+// to every info of the loaded file (applyToInfos). The configuration object
+// decides where a pass creates objects.
 //
 // Scene infos and animation databases are optimized (a database through
 // the skinned graph of each of its skins); any other info is refused.
@@ -65,6 +65,10 @@ public:
     // Reads the pass's persistent fields from that section of the script,
     // each within its range of getFieldRanges; always true.
     virtual bool autoConfigure(int section);
+    // The one way a pass is configured from a section of its script: its
+    // persistent fields read (autoConfigure), then its own configuration
+    // (configure), whose answer it gives.
+    bool configureFromScript(int section);
     // The ranges of the pass's bounded numeric fields (none by default).
     virtual std::span<const zuFieldRange> getFieldRanges() const { return {}; }
     // Keys of persistent fields that configure reads again in a form of its

@@ -35,22 +35,38 @@ namespace collada {
 
 class ImportNotices;
 
+// What an import run is asked beyond its document. The defaults are the
+// loader's run: no file written, the engine's reports routed, geometry built.
+struct RunOptions {
+    // The master file the write pass writes the scene to; empty: none.
+    QString outputFileName;
+    // The engine's reports raised on the importing thread go to the notices;
+    // without it only when the importer setting reportIndividualExportErrors
+    // reads 0.
+    bool routeReports = true;
+    // Bits: ColladaImporter::kGeometryOff.
+    int flags = 0;
+};
+
 class ColladaImporter : public nuvra::HostAllocated {
 public:
     // Builder names are cut to this many characters.
     static constexpr int kMaxNameLength = 500;
     // Elements reached through more nested walks than this are not built.
     static constexpr int kMaxWalkDepth = 512;
-    // Bit of run's flags: build no geometry.
+    // Bit of RunOptions::flags: build no geometry.
     static constexpr int kGeometryOff = 1;
+
+    // The lists a pass joins when it attaches: the write passes run before
+    // and after the walk, the element passes on each element the walk
+    // reaches, the sub-passes on an element whose element pass asks for them;
+    // each list in the order its passes joined.
+    enum class PassList { Write, Element, Sub };
 
     explicit ColladaImporter(ImportNotices* notices = nullptr);
     ~ColladaImporter();
     ColladaImporter(const ColladaImporter&) = delete;
     ColladaImporter& operator=(const ColladaImporter&) = delete;
-
-    // The importer of the process (the last one made and not yet deleted).
-    static ColladaImporter* current();
 
     // Takes over the request's texture dictionary and copies the model URL.
     void setSource(nuvra::ResourceDictionary* dictionary, const QString& modelUrl);
@@ -77,8 +93,11 @@ public:
     const GlobalSettings& globalSettings() const { return runSettings; }
     // Walks the document; false (nothing done) without root or database,
     // true otherwise, also when the walk was cancelled.
-    bool run(const QString& outputFileName, daeElement* documentRoot, daeDatabase* database,
-             bool routeReports, int flags);
+    bool run(daeElement* documentRoot, daeDatabase* database, const RunOptions& options = {});
+    // Called by a pass's attach.
+    void addPass(PassList list, ExportPass* pass);
+    // The sub-pass that isNamed `name`; null when none is.
+    ExportPass* subPassNamed(const char* name) const;
     // The walk step of one element; also used by passes for the elements
     // they reach through references.
     zuSmartPointer<zuImpTreeBuilder> buildElement(daeElement* element);
@@ -150,9 +169,6 @@ public:
     // making a byte array.
     static void setJoinedName(zuImpTreeBuilder* builder, std::string_view prefix, std::string_view suffix);
 
-    // Lists of the passes (for the passes' attach).
-    std::vector<ExportPass*> writePasses, elementPasses, subPasses;
-
 private:
     void walk();
     // The walk step of one element reached through the document's tree.
@@ -180,6 +196,7 @@ private:
     QString outputName;
     zuSmartPointer<zuImpSceneGraphBuilder> builderRoot;
     std::vector<std::unique_ptr<ExportPass>> passes;
+    std::vector<ExportPass*> writePasses, elementPasses, subPasses;
     bool geometryDisabled = false;
     std::atomic<bool> abortFlag{false};
     bool isBusy = false;
