@@ -70,7 +70,9 @@ void painter(benchmark::State& state, bool sectors)
     if (!paintFirstVariable(state)) return;
     for (auto _ : state) {
         if (!census::SpeedButton46Click(*census::Form1, census::Form1)) {
-            state.SkipWithError("the writer cancelled");
+            // What the program said, so a cancel names its reason.
+            const QString said = prompts->Texts().join(QLatin1Char('\n'));
+            state.SkipWithError(("the writer cancelled: " + said.toStdString()).c_str());
             return;
         }
     }

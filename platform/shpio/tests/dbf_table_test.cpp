@@ -235,3 +235,27 @@ TEST_F(DbfTableTest, WritesOnAReadTableDropItsParsedColumns)
 }
 
 } // namespace
+
+namespace {
+
+// A table filled record by record as the database appends them, far past a
+// few huge pages (the colour table of a level of 300,000 units is ~11 MB).
+TEST_F(DbfTableTest, AppendsRecordsPastSeveralHugePages)
+{
+    write(tableBytes({"1"}));
+    const auto t = DbfTable::open(path, DbfTable::Storage::Mapped);
+    constexpr int kAppended = 400000;
+    std::string added(std::size_t(kRecordLength), ' ');
+    for (int i = 0; i < kAppended; ++i) {
+        const std::string value = std::to_string(i);
+        added.replace(added.size() - value.size(), value.size(), value);
+        ASSERT_NO_THROW(t->appendRecord(added.data())) << "record " << i;
+    }
+    ASSERT_EQ(t->recordCount(), 1 + kAppended);
+    const auto numbers = t->numbers(1);
+    EXPECT_EQ(numbers[1], 0);
+    EXPECT_EQ(numbers[std::size_t(kAppended / 2) + 1], kAppended / 2);
+    EXPECT_EQ(numbers[std::size_t(kAppended)], kAppended - 1);
+}
+
+} // namespace

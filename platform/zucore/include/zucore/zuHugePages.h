@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 // Older headers lack the advice; older kernels refuse it, which is harmless.
@@ -114,8 +115,17 @@ inline void zuUnmapPages(void* p, size_t bytes)
 inline void* zuRemapPages(void* p, size_t from, size_t to)
 {
     void* q = ::mremap(p, from == 0 ? 1 : from, to, MREMAP_MAYMOVE);
-    if (q == MAP_FAILED) return nullptr;
-    zuAdviseHugePages(q, to);
+    if (q != MAP_FAILED) {
+        zuAdviseHugePages(q, to);
+        return q;
+    }
+    // The system moves only a block that is one mapping, and the huge pages
+    // asked for cut a block not made of whole huge pages in two: such a
+    // block is copied into fresh memory.
+    q = zuMapPages(to);
+    if (!q) return nullptr;
+    if (from > 0) std::memcpy(q, p, from);
+    zuUnmapPages(p, from);
     return q;
 }
 
