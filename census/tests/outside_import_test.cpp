@@ -2,9 +2,9 @@
 // on a four-unit mesh: a text file joined and read back by ogrinfo with its
 // dictionary and source note, a re-import under the same name, the naming
 // window's cancel and close box, each refusal leaving the folder as it was
-// (every file and its checksum), the dBASE limit of 20 variables and a
-// decimal in a later record, a workbook with its headers as names, and the
-// toolbar entry that opens the window.
+// (every file and its checksum), a layer file of the mesh gone, the dBASE
+// limit of 20 variables and a decimal in a later record, a workbook with
+// its headers as names, and the toolbar entry that opens the window.
 #include "import_fixture.h"
 
 #include "common/FileNameState.h"
@@ -20,6 +20,7 @@
 
 #include <win/text.h>
 
+#include <QDir>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -276,6 +277,46 @@ TEST_F(OutsideImport, NameRefusalsAndAMissingMeshWriteNothing)
     EXPECT_FALSE(naming.shown);
     EXPECT_EQ(folderSums(app.root), before);
 }
+
+struct MissingLayerCase {
+    const char* label;
+    const char* extension; // the mesh's layer file taken away
+    bool folderInItsPlace;
+};
+void PrintTo(const MissingLayerCase& c, std::ostream* os) { *os << c.label; }
+
+class ImportMissingLayer : public ImportTest, public ::testing::WithParamInterface<MissingLayerCase> {};
+
+// "Cancelado" names the mesh's layer file that is gone and what to do; the
+// folder stays as it was.
+TEST_P(ImportMissingLayer, CancelledNamesTheFileAndWhatToDo)
+{
+    const MissingLayerCase& c = GetParam();
+    const QString file = QStringLiteral("ind_Brasilmunicipio10") + QString::fromLatin1(c.extension);
+    ASSERT_TRUE(QFile::remove(app.path(file)));
+    if (c.folderInItsPlace) ASSERT_TRUE(QDir().mkpath(app.path(file)));
+    writeCsv(outside("m.csv"), {"4314902;1"});
+    const auto before = folderSums(app.root);
+    Naming naming{{"A"}, {"u"}};
+    runImport(QStringLiteral("semcamada"), outside("m.csv"), naming);
+    const QStringList shown = messages();
+    ASSERT_EQ(shown.size(), 1);
+    const QString expected =
+        QStringLiteral("Cancelado\n\nO arquivo %1, que acompanha o programa, não está na "
+                       "pasta %2. Copie-o de novo da instalação do programa para essa "
+                       "pasta e tente outra vez.")
+            .arg(file, QDir::toNativeSeparators(app.root));
+    EXPECT_EQ(shown[0], expected);
+    EXPECT_FALSE(naming.shown);
+    EXPECT_EQ(folderSums(app.root), before);
+    EXPECT_EQ(tempFolders(), QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImportMissingLayer,
+                         ::testing::Values(MissingLayerCase{"shapes_missing", ".shp", false},
+                                           MissingLayerCase{"shape_index_missing", ".shx", false},
+                                           MissingLayerCase{"folder_in_place_of_the_shapes", ".shp", true}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(OutsideImport, DbfOfTwentyFiveFieldsGivesTheLimitAndTwentyVariables)
 {

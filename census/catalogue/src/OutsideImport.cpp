@@ -1,5 +1,6 @@
 #include "catalogue/OutsideImport.h"
 
+#include "common/ReadProblems.h"
 #include "common/RunFolders.h"
 #include "common/SharedState.h"
 #include "common/WholeFiles.h"
@@ -68,6 +69,8 @@ QString makeTempFolder(const QString& bases, const QString& name)
 
 double lap(QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
 
+const QString kCancelled = QStringLiteral("Cancelado");
+
 struct StepFailure {
     QString message;
 };
@@ -84,6 +87,17 @@ void readMesh(const QString& path, QStringList& codes, int& fieldCount)
     for (mesh.First(); !mesh.Eof(); mesh.Next()) codes << mesh.Fields[0].AsString().trimmed();
 }
 
+// "Cancelado", then why the file `source` was not copied into
+// `folder`: it cannot be opened, the folder cannot be written, or it did
+// not read to its end.
+QString copyFailure(const QString& source, const QString& folder, int error)
+{
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly)) return WithReason(kCancelled, UnreadableFileText(file));
+    const QString unwritten = WithWriteError(kCancelled, folder, error);
+    return unwritten != kCancelled ? unwritten : WithReason(kCancelled, UnfinishedReadText(source));
+}
+
 // The staging table copied into the temporary folder, emptied and filled.
 void fillStaging(const QString& appDir, const QString& temp, const StagedImport& staged)
 {
@@ -92,7 +106,7 @@ void fillStaging(const QString& appDir, const QString& temp, const StagedImport&
         throw StepFailure{QStringLiteral("Tabela de importação %1 não existe").arg(kStagingTableName)};
     int error = 0;
     if (!CopyWholeFile(shipped, temp + QLatin1Char('/') + kStagingTableName, WholeFileRole::Kept, &error))
-        throw StepFailure{WithWriteError(QStringLiteral("Cancelado"), temp, error)};
+        throw StepFailure{copyFailure(shipped, temp, error)};
     bde::TTable t;
     t.setDatabaseName(temp);
     t.setTableName(kStagingTableName);
@@ -125,12 +139,13 @@ void copyLayer(const ImportWork& work)
         if (source.isEmpty()) source = existingFile(t.appDir, t.meshTable + suffix);
         if (source.isEmpty()) {
             if (suffix == QLatin1String(".cpg")) continue;
-            throw StepFailure{QStringLiteral("Cancelado")};
+            throw StepFailure{
+                WithReason(kCancelled, ShippedFileProblem(InFolder(t.appDir, t.meshTable + suffix)))};
         }
         int error = 0;
         if (!CopyWholeFile(source, work.tempFolder + QLatin1Char('/') + t.tableName() + suffix,
                            WholeFileRole::Kept, &error))
-            throw StepFailure{WithWriteError(QStringLiteral("Cancelado"), work.tempFolder, error)};
+            throw StepFailure{copyFailure(source, work.tempFolder, error)};
     }
 }
 
@@ -224,12 +239,11 @@ QString BuildImport(const StagedImport& staged, ImportWork& work, ImportTimes* t
         if (!refusal.isEmpty()) return refusal;
         const QString bases = win::resolvePath(InFolder(t.appDir, kInformationBasesFolder));
         if (!QFileInfo(bases).isDir()) {
-            if (!QDir().mkpath(bases)) return WithWriteProblem(QStringLiteral("Cancelado"), bases);
+            if (!QDir().mkpath(bases)) return WithWriteProblem(kCancelled, bases);
             work.madeBases = true;
         }
         work.tempFolder = makeTempFolder(bases, t.name);
-        if (work.tempFolder.isEmpty())
-            throw StepFailure{WithWriteProblem(QStringLiteral("Cancelado"), bases)};
+        if (work.tempFolder.isEmpty()) throw StepFailure{WithWriteProblem(kCancelled, bases)};
         timer.start();
         fillStaging(t.appDir, work.tempFolder, staged);
         if (times) times->staging = lap(timer);

@@ -16,6 +16,14 @@ QString UnreadableFileText(const QFile& file)
                : QStringLiteral("O arquivo %1 não pode ser lido.").arg(name);
 }
 
+QString UnfinishedReadText(const QString& path)
+{
+    return QStringLiteral(
+               "O arquivo %1 não pôde ser lido até o fim: ele mudou enquanto era copiado, ou o disco "
+               "falhou. Feche os programas que o usam e tente outra vez.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
 QString ShippedFileProblem(const QString& path)
 {
     const QString resolved = win::resolvePath(path);

@@ -11,6 +11,10 @@ namespace census {
 // Why `file` (which exists) could not be opened for reading.
 QString UnreadableFileText(const QFile& file);
 
+// Why the file `path`, which opened, was not read to its end while it was
+// copied, and what to do.
+QString UnfinishedReadText(const QString& path);
+
 // Why the file `path`, shipped with the program, cannot be read, and what
 // to do; empty when it can.
 QString ShippedFileProblem(const QString& path);
