@@ -63,13 +63,29 @@ function(virdantex_find_shapelib)
   if(SHAPELIB_FOUND)
     add_library(Shapelib::shp ALIAS PkgConfig::SHAPELIB)
   else()
-    find_library(SHAPELIB_LIBRARY shp REQUIRED)
-    find_path(SHAPELIB_INCLUDE_DIR shapefil.h REQUIRED)
-    add_library(Shapelib::shp UNKNOWN IMPORTED GLOBAL)
-    set_target_properties(Shapelib::shp PROPERTIES
-      IMPORTED_LOCATION ${SHAPELIB_LIBRARY}
-      INTERFACE_INCLUDE_DIRECTORIES ${SHAPELIB_INCLUDE_DIR})
+    virdantex_import_library(Shapelib::shp LIBRARY shp HEADER shapefil.h)
   endif()
+endfunction()
+
+# virdantex_import_library(<target> LIBRARY <name> HEADER <file>): the
+# imported target <target> made of the library <name> and the folder that
+# holds <file>, both found by their file names; a target already made is
+# kept as it is.
+function(virdantex_import_library target)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "LIBRARY;HEADER" "")
+  if(TARGET ${target})
+    return()
+  endif()
+  # The cache names come from the target's namespace: Uemf::uemf is found
+  # as UEMF_LIBRARY and UEMF_INCLUDE_DIR.
+  string(REGEX REPLACE "::.*" "" id "${target}")
+  string(TOUPPER "${id}" id)
+  find_library(${id}_LIBRARY ${ARG_LIBRARY} REQUIRED)
+  find_path(${id}_INCLUDE_DIR ${ARG_HEADER} REQUIRED)
+  add_library(${target} UNKNOWN IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES
+    IMPORTED_LOCATION ${${id}_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${${id}_INCLUDE_DIR})
 endfunction()
 
 # virdantex_add_clang_check(<name> TARGET <target> SOURCES ...): a test per

@@ -57,7 +57,16 @@ void box(vcl::TMetafileCanvas& c, int x1, int y1, int x2, int y2, vcl::TColor co
 
 QString counted(const QString& count) { return QLatin1Char('(') + count + QLatin1Char(')'); }
 
-// Steps 8.2: the categories, then the notes below the whole list.
+// The source notes from `top` down: the first line always, the others
+// when they have text.
+void drawNotes(vcl::TMetafileCanvas& c, const MetafileLegend& l, int top)
+{
+    c.TextOut(kNotesX, top, l.notes.value(0));
+    for (int i = 1; i < kNoteLines; ++i)
+        if (!l.notes.value(i).isEmpty()) c.TextOut(kNotesX, top + kRowStep * i, l.notes.value(i));
+}
+
+// The categories, then the notes below the whole list.
 void drawCategories(vcl::TMetafileCanvas& c, const MetafileLegend& l)
 {
     const int y0 = l.anchor.y();
@@ -92,18 +101,14 @@ void drawCategories(vcl::TMetafileCanvas& c, const MetafileLegend& l)
             row(y0 + 80 + kRowStep * n, vcl::clWhite, QStringLiteral("não existe informação"),
                 QString::number(l.noInformationCount));
     }
-    c.TextOut(kNotesX, y0 + 100 + kRowStep * n, l.notes.value(0));
-    for (int i = 1; i < kNoteLines; ++i)
-        if (!l.notes.value(i).isEmpty()) c.TextOut(kNotesX, y0 + 100 + kRowStep * (n + i), l.notes.value(i));
+    drawNotes(c, l, y0 + 100 + kRowStep * n);
 }
 
-// Step 8.3: the notes, the headings, the class rows and the no-information row.
+// The notes, the headings, the class rows and the no-information row.
 void drawClasses(vcl::TMetafileCanvas& c, const MetafileLegend& l)
 {
     const int y0 = l.anchor.y();
-    c.TextOut(kNotesX, y0 + 190, l.notes.value(0));
-    for (int i = 1; i < kNoteLines; ++i)
-        if (!l.notes.value(i).isEmpty()) c.TextOut(kNotesX, y0 + 190 + kRowStep * i, l.notes.value(i));
+    drawNotes(c, l, y0 + 190);
     c.TextOut(kHeadingX, y0 + 70, QStringLiteral("Faixas"));
     c.TextOut(kObservationX, y0 + 70, QStringLiteral("Obs:"));
     for (int k = 1; k <= 5; ++k) {
@@ -136,7 +141,7 @@ void frame(vcl::TMetafileCanvas& c, int top, int bottom)
     c.LineTo(kFrameLeft, bottom);
 }
 
-// Step 9: drawn whether a map is painted or not.
+// The selection and layer box: drawn whether a map is painted or not.
 void drawSelectionAndLayers(vcl::TMetafileCanvas& c, const MetafileLegend& l)
 {
     const int n = int(l.layers.size());
@@ -160,7 +165,7 @@ void drawSelectionAndLayers(vcl::TMetafileCanvas& c, const MetafileLegend& l)
     frame(c, y0 + 60, bottom);
 }
 
-// The item's steps 3 to 10; the name is chosen.
+// The metafile under the chosen name.
 void writeMetafile(const QString& target)
 {
     const MetafileLayout layout = MetafileLayoutFor(CurrentScreenClass());
@@ -168,24 +173,24 @@ void writeMetafile(const QString& target)
     const QString name = QFileInfo(target).completeBaseName();
     const QString emf = scratch.file(name + QStringLiteral(".emf"));
     const QString converted = scratch.file(name + QStringLiteral(".wmf"));
-    // 3. The map view as an enhanced metafile.
+    // The map view as an enhanced metafile.
     QString why;
     if (!Form7->MapLT1->ExportMap(0, emf, layout.scale, &why))
         throw vcl::EFCreateError(WithWriteProblem(why, emf));
-    // 4. Converted to a placeable Windows metafile.
+    // Converted to a placeable Windows metafile.
     {
         vcl::TMetafile map;
         map.LoadFromFile(emf);
         map.SaveToFile(converted);
     }
-    // 5. Read back; the enhanced metafile deleted.
+    // Read back; the enhanced metafile deleted.
     vcl::TMetafile picture;
     picture.LoadFromFile(converted);
     QFile made(emf);
     if (!made.remove())
         throw vcl::Exception(win::translated("Cannot delete file %1").arg(emf) + QStringLiteral(" (") +
                              made.errorString() + QLatin1Char(')'));
-    // 6 to 9. The map at its offset, then the legend, on one canvas.
+    // The map at its offset, then the legend, on one canvas.
     {
         vcl::TMetafileCanvas canvas(picture, 0);
         canvas.Draw(layout.mapOffset.x(), layout.mapOffset.y(), picture);
@@ -194,7 +199,7 @@ void writeMetafile(const QString& target)
         canvas.Font.SetSize(kFontSize);
         DrawMetafileLegend(canvas, ReadMetafileLegend(layout));
     }
-    // 10. Saved whole under the chosen name.
+    // Saved whole under the chosen name.
     QByteArray bytes;
     try {
         bytes = picture.SaveToBytes(vcl::TMetafileFormat::Placeable);
@@ -239,10 +244,10 @@ QString MetafileNoInformationLabel(const QString& geoFileName)
 void DrawMetafileLegend(vcl::TMetafileCanvas& c, const MetafileLegend& l)
 {
     const int x0 = l.anchor.x(), y0 = l.anchor.y();
-    // 7. The header.
+    // The header.
     c.TextOut(x0, y0, l.institute);
     c.TextOut(x0, y0 + 10, l.program);
-    // 8. The title and the legend of a painted map.
+    // The title and the legend of a painted map.
     if (l.mapPainted) {
         c.TextOut(x0, y0 + 30, QStringLiteral("Variável : "));
         for (int pair = 0; pair < kTitleLines / 2; ++pair)
@@ -253,7 +258,7 @@ void DrawMetafileLegend(vcl::TMetafileCanvas& c, const MetafileLegend& l)
         else
             drawClasses(c, l);
     }
-    // 9. The selection and the inserted layers.
+    // The selection and the inserted layers.
     drawSelectionAndLayers(c, l);
 }
 
@@ -269,18 +274,16 @@ MetafileLegend ReadMetafileLegend(const MetafileLayout& layout)
     l.notes = view.notes;
     l.categorical = view.categorical;
     l.noInformation = view.categoryLegend == 1;
-    const vcl::TLabel* observations[5] = {Form10->Label22, Form10->Label23, Form10->Label24, Form10->Label25,
-                                          Form10->Label26};
     for (int k = 0; k < 5; ++k) {
         MetafileClassRow& r = l.rows[size_t(k)];
         r.lower = Form10->LowerLabels[k]->Caption();
         r.upper = Form10->UpperLabels[k]->Caption();
         r.colour = Form10->ClassSwatches[k]->Color();
-        r.observation = observations[k]->Caption();
+        r.observation = view.rows[size_t(k)].observation;
         r.drawn = MetafileRowDrawn(k + 1, Form10->ClassSwatches[k]->Visible());
     }
     l.noInformationLabel = MetafileNoInformationLabel(view.geoFileName);
-    l.noInformationObservation = Form10->Label27->Caption();
+    l.noInformationObservation = view.noInformation.observation;
     l.fromCategoryWindow = CategoryMapPainted == 1;
     const QStringList lines = l.fromCategoryWindow ? CategoryFileLines() : PaintedCategoryLines();
     for (int i = 0; i < lines.size(); ++i) {

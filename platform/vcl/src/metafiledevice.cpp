@@ -163,6 +163,9 @@ private:
     void addPolygon(const QList<QPolygonF>& rings, bool winding, const MetaPen& pen);
     void addLine(const QPolygonF& line);
     void addLineClipped(const QPolygonF& line);
+    // A rectangle or an ellipse between two corners, right and bottom exclusive.
+    void addBox(MetaShapeKind kind, const MetaPen& pen, const MetaBrush& brush, QPoint topLeft,
+                QPoint bottomRight);
 
     MetafilePicture& out_;
     QRectF device_, clip_;
@@ -215,6 +218,17 @@ void MetafilePaintEngine::addLine(const QPolygonF& line)
     s.brush = {clWhite, bsClear};
     s.points = roundedVertices(line, false);
     if (s.points.size() >= 2) out_.shapes.push_back(std::move(s));
+}
+
+void MetafilePaintEngine::addBox(MetaShapeKind kind, const MetaPen& pen, const MetaBrush& brush,
+                                 QPoint topLeft, QPoint bottomRight)
+{
+    MetaShape s;
+    s.kind = kind;
+    s.pen = pen;
+    s.brush = brush;
+    s.points = {topLeft, bottomRight};
+    out_.shapes.push_back(std::move(s));
 }
 
 void MetafilePaintEngine::addLineClipped(const QPolygonF& line)
@@ -289,24 +303,17 @@ void MetafilePaintEngine::drawRects(const QRectF* rects, int count)
                 const QRectF cut = m.intersected(clip_);
                 const QPoint a = rounded(cut.topLeft()), b = rounded(cut.bottomRight());
                 if (cut.isEmpty() || a.x() == b.x() || a.y() == b.y()) continue;
-                MetaShape s;
-                s.kind = MetaShapeKind::Rectangle;
-                s.brush = brush_;
-                s.pen = brush_.style == bsSolid ? MetaPen{brush_.color, 1, psSolid}
-                                                : MetaPen{clBlack, 1, psClear};
-                s.points = {a, b};
-                out_.shapes.push_back(std::move(s));
+                addBox(MetaShapeKind::Rectangle,
+                       brush_.style == bsSolid ? MetaPen{brush_.color, 1, psSolid}
+                                               : MetaPen{clBlack, 1, psClear},
+                       brush_, a, b);
                 continue;
             }
             if (holds(clip_, m)) {
                 // The outline runs along the rectangle's right and bottom
                 // edges too, which the formats leave out.
-                MetaShape s;
-                s.kind = MetaShapeKind::Rectangle;
-                s.pen = pen_;
-                s.brush = brush_;
-                s.points = {rounded(m.topLeft()), rounded(m.bottomRight()) + QPoint(1, 1)};
-                out_.shapes.push_back(std::move(s));
+                addBox(MetaShapeKind::Rectangle, pen_, brush_, rounded(m.topLeft()),
+                       rounded(m.bottomRight()) + QPoint(1, 1));
                 continue;
             }
         }
@@ -330,12 +337,7 @@ void MetafilePaintEngine::drawEllipse(const QRectF& r)
     if (axisAligned()) {
         const QRectF m = transform_.mapRect(r);
         if (holds(clip_, m)) {
-            MetaShape s;
-            s.kind = MetaShapeKind::Ellipse;
-            s.pen = pen_;
-            s.brush = brush_;
-            s.points = {rounded(m.topLeft()), rounded(m.bottomRight())};
-            out_.shapes.push_back(std::move(s));
+            addBox(MetaShapeKind::Ellipse, pen_, brush_, rounded(m.topLeft()), rounded(m.bottomRight()));
             return;
         }
     }
@@ -350,13 +352,9 @@ void MetafilePaintEngine::drawPoints(const QPointF* points, int count)
     for (int i = 0; i < count; ++i) {
         const QPointF p = transform_.map(points[i]);
         if (!clip_.contains(p)) continue;
-        MetaShape s;
-        s.kind = MetaShapeKind::Rectangle;
-        s.pen = {pen_.color, 1, psSolid};
-        s.brush = {pen_.color, bsSolid};
         const QPoint at = rounded(p);
-        s.points = {at, at + QPoint(1, 1)};
-        out_.shapes.push_back(std::move(s));
+        addBox(MetaShapeKind::Rectangle, {pen_.color, 1, psSolid}, {pen_.color, bsSolid}, at,
+               at + QPoint(1, 1));
     }
 }
 
