@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <set>
 
+#include "grid_geometry.h"
+
 namespace vfuzz {
 
 namespace {
@@ -187,24 +189,10 @@ std::string documentsNamingThemselves()
 // binding a material of its own (each instance builds the geometry again).
 std::string materialsThatDiffer(size_t mostBytes)
 {
-    constexpr int kSide = 30; // 1,800 triangles
-    std::string positions, indices;
-    for (int y = 0; y <= kSide; ++y)
-        for (int x = 0; x <= kSide; ++x) positions += std::to_string(x) + " " + std::to_string(y) + " 0 ";
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            const int a = y * (kSide + 1) + x, b = a + 1, c = a + kSide + 2, d = a + kSide + 1;
-            for (int v : {a, b, c, a, c, d}) indices += std::to_string(v) + " ";
-        }
-    const int vertices = (kSide + 1) * (kSide + 1);
-    const std::string geometry =
-        "<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"pa\" count=\"" +
-        std::to_string(3 * vertices) + "\">" + positions +
-        "</float_array><technique_common><accessor source=\"#pa\" count=\"" + std::to_string(vertices) +
-        "\" stride=\"3\"/></technique_common></source><vertices id=\"v\"><input semantic=\"POSITION\" "
-        "source=\"#p\"/></vertices><triangles material=\"m\" count=\"" +
-        std::to_string(2 * kSide * kSide) + "\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>" +
-        indices + "</p></triangles></mesh></geometry></library_geometries>";
+    constexpr int kSide = 30;
+    const std::string geometry = "<library_geometries>" +
+                                 importtest::gridGeometry("g", kSide, 2 * kSide * kSide) +
+                                 "</library_geometries>";
     const std::string frame = withScene(
         geometry + "<library_effects></library_effects><library_materials></library_materials>", "");
     std::string effects, materials, nodes;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "grid_geometry.h"
 #include "import_fixture.h"
 #include "loader_fixture.h"
 #include "worker_fixture.h"
@@ -51,16 +52,6 @@ QByteArray libraryChain(int depth)
 // instance builds the geometry again.
 QByteArray gridBoundToManyMaterials(int triangles, int instances)
 {
-    const int side = 100;
-    std::string positions, corners;
-    for (int y = 0; y <= side; ++y)
-        for (int x = 0; x <= side; ++x) positions += std::to_string(x) + " " + std::to_string(y) + " 0 ";
-    for (int t = 0; t < triangles; ++t) {
-        const int q = (t / 2) % (side * side), a = q / side * (side + 1) + q % side;
-        const int c[3] = {a, t % 2 ? a + side + 2 : a + 1, t % 2 ? a + side + 1 : a + side + 2};
-        for (int k : c) corners += std::to_string(k) + " ";
-    }
-    const int vertices = (side + 1) * (side + 1);
     std::string effects, materials, nodes;
     for (int i = 0; i < instances; ++i) {
         const std::string n = std::to_string(i);
@@ -69,18 +60,10 @@ QByteArray gridBoundToManyMaterials(int triangles, int instances)
         materials += importtest::material("mat" + n, "fx" + n);
         nodes += "<node>" + importtest::instance("grid", "mat" + n) + "</node>";
     }
-    const std::string grid =
-        "<geometry id=\"grid\"><mesh><source id=\"p\"><float_array id=\"pa\" count=\"" +
-        std::to_string(3 * vertices) + "\">" + positions +
-        "</float_array><technique_common><accessor source=\"#pa\" count=\"" + std::to_string(vertices) +
-        "\" stride=\"3\"/></technique_common></source><vertices id=\"v\"><input semantic=\"POSITION\" "
-        "source=\"#p\"/></vertices><triangles material=\"m\" count=\"" +
-        std::to_string(triangles) + "\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>" +
-        corners + "</p></triangles></mesh></geometry>";
-    return QByteArray::fromStdString(
-        importtest::colladaText("<library_effects>" + effects + "</library_effects><library_materials>" +
-                                materials + "</library_materials><library_geometries>" + grid +
-                                "</library_geometries>" + importtest::sceneWith(nodes)));
+    return QByteArray::fromStdString(importtest::colladaText(
+        "<library_effects>" + effects + "</library_effects><library_materials>" + materials +
+        "</library_materials><library_geometries>" + importtest::gridGeometry("grid", 100, triangles) +
+        "</library_geometries>" + importtest::sceneWith(nodes)));
 }
 
 // A ZUB model of `count` groups below one.
