@@ -32,6 +32,18 @@ thread_local double lastParseYield = -1;
 // The plug-in whose parse runs on this thread: expat's memory functions
 // take no argument of their own.
 thread_local ExpatIOPlugin* parsingPlugin = nullptr;
+// Makes a plug-in the one parsing on this thread while it lives, and the
+// one before it again after.
+class ParsingOnThisThread {
+public:
+    explicit ParsingOnThisThread(ExpatIOPlugin* plugin) : before(std::exchange(parsingPlugin, plugin)) {}
+    ~ParsingOnThisThread() { parsingPlugin = before; }
+    ParsingOnThisThread(const ParsingOnThisThread&) = delete;
+    ParsingOnThisThread& operator=(const ParsingOnThisThread&) = delete;
+
+private:
+    ExpatIOPlugin* before;
+};
 // Room before each block expat takes, for its size (and alignment).
 constexpr std::size_t kParserBlockHeader = 16;
 
@@ -249,10 +261,7 @@ bool ExpatIOPlugin::loadGoesOn()
 
 void ExpatIOPlugin::reset()
 {
-    const struct Parsing {
-        ExpatIOPlugin* before;
-        ~Parsing() { parsingPlugin = before; }
-    } parsing{std::exchange(parsingPlugin, this)};
+    const ParsingOnThisThread parsing(this);
     stack.clear();
     realElements = 0;
     characterData.clear();
@@ -369,10 +378,7 @@ daeElement* ExpatIOPlugin::parseBytes(const char* data, std::size_t size)
     canceled = false;
     freeFormCutSaid = false;
     // expat's memory counts against the budget while it parses.
-    const struct Parsing {
-        ExpatIOPlugin* before;
-        ~Parsing() { parsingPlugin = before; }
-    } parsing{std::exchange(parsingPlugin, this)};
+    const ParsingOnThisThread parsing(this);
     static const XML_Memory_Handling_Suite kCountedMemory{&ParserMemory::take, &ParserMemory::retake,
                                                           &ParserMemory::giveBack};
     // The elements of a large document come from memory made ready ahead.

@@ -141,11 +141,13 @@ int readWeb(const FetchParams& params, qint64 maxBytes, const std::atomic<bool>&
     std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     const FetchSource& source = params.source;
     std::string url = params.url.toStdString();
+    // The server of the URL requested now, as curl reads it.
+    std::string at = serverOf(url);
     // The server the caller's parser read in the URL: curl must read the
     // same one, or nothing is sent.
     const std::string server =
         QString("%1://%2:%3").arg(source.scheme, source.host).arg(source.port).toLower().toStdString();
-    if (source.kind != FetchSource::kWeb || url.empty() || serverOf(url) != server) return Fetcher::kBadUrl;
+    if (source.kind != FetchSource::kWeb || url.empty() || at != server) return Fetcher::kBadUrl;
     // Redirects are followed here, one request at a time, so that each one's
     // server is known before anything is sent there: the credentials go to
     // the first URL's server only, and with stayOnServer no request leaves it.
@@ -161,9 +163,7 @@ int readWeb(const FetchParams& params, qint64 maxBytes, const std::atomic<bool>&
         Transfer t{&bytes, maxBytes, &canceled};
         long status = 0;
         std::string redirect;
-        const std::string target = serverOf(url);
-        const bool sameServer = target == server;
-        const CURLcode code = requestOnce(params, url, left, secureOnly, sameServer, t, status, redirect);
+        const CURLcode code = requestOnce(params, url, left, secureOnly, at == server, t, status, redirect);
         if (code != CURLE_OK) return errorOf(code, t, status);
         if (!isRedirect(status) || !params.followRedirects) return Fetcher::kNone;
         if (redirect.empty() || redirects >= kMaxRedirects) return Fetcher::kNetwork;
@@ -174,6 +174,7 @@ int readWeb(const FetchParams& params, qint64 maxBytes, const std::atomic<bool>&
         if (params.stayOnServer && next != server) return Fetcher::kOtherServer;
         secureOnly = secureOnly || scheme == "https";
         url = redirect;
+        at = next;
     }
 }
 

@@ -110,6 +110,23 @@ std::string route(const std::string& requestLine)
     return "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 }
 
+// The bytes of an archive written at `zip` ("" when it could not be written
+// or read back).
+std::string writtenZip(const QString& zip, const std::vector<ZipEntry>& entries)
+{
+    if (!fixtures::writeZip(zip, entries)) return {};
+    QFile file(zip);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+// Answers a request for `path` with `archive`, any other as route() does.
+LoopbackServer::Handler servingArchive(const std::string& archive, const std::string& path)
+{
+    return [&archive, asked = " " + path + " "](const std::string& requestLine) {
+        return requestLine.find(asked) != std::string::npos ? ok(archive) : route(requestLine);
+    };
+}
+
 TEST(FetcherWebTest, ServerRepliesAndFailures)
 {
     LoopbackServer server(&route);
@@ -138,15 +155,10 @@ TEST(FetcherWebTest, EntryOfAnArchiveOnTheServer)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString zip = dir.filePath("town.kmz");
-    ASSERT_TRUE(
-        fixtures::writeZip(zip, {{"doc.dae", "<COLLADA>\n</COLLADA>"}, {"textures.txt", "wall.png"}}));
-    QFile file(zip);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const std::string archive = file.readAll().toStdString();
-    LoopbackServer server([&archive](const std::string& requestLine) {
-        return requestLine.find(" /town.kmz ") != std::string::npos ? ok(archive) : route(requestLine);
-    });
+    const std::string archive = writtenZip(
+        dir.filePath("town.kmz"), {{"doc.dae", "<COLLADA>\n</COLLADA>"}, {"textures.txt", "wall.png"}});
+    ASSERT_FALSE(archive.empty());
+    LoopbackServer server(servingArchive(archive, "/town.kmz"));
     ASSERT_NE(server.port, 0);
     struct Case {
         const char* path;
@@ -271,13 +283,9 @@ TEST(FetcherWebTest, TheSourceTheCallerGivesIsReadAsGiven)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString zip = dir.filePath("town #1.kmz");
-    ASSERT_TRUE(fixtures::writeZip(zip, {{"doc/a b.dae", "<COLLADA/>"}}));
-    QFile file(zip);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const std::string archive = file.readAll().toStdString();
-    LoopbackServer server([&archive](const std::string& requestLine) {
-        return requestLine.find(" /town%20%231.kmz ") != std::string::npos ? ok(archive) : route(requestLine);
-    });
+    const std::string archive = writtenZip(zip, {{"doc/a b.dae", "<COLLADA/>"}});
+    ASSERT_FALSE(archive.empty());
+    LoopbackServer server(servingArchive(archive, "/town%20%231.kmz"));
     ASSERT_NE(server.port, 0);
     // A web source names its server as the caller's parser read it.
     const auto web = [&server](const char* path, QString member, const char* host = "127.0.0.1",
