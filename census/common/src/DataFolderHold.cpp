@@ -1,6 +1,7 @@
 #include "common/DataFolderHold.h"
 
 #include "common/RunFolders.h"
+#include "common/WholeFiles.h"
 #include "common/WorkingCopies.h"
 #include "common/WriteProblems.h"
 
@@ -14,17 +15,12 @@
 
 #include <cerrno>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace census {
 
 namespace {
 
 // How long a start waits for another start that is looking at the hold.
 constexpr int kHoldLockWaitMs = 2000;
-// The hold is written under this name, then renamed over the hold.
-constexpr char kHoldDraftEnding[] = ".novo";
 
 QString& heldFolder()
 {
@@ -45,21 +41,6 @@ std::optional<CopyOwner> readHold(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     return ParseRunMark(file.read(kRunMarkMaxBytes + 1));
-}
-
-// This run's hold written whole; the system's error number, 0 when done.
-int writeHold(const QString& path)
-{
-    const QByteArray draft = QFile::encodeName(path + QLatin1String(kHoldDraftEnding));
-    const int fd = ::open(draft.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return errno;
-    const QByteArray text = FormatRunMark(ThisRun());
-    int error = ::write(fd, text.constData(), size_t(text.size())) == text.size() ? 0 : (errno ? errno : EIO);
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(draft.constData(), QFile::encodeName(path).constData()) != 0) error = errno;
-    if (error != 0) ::unlink(draft.constData());
-    return error;
 }
 
 } // namespace
@@ -96,7 +77,7 @@ DataFolderHold TakeDataFolderHold(const QString& folder)
         return result;
     }
     // No hold, a damaged one, or one of a run that died: taken over.
-    result.error = writeHold(path);
+    result.error = ReplaceThroughDraft(path, FormatRunMark(ThisRun()));
     result.held = result.error == 0;
     if (result.held) heldFolder() = root;
     return result;

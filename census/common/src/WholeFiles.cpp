@@ -27,6 +27,8 @@ constexpr int kNameAttempts = 16;
 constexpr int kMaxNameBytes = 255;
 // The piece a copy reads and writes at a time.
 constexpr qint64 kCopyChunk = qint64(1) << 20;
+// The draft of a record file ends so.
+constexpr char kDraftEnding[] = ".novo";
 const char kTokenCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 QString randomToken()
@@ -125,15 +127,9 @@ bool WholeFile::open()
 bool WholeFile::write(const char* data, qint64 size)
 {
     if (fd_ < 0) return false;
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd_, data + done, size_t(size - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            fail(n < 0 ? errno : EIO);
-            return false;
-        }
-        done += n;
+    if (const int error = WriteAllTo(fd_, data, size); error != 0) {
+        fail(error);
+        return false;
     }
     return true;
 }
@@ -232,6 +228,33 @@ bool CopyWholeFile(const QString& from, const QString& to, WholeFileRole role, i
     });
     if (error) *error = copy.error();
     return ok;
+}
+
+int WriteAllTo(int fd, const char* data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        done += n;
+    }
+    return 0;
+}
+
+QString DraftPathOf(const QString& path) { return path + QLatin1String(kDraftEnding); }
+
+int ReplaceThroughDraft(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray draft = native(DraftPathOf(path));
+    const int fd = ::open(draft.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return errno;
+    int error = WriteAllTo(fd, bytes.constData(), bytes.size());
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(draft.constData(), native(path).constData()) != 0) error = errno;
+    if (error != 0) ::unlink(draft.constData());
+    return error;
 }
 
 bool SameFileContents(const QString& a, const QString& b)

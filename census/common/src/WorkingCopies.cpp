@@ -1,5 +1,6 @@
 #include "common/WorkingCopies.h"
 
+#include "common/WholeFiles.h"
 #include "common/WorkingCopyRecord.h"
 #include "common/WriteProblems.h"
 
@@ -15,7 +16,6 @@
 
 #include <cerrno>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace census {
@@ -23,10 +23,6 @@ namespace census {
 namespace {
 
 constexpr int kRecordLockWaitMs = 2000;
-// The record is written under this name, then renamed over the record: a
-// run that dies meanwhile leaves it, and the next writer (under the lock)
-// writes it anew.
-constexpr char kRecordDraftEnding[] = ".novo";
 
 QSet<QString>& copies()
 {
@@ -79,19 +75,6 @@ std::vector<CopyRecordLine> readRecord(const QString& record)
     return ParseCopyRecord(file.read(kCopyRecordMaxBytes)).lines;
 }
 
-// Writes the whole text to `fd`; the system's error number, 0 when done.
-int writeAll(int fd, const QByteArray& bytes)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? errno : EIO;
-        done += n;
-    }
-    return 0;
-}
-
 // The record replaced whole by `lines` (removed when there are none); the
 // system's error number, 0 when done.
 int writeRecord(const QString& record, const std::vector<CopyRecordLine>& lines)
@@ -100,15 +83,7 @@ int writeRecord(const QString& record, const std::vector<CopyRecordLine>& lines)
         if (!QFile::remove(record) && QFileInfo::exists(record)) return EIO;
         return 0;
     }
-    const QByteArray draft = QFile::encodeName(record + QLatin1String(kRecordDraftEnding));
-    const int fd = ::open(draft.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return errno;
-    int error = writeAll(fd, FormatCopyRecord(lines));
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(draft.constData(), QFile::encodeName(record).constData()) != 0) error = errno;
-    if (error != 0) ::unlink(draft.constData());
-    return error;
+    return ReplaceThroughDraft(record, FormatCopyRecord(lines));
 }
 
 // Runs `change` on the folder's record under its lock and returns its
@@ -212,7 +187,7 @@ QStringList SweepDeadWorkingCopies(const QString& folder)
     QStringList removed;
     withRecord(win::resolvePath(folder), [&](const RecordFiles& files) {
         // A draft of the record that a writer left when it died.
-        QFile::remove(files.record + QLatin1String(kRecordDraftEnding));
+        QFile::remove(DraftPathOf(files.record));
         const CopySweep sweep = PlanCopySweep(readRecord(files.record), RunIsAlive);
         for (const QString& name : sweep.remove) {
             const QString path = files.folder + QLatin1Char('/') + name;
