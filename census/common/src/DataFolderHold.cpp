@@ -1,7 +1,7 @@
 #include "common/DataFolderHold.h"
 
 #include "common/RunFolders.h"
-#include "common/WholeFiles.h"
+#include "common/DraftFiles.h"
 #include "common/WorkingCopies.h"
 #include "common/WriteProblems.h"
 

@@ -1,5 +1,6 @@
 #include "common/WholeFiles.h"
 
+#include "common/DraftFiles.h"
 #include "common/RunFolders.h"
 #include "common/WorkingCopies.h"
 #include "common/WorkingCopyRecord.h"
@@ -27,8 +28,6 @@ constexpr int kNameAttempts = 16;
 constexpr int kMaxNameBytes = 255;
 // The piece a copy reads and writes at a time.
 constexpr qint64 kCopyChunk = qint64(1) << 20;
-// The draft of a record file ends so.
-constexpr char kDraftEnding[] = ".novo";
 const char kTokenCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 QString randomToken()
@@ -228,33 +227,6 @@ bool CopyWholeFile(const QString& from, const QString& to, WholeFileRole role, i
     });
     if (error) *error = copy.error();
     return ok;
-}
-
-int WriteAllTo(int fd, const char* data, qint64 size)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size_t(size - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? errno : EIO;
-        done += n;
-    }
-    return 0;
-}
-
-QString DraftPathOf(const QString& path) { return path + QLatin1String(kDraftEnding); }
-
-int ReplaceThroughDraft(const QString& path, const QByteArray& bytes)
-{
-    const QByteArray draft = native(DraftPathOf(path));
-    const int fd = ::open(draft.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return errno;
-    int error = WriteAllTo(fd, bytes.constData(), bytes.size());
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(draft.constData(), native(path).constData()) != 0) error = errno;
-    if (error != 0) ::unlink(draft.constData());
-    return error;
 }
 
 bool SameFileContents(const QString& a, const QString& b)

@@ -1,6 +1,6 @@
 #include "common/WorkingCopies.h"
 
-#include "common/WholeFiles.h"
+#include "common/DraftFiles.h"
 #include "common/WorkingCopyRecord.h"
 #include "common/WriteProblems.h"
 

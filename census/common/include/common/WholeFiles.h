@@ -78,17 +78,6 @@ bool SameFileContents(const QString& a, const QString& b);
 // Whether a dBASE table file is whole: its records all there, as its
 // header counts them (the check of a table the database wrote).
 bool TableFileIsWhole(const QString& path);
-// All of `size` bytes written to the open file `fd`, again after an
-// interruption; the system's error number, 0 when done.
-int WriteAllTo(int fd, const char* data, qint64 size);
-// `bytes` written to `path` through a draft beside it (the name with
-// ".novo"), flushed to the disk and renamed over it, the draft removed when
-// that fails: for the small files that keep the run's own records, which
-// cannot themselves be on a record. A draft a run that died left is written
-// anew. The system's error number, 0 when done.
-int ReplaceThroughDraft(const QString& path, const QByteArray& bytes);
-// The draft's path for `path`.
-QString DraftPathOf(const QString& path);
 // A file another writer made, flushed to the disk: a plain file that syncs
 // and closes without error; false with the error number in `error`.
 bool SyncWrittenFile(const QString& path, int* error = nullptr);
