@@ -64,6 +64,35 @@ QString boxText(const ScreenState& st)
     return text;
 }
 
+// The folder and all below it with their size and time, to tell that
+// nothing changed (a file made and removed again changes its folder's time).
+QStringList snapshot(const QString& folder)
+{
+    QStringList out{QStringLiteral(".\t") +
+                    QString::number(QFileInfo(folder).lastModified().toMSecsSinceEpoch())};
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        out << QDir(folder).relativeFilePath(info.filePath()) + QLatin1Char('\t') +
+                   QString::number(info.size()) + QLatin1Char('\t') +
+                   QString::number(info.lastModified().toMSecsSinceEpoch());
+    }
+    out.sort();
+    return out;
+}
+
+// The differences between two snapshots, for a failure's message.
+QString changesBetween(const QStringList& before, const QStringList& after)
+{
+    QStringList changed;
+    for (const QString& line : after)
+        if (!before.contains(line)) changed << QStringLiteral("now ") + line;
+    for (const QString& line : before)
+        if (!after.contains(line)) changed << QStringLiteral("was ") + line;
+    return changed.join(QLatin1Char('\n'));
+}
+
 class DataFolderRoads : public RoadTest {
 public:
     void TearDown() override
@@ -145,6 +174,59 @@ public:
                                 .toInt();
         };
         return {field(QStringLiteral("n")), field(QStringLiteral("semgeo"))};
+    }
+    // The start that cannot hold the data folder: its box says `says` (what
+    // it says is given back), and once answered the program ends, refused.
+    QString expectRefusedStart(const QString& says)
+    {
+        const auto box = session->waitFor(
+            [](const ScreenState& st) { return st.windowOfClass(QStringLiteral("QMessageBox")).has_value(); },
+            60s, QStringLiteral("the start's box"));
+        EXPECT_TRUE(box) << text(session->error());
+        if (!box) return {};
+        shot(QStringLiteral("start-refused"));
+        const QString said = boxText(*box);
+        EXPECT_TRUE(said.contains(says)) << text(said);
+        EXPECT_TRUE(said.contains(QStringLiteral("Esta execução termina sem alterar nada"))) << text(said);
+        EXPECT_FALSE(box->window(QStringLiteral("Form22"))) << "the program went on to its splash";
+        const auto ok = box->find([](const Element& e) {
+            return e.window == QLatin1String("QMessageBox") && e.cls == QLatin1String("QPushButton");
+        });
+        EXPECT_TRUE(ok);
+        if (!ok) return said;
+        EXPECT_TRUE(session->click(*ok));
+        EXPECT_TRUE(session->waitForExit(60s)) << "the refused start still runs";
+        const std::optional<int> status = session->programEnded();
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 2)
+            << "status " << (status ? *status : -1);
+        return said;
+    }
+    // The second run's screen once it shows its box; nothing when it ends
+    // or shows none.
+    std::optional<ScreenState> waitSecondRunsBox()
+    {
+        for (int i = 0; i < 600; ++i) {
+            if (session->secondProgramEnded()) break;
+            std::optional<ScreenState> st = session->secondProgramState(2s);
+            if (st && st->windowOfClass(QStringLiteral("QMessageBox"))) return st;
+        }
+        return std::nullopt;
+    }
+    // Presses the second run's box's button: the second run ends, refused.
+    void answerSecondRunsBox(const ScreenState& box)
+    {
+        const auto ok = box.find([](const Element& e) {
+            return e.window == QLatin1String("QMessageBox") && e.cls == QLatin1String("QPushButton");
+        });
+        ASSERT_TRUE(ok);
+        ASSERT_TRUE(session->click(*ok));
+        std::optional<int> status;
+        for (int i = 0; i < 300 && !status; ++i) {
+            status = session->secondProgramEnded();
+            if (!status) QThread::msleep(100);
+        }
+        ASSERT_TRUE(status) << "the second run still runs";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << "status " << *status;
     }
     QString dataTop() const { return session->dataFolder(); }
     QString national() const
@@ -233,24 +315,6 @@ TEST_F(DataFolderRoads, ACutCopyLeftInTheFolderIsMadeAgainAndTheKmlIsWhole)
     ASSERT_NO_FATAL_FAILURE(expectCleanEnd({kNationalBase.toLower() + QStringLiteral(".shp")}));
 }
 
-// The folder and all below it with their size and time, to tell that
-// nothing changed (a file made and removed again changes its folder's time).
-QStringList snapshot(const QString& folder)
-{
-    QStringList out{QStringLiteral(".\t") +
-                    QString::number(QFileInfo(folder).lastModified().toMSecsSinceEpoch())};
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        out << QDir(folder).relativeFilePath(info.filePath()) + QLatin1Char('\t') +
-                   QString::number(info.size()) + QLatin1Char('\t') +
-                   QString::number(info.lastModified().toMSecsSinceEpoch());
-    }
-    out.sort();
-    return out;
-}
-
 TEST_F(DataFolderRoads, ASecondRunOnTheFolderSaysWhichRunHoldsItAndEndsWithoutTouchingIt)
 {
     ASSERT_NO_FATAL_FAILURE(startToChooser());
@@ -259,38 +323,17 @@ TEST_F(DataFolderRoads, ASecondRunOnTheFolderSaysWhichRunHoldsItAndEndsWithoutTo
     const QStringList before = snapshot(dataTop());
 
     ASSERT_TRUE(session->startSecondProgram()) << text(session->error());
-    std::optional<ScreenState> box;
-    for (int i = 0; i < 600 && !box; ++i) {
-        if (session->secondProgramEnded()) break;
-        std::optional<ScreenState> st = session->secondProgramState(2s);
-        if (st && st->windowOfClass(QStringLiteral("QMessageBox"))) box = st;
-    }
+    const std::optional<ScreenState> box = waitSecondRunsBox();
     ASSERT_TRUE(box) << "no box from the second run";
     shot(QStringLiteral("second-run"));
     const QString said = boxText(*box);
     EXPECT_TRUE(said.contains(QStringLiteral("já está em uso por outra execução do programa"))) << text(said);
     EXPECT_TRUE(said.contains(QStringLiteral("processo %1,").arg(first))) << text(said);
     EXPECT_TRUE(said.contains(QStringLiteral(" às "))) << "no start time: " << text(said);
-    const auto ok = box->find([](const Element& e) {
-        return e.window == QLatin1String("QMessageBox") && e.cls == QLatin1String("QPushButton");
-    });
-    ASSERT_TRUE(ok);
-    ASSERT_TRUE(session->click(*ok));
-    std::optional<int> status;
-    for (int i = 0; i < 300 && !status; ++i) {
-        status = session->secondProgramEnded();
-        if (!status) QThread::msleep(100);
-    }
-    ASSERT_TRUE(status) << "the second run still runs";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "status " << *status;
+    ASSERT_NO_FATAL_FAILURE(answerSecondRunsBox(*box));
     const QStringList after = snapshot(dataTop());
-    QStringList changed;
-    for (const QString& line : after)
-        if (!before.contains(line)) changed << QStringLiteral("now ") + line;
-    for (const QString& line : before)
-        if (!after.contains(line)) changed << QStringLiteral("was ") + line;
-    EXPECT_TRUE(changed.isEmpty()) << "the second run changed the data folder:\n"
-                                   << text(changed.join(QLatin1Char('\n')));
+    EXPECT_EQ(after, before) << "the second run changed the data folder:\n"
+                             << text(changesBetween(before, after));
     ASSERT_TRUE(session->programRunning()) << "the first run ended";
 
     // The first run dies: the next start takes the folder over.
@@ -302,6 +345,95 @@ TEST_F(DataFolderRoads, ASecondRunOnTheFolderSaysWhichRunHoldsItAndEndsWithoutTo
     ASSERT_TRUE(hold.open(QIODevice::ReadOnly));
     EXPECT_TRUE(hold.readAll().startsWith(QByteArray::number(session->programPid()) + '\t'));
     EXPECT_FALSE(now().windowOfClass(QStringLiteral("QMessageBox"))) << text(now().summary());
+}
+
+// A folder where the hold goes (the hidden hold's name): the start says
+// that it is a folder and what to do, and ends leaving the folder, and the
+// data folder, as they were.
+TEST_F(DataFolderRoads, AFolderWhereTheHoldGoesEndsTheStartWithItsWhy)
+{
+    QStringList before;
+    session->setDataFolderFinisher([&](const QString& folder) {
+        const QString inPlace = folder + QLatin1Char('/') + kHold;
+        QFile inside(inPlace + QStringLiteral("/notas.txt"));
+        const bool made =
+            QDir().mkpath(inPlace) && inside.open(QIODevice::WriteOnly) && inside.write("do usuário\n") > 0;
+        inside.close();
+        before = snapshot(folder);
+        return made;
+    });
+    ASSERT_TRUE(session->start(programEnv)) << text(session->error());
+    const QString said =
+        expectRefusedStart(dataTop() + QLatin1Char('/') + kHold + QStringLiteral(" é uma pasta"));
+    EXPECT_TRUE(said.contains(QStringLiteral("Mova, renomeie ou apague essa pasta"))) << text(said);
+    const QStringList after = snapshot(dataTop());
+    EXPECT_EQ(after, before) << "the refused start changed the data folder:\n"
+                             << text(changesBetween(before, after));
+    QFile inside(dataTop() + QLatin1Char('/') + kHold + QStringLiteral("/notas.txt"));
+    ASSERT_TRUE(inside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(inside.readAll(), QByteArray("do usuário\n"));
+}
+
+// The disk full at the start: the start says so and ends changing nothing;
+// with room made, the next start holds the folder.
+TEST_F(DataFolderRoads, ADiskFullAtTheStartEndsItWithItsWhyAndTheNextStartHoldsTheFolder)
+{
+    const QString why = useSmallDisk();
+    if (!why.isEmpty()) GTEST_SKIP() << text(why);
+    QStringList before;
+    session->setDataFolderFinisher([&](const QString& folder) {
+        const QString filler = folder + QLatin1Char('/') + kFiller;
+        struct statvfs disk {};
+        if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0) return false;
+        const int fd = ::open(QFile::encodeName(filler).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0) return false;
+        const bool filled =
+            ::posix_fallocate(fd, 0, off_t(qint64(disk.f_bavail) * qint64(disk.f_frsize))) == 0;
+        ::close(fd);
+        before = snapshot(folder);
+        return filled;
+    });
+    ASSERT_TRUE(session->start(programEnv)) << text(session->error());
+    const QString said = expectRefusedStart(QStringLiteral("está cheio"));
+    EXPECT_TRUE(said.contains(QStringLiteral("Libere espaço no disco"))) << text(said);
+    const QStringList after = snapshot(dataTop());
+    EXPECT_EQ(after, before) << "the refused start changed the data folder:\n"
+                             << text(changesBetween(before, after));
+
+    freeTheDisk();
+    ASSERT_TRUE(session->startAgain(programEnv)) << text(session->error());
+    ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form22"), 60s));
+    QFile hold(dataTop() + QLatin1Char('/') + kHold);
+    ASSERT_TRUE(hold.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(hold.readAll().startsWith(QByteArray::number(session->programPid()) + '\t'));
+}
+
+// A second run started while the first shows its splash: the second's box
+// comes above the splash, where the user sees and answers it.
+TEST_F(DataFolderRoads, ASecondRunsBoxComesAboveTheFirstRunsSplash)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    const Element splash = waitControl(QStringLiteral("Form22"), QStringLiteral("Panel1"), true, 60s);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(session->startSecondProgram()) << text(session->error());
+    const std::optional<ScreenState> seen = waitSecondRunsBox();
+    ASSERT_TRUE(seen) << "no box from the second run";
+    const std::optional<Element> box = seen->windowOfClass(QStringLiteral("QMessageBox"));
+    const QRect overlap = box->rect.intersected(splash.rect);
+    ASSERT_FALSE(overlap.isEmpty()) << "the box and the splash do not overlap";
+    // The box drawn: its face, not the splash's black, where both lie (its
+    // mapping and drawing come a moment after the probe sees it).
+    int black = 0;
+    for (int i = 0; i < 100; ++i) {
+        const QImage screen = shot(QStringLiteral("second-run-over-splash"));
+        black = countPixels(screen, overlap, [](QRgb p) { return (p & 0xFFFFFF) == 0; });
+        if (black * 2 < overlap.width() * overlap.height()) break;
+        QThread::msleep(100);
+    }
+    EXPECT_LT(black * 2, overlap.width() * overlap.height()) << "the splash hides the second run's box";
+    // The box's button takes the click, and the second run ends.
+    ASSERT_NO_FATAL_FAILURE(answerSecondRunsBox(*seen));
+    EXPECT_TRUE(session->programRunning()) << "the first run ended";
 }
 
 // The data folder removed with a level painted.
@@ -342,6 +474,30 @@ TEST_F(DataFolderGoneRoads, EveryCommandSaysWhichFolderIsMissingAndSaidaEndsTheP
     const std::optional<int> status = session->programEnded();
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+}
+
+// The data folder removed while the save dialog is open: the save says
+// which folder is missing, as every other command does.
+TEST_F(DataFolderGoneRoads, TheSaveSaysWhichFolderIsMissing)
+{
+    ASSERT_NO_FATAL_FAILURE(startToChooser());
+    ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), QStringLiteral("Acre")));
+    ASSERT_NO_FATAL_FAILURE(paintVariable(0));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton10")));
+    ASSERT_NO_FATAL_FAILURE(choosePopup(QStringLiteral("Arquivo Imagem(JPEG)")));
+    const auto dialog = session->waitFor(
+        [](const ScreenState& st) { return st.windowOfClass(QStringLiteral("QFileDialog")).has_value(); },
+        60s, QStringLiteral("the save dialog"));
+    ASSERT_TRUE(dialog) << text(session->error());
+    ASSERT_TRUE(QDir(dataTop()).removeRecursively());
+    const QString saved = session->tempFolder() + QStringLiteral("/mapa.jpg");
+    ASSERT_NO_FATAL_FAILURE(answerFileDialog(saved));
+    const QString said = answerBox(QStringLiteral("não existe mais"));
+    shot(QStringLiteral("save-refused"));
+    EXPECT_TRUE(said.contains(QStringLiteral("A pasta de dados ") + dataTop())) << text(said);
+    EXPECT_FALSE(said.contains(QStringLiteral("Nome de arquivo inválido"))) << text(said);
+    ASSERT_NO_FATAL_FAILURE(chooseMenu({QStringLiteral("Consulta"), QStringLiteral("Saída")}));
+    ASSERT_TRUE(session->waitForExit(60s)) << "the program still runs after \"Saída\"";
 }
 
 TEST_F(DataFolderGoneRoads, TheTitleBarsCloseBoxEndsTheProgram)

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QThread>
+
+#include <csignal>
 
 namespace census::roads {
 namespace {
@@ -22,6 +25,21 @@ public:
         const QString exe = session->dataFolder() + QLatin1Char('/') + kViewerInAppFolder;
         ASSERT_TRUE(QDir().mkpath(QFileInfo(exe).path()));
         ASSERT_TRUE(QFile::link(QStringLiteral(FAKE_VIEWER), exe));
+    }
+    // The painted map sent to the viewer at full colour.
+    void exportPainted()
+    {
+        ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton45")));
+        ASSERT_NO_FATAL_FAILURE(choosePopup(QStringLiteral("Trivok Pintado")));
+        ASSERT_NO_FATAL_FAILURE(choosePopup(QStringLiteral("100%")));
+    }
+    // The lines the stand-in viewers wrote to `log` (one a start).
+    static QStringList viewerLog(const QString& log)
+    {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                   : QStringList();
     }
 };
 
@@ -164,6 +182,86 @@ TEST_F(ExportRoads, ThePaintedMapGoesToTheViewerAsAPaintedKmlAndTheProgramGoesOn
     // purpose and stays, as the other pictures the program writes do.
     ASSERT_NO_FATAL_FAILURE(expectCleanEnd({kViewerInAppFolder, QStringLiteral("CARTO1.JPG")}));
     EXPECT_EQ(processesNaming(started[0]), 0) << "a viewer the program started still runs";
+}
+
+// A run that died while the viewer showed its painted KML: the next start,
+// with a temporary folder of its own, closes that viewer as it sweeps the
+// files the viewer showed.
+TEST_F(ExportRoads, AStartWithAnotherTemporaryFolderClosesTheViewersOfARunThatDied)
+{
+    const QString log = session->tempFolder() + QStringLiteral("/viewer.log");
+    const QString firstTemp = session->tempFolder() + QStringLiteral("/tmp-primeira");
+    const QString nextTemp = session->tempFolder() + QStringLiteral("/tmp-seguinte");
+    ASSERT_TRUE(QDir().mkpath(firstTemp) && QDir().mkpath(nextTemp));
+    programEnv << QStringLiteral("FAKE_VIEWER_LOG=") + log << QStringLiteral("TMPDIR=") + firstTemp;
+    ASSERT_NO_FATAL_FAILURE(startToChooser());
+    ASSERT_NO_FATAL_FAILURE(installViewer());
+    ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), QStringLiteral("Acre")));
+    ASSERT_NO_FATAL_FAILURE(paintVariable(0));
+    ASSERT_NO_FATAL_FAILURE(exportPainted());
+    const QString painted = session->dataFolder() + QStringLiteral("/perfil_AcreA.kml");
+    const auto shown = session->waitFor(
+        [&](const ScreenState&) { return viewerLog(log).size() >= 2 && processesNaming(painted) > 0; }, 60s,
+        QStringLiteral("the viewer showing the painted KML"));
+    ASSERT_TRUE(shown) << text(session->error());
+
+    ASSERT_EQ(::kill(session->programPid(), SIGKILL), 0);
+    ASSERT_TRUE(session->waitForExit(30s));
+    EXPECT_GT(processesNaming(painted), 0) << "the viewer went with the run";
+    programEnv.removeLast();
+    programEnv << QStringLiteral("TMPDIR=") + nextTemp;
+    ASSERT_TRUE(session->startAgain(programEnv)) << text(session->error());
+    ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form22"), 60s));
+    for (int i = 0; i < 100 && processesNaming(painted) > 0; ++i) QThread::msleep(50);
+    EXPECT_EQ(processesNaming(painted), 0) << "the viewer of the run that died still runs";
+    EXPECT_FALSE(QFileInfo::exists(painted)) << "the painted KML of the run that died is left";
+    shot(QStringLiteral("next-start"));
+}
+
+// Files of the export replaced by folders: the layer's KML, when the level
+// is opened, and the legend picture, when the painted map is sent; each
+// says it is a folder, with one kind of separators, and the export ends
+// there, as its other failures end it, with no viewer started.
+TEST_F(ExportRoads, AFolderWhereAFileOfTheExportGoesIsSaidAndEndsTheExport)
+{
+    const QString log = session->tempFolder() + QStringLiteral("/viewer.log");
+    programEnv << QStringLiteral("FAKE_VIEWER_LOG=") + log;
+    ASSERT_NO_FATAL_FAILURE(startToChooser());
+    ASSERT_NO_FATAL_FAILURE(installViewer());
+    const QString app = session->dataFolder();
+    const QString layerKml = app + QStringLiteral("/perfil_Acre.kml");
+    const QString legend = app + QStringLiteral("/CARTO1.JPG");
+    ASSERT_TRUE(QDir().mkpath(layerKml) && QDir().mkpath(legend));
+
+    ASSERT_NO_FATAL_FAILURE(openFolder(profileFolder()));
+    ASSERT_NO_FATAL_FAILURE(chooseLevel(QStringLiteral("Acre")));
+    const QString converting = answerBox(QStringLiteral("Falha na conversão da camada para KML"));
+    shot(QStringLiteral("layer-kml-is-a-folder"));
+    EXPECT_TRUE(converting.contains(layerKml + QStringLiteral(" é uma pasta"))) << text(converting);
+    EXPECT_FALSE(converting.contains(QLatin1Char('\\'))) << text(converting);
+    ASSERT_NO_FATAL_FAILURE(waitLevelOpened(QStringLiteral("Acre opened")));
+    EXPECT_TRUE(QFileInfo(layerKml).isDir());
+
+    // The folder moved away, the level opened again: its KML is made.
+    ASSERT_TRUE(QDir(layerKml).removeRecursively());
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton1")));
+    ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form11")));
+    ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), QStringLiteral("Acre")));
+    ASSERT_TRUE(QFileInfo(layerKml).isFile());
+    ASSERT_NO_FATAL_FAILURE(paintVariable(0));
+    ASSERT_NO_FATAL_FAILURE(exportPainted());
+    const QString sending = answerBox(QStringLiteral("Cancelado"));
+    shot(QStringLiteral("legend-is-a-folder"));
+    EXPECT_TRUE(sending.contains(legend + QStringLiteral(" é uma pasta"))) << text(sending);
+    EXPECT_FALSE(sending.contains(QLatin1Char('\\'))) << text(sending);
+    EXPECT_TRUE(QFileInfo(legend).isDir());
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    EXPECT_TRUE(viewerLog(log).isEmpty()) << "a viewer was started: " << text(viewerLog(log).join(' '));
+
+    ASSERT_NO_FATAL_FAILURE(chooseMenu({QStringLiteral("Consulta"), QStringLiteral("Saída")}));
+    ASSERT_TRUE(session->waitForExit(60s)) << "the program still runs after \"Saída\"";
+    // The folders the road made are no files.
+    ASSERT_NO_FATAL_FAILURE(expectCleanEnd({kViewerInAppFolder}));
 }
 
 } // namespace

@@ -443,6 +443,10 @@ bool RoadSession::copyDemo()
         error_ = QStringLiteral("copying the demo data failed: ") + out;
         return false;
     }
+    if (finishData_ && !finishData_(data_)) {
+        error_ = QStringLiteral("the data folder could not be made ready");
+        return false;
+    }
     return true;
 }
 

@@ -121,6 +121,13 @@ public:
     {
         prepareData_ = std::move(prepare);
     }
+    // After the demo data is copied, before the program starts: `finish`
+    // readies what the program meets (fills the disk, puts something in the
+    // data folder); false from it fails the start.
+    void setDataFolderFinisher(std::function<bool(const QString& folder)> finish)
+    {
+        finishData_ = std::move(finish);
+    }
     // A second run of the program on the same display and data folder while
     // the first one runs, with a probe of its own: its screen, its end.
     bool startSecondProgram(const QStringList& extraEnv = {});
@@ -197,6 +204,7 @@ private:
     Child second_;
     QString secondProbe_;
     std::function<bool(const QString&)> prepareData_;
+    std::function<bool(const QString&)> finishData_;
     std::vector<pid_t> leftGroups_;
     QStringList wrapper_;
     int sequence_ = 0;

@@ -12,10 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeZone>
+
+#include <csignal>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,23 +116,84 @@ TEST_F(HoldFolder, AFreeFolderIsHeldByThisRunUntilItsEnd)
     EXPECT_TRUE(entries().isEmpty()) << entries().join(QLatin1Char(' ')).toStdString();
 }
 
+// Another run of this program (a child of this process) that runs until
+// it is ended.
+class OtherRun {
+public:
+    OtherRun() : pid_(::fork())
+    {
+        if (pid_ == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+    }
+    ~OtherRun() { end(); }
+    OtherRun(const OtherRun&) = delete;
+    OtherRun& operator=(const OtherRun&) = delete;
+    CopyOwner mark() const { return {pid_, ProcessStartTime(pid_)}; }
+    void end()
+    {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_;
+};
+
+// Another program (standing for a viewer, or for a process that took a
+// recorded id) that runs until it is ended.
+class OtherProgram {
+public:
+    OtherProgram()
+    {
+        process.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        process.waitForStarted();
+        pid = process.processId();
+    }
+    ~OtherProgram() { end(); }
+    CopyOwner mark() const { return {process.processId(), ProcessStartTime(process.processId())}; }
+    bool running() const { return process.state() != QProcess::NotRunning && ProcessStartTime(pid) != 0; }
+    void end()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    QProcess process;
+    qint64 pid = 0;
+};
+
 TEST_F(HoldFolder, ALiveRunsHoldIsRefusedAndLeftAsItIs)
 {
-    QProcess other;
-    other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
-    ASSERT_TRUE(other.waitForStarted());
-    const CopyOwner live{other.processId(), ProcessStartTime(other.processId())};
+    OtherRun other;
+    const CopyOwner live = other.mark();
+    ASSERT_NE(live.started, 0u);
     writeHold(FormatRunMark(live));
     const DataFolderHold taken = TakeDataFolderHold(dir.path());
     EXPECT_FALSE(taken.held);
+    EXPECT_FALSE(StartGoesOn(taken));
     ASSERT_TRUE(taken.holder);
     EXPECT_EQ(*taken.holder, live);
     EXPECT_EQ(hold(), FormatRunMark(live));
     // Its end leaves the other run's hold.
     ReleaseDataFolderHold();
     EXPECT_EQ(hold(), FormatRunMark(live));
-    other.kill();
-    other.waitForFinished();
+}
+
+// A hold whose process id and start time another program has (after a
+// restart of the system, say) holds nothing.
+TEST_F(HoldFolder, AHoldNamingAnotherProgramIsTakenOver)
+{
+    OtherProgram sleeper;
+    const CopyOwner taken{sleeper.mark()};
+    ASSERT_NE(taken.started, 0u);
+    writeHold(FormatRunMark(taken));
+    const DataFolderHold result = TakeDataFolderHold(dir.path());
+    EXPECT_TRUE(result.held);
+    EXPECT_FALSE(result.holder);
+    EXPECT_EQ(hold(), FormatRunMark(ThisRun()));
 }
 
 TEST_F(HoldFolder, TheHoldOfARunThatDiedOrADamagedOneIsTakenOver)
@@ -144,6 +208,74 @@ TEST_F(HoldFolder, TheHoldOfARunThatDiedOrADamagedOneIsTakenOver)
         EXPECT_EQ(hold(), FormatRunMark(ThisRun()));
         ReleaseDataFolderHold();
     }
+}
+
+// A folder where the hold or its draft goes: the start cannot hold the
+// data folder, says which folder is in the way, and leaves it as it was.
+class HoldPlaceTaken : public HoldFolder, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HoldPlaceTaken, TheStartEndsWithItsWhyAndTheFolderStays)
+{
+    const QString place = dir.path() + QLatin1Char('/') + QLatin1String(GetParam());
+    ASSERT_TRUE(QDir().mkpath(place + QStringLiteral("/dentro")));
+    const QStringList before = entries();
+    const DataFolderHold taken = TakeDataFolderHold(dir.path());
+    EXPECT_FALSE(taken.held);
+    EXPECT_FALSE(taken.holder);
+    EXPECT_FALSE(StartGoesOn(taken));
+    EXPECT_EQ(taken.folderInPlace, place);
+    EXPECT_EQ(entries(), before);
+    EXPECT_TRUE(QFileInfo(place + QStringLiteral("/dentro")).isDir());
+    const QString said = UnheldFolderMessage(dir.path(), taken);
+    EXPECT_TRUE(said.contains(place + QStringLiteral(" é uma pasta"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Mova, renomeie ou apague essa pasta"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("termina sem alterar nada"))) << said.toStdString();
+    ReleaseDataFolderHold();
+    EXPECT_TRUE(QFileInfo(place + QStringLiteral("/dentro")).isDir());
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, HoldPlaceTaken,
+                         ::testing::Values(".virdantex-execucao", ".virdantex-execucao.novo"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                             return i.index == 0 ? std::string("TheHold") : std::string("ItsDraft");
+                         });
+
+TEST(HoldRecordText, KeepsTheRunAndItsViewersAndReadsAHoldOfOneLine)
+{
+    const HoldRecord record{kSelf, {kOther, CopyOwner{505, 9000}}};
+    EXPECT_EQ(ParseHold(FormatHold(record)), record);
+    EXPECT_EQ(ParseHold(FormatRunMark(kSelf)), (HoldRecord{kSelf, {}}));
+    // Damaged viewer lines are skipped; a damaged first line is no hold.
+    EXPECT_EQ(ParseHold(FormatRunMark(kSelf) + "visualizador\tx\t1\nlixo\n"), (HoldRecord{kSelf, {}}));
+    EXPECT_FALSE(ParseHold("visualizador\t404\t8000\n"));
+    EXPECT_FALSE(ParseHold(FormatRunMark(kSelf) + QByteArray(kDataFolderHoldMaxBytes, 'x')));
+}
+
+// The viewers a run started are in its hold; a start after it died closes
+// them, and no process that is not the one recorded.
+TEST_F(HoldFolder, AStartClosesTheViewersTheHoldOfARunThatDiedNames)
+{
+    ASSERT_TRUE(TakeDataFolderHold(dir.path()).held);
+    OtherProgram viewer, ended;
+    RecordViewerInHold(viewer.pid);
+    RecordViewerInHold(ended.pid);
+    ended.end();
+    OtherProgram later;
+    RecordViewerInHold(later.pid);
+    // The viewer that ended left the hold.
+    ASSERT_EQ(ParseHold(hold()), (HoldRecord{ThisRun(), {viewer.mark(), later.mark()}}));
+    ReleaseDataFolderHold();
+
+    // The same hold left by a run that died, with an id another process took.
+    OtherProgram reused;
+    const CopyOwner dead{ThisRun().pid, ThisRun().started + 1};
+    writeHold(FormatHold({dead, {viewer.mark(), {reused.mark().pid, reused.mark().started + 1}}}));
+    const DataFolderHold taken = TakeDataFolderHold(dir.path());
+    EXPECT_TRUE(taken.held);
+    EXPECT_EQ(taken.viewersClosed, 1);
+    EXPECT_FALSE(viewer.running());
+    EXPECT_TRUE(reused.running());
+    EXPECT_EQ(hold(), FormatRunMark(ThisRun()));
 }
 
 // ---- A folder that went ------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -221,10 +223,14 @@ TEST_F(WorkingCopyFolder, TheCopiesOfARunThatDiedAreRemoved)
 
 TEST_F(WorkingCopyFolder, TheCopiesOfAnotherRunningInstanceStay)
 {
-    QProcess other;
-    other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
-    ASSERT_TRUE(other.waitForStarted());
-    const CopyOwner live{other.processId(), ProcessStartTime(other.processId())};
+    // Another run of this program: a child of this process.
+    const pid_t other = ::fork();
+    if (other == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(other, 0);
+    const CopyOwner live{other, ProcessStartTime(other)};
     ASSERT_NE(live.started, 0u);
     touch(path(QStringLiteral("SINOPSE_Acre06.kml")));
     writeRecord(line(live, "SINOPSE_Acre06.kml"));
@@ -232,6 +238,23 @@ TEST_F(WorkingCopyFolder, TheCopiesOfAnotherRunningInstanceStay)
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("SINOPSE_Acre06.kml"))));
     EXPECT_TRUE(HeldByAnotherRunningCopy(path(QStringLiteral("SINOPSE_Acre06.kml"))));
     EXPECT_FALSE(DeleteWorkingCopy(path(QStringLiteral("SINOPSE_Acre06.kml"))));
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+}
+
+// The id and start time of a record, taken after a restart of the system
+// by another program: its run is over, and its copies go.
+TEST_F(WorkingCopyFolder, TheCopiesOfARunWhoseIdAnotherProgramTookGo)
+{
+    QProcess other;
+    other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(other.waitForStarted());
+    const CopyOwner taken{other.processId(), ProcessStartTime(other.processId())};
+    ASSERT_NE(taken.started, 0u);
+    touch(path(QStringLiteral("SINOPSE_Acre06.kml")));
+    writeRecord(line(taken, "SINOPSE_Acre06.kml"));
+    EXPECT_EQ(SweepDeadWorkingCopies(dir.path()).size(), 1);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("SINOPSE_Acre06.kml"))));
     other.kill();
     other.waitForFinished();
 }

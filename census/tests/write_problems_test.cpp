@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 
 #include <unistd.h>
@@ -34,6 +36,8 @@ const WordsCase kWordsCases[] = {
     {"OtherFolderOfAnotherUser", WriteProblem::NoPermission, false, "permissão", "Escolha outra pasta"},
     {"ReadOnlyFile", WriteProblem::ReadOnlyFile, true, "/dados/trivok.dbf", "Retire a proteção"},
     {"FullDisk", WriteProblem::DiskFull, true, "cheio", "Libere espaço"},
+    {"FolderInTheFilesPlace", WriteProblem::IsFolder, true, "/dados/trivok.dbf é uma pasta",
+     "Mova, renomeie ou apague essa pasta"},
 };
 
 class WriteProblemWords : public ::testing::TestWithParam<WordsCase> {};
@@ -46,7 +50,8 @@ TEST_P(WriteProblemWords, SayWhyAndWhatToDo)
     const QString words = WriteProblemText(check);
     EXPECT_TRUE(words.contains(QString::fromUtf8(c.says))) << words.toStdString();
     EXPECT_TRUE(words.contains(QString::fromUtf8(c.advice))) << words.toStdString();
-    if (c.problem != WriteProblem::ReadOnlyFile) EXPECT_TRUE(words.contains(QStringLiteral("/dados")));
+    if (c.problem != WriteProblem::ReadOnlyFile && c.problem != WriteProblem::IsFolder)
+        EXPECT_TRUE(words.contains(QStringLiteral("/dados")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Problems, WriteProblemWords, ::testing::ValuesIn(kWordsCases),
@@ -80,6 +85,26 @@ TEST(NoWriteProblem, AWriteThatMetAFullDiskSaysSoAfterTheSpaceCameBack)
     for (QFileDevice::FileError other :
          {QFileDevice::NoError, QFileDevice::WriteError, QFileDevice::OpenError})
         EXPECT_EQ(WithWriteError(QStringLiteral("Cancelado"), file, other), QStringLiteral("Cancelado"));
+}
+
+// A write that met a folder where its file goes says so, with the file's
+// path in one kind of separators; an error of no known problem is said in
+// the system's own words.
+TEST(NoWriteProblem, AWriteThatMetAFolderInItsPlaceSaysItIsAFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("CARTO1.JPG"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString said =
+        WithWriteError(QStringLiteral("Cancelado"), dir.path() + QStringLiteral("\\CARTO1.JPG"), EISDIR);
+    EXPECT_TRUE(said.contains(folder + QStringLiteral(" é uma pasta"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QLatin1Char('\\'))) << said.toStdString();
+    EXPECT_EQ(WriteErrorText(folder, EISDIR, dir.path()),
+              WriteProblemText({WriteProblem::IsFolder, folder, folder, true}));
+    EXPECT_TRUE(WriteErrorText(dir.filePath(QStringLiteral("x")), EIO, dir.path())
+                    .contains(QString::fromLocal8Bit(std::strerror(EIO))));
+    EXPECT_TRUE(WriteErrorText(dir.filePath(QStringLiteral("x")), 0, dir.path()).isEmpty());
 }
 
 TEST(CheckWritable, AFolderThatTakesFilesAndWhereTheFileGoes)

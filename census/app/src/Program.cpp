@@ -228,12 +228,19 @@ int RunProgram()
 {
     InstallProgramLanguage();
     // One run per data folder: a second one says which run holds it and
-    // ends before it touches anything.
+    // ends before it touches anything; a start after a run that died closes
+    // the viewers that run recorded in its hold.
     const QString dataFolder = win::GetCurrentDir();
     const DataFolderHold hold = TakeDataFolderHold(dataFolder);
     if (hold.holder) {
         vcl::Application->Initialize();
         vcl::ShowMessage(SecondRunMessage(dataFolder, *hold.holder, RunStartTime(*hold.holder)));
+        return kRefusedStartExitCode;
+    }
+    // A run that cannot hold its folder says why and ends the same way.
+    if (!StartGoesOn(hold)) {
+        vcl::Application->Initialize();
+        vcl::ShowMessage(UnheldFolderMessage(dataFolder, hold));
         return kRefusedStartExitCode;
     }
     // The files this run writes below its data folder are on that folder's record.

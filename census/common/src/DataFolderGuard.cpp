@@ -74,6 +74,14 @@ void ShowHandlerFailure(const std::exception& error)
     vcl::Application->ShowException(vcl::Exception(MissingFolderMessage(*missing)));
 }
 
+void ShowCommandFailure(const std::exception& error)
+{
+    if (const std::optional<MissingFolder> missing = missingNow())
+        vcl::Application->ShowException(vcl::Exception(MissingFolderMessage(*missing)));
+    else
+        vcl::Application->ShowException(error);
+}
+
 void InstallDataFolderGuards()
 {
     vcl::Application->OnCommand = [](vcl::TObject* sender) { return AllowCommand(sender); };

@@ -1,7 +1,7 @@
 #include "common/DataFolderHold.h"
 
-#include "common/RunFolders.h"
 #include "common/DraftFiles.h"
+#include "common/RunFolders.h"
 #include "common/WorkingCopies.h"
 #include "common/WriteProblems.h"
 
@@ -11,16 +11,27 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace census {
 
 namespace {
 
-// How long a start waits for another start that is looking at the hold.
-constexpr int kHoldLockWaitMs = 2000;
+// How long a start waits for another start that is looking at the hold,
+// and how often it looks again meanwhile.
+constexpr auto kHoldLockWait = std::chrono::milliseconds(2000);
+constexpr auto kHoldLockPoll = std::chrono::milliseconds(20);
+// The start of a viewer's line in the hold.
+constexpr char kViewerLineTag[] = "visualizador";
 
 QString& heldFolder()
 {
@@ -33,17 +44,131 @@ QString holdPath(const QString& folder)
     return folder + QLatin1Char('/') + QLatin1String(kDataFolderHoldName);
 }
 
-// The run a hold file names: only a plain file (not a link) is read.
-std::optional<CopyOwner> readHold(const QString& path)
+// Two starts at once look at the hold one after the other: a lock on the
+// data folder itself, so that no file is made for it. Where the file
+// system keeps no such locks, the start goes on without.
+class HoldLock {
+public:
+    explicit HoldLock(const QString& folder)
+        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd_ < 0) return;
+        const auto until = std::chrono::steady_clock::now() + kHoldLockWait;
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) return;
+            if (std::chrono::steady_clock::now() >= until) {
+                timedOut_ = true;
+                return;
+            }
+            std::this_thread::sleep_for(kHoldLockPoll);
+        }
+    }
+    ~HoldLock()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HoldLock(const HoldLock&) = delete;
+    HoldLock& operator=(const HoldLock&) = delete;
+    // Another start kept the lock all the while.
+    bool timedOut() const { return timedOut_; }
+
+private:
+    int fd_ = -1;
+    bool timedOut_ = false;
+};
+
+// The record a hold file holds: only a plain file (not a link) is read.
+std::optional<HoldRecord> readHold(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.isFile() || info.isSymLink()) return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return ParseRunMark(file.read(kRunMarkMaxBytes + 1));
+    return ParseHold(file.read(kDataFolderHoldMaxBytes + 1));
+}
+
+std::optional<CopyOwner> runOf(const std::optional<HoldRecord>& record)
+{
+    return record ? std::optional<CopyOwner>(record->run) : std::nullopt;
+}
+
+bool isFolderEntry(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Under the lock: the hold looked at again and written for this run, unless
+// another live run has it or it cannot be written; the viewers of a run
+// that died go into `left`.
+DataFolderHold holdUnderLock(const QString& root, std::vector<CopyOwner>& left)
+{
+    DataFolderHold result;
+    const QString path = holdPath(root);
+    const HoldLock lock(root);
+    const std::optional<HoldRecord> found = readHold(path);
+    if (HeldByAnotherLiveRun(runOf(found), ThisRun(), RunIsAlive)) {
+        result.holder = found->run;
+        return result;
+    }
+    if (lock.timedOut()) {
+        result.error = EAGAIN;
+        return result;
+    }
+    // A folder nothing can be written into needs no hold: no run changes it
+    // (the start says it cannot be written).
+    const WriteProblem problem = CheckWritable(root, root).problem;
+    if (problem == WriteProblem::ReadOnlyDisk || problem == WriteProblem::NoPermission) {
+        result.unwritableFolder = true;
+        result.error = ErrorOfWriteProblem(problem);
+        return result;
+    }
+    // A folder where the hold or its draft goes stays as it is.
+    for (const QString& place : {path, DraftPathOf(path)})
+        if (isFolderEntry(place)) {
+            result.folderInPlace = place;
+            result.error = EISDIR;
+            return result;
+        }
+    if (problem == WriteProblem::DiskFull) {
+        result.error = ENOSPC;
+        return result;
+    }
+    // No hold, a damaged one, or one of a run that died: taken over (this
+    // run's own, taken again, keeps its viewers).
+    const bool own = found && found->run == ThisRun();
+    result.error = ReplaceThroughDraft(path, FormatHold(own ? *found : HoldRecord{ThisRun(), {}}));
+    result.held = result.error == 0;
+    if (result.held && found && !own) left = found->viewers;
+    return result;
 }
 
 } // namespace
+
+QByteArray FormatHold(const HoldRecord& record)
+{
+    QByteArray text = FormatRunMark(record.run);
+    for (const CopyOwner& viewer : record.viewers)
+        text += QByteArray(kViewerLineTag) + '\t' + FormatRunMark(viewer);
+    return text;
+}
+
+std::optional<HoldRecord> ParseHold(const QByteArray& text)
+{
+    if (text.size() > kDataFolderHoldMaxBytes) return std::nullopt;
+    const qsizetype end = text.indexOf('\n');
+    if (end < 0) return std::nullopt;
+    const std::optional<CopyOwner> run = ParseRunMark(text.left(end + 1));
+    if (!run) return std::nullopt;
+    HoldRecord record{*run, {}};
+    const QByteArray tag = QByteArray(kViewerLineTag) + '\t';
+    for (const QByteArray& line : text.mid(end + 1).split('\n')) {
+        if (!line.startsWith(tag)) continue;
+        if (const std::optional<CopyOwner> viewer = ParseRunMark(line.mid(tag.size()) + '\n'))
+            record.viewers.push_back(*viewer);
+    }
+    return record;
+}
 
 bool HeldByAnotherLiveRun(const std::optional<CopyOwner>& found, const CopyOwner& self,
                           const std::function<bool(const CopyOwner&)>& alive)
@@ -51,36 +176,43 @@ bool HeldByAnotherLiveRun(const std::optional<CopyOwner>& found, const CopyOwner
     return found && !(*found == self) && alive(*found);
 }
 
+bool StartGoesOn(const DataFolderHold& hold) { return hold.held || (!hold.holder && hold.unwritableFolder); }
+
 DataFolderHold TakeDataFolderHold(const QString& folder)
 {
-    DataFolderHold result;
     const QString root = QFileInfo(win::resolvePath(folder)).absoluteFilePath();
-    const QString path = holdPath(root);
-    // Held by a live run: said before anything is written into the folder.
-    if (const std::optional<CopyOwner> found = readHold(path);
-        HeldByAnotherLiveRun(found, ThisRun(), RunIsAlive)) {
-        result.holder = found;
+    // Held by a live run: said before anything is done in the folder.
+    if (const std::optional<HoldRecord> found = readHold(holdPath(root));
+        HeldByAnotherLiveRun(runOf(found), ThisRun(), RunIsAlive)) {
+        DataFolderHold result;
+        result.holder = found->run;
         return result;
     }
-    // Two starts at once: one looks at the hold after the other.
-    QLockFile guard(path + QStringLiteral(".lock"));
-    if (!guard.tryLock(kHoldLockWaitMs)) {
-        // A folder nothing can be written into needs no hold: no run
-        // changes it (the start says it cannot be written).
-        result.error = ErrorOfWriteProblem(CheckWritable(root, root).problem);
-        if (result.error == 0) result.error = EAGAIN;
-        return result;
-    }
-    const std::optional<CopyOwner> found = readHold(path);
-    if (HeldByAnotherLiveRun(found, ThisRun(), RunIsAlive)) {
-        result.holder = found;
-        return result;
-    }
-    // No hold, a damaged one, or one of a run that died: taken over.
-    result.error = ReplaceThroughDraft(path, FormatRunMark(ThisRun()));
-    result.held = result.error == 0;
-    if (result.held) heldFolder() = root;
+    std::vector<CopyOwner> left;
+    DataFolderHold result = holdUnderLock(root, left);
+    if (!result.held) return result;
+    heldFolder() = root;
+    // The viewers of the run that died, which may still show its files
+    // (each only while it is still the process recorded and this user's).
+    for (const CopyOwner& viewer : left)
+        if (win::endRecordedProcess(viewer.pid, viewer.started, kLeftViewerGraceMs)) ++result.viewersClosed;
     return result;
+}
+
+void RecordViewerInHold(qint64 pid)
+{
+    const QString root = heldFolder();
+    const quint64 started = win::processStartTime(pid);
+    if (root.isEmpty() || started == 0) return;
+    const QString path = holdPath(root);
+    const HoldLock lock(root);
+    std::optional<HoldRecord> record = readHold(path);
+    if (!record || !(record->run == ThisRun())) return;
+    // Only the viewers that still run stay on it: the hold stays small.
+    std::erase_if(record->viewers,
+                  [](const CopyOwner& v) { return !win::isRecordedProcess(v.pid, v.started); });
+    record->viewers.push_back({pid, started});
+    ReplaceThroughDraft(path, FormatHold(*record));
 }
 
 void ReleaseDataFolderHold()
@@ -89,9 +221,9 @@ void ReleaseDataFolderHold()
     if (root.isEmpty()) return;
     heldFolder().clear();
     const QString path = holdPath(root);
-    QLockFile guard(path + QStringLiteral(".lock"));
-    if (!guard.tryLock(kHoldLockWaitMs)) return;
-    if (readHold(path) == std::optional<CopyOwner>(ThisRun())) QFile::remove(path);
+    const HoldLock lock(root);
+    if (lock.timedOut()) return;
+    if (runOf(readHold(path)) == std::optional<CopyOwner>(ThisRun())) QFile::remove(path);
 }
 
 QString SecondRunMessage(const QString& folder, const CopyOwner& holder, const QDateTime& started)
@@ -103,6 +235,23 @@ QString SecondRunMessage(const QString& folder, const CopyOwner& holder, const Q
                           "iniciado em %3).\n\nUse o programa que já está aberto, ou feche-o antes de "
                           "iniciar o programa de novo nesta pasta. Esta execução termina sem alterar nada.")
         .arg(QDir::toNativeSeparators(folder), QString::number(holder.pid), when);
+}
+
+QString UnheldFolderMessage(const QString& folder, const DataFolderHold& hold)
+{
+    const QString root = QFileInfo(win::resolvePath(folder)).absoluteFilePath();
+    QString why;
+    if (!hold.folderInPlace.isEmpty())
+        why = WriteErrorText(hold.folderInPlace, EISDIR, root);
+    else if (hold.error == EAGAIN)
+        why = QStringLiteral("Outra execução do programa está começando nesta pasta neste momento. Use-a "
+                             "quando ela abrir, ou inicie o programa de novo depois.");
+    else
+        why = WriteErrorText(holdPath(root), hold.error, root);
+    return QStringLiteral("O programa não pode marcar a pasta de dados %1 como em uso por esta execução, e "
+                          "sem essa marca outra execução do programa poderia usar a mesma pasta ao mesmo "
+                          "tempo.\n\n%2\n\nEsta execução termina sem alterar nada.")
+        .arg(QDir::toNativeSeparators(root), why);
 }
 
 QDateTime RunStartTime(const CopyOwner& run)

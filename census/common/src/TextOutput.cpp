@@ -1,5 +1,6 @@
 #include "common/TextOutput.h"
 
+#include "common/DataFolderGuard.h"
 #include "common/SaveNames.h"
 #include "common/WholeFiles.h"
 #include "common/WriteProblems.h"
@@ -85,7 +86,7 @@ void SaveTextLines(vcl::TSaveDialog* dialog, const vcl::TStrings* lines)
     // The memo's text as the class library saves it (Windows-1252), whole.
     int error = 0;
     if (!WriteWholeBytes(file, win::toCp1252(lines->Text()), &error)) {
-        vcl::Application->ShowException(vcl::EFCreateError(
+        ShowCommandFailure(vcl::EFCreateError(
             WithWriteError(win::translated("Cannot create file %1").arg(file), file, error)));
         return;
     }

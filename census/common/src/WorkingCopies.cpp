@@ -125,7 +125,7 @@ quint64 ProcessStartTime(qint64 pid) { return win::processStartTime(pid); }
 bool RunIsAlive(const CopyOwner& owner)
 {
     const quint64 started = ProcessStartTime(owner.pid);
-    return started != 0 && started == owner.started;
+    return started != 0 && started == owner.started && win::runsThisProgram(owner.pid);
 }
 
 bool RememberWorkingCopy(const QString& path, int* error)

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -77,6 +78,10 @@ QString WriteProblemText(const WriteCheck& c)
     case WriteProblem::DiskFull:
         return QStringLiteral("O disco da pasta %1 está cheio. Libere espaço no disco e tente de novo.")
             .arg(folder);
+    case WriteProblem::IsFolder:
+        return QStringLiteral("%1 é uma pasta, e o programa precisa gravar um arquivo com esse nome. Mova, "
+                              "renomeie ou apague essa pasta e tente de novo.")
+            .arg(QDir::toNativeSeparators(c.file));
     }
     return {};
 }
@@ -122,6 +127,7 @@ WriteProblem WriteProblemOfError(int error)
     case EROFS: return WriteProblem::ReadOnlyDisk;
     case EACCES:
     case EPERM: return WriteProblem::NoPermission;
+    case EISDIR: return WriteProblem::IsFolder;
     default: return WriteProblem::None;
     }
 }
@@ -133,18 +139,41 @@ int ErrorOfWriteProblem(WriteProblem problem)
     case WriteProblem::ReadOnlyDisk: return EROFS;
     case WriteProblem::NoPermission:
     case WriteProblem::ReadOnlyFile: return EACCES;
+    case WriteProblem::IsFolder: return EISDIR;
     case WriteProblem::None: break;
     }
     return 0;
 }
 
-QString WithWriteError(const QString& message, const QString& path, int error)
+namespace {
+
+// The folder's own state, else the problem the error stands for.
+WriteCheck checkAfterError(const QString& path, int error, const QString& dataFolder)
 {
-    WriteCheck check = CheckWritable(path, AppDir);
+    WriteCheck check = CheckWritable(path, dataFolder);
     // The folder's own state says more (a read-only file, whose folder);
     // a full disk whose room came back is known from the error alone.
     if (check.problem == WriteProblem::None) check.problem = WriteProblemOfError(error);
-    return WithReason(message, WriteProblemText(check));
+    if (check.problem == WriteProblem::IsFolder)
+        check.file = QFileInfo(win::resolvePath(path)).absoluteFilePath();
+    return check;
+}
+
+} // namespace
+
+QString WithWriteError(const QString& message, const QString& path, int error)
+{
+    return WithReason(message, WriteProblemText(checkAfterError(path, error, AppDir)));
+}
+
+QString WriteErrorText(const QString& path, int error, const QString& dataFolder)
+{
+    if (const QString why = WriteProblemText(checkAfterError(path, error, dataFolder)); !why.isEmpty())
+        return why;
+    if (error == 0) return {};
+    return QStringLiteral("O sistema não pôde gravar o arquivo %1: %2.")
+        .arg(QDir::toNativeSeparators(QFileInfo(win::resolvePath(path)).absoluteFilePath()),
+             QString::fromLocal8Bit(std::strerror(error)));
 }
 
 void ShowWriteFailure(const std::exception& error, const QString& path)

@@ -1,5 +1,6 @@
 #include "help/tutorial.h"
 
+#include "common/DataFolderGuard.h"
 #include "common/FormSupport.h"
 #include "common/FolderState.h"
 #include "common/FileNameState.h"
@@ -82,7 +83,7 @@ void Tdemo1::playFile(const QString& file)
         MediaPlayer1->DisplayRect = vcl::TRect{0, 0, Panel1->ClientWidth(), Panel1->ClientHeight()};
         MediaPlayer1->Play();
     } catch (const vcl::EMCIDeviceError& e) {
-        vcl::Application->ShowException(e);
+        ShowCommandFailure(e);
     }
 }
 
@@ -149,7 +150,7 @@ void Tdemo1::SpeedButton2Click(vcl::TObject*)
     try {
         MediaPlayer1->Play();
     } catch (const vcl::EMCIDeviceError& e) {
-        vcl::Application->ShowException(e);
+        ShowCommandFailure(e);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "maptools/SectorDescription.h"
 
+#include "common/DataFolderGuard.h"
 #include "common/FormSupport.h"
 #include "common/FolderState.h"
 #include "common/FileNameState.h"
@@ -106,7 +107,7 @@ void SectorDescriptionForm::LoadNameList()
     try {
         FillItemNameList(StringGrid1, listUsesPrefix());
     } catch (const bde::EDatabaseError& e) {
-        vcl::Application->ShowException(e);
+        ShowCommandFailure(e);
     }
 }
 
@@ -143,7 +144,7 @@ void SectorDescriptionForm::StringGrid1DblClick(vcl::TObject* Sender)
         Table2->Close();
     } catch (const bde::EDatabaseError& e) {
         Table2->Close();
-        vcl::Application->ShowException(e);
+        ShowCommandFailure(e);
         return;
     }
     Memo1->Clear();

@@ -161,7 +161,7 @@ void paintedStart(const QString& alpha)
     if (vcl::Application->Terminated()) return;
     // A writer that stopped wrote nothing: no viewer is started.
     if (!SpeedButton46Click(*Form1, Form1)) return;
-    SpeedButton50Click(*Form1, Form1);
+    if (!SpeedButton50Click(*Form1, Form1)) return;
     Form7->Panel12->SetVisible(false);
     if (startViewer(ViewerImageKml())) {
         Form1->delay(kViewerStartWaitMs);

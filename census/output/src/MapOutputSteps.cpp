@@ -1,5 +1,6 @@
 #include "output/MapOutputSteps.h"
 
+#include "common/DataFolderGuard.h"
 #include "common/Commands.h"
 #include "common/FolderState.h"
 #include "common/FormSupport.h"
@@ -212,7 +213,7 @@ void RunOutputCommand(const std::function<void()>& command)
     } catch (const std::exception& e) {
         vcl::Screen->SetCursor(vcl::crDefault);
         QDir::setCurrent(win::resolvePath(DataDir));
-        vcl::Application->ShowException(e);
+        ShowCommandFailure(e);
         return;
     }
     vcl::Screen->SetCursor(vcl::crDefault);

@@ -300,7 +300,7 @@ bool SpeedButton46Click(TForm1&, vcl::TObject*)
     return true;
 }
 
-void SpeedButton50Click(TForm1&, vcl::TObject*)
+bool SpeedButton50Click(TForm1&, vcl::TObject*)
 {
     QList<vcl::TControl*> greyed;
     if (MappedTypeFlag == QLatin1String("c") || MappedTypeFlag == QLatin1String("s")) {
@@ -308,7 +308,7 @@ void SpeedButton50Click(TForm1&, vcl::TObject*)
     } else {
         greyed = {Form10, Form10->Memo1, Form10->Panel3};
     }
-    if (greyed.isEmpty()) return;
+    if (greyed.isEmpty()) return true;
     for (vcl::TControl* c : greyed) c->SetColor(kLegendGrey);
     auto* window = static_cast<vcl::TForm*>(greyed.front());
     // Encoded as the class library's JPEG picture would be, then written whole.
@@ -319,11 +319,15 @@ void SpeedButton50Click(TForm1&, vcl::TObject*)
     } catch (const std::exception&) {
         bytes.clear(); // said below as a file that cannot be made
     }
-    if (bytes.isEmpty() || !WriteWholeBytes(LegendImageFile(), bytes, &error))
-        // The viewer is still started; its legend overlay is missing.
-        vcl::Application->ShowException(vcl::EFCreateError(WithWriteError(
-            win::translated("Cannot create file %1").arg(LegendImageFile()), LegendImageFile(), error)));
+    const QString image = win::resolvePath(LegendImageFile());
+    const bool written = !bytes.isEmpty() && WriteWholeBytes(image, bytes, &error);
     for (vcl::TControl* c : greyed) c->SetColor(kLegendGrey);
+    // The export ends as its other failures end it: said, no viewer started.
+    if (!written)
+        return cancelled(cancelledBecause(WithWriteError(
+            win::translated("Cannot create file %1").arg(QDir::toNativeSeparators(image)) + QLatin1Char('.'),
+            image, error)));
+    return true;
 }
 
 } // namespace census

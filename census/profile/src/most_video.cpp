@@ -1,5 +1,6 @@
 #include "profile/most_video.h"
 
+#include "common/DataFolderGuard.h"
 #include "common/FormSupport.h"
 
 #include <vcl/dialogs.h>
@@ -41,7 +42,7 @@ void TForm42::FormActivate(vcl::TObject*)
         MediaPlayer1->DisplayRect = vcl::TRect{0, 0, Panel1->Width(), Panel1->Height()};
         MediaPlayer1->Play();
     } catch (const vcl::EMCIDeviceError& e) {
-        vcl::Application->ShowException(e);
+        ShowCommandFailure(e);
     }
 }
 

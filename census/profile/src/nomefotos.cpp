@@ -1,5 +1,6 @@
 #include "profile/nomefotos.h"
 
+#include "common/DataFolderGuard.h"
 #include "common/FormSupport.h"
 #include "common/FolderState.h"
 #include "common/FileNameState.h"
@@ -80,7 +81,7 @@ void TForm39::showPhoto(const QString& file, const QString& name)
     } catch (const vcl::Exception& e) {
         // A picture that cannot be read leaves the shown one as it is.
         vcl::Screen->SetCursor(vcl::crDefault);
-        vcl::Application->ShowException(e);
+        ShowCommandFailure(e);
         return;
     }
     // The new window replaces the one shown before, which is released.

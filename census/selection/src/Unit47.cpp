@@ -1,4 +1,5 @@
 #include "selection/Unit47.h"
+#include "common/DataFolderGuard.h"
 #include "selection/SelectionLists.h"
 #include "selection/Unit12.h"
 
@@ -160,7 +161,7 @@ void TForm47::SpeedButton4Click(vcl::TObject*)
         return;
     }
     if (const QString failure = WriteSheetWhole(sheet.sheet, file); !failure.isEmpty()) {
-        vcl::Application->ShowException(vcl::Exception(failure));
+        ShowCommandFailure(vcl::Exception(failure));
         ChangeFolder(DataDir);
         return;
     }

@@ -3,6 +3,7 @@
 // original cursor and the search box on the map.
 #include "shell/ToolbarTools.h"
 
+#include "common/DataFolderGuard.h"
 #include "common/Commands.h"
 #include "common/FileNameState.h"
 #include "common/FolderState.h"
@@ -97,7 +98,7 @@ void ShowUnitsSheet()
     const QString why = BaseDbfName.isEmpty() ? QString() : TableReadProblem(DataDir, BaseDbfName);
     if (!why.isEmpty()) {
         vcl::Screen->SetCursor(vcl::crDefault);
-        vcl::Application->ShowException(vcl::Exception(why));
+        ShowCommandFailure(vcl::Exception(why));
         return;
     }
     Form4->Show();

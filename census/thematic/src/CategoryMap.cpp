@@ -5,6 +5,7 @@
 // and legend rows as values before one step writes them into the shared
 // state and the windows.
 #include "common/CategoryMapRules.h"
+#include "common/DataFolderGuard.h"
 #include "common/FileNameState.h"
 #include "common/SelectionState.h"
 #include "shell/tabela.h"
@@ -342,7 +343,7 @@ void PaintCategoryMap()
         paintCategories();
     } catch (const std::exception& e) {
         vcl::Screen->SetCursor(vcl::crDefault);
-        vcl::Application->ShowException(e);
+        ShowCommandFailure(e);
     }
 }
 

@@ -3,6 +3,7 @@
 // paint reads its inputs, queries the table, computes every figure as a
 // value and only then writes them into the shared state and the windows.
 #include "common/ClassLimits.h"
+#include "common/DataFolderGuard.h"
 #include "common/PaintedTexts.h"
 #include "common/FileNameState.h"
 #include "common/FolderState.h"
@@ -497,7 +498,7 @@ void RenderBtnClick(TForm1&, vcl::TObject*)
         // once.
         before.restore();
         vcl::Screen->SetCursor(vcl::crDefault);
-        vcl::Application->ShowException(e);
+        ShowCommandFailure(e);
         return;
     }
     vcl::Screen->SetCursor(vcl::crDefault);

@@ -2,6 +2,7 @@
 // map. Every check runs before anything is changed, so a refusal leaves the
 // lists, the layers and the current variable as they were.
 #include "shell/tabela.h"
+#include "common/DataFolderGuard.h"
 #include "common/FormSupport.h"
 #include "shell/StarterMap.h"
 #include "shell/Unit10.h"
@@ -131,7 +132,7 @@ std::optional<Choice> readChoice(Trea& w, vcl::TStringGrid* list)
         c.decimals = win::StrToInt(w.StringGrid1->Cell(3, c.row));
     } catch (const std::exception& e) {
         vcl::Screen->SetCursor(vcl::crDefault);
-        vcl::Application->ShowException(e);
+        ShowCommandFailure(e);
         return std::nullopt;
     }
     if (c.typeFlag == QLatin1String("s")) {
@@ -142,7 +143,7 @@ std::optional<Choice> readChoice(Trea& w, vcl::TStringGrid* list)
     // the paint says it, before its fields are looked for.
     if (const QString why = TableReadProblem(DataDir, BaseDbfName); !why.isEmpty()) {
         vcl::Screen->SetCursor(vcl::crDefault);
-        vcl::Application->ShowException(vcl::Exception(why));
+        ShowCommandFailure(vcl::Exception(why));
         return std::nullopt;
     }
     // The dictionary's number must name a field of this table.

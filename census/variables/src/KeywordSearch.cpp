@@ -3,6 +3,7 @@
 // the "Busca" button refines within them. A search that finds nothing
 // brings the full list back.
 #include "common/KeywordSearch.h"
+#include "common/DataFolderGuard.h"
 #include "common/SharedState.h"
 #include "common/FolderState.h"
 #include "common/FileNameState.h"
@@ -104,7 +105,7 @@ void Trea::Button4Click(vcl::TObject* Sender)
     QFile file(win::resolvePath(DataDir + DictionaryFile));
     if (!file.open(QIODevice::ReadOnly)) {
         Gauge1->SetVisible(false);
-        vcl::Application->ShowException(
+        ShowCommandFailure(
             win::EInOutError(QStringLiteral("File not found: %1").arg(DataDir + DictionaryFile), 2));
         return;
     }

@@ -1,5 +1,6 @@
 #include "variables/procura.h"
 
+#include "common/DataFolderGuard.h"
 #include "common/Commands.h"
 #include "common/FormSupport.h"
 #include "common/SharedState.h"
@@ -348,7 +349,7 @@ bool Trea::reloadLists()
         ListBox1->Clear();
         ListBox2->Clear();
         Form1->ListBox4->Clear();
-        vcl::Application->ShowException(e);
+        ShowCommandFailure(e);
         return false;
     }
     LoadedDictionaryFile = DictionaryFile;

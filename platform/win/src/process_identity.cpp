@@ -10,6 +10,10 @@
 #include <csignal>
 #include <thread>
 
+#include <cerrno>
+#include <climits>
+
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -68,6 +72,24 @@ std::int64_t bootTimeSeconds()
     return 0;
 }
 
+// The program file a process runs, as /proc/<pid>/exe names it (a file
+// replaced since is named with " (deleted)" after its path); empty with
+// the system's error number in `error` when it does not say.
+QByteArray programFileOf(const QByteArray& exe, int* error)
+{
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink(exe.constData(), path, sizeof path);
+    if (n < 0) {
+        *error = errno;
+        return {};
+    }
+    QByteArray file(path, n);
+    if (file.endsWith(" (deleted)")) file.chop(int(sizeof " (deleted)") - 1);
+    return file;
+}
+
+QByteArray fileNameOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
 } // namespace
 
 std::int64_t startTimeToEpochMs(std::uint64_t started)
@@ -90,6 +112,24 @@ std::uint64_t processStartTime(std::int64_t pid)
 bool isRecordedProcess(std::int64_t pid, std::uint64_t started)
 {
     return pid > 0 && started != 0 && stillThere(pid, started) && ownedByThisUser(pid);
+}
+
+bool runsThisProgram(std::int64_t pid)
+{
+    if (pid <= 0) return false;
+    const QByteArray exe = "/proc/" + QByteArray::number(pid) + "/exe";
+    struct stat self {
+    }, other{};
+    if (::stat("/proc/self/exe", &self) == 0 && ::stat(exe.constData(), &other) == 0 &&
+        self.st_dev == other.st_dev && self.st_ino == other.st_ino)
+        return true;
+    int error = 0;
+    const QByteArray file = programFileOf(exe, &error);
+    // Another user's process: the system does not say what it runs.
+    if (file.isEmpty()) return error == EACCES || error == EPERM;
+    int selfError = 0;
+    const QByteArray own = programFileOf("/proc/self/exe", &selfError);
+    return !own.isEmpty() && fileNameOf(file) == fileNameOf(own);
 }
 
 bool endRecordedProcess(std::int64_t pid, std::uint64_t started, int graceMs)

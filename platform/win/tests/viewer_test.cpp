@@ -280,6 +280,26 @@ TEST_F(ViewerTest, ARecordedProcessIsEndedOnlyWhileItIsTheOneRecorded)
     foreign = 0;
 }
 
+// A record names a process of this program: the same program file, its
+// copy, never another program that got the recorded id.
+TEST_F(ViewerTest, OnlyAProcessOfThisProgramRunsThisProgram)
+{
+    EXPECT_TRUE(win::runsThisProgram(::getpid()));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(win::runsThisProgram(child));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(win::runsThisProgram(child));
+    startForeignViewer();
+    EXPECT_FALSE(win::runsThisProgram(foreign));
+    EXPECT_FALSE(win::runsThisProgram(0));
+}
+
 TEST_F(ViewerTest, ARecordedProcessThatIgnoresTheRequestIsKilled)
 {
     ScopedEnv ignore("FAKE_IGNORE_TERM", "1");

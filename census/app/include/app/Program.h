@@ -36,8 +36,9 @@ void SetUpProcess();
 // initializes the application, creates the windows and runs the event
 // loop. When the program was ended from outside, the exit's clean-up of its
 // files and processes follows, without windows; the hold goes last. When a
-// live run holds the data folder, says so and returns
-// kRefusedStartExitCode at once.
+// live run holds the data folder, or the hold cannot be written (a full
+// disk, a folder in its place), says so and returns kRefusedStartExitCode
+// at once.
 inline constexpr int kRefusedStartExitCode = 2;
 int RunProgram();
 // The system ends the program (log-out, shutdown, Ctrl+C): every event loop

@@ -40,6 +40,12 @@ bool AllowCommand(vcl::TObject* sender);
 // The failure of a handler, said with the missing folder of the data set
 // when that is missing; not said when the data folder is.
 void ShowHandlerFailure(const std::exception& error);
+// The failure of a command the user gave (a save, a paint, a search) that
+// the command caught itself: said with the missing folder, the data folder
+// first, then the data set's, when one is missing (the system's words for a
+// folder that went, "Nome de arquivo inválido", tell the user nothing);
+// with its own words otherwise.
+void ShowCommandFailure(const std::exception& error);
 // Installs both doors on the application.
 void InstallDataFolderGuards();
 

@@ -39,7 +39,10 @@ void ForgetWorkingCopies();
 CopyOwner ThisRun();
 // When the process started (0 when there is no such process).
 quint64 ProcessStartTime(qint64 pid);
-// Whether the process that made a copy still runs.
+// Whether the run that made a copy (or holds a folder, or made a run
+// folder) still runs: its process runs, started at the time recorded, and
+// runs this program (after a restart of the system, an id and start time
+// may name another program).
 bool RunIsAlive(const CopyOwner& owner);
 // Removes the copies that runs no longer running left in `folder` and in
 // the folders below it that its record names (as their own end would have);

@@ -18,13 +18,14 @@ enum class WriteProblem {
     NoPermission, // this user may not write into the folder
     ReadOnlyFile, // the file to replace is read-only
     DiskFull,     // no room left on the folder's disk
+    IsFolder,     // a folder stands where the file goes
 };
 
 // What stands in the way of writing one file.
 struct WriteCheck {
     WriteProblem problem = WriteProblem::None;
     QString folder;          // the folder the file goes into
-    QString file;            // the file itself (for ReadOnlyFile)
+    QString file;            // the file itself (for ReadOnlyFile and IsFolder)
     bool dataFolder = false; // the folder is the data folder or lies in it
 };
 
@@ -46,13 +47,19 @@ QString WithWriteProblem(const QString& message, const QString& path);
 // went with the failure).
 QString WithWriteError(const QString& message, const QString& path, QFileDevice::FileError error);
 // The problem a failed write's system error number stands for (a full
-// disk, a read-only disk, no permission), None for any other; and back.
+// disk, a read-only disk, no permission, a folder in the file's place),
+// None for any other; and back.
 WriteProblem WriteProblemOfError(int error);
 int ErrorOfWriteProblem(WriteProblem problem);
 // As WithWriteProblem, for a write that failed with the system's error
 // number `error`: a full disk is said even when the failed write's
 // temporary file, gone, has given its room back.
 QString WithWriteError(const QString& message, const QString& path, int error);
+
+// Why `path` could not be written after the system said `error`, and what
+// to do: the folder's own state, else the error's problem, else the
+// system's own words; `dataFolder` is the program's data folder.
+QString WriteErrorText(const QString& path, int error, const QString& dataFolder);
 
 // The error box of a write that failed with `error`: its text, and why
 // `path` cannot be written when the system tells why.

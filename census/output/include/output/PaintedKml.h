@@ -18,8 +18,9 @@ class TForm1;
 // The painted KML writer (the hidden SpeedButton46): false when it showed
 // "Cancelado", with why and what to do, and wrote nothing.
 bool SpeedButton46Click(TForm1& form, vcl::TObject* Sender);
-// The legend image "CARTO1.JPG" (the hidden SpeedButton50).
-void SpeedButton50Click(TForm1& form, vcl::TObject* Sender);
+// The legend image "CARTO1.JPG" (the hidden SpeedButton50): false when it
+// could not be written, with "Cancelado", why and what to do shown.
+bool SpeedButton50Click(TForm1& form, vcl::TObject* Sender);
 
 // One row of the colour table: a unit's code and its colour text.
 struct UnitColour {

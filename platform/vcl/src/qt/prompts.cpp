@@ -30,6 +30,17 @@ QString title()
     return Application->Title.isEmpty() ? QCoreApplication::applicationName() : Application->Title;
 }
 
+// A box of a program that shows no window of its own yet (a start that is
+// refused) comes above the windows of other programs: a window manager
+// puts a new window that does not take the focus below the focused one,
+// where the user would not see it.
+void raiseWhenAlone(QMessageBox& box)
+{
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w != &box && w->isVisible()) return;
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
 // A button of a message box and the answer it gives.
 struct Choice {
     const char* text;
@@ -44,6 +55,7 @@ int ask(QMessageBox& box, const std::vector<Choice>& choices, int dismissed, boo
     for (const Choice& c : choices)
         made.emplace_back(box.addButton(win::translated(c.text), QMessageBox::AcceptRole), c.result);
     if (firstIsDefault) box.setDefaultButton(static_cast<QPushButton*>(made.front().first));
+    raiseWhenAlone(box);
     box.exec();
     for (auto& [button, result] : made)
         if (box.clickedButton() == button) return result;
@@ -68,6 +80,7 @@ public:
     void ShowMessage(const QString& text) override
     {
         QMessageBox box(QMessageBox::NoIcon, title(), text, QMessageBox::Ok);
+        raiseWhenAlone(box);
         box.exec();
     }
 
@@ -180,6 +193,7 @@ public:
     void ShowError(const QString& text, const QString& caption) override
     {
         QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+        raiseWhenAlone(box);
         box.exec();
     }
 };

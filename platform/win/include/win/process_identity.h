@@ -21,6 +21,12 @@ std::int64_t startTimeToEpochMs(std::uint64_t started);
 // Whether process `pid` runs, started at `started`, and belongs to this user.
 bool isRecordedProcess(std::int64_t pid, std::uint64_t started);
 
+// Whether process `pid` runs this program: its program file is the one
+// this process runs, or a file of the same name (another copy or a newer
+// build of the program). False when it is known to run another program (or
+// none); true when the system does not say (a process of another user).
+bool runsThisProgram(std::int64_t pid);
+
 // Ends the process `pid` when it is still the one that started at `started`
 // and belongs to this user (it need not be a child of ours): asked to end,
 // given `graceMs` milliseconds, then killed; waits until it is gone. Returns
