@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -26,7 +27,14 @@
 
 #include "disk_room.h"
 
+#include <memory>
+#include <optional>
+
 using namespace vcl;
+
+namespace vcl::qt {
+std::unique_ptr<TPromptService> makeQtPrompts();
+} // namespace vcl::qt
 
 namespace {
 
@@ -542,6 +550,31 @@ TEST_F(FrontEnd, EnterAndEscPressTheDefaultAndCancelButtons)
 // A modal form runs its own loop until a click answers it; the test's
 // driver answers it from inside that loop once the form shows, and a driver
 // that leaves it open hands it to the user.
+// A box of a program that shows no window of its own yet (a start that is
+// refused) stays above the windows of other programs, where the user sees
+// it; a box over the program's own windows is an ordinary one.
+TEST_F(FrontEnd, ABoxOfAProgramWithoutAWindowStaysOnTop)
+{
+    setPromptService(vcl::qt::makeQtPrompts());
+    std::optional<bool> onTop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            box->done(QMessageBox::Ok);
+        }
+    });
+    look.start(20);
+    ShowMessage(QStringLiteral("sem janela"));
+    ASSERT_TRUE(onTop);
+    EXPECT_TRUE(*onTop);
+    form->Show();
+    onTop.reset();
+    ShowMessage(QStringLiteral("com janela"));
+    ASSERT_TRUE(onTop);
+    EXPECT_FALSE(*onTop);
+}
+
 TEST_F(FrontEnd, ModalFormsRunTheirOwnLoop)
 {
     TForm* dlg = nullptr;
