@@ -189,17 +189,31 @@ public:
         EXPECT_TRUE(said.contains(says)) << text(said);
         EXPECT_TRUE(said.contains(QStringLiteral("Esta execução termina sem alterar nada"))) << text(said);
         EXPECT_FALSE(box->window(QStringLiteral("Form22"))) << "the program went on to its splash";
-        const auto ok = box->find([](const Element& e) {
-            return e.window == QLatin1String("QMessageBox") && e.cls == QLatin1String("QPushButton");
-        });
-        EXPECT_TRUE(ok);
-        if (!ok) return said;
-        EXPECT_TRUE(session->click(*ok));
-        EXPECT_TRUE(session->waitForExit(60s)) << "the refused start still runs";
+        EXPECT_TRUE(pressBoxUntilEnded([this] { return session->state(2s); },
+                                       [this] { return session->programEnded(); }))
+            << "the refused start still runs";
         const std::optional<int> status = session->programEnded();
         EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 2)
             << "status " << (status ? *status : -1);
         return said;
+    }
+    // Presses the button of the box on `screen` until the program ends (a
+    // box seen before the window manager placed it misses a click); false
+    // when it still runs after a minute.
+    bool pressBoxUntilEnded(const std::function<std::optional<ScreenState>()>& screen,
+                            const std::function<std::optional<int>()>& ended)
+    {
+        const auto until = std::chrono::steady_clock::now() + scaled(60s);
+        while (!ended() && std::chrono::steady_clock::now() < until) {
+            const std::optional<ScreenState> st = screen();
+            const auto ok = st ? st->find([](const Element& e) {
+                return e.window == QLatin1String("QMessageBox") && e.cls == QLatin1String("QPushButton");
+            })
+                               : std::nullopt;
+            if (ok) session->click(*ok);
+            for (int i = 0; i < 20 && !ended(); ++i) QThread::msleep(100);
+        }
+        return ended().has_value();
     }
     // The second run's screen once it shows its box; nothing when it ends
     // or shows none.
@@ -215,17 +229,11 @@ public:
     // Presses the second run's box's button: the second run ends, refused.
     void answerSecondRunsBox(const ScreenState& box)
     {
-        const auto ok = box.find([](const Element& e) {
-            return e.window == QLatin1String("QMessageBox") && e.cls == QLatin1String("QPushButton");
-        });
-        ASSERT_TRUE(ok);
-        ASSERT_TRUE(session->click(*ok));
-        std::optional<int> status;
-        for (int i = 0; i < 300 && !status; ++i) {
-            status = session->secondProgramEnded();
-            if (!status) QThread::msleep(100);
-        }
-        ASSERT_TRUE(status) << "the second run still runs";
+        ASSERT_TRUE(box.windowOfClass(QStringLiteral("QMessageBox")));
+        ASSERT_TRUE(pressBoxUntilEnded([this] { return session->secondProgramState(2s); },
+                                       [this] { return session->secondProgramEnded(); }))
+            << "the second run still runs";
+        const std::optional<int> status = session->secondProgramEnded();
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << "status " << *status;
     }
     QString dataTop() const { return session->dataFolder(); }

@@ -241,6 +241,13 @@ TEST_F(ExportRoads, AFolderWhereAFileOfTheExportGoesIsSaidAndEndsTheExport)
     EXPECT_FALSE(converting.contains(QLatin1Char('\\'))) << text(converting);
     ASSERT_NO_FATAL_FAILURE(waitLevelOpened(QStringLiteral("Acre opened")));
     EXPECT_TRUE(QFileInfo(layerKml).isDir());
+    // The export of that level says the same, and no program is blamed.
+    ASSERT_NO_FATAL_FAILURE(paintVariable(0));
+    ASSERT_NO_FATAL_FAILURE(exportPainted());
+    const QString exporting = answerBox(QStringLiteral("Cancelado"));
+    EXPECT_TRUE(exporting.contains(layerKml + QStringLiteral(" é uma pasta"))) << text(exporting);
+    EXPECT_FALSE(exporting.contains(QStringLiteral("outro programa"))) << text(exporting);
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
 
     // The folder moved away, the level opened again: its KML is made.
     ASSERT_TRUE(QDir(layerKml).removeRecursively());

@@ -39,6 +39,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace census {
 
@@ -108,6 +109,9 @@ bool cancelled(const QString& message = kCancelled)
 QString LayerKmlMissing(const QString& path)
 {
     if (win::FileExists(path)) return {};
+    // A folder in its place: no program deleted it.
+    if (const QString resolved = win::resolvePath(path); QFileInfo(resolved).isDir())
+        return WriteErrorText(resolved, EISDIR, AppDir) + QLatin1Char(' ') + kReopenLevel;
     return QStringLiteral(
                "O arquivo %1, que o programa fez da camada ao abrir o nível geográfico, não está mais "
                "na pasta %2: outro programa, ou outra execução deste programa, pode tê-lo apagado. ")

@@ -10,7 +10,9 @@
 // the record of the globe viewers the run started and the scratch folders
 // of its commands, so that a start after a run that died also closes that
 // run's viewers, each known by the process and start time recorded (never by
-// a name or a window title).
+// a name or a window title). The run's hold of its data folder names the
+// same viewers (common/DataFolderHold.h), for a start with another
+// temporary folder.
 #pragma once
 #include "common/WorkingCopyRecord.h"
 
