@@ -35,6 +35,7 @@ public:
         kGeometryBytes,    // bytes of vertices, indices and other lists and blocks
         kPixelBytes,       // bytes of decoded image pixels
         kFileBytes,        // bytes of files the load holds: read (zuLoadContext.h), parsed or written
+        kWorkingBytes,     // bytes a decoder or a pass holds only while it works (Working)
         kPartCount
     };
     // What one of each part weighs: about the memory it takes (a place takes
@@ -42,7 +43,7 @@ public:
     // An element weighs what the document keeps of it beside the bytes its
     // reader counts for it (kDocumentBytes): the database's entry, its place
     // in its parent and the importer's record of it.
-    static constexpr uint64_t kBytesPer[kPartCount] = {256, 8, 1, 384, 4, 1, 1, 1};
+    static constexpr uint64_t kBytesPer[kPartCount] = {256, 8, 1, 384, 4, 1, 1, 1, 1};
 
     // The settings key of the bound, in MiB, and its default: every model a
     // user loads (a document of a million triangles, a model of 300,000
@@ -113,6 +114,29 @@ public:
     static uint64_t mostBytesOfReads();
     // A new budget of that bound; null when none is set.
     static std::unique_ptr<zuLoadBudget> makeForRead();
+
+    // Memory a step holds only while it works (an image decoder's buffers,
+    // the copies a pass makes of what it rebuilds): counted as kWorkingBytes
+    // against the budget in use on the thread where it is made, before the
+    // memory is taken, and given back when the step ends.
+    class Working {
+    public:
+        Working() : _budget(current()) {}
+        ~Working() { release(); }
+        Working(const Working&) = delete;
+        Working& operator=(const Working&) = delete;
+        // Counts `bytes` more; false when the budget refuses them (the
+        // step then stops and takes nothing; the load says the refusal).
+        bool take(uint64_t bytes);
+        // Gives back all that was counted.
+        void release();
+        uint64_t taken() const { return _taken; }
+        zuLoadBudget* budget() const { return _budget; }
+
+    private:
+        zuLoadBudget* _budget;
+        uint64_t _taken = 0;
+    };
 
     // Puts a budget to use on this thread for its lifetime (null: none),
     // then the one in use before.

@@ -39,6 +39,7 @@ const char* partName(zuLoadBudget::Part part)
     case zuLoadBudget::kGeometryBytes: return "of vertices, indices and other lists";
     case zuLoadBudget::kPixelBytes: return "of image pixels";
     case zuLoadBudget::kFileBytes: return "of files held";
+    case zuLoadBudget::kWorkingBytes: return "of working memory of decoders and passes";
     case zuLoadBudget::kPartCount: break;
     }
     return "";
@@ -47,7 +48,8 @@ const char* partName(zuLoadBudget::Part part)
 bool countsBytes(zuLoadBudget::Part part)
 {
     return part == zuLoadBudget::kDocumentBytes || part == zuLoadBudget::kGeometryBytes ||
-           part == zuLoadBudget::kPixelBytes || part == zuLoadBudget::kFileBytes;
+           part == zuLoadBudget::kPixelBytes || part == zuLoadBudget::kFileBytes ||
+           part == zuLoadBudget::kWorkingBytes;
 }
 
 // 1234567 as "1,234,567".
@@ -192,6 +194,24 @@ std::unique_ptr<zuLoadBudget> zuLoadBudget::makeForRead()
     std::lock_guard<std::mutex> lock(bound.mutex);
     if (bound.mostBytes == 0) return nullptr;
     return std::make_unique<zuLoadBudget>(bound.mostBytes, bound.setting);
+}
+
+bool zuLoadBudget::Working::take(uint64_t bytes)
+{
+    if (!_budget) return true;
+    const bool taken = _budget->take(kWorkingBytes, bytes);
+    // A refused count is given back at once: the memory is not taken.
+    if (taken)
+        _taken = saturatedSum(_taken, bytes);
+    else
+        _budget->giveBack(kWorkingBytes, bytes);
+    return taken;
+}
+
+void zuLoadBudget::Working::release()
+{
+    if (_budget && _taken) _budget->giveBack(kWorkingBytes, _taken);
+    _taken = 0;
 }
 
 zuLoadBudget::Use::Use(zuLoadBudget* budget) : _previous(gInUse) { gInUse = budget; }

@@ -9,11 +9,13 @@
 // rounded down. DXT3 puts 8 bytes of 4-bit alpha (pixel 0 in the low
 // nibble) before the colour part; a 4-bit alpha a reads as 17 a.
 #include "gfx/dxt.h"
+#include "gfx/imageinternal.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace Qel::Gfx {
 
@@ -181,7 +183,9 @@ bool zuDecodeDXT(int format, const uint8_t* blocks, size_t size, int w, int h, s
     const size_t step = zuDXTBlockBytes(format);
     const bool dxt3 = format == ZU_GFX_TEXTURE_FORMAT_DXT3;
     rgba.assign(size_t(w) * size_t(h) * 4, 0);
-    for (int by = 0; by < bh; ++by)
+    std::string why;
+    for (int by = 0; by < bh; ++by) {
+        if (zuDecodeStopped(why)) return false;
         for (int bx = 0; bx < bw; ++bx) {
             const uint8_t* blk = blocks + (size_t(by) * size_t(bw) + size_t(bx)) * step;
             const uint8_t* colour = dxt3 ? blk + 8 : blk;
@@ -201,18 +205,21 @@ bool zuDecodeDXT(int format, const uint8_t* blocks, size_t size, int w, int h, s
                 }
             }
         }
+    }
     return true;
 }
 
-void zuEncodeDXT(int format, const uint8_t* rgba, int w, int h, std::vector<uint8_t>& out)
+bool zuEncodeDXT(int format, const uint8_t* rgba, int w, int h, std::vector<uint8_t>& out)
 {
     out.assign(zuImage::computeByteSize(format, w, h), 0);
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0) return true;
     const int bw = (w + 3) / 4, bh = (h + 3) / 4;
     const size_t step = zuDXTBlockBytes(format);
     const bool dxt3 = format == ZU_GFX_TEXTURE_FORMAT_DXT3;
     Block b;
-    for (int by = 0; by < bh; ++by)
+    std::string why;
+    for (int by = 0; by < bh; ++by) {
+        if (zuDecodeStopped(why)) return false;
         for (int bx = 0; bx < bw; ++bx) {
             gather(rgba, w, h, bx, by, b);
             uint8_t* blk = out.data() + (size_t(by) * size_t(bw) + size_t(bx)) * step;
@@ -226,6 +233,8 @@ void zuEncodeDXT(int format, const uint8_t* rgba, int w, int h, std::vector<uint
                 encodeColours(b, true, false, blk);
             }
         }
+    }
+    return true;
 }
 
 } // namespace Qel::Gfx

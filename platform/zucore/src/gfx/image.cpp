@@ -2,6 +2,7 @@
 // File codecs are in imagefiles.cpp.
 #include <zucore/zuImage.h>
 #include <zucore/zuLoadBudget.h>
+#include <zucore/zuLoadContext.h>
 #include <zucore/zuFiles.h>
 #include <zucore/zuReport.h>
 
@@ -236,6 +237,11 @@ size_t zuImage::computeByteSize(int format, int w, int h)
     return (size_t(w) * size_t(d->bpp) + 7) / 8 * size_t(h);
 }
 
+namespace {
+// The bytes of a w x h image as RGBA, the form conversions go through.
+size_t rgbaByteSize(int w, int h) { return size_t(std::max(w, 0)) * size_t(std::max(h, 0)) * 4; }
+} // namespace
+
 size_t zuImage::getRowSize() const
 {
     return (size_t(std::max(_width, 0)) * size_t(getBitsPerPixel()) + 7) / 8;
@@ -326,8 +332,11 @@ bool zuImageCodec::decode(const zuImage* img, std::vector<uint8_t>& out)
         return true;
     }
     uint8_t* o = out.data();
-    for (int y = 0; y < h; ++y)
+    std::string why;
+    for (int y = 0; y < h; ++y) {
+        if (zuDecodeStopped(why)) return false;
         for (int x = 0; x < w; ++x, o += 4) reader.read(x, y, o);
+    }
     return true;
 }
 
@@ -337,8 +346,9 @@ bool zuImageCodec::encode(const std::vector<uint8_t>& rgba, int w, int h, int f,
     const FormatDef* d = def(f);
     if (d && (d->flags & kCompressed)) {
         clut.reset();
-        zuEncodeDXT(f, rgba.data(), w, h, out);
-        return true;
+        if (zuEncodeDXT(f, rgba.data(), w, h, out)) return true;
+        zuDecodeStopped(why);
+        return false;
     }
     if (!d || !(d->flags & kConv)) {
         why = "the target format is not converted";
@@ -353,6 +363,7 @@ bool zuImageCodec::encode(const std::vector<uint8_t>& rgba, int w, int h, int f,
         std::vector<uint32_t> order_;
         std::vector<uint8_t> idx(size_t(w) * size_t(h));
         for (size_t i = 0; i < idx.size(); ++i) {
+            if (i % size_t(w) == 0 && zuDecodeStopped(why)) return false;
             uint32_t c;
             std::memcpy(&c, in + 4 * i, 4);
             auto it = colours.find(c);
@@ -395,6 +406,7 @@ bool zuImageCodec::encode(const std::vector<uint8_t>& rgba, int w, int h, int f,
         for (int c = 0; c < 5; ++c) idx[c] = fieldBits(d, c) ? byteIndex(f, order, c) : -1;
     const bool needsL = fieldBits(d, L) > 0;
     for (int y = 0; y < h; ++y) {
+        if (zuDecodeStopped(why)) return false;
         uint8_t* p = out.data() + size_t(y) * row;
         for (int x = 0; x < w; ++x, p += bytes, in += 4) {
             const uint8_t ch[5] = {in[0], in[1], in[2], in[3], needsL ? luminance(in) : uint8_t(0)};
@@ -443,6 +455,19 @@ void zuImageCodec::adoptPixels(zuImage* img, int format, int w, int h, zuMemoryR
 }
 
 zuDecodedImage::~zuDecodedImage() { zuFreeBlock(block); }
+
+bool zuDecodeStopped(std::string& why)
+{
+    if (const zuLoadContext* load = zuLoadContext::current(); load && load->canceled()) {
+        why = "the load was canceled";
+        return true;
+    }
+    if (const zuLoadBudget* budget = zuLoadBudget::current(); budget && budget->refused()) {
+        why = "the load stopped: " + budget->refusalText();
+        return true;
+    }
+    return false;
+}
 
 // ---- images ----------------------------------------------------------------------------------------
 
@@ -542,16 +567,26 @@ bool zuImage::convert(int format)
         zuReportWarning("image \"%s\" not converted from format %d to format %d", getName(), _format, format);
         return false;
     }
+    // What the conversion builds is counted before it is built: its RGBA
+    // copy and the converted bytes as working memory, the new pixels as the
+    // image's. Refused, the image stays as it was (the load says why).
+    zuLoadBudget::Working working;
+    const size_t outBytes = computeByteSize(format, _width, _height);
+    if (!working.take(rgbaByteSize(_width, _height) + outBytes) ||
+        !zuLoadBudget::takeFromCurrent(zuLoadBudget::kPixelBytes, outBytes))
+        return false;
     std::vector<uint8_t> rgba, out;
     zuSmartPointer<zuClut> clut;
     std::string why;
     if (!zuImageCodec::decode(this, rgba) ||
         !zuImageCodec::encode(rgba, _width, _height, format, getComponentOrder(), out, clut, why)) {
+        if (why.empty()) zuDecodeStopped(why);
         zuReportWarning("image \"%s\" not converted to format %d: %s", getName(), format,
                         why.empty() ? "its pixels do not match its size" : why.c_str());
         return false;
     }
-    if (!zuImageCodec::setPixels(this, format, _width, _height, out)) return false;
+    std::vector<uint8_t>().swap(rgba);
+    if (!zuImageCodec::setPixels(this, format, _width, _height, out, true)) return false;
     _clut = clut;
     return true;
 }
@@ -608,6 +643,15 @@ bool zuImage::resample(int w, int h)
     }
     const FormatDef* d = def(_format);
     std::vector<uint8_t> out;
+    // The new pixels, and what is built on the way to them, are counted
+    // before they are built.
+    zuLoadBudget::Working working;
+    if (d->flags & (kIndexed | kPacked)) {
+        const size_t bytes = computeByteSize(_format, w, h);
+        const size_t copies = d->flags & kPacked ? rgbaByteSize(_width, _height) + rgbaByteSize(w, h) : 0;
+        if (!working.take(copies + bytes) || !zuLoadBudget::takeFromCurrent(zuLoadBudget::kPixelBytes, bytes))
+            return false;
+    }
     if (d->flags & kIndexed) {
         // Nearest index: colours stay those of the table.
         out.assign(computeByteSize(_format, w, h), 0);
@@ -648,7 +692,7 @@ bool zuImage::resample(int w, int h)
         bilinear(rgba.data(), _width, _height, scaled.data(), w, h, 4);
         if (!zuImageCodec::encode(scaled, w, h, _format, getComponentOrder(), out, none, why)) return false;
     }
-    return zuImageCodec::setPixels(this, _format, w, h, out);
+    return zuImageCodec::setPixels(this, _format, w, h, out, true);
 }
 
 zuImage* zuImage::rotate(float degrees) const
@@ -665,7 +709,15 @@ zuImage* zuImage::rotate(float degrees) const
     if (!r || k == 0) return r;
     const int w = _width, h = _height, nw = (k == 2) ? w : h, nh = (k == 2) ? h : w;
     const int bpp = getBitsPerPixel();
-    std::vector<uint8_t> out(computeByteSize(_format, nw, nh), 0);
+    // The turned pixels are counted before they are built.
+    zuLoadBudget::Working working;
+    const size_t turnedBytes = computeByteSize(_format, nw, nh);
+    if (!working.take(turnedBytes) ||
+        !zuLoadBudget::takeFromCurrent(zuLoadBudget::kPixelBytes, turnedBytes)) {
+        r->release();
+        return nullptr;
+    }
+    std::vector<uint8_t> out(turnedBytes, 0);
     const size_t srow = getRowSize(), drow = (size_t(nw) * size_t(bpp) + 7) / 8;
     const size_t bytes = size_t(bpp / 8);
     for (int y = 0; y < h; ++y) {
@@ -692,7 +744,7 @@ zuImage* zuImage::rotate(float degrees) const
             }
         }
     }
-    zuImageCodec::setPixels(r, _format, nw, nh, out);
+    zuImageCodec::setPixels(r, _format, nw, nh, out, true);
     return r;
 }
 

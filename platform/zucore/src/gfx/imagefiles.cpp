@@ -147,7 +147,6 @@ bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out, un
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &out.error, &pngError, &pngWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
-    std::vector<png_bytep> rows;
     PngReadState state{data, size};
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
@@ -174,7 +173,7 @@ bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out, un
     if (type == PNG_COLOR_TYPE_PALETTE) png_set_packing(png);
     bool trns = png_get_valid(png, info, PNG_INFO_tRNS);
     if (trns && type != PNG_COLOR_TYPE_PALETTE) png_set_tRNS_to_alpha(png);
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     int channels = png_get_channels(png, info);
     if (type == PNG_COLOR_TYPE_PALETTE) {
@@ -215,6 +214,7 @@ bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out, un
             png_destroy_read_struct(&png, &info, nullptr);
             return true;
         }
+        if (zuDecodeStopped(out.error)) png_longjmp(png, 1);
     }
     // Rows go straight into memory the image takes; libpng writes every
     // byte of them (an interlaced image's passes are cleared first all the
@@ -226,9 +226,13 @@ bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out, un
     }
     if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
         std::memset(out.block._data, 0, rowBytes * h);
-    rows.resize(h);
-    for (png_uint_32 y = 0; y < h; ++y) rows[y] = out.block._data + size_t(y) * rowBytes;
-    png_read_image(png, rows.data());
+    // Row by row, pass by pass (as png_read_image reads them), looking at
+    // the load's cancel after each row.
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < h; ++y) {
+            png_read_row(png, out.block._data + size_t(y) * rowBytes, nullptr);
+            if (zuDecodeStopped(out.error)) png_longjmp(png, 1);
+        }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
@@ -248,22 +252,113 @@ void jpegExit(j_common_ptr c)
     std::longjmp(e->jump, 1);
 }
 void jpegOutput(j_common_ptr) {}
+
+// Rows asked of the decompressor at once.
+constexpr int kJpegRowsPerRead = 16;
+
+// One decompression: libjpeg's memory counted against the load in use on
+// the thread (as working memory) before the library takes it, and the
+// load's cancel looked at after every row of blocks the library reads and
+// every rows written. The library's own allocators stay in use; each of
+// its methods that takes memory is wrapped by one that counts it first.
+struct JpegDecode {
+    JpegError err;
+    jpeg_progress_mgr progress{};
+    zuLoadBudget::Working working;
+    std::string stopped; // why the decoder stopped, when it did
+    jpeg_memory_mgr original{};
+};
+
+JpegDecode& jpegDecodeOf(j_common_ptr c) { return *static_cast<JpegDecode*>(c->client_data); }
+
+// Leaves the library with the reason (the memory asked for is not taken).
+[[noreturn]] void jpegStop(JpegDecode& d, std::string why)
+{
+    d.stopped = std::move(why);
+    std::longjmp(d.err.jump, 1);
+}
+
+void jpegCount(j_common_ptr c, uint64_t bytes)
+{
+    JpegDecode& d = jpegDecodeOf(c);
+    if (!d.working.take(bytes)) jpegStop(d, "its decoding would take " + d.working.budget()->refusalText());
+}
+
+void* jpegAllocSmall(j_common_ptr c, int pool, size_t bytes)
+{
+    jpegCount(c, bytes);
+    return jpegDecodeOf(c).original.alloc_small(c, pool, bytes);
+}
+void* jpegAllocLarge(j_common_ptr c, int pool, size_t bytes)
+{
+    jpegCount(c, bytes);
+    return jpegDecodeOf(c).original.alloc_large(c, pool, bytes);
+}
+JSAMPARRAY jpegAllocSampleRows(j_common_ptr c, int pool, JDIMENSION perRow, JDIMENSION rows)
+{
+    jpegCount(c, uint64_t(rows) * (uint64_t(perRow) * sizeof(JSAMPLE) + sizeof(JSAMPROW)));
+    return jpegDecodeOf(c).original.alloc_sarray(c, pool, perRow, rows);
+}
+JBLOCKARRAY jpegAllocBlockRows(j_common_ptr c, int pool, JDIMENSION perRow, JDIMENSION rows)
+{
+    jpegCount(c, uint64_t(rows) * (uint64_t(perRow) * sizeof(JBLOCK) + sizeof(JBLOCKROW)));
+    return jpegDecodeOf(c).original.alloc_barray(c, pool, perRow, rows);
+}
+// A whole-image array (a progressive image's coefficients) is counted
+// whole when it is asked for; the library takes it all at once later.
+jvirt_sarray_ptr jpegRequestSampleImage(j_common_ptr c, int pool, boolean zero, JDIMENSION perRow,
+                                        JDIMENSION rows, JDIMENSION access)
+{
+    jpegCount(c, uint64_t(rows) * (uint64_t(perRow) * sizeof(JSAMPLE) + sizeof(JSAMPROW)));
+    return jpegDecodeOf(c).original.request_virt_sarray(c, pool, zero, perRow, rows, access);
+}
+jvirt_barray_ptr jpegRequestBlockImage(j_common_ptr c, int pool, boolean zero, JDIMENSION perRow,
+                                       JDIMENSION rows, JDIMENSION access)
+{
+    jpegCount(c, uint64_t(rows) * (uint64_t(perRow) * sizeof(JBLOCK) + sizeof(JBLOCKROW)));
+    return jpegDecodeOf(c).original.request_virt_barray(c, pool, zero, perRow, rows, access);
+}
+
+void jpegLookAtTheCancel(j_common_ptr c)
+{
+    JpegDecode& d = jpegDecodeOf(c);
+    std::string why;
+    if (zuDecodeStopped(why)) jpegStop(d, why);
+}
+
+void jpegCountMemory(jpeg_decompress_struct& cinfo, JpegDecode& d)
+{
+    cinfo.client_data = &d;
+    d.original = *cinfo.mem;
+    cinfo.mem->alloc_small = &jpegAllocSmall;
+    cinfo.mem->alloc_large = &jpegAllocLarge;
+    cinfo.mem->alloc_sarray = &jpegAllocSampleRows;
+    cinfo.mem->alloc_barray = &jpegAllocBlockRows;
+    cinfo.mem->request_virt_sarray = &jpegRequestSampleImage;
+    cinfo.mem->request_virt_barray = &jpegRequestBlockImage;
+    d.progress.progress_monitor = &jpegLookAtTheCancel;
+    cinfo.progress = &d.progress;
+}
 } // namespace
 
 bool zuDecodeJPEG(const unsigned char* data, size_t size, zuDecodedImage& out)
 {
     jpeg_decompress_struct cinfo;
-    JpegError err;
-    err.message[0] = 0;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = &jpegExit;
-    err.mgr.output_message = &jpegOutput;
-    if (setjmp(err.jump)) {
-        out.error = err.message[0] ? err.message : "damaged JPEG file";
+    JpegDecode d;
+    d.err.message[0] = 0;
+    cinfo.err = jpeg_std_error(&d.err.mgr);
+    d.err.mgr.error_exit = &jpegExit;
+    d.err.mgr.output_message = &jpegOutput;
+    if (setjmp(d.err.jump)) {
+        out.error = !d.stopped.empty() ? d.stopped
+                    : d.err.message[0] ? std::string(d.err.message)
+                                       : std::string("damaged JPEG file");
         jpeg_destroy_decompress(&cinfo);
+        zuFreeBlock(out.block);
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    jpegCountMemory(cinfo, d);
     jpeg_mem_src(&cinfo, const_cast<unsigned char*>(data), static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
     if (cinfo.image_width > kMaxSide || cinfo.image_height > kMaxSide) {
@@ -295,11 +390,16 @@ bool zuDecodeJPEG(const unsigned char* data, size_t size, zuDecodedImage& out)
     jpeg_start_decompress(&cinfo);
     out.width = int(cinfo.output_width);
     out.height = int(cinfo.output_height);
+    // Rows go straight into memory the image takes.
     const size_t row = size_t(cinfo.output_width) * size_t(cinfo.output_components);
-    out.pixels.assign(row * cinfo.output_height, 0);
+    zuReplaceBlock(out.block, zuNewBlock<uint8_t>(row * cinfo.output_height));
+    if (!out.block._data) jpegStop(d, "out of memory for the JPEG pixels");
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW r = out.pixels.data() + size_t(cinfo.output_scanline) * row;
-        jpeg_read_scanlines(&cinfo, &r, 1);
+        JSAMPROW rows[kJpegRowsPerRead];
+        const JDIMENSION first = cinfo.output_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(kJpegRowsPerRead, cinfo.output_height - first);
+        for (JDIMENSION k = 0; k < count; ++k) rows[k] = out.block._data + size_t(first + k) * row;
+        if (jpeg_read_scanlines(&cinfo, rows, count) == 0) jpegStop(d, "JPEG data ends early");
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
@@ -485,11 +585,60 @@ size_t tgaRunPixels(const unsigned char* data, size_t size, unsigned bpp, size_t
     return pixels;
 }
 
-// The run-length packets from `at` unpacked into `raw` (its size the image's pixel bytes).
-bool unpackTgaRuns(const unsigned char* d, size_t size, size_t at, unsigned bpp, std::vector<uint8_t>& raw,
-                   std::string& error)
+// Puts the file's pixels, given in file order, in rows from the top, left
+// to right, as the decoded format's bytes (16-bit pixels become RGBA),
+// straight into the image's memory; looks at the load's cancel at the end
+// of each row of the file.
+class TgaPlacer {
+public:
+    TgaPlacer(const TgaHeader& h, unsigned bpp, unsigned outBpp, uint8_t* out)
+        : _h(h), _bpp(bpp), _outBpp(outBpp), _out(out), _topDown(h.descriptor & kTgaTopDown),
+          _rightToLeft(h.descriptor & kTgaRightToLeft), _alphaBits(h.descriptor & kTgaAlphaBitsMask)
+    {
+        startRow();
+    }
+    // Places the next pixel; false when the load stopped (`why` says why).
+    bool put(const uint8_t* s, std::string& why)
+    {
+        const int x = _rightToLeft ? _h.width - 1 - _column : _column;
+        uint8_t* o = _row + size_t(x) * _outBpp;
+        if (_bpp == 1) {
+            o[0] = s[0];
+        } else if (_bpp == 2) {
+            const unsigned v = unsigned(s[0] | s[1] << 8);
+            tga16ToRgb(v, o);
+            o[3] = (v & kTga16AlphaBit) || !_alphaBits ? 255 : 0;
+        } else {
+            o[0] = s[2];
+            o[1] = s[1];
+            o[2] = s[0];
+            if (_bpp == 4) o[3] = s[3];
+        }
+        if (++_column < _h.width) return true;
+        _column = 0;
+        ++_fileRow;
+        if (_fileRow < _h.height) startRow();
+        return !zuDecodeStopped(why);
+    }
+
+private:
+    void startRow()
+    {
+        const int y = _topDown ? _fileRow : _h.height - 1 - _fileRow;
+        _row = _out + size_t(y) * size_t(_h.width) * _outBpp;
+    }
+    const TgaHeader& _h;
+    const unsigned _bpp, _outBpp;
+    uint8_t* const _out;
+    const bool _topDown, _rightToLeft, _alphaBits;
+    int _column = 0, _fileRow = 0;
+    uint8_t* _row = nullptr;
+};
+
+// The run-length packets from `at` unpacked through `placer` (`count` pixels).
+bool unpackTgaRuns(const unsigned char* d, size_t size, size_t at, unsigned bpp, size_t count,
+                   TgaPlacer& placer, std::string& error)
 {
-    const size_t count = raw.size() / bpp;
     size_t i = 0;
     while (i < count) {
         if (at >= size) {
@@ -501,24 +650,20 @@ bool unpackTgaRuns(const unsigned char* d, size_t size, size_t at, unsigned bpp,
             error = "TGA run exceeds the image";
             return false;
         }
-        const size_t bytes = (head & kTgaRunPacket) ? bpp : size_t(n) * bpp;
+        const bool run = head & kTgaRunPacket;
+        const size_t bytes = run ? bpp : size_t(n) * bpp;
         if (at + bytes > size) {
             error = "TGA run exceeds the file";
             return false;
         }
-        if (head & kTgaRunPacket)
-            for (unsigned k = 0; k < n; ++k) std::memcpy(&raw[(i + k) * bpp], d + at, bpp);
-        else
-            std::memcpy(&raw[i * bpp], d + at, bytes);
+        for (unsigned k = 0; k < n; ++k)
+            if (!placer.put(d + at + (run ? 0 : size_t(k) * bpp), error)) return false;
         at += bytes;
         i += n;
     }
     return true;
 }
 
-// The file pixels from `at`, in file order. The size is capped, then the
-// packets are counted without decoding, so that no memory is taken for
-// pixels the file does not hold.
 // Whether the image's size is one the reader takes from a file of `size` bytes.
 bool tgaSizeAllowed(const TgaHeader& h, size_t size, std::string& error)
 {
@@ -529,52 +674,35 @@ bool tgaSizeAllowed(const TgaHeader& h, size_t size, std::string& error)
     return plausibleSize(size_t(h.width) * size_t(h.height) * 4, size, error);
 }
 
+// The file pixels from `at` into `out`'s block. The size is capped, then
+// the packets are counted without decoding, so that no memory is taken for
+// pixels the file does not hold.
 bool readTgaPixels(const unsigned char* d, size_t size, size_t at, const TgaHeader& h, unsigned bpp,
-                   std::vector<uint8_t>& raw, std::string& error)
+                   zuDecodedImage& out)
 {
-    if (!tgaSizeAllowed(h, size, error)) return false;
+    if (!tgaSizeAllowed(h, size, out.error)) return false;
     const size_t count = size_t(h.width) * size_t(h.height);
     const size_t left = size > at ? size - at : 0;
     if (h.runLength ? tgaRunPixels(d + at, left, bpp, count) < count : count * bpp > left) {
-        error = "TGA pixels exceed the file";
+        out.error = "TGA pixels exceed the file";
         return false;
     }
-    raw.resize(count * bpp);
-    if (h.runLength) return unpackTgaRuns(d, size, at, bpp, raw, error);
-    std::memcpy(raw.data(), d + at, raw.size());
-    return true;
-}
-
-// The file pixels placed in rows from the top, left to right, as the
-// decoded format's bytes (16-bit pixels become RGBA).
-void placeTgaPixels(const TgaHeader& h, const std::vector<uint8_t>& raw, unsigned bpp, zuDecodedImage& out)
-{
-    const int w = h.width, ht = h.height;
-    const bool topDown = h.descriptor & kTgaTopDown, rightToLeft = h.descriptor & kTgaRightToLeft;
     const unsigned outBpp = out.format == ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32 ? 4 : bpp;
-    out.width = w;
-    out.height = ht;
-    out.pixels.assign(size_t(w) * size_t(ht) * outBpp, 0);
-    for (int y = 0; y < ht; ++y) {
-        const int sy = topDown ? y : ht - 1 - y;
-        for (int x = 0; x < w; ++x) {
-            const int sx = rightToLeft ? w - 1 - x : x;
-            const uint8_t* s = &raw[(size_t(sy) * w + sx) * bpp];
-            uint8_t* o = &out.pixels[(size_t(y) * w + x) * outBpp];
-            if (bpp == 1) {
-                o[0] = s[0];
-            } else if (bpp == 2) {
-                const unsigned v = unsigned(s[0] | s[1] << 8);
-                tga16ToRgb(v, o);
-                o[3] = (v & kTga16AlphaBit) || !(h.descriptor & kTgaAlphaBitsMask) ? 255 : 0;
-            } else {
-                o[0] = s[2];
-                o[1] = s[1];
-                o[2] = s[0];
-                if (bpp == 4) o[3] = s[3];
-            }
-        }
+    zuReplaceBlock(out.block, zuNewBlock<uint8_t>(count * outBpp));
+    if (!out.block._data) {
+        out.error = "out of memory for the TGA pixels";
+        return false;
     }
+    out.width = h.width;
+    out.height = h.height;
+    TgaPlacer placer(h, bpp, outBpp, out.block._data);
+    bool placed = true;
+    if (h.runLength)
+        placed = unpackTgaRuns(d, size, at, bpp, count, placer, out.error);
+    else
+        for (size_t i = 0; i < count && placed; ++i) placed = placer.put(d + at + i * bpp, out.error);
+    if (!placed) zuFreeBlock(out.block);
+    return placed;
 }
 } // namespace
 
@@ -583,7 +711,7 @@ bool zuDecodeTGA(const unsigned char* d, size_t size, zuDecodedImage& out)
     TgaHeader h;
     if (!readTgaHeader(d, size, h, out.error)) return false;
     size_t at = kTgaHeaderBytes + h.idLength;
-    std::vector<uint8_t> palette, raw;
+    std::vector<uint8_t> palette;
     unsigned bpp = 0;
     if (!readTgaPalette(d, size, h, at, palette, out.error) || !tgaPixelFormat(h, bpp, out)) return false;
     if (out.headerOnly) {
@@ -591,8 +719,7 @@ bool zuDecodeTGA(const unsigned char* d, size_t size, zuDecodedImage& out)
         out.height = h.height;
         return tgaSizeAllowed(h, size, out.error);
     }
-    if (!readTgaPixels(d, size, at, h, bpp, raw, out.error)) return false;
-    placeTgaPixels(h, raw, bpp, out);
+    if (!readTgaPixels(d, size, at, h, bpp, out)) return false;
     out.palette = std::move(palette);
     if (out.format == ZU_GFX_TEXTURE_FORMAT_X_8 && out.palette.size() < 4 * kTgaPaletteEntries)
         out.palette.resize(4 * kTgaPaletteEntries, 0);

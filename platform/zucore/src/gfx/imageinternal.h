@@ -52,6 +52,11 @@ struct zuDecodedImage {
     size_t pixelBytes() const { return block._data ? size_t(block._count) : pixels.size(); }
 };
 
+// Whether a decoder or an image operation stops where it is: the load in
+// use on the thread was canceled, or its budget refused a count (`why`
+// says which). Decoders look at it by rows or blocks as they go.
+bool zuDecodeStopped(std::string& why);
+
 // `changeable`, when not null, is `data` itself, which the reader may then
 // change.
 bool zuDecodePNG(const unsigned char* data, size_t size, zuDecodedImage& out,

@@ -2,6 +2,7 @@
 
 #include "core/internal.h"
 #include "gfx/blocks.h"
+#include "gfx/imageinternal.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include <libdeflate.h>
@@ -278,15 +280,18 @@ bool unfilterRow(uint8_t filter, const uint8_t* row, const uint8_t* prior, uint8
 }
 
 // The filtered rows in `image` (a filter byte and rowBytes bytes each)
-// undone into tight rows from its start.
+// undone into tight rows from its start; false for a wrong filter, or when
+// the load in use stopped (looked at after each row).
 template <unsigned Bpp> bool unfilterRows(uint8_t* image, uint32_t height, size_t rowBytes)
 {
     const std::vector<uint8_t> zeros(rowBytes, 0);
     const uint8_t* prior = zeros.data();
+    std::string why;
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* filtered = image + size_t(y) * (rowBytes + 1);
         uint8_t* out = image + size_t(y) * rowBytes;
-        if (!unfilterRow<Bpp>(filtered[0], filtered + 1, prior, out, rowBytes)) return false;
+        if (!unfilterRow<Bpp>(filtered[0], filtered + 1, prior, out, rowBytes) || zuDecodeStopped(why))
+            return false;
         prior = out;
     }
     return true;

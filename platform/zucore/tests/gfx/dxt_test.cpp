@@ -1,7 +1,7 @@
 // DXT1 and DXT3: blocks decoded to hand-computed colours, what converts to
 // and from them, and a gradient that survives the round trip.
 #include <zucore/zuImage.h>
-#include <zucore/zuReport.h>
+#include "../quiet_reports.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,7 @@ using namespace Qel::Gfx;
 
 namespace {
 
-int quietReports(int, const char*) { return 0; }
-struct Quiet {
-    zuReportHandler old = zuSetReportHandler(&quietReports);
-    ~Quiet() { zuSetReportHandler(old); }
-};
+using Quiet = zutest::QuietReports;
 
 zuSmartPointer<zuImage> blockImage(int format, const std::vector<uint8_t>& bytes, int w = 4, int h = 4)
 {
