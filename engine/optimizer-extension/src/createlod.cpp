@@ -111,6 +111,9 @@ void zuCreateLod::replaceNode(zuSmartPointer<zuNode> node, zuSmartPointer<zuNode
     lod->setName(name);
     const int levels = _lodRange->getCount();
     for (int i = 0; i < levels; ++i) {
+        // A level read past a refusal of the load's budget, or a cancel, is
+        // not read: the node stays as it was and the pass stops.
+        if (isStopped()) return;
         zuSmartPointer<zuNode> child;
         if (hasLodDirectory(i)) child = loadLevelFile(levelPath(name, (*_lodDirectory)[i].c_str()));
         // A level without a node keeps its place, so the later levels keep their ranges.

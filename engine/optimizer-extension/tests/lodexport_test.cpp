@@ -4,8 +4,10 @@
 #include "ext_fixture.h"
 
 #include <zucore/zuDirectory.h>
+#include <zucore/zuLoadContext.h>
 #include <zusg/zuSelectors.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -138,6 +140,45 @@ TEST(CreateLod, ManyLevelsAreKeptAndReleased)
         }
         r.pass = nullptr;
     }
+}
+
+// The levels' files count against the load the pass runs for: once its
+// budget refused a level, no further level is read, the pass fails and the
+// geometry stays as it was.
+TEST(CreateLod, NoLevelIsReadAfterTheBudgetRefusedOne)
+{
+    TempFolder dir;
+    zuSmartPointer<zuGroup> level = make<zuGroup>("poleLevel");
+    for (int i = 0; i < 200; ++i) level->appendChild(make<zuGroup>(("part" + std::to_string(i)).c_str()));
+    writeLevel(dir.file("l/pole.zub"), level);
+    std::string keys = "lodCount = 64\n";
+    for (int i = 1; i <= 64; ++i) keys += "directory" + std::to_string(i) + " = l\n";
+    // What one level counts, then a bound that four levels pass.
+    uint64_t oneLevel = 0;
+    {
+        zuSmartPointer<zuNode> root = sceneWith("pole");
+        Qel::Core::zuLoadContext load(uint64_t(1) << 40);
+        const Qel::Core::zuLoadContext::Use reading(&load);
+        runLod("lodCount = 1\ndirectory1 = l\n", dir.path().string(), root);
+        oneLevel = load.budget().takenBytes();
+    }
+    ASSERT_GT(oneLevel, 0u);
+    zuSmartPointer<zuNode> root = sceneWith("pole");
+    Qel::Core::zuLoadContext load(oneLevel * 4 - oneLevel / 2);
+    LodRun r;
+    r.output = captured([&] {
+        r.pass = configuredPass<zuCreateLod>("[OPTIMIZATION1]\nname = zuCreateLod\n" + keys, r.manager,
+                                             r.registry, &r.configured);
+        ASSERT_TRUE(r.pass && r.configured);
+        r.manager->getOptInterface()->setFilePath(dir.path().string().c_str());
+        const Qel::Core::zuLoadContext::Use reading(&load);
+        EXPECT_FALSE(r.pass->apply(root));
+    });
+    EXPECT_TRUE(load.budget().refused());
+    size_t unread = 0;
+    for (size_t at = 0; (at = r.output.find("File is Empty", at)) != std::string::npos; ++at) ++unread;
+    EXPECT_EQ(unread, 1u) << "only the refused level was asked for\n" << r.output;
+    EXPECT_TRUE(zuGeometry::dynamicCast(zuGroup::dynamicCast(root.get())->getChild(0)));
 }
 
 // A level count beyond kMaxLodLevels is named in a warning and the count

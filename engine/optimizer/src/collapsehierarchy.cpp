@@ -257,7 +257,7 @@ bool zuCollapseHierarchy::apply(zuSmartPointer<zuNode>& root)
     iterator->setTraversalName(_traversalName.c_str());
     iterator->begin(root);
     while (iterator->isNotLast() && iterator->getCurrent()) {
-        if (_optInterface && _optInterface->getOptCancelState()) return false;
+        if (isStopped()) return false;
         if (collapseHierarchy(iterator)) {
             root = zuNode::dynamicCast(iterator->getFirst());
             continue;

@@ -64,6 +64,18 @@ std::string lowerCase(std::string s)
     return s;
 }
 
+// The format names a script may give, as the order's message lists its
+// names: "L_8, A_8, ..., X_4".
+std::string formatNamesText()
+{
+    std::string text;
+    for (const FormatName& f : kFormatNames) {
+        if (!text.empty()) text += ", ";
+        for (const char* c = f.name; *c; ++c) text += char(std::toupper(static_cast<unsigned char>(*c)));
+    }
+    return text;
+}
+
 const char* nameOf(const zuImage* image)
 {
     const char* n = image ? image->getName() : nullptr;
@@ -104,7 +116,7 @@ bool zuConvertImage::configure(int section)
         value = lowerCase(value);
         const int format = formatFromName(value.c_str());
         if (format < 0) {
-            printf("Format %s not recognized\n", value.c_str());
+            printf("Format %s not recognized (%s)\n", value.c_str(), formatNamesText().c_str());
             return false;
         }
         _format = format;

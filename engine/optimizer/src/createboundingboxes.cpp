@@ -22,7 +22,7 @@ bool zuCreateBoundingBoxes::applyInfo(zuInfo* info)
 
 bool zuCreateBoundingBoxes::apply(zuSmartPointer<zuNode>& root)
 {
-    auto cancelled = [this] { return _optInterface && _optInterface->getOptCancelState(); };
+    auto cancelled = [this] { return isStopped(); };
     zuSmartPointer<zuBoundingBoxesMaker> maker =
         zuAdopt(zuBoundingBoxesMaker::_instantiateFromPool(getMemoryPool()));
     if (_removeOldVolumes) {

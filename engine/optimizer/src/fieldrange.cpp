@@ -6,10 +6,15 @@
 namespace Qel::Opt {
 
 namespace {
+// Whole numbers in all their digits ("2147483647"), others as %g.
 std::string numberText(double v)
 {
+    constexpr double kLargestWhole = 1e15;
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", v);
+    if (v == std::floor(v) && std::fabs(v) < kLargestWhole)
+        std::snprintf(buffer, sizeof buffer, "%.0f", v);
+    else
+        std::snprintf(buffer, sizeof buffer, "%g", v);
     return buffer;
 }
 } // namespace

@@ -73,10 +73,7 @@ void zuGenerateMacroTexture::releasePagesRegistry()
     _ownsPagesRegistry = false;
 }
 
-bool zuGenerateMacroTexture::interrupted() const
-{
-    return _optInterface && _optInterface->getOptCancelState();
-}
+bool zuGenerateMacroTexture::interrupted() const { return isStopped(); }
 
 zuImage* zuGenerateMacroTexture::getImage(unsigned int i) const
 {

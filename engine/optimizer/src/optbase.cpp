@@ -3,9 +3,13 @@
 #include <zuopt/zuOptBase.h>
 #include <zuopt/zuOptInterface.h>
 
+#include <zucore/zuLoadContext.h>
 #include <zucore/zuRegistry.h>
 #include <zusg/zuSkin.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +69,13 @@ bool zuOptBase::autoConfigure(int section)
 {
     configureFromRegistry(this, _registry, _optInterface, section, getFieldRanges(), getOwnKeys());
     return true;
+}
+
+bool zuOptBase::isStopped() const
+{
+    if (_optInterface && _optInterface->getOptCancelState()) return true;
+    const Qel::Core::zuLoadContext* load = Qel::Core::zuLoadContext::current();
+    return (load && load->canceled()) || Qel::Core::zuLoadBudget::currentRefused();
 }
 
 bool zuOptBase::configureFromScript(int section)
@@ -177,19 +188,55 @@ void warnLine(zuInterfaced* out, const std::string& line)
 }
 
 // A key whose text does not fit its field: a warning names the section,
-// the key and the text; the field keeps its value.
-bool refuseText(zuInterfaced* out, std::vector<std::string>* refused, const zuRegistry* registry, int section,
-                const char* key, const std::string& text, const char* wanted, const zuObject* object,
-                const std::string& kept)
+// the key, the text and what is wrong with it ("is not a whole number");
+// the field keeps its value.
+bool refuseKey(zuInterfaced* out, std::vector<std::string>* refused, const zuRegistry* registry, int section,
+               const char* key, const std::string& text, const std::string& verdict, const zuObject* object,
+               const std::string& kept)
 {
     const char* sectionName = registry->getSectionName(section);
-    std::string line = "[" + std::string(sectionName ? sectionName : "") + "] " + key + " = " + text +
-                       " is not " + wanted + "; " + object->getType()->getName() + " keeps " + kept + "\n";
+    std::string line = "[" + std::string(sectionName ? sectionName : "") + "] " + key + " = " + text + " " +
+                       verdict + "; " + object->getType()->getName() + " keeps " + kept + "\n";
     if (refused)
         refused->push_back(std::move(line));
     else
         warnLine(out, line);
     return true;
+}
+
+// A text that is not what the field takes ("a whole number").
+bool refuseText(zuInterfaced* out, std::vector<std::string>* refused, const zuRegistry* registry, int section,
+                const char* key, const std::string& text, const char* wanted, const zuObject* object,
+                const std::string& kept)
+{
+    return refuseKey(out, refused, registry, section, key, text, std::string("is not ") + wanted, object,
+                     kept);
+}
+
+// A whole number beyond what its field's type holds: said as out of range,
+// with the values the field takes (its range within the type's).
+bool refuseOutOfRange(zuInterfaced* out, std::vector<std::string>* refused, const zuRegistry* registry,
+                      int section, const char* key, const std::string& text, const zuFieldRange* range,
+                      double typeLowest, double typeHighest, const zuObject* object, const std::string& kept)
+{
+    zuFieldRange within = zuFieldRange::between(key, typeLowest, typeHighest);
+    if (range) {
+        within.lowest = std::max(range->lowest, typeLowest);
+        within.highest = std::min(range->highest, typeHighest);
+        within.aboveLowest = range->aboveLowest && range->lowest >= typeLowest;
+    }
+    return refuseKey(out, refused, registry, section, key, text,
+                     "is out of range (" + within.describe(true) + ")", object, kept);
+}
+
+// Whether the text is a whole number as the registry reads one (decimal,
+// hexadecimal or octal, with a sign), of any size; its value, held at the
+// ends of 64 bits, in `v`.
+bool readWholeNumber(const std::string& text, long long& v)
+{
+    char* end = nullptr;
+    v = std::strtoll(text.c_str(), &end, 0);
+    return end != text.c_str() && *end == 0;
 }
 
 std::string numberText(double v)
@@ -248,6 +295,10 @@ bool configureFieldFromRegistry(const zuRegistry* registry, zuInterfaced* out, c
     }
     case zuFieldKind::Int: {
         int v = 0;
+        long long wide = 0;
+        if (!zuRegistry::parseInt(text.c_str(), v) && readWholeNumber(text, wide))
+            return refuseOutOfRange(out, refused, registry, section, key, text, range, INT32_MIN, INT32_MAX,
+                                    object, std::to_string(*static_cast<int32_t*>(at)));
         if (!zuRegistry::parseInt(text.c_str(), v))
             return refuseText(out, refused, registry, section, key, text, "a whole number", object,
                               std::to_string(*static_cast<int32_t*>(at)));
@@ -259,7 +310,12 @@ bool configureFieldFromRegistry(const zuRegistry* registry, zuInterfaced* out, c
         return true;
     }
     case zuFieldKind::UnsignedInt: {
+        // Read as the registry reads whole numbers: at most INT32_MAX.
         int v = 0;
+        long long wide = 0;
+        if (!zuRegistry::parseInt(text.c_str(), v) && readWholeNumber(text, wide))
+            return refuseOutOfRange(out, refused, registry, section, key, text, range, 0, INT32_MAX, object,
+                                    std::to_string(*static_cast<uint32_t*>(at)));
         if (!zuRegistry::parseInt(text.c_str(), v))
             return refuseText(out, refused, registry, section, key, text, "a whole number", object,
                               std::to_string(*static_cast<uint32_t*>(at)));

@@ -12,10 +12,6 @@ using Qel::Core::zuAdopt;
 using Qel::Core::zuDirectory;
 using Qel::Sg::zuGroup;
 
-namespace {
-bool cancelled(zuOptInterface* i) { return i && i->getOptCancelState(); }
-} // namespace
-
 // ---- zuOptVisitObject --------------------------------------------------------
 
 void zuOptVisitObject::userConstruct()
@@ -29,7 +25,7 @@ bool zuOptVisitObject::applyToDirectory(zuDirectory* directory)
     if (!_visitedMetaObject) return false;
     preVisit();
     for (int i = 0, n = directory ? directory->getEntryCount() : 0; i < n; ++i) {
-        if (cancelled(_optInterface)) return false;
+        if (isStopped()) return false;
         Qel::Core::zuObjectDirEntry* e = directory->getEntry(i);
         zuObject* o = e ? e->getObject() : nullptr;
         if (o && o->isOfType(_visitedMetaObject)) visitor(o);
@@ -89,7 +85,7 @@ bool zuOptTraverseGraph::apply(zuSmartPointer<zuNode>& root)
     preTraverse();
     if (_nodeType == zuNode::getClassMetaSafe()) _exactType = false;
     recurse(root, _firstNodeName.isEmpty());
-    if (cancelled(_optInterface)) return false;
+    if (isStopped()) return false;
     postTraverse();
     return true;
 }
@@ -134,7 +130,7 @@ bool zuOptTraverseGraph::recurse(zuSmartPointer<zuNode>& holder, bool started)
         bool s = top.started;
         if (!child) continue;
         if (visit(child, s) == STOP_TRAVERSAL) return false;
-        if (cancelled(_optInterface)) return false;
+        if (isStopped()) return false;
     }
     return true;
 }

@@ -40,7 +40,7 @@ bool zuRemoveAttrs::apply(zuSmartPointer<zuNode>& root)
     it->setTraversalName(_traversalName.c_str());
     it->setVisitOnce(true);
     for (zuObject* next = it->begin(root.get()); next;) {
-        if (_optInterface && _optInterface->getOptCancelState()) return false;
+        if (isStopped()) return false;
         zuSmartPointer<zuObject> current(next);
         // The walk moves on first, so edits on the current object cannot disturb it.
         next = it->getNext();

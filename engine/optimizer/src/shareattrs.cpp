@@ -181,7 +181,7 @@ bool zuShareAttrs::apply(zuSmartPointer<zuNode>& root)
         zuSmartPointer<zuObject> current(next);
         // The walk moves on first, so edits on the current object cannot disturb it.
         next = it->getNext();
-        if (_optInterface && _optInterface->getOptCancelState()) return false;
+        if (isStopped()) return false;
         shareAttrs(current, _attributeType, _attributeList);
     }
     return true;

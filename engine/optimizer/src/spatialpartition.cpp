@@ -142,7 +142,7 @@ zuSmartPointer<zuGeometry> zuSpatialPartition::splitGeometry(zuGeometry* geometr
     helper->deindex(geometry);
     helper->unStripGeometry(geometry, INT_MAX);
     helper->compactGeometryAttr(geometry);
-    if (!holdsOnlyPlainTriangleLists(geometry)) return nullptr;
+    if (isStopped() || !holdsOnlyPlainTriangleLists(geometry)) return nullptr;
 
     zuMemoryPool* pool = getCreationMemoryPool();
     zuSmartPointer<zuGeometry> piece = zuAdopt(zuGeometry::_instantiateFromPool(pool));
@@ -171,6 +171,9 @@ zuSmartPointer<zuGeometry> zuSpatialPartition::splitGeometry(zuGeometry* geometr
         taken->setPrimitive(ZU_GFX_DRAW_TRIANGLES, 0);
         taken->configureVertexArray(va->getFormat(), 0, va->getUsage());
         helper->copyTriangles(source, taken, listed);
+        // A copy the load's budget refused may be short: the triangles stay
+        // where they were, and the pass stops.
+        if (isStopped()) break;
         helper->deleteTriangles(source, listed);
         piece->addGeometryAttr(taken);
         // The stored bound no longer fits what is left; the next bounds
@@ -252,7 +255,7 @@ bool zuSpatialPartition::partition(zuSmartPointer<zuGroup>& group)
     const float least = 1.0f - _loose;
     const int childCount = group->getChildCount();
     std::vector<bool> leaving(size_t(childCount), false);
-    for (int c = 0; c < childCount; ++c) {
+    for (int c = 0; c < childCount && !isStopped(); ++c) {
         zuNode* child = group->getChild(c);
         const zuAABox* bound = child ? zuAABox::dynamicCast(child->getBound()) : nullptr;
         if (!isUsable(bound)) continue;
@@ -266,6 +269,9 @@ bool zuSpatialPartition::partition(zuSmartPointer<zuGroup>& group)
                     cell.box = zuAdopt(zuAABox::_instantiateFromPool(pool));
                     cell.box->set(cell.min, cell.max);
                 }
+                // Each cut of a large geometry is long: none starts past a
+                // refusal or a cancel.
+                if (isStopped()) break;
                 zuSmartPointer<zuGeometry> piece = splitGeometry(geometry, cell.box);
                 if (!piece) continue;
                 if (piece->getTotalTriangles() > 0) cell.members.emplace_back(piece.get());
@@ -321,7 +327,7 @@ bool zuSpatialPartition::partition(zuSmartPointer<zuGroup>& group)
 bool zuSpatialPartition::apply(zuSmartPointer<zuNode>& root)
 {
     if (!root) return false;
-    auto cancelled = [this] { return _optInterface && _optInterface->getOptCancelState(); };
+    auto cancelled = [this] { return isStopped(); };
     // Children still to walk: the group, the next child and the children's level.
     struct Open {
         zuSmartPointer<zuGroup> group;

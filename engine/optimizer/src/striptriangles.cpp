@@ -115,7 +115,7 @@ void zuStripTriangles::strip(zuNode* node)
 bool zuStripTriangles::apply(zuSmartPointer<zuNode>& root)
 {
     return forEachExactGeometry(root, getMemoryPool(), [this](zuGeometry* geometry) {
-        if (_optInterface && _optInterface->getOptCancelState()) return false;
+        if (isStopped()) return false;
         strip(geometry);
         return true;
     });

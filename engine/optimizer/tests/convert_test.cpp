@@ -255,11 +255,19 @@ TEST_P(ConvertRefusals, UnknownNamesRefuseThePass)
     EXPECT_FALSE(ok);
 }
 
+// An unknown format says which names the pass takes, as an unknown order does.
+#define CONVERT_FORMAT_NAMES                                                                                 \
+    "(L_8, A_8, LA_44_8, LA_88_16, RGB_332_8, RGB_888_24, RGBA_2222_8, RGBA_8888_32, RGBA_5551_16, "         \
+    "RGBA_4444_16, RGB_565_16, RGBA_3328_16, RGBA_5553_16, DXT1, DXT3, TILED_RGBA_5553_16_GAMECUBE, "        \
+    "TILED_RGB_565_16_GAMECUBE, TILED_L_8_GAMECUBE, TILED_LA_88_16_GAMECUBE, TILED_LA_44_8_GAMECUBE, X_8, "  \
+    "X_4)"
 INSTANTIATE_TEST_SUITE_P(
     Convert, ConvertRefusals,
-    testing::Values(RefusalCase{"Format", "format", "RGBA_9999", "Format rgba_9999 not recognized\n"},
-                    RefusalCase{"Order", "order", "OpenGL",
-                                "order opengl not recognized (DEFAULT, DX, PSX2)\n"}),
+    testing::Values(
+        RefusalCase{"Format", "format", "RGBA_9999",
+                    "Format rgba_9999 not recognized " CONVERT_FORMAT_NAMES "\n"},
+        RefusalCase{"FormatByItsNumber", "format", "7", "Format 7 not recognized " CONVERT_FORMAT_NAMES "\n"},
+        RefusalCase{"Order", "order", "OpenGL", "order opengl not recognized (DEFAULT, DX, PSX2)\n"}),
     [](const testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
 
 TEST(ConvertPass, RunOverADirectoryReportsSavingsAndResets)

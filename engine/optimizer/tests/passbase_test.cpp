@@ -60,9 +60,16 @@ const FieldCase kFields[] = {
     {"IntNotANumber", "count = lots\n",
      "warning: [OPTIMIZATION1] count = lots is not a whole number; zuTestFieldsPass keeps 7\n",
      [](auto& p) { EXPECT_EQ(p._count, 7); }},
-    {"IntBeyondItsRange", "count = 99999999999\n",
-     "warning: [OPTIMIZATION1] count = 99999999999 is not a whole number; zuTestFieldsPass keeps 7\n",
+    // A whole number beyond what the field's type holds is out of range,
+    // and the warning says which numbers the field takes.
+    {"IntBeyondItsType", "count = 99999999999\n",
+     "warning: [OPTIMIZATION1] count = 99999999999 is out of range (a whole number from -5 to 100); "
+     "zuTestFieldsPass keeps 7\n",
      [](auto& p) { EXPECT_EQ(p._count, 7); }},
+    {"UnsignedIntBeyondItsType", "limit = 4294967295\n",
+     "warning: [OPTIMIZATION1] limit = 4294967295 is out of range (a whole number from 0 to 9); "
+     "zuTestFieldsPass keeps 3\n",
+     [](auto& p) { EXPECT_EQ(p._limit, 3u); }},
     {"UnsignedIntNotANumber", "limit = lots\n",
      "warning: [OPTIMIZATION1] limit = lots is not a whole number; zuTestFieldsPass keeps 3\n",
      [](auto& p) { EXPECT_EQ(p._limit, 3u); }},

@@ -7,6 +7,9 @@
 
 #include <zuopt/zuSpatialPartition.h>
 
+#include <zucore/zuLoadContext.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -373,9 +376,11 @@ TEST_F(Partition, LockedNodesAndCancellation)
     EXPECT_EQ(locked->getChildCount(), 16);
     zuTestNamedLock::locked.clear();
 
-    // Cancelled after the root: its cells stay, the walk ends there.
+    // Cancelled after the root: its cells stay, the walk ends there. The
+    // pass looks at the cancel before the root and before each of its 16
+    // children.
     auto cancel = make<zuTestCancelAfterInterface>();
-    cancel->_answers = 1;
+    cancel->_answers = 1 + 16;
     pass->setOptInterface(cancel);
     auto top = around(centres);
     root = top;
@@ -386,6 +391,61 @@ TEST_F(Partition, LockedNodesAndCancellation)
     pass->setOptInterface(nullptr);
     zuSmartPointer<zuNode> none;
     EXPECT_FALSE(run(none));
+}
+
+// Small triangles scattered through a cube of side 10.
+std::vector<zuVec3f> scattered(int count)
+{
+    std::vector<zuVec3f> c;
+    uint32_t state = 7;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return float(state >> 8) / float(1u << 24) * 10.0f;
+    };
+    for (int t = 0; t < count; ++t) {
+        const zuVec3f p(next(), next(), next());
+        c.insert(c.end(), {p, p + zuVec3f(0.05f, 0, 0), p + zuVec3f(0, 0.05f, 0.02f)});
+    }
+    return c;
+}
+
+uint64_t trianglesBelow(const zuNode* node)
+{
+    if (const auto* g = zuGeometry::dynamicCast(node)) return g->getTotalTriangles();
+    uint64_t n = 0;
+    if (const auto* group = zuGroup::dynamicCast(node))
+        for (int i = 0; i < group->getChildCount(); ++i) n += trianglesBelow(group->getChild(i));
+    return n;
+}
+
+// A refusal of the load's budget stops the cut where it was counted: the
+// walk ends, the pass fails, and every triangle is still drawn where it
+// was (none is taken from its geometry unless its copy was made).
+TEST_F(Partition, ARefusalOfTheLoadsBudgetStopsTheCutAndLosesNoTriangle)
+{
+    constexpr int kTriangles = 3000;
+    pass->setSplitGeometry(true);
+    pass->setMinTriangles(0);
+    pass->setDepth(40);
+    // What the whole cut counts, then a bound of half of it.
+    uint64_t whole = 0;
+    {
+        zuSmartPointer<zuNode> root = kit.mesh("cloud", scattered(kTriangles));
+        Qel::Core::zuLoadContext load(uint64_t(1) << 40);
+        const Qel::Core::zuLoadContext::Use building(&load);
+        ASSERT_TRUE(run(root));
+        whole = load.budget().takenBytes();
+    }
+    zuSmartPointer<zuNode> root = kit.mesh("cloud", scattered(kTriangles));
+    const Drawing before = drawScene(root);
+    Qel::Core::zuLoadContext load(whole / 2);
+    {
+        const Qel::Core::zuLoadContext::Use building(&load);
+        EXPECT_FALSE(run(root));
+    }
+    EXPECT_TRUE(load.budget().refused());
+    EXPECT_EQ(trianglesBelow(root), uint64_t(kTriangles));
+    EXPECT_TRUE(drawsTheSame(before, drawScene(root)));
 }
 
 TEST_F(Partition, ASceneWithTexturesAndCutGeometryDrawsTheSame)

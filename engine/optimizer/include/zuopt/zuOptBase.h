@@ -88,6 +88,12 @@ public:
     // by `what`.
     void warnKey(int section, const char* key, const char* what);
 
+    // Whether the pass stops where it is: its interface reports a cancel,
+    // or the load it runs for (the one in use on its thread) was canceled or
+    // its budget refused a count, so that nothing is built past a refusal.
+    // Every long step of a pass looks at it as it goes.
+    bool isStopped() const;
+
     // The configuration's pool for this pass (the default pool without a
     // configuration).
     zuMemoryPool* getCreationMemoryPool() const;
