@@ -30,9 +30,19 @@
 #  7. web-missing:   a .kmz on a local web server (python3 -m http.server)
 #                    whose document names 200 textures that are not there:
 #                    the requests for the archive are counted.
+#  8. decoders:      one triangle textured by a 9000 x 9000 progressive
+#                    JPEG (as .jpeg), a baseline one and an 8000 x 8000
+#                    run-length TGA (made with cjpeg and here); jpeg-zub: a
+#                    ZUB file naming the progressive JPEG in its external table.
 # Each load runs again with maxModelMiB = 256 (a copy of the viewer host's
-# folder): a refused load's peak must stay within the bound and 64 MiB.
+# folder): a refused load's peak must stay within the bound and 64 MiB; so
+# must zuopt's runs within maxModelMiB = 256 of the decoders' ZUB file, of
+# zuConvertImage to rgba_8888_32 of a 16384 x 16384 DXT1 image (made by
+# zuopt from the 512 x 512 texture), of zuSpatialPartition (depth 40,
+# minTriangles 0, split) on the disk cache file of a million triangles, and
+# of zuCreateLod reading that file as each of 64 levels.
 # Then the cancel: the flat models of 300,000 nodes and a million triangles,
+# and a triangle textured by two 9000 x 9000 progressive JPEG files,
 # canceled at several frames (--cancel-after), with the seconds from the
 # cancel to the load's end.
 #   bench/model-loader/load-budget.sh BUILD_DIR [TIMEOUT_S]
@@ -143,6 +153,50 @@ python3 -c "import sys, zipfile; zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_D
 rm "$WORK/flat.dae"
 "$GEN" --triangles 2 --nodes 300000 -o "$WORK/nodes300k.dae"
 "$GEN" --triangles 1000000 --normals --uv --up Y_UP -o "$WORK/tri1m.dae"
+
+# The decoders' images: 9000 x 9000 JPEG files of a smooth picture (cjpeg, progressive and
+# baseline), an 8000 x 8000 run-length TGA; each textures one triangle, and a ZUB file names the
+# progressive one in its external table.
+command -v cjpeg >/dev/null || { echo "load-budget: cjpeg (libjpeg-turbo-progs) not installed" >&2; exit 2; }
+mkdir -p "$WORK/decoders"
+python3 - "$WORK/decoders" <<'PY'
+import struct, sys, zlib
+work = sys.argv[1]
+side = 9000
+with open(f"{work}/picture.ppm", "wb") as f:
+    f.write(b"P6\n%d %d\n255\n" % (side, side))
+    row = bytearray(3 * side)
+    row[0::3] = bytes(x * 255 // side for x in range(side))
+    # A fine pattern in blue, so that the file is about a megabyte.
+    blues = [bytes((x ^ (k * 37)) & 0x3F for x in range(side)) for k in range(64)]
+    for y in range(side):
+        row[1::3] = bytes([y * 255 // side]) * side
+        row[2::3] = blues[y % 64]
+        f.write(row)
+tga = 8000
+with open(f"{work}/picture.tga", "wb") as f:
+    f.write(struct.pack("<BBBHHBHHHHBB", 0, 0, 10, 0, 0, 0, 0, 0, tga, tga, 24, 0))
+    for y in range(tga):
+        # Runs of 16 pixels of one colour.
+        f.write(b"".join(bytes([0x8F, x & 0xFF, y & 0xFF, 0x40]) for x in range(tga // 16)))
+def string(b): return struct.pack("<I", len(b)) + b
+body = b"ZUB\x1a" + struct.pack("<III", 1, 0, 0) + struct.pack("<I", 1) + string(b"") + string(b"progressive.jpeg")
+body += struct.pack("<III", 0, 0, 0)
+open(f"{work}/jpeg.zub", "wb").write(body + struct.pack("<I", zlib.crc32(body)))
+PY
+cjpeg -quality 85 -progressive "$WORK/decoders/picture.ppm" >"$WORK/decoders/progressive.jpeg"
+cp "$WORK/decoders/progressive.jpeg" "$WORK/decoders/second.jpeg"
+cjpeg -quality 85 "$WORK/decoders/picture.ppm" >"$WORK/decoders/baseline.jpeg"
+rm "$WORK/decoders/picture.ppm"
+for image in progressive.jpeg baseline.jpeg picture.tga; do
+    sed "s|image.png|$image|" "$WORK/texture-512/doc.dae" >"$WORK/decoders/${image%%.*}-${image##*.}.dae"
+done
+# Two textured triangles, each material taking one of the two progressive files.
+sed -e 's|image.png|progressive.jpeg|' -e 's|</library_images>|<image id="i2"><init_from>second.jpeg</init_from></image></library_images>|' \
+    -e 's|</library_effects>|<effect id="fx2"><profile_COMMON><newparam sid="s"><surface type="2D"><init_from>i2</init_from></surface></newparam><newparam sid="t"><sampler2D><source>s</source></sampler2D></newparam><technique sid="c"><phong><diffuse><texture texture="t" texcoord="uv"/></diffuse></phong></technique></profile_COMMON></effect></library_effects>|' \
+    -e 's|</library_materials>|<material id="m2"><instance_effect url="#fx2"/></material></library_materials>|' \
+    -e 's|</visual_scene>|<node><instance_geometry url="#g"><bind_material><technique_common><instance_material symbol="mm" target="#m2"/></technique_common></bind_material></instance_geometry></node></visual_scene>|' \
+    "$WORK/texture-512/doc.dae" >"$WORK/decoders/two-progressive.dae"
 
 python3 - "$WORK" "$(dirname "$0")/data" <<'PY'
 import os, struct, sys, zipfile, zlib
@@ -271,6 +325,9 @@ run one_160000 "$WORK" one_160000.kmz/doc.dae
 run any_20000_1000 "$WORK" any_20000_1000.kmz/doc.dae
 run lattice "$WORK/lattice" scene.zub
 run nodes300k "$WORK" nodes300k.dae
+run progressive "$WORK/decoders" progressive-jpeg.dae
+run baseline "$WORK/decoders" baseline-jpeg.dae
+run tga-8000 "$WORK/decoders" picture-tga.dae
 HOST=$FULL_HOST
 CACHE_SUFFIX=
 
@@ -288,9 +345,9 @@ for line in sys.stdin:
         print("%.2f s (%s)" % (now - canceled, line.split()[0])); break
 else: print("no cancel seen")'
 }
-for model in nodes300k.dae tri1m.dae flat.kmz/doc.dae; do
+for model in nodes300k.dae tri1m.dae flat.kmz/doc.dae decoders/two-progressive.dae; do
     printf '%-17s' "$model"
-    for frame in 20 100 300 600; do printf ' %s: %s;' "$frame" "$(cancel_at "$model" "$frame")"; done
+    for frame in 20 100 300 600 1200 2000; do printf ' %s: %s;' "$frame" "$(cancel_at "$model" "$frame")"; done
     echo
 done
 
@@ -299,7 +356,7 @@ printf '[OPTIMIZE]\noptimizationCount = 1\nverbose = true\nstats = true\n[OPTIMI
     >"$WORK/script.ini"
 optimize() { # name file [script]
     local status=0 answer
-    /usr/bin/time -f '%e %M' -o "$WORK/time" timeout "$LIMIT" "$ZUOPT" --settings "$WORK/settings.ini" \
+    /usr/bin/time -f '%e %M' -o "$WORK/time" timeout "$LIMIT" "$ZUOPT" --settings "${SETTINGS:-$WORK/settings.ini}" \
         "${3:-$WORK/script.ini}" "$2" "$WORK/out.zub" >"$WORK/out" 2>&1 || status=$?
     [ "$status" = 124 ] && status="124, still running after $LIMIT s"
     answer=$(grep -m1 -E '^Error' "$WORK/out" | cut -c1-200 || true)
@@ -311,6 +368,40 @@ echo "zuopt's zuResizeImage with factors 45 on the 512 x 512 texture's disk cach
 for file in "$WORK"/caches/texture-512/models/*.zub; do
     [ -e "$file" ] && optimize resize-45 "$file" "$WORK/resize.ini"
 done
+# The decoders and the passes within maxModelMiB = 256: a refused run's peak within 320 MiB.
+printf '[OPTIMIZE]\nmaxModelMiB = 256\n' >"$WORK/settings-256.ini"
+printf '[OPTIMIZE]\nmaxModelMiB = 4096\n' >"$WORK/settings-4096.ini"
+printf '[OPTIMIZE]\noptimizationCount = 2\n[OPTIMIZATION1]\nname = zuResizeImage\nwidthHeightFactor = 32\n[OPTIMIZATION2]\nname = zuConvertImage\nformat = dxt1\nconvertIfSmaller = false\n' \
+    >"$WORK/to-dxt.ini"
+printf '[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuConvertImage\nformat = rgba_8888_32\nconvertIfSmaller = false\n' \
+    >"$WORK/from-dxt.ini"
+printf '[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuSpatialPartition\ndepth = 40\nminTriangles = 0\nsplitGeometry = true\n' \
+    >"$WORK/partition.ini"
+(cd "$WORK" && QT_QPA_PLATFORM=offscreen timeout "$LIMIT" "$HOST" --settings "$WORK/user.ini" --cache "$WORK/caches/tri1m" \
+    --load tri1m.dae >/dev/null 2>&1) || true
+mkdir -p "$WORK/lod"
+{
+    printf '[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuCreateLod\nlodCount = 64\n'
+    for i in $(seq 64); do printf 'directory%d = l%d\n' "$i" "$i"; done
+} >"$WORK/lod64.ini"
+for file in "$WORK"/caches/tri1m/models/*.zub; do
+    [ -e "$file" ] || continue
+    cp "$file" "$WORK/lod/in.zub"
+    # Every level is the model itself, under the name zuCreateLod reads for its geometry.
+    for i in $(seq 64); do mkdir -p "$WORK/lod/l$i" && ln -f "$file" "$WORK/lod/l$i/triangles_1000000.zub"; done
+done
+echo "zuopt within maxModelMiB = 256 (a refused run's peak within 320 MiB):"
+SETTINGS="$WORK/settings-256.ini" optimize jpeg-zub "$WORK/decoders/jpeg.zub"
+for file in "$WORK"/caches/texture-512/models/*.zub; do
+    [ -e "$file" ] || continue
+    SETTINGS="$WORK/settings-4096.ini" optimize make-dxt1 "$file" "$WORK/to-dxt.ini" >/dev/null
+    cp "$WORK/out.zub" "$WORK/dxt1-16384.zub"
+    SETTINGS="$WORK/settings-256.ini" optimize dxt1-16384 "$WORK/dxt1-16384.zub" "$WORK/from-dxt.ini"
+done
+if [ -e "$WORK/lod/in.zub" ]; then
+    SETTINGS="$WORK/settings-256.ini" optimize partition "$WORK/lod/in.zub" "$WORK/partition.ini"
+    SETTINGS="$WORK/settings-256.ini" optimize lod-64 "$WORK/lod/in.zub" "$WORK/lod64.ini"
+fi
 echo "zuopt with the statistics on, on the image tables:"
 optimize images "$WORK/images/images.zub"
 optimize images-apart "$WORK/images/images-apart.zub"

@@ -271,17 +271,16 @@ struct JpegDecode {
 
 JpegDecode& jpegDecodeOf(j_common_ptr c) { return *static_cast<JpegDecode*>(c->client_data); }
 
-// Leaves the library with the reason (the memory asked for is not taken).
-[[noreturn]] void jpegStop(JpegDecode& d, std::string why)
-{
-    d.stopped = std::move(why);
-    std::longjmp(d.err.jump, 1);
-}
+// Leaves the library once `d.stopped` says why (the memory asked for is not
+// taken). No object that owns memory lives in a frame the jump leaves.
+[[noreturn]] void jpegStop(JpegDecode& d) { std::longjmp(d.err.jump, 1); }
 
 void jpegCount(j_common_ptr c, uint64_t bytes)
 {
     JpegDecode& d = jpegDecodeOf(c);
-    if (!d.working.take(bytes)) jpegStop(d, "its decoding would take " + d.working.budget()->refusalText());
+    if (d.working.take(bytes)) return;
+    d.stopped = "its decoding would take " + d.working.budget()->refusalText();
+    jpegStop(d);
 }
 
 void* jpegAllocSmall(j_common_ptr c, int pool, size_t bytes)
@@ -322,8 +321,7 @@ jvirt_barray_ptr jpegRequestBlockImage(j_common_ptr c, int pool, boolean zero, J
 void jpegLookAtTheCancel(j_common_ptr c)
 {
     JpegDecode& d = jpegDecodeOf(c);
-    std::string why;
-    if (zuDecodeStopped(why)) jpegStop(d, why);
+    if (zuDecodeStopped(d.stopped)) jpegStop(d);
 }
 
 void jpegCountMemory(jpeg_decompress_struct& cinfo, JpegDecode& d)
@@ -350,9 +348,10 @@ bool zuDecodeJPEG(const unsigned char* data, size_t size, zuDecodedImage& out)
     d.err.mgr.error_exit = &jpegExit;
     d.err.mgr.output_message = &jpegOutput;
     if (setjmp(d.err.jump)) {
-        out.error = !d.stopped.empty() ? d.stopped
-                    : d.err.message[0] ? std::string(d.err.message)
-                                       : std::string("damaged JPEG file");
+        if (!d.stopped.empty())
+            out.error = d.stopped;
+        else
+            out.error = d.err.message[0] ? d.err.message : "damaged JPEG file";
         jpeg_destroy_decompress(&cinfo);
         zuFreeBlock(out.block);
         return false;
@@ -393,13 +392,19 @@ bool zuDecodeJPEG(const unsigned char* data, size_t size, zuDecodedImage& out)
     // Rows go straight into memory the image takes.
     const size_t row = size_t(cinfo.output_width) * size_t(cinfo.output_components);
     zuReplaceBlock(out.block, zuNewBlock<uint8_t>(row * cinfo.output_height));
-    if (!out.block._data) jpegStop(d, "out of memory for the JPEG pixels");
+    if (!out.block._data) {
+        d.stopped = "out of memory for the JPEG pixels";
+        jpegStop(d);
+    }
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW rows[kJpegRowsPerRead];
         const JDIMENSION first = cinfo.output_scanline;
         const JDIMENSION count = std::min<JDIMENSION>(kJpegRowsPerRead, cinfo.output_height - first);
         for (JDIMENSION k = 0; k < count; ++k) rows[k] = out.block._data + size_t(first + k) * row;
-        if (jpeg_read_scanlines(&cinfo, rows, count) == 0) jpegStop(d, "JPEG data ends early");
+        if (jpeg_read_scanlines(&cinfo, rows, count) == 0) {
+            d.stopped = "JPEG data ends early";
+            jpegStop(d);
+        }
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
