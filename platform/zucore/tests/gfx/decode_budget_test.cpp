@@ -135,6 +135,18 @@ bool clearResidentPeak()
     return bool(clear.flush());
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kUnderSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kUnderSanitizer = true;
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
 constexpr int kSide = 2000;
 constexpr uint64_t kPixelBytes = uint64_t(kSide) * kSide * 3;
 // A progressive image keeps the coefficients of the whole image: two bytes a
@@ -164,9 +176,7 @@ class DecodedFiles : public testing::TestWithParam<FileCase> {};
 // rows, tables and the allocator's pages).
 TEST_P(DecodedFiles, HoldThePixelsOnceBesideWhatTheDecoderCounts)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a sanitizer's shadow memory is part of the peak";
-#endif
+    if (kUnderSanitizer) GTEST_SKIP() << "a sanitizer's shadow memory is part of the peak";
     const std::string file = GetParam().make();
     zuSmartPointer<zuImage> image = zuAdopt(zuImage::_instantiate());
     if (!clearResidentPeak()) GTEST_SKIP() << "the resident peak cannot be set back here";
