@@ -112,10 +112,10 @@ void BM_ImportMillionTriangles(benchmark::State& state)
     for (auto _ : state) {
         TimingNotices notices;
         const auto t0 = Clock::now();
-        auto dom = std::make_unique<collada::ColladaDom>(&notices);
+        auto dom = std::make_unique<collada::ColladaDom>(&notices, Qel::Core::zuOutsideLoads);
         daeElement* root = dom->load(file, bytes.constData());
         const auto t1 = Clock::now();
-        collada::ColladaImporter importer(&notices);
+        collada::ColladaImporter importer(Qel::Core::zuOutsideLoads, &notices);
         const auto t2 = Clock::now();
         notices.lastCancelCheck = t2;
         importer.run(root, dom->database());

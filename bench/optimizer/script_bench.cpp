@@ -105,7 +105,8 @@ void runScript(benchmark::State& state, const char* pass, bool check)
     for (auto _ : state) {
         zuBenchWalkPass::dispatched = 0;
         auto t0 = std::chrono::steady_clock::now();
-        bool ok = manager->getOptManager()->apply(static_cast<Qel::Core::zuInfo*>(info.get()));
+        bool ok = manager->getOptManager()->apply(static_cast<Qel::Core::zuInfo*>(info.get()),
+                                                  Qel::Core::zuOutsideLoads);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         benchmark::DoNotOptimize(ok);
     }
@@ -126,7 +127,8 @@ void BM_ApplyOnRootSetUp(benchmark::State& state)
     Qel::Core::zuRegistry registry;
     registry.loadFromText("[OPTIMIZE]\noptimizationCount = 0\nverbose = false\nhierarchyCheck = false\n");
     manager->getOptManager()->setRegistry(&registry);
-    for (auto _ : state) benchmark::DoNotOptimize(manager->getOptManager()->apply(root));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(manager->getOptManager()->apply(root, Qel::Core::zuOutsideLoads));
     state.counters["nodes"] = kNodes;
 }
 
@@ -164,7 +166,8 @@ void BM_ZuoptLoadRunWrite(benchmark::State& state)
         auto m = newManager();
         zuOptManager* opt = m->getOptManager();
         opt->setRegistry(&registry);
-        bool ok = opt->loadFile(in.c_str()) && opt->apply(static_cast<Qel::Core::zuInfo*>(nullptr)) &&
+        bool ok = opt->loadFile(in.c_str()) &&
+                  opt->apply(static_cast<Qel::Core::zuInfo*>(nullptr), Qel::Core::zuOutsideLoads) &&
                   opt->writeFile(out.c_str()) == Qel::Core::kSuccess;
         if (!ok) state.SkipWithError("load-run-write failed");
     }

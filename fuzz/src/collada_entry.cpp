@@ -72,8 +72,7 @@ Outcome importDocument(ServedNotices& notices, const collada::GlobalSettings& se
         return Outcome::refused(notices.first.empty() ? fallback : notices.first);
     };
     if (!root) return refusal("document refused without a notice");
-    collada::ColladaImporter importer(&notices);
-    importer.setLoadContext(&load);
+    collada::ColladaImporter importer(&load, &notices);
     importer.setGlobalSettings(settings);
     importer.setDocumentRelease([&dom] { dom.reset(); },
                                 [&dom](std::size_t elements) { dom->plugin().giveBackElements(elements); });

@@ -68,7 +68,7 @@ Outcome runScript(const std::string& text)
     manager->getOptInterface()->setFilePath(scratchFolder("optimizer").c_str());
     optest::SceneKit kit;
     zuSmartPointer<Qel::Sg::zuNode> root = kit.sampleScene();
-    const bool ran = manager->apply(root);
+    const bool ran = manager->apply(root, Qel::Core::zuOutsideLoads);
     std::fflush(stdout);
     if (!ran) return Outcome::refused(engineReportOr("the script was not run"));
     return Outcome::ok();

@@ -96,8 +96,7 @@ Outcome readSealed(const std::string& sealed)
         zuSmartPointer<Qel::Core::zuZUBFile> file = Qel::Core::zuAdopt(Qel::Core::zuZUBFile::_instantiate());
         file->setFileName(load.originLocation().c_str());
         file->setReferenceReader(&references);
-        file->setLoadContext(&load);
-        if (file->readFromMemory(sealed.data(), sealed.size()) != 1) {
+        if (file->readFromMemory(sealed.data(), sealed.size(), nullptr, &load) != 1) {
             const std::string error = file->getLastError();
             load.forgetReads();
             return Outcome::refused(error.empty() ? engineReportOr("file refused without an error") : error);

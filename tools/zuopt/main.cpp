@@ -200,8 +200,8 @@ int main(int argc, char** argv)
     const std::filesystem::path output = std::filesystem::absolute(args.output, ec);
     defaults->getOptInterface()->setOutputPath(ec ? args.output.c_str() : output.c_str());
     bool ran = false;
-    const int passErrors =
-        countingErrors([&] { ran = manager->apply(static_cast<Qel::Core::zuInfo*>(nullptr)); });
+    const int passErrors = countingErrors(
+        [&] { ran = manager->apply(static_cast<Qel::Core::zuInfo*>(nullptr), Qel::Core::zuOutsideLoads); });
     if (passErrors > 0)
         std::printf("warning: the passes met %d error%s (above); the output may lack what %s concern%s\n",
                     passErrors, passErrors > 1 ? "s" : "", passErrors > 1 ? "they" : "it",

@@ -445,7 +445,8 @@ TEST(ImageExternal, OptimizedFileRefersToPngsAndReadsBackEqualPixels)
     manager->getOptManager()->setRegistry(registry.get());
     const std::string out = captured([&] {
         ASSERT_TRUE(manager->getOptManager()->loadFile(dir.file("in.zub").c_str()));
-        EXPECT_TRUE(manager->getOptManager()->apply(static_cast<Qel::Core::zuInfo*>(nullptr)));
+        EXPECT_TRUE(manager->getOptManager()->apply(static_cast<Qel::Core::zuInfo*>(nullptr),
+                                                    Qel::Core::zuOutsideLoads));
         EXPECT_EQ(manager->getOptManager()->writeFile(dir.file("out.zub").c_str()), Qel::Core::kSuccess);
     });
     EXPECT_EQ(identify(dir.file("images/wood.png")), "PNG 64 32") << out;

@@ -44,7 +44,7 @@ TEST(ExtensionLibrary, ScriptNamingZuEmptyChangesNothing)
     // A segment root, which passes that keep the base test refuse.
     zuSmartPointer<zuNode> root = make<Qel::Sg::zuSegment>("root");
     zuNode* before = root.get();
-    captured([&] { EXPECT_TRUE(manager->getOptManager()->apply(root)); });
+    captured([&] { EXPECT_TRUE(manager->getOptManager()->apply(root, Qel::Core::zuOutsideLoads)); });
     EXPECT_EQ(root.get(), before);
     EXPECT_EQ(manager->getOptManager()->getLastRunCounts().applied, 1);
     EXPECT_EQ(manager->getOptManager()->getLastRunCounts().problems(), 0);

@@ -445,7 +445,8 @@ TEST(ExportGeometry, OptimizedSceneReadsBackWithTheExportedGeometry)
     manager->getOptManager()->setRegistry(registry.get());
     captured([&] {
         ASSERT_TRUE(manager->getOptManager()->loadFile(dir.file("in.zub").c_str()));
-        EXPECT_TRUE(manager->getOptManager()->apply(static_cast<Qel::Core::zuInfo*>(nullptr)));
+        EXPECT_TRUE(manager->getOptManager()->apply(static_cast<Qel::Core::zuInfo*>(nullptr),
+                                                    Qel::Core::zuOutsideLoads));
         EXPECT_EQ(manager->getOptManager()->writeFile(dir.file("out.zub").c_str()), Qel::Core::kSuccess);
     });
     ASSERT_TRUE(fs::exists(dir.file("geo/wheel.zub")));
@@ -484,7 +485,8 @@ TEST(ExportGeometry, EveryNodeGetsAFileTheReaderFollows)
     manager->getOptInterface()->setOutputPath(dir.file("out dir #1/scene.zub").c_str());
     const std::string out = captured([&] {
         ASSERT_TRUE(manager->getOptManager()->loadFile(dir.file("in.zub").c_str()));
-        EXPECT_TRUE(manager->getOptManager()->apply(static_cast<Qel::Core::zuInfo*>(nullptr)));
+        EXPECT_TRUE(manager->getOptManager()->apply(static_cast<Qel::Core::zuInfo*>(nullptr),
+                                                    Qel::Core::zuOutsideLoads));
         EXPECT_EQ(manager->getOptManager()->writeFile(dir.file("out dir #1/scene.zub").c_str()),
                   Qel::Core::kSuccess);
     });

@@ -137,8 +137,9 @@ void zuOptManager::runWithinBudget(zuOptBase* pass, const char* name, zuInfo* in
     // Outside a load (a program that optimizes files) each pass builds
     // within a load of the bound of reads, when one is set.
     const std::unique_ptr<Qel::Core::zuLoadContext> own =
-        _loadContext ? nullptr : Qel::Core::zuLoadContext::makeForRead();
-    Qel::Core::zuLoadContext* load = own ? own.get() : _loadContext;
+        _runLoad ? nullptr : Qel::Core::zuLoadContext::makeForRead();
+    Qel::Core::zuLoadContext* load = own ? own.get() : _runLoad;
+    // The core's lists, arrays and images count what the pass grows them by.
     std::optional<Qel::Core::zuLoadContext::Use> building;
     if (load) building.emplace(load);
     runOnTarget(pass, info, result);
@@ -160,7 +161,7 @@ void zuOptManager::runChecks(zuInfo* info, zuOptBase* hierarchyCheck)
 bool zuOptManager::runSection(int n, int count, zuInfo* info, zuOptBase* hierarchyCheck)
 {
     // A load that stopped (canceled, or beyond its budget) starts no pass.
-    if (_loadContext && _loadContext->stopped()) {
+    if (_runLoad && _runLoad->stopped()) {
         _counts.cancelled = true;
         return false;
     }
@@ -209,7 +210,7 @@ bool zuOptManager::runSection(int n, int count, zuInfo* info, zuOptBase* hierarc
     }
     printf("%s\n", kStars);
     fflush(stdout);
-    if (_optInterface->getOptCancelState() || (_loadContext && _loadContext->stopped())) {
+    if (_optInterface->getOptCancelState() || (_runLoad && _runLoad->stopped())) {
         printf("%s", kStars);
         printf("*                             CANCEL                       *\n");
         printf("%s\n", kStars);
@@ -219,10 +220,13 @@ bool zuOptManager::runSection(int n, int count, zuInfo* info, zuOptBase* hierarc
     return true;
 }
 
-bool zuOptManager::apply(zuInfo* info)
+bool zuOptManager::apply(zuInfo* info, Qel::Core::zuLoadContext* load)
 {
     const int warningsBefore = _logInterface ? _logInterface->getWarningCount() : 0;
+    Qel::Core::zuLoadContext* const outer = _runLoad;
+    _runLoad = load;
     const bool result = runScript(info);
+    _runLoad = outer;
     _counts.warnings = (_logInterface ? _logInterface->getWarningCount() : 0) - warningsBefore;
     return result;
 }
@@ -306,14 +310,14 @@ bool zuOptManager::runScript(zuInfo* info)
     return true;
 }
 
-bool zuOptManager::apply(zuSmartPointer<zuNode>& root)
+bool zuOptManager::apply(zuSmartPointer<zuNode>& root, Qel::Core::zuLoadContext* load)
 {
     zuSmartPointer<zuSceneInfo> info = zuAdopt(zuSceneInfo::_instantiateFromPool(nullptr));
     info->setSceneGraph(root);
     info->updateCameraList();
     info->updateTextureList();
     info->updateAnimationTime();
-    bool result = apply(static_cast<zuInfo*>(info.get()));
+    bool result = apply(static_cast<zuInfo*>(info.get()), load);
     root = info->getSceneGraph();
     return result;
 }

@@ -299,7 +299,7 @@ TEST_P(CollapseConfigure, FromTheScript)
     m->getOptManager()->setRegistry(registry.get());
     Graph g("r(c(x))");
     zuSmartPointer<zuNode> root = g.root;
-    std::string out = captured([&] { m->getOptManager()->apply(root); });
+    std::string out = captured([&] { m->getOptManager()->apply(root, Qel::Core::zuOutsideLoads); });
     EXPECT_NE(out.find(GetParam().printed), std::string::npos) << out;
     auto counts = m->getOptManager()->getLastRunCounts();
     EXPECT_EQ(counts.notConfigured, GetParam().configured ? 0 : 1);

@@ -114,7 +114,7 @@ TEST_F(Compile, AScriptSetsTheUsageByName)
     auto reg = script("[OPTIMIZE]\noptimizationCount=1\nverbose=false\nhierarchyCheck=false\n"
                       "[OPTIMIZATION1]\nname=zuCompileGraph\npriorStateUsage=kNotUsed\n");
     manager->getOptManager()->setRegistry(reg.get());
-    captured([&] { EXPECT_TRUE(manager->getOptManager()->apply(info.get())); });
+    captured([&] { EXPECT_TRUE(manager->getOptManager()->apply(info.get(), Qel::Core::zuOutsideLoads)); });
     auto* compiled = zuCompiledGraph::dynamicCast(info->getSceneGraph());
     ASSERT_NE(compiled, nullptr);
     EXPECT_EQ(compiled->getPriorStateUsage(), zuCompileGraph::kNotUsed);

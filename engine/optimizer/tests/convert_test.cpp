@@ -313,7 +313,8 @@ TEST(ConvertPass, ScriptPalettizesTheImagesOfAGraph)
     manager->getOptManager()->setVerbose();
     zuSmartPointer<zuNode> node(root.get());
     bool ok = false;
-    const std::string out = captured([&] { ok = manager->getOptManager()->apply(node); });
+    const std::string out =
+        captured([&] { ok = manager->getOptManager()->apply(node, Qel::Core::zuOutsideLoads); });
     EXPECT_TRUE(ok) << out;
     // An include list that stays empty leaves every named image alone.
     EXPECT_NE(out.find("Image (a.png) not included in conversion\n"), std::string::npos) << out;
@@ -322,7 +323,8 @@ TEST(ConvertPass, ScriptPalettizesTheImagesOfAGraph)
     registry =
         script("[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuConvertImage\nformat = X_4\n");
     manager->getOptManager()->setRegistry(registry.get());
-    const std::string second = captured([&] { ok = manager->getOptManager()->apply(node); });
+    const std::string second =
+        captured([&] { ok = manager->getOptManager()->apply(node, Qel::Core::zuOutsideLoads); });
     EXPECT_TRUE(ok) << second;
     EXPECT_EQ(images[0]->getFormat(), 0x10001);
     EXPECT_EQ(images[1]->getFormat(), 0x10001);

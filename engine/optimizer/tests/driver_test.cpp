@@ -32,7 +32,7 @@ TEST_P(ScriptTable, RunsAndReports)
     opt->setRegistry(registry.get());
     bool result = false;
     zuSmartPointer<zuNode> root = g.root;
-    std::string out = captured([&] { result = opt->apply(root); });
+    std::string out = captured([&] { result = opt->apply(root, Qel::Core::zuOutsideLoads); });
     EXPECT_EQ(result, c.result) << out;
     std::string visits;
     for (auto& v : zuTestWalkPass::visits) visits += (visits.empty() ? "" : " ") + v;
@@ -204,7 +204,7 @@ TEST_P(ScriptWarnings, NameTheSectionAndTheKey)
     zuOptManager* opt = manager->getOptManager();
     opt->setRegistry(registry.get());
     zuSmartPointer<zuNode> root = Graph("r(a b)").root;
-    std::string out = captured([&] { EXPECT_TRUE(opt->apply(root)); });
+    std::string out = captured([&] { EXPECT_TRUE(opt->apply(root, Qel::Core::zuOutsideLoads)); });
     std::vector<std::string> warnings;
     for (size_t at = out.find("warning: "); at != std::string::npos; at = out.find("warning: ", at + 1))
         warnings.push_back(out.substr(at, out.find('\n', at) - at));
@@ -282,7 +282,8 @@ TEST(Driver, OnePassPrintsTheExactReport)
     // Output already on: the echo of section "OPTIMIZE" shows too.
     manager->getLogInterface()->setVerbose(true);
     zuSmartPointer<zuNode> root = g.root;
-    std::string out = captured([&] { EXPECT_TRUE(manager->getOptManager()->apply(root)); });
+    std::string out =
+        captured([&] { EXPECT_TRUE(manager->getOptManager()->apply(root, Qel::Core::zuOutsideLoads)); });
     EXPECT_EQ(out, "(hierarchyCheck:false) \n" + kStars +
                        "optimization\tzuTestWalkPass      \t(  1 /   1)\n(exactType:true) \n"
                        "\t\tconfigured\n\t\tcompleted in 0.0 s\n" +
@@ -301,7 +302,7 @@ TEST(Driver, ConfigurationClassesFromTheScript)
     zuOptManager* opt = manager->getOptManager();
     opt->setRegistry(registry.get());
     zuSmartPointer<zuNode> root = g.root;
-    captured([&] { EXPECT_TRUE(opt->apply(root)); });
+    captured([&] { EXPECT_TRUE(opt->apply(root, Qel::Core::zuOutsideLoads)); });
     // A class that is no configuration falls back to the run's own.
     EXPECT_EQ(zuTestWalkPass::configurations,
               (std::vector<std::string>{"zuTestConfiguration", "zuOptConfiguration", "zuTestConfiguration"}));
@@ -312,7 +313,7 @@ TEST(Driver, ConfigurationClassesFromTheScript)
                       "[OPTIMIZATION1]\nname = zuTestWalkPass\n");
     opt->setRegistry(registry.get());
     zuTestWalkPass::resetRecords();
-    captured([&] { EXPECT_TRUE(opt->apply(root)); });
+    captured([&] { EXPECT_TRUE(opt->apply(root, Qel::Core::zuOutsideLoads)); });
     EXPECT_EQ(zuTestWalkPass::configurations, std::vector<std::string>{"zuOptConfiguration"});
 }
 
@@ -331,7 +332,8 @@ TEST(Driver, CancelStopsAfterTheFirstSectionWithTheBanner)
     manager->getOptManager()->setRegistry(registry.get());
     zuSmartPointer<zuNode> root = g.root;
     bool result = true;
-    std::string out = captured([&] { result = manager->getOptManager()->apply(root); });
+    std::string out =
+        captured([&] { result = manager->getOptManager()->apply(root, Qel::Core::zuOutsideLoads); });
     EXPECT_FALSE(result);
     // The walk itself stops at the first cancellation test too.
     EXPECT_EQ(zuTestWalkPass::postCount, 0);
@@ -349,12 +351,12 @@ TEST(Driver, ScriptProblemsBeforeAnyPass)
     zuOptManager* opt = manager->getOptManager();
     zuSmartPointer<zuNode> root = Graph("r").root;
     manager->getLogInterface()->setVerbose(false);
-    std::string out = captured([&] { EXPECT_FALSE(opt->apply(root)); });
+    std::string out = captured([&] { EXPECT_FALSE(opt->apply(root, Qel::Core::zuOutsideLoads)); });
     EXPECT_EQ(out, "\nThere is no registry file for the optimization\n");
     auto registry = script("[OTHER]\nx = 1\n");
     opt->setRegistry(registry.get());
     manager->getLogInterface()->setVerbose(false);
-    out = captured([&] { EXPECT_FALSE(opt->apply(root)); });
+    out = captured([&] { EXPECT_FALSE(opt->apply(root, Qel::Core::zuOutsideLoads)); });
     EXPECT_EQ(out, "\nThere is no section in the registry file for the optimization\n"
                    "Check the optimization script or your Morvane.ini file\n"
                    "(if no script is specified, you should have an Morvane.ini in your current directory\n");
@@ -367,7 +369,7 @@ TEST(Driver, ApplyOnARootGivesBackTheReplacedRoot)
     manager->getOptManager()->setRegistry(registry.get());
     Graph g("r(a)");
     zuSmartPointer<zuNode> root = g.root;
-    captured([&] { EXPECT_TRUE(manager->getOptManager()->apply(root)); });
+    captured([&] { EXPECT_TRUE(manager->getOptManager()->apply(root, Qel::Core::zuOutsideLoads)); });
     ASSERT_TRUE(root);
     EXPECT_STREQ(root->getName(), "newRoot");
     EXPECT_EQ(zuGroup::dynamicCast(root.get())->getChild(0), g["r"]);
@@ -385,7 +387,7 @@ TEST(Driver, HierarchyCheckRunsBeforeAndAfterEachConfiguredPass)
         auto registry = script(text);
         manager->getOptManager()->setRegistry(registry.get());
         zuSmartPointer<zuNode> root = g.root;
-        std::string out = captured([&] { manager->getOptManager()->apply(root); });
+        std::string out = captured([&] { manager->getOptManager()->apply(root, Qel::Core::zuOutsideLoads); });
         const char* message =
             "The node r has the child a which doesn't reference it as a parent\n\terror recovered.\n";
         EXPECT_EQ(out.find(message) != std::string::npos, check) << out;

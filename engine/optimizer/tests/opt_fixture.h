@@ -258,7 +258,8 @@ inline std::string runScript(zuDefaultManager* manager, const std::string& text,
     zuOptManager* opt = manager->getOptManager();
     opt->setRegistry(registry.get());
     std::string out = captured([&] {
-        bool r = root ? opt->apply(*root) : opt->apply(static_cast<Qel::Core::zuInfo*>(nullptr));
+        bool r = root ? opt->apply(*root, Qel::Core::zuOutsideLoads)
+                      : opt->apply(static_cast<Qel::Core::zuInfo*>(nullptr), Qel::Core::zuOutsideLoads);
         if (result) *result = r;
     });
     opt->setRegistry(nullptr);

@@ -596,7 +596,7 @@ TEST(ReplaceByGroup, ATransformBecomesAPlainGroupWithItsChildrenInOrder)
                            "[OPTIMIZATION1]\nname = zuReplaceByGroup\nnodeType = zuTransform\n");
     m->getOptManager()->setRegistry(registry.get());
     zuSmartPointer<zuNode> root = g.root;
-    captured([&] { EXPECT_TRUE(m->getOptManager()->apply(root)); });
+    captured([&] { EXPECT_TRUE(m->getOptManager()->apply(root, Qel::Core::zuOutsideLoads)); });
     zuNode* replaced = zuGroup::dynamicCast(g["r"])->getChild(1);
     ASSERT_NE(replaced, nullptr);
     EXPECT_EQ(replaced->getType(), zuGroup::getClassMetaSafe());

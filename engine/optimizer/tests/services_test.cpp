@@ -161,7 +161,7 @@ TEST(Messages, QueuedUntilTheEndOfTheNextRun)
     auto registry = script("[OPTIMIZE]\noptimizationCount = 0\n");
     m->getOptManager()->setRegistry(registry.get());
     zuSmartPointer<zuNode> root = g.root;
-    captured([&] { EXPECT_TRUE(m->getOptManager()->apply(root)); });
+    captured([&] { EXPECT_TRUE(m->getOptManager()->apply(root, Qel::Core::zuOutsideLoads)); });
     EXPECT_EQ(m->getMessageInterface()->getMessages()->getCount(), 0);
 }
 
@@ -418,7 +418,8 @@ TEST(Macro, AScriptThatRunsItselfStopsAtTheDepthLimit)
     m->getOptManager()->setRegistry(registry.get());
     Graph g("r");
     zuSmartPointer<zuNode> root = g.root;
-    std::string out = captured([&] { EXPECT_TRUE(m->getOptManager()->apply(root)); });
+    std::string out =
+        captured([&] { EXPECT_TRUE(m->getOptManager()->apply(root, Qel::Core::zuOutsideLoads)); });
     EXPECT_NE(out.find("Optimization scripts nested deeper than 16 levels"), std::string::npos);
     EXPECT_NE(out.find("\t\tfailed\n"), std::string::npos);
 }

@@ -464,7 +464,7 @@ TEST_F(Share, AScriptSharesByClassName)
                       "[OPTIMIZATION1]\nname=zuShareAttrs\nattributeType=zuMaterialAttr\n");
     manager->getOptManager()->setRegistry(reg.get());
     bool ok = false;
-    captured([&] { ok = manager->getOptManager()->apply(root); });
+    captured([&] { ok = manager->getOptManager()->apply(root, Qel::Core::zuOutsideLoads); });
     EXPECT_TRUE(ok);
     EXPECT_EQ(b->getAttr(0), first);
 }

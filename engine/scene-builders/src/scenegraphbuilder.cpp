@@ -170,10 +170,17 @@ void zuImpSceneGraphBuilder::makeBoundingBoxes()
     maker->optimize(_node);
 }
 
-void zuImpSceneGraphBuilder::validate()
+void zuImpSceneGraphBuilder::validate(Qel::Core::zuLoadContext* load)
 {
     // The scene is built once: a second call keeps it.
     if (_sceneInfo && _hasBeenValidated) return;
+    _runLoad = load;
+    validateForRun();
+    _runLoad = nullptr;
+}
+
+void zuImpSceneGraphBuilder::validateForRun()
+{
     _root = this;
     auto rootNode = zuAdopt(Qel::Sg::zuAttrSet::_instantiateFromPool(nullptr));
     rootNode->setName(kRootNodeName);
@@ -182,10 +189,10 @@ void zuImpSceneGraphBuilder::validate()
     // builds no further tree and no scene.
     const int delayed = _delayedTreeList ? _delayedTreeList->getCount() : 0;
     for (int i = 0; i < delayed; ++i) {
-        if (_loadContext && _loadContext->stopped()) return;
+        if (_runLoad && _runLoad->stopped()) return;
         if (zuImpTreeBuilder* tree = _delayedTreeList->get(i)) tree->delayedValidate();
     }
-    if (_loadContext && _loadContext->stopped()) return;
+    if (_runLoad && _runLoad->stopped()) return;
     createMorvaneLighting(nullptr);
     zuImpGroupBuilder::createMorvaneGraph();
     releaseSkinJoints(_delayedTreeList);
@@ -243,7 +250,7 @@ void zuImpSceneGraphBuilder::checkJointGraphs()
 
 // ---- optimize -----------------------------------------------------------------------------
 
-bool zuImpSceneGraphBuilder::optimize()
+bool zuImpSceneGraphBuilder::optimize(Qel::Core::zuLoadContext* load)
 {
     if (!_sceneInfo) {
         zuReportError("Scene info is NULL\nYou must validate the scene graph builder before optimizing it.");
@@ -280,9 +287,8 @@ bool zuImpSceneGraphBuilder::optimize()
         return false;
     }
     manager->setRegistry(&registry);
-    manager->setLoadContext(_loadContext);
     _sceneInfo->setSceneGraph(_node);
-    if (manager->apply(_sceneInfo)) _sceneInfo->updateCameraList();
+    if (manager->apply(_sceneInfo, load)) _sceneInfo->updateCameraList();
     manager->setRegistry(nullptr);
     _node = _sceneInfo->getSceneGraph();
     return true;

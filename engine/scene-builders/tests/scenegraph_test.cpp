@@ -131,10 +131,9 @@ TEST(Validate, ALoadThatStoppedValidatesNoFurtherTreeAndMakesNoScene)
     zuExpCancelingTree::validated = 0;
     zuExpCancelingTree::cancel = &cancel;
     auto root = rootWithGroups({"a"});
-    root->setLoadContext(&load);
     root->addDelayedTree(make<zuExpCancelingTree>("first"));
     root->addDelayedTree(make<zuExpCancelingTree>("second"));
-    root->validate();
+    root->validate(&load);
     zuExpCancelingTree::cancel = nullptr;
     EXPECT_EQ(zuExpCancelingTree::validated, 1) << "the tree after the cancel is not validated";
     EXPECT_EQ(root->getSceneInfo(), nullptr);
@@ -144,9 +143,8 @@ TEST(Validate, ALoadThatStoppedValidatesNoFurtherTreeAndMakesNoScene)
     EXPECT_FALSE(refused.budget().take(Qel::Core::zuLoadBudget::kGeometryBytes, 2));
     zuExpCancelingTree::validated = 0;
     auto again = rootWithGroups({"a"});
-    again->setLoadContext(&refused);
     again->addDelayedTree(make<zuExpCancelingTree>("first"));
-    again->validate();
+    again->validate(&refused);
     EXPECT_EQ(zuExpCancelingTree::validated, 0);
     EXPECT_EQ(again->getSceneInfo(), nullptr);
 }
@@ -259,7 +257,7 @@ protected:
 TEST_F(Optimize, BeforeValidateFailsAndTouchesNothing)
 {
     ReportRecorder reports;
-    EXPECT_FALSE(root->optimize());
+    EXPECT_FALSE(root->optimize(Qel::Core::zuOutsideLoads));
     EXPECT_TRUE(
         reports.saw("Scene info is NULL\nYou must validate the scene graph builder before optimizing it."));
     EXPECT_EQ(root->getNode(), nullptr);
@@ -270,12 +268,12 @@ TEST_F(Optimize, RefusedByTheFileSettings)
     root->validate();
     root->getFileStructure()->setExtractObject(true);
     ReportRecorder reports;
-    EXPECT_FALSE(root->optimize());
+    EXPECT_FALSE(root->optimize(Qel::Core::zuOutsideLoads));
     EXPECT_TRUE(reports.saw("Export settings do not allow optimizations."));
     root->getFileStructure()->setForceFullZUB(true); // a full master file allows it again
     writeText(folder.file("PcMorvane.ini"), kTestScript);
     root->setPluginPath((folder.path().string() + "/").c_str());
-    EXPECT_TRUE(root->optimize());
+    EXPECT_TRUE(root->optimize(Qel::Core::zuOutsideLoads));
 }
 
 TEST_F(Optimize, TargetScriptRunsOverTheScene)
@@ -283,7 +281,7 @@ TEST_F(Optimize, TargetScriptRunsOverTheScene)
     writeText(folder.file("PcMorvane.ini"), kTestScript);
     root->setPluginPath((folder.path().string() + "/").c_str());
     root->validate();
-    ASSERT_TRUE(root->optimize());
+    ASSERT_TRUE(root->optimize(Qel::Core::zuOutsideLoads));
     EXPECT_EQ(zuExpTestPass::applied, 1);
     EXPECT_STREQ(root->getNode()->getName(), "optimized");
     EXPECT_EQ(root->getSceneInfo()->getSceneGraph(), root->getNode());
@@ -297,8 +295,7 @@ TEST_F(Optimize, ALoadThatStoppedRunsNoPass)
     std::atomic<bool> cancel{true};
     Qel::Core::zuLoadContext load(Qel::Core::zuLoadBudget::kBytesPerMiB);
     load.setCancelFlag(&cancel);
-    root->setLoadContext(&load);
-    root->optimize();
+    root->optimize(&load);
     EXPECT_EQ(zuExpTestPass::applied, 0);
     EXPECT_STRNE(root->getNode()->getName(), "optimized");
 }
@@ -310,7 +307,7 @@ TEST_F(Optimize, UnknownTargetWarnsAndUsesThePcScript)
     root->setOptimizationTarget(zuImpSceneGraphBuilder::OPTIMIZATION_TARGET(7));
     root->validate();
     ReportRecorder reports;
-    EXPECT_TRUE(root->optimize());
+    EXPECT_TRUE(root->optimize(Qel::Core::zuOutsideLoads));
     EXPECT_TRUE(reports.saw("Optimization target not supported, using PcMorvane.ini"));
     EXPECT_EQ(zuExpTestPass::applied, 1);
 }
@@ -322,7 +319,7 @@ TEST_F(Optimize, PluginPathIsGluedWithoutASeparator)
     root->setPluginPath(folder.file("scripts").c_str());
     root->setOptimizationTarget(zuImpSceneGraphBuilder::Xbox);
     root->validate();
-    EXPECT_TRUE(root->optimize());
+    EXPECT_TRUE(root->optimize(Qel::Core::zuOutsideLoads));
     EXPECT_EQ(zuExpTestPass::applied, 1);
 }
 
@@ -332,7 +329,7 @@ TEST_F(Optimize, CustomScriptIgnoresThePluginPath)
     root->setPluginPath("/nonexistent/");
     root->setOptimizationCustomFile(folder.file("mine.ini").c_str());
     root->validate();
-    EXPECT_TRUE(root->optimize());
+    EXPECT_TRUE(root->optimize(Qel::Core::zuOutsideLoads));
     EXPECT_EQ(zuExpTestPass::applied, 1);
 }
 
@@ -342,7 +339,7 @@ TEST_F(Optimize, MissingScriptFails)
     root->setOptimizationTarget(zuImpSceneGraphBuilder::Gamecube);
     root->validate();
     ReportRecorder reports;
-    EXPECT_FALSE(root->optimize());
+    EXPECT_FALSE(root->optimize(Qel::Core::zuOutsideLoads));
     EXPECT_TRUE(reports.saw("There is no " + folder.file("GamecubeMorvane.ini") + " file."));
     EXPECT_EQ(zuExpTestPass::applied, 0);
 }

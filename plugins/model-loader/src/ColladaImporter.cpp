@@ -46,8 +46,8 @@ void ExportPass::setCurrent(daeElement* element, double t)
     if (element && !root) zuReportError("No scenegraph builder for current export");
 }
 
-ColladaImporter::ColladaImporter(ImportNotices* notices)
-    : sink(notices ? notices : &ImportNotices::loaderNotices())
+ColladaImporter::ColladaImporter(Qel::Core::zuLoadContext* load, ImportNotices* notices)
+    : sink(notices ? notices : &ImportNotices::loaderNotices()), loadGiven(load)
 {
     ensureImporterSettingsLoaded();
     reportImportProgress(-1, *sink);
@@ -140,9 +140,10 @@ bool ColladaImporter::run(daeElement* documentRoot, daeDatabase* database, const
     unresolved.clear();
     resolved.clear();
     warned.clear();
-    runLoad = loadContextGiven;
+    runLoad = loadGiven;
     if (!runLoad) {
-        ownLoad = std::make_unique<Qel::Core::zuLoadContext>(UINT64_MAX, "no setting");
+        ownLoad =
+            std::make_unique<Qel::Core::zuLoadContext>(Qel::Core::zuLoadContext::kUnbounded, "no setting");
         runSettings.capTextures(ownLoad->budget());
         runLoad = ownLoad.get();
     }

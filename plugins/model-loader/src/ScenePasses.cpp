@@ -158,8 +158,7 @@ ExportPass::BuilderRef SceneWrite::afterWalk()
 
     // The scene is built and optimized for the load, and stops with it.
     Qel::Core::zuLoadContext* load = driver->loadContext();
-    root->setLoadContext(load);
-    root->validate();
+    root->validate(load);
     if (load && load->stopped()) return {};
 
     // Keep only the scene's branch.
@@ -177,7 +176,7 @@ ExportPass::BuilderRef SceneWrite::afterWalk()
             root->writeToDisk(masterName(unoptimizedName).constData());
             if (files) files->setMasterFileName(masterName(outputName).constData());
         }
-        root->optimize();
+        root->optimize(load);
     }
     if (!outputName.isEmpty()) root->writeToDisk();
     return {};

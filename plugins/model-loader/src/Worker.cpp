@@ -165,6 +165,8 @@ zuSmartPointer<zuNode> ModelLoader::produce()
     loadSettings.capTextures(context.budget());
     context.setOrigin(request.url.toStdString());
     context.setCancelFlag(&abortFlag);
+    // The core's lists, arrays, images and readers count against its budget
+    // and look at its cancel.
     Qel::Core::zuLoadContext::Use counting(&context);
     const Qel::Core::zuLoadBudget& budget = context.budget();
     const bool zub = isZubUrl(request.url);
@@ -214,8 +216,7 @@ zuSmartPointer<zuNode> ModelLoader::convertCollada(Qel::Core::zuLoadContext& con
         if (!root) {
             if (!context.stopped()) notifyFailed(request, kFailureError, understandErrorText());
         } else if (!abortRequested()) {
-            importer = std::make_unique<ColladaImporter>();
-            importer->setLoadContext(&context);
+            importer = std::make_unique<ColladaImporter>(&context);
             // The model's name goes into the names of its images, which the
             // disk cache keeps: without user information.
             importer->setSource(

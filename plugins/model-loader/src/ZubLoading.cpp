@@ -68,8 +68,8 @@ zuSmartPointer<zuSceneInfo> readSceneRecord(Qel::Core::zuLoadContext* context, c
     zuSmartPointer<zuZUBFile> file = zuAdopt(zuZUBFile::_instantiate());
     file->setFileName(location.toStdString().c_str());
     file->setReferenceReader(references);
-    file->setLoadContext(context);
-    if (file->readFromMemory(bytes.constData(), size_t(bytes.size()), zuSceneInfo::getClassMetaSafe()) != 1) {
+    if (file->readFromMemory(bytes.constData(), size_t(bytes.size()), zuSceneInfo::getClassMetaSafe(),
+                             context) != 1) {
         if (whyNot) *whyNot = QString::fromUtf8(file->getLastError());
         return {};
     }

@@ -112,7 +112,7 @@ TEST(ImportDriver, OnlyGeometryLibraryBuildsNothing)
 TEST(ImportDriver, MissingRootOrDatabaseDoesNothing)
 {
     RecordedNotices notices;
-    ColladaImporter importer(&notices);
+    ColladaImporter importer(Qel::Core::zuOutsideLoads, &notices);
     Document doc;
     ASSERT_NE(doc.parse(kCubeDocument), nullptr);
     EXPECT_FALSE(importer.run(nullptr, doc.database()));
@@ -134,7 +134,7 @@ TEST(ImportDriver, CancelledWalkStopsAndWritesNothing)
             if (phase == kPhaseImporting && percent > 0) abortNow = true;
         }
     } notices;
-    ColladaImporter importer(&notices);
+    ColladaImporter importer(Qel::Core::zuOutsideLoads, &notices);
     const QString output = dir.filePath("out.zub");
     EXPECT_TRUE(importer.run(doc.root, doc.database(), {.outputFileName = output}));
     EXPECT_EQ(importer.sceneInfo(), nullptr); // the write pass did not run
@@ -167,7 +167,7 @@ TEST(ImportDriver, ReportsOfTheImportingThreadBecomeFailureNotices)
     // The process's reports: those of other threads than the importing one.
     zutest::ReportRecorder processReports;
     {
-        ColladaImporter importer(&notices);
+        ColladaImporter importer(Qel::Core::zuOutsideLoads, &notices);
         ASSERT_TRUE(importer.run(doc.root, doc.database()));
     }
     ASSERT_TRUE(notices.raised);

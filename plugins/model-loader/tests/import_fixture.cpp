@@ -78,7 +78,8 @@ std::unique_ptr<Imported> importText(const std::string& text, int flags, bool pa
     auto out = std::make_unique<Imported>();
     out->document.parse(text);
     if (parseOnly) return out;
-    out->importer = std::make_unique<collada::ColladaImporter>(&out->document.notices);
+    out->importer =
+        std::make_unique<collada::ColladaImporter>(Qel::Core::zuOutsideLoads, &out->document.notices);
     out->ran = out->importer->run(out->document.root, out->document.database(), {.flags = flags});
     return out;
 }

@@ -55,7 +55,7 @@ public:
     daeElement* parse(const std::string& text, const std::string& path = "/models/test.dae");
     daeDatabase* database() { return dom.database(); }
     RecordedNotices notices;
-    collada::ColladaDom dom{&notices};
+    collada::ColladaDom dom{&notices, Qel::Core::zuOutsideLoads};
     collada::ExpatIOPlugin& plugin = dom.plugin();
     daeElement* root = nullptr;
     daeInt result = 0;

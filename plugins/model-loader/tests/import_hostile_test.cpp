@@ -405,7 +405,8 @@ protected:
         out->document.parse(
             colladaText(sceneWith("<node id=\"n\"><instance_geometry url=\"" + url + "\"/></node>")),
             model.empty() ? dir.filePath("model/main.dae").toStdString() : model);
-        out->importer = std::make_unique<collada::ColladaImporter>(&out->document.notices);
+        out->importer =
+            std::make_unique<collada::ColladaImporter>(Qel::Core::zuOutsideLoads, &out->document.notices);
         out->ran = out->importer->run(out->document.root, out->document.database());
         return out;
     }

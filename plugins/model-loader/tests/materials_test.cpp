@@ -53,10 +53,10 @@ struct FileImport {
 
     void run(const std::string& text)
     {
-        dom = std::make_unique<collada::ColladaDom>(&notices);
+        dom = std::make_unique<collada::ColladaDom>(&notices, Qel::Core::zuOutsideLoads);
         root = dom->load(folder.filePath("model.dae").toStdString(), text.c_str());
         ASSERT_TRUE(root);
-        importer = std::make_unique<collada::ColladaImporter>(&notices);
+        importer = std::make_unique<collada::ColladaImporter>(Qel::Core::zuOutsideLoads, &notices);
         importer->setSource(nullptr, "model");
         ASSERT_TRUE(importer->run(root, dom->database()));
     }

@@ -265,7 +265,7 @@ TEST(ExpatPlugin, EmptyAndMissingInputFail)
     EXPECT_EQ(doc.result, DAE_ERR_BACKEND_IO);
     daeURI uri(doc.dom.object(), "/models/none.dae");
     EXPECT_EQ(doc.plugin.read(uri, nullptr), DAE_ERR_BACKEND_IO);
-    ExpatIOPlugin noMeta;
+    ExpatIOPlugin noMeta(nullptr, Qel::Core::zuOutsideLoads);
     EXPECT_EQ(noMeta.read(uri, "<COLLADA/>"), DAE_ERR_BACKEND_IO);
 }
 

@@ -32,7 +32,7 @@ Written importWritten(const std::string& text, bool releasing)
     QTemporaryDir dir;
     Document doc;
     if (!doc.parse(text)) return out;
-    ColladaImporter importer(&doc.notices);
+    ColladaImporter importer(Qel::Core::zuOutsideLoads, &doc.notices);
     bool released = false;
     if (releasing) importer.setDocumentRelease([&released] { released = true; });
     importer.run(doc.root, doc.database(), {.outputFileName = dir.filePath("model.zub")});

@@ -40,9 +40,9 @@ long long importedTriangles(const QString& path, std::vector<std::string>& failu
     if (!f.open(QIODevice::ReadOnly)) return -1;
     const QByteArray bytes = f.readAll() + '\0';
     QuietNotices notices;
-    collada::ColladaDom dom(&notices);
+    collada::ColladaDom dom(&notices, Qel::Core::zuOutsideLoads);
     daeElement* root = dom.load(path.toStdString(), bytes.constData());
-    collada::ColladaImporter importer(&notices);
+    collada::ColladaImporter importer(Qel::Core::zuOutsideLoads, &notices);
     if (!root || !importer.run(root, dom.database()) || !importer.sceneInfo()) return -1;
     std::set<Qel::Sg::zuGeometry*> seen;
     long long triangles = 0;

@@ -41,9 +41,9 @@ struct GeneratedImport {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) return false;
         const QByteArray bytes = file.readAll() + '\0';
-        dom = std::make_unique<collada::ColladaDom>(&notices);
+        dom = std::make_unique<collada::ColladaDom>(&notices, Qel::Core::zuOutsideLoads);
         daeElement* root = dom->load(path.toStdString(), bytes.constData());
-        importer = std::make_unique<collada::ColladaImporter>(&notices);
+        importer = std::make_unique<collada::ColladaImporter>(Qel::Core::zuOutsideLoads, &notices);
         return root && importer->run(root, dom->database());
     }
 };

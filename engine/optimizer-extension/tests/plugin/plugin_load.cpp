@@ -148,7 +148,7 @@ TEST(ExtensionPlugin, RepositoryLoadsTheLibraryAndScriptsNameItsPasses)
     zuSmartPointer<Qel::Sg::zuNode> root = zuAdopt(Qel::Sg::zuGroup::_instantiate());
     Qel::Sg::zuNode* before = root.get();
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(manager->getOptManager()->apply(root));
+    EXPECT_TRUE(manager->getOptManager()->apply(root, Qel::Core::zuOutsideLoads));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(root.get(), before);
     EXPECT_EQ(manager->getOptManager()->getLastRunCounts().applied, 1);

@@ -11,11 +11,9 @@
 #include <zuopt/zuOptBase.h>
 #include <zuopt/zuStatistics.h>
 
-#include <vector>
+#include <zucore/zuLoadContext.h>
 
-namespace Qel::Core {
-class zuLoadContext;
-}
+#include <vector>
 
 namespace Qel::Opt {
 
@@ -46,12 +44,17 @@ public:
     static void userRegister();
 
     // Runs the script on one info, or on every info of the loaded file when
-    // `info` is null. True whenever the script was readable; the pass
-    // results are in getLastRunCounts().
-    bool apply(zuInfo* info);
+    // `info` is null, for the load `load` (zucore/zuLoadContext.h): once it
+    // is canceled or its budget refused, no further pass starts and the run
+    // ends as cancelled. Outside loads (zuOutsideLoads) each pass builds
+    // within a load of its own of the bound of reads
+    // (zuLoadBudget::setBoundOfReads), when one is set: a pass that budget
+    // refuses fails, with an error naming the setting. True whenever the
+    // script was readable; the pass results are in getLastRunCounts().
+    bool apply(zuInfo* info, Qel::Core::zuLoadContext* load);
     // Runs the script on a graph wrapped in a new scene info; `root` holds
     // the (possibly replaced) root afterwards.
-    bool apply(zuSmartPointer<zuNode>& root);
+    bool apply(zuSmartPointer<zuNode>& root, Qel::Core::zuLoadContext* load);
     // Loads a ZUB file through the optimizer interface for apply(nullptr).
     bool loadFile(const char* fileName);
     void updateOptList();
@@ -63,10 +66,6 @@ public:
 
     zuRegistry* getRegistry() const { return _registry; }
     void setRegistry(zuRegistry* r) { _registry = r; }
-    // The load the passes run for (zucore/zuLoadContext.h): once it is
-    // canceled or its budget refused, no further pass starts and the run
-    // ends as cancelled. Not owned; null (the default): none.
-    void setLoadContext(Qel::Core::zuLoadContext* context) { _loadContext = context; }
     zuOptConfiguration* getConfiguration() const { return _configuration; }
     void setConfiguration(zuOptConfiguration* c) { _configuration = c; }
     zuStatistics* getStatistics() const { return _statistics; }
@@ -105,9 +104,9 @@ protected:
     // One pass section; false when the run must stop (cancelled).
     bool runSection(int n, int count, zuInfo* info, zuOptBase* hierarchyCheck);
     void runOnTarget(zuOptBase* pass, zuInfo* info, bool* result);
-    // runOnTarget within the budget of the load (setLoadContext), else of a
-    // load of its own of the bound of reads (zuLoadBudget::setBoundOfReads):
-    // a pass that budget refuses fails, with an error naming the setting.
+    // runOnTarget within the budget of the run's load, else of a load of
+    // its own of the bound of reads (zuLoadBudget::setBoundOfReads): a pass
+    // that budget refuses fails, with an error naming the setting.
     void runWithinBudget(zuOptBase* pass, const char* name, zuInfo* info, bool* result);
     // The checks run before the first pass and after each configured one:
     // the hierarchy check and the statistics pass at LEVEL1, each when its
@@ -120,7 +119,7 @@ protected:
     zuSmartPointer<zuNode> _root;
     zuStringRef _applicationPath;
     bool _noWrite;
-    Qel::Core::zuLoadContext* _loadContext; // not persistent
+    Qel::Core::zuLoadContext* _runLoad; // of the run under way; not persistent
     bool _stats;
     bool _hierarchyCheck;
     bool _verbose;

@@ -18,12 +18,9 @@
 #include <zuexp/zuImpTreeBuilder.h>
 
 #include <zucore/zuFiles.h>
+#include <zucore/zuLoadContext.h>
 
 #include <string>
-
-namespace Qel::Core {
-class zuLoadContext;
-}
 
 namespace Qel::Exp {
 
@@ -151,22 +148,23 @@ public:
     // The nesting of groups in the current dump write or read.
     int& xmlGroupDepth() { return _xmlGroupDepth; }
 
-    // The load the scene is built for (zucore/zuLoadContext.h): once it is
-    // canceled or its budget refused, validate stops between the trees it
-    // validates (and makes no scene), and optimize runs no further pass.
-    // Not owned; null (the default): none.
-    void setLoadContext(Qel::Core::zuLoadContext* context) { _loadContext = context; }
-    Qel::Core::zuLoadContext* getLoadContext() const { return _loadContext; }
-
     // ---- the three steps ----
-    // Builds the scene graph under a new scene info; a second call does
-    // nothing and keeps the scene.
-    void validate() override;
+    // Builds the scene graph under a new scene info for the load `load`
+    // (zucore/zuLoadContext.h); a second call does nothing and keeps the
+    // scene. Once the load is canceled or its budget refused, the build
+    // stops at its next check (between the trees it validates) and makes no
+    // scene.
+    // Outside loads (zuOutsideLoads) nothing stops it.
+    void validate(Qel::Core::zuLoadContext* load);
+    // The builders' own step, as for every tree: validate outside loads.
+    void validate() override { validate(Qel::Core::zuOutsideLoads); }
     void createMorvaneLighting(zuImpLightBuilder* light) override;
-    // Runs the target's script over the validated scene. False before
-    // validate, when the file settings forbid it, or when the script cannot
-    // be loaded; true otherwise, whatever the passes answered.
-    bool optimize();
+    // Runs the target's script over the validated scene for the load (the
+    // optimization manager's run: once the load stopped, no further pass
+    // starts). False before validate, when the file settings forbid it, or
+    // when the script cannot be loaded; true otherwise, whatever the passes
+    // answered.
+    bool optimize(Qel::Core::zuLoadContext* load);
     // The file structure's writeToDisk; false unless the scene was
     // validated and `_node` is still the scene info's graph.
     bool writeToDisk();
@@ -237,9 +235,11 @@ protected:
     zuStringRef _xmlReadError;
     long _xmlReadErrorAt;
     int _xmlGroupDepth;
-    Qel::Core::zuLoadContext* _loadContext;
+    Qel::Core::zuLoadContext* _runLoad; // of the validate under way
 
 private:
+    // validate's steps, for the load of the run (_runLoad).
+    void validateForRun();
     // Moves the children, transform and textures of a dump read into
     // `staging` over to this builder and validates the meshes here.
     void adoptXMLTree(zuImpSceneGraphBuilder* staging);

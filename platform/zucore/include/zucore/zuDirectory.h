@@ -253,11 +253,19 @@ public:
     // must be of `expectedType` or derived (null: any engine class).
     // `location` (zuReference.h: a path, or a URL with a reference reader)
     // becomes the file name.
-    int read(const char* location, zuMetaObject* expectedType = nullptr);
+    // `load` is the load the file is read for (zuLoadContext.h): the read
+    // counts against its budget, and the ZUB files and images its
+    // references reach (and theirs in turn) are read once per load, however
+    // many files of the load name them. A read given no load, as the core's
+    // generic reader, counts against the budget in use on the thread, else
+    // against a budget of the bound of reads when one is set, and each file
+    // reads what it names once. Not owned; it must outlive the read.
+    int read(const char* location, zuMetaObject* expectedType = nullptr, zuLoadContext* load = nullptr);
     // The same for bytes in memory. The external references of the bytes
     // are resolved against the file name set before (setFileName: the
     // location the bytes came from); bytes without one reach no other file.
-    int readFromMemory(const void* bytes, size_t size, zuMetaObject* expectedType = nullptr);
+    int readFromMemory(const void* bytes, size_t size, zuMetaObject* expectedType = nullptr,
+                       zuLoadContext* load = nullptr);
     // What reads the files that the external references reach (images and
     // other ZUB files, through zuResolveReference against the file's
     // location) while this file is read, and the files those files read in
@@ -266,15 +274,6 @@ public:
     // files through the ZUB resource. Not owned; it must outlive the read.
     void setReferenceReader(zuReferenceReader* reader) { _referenceReader = reader; }
     zuReferenceReader* getReferenceReader() const { return _referenceReader; }
-    // The load this file is read for (zuLoadContext.h): the read counts
-    // against its budget, and the ZUB files and images its references reach
-    // (and theirs in turn) are read once per load, however many files of the
-    // load name them. Without one the read counts against the budget in use
-    // on the thread, else against a budget of the bound of reads when one is
-    // set, and each file reads what it names once. Not owned; it must
-    // outlive the read.
-    void setLoadContext(zuLoadContext* context) { _loadContext = context; }
-    zuLoadContext* getLoadContext() const { return _loadContext; }
     const char* getLastError() const { return _error.c_str(); }
     // Whether the last read took the file as it stands: false when it
     // failed, or when the classes' read hooks changed what was read, each
@@ -304,10 +303,10 @@ protected:
     // given) is set to the count.
     int writeUnsealed(std::string* out, size_t* measured, zuZUBBlockCopier* copier,
                       size_t mostBytes = SIZE_MAX);
-    // Loads the external image of a reference read from the file (null,
-    // with the reason in `whyNot`, on failure); its entry joins the image
-    // entries.
-    zuObject* loadExternalImage(const std::string& reference, std::string& whyNot);
+    // Loads the external image of a reference read from the file for the
+    // load (null: none) (null, with the reason in `whyNot`, on failure); its
+    // entry joins the image entries.
+    zuObject* loadExternalImage(const std::string& reference, std::string& whyNot, zuLoadContext* load);
     // The steps of a read (header, class table, external references,
     // objects and their fields, the directory) and of a write (what stays
     // outside, the objects in order, class records, payloads, roots).
@@ -315,7 +314,6 @@ protected:
     class Writer;
     zuStringRef _error;
     zuReferenceReader* _referenceReader;
-    zuLoadContext* _loadContext;
 };
 
 // Loaded ZUB files by name, and the system directory whose infos resolve

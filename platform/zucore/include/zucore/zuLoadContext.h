@@ -2,9 +2,13 @@
 //
 // A load starts where a program asks for a model (the model loader's worker
 // for each request, a program that reads a ZUB file with what it names) and
-// makes one zuLoadContext there. The loader's objects take it as an
-// argument: the COLLADA importer, the XML input plug-in, the ZUB reader and
-// the fetcher. It holds four things:
+// makes one zuLoadContext there. What the load makes is given it where it
+// is made or run, as a constructor or run argument, never set afterwards:
+// the COLLADA importer and the XML input plug-in (constructor), the scene
+// graph builder's validate and optimize, the optimization manager's run,
+// the ZUB reader's read and the fetcher (run argument). A program or test
+// that loads outside any load says so: it gives zuOutsideLoads (below) or
+// makes a load of kUnbounded. It holds four things:
 //
 // - The budget (budget()): every byte the load holds counts against one
 //   bound (zuLoadBudget.h), counted where it is allocated, with the caps of
@@ -30,12 +34,14 @@
 //   go, so that a cancel ends a load within a second.
 //
 // The thread's current load (current(), Use) is only for the core's generic
-// containers: lists, vertex and index arrays and images (decoded, resampled,
-// converted) count what they grow by against the budget of the load in use
-// on their thread (zuLoadBudget::current()), and so do the core's one reader
-// of named files and a ZUB file read that was given no load (a file an
-// optimizer pass reads counts against the pass's). The loader's objects are
-// given the context instead.
+// containers and readers: lists, vertex and index arrays and images
+// (decoded, resampled, converted) count what they grow by against the
+// budget of the load in use on their thread (zuLoadBudget::current()), the
+// image decoders and conversions look at its cancel, and so do the core's
+// one reader of named files and a ZUB file read that was given no load (a
+// file an optimizer pass reads counts against the pass's, and a pass asks
+// zuOptBase::isStopped). The load's owner puts it to use for the load's
+// steps; the loader's objects are given the context instead.
 //
 // A context belongs to the thread of its load; only the cancel flag and the
 // budget's counts are read from other threads.
@@ -57,6 +63,10 @@ namespace Qel::Core {
 
 class zuLoadContext {
 public:
+    // The bound of a load that its maker leaves unbounded, saying so (a
+    // tool that converts the files it was given, a test): only the caps of
+    // its parts refuse counts.
+    static constexpr uint64_t kUnbounded = UINT64_MAX;
     // A load within a budget of `mostBytes`, whose bound is set by
     // `settingName` (zuLoadBudget).
     explicit zuLoadContext(uint64_t mostBytes, std::string settingName = zuLoadBudget::kSettingKey);
@@ -125,7 +135,7 @@ public:
     // read that a program makes outside loads; null when none is set.
     static std::unique_ptr<zuLoadContext> makeForRead();
 
-    // ---- the thread's current load (the core's generic containers only)
+    // ---- the thread's current load (the core's generic containers and readers only)
     static zuLoadContext* current();
     // Puts a context, with its budget, to use on this thread for its
     // lifetime (null: none), then the one in use before.
@@ -152,5 +162,12 @@ private:
     std::map<std::string, zuSmartPointer<zuObject>> _objects[kObjectKindCount];
     std::unordered_map<const zuObject*, uint64_t> _places;
 };
+
+// What a program gives, in place of a load, to a step that it runs outside
+// any load (a tool that converts the files it was given, a test), saying
+// so: the step then runs by its own rule for such runs, which its header
+// states (a ZUB read or an optimization pass within a load of its own of
+// the bound of reads when one is set, an import within an unbounded load).
+inline constexpr zuLoadContext* zuOutsideLoads = nullptr;
 
 } // namespace Qel::Core

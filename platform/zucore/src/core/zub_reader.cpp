@@ -486,7 +486,7 @@ private:
     {
         zuObject*& image = _images[reference];
         std::string whyNot;
-        if (!image) image = _file.loadExternalImage(reference, whyNot);
+        if (!image) image = _file.loadExternalImage(reference, whyNot, _context);
         if (!image) return fail("external image \"" + reference + "\" cannot be loaded: " + whyNot);
         _st.externals.emplace_back(image);
         return true;
@@ -553,8 +553,7 @@ private:
         if (!read) {
             read = zuAdopt(zuZUBFile::_instantiateFromPool(pool()));
             read->setReferenceReader(reader);
-            read->setLoadContext(_context);
-            if (!read->read(target.location.c_str())) {
+            if (!read->read(target.location.c_str(), nullptr, _context)) {
                 whyNot = std::string("the file cannot be read: ") + read->getLastError();
                 return nullptr;
             }
@@ -874,7 +873,7 @@ private:
     bool _done = false;
 };
 
-int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expectedType)
+int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expectedType, zuLoadContext* load)
 {
     ZezCore::registerCoreClasses();
     removeAll();
@@ -885,7 +884,7 @@ int zuZUBFile::readFromMemory(const void* bytes, size_t size, zuMetaObject* expe
     if (!key.empty()) gFilesBeingRead.push_back(key);
     // A read outside a load counts against a load of its own of the bound of
     // reads, when one is set.
-    zuLoadContext* context = _loadContext;
+    zuLoadContext* context = load;
     zuLoadBudget* budget = context ? &context->budget() : zuLoadBudget::current();
     std::unique_ptr<zuLoadContext> own;
     if (!budget && (own = zuLoadContext::makeForRead())) {
@@ -910,7 +909,7 @@ void zuZUBFile::setImageLoader(ImageLoaderFn loader) { gImageLoader = loader; }
 bool zuZUBFile::isRunningReadHooks() { return gRunningReadHooks; }
 zuZUBFile::ImageLoaderFn zuZUBFile::getImageLoader() { return gImageLoader; }
 
-zuObject* zuZUBFile::loadExternalImage(const std::string& reference, std::string& whyNot)
+zuObject* zuZUBFile::loadExternalImage(const std::string& reference, std::string& whyNot, zuLoadContext* load)
 {
     const size_t slash = reference.rfind('/');
     zuSmartPointer<Qel::Gfx::zuExternalImageEntry> entry =
@@ -929,9 +928,8 @@ zuObject* zuZUBFile::loadExternalImage(const std::string& reference, std::string
     }
     // An image the load decoded already, for this file or another, is that image.
     zuSmartPointer<Qel::Gfx::zuImage> image =
-        _loadContext
-            ? Qel::Gfx::zuImage::dynamicCast(_loadContext->findObject(zuLoadContext::kImage, target.location))
-            : nullptr;
+        load ? Qel::Gfx::zuImage::dynamicCast(load->findObject(zuLoadContext::kImage, target.location))
+             : nullptr;
     if (!image && !_referenceReader) {
         if (!target.isLocal()) {
             whyNot = "it is on the web, and this reader reads local files only";
@@ -949,13 +947,13 @@ zuObject* zuZUBFile::loadExternalImage(const std::string& reference, std::string
         whyNot = "the image \"" + target.location + "\" cannot be read";
         return nullptr;
     }
-    if (_loadContext) _loadContext->keepObject(zuLoadContext::kImage, target.location, image.get());
+    if (load) load->keepObject(zuLoadContext::kImage, target.location, image.get());
     entry->setObject(image);
     insertEntry(entry);
     return entry->getObject();
 }
 
-int zuZUBFile::read(const char* location, zuMetaObject* expectedType)
+int zuZUBFile::read(const char* location, zuMetaObject* expectedType, zuLoadContext* load)
 {
     std::string bytes, whyNot;
     // Without a reference reader the name is read as it stands (a memory
@@ -971,7 +969,7 @@ int zuZUBFile::read(const char* location, zuMetaObject* expectedType)
         return 0;
     }
     setFileName(location);
-    return readFromMemory(bytes.data(), bytes.size(), expectedType);
+    return readFromMemory(bytes.data(), bytes.size(), expectedType, load);
 }
 
 bool zuZUBFile::wasReadWhole() const { return _loaded && impl()->readChanges == 0; }

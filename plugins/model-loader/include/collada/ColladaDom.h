@@ -19,7 +19,9 @@ class ImportNotices;
 
 class ColladaDom {
 public:
-    explicit ColladaDom(ImportNotices* notices = nullptr, Qel::Core::zuLoadContext* context = nullptr);
+    // The document of the load `context` (zuLoadContext.h; outside loads
+    // zuOutsideLoads: nothing bounds or cancels the parse).
+    ColladaDom(ImportNotices* notices, Qel::Core::zuLoadContext* context);
     ~ColladaDom();
     ColladaDom(const ColladaDom&) = delete;
     ColladaDom& operator=(const ColladaDom&) = delete;

@@ -63,7 +63,13 @@ public:
     // each list in the order its passes joined.
     enum class PassList { Write, Element, Sub };
 
-    explicit ColladaImporter(ImportNotices* notices = nullptr);
+    // An importer for the load `load` (zuLoadContext): what its runs build
+    // counts against the load's budget, what they read is read through it,
+    // and its cancel stops the walk, the scene's build and the optimization
+    // script. Outside loads (zuOutsideLoads) each run imports within a load
+    // of its own, unbounded but for the cap of its images' pixels
+    // (maxTextureMiB). Not owned; it must outlive the importer's runs.
+    explicit ColladaImporter(Qel::Core::zuLoadContext* load, ImportNotices* notices = nullptr);
     ~ColladaImporter();
     ColladaImporter(const ColladaImporter&) = delete;
     ColladaImporter& operator=(const ColladaImporter&) = delete;
@@ -78,11 +84,6 @@ public:
     // branch that leaves the document during the walk held.
     void setDocumentRelease(std::function<void()> release,
                             std::function<void(std::size_t)> releasedElements = {});
-    // The load the runs import for (zuLoadContext): what they build counts
-    // against its budget, what they read is read through it, and its cancel
-    // stops the walk. Without one each run imports within a load of its own,
-    // bound by nothing but the cap of its images' pixels (maxTextureMiB).
-    void setLoadContext(Qel::Core::zuLoadContext* context) { loadContextGiven = context; }
     // The load of the run under way, or of the last run.
     Qel::Core::zuLoadContext* loadContext() const { return runLoad; }
     // The global settings the runs use, as the caller read them for its
@@ -227,8 +228,8 @@ private:
     std::set<QString> warned;
     std::optional<GlobalSettings> givenSettings;
     GlobalSettings runSettings;
-    Qel::Core::zuLoadContext* loadContextGiven = nullptr;
-    std::unique_ptr<Qel::Core::zuLoadContext> ownLoad; // when none is given
+    Qel::Core::zuLoadContext* const loadGiven;
+    std::unique_ptr<Qel::Core::zuLoadContext> ownLoad; // outside loads
     Qel::Core::zuLoadContext* runLoad = nullptr;
     Qel::Core::zuLoadBudget* budget = nullptr; // of the load under way, when there is one
 };

@@ -70,7 +70,7 @@ public:
     static constexpr std::uint64_t kReferenceCopies = 4;
     static constexpr std::uint64_t kTextBlockBytes = 32;
 
-    explicit ExpatIOPlugin(ImportNotices* notices = nullptr, Qel::Core::zuLoadContext* context = nullptr);
+    ExpatIOPlugin(ImportNotices* notices, Qel::Core::zuLoadContext* context);
     ~ExpatIOPlugin() override;
     ExpatIOPlugin(const ExpatIOPlugin&) = delete;
     ExpatIOPlugin& operator=(const ExpatIOPlugin&) = delete;
