@@ -109,6 +109,7 @@ zuSmartPointer<zuImpVertexGroupList> zuImpGeometryBuilder2::buildGroups()
     initial->setModuleList(zuAdopt(zuImpGeometryModuleList::_instantiateFromPool(nullptr)));
     int dropped = 0;
     for (int e = 0; e < _entityCount; ++e) {
+        if (e % zuImpSceneGraphBuilder::kStepsPerStopCheck == 0 && buildStopped()) return {};
         if (entityIsValid(e))
             initial->appendIndex(e);
         else
@@ -122,6 +123,7 @@ zuSmartPointer<zuImpVertexGroupList> zuImpGeometryBuilder2::buildGroups()
     for (int i = 0; _modules && i < _modules->getCount(); ++i) {
         zuImpGeometryModule* module = _modules->get(i);
         if (!module) continue;
+        if (buildStopped()) return {};
         auto next = zuAdopt(zuImpVertexGroupList::_instantiateFromPool(nullptr));
         for (int g = 0; g < groups->getCount(); ++g) {
             zuImpVertexGroup* group = groups->get(g);
@@ -222,7 +224,7 @@ zuSmartPointer<zuNode> zuImpGeometryBuilder2::createGeometryNode(zuImpVertexTabl
         geometry->addGeometryAttr(attr);
         node = geometry;
     }
-    if (!_forceIndex) deindexGeometries(node);
+    if (!_forceIndex && !buildStopped()) deindexGeometries(node);
     return node;
 }
 
@@ -254,7 +256,9 @@ void zuImpGeometryBuilder2::delayedValidate()
     auto top = zuAdopt(zuGroup::_instantiateFromPool(nullptr));
     top->setName(getName());
     zuSmartPointer<zuImpVertexGroupList> groups = buildGroups();
-    for (int g = 0; groups && g < groups->getCount(); ++g) {
+    // A build whose load stopped makes nothing more of the geometry: each
+    // long step below looks at it as it goes.
+    for (int g = 0; groups && g < groups->getCount() && !buildStopped(); ++g) {
         zuImpVertexGroup* group = groups->get(g);
         // A group without corners is skipped; the groups after it are built.
         if (!group || (long long)group->getIndexCount() * _entitySize <= 0) continue;
@@ -263,14 +267,15 @@ void zuImpGeometryBuilder2::delayedValidate()
         table->setVertexGroup(group);
         validateVertexGroup(table);
         table->reindexVertices(reindexing);
-        if (!table->isReindexed()) continue;
+        if (!table->isReindexed() || buildStopped()) continue;
         zuSmartPointer<zuVertexArray> vertices = configureVertexArray(table);
         zuImpGeometryModuleList* modules = group->getModuleList();
-        for (int i = 0; modules && i < modules->getCount(); ++i)
+        for (int i = 0; modules && i < modules->getCount() && !buildStopped(); ++i)
             if (zuImpGeometryModule* m = modules->get(i)) m->setVertexData(table, vertices);
+        if (buildStopped()) continue;
         vertices->finish();
         zuSmartPointer<zuNode> node = createGeometryNode(table, vertices);
-        if (!node) continue;
+        if (!node || buildStopped()) continue;
         zuSmartPointer<zuNode> decorated = decorateNode(table, node);
         if (decorated) top->appendChild(decorated);
     }

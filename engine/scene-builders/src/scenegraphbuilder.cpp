@@ -189,15 +189,21 @@ void zuImpSceneGraphBuilder::validateForRun()
     // builds no further tree and no scene.
     const int delayed = _delayedTreeList ? _delayedTreeList->getCount() : 0;
     for (int i = 0; i < delayed; ++i) {
-        if (_runLoad && _runLoad->stopped()) return;
+        if (loadStopped()) return;
         if (zuImpTreeBuilder* tree = _delayedTreeList->get(i)) tree->delayedValidate();
     }
-    if (_runLoad && _runLoad->stopped()) return;
+    if (loadStopped()) return;
     createMorvaneLighting(nullptr);
     zuImpGroupBuilder::createMorvaneGraph();
     releaseSkinJoints(_delayedTreeList);
+    if (loadStopped()) return;
     makeSceneInfo();
     handleDepthOfField();
+    // Each walk of the whole graph is a long step of its own.
+    if (loadStopped()) {
+        _sceneInfo = nullptr;
+        return;
+    }
     makeBoundingBoxes();
     _sceneInfo->setSceneGraph(_node);
     checkJointGraphs();

@@ -104,6 +104,8 @@ void zuImpTreeBuilder::wrapNode(zuGroup* holder)
     _node = holder;
 }
 
+bool zuImpTreeBuilder::buildStopped() const { return _root && _root->loadStopped(); }
+
 bool zuImpTreeBuilder::createMorvaneGraph()
 {
     if (_hasBeenValidated) return true;
@@ -338,6 +340,8 @@ bool zuImpGroupBuilder::createMorvaneGraph()
     group->setFlags(kDynamicNodeFlag, _isDynamic);
     group->setName(getName());
     for (int i = 0; i < getChildCount();) {
+        // A build whose load stopped makes no further node.
+        if (buildStopped()) return false;
         zuImpTreeBuilder* child = getChild(i);
         if (child && child->createMorvaneGraph()) {
             if (child->getNode()) group->appendChild(child->getNode());

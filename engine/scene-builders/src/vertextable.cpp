@@ -1,4 +1,5 @@
 #include <zuexp/zuImpGeometryBuilder2.h>
+#include <zuexp/zuImpSceneGraphBuilder.h>
 #include <zuexp/zuImpVertexTable.h>
 
 #include <algorithm>
@@ -98,6 +99,8 @@ void zuImpVertexTable::reindexVertices(zuImpGeometryModuleList* reindexing)
     int* out = reverse->getData();
     const zuIntList* entities = _vertexGroup->getIndexList();
     for (int c = 0; c < n; ++c) {
+        // A build whose load stopped leaves the table not reindexed.
+        if (c % zuImpSceneGraphBuilder::kStepsPerStopCheck == 0 && _geometryBuilder->buildStopped()) return;
         const int entity = entities->get(c / size);
         const long long number64 = (long long)entity * size + c % size;
         const int number = (entity < 0 || number64 > INT32_MAX) ? -1 : int(number64);

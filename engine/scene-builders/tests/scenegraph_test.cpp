@@ -1,6 +1,7 @@
 // The scene-graph builder: validation into a scene info, lighting of the
 // root, the optimization script of the export target, and the set-up calls.
 #include "exp_fixture.h"
+#include "geometry_fixture.h"
 
 #include <ostream>
 
@@ -147,6 +148,99 @@ TEST(Validate, ALoadThatStoppedValidatesNoFurtherTreeAndMakesNoScene)
     again->validate(&refused);
     EXPECT_EQ(zuExpCancelingTree::validated, 0);
     EXPECT_EQ(again->getSceneInfo(), nullptr);
+}
+
+// A group that counts the graphs it makes and cancels the load at the
+// `cancelAt`-th.
+class zuExpCountingGroup : public zuImpGroupBuilder {
+    ZU_DECLARE_CLASS(zuExpCountingGroup)
+public:
+    static int built;
+    static int cancelAt;
+    static std::atomic<bool>* cancel;
+    bool createMorvaneGraph() override
+    {
+        if (++built == cancelAt && cancel) *cancel = true;
+        return zuImpGroupBuilder::createMorvaneGraph();
+    }
+};
+int zuExpCountingGroup::built = 0;
+int zuExpCountingGroup::cancelAt = 0;
+std::atomic<bool>* zuExpCountingGroup::cancel = nullptr;
+ZU_CLASS(zuExpCountingGroup, zuImpGroupBuilder, ZU_CONCRETE)
+
+// The canceled load's build makes no node after the one that saw the cancel.
+TEST(Validate, ACancelWhileTheNodesAreMadeStopsAtTheNextNode)
+{
+    zuExpCountingGroup::zezRegister();
+    std::atomic<bool> cancel{false};
+    Qel::Core::zuLoadContext load(Qel::Core::zuLoadBudget::kBytesPerMiB);
+    load.setCancelFlag(&cancel);
+    constexpr int kGroups = 10, kCancelAt = 3;
+    zuExpCountingGroup::built = 0;
+    zuExpCountingGroup::cancelAt = kCancelAt;
+    zuExpCountingGroup::cancel = &cancel;
+    auto root = make<zuImpSceneGraphBuilder>("scene");
+    for (int i = 0; i < kGroups; ++i) root->appendChild(make<zuExpCountingGroup>("g"));
+    root->validate(&load);
+    zuExpCountingGroup::cancel = nullptr;
+    EXPECT_EQ(zuExpCountingGroup::built, kCancelAt);
+    EXPECT_EQ(root->getSceneInfo(), nullptr);
+}
+
+// A module that cancels the load once the geometry's groups are made.
+class zuExpCancelingModule : public zuImpGeometryFlags {
+    ZU_DECLARE_CLASS(zuExpCancelingModule)
+public:
+    static std::atomic<bool>* cancel;
+    zuSmartPointer<zuImpVertexGroupList> buildGroups(zuImpGeometryBuilder2* builder,
+                                                     zuImpVertexGroup* group) override
+    {
+        zuSmartPointer<zuImpVertexGroupList> split = zuImpGeometryFlags::buildGroups(builder, group);
+        if (cancel) *cancel = true;
+        return split;
+    }
+};
+std::atomic<bool>* zuExpCancelingModule::cancel = nullptr;
+ZU_CLASS(zuExpCancelingModule, zuImpGeometryFlags, ZU_CONCRETE)
+
+// A geometry whose load is canceled (or refused) while it is built makes
+// no vertices and no node; the same geometry is built whole otherwise.
+TEST(Validate, AGeometryStopsBuildingAtTheCancel)
+{
+    zuExpCancelingModule::zezRegister();
+    for (const bool canceled : {false, true}) {
+        SCOPED_TRACE(canceled ? "canceled" : "not canceled");
+        std::atomic<bool> cancel{false};
+        Qel::Core::zuLoadContext load(Qel::Core::zuLoadBudget::kBytesPerMiB);
+        load.setCancelFlag(&cancel);
+        zuExpCancelingModule::cancel = canceled ? &cancel : nullptr;
+        auto root = make<zuImpSceneGraphBuilder>("scene");
+        auto grid = moduleGrid("grid", 8, 8);
+        grid->appendModule(make<zuExpCancelingModule>("cancels"));
+        grid->setRoot(root);
+        root->appendChild(grid);
+        grid->validate(); // queued as a delayed tree of the root
+        root->validate(&load);
+        zuExpCancelingModule::cancel = nullptr;
+        EXPECT_EQ(grid->getNode() != nullptr, !canceled);
+        EXPECT_EQ(root->getSceneInfo() != nullptr, !canceled);
+    }
+
+    // A budget refused while the corners are joined into vertices stops the
+    // geometry there too: the vertices it joins count as they grow.
+    Qel::Core::zuLoadContext small(4096);
+    auto root = make<zuImpSceneGraphBuilder>("scene");
+    auto grid = moduleGrid("grid", 64, 64);
+    grid->setRoot(root);
+    root->appendChild(grid);
+    grid->validate();
+    {
+        const Qel::Core::zuLoadBudget::Use counting(&small.budget());
+        root->validate(&small);
+    }
+    EXPECT_TRUE(small.budget().refused());
+    EXPECT_EQ(grid->getNode(), nullptr);
 }
 
 // Lights: include switches on where listed, exclude on everywhere and off

@@ -115,13 +115,17 @@ bool findInput(const PrimitiveData& data, const char* semantic, int ordinal, Inp
     return false;
 }
 
+// Corners or values read between two looks at the cancel.
+constexpr unsigned long long kValuesPerStopCheck = Qel::Exp::zuImpSceneGraphBuilder::kStepsPerStopCheck;
+
 // Reads one input: its tuples (first `width` components) and one index per
 // corner; false when the input is missing, its stride is below the width,
-// or an index lies outside its tuples (`outOfRange` is set then).
-template <class Store>
+// an index lies outside its tuples (`outOfRange` is set then), or the load
+// stopped (`stopped` answers it, asked every kValuesPerStopCheck values).
+template <class Store, class Stopped>
 bool readInput(const PrimitiveData& data, const char* semantic, int ordinal, unsigned width,
                unsigned long long corners, InputRecord& input, std::vector<int>& indices, bool& outOfRange,
-               Store store)
+               Store store, const Stopped& stopped)
 {
     if (!findInput(data, semantic, ordinal, input)) return false;
     if (input.stride < width) return false;
@@ -129,6 +133,7 @@ bool readInput(const PrimitiveData& data, const char* semantic, int ordinal, uns
     indices.resize(std::size_t(corners));
     const daeTArray<unsigned long long>& p = *data.p;
     for (unsigned long long j = 0; j < corners; ++j) {
+        if (j % kValuesPerStopCheck == 0 && stopped()) return false;
         const unsigned long long index = p[std::size_t(j * data.valuesPerCorner + input.offset)];
         if (index >= input.tuples) {
             outOfRange = true;
@@ -137,8 +142,10 @@ bool readInput(const PrimitiveData& data, const char* semantic, int ordinal, uns
         indices[std::size_t(j)] = int(index);
     }
     const daeTArray<double>& values = *input.values;
-    for (unsigned long long t = 0; t < input.tuples; ++t)
+    for (unsigned long long t = 0; t < input.tuples; ++t) {
+        if (t % kValuesPerStopCheck == 0 && stopped()) return false;
         store(int(t), &values[std::size_t(t * input.stride)]);
+    }
     return true;
 }
 
@@ -231,6 +238,8 @@ zuSmartPointer<zuImpGeometryBuilder2> GeometryExport::buildPrimitive(daeElement*
     const auto fits = [this](unsigned long long bytes) {
         return !driver || driver->fitsBudget(Qel::Core::zuLoadBudget::kGeometryBytes, bytes);
     };
+    // A load that stopped (canceled, or beyond its budget) reads no further.
+    const auto stopped = [this] { return driver && driver->abortRequested(); };
     auto builder = zuAdopt(zuImpGeometryBuilder2::_instantiateFromPool(nullptr));
     builder->setRoot(root);
 
@@ -289,9 +298,11 @@ zuSmartPointer<zuImpGeometryBuilder2> GeometryExport::buildPrimitive(daeElement*
             if (!fits(input.tuples * 12 + corners * 4)) return {};
             positions->setCount(int(input.tuples));
             if (readInput(
-                    data, "POSITION", 0, 3, corners, input, indices, outOfRange, [&](int t, const double* v) {
+                    data, "POSITION", 0, 3, corners, input, indices, outOfRange,
+                    [&](int t, const double* v) {
                         positions->setVertex(t, Qel::Math::zuVec3f(float(v[0]), float(v[1]), float(v[2])));
-                    })) {
+                    },
+                    stopped)) {
                 builder->appendModule(positions);
                 copyIndices(positions, indices);
             }
@@ -305,9 +316,11 @@ zuSmartPointer<zuImpGeometryBuilder2> GeometryExport::buildPrimitive(daeElement*
                 if (!fits(input.tuples * 12 + corners * 4)) return {};
                 normals->setCount(int(input.tuples));
                 normalsRead = readInput(
-                    data, "NORMAL", 0, 3, corners, input, indices, outOfRange, [&](int t, const double* v) {
+                    data, "NORMAL", 0, 3, corners, input, indices, outOfRange,
+                    [&](int t, const double* v) {
                         normals->setNormal(t, Qel::Math::zuVec3f(float(v[0]), float(v[1]), float(v[2])));
-                    });
+                    },
+                    stopped);
             }
             if (normalsRead) {
                 builder->appendModule(normals);
@@ -327,10 +340,12 @@ zuSmartPointer<zuImpGeometryBuilder2> GeometryExport::buildPrimitive(daeElement*
                 if (!fits(input.tuples * 8 + corners * 4)) return {};
                 auto uv = zuAdopt(Qel::Exp::zuImpGeometryTextureCoordinates::_instantiateFromPool(nullptr));
                 uv->setCount(int(input.tuples));
-                if (!readInput(data, "TEXCOORD", i, 2, corners, input, indices, outOfRange,
-                               [&](int t, const double* v) {
-                                   uv->setTextureCoordinate(t, Qel::Math::zuVec2f(float(v[0]), float(v[1])));
-                               }))
+                if (!readInput(
+                        data, "TEXCOORD", i, 2, corners, input, indices, outOfRange,
+                        [&](int t, const double* v) {
+                            uv->setTextureCoordinate(t, Qel::Math::zuVec2f(float(v[0]), float(v[1])));
+                        },
+                        stopped))
                     continue;
                 uv->setUVSetIndex(input.set < 0 ? i : int(std::min(input.set, (long long)INT32_MAX)));
                 builder->appendModule(uv);
@@ -340,6 +355,7 @@ zuSmartPointer<zuImpGeometryBuilder2> GeometryExport::buildPrimitive(daeElement*
     } else {
         builder->setLightingState(zuImpTreeBuilder::DisableLighting);
     }
+    if (stopped()) return {};
     if (outOfRange) {
         zuReportWarning("COLLADA primitive %s has indices outside its sources and is dropped.",
                         builder->getName());

@@ -31,12 +31,15 @@ struct RecordedNotices : collada::ImportNotices {
     std::vector<std::pair<int, int>> progressed; // phase, percent
     std::vector<Failure> failures;
     bool abortNow = false;
+    // Aborts from the `abortAtCheck`-th time the importer asks (0: never).
+    int abortAtCheck = 0;
+    mutable int checks = 0;
     void progress(int phase, int percent) override { progressed.emplace_back(phase, percent); }
     void failure(int code, const QString& message) override
     {
         failures.push_back({code, message.toStdString()});
     }
-    bool aborted() const override { return abortNow; }
+    bool aborted() const override { return abortNow || (abortAtCheck > 0 && ++checks >= abortAtCheck); }
     // The pages of `web` by URL, else local files, as the loader's fetch
     // reads them; each location asked for is noted in `fetched`.
     bool fetch(Qel::Core::zuLoadContext*, QByteArray& bytes,

@@ -7,10 +7,12 @@
 #include <zuexp/zuImpGeometryModule.h>
 #include <zuexp/zuImpSceneGraphBuilder.h>
 
+#include "collada/GeometryExport.h"
 #include "collada/GeometryInstanceExport.h"
 #include "collada/HierarchyPasses.h"
 #include "collada/ImporterSettings.h"
 #include "collada/ScenePasses.h"
+#include "grid_geometry.h"
 #include "import_fixture.h"
 
 using namespace importtest;
@@ -249,6 +251,35 @@ TEST(GeometryExport, StrideFourUsesTheFirstThreeComponents)
     EXPECT_EQ(trianglesBelow(imported->graph()), 1);
 }
 
+// A primitive's build looks at the cancel as it reads its corners: a load
+// canceled after its first look builds nothing of the primitive, which is
+// built whole otherwise.
+TEST(GeometryExport, APrimitiveStopsBuildingAtTheCancel)
+{
+    DefaultSettings defaults;
+    constexpr int kTriangles = 3 * Qel::Exp::zuImpSceneGraphBuilder::kStepsPerStopCheck;
+    for (const int abortAt : {0, 2}) {
+        SCOPED_TRACE(abortAt ? "canceled at the second look" : "not canceled");
+        Document document;
+        daeElement* root = document.parse(
+            colladaText("<library_geometries>" + gridGeometry("g", 4, kTriangles) + "</library_geometries>"));
+        ASSERT_NE(root, nullptr);
+        daeElement* triangles = root->getDescendant("triangles");
+        ASSERT_NE(triangles, nullptr);
+        ColladaImporter importer(Qel::Core::zuOutsideLoads, &document.notices);
+        GeometryExport pass;
+        pass.attach(importer);
+        document.notices.abortAtCheck = abortAt;
+        const auto built = pass.buildPrimitive(triangles);
+        if (abortAt) {
+            EXPECT_EQ(built, nullptr);
+        } else {
+            ASSERT_NE(built, nullptr);
+            EXPECT_EQ(built->getEntityCount(), kTriangles);
+        }
+    }
+}
+
 TEST(GeometryExport, IndicesAreTakenAtTheirOffsetAmongAllInputs)
 {
     DefaultSettings defaults;
@@ -357,7 +388,7 @@ TEST(SceneWrite, AnOutputNameWritesTheModelAndTheUnoptimizedReference)
     ASSERT_NE(doc.parse(colladaText("<library_geometries>" + cubeGeometry() + "</library_geometries>" +
                                     sceneWith("<node id=\"n\"><instance_geometry url=\"#cube\"/></node>"))),
               nullptr);
-    ColladaImporter importer(&doc.notices);
+    ColladaImporter importer(Qel::Core::zuOutsideLoads, &doc.notices);
     ASSERT_TRUE(importer.run(doc.root, doc.database(), {.outputFileName = dir.filePath("model.zub")}));
     EXPECT_TRUE(QFile::exists(dir.filePath("model.zub")))
         << QDir(dir.path()).entryList().join(' ').toStdString();

@@ -152,12 +152,18 @@ public:
     // Builds the scene graph under a new scene info for the load `load`
     // (zucore/zuLoadContext.h); a second call does nothing and keeps the
     // scene. Once the load is canceled or its budget refused, the build
-    // stops at its next check (between the trees it validates) and makes no
-    // scene.
+    // stops at its next check (between the trees it validates, and within
+    // a tree as loadStopped says) and makes no scene.
     // Outside loads (zuOutsideLoads) nothing stops it.
     void validate(Qel::Core::zuLoadContext* load);
     // The builders' own step, as for every tree: validate outside loads.
     void validate() override { validate(Qel::Core::zuOutsideLoads); }
+    // Whether the load of the validate under way stopped (canceled, or its
+    // budget refused): a tree builder asks it (buildStopped) as it goes, at
+    // each node and once every kStepsPerStopCheck triangles or corners, and
+    // stops building.
+    bool loadStopped() const { return _runLoad && _runLoad->stopped(); }
+    static constexpr int kStepsPerStopCheck = 1 << 14;
     void createMorvaneLighting(zuImpLightBuilder* light) override;
     // Runs the target's script over the validated scene for the load (the
     // optimization manager's run: once the load stopped, no further pass

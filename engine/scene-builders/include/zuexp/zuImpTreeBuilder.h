@@ -78,6 +78,9 @@ public:
     // ---- fields ----
     void setRoot(zuImpSceneGraphBuilder* root) { _root = root; }
     zuImpSceneGraphBuilder* getSceneGraphBuilder() const { return _root; }
+    // Whether the load that the scene graph builder builds for stopped
+    // (zuImpSceneGraphBuilder::loadStopped); false without one.
+    bool buildStopped() const;
     zuNode* getNode() const { return _node; }
     void setTransformBuilder(zuImpTransformBuilder* t);
     // Made when first asked for: most builders of a large scene have no
