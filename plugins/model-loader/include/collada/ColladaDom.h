@@ -19,8 +19,9 @@ class ImportNotices;
 
 class ColladaDom {
 public:
-    // The document of the load `context` (zuLoadContext.h; outside loads
-    // zuOutsideLoads: nothing bounds or cancels the parse).
+    // The document of the load `context` (zuLoadContext.h): what the parse
+    // takes counts against its budget, and its cancel stops the parse;
+    // outside loads (zuOutsideLoads) neither.
     ColladaDom(ImportNotices* notices, Qel::Core::zuLoadContext* context);
     ~ColladaDom();
     ColladaDom(const ColladaDom&) = delete;
