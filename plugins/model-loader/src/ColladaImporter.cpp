@@ -246,9 +246,9 @@ void ColladaImporter::releaseDocument()
 bool ColladaImporter::withinSharingLimit()
 {
     const int limit = runSettings.maxSceneNodes();
-    const SceneSharing sharing = countSceneSharing(rootElement);
+    const SceneSharing sharing = countSceneSharing(rootElement, [this] { return abortRequested(); });
     // The documents it refers to were read meanwhile.
-    if (budgetRefused()) return false;
+    if (sharing.stopped || budgetRefused()) return false;
     if (sharing.added() > std::uint64_t(limit)) {
         zuReportError(
             "The model's shared nodes, used at several places, would add more than %d scene nodes there, "

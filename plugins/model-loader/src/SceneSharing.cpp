@@ -28,7 +28,9 @@ daeElement* instancedElement(daeElement* element)
 // element's size worked out once; no recursion.
 class SharingCount {
 public:
-    explicit SharingCount(std::uint64_t limit) : limit(limit) {}
+    SharingCount(std::uint64_t limit, const std::function<bool()>& stopped)
+        : limit(limit), loadStopped(stopped)
+    {}
 
     // The tree size of the element and the number of distinct elements
     // reached so far.
@@ -36,6 +38,12 @@ public:
     {
         begin(top);
         while (!steps.empty()) {
+            if (++walked % SceneSharing::kElementsPerStopCheck == 0 && loadStopped && loadStopped()) {
+                stopped = true;
+                steps.clear();
+                parts.clear();
+                return 0;
+            }
             Step& step = steps.back();
             if (step.next < step.end) {
                 daeElement* part = parts[step.next++];
@@ -60,6 +68,8 @@ public:
         return found == sizes.end() || found->second == kInProgress ? 0 : found->second;
     }
     std::uint64_t distinct() const { return sizes.size() + counted.size(); }
+    // Whether a count ended because the load stopped.
+    bool stopped = false;
     // The elements sized so far count as counted: a branch sized after
     // this adds what it reaches beside them.
     void keepCounted()
@@ -90,6 +100,8 @@ private:
     }
 
     std::uint64_t limit;
+    const std::function<bool()>& loadStopped;
+    std::uint64_t walked = 0;
     std::unordered_map<const daeElement*, std::uint64_t> sizes;
     std::unordered_set<const daeElement*> counted;
     std::vector<Step> steps;
@@ -100,11 +112,11 @@ private:
 
 } // namespace
 
-SceneSharing countSceneSharing(daeElement* documentRoot)
+SceneSharing countSceneSharing(daeElement* documentRoot, const std::function<bool()>& stopped)
 {
     daeElement* scene = firstChild(documentRoot, "scene");
     if (!scene) return {};
-    SharingCount count(SceneSharing::kMostPlaces);
+    SharingCount count(SceneSharing::kMostPlaces, stopped);
     SceneSharing sharing;
     sharing.places = count.treeSize(scene);
     // The walk builds the other branches of the document too (but for its
@@ -113,9 +125,10 @@ SceneSharing countSceneSharing(daeElement* documentRoot)
     // nodes no scene names cannot instance each other without end.
     count.keepCounted();
     for (daeElement* branch : childElements(documentRoot))
-        if (branch != scene && !isType(branch, "library_geometries"))
+        if (!count.stopped && branch != scene && !isType(branch, "library_geometries"))
             sharing.places = std::min(SceneSharing::kMostPlaces, sharing.places + count.treeSize(branch));
     sharing.distinct = count.distinct();
+    sharing.stopped = count.stopped;
     return sharing;
 }
 

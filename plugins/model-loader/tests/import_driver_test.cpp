@@ -11,6 +11,7 @@
 #include "collada/HierarchyPasses.h"
 #include "collada/ImporterSettings.h"
 #include "collada/LoaderRules.h"
+#include "collada/SceneSharing.h"
 #include "import_fixture.h"
 
 using namespace importtest;
@@ -140,6 +141,30 @@ TEST(ImportDriver, CancelledWalkStopsAndWritesNothing)
     EXPECT_EQ(importer.sceneInfo(), nullptr); // the write pass did not run
     EXPECT_EQ(importer.sceneGraphBuilder()->getChildCount(), 0);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// The count of the scene's places, made before anything is built, looks at
+// the load as it walks: a load stopped at its second look ends the count
+// there; otherwise the whole scene is counted.
+TEST(ImportDriver, TheCountOfTheScenesPlacesStopsAtTheCancel)
+{
+    constexpr int kNodes = 3 * int(SceneSharing::kElementsPerStopCheck);
+    Document doc;
+    ASSERT_NE(doc.parse(colladaText(sceneWith(repeated("<node/>", kNodes)))), nullptr);
+    for (const int stopAt : {0, 2}) {
+        SCOPED_TRACE(stopAt ? "stopped at the second look" : "not stopped");
+        int looks = 0;
+        const SceneSharing sharing =
+            countSceneSharing(doc.root, [&looks, stopAt] { return ++looks == stopAt; });
+        EXPECT_EQ(sharing.stopped, stopAt != 0);
+        if (stopAt) {
+            EXPECT_EQ(looks, stopAt);
+            EXPECT_LT(sharing.places, std::uint64_t(kNodes));
+        } else {
+            EXPECT_GE(looks, 3) << "it looks as it goes";
+            EXPECT_GT(sharing.places, std::uint64_t(kNodes));
+        }
+    }
 }
 
 // Raises reports of every type on the importing thread and one on another

@@ -7,6 +7,7 @@
 // is converted at most once, and a geometry is converted once for each way
 // its materials are bound, each instance holding it as one shape.
 #include <cstdint>
+#include <functional>
 
 class daeElement;
 
@@ -28,7 +29,15 @@ struct SceneSharing {
     std::uint64_t distinct = 0;
     // The elements that shared elements add by being used at more than one place.
     std::uint64_t added() const { return places > distinct ? places - distinct : 0; }
+    // Elements walked between two looks at whether the load stopped.
+    static constexpr std::uint64_t kElementsPerStopCheck = 16384;
+    // Whether the count ended early because the load stopped (what it
+    // counted then is less than the document holds).
+    bool stopped = false;
 };
-SceneSharing countSceneSharing(daeElement* documentRoot);
+// `stopped` answers whether the load stopped (canceled, or beyond its
+// budget); it is asked every kElementsPerStopCheck elements, and a load that
+// stopped ends the count there.
+SceneSharing countSceneSharing(daeElement* documentRoot, const std::function<bool()>& stopped);
 
 } // namespace collada
