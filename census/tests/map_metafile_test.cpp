@@ -682,7 +682,7 @@ TEST(MetafileRules, TheTitleInPairsAndThreeClassesWithTheNoInformationRowInItsPl
                              vcl::RGB(40 * k, 0, 0), k < 3};
     }
     l.variableTitle = QStringList{QStringLiteral("Pessoas"), QStringLiteral(" residentes"),
-                                  QStringLiteral("Censo"), QStringLiteral(" 2000"), QStringLiteral("IBGE")};
+                                  QStringLiteral("Censo"), QStringLiteral(" 2000"), QStringLiteral("VELQ")};
     vcl::TMetafile m;
     {
         vcl::TMetafileCanvas c(m, 0);
@@ -694,7 +694,7 @@ TEST(MetafileRules, TheTitleInPairsAndThreeClassesWithTheNoInformationRowInItsPl
     // The title's lines in joined pairs.
     EXPECT_EQ(at.value(QStringLiteral("Pessoas residentes")), QPoint(-240, 240));
     EXPECT_EQ(at.value(QStringLiteral("Censo 2000")), QPoint(-240, 250));
-    EXPECT_EQ(at.value(QStringLiteral("IBGE")), QPoint(-240, 260));
+    EXPECT_EQ(at.value(QStringLiteral("VELQ")), QPoint(-240, 260));
     EXPECT_EQ(at.value(QStringLiteral("b3")), QPoint(-195, 300));
     EXPECT_FALSE(at.contains(QStringLiteral("b4")));
     EXPECT_FALSE(at.contains(QStringLiteral("t5")));
